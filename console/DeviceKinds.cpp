@@ -1,0 +1,110 @@
+#include "console/DeviceKinds.h"
+
+#include <array>
+
+#include "console/Kontroller.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+namespace console {
+
+namespace {
+
+// Captions until a device window registers its own table: row 0 is the time of every kind.
+constexpr std::array<const char16_t*, 36> kPlaceholderCaptions = [] {
+  std::array<const char16_t*, 36> a{};
+  a.fill(u"");
+  a[0] = u"Время";
+  return a;
+}();
+
+struct StartEntry {
+  const char16_t* nazvanie;
+  int strok;
+};
+constexpr StartEntry kStart[10] = {
+    {u"Дилок 7Т", 15}, {u"Дилок ВЛ1", 5}, {u"Дилок 6Ж", 0}, {u"ЦИРН16", 17}, {u"Дилок КРЕ", 0},
+    {u"ГЕЛТА", 17},    {u"Дилок 7Т2", 36}, {u"", 0},        {u"", 0},        {u"ЛТР", 0},
+};
+
+DeviceKind startEntry(int kod) {
+  DeviceKind k;
+  k.kod = kod;
+  k.nazvanie = kStart[kod].nazvanie;
+  k.strok = kStart[kod].strok;
+  if (kod == kind::LTR40) {
+    k.strok = static_cast<int>(nazvaniya_strok_ltr.size());
+    k.podpisi = nazvaniya_strok_ltr;
+    k.Tabl = TablLTR;
+    return k;
+  }
+  if (k.strok == 0) return k;
+  k.podpisi = std::span<const char16_t* const>(kPlaceholderCaptions.data(), k.strok);
+  k.Sozdat = [kod](const rtl::String& nomer) { sozdatUstroistvo(kod, nomer); };
+  k.Tabl = [kod](rtl::Integer id) { tablUstroistva(kod, id); };
+  k.Sostoyanie = [kod](const rtl::String& stroka, const rtl::String& vremya) {
+    nachaloStrokiSostoyaniya(kod, stroka, vremya);
+  };
+  return k;
+}
+
+bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+std::array<DeviceKind, 10>& kinds() {
+  static std::array<DeviceKind, 10> table = [] {
+    std::array<DeviceKind, 10> t;
+    for (int kod = 0; kod < 10; ++kod) t[kod] = startEntry(kod);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+DeviceKind* deviceKind(int kod) { return kod >= 0 && kod < 10 ? &kinds()[kod] : nullptr; }
+
+void resetDeviceKinds() {
+  for (int kod = 0; kod < 10; ++kod) kinds()[kod] = startEntry(kod);
+}
+
+void sozdatUstroistvo(int kod, const rtl::String& nomer) {
+  dobavit_ustroistvo(kod, nomer);
+  for (int i = 0; i < deviceKind(kod)->strok; ++i) zapisat_parametr(schetchik_ustroistv, i, u"н/д", 0);
+}
+
+void tablUstroistva(int kod, rtl::Integer id) {
+  const DeviceKind& k = *deviceKind(kod);
+  for (int i = 0; i < k.strok; ++i) {
+    Pr_par row{};
+    row.nazvanie = k.podpisi[i];
+    if (rtl::Integer p = naiti_parametr(id, i); p >= 0) {
+      row.data = parametr(p).znachenie;
+      row.avaria = parametr(p).sostoyanie;
+    }
+    spisok_plitki.Add(&row);
+  }
+}
+
+rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
+  if (kod != kind::Dilok7T2) return rtl::Copy(stroka, 2, 3);
+  rtl::String hex = rtl::Copy(stroka, 2, 2);
+  if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1]))
+    throw rtl::EConvertError(u"'" + hex + u"' is not a valid integer value");
+  return rtl::IntToStr(rtl::StrToInt(u"$" + hex));
+}
+
+rtl::Integer nachaloStrokiSostoyaniya(int kod, const rtl::String& stroka, const rtl::String& vremya) {
+  if (stroka.empty()) return -1;
+  rtl::String nomer = nomerIzStroki(kod, stroka);
+  rtl::Integer id = naiti_ustroistvo(nomer, kod);
+  if (id < 0) {
+    if (kod == kind::DilokVL1) return -1;
+    deviceKind(kod)->Sozdat(nomer);
+    id = schetchik_ustroistv;
+  }
+  zapisat_parametr(id, 0, vremya.empty() ? vremya_kontrollera : vremya, 0);
+  return id;
+}
+
+}  // namespace console

@@ -1,0 +1,24 @@
+#pragma once
+// What the model needs from the main window: its three logs and the rebuild of the device tiles. The main
+// window installs its implementation; until then (and in tests without one) the calls do nothing.
+#include "platform/rtl/types.h"
+
+namespace console {
+
+enum class Log { Sobytiya, Obmen, Ftp };  // event log, traffic log, FTP log
+
+class ConsoleView {
+ public:
+  virtual ~ConsoleView() = default;
+  virtual void Zhurnal(Log log, const rtl::String& text) = 0;  // appends one time-stamped line
+  virtual void PerestroitPlitki() = 0;                         // rebuilds every tile from the model
+};
+
+void setConsoleView(ConsoleView* view);  // nullptr detaches
+
+void v_zhurnal(const rtl::String& text);
+void v_zhurnal_obmena(const rtl::String& text);
+void v_zhurnal_ftp(const rtl::String& text);
+void perestroit_plitki();
+
+}  // namespace console

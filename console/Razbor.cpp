@@ -1,0 +1,89 @@
+#include "console/Razbor.h"
+
+#include <functional>
+
+#include "console/DeviceKinds.h"
+#include "console/Hooks.h"
+#include "console/Kontroller.h"
+#include "console/Upravlenie_Spiskom.h"
+
+namespace console {
+
+namespace {
+
+// Device kind of a line's first character, -1 for any other.
+int tipStroki(const rtl::String& stroka) {
+  switch (stroka.empty() ? u'\0' : stroka[0]) {
+    case u'0': return kind::Dilok7T;
+    case u'1': return kind::DilokVL1;
+    case u'3': return kind::CIRN16;
+    case u'5': return kind::GELTA;
+    case u'6': return kind::Dilok7T2;
+    default: return -1;
+  }
+}
+
+bool soderzhit(const rtl::String& stroka, const char16_t* chto) { return stroka.find(chto) != rtl::String::npos; }
+
+// Hands every CR-ended line to `razobrat`; text after the last CR is ignored. A line whose parser raises is
+// logged and skipped.
+void poStrokam(rtl::String ostatok, const std::function<void(const rtl::String&)>& razobrat) {
+  for (std::size_t cr; (cr = ostatok.find(u'\r')) != rtl::String::npos;) {
+    rtl::String stroka = ostatok.substr(0, cr + 1);
+    ostatok.erase(0, cr + (cr + 1 < ostatok.size() && ostatok[cr + 1] == u'\n' ? 2 : 1));
+    try {
+      razobrat(stroka);
+    } catch (const rtl::Exception& e) {
+      v_zhurnal(u"Ошибка разбора строки \"" + stroka.substr(0, cr) + u"\": " + e.Message());
+    }
+  }
+}
+
+void strokaSostoyaniya(const rtl::String& stroka) {
+  if (int tip = tipStroki(stroka); tip >= 0) {
+    const DeviceKind& k = *deviceKind(tip);
+    const rtl::String nomer = nomerIzStroki(tip, stroka);
+    // One device per number even when the message lists it twice.
+    if (naiti_ustroistvo(nomer, tip) < 0 && k.Sozdat) k.Sozdat(nomer);
+    if (k.Sostoyanie) k.Sostoyanie(stroka, u"");
+    return;
+  }
+  if (soderzhit(stroka, u"LTV") || soderzhit(stroka, u"LTR")) SostoiynLTR40(stroka, u"");
+  if (soderzhit(stroka, u"CTRL")) SostoiynLTR40_CTRL(stroka, u"");
+  if (soderzhit(stroka, u"LEE")) SostoiynLTR40_LEE(stroka, u"");
+  if (soderzhit(stroka, u"MTH")) SostoiynLTR40_MTH(stroka, u"");
+  if (soderzhit(stroka, u"OUT")) SostoiynLTR40_OUT(stroka, u"");
+  if (soderzhit(stroka, u"u")) SostoiynLTR40_URPVEN(stroka, u"");
+}
+
+void strokaSobytiya(const rtl::String& stroka) {
+  const rtl::String vremya = rtl::Copy(stroka, 1, 2) + u":" + rtl::Copy(stroka, 3, 2) + u":" + rtl::Copy(stroka, 5, 2);
+  const rtl::String sobytie = rtl::Copy(stroka, 7, static_cast<int>(stroka.size()));
+  if (int tip = tipStroki(sobytie); tip >= 0) {
+    if (const DeviceKind& k = *deviceKind(tip); k.Sostoyanie) k.Sostoyanie(sobytie, vremya);
+  } else if (!sobytie.empty() && sobytie[0] == u'L') {
+    SostoiynLTR40(u"L" + sobytie, vremya);
+  }
+}
+
+}  // namespace
+
+void razbor_sostoyaniya(const rtl::String& tekst) {
+  udalit_ustroistva();
+  poStrokam(rtl::Copy(tekst, 2, static_cast<int>(tekst.size())), strokaSostoyaniya);
+  perestroit_plitki();
+}
+
+void razbor_sobytii(const rtl::String& tekst) {
+  poStrokam(tekst, strokaSobytiya);
+  perestroit_plitki();
+}
+
+void razobratTekstSoobshcheniya(const rtl::String& tekst) {
+  rtl::String t = rtl::Trim(tekst);
+  std::erase(t, u'\n');
+  t += u'\r';
+  t[0] == u'$' ? razbor_sostoyaniya(t) : razbor_sobytii(t);
+}
+
+}  // namespace console

@@ -1,0 +1,21 @@
+#pragma once
+// Parsers of the controller's two report texts: the status message ("$" then CR-ended lines; the reply to
+// "!LTRT" and the ".mtc" files) and the event list (CR-ended lines of hhmmss + event; packets and ".err" files).
+// Each line goes to the line parser of its device kind; the tiles are rebuilt afterwards.
+//
+// A line that a parser cannot convert is skipped with a line in the event log and the rest of the text is
+// still parsed, so the tiles are always rebuilt against the device list they show. CR LF counts as one line
+// end, as in files written with those line ends.
+#include "platform/rtl/types.h"
+
+namespace console {
+
+// Replaces the whole set of field devices with those of the message.
+void razbor_sostoyaniya(const rtl::String& tekst);
+// Adds and updates devices; removes none.
+void razbor_sobytii(const rtl::String& tekst);
+// Text pasted into the text-message dialog: trimmed, every LF deleted, one CR appended, then a status message
+// when it starts with "$", else an event list.
+void razobratTekstSoobshcheniya(const rtl::String& tekst);
+
+}  // namespace console

@@ -1,0 +1,101 @@
+#include "console/Upravlenie_Spiskom.h"
+
+#include "console/DeviceKinds.h"
+
+namespace console {
+
+rtl::Integer naiti_po_id(rtl::Integer id) {
+  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i)
+    if (ustroistvo(i).id == id) return i;
+  return -1;
+}
+
+rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
+  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) {
+    const zapis_ustroistva& u = ustroistvo(i);
+    if (u.tip == tip && u.nomer.str() == nomer) return u.id;
+  }
+  return -1;
+}
+
+rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
+  for (rtl::Integer i = 0; i < spisok_parametrov.Count(); ++i) {
+    const zapis_parametra& p = parametr(i);
+    if (p.id == id && p.parametr == nomer) return i;
+  }
+  return -1;
+}
+
+rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {
+  rtl::Integer i = naiti_parametr(id, nomer);
+  return i < 0 ? rtl::String() : parametr(i).znachenie.str();
+}
+
+void zapisat_parametr(rtl::Integer id, rtl::Integer nomer, const rtl::String& tekst, rtl::Byte sostoyanie) {
+  if (rtl::Integer i = naiti_parametr(id, nomer); i >= 0) {
+    parametr(i).znachenie.set(tekst);
+    parametr(i).sostoyanie = sostoyanie;
+    return;
+  }
+  zapis_parametra p{};
+  p.id = id;
+  p.parametr = nomer;
+  p.znachenie.set(tekst);
+  p.sostoyanie = sostoyanie;
+  spisok_parametrov.Add(&p);
+}
+
+void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer) {
+  if (tip == kind::LTR40) {
+    spisok_ustroistv.Clear();
+    spisok_parametrov.Clear();
+    schetchik_ustroistv = 0;
+  }
+  zapis_ustroistva u{};
+  u.id = ++schetchik_ustroistv;
+  u.tip = tip;
+  u.nomer.set(nomer);
+  spisok_ustroistv.Add(&u);
+}
+
+void udalit_parametry(rtl::Integer id) {
+  if (id < 0) return;
+  for (rtl::Integer i = spisok_parametrov.Count() - 1; i >= 0; --i)
+    if (parametr(i).id == id) spisok_parametrov.Delete(i);
+}
+
+void udalit_ustroistva() {
+  // Index 0 is kept only when it is the controller: before "Пуск" there is none, and a field device there
+  // would otherwise outlive every status message.
+  const rtl::Integer pervyi = spisok_ustroistv.Count() > 0 && ustroistvo(0).tip == kind::LTR40 ? 1 : 0;
+  for (rtl::Integer i = spisok_ustroistv.Count() - 1; i >= pervyi; --i) {
+    udalit_parametry(ustroistvo(i).id);
+    spisok_ustroistv.Delete(i);
+  }
+}
+
+rtl::String nazvanie_ustroistva(rtl::Integer index) {
+  const zapis_ustroistva& u = ustroistvo(index);
+  const DeviceKind* k = deviceKind(u.tip);
+  return rtl::String(k ? k->nazvanie : u"") + u" - " + u.nomer.str();
+}
+
+void zapolnit_plitku(rtl::Integer index) {
+  const zapis_ustroistva& u = ustroistvo(index);
+  spisok_plitki.Clear();
+  if (const DeviceKind* k = deviceKind(u.tip); k && k->Tabl) k->Tabl(u.id);
+}
+
+rtl::String stroka_do_cr(const rtl::String& tekst, int poz) {
+  rtl::String ostatok = rtl::Copy(tekst, poz, static_cast<int>(tekst.size()));
+  return ostatok.substr(0, ostatok.find(u'\r'));
+}
+
+rtl::String v_dvoichnyi_kod(rtl::Integer v) {
+  rtl::String cifry;
+  for (; v > 0; v /= 2) cifry.insert(cifry.begin(), v % 2 ? u'1' : u'0');
+  if (cifry.size() < 16) cifry.insert(0, 16 - cifry.size(), u'0');
+  return cifry;
+}
+
+}  // namespace console

@@ -1,0 +1,29 @@
+#pragma once
+// Access routines of the in-memory model. Windows read and write the model only through these; lookups
+// return -1 or an empty text and never raise.
+#include "console/Peremennie.h"
+
+namespace console {
+
+rtl::Integer naiti_po_id(rtl::Integer id);                                   // device index or -1
+rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip);   // device id or -1
+rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer parametr);         // parameter index or -1
+rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer parametr);       // "" when absent
+void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const rtl::String& tekst, rtl::Byte sostoyanie);
+// Kind 9 starts a new model: both lists emptied and ids counted from 1 again. The new id is schetchik_ustroistv.
+void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer);
+void udalit_parametry(rtl::Integer id);
+void udalit_ustroistva();  // every device but the controller at index 0, with its parameters
+
+// Typed element access; the index must be valid (the record list's error otherwise).
+inline zapis_ustroistva& ustroistvo(rtl::Integer index) { return spisok_ustroistv.Item<zapis_ustroistva>(index); }
+inline zapis_parametra& parametr(rtl::Integer index) { return spisok_parametrov.Item<zapis_parametra>(index); }
+inline Pr_par& stroka_plitki(rtl::Integer index) { return spisok_plitki.Item<Pr_par>(index); }
+
+rtl::String nazvanie_ustroistva(rtl::Integer index);  // tile caption: kind name, " - ", number
+void zapolnit_plitku(rtl::Integer index);             // spisok_plitki := the tile rows of that device
+
+rtl::String stroka_do_cr(const rtl::String& tekst, int poz);  // from 1-based poz up to the next CR or the end
+rtl::String v_dvoichnyi_kod(rtl::Integer v);                 // binary digits, at least 16
+
+}  // namespace console

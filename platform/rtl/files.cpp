@@ -1,0 +1,727 @@
+#include "platform/rtl/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+namespace rtl {
+
+namespace {
+
+thread_local Cardinal last_error = 0;
+
+// 100 ns intervals between 1601-01-01 and 1970-01-01.
+constexpr Int64 kFileTimeEpochOffset = 116444736000000000LL;
+
+// ---- open handles and their sharing ----------------------------------------------------------------------
+// The platform refuses an open that conflicts with the access or sharing of a handle already open on the
+// same file; this table gives the same answer between the handles of this process.
+constexpr unsigned kRead = 1, kWrite = 2;
+
+struct OpenFile {
+  dev_t dev;
+  ino_t ino;
+  unsigned access;
+  unsigned share;
+};
+
+std::mutex table_mutex;
+std::map<THandle, OpenFile>& OpenFiles() {
+  static std::map<THandle, OpenFile> table;
+  return table;
+}
+
+bool Conflicts(const struct stat& st, unsigned access, unsigned share) {
+  for (auto& [handle, f] : OpenFiles()) {
+    if (f.dev != st.st_dev || f.ino != st.st_ino) continue;
+    if ((f.access & ~share) || (access & ~f.share)) return true;
+  }
+  return false;
+}
+
+bool IsOpen(const struct stat& st) {
+  return std::any_of(OpenFiles().begin(), OpenFiles().end(),
+                     [&](auto& e) { return e.second.dev == st.st_dev && e.second.ino == st.st_ino; });
+}
+
+// Share bits of a mode: compat and exclusive share nothing, deny-write shares reading, and so on.
+bool ShareOf(Cardinal mode, unsigned& share) {
+  switch (mode & 0xF0) {
+    case fmShareCompat:
+    case fmShareExclusive: share = 0; return true;
+    case fmShareDenyWrite: share = kRead; return true;
+    case fmShareDenyRead: share = kWrite; return true;
+    case fmShareDenyNone: share = kRead | kWrite; return true;
+    default: return false;
+  }
+}
+
+bool IsReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+// The UTF-8 path of a file name; false (error 123) for a name the platform would refuse.
+bool PathOf(const String& name, std::string& path) {
+  if (name.find(u'\0') != String::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  path = StringToUtf8(name);
+  return true;
+}
+
+bool Fail(Cardinal code) {
+  SetLastError(code);
+  return false;
+}
+
+THandle OpenChecked(const String& name, int flags, unsigned access, unsigned share, bool truncate) {
+  std::string path;
+  if (!PathOf(name, path)) return INVALID_FILE_HANDLE;
+  std::lock_guard lock(table_mutex);
+  struct stat st;
+  bool existed = ::stat(path.c_str(), &st) == 0;
+  if (existed && (access & kWrite) && IsReadOnly(st)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_HANDLE;
+  }
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno, name);
+    return INVALID_FILE_HANDLE;
+  }
+  Cardinal error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = SetLastErrorFromErrno(errno, name);
+  else if (S_ISDIR(st.st_mode))
+    error = ERROR_ACCESS_DENIED;
+  else if (Conflicts(st, access, share))
+    error = ERROR_SHARING_VIOLATION;
+  else if (truncate && ::ftruncate(fd, 0) != 0)
+    error = SetLastErrorFromErrno(errno, name);
+  if (error) {
+    ::close(fd);
+    SetLastError(error);
+    return INVALID_FILE_HANDLE;
+  }
+  auto handle = static_cast<THandle>(fd);
+  OpenFiles()[handle] = OpenFile{st.st_dev, st.st_ino, access, share};
+  SetLastError(0);
+  return handle;
+}
+
+// The handle's descriptor when it is open with the access asked for; else -1 and the last error.
+int DescriptorFor(THandle handle, unsigned access) {
+  std::lock_guard lock(table_mutex);
+  auto it = OpenFiles().find(handle);
+  if (it == OpenFiles().end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  if ((it->second.access & access) != access) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  return static_cast<int>(handle);
+}
+
+// ---- times -----------------------------------------------------------------------------------------------
+
+Int64 FileTimeOf(const struct timespec& ts) {
+  return (static_cast<Int64>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100) + kFileTimeEpochOffset;
+}
+
+TDateTime LocalDateTimeOf(Int64 file_time) {
+  Int64 units = file_time - kFileTimeEpochOffset;
+  time_t secs = static_cast<time_t>(units / 10000000);
+  if (units < 0 && units % 10000000) --secs;
+  struct tm tm {};
+  localtime_r(&secs, &tm);
+  double local = static_cast<double>(units) / 1e7 + static_cast<double>(tm.tm_gmtoff);
+  return local / 86400.0 + 25569.0;
+}
+
+Integer DosDateTimeOf(time_t t) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980 || year > 2107) return 0;
+  return static_cast<Integer>((static_cast<Cardinal>(year - 1980) << 25) | (static_cast<Cardinal>(tm.tm_mon + 1) << 21) |
+                              (static_cast<Cardinal>(tm.tm_mday) << 16) | (static_cast<Cardinal>(tm.tm_hour) << 11) |
+                              (static_cast<Cardinal>(tm.tm_min) << 5) | static_cast<Cardinal>(tm.tm_sec / 2));
+}
+
+// ---- attributes ------------------------------------------------------------------------------------------
+
+Integer AttributesOf(const std::string& name, const struct stat& st, bool symlink) {
+  Integer attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+  if (IsReadOnly(st)) attr |= faReadOnly;
+  if (name.size() > 1 && name[0] == '.' && name != "..") attr |= faHidden;
+  if (symlink) attr |= faSymLink;
+  return attr;
+}
+
+// stat that follows a link, falling back to the link itself when it dangles.
+bool StatEntry(const std::string& path, struct stat& st, bool& symlink) {
+  struct stat lst;
+  if (::lstat(path.c_str(), &lst) != 0) return false;
+  symlink = S_ISLNK(lst.st_mode);
+  if (!symlink || ::stat(path.c_str(), &st) != 0) st = lst;
+  return true;
+}
+
+bool StatName(const String& name, struct stat& st) {
+  std::string path;
+  return PathOf(name, path) && ::stat(path.c_str(), &st) == 0;
+}
+
+// ---- searches --------------------------------------------------------------------------------------------
+
+struct Search {
+  std::vector<TSearchRec> entries;
+  size_t next = 0;
+};
+
+std::mutex search_mutex;
+std::map<THandle, Search>& Searches() {
+  static std::map<THandle, Search> table;
+  return table;
+}
+THandle next_search_handle = 1;
+
+Integer TakeNext(TSearchRec& F) {
+  std::lock_guard lock(search_mutex);
+  auto it = Searches().find(F.FindHandle);
+  if (it == Searches().end()) return static_cast<Integer>(ERROR_INVALID_HANDLE);
+  Search& s = it->second;
+  if (s.next >= s.entries.size()) return static_cast<Integer>(ERROR_NO_MORE_FILES);
+  TSearchRec& e = s.entries[s.next++];
+  F.Name = e.Name;
+  F.Size = e.Size;
+  F.Attr = e.Attr;
+  F.Time = e.Time;
+  F.FindData = e.FindData;
+  return 0;
+}
+
+bool MatchFrom(const String& name, size_t n, const String& mask, size_t m) {
+  size_t star_m = String::npos, star_n = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+      ++n, ++m;
+    } else if (m < mask.size() && mask[m] == u'*') {
+      star_m = m++;
+      star_n = n;
+    } else if (star_m != String::npos) {
+      m = star_m + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+bool CopyFileContents(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  ::fstat(in, &st);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  bool ok = out >= 0;
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      done += w > 0 ? w : 0;
+    }
+  }
+  int err = errno;
+  if (out >= 0) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    ::close(out);
+    if (!ok) ::unlink(to.c_str());
+  }
+  ::close(in);
+  errno = err;
+  return ok;
+}
+
+}  // namespace
+
+// ---- last error ------------------------------------------------------------------------------------------
+
+Cardinal GetLastError() { return last_error; }
+void SetLastError(Cardinal code) { last_error = code; }
+
+Cardinal SetLastErrorFromErrno(int err, const String& path) {
+  Cardinal code;
+  switch (err) {
+    case 0: code = ERROR_SUCCESS; break;
+    case ENOENT:
+      code = path.empty() || DirectoryExists(ExtractFileDir(ExpandFileName(path))) ? ERROR_FILE_NOT_FOUND
+                                                                                    : ERROR_PATH_NOT_FOUND;
+      break;
+    case ENOTDIR: code = ERROR_PATH_NOT_FOUND; break;
+    case EACCES: case EPERM: case EROFS: case EISDIR: code = ERROR_ACCESS_DENIED; break;
+    case EEXIST: code = ERROR_FILE_EXISTS; break;
+    case EMFILE: case ENFILE: code = ERROR_TOO_MANY_OPEN_FILES; break;
+    case EBADF: code = ERROR_INVALID_HANDLE; break;
+    case ENOMEM: code = ERROR_NOT_ENOUGH_MEMORY; break;
+    case EXDEV: code = ERROR_NOT_SAME_DEVICE; break;
+    case EBUSY: case ETXTBSY: case EWOULDBLOCK: code = ERROR_SHARING_VIOLATION; break;
+    case ENOSPC: case EDQUOT: case EFBIG: code = ERROR_DISK_FULL; break;
+    case EINVAL: code = ERROR_INVALID_PARAMETER; break;
+    case ENAMETOOLONG: code = ERROR_FILENAME_EXCED_RANGE; break;
+    case ENOTEMPTY: code = ERROR_DIR_NOT_EMPTY; break;
+    case EPIPE: code = ERROR_BROKEN_PIPE; break;
+    case ENODEV: case ENXIO: code = ERROR_NOT_READY; break;
+    case EIO: code = ERROR_IO_DEVICE; break;
+    default: code = ERROR_GEN_FAILURE; break;
+  }
+  SetLastError(code);
+  return code;
+}
+
+String SysErrorMessage(Cardinal code) {
+  static const std::map<Cardinal, const char*> texts = {
+      {0, "The operation completed successfully."},
+      {1, "Incorrect function."},
+      {2, "The system cannot find the file specified."},
+      {3, "The system cannot find the path specified."},
+      {4, "The system cannot open the file."},
+      {5, "Access is denied."},
+      {6, "The handle is invalid."},
+      {8, "Not enough memory resources are available to process this command."},
+      {17, "The system cannot move the file to a different disk drive."},
+      {18, "There are no more files."},
+      {21, "The device is not ready."},
+      {31, "A device attached to the system is not functioning."},
+      {32, "The process cannot access the file because it is being used by another process."},
+      {38, "Reached the end of the file."},
+      {50, "The request is not supported."},
+      {53, "The network path was not found."},
+      {80, "The file exists."},
+      {87, "The parameter is incorrect."},
+      {109, "The pipe has been ended."},
+      {112, "There is not enough space on the disk."},
+      {121, "The semaphore timeout period has expired."},
+      {123, "The filename, directory name, or volume label syntax is incorrect."},
+      {131, "An attempt was made to move the file pointer before the beginning of the file."},
+      {145, "The directory is not empty."},
+      {183, "Cannot create a file when that file already exists."},
+      {206, "The filename or extension is too long."},
+      {267, "The directory name is invalid."},
+      {995, "The I/O operation has been aborted because of either a thread exit or an application request."},
+      {997, "Overlapped I/O operation is in progress."},
+      {1117, "The request could not be performed because of an I/O device error."},
+      {1167, "The device is not connected."},
+      {1460, "This operation returned because the timeout period expired."},
+      {10004, "A blocking operation was interrupted by a call to WSACancelBlockingCall."},
+      {10013, "An attempt was made to access a socket in a way forbidden by its access permissions."},
+      {10014, "The system detected an invalid pointer address in attempting to use a pointer argument in a call."},
+      {10022, "An invalid argument was supplied."},
+      {10024, "Too many open sockets."},
+      {10035, "A non-blocking socket operation could not be completed immediately."},
+      {10036, "A blocking operation is currently executing."},
+      {10037, "An operation was attempted on a non-blocking socket that already had an operation in progress."},
+      {10038, "An operation was attempted on something that is not a socket."},
+      {10047, "An address incompatible with the requested protocol was used."},
+      {10048, "Only one usage of each socket address (protocol/network address/port) is normally permitted."},
+      {10049, "The requested address is not valid in its context."},
+      {10050, "A socket operation encountered a dead network."},
+      {10051, "A socket operation was attempted to an unreachable network."},
+      {10053, "An established connection was aborted by the software in your host machine."},
+      {10054, "An existing connection was forcibly closed by the remote host."},
+      {10055, "An operation on a socket could not be performed because the system lacked sufficient buffer space "
+              "or because a queue was full."},
+      {10056, "A connect request was made on an already connected socket."},
+      {10057, "A request to send or receive data was disallowed because the socket is not connected and (when "
+              "sending on a datagram socket using a sendto call) no address was supplied."},
+      {10058, "A request to send or receive data was disallowed because the socket had already been shut down in "
+              "that direction with a previous shutdown call."},
+      {10060, "A connection attempt failed because the connected party did not properly respond after a period of "
+              "time, or established connection failed because connected host has failed to respond."},
+      {10061, "No connection could be made because the target machine actively refused it."},
+      {10064, "A socket operation failed because the destination host was down."},
+      {10065, "A socket operation was attempted to an unreachable host."},
+      {10093, "Either the application has not called WSAStartup, or WSAStartup failed."},
+      {11001, "No such host is known."},
+      {11002, "This is usually a temporary error during hostname resolution and means that the local server did "
+              "not receive a response from an authoritative server."},
+      {11003, "A non-recoverable error occurred during a database lookup."},
+      {11004, "The requested name is valid, but no data of the requested type was found."},
+  };
+  auto it = texts.find(code);
+  if (it == texts.end()) return String();
+  // The platform's message routine trims the final period and line break.
+  std::string_view text = it->second;
+  while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' '))
+    text.remove_suffix(1);
+  return Utf8ToString(text);
+}
+
+void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
+
+void RaiseLastOSError(Cardinal code) {
+  if (code == 0) throw EOSError(u"A call to an OS function failed");
+  throw EOSError(Format(u"System Error.  Code: %d.\r\n%s", {Int64(code), SysErrorMessage(code)}));
+}
+
+// ---- handles ---------------------------------------------------------------------------------------------
+
+THandle FileCreate(const String& FileName, Cardinal Mode) {
+  unsigned share;
+  if (!ShareOf(Mode, share)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_HANDLE;
+  }
+  // Truncation waits until sharing allows it: a refused create must not empty the file.
+  return OpenChecked(FileName, O_RDWR | O_CREAT, kRead | kWrite, share, true);
+}
+
+THandle FileOpen(const String& FileName, Cardinal Mode) {
+  unsigned share;
+  Cardinal access = Mode & 3;
+  if (access > fmOpenReadWrite || !ShareOf(Mode, share) || (Mode & ~Cardinal(0xF3))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_HANDLE;
+  }
+  static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+  static const unsigned rights[] = {kRead, kWrite, kRead | kWrite};
+  return OpenChecked(FileName, flags[access], rights[access], share, false);
+}
+
+Integer FileRead(THandle Handle, void* Buffer, Integer Count) {
+  int fd = DescriptorFor(Handle, kRead);
+  if (fd < 0) return -1;
+  if (Count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
+  ssize_t n;
+  do n = ::read(fd, Buffer, static_cast<size_t>(Count));
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return SetLastErrorFromErrno(errno), -1;
+  return static_cast<Integer>(n);
+}
+
+Integer FileWrite(THandle Handle, const void* Buffer, Integer Count) {
+  int fd = DescriptorFor(Handle, kWrite);
+  if (fd < 0) return -1;
+  if (Count < 0) return Fail(ERROR_INVALID_PARAMETER), -1;
+  auto* p = static_cast<const char*>(Buffer);
+  Integer done = 0;
+  while (done < Count) {
+    ssize_t n = ::write(fd, p + done, static_cast<size_t>(Count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetLastErrorFromErrno(n < 0 ? errno : ENOSPC);
+      return done > 0 ? done : -1;
+    }
+    done += static_cast<Integer>(n);
+  }
+  return done;
+}
+
+Int64 FileSeek(THandle Handle, Int64 Offset, Integer Origin) {
+  int fd = DescriptorFor(Handle, 0);
+  if (fd < 0) return -1;
+  static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (Origin < 0 || Origin > 2) return Fail(ERROR_INVALID_PARAMETER), -1;
+  off_t r = ::lseek(fd, static_cast<off_t>(Offset), whence[Origin]);
+  if (r < 0) return SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER), -1;
+  return static_cast<Int64>(r);
+}
+
+bool FileSetSize(THandle Handle, Int64 Size) {
+  int fd = DescriptorFor(Handle, kWrite);
+  if (fd < 0) return false;
+  if (Size < 0) return Fail(ERROR_NEGATIVE_SEEK);
+  if (::ftruncate(fd, static_cast<off_t>(Size)) != 0) return SetLastErrorFromErrno(errno), false;
+  return true;
+}
+
+void FileClose(THandle Handle) {
+  std::lock_guard lock(table_mutex);
+  if (OpenFiles().erase(Handle) == 0) return;
+  ::close(static_cast<int>(Handle));
+}
+
+// ---- file system -----------------------------------------------------------------------------------------
+
+bool FileExists(const String& FileName) {
+  struct stat st;
+  return StatName(FileName, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const String& Directory) {
+  struct stat st;
+  return StatName(Directory, st) && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const String& Dir) {
+  std::string path;
+  if (!PathOf(Dir, path)) return false;
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+  SetLastErrorFromErrno(errno, Dir);
+  return false;
+}
+
+bool RemoveDir(const String& Dir) {
+  std::string path;
+  if (!PathOf(Dir, path)) return false;
+  if (::rmdir(path.c_str()) == 0) return true;
+  if (errno == ENOTDIR) return Fail(ERROR_DIRECTORY);
+  SetLastErrorFromErrno(errno, Dir);
+  return false;
+}
+
+bool ForceDirectories(const String& Dir) {
+  if (Dir.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  String full = ExcludeTrailingPathDelimiter(ExpandFileName(Dir));
+  if (full.empty() || DirectoryExists(full)) return true;
+  String parent = ExtractFileDir(full);
+  if (parent != full && !ForceDirectories(parent)) return false;
+  return CreateDir(full) || DirectoryExists(full);
+}
+
+bool DeleteFile(const String& FileName) {
+  std::string path;
+  if (!PathOf(FileName, path)) return false;
+  std::lock_guard lock(table_mutex);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+    if (IsOpen(st)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (::unlink(path.c_str()) == 0) return true;
+  SetLastErrorFromErrno(errno, FileName);
+  return false;
+}
+
+bool RenameFile(const String& OldName, const String& NewName) {
+  std::string from, to;
+  if (!PathOf(OldName, from) || !PathOf(NewName, to)) return false;
+  std::lock_guard lock(table_mutex);
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (::stat(from.c_str(), &st) == 0 && IsOpen(st)) return Fail(ERROR_SHARING_VIOLATION);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  // Files move between file systems by copy; folders do not.
+  if (errno == EXDEV && ::lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (CopyFileContents(from, to) && ::unlink(from.c_str()) == 0) return true;
+    SetLastErrorFromErrno(errno, NewName);
+    return false;
+  }
+  SetLastErrorFromErrno(errno, OldName);
+  return false;
+}
+
+Integer FileGetAttr(const String& FileName) {
+  std::string path;
+  struct stat st;
+  bool symlink = false;
+  if (!PathOf(FileName, path) || !StatEntry(path, st, symlink)) return -1;
+  return AttributesOf(StringToUtf8(ExtractFileName(ExcludeTrailingPathDelimiter(FileName))), st, symlink);
+}
+
+Int64 FileSize(const String& FileName) {
+  struct stat st;
+  if (!StatName(FileName, st) || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<Int64>(st.st_size);
+}
+
+Integer FileAge(const String& FileName) {
+  struct stat st;
+  if (!StatName(FileName, st) || S_ISDIR(st.st_mode)) return -1;
+  return DosDateTimeOf(st.st_mtim.tv_sec);
+}
+
+bool FileAge(const String& FileName, TDateTime& FileDateTime) {
+  struct stat st;
+  if (!StatName(FileName, st) || S_ISDIR(st.st_mode)) return false;
+  FileDateTime = LocalDateTimeOf(FileTimeOf(st.st_mtim));
+  return true;
+}
+
+String GetCurrentDir() {
+  std::vector<char> buffer(4096);
+  while (!::getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return String();
+    buffer.resize(buffer.size() * 2);
+  }
+  return Utf8ToString(buffer.data());
+}
+
+TDateTime TSearchRec::TimeStamp() const {
+  return LocalDateTimeOf(static_cast<Int64>(
+      (static_cast<UInt64>(FindData.ftLastWriteTime.dwHighDateTime) << 32) | FindData.ftLastWriteTime.dwLowDateTime));
+}
+
+bool MatchesMask(const String& Name, const String& Mask) {
+  String mask = Mask == u"*.*" ? String(u"*") : Mask;
+  return MatchFrom(AnsiUpperCase(Name), 0, AnsiUpperCase(mask), 0);
+}
+
+Integer FindFirst(const String& Path, Integer Attr, TSearchRec& F) {
+  F.FindHandle = INVALID_FILE_HANDLE;
+  F.ExcludeAttr = ~Attr & (faHidden | faSysFile | faDirectory);
+  String dir = ExtractFilePath(Path), mask = ExtractFileName(Path);
+  std::string dir_path;
+  if (!PathOf(dir.empty() ? String(u".") : dir, dir_path)) return static_cast<Integer>(GetLastError());
+  if (mask.empty()) return static_cast<Integer>(ERROR_FILE_NOT_FOUND);
+  DIR* d = ::opendir(dir_path.c_str());
+  if (!d) return static_cast<Integer>(SetLastErrorFromErrno(errno == ENOENT ? ENOTDIR : errno));
+  Search search;
+  bool any_match = false;
+  while (dirent* e = ::readdir(d)) {
+    String name = Utf8ToString(e->d_name);
+    if (!MatchesMask(name, mask)) continue;
+    any_match = true;
+    struct stat st;
+    bool symlink = false;
+    if (!StatEntry(dir_path + "/" + e->d_name, st, symlink)) continue;
+    TSearchRec r;
+    r.Name = name;
+    r.Attr = AttributesOf(e->d_name, st, symlink);
+    if (r.Attr & F.ExcludeAttr) continue;
+    r.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<Int64>(st.st_size);
+    r.Time = DosDateTimeOf(st.st_mtim.tv_sec);
+    WIN32_FIND_DATAW& fd = r.FindData;
+    fd.dwFileAttributes = static_cast<Cardinal>(r.Attr);
+    auto set_time = [](FILETIME& ft, const struct timespec& ts) {
+      auto v = static_cast<UInt64>(FileTimeOf(ts));
+      ft.dwLowDateTime = static_cast<Cardinal>(v);
+      ft.dwHighDateTime = static_cast<Cardinal>(v >> 32);
+    };
+    set_time(fd.ftCreationTime, st.st_ctim);
+    set_time(fd.ftLastAccessTime, st.st_atim);
+    set_time(fd.ftLastWriteTime, st.st_mtim);
+    fd.nFileSizeHigh = static_cast<Cardinal>(static_cast<UInt64>(r.Size) >> 32);
+    fd.nFileSizeLow = static_cast<Cardinal>(r.Size);
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), 259), fd.cFileName);
+    search.entries.push_back(std::move(r));
+  }
+  ::closedir(d);
+  if (search.entries.empty()) {
+    Cardinal code = any_match ? ERROR_NO_MORE_FILES : ERROR_FILE_NOT_FOUND;
+    SetLastError(code);
+    return static_cast<Integer>(code);
+  }
+  // Name order as the platform's file system lists it, "." and ".." first.
+  auto rank = [](const String& n) { return n == u"." ? 0 : n == u".." ? 1 : 2; };
+  std::sort(search.entries.begin(), search.entries.end(), [&](const TSearchRec& a, const TSearchRec& b) {
+    int ra = rank(a.Name), rb = rank(b.Name);
+    if (ra != rb) return ra < rb;
+    int c = CompareStr(AnsiUpperCase(a.Name), AnsiUpperCase(b.Name));
+    return c != 0 ? c < 0 : a.Name < b.Name;
+  });
+  {
+    std::lock_guard lock(search_mutex);
+    F.FindHandle = next_search_handle++;
+    Searches()[F.FindHandle] = std::move(search);
+  }
+  return TakeNext(F);
+}
+
+Integer FindNext(TSearchRec& F) { return TakeNext(F); }
+
+void FindClose(TSearchRec& F) {
+  std::lock_guard lock(search_mutex);
+  Searches().erase(F.FindHandle);
+  F.FindHandle = INVALID_FILE_HANDLE;
+}
+
+// ---- path helpers ----------------------------------------------------------------------------------------
+
+namespace {
+size_t LastDelimiter(const String& s) { return s.rfind(PathDelim); }
+}  // namespace
+
+String ExtractFilePath(const String& FileName) {
+  size_t p = LastDelimiter(FileName);
+  return p == String::npos ? String() : FileName.substr(0, p + 1);
+}
+
+String ExtractFileDir(const String& FileName) {
+  size_t p = LastDelimiter(FileName);
+  if (p == String::npos) return String();
+  if (p > 0 && FileName[p - 1] != PathDelim) return FileName.substr(0, p);
+  return FileName.substr(0, p + 1);
+}
+
+String ExtractFileName(const String& FileName) {
+  size_t p = LastDelimiter(FileName);
+  return p == String::npos ? FileName : FileName.substr(p + 1);
+}
+
+String ExtractFileExt(const String& FileName) {
+  size_t p = FileName.find_last_of(u"./");
+  return p != String::npos && FileName[p] == u'.' ? FileName.substr(p) : String();
+}
+
+String ChangeFileExt(const String& FileName, const String& Extension) {
+  size_t p = FileName.find_last_of(u"./");
+  if (p == String::npos || FileName[p] != u'.') p = FileName.size();
+  return FileName.substr(0, p) + Extension;
+}
+
+String IncludeTrailingPathDelimiter(const String& S) {
+  return !S.empty() && S.back() == PathDelim ? S : S + PathDelim;
+}
+
+String ExcludeTrailingPathDelimiter(const String& S) {
+  return !S.empty() && S.back() == PathDelim ? S.substr(0, S.size() - 1) : S;
+}
+
+String ExpandFileName(const String& FileName) {
+  if (FileName.empty()) return String();
+  String full = FileName[0] == PathDelim ? FileName : IncludeTrailingPathDelimiter(GetCurrentDir()) + FileName;
+  std::vector<String> parts;
+  size_t p = 0;
+  while (p <= full.size()) {
+    size_t q = full.find(PathDelim, p);
+    if (q == String::npos) q = full.size();
+    String part = full.substr(p, q - p);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    p = q + 1;
+  }
+  String result;
+  for (const String& part : parts) result += PathDelim + part;
+  if (result.empty() || full.back() == PathDelim) result += PathDelim;
+  return result;
+}
+
+String GetTempPath() {
+  const char* env = std::getenv("TMPDIR");
+  String dir = env && *env ? Utf8ToString(env) : String(u"/tmp");
+  return IncludeTrailingPathDelimiter(dir);
+}
+
+}  // namespace rtl

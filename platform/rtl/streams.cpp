@@ -1,0 +1,191 @@
+#include "platform/rtl/streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rtl/strings.h"
+
+namespace rtl {
+
+// ---- TStream ---------------------------------------------------------------------------------------------
+
+void TStream::ReadBuffer(void* Buffer, Integer Count) {
+  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError(u"Stream read error");
+}
+
+void TStream::WriteBuffer(const void* Buffer, Integer Count) {
+  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError(u"Stream write error");
+}
+
+Int64 TStream::CopyFrom(TStream* Source, Int64 Count) {
+  if (Count == 0) {
+    Source->SetPosition(0);
+    Count = Source->Size();
+  }
+  constexpr Integer kChunk = 0xF000;
+  std::vector<Byte> buffer(static_cast<size_t>(std::min<Int64>(std::max<Int64>(Count, 0), kChunk)));
+  Int64 copied = 0;
+  while (copied < Count) {
+    auto n = static_cast<Integer>(std::min<Int64>(Count - copied, kChunk));
+    Source->ReadBuffer(buffer.data(), n);
+    WriteBuffer(buffer.data(), n);
+    copied += n;
+  }
+  return copied;
+}
+
+Int64 TStream::Position() { return Seek(0, soCurrent); }
+
+Int64 TStream::Size() {
+  Int64 pos = Seek(0, soCurrent);
+  Int64 size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+// ---- THandleStream / TFileStream -------------------------------------------------------------------------
+
+Integer THandleStream::Read(void* Buffer, Integer Count) {
+  Integer n = FileRead(handle_, Buffer, Count);
+  return n < 0 ? 0 : n;
+}
+
+Integer THandleStream::Write(const void* Buffer, Integer Count) {
+  Integer n = FileWrite(handle_, Buffer, Count);
+  return n < 0 ? 0 : n;
+}
+
+Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) { return FileSeek(handle_, Offset, Origin); }
+
+void THandleStream::SetSize(Int64 NewSize) {
+  if (!FileSetSize(handle_, NewSize)) RaiseLastOSError();
+  Seek(NewSize, soBeginning);
+}
+
+TFileStream::TFileStream(const String& AFileName, Word Mode)
+    : THandleStream(INVALID_FILE_HANDLE), file_name_(AFileName) {
+  bool create = (Mode & fmCreate) == fmCreate;
+  if (create) {
+    Cardinal share = Mode & 0xFF;
+    handle_ = FileCreate(AFileName, share == 0xFF ? fmShareExclusive : share);
+  } else {
+    handle_ = FileOpen(AFileName, Mode);
+  }
+  if (handle_ != INVALID_FILE_HANDLE) return;
+  String reason = SysErrorMessage(GetLastError());
+  if (create) throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {ExpandFileName(AFileName), reason}));
+  throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {ExpandFileName(AFileName), reason}));
+}
+
+TFileStream::~TFileStream() {
+  if (handle_ != INVALID_FILE_HANDLE) FileClose(handle_);
+}
+
+// ---- memory streams --------------------------------------------------------------------------------------
+
+Integer TCustomMemoryStream::Read(void* Buffer, Integer Count) {
+  if (Count <= 0 || position_ < 0 || position_ >= size_) return 0;
+  auto n = static_cast<Integer>(std::min<Int64>(Count, size_ - position_));
+  std::memcpy(Buffer, data_.data() + position_, n);
+  position_ += n;
+  return n;
+}
+
+Int64 TCustomMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  switch (Origin) {
+    case soBeginning: position_ = Offset; break;
+    case soCurrent: position_ += Offset; break;
+    case soEnd: position_ = size_ + Offset; break;
+  }
+  return position_;
+}
+
+void TCustomMemoryStream::SaveToStream(TStream* Stream) {
+  // Written in pieces the Integer counts of Write can carry.
+  for (Int64 done = 0; done < size_;) {
+    auto n = static_cast<Integer>(std::min<Int64>(size_ - done, 0x40000000));
+    Stream->WriteBuffer(data_.data() + done, n);
+    done += n;
+  }
+}
+
+void TCustomMemoryStream::SaveToFile(const String& FileName) {
+  TFileStream stream(FileName, fmCreate);
+  SaveToStream(&stream);
+}
+
+void TMemoryStream::SetCapacity(Int64 NewCapacity) {
+  constexpr Int64 kDelta = 0x2000;
+  if (NewCapacity > 0 && NewCapacity != size_) NewCapacity = (NewCapacity + kDelta - 1) & ~(kDelta - 1);
+  NewCapacity = std::max(NewCapacity, size_);
+  data_.resize(static_cast<size_t>(NewCapacity));
+  data_.shrink_to_fit();
+}
+
+void TMemoryStream::SetSize(Int64 NewSize) {
+  if (NewSize < 0) NewSize = 0;
+  Int64 old = size_;
+  if (NewSize > Capacity()) SetCapacity(NewSize);
+  if (NewSize > old) std::fill(data_.begin() + old, data_.begin() + NewSize, 0);
+  size_ = NewSize;
+  if (position_ > NewSize) position_ = NewSize;
+}
+
+Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
+  if (Count <= 0 || position_ < 0) return 0;
+  Int64 end = position_ + Count;
+  if (end > size_) {
+    Int64 pos = position_;
+    SetSize(end);  // zero-fills a gap left by a seek past the end
+    position_ = pos;
+  }
+  std::memcpy(data_.data() + position_, Buffer, Count);
+  position_ = end;
+  return Count;
+}
+
+void TMemoryStream::Clear() {
+  size_ = 0;
+  position_ = 0;
+  data_.clear();
+  data_.shrink_to_fit();
+}
+
+void TMemoryStream::LoadFromStream(TStream* Stream) {
+  Stream->SetPosition(0);
+  Int64 count = Stream->Size();
+  SetSize(count);
+  for (Int64 done = 0; done < count;) {
+    auto n = static_cast<Integer>(std::min<Int64>(count - done, 0x40000000));
+    Stream->ReadBuffer(data_.data() + done, n);
+    done += n;
+  }
+}
+
+void TMemoryStream::LoadFromFile(const String& FileName) {
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(&stream);
+}
+
+TBytesStream::TBytesStream(const TBytes& ABytes) {
+  SetSize(static_cast<Int64>(ABytes.size()));
+  std::copy(ABytes.begin(), ABytes.end(), data_.begin());
+}
+
+TBytes TBytesStream::Bytes() const { return TBytes(data_.begin(), data_.begin() + size_); }
+
+TStringStream::TStringStream(const AnsiString& AString) : TBytesStream(TBytes(AString.begin(), AString.end())) {}
+
+AnsiString TStringStream::DataString() const { return AnsiString(data_.begin(), data_.begin() + size_); }
+
+AnsiString TStringStream::ReadString(Integer Count) {
+  AnsiString s(static_cast<size_t>(std::max(0, Count)), '\0');
+  s.resize(static_cast<size_t>(Read(s.data(), Count)));
+  return s;
+}
+
+void TStringStream::WriteString(const AnsiString& AString) {
+  WriteBuffer(AString.data(), static_cast<Integer>(AString.size()));
+}
+
+}  // namespace rtl

@@ -1,0 +1,102 @@
+#pragma once
+// Streams with the platform's semantics: TStream and its handle, file, memory, bytes and 8-bit string
+// streams. Seeking is 64-bit; a seek past the end is allowed and a later write fills the gap with zeros.
+#include <vector>
+
+#include "platform/rtl/classes.h"
+#include "platform/rtl/files.h"
+
+namespace rtl {
+
+using TBytes = std::vector<Byte>;
+
+class TStream : public TObject {
+ public:
+  // The number of bytes moved (0 at the end or on failure).
+  virtual Integer Read(void* Buffer, Integer Count) = 0;
+  virtual Integer Write(const void* Buffer, Integer Count) = 0;
+  virtual Int64 Seek(Int64 Offset, TSeekOrigin Origin) = 0;
+
+  // Raise EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer.
+  void ReadBuffer(void* Buffer, Integer Count);
+  void WriteBuffer(const void* Buffer, Integer Count);
+  // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
+  Int64 CopyFrom(TStream* Source, Int64 Count);
+
+  Int64 Position();
+  void SetPosition(Int64 Pos) { Seek(Pos, soBeginning); }
+  virtual Int64 Size();
+  virtual void SetSize(Int64 NewSize) {}
+};
+
+// A stream over a file handle it does not own.
+class THandleStream : public TStream {
+ public:
+  explicit THandleStream(THandle AHandle) : handle_(AHandle) {}
+  Integer Read(void* Buffer, Integer Count) override;
+  Integer Write(const void* Buffer, Integer Count) override;
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+  void SetSize(Int64 NewSize) override;  // EOSError on failure; leaves the position at NewSize
+  THandle Handle() const { return handle_; }
+
+ protected:
+  THandle handle_;
+};
+
+// Opens (fmOpenRead/Write/ReadWrite with share bits) or creates (fmCreate | share bits) the file; raises
+// EFCreateError "Cannot create file \"%s\". %s" or EFOpenError "Cannot open file \"%s\". %s" with the
+// expanded name and the system's text.
+class TFileStream : public THandleStream {
+ public:
+  TFileStream(const String& AFileName, Word Mode);
+  ~TFileStream() override;
+  const String& FileName() const { return file_name_; }
+
+ private:
+  String file_name_;
+};
+
+class TCustomMemoryStream : public TStream {
+ public:
+  Integer Read(void* Buffer, Integer Count) override;
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+  Int64 Size() override { return size_; }
+  void* Memory() { return data_.data(); }
+  void SaveToStream(TStream* Stream);
+  void SaveToFile(const String& FileName);
+
+ protected:
+  TBytes data_;  // its length is the capacity
+  Int64 size_ = 0;
+  Int64 position_ = 0;
+};
+
+class TMemoryStream : public TCustomMemoryStream {
+ public:
+  Integer Write(const void* Buffer, Integer Count) override;
+  void SetSize(Int64 NewSize) override;  // new bytes are zero
+  void Clear();
+  Int64 Capacity() const { return static_cast<Int64>(data_.size()); }
+  void SetCapacity(Int64 NewCapacity);   // rounded up to 8 KB steps
+  void LoadFromStream(TStream* Stream);  // all of Stream, from its start
+  void LoadFromFile(const String& FileName);
+};
+
+class TBytesStream : public TMemoryStream {
+ public:
+  TBytesStream() = default;
+  explicit TBytesStream(const TBytes& ABytes);
+  TBytes Bytes() const;  // the first Size bytes
+};
+
+// 8-bit bytes (no conversion).
+class TStringStream : public TBytesStream {
+ public:
+  TStringStream() = default;
+  explicit TStringStream(const AnsiString& AString);
+  AnsiString DataString() const;
+  AnsiString ReadString(Integer Count);
+  void WriteString(const AnsiString& AString);
+};
+
+}  // namespace rtl

@@ -2,7 +2,7 @@
 // String routines with the platform's exact semantics. Positions are 1-based as in the program's own code;
 // every routine clamps instead of reading outside the text. Each routine exists for UTF-16 String and for
 // 8-bit AnsiString.
-#include <cstdarg>
+#include <concepts>
 #include <initializer_list>
 #include <string_view>
 #include <variant>
@@ -14,10 +14,14 @@ namespace rtl {
 // ---- code pages --------------------------------------------------------------------------------------
 constexpr unsigned CP_ACP = 0;        // the system ANSI code page (1251)
 constexpr unsigned CP_OEMCP = 1;      // the system OEM code page (866)
+constexpr unsigned CP_MACCP = 2;      // Macintosh Roman (10000)
+constexpr unsigned CP_THREAD_ACP = 3; // as CP_ACP
+constexpr unsigned CP_UTF7 = 65000;
 constexpr unsigned CP_UTF8 = 65001;
 unsigned SystemAnsiCodePage();        // 1251
 unsigned SystemOemCodePage();         // 866
-// Conversions; characters a code page cannot hold become '?', undecodable bytes U+FFFD (never throw).
+// Conversions; characters a code page cannot hold become '?', undecodable bytes U+FFFD (never throw). An unknown
+// code page converts as the system ANSI page. Byte 0x98, unassigned in 1251, maps to U+0098 and back.
 String AnsiToString(std::string_view bytes, unsigned codePage = CP_ACP);
 AnsiString StringToAnsi(std::u16string_view text, unsigned codePage = CP_ACP);
 String Utf8ToString(std::string_view utf8);
@@ -70,11 +74,17 @@ Int64 StrToInt64(const String& s);
 Int64 StrToInt64Def(const String& s, Int64 def);
 bool TryStrToInt64(const String& s, Int64& value);
 String IntToStr(Int64 v);
-String IntToHex(Int64 v, int digits);                          // upper case, at least `digits` digits
+// Upper case, at least `digits` digits. Negative values print their two's complement in the width of the
+// argument: IntToHex(-1, 2) = "FFFFFFFF" for a 32-bit value, 16 digits for a 64-bit one.
+String IntToHex(Integer v, int digits);
+String IntToHex(Int64 v, int digits);
+String IntToHex(Cardinal v, int digits);
+String IntToHex(UInt64 v, int digits);
 AnsiString IntToStrA(Int64 v);
 AnsiString IntToHexA(Int64 v, int digits);
 
-// Banker's rounding as the platform rounds: halves to even. Round(2.5) = 2, Round(3.5) = 4.
+// Banker's rounding as the platform rounds: halves to even. Round(2.5) = 2, Round(3.5) = 4. A value outside
+// the 64-bit range (or NaN) raises ERangeError "Invalid floating point operation".
 Int64 Round(double v);
 Int64 Trunc(double v);
 
@@ -82,6 +92,10 @@ Int64 Trunc(double v);
 // Those of a Russian-language workstation: decimal separator ',', thousands ' ' (U+00A0), date "dd.mm.yyyy",
 // time separator ':', long time format "h:mm:ss".
 struct TFormatSettings {
+  String CurrencyString = u"\u20BD";
+  Byte CurrencyFormat = 3;   // "1 $"
+  Byte NegCurrFormat = 8;    // "-1 $"
+  Byte CurrencyDecimals = 2;
   Char DecimalSeparator = u',';
   Char ThousandSeparator = u'\u00A0';
   Char DateSeparator = u'.';
@@ -90,6 +104,16 @@ struct TFormatSettings {
   String LongDateFormat = u"d MMMM yyyy 'г.'";
   String ShortTimeFormat = u"h:mm";
   String LongTimeFormat = u"h:mm:ss";
+  String TimeAMString = u"AM";
+  String TimePMString = u"PM";
+  String ShortMonthNames[12] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
+                                u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
+  String LongMonthNames[12] = {u"Январь", u"Февраль", u"Март",    u"Апрель",  u"Май",    u"Июнь",
+                               u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
+  String ShortDayNames[7] = {u"Вс", u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб"};  // Sunday first
+  String LongDayNames[7] = {u"воскресенье", u"понедельник", u"вторник", u"среда",
+                            u"четверг",     u"пятница",     u"суббота"};
+  Word TwoDigitYearCenturyWindow = 50;  // two-digit years fall within 50 years before now and 49 after
 };
 TFormatSettings& FormatSettings();  // the process-wide settings
 
@@ -102,9 +126,29 @@ bool TryStrToFloat(const String& s, double& value);
 bool TryStrToFloat(const String& s, double& value, const TFormatSettings& fs);
 
 // Format with the platform's directives: %d %u %s %x %X %e %f %g %n %m %p %%, index, width, precision,
-// "-" alignment, "*" arguments. Raises EConvertError on a mismatch ("Format '%s' invalid or incompatible
-// with argument").
-using FormatArg = std::variant<Int64, double, String, const void*>;
+// "-" alignment, "*" arguments. Hexadecimal is always upper case. Raises EConvertError on a mismatch
+// ("Format '%s' invalid or incompatible with argument") or a missing argument ("No argument for format '%s'").
+// One argument: integers keep their width (a negative 32-bit value prints as 8 hexadecimal digits), text is
+// UTF-16 (an AnsiString argument is taken as code page 1251), pointers only through %p.
+struct FormatArg {
+  std::variant<Integer, Int64, UInt64, double, String, const void*> value;
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char16_t> && !std::same_as<T, char>)
+  FormatArg(T v) {
+    if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) value = static_cast<Integer>(v);
+    else if constexpr (std::is_signed_v<T> || sizeof(T) <= 4) value = static_cast<Int64>(v);
+    else value = static_cast<UInt64>(v);
+  }
+  FormatArg(double v) : value(v) {}
+  FormatArg(Char c) : value(String(1, c)) {}
+  FormatArg(String s) : value(std::move(s)) {}
+  FormatArg(std::u16string_view s) : value(String(s)) {}
+  FormatArg(const Char* s) : value(String(s ? s : u"")) {}
+  FormatArg(const AnsiString& s) : value(AnsiToString(s)) {}
+  FormatArg(const void* p) : value(p) {}
+  FormatArg(bool) = delete;
+  FormatArg(const char*) = delete;  // say which: String (u"...") or AnsiString
+};
 String Format(const String& fmt, std::initializer_list<FormatArg> args);
 String Format(const String& fmt, std::initializer_list<FormatArg> args, const TFormatSettings& fs);
 

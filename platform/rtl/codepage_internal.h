@@ -1,0 +1,16 @@
+#pragma once
+// The converters behind the code page routines, shared with the platform API (winnls.cpp).
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/types.h"
+
+namespace rtl {
+
+unsigned ResolveCodePage(unsigned codePage);  // CP_ACP, CP_OEMCP, ... to the page number
+bool IsKnownCodePage(unsigned codePage);
+// Both append to `out` and return false for an unknown page. `invalid` / `usedDefault` report replacements.
+bool DecodeBytes(unsigned codePage, std::string_view in, String& out, bool& invalid);
+bool EncodeText(unsigned codePage, std::u16string_view in, char defaultChar, std::string& out, bool& usedDefault);
+
+}  // namespace rtl

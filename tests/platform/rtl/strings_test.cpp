@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "platform/rtl/exceptions.h"
@@ -88,6 +90,174 @@ TEST(CodePage, LongTextsConvertCompletely) {
   for (int i = 0; i < 20000; ++i) text += u"Я1中";
   EXPECT_EQ(AnsiToString(StringToAnsi(text, 936), 936), text);  // GBK through iconv, many output buffers
   EXPECT_EQ(Utf8ToString(StringToUtf8(text)), text);
+}
+
+
+// ---- 1-based helpers ---------------------------------------------------------------------------------
+
+TEST(Strings, CopyPosDeleteInsertClampAsThePlatformDoes) {
+  struct CopyCase {
+    int index, count;
+    const char* expected;
+  } copies[] = {{1, 2, "ab"}, {0, 2, "ab"}, {-5, 2, "ab"}, {2, 100, "bc"}, {3, 100, "c"},
+                {4, 1, ""},   {5, 1, ""},   {2, -1, ""},   {2, 0, ""},    {1, INT_MAX, "abc"}};
+  for (const auto& c : copies) {
+    EXPECT_EQ(Copy(AnsiString("abc"), c.index, c.count), c.expected) << c.index << "," << c.count;
+    EXPECT_EQ(Copy(String(u"abc"), c.index, c.count), AnsiToString(c.expected)) << c.index << "," << c.count;
+  }
+
+  EXPECT_EQ(Pos(String(u"b"), String(u"abcb")), 2);
+  EXPECT_EQ(Pos(String(u"b"), String(u"abcb"), 3), 4);
+  EXPECT_EQ(Pos(String(u"b"), String(u"abcb"), 5), 0);
+  EXPECT_EQ(Pos(String(u"b"), String(u"abcb"), 0), 0);
+  EXPECT_EQ(Pos(String(), String(u"abc")), 0);
+  EXPECT_EQ(Pos(AnsiString("cd"), AnsiString("abc")), 0);
+  EXPECT_EQ(Pos(String(u"Т"), String(u"ЛТР")), 2);
+
+  struct DeleteCase {
+    int index, count;
+    const char* expected;
+  } deletes[] = {{2, 1, "acd"}, {2, 100, "a"}, {0, 2, "abcd"}, {5, 1, "abcd"}, {1, -1, "abcd"}, {4, 1, "abc"}};
+  for (const auto& c : deletes) {
+    AnsiString s = "abcd";
+    Delete(s, c.index, c.count);
+    EXPECT_EQ(s, c.expected) << c.index << "," << c.count;
+  }
+
+  struct InsertCase {
+    int index;
+    const char16_t* expected;
+  } inserts[] = {{1, u"XYab"}, {0, u"XYab"}, {2, u"aXYb"}, {3, u"abXY"}, {99, u"abXY"}};
+  for (const auto& c : inserts) {
+    String s = u"ab";
+    Insert(String(u"XY"), s, c.index);
+    EXPECT_EQ(s, c.expected) << c.index;
+  }
+}
+
+TEST(Strings, TrimCaseAndComparison) {
+  const String padded = String(u"\t \r\n x y\x01 ", 10);
+  EXPECT_EQ(Trim(padded), u"x y");
+  EXPECT_EQ(TrimLeft(padded), String(u"x y\x01 ", 5));
+  EXPECT_EQ(TrimRight(padded), u"\t \r\n x y");
+  EXPECT_EQ(Trim(AnsiString("  \x1F" "a b\x7F  ")), "a b\x7F");  // 0x7F is not <= ' '
+  EXPECT_EQ(Trim(String(u"   ")), u"");
+  EXPECT_EQ(Trim(String(u"\u00A0x")), u"\u00A0x");  // only characters up to the space
+
+  EXPECT_EQ(UpperCase(String(u"abc Жж 1")), u"ABC Жж 1");
+  EXPECT_EQ(LowerCase(AnsiString("ABC\xC6")), "abc\xC6");
+  EXPECT_EQ(AnsiUpperCase(u"abc жёї ñ ω"), u"ABC ЖЁЇ Ñ Ω");
+  EXPECT_EQ(AnsiLowerCase(u"ABC ЖЁЇ Ñ Ω ß"), u"abc жёї ñ ω ß");
+
+  EXPECT_EQ(CompareText(String(u"abc"), String(u"ABC")), 0);
+  EXPECT_LT(CompareText(String(u"abc"), String(u"abd")), 0);
+  EXPECT_GT(CompareText(String(u"abcd"), String(u"ABC")), 0);
+  EXPECT_LT(CompareText(String(u"a"), String(u"_")), 0);  // ordinal after upper-casing: 'A' < '_'
+  EXPECT_NE(CompareText(String(u"ж"), String(u"Ж")), 0);  // ASCII only
+  EXPECT_TRUE(SameText(u"Hello", u"hELLO"));
+  EXPECT_LT(CompareStr(u"ABC", u"abc"), 0);
+  EXPECT_EQ(AnsiCompareText(u"жук", u"ЖУК"), 0);
+  EXPECT_LT(AnsiCompareText(u"ель", u"ёж"), 0);  // Ё after Е
+  EXPECT_LT(AnsiCompareText(u"ёж", u"жук"), 0);  // and before Ж
+  EXPECT_EQ(StringOfChar(u'-', 3), u"---");
+  EXPECT_EQ(StringOfChar(u'-', -1), u"");
+}
+
+TEST(Strings, StringReplace) {
+  struct Case {
+    const char16_t *s, *from, *to;
+    unsigned flags;
+    const char16_t* expected;
+  } cases[] = {
+      {u"a-b-c", u"-", u"+", 0, u"a+b-c"},
+      {u"a-b-c", u"-", u"+", rfReplaceAll, u"a+b+c"},
+      {u"aAaA", u"a", u"", rfReplaceAll, u"AA"},
+      {u"aAaA", u"a", u"x", rfReplaceAll | rfIgnoreCase, u"xxxx"},
+      {u"Пуск пуск", u"ПУСК", u"Стоп", rfReplaceAll | rfIgnoreCase, u"Стоп Стоп"},
+      {u"aaa", u"aa", u"a", rfReplaceAll, u"aa"},  // no rescanning of the replacement
+      {u"abc", u"", u"x", rfReplaceAll, u"abc"},
+      {u"\r\n\r\n", u"\n", u"", rfReplaceAll, u"\r\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StringReplace(String(c.s), c.from, c.to, c.flags), c.expected);
+  EXPECT_EQ(StringReplace(AnsiString("A;b;C"), AnsiString(";B"), AnsiString("!"), rfIgnoreCase), "A!;C");
+}
+
+// ---- numbers ------------------------------------------------------------------------------------------
+
+TEST(Numbers, StrToIntAcceptsWhatThePlatformAccepts) {
+  struct Case {
+    const char* text;
+    Int64 value;
+  } good[] = {{"0", 0},          {"42", 42},           {"  7", 7},         {"+5", 5},
+              {"-0", 0},         {" -$1F", -31},       {"$ff", 255},       {"0x1F", 31},
+              {"x10", 16},       {"-0X10", -16},       {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+              {"$FFFFFFFF", -1}, {"$80000000", INT_MIN}, {"007", 7}};
+  for (const auto& c : good) {
+    EXPECT_EQ(StrToInt(AnsiString(c.text)), c.value) << c.text;
+    EXPECT_EQ(StrToInt(AnsiToString(c.text)), c.value) << c.text;
+  }
+  const char* bad[] = {"",    " ",        "12 ",        "1 2",        "-",          "$",
+                       "0x",  "1.5",      "\t1",        "2147483648", "-2147483649", "$100000000",
+                       "1e3", "--1",      "+-1",        "12a",        "٣"};
+  for (const char* text : bad) {
+    Integer v = 99;
+    EXPECT_FALSE(TryStrToInt(U(text), v)) << text;
+    EXPECT_EQ(v, 99) << text;
+    EXPECT_EQ(StrToIntDef(AnsiString(text), -7), -7) << text;
+  }
+  try {
+    StrToInt(String(u"12 "));
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'12 ' is not a valid integer value");
+  }
+  try {
+    StrToInt(AnsiString("\xC0"));  // the message shows the text as the ANSI page reads it
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'А' is not a valid integer value");
+  }
+
+  EXPECT_EQ(StrToInt64(u"9223372036854775807"), INT64_MAX);
+  EXPECT_EQ(StrToInt64(u"-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(StrToInt64(u"$FFFFFFFFFFFFFFFF"), -1);
+  EXPECT_EQ(StrToInt64(u"4294967296"), 4294967296LL);
+  EXPECT_EQ(StrToInt64Def(u"9223372036854775808", 1), 1);
+  EXPECT_THROW(StrToInt64(u"$10000000000000000"), EConvertError);
+}
+
+TEST(Numbers, IntToStrAndIntToHex) {
+  EXPECT_EQ(IntToStr(-123), u"-123");
+  EXPECT_EQ(IntToStr(INT64_MIN), u"-9223372036854775808");
+  EXPECT_EQ(IntToStrA(4000000000LL), "4000000000");
+  EXPECT_EQ(IntToHex(10, 2), u"0A");
+  EXPECT_EQ(IntToHex(0, 0), u"0");
+  EXPECT_EQ(IntToHex(0x1234, 2), u"1234");
+  EXPECT_EQ(IntToHex(255, 8), u"000000FF");
+  EXPECT_EQ(IntToHex(-1, 2), u"FFFFFFFF");  // a 32-bit value: its 32-bit pattern
+  EXPECT_EQ(IntToHex(Integer{-2}, 0), u"FFFFFFFE");
+  EXPECT_EQ(IntToHex(Int64{-1}, 2), u"FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(IntToHex(Cardinal{0xFFFFFFFF}, 2), u"FFFFFFFF");
+  EXPECT_EQ(IntToHex(Byte{0xAB}, 2), u"AB");
+  EXPECT_EQ(IntToHexA(0xBEEF, 6), "00BEEF");
+  // The checksum of a controller command: 8-bit sum of the characters as two hexadecimal digits.
+  Byte sum = 0;
+  for (char c : std::string("#DK7")) sum = static_cast<Byte>(sum + c);
+  EXPECT_EQ(IntToHex(sum, 2), u"E9");  // 0x23 + 0x44 + 0x4B + 0x37
+}
+
+TEST(Numbers, RoundSendsHalvesToEven) {
+  struct Case {
+    double v;
+    Int64 expected;
+  } cases[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},   {1.5, 2},  {2.4999, 2},
+               {2.5001, 3}, {-0.4, 0}, {1e15 + 0.5, 1000000000000000}, {4503599627370497.0, 4503599627370497}};
+  for (const auto& c : cases) EXPECT_EQ(Round(c.v), c.expected) << c.v;
+  EXPECT_EQ(Trunc(-2.9), -2);
+  EXPECT_EQ(Trunc(2.9), 2);
+  EXPECT_THROW(Round(1e19), ERangeError);
+  EXPECT_THROW(Round(std::nan("")), ERangeError);
+  EXPECT_THROW(Trunc(-1e300), ERangeError);
 }
 
 }  // namespace

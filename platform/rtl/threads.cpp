@@ -1,0 +1,293 @@
+#include "platform/rtl/threads.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+#include "platform/rtl/clock.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/kernel_internal.h"
+#include "platform/rtl/syncobjs.h"
+
+namespace rtl {
+
+// The kernel side of a TThread: its handle is signalled when the thread ends.
+class ThreadObject : public KernelObject {
+ public:
+  bool IsSignaled() override { return ended; }
+  // All guarded by the kernel lock.
+  TThreadID id = 0;
+  bool started = false;
+  bool ended = false;
+};
+
+namespace {
+
+struct SyncCall {
+  TThread* thread;
+  TThreadMethod method;
+  bool queued;  // Queue: nobody waits for it
+  bool done = false;
+  std::exception_ptr error;
+};
+
+// Guarded by the kernel lock.
+struct Bridge {
+  std::deque<std::shared_ptr<SyncCall>> calls;
+  std::unordered_map<TThreadID, TThread*> live;  // for naming other threads
+  std::function<void()> wake;
+  std::function<void(std::uint64_t)> wait;
+};
+
+Bridge& B() {
+  static Bridge* b = new Bridge;  // never destroyed: threads may outlive static destruction
+  return *b;
+}
+
+std::atomic<TThreadID> main_thread{win::GetCurrentThreadId()};  // the thread that initialised the program
+thread_local TThread* current_thread = nullptr;
+
+std::function<void()> WakeFunction() {
+  auto lk = kernel::Lock();
+  return B().wake;
+}
+
+// Puts a call in the main thread's queue and wakes the main thread.
+void Post(const std::shared_ptr<SyncCall>& call) {
+  {
+    auto lk = kernel::Lock();
+    B().calls.push_back(call);
+  }
+  kernel::Changed();
+  if (auto wake = WakeFunction()) wake();
+}
+
+}  // namespace
+
+namespace kernel::detail {
+bool SyncPendingLocked() { return !B().calls.empty(); }
+bool HasMainThreadWait() { return static_cast<bool>(B().wait); }
+void MainThreadWait(std::uint64_t deadline) {
+  std::function<void(std::uint64_t)> wait;
+  {
+    auto lk = kernel::Lock();
+    wait = B().wait;
+  }
+  if (wait) wait(deadline);
+}
+void WakeMainThread() {
+  if (auto wake = WakeFunction()) wake();
+}
+}  // namespace kernel::detail
+
+void SetMainThread() { main_thread = win::GetCurrentThreadId(); }
+TThreadID MainThreadID() { return main_thread; }
+
+void SetWakeMainThread(std::function<void()> wake) {
+  auto lk = kernel::Lock();
+  B().wake = std::move(wake);
+}
+
+void SetMainThreadWait(std::function<void(std::uint64_t deadline)> wait) {
+  auto lk = kernel::Lock();
+  B().wait = std::move(wait);
+}
+
+bool CheckSynchronize(Cardinal timeoutMs) {
+  if (!TThread::IsMainThread()) return false;
+  std::deque<std::shared_ptr<SyncCall>> calls;
+  {
+    auto lk = kernel::Lock();
+    if (timeoutMs > 0)
+      clock::WaitUntil(lk, kernel::detail::Condition(), [] { return !B().calls.empty(); },
+                       clock::DeadlineAfter(timeoutMs));
+    calls.swap(B().calls);
+  }
+  bool ran = !calls.empty();
+  while (!calls.empty()) {
+    auto call = calls.front();
+    calls.pop_front();
+    if (call->queued) {
+      try {
+        call->method();
+      } catch (...) {
+        // The queued call's exception goes to the main thread's caller; the calls behind it stay queued.
+        auto lk = kernel::Lock();
+        B().calls.insert(B().calls.begin(), calls.begin(), calls.end());
+        throw;
+      }
+      continue;
+    }
+    try {
+      call->method();
+    } catch (...) {
+      call->error = std::current_exception();
+    }
+    {
+      auto lk = kernel::Lock();
+      call->done = true;
+    }
+    kernel::Changed();
+  }
+  return ran;
+}
+
+TThread::TThread(bool CreateSuspended) : object_(std::make_shared<ThreadObject>()), create_suspended_(CreateSuspended) {
+  handle_ = kernel::Add(object_);
+  // Time must not move before the new thread counts as a participant of the clock.
+  clock::BusyScope busy;
+  thread_ = std::thread([this] { Run(); });
+  auto lk = kernel::Lock();
+  clock::WaitUntil(lk, kernel::detail::Condition(), [this] { return object_->id != 0; }, clock::kNever);
+  thread_id_ = object_->id;
+  B().live[thread_id_] = this;
+}
+
+TThread::~TThread() {
+  if (std::this_thread::get_id() == thread_.get_id()) {
+    thread_.detach();  // freed by itself at the end of its run
+  } else {
+    if (!finished_) {
+      Terminate();  // a never-started thread now ends without running Execute
+      std::shared_ptr<KernelObject> object = object_;
+      kernel::Wait(std::span(&object, 1), false, clock::kNever);
+    }
+    thread_.join();
+  }
+  RemoveQueuedEvents(this);
+  {
+    auto lk = kernel::Lock();
+    B().live.erase(thread_id_);
+  }
+  kernel::Close(handle_);
+}
+
+void TThread::Run() {
+  clock::ThreadScope participant;
+  current_thread = this;
+  std::shared_ptr<ThreadObject> object = object_;
+  {
+    auto lk = kernel::Lock();
+    object->id = win::GetCurrentThreadId();
+  }
+  kernel::Changed();
+  {
+    auto lk = kernel::Lock();
+    clock::WaitUntil(lk, kernel::detail::Condition(), [&] { return object->started || terminated_; },
+                     clock::kNever);
+  }
+  if (!terminated_) {
+    try {
+      Execute();
+    } catch (...) {
+      fatal_exception_ = std::current_exception();
+    }
+  }
+  const bool free_self = free_on_terminate_;
+  finished_ = true;
+  try {
+    DoTerminate();
+  } catch (...) {
+    if (!fatal_exception_) fatal_exception_ = std::current_exception();
+  }
+  {
+    auto lk = kernel::Lock();
+    object->ended = true;
+  }
+  kernel::Changed();
+  current_thread = nullptr;
+  if (free_self) delete this;
+}
+
+void TThread::AfterConstruction() {
+  if (!create_suspended_) Start();
+}
+
+void TThread::Start() {
+  {
+    auto lk = kernel::Lock();
+    if (object_->started || finished_) throw EThread(u"Cannot call Start on a running or finished thread");
+    object_->started = true;
+  }
+  kernel::Changed();
+}
+
+void TThread::Terminate() {
+  terminated_ = true;
+  kernel::Changed();  // ends the wait of a thread that was never started
+}
+
+Cardinal TThread::WaitFor() {
+  if (CurrentThread() == this) throw EThread(u"Thread cannot wait for itself");
+  if (Suspended()) throw EThread(u"Cannot wait for a thread that was never started");
+  std::shared_ptr<KernelObject> object = object_;
+  kernel::Wait(std::span(&object, 1), false, clock::kNever);
+  return static_cast<Cardinal>(return_value_.load());
+}
+
+bool TThread::Suspended() const {
+  auto lk = kernel::Lock();
+  return !object_->started && !finished_;
+}
+
+void TThread::SetSuspended(bool value) {
+  if (!value) {
+    if (Suspended()) Start();
+  } else if (!Suspended()) {
+    throw EThread(u"Cannot suspend a running thread");
+  }
+}
+
+void TThread::DoTerminate() {
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+}
+
+void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
+  if (IsMainThread()) {
+    method();
+    return;
+  }
+  auto call = std::make_shared<SyncCall>(SyncCall{thread, method, false});
+  Post(call);
+  {
+    auto lk = kernel::Lock();
+    clock::WaitUntil(lk, kernel::detail::Condition(), [&] { return call->done; }, clock::kNever);
+  }
+  if (call->error) std::rethrow_exception(call->error);
+}
+
+void TThread::Queue(TThread* thread, const TThreadMethod& method) {
+  if (IsMainThread()) {
+    method();
+    return;
+  }
+  Post(std::make_shared<SyncCall>(SyncCall{thread, method, true}));
+}
+
+void TThread::RemoveQueuedEvents(TThread* thread) {
+  auto lk = kernel::Lock();
+  auto& calls = B().calls;
+  calls.erase(std::remove_if(calls.begin(), calls.end(), [&](auto& c) { return c->queued && c->thread == thread; }),
+              calls.end());
+}
+
+TThread* TThread::CurrentThread() { return current_thread; }
+bool TThread::IsMainThread() { return win::GetCurrentThreadId() == main_thread; }
+
+void TThread::NameThreadForDebugging(const std::string& name, TThreadID threadId) {
+  std::string cut = name.substr(0, 15);
+  // Do not leave half of a multi-byte character at the cut.
+  if (name.size() > 15)
+    while (!cut.empty() && (static_cast<unsigned char>(name[cut.size()]) & 0xC0) == 0x80) cut.pop_back();
+  if (threadId == static_cast<TThreadID>(-1) || threadId == win::GetCurrentThreadId()) {
+    pthread_setname_np(pthread_self(), cut.c_str());
+    return;
+  }
+  auto lk = kernel::Lock();
+  auto it = B().live.find(threadId);
+  if (it != B().live.end()) pthread_setname_np(it->second->thread_.native_handle(), cut.c_str());
+}
+
+}  // namespace rtl

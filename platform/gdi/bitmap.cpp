@@ -1,0 +1,392 @@
+// Bitmaps: DIB sections of every depth, device-dependent and monochrome bitmaps, conversion to and from the
+// 32-bit working format, and the platform's bitmap calls.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/gdi/bitmap_format.h"
+#include "platform/gdi/gdi_internal.h"
+
+namespace win::gdi {
+namespace {
+
+constexpr std::size_t kMaxBitmapBytes = std::size_t(1) << 29;  // refuses absurd sizes instead of failing later
+
+// Expands a masked channel to 8 bits; contracts it back exactly.
+int Expand(std::uint32_t v, DWORD mask) {
+  if (!mask) return 0;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  const std::uint32_t c = (v & mask) >> shift;
+  if (bits >= 8) return static_cast<int>(c >> (bits - 8));
+  int out = 0;  // repeat the bits so full scale maps to 255
+  for (int have = 0; have < 8; have += bits) out = (out << bits) | int(c);
+  return out >> (((8 + bits - 1) / bits) * bits - 8);
+}
+std::uint32_t Contract(int v8, DWORD mask) {
+  if (!mask) return 0;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  const std::uint32_t c = bits >= 8 ? std::uint32_t(v8) << (bits - 8) : std::uint32_t(v8) >> (8 - bits);
+  return (c << shift) & mask;
+}
+
+std::uint32_t QuadPixel(const RGBQUAD& q) {
+  return (std::uint32_t(q.rgbRed) << 16) | (std::uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+}
+
+// Nearest colour-table index, remembering answers for the pixels of one conversion.
+class NearestIndex {
+ public:
+  explicit NearestIndex(const std::vector<RGBQUAD>& table) : table_(table) {}
+  int operator()(std::uint32_t pixel) {
+    pixel &= 0xFFFFFF;
+    auto it = cache_.find(pixel);
+    if (it != cache_.end()) return it->second;
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    int best = 0, bestDist = INT32_MAX;
+    for (std::size_t i = 0; i < table_.size() && bestDist; ++i) {
+      const int dr = r - table_[i].rgbRed, dg = g - table_[i].rgbGreen, db = b - table_[i].rgbBlue;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestDist) bestDist = d, best = static_cast<int>(i);
+    }
+    return cache_[pixel] = best;
+  }
+
+ private:
+  const std::vector<RGBQUAD>& table_;
+  std::unordered_map<std::uint32_t, int> cache_;
+};
+
+}  // namespace
+
+Surface BitmapObject::View() {
+  const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride);
+  return Surface{width, height, Row(0), topDown ? s : -s};
+}
+
+void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out) {
+  const int bpp = b.bitCount;
+  for (int y = 0; y < b.height; ++y) {
+    const std::uint8_t* row = b.Row(y);
+    std::uint32_t* o = out + std::size_t(y) * b.width;
+    switch (bpp) {
+      case 32: std::memcpy(o, row, std::size_t(b.width) * 4); break;
+      case 24:
+        for (int x = 0; x < b.width; ++x, row += 3) o[x] = row[0] | (row[1] << 8) | (row[2] << 16);
+        break;
+      case 16:
+        for (int x = 0; x < b.width; ++x) {
+          const std::uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+          o[x] = (Expand(v, b.masks[0]) << 16) | (Expand(v, b.masks[1]) << 8) | Expand(v, b.masks[2]);
+        }
+        break;
+      default: {  // 1, 4, 8 bits through the colour table
+        const int perByte = 8 / bpp, mask = (1 << bpp) - 1;
+        for (int x = 0; x < b.width; ++x) {
+          const int shift = 8 - bpp * (x % perByte + 1);
+          const std::size_t idx = (row[x / perByte] >> shift) & mask;
+          o[x] = idx < b.colors.size() ? QuadPixel(b.colors[idx]) : 0;
+        }
+      }
+    }
+  }
+}
+
+void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in) {
+  const int bpp = b.bitCount;
+  NearestIndex nearest(b.colors);
+  for (int y = 0; y < b.height; ++y) {
+    std::uint8_t* row = b.Row(y);
+    const std::uint32_t* p = in + std::size_t(y) * b.width;
+    switch (bpp) {
+      case 32: std::memcpy(row, p, std::size_t(b.width) * 4); break;
+      case 24:
+        for (int x = 0; x < b.width; ++x, row += 3)
+          row[0] = p[x] & 0xFF, row[1] = (p[x] >> 8) & 0xFF, row[2] = (p[x] >> 16) & 0xFF;
+        break;
+      case 16:
+        for (int x = 0; x < b.width; ++x) {
+          const std::uint32_t v = Contract((p[x] >> 16) & 0xFF, b.masks[0]) |
+                                  Contract((p[x] >> 8) & 0xFF, b.masks[1]) | Contract(p[x] & 0xFF, b.masks[2]);
+          row[2 * x] = v & 0xFF, row[2 * x + 1] = (v >> 8) & 0xFF;
+        }
+        break;
+      default: {
+        const int perByte = 8 / bpp, mask = (1 << bpp) - 1;
+        for (int x = 0; x < b.width; ++x) {
+          const int shift = 8 - bpp * (x % perByte + 1);
+          std::uint8_t& byte = row[x / perByte];
+          byte = static_cast<std::uint8_t>((byte & ~(mask << shift)) | ((nearest(p[x]) & mask) << shift));
+        }
+      }
+    }
+  }
+}
+
+std::vector<RGBQUAD> DefaultColorTable(int bitCount) {
+  std::vector<RGBQUAD> t;
+  auto add = [&](int r, int g, int b) {
+    t.push_back(RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0});
+  };
+  if (bitCount == 1) {
+    add(0, 0, 0), add(255, 255, 255);
+  } else if (bitCount == 4) {
+    static constexpr int vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                       {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                       {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                       {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    for (auto& c : vga) add(c[0], c[1], c[2]);
+  } else if (bitCount == 8) {
+    for (int r = 0; r < 6; ++r)
+      for (int g = 0; g < 6; ++g)
+        for (int b = 0; b < 6; ++b) add(r * 51, g * 51, b * 51);
+    for (int i = 0; i < 40; ++i) add(i * 255 / 39, i * 255 / 39, i * 255 / 39);
+  }
+  return t;
+}
+
+bool DescribeDib(const BITMAPINFO* bmi, UINT usage, const DC* dc, BitmapObject& b) {
+  if (!bmi || bmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return false;
+  const BITMAPINFOHEADER& h = bmi->bmiHeader;
+  const int bpp = h.biBitCount;
+  if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32))) return false;
+  b.width = h.biWidth;
+  b.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  b.topDown = h.biHeight < 0;
+  b.bitCount = bpp;
+  b.dib = true;
+  b.stride = ((std::size_t(b.width) * bpp + 31) / 32) * 4;
+  if (b.stride * b.height > kMaxBitmapBytes) return false;
+  const auto* extra = reinterpret_cast<const std::uint8_t*>(bmi) + h.biSize;
+  if (h.biCompression == BI_BITFIELDS) {
+    std::memcpy(b.masks, extra, sizeof(b.masks));
+    if (bpp == 32 && (b.masks[0] != 0xFF0000 || b.masks[1] != 0xFF00 || b.masks[2] != 0xFF)) return false;
+  } else if (bpp == 16) {
+    b.masks[0] = 0x7C00, b.masks[1] = 0x03E0, b.masks[2] = 0x001F;
+  }
+  if (bpp <= 8) {
+    const std::size_t full = std::size_t(1) << bpp;
+    const std::size_t n = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, full) : full;
+    b.colors.assign(n, RGBQUAD{});
+    if (usage == DIB_PAL_COLORS) {
+      const auto* pal = dc ? Find<PaletteObject>(dc->state.palette) : nullptr;
+      const auto* idx = reinterpret_cast<const WORD*>(extra);
+      for (std::size_t i = 0; i < n; ++i)
+        if (pal && idx[i] < pal->entries.size()) {
+          const PALETTEENTRY& e = pal->entries[idx[i]];
+          b.colors[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+        }
+    } else {
+      std::memcpy(b.colors.data(), extra, n * sizeof(RGBQUAD));
+      for (auto& q : b.colors) q.rgbReserved = 0;
+    }
+  }
+  return true;
+}
+
+BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topDown, HBITMAP* handle) {
+  auto b = std::make_unique<BitmapObject>();
+  b->width = width, b->height = height, b->bitCount = bitCount, b->dib = dib, b->topDown = topDown;
+  b->stride = ((std::size_t(width) * bitCount + 31) / 32) * 4;
+  if (width <= 0 || height <= 0 || b->stride * height > kMaxBitmapBytes) return nullptr;
+  if (bitCount == 1 && !dib) b->colors = DefaultColorTable(1);
+  b->storage.assign(b->stride * height, bitCount >= 16 ? 0xFF : 0);
+  if (bitCount == 32)
+    for (std::size_t i = 3; i < b->storage.size(); i += 4) b->storage[i] = 0;
+  BitmapObject* raw = b.get();
+  *handle = AddObject(std::move(b));
+  return raw;
+}
+
+HBITMAP AddBitmap(std::unique_ptr<BitmapObject> b) {
+  if (b->storage.size() < b->stride * b->height) b->storage.resize(b->stride * b->height);
+  return AddObject(std::move(b));
+}
+
+}  // namespace win::gdi
+
+// ---- The platform's bitmap calls -----------------------------------------------------------------------------------
+namespace win {
+using namespace gdi;
+
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE, DWORD) {
+  if (bits) *bits = nullptr;
+  auto b = std::make_unique<BitmapObject>();
+  if (!DescribeDib(bmi, usage, FindDC(hdc), *b)) return nullptr;
+  b->storage.assign(b->stride * b->height, b->bitCount >= 16 ? 0xFF : 0);
+  if (b->bitCount == 32)
+    for (std::size_t i = 3; i < b->storage.size(); i += 4) b->storage[i] = 0;  // 0x00FFFFFF
+  if (bits) *bits = b->Bits();
+  return AddBitmap(std::move(b));
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
+  if (width < 0 || height < 0 || planes != 1 || bitCount > 32) return nullptr;
+  if (width == 0 || height == 0) return DefaultBitmap();
+  const int bpp = bitCount <= 1 ? 1 : 32;
+  if (bits && bpp != static_cast<int>(bitCount)) return nullptr;  // only 1- and 32-bit device bitmaps hold data
+  HBITMAP h = nullptr;
+  if (!NewBitmap(width, height, bpp, false, true, &h)) return nullptr;
+  if (bits) SetBitmapBits(h, static_cast<DWORD>(((width * bpp + 15) / 16) * 2 * height), bits);
+  return h;
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
+  return bm ? CreateBitmap(bm->bmWidth, bm->bmHeight, bm->bmPlanes, bm->bmBitsPixel, bm->bmBits) : nullptr;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  DC* dc = FindDC(hdc);
+  if (!dc || width < 0 || height < 0) return nullptr;
+  if (width == 0 || height == 0) return DefaultBitmap();
+  const auto* cur = dc->kind == DcKind::Memory ? Find<BitmapObject>(dc->state.bitmap) : nullptr;
+  HBITMAP h = nullptr;
+  NewBitmap(width, height, cur && cur->Monochrome() ? 1 : 32, false, true, &h);
+  return h;
+}
+
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* bmi, UINT usage) {
+  if (!header) return nullptr;
+  const int h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
+  HBITMAP bmp = CreateCompatibleBitmap(hdc, header->biWidth, h);
+  if (bmp && (init & CBM_INIT) && bits && bmi) SetDIBits(hdc, bmp, 0, static_cast<UINT>(h), bits, bmi, usage);
+  return bmp;
+}
+
+namespace {
+LONG DdbRowBytes(const BitmapObject& b) { return ((b.width * b.bitCount + 15) / 16) * 2; }
+}  // namespace
+
+LONG GetBitmapBits(HBITMAP bmp, LONG size, void* bits) {
+  auto* b = Find<BitmapObject>(bmp);
+  if (!b) return 0;
+  const LONG rowBytes = DdbRowBytes(*b);
+  if (!bits) return rowBytes * b->height;
+  LONG done = 0;
+  for (int y = 0; y < b->height && done < size; ++y) {
+    const LONG n = std::min(rowBytes, size - done);
+    std::memcpy(static_cast<std::uint8_t*>(bits) + done, b->Row(y), n);
+    done += n;
+  }
+  return done;
+}
+
+LONG SetBitmapBits(HBITMAP bmp, DWORD size, const void* bits) {
+  auto* b = Find<BitmapObject>(bmp);
+  if (!b || !bits) return 0;
+  const LONG rowBytes = DdbRowBytes(*b);
+  LONG done = 0;
+  for (int y = 0; y < b->height && done < static_cast<LONG>(size); ++y) {
+    const LONG n = std::min<LONG>(rowBytes, static_cast<LONG>(size) - done);
+    std::memcpy(b->Row(y), static_cast<const std::uint8_t*>(bits) + done, n);
+    done += n;
+  }
+  return done;
+}
+
+int GetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage) {
+  auto* b = Find<BitmapObject>(bmp);
+  if (!b || !bmi || bmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+  BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (h.biBitCount == 0) {  // describe the bitmap
+    h.biWidth = b->width;
+    h.biHeight = b->height;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(b->bitCount);
+    h.biCompression = b->bitCount == 16 ? BI_BITFIELDS : BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(((b->width * b->bitCount + 31) / 32) * 4 * b->height);
+    h.biClrUsed = 0;
+    if (b->bitCount == 16) std::memcpy(bmi->bmiColors, b->masks, sizeof(b->masks));
+    return b->height;
+  }
+  const int bpp = h.biBitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return 0;
+  BitmapObject out;
+  out.width = b->width, out.height = b->height, out.bitCount = bpp, out.dib = true;
+  out.topDown = h.biHeight < 0;
+  out.stride = ((std::size_t(out.width) * bpp + 31) / 32) * 4;
+  if (bpp <= 8) out.colors = b->bitCount <= bpp && !b->colors.empty() ? b->colors : DefaultColorTable(bpp);
+  if (bpp == 16 && h.biCompression == BI_BITFIELDS) std::memcpy(out.masks, bmi->bmiColors, sizeof(out.masks));
+  h.biSizeImage = static_cast<DWORD>(out.stride * out.height);
+  if (bpp <= 8) std::copy(out.colors.begin(), out.colors.end(), bmi->bmiColors);
+  if (!bits) return b->height;
+  if (start >= static_cast<UINT>(b->height)) return 0;
+  lines = std::min<UINT>(lines, b->height - start);
+  std::vector<std::uint32_t> pixels(std::size_t(b->width) * b->height);
+  ReadBitmapPixels(*b, pixels.data());
+  out.storage.assign(out.stride * out.height, 0);
+  WriteBitmapPixels(out, pixels.data());
+  // Scan line n of the output buffer counts from the top for top-down DIBs, from the bottom otherwise; storage
+  // order already follows that rule, so the requested scan lines are contiguous.
+  std::memcpy(bits, out.storage.data() + std::size_t(start) * out.stride, std::size_t(lines) * out.stride);
+  (void)hdc, (void)usage;
+  return static_cast<int>(lines);
+}
+
+int SetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
+  auto* b = Find<BitmapObject>(bmp);
+  BitmapObject in;
+  if (!b || !bits || !DescribeDib(bmi, usage, FindDC(hdc), in)) return 0;
+  if (in.width != b->width || start >= static_cast<UINT>(b->height)) return 0;
+  lines = std::min<UINT>({lines, static_cast<UINT>(b->height - start), static_cast<UINT>(in.height)});
+  in.height = static_cast<int>(lines);
+  in.storage.assign(static_cast<const std::uint8_t*>(bits),
+                    static_cast<const std::uint8_t*>(bits) + in.stride * lines);
+  std::vector<std::uint32_t> src(std::size_t(in.width) * lines), dst(std::size_t(b->width) * b->height);
+  ReadBitmapPixels(in, src.data());
+  ReadBitmapPixels(*b, dst.data());
+  // The first picture row the lines land on: scan lines count from the top for top-down input, else from the
+  // bottom of the whole bitmap.
+  const int firstRow = in.topDown ? static_cast<int>(start) : b->height - static_cast<int>(start + lines);
+  std::copy(src.begin(), src.end(), dst.begin() + std::size_t(firstRow) * b->width);
+  WriteBitmapPixels(*b, dst.data());
+  return static_cast<int>(lines);
+}
+
+BOOL GetBitmapDimensionEx(HBITMAP bmp, SIZE* size) {
+  auto* b = Find<BitmapObject>(bmp);
+  if (!b || !size) return FALSE;
+  *size = b->dimension;
+  return TRUE;
+}
+
+BOOL SetBitmapDimensionEx(HBITMAP bmp, int w, int h, SIZE* old) {
+  auto* b = Find<BitmapObject>(bmp);
+  if (!b) return FALSE;
+  if (old) *old = b->dimension;
+  b->dimension = SIZE{w, h};
+  return TRUE;
+}
+
+namespace {
+BitmapObject* SelectedDib(HDC hdc) {
+  DC* dc = FindDC(hdc);
+  auto* b = dc ? Find<BitmapObject>(dc->state.bitmap) : nullptr;
+  return b && b->dib && b->bitCount <= 8 ? b : nullptr;
+}
+}  // namespace
+
+UINT GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* out) {
+  BitmapObject* b = SelectedDib(hdc);
+  if (!b || !out) return 0;
+  UINT n = 0;
+  for (; n < count && start + n < b->colors.size(); ++n) out[n] = b->colors[start + n];
+  return n;
+}
+
+UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
+  BitmapObject* b = SelectedDib(hdc);
+  if (!b || !colors) return 0;
+  UINT n = 0;
+  for (; n < count && start + n < b->colors.size(); ++n) b->colors[start + n] = colors[n];
+  return n;
+}
+
+BOOL GdiFlush() { return TRUE; }
+
+}  // namespace win

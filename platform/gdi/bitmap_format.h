@@ -1,0 +1,18 @@
+#pragma once
+// Describing DIBs from BITMAPINFO records, shared by the bitmap calls, icons and image files.
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace win::gdi {
+
+// Fills size, depth, row order, stride, masks and colour table of `b` from a BITMAPINFO (no pixel storage).
+// False for anything the platform would refuse: bad sizes, depths, compressions, or more than 512 MB.
+bool DescribeDib(const BITMAPINFO* bmi, UINT usage, const DC* dc, BitmapObject& b);
+// The colour table GetDIBits uses when converting to an indexed depth from a deeper bitmap.
+std::vector<RGBQUAD> DefaultColorTable(int bitCount);
+// Puts a described bitmap in the handle table (allocating storage if it has none).
+HBITMAP AddBitmap(std::unique_ptr<BitmapObject> b);
+
+}  // namespace win::gdi

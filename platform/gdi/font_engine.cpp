@@ -1,0 +1,536 @@
+#include "platform/gdi/font_engine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_LCD_FILTER_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <unordered_map>
+#include <vector>
+
+namespace win::fonts {
+namespace {
+
+// lfHeight 0 asks for "a reasonable size": the cell height of the platform's default.
+constexpr int kDefaultCellHeight = 16;
+constexpr std::uint8_t kDefaultCharset = 1, kSymbolCharset = 2, kRussianCharset = 204;
+constexpr std::uint8_t kFixedPitch = 1, kFamilyRoman = 0x10, kFamilySwiss = 0x20, kFamilyModern = 0x30;
+constexpr std::uint8_t kTmpfVariablePitch = 1, kTmpfVector = 2, kTmpfTrueType = 4;
+// Bounds that keep a hostile LOGFONT from asking FreeType for gigantic bitmaps.
+constexpr int kMaxPixelSize = 2048;
+constexpr std::size_t kMaxCachedCodePoints = 8192;
+constexpr std::size_t kMaxCachedFonts = 256;
+
+constexpr const char* kSans = "DejaVu Sans";
+constexpr const char* kSerif = "DejaVu Serif";
+constexpr const char* kMono = "DejaVu Sans Mono";
+
+// The platform's face names the program asks for, and the installed families that stand in for them.
+struct Alias {
+  std::u16string_view face;
+  const char* family;
+};
+constexpr Alias kAliases[] = {
+    {u"Verdana", kSans},           {u"Tahoma", kSans},          {u"MS Sans Serif", kSans},
+    {u"Microsoft Sans Serif", kSans}, {u"MS Shell Dlg", kSans}, {u"MS Shell Dlg 2", kSans},
+    {u"Segoe UI", kSans},          {u"Arial", kSans},           {u"System", kSans},
+    {u"Times New Roman", kSerif},  {u"Times", kSerif},          {u"Courier New", kMono},
+    {u"Courier", kMono},           {u"Consolas", kMono},        {u"Lucida Console", kMono},
+};
+
+bool SameAscii(std::u16string_view a, std::u16string_view b) {
+  auto low = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
+           return low(x) == low(y);
+         });
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = NextCodePoint(text, i);
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char b = text[i];
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    char32_t c = extra ? b & (0x3F >> extra) : b;
+    for (int k = 1; k <= extra && i + k < text.size(); ++k) c = (c << 6) | (text[i + k] & 0x3F);
+    i += extra + 1;
+    if (c >= 0x10000) {
+      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+  }
+  return out;
+}
+
+bool IsControl(char32_t ch) { return ch < 0x20 || ch == 0x7F; }
+
+Smoothing SmoothingFor(std::uint8_t quality) {
+  switch (quality) {
+    case 3: return Smoothing::Mono;                // NONANTIALIASED_QUALITY
+    case 5: case 6: return Smoothing::Subpixel;    // CLEARTYPE_QUALITY, CLEARTYPE_NATURAL_QUALITY
+    default: return Smoothing::Grey;               // DEFAULT, DRAFT, PROOF, ANTIALIASED
+  }
+}
+
+struct FaceMatch {
+  std::string file;
+  int index = 0;
+  std::u16string family;
+  bool bold = false, italic = false;
+};
+
+// Rotates a coverage bitmap by quarter turns counter-clockwise on screen, keeping its place relative to the pen.
+Glyph RotateQuarter(const Glyph& g, int quarter) {
+  Glyph r;
+  r.channels = g.channels;
+  bool swap = quarter % 2 == 1;
+  r.width = swap ? g.height : g.width;
+  r.height = swap ? g.width : g.height;
+  switch (quarter) {
+    case 1: r.x = g.y; r.y = -(g.x + g.width); break;
+    case 2: r.x = -(g.x + g.width); r.y = -(g.y + g.height); break;
+    default: r.x = -(g.y + g.height); r.y = g.x; break;
+  }
+  const int ch = g.channels;
+  r.coverage.reset(new std::uint8_t[std::size_t(r.width) * r.height * ch]);
+  for (int row = 0; row < r.height; ++row) {
+    for (int col = 0; col < r.width; ++col) {
+      int sr, sc;
+      switch (quarter) {
+        case 1: sr = col; sc = g.width - 1 - row; break;
+        case 2: sr = g.height - 1 - row; sc = g.width - 1 - col; break;
+        default: sr = g.height - 1 - col; sc = row; break;
+      }
+      std::memcpy(&r.coverage[(std::size_t(row) * r.width + col) * ch],
+                  &g.coverage[(std::size_t(sr) * g.width + sc) * ch], ch);
+    }
+  }
+  return r;
+}
+
+class Engine;
+Engine& TheEngine();
+
+class FontImpl final : public Font {
+ public:
+  FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq);
+  ~FontImpl() override;
+
+  const FontMetrics& Metrics() const override { return metrics_; }
+  const std::u16string& Family() const override { return family_; }
+  Smoothing Quality() const override { return smoothing_; }
+  int Escapement() const override { return escapement_; }
+
+  int Advance(char32_t ch) const override {
+    std::lock_guard lock(mutex_);
+    return EntryFor(ch).advance;
+  }
+  AbcWidths Abc(char32_t ch) const override {
+    std::lock_guard lock(mutex_);
+    return EntryFor(ch).abc;
+  }
+  bool HasGlyph(char32_t ch) const override {
+    std::lock_guard lock(mutex_);
+    return EntryFor(ch).index != 0;
+  }
+  std::shared_ptr<const Glyph> Render(char32_t ch) const override;
+  std::shared_ptr<const Glyph> RenderBar(int length, int offset, int thickness) const override;
+  void Map(int u, int v, int& dx, int& dy) const override {
+    dx = int(std::lround(u * cos_ + v * sin_));
+    dy = int(std::lround(-u * sin_ + v * cos_));
+  }
+
+ private:
+  struct Entry {
+    bool measured = false;
+    FT_UInt index = 0;
+    int advance = 0;
+    AbcWidths abc;
+    std::shared_ptr<const Glyph> glyph;
+  };
+
+  Entry& EntryFor(char32_t ch) const;
+  bool Load(FT_UInt index) const;  // loads the outline unrotated, with synthetic bold/italic applied
+
+  FT_Face face_;
+  FontMetrics metrics_;
+  std::u16string family_;
+  Smoothing smoothing_;
+  int escapement_;
+  int quarter_;  // 0..3 for exact quarter turns, -1 for any other angle
+  double cos_, sin_;
+  bool synthBold_, synthItalic_;
+  FT_Pos boldStrength_ = 0;
+  FT_Int32 loadFlags_;
+  FT_Render_Mode renderMode_;
+
+  mutable std::mutex mutex_;
+  mutable std::array<Entry, 0x500> low_;  // Latin and Cyrillic: the console's text
+  mutable std::unordered_map<char32_t, Entry> high_;
+};
+
+class Engine {
+ public:
+  Engine() {
+    FcInit();
+    FT_Init_FreeType(&library_);
+    FT_Library_SetLcdFilter(library_, FT_LCD_FILTER_DEFAULT);
+  }
+
+  std::shared_ptr<const Font> Realize(const FontRequest& rq) {
+    std::string key = ToUtf8(rq.face);
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    bool bold = rq.weight >= 600;
+    int escapement = ((rq.escapement % 3600) + 3600) % 3600;
+    key += '|' + std::to_string(rq.height) + '|' + std::to_string(rq.width) + '|' + std::to_string(escapement) +
+           '|' + std::to_string(rq.weight) + '|' + char('0' + rq.italic) + char('0' + rq.underline) +
+           char('0' + rq.strikeOut) + '|' + std::to_string(rq.charSet) + '|' +
+           std::to_string(int(SmoothingFor(rq.quality))) + '|' + std::to_string(rq.pitchAndFamily);
+    std::vector<std::shared_ptr<const Font>> evicted;  // destroyed after the lock is released
+    std::lock_guard lock(mutex_);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    FaceMatch match = Match(FamilyFor(rq.face, rq.pitchAndFamily), bold, rq.italic, rq.charSet != kSymbolCharset);
+    FT_Face face = nullptr;
+    if (match.file.empty() || FT_New_Face(library_, match.file.c_str(), match.index, &face) != 0) {
+      match = Match(kSans, bold, rq.italic, true);
+      if (match.file.empty() || FT_New_Face(library_, match.file.c_str(), match.index, &face) != 0) return nullptr;
+    }
+    if (fonts_.size() >= kMaxCachedFonts) {
+      for (auto it = fonts_.begin(); it != fonts_.end();) {
+        if (it->second.use_count() == 1) {
+          evicted.push_back(std::move(it->second));
+          it = fonts_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    auto font = std::make_shared<const FontImpl>(face, match, rq);
+    fonts_.emplace(key, font);
+    return font;
+  }
+
+  // FreeType's library is not thread-safe for opening and closing faces.
+  void DoneFace(FT_Face face) {
+    std::lock_guard lock(mutex_);
+    FT_Done_Face(face);
+  }
+
+ private:
+  FaceMatch Match(const std::string& family, bool bold, bool italic, bool cyrillic) {
+    std::string key = family + char('0' + bold) + char('0' + italic) + char('0' + cyrillic);
+    if (auto it = matches_.find(key); it != matches_.end()) return it->second;
+    FaceMatch result;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (cyrillic) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ru"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult res;
+    if (FcPattern* m = FcFontMatch(nullptr, pattern, &res)) {
+      FcChar8* file = nullptr;
+      FcChar8* fam = nullptr;
+      int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+      if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) result.file = reinterpret_cast<char*>(file);
+      FcPatternGetInteger(m, FC_INDEX, 0, &result.index);
+      if (FcPatternGetString(m, FC_FAMILY, 0, &fam) == FcResultMatch)
+        result.family = FromUtf8(reinterpret_cast<char*>(fam));
+      FcPatternGetInteger(m, FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(m, FC_SLANT, 0, &slant);
+      result.bold = weight >= FC_WEIGHT_DEMIBOLD;
+      result.italic = slant != FC_SLANT_ROMAN;
+      FcPatternDestroy(m);
+    }
+    FcPatternDestroy(pattern);
+    matches_.emplace(key, result);
+    return result;
+  }
+
+  std::mutex mutex_;
+  FT_Library library_ = nullptr;
+  std::unordered_map<std::string, FaceMatch> matches_;
+  std::unordered_map<std::string, std::shared_ptr<const Font>> fonts_;
+};
+
+// Never destroyed: fonts may be released by static objects of other units at exit.
+Engine& TheEngine() {
+  static Engine* engine = new Engine;
+  return *engine;
+}
+
+FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
+    : face_(face), family_(match.family), smoothing_(SmoothingFor(rq.quality)) {
+  escapement_ = ((rq.escapement % 3600) + 3600) % 3600;
+  quarter_ = escapement_ % 900 == 0 ? escapement_ / 900 : -1;
+  static constexpr double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+  double angle = escapement_ * std::numbers::pi / 1800.0;
+  cos_ = quarter_ >= 0 ? kCos[quarter_] : std::cos(angle);
+  sin_ = quarter_ >= 0 ? kSin[quarter_] : std::sin(angle);
+  synthBold_ = rq.weight >= 600 && !match.bold;
+  synthItalic_ = rq.italic && !match.italic;
+
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const double upem = face->units_per_EM ? face->units_per_EM : 2048;
+  const double winAscent = os2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
+  const double winDescent = os2 && os2->usWinAscent ? os2->usWinDescent : -face->descender;
+  const double cell = std::max(1.0, winAscent + winDescent);
+
+  int height = rq.height == 0 ? kDefaultCellHeight : std::clamp(rq.height, -kMaxPixelSize, kMaxPixelSize);
+  int em;
+  if (height < 0) {
+    em = -height;
+    metrics_.ascent = int(std::lround(winAscent * em / upem));
+    metrics_.descent = int(std::lround(winDescent * em / upem));
+  } else {
+    em = std::max(1, int(std::lround(height * upem / cell)));
+    metrics_.ascent = int(std::lround(winAscent * height / cell));
+    metrics_.descent = height - metrics_.ascent;
+  }
+  const double scale = em / upem;
+  metrics_.height = metrics_.ascent + metrics_.descent;
+  metrics_.internalLeading = std::max(0, metrics_.height - em);
+  if (hhea) {
+    double gap = hhea->Line_Gap - (cell - (hhea->Ascender - hhea->Descender));
+    metrics_.externalLeading = std::max(0, int(std::lround(gap * scale)));
+  }
+  const double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
+  int width = std::clamp(rq.width < 0 ? -rq.width : rq.width, 0, kMaxPixelSize);
+  double xEm = width > 0 ? em * width / std::max(1.0, avgUnits * scale) : em;
+  const double xScale = xEm / upem;
+  metrics_.aveCharWidth = width > 0 ? width : int(std::lround(avgUnits * xScale));
+  metrics_.maxCharWidth = int(std::lround((hhea ? hhea->advance_Width_Max : upem) * xScale));
+  if (synthBold_) {
+    ++metrics_.aveCharWidth;
+    ++metrics_.maxCharWidth;
+    boldStrength_ = std::max<FT_Pos>(64, em * 64 / 24);
+  }
+  metrics_.weight = rq.weight == 0 ? 400 : rq.weight;
+  metrics_.italic = rq.italic;
+  metrics_.underline = rq.underline;
+  metrics_.strikeOut = rq.strikeOut;
+  metrics_.charSet = rq.charSet == kDefaultCharset ? kRussianCharset : rq.charSet;
+  std::uint8_t family = kFamilySwiss;
+  if (FT_IS_FIXED_WIDTH(face)) family = kFamilyModern;
+  else if (os2 && os2->panose[1] >= 2 && os2->panose[1] <= 10) family = kFamilyRoman;
+  metrics_.pitchAndFamily =
+      std::uint8_t(family | kTmpfVector | kTmpfTrueType | (FT_IS_FIXED_WIDTH(face) ? 0 : kTmpfVariablePitch));
+  if (os2) {
+    metrics_.firstChar = char16_t(os2->usFirstCharIndex);
+    metrics_.lastChar = char16_t(os2->usLastCharIndex);
+    metrics_.defaultChar = metrics_.firstChar;
+    metrics_.strikeOutThickness = std::max(1, int(std::lround(os2->yStrikeoutSize * scale)));
+    metrics_.strikeOutOffset = int(std::lround(os2->yStrikeoutPosition * scale));
+  } else {
+    metrics_.strikeOutOffset = metrics_.ascent / 3;
+  }
+  metrics_.underlineThickness = std::max(1, int(std::lround(face->underline_thickness * scale)));
+  metrics_.underlineOffset =
+      std::max(0, int(std::lround(-face->underline_position * scale - metrics_.underlineThickness / 2.0)));
+  metrics_.underlineOffset = std::min(metrics_.underlineOffset, std::max(0, metrics_.descent - 1));
+
+  FT_Set_Char_Size(face, FT_F26Dot6(std::lround(xEm * 64)), FT_F26Dot6(em) * 64, 72, 72);
+  switch (smoothing_) {
+    case Smoothing::Mono: loadFlags_ = FT_LOAD_TARGET_MONO; renderMode_ = FT_RENDER_MODE_MONO; break;
+    case Smoothing::Grey: loadFlags_ = FT_LOAD_TARGET_NORMAL; renderMode_ = FT_RENDER_MODE_NORMAL; break;
+    case Smoothing::Subpixel: loadFlags_ = FT_LOAD_TARGET_LCD; renderMode_ = FT_RENDER_MODE_LCD; break;
+  }
+  loadFlags_ |= FT_LOAD_NO_BITMAP;
+}
+
+FontImpl::~FontImpl() { TheEngine().DoneFace(face_); }
+
+bool FontImpl::Load(FT_UInt index) const {
+  if (FT_Load_Glyph(face_, index, loadFlags_) != 0) return false;
+  FT_GlyphSlot slot = face_->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  if (synthItalic_) {
+    FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // about 12 degrees of slant
+    FT_Outline_Transform(&slot->outline, &shear);
+  }
+  if (synthBold_) FT_Outline_EmboldenXY(&slot->outline, boldStrength_, 0);
+  return true;
+}
+
+FontImpl::Entry& FontImpl::EntryFor(char32_t ch) const {
+  Entry* e;
+  if (ch < low_.size()) {
+    e = &low_[ch];
+  } else {
+    if (high_.size() >= kMaxCachedCodePoints) high_.clear();
+    e = &high_[ch];
+  }
+  if (e->measured) return *e;
+  e->measured = true;
+  if (IsControl(ch)) return *e;
+  e->index = FT_Get_Char_Index(face_, ch);
+  if (!Load(e->index)) return *e;
+  FT_GlyphSlot slot = face_->glyph;
+  e->advance = int((slot->advance.x + 32) >> 6) + (synthBold_ ? 1 : 0);
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  if (slot->outline.n_points > 0) {
+    e->abc.a = int(box.xMin >> 6);
+    e->abc.b = int((box.xMax + 63) >> 6) - e->abc.a;
+  }
+  e->abc.c = e->advance - e->abc.a - e->abc.b;
+  return *e;
+}
+
+std::shared_ptr<const Glyph> FontImpl::Render(char32_t ch) const {
+  std::lock_guard lock(mutex_);
+  Entry& e = EntryFor(ch);
+  if (e.glyph) return e.glyph;
+  auto glyph = std::make_shared<Glyph>();
+  if (!IsControl(ch) && Load(e.index)) {
+    FT_GlyphSlot slot = face_->glyph;
+    if (quarter_ < 0) {
+      FT_Matrix rot{FT_Fixed(std::lround(cos_ * 0x10000)), FT_Fixed(std::lround(-sin_ * 0x10000)),
+                    FT_Fixed(std::lround(sin_ * 0x10000)), FT_Fixed(std::lround(cos_ * 0x10000))};
+      FT_Outline_Transform(&slot->outline, &rot);
+    }
+    if (FT_Render_Glyph(slot, renderMode_) == 0) {
+      const FT_Bitmap& bm = slot->bitmap;
+      glyph->channels = bm.pixel_mode == FT_PIXEL_MODE_LCD ? 3 : 1;
+      glyph->width = int(bm.width) / glyph->channels;
+      glyph->height = int(bm.rows);
+      glyph->x = slot->bitmap_left;
+      glyph->y = -slot->bitmap_top;
+      const int rowBytes = glyph->width * glyph->channels;
+      glyph->coverage.reset(new std::uint8_t[std::size_t(rowBytes) * glyph->height]);
+      for (int row = 0; row < glyph->height; ++row) {
+        const unsigned char* src = bm.buffer + std::ptrdiff_t(row) * bm.pitch;
+        std::uint8_t* dst = &glyph->coverage[std::size_t(row) * rowBytes];
+        if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+          for (int col = 0; col < rowBytes; ++col) dst[col] = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+        } else {
+          std::memcpy(dst, src, rowBytes);
+        }
+      }
+    }
+  }
+  if (quarter_ > 0 && glyph->width > 0) *glyph = RotateQuarter(*glyph, quarter_);
+  e.glyph = std::move(glyph);
+  return e.glyph;
+}
+
+std::shared_ptr<const Glyph> FontImpl::RenderBar(int length, int offset, int thickness) const {
+  auto bar = std::make_shared<Glyph>();
+  if (length <= 0 || thickness <= 0) return bar;
+  length = std::min(length, 1 << 15);
+  thickness = std::min(thickness, kMaxPixelSize);
+  Glyph flat;
+  flat.y = offset;
+  flat.width = length;
+  flat.height = thickness;
+  if (quarter_ >= 0) {
+    flat.coverage.reset(new std::uint8_t[std::size_t(length) * thickness]);
+    std::memset(flat.coverage.get(), 255, std::size_t(length) * thickness);
+    *bar = quarter_ == 0 ? std::move(flat) : RotateQuarter(flat, quarter_);
+    return bar;
+  }
+  // Any other angle: sample the rotated rectangle (4x4 per pixel, or the centre alone without smoothing).
+  const double corners[4][2] = {{0, double(offset)}, {double(length), double(offset)},
+                                {0, double(offset + thickness)}, {double(length), double(offset + thickness)}};
+  double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+  for (auto& c : corners) {
+    double x = c[0] * cos_ + c[1] * sin_, y = -c[0] * sin_ + c[1] * cos_;
+    minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+  bar->x = int(std::floor(minX));
+  bar->y = int(std::floor(minY));
+  bar->width = int(std::ceil(maxX)) - bar->x;
+  bar->height = int(std::ceil(maxY)) - bar->y;
+  bar->coverage.reset(new std::uint8_t[std::size_t(bar->width) * bar->height]);
+  const int n = smoothing_ == Smoothing::Mono ? 1 : 4;
+  for (int row = 0; row < bar->height; ++row) {
+    for (int col = 0; col < bar->width; ++col) {
+      int hits = 0;
+      for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+          double x = bar->x + col + (sx + 0.5) / n, y = bar->y + row + (sy + 0.5) / n;
+          double u = x * cos_ - y * sin_, v = x * sin_ + y * cos_;  // back into the unrotated frame
+          hits += u >= 0 && u < length && v >= offset && v < offset + thickness;
+        }
+      }
+      bar->coverage[std::size_t(row) * bar->width + col] = std::uint8_t(hits * 255 / (n * n));
+    }
+  }
+  return bar;
+}
+
+}  // namespace
+
+std::string FamilyFor(std::u16string_view face, std::uint8_t pitchAndFamily) {
+  if (face.empty()) {
+    if ((pitchAndFamily & 3) == kFixedPitch || (pitchAndFamily & 0xF0) == kFamilyModern) return kMono;
+    return (pitchAndFamily & 0xF0) == kFamilyRoman ? kSerif : kSans;
+  }
+  for (const Alias& a : kAliases)
+    if (SameAscii(face, a.face)) return a.family;
+  return ToUtf8(face);
+}
+
+LOGFONTW SystemFont(SystemFontKind kind, int ppi) {
+  LOGFONTW lf;
+  int points = kind == SystemFontKind::DefaultGui ? 8 : 9;
+  lf.lfHeight = -((points * ppi + 36) / 72);
+  lf.lfWeight = kind == SystemFontKind::Caption || kind == SystemFontKind::System ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::u16string_view face = u"Segoe UI";
+  if (kind == SystemFontKind::DefaultGui) face = u"MS Shell Dlg";
+  if (kind == SystemFontKind::System) face = u"System";
+  if (kind == SystemFontKind::SystemFixed) {
+    face = u"Courier New";
+    lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  }
+  face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+  return lf;
+}
+
+std::shared_ptr<const Font> Realize(const FontRequest& request) { return TheEngine().Realize(request); }
+
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
+  char32_t c = text[i++];
+  if (c >= 0xD800 && c < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000)
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[i++] - 0xDC00);
+  return c;
+}
+
+}  // namespace win::fonts

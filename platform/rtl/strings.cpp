@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -453,8 +454,8 @@ class Formatter {
 
   bool Peek(char16_t c) const { return i_ < fmt_.size() && fmt_[i_] == c; }
 
-  // Digits or "*" (taken from the next integer argument); -1 when neither is there.
-  Int64 Number() {
+  // Digits or "*" (taken from the next integer argument); nothing when neither is there.
+  std::optional<Int64> Number() {
     if (Peek(u'*')) {
       ++i_;
       const auto& v = Next().value;
@@ -462,33 +463,33 @@ class Formatter {
       if (auto p = std::get_if<Int64>(&v)) return *p;
       Invalid();
     }
-    if (!(i_ < fmt_.size() && fmt_[i_] >= u'0' && fmt_[i_] <= u'9')) return -1;
+    if (!(i_ < fmt_.size() && fmt_[i_] >= u'0' && fmt_[i_] <= u'9')) return std::nullopt;
     Int64 v = 0;
     while (i_ < fmt_.size() && fmt_[i_] >= u'0' && fmt_[i_] <= u'9') v = std::min<Int64>(v * 10 + (fmt_[i_++] - u'0'), INT_MAX);
     return v;
   }
 
   String Directive() {
-    Int64 num = Number();
+    std::optional<Int64> num = Number();
     if (Peek(u':')) {
       ++i_;
-      next_ = static_cast<size_t>(std::max<Int64>(num, 0));
-      num = -1;
+      next_ = static_cast<size_t>(std::max<Int64>(num.value_or(0), 0));
+      num.reset();
     }
     bool left = false;
-    if (num < 0 && Peek(u'-')) {
+    if (!num && Peek(u'-')) {
       left = true;
       ++i_;
     }
-    Int64 width = num < 0 ? Number() : num;
-    if (width < -1) {  // a negative "*" width aligns left
+    Int64 width = (num ? num : Number()).value_or(0);
+    if (width < 0) {  // a negative "*" width aligns left
       left = true;
       width = -width;
     }
     Int64 precision = -1;
     if (Peek(u'.')) {
       ++i_;
-      precision = std::max<Int64>(Number(), 0);
+      precision = std::max<Int64>(Number().value_or(0), 0);
     }
     if (i_ >= fmt_.size()) Invalid();
     char16_t type = AsciiLower(fmt_[i_++]);

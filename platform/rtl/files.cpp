@@ -71,13 +71,14 @@ bool ShareOf(Cardinal mode, unsigned& share) {
 
 bool IsReadOnly(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
-// The UTF-8 path of a file name; false (error 123) for a name the platform would refuse.
+// The UTF-8 path of a file name; false (error 123) for a name the platform would refuse. Like the platform,
+// "." and ".." are resolved in the text, before the file system sees the name.
 bool PathOf(const String& name, std::string& path) {
   if (name.find(u'\0') != String::npos) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  path = StringToUtf8(name);
+  path = StringToUtf8(ExpandFileName(name));
   return true;
 }
 

@@ -1,0 +1,266 @@
+#include "platform/rtl/files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/random.h"
+#include "platform/rtl/strings.h"
+
+namespace rtl {
+namespace {
+
+TEST(PathTest, ExtractAndChangeParts) {
+  struct Case {
+    const char16_t *name, *path, *dir, *file, *ext, *changed;
+  };
+  const Case cases[] = {
+      {u"/var/log/ltr.txt", u"/var/log/", u"/var/log", u"ltr.txt", u".txt", u"/var/log/ltr.bak"},
+      {u"/ltr", u"/", u"/", u"ltr", u"", u"/ltr.bak"},
+      {u"a.b/c", u"a.b/", u"a.b", u"c", u"", u"a.b/c.bak"},
+      {u"archive.tar.gz", u"", u"", u"archive.tar.gz", u".gz", u"archive.tar.bak"},
+      {u"dir/.profile", u"dir/", u"dir", u".profile", u".profile", u"dir/.bak"},
+      {u"dir/", u"dir/", u"dir", u"", u"", u"dir/.bak"},
+      {u"", u"", u"", u"", u"", u".bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(StringToUtf8(c.name));
+    EXPECT_EQ(ExtractFilePath(c.name), c.path);
+    EXPECT_EQ(ExtractFileDir(c.name), c.dir);
+    EXPECT_EQ(ExtractFileName(c.name), c.file);
+    EXPECT_EQ(ExtractFileExt(c.name), c.ext);
+    EXPECT_EQ(ChangeFileExt(c.name, u".bak"), c.changed);
+  }
+  EXPECT_EQ(IncludeTrailingPathDelimiter(u"/tmp"), u"/tmp/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter(u"/tmp/"), u"/tmp/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter(u"/tmp/"), u"/tmp");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter(u"/tmp"), u"/tmp");
+}
+
+TEST(PathTest, ExpandFileNameAndTempPath) {
+  EXPECT_EQ(ExpandFileName(u"/a/b/../c/./d"), u"/a/c/d");
+  EXPECT_EQ(ExpandFileName(u"//a//b/"), u"/a/b/");
+  EXPECT_EQ(ExpandFileName(u"/../.."), u"/");
+  EXPECT_EQ(ExpandFileName(u"x/y"), IncludeTrailingPathDelimiter(GetCurrentDir()) + u"x/y");
+  String temp = GetTempPath();
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), u'/');
+  EXPECT_TRUE(DirectoryExists(temp));
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = StringToUtf8(GetTempPath()) + "rtl_files_XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    base_ = Utf8ToString(dir_ + "/");
+  }
+  void TearDown() override {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    std::filesystem::remove_all(dir_);
+  }
+  void Make(const std::string& name, const std::string& bytes = "") {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> Find(const String& pattern, Integer attr) {
+    std::vector<std::string> names;
+    TSearchRec sr;
+    for (Integer r = FindFirst(base_ + pattern, attr, sr); r == 0; r = FindNext(sr)) names.push_back(StringToUtf8(sr.Name));
+    FindClose(sr);
+    return names;
+  }
+  std::string dir_;
+  String base_;
+};
+
+TEST_F(FilesTest, FindFirstMatchesPatternsAndFiltersAttributes) {
+  Make("a.txt", "12345");
+  Make("B.TXT");
+  Make("c.log");
+  Make("README");
+  Make(".hidden");
+  Make("Счёт.txt");
+  ASSERT_TRUE(CreateDir(base_ + u"sub"));
+  struct Case {
+    const char16_t* pattern;
+    Integer attr;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {u"*.txt", 0, {"a.txt", "B.TXT", "Счёт.txt"}},
+      {u"*", 0, {"a.txt", "B.TXT", "c.log", "README", "Счёт.txt"}},
+      {u"*.*", 0, {"a.txt", "B.TXT", "c.log", "README", "Счёт.txt"}},
+      {u"*", faAnyFile, {".", "..", ".hidden", "a.txt", "B.TXT", "c.log", "README", "sub", "Счёт.txt"}},
+      {u"*", faDirectory, {".", "..", "a.txt", "B.TXT", "c.log", "README", "sub", "Счёт.txt"}},
+      {u"?.log", 0, {"c.log"}},
+      {u"readme", 0, {"README"}},
+      {u"СЧЁТ.*", 0, {"Счёт.txt"}},
+      {u"a?txt", 0, {"a.txt"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Find(c.pattern, c.attr), c.names) << StringToUtf8(c.pattern);
+
+  TSearchRec sr;
+  EXPECT_EQ(FindFirst(base_ + u"none*", faAnyFile, sr), 2);
+  EXPECT_EQ(FindFirst(base_ + u"missing/*", faAnyFile, sr), 3);
+  EXPECT_EQ(FindFirst(base_ + u".hidden", 0, sr), 18);  // found, but hidden files were not asked for
+  ASSERT_EQ(FindFirst(base_ + u"a.txt", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Size, 5);
+  EXPECT_EQ(sr.Attr, faArchive);
+  EXPECT_EQ(String(sr.FindData.cFileName), u"a.txt");
+  EXPECT_EQ(FindNext(sr), 18);
+  FindClose(sr);
+}
+
+TEST_F(FilesTest, SearchRecordCarries64BitSizesTimesAndAttributes) {
+  THandle h = FileCreate(base_ + u"big.bin");
+  ASSERT_NE(h, INVALID_FILE_HANDLE);
+  ASSERT_TRUE(FileSetSize(h, (Int64(1) << 32) + 7));  // sparse
+  FileClose(h);
+  Make("ro.txt");
+  chmod((dir_ + "/ro.txt").c_str(), 0444);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  timespec times[2] = {{1714979290, 0}, {1714979290, 0}};  // 2024-05-06 07:08:10
+  utimensat(AT_FDCWD, (dir_ + "/big.bin").c_str(), times, 0);
+
+  TSearchRec sr;
+  ASSERT_EQ(FindFirst(base_ + u"big.bin", faAnyFile, sr), 0);
+  EXPECT_EQ(sr.Size, (Int64(1) << 32) + 7);
+  EXPECT_EQ(sr.FindData.nFileSizeHigh, 1u);
+  EXPECT_EQ(sr.FindData.nFileSizeLow, 7u);
+  EXPECT_EQ(sr.Time, 1487288581);
+  EXPECT_NEAR(sr.TimeStamp(), 45418.29733796296, 1e-9);
+  UInt64 ft = (UInt64(sr.FindData.ftLastWriteTime.dwHighDateTime) << 32) | sr.FindData.ftLastWriteTime.dwLowDateTime;
+  EXPECT_NEAR(double(ft) / 864000000000.0 - 109205.0, 45418.29733796296, 1e-9);
+  FindClose(sr);
+  EXPECT_EQ(FileAge(base_ + u"big.bin"), 1487288581);
+  TDateTime age = 0;
+  EXPECT_TRUE(FileAge(base_ + u"big.bin", age));
+  EXPECT_NEAR(age, 45418.29733796296, 1e-9);
+  EXPECT_EQ(FileAge(base_ + u"none"), -1);
+  EXPECT_EQ(FileSize(base_ + u"big.bin"), (Int64(1) << 32) + 7);
+
+  EXPECT_EQ(FileGetAttr(base_ + u"ro.txt"), faArchive | faReadOnly);
+  EXPECT_EQ(FileGetAttr(base_), faDirectory);
+  EXPECT_EQ(FileGetAttr(base_ + u"none"), -1);
+}
+
+TEST_F(FilesTest, FileSystemOperationsSetThePlatformErrors) {
+  String a = base_ + u"a.txt", b = base_ + u"b.txt";
+  Make("a.txt", "A");
+  Make("b.txt", "B");
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_FALSE(FileExists(base_));
+  EXPECT_TRUE(DirectoryExists(base_));
+
+  struct Case {
+    const char* what;
+    std::function<bool()> op;
+    Cardinal error;
+  };
+  THandle open_a = FileOpen(a, fmOpenRead | fmShareDenyNone);
+  ASSERT_NE(open_a, INVALID_FILE_HANDLE);
+  const Case cases[] = {
+      {"open missing file", [&] { return FileOpen(base_ + u"none", fmOpenRead) != INVALID_FILE_HANDLE; }, 2},
+      {"open in missing folder", [&] { return FileOpen(base_ + u"no/x", fmOpenRead) != INVALID_FILE_HANDLE; }, 3},
+      {"open a folder", [&] { return FileOpen(base_, fmOpenRead) != INVALID_FILE_HANDLE; }, 5},
+      {"bad mode", [&] { return FileOpen(a, 3) != INVALID_FILE_HANDLE; }, 87},
+      {"name with NUL", [&] { return FileExists(String(u"a\0b", 3)) || DeleteFile(String(u"a\0b", 3)); }, 123},
+      {"delete an open file", [&] { return DeleteFile(a); }, 32},
+      {"rename an open file", [&] { return RenameFile(a, base_ + u"c.txt"); }, 32},
+      {"rename onto a file", [&] { return RenameFile(b, a); }, 183},
+      {"delete missing", [&] { return DeleteFile(base_ + u"none"); }, 2},
+      {"create existing folder", [&] { return CreateDir(base_); }, 183},
+      {"remove a full folder", [&] { return RemoveDir(ExcludeTrailingPathDelimiter(base_)); }, 145},
+      {"read a write-only handle",
+       [&] {
+         THandle h = FileOpen(b, fmOpenWrite | fmShareDenyNone);
+         char c;
+         bool ok = FileRead(h, &c, 1) >= 0;
+         FileClose(h);
+         return ok;
+       },
+       5},
+      {"read a closed handle", [&] { char c; return FileRead(12345, &c, 1) >= 0; }, 6},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(c.op()) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  FileClose(open_a);
+  EXPECT_TRUE(RenameFile(a, base_ + u"c.txt"));
+  EXPECT_TRUE(DeleteFile(base_ + u"c.txt"));
+  EXPECT_FALSE(FileExists(a));
+
+  chmod(StringToUtf8(b).c_str(), 0444);  // read-only refuses writing and deleting, even to root
+  EXPECT_EQ(FileOpen(b, fmOpenWrite), INVALID_FILE_HANDLE);
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_FALSE(DeleteFile(b));
+  EXPECT_EQ(GetLastError(), 5u);
+}
+
+TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
+  String deep = base_ + u"x/y/z";
+  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_TRUE(ForceDirectories(deep + u"/"));  // already there
+  EXPECT_FALSE(ForceDirectories(u""));
+
+  String name = deep + u"/f.bin";
+  THandle h = FileCreate(name);
+  ASSERT_NE(h, INVALID_FILE_HANDLE);
+  EXPECT_EQ(FileWrite(h, "abcdef", 6), 6);
+  EXPECT_EQ(FileSeek(h, -2, soEnd), 4);
+  char buf[8] = {};
+  EXPECT_EQ(FileRead(h, buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "ef");
+  EXPECT_EQ(FileSeek(h, -10, soBeginning), -1);
+  EXPECT_EQ(GetLastError(), 131u);
+  EXPECT_EQ(FileSeek(h, 0, 7), -1);
+  EXPECT_EQ(GetLastError(), 87u);
+  FileClose(h);
+  EXPECT_EQ(FileWrite(h, "x", 1), -1);
+  EXPECT_EQ(GetLastError(), 6u);
+}
+
+TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {
+  SetLastError(5);
+  std::thread([] {
+    EXPECT_EQ(GetLastError(), 0u);
+    SetLastError(32);
+  }).join();
+  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(SysErrorMessage(2), u"The system cannot find the file specified");
+  EXPECT_EQ(SysErrorMessage(32), u"The process cannot access the file because it is being used by another process");
+  EXPECT_EQ(SysErrorMessage(10061), u"No connection could be made because the target machine actively refused it");
+  EXPECT_EQ(SysErrorMessage(999999), u"");
+  EXPECT_EQ(SetLastErrorFromErrno(EEXIST), 80u);
+  EXPECT_EQ(SetLastErrorFromErrno(EACCES), 5u);
+  try {
+    RaiseLastOSError(5);
+    ADD_FAILURE();
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.Message(), u"System Error.  Code: 5.\r\nAccess is denied");
+  }
+}
+
+TEST(RandomTest, FillsBuffersWithFreshBytes) {
+  unsigned char a[64] = {}, b[64] = {};
+  ASSERT_TRUE(RandomBytes(a, sizeof a));
+  ASSERT_TRUE(RandomBytes(b, sizeof b));
+  EXPECT_NE(std::memcmp(a, b, sizeof a), 0);
+  EXPECT_TRUE(RandomBytes(nullptr, 0));
+}
+
+}  // namespace
+}  // namespace rtl

@@ -1,0 +1,180 @@
+#include "platform/rtl/streams.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/rtl/strings.h"
+
+namespace rtl {
+namespace {
+
+template <class E, class F>
+void ExpectRaises(F&& f, const String& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no exception, expected: " << StringToUtf8(message);
+  } catch (const E& e) {
+    EXPECT_EQ(StringToUtf8(e.Message()), StringToUtf8(message));
+  }
+}
+
+TEST(MemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
+  TMemoryStream m;
+  m.WriteBuffer("abc", 3);
+  EXPECT_EQ(m.Seek(5, soEnd), 8);
+  char buf[4] = {};
+  EXPECT_EQ(m.Read(buf, 4), 0);  // nothing to read past the end
+  m.WriteBuffer("Z", 1);
+  EXPECT_EQ(m.Size(), 9);
+  EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 9), std::string("abc\0\0\0\0\0Z", 9));
+  EXPECT_EQ(m.Capacity(), 8192);  // grows in 8 KB steps
+
+  m.SetSize(2);  // the position follows a shrink
+  EXPECT_EQ(m.Position(), 2);
+  m.SetSize(4);  // growing again shows zeros, not the old bytes
+  EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 4), std::string("ab\0\0", 4));
+  m.Seek(-1, soBeginning);
+  EXPECT_EQ(m.Read(buf, 1), 0);
+  EXPECT_EQ(m.Write("x", 1), 0);
+  m.Clear();
+  EXPECT_EQ(m.Size(), 0);
+  EXPECT_EQ(m.Capacity(), 0);
+}
+
+TEST(MemoryStreamTest, ShortReadBufferRaisesAndCopyFromZeroCopiesAll) {
+  TStringStream src("0123456789");
+  char buf[8];
+  src.SetPosition(6);
+  ExpectRaises<EReadError>([&] { src.ReadBuffer(buf, 5); }, u"Stream read error");
+  src.SetPosition(6);
+  src.ReadBuffer(buf, 4);  // exactly what is left
+
+  TMemoryStream dst;
+  EXPECT_EQ(dst.CopyFrom(&src, 0), 10);  // from the start, whatever the position was
+  src.SetPosition(7);
+  EXPECT_EQ(dst.CopyFrom(&src, 2), 2);
+  EXPECT_EQ(std::string(static_cast<char*>(dst.Memory()), dst.Size()), "012345678978");
+  src.SetPosition(8);
+  ExpectRaises<EReadError>([&] { dst.CopyFrom(&src, 3); }, u"Stream read error");
+}
+
+TEST(MemoryStreamTest, StringStreamKeepsEightBitBytes) {
+  TStringStream s("\xD2\xE5\xF1\xF2");
+  EXPECT_EQ(s.Size(), 4);
+  EXPECT_EQ(s.ReadString(2), "\xD2\xE5");
+  s.WriteString(std::string("\0\xFF", 2));
+  EXPECT_EQ(s.DataString(), std::string("\xD2\xE5\0\xFF", 4));  // writes overwrite in place
+  EXPECT_EQ(s.ReadString(10), "");
+  TBytesStream b(TBytes{1, 2, 3});
+  b.Seek(0, soEnd);
+  b.WriteBuffer("\x04", 1);
+  EXPECT_EQ(b.Bytes(), (TBytes{1, 2, 3, 4}));
+}
+
+class FileStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rtl_streams_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = Utf8ToString(dir_ + "/data.bin");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Contents() {
+    std::ifstream in(StringToUtf8(path_), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_;
+  String path_;
+};
+
+TEST_F(FileStreamTest, CreateWriteReopenReadAndResize) {
+  {
+    TFileStream f(path_, fmCreate);
+    f.WriteBuffer("hello world", 11);
+    EXPECT_EQ(f.Seek(-5, soEnd), 6);
+    f.SetSize(8);
+    EXPECT_EQ(f.Position(), 8);
+    EXPECT_EQ(f.Size(), 8);
+  }
+  EXPECT_EQ(Contents(), "hello wo");
+  TFileStream f(path_, fmOpenRead);
+  char buf[16] = {};
+  EXPECT_EQ(f.Read(buf, 16), 8);
+  EXPECT_EQ(f.Write("x", 1), 0);  // opened for reading only
+  ExpectRaises<EWriteError>([&] { f.WriteBuffer("x", 1); }, u"Stream write error");
+  EXPECT_EQ(f.Seek(Int64(5) << 32, soBeginning), Int64(5) << 32);  // 64-bit positions
+  EXPECT_EQ(f.Read(buf, 1), 0);
+}
+
+TEST_F(FileStreamTest, MissingFilesRaiseWithTheSystemText) {
+  String missing = Utf8ToString(dir_ + "/none.txt");
+  ExpectRaises<EFOpenError>([&] { TFileStream f(missing, fmOpenRead); },
+                            u"Cannot open file \"" + missing + u"\". The system cannot find the file specified");
+  String no_dir = Utf8ToString(dir_ + "/no/such/dir/x.txt");
+  ExpectRaises<EFCreateError>([&] { TFileStream f(no_dir, fmCreate); },
+                              u"Cannot create file \"" + no_dir + u"\". The system cannot find the path specified");
+  // The message carries the expanded name.
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ExpectRaises<EFOpenError>([&] { TFileStream f(u"./sub/../none.txt", fmOpenReadWrite); },
+                            u"Cannot open file \"" + missing + u"\". The system cannot find the file specified");
+  ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(FileStreamTest, ShareModesRefuseConflictingOpens) {
+  { TFileStream(path_, fmCreate).WriteBuffer("keep", 4); }
+  struct Case {
+    Word first, second;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {fmOpenRead | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, true},
+      {fmOpenRead | fmShareDenyWrite, fmOpenWrite | fmShareDenyNone, false},
+      {fmOpenRead | fmShareDenyNone, fmOpenReadWrite | fmShareDenyNone, true},
+      {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyNone, true},
+      {fmOpenReadWrite | fmShareDenyWrite, fmOpenRead | fmShareDenyWrite, false},  // the first one writes
+      {fmOpenRead | fmShareExclusive, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenRead | fmShareCompat, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenRead | fmShareDenyRead, fmOpenRead | fmShareDenyNone, false},
+      {fmOpenWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyRead, true},
+      {fmOpenRead | fmShareDenyNone, fmCreate, false},
+  };
+  const String busy = u"The process cannot access the file because it is being used by another process";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+    TFileStream first(path_, c.first);
+    if (c.allowed) {
+      TFileStream second(path_, c.second);
+    } else if (c.second == fmCreate) {
+      ExpectRaises<EFCreateError>([&] { TFileStream s(path_, c.second); }, u"Cannot create file \"" + path_ + u"\". " + busy);
+    } else {
+      ExpectRaises<EFOpenError>([&] { TFileStream s(path_, c.second); }, u"Cannot open file \"" + path_ + u"\". " + busy);
+    }
+  }
+  EXPECT_EQ(Contents(), "keep");  // a refused create does not empty the file
+  TFileStream again(path_, fmOpenReadWrite | fmShareExclusive);  // every handle above is closed
+}
+
+TEST_F(FileStreamTest, MemoryStreamFilesAndStringListFilesRoundTrip) {
+  TMemoryStream m;
+  m.WriteBuffer("\x01\x02\x03", 3);
+  m.SaveToFile(path_);
+  TMemoryStream back;
+  back.LoadFromFile(path_);
+  EXPECT_EQ(std::string(static_cast<char*>(back.Memory()), back.Size()), "\x01\x02\x03");
+
+  TStringList list;
+  list.Add(u"Станция 1");
+  list.SaveToFile(path_);
+  EXPECT_EQ(Contents(), "\xD1\xF2\xE0\xED\xF6\xE8\xFF 1\r\n");
+  TStringList loaded;
+  loaded.LoadFromFile(path_);
+  EXPECT_EQ(loaded.Text(), list.Text());
+}
+
+}  // namespace
+}  // namespace rtl

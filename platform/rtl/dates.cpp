@@ -5,6 +5,7 @@
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/winbase.h"
 
 namespace rtl {
 namespace {
@@ -492,6 +493,26 @@ TDateTime FileTimeToDateTime(UInt64 fileTime) {
 UInt64 DateTimeToFileTime(TDateTime dt) {
   Int64 ms = ToLinearMs(dt) + kFileTimeEpochDays * MSecsPerDay;
   return ms < 0 ? 0 : static_cast<UInt64>(ms) * kTicksPerMs;
+}
+
+TDateTime FileTimeToDateTime(const win::FILETIME& ft) {
+  return FileTimeToDateTime((UInt64{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
+}
+
+void DateTimeToFileTime(TDateTime dt, win::FILETIME& ft) {
+  UInt64 ticks = DateTimeToFileTime(dt);
+  ft.dwLowDateTime = static_cast<win::DWORD>(ticks);
+  ft.dwHighDateTime = static_cast<win::DWORD>(ticks >> 32);
+}
+
+void DateTimeToSystemTime(TDateTime dt, win::SYSTEMTIME& st) {
+  Fields f = Decode(dt);
+  st.wYear = f.year, st.wMonth = f.month, st.wDay = f.day, st.wDayOfWeek = static_cast<Word>(f.dayOfWeek ? f.dayOfWeek - 1 : 0);
+  st.wHour = f.hour, st.wMinute = f.min, st.wSecond = f.sec, st.wMilliseconds = f.msec;
+}
+
+TDateTime SystemTimeToDateTime(const win::SYSTEMTIME& st) {
+  return Combine(EncodeDate(st.wYear, st.wMonth, st.wDay), EncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds));
 }
 
 }  // namespace rtl

@@ -5,6 +5,11 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/types.h"
 
+namespace win {
+struct SYSTEMTIME;
+struct FILETIME;
+}  // namespace win
+
 namespace rtl {
 
 constexpr double HoursPerDay = 24, MinsPerDay = 24 * 60, SecsPerDay = 24 * 60 * 60;
@@ -70,5 +75,10 @@ Int64 SecondsBetween(TDateTime a, TDateTime b);       // whole seconds, >= 0
 // FILETIME counts (100-nanosecond intervals since 1601-01-01); no time-zone shift is applied.
 TDateTime FileTimeToDateTime(UInt64 fileTime);
 UInt64 DateTimeToFileTime(TDateTime dt);  // 0 for a date before 1601
+TDateTime FileTimeToDateTime(const win::FILETIME& ft);
+void DateTimeToFileTime(TDateTime dt, win::FILETIME& ft);
+// The platform's SYSTEMTIME record (winbase.h); invalid fields raise EConvertError as EncodeDate/EncodeTime do.
+void DateTimeToSystemTime(TDateTime dt, win::SYSTEMTIME& st);
+TDateTime SystemTimeToDateTime(const win::SYSTEMTIME& st);
 
 }  // namespace rtl

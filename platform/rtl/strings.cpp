@@ -175,12 +175,6 @@ bool ParseInteger(std::basic_string_view<C> s, int bits, Int64& out) {
   return true;
 }
 
-template <typename S>
-String AsString(const S& s) {
-  if constexpr (std::is_same_v<S, String>) return s;
-  else return AnsiToString(s);
-}
-
 [[noreturn]] void NotAnInteger(const String& s) {
   throw EConvertError(u"'" + s + u"' is not a valid integer value");
 }
@@ -598,14 +592,22 @@ String LowerCase(const String& s) { return Mapped(s, AsciiLower<char16_t>); }
 AnsiString LowerCase(const AnsiString& s) { return Mapped(s, AsciiLower<char>); }
 String AnsiUpperCase(const String& s) { return Mapped(s, UpperChar); }
 String AnsiLowerCase(const String& s) { return Mapped(s, LowerChar); }
+AnsiString AnsiUpperCase(const AnsiString& s) { return StringToAnsi(AnsiUpperCase(AnsiToString(s))); }
+AnsiString AnsiLowerCase(const AnsiString& s) { return StringToAnsi(AnsiLowerCase(AnsiToString(s))); }
 
 int CompareStr(const String& a, const String& b) {
   int r = a.compare(b);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
+int CompareStr(const AnsiString& a, const AnsiString& b) {
+  int r = a.compare(b);  // std::char_traits<char> compares as unsigned char
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
 int CompareText(const String& a, const String& b) { return CompareAsciiText(a, b); }
 int CompareText(const AnsiString& a, const AnsiString& b) { return CompareAsciiText(a, b); }
 bool SameText(const String& a, const String& b) { return CompareText(a, b) == 0; }
+bool SameText(const AnsiString& a, const AnsiString& b) { return CompareText(a, b) == 0; }
+int AnsiCompareText(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(AnsiToString(a), AnsiToString(b)); }
 
 int AnsiCompareText(const String& a, const String& b) {
   // Letters compare without case; Ё sorts right after Е as in the Russian alphabet.
@@ -639,7 +641,14 @@ bool TryStrToInt(const String& s, Integer& value) {
   value = static_cast<Integer>(v);
   return true;
 }
+bool TryStrToInt(const AnsiString& s, Integer& value) {
+  Int64 v;
+  if (!ParseInteger<char>(s, 32, v)) return false;
+  value = static_cast<Integer>(v);
+  return true;
+}
 bool TryStrToInt64(const String& s, Int64& value) { return ParseInteger<char16_t>(s, 64, value); }
+bool TryStrToInt64(const AnsiString& s, Int64& value) { return ParseInteger<char>(s, 64, value); }
 
 Integer StrToInt(const String& s) {
   Integer v;
@@ -647,24 +656,33 @@ Integer StrToInt(const String& s) {
   return v;
 }
 Integer StrToInt(const AnsiString& s) {
-  Int64 v;
-  if (!ParseInteger<char>(s, 32, v)) NotAnInteger(AsString(s));
-  return static_cast<Integer>(v);
+  Integer v;
+  if (!TryStrToInt(s, v)) NotAnInteger(AnsiToString(s));
+  return v;
 }
 Integer StrToIntDef(const String& s, Integer def) {
   Integer v;
   return TryStrToInt(s, v) ? v : def;
 }
 Integer StrToIntDef(const AnsiString& s, Integer def) {
-  Int64 v;
-  return ParseInteger<char>(s, 32, v) ? static_cast<Integer>(v) : def;
+  Integer v;
+  return TryStrToInt(s, v) ? v : def;
 }
 Int64 StrToInt64(const String& s) {
   Int64 v;
   if (!TryStrToInt64(s, v)) NotAnInteger(s);
   return v;
 }
+Int64 StrToInt64(const AnsiString& s) {
+  Int64 v;
+  if (!TryStrToInt64(s, v)) NotAnInteger(AnsiToString(s));
+  return v;
+}
 Int64 StrToInt64Def(const String& s, Int64 def) {
+  Int64 v;
+  return TryStrToInt64(s, v) ? v : def;
+}
+Int64 StrToInt64Def(const AnsiString& s, Int64 def) {
   Int64 v;
   return TryStrToInt64(s, v) ? v : def;
 }

@@ -49,12 +49,17 @@ AnsiString UpperCase(const AnsiString& s);
 String LowerCase(const String& s);
 AnsiString LowerCase(const AnsiString& s);
 String AnsiUpperCase(const String& s);                        // every letter (Cyrillic too)
+AnsiString AnsiUpperCase(const AnsiString& s);                // the letters of code page 1251
 String AnsiLowerCase(const String& s);
+AnsiString AnsiLowerCase(const AnsiString& s);
 int CompareStr(const String& a, const String& b);             // ordinal, <0, 0, >0
+int CompareStr(const AnsiString& a, const AnsiString& b);     // by unsigned bytes
 int CompareText(const String& a, const String& b);            // ASCII case-insensitive ordinal
 int CompareText(const AnsiString& a, const AnsiString& b);
 bool SameText(const String& a, const String& b);
-int AnsiCompareText(const String& a, const String& b);        // case-insensitive for every letter
+bool SameText(const AnsiString& a, const AnsiString& b);
+int AnsiCompareText(const String& a, const String& b);        // case-insensitive for every letter, Ё after Е
+int AnsiCompareText(const AnsiString& a, const AnsiString& b);
 String StringOfChar(Char c, int count);
 
 enum ReplaceFlags : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
@@ -70,9 +75,13 @@ Integer StrToInt(const AnsiString& s);
 Integer StrToIntDef(const String& s, Integer def);
 Integer StrToIntDef(const AnsiString& s, Integer def);
 bool TryStrToInt(const String& s, Integer& value);
+bool TryStrToInt(const AnsiString& s, Integer& value);
 Int64 StrToInt64(const String& s);
+Int64 StrToInt64(const AnsiString& s);
 Int64 StrToInt64Def(const String& s, Int64 def);
+Int64 StrToInt64Def(const AnsiString& s, Int64 def);
 bool TryStrToInt64(const String& s, Int64& value);
+bool TryStrToInt64(const AnsiString& s, Int64& value);
 String IntToStr(Int64 v);
 // Upper case, at least `digits` digits. Negative values print their two's complement in the width of the
 // argument: IntToHex(-1, 2) = "FFFFFFFF" for a 32-bit value, 16 digits for a 64-bit one.

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/winbase.h"
 
 using namespace rtl;
 
@@ -208,6 +209,20 @@ TEST(Dates, UnixAndFileTime) {
   EXPECT_EQ(FileTimeToDateTime(116444736000000000u), 25569);
   EXPECT_EQ(Text(FileTimeToDateTime(DateTimeToFileTime(At(2026, 3, 5, 7, 8, 9, 45)))), "05.03.2026 07:08:09.045");
   EXPECT_EQ(DateTimeToFileTime(EncodeDate(1600, 12, 31)), 0u);
+
+  win::FILETIME ft;
+  DateTimeToFileTime(EncodeDate(2026, 1, 1), ft);
+  EXPECT_EQ((UInt64{ft.dwHighDateTime} << 32) | ft.dwLowDateTime, 116444736000000000u + 1767225600ull * 10000000u);
+  EXPECT_EQ(FileTimeToDateTime(ft), EncodeDate(2026, 1, 1));
+
+  win::SYSTEMTIME st;
+  DateTimeToSystemTime(At(2026, 3, 5, 7, 8, 9, 45), st);
+  EXPECT_EQ((std::array<Word, 8>{st.wYear, st.wMonth, st.wDay, st.wDayOfWeek, st.wHour, st.wMinute, st.wSecond,
+                                 st.wMilliseconds}),
+            (std::array<Word, 8>{2026, 3, 5, 4, 7, 8, 9, 45}));  // day of week 0 = Sunday
+  EXPECT_EQ(SystemTimeToDateTime(st), At(2026, 3, 5, 7, 8, 9, 45));
+  st.wMonth = 13;
+  EXPECT_THROW(SystemTimeToDateTime(st), EConvertError);
 }
 
 TEST(Dates, IncrementsAndSpansWorkInWholeMilliseconds) {

@@ -148,6 +148,8 @@ TEST(Strings, TrimCaseAndComparison) {
   EXPECT_EQ(LowerCase(AnsiString("ABC\xC6")), "abc\xC6");
   EXPECT_EQ(AnsiUpperCase(u"abc жёї ñ ω"), u"ABC ЖЁЇ Ñ Ω");
   EXPECT_EQ(AnsiLowerCase(u"ABC ЖЁЇ Ñ Ω ß"), u"abc жёї ñ ω ß");
+  EXPECT_EQ(AnsiUpperCase(StringToAnsi(u"пуск ё")), StringToAnsi(u"ПУСК Ё"));
+  EXPECT_EQ(AnsiLowerCase(StringToAnsi(u"ПУСК Ё")), StringToAnsi(u"пуск ё"));
 
   EXPECT_EQ(CompareText(String(u"abc"), String(u"ABC")), 0);
   EXPECT_LT(CompareText(String(u"abc"), String(u"abd")), 0);
@@ -157,6 +159,9 @@ TEST(Strings, TrimCaseAndComparison) {
   EXPECT_TRUE(SameText(u"Hello", u"hELLO"));
   EXPECT_LT(CompareStr(u"ABC", u"abc"), 0);
   EXPECT_EQ(AnsiCompareText(u"жук", u"ЖУК"), 0);
+  EXPECT_EQ(AnsiCompareText(StringToAnsi(u"жук"), StringToAnsi(u"ЖУК")), 0);
+  EXPECT_LT(CompareStr(AnsiString("z"), AnsiString("\xC0")), 0);  // bytes compare unsigned
+  EXPECT_TRUE(SameText(AnsiString("Port"), AnsiString("PORT")));
   EXPECT_LT(AnsiCompareText(u"ель", u"ёж"), 0);  // Ё after Е
   EXPECT_LT(AnsiCompareText(u"ёж", u"жук"), 0);  // and before Ж
   EXPECT_EQ(StringOfChar(u'-', 3), u"---");
@@ -223,6 +228,8 @@ TEST(Numbers, StrToIntAcceptsWhatThePlatformAccepts) {
   EXPECT_EQ(StrToInt64(u"$FFFFFFFFFFFFFFFF"), -1);
   EXPECT_EQ(StrToInt64(u"4294967296"), 4294967296LL);
   EXPECT_EQ(StrToInt64Def(u"9223372036854775808", 1), 1);
+  EXPECT_EQ(StrToInt64(AnsiString(" -$10")), -16);
+  EXPECT_EQ(StrToInt64Def(AnsiString("1x"), 3), 3);
   EXPECT_THROW(StrToInt64(u"$10000000000000000"), EConvertError);
 }
 

@@ -25,6 +25,9 @@ class TObject {
   String ClassName() const;
   // Destroys the object (it must have been created with new); BeforeDestruction runs first.
   void Free();
+  // Hooks around the object's life: a class that must call virtual methods of its descendants once they
+  // are fully built does it in AfterConstruction, which the creating code calls right after new.
+  virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
 };
 
@@ -98,6 +101,8 @@ class TComponent : public TPersistent {
 
   // Ends loading: clears csLoading.
   virtual void Loaded();
+  // Sets csDestroying; BeforeDestruction (Free) and the destructor call it.
+  void Destroying();
 
  protected:
   // Sent to an owner (and passed on to everything it owns) when a component is inserted or removed, and to
@@ -106,7 +111,6 @@ class TComponent : public TPersistent {
   void SetState(TComponentState bits, bool on);
 
  private:
-  void Destroying();
   void RemoveNotificationLink(TComponent* AComponent);
 
   TComponent* owner_ = nullptr;

@@ -120,7 +120,8 @@ THandle OpenChecked(const String& name, int flags, unsigned access, unsigned sha
   }
   auto handle = static_cast<THandle>(fd);
   OpenFiles()[handle] = OpenFile{st.st_dev, st.st_ino, access, share};
-  SetLastError(0);
+  // As the platform's create call does, a create that replaced a file reports it.
+  SetLastError(truncate && existed ? ERROR_ALREADY_EXISTS : 0);
   return handle;
 }
 

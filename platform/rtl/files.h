@@ -65,7 +65,8 @@ constexpr Word fmShareDenyNone = 0x0040;
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
-// Creates or truncates; read-write. Mode carries the share bits (none: exclusive).
+// Creates or truncates; read-write. Mode carries the share bits (none: exclusive). On success the last
+// error is 183 when an existing file was emptied, else 0.
 THandle FileCreate(const String& FileName, Cardinal Mode = 0);
 // Mode & 3 is the access, Mode & 0xF0 the sharing. INVALID_FILE_HANDLE and the last error on failure
 // (32 when another handle's sharing forbids this access).

@@ -219,6 +219,7 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   String name = deep + u"/f.bin";
   THandle h = FileCreate(name);
   ASSERT_NE(h, INVALID_FILE_HANDLE);
+  EXPECT_EQ(GetLastError(), 0u);
   EXPECT_EQ(FileWrite(h, "abcdef", 6), 6);
   EXPECT_EQ(FileSeek(h, -2, soEnd), 4);
   char buf[8] = {};
@@ -231,6 +232,10 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   FileClose(h);
   EXPECT_EQ(FileWrite(h, "x", 1), -1);
   EXPECT_EQ(GetLastError(), 6u);
+  h = FileCreate(name);  // replaces the file and says so
+  EXPECT_EQ(GetLastError(), 183u);
+  EXPECT_EQ(FileSeek(h, 0, soEnd), 0);
+  FileClose(h);
 }
 
 TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {

@@ -622,7 +622,7 @@ std::string EncodeText(const String& text, TTextEncoding encoding) {
 void TStrings::LoadFromStream(TStream* Stream, TTextEncoding Encoding) {
   Int64 size = Stream->Size() - Stream->Position();
   std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  if (!bytes.empty()) Stream->ReadBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  Stream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
   auto starts = [&](std::string_view bom) { return bytes.compare(0, bom.size(), bom) == 0; };
   TTextEncoding found = TTextEncoding::Ansi;
   size_t skip = 0;
@@ -650,7 +650,7 @@ void TStrings::LoadFromStream(TStream* Stream, TTextEncoding Encoding) {
 void TStrings::SaveToStream(TStream* Stream, TTextEncoding Encoding) const {
   if (Encoding == TTextEncoding::Default) Encoding = encoding_;
   std::string bytes = EncodeText(Text(), Encoding);
-  if (!bytes.empty()) Stream->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  Stream->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
 }
 
 void TStrings::LoadFromFile(const String& FileName, TTextEncoding Encoding) {

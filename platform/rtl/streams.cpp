@@ -9,12 +9,24 @@ namespace rtl {
 
 // ---- TStream ---------------------------------------------------------------------------------------------
 
-void TStream::ReadBuffer(void* Buffer, Integer Count) {
-  if (Count != 0 && Read(Buffer, Count) != Count) throw EReadError(u"Stream read error");
+namespace {
+constexpr Int64 kPiece = 0x40000000;
+}  // namespace
+
+void TStream::ReadBuffer(void* Buffer, Int64 Count) {
+  for (Int64 done = 0; done < Count;) {
+    auto n = static_cast<Integer>(std::min(Count - done, kPiece));
+    if (Read(static_cast<char*>(Buffer) + done, n) != n) throw EReadError(u"Stream read error");
+    done += n;
+  }
 }
 
-void TStream::WriteBuffer(const void* Buffer, Integer Count) {
-  if (Count != 0 && Write(Buffer, Count) != Count) throw EWriteError(u"Stream write error");
+void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
+  for (Int64 done = 0; done < Count;) {
+    auto n = static_cast<Integer>(std::min(Count - done, kPiece));
+    if (Write(static_cast<const char*>(Buffer) + done, n) != n) throw EWriteError(u"Stream write error");
+    done += n;
+  }
 }
 
 Int64 TStream::CopyFrom(TStream* Source, Int64 Count) {
@@ -100,14 +112,7 @@ Int64 TCustomMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
   return position_;
 }
 
-void TCustomMemoryStream::SaveToStream(TStream* Stream) {
-  // Written in pieces the Integer counts of Write can carry.
-  for (Int64 done = 0; done < size_;) {
-    auto n = static_cast<Integer>(std::min<Int64>(size_ - done, 0x40000000));
-    Stream->WriteBuffer(data_.data() + done, n);
-    done += n;
-  }
-}
+void TCustomMemoryStream::SaveToStream(TStream* Stream) { Stream->WriteBuffer(data_.data(), size_); }
 
 void TCustomMemoryStream::SaveToFile(const String& FileName) {
   TFileStream stream(FileName, fmCreate);
@@ -155,11 +160,7 @@ void TMemoryStream::LoadFromStream(TStream* Stream) {
   Stream->SetPosition(0);
   Int64 count = Stream->Size();
   SetSize(count);
-  for (Int64 done = 0; done < count;) {
-    auto n = static_cast<Integer>(std::min<Int64>(count - done, 0x40000000));
-    Stream->ReadBuffer(data_.data() + done, n);
-    done += n;
-  }
+  Stream->ReadBuffer(data_.data(), count);
 }
 
 void TMemoryStream::LoadFromFile(const String& FileName) {
@@ -185,7 +186,7 @@ AnsiString TStringStream::ReadString(Integer Count) {
 }
 
 void TStringStream::WriteString(const AnsiString& AString) {
-  WriteBuffer(AString.data(), static_cast<Integer>(AString.size()));
+  WriteBuffer(AString.data(), static_cast<Int64>(AString.size()));
 }
 
 }  // namespace rtl

@@ -17,9 +17,10 @@ class TStream : public TObject {
   virtual Integer Write(const void* Buffer, Integer Count) = 0;
   virtual Int64 Seek(Int64 Offset, TSeekOrigin Origin) = 0;
 
-  // Raise EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer.
-  void ReadBuffer(void* Buffer, Integer Count);
-  void WriteBuffer(const void* Buffer, Integer Count);
+  // Raise EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer. Counts
+  // beyond the range of Read and Write are moved in pieces.
+  void ReadBuffer(void* Buffer, Int64 Count);
+  void WriteBuffer(const void* Buffer, Int64 Count);
   // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
   Int64 CopyFrom(TStream* Source, Int64 Count);
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -83,6 +84,20 @@ TEST(CodePage, UnmappableAndMalformedInputIsReplacedNeverLost) {
   EXPECT_EQ(AnsiToString("\x82\xA0" "a\x82", 932), u"あa\uFFFD");
   // An unknown page converts as the ANSI page.
   EXPECT_EQ(AnsiToString(Bytes({0xC0}), 54321), u"А");
+}
+
+// Random bytes: the single-byte pages lose nothing, and a decoded text re-encodes to something that decodes the same.
+TEST(CodePage, ArbitraryBytesConvertSafely) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 64, '\0');
+    for (auto& b : bytes) b = static_cast<char>(random());
+    for (unsigned page : {1251u, 866u}) EXPECT_EQ(StringToAnsi(AnsiToString(bytes, page), page), bytes);
+    for (unsigned page : {65001u, 932u, 936u, 20866u, 65000u}) {
+      String text = AnsiToString(bytes, page);
+      EXPECT_EQ(AnsiToString(StringToAnsi(text, 65001), 65001), text) << page;
+    }
+  }
 }
 
 TEST(CodePage, LongTextsConvertCompletely) {

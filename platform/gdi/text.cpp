@@ -1,7 +1,6 @@
 // The platform's text functions over the font engine: logical fonts, metrics, TextOut/ExtTextOut and DrawText.
 #include <algorithm>
 #include <numeric>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -444,29 +443,6 @@ BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* abc) {
     abc[c - first] = ABC{w.a, UINT(w.b), w.c};
   }
   return TRUE;
-}
-
-// ---- Text state -----------------------------------------------------------------------------------------------------
-UINT SetTextAlign(HDC hdc, UINT align) {
-  gdi::DC* dc = gdi::FindDC(hdc);
-  if (!dc) return GDI_ERROR;
-  return std::exchange(dc->state.textAlign, align);
-}
-
-UINT GetTextAlign(HDC hdc) {
-  gdi::DC* dc = gdi::FindDC(hdc);
-  return dc ? dc->state.textAlign : GDI_ERROR;
-}
-
-int SetTextCharacterExtra(HDC hdc, int extra) {
-  gdi::DC* dc = gdi::FindDC(hdc);
-  if (!dc) return int(0x80000000);
-  return std::exchange(dc->state.charExtra, extra);
-}
-
-int GetTextCharacterExtra(HDC hdc) {
-  gdi::DC* dc = gdi::FindDC(hdc);
-  return dc ? dc->state.charExtra : int(0x80000000);
 }
 
 // ---- Measuring ------------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/gdi/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
+#include "tests/platform/gdi/support/gdi_fixture.h"
 
 namespace win {
 namespace {
@@ -35,16 +36,7 @@ class TextTest : public ::testing::Test {
   static constexpr int W = 240, H = 120;
 
   void SetUp() override {
-    BITMAPINFO bi;
-    bi.bmiHeader.biWidth = W;
-    bi.bmiHeader.biHeight = -H;
-    bi.bmiHeader.biBitCount = 32;
-    dc_ = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_TRUE(bmp_ && bits);
-    bits_ = static_cast<std::uint32_t*>(bits);
-    oldBitmap_ = SelectObject(dc_, bmp_);
+    dc_ = canvas_.dc;
     oldFont_ = SelectObject(dc_, GetStockObject(SYSTEM_FONT));
     SetBkMode(dc_, TRANSPARENT);
     SetTextColor(dc_, RGB(0, 0, 0));
@@ -52,10 +44,7 @@ class TextTest : public ::testing::Test {
   }
   void TearDown() override {
     SelectObject(dc_, oldFont_);
-    SelectObject(dc_, oldBitmap_);
     for (HFONT f : fonts_) DeleteObject(f);
-    DeleteObject(bmp_);
-    DeleteDC(dc_);
   }
 
   void Use(const LOGFONTW& lf) {
@@ -64,10 +53,10 @@ class TextTest : public ::testing::Test {
     fonts_.push_back(f);
     SelectObject(dc_, f);
   }
-  std::uint32_t Px(int x, int y) const { return bits_[y * W + x]; }
-  void Fill(std::uint32_t v) { std::fill(bits_, bits_ + W * H, v); }
+  std::uint32_t Px(int x, int y) { return canvas_.at(x, y); }
+  void Fill(std::uint32_t v) { canvas_.fill(v); }
   // Pixels that are no longer the background.
-  std::set<std::pair<int, int>> Ink(std::uint32_t background = kWhite) const {
+  std::set<std::pair<int, int>> Ink(std::uint32_t background = kWhite) {
     std::set<std::pair<int, int>> ink;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
@@ -93,10 +82,9 @@ class TextTest : public ::testing::Test {
     return r;
   }
 
+  gdi_test::Canvas32 canvas_{W, H};
   HDC dc_ = nullptr;
-  HBITMAP bmp_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr, oldFont_ = nullptr;
-  std::uint32_t* bits_ = nullptr;
+  HGDIOBJ oldFont_ = nullptr;
   std::vector<HFONT> fonts_;
 };
 
@@ -564,10 +552,18 @@ TEST_F(TextTest, DrawTextTabsMarginsAndVerticalPlacement) {
   };
   const Case cases[] = {
       {DT_EXPANDTABS, 8 * tm.tmAveCharWidth + b},
-      {DT_EXPANDTABS | DT_TABSTOP | (4 << 8), 4 * tm.tmAveCharWidth + b},
       {0, Extent(u"ab").cx},  // an unexpanded tab takes no room
   };
   for (const Case& c : cases) EXPECT_EQ(Calc(u"a\tb", DT_SINGLELINE | c.format).right, c.width) << c.format;
+  // DT_TABSTOP takes the tab length from the high byte, so it cannot go with DT_CALCRECT: compare pixels.
+  RECT all{0, 0, W, H};
+  DrawTextW(dc_, u"a\tb", -1, &all, DT_SINGLELINE | DT_EXPANDTABS | DT_TABSTOP | (4 << 8));
+  const auto tabbed = Ink();
+  Fill(kWhite);
+  Out(0, 0, u"a");
+  Out(4 * tm.tmAveCharWidth, 0, u"b");
+  EXPECT_EQ(Ink(), tabbed);
+  Fill(kWhite);
 
   DRAWTEXTPARAMS params;
   params.iTabLength = 2;

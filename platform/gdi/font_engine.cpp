@@ -44,6 +44,7 @@ constexpr Alias kAliases[] = {
     {u"Segoe UI", kSans},          {u"Arial", kSans},           {u"System", kSans},
     {u"Times New Roman", kSerif},  {u"Times", kSerif},          {u"Courier New", kMono},
     {u"Courier", kMono},           {u"Consolas", kMono},        {u"Lucida Console", kMono},
+    {u"Terminal", kMono},          {u"Fixedsys", kMono},
 };
 
 bool SameAscii(std::u16string_view a, std::u16string_view b) {
@@ -221,10 +222,11 @@ class Engine {
     std::vector<std::shared_ptr<const Font>> evicted;  // destroyed after the lock is released
     std::lock_guard lock(mutex_);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    FaceMatch match = Match(FamilyFor(rq.face, rq.pitchAndFamily), bold, rq.italic, rq.charSet != kSymbolCharset);
+    FaceMatch match = Match(FamilyFor(rq.face, rq.pitchAndFamily), FamilyFor(u"", rq.pitchAndFamily), bold,
+                            rq.italic, rq.charSet != kSymbolCharset);
     FT_Face face = nullptr;
     if (match.file.empty() || FT_New_Face(library_, match.file.c_str(), match.index, &face) != 0) {
-      match = Match(kSans, bold, rq.italic, true);
+      match = Match(kSans, kSans, bold, rq.italic, true);
       if (match.file.empty() || FT_New_Face(library_, match.file.c_str(), match.index, &face) != 0) return nullptr;
     }
     if (fonts_.size() >= kMaxCachedFonts) {
@@ -249,12 +251,14 @@ class Engine {
   }
 
  private:
-  FaceMatch Match(const std::string& family, bool bold, bool italic, bool cyrillic) {
-    std::string key = family + char('0' + bold) + char('0' + italic) + char('0' + cyrillic);
+  // `fallback` is the generic family of the request's pitch and family, for names nothing installed carries.
+  FaceMatch Match(const std::string& family, const std::string& fallback, bool bold, bool italic, bool cyrillic) {
+    std::string key = family + '|' + fallback + char('0' + bold) + char('0' + italic) + char('0' + cyrillic);
     if (auto it = matches_.find(key); it != matches_.end()) return it->second;
     FaceMatch result;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(fallback.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
@@ -331,7 +335,7 @@ FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
     metrics_.externalLeading = std::max(0, int(std::lround(gap * scale)));
   }
   const double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
-  int width = std::clamp(rq.width < 0 ? -rq.width : rq.width, 0, kMaxPixelSize);
+  int width = std::abs(std::clamp(rq.width, -kMaxPixelSize, kMaxPixelSize));
   double xEm = width > 0 ? em * width / std::max(1.0, avgUnits * scale) : em;
   const double xScale = xEm / upem;
   metrics_.aveCharWidth = width > 0 ? width : int(std::lround(avgUnits * xScale));

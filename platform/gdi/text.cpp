@@ -200,12 +200,17 @@ void Wrap(const Line& l, const TextStyle& st, int avail, bool breakWords, std::v
   const std::size_t n = l.text.size();
   std::size_t pos = 0;
   if (n == 0) out.emplace_back();
+  // Tab stops count from each line's start, so expanded tabs are measured again for every line.
+  const std::vector<int> whole = Advances(st, l.text);
   while (pos < n) {
-    const std::vector<int> adv = Advances(st, std::u16string_view(l.text).substr(pos));
+    std::vector<int> local;
+    if (st.tabWidth > 0) local = Advances(st, std::u16string_view(l.text).substr(pos));
+    const std::vector<int>& adv = st.tabWidth > 0 ? local : whole;
+    const std::size_t base = st.tabWidth > 0 ? pos : 0;
     std::size_t end = n, lastBreak = std::u16string::npos;
     int x = 0;
     for (std::size_t i = pos; i < n; ++i) {
-      const int a = adv[i - pos];
+      const int a = adv[i - base];
       if (!IsBlank(l.text[i]) && i > pos && x + a > avail) {
         if (lastBreak != std::u16string::npos) {
           end = lastBreak;

@@ -313,6 +313,8 @@ TEST(FontEngine, AliasesReachCyrillicFamilies) {
       {u"", 0, u"DejaVu Sans"},                {u"Times New Roman", 0, u"DejaVu Serif"},
       {u"Courier New", 0, u"DejaVu Sans Mono"}, {u"Consolas", 0, u"DejaVu Sans Mono"},
       {u"", FIXED_PITCH, u"DejaVu Sans Mono"}, {u"", FF_ROMAN, u"DejaVu Serif"},
+      {u"Terminal", 0, u"DejaVu Sans Mono"},   {u"NoSuchFaceAnywhere", FIXED_PITCH, u"DejaVu Sans Mono"},
+      {u"NoSuchFaceAnywhere", FF_ROMAN, u"DejaVu Serif"},
   };
   for (const Case& c : cases) {
     fonts::FontRequest rq;

@@ -68,8 +68,9 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, cons
                          unsigned flags);
 
 // ---- numbers ------------------------------------------------------------------------------------------
-// StrToInt: optional leading blanks, sign, "$" or "0x" hexadecimal; anything else raises EConvertError
-// with the platform's message "'%s' is not a valid integer value".
+// StrToInt: optional leading spaces, sign, "$", "x" or "0x" hexadecimal, digits to the end; anything else
+// (trailing blanks too) raises EConvertError "'%s' is not a valid integer value". Decimal text must fit the
+// signed range; hexadecimal may use the whole unsigned width ("$FFFFFFFF" = -1).
 Integer StrToInt(const String& s);
 Integer StrToInt(const AnsiString& s);
 Integer StrToIntDef(const String& s, Integer def);

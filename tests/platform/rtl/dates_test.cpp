@@ -139,6 +139,7 @@ TEST_F(DateParsing, StrToDateTimeIsDayFirst) {
       {u"5.3.2026 7:08:09", At(2026, 3, 5, 7, 8, 9)},
       {u"  05.03.2026   07:08  ", At(2026, 3, 5, 7, 8)},
       {u"5.3.26", EncodeDate(2026, 3, 5)},
+      {u"25.12.26 23:59:59", At(2026, 12, 25, 23, 59, 59)},  // a time stamp rebuilt from a file name
       {u"5.3.76", EncodeDate(1976, 3, 5)},  // 50 years back from 2026 ...
       {u"5.3.75", EncodeDate(2075, 3, 5)},  // ... and 49 ahead
       {u"5.3.00", EncodeDate(2000, 3, 5)},

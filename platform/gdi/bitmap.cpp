@@ -188,6 +188,18 @@ bool DescribeDib(const BITMAPINFO* bmi, UINT usage, const DC* dc, BitmapObject& 
   return true;
 }
 
+std::size_t InfoSize(const BITMAPINFO& bmi, UINT usage) {
+  const BITMAPINFOHEADER& h = bmi.bmiHeader;
+  std::size_t n = h.biSize;
+  if (h.biCompression == BI_BITFIELDS) n += 3 * sizeof(DWORD);
+  if (h.biBitCount >= 1 && h.biBitCount <= 8) {
+    const std::size_t full = std::size_t(1) << h.biBitCount;
+    const std::size_t colors = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, full) : full;
+    n += colors * (usage == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBQUAD));
+  }
+  return n;
+}
+
 BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topDown, HBITMAP* handle) {
   auto b = std::make_unique<BitmapObject>();
   b->width = width, b->height = height, b->bitCount = bitCount, b->dib = dib, b->topDown = topDown;

@@ -10,6 +10,8 @@ namespace win::gdi {
 // Fills size, depth, row order, stride, masks and colour table of `b` from a BITMAPINFO (no pixel storage).
 // False for anything the platform would refuse: bad sizes, depths, compressions, or more than 512 MB.
 bool DescribeDib(const BITMAPINFO* bmi, UINT usage, const DC* dc, BitmapObject& b);
+// Bytes of a BITMAPINFO: header, masks and colour table (RGBQUADs, or WORD palette indices for DIB_PAL_COLORS).
+std::size_t InfoSize(const BITMAPINFO& bmi, UINT usage);
 // The colour table GetDIBits uses when converting to an indexed depth from a deeper bitmap.
 std::vector<RGBQUAD> DefaultColorTable(int bitCount);
 // Puts a described bitmap in the handle table (allocating storage if it has none).

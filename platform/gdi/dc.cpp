@@ -153,7 +153,7 @@ void OwnedSurface::Resize(int width, int height, std::uint32_t fill) {
 // ---- Pixel access --------------------------------------------------------------------------------------------------
 
 PaintAccess::PaintAccess(DC& dc, bool write) : dc_(dc), write_(write) {
-  RECT bounds{};
+  RECT& bounds = bounds_;
   if (dc.kind == DcKind::Memory) {
     bitmap_ = Find<BitmapObject>(dc.state.bitmap);
     if (!bitmap_ || bitmap_->width <= 0 || bitmap_->height <= 0) return;

@@ -298,6 +298,9 @@ class PaintAccess {
   std::uint32_t* Row(int y) const { return surface_.Row(y + offset_.y) + offset_.x; }
   // Bitmap picture size (or the surface DC's extent).
   SIZE extent() const { return extent_; }
+  // The pixels that exist, in physical coordinates (the picture, or the part of the surface this DC covers),
+  // whatever the clip: blits read their source within these.
+  const RECT& bounds() const { return bounds_; }
   BitmapObject* bitmap() const { return bitmap_; }
   DC& dc() const { return dc_; }
 
@@ -309,6 +312,7 @@ class PaintAccess {
   Surface surface_;
   POINT offset_;
   SIZE extent_;
+  RECT bounds_;
   bool mirrored_ = false;
   Region clip_;
 };

@@ -1,0 +1,458 @@
+// Blits: raster operations with a source, stretching, masks, parallelograms, alpha blending, colour keys and
+// gradients.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/gdi/bitmap_format.h"
+#include "platform/gdi/paint.h"
+#include "platform/gdi/shapes.h"
+
+namespace win::gdi {
+namespace {
+
+constexpr std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+// One axis of a blit: for each destination pixel, the source pixels it takes and their weights.
+struct AxisMap {
+  std::vector<int> nearest;  // source index or -1 when outside the source
+  std::vector<std::vector<std::pair<int, float>>> area;  // HALFTONE: covered source pixels with weights
+
+  AxisMap(int dstLen, int srcStart, int srcLen, bool flip, int srcMin, int srcMax, bool halftone) {
+    nearest.resize(dstLen);
+    if (halftone) area.resize(dstLen);
+    const double scale = double(srcLen) / dstLen;
+    for (int i = 0; i < dstLen; ++i) {
+      const int k = flip ? dstLen - 1 - i : i;
+      const int s = srcStart + static_cast<int>(std::floor((k + 0.5) * scale));
+      nearest[i] = s >= srcMin && s < srcMax ? s : -1;
+      if (!halftone) continue;
+      const double a = srcStart + k * scale, b = srcStart + (k + 1) * scale;
+      for (int p = static_cast<int>(std::floor(a)); p < b; ++p) {
+        const double w = std::min<double>(b, p + 1) - std::max<double>(a, p);
+        if (w > 1e-9 && p >= srcMin && p < srcMax) area[i].emplace_back(p, static_cast<float>(w));
+      }
+    }
+  }
+  bool Identity(int srcStart) const {
+    for (std::size_t i = 0; i < nearest.size(); ++i)
+      if (nearest[i] != srcStart + static_cast<int>(i)) return false;
+    return true;
+  }
+};
+
+// A blit resolved to physical coordinates on both sides.
+struct Blit {
+  DC& dst;
+  DC& src;
+  PaintAccess dpa;
+  PaintAccess spa;
+  RECT dRect{};  // physical destination, normalised
+  std::optional<AxisMap> xs, ys;
+  bool halftone = false;
+  bool identity = false;  // same size, no flip: rows map straight across
+  std::optional<OwnedSurface> snapshot;  // the source when it shares storage with the destination
+  POINT snapOrigin;
+  std::uint32_t monoFg = 0, monoBg = 0;  // monochrome source onto colour: 0 -> fg (text), 1 -> bg
+  bool monoToColor = false, colorToMono = false;
+  std::uint32_t srcBk = 0;
+
+  Blit(DC& d, DC& s) : dst(d), src(s), dpa(d), spa(s, false) {}
+
+  // Sets up the mapping; false when nothing is to be drawn. The source rectangle is cut to the source pixels.
+  bool Map(int x, int y, int w, int h, int xs0, int ys0, int ws, int hs, bool ignoreLayout = false) {
+    if (!w || !h || !ws || !hs) return false;
+    bool flipX = (w < 0) != (ws < 0), flipY = (h < 0) != (hs < 0);
+    // A negative extent runs back from the start pixel: x = 9, w = -10 covers pixels 0 to 9.
+    auto span = [](int start, int len) {
+      return len > 0 ? std::pair{start, start + len} : std::pair{start + len + 1, start + 1};
+    };
+    const auto [dx0, dx1] = span(x, w);
+    const auto [dy0, dy1] = span(y, h);
+    const auto [sx0, sx1] = span(xs0, ws);
+    const auto [sy0, sy1] = span(ys0, hs);
+    const RECT dDev = dst.ToDevice(RECT{dx0, dy0, dx1, dy1});
+    const RECT sDev = src.ToDevice(RECT{sx0, sy0, sx1, sy1});
+    dRect = dpa.Physical(dDev);
+    const RECT sRect = spa.Physical(sDev);
+    if (!ignoreLayout) {
+      if (dpa.mirrored() && !(dst.state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED)) flipX = !flipX;
+      if (spa.mirrored() && !(src.state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED)) flipX = !flipX;
+    }
+    halftone = dst.state.stretchMode == HALFTONE &&
+               (sRect.right - sRect.left != dRect.right - dRect.left || sRect.bottom - sRect.top != dRect.bottom - dRect.top);
+    const RECT& b = spa.bounds();
+    xs.emplace(dRect.right - dRect.left, sRect.left, sRect.right - sRect.left, flipX, b.left, b.right, halftone);
+    ys.emplace(dRect.bottom - dRect.top, sRect.top, sRect.bottom - sRect.top, flipY, b.top, b.bottom, halftone);
+    identity = !halftone && xs->Identity(sRect.left) && ys->Identity(sRect.top);
+
+    const BitmapObject* sb = spa.bitmap();
+    const BitmapObject* db = dpa.bitmap();
+    monoToColor = sb && sb->Monochrome() && !(db && db->Monochrome());
+    colorToMono = db && db->Monochrome() && !(sb && sb->Monochrome());
+    monoFg = PixelFromColor(dst.state.textColor);
+    monoBg = PixelFromColor(dst.state.bkColor);
+    srcBk = PixelFromColor(src.state.bkColor);
+    if (sb && sb == db && sb->bitCount == 32) TakeSnapshot();
+    if (!sb && !db && src.surface && dst.surface && src.surface->data == dst.surface->data) TakeSnapshot();
+    return !dpa.Empty();
+  }
+
+  void TakeSnapshot() {
+    const RECT& b = spa.bounds();
+    snapshot.emplace(b.right - b.left, b.bottom - b.top);
+    snapOrigin = POINT{b.left, b.top};
+    for (int y = b.top; y < b.bottom; ++y)
+      std::memcpy(snapshot->surface().Row(y - b.top), spa.Row(y) + b.left, std::size_t(b.right - b.left) * 4);
+  }
+
+  const std::uint32_t* SourceRow(int sy) const {
+    return snapshot ? snapshot->surface().Row(sy - snapOrigin.y) - snapOrigin.x : spa.Row(sy);
+  }
+
+  std::uint32_t Convert(std::uint32_t s) const {
+    if (monoToColor) return (s & 0xFFFFFF) ? monoBg : monoFg;
+    if (colorToMono) return (s & 0xFFFFFF) == srcBk ? 0x00FFFFFF : 0;
+    return s;
+  }
+
+  // Fills `out` with the source pixels for destination pixels [l, r) of physical row y; `valid` marks the
+  // pixels that have a source. Returns a pointer straight into the source when no work is needed.
+  const std::uint32_t* Row(int y, int l, int r, std::vector<std::uint32_t>& out, std::vector<char>& valid) const {
+    const int j = y - dRect.top;
+    const int n = r - l;
+    out.resize(n);
+    valid.assign(n, 1);
+    if (!halftone) {
+      const int sy = ys->nearest[j];
+      if (sy < 0) {
+        valid.assign(n, 0);
+        return out.data();
+      }
+      const std::uint32_t* srow = SourceRow(sy);
+      if (identity && !monoToColor && !colorToMono && xs->nearest[l - dRect.left] >= 0 &&
+          xs->nearest[r - 1 - dRect.left] >= 0)
+        return srow + xs->nearest[l - dRect.left];
+      for (int i = 0; i < n; ++i) {
+        const int sx = xs->nearest[l - dRect.left + i];
+        if (sx < 0) valid[i] = 0;
+        else out[i] = Convert(srow[sx]);
+      }
+      return out.data();
+    }
+    const auto& rows = ys->area[j];
+    for (int i = 0; i < n; ++i) {
+      const auto& cols = xs->area[l - dRect.left + i];
+      float acc[4] = {}, total = 0;
+      for (auto [sy, wy] : rows) {
+        const std::uint32_t* srow = SourceRow(sy);
+        for (auto [sx, wx] : cols) {
+          const std::uint32_t p = Convert(srow[sx]);
+          const float wgt = wx * wy;
+          for (int k = 0; k < 4; ++k) acc[k] += wgt * ((p >> (8 * k)) & 0xFF);
+          total += wgt;
+        }
+      }
+      if (total <= 0) {
+        valid[i] = 0;
+        continue;
+      }
+      std::uint32_t v = 0;
+      for (int k = 0; k < 4; ++k) v |= std::uint32_t(std::lround(acc[k] / total)) << (8 * k);
+      out[i] = v;
+    }
+    return out.data();
+  }
+
+  // Calls op(dstPixels, srcPixels, valid, n, x, y) per clipped run of the destination.
+  template <class Op>
+  void Run(Op&& op) {
+    std::vector<std::uint32_t> buf;
+    std::vector<char> valid;
+    dpa.clip().ForEachRect(dRect, [&](const RECT& r) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        const std::uint32_t* s = Row(y, r.left, r.right, buf, valid);
+        op(dpa.Row(y) + r.left, s, valid.data(), r.right - r.left, r.left, y);
+      }
+    });
+  }
+};
+
+BOOL RopBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, DWORD rop,
+             const BitmapObject* mask = nullptr, int xm = 0, int ym = 0) {
+  const std::uint8_t fore = static_cast<std::uint8_t>(rop >> 16);
+  const std::uint8_t back = mask ? static_cast<std::uint8_t>(rop >> 24) : fore;
+  DC* dst = FindDC(hdst);
+  if (!dst) return FALSE;
+  if (!RopUsesSource(fore) && !RopUsesSource(back) && !mask) return PatBlt(hdst, x, y, w, h, rop & 0x00FFFFFF);
+  DC* src = FindDC(hsrc);
+  if (!src) return FALSE;
+  Blit b(*dst, *src);
+  if (!b.Map(x, y, w, h, xs, ys, ws, hs, (rop & NOMIRRORBITMAP) != 0)) return TRUE;
+  const BrushSource brush(*dst, dst->state.brush);
+  std::vector<std::uint32_t> maskPixels;
+  if (mask) {
+    maskPixels.resize(std::size_t(mask->width) * mask->height);
+    ReadBitmapPixels(*mask, maskPixels.data());
+  }
+  auto codeAt = [&](int px, int py) {
+    if (!mask) return fore;
+    const int mx = xm + px - b.dRect.left, my = ym + py - b.dRect.top;
+    const bool on = mx >= 0 && my >= 0 && mx < mask->width && my < mask->height &&
+                    (maskPixels[std::size_t(my) * mask->width + mx] & 0xFFFFFF);
+    return on ? fore : back;
+  };
+  b.Run([&](std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int x0, int y0) {
+    if (fore == 0xCC && !mask) {
+      bool all = true;
+      for (int i = 0; i < n && all; ++i) all = valid[i];
+      if (all) {
+        std::memcpy(d, s, std::size_t(n) * 4);
+        return;
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!valid[i]) continue;
+      const std::uint8_t code = codeAt(x0 + i, y0);
+      std::uint32_t p = 0;
+      if (RopUsesPattern(code) && !brush.At(x0 + i, y0, &p)) continue;
+      const std::uint32_t v = Rop3(code, p, s[i], d[i]);
+      d[i] = RopUsesSource(code) ? v : v & 0x00FFFFFF;
+    }
+  });
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace win::gdi
+
+namespace win {
+using namespace gdi;
+
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop) {
+  return RopBlit(dst, x, y, w, h, src, xs, ys, w, h, rop);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop) {
+  return RopBlit(dst, x, y, w, h, src, xs, ys, ws, hs, rop);
+}
+
+BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, HBITMAP mask, int xm, int ym, DWORD rop) {
+  if (!mask) return RopBlit(dst, x, y, w, h, src, xs, ys, w, h, rop & 0x00FFFFFF);
+  const auto* m = Find<BitmapObject>(mask);
+  if (!m || !m->Monochrome()) return FALSE;
+  return RopBlit(dst, x, y, w, h, src, xs, ys, w, h, rop, m, xm, ym);
+}
+
+BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, UINT key) {
+  DC* dst = FindDC(hdst);
+  DC* src = FindDC(hsrc);
+  if (!dst || !src || w < 0 || h < 0 || ws < 0 || hs < 0) return FALSE;
+  Blit b(*dst, *src);
+  const int mode = dst->state.stretchMode;
+  dst->state.stretchMode = COLORONCOLOR;  // a colour key needs unmixed source pixels
+  const bool mapped = b.Map(x, y, w, h, xs, ys, ws, hs);
+  dst->state.stretchMode = mode;
+  if (!mapped) return TRUE;
+  const std::uint32_t k = PixelFromColor(key);
+  b.Run([&](std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int, int) {
+    for (int i = 0; i < n; ++i)
+      if (valid[i] && (s[i] & 0xFFFFFF) != k) d[i] = s[i];
+  });
+  return TRUE;
+}
+
+BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int ws, int hs, BLENDFUNCTION bf) {
+  DC* dst = FindDC(hdst);
+  DC* src = FindDC(hsrc);
+  if (!dst || !src || w < 0 || h < 0 || ws < 0 || hs < 0 || bf.BlendOp != AC_SRC_OVER) return FALSE;
+  {  // the source rectangle must lie within the source picture
+    PaintAccess probe(*src, false);
+    const RECT s = probe.Physical(src->ToDevice(RECT{xs, ys, xs + ws, ys + hs}));
+    const RECT& bnd = probe.bounds();
+    if (s.left < bnd.left || s.top < bnd.top || s.right > bnd.right || s.bottom > bnd.bottom) return FALSE;
+  }
+  Blit b(*dst, *src);
+  if (!b.Map(x, y, w, h, xs, ys, ws, hs)) return TRUE;
+  const std::uint32_t sca = bf.SourceConstantAlpha;
+  const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
+  b.Run([&](std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int, int) {
+    for (int i = 0; i < n; ++i) {
+      if (!valid[i]) continue;
+      const std::uint32_t sp = s[i], dp = d[i];
+      if (perPixel) {
+        // Premultiplied source over the destination: D = S * sca + D * (1 - Sa * sca).
+        const std::uint32_t sa = sca == 255 ? sp >> 24 : Div255((sp >> 24) * sca);
+        if (sa == 255 && sca == 255) {
+          d[i] = sp;
+          continue;
+        }
+        if (sp == 0) continue;
+        const std::uint32_t inv = 255 - sa;
+        std::uint32_t out = 0;
+        for (int k = 0; k < 32; k += 8) {
+          const std::uint32_t sc = (sp >> k) & 0xFF, dc = (dp >> k) & 0xFF;
+          const std::uint32_t v = (sca == 255 ? sc : Div255(sc * sca)) + Div255(dc * inv);
+          out |= std::min<std::uint32_t>(v, 255) << k;
+        }
+        d[i] = out;
+      } else {
+        std::uint32_t out = 0;
+        for (int k = 0; k < 32; k += 8)
+          out |= Div255(((sp >> k) & 0xFF) * sca + ((dp >> k) & 0xFF) * (255 - sca)) << k;
+        d[i] = out;
+      }
+    }
+  });
+  return TRUE;
+}
+
+BOOL PlgBlt(HDC hdst, const POINT* pts, HDC hsrc, int xs, int ys, int w, int h, HBITMAP mask, int xm, int ym) {
+  DC* dst = FindDC(hdst);
+  DC* src = FindDC(hsrc);
+  if (!dst || !src || !pts || w == 0 || h == 0) return FALSE;
+  const auto* m = mask ? Find<BitmapObject>(mask) : nullptr;
+  if (mask && (!m || !m->Monochrome())) return FALSE;
+  PaintAccess dpa(*dst);
+  PaintAccess spa(*src, false);
+  POINT p[3];
+  for (int i = 0; i < 3; ++i) p[i] = dpa.Physical(dst->ToDevice(pts[i]));
+  // Destination = p0 + u * (p1 - p0) + v * (p2 - p0) for u, v in [0, 1); invert that map per pixel centre.
+  const double ax = p[1].x - p[0].x, ay = p[1].y - p[0].y, bx = p[2].x - p[0].x, by = p[2].y - p[0].y;
+  const double det = ax * by - ay * bx;
+  if (std::abs(det) < 1e-9) return FALSE;
+  const int x3 = p[1].x + p[2].x - p[0].x, y3 = p[1].y + p[2].y - p[0].y;
+  const RECT box{std::min({p[0].x, p[1].x, p[2].x, x3}), std::min({p[0].y, p[1].y, p[2].y, y3}),
+                 std::max({p[0].x, p[1].x, p[2].x, x3}), std::max({p[0].y, p[1].y, p[2].y, y3})};
+  const RECT sDev = src->ToDevice(RECT{xs, ys, xs + w, ys + h});
+  const RECT sr = spa.Physical(sDev);
+  const RECT& sb = spa.bounds();
+  std::vector<std::uint32_t> maskPixels;
+  if (m) {
+    maskPixels.resize(std::size_t(m->width) * m->height);
+    ReadBitmapPixels(*m, maskPixels.data());
+  }
+  std::vector<std::pair<POINT, std::uint32_t>> writes;  // read everything first: source and target may be one
+  dpa.clip().ForEachRect(box, [&](const RECT& r) {
+    for (int py = r.top; py < r.bottom; ++py)
+      for (int px = r.left; px < r.right; ++px) {
+        const double cx = px + 0.5 - p[0].x, cy = py + 0.5 - p[0].y;
+        const double u = (cx * by - cy * bx) / det, v = (ax * cy - ay * cx) / det;
+        if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+        const int su = static_cast<int>(u * std::abs(w)), sv = static_cast<int>(v * std::abs(h));
+        const int sx = w > 0 ? sr.left + su : sr.right - 1 - su;
+        const int sy = h > 0 ? sr.top + sv : sr.bottom - 1 - sv;
+        if (sx < sb.left || sy < sb.top || sx >= sb.right || sy >= sb.bottom) continue;
+        if (m) {
+          const int mx = xm + su, my = ym + sv;
+          if (mx < 0 || my < 0 || mx >= m->width || my >= m->height ||
+              !(maskPixels[std::size_t(my) * m->width + mx] & 0xFFFFFF))
+            continue;
+        }
+        writes.emplace_back(POINT{px, py}, *spa.At(sx, sy));
+      }
+  });
+  for (auto& [pt, v] : writes) *dpa.At(pt.x, pt.y) = v;
+  return TRUE;
+}
+
+BOOL GradientFill(HDC hdc, const TRIVERTEX* v, ULONG nv, const void* mesh, ULONG nm, ULONG mode) {
+  DC* dc = FindDC(hdc);
+  if (!dc || !v || !mesh || mode > GRADIENT_FILL_TRIANGLE) return FALSE;
+  PaintAccess pa(*dc);
+  // Colours keep the vertices' 16-bit precision until the pixel is stored; the alpha channel is written too.
+  auto channels = [](const TRIVERTEX& t) {
+    return std::array<double, 4>{double(t.Blue), double(t.Green), double(t.Red), double(t.Alpha)};
+  };
+  auto store = [](const std::array<double, 4>& c) {
+    std::uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) out |= std::uint32_t(std::clamp(static_cast<int>(c[k]) >> 8, 0, 255)) << (8 * k);
+    return out;
+  };
+  auto device = [&](const TRIVERTEX& t) { return pa.Physical(dc->ToDevice(POINT{t.x, t.y})); };
+  for (ULONG i = 0; i < nm; ++i) {
+    if (mode == GRADIENT_FILL_TRIANGLE) {
+      const auto& t = static_cast<const GRADIENT_TRIANGLE*>(mesh)[i];
+      if (t.Vertex1 >= nv || t.Vertex2 >= nv || t.Vertex3 >= nv) return FALSE;
+      const TRIVERTEX* tv[3] = {&v[t.Vertex1], &v[t.Vertex2], &v[t.Vertex3]};
+      POINT q[3];
+      for (int k = 0; k < 3; ++k) q[k] = device(*tv[k]);
+      const double det = double(q[1].y - q[2].y) * (q[0].x - q[2].x) + double(q[2].x - q[1].x) * (q[0].y - q[2].y);
+      if (det == 0) continue;
+      const RECT box{std::min({q[0].x, q[1].x, q[2].x}), std::min({q[0].y, q[1].y, q[2].y}),
+                     std::max({q[0].x, q[1].x, q[2].x}) + 1, std::max({q[0].y, q[1].y, q[2].y}) + 1};
+      const auto c0 = channels(*tv[0]), c1 = channels(*tv[1]), c2 = channels(*tv[2]);
+      pa.clip().ForEachRect(box, [&](const RECT& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) {
+            // Barycentric weights at the pixel's corner point, so vertices land on their own pixels exactly.
+            const double l0 = (double(q[1].y - q[2].y) * (x - q[2].x) + double(q[2].x - q[1].x) * (y - q[2].y)) / det;
+            const double l1 = (double(q[2].y - q[0].y) * (x - q[2].x) + double(q[0].x - q[2].x) * (y - q[2].y)) / det;
+            const double l2 = 1 - l0 - l1;
+            if (l0 < -1e-9 || l1 < -1e-9 || l2 < -1e-9) continue;
+            std::array<double, 4> c;
+            for (int k = 0; k < 4; ++k) c[k] = l0 * c0[k] + l1 * c1[k] + l2 * c2[k];
+            *pa.At(x, y) = store(c);
+          }
+      });
+    } else {
+      const auto& g = static_cast<const GRADIENT_RECT*>(mesh)[i];
+      if (g.UpperLeft >= nv || g.LowerRight >= nv) return FALSE;
+      const TRIVERTEX &a = v[g.UpperLeft], &b = v[g.LowerRight];
+      const RECT r = Normalized(RECT{device(a).x, device(a).y, device(b).x, device(b).y});
+      const bool horizontal = mode == GRADIENT_FILL_RECT_H;
+      const int len = horizontal ? r.right - r.left : r.bottom - r.top;
+      const auto ca = channels(a), cb = channels(b);
+      pa.clip().ForEachRect(r, [&](const RECT& piece) {
+        for (int y = piece.top; y < piece.bottom; ++y)
+          for (int x = piece.left; x < piece.right; ++x) {
+            const double t = len > 0 ? double(horizontal ? x - r.left : y - r.top) / len : 0;
+            std::array<double, 4> c;
+            for (int k = 0; k < 4; ++k) c[k] = ca[k] + (cb[k] - ca[k]) * t;
+            *pa.At(x, y) = store(c);
+          }
+      });
+    }
+  }
+  return TRUE;
+}
+
+int StretchDIBits(HDC hdc, int x, int y, int w, int h, int xs, int ys, int ws, int hs, const void* bits,
+                  const BITMAPINFO* bmi, UINT usage, DWORD rop) {
+  auto b = std::make_unique<BitmapObject>();
+  if (!FindDC(hdc) || !bits || !DescribeDib(bmi, usage, FindDC(hdc), *b)) return 0;
+  const auto* p = static_cast<const std::uint8_t*>(bits);
+  b->storage.assign(p, p + b->stride * b->height);
+  const int height = b->height;
+  const bool bottomUp = !b->topDown;
+  HBITMAP tmp = AddBitmap(std::move(b));
+  HDC mem = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(mem, tmp);
+  // Source rows of a bottom-up DIB count from its bottom edge.
+  const int top = bottomUp ? height - ys - hs : ys;
+  const BOOL ok = StretchBlt(hdc, x, y, w, h, mem, xs, top, ws, hs, rop);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(tmp);
+  return ok ? std::abs(hs) : 0;
+}
+
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int xs, int ys, UINT start, UINT lines,
+                      const void* bits, const BITMAPINFO* bmi, UINT usage) {
+  if (!bmi || lines == 0) return 0;
+  // The buffer holds scan lines [start, start + lines): describe just those and blit from them.
+  const auto* raw = reinterpret_cast<const std::uint8_t*>(bmi);
+  std::vector<std::uint8_t> info(raw, raw + InfoSize(*bmi, usage));
+  auto* part = reinterpret_cast<BITMAPINFO*>(info.data());
+  const bool topDown = bmi->bmiHeader.biHeight < 0;
+  part->bmiHeader.biHeight = topDown ? -static_cast<LONG>(lines) : static_cast<LONG>(lines);
+  const int ysPart = ys - static_cast<int>(start);
+  return StretchDIBits(hdc, x, y, static_cast<int>(w), static_cast<int>(h), xs, ysPart, static_cast<int>(w),
+                       static_cast<int>(h), bits, part, usage, SRCCOPY)
+             ? static_cast<int>(lines)
+             : 0;
+}
+
+}  // namespace win

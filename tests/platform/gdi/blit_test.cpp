@@ -1,0 +1,183 @@
+// Blits: raster operations, alpha under copies and stretching, monochrome colour mapping, blending, colour keys,
+// parallelograms and gradients.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "support/gdi_fixture.h"
+
+using namespace win;
+using gdi_test::Canvas32;
+
+namespace {
+
+struct RopCase {
+  const char* name;
+  DWORD rop;
+  std::uint32_t expected;
+};
+
+}  // namespace
+
+TEST(BitBlt, RasterOperations) {
+  // Source 0x80F0F0F0 (alpha 0x80), destination 0x40CCCCCC, brush RGB(0xAA, 0xAA, 0xAA).
+  // Operations that read the source work on all four bytes; the others write alpha 0.
+  const RopCase cases[] = {
+      {"SRCCOPY", SRCCOPY, 0x80F0F0F0},     {"SRCPAINT", SRCPAINT, 0xC0FCFCFC},
+      {"SRCAND", SRCAND, 0x00C0C0C0},       {"SRCINVERT", SRCINVERT, 0xC03C3C3C},
+      {"NOTSRCCOPY", NOTSRCCOPY, 0x7F0F0F0F}, {"MERGECOPY", MERGECOPY, 0x00A0A0A0},
+      {"PATCOPY", PATCOPY, 0x00AAAAAA},     {"PATINVERT", PATINVERT, 0x00666666},
+      {"DSTINVERT", DSTINVERT, 0x00333333}, {"BLACKNESS", BLACKNESS, 0x00000000},
+      {"WHITENESS", WHITENESS, 0x00FFFFFF}, {"SRCERASE", SRCERASE, 0x80303030},
+  };
+  Canvas32 src(2, 2), dst(2, 2);
+  src.fill(0x80F0F0F0);
+  HBRUSH brush = CreateSolidBrush(RGB(0xAA, 0xAA, 0xAA));
+  SelectObject(dst.dc, brush);
+  for (const auto& c : cases) {
+    dst.fill(0x40CCCCCC);
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 1, 2, src.dc, 0, 0, c.rop)) << c.name;
+    EXPECT_EQ(dst.at(0, 1), c.expected) << c.name;
+    EXPECT_EQ(dst.at(1, 1), 0x40CCCCCCu) << c.name;
+  }
+  SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+}
+
+TEST(BitBlt, CopiesAlphaBetween32BitAndZeroesItFrom24Bit) {
+  Canvas32 dst(2, 1);
+  void* bits24 = nullptr;
+  HBITMAP b24 = gdi_test::MakeDib(2, 1, 24, true, &bits24);
+  auto* p = static_cast<std::uint8_t*>(bits24);
+  p[0] = 0x11, p[1] = 0x22, p[2] = 0x33;  // B, G, R
+  HDC m = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(m, b24);
+  dst.fill(0xFF000000);
+  BitBlt(dst.dc, 0, 0, 2, 1, m, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.at(0, 0), 0x00332211u);
+  SelectObject(m, old);
+  DeleteDC(m);
+  DeleteObject(b24);
+
+  Canvas32 src(1, 1);
+  src.at(0, 0) = 0x7F102030;
+  BitBlt(dst.dc, 1, 0, 1, 1, src.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.at(1, 0), 0x7F102030u);
+}
+
+TEST(BitBlt, OverlappingCopyWithinOneBitmap) {
+  Canvas32 c(4, 1);
+  for (int x = 0; x < 4; ++x) c.at(x, 0) = 0x01000000u * x + x;
+  BitBlt(c.dc, 1, 0, 3, 1, c.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.at(1, 0), 0x00000000u);
+  EXPECT_EQ(c.at(2, 0), 0x01000001u);
+  EXPECT_EQ(c.at(3, 0), 0x02000002u);
+}
+
+TEST(BitBlt, MonochromeMapsThroughTextAndBackgroundColours) {
+  const std::uint8_t rows[4] = {0x40, 0, 0x80, 0};  // row 0: pixel 1 set; row 1: pixel 0 set (word-aligned rows)
+  HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);
+  HDC m = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(m, mono);
+  Canvas32 dst(2, 2);
+  SetTextColor(dst.dc, RGB(255, 0, 0));  // 0 bits
+  SetBkColor(dst.dc, RGB(0, 0, 255));    // 1 bits
+  BitBlt(dst.dc, 0, 0, 2, 2, m, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.at(0, 0), 0x00FF0000u);
+  EXPECT_EQ(dst.at(1, 0), 0x000000FFu);
+  EXPECT_EQ(dst.at(0, 1), 0x000000FFu);
+
+  // Colour onto monochrome: the source's background colour becomes 1 (white), all else 0.
+  Canvas32 src(2, 1);
+  src.at(0, 0) = 0x0000FF00;
+  src.at(1, 0) = 0x00123456;
+  SetBkColor(src.dc, RGB(0, 255, 0));
+  BitBlt(m, 0, 0, 2, 1, src.dc, 0, 0, SRCCOPY);
+  std::uint8_t back[4] = {};
+  GetBitmapBits(mono, sizeof back, back);
+  EXPECT_EQ(back[0] & 0xC0, 0x80);
+  SelectObject(m, old);
+  DeleteDC(m);
+  DeleteObject(mono);
+}
+
+TEST(StretchBlt, HalftoneAveragesAllFourChannelsAndColorOnColorCopiesThem) {
+  Canvas32 src(2, 1), dst(1, 1);
+  src.at(0, 0) = 0xFF000000;
+  src.at(1, 0) = 0x00FFFFFF;
+  SetStretchBltMode(dst.dc, HALFTONE);
+  StretchBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(dst.at(0, 0), 0x80808080u);
+  SetStretchBltMode(dst.dc, COLORONCOLOR);
+  Canvas32 big(4, 2);
+  StretchBlt(big.dc, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(big.at(0, 1), 0xFF000000u);
+  EXPECT_EQ(big.at(1, 0), 0xFF000000u);
+  EXPECT_EQ(big.at(2, 1), 0x00FFFFFFu);
+}
+
+TEST(StretchBlt, NegativeWidthMirrors) {
+  Canvas32 src(3, 1), dst(3, 1);
+  for (int x = 0; x < 3; ++x) src.at(x, 0) = 0x10 * (x + 1);
+  StretchBlt(dst.dc, 2, 0, -3, 1, src.dc, 0, 0, 3, 1, SRCCOPY);  // covers pixels 0 to 2
+  EXPECT_EQ(dst.at(0, 0), 0x30u);
+  EXPECT_EQ(dst.at(2, 0), 0x10u);
+}
+
+TEST(AlphaBlend, PerPixelPremultipliedAndConstant) {
+  Canvas32 src(3, 1), dst(3, 1);
+  src.at(0, 0) = 0x80400000;  // half-transparent red at half intensity (premultiplied)
+  src.at(1, 0) = 0x00000000;  // fully transparent
+  src.at(2, 0) = 0xFF00FF00;  // opaque green
+  dst.fill(0xFF0000FF);
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 3, 1, src.dc, 0, 0, 3, 1, bf));
+  EXPECT_EQ(dst.at(0, 0), 0xFF40007Fu);
+  EXPECT_EQ(dst.at(1, 0), 0xFF0000FFu);
+  EXPECT_EQ(dst.at(2, 0), 0xFF00FF00u);
+
+  dst.fill(0x00000000);
+  src.fill(0x00FFFFFF);
+  bf = BLENDFUNCTION{AC_SRC_OVER, 0, 51, 0};
+  AlphaBlend(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, bf);
+  EXPECT_EQ(dst.at(0, 0), 0x00333333u);
+  EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 1, 1, src.dc, 2, 0, 2, 1, bf));  // source outside the bitmap
+}
+
+TEST(TransparentBlt, SkipsTheKeyColour) {
+  Canvas32 src(2, 1), dst(2, 1);
+  src.at(0, 0) = 0x00FF00FF;
+  src.at(1, 0) = 0x00123456;
+  dst.fill(0x00ABCDEF);
+  TransparentBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 2, 1, RGB(255, 0, 255));
+  EXPECT_EQ(dst.at(0, 0), 0x00ABCDEFu);
+  EXPECT_EQ(dst.at(1, 0), 0x00123456u);
+}
+
+TEST(PlgBlt, QuarterTurnKeepsAlpha) {
+  Canvas32 src(2, 1), dst(1, 2);
+  src.at(0, 0) = 0xAA000001;
+  src.at(1, 0) = 0xBB000002;
+  // Upper-left at (1, 0), upper-right at (1, 2), lower-left at (0, 0): the row turns downwards.
+  const POINT pts[3] = {{1, 0}, {1, 2}, {0, 0}};
+  ASSERT_TRUE(PlgBlt(dst.dc, pts, src.dc, 0, 0, 2, 1, nullptr, 0, 0));
+  EXPECT_EQ(dst.at(0, 0), 0xAA000001u);
+  EXPECT_EQ(dst.at(0, 1), 0xBB000002u);
+}
+
+TEST(GradientFill, RectanglesAndTrianglesInterpolateFromTheVertices) {
+  Canvas32 c(5, 5);
+  TRIVERTEX v[2] = {{0, 0, 0x0000, 0, 0xFF00, 0xFF00}, {5, 1, 0xFF00, 0, 0x0000, 0xFF00}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(GradientFill(c.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(c.at(0, 0), 0xFF0000FFu);  // vertex alpha goes into the alpha byte
+  EXPECT_EQ(c.at(4, 0) & 0x00FF0000, 0x00CC0000u);
+  TRIVERTEX t[3] = {{0, 1, 0xFF00, 0, 0, 0}, {4, 1, 0, 0xFF00, 0, 0}, {0, 5, 0, 0, 0xFF00, 0}};
+  GRADIENT_TRIANGLE tri{0, 1, 2};
+  ASSERT_TRUE(GradientFill(c.dc, t, 3, &tri, 1, GRADIENT_FILL_TRIANGLE));
+  EXPECT_EQ(c.at(0, 1), 0x00FF0000u);
+  EXPECT_EQ(c.at(4, 1), 0x0000FF00u);
+  EXPECT_EQ(c.at(0, 5 - 1) & 0xFF, 0xBFu);
+  EXPECT_EQ(c.at(4, 4), 0x00FFFFFFu);  // outside the triangle
+  GRADIENT_TRIANGLE bad{0, 1, 7};
+  EXPECT_FALSE(GradientFill(c.dc, t, 3, &bad, 1, GRADIENT_FILL_TRIANGLE));
+}

@@ -71,9 +71,16 @@ TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
 
-TComponent::~TComponent() {
+TComponent::~TComponent() { ReleaseLinks(); }
+
+// Free runs this while the object is still whole, so partners and the owner may look at it (its class, its
+// fields) in their notifications, and owned components may still reach it; the destructor only repeats it
+// for an object destroyed with delete.
+void TComponent::BeforeDestruction() { ReleaseLinks(); }
+
+void TComponent::ReleaseLinks() {
   Destroying();
-  // Partners learn of the end first; each one's Notification removes its link, so walk a snapshot.
+  // Each partner's Notification takes its link away; the list is re-read after every call.
   while (!free_notifies_.empty()) {
     TComponent* partner = free_notifies_.back();
     free_notifies_.pop_back();
@@ -83,8 +90,6 @@ TComponent::~TComponent() {
   DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
 }
-
-void TComponent::BeforeDestruction() { Destroying(); }
 
 void TComponent::Destroying() { state_ |= csDestroying; }
 

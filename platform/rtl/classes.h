@@ -73,7 +73,8 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TComponent : public TPersistent {
  public:
-  // An owned component is freed by its owner; it must be created with new.
+  // An owned component is freed by its owner; it must be created with new. Free (not delete) is the way to
+  // destroy a component: it tells partners and the owner, and frees what it owns, before any destructor runs.
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
   void BeforeDestruction() override;
@@ -112,6 +113,7 @@ class TComponent : public TPersistent {
 
  private:
   void RemoveNotificationLink(TComponent* AComponent);
+  void ReleaseLinks();
 
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;

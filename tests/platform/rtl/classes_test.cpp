@@ -89,8 +89,9 @@ TEST_F(ComponentTest, OwnerFreesEverythingItOwnsAndAFreedChildLeavesItsOwner) {
   events.clear();
   root->Free();
   EXPECT_EQ(destroyed, 5);
-  // Last created first; each is out of its owner's list before it goes, so nobody is told of it.
-  EXPECT_THAT(events, ::testing::ElementsAre("~root", "~c", "~a", "~a1"));
+  // Owned components go first, last created first; each is out of its owner's list before it goes, so
+  // nobody is told of it.
+  EXPECT_THAT(events, ::testing::ElementsAre("~c", "~a1", "~a", "~root"));
 }
 
 TEST_F(ComponentTest, NamesAreUniquePerOwnerIgnoringCase) {
@@ -113,11 +114,12 @@ TEST_F(ComponentTest, OwnerHearsOfInsertAndRemoveAndPassesItOn) {
   auto* b = new TProbe(root);
   b->SetName(u"b");
   b->Free();
-  // A probe is named after it joined; the owner passes each notification on to what it owns.
-  EXPECT_THAT(events, ::testing::ElementsAre("root +", "a +", "root +", "~b@", "a -b", "root -b"));
+  // A probe is named after it joined; the owner passes each notification on to what it owns (the leaving
+  // one included), and all of it happens before the leaving one's destructor.
+  EXPECT_THAT(events, ::testing::ElementsAre("root +", "a +", "root +", "b -b", "a -b", "root -b", "~b"));
   events.clear();
   a->Free();
-  EXPECT_THAT(events, ::testing::ElementsAre("~a@", "root -a"));
+  EXPECT_THAT(events, ::testing::ElementsAre("a -a", "root -a", "~a"));
   root->Free();
 }
 
@@ -129,19 +131,37 @@ TEST_F(ComponentTest, FreeNotificationTellsThePartnerAndCanBeWithdrawn) {
   images->FreeNotification(other);
   images->RemoveFreeNotification(other);
   images->Free();
-  EXPECT_THAT(events, ::testing::ElementsAre("~images", "user -images"));
+  EXPECT_THAT(events, ::testing::ElementsAre("user -images", "~images"));
 
   // The link is mutual: freeing the listener first leaves nothing dangling behind.
   events.clear();
   auto* source = new TProbe(nullptr, "source");
   source->FreeNotification(user);
   user->Free();
-  EXPECT_THAT(events, ::testing::ElementsAre("~user", "source -user"));
+  EXPECT_THAT(events, ::testing::ElementsAre("source -user", "~user"));
   events.clear();
   source->Free();
   other->Free();
   EXPECT_THAT(events, ::testing::ElementsAre("~source", "~other"));
   EXPECT_EQ(destroyed, 4);
+}
+
+TEST_F(ComponentTest, NotificationsSeeTheLeavingComponentWhole) {
+  struct TWatcher : TComponent {
+    using TComponent::TComponent;
+    std::string seen;
+    void Notification(TComponent* c, TOperation op) override {
+      TComponent::Notification(c, op);
+      if (op == opRemove) seen += StringToUtf8(c->ClassName()) + (dynamic_cast<TProbe*>(c) ? "!" : "?");
+    }
+  };
+  TWatcher watcher(nullptr);
+  auto* images = new TProbe(nullptr, "images");
+  images->FreeNotification(&watcher);
+  images->Free();
+  auto* child = new TProbe(&watcher, "child");
+  child->Free();
+  EXPECT_EQ(watcher.seen, "TProbe!TProbe!");
 }
 
 TEST_F(ComponentTest, LoadedClearsLoadingAndTagIsKept) {

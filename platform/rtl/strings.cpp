@@ -71,11 +71,10 @@ S Mapped(const S& s, F f) {
 // Letters of the scripts the console shows (Latin, Greek, Cyrillic); everything else is left alone.
 // `upper` selects the direction. Pairs in the extended blocks alternate upper/lower.
 char16_t MapCase(char16_t c, bool upper) {
-  auto pair = [&](bool evenIsUpper) -> char16_t {
+  auto pair = [&](bool evenIsUpper) -> char16_t {  // the capital always comes first in its pair
     bool isUpper = ((c & 1) == 0) == evenIsUpper;
     if (isUpper == upper) return c;
-    return upper ? static_cast<char16_t>(evenIsUpper ? c - 1 : c + 1)
-                 : static_cast<char16_t>(evenIsUpper ? c + 1 : c - 1);
+    return static_cast<char16_t>(upper ? c - 1 : c + 1);
   };
   if (c < 0x80) return upper ? AsciiUpper(c) : AsciiLower(c);
   if (c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7) {

@@ -161,8 +161,8 @@ TEST(Strings, TrimCaseAndComparison) {
 
   EXPECT_EQ(UpperCase(String(u"abc Жж 1")), u"ABC Жж 1");
   EXPECT_EQ(LowerCase(AnsiString("ABC\xC6")), "abc\xC6");
-  EXPECT_EQ(AnsiUpperCase(u"abc жёї ñ ω"), u"ABC ЖЁЇ Ñ Ω");
-  EXPECT_EQ(AnsiLowerCase(u"ABC ЖЁЇ Ñ Ω ß"), u"abc жёї ñ ω ß");
+  EXPECT_EQ(AnsiUpperCase(u"abc жёї ñ ω āĺžѣӂ"), u"ABC ЖЁЇ Ñ Ω ĀĹŽѢӁ");
+  EXPECT_EQ(AnsiLowerCase(u"ABC ЖЁЇ Ñ Ω ß ĀĹŽѢӁ"), u"abc жёї ñ ω ß āĺžѣӂ");
   EXPECT_EQ(AnsiUpperCase(StringToAnsi(u"пуск ё")), StringToAnsi(u"ПУСК Ё"));
   EXPECT_EQ(AnsiLowerCase(StringToAnsi(u"ПУСК Ё")), StringToAnsi(u"пуск ё"));
 

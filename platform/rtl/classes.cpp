@@ -809,9 +809,11 @@ bool TStringList::Find(const String& S, int& Index) const {
 }
 
 int TStringList::IndexOf(const String& S) const {
-  if (!sorted_) return TStrings::IndexOf(S);
   int index;
-  return Find(S, index) ? index : -1;
+  if (sorted_) return Find(S, index) ? index : -1;
+  for (index = 0; index < Count(); ++index)
+    if (CompareStrings(items_[index].text, S) == 0) return index;
+  return -1;
 }
 
 void TStringList::Sort() {

@@ -514,7 +514,7 @@ bool DeleteFile(const String& FileName) {
   if (!PathOf(FileName, path)) return false;
   std::lock_guard lock(table_mutex);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::lstat(path.c_str(), &st) == 0) {  // a link goes, not what it points to
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
     if (IsOpen(st)) return Fail(ERROR_SHARING_VIOLATION);
   }

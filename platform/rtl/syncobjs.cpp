@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/clock.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/kernel_internal.h"
 #include "platform/rtl/threads.h"
 
@@ -129,8 +130,10 @@ int WakeFdOfThisThread() {
 }
 
 // Waits for objects exposing descriptors: polls them together with this thread's wake descriptor, which
-// Changed() writes, so state changes of the other objects end the poll too.
-void PollObjects(std::span<const std::shared_ptr<KernelObject>> objects, std::uint64_t deadline) {
+// Changed() writes, so state changes of the other objects end the poll too. Called with the kernel lock held, so
+// that no change slips in before the wake descriptor is registered; returns with it held again.
+void PollObjects(std::unique_lock<std::mutex>& lk, std::span<const std::shared_ptr<KernelObject>> objects,
+                 std::uint64_t deadline) {
   Kernel& k = K();
   std::vector<pollfd> set;
   for (auto& o : objects)
@@ -141,11 +144,15 @@ void PollObjects(std::span<const std::shared_ptr<KernelObject>> objects, std::ui
     std::lock_guard g(k.fd_m);
     k.fd_waiters.push_back(wake);
   }
+  lk.unlock();
   clock::PollUntil(set.data(), set.size(), deadline);
   std::uint64_t drained;
   [[maybe_unused]] auto r = read(wake, &drained, sizeof drained);
-  std::lock_guard g(k.fd_m);
-  k.fd_waiters.erase(std::find(k.fd_waiters.begin(), k.fd_waiters.end(), wake));
+  {
+    std::lock_guard g(k.fd_m);
+    k.fd_waiters.erase(std::find(k.fd_waiters.begin(), k.fd_waiters.end(), wake));
+  }
+  lk.lock();
 }
 
 }  // namespace
@@ -212,9 +219,7 @@ win::DWORD Wait(std::span<const std::shared_ptr<KernelObject>> objects, bool all
     }
     if (clock::NowMs() >= deadline) return win::WAIT_TIMEOUT;
     if (polls) {
-      lk.unlock();
-      PollObjects(objects, deadline);
-      lk.lock();
+      PollObjects(lk, objects, deadline);
     } else if (main && detail::HasMainThreadWait()) {
       k.main_waiting = true;
       lk.unlock();
@@ -256,9 +261,13 @@ namespace win {
 namespace {
 std::recursive_mutex& Lock(CRITICAL_SECTION* cs) { return *std::launder(reinterpret_cast<std::recursive_mutex*>(cs->storage)); }
 
+constexpr DWORD ERROR_NOT_OWNER = 288;
+
 template <class T>
 std::shared_ptr<T> FindAs(HANDLE handle) {
-  return std::dynamic_pointer_cast<T>(rtl::kernel::Find(handle));
+  auto object = std::dynamic_pointer_cast<T>(rtl::kernel::Find(handle));
+  if (!object) rtl::SetLastError(rtl::ERROR_INVALID_HANDLE);
+  return object;
 }
 
 // A named object is shared by every creator of that name while any handle to it is open.
@@ -270,10 +279,16 @@ HANDLE CreateNamed(LPCWSTR name, Make make) {
   {
     std::lock_guard g(k.m);
     auto& slot = k.names[name];
-    object = std::dynamic_pointer_cast<T>(slot.lock());
-    if (!object) {
+    auto existing = slot.lock();
+    if (existing) {
+      object = std::dynamic_pointer_cast<T>(existing);
+      // The name belongs to an object of another kind.
+      rtl::SetLastError(object ? rtl::ERROR_ALREADY_EXISTS : rtl::ERROR_INVALID_HANDLE);
+      if (!object) return nullptr;
+    } else {
       object = make();
       slot = object;
+      rtl::SetLastError(rtl::ERROR_SUCCESS);
     }
   }
   return rtl::kernel::Add(object);
@@ -307,7 +322,8 @@ BOOL ResetEvent(HANDLE event) { return SetEventState(event, false); }
 
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES*, BOOL initialOwner, LPCWSTR name) {
   HANDLE handle = CreateNamed<rtl::MutexObject>(name, [] { return std::make_shared<rtl::MutexObject>(); });
-  if (initialOwner) {
+  // Opening an existing named mutex ignores the wish to own it.
+  if (handle && initialOwner && !(name && *name && rtl::GetLastError() == rtl::ERROR_ALREADY_EXISTS)) {
     auto object = FindAs<rtl::MutexObject>(handle);
     auto lk = rtl::kernel::Lock();
     if (object->IsSignaled()) object->Acquire();
@@ -320,22 +336,40 @@ BOOL ReleaseMutex(HANDLE mutex) {
   if (!object) return FALSE;
   {
     auto lk = rtl::kernel::Lock();
-    if (!object->Release()) return FALSE;
+    if (!object->Release()) {
+      rtl::SetLastError(ERROR_NOT_OWNER);
+      return FALSE;
+    }
   }
   rtl::kernel::Changed();
   return TRUE;
 }
 
-BOOL CloseHandle(HANDLE object) { return rtl::kernel::Close(object) ? TRUE : FALSE; }
+BOOL CloseHandle(HANDLE object) {
+  if (rtl::kernel::Close(object)) return TRUE;
+  rtl::SetLastError(rtl::ERROR_INVALID_HANDLE);
+  return FALSE;
+}
 
 DWORD WaitForSingleObject(HANDLE object, DWORD ms) { return WaitForMultipleObjects(1, &object, FALSE, ms); }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD ms) {
-  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !objects) return WAIT_FAILED;
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !objects) {
+    rtl::SetLastError(rtl::ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
   std::vector<std::shared_ptr<rtl::KernelObject>> list;
   for (DWORD i = 0; i < count; ++i) {
     auto object = rtl::kernel::Find(objects[i]);
-    if (!object) return WAIT_FAILED;
+    if (!object) {
+      rtl::SetLastError(rtl::ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    // Waiting for all of a list that names one object twice is refused, as the platform does.
+    if (waitAll && std::find(list.begin(), list.end(), object) != list.end()) {
+      rtl::SetLastError(rtl::ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
     list.push_back(std::move(object));
   }
   return rtl::kernel::Wait(list, waitAll != FALSE, rtl::clock::DeadlineAfter(ms));

@@ -46,7 +46,14 @@ Bridge& B() {
   return *b;
 }
 
-std::atomic<TThreadID> main_thread{win::GetCurrentThreadId()};  // the thread that initialised the program
+std::atomic<TThreadID> main_thread{0};
+// The thread that initialises the program is the main thread, unless a library user came first.
+TThreadID MainId() {
+  TThreadID id = main_thread;
+  if (id == 0 && main_thread.compare_exchange_strong(id, win::GetCurrentThreadId())) id = main_thread;
+  return id;
+}
+[[maybe_unused]] const TThreadID initial_main_thread = MainId();
 thread_local TThread* current_thread = nullptr;
 
 std::function<void()> WakeFunction() {
@@ -83,7 +90,7 @@ void WakeMainThread() {
 }  // namespace kernel::detail
 
 void SetMainThread() { main_thread = win::GetCurrentThreadId(); }
-TThreadID MainThreadID() { return main_thread; }
+TThreadID MainThreadID() { return MainId(); }
 
 void SetWakeMainThread(std::function<void()> wake) {
   auto lk = kernel::Lock();
@@ -145,17 +152,22 @@ TThread::TThread(bool CreateSuspended) : object_(std::make_shared<ThreadObject>(
   B().live[thread_id_] = this;
 }
 
+// Terminates and waits for the thread; a never-started thread ends without running Execute.
+void TThread::EndBeforeDestruction() {
+  if (std::this_thread::get_id() == thread_.get_id() || finished_) return;
+  Terminate();
+  std::shared_ptr<KernelObject> object = object_;
+  kernel::Wait(std::span(&object, 1), false, clock::kNever);
+}
+
+void TThread::BeforeDestruction() { EndBeforeDestruction(); }
+
 TThread::~TThread() {
-  if (std::this_thread::get_id() == thread_.get_id()) {
+  EndBeforeDestruction();
+  if (std::this_thread::get_id() == thread_.get_id())
     thread_.detach();  // freed by itself at the end of its run
-  } else {
-    if (!finished_) {
-      Terminate();  // a never-started thread now ends without running Execute
-      std::shared_ptr<KernelObject> object = object_;
-      kernel::Wait(std::span(&object, 1), false, clock::kNever);
-    }
+  else
     thread_.join();
-  }
   RemoveQueuedEvents(this);
   {
     auto lk = kernel::Lock();
@@ -198,7 +210,7 @@ void TThread::Run() {
   }
   kernel::Changed();
   current_thread = nullptr;
-  if (free_self) delete this;
+  if (free_self) Free();
 }
 
 void TThread::AfterConstruction() {
@@ -274,7 +286,7 @@ void TThread::RemoveQueuedEvents(TThread* thread) {
 }
 
 TThread* TThread::CurrentThread() { return current_thread; }
-bool TThread::IsMainThread() { return win::GetCurrentThreadId() == main_thread; }
+bool TThread::IsMainThread() { return win::GetCurrentThreadId() == MainId(); }
 
 void TThread::NameThreadForDebugging(const std::string& name, TThreadID threadId) {
   std::string cut = name.substr(0, 15);

@@ -6,10 +6,11 @@
 // TThread::Create<T>(args...), which constructs T and then starts it unless T asked to be created suspended; a
 // thread created suspended is started by its creator with Start() (or Resume()).
 //
-// Destruction: `delete` terminates the thread, lets a never-started thread end without running Execute, and waits
-// for it. A derived class whose Execute uses the derived class's members calls Terminate() and WaitFor() first in
-// its own destructor (those members are gone once ~TThread runs). With FreeOnTerminate the thread deletes itself
-// after OnTerminate; nobody else may delete it or wait for it then.
+// Destruction: Free() terminates the thread, lets a never-started thread end without running Execute, and waits for
+// it before any destructor runs. A plain `delete` does the same from ~TThread, when the derived class's members
+// are already gone: a derived class whose Execute uses its own members and that is deleted that way calls
+// Terminate() and WaitFor() first in its own destructor. With FreeOnTerminate the thread frees itself after
+// OnTerminate; nobody else may free it or wait for it then.
 //
 // The main thread: the thread that called SetMainThread(), by default the thread that initialised the program.
 // Synchronize(method) queues the call for the main thread and blocks until it ran there; an exception raised in
@@ -25,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/rtl/classes.h"
 #include "platform/rtl/types.h"
 #include "platform/rtl/winbase.h"
 
@@ -36,12 +38,10 @@ enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHi
 using TThreadMethod = std::function<void()>;
 using TThreadID = Cardinal;
 
-class TThread {
+class TThread : public TObject {
  public:
   explicit TThread(bool CreateSuspended);
-  virtual ~TThread();
-  TThread(const TThread&) = delete;
-  TThread& operator=(const TThread&) = delete;
+  ~TThread() override;
 
   // Constructs T and starts it unless it was created suspended.
   template <class T, class... Args>
@@ -72,7 +72,7 @@ class TThread {
   // The exception that escaped Execute, if any.
   std::exception_ptr FatalException() const { return fatal_exception_; }
   // Runs in the main thread (through Synchronize) after Execute ended.
-  std::function<void(TThread* Sender)> OnTerminate;
+  TNotifyEvent OnTerminate;
 
   void Synchronize(const TThreadMethod& method) { Synchronize(this, method); }
   void Queue(const TThreadMethod& method) { Queue(this, method); }
@@ -91,9 +91,11 @@ class TThread {
   // Calls OnTerminate in the main thread.
   virtual void DoTerminate();
   void SetReturnValue(Integer value) { return_value_ = value; }
+  void BeforeDestruction() override;  // Free(): terminate and wait before the destructors run
 
  private:
   void Run();
+  void EndBeforeDestruction();
 
   std::shared_ptr<ThreadObject> object_;  // the kernel side: start gate, end signal
   std::thread thread_;

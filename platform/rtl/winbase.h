@@ -53,13 +53,14 @@ void LeaveCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
 // Kernel objects. Handles are never reused within a run; a thread's handle is signalled when the thread ends.
+// Failures set the thread's last error (rtl::GetLastError in files.h); opening an existing named object sets
+// ERROR_ALREADY_EXISTS.
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 HANDLE CreateMutexW(SECURITY_ATTRIBUTES* attributes, BOOL initialOwner, LPCWSTR name);
-BOOL ReleaseMutex(HANDLE mutex);  // FALSE when the calling thread does not own it
+BOOL ReleaseMutex(HANDLE mutex);  // FALSE (ERROR_NOT_OWNER) when the calling thread does not own it
 BOOL CloseHandle(HANDLE object);
 // WAIT_OBJECT_0 + i, WAIT_ABANDONED + i (a mutex whose owner ended), WAIT_TIMEOUT or WAIT_FAILED (a bad handle).
 DWORD WaitForSingleObject(HANDLE object, DWORD ms);

@@ -239,16 +239,16 @@ void Wrap(const Line& l, const TextStyle& st, int avail, bool breakWords, std::v
 
 constexpr std::u16string_view kEllipsis = u"...";
 
-// Keeps the longest start of `l` that fits with "..." after it.
-Line EndEllipsis(const Line& l, const TextStyle& st, int avail) {
+// Keeps the longest start of `l` that fits with `suffix` ("..." or nothing) after it.
+Line EndEllipsis(const Line& l, const TextStyle& st, int avail, std::u16string_view suffix = kEllipsis) {
   const std::vector<int> adv = Advances(st, l.text);
-  const int room = avail - Sum(Advances(st, kEllipsis));
+  const int room = avail - Sum(Advances(st, suffix));
   std::size_t k = 0;
   for (int x = 0; k < l.text.size() && x + adv[k] <= room; ++k) x += adv[k];
   if (k > 0 && k < l.text.size() && l.text[k] >= 0xDC00 && l.text[k] < 0xE000) --k;  // keep surrogate pairs whole
   Line out;
   out.Append(l, 0, k);
-  for (char16_t c : kEllipsis) out.Add(c, false);
+  for (char16_t c : suffix) out.Add(c, false);
   return out;
 }
 
@@ -312,11 +312,11 @@ int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTE
     Line& l = lines[i];
     int w = Sum(Advances(st, l.text));
     if (ellipsis && w > avail) {
-      // The end ellipsis shortens the end of the text only; the others every line that is too wide.
+      // The end ellipsis marks the end of the text only; a line before it is cut without a mark. The other
+      // ellipses mark every line that is too wide.
       const bool path = (format & DT_PATH_ELLIPSIS) && l.text.find(u'\\') != std::u16string::npos;
-      const bool shorten = (format & (DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) || i + 1 == lines.size();
-      if (path) l = PathEllipsis(l, st, avail);
-      else if (shorten) l = EndEllipsis(l, st, avail);
+      const bool mark = (format & (DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) || i + 1 == lines.size();
+      l = path ? PathEllipsis(l, st, avail) : EndEllipsis(l, st, avail, mark ? kEllipsis : u"");
       w = Sum(Advances(st, l.text));
     }
     widths.push_back(w);

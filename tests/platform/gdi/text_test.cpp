@@ -538,6 +538,15 @@ TEST_F(TextTest, DrawTextEllipsisVariants) {
     // The longest start that fits: one more character would not.
     EXPECT_GT(Extent(c.text.substr(0, head.size() + 1) + tail).cx, avail);
   }
+  // With word break, a word too wide for the line is cut: with "..." at the end of the text, plainly before it.
+  const int avail = Extent(u"слово").cx;
+  const RECT wrapped = Calc(u"Сверхдлинное слово Сверхдлинное", DT_WORDBREAK | DT_END_ELLIPSIS, avail);
+  EXPECT_LE(wrapped.right, avail);
+  EXPECT_EQ(wrapped.bottom, 3 * Metrics().tmHeight);
+  Fill(kWhite);
+  RECT lines{0, 0, avail, H};
+  DrawTextW(dc_, u"Сверхдлинное слово Сверхдлинное", -1, &lines, DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOCLIP);
+  for (auto [x, y] : Ink()) ASSERT_LT(x, avail);
   // Text that fits stays as it is; DrawTextW never writes to the caller's text.
   const std::u16string shortText = u"Коротко";
   RECT r{0, 0, 200, 0};

@@ -114,13 +114,15 @@ TEST(Utils, AlpnListsBothWays) {
 TEST(Utils, TickCountNeverZeroAndRandomBelowStaysInRange) {
   rtl::clock::UseVirtualTime(true);
   rtl::clock::SetTickOffset(0);
-  rtl::clock::SetTickOffset(std::uint32_t(0) - std::uint32_t(rtl::clock::NowMs()));  // the tick count reads 0 now
   EXPECT_EQ(ReadTickCount(), 0u);
   EXPECT_EQ(ReadTickCountNonZero(), 1u);
-  rtl::clock::SetTickOffset(std::uint32_t(0xFFFFFFFFu - std::uint32_t(rtl::clock::NowMs())));
+  rtl::clock::SetTickOffset(0xFFFFFFFFu);
   EXPECT_EQ(ReadTickCount(), 0xFFFFFFFFu);
   EXPECT_EQ(ReadTickCountNonZero(), 1u);
-  rtl::clock::SetTickOffset(0);
+  rtl::clock::Advance(2);
+  EXPECT_EQ(ReadTickCountNonZero(), 1u);  // wrapped to 1
+  rtl::clock::Advance(1);
+  EXPECT_EQ(ReadTickCountNonZero(), 2u);
   rtl::clock::UseVirtualTime(false);
 
   EXPECT_EQ(RandomBelow(0), 0u);

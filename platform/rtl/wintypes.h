@@ -51,7 +51,7 @@ using HPALETTE = HGDIOBJ;
 using HCURSOR = HICON;
 using HMODULE = HINSTANCE;
 using HANDLE = void*;
-constexpr HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 struct POINT { LONG x = 0, y = 0; };
 struct SIZE { LONG cx = 0, cy = 0; };

@@ -395,7 +395,7 @@ void RaiseLastOSError(Cardinal code) {
 
 // ---- handles ---------------------------------------------------------------------------------------------
 
-THandle FileCreate(const String& FileName, Cardinal Mode) {
+THandle FileCreate(const String& FileName, Cardinal Mode, Cardinal) {
   unsigned share;
   if (!ShareOf(Mode, share)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -63,11 +63,18 @@ constexpr Word fmShareDenyWrite = 0x0020;
 constexpr Word fmShareDenyRead = 0x0030;
 constexpr Word fmShareDenyNone = 0x0040;
 
-enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+// Origins of the 64-bit Seek; the 32-bit Seek and FileSeek take the Word values soFromBeginning and so on.
+enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+constexpr TSeekOrigin soBeginning = TSeekOrigin::soBeginning;
+constexpr TSeekOrigin soCurrent = TSeekOrigin::soCurrent;
+constexpr TSeekOrigin soEnd = TSeekOrigin::soEnd;
+constexpr Word soFromBeginning = 0;
+constexpr Word soFromCurrent = 1;
+constexpr Word soFromEnd = 2;
 
 // Creates or truncates; read-write. Mode carries the share bits (none: exclusive). On success the last
 // error is 183 when an existing file was emptied, else 0.
-THandle FileCreate(const String& FileName, Cardinal Mode = 0);
+THandle FileCreate(const String& FileName, Cardinal Mode = 0, Cardinal Rights = 0);  // Rights: unused
 // Mode & 3 is the access, Mode & 0xF0 the sharing. INVALID_FILE_HANDLE and the last error on failure
 // (32 when another handle's sharing forbids this access).
 THandle FileOpen(const String& FileName, Cardinal Mode);

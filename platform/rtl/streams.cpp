@@ -46,11 +46,15 @@ Int64 TStream::CopyFrom(TStream* Source, Int64 Count) {
   return copied;
 }
 
-Int64 TStream::Position() { return Seek(0, soCurrent); }
+Integer TStream::Seek(Integer Offset, Word Origin) {
+  return static_cast<Integer>(Seek(static_cast<Int64>(Offset), static_cast<TSeekOrigin>(Origin)));
+}
+
+Int64 TStream::Position() { return Seek(Int64(0), soCurrent); }
 
 Int64 TStream::Size() {
-  Int64 pos = Seek(0, soCurrent);
-  Int64 size = Seek(0, soEnd);
+  Int64 pos = Seek(Int64(0), soCurrent);
+  Int64 size = Seek(Int64(0), soEnd);
   Seek(pos, soBeginning);
   return size;
 }
@@ -67,7 +71,9 @@ Integer THandleStream::Write(const void* Buffer, Integer Count) {
   return n < 0 ? 0 : n;
 }
 
-Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) { return FileSeek(handle_, Offset, Origin); }
+Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+  return FileSeek(handle_, Offset, static_cast<Integer>(Origin));
+}
 
 void THandleStream::SetSize(Int64 NewSize) {
   if (!FileSetSize(handle_, NewSize)) RaiseLastOSError();

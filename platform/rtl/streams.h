@@ -16,6 +16,9 @@ class TStream : public TObject {
   virtual Integer Read(void* Buffer, Integer Count) = 0;
   virtual Integer Write(const void* Buffer, Integer Count) = 0;
   virtual Int64 Seek(Int64 Offset, TSeekOrigin Origin) = 0;
+  // The 32-bit form: the 64-bit Seek with the offset sign-extended. A class overriding only one of the two
+  // brings the other into scope with `using TStream::Seek;`.
+  virtual Integer Seek(Integer Offset, Word Origin);
 
   // Raise EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer. Counts
   // beyond the range of Read and Write are moved in pieces.
@@ -36,6 +39,7 @@ class THandleStream : public TStream {
   explicit THandleStream(THandle AHandle) : handle_(AHandle) {}
   Integer Read(void* Buffer, Integer Count) override;
   Integer Write(const void* Buffer, Integer Count) override;
+  using TStream::Seek;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
   void SetSize(Int64 NewSize) override;  // EOSError on failure; leaves the position at NewSize
   THandle Handle() const { return handle_; }
@@ -60,6 +64,7 @@ class TFileStream : public THandleStream {
 class TCustomMemoryStream : public TStream {
  public:
   Integer Read(void* Buffer, Integer Count) override;
+  using TStream::Seek;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
   Int64 Size() override { return size_; }
   void* Memory() { return data_.data(); }

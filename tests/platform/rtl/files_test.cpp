@@ -221,11 +221,11 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   ASSERT_NE(h, INVALID_FILE_HANDLE);
   EXPECT_EQ(GetLastError(), 0u);
   EXPECT_EQ(FileWrite(h, "abcdef", 6), 6);
-  EXPECT_EQ(FileSeek(h, -2, soEnd), 4);
+  EXPECT_EQ(FileSeek(h, -2, soFromEnd), 4);
   char buf[8] = {};
   EXPECT_EQ(FileRead(h, buf, 8), 2);
   EXPECT_EQ(std::string(buf, 2), "ef");
-  EXPECT_EQ(FileSeek(h, -10, soBeginning), -1);
+  EXPECT_EQ(FileSeek(h, -10, soFromBeginning), -1);
   EXPECT_EQ(GetLastError(), 131u);
   EXPECT_EQ(FileSeek(h, 0, 7), -1);
   EXPECT_EQ(GetLastError(), 87u);
@@ -234,7 +234,7 @@ TEST_F(FilesTest, HandlesReadWriteSeekAndForceDirectories) {
   EXPECT_EQ(GetLastError(), 6u);
   h = FileCreate(name);  // replaces the file and says so
   EXPECT_EQ(GetLastError(), 183u);
-  EXPECT_EQ(FileSeek(h, 0, soEnd), 0);
+  EXPECT_EQ(FileSeek(h, 0, soFromEnd), 0);
   FileClose(h);
 }
 

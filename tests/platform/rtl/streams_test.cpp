@@ -34,6 +34,7 @@ TEST(MemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 9), std::string("abc\0\0\0\0\0Z", 9));
   EXPECT_EQ(m.Capacity(), 8192);  // grows in 8 KB steps
 
+  EXPECT_EQ(m.Seek(-3, soFromEnd), 6);  // the 32-bit form
   m.SetSize(2);  // the position follows a shrink
   EXPECT_EQ(m.Position(), 2);
   m.SetSize(4);  // growing again shows zeros, not the old bytes

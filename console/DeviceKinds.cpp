@@ -87,8 +87,10 @@ void tablUstroistva(int kod, rtl::Integer id) {
 }
 
 rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
-  if (kod != kind::Dilok7T2) return rtl::Copy(stroka, 2, 3);
-  rtl::String hex = rtl::Copy(stroka, 2, 2);
+  // The closing CR of a short line is no part of its number.
+  const rtl::String s = !stroka.empty() && stroka.back() == u'\r' ? stroka.substr(0, stroka.size() - 1) : stroka;
+  if (kod != kind::Dilok7T2) return rtl::Copy(s, 2, 3);
+  rtl::String hex = rtl::Copy(s, 2, 2);
   if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1]))
     throw rtl::EConvertError(u"'" + hex + u"' is not a valid integer value");
   return rtl::IntToStr(rtl::StrToInt(u"$" + hex));

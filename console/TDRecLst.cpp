@@ -14,7 +14,8 @@ constexpr rtl::Integer kMaxBytes = 2147483647;
 }
 
 TtdRecordList::TtdRecordList(rtl::Integer elementSize) : actElemSize_(elementSize) {
-  if (elementSize < 1) throw EtdException(u"TtdRecordList: the element size must be at least 1");
+  if (elementSize < 1 || elementSize > kMaxBytes - 3)
+    throw EtdException(u"TtdRecordList: the element size must lie between 1 and 2147483644");
   elementSize_ = (elementSize + 3) & ~3;
   maxElemCount_ = kMaxBytes / elementSize_;
 }

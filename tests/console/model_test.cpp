@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "console/Kontroller.h"
+#include "console/Razbor.h"
+#include "support/model_fixture.h"
+
+namespace console::test {
+namespace {
+
+using Model = ModelTest;
+
+TEST_F(Model, ControllerRestartsTheModelAndIds) {
+  SozdatLTR(u"89001234567");
+  for (auto nomer : {u"001", u"002", u"003"}) sozdatUstroistvo(kind::Dilok7T, nomer);
+  EXPECT_EQ(schetchik_ustroistv, 4);
+  dobavit_ustroistvo(kind::LTR40, u"");
+  EXPECT_EQ(devices(), "9:");
+  EXPECT_EQ(ustroistvo(0).id, 1);
+  EXPECT_EQ(spisok_parametrov.Count(), 0);
+  dobavit_ustroistvo(kind::GELTA, u"0123");  // the number keeps three characters
+  EXPECT_EQ(schetchik_ustroistv, 2);
+  EXPECT_EQ(devices(), "9:,5:012");
+}
+
+TEST_F(Model, ParameterWriteUpdatesOrAppendsAndCutsToTwentyCharacters) {
+  zapisat_parametr(3, 0, u"Опрос устройства заблокирован", 1);  // 29 characters
+  EXPECT_EQ(value(3, 0), "Опрос устройства заб");
+  zapisat_parametr(3, 0, u"Норма", 0);
+  EXPECT_EQ(spisok_parametrov.Count(), 1);
+  EXPECT_EQ(value(3, 0), "Норма");
+  EXPECT_EQ(state(3, 0), 0);
+  EXPECT_EQ(value(3, 1), "");
+  EXPECT_EQ(naiti_parametr(4, 0), -1);
+}
+
+TEST_F(Model, LookupsMatchKindAndExactNumber) {
+  SozdatLTR(u"8");
+  dobavit_ustroistvo(kind::CIRN16, u"001");
+  dobavit_ustroistvo(kind::Dilok7T, u"001");
+  EXPECT_EQ(naiti_ustroistvo(u"001", kind::Dilok7T), 3);
+  EXPECT_EQ(naiti_ustroistvo(u"001", kind::CIRN16), 2);
+  EXPECT_EQ(naiti_ustroistvo(u"01", kind::CIRN16), -1);
+  EXPECT_EQ(naiti_ustroistvo(u"001", kind::GELTA), -1);
+  EXPECT_EQ(naiti_po_id(3), 2);
+  EXPECT_EQ(naiti_po_id(7), -1);
+}
+
+TEST_F(Model, DeletingParametersAndDevices) {
+  SozdatLTR(u"89001234567");
+  sozdatUstroistvo(kind::DilokVL1, u"004");
+  sozdatUstroistvo(kind::GELTA, u"005");
+  const int all = spisok_parametrov.Count();
+  udalit_parametry(-1);
+  EXPECT_EQ(spisok_parametrov.Count(), all);
+  udalit_parametry(2);
+  EXPECT_EQ(spisok_parametrov.Count(), all - 5);
+  udalit_ustroistva();
+  EXPECT_EQ(devices(), "9:");
+  EXPECT_EQ(spisok_parametrov.Count(), 5);  // the controller's rows 0..4
+  EXPECT_EQ(value(1, 0), "89001234567");
+}
+
+TEST_F(Model, WithoutAControllerNoFieldDeviceSurvivesADeletion) {
+  sozdatUstroistvo(kind::Dilok7T, u"001");
+  sozdatUstroistvo(kind::Dilok7T, u"002");
+  udalit_ustroistva();
+  EXPECT_EQ(devices(), "");
+  EXPECT_EQ(spisok_parametrov.Count(), 0);
+}
+
+TEST_F(Model, KindsCreateTheirRowsAsNoData) {
+  struct Row {
+    int kod, rows;
+    const char* caption;
+  };
+  for (Row k : {Row{0, 15, "Дилок 7Т"}, Row{1, 5, "Дилок ВЛ1"}, Row{3, 17, "ЦИРН16"}, Row{5, 17, "ГЕЛТА"},
+                Row{6, 36, "Дилок 7Т2"}}) {
+    resetProcessState();
+    deviceKind(k.kod)->Sozdat(u"007");
+    EXPECT_EQ(devices(), std::to_string(k.kod) + ":007");
+    EXPECT_EQ(spisok_parametrov.Count(), k.rows) << k.kod;
+    for (int r = 0; r < k.rows; ++r) EXPECT_EQ(value(1, r), "н/д");
+    zapolnit_plitku(0);
+    ASSERT_EQ(spisok_plitki.Count(), k.rows);
+    EXPECT_EQ(utf8(stroka_plitki(0).nazvanie), "Время");
+    EXPECT_EQ(stroka_plitki(k.rows - 1).data.str(), u"н/д");
+    EXPECT_EQ(utf8(nazvanie_ustroistva(0)), std::string(k.caption) + " - 007");
+  }
+}
+
+TEST_F(Model, TileRowsOfADeviceWithoutParametersAreEmptyAndKindsWithoutWindowHaveNone) {
+  dobavit_ustroistvo(kind::GELTA, u"001");
+  dobavit_ustroistvo(kind::DilokKRE, u"002");
+  zapolnit_plitku(0);
+  ASSERT_EQ(spisok_plitki.Count(), 17);
+  EXPECT_EQ(stroka_plitki(16).data.len, 0);
+  EXPECT_EQ(stroka_plitki(16).avaria, 0);
+  zapolnit_plitku(1);
+  EXPECT_EQ(spisok_plitki.Count(), 0);
+  EXPECT_EQ(utf8(nazvanie_ustroistva(1)), "Дилок КРЕ - 002");
+}
+
+TEST_F(Model, RegisteredRoutinesReplaceTheCommonOnes) {
+  static const char16_t* const captions[] = {u"Время", u"Давление"};
+  std::vector<rtl::Integer> tiles;
+  DeviceKind& k = *deviceKind(kind::DilokVL1);
+  k.strok = 2;
+  k.podpisi = captions;
+  k.Tabl = [&](rtl::Integer id) { tiles.push_back(id), tablUstroistva(kind::DilokVL1, id); };
+  SozdatLTR(u"8");
+  k.Sozdat(u"010");
+  zapisat_parametr(2, 1, u"1,5", 3);
+  zapolnit_plitku(1);
+  EXPECT_EQ(tiles, std::vector<rtl::Integer>{2});  // the id, not the index
+  ASSERT_EQ(spisok_plitki.Count(), 2);
+  EXPECT_EQ(utf8(stroka_plitki(1).nazvanie), "Давление");
+  EXPECT_EQ(stroka_plitki(1).data.str(), u"1,5");
+  EXPECT_EQ(stroka_plitki(1).avaria, 3);
+  resetDeviceKinds();
+  EXPECT_EQ(deviceKind(kind::DilokVL1)->strok, 5);
+  EXPECT_EQ(deviceKind(10), nullptr);
+  EXPECT_EQ(deviceKind(-1), nullptr);
+}
+
+TEST_F(Model, ControllerTileShowsTimeFirstAndOnlyRowsThatExist) {
+  SozdatLTR(u"89001234567");
+  zapisat_parametr(1, 8, u"1:2:5", 0);
+  EXPECT_EQ(utf8(nazvanie_ustroistva(0)), "ЛТР - ");
+  zapolnit_plitku(0);
+  std::vector<std::string> rows;
+  for (int i = 0; i < spisok_plitki.Count(); ++i)
+    rows.push_back(utf8(stroka_plitki(i).nazvanie) + "=" + utf8(stroka_plitki(i).data.str()));
+  EXPECT_EQ(rows, (std::vector<std::string>{"Время=н/д", "Питание=н/д", "Охрана=н/д", "Состояние охраны=н/д",
+                                            "Моточасы №1=1:2:5"}));
+}
+
+TEST_F(Model, TextHelpers) {
+  EXPECT_EQ(v_dvoichnyi_kod(5), u"0000000000000101");
+  EXPECT_EQ(v_dvoichnyi_kod(0), u"0000000000000000");
+  EXPECT_EQ(v_dvoichnyi_kod(65536), u"10000000000000000");
+  EXPECT_EQ(v_dvoichnyi_kod(-3), u"0000000000000000");
+  EXPECT_EQ(stroka_do_cr(u"<a>12\r<b>3\r", 4), u"12");
+  EXPECT_EQ(stroka_do_cr(u"<a>12", 4), u"12");
+  EXPECT_EQ(stroka_do_cr(u"<a>", 9), u"");
+}
+
+TEST_F(Model, ParsersNeverResetTheRouting) {
+  SozdatLTR(u"8");
+  tip_adresata = -1;
+  kod_stranitsy = stranitsa::Redaktor;
+  kod_deistviya = 2;
+  vybrannoe_ustroistvo = 0;
+  podgotovlennaya_komanda = u"!LTRT";
+  razbor_sostoyaniya(u"$LTRT10120005\r0001x\r");
+  razbor_sobytii(u"120005LTR10\r");
+  EXPECT_EQ(tip_adresata, -1);
+  EXPECT_EQ(kod_stranitsy, stranitsa::Redaktor);
+  EXPECT_EQ(kod_deistviya, 2);
+  EXPECT_EQ(vybrannoe_ustroistvo, 0);
+  EXPECT_EQ(podgotovlennaya_komanda, u"!LTRT");
+}
+
+TEST_F(Model, StartValues) {
+  tip_adresata = 3;
+  posledni_v_ocheredi = 5;
+  sostoyanie_gelta = 2;
+  ochered_ustavok[21] = u"x";
+  resetProcessState();
+  EXPECT_EQ(tip_adresata, 0);
+  EXPECT_EQ(posledni_v_ocheredi, -1);
+  EXPECT_EQ(vybrannoe_ustroistvo, -1);
+  EXPECT_EQ(sostoyanie_gelta, -1);
+  EXPECT_TRUE(ochered_ustavok[21].empty());
+}
+
+}  // namespace
+}  // namespace console::test

@@ -1,0 +1,149 @@
+#include "console/Razbor.h"
+
+#include <gtest/gtest.h>
+
+#include "console/Kontroller.h"
+#include "support/model_fixture.h"
+
+namespace console::test {
+namespace {
+
+class Parsing : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    SozdatLTR(u"89001234567");
+  }
+
+  // Wraps every field kind's status parser so that its calls are recorded as "kind|line|time" (line without
+  // its CR) before the common routine runs.
+  void recordParsers() {
+    for (int kod : {0, 1, 3, 5, 6}) {
+      DeviceKind& k = *deviceKind(kod);
+      k.Sostoyanie = [this, kod, inner = k.Sostoyanie](const rtl::String& s, const rtl::String& t) {
+        EXPECT_EQ(s.back(), u'\r');
+        calls.push_back(std::to_string(kod) + "|" + utf8(s.substr(0, s.size() - 1)) + "|" + utf8(t));
+        inner(s, t);
+      };
+    }
+  }
+
+  // Every device must be drawable: its tile rows come from its own kind and its id has its rows.
+  void expectConsistent() {
+    for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) {
+      EXPECT_NO_THROW(zapolnit_plitku(i));
+      if (ustroistvo(i).tip != kind::LTR40) {
+        EXPECT_EQ(spisok_plitki.Count(), deviceKind(ustroistvo(i).tip)->strok);
+      }
+    }
+    for (rtl::Integer p = 0; p < spisok_parametrov.Count(); ++p) EXPECT_GE(naiti_po_id(parametr(p).id), 0);
+  }
+
+  std::vector<std::string> calls;
+};
+
+TEST_F(Parsing, StatusMessageOfEveryKind) {
+  recordParsers();
+  razbor_sostoyaniya(u"$LTRT10120005\r0001a\r1002b\r3003c\r5004d\r60Ae\r61Ff\rZZZ\r");
+  EXPECT_EQ(devices(), "9:,0:001,1:002,3:003,5:004,6:10,6:31");
+  EXPECT_EQ(calls, (std::vector<std::string>{"0|0001a|", "1|1002b|", "3|3003c|", "5|5004d|", "6|60Ae|", "6|61Ff|"}));
+  EXPECT_EQ(vremya_kontrollera, u"12:00:05");
+  for (rtl::Integer id = 2; id <= 7; ++id) EXPECT_EQ(value(id, 0), "12:00:05") << id;
+  EXPECT_EQ(value(1, 1), "Норма");
+  EXPECT_EQ(view.rebuilds, 1);
+  expectConsistent();
+}
+
+TEST_F(Parsing, StatusMessageReplacesTheFieldDevices) {
+  razbor_sobytii(u"1000050007\r");  // an event for a Дилок 7Т not yet known adds it
+  EXPECT_EQ(devices(), "9:,0:007");
+  razbor_sostoyaniya(u"$LTRT10120005\r5004d\r");
+  EXPECT_EQ(devices(), "9:,5:004");
+  razbor_sostoyaniya(u"$LTRT10120005\r");
+  EXPECT_EQ(devices(), "9:");
+  EXPECT_EQ(spisok_parametrov.Count(), 5);
+  EXPECT_EQ(view.rebuilds, 3);
+}
+
+TEST_F(Parsing, StatusLinesSplitAtCrOnly) {
+  recordParsers();
+  razbor_sostoyaniya(u"$0001a\r\n0002b\r\n\n0003c\r0004d");  // CR LF is one line end; text after the last CR is ignored
+  EXPECT_EQ(calls, (std::vector<std::string>{"0|0001a|", "0|0002b|"}));
+  EXPECT_EQ(devices(), "9:,0:001,0:002");
+}
+
+TEST_F(Parsing, ADeviceListedTwiceIsOneDevice) {
+  recordParsers();
+  razbor_sostoyaniya(u"$3007a\r3007b\r");
+  EXPECT_EQ(devices(), "9:,3:007");
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(spisok_parametrov.Count(), 5 + 17);
+}
+
+TEST_F(Parsing, ControllerLinesRunEveryMatchingParser) {
+  razbor_sostoyaniya(u"$LTRT01101010\rCTRL3\rLEE0\rMTH3725;60\rOUT5\ru27\rLEE1u42\r");
+  EXPECT_EQ(value(1, 1), "Авария");
+  EXPECT_EQ(value(1, 3), "10:10:10");
+  EXPECT_EQ(value(1, 6), "Вкл. нет запрета дат");  // values keep 20 characters
+  EXPECT_EQ(value(1, 5), "Запрещена");  // the last line matched both LEE and "u"
+  EXPECT_EQ(value(1, 8), "1:2:5");
+  EXPECT_EQ(value(1, 10), "Замкнут");
+  EXPECT_EQ(value(1, 11), "Разомкнут");
+  EXPECT_EQ(value(1, 7), "42");
+}
+
+TEST_F(Parsing, EventListOfEveryKind) {
+  recordParsers();
+  vremya_kontrollera = u"09:00:00";
+  razbor_sobytii(u"1200050011\r1200061022\r1200073033\r1200085044\r12000960FF\r120010LTR10\r120011X\r12\r");
+  EXPECT_EQ(calls, (std::vector<std::string>{"0|0011|12:00:05", "1|1022|12:00:06", "3|3033|12:00:07",
+                                             "5|5044|12:00:08", "6|60FF|12:00:09"}));
+  // The ВЛ1 parser adds no device; the others do.
+  EXPECT_EQ(devices(), "9:,0:011,3:033,5:044,6:15");
+  EXPECT_EQ(value(2, 0), "12:00:05");
+  EXPECT_EQ(value(1, 3), "12:00:10");  // the controller event, its flags read after the added "L"
+  EXPECT_EQ(value(1, 2), "Открыто");
+  EXPECT_EQ(vremya_kontrollera, u"09:00:00");
+  EXPECT_EQ(view.rebuilds, 1);
+  expectConsistent();
+}
+
+TEST_F(Parsing, EventsUpdateKnownDevices) {
+  razbor_sostoyaniya(u"$LTRT10120005\r0011a\r");
+  razbor_sobytii(u"1300000011\r");
+  EXPECT_EQ(devices(), "9:,0:011");
+  EXPECT_EQ(value(2, 0), "13:00:00");
+}
+
+TEST_F(Parsing, MalformedLinesLeaveTheModelConsistent) {
+  recordParsers();
+  razbor_sostoyaniya(u"$LTRT1\r0\r1\r3\r5\r6\r6G1x\r6-1x\r6 1x\r\r\n\rLTR\rMTH\rOUT\rCTRL\rLEE\ru\r3009a\r");
+  EXPECT_EQ(devices(), "9:,0:,1:,3:,5:,3:009");
+  // The three bad kind-6 addresses and the bare "6" are skipped with a log line each; parsing goes on.
+  int logged = 0;
+  for (auto& [log, text] : view.lines) logged += log == Log::Sobytiya && utf8(text).find("Ошибка разбора строки") == 0;
+  EXPECT_EQ(logged, 4);
+  EXPECT_NE(utf8(view.lines[1].second).find("\"6G1x\""), std::string::npos);
+  EXPECT_EQ(calls.back(), "3|3009a|");
+  EXPECT_EQ(view.rebuilds, 1);  // the tiles follow the device list even after a bad line
+  expectConsistent();
+
+  view = {};
+  razbor_sobytii(u"\r1\r12\r1234560\r1234566\r1234566Zx\rabcdefL\r");
+  EXPECT_EQ(view.rebuilds, 1);
+  EXPECT_EQ(view.lines.size(), 2u);  // "6" and "6Zx"
+  expectConsistent();
+}
+
+TEST_F(Parsing, PastedText) {
+  razobratTekstSoobshcheniya(u"  $LTRT10120005\r\n5004d\r\n");
+  EXPECT_EQ(devices(), "9:,5:004");
+  razobratTekstSoobshcheniya(u"\t1300000011");  // no final CR: one is added
+  EXPECT_EQ(devices(), "9:,5:004,0:011");
+  razobratTekstSoobshcheniya(u" \r\n ");
+  EXPECT_EQ(devices(), "9:,5:004,0:011");
+  EXPECT_EQ(view.rebuilds, 3);
+}
+
+}  // namespace
+}  // namespace console::test

@@ -91,12 +91,12 @@ bool TryJumpLocked(State& s, const Waiter& self) {
   if (!s.auto_advance || self.thread != s.driver || s.busy > 0) return false;
   auto now_ms = static_cast<std::uint64_t>(s.vnow_ns / kNsPerMs);
   std::uint64_t earliest = self.deadline;
-  std::vector<pollfd> inputs;
+  std::vector<pollfd> inputs;  // the driver's own descriptors count too: its input comes before time moves
   for (const Waiter* w : s.waiters) {
+    for (std::size_t i = 0; i < w->count; ++i) inputs.push_back({w->fds[i].fd, w->fds[i].events, 0});
     if (w == &self) continue;
     if (!w->blocked || w->woken || w->deadline <= now_ms) return false;
     earliest = std::min(earliest, w->deadline);
-    for (std::size_t i = 0; i < w->count; ++i) inputs.push_back({w->fds[i].fd, w->fds[i].events, 0});
   }
   for (const auto& [thread, n] : s.participants) {
     if (thread == self.thread) continue;

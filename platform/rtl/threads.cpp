@@ -21,6 +21,7 @@ class ThreadObject : public KernelObject {
   TThreadID id = 0;
   bool started = false;
   bool ended = false;
+  Integer result = 0;  // ReturnValue, kept past a thread that frees itself
 };
 
 namespace {
@@ -206,6 +207,7 @@ void TThread::Run() {
   }
   {
     auto lk = kernel::Lock();
+    object->result = return_value_;
     object->ended = true;
   }
   kernel::Changed();
@@ -234,9 +236,11 @@ void TThread::Terminate() {
 Cardinal TThread::WaitFor() {
   if (CurrentThread() == this) throw EThread(u"Thread cannot wait for itself");
   if (Suspended()) throw EThread(u"Cannot wait for a thread that was never started");
-  std::shared_ptr<KernelObject> object = object_;
-  kernel::Wait(std::span(&object, 1), false, clock::kNever);
-  return static_cast<Cardinal>(return_value_.load());
+  std::shared_ptr<ThreadObject> object = object_;
+  std::shared_ptr<KernelObject> waitable = object;
+  kernel::Wait(std::span(&waitable, 1), false, clock::kNever);
+  auto lk = kernel::Lock();
+  return static_cast<Cardinal>(object->result);  // `this` may be gone: a FreeOnTerminate thread frees itself
 }
 
 bool TThread::Suspended() const {

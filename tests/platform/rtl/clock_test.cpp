@@ -207,6 +207,12 @@ TEST_F(VirtualClock, AutoAdvanceWaitsForReadyInputOfABlockedThread) {
   EXPECT_FALSE(never.Wait(t0 + 1000));
   reader.join();
   EXPECT_EQ(read_at, t0);
+
+  // The driver's own input, too.
+  p.Send();
+  pollfd f{p.fd[0], POLLIN, 0};
+  EXPECT_EQ(clk::PollUntil(&f, 1, t0 + 5000), 1);
+  EXPECT_EQ(clk::NowMs(), t0 + 1000);
 }
 
 }  // namespace

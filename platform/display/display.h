@@ -1,0 +1,85 @@
+#pragma once
+// The narrow display interface under the window manager: top-level surfaces, their configuration, presenting
+// damaged rectangles of a 32-bit image, shapes, grabs and an input event stream. One back end is installed per
+// process (headless by default; X11 later). Nothing above this interface sees a display protocol.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/wintypes.h"
+
+namespace display {
+
+using SurfaceId = std::uint64_t;  // 0 is never a surface
+
+enum class WindowType { Normal, Dialog, Utility, Popup, Menu, Tooltip, Notification };
+
+struct SurfaceConfig {
+  int x = 0, y = 0, width = 0, height = 0;  // screen position and size of the whole window
+  bool visible = false;                     // mapped
+  bool topmost = false;
+  bool acceptsFocus = true;
+  bool minimized = false;
+  WindowType type = WindowType::Normal;
+  SurfaceId owner = 0;                      // transient-for
+  SurfaceId below = 0;                      // stack directly below this surface (0 = top of its layer)
+  std::u16string title;
+  std::uint8_t alpha = 255;                 // constant alpha applied when presenting (layered windows)
+};
+
+// A 32-bit image: bytes B, G, R, A per pixel, rows top-down.
+struct ImageView {
+  const std::uint8_t* pixels = nullptr;
+  int width = 0, height = 0, stride = 0;
+};
+
+enum class EventKind {
+  MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest, Configure,
+  Minimize, Restore, Enter, Leave
+};
+enum class Button { None, Left, Right, Middle };
+// Modifier state carried by input events.
+enum Modifier : unsigned { kShift = 1, kControl = 2, kAlt = 4 };
+
+struct Event {
+  EventKind kind = EventKind::MouseMove;
+  SurfaceId surface = 0;
+  int x = 0, y = 0;             // pointer in screen coordinates; new position for Configure
+  int width = 0, height = 0;    // Configure
+  Button button = Button::None;
+  int wheel = 0;                // notches, positive away from the user
+  int vk = 0;                   // virtual-key code for key events
+  std::u16string text;          // characters a key press produced (UTF-16)
+  bool repeat = false;
+  unsigned modifiers = 0;
+  std::uint32_t time = 0;       // milliseconds of the platform clock; 0 = stamp on arrival
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual SurfaceId Create(const SurfaceConfig& config) = 0;
+  virtual void Destroy(SurfaceId id) = 0;
+  virtual void Configure(SurfaceId id, const SurfaceConfig& config) = 0;
+  // Copies the damaged rectangles (window coordinates) of image to the surface.
+  virtual void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) = 0;
+  // Bounding and input shapes in window coordinates; an empty optional list (nullptr) removes the shape.
+  virtual void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) = 0;
+  virtual bool GrabPointer(SurfaceId id) = 0;  // 0 releases
+  virtual bool GrabKeyboard(SurfaceId id) = 0;
+  virtual void SetCursorShape(int cursorId) = 0;
+  virtual void WarpPointer(int x, int y) = 0;
+  virtual void Bell() = 0;
+  virtual win::SIZE ScreenSize() const = 0;
+  virtual win::RECT WorkArea() const = 0;
+  // A descriptor that becomes readable when events are waiting (-1 if the back end never produces any).
+  virtual int Fd() const = 0;
+  virtual bool NextEvent(Event& out) = 0;
+};
+
+// The installed back end (the headless one unless another was installed).
+Backend& Current();
+void Install(std::unique_ptr<Backend> backend);
+
+}  // namespace display

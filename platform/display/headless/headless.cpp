@@ -1,0 +1,192 @@
+// The headless display back end.
+#include "platform/display/headless/headless.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace display {
+
+HeadlessBackend::HeadlessBackend() { fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+HeadlessBackend::~HeadlessBackend() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void HeadlessBackend::Inject(Event e) {
+  {
+    std::lock_guard lk(mu_);
+    events_.push_back(std::move(e));
+  }
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto r = ::write(fd_, &one, sizeof one);
+}
+
+void HeadlessBackend::SetScreenSize(int width, int height) {
+  std::lock_guard lk(mu_);
+  screen_ = {width, height};
+  work_ = {0, 0, width, height};
+  win::gdi::SetScreenSize(screen_);
+}
+
+void HeadlessBackend::SetWorkArea(const win::RECT& area) {
+  std::lock_guard lk(mu_);
+  work_ = area;
+}
+
+std::optional<HeadlessBackend::SurfaceState> HeadlessBackend::State(SurfaceId id) const {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<SurfaceId> HeadlessBackend::Surfaces() const {
+  std::lock_guard lk(mu_);
+  std::vector<SurfaceId> out;
+  for (auto& [id, s] : surfaces_) out.push_back(id);
+  return out;
+}
+
+std::uint32_t HeadlessBackend::Pixel(SurfaceId id, int x, int y) const {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return 0;
+  const auto& s = it->second;
+  if (x < 0 || y < 0 || x >= s.config.width || y >= s.config.height) return 0;
+  std::uint32_t v;
+  std::memcpy(&v, s.image.data() + (static_cast<std::size_t>(y) * s.config.width + x) * 4, 4);
+  return v;
+}
+
+SurfaceId HeadlessBackend::PointerGrab() const {
+  std::lock_guard lk(mu_);
+  return grab_;
+}
+int HeadlessBackend::CursorShape() const {
+  std::lock_guard lk(mu_);
+  return cursor_;
+}
+int HeadlessBackend::Bells() const {
+  std::lock_guard lk(mu_);
+  return bells_;
+}
+
+SurfaceId HeadlessBackend::Create(const SurfaceConfig& config) {
+  std::lock_guard lk(mu_);
+  SurfaceId id = next_++;
+  auto& s = surfaces_[id];
+  s.config = config;
+  s.image.assign(static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
+  return id;
+}
+
+void HeadlessBackend::Destroy(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  surfaces_.erase(id);
+  if (grab_ == id) grab_ = 0;
+  if (keyboardGrab_ == id) keyboardGrab_ = 0;
+}
+
+void HeadlessBackend::Configure(SurfaceId id, const SurfaceConfig& config) {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  auto& s = it->second;
+  if (config.width != s.config.width || config.height != s.config.height) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
+    int w = std::min(config.width, s.config.width), h = std::min(config.height, s.config.height);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(image.data() + static_cast<std::size_t>(y) * config.width * 4,
+                  s.image.data() + static_cast<std::size_t>(y) * s.config.width * 4, static_cast<std::size_t>(w) * 4);
+    s.image.swap(image);
+  }
+  s.config = config;
+}
+
+void HeadlessBackend::Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end() || !image.pixels) return;
+  auto& s = it->second;
+  for (const win::RECT& d : damage) {
+    int left = std::max(0, d.left), top = std::max(0, d.top);
+    int right = std::min({d.right, image.width, s.config.width}), bottom = std::min({d.bottom, image.height, s.config.height});
+    for (int y = top; y < bottom; ++y)
+      if (right > left)
+        std::memcpy(s.image.data() + (static_cast<std::size_t>(y) * s.config.width + left) * 4,
+                    image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4,
+                    static_cast<std::size_t>(right - left) * 4);
+  }
+  ++s.presents;
+}
+
+void HeadlessBackend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  it->second.shaped = bounding || input;
+  it->second.bounding = bounding ? *bounding : std::vector<win::RECT>{};
+  it->second.input = input ? *input : std::vector<win::RECT>{};
+}
+
+bool HeadlessBackend::GrabPointer(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  grab_ = id;
+  return true;
+}
+
+bool HeadlessBackend::GrabKeyboard(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  keyboardGrab_ = id;
+  return true;
+}
+
+void HeadlessBackend::SetCursorShape(int cursorId) {
+  std::lock_guard lk(mu_);
+  cursor_ = cursorId;
+}
+
+void HeadlessBackend::WarpPointer(int, int) {}
+
+void HeadlessBackend::Bell() {
+  std::lock_guard lk(mu_);
+  ++bells_;
+}
+
+win::SIZE HeadlessBackend::ScreenSize() const {
+  std::lock_guard lk(mu_);
+  return screen_;
+}
+
+win::RECT HeadlessBackend::WorkArea() const {
+  std::lock_guard lk(mu_);
+  return work_;
+}
+
+int HeadlessBackend::Fd() const { return fd_; }
+
+bool HeadlessBackend::NextEvent(Event& out) {
+  std::lock_guard lk(mu_);
+  if (events_.empty()) {
+    std::uint64_t v;
+    while (::read(fd_, &v, sizeof v) > 0) {
+    }
+    return false;
+  }
+  out = std::move(events_.front());
+  events_.pop_front();
+  return true;
+}
+
+HeadlessBackend& Headless() {
+  if (auto* h = dynamic_cast<HeadlessBackend*>(&Current())) return *h;
+  Install(std::make_unique<HeadlessBackend>());
+  return static_cast<HeadlessBackend&>(Current());
+}
+
+}  // namespace display

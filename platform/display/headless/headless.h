@@ -1,0 +1,71 @@
+#pragma once
+// The headless display: every top-level keeps its image in memory, input comes from tests, and any top-level can
+// be written out as a PNG snapshot. It is the default back end, so tests run without a display server.
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/display/display.h"
+
+namespace display {
+
+class HeadlessBackend : public Backend {
+ public:
+  struct SurfaceState {
+    SurfaceConfig config;
+    std::vector<std::uint8_t> image;  // width * height * 4 bytes, B G R A, rows top-down
+    bool shaped = false;
+    std::vector<win::RECT> bounding, input;
+    int presents = 0;
+  };
+
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+
+  // Test side.
+  void Inject(Event e);
+  void SetScreenSize(int width, int height);  // also resets the work area to the whole screen
+  void SetWorkArea(const win::RECT& area);
+  std::optional<SurfaceState> State(SurfaceId id) const;
+  std::vector<SurfaceId> Surfaces() const;
+  // The pixel (B G R A as 0xAARRGGBB) of a surface's image; 0 outside it.
+  std::uint32_t Pixel(SurfaceId id, int x, int y) const;
+  bool WriteSnapshot(SurfaceId id, const std::string& path) const;
+  SurfaceId PointerGrab() const;
+  int CursorShape() const;
+  int Bells() const;
+
+  // Backend.
+  SurfaceId Create(const SurfaceConfig& config) override;
+  void Destroy(SurfaceId id) override;
+  void Configure(SurfaceId id, const SurfaceConfig& config) override;
+  void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
+  void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
+  bool GrabPointer(SurfaceId id) override;
+  bool GrabKeyboard(SurfaceId id) override;
+  void SetCursorShape(int cursorId) override;
+  void WarpPointer(int x, int y) override;
+  void Bell() override;
+  win::SIZE ScreenSize() const override;
+  win::RECT WorkArea() const override;
+  int Fd() const override;
+  bool NextEvent(Event& out) override;
+
+ private:
+  mutable std::mutex mu_;
+  int fd_ = -1;
+  SurfaceId next_ = 1;
+  std::map<SurfaceId, SurfaceState> surfaces_;
+  std::deque<Event> events_;
+  win::SIZE screen_{1920, 1080};
+  win::RECT work_{0, 0, 1920, 1080};
+  SurfaceId grab_ = 0, keyboardGrab_ = 0;
+  int cursor_ = 0, bells_ = 0;
+};
+
+// The headless back end in use, installing one first when another (or none) is installed.
+HeadlessBackend& Headless();
+
+}  // namespace display

@@ -1,0 +1,490 @@
+// Input and activation: display events become mouse and keyboard messages at retrieval (hit testing, cursor,
+// mouse activation, double clicks, leave tracking, hooks); focus, activation, capture and key state.
+#include "platform/win/internal.h"
+
+namespace win::detail {
+namespace {
+
+struct InputState {
+  HWND active = nullptr, focus = nullptr, capture = nullptr;
+  POINT cursor{0, 0};
+  BYTE keys[256] = {};       // state at retrieval: 0x80 down, 0x01 toggled
+  BYTE asyncKeys[256] = {};  // state on arrival
+  // Double-click synthesis.
+  UINT lastDownMsg = 0;
+  HWND lastDownHwnd = nullptr;
+  DWORD lastDownTime = 0;
+  POINT lastDownPt;
+  // Leave tracking.
+  HWND tracked = nullptr;
+  DWORD trackFlags = 0;
+};
+InputState& S() {
+  static auto* s = new InputState;
+  return *s;
+}
+
+WPARAM MouseKeys() {
+  auto& k = S().keys;
+  WPARAM f = 0;
+  if (k[VK_LBUTTON] & 0x80) f |= MK_LBUTTON;
+  if (k[VK_RBUTTON] & 0x80) f |= MK_RBUTTON;
+  if (k[VK_MBUTTON] & 0x80) f |= MK_MBUTTON;
+  if (k[VK_SHIFT] & 0x80) f |= MK_SHIFT;
+  if (k[VK_CONTROL] & 0x80) f |= MK_CONTROL;
+  return f;
+}
+
+void SetKey(BYTE* table, int vk, bool down) {
+  vk &= 0xFF;
+  if (down && !(table[vk] & 0x80)) table[vk] ^= 0x01;
+  table[vk] = static_cast<BYTE>((table[vk] & 0x01) | (down ? 0x80 : 0));
+}
+
+void SetModifiers(BYTE* table, unsigned mods) {
+  SetKey(table, VK_SHIFT, mods & display::kShift);
+  SetKey(table, VK_CONTROL, mods & display::kControl);
+  SetKey(table, VK_MENU, mods & display::kAlt);
+}
+
+int ButtonVk(display::Button b) {
+  return b == display::Button::Left ? VK_LBUTTON : b == display::Button::Right ? VK_RBUTTON : VK_MBUTTON;
+}
+
+UINT ButtonMessage(display::Button b, bool down) {
+  UINT base = b == display::Button::Left ? WM_LBUTTONDOWN : b == display::Button::Right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+  return down ? base : base + 1;
+}
+
+// Client mouse message -> the non-client one (WM_MOUSEMOVE 0x200 -> WM_NCMOUSEMOVE 0xA0, buttons alike).
+UINT NonClient(UINT m) { return m - WM_MOUSEMOVE + WM_NCMOUSEMOVE; }
+
+HWND WindowOfSurface(std::uint64_t surface) {
+  std::lock_guard lk(Lock());
+  for (Window* c : Desktop()->children)
+    if (c->surface == surface) return c->hwnd;
+  return nullptr;
+}
+
+void CheckLeave(HWND target, bool client) {
+  auto& s = S();
+  if (!s.tracked) return;
+  bool trackedNc = s.trackFlags & TME_NONCLIENT;
+  if (target == s.tracked && client != trackedNc) return;
+  HWND h = s.tracked;
+  s.tracked = nullptr;
+  PostMessageW(h, trackedNc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+}
+
+// Handles a display event that is not input for a window procedure; true when the event was consumed that way.
+bool HandleWindowEvent(const display::Event& e) {
+  HWND h = WindowOfSurface(e.surface);
+  switch (e.kind) {
+    case display::EventKind::FocusIn:
+      if (h) ActivateWindow(h, false);
+      return true;
+    case display::EventKind::FocusOut:
+      if (h && S().active == h) ActivateWindow(nullptr, false);
+      return true;
+    case display::EventKind::CloseRequest:
+      if (h) Send(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return true;
+    case display::EventKind::Minimize:
+      if (h && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return true;
+    case display::EventKind::Restore:
+      if (h && IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+      return true;
+    case display::EventKind::Configure:
+      if (h) SetWindowPos(h, nullptr, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      return true;
+    case display::EventKind::Leave:
+      CheckLeave(nullptr, false);
+      return true;
+    case display::EventKind::Enter:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool KeyMessage(ThreadState& ts, const display::Event& e, MSG* out) {
+  auto& s = S();
+  HWND target = s.focus ? s.focus : s.active;
+  if (!target) return false;
+  bool down = e.kind == display::EventKind::KeyDown;
+  bool alt = e.modifiers & display::kAlt;
+  bool sys = alt && !(e.modifiers & display::kControl);
+  if (!s.focus) sys = true;  // keys with no focus go to the active window as system keys
+  UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lp = 1;
+  if (alt) lp |= 1 << 29;
+  if (!down || e.repeat) lp |= 1 << 30;
+  if (!down) lp |= static_cast<LPARAM>(1u << 31);
+  *out = MSG{target, msg, static_cast<WPARAM>(e.vk), static_cast<LPARAM>(static_cast<DWORD>(lp)), e.time, s.cursor};
+  if (down) {
+    ts.charsVk = e.vk;
+    ts.chars = e.text;
+  }
+  return true;
+}
+
+bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
+  auto& s = S();
+  POINT pt{e.x, e.y};
+  LRESULT ht = HTCLIENT;
+  HWND target = s.capture;
+  if (!target) target = HitWindow(pt, &ht);
+  if (e.kind == display::EventKind::Wheel) target = s.focus ? s.focus : target;
+  if (!target) {
+    CheckLeave(nullptr, false);
+    return false;
+  }
+  bool client = s.capture || ht == HTCLIENT;
+  UINT msg = WM_MOUSEMOVE;
+  if (e.kind == display::EventKind::ButtonDown) msg = ButtonMessage(e.button, true);
+  else if (e.kind == display::EventKind::ButtonUp) msg = ButtonMessage(e.button, false);
+  else if (e.kind == display::EventKind::Wheel) msg = WM_MOUSEWHEEL;
+  if (msg != WM_MOUSEWHEEL) CheckLeave(target, client);
+  if (remove && e.kind == display::EventKind::ButtonDown && !s.capture) {
+    HWND top = GetAncestor(target, GA_ROOT);
+    if (top != s.active) {
+      LRESULT ma = Send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
+                        MAKELPARAM(static_cast<WORD>(ht), static_cast<WORD>(msg)));
+      auto tw = Find(top);
+      if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) && tw && !(tw->exStyle & WS_EX_NOACTIVATE))
+        ActivateWindow(top, true);
+      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
+    }
+  }
+  if (!IsWindow(target)) return false;
+  if (!s.capture && msg != WM_MOUSEWHEEL)
+    Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+         MAKELPARAM(static_cast<WORD>(ht), static_cast<WORD>(msg)));
+  if (e.kind == display::EventKind::ButtonDown) {
+    auto w = Find(target);
+    bool dbl = msg == s.lastDownMsg && target == s.lastDownHwnd && e.time - s.lastDownTime <= GetDoubleClickTime() &&
+               std::abs(pt.x - s.lastDownPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+               std::abs(pt.y - s.lastDownPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (remove) {
+      s.lastDownMsg = msg;
+      s.lastDownHwnd = target;
+      s.lastDownTime = e.time;
+      s.lastDownPt = pt;
+    }
+    if (dbl && (!client || (w && (w->cls->info.style & CS_DBLCLKS)))) {
+      msg += 2;  // WM_xBUTTONDBLCLK follows WM_xBUTTONDOWN by two
+      if (remove) s.lastDownMsg = 0;
+    }
+  }
+  WPARAM wp = MouseKeys();
+  LPARAM lp;
+  if (msg == WM_MOUSEWHEEL) {
+    wp = MAKEWPARAM(static_cast<WORD>(wp), static_cast<WORD>(e.wheel * WHEEL_DELTA));
+    lp = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
+  } else if (client) {
+    POINT c = pt;
+    ScreenToClient(target, &c);
+    lp = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
+  } else {
+    msg = NonClient(msg);
+    wp = static_cast<WPARAM>(ht);
+    lp = MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
+  }
+  if (HasHooks(WH_MOUSE)) {
+    MOUSEHOOKSTRUCT mh{pt, target, static_cast<UINT>(ht), 0};
+    if (CallHooks(WH_MOUSE, remove ? HC_ACTION : HC_NOREMOVE, msg, reinterpret_cast<LPARAM>(&mh))) return false;
+  }
+  *out = MSG{target, msg, wp, lp, e.time, pt};
+  return true;
+}
+
+}  // namespace
+
+bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
+  for (;;) {
+    display::Event e;
+    {
+      std::lock_guard lk(ts.mu);
+      if (ts.input.empty()) return false;
+      e = ts.input.front();
+      if (remove) ts.input.pop_front();
+    }
+    auto& s = S();
+    if (HandleWindowEvent(e)) {
+      if (!remove) {  // the event is acted on once, even when only peeked at
+        std::lock_guard lk(ts.mu);
+        if (!ts.input.empty()) ts.input.pop_front();
+      }
+      continue;
+    }
+    bool key = e.kind == display::EventKind::KeyDown || e.kind == display::EventKind::KeyUp;
+    if (remove) {
+      SetModifiers(s.keys, e.modifiers);
+      if (key) SetKey(s.keys, e.vk, e.kind == display::EventKind::KeyDown);
+      if (e.kind == display::EventKind::ButtonDown || e.kind == display::EventKind::ButtonUp)
+        SetKey(s.keys, ButtonVk(e.button), e.kind == display::EventKind::ButtonDown);
+    }
+    bool ok = key ? KeyMessage(ts, e, out) : MouseMessage(e, out, remove);
+    if (ok && key && HasHooks(WH_KEYBOARD) &&
+        CallHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, out->wParam, out->lParam))
+      ok = false;
+    if (!ok) {
+      if (!remove) {
+        std::lock_guard lk(ts.mu);
+        if (!ts.input.empty()) ts.input.pop_front();
+      }
+      continue;
+    }
+    if (!(filter == nullptr || out->hwnd == filter || IsChild(filter, out->hwnd)) ||
+        !((min == 0 && max == 0) || (out->message >= min && out->message <= max))) {
+      if (remove) {  // not wanted by this filter: keep it for a later retrieval
+        std::lock_guard lk(ts.mu);
+        ts.input.push_front(e);
+      }
+      return false;
+    }
+    return true;
+  }
+}
+
+bool PumpDisplay() {
+  auto& d = display::Current();
+  bool any = false;
+  display::Event e;
+  while (d.NextEvent(e)) {
+    any = true;
+    if (!e.time) e.time = Tick();
+    auto& s = S();
+    std::shared_ptr<ThreadState> ts;
+    HWND h = WindowOfSurface(e.surface);
+    if (e.kind == display::EventKind::MouseMove || e.kind == display::EventKind::ButtonDown ||
+        e.kind == display::EventKind::ButtonUp || e.kind == display::EventKind::Wheel)
+      s.cursor = {e.x, e.y};
+    if (e.kind == display::EventKind::KeyDown || e.kind == display::EventKind::KeyUp) {
+      SetKey(s.asyncKeys, e.vk, e.kind == display::EventKind::KeyDown);
+      HWND f = s.focus ? s.focus : s.active;
+      if (f) h = f;
+    }
+    if (e.kind == display::EventKind::ButtonDown || e.kind == display::EventKind::ButtonUp)
+      SetKey(s.asyncKeys, ButtonVk(e.button), e.kind == display::EventKind::ButtonDown);
+    if (s.capture) h = s.capture;
+    auto w = h ? Find(h) : nullptr;
+    ts = w ? w->thread : CurrentShared();
+    {
+      std::lock_guard lk(ts->mu);
+      ts->input.push_back(e);
+    }
+    ts->Wake();
+  }
+  return any;
+}
+
+int DisplayFd() { return display::Current().Fd(); }
+
+bool ActivateWindow(HWND hwnd, bool mouse) {
+  auto& s = S();
+  if (hwnd) hwnd = GetAncestor(hwnd, GA_ROOT);
+  HWND old = s.active;
+  if (old == hwnd) return true;
+  if (hwnd && HasHooks(WH_CBT)) {
+    CBTACTIVATESTRUCT cbt{mouse ? TRUE : FALSE, old};
+    if (CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt))) return false;
+  }
+  if (old && IsWindow(old)) {
+    Send(old, WM_NCACTIVATE, FALSE, 0);
+    if (IsWindow(old))
+      Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(IsIconic(old))), reinterpret_cast<LPARAM>(hwnd));
+  }
+  s.active = hwnd;
+  bool appChange = !old || !IsWindow(old) || !hwnd;
+  if (appChange) {
+    std::vector<HWND> tops;
+    for (HWND t = GetTopWindow(nullptr); t; t = GetWindow(t, GW_HWNDNEXT)) {
+      auto w = Find(t);
+      if (w && w->thread.get() == &Current()) tops.push_back(t);
+    }
+    for (HWND t : tops)
+      if (IsWindow(t)) Send(t, WM_ACTIVATEAPP, hwnd ? TRUE : FALSE, 0);
+  }
+  if (!hwnd) {
+    if (s.focus) SetFocus(nullptr);
+    return true;
+  }
+  if (!IsWindow(hwnd) || s.active != hwnd) return false;
+  if (GetTopWindow(nullptr) != hwnd)
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  Send(hwnd, WM_NCACTIVATE, TRUE, 0);
+  if (IsWindow(hwnd))
+    Send(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, static_cast<WORD>(IsIconic(hwnd))),
+         reinterpret_cast<LPARAM>(old));
+  return true;
+}
+
+void ActivateOther(Window& w) {
+  HWND next = nullptr;
+  auto usable = [&](Window* c) {
+    return c != &w && (c->style & WS_VISIBLE) && !(c->style & (WS_DISABLED | WS_MINIMIZE)) &&
+           !(c->exStyle & WS_EX_NOACTIVATE) && c->thread == w.thread;
+  };
+  {
+    std::lock_guard lk(Lock());
+    if (auto o = Find(w.owner); o && usable(o.get())) next = o->hwnd;
+    for (Window* c : Desktop()->children)
+      if (!next && usable(c)) next = c->hwnd;
+  }
+  ActivateWindow(next, false);
+}
+
+void ForgetWindowInput(Window& w) {
+  auto& s = S();
+  auto inside = [&](HWND h) { return h && (h == w.hwnd || IsChild(w.hwnd, h)); };
+  if (inside(s.capture)) s.capture = nullptr;
+  if (s.tracked && inside(s.tracked)) s.tracked = nullptr;
+  if (s.lastDownHwnd && inside(s.lastDownHwnd)) s.lastDownHwnd = nullptr;
+  if (inside(s.focus)) {
+    HWND parent = w.IsChild() && w.parent && !IsRoot(w.parent) && !w.parent->destroying ? w.parent->hwnd : nullptr;
+    if (w.destroying) s.focus = nullptr;  // no messages go to a window on its way out
+    SetFocus(parent);
+  }
+  if (s.active == w.hwnd) {
+    if (w.destroying) ActivateOther(w); else s.active = nullptr;
+  }
+}
+
+}  // namespace win::detail
+
+namespace win {
+using namespace detail;
+
+HWND SetCapture(HWND hwnd) {
+  auto& s = S();
+  HWND old = s.capture;
+  if (hwnd && !Get(hwnd)) return nullptr;
+  s.capture = hwnd;
+  if (old && old != hwnd && IsWindow(old)) Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (hwnd) {
+    auto w = Find(GetAncestor(hwnd, GA_ROOT));
+    if (w && w->surface) display::Current().GrabPointer(w->surface);
+  }
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  auto& s = S();
+  HWND old = s.capture;
+  s.capture = nullptr;
+  display::Current().GrabPointer(0);
+  if (old && IsWindow(old)) Send(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return S().capture; }
+
+HWND SetFocus(HWND hwnd) {
+  auto& s = S();
+  if (hwnd) {
+    auto w = Get(hwnd);
+    if (!w) return nullptr;
+    if (HasHooks(WH_CBT) &&
+        CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(s.focus)))
+      return nullptr;
+    for (Window* p = w.get(); p && !IsRoot(p); p = p->parent)
+      if (p->style & (WS_MINIMIZE | WS_DISABLED)) return nullptr;
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    if (top != s.active && !ActivateWindow(top, false)) return nullptr;
+    if (!IsWindow(hwnd)) return nullptr;
+  }
+  HWND old = s.focus;
+  if (old == hwnd) return old;
+  s.focus = hwnd;
+  if (old && IsWindow(old)) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && s.focus == hwnd && IsWindow(hwnd)) Send(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND GetFocus() { return S().focus; }
+
+HWND SetActiveWindow(HWND hwnd) {
+  HWND old = S().active;
+  if (hwnd && !Get(hwnd)) return nullptr;
+  return ActivateWindow(hwnd, false) ? old : nullptr;
+}
+
+HWND GetActiveWindow() { return S().active; }
+BOOL SetForegroundWindow(HWND hwnd) { return hwnd && IsWindow(hwnd) && ActivateWindow(hwnd, false) ? TRUE : FALSE; }
+HWND GetForegroundWindow() { return S().active; }
+
+SHORT GetKeyState(int vk) {
+  BYTE v = S().keys[vk & 0xFF];
+  return static_cast<SHORT>(((v & 0x80) ? 0x8000 : 0) | (v & 0x01));
+}
+
+SHORT GetAsyncKeyState(int vk) { return (S().asyncKeys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
+  auto& s = S();
+  if (!tme || tme->cbSize < sizeof(TRACKMOUSEEVENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (tme->dwFlags & TME_QUERY) {
+    tme->dwFlags = s.tracked ? (s.trackFlags & (TME_LEAVE | TME_NONCLIENT | TME_HOVER)) : 0;
+    tme->hwndTrack = s.tracked;
+    return TRUE;
+  }
+  if (!Get(tme->hwndTrack)) return FALSE;
+  if (tme->dwFlags & TME_CANCEL) {
+    if (s.tracked == tme->hwndTrack) s.tracked = nullptr;
+    return TRUE;
+  }
+  if (!(tme->dwFlags & TME_LEAVE)) return TRUE;
+  s.tracked = tme->hwndTrack;
+  s.trackFlags = tme->dwFlags;
+  LRESULT ht = HTNOWHERE;
+  HWND under = HitWindow(s.cursor, &ht);
+  CheckLeave(under, ht == HTCLIENT);  // the mouse is already elsewhere: the leave comes at once
+  return TRUE;
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL GetCursorPos(POINT* pt) {
+  if (!pt) return FALSE;
+  *pt = S().cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  S().cursor = {x, y};
+  display::Current().WarpPointer(x, y);
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  auto& ts = Current();
+  std::u16string text;
+  int vk = static_cast<int>(msg->wParam);
+  if (ts.charsVk == vk && !ts.chars.empty()) {
+    text = ts.chars;
+  } else {
+    bool shift = GetKeyState(VK_SHIFT) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+    if (vk >= 'A' && vk <= 'Z') text = ctrl ? std::u16string(1, static_cast<char16_t>(vk - 'A' + 1))
+                                            : std::u16string(1, static_cast<char16_t>(shift ? vk : vk + 32));
+    else if (vk >= '0' && vk <= '9' && !shift) text = std::u16string(1, static_cast<char16_t>(vk));
+    else if (vk == VK_SPACE) text = u" ";
+    else if (vk == VK_RETURN) text = u"\r";
+    else if (vk == VK_BACK) text = u"\b";
+    else if (vk == VK_TAB) text = u"\t";
+    else if (vk == VK_ESCAPE) text = u"\x1b";
+  }
+  ts.charsVk = 0;
+  ts.chars.clear();
+  if (text.empty()) return FALSE;
+  UINT charMsg = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+  for (char16_t c : text) PostMessageW(msg->hwnd, charMsg, c, msg->lParam);
+  return TRUE;
+}
+
+}  // namespace win

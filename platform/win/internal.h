@@ -1,0 +1,199 @@
+#pragma once
+// Internal state of the window manager shared by its source files: windows, classes and per-thread queues.
+// Nothing outside platform/win includes this header.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+
+namespace win::detail {
+
+struct ThreadState;
+
+struct WndClass {
+  std::u16string name;  // as registered; compared case-insensitively
+  ATOM atom = 0;
+  WNDCLASSEXW info;
+  std::vector<std::uint8_t> extra;  // cbClsExtra bytes
+  bool system = false;              // provided by the stand-in itself
+  int windows = 0;                  // live windows of the class
+};
+
+struct Prop {
+  std::u16string name;  // empty when the key is an atom
+  ATOM atom = 0;
+  HANDLE data = nullptr;
+};
+
+struct Window : std::enable_shared_from_this<Window> {
+  HWND hwnd = nullptr;
+  std::shared_ptr<WndClass> cls;
+  std::shared_ptr<ThreadState> thread;
+  DWORD style = 0, exStyle = 0;
+  WNDPROC proc = nullptr;
+  std::u16string text;
+  Window* parent = nullptr;          // the desktop or message root for top-levels
+  HWND owner = nullptr;
+  std::vector<Window*> children;     // z-order: front() is the topmost
+  UINT_PTR id = 0;                   // GWLP_ID (or the menu handle of a top-level)
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  std::vector<std::uint8_t> extra;   // cbWndExtra bytes
+  std::vector<Prop> props;
+  RECT rect;                         // window rectangle in the parent's client coordinates
+  RECT client;                       // client rectangle in the parent's client coordinates
+  RECT normalRect;                   // restored position for placement, minimise and maximise
+  POINT minPos{-1, -1}, maxPos{-1, -1};
+  bool created = false;              // WM_NCCREATE answered
+  bool destroying = false;
+  bool destroyed = false;
+  bool mapped = false;               // shown on the display, apart from the WS_VISIBLE bit
+  bool restoreToMaximized = false;
+  bool redrawOff = false;            // WM_SETREDRAW FALSE
+  bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
+  // Painting state.
+  gdi::Region update;                // update region in client coordinates
+  bool erasePending = false;
+  bool framePending = false;
+  bool internalPaint = false;
+  HRGN windowRgn = nullptr;          // owned by the window once set
+  // Layered attributes.
+  COLORREF layerKey = 0;
+  BYTE layerAlpha = 255;
+  DWORD layerFlags = 0;
+  // Display surface of a top-level (0 = none) and its backing image, into which children paint too.
+  std::uint64_t surface = 0;
+  std::unique_ptr<gdi::OwnedSurface> backing;
+
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wp = 0;
+  LPARAM lp = 0;
+  std::shared_ptr<ThreadState> sender;  // null for notifications
+  std::atomic<bool> done{false};
+  bool replied = false;
+  LRESULT result = 0;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT interval = 0;
+  std::uint64_t due = 0;
+  TIMERPROC proc = nullptr;
+  std::uint64_t serial = 0;  // creation order, ties broken by it
+};
+
+struct Hook {
+  HHOOK handle = nullptr;
+  int kind = 0;
+  HOOKPROC proc = nullptr;
+};
+
+struct WatchedFd {
+  int id = 0;
+  int fd = -1;
+  short events = 0;
+  FdCallback callback;
+};
+
+struct ThreadState {
+  DWORD id = 0;
+  int eventFd = -1;
+  std::mutex mu;                                   // guards the cross-thread fields below
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> incoming;
+  bool quitPosted = false;
+  int quitCode = 0;
+  std::deque<display::Event> input;                // raw input: becomes messages at retrieval, after posted ones
+  // Owner-thread fields.
+  int charsVk = 0;                                 // the last key press and the text it typed, for TranslateMessage
+  std::u16string chars;
+  std::vector<Timer> timers;
+  std::vector<Hook> hooks;                          // newest first
+  std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
+  std::vector<WatchedFd> fds;
+  int procDepth = 0;
+  DWORD msgTime = 0;
+  POINT msgPos;
+  ~ThreadState();
+  void Wake();
+};
+
+// ---- shared state and helpers ----
+std::recursive_mutex& Lock();
+ThreadState& Current();
+std::shared_ptr<ThreadState> CurrentShared();
+std::shared_ptr<ThreadState> FindThread(DWORD id);
+WindowPtr Find(HWND hwnd);       // live window or nullptr (sets no error)
+WindowPtr Get(HWND hwnd);        // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
+Window* Desktop();
+Window* MessageRoot();
+bool IsRoot(const Window* w);
+std::uint64_t Now();             // platform clock in milliseconds
+DWORD Tick();
+
+// Calls the window's procedure as the destination of a sent or dispatched message (recorded in the trace).
+LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind);
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CallHooks(int kind, int code, WPARAM wp, LPARAM lp);
+bool HasHooks(int kind);
+
+// Internal SetWindowPos flags: the client area kept its size or position.
+constexpr UINT kNoClientSize = 0x0800, kNoClientMove = 0x1000;
+
+// Thickness of the non-client parts (frame, caption, menu bar, scroll bars) for a style: left/top/right/bottom.
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+MINMAXINFO MinMaxInfo(Window& w);
+void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
+void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
+bool ActivateWindow(HWND hwnd, bool mouse);
+// The window under a screen point, asking WM_NCHITTEST on the way (HTTRANSPARENT passes to the window below).
+HWND HitWindow(POINT screen, LRESULT* hitCode);
+
+// Geometry helpers.
+POINT ClientOrigin(const Window& w);  // screen position of the client area's top-left
+POINT WindowOrigin(const Window& w);  // screen position of the window's top-left
+RECT ScreenRect(const Window& w);
+RECT ScreenClient(const Window& w);
+Window* TopLevelOf(Window* w);
+bool Visible(const Window& w);        // WS_VISIBLE up to the root
+void KillWindowTimers(HWND hwnd);
+void ForgetWindowInput(Window& w);    // focus, capture, activation pointing at a dying window
+void RecalcClient(Window& w, bool frameChanged);
+void OnDestroyPaint(Window& w);
+void SyncSurface(Window& w);          // pushes position, visibility and title of a top-level to the display
+void DestroySurface(Window& w);
+bool PumpDisplay();                   // reads display events into input queues; true when any arrived
+int DisplayFd();
+bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove);
+bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove);
+
+inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+inline RECT Offset(RECT r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+inline bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  return Empty(r) ? RECT{} : r;
+}
+bool EqualNoCase(const std::u16string& a, const std::u16string& b);
+std::u16string FromPtr(LPCWSTR s);
+
+}  // namespace win::detail

@@ -1,0 +1,570 @@
+// Painting: update regions, WM_PAINT generation, BeginPaint/EndPaint, window DCs over the top-level's backing image
+// with the visible region, scrolling, window regions, layered windows and the display surfaces of top-levels.
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/win/internal.h"
+
+namespace win::detail {
+namespace {
+
+using gdi::Region;
+
+struct DcRecord {
+  HWND hwnd;
+  bool window;  // a window DC (origin at the window's corner), not a client DC
+};
+std::mutex gDcMu;
+std::unordered_map<HDC, DcRecord> gDcs;
+
+RECT ClientBox(const Window& w) { return {0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top}; }
+
+Region RegionOf(HRGN h) {
+  auto* r = gdi::Find<gdi::RegionObject>(h);
+  return r ? r->region : Region();
+}
+
+// Offset of a window's client (or window) corner inside its top-level's backing image.
+POINT OffsetInTop(const Window& w, bool windowArea) {
+  Window* top = TopLevelOf(const_cast<Window*>(&w));
+  POINT topOrigin = WindowOrigin(*top);
+  POINT o = windowArea ? WindowOrigin(w) : ClientOrigin(w);
+  return {o.x - topOrigin.x, o.y - topOrigin.y};
+}
+
+// The pixels a DC of the window may touch, relative to the DC's origin.
+Region VisibleRegion(const Window& w, bool windowArea, DWORD flags) {
+  if (!Visible(w)) return Region();
+  POINT base = windowArea ? WindowOrigin(w) : ClientOrigin(w);
+  RECT own = windowArea ? ScreenRect(w) : ScreenClient(w);
+  Region vis(own);
+  auto clipBy = [&](const Region& r) { vis = Region::Combine(vis, r, Region::Op::And); };
+  auto subtract = [&](const RECT& r) { vis = Region::Combine(vis, Region(r), Region::Op::Diff); };
+  auto windowShape = [&](const Window& x) {
+    if (!x.windowRgn) return;
+    Region r = RegionOf(x.windowRgn);
+    POINT o = WindowOrigin(x);
+    r.Offset(o.x, o.y);
+    clipBy(r);
+  };
+  windowShape(w);
+  if ((flags & DCX_CLIPCHILDREN) || (w.style & WS_CLIPCHILDREN && !(flags & DCX_PARENTCLIP)))
+    for (Window* c : w.children)
+      if (c->style & WS_VISIBLE) subtract(ScreenRect(*c));
+  const Window* cur = &w;
+  while (cur->parent && !IsRoot(cur->parent)) {
+    const Window* p = cur->parent;
+    if ((cur->style & WS_CLIPSIBLINGS) || (flags & DCX_CLIPSIBLINGS && cur == &w)) {
+      for (Window* s : p->children) {
+        if (s == cur) break;
+        if (s->style & WS_VISIBLE) subtract(ScreenRect(*s));
+      }
+    }
+    clipBy(Region(ScreenClient(*p)));
+    windowShape(*p);
+    cur = p;
+  }
+  vis.Offset(-base.x, -base.y);
+  return vis;
+}
+
+void PresentTop(Window& top, const RECT& windowArea) {
+  if (!top.surface || !top.backing) return;
+  const auto& s = top.backing->surface();
+  RECT r = Intersect(windowArea, RECT{0, 0, s.width, s.height});
+  if (Empty(r)) return;
+  display::ImageView view{s.data, s.width, s.height, static_cast<int>(s.stride)};
+  display::Current().Present(top.surface, view, {r});
+}
+
+void PresentDc(HDC dc) {
+  DcRecord rec;
+  {
+    std::lock_guard lk(gDcMu);
+    auto it = gDcs.find(dc);
+    if (it == gDcs.end()) return;
+    rec = it->second;
+  }
+  auto w = Find(rec.hwnd);
+  gdi::DC* d = gdi::FindDC(dc);
+  if (!w || !d) return;
+  Window* top = TopLevelOf(w.get());
+  RECT box = d->visible.Box();
+  PresentTop(*top, Offset(box, d->origin.x, d->origin.y));
+}
+
+void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
+  if (!Visible(w) && !(flags & RDW_VALIDATE)) return;
+  Region r = Region::Combine(area, Region(ClientBox(w)), Region::Op::And);
+  if (flags & RDW_INVALIDATE) {
+    w.update = Region::Combine(w.update, r, Region::Op::Or);
+    if (flags & RDW_ERASE) w.erasePending = true;
+    if (frame && (flags & RDW_FRAME)) w.framePending = true;
+    if (flags & RDW_INTERNALPAINT) w.internalPaint = true;
+    if (!w.update.Empty() || w.framePending || w.internalPaint) w.thread->Wake();
+  } else if (flags & RDW_VALIDATE) {
+    w.update = Region::Combine(w.update, r, Region::Op::Diff);
+    if (flags & RDW_NOFRAME) w.framePending = false;
+    if (flags & RDW_NOINTERNALPAINT) w.internalPaint = false;
+    if ((flags & RDW_NOERASE) || w.update.Empty()) w.erasePending = false;
+  }
+  bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN));
+  if (!children) return;
+  for (Window* c : w.children) {
+    Region cr = area;
+    cr.Offset(-(c->client.left), -(c->client.top));
+    // A child's frame lies in the area when the area reaches past its client rectangle.
+    RECT wr = Offset(c->rect, -c->client.left, -c->client.top);
+    bool cframe = area.Intersects(c->rect) && !Region::Combine(Region(wr), cr, Region::Op::And).Empty();
+    Invalidate(*c, cr, cframe || frame, flags);
+  }
+}
+
+bool NeedsPaint(const Window& w) { return !w.update.Empty() || w.framePending || w.internalPaint; }
+
+void SendNcPaint(Window& w) {
+  if (!w.framePending) return;
+  w.framePending = false;
+  Send(w.hwnd, WM_NCPAINT, 1, 0);
+}
+
+void EraseNow(Window& w) {
+  SendNcPaint(w);
+  if (!w.erasePending || w.update.Empty()) return;
+  w.erasePending = false;
+  HDC dc = GetDCEx(w.hwnd, nullptr, DCX_CACHE | DCX_INTERSECTUPDATE);
+  Send(w.hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(w.hwnd, dc);
+}
+
+void UpdateNow(HWND hwnd, UINT flags, bool top) {
+  auto w = Find(hwnd);
+  if (!w || !Visible(*w)) return;
+  if (flags & RDW_UPDATENOW) {
+    if (NeedsPaint(*w)) {
+      w->internalPaint = false;
+      Send(hwnd, WM_PAINT, 0, 0);
+    }
+  } else if (flags & RDW_ERASENOW) {
+    EraseNow(*w);
+  }
+  bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !top) ||
+                  (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN)) || top;
+  if (!children) return;
+  std::vector<HWND> kids;
+  for (Window* c : w->children) kids.push_back(c->hwnd);
+  for (HWND k : kids) UpdateNow(k, flags, false);
+}
+
+// Copies pixels of a surface DC by (dx, dy) inside `area` (device coordinates), within the DC's visible region
+// and `clip`; returns the part of `area` left without new content.
+Region MovePixels(HDC hdc, const RECT& area, const RECT& clip, int dx, int dy) {
+  gdi::DC* d = gdi::FindDC(hdc);
+  Region exposed(Intersect(area, clip));
+  if (!d || !d->surface || d->surface->Empty()) return exposed;
+  const auto& s = *d->surface;
+  Region vis = Region::Combine(d->visible, Region(area), Region::Op::And);
+  Region dest = vis;
+  dest.Offset(dx, dy);
+  dest = Region::Combine(dest, vis, Region::Op::And);
+  dest = Region::Combine(dest, Region(clip), Region::Op::And);
+  RECT box = area;
+  int w = box.right - box.left, h = box.bottom - box.top;
+  if (w <= 0 || h <= 0) return exposed;
+  std::vector<std::uint32_t> copy(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  auto inSurface = [&](int x, int y) { return x >= 0 && y >= 0 && x < s.width && y < s.height; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sx = d->origin.x + box.left + x, sy = d->origin.y + box.top + y;
+      if (inSurface(sx, sy)) copy[static_cast<std::size_t>(y * w + x)] = s.Row(sy)[sx];
+    }
+  dest.ForEachRect(dest.Box(), [&](const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        int sx = x - dx - box.left, sy = y - dy - box.top;
+        int tx = d->origin.x + x, ty = d->origin.y + y;
+        if (sx >= 0 && sy >= 0 && sx < w && sy < h && inSurface(tx, ty))
+          s.Row(ty)[tx] = copy[static_cast<std::size_t>(sy * w + sx)];
+      }
+  });
+  return Region::Combine(exposed, dest, Region::Op::Diff);
+}
+
+void WriteRegion(const Region& r, HRGN out, RECT* outRect) {
+  if (out) {
+    HRGN tmp = gdi::NewRegion(r);
+    CombineRgn(out, tmp, nullptr, RGN_COPY);
+    DeleteObject(tmp);
+  }
+  if (outRect) *outRect = r.Empty() ? RECT{} : r.Box();
+}
+
+display::WindowType TypeOf(const Window& w) {
+  if (w.cls->atom == 32768) return display::WindowType::Menu;
+  if (w.exStyle & WS_EX_TOOLWINDOW) return (w.style & WS_CAPTION) == WS_CAPTION ? display::WindowType::Utility
+                                                                                : display::WindowType::Tooltip;
+  if (w.cls->atom == 32770 || (w.owner && (w.style & WS_CAPTION) == WS_CAPTION)) return display::WindowType::Dialog;
+  if (w.style & WS_POPUP) return display::WindowType::Popup;
+  return display::WindowType::Normal;
+}
+
+}  // namespace
+
+void SyncSurface(Window& w) {
+  if (w.parent != Desktop() || w.destroyed) return;
+  display::SurfaceConfig c;
+  RECT r = ScreenRect(w);
+  c.x = r.left;
+  c.y = r.top;
+  c.width = std::max<int>(r.right - r.left, 1);
+  c.height = std::max<int>(r.bottom - r.top, 1);
+  c.visible = w.mapped;
+  c.minimized = w.style & WS_MINIMIZE;
+  c.topmost = w.exStyle & WS_EX_TOPMOST;
+  c.acceptsFocus = !(w.exStyle & WS_EX_NOACTIVATE);
+  c.type = TypeOf(w);
+  c.title = w.text;
+  c.alpha = (w.exStyle & WS_EX_LAYERED) ? w.layerAlpha : 255;
+  if (auto o = Find(w.owner)) c.owner = TopLevelOf(o.get())->surface;
+  {
+    std::lock_guard lk(Lock());
+    auto& list = Desktop()->children;
+    auto it = std::find(list.begin(), list.end(), &w);
+    if (it != list.begin() && it != list.end()) c.below = (*(it - 1))->surface;
+  }
+  auto& d = display::Current();
+  if (!w.surface) w.surface = d.Create(c);
+  else d.Configure(w.surface, c);
+  if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
+  if (!w.backing) w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
+  else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
+    w.backing->Resize(c.width, c.height);
+}
+
+void DestroySurface(Window& w) {
+  if (w.surface) display::Current().Destroy(w.surface);
+  w.surface = 0;
+  w.backing.reset();
+}
+
+void OnDestroyPaint(Window& w) {
+  w.update = Region();
+  w.framePending = w.erasePending = w.internalPaint = false;
+  if (w.windowRgn) DeleteObject(w.windowRgn);
+  w.windowRgn = nullptr;
+}
+
+bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove) {
+  std::function<Window*(Window&)> walk = [&](Window& p) -> Window* {
+    for (auto it = p.children.rbegin(); it != p.children.rend(); ++it) {
+      Window* c = *it;
+      if (c->thread.get() == &ts && Visible(*c) && NeedsPaint(*c) &&
+          (!filter || c->hwnd == filter || IsChild(filter, c->hwnd)))
+        return c;
+      if (Window* inner = walk(*c)) return inner;
+    }
+    return nullptr;
+  };
+  Window* w;
+  {
+    std::lock_guard lk(Lock());
+    w = walk(*Desktop());
+  }
+  if (!w) return false;
+  if (remove) w->internalPaint = false;
+  *out = MSG{w->hwnd, WM_PAINT, 0, 0, Tick(), {}};
+  GetCursorPos(&out->pt);
+  return true;
+}
+
+}  // namespace win::detail
+
+namespace win {
+using namespace detail;
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
+  if (!hwnd) {
+    for (HWND t = GetTopWindow(nullptr); t; t = GetWindow(t, GW_HWNDNEXT)) RedrawWindow(t, rc, rgn, flags);
+    return TRUE;
+  }
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  if (flags & (RDW_INVALIDATE | RDW_VALIDATE)) {
+    Region area;
+    bool whole = !rc && !rgn;
+    if (rgn) area = RegionOf(rgn);
+    else if (rc) area = Region(*rc);
+    else area = Region(Offset(w->rect, -w->client.left, -w->client.top));  // everything, frame included
+    std::lock_guard lk(Lock());
+    bool frame = whole || !Region::Combine(area, Region(ClientBox(*w)), Region::Op::Diff).Empty();
+    Invalidate(*w, area, frame, flags);
+  }
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateNow(hwnd, flags, true);
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
+  if (!hwnd) return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  RECT client;
+  if (!rc) {
+    if (!GetClientRect(hwnd, &client)) return FALSE;
+    rc = &client;
+  }
+  return RedrawWindow(hwnd, rc, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+  if (!rgn) return InvalidateRect(hwnd, nullptr, erase);
+  return RedrawWindow(hwnd, nullptr, rgn, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rc) {
+  RECT client;
+  if (!rc) {
+    if (!GetClientRect(hwnd, &client)) return FALSE;
+    rc = &client;
+  }
+  return RedrawWindow(hwnd, rc, nullptr, RDW_VALIDATE);
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN rgn) {
+  if (!rgn) return ValidateRect(hwnd, nullptr);
+  return RedrawWindow(hwnd, nullptr, rgn, RDW_VALIDATE);
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL erase) {
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  if (erase) EraseNow(*w);
+  bool any = !w->update.Empty();
+  if (rc) *rc = any ? w->update.Box() : RECT{};
+  return any ? TRUE : FALSE;
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+  auto w = Get(hwnd);
+  if (!w || !rgn) return ERROR;
+  if (erase) EraseNow(*w);
+  WriteRegion(w->update, rgn, nullptr);
+  return w->update.Kind();
+}
+
+BOOL UpdateWindow(HWND hwnd) { return RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  auto w = Get(hwnd);
+  if (!w || !ps) return nullptr;
+  SendNcPaint(*w);
+  if (!Find(hwnd)) return nullptr;
+  Region area = w->update;
+  bool erase = w->erasePending;
+  w->update = Region();
+  w->erasePending = false;
+  w->internalPaint = false;
+  HRGN clip = gdi::NewRegion(area);
+  HDC dc = GetDCEx(hwnd, clip, DCX_CACHE | DCX_INTERSECTRGN);
+  DeleteObject(clip);
+  *ps = PAINTSTRUCT{};
+  ps->hdc = dc;
+  ps->rcPaint = area.Empty() ? RECT{} : area.Box();
+  ps->fErase = FALSE;
+  if (erase) ps->fErase = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
+  ReleaseDC(hwnd, ps->hdc);
+  return TRUE;
+}
+
+HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
+  WindowPtr w;
+  if (hwnd) {
+    w = Get(hwnd);
+    if (!w) return nullptr;
+  }
+  if (!w || IsRoot(w.get())) {  // the screen: a DC that paints nothing, of the screen's size
+    SIZE s = display::Current().ScreenSize();
+    return gdi::CreateSurfaceDC(nullptr, {0, 0}, Region(RECT{0, 0, s.cx, s.cy}), s);
+  }
+  bool windowArea = flags & DCX_WINDOW;
+  std::lock_guard lk(Lock());
+  Window* top = TopLevelOf(w.get());
+  Region vis = VisibleRegion(*w, windowArea, flags);
+  if (clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
+    Region c = RegionOf(clip);
+    vis = Region::Combine(vis, c, (flags & DCX_EXCLUDERGN) ? Region::Op::Diff : Region::Op::And);
+  }
+  if (flags & DCX_INTERSECTUPDATE) {
+    Region u = w->update;
+    if (windowArea) u.Offset(w->client.left - w->rect.left, w->client.top - w->rect.top);
+    vis = Region::Combine(vis, u, Region::Op::And);
+  }
+  RECT area = windowArea ? w->rect : w->client;
+  SIZE size{area.right - area.left, area.bottom - area.top};
+  gdi::Surface* surface = top->backing ? &top->backing->surface() : nullptr;
+  HDC dc = gdi::CreateSurfaceDC(surface, OffsetInTop(*w, windowArea), vis, size);
+  if (auto* d = gdi::FindDC(dc)) d->window = hwnd;
+  std::lock_guard dl(gDcMu);
+  gDcs[dc] = {hwnd, windowArea};
+  return dc;
+}
+
+HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_CACHE); }
+HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_WINDOW); }
+
+int ReleaseDC(HWND, HDC dc) {
+  if (!dc) return 0;
+  PresentDc(dc);
+  {
+    std::lock_guard lk(gDcMu);
+    gDcs.erase(dc);
+  }
+  return DeleteDC(dc) ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC dc) {
+  auto* d = gdi::FindDC(dc);
+  return d ? d->window : nullptr;
+}
+
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
+                   RECT* updateRect, UINT flags) {
+  auto w = Get(hwnd);
+  if (!w) return ERROR;
+  RECT client = ClientBox(*w);
+  RECT area = scroll ? Intersect(*scroll, client) : client;
+  RECT clipRc = clip ? Intersect(*clip, client) : client;
+  HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE);
+  Region exposed = MovePixels(dc, area, clipRc, dx, dy);
+  ReleaseDC(hwnd, dc);
+  {
+    std::lock_guard lk(Lock());
+    // Pending invalid parts inside the scrolled area move with the content.
+    Region inside = Region::Combine(w->update, Region(area), Region::Op::And);
+    Region rest = Region::Combine(w->update, Region(area), Region::Op::Diff);
+    inside.Offset(dx, dy);
+    inside = Region::Combine(inside, Region(clipRc), Region::Op::And);
+    w->update = Region::Combine(rest, inside, Region::Op::Or);
+  }
+  if (flags & SW_SCROLLCHILDREN) {
+    std::vector<HWND> kids;
+    for (Window* c : w->children)
+      if (!scroll || !Empty(Intersect(c->rect, area))) kids.push_back(c->hwnd);
+    for (HWND k : kids) {
+      auto c = Find(k);
+      if (c) SetWindowPos(k, nullptr, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                          SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+  if (flags & SW_INVALIDATE) {
+    HRGN r = gdi::NewRegion(exposed);
+    RedrawWindow(hwnd, nullptr, r, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0) | RDW_ALLCHILDREN);
+    DeleteObject(r);
+  }
+  WriteRegion(exposed, updateRgn, updateRect);
+  return exposed.Kind();
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  return ScrollWindowEx(hwnd, dx, dy, scroll, clip, nullptr, nullptr,
+                        SW_INVALIDATE | SW_ERASE | (scroll ? 0 : SW_SCROLLCHILDREN)) != ERROR;
+}
+
+BOOL ScrollDC(HDC dc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn, RECT* updateRect) {
+  gdi::DC* d = gdi::FindDC(dc);
+  if (!d) return FALSE;
+  RECT all{0, 0, d->size.cx, d->size.cy};
+  RECT area = scroll ? d->ToDevice(*scroll) : all;
+  RECT clipRc = clip ? d->ToDevice(*clip) : all;
+  Region exposed = MovePixels(dc, area, clipRc, dx, dy);
+  POINT o = d->ToLogical({0, 0});
+  exposed.Offset(o.x, o.y);
+  WriteRegion(exposed, updateRgn, updateRect);
+  PresentDc(dc);
+  return TRUE;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  {
+    std::lock_guard lk(Lock());
+    if (w->windowRgn && w->windowRgn != rgn) DeleteObject(w->windowRgn);
+    w->windowRgn = rgn;  // the window owns the region from now on
+  }
+  if (w->parent == Desktop() && w->surface) {
+    std::vector<RECT> rects;
+    if (rgn) rects = RegionOf(rgn).Rects();
+    display::Current().SetShape(w->surface, rgn ? &rects : nullptr, rgn ? &rects : nullptr);
+  }
+  if (redraw && (w->style & WS_VISIBLE)) {
+    if (w->IsChild() && w->parent && !IsRoot(w->parent)) {
+      RECT pr = w->rect;
+      RedrawWindow(w->parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  return 1;
+}
+
+int GetWindowRgn(HWND hwnd, HRGN rgn) {
+  auto w = Get(hwnd);
+  if (!w || !rgn || !w->windowRgn) return ERROR;
+  return CombineRgn(rgn, w->windowRgn, nullptr, RGN_COPY);
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+  auto w = Get(hwnd);
+  if (!w || !(w->exStyle & WS_EX_LAYERED)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  w->layerKey = key;
+  w->layerAlpha = (flags & LWA_ALPHA) ? alpha : 255;
+  w->layerFlags = flags;
+  SyncSurface(*w);
+  if (w->backing) PresentTop(*w, RECT{0, 0, w->backing->surface().width, w->backing->surface().height});
+  return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+  auto w = Get(hwnd);
+  if (!w || !(w->exStyle & WS_EX_LAYERED) || !w->layerFlags) return FALSE;
+  if (key) *key = w->layerKey;
+  if (alpha) *alpha = w->layerAlpha;
+  if (flags) *flags = w->layerFlags;
+  return TRUE;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF key,
+                         BLENDFUNCTION* blend, DWORD flags) {
+  auto w = Get(hwnd);
+  if (!w || !(w->exStyle & WS_EX_LAYERED) || w->parent != Desktop()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  UINT swp = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+  if (!ptDst) swp |= SWP_NOMOVE;
+  if (!size) swp |= SWP_NOSIZE;
+  if (!(swp & SWP_NOMOVE) || !(swp & SWP_NOSIZE))
+    SetWindowPos(hwnd, nullptr, ptDst ? ptDst->x : 0, ptDst ? ptDst->y : 0, size ? size->cx : 0, size ? size->cy : 0,
+                 swp);
+  w->layerKey = key;
+  w->layerAlpha = (blend && (flags & ULW_ALPHA)) ? blend->SourceConstantAlpha : 255;
+  w->layerFlags = 0;  // a window fed by UpdateLayeredWindow has no layered attributes
+  SyncSurface(*w);
+  if (src && w->backing) {
+    HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_WINDOW | DCX_PARENTCLIP);
+    auto* d = gdi::FindDC(dc);
+    if (d) d->visible = Region(RECT{0, 0, d->size.cx, d->size.cy});  // the whole image, shown or not
+    POINT s = ptSrc ? *ptSrc : POINT{0, 0};
+    BitBlt(dc, 0, 0, w->backing->surface().width, w->backing->surface().height, src, s.x, s.y, SRCCOPY);
+    ReleaseDC(hwnd, dc);
+  }
+  PresentTop(*w, RECT{0, 0, w->backing ? w->backing->surface().width : 0, w->backing ? w->backing->surface().height : 0});
+  return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,762 @@
+// Per-thread message queues, sent and posted messages, retrieval order, timers, hooks, the message trace and the
+// one poll()-based wait of each thread.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <unordered_map>
+
+#include "platform/rtl/clock.h"
+#include "platform/rtl/syncobjs.h"
+#include "platform/rtl/threads.h"
+#include "platform/win/internal.h"
+
+namespace win::detail {
+namespace {
+
+constexpr std::size_t kMaxPosted = 10000;  // the platform's per-queue limit
+constexpr UINT kMinTimerMs = 10;           // USER_TIMER_MINIMUM
+
+std::mutex& RegistryMu() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::unordered_map<DWORD, std::weak_ptr<ThreadState>>& Registry() {
+  static auto* r = new std::unordered_map<DWORD, std::weak_ptr<ThreadState>>;
+  return *r;
+}
+
+// Marks the thread gone when it ends so senders do not wait for it forever.
+struct ThreadHolder {
+  std::shared_ptr<ThreadState> state;
+  ~ThreadHolder();
+};
+thread_local ThreadHolder tHolder;
+
+std::atomic<bool> gTraceOn{false};
+std::mutex gTraceMu;
+std::vector<trace::Entry> gTrace;
+
+std::function<void(std::exception_ptr)>& ExceptionHandler() {
+  static auto* h = new std::function<void(std::exception_ptr)>;
+  return *h;
+}
+
+std::atomic<int> gTimerFailures{0};
+std::atomic<std::uint64_t> gTimerSerial{0};
+std::atomic<UINT_PTR> gNextHook{0x20000};
+std::atomic<UINT_PTR> gNextThreadTimer{0x7FFF0000};
+std::atomic<int> gNextWatch{1};
+
+bool MatchesWindow(HWND msgHwnd, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return msgHwnd == nullptr;
+  return msgHwnd == filter || IsChild(filter, msgHwnd);
+}
+bool MatchesRange(UINT m, UINT min, UINT max) { return (min == 0 && max == 0) || (m >= min && m <= max); }
+
+void ProcessIncoming(ThreadState& ts) {
+  for (;;) {
+    std::shared_ptr<SentMessage> sm;
+    {
+      std::lock_guard lk(ts.mu);
+      if (ts.incoming.empty()) return;
+      sm = ts.incoming.front();
+      ts.incoming.pop_front();
+    }
+    LRESULT r = 0;
+    ts.receiving.push_back(sm);
+    if (auto w = Find(sm->hwnd)) r = Deliver(*w, sm->msg, sm->wp, sm->lp, trace::Kind::Sent);
+    ts.receiving.pop_back();
+    if (!sm->replied) {
+      sm->replied = true;
+      sm->result = r;
+      sm->done = true;
+      if (sm->sender) sm->sender->Wake();
+    }
+  }
+}
+
+void Drain(int fd) {
+  std::uint64_t v;
+  while (::read(fd, &v, sizeof v) > 0) {
+  }
+}
+
+struct FdHandle {
+  int fd;
+  short events;
+};
+
+// The one wait of a thread: its eventfd, the display, watched descriptors, extra descriptors, up to deadline.
+// Returns the index of the first ready extra descriptor, or -1.
+int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>& extra, bool serveFds) {
+  std::vector<pollfd> fds;
+  fds.push_back({ts.eventFd, POLLIN, 0});
+  int disp = serveFds ? DisplayFd() : -1;
+  if (disp >= 0) fds.push_back({disp, POLLIN, 0});
+  std::size_t watchStart = fds.size();
+  std::vector<WatchedFd> watched;
+  if (serveFds) {
+    watched = ts.fds;
+    for (auto& w : watched) fds.push_back({w.fd, w.events, 0});
+  }
+  std::size_t extraStart = fds.size();
+  fds.insert(fds.end(), extra.begin(), extra.end());
+  int n = rtl::clock::PollUntil(fds.data(), fds.size(), deadline);
+  if (n <= 0) return -1;
+  if (fds[0].revents) Drain(ts.eventFd);
+  if (disp >= 0 && fds[1].revents) PumpDisplay();
+  for (std::size_t i = 0; i < watched.size(); ++i) {
+    short rev = fds[watchStart + i].revents;
+    if (!rev) continue;
+    int id = watched[i].id;
+    bool still = std::any_of(ts.fds.begin(), ts.fds.end(), [&](const WatchedFd& f) { return f.id == id; });
+    if (still) watched[i].callback(watched[i].fd, rev);
+  }
+  for (std::size_t i = extraStart; i < fds.size(); ++i)
+    if (fds[i].revents) return static_cast<int>(i - extraStart);
+  return -1;
+}
+
+// Runs the callbacks of watched descriptors that are ready now, and reads display events.
+void ServeReadyFds(ThreadState& ts) {
+  if (ts.fds.empty() && DisplayFd() < 0) return;
+  std::vector<pollfd> none;
+  std::vector<pollfd> fds;
+  fds.push_back({DisplayFd(), POLLIN, 0});
+  for (auto& w : ts.fds) fds.push_back({w.fd, w.events, 0});
+  if (::poll(fds.data(), fds.size(), 0) <= 0) return;
+  WaitOnce(ts, 0, none, true);
+}
+
+std::uint64_t NextTimerDue(const ThreadState& ts) {
+  std::uint64_t due = rtl::clock::kNever;
+  for (auto& t : ts.timers) due = std::min(due, t.due);
+  return due;
+}
+
+void ServeRuntime(ThreadState& ts) {
+  ProcessIncoming(ts);
+  if (ts.id == rtl::MainThreadID()) rtl::CheckSynchronize(0);
+}
+
+bool RetrieveTimer(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
+  if (!MatchesRange(WM_TIMER, min, max)) return false;
+  std::uint64_t now = Now();
+  Timer* best = nullptr;
+  for (auto& t : ts.timers) {
+    if (t.due > now || !MatchesWindow(t.hwnd, filter)) continue;
+    if (!best || t.due < best->due || (t.due == best->due && t.serial < best->serial)) best = &t;
+  }
+  if (!best) return false;
+  *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), Tick(), {}};
+  GetCursorPos(&out->pt);
+  if (remove) best->due = now + best->interval;
+  return true;
+}
+
+// One pass over the queue in the platform's order. Sent messages are delivered on the way.
+bool Retrieve(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
+  bool remove = flags & PM_REMOVE;
+  ServeRuntime(ts);
+  ServeReadyFds(ts);
+  ProcessIncoming(ts);
+  {
+    std::lock_guard lk(ts.mu);
+    for (auto it = ts.posted.begin(); it != ts.posted.end(); ++it) {
+      if (!MatchesWindow(it->hwnd, filter) || !MatchesRange(it->message, min, max)) continue;
+      *out = *it;
+      if (remove) ts.posted.erase(it);
+      return true;
+    }
+  }
+  if (NextInput(ts, out, filter, min, max, remove)) return true;
+  {
+    std::lock_guard lk(ts.mu);
+    if (ts.quitPosted && (!filter || filter == reinterpret_cast<HWND>(-1))) {
+      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(ts.quitCode), 0, Tick(), {}};
+      if (remove) ts.quitPosted = false;
+      return true;
+    }
+  }
+  if (MatchesRange(WM_PAINT, min, max) && NextPaint(ts, out, filter, remove)) return true;
+  return RetrieveTimer(ts, out, filter, min, max, remove);
+}
+
+void AfterRetrieve(ThreadState& ts, MSG* msg, UINT flags) {
+  ts.msgTime = msg->time;
+  ts.msgPos = msg->pt;
+  if (HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, flags & PM_REMOVE, reinterpret_cast<LPARAM>(msg));
+}
+
+bool HasWork(ThreadState& ts, UINT mask) {
+  {
+    std::lock_guard lk(ts.mu);
+    if ((mask & QS_SENDMESSAGE) && !ts.incoming.empty()) return true;
+    if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!ts.posted.empty() || ts.quitPosted)) return true;
+  }
+  MSG m;
+  if ((mask & QS_INPUT) && NextInput(ts, &m, nullptr, 0, 0, false)) return true;
+  if ((mask & QS_PAINT) && NextPaint(ts, &m, nullptr, false)) return true;
+  if ((mask & QS_TIMER) && RetrieveTimer(ts, &m, nullptr, 0, 0, false)) return true;
+  return false;
+}
+
+// Sends across threads and waits for the reply, serving messages sent to this thread meanwhile.
+LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t realTimeout, bool* timedOut) {
+  auto& ts = Current();
+  auto target = w.thread;
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = w.hwnd;
+  sm->msg = msg;
+  sm->wp = wp;
+  sm->lp = lp;
+  sm->sender = CurrentShared();
+  {
+    std::lock_guard lk(target->mu);
+    if (target->eventFd < 0) return 0;  // the thread has ended
+    target->incoming.push_back(sm);
+  }
+  target->Wake();
+  auto start = rtl::clock::NowMs();
+  bool virt = rtl::clock::IsVirtual();
+  auto realStart = std::chrono::steady_clock::now();
+  std::vector<pollfd> none;
+  while (!sm->done) {
+    ProcessIncoming(ts);
+    if (sm->done) break;
+    std::uint64_t deadline = rtl::clock::kNever;
+    if (realTimeout != rtl::clock::kNever) {
+      auto spent = virt ? static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - realStart)
+                                                         .count())
+                        : rtl::clock::NowMs() - start;
+      if (spent >= realTimeout) {
+        if (timedOut) *timedOut = true;
+        return 0;
+      }
+      if (virt) {  // a send time-out is not a reason to jump virtual time: poll in slices of real time
+        pollfd p{ts.eventFd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(realTimeout - spent, 50))) > 0) Drain(ts.eventFd);
+        continue;
+      }
+      deadline = start + realTimeout;
+    }
+    {
+      std::lock_guard lk(target->mu);
+      if (target->eventFd < 0 && !sm->done) return 0;
+    }
+    WaitOnce(ts, deadline, none, false);
+  }
+  return sm->result;
+}
+
+}  // namespace
+
+ThreadHolder::~ThreadHolder() {
+  if (!state) return;
+  std::deque<std::shared_ptr<SentMessage>> pending;
+  {
+    std::lock_guard lk(state->mu);
+    pending.swap(state->incoming);
+    ::close(state->eventFd);
+    state->eventFd = -1;
+  }
+  for (auto& sm : pending) {
+    sm->done = true;
+    if (sm->sender) sm->sender->Wake();
+  }
+}
+
+ThreadState::~ThreadState() {
+  std::lock_guard lk(RegistryMu());
+  auto it = Registry().find(id);
+  if (it != Registry().end() && it->second.expired()) Registry().erase(it);
+}
+
+void ThreadState::Wake() {
+  std::lock_guard lk(mu);
+  if (eventFd < 0) return;
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto r = ::write(eventFd, &one, sizeof one);
+}
+
+std::shared_ptr<ThreadState> CurrentShared() {
+  auto& st = tHolder.state;
+  if (!st) {
+    st = std::make_shared<ThreadState>();
+    st->id = GetCurrentThreadId();
+    st->eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    {
+      std::lock_guard lk(RegistryMu());
+      Registry()[st->id] = st;
+    }
+    if (st->id == rtl::MainThreadID()) {
+      std::weak_ptr<ThreadState> weak = st;
+      rtl::SetWakeMainThread([weak] {
+        if (auto s = weak.lock()) s->Wake();
+      });
+      rtl::SetMainThreadWait([weak](std::uint64_t deadline) {
+        auto s = weak.lock();
+        if (!s) return;
+        std::vector<pollfd> none;
+        ProcessIncoming(*s);
+        WaitOnce(*s, deadline, none, false);
+        ProcessIncoming(*s);
+      });
+    }
+  }
+  return st;
+}
+
+ThreadState& Current() { return *CurrentShared(); }
+
+std::shared_ptr<ThreadState> FindThread(DWORD id) {
+  std::lock_guard lk(RegistryMu());
+  auto it = Registry().find(id);
+  return it == Registry().end() ? nullptr : it->second.lock();
+}
+
+std::uint64_t Now() { return rtl::clock::NowMs(); }
+DWORD Tick() { return rtl::clock::TickCount(); }
+
+LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
+  auto keep = w.shared_from_this();
+  auto& ts = Current();
+  if (gTraceOn) {
+    std::lock_guard lk(gTraceMu);
+    gTrace.push_back({w.hwnd, msg, wp, lp, kind, ts.procDepth + 1});
+  }
+  if (kind == trace::Kind::Sent && HasHooks(WH_CALLWNDPROC)) {
+    CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
+  }
+  WNDPROC proc = w.proc;
+  if (!proc) return 0;
+  ++ts.procDepth;
+  LRESULT r = 0;
+  try {
+    r = proc(w.hwnd, msg, wp, lp);
+  } catch (...) {
+    auto& h = ExceptionHandler();
+    if (h) h(std::current_exception());
+  }
+  --ts.procDepth;
+  return r;
+}
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(hwnd, msg, wp, lp); }
+
+bool HasHooks(int kind) {
+  auto& ts = Current();
+  return std::any_of(ts.hooks.begin(), ts.hooks.end(), [&](const Hook& h) { return h.kind == kind; });
+}
+
+LRESULT CallHooks(int kind, int code, WPARAM wp, LPARAM lp) {
+  auto& ts = Current();
+  for (auto& h : ts.hooks)
+    if (h.kind == kind) return h.proc(code, wp, lp);
+  return 0;
+}
+
+void KillWindowTimers(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || !w->thread) return;
+  auto& timers = w->thread->timers;
+  timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+               timers.end());
+}
+
+}  // namespace win::detail
+
+namespace win {
+using namespace detail;
+
+// ---- Trace --------------------------------------------------------------------------------------------------------
+
+namespace trace {
+void Enable(bool on) { gTraceOn = on; }
+bool Enabled() { return gTraceOn; }
+void Clear() {
+  std::lock_guard lk(gTraceMu);
+  gTrace.clear();
+}
+std::vector<Entry> Take() {
+  std::lock_guard lk(gTraceMu);
+  std::vector<Entry> out;
+  out.swap(gTrace);
+  return out;
+}
+}  // namespace trace
+
+void SetDispatchExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+  ExceptionHandler() = std::move(handler);
+}
+
+void SetTimerFailures(int count) { gTimerFailures = count; }
+
+// ---- Watched descriptors ------------------------------------------------------------------------------------------
+
+int WatchFd(int fd, short events, FdCallback callback) {
+  auto& ts = Current();
+  int id = gNextWatch++;
+  ts.fds.push_back({id, fd, events, std::move(callback)});
+  ts.Wake();
+  return id;
+}
+
+void UnwatchFd(int watchId) {
+  auto& v = Current().fds;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const WatchedFd& f) { return f.id == watchId; }), v.end());
+}
+
+HANDLE FdWaitHandle(int fd, short events) { return new FdHandle{fd, events}; }
+void CloseFdWaitHandle(HANDLE h) { delete static_cast<FdHandle*>(h); }
+
+// ---- Sending and posting ------------------------------------------------------------------------------------------
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (hwnd == HWND_BROADCAST) {
+    std::vector<HWND> tops;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
+    for (HWND h : tops) SendMessageW(h, msg, wp, lp);
+    return 0;
+  }
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  if (w->thread.get() == &Current()) return Deliver(*w, msg, wp, lp, trace::Kind::Sent);
+  return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
+}
+
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
+                            DWORD_PTR* result) {
+  auto w = Get(hwnd);
+  if (!w) return 0;
+  LRESULT r;
+  if (w->thread.get() == &Current()) {
+    r = Deliver(*w, msg, wp, lp, trace::Kind::Sent);
+  } else {
+    bool timedOut = false;
+    r = SendAcross(*w, msg, wp, lp, timeoutMs, &timedOut);
+    if (timedOut) {
+      SetLastError(ERROR_TIMEOUT);
+      return 0;
+    }
+  }
+  if (result) *result = static_cast<DWORD_PTR>(r);
+  return 1;
+}
+
+BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  if (w->thread.get() == &Current()) {
+    Deliver(*w, msg, wp, lp, trace::Kind::Sent);
+    return TRUE;
+  }
+  auto sm = std::make_shared<SentMessage>();
+  sm->hwnd = hwnd;
+  sm->msg = msg;
+  sm->wp = wp;
+  sm->lp = lp;
+  {
+    std::lock_guard lk(w->thread->mu);
+    if (w->thread->eventFd < 0) return FALSE;
+    w->thread->incoming.push_back(sm);
+  }
+  w->thread->Wake();
+  return TRUE;
+}
+
+namespace {
+BOOL PostTo(ThreadState& ts, const MSG& m) {
+  {
+    std::lock_guard lk(ts.mu);
+    if (ts.eventFd < 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (ts.posted.size() >= kMaxPosted) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return FALSE;
+    }
+    ts.posted.push_back(m);
+  }
+  ts.Wake();
+  return TRUE;
+}
+}  // namespace
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), msg, wp, lp);
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) PostMessageW(h, msg, wp, lp);
+    return TRUE;
+  }
+  auto w = Get(hwnd);
+  if (!w) return FALSE;
+  MSG m{hwnd, msg, wp, lp, Tick(), {}};
+  return PostTo(*w->thread, m);
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wp, LPARAM lp) {
+  auto ts = threadId == GetCurrentThreadId() ? CurrentShared() : FindThread(threadId);
+  if (!ts) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return PostTo(*ts, MSG{nullptr, msg, wp, lp, Tick(), {}});
+}
+
+void PostQuitMessage(int exitCode) {
+  auto& ts = Current();
+  {
+    std::lock_guard lk(ts.mu);
+    ts.quitPosted = true;
+    ts.quitCode = exitCode;
+  }
+  ts.Wake();
+}
+
+// ---- Retrieval ----------------------------------------------------------------------------------------------------
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) return -1;
+  auto& ts = Current();
+  std::vector<pollfd> none;
+  while (!Retrieve(ts, msg, hwnd, filterMin, filterMax, PM_REMOVE)) WaitOnce(ts, NextTimerDue(ts), none, true);
+  AfterRetrieve(ts, msg, PM_REMOVE);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!msg) return FALSE;
+  auto& ts = Current();
+  if (!Retrieve(ts, msg, hwnd, filterMin, filterMax, removeFlags)) return FALSE;
+  AfterRetrieve(ts, msg, removeFlags);
+  return TRUE;
+}
+
+BOOL WaitMessage() {
+  auto& ts = Current();
+  std::vector<pollfd> none;
+  for (;;) {
+    ServeRuntime(ts);
+    ServeReadyFds(ts);
+    if (HasWork(ts, QS_ALLINPUT & ~QS_SENDMESSAGE)) return TRUE;
+    WaitOnce(ts, NextTimerDue(ts), none, true);
+  }
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask, DWORD flags) {
+  auto& ts = Current();
+  std::uint64_t deadline = rtl::clock::DeadlineAfter(timeoutMs);
+  std::vector<pollfd> extra;
+  std::vector<std::shared_ptr<rtl::KernelObject>> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    if (auto obj = rtl::kernel::Find(handles[i])) {
+      objects.push_back(obj);
+      extra.push_back({obj->Fd(), POLLIN, 0});
+    } else if (handles[i]) {
+      auto* fh = static_cast<FdHandle*>(handles[i]);
+      objects.push_back(nullptr);
+      extra.push_back({fh->fd, fh->events, 0});
+    }
+  }
+  bool waitAll = flags & MWMO_WAITALL;
+  for (;;) {
+    ServeRuntime(ts);
+    ServeReadyFds(ts);
+    // Kernel objects first (a zero time-out test takes them as the platform does).
+    if (!objects.empty()) {
+      std::vector<std::shared_ptr<rtl::KernelObject>> kernelOnly;
+      bool allKernel = std::all_of(objects.begin(), objects.end(), [](auto& o) { return o != nullptr; });
+      if (allKernel) {
+        DWORD r = rtl::kernel::Wait(objects, waitAll, 0);
+        if (r != WAIT_TIMEOUT) return r;
+      } else {
+        for (std::size_t i = 0; i < extra.size(); ++i) {
+          pollfd p = extra[i];
+          if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && !waitAll) return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+        }
+      }
+    }
+    if (HasWork(ts, wakeMask)) return WAIT_OBJECT_0 + count;
+    std::uint64_t now = Now();
+    if (now >= deadline) return WAIT_TIMEOUT;
+    std::uint64_t until = deadline;
+    if (wakeMask & QS_TIMER) until = std::min(until, NextTimerDue(ts));
+    // Objects without a descriptor change through kernel::Changed, which wakes the main thread's eventfd.
+    std::vector<pollfd> polled;
+    for (auto& p : extra)
+      if (p.fd >= 0) polled.push_back(p);
+    WaitOnce(ts, until, polled, true);
+  }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, wakeMask, waitAll ? MWMO_WAITALL : 0);
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  auto& ts = Current();
+  DWORD r = 0;
+  for (UINT bit : {QS_SENDMESSAGE, QS_POSTMESSAGE, QS_INPUT, QS_PAINT, QS_TIMER})
+    if ((flags & bit) && HasWork(ts, bit)) r |= bit;
+  return (r << 16) | r;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    auto& ts = Current();
+    bool live = std::any_of(ts.timers.begin(), ts.timers.end(), [&](const Timer& t) {
+      return t.hwnd == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam;
+    });
+    if (live) reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, Tick());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  auto w = Find(msg->hwnd);
+  if (!w || w->thread.get() != &Current()) return 0;  // messages for destroyed windows are dropped
+  return Deliver(*w, msg->message, msg->wParam, msg->lParam, trace::Kind::Posted);
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  static std::mutex mu;
+  static std::vector<std::u16string> names;
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard lk(mu);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (EqualNoCase(names[i], name)) return 0xC000 + static_cast<UINT>(i);
+  if (names.size() >= 0x4000) return 0;
+  names.emplace_back(name);
+  return 0xC000 + static_cast<UINT>(names.size() - 1);
+}
+
+BOOL InSendMessage() {
+  auto& r = Current().receiving;
+  return !r.empty() && r.back()->sender && !r.back()->replied;
+}
+
+DWORD InSendMessageEx(LPVOID) {
+  auto& r = Current().receiving;
+  if (r.empty()) return ISMEX_NOSEND;
+  DWORD f = r.back()->sender ? ISMEX_SEND : ISMEX_NOTIFY;
+  if (r.back()->replied) f |= ISMEX_REPLIED;
+  return f;
+}
+
+BOOL ReplyMessage(LRESULT result) {
+  auto& r = Current().receiving;
+  if (r.empty() || r.back()->replied) return FALSE;
+  auto sm = r.back();
+  sm->replied = true;
+  sm->result = result;
+  sm->done = true;
+  if (sm->sender) sm->sender->Wake();
+  return TRUE;
+}
+
+DWORD GetMessageTime() { return Current().msgTime; }
+DWORD GetMessagePos() {
+  auto& p = Current().msgPos;
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+// ---- Timers -------------------------------------------------------------------------------------------------------
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+  auto& ts = Current();
+  if (hwnd) {
+    auto w = Get(hwnd);
+    if (!w) return 0;
+    if (w->thread.get() != &ts) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  }
+  if (gTimerFailures > 0) {
+    --gTimerFailures;
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return 0;
+  }
+  UINT interval = std::max(elapseMs, kMinTimerMs);
+  if (elapseMs > 0x7FFFFFFF) interval = 0x7FFFFFFF;
+  auto it = std::find_if(ts.timers.begin(), ts.timers.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && (hwnd || id); });
+  if (it == ts.timers.end()) {
+    if (!hwnd) id = gNextThreadTimer++;
+    ts.timers.push_back({});
+    it = ts.timers.end() - 1;
+    it->serial = gTimerSerial++;
+  }
+  it->hwnd = hwnd;
+  it->id = id;
+  it->interval = interval;
+  it->due = Now() + interval;
+  it->proc = proc;
+  ts.Wake();
+  return hwnd && id == 0 ? 1 : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto& v = Current().timers;
+  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  if (it == v.end()) return FALSE;
+  v.erase(it);
+  return TRUE;
+}
+
+// ---- Hooks --------------------------------------------------------------------------------------------------------
+
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+  if (!proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto ts = threadId == 0 || threadId == GetCurrentThreadId() ? CurrentShared() : FindThread(threadId);
+  if (!ts) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HHOOK h = reinterpret_cast<HHOOK>(gNextHook.fetch_add(2));
+  std::lock_guard lk(ts->mu);
+  ts->hooks.insert(ts->hooks.begin(), Hook{h, idHook, proc});
+  return h;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  std::vector<std::shared_ptr<ThreadState>> all;
+  {
+    std::lock_guard lk(RegistryMu());
+    for (auto& [id, weak] : Registry())
+      if (auto s = weak.lock()) all.push_back(s);
+  }
+  for (auto& ts : all) {
+    std::lock_guard lk(ts->mu);
+    auto it = std::find_if(ts->hooks.begin(), ts->hooks.end(), [&](const Hook& h) { return h.handle == hook; });
+    if (it != ts->hooks.end()) {
+      ts->hooks.erase(it);
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_HOOK_HANDLE);
+  return FALSE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wp, LPARAM lp) {
+  auto& hooks = Current().hooks;
+  auto it = std::find_if(hooks.begin(), hooks.end(), [&](const Hook& h) { return h.handle == hook; });
+  if (it == hooks.end()) return 0;
+  int kind = it->kind;
+  for (++it; it != hooks.end(); ++it)
+    if (it->kind == kind) return it->proc(code, wp, lp);
+  return 0;
+}
+
+}  // namespace win

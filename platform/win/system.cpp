@@ -1,0 +1,424 @@
+// System information: the metrics table, system parameters, monitors, version, cursors, the beep and the module
+// table of optional entry points.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/display/display.h"
+#include "platform/win/internal.h"
+
+namespace win::detail {
+namespace {
+
+// The classic frame at 96 PPI. Screen-dependent entries are computed.
+int TableMetric(int index) {
+  switch (index) {
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
+    case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
+    case SM_CYCAPTION: return 23;
+    case SM_CYSMCAPTION: return 17;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXFIXEDFRAME: case SM_CYFIXEDFRAME: return 3;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXPADDEDBORDER: return 4;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 20;
+    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 19;
+    case SM_CXSIZE: return 36;
+    case SM_CYSIZE: return 22;
+    case SM_CXSMSIZE: return 22;
+    case SM_CYSMSIZE: return 16;
+    case SM_CXMIN: case SM_CXMINTRACK: return 136;
+    case SM_CYMIN: case SM_CYMINTRACK: return 39;
+    case SM_CXMINIMIZED: return 160;
+    case SM_CYMINIMIZED: return 28;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
+    case SM_CXFOCUSBORDER: case SM_CYFOCUSBORDER: return 1;
+    case SM_CMOUSEBUTTONS: return 3;
+    case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: return 1;
+    case SM_SWAPBUTTON: return 0;
+  }
+  return -1;
+}
+
+bool ScalesWithDpi(int index) {
+  return index != SM_CMOUSEBUTTONS && index != SM_MOUSEWHEELPRESENT && index != SM_CMONITORS &&
+         index != SM_SWAPBUTTON;
+}
+
+std::mutex gSysMu;
+bool gClientAnimation = true;
+int gMinAnimate = 0;
+RECT gWorkOverride{};
+bool gHasWorkOverride = false;
+HCURSOR gCursor = nullptr;
+std::function<void(UINT)> gBeepHook;
+
+const HMONITOR kMonitor = reinterpret_cast<HMONITOR>(0x10001);
+
+LOGFONTW SystemFont(bool bold) {
+  LOGFONTW lf;
+  lf.lfHeight = -11;
+  lf.lfWeight = bold ? 700 : 400;
+  lf.lfCharSet = 1;
+  const char16_t face[] = u"Tahoma";
+  std::memcpy(lf.lfFaceName, face, sizeof face);
+  return lf;
+}
+
+// ---- module table ----
+const char* const kBuiltinLibraries[] = {"user32", "gdi32", "kernel32", "msimg32", "gdiplus", "dwmapi", "uxtheme",
+                                         "comctl32", "shell32", "advapi32", "wsock32", "ws2_32", "wship6", "wintrust"};
+
+struct Modules {
+  std::mutex mu;
+  std::map<std::string, std::map<std::string, FARPROC>> entries;  // library -> name -> entry
+  std::map<std::string, int> builtinIndex;
+};
+Modules& Mods() {
+  static auto* m = new Modules;
+  return *m;
+}
+
+std::string ToUtf8Lower(LPCWSTR s) {
+  std::string out;
+  for (; s && *s; ++s) {
+    char16_t c = *s;
+    if (c < 0x80) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+    else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(LPCWSTR s) {
+  std::string out;
+  for (; s && *s; ++s) {
+    char16_t c = *s;
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+    else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// "C:\Windows\System32\USER32.DLL" -> "user32"; empty when it is not a built-in library.
+std::string BuiltinName(const std::string& lowered) {
+  std::string base = lowered.substr(lowered.find_last_of("\\/") == std::string::npos ? 0 : lowered.find_last_of("\\/") + 1);
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dll") == 0) base.resize(base.size() - 4);
+  for (const char* b : kBuiltinLibraries)
+    if (base == b) return base;
+  return {};
+}
+
+// Built-in module handles are small odd numbers that no dlopen handle (a pointer) can be.
+HMODULE BuiltinHandle(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kBuiltinLibraries); ++i)
+    if (name == kBuiltinLibraries[i]) return reinterpret_cast<HMODULE>(0x1001 + 2 * i);
+  return nullptr;
+}
+const char* BuiltinFromHandle(HMODULE h) {
+  auto v = reinterpret_cast<UINT_PTR>(h);
+  if (v < 0x1001 || v >= 0x1001 + 2 * std::size(kBuiltinLibraries) || !(v & 1)) return nullptr;
+  return kBuiltinLibraries[(v - 0x1001) / 2];
+}
+const HMODULE kMainModule = reinterpret_cast<HMODULE>(0x400000);
+
+void RegisterOwnEntries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterEntryPoint("user32", "SetLayeredWindowAttributes", reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes));
+    RegisterEntryPoint("user32", "GetLayeredWindowAttributes", reinterpret_cast<FARPROC>(&GetLayeredWindowAttributes));
+    RegisterEntryPoint("user32", "UpdateLayeredWindow", reinterpret_cast<FARPROC>(&UpdateLayeredWindow));
+    RegisterEntryPoint("user32", "GetSystemMetricsForDpi", reinterpret_cast<FARPROC>(&GetSystemMetricsForDpi));
+    RegisterEntryPoint("user32", "TrackMouseEvent", reinterpret_cast<FARPROC>(&TrackMouseEvent));
+    RegisterEntryPoint("user32", "MonitorFromWindow", reinterpret_cast<FARPROC>(&MonitorFromWindow));
+    RegisterEntryPoint("user32", "MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint));
+    RegisterEntryPoint("user32", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));
+  });
+}
+
+}  // namespace
+}  // namespace win::detail
+
+namespace win {
+using namespace detail;
+
+int GetSystemMetrics(int index) {
+  auto& d = display::Current();
+  SIZE scr = d.ScreenSize();
+  RECT work = gHasWorkOverride ? gWorkOverride : d.WorkArea();
+  switch (index) {
+    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXFULLSCREEN: return scr.cx;
+    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return scr.cy;
+    case SM_CYFULLSCREEN: return work.bottom - work.top - TableMetric(SM_CYCAPTION);
+    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;
+    case SM_CXMAXTRACK: return scr.cx + 2 * (TableMetric(SM_CXFRAME) + TableMetric(SM_CXPADDEDBORDER)) + 10;
+    case SM_CYMAXTRACK: return scr.cy + 2 * (TableMetric(SM_CYFRAME) + TableMetric(SM_CXPADDEDBORDER)) + 10;
+    case SM_CXMAXIMIZED: return work.right - work.left + 2 * (TableMetric(SM_CXFRAME) + TableMetric(SM_CXPADDEDBORDER));
+    case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * (TableMetric(SM_CYFRAME) + TableMetric(SM_CXPADDEDBORDER));
+  }
+  int v = TableMetric(index);
+  return v < 0 ? 0 : v;
+}
+
+int GetSystemMetricsForDpi(int index, UINT dpi) {
+  int v = GetSystemMetrics(index);
+  if (dpi == 0 || dpi == 96 || TableMetric(index) < 0 || !ScalesWithDpi(index)) return v;
+  return static_cast<int>((static_cast<long long>(v) * dpi + 48) / 96);
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT) {
+  std::lock_guard lk(gSysMu);
+  auto setBool = [&](BOOL v) {
+    if (!data) return FALSE;
+    *static_cast<BOOL*>(data) = v;
+    return TRUE;
+  };
+  switch (action) {
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* m = static_cast<NONCLIENTMETRICSW*>(data);
+      if (!m || m->cbSize < sizeof(NONCLIENTMETRICSW) - sizeof(int)) return FALSE;
+      m->iBorderWidth = 1;
+      m->iScrollWidth = TableMetric(SM_CXVSCROLL);
+      m->iScrollHeight = TableMetric(SM_CYHSCROLL);
+      m->iCaptionWidth = TableMetric(SM_CXSIZE);
+      m->iCaptionHeight = TableMetric(SM_CYSIZE);
+      m->lfCaptionFont = SystemFont(true);
+      m->iSmCaptionWidth = TableMetric(SM_CXSMSIZE);
+      m->iSmCaptionHeight = TableMetric(SM_CYSMSIZE);
+      m->lfSmCaptionFont = SystemFont(true);
+      m->iMenuWidth = TableMetric(SM_CXMENUSIZE);
+      m->iMenuHeight = TableMetric(SM_CYMENUSIZE);
+      m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = SystemFont(false);
+      if (m->cbSize >= sizeof(NONCLIENTMETRICSW)) m->iPaddedBorderWidth = TableMetric(SM_CXPADDEDBORDER);
+      return TRUE;
+    }
+    case SPI_GETWORKAREA:
+      if (!data) return FALSE;
+      *static_cast<RECT*>(data) = gHasWorkOverride ? gWorkOverride : display::Current().WorkArea();
+      return TRUE;
+    case SPI_SETWORKAREA:
+      if (data) {
+        gWorkOverride = *static_cast<RECT*>(data);
+        gHasWorkOverride = true;
+      } else {
+        gHasWorkOverride = false;
+      }
+      return TRUE;
+    case SPI_GETANIMATION: {
+      auto* ai = static_cast<UINT*>(data);  // ANIMATIONINFO {cbSize, iMinAnimate}
+      if (!ai) return FALSE;
+      ai[1] = static_cast<UINT>(gMinAnimate);
+      return TRUE;
+    }
+    case SPI_SETANIMATION: {
+      auto* ai = static_cast<UINT*>(data);
+      if (!ai) return FALSE;
+      gMinAnimate = static_cast<int>(ai[1]);
+      return TRUE;
+    }
+    case SPI_GETCLIENTAREAANIMATION: return setBool(gClientAnimation);
+    case SPI_GETDROPSHADOW: case SPI_GETDRAGFULLWINDOWS: case SPI_GETUIEFFECTS: case SPI_GETGRADIENTCAPTIONS:
+    case SPI_GETHOTTRACKING: case SPI_GETSNAPTODEFBUTTON:
+      return setBool(TRUE);
+    case SPI_GETKEYBOARDCUES: case SPI_GETFLATMENU: case SPI_GETMENUANIMATION: case SPI_GETCOMBOBOXANIMATION:
+    case SPI_GETLISTBOXSMOOTHSCROLLING: case SPI_GETMENUFADE: case SPI_GETSELECTIONFADE:
+    case SPI_GETTOOLTIPANIMATION: case SPI_GETTOOLTIPFADE: case SPI_GETCURSORSHADOW:
+      return setBool(FALSE);
+    case SPI_GETWHEELSCROLLLINES: case SPI_GETBORDER: case SPI_GETFOCUSBORDERWIDTH: case SPI_GETFOCUSBORDERHEIGHT:
+    case SPI_GETMENUSHOWDELAY: {
+      if (!data) return FALSE;
+      UINT v = action == SPI_GETWHEELSCROLLLINES ? 3 : action == SPI_GETMENUSHOWDELAY ? 400 : 1;
+      *static_cast<UINT*>(data) = v;
+      return TRUE;
+    }
+  }
+  (void)param;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
+  SIZE s = display::Current().ScreenSize();
+  if (pt.x >= 0 && pt.y >= 0 && pt.x < s.cx && pt.y < s.cy) return kMonitor;
+  return flags == MONITOR_DEFAULTTONULL ? nullptr : kMonitor;
+}
+
+HMONITOR MonitorFromRect(const RECT* rc, DWORD flags) {
+  if (!rc) return nullptr;
+  SIZE s = display::Current().ScreenSize();
+  if (!Empty(Intersect(*rc, RECT{0, 0, s.cx, s.cy}))) return kMonitor;
+  return flags == MONITOR_DEFAULTTONULL ? nullptr : kMonitor;
+}
+
+HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  RECT r;
+  if (!GetWindowRect(hwnd, &r)) return flags == MONITOR_DEFAULTTONULL ? nullptr : kMonitor;
+  if (IsIconic(hwnd)) return kMonitor;
+  return MonitorFromRect(&r, flags);
+}
+
+BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
+  if (monitor != kMonitor || !info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+  SIZE s = display::Current().ScreenSize();
+  info->rcMonitor = {0, 0, s.cx, s.cy};
+  {
+    std::lock_guard lk(gSysMu);
+    info->rcWork = gHasWorkOverride ? gWorkOverride : display::Current().WorkArea();
+  }
+  info->dwFlags = MONITORINFOF_PRIMARY;
+  if (info->cbSize >= sizeof(MONITORINFO) + 32 * sizeof(WCHAR)) {  // MONITORINFOEXW: the device name follows
+    const char16_t name[] = u"\\\\.\\DISPLAY1";
+    std::memcpy(reinterpret_cast<char*>(info) + sizeof(MONITORINFO), name, sizeof name);
+  }
+  return TRUE;
+}
+
+BOOL GetVersionExW(OSVERSIONINFOW* info) {
+  if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->dwMajorVersion = 10;
+  info->dwMinorVersion = 0;
+  info->dwBuildNumber = 19045;
+  info->dwPlatformId = 2;  // VER_PLATFORM_WIN32_NT
+  info->szCSDVersion[0] = 0;
+  return TRUE;
+}
+
+// ---- Cursors and the beep -----------------------------------------------------------------------------------------
+
+HCURSOR LoadCursorW(HINSTANCE inst, LPCWSTR name) {
+  if (inst || !IS_INTRESOURCE(name)) return nullptr;  // only the standard cursors exist
+  auto id = reinterpret_cast<UINT_PTR>(name);
+  if (id < IDC_ARROW || id > IDC_HELP) return nullptr;
+  return reinterpret_cast<HCURSOR>(0x70000 + id);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old;
+  {
+    std::lock_guard lk(gSysMu);
+    old = gCursor;
+    gCursor = cursor;
+  }
+  if (old != cursor) {
+    auto v = reinterpret_cast<UINT_PTR>(cursor);
+    display::Current().SetCursorShape(v > 0x70000 && v <= 0x70000 + IDC_HELP ? static_cast<int>(v - 0x70000) : 0);
+  }
+  return old;
+}
+
+HCURSOR GetCursor() {
+  std::lock_guard lk(gSysMu);
+  return gCursor;
+}
+
+BOOL MessageBeep(UINT type) {
+  std::function<void(UINT)> hook;
+  {
+    std::lock_guard lk(gSysMu);
+    hook = gBeepHook;
+  }
+  if (hook) hook(type);
+  else display::Current().Bell();
+  return TRUE;
+}
+
+void SetBeepHook(std::function<void(UINT type)> hook) {
+  std::lock_guard lk(gSysMu);
+  gBeepHook = std::move(hook);
+}
+
+// ---- Module table -------------------------------------------------------------------------------------------------
+
+void RegisterEntryPoint(const std::string& library, const std::string& name, FARPROC fn) {
+  auto& m = Mods();
+  std::lock_guard lk(m.mu);
+  std::string lib;
+  for (char c : library) lib.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
+  if (lib.size() > 4 && lib.compare(lib.size() - 4, 4, ".dll") == 0) lib.resize(lib.size() - 4);
+  m.entries[lib][name] = fn;
+}
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+  RegisterOwnEntries();
+  if (!name || !*name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::string builtin = BuiltinName(ToUtf8Lower(name));
+  if (!builtin.empty()) return BuiltinHandle(builtin);
+  void* h = ::dlopen(ToUtf8(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<HMODULE>(h);
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+  RegisterOwnEntries();
+  if (!name) return kMainModule;
+  std::string builtin = BuiltinName(ToUtf8Lower(name));
+  if (!builtin.empty()) return BuiltinHandle(builtin);
+  void* h = ::dlopen(ToUtf8(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ::dlclose(h);  // GetModuleHandle takes no reference
+  return reinterpret_cast<HMODULE>(h);
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+  RegisterOwnEntries();
+  if (!module || !name || (reinterpret_cast<UINT_PTR>(name) >> 16) == 0) {  // ordinals are not supported
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (module == kMainModule) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (const char* lib = BuiltinFromHandle(module)) {
+    auto& m = Mods();
+    std::lock_guard lk(m.mu);
+    auto l = m.entries.find(lib);
+    if (l != m.entries.end()) {
+      auto e = l->second.find(name);
+      if (e != l->second.end()) return e->second;
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* sym = ::dlsym(reinterpret_cast<void*>(module), name);
+  if (!sym) SetLastError(ERROR_PROC_NOT_FOUND);
+  return reinterpret_cast<FARPROC>(sym);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (!module) return FALSE;
+  if (BuiltinFromHandle(module) || module == kMainModule) return TRUE;
+  return ::dlclose(reinterpret_cast<void*>(module)) == 0 ? TRUE : FALSE;
+}
+
+}  // namespace win

@@ -4,6 +4,7 @@
 // delimiter, and the thread's last error with the platform's error numbers and English texts.
 // File names are String and become UTF-8 paths.
 #include "platform/rtl/types.h"
+#include "platform/rtl/winbase.h"
 
 namespace rtl {
 
@@ -109,10 +110,7 @@ Integer FileAge(const String& FileName);
 bool FileAge(const String& FileName, TDateTime& FileDateTime);
 String GetCurrentDir();
 
-struct FILETIME {
-  Cardinal dwLowDateTime = 0;
-  Cardinal dwHighDateTime = 0;
-};
+using win::FILETIME;
 
 struct WIN32_FIND_DATAW {
   Cardinal dwFileAttributes = 0;

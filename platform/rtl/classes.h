@@ -96,7 +96,8 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* AComponent);
   void DestroyComponents();
 
-  // After FreeNotification(C), this component receives Notification(C, opRemove) when C is destroyed.
+  // After FreeNotification(C), C receives Notification(this, opRemove) when this component is destroyed, and
+  // this one hears of C's end the same way (the link is mutual). Siblings of one owner need no link.
   void FreeNotification(TComponent* AComponent);
   void RemoveFreeNotification(TComponent* AComponent);
 

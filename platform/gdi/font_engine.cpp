@@ -459,17 +459,8 @@ std::shared_ptr<const Glyph> FontImpl::RenderBar(int length, int offset, int thi
   if (length <= 0 || thickness <= 0) return bar;
   length = std::min(length, 1 << 15);
   thickness = std::min(thickness, kMaxPixelSize);
-  Glyph flat;
-  flat.y = offset;
-  flat.width = length;
-  flat.height = thickness;
-  if (quarter_ >= 0) {
-    flat.coverage.reset(new std::uint8_t[std::size_t(length) * thickness]);
-    std::memset(flat.coverage.get(), 255, std::size_t(length) * thickness);
-    *bar = quarter_ == 0 ? std::move(flat) : RotateQuarter(flat, quarter_);
-    return bar;
-  }
-  // Any other angle: sample the rotated rectangle (4x4 per pixel, or the centre alone without smoothing).
+  // Sample the rotated rectangle (4x4 per pixel, or the centre alone without smoothing); pixel centres never
+  // fall on the edges of a bar turned by quarter turns, so those come out exact.
   const double corners[4][2] = {{0, double(offset)}, {double(length), double(offset)},
                                 {0, double(offset + thickness)}, {double(length), double(offset + thickness)}};
   double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;

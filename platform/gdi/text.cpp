@@ -113,6 +113,26 @@ POINT Along(const Font& f, POINT origin, int u, int v) {
   return POINT{origin.x + dx, origin.y + dy};
 }
 
+// Paints the bar [u, u + length) x [v, v + thickness) of the text's own frame (v down from the baseline):
+// cell backgrounds, underlines and strike-outs. Quarter turns are plain rectangles.
+void Bar(gdi::DC& dc, const Font& f, POINT origin, int u, int length, int v, int thickness, COLORREF color,
+         const RECT* clip) {
+  if (length <= 0 || thickness <= 0) return;
+  if (f.Escapement() % 900 != 0) {
+    Blit(dc, *f.RenderBar(length, v, thickness), Along(f, origin, u, 0), color, clip);
+    return;
+  }
+  const POINT a = Along(f, origin, u, v), b = Along(f, origin, u + length, v + thickness);
+  RECT r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (clip) {
+    r.left = std::max(r.left, clip->left);
+    r.top = std::max(r.top, clip->top);
+    r.right = std::min(r.right, clip->right);
+    r.bottom = std::min(r.bottom, clip->bottom);
+  }
+  if (r.left < r.right && r.top < r.bottom) gdi::FillSolid(dc, r, color);
+}
+
 // What of a run to paint: the text itself (with its cell background in OPAQUE mode and the font's underline and
 // strike-out), and/or the underlines of prefixed characters (`marks`, one per UTF-16 unit).
 struct RunPaint {
@@ -127,25 +147,20 @@ void PaintRun(gdi::DC& dc, const Font& f, POINT origin, std::u16string_view s, c
   const fonts::FontMetrics& m = f.Metrics();
   const COLORREF ink = dc.state.textColor;
   const int total = Sum(adv);
-  if (how.text && dc.state.bkMode == OPAQUE && total != 0)
-    Blit(dc, *f.RenderBar(std::abs(total), -m.ascent, m.height), Along(f, origin, std::min(total, 0), 0),
-         dc.state.bkColor, how.clip);
+  if (how.text && dc.state.bkMode == OPAQUE)
+    Bar(dc, f, origin, std::min(total, 0), std::abs(total), -m.ascent, m.height, dc.state.bkColor, how.clip);
   int u = 0;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t at = i;
     const char32_t c = fonts::NextCodePoint(s, i);
     if (how.text) Blit(dc, *f.Render(c), Along(f, origin, u, 0), ink, how.clip);
-    if (how.marks && (*how.marks)[at] && adv[at] > 0)
-      Blit(dc, *f.RenderBar(adv[at], m.underlineOffset, m.underlineThickness), Along(f, origin, u, 0), ink,
-           how.clip);
+    if (how.marks && (*how.marks)[at])
+      Bar(dc, f, origin, u, adv[at], m.underlineOffset, m.underlineThickness, ink, how.clip);
     for (std::size_t k = at; k < i; ++k) u += adv[k];
   }
-  if (how.text && total > 0) {
-    if (m.underline)
-      Blit(dc, *f.RenderBar(total, m.underlineOffset, m.underlineThickness), origin, ink, how.clip);
-    if (m.strikeOut)
-      Blit(dc, *f.RenderBar(total, -m.strikeOutOffset, m.strikeOutThickness), origin, ink, how.clip);
-  }
+  if (how.text && m.underline) Bar(dc, f, origin, 0, total, m.underlineOffset, m.underlineThickness, ink, how.clip);
+  if (how.text && m.strikeOut)
+    Bar(dc, f, origin, 0, total, -m.strikeOutOffset, m.strikeOutThickness, ink, how.clip);
 }
 
 // ---- DrawText layout ------------------------------------------------------------------------------------------------

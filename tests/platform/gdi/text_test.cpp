@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -184,12 +185,27 @@ TEST_F(TextTest, ClippingKeepsInkInsideTheRectangle) {
 }
 
 TEST_F(TextTest, QuarterTurnEscapementRotatesTheInkExactly) {
+  // Glyphs, the underline and the opaque cell all turn with the text.
   const std::u16string text = u"ЛТР40";
   const int cx = 120, cy = 60;
+  auto font = [](LONG escapement) {
+    LOGFONTW lf = Logfont(-16, u"Verdana", NONANTIALIASED_QUALITY, FW_NORMAL, escapement);
+    lf.lfUnderline = 1;
+    return lf;
+  };
+  using Pixels = std::map<std::pair<int, int>, std::uint32_t>;
+  auto draw = [&] {
+    Fill(kWhite);
+    Out(cx, cy, text);
+    Pixels px;
+    for (auto [x, y] : Ink()) px[{x - cx, y - cy}] = Px(x, y);
+    return px;
+  };
   SetTextAlign(dc_, TA_BASELINE);
-  Out(cx, cy, text);
-  std::set<std::pair<int, int>> flat;
-  for (auto [x, y] : Ink()) flat.insert({x - cx, y - cy});
+  SetBkMode(dc_, OPAQUE);
+  SetBkColor(dc_, RGB(200, 200, 0));
+  Use(font(0));
+  const Pixels flat = draw();
   ASSERT_FALSE(flat.empty());
 
   struct Case {
@@ -203,14 +219,12 @@ TEST_F(TextTest, QuarterTurnEscapementRotatesTheInkExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.escapement);
-    Use(Logfont(-16, u"Verdana", NONANTIALIASED_QUALITY, FW_NORMAL, c.escapement));
-    Fill(kWhite);
-    Out(cx, cy, text);
-    std::set<std::pair<int, int>> expected, got;
-    for (auto [dx, dy] : flat) expected.insert(c.turn(dx, dy));
-    for (auto [x, y] : Ink()) got.insert({x - cx, y - cy});
-    EXPECT_EQ(got, expected);
+    Use(font(c.escapement));
+    Pixels expected;
+    for (auto [at, v] : flat) expected[c.turn(at.first, at.second)] = v;
+    EXPECT_EQ(draw(), expected);
   }
+  SetBkMode(dc_, TRANSPARENT);
   // Any other angle still draws, along its direction (45 degrees: up and to the right).
   Use(Logfont(-16, u"Verdana", ANTIALIASED_QUALITY, FW_NORMAL, 450));
   Fill(kWhite);

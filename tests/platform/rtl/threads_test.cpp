@@ -392,7 +392,7 @@ class PipeObject : public rtl::KernelObject {
 TEST(KernelWait, DescriptorObjectsWaitTogetherWithEvents) {
   auto pipe_object = std::make_shared<PipeObject>();
   HANDLE handles[] = {win::CreateEventW(nullptr, FALSE, FALSE, nullptr), rtl::kernel::Add(pipe_object)};
-  for (int signalled : {1, 0}) {
+  for (int signalled : {0, 1}) {  // the pipe stays readable: its case comes last
     SCOPED_TRACE(signalled);
     win::DWORD result = win::WAIT_FAILED;
     std::thread waiter([&] { result = win::WaitForMultipleObjects(2, handles, FALSE, win::INFINITE); });

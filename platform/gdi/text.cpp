@@ -1,5 +1,6 @@
 // The platform's text functions over the font engine: logical fonts, metrics, TextOut/ExtTextOut and DrawText.
 #include <algorithm>
+#include <mutex>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -30,10 +31,13 @@ fonts::FontRequest RequestFor(const LOGFONTW& lf) {
   return rq;
 }
 
-// The realised font of a font object, made on first use and kept with the object.
+// The realised font of a font object, made on first use and kept with the object. Stock fonts are shared by
+// every thread, so the first use is serialised.
 const Font* FontOf(HGDIOBJ handle) {
   auto* obj = gdi::Find<gdi::FontObject>(handle);
   if (!obj) return nullptr;
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (!obj->engine) {
     auto font = fonts::Realize(RequestFor(obj->logfont));
     if (!font) return nullptr;

@@ -13,7 +13,8 @@
 //        way through a pipe, a socket or a pseudo-terminal is read before time moves);
 //      * no waiter anywhere has been woken or has reached its deadline without having run yet;
 //      * no thread is inside a BusyScope.
-//    Each time a thread blocks, leaves a BusyScope or ends its registration, the driver re-checks the rule.
+//    The driver applies the rule each time its wait would block, and again every millisecond of real time
+//    while it waits, so a thread that blocks or finishes later lets time move on.
 // A waiter whose deadline the clock passes is woken. Switching virtual time on or off is done while no thread
 // waits with a deadline (a test's set-up or tear-down); time read by NowMs stays monotonic across the switch.
 //

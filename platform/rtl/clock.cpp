@@ -54,6 +54,7 @@ struct State {
   std::vector<Waiter*> waiters;
   std::unordered_map<std::thread::id, int> participants;
   int busy = 0;
+  std::vector<const std::function<bool()>*> quiet_checks;
   bool auto_advance = false;
   std::thread::id driver;
 };
@@ -104,6 +105,8 @@ bool TryJumpLocked(State& s, const Waiter& self) {
     if (!blocked) return false;
   }
   if (!inputs.empty() && poll(inputs.data(), inputs.size(), 0) != 0) return false;
+  for (const auto* quiet : s.quiet_checks)
+    if (!(*quiet)()) return false;
   if (earliest == kNever || earliest <= now_ms) return false;
   s.vnow_ns = static_cast<std::int64_t>(earliest) * kNsPerMs;
   WakeDueLocked(s);
@@ -350,6 +353,18 @@ BusyScope::~BusyScope() {
   State& s = S();
   std::lock_guard g(s.m);
   --s.busy;
+}
+
+QuietCheck::QuietCheck(std::function<bool()> quiet) : quiet_(std::move(quiet)) {
+  State& s = S();
+  std::lock_guard g(s.m);
+  s.quiet_checks.push_back(&quiet_);
+}
+
+QuietCheck::~QuietCheck() {
+  State& s = S();
+  std::lock_guard g(s.m);
+  s.quiet_checks.erase(std::find(s.quiet_checks.begin(), s.quiet_checks.end(), &quiet_));
 }
 
 }  // namespace rtl::clock

@@ -12,7 +12,9 @@
 //        WaitUntil/PollUntil, not yet woken by NotifyAll, with no poll descriptor ready (so input already on its
 //        way through a pipe, a socket or a pseudo-terminal is read before time moves);
 //      * no waiter anywhere has been woken or has reached its deadline without having run yet;
-//      * no thread is inside a BusyScope.
+//      * no thread is inside a BusyScope, and every QuietCheck answers true.
+//    A peer in another process is invisible to the rule: run test peers as registered threads of the test
+//    process, or register a QuietCheck that sees data still on its way (e.g. bytes the peer has not read yet).
 //    The driver applies the rule each time its wait would block, and again every millisecond of real time
 //    while it waits, so a thread that blocks or finishes later lets time move on.
 // A waiter whose deadline the clock passes is woken. Switching virtual time on or off is done while no thread
@@ -96,6 +98,19 @@ class BusyScope {
   ~BusyScope();
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// While it lives, auto-advance moves the clock only when quiet() answers true. quiet is called with the clock's
+// lock held, from the driver thread: it must be quick and must not call into the clock.
+class QuietCheck {
+ public:
+  explicit QuietCheck(std::function<bool()> quiet);
+  ~QuietCheck();
+  QuietCheck(const QuietCheck&) = delete;
+  QuietCheck& operator=(const QuietCheck&) = delete;
+
+ private:
+  std::function<bool()> quiet_;
 };
 
 }  // namespace rtl::clock

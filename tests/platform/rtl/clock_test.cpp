@@ -164,22 +164,27 @@ TEST_F(VirtualClock, AutoAdvanceJumpsToTheEarliestDeadlineOfAllWaiters) {
   EXPECT_EQ(clk::NowMs(), t0 + 60000);
 }
 
-// Time must not jump while a registered thread is running or a BusyScope is held: the data the busy thread
-// is about to send must arrive before the driver's deadline, on the same virtual instant.
+// Time must not jump while a registered thread is running, a BusyScope is held or a QuietCheck says data is on
+// its way: what the sender is about to deliver must arrive before the driver's deadline, on the same instant.
 TEST_F(VirtualClock, AutoAdvanceWaitsForBusyThreads) {
-  for (bool participant : {true, false}) {
-    SCOPED_TRACE(participant ? "registered thread" : "busy scope");
+  enum class Guard { kRegisteredThread, kBusyScope, kQuietCheck };
+  for (Guard guard : {Guard::kRegisteredThread, Guard::kBusyScope, Guard::kQuietCheck}) {
+    SCOPED_TRACE(static_cast<int>(guard));
     clk::SetAutoAdvance(true);
     std::uint64_t start = clk::NowMs();
     Pipe p;
-    std::atomic<bool> registered{false};
+    std::atomic<bool> registered{false}, sent{false};
+    std::optional<clk::QuietCheck> quiet;
+    if (guard == Guard::kQuietCheck) quiet.emplace([&] { return sent.load(); });
     std::thread sender([&] {
       std::optional<clk::ThreadScope> scope;
       std::optional<clk::BusyScope> busy;
-      if (participant) scope.emplace(); else busy.emplace();
+      if (guard == Guard::kRegisteredThread) scope.emplace();
+      if (guard == Guard::kBusyScope) busy.emplace();
       registered = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));  // real work, invisible to the clock
       p.Send();
+      sent = true;
     });
     while (!registered) std::this_thread::yield();
     pollfd f{p.fd[0], POLLIN, 0};

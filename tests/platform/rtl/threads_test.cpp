@@ -63,11 +63,15 @@ TEST(Thread, SynchronizeRunsOnTheMainThreadAndBlocksUntilDone) {
 
 // The main thread waits for a worker that sits in Synchronize: WaitFor serves the call instead of deadlocking.
 TEST(Thread, WaitForOnTheMainThreadServesSynchronize) {
+  std::atomic<bool> queued{false};
+  rtl::SetWakeMainThread([&] { queued = true; });  // called once the worker's call waits for the main thread
   bool served = false;
   auto* t = TThread::Create<LambdaThread>(false, [&](LambdaThread& self) {
     self.Synchronize([&] { served = true; });
     self.SetReturnValue(42);
   });
+  while (!queued) std::this_thread::yield();
+  rtl::SetWakeMainThread(nullptr);
   EXPECT_EQ(t->WaitFor(), 42u);
   EXPECT_TRUE(served);
   delete t;

@@ -114,6 +114,23 @@ struct TEXTMETRICW {
 
 struct ABC { int abcA = 0; UINT abcB = 0; int abcC = 0; };
 
+// Glyph outlines (GetGlyphOutlineW): 16.16 fixed-point values, y pointing up.
+struct FIXED { WORD fract = 0; SHORT value = 0; };
+struct MAT2 { FIXED eM11, eM12, eM21, eM22; };
+struct POINTFX { FIXED x, y; };
+struct GLYPHMETRICS {
+  UINT gmBlackBoxX = 0, gmBlackBoxY = 0;
+  POINT gmptGlyphOrigin;
+  SHORT gmCellIncX = 0, gmCellIncY = 0;
+};
+struct TTPOLYGONHEADER { DWORD cb = 0; DWORD dwType = 0; POINTFX pfxStart; };
+struct TTPOLYCURVE { WORD wType = 0; WORD cpfx = 0; POINTFX apfx[1]; };
+static_assert(sizeof(TTPOLYGONHEADER) == 16 && sizeof(TTPOLYCURVE) == 12);
+constexpr UINT GGO_METRICS = 0, GGO_BITMAP = 1, GGO_NATIVE = 2, GGO_BEZIER = 3, GGO_GRAY2_BITMAP = 4,
+               GGO_GRAY4_BITMAP = 5, GGO_GRAY8_BITMAP = 6, GGO_GLYPH_INDEX = 0x80, GGO_UNHINTED = 0x100;
+constexpr DWORD TT_POLYGON_TYPE = 24;
+constexpr WORD TT_PRIM_LINE = 1, TT_PRIM_QSPLINE = 2, TT_PRIM_CSPLINE = 3;
+
 struct DRAWTEXTPARAMS {
   UINT cbSize = sizeof(DRAWTEXTPARAMS);
   int iTabLength = 0;
@@ -514,6 +531,9 @@ BOOL GetTextExtentExPointW(HDC hdc, const WCHAR* text, int count, int maxExtent,
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm);
 BOOL GetCharWidth32W(HDC hdc, UINT first, UINT last, INT* widths);
 BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* abc);
+DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer, const MAT2* mat);
+HANDLE AddFontMemResourceEx(void* data, DWORD size, void* reserved, DWORD* fonts);  // private to the process
+BOOL RemoveFontMemResourceEx(HANDLE font);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 int SetTextCharacterExtra(HDC hdc, int extra);

@@ -9,7 +9,8 @@
 //
 // Later layers register waitable objects of their own: derive from KernelObject and either keep a signalled
 // state (change it under the kernel lock and call Changed()), or expose a descriptor (Fd()): the object is then
-// signalled while the descriptor polls readable, and waits on it poll that descriptor.
+// signalled while the descriptor polls readable, and waits on it poll that descriptor (on the main thread such a
+// wait polls by itself, without the message loop's wait).
 #include <cstdint>
 #include <memory>
 #include <mutex>

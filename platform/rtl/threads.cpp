@@ -34,10 +34,12 @@ struct SyncCall {
   std::exception_ptr error;
 };
 
-// Guarded by the kernel lock.
 struct Bridge {
+  // Guarded by the kernel lock.
   std::deque<std::shared_ptr<SyncCall>> calls;
   std::unordered_map<TThreadID, TThread*> live;  // for naming other threads
+  // Guarded by hooks_m, so that waking the main thread never needs the kernel lock.
+  std::mutex hooks_m;
   std::function<void()> wake;
   std::function<void(std::uint64_t)> wait;
 };
@@ -58,7 +60,7 @@ TThreadID MainId() {
 thread_local TThread* current_thread = nullptr;
 
 std::function<void()> WakeFunction() {
-  auto lk = kernel::Lock();
+  std::lock_guard g(B().hooks_m);
   return B().wake;
 }
 
@@ -76,11 +78,14 @@ void Post(const std::shared_ptr<SyncCall>& call) {
 
 namespace kernel::detail {
 bool SyncPendingLocked() { return !B().calls.empty(); }
-bool HasMainThreadWait() { return static_cast<bool>(B().wait); }
+bool HasMainThreadWait() {
+  std::lock_guard g(B().hooks_m);
+  return static_cast<bool>(B().wait);
+}
 void MainThreadWait(std::uint64_t deadline) {
   std::function<void(std::uint64_t)> wait;
   {
-    auto lk = kernel::Lock();
+    std::lock_guard g(B().hooks_m);
     wait = B().wait;
   }
   if (wait) wait(deadline);
@@ -94,12 +99,12 @@ void SetMainThread() { main_thread = win::GetCurrentThreadId(); }
 TThreadID MainThreadID() { return MainId(); }
 
 void SetWakeMainThread(std::function<void()> wake) {
-  auto lk = kernel::Lock();
+  std::lock_guard g(B().hooks_m);
   B().wake = std::move(wake);
 }
 
 void SetMainThreadWait(std::function<void(std::uint64_t deadline)> wait) {
-  auto lk = kernel::Lock();
+  std::lock_guard g(B().hooks_m);
   B().wait = std::move(wait);
 }
 

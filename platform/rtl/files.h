@@ -82,6 +82,9 @@ THandle FileOpen(const String& FileName, Cardinal Mode);
 Integer FileRead(THandle Handle, void* Buffer, Integer Count);         // -1 on error
 Integer FileWrite(THandle Handle, const void* Buffer, Integer Count);  // -1 on error
 Int64 FileSeek(THandle Handle, Int64 Offset, Integer Origin);           // -1 on error
+inline Int64 FileSeek(THandle Handle, Int64 Offset, TSeekOrigin Origin) {
+  return FileSeek(Handle, Offset, static_cast<Integer>(Origin));
+}
 bool FileSetSize(THandle Handle, Int64 Size);                           // moves nothing
 void FileClose(THandle Handle);
 

@@ -72,7 +72,7 @@ Integer THandleStream::Write(const void* Buffer, Integer Count) {
 }
 
 Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) {
-  return FileSeek(handle_, Offset, static_cast<Integer>(Origin));
+  return FileSeek(handle_, Offset, Origin);
 }
 
 void THandleStream::SetSize(Int64 NewSize) {

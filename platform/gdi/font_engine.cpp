@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <numbers>
 #include <unordered_map>
@@ -105,8 +106,12 @@ Smoothing SmoothingFor(std::uint8_t quality) {
   }
 }
 
+using Bytes = std::shared_ptr<const std::vector<unsigned char>>;
+
+// Where a face comes from: a file fontconfig found, or bytes the process added.
 struct FaceMatch {
   std::string file;
+  Bytes memory;
   int index = 0;
   std::u16string family;
   bool bold = false, italic = false;
@@ -168,6 +173,8 @@ class FontImpl final : public Font {
   }
   std::shared_ptr<const Glyph> Render(char32_t ch) const override;
   std::shared_ptr<const Glyph> RenderBar(int length, int offset, int thickness) const override;
+  bool Outline(std::uint32_t code, bool glyphIndex, bool hinted, const std::int32_t matrix[4],
+               GlyphOutline& out) const override;
   void Map(int u, int v, int& dx, int& dy) const override {
     dx = int(std::lround(u * cos_ + v * sin_));
     dy = int(std::lround(-u * sin_ + v * cos_));
@@ -183,9 +190,11 @@ class FontImpl final : public Font {
   };
 
   Entry& EntryFor(char32_t ch) const;
-  bool Load(FT_UInt index) const;  // loads the outline unrotated, with synthetic bold/italic applied
+  // Loads the outline unrotated, with synthetic bold/italic applied.
+  bool Load(FT_UInt index, FT_Int32 extraFlags = 0) const;
 
   FT_Face face_;
+  Bytes memory_;  // the face's bytes when it was added from memory
   FontMetrics metrics_;
   std::u16string family_;
   Smoothing smoothing_;
@@ -222,12 +231,14 @@ class Engine {
     std::vector<std::shared_ptr<const Font>> evicted;  // destroyed after the lock is released
     std::lock_guard lock(mutex_);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    FaceMatch match = Match(FamilyFor(rq.face, rq.pitchAndFamily), FamilyFor(u"", rq.pitchAndFamily), bold,
-                            rq.italic, rq.charSet != kSymbolCharset);
-    FT_Face face = nullptr;
-    if (match.file.empty() || FT_New_Face(library_, match.file.c_str(), match.index, &face) != 0) {
+    FaceMatch match = FromMemory(rq.face, bold, rq.italic);
+    if (!match.memory)
+      match = Match(FamilyFor(rq.face, rq.pitchAndFamily), FamilyFor(u"", rq.pitchAndFamily), bold, rq.italic,
+                    rq.charSet != kSymbolCharset);
+    FT_Face face = Open(match);
+    if (!face) {
       match = Match(kSans, kSans, bold, rq.italic, true);
-      if (match.file.empty() || FT_New_Face(library_, match.file.c_str(), match.index, &face) != 0) return nullptr;
+      if (!(face = Open(match))) return nullptr;
     }
     if (fonts_.size() >= kMaxCachedFonts) {
       for (auto it = fonts_.begin(); it != fonts_.end();) {
@@ -250,7 +261,74 @@ class Engine {
     FT_Done_Face(face);
   }
 
+  std::uintptr_t AddMemory(const void* data, std::size_t size, int* count) {
+    if (count) *count = 0;
+    if (!data || size == 0) return 0;
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(static_cast<const unsigned char*>(data),
+                                                                    static_cast<const unsigned char*>(data) + size);
+    std::vector<std::shared_ptr<const Font>> dropped;  // destroyed after the lock is released
+    std::lock_guard lock(mutex_);
+    std::vector<FaceMatch> faces;
+    for (int index = 0, total = 1; index < total; ++index) {
+      FaceMatch m;
+      m.memory = bytes;
+      m.index = index;
+      FT_Face face = Open(m);
+      if (!face) break;
+      total = int(face->num_faces);
+      if (FT_IS_SCALABLE(face) && face->family_name) {
+        m.family = FromUtf8(face->family_name);
+        m.bold = face->style_flags & FT_STYLE_FLAG_BOLD;
+        m.italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
+        faces.push_back(std::move(m));
+      }
+      FT_Done_Face(face);
+    }
+    if (faces.empty()) return 0;
+    if (count) *count = int(faces.size());
+    const std::uintptr_t id = ++lastMemoryId_;
+    memory_.emplace(id, std::move(faces));
+    ForgetFonts(dropped);
+    return id;
+  }
+
+  bool RemoveMemory(std::uintptr_t id) {
+    std::vector<std::shared_ptr<const Font>> dropped;
+    std::lock_guard lock(mutex_);
+    if (memory_.erase(id) == 0) return false;
+    ForgetFonts(dropped);  // fonts already made keep their bytes; new requests no longer see the family
+    return true;
+  }
+
  private:
+  FT_Face Open(const FaceMatch& m) {
+    FT_Face face = nullptr;
+    const FT_Error err =
+        m.memory ? FT_New_Memory_Face(library_, m.memory->data(), FT_Long(m.memory->size()), m.index, &face)
+        : m.file.empty() ? FT_Err_Cannot_Open_Resource
+                         : FT_New_Face(library_, m.file.c_str(), m.index, &face);
+    return err == 0 ? face : nullptr;
+  }
+
+  // The face a memory font offers for the name, closest in weight and slant; none when no family matches.
+  FaceMatch FromMemory(std::u16string_view face, bool bold, bool italic) const {
+    FaceMatch best;
+    int bestScore = -1;
+    for (const auto& [id, faces] : memory_) {
+      for (const FaceMatch& m : faces) {
+        if (!SameAscii(m.family, face)) continue;
+        const int score = (m.bold == bold) * 2 + (m.italic == italic);
+        if (score > bestScore) best = m, bestScore = score;
+      }
+    }
+    return best;
+  }
+
+  void ForgetFonts(std::vector<std::shared_ptr<const Font>>& dropped) {
+    for (auto& [key, font] : fonts_) dropped.push_back(std::move(font));
+    fonts_.clear();
+  }
+
   // `fallback` is the generic family of the request's pitch and family, for names nothing installed carries.
   FaceMatch Match(const std::string& family, const std::string& fallback, bool bold, bool italic, bool cyrillic) {
     std::string key = family + '|' + fallback + char('0' + bold) + char('0' + italic) + char('0' + cyrillic);
@@ -290,6 +368,8 @@ class Engine {
   FT_Library library_ = nullptr;
   std::unordered_map<std::string, FaceMatch> matches_;
   std::unordered_map<std::string, std::shared_ptr<const Font>> fonts_;
+  std::map<std::uintptr_t, std::vector<FaceMatch>> memory_;
+  std::uintptr_t lastMemoryId_ = 0;
 };
 
 // Never destroyed: fonts may be released by static objects of other units at exit.
@@ -299,7 +379,7 @@ Engine& TheEngine() {
 }
 
 FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
-    : face_(face), family_(match.family), smoothing_(SmoothingFor(rq.quality)) {
+    : face_(face), memory_(match.memory), family_(match.family), smoothing_(SmoothingFor(rq.quality)) {
   escapement_ = ((rq.escapement % 3600) + 3600) % 3600;
   quarter_ = escapement_ % 900 == 0 ? escapement_ / 900 : -1;
   static constexpr double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
@@ -380,8 +460,8 @@ FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
 
 FontImpl::~FontImpl() { TheEngine().DoneFace(face_); }
 
-bool FontImpl::Load(FT_UInt index) const {
-  if (FT_Load_Glyph(face_, index, loadFlags_) != 0) return false;
+bool FontImpl::Load(FT_UInt index, FT_Int32 extraFlags) const {
+  if (FT_Load_Glyph(face_, index, loadFlags_ | extraFlags) != 0) return false;
   FT_GlyphSlot slot = face_->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   if (synthItalic_) {
@@ -490,6 +570,51 @@ std::shared_ptr<const Glyph> FontImpl::RenderBar(int length, int offset, int thi
   return bar;
 }
 
+bool FontImpl::Outline(std::uint32_t code, bool glyphIndex, bool hinted, const std::int32_t matrix[4],
+                       GlyphOutline& out) const {
+  std::lock_guard lock(mutex_);
+  const FT_UInt index = glyphIndex ? code : FT_Get_Char_Index(face_, code);
+  if (!Load(index, hinted ? 0 : FT_LOAD_NO_HINTING)) return false;
+  FT_GlyphSlot slot = face_->glyph;
+  FT_Vector advance{slot->advance.x + (synthBold_ ? 64 : 0), 0};
+  const FT_Matrix turn{FT_Fixed(std::lround(cos_ * 0x10000)), FT_Fixed(std::lround(-sin_ * 0x10000)),
+                       FT_Fixed(std::lround(sin_ * 0x10000)), FT_Fixed(std::lround(cos_ * 0x10000))};
+  const FT_Matrix user{matrix[0], matrix[1], matrix[2], matrix[3]};
+  for (const FT_Matrix* m : {&turn, &user}) {
+    FT_Outline_Transform(&slot->outline, m);
+    FT_Vector_Transform(&advance, m);
+  }
+  out = GlyphOutline{};
+  out.advanceX = int((advance.x + 32) >> 6);
+  out.advanceY = int((advance.y + 32) >> 6);
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  if (slot->outline.n_points > 0) {
+    out.xMin = std::int32_t(box.xMin), out.yMin = std::int32_t(box.yMin);
+    out.xMax = std::int32_t(box.xMax), out.yMax = std::int32_t(box.yMax);
+  }
+  using Kind = OutlineSegment::Kind;
+  struct Sink {
+    static int Add(void* user, Kind kind, std::initializer_list<const FT_Vector*> points) {
+      OutlineSegment seg;
+      seg.kind = kind;
+      seg.count = int(points.size());
+      int i = 0;
+      for (const FT_Vector* p : points) seg.x[i] = std::int32_t(p->x), seg.y[i++] = std::int32_t(p->y);
+      static_cast<GlyphOutline*>(user)->segments.push_back(seg);
+      return 0;
+    }
+    static int Move(const FT_Vector* to, void* u) { return Add(u, Kind::Move, {to}); }
+    static int Line(const FT_Vector* to, void* u) { return Add(u, Kind::Line, {to}); }
+    static int Conic(const FT_Vector* c, const FT_Vector* to, void* u) { return Add(u, Kind::Conic, {c, to}); }
+    static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+      return Add(u, Kind::Cubic, {c1, c2, to});
+    }
+  };
+  const FT_Outline_Funcs funcs{Sink::Move, Sink::Line, Sink::Conic, Sink::Cubic, 0, 0};
+  return FT_Outline_Decompose(&slot->outline, &funcs, &out) == 0;
+}
+
 }  // namespace
 
 std::string FamilyFor(std::u16string_view face, std::uint8_t pitchAndFamily) {
@@ -520,6 +645,12 @@ LOGFONTW SystemFont(SystemFontKind kind, int ppi) {
 }
 
 std::shared_ptr<const Font> Realize(const FontRequest& request) { return TheEngine().Realize(request); }
+
+std::uintptr_t AddMemoryFont(const void* data, std::size_t size, int* faces) {
+  return TheEngine().AddMemory(data, size, faces);
+}
+
+bool RemoveMemoryFont(std::uintptr_t id) { return TheEngine().RemoveMemory(id); }
 
 char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
   char32_t c = text[i++];

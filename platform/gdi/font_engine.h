@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -48,13 +49,26 @@ struct Glyph {
 
 struct AbcWidths { int a = 0, b = 0, c = 0; };
 
+// A glyph's outline in 26.6 pixels with y pointing up, segment by segment as the face stores it: conics are the
+// quadratic splines of TrueType faces, cubics come from CFF faces.
+struct OutlineSegment {
+  enum class Kind { Move, Line, Conic, Cubic } kind = Kind::Move;
+  int count = 1;                   // points used: 1 (move, line), 2 (conic), 3 (cubic); the last is the end point
+  std::int32_t x[3] = {}, y[3] = {};
+};
+struct GlyphOutline {
+  std::vector<OutlineSegment> segments;
+  std::int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // control box, 26.6
+  int advanceX = 0, advanceY = 0;                        // pixels, y pointing up
+};
+
 // One realised font: a face file at a size with its rendering flags. Shared by every logical font that asks
 // for the same thing; safe to use from several threads.
 class Font {
  public:
   virtual ~Font() = default;
   virtual const FontMetrics& Metrics() const = 0;
-  virtual const std::u16string& Family() const = 0;  // the family fontconfig chose
+  virtual const std::u16string& Family() const = 0;  // the family chosen (installed or from memory)
   virtual Smoothing Quality() const = 0;
   virtual int Escapement() const = 0;                // normalised to 0..3599
   // Integer advance of a code point along the baseline (synthetic bold included); kerning is not applied.
@@ -67,12 +81,21 @@ class Font {
   // A filled bar along the baseline from the pen over `length` pixels, its top `offset` pixels below the
   // baseline (negative = above), rotated like the glyphs: underline and strike-out.
   virtual std::shared_ptr<const Glyph> RenderBar(int length, int offset, int thickness) const = 0;
+  // The outline of a code point (or of a glyph index), turned by the escapement and then by the 16.16 matrix
+  // {xx, xy, yx, yy}; false when the face has no outline for it.
+  virtual bool Outline(std::uint32_t code, bool glyphIndex, bool hinted, const std::int32_t matrix[4],
+                       GlyphOutline& out) const = 0;
   // Maps a displacement in the text's own frame (u along the baseline, v down from it) to device pixels.
   virtual void Map(int u, int v, int& dx, int& dy) const = 0;
 };
 
 // Realises a logical font; equal requests give the same Font.
 std::shared_ptr<const Font> Realize(const FontRequest& request);
+
+// Fonts the process adds from memory (AddFontMemResourceEx), reachable by their family name until removed.
+// Returns an id (0 when the bytes hold no scalable face) and the number of faces added.
+std::uintptr_t AddMemoryFont(const void* data, std::size_t size, int* faces);
+bool RemoveMemoryFont(std::uintptr_t id);
 
 // The fontconfig family a platform face name stands for (aliases such as Verdana or Times New Roman).
 std::string FamilyFor(std::u16string_view face, std::uint8_t pitchAndFamily);

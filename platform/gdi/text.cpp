@@ -469,6 +469,127 @@ BOOL GetCharABCWidthsW(HDC hdc, UINT first, UINT last, ABC* abc) {
   return TRUE;
 }
 
+// ---- Outlines and in-memory fonts ----------------------------------------------------------------------------------
+namespace {
+
+FIXED ToFixed(std::int32_t v26) {  // 26.6 to 16.16
+  const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(v26) << 10);
+  return FIXED{WORD(v & 0xFFFF), SHORT(v >> 16)};
+}
+
+std::int32_t FromFixed(const FIXED& f) { return std::int32_t(std::uint32_t(std::uint16_t(f.value)) << 16 | f.fract); }
+
+// Serialises an outline as the platform's polygon records: one TTPOLYGONHEADER per contour, then curves. Lines
+// that follow each other share a record; so do quadratic splines whose shared on-curve point is the midpoint of
+// their control points (as TrueType implies it). With `bezier` every quadratic becomes a cubic.
+std::vector<std::uint8_t> PolygonRecords(const fonts::GlyphOutline& outline, bool bezier) {
+  using Kind = fonts::OutlineSegment::Kind;
+  std::vector<std::uint8_t> out;
+  std::size_t header = 0, record = 0;
+  WORD recordType = 0;
+  std::int32_t lastX = 0, lastY = 0;          // current point
+  std::int32_t controlX = 0, controlY = 0;    // last quadratic control point of the open record
+  auto put = [&](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  auto point = [&](std::int32_t x, std::int32_t y) {
+    const POINTFX p{ToFixed(x), ToFixed(y)};
+    put(&p, sizeof p);
+    auto* rec = reinterpret_cast<TTPOLYCURVE*>(out.data() + record);
+    ++rec->cpfx;
+  };
+  auto open = [&](WORD type) {
+    record = out.size();
+    recordType = type;
+    const WORD head[2] = {type, 0};
+    put(head, sizeof head);
+  };
+  auto close = [&] {
+    if (header < out.size()) reinterpret_cast<TTPOLYGONHEADER*>(out.data() + header)->cb = DWORD(out.size() - header);
+  };
+  bool inContour = false;
+  for (const fonts::OutlineSegment& s : outline.segments) {
+    const int last = s.count - 1;
+    if (s.kind == Kind::Move) {
+      if (inContour) close();
+      inContour = true;
+      header = out.size();
+      TTPOLYGONHEADER h;
+      h.dwType = TT_POLYGON_TYPE;
+      h.pfxStart = POINTFX{ToFixed(s.x[0]), ToFixed(s.y[0])};
+      put(&h, sizeof h);
+      record = out.size();
+      recordType = 0;
+    } else if (s.kind == Kind::Line) {
+      if (recordType != TT_PRIM_LINE) open(TT_PRIM_LINE);
+      point(s.x[0], s.y[0]);
+    } else if (s.kind == Kind::Conic && !bezier) {
+      const bool joins = recordType == TT_PRIM_QSPLINE && 2 * std::int64_t(lastX) == std::int64_t(controlX) + s.x[0] &&
+                         2 * std::int64_t(lastY) == std::int64_t(controlY) + s.y[0];
+      if (joins) {
+        // The record's end point becomes implied: overwrite it with this control point.
+        out.resize(out.size() - sizeof(POINTFX));
+        --reinterpret_cast<TTPOLYCURVE*>(out.data() + record)->cpfx;
+      } else {
+        open(TT_PRIM_QSPLINE);
+      }
+      point(s.x[0], s.y[0]);
+      point(s.x[1], s.y[1]);
+      controlX = s.x[0], controlY = s.y[0];
+    } else {
+      if (recordType != TT_PRIM_CSPLINE) open(TT_PRIM_CSPLINE);
+      if (s.kind == Kind::Conic) {  // the cubic with the same curve
+        point(lastX + (2 * (s.x[0] - lastX)) / 3, lastY + (2 * (s.y[0] - lastY)) / 3);
+        point(s.x[1] + (2 * (s.x[0] - s.x[1])) / 3, s.y[1] + (2 * (s.y[0] - s.y[1])) / 3);
+        point(s.x[1], s.y[1]);
+      } else {
+        for (int i = 0; i < 3; ++i) point(s.x[i], s.y[i]);
+      }
+    }
+    lastX = s.x[last], lastY = s.y[last];
+  }
+  if (inContour) close();
+  return out;
+}
+
+}  // namespace
+
+DWORD GetGlyphOutlineW(HDC hdc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer, const MAT2* mat) {
+  gdi::DC* dc = gdi::FindDC(hdc);
+  const Font* f = dc ? DcFont(*dc) : nullptr;
+  const UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
+  if (!f || !mat || (kind != GGO_METRICS && kind != GGO_NATIVE && kind != GGO_BEZIER)) return GDI_ERROR;
+  const std::int32_t matrix[4] = {FromFixed(mat->eM11), FromFixed(mat->eM21), FromFixed(mat->eM12),
+                                  FromFixed(mat->eM22)};
+  fonts::GlyphOutline outline;
+  if (!f->Outline(ch, format & GGO_GLYPH_INDEX, !(format & GGO_UNHINTED), matrix, outline)) return GDI_ERROR;
+  if (gm) {
+    const int left = outline.xMin >> 6, right = (outline.xMax + 63) >> 6;
+    const int bottom = outline.yMin >> 6, top = (outline.yMax + 63) >> 6;
+    gm->gmBlackBoxX = UINT(std::max(1, right - left));
+    gm->gmBlackBoxY = UINT(std::max(1, top - bottom));
+    gm->gmptGlyphOrigin = POINT{left, top};
+    gm->gmCellIncX = SHORT(outline.advanceX);
+    gm->gmCellIncY = SHORT(-outline.advanceY);  // device direction: y pointing down
+  }
+  if (kind == GGO_METRICS) return 0;
+  const std::vector<std::uint8_t> records = PolygonRecords(outline, kind == GGO_BEZIER);
+  if (!buffer || size == 0) return DWORD(records.size());
+  if (size < records.size()) return GDI_ERROR;
+  std::copy(records.begin(), records.end(), static_cast<std::uint8_t*>(buffer));
+  return DWORD(records.size());
+}
+
+HANDLE AddFontMemResourceEx(void* data, DWORD size, void* reserved, DWORD* fonts) {
+  int count = 0;
+  const std::uintptr_t id = fonts::AddMemoryFont(data, size, &count);
+  if (fonts) *fonts = DWORD(count);
+  return reinterpret_cast<HANDLE>(id);
+}
+
+BOOL RemoveFontMemResourceEx(HANDLE font) { return fonts::RemoveMemoryFont(reinterpret_cast<std::uintptr_t>(font)); }
+
 // ---- Measuring ------------------------------------------------------------------------------------------------------
 BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* text, int count, SIZE* size) {
   return GetTextExtentExPointW(hdc, text, count, 0, nullptr, nullptr, size);

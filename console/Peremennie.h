@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "console/TDRecLst.h"
 #include "platform/rtl/strings.h"
@@ -53,6 +54,8 @@ struct Pr_par {
   ShortString<20> data;
   rtl::Byte avaria;
 };
+static_assert(std::is_trivially_copyable_v<zapis_parametra> && std::is_trivially_copyable_v<zapis_ustroistva> &&
+              std::is_trivially_copyable_v<Pr_par>);
 
 // Device kind codes.
 namespace kind {

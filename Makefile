@@ -14,7 +14,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@bash tools/run-tests.sh $(BUILD) $(JOBS)
 
 run: build
 	@if [ -x $(BUILD)/app/ltr40 ]; then exec $(BUILD)/app/ltr40; \

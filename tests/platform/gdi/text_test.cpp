@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -395,6 +398,125 @@ TEST(SystemFonts, NonClientFontsAreNinePointSans) {
   EXPECT_EQ(fonts::SystemFont(fonts::SystemFontKind::Menu, 120).lfHeight, -15);
   EXPECT_EQ(fonts::SystemFont(fonts::SystemFontKind::DefaultGui, 96).lfHeight, -11);
   EXPECT_EQ(fonts::FamilyFor(caption.lfFaceName, caption.lfPitchAndFamily), "DejaVu Sans");
+}
+
+// ---- Outlines and in-memory fonts ----------------------------------------------------------------------------------
+
+struct Contour {
+  POINTFX start;
+  std::vector<std::pair<WORD, std::vector<POINTFX>>> curves;
+};
+
+// Parses GGO_NATIVE/GGO_BEZIER records, checking every size field stays inside the buffer.
+std::vector<Contour> ParseOutline(const std::vector<std::uint8_t>& buf) {
+  std::vector<Contour> contours;
+  std::size_t at = 0;
+  while (at < buf.size()) {
+    TTPOLYGONHEADER h;
+    EXPECT_LE(at + sizeof h, buf.size());
+    std::memcpy(&h, buf.data() + at, sizeof h);
+    EXPECT_EQ(h.dwType, TT_POLYGON_TYPE);
+    EXPECT_LE(at + h.cb, buf.size());
+    if (h.cb < sizeof h || at + h.cb > buf.size()) return contours;
+    Contour c{h.pfxStart, {}};
+    for (std::size_t p = at + sizeof h; p < at + h.cb;) {
+      WORD head[2];
+      std::memcpy(head, buf.data() + p, sizeof head);
+      std::vector<POINTFX> pts(head[1]);
+      std::memcpy(pts.data(), buf.data() + p + 4, pts.size() * sizeof(POINTFX));
+      c.curves.push_back({head[0], pts});
+      p += 4 + pts.size() * sizeof(POINTFX);
+    }
+    contours.push_back(std::move(c));
+    at += h.cb;
+  }
+  return contours;
+}
+
+TEST_F(TextTest, GlyphOutlineOfOHasTwoContoursWithYUp) {
+  Use(Logfont(-512, u"Tahoma", ANTIALIASED_QUALITY));
+  const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS gm;
+  const DWORD size = GetGlyphOutlineW(dc_, u'O', GGO_NATIVE, &gm, 0, nullptr, &identity);
+  ASSERT_NE(size, GDI_ERROR);
+  ASSERT_GT(size, 0u);
+  std::vector<std::uint8_t> buf(size);
+  EXPECT_EQ(GetGlyphOutlineW(dc_, u'O', GGO_NATIVE, &gm, size - 1, buf.data(), &identity), GDI_ERROR);
+  ASSERT_EQ(GetGlyphOutlineW(dc_, u'O', GGO_NATIVE, &gm, size, buf.data(), &identity), size);
+  const auto contours = ParseOutline(buf);
+  ASSERT_EQ(contours.size(), 2u);
+  double maxY = -1e9, minY = 1e9;
+  for (const Contour& c : contours) {
+    for (const auto& [type, pts] : c.curves) {
+      EXPECT_TRUE(type == TT_PRIM_LINE || type == TT_PRIM_QSPLINE) << type;
+      for (const POINTFX& p : pts) {
+        const double y = p.y.value + p.y.fract / 65536.0;
+        maxY = std::max(maxY, y), minY = std::min(minY, y);
+      }
+    }
+  }
+  // y up: the letter rises from the baseline to about the cap height of a 512-pixel em.
+  EXPECT_GT(maxY, 300);
+  EXPECT_LT(maxY, 420);
+  EXPECT_GT(minY, -20);
+  EXPECT_LT(minY, 10);
+  EXPECT_EQ(gm.gmptGlyphOrigin.y, int(std::ceil(maxY)));
+  EXPECT_EQ(gm.gmCellIncX, Extent(u"O").cx);
+
+  // Beziers: the same contours, in cubic pieces of three points.
+  const DWORD bezierSize = GetGlyphOutlineW(dc_, u'O', GGO_BEZIER, &gm, 0, nullptr, &identity);
+  std::vector<std::uint8_t> bez(bezierSize);
+  ASSERT_EQ(GetGlyphOutlineW(dc_, u'O', GGO_BEZIER, &gm, bezierSize, bez.data(), &identity), bezierSize);
+  const auto cubic = ParseOutline(bez);
+  ASSERT_EQ(cubic.size(), 2u);
+  for (const auto& [type, pts] : cubic[0].curves) {
+    if (type == TT_PRIM_CSPLINE) {
+      EXPECT_EQ(pts.size() % 3, 0u);
+    }
+  }
+  // A half-size matrix halves the outline; no matrix is an error.
+  const MAT2 half{{0x8000, 0}, {0, 0}, {0, 0}, {0x8000, 0}};
+  GLYPHMETRICS small;
+  GetGlyphOutlineW(dc_, u'O', GGO_METRICS, &small, 0, nullptr, &half);
+  EXPECT_NEAR(int(small.gmBlackBoxY), int(gm.gmBlackBoxY) / 2, 2);
+  EXPECT_EQ(GetGlyphOutlineW(dc_, u'O', GGO_NATIVE, &gm, 0, nullptr, nullptr), GDI_ERROR);
+}
+
+TEST_F(TextTest, MemoryFontIsReachableByItsFamilyName) {
+  // An installed face renamed in its name table stands for a font only this process has.
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  auto rename = [&](std::string from, std::string to, bool wide) {
+    if (wide) {
+      std::string f, t;
+      for (char c : from) f += '\0', f += c;
+      for (char c : to) t += '\0', t += c;
+      from = f, to = t;
+    }
+    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), from.begin(), from.end())) != bytes.end();)
+      it = std::copy(to.begin(), to.end(), it);
+  };
+  for (bool wide : {false, true}) rename("DejaVu Sans Mono", "Memory Test Mono", wide);
+
+  auto monospaced = [&] {
+    Use(Logfont(-14, u"Memory Test Mono"));
+    return Extent(u"iiii").cx == Extent(u"WWWW").cx;
+  };
+  EXPECT_FALSE(monospaced());  // unknown name: the sans fallback
+  DWORD count = 0;
+  HANDLE h = AddFontMemResourceEx(bytes.data(), DWORD(bytes.size()), nullptr, &count);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(count, 1u);
+  EXPECT_TRUE(monospaced());
+  ASSERT_TRUE(RemoveFontMemResourceEx(h));
+  EXPECT_TRUE(Extent(u"iiii").cx == Extent(u"WWWW").cx);  // a font made from it keeps working
+  EXPECT_FALSE(monospaced());
+  EXPECT_FALSE(RemoveFontMemResourceEx(h));
+
+  char junk[64] = "not a font";
+  EXPECT_EQ(AddFontMemResourceEx(junk, sizeof junk, nullptr, &count), nullptr);
+  EXPECT_EQ(count, 0u);
 }
 
 // ---- TextOut placement ----------------------------------------------------------------------------------------------

@@ -326,25 +326,26 @@ int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTE
     }
   }
   const UINT ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  std::vector<std::vector<int>> advances;
   std::vector<int> widths;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Line& l = lines[i];
-    int w = Sum(Advances(st, l.text));
-    if (ellipsis && w > avail) {
+    advances.push_back(Advances(st, l.text));
+    if (ellipsis && Sum(advances.back()) > avail) {
       // The end ellipsis marks the end of the text only; a line before it is cut without a mark. The other
       // ellipses mark every line that is too wide.
       const bool path = (format & DT_PATH_ELLIPSIS) && l.text.find(u'\\') != std::u16string::npos;
       const bool mark = (format & (DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) || i + 1 == lines.size();
       l = path ? PathEllipsis(l, st, avail) : EndEllipsis(l, st, avail, mark ? kEllipsis : u"");
-      w = Sum(Advances(st, l.text));
+      advances.back() = Advances(st, l.text);
     }
-    widths.push_back(w);
+    widths.push_back(Sum(advances.back()));
   }
   const int maxWidth = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
   const int height = int(lines.size()) * lineHeight;
   if (params) params->uiLengthDrawn = UINT(text.size());
   if ((format & DT_MODIFYSTRING) && writable && ellipsis && lines.size() == 1) {
-    // Never past the caller's count: the shortened text is at most as long as the original plus "...".
+    // The shown text goes back into the caller's buffer, but never past the caller's count.
     const std::u16string& shown = lines[0].text;
     const std::size_t n = std::min(shown.size(), text.size());
     std::copy_n(shown.begin(), n, writable);
@@ -370,7 +371,7 @@ int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTE
     if (format & DT_CENTER) x += (avail - widths[i]) / 2;
     else if (format & DT_RIGHT) x = r->right - rightMargin - widths[i];
     how.marks = (format & DT_HIDEPREFIX) ? nullptr : &lines[i].marks;
-    PaintRun(*dc, *font, Along(*font, POINT{x, y}, 0, m.ascent), lines[i].text, Advances(st, lines[i].text), how);
+    PaintRun(*dc, *font, Along(*font, POINT{x, y}, 0, m.ascent), lines[i].text, advances[i], how);
   }
   return single && (format & (DT_VCENTER | DT_BOTTOM)) ? top - r->top + height : height;
 }

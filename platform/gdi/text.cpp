@@ -93,6 +93,9 @@ std::vector<int> Advances(const TextStyle& st, std::u16string_view s) {
 
 int Sum(const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); }
 
+// A run's glyphs are blended through one mask up to this size (a long turned run falls back to glyph by glyph).
+constexpr std::int64_t kMaxMaskPixels = 1 << 22;
+
 // Blends one coverage bitmap whose pen is at logical `pen`, cut to `clip` (logical) when given.
 void Blit(gdi::DC& dc, const Glyph& g, POINT pen, COLORREF color, const RECT* clip) {
   if (g.width <= 0 || g.height <= 0) return;
@@ -153,14 +156,47 @@ void PaintRun(gdi::DC& dc, const Font& f, POINT origin, std::u16string_view s, c
   const int total = Sum(adv);
   if (how.text && dc.state.bkMode == OPAQUE)
     Bar(dc, f, origin, std::min(total, 0), std::abs(total), -m.ascent, m.height, dc.state.bkColor, how.clip);
+  // The glyphs are gathered into one coverage mask, so the run costs one blend rather than one per glyph.
+  std::vector<std::pair<std::shared_ptr<const Glyph>, POINT>> glyphs;
+  RECT box{0, 0, 0, 0};
   int u = 0;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t at = i;
     const char32_t c = fonts::NextCodePoint(s, i);
-    if (how.text) Blit(dc, *f.Render(c), Along(f, origin, u, 0), ink, how.clip);
+    if (how.text) {
+      auto g = f.Render(c);
+      const POINT pen = Along(f, origin, u, 0);
+      if (g->width > 0 && g->height > 0) {
+        const RECT r{pen.x + g->x, pen.y + g->y, pen.x + g->x + g->width, pen.y + g->y + g->height};
+        box = glyphs.empty() ? r
+                             : RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                                    std::max(box.bottom, r.bottom)};
+        glyphs.emplace_back(std::move(g), pen);
+      }
+    }
     if (how.marks && (*how.marks)[at])
       Bar(dc, f, origin, u, adv[at], m.underlineOffset, m.underlineThickness, ink, how.clip);
     for (std::size_t k = at; k < i; ++k) u += adv[k];
+  }
+  const std::int64_t area = std::int64_t(box.right - box.left) * (box.bottom - box.top);
+  if (glyphs.size() > 1 && area <= kMaxMaskPixels) {
+    Glyph mask;
+    mask.x = box.left, mask.y = box.top;
+    mask.width = box.right - box.left, mask.height = box.bottom - box.top;
+    mask.channels = glyphs.front().first->channels;
+    const std::size_t bytes = std::size_t(area) * mask.channels;
+    mask.coverage.reset(new std::uint8_t[bytes]());
+    for (const auto& [g, pen] : glyphs) {
+      const int dx = pen.x + g->x - box.left, dy = pen.y + g->y - box.top;
+      for (int row = 0; row < g->height; ++row) {
+        const std::uint8_t* src = g->coverage.get() + std::size_t(row) * g->width * g->channels;
+        std::uint8_t* dst = mask.coverage.get() + (std::size_t(dy + row) * mask.width + dx) * mask.channels;
+        for (int k = 0; k < g->width * g->channels; ++k) dst[k] = std::max(dst[k], src[k]);
+      }
+    }
+    Blit(dc, mask, POINT{0, 0}, ink, how.clip);
+  } else {
+    for (const auto& [g, pen] : glyphs) Blit(dc, *g, pen, ink, how.clip);
   }
   if (how.text && m.underline) Bar(dc, f, origin, 0, total, m.underlineOffset, m.underlineThickness, ink, how.clip);
   if (how.text && m.strikeOut)

@@ -557,6 +557,18 @@ TEST_F(TextTest, AlignmentCurrentPositionAndCharacterExtra) {
   SetTextCharacterExtra(dc_, 0);
 }
 
+TEST_F(TextTest, RightToLeftLayoutMirrorsThePlaceNotTheGlyphs) {
+  const std::u16string text = u"Справа";
+  const SIZE sz = Extent(text);
+  Out(W - 10 - sz.cx, 5, text);
+  const auto expected = Ink();
+  Fill(kWhite);
+  SetLayout(dc_, LAYOUT_RTL);
+  Out(10, 5, text);
+  SetLayout(dc_, 0);
+  EXPECT_EQ(Ink(), expected);
+}
+
 TEST_F(TextTest, ExtTextOutTakesCallerAdvances) {
   const INT dx[] = {20, 20, 20};
   ExtTextOutW(dc_, 10, 10, 0, nullptr, u"ііі", 3, dx);

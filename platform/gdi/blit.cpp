@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/bitmap_format.h"
 #include "platform/gdi/paint.h"
@@ -13,7 +16,23 @@
 namespace win::gdi {
 namespace {
 
-constexpr std::uint32_t Div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+// All four channels of a pixel times f / 255, rounded, two channels per multiplication.
+inline std::uint32_t Scale(std::uint32_t p, std::uint32_t f) {
+  std::uint32_t rb = (p & 0x00FF00FF) * f + 0x00800080;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  std::uint32_t ag = ((p >> 8) & 0x00FF00FF) * f + 0x00800080;
+  ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+  return rb | ag;
+}
+// Channel-wise sum clamped at 255 (a source that is not truly premultiplied must not carry into its neighbour).
+inline std::uint32_t AddSaturated(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t rb = (a & 0x00FF00FF) + (b & 0x00FF00FF);
+  std::uint32_t ag = ((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF);
+  const std::uint32_t crb = rb & 0x01000100, cag = ag & 0x01000100;
+  rb = (rb | (crb - (crb >> 8))) & 0x00FF00FF;
+  ag = (ag | (cag - (cag >> 8))) & 0x00FF00FF;
+  return rb | (ag << 8);
+}
 
 // One axis of a blit: for each destination pixel, the source pixels it takes and their weights.
 struct AxisMap {
@@ -42,6 +61,29 @@ struct AxisMap {
     return true;
   }
 };
+
+// Premultiplied source over destination for a row: S + D * (255 - Sa) / 255, clamped per channel. Four pixels
+// at a time in 16-bit lanes where SSE2 is there, with the same rounding as Scale().
+void OverRow(std::uint32_t* d, const std::uint32_t* s, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi32(255);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(sv, 24));
+    inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));  // each pixel's factor in both of its 16-bit halves
+    auto scale = [&](__m128i px, __m128i f) {
+      __m128i v = _mm_add_epi16(_mm_mullo_epi16(px, f), half);
+      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    const __m128i lo = scale(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(inv, inv));
+    const __m128i hi = scale(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(inv, inv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_adds_epu8(sv, _mm_packus_epi16(lo, hi)));
+  }
+#endif
+  for (; i < n; ++i) d[i] = AddSaturated(s[i], Scale(d[i], 255 - (s[i] >> 24)));
+}
 
 // A blit resolved to physical coordinates on both sides.
 struct Blit {
@@ -119,12 +161,19 @@ struct Blit {
   }
 
   // Fills `out` with the source pixels for destination pixels [l, r) of physical row y; `valid` marks the
-  // pixels that have a source. Returns a pointer straight into the source when no work is needed.
-  const std::uint32_t* Row(int y, int l, int r, std::vector<std::uint32_t>& out, std::vector<char>& valid) const {
+  // pixels that have a source, `*mask` is null when all have. Returns a pointer straight into the source when
+  // no work is needed.
+  const std::uint32_t* Row(int y, int l, int r, std::vector<std::uint32_t>& out, std::vector<char>& valid,
+                           const char** mask) const {
     const int j = y - dRect.top;
     const int n = r - l;
+    *mask = nullptr;
+    if (!halftone && identity && !monoToColor && !colorToMono && ys->nearest[j] >= 0 &&
+        xs->nearest[l - dRect.left] >= 0 && xs->nearest[r - 1 - dRect.left] >= 0)
+      return SourceRow(ys->nearest[j]) + xs->nearest[l - dRect.left];
     out.resize(n);
     valid.assign(n, 1);
+    *mask = valid.data();
     if (!halftone) {
       const int sy = ys->nearest[j];
       if (sy < 0) {
@@ -132,9 +181,6 @@ struct Blit {
         return out.data();
       }
       const std::uint32_t* srow = SourceRow(sy);
-      if (identity && !monoToColor && !colorToMono && xs->nearest[l - dRect.left] >= 0 &&
-          xs->nearest[r - 1 - dRect.left] >= 0)
-        return srow + xs->nearest[l - dRect.left];
       for (int i = 0; i < n; ++i) {
         const int sx = xs->nearest[l - dRect.left + i];
         if (sx < 0) valid[i] = 0;
@@ -173,8 +219,9 @@ struct Blit {
     std::vector<char> valid;
     dpa.clip().ForEachRect(dRect, [&](const RECT& r) {
       for (int y = r.top; y < r.bottom; ++y) {
-        const std::uint32_t* s = Row(y, r.left, r.right, buf, valid);
-        op(dpa.Row(y) + r.left, s, valid.data(), r.right - r.left, r.left, y);
+        const char* mask = nullptr;
+        const std::uint32_t* s = Row(y, r.left, r.right, buf, valid, &mask);
+        op(dpa.Row(y) + r.left, s, mask, r.right - r.left, r.left, y);
       }
     });
   }
@@ -205,16 +252,12 @@ BOOL RopBlit(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, int
     return on ? fore : back;
   };
   b.Run([&](std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int x0, int y0) {
-    if (fore == 0xCC && !mask) {
-      bool all = true;
-      for (int i = 0; i < n && all; ++i) all = valid[i];
-      if (all) {
-        std::memcpy(d, s, std::size_t(n) * 4);
-        return;
-      }
+    if (fore == 0xCC && !mask && !valid) {
+      std::memcpy(d, s, std::size_t(n) * 4);
+      return;
     }
     for (int i = 0; i < n; ++i) {
-      if (!valid[i]) continue;
+      if (valid && !valid[i]) continue;
       const std::uint8_t code = codeAt(x0 + i, y0);
       std::uint32_t p = 0;
       if (RopUsesPattern(code) && !brush.At(x0 + i, y0, &p)) continue;
@@ -259,7 +302,7 @@ BOOL TransparentBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int 
   const std::uint32_t k = PixelFromColor(key);
   b.Run([&](std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int, int) {
     for (int i = 0; i < n; ++i)
-      if (valid[i] && (s[i] & 0xFFFFFF) != k) d[i] = s[i];
+      if ((!valid || valid[i]) && (s[i] & 0xFFFFFF) != k) d[i] = s[i];
   });
   return TRUE;
 }
@@ -278,33 +321,20 @@ BOOL AlphaBlend(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys, 
   if (!b.Map(x, y, w, h, xs, ys, ws, hs)) return TRUE;
   const std::uint32_t sca = bf.SourceConstantAlpha;
   const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) != 0;
+  // Premultiplied source over the destination: D = S * sca + D * (1 - Sa * sca); constant alpha alone:
+  // D = S * sca + D * (1 - sca). Opaque and empty source pixels fall out of the same formula exactly.
+  auto blend = [&](std::uint32_t sp, std::uint32_t dp) {
+    if (!perPixel) return AddSaturated(Scale(sp, sca), Scale(dp, 255 - sca));
+    if (sca != 255) sp = Scale(sp, sca);
+    return AddSaturated(sp, Scale(dp, 255 - (sp >> 24)));
+  };
   b.Run([&](std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int, int) {
-    for (int i = 0; i < n; ++i) {
-      if (!valid[i]) continue;
-      const std::uint32_t sp = s[i], dp = d[i];
-      if (perPixel) {
-        // Premultiplied source over the destination: D = S * sca + D * (1 - Sa * sca).
-        const std::uint32_t sa = sca == 255 ? sp >> 24 : Div255((sp >> 24) * sca);
-        if (sa == 255 && sca == 255) {
-          d[i] = sp;
-          continue;
-        }
-        if (sp == 0) continue;
-        const std::uint32_t inv = 255 - sa;
-        std::uint32_t out = 0;
-        for (int k = 0; k < 32; k += 8) {
-          const std::uint32_t sc = (sp >> k) & 0xFF, dc = (dp >> k) & 0xFF;
-          const std::uint32_t v = (sca == 255 ? sc : Div255(sc * sca)) + Div255(dc * inv);
-          out |= std::min<std::uint32_t>(v, 255) << k;
-        }
-        d[i] = out;
-      } else {
-        std::uint32_t out = 0;
-        for (int k = 0; k < 32; k += 8)
-          out |= Div255(((sp >> k) & 0xFF) * sca + ((dp >> k) & 0xFF) * (255 - sca)) << k;
-        d[i] = out;
-      }
+    if (!valid && perPixel && sca == 255) {  // the common case, kept branch-free for the compiler
+      OverRow(d, s, n);
+      return;
     }
+    for (int i = 0; i < n; ++i)
+      if (!valid || valid[i]) d[i] = blend(s[i], d[i]);
   });
   return TRUE;
 }

@@ -143,6 +143,24 @@ TEST(AlphaBlend, PerPixelPremultipliedAndConstant) {
   EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 1, 1, src.dc, 2, 0, 2, 1, bf));  // source outside the bitmap
 }
 
+TEST(AlphaBlend, WideRowsMatchTheFormulaPerChannel) {
+  // Long enough for the four-pixel path and its tail; alphas across the range, a source that overflows.
+  const std::uint32_t srcPx[9] = {0x00000000, 0x01010101, 0x7F402010, 0x80808080, 0xFE000000,
+                                  0xFFFFFFFF, 0x40FF0000, 0x20102030, 0xC0C0C0C0};
+  Canvas32 src(9, 1), dst(9, 1);
+  for (int x = 0; x < 9; ++x) src.at(x, 0) = srcPx[x];
+  dst.fill(0x80C86432);
+  AlphaBlend(dst.dc, 0, 0, 9, 1, src.dc, 0, 0, 9, 1, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+  for (int x = 0; x < 9; ++x) {
+    std::uint32_t expected = 0;
+    for (int k = 0; k < 32; k += 8) {
+      const std::uint32_t sc = (srcPx[x] >> k) & 0xFF, dc = (0x80C86432u >> k) & 0xFF, inv = 255 - (srcPx[x] >> 24);
+      expected |= std::min<std::uint32_t>(255, sc + (dc * inv + 127) / 255) << k;
+    }
+    EXPECT_EQ(dst.at(x, 0), expected) << x;
+  }
+}
+
 TEST(TransparentBlt, SkipsTheKeyColour) {
   Canvas32 src(2, 1), dst(2, 1);
   src.at(0, 0) = 0x00FF00FF;

@@ -35,9 +35,9 @@ std::vector<Entry> Take();  // returns and clears what was recorded, in call ord
 using FdCallback = std::function<void(int fd, short revents)>;
 int WatchFd(int fd, short events, FdCallback callback);
 void UnwatchFd(int watchId);
-// A waitable handle that is signalled while fd has any of the events ready; usable in MsgWaitForMultipleObjects.
-HANDLE FdWaitHandle(int fd, short events);
-void CloseFdWaitHandle(HANDLE h);
+// A kernel handle that is signalled while fd polls readable: usable in MsgWaitForMultipleObjects and the kernel
+// waits; released with CloseHandle.
+HANDLE FdWaitHandle(int fd);
 
 // Optional entry points: other layers register what they provide by library and name. GetProcAddress returns
 // them; an unregistered name of a built-in library is nullptr; other libraries go to dlopen.

@@ -83,9 +83,14 @@ void Drain(int fd) {
   }
 }
 
-struct FdHandle {
-  int fd;
-  short events;
+// A descriptor as a kernel object: signalled while it polls readable.
+class FdObject : public rtl::KernelObject {
+ public:
+  explicit FdObject(int fd) : fd_(fd) {}
+  int Fd() const override { return fd_; }
+
+ private:
+  int fd_;
 };
 
 // The one wait of a thread: its eventfd, the display, watched descriptors, extra descriptors, up to deadline.
@@ -204,7 +209,7 @@ bool HasWork(ThreadState& ts, UINT mask) {
 }
 
 // Sends across threads and waits for the reply, serving messages sent to this thread meanwhile.
-LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t realTimeout, bool* timedOut) {
+LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t timeout, bool* timedOut) {
   auto& ts = Current();
   auto target = w.thread;
   auto sm = std::make_shared<SentMessage>();
@@ -219,33 +224,19 @@ LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t real
     target->incoming.push_back(sm);
   }
   target->Wake();
-  auto start = rtl::clock::NowMs();
-  bool virt = rtl::clock::IsVirtual();
-  auto realStart = std::chrono::steady_clock::now();
+  // The time-out runs on the platform clock like every other wait.
+  std::uint64_t deadline = timeout == rtl::clock::kNever ? timeout : rtl::clock::DeadlineAfter(static_cast<std::uint32_t>(timeout));
   std::vector<pollfd> none;
   while (!sm->done) {
     ProcessIncoming(ts);
     if (sm->done) break;
-    std::uint64_t deadline = rtl::clock::kNever;
-    if (realTimeout != rtl::clock::kNever) {
-      auto spent = virt ? static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         std::chrono::steady_clock::now() - realStart)
-                                                         .count())
-                        : rtl::clock::NowMs() - start;
-      if (spent >= realTimeout) {
-        if (timedOut) *timedOut = true;
-        return 0;
-      }
-      if (virt) {  // a send time-out is not a reason to jump virtual time: poll in slices of real time
-        pollfd p{ts.eventFd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(realTimeout - spent, 50))) > 0) Drain(ts.eventFd);
-        continue;
-      }
-      deadline = start + realTimeout;
-    }
     {
       std::lock_guard lk(target->mu);
-      if (target->eventFd < 0 && !sm->done) return 0;
+      if (target->eventFd < 0) return 0;  // the target thread ended
+    }
+    if (Now() >= deadline) {
+      if (timedOut) *timedOut = true;
+      return 0;
     }
     WaitOnce(ts, deadline, none, false);
   }
@@ -411,8 +402,7 @@ void UnwatchFd(int watchId) {
   v.erase(std::remove_if(v.begin(), v.end(), [&](const WatchedFd& f) { return f.id == watchId; }), v.end());
 }
 
-HANDLE FdWaitHandle(int fd, short events) { return new FdHandle{fd, events}; }
-void CloseFdWaitHandle(HANDLE h) { delete static_cast<FdHandle*>(h); }
+HANDLE FdWaitHandle(int fd) { return rtl::kernel::Add(std::make_shared<FdObject>(fd)); }
 
 // ---- Sending and posting ------------------------------------------------------------------------------------------
 
@@ -552,46 +542,46 @@ BOOL WaitMessage() {
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD timeoutMs, DWORD wakeMask, DWORD flags) {
   auto& ts = Current();
   std::uint64_t deadline = rtl::clock::DeadlineAfter(timeoutMs);
-  std::vector<pollfd> extra;
   std::vector<std::shared_ptr<rtl::KernelObject>> objects;
   for (DWORD i = 0; i < count; ++i) {
-    if (auto obj = rtl::kernel::Find(handles[i])) {
-      objects.push_back(obj);
-      extra.push_back({obj->Fd(), POLLIN, 0});
-    } else if (handles[i]) {
-      auto* fh = static_cast<FdHandle*>(handles[i]);
-      objects.push_back(nullptr);
-      extra.push_back({fh->fd, fh->events, 0});
+    auto obj = rtl::kernel::Find(handles[i]);
+    if (!obj) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
     }
+    objects.push_back(std::move(obj));
   }
   bool waitAll = flags & MWMO_WAITALL;
+  std::vector<pollfd> none;
   for (;;) {
+    Drain(ts.eventFd);
     ServeRuntime(ts);
     ServeReadyFds(ts);
-    // Kernel objects first (a zero time-out test takes them as the platform does).
-    if (!objects.empty()) {
-      std::vector<std::shared_ptr<rtl::KernelObject>> kernelOnly;
-      bool allKernel = std::all_of(objects.begin(), objects.end(), [](auto& o) { return o != nullptr; });
-      if (allKernel) {
-        DWORD r = rtl::kernel::Wait(objects, waitAll, 0);
-        if (r != WAIT_TIMEOUT) return r;
-      } else {
-        for (std::size_t i = 0; i < extra.size(); ++i) {
-          pollfd p = extra[i];
-          if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && !waitAll) return WAIT_OBJECT_0 + static_cast<DWORD>(i);
-        }
-      }
+    if (count) {
+      DWORD r = rtl::kernel::Wait(objects, waitAll, 0);
+      if (r != WAIT_TIMEOUT) return r;
     }
     if (HasWork(ts, wakeMask)) return WAIT_OBJECT_0 + count;
-    std::uint64_t now = Now();
-    if (now >= deadline) return WAIT_TIMEOUT;
+    if (Now() >= deadline) return WAIT_TIMEOUT;
     std::uint64_t until = deadline;
     if (wakeMask & QS_TIMER) until = std::min(until, NextTimerDue(ts));
-    // Objects without a descriptor change through kernel::Changed, which wakes the main thread's eventfd.
-    std::vector<pollfd> polled;
-    for (auto& p : extra)
-      if (p.fd >= 0) polled.push_back(p);
-    WaitOnce(ts, until, polled, true);
+    if (count == 0) {
+      WaitOnce(ts, until, none, true);
+      continue;
+    }
+    if (waitAll) {  // all objects together; messages are looked at when the wait ends
+      DWORD r = rtl::kernel::Wait(objects, true, until);
+      if (r != WAIT_TIMEOUT) return r;
+      continue;
+    }
+    // One kernel wait over the objects, this thread's queue, the display and the watched descriptors: the
+    // objects change through the kernel's own wake-up, the rest by their descriptors.
+    auto all = objects;
+    all.push_back(std::make_shared<FdObject>(ts.eventFd));
+    if (DisplayFd() >= 0) all.push_back(std::make_shared<FdObject>(DisplayFd()));
+    for (auto& w : ts.fds) all.push_back(std::make_shared<FdObject>(w.fd));
+    DWORD r = rtl::kernel::Wait(all, false, until);
+    if (r < WAIT_OBJECT_0 + count || (r >= WAIT_ABANDONED && r < WAIT_ABANDONED + count)) return r;
   }
 }
 

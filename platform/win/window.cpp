@@ -508,6 +508,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 BOOL DestroyWindow(HWND hwnd) {
   auto w = Get(hwnd);
   if (!w || IsRoot(w.get())) return FALSE;
+  if (w->thread.get() != &Current()) {  // only the owning thread destroys a window
+    SetLastError(5);                     // ERROR_ACCESS_DENIED
+    return FALSE;
+  }
   if (w->destroying) return TRUE;
   if (HasHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hwnd), 0)) return FALSE;
   w->destroying = true;

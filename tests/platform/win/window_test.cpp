@@ -183,6 +183,7 @@ LRESULT Sub2(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(Windows, SubclassingChainsRunNewestFirstAndUnwind) {
+  gChain.clear();
   HWND h = Top();
   wintest::SetHandler([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (m != WM_USER) return std::nullopt;

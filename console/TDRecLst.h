@@ -2,6 +2,8 @@
 // A list of fixed-size records held by value in one contiguous block. Records are copied in, addressed by
 // index and copied out; the list never interprets their bytes. The console's in-memory model is built from
 // such lists, so their growth steps and strides are part of its behaviour.
+#include <span>
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/types.h"
 
@@ -40,6 +42,13 @@ class TtdRecordList {
   // Typed view of an element; T must be the record the list was created for.
   template <class T>
   T& Item(rtl::Integer index) const { return *static_cast<T*>(rlGetItem(index)); }
+  // All records as a typed range, for scans; T's size must be the list's stride.
+  template <class T>
+  std::span<T> Items() const {
+    static_assert(sizeof(T) % 4 == 0);
+    if (sizeof(T) != static_cast<std::size_t>(elementSize_)) throw EtdException(u"TtdRecordList: wrong record type");
+    return {reinterpret_cast<T*>(array_), static_cast<std::size_t>(count_)};
+  }
 
   rtl::Integer Count() const { return count_; }
   void SetCount(rtl::Integer v);

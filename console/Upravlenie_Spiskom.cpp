@@ -4,26 +4,30 @@
 
 namespace console {
 
-rtl::Integer naiti_po_id(rtl::Integer id) {
-  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i)
-    if (ustroistvo(i).id == id) return i;
+// Lookups scan the blocks directly: every status line writes each row of its device through them.
+namespace {
+template <class T, class Match>
+rtl::Integer firstIndex(const TtdRecordList& list, Match match) {
+  const std::span<const T> items = list.Items<const T>();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (match(items[i])) return static_cast<rtl::Integer>(i);
   return -1;
+}
+}  // namespace
+
+rtl::Integer naiti_po_id(rtl::Integer id) {
+  return firstIndex<zapis_ustroistva>(spisok_ustroistv, [id](const zapis_ustroistva& u) { return u.id == id; });
 }
 
 rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
-  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) {
-    const zapis_ustroistva& u = ustroistvo(i);
-    if (u.tip == tip && u.nomer.str() == nomer) return u.id;
-  }
-  return -1;
+  rtl::Integer i = firstIndex<zapis_ustroistva>(
+      spisok_ustroistv, [&](const zapis_ustroistva& u) { return u.tip == tip && u.nomer.str() == nomer; });
+  return i < 0 ? -1 : ustroistvo(i).id;
 }
 
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
-  for (rtl::Integer i = 0; i < spisok_parametrov.Count(); ++i) {
-    const zapis_parametra& p = parametr(i);
-    if (p.id == id && p.parametr == nomer) return i;
-  }
-  return -1;
+  return firstIndex<zapis_parametra>(
+      spisok_parametrov, [=](const zapis_parametra& p) { return p.id == id && p.parametr == nomer; });
 }
 
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {

@@ -96,6 +96,10 @@ TEST(RecordList, InsertDeleteMoveExchangeKeepOrder) {
   l.Exchange(0, 3);
   EXPECT_EQ(values(l), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(static_cast<Rec*>(l.Last())->v, 3);
+  EXPECT_EQ(l.Items<Rec>().size(), 4u);
+  EXPECT_EQ(l.Items<Rec>()[2].v, 2);
+  using Pair = std::array<Rec, 2>;  // a record of another size
+  EXPECT_THROW(l.Items<Pair>(), EtdException);
   l.SetCapacity(2);  // below the count: the count follows
   EXPECT_EQ(values(l), (std::vector<int>{0, 1}));
   l.Clear();

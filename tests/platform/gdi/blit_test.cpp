@@ -100,6 +100,48 @@ TEST(BitBlt, MonochromeMapsThroughTextAndBackgroundColours) {
   DeleteObject(mono);
 }
 
+TEST(BitBlt, MaskChoosesBetweenForegroundAndBackgroundOperations) {
+  const std::uint8_t rows[2] = {0x80, 0};  // 2 x 1: first pixel set
+  HBITMAP mask = CreateBitmap(2, 1, 1, 1, rows);
+  Canvas32 src(2, 1), dst(2, 1);
+  src.fill(0x00112233);
+  dst.fill(0x00AABBCC);
+  // Foreground (mask 1): copy the source; background (mask 0): keep the destination.
+  const DWORD rop = SRCCOPY | (0xAA000000);
+  ASSERT_TRUE(MaskBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, mask, 0, 0, rop));
+  EXPECT_EQ(dst.at(0, 0), 0x00112233u);
+  EXPECT_EQ(dst.at(1, 0), 0x00AABBCCu);
+  DeleteObject(mask);
+}
+
+TEST(StretchBlt, DibBitsFromBottomUpRows) {
+  // 2 x 2 24-bit bottom-up: first stored row is the picture's bottom row.
+  const std::uint8_t bits[16] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0, 0, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0, 0};
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biWidth = 2, bmi.bmiHeader.biHeight = 2, bmi.bmiHeader.biBitCount = 24;
+  Canvas32 dst(2, 2);
+  EXPECT_EQ(StretchDIBits(dst.dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(dst.at(0, 0), 0x00090807u);
+  EXPECT_EQ(dst.at(1, 1), 0x00060504u);
+  dst.fill(0);
+  // Only the top picture row: one scan line, counted from the bottom.
+  EXPECT_EQ(SetDIBitsToDevice(dst.dc, 0, 0, 2, 1, 0, 1, 1, 1, bits + 8, &bmi, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(dst.at(0, 0), 0x00090807u);
+  EXPECT_EQ(dst.at(0, 1), 0u);
+}
+
+TEST(BitBlt, RightToLeftDestinationMirrorsUnlessAskedNotTo) {
+  Canvas32 src(2, 1), dst(2, 1);
+  src.at(0, 0) = 1, src.at(1, 0) = 2;
+  SetLayout(dst.dc, LAYOUT_RTL);
+  BitBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.at(0, 0), 2u);  // placed from the right edge, and the picture itself mirrored
+  EXPECT_EQ(dst.at(1, 0), 1u);
+  dst.fill(0);
+  BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, SRCCOPY | NOMIRRORBITMAP);
+  EXPECT_EQ(dst.at(1, 0), 1u);
+}
+
 TEST(StretchBlt, HalftoneAveragesAllFourChannelsAndColorOnColorCopiesThem) {
   Canvas32 src(2, 1), dst(1, 1);
   src.at(0, 0) = 0xFF000000;

@@ -111,6 +111,69 @@ TEST(Draw, HatchBrushHonoursTheBackgroundMode) {
   DeleteObject(hatch);
 }
 
+TEST(Draw, PatternBrushesFollowTheBrushOriginAndMonochromeColours) {
+  const std::uint8_t rows[4] = {0x80, 0, 0x00, 0};  // 2 x 2 monochrome: only the top-left bit set
+  HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);
+  HBRUSH monoBrush = CreatePatternBrush(mono);
+  Canvas32 c(4, 2);
+  SetTextColor(c.dc, RGB(255, 0, 0));  // 0 bits
+  SetBkColor(c.dc, RGB(0, 0, 255));    // 1 bits
+  const RECT r{0, 0, 4, 2};
+  FillRect(c.dc, &r, monoBrush);
+  EXPECT_EQ(c.at(0, 0), 0x000000FFu);
+  EXPECT_EQ(c.at(1, 0), 0x00FF0000u);
+  EXPECT_EQ(c.at(2, 0), 0x000000FFu);  // the pattern repeats
+  SetBrushOrgEx(c.dc, 1, 0, nullptr);
+  FillRect(c.dc, &r, monoBrush);
+  EXPECT_EQ(c.at(1, 0), 0x000000FFu);
+  DeleteObject(monoBrush);  // the brush keeps its own copy of the pattern
+  DeleteObject(mono);
+
+  Canvas32 pat(2, 1);
+  pat.at(0, 0) = 0x00112233, pat.at(1, 0) = 0x00445566;
+  SelectObject(pat.dc, pat.old);  // deselect so the brush reads it like any bitmap
+  HBRUSH colour = CreatePatternBrush(pat.bmp);
+  SelectObject(pat.dc, pat.bmp);
+  SetBrushOrgEx(c.dc, 0, 0, nullptr);
+  FillRect(c.dc, &r, colour);
+  EXPECT_EQ(c.at(2, 1), 0x00112233u);
+  EXPECT_EQ(c.at(3, 1), 0x00445566u);
+  DeleteObject(colour);
+}
+
+TEST(Draw, DottedPenGapsShowTheBackgroundOnlyWhenOpaque) {
+  Canvas32 c(12, 1);
+  HPEN dot = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+  SelectObject(c.dc, dot);
+  SetBkColor(c.dc, RGB(0, 255, 0));
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 12, 0);
+  EXPECT_EQ(c.at(0, 0), 0u);
+  EXPECT_EQ(c.at(4, 0), 0x0000FF00u);
+  c.fill(0x00FFFFFF);
+  SetBkMode(c.dc, TRANSPARENT);
+  MoveToEx(c.dc, 0, 0, nullptr);
+  LineTo(c.dc, 12, 0);
+  EXPECT_EQ(c.at(4, 0), 0x00FFFFFFu);
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  DeleteObject(dot);
+}
+
+TEST(Draw, RegionsPaintInLogicalCoordinates) {
+  Canvas32 c(6, 6);
+  HRGN r = CreateRectRgn(0, 0, 4, 4);
+  SetViewportOrgEx(c.dc, 1, 1, nullptr);
+  FrameRgn(c.dc, r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 1, 1);
+  EXPECT_EQ(c.at(1, 1), 0u);
+  EXPECT_EQ(c.at(4, 2), 0u);
+  EXPECT_EQ(c.at(2, 2), 0x00FFFFFFu);  // inside the frame
+  EXPECT_EQ(c.at(0, 0), 0x00FFFFFFu);
+  SelectObject(c.dc, GetStockObject(GRAY_BRUSH));
+  PaintRgn(c.dc, r);
+  EXPECT_EQ(c.at(2, 2), 0x00808080u);
+  DeleteObject(r);
+}
+
 TEST(Draw, FocusRectangleDrawnTwiceRestoresTheColours) {
   Canvas32 c(6, 4);
   c.fill(0x00336699);

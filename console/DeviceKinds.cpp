@@ -87,8 +87,7 @@ void tablUstroistva(int kod, rtl::Integer id) {
 }
 
 rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
-  // The closing CR of a short line is no part of its number.
-  const rtl::String s = !stroka.empty() && stroka.back() == u'\r' ? stroka.substr(0, stroka.size() - 1) : stroka;
+  const rtl::String s = bez_cr(stroka);  // the closing CR of a short line is no part of its number
   if (kod != kind::Dilok7T2) return rtl::Copy(s, 2, 3);
   rtl::String hex = rtl::Copy(s, 2, 2);
   if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1]))

@@ -13,14 +13,6 @@ bool estKontroller() {
   return i >= 0 && ustroistvo(i).tip == kind::LTR40;
 }
 
-// The line without its closing CR: fields never include the line end.
-rtl::String soderzhimoe(const rtl::String& stroka) {
-  return !stroka.empty() && stroka.back() == u'\r' ? stroka.substr(0, stroka.size() - 1) : stroka;
-}
-
-// Character at a 1-based position, 0 when the line is shorter.
-char16_t simvol(const rtl::String& s, std::size_t poz) { return poz <= s.size() ? s[poz - 1] : 0; }
-
 void zapisat(rtl::Integer stroka, const rtl::String& tekst, rtl::Byte sostoyanie = 0) {
   zapisat_parametr(kId, stroka, tekst, sostoyanie);
 }
@@ -55,7 +47,7 @@ void TablLTR(rtl::Integer id) {
 }
 
 void SostoiynLTR40(const rtl::String& stroka, const rtl::String& vremya) {
-  const rtl::String s = soderzhimoe(stroka);
+  const rtl::String s = bez_cr(stroka);
   rtl::String t = vremya;
   if (t.empty()) {
     t = rtl::Copy(s, 7, 2) + u":" + rtl::Copy(s, 9, 2) + u":" + rtl::Copy(s, 11, 2);
@@ -74,7 +66,7 @@ void SostoiynLTR40(const rtl::String& stroka, const rtl::String& vremya) {
 
 void SostoiynLTR40_CTRL(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  switch (simvol(soderzhimoe(stroka), 5)) {
+  switch (simvol(bez_cr(stroka), 5)) {
     case u'0': return zapisat(6, u"Отключено");
     case u'2': return zapisat(6, u"Вкл. запрет датчика");
     case u'3': return zapisat(6, u"Вкл. нет запрета датчика");
@@ -84,20 +76,20 @@ void SostoiynLTR40_CTRL(const rtl::String& stroka, const rtl::String&) {
 
 void SostoiynLTR40_LEE(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  const char16_t c = simvol(soderzhimoe(stroka), 4);
+  const char16_t c = simvol(bez_cr(stroka), 4);
   zapisat(5, c == 0 ? u"" : c == u'0' ? u"Разрешена" : u"Запрещена");
 }
 
 void SostoiynLTR40_URPVEN(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  const rtl::String s = soderzhimoe(stroka);
+  const rtl::String s = bez_cr(stroka);
   int p = rtl::Pos(rtl::String(u"u"), s);
   zapisat(7, p ? rtl::Copy(s, p + 1, 2) : rtl::String());
 }
 
 void SostoiynLTR40_MTH(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
-  const rtl::String s = rtl::Copy(soderzhimoe(stroka), 4, static_cast<int>(stroka.size()));
+  const rtl::String s = rtl::Copy(bez_cr(stroka), 4, static_cast<int>(stroka.size()));
   const int p = rtl::Pos(rtl::String(u";"), s);
   rtl::String m1, m2;
   if (p == 0 || !motochasy(rtl::Copy(s, 1, p - 1), m1) || !motochasy(rtl::Copy(s, p + 1, static_cast<int>(s.size())), m2))
@@ -109,7 +101,7 @@ void SostoiynLTR40_MTH(const rtl::String& stroka, const rtl::String&) {
 void SostoiynLTR40_OUT(const rtl::String& stroka, const rtl::String&) {
   if (!estKontroller()) return;
   rtl::Integer v;
-  if (!rtl::TryStrToInt(rtl::Copy(soderzhimoe(stroka), 4, static_cast<int>(stroka.size())), v) || v < 0) return;
+  if (!rtl::TryStrToInt(rtl::Copy(bez_cr(stroka), 4, static_cast<int>(stroka.size())), v) || v < 0) return;
   // Bit 0 is output 1. (Reading digits of v_dvoichnyi_kod from the left would shift for numbers above 65535.)
   for (int vyhod = 0; vyhod < 8; ++vyhod) zapisat(10 + vyhod, (v >> vyhod) & 1 ? u"Замкнут" : u"Разомкнут");
 }

@@ -95,6 +95,14 @@ rtl::String stroka_do_cr(const rtl::String& tekst, int poz) {
   return ostatok.substr(0, ostatok.find(u'\r'));
 }
 
+rtl::String bez_cr(const rtl::String& stroka) {
+  return !stroka.empty() && stroka.back() == u'\r' ? stroka.substr(0, stroka.size() - 1) : stroka;
+}
+
+char16_t simvol(const rtl::String& s, int poz) {
+  return poz >= 1 && static_cast<std::size_t>(poz) <= s.size() ? s[poz - 1] : 0;
+}
+
 rtl::String v_dvoichnyi_kod(rtl::Integer v) {
   rtl::String cifry;
   for (; v > 0; v /= 2) cifry.insert(cifry.begin(), v % 2 ? u'1' : u'0');

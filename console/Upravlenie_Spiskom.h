@@ -24,6 +24,10 @@ rtl::String nazvanie_ustroistva(rtl::Integer index);  // tile caption: kind name
 void zapolnit_plitku(rtl::Integer index);             // spisok_plitki := the tile rows of that device
 
 rtl::String stroka_do_cr(const rtl::String& tekst, int poz);  // from 1-based poz up to the next CR or the end
+
+// Helpers for the fixed positions of status lines and replies, which may arrive cut short.
+rtl::String bez_cr(const rtl::String& stroka);        // the line without a closing CR
+char16_t simvol(const rtl::String& s, int poz);       // character at 1-based poz, 0 when the text is shorter
 rtl::String v_dvoichnyi_kod(rtl::Integer v);                 // binary digits, at least 16
 
 }  // namespace console

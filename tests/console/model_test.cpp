@@ -142,6 +142,11 @@ TEST_F(Model, TextHelpers) {
   EXPECT_EQ(stroka_do_cr(u"<a>12\r<b>3\r", 4), u"12");
   EXPECT_EQ(stroka_do_cr(u"<a>12", 4), u"12");
   EXPECT_EQ(stroka_do_cr(u"<a>", 9), u"");
+  EXPECT_EQ(simvol(u"ab", 2), u'b');
+  EXPECT_EQ(simvol(u"ab", 3), 0);
+  EXPECT_EQ(simvol(u"ab", 0), 0);
+  EXPECT_EQ(bez_cr(u"0001\r"), u"0001");
+  EXPECT_EQ(bez_cr(u"\r\n"), u"\r\n");
 }
 
 TEST_F(Model, ParsersNeverResetTheRouting) {

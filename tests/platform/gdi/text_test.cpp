@@ -317,6 +317,25 @@ TEST_F(TextTest, BoldIsWiderThanRegular) {
   }
 }
 
+TEST_F(TextTest, ItalicLeansTheStrokesRight) {
+  // The mean x of the ink in the top and bottom rows of a tall "l": equal upright, further right on top italic.
+  auto lean = [&](BYTE italic) {
+    LOGFONTW lf = Logfont(-60);
+    lf.lfItalic = italic;
+    Use(lf);
+    Fill(kWhite);
+    Out(20, 0, u"l");
+    EXPECT_EQ(Metrics().tmItalic, italic);
+    std::map<int, std::pair<long, long>> rows;  // y -> (sum of x, count)
+    for (auto [x, y] : Ink()) rows[y].first += x, ++rows[y].second;
+    EXPECT_GT(rows.size(), 20u);
+    auto mean = [&](const std::pair<long, long>& r) { return double(r.first) / double(r.second); };
+    return mean(std::next(rows.begin(), 2)->second) - mean(std::prev(rows.end(), 3)->second);
+  };
+  EXPECT_NEAR(lean(0), 0.0, 0.5);
+  EXPECT_GT(lean(1), 4.0);
+}
+
 TEST(FontEngine, AliasesReachCyrillicFamilies) {
   struct Case {
     std::u16string_view face;

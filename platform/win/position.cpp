@@ -19,12 +19,12 @@ void SendSizeMove(Window& w) {
 }
 
 // Applies a minimise, maximise or restore to the style and returns the new window rectangle and SWP flags.
-UINT MinMaximize(Window& w, int cmd, RECT& out) {
+UINT MinMaximize(Window& w, int cmd, RECT& out, bool keepNormal = false) {
   UINT swp = 0;
   out = w.rect;
   if (HasHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(w.hwnd), cmd)) return SWP_NOSIZE | SWP_NOMOVE;
   bool iconic = w.style & WS_MINIMIZE, zoomed = w.style & WS_MAXIMIZE;
-  if (!iconic && !zoomed) w.normalRect = w.rect;
+  if (!iconic && !zoomed && !keepNormal) w.normalRect = w.rect;
   switch (cmd) {
     case SW_MINIMIZE:
       if (iconic) return SWP_NOSIZE | SWP_NOMOVE;
@@ -49,7 +49,7 @@ UINT MinMaximize(Window& w, int cmd, RECT& out) {
         w.style &= ~WS_MINIMIZE;
         if (w.restoreToMaximized) {
           w.restoreToMaximized = false;
-          return MinMaximize(w, SW_MAXIMIZE, out) | SWP_STATECHANGED;
+          return MinMaximize(w, SW_MAXIMIZE, out, true) | SWP_STATECHANGED;
         }
         out = w.normalRect;
       } else if (zoomed) {

@@ -396,6 +396,24 @@ TEST_F(TextTest, FaceNameAndFontObject) {
   DeleteObject(f);
 }
 
+TEST_F(TextTest, HostileLogfontsAreBounded) {
+  LOGFONTW lf;
+  lf.lfHeight = INT32_MIN;
+  lf.lfWidth = INT32_MIN;
+  lf.lfEscapement = INT32_MIN;
+  lf.lfWeight = INT32_MAX;
+  lf.lfQuality = 0xFF;
+  std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), u'Ж');  // no terminator
+  Use(lf);
+  const TEXTMETRICW tm = Metrics();
+  EXPECT_GT(tm.tmHeight, 0);
+  EXPECT_LE(tm.tmHeight, 4096);
+  Out(0, 0, u"Ж");
+  WCHAR face[64];
+  EXPECT_EQ(GetTextFaceW(dc_, 64, face), LF_FACESIZE);
+  EXPECT_EQ(std::u16string(face).size(), std::size_t(LF_FACESIZE - 1));
+}
+
 TEST_F(TextTest, SelectedFontOutlivesDeleteObject) {
   LOGFONTW lf = Logfont(-24, u"Times New Roman");
   HFONT f = CreateFontIndirectW(&lf);

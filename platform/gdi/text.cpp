@@ -351,9 +351,10 @@ int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTE
   const int avail = r->right - r->left - leftMargin - rightMargin;
   const bool single = format & DT_SINGLELINE;
 
+  // Nothing to show ("" or a lone "&") measures nothing.
   std::vector<Line> lines;
-  if (!text.empty()) {
-    const Line all = ParsePrefixes(text, !(format & DT_NOPREFIX));
+  const Line all = ParsePrefixes(text, !(format & DT_NOPREFIX));
+  if (!all.text.empty()) {
     std::vector<Line> hard = single ? std::vector<Line>{all} : SplitLines(all);
     if (single || !(format & DT_WORDBREAK)) {
       lines = std::move(hard);

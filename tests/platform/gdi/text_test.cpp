@@ -650,6 +650,8 @@ TEST_F(TextTest, DrawTextMeasuresSingleLinesAndLineBreaks) {
   EXPECT_GE(cut.bottom, 2 * lh);
   // Nothing to draw, nothing measured.
   EXPECT_EQ(Calc(u"", DT_SINGLELINE, 50).bottom, 0);
+  EXPECT_EQ(Calc(u"&", DT_SINGLELINE, 50).bottom, 0);
+  EXPECT_EQ(Calc(u"\r\n", 0, 50).bottom, lh);
 }
 
 TEST_F(TextTest, DrawTextPrefixes) {

@@ -43,7 +43,7 @@ std::unique_ptr<BitmapObject> ParseDib(std::span<const std::uint8_t> data, std::
   if (std::size_t(h.biWidth) * absHeight > kMaxPixels) return nullptr;
   if (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount)) return nullptr;
   // The info block as the platform lays it out in memory: header, then masks or colour table.
-  std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+  std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD) + 256 * sizeof(RGBQUAD), 0);
   auto* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
   bmi->bmiHeader = h;
   bmi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

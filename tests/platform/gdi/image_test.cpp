@@ -140,6 +140,7 @@ TEST(BmpFile, BadFilesAreRefused) {
   EXPECT_EQ(gdi::ReadBmp(patched(46, 1000)), nullptr);        // more colours than 8 bits allow
   EXPECT_EQ(gdi::ReadBmp(patched(14, 0xFFFFFFFF)), nullptr);  // header size
   EXPECT_EQ(gdi::ReadBmp(patched(30, BI_RLE8)), nullptr);     // compression not supported
+  EXPECT_EQ(gdi::ReadBmp(patched(30, BI_BITFIELDS)), nullptr);  // masks with a full colour table
 }
 
 TEST(IcoFile, RoundTripAndBadFiles) {

@@ -34,30 +34,40 @@ inline std::uint32_t AddSaturated(std::uint32_t a, std::uint32_t b) {
   return rb | (ag << 8);
 }
 
-// One axis of a blit: for each destination pixel, the source pixels it takes and their weights.
+// One axis of a blit: for the destination pixels [first, first + count) of a run of dstLen, the source pixels
+// each takes and their weights. Only the visible part is mapped, so a huge destination costs nothing extra.
 struct AxisMap {
+  int first = 0;
   std::vector<int> nearest;  // source index or -1 when outside the source
   std::vector<std::vector<std::pair<int, float>>> area;  // HALFTONE: covered source pixels with weights
 
-  AxisMap(int dstLen, int srcStart, int srcLen, bool flip, int srcMin, int srcMax, bool halftone) {
-    nearest.resize(dstLen);
-    if (halftone) area.resize(dstLen);
+  AxisMap(int dstLen, int firstIndex, int count, int srcStart, int srcLen, bool flip, int srcMin, int srcMax,
+          bool halftone)
+      : first(firstIndex) {
+    nearest.resize(count);
+    if (halftone) area.resize(count);
     const double scale = double(srcLen) / dstLen;
-    for (int i = 0; i < dstLen; ++i) {
+    for (int n = 0; n < count; ++n) {
+      const int i = first + n;
       const int k = flip ? dstLen - 1 - i : i;
-      const int s = srcStart + static_cast<int>(std::floor((k + 0.5) * scale));
-      nearest[i] = s >= srcMin && s < srcMax ? s : -1;
+      const double s = srcStart + std::floor((k + 0.5) * scale);
+      nearest[n] = s >= srcMin && s < srcMax ? static_cast<int>(s) : -1;
       if (!halftone) continue;
       const double a = srcStart + k * scale, b = srcStart + (k + 1) * scale;
-      for (int p = static_cast<int>(std::floor(a)); p < b; ++p) {
+      const int lo = static_cast<int>(std::max<double>(std::floor(a), srcMin));
+      const int hi = static_cast<int>(std::min<double>(std::ceil(b), srcMax));
+      for (int p = lo; p < hi; ++p) {
         const double w = std::min<double>(b, p + 1) - std::max<double>(a, p);
-        if (w > 1e-9 && p >= srcMin && p < srcMax) area[i].emplace_back(p, static_cast<float>(w));
+        if (w > 0) area[n].emplace_back(p, static_cast<float>(w));
       }
     }
   }
+  // Source index of destination pixel i (counted from the start of the whole run).
+  int Nearest(int i) const { return nearest[i - first]; }
+  const std::vector<std::pair<int, float>>& Area(int i) const { return area[i - first]; }
   bool Identity(int srcStart) const {
-    for (std::size_t i = 0; i < nearest.size(); ++i)
-      if (nearest[i] != srcStart + static_cast<int>(i)) return false;
+    for (std::size_t n = 0; n < nearest.size(); ++n)
+      if (nearest[n] != srcStart + first + static_cast<int>(n)) return false;
     return true;
   }
 };
@@ -126,8 +136,13 @@ struct Blit {
     halftone = dst.state.stretchMode == HALFTONE &&
                (sRect.right - sRect.left != dRect.right - dRect.left || sRect.bottom - sRect.top != dRect.bottom - dRect.top);
     const RECT& b = spa.bounds();
-    xs.emplace(dRect.right - dRect.left, sRect.left, sRect.right - sRect.left, flipX, b.left, b.right, halftone);
-    ys.emplace(dRect.bottom - dRect.top, sRect.top, sRect.bottom - sRect.top, flipY, b.top, b.bottom, halftone);
+    RECT vis;  // the part of the destination that can change
+    const RECT clipBox = dpa.clip().Box();
+    if (!IntersectRect(&vis, &dRect, &clipBox)) return false;
+    xs.emplace(dRect.right - dRect.left, vis.left - dRect.left, vis.right - vis.left, sRect.left,
+               sRect.right - sRect.left, flipX, b.left, b.right, halftone);
+    ys.emplace(dRect.bottom - dRect.top, vis.top - dRect.top, vis.bottom - vis.top, sRect.top,
+               sRect.bottom - sRect.top, flipY, b.top, b.bottom, halftone);
     identity = !halftone && xs->Identity(sRect.left) && ys->Identity(sRect.top);
 
     const BitmapObject* sb = spa.bitmap();
@@ -165,32 +180,32 @@ struct Blit {
   // no work is needed.
   const std::uint32_t* Row(int y, int l, int r, std::vector<std::uint32_t>& out, std::vector<char>& valid,
                            const char** mask) const {
-    const int j = y - dRect.top;
+    const int j = y - dRect.top, c0 = l - dRect.left;
     const int n = r - l;
     *mask = nullptr;
-    if (!halftone && identity && !monoToColor && !colorToMono && ys->nearest[j] >= 0 &&
-        xs->nearest[l - dRect.left] >= 0 && xs->nearest[r - 1 - dRect.left] >= 0)
-      return SourceRow(ys->nearest[j]) + xs->nearest[l - dRect.left];
+    if (!halftone && identity && !monoToColor && !colorToMono && ys->Nearest(j) >= 0 && xs->Nearest(c0) >= 0 &&
+        xs->Nearest(c0 + n - 1) >= 0)
+      return SourceRow(ys->Nearest(j)) + xs->Nearest(c0);
     out.resize(n);
     valid.assign(n, 1);
     *mask = valid.data();
     if (!halftone) {
-      const int sy = ys->nearest[j];
+      const int sy = ys->Nearest(j);
       if (sy < 0) {
         valid.assign(n, 0);
         return out.data();
       }
       const std::uint32_t* srow = SourceRow(sy);
       for (int i = 0; i < n; ++i) {
-        const int sx = xs->nearest[l - dRect.left + i];
+        const int sx = xs->Nearest(c0 + i);
         if (sx < 0) valid[i] = 0;
         else out[i] = Convert(srow[sx]);
       }
       return out.data();
     }
-    const auto& rows = ys->area[j];
+    const auto& rows = ys->Area(j);
     for (int i = 0; i < n; ++i) {
-      const auto& cols = xs->area[l - dRect.left + i];
+      const auto& cols = xs->Area(c0 + i);
       float acc[4] = {}, total = 0;
       for (auto [sy, wy] : rows) {
         const std::uint32_t* srow = SourceRow(sy);

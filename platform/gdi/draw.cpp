@@ -157,40 +157,56 @@ std::span<const int> DashPattern(UINT style) {
   return {};
 }
 
-// Draws one segment from a to b (device coordinates), leaving out the end point as the platform does.
+// Draws one segment from a to b (device coordinates), leaving out the end point as the platform does. Pixel i
+// along the major axis is placed by a closed form, so only the steps that can reach the clip box are visited.
 void DrawSegment(PaintAccess& pa, const DC& dc, const PenInfo& pen, POINT a, POINT b, int* dashPos) {
   a = pa.Physical(a), b = pa.Physical(b);
   const std::uint8_t rop = Rop2ToRop3(dc.state.rop2);
   const auto dashes = pen.width == 1 ? DashPattern(pen.style) : std::span<const int>{};
   int period = 0;
   for (int d : dashes) period += d;
-  const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-  const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int err = dx + dy;
+  const std::int64_t dx = std::int64_t(b.x) - a.x, dy = std::int64_t(b.y) - a.y;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const std::int64_t major = std::max(std::abs(dx), std::abs(dy));
+  if (major == 0) return;
+  auto along = [&](std::int64_t i, std::int64_t d) {  // offset of step i on an axis moving d in total
+    const std::int64_t q = (2 * i * std::abs(d) + major) / (2 * major);
+    return d < 0 ? -q : q;
+  };
+  // Steps whose major coordinate lies within the clip box (widened by the pen).
+  const RECT box = pa.clip().Box();
+  const int reach = pen.width;
+  const std::int64_t m0 = xMajor ? a.x : a.y, lo = (xMajor ? box.left : box.top) - reach,
+                     hi = (xMajor ? box.right : box.bottom) + reach;
+  const std::int64_t dir = (xMajor ? dx : dy) > 0 ? 1 : -1;
+  std::int64_t first = dir > 0 ? lo - m0 : m0 - hi, last = dir > 0 ? hi - m0 : m0 - lo;
+  first = std::max<std::int64_t>(first, 0), last = std::min(last, major);
+  if (first >= last) {
+    if (period) *dashPos = static_cast<int>((*dashPos + major) % period);
+    return;
+  }
   std::vector<RECT> stamps;
-  for (POINT p = a; p.x != b.x || p.y != b.y;) {
+  for (std::int64_t i = first; i < last; ++i) {
+    const POINT p{static_cast<LONG>(a.x + along(i, dx)), static_cast<LONG>(a.y + along(i, dy))};
     std::uint32_t color = pen.color;
     bool draw = true;
     if (period) {  // which run of the dash pattern this pixel falls in
-      int pos = (*dashPos)++ % period, run = 0;
+      int pos = static_cast<int>((*dashPos + i) % period), run = 0;
       while (pos >= dashes[run]) pos -= dashes[run++];
       if (run % 2) {
         draw = dc.state.bkMode == OPAQUE;
         color = PixelFromColor(dc.state.bkColor);
       }
     }
-    if (draw) {
-      if (pen.width == 1) {
-        if (pa.clip().Contains(p.x, p.y)) *pa.At(p.x, p.y) = Rop3(rop, color, 0, *pa.At(p.x, p.y)) & 0x00FFFFFF;
-      } else {
-        const int h = pen.width / 2;
-        stamps.push_back(RECT{p.x - h, p.y - h, p.x - h + pen.width, p.y - h + pen.width});
-      }
+    if (!draw) continue;
+    if (pen.width == 1) {
+      if (pa.clip().Contains(p.x, p.y)) *pa.At(p.x, p.y) = Rop3(rop, color, 0, *pa.At(p.x, p.y)) & 0x00FFFFFF;
+    } else {
+      const int h = pen.width / 2;
+      stamps.push_back(RECT{p.x - h, p.y - h, p.x - h + pen.width, p.y - h + pen.width});
     }
-    const int e2 = 2 * err;
-    if (e2 >= dy) err += dy, p.x += sx;
-    if (e2 <= dx) err += dx, p.y += sy;
   }
+  if (period) *dashPos = static_cast<int>((*dashPos + major) % period);
   if (!stamps.empty()) PaintArea(pa, Region::FromRects(stamps), BrushSource::Solid(ColorFromPixel(pen.color)), rop);
 }
 

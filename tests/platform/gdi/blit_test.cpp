@@ -157,6 +157,17 @@ TEST(StretchBlt, HalftoneAveragesAllFourChannelsAndColorOnColorCopiesThem) {
   EXPECT_EQ(big.at(2, 1), 0x00FFFFFFu);
 }
 
+TEST(StretchBlt, HugeDestinationsCostOnlyTheirVisiblePart) {
+  Canvas32 src(1, 1), dst(2, 2);
+  src.at(0, 0) = 0x12345678;
+  for (int mode : {COLORONCOLOR, HALFTONE}) {
+    dst.fill(0);
+    SetStretchBltMode(dst.dc, mode);
+    ASSERT_TRUE(StretchBlt(dst.dc, -1000000000, 0, 2000000000, 2, src.dc, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_EQ(dst.at(1, 1), 0x12345678u) << mode;
+  }
+}
+
 TEST(StretchBlt, NegativeWidthMirrors) {
   Canvas32 src(3, 1), dst(3, 1);
   for (int x = 0; x < 3; ++x) src.at(x, 0) = 0x10 * (x + 1);

@@ -93,6 +93,11 @@ TEST(Draw, LinesLeaveOutTheirEndPointAndFollowRop2) {
   SetROP2(c.dc, R2_NOP);
   LineTo(c.dc, 3, 1);
   EXPECT_EQ(c.at(2, 1), 0x00FFFFFFu);
+  // A line reaching far beyond the picture is drawn where it is visible.
+  SetROP2(c.dc, R2_COPYPEN);
+  MoveToEx(c.dc, -1000000000, 3, nullptr);
+  LineTo(c.dc, 1000000000, 3);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(c.at(x, 3), 0u) << x;
 }
 
 TEST(Draw, HatchBrushHonoursTheBackgroundMode) {

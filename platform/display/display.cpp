@@ -1,9 +1,12 @@
 // The installed display back end.
 #include "platform/display/display.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/display/headless/headless.h"
+#include "platform/display/x11/x11.h"
 
 namespace display {
 namespace {
@@ -17,7 +20,13 @@ std::unique_ptr<Backend>& Slot() {
 Backend& Current() {
   std::lock_guard lk(gMu);
   auto& b = Slot();
-  if (!b) b = std::make_unique<HeadlessBackend>();
+  if (!b) {
+    // X11 when a display is named, unless headless is asked for (tests, scripted runs).
+    const char* headless = std::getenv("LTR40_HEADLESS");
+    const char* name = std::getenv("DISPLAY");
+    if (!(headless && std::string_view(headless) == "1") && name && *name) b = OpenX11();
+    if (!b) b = std::make_unique<HeadlessBackend>();
+  }
   return *b;
 }
 

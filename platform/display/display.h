@@ -4,6 +4,7 @@
 // process (headless by default; X11 later). Nothing above this interface sees a display protocol.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct SurfaceConfig {
   bool topmost = false;
   bool acceptsFocus = true;
   bool minimized = false;
+  bool maximized = false;                   // a hint for task bars; the geometry stays the window manager core's
+  bool clickThrough = false;                // input passes to what lies below (an empty input shape)
   WindowType type = WindowType::Normal;
   SurfaceId owner = 0;                      // transient-for
   SurfaceId below = 0;                      // stack directly below this surface (0 = top of its layer)
@@ -73,6 +76,14 @@ class Backend {
   virtual void Bell() = 0;
   virtual win::SIZE ScreenSize() const = 0;
   virtual win::RECT WorkArea() const = 0;
+  // Asks for the surface to become the active window with the keyboard focus (0 does nothing).
+  virtual void Activate(SurfaceId id) = 0;
+  // The desktop clipboard's text (lines end in CR LF); nullopt when it holds none.
+  virtual std::optional<std::u16string> ClipboardText() = 0;
+  // Takes the clipboard over with the text; nullopt empties it.
+  virtual void SetClipboardText(std::optional<std::u16string> text) = 0;
+  // Whether a compositing manager runs, so that translucent windows show as translucent.
+  virtual bool CompositionEnabled() const = 0;
   // A descriptor that becomes readable when events are waiting (-1 if the back end never produces any).
   virtual int Fd() const = 0;
   virtual bool NextEvent(Event& out) = 0;

@@ -93,6 +93,8 @@ void PresentDc(HDC dc) {
   PresentTop(*top, Offset(box, d->origin.x, d->origin.y));
 }
 
+bool NeedsPaint(const Window& w) { return !w.update.Empty() || w.framePending || w.internalPaint; }
+
 void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
   if (!Visible(w) && !(flags & RDW_VALIDATE)) return;
   Region r = Region::Combine(area, Region(ClientBox(w)), Region::Op::And);
@@ -100,14 +102,14 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
     w.update = Region::Combine(w.update, r, Region::Op::Or);
     if (flags & RDW_ERASE) w.erasePending = true;
     if (frame && (flags & RDW_FRAME)) w.framePending = true;
-    if (flags & RDW_INTERNALPAINT) w.internalPaint = true;
-    if (!w.update.Empty() || w.framePending || w.internalPaint) w.thread->Wake();
   } else if (flags & RDW_VALIDATE) {
     w.update = Region::Combine(w.update, r, Region::Op::Diff);
     if (flags & RDW_NOFRAME) w.framePending = false;
     if (flags & RDW_NOINTERNALPAINT) w.internalPaint = false;
     if ((flags & RDW_NOERASE) || w.update.Empty()) w.erasePending = false;
   }
+  if (flags & RDW_INTERNALPAINT) w.internalPaint = true;
+  if (NeedsPaint(w)) w.thread->Wake();
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN));
   if (!children) return;
   for (Window* c : w.children) {
@@ -119,8 +121,6 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
     Invalidate(*c, cr, cframe || frame, flags);
   }
 }
-
-bool NeedsPaint(const Window& w) { return !w.update.Empty() || w.framePending || w.internalPaint; }
 
 void SendNcPaint(Window& w) {
   if (!w.framePending) return;
@@ -289,7 +289,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
   }
   auto w = Get(hwnd);
   if (!w) return FALSE;
-  if (flags & (RDW_INVALIDATE | RDW_VALIDATE)) {
+  if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT)) {
     Region area;
     bool whole = !rc && !rgn;
     if (rgn) area = RegionOf(rgn);

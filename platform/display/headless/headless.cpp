@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/image_file.h"
 
 namespace display {
 
@@ -61,6 +62,19 @@ std::uint32_t HeadlessBackend::Pixel(SurfaceId id, int x, int y) const {
   std::uint32_t v;
   std::memcpy(&v, s.image.data() + (static_cast<std::size_t>(y) * s.config.width + x) * 4, 4);
   return v;
+}
+
+bool HeadlessBackend::WriteSnapshot(SurfaceId id, const std::string& path) const {
+  std::lock_guard lk(mu_);
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return false;
+  auto& st = it->second;
+  win::gdi::Surface s;
+  s.width = st.config.width;
+  s.height = st.config.height;
+  s.data = const_cast<std::uint8_t*>(st.image.data());
+  s.stride = static_cast<std::ptrdiff_t>(st.config.width) * 4;
+  return win::gdi::WritePngFile(path, s);
 }
 
 SurfaceId HeadlessBackend::PointerGrab() const {
@@ -167,6 +181,28 @@ win::RECT HeadlessBackend::WorkArea() const {
   std::lock_guard lk(mu_);
   return work_;
 }
+
+void HeadlessBackend::Activate(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  if (id) activated_ = id;
+}
+
+SurfaceId HeadlessBackend::Activated() const {
+  std::lock_guard lk(mu_);
+  return activated_;
+}
+
+std::optional<std::u16string> HeadlessBackend::ClipboardText() {
+  std::lock_guard lk(mu_);
+  return clipboard_;
+}
+
+void HeadlessBackend::SetClipboardText(std::optional<std::u16string> text) {
+  std::lock_guard lk(mu_);
+  clipboard_ = std::move(text);
+}
+
+bool HeadlessBackend::CompositionEnabled() const { return false; }
 
 int HeadlessBackend::Fd() const { return fd_; }
 

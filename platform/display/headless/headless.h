@@ -36,6 +36,7 @@ class HeadlessBackend : public Backend {
   SurfaceId PointerGrab() const;
   int CursorShape() const;
   int Bells() const;
+  SurfaceId Activated() const;  // the last surface Activate asked for
 
   // Backend.
   SurfaceId Create(const SurfaceConfig& config) override;
@@ -50,6 +51,10 @@ class HeadlessBackend : public Backend {
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
+  void Activate(SurfaceId id) override;
+  std::optional<std::u16string> ClipboardText() override;
+  void SetClipboardText(std::optional<std::u16string> text) override;
+  bool CompositionEnabled() const override;
   int Fd() const override;
   bool NextEvent(Event& out) override;
 
@@ -63,6 +68,8 @@ class HeadlessBackend : public Backend {
   win::RECT work_{0, 0, 1920, 1080};
   SurfaceId grab_ = 0, keyboardGrab_ = 0;
   int cursor_ = 0, bells_ = 0;
+  SurfaceId activated_ = 0;
+  std::optional<std::u16string> clipboard_;
 };
 
 // The headless back end in use, installing one first when another (or none) is installed.

@@ -1,0 +1,1105 @@
+// The X11 display back end.
+#include "platform/display/x11/x11.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/display/x11/keys.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/rtl/strings.h"
+
+namespace display {
+namespace {
+
+// X errors are expected (a window destroyed behind our back, a focus request on an unmapped window, a shared
+// memory segment the server cannot reach); they are counted, never fatal.
+std::atomic<unsigned long> gXErrors{0};
+int CountError(Display*, XErrorEvent*) {
+  ++gXErrors;
+  return 0;
+}
+
+constexpr const char* kAtomNames[] = {
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_PING", "_NET_WM_NAME", "UTF8_STRING",
+    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID",
+    "_MOTIF_WM_HINTS", "CLIPBOARD", "TARGETS", "INCR", "TEXT", "LTR40_SELECTION"};
+enum AtomId {
+  kWmProtocols, kWmDeleteWindow, kWmState, kNetWmPing, kNetWmName, kUtf8String, kNetWmWindowType, kTypeNormal,
+  kTypeDialog, kTypeUtility, kTypePopupMenu, kTypeTooltip, kTypeNotification, kNetWmState, kStateAbove,
+  kStateSkipTaskbar, kStateSkipPager, kStateMaxVert, kStateMaxHorz, kNetActiveWindow, kNetWorkarea,
+  kNetCurrentDesktop, kNetSupportingWmCheck, kNetWmPid, kMotifWmHints, kClipboard, kTargets, kIncr, kText,
+  kSelectionProperty, kAtomCount
+};
+
+constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                            StructureNotifyMask | PropertyChangeMask;
+constexpr auto kPeerTimeout = std::chrono::seconds(2);  // for a clipboard owner that never answers
+
+bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
+
+unsigned ModifiersOf(unsigned state) {
+  return ((state & ShiftMask) ? kShift : 0u) | ((state & ControlMask) ? kControl : 0u) | ((state & Mod1Mask) ? kAlt : 0u);
+}
+
+// Clipboard text travels with LF line ends on X and CR LF inside the platform.
+std::string ToX(const std::u16string& text) {
+  std::u16string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) lf += text[i];
+  return rtl::StringToUtf8(lf);
+}
+std::u16string FromX(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+    out += text[i];
+  }
+  return out;
+}
+
+class X11Backend final : public Backend {
+ public:
+  explicit X11Backend(Display* dpy);
+  ~X11Backend() override;
+
+  SurfaceId Create(const SurfaceConfig& config) override;
+  void Destroy(SurfaceId id) override;
+  void Configure(SurfaceId id, const SurfaceConfig& config) override;
+  void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
+  void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
+  bool GrabPointer(SurfaceId id) override;
+  bool GrabKeyboard(SurfaceId id) override;
+  void SetCursorShape(int cursorId) override;
+  void WarpPointer(int x, int y) override;
+  void Bell() override;
+  win::SIZE ScreenSize() const override;
+  win::RECT WorkArea() const override;
+  void Activate(SurfaceId id) override;
+  std::optional<std::u16string> ClipboardText() override;
+  void SetClipboardText(std::optional<std::u16string> text) override;
+  bool CompositionEnabled() const override;
+  int Fd() const override { return epoll_; }
+  bool NextEvent(Event& out) override;
+
+ private:
+  struct Surface {
+    Window window = 0;
+    SurfaceConfig config;
+    XImage* image = nullptr;  // the presented pixels, kept to answer Expose
+    XShmSegmentInfo shm{};
+    bool mapped = false, iconic = false;
+    std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
+    bool inputShaped = false;
+    std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
+  };
+
+  Surface* Find(SurfaceId id) {
+    auto it = surfaces_.find(id);
+    return it == surfaces_.end() ? nullptr : &it->second;
+  }
+  SurfaceId IdOf(Window w) const {
+    auto it = byWindow_.find(w);
+    return it == byWindow_.end() ? 0 : it->second;
+  }
+  void Settle();
+  void Wake();
+  void MakeImage(Surface& s, int width, int height);
+  void FreeImage(Surface& s);
+  void PutImage(Surface& s, int x, int y, int width, int height);
+  void SetTitle(Window w, const std::u16string& title);
+  void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
+  void ApplyInputShape(Surface& s);
+  void Show(Surface& s);
+  bool ApplyGrabs();
+  void Translate(XEvent& ev);
+  void TranslateKey(XKeyEvent& k);
+  void OnConfigure(Surface& s, const XConfigureEvent& c);
+  bool FocusInPending();
+  void Serve(const XSelectionRequestEvent& r);
+  std::string ReadProperty(Window w, Atom prop, Atom* type);
+  bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match);
+  std::optional<std::string> Convert(Atom target);
+  void ReadWorkArea();
+  void CheckWindowManager();
+  Cursor CursorFor(int cursorId);
+
+  mutable std::recursive_mutex mu_;
+  Display* dpy_;
+  int screen_;
+  Window root_, helper_;
+  Visual* visual_;
+  int depth_;
+  Colormap colormap_;
+  GC gc_;
+  bool shm_;
+  Atom atoms_[kAtomCount];
+  Atom compositor_;
+  int epoll_ = -1, wake_ = -1;
+  SurfaceId next_ = 1;
+  std::map<SurfaceId, Surface> surfaces_;
+  std::map<Window, SurfaceId> byWindow_;
+  std::deque<Event> ready_;
+  std::set<unsigned> keysDown_;
+  win::RECT work_{};
+  bool wm_ = false;                  // a window manager runs (EWMH check window present)
+  Window focused_ = 0;               // our window holding the X focus, as the last focus event said
+  SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
+  int cursorId_ = 0;
+  std::map<int, Cursor> cursors_;
+  std::optional<std::u16string> clipboard_;
+  bool ownsClipboard_ = false;
+};
+
+X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
+  XSetErrorHandler(CountError);
+  screen_ = DefaultScreen(dpy_);
+  root_ = RootWindow(dpy_, screen_);
+  XInternAtoms(dpy_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
+  compositor_ = XInternAtom(dpy_, ("_NET_WM_CM_S" + std::to_string(screen_)).c_str(), False);
+  XVisualInfo vi;
+  if (XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &vi)) {  // ARGB, so layered windows can be translucent
+    visual_ = vi.visual;
+    depth_ = 32;
+    colormap_ = XCreateColormap(dpy_, root_, visual_, AllocNone);
+  } else {
+    visual_ = DefaultVisual(dpy_, screen_);
+    depth_ = DefaultDepth(dpy_, screen_);
+    colormap_ = DefaultColormap(dpy_, screen_);
+  }
+  Pixmap p = XCreatePixmap(dpy_, root_, 1, 1, static_cast<unsigned>(depth_));
+  gc_ = XCreateGC(dpy_, p, 0, nullptr);
+  XFreePixmap(dpy_, p);
+  shm_ = XShmQueryExtension(dpy_);
+  Bool detectable;
+  XkbSetDetectableAutoRepeat(dpy_, True, &detectable);  // held keys repeat as presses without releases
+  XSelectInput(dpy_, root_, PropertyChangeMask);
+  helper_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);  // clipboard owner and requestor
+  XSelectInput(dpy_, helper_, PropertyChangeMask);
+  CheckWindowManager();
+  ReadWorkArea();
+  win::gdi::SetScreenSize(ScreenSize());
+  wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  for (int fd : {ConnectionNumber(dpy_), wake_}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+  }
+  Settle();
+}
+
+X11Backend::~X11Backend() {
+  for (auto& [id, s] : surfaces_) {
+    FreeImage(s);
+    XDestroyWindow(dpy_, s.window);
+  }
+  for (auto& [id, c] : cursors_) XFreeCursor(dpy_, c);
+  XFreeGC(dpy_, gc_);
+  XCloseDisplay(dpy_);
+  ::close(epoll_);
+  ::close(wake_);
+}
+
+// Sends what Xlib buffered and makes the descriptor readable when events already sit in Xlib's queue (a round
+// trip reads them from the socket, where poll() would no longer see them).
+void X11Backend::Settle() {
+  XFlush(dpy_);
+  if (!ready_.empty() || XEventsQueued(dpy_, QueuedAlready) > 0) Wake();
+}
+
+void X11Backend::Wake() {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto r = ::write(wake_, &one, sizeof one);
+}
+
+void X11Backend::CheckWindowManager() {
+  auto checkWindow = [&](Window w) -> Window {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    Window result = 0;
+    if (XGetWindowProperty(dpy_, w, atoms_[kNetSupportingWmCheck], 0, 1, False, XA_WINDOW, &type, &format, &n,
+                           &after, &data) == Success && data && n == 1 && format == 32)
+      result = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+    if (data) XFree(data);
+    return result;
+  };
+  unsigned long before = gXErrors;
+  Window w = checkWindow(root_);
+  wm_ = w && checkWindow(w) == w && gXErrors == before;
+}
+
+void X11Backend::ReadWorkArea() {
+  int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+  work_ = {0, 0, sw, sh};
+  auto longs = [&](Atom prop, Atom want) {
+    std::vector<long> v;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, root_, prop, 0, 1024, False, want, &type, &format, &n, &after, &data) == Success &&
+        data && format == 32)
+      v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+    if (data) XFree(data);
+    return v;
+  };
+  auto desktop = longs(atoms_[kNetCurrentDesktop], XA_CARDINAL);
+  auto areas = longs(atoms_[kNetWorkarea], XA_CARDINAL);
+  std::size_t i = desktop.empty() ? 0 : static_cast<std::size_t>(desktop[0]) * 4;
+  if (i + 4 > areas.size()) i = 0;
+  if (areas.size() < 4) return;
+  long x = areas[i], y = areas[i + 1], w = areas[i + 2], h = areas[i + 3];
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > sw || y + h > sh) return;  // a bogus area keeps the screen
+  work_ = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
+}
+
+// ---- Surfaces -----------------------------------------------------------------------------------------------------
+
+void X11Backend::MakeImage(Surface& s, int width, int height) {
+  XImage* img = nullptr;
+  XShmSegmentInfo info{};
+  if (shm_) {
+    img = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &info,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (img) {
+      info.shmid = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(img->bytes_per_line) * img->height, IPC_CREAT | 0600);
+      void* addr = info.shmid >= 0 ? ::shmat(info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+      if (addr == reinterpret_cast<void*>(-1)) {
+        if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
+        XDestroyImage(img);
+        img = nullptr;
+      } else {
+        info.shmaddr = img->data = static_cast<char*>(addr);
+        info.readOnly = False;
+        unsigned long before = gXErrors;
+        XShmAttach(dpy_, &info);
+        XSync(dpy_, False);
+        ::shmctl(info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+        if (gXErrors != before) {  // a server that cannot reach our memory (remote display): plain images
+          ::shmdt(info.shmaddr);
+          img->data = nullptr;
+          XDestroyImage(img);
+          img = nullptr;
+          shm_ = false;
+          info = {};
+        }
+      }
+    }
+  }
+  if (!img) {
+    img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), 32, 0);
+    img->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line) * height, 1));
+  }
+  if (s.image) {  // keep what was shown where the sizes overlap
+    int w = std::min(width, s.image->width), h = std::min(height, s.image->height);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(img->data + static_cast<std::size_t>(y) * img->bytes_per_line,
+                  s.image->data + static_cast<std::size_t>(y) * s.image->bytes_per_line,
+                  static_cast<std::size_t>(w) * (img->bits_per_pixel / 8));
+    FreeImage(s);
+  }
+  s.image = img;
+  s.shm = info;
+}
+
+void X11Backend::FreeImage(Surface& s) {
+  if (!s.image) return;
+  if (s.shm.shmaddr) {
+    XShmDetach(dpy_, &s.shm);
+    XSync(dpy_, False);
+    ::shmdt(s.shm.shmaddr);
+    s.image->data = nullptr;
+  }
+  XDestroyImage(s.image);
+  s.image = nullptr;
+  s.shm = {};
+}
+
+void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
+  if (!s.image || width <= 0 || height <= 0) return;
+  if (s.shm.shmaddr) XShmPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), False);
+  else XPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+void X11Backend::SetTitle(Window w, const std::u16string& title) {
+  std::string utf8 = rtl::StringToUtf8(title);
+  for (Atom prop : {XA_WM_NAME, atoms_[kNetWmName]})
+    XChangeProperty(dpy_, w, prop, atoms_[kUtf8String], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+}
+
+// _NET_WM_STATE: written as a property before the window is managed, asked of the window manager afterwards.
+void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) {
+  const SurfaceConfig& c = s.config;
+  bool skip = c.owner || !c.acceptsFocus || (c.type != WindowType::Normal && c.type != WindowType::Dialog);
+  if (!s.mapped || !wm_ || initial) {
+    std::vector<Atom> list;
+    if (c.topmost) list.push_back(atoms_[kStateAbove]);
+    if (skip) list.insert(list.end(), {atoms_[kStateSkipTaskbar], atoms_[kStateSkipPager]});
+    if (c.maximized) list.insert(list.end(), {atoms_[kStateMaxVert], atoms_[kStateMaxHorz]});
+    XChangeProperty(dpy_, s.window, atoms_[kNetWmState], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+    return;
+  }
+  auto ask = [&](bool on, Atom a, Atom b) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = s.window;
+    e.xclient.message_type = atoms_[kNetWmState];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+    e.xclient.data.l[1] = static_cast<long>(a);
+    e.xclient.data.l[2] = static_cast<long>(b);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  };
+  if (c.topmost != old.topmost) ask(c.topmost, atoms_[kStateAbove], 0);
+  if (c.maximized != old.maximized) ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
+}
+
+void X11Backend::ApplyInputShape(Surface& s) {
+  if (s.config.clickThrough) {
+    XShapeCombineRectangles(dpy_, s.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  } else if (s.inputShaped) {
+    std::vector<XRectangle> xr;
+    for (const win::RECT& r : s.input)
+      if (r.right > r.left && r.bottom > r.top)
+        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.right - r.left),
+                      static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(dpy_, s.window, ShapeInput, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
+                            Unsorted);
+  } else {
+    XShapeCombineMask(dpy_, s.window, ShapeInput, 0, 0, None, ShapeSet);
+  }
+}
+
+SurfaceId X11Backend::Create(const SurfaceConfig& config) {
+  std::lock_guard lk(mu_);
+  SurfaceId id = next_++;
+  Surface& s = surfaces_[id];
+  s.config = config;
+  s.config.width = std::max(config.width, 1);
+  s.config.height = std::max(config.height, 1);
+  XSetWindowAttributes a{};
+  a.colormap = colormap_;
+  a.border_pixel = 0;
+  a.background_pixmap = None;
+  a.override_redirect = OverrideRedirect(config.type);
+  a.event_mask = kEventMask;
+  a.bit_gravity = NorthWestGravity;
+  a.cursor = CursorFor(cursorId_);
+  s.window = XCreateWindow(dpy_, root_, s.config.x, s.config.y, static_cast<unsigned>(s.config.width),
+                           static_cast<unsigned>(s.config.height), 0, depth_, InputOutput, visual_,
+                           CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect | CWEventMask | CWBitGravity |
+                               CWCursor,
+                           &a);
+  byWindow_[s.window] = id;
+
+  // Window-manager hints: our own position and size, no decoration, the window type and the protocols.
+  XSizeHints size{};
+  size.flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+  size.win_gravity = StaticGravity;
+  XSetWMNormalHints(dpy_, s.window, &size);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = config.acceptsFocus;
+  hints.initial_state = config.minimized ? IconicState : NormalState;
+  XSetWMHints(dpy_, s.window, &hints);
+  XClassHint cls{const_cast<char*>("ltr40"), const_cast<char*>("Ltr40")};
+  XSetClassHint(dpy_, s.window, &cls);
+  Atom protocols[] = {atoms_[kWmDeleteWindow], atoms_[kNetWmPing]};
+  XSetWMProtocols(dpy_, s.window, protocols, 2);
+  long motif[5] = {2, 0, 0, 0, 0};  // flags: decorations given; decorations: none
+  XChangeProperty(dpy_, s.window, atoms_[kMotifWmHints], atoms_[kMotifWmHints], 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  Atom type = atoms_[kTypeNormal];
+  switch (config.type) {
+    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
+    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
+    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
+    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
+    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
+    default: break;
+  }
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  long pid = ::getpid();
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+  SetTitle(s.window, config.title);
+  if (Surface* o = Find(config.owner)) XSetTransientForHint(dpy_, s.window, o->window);
+  SetWmState(s, s.config, true);
+  ApplyInputShape(s);
+  MakeImage(s, s.config.width, s.config.height);
+  Show(s);
+  Settle();
+  return id;
+}
+
+void X11Backend::Destroy(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s) return;
+  for (SurfaceId* g : {&pointerGrab_, &keyboardGrab_, &menuGrab_})
+    if (*g == id) *g = 0;
+  if (focused_ == s->window) focused_ = 0;
+  XDestroyWindow(dpy_, s->window);
+  if (grabbedPointer_ == s->window) grabbedPointer_ = 0;  // destroying the window ended its grabs
+  if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
+  FreeImage(*s);
+  byWindow_.erase(s->window);
+  surfaces_.erase(id);
+  ApplyGrabs();
+  Settle();
+}
+
+// Mapping, iconifying and withdrawing follow visible/minimized; menus take the pointer and keyboard while mapped.
+void X11Backend::Show(Surface& s) {
+  const SurfaceConfig& c = s.config;
+  bool override = OverrideRedirect(c.type);
+  bool wantMapped = c.visible && !(c.minimized && (!wm_ || override));
+  if (c.visible && c.minimized && wm_ && !override) {
+    if (!s.iconic) {
+      if (!s.mapped) XMapWindow(dpy_, s.window);  // the initial state hint makes it iconic
+      else XIconifyWindow(dpy_, s.window, screen_);
+      s.iconic = true;
+    }
+    s.mapped = true;
+  } else if (wantMapped && (!s.mapped || s.iconic)) {
+    XMapRaised(dpy_, s.window);
+    s.mapped = true;
+    s.iconic = false;
+  } else if (!wantMapped && s.mapped) {
+    if (wm_ && !override) XWithdrawWindow(dpy_, s.window, screen_);
+    else XUnmapWindow(dpy_, s.window);
+    s.mapped = s.iconic = false;
+  }
+  if (c.type == WindowType::Menu) {
+    SurfaceId id = IdOf(s.window);
+    if (s.mapped) menuGrab_ = id;
+    else if (menuGrab_ == id) {
+      menuGrab_ = 0;
+      for (auto& [other, o] : surfaces_)
+        if (o.mapped && o.config.type == WindowType::Menu) menuGrab_ = other;
+    }
+    ApplyGrabs();
+  }
+}
+
+void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s) return;
+  SurfaceConfig old = s->config;
+  s->config = config;
+  s->config.width = std::max(config.width, 1);
+  s->config.height = std::max(config.height, 1);
+  const SurfaceConfig& c = s->config;
+  if (c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height) {
+    XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
+    s->requested.push_back({c.x, c.y, c.x + c.width, c.y + c.height});
+    if (s->requested.size() > 32) s->requested.pop_front();
+    if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
+  }
+  if (c.title != old.title) SetTitle(s->window, c.title);
+  if (c.owner != old.owner) {
+    if (Surface* o = Find(c.owner)) XSetTransientForHint(dpy_, s->window, o->window);
+    else XDeleteProperty(dpy_, s->window, XA_WM_TRANSIENT_FOR);
+  }
+  if (c.acceptsFocus != old.acceptsFocus) {
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = c.acceptsFocus;
+    XSetWMHints(dpy_, s->window, &hints);
+  }
+  if (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
+      c.acceptsFocus != old.acceptsFocus)
+    SetWmState(*s, old, false);
+  if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
+  Show(*s);
+  if (c.below != old.below && s->mapped) {
+    if (Surface* b = c.below ? Find(c.below) : nullptr) {
+      XWindowChanges ch{};
+      ch.sibling = b->window;
+      ch.stack_mode = Below;
+      XReconfigureWMWindow(dpy_, s->window, screen_, CWSibling | CWStackMode, &ch);
+    } else if (!c.below) {
+      XRaiseWindow(dpy_, s->window);
+    }
+  }
+  Settle();
+}
+
+void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s || !s->image || !image.pixels) return;
+  XImage* img = s->image;
+  const unsigned alpha = s->config.alpha;
+  const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  bool put = false;
+  for (const win::RECT& d : damage) {
+    int left = std::max(0, d.left), top = std::max(0, d.top);
+    int right = std::min({d.right, image.width, img->width}), bottom = std::min({d.bottom, image.height, img->height});
+    if (right <= left || bottom <= top) continue;
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4;
+      auto* dst = reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;
+      for (int x = left; x < right; ++x, src += 4, dst += 4) {
+        // The image's alpha is not coverage (painting leaves it 0): windows are opaque unless layered, and a
+        // layered window's constant alpha is applied premultiplied, as a compositor expects.
+        std::uint8_t b = src[0], g = src[1], r = src[2];
+        if (alpha != 255) {
+          b = static_cast<std::uint8_t>((b * alpha + 127) / 255);
+          g = static_cast<std::uint8_t>((g * alpha + 127) / 255);
+          r = static_cast<std::uint8_t>((r * alpha + 127) / 255);
+        }
+        if (direct) {
+          dst[0] = b, dst[1] = g, dst[2] = r, dst[3] = static_cast<std::uint8_t>(alpha);
+        } else {
+          auto v = (static_cast<unsigned long>(alpha) << 24) | (static_cast<unsigned long>(r) << 16) |
+                   (static_cast<unsigned long>(g) << 8) | b;
+          XPutPixel(img, x, y, v);
+        }
+      }
+    }
+    PutImage(*s, left, top, right - left, bottom - top);
+    put = true;
+  }
+  if (put && s->shm.shmaddr) XSync(dpy_, False);  // the server has read the segment before we write it again
+  Settle();
+}
+
+void X11Backend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s) return;
+  if (bounding) {
+    std::vector<XRectangle> xr;
+    for (const win::RECT& r : *bounding)
+      if (r.right > r.left && r.bottom > r.top)
+        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.right - r.left),
+                      static_cast<unsigned short>(r.bottom - r.top)});
+    XShapeCombineRectangles(dpy_, s->window, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
+                            Unsorted);
+  } else {
+    XShapeCombineMask(dpy_, s->window, ShapeBounding, 0, 0, None, ShapeSet);
+  }
+  s->inputShaped = input != nullptr;
+  s->input = input ? *input : std::vector<win::RECT>{};
+  ApplyInputShape(*s);
+  Settle();
+}
+
+// ---- Grabs, cursor, pointer, bell ---------------------------------------------------------------------------------
+
+// The explicit grab (capture) wins; otherwise an open menu holds pointer and keyboard.
+bool X11Backend::ApplyGrabs() {
+  auto windowOf = [&](SurfaceId id) -> Window {
+    Surface* s = Find(id);
+    return s && s->mapped ? s->window : 0;
+  };
+  bool ok = true;
+  Window pointer = windowOf(pointerGrab_ ? pointerGrab_ : menuGrab_);
+  if (pointer != grabbedPointer_) {
+    if (pointer) {
+      ok = XGrabPointer(dpy_, pointer, True,
+                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                        GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+      grabbedPointer_ = ok ? pointer : 0;
+    } else {
+      XUngrabPointer(dpy_, CurrentTime);
+      grabbedPointer_ = 0;
+    }
+  }
+  Window keyboard = windowOf(keyboardGrab_ ? keyboardGrab_ : menuGrab_);
+  if (keyboard != grabbedKeyboard_) {
+    if (keyboard) {
+      bool k = XGrabKeyboard(dpy_, keyboard, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+      grabbedKeyboard_ = k ? keyboard : 0;
+    } else {
+      XUngrabKeyboard(dpy_, CurrentTime);
+      grabbedKeyboard_ = 0;
+    }
+  }
+  return ok;
+}
+
+bool X11Backend::GrabPointer(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  pointerGrab_ = Find(id) ? id : 0;
+  bool ok = ApplyGrabs();
+  Settle();
+  return ok;
+}
+
+bool X11Backend::GrabKeyboard(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  keyboardGrab_ = Find(id) ? id : 0;
+  ApplyGrabs();
+  Settle();
+  return !id || grabbedKeyboard_;
+}
+
+Cursor X11Backend::CursorFor(int cursorId) {
+  auto it = cursors_.find(cursorId);
+  if (it != cursors_.end()) return it->second;
+  unsigned shape = XC_left_ptr;
+  switch (cursorId) {  // IDC_* numbers
+    case 32513: shape = XC_xterm; break;
+    case 32514: case 32650: shape = XC_watch; break;
+    case 32515: shape = XC_crosshair; break;
+    case 32516: shape = XC_center_ptr; break;
+    case 32642: shape = XC_bottom_right_corner; break;
+    case 32643: shape = XC_bottom_left_corner; break;
+    case 32644: shape = XC_sb_h_double_arrow; break;
+    case 32645: shape = XC_sb_v_double_arrow; break;
+    case 32646: shape = XC_fleur; break;
+    case 32648: shape = XC_X_cursor; break;
+    case 32649: shape = XC_hand2; break;
+    case 32651: shape = XC_question_arrow; break;
+  }
+  Cursor c = XCreateFontCursor(dpy_, shape);
+  cursors_[cursorId] = c;
+  return c;
+}
+
+void X11Backend::SetCursorShape(int cursorId) {
+  std::lock_guard lk(mu_);
+  if (cursorId == cursorId_) return;
+  cursorId_ = cursorId;
+  Cursor c = CursorFor(cursorId);
+  for (auto& [id, s] : surfaces_) XDefineCursor(dpy_, s.window, c);
+  Settle();
+}
+
+void X11Backend::WarpPointer(int x, int y) {
+  std::lock_guard lk(mu_);
+  XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, x, y);
+  Settle();
+}
+
+void X11Backend::Bell() {
+  std::lock_guard lk(mu_);
+  XBell(dpy_, 0);
+  Settle();
+}
+
+win::SIZE X11Backend::ScreenSize() const {
+  std::lock_guard lk(mu_);
+  return {DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+}
+
+win::RECT X11Backend::WorkArea() const {
+  std::lock_guard lk(mu_);
+  return work_;
+}
+
+// With a window manager activation is a request it may refuse; without one the focus is set directly.
+void X11Backend::Activate(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s || s->window == focused_ || !s->mapped || OverrideRedirect(s->config.type)) return;
+  if (wm_) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = s->window;
+    e.xclient.message_type = atoms_[kNetActiveWindow];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // from an application
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    XRaiseWindow(dpy_, s->window);
+    XSetInputFocus(dpy_, s->window, RevertToParent, CurrentTime);
+  }
+  Settle();
+}
+
+bool X11Backend::CompositionEnabled() const {
+  std::lock_guard lk(mu_);
+  return XGetSelectionOwner(dpy_, compositor_) != None;
+}
+
+// ---- Clipboard ----------------------------------------------------------------------------------------------------
+
+void X11Backend::SetClipboardText(std::optional<std::u16string> text) {
+  std::lock_guard lk(mu_);
+  clipboard_ = std::move(text);
+  XSetSelectionOwner(dpy_, atoms_[kClipboard], helper_, CurrentTime);
+  ownsClipboard_ = XGetSelectionOwner(dpy_, atoms_[kClipboard]) == helper_;
+  Settle();
+}
+
+std::optional<std::u16string> X11Backend::ClipboardText() {
+  std::lock_guard lk(mu_);
+  std::optional<std::u16string> result;
+  if (ownsClipboard_) {
+    result = clipboard_;
+  } else if (XGetSelectionOwner(dpy_, atoms_[kClipboard]) != None) {
+    if (auto utf8 = Convert(atoms_[kUtf8String])) {
+      result = FromX(rtl::Utf8ToString(*utf8));
+    } else if (auto latin1 = Convert(XA_STRING)) {
+      std::u16string t(latin1->begin(), latin1->end());
+      for (auto& c : t) c = static_cast<char16_t>(static_cast<unsigned char>(c));
+      result = FromX(t);
+    }
+  }
+  Settle();
+  return result;
+}
+
+// Waits (bounded) for an event matching `match`, leaving every other event queued for NextEvent.
+bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match) {
+  auto predicate = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    return (*reinterpret_cast<const std::function<bool(const XEvent&)>*>(arg))(*e) ? True : False;
+  };
+  auto deadline = std::chrono::steady_clock::now() + kPeerTimeout;
+  for (;;) {
+    if (XCheckIfEvent(dpy_, &out, predicate, reinterpret_cast<XPointer>(const_cast<std::function<bool(const XEvent&)>*>(&match))))
+      return true;
+    XFlush(dpy_);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) > 0) XEventsQueued(dpy_, QueuedAfterReading);
+  }
+}
+
+std::string X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
+  std::string out;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  *type = None;
+  if (XGetWindowProperty(dpy_, w, prop, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format, &n, &after, &data) ==
+          Success && data && format == 8)
+    out.assign(reinterpret_cast<char*>(data), n);
+  if (data) XFree(data);
+  return out;
+}
+
+std::optional<std::string> X11Backend::Convert(Atom target) {
+  Atom prop = atoms_[kSelectionProperty];
+  XDeleteProperty(dpy_, helper_, prop);
+  XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
+  XEvent ev;
+  if (!WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; }) ||
+      ev.xselection.property == None)
+    return std::nullopt;
+  Atom type;
+  std::string data = ReadProperty(helper_, prop, &type);
+  if (type == atoms_[kIncr]) {  // large contents come in chunks, each announced by a new property value
+    data.clear();
+    for (;;) {
+      if (!WaitFor(ev, [&](const XEvent& e) {
+            return e.type == PropertyNotify && e.xproperty.window == helper_ && e.xproperty.atom == prop &&
+                   e.xproperty.state == PropertyNewValue;
+          }))
+        return std::nullopt;
+      std::string chunk = ReadProperty(helper_, prop, &type);
+      if (chunk.empty()) break;
+      data += chunk;
+    }
+  } else if (type != target && !(type == atoms_[kUtf8String] || type == XA_STRING)) {
+    return std::nullopt;
+  }
+  return data;
+}
+
+void X11Backend::Serve(const XSelectionRequestEvent& r) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = r.requestor;
+  reply.xselection.selection = r.selection;
+  reply.xselection.target = r.target;
+  reply.xselection.time = r.time;
+  reply.xselection.property = None;
+  Atom prop = r.property == None ? r.target : r.property;  // obsolete requestors name no property
+  if (r.selection == atoms_[kClipboard] && ownsClipboard_ && clipboard_) {
+    long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
+    auto put = [&](Atom type, int format, const void* data, std::size_t count) {
+      // Anything larger than one request is refused rather than cut.
+      if (count * static_cast<std::size_t>(format / 8) + 64 > static_cast<std::size_t>(maxRequest) * 4) return;
+      XChangeProperty(dpy_, r.requestor, prop, type, format, PropModeReplace, static_cast<const unsigned char*>(data),
+                      static_cast<int>(count));
+      reply.xselection.property = prop;
+    };
+    if (r.target == atoms_[kTargets]) {
+      Atom targets[] = {atoms_[kTargets], atoms_[kUtf8String], XA_STRING, atoms_[kText]};
+      put(XA_ATOM, 32, targets, 4);
+    } else if (r.target == atoms_[kUtf8String] || r.target == atoms_[kText]) {
+      std::string utf8 = ToX(*clipboard_);
+      put(atoms_[kUtf8String], 8, utf8.data(), utf8.size());
+    } else if (r.target == XA_STRING) {
+      std::string latin1;
+      for (char16_t c : rtl::Utf8ToString(ToX(*clipboard_))) latin1 += c < 0x100 ? static_cast<char>(c) : '?';
+      put(XA_STRING, 8, latin1.data(), latin1.size());
+    }
+  }
+  XSendEvent(dpy_, r.requestor, False, 0, &reply);
+}
+
+// ---- Events -------------------------------------------------------------------------------------------------------
+
+bool X11Backend::NextEvent(Event& out) {
+  std::lock_guard lk(mu_);
+  while (ready_.empty() && XPending(dpy_) > 0) {
+    XEvent ev;
+    XNextEvent(dpy_, &ev);
+    Translate(ev);
+  }
+  XFlush(dpy_);
+  if (ready_.empty()) {
+    std::uint64_t v;
+    while (::read(wake_, &v, sizeof v) > 0) {
+    }
+    if (XEventsQueued(dpy_, QueuedAlready) > 0) Wake();
+    return false;
+  }
+  out = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+// Whether a FocusIn to one of our windows is already queued (focus moving between our own windows).
+bool X11Backend::FocusInPending() {
+  struct Scan {
+    X11Backend* self;
+    bool found = false;
+  } scan{this};
+  XEvent dummy;
+  XEventsQueued(dpy_, QueuedAfterReading);
+  XCheckIfEvent(dpy_, &dummy,
+                [](Display*, XEvent* e, XPointer arg) -> Bool {
+                  auto* sc = reinterpret_cast<Scan*>(arg);
+                  if (e->type == FocusIn && e->xfocus.mode != NotifyGrab && e->xfocus.mode != NotifyUngrab &&
+                      sc->self->IdOf(e->xfocus.window))
+                    sc->found = true;
+                  return False;  // look only
+                },
+                reinterpret_cast<XPointer>(&scan));
+  return scan.found;
+}
+
+void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
+  int x = c.x, y = c.y;
+  if (!c.send_event) {  // a real event is relative to the parent, which may be a window manager's frame
+    Window child;
+    XTranslateCoordinates(dpy_, s.window, root_, 0, 0, &x, &y, &child);
+  }
+  win::RECT r{x, y, x + c.width, y + c.height};
+  auto it = std::find_if(s.requested.begin(), s.requested.end(), [&](const win::RECT& q) {
+    return q.left == r.left && q.top == r.top && q.right == r.right && q.bottom == r.bottom;
+  });
+  if (it != s.requested.end()) {  // the echo of our own request (or an older one still on its way)
+    s.requested.erase(s.requested.begin(), it + 1);
+    return;
+  }
+  const SurfaceConfig& k = s.config;
+  if (k.x == x && k.y == y && k.width == c.width && k.height == c.height) return;
+  s.config.x = x, s.config.y = y;
+  if (c.width != k.width || c.height != k.height) {
+    s.config.width = c.width, s.config.height = c.height;
+    MakeImage(s, c.width, c.height);
+  }
+  Event e;
+  e.kind = EventKind::Configure;
+  e.surface = IdOf(s.window);
+  e.x = x, e.y = y, e.width = c.width, e.height = c.height;
+  ready_.push_back(e);
+}
+
+void X11Backend::TranslateKey(XKeyEvent& k) {
+  bool down = k.type == KeyPress;
+  KeySym sym = NoSymbol;
+  char buf[16];
+  XLookupString(&k, buf, sizeof buf, &sym, nullptr);  // the symbol of the current group and shift level
+  int group = static_cast<int>((k.state >> 13) & 3);
+  unsigned long groups[4];
+  int n = 0;
+  for (; n < 4; ++n) {
+    groups[n] = XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(k.keycode), n, 0);
+    if (groups[n] == NoSymbol) break;
+  }
+  KeySym current = XkbKeycodeToKeysym(dpy_, static_cast<KeyCode>(k.keycode), group, 0);
+  // Keypad keys follow Num Lock, which only the shifted symbol shows.
+  bool keypad = sym >= 0xff80 && sym <= 0xffbd;
+  int vk = keypad ? x11::VirtualKeyOfKeysym(sym) : x11::VirtualKeyOfKey(k.keycode, current, groups, n);
+  if (!vk) return;
+  Event e;
+  e.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
+  e.surface = IdOf(k.window);
+  e.x = k.x_root, e.y = k.y_root;
+  e.vk = vk;
+  e.repeat = down && keysDown_.count(k.keycode);
+  if (down) keysDown_.insert(k.keycode);
+  else keysDown_.erase(k.keycode);
+  // The state is that before the event: a modifier key's own press or release shows in the result.
+  unsigned mods = ModifiersOf(k.state);
+  unsigned own = vk == 0x10 ? kShift : vk == 0x11 ? kControl : vk == 0x12 && sym != XK_ISO_Level3_Shift ? kAlt : 0u;
+  e.modifiers = down ? (mods | own) : (mods & ~own);
+  if (down) e.text = x11::TypedText(sym, vk, k.state & ControlMask, k.state & Mod1Mask);
+  ready_.push_back(std::move(e));
+}
+
+void X11Backend::Translate(XEvent& ev) {
+  if (ev.type == SelectionRequest) return Serve(ev.xselectionrequest);
+  if (ev.type == SelectionClear) {
+    if (ev.xselectionclear.selection == atoms_[kClipboard]) ownsClipboard_ = false, clipboard_.reset();
+    return;
+  }
+  if (ev.type == MappingNotify) {
+    XRefreshKeyboardMapping(&ev.xmapping);
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
+    if (ev.xproperty.atom == atoms_[kNetWorkarea] || ev.xproperty.atom == atoms_[kNetCurrentDesktop]) ReadWorkArea();
+    if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
+    return;
+  }
+  SurfaceId id = IdOf(ev.xany.window);
+  Surface* s = Find(id);
+  if (!s) return;
+  Event e;
+  e.surface = id;
+  switch (ev.type) {
+    case MotionNotify:
+      e.kind = EventKind::MouseMove;
+      e.x = ev.xmotion.x_root, e.y = ev.xmotion.y_root;
+      e.modifiers = ModifiersOf(ev.xmotion.state);
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      const XButtonEvent& b = ev.xbutton;
+      e.x = b.x_root, e.y = b.y_root;
+      e.modifiers = ModifiersOf(b.state);
+      if (b.button == Button4 || b.button == Button5) {
+        if (ev.type == ButtonRelease) return;
+        e.kind = EventKind::Wheel;
+        e.wheel = b.button == Button4 ? 1 : -1;
+      } else if (b.button >= Button1 && b.button <= Button3) {
+        e.kind = ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
+        e.button = b.button == Button1 ? Button::Left : b.button == Button2 ? Button::Middle : Button::Right;
+      } else {
+        return;  // horizontal wheel and extra buttons
+      }
+      break;
+    }
+    case KeyPress:
+    case KeyRelease:
+      return TranslateKey(ev.xkey);
+    case EnterNotify:
+    case LeaveNotify:
+      if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) return;
+      e.kind = ev.type == EnterNotify ? EventKind::Enter : EventKind::Leave;
+      e.x = ev.xcrossing.x_root, e.y = ev.xcrossing.y_root;
+      break;
+    case FocusIn:
+    case FocusOut: {
+      const XFocusChangeEvent& f = ev.xfocus;
+      if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyPointer || f.detail == NotifyInferior)
+        return;
+      if (ev.type == FocusIn) {
+        focused_ = s->window;
+        e.kind = EventKind::FocusIn;
+      } else {
+        if (focused_ == s->window) focused_ = 0;
+        if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
+        e.kind = EventKind::FocusOut;
+      }
+      break;
+    }
+    case ConfigureNotify:
+      return OnConfigure(*s, ev.xconfigure);
+    case Expose:
+      PutImage(*s, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
+      if (ev.xexpose.count == 0 && s->shm.shmaddr) XSync(dpy_, False);
+      return;
+    case ClientMessage:
+      if (ev.xclient.message_type != atoms_[kWmProtocols]) return;
+      if (static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kNetWmPing]) {
+        XEvent pong = ev;
+        pong.xclient.window = root_;
+        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &pong);
+        return;
+      }
+      if (static_cast<Atom>(ev.xclient.data.l[0]) != atoms_[kWmDeleteWindow]) return;
+      e.kind = EventKind::CloseRequest;
+      break;
+    case PropertyNotify: {
+      if (ev.xproperty.atom != atoms_[kWmState]) return;
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      long state = -1;
+      if (XGetWindowProperty(dpy_, s->window, atoms_[kWmState], 0, 2, False, atoms_[kWmState], &type, &format, &n,
+                             &after, &data) == Success && data && n >= 1 && format == 32)
+        state = reinterpret_cast<long*>(data)[0];
+      if (data) XFree(data);
+      if (state == IconicState && !s->iconic) {
+        s->iconic = true;
+        e.kind = EventKind::Minimize;
+      } else if (state == NormalState && s->iconic) {
+        s->iconic = false;
+        e.kind = EventKind::Restore;
+      } else {
+        return;
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  ready_.push_back(std::move(e));
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenX11(const char* name) {
+  static std::once_flag once;
+  std::call_once(once, [] { XInitThreads(); });
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) return nullptr;
+  return std::make_unique<X11Backend>(dpy);
+}
+
+}  // namespace display

@@ -1,0 +1,265 @@
+// Painting: the order of WM_NCPAINT, WM_ERASEBKGND and WM_PAINT, update regions and RedrawWindow flags, clipping
+// of children and siblings, window regions, WM_PRINT, scrolling, layered windows and snapshots.
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "platform/gdi/gdi_internal.h"
+#include "tests/platform/win/support/wintest.h"
+
+using namespace win;
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+
+class Painting : public wintest::WindowTest {
+ protected:
+  // Windows listed here paint their whole client area in a colour in WM_PAINT; windows mapped to CLR_NONE
+  // validate without painting and leave their background alone.
+  std::map<HWND, COLORREF> fills;
+  void SetUp() override {
+    WindowTest::SetUp();
+    wintest::SetHandler([this](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      auto it = fills.find(h);
+      if (it == fills.end()) return std::nullopt;
+      if (m == WM_ERASEBKGND && it->second == CLR_NONE) return 1;
+      if (m != WM_PAINT) return std::nullopt;
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (it->second != CLR_NONE) {
+        HBRUSH b = CreateSolidBrush(it->second);
+        RECT rc;
+        GetClientRect(h, &rc);
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    });
+  }
+  display::SurfaceId SurfaceOf() { return screen().Surfaces().back(); }
+  COLORREF At(display::SurfaceId s, int x, int y) { return gdi::ColorFromPixel(screen().Pixel(s, x, y)); }
+};
+
+TEST_F(Painting, FrameThenBackgroundThenClientInsideWmPaint) {
+  HWND h = Top(u"order", WS_OVERLAPPEDWINDOW);
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  Taken();
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  Pump();
+  std::vector<std::pair<UINT, int>> got;
+  for (auto& e : trace::Take())
+    if (e.hwnd == h) got.push_back({e.message, e.depth});
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, int>>{{WM_PAINT, 1}, {WM_NCPAINT, 2}, {WM_ERASEBKGND, 2}}));
+  // Nothing left to paint.
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
+TEST_F(Painting, ParentsPaintBeforeChildrenAndClipChildrenProtectsThem) {
+  for (bool clip : {false, true}) {
+    HWND top = Top(u"clip", WS_POPUP | WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0), 0, 0, 200, 200);
+    HWND child = Child(top, 50, 50, 50, 50, WS_VISIBLE);
+    fills[top] = kRed;
+    fills[child] = CLR_NONE;
+    Pump();
+    Taken();
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Pump();
+    EXPECT_EQ(Taken({}, {WM_NCPAINT, WM_ERASEBKGND}),
+              (std::vector<wintest::Msg>{{top, WM_PAINT}, {child, WM_PAINT}}));
+    auto s = SurfaceOf();
+    EXPECT_EQ(At(s, 10, 10), kRed);
+    EXPECT_EQ(At(s, 75, 75), clip ? kWhite : kRed) << "clip children " << clip;
+    DestroyWindow(top);
+  }
+}
+
+TEST_F(Painting, ClipSiblingsKeepsAnOverlappedSiblingIntact) {
+  HWND top = Top(u"sib", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
+  HWND upper = Child(top, 0, 0, 100, 100, WS_VISIBLE, 1);
+  HWND lower = Child(top, 50, 50, 100, 100, WS_VISIBLE | WS_CLIPSIBLINGS, 2);
+  fills[top] = CLR_NONE;
+  fills[upper] = kBlue;
+  fills[lower] = kRed;
+  Pump();
+  InvalidateRect(lower, nullptr, TRUE);
+  Pump();
+  auto s = SurfaceOf();
+  EXPECT_EQ(At(s, 75, 75), kBlue);  // the sibling above is not painted over
+  EXPECT_EQ(At(s, 125, 125), kRed);
+}
+
+TEST_F(Painting, UpdateRegionsAndRedrawFlags) {
+  HWND h = Top(u"upd", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND c = Child(h, 0, 0, 50, 50, WS_VISIBLE);
+  Pump();
+  RECT r{10, 10, 20, 20};
+  InvalidateRect(h, &r, FALSE);
+  RECT u;
+  EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u, r);
+  EXPECT_TRUE(GetUpdateRect(c, &u, FALSE));  // no WS_CLIPCHILDREN: the child is invalidated too
+  EXPECT_EQ(u, r);
+  ValidateRect(h, nullptr);
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  RedrawWindow(h, &r, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  EXPECT_EQ(GetUpdateRgn(h, rgn, FALSE), SIMPLEREGION);
+  EXPECT_EQ(GetUpdateRgn(c, rgn, FALSE), NULLREGION);
+  ValidateRect(h, nullptr);
+  DeleteObject(rgn);
+
+  Taken();
+  RedrawWindow(h, nullptr, nullptr, RDW_INTERNALPAINT);
+  Pump();
+  EXPECT_EQ(Ids({h}), (std::vector<UINT>{WM_PAINT}));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
+  EXPECT_EQ(Ids({h}), (std::vector<UINT>{WM_ERASEBKGND}));  // erased now, painted later
+  RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW);
+  EXPECT_EQ(Ids({h}), (std::vector<UINT>{WM_PAINT}));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(Taken({h, c}), (std::vector<wintest::Msg>{{h, WM_PAINT}, {c, WM_PAINT}}));
+}
+
+TEST_F(Painting, HiddenWindowsCollectNoUpdateRegion) {
+  HWND h = Top(u"hidden", WS_POPUP, 0, 0, 100, 100);
+  InvalidateRect(h, nullptr, TRUE);
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+}
+
+TEST_F(Painting, WindowRegionClipsPainting) {
+  HWND top = Top(u"rgn", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  fills[top] = kRed;
+  SetWindowRgn(top, CreateRectRgn(0, 0, 50, 100), TRUE);
+  Pump();
+  auto s = SurfaceOf();
+  EXPECT_EQ(At(s, 25, 50), kRed);
+  EXPECT_NE(At(s, 75, 50), kRed);
+  EXPECT_TRUE(screen().State(s)->shaped);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(top, copy), SIMPLEREGION);
+  RECT box;
+  GetRgnBox(copy, &box);
+  EXPECT_EQ(box, (RECT{0, 0, 50, 100}));
+  DeleteObject(copy);
+}
+
+TEST_F(Painting, PrintPaintsClientAndChildrenIntoAnyDc) {
+  HWND top = Top(u"print", WS_POPUP, 0, 0, 40, 40);
+  HWND child = Child(top, 20, 0, 20, 40, WS_VISIBLE);
+  wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_PRINTCLIENT) return std::nullopt;
+    HBRUSH b = CreateSolidBrush(h == child ? kBlue : kRed);
+    RECT rc;
+    GetClientRect(h, &rc);
+    FillRect(reinterpret_cast<HDC>(wp), &rc, b);
+    DeleteObject(b);
+    return 0;
+  });
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 40;
+  bi.bmiHeader.biHeight = -40;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SendMessageW(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
+  EXPECT_EQ(GetPixel(mem, 5, 5), kRed);  // the top-level is hidden: WM_PRINT paints anyway
+  EXPECT_EQ(GetPixel(mem, 30, 5), kBlue);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+TEST_F(Painting, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
+  HWND top = Top(u"scroll", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  fills[top] = CLR_NONE;
+  Pump();
+  HDC dc = GetDC(top);
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT left{0, 0, 10, 100};
+  FillRect(dc, &left, red);
+  DeleteObject(red);
+  ReleaseDC(top, dc);
+  RECT exposed;
+  EXPECT_EQ(ScrollWindowEx(top, 30, 0, nullptr, nullptr, nullptr, &exposed, SW_INVALIDATE), SIMPLEREGION);
+  EXPECT_EQ(exposed, (RECT{0, 0, 30, 100}));
+  auto s = SurfaceOf();
+  EXPECT_EQ(At(s, 35, 50), kRed);  // moved right by 30
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(top, &u, FALSE));
+  EXPECT_EQ(u, exposed);
+}
+
+TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
+  HWND plain = Top(u"plain", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+  EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 128, LWA_ALPHA));
+  HWND h = CreateWindowExW(WS_EX_LAYERED, wintest::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(SetLayeredWindowAttributes(h, 0, 128, LWA_ALPHA));
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 128);
+  EXPECT_EQ(flags, LWA_ALPHA);
+  auto s = SurfaceOf();
+  EXPECT_EQ(screen().State(s)->config.alpha, 128);
+
+  // UpdateLayeredWindow takes a premultiplied image with its alpha and moves the window.
+  HDC mem = CreateCompatibleDC(nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = 30;
+  bi.bmiHeader.biHeight = -30;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  static_cast<std::uint32_t*>(bits)[0] = 0x80400000;  // alpha 0x80, red 0x40 premultiplied
+  POINT dst{200, 100};
+  SIZE size{30, 30};
+  POINT src{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (RECT{200, 100, 230, 130}));
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0x80400000u);
+  EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+TEST_F(Painting, SnapshotOfAHeadlessWindow) {
+  HWND top = Top(u"snap", WS_POPUP | WS_VISIBLE, 0, 0, 64, 32);
+  fills[top] = kBlue;
+  Pump();
+  HDC dc = GetDC(top);
+  EXPECT_EQ(WindowFromDC(dc), top);
+  ReleaseDC(top, dc);
+  std::string path = ::testing::TempDir() + "win_snapshot.png";
+  ASSERT_TRUE(screen().WriteSnapshot(SurfaceOf(), path));
+  std::ifstream f(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 64u);  // IHDR width and height
+  EXPECT_EQ(be32(20), 32u);
+  EXPECT_EQ(At(SurfaceOf(), 10, 10), kBlue);
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -73,7 +73,9 @@ void MD4Final(TMD4Context& ctx, TMD4Digest& digest) {
   std::memset(&ctx, 0, sizeof ctx);
 }
 
-void MD4UpdateString(TMD4Context& ctx, const rtl::AnsiString& s) { MD4Update(ctx, s.data(), s.size()); }
+void MD4UpdateString(TMD4Context& ctx, const rtl::AnsiString& s) {
+  if (!s.empty()) MD4Update(ctx, s.data(), s.size());
+}
 
 rtl::AnsiString MD4OfString(const rtl::AnsiString& s) {
   TMD4Context ctx;

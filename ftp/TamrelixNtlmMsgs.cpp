@@ -82,7 +82,8 @@ void NtlmSplitUserCode(const rtl::String& userCode, rtl::String& domain, rtl::St
 }
 
 rtl::String NtlmMessage1(const rtl::String& workstation, const rtl::String& domain, std::uint32_t lmCompatLevel) {
-  rtl::AnsiString ws = AnsiFromUnicode(rtl::AnsiUpperCase(workstation)), dom = AnsiFromUnicode(rtl::AnsiUpperCase(domain));
+  rtl::AnsiString ws = AnsiFromUnicode(rtl::AnsiUpperCase(workstation));
+  rtl::AnsiString dom = AnsiFromUnicode(rtl::AnsiUpperCase(domain));
   rtl::AnsiString m(32, '\0');
   std::memcpy(m.data(), kSignature, 8);
   Put32(m, 8, 1);

@@ -72,7 +72,9 @@ void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out) {
     const std::uint8_t* row = b.Row(y);
     std::uint32_t* o = out + std::size_t(y) * b.width;
     switch (bpp) {
-      case 32: std::memcpy(o, row, std::size_t(b.width) * 4); break;
+      case 32:
+        std::memcpy(o, row, std::size_t(b.width) * 4);
+        break;
       case 24:
         for (int x = 0; x < b.width; ++x, row += 3) o[x] = row[0] | (row[1] << 8) | (row[2] << 16);
         break;
@@ -101,15 +103,17 @@ void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in) {
     std::uint8_t* row = b.Row(y);
     const std::uint32_t* p = in + std::size_t(y) * b.width;
     switch (bpp) {
-      case 32: std::memcpy(row, p, std::size_t(b.width) * 4); break;
+      case 32:
+        std::memcpy(row, p, std::size_t(b.width) * 4);
+        break;
       case 24:
         for (int x = 0; x < b.width; ++x, row += 3)
           row[0] = p[x] & 0xFF, row[1] = (p[x] >> 8) & 0xFF, row[2] = (p[x] >> 16) & 0xFF;
         break;
       case 16:
         for (int x = 0; x < b.width; ++x) {
-          const std::uint32_t v = Contract((p[x] >> 16) & 0xFF, b.masks[0]) |
-                                  Contract((p[x] >> 8) & 0xFF, b.masks[1]) | Contract(p[x] & 0xFF, b.masks[2]);
+          const std::uint32_t v = Contract((p[x] >> 16) & 0xFF, b.masks[0]) | Contract((p[x] >> 8) & 0xFF, b.masks[1]) |
+                                  Contract(p[x] & 0xFF, b.masks[2]);
           row[2 * x] = v & 0xFF, row[2 * x + 1] = (v >> 8) & 0xFF;
         }
         break;
@@ -127,9 +131,7 @@ void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in) {
 
 std::vector<RGBQUAD> DefaultColorTable(int bitCount) {
   std::vector<RGBQUAD> t;
-  auto add = [&](int r, int g, int b) {
-    t.push_back(RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0});
-  };
+  auto add = [&](int r, int g, int b) { t.push_back(RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}); };
   if (bitCount == 1) {
     add(0, 0, 0), add(255, 255, 255);
   } else if (bitCount == 4) {
@@ -261,8 +263,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
   return h;
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* bmi, UINT usage) {
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* bmi,
+                       UINT usage) {
   if (!header) return nullptr;
   const int h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
   HBITMAP bmp = CreateCompatibleBitmap(hdc, header->biWidth, h);
@@ -347,8 +349,7 @@ int SetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, const void* bits, co
   if (in.width != b->width || start >= static_cast<UINT>(b->height)) return 0;
   lines = std::min<UINT>({lines, static_cast<UINT>(b->height - start), static_cast<UINT>(in.height)});
   in.height = static_cast<int>(lines);
-  in.storage.assign(static_cast<const std::uint8_t*>(bits),
-                    static_cast<const std::uint8_t*>(bits) + in.stride * lines);
+  in.storage.assign(static_cast<const std::uint8_t*>(bits), static_cast<const std::uint8_t*>(bits) + in.stride * lines);
   std::vector<std::uint32_t> src(std::size_t(in.width) * lines), dst(std::size_t(b->width) * b->height);
   ReadBitmapPixels(in, src.data());
   ReadBitmapPixels(*b, dst.data());

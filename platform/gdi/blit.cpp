@@ -38,7 +38,7 @@ inline std::uint32_t AddSaturated(std::uint32_t a, std::uint32_t b) {
 // each takes and their weights. Only the visible part is mapped, so a huge destination costs nothing extra.
 struct AxisMap {
   int first = 0;
-  std::vector<int> nearest;  // source index or -1 when outside the source
+  std::vector<int> nearest;                              // source index or -1 when outside the source
   std::vector<std::vector<std::pair<int, float>>> area;  // HALFTONE: covered source pixels with weights
 
   AxisMap(int dstLen, int firstIndex, int count, int srcStart, int srcLen, bool flip, int srcMin, int srcMax,
@@ -104,7 +104,7 @@ struct Blit {
   RECT dRect{};  // physical destination, normalised
   std::optional<AxisMap> xs, ys;
   bool halftone = false;
-  bool identity = false;  // same size, no flip: rows map straight across
+  bool identity = false;                 // same size, no flip: rows map straight across
   std::optional<OwnedSurface> snapshot;  // the source when it shares storage with the destination
   POINT snapOrigin;
   std::uint32_t monoFg = 0, monoBg = 0;  // monochrome source onto colour: 0 -> fg (text), 1 -> bg
@@ -133,16 +133,16 @@ struct Blit {
       if (dpa.mirrored() && !(dst.state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED)) flipX = !flipX;
       if (spa.mirrored() && !(src.state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED)) flipX = !flipX;
     }
-    halftone = dst.state.stretchMode == HALFTONE &&
-               (sRect.right - sRect.left != dRect.right - dRect.left || sRect.bottom - sRect.top != dRect.bottom - dRect.top);
+    halftone = dst.state.stretchMode == HALFTONE && (sRect.right - sRect.left != dRect.right - dRect.left ||
+                                                     sRect.bottom - sRect.top != dRect.bottom - dRect.top);
     const RECT& b = spa.bounds();
     RECT vis;  // the part of the destination that can change
     const RECT clipBox = dpa.clip().Box();
     if (!IntersectRect(&vis, &dRect, &clipBox)) return false;
     xs.emplace(dRect.right - dRect.left, vis.left - dRect.left, vis.right - vis.left, sRect.left,
                sRect.right - sRect.left, flipX, b.left, b.right, halftone);
-    ys.emplace(dRect.bottom - dRect.top, vis.top - dRect.top, vis.bottom - vis.top, sRect.top,
-               sRect.bottom - sRect.top, flipY, b.top, b.bottom, halftone);
+    ys.emplace(dRect.bottom - dRect.top, vis.top - dRect.top, vis.bottom - vis.top, sRect.top, sRect.bottom - sRect.top,
+               flipY, b.top, b.bottom, halftone);
     identity = !halftone && xs->Identity(sRect.left) && ys->Identity(sRect.top);
 
     const BitmapObject* sb = spa.bitmap();
@@ -198,8 +198,10 @@ struct Blit {
       const std::uint32_t* srow = SourceRow(sy);
       for (int i = 0; i < n; ++i) {
         const int sx = xs->Nearest(c0 + i);
-        if (sx < 0) valid[i] = 0;
-        else out[i] = Convert(srow[sx]);
+        if (sx < 0)
+          valid[i] = 0;
+        else
+          out[i] = Convert(srow[sx]);
       }
       return out.data();
     }
@@ -484,8 +486,8 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int xs, int ys, int ws, i
   return ok ? std::abs(hs) : 0;
 }
 
-int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int xs, int ys, UINT start, UINT lines,
-                      const void* bits, const BITMAPINFO* bmi, UINT usage) {
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int xs, int ys, UINT start, UINT lines, const void* bits,
+                      const BITMAPINFO* bmi, UINT usage) {
   if (!bmi || lines == 0) return 0;
   // The buffer holds scan lines [start, start + lines): describe just those and blit from them.
   const auto* raw = reinterpret_cast<const std::uint8_t*>(bmi);

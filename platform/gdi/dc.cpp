@@ -291,10 +291,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       ReleaseObject(old);
       return old;
     }
-    case ObjectKind::Brush: slot = &dc->state.brush; break;
-    case ObjectKind::Pen: slot = &dc->state.pen; break;
-    case ObjectKind::Font: slot = &dc->state.font; break;
-    case ObjectKind::Palette: slot = &dc->state.palette; break;
+    case ObjectKind::Brush:
+      slot = &dc->state.brush;
+      break;
+    case ObjectKind::Pen:
+      slot = &dc->state.pen;
+      break;
+    case ObjectKind::Font:
+      slot = &dc->state.font;
+      break;
+    case ObjectKind::Palette:
+      slot = &dc->state.palette;
+      break;
   }
   const HGDIOBJ old = *slot;
   HoldObject(h);
@@ -312,11 +320,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   DC* dc = FindDC(hdc);
   if (!dc) return nullptr;
   switch (type) {
-    case OBJ_BITMAP: return dc->state.bitmap;
-    case OBJ_BRUSH: return dc->state.brush;
-    case OBJ_PEN: return dc->state.pen;
-    case OBJ_FONT: return dc->state.font;
-    case OBJ_PAL: return dc->state.palette;
+    case OBJ_BITMAP:
+      return dc->state.bitmap;
+    case OBJ_BRUSH:
+      return dc->state.brush;
+    case OBJ_PEN:
+      return dc->state.pen;
+    case OBJ_FONT:
+      return dc->state.font;
+    case OBJ_PAL:
+      return dc->state.palette;
   }
   return nullptr;
 }
@@ -325,19 +338,31 @@ int GetDeviceCaps(HDC hdc, int index) {
   if (!FindDC(hdc)) return 0;
   const SIZE screen = ScreenSize();
   switch (index) {
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return screen.cx;
-    case VERTRES: return screen.cy;
-    case HORZSIZE: return screen.cx * 254 / (Ppi() * 10);
-    case VERTSIZE: return screen.cy * 254 / (Ppi() * 10);
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZRES:
+      return screen.cx;
+    case VERTRES:
+      return screen.cy;
+    case HORZSIZE:
+      return screen.cx * 254 / (Ppi() * 10);
+    case VERTSIZE:
+      return screen.cy * 254 / (Ppi() * 10);
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return Ppi();
-    case COLORRES: return 24;
-    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
-    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA | SB_PREMULT_ALPHA;
+    case LOGPIXELSY:
+      return Ppi();
+    case COLORRES:
+      return 24;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case SHADEBLENDCAPS:
+      return SB_CONST_ALPHA | SB_PIXEL_ALPHA | SB_PREMULT_ALPHA;
   }
   return 0;
 }
@@ -363,9 +388,7 @@ COLORREF SetTextColor(HDC hdc, COLORREF c) { return Swap(hdc, &DcState::textColo
 COLORREF GetTextColor(HDC hdc) { return Get(hdc, &DcState::textColor, CLR_INVALID); }
 COLORREF SetBkColor(HDC hdc, COLORREF c) { return Swap(hdc, &DcState::bkColor, c & 0xFFFFFF, CLR_INVALID); }
 COLORREF GetBkColor(HDC hdc) { return Get(hdc, &DcState::bkColor, CLR_INVALID); }
-COLORREF SetDCBrushColor(HDC hdc, COLORREF c) {
-  return Swap(hdc, &DcState::dcBrushColor, c & 0xFFFFFF, CLR_INVALID);
-}
+COLORREF SetDCBrushColor(HDC hdc, COLORREF c) { return Swap(hdc, &DcState::dcBrushColor, c & 0xFFFFFF, CLR_INVALID); }
 COLORREF GetDCBrushColor(HDC hdc) { return Get(hdc, &DcState::dcBrushColor, CLR_INVALID); }
 COLORREF SetDCPenColor(HDC hdc, COLORREF c) { return Swap(hdc, &DcState::dcPenColor, c & 0xFFFFFF, CLR_INVALID); }
 COLORREF GetDCPenColor(HDC hdc) { return Get(hdc, &DcState::dcPenColor, CLR_INVALID); }
@@ -424,9 +447,7 @@ BOOL GetWindowOrgEx(HDC hdc, POINT* p) { return GetPoint(hdc, &DcState::windowOr
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, POINT* old) {
   return OffsetPoint(hdc, &DcState::windowOrg, dx, dy, old);
 }
-BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old) {
-  return SetPoint(hdc, &DcState::viewportOrg, {x, y}, old);
-}
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old) { return SetPoint(hdc, &DcState::viewportOrg, {x, y}, old); }
 BOOL GetViewportOrgEx(HDC hdc, POINT* p) { return GetPoint(hdc, &DcState::viewportOrg, p); }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* old) {
   return OffsetPoint(hdc, &DcState::viewportOrg, dx, dy, old);
@@ -486,8 +507,8 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
   if (mode == RGN_COPY) return SetClip(*dc, r ? std::make_shared<const Region>(r->region) : nullptr);
   if (!r || mode < RGN_AND || mode > RGN_DIFF) return ERROR;
   static constexpr Region::Op ops[] = {Region::Op::And, Region::Op::Or, Region::Op::Xor, Region::Op::Diff};
-  return SetClip(*dc, std::make_shared<const Region>(Region::Combine(CurrentClipOrAll(*dc), r->region,
-                                                                     ops[mode - RGN_AND])));
+  return SetClip(
+      *dc, std::make_shared<const Region>(Region::Combine(CurrentClipOrAll(*dc), r->region, ops[mode - RGN_AND])));
 }
 
 int SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }

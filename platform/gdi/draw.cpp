@@ -83,7 +83,8 @@ bool BrushSource::At(int x, int y, std::uint32_t* out) const {
   }
   if (kind_ != Kind::Pattern) return false;
   const std::uint32_t v =
-      pattern_->pixels[std::size_t(Mod(y - org_.y, pattern_->height)) * pattern_->width + Mod(x - org_.x, pattern_->width)];
+      pattern_
+          ->pixels[std::size_t(Mod(y - org_.y, pattern_->height)) * pattern_->width + Mod(x - org_.x, pattern_->width)];
   if (!pattern_->mono) {
     *out = v & 0xFFFFFF;
     return true;
@@ -139,7 +140,8 @@ PenInfo SelectedPen(const DC& dc) {
   COLORREF c;
   const auto* pen = Find<PenObject>(dc.state.pen);
   if (!pen || !PenColor(dc, dc.state.pen, &c)) return p;
-  p.visible = true, p.color = PixelFromColor(c), p.width = std::max(1, pen->width), p.style = pen->style & PS_STYLE_MASK;
+  p.visible = true, p.color = PixelFromColor(c), p.width = std::max(1, pen->width),
+  p.style = pen->style & PS_STYLE_MASK;
   return p;
 }
 
@@ -148,11 +150,16 @@ std::span<const int> DashPattern(UINT style) {
   static constexpr int dash[] = {18, 6}, dot[] = {3, 3}, dashDot[] = {9, 6, 3, 6}, dashDotDot[] = {9, 3, 3, 3, 3, 3},
                        alternate[] = {1, 1};
   switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashDot;
-    case PS_DASHDOTDOT: return dashDotDot;
-    case PS_ALTERNATE: return alternate;
+    case PS_DASH:
+      return dash;
+    case PS_DOT:
+      return dot;
+    case PS_DASHDOT:
+      return dashDot;
+    case PS_DASHDOTDOT:
+      return dashDotDot;
+    case PS_ALTERNATE:
+      return alternate;
   }
   return {};
 }
@@ -235,8 +242,9 @@ BOOL DrawShape(HDC hdc, RECT logical, Shape&& shape) {
   const int w = pen.visible ? pen.width : 0;
   const Region inner = w ? shape(RECT{r.left + w, r.top + w, r.right - w, r.bottom - w}, w) : outer;
   PaintArea(pa, ToPhysical(pa, inner), BrushSource(*dc, dc->state.brush), rop);
-  if (w) PaintArea(pa, ToPhysical(pa, Region::Combine(outer, inner, Region::Op::Diff)),
-                   BrushSource::Solid(ColorFromPixel(pen.color)), rop);
+  if (w)
+    PaintArea(pa, ToPhysical(pa, Region::Combine(outer, inner, Region::Op::Diff)),
+              BrushSource::Solid(ColorFromPixel(pen.color)), rop);
   return TRUE;
 }
 
@@ -280,8 +288,8 @@ int FrameRect(HDC hdc, const RECT* r, HBRUSH brush) {
   if (r->left >= r->right || r->top >= r->bottom) return TRUE;
   const RECT d = dc->ToDevice(*r);
   PaintAccess pa(*dc);
-  const Region frame = Region::Combine(Region(d), Region(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1}),
-                                       Region::Op::Diff);
+  const Region frame =
+      Region::Combine(Region(d), Region(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1}), Region::Op::Diff);
   PaintArea(pa, ToPhysical(pa, frame), BrushSource(*dc, brush), 0xF0);
   return TRUE;
 }
@@ -297,8 +305,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* r) {
   if (d.left >= d.right || d.top >= d.bottom) return TRUE;
   PaintAccess pa(*dc);
   // A dotted frame drawn by XOR on a checkerboard, so drawing it twice restores the colours.
-  const Region frame = Region::Combine(Region(d), Region(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1}),
-                                       Region::Op::Diff);
+  const Region frame =
+      Region::Combine(Region(d), Region(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1}), Region::Op::Diff);
   for (const RECT& r : frame.Rects())
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {

@@ -37,10 +37,14 @@ void Edge(DC& dc, RECT& r, UINT edge, UINT flags) {
     const bool sunken = edge & (outer ? BDR_SUNKENOUTER : BDR_SUNKENINNER);
     *tl = *br = -1;
     if (!raised && !sunken) return false;
-    if (flags & BF_MONO) *tl = *br = outer ? COLOR_WINDOWFRAME : COLOR_WINDOW;
-    else if (flags & BF_FLAT) *tl = *br = outer ? COLOR_BTNSHADOW : COLOR_BTNFACE;
-    else if (outer) *tl = raised ? COLOR_3DLIGHT : COLOR_BTNSHADOW, *br = raised ? COLOR_3DDKSHADOW : COLOR_BTNHIGHLIGHT;
-    else *tl = raised ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW, *br = raised ? COLOR_BTNSHADOW : COLOR_3DLIGHT;
+    if (flags & BF_MONO)
+      *tl = *br = outer ? COLOR_WINDOWFRAME : COLOR_WINDOW;
+    else if (flags & BF_FLAT)
+      *tl = *br = outer ? COLOR_BTNSHADOW : COLOR_BTNFACE;
+    else if (outer)
+      *tl = raised ? COLOR_3DLIGHT : COLOR_BTNSHADOW, *br = raised ? COLOR_3DDKSHADOW : COLOR_BTNHIGHLIGHT;
+    else
+      *tl = raised ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW, *br = raised ? COLOR_BTNSHADOW : COLOR_3DLIGHT;
     return true;
   };
   RECT inner = r;
@@ -114,8 +118,7 @@ void CheckBox(DC& dc, const RECT& r, UINT state) {
     Edge(dc, box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     Fill(dc, box, inactive || pushed || third ? COLOR_BTNFACE : COLOR_WINDOW);
   }
-  if (state & DFCS_CHECKED)
-    CheckMark(dc, box, SysColor(inactive || third ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+  if (state & DFCS_CHECKED) CheckMark(dc, box, SysColor(inactive || third ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
 }
 
 void RadioButton(DC& dc, const RECT& r, UINT state) {
@@ -178,10 +181,14 @@ void CaptionButton(DC& dc, RECT r, UINT state) {
         FillRegion(dc, Region::FromRects(px), c);
         break;
       }
-      case DFCS_CAPTIONMIN: FillRegion(dc, Region(RECT{b.left, b.bottom - 2, b.right - s / 3, b.bottom}), c); break;
+      case DFCS_CAPTIONMIN:
+        FillRegion(dc, Region(RECT{b.left, b.bottom - 2, b.right - s / 3, b.bottom}), c);
+        break;
       case DFCS_CAPTIONMAX:
-        FillRegion(dc, Region::Combine(Region(b), Region(RECT{b.left + 1, b.top + 2, b.right - 1, b.bottom - 1}),
-                                       Region::Op::Diff), c);
+        FillRegion(dc,
+                   Region::Combine(Region(b), Region(RECT{b.left + 1, b.top + 2, b.right - 1, b.bottom - 1}),
+                                   Region::Op::Diff),
+                   c);
         break;
       case DFCS_CAPTIONRESTORE: {
         const int k = s * 2 / 3;
@@ -196,8 +203,10 @@ void CaptionButton(DC& dc, RECT r, UINT state) {
       }
       case DFCS_CAPTIONHELP: {  // a question mark from strokes
         const int cx = (b.left + b.right) / 2;
-        const RECT strokes[] = {{cx - 2, b.top, cx + 2, b.top + 1}, {cx - 3, b.top + 1, cx - 1, b.top + 2},
-                                {cx + 1, b.top + 1, cx + 3, b.top + s / 2 - 1}, {cx - 1, b.top + s / 2 - 1, cx + 1, b.top + s / 2 + 1},
+        const RECT strokes[] = {{cx - 2, b.top, cx + 2, b.top + 1},
+                                {cx - 3, b.top + 1, cx - 1, b.top + 2},
+                                {cx + 1, b.top + 1, cx + 3, b.top + s / 2 - 1},
+                                {cx - 1, b.top + s / 2 - 1, cx + 1, b.top + s / 2 + 1},
                                 {cx - 1, b.bottom - 2, cx + 1, b.bottom}};
         FillRegion(dc, Region::FromRects(strokes), c);
         break;
@@ -223,8 +232,10 @@ void ScrollButton(DC& dc, RECT r, UINT state) {
     return;
   }
   // A pushed scroll button is flat: one shadow ring instead of the sunken edge.
-  if ((state & DFCS_PUSHED) && !(state & DFCS_FLAT)) Edge(dc, r, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE | BF_ADJUST | BF_FLAT);
-  else PushButton(dc, r, state);
+  if ((state & DFCS_PUSHED) && !(state & DFCS_FLAT))
+    Edge(dc, r, BDR_SUNKENOUTER, BF_RECT | BF_MIDDLE | BF_ADJUST | BF_FLAT);
+  else
+    PushButton(dc, r, state);
   const int dir = kind == DFCS_SCROLLCOMBOBOX ? 1 : static_cast<int>(kind & 3);
   Glyph(state, [&](COLORREF c, int d) { Arrow(dc, Moved(r, d), dir, c); });
 }
@@ -248,13 +259,21 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state) {
   RECT work = *r;
   switch (type) {
     case DFC_BUTTON:
-      if (state & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK)) RadioButton(*dc, work, state);
-      else if (state & DFCS_BUTTONPUSH) PushButton(*dc, work, state);
-      else CheckBox(*dc, work, state);
+      if (state & (DFCS_BUTTONRADIO | DFCS_BUTTONRADIOIMAGE | DFCS_BUTTONRADIOMASK))
+        RadioButton(*dc, work, state);
+      else if (state & DFCS_BUTTONPUSH)
+        PushButton(*dc, work, state);
+      else
+        CheckBox(*dc, work, state);
       break;
-    case DFC_SCROLL: ScrollButton(*dc, work, state); break;
-    case DFC_CAPTION: CaptionButton(*dc, work, state); break;
-    default: return FALSE;
+    case DFC_SCROLL:
+      ScrollButton(*dc, work, state);
+      break;
+    case DFC_CAPTION:
+      CaptionButton(*dc, work, state);
+      break;
+    default:
+      return FALSE;
   }
   if (state & DFCS_ADJUSTRECT) InflateRect(r, -2, -2);
   return TRUE;

@@ -17,9 +17,7 @@ namespace win::gdi {
 constexpr std::uint32_t PixelFromColor(COLORREF c) {  // alpha 0, as every GDI write
   return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
-constexpr COLORREF ColorFromPixel(std::uint32_t p) {
-  return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
-}
+constexpr COLORREF ColorFromPixel(std::uint32_t p) { return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16); }
 constexpr std::uint32_t kNewBitmapPixel = 0x00FFFFFF;  // a new bitmap is white with alpha 0
 
 // A view of 32-bit pixels. Rows are reached from the top row by a signed stride, so bottom-up storage
@@ -112,7 +110,12 @@ void Region::ForEachRect(const RECT& within, F&& f) const {
 
 // ---- GDI objects ---------------------------------------------------------------------------------------------------
 enum class ObjectKind : DWORD {
-  Pen = OBJ_PEN, Brush = OBJ_BRUSH, Palette = OBJ_PAL, Font = OBJ_FONT, Bitmap = OBJ_BITMAP, Region = OBJ_REGION
+  Pen = OBJ_PEN,
+  Brush = OBJ_BRUSH,
+  Palette = OBJ_PAL,
+  Font = OBJ_FONT,
+  Bitmap = OBJ_BITMAP,
+  Region = OBJ_REGION
 };
 
 struct GdiObject {
@@ -128,10 +131,10 @@ struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;
   BitmapObject() : GdiObject(Kind) {}
   int width = 0, height = 0;
-  int bitCount = 32;     // 1, 4, 8, 16, 24 or 32
-  bool dib = false;      // DIB section (has a colour table for <= 8 bits) or device-dependent bitmap
-  bool topDown = false;  // DIB rows stored top row first
-  std::vector<RGBQUAD> colors;              // colour table of indexed DIBs; monochrome DDBs: black, white
+  int bitCount = 32;            // 1, 4, 8, 16, 24 or 32
+  bool dib = false;             // DIB section (has a colour table for <= 8 bits) or device-dependent bitmap
+  bool topDown = false;         // DIB rows stored top row first
+  std::vector<RGBQUAD> colors;  // colour table of indexed DIBs; monochrome DDBs: black, white
   DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};  // 16-bit DIBs: red, green, blue
   std::vector<std::uint8_t> storage;
   std::size_t stride = 0;  // bytes per stored row (DWORD aligned)

@@ -82,7 +82,8 @@ HICON BuiltIn(ULONG_PTR id) {
   switch (id) {
     case 32513:  // hand (error): red disc with a white cross
       paint(EllipseRegion(RECT{1, 1, 31, 31}), 0xFFC00000);
-      for (int i = 9; i < 23; ++i) paint(rect(i, i, i + 2, i + 1), 0xFFFFFFFF), paint(rect(31 - i - 2, i, 31 - i, i + 1), 0xFFFFFFFF);
+      for (int i = 9; i < 23; ++i)
+        paint(rect(i, i, i + 2, i + 1), 0xFFFFFFFF), paint(rect(31 - i - 2, i, 31 - i, i + 1), 0xFFFFFFFF);
       break;
     case 32514:  // question: blue disc, white hook and dot
     case 32516:  // asterisk (information): blue disc, white "i"
@@ -292,7 +293,7 @@ HANDLE CopyImage(HANDLE image, UINT type, int w, int h, UINT flags) {
     const auto* b = Find<BitmapObject>(static_cast<HBITMAP>(image));
     if (!b) return nullptr;
     auto copy = (w && w != b->width) || (h && h != b->height) ? ResizedCopy(*b, w ? w : b->width, h ? h : b->height)
-                                                               : CopyBitmap(*b);
+                                                              : CopyBitmap(*b);
     if (!copy) return nullptr;
     HANDLE result = AddBitmap(std::move(copy));
     if (flags & LR_COPYDELETEORG) DeleteObject(static_cast<HBITMAP>(image));

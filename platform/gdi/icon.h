@@ -9,7 +9,7 @@ namespace win::gdi {
 struct IconObject {
   bool isIcon = true;
   POINT hotspot;
-  bool shared = false;  // built-in icons: DestroyIcon leaves them
+  bool shared = false;                  // built-in icons: DestroyIcon leaves them
   std::unique_ptr<BitmapObject> color;  // null for monochrome icons, whose mask is twice as high (AND, then XOR)
   std::unique_ptr<BitmapObject> mask;
   SIZE Size() const { return color ? SIZE{color->width, color->height} : SIZE{mask->width, mask->height / 2}; }

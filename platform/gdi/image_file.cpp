@@ -107,12 +107,17 @@ std::vector<std::uint8_t> WriteBmp(HBITMAP bmp) {
 }
 
 HICON ReadIco(std::span<const std::uint8_t> data) {
-  struct Dir { WORD reserved, type, count; };
-  struct Entry { BYTE w, h, colors, reserved; WORD planes, bitCount; DWORD bytes, offset; };
+  struct Dir {
+    WORD reserved, type, count;
+  };
+  struct Entry {
+    BYTE w, h, colors, reserved;
+    WORD planes, bitCount;
+    DWORD bytes, offset;
+  };
   static_assert(sizeof(Dir) == 6 && sizeof(Entry) == 16);
   Dir dir;
-  if (!ReadAt(data, 0, &dir) || dir.reserved != 0 || (dir.type != 1 && dir.type != 2) || dir.count == 0)
-    return nullptr;
+  if (!ReadAt(data, 0, &dir) || dir.reserved != 0 || (dir.type != 1 && dir.type != 2) || dir.count == 0) return nullptr;
   for (std::size_t i = 0; i < dir.count; ++i) {
     Entry e;
     if (!ReadAt(data, 6 + i * sizeof(Entry), &e)) return nullptr;
@@ -139,7 +144,8 @@ HICON ReadIco(std::span<const std::uint8_t> data) {
       auto both = std::make_unique<BitmapObject>();
       both->width = color->width, both->height = color->height * 2, both->bitCount = 1, both->topDown = true;
       both->colors = DefaultColorTable(1), both->stride = maskStride;
-      for (int y = 0; y < mask->height; ++y) both->storage.insert(both->storage.end(), mask->Row(y), mask->Row(y) + maskStride);
+      for (int y = 0; y < mask->height; ++y)
+        both->storage.insert(both->storage.end(), mask->Row(y), mask->Row(y) + maskStride);
       for (int y = 0; y < color->height; ++y)
         both->storage.insert(both->storage.end(), color->Row(y), color->Row(y) + maskStride);
       icon->mask = std::move(both);
@@ -164,8 +170,10 @@ std::vector<std::uint8_t> WriteIco(HICON h) {
   std::vector<std::uint32_t> maskPx(std::size_t(icon->mask->width) * icon->mask->height);
   ReadBitmapPixels(*icon->mask, maskPx.data());
   std::vector<std::uint32_t> px(std::size_t(size.cx) * size.cy);
-  if (icon->color) ReadBitmapPixels(*icon->color, px.data());
-  else std::copy(maskPx.begin() + px.size(), maskPx.end(), px.begin());  // XOR half
+  if (icon->color)
+    ReadBitmapPixels(*icon->color, px.data());
+  else
+    std::copy(maskPx.begin() + px.size(), maskPx.end(), px.begin());  // XOR half
   bool alpha = false;
   for (auto p : px) alpha |= (p >> 24) != 0;
   for (std::size_t i = 0; i < px.size(); ++i)

@@ -32,14 +32,14 @@ void Destroy(HGDIOBJ h) {
 }
 
 // The classic ("Windows Standard") colour scheme.
-std::array<COLORREF, 31> g_sysColors = {
-    RGB(212, 208, 200), RGB(58, 110, 165), RGB(10, 36, 106),   RGB(128, 128, 128), RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(0, 0, 0),      RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-    RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255),
-    RGB(212, 208, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(64, 64, 64),   RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
-    RGB(181, 181, 181), RGB(0, 0, 128),    RGB(166, 202, 240), RGB(192, 192, 192), RGB(10, 36, 106),
-    RGB(212, 208, 200)};
+std::array<COLORREF, 31> g_sysColors = {RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128),
+                                        RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
+                                        RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
+                                        RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
+                                        RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
+                                        RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
+                                        RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
+                                        RGB(192, 192, 192), RGB(10, 36, 106),   RGB(212, 208, 200)};
 
 template <class T>
 HGDIOBJ AddStock(std::unique_ptr<T> o) {
@@ -160,9 +160,12 @@ bool SolidBrushColor(const DC& dc, HBRUSH brush, COLORREF* color) {
   }
   auto* b = Find<BrushObject>(brush);
   if (!b || b->style != BS_SOLID) return false;
-  if (brush == Stocks().objects[DC_BRUSH]) *color = dc.state.dcBrushColor;
-  else if (b->sysColor >= 0) *color = g_sysColors[b->sysColor];
-  else *color = b->color;
+  if (brush == Stocks().objects[DC_BRUSH])
+    *color = dc.state.dcBrushColor;
+  else if (b->sysColor >= 0)
+    *color = g_sysColors[b->sysColor];
+  else
+    *color = b->color;
   return true;
 }
 
@@ -185,9 +188,7 @@ HGDIOBJ GetStockObject(int index) {
 
 DWORD GetSysColor(int index) { return SysColor(index); }
 
-HBRUSH GetSysColorBrush(int index) {
-  return index >= 0 && index < 31 ? Stocks().sysBrushes[index] : nullptr;
-}
+HBRUSH GetSysColorBrush(int index) { return index >= 0 && index < 31 ? Stocks().sysBrushes[index] : nullptr; }
 
 BOOL SetSysColors(int count, const int* indices, const COLORREF* colors) {
   if (count < 0 || (count > 0 && (!indices || !colors))) return FALSE;
@@ -257,10 +258,12 @@ int GetObjectW(HGDIOBJ h, int size, void* out) {
       LOGPEN lp{p->style, POINT{p->width, 0}, p->color};
       return CopyOut(lp, size, out);
     }
-    case ObjectKind::Font: return CopyOut(static_cast<FontObject*>(o)->logfont, size, out);
+    case ObjectKind::Font:
+      return CopyOut(static_cast<FontObject*>(o)->logfont, size, out);
     case ObjectKind::Palette:
       return CopyOut(static_cast<WORD>(static_cast<PaletteObject*>(o)->entries.size()), size, out);
-    case ObjectKind::Region: return 0;
+    case ObjectKind::Region:
+      return 0;
   }
   return 0;
 }
@@ -295,11 +298,16 @@ HBRUSH CreatePatternBrush(HBITMAP bmp) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   if (!lb) return nullptr;
   switch (lb->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
-    case BS_NULL: return GetStockObject(NULL_BRUSH);
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
-    default: return nullptr;
+    case BS_SOLID:
+      return CreateSolidBrush(lb->lbColor);
+    case BS_NULL:
+      return GetStockObject(NULL_BRUSH);
+    case BS_HATCHED:
+      return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN:
+      return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    default:
+      return nullptr;
   }
 }
 
@@ -316,8 +324,7 @@ HPEN CreatePenIndirect(const LOGPEN* lp) {
 
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {
   if (!brush) return nullptr;
-  return CreatePen(static_cast<int>(style), static_cast<int>(width),
-                   brush->lbStyle == BS_NULL ? 0 : brush->lbColor);
+  return CreatePen(static_cast<int>(style), static_cast<int>(width), brush->lbStyle == BS_NULL ? 0 : brush->lbColor);
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* lp) {

@@ -12,10 +12,14 @@ namespace {
 
 bool Eval(Region::Op op, bool a, bool b) {
   switch (op) {
-    case Region::Op::And: return a && b;
-    case Region::Op::Or: return a || b;
-    case Region::Op::Xor: return a != b;
-    case Region::Op::Diff: return a && !b;
+    case Region::Op::And:
+      return a && b;
+    case Region::Op::Or:
+      return a || b;
+    case Region::Op::Xor:
+      return a != b;
+    case Region::Op::Diff:
+      return a && !b;
   }
   return false;
 }
@@ -77,8 +81,10 @@ Region Region::FromRects(std::span<const RECT> rects) {
     std::sort(spans.begin(), spans.end());
     std::vector<int> xs;
     for (auto [l, r] : spans) {
-      if (!xs.empty() && l <= xs.back()) xs.back() = std::max(xs.back(), r);
-      else xs.push_back(l), xs.push_back(r);
+      if (!xs.empty() && l <= xs.back())
+        xs.back() = std::max(xs.back(), r);
+      else
+        xs.push_back(l), xs.push_back(r);
     }
     out.AppendBand(y0, y1, std::move(xs));
   }
@@ -168,8 +174,10 @@ Region RoundRectRegion(const RECT& rect, int ellipseW, int ellipseH) {
     // Distance of the row's centre into the corner zone decides how far the row is indented.
     const double yc = y + 0.5;
     double dy = 0;
-    if (yc < r.top + ry) dy = (r.top + ry - yc) / ry;
-    else if (yc > r.bottom - ry) dy = (yc - (r.bottom - ry)) / ry;
+    if (yc < r.top + ry)
+      dy = (r.top + ry - yc) / ry;
+    else if (yc > r.bottom - ry)
+      dy = (yc - (r.bottom - ry)) / ry;
     int inset = 0;
     if (dy > 0) inset = static_cast<int>(std::lround(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy))));
     if (r.left + inset < r.right - inset) out.AppendBand(y, y + 1, {r.left + inset, r.right - inset});
@@ -177,12 +185,13 @@ Region RoundRectRegion(const RECT& rect, int ellipseW, int ellipseH) {
   return out;
 }
 
-Region EllipseRegion(const RECT& r) {
-  return RoundRectRegion(r, r.right - r.left, r.bottom - r.top);
-}
+Region EllipseRegion(const RECT& r) { return RoundRectRegion(r, r.right - r.left, r.bottom - r.top); }
 
 Region PolygonRegion(std::span<const POINT> pts, std::span<const int> counts, int fillMode) {
-  struct Edge { double x0, y0, x1, y1; int dir; };
+  struct Edge {
+    double x0, y0, x1, y1;
+    int dir;
+  };
   std::vector<Edge> edges;
   int minY = INT_MAX, maxY = INT_MIN;
   std::size_t start = 0;
@@ -218,8 +227,10 @@ Region PolygonRegion(std::span<const POINT> pts, std::span<const int> counts, in
     std::vector<int> xs;
     for (auto [l, r] : spans) {
       if (l >= r) continue;
-      if (!xs.empty() && l <= xs.back()) xs.back() = std::max(xs.back(), r);
-      else xs.push_back(l), xs.push_back(r);
+      if (!xs.empty() && l <= xs.back())
+        xs.back() = std::max(xs.back(), r);
+      else
+        xs.push_back(l), xs.push_back(r);
     }
     out.AppendBand(y, y + 1, std::move(xs));
   }

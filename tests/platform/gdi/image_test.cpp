@@ -99,7 +99,8 @@ TEST(BmpFile, RoundTripsEveryDepth) {
   const RGBQUAD table[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 255, 255, 0}};
   for (int bpp : {1, 4, 8, 16, 24, 32}) {
     void* bits = nullptr;
-    HBITMAP b = gdi_test::MakeDib(5, 3, bpp, false, &bits, bpp <= 8 ? table : nullptr, bpp <= 8 ? (bpp == 1 ? 2 : 4) : 0);
+    HBITMAP b =
+        gdi_test::MakeDib(5, 3, bpp, false, &bits, bpp <= 8 ? table : nullptr, bpp <= 8 ? (bpp == 1 ? 2 : 4) : 0);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, b);
     SetPixel(dc, 4, 0, RGB(255, 0, 0));
@@ -134,12 +135,12 @@ TEST(BmpFile, BadFilesAreRefused) {
     std::memcpy(f.data() + at, &v, sizeof v);
     return f;
   };
-  EXPECT_EQ(gdi::ReadBmp(patched(18, 0x7FFFFFFF)), nullptr);  // width
-  EXPECT_EQ(gdi::ReadBmp(patched(22, 0x80000000)), nullptr);  // height INT_MIN
-  EXPECT_EQ(gdi::ReadBmp(patched(10, 0xFFFFFFF0)), nullptr);  // pixel offset past the end
-  EXPECT_EQ(gdi::ReadBmp(patched(46, 1000)), nullptr);        // more colours than 8 bits allow
-  EXPECT_EQ(gdi::ReadBmp(patched(14, 0xFFFFFFFF)), nullptr);  // header size
-  EXPECT_EQ(gdi::ReadBmp(patched(30, BI_RLE8)), nullptr);     // compression not supported
+  EXPECT_EQ(gdi::ReadBmp(patched(18, 0x7FFFFFFF)), nullptr);    // width
+  EXPECT_EQ(gdi::ReadBmp(patched(22, 0x80000000)), nullptr);    // height INT_MIN
+  EXPECT_EQ(gdi::ReadBmp(patched(10, 0xFFFFFFF0)), nullptr);    // pixel offset past the end
+  EXPECT_EQ(gdi::ReadBmp(patched(46, 1000)), nullptr);          // more colours than 8 bits allow
+  EXPECT_EQ(gdi::ReadBmp(patched(14, 0xFFFFFFFF)), nullptr);    // header size
+  EXPECT_EQ(gdi::ReadBmp(patched(30, BI_RLE8)), nullptr);       // compression not supported
   EXPECT_EQ(gdi::ReadBmp(patched(30, BI_BITFIELDS)), nullptr);  // masks with a full colour table
 }
 

@@ -30,10 +30,8 @@ TEST(Region, Combinations) {
   };
   // a = (0,0)-(3,2), b = (2,1)-(4,3)
   const Case cases[] = {
-      {RGN_AND, SIMPLEREGION, {"....", "..#.", "...."}},
-      {RGN_OR, COMPLEXREGION, {"###.", "####", "..##"}},
-      {RGN_XOR, COMPLEXREGION, {"###.", "##.#", "..##"}},
-      {RGN_DIFF, COMPLEXREGION, {"###.", "##..", "...."}},
+      {RGN_AND, SIMPLEREGION, {"....", "..#.", "...."}},  {RGN_OR, COMPLEXREGION, {"###.", "####", "..##"}},
+      {RGN_XOR, COMPLEXREGION, {"###.", "##.#", "..##"}}, {RGN_DIFF, COMPLEXREGION, {"###.", "##..", "...."}},
       {RGN_COPY, SIMPLEREGION, {"###.", "###.", "...."}},
   };
   HRGN a = CreateRectRgn(0, 0, 3, 2), b = CreateRectRgn(2, 1, 4, 3), d = CreateRectRgn(0, 0, 0, 0);
@@ -107,8 +105,8 @@ TEST(Region, PointsRectanglesOffsetAndShapes) {
   EXPECT_EQ(OffsetRgn(r, 100, 0), COMPLEXREGION);
   EXPECT_TRUE(PtInRegion(r, 105, 5));
   HRGN e = CreateEllipticRgn(0, 0, 9, 5);
-  EXPECT_EQ(Picture(e, 9, 5), (std::vector<std::string>{"..#####..", "#########", "#########", "#########",
-                                                        "..#####.."}));
+  EXPECT_EQ(Picture(e, 9, 5),
+            (std::vector<std::string>{"..#####..", "#########", "#########", "#########", "..#####.."}));
   const POINT tri[] = {{0, 0}, {4, 0}, {0, 4}};
   HRGN p = CreatePolygonRgn(tri, 3, ALTERNATE);
   EXPECT_EQ(Picture(p, 4, 4), (std::vector<std::string>{"###.", "##..", "#...", "...."}));  // pixel centres inside

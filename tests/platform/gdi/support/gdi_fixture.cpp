@@ -34,7 +34,9 @@ Canvas32::~Canvas32() {
   DeleteObject(bmp);
 }
 
-std::uint32_t& Canvas32::at(int x, int y) { return bits[(topDownRows ? y : -y) * static_cast<std::ptrdiff_t>(width) + x]; }
+std::uint32_t& Canvas32::at(int x, int y) {
+  return bits[(topDownRows ? y : -y) * static_cast<std::ptrdiff_t>(width) + x];
+}
 
 void Canvas32::fill(std::uint32_t v) {
   for (int y = 0; y < height; ++y)

@@ -240,6 +240,29 @@ void ScrollButton(DC& dc, RECT r, UINT state) {
   Glyph(state, [&](COLORREF c, int d) { Arrow(dc, Moved(r, d), dir, c); });
 }
 
+// Menu glyphs come as a black shape on white, a mask the menu code blits in its own colours.
+void MenuGlyph(DC& dc, const RECT& r, UINT state) {
+  FillSolid(dc, r, RGB(255, 255, 255));
+  const COLORREF ink = RGB(0, 0, 0);
+  switch (state & 0xF) {
+    case DFCS_MENUARROW:
+      Arrow(dc, r, 3, ink);
+      break;
+    case DFCS_MENUARROWRIGHT:  // the arrow of right-to-left menus
+      Arrow(dc, r, 2, ink);
+      break;
+    case DFCS_MENUCHECK:
+      CheckMark(dc, r, ink);
+      break;
+    case DFCS_MENUBULLET: {
+      const int d = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 3);
+      const int x = r.left + (r.right - r.left - d) / 2, y = r.top + (r.bottom - r.top - d) / 2;
+      FillRegion(dc, EllipseRegion(RECT{x, y, x + d, y + d}), ink);
+      break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace win::gdi
 
@@ -271,6 +294,10 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state) {
       break;
     case DFC_CAPTION:
       CaptionButton(*dc, work, state);
+      break;
+    case DFC_MENU:
+    case DFC_POPUPMENU:
+      MenuGlyph(*dc, work, state);
       break;
     default:
       return FALSE;

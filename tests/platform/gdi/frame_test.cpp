@@ -96,6 +96,15 @@ TEST(DrawFrameControl, ArrowsAndCaptionGlyphs) {
   EXPECT_EQ(cv.at(4, 11), Sys(COLOR_BTNTEXT));
   EXPECT_EQ(cv.at(4, 4), Sys(COLOR_BTNFACE));
   EXPECT_FALSE(DrawFrameControl(cv.dc, &r, 99, 0));
+
+  // Menu glyphs are black masks on white.
+  cv.fill(0x00123456);
+  DrawFrameControl(cv.dc, &r, DFC_MENU, DFCS_MENUCHECK);
+  EXPECT_EQ(cv.at(0, 0), 0x00FFFFFFu);
+  EXPECT_EQ(cv.at(7, 8), 0u);
+  DrawFrameControl(cv.dc, &r, DFC_MENU, DFCS_MENUARROW);
+  EXPECT_EQ(cv.at(8, 8), 0u);
+  EXPECT_EQ(cv.at(8, 3), 0x00FFFFFFu);
 }
 
 TEST(DrawFrameControl, CheckBoxBitmapIsAFourByThreeGrid) {

@@ -7,6 +7,7 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/display/x11/x11.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace display {
 namespace {
@@ -24,7 +25,8 @@ Backend& Current() {
     // X11 when a display is named, unless headless is asked for (tests, scripted runs).
     const char* headless = std::getenv("LTR40_HEADLESS");
     const char* name = std::getenv("DISPLAY");
-    if (!(headless && std::string_view(headless) == "1") && name && *name) b = OpenX11();
+    if (!(headless && std::string_view(headless) == "1") && name && *name && (b = OpenX11()))
+      win::gdi::SetScreenSize(b->ScreenSize());
     if (!b) b = std::make_unique<HeadlessBackend>();
   }
   return *b;

@@ -1,6 +1,14 @@
 // The X11 display back end.
 #include "platform/display/x11/x11.h"
 
+#include "platform/display/x11/keys.h"
+#include "platform/rtl/strings.h"
+
+namespace display {
+// Named before the X headers, which define FocusIn and FocusOut as macros.
+constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKind::FocusOut;
+}  // namespace display
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,10 +34,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-
-#include "platform/display/x11/keys.h"
-#include "platform/gdi/gdi_internal.h"
-#include "platform/rtl/strings.h"
 
 namespace display {
 namespace {
@@ -208,7 +212,6 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   XSelectInput(dpy_, helper_, PropertyChangeMask);
   CheckWindowManager();
   ReadWorkArea();
-  win::gdi::SetScreenSize(ScreenSize());
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   for (int fd : {ConnectionNumber(dpy_), wake_}) {
@@ -1039,11 +1042,11 @@ void X11Backend::Translate(XEvent& ev) {
         return;
       if (ev.type == FocusIn) {
         focused_ = s->window;
-        e.kind = EventKind::FocusIn;
+        e.kind = kFocusInEvent;
       } else {
         if (focused_ == s->window) focused_ = 0;
         if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
-        e.kind = EventKind::FocusOut;
+        e.kind = kFocusOutEvent;
       }
       break;
     }

@@ -66,11 +66,12 @@ Surface BitmapObject::View() {
   return Surface{width, height, Row(0), topDown ? s : -s};
 }
 
-void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out) {
+void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out, int first, int rows) {
   const int bpp = b.bitCount;
-  for (int y = 0; y < b.height; ++y) {
+  const int end = rows < 0 ? b.height : std::min(b.height, first + rows);
+  for (int y = std::max(0, first); y < end; ++y) {
     const std::uint8_t* row = b.Row(y);
-    std::uint32_t* o = out + std::size_t(y) * b.width;
+    std::uint32_t* o = out + std::size_t(y - first) * b.width;
     switch (bpp) {
       case 32:
         std::memcpy(o, row, std::size_t(b.width) * 4);
@@ -96,12 +97,13 @@ void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out) {
   }
 }
 
-void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in) {
+void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in, int first, int rows) {
   const int bpp = b.bitCount;
   NearestIndex nearest(b.colors);
-  for (int y = 0; y < b.height; ++y) {
+  const int end = rows < 0 ? b.height : std::min(b.height, first + rows);
+  for (int y = std::max(0, first); y < end; ++y) {
     std::uint8_t* row = b.Row(y);
-    const std::uint32_t* p = in + std::size_t(y) * b.width;
+    const std::uint32_t* p = in + std::size_t(y - first) * b.width;
     switch (bpp) {
       case 32:
         std::memcpy(row, p, std::size_t(b.width) * 4);

@@ -152,21 +152,27 @@ void OwnedSurface::Resize(int width, int height, std::uint32_t fill) {
 
 // ---- Pixel access --------------------------------------------------------------------------------------------------
 
-PaintAccess::PaintAccess(DC& dc, bool write) : dc_(dc), write_(write) {
+PaintAccess::PaintAccess(DC& dc, bool write, std::optional<Rows> rows) : dc_(dc), write_(write) {
   RECT& bounds = bounds_;
   if (dc.kind == DcKind::Memory) {
     bitmap_ = Find<BitmapObject>(dc.state.bitmap);
     if (!bitmap_ || bitmap_->width <= 0 || bitmap_->height <= 0) return;
     extent_ = SIZE{bitmap_->width, bitmap_->height};
+    bounds = RECT{0, 0, extent_.cx, extent_.cy};
     if (bitmap_->bitCount == 32) {
       surface_ = bitmap_->View();
     } else {
-      scratch_.resize(std::size_t(extent_.cx) * extent_.cy);
-      ReadBitmapPixels(*bitmap_, scratch_.data());
-      surface_ = Surface{extent_.cx, extent_.cy, reinterpret_cast<std::uint8_t*>(scratch_.data()),
+      // Convert the rows in use to the working format; the view starts at the first of them.
+      const int top = rows ? std::clamp(rows->first, 0, extent_.cy) : 0;
+      const int bottom = rows ? std::clamp(rows->last, top, extent_.cy) : extent_.cy;
+      scratch_.resize(std::size_t(extent_.cx) * (bottom - top));
+      scratchTop_ = top;
+      ReadBitmapPixels(*bitmap_, scratch_.data(), top, bottom - top);
+      surface_ = Surface{extent_.cx, bottom - top, reinterpret_cast<std::uint8_t*>(scratch_.data()),
                          std::ptrdiff_t(extent_.cx) * 4};
+      offset_.y = -top;
+      bounds.top = top, bounds.bottom = bottom;
     }
-    bounds = RECT{0, 0, extent_.cx, extent_.cy};
   } else {
     if (!dc.surface || dc.surface->Empty()) return;
     surface_ = *dc.surface;
@@ -180,7 +186,8 @@ PaintAccess::PaintAccess(DC& dc, bool write) : dc_(dc), write_(write) {
 }
 
 PaintAccess::~PaintAccess() {
-  if (write_ && bitmap_ && !scratch_.empty()) WriteBitmapPixels(*bitmap_, scratch_.data());
+  if (write_ && bitmap_ && !scratch_.empty())
+    WriteBitmapPixels(*bitmap_, scratch_.data(), scratchTop_, static_cast<int>(scratch_.size() / extent_.cx));
 }
 
 POINT PaintAccess::Physical(POINT p) const { return mirrored_ ? POINT{extent_.cx - 1 - p.x, p.y} : p; }
@@ -190,9 +197,10 @@ RECT PaintAccess::Physical(const RECT& r) const {
 }
 
 void FillSolid(DC& dc, const RECT& logical, COLORREF color) {
-  PaintAccess pa(dc);
+  const RECT d = dc.ToDevice(logical);
+  PaintAccess pa(dc, true, PaintAccess::Rows{d.top, d.bottom});
   const std::uint32_t px = PixelFromColor(color);
-  pa.clip().ForEachRect(pa.Physical(dc.ToDevice(logical)), [&](const RECT& r) {
+  pa.clip().ForEachRect(pa.Physical(d), [&](const RECT& r) {
     for (int y = r.top; y < r.bottom; ++y) std::fill(pa.At(r.left, y), pa.At(r.right, y), px);
   });
 }
@@ -200,8 +208,8 @@ void FillSolid(DC& dc, const RECT& logical, COLORREF color) {
 void BlendCoverage(DC& dc, int x, int y, const std::uint8_t* coverage, int w, int h, int stride, int channels,
                    COLORREF color) {
   if (!coverage || w <= 0 || h <= 0 || (channels != 1 && channels != 3)) return;
-  PaintAccess pa(dc);
   const POINT d = dc.ToDevice(POINT{x, y});
+  PaintAccess pa(dc, true, PaintAccess::Rows{d.y, d.y + h});
   const RECT box = pa.Physical(RECT{d.x, d.y, d.x + w, d.y + h});
   const int src[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
   pa.clip().ForEachRect(box, [&](const RECT& r) {

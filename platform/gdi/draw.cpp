@@ -277,8 +277,9 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 int FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
   DC* dc = FindDC(hdc);
   if (!dc || !r) return FALSE;
-  PaintAccess pa(*dc);
-  PaintArea(pa, Region(pa.Physical(dc->ToDevice(*r))), BrushSource(*dc, brush), 0xF0);
+  const RECT d = dc->ToDevice(*r);
+  PaintAccess pa(*dc, true, PaintAccess::Rows{d.top, d.bottom});
+  PaintArea(pa, Region(pa.Physical(d)), BrushSource(*dc, brush), 0xF0);
   return TRUE;
 }
 
@@ -384,8 +385,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF c) {
   DC* dc = FindDC(hdc);
   if (!dc) return CLR_INVALID;
-  PaintAccess pa(*dc);
-  const POINT p = pa.Physical(dc->ToDevice(POINT{x, y}));
+  const POINT d = dc->ToDevice(POINT{x, y});
+  PaintAccess pa(*dc, true, PaintAccess::Rows{d.y, d.y + 1});
+  const POINT p = pa.Physical(d);
   if (!pa.clip().Contains(p.x, p.y)) return CLR_INVALID;
   *pa.At(p.x, p.y) = PixelFromColor(c);
   return c & 0xFFFFFF;
@@ -396,8 +398,9 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF c) { return SetPixel(hdc, x, y, c
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DC* dc = FindDC(hdc);
   if (!dc) return CLR_INVALID;
-  PaintAccess pa(*dc, false);
-  const POINT p = pa.Physical(dc->ToDevice(POINT{x, y}));
+  const POINT d = dc->ToDevice(POINT{x, y});
+  PaintAccess pa(*dc, false, PaintAccess::Rows{d.y, d.y + 1});
+  const POINT p = pa.Physical(d);
   if (!pa.clip().Contains(p.x, p.y)) return CLR_INVALID;
   return ColorFromPixel(*pa.At(p.x, p.y));
 }

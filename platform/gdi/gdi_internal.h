@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -150,10 +151,11 @@ struct BitmapObject : GdiObject {
   std::uint8_t* Bits() { return storage.data(); }
 };
 
-// Converts between a bitmap's stored format and 32-bit working pixels (width * height, top row first).
-// Indexed pixels go through the colour table; writing picks the nearest table entry; 24/16-bit reads give alpha 0.
-void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out);
-void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in);
+// Converts between a bitmap's stored format and 32-bit working pixels (width * rows, top row first), for the
+// picture rows [first, first + rows) (rows < 0: to the bottom). Indexed pixels go through the colour table;
+// writing picks the nearest table entry; 24/16-bit reads give alpha 0.
+void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out, int first = 0, int rows = -1);
+void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in, int first = 0, int rows = -1);
 
 struct BrushPattern {
   int width = 0, height = 0;
@@ -285,7 +287,12 @@ void SetScreenSize(SIZE size);
 // 32-bit the pixels are converted in and, for writing access, converted back when the access ends.
 class PaintAccess {
  public:
-  explicit PaintAccess(DC& dc, bool write = true);
+  // `rows` limits the work to the physical rows [first, last) a call touches: bitmaps that are not 32-bit
+  // then convert only those (a GetPixel on a large 8-bit picture stays cheap).
+  struct Rows {
+    int first, last;
+  };
+  explicit PaintAccess(DC& dc, bool write = true, std::optional<Rows> rows = std::nullopt);
   ~PaintAccess();
   PaintAccess(const PaintAccess&) = delete;
   PaintAccess& operator=(const PaintAccess&) = delete;
@@ -312,6 +319,7 @@ class PaintAccess {
   bool write_;
   BitmapObject* bitmap_ = nullptr;
   std::vector<std::uint32_t> scratch_;
+  int scratchTop_ = 0;
   Surface surface_;
   POINT offset_;
   SIZE extent_;

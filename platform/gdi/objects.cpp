@@ -268,6 +268,21 @@ int GetObjectW(HGDIOBJ h, int size, void* out) {
   return 0;
 }
 
+COLORREF GetNearestColor(HDC hdc, COLORREF c) {
+  DC* dc = FindDC(hdc);
+  if (!dc) return CLR_INVALID;
+  const auto* b = dc->kind == DcKind::Memory ? Find<BitmapObject>(dc->state.bitmap) : nullptr;
+  if (!b || b->bitCount > 8 || b->colors.empty()) return c & 0xFFFFFF;
+  // The colour an indexed or monochrome bitmap would store for c.
+  BitmapObject probe;
+  probe.width = probe.height = 1, probe.bitCount = b->bitCount, probe.colors = b->colors, probe.stride = 4;
+  probe.storage.assign(4, 0);
+  std::uint32_t px = PixelFromColor(c);
+  WriteBitmapPixels(probe, &px);
+  ReadBitmapPixels(probe, &px);
+  return ColorFromPixel(px);
+}
+
 HBRUSH CreateSolidBrush(COLORREF c) {
   auto b = std::make_unique<BrushObject>();
   b->color = c & 0xFFFFFF;

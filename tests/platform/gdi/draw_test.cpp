@@ -210,11 +210,13 @@ TEST(Dib, IndexedDepthsDrawThroughTheirColourTable) {
     HGDIOBJ old = SelectObject(dc, b);
     SetPixel(dc, 8, 0, RGB(240, 10, 10));  // nearest table entry: red, index 1
     EXPECT_EQ(GetPixel(dc, 8, 0), RGB(255, 0, 0)) << bpp;
+    EXPECT_EQ(GetNearestColor(dc, RGB(20, 200, 30)), bpp == 1 ? RGB(0, 0, 0) : RGB(0, 255, 0)) << bpp;
     EXPECT_EQ(GetPixel(dc, 7, 0), RGB(0, 0, 0)) << bpp;
     const RECT lower{0, 1, 9, 2};  // converts and writes back only the row it covers
     FillRect(dc, &lower, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(GetPixel(dc, 3, 1), bpp == 1 ? RGB(255, 0, 0) : RGB(255, 255, 255)) << bpp;
     EXPECT_EQ(GetPixel(dc, 8, 0), RGB(255, 0, 0)) << bpp;
+    EXPECT_EQ(GetNearestColor(dc, RGB(20, 200, 30)), bpp == 1 ? RGB(0, 0, 0) : RGB(0, 255, 0)) << bpp;
     // Bottom-up storage: the top row is the last one stored; pixel 8 sits in the high bits of its byte.
     const std::size_t stride = ((9 * bpp + 31) / 32) * 4;
     const auto* row = static_cast<std::uint8_t*>(bits) + stride;

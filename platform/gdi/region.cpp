@@ -266,7 +266,7 @@ HRGN CreatePolygonRgn(const POINT* pts, int count, int fillMode) {
 }
 
 HRGN ExtCreateRegion(const XFORM* xf, DWORD size, const RGNDATA* data) {
-  if (!data || size < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
+  if (!data || size < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) || data->rdh.dwSize > size ||
       data->rdh.iType != RDH_RECTANGLES)
     return nullptr;
   if (xf && (xf->eM11 != 1 || xf->eM12 != 0 || xf->eM21 != 0 || xf->eM22 != 1)) return nullptr;

@@ -90,6 +90,9 @@ TEST(Region, DataRoundTripAndBadData) {
   data->rdh.iType = 7;
   EXPECT_EQ(ExtCreateRegion(nullptr, size, data), nullptr);
   EXPECT_EQ(ExtCreateRegion(nullptr, 4, data), nullptr);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.dwSize = 0x7FFFFFF0;  // a header claiming to be larger than the buffer
+  EXPECT_EQ(ExtCreateRegion(nullptr, size, data), nullptr);
   for (HRGN r : {a, hole, back}) DeleteObject(r);
 }
 

@@ -178,6 +178,7 @@ class X11Backend final : public Backend {
   bool wm_ = false;                  // a window manager runs (EWMH check window present)
   Window focused_ = 0;               // our window holding the X focus, as the last focus event said
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  SurfaceId pendingActivate_ = 0;   // activation asked for while the surface was unmapped
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
   int cursorId_ = 0;
   std::map<int, Cursor> cursors_;
@@ -479,7 +480,7 @@ void X11Backend::Destroy(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s) return;
-  for (SurfaceId* g : {&pointerGrab_, &keyboardGrab_, &menuGrab_})
+  for (SurfaceId* g : {&pointerGrab_, &keyboardGrab_, &menuGrab_, &pendingActivate_})
     if (*g == id) *g = 0;
   if (focused_ == s->window) focused_ = 0;
   XDestroyWindow(dpy_, s->window);
@@ -508,6 +509,7 @@ void X11Backend::Show(Surface& s) {
     XMapRaised(dpy_, s.window);
     s.mapped = true;
     s.iconic = false;
+    if (pendingActivate_ && pendingActivate_ == IdOf(s.window)) Activate(pendingActivate_);
   } else if (!wantMapped && s.mapped) {
     if (wm_ && !override) XWithdrawWindow(dpy_, s.window, screen_);
     else XUnmapWindow(dpy_, s.window);
@@ -739,7 +741,12 @@ win::RECT X11Backend::WorkArea() const {
 void X11Backend::Activate(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  if (!s || s->window == focused_ || !s->mapped || OverrideRedirect(s->config.type)) return;
+  if (!s || s->window == focused_ || OverrideRedirect(s->config.type)) return;
+  if (!s->mapped) {  // asked before the window is shown: done when it is mapped
+    pendingActivate_ = id;
+    return;
+  }
+  pendingActivate_ = 0;
   if (wm_) {
     XEvent e{};
     e.xclient.type = ClientMessage;

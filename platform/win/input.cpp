@@ -314,6 +314,7 @@ bool ActivateWindow(HWND hwnd, bool mouse) {
   if (!IsWindow(hwnd) || s.active != hwnd) return false;
   if (GetTopWindow(nullptr) != hwnd)
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  if (auto w = Find(hwnd); w && w->surface) display::Current().Activate(w->surface);  // the display's focus follows
   Send(hwnd, WM_NCACTIVATE, TRUE, 0);
   if (IsWindow(hwnd))
     Send(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, static_cast<WORD>(IsIconic(hwnd))),
@@ -383,6 +384,7 @@ HWND GetCapture() { return S().capture; }
 
 HWND SetFocus(HWND hwnd) {
   auto& s = S();
+  HWND previous = s.focus;
   if (hwnd) {
     auto w = Get(hwnd);
     if (!w) return nullptr;
@@ -396,11 +398,11 @@ HWND SetFocus(HWND hwnd) {
     if (!IsWindow(hwnd)) return nullptr;
   }
   HWND old = s.focus;
-  if (old == hwnd) return old;
+  if (old == hwnd) return previous;
   s.focus = hwnd;
   if (old && IsWindow(old)) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && s.focus == hwnd && IsWindow(hwnd)) Send(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-  return old;
+  return previous;
 }
 
 HWND GetFocus() { return S().focus; }

@@ -222,6 +222,8 @@ void SyncSurface(Window& w) {
   c.minimized = w.style & WS_MINIMIZE;
   c.topmost = w.exStyle & WS_EX_TOPMOST;
   c.acceptsFocus = !(w.exStyle & WS_EX_NOACTIVATE);
+  c.maximized = w.style & WS_MAXIMIZE;
+  c.clickThrough = (w.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
   c.type = TypeOf(w);
   c.title = w.text;
   c.alpha = (w.exStyle & WS_EX_LAYERED) ? w.layerAlpha : 255;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/display/display.h"
+#include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -148,6 +149,7 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("user32", "UpdateLayeredWindow", reinterpret_cast<FARPROC>(&UpdateLayeredWindow));
     RegisterEntryPoint("user32", "GetSystemMetricsForDpi", reinterpret_cast<FARPROC>(&GetSystemMetricsForDpi));
     RegisterEntryPoint("user32", "TrackMouseEvent", reinterpret_cast<FARPROC>(&TrackMouseEvent));
+    RegisterEntryPoint("dwmapi", "DwmIsCompositionEnabled", reinterpret_cast<FARPROC>(&DwmIsCompositionEnabled));
     RegisterEntryPoint("user32", "MonitorFromWindow", reinterpret_cast<FARPROC>(&MonitorFromWindow));
     RegisterEntryPoint("user32", "MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint));
     RegisterEntryPoint("user32", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));

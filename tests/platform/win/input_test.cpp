@@ -1,0 +1,305 @@
+// Input and activation: activation and focus order, mouse activation, client and non-client mouse messages,
+// double clicks, capture, leave tracking, keyboard messages with characters, hooks and display requests.
+#include "tests/platform/win/support/wintest.h"
+
+using namespace win;
+using wintest::Msg;
+
+namespace {
+
+class Input : public wintest::WindowTest {
+ protected:
+  void Mouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left,
+             std::uint32_t time = 0, int wheel = 0) {
+    display::Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    e.time = time;
+    e.wheel = wheel;
+    screen().Inject(e);
+  }
+  void Key(display::EventKind kind, int vk, std::u16string text = {}, unsigned mods = 0) {
+    display::Event e;
+    e.kind = kind;
+    e.vk = vk;
+    e.text = std::move(text);
+    e.modifiers = mods;
+    screen().Inject(e);
+  }
+  void Window(display::EventKind kind, HWND h) {
+    display::Event e;
+    e.kind = kind;
+    e.surface = screen().Surfaces().back();
+    for (auto id : screen().Surfaces())
+      if (screen().State(id)->config.title == Title(h)) e.surface = id;
+    screen().Inject(e);
+  }
+  static std::u16string Title(HWND h) {
+    WCHAR buf[64];
+    GetWindowTextW(h, buf, 64);
+    return buf;
+  }
+};
+
+TEST_F(Input, ActivationMessagesComeInThePlatformOrder) {
+  HWND a = Top(u"a", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200);
+  HWND b = Top(u"b", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 0, 200, 200);
+  ASSERT_EQ(GetActiveWindow(), b);
+  std::vector<std::pair<HWND, LPARAM>> activateParams;
+  wintest::SetHandler([&](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (m == WM_ACTIVATE) activateParams.push_back({h, lp});
+    return std::nullopt;
+  });
+  Pump();
+  Taken();
+  EXPECT_EQ(SetActiveWindow(a), b);
+  EXPECT_EQ(Taken({a, b}, {WM_NCPAINT, WM_ERASEBKGND}),
+            (std::vector<Msg>{{b, WM_NCACTIVATE}, {b, WM_ACTIVATE}, {a, WM_WINDOWPOSCHANGING},
+                              {a, WM_WINDOWPOSCHANGED}, {a, WM_NCACTIVATE}, {a, WM_ACTIVATE}, {b, WM_KILLFOCUS},
+                              {a, WM_SETFOCUS}}));
+  EXPECT_EQ(activateParams, (std::vector<std::pair<HWND, LPARAM>>{{b, reinterpret_cast<LPARAM>(a)},
+                                                                  {a, reinterpret_cast<LPARAM>(b)}}));
+  EXPECT_EQ(GetTopWindow(nullptr), a);
+  EXPECT_EQ(GetFocus(), a);
+}
+
+TEST_F(Input, FocusInAnotherTopLevelActivatesItAndKillFocusNamesTheSuccessor) {
+  HWND a = Top(u"a", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND c = Child(a, 0, 0, 10, 10);
+  HWND b = Top(u"b", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  WPARAM killedFor = 0;
+  wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_KILLFOCUS && h == b) killedFor = wp;
+    return std::nullopt;
+  });
+  EXPECT_EQ(SetFocus(c), b);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), c);
+  EXPECT_EQ(killedFor, reinterpret_cast<WPARAM>(a));  // the activation focused the frame first
+  DestroyWindow(c);
+  EXPECT_EQ(GetFocus(), a);  // focus falls back to the parent
+}
+
+TEST_F(Input, ClickingAnInactiveWindowAsksMouseActivate) {
+  HWND a = Top(u"a", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND b = Top(u"b", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
+  struct Case {
+    LRESULT answer;
+    bool activates, delivered;
+  };
+  std::uint32_t t = 1000;
+  for (const Case& c : {Case{MA_NOACTIVATE, false, true}, Case{MA_ACTIVATEANDEAT, true, false},
+                        Case{MA_ACTIVATE, true, true}}) {
+    t += 10000;  // far apart: no double clicks
+    SetActiveWindow(b);
+    Pump();
+    WPARAM activateCode = 0;
+    wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (h == a && m == WM_MOUSEACTIVATE) return c.answer;
+      if (h == a && m == WM_ACTIVATE) activateCode = LOWORD(wp);
+      return std::nullopt;
+    });
+    Taken();
+    Mouse(display::EventKind::ButtonDown, 50, 50, display::Button::Left, t);
+    Mouse(display::EventKind::ButtonUp, 50, 50, display::Button::Left, t + 1);
+    Pump();
+    auto ids = Ids({a}, {WM_NCACTIVATE, WM_ACTIVATE, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SETFOCUS,
+                         WM_ACTIVATEAPP, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT});
+    std::vector<UINT> expected{WM_NCHITTEST, WM_MOUSEACTIVATE};
+    if (c.delivered) expected.insert(expected.end(), {WM_SETCURSOR, WM_LBUTTONDOWN});
+    expected.insert(expected.end(), {WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP});
+    if (!c.delivered) expected = {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP};
+    EXPECT_EQ(ids, expected) << c.answer;
+    EXPECT_EQ(GetActiveWindow() == a, c.activates) << c.answer;
+    if (c.activates) EXPECT_EQ(activateCode, static_cast<WPARAM>(WA_CLICKACTIVE));
+  }
+}
+
+TEST_F(Input, DoubleClicksNeedTheClassStyleTimeAndPlace) {
+  HWND h = Top(u"dbl", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"NoDoubleClicks";
+  RegisterClassExW(&wc);
+  HWND plain = CreateWindowExW(0, u"NoDoubleClicks", u"", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  struct Case {
+    int x, y;
+    std::uint32_t gap;
+    UINT second;
+  };
+  const Case cases[] = {{10, 10, 100, WM_LBUTTONDBLCLK}, {12, 8, 500, WM_LBUTTONDBLCLK},
+                        {10, 10, 501, WM_LBUTTONDOWN},    {13, 10, 100, WM_LBUTTONDOWN},
+                        {210, 10, 100, WM_LBUTTONDOWN}};
+  std::uint32_t t = 100000;
+  for (const Case& c : cases) {
+    t += 10000;
+    int base = c.x >= 200 ? 200 : 0;
+    Mouse(display::EventKind::ButtonDown, base + 10, 10, display::Button::Left, t);
+    Mouse(display::EventKind::ButtonUp, base + 10, 10, display::Button::Left, t + 1);
+    Mouse(display::EventKind::ButtonDown, c.x, c.y, display::Button::Left, t + c.gap);
+    Mouse(display::EventKind::ButtonUp, c.x, c.y, display::Button::Left, t + c.gap + 1);
+    Taken();
+    MSG m;
+    std::vector<UINT> downs;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK) downs.push_back(m.message);
+      DispatchMessageW(&m);
+    }
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0], static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(downs[1], c.second) << c.x << "," << c.y << " after " << c.gap;
+  }
+  (void)h;
+  DestroyWindow(plain);
+}
+
+TEST_F(Input, NonClientAndClientMouseMessages) {
+  HWND h = Top(u"nc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
+  Pump();
+  Mouse(display::EventKind::MouseMove, 300, 115);  // caption
+  Mouse(display::EventKind::MouseMove, 300, 250);  // client
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_NCMOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_NCMOUSEMOVE));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>(HTCAPTION));
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 300);  // screen coordinates
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_NCMOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_MOUSEMOVE));
+  POINT c{300, 250};
+  ScreenToClient(h, &c);
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), c.x);
+  EXPECT_EQ(GET_Y_LPARAM(m.lParam), c.y);
+  EXPECT_EQ(screen().CursorShape(), static_cast<int>(IDC_ARROW));  // the class cursor via WM_SETCURSOR
+}
+
+TEST_F(Input, CaptureKeepsTheMouseAndReportsItsLoss) {
+  HWND h = Top(u"cap", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND c = Child(h, 10, 10, 20, 20);
+  HWND other = Child(h, 50, 50, 20, 20);
+  EXPECT_EQ(SetCapture(c), nullptr);
+  Mouse(display::EventKind::MouseMove, 60, 60);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, c);
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 50);
+  Taken();
+  EXPECT_EQ(SetCapture(other), c);
+  ReleaseCapture();
+  EXPECT_EQ(Taken({c, other}), (std::vector<Msg>{{c, WM_CAPTURECHANGED}, {other, WM_CAPTURECHANGED}}));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(Input, LeaveTrackingPostsMouseLeaveOnce) {
+  HWND h = Top(u"leave", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND a = Child(h, 0, 0, 50, 50), b = Child(h, 50, 0, 50, 50);
+  Mouse(display::EventKind::MouseMove, 10, 10);
+  Pump();
+  TRACKMOUSEEVENT tme;
+  tme.dwFlags = TME_LEAVE;
+  tme.hwndTrack = a;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  TRACKMOUSEEVENT q;
+  q.dwFlags = TME_QUERY;
+  TrackMouseEvent(&q);
+  EXPECT_EQ(q.hwndTrack, a);
+  Taken();
+  Mouse(display::EventKind::MouseMove, 20, 10);  // still inside
+  Mouse(display::EventKind::MouseMove, 70, 10);  // into b
+  Mouse(display::EventKind::MouseMove, 80, 10);
+  Pump();
+  auto ids = Ids({a}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE});
+  EXPECT_EQ(ids, (std::vector<UINT>{WM_MOUSELEAVE}));
+  (void)b;
+}
+
+TEST_F(Input, KeysGoToTheFocusAndTranslateToUtf16Characters) {
+  HWND h = Top(u"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND c = Child(h, 0, 0, 10, 10);
+  SetFocus(c);
+  std::u16string typed;
+  std::vector<UINT> keys;
+  wintest::SetHandler([&](HWND hwnd, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd != c) return std::nullopt;
+    if (m == WM_CHAR) typed.push_back(static_cast<char16_t>(wp));
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN) keys.push_back(m);
+    return std::nullopt;
+  });
+  Key(display::EventKind::KeyDown, 'A', u"ф");
+  Pump();
+  EXPECT_EQ(GetKeyState('A') & 0x8000, 0x8000);
+  Key(display::EventKind::KeyUp, 'A');
+  Key(display::EventKind::KeyDown, 'B', u"\U0001F600");  // outside the basic plane: two units
+  Key(display::EventKind::KeyDown, VK_RETURN);
+  Pump();
+  EXPECT_EQ(GetKeyState('A') & 0x8000, 0);
+  EXPECT_EQ(typed, u"ф\U0001F600\r");
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_KEYDOWN, WM_KEYDOWN}));
+  keys.clear();
+  Key(display::EventKind::KeyDown, 'X', {}, display::kAlt);
+  Pump();
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_SYSKEYDOWN}));
+}
+
+TEST_F(Input, AltF4AndTheDisplayCloseRequestCloseTheWindow) {
+  HWND h = Top(u"closing", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Key(display::EventKind::KeyDown, VK_F4, {}, display::kAlt);
+  Pump();
+  EXPECT_FALSE(IsWindow(h));
+  HWND g = Top(u"closing2", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Window(display::EventKind::CloseRequest, g);
+  Taken();
+  Pump();
+  EXPECT_FALSE(IsWindow(g));
+}
+
+TEST_F(Input, WheelGoesToTheFocusAndUpToTheParent) {
+  HWND h = Top(u"wheel", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND c = Child(h, 0, 0, 10, 10);
+  SetFocus(c);
+  int delta = 0;
+  wintest::SetHandler([&](HWND hwnd, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == h && m == WM_MOUSEWHEEL) delta = static_cast<SHORT>(HIWORD(wp));
+    return std::nullopt;
+  });
+  Mouse(display::EventKind::Wheel, 500, 500, display::Button::None, 0, -2);
+  Pump();
+  EXPECT_EQ(delta, -240);
+}
+
+TEST_F(Input, HooksCanSwallowKeysAndSeeTheMouse) {
+  HWND h = Top(u"hooks", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300);
+  static int mouseSeen;
+  mouseSeen = 0;
+  HHOOK kb = SetWindowsHookExW(WH_KEYBOARD, [](int, WPARAM vk, LPARAM) -> LRESULT { return vk == 'Q'; }, nullptr, 0);
+  HHOOK ms = SetWindowsHookExW(WH_MOUSE, [](int, WPARAM, LPARAM) -> LRESULT { ++mouseSeen; return 0; }, nullptr, 0);
+  Key(display::EventKind::KeyDown, 'Q');
+  Key(display::EventKind::KeyDown, 'W');
+  Mouse(display::EventKind::MouseMove, 100, 100);
+  MSG m;
+  std::vector<WPARAM> keys;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYDOWN) keys.push_back(m.wParam);
+    DispatchMessageW(&m);
+  }
+  EXPECT_EQ(keys, (std::vector<WPARAM>{'W'}));
+  EXPECT_EQ(mouseSeen, 1);
+  UnhookWindowsHookEx(kb);
+  UnhookWindowsHookEx(ms);
+  (void)h;
+}
+
+TEST_F(Input, BeepsAreRecorded) {
+  std::vector<UINT> beeps;
+  SetBeepHook([&](UINT t) { beeps.push_back(t); });
+  MessageBeep(MB_ICONEXCLAMATION);
+  SetBeepHook(nullptr);
+  int before = screen().Bells();
+  MessageBeep(0);
+  EXPECT_EQ(beeps, (std::vector<UINT>{MB_ICONEXCLAMATION}));
+  EXPECT_EQ(screen().Bells(), before + 1);
+}
+
+}  // namespace

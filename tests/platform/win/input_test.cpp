@@ -114,6 +114,7 @@ TEST_F(Input, ClickingAnInactiveWindowAsksMouseActivate) {
     EXPECT_EQ(ids, expected) << c.answer;
     EXPECT_EQ(GetActiveWindow() == a, c.activates) << c.answer;
     if (c.activates) EXPECT_EQ(activateCode, static_cast<WPARAM>(WA_CLICKACTIVE));
+    wintest::SetHandler(nullptr);
   }
 }
 

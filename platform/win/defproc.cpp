@@ -268,6 +268,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SHOWWINDOW:
+      if (lp == static_cast<LPARAM>(SW_PARENTCLOSING) && !wp && (w->style & WS_VISIBLE)) {
+        ShowWindow(hwnd, SW_HIDE);
+        w->hiddenByOwner = true;
+      } else if (lp == static_cast<LPARAM>(SW_PARENTOPENING) && wp && w->hiddenByOwner) {
+        w->hiddenByOwner = false;
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+      }
       return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {

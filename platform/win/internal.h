@@ -62,6 +62,7 @@ struct Window : std::enable_shared_from_this<Window> {
   bool restoreToMaximized = false;
   bool redrawOff = false;            // WM_SETREDRAW FALSE
   bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
+  bool hiddenByOwner = false;        // hidden because its owner was minimised
   // Painting state.
   gdi::Region update;                // update region in client coordinates
   bool erasePending = false;
@@ -164,6 +165,7 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 MINMAXINFO MinMaxInfo(Window& w);
 void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
+RECT WorkArea();                      // the display's, unless SPI_SETWORKAREA set another
 bool ActivateWindow(HWND hwnd, bool mouse);
 // The window under a screen point, asking WM_NCHITTEST on the way (HTTRANSPARENT passes to the window below).
 HWND HitWindow(POINT screen, LRESULT* hitCode);

@@ -8,8 +8,6 @@ namespace {
 
 LPARAM PackPoint(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)); }
 
-RECT WorkArea() { return display::Current().WorkArea(); }
-
 // Sends WM_SIZE and WM_MOVE for the window's current state (the first showing of an overlapped window).
 void SendSizeMove(Window& w) {
   w.needSize = false;
@@ -62,12 +60,24 @@ UINT MinMaximize(Window& w, int cmd, RECT& out, bool keepNormal = false) {
   return swp | SWP_STATECHANGED;
 }
 
-void InvalidateForMove(Window& w, const RECT& oldScreen, bool shownNow) {
-  if (w.IsChild() && w.parent && !IsRoot(w.parent)) {  // the uncovered part of the parent needs painting
-    RECT pr = Offset(oldScreen, -ClientOrigin(*w.parent).x, -ClientOrigin(*w.parent).y);
-    RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+// The part of the parent a child uncovered needs painting.
+void InvalidateUncovered(Window& w, const RECT& oldScreen) {
+  if (!w.IsChild() || !w.parent || IsRoot(w.parent)) return;
+  RECT pr = Offset(oldScreen, -ClientOrigin(*w.parent).x, -ClientOrigin(*w.parent).y);
+  RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// Owned windows go away while their owner is minimised and come back with it.
+void ShowOwnedPopups(HWND owner, bool show) {
+  std::vector<HWND> owned;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetWindow(h, GW_OWNER) == owner) owned.push_back(h);
+  for (HWND h : owned) {
+    auto o = Find(h);
+    if (!o) continue;
+    if (show ? o->hiddenByOwner : (o->style & WS_VISIBLE) != 0)
+      Send(h, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
   }
-  if (shownNow) return;
 }
 
 }  // namespace
@@ -237,11 +247,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool topLevel = w->parent == Desktop();
   if (topLevel) SyncSurface(*w);
   if (flags & SWP_HIDEWINDOW) {
-    InvalidateForMove(*w, oldScreen, false);
+    InvalidateUncovered(*w, oldScreen);
     if (GetActiveWindow() == hwnd) ActivateOther(*w);
     else if (w->IsChild()) ForgetWindowInput(*w);
   } else if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) && (!(flags & SWP_NOMOVE) || sized)) {
-    InvalidateForMove(*w, oldScreen, false);
+    InvalidateUncovered(*w, oldScreen);
   }
   if (topLevel && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE) &&
       ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER)) && GetActiveWindow() != hwnd)
@@ -272,6 +282,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   auto w = Get(hwnd);
   if (!w || IsRoot(w.get())) return FALSE;
   bool wasVisible = w->style & WS_VISIBLE;
+  bool wasIconic = w->style & WS_MINIMIZE;
   bool child = w->IsChild();
   UINT swp = 0;
   RECT r = w->rect;
@@ -345,6 +356,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       GetActiveWindow() == hwnd)
     ActivateOther(*w);
   if (w->needSize && Find(hwnd)) SendSizeMove(*w);
+  bool iconic = w->style & WS_MINIMIZE;
+  if (!child && iconic != wasIconic) ShowOwnedPopups(hwnd, !iconic);
   return wasVisible;
 }
 

@@ -85,28 +85,11 @@ Modules& Mods() {
   return *m;
 }
 
-std::string ToUtf8Lower(LPCWSTR s) {
+std::string ToUtf8(LPCWSTR s, bool lower = false) {
   std::string out;
   for (; s && *s; ++s) {
     char16_t c = *s;
-    if (c < 0x80) out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-    else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
-std::string ToUtf8(LPCWSTR s) {
-  std::string out;
-  for (; s && *s; ++s) {
-    char16_t c = *s;
-    if (c < 0x80) out.push_back(static_cast<char>(c));
+    if (c < 0x80) out.push_back(static_cast<char>(lower && c >= 'A' && c <= 'Z' ? c + 32 : c));
     else if (c < 0x800) {
       out.push_back(static_cast<char>(0xC0 | (c >> 6)));
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
@@ -157,6 +140,12 @@ void RegisterOwnEntries() {
 }
 
 }  // namespace
+
+RECT WorkArea() {
+  std::lock_guard lk(gSysMu);
+  return gHasWorkOverride ? gWorkOverride : display::Current().WorkArea();
+}
+
 }  // namespace win::detail
 
 namespace win {
@@ -165,7 +154,7 @@ using namespace detail;
 int GetSystemMetrics(int index) {
   auto& d = display::Current();
   SIZE scr = d.ScreenSize();
-  RECT work = gHasWorkOverride ? gWorkOverride : d.WorkArea();
+  RECT work = WorkArea();
   switch (index) {
     case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXFULLSCREEN: return scr.cx;
     case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return scr.cy;
@@ -186,7 +175,17 @@ int GetSystemMetricsForDpi(int index, UINT dpi) {
   return static_cast<int>((static_cast<long long>(v) * dpi + 48) / 96);
 }
 
-BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT) {
+BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni) {
+  if (action == SPI_SETWORKAREA) {
+    {
+      std::lock_guard lk(gSysMu);
+      gHasWorkOverride = data != nullptr;
+      if (data) gWorkOverride = *static_cast<RECT*>(data);
+    }
+    if (winIni & 2)  // SPIF_SENDCHANGE
+      SendMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    return TRUE;
+  }
   std::lock_guard lk(gSysMu);
   auto setBool = [&](BOOL v) {
     if (!data) return FALSE;
@@ -214,15 +213,7 @@ BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT) {
     }
     case SPI_GETWORKAREA:
       if (!data) return FALSE;
-      *static_cast<RECT*>(data) = gHasWorkOverride ? gWorkOverride : display::Current().WorkArea();
-      return TRUE;
-    case SPI_SETWORKAREA:
-      if (data) {
-        gWorkOverride = *static_cast<RECT*>(data);
-        gHasWorkOverride = true;
-      } else {
-        gHasWorkOverride = false;
-      }
+      *static_cast<RECT*>(data) = gHasWorkOverride ? gWorkOverride : display::Current().WorkArea();  // lock held
       return TRUE;
     case SPI_GETANIMATION: {
       auto* ai = static_cast<UINT*>(data);  // ANIMATIONINFO {cbSize, iMinAnimate}
@@ -281,10 +272,7 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   if (monitor != kMonitor || !info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
   SIZE s = display::Current().ScreenSize();
   info->rcMonitor = {0, 0, s.cx, s.cy};
-  {
-    std::lock_guard lk(gSysMu);
-    info->rcWork = gHasWorkOverride ? gWorkOverride : display::Current().WorkArea();
-  }
+  info->rcWork = WorkArea();
   info->dwFlags = MONITORINFOF_PRIMARY;
   if (info->cbSize >= sizeof(MONITORINFO) + 32 * sizeof(WCHAR)) {  // MONITORINFOEXW: the device name follows
     const char16_t name[] = u"\\\\.\\DISPLAY1";
@@ -367,7 +355,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  std::string builtin = BuiltinName(ToUtf8Lower(name));
+  std::string builtin = BuiltinName(ToUtf8(name, true));
   if (!builtin.empty()) return BuiltinHandle(builtin);
   void* h = ::dlopen(ToUtf8(name).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
@@ -380,7 +368,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
 HMODULE GetModuleHandleW(LPCWSTR name) {
   RegisterOwnEntries();
   if (!name) return kMainModule;
-  std::string builtin = BuiltinName(ToUtf8Lower(name));
+  std::string builtin = BuiltinName(ToUtf8(name, true));
   if (!builtin.empty()) return BuiltinHandle(builtin);
   void* h = ::dlopen(ToUtf8(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!h) {

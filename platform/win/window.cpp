@@ -398,7 +398,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
     exStyle |= WS_EX_WINDOWEDGE;
   if (!child && (style & WS_POPUP) == 0 && parent == Desktop()) {
-    RECT work = display::Current().WorkArea();
+    RECT work = WorkArea();
     if (x == CW_USEDEFAULT) {
       static int cascade = 0;
       x = work.left + 26 * (cascade % 8);

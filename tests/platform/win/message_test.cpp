@@ -146,6 +146,19 @@ TEST_F(Messages, CrossThreadSendsAreServedInsideEveryWait) {
   CloseHandle(done);
 }
 
+TEST_F(Messages, SynchronizeIsServedInsideGetMessage) {
+  HWND h = Top();
+  std::atomic<bool> ranOnMain{false};
+  Worker([&] {
+    rtl::TThread::Synchronize(nullptr, [&] { ranOnMain = rtl::TThread::IsMainThread(); });
+    PostMessageW(h, WM_APP, 0, 0);
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_APP));
+  EXPECT_TRUE(ranOnMain);
+}
+
 TEST_F(Messages, ReplyMessageReleasesTheSenderEarly) {
   HWND h = Top();
   HANDLE replied = CreateEventW(nullptr, TRUE, FALSE, nullptr);

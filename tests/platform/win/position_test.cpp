@@ -133,6 +133,18 @@ TEST_F(Positions, MinimiseMaximiseRestoreFollowThePlatform) {
   EXPECT_EQ(wp.rcNormalPosition, (RECT{100, 100, 500, 400}));
 }
 
+TEST_F(Positions, OwnedWindowsHideWhileTheirOwnerIsMinimised) {
+  HWND owner = Top(u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND owned = CreateWindowExW(WS_EX_TOOLWINDOW, wintest::kClass, u"glow", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner,
+                               nullptr, nullptr, nullptr);
+  HWND hidden = CreateWindowExW(0, wintest::kClass, u"hidden", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  ShowWindow(owner, SW_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(owned));
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(owned));
+  EXPECT_FALSE(IsWindowVisible(hidden));  // only what the minimise hid comes back
+}
+
 TEST_F(Positions, PlacementRoundTrips) {
   HWND h = Top(u"placed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200);
   ShowWindow(h, SW_SHOWMAXIMIZED);

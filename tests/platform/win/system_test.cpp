@@ -1,0 +1,105 @@
+// System information: monitors and the work area, system parameters, the version, cursors and the module table
+// of optional entry points.
+#include "tests/platform/win/support/wintest.h"
+
+using namespace win;
+
+namespace {
+
+class System : public wintest::WindowTest {};
+
+TEST_F(System, OneMonitorWithTheDisplaysWorkArea) {
+  screen().SetWorkArea({0, 0, 1920, 1040});
+  HMONITOR m = MonitorFromPoint({10, 10}, MONITOR_DEFAULTTONULL);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(MonitorFromPoint({-10, 10}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromPoint({-10, 10}, MONITOR_DEFAULTTONEAREST), m);
+  HWND h = Top(u"mon", WS_POPUP, 100, 100, 10, 10);
+  EXPECT_EQ(MonitorFromWindow(h, MONITOR_DEFAULTTONULL), m);
+  MONITORINFO mi;
+  ASSERT_TRUE(GetMonitorInfoW(m, &mi));
+  EXPECT_EQ(mi.rcMonitor, (RECT{0, 0, 1920, 1080}));
+  EXPECT_EQ(mi.rcWork, (RECT{0, 0, 1920, 1040}));
+  EXPECT_EQ(mi.dwFlags, MONITORINFOF_PRIMARY);
+  RECT work;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work, mi.rcWork);
+  // A changed work area is announced to the top-levels.
+  Taken();
+  RECT smaller{0, 0, 1920, 1000};
+  SystemParametersInfoW(SPI_SETWORKAREA, 0, &smaller, 2);
+  EXPECT_EQ(Ids({h}), (std::vector<UINT>{WM_SETTINGCHANGE}));
+  GetMonitorInfoW(m, &mi);
+  EXPECT_EQ(mi.rcWork, smaller);
+  SystemParametersInfoW(SPI_SETWORKAREA, 0, nullptr, 0);
+  screen().SetWorkArea({0, 0, 1920, 1080});
+}
+
+TEST_F(System, NonClientMetricsAndFlags) {
+  NONCLIENTMETRICSW ncm;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+  EXPECT_EQ(ncm.iCaptionHeight, GetSystemMetrics(SM_CYSIZE));
+  EXPECT_EQ(ncm.iScrollWidth, GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(ncm.iPaddedBorderWidth, GetSystemMetrics(SM_CXPADDEDBORDER));
+  EXPECT_LT(ncm.lfMessageFont.lfHeight, 0);
+  EXPECT_NE(ncm.lfCaptionFont.lfFaceName[0], 0);
+  ncm.cbSize = 10;
+  EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 10, &ncm, 0));
+  BOOL on = FALSE;
+  EXPECT_TRUE(SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &on, 0));
+  EXPECT_TRUE(on);
+  UINT anim[2] = {8, 1};  // ANIMATIONINFO: cbSize, iMinAnimate
+  SystemParametersInfoW(SPI_SETANIMATION, 8, anim, 0);
+  anim[1] = 0;
+  SystemParametersInfoW(SPI_GETANIMATION, 8, anim, 0);
+  EXPECT_EQ(anim[1], 1u);
+  anim[1] = 0;
+  SystemParametersInfoW(SPI_SETANIMATION, 8, anim, 0);
+}
+
+TEST_F(System, VersionAndCursors) {
+  OSVERSIONINFOW v;
+  ASSERT_TRUE(GetVersionExW(&v));
+  EXPECT_EQ(v.dwMajorVersion, 10u);
+  EXPECT_EQ(v.dwMinorVersion, 0u);
+  v.dwOSVersionInfoSize = 4;
+  EXPECT_FALSE(GetVersionExW(&v));
+  HCURSOR arrow = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW));
+  HCURSOR we = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_SIZEWE));
+  EXPECT_NE(arrow, nullptr);
+  EXPECT_NE(arrow, we);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+  SetCursor(we);
+  EXPECT_EQ(GetCursor(), we);
+  EXPECT_EQ(screen().CursorShape(), static_cast<int>(IDC_SIZEWE));
+  SetCursorPos(40, 50);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p, (POINT{40, 50}));
+}
+
+void Provided() {}
+
+TEST_F(System, ModuleTableGivesRegisteredEntriesAndNilForTheRest) {
+  HMODULE user = LoadLibraryW(u"USER32.DLL");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(GetModuleHandleW(u"user32"), user);
+  EXPECT_EQ(GetProcAddress(user, "SetLayeredWindowAttributes"), reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes));
+  EXPECT_EQ(GetProcAddress(user, "NoSuchEntry"), nullptr);
+  HMODULE theme = LoadLibraryW(u"uxtheme.dll");
+  ASSERT_NE(theme, nullptr);
+  EXPECT_EQ(GetProcAddress(theme, "TestOnlyEntry"), nullptr);  // the caller's "missing" path runs
+  RegisterEntryPoint("UXTHEME.DLL", "TestOnlyEntry", &Provided);
+  EXPECT_EQ(GetProcAddress(theme, "TestOnlyEntry"), &Provided);
+  EXPECT_TRUE(FreeLibrary(theme));
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(u"no-such-library.so"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  // Other names go to the system's loader.
+  HMODULE libc = LoadLibraryW(u"libc.so.6");
+  ASSERT_NE(libc, nullptr);
+  EXPECT_NE(GetProcAddress(libc, "strlen"), nullptr);
+  EXPECT_TRUE(FreeLibrary(libc));
+}
+
+}  // namespace

@@ -43,6 +43,7 @@ std::string Name(win::UINT m) {
 void PrintTo(const Msg& m, std::ostream* os) { *os << Name(m.message) << "@" << m.hwnd; }
 
 void WindowTest::SetUp() {
+  display::Headless();  // never a real display, whatever the environment names
   static bool registered = [] {
     win::WNDCLASSEXW wc;
     wc.style = win::CS_DBLCLKS;

@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libx11-dev libxext-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool xclip x11-xkb-utils
   zlib1g-dev libjpeg-dev libssl-dev
 )
 

@@ -339,6 +339,7 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
   }
   s.image = img;
   s.shm = info;
+  if (s.shm.shmaddr) img->obdata = reinterpret_cast<char*>(&s.shm);  // the image names its segment by pointer
 }
 
 void X11Backend::FreeImage(Surface& s) {

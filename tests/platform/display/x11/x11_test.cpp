@@ -1,0 +1,391 @@
+// The X11 back end against a real X server: presented pixels, typed keys in Latin and Cyrillic layouts, clicks on
+// child windows and through cut regions, and the clipboard shared with another X client. Every wait is a bounded
+// loop on a condition.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/display/headless/headless.h"
+#include "platform/display/x11/x11.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/winuser.h"
+
+// X headers last: they define macros (None, True, Bool) the platform headers must not see.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using win::HWND;
+using win::LPARAM;
+using win::UINT;
+using win::WPARAM;
+
+struct Rec {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Rec> gMessages;
+const char16_t kClass[] = u"X11TestWnd";
+
+// Children paint their colour and a line of text; top-levels a framed rectangle on the class's white.
+win::LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  gMessages.push_back({h, m, wp, lp});
+  if (m == win::WM_PAINT) {
+    win::PAINTSTRUCT ps;
+    win::HDC dc = win::BeginPaint(h, &ps);
+    win::RECT r;
+    win::GetClientRect(h, &r);
+    int id = win::GetDlgCtrlID(h);
+    win::COLORREF colours[] = {win::RGB(30, 60, 200), win::RGB(200, 40, 40), win::RGB(20, 160, 60), win::RGB(240, 200, 0)};
+    if (win::GetWindowLongW(h, win::GWL_STYLE) & win::WS_CHILD) {
+      win::HBRUSH b = win::CreateSolidBrush(colours[id % 4]);
+      win::FillRect(dc, &r, b);
+      win::DeleteObject(b);
+      win::TextOutW(dc, 3, 3, u"Ввод 42", 7);
+    } else {
+      win::Rectangle(dc, 5, 5, r.right - 5, r.bottom - 5);
+    }
+    win::EndPaint(h, &ps);
+    return 0;
+  }
+  return win::DefWindowProcW(h, m, wp, lp);
+}
+
+class X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) GTEST_SKIP() << "needs an X server (the test command runs this under Xvfb)";
+    static bool registered = [] {
+      win::WNDCLASSEXW wc;
+      wc.lpfnWndProc = Proc;
+      wc.hbrBackground = win::GetStockObject(win::WHITE_BRUSH);
+      wc.hCursor = win::LoadCursorW(nullptr, win::MAKEINTRESOURCEW(win::IDC_ARROW));
+      wc.lpszClassName = kClass;
+      return win::RegisterClassExW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    auto backend = display::OpenX11();
+    ASSERT_TRUE(backend);
+    display::Install(std::move(backend));
+    peer_ = XOpenDisplay(nullptr);
+    ASSERT_TRUE(peer_);
+    gMessages.clear();
+  }
+
+  void TearDown() override {
+    for (HWND h : tops_) win::DestroyWindow(h);
+    Pump([] { return false; }, 1);
+    if (peer_) {
+      for (Window w : peerWindows_) XDestroyWindow(peer_, w);
+      XCloseDisplay(peer_);
+    }
+  }
+
+  HWND Top(const char16_t* title, win::DWORD style, int x, int y, int w, int h, win::DWORD exStyle = 0) {
+    HWND top = win::CreateWindowExW(exStyle, kClass, title, style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    tops_.push_back(top);
+    return top;
+  }
+  static HWND Child(HWND parent, int id, int x, int y, int w, int h) {
+    return win::CreateWindowExW(0, kClass, u"", win::WS_CHILD | win::WS_VISIBLE, x, y, w, h, parent,
+                                reinterpret_cast<win::HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
+  }
+
+  // Dispatches messages until done() holds; each round waits at most 100 ms for anything to arrive.
+  static bool Pump(const std::function<bool()>& done, int rounds = 100) {
+    for (int i = 0; i < rounds; ++i) {
+      win::MSG m;
+      while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) {
+        win::TranslateMessage(&m);
+        win::DispatchMessageW(&m);
+      }
+      if (done()) return true;
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 100, win::QS_ALLINPUT);
+    }
+    return done();
+  }
+
+  // Runs a shell command while this process keeps serving its windows; returns its standard output.
+  std::string Run(const std::string& command) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::string out;
+    bool eof = false, exited = false;
+    int status = 0;
+    Pump([&] {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+      if (n == 0) eof = true;
+      if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
+      return eof && exited;
+    });
+    if (!exited) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running: " << command;
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "failed: " << command;
+    }
+    ::close(fds[0]);
+    return out;
+  }
+
+  // The X window of a top-level, found by its title among the root's children.
+  Window XWindowOf(const char* title) {
+    Window root = DefaultRootWindow(peer_), parent, *children = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(peer_, root, &root, &parent, &children, &n);
+    Atom netName = XInternAtom(peer_, "_NET_WM_NAME", False);
+    for (unsigned i = 0; i < n && !found; ++i) {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(peer_, children[i], netName, 0, 256, False, AnyPropertyType, &type, &format, &count,
+                             &after, &data) == Success && data &&
+          std::string(reinterpret_cast<char*>(data), count) == title)
+        found = children[i];
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  bool Viewable(Window w) {
+    XWindowAttributes a;
+    return w && XGetWindowAttributes(peer_, w, &a) && a.map_state == IsViewable;
+  }
+
+  // Waits until the window with this title is viewable on the server.
+  Window Shown(const char* title) {
+    Window w = 0;
+    Pump([&] { return Viewable(w = XWindowOf(title)); });
+    EXPECT_TRUE(Viewable(w)) << title;
+    return w;
+  }
+
+  // A window of the peer client that reports its button presses.
+  Window PeerWindow(int x, int y, int w, int h) {
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.event_mask = ButtonPressMask;
+    a.background_pixel = WhitePixel(peer_, DefaultScreen(peer_));
+    Window win = XCreateWindow(peer_, DefaultRootWindow(peer_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                               0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
+    XMapWindow(peer_, win);
+    XSync(peer_, False);
+    peerWindows_.push_back(win);
+    return win;
+  }
+
+  bool PeerPressed(Window w) {
+    XSync(peer_, False);
+    XEvent e;
+    bool any = false;
+    while (XCheckTypedWindowEvent(peer_, w, ButtonPress, &e)) any = true;
+    return any;
+  }
+
+  static std::vector<Rec> Of(HWND h, UINT message) {
+    std::vector<Rec> out;
+    for (const Rec& r : gMessages)
+      if ((!h || r.hwnd == h) && r.message == message) out.push_back(r);
+    return out;
+  }
+
+  Display* peer_ = nullptr;
+  std::vector<HWND> tops_;
+  std::vector<Window> peerWindows_;
+};
+
+// A top-level with children painted through the stand-in, headless and under X: the same pixels.
+TEST_F(X11, PresentedPixelsEqualTheHeadlessImage) {
+  auto scene = [&](const char16_t* title) {
+    HWND top = Top(title, win::WS_POPUP | win::WS_VISIBLE, 40, 60, 260, 170);
+    Child(top, 0, 10, 10, 110, 40);
+    Child(top, 1, 130, 10, 110, 40);
+    HWND inner = Child(top, 2, 10, 60, 230, 90);
+    Child(inner, 3, 20, 20, 100, 30);
+    Pump([] { return false; }, 1);
+    return top;
+  };
+  display::Install(std::make_unique<display::HeadlessBackend>());
+  HWND h = scene(u"scene");
+  auto ids = display::Headless().Surfaces();
+  ASSERT_EQ(ids.size(), 1u);
+  auto expected = display::Headless().State(ids[0]);
+  ASSERT_TRUE(expected);
+  win::DestroyWindow(h);
+  tops_.clear();
+
+  display::Install(display::OpenX11());
+  scene(u"scene");
+  Window w = Shown("scene");
+  ASSERT_TRUE(w);
+  const int width = expected->config.width, height = expected->config.height;
+  int differing = -1;
+  auto compare = [&] {
+    XImage* img = XGetImage(peer_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img) return false;
+    differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = expected->image.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+        unsigned long want = (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
+        if ((XGetPixel(img, x, y) & 0xFFFFFF) != want) ++differing;
+      }
+    XDestroyImage(img);
+    return differing == 0;
+  };
+  EXPECT_TRUE(Pump(compare)) << differing << " pixels differ";
+  // Not a blank image that matches by accident: the children's colours are there.
+  const std::uint8_t* child = expected->image.data() + (static_cast<std::size_t>(45) * width + 100) * 4;
+  EXPECT_EQ((child[2] << 16) | (child[1] << 8) | child[0], 0x1E3CC8);
+}
+
+// Keys typed by another client arrive as the virtual keys and characters of the active layout.
+TEST_F(X11, TypedKeysGiveKeyDownAndCharInLatinAndCyrillicLayouts) {
+  ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);
+  HWND h = Top(u"keys", win::WS_POPUP | win::WS_VISIBLE, 300, 300, 200, 100);
+  Window w = Shown("keys");
+  ASSERT_TRUE(Pump([&] {
+    Window focus;
+    int revert;
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus == w;
+  })) << "the active window has the X focus";
+
+  struct Layout {
+    int group;
+    const char* keys;
+    std::vector<int> vks;
+    std::u16string chars;
+  } layouts[] = {
+      {0, "a shift+z 1 bracketleft Return", {'A', 'Z', '1', 0xDB, 0x0D}, u"aZ1[\r"},
+      {1, "Cyrillic_ef Cyrillic_EF Cyrillic_io Cyrillic_zhe 1", {'A', 'A', 0xC0, 0xBA, '1'}, u"фФёж1"},
+  };
+  for (const Layout& l : layouts) {
+    XkbLockGroup(peer_, XkbUseCoreKbd, static_cast<unsigned>(l.group));
+    XSync(peer_, False);
+    gMessages.clear();
+    Run("xdotool key --delay 0 " + std::string(l.keys));
+    std::u16string chars;
+    Pump([&] {
+      chars.clear();
+      for (const Rec& r : Of(h, win::WM_CHAR)) chars += static_cast<char16_t>(r.wParam);
+      return chars.size() >= l.chars.size() && Of(h, win::WM_KEYUP).size() >= l.vks.size();
+    });
+    std::vector<int> vks;
+    for (const Rec& r : Of(h, win::WM_KEYDOWN))
+      if (r.wParam != 0x10) vks.push_back(static_cast<int>(r.wParam));  // without Shift itself
+    EXPECT_EQ(vks, l.vks) << l.keys;
+    EXPECT_EQ(rtl::StringToUtf8(chars), rtl::StringToUtf8(l.chars)) << l.keys;
+  }
+  XkbLockGroup(peer_, XkbUseCoreKbd, 0);
+  XSync(peer_, False);
+}
+
+// A click over a child window reaches the child, in its client coordinates; the parent sees no button.
+TEST_F(X11, AClickOnAChildReachesIt) {
+  HWND top = Top(u"click", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 300, 200);
+  HWND child = Child(top, 5, 50, 50, 100, 80);
+  ASSERT_TRUE(Shown("click"));
+  Run("xdotool mousemove 160 170 click 1");
+  EXPECT_TRUE(Pump([&] { return !Of(child, win::WM_LBUTTONUP).empty(); }));
+  auto downs = Of(child, win::WM_LBUTTONDOWN);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].lParam, win::MAKELPARAM(10, 20));
+  EXPECT_TRUE(Of(top, win::WM_LBUTTONDOWN).empty());
+}
+
+// Input passes through a hole cut by a window region, and through a whole click-through layered window, to
+// the window of another client below; elsewhere our window takes it.
+TEST_F(X11, ClicksFallThroughCutRegionsAndClickThroughWindows) {
+  Window below = PeerWindow(400, 400, 200, 200);
+  HWND cut = Top(u"cut", win::WS_POPUP | win::WS_VISIBLE, 400, 400, 200, 200);
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 200, 200), hole = win::CreateRectRgn(50, 50, 150, 150);
+  win::CombineRgn(rgn, rgn, hole, win::RGN_DIFF);
+  win::DeleteObject(hole);
+  win::SetWindowRgn(cut, rgn, win::TRUE);
+  ASSERT_TRUE(Shown("cut"));
+
+  Run("xdotool mousemove 500 500 click 1");
+  EXPECT_TRUE(Pump([&] { return PeerPressed(below); })) << "the click in the hole reaches the window below";
+  Run("xdotool mousemove 410 410 click 1");
+  EXPECT_TRUE(Pump([&] { return !Of(cut, win::WM_LBUTTONUP).empty(); }));
+  EXPECT_FALSE(PeerPressed(below));
+
+  win::DestroyWindow(cut);
+  HWND through = Top(u"through", win::WS_POPUP | win::WS_VISIBLE, 400, 400, 200, 200,
+                     win::WS_EX_LAYERED | win::WS_EX_TRANSPARENT);
+  ASSERT_TRUE(Shown("through"));
+  Run("xdotool mousemove 410 410 click 1");
+  EXPECT_TRUE(Pump([&] { return PeerPressed(below); })) << "a click-through window lets the click pass";
+  EXPECT_TRUE(Of(through, win::WM_LBUTTONDOWN).empty());
+}
+
+// Text copied here pastes in another client and the other way round, CR LF inside and LF outside.
+TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
+  HWND h = Top(u"clip", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 50, 50);
+  auto copy = [&](const std::u16string& text) {
+    ASSERT_TRUE(win::OpenClipboard(h));
+    ASSERT_TRUE(win::EmptyClipboard());
+    win::HGLOBAL mem = win::GlobalAlloc(win::GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(win::GlobalLock(mem), text.c_str(), (text.size() + 1) * 2);
+    win::GlobalUnlock(mem);
+    ASSERT_EQ(win::SetClipboardData(win::CF_UNICODETEXT, mem), mem);
+    ASSERT_TRUE(win::CloseClipboard());
+  };
+  auto paste = [&]() -> std::u16string {
+    if (!win::OpenClipboard(h)) return u"(not opened)";
+    win::HANDLE mem = win::GetClipboardData(win::CF_UNICODETEXT);
+    std::u16string text = mem ? static_cast<const char16_t*>(win::GlobalLock(mem)) : u"(none)";
+    if (mem) win::GlobalUnlock(mem);
+    win::CloseClipboard();
+    return text;
+  };
+
+  copy(u"Привет\r\nмир");
+  EXPECT_EQ(Run("xclip -selection clipboard -o"), "Привет\nмир");
+  EXPECT_EQ(Run("xclip -selection clipboard -o -target STRING"), "??????\n???");  // no Latin-1 for Cyrillic
+
+  Run("printf 'line 1\\nЖук' | xclip -selection clipboard -i >/dev/null 2>&1");
+  std::u16string pasted;
+  EXPECT_TRUE(Pump([&] { return (pasted = paste()) == u"line 1\r\nЖук"; })) << rtl::StringToUtf8(pasted);
+  copy(u"back");  // takes the selection back, so the other client ends
+  EXPECT_EQ(paste(), u"back");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Input and activation: display events become mouse and keyboard messages at retrieval (hit testing, cursor,
 // mouse activation, double clicks, leave tracking, hooks); focus, activation, capture and key state.
+#include "platform/rtl/threads.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -18,6 +19,12 @@ struct InputState {
   // Leave tracking.
   HWND tracked = nullptr;
   DWORD trackFlags = 0;
+  // Hover tracking: a message when the pointer rests in a small box for the hover time.
+  HWND hoverHwnd = nullptr;
+  bool hoverNc = false;
+  DWORD hoverTime = 400;
+  POINT hoverPt;
+  LRESULT hoverHit = HTCLIENT;
 };
 InputState& S() {
   static auto* s = new InputState;
@@ -64,6 +71,50 @@ HWND WindowOfSurface(std::uint64_t surface) {
   for (Window* c : Desktop()->children)
     if (c->surface == surface) return c->hwnd;
   return nullptr;
+}
+
+constexpr UINT_PTR kHoverTag = 1;
+constexpr DWORD kHoverDefaultMs = 400;  // SPI_GETMOUSEHOVERTIME
+constexpr int kHoverBox = 4;            // SPI_GETMOUSEHOVERWIDTH / HEIGHT
+
+void StopHover() {
+  auto& s = S();
+  if (s.hoverHwnd) KillInternalTimer(s.hoverHwnd, kHoverTag);
+  s.hoverHwnd = nullptr;
+}
+
+void FireHover(HWND h) {
+  auto& s = S();
+  if (s.hoverHwnd != h || !IsWindow(h)) return;
+  s.hoverHwnd = nullptr;  // one message per request, as on the platform
+  if (s.hoverNc) {
+    PostMessageW(h, WM_NCMOUSEHOVER, static_cast<WPARAM>(s.hoverHit),
+                 MAKELPARAM(static_cast<WORD>(s.cursor.x), static_cast<WORD>(s.cursor.y)));
+  } else {
+    POINT c = s.cursor;
+    ScreenToClient(h, &c);
+    PostMessageW(h, WM_MOUSEHOVER, MouseKeys(), MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y)));
+  }
+}
+
+// (Re)starts the hover time from the pointer's current place.
+void ArmHover(HWND h) {
+  auto& s = S();
+  s.hoverPt = s.cursor;
+  SetInternalTimer(h, kHoverTag, Now() + s.hoverTime, [h] { FireHover(h); });
+}
+
+// A pointer move over `target`: leaving the window ends hover tracking, leaving the box restarts the time.
+void CheckHover(HWND target, bool client, LRESULT ht) {
+  auto& s = S();
+  if (!s.hoverHwnd) return;
+  if (target != s.hoverHwnd || client == s.hoverNc) {
+    StopHover();
+    return;
+  }
+  s.hoverHit = ht;
+  if (std::abs(s.cursor.x - s.hoverPt.x) > kHoverBox / 2 || std::abs(s.cursor.y - s.hoverPt.y) > kHoverBox / 2)
+    ArmHover(target);
 }
 
 void CheckLeave(HWND target, bool client) {
@@ -145,7 +196,10 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
   if (e.kind == display::EventKind::ButtonDown) msg = ButtonMessage(e.button, true);
   else if (e.kind == display::EventKind::ButtonUp) msg = ButtonMessage(e.button, false);
   else if (e.kind == display::EventKind::Wheel) msg = WM_MOUSEWHEEL;
-  if (msg != WM_MOUSEWHEEL) CheckLeave(target, client);
+  if (msg != WM_MOUSEWHEEL) {
+    CheckLeave(target, client);
+    if (remove) CheckHover(target, client, ht);
+  }
   if (remove && e.kind == display::EventKind::ButtonDown && !s.capture) {
     HWND top = GetAncestor(target, GA_ROOT);
     if (top != s.active) {
@@ -280,7 +334,8 @@ bool PumpDisplay() {
   return any;
 }
 
-int DisplayFd() { return display::Current().Fd(); }
+// Display events are read by the main thread, which routes them to the queues of the windows' threads.
+int DisplayFd() { return GetCurrentThreadId() == rtl::MainThreadID() ? display::Current().Fd() : -1; }
 
 bool ActivateWindow(HWND hwnd, bool mouse) {
   auto& s = S();
@@ -342,6 +397,7 @@ void ForgetWindowInput(Window& w) {
   auto inside = [&](HWND h) { return h && (h == w.hwnd || IsChild(w.hwnd, h)); };
   if (inside(s.capture)) s.capture = nullptr;
   if (s.tracked && inside(s.tracked)) s.tracked = nullptr;
+  if (s.hoverHwnd && inside(s.hoverHwnd)) StopHover();
   if (s.lastDownHwnd && inside(s.lastDownHwnd)) s.lastDownHwnd = nullptr;
   if (inside(s.focus)) {
     HWND parent = w.IsChild() && w.parent && !IsRoot(w.parent) && !w.parent->destroying ? w.parent->hwnd : nullptr;
@@ -431,14 +487,23 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     return FALSE;
   }
   if (tme->dwFlags & TME_QUERY) {
-    tme->dwFlags = s.tracked ? (s.trackFlags & (TME_LEAVE | TME_NONCLIENT | TME_HOVER)) : 0;
-    tme->hwndTrack = s.tracked;
+    tme->dwFlags = (s.tracked ? (s.trackFlags & (TME_LEAVE | TME_NONCLIENT)) : 0) | (s.hoverHwnd ? TME_HOVER : 0);
+    tme->hwndTrack = s.tracked ? s.tracked : s.hoverHwnd;
+    tme->dwHoverTime = s.hoverTime;
     return TRUE;
   }
   if (!Get(tme->hwndTrack)) return FALSE;
   if (tme->dwFlags & TME_CANCEL) {
-    if (s.tracked == tme->hwndTrack) s.tracked = nullptr;
+    if ((tme->dwFlags & TME_LEAVE) && s.tracked == tme->hwndTrack) s.tracked = nullptr;
+    if ((tme->dwFlags & TME_HOVER) && s.hoverHwnd == tme->hwndTrack) StopHover();
     return TRUE;
+  }
+  if (tme->dwFlags & TME_HOVER) {
+    StopHover();
+    s.hoverHwnd = tme->hwndTrack;
+    s.hoverNc = tme->dwFlags & TME_NONCLIENT;
+    s.hoverTime = tme->dwHoverTime == HOVER_DEFAULT || tme->dwHoverTime == 0 ? kHoverDefaultMs : tme->dwHoverTime;
+    ArmHover(tme->hwndTrack);
   }
   if (!(tme->dwFlags & TME_LEAVE)) return TRUE;
   s.tracked = tme->hwndTrack;

@@ -61,8 +61,8 @@ struct Window : std::enable_shared_from_this<Window> {
   bool mapped = false;               // shown on the display, apart from the WS_VISIBLE bit
   bool restoreToMaximized = false;
   bool redrawOff = false;            // WM_SETREDRAW FALSE
-  bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
   bool hiddenByOwner = false;        // hidden because its owner was minimised
+  bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
   // Painting state.
   gdi::Region update;                // update region in client coordinates
   bool erasePending = false;
@@ -100,6 +100,7 @@ struct Timer {
   std::uint64_t due = 0;
   TIMERPROC proc = nullptr;
   std::uint64_t serial = 0;  // creation order, ties broken by it
+  std::function<void()> internal;  // the window manager's own timers (mouse hover) run this instead of WM_TIMER
 };
 
 struct Hook {
@@ -163,9 +164,9 @@ constexpr UINT kNoClientSize = 0x0800, kNoClientMove = 0x1000;
 // Thickness of the non-client parts (frame, caption, menu bar, scroll bars) for a style: left/top/right/bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 MINMAXINFO MinMaxInfo(Window& w);
+RECT WorkArea();                      // the display's, unless SPI_SETWORKAREA set another
 void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
-RECT WorkArea();                      // the display's, unless SPI_SETWORKAREA set another
 bool ActivateWindow(HWND hwnd, bool mouse);
 // The window under a screen point, asking WM_NCHITTEST on the way (HTTRANSPARENT passes to the window below).
 HWND HitWindow(POINT screen, LRESULT* hitCode);
@@ -178,6 +179,9 @@ RECT ScreenClient(const Window& w);
 Window* TopLevelOf(Window* w);
 bool Visible(const Window& w);        // WS_VISIBLE up to the root
 void KillWindowTimers(HWND hwnd);
+// One-shot timer of the window manager itself on the calling thread, keyed by (hwnd, tag); replaces an earlier one.
+void SetInternalTimer(HWND hwnd, UINT_PTR tag, std::uint64_t due, std::function<void()> fn);
+void KillInternalTimer(HWND hwnd, UINT_PTR tag);
 void ForgetWindowInput(Window& w);    // focus, capture, activation pointing at a dying window
 void RecalcClient(Window& w, bool frameChanged);
 void OnDestroyPaint(Window& w);

@@ -559,11 +559,21 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
   SyncSurface(*w);
   if (src && w->backing) {
     HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_WINDOW | DCX_PARENTCLIP);
-    auto* d = gdi::FindDC(dc);
-    if (d) d->visible = Region(RECT{0, 0, d->size.cx, d->size.cy});  // the whole image, shown or not
+    if (auto* d = gdi::FindDC(dc))  // the whole image, shown or not
+      gdi::SetSurfaceDC(dc, d->surface, d->origin, Region(RECT{0, 0, d->size.cx, d->size.cy}), d->size);
     POINT s = ptSrc ? *ptSrc : POINT{0, 0};
     BitBlt(dc, 0, 0, w->backing->surface().width, w->backing->surface().height, src, s.x, s.y, SRCCOPY);
     ReleaseDC(hwnd, dc);
+    if (blend && blend->AlphaFormat == AC_SRC_ALPHA) {
+      // The image is premultiplied: a colour above its alpha is no valid pixel and would show as garbage.
+      auto& img = w->backing->surface();
+      for (int y = 0; y < img.height; ++y)
+        for (std::uint32_t* p = img.Row(y), *end = p + img.width; p != end; ++p) {
+          std::uint32_t a = *p >> 24;
+          std::uint32_t r = std::min((*p >> 16) & 0xFF, a), g = std::min((*p >> 8) & 0xFF, a), b = std::min(*p & 0xFF, a);
+          *p = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
   }
   PresentTop(*w, RECT{0, 0, w->backing ? w->backing->surface().width : 0, w->backing ? w->backing->surface().height : 0});
   return TRUE;

@@ -234,6 +234,21 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         pos = (w->exStyle & WS_EX_TOPMOST) ? std::min(pos, band) : std::max(pos, band);
       }
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(pos, list.size())), w.get());
+      if (IsRoot(w->parent) && !(flags & SWP_NOOWNERZORDER)) {
+        // Owned windows stay directly above their owner (within their topmost band).
+        std::vector<Window*> owned;
+        for (Window* c : list)
+          if (c->owner == hwnd) owned.push_back(c);
+        for (Window* o : owned) {
+          list.erase(std::remove(list.begin(), list.end(), o), list.end());
+          auto at = std::find(list.begin(), list.end(), w.get());
+          if ((o->exStyle & WS_EX_TOPMOST) && !(w->exStyle & WS_EX_TOPMOST)) {
+            at = list.begin();
+            while (at != list.end() && ((*at)->exStyle & WS_EX_TOPMOST)) ++at;
+          }
+          list.insert(at, o);
+        }
+      }
     }
     if (flags & SWP_SHOWWINDOW) {
       w->style |= WS_VISIBLE;

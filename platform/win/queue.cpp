@@ -141,17 +141,33 @@ std::uint64_t NextTimerDue(const ThreadState& ts) {
   return due;
 }
 
+// The window manager's own timers run once when due, inside whichever wait is active.
+void RunInternalTimers(ThreadState& ts) {
+  std::uint64_t now = Now();
+  for (std::size_t i = 0; i < ts.timers.size();) {
+    if (ts.timers[i].internal && ts.timers[i].due <= now) {
+      auto fn = std::move(ts.timers[i].internal);
+      ts.timers.erase(ts.timers.begin() + static_cast<std::ptrdiff_t>(i));
+      fn();
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+}
+
 void ServeRuntime(ThreadState& ts) {
+  RunInternalTimers(ts);
   ProcessIncoming(ts);
   if (ts.id == rtl::MainThreadID()) rtl::CheckSynchronize(0);
 }
 
 bool RetrieveTimer(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
-  if (!MatchesRange(WM_TIMER, min, max)) return false;
   std::uint64_t now = Now();
+  if (!MatchesRange(WM_TIMER, min, max)) return false;
   Timer* best = nullptr;
   for (auto& t : ts.timers) {
-    if (t.due > now || !MatchesWindow(t.hwnd, filter)) continue;
+    if (t.internal || t.due > now || !MatchesWindow(t.hwnd, filter)) continue;
     if (!best || t.due < best->due || (t.due == best->due && t.serial < best->serial)) best = &t;
   }
   if (!best) return false;
@@ -349,6 +365,25 @@ LRESULT CallHooks(int kind, int code, WPARAM wp, LPARAM lp) {
   for (auto& h : ts.hooks)
     if (h.kind == kind) return h.proc(code, wp, lp);
   return 0;
+}
+
+void SetInternalTimer(HWND hwnd, UINT_PTR tag, std::uint64_t due, std::function<void()> fn) {
+  auto& ts = Current();
+  KillInternalTimer(hwnd, tag);
+  Timer t;
+  t.hwnd = hwnd;
+  t.id = tag;
+  t.due = due;
+  t.serial = gTimerSerial++;
+  t.internal = std::move(fn);
+  ts.timers.push_back(std::move(t));
+  ts.Wake();
+}
+
+void KillInternalTimer(HWND hwnd, UINT_PTR tag) {
+  auto& v = Current().timers;
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.internal && t.hwnd == hwnd && t.id == tag; }),
+          v.end());
 }
 
 void KillWindowTimers(HWND hwnd) {
@@ -678,7 +713,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   UINT interval = std::max(elapseMs, kMinTimerMs);
   if (elapseMs > 0x7FFFFFFF) interval = 0x7FFFFFFF;
   auto it = std::find_if(ts.timers.begin(), ts.timers.end(),
-                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id && (hwnd || id); });
+                         [&](const Timer& t) { return !t.internal && t.hwnd == hwnd && t.id == id && (hwnd || id); });
   if (it == ts.timers.end()) {
     if (!hwnd) id = gNextThreadTimer++;
     ts.timers.push_back({});
@@ -696,7 +731,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto& v = Current().timers;
-  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) { return !t.internal && t.hwnd == hwnd && t.id == id; });
   if (it == v.end()) return FALSE;
   v.erase(it);
   return TRUE;

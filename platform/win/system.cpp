@@ -236,9 +236,10 @@ BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni) {
     case SPI_GETTOOLTIPANIMATION: case SPI_GETTOOLTIPFADE: case SPI_GETCURSORSHADOW:
       return setBool(FALSE);
     case SPI_GETWHEELSCROLLLINES: case SPI_GETBORDER: case SPI_GETFOCUSBORDERWIDTH: case SPI_GETFOCUSBORDERHEIGHT:
-    case SPI_GETMENUSHOWDELAY: {
+    case SPI_GETMENUSHOWDELAY: case SPI_GETMOUSEHOVERTIME: {
       if (!data) return FALSE;
-      UINT v = action == SPI_GETWHEELSCROLLLINES ? 3 : action == SPI_GETMENUSHOWDELAY ? 400 : 1;
+      UINT v = action == SPI_GETWHEELSCROLLLINES ? 3
+               : action == SPI_GETMENUSHOWDELAY || action == SPI_GETMOUSEHOVERTIME ? 400 : 1;
       *static_cast<UINT*>(data) = v;
       return TRUE;
     }

@@ -1,5 +1,6 @@
 // Input and activation: activation and focus order, mouse activation, client and non-client mouse messages,
 // double clicks, capture, leave tracking, keyboard messages with characters, hooks and display requests.
+#include "platform/rtl/clock.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -214,6 +215,41 @@ TEST_F(Input, LeaveTrackingPostsMouseLeaveOnce) {
   auto ids = Ids({a}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE});
   EXPECT_EQ(ids, (std::vector<UINT>{WM_MOUSELEAVE}));
   (void)b;
+}
+
+TEST_F(Input, HoverComesOnceWhenThePointerRests) {
+  HWND h = Top(u"hover", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  Mouse(display::EventKind::MouseMove, 10, 10);
+  Pump();
+  TRACKMOUSEEVENT tme;
+  tme.dwFlags = TME_HOVER;
+  tme.hwndTrack = h;
+  tme.dwHoverTime = HOVER_DEFAULT;
+  ASSERT_TRUE(TrackMouseEvent(&tme));
+  std::uint64_t start = rtl::clock::NowMs();
+  Mouse(display::EventKind::MouseMove, 11, 11);  // inside the hover box: the time keeps running
+  MSG m;
+  do {
+    ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));  // virtual time jumps to the hover time
+    DispatchMessageW(&m);
+  } while (m.message != WM_MOUSEHOVER);
+  EXPECT_EQ(rtl::clock::NowMs() - start, 400u);
+  EXPECT_EQ(GET_X_LPARAM(m.lParam), 11);
+  rtl::clock::Advance(1000);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));  // one per request
+  // Moving out of the box restarts the time; leaving the window ends the request.
+  TrackMouseEvent(&tme);
+  rtl::clock::Advance(300);
+  Mouse(display::EventKind::MouseMove, 30, 30);
+  Pump();
+  rtl::clock::Advance(300);
+  Pump();
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
+  Mouse(display::EventKind::MouseMove, 500, 500);
+  Pump();
+  rtl::clock::Advance(1000);
+  Pump();
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
 }
 
 TEST_F(Input, KeysGoToTheFocusAndTranslateToUtf16Characters) {

@@ -74,6 +74,18 @@ TEST_F(Messages, FiltersAndNoRemoveLeaveOtherMessagesQueued) {
   EXPECT_EQ(rest, (std::vector<WPARAM>{2, 3}));
 }
 
+TEST_F(Messages, AFullQueueRefusesPostsWithTheQuotaError) {
+  HWND h = Top();
+  int posted = 0;
+  while (PostMessageW(h, WM_USER, 0, 0) && posted < 20000) ++posted;
+  EXPECT_EQ(posted, 10000);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_TRUE(PostMessageW(h, WM_USER, 0, 0));
+}
+
 TEST_F(Messages, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
   HWND h = Top();
   PostMessageW(h, WM_USER, 0, 0);

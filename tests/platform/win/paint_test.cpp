@@ -224,6 +224,7 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
   static_cast<std::uint32_t*>(bits)[0] = 0x80400000;  // alpha 0x80, red 0x40 premultiplied
+  static_cast<std::uint32_t*>(bits)[1] = 0x10FF2005;  // colour above its alpha: not a premultiplied pixel
   POINT dst{200, 100};
   SIZE size{30, 30};
   POINT src{0, 0};
@@ -233,6 +234,7 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   GetWindowRect(h, &r);
   EXPECT_EQ(r, (RECT{200, 100, 230, 130}));
   EXPECT_EQ(screen().Pixel(s, 0, 0), 0x80400000u);
+  EXPECT_EQ(screen().Pixel(s, 1, 0), 0x10101005u);  // clamped to the alpha
   EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));
   SelectObject(mem, old);
   DeleteObject(bmp);

@@ -80,6 +80,20 @@ TEST_F(Positions, TopmostWindowsStayAboveTheOthers) {
   EXPECT_EQ(GetTopWindow(nullptr), b);
 }
 
+TEST_F(Positions, OwnedWindowsStayAboveTheirOwner) {
+  HWND owner = Top(u"owner", WS_POPUP | WS_VISIBLE);
+  HWND owned = CreateWindowExW(0, wintest::kClass, u"owned", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr,
+                               nullptr, nullptr);
+  HWND other = Top(u"other", WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(GetTopWindow(nullptr), other);
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetTopWindow(nullptr), owned);
+  EXPECT_EQ(GetWindow(owned, GW_HWNDNEXT), owner);
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER);
+  EXPECT_EQ(GetTopWindow(nullptr), owner);
+}
+
 TEST_F(Positions, MinimiseMaximiseRestoreFollowThePlatform) {
   HWND h = Top(u"state", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
   Pump();

@@ -78,7 +78,7 @@ LPVOID GlobalLock(HGLOBAL mem) {
   Block* b = BlockOf(mem);
   if (!b) return nullptr;
   ++b->locks;
-  return b->bytes.empty() ? static_cast<void*>(b) : b->bytes.data();
+  return b->bytes.empty() ? nullptr : b->bytes.data();
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {

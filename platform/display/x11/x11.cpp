@@ -356,7 +356,10 @@ void X11Backend::FreeImage(Surface& s) {
 }
 
 void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
-  if (!s.image || width <= 0 || height <= 0) return;
+  if (!s.image) return;
+  x = std::max(x, 0), y = std::max(y, 0);  // an exposed area may reach past an image not yet resized
+  width = std::min(width, s.image->width - x), height = std::min(height, s.image->height - y);
+  if (width <= 0 || height <= 0) return;
   if (s.shm.shmaddr) XShmPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), False);
   else XPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -446,10 +446,11 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   }
   win::BITMAPFILEHEADER fh;
   if (remaining < static_cast<rtl::Int64>(sizeof fh)) throw EInvalidGraphic(u"Bitmap image is not valid");
+  const rtl::Int64 limit = std::min(remaining, kMaxImageStreamBytes);
   Stream->ReadBuffer(&fh, sizeof fh);
   // The header's size tells where the bitmap ends inside a longer stream; a wrong one is not trusted.
   rtl::Int64 size = fh.bfSize;
-  if (size < static_cast<rtl::Int64>(sizeof fh) || size > remaining) size = remaining;
+  if (size < static_cast<rtl::Int64>(sizeof fh) || size > limit) size = limit;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   std::memcpy(data.data(), &fh, sizeof fh);
   Stream->ReadBuffer(data.data() + sizeof fh, size - static_cast<rtl::Int64>(sizeof fh));

@@ -342,6 +342,9 @@ class TControlCanvas : public TCanvas {
 // ---- Graphics --------------------------------------------------------------------------------------------------
 class TGraphic;
 using TGraphicClass = TGraphic* (*)();
+// Image data read from a stream at one go is refused beyond this (the painting stand-in's own limit is lower).
+constexpr std::int64_t kMaxImageStreamBytes = std::int64_t{1} << 30;
+
 template <class T>
 TGraphic* NewGraphic() {
   return new T();

@@ -69,8 +69,8 @@ void TIcon::Draw(TCanvas* ACanvas, const TRect& Rect) {
 
 void TIcon::LoadFromStream(TStream* Stream) {
   const rtl::Int64 start = Stream->Position();
-  const rtl::Int64 remaining = Stream->Size() - start;
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max<rtl::Int64>(remaining, 0)));
+  const rtl::Int64 remaining = std::clamp<rtl::Int64>(Stream->Size() - start, 0, kMaxImageStreamBytes);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(remaining));
   Stream->ReadBuffer(data.data(), static_cast<rtl::Int64>(data.size()));
   win::HICON icon = win::gdi::ReadIco(data);
   if (!icon) {

@@ -228,7 +228,6 @@ TEST(Canvas, DrawsTheSamePixelsAsThePlatformCalls) {
   c->LineTo(88, 45);
   c->Brush()->SetStyle(TBrushStyle::bsCross);
   c->Brush()->SetColor(clGreen);  // the hatch keeps its style: only a clear brush turns solid
-  c->Brush()->SetStyle(TBrushStyle::bsCross);
   c->FillRect(TRect{60, 48, 88, 68});
   c->Brush()->SetStyle(TBrushStyle::bsSolid);
   c->Brush()->SetColor(clMaroon);

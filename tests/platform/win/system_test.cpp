@@ -88,9 +88,11 @@ TEST_F(System, ModuleTableGivesRegisteredEntriesAndNilForTheRest) {
   EXPECT_EQ(GetProcAddress(user, "NoSuchEntry"), nullptr);
   HMODULE theme = LoadLibraryW(u"uxtheme.dll");
   ASSERT_NE(theme, nullptr);
-  EXPECT_EQ(GetProcAddress(theme, "TestOnlyEntry"), nullptr);  // the caller's "missing" path runs
-  RegisterEntryPoint("UXTHEME.DLL", "TestOnlyEntry", &Provided);
-  EXPECT_EQ(GetProcAddress(theme, "TestOnlyEntry"), &Provided);
+  static int run = 0;  // registrations last for the process: a new name for each run of the test
+  std::string name = "TestOnlyEntry" + std::to_string(run++);
+  EXPECT_EQ(GetProcAddress(theme, name.c_str()), nullptr);  // the caller's "missing" path runs
+  RegisterEntryPoint("UXTHEME.DLL", name, &Provided);
+  EXPECT_EQ(GetProcAddress(theme, name.c_str()), &Provided);
   EXPECT_TRUE(FreeLibrary(theme));
   SetLastError(0);
   EXPECT_EQ(LoadLibraryW(u"no-such-library.so"), nullptr);

@@ -218,6 +218,30 @@ class X11 : public ::testing::Test {
     return any;
   }
 
+  // The names of the atoms in a window's property (a list of atoms or a single window-type atom).
+  std::vector<std::string> AtomNames(Window w, const char* property) {
+    std::vector<std::string> out;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(peer_, w, XInternAtom(peer_, property, False), 0, 64, False, XA_ATOM, &type, &format, &n,
+                           &after, &data) == Success && data && format == 32)
+      for (unsigned long i = 0; i < n; ++i) {
+        char* name = XGetAtomName(peer_, reinterpret_cast<Atom*>(data)[i]);
+        out.push_back(name ? name : "");
+        if (name) XFree(name);
+      }
+    if (data) XFree(data);
+    return out;
+  }
+
+  void SetLongs(Window w, const char* property, const char* type, std::vector<long> values) {
+    XChangeProperty(peer_, w, XInternAtom(peer_, property, False), XInternAtom(peer_, type, False), 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(values.data()), static_cast<int>(values.size()));
+    XSync(peer_, False);
+  }
+
   static std::vector<Rec> Of(HWND h, UINT message) {
     std::vector<Rec> out;
     for (const Rec& r : gMessages)
@@ -386,6 +410,115 @@ TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   EXPECT_TRUE(Pump([&] { return (pasted = paste()) == u"line 1\r\nЖук"; })) << rtl::StringToUtf8(pasted);
   copy(u"back");  // takes the selection back, so the other client ends
   EXPECT_EQ(paste(), u"back");
+}
+
+// The window kind decides the type, transient owner, state and override-redirect the window manager sees.
+TEST_F(X11, WindowKindsCarryTheirWindowManagerHints) {
+  HWND owner = Top(u"Главное окно", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 20, 20, 300, 200);
+  win::CreateWindowExW(0, kClass, u"dialog", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE, 60, 60, 200, 100, owner,
+                       nullptr, nullptr, nullptr);
+  Top(u"tool", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE, 400, 20, 150, 100,
+      win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST);
+  Top(u"hint", win::WS_POPUP | win::WS_VISIBLE, 400, 200, 150, 30, win::WS_EX_TOOLWINDOW);
+  Window main = Shown("Главное окно"), dialog = Shown("dialog"), tool = Shown("tool"), hint = Shown("hint");
+  ASSERT_TRUE(main && dialog && tool && hint);
+
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(AtomNames(main, "_NET_WM_WINDOW_TYPE"), Names{"_NET_WM_WINDOW_TYPE_NORMAL"});
+  EXPECT_EQ(AtomNames(main, "_NET_WM_STATE"), Names{});
+  EXPECT_EQ(AtomNames(dialog, "_NET_WM_WINDOW_TYPE"), Names{"_NET_WM_WINDOW_TYPE_DIALOG"});
+  EXPECT_EQ(AtomNames(dialog, "_NET_WM_STATE"), (Names{"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}));
+  Window transientFor = 0;
+  EXPECT_TRUE(XGetTransientForHint(peer_, dialog, &transientFor));
+  EXPECT_EQ(transientFor, main);
+  EXPECT_EQ(AtomNames(tool, "_NET_WM_WINDOW_TYPE"), Names{"_NET_WM_WINDOW_TYPE_UTILITY"});
+  EXPECT_EQ(AtomNames(tool, "_NET_WM_STATE"),
+            (Names{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}));
+  auto overrideRedirect = [&](Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(peer_, w, &a);
+    return a.override_redirect == True;
+  };
+  EXPECT_FALSE(overrideRedirect(main) || overrideRedirect(dialog) || overrideRedirect(tool));
+  EXPECT_TRUE(overrideRedirect(hint));
+}
+
+// An open popup menu holds the pointer, so a click elsewhere comes to it; closing it lets go.
+TEST_F(X11, MenusHoldThePointerWhileOpen) {
+  HWND menu = win::CreateWindowExW(0, u"#32768", u"menu", win::WS_POPUP | win::WS_VISIBLE, 500, 500, 120, 200, nullptr,
+                                   nullptr, nullptr, nullptr);
+  ASSERT_TRUE(menu);
+  tops_.push_back(menu);
+  ASSERT_TRUE(Shown("menu"));
+  auto peerGrab = [&] {
+    int r = XGrabPointer(peer_, DefaultRootWindow(peer_), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(peer_, CurrentTime);
+    XSync(peer_, False);
+    return r;
+  };
+  EXPECT_EQ(peerGrab(), AlreadyGrabbed);
+  win::DestroyWindow(menu);
+  EXPECT_TRUE(Pump([&] { return peerGrab() == GrabSuccess; }));
+}
+
+// What a window manager does (work area, moving, iconifying, restoring, the close button) reaches the windows as
+// the platform's messages. This client plays the window manager.
+TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
+  Window root = DefaultRootWindow(peer_);
+  Window check = PeerWindow(-20, -20, 1, 1);
+  SetLongs(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {static_cast<long>(check)});
+  SetLongs(root, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {static_cast<long>(check)});
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 30, 1920, 1000});
+  struct Cleanup {
+    Display* d;
+    Window root;
+    ~Cleanup() {
+      XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+      XDeleteProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False));
+      XSync(d, False);
+    }
+  } cleanup{peer_, root};
+  display::Install(display::OpenX11());  // a back end that finds the window manager running
+
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  EXPECT_EQ((std::vector<int>{work.left, work.top, work.right, work.bottom}), (std::vector<int>{0, 30, 1920, 1030}));
+  SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 0, 1920, 1040});
+  EXPECT_TRUE(Pump([&] {
+    win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+    return work.bottom == 1040 && work.top == 0;
+  })) << "a changed work area is read again";
+
+  HWND h = Top(u"managed", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 300, 200);
+  Window w = Shown("managed");
+  ASSERT_TRUE(w);
+  XMoveResizeWindow(peer_, w, 250, 260, 320, 210);
+  XSync(peer_, False);
+  win::RECT r{};
+  EXPECT_TRUE(Pump([&] {
+    win::GetWindowRect(h, &r);
+    return r.left == 250 && r.top == 260 && r.right == 570 && r.bottom == 470;
+  })) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+
+  SetLongs(w, "WM_STATE", "WM_STATE", {3, 0});  // IconicState
+  EXPECT_TRUE(Pump([&] { return win::IsIconic(h); }));
+  SetLongs(w, "WM_STATE", "WM_STATE", {1, 0});  // NormalState
+  EXPECT_TRUE(Pump([&] { return !win::IsIconic(h); }));
+
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(peer_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(peer_, "WM_DELETE_WINDOW", False));
+  XSendEvent(peer_, w, False, 0, &e);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] { return !win::IsWindow(h); }));
+  bool closeCommand = false;
+  for (const Rec& m : Of(h, win::WM_SYSCOMMAND)) closeCommand |= (m.wParam & 0xFFF0) == win::SC_CLOSE;
+  EXPECT_TRUE(closeCommand);
+  EXPECT_EQ(Of(h, win::WM_CLOSE).size(), 1u);
 }
 
 }  // namespace

@@ -313,6 +313,8 @@ void TBitmap::SetAlphaFormat(TAlphaFormat Value) {
 }
 
 win::HBITMAP TBitmap::Handle() {
+  // A bitmap is selected into one DC at a time: the caller may want to select it elsewhere.
+  FreeContext();
   HandleNeeded();
   return handle_;
 }

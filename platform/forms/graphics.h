@@ -420,8 +420,8 @@ class TBitmap : public TGraphic {
   // afDefined to afPremultiplied premultiplies the pixels; back again divides them.
   void SetAlphaFormat(TAlphaFormat Value);
 
-  // The bitmap; null while empty. The bitmap keeps ownership. Setting a handle replaces the image and takes
-  // ownership of the new handle.
+  // The bitmap; null while empty. The bitmap keeps ownership. Getting it lets the canvas's DC go, so that the
+  // caller may select it into another DC. Setting a handle replaces the image and takes ownership of it.
   win::HBITMAP Handle();
   void SetHandle(win::HBITMAP Value);
   bool HandleAllocated() const { return handle_ != nullptr; }

@@ -228,6 +228,12 @@ TEST(Bitmap, StretchDrawAndAlphaFormats) {
 TEST(Bitmap, HandleLifeCycle) {
   TBitmap b(3, 2);
   b.Canvas()->SetPixels(1, 1, clRed);
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, b.Handle());  // the canvas has let it go
+  EXPECT_NE(old, nullptr);
+  EXPECT_EQ(win::GetPixel(dc, 1, 1), 0x0000FFu);
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
   win::HBITMAP h = b.ReleaseHandle();
   EXPECT_TRUE(b.Empty());
   ASSERT_NE(h, nullptr);

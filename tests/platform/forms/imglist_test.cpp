@@ -170,7 +170,7 @@ TEST_F(ImageListTest, ChangeLinksComeAndGo) {
   auto* gone = new TImageList(nullptr);
   TChangeLink orphan;
   gone->RegisterChanges(&orphan);
-  delete gone;  // the list lets its links go
+  gone->Free();  // the list lets its links go
   EXPECT_EQ(orphan.Sender(), nullptr);
 }
 

@@ -182,7 +182,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         r->bottom = r->top;
         return 0;
       }
-      RECT in = FrameInsets(w->style, w->exStyle, false);
+      RECT in = FrameInsets(w->style, w->exStyle, HasMenuBar(*w));
       r->left += in.left;
       r->top += in.top;
       r->right = std::max(r->left, r->right - in.right);
@@ -289,7 +289,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         Send(hwnd, WM_SYSCOMMAND, (w->style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, lp);
       return 0;
     case WM_SYSKEYDOWN:
-      if (wp == static_cast<WPARAM>(VK_F4) && (lp & (1 << 29))) {
+    case WM_KEYDOWN:
+      if (wp == static_cast<WPARAM>(VK_F10) && (GetKeyState(VK_SHIFT) & 0x8000)) {  // Shift+F10: keyboard context menu
+        Send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+        return 0;
+      }
+      if (msg == WM_SYSKEYDOWN && wp == static_cast<WPARAM>(VK_F4) && (lp & (1 << 29))) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         Send(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
@@ -321,6 +326,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_RBUTTONUP: {  // a right click asks for a context menu, at the pointer in screen coordinates
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ClientToScreen(hwnd, &p);
+      Send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      return 0;
+    }
+    case WM_KEYUP:
+      if (wp == static_cast<WPARAM>(VK_APPS)) Send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
       return 0;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:

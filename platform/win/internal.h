@@ -20,6 +20,7 @@
 namespace win::detail {
 
 struct ThreadState;
+struct LookState;  // the standard look's per-window state (look_internal.h)
 
 struct WndClass {
   std::u16string name;  // as registered; compared case-insensitively
@@ -76,6 +77,7 @@ struct Window : std::enable_shared_from_this<Window> {
   // Display surface of a top-level (0 = none) and its backing image, into which children paint too.
   std::uint64_t surface = 0;
   std::unique_ptr<gdi::OwnedSurface> backing;
+  std::shared_ptr<LookState> look;   // scroll bars, system menu, caption state, dialog data
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
@@ -166,6 +168,10 @@ RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 MINMAXINFO MinMaxInfo(Window& w);
 RECT WorkArea();                      // the display's, unless SPI_SETWORKAREA set another
 void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
+// The standard look (frame painting, menus, scroll bars, dialogs): installed once, before the first window.
+void InstallStandardLook();
+WNDPROC StandardClassProc(ATOM atom);  // procedure of a system class the standard look provides, or nullptr
+bool HasMenuBar(const Window& w);
 void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
 bool ActivateWindow(HWND hwnd, bool mouse);
 // The window under a screen point, asking WM_NCHITTEST on the way (HTTRANSPARENT passes to the window below).

@@ -93,7 +93,7 @@ void EnsureSystemClasses() {
                          Sys{u"Message", 0, 0, 0}}) {
       WNDCLASSEXW wc;
       wc.style = s.style;
-      wc.lpfnWndProc = MessageProc;
+      wc.lpfnWndProc = StandardClassProc(s.atom) ? StandardClassProc(s.atom) : MessageProc;
       wc.cbWndExtra = s.extra;
       wc.lpszClassName = s.name;
       wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_BTNFACE + 1));
@@ -105,6 +105,7 @@ void EnsureSystemClasses() {
     auto scr = display::Current().ScreenSize();
     T().desktop->rect = T().desktop->client = {0, 0, scr.cx, scr.cy};
   });
+  InstallStandardLook();
 }
 
 bool HasExtra(const Window& w, int index, std::size_t size) {

@@ -1,0 +1,253 @@
+// The standard non-client area: the painted frame against golden images, hit testing, caption buttons, the move
+#include "platform/rtl/clock.h"
+// and size loops, maximise by double click.
+#include "platform/win/menu.h"
+#include "platform/win/nonclient.h"
+#include "platform/win/scrollbar.h"
+#include "tests/platform/win/support/looktest.h"
+
+using namespace win;
+using display::EventKind;
+
+namespace {
+
+class NonClient : public wintest::LookTest {
+ protected:
+  // A window at (100,100), 400x300: frame 8 px, caption 23 px.
+  HWND Frame(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE) { return Top(u"frame", style, 100, 100, 400, 300); }
+};
+
+TEST_F(NonClient, FrameMatchesGoldenImages) {
+  struct Case {
+    const char* name;
+    DWORD style, ex;
+    bool menu, active;
+  };
+  for (const Case& c : {Case{"frame_plain_active", WS_OVERLAPPEDWINDOW, 0, false, true},
+                        Case{"frame_plain_inactive", WS_OVERLAPPEDWINDOW, 0, false, false},
+                        Case{"frame_full_active", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, true},
+                        Case{"frame_full_inactive", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, false}}) {
+    SCOPED_TRACE(c.name);
+    HMENU bar = nullptr;
+    if (c.menu) {
+      bar = CreateMenu();
+      HMENU file = CreatePopupMenu();
+      AppendMenuW(file, MF_STRING, 100, u"&Open");
+      AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+      AppendMenuW(bar, MF_STRING, 101, u"&Help");
+    }
+    HWND h = CreateWindowExW(c.ex, wintest::kClass, u"Frame Test", c.style, 40, 40, 240, 180, nullptr, bar, nullptr, nullptr);
+    ShowWindow(h, SW_SHOW);
+    if (c.menu) SetScrollRange(h, SB_HORZ, 0, 300, FALSE);
+    HWND other = nullptr;
+    if (!c.active) other = Top(u"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 600, 200, 150);
+    Pump();
+    EXPECT_TRUE(MatchesGolden(h, c.name));
+    DestroyWindow(h);
+    if (other) DestroyWindow(other);
+  }
+}
+
+TEST_F(NonClient, HitTestingFindsEveryFramePart) {
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_STRING, 1, u"&File");
+  HWND h = CreateWindowExW(0, wintest::kClass, u"hit", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 100,
+                           100, 400, 300, nullptr, bar, nullptr, nullptr);
+  RECT cl;
+  GetClientRect(h, &cl);
+  POINT o{0, 0};
+  ClientToScreen(h, &o);
+  // Frame 8, caption 23 (y 108..131), menu 20 (131..151), scroll bars 17.
+  struct Case { int x, y; LRESULT ht; };
+  for (const Case& c : {Case{101, 101, HTTOPLEFT}, Case{300, 101, HTTOP}, Case{498, 300, HTRIGHT},
+                        Case{300, 398, HTBOTTOM}, Case{110, 115, HTSYSMENU}, Case{250, 115, HTCAPTION},
+                        Case{480, 115, HTCLOSE}, Case{440, 115, HTMAXBUTTON}, Case{400, 115, HTMINBUTTON},
+                        Case{120, 140, HTMENU}, Case{300, 140, HTMENU}, Case{o.x + cl.right + 5, o.y + 10, HTVSCROLL},
+                        Case{o.x + 10, o.y + cl.bottom + 5, HTHSCROLL}, Case{o.x + cl.right + 5, o.y + cl.bottom + 5, HTSIZE},
+                        Case{o.x + 5, o.y + 5, HTCLIENT}, Case{50, 50, HTNOWHERE}}) {
+    EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.ht) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(o.y, 100 + 8 + 23 + 20);  // the menu bar is part of the non-client area
+}
+
+TEST_F(NonClient, CaptionButtonCommandsOnlyWhenReleasedOverTheButton) {
+  HWND h = Frame();
+  std::vector<WPARAM> seen;
+  wintest::SetHandler([&](HWND w, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (w == h && m == WM_SYSCOMMAND) {
+      seen.push_back(wp & 0xFFF0);
+      return 0;
+    }
+    return std::nullopt;
+  });
+  Pump();
+  // Pressed on close, dragged off, released elsewhere: nothing.
+  Mouse(EventKind::ButtonDown, 480, 115);
+  Mouse(EventKind::MouseMove, 300, 115);
+  Mouse(EventKind::ButtonUp, 300, 115);
+  Pump();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Off and back on before release: the command goes out.
+  Mouse(EventKind::ButtonDown, 400, 115);
+  Mouse(EventKind::MouseMove, 300, 200);
+  Mouse(EventKind::MouseMove, 402, 116);
+  Mouse(EventKind::ButtonUp, 402, 116);
+  Click(440, 115);
+  Click(480, 115);
+  Pump();
+  EXPECT_EQ(seen, (std::vector<WPARAM>{SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}));
+}
+
+TEST_F(NonClient, DisabledCaptionButtonsDoNothing) {
+  HWND h = Frame(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE);  // maximise shown disabled
+  EnableMenuItem(GetSystemMenu(h, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+  Pump();
+  Taken();
+  Click(440, 115);
+  Click(480, 115);
+  Pump();
+  EXPECT_TRUE(SysCommands(h).empty());
+  EXPECT_TRUE(IsWindow(h));
+  SendMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);  // a disabled close refuses the command too
+  EXPECT_TRUE(IsWindow(h));
+}
+
+TEST_F(NonClient, MoveLoopSendsThePlatformSequenceAndHonoursTheHandlersRectangle) {
+  HWND h = Frame();
+  wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (w == h && m == WM_MOVING) {
+      auto* r = reinterpret_cast<RECT*>(lp);
+      if (r->top < 130) r->bottom += 130 - r->top, r->top = 130;  // a handler that snaps to y >= 130
+    }
+    return std::nullopt;
+  });
+  Pump();
+  Taken();
+  Mouse(EventKind::ButtonDown, 250, 115);
+  Mouse(EventKind::MouseMove, 290, 145);
+  Mouse(EventKind::MouseMove, 300, 120);
+  Mouse(EventKind::ButtonUp, 300, 120);
+  Pump();
+  auto ids = Ids({h}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_NCMOUSEMOVE, WM_CAPTURECHANGED, WM_NCPAINT,
+                      WM_ERASEBKGND, WM_PAINT, WM_GETMINMAXINFO, WM_MOUSEMOVE, WM_LBUTTONUP});
+  std::vector<UINT> want{WM_NCLBUTTONDOWN, WM_SYSCOMMAND,        WM_ENTERSIZEMOVE,     WM_MOVING,
+                         WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE,           WM_MOVING,
+                         WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE,           WM_EXITSIZEMOVE};
+  EXPECT_EQ(ids, want);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 150);
+  EXPECT_EQ(r.top, 130);  // 105 snapped by the handler
+  EXPECT_EQ(r.right - r.left, 400);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(NonClient, ProgrammaticDragReturnsWhenTheButtonIsReleased) {
+  HWND h = Frame();
+  Pump();
+  SetCursorPos(250, 115);
+  Mouse(EventKind::MouseMove, 260, 125);
+  Mouse(EventKind::ButtonUp, 260, 125);
+  SendMessageW(h, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(250, 115));  // returns after the release
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 110);
+}
+
+TEST_F(NonClient, SizeLoopMovesTheDraggedEdgesWithinTheTrackLimits) {
+  HWND h = Frame();
+  wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (w == h && m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {300, 200};
+    return std::nullopt;
+  });
+  Pump();
+  std::vector<WPARAM> edges;
+  auto handler = [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+    if (w == h && m == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {300, 200};
+    if (w == h && m == WM_SIZING) edges.push_back(wp);
+    return std::nullopt;
+  };
+  wintest::SetHandler(handler);
+  // Bottom-right corner from (499,399) by (-250,+40): the width stops at the minimum.
+  Mouse(EventKind::ButtonDown, 499, 399);
+  Mouse(EventKind::MouseMove, 249, 439);
+  Mouse(EventKind::ButtonUp, 249, 439);
+  Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 100);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 340);
+  EXPECT_EQ(edges, std::vector<WPARAM>{WMSZ_BOTTOMRIGHT});
+  // The left edge keeps the right one in place.
+  Mouse(EventKind::ButtonDown, 101, 250);
+  Mouse(EventKind::MouseMove, 81, 250);
+  Mouse(EventKind::ButtonUp, 81, 250);
+  Pump();
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 80);
+  EXPECT_EQ(r.right, 400);
+}
+
+TEST_F(NonClient, KeyboardMoveStepsAndEscapeRestores) {
+  HWND h = Frame();
+  Pump();
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  SendMessageW(h, WM_SYSCOMMAND, SC_MOVE, 0);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 116);
+  EXPECT_EQ(r.top, 108);
+  Key(VK_LEFT);
+  Key(VK_ESCAPE);
+  SendMessageW(h, WM_SYSCOMMAND, SC_SIZE, 0);  // the first arrow picks the left edge; Esc puts it back
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 116);
+  EXPECT_EQ(r.right - r.left, 400);
+}
+
+TEST_F(NonClient, DoubleClickOnTheCaptionMaximisesAndRestores) {
+  HWND h = Frame();
+  Pump();
+  Click(250, 115);
+  Click(250, 115);
+  Pump();
+  EXPECT_TRUE(IsZoomed(h));
+  RECT r;
+  GetWindowRect(h, &r);
+  rtl::clock::Sleep(600);  // apart from the first pair
+  int y = r.top + 8 + 10;
+  Click(250, y);
+  Click(250, y);
+  Pump();
+  EXPECT_FALSE(IsZoomed(h));
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.right - r.left, 400);
+}
+
+TEST_F(NonClient, ActivationAndTitleChangesRepaintTheFrameThroughNcPaint) {
+  HWND h = Frame();
+  Pump();
+  Taken();
+  SetWindowTextW(h, u"renamed");
+  auto ids = Ids({h});
+  EXPECT_EQ(ids, std::vector<UINT>{WM_SETTEXT});  // no painting inside WM_SETTEXT
+  Pump();
+  ids = Ids({h});
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), WM_NCPAINT), 1);
+  auto id = SurfaceOf(h);
+  std::uint32_t active = screen().Pixel(id, 200, 12);
+  HWND other = Top(u"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 600, 200, 150);
+  Pump();
+  EXPECT_NE(screen().Pixel(id, 200, 12) & 0xFFFFFF, active & 0xFFFFFF);  // the inactive caption colour
+  DestroyWindow(other);
+}
+
+}  // namespace

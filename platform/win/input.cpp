@@ -212,6 +212,21 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
     }
   }
   if (!IsWindow(target)) return false;
+  if (remove && e.kind == display::EventKind::ButtonDown && client) {
+    // Each parent of a child hears of the click, unless the child opted out.
+    POINT p = pt;
+    for (HWND c = target; c;) {
+      auto cw = Find(c);
+      if (!cw || !cw->IsChild() || (cw->exStyle & WS_EX_NOPARENTNOTIFY) || !cw->parent || IsRoot(cw->parent)) break;
+      HWND parent = cw->parent->hwnd;
+      POINT q = p;
+      ScreenToClient(parent, &q);
+      Send(parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<WORD>(msg), 0),
+           MAKELPARAM(static_cast<WORD>(q.x), static_cast<WORD>(q.y)));
+      c = parent;
+    }
+    if (!IsWindow(target)) return false;
+  }
   if (!s.capture && msg != WM_MOUSEWHEEL)
     Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
          MAKELPARAM(static_cast<WORD>(ht), static_cast<WORD>(msg)));

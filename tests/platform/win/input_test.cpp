@@ -119,6 +119,31 @@ TEST_F(Input, ClickingAnInactiveWindowAsksMouseActivate) {
   }
 }
 
+TEST_F(Input, ClicksInChildrenNotifyParentsAndRightClicksAskForAContextMenu) {
+  HWND top = Top(u"ctx", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND mid = Child(top, 10, 10, 100, 100, WS_VISIBLE);
+  HWND leaf = Child(mid, 10, 10, 50, 50, WS_VISIBLE);
+  std::vector<std::pair<HWND, LPARAM>> menus;
+  wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+    if (m == WM_CONTEXTMENU && h == top) menus.push_back({reinterpret_cast<HWND>(wp), lp});
+    return std::nullopt;
+  });
+  Pump();
+  Taken();
+  Mouse(display::EventKind::ButtonDown, 30, 30, display::Button::Right, 5000);
+  Mouse(display::EventKind::ButtonUp, 30, 30, display::Button::Right, 5001);
+  Pump();
+  EXPECT_EQ(Taken({}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP,
+                       WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCPAINT,
+                       WM_ERASEBKGND, WM_PAINT}),
+            (std::vector<Msg>{{mid, WM_PARENTNOTIFY}, {top, WM_PARENTNOTIFY}, {leaf, WM_RBUTTONDOWN},
+                              {leaf, WM_RBUTTONUP}, {leaf, WM_CONTEXTMENU}, {mid, WM_CONTEXTMENU},
+                              {top, WM_CONTEXTMENU}}));
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].first, leaf);  // the window clicked, passed up the parents
+  EXPECT_EQ(menus[0].second, MAKELPARAM(30, 30));
+}
+
 TEST_F(Input, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   HWND h = Top(u"dbl", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   WNDCLASSEXW wc;

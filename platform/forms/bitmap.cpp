@@ -112,6 +112,11 @@ void TGraphic::Changed(TObject* Sender) {
   if (OnChange) OnChange(this);
 }
 
+void TGraphic::Progress(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow,
+                        const TRect& R, const String& Msg) {
+  if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
+}
+
 void TGraphic::LoadFromFile(const String& FileName) {
   rtl::TFileStream s(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
   LoadFromStream(&s);
@@ -162,6 +167,7 @@ TBitmap::TBitmap(int AWidth, int AHeight) { SetSize(AWidth, AHeight); }
 TBitmap::~TBitmap() {
   delete canvas_;
   if (handle_) win::DeleteObject(handle_);
+  if (palette_) win::DeleteObject(palette_);
 }
 
 bool TBitmap::Empty() const { return !handle_ && dormant_.empty(); }
@@ -183,7 +189,9 @@ void TBitmap::FreeImage() { FreeContext(); }
 void TBitmap::Clear() {
   FreeContext();
   if (handle_) win::DeleteObject(handle_);
+  if (palette_) win::DeleteObject(palette_);
   handle_ = nullptr;
+  palette_ = nullptr;
   dormant_.clear();
   width_ = height_ = 0;
 }
@@ -288,6 +296,36 @@ bool TBitmap::Monochrome() const { return bits_ == 1; }
 void TBitmap::SetMonochrome(bool Value) {
   if (Value == Monochrome()) return;
   Convert(TPixelFormat::pfDevice, Value ? 1 : 32);
+}
+
+win::HPALETTE TBitmap::Palette() {
+  HandleNeeded();
+  if (!palette_ && handle_ && bits_ <= 8) {
+    const std::vector<win::RGBQUAD> table = ColorTable(handle_, bits_);
+    std::vector<std::uint8_t> buf(sizeof(win::LOGPALETTE) + table.size() * sizeof(win::PALETTEENTRY));
+    auto* lp = reinterpret_cast<win::LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = static_cast<win::WORD>(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+      lp->palPalEntry[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+    palette_ = win::CreatePalette(lp);
+  }
+  return palette_;
+}
+
+void TBitmap::SetPalette(win::HPALETTE Value) {
+  if (Value == palette_) return;
+  HandleNeeded();
+  if (palette_) win::DeleteObject(palette_);
+  palette_ = Value;
+  if (Value && handle_ && bits_ <= 8 && format_ != TPixelFormat::pfDevice) {
+    win::PALETTEENTRY entries[256];
+    const win::UINT n = win::GetPaletteEntries(Value, 0, 256, entries);
+    win::RGBQUAD table[256];
+    for (win::UINT i = 0; i < n; ++i) table[i] = {entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+    win::SetDIBColorTable(Canvas()->Handle(), 0, n, table);
+  }
+  Changed(this);
 }
 
 void TBitmap::SetAlphaFormat(TAlphaFormat Value) {

@@ -3,6 +3,7 @@
 // graphic classes (bitmap, icon, picture). Properties are getter methods with a Set... counterpart; every change
 // of a property fires OnChange. GDI handles are made on first use and dropped when a property changes.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -350,6 +351,10 @@ TGraphic* NewGraphic() {
   return new T();
 }
 
+enum class TProgressStage { psStarting, psRunning, psEnding };
+using TProgressEvent = std::function<void(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone,
+                                          bool RedrawNow, const TRect& R, const String& Msg)>;
+
 class TGraphic : public TPersistent {
  public:
   virtual bool Empty() const = 0;
@@ -372,10 +377,14 @@ class TGraphic : public TPersistent {
   void SaveToFile(const String& FileName);
 
   TNotifyEvent OnChange;
+  // Long loads report their progress through this.
+  TProgressEvent OnProgress;
 
  protected:
   friend class TCanvas;
   virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
+  virtual void Progress(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow,
+                        const TRect& R, const String& Msg);
   // Marks the graphic modified and fires OnChange.
   virtual void Changed(TObject* Sender);
 
@@ -416,6 +425,13 @@ class TBitmap : public TGraphic {
   void SetHandleType(TBitmapHandleType Value);
   bool Monochrome() const;
   void SetMonochrome(bool Value);
+  // Indexed bitmaps: a palette of the colour table (kept by the bitmap). Setting one hands it to the bitmap and,
+  // for an indexed bitmap, puts its colours in the table (the indexes stay).
+  win::HPALETTE Palette();
+  void SetPalette(win::HPALETTE Value);
+  // Only a palette-based screen would use the palette; the flag is kept for code that sets it.
+  bool IgnorePalette() const { return ignore_palette_; }
+  void SetIgnorePalette(bool Value) { ignore_palette_ = Value; }
   TAlphaFormat AlphaFormat() const { return alpha_format_; }
   // afDefined to afPremultiplied premultiplies the pixels; back again divides them.
   void SetAlphaFormat(TAlphaFormat Value);
@@ -469,6 +485,8 @@ class TBitmap : public TGraphic {
   TPixelFormat format_ = TPixelFormat::pfDevice;  // pfDevice: a device bitmap
   int bits_ = 32;                                 // bits per pixel of the bitmap (or of its dormant copy)
   std::vector<std::uint8_t> dormant_;             // BMP of a dormant bitmap
+  win::HPALETTE palette_ = nullptr;
+  bool ignore_palette_ = false;
   TBitmapCanvas* canvas_ = nullptr;
   TColor transparent_color_ = clDefault;
   TTransparentMode transparent_mode_ = TTransparentMode::tmAuto;
@@ -532,11 +550,14 @@ class TPicture : public TPersistent {
   static void UnregisterGraphicClass(TGraphicClass GraphicClass);
 
   TNotifyEvent OnChange;
+  // The progress of the graphic's loads.
+  TProgressEvent OnProgress;
 
  protected:
   virtual void Changed(TObject* Sender);
 
  private:
+  void Hook(TGraphic* g);
   void Replace(TGraphic* g);
   TGraphic* graphic_ = nullptr;
 };

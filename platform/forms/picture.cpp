@@ -132,9 +132,18 @@ void TPicture::Changed(TObject* Sender) {
   if (OnChange) OnChange(this);
 }
 
+// Passes the graphic's changes and progress on.
+void TPicture::Hook(TGraphic* g) {
+  g->OnChange = [this](TObject* s) { Changed(s); };
+  g->OnProgress = [this](TObject* s, TProgressStage st, std::uint8_t pct, bool redraw, const TRect& r,
+                         const String& msg) {
+    if (OnProgress) OnProgress(s, st, pct, redraw, r, msg);
+  };
+}
+
 // Puts `g` in place of the current graphic (which is freed) and reports the change.
 void TPicture::Replace(TGraphic* g) {
-  if (g) g->OnChange = [this](TObject* s) { Changed(s); };
+  if (g) Hook(g);
   delete graphic_;
   graphic_ = g;
   Changed(this);
@@ -183,6 +192,7 @@ void TPicture::LoadFromFile(const String& FileName) {
   }
   if (!make) throw EInvalidGraphic(u"Unknown picture file extension (." + ext + u")");
   TGraphic* g = make();
+  Hook(g);
   try {
     g->LoadFromFile(FileName);
   } catch (...) {
@@ -208,6 +218,7 @@ void TPicture::LoadFromStream(TStream* Stream) {
     g = new TIcon;
   else
     throw EInvalidGraphic(u"Unsupported stream format");
+  Hook(g);
   try {
     g->LoadFromStream(Stream);
   } catch (...) {

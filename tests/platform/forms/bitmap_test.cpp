@@ -58,6 +58,31 @@ TEST(Bitmap, PixelFormatConversionsKeepThePicture) {
   EXPECT_EQ(b.Canvas()->Pixels(1, 0), clWhite);
 }
 
+TEST(Bitmap, PaletteOfAnIndexedBitmap) {
+  TBitmap b(2, 1);
+  Paint(b);  // black, white
+  b.SetPixelFormat(TPixelFormat::pf8bit);
+  win::PALETTEENTRY e[256];
+  ASSERT_EQ(win::GetPaletteEntries(b.Palette(), 0, 256, e), 256u);
+  std::uint8_t* row = static_cast<std::uint8_t*>(b.ScanLine(0));
+  const int white = row[1];
+  EXPECT_EQ(e[white].peRed, 255);
+  EXPECT_EQ(e[white].peBlue, 255);
+  // A new palette recolours the indexes.
+  std::vector<std::uint8_t> buf(sizeof(win::LOGPALETTE) + 256 * sizeof(win::PALETTEENTRY));
+  auto* lp = reinterpret_cast<win::LOGPALETTE*>(buf.data());
+  lp->palNumEntries = 256;
+  for (int i = 0; i < 256; ++i) lp->palPalEntry[i] = {0, 0, static_cast<win::BYTE>(i), 0};
+  int changes = 0;
+  b.OnChange = [&](TObject*) { ++changes; };
+  b.SetPalette(win::CreatePalette(lp));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(b.Canvas()->Pixels(1, 0), white << 16);
+  EXPECT_EQ(static_cast<std::uint8_t*>(b.ScanLine(0))[1], white);
+  TBitmap truecolor(1, 1);
+  EXPECT_EQ(truecolor.Palette(), nullptr);
+}
+
 TEST(Bitmap, MonochromeAndBack) {
   TBitmap b(4, 3);
   Paint(b, true);

@@ -142,5 +142,41 @@ TEST(Picture, FilesByExtensionAndStreamsBySignature) {
   std::remove((base + ".ICO").c_str());
 }
 
+// A graphic kind of its own: reads one byte per percent and reports its progress.
+class TSlowGraphic : public TBitmap {
+ public:
+  void LoadFromStream(TStream* Stream) override {
+    const TRect r{0, 0, 1, 1};
+    Progress(this, TProgressStage::psStarting, 0, false, r, u"");
+    std::uint8_t b;
+    while (Stream->Read(&b, 1) == 1) Progress(this, TProgressStage::psRunning, b, false, r, u"");
+    Progress(this, TProgressStage::psEnding, 100, true, r, u"");
+    SetSize(1, 1);
+  }
+  TGraphic* NewOfSameClass() const override { return new TSlowGraphic; }
+};
+
+TEST(Picture, RegisteredKindsLoadWithProgressAndCopyAsTheirClass) {
+  const std::string name = ::testing::TempDir() + "forms_slow_" + std::to_string(::getpid()) + ".slow";
+  {
+    rtl::TFileStream f(rtl::Utf8ToString(name), rtl::fmCreate);
+    f.WriteBuffer("\x0A\x32", 2);
+  }
+  TPicture::RegisterFileFormat(u"SLOW", u"Slow pictures", &NewGraphic<TSlowGraphic>);
+  TPicture p;
+  std::string seen;
+  p.OnProgress = [&](TObject*, TProgressStage st, std::uint8_t pct, bool, const TRect&, const String&) {
+    seen += std::to_string(static_cast<int>(st)) + ":" + std::to_string(pct) + " ";
+  };
+  p.LoadFromFile(rtl::Utf8ToString(name));
+  EXPECT_EQ(seen, "0:0 1:10 1:50 2:100 ");
+  TPicture q;
+  q.Assign(&p);
+  EXPECT_NE(dynamic_cast<TSlowGraphic*>(q.Graphic()), nullptr);
+  TPicture::UnregisterGraphicClass(&NewGraphic<TSlowGraphic>);
+  EXPECT_THROW(p.LoadFromFile(rtl::Utf8ToString(name)), EInvalidGraphic);
+  std::remove(name.c_str());
+}
+
 }  // namespace
 }  // namespace forms

@@ -122,6 +122,33 @@ TEST_F(ImageListTest, GetBitmapIconAndAddIcon) {
   EXPECT_EQ(u.At(3, 3), clYellow);
 }
 
+TEST_F(ImageListTest, ThirtyTwoBitListsBlendByAlpha) {
+  list.SetColorDepth(TColorDepth::cd32Bit);
+  list.SetMasked(false);
+  TBitmap img(8, 4);  // two images
+  img.SetPixelFormat(TPixelFormat::pf32bit);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) static_cast<std::uint32_t*>(img.ScanLine(y))[x] = x < 2 ? 0x80FF0000 : 0xFFFF0000;
+  static_cast<std::uint32_t*>(img.ScanLine(3))[7] = 0x00FF0000;  // fully transparent
+  EXPECT_EQ(list.Add(&img, nullptr), 0);
+  Target t(clBlue);
+  list.Draw(t.bmp.Canvas(), 0, 0, 0);
+  list.Draw(t.bmp.Canvas(), 4, 0, 1);
+  const TColor half = t.At(0, 0);
+  EXPECT_NEAR(half & 0xFF, 0x80, 1);  // red over blue at half alpha
+  EXPECT_NEAR((half >> 16) & 0xFF, 0x7F, 1);
+  EXPECT_EQ(t.At(2, 0), clRed);
+  EXPECT_EQ(t.At(7, 3), clBlue);
+  win::IMAGEINFO info;
+  ASSERT_TRUE(win::ImageList_GetImageInfo(list.Handle(), 1, &info));
+  EXPECT_EQ(info.rcImage.left, 4);
+  EXPECT_EQ(info.rcImage.right, 8);
+  EXPECT_EQ(info.hbmMask, nullptr);
+  win::BITMAP bm;
+  win::GetObjectW(info.hbmImage, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 8);
+}
+
 TEST_F(ImageListTest, DisabledImagesAreEmbossedInTheSystemColours) {
   TBitmap black(4, 4);
   black.Canvas()->Brush()->SetColor(clBlack);

@@ -76,6 +76,7 @@ class TBitmap;
 // ---- Graphics objects ----------------------------------------------------------------------------------------------
 class TGraphicsObject : public TPersistent {
  public:
+  ~TGraphicsObject() override;
   TNotifyEvent OnChange;
   // True while a GDI handle for the current properties exists.
   bool HandleAllocated() const { return handle_ != nullptr; }
@@ -87,9 +88,6 @@ class TGraphicsObject : public TPersistent {
   void FreeHandle();
   // The owned handle; a subclass creates it on first use.
   win::HGDIOBJ handle_ = nullptr;
-
- public:
-  ~TGraphicsObject() override;
 };
 
 enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };

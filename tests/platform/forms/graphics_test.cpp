@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace forms {
 namespace {
@@ -308,6 +310,41 @@ TEST(Canvas, ObjectsAreSelectedLazilyAndLetGoOnChange) {
   EXPECT_EQ(raw.bits[0], 0x000000FFu);
   c.SetHandle(nullptr);
   EXPECT_EQ(win::GetCurrentObject(raw.dc, win::OBJ_BRUSH), win::GetStockObject(win::HOLLOW_BRUSH));
+}
+
+TEST(Canvas, PenModeAppliesFromTheNextCall) {
+  RawSurface raw(10, 3);
+  std::fill(raw.bits, raw.bits + 30, 0x00123456u);
+  TCanvas c;
+  c.SetHandle(raw.dc);
+  c.Pen()->SetColor(clWhite);
+  c.MoveTo(0, 1);
+  c.LineTo(10, 1);
+  EXPECT_EQ(raw.bits[15] & 0xFFFFFF, 0xFFFFFFu);
+  c.Pen()->SetMode(TPenMode::pmXor);
+  for (int i = 0; i < 2; ++i) {  // XOR twice restores the picture
+    c.MoveTo(0, 0);
+    c.LineTo(10, 0);
+    EXPECT_EQ(raw.bits[5] & 0xFFFFFF, i == 0 ? 0xEDCBA9u : 0x123456u);
+  }
+}
+
+TEST(Canvas, LockIsHeldAgainstOtherThreads) {
+  TCanvas c;
+  c.Lock();
+  c.Lock();
+  EXPECT_EQ(c.LockCount(), 2);
+  bool other = true;
+  std::thread([&] { other = c.TryLock(); }).join();
+  EXPECT_FALSE(other);
+  c.Unlock();
+  c.Unlock();
+  std::thread([&] {
+    other = c.TryLock();
+    if (other) c.Unlock();
+  }).join();
+  EXPECT_TRUE(other);
+  EXPECT_EQ(c.LockCount(), 0);
 }
 
 TEST(Canvas, WithoutAHandleDrawingRaises) {

@@ -44,7 +44,8 @@ class TCustomImageList : public rtl::TComponent {
   int Height() const { return height_; }
   void SetHeight(int Value);
   void SetSize(int AWidth, int AHeight);
-  int Count();
+  // Images in the list; lists keeping their own items report those.
+  virtual int Count();
   int AllocBy() const { return alloc_by_; }
   void SetAllocBy(int Value) { alloc_by_ = Value; }
   bool Masked() const { return masked_; }

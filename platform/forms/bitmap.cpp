@@ -68,6 +68,12 @@ std::vector<win::RGBQUAD> ColorTable(win::HBITMAP h, int bits) {
   return {bi.colors, bi.colors + (1 << bits)};
 }
 
+// The painting stand-in refuses bitmaps beyond 512 MB; the working pixels are refused before they are allocated.
+void CheckArea(int w, int h) {
+  if (static_cast<std::int64_t>(w) * h > (std::int64_t{512} << 20) / 4)
+    throw EOutOfResources(u"Out of system resources");
+}
+
 win::HBITMAP MakeBitmap(int w, int h, TPixelFormat format, int bits, const std::vector<win::RGBQUAD>& colors) {
   if (format == TPixelFormat::pfDevice) return win::CreateBitmap(w, h, 1, bits == 1 ? 1 : 32, nullptr);
   BitmapInfo bi{};
@@ -228,7 +234,7 @@ void TBitmap::Adopt(win::HBITMAP bmp) {
 void TBitmap::Rebuild(int width, int height, TPixelFormat format, int bits, const std::vector<std::uint32_t>& pixels,
                       const std::vector<win::RGBQUAD>& colors) {
   win::HBITMAP h = MakeBitmap(width, height, format, bits, colors);
-  if (!h) throw EInvalidGraphicOperation(u"Out of system resources");
+  if (!h) throw EOutOfResources(u"Out of system resources");
   WritePixels(h, width, height, pixels);
   Clear();
   handle_ = h;
@@ -267,6 +273,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     Clear();
     width_ = AWidth, height_ = AHeight;
   } else {
+    CheckArea(AWidth, AHeight);
     std::vector<std::uint32_t> px(std::size_t(AWidth) * AHeight, kWhite);
     if (handle_) {
       const auto old = ReadPixels(handle_, width_, height_);

@@ -24,6 +24,8 @@ using rtl::TStream;
 using rtl::Exception;
 LTR_EXCEPTION_CLASS(EInvalidGraphic, Exception);
 LTR_EXCEPTION_CLASS(EInvalidGraphicOperation, Exception);
+using rtl::EOutOfMemory;
+LTR_EXCEPTION_CLASS(EOutOfResources, EOutOfMemory);
 
 using TRect = win::RECT;
 using TPoint = win::POINT;
@@ -400,7 +402,8 @@ enum class TAlphaFormat { afIgnored, afDefined, afPremultiplied };
 class TBitmapCanvas;
 
 // An image held as a GDI bitmap: a device bitmap (pfDevice, the screen's depth) until a DIB format is asked for.
-// Resizing and format changes keep the picture; new area is white.
+// Resizing and format changes keep the picture; new area is white. A size the platform cannot hold raises
+// EOutOfResources "Out of system resources" and leaves the bitmap as it was.
 class TBitmap : public TGraphic {
  public:
   TBitmap();

@@ -132,6 +132,15 @@ TEST(Bitmap, ResizingKeepsTheTopLeftAndFillsWhite) {
   }
 }
 
+TEST(Bitmap, SizesBeyondThePlatformRaiseAndKeepTheBitmap) {
+  TBitmap b(3, 2);
+  b.Canvas()->SetPixels(0, 0, clRed);
+  EXPECT_THROW(b.SetSize(100000, 100000), EOutOfResources);
+  EXPECT_THROW(b.SetWidth(0x7FFFFFFF), rtl::EOutOfMemory);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Canvas()->Pixels(0, 0), clRed);
+}
+
 TEST(Bitmap, ScanLinesOfABottomUpDib) {
   TBitmap b(5, 4);
   b.SetPixelFormat(TPixelFormat::pf24bit);

@@ -148,6 +148,8 @@ std::shared_ptr<ThreadState> CurrentShared();
 std::shared_ptr<ThreadState> FindThread(DWORD id);
 WindowPtr Find(HWND hwnd);       // live window or nullptr (sets no error)
 WindowPtr Get(HWND hwnd);        // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
+// A thread ended: its windows go away with it (no messages: nothing runs on that thread any more).
+void ForgetThreadWindows(const ThreadState& ts);
 Window* Desktop();
 Window* MessageRoot();
 bool IsRoot(const Window* w);

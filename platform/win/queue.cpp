@@ -274,6 +274,7 @@ ThreadHolder::~ThreadHolder() {
     sm->done = true;
     if (sm->sender) sm->sender->Wake();
   }
+  ForgetThreadWindows(*state);
 }
 
 ThreadState::~ThreadState() {

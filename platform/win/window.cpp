@@ -183,6 +183,33 @@ WindowPtr Find(HWND hwnd) {
   return it->second;
 }
 
+void ForgetThreadWindows(const ThreadState& ts) {
+  std::vector<WindowPtr> gone;
+  {
+    std::lock_guard lk(Lock());
+    for (auto& [h, w] : T().windows)
+      if (w->thread.get() == &ts) gone.push_back(w);
+    // Children before parents, so no window is left pointing at a freed parent.
+    std::sort(gone.begin(), gone.end(), [](const WindowPtr& a, const WindowPtr& b) {
+      auto depth = [](const Window* w) {
+        int d = 0;
+        for (; w && !IsRoot(w); w = w->parent) ++d;
+        return d;
+      };
+      return depth(a.get()) > depth(b.get());
+    });
+    for (auto& w : gone) {
+      for (Window* c : w->children) c->parent = MessageRoot();  // a child of another thread's window
+      w->children.clear();
+      Unlink(*w);
+      w->destroyed = true;
+      if (w->cls) --w->cls->windows;
+      T().windows.erase(reinterpret_cast<UINT_PTR>(w->hwnd));
+    }
+  }
+  for (auto& w : gone) DestroySurface(*w);
+}
+
 WindowPtr Get(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);

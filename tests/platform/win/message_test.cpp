@@ -86,6 +86,16 @@ TEST_F(Messages, AFullQueueRefusesPostsWithTheQuotaError) {
   EXPECT_TRUE(PostMessageW(h, WM_USER, 0, 0));
 }
 
+TEST_F(Messages, WindowsOfAnEndedThreadAreGone) {
+  std::atomic<HWND> left{nullptr};
+  std::thread([&] { left = Top(u"left behind"); }).join();
+  EXPECT_FALSE(IsWindow(left));
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(left, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(FindWindowW(nullptr, u"left behind"), nullptr);
+}
+
 TEST_F(Messages, QuitComesAfterThePostedMessagesAndEndsGetMessage) {
   HWND h = Top();
   PostMessageW(h, WM_USER, 0, 0);

@@ -741,11 +741,13 @@ win::RECT X11Backend::WorkArea() const {
   return work_;
 }
 
-// With a window manager activation is a request it may refuse; without one the focus is set directly.
+// With a window manager activation is a request it may refuse; without one the focus is set directly. While one
+// of our windows has the X focus nothing is asked: keys reach the window manager core, which routes them by its own
+// focus, and following its activation with focus requests would race the focus events still on their way.
 void X11Backend::Activate(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  if (!s || s->window == focused_ || OverrideRedirect(s->config.type)) return;
+  if (!s || focused_ || OverrideRedirect(s->config.type)) return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
     pendingActivate_ = id;
     return;

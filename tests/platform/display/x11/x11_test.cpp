@@ -412,6 +412,44 @@ TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   EXPECT_EQ(paste(), u"back");
 }
 
+// X focus moving between our windows activates without the application losing activation in between; focus
+// going to another client deactivates the application.
+TEST_F(X11, FocusChangesBecomeTheActivationSequence) {
+  HWND a = Top(u"first", win::WS_POPUP | win::WS_VISIBLE, 100, 600, 200, 100);
+  HWND b = Top(u"second", win::WS_POPUP | win::WS_VISIBLE, 400, 600, 200, 100);
+  Window xa = Shown("first"), xb = Shown("second");
+  ASSERT_TRUE(xa && xb);
+  // The last window activated keeps the X focus: answering the focus events of the first activation with focus
+  // requests would move it back and forth.
+  Window focus;
+  int revert;
+  EXPECT_TRUE(Pump([&] {
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus == xb && win::GetActiveWindow() == b;
+  }));
+  Pump([] { return false; }, 3);
+  XGetInputFocus(peer_, &focus, &revert);
+  EXPECT_EQ(focus, xb);
+  ASSERT_EQ(win::GetActiveWindow(), b);
+  Window other = PeerWindow(700, 600, 100, 100);
+  Pump([] { return false; }, 1);
+  gMessages.clear();
+
+  XSetInputFocus(peer_, xa, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == a && win::GetFocus() == a; }));
+  ASSERT_FALSE(Of(b, win::WM_ACTIVATE).empty());
+  EXPECT_EQ(win::LOWORD(Of(b, win::WM_ACTIVATE)[0].wParam), win::WA_INACTIVE);
+  EXPECT_TRUE(Of(nullptr, win::WM_ACTIVATEAPP).empty()) << "the application stayed active";
+
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  XSync(peer_, False);
+  EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == nullptr; }));
+  auto deactivations = Of(nullptr, win::WM_ACTIVATEAPP);
+  EXPECT_EQ(deactivations.size(), 2u);
+  for (const Rec& r : deactivations) EXPECT_EQ(r.wParam, 0u);
+}
+
 // The window kind decides the type, transient owner, state and override-redirect the window manager sees.
 TEST_F(X11, WindowKindsCarryTheirWindowManagerHints) {
   HWND owner = Top(u"Главное окно", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 20, 20, 300, 200);

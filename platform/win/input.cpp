@@ -200,6 +200,15 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
     CheckLeave(target, client);
     if (remove) CheckHover(target, client, ht);
   }
+  if (ht == HTERROR && !s.capture) {
+    // A disabled window gets no mouse messages: only the cursor question (DefWindowProc beeps on a click), and
+    // a click brings its enabled owned popup (a modal dialog) forward.
+    Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+         MAKELPARAM(static_cast<WORD>(HTERROR), static_cast<WORD>(msg)));
+    if (remove && e.kind == display::EventKind::ButtonDown)
+      if (HWND popup = GetWindow(GetAncestor(target, GA_ROOT), GW_ENABLEDPOPUP)) ActivateWindow(popup, true);
+    return false;
+  }
   if (remove && e.kind == display::EventKind::ButtonDown && !s.capture) {
     HWND top = GetAncestor(target, GA_ROOT);
     if (top != s.active) {

@@ -144,6 +144,25 @@ TEST_F(Input, ClicksInChildrenNotifyParentsAndRightClicksAskForAContextMenu) {
   EXPECT_EQ(menus[0].second, MAKELPARAM(30, 30));
 }
 
+TEST_F(Input, ADisabledOwnerBeepsAndBringsItsModalPopupForward) {
+  HWND owner = Top(u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+  HWND dialog = CreateWindowExW(0, wintest::kClass, u"dialog", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, owner,
+                                nullptr, nullptr, nullptr);
+  EnableWindow(owner, FALSE);
+  SetActiveWindow(owner);  // activation may still land on it (another program's window, say)
+  std::vector<UINT> beeps;
+  SetBeepHook([&](UINT t) { beeps.push_back(t); });
+  Taken();
+  Mouse(display::EventKind::ButtonDown, 50, 50, display::Button::Left, 20000);
+  Mouse(display::EventKind::ButtonUp, 50, 50, display::Button::Left, 20001);
+  Pump();
+  SetBeepHook(nullptr);
+  auto ids = Ids({owner}, {WM_NCACTIVATE, WM_ACTIVATE, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_NCHITTEST});
+  EXPECT_EQ(ids, (std::vector<UINT>{WM_SETCURSOR, WM_SETCURSOR}));  // no button messages
+  EXPECT_EQ(beeps.size(), 1u);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+}
+
 TEST_F(Input, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   HWND h = Top(u"dbl", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   WNDCLASSEXW wc;

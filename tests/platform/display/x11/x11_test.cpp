@@ -195,12 +195,12 @@ class X11 : public ::testing::Test {
     return w;
   }
 
-  // A window of the peer client that reports its button presses.
+  // A black window of the peer client that reports its button presses.
   Window PeerWindow(int x, int y, int w, int h) {
     XSetWindowAttributes a{};
     a.override_redirect = True;
     a.event_mask = ButtonPressMask;
-    a.background_pixel = WhitePixel(peer_, DefaultScreen(peer_));
+    a.background_pixel = BlackPixel(peer_, DefaultScreen(peer_));
     Window win = XCreateWindow(peer_, DefaultRootWindow(peer_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
                                0, CopyFromParent, InputOutput, CopyFromParent,
                                CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
@@ -341,7 +341,8 @@ TEST_F(X11, TypedKeysGiveKeyDownAndCharInLatinAndCyrillicLayouts) {
   XSync(peer_, False);
 }
 
-// A click over a child window reaches the child, in its client coordinates; the parent sees no button.
+// A click over a child window reaches the child, in its client coordinates; the parent sees no button. The wheel
+// turns into WM_MOUSEWHEEL notches.
 TEST_F(X11, AClickOnAChildReachesIt) {
   HWND top = Top(u"click", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 300, 200);
   HWND child = Child(top, 5, 50, 50, 100, 80);
@@ -352,6 +353,13 @@ TEST_F(X11, AClickOnAChildReachesIt) {
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0].lParam, win::MAKELPARAM(10, 20));
   EXPECT_TRUE(Of(top, win::WM_LBUTTONDOWN).empty());
+
+  Run("xdotool click 4 click 5");  // the wheel, away from the user and back
+  EXPECT_TRUE(Pump([&] { return Of(nullptr, win::WM_MOUSEWHEEL).size() == 2; }));
+  auto wheel = Of(nullptr, win::WM_MOUSEWHEEL);
+  ASSERT_EQ(wheel.size(), 2u);
+  EXPECT_EQ(static_cast<short>(win::HIWORD(wheel[0].wParam)), 120);
+  EXPECT_EQ(static_cast<short>(win::HIWORD(wheel[1].wParam)), -120);
 }
 
 // Input passes through a hole cut by a window region, and through a whole click-through layered window, to
@@ -364,6 +372,14 @@ TEST_F(X11, ClicksFallThroughCutRegionsAndClickThroughWindows) {
   win::DeleteObject(hole);
   win::SetWindowRgn(cut, rgn, win::TRUE);
   ASSERT_TRUE(Shown("cut"));
+  auto screenPixel = [&](int x, int y) {
+    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long v = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0x123456;
+    if (img) XDestroyImage(img);
+    return v;
+  };
+  EXPECT_TRUE(Pump([&] { return screenPixel(410, 410) == 0xFFFFFF; })) << "our window, painted";
+  EXPECT_EQ(screenPixel(500, 500), 0u) << "the hole shows the window below";
 
   Run("xdotool mousemove 500 500 click 1");
   EXPECT_TRUE(Pump([&] { return PeerPressed(below); })) << "the click in the hole reaches the window below";

@@ -32,15 +32,13 @@ DeviceKind startEntry(int kod) {
   DeviceKind k;
   k.kod = kod;
   k.nazvanie = kStart[kod].nazvanie;
-  k.strok = kStart[kod].strok;
   if (kod == kind::LTR40) {
-    k.strok = static_cast<int>(nazvaniya_strok_ltr.size());
     k.podpisi = nazvaniya_strok_ltr;
     k.Tabl = TablLTR;
     return k;
   }
-  if (k.strok == 0) return k;
-  k.podpisi = std::span<const char16_t* const>(kPlaceholderCaptions.data(), k.strok);
+  if (kStart[kod].strok == 0) return k;
+  k.podpisi = std::span<const char16_t* const>(kPlaceholderCaptions.data(), kStart[kod].strok);
   k.Sozdat = [kod](const rtl::String& nomer) { sozdatUstroistvo(kod, nomer); };
   k.Tabl = [kod](rtl::Integer id) { tablUstroistva(kod, id); };
   k.Sostoyanie = [kod](const rtl::String& stroka, const rtl::String& vremya) {
@@ -70,12 +68,12 @@ void resetDeviceKinds() {
 
 void sozdatUstroistvo(int kod, const rtl::String& nomer) {
   dobavit_ustroistvo(kod, nomer);
-  for (int i = 0; i < deviceKind(kod)->strok; ++i) zapisat_parametr(schetchik_ustroistv, i, u"н/д", 0);
+  for (int i = 0; i < deviceKind(kod)->strok(); ++i) zapisat_parametr(schetchik_ustroistv, i, u"н/д", 0);
 }
 
 void tablUstroistva(int kod, rtl::Integer id) {
   const DeviceKind& k = *deviceKind(kod);
-  for (int i = 0; i < k.strok; ++i) {
+  for (int i = 0; i < k.strok(); ++i) {
     Pr_par row{};
     row.nazvanie = k.podpisi[i];
     if (rtl::Integer p = naiti_parametr(id, i); p >= 0) {

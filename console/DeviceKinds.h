@@ -14,11 +14,12 @@ namespace console {
 struct DeviceKind {
   int kod = -1;
   const char16_t* nazvanie = u"";                  // tile caption name
-  int strok = 0;                                   // parameter rows of a device; 0 for kinds without a window
-  std::span<const char16_t* const> podpisi;        // row captions, `strok` entries
+  std::span<const char16_t* const> podpisi;        // one caption per parameter row; none for kinds without a window
   std::function<void(const rtl::String& nomer)> Sozdat;                         // adds a device, all rows "н/д"
   std::function<void(rtl::Integer id)> Tabl;                                    // appends rows to spisok_plitki
   std::function<void(const rtl::String& stroka, const rtl::String& vremya)> Sostoyanie;  // status-line parser
+
+  int strok() const { return static_cast<int>(podpisi.size()); }  // parameter rows of a device
 };
 
 // The entry of a kind code 0..9; nullptr for any other code. Device windows assign their routines here.

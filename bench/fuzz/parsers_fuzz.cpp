@@ -25,7 +25,7 @@ void checkModel() {
     check(u.nomer.len <= 3 && u.id >= 1 && u.id <= schetchik_ustroistv);
     nazvanie_ustroistva(i);
     zapolnit_plitku(i);
-    if (u.tip != kind::LTR40) check(spisok_plitki.Count() == deviceKind(u.tip)->strok);
+    if (u.tip != kind::LTR40) check(spisok_plitki.Count() == deviceKind(u.tip)->strok());
     for (rtl::Integer r = 0; r < spisok_plitki.Count(); ++r) check(stroka_plitki(r).data.len <= 20);
   }
 }

@@ -104,7 +104,6 @@ TEST_F(Model, RegisteredRoutinesReplaceTheCommonOnes) {
   static const char16_t* const captions[] = {u"Время", u"Давление"};
   std::vector<rtl::Integer> tiles;
   DeviceKind& k = *deviceKind(kind::DilokVL1);
-  k.strok = 2;
   k.podpisi = captions;
   k.Tabl = [&](rtl::Integer id) { tiles.push_back(id), tablUstroistva(kind::DilokVL1, id); };
   SozdatLTR(u"8");
@@ -117,7 +116,7 @@ TEST_F(Model, RegisteredRoutinesReplaceTheCommonOnes) {
   EXPECT_EQ(stroka_plitki(1).data.str(), u"1,5");
   EXPECT_EQ(stroka_plitki(1).avaria, 3);
   resetDeviceKinds();
-  EXPECT_EQ(deviceKind(kind::DilokVL1)->strok, 5);
+  EXPECT_EQ(deviceKind(kind::DilokVL1)->strok(), 5);
   EXPECT_EQ(deviceKind(10), nullptr);
   EXPECT_EQ(deviceKind(-1), nullptr);
 }

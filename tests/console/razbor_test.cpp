@@ -33,7 +33,7 @@ class Parsing : public ModelTest {
     for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) {
       EXPECT_NO_THROW(zapolnit_plitku(i));
       if (ustroistvo(i).tip != kind::LTR40) {
-        EXPECT_EQ(spisok_plitki.Count(), deviceKind(ustroistvo(i).tip)->strok);
+        EXPECT_EQ(spisok_plitki.Count(), deviceKind(ustroistvo(i).tip)->strok());
       }
     }
     for (rtl::Integer p = 0; p < spisok_parametrov.Count(); ++p) EXPECT_GE(naiti_po_id(parametr(p).id), 0);

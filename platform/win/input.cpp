@@ -422,6 +422,7 @@ void ForgetWindowInput(Window& w) {
   if (inside(s.capture)) s.capture = nullptr;
   if (s.tracked && inside(s.tracked)) s.tracked = nullptr;
   if (s.hoverHwnd && inside(s.hoverHwnd)) StopHover();
+  if (auto& c = Current().caret; c.hwnd && inside(c.hwnd) && w.destroying) c = ThreadState::Caret{};
   if (s.lastDownHwnd && inside(s.lastDownHwnd)) s.lastDownHwnd = nullptr;
   if (inside(s.focus)) {
     HWND parent = w.IsChild() && w.parent && !IsRoot(w.parent) && !w.parent->destroying ? w.parent->hwnd : nullptr;
@@ -435,8 +436,116 @@ void ForgetWindowInput(Window& w) {
 
 }  // namespace win::detail
 
+// ---- Caret --------------------------------------------------------------------------------------------------------
+
+namespace win::detail {
+namespace {
+
+constexpr UINT_PTR kCaretTag = 2;
+std::atomic<UINT> gBlinkMs{530};
+
+void DrawCaret(ThreadState::Caret& c) {
+  HDC dc = GetDC(c.hwnd);
+  if (c.gray) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    PatBlt(dc, c.pos.x, c.pos.y, c.width, c.height, PATINVERT);
+    SelectObject(dc, old);
+  } else {
+    PatBlt(dc, c.pos.x, c.pos.y, c.width, c.height, DSTINVERT);
+  }
+  ReleaseDC(c.hwnd, dc);
+  c.on = !c.on;
+}
+
+void Blink(HWND hwnd) {
+  auto& c = Current().caret;
+  if (c.hwnd != hwnd || c.hidden > 0 || !IsWindow(hwnd)) return;
+  DrawCaret(c);
+  SetInternalTimer(hwnd, kCaretTag, Now() + gBlinkMs, [hwnd] { Blink(hwnd); });
+}
+
+// Takes the caret off the screen (for a move, a paint, a hide) and stops its blinking.
+void Erase(ThreadState::Caret& c) {
+  if (c.on) DrawCaret(c);
+  if (c.hwnd) KillInternalTimer(c.hwnd, kCaretTag);
+}
+
+void Restart(ThreadState::Caret& c) {
+  if (c.hwnd && c.hidden == 0) Blink(c.hwnd);  // shows at once, then blinks
+}
+
+}  // namespace
+
+void HideCaretFor(HWND hwnd) {
+  auto& c = Current().caret;
+  if (c.hwnd == hwnd) HideCaret(hwnd);
+}
+void ShowCaretFor(HWND hwnd) {
+  auto& c = Current().caret;
+  if (c.hwnd == hwnd) ShowCaret(hwnd);
+}
+
+}  // namespace win::detail
+
 namespace win {
 using namespace detail;
+
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height) {
+  if (!Get(hwnd)) return FALSE;
+  DestroyCaret();
+  auto& c = Current().caret;
+  c = ThreadState::Caret{};
+  c.hwnd = hwnd;
+  c.width = width > 0 ? width : GetSystemMetrics(SM_CXBORDER);
+  c.height = height > 0 ? height : GetSystemMetrics(SM_CYBORDER);
+  c.gray = reinterpret_cast<UINT_PTR>(bitmap) == 1;
+  return TRUE;
+}
+
+BOOL DestroyCaret() {
+  auto& c = Current().caret;
+  if (!c.hwnd) return FALSE;
+  if (IsWindow(c.hwnd)) Erase(c);
+  c = ThreadState::Caret{};
+  return TRUE;
+}
+
+BOOL ShowCaret(HWND hwnd) {
+  auto& c = Current().caret;
+  if (!c.hwnd || (hwnd && hwnd != c.hwnd) || c.hidden == 0) return FALSE;
+  if (--c.hidden == 0) Restart(c);
+  return TRUE;
+}
+
+BOOL HideCaret(HWND hwnd) {
+  auto& c = Current().caret;
+  if (!c.hwnd || (hwnd && hwnd != c.hwnd)) return FALSE;
+  if (c.hidden++ == 0) Erase(c);
+  return TRUE;
+}
+
+BOOL SetCaretPos(int x, int y) {
+  auto& c = Current().caret;
+  if (!c.hwnd) return FALSE;
+  if (c.pos.x == x && c.pos.y == y) return TRUE;
+  Erase(c);
+  c.pos = {x, y};
+  Restart(c);
+  return TRUE;
+}
+
+BOOL GetCaretPos(POINT* pt) {
+  auto& c = Current().caret;
+  if (!c.hwnd || !pt) return FALSE;
+  *pt = c.pos;
+  return TRUE;
+}
+
+UINT GetCaretBlinkTime() { return gBlinkMs; }
+BOOL SetCaretBlinkTime(UINT ms) {
+  gBlinkMs = ms ? ms : 530;
+  return TRUE;
+}
 
 HWND SetCapture(HWND hwnd) {
   auto& s = S();

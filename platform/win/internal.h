@@ -135,6 +135,14 @@ struct ThreadState {
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
   std::vector<WatchedFd> fds;
   int procDepth = 0;
+  struct Caret {
+    HWND hwnd = nullptr;
+    int width = 0, height = 0;
+    POINT pos;
+    int hidden = 1;    // ShowCaret calls still needed before it shows
+    bool on = false;   // currently drawn (blink phase)
+    bool gray = false;
+  } caret;
   DWORD msgTime = 0;
   POINT msgPos;
   ~ThreadState();
@@ -174,6 +182,8 @@ void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 void InstallStandardLook();
 WNDPROC StandardClassProc(ATOM atom);  // procedure of a system class the standard look provides, or nullptr
 bool HasMenuBar(const Window& w);
+void HideCaretFor(HWND hwnd);         // painting hides the window's caret and shows it again afterwards
+void ShowCaretFor(HWND hwnd);
 void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
 bool ActivateWindow(HWND hwnd, bool mouse);
 // The window under a screen point, asking WM_NCHITTEST on the way (HTTRANSPARENT passes to the window below).
@@ -190,7 +200,7 @@ void KillWindowTimers(HWND hwnd);
 // One-shot timer of the window manager itself on the calling thread, keyed by (hwnd, tag); replaces an earlier one.
 void SetInternalTimer(HWND hwnd, UINT_PTR tag, std::uint64_t due, std::function<void()> fn);
 void KillInternalTimer(HWND hwnd, UINT_PTR tag);
-void ForgetWindowInput(Window& w);    // focus, capture, activation pointing at a dying window
+void ForgetWindowInput(Window& w);    // focus, capture, activation, caret pointing at a dying window
 void RecalcClient(Window& w, bool frameChanged);
 void OnDestroyPaint(Window& w);
 void SyncSurface(Window& w);          // pushes position, visibility and title of a top-level to the display

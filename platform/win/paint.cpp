@@ -363,6 +363,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   w->update = Region();
   w->erasePending = false;
   w->internalPaint = false;
+  HideCaretFor(hwnd);
   HRGN clip = gdi::NewRegion(area);
   HDC dc = GetDCEx(hwnd, clip, DCX_CACHE | DCX_INTERSECTRGN);
   DeleteObject(clip);
@@ -377,6 +378,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   ReleaseDC(hwnd, ps->hdc);
+  ShowCaretFor(hwnd);
   return TRUE;
 }
 

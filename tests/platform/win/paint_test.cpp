@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/rtl/clock.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -239,6 +240,42 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
+}
+
+TEST_F(Painting, CaretBlinksOnTheClockAndHidesWhilePainting) {
+  HWND h = Top(u"caret", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  Pump();
+  auto s = SurfaceOf();
+  auto caretShown = [&] { return At(s, 6, 6) == RGB(0, 0, 0); };
+  ASSERT_TRUE(CreateCaret(h, nullptr, 2, 10));
+  SetCaretPos(5, 5);
+  EXPECT_FALSE(caretShown());  // created hidden
+  ShowCaret(h);
+  EXPECT_TRUE(caretShown());
+  MSG m;
+  rtl::clock::Advance(GetCaretBlinkTime());
+  PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_FALSE(caretShown());  // blinked off
+  rtl::clock::Advance(GetCaretBlinkTime());
+  PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+  EXPECT_TRUE(caretShown());
+  HideCaret(h);
+  HideCaret(h);
+  ShowCaret(h);
+  EXPECT_FALSE(caretShown());  // hiding counts
+  ShowCaret(h);
+  EXPECT_TRUE(caretShown());
+  InvalidateRect(h, nullptr, TRUE);
+  PAINTSTRUCT ps;
+  BeginPaint(h, &ps);  // the background is erased under a hidden caret, which then comes back on top
+  EndPaint(h, &ps);
+  EXPECT_TRUE(caretShown());
+  POINT p;
+  GetCaretPos(&p);
+  EXPECT_EQ(p, (POINT{5, 5}));
+  DestroyCaret();
+  EXPECT_FALSE(caretShown());
+  EXPECT_FALSE(ShowCaret(h));
 }
 
 TEST_F(Painting, SnapshotOfAHeadlessWindow) {

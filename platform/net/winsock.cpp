@@ -526,10 +526,12 @@ int SendImpl(SOCKET h, const char* buf, int len, int flags, const sockaddr* to, 
   if (len < 0) return Fail(WSAEFAULT);
   int err = 0;
   long n = netsys::Send(s->fd, buf, len, flags, to, tolen, err);
-  if (n >= 0) return static_cast<int>(n);
-  if (err == WSAEWOULDBLOCK) {
+  // The platform takes all of a non-blocking send or nothing; Linux may take a part, which says the same: full.
+  if (n >= 0 && (n == len || !s->nonBlocking)) return static_cast<int>(n);
+  if (n >= 0 || err == WSAEWOULDBLOCK) {
     s->writeArmed = true;
     net::Rewatch(*s);
+    if (n >= 0) return static_cast<int>(n);
   }
   if (s->type == SOCK_STREAM && !s->connected && err == WSAECONNRESET) err = WSAENOTCONN;
   return Fail(err);

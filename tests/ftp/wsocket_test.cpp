@@ -1,0 +1,387 @@
+// The socket component against loopback peers made of the same component: sessions in both directions with their
+// events, refusal, reset, partial sends, closing rules, error reports, name lookups, and the text tables.
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ftp/TamrelixWSocket.h"
+#include "platform/rtl/strings.h"
+#include "tests/ftp/sockettest.h"
+
+using namespace tmx;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+std::string StateName(TSocketState s) {
+  static const char* names[] = {"invalid", "opened", "bound", "connecting", "socksconnected", "connected",
+                                "accepting", "listening", "closed", "dnslookup"};
+  return names[static_cast<int>(s)];
+}
+
+// A socket whose events are written to a log, and whose received bytes are collected.
+struct Probe {
+  TCustomWSocket* s;
+  Log log;
+  std::string received;
+  bool readOnData = true;
+
+  explicit Probe(bool record = true) : s(TTmxWndControl::Create<TCustomWSocket>(nullptr)) {
+    if (!record) return;
+    s->OnChangeState = [this](rtl::TObject*, TSocketState, TSocketState n) { log.push_back("state " + StateName(n)); };
+    s->OnSessionConnected = [this](rtl::TObject*, std::uint16_t e) { log.push_back("connected " + std::to_string(e)); };
+    s->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { log.push_back("closed " + std::to_string(e)); };
+    s->OnDataSent = [this](rtl::TObject*, std::uint16_t e) { log.push_back("sent " + std::to_string(e)); };
+    s->OnDataAvailable = [this](rtl::TObject*, std::uint16_t) {
+      if (!readOnData) return;
+      char buf[65536];
+      int n = s->Receive(buf, sizeof(buf));
+      if (n > 0) received.append(buf, n);
+    };
+  }
+  ~Probe() { s->Free(); }
+  bool Has(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+  int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+};
+
+class WSocket : public sockettest::LibraryTest {
+ protected:
+  // A listener on a free loopback port whose OnSessionAvailable adopts the connection into peer.
+  void Listen(Probe& listener, Probe& peer) {
+    listener.s->SetAddr(u"127.0.0.1");
+    listener.s->SetPort(u"0");
+    listener.s->OnSessionAvailable = [&listener, &peer](rtl::TObject*, std::uint16_t) {
+      peer.s->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+      peer.s->Dup(listener.s->Accept());
+    };
+    listener.s->Listen();
+    ASSERT_EQ(listener.s->State(), TSocketState::wsListening);
+    port_ = listener.s->GetXPort();
+  }
+  // The reset after each close sets linger on with 0 s (an abortive close); these sessions end gracefully.
+  void Connect(Probe& client) {
+    client.s->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+    client.s->SetAddr(u"127.0.0.1");
+    client.s->SetPort(port_);
+    client.s->Connect();
+  }
+  // Client and server connected, logs cleared.
+  void Session(Probe& listener, Probe& client, Probe& server) {
+    Listen(listener, server);
+    Connect(client);
+    ASSERT_TRUE(PumpUntil([&] { return client.Has("sent 0") && server.s->State() == TSocketState::wsConnected; }));
+    Pump();
+    client.log.clear();
+    server.log.clear();
+  }
+  String port_;
+};
+
+TEST_F(WSocket, SessionInBothDirectionsWithTheEventsInOrder) {
+  Probe listener(false), client, server;
+  Listen(listener, server);
+  Connect(client);
+  EXPECT_EQ(client.s->State(), TSocketState::wsConnecting);
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("sent 0"); }));
+  Pump();
+  EXPECT_EQ(client.log, (Log{"state opened", "state connecting", "state connected", "connected 0", "sent 0"}));
+  EXPECT_EQ(server.log, (Log{"state connected", "sent 0"})) << "an adopted handle raises no OnSessionConnected";
+  EXPECT_EQ(server.s->GetPeerAddr(), u"127.0.0.1");
+  EXPECT_EQ(client.s->GetPeerPort(), port_);
+  client.log.clear();
+  server.log.clear();
+
+  // Send returns what was queued; OnDataSent comes from the loop, after Send returned.
+  EXPECT_EQ(client.s->SendStr(AnsiString("hello")), 5);
+  EXPECT_TRUE(client.log.empty());
+  EXPECT_TRUE(client.s->AllSent());
+  EXPECT_EQ(client.s->WriteCount(), 5);
+  ASSERT_TRUE(PumpUntil([&] { return server.received == "hello"; }));
+  EXPECT_EQ(client.log, (Log{"sent 0"}));
+  EXPECT_EQ(server.s->SendStr(AnsiString("world")), 5);
+  ASSERT_TRUE(PumpUntil([&] { return client.received == "world"; }));
+  EXPECT_EQ(server.s->ReadCount(), 5);
+
+  // A send of nothing still gives one OnDataSent; an empty text sends nothing and gives none.
+  client.log.clear();
+  EXPECT_EQ(client.s->Send(nullptr, 0), 0);
+  EXPECT_EQ(client.s->SendStr(AnsiString()), 0);
+  Pump();
+  EXPECT_EQ(client.log, (Log{"sent 0"}));
+
+  // The client closes: its own events at once, the server's after the loop saw the end.
+  client.log.clear();
+  server.log.clear();
+  client.s->Close();
+  EXPECT_EQ(client.log, (Log{"state closed", "closed 0"}));
+  EXPECT_EQ(client.s->Proto(), u"tcp");
+  ASSERT_TRUE(PumpUntil([&] { return server.Has("closed 0"); }));
+  Pump();
+  EXPECT_EQ(server.log, (Log{"closed 0", "state closed"}));
+  EXPECT_EQ(server.Count("closed 0"), 1);
+  EXPECT_EQ(server.s->HSocket(), win::INVALID_SOCKET);
+}
+
+TEST_F(WSocket, ServerCloseWithUnreadDataDeliversTheDataFirst) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  client.s->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+  server.s->SendStr(AnsiString("last words"));
+  server.s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("closed 0"); }));
+  EXPECT_EQ(client.received, "last words");
+  EXPECT_EQ(client.log, (Log{"closed 0", "state closed"}));
+}
+
+TEST_F(WSocket, RefusedConnectIsReportedThroughSessionConnected) {
+  Probe listener(false), unused, client;
+  Listen(listener, unused);
+  listener.s->Close();  // nobody listens on the port now
+  Connect(client);
+  ASSERT_TRUE(PumpUntil([&] { return client.s->State() == TSocketState::wsClosed; }));
+  Pump();
+  EXPECT_EQ(client.log, (Log{"state opened", "state connecting", "state connected", "connected 10061",
+                             "state closed", "closed 0"}));
+}
+
+TEST_F(WSocket, PeerResetEndsTheSessionOnceWith10054) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  server.s->LingerOnOff = TSocketLingerOnOff::wsLingerOn;  // on with 0 s: closing resets
+  server.s->SetLingerOption();
+  server.s->CloseSocketHandle(false, 0);
+  EXPECT_EQ(server.log, (Log{"state closed", "closed 0"}));
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("closed 10054"); }));
+  Pump();
+  EXPECT_EQ(client.Count("closed 10054"), 1);
+  EXPECT_EQ(client.s->State(), TSocketState::wsClosed);
+  EXPECT_EQ(client.Count("closed 0"), 0);
+}
+
+TEST_F(WSocket, PartialSendsQueueTheRestUntilThePeerReads) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  server.s->Pause();  // the server reads nothing for now
+  std::string big(8 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + (i >> 13));
+  EXPECT_EQ(client.s->Send(big.data(), static_cast<int>(big.size())), static_cast<int>(big.size()));
+  EXPECT_FALSE(client.s->AllSent());
+  EXPECT_GT(client.s->BufferedByteCount(), 0);
+  Pump();
+  EXPECT_FALSE(client.Has("sent 0"));
+  server.s->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return server.received.size() == big.size(); }, 60000))
+      << server.received.size() << " buffered " << client.s->BufferedByteCount();
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("sent 0"); }));
+  EXPECT_TRUE(server.received == big) << "bytes in order, none lost";
+  EXPECT_EQ(client.s->BufferedByteCount(), 0);
+  EXPECT_EQ(client.Count("sent 0"), 1);
+  EXPECT_EQ(client.s->WriteCount(), static_cast<std::int64_t>(big.size()));
+}
+
+TEST_F(WSocket, ClosingRules) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  // Close inside OnSessionClosed after a peer close: no second event.
+  client.s->OnSessionClosed = [&](rtl::TObject*, std::uint16_t e) {
+    client.log.push_back("closed " + std::to_string(e));
+    client.s->Close();
+  };
+  server.s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return client.s->State() == TSocketState::wsClosed; }));
+  Pump();
+  EXPECT_EQ(client.Count("closed 0"), 1);
+  // Close on a closed socket: nothing.
+  client.log.clear();
+  client.s->Close();
+  EXPECT_TRUE(client.log.empty());
+  // The reset after a close asks for Addr and Port again, although Port still reads the old text.
+  EXPECT_EQ(client.s->Port(), port_);
+  try {
+    client.s->Connect();
+    FAIL() << "no exception";
+  } catch (ESocketException& e) {
+    EXPECT_EQ(e.Message(), u"Connect: No Port Specified");
+    EXPECT_EQ(e.ErrorCode(), 0);
+  }
+  // Setting Port to the text it holds while assigned changes nothing, also while connected.
+  Probe l2(false), c2, s2;
+  Session(l2, c2, s2);
+  EXPECT_NO_THROW(c2.s->SetPort(port_));
+  EXPECT_THROW(c2.s->SetAddr(u"10.0.0.1"), ESocketException);
+}
+
+TEST_F(WSocket, ErrorReportsTakeOneChannel) {
+  Probe p(false);
+  struct Case {
+    TSocketErrs errs;
+    String friendly, message;
+  };
+  for (const Case& c : {Case{TSocketErrs::wsErrTech, u"", u"Connection refused (#10061 in Connect)"},
+                        Case{TSocketErrs::wsErrFriendly, u"Try later", u"Try later"}}) {
+    p.s->SocketErrs = c.errs;
+    try {
+      p.s->ReportSocketError(u"Connect", 10061, c.friendly);
+      FAIL();
+    } catch (ESocketException& e) {
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(e.ErrorCode(), 10061);
+      EXPECT_EQ(e.ErrorMessage(), u"Connection refused");
+      EXPECT_EQ(e.Func(), u"Connect");
+      EXPECT_EQ(e.FriendlyMsg(), c.friendly.empty() ? c.message : c.friendly);
+    }
+  }
+  int seen = 0;
+  p.s->onException = [&](rtl::TObject*, ESocketException& e) {
+    ++seen;
+    EXPECT_EQ(e.ErrorCode(), 10057);
+  };
+  EXPECT_EQ(p.s->Send("x", 1), -1) << "sending while closed";
+  EXPECT_EQ(seen, 1);
+  p.s->OnError = [&](rtl::TObject*) { seen += 10; };
+  p.s->ReportSocketError(u"Connect", 10060);
+  EXPECT_EQ(seen, 11) << "OnError comes first and no exception object is made";
+  EXPECT_EQ(p.s->LastError(), 10060);
+}
+
+TEST_F(WSocket, ListenOnAPortInUseGivesTheHandleBack) {
+  Probe first(false), peer(false), second(false);
+  Listen(first, peer);
+  second.s->SetAddr(u"127.0.0.1");
+  second.s->SetPort(port_);
+  try {
+    second.s->Listen();
+    FAIL();
+  } catch (ESocketException& e) {
+    EXPECT_EQ(e.ErrorCode(), win::WSAEADDRINUSE);
+    EXPECT_EQ(e.FriendlyMsg(), u"Another server is already listening on 127.0.0.1:" + port_);
+  }
+  EXPECT_EQ(second.s->HSocket(), win::INVALID_SOCKET);
+  EXPECT_EQ(second.s->State(), TSocketState::wsClosed);
+  second.s->OnError = [](rtl::TObject*) {};
+  EXPECT_EQ(second.s->Accept(), win::INVALID_SOCKET);
+  EXPECT_EQ(second.s->LastError(), win::WSAEINVAL) << "not a listening socket";
+}
+
+TEST_F(WSocket, NameLookupsAndConnectingByName) {
+  Probe p(false);
+  std::vector<int> done;
+  p.s->OnDnsLookupDone = [&](rtl::TObject*, std::uint16_t e) { done.push_back(e); };
+  p.s->DnsLookup(u"10.0.0.1");
+  EXPECT_EQ(done, std::vector<int>{0}) << "a literal completes inside the call";
+  EXPECT_EQ(p.s->DnsResult(), u"10.0.0.1");
+  done.clear();
+  p.s->DnsLookup(u"localhost");
+  EXPECT_TRUE(done.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done[0], 0);
+  EXPECT_EQ(p.s->DnsResult(), u"127.0.0.1");
+  done.clear();
+  p.s->DnsLookup(u"no-such-host.invalid");
+  ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done[0], win::WSAHOST_NOT_FOUND);
+  done.clear();
+  p.s->DnsLookup(u"localhost");
+  p.s->CancelDnsLookup();
+  EXPECT_EQ(done, std::vector<int>{win::WSAEINTR});
+  Pump();
+  EXPECT_EQ(done.size(), 1u) << "a cancelled lookup never answers";
+  done.clear();
+  EXPECT_THROW(p.s->DnsLookup(u""), ESocketException);
+  EXPECT_EQ(done, std::vector<int>{win::WSAEINVAL});
+
+  // Connect resolves a name by message with wsoAsyncDnsLookup, and blocking without it.
+  Probe listener(false), server, byMessage, blocking;
+  Listen(listener, server);
+  byMessage.s->SetComponentOptions({TWSocketOption::wsoAsyncDnsLookup});
+  for (Probe* c : {&byMessage, &blocking}) {
+    c->s->SetAddr(u"localhost");
+    c->s->SetPort(port_);
+    c->s->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return c->Has("connected 0"); }));
+  }
+  EXPECT_EQ(byMessage.log.front(), "state dnslookup");
+  EXPECT_EQ(blocking.log.front(), "state opened");
+  Probe bad(false);
+  bad.s->SetAddr(u"no-such-host.invalid");
+  bad.s->SetPort(u"21");
+  try {
+    bad.s->Connect();
+    FAIL();
+  } catch (ESocketException& e) {
+    EXPECT_EQ(e.Message(), u"connect: Winsock Resolve Host: Cannot convert host address 'no-such-host.invalid' - "
+                           u"Host not found (#11001)");
+  }
+}
+
+TEST_F(WSocket, PortsAndProtocolsByName) {
+  EXPECT_EQ(ResolvePort("ftp", "tcp"), 21);
+  EXPECT_EQ(ResolvePort("21x", "tcp"), 21);
+  EXPECT_EQ(ResolveProto("UDP "), 17);
+  EXPECT_THROW(ResolvePort("", "tcp"), ESocketException);
+  EXPECT_THROW(ResolvePort("no-such-service", "tcp"), ESocketException);
+}
+
+TEST(WSocketTexts, AddressTexts) {
+  struct V6 {
+    std::array<int, 8> groups;
+    const char16_t* text;
+  };
+  for (const V6& c : {V6{{0x2001, 0xdb8, 0, 0, 1, 0, 0, 1}, u"2001:db8::1:0:0:1"},
+                      V6{{1, 0, 2, 3, 4, 5, 6, 7}, u"1::2:3:4:5:6:7"}, V6{{0, 0, 0, 0, 0, 0, 0, 0}, u"::"},
+                      V6{{0, 0, 0, 0, 0, 0, 0, 1}, u"::1"}, V6{{0xfe80, 0, 0, 0, 0, 0, 0, 0xABCD}, u"fe80::abcd"}}) {
+    win::in6_addr a;
+    for (int g = 0; g < 8; ++g) {
+      a.s6_addr[2 * g] = static_cast<win::u_char>(c.groups[g] >> 8);
+      a.s6_addr[2 * g + 1] = static_cast<win::u_char>(c.groups[g]);
+    }
+    EXPECT_EQ(IPv6ToText(a), c.text);
+    bool ok;
+    win::in6_addr back = ParseIPv6Text(c.text, ok);
+    EXPECT_TRUE(ok) << rtl::StringToUtf8(c.text);
+    EXPECT_EQ(std::memcmp(&a, &back, 16), 0) << rtl::StringToUtf8(c.text);
+  }
+  struct Parse {
+    const char16_t* text;
+    bool ok;
+    std::uint32_t scope;
+  };
+  for (const Parse& c : {Parse{u"fe80::1%3", true, 3}, Parse{u"::ffff:1.2.3.4", false, 0}, Parse{u"1:2", false, 0},
+                         Parse{u"1:2:3", true, 0}, Parse{u"1:2:3:4:5:6:7:8:9", false, 0}, Parse{u"1::2::3", false, 0},
+                         Parse{u"12345::", false, 0}, Parse{u"fe80::1%3%4", false, 0}, Parse{u":1:2:3", false, 0},
+                         Parse{u"1111:2222:3333:4444:5555:6666:7777:888", true, 0},
+                         Parse{u"1111:2222:3333:4444:5555:6666:7777:8888", true, 0},
+                         Parse{u"1111:2222:3333:4444:5555:6666:7777:888%1", false, 0}}) {
+    bool ok;
+    std::uint32_t scope = 99;
+    ParseIPv6TextWithScope(c.text, ok, scope);
+    EXPECT_EQ(ok, c.ok) << rtl::StringToUtf8(c.text);
+    if (ok) EXPECT_EQ(scope, c.scope);
+  }
+  EXPECT_TRUE(IsIPv4Text(u"1.2.3.4"));
+  EXPECT_FALSE(IsIPv4Text(u"1.2.3.256"));
+  EXPECT_FALSE(IsIPv4Text(u"1..2.3"));
+  EXPECT_TRUE(IsIPv4TextA("  10.0.0.1  "));
+  EXPECT_FALSE(IsIPv4TextA("10.0.0.1x"));
+  EXPECT_FALSE(IsIPv4TextA(".1.2.3"));
+  bool ok;
+  EXPECT_EQ(IPv4ToText(ParseIPv4Text(u"192.168.0.1", ok)), u"192.168.0.1");
+  EXPECT_TRUE(ok);
+  ParseIPv4Text(u"1.2.3.", ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(WSocketTexts, ErrorTexts) {
+  EXPECT_EQ(SocketErrorTextWithCode(20008), u"SOCKS - Connection Refused (#20008)");
+  EXPECT_EQ(SocketErrorTextWithCode(21404), u"HTTP Proxy - Not Found (#21404)");
+  EXPECT_EQ(SocketErrorTextWithCode(10060), u"Winsock - Connection timed out (#10060)");
+  EXPECT_EQ(HttpStatusText(299), u"HTTP status code 299");
+  EXPECT_EQ(HttpStatusText(99), u"Not a HTTP status code");
+  EXPECT_EQ(BindingErrorTextWithCode(10061), u"Connection refused (#10061)");
+  EXPECT_EQ(BindingErrorTextWithCode(4), u"Not a WinSock error (#4)");
+  EXPECT_EQ(WinsockErrorText(4), u"Not a Winsocket error");
+}
+
+}  // namespace

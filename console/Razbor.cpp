@@ -27,14 +27,14 @@ bool soderzhit(const rtl::String& stroka, const char16_t* chto) { return stroka.
 
 // Hands every CR-ended line to `razobrat`; text after the last CR is ignored. A line whose parser raises is
 // logged and skipped.
-void poStrokam(rtl::String ostatok, const std::function<void(const rtl::String&)>& razobrat) {
-  for (std::size_t cr; (cr = ostatok.find(u'\r')) != rtl::String::npos;) {
-    rtl::String stroka = ostatok.substr(0, cr + 1);
-    ostatok.erase(0, cr + (cr + 1 < ostatok.size() && ostatok[cr + 1] == u'\n' ? 2 : 1));
+void poStrokam(const rtl::String& tekst, const std::function<void(const rtl::String&)>& razobrat) {
+  for (std::size_t nachalo = 0, cr; (cr = tekst.find(u'\r', nachalo)) != rtl::String::npos;) {
+    const rtl::String stroka = tekst.substr(nachalo, cr + 1 - nachalo);
+    nachalo = cr + (cr + 1 < tekst.size() && tekst[cr + 1] == u'\n' ? 2 : 1);
     try {
       razobrat(stroka);
     } catch (const rtl::Exception& e) {
-      v_zhurnal(u"Ошибка разбора строки \"" + stroka.substr(0, cr) + u"\": " + e.Message());
+      v_zhurnal(u"Ошибка разбора строки \"" + bez_cr(stroka) + u"\": " + e.Message());
     }
   }
 }

@@ -321,9 +321,16 @@ struct Tracker {
   bool mouseMode = false;     // a popup of the bar opens as the mouse moves over the bar
   UINT result = 0;
   std::vector<Level> levels;
+  Tracker();
+  ~Tracker();
+  Tracker(const Tracker&) = delete;
+  Tracker& operator=(const Tracker&) = delete;
 };
 
+// The menu loops running on this thread, innermost last: popup windows find their menu through them.
 thread_local std::vector<Tracker*> trackers;
+Tracker::Tracker() { trackers.push_back(this); }
+Tracker::~Tracker() { trackers.erase(std::find(trackers.begin(), trackers.end(), this)); }
 
 Level* LevelOf(HWND popup) {
   for (Tracker* t : trackers)
@@ -535,7 +542,6 @@ void Mnemonic(Tracker& t, WCHAR c) {
 
 // Runs the loop until a command is chosen or the menu is dismissed; the result is the command or 0.
 UINT RunTracker(Tracker& t) {
-  trackers.push_back(&t);
   HWND capture = t.owner;
   SetCapture(capture);
   bool idleSent = false;
@@ -642,7 +648,6 @@ UINT RunTracker(Tracker& t) {
   });
   CloseLevelsAbove(t, 0);
   if (GetCapture() == capture) ReleaseCapture();
-  trackers.pop_back();
   Notify(t, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   Notify(t, WM_EXITMENULOOP, t.bar || t.system ? FALSE : TRUE, 0);
   return t.cancel ? 0 : t.result;

@@ -278,12 +278,6 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     case WM_NCRBUTTONUP:
       SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lp);
       return true;
-    case WM_RBUTTONUP: {
-      POINT p = LpPoint(lp);
-      ClientToScreen(hwnd, &p);
-      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), PointLp(p));
-      return true;
-    }
     case WM_CONTEXTMENU: {
       if (w->IsChild() || !(w->style & WS_SYSMENU)) return false;
       LRESULT ht = SendMessageW(hwnd, WM_NCHITTEST, 0, lp);

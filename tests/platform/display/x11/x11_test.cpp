@@ -516,6 +516,18 @@ TEST_F(X11, MenusHoldThePointerWhileOpen) {
   EXPECT_TRUE(Pump([&] { return peerGrab() == GrabSuccess; }));
 }
 
+// Without a window manager a minimised window is unmapped, and mapped again when restored.
+TEST_F(X11, MinimizingWithoutAWindowManagerUnmaps) {
+  HWND h = Top(u"mini", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 300, 200);
+  Window w = Shown("mini");
+  ASSERT_TRUE(w);
+  win::ShowWindow(h, win::SW_MINIMIZE);
+  EXPECT_TRUE(Pump([&] { return !Viewable(w); }));
+  win::ShowWindow(h, win::SW_RESTORE);
+  EXPECT_TRUE(Pump([&] { return Viewable(w); }));
+  EXPECT_FALSE(win::IsIconic(h));
+}
+
 // What a window manager does (work area, moving, iconifying, restoring, the close button) reaches the windows as
 // the platform's messages. This client plays the window manager.
 TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
@@ -544,9 +556,24 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
     return work.bottom == 1040 && work.top == 0;
   })) << "a changed work area is read again";
 
+  XSelectInput(peer_, root, SubstructureNotifyMask);  // requests to the window manager come to the root
+  XSync(peer_, False);
+  auto asked = [&](Window w, const char* type, long first, long second) {
+    XEvent e;
+    bool found = false;
+    XSync(peer_, False);
+    while (XCheckTypedEvent(peer_, ClientMessage, &e))
+      found |= e.xclient.window == w && e.xclient.message_type == XInternAtom(peer_, type, False) &&
+               e.xclient.data.l[0] == first && (!second || e.xclient.data.l[1] == second);
+    return found;
+  };
   HWND h = Top(u"managed", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 300, 200);
   Window w = Shown("managed");
   ASSERT_TRUE(w);
+  EXPECT_TRUE(Pump([&] { return asked(w, "_NET_ACTIVE_WINDOW", 1, 0); })) << "activation is asked for";
+  win::SetWindowPos(h, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  EXPECT_TRUE(Pump([&] { return asked(w, "_NET_WM_STATE", 1, static_cast<long>(XInternAtom(peer_, "_NET_WM_STATE_ABOVE", False))); }))
+      << "staying on top is asked for";
   XMoveResizeWindow(peer_, w, 250, 260, 320, 210);
   XSync(peer_, False);
   win::RECT r{};

@@ -378,6 +378,7 @@ void TCustomWSocket::ReceiveLoop(std::uint16_t Error, TWSocketOptions Options) {
   while (more) {
     FLastError = 0;
     try {
+      std::uint64_t receivesBefore = FRecvCalls;
       if (!TriggerDataAvailable(Error)) {
         char junk[1024];
         void* p = junk;
@@ -390,6 +391,9 @@ void TCustomWSocket::ReceiveLoop(std::uint16_t Error, TWSocketOptions Options) {
         }
       }
       if (Options.Contains(TWSocketOption::wsoNoReceiveLoop)) break;
+      // A handler that took nothing would be called again at once for as long as bytes wait, holding the
+      // thread; the bytes stay for the next receive instead.
+      if (FRecvCalls == receivesBefore) break;
       if (FLastError != 0) {
         if (FLastError == -1) FLastError = 0;
         break;
@@ -639,6 +643,7 @@ void TCustomWSocket::SetBufSize(int Value) {
 
 int TCustomWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
   int n = WinsockRecv(FHSocket, static_cast<char*>(Buffer), BufferSize, Flags);
+  ++FRecvCalls;
   FRcvdFlag = n >= BufferSize;
   if (n > 0) {
     if (Flags != win::MSG_PEEK) FReadCount += n;
@@ -650,6 +655,7 @@ int TCustomWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
 int TCustomWSocket::DoRecvFrom(win::SOCKET s, void* Buffer, int BufferSize, int Flags, win::sockaddr* From,
                                int* FromLen) {
   int n = WinsockRecvFrom(s, static_cast<char*>(Buffer), BufferSize, Flags, From, FromLen);
+  ++FRecvCalls;
   FRcvdFlag = n >= BufferSize;
   if (n > 0) {
     FReadCount += n;

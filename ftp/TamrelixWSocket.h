@@ -387,6 +387,7 @@ class TCustomWSocket : public TTmxWndControl {
   TSessionEvent FOnAddressListChanged, FOnRoutingInterfaceChanged;
   TTmxLogger* FTmxLogger = nullptr;
   std::uint32_t FObjectId;
+  std::uint64_t FRecvCalls = 0;  // receives from the system, so the receive loop can tell a round that took nothing
 };
 
 // ---- asynchronous lookup service and per-thread store ----------------------------------------------------------

@@ -296,9 +296,53 @@ std::shared_ptr<Sock> Lookup(SOCKET s) {
   return sock;
 }
 
-// The quiet rule of the virtual clock: time does not jump while a connect, a lingering close or a lookup runs.
+// Stream sockets whose sent bytes the peer has not taken yet: on loopback such bytes are still on their way
+// (delayed acknowledgements, small segments held back). Guarded by its own lock, which is never held while
+// calling anything else, because the clock asks with its own lock held.
+struct Flight {
+  int fd;
+  int lastUnsent = 0;
+  std::chrono::steady_clock::time_point since;
+};
+std::mutex& FlightMu() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+std::map<SOCKET, Flight>& Flights() {
+  static auto* f = new std::map<SOCKET, Flight>;
+  return *f;
+}
+void TrackFlight(const Sock& s, bool on) {
+  if (s.type != SOCK_STREAM) return;
+  std::lock_guard lk(FlightMu());
+  if (on) Flights()[s.handle] = Flight{s.fd};
+  else Flights().erase(s.handle);
+}
+
+// Bytes that do not move for this long (real time) count as settled: a peer that does not read must not stop
+// virtual time for ever.
+constexpr auto kSettle = std::chrono::milliseconds(200);
+
+bool NothingOnItsWay() {
+  if (InFlight().load() != 0) return false;
+  std::lock_guard lk(FlightMu());
+  auto now = std::chrono::steady_clock::now();
+  for (auto& [h, f] : Flights()) {
+    int q = netsys::Unsent(f.fd);
+    if (q == 0) continue;
+    if (q != f.lastUnsent) {
+      f.lastUnsent = q;
+      f.since = now;
+    }
+    if (now - f.since < kSettle) return false;
+  }
+  return true;
+}
+
+// The quiet rule of the virtual clock: time does not jump while a connect, a lingering close, a lookup or
+// bytes between two sockets are under way.
 void EnsureQuietCheck() {
-  static auto* check = new rtl::clock::QuietCheck([] { return InFlight().load() == 0; });
+  static auto* check = new rtl::clock::QuietCheck(NothingOnItsWay);
   (void)check;
 }
 
@@ -404,6 +448,7 @@ int closesocket(SOCKET h) {
   }
   if (s->lingerDeadline) --net::InFlight();
   net::HoldClock(*s, false);
+  net::TrackFlight(*s, false);
   net::DropWatch(*s);
   net::T().socks.erase(h);
   netsys::Close(s->fd);
@@ -471,6 +516,7 @@ SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   n->handle = t.next;
   t.next += 4;
   t.socks[n->handle] = n;
+  net::TrackFlight(*n, true);
   net::Rewatch(*n);
   return n->handle;
 }
@@ -491,6 +537,7 @@ int connect(SOCKET h, const sockaddr* name, int namelen) {
   std::lock_guard lk(net::T().mu);
   if (!net::Find(h)) return Fail(WSAENOTSOCK);
   s->bound = true;
+  net::TrackFlight(*s, true);
   if (rc == 0 && !s->hwnd) {
     s->connected = true;
     return 0;

@@ -181,6 +181,25 @@ TEST_F(WSocket, PartialSendsQueueTheRestUntilThePeerReads) {
   EXPECT_EQ(client.s->WriteCount(), static_cast<std::int64_t>(big.size()));
 }
 
+TEST_F(WSocket, AHandlerThatReadsNothingIsNotCalledAgainAndAgain) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  int calls = 0;
+  client.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) { ++calls; };
+  server.s->SendStr(AnsiString(40000, 'L'));  // one long line without its end
+  ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
+  Pump();
+  EXPECT_EQ(calls, 1) << "one call per event, the thread stays free";
+  char buf[65536];
+  int got = 0, n;
+  while ((n = client.s->Receive(buf, sizeof(buf))) > 0) got += n;
+  EXPECT_EQ(got, 40000) << "nothing lost";
+  // Without a handler waiting data is read and dropped.
+  client.s->OnDataAvailable = nullptr;
+  server.s->SendStr(AnsiString(5000, 'd'));
+  ASSERT_TRUE(PumpUntil([&] { return client.s->ReadCount() >= 45000; }));
+}
+
 TEST_F(WSocket, ClosingRules) {
   Probe listener(false), client, server;
   Session(listener, client, server);

@@ -207,7 +207,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_SETTEXT: {
       w->text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
-      if (w->parent == Desktop()) SyncSurface(*w);
+      SyncSurface(*w);
       if ((w->style & WS_CAPTION) == WS_CAPTION)
         RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return TRUE;

@@ -201,7 +201,7 @@ void KillWindowTimers(HWND hwnd);
 void SetInternalTimer(HWND hwnd, UINT_PTR tag, std::uint64_t due, std::function<void()> fn);
 void KillInternalTimer(HWND hwnd, UINT_PTR tag);
 void ForgetWindowInput(Window& w);    // focus, capture, activation, caret pointing at a dying window
-void RecalcClient(Window& w, bool frameChanged);
+void RecalcClient(Window& w);           // WM_NCCALCSIZE (wParam FALSE) for the current window rectangle
 void OnDestroyPaint(Window& w);
 void SyncSurface(Window& w);          // pushes position, visibility and title of a top-level to the display
 void DestroySurface(Window& w);

@@ -120,7 +120,7 @@ MINMAXINFO MinMaxInfo(Window& w) {
   return mmi;
 }
 
-void RecalcClient(Window& w, bool) {
+void RecalcClient(Window& w) {
   RECT r = w.rect;
   Send(w.hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
   w.client = r;
@@ -365,7 +365,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, swp);
   }
   if (!Find(hwnd)) return wasVisible;
-  if (stateChanged && w->parent == Desktop()) SyncSurface(*w);
+  if (stateChanged) SyncSurface(*w);
   if (cmd == SW_HIDE) ForgetWindowInput(*w);
   if ((cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE || cmd == SW_FORCEMINIMIZE || cmd == SW_SHOWMINIMIZED) &&
       GetActiveWindow() == hwnd)

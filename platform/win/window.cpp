@@ -499,7 +499,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!Find(hwnd)) return nullptr;
     cs.cx = std::max<int>(std::min<int>(cs.cx, mmi.ptMaxTrackSize.x), mmi.ptMinTrackSize.x);
     cs.cy = std::max<int>(std::min<int>(cs.cy, mmi.ptMaxTrackSize.y), mmi.ptMinTrackSize.y);
-    if (child) cs.cx = width, cs.cy = height;
     w->rect = w->client = {cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
     w->normalRect = w->rect;
   }
@@ -507,7 +506,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (!Find(hwnd)) return nullptr;
   w->created = true;
   if (windowName) w->text = windowName;
-  RecalcClient(*w, false);
+  RecalcClient(*w);
   if (Send(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
@@ -524,7 +523,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     Send(parent->hwnd, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, static_cast<WORD>(w->id)),
          reinterpret_cast<LPARAM>(hwnd));
   if (!Find(hwnd)) return nullptr;
-  if (!IsRoot(parent) || parent == Desktop()) SyncSurface(*w);
+  SyncSurface(*w);
   if (style & WS_VISIBLE) {
     int cmd = (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
     if (child) cmd = SW_SHOW;

@@ -372,7 +372,10 @@ class PortHandle : public rtl::KernelObject {
       port->AbortAll(port->reads, kCancelled);
       port->AbortAll(port->writes, kCancelled);
       port->AbortWait(kCancelled);
+      // Unlocked explicitly: the service thread's poll may keep the file (and with it an flock) alive for a
+      // moment after the close.
       tty::Exclusive(port->fd, false);
+      ::flock(port->fd, LOCK_UN);
       ::close(port->fd);
       port->fd = -1;
     }

@@ -3,11 +3,10 @@
 // time-outs, reads and writes synchronously or asynchronously, and runs an event thread that waits for port
 // events and delivers them as the component's events (on the GUI thread with smThreadSync). Failures raise
 // EComPort with the component's Russian texts.
-#include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <vector>
 
+#include "platform/forms/sets.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/threads.h"
@@ -33,33 +32,9 @@ enum class TComEvent { evRxChar, evTxEmpty, evRing, evCTS, evDSR, evRLSD, evErro
 enum class TComSignal { csCTS, csDSR, csRing, csRLSD };
 enum class TComError { ceFrame, ceRxParity, ceOverrun, ceBreak, ceIO, ceMode, ceRxOver, ceTxFull };
 
-// A set of the values of one enumeration.
-template <class E>
-class TEnumSet {
- public:
-  constexpr TEnumSet() = default;
-  constexpr TEnumSet(std::initializer_list<E> items) {
-    for (E e : items) Include(e);
-  }
-  constexpr bool Contains(E e) const { return bits_ & Bit(e); }
-  constexpr TEnumSet& Include(E e) {
-    bits_ |= Bit(e);
-    return *this;
-  }
-  constexpr TEnumSet& Exclude(E e) {
-    bits_ &= ~Bit(e);
-    return *this;
-  }
-  constexpr bool Empty() const { return bits_ == 0; }
-  constexpr bool operator==(const TEnumSet&) const = default;
-
- private:
-  static constexpr std::uint32_t Bit(E e) { return 1u << static_cast<unsigned>(e); }
-  std::uint32_t bits_ = 0;
-};
-using TComEvents = TEnumSet<TComEvent>;
-using TComSignals = TEnumSet<TComSignal>;
-using TComErrors = TEnumSet<TComError>;
+using TComEvents = forms::TSet<TComEvent>;
+using TComSignals = forms::TSet<TComSignal>;
+using TComErrors = forms::TSet<TComError>;
 
 // Raised with one of the texts below, by number (1 to 15).
 class EComPort : public rtl::Exception {

@@ -163,7 +163,15 @@ TEST_F(Messages, CrossThreadSendsAreServedInsideEveryWait) {
   ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, static_cast<UINT>(WM_APP));
   EXPECT_EQ(reply, 14);
-  EXPECT_EQ(served, 3);
+  // 4. WaitMessage: serves the send, returns once a posted message is there.
+  Worker([&] {
+    reply = SendMessageW(h, WM_USER, 8, 0);
+    PostMessageW(h, WM_APP, 0, 0);
+  });
+  EXPECT_TRUE(WaitMessage());
+  EXPECT_EQ(reply, 16);
+  EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_APP, WM_APP, PM_REMOVE));
+  EXPECT_EQ(served, 4);
   EXPECT_FALSE(InSendMessage());
   CloseHandle(done);
 }
@@ -202,6 +210,27 @@ TEST_F(Messages, ReplyMessageReleasesTheSenderEarly) {
   EXPECT_EQ(got, 7);
   EXPECT_FALSE(ReplyMessage(1));  // not inside a send any more
   CloseHandle(replied);
+}
+
+TEST_F(Messages, NotificationsDoNotWaitForTheTarget) {
+  HWND h = Top();
+  std::vector<WPARAM> got;
+  wintest::SetHandler([&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_USER) got.push_back(wp);
+    return std::nullopt;
+  });
+  HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Worker([&] {
+    SendNotifyMessageW(h, WM_USER, 1, 0);  // returns at once although the main thread is not serving yet
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(h, WM_USER, 2, 0, SMTO_NORMAL, 60000, &result);
+    SetEvent(sent);
+  });
+  EXPECT_EQ(WaitForSingleObject(sent, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(got, (std::vector<WPARAM>{1, 2}));
+  SendNotifyMessageW(h, WM_USER, 3, 0);  // same thread: a direct call
+  EXPECT_EQ(got.back(), 3u);
+  CloseHandle(sent);
 }
 
 TEST_F(Messages, SendTimeoutRunsOnThePlatformClock) {

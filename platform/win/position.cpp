@@ -279,6 +279,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     RedrawWindow(hwnd, nullptr, nullptr, rdw);
   }
   if (!Find(hwnd)) return TRUE;
+  if (w->IsChild() && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW))) {  // MDI children learn of their activation
+    Send(hwnd, WM_CHILDACTIVATE, 0, 0);
+    if (!Find(hwnd)) return TRUE;
+  }
   wp.x = w->rect.left;
   wp.y = w->rect.top;
   wp.cx = w->rect.right - w->rect.left;

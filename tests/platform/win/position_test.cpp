@@ -221,6 +221,17 @@ TEST_F(Positions, ClientAreasFollowTheStyles) {
   }
 }
 
+TEST_F(Positions, ChildrenMovedWithoutNoActivateGetChildActivate) {
+  HWND top = Top(u"mdi", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
+  HWND c = Child(top, 0, 0, 50, 50, WS_VISIBLE | WS_CAPTION);
+  Taken();
+  SetWindowPos(c, HWND_TOP, 10, 10, 0, 0, SWP_NOSIZE);
+  EXPECT_EQ(Ids({c}), (std::vector<UINT>{WM_WINDOWPOSCHANGING, WM_CHILDACTIVATE, WM_WINDOWPOSCHANGED, WM_MOVE}));
+  MoveWindow(c, 20, 20, 50, 50, TRUE);
+  auto ids = Ids({c});
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), static_cast<UINT>(WM_CHILDACTIVATE)), 0);
+}
+
 TEST_F(Positions, MappingBetweenNestedWindows) {
   HWND top = Top(u"map", WS_POPUP | WS_VISIBLE, 100, 50, 300, 300);
   HWND c = Child(top, 10, 20, 100, 100, WS_VISIBLE | WS_BORDER);

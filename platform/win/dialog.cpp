@@ -307,6 +307,10 @@ HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& spec, HWND owner, DLGPROC 
   }
   if (auto* look = LookOf(dlg)) {
     look->dialog = std::make_unique<DialogData>();
+    for (const ItemSpec& it : spec.items)  // the template's default button is the dialog's default
+      if (!look->dialog->defId && (it.clsAtom == 0x80 || EqualNoCase(it.cls, u"Button")) &&
+          (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+        look->dialog->defId = static_cast<int>(it.id);
     look->dialog->proc = proc;
     look->dialog->font = font;
     look->dialog->ownsFont = ownsFont;

@@ -1,0 +1,269 @@
+// Dialogs and message boxes: templates, keyboard navigation (Tab, arrows, Enter, Esc, mnemonics), default buttons,
+// modal loops with the owner disabled, and message boxes answered by the test hook and by keys.
+#include "platform/win/dialog.h"
+#include "platform/win/menu.h"
+#include "tests/platform/win/support/looktest.h"
+
+using namespace win;
+
+namespace {
+
+// An in-memory DLGTEMPLATE with its items, laid out as the platform defines it.
+class Template {
+ public:
+  Template(DWORD style, const std::u16string& title, short cx, short cy) {
+    Dword(style | DS_SETFONT);
+    Dword(0);
+    countAt_ = w_.size();
+    w_.push_back(0);
+    for (short v : {short(10), short(10), cx, cy}) w_.push_back(static_cast<WORD>(v));
+    w_.push_back(0);  // menu
+    w_.push_back(0);  // class
+    Sz(title);
+    w_.push_back(8);
+    Sz(u"MS Shell Dlg");
+  }
+  Template& Item(WORD atom, const std::u16string& text, WORD id, DWORD style, short x, short y, short cx, short cy) {
+    if (w_.size() % 2) w_.push_back(0);  // DWORD alignment
+    Dword(style | WS_CHILD | WS_VISIBLE);
+    Dword(0);
+    for (short v : {x, y, cx, cy}) w_.push_back(static_cast<WORD>(v));
+    w_.push_back(id);
+    w_.push_back(0xFFFF);
+    w_.push_back(atom);
+    Sz(text);
+    w_.push_back(0);  // no creation data
+    ++w_[countAt_];
+    return *this;
+  }
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(w_.data()); }
+
+ private:
+  void Dword(DWORD v) {
+    w_.push_back(static_cast<WORD>(v));
+    w_.push_back(static_cast<WORD>(v >> 16));
+  }
+  void Sz(const std::u16string& s) {
+    for (char16_t c : s) w_.push_back(c);
+    w_.push_back(0);
+  }
+  std::vector<WORD> w_;
+  std::size_t countAt_ = 0;
+};
+
+constexpr WORD kButton = 0x80, kStatic = 0x82, kScrollBar = 0x84;
+
+struct Log {
+  std::vector<int> commands;
+  LPARAM init = 0;
+};
+Log* gLog = nullptr;
+
+INT_PTR Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    gLog->init = lp;
+    return TRUE;
+  }
+  if (msg == WM_COMMAND) {
+    int id = LOWORD(static_cast<DWORD>(wp));
+    gLog->commands.push_back(id);
+    if (id == IDOK || id == IDCANCEL) EndDialog(dlg, id);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class Dialogs : public wintest::LookTest {
+ protected:
+  void SetUp() override {
+    LookTest::SetUp();
+    gLog = &log;
+    owner = Top(u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 400);
+    Pump();
+  }
+  void TearDown() override {
+    SetMessageBoxHook(nullptr);
+    SetBeepHook(nullptr);
+    gLog = nullptr;
+    LookTest::TearDown();
+  }
+  static Template Sample() {
+    Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE, u"Sample", 200, 100);
+    t.Item(kStatic, u"&Name:", 20, SS_LEFT, 5, 5, 40, 8)
+        .Item(kButton, u"&First", 10, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 20, 50, 14)
+        .Item(kButton, u"Second", 11, BS_PUSHBUTTON | WS_TABSTOP, 60, 20, 50, 14)
+        .Item(kScrollBar, u"", 30, WS_TABSTOP | WS_GROUP, 5, 40, 100, 10)
+        .Item(kButton, u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 80, 50, 14)
+        .Item(kButton, u"Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 60, 80, 50, 14);
+    return t;
+  }
+  Log log;
+  HWND owner = nullptr;
+};
+
+TEST_F(Dialogs, ModelessDialogFromATemplate) {
+  Template t = Sample();
+  HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), owner, Proc, 1234);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(log.init, 1234);
+  WCHAR cls[16];
+  GetClassNameW(dlg, cls, 16);
+  EXPECT_EQ(std::u16string(cls), u"#32770");
+  EXPECT_EQ(GetWindow(dlg, GW_OWNER), owner);
+  HWND first = GetDlgItem(dlg, 10), second = GetDlgItem(dlg, 11), ok = GetDlgItem(dlg, IDOK), cancel = GetDlgItem(dlg, IDCANCEL);
+  ASSERT_TRUE(first && second && ok && cancel);
+  EXPECT_EQ(GetDlgCtrlID(second), 11);
+  EXPECT_EQ(GetFocus(), first);  // WM_INITDIALOG answered TRUE: the first tab stop
+  // Dialog units follow the font: the controls keep the template's proportions.
+  RECT a, b;
+  GetWindowRect(first, &a);
+  GetWindowRect(second, &b);
+  EXPECT_GT(a.right - a.left, 50);
+  EXPECT_NEAR(b.left - a.left, 55 * (a.right - a.left) / 50, 1);
+  // Tab order, groups and wrapping.
+  EXPECT_EQ(GetNextDlgTabItem(dlg, first, FALSE), second);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, cancel, FALSE), first);
+  EXPECT_EQ(GetNextDlgTabItem(dlg, second, FALSE), GetDlgItem(dlg, 30));
+  EXPECT_EQ(GetNextDlgTabItem(dlg, first, TRUE), cancel);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, second, FALSE), first);
+  EXPECT_EQ(GetNextDlgGroupItem(dlg, ok, FALSE), cancel);
+  // Item text and messages.
+  EXPECT_TRUE(SetDlgItemTextW(dlg, 20, u"&Label"));
+  WCHAR buf[4];
+  EXPECT_EQ(GetDlgItemTextW(dlg, 20, buf, 4), 3u);
+  EXPECT_EQ(std::u16string(buf), u"&La");
+  EXPECT_EQ(GetDlgItemTextW(dlg, 99, buf, 4), 0u);
+  // The default look follows a focused push button; the default id stays the template's.
+  auto isDefault = [](HWND b) { return (SendMessageW(b, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0; };
+  EXPECT_TRUE(isDefault(first));
+  EXPECT_FALSE(isDefault(ok));
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELPARAM(IDOK, DC_HASDEFID));
+  SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, 20)), TRUE);
+  EXPECT_TRUE(isDefault(ok));
+  EXPECT_FALSE(isDefault(first));
+  SendMessageW(dlg, DM_SETDEFID, IDCANCEL, 0);
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELPARAM(IDCANCEL, DC_HASDEFID));
+  EXPECT_TRUE(isDefault(cancel));
+  EXPECT_FALSE(isDefault(ok));
+  DestroyWindow(dlg);
+}
+
+TEST_F(Dialogs, KeyboardNavigationInAModalDialog) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, unsigned>> keys;  // vk, modifiers
+    std::vector<int> commands;
+  };
+  const unsigned shift = display::kShift;
+  for (const Case& c : {
+           Case{"enter on a focused push button", {{VK_RETURN, 0}, {VK_ESCAPE, 0}}, {10, IDCANCEL}},
+           Case{"tab then enter", {{VK_TAB, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}}, {11, IDCANCEL}},
+           Case{"shift+tab wraps to the last", {{VK_TAB, shift}, {VK_RETURN, 0}}, {IDCANCEL}},
+           Case{"arrows stay in the group", {{VK_DOWN, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}}, {10, IDCANCEL}},
+           Case{"enter elsewhere takes the default", {{VK_TAB, 0}, {VK_TAB, 0}, {VK_RETURN, 0}}, {IDOK}},
+           Case{"a label's mnemonic focuses the next control", {{'N', 0}, {VK_TAB, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}}, {11, IDCANCEL}},
+           Case{"mnemonic clicks", {{'F', 0}, {VK_ESCAPE, 0}}, {10, IDCANCEL}},
+       }) {
+    SCOPED_TRACE(c.name);
+    Pump();  // what a previous case left over goes to the owner
+    log.commands.clear();
+    for (auto [vk, mods] : c.keys) Key(vk, mods, vk >= 'A' && vk <= 'Z' ? std::u16string(1, char16_t(vk + 32)) : u"");
+    Template t = Sample();
+    std::vector<WPARAM> enables;
+    wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (h == owner && m == WM_ENABLE) enables.push_back(wp);
+      return std::nullopt;
+    });
+    INT_PTR r = DialogBoxIndirectParamW(nullptr, t.get(), owner, Proc, 0);
+    EXPECT_EQ(r, c.commands.back());
+    EXPECT_EQ(log.commands, c.commands);
+    EXPECT_EQ(enables, (std::vector<WPARAM>{FALSE, TRUE}));  // the owner is disabled while the dialog runs
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+  }
+}
+
+TEST_F(Dialogs, MessageBoxAnsweredByTheTestHook) {
+  std::vector<MessageBoxRequest> seen;
+  std::vector<UINT> beeps;
+  SetBeepHook([&](UINT type) { beeps.push_back(type); });
+  SetMessageBoxHook([&](const MessageBoxRequest& r) {
+    seen.push_back(r);
+    return IDNO;
+  });
+  EXPECT_EQ(MessageBoxW(owner, u"Delete the site?", u"Console", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_EQ(MessageBoxW(nullptr, u"plain", nullptr, MB_OK), IDNO);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].owner, owner);
+  EXPECT_EQ(seen[0].text, u"Delete the site?");
+  EXPECT_EQ(seen[0].caption, u"Console");
+  EXPECT_EQ(seen[0].style, MB_YESNO | MB_ICONQUESTION);
+  EXPECT_EQ(seen[1].caption, u"Error");  // the platform's caption when none is given
+  EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONQUESTION});
+  EXPECT_EQ(MessageBoxW(owner, u"x", u"y", 0x7), 0);  // an unknown button set fails
+}
+
+struct BoxView {
+  std::u16string cls, caption;
+  std::vector<std::u16string> texts;
+  bool closeGrayed = false;
+};
+BoxView* gView = nullptr;
+
+LRESULT CbtHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE && gView && gView->cls.empty()) {
+    HWND box = reinterpret_cast<HWND>(wp);
+    WCHAR buf[64];
+    GetClassNameW(box, buf, 64);
+    gView->cls = buf;
+    GetWindowTextW(box, buf, 64);
+    gView->caption = buf;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      GetWindowTextW(c, buf, 64);
+      gView->texts.push_back(buf);
+    }
+    gView->closeGrayed = GetMenuState(GetSystemMenu(box, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
+  struct Case {
+    UINT style;
+    std::vector<std::pair<int, std::u16string>> keys;
+    int want;
+    std::vector<std::u16string> buttons;
+  };
+  for (const Case& c : {
+           Case{MB_YESNO | MB_ICONWARNING, {{VK_RETURN, u""}}, IDYES, {u"&Yes", u"&No"}},
+           Case{MB_YESNO | MB_DEFBUTTON2, {{VK_RETURN, u""}}, IDNO, {u"&Yes", u"&No"}},
+           Case{MB_YESNO, {{VK_ESCAPE, u""}, {'Y', u"y"}}, IDYES, {u"&Yes", u"&No"}},  // Esc is ignored without Cancel
+           Case{MB_OK, {{VK_ESCAPE, u""}}, IDOK, {u"OK"}},
+           Case{MB_OKCANCEL, {{VK_ESCAPE, u""}}, IDCANCEL, {u"OK", u"Cancel"}},
+           Case{MB_YESNOCANCEL, {{'N', u"n"}}, IDNO, {u"&Yes", u"&No", u"Cancel"}},
+           Case{MB_ABORTRETRYIGNORE, {{VK_TAB, u""}, {VK_RETURN, u""}}, IDRETRY, {u"&Abort", u"&Retry", u"&Ignore"}},
+           Case{MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, {{VK_SPACE, u" "}}, IDCONTINUE, {u"Cancel", u"&Try Again", u"&Continue"}},
+           Case{MB_RETRYCANCEL, {{VK_RIGHT, u""}, {VK_RETURN, u""}}, IDCANCEL, {u"&Retry", u"Cancel"}},
+       }) {
+    SCOPED_TRACE(c.style);
+    BoxView view;
+    gView = &view;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    for (auto& [vk, text] : c.keys) Key(vk, 0, text);
+    EXPECT_EQ(MessageBoxW(owner, u"Line one of the text.\nLine two.", u"Caption", c.style), c.want);
+    UnhookWindowsHookEx(hook);
+    gView = nullptr;
+    EXPECT_EQ(view.cls, u"#32770");
+    EXPECT_EQ(view.caption, u"Caption");
+    std::vector<std::u16string> buttons;
+    for (auto& t : view.texts)
+      if (std::find(c.buttons.begin(), c.buttons.end(), t) != c.buttons.end()) buttons.push_back(t);
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_NE(std::find(view.texts.begin(), view.texts.end(), u"Line one of the text.\nLine two."), view.texts.end());
+    bool hasCancel = std::find(c.buttons.begin(), c.buttons.end(), u"Cancel") != c.buttons.end();
+    EXPECT_EQ(view.closeGrayed, !hasCancel && c.buttons.size() > 1);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+}
+
+}  // namespace

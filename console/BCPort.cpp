@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/HiddenWindow.h"
 #include "platform/rtl/files.h"
 #include "platform/serial/registry.h"
 
@@ -62,6 +63,8 @@ TComEvents EventsOf(DWORD mask) {
     if (mask & e.code) events.Include(e.event);
   return events;
 }
+
+constexpr win::UINT kComEventMessage = 1025;
 
 DWORD Timeout(Integer value) { return value < 0 ? win::MAXDWORD : static_cast<DWORD>(value); }
 
@@ -156,9 +159,11 @@ void TComThread::Execute() {
 void TComThread::DispatchComMsg() {
   switch (FComPort->FSyncMethod) {
     case TSyncMethod::smNone: DoEvents(); break;
-    // Window delivery needs the class library's hidden windows; until they exist it runs like smThreadSync.
-    case TSyncMethod::smWindowSync:
     case TSyncMethod::smThreadSync: Synchronize([this] { DoEvents(); }); break;
+    case TSyncMethod::smWindowSync:
+      for (const EventCode& e : kEventCodes)
+        if (FEvents.Contains(e.event)) win::SendMessageW(FComPort->FWindow, kComEventMessage, e.code, 0);
+      break;
   }
 }
 
@@ -196,8 +201,21 @@ void TBComPort::Open() {
     FConnected = false;
     throw;
   }
+  if (FSyncMethod == TSyncMethod::smWindowSync)
+    FWindow = AllocateHWnd([this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return WndProc(m, wp, lp); });
   FEventThread = rtl::TThread::Create<TComThread>(this);
   FEventThread->Start();
+}
+
+// Answers the sender at once, so the event thread goes on waiting while the handler runs here; an exception of
+// the handler goes to the window manager's handler for exceptions of window procedures.
+win::LRESULT TBComPort::WndProc(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam) {
+  if (Msg != kComEventMessage) return win::DefWindowProcW(FWindow, Msg, WParam, LParam);
+  if (win::InSendMessage()) win::ReplyMessage(0);
+  if (FConnected)
+    for (const EventCode& e : kEventCodes)
+      if (e.code == WParam) FireEvent(e.event);
+  return 0;
 }
 
 // Closing always completes: a port whose device is gone refuses the line changes and the purge, and those
@@ -210,6 +228,8 @@ void TBComPort::Close() {
   win::PurgeComm(FHandle, win::PURGE_TXABORT | win::PURGE_RXABORT);
   // Freeing waits for the thread; a delivery it has waiting for this thread runs meanwhile.
   rtl::FreeAndNil(FEventThread);
+  if (FWindow) DeallocateHWnd(FWindow);
+  FWindow = nullptr;
   win::CloseHandle(FHandle);
   FHandle = win::INVALID_HANDLE_VALUE;
   FConnected = false;

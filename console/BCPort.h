@@ -91,7 +91,9 @@ class TComTimeouts : public rtl::TPersistent {
   Integer FWriteTotalC = 1000;
 };
 
-// The event thread: waits for port events and delivers them by the port's synchronisation method.
+// The event thread: waits for port events and delivers them by the port's synchronisation method: through
+// Synchronize (smThreadSync), by sending message 1025 with the platform's event code to the port's hidden window
+// once per event (smWindowSync), or in the thread itself (smNone).
 class TComThread : public rtl::TThread {
  public:
   // Created suspended with the port's priority and its event mask set; the port starts it.
@@ -193,6 +195,8 @@ class TBComPort : public rtl::TComponent {
   void ApplyBuffer();
   bool Applies() const { return FConnected && FUpdate; }
   void FireEvent(TComEvent Event);
+  // The hidden window's procedure (smWindowSync).
+  win::LRESULT WndProc(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam);
 
   TBaudRate FBaudRate = TBaudRate::br9600;
   TByteSize FByteSize = TByteSize::bs8;
@@ -211,6 +215,7 @@ class TBComPort : public rtl::TComponent {
   TSyncMethod FSyncMethod = TSyncMethod::smThreadSync;
   TComTimeouts* FTimeouts;
   bool FUpdate = true;
+  win::HWND FWindow = nullptr;  // hidden window for smWindowSync
 };
 
 // The machine's serial ports (COM1, ...), sorted, into PortList.

@@ -1,0 +1,77 @@
+// The serial-port component's window delivery (smWindowSync): events reach the GUI thread as messages to the
+// component's hidden window, served by the thread's message loop.
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/BCPort.h"
+#include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/threads.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "tools/pty_peer.h"
+
+namespace console {
+namespace {
+
+namespace clk = rtl::clock;
+
+// Runs the message loop until done() or 5 s of platform time.
+template <class Done>
+bool Pump(Done done) {
+  std::uint64_t deadline = clk::DeadlineAfter(5000);
+  while (!done() && clk::NowMs() < deadline) {
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 100, win::QS_ALLINPUT);
+    win::MSG m;
+    while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
+  }
+  return done();
+}
+
+TEST(ComPortWindowSync, EventsComeThroughTheHiddenWindow) {
+  display::Headless();
+  clk::UseVirtualTime(true);
+  clk::SetAutoAdvance(true);
+  tools::PtyPeer peer;
+  tools::UsePorts({peer.SlavePath()});
+  std::vector<std::exception_ptr> errors;
+  win::SetDispatchExceptionHandler([&](std::exception_ptr e) { errors.push_back(e); });
+
+  TBComPort port(nullptr);
+  port.SetPort(u"COM1");
+  port.SetSyncMethod(TSyncMethod::smWindowSync);
+  std::string got;
+  bool onGuiThread = true;
+  bool fail = false;
+  port.OnRxChar = [&](rtl::TObject*, Integer count) {
+    onGuiThread = onGuiThread && rtl::TThread::IsMainThread();
+    AnsiString s;
+    port.ReadStr(s, count);
+    got += s;
+    if (fail) throw EComPort(4);
+  };
+  port.Open();
+  peer.Write("RING\r\n");
+  ASSERT_TRUE(Pump([&] { return got.size() >= 6; }));
+  EXPECT_EQ(got, "RING\r\n");
+  EXPECT_TRUE(onGuiThread);
+
+  // A handler's exception goes to the window manager's handler; later events still come.
+  fail = true;
+  peer.Write("x");
+  ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
+  fail = false;
+  peer.Write("y");
+  ASSERT_TRUE(Pump([&] { return got.size() >= 8; }));
+  EXPECT_EQ(got, "RING\r\nxy");
+
+  port.Close();
+  EXPECT_FALSE(port.Connected());
+  win::SetDispatchExceptionHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace console

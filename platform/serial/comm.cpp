@@ -394,7 +394,7 @@ std::shared_ptr<Port> Find(HANDLE handle) {
 }
 
 // Runs body(port) under the port's lock when the handle is an open port, then delivers what it completed.
-// body returns the call's result; a failed device refuses everything with rtl::ERROR_GEN_FAILURE.
+// body returns the call's result; a failed device refuses everything with ERROR_GEN_FAILURE.
 template <class Body>
 BOOL WithPort(HANDLE handle, Body body) {
   auto port = Find(handle);

@@ -376,6 +376,8 @@ bool ActivateWindow(HWND hwnd, bool mouse) {
       Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, static_cast<WORD>(IsIconic(old))), reinterpret_cast<LPARAM>(hwnd));
   }
   s.active = hwnd;
+  if (auto w = Find(hwnd); w && w->owner)
+    if (auto o = Find(w->owner)) o->lastActivePopup = hwnd;
   bool appChange = !old || !IsWindow(old) || !hwnd;
   if (appChange) {
     std::vector<HWND> tops;

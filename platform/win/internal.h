@@ -63,6 +63,7 @@ struct Window : std::enable_shared_from_this<Window> {
   bool restoreToMaximized = false;
   bool redrawOff = false;            // WM_SETREDRAW FALSE
   bool hiddenByOwner = false;        // hidden because its owner was minimised
+  HWND lastActivePopup = nullptr;    // the owned window that was active last
   bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
   // Painting state.
   gdi::Region update;                // update region in client coordinates

@@ -16,6 +16,7 @@ struct DcRecord {
 };
 std::mutex gDcMu;
 std::unordered_map<HDC, DcRecord> gDcs;
+std::atomic<HWND> gLocked{nullptr};  // LockWindowUpdate
 
 RECT ClientBox(const Window& w) { return {0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top}; }
 
@@ -400,6 +401,8 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     Region c = RegionOf(clip);
     vis = Region::Combine(vis, c, (flags & DCX_EXCLUDERGN) ? Region::Op::Diff : Region::Op::And);
   }
+  if (HWND locked = gLocked; locked && !(flags & DCX_LOCKWINDOWUPDATE) && (locked == hwnd || IsChild(locked, hwnd)))
+    vis = Region();
   if (flags & DCX_INTERSECTUPDATE) {
     Region u = w->update;
     if (windowArea) u.Offset(w->client.left - w->rect.left, w->client.top - w->rect.top);
@@ -426,6 +429,17 @@ int ReleaseDC(HWND, HDC dc) {
     gDcs.erase(dc);
   }
   return DeleteDC(dc) ? 1 : 0;
+}
+
+BOOL LockWindowUpdate(HWND hwnd) {
+  if (!hwnd) {
+    HWND was = gLocked.exchange(nullptr);
+    if (was && IsWindow(was)) RedrawWindow(was, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    return was ? TRUE : FALSE;
+  }
+  if (!Get(hwnd)) return FALSE;
+  HWND expected = nullptr;
+  return gLocked.compare_exchange_strong(expected, hwnd) ? TRUE : FALSE;
 }
 
 HWND WindowFromDC(HDC dc) {

@@ -67,19 +67,6 @@ void InvalidateUncovered(Window& w, const RECT& oldScreen) {
   RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-// Owned windows go away while their owner is minimised and come back with it.
-void ShowOwnedPopups(HWND owner, bool show) {
-  std::vector<HWND> owned;
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (GetWindow(h, GW_OWNER) == owner) owned.push_back(h);
-  for (HWND h : owned) {
-    auto o = Find(h);
-    if (!o) continue;
-    if (show ? o->hiddenByOwner : (o->style & WS_VISIBLE) != 0)
-      Send(h, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
-  }
-}
-
 }  // namespace
 
 POINT WindowOrigin(const Window& w) {
@@ -376,7 +363,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     ActivateOther(*w);
   if (w->needSize && Find(hwnd)) SendSizeMove(*w);
   bool iconic = w->style & WS_MINIMIZE;
-  if (!child && iconic != wasIconic) ShowOwnedPopups(hwnd, !iconic);
+  if (!child && iconic != wasIconic) ShowOwnedPopups(hwnd, !iconic);  // owned windows go and come with it
   return wasVisible;
 }
 
@@ -576,5 +563,28 @@ BOOL AdjustWindowRectEx(RECT* rc, DWORD style, BOOL menu, DWORD exStyle) {
 }
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+BOOL ShowOwnedPopups(HWND owner, BOOL show) {
+  if (!Get(owner)) return FALSE;
+  std::vector<HWND> owned;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetWindow(h, GW_OWNER) == owner) owned.push_back(h);
+  for (HWND h : owned) {
+    auto o = Find(h);
+    if (o && (show ? o->hiddenByOwner : (o->style & WS_VISIBLE) != 0))
+      Send(h, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+  }
+  return TRUE;
+}
+
+HWND GetLastActivePopup(HWND owner) {
+  auto w = Get(owner);
+  if (!w) return nullptr;
+  auto p = Find(w->lastActivePopup);
+  if (p && p->owner == owner && (p->style & WS_VISIBLE) && !(p->style & WS_DISABLED)) return p->hwnd;
+  return owner;
+}
+
+BOOL IsWindowUnicode(HWND hwnd) { return IsWindow(hwnd); }
 
 }  // namespace win

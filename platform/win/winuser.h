@@ -443,6 +443,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp);
 BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp);
 BOOL AdjustWindowRectEx(RECT* rc, DWORD style, BOOL menu, DWORD exStyle);
 BOOL BringWindowToTop(HWND hwnd);
+BOOL ShowOwnedPopups(HWND owner, BOOL show);
+HWND GetLastActivePopup(HWND owner);
+BOOL IsWindowUnicode(HWND hwnd);
 
 // ---- Painting -----------------------------------------------------------------------------------------------------
 BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);
@@ -460,6 +463,8 @@ HDC GetWindowDC(HWND hwnd);
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags);
 int ReleaseDC(HWND hwnd, HDC dc);
 HWND WindowFromDC(HDC dc);
+// While a window is locked its DCs draw nothing; unlocking repaints it. One window at a time.
+BOOL LockWindowUpdate(HWND hwnd);
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
                    RECT* updateRect, UINT flags);
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);

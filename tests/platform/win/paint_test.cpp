@@ -242,6 +242,22 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   DeleteDC(mem);
 }
 
+TEST_F(Painting, LockedWindowsDrawNothingUntilUnlocked) {
+  HWND top = Top(u"lock", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  fills[top] = kBlue;
+  Pump();
+  ASSERT_TRUE(LockWindowUpdate(top));
+  EXPECT_FALSE(LockWindowUpdate(top));  // one at a time
+  fills[top] = kRed;
+  InvalidateRect(top, nullptr, TRUE);
+  Pump();
+  auto s = SurfaceOf();
+  EXPECT_EQ(At(s, 10, 10), kBlue);
+  EXPECT_TRUE(LockWindowUpdate(nullptr));
+  Pump();
+  EXPECT_EQ(At(s, 10, 10), kRed);
+}
+
 TEST_F(Painting, CaretBlinksOnTheClockAndHidesWhilePainting) {
   HWND h = Top(u"caret", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   Pump();

@@ -157,6 +157,15 @@ TEST_F(Positions, OwnedWindowsHideWhileTheirOwnerIsMinimised) {
   ShowWindow(owner, SW_RESTORE);
   EXPECT_TRUE(IsWindowVisible(owned));
   EXPECT_FALSE(IsWindowVisible(hidden));  // only what the minimise hid comes back
+  ShowOwnedPopups(owner, FALSE);
+  EXPECT_FALSE(IsWindowVisible(owned));
+  ShowOwnedPopups(owner, TRUE);
+  EXPECT_TRUE(IsWindowVisible(owned));
+  SetActiveWindow(owned);
+  SetActiveWindow(owner);
+  EXPECT_EQ(GetLastActivePopup(owner), owned);
+  DestroyWindow(owned);
+  EXPECT_EQ(GetLastActivePopup(owner), owner);
 }
 
 TEST_F(Positions, PlacementRoundTrips) {

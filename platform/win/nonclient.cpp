@@ -258,6 +258,9 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
           if (msg == WM_NCLBUTTONDBLCLK) return true;
           SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wp - HTLEFT + WMSZ_LEFT), lp);
           return true;
+        case HTSIZE:  // the size box between the scroll bars
+          if (msg == WM_NCLBUTTONDOWN) SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lp);
+          return true;
         case HTSYSMENU:
           if (!(w->style & WS_SYSMENU)) return true;
           if (msg == WM_NCLBUTTONDBLCLK) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);

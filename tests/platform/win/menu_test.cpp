@@ -252,6 +252,11 @@ TEST_F(Menus, SystemMenuStatesFollowTheWindow) {
   Key(VK_ESCAPE);
   Pump();
   EXPECT_TRUE(initSystem);
+  initSystem = false;
+  Click(300, 115, display::Button::Right);  // so does a right click on the caption
+  Key(VK_ESCAPE);
+  Pump();
+  EXPECT_TRUE(initSystem);
   EXPECT_TRUE(grayed(SC_RESTORE));
   EXPECT_FALSE(grayed(SC_MOVE) || grayed(SC_SIZE) || grayed(SC_MINIMIZE) || grayed(SC_MAXIMIZE));
   ShowWindow(owner, SW_MAXIMIZE);

@@ -246,3 +246,29 @@ TEST_F(SimLine, ReplyInDelayedChunksOnThePlatformClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stepped from the test thread: nothing happens between Pump calls, and delays wait for the clock to be advanced.
+TEST(SimStepped, PumpRunsWhatCameAndWhatIsDue) {
+  clk::UseVirtualTime(true);
+  {
+    sim::Simulator sim;
+    Terminal term(sim.PortPath());
+    term.Send("ate0\ratd123\r");
+    EXPECT_EQ(term.ReadFor(0), "");
+    sim.Pump();
+    EXPECT_EQ(term.ReadFor(0), "ate0\r" + Code("OK"));
+    clk::Advance(999);
+    sim.Pump();
+    EXPECT_EQ(term.ReadFor(0), "");
+    EXPECT_EQ(sim.WithModem([](sim::Modem& m) { return m.state(); }), sim::Modem::State::Dialling);
+    clk::Advance(1);
+    sim.Pump();  // the dial result is due and written
+    EXPECT_EQ(term.ReadFor(0), Code("CONNECT 9600"));
+    EXPECT_TRUE(sim.Idle());
+  }
+  clk::UseVirtualTime(false);
+}
+
+}  // namespace

@@ -165,7 +165,7 @@ bool KeyMessage(ThreadState& ts, const display::Event& e, MSG* out) {
   if (!target) return false;
   bool down = e.kind == display::EventKind::KeyDown;
   bool alt = e.modifiers & display::kAlt;
-  bool sys = alt && !(e.modifiers & display::kControl);
+  bool sys = (alt && !(e.modifiers & display::kControl)) || e.vk == VK_F10;  // F10 is a system key (the menu key)
   if (!s.focus) sys = true;  // keys with no focus go to the active window as system keys
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lp = 1;

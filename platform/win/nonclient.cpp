@@ -296,7 +296,7 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       return false;
     case WM_SYSKEYUP:
     case WM_KEYUP:
-      if ((wp == static_cast<WPARAM>(VK_MENU) && altAlone) || (wp == static_cast<WPARAM>(VK_F10) && msg == WM_SYSKEYUP)) {
+      if ((wp == static_cast<WPARAM>(VK_MENU) && altAlone) || (wp == static_cast<WPARAM>(VK_F10) && msg == WM_SYSKEYUP && !(GetKeyState(VK_SHIFT) & 0x8000))) {
         altAlone = false;
         HWND top = GetAncestor(hwnd, GA_ROOT);
         if (auto t = Find(top); t && HasMenuBar(*t)) SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -453,8 +453,7 @@ void DrawMnemonicText(HDC dc, const std::u16string& text, RECT r, UINT format, b
 }
 
 bool HasMenuBar(const Window& w) {
-  return !w.IsChild() && (w.style & WS_CAPTION) == WS_CAPTION && w.id &&
-         IsMenuHandle(reinterpret_cast<HMENU>(w.id));
+  return !w.IsChild() && w.id && IsMenuHandle(reinterpret_cast<HMENU>(w.id));
 }
 
 WNDPROC StandardClassProc(ATOM atom) {
@@ -468,6 +467,7 @@ void InstallStandardLook() {
   if (done.exchange(true)) return;
   SetNonClientPainter(Paint);
   SetDefWindowProcExtension(Extension);
+  RegisterEntryPoint("user32", "GetScrollBarInfo", reinterpret_cast<FARPROC>(&GetScrollBarInfo));
   struct Cls { const char16_t* name; WNDPROC proc; UINT style; int extra; };
   for (const Cls& c : {Cls{u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0},
                        Cls{u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0},

@@ -39,6 +39,8 @@ struct SCROLLBARINFO {
   DWORD rgstate[6] = {};
 };
 
+static_assert(sizeof(SCROLLINFO) == 28 && sizeof(SCROLLBARINFO) == 60);
+
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);

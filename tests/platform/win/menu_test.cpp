@@ -299,12 +299,17 @@ TEST_F(Menus, MenuBarOpensFromAltAndFromAClick) {
   Key(VK_RIGHT);
   Key(VK_RETURN);
   Pump();
+  Key(VK_F10);                     // so does F10; Down opens File, Up wraps to Exit
+  Key(VK_DOWN);
+  Key(VK_UP);
+  Key(VK_RETURN);
+  Pump();
   RECT file;
   ASSERT_TRUE(GetMenuItemRect(owner, bar, 0, &file));
   Click(file.left + 5, file.top + 5);  // opens File under the bar item
   Click(file.left + 10, file.bottom + 3 + 20 + 8 + 20 + 20 + 10);  // Exit
   Pump();
-  EXPECT_EQ(commands, (std::vector<WPARAM>{100, 400, 102}));
+  EXPECT_EQ(commands, (std::vector<WPARAM>{100, 400, 102, 102}));
   EXPECT_TRUE(SetMenu(owner, nullptr));
   DestroyMenu(bar);
 }

@@ -127,12 +127,18 @@ DialogSpec Parse(const DLGTEMPLATE* tmpl) {
 
 std::u16string ClassOfOrdinal(WORD atom) {
   switch (atom) {
-    case 0x80: return u"Button";
-    case 0x81: return u"Edit";
-    case 0x82: return u"Static";
-    case 0x83: return u"ListBox";
-    case 0x84: return u"ScrollBar";
-    case 0x85: return u"ComboBox";
+    case 0x80:
+      return u"Button";
+    case 0x81:
+      return u"Edit";
+    case 0x82:
+      return u"Static";
+    case 0x83:
+      return u"ListBox";
+    case 0x84:
+      return u"ScrollBar";
+    case 0x85:
+      return u"ComboBox";
   }
   return u"Static";
 }
@@ -320,10 +326,10 @@ HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& spec, HWND owner, DLGPROC 
   for (const ItemSpec& it : spec.items) {
     std::u16string cls = it.cls.empty() ? ClassOfOrdinal(it.clsAtom) : it.cls;
     LPCWSTR title = it.titleOrd ? nullptr : it.title.c_str();
-    HWND c = CreateWindowExW(it.ex | WS_EX_NOPARENTNOTIFY, cls.c_str(), title, (it.style | WS_CHILD) & ~WS_POPUP,
-                             px(it.x), py(it.y), px(it.cx), py(it.cy), dlg,
-                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)), inst,
-                             it.data.empty() ? nullptr : const_cast<BYTE*>(it.data.data()));
+    HWND c =
+        CreateWindowExW(it.ex | WS_EX_NOPARENTNOTIFY, cls.c_str(), title, (it.style | WS_CHILD) & ~WS_POPUP, px(it.x),
+                        py(it.y), px(it.cx), py(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)),
+                        inst, it.data.empty() ? nullptr : const_cast<BYTE*>(it.data.data()));
     if (!c && !(spec.style & DS_NOFAILCREATE)) {
       DestroyWindow(dlg);
       return nullptr;
@@ -361,8 +367,12 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!IsWindow(hwnd)) return 0;
     if (r) {
       switch (msg) {
-        case WM_INITDIALOG: case WM_CTLCOLORMSGBOX: case WM_CTLCOLORBTN: case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC: case WM_GETDLGCODE:
+        case WM_INITDIALOG:
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+        case WM_GETDLGCODE:
           return r;
       }
       return GetWindowLongPtrW(hwnd, DWLP_MSGRESULT);
@@ -370,11 +380,13 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     d = DlgOf(hwnd);
   }
   switch (msg) {
-    case WM_INITDIALOG: return TRUE;
+    case WM_INITDIALOG:
+      return TRUE;
     case WM_SETFONT:
       if (d) d->font = reinterpret_cast<HFONT>(wp);
       return 0;
-    case WM_GETFONT: return d ? reinterpret_cast<LRESULT>(d->font) : 0;
+    case WM_GETFONT:
+      return d ? reinterpret_cast<LRESULT>(d->font) : 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(hwnd, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) {
@@ -389,7 +401,8 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       std::vector<HWND> all;
       Controls(hwnd, all);
       for (HWND c : all)
-        if (DlgCode(c, nullptr) & DLGC_DEFPUSHBUTTON) return MAKELPARAM(static_cast<WORD>(GetDlgCtrlID(c)), DC_HASDEFID);
+        if (DlgCode(c, nullptr) & DLGC_DEFPUSHBUTTON)
+          return MAKELPARAM(static_cast<WORD>(GetDlgCtrlID(c)), DC_HASDEFID);
       return 0;
     }
     case DM_SETDEFID:
@@ -408,7 +421,8 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       if (d) {
-        HWND f = d->savedFocus && IsWindow(d->savedFocus) && IsChild(hwnd, d->savedFocus) ? d->savedFocus : FirstTabItem(hwnd);
+        HWND f = d->savedFocus && IsWindow(d->savedFocus) && IsChild(hwnd, d->savedFocus) ? d->savedFocus
+                                                                                          : FirstTabItem(hwnd);
         if (f) {
           FocusControl(hwnd, f);
           return 0;
@@ -457,19 +471,23 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_BUTTON | (type() == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
-                            : type() == BS_PUSHBUTTON ? DLGC_UNDEFPUSHBUTTON : 0);
+                            : type() == BS_PUSHBUTTON  ? DLGC_UNDEFPUSHBUTTON
+                                                       : 0);
     case WM_SETFONT:
       look->ctlFont = reinterpret_cast<HFONT>(wp);
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(look->ctlFont);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(look->ctlFont);
     case WM_SETTEXT:
     case WM_ENABLE: {
       LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
-    case WM_SETFOCUS: set(BST_FOCUS, true); return 0;
+    case WM_SETFOCUS:
+      set(BST_FOCUS, true);
+      return 0;
     case WM_KILLFOCUS:
       set(BST_FOCUS, false);
       set(BST_PUSHED, false);
@@ -508,9 +526,14 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         click();
       }
       return 0;
-    case BM_CLICK: click(); return 0;
-    case BM_GETSTATE: return look->ctlState;
-    case BM_SETSTATE: set(BST_PUSHED, wp != 0); return 0;
+    case BM_CLICK:
+      click();
+      return 0;
+    case BM_GETSTATE:
+      return look->ctlState;
+    case BM_SETSTATE:
+      set(BST_PUSHED, wp != 0);
+      return 0;
     case BM_SETSTYLE: {
       auto w = Find(hwnd);
       if (!w) return 0;
@@ -518,7 +541,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -526,8 +550,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       GetClientRect(hwnd, &rc);
       bool pushed = look->ctlState & BST_PUSHED, focused = look->ctlState & BST_FOCUS;
       if (type() == BS_OWNERDRAW) {
-        UINT state = (pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
-        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, state, hwnd, dc, rc, 0};
+        UINT state =
+            (pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, state, hwnd, dc, rc,
+                           0};
         SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         EndPaint(hwnd, &ps);
         return 0;
@@ -564,36 +590,42 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!look) return 0;
   DWORD style = StyleOf(hwnd);
   switch (msg) {
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_NCHITTEST: return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    case WM_NCHITTEST:
+      return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_SETFONT:
       look->ctlFont = reinterpret_cast<HFONT>(wp);
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(look->ctlFont);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(look->ctlFont);
     case STM_SETICON: {
       HICON old = look->ctlIcon;
       look->ctlIcon = reinterpret_cast<HICON>(wp);
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case STM_GETICON: return reinterpret_cast<LRESULT>(look->ctlIcon);
+    case STM_GETICON:
+      return reinterpret_cast<LRESULT>(look->ctlIcon);
     case WM_SETTEXT:
     case WM_ENABLE: {
       LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc;
       GetClientRect(hwnd, &rc);
       HWND parent = GetParent(hwnd);
-      auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                                  reinterpret_cast<LPARAM>(hwnd)))
-                          : nullptr;
+      auto brush = parent
+                       ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                               reinterpret_cast<LPARAM>(hwnd)))
+                       : nullptr;
       FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
       if ((style & SS_TYPEMASK) == SS_ICON) {
         if (look->ctlIcon) DrawIconEx(dc, 0, 0, look->ctlIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
@@ -601,10 +633,13 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         int len = GetWindowTextLengthW(hwnd);
         std::u16string text(static_cast<std::size_t>(len), u'\0');
         if (len) GetWindowTextW(hwnd, text.data(), len + 1);
-        HGDIOBJ old = SelectObject(dc, look->ctlFont ? look->ctlFont : SystemFontHandle(fonts::SystemFontKind::Message));
+        HGDIOBJ old =
+            SelectObject(dc, look->ctlFont ? look->ctlFont : SystemFontHandle(fonts::SystemFontKind::Message));
         SetBkMode(dc, TRANSPARENT);
         if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-        UINT align = (style & SS_TYPEMASK) == SS_CENTER ? DT_CENTER : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+        UINT align = (style & SS_TYPEMASK) == SS_CENTER  ? DT_CENTER
+                     : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT
+                                                         : DT_LEFT;
         DrawMnemonicText(dc, text, rc, align | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0),
                          false);
         SelectObject(dc, old);
@@ -696,7 +731,10 @@ BOOL IsDialogMessageW(HWND dlg, MSG* msg) {
           FocusControl(dlg, GetNextDlgTabItem(dlg, ctl == dlg ? nullptr : ctl, back));
           return TRUE;
         }
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: {
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
           if (code & DLGC_WANTARROWS) break;
           bool back = msg->wParam == static_cast<WPARAM>(VK_LEFT) || msg->wParam == static_cast<WPARAM>(VK_UP);
           HWND next = GetNextDlgGroupItem(dlg, ctl == dlg ? nullptr : ctl, back);

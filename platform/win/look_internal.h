@@ -14,8 +14,8 @@ namespace win::detail {
 
 struct ScrollData {
   int min = 0, max = 100, page = 0, pos = 0, trackPos = 0;
-  UINT disabled = 0;     // ESB_DISABLE_* arrows
-  int pressedPart = 0;   // part shown pressed while tracked (ScrollPart), 0 = none
+  UINT disabled = 0;    // ESB_DISABLE_* arrows
+  int pressedPart = 0;  // part shown pressed while tracked (ScrollPart), 0 = none
 };
 
 struct DialogData {
@@ -26,21 +26,21 @@ struct DialogData {
   HFONT font = nullptr;
   bool ownsFont = false;
   HWND savedFocus = nullptr;
-  int defId = 0;                  // DM_SETDEFID; 0 = none set
+  int defId = 0;  // DM_SETDEFID; 0 = none set
   ~DialogData();
 };
 
 struct LookState {
-  bool active = false;            // the last WM_NCACTIVATE state
-  LRESULT pressed = HTNOWHERE;    // caption button being tracked
-  bool pressedDown = false;       // ... and shown pressed (the mouse is over it)
+  bool active = false;          // the last WM_NCACTIVATE state
+  LRESULT pressed = HTNOWHERE;  // caption button being tracked
+  bool pressedDown = false;     // ... and shown pressed (the mouse is over it)
   HMENU sysMenu = nullptr;
   HICON bigIcon = nullptr, smallIcon = nullptr;
-  ScrollData bars[3];             // SB_HORZ, SB_VERT, SB_CTL
-  int menuBarSelected = -1;       // item of the menu bar shown selected while a menu loop runs
+  ScrollData bars[3];        // SB_HORZ, SB_VERT, SB_CTL
+  int menuBarSelected = -1;  // item of the menu bar shown selected while a menu loop runs
   std::unique_ptr<DialogData> dialog;
   // The built-in Button and Static controls.
-  UINT ctlState = 0;              // BST_PUSHED, BST_FOCUS
+  UINT ctlState = 0;  // BST_PUSHED, BST_FOCUS
   HFONT ctlFont = nullptr;
   HICON ctlIcon = nullptr;
   ~LookState();
@@ -53,10 +53,10 @@ LookState* LookOf(HWND hwnd);
 struct FrameLayout {
   RECT window{}, client{}, edge{};  // edge: the client area with its scroll bars, inside the client edge
   int border = 0;
-  RECT caption{};                   // empty without a caption
-  RECT menuBar{};                   // empty without a menu bar
+  RECT caption{};  // empty without a caption
+  RECT menuBar{};  // empty without a menu bar
   RECT vscroll{}, hscroll{}, sizeBox{};
-  RECT icon{};                      // the system-menu icon
+  RECT icon{};  // the system-menu icon
   RECT close{}, max{}, min{}, help{};
 };
 FrameLayout LayoutOf(HWND hwnd);
@@ -77,9 +77,9 @@ bool IsKeyMessage(UINT m);
 void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp);
 
 // Menus.
-HMENU SystemMenuOf(HWND hwnd);                    // the window's system menu, with states from the window
+HMENU SystemMenuOf(HWND hwnd);  // the window's system menu, with states from the window
 void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar);
-int MenuBarItemAt(HWND hwnd, POINT screen);      // -1 when none
+int MenuBarItemAt(HWND hwnd, POINT screen);  // -1 when none
 bool IsMenuHandle(HMENU menu);
 // Runs a menu loop on the window's menu bar: from a click (item under the point) or the keyboard
 // (key = 0 selects the first item, a character picks the item by mnemonic).

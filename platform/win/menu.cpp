@@ -80,8 +80,10 @@ Item FromFlags(UINT flags, UINT_PTR idOrSub, LPCWSTR text) {
   Item it;
   it.type = flags & (MFT_MENUBARBREAK | MFT_MENUBREAK | MFT_OWNERDRAW | MFT_RIGHTJUSTIFY | MFT_SEPARATOR);
   it.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
-  if (flags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(idOrSub);
-  else it.id = static_cast<UINT>(idOrSub);
+  if (flags & MF_POPUP)
+    it.sub = reinterpret_cast<HMENU>(idOrSub);
+  else
+    it.id = static_cast<UINT>(idOrSub);
   if (flags & MF_BITMAP) {
     it.type |= MFT_BITMAP;
     it.bitmap = reinterpret_cast<HBITMAP>(const_cast<WCHAR*>(text));
@@ -98,8 +100,10 @@ void Apply(Item& it, const MENUITEMINFOW& mi) {
   if (mi.fMask & MIIM_FTYPE) it.type = mi.fType;
   if (mi.fMask & MIIM_TYPE) {
     it.type = mi.fType;
-    if (mi.fType & MFT_BITMAP) it.bitmap = reinterpret_cast<HBITMAP>(mi.dwTypeData);
-    else if (!(mi.fType & (MFT_SEPARATOR | MFT_OWNERDRAW))) it.text = mi.dwTypeData ? mi.dwTypeData : u"";
+    if (mi.fType & MFT_BITMAP)
+      it.bitmap = reinterpret_cast<HBITMAP>(mi.dwTypeData);
+    else if (!(mi.fType & (MFT_SEPARATOR | MFT_OWNERDRAW)))
+      it.text = mi.dwTypeData ? mi.dwTypeData : u"";
   }
   if (mi.fMask & MIIM_STRING) it.text = mi.dwTypeData ? mi.dwTypeData : u"";
   if (mi.fMask & MIIM_STATE) it.state = mi.fState;
@@ -300,7 +304,8 @@ void DrawItem(HDC dc, HWND owner, HMENU menu, const Item& it, RECT r, bool selec
     }
   }
   if (!bar && it.sub) {
-    RECT a{r.right - kArrowWidth, r.top + (r.bottom - r.top - 16) / 2, r.right, r.top + (r.bottom - r.top - 16) / 2 + 16};
+    RECT a{r.right - kArrowWidth, r.top + (r.bottom - r.top - 16) / 2, r.right,
+           r.top + (r.bottom - r.top - 16) / 2 + 16};
     DrawFrameControl(dc, &a, DFC_MENU, DFCS_MENUARROW);
   }
 }
@@ -309,16 +314,16 @@ void DrawItem(HDC dc, HWND owner, HMENU menu, const Item& it, RECT r, bool selec
 
 struct Level {
   HMENU menu = nullptr;
-  HWND wnd = nullptr;         // the popup window; nullptr for the menu bar
+  HWND wnd = nullptr;  // the popup window; nullptr for the menu bar
   int selected = -1;
-  std::vector<RECT> rects;    // item rectangles: popup client or bar window coordinates
+  std::vector<RECT> rects;  // item rectangles: popup client or bar window coordinates
 };
 
 struct Tracker {
   HWND owner = nullptr;
   UINT flags = 0;
   bool bar = false, system = false, notify = true, cancel = false;
-  bool mouseMode = false;     // a popup of the bar opens as the mouse moves over the bar
+  bool mouseMode = false;  // a popup of the bar opens as the mouse moves over the bar
   UINT result = 0;
   std::vector<Level> levels;
   Tracker();
@@ -370,11 +375,12 @@ void SendSelect(Tracker& t, Level& l, bool mouse) {
   auto items = ItemsOf(l.menu);
   if (l.selected < 0 || l.selected >= static_cast<int>(items.size())) return;
   const Item& it = items[static_cast<std::size_t>(l.selected)];
-  UINT flags = (it.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT)) | MF_HILITE |
-               (it.sub ? MF_POPUP : 0) | (mouse ? MF_MOUSESELECT : 0) | (t.system ? MF_SYSMENU : 0) |
+  UINT flags = (it.state & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT)) | MF_HILITE | (it.sub ? MF_POPUP : 0) |
+               (mouse ? MF_MOUSESELECT : 0) | (t.system ? MF_SYSMENU : 0) |
                (it.type & (MFT_OWNERDRAW | MFT_BITMAP | MFT_SEPARATOR));
   UINT id = it.sub ? static_cast<UINT>(l.selected) : it.id;
-  Notify(t, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(flags)), reinterpret_cast<LPARAM>(l.menu));
+  Notify(t, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(flags)),
+         reinterpret_cast<LPARAM>(l.menu));
 }
 
 void RepaintLevel(Tracker& t, Level& l) {
@@ -420,14 +426,18 @@ void OpenPopup(Tracker& t, HMENU menu, POINT at, const RECT* exclude, int indexI
   l.rects = LayoutPopup(menu, t.owner, &size);
   SIZE scr{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (t.levels.empty() || !t.levels.back().wnd) {  // the first popup honours the alignment flags
-    if (t.flags & TPM_RIGHTALIGN) at.x -= size.cx;
-    else if (t.flags & TPM_CENTERALIGN) at.x -= size.cx / 2;
-    if (t.flags & TPM_BOTTOMALIGN) at.y -= size.cy;
-    else if (t.flags & TPM_VCENTERALIGN) at.y -= size.cy / 2;
+    if (t.flags & TPM_RIGHTALIGN)
+      at.x -= size.cx;
+    else if (t.flags & TPM_CENTERALIGN)
+      at.x -= size.cx / 2;
+    if (t.flags & TPM_BOTTOMALIGN)
+      at.y -= size.cy;
+    else if (t.flags & TPM_VCENTERALIGN)
+      at.y -= size.cy / 2;
   }
   if (at.x + size.cx > scr.cx) at.x = exclude ? exclude->left - size.cx : scr.cx - size.cx;
-  if (at.y + size.cy > scr.cy) at.y = exclude && !t.levels.empty() && !t.levels.back().wnd ? exclude->top - size.cy
-                                                                                           : scr.cy - size.cy;
+  if (at.y + size.cy > scr.cy)
+    at.y = exclude && !t.levels.empty() && !t.levels.back().wnd ? exclude->top - size.cy : scr.cy - size.cy;
   at.x = std::max<int>(0, at.x);
   at.y = std::max<int>(0, at.y);
   l.wnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, MAKEINTATOM(32768), u"", WS_POPUP | WS_CLIPSIBLINGS, at.x,
@@ -528,15 +538,21 @@ void Mnemonic(Tracker& t, WCHAR c) {
     return;
   }
   WORD kind = static_cast<WORD>((l.wnd ? MF_POPUP : 0) | (t.system ? MF_SYSMENU : 0));
-  LRESULT r = IsWindow(t.owner) ? SendMessageW(t.owner, WM_MENUCHAR, MAKEWPARAM(c, kind), reinterpret_cast<LPARAM>(l.menu)) : 0;
+  LRESULT r =
+      IsWindow(t.owner) ? SendMessageW(t.owner, WM_MENUCHAR, MAKEWPARAM(c, kind), reinterpret_cast<LPARAM>(l.menu)) : 0;
   switch (HIWORD(static_cast<DWORD>(r))) {
     case MNC_EXECUTE:
       Select(t, top, LOWORD(static_cast<DWORD>(r)), false);
       Choose(t, top);
       break;
-    case MNC_SELECT: Select(t, top, LOWORD(static_cast<DWORD>(r)), false); break;
-    case MNC_CLOSE: t.cancel = true; break;
-    default: MessageBeep(0);
+    case MNC_SELECT:
+      Select(t, top, LOWORD(static_cast<DWORD>(r)), false);
+      break;
+    case MNC_CLOSE:
+      t.cancel = true;
+      break;
+    default:
+      MessageBeep(0);
   }
 }
 
@@ -545,107 +561,114 @@ UINT RunTracker(Tracker& t) {
   HWND capture = t.owner;
   SetCapture(capture);
   bool idleSent = false;
-  if (!t.result) RunModalLoop(t.owner, [&](MSG& m) {
-    if (t.cancel || t.result || GetCapture() != capture || t.levels.empty()) return Step::Stop;
-    if (!idleSent && t.notify && t.levels.back().wnd) {
-      idleSent = true;
-      MSG peek;
-      if (!PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE))
-        SendMessageW(t.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(t.levels.back().wnd));
-    }
-    bool rightButton = t.flags & TPM_RIGHTBUTTON;
-    switch (m.message) {
-      case WM_MOUSEMOVE:
-      case WM_LBUTTONUP:
-      case WM_RBUTTONUP: {
-        if (m.message == WM_RBUTTONUP && !rightButton) return Step::Handled;
-        for (std::size_t k = t.levels.size(); k-- > 0;) {
-          Level& l = t.levels[k];
-          if (!InsideLevel(t, l, m.pt)) continue;
-          int i = ItemAt(t, l, m.pt);
-          if (i < 0) break;
-          if (m.message == WM_MOUSEMOVE) {
-            if (!l.wnd && !t.mouseMode) break;
-            bool changed = l.selected != i;
-            Select(t, k, i, true);
-            if (changed || t.levels.size() == k + 1) OpenSelected(t, k, false);
-          } else if (l.wnd) {
-            Select(t, k, i, true);
-            auto items = ItemsOf(l.menu);
-            const Item& it = items[static_cast<std::size_t>(i)];
-            if (!it.sub && !(it.type & MFT_SEPARATOR) && !(it.state & MFS_GRAYED)) {
-              t.result = it.id;
-              return Step::Stop;
-            }
-          }
-          break;
-        }
-        return Step::Handled;
+  if (!t.result)
+    RunModalLoop(t.owner, [&](MSG& m) {
+      if (t.cancel || t.result || GetCapture() != capture || t.levels.empty()) return Step::Stop;
+      if (!idleSent && t.notify && t.levels.back().wnd) {
+        idleSent = true;
+        MSG peek;
+        if (!PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE))
+          SendMessageW(t.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(t.levels.back().wnd));
       }
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-      case WM_LBUTTONDBLCLK:
-      case WM_NCLBUTTONDOWN: {
-        for (std::size_t k = t.levels.size(); k-- > 0;) {
-          Level& l = t.levels[k];
-          if (!InsideLevel(t, l, m.pt)) continue;
-          if (!l.wnd) {  // a click on the open bar item closes the menu; another one opens its own
+      bool rightButton = t.flags & TPM_RIGHTBUTTON;
+      switch (m.message) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP: {
+          if (m.message == WM_RBUTTONUP && !rightButton) return Step::Handled;
+          for (std::size_t k = t.levels.size(); k-- > 0;) {
+            Level& l = t.levels[k];
+            if (!InsideLevel(t, l, m.pt)) continue;
             int i = ItemAt(t, l, m.pt);
-            if (i == l.selected && t.levels.size() > 1) {
-              t.cancel = true;
-              return Step::Stop;
+            if (i < 0) break;
+            if (m.message == WM_MOUSEMOVE) {
+              if (!l.wnd && !t.mouseMode) break;
+              bool changed = l.selected != i;
+              Select(t, k, i, true);
+              if (changed || t.levels.size() == k + 1) OpenSelected(t, k, false);
+            } else if (l.wnd) {
+              Select(t, k, i, true);
+              auto items = ItemsOf(l.menu);
+              const Item& it = items[static_cast<std::size_t>(i)];
+              if (!it.sub && !(it.type & MFT_SEPARATOR) && !(it.state & MFS_GRAYED)) {
+                t.result = it.id;
+                return Step::Stop;
+              }
             }
-            t.mouseMode = true;
-            Select(t, 0, i, true);
-            OpenSelected(t, 0, false);
+            break;
           }
           return Step::Handled;
         }
-        t.cancel = true;  // a click elsewhere dismisses the menu and is swallowed
-        return Step::Stop;
-      }
-      case WM_KEYDOWN:
-      case WM_SYSKEYDOWN: {
-        std::size_t top = t.levels.size() - 1;
-        bool onBar = t.bar && top == 0;
-        switch (static_cast<int>(m.wParam)) {
-          case VK_UP:
-          case VK_DOWN:
-            if (onBar) OpenSelected(t, 0, true);
-            else Step1(t, top, m.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1);
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN: {
+          for (std::size_t k = t.levels.size(); k-- > 0;) {
+            Level& l = t.levels[k];
+            if (!InsideLevel(t, l, m.pt)) continue;
+            if (!l.wnd) {  // a click on the open bar item closes the menu; another one opens its own
+              int i = ItemAt(t, l, m.pt);
+              if (i == l.selected && t.levels.size() > 1) {
+                t.cancel = true;
+                return Step::Stop;
+              }
+              t.mouseMode = true;
+              Select(t, 0, i, true);
+              OpenSelected(t, 0, false);
+            }
             return Step::Handled;
-          case VK_RIGHT:
-            if (onBar) MoveOnBar(t, 1);
-            else if (!OpenSelected(t, top, true) && t.bar) MoveOnBar(t, 1);
-            return Step::Handled;
-          case VK_LEFT:
-            if (onBar || (t.bar && top == 1)) MoveOnBar(t, -1);
-            else if (top > 0) CloseLevelsAbove(t, top);
-            return Step::Handled;
-          case VK_RETURN:
-            return Choose(t, top) && t.result ? Step::Stop : Step::Handled;
-          case VK_ESCAPE:
-            if (top == 0) {
+          }
+          t.cancel = true;  // a click elsewhere dismisses the menu and is swallowed
+          return Step::Stop;
+        }
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+          std::size_t top = t.levels.size() - 1;
+          bool onBar = t.bar && top == 0;
+          switch (static_cast<int>(m.wParam)) {
+            case VK_UP:
+            case VK_DOWN:
+              if (onBar)
+                OpenSelected(t, 0, true);
+              else
+                Step1(t, top, m.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1);
+              return Step::Handled;
+            case VK_RIGHT:
+              if (onBar)
+                MoveOnBar(t, 1);
+              else if (!OpenSelected(t, top, true) && t.bar)
+                MoveOnBar(t, 1);
+              return Step::Handled;
+            case VK_LEFT:
+              if (onBar || (t.bar && top == 1))
+                MoveOnBar(t, -1);
+              else if (top > 0)
+                CloseLevelsAbove(t, top);
+              return Step::Handled;
+            case VK_RETURN:
+              return Choose(t, top) && t.result ? Step::Stop : Step::Handled;
+            case VK_ESCAPE:
+              if (top == 0) {
+                t.cancel = true;
+                return Step::Stop;
+              }
+              CloseLevelsAbove(t, top);
+              return Step::Handled;
+            case VK_MENU:
+            case VK_F10:
               t.cancel = true;
               return Step::Stop;
-            }
-            CloseLevelsAbove(t, top);
-            return Step::Handled;
-          case VK_MENU:
-          case VK_F10:
-            t.cancel = true;
-            return Step::Stop;
+          }
+          TranslateMessage(&m);
+          return Step::Handled;
         }
-        TranslateMessage(&m);
-        return Step::Handled;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+          Mnemonic(t, static_cast<WCHAR>(m.wParam));
+          return t.result || t.cancel ? Step::Stop : Step::Handled;
       }
-      case WM_CHAR:
-      case WM_SYSCHAR:
-        Mnemonic(t, static_cast<WCHAR>(m.wParam));
-        return t.result || t.cancel ? Step::Stop : Step::Handled;
-    }
-    return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
-  });
+      return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
+    });
   CloseLevelsAbove(t, 0);
   if (GetCapture() == capture) ReleaseCapture();
   Notify(t, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
@@ -674,8 +697,10 @@ int BarItemForKey(HWND hwnd, HMENU menu, WCHAR key, bool* viaMenuChar) {
 
 void PostCommand(HWND owner, UINT cmd, bool system, POINT pt) {
   if (!cmd || !IsWindow(owner)) return;
-  if (system) SendMessageW(owner, WM_SYSCOMMAND, cmd, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
-  else PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0), 0);
+  if (system)
+    SendMessageW(owner, WM_SYSCOMMAND, cmd, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+  else
+    PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(cmd), 0), 0);
 }
 
 }  // namespace
@@ -743,8 +768,10 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard, WCHAR key) {
   if (!IsMenuHandle(menu) || !trackers.empty()) return;
   int first = -1;
   bool execute = false;
-  if (keyboard) first = BarItemForKey(hwnd, menu, key, &execute);
-  else first = MenuBarItemAt(hwnd, screen);
+  if (keyboard)
+    first = BarItemForKey(hwnd, menu, key, &execute);
+  else
+    first = MenuBarItemAt(hwnd, screen);
   if (first < 0) return;
   Tracker t;
   t.owner = hwnd;
@@ -757,8 +784,10 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard, WCHAR key) {
   bar.rects = LayoutBar(menu, LayoutOf(hwnd).menuBar);
   t.levels.push_back(bar);
   Select(t, 0, first, !keyboard);
-  if (execute) Choose(t, 0);  // WM_MENUCHAR asked for the item's command
-  else if ((!keyboard || key) && !OpenSelected(t, 0, keyboard) && key) Choose(t, 0);  // a command on the bar itself
+  if (execute)
+    Choose(t, 0);  // WM_MENUCHAR asked for the item's command
+  else if ((!keyboard || key) && !OpenSelected(t, 0, keyboard) && key)
+    Choose(t, 0);  // a command on the bar itself
   PostCommand(hwnd, RunTracker(t), false, {});
 }
 
@@ -766,8 +795,9 @@ void ShowSystemMenu(HWND hwnd, POINT screen, bool keyboard) {
   HMENU menu = SystemMenuOf(hwnd);
   if (!menu || !trackers.empty()) return;
   FrameLayout l = LayoutOf(hwnd);
-  bool fromIcon = keyboard || SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x),
-                                                                             static_cast<WORD>(screen.y))) == HTSYSMENU;
+  bool fromIcon =
+      keyboard || SendMessageW(hwnd, WM_NCHITTEST, 0,
+                               MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y))) == HTSYSMENU;
   POINT at = screen;
   if (fromIcon) {
     RECT cap = ToScreen(hwnd, Empty(l.caption) ? l.window : l.caption);
@@ -791,8 +821,10 @@ LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Level* l = LevelOf(hwnd);
       return reinterpret_cast<LRESULT>(l ? l->menu : nullptr);
     }
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -880,7 +912,8 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
   if (mask & MIIM_CHECKMARKS) info->hbmpChecked = it->checked, info->hbmpUnchecked = it->unchecked;
   if (mask & MIIM_DATA) info->dwItemData = it->data;
   if (mask & MIIM_BITMAP) info->hbmpItem = it->bitmap;
-  if ((mask & MIIM_TYPE) && (it->type & MFT_BITMAP)) info->dwTypeData = reinterpret_cast<LPWSTR>(it->bitmap);
+  if ((mask & MIIM_TYPE) && (it->type & MFT_BITMAP))
+    info->dwTypeData = reinterpret_cast<LPWSTR>(it->bitmap);
   else if (mask & (MIIM_STRING | MIIM_TYPE)) {
     if (it->type & (MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP)) {
       info->cch = 0;
@@ -1007,8 +1040,10 @@ BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flag
   for (int i = a; i <= b; ++i) {
     Item& it = items[static_cast<std::size_t>(i)];
     if (it.sub) continue;
-    if (i == c) it.state |= MFS_CHECKED, it.type |= MFT_RADIOCHECK;
-    else it.state &= ~MFS_CHECKED;
+    if (i == c)
+      it.state |= MFS_CHECKED, it.type |= MFT_RADIOCHECK;
+    else
+      it.state &= ~MFS_CHECKED;
   }
   return c >= a && c <= b;
 }

@@ -23,14 +23,29 @@ struct Button {
 std::vector<Button> ButtonsOf(UINT style) {
   std::vector<Button> b;
   switch (style & MB_TYPEMASK) {
-    case MB_OK: b = {{IDOK, u"OK"}}; break;
-    case MB_OKCANCEL: b = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}; break;
-    case MB_ABORTRETRYIGNORE: b = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}}; break;
-    case MB_YESNOCANCEL: b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}}; break;
-    case MB_YESNO: b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}}; break;
-    case MB_RETRYCANCEL: b = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}}; break;
-    case MB_CANCELTRYCONTINUE: b = {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}}; break;
-    default: return {};
+    case MB_OK:
+      b = {{IDOK, u"OK"}};
+      break;
+    case MB_OKCANCEL:
+      b = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+      break;
+    case MB_ABORTRETRYIGNORE:
+      b = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
+      break;
+    case MB_YESNOCANCEL:
+      b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
+      break;
+    case MB_YESNO:
+      b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
+      break;
+    case MB_RETRYCANCEL:
+      b = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
+      break;
+    case MB_CANCELTRYCONTINUE:
+      b = {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}};
+      break;
+    default:
+      return {};
   }
   if (style & MB_HELP) b.push_back({IDHELP, u"Help"});
   return b;
@@ -39,10 +54,14 @@ std::vector<Button> ButtonsOf(UINT style) {
 LPCWSTR IconOf(const MSGBOXPARAMSW& p) {
   if (p.dwStyle & MB_USERICON) return p.lpszIcon;
   switch (p.dwStyle & MB_ICONMASK) {
-    case MB_ICONHAND: return IDI_HAND;
-    case MB_ICONQUESTION: return IDI_QUESTION;
-    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-    case MB_ICONASTERISK: return IDI_ASTERISK;
+    case MB_ICONHAND:
+      return IDI_HAND;
+    case MB_ICONQUESTION:
+      return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+      return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+      return IDI_ASTERISK;
   }
   return nullptr;
 }
@@ -64,8 +83,10 @@ void Layout(HWND dlg, Box& box) {
   int maxText = std::max(200, GetSystemMetrics(SM_CXSCREEN) / 3);
   RECT tr{0, 0, maxText, 0};
   const UINT fmt = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
-  if (box.text.empty()) tr.bottom = 0;
-  else DrawTextW(dc, box.text.c_str(), static_cast<int>(box.text.size()), &tr, fmt | DT_CALCRECT);
+  if (box.text.empty())
+    tr.bottom = 0;
+  else
+    DrawTextW(dc, box.text.c_str(), static_cast<int>(box.text.size()), &tr, fmt | DT_CALCRECT);
   SelectObject(dc, old);
   DeleteDC(dc);
   LPCWSTR iconId = IconOf(box.params);
@@ -91,8 +112,8 @@ void Layout(HWND dlg, Box& box) {
   int x = (clientW - buttonsW) / 2, y = clientH - kMargin - kButtonH;
   HWND defButton = nullptr;
   for (std::size_t i = 0; i < box.buttons.size(); ++i) {
-    DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
-                  (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (i == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     HWND b = CreateWindowExW(0, u"Button", box.buttons[i].text, style, x, y, kButtonW, kButtonH, dlg,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(box.buttons[i].id)), nullptr, nullptr);
     SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -157,12 +178,12 @@ std::vector<WORD> Template(const MSGBOXPARAMSW& p, const std::u16string& caption
   };
   dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_NOIDLEMSG);
   dword((p.dwStyle & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
-  t.push_back(0);                          // no items
+  t.push_back(0);                              // no items
   for (int i = 0; i < 4; ++i) t.push_back(0);  // x, y, cx, cy: set by the layout
-  t.push_back(0);                          // no menu
-  t.push_back(0);                          // the dialog class
+  t.push_back(0);                              // no menu
+  t.push_back(0);                              // the dialog class
   sz(caption);
-  t.push_back(0x7FFF);                     // the message font
+  t.push_back(0x7FFF);  // the message font
   sz(u"MS Shell Dlg");
   return t;
 }

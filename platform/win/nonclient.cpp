@@ -41,9 +41,12 @@ bool CloseDisabled(HWND hwnd) {
 
 bool ButtonDisabled(HWND hwnd, DWORD style, LRESULT ht) {
   switch (ht) {
-    case HTCLOSE: return CloseDisabled(hwnd);
-    case HTMAXBUTTON: return !(style & WS_MAXIMIZEBOX);
-    case HTMINBUTTON: return !(style & WS_MINIMIZEBOX);
+    case HTCLOSE:
+      return CloseDisabled(hwnd);
+    case HTMAXBUTTON:
+      return !(style & WS_MAXIMIZEBOX);
+    case HTMINBUTTON:
+      return !(style & WS_MINIMIZEBOX);
   }
   return false;
 }
@@ -67,21 +70,27 @@ void PaintCaption(HWND hwnd, HDC dc, const FrameLayout& l, DWORD style, DWORD ex
 
   int textLeft = cap.left + 2;
   if (!Empty(l.icon)) {
-    DrawIconEx(dc, l.icon.left, l.icon.top, SmallIconOf(hwnd), l.icon.right - l.icon.left,
-               l.icon.bottom - l.icon.top, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, l.icon.left, l.icon.top, SmallIconOf(hwnd), l.icon.right - l.icon.left, l.icon.bottom - l.icon.top,
+               0, nullptr, DI_NORMAL);
     textLeft = l.icon.right + 2;
   }
   int textRight = cap.right - 2;
   auto* look = LookOf(hwnd);
-  struct Btn { const RECT* r; LRESULT ht; UINT kind; };
+  struct Btn {
+    const RECT* r;
+    LRESULT ht;
+    UINT kind;
+  };
   UINT maxKind = (style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX;
   for (const Btn& b : {Btn{&l.close, HTCLOSE, DFCS_CAPTIONCLOSE}, Btn{&l.max, HTMAXBUTTON, maxKind},
                        Btn{&l.min, HTMINBUTTON, DFCS_CAPTIONMIN}, Btn{&l.help, HTHELP, DFCS_CAPTIONHELP}}) {
     if (Empty(*b.r)) continue;
     RECT r = *b.r;
     UINT state = b.kind;
-    if (ButtonDisabled(hwnd, style, b.ht)) state |= DFCS_INACTIVE;
-    else if (look && look->pressed == b.ht && look->pressedDown) state |= DFCS_PUSHED;
+    if (ButtonDisabled(hwnd, style, b.ht))
+      state |= DFCS_INACTIVE;
+    else if (look && look->pressed == b.ht && look->pressedDown)
+      state |= DFCS_PUSHED;
     DrawFrameControl(dc, &r, DFC_CAPTION, state);
     textRight = std::min(textRight, static_cast<int>(b.r->left) - 2);
   }
@@ -124,8 +133,10 @@ void Paint(HWND hwnd, HDC dc, HRGN) {
   if (!Empty(l.caption)) PaintCaption(hwnd, dc, l, style, ex, active);
   if (!Empty(l.menuBar)) PaintMenuBar(hwnd, dc, l.menuBar);
   RECT edge = l.edge;
-  if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
-  else if (ex & WS_EX_STATICEDGE) DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+  if (ex & WS_EX_CLIENTEDGE)
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+  else if (ex & WS_EX_STATICEDGE)
+    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
   if (!Empty(l.vscroll)) PaintScrollBar(hwnd, dc, SB_VERT, l.vscroll, true);
   if (!Empty(l.hscroll)) PaintScrollBar(hwnd, dc, SB_HORZ, l.hscroll, false);
   if (!Empty(l.sizeBox)) {
@@ -174,8 +185,11 @@ void TrackCaptionButton(HWND hwnd, LRESULT ht) {
   if (GetCapture() == hwnd) ReleaseCapture();
   RedrawFrame(hwnd);
   if (!fire) return;
-  WPARAM cmd = ht == HTCLOSE ? SC_CLOSE : ht == HTMINBUTTON ? SC_MINIMIZE : ht == HTHELP ? SC_CONTEXTHELP
-             : IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE;
+  WPARAM cmd = ht == HTCLOSE       ? SC_CLOSE
+               : ht == HTMINBUTTON ? SC_MINIMIZE
+               : ht == HTHELP      ? SC_CONTEXTHELP
+               : IsZoomed(hwnd)    ? SC_RESTORE
+                                   : SC_MAXIMIZE;
   SendMessageW(hwnd, WM_SYSCOMMAND, cmd, PointLp(last));
 }
 
@@ -193,8 +207,10 @@ bool SysCommand(HWND hwnd, Window& w, WPARAM wp, LPARAM lp, LRESULT* result) {
     case SC_CONTEXTHELP:
       return true;
     case SC_MOUSEMENU:
-      if ((wp & 0x0F) == HTMENU) TrackMenuBar(hwnd, LpPoint(lp), false, 0);
-      else if (w.style & WS_SYSMENU) ShowSystemMenu(hwnd, LpPoint(lp), false);
+      if ((wp & 0x0F) == HTMENU)
+        TrackMenuBar(hwnd, LpPoint(lp), false, 0);
+      else if (w.style & WS_SYSMENU)
+        ShowSystemMenu(hwnd, LpPoint(lp), false);
       return true;
     case SC_KEYMENU: {
       WCHAR key = static_cast<WCHAR>(lp);
@@ -253,8 +269,14 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
           if (msg == WM_NCLBUTTONDBLCLK) return false;  // maximise or restore: the core's default
           SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lp);
           return true;
-        case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT:
-        case HTBOTTOM: case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+        case HTLEFT:
+        case HTRIGHT:
+        case HTTOP:
+        case HTTOPLEFT:
+        case HTTOPRIGHT:
+        case HTBOTTOM:
+        case HTBOTTOMLEFT:
+        case HTBOTTOMRIGHT:
           if (msg == WM_NCLBUTTONDBLCLK) return true;
           SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wp - HTLEFT + WMSZ_LEFT), lp);
           return true;
@@ -263,14 +285,20 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
           return true;
         case HTSYSMENU:
           if (!(w->style & WS_SYSMENU)) return true;
-          if (msg == WM_NCLBUTTONDBLCLK) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
-          else SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lp);
+          if (msg == WM_NCLBUTTONDBLCLK)
+            SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lp);
+          else
+            SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lp);
           return true;
         case HTMENU:
           SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp);
           return true;
-        case HTCLOSE: case HTMAXBUTTON: case HTMINBUTTON: case HTHELP:
-          if (!ButtonDisabled(hwnd, w->style, static_cast<LRESULT>(wp))) TrackCaptionButton(hwnd, static_cast<LRESULT>(wp));
+        case HTCLOSE:
+        case HTMAXBUTTON:
+        case HTMINBUTTON:
+        case HTHELP:
+          if (!ButtonDisabled(hwnd, w->style, static_cast<LRESULT>(wp)))
+            TrackCaptionButton(hwnd, static_cast<LRESULT>(wp));
           return true;
         case HTVSCROLL:
         case HTHSCROLL:
@@ -296,7 +324,8 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       return false;
     case WM_SYSKEYUP:
     case WM_KEYUP:
-      if ((wp == static_cast<WPARAM>(VK_MENU) && altAlone) || (wp == static_cast<WPARAM>(VK_F10) && msg == WM_SYSKEYUP && !(GetKeyState(VK_SHIFT) & 0x8000))) {
+      if ((wp == static_cast<WPARAM>(VK_MENU) && altAlone) ||
+          (wp == static_cast<WPARAM>(VK_F10) && msg == WM_SYSKEYUP && !(GetKeyState(VK_SHIFT) & 0x8000))) {
         altAlone = false;
         HWND top = GetAncestor(hwnd, GA_ROOT);
         if (auto t = Find(top); t && HasMenuBar(*t)) SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -337,7 +366,8 @@ FrameLayout LayoutOf(HWND hwnd) {
   DWORD style = w->style, ex = w->exStyle;
   l.window = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   l.client = Offset(w->client, -w->rect.left, -w->rect.top);
-  RECT bare = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL | WS_CAPTION), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
+  RECT bare =
+      FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL | WS_CAPTION), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
   if ((style & WS_CAPTION) != WS_CAPTION)  // WS_BORDER or WS_DLGFRAME alone still make a frame
     bare = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
   l.border = bare.left;
@@ -366,7 +396,8 @@ FrameLayout LayoutOf(HWND hwnd) {
       }
     }
   }
-  if (HasMenuBar(*w)) l.menuBar = {inner.left, inner.top + cap, inner.right, inner.top + cap + GetSystemMetrics(SM_CYMENU)};
+  if (HasMenuBar(*w))
+    l.menuBar = {inner.left, inner.top + cap, inner.right, inner.top + cap + GetSystemMetrics(SM_CYMENU)};
   l.edge = l.client;
   bool leftBar = ex & WS_EX_LEFTSCROLLBAR;
   if (style & WS_VSCROLL) {
@@ -452,9 +483,7 @@ void DrawMnemonicText(HDC dc, const std::u16string& text, RECT r, UINT format, b
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | (hidePrefix ? DT_HIDEPREFIX : 0));
 }
 
-bool HasMenuBar(const Window& w) {
-  return !w.IsChild() && w.id && IsMenuHandle(reinterpret_cast<HMENU>(w.id));
-}
+bool HasMenuBar(const Window& w) { return !w.IsChild() && w.id && IsMenuHandle(reinterpret_cast<HMENU>(w.id)); }
 
 WNDPROC StandardClassProc(ATOM atom) {
   if (atom == 32770) return DefDlgProcW;
@@ -468,7 +497,12 @@ void InstallStandardLook() {
   SetNonClientPainter(Paint);
   SetDefWindowProcExtension(Extension);
   RegisterEntryPoint("user32", "GetScrollBarInfo", reinterpret_cast<FARPROC>(&GetScrollBarInfo));
-  struct Cls { const char16_t* name; WNDPROC proc; UINT style; int extra; };
+  struct Cls {
+    const char16_t* name;
+    WNDPROC proc;
+    UINT style;
+    int extra;
+  };
   for (const Cls& c : {Cls{u"ScrollBar", ScrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0},
                        Cls{u"Button", ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0},
                        Cls{u"Static", StaticProc, CS_DBLCLKS, 0}}) {

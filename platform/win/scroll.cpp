@@ -108,8 +108,10 @@ int SetInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
     d->min = info->nMin;
     d->max = std::max(info->nMin, info->nMax);
   }
-  if (mask & SIF_PAGE) d->page = static_cast<int>(std::min<long long>(info->nPage, static_cast<long long>(d->max) - d->min + 1));
-  else d->page = std::min<int>(d->page, d->max - d->min + 1);
+  if (mask & SIF_PAGE)
+    d->page = static_cast<int>(std::min<long long>(info->nPage, static_cast<long long>(d->max) - d->min + 1));
+  else
+    d->page = std::min<int>(d->page, d->max - d->min + 1);
   if (mask & SIF_POS) d->pos = info->nPos;
   d->pos = std::max(d->min, std::min(d->pos, d->min + std::max(Span(*d), 0)));
   int pos = d->pos;
@@ -125,8 +127,10 @@ int SetInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
     }
   }
   if (redraw) {
-    if (bar == SB_CTL) InvalidateRect(hwnd, nullptr, TRUE);
-    else RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    if (bar == SB_CTL)
+      InvalidateRect(hwnd, nullptr, TRUE);
+    else
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
   }
   return pos;
 }
@@ -257,7 +261,10 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     });
     if (ScrollData* s = DataOf(hwnd, bar)) send(SB_THUMBPOSITION, s->trackPos);
   } else {
-    WORD code = part == kArrowUp ? SB_LINEUP : part == kArrowDown ? SB_LINEDOWN : part == kPageUp ? SB_PAGEUP : SB_PAGEDOWN;
+    WORD code = part == kArrowUp     ? SB_LINEUP
+                : part == kArrowDown ? SB_LINEDOWN
+                : part == kPageUp    ? SB_PAGEUP
+                                     : SB_PAGEDOWN;
     pressed(part);
     send(code, 0);
     SetTimer(hwnd, kRepeatTimer, kFirstDelay, nullptr);
@@ -276,8 +283,9 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
       }
       if (m.message == WM_MOUSEMOVE) {
         cursor = m.pt;
-        pressed(Contains(r, cursor) &&
-                        PartAt(*s, GeometryOf(*s, length, thick, s->pos), along(cursor)) == part ? part : kNone);
+        pressed(Contains(r, cursor) && PartAt(*s, GeometryOf(*s, length, thick, s->pos), along(cursor)) == part
+                    ? part
+                    : kNone);
         return Step::Handled;
       }
       if (m.message == WM_LBUTTONUP) return Step::Stop;
@@ -292,7 +300,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
 
 LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -314,7 +323,8 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
         ClientToScreen(hwnd, &p);
-        SendMessageW(top, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+        SendMessageW(top, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT,
+                     MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
         return 0;
       }
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
@@ -326,12 +336,26 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       bool vertical = GetWindowLongPtrW(hwnd, GWL_STYLE) & SBS_VERT;
       int code = -1;
       switch (static_cast<int>(wp)) {
-        case VK_UP: case VK_LEFT: code = SB_LINEUP; break;
-        case VK_DOWN: case VK_RIGHT: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
+        case VK_UP:
+        case VK_LEFT:
+          code = SB_LINEUP;
+          break;
+        case VK_DOWN:
+        case VK_RIGHT:
+          code = SB_LINEDOWN;
+          break;
+        case VK_PRIOR:
+          code = SB_PAGEUP;
+          break;
+        case VK_NEXT:
+          code = SB_PAGEDOWN;
+          break;
+        case VK_HOME:
+          code = SB_TOP;
+          break;
+        case VK_END:
+          code = SB_BOTTOM;
+          break;
       }
       if (code < 0) return 0;
       HWND parent = GetParent(hwnd);
@@ -340,8 +364,11 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SendMessageW(parent, m, SB_ENDSCROLL, reinterpret_cast<LPARAM>(hwnd));
       return 0;
     }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
     case SBM_SETPOS: {
       ScrollData* d = DataOf(hwnd, SB_CTL);
       int old = d ? d->pos : 0;
@@ -374,9 +401,12 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case SBM_SETSCROLLINFO: return SetInfo(hwnd, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lp), wp != 0);
-    case SBM_GETSCROLLINFO: return GetInfo(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lp));
-    case SBM_GETSCROLLBARINFO: return BarInfo(hwnd, OBJID_CLIENT, reinterpret_cast<SCROLLBARINFO*>(lp));
+    case SBM_SETSCROLLINFO:
+      return SetInfo(hwnd, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lp), wp != 0);
+    case SBM_GETSCROLLINFO:
+      return GetInfo(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lp));
+    case SBM_GETSCROLLBARINFO:
+      return BarInfo(hwnd, OBJID_CLIENT, reinterpret_cast<SCROLLBARINFO*>(lp));
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -387,7 +417,8 @@ namespace win {
 using namespace detail;
 
 int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
-  if (bar == SB_CTL) return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
+  if (bar == SB_CTL)
+    return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info)));
   return SetInfo(hwnd, bar, info, redraw);
 }
 

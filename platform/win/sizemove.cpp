@@ -39,8 +39,10 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
   if (IsZoomed(hwnd) || (!move && IsIconic(hwnd))) return;
   if (!move && edge > WMSZ_BOTTOMRIGHT) return;
   POINT start;
-  if (keyboard || !pointLp) GetCursorPos(&start);
-  else start = {GET_X_LPARAM(pointLp), GET_Y_LPARAM(pointLp)};
+  if (keyboard || !pointLp)
+    GetCursorPos(&start);
+  else
+    start = {GET_X_LPARAM(pointLp), GET_Y_LPARAM(pointLp)};
   const RECT original = ParentRect(hwnd);
   RECT current = original;
   MINMAXINFO mmi = MinMaxInfo(*w);
@@ -76,9 +78,15 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         switch (static_cast<int>(m.wParam)) {
-          case VK_ESCAPE: cancelled = true; return Step::Stop;
-          case VK_RETURN: return Step::Stop;
-          case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: {
+          case VK_ESCAPE:
+            cancelled = true;
+            return Step::Stop;
+          case VK_RETURN:
+            return Step::Stop;
+          case VK_LEFT:
+          case VK_RIGHT:
+          case VK_UP:
+          case VK_DOWN: {
             int vk = static_cast<int>(m.wParam);
             if (!move && edge == 0)
               edge = vk == VK_LEFT ? WMSZ_LEFT : vk == VK_RIGHT ? WMSZ_RIGHT : vk == VK_UP ? WMSZ_TOP : WMSZ_BOTTOM;

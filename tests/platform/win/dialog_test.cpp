@@ -1,6 +1,7 @@
 // Dialogs and message boxes: templates, keyboard navigation (Tab, arrows, Enter, Esc, mnemonics), default buttons,
 // modal loops with the owner disabled, and message boxes answered by the test hook and by keys.
 #include "platform/win/dialog.h"
+
 #include "platform/win/menu.h"
 #include "tests/platform/win/support/looktest.h"
 
@@ -110,7 +111,8 @@ TEST_F(Dialogs, ModelessDialogFromATemplate) {
   GetClassNameW(dlg, cls, 16);
   EXPECT_EQ(std::u16string(cls), u"#32770");
   EXPECT_EQ(GetWindow(dlg, GW_OWNER), owner);
-  HWND first = GetDlgItem(dlg, 10), second = GetDlgItem(dlg, 11), ok = GetDlgItem(dlg, IDOK), cancel = GetDlgItem(dlg, IDCANCEL);
+  HWND first = GetDlgItem(dlg, 10), second = GetDlgItem(dlg, 11), ok = GetDlgItem(dlg, IDOK),
+       cancel = GetDlgItem(dlg, IDCANCEL);
   ASSERT_TRUE(first && second && ok && cancel);
   EXPECT_EQ(GetDlgCtrlID(second), 11);
   EXPECT_EQ(GetFocus(), first);  // WM_INITDIALOG answered TRUE: the first tab stop
@@ -159,9 +161,13 @@ TEST_F(Dialogs, KeyboardNavigationInAModalDialog) {
            Case{"enter on a focused push button", {{VK_RETURN, 0}, {VK_ESCAPE, 0}}, {10, IDCANCEL}},
            Case{"tab then enter", {{VK_TAB, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}}, {11, IDCANCEL}},
            Case{"shift+tab wraps to the last", {{VK_TAB, shift}, {VK_RETURN, 0}}, {IDCANCEL}},
-           Case{"arrows stay in the group", {{VK_DOWN, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}}, {10, IDCANCEL}},
+           Case{"arrows stay in the group",
+                {{VK_DOWN, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}},
+                {10, IDCANCEL}},
            Case{"enter elsewhere takes the default", {{VK_TAB, 0}, {VK_TAB, 0}, {VK_RETURN, 0}}, {IDOK}},
-           Case{"a label's mnemonic focuses the next control", {{'N', 0}, {VK_TAB, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}}, {11, IDCANCEL}},
+           Case{"a label's mnemonic focuses the next control",
+                {{'N', 0}, {VK_TAB, 0}, {VK_RETURN, 0}, {VK_ESCAPE, 0}},
+                {11, IDCANCEL}},
            Case{"mnemonic clicks", {{'F', 0}, {VK_ESCAPE, 0}}, {10, IDCANCEL}},
        }) {
     SCOPED_TRACE(c.name);
@@ -242,7 +248,10 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
            Case{MB_OKCANCEL, {{VK_ESCAPE, u""}}, IDCANCEL, {u"OK", u"Cancel"}},
            Case{MB_YESNOCANCEL, {{'N', u"n"}}, IDNO, {u"&Yes", u"&No", u"Cancel"}},
            Case{MB_ABORTRETRYIGNORE, {{VK_TAB, u""}, {VK_RETURN, u""}}, IDRETRY, {u"&Abort", u"&Retry", u"&Ignore"}},
-           Case{MB_CANCELTRYCONTINUE | MB_DEFBUTTON3, {{VK_SPACE, u" "}}, IDCONTINUE, {u"Cancel", u"&Try Again", u"&Continue"}},
+           Case{MB_CANCELTRYCONTINUE | MB_DEFBUTTON3,
+                {{VK_SPACE, u" "}},
+                IDCONTINUE,
+                {u"Cancel", u"&Try Again", u"&Continue"}},
            Case{MB_RETRYCANCEL, {{VK_RIGHT, u""}, {VK_RETURN, u""}}, IDCANCEL, {u"&Retry", u"Cancel"}},
        }) {
     SCOPED_TRACE(c.style);

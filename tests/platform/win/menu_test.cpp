@@ -1,6 +1,7 @@
 // Menus: the item API, popup menus tracked with keys and the mouse, the notifications in order, owner-drawn items,
 // the system menu and the menu bar.
 #include "platform/win/menu.h"
+
 #include "tests/platform/win/support/looktest.h"
 
 using namespace win;
@@ -103,14 +104,14 @@ TEST_F(Menus, KeysSelectSkipSeparatorsAndChoose) {
     std::vector<std::pair<int, std::u16string>> keys;
     int want;
   };
-  for (const Case& c : {Case{{{VK_DOWN, u""}, {VK_RETURN, u""}}, 100},
-                        Case{{{VK_DOWN, u""}, {VK_DOWN, u""}, {VK_DOWN, u""}, {VK_RIGHT, u""}, {VK_DOWN, u""},
-                              {VK_RETURN, u""}}, 201},
-                        Case{{{VK_UP, u""}, {VK_RETURN, u""}}, 102},          // wraps to the last
-                        Case{{{'X', u"x"}}, 102},                              // mnemonic
-                        Case{{{'M', u"m"}, {'B', u"b"}}, 201},                 // into the submenu by mnemonics
-                        Case{{{VK_DOWN, u""}, {VK_DOWN, u""}, {VK_RETURN, u""}, {VK_ESCAPE, u""}}, 0},  // grayed
-                        Case{{{VK_ESCAPE, u""}}, 0}}) {
+  for (const Case& c :
+       {Case{{{VK_DOWN, u""}, {VK_RETURN, u""}}, 100},
+        Case{{{VK_DOWN, u""}, {VK_DOWN, u""}, {VK_DOWN, u""}, {VK_RIGHT, u""}, {VK_DOWN, u""}, {VK_RETURN, u""}}, 201},
+        Case{{{VK_UP, u""}, {VK_RETURN, u""}}, 102},                                    // wraps to the last
+        Case{{{'X', u"x"}}, 102},                                                       // mnemonic
+        Case{{{'M', u"m"}, {'B', u"b"}}, 201},                                          // into the submenu by mnemonics
+        Case{{{VK_DOWN, u""}, {VK_DOWN, u""}, {VK_RETURN, u""}, {VK_ESCAPE, u""}}, 0},  // grayed
+        Case{{{VK_ESCAPE, u""}}, 0}}) {
     for (auto& [vk, text] : c.keys) Key(vk, 0, text);
     EXPECT_EQ(Track(), c.want);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -185,10 +186,11 @@ TEST_F(Menus, NotificationsComeInThePlatformsOrder) {
   Key(VK_ESCAPE);
   EXPECT_EQ(Track(), 0);
   auto H = [](HMENU m) { return reinterpret_cast<WPARAM>(m); };
-  std::vector<std::pair<UINT, WPARAM>> want{
-      {WM_ENTERMENULOOP, TRUE}, {WM_INITMENUPOPUP, H(popup)}, {WM_MENUSELECT, 3},  // a submenu item reports its index
-      {WM_INITMENUPOPUP, H(sub)}, {WM_MENUSELECT, 200}, {WM_UNINITMENUPOPUP, H(sub)},
-      {WM_UNINITMENUPOPUP, H(popup)}, {WM_MENUSELECT, 0xFFFF}, {WM_EXITMENULOOP, TRUE}};
+  std::vector<std::pair<UINT, WPARAM>> want{{WM_ENTERMENULOOP, TRUE},     {WM_INITMENUPOPUP, H(popup)},
+                                            {WM_MENUSELECT, 3},  // a submenu item reports its index
+                                            {WM_INITMENUPOPUP, H(sub)},   {WM_MENUSELECT, 200},
+                                            {WM_UNINITMENUPOPUP, H(sub)}, {WM_UNINITMENUPOPUP, H(popup)},
+                                            {WM_MENUSELECT, 0xFFFF},      {WM_EXITMENULOOP, TRUE}};
   EXPECT_EQ(seen, want);
 }
 
@@ -295,18 +297,18 @@ TEST_F(Menus, MenuBarOpensFromAltAndFromAClick) {
   Key('F', display::kAlt, u"f");  // Alt+F opens File with its first item selected
   Key(VK_RETURN);
   Pump();
-  Key(VK_MENU, display::kAlt);    // Alt alone selects the bar; Right moves to "Go", Enter runs it
+  Key(VK_MENU, display::kAlt);  // Alt alone selects the bar; Right moves to "Go", Enter runs it
   Key(VK_RIGHT);
   Key(VK_RETURN);
   Pump();
-  Key(VK_F10);                     // so does F10; Down opens File, Up wraps to Exit
+  Key(VK_F10);  // so does F10; Down opens File, Up wraps to Exit
   Key(VK_DOWN);
   Key(VK_UP);
   Key(VK_RETURN);
   Pump();
   RECT file;
   ASSERT_TRUE(GetMenuItemRect(owner, bar, 0, &file));
-  Click(file.left + 5, file.top + 5);  // opens File under the bar item
+  Click(file.left + 5, file.top + 5);                              // opens File under the bar item
   Click(file.left + 10, file.bottom + 3 + 20 + 8 + 20 + 20 + 10);  // Exit
   Pump();
   EXPECT_EQ(commands, (std::vector<WPARAM>{100, 400, 102, 102}));

@@ -23,10 +23,11 @@ TEST_F(NonClient, FrameMatchesGoldenImages) {
     DWORD style, ex;
     bool menu, active;
   };
-  for (const Case& c : {Case{"frame_plain_active", WS_OVERLAPPEDWINDOW, 0, false, true},
-                        Case{"frame_plain_inactive", WS_OVERLAPPEDWINDOW, 0, false, false},
-                        Case{"frame_full_active", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, true},
-                        Case{"frame_full_inactive", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, false}}) {
+  for (const Case& c :
+       {Case{"frame_plain_active", WS_OVERLAPPEDWINDOW, 0, false, true},
+        Case{"frame_plain_inactive", WS_OVERLAPPEDWINDOW, 0, false, false},
+        Case{"frame_full_active", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, true},
+        Case{"frame_full_inactive", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, false}}) {
     SCOPED_TRACE(c.name);
     HMENU bar = nullptr;
     if (c.menu) {
@@ -36,7 +37,8 @@ TEST_F(NonClient, FrameMatchesGoldenImages) {
       AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
       AppendMenuW(bar, MF_STRING, 101, u"&Help");
     }
-    HWND h = CreateWindowExW(c.ex, wintest::kClass, u"Frame Test", c.style, 40, 40, 240, 180, nullptr, bar, nullptr, nullptr);
+    HWND h = CreateWindowExW(c.ex, wintest::kClass, u"Frame Test", c.style, 40, 40, 240, 180, nullptr, bar, nullptr,
+                             nullptr);
     ShowWindow(h, SW_SHOW);
     if (c.menu) SetScrollRange(h, SB_HORZ, 0, 300, FALSE);
     HWND other = nullptr;
@@ -58,13 +60,17 @@ TEST_F(NonClient, HitTestingFindsEveryFramePart) {
   POINT o{0, 0};
   ClientToScreen(h, &o);
   // Frame 8, caption 23 (y 108..131), menu 20 (131..151), scroll bars 17.
-  struct Case { int x, y; LRESULT ht; };
-  for (const Case& c : {Case{101, 101, HTTOPLEFT}, Case{300, 101, HTTOP}, Case{498, 300, HTRIGHT},
-                        Case{300, 398, HTBOTTOM}, Case{110, 115, HTSYSMENU}, Case{250, 115, HTCAPTION},
-                        Case{480, 115, HTCLOSE}, Case{440, 115, HTMAXBUTTON}, Case{400, 115, HTMINBUTTON},
-                        Case{120, 140, HTMENU}, Case{300, 140, HTMENU}, Case{o.x + cl.right + 5, o.y + 10, HTVSCROLL},
-                        Case{o.x + 10, o.y + cl.bottom + 5, HTHSCROLL}, Case{o.x + cl.right + 5, o.y + cl.bottom + 5, HTSIZE},
-                        Case{o.x + 5, o.y + 5, HTCLIENT}, Case{50, 50, HTNOWHERE}}) {
+  struct Case {
+    int x, y;
+    LRESULT ht;
+  };
+  for (const Case& c :
+       {Case{101, 101, HTTOPLEFT}, Case{300, 101, HTTOP}, Case{498, 300, HTRIGHT}, Case{300, 398, HTBOTTOM},
+        Case{110, 115, HTSYSMENU}, Case{250, 115, HTCAPTION}, Case{480, 115, HTCLOSE}, Case{440, 115, HTMAXBUTTON},
+        Case{400, 115, HTMINBUTTON}, Case{120, 140, HTMENU}, Case{300, 140, HTMENU},
+        Case{o.x + cl.right + 5, o.y + 10, HTVSCROLL}, Case{o.x + 10, o.y + cl.bottom + 5, HTHSCROLL},
+        Case{o.x + cl.right + 5, o.y + cl.bottom + 5, HTSIZE}, Case{o.x + 5, o.y + 5, HTCLIENT},
+        Case{50, 50, HTNOWHERE}}) {
     EXPECT_EQ(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.ht) << c.x << "," << c.y;
   }
   EXPECT_EQ(o.y, 100 + 8 + 23 + 20);  // the menu bar is part of the non-client area
@@ -130,10 +136,10 @@ TEST_F(NonClient, MoveLoopSendsThePlatformSequenceAndHonoursTheHandlersRectangle
   Mouse(EventKind::ButtonUp, 300, 120);
   Pump();
   auto ids = Ids({h}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_NCMOUSEMOVE, WM_CAPTURECHANGED, WM_NCPAINT,
-                      WM_ERASEBKGND, WM_PAINT, WM_GETMINMAXINFO, WM_MOUSEMOVE, WM_LBUTTONUP});
-  std::vector<UINT> want{WM_NCLBUTTONDOWN, WM_SYSCOMMAND,        WM_ENTERSIZEMOVE,     WM_MOVING,
-                         WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE,           WM_MOVING,
-                         WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE,           WM_EXITSIZEMOVE};
+                       WM_ERASEBKGND, WM_PAINT, WM_GETMINMAXINFO, WM_MOUSEMOVE, WM_LBUTTONUP});
+  std::vector<UINT> want{WM_NCLBUTTONDOWN,     WM_SYSCOMMAND,       WM_ENTERSIZEMOVE, WM_MOVING,
+                         WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE,          WM_MOVING,
+                         WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE,          WM_EXITSIZEMOVE};
   EXPECT_EQ(ids, want);
   RECT r;
   GetWindowRect(h, &r);

@@ -37,7 +37,13 @@ class Scroll : public wintest::LookTest {
 
 TEST_F(Scroll, StateIsClampedToTheRangeAndPage) {
   HWND h = Window();
-  struct Case { int min, max; UINT page; int pos; int wantPos; UINT wantPage; };
+  struct Case {
+    int min, max;
+    UINT page;
+    int pos;
+    int wantPos;
+    UINT wantPage;
+  };
   for (const Case& c : {Case{0, 100, 10, 50, 50, 10}, Case{0, 100, 10, 95, 91, 10}, Case{0, 100, 0, 150, 100, 0},
                         Case{-20, 20, 5, -50, -20, 5}, Case{0, 10, 50, 3, 0, 11}, Case{5, 2, 0, 9, 5, 0}}) {
     SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, c.min, c.max, c.page, c.pos, 0};
@@ -88,13 +94,15 @@ TEST_F(Scroll, ArrowPageAndThumbTracking) {
   SCROLLBARINFO bar = Info(h);
   int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2;
   int top = bar.rcScrollBar.top, bottom = bar.rcScrollBar.bottom;
-  Click(x, bottom - 5);  // the down arrow
+  Click(x, bottom - 5);   // the down arrow
   Click(x, bottom - 30);  // the page below the thumb
   Pump();
-  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{
+                     {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
   got.clear();
   // Drag the thumb half the free shaft down: positions follow, the window keeps its own position until it acts.
-  int thumbTop = top + bar.xyThumbTop, room = (bottom - top - 2 * bar.dxyLineButton) - (bar.xyThumbBottom - bar.xyThumbTop);
+  int thumbTop = top + bar.xyThumbTop,
+      room = (bottom - top - 2 * bar.dxyLineButton) - (bar.xyThumbBottom - bar.xyThumbTop);
   Mouse(EventKind::ButtonDown, x, thumbTop + 2);
   Mouse(EventKind::MouseMove, x, thumbTop + 2 + room / 2);
   Mouse(EventKind::MouseMove, x, thumbTop + 2 + room + 50);  // past the end: the last position

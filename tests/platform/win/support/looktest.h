@@ -10,7 +10,7 @@ class LookTest : public WindowTest {
  protected:
   void Mouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left);
   void Click(int x, int y, display::Button button = display::Button::Left);  // down and up
-  void Key(int vk, unsigned mods = 0, std::u16string text = {});              // down and up
+  void Key(int vk, unsigned mods = 0, std::u16string text = {});             // down and up
   display::SurfaceId SurfaceOf(win::HWND top);
   // Compares the top-level's image with tests/platform/win/golden/<name>.png; with LTR_UPDATE_GOLDEN=1 in the
   // environment the golden image is written instead (regenerate on purpose only).

@@ -296,6 +296,47 @@ TEST_F(Input, HoverComesOnceWhenThePointerRests) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_MOUSEHOVER, WM_MOUSEHOVER, PM_REMOVE));
 }
 
+TEST_F(Input, NonClientLeaveTrackingAndDisplayRequests) {
+  HWND h = Top(u"req", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
+  HWND other = Top(u"other", WS_POPUP | WS_VISIBLE, 600, 100, 50, 50);
+  Mouse(display::EventKind::MouseMove, 300, 115);  // over the caption
+  Pump();
+  TRACKMOUSEEVENT tme;
+  tme.dwFlags = TME_LEAVE | TME_NONCLIENT;
+  tme.hwndTrack = h;
+  TrackMouseEvent(&tme);
+  Taken();
+  Mouse(display::EventKind::MouseMove, 300, 250);  // into the client area: the non-client part was left
+  Pump();
+  auto ids = Ids({h});
+  EXPECT_NE(std::find(ids.begin(), ids.end(), static_cast<UINT>(WM_NCMOUSELEAVE)), ids.end());
+  // Requests of the display become the platform's own sequences.
+  Window(display::EventKind::FocusIn, h);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), h);
+  display::Event cfg;
+  cfg.kind = display::EventKind::Configure;
+  cfg.surface = screen().Surfaces().front();
+  for (auto id : screen().Surfaces())
+    if (screen().State(id)->config.title == u"req") cfg.surface = id;
+  cfg.x = 10;
+  cfg.y = 20;
+  cfg.width = 300;
+  cfg.height = 200;
+  screen().Inject(cfg);
+  Pump();
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (RECT{10, 20, 310, 220}));
+  Window(display::EventKind::Minimize, h);
+  Pump();
+  EXPECT_TRUE(IsIconic(h));
+  Window(display::EventKind::Restore, h);
+  Pump();
+  EXPECT_FALSE(IsIconic(h));
+  (void)other;
+}
+
 TEST_F(Input, KeysGoToTheFocusAndTranslateToUtf16Characters) {
   HWND h = Top(u"keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND c = Child(h, 0, 0, 10, 10);

@@ -9,6 +9,8 @@ namespace sim {
 
 namespace {
 
+constexpr std::size_t kMaxLine = 64 * 1024;  // longer than any block or file the console writes
+
 std::uint8_t Sum(std::string_view text) {
   std::uint8_t sum = 0;
   for (char c : text) sum = static_cast<std::uint8_t>(sum + static_cast<unsigned char>(c));
@@ -79,6 +81,7 @@ std::vector<std::string> Controller::Receive(std::string_view bytes) {
   for (char c : bytes) {
     if (c != '\n') {
       line_ += c;
+      if (line_.size() > kMaxLine) line_.erase(0, line_.size() - kMaxLine);  // no end in sight: keep the tail
       continue;
     }
     std::string line;

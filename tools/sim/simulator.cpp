@@ -85,11 +85,12 @@ void Simulator::Notify() {
 void Simulator::Run() {
   for (;;) {
     Pump();
-    pollfd fds[2] = {{gone_ ? -1 : fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{-1, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     std::uint64_t deadline;
     {
       std::lock_guard lk(m_);
       if (stop_) return;
+      if (!gone_) fds[0].fd = fd_;
       deadline = Deadline();
       // Output that is due but did not fit: wait until the line takes more.
       if (!out_.empty() && out_.front().due <= clk::NowMs()) fds[0].events |= POLLOUT;
@@ -101,12 +102,19 @@ void Simulator::Run() {
       }
     }
     // The device is gone (a port unplugged): keep serving the clock and the scripts, without spinning on it.
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[0].revents & POLLIN)) gone_ = true;
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL) && !(fds[0].revents & POLLIN)) {
+      std::lock_guard lk(m_);
+      gone_ = true;
+    }
   }
 }
 
 void Simulator::Pump() {
   std::lock_guard lk(m_);
+  if (gone_) {
+    out_.clear();
+    return;
+  }
   std::uint64_t now = clk::NowMs();
   char buf[4096];
   for (;;) {
@@ -135,7 +143,7 @@ std::uint64_t Simulator::Deadline() const {
 }
 
 void Simulator::Enqueue(std::string_view bytes, std::uint32_t delayMs) {
-  if (bytes.empty()) return;
+  if (bytes.empty() || gone_) return;
   std::uint64_t due = std::max(clk::NowMs() + delayMs, lastDue_);
   lastDue_ = due;
   out_.push_back({due, std::string(bytes)});
@@ -187,9 +195,24 @@ void Simulator::SendRaw(std::string_view bytes, std::uint32_t delayMs) {
   Enqueue(bytes, delayMs);
 }
 
+void Simulator::Vanish() {
+  Wake waker(*this);
+  std::lock_guard lk(m_);
+  if (gone_) return;
+  gone_ = true;
+  if (pty_) {
+    pty_->Hangup();
+  } else {
+    ::close(fd_);
+    ownFd_ = false;
+  }
+  fd_ = -1;
+}
+
 void Simulator::Record(Direction dir, std::string bytes) {
-  transcript_.push_back({clk::NowMs(), dir, std::move(bytes)});
-  if (onEntry_) onEntry_(transcript_.back());
+  Entry e{clk::NowMs(), dir, std::move(bytes)};
+  if (onEntry_) onEntry_(e);
+  if (options_.keepTranscript) transcript_.push_back(std::move(e));
 }
 
 std::vector<Entry> Simulator::Transcript() const {

@@ -50,6 +50,7 @@ struct Entry {
 struct Options {
   std::string port;                  // device to serve; empty: a new pseudo-terminal
   std::uint32_t replyDelayMs = 100;  // the controller's time to answer a command
+  bool keepTranscript = true;        // false: entries only go to OnEntry (long manual runs)
 };
 
 class Simulator {
@@ -83,6 +84,8 @@ class Simulator {
   // An incoming call from the controller's number; once answered the controller sends its own message.
   void Ring(std::string number, int rings = 3, std::uint32_t intervalMs = 5000);
   void SendRaw(std::string_view bytes, std::uint32_t delayMs = 0);
+  // The device goes away (a cable pulled): the line is closed and nothing more is read or written.
+  void Vanish();
 
   std::vector<Entry> Transcript() const;
   std::string TranscriptText() const;  // one line per entry: time, "<" (in) or ">" (out), escaped bytes
@@ -126,7 +129,7 @@ class Simulator {
 
   std::thread thread_;
   bool stop_ = false;
-  bool gone_ = false;  // the device hung up (thread only)
+  bool gone_ = false;  // the device hung up or vanished
 };
 
 std::string Escape(std::string_view bytes);  // CR, LF and non-printable bytes as \r, \n, \xHH

@@ -161,6 +161,18 @@ TEST_F(SimLine, FarEndHangsUp) {
   EXPECT_EQ(At("at"), Code("OK"));
 }
 
+TEST_F(SimLine, LineVanishingMidCall) {
+  Connect();
+  sim_.QueueReply({.delayMs = 1000});
+  term_.Send(Frame("!LTRT"));
+  clk::Sleep(500);
+  sim_.Vanish();
+  EXPECT_EQ(term_.ReadFor(5000), "");  // the reply due after the line went is dropped
+  sim_.WithModem([](sim::Modem& m) { m.DropCall(); });  // scripting a gone line is harmless
+  sim_.SendRaw("late");
+  EXPECT_TRUE(sim_.Idle());
+}
+
 TEST_F(SimLine, IncomingCallRingsWithCallerAndSendsTheControllersMessage) {
   At("ate0");
   At("at+clip=1");

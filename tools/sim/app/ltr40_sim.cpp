@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the thread starts, so it inherits the mask
   int sfd = signalfd(-1, &signals, SFD_CLOEXEC);
 
+  options.keepTranscript = false;  // printed as it happens instead
   try {
     sim::Simulator s(options);
     if (!quiet)

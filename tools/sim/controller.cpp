@@ -61,7 +61,10 @@ bool ChecksumOk(std::string_view text) {
   return text.substr(text.size() - 2) == Checksum(text.substr(0, text.size() - 2));
 }
 
-Controller::Controller() { AddDefaults(); }
+Controller::Controller() {
+  phones.fill(std::string(13, '0'));
+  AddDefaults();
+}
 
 void Controller::On(std::string prefix, Handler handler) { handlers_[std::move(prefix)] = std::move(handler); }
 
@@ -213,6 +216,18 @@ void Controller::AddDefaults() {
       if (text.size() != 6 || text[5] != 'Y') return "$LTRN";
       return c.NextPacket(n);
     });
+  // Telephone list: read all five slots (separated by CR), write one slot per command.
+  On("!LTRf", [](Controller& c, std::string_view) {
+    std::string out = "$LTRf";
+    for (std::size_t k = 0; k < c.phones.size(); ++k) out += (k ? "\r" : "") + c.phones[k];
+    return out;
+  });
+  On("!LTRF", [](Controller& c, std::string_view text) -> std::optional<std::string> {
+    if (text.size() != 19 || text[5] < '1' || text[5] > '5') return "$LTRN";
+    c.phones[static_cast<std::size_t>(text[5] - '1')] = std::string(text.substr(6));
+    return "$" + std::string(text.substr(1));
+  });
+  for (char k = '1'; k <= '5'; ++k) AddSetting(std::string("!LTVu") + k, std::string("!LTVU") + k, "");  // permissions
   AddSetting("!LTVr", "!LTVR", "000000");    // operating mode flags
   AddSetting("!LTRe", "!LTRE", "0600500");   // poll period and reply pause
   AddSetting("!LTRa", "!LTRA", "005");       // level time-out

@@ -10,6 +10,7 @@
 // Handlers are found by the longest registered prefix of the command text (checksum removed): "!LTRT" for the
 // status request, "!LTVf" for block reads, "!#" for relayed field-device frames. Adding a command is one On()
 // call; a handler returns the reply text beginning with "$" (the controller frames it) or nothing.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,6 +74,8 @@ class Controller {
   std::map<std::string, std::string> values;  // settings by read prefix ("!LTRa" -> "005")
   std::map<std::string, std::string> blocks;  // blocks by tag ("<ftp>" -> text between the tags)
   std::string version = "LTR40 v1.0";
+  // Telephone slots 1..5: "8" + ten digits + SMS flag + CSD flag ("0000000000000" for an empty slot).
+  std::array<std::string, 5> phones;
   std::vector<std::string> commands;  // every command line received with a good checksum (checksum removed)
   int checksumErrors = 0;
 

@@ -85,6 +85,18 @@ TEST(SimController, SettingsGuardChannelsVersionAndUnknownCommands) {
   EXPECT_EQ(c.guard, '0');
 }
 
+TEST(SimController, TelephoneSlotsAndPermissions) {
+  Controller c;
+  EXPECT_EQ(Ask(c, "!LTRF1890012345671" "1"), "$LTRF1890012345671" "1");
+  EXPECT_EQ(Ask(c, "!LTRF30000000000000"), "$LTRF30000000000000");
+  EXPECT_EQ(Ask(c, "!LTRF6890012345670" "0"), "$LTRN");  // no slot 6
+  EXPECT_EQ(Ask(c, "!LTRF18900"), "$LTRN");               // short slot
+  EXPECT_EQ(Ask(c, "!LTRf"), "$LTRf8900123456711\r0000000000000\r0000000000000\r0000000000000\r0000000000000");
+  EXPECT_EQ(Ask(c, "!LTVU2TS"), "$LTVU2TS");
+  EXPECT_EQ(Ask(c, "!LTVu2"), "$LTVu2TS");
+  EXPECT_EQ(Ask(c, "!LTVu1"), "$LTVu1");
+}
+
 TEST(SimController, BlocksAreStoredAndReadBack) {
   Controller c;
   std::string block = "<enable>1\r<period>5\r<name>PUMP1\r";

@@ -572,7 +572,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
       RECT tr = pushed ? Offset(r, 1, 1) : r;
-      DrawMnemonicText(dc, text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE, false);
+      DrawLabel(dc, text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       SelectObject(dc, old);
       if (focused) {
         RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
@@ -640,8 +640,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         UINT align = (style & SS_TYPEMASK) == SS_CENTER  ? DT_CENTER
                      : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT
                                                          : DT_LEFT;
-        DrawMnemonicText(dc, text, rc, align | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0),
-                         false);
+        DrawLabel(dc, text, rc, align | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
         SelectObject(dc, old);
       }
       EndPaint(hwnd, &ps);

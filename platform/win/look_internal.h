@@ -107,8 +107,8 @@ inline int Scale(int a, int b, int c) {
 
 // Shared drawing helpers.
 HFONT SystemFontHandle(fonts::SystemFontKind kind);
-void DrawMnemonicText(HDC dc, const std::u16string& text, RECT r, UINT format, bool hidePrefix);
-WCHAR MnemonicOf(const std::u16string& text);  // upper-cased mnemonic character, 0 when none
+void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format);  // DrawTextW of a whole string
+WCHAR MnemonicOf(const std::u16string& text);                             // upper-cased mnemonic character, 0 when none
 WCHAR UpperChar(WCHAR c);
 
 }  // namespace win::detail

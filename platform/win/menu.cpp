@@ -7,8 +7,6 @@
 namespace win::detail {
 namespace {
 
-constexpr UINT WM_INITMENU_ = 0x0116;
-
 struct Item {
   UINT type = 0, state = 0, id = 0;
   HMENU sub = nullptr;
@@ -19,8 +17,6 @@ struct Item {
 
 struct MenuData {
   std::vector<Item> items;
-  bool popup = false;
-  HWND systemOf = nullptr;  // the window whose system menu this is
 };
 
 struct Menus {
@@ -38,11 +34,11 @@ MenuData* Data(HMENU menu) {
   return it == M().table.end() ? nullptr : &it->second;
 }
 
-HMENU NewMenu(bool popup) {
+HMENU NewMenu() {
   std::lock_guard lk(M().mu);
   HMENU h = reinterpret_cast<HMENU>(M().next);
   M().next += 4;
-  M().table[reinterpret_cast<UINT_PTR>(h)].popup = popup;
+  M().table[reinterpret_cast<UINT_PTR>(h)];
   return h;
 }
 
@@ -132,14 +128,6 @@ bool InsertItem(HMENU menu, UINT position, bool byPosition, Item item) {
   return true;
 }
 
-void MenuChanged(HMENU menu) {
-  // A menu bar repaints when one of its windows shows it.
-  std::vector<HWND> tops;
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
-  for (HWND h : tops)
-    if (GetMenu(h) == menu) DrawMenuBar(h);
-}
-
 // ---- Measuring and painting items -----------------------------------------------------------------------------
 
 constexpr int kCheckWidth = 20, kArrowWidth = 16, kTextPad = 6, kSeparatorHeight = 8, kPopupEdge = 3;
@@ -218,7 +206,7 @@ std::vector<RECT> LayoutPopup(HMENU menu, HWND owner, SIZE* total) {
 }
 
 // Item rectangles of a menu bar in window coordinates.
-std::vector<RECT> LayoutBar(HMENU menu, const RECT& bar) {
+std::vector<RECT> LayoutBar(HWND owner, HMENU menu, const RECT& bar) {
   std::vector<Item> items;
   {
     std::lock_guard lk(M().mu);
@@ -230,6 +218,11 @@ std::vector<RECT> LayoutBar(HMENU menu, const RECT& bar) {
   for (const Item& it : items) {
     int w = (it.type & MFT_SEPARATOR) ? kTextPad : TextSize(s.dc, SplitTab(it.text).label, true).cx + 2 * kTextPad;
     if (it.type & MFT_BITMAP) w = BitmapSize(it.bitmap).cx + 2;
+    if (it.type & MFT_OWNERDRAW) {
+      MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id, 0, 0, it.data};
+      SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+      w = static_cast<int>(mis.itemWidth);
+    }
     rects.push_back({x, bar.top, x + w, bar.bottom});
     x += w;
   }
@@ -294,7 +287,7 @@ void DrawItem(HDC dc, HWND owner, HMENU menu, const Item& it, RECT r, bool selec
       bold = CreateFontIndirectW(&lf);
       oldFont = SelectObject(dc, bold);
     }
-    DrawMnemonicText(dc, sp.label, tr, DT_SINGLELINE | DT_VCENTER | (bar ? DT_CENTER : DT_LEFT), false);
+    DrawLabel(dc, sp.label, tr, DT_SINGLELINE | DT_VCENTER | (bar ? DT_CENTER : DT_LEFT));
     if (!sp.accel.empty())
       DrawTextW(dc, sp.accel.c_str(), static_cast<int>(sp.accel.size()), &tr,
                 DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
@@ -742,7 +735,7 @@ void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar) {
   HMENU menu = GetMenu(hwnd);
   RECT r = bar;
   FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
-  auto rects = LayoutBar(menu, bar);
+  auto rects = LayoutBar(hwnd, menu, bar);
   auto items = ItemsOf(menu);
   auto* look = LookOf(hwnd);
   int selected = look ? look->menuBarSelected : -1;
@@ -750,14 +743,15 @@ void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar) {
   int saved = SaveDC(dc);
   IntersectClipRect(dc, bar.left, bar.top, bar.right, bar.bottom);
   for (std::size_t i = 0; i < items.size(); ++i)
-    DrawItem(dc, hwnd, menu, items[i], rects[i], static_cast<int>(i) == selected, true);
+    DrawItem(dc, hwnd, menu, items[i], rects[i], static_cast<int>(i) == selected || (items[i].state & MFS_HILITE),
+             true);
   RestoreDC(dc, saved);
   SelectObject(dc, old);
 }
 
 int MenuBarItemAt(HWND hwnd, POINT screen) {
   FrameLayout l = LayoutOf(hwnd);
-  auto rects = LayoutBar(GetMenu(hwnd), l.menuBar);
+  auto rects = LayoutBar(hwnd, GetMenu(hwnd), l.menuBar);
   for (std::size_t i = 0; i < rects.size(); ++i)
     if (Contains(ToScreen(hwnd, rects[i]), screen)) return static_cast<int>(i);
   return -1;
@@ -778,10 +772,10 @@ void TrackMenuBar(HWND hwnd, POINT screen, bool keyboard, WCHAR key) {
   t.bar = true;
   t.mouseMode = !keyboard;
   SendMessageW(hwnd, WM_ENTERMENULOOP, FALSE, 0);
-  SendMessageW(hwnd, WM_INITMENU_, reinterpret_cast<WPARAM>(menu), 0);
+  SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   Level bar;
   bar.menu = menu;
-  bar.rects = LayoutBar(menu, LayoutOf(hwnd).menuBar);
+  bar.rects = LayoutBar(hwnd, menu, LayoutOf(hwnd).menuBar);
   t.levels.push_back(bar);
   Select(t, 0, first, !keyboard);
   if (execute)
@@ -808,7 +802,7 @@ void ShowSystemMenu(HWND hwnd, POINT screen, bool keyboard) {
   t.system = true;
   t.flags = TPM_RIGHTBUTTON;
   SendMessageW(hwnd, WM_ENTERMENULOOP, FALSE, 0);
-  SendMessageW(hwnd, WM_INITMENU_, reinterpret_cast<WPARAM>(menu), 0);
+  SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   OpenPopup(t, menu, at, nullptr, 0);
   if (keyboard) Step1(t, 0, 1);
   UINT cmd = RunTracker(t);
@@ -854,8 +848,8 @@ LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 namespace win {
 using namespace detail;
 
-HMENU CreateMenu() { return NewMenu(false); }
-HMENU CreatePopupMenu() { return NewMenu(true); }
+HMENU CreateMenu() { return NewMenu(); }
+HMENU CreatePopupMenu() { return NewMenu(); }
 
 BOOL DestroyMenu(HMENU menu) {
   if (!IsMenuHandle(menu)) return FALSE;
@@ -866,9 +860,7 @@ BOOL DestroyMenu(HMENU menu) {
 BOOL IsMenu(HMENU menu) { return IsMenuHandle(menu); }
 
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrSub, LPCWSTR item) {
-  BOOL ok = InsertItem(menu, static_cast<UINT>(-1), true, FromFlags(flags, idOrSub, item));
-  if (ok) MenuChanged(menu);
-  return ok;
+  return InsertItem(menu, static_cast<UINT>(-1), true, FromFlags(flags, idOrSub, item));
 }
 
 BOOL InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSub, LPCWSTR item) {
@@ -957,7 +949,6 @@ BOOL Remove(HMENU menu, UINT position, UINT flags, bool destroy) {
     items.erase(items.begin() + index);
   }
   if (destroy && sub) DestroyMenuTree(sub);
-  MenuChanged(menu);
   return TRUE;
 }
 }  // namespace
@@ -1052,7 +1043,7 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT byPosition) {
   std::lock_guard lk(M().mu);
   MenuData* d = Data(menu);
   if (!d) return FALSE;
-  Item* chosen = item == static_cast<UINT>(-1) ? nullptr : nullptr;
+  Item* chosen = nullptr;  // -1 clears the default
   if (item != static_cast<UINT>(-1)) {
     HMENU owner = nullptr;
     int index = -1;
@@ -1121,7 +1112,7 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, RECT* rc) {
         return TRUE;
       }
   if (!hwnd || GetMenu(hwnd) != menu) return FALSE;
-  auto rects = LayoutBar(menu, LayoutOf(hwnd).menuBar);
+  auto rects = LayoutBar(hwnd, menu, LayoutOf(hwnd).menuBar);
   if (item >= rects.size()) return FALSE;
   *rc = ToScreen(hwnd, rects[item]);
   return TRUE;
@@ -1145,10 +1136,6 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
     SetMenuDefaultItem(m, SC_CLOSE, FALSE);
-    {
-      std::lock_guard lk(M().mu);
-      Data(m)->systemOf = hwnd;
-    }
     look->sysMenu = m;
   }
   return look->sysMenu;

@@ -479,8 +479,8 @@ WCHAR MnemonicOf(const std::u16string& text) {
   return 0;
 }
 
-void DrawMnemonicText(HDC dc, const std::u16string& text, RECT r, UINT format, bool hidePrefix) {
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | (hidePrefix ? DT_HIDEPREFIX : 0));
+void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format) {
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
 
 bool HasMenuBar(const Window& w) { return !w.IsChild() && w.id && IsMenuHandle(reinterpret_cast<HMENU>(w.id)); }

@@ -62,13 +62,12 @@ bool BarDisabled(HWND hwnd, const ScrollData& d) {
   return !IsWindowEnabled(hwnd) || (d.disabled & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH || !Scrollable(d);
 }
 
-Part PartAt(const ScrollData& d, const Geometry& g, int along) {
+Part PartAt(const Geometry& g, int along) {
   if (along < g.arrow) return kArrowUp;
   if (along >= g.shaftEnd) return kArrowDown;
   if (!g.thumb) return kNone;
   if (along < g.thumbStart) return kPageUp;
   if (along >= g.thumbEnd) return kPageDown;
-  (void)d;
   return kThumb;
 }
 
@@ -218,7 +217,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   if (!d || !BarRect(hwnd, bar, &r, &vertical) || BarDisabled(hwnd, *d)) return;
   int length = vertical ? r.bottom - r.top : r.right - r.left, thick = vertical ? r.right - r.left : r.bottom - r.top;
   auto along = [&](POINT p) { return vertical ? p.y - r.top : p.x - r.left; };
-  Part part = PartAt(*d, GeometryOf(*d, length, thick, d->pos), along(screen));
+  Part part = PartAt(GeometryOf(*d, length, thick, d->pos), along(screen));
   if (part == kNone || (part == kArrowUp && (d->disabled & ESB_DISABLE_LTUP)) ||
       (part == kArrowDown && (d->disabled & ESB_DISABLE_RTDN)))
     return;
@@ -274,7 +273,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
       if (!s) return Step::Stop;
       bool over = [&] {
         if (!Contains(r, cursor)) return false;
-        return PartAt(*s, GeometryOf(*s, length, thick, s->pos), along(cursor)) == part;
+        return PartAt(GeometryOf(*s, length, thick, s->pos), along(cursor)) == part;
       }();
       if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
         if (over) send(code, 0);
@@ -283,9 +282,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
       }
       if (m.message == WM_MOUSEMOVE) {
         cursor = m.pt;
-        pressed(Contains(r, cursor) && PartAt(*s, GeometryOf(*s, length, thick, s->pos), along(cursor)) == part
-                    ? part
-                    : kNone);
+        pressed(Contains(r, cursor) && PartAt(GeometryOf(*s, length, thick, s->pos), along(cursor)) == part ? part
+                                                                                                            : kNone);
         return Step::Handled;
       }
       if (m.message == WM_LBUTTONUP) return Step::Stop;

@@ -9,12 +9,20 @@ using namespace win;
 
 namespace {
 
-// An in-memory DLGTEMPLATE with its items, laid out as the platform defines it.
+// An in-memory DLGTEMPLATE (or DLGTEMPLATEEX) with its items, laid out as the platform defines them.
 class Template {
  public:
-  Template(DWORD style, const std::u16string& title, short cx, short cy) {
-    Dword(style | DS_SETFONT);
-    Dword(0);
+  Template(DWORD style, const std::u16string& title, short cx, short cy, bool extended = false) : ex_(extended) {
+    if (ex_) {
+      w_.push_back(1);       // version
+      w_.push_back(0xFFFF);  // signature
+      Dword(0);              // help id
+      Dword(0);              // extended style
+      Dword(style | DS_SETFONT);
+    } else {
+      Dword(style | DS_SETFONT);
+      Dword(0);
+    }
     countAt_ = w_.size();
     w_.push_back(0);
     for (short v : {short(10), short(10), cx, cy}) w_.push_back(static_cast<WORD>(v));
@@ -22,16 +30,35 @@ class Template {
     w_.push_back(0);  // class
     Sz(title);
     w_.push_back(8);
+    if (ex_) {
+      w_.push_back(FW_NORMAL);
+      w_.push_back(0);  // italic, charset
+    }
     Sz(u"MS Shell Dlg");
   }
-  Template& Item(WORD atom, const std::u16string& text, WORD id, DWORD style, short x, short y, short cx, short cy) {
+  // An item of a predefined class (atom) or of a class named in the template.
+  Template& Item(WORD atom, const std::u16string& text, WORD id, DWORD style, short x, short y, short cx, short cy,
+                 const std::u16string& className = {}) {
     if (w_.size() % 2) w_.push_back(0);  // DWORD alignment
-    Dword(style | WS_CHILD | WS_VISIBLE);
-    Dword(0);
+    if (ex_) {
+      Dword(0);  // help id
+      Dword(0);
+      Dword(style | WS_CHILD | WS_VISIBLE);
+    } else {
+      Dword(style | WS_CHILD | WS_VISIBLE);
+      Dword(0);
+    }
     for (short v : {x, y, cx, cy}) w_.push_back(static_cast<WORD>(v));
-    w_.push_back(id);
-    w_.push_back(0xFFFF);
-    w_.push_back(atom);
+    if (ex_)
+      Dword(id);
+    else
+      w_.push_back(id);
+    if (className.empty()) {
+      w_.push_back(0xFFFF);
+      w_.push_back(atom);
+    } else {
+      Sz(className);
+    }
     Sz(text);
     w_.push_back(0);  // no creation data
     ++w_[countAt_];
@@ -48,6 +75,7 @@ class Template {
     for (char16_t c : s) w_.push_back(c);
     w_.push_back(0);
   }
+  bool ex_;
   std::vector<WORD> w_;
   std::size_t countAt_ = 0;
 };
@@ -148,6 +176,28 @@ TEST_F(Dialogs, ModelessDialogFromATemplate) {
   EXPECT_TRUE(isDefault(cancel));
   EXPECT_FALSE(isDefault(ok));
   DestroyWindow(dlg);
+}
+
+TEST_F(Dialogs, ExtendedTemplatesAndNamedClassesBuildTheSameDialog) {
+  for (bool extended : {false, true}) {
+    SCOPED_TRACE(extended);
+    Template t(WS_POPUP | WS_CAPTION | WS_VISIBLE, u"Ext", 120, 60, extended);
+    t.Item(0, u"&Odd title", 1001, SS_LEFT, 4, 4, 60, 8, u"Static")
+        .Item(kButton, u"Go", 0x7001, BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 30, 40, 14);
+    HWND dlg = CreateDialogIndirectParamW(nullptr, t.get(), owner, Proc, 0);
+    ASSERT_NE(dlg, nullptr);
+    WCHAR buf[32];
+    GetWindowTextW(dlg, buf, 32);
+    EXPECT_EQ(std::u16string(buf), u"Ext");
+    GetDlgItemTextW(dlg, 1001, buf, 32);
+    EXPECT_EQ(std::u16string(buf), u"&Odd title");
+    HWND go = GetDlgItem(dlg, 0x7001);
+    ASSERT_NE(go, nullptr);
+    GetClassNameW(go, buf, 32);
+    EXPECT_EQ(std::u16string(buf), u"Button");
+    EXPECT_EQ(LOWORD(SendMessageW(dlg, DM_GETDEFID, 0, 0)), 0x7001);
+    DestroyWindow(dlg);
+  }
 }
 
 TEST_F(Dialogs, KeyboardNavigationInAModalDialog) {

@@ -245,6 +245,9 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     case WM_NCACTIVATE:
       if (auto* look = LookOf(hwnd)) look->active = wp != 0;
       return false;
+    case WM_NCDESTROY:
+      if (HasMenuBar(*w)) DestroyMenuTree(reinterpret_cast<HMENU>(w->id));  // a window's menu goes with it
+      return false;
     case WM_SETICON: {
       auto* look = LookOf(hwnd);
       if (!look) return false;

@@ -312,8 +312,8 @@ TEST_F(Menus, MenuBarOpensFromAltAndFromAClick) {
   Click(file.left + 10, file.bottom + 3 + 20 + 8 + 20 + 20 + 10);  // Exit
   Pump();
   EXPECT_EQ(commands, (std::vector<WPARAM>{100, 400, 102, 102}));
-  EXPECT_TRUE(SetMenu(owner, nullptr));
-  DestroyMenu(bar);
+  DestroyWindow(owner);
+  EXPECT_FALSE(IsMenu(bar));  // the window's menu is destroyed with it
 }
 
 }  // namespace

@@ -35,6 +35,12 @@ int Digits2(std::string_view s, std::size_t pos) {
   return v;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 std::string Two(int v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", v % 100);
@@ -53,6 +59,22 @@ std::string Frame(std::string_view text, char end) {
   std::string out(text);
   out += Checksum(text);
   out += end;
+  return out;
+}
+
+std::string ModbusFrame(const std::vector<std::uint8_t>& bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = ":";
+  std::uint8_t sum = 0;
+  auto put = [&](std::uint8_t b) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (std::uint8_t b : bytes) {
+    put(b);
+    sum = static_cast<std::uint8_t>(sum + b);
+  }
+  put(static_cast<std::uint8_t>(0x100 - sum));
   return out;
 }
 
@@ -87,9 +109,13 @@ std::vector<std::string> Controller::Receive(std::string_view bytes) {
       if (line_.size() > kMaxLine) line_.erase(0, line_.size() - kMaxLine);  // no end in sight: keep the tail
       continue;
     }
+    std::size_t start = line_.find('!');
+    if (start != std::string::npos && line_.compare(start, 3, "!#:") == 0 && line_.find('\n', start) == std::string::npos) {
+      line_ += c;  // the Modbus frame's own CR LF: the controller's checksum and LF follow
+      continue;
+    }
     std::string line;
     line.swap(line_);
-    std::size_t start = line.find('!');
     if (start == std::string::npos) continue;  // noise, or the CR of a repeat
     std::string_view framed = std::string_view(line).substr(start);
     std::optional<std::string> reply;
@@ -115,8 +141,9 @@ std::optional<std::string> Controller::Execute(std::string_view text) {
 }
 
 std::optional<std::string> Controller::Relay(std::string_view text) {
-  // "!" + "#" + prefix(3) + number(3) + body + two digits + CR
+  // "!" + "#" + prefix(3) + number(3) + body + two digits + CR, or "!#" + a Modbus ASCII frame
   std::string_view inner = text.substr(1);
+  if (inner.substr(0, 2) == "#:") return RelayModbus(inner.substr(1));
   if (inner.empty() || inner.back() != '\r' || !ChecksumOk(inner.substr(0, inner.size() - 1))) return "$~S";
   inner = inner.substr(0, inner.size() - 3);
   if (inner.size() < 7) return "$~N";
@@ -124,6 +151,23 @@ std::optional<std::string> Controller::Relay(std::string_view text) {
   if (it == devices_.end()) return "$~N";
   std::optional<std::string> reply = it->second(*this, inner.substr(4, 3), inner.substr(7));
   return reply ? "$~" + *reply : std::string("$~S");
+}
+
+std::optional<std::string> Controller::RelayModbus(std::string_view frame) {
+  // ":" + hex pairs (address .. data, LRC) + CR LF
+  if (frame.size() < 7 || frame.substr(frame.size() - 2) != "\r\n" || frame.size() % 2 != 1) return "$~S";
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t sum = 0;
+  for (std::size_t i = 1; i + 2 < frame.size(); i += 2) {
+    int hi = HexDigit(frame[i]), lo = HexDigit(frame[i + 1]);
+    if (hi < 0 || lo < 0) return "$~S";
+    bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    sum = static_cast<std::uint8_t>(sum + bytes.back());
+  }
+  if (sum != 0 || !modbus_) return "$~S";  // a unit ignores a frame whose LRC does not match
+  bytes.pop_back();
+  std::optional<std::vector<std::uint8_t>> answer = modbus_(*this, bytes);
+  return answer ? "$~" + ModbusFrame(*answer) : std::string("$~S");
 }
 
 std::optional<std::string> Controller::Block(std::string_view text) {
@@ -233,6 +277,10 @@ void Controller::AddDefaults() {
   AddSetting("!LTRa", "!LTRA", "005");       // level time-out
   AddSetting("!LTRx", "!LTRX", "0");         // pump control
   AddSetting("!LTRw", "!LTRW", "00000000");  // outputs
+  // Kept and echoed as text until their pages give them a shape: polled devices, the two pump-drive pages.
+  AddSetting("!LTRc", "!LTRC", "");
+  AddSetting("!LTRm", "!LTRM", "");
+  AddSetting("!LTRp", "!LTRP", "");
 }
 
 }  // namespace sim

@@ -39,6 +39,12 @@ using Handler = std::function<std::optional<std::string>(Controller&, std::strin
 // the controller report the device as silent ("$~S").
 using DeviceHandler = std::function<std::optional<std::string>(Controller&, std::string_view number, std::string_view body)>;
 
+// A relayed Modbus ASCII request: the bytes from the address to the last data byte (LRC checked and removed).
+// Returns the unit's answer in the same form (the controller adds ":" and the LRC); nothing: the unit is silent.
+using ModbusHandler = std::function<std::optional<std::vector<std::uint8_t>>(Controller&, const std::vector<std::uint8_t>& request)>;
+// ":" + the bytes as upper-case hex pairs + the LRC pair (two's complement of their 8-bit sum); no CR LF.
+std::string ModbusFrame(const std::vector<std::uint8_t>& bytes);
+
 class Controller {
  public:
   Controller();
@@ -53,6 +59,9 @@ class Controller {
 
   void On(std::string prefix, Handler handler);
   void OnDevice(std::string prefix, DeviceHandler handler);  // "#DK7", "#GLT", ...
+  // Modbus ASCII units behind "!#:" lines. Such a line carries the frame's own CR LF before the controller's
+  // checksum, so its first LF does not end it; the answer comes back as "$~" + ModbusFrame(answer).
+  void OnModbus(ModbusHandler handler) { modbus_ = std::move(handler); }
   // A setting read with readPrefix ("!LTRa") and written with writePrefix ("!LTRA" + value): the write stores
   // its data and echoes it, the read answers the stored value.
   void AddSetting(const std::string& readPrefix, const std::string& writePrefix, std::string initial);
@@ -82,6 +91,7 @@ class Controller {
  private:
   std::optional<std::string> Execute(std::string_view text);
   std::optional<std::string> Relay(std::string_view text);
+  std::optional<std::string> RelayModbus(std::string_view frame);
   std::optional<std::string> Block(std::string_view text);
   std::optional<std::string> NextPacket(int acked);
   void AddDefaults();
@@ -89,6 +99,7 @@ class Controller {
   std::string line_;
   std::map<std::string, Handler, std::less<>> handlers_;
   std::map<std::string, DeviceHandler, std::less<>> devices_;
+  ModbusHandler modbus_;
   double clockOffset_ = 0;  // days
   std::vector<std::string> packets_;  // the event list being sent
   int packetSent_ = 0;                // number of the last packet sent

@@ -148,6 +148,30 @@ TEST(SimController, RelayedFramesReachTheirDevice) {
   EXPECT_EQ(Ask(c, "!#DK7001u1"), "$~S");        // no inner frame at all
 }
 
+TEST(SimController, RelayedModbusFramesKeepTheirCrLf) {
+  EXPECT_EQ(sim::ModbusFrame({0x01, 0x03, 0x00, 0x00, 0x00, 0x24}), ":010300000024D8");
+  Controller c;
+  std::vector<std::uint8_t> seen;
+  c.OnModbus([&](Controller&, const std::vector<std::uint8_t>& request) -> std::optional<std::vector<std::uint8_t>> {
+    seen = request;
+    if (request[0] != 1) return std::nullopt;  // only unit 1 is on the line
+    return std::vector<std::uint8_t>{0x01, 0x03, 0x02, 0x00, 0x07};
+  });
+  // On the wire: "!#", the frame with its CR LF, the controller's two digits, LF; it may come in pieces.
+  std::string line = Frame("!#:010300000024D8\r\n");
+  EXPECT_TRUE(c.Receive(line.substr(0, 19)).empty());
+  auto replies = c.Receive(line.substr(19));
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], "$~" + sim::ModbusFrame({0x01, 0x03, 0x02, 0x00, 0x07}));
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x01, 0x03, 0x00, 0x00, 0x00, 0x24}));
+  EXPECT_EQ(Ask(c, "!#:020300000024D7\r\n"), "$~S");  // unit 2 is silent
+  EXPECT_EQ(Ask(c, "!#:010300000024D9\r\n"), "$~S");  // LRC wrong
+  EXPECT_EQ(Ask(c, "!#:010300000024d8\r\n"), "$~S");  // lower-case hex
+  EXPECT_EQ(Ask(c, "!#:0103000000\r\n"), "$~S");       // LRC wrong (no LRC at all)
+  EXPECT_EQ(Ask(c, "!#:01030\r\n"), "$~S");            // odd number of digits
+  EXPECT_EQ(Ask(c, "!LTRa"), "$LTRa005");               // ordinary lines still end at their LF
+}
+
 TEST(SimController, HandlersByLongestPrefix) {
   Controller c;
   c.On("!LTRf", [](Controller&, std::string_view) { return std::string("$LTRf<phones>"); });

@@ -182,7 +182,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         r->bottom = r->top;
         return 0;
       }
-      RECT in = FrameInsets(w->style, w->exStyle, HasMenuBar(*w));
+      RECT in = FrameInsets(w->style, w->exStyle, false);
+      in.top += MenuBarHeight(*w, r->right - r->left);
       r->left += in.left;
       r->top += in.top;
       r->right = std::max(r->left, r->right - in.right);

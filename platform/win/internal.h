@@ -182,7 +182,7 @@ void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 // The standard look (frame painting, menus, scroll bars, dialogs): installed once, before the first window.
 void InstallStandardLook();
 WNDPROC StandardClassProc(ATOM atom);  // procedure of a system class the standard look provides, or nullptr
-bool HasMenuBar(const Window& w);
+int MenuBarHeight(const Window& w, int windowWidth);  // the menu bar wrapped at that width; 0 without one
 void HideCaretFor(HWND hwnd);         // painting hides the window's caret and shows it again afterwards
 void ShowCaretFor(HWND hwnd);
 void ActivateOther(Window& w);        // the active window is going away: activate the next top-level

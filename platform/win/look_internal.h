@@ -79,7 +79,9 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp);
 // Menus.
 HMENU SystemMenuOf(HWND hwnd);  // the window's system menu, with states from the window
 void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar);
-int MenuBarItemAt(HWND hwnd, POINT screen);  // -1 when none
+int MenuBarItemAt(HWND hwnd, POINT screen);
+bool HasMenuBar(const Window& w);
+int MenuBarLines(HWND hwnd, HMENU menu, int width);  // lines the bar's items wrap into at that width  // -1 when none
 bool IsMenuHandle(HMENU menu);
 // Runs a menu loop on the window's menu bar: from a click (item under the point) or the keyboard
 // (key = 0 selects the first item, a character picks the item by mnemonic).

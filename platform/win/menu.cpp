@@ -205,7 +205,8 @@ std::vector<RECT> LayoutPopup(HMENU menu, HWND owner, SIZE* total) {
   return rects;
 }
 
-// Item rectangles of a menu bar in window coordinates.
+// Item rectangles of a menu bar in window coordinates: lines of SM_CYMENU from the bar's top, wrapping at its right
+// edge and at items that start a new column.
 std::vector<RECT> LayoutBar(HWND owner, HMENU menu, const RECT& bar) {
   std::vector<Item> items;
   {
@@ -214,7 +215,7 @@ std::vector<RECT> LayoutBar(HWND owner, HMENU menu, const RECT& bar) {
   }
   ScratchDc s;
   std::vector<RECT> rects;
-  int x = bar.left;
+  int x = bar.left, y = bar.top, h = GetSystemMetrics(SM_CYMENU);
   for (const Item& it : items) {
     int w = (it.type & MFT_SEPARATOR) ? kTextPad : TextSize(s.dc, SplitTab(it.text).label, true).cx + 2 * kTextPad;
     if (it.type & MFT_BITMAP) w = BitmapSize(it.bitmap).cx + 2;
@@ -223,7 +224,11 @@ std::vector<RECT> LayoutBar(HWND owner, HMENU menu, const RECT& bar) {
       SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
       w = static_cast<int>(mis.itemWidth);
     }
-    rects.push_back({x, bar.top, x + w, bar.bottom});
+    if (x > bar.left && (x + w > bar.right || (it.type & (MFT_MENUBREAK | MFT_MENUBARBREAK)))) {
+      x = bar.left;
+      y += h;
+    }
+    rects.push_back({x, y, x + w, y + h});
     x += w;
   }
   return rects;
@@ -747,6 +752,11 @@ void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar) {
              true);
   RestoreDC(dc, saved);
   SelectObject(dc, old);
+}
+
+int MenuBarLines(HWND hwnd, HMENU menu, int width) {
+  auto rects = LayoutBar(hwnd, menu, RECT{0, 0, width, 0});
+  return rects.empty() ? 1 : (rects.back().top - rects.front().top) / GetSystemMetrics(SM_CYMENU) + 1;
 }
 
 int MenuBarItemAt(HWND hwnd, POINT screen) {

@@ -21,6 +21,11 @@ void FillRing(HDC dc, RECT r, int thickness, HBRUSH brush) {
 
 RECT Inflate(RECT r, int d) { return {r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 
+// Thickness of the sizing, fixed or thin frame alone (the left inset without edges and scroll bars).
+int BorderOf(DWORD style, DWORD ex) {
+  return FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false).left;
+}
+
 // The caption icon as the window keeps it (no messages are sent while painting): WM_SETICON's, then the class's.
 HICON SmallIconOf(HWND hwnd) {
   HICON icon = nullptr;
@@ -369,11 +374,7 @@ FrameLayout LayoutOf(HWND hwnd) {
   DWORD style = w->style, ex = w->exStyle;
   l.window = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   l.client = Offset(w->client, -w->rect.left, -w->rect.top);
-  RECT bare =
-      FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL | WS_CAPTION), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
-  if ((style & WS_CAPTION) != WS_CAPTION)  // WS_BORDER or WS_DLGFRAME alone still make a frame
-    bare = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), ex & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), false);
-  l.border = bare.left;
+  l.border = BorderOf(style, ex);
   int cap = HasCaption(style) ? GetSystemMetrics(IsTool(ex) ? SM_CYSMCAPTION : SM_CYCAPTION) : 0;
   RECT inner = Inflate(l.window, -l.border);
   if (cap) {
@@ -392,15 +393,18 @@ FrameLayout LayoutOf(HWND hwnd) {
       } else if (ex & WS_EX_CONTEXTHELP) {
         l.help = button(x);
       }
-      if (!IsTool(ex)) {
+      // Modal-frame dialogs show no icon unless they were given one.
+      auto* look = LookOf(hwnd);
+      bool ownIcon = look && (look->smallIcon || look->bigIcon);
+      if (!IsTool(ex) && (!(ex & WS_EX_DLGMODALFRAME) || ownIcon)) {
         int s = GetSystemMetrics(SM_CXSMICON);
         int iy = inner.top + (cap - 1 - s) / 2;
         l.icon = {inner.left + 2, iy, inner.left + 2 + s, iy + s};
       }
     }
   }
-  if (HasMenuBar(*w))
-    l.menuBar = {inner.left, inner.top + cap, inner.right, inner.top + cap + GetSystemMetrics(SM_CYMENU)};
+  if (int menu = MenuBarHeight(*w, l.window.right))
+    l.menuBar = {inner.left, inner.top + cap, inner.right, inner.top + cap + menu};
   l.edge = l.client;
   bool leftBar = ex & WS_EX_LEFTSCROLLBAR;
   if (style & WS_VSCROLL) {
@@ -484,6 +488,12 @@ WCHAR MnemonicOf(const std::u16string& text) {
 
 void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format) {
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+}
+
+int MenuBarHeight(const Window& w, int windowWidth) {
+  if (!HasMenuBar(w) || (w.style & WS_MINIMIZE)) return 0;
+  int width = windowWidth - 2 * BorderOf(w.style, w.exStyle);
+  return MenuBarLines(w.hwnd, reinterpret_cast<HMENU>(w.id), width) * GetSystemMetrics(SM_CYMENU);
 }
 
 bool HasMenuBar(const Window& w) { return !w.IsChild() && w.id && IsMenuHandle(reinterpret_cast<HMENU>(w.id)); }

@@ -316,4 +316,32 @@ TEST_F(Menus, MenuBarOpensFromAltAndFromAClick) {
   EXPECT_FALSE(IsMenu(bar));  // the window's menu is destroyed with it
 }
 
+TEST_F(Menus, MenuBarWrapsIntoLinesThatTheClientAreaMakesRoomFor) {
+  HMENU bar = CreateMenu();
+  for (const char16_t* t : {u"&Configuration", u"&Diagnostics", u"&Polling", u"&Help"})
+    AppendMenuW(bar, MF_STRING, 1, t);
+  HWND h = CreateWindowExW(0, wintest::kClass, u"narrow", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 300, nullptr,
+                           bar, nullptr, nullptr);
+  auto clientTop = [&] {
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    return o.y;
+  };
+  RECT first, last;
+  ASSERT_TRUE(GetMenuItemRect(h, bar, 0, &first));
+  ASSERT_TRUE(GetMenuItemRect(h, bar, 3, &last));
+  int lines = (last.top - first.top) / GetSystemMetrics(SM_CYMENU) + 1;
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ(first.top, 100 + 8 + 23);
+  EXPECT_EQ(clientTop(), first.top + lines * GetSystemMetrics(SM_CYMENU));
+  EXPECT_EQ(
+      SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(last.left + 2), static_cast<WORD>(last.top + 2))),
+      HTMENU);
+  SetWindowPos(h, nullptr, 0, 0, 900, 300, SWP_NOMOVE | SWP_NOZORDER);  // wide enough for one line
+  EXPECT_EQ(clientTop(), first.top + GetSystemMetrics(SM_CYMENU));
+  RECT adjusted{0, 0, 100, 100};
+  AdjustWindowRectEx(&adjusted, WS_OVERLAPPEDWINDOW, TRUE, 0);  // the platform's rule: one line
+  EXPECT_EQ(-adjusted.top, 8 + 23 + GetSystemMetrics(SM_CYMENU));
+}
+
 }  // namespace

@@ -27,7 +27,9 @@ TEST_F(NonClient, FrameMatchesGoldenImages) {
        {Case{"frame_plain_active", WS_OVERLAPPEDWINDOW, 0, false, true},
         Case{"frame_plain_inactive", WS_OVERLAPPEDWINDOW, 0, false, false},
         Case{"frame_full_active", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, true},
-        Case{"frame_full_inactive", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, false}}) {
+        Case{"frame_full_inactive", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE, true, false},
+        Case{"frame_dialog_active", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+             WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP | WS_EX_STATICEDGE, false, true}}) {
     SCOPED_TRACE(c.name);
     HMENU bar = nullptr;
     if (c.menu) {

@@ -684,15 +684,22 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE inst, const DLGTEMPLATE* tmpl, HWND ow
     ShowWindow(dlg, SW_SHOWNORMAL);
     UpdateWindow(dlg);
   }
-  RunModalLoop(dlg, [&](MSG& m) {
-    DialogData* data = DlgOf(dlg);
-    if (!data || data->ended) return Step::Stop;
-    if (IsDialogMessageW(dlg, &m)) {
-      data = DlgOf(dlg);
-      return !data || data->ended ? Step::Stop : Step::Handled;
-    }
-    return Step::Dispatch;
-  });
+  auto idle = [&] {  // the owner hears when the dialog waits, unless the template asks for quiet
+    if (top && !(spec.style & DS_NOIDLEMSG))
+      SendMessageW(top, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
+  };
+  RunModalLoop(
+      dlg,
+      [&](MSG& m) {
+        DialogData* data = DlgOf(dlg);
+        if (!data || data->ended) return Step::Stop;
+        if (IsDialogMessageW(dlg, &m)) {
+          data = DlgOf(dlg);
+          return !data || data->ended ? Step::Stop : Step::Handled;
+        }
+        return Step::Dispatch;
+      },
+      idle);
   // Messages that ended the dialog may have left others dispatched afterwards; the owner comes back first so
   // that activation returns to it when the dialog goes.
   INT_PTR result = -1;

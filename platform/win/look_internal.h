@@ -67,9 +67,10 @@ void RedrawFrame(HWND hwnd);
 
 // A modal loop over the thread's messages. The step sees each message first: Handled swallows it, Dispatch
 // translates and dispatches it, Stop ends the loop (the message is swallowed). Returns false when WM_QUIT ended it
-// (the quit is posted again for the outer loop) or the window died.
+// (the quit is posted again for the outer loop) or the window died. `idle` runs whenever the queue has run dry,
+// before the loop waits (WM_ENTERIDLE).
 enum class Step { Handled, Dispatch, Stop };
-bool RunModalLoop(HWND alive, const std::function<Step(MSG&)>& step);
+bool RunModalLoop(HWND alive, const std::function<Step(MSG&)>& step, const std::function<void()>& idle = nullptr);
 bool IsMouseMessage(UINT m);
 bool IsKeyMessage(UINT m);
 

@@ -554,119 +554,120 @@ void Mnemonic(Tracker& t, WCHAR c) {
   }
 }
 
+// One message of the menu loop.
+Step TrackStep(Tracker& t, HWND capture, MSG& m) {
+  if (t.cancel || t.result || GetCapture() != capture || t.levels.empty()) return Step::Stop;
+  bool rightButton = t.flags & TPM_RIGHTBUTTON;
+  switch (m.message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      if (m.message == WM_RBUTTONUP && !rightButton) return Step::Handled;
+      for (std::size_t k = t.levels.size(); k-- > 0;) {
+        Level& l = t.levels[k];
+        if (!InsideLevel(t, l, m.pt)) continue;
+        int i = ItemAt(t, l, m.pt);
+        if (i < 0) break;
+        if (m.message == WM_MOUSEMOVE) {
+          if (!l.wnd && !t.mouseMode) break;
+          bool changed = l.selected != i;
+          Select(t, k, i, true);
+          if (changed || t.levels.size() == k + 1) OpenSelected(t, k, false);
+        } else if (l.wnd) {
+          Select(t, k, i, true);
+          auto items = ItemsOf(l.menu);
+          const Item& it = items[static_cast<std::size_t>(i)];
+          if (!it.sub && !(it.type & MFT_SEPARATOR) && !(it.state & MFS_GRAYED)) {
+            t.result = it.id;
+            return Step::Stop;
+          }
+        }
+        break;
+      }
+      return Step::Handled;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: {
+      for (std::size_t k = t.levels.size(); k-- > 0;) {
+        Level& l = t.levels[k];
+        if (!InsideLevel(t, l, m.pt)) continue;
+        if (!l.wnd) {  // a click on the open bar item closes the menu; another one opens its own
+          int i = ItemAt(t, l, m.pt);
+          if (i == l.selected && t.levels.size() > 1) {
+            t.cancel = true;
+            return Step::Stop;
+          }
+          t.mouseMode = true;
+          Select(t, 0, i, true);
+          OpenSelected(t, 0, false);
+        }
+        return Step::Handled;
+      }
+      t.cancel = true;  // a click elsewhere dismisses the menu and is swallowed
+      return Step::Stop;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      std::size_t top = t.levels.size() - 1;
+      bool onBar = t.bar && top == 0;
+      switch (static_cast<int>(m.wParam)) {
+        case VK_UP:
+        case VK_DOWN:
+          if (onBar)
+            OpenSelected(t, 0, true);
+          else
+            Step1(t, top, m.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1);
+          return Step::Handled;
+        case VK_RIGHT:
+          if (onBar)
+            MoveOnBar(t, 1);
+          else if (!OpenSelected(t, top, true) && t.bar)
+            MoveOnBar(t, 1);
+          return Step::Handled;
+        case VK_LEFT:
+          if (onBar || (t.bar && top == 1))
+            MoveOnBar(t, -1);
+          else if (top > 0)
+            CloseLevelsAbove(t, top);
+          return Step::Handled;
+        case VK_RETURN:
+          return Choose(t, top) && t.result ? Step::Stop : Step::Handled;
+        case VK_ESCAPE:
+          if (top == 0) {
+            t.cancel = true;
+            return Step::Stop;
+          }
+          CloseLevelsAbove(t, top);
+          return Step::Handled;
+        case VK_MENU:
+        case VK_F10:
+          t.cancel = true;
+          return Step::Stop;
+      }
+      TranslateMessage(&m);
+      return Step::Handled;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      Mnemonic(t, static_cast<WCHAR>(m.wParam));
+      return t.result || t.cancel ? Step::Stop : Step::Handled;
+  }
+  return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
+}
+
 // Runs the loop until a command is chosen or the menu is dismissed; the result is the command or 0.
 UINT RunTracker(Tracker& t) {
   HWND capture = t.owner;
   SetCapture(capture);
-  bool idleSent = false;
+  auto idle = [&] {
+    if (!t.levels.empty() && t.levels.back().wnd)
+      Notify(t, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(t.levels.back().wnd));
+  };
   if (!t.result)
-    RunModalLoop(t.owner, [&](MSG& m) {
-      if (t.cancel || t.result || GetCapture() != capture || t.levels.empty()) return Step::Stop;
-      if (!idleSent && t.notify && t.levels.back().wnd) {
-        idleSent = true;
-        MSG peek;
-        if (!PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE))
-          SendMessageW(t.owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(t.levels.back().wnd));
-      }
-      bool rightButton = t.flags & TPM_RIGHTBUTTON;
-      switch (m.message) {
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP: {
-          if (m.message == WM_RBUTTONUP && !rightButton) return Step::Handled;
-          for (std::size_t k = t.levels.size(); k-- > 0;) {
-            Level& l = t.levels[k];
-            if (!InsideLevel(t, l, m.pt)) continue;
-            int i = ItemAt(t, l, m.pt);
-            if (i < 0) break;
-            if (m.message == WM_MOUSEMOVE) {
-              if (!l.wnd && !t.mouseMode) break;
-              bool changed = l.selected != i;
-              Select(t, k, i, true);
-              if (changed || t.levels.size() == k + 1) OpenSelected(t, k, false);
-            } else if (l.wnd) {
-              Select(t, k, i, true);
-              auto items = ItemsOf(l.menu);
-              const Item& it = items[static_cast<std::size_t>(i)];
-              if (!it.sub && !(it.type & MFT_SEPARATOR) && !(it.state & MFS_GRAYED)) {
-                t.result = it.id;
-                return Step::Stop;
-              }
-            }
-            break;
-          }
-          return Step::Handled;
-        }
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-        case WM_NCLBUTTONDOWN: {
-          for (std::size_t k = t.levels.size(); k-- > 0;) {
-            Level& l = t.levels[k];
-            if (!InsideLevel(t, l, m.pt)) continue;
-            if (!l.wnd) {  // a click on the open bar item closes the menu; another one opens its own
-              int i = ItemAt(t, l, m.pt);
-              if (i == l.selected && t.levels.size() > 1) {
-                t.cancel = true;
-                return Step::Stop;
-              }
-              t.mouseMode = true;
-              Select(t, 0, i, true);
-              OpenSelected(t, 0, false);
-            }
-            return Step::Handled;
-          }
-          t.cancel = true;  // a click elsewhere dismisses the menu and is swallowed
-          return Step::Stop;
-        }
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: {
-          std::size_t top = t.levels.size() - 1;
-          bool onBar = t.bar && top == 0;
-          switch (static_cast<int>(m.wParam)) {
-            case VK_UP:
-            case VK_DOWN:
-              if (onBar)
-                OpenSelected(t, 0, true);
-              else
-                Step1(t, top, m.wParam == static_cast<WPARAM>(VK_DOWN) ? 1 : -1);
-              return Step::Handled;
-            case VK_RIGHT:
-              if (onBar)
-                MoveOnBar(t, 1);
-              else if (!OpenSelected(t, top, true) && t.bar)
-                MoveOnBar(t, 1);
-              return Step::Handled;
-            case VK_LEFT:
-              if (onBar || (t.bar && top == 1))
-                MoveOnBar(t, -1);
-              else if (top > 0)
-                CloseLevelsAbove(t, top);
-              return Step::Handled;
-            case VK_RETURN:
-              return Choose(t, top) && t.result ? Step::Stop : Step::Handled;
-            case VK_ESCAPE:
-              if (top == 0) {
-                t.cancel = true;
-                return Step::Stop;
-              }
-              CloseLevelsAbove(t, top);
-              return Step::Handled;
-            case VK_MENU:
-            case VK_F10:
-              t.cancel = true;
-              return Step::Stop;
-          }
-          TranslateMessage(&m);
-          return Step::Handled;
-        }
-        case WM_CHAR:
-        case WM_SYSCHAR:
-          Mnemonic(t, static_cast<WCHAR>(m.wParam));
-          return t.result || t.cancel ? Step::Stop : Step::Handled;
-      }
-      return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
-    });
+    RunModalLoop(
+        t.owner, [&](MSG& m) { return TrackStep(t, capture, m); }, idle);
   CloseLevelsAbove(t, 0);
   if (GetCapture() == capture) ReleaseCapture();
   Notify(t, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);

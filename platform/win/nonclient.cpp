@@ -441,10 +441,14 @@ bool IsMouseMessage(UINT m) {
 }
 bool IsKeyMessage(UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; }
 
-bool RunModalLoop(HWND alive, const std::function<Step(MSG&)>& step) {
+bool RunModalLoop(HWND alive, const std::function<Step(MSG&)>& step, const std::function<void()>& idle) {
   MSG m;
   for (;;) {
     if (!IsWindow(alive)) return false;
+    if (idle && !PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      idle();
+      if (!IsWindow(alive)) return false;
+    }
     if (!GetMessageW(&m, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return false;

@@ -239,6 +239,22 @@ TEST_F(Dialogs, KeyboardNavigationInAModalDialog) {
   }
 }
 
+TEST_F(Dialogs, TheOwnerHearsWhenTheModalDialogWaits) {
+  std::vector<LPARAM> idle;
+  wintest::SetHandler([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+    if (h == owner && m == WM_ENTERIDLE && wp == MSGF_DIALOGBOX) {
+      idle.push_back(lp);
+      Key(VK_ESCAPE);  // the dialog is waiting: answer it
+      return 0;
+    }
+    return std::nullopt;
+  });
+  Template t = Sample();
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, t.get(), owner, Proc, 0), IDCANCEL);
+  ASSERT_EQ(idle.size(), 1u);
+  EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(idle[0])));  // the dialog, gone now
+}
+
 TEST_F(Dialogs, MessageBoxAnsweredByTheTestHook) {
   std::vector<MessageBoxRequest> seen;
   std::vector<UINT> beeps;

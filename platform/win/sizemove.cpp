@@ -9,11 +9,6 @@ namespace {
 
 constexpr int kKeyStep = 8;
 
-RECT ParentRect(HWND hwnd) {
-  auto w = Find(hwnd);
-  return w ? w->rect : RECT{};
-}
-
 // Applies the pointer's travel to the edges the sizing edge names, keeping the track limits.
 RECT Sized(RECT r, WPARAM edge, int dx, int dy, const MINMAXINFO& mmi) {
   bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
@@ -43,8 +38,14 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
     GetCursorPos(&start);
   else
     start = {GET_X_LPARAM(pointLp), GET_Y_LPARAM(pointLp)};
-  const RECT original = ParentRect(hwnd);
+  // The rectangles the loop and its messages deal in are on the screen; SetWindowPos takes the parent's coordinates.
+  const RECT original = ScreenRect(*w);
+  const POINT parent{original.left - w->rect.left, original.top - w->rect.top};
   RECT current = original;
+  auto place = [&](const RECT& r, UINT flags) {
+    SetWindowPos(hwnd, nullptr, r.left - parent.x, r.top - parent.y, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | flags);
+  };
   MINMAXINFO mmi = MinMaxInfo(*w);
   if (HasHooks(WH_CBT)) {
     RECT r = original;
@@ -58,8 +59,7 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
     SendMessageW(hwnd, move ? WM_MOVING : WM_SIZING, move ? 0 : edge, reinterpret_cast<LPARAM>(&r));
     if (std::memcmp(&r, &current, sizeof r) == 0) return;
     current = r;
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0));
+    place(r, move ? SWP_NOSIZE : 0);
   };
   bool cancelled = false;
   RunModalLoop(hwnd, [&](MSG& m) {
@@ -103,9 +103,7 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
     }
     return IsMouseMessage(m.message) || IsKeyMessage(m.message) ? Step::Handled : Step::Dispatch;
   });
-  if (cancelled && IsWindow(hwnd) && std::memcmp(&current, &original, sizeof current) != 0)
-    SetWindowPos(hwnd, nullptr, original.left, original.top, original.right - original.left,
-                 original.bottom - original.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (cancelled && IsWindow(hwnd) && std::memcmp(&current, &original, sizeof current) != 0) place(original, 0);
   if (GetCapture() == hwnd) ReleaseCapture();
   if (IsWindow(hwnd)) SendMessageW(hwnd, WM_EXITSIZEMOVE, 0, 0);
 }

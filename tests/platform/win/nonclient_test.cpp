@@ -164,6 +164,28 @@ TEST_F(NonClient, ProgrammaticDragReturnsWhenTheButtonIsReleased) {
   EXPECT_EQ(r.top, 110);
 }
 
+TEST_F(NonClient, ChildWindowsMoveInTheirParentWithScreenRectanglesInTheMessages) {
+  HWND top = Frame();
+  HWND child = CreateWindowExW(0, wintest::kClass, u"child", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 10, 10,
+                               200, 120, top, nullptr, nullptr, nullptr);
+  Pump();
+  RECT seen{}, before;
+  GetWindowRect(child, &before);
+  wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (w == child && m == WM_MOVING) seen = *reinterpret_cast<RECT*>(lp);
+    return std::nullopt;
+  });
+  Mouse(EventKind::MouseMove, before.left + 50, before.top + 10);
+  Mouse(EventKind::ButtonUp, before.left + 50, before.top + 10);
+  SendMessageW(child, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(before.left + 30, before.top + 5));
+  EXPECT_EQ(seen.left, before.left + 20);
+  EXPECT_EQ(seen.top, before.top + 5);
+  RECT after;
+  GetWindowRect(child, &after);
+  EXPECT_EQ(after.left, before.left + 20);
+  EXPECT_EQ(after.top, before.top + 5);
+}
+
 TEST_F(NonClient, SizeLoopMovesTheDraggedEdgesWithinTheTrackLimits) {
   HWND h = Frame();
   wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {

@@ -111,20 +111,17 @@ void Simulator::Run() {
 
 void Simulator::Pump() {
   std::lock_guard lk(m_);
-  if (gone_) {
-    out_.clear();
-    return;
-  }
   std::uint64_t now = clk::NowMs();
   char buf[4096];
-  for (;;) {
+  while (!gone_) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n <= 0) break;
     std::string bytes(buf, static_cast<std::size_t>(n));
     Record(Direction::In, bytes);
     modem_.Receive(bytes, now);
   }
-  modem_.Tick(now);
+  modem_.Tick(now);  // also with the line gone, so a due timer does not stay due
+  if (gone_) out_.clear();
   while (!out_.empty() && out_.front().due <= now) {
     Pending& p = out_.front();
     ssize_t n = ::write(fd_, p.bytes.data(), p.bytes.size());

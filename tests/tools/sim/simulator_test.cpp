@@ -36,6 +36,8 @@ class SimLine : public ::testing::Test {
     At("ate0");
     EXPECT_EQ(At("atd89001234567", "CONNECT 9600\r\n"), Code("CONNECT 9600"));
   }
+  // Lets the platform clock run for ms while the simulator works.
+  static void Pause(std::uint32_t ms) { clk::PollUntil(nullptr, 0, clk::DeadlineAfter(ms)); }
   // One framed command in the call; returns the framed reply.
   std::string Command(std::string_view text) {
     term_.Send(Frame(text));
@@ -165,12 +167,20 @@ TEST_F(SimLine, LineVanishingMidCall) {
   Connect();
   sim_.QueueReply({.delayMs = 1000});
   term_.Send(Frame("!LTRT"));
-  clk::Sleep(500);
+  Pause(500);  // the controller has the command; its reply is due in 600 ms
   sim_.Vanish();
-  EXPECT_EQ(term_.ReadFor(5000), "");  // the reply due after the line went is dropped
-  sim_.WithModem([](sim::Modem& m) { m.DropCall(); });  // scripting a gone line is harmless
-  sim_.SendRaw("late");
+  Pause(5000);
+  EXPECT_TRUE(sim_.Idle());  // the reply was dropped, not kept due for ever
+  auto transcript = sim_.Transcript();
+  EXPECT_EQ(transcript.back().dir, sim::Direction::In);
+  EXPECT_EQ(transcript.back().bytes, Frame("!LTRT"));
+  sim_.SendRaw("late");  // writing to a gone line is harmless
   EXPECT_TRUE(sim_.Idle());
+  // The modem's timers keep running without the line: an unanswered call still gives up.
+  sim_.WithModem([](sim::Modem& m) { m.DropCall(); });
+  sim_.Ring("89001234567", 1, 1000);
+  Pause(3000);
+  EXPECT_EQ(sim_.WithModem([](sim::Modem& m) { return m.state(); }), sim::Modem::State::Command);
 }
 
 TEST_F(SimLine, IncomingCallRingsWithCallerAndSendsTheControllersMessage) {

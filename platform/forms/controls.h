@@ -1,0 +1,513 @@
+#pragma once
+// The control hierarchy of the class library: TControl (bounds, alignment, visibility, colour and font with
+// their parent links, mouse events, the replaceable WindowProc), TWinControl (a window of the platform: creation
+// parameters, handle life, child controls, focus, keys, painting of graphic children), TGraphicControl and
+// TCustomControl. Every message a control gets passes through its WindowProc; the CM_ notifications carry the
+// platform's numbers and are sent at the platform's moments; CN_ notifications are the parent's reflections of
+// WM_COMMAND, WM_NOTIFY, WM_DRAWITEM and the like, sent to the child control the message concerns.
+#include <functional>
+#include <vector>
+
+#include "platform/forms/graphics.h"
+#include "platform/forms/sets.h"
+#include "platform/rtl/classes.h"
+#include "platform/win/dialog.h"
+#include "platform/win/winuser.h"
+
+namespace forms {
+
+using rtl::EInvalidOperation;
+using rtl::TComponent;
+using rtl::TOperation;
+using Char = char16_t;
+
+// ---- Messages ----------------------------------------------------------------------------------------------------
+struct TMessage {
+  win::UINT Msg = 0;
+  win::WPARAM WParam = 0;
+  win::LPARAM LParam = 0;
+  win::LRESULT Result = 0;
+};
+using TWndMethod = std::function<void(TMessage& Message)>;
+
+constexpr win::UINT CM_BASE = 0xB000;
+constexpr win::UINT CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GOTFOCUS = CM_BASE + 2,
+                    CM_LOSTFOCUS = CM_BASE + 3, CM_CANCELMODE = CM_BASE + 4, CM_DIALOGKEY = CM_BASE + 5,
+                    CM_DIALOGCHAR = CM_BASE + 6, CM_FOCUSCHANGED = CM_BASE + 7,
+                    CM_PARENTFONTCHANGED = CM_BASE + 8, CM_PARENTCOLORCHANGED = CM_BASE + 9,
+                    CM_HITTEST = CM_BASE + 10, CM_VISIBLECHANGED = CM_BASE + 11,
+                    CM_ENABLEDCHANGED = CM_BASE + 12, CM_COLORCHANGED = CM_BASE + 13,
+                    CM_FONTCHANGED = CM_BASE + 14, CM_CURSORCHANGED = CM_BASE + 15,
+                    CM_CTL3DCHANGED = CM_BASE + 16, CM_PARENTCTL3DCHANGED = CM_BASE + 17,
+                    CM_TEXTCHANGED = CM_BASE + 18, CM_MOUSEENTER = CM_BASE + 19, CM_MOUSELEAVE = CM_BASE + 20,
+                    CM_MENUCHANGED = CM_BASE + 21, CM_APPKEYDOWN = CM_BASE + 22,
+                    CM_APPSYSCOMMAND = CM_BASE + 23, CM_BUTTONPRESSED = CM_BASE + 24,
+                    CM_SHOWINGCHANGED = CM_BASE + 25, CM_ENTER = CM_BASE + 26, CM_EXIT = CM_BASE + 27,
+                    CM_DESIGNHITTEST = CM_BASE + 28, CM_ICONCHANGED = CM_BASE + 29,
+                    CM_WANTSPECIALKEY = CM_BASE + 30, CM_INVOKEHELP = CM_BASE + 31,
+                    CM_WINDOWHOOK = CM_BASE + 32, CM_RELEASE = CM_BASE + 33, CM_SHOWHINTCHANGED = CM_BASE + 34,
+                    CM_PARENTSHOWHINTCHANGED = CM_BASE + 35, CM_SYSCOLORCHANGE = CM_BASE + 36,
+                    CM_WININICHANGE = CM_BASE + 37, CM_FONTCHANGE = CM_BASE + 38, CM_TIMECHANGE = CM_BASE + 39,
+                    CM_TABSTOPCHANGED = CM_BASE + 40, CM_UIACTIVATE = CM_BASE + 41,
+                    CM_UIDEACTIVATE = CM_BASE + 42, CM_DOCWINDOWACTIVATE = CM_BASE + 43,
+                    CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_GETDATALINK = CM_BASE + 45,
+                    CM_CHILDKEY = CM_BASE + 46, CM_DRAG = CM_BASE + 47, CM_HINTSHOW = CM_BASE + 48,
+                    CM_DIALOGHANDLE = CM_BASE + 49, CM_ISTOOLCONTROL = CM_BASE + 50,
+                    CM_RECREATEWND = CM_BASE + 51, CM_INVALIDATE = CM_BASE + 52,
+                    CM_SYSFONTCHANGED = CM_BASE + 53, CM_CONTROLCHANGE = CM_BASE + 54, CM_CHANGED = CM_BASE + 55,
+                    CM_DOCKCLIENT = CM_BASE + 56, CM_UNDOCKCLIENT = CM_BASE + 57, CM_FLOAT = CM_BASE + 58,
+                    CM_BORDERCHANGED = CM_BASE + 59, CM_BIDIMODECHANGED = CM_BASE + 60,
+                    CM_PARENTBIDIMODECHANGED = CM_BASE + 61, CM_ALLCHILDRENFLIPPED = CM_BASE + 62,
+                    CM_ACTIONUPDATE = CM_BASE + 63, CM_ACTIONEXECUTE = CM_BASE + 64,
+                    CM_HINTSHOWPAUSE = CM_BASE + 65, CM_DOCKNOTIFICATION = CM_BASE + 66,
+                    CM_MOUSEWHEEL = CM_BASE + 67, CM_ISSHORTCUT = CM_BASE + 68,
+                    CM_INVALIDATEDOCKHOST = CM_BASE + 70, CM_SETACTIVECONTROL = CM_BASE + 71,
+                    CM_POPUPHWNDDESTROY = CM_BASE + 72, CM_CREATEPOPUP = CM_BASE + 73,
+                    CM_DESTROYHANDLE = CM_BASE + 74, CM_MOUSEACTIVATE = CM_BASE + 75,
+                    CM_CONTROLLISTCHANGING = CM_BASE + 76;
+
+constexpr win::UINT CN_BASE = 0xBC00;
+constexpr win::UINT CN_CHARTOITEM = CN_BASE + 0x002F, CN_COMMAND = CN_BASE + win::WM_COMMAND,
+                    CN_COMPAREITEM = CN_BASE + 0x0039, CN_CTLCOLORBTN = CN_BASE + 0x0135,
+                    CN_CTLCOLORDLG = CN_BASE + win::WM_CTLCOLORDLG, CN_CTLCOLOREDIT = CN_BASE + 0x0133,
+                    CN_CTLCOLORLISTBOX = CN_BASE + 0x0134, CN_CTLCOLORMSGBOX = CN_BASE + 0x0132,
+                    CN_CTLCOLORSCROLLBAR = CN_BASE + 0x0137, CN_CTLCOLORSTATIC = CN_BASE + 0x0138,
+                    CN_DELETEITEM = CN_BASE + 0x002D, CN_DRAWITEM = CN_BASE + win::WM_DRAWITEM,
+                    CN_HSCROLL = CN_BASE + win::WM_HSCROLL, CN_MEASUREITEM = CN_BASE + win::WM_MEASUREITEM,
+                    CN_PARENTNOTIFY = CN_BASE + win::WM_PARENTNOTIFY, CN_VKEYTOITEM = CN_BASE + 0x002E,
+                    CN_VSCROLL = CN_BASE + win::WM_VSCROLL, CN_KEYDOWN = CN_BASE + win::WM_KEYDOWN,
+                    CN_KEYUP = CN_BASE + win::WM_KEYUP, CN_CHAR = CN_BASE + win::WM_CHAR,
+                    CN_SYSKEYDOWN = CN_BASE + win::WM_SYSKEYDOWN, CN_SYSCHAR = CN_BASE + win::WM_SYSCHAR,
+                    CN_NOTIFY = CN_BASE + win::WM_NOTIFY;
+
+// ---- Enumerations and sets ------------------------------------------------------------------------------------------
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind>;
+enum class TControlStyleFlag {
+  csAcceptsControls, csCaptureMouse, csDesignInteractive, csClickEvents, csFramed, csSetCaption, csOpaque,
+  csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
+  csDisplayDragImage, csReflector, csActionClient, csMenuEvents, csNeedsBorderPaint, csParentBackground,
+  csPannable, csAlignWithMargins, csGestures, csPaintBlackOpaqueOnGlass, csOverrideStylePaint
+};
+using TControlStyle = TSet<TControlStyleFlag>;
+enum class TControlStateFlag {
+  csLButtonDown, csClicked, csPalette, csReadingState, csAlignmentNeeded, csFocusing, csCreating, csPaintCopy,
+  csCustomPaint, csDestroyingHandle, csDocking, csDesignerHide, csPanning, csRecreating, csAligning,
+  csGlassPaint, csPrintClient
+};
+using TControlState = TSet<TControlStateFlag>;
+enum class TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateFlag>;
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum class TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+enum class TDragKind { dkDrag, dkDock };
+enum class TBorderStyle { bsNone, bsSingle };
+
+using TCursor = short;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSize = -22,
+                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10,
+                  crHourGlass = -11, crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15,
+                  crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20,
+                  crHandPoint = -21, crSizeAll = -22;
+
+// Modal results (also the ids of the standard buttons).
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = win::IDOK, mrCancel = win::IDCANCEL, mrAbort = win::IDABORT,
+                       mrRetry = win::IDRETRY, mrIgnore = win::IDIGNORE, mrYes = win::IDYES, mrNo = win::IDNO,
+                       mrClose = win::IDCLOSE, mrHelp = win::IDHELP, mrAll = mrClose + 4, mrNoToAll = mrAll + 1,
+                       mrYesToAll = mrNoToAll + 1;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+using TKeyEvent = std::function<void(TObject* Sender, win::WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+// Shift state from the key state of the moment (KeyboardStateToShiftState) or from a key message's lParam.
+TShiftState KeyboardStateToShiftState();
+TShiftState KeyDataToShiftState(win::LPARAM KeyData);
+
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+
+// Minimum and maximum size of a control (0 = no limit).
+class TSizeConstraints : public TPersistent {
+ public:
+  int MinWidth() const { return min_width_; }
+  void SetMinWidth(int v) { Set(min_width_, v); }
+  int MinHeight() const { return min_height_; }
+  void SetMinHeight(int v) { Set(min_height_, v); }
+  int MaxWidth() const { return max_width_; }
+  void SetMaxWidth(int v) { Set(max_width_, v); }
+  int MaxHeight() const { return max_height_; }
+  void SetMaxHeight(int v) { Set(max_height_, v); }
+  void Assign(TPersistent* Source) override;
+  // Clamps a proposed size.
+  void Apply(int& Width, int& Height) const;
+  TNotifyEvent OnChange;
+
+ private:
+  void Set(int& field, int v);
+  int min_width_ = 0, min_height_ = 0, max_width_ = 0, max_height_ = 0;
+};
+
+struct TCreateParams {
+  String Caption;
+  win::DWORD Style = 0;
+  win::DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  win::HWND WndParent = nullptr;
+  void* Param = nullptr;
+  win::WNDCLASSW WindowClass;
+  String WinClassName;
+};
+
+// ---- TControl ------------------------------------------------------------------------------------------------------
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+  void BeforeDestruction() override;
+
+  // Every message passes through WindowProc; it starts as WndProc and may be replaced (the previous value is
+  // kept by whoever replaces it and called for what it does not handle).
+  TWndMethod WindowProc;
+  win::LRESULT Perform(win::UINT Msg, win::WPARAM WParam = 0, win::LPARAM LParam = 0);
+  virtual void WndProc(TMessage& Message);
+  // The message handlers of the class; what no class handles ends in DefaultHandler.
+  virtual void Dispatch(TMessage& Message);
+  virtual void DefaultHandler(TMessage& Message);
+
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* AParent);
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+  void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+  void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+  void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return {left_, top_, left_ + width_, top_ + height_}; }
+  void SetBoundsRect(const TRect& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+  virtual TRect ClientRect();
+  int ClientWidth() { return ClientRect().right; }
+  int ClientHeight() { return ClientRect().bottom; }
+  void SetClientWidth(int v) { SetClientSize(v, ClientHeight()); }
+  void SetClientHeight(int v) { SetClientSize(ClientWidth(), v); }
+  virtual void SetClientSize(int AWidth, int AHeight);
+  // Screen position of the client area's top-left corner.
+  virtual TPoint ClientOrigin();
+  TPoint ClientToScreen(TPoint p);
+  TPoint ScreenToClient(TPoint p);
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors Value);
+  TSizeConstraints* Constraints() const { return constraints_; }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool Value);
+  void Show();
+  void Hide();
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool Value);
+  // False when this control or a parent is disabled.
+  bool IsEnabledInParents() const;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor Value);
+  bool ParentColor() const { return parent_color_; }
+  void SetParentColor(bool Value);
+  TFont* Font() const { return font_; }
+  void SetFont(TFont* Value) { font_->Assign(Value); }
+  bool ParentFont() const { return parent_font_; }
+  void SetParentFont(bool Value);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor Value);
+  const String& Hint() const { return hint_; }
+  void SetHint(const String& Value) { hint_ = Value; }
+  bool ShowHint() const { return show_hint_; }
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return parent_show_hint_; }
+  void SetParentShowHint(bool Value);
+  TBiDiMode BiDiMode() const { return bidi_mode_; }
+  void SetBiDiMode(TBiDiMode Value);
+  TDragKind DragKind() const { return drag_kind_; }
+  void SetDragKind(TDragKind Value) { drag_kind_ = Value; }
+  TPopupMenu* PopupMenu() const { return popup_menu_; }
+  void SetPopupMenu(TPopupMenu* Value);
+
+  // The text: WM_GETTEXT/WM_SETTEXT of the control; setting it sends CM_TEXTCHANGED when it changed.
+  virtual String Text();
+  void SetText(const String& Value);
+  String Caption() { return Text(); }
+  void SetCaption(const String& Value) { SetText(Value); }
+
+  TControlStyle ControlStyle() const { return control_style_; }
+  void SetControlStyle(TControlStyle Value) { control_style_ = Value; }
+  TControlState ControlState() const { return control_state_; }
+  void SetControlState(TControlState Value) { control_state_ = Value; }
+
+  virtual void Invalidate();
+  virtual void Repaint();
+  virtual void Update();
+  void Refresh() { Repaint(); }
+  void BringToFront();
+  void SendToBack();
+  // True while the control is visible and its parent is showing.
+  virtual bool Showing() const;
+
+  TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TContextPopupEvent OnContextPopup;
+
+  // Scales position, size and font by M / D (form scaling).
+  virtual void ChangeScale(int M, int D);
+
+  // Called by the alignment of the parent: places the control without touching its anchor rules.
+  void AlignBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  // Remembers the distances that anchors keep (after a bounds change made by code).
+  void UpdateAnchorRules();
+
+ protected:
+  friend class TWinControl;
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void Resize();
+  virtual void RequestAlign();
+  virtual void Changed() { Perform(CM_CHANGED, 0, reinterpret_cast<win::LPARAM>(this)); }
+  virtual void FontChanged();
+  // Parent chain: the rectangle to invalidate in the parent for a graphic control.
+  void InvalidateControl(bool IsVisible, bool IsOpaque);
+  virtual bool CheckNewSize(int& NewWidth, int& NewHeight);
+  // Stores new bounds and tells the parent (no window call).
+  void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  String text_;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+
+ private:
+  void HandleMouse(TMessage& m);
+  void SetOwnFont(bool parent_flag);
+
+  TWinControl* parent_ = nullptr;
+  TAlign align_ = TAlign::alNone;
+  TAnchors anchors_{TAnchorKind::akLeft, TAnchorKind::akTop};
+  TSizeConstraints* constraints_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TColor color_ = clWindow;
+  bool parent_color_ = true;
+  TFont* font_;
+  bool parent_font_ = true;
+  bool updating_font_ = false;
+  TCursor cursor_ = crDefault;
+  String hint_;
+  bool show_hint_ = false;
+  bool parent_show_hint_ = true;
+  TBiDiMode bidi_mode_ = TBiDiMode::bdLeftToRight;
+  TDragKind drag_kind_ = TDragKind::dkDrag;
+  TPopupMenu* popup_menu_ = nullptr;
+  TControlStyle control_style_{TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents,
+                               TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks};
+  TControlState control_state_;
+  // Anchor rules: the bounds and the parent's client size when they were last set by code.
+  TRect anchor_origin_{};
+  TSize anchor_parent_{};
+};
+
+using TControlClass = TControl* (*)(TComponent*);
+
+// ---- TWinControl ---------------------------------------------------------------------------------------------------
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+  void BeforeDestruction() override;
+  // A control that lives inside a window that is not a control (ParentWindow).
+  static TWinControl* CreateParented(win::HWND ParentWindow);
+
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
+
+  // The window; getting it creates it (and the parent's) when needed.
+  win::HWND Handle();
+  bool HandleAllocated() const { return handle_ != nullptr; }
+  void HandleNeeded();
+  // Destroys the window and creates it again with fresh creation parameters (the text and bounds stay).
+  void RecreateWnd();
+  win::HWND ParentWindow() const { return parent_window_; }
+  void SetParentWindow(win::HWND Value);
+  // The platform procedure behind this control's window class (DefWindowProc or a wrapped class's own).
+  win::WNDPROC DefWndProc() const { return def_wnd_proc_; }
+
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int Index) const;
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  bool ContainsControl(TControl* Control) const;
+  // The child control at a client point (topmost first): disabled ones only with AllowDisabled, windowed ones
+  // only with AllowWinControls.
+  TControl* ControlAtPos(TPoint Pos, bool AllowDisabled, bool AllowWinControls = false);
+  // Sends the message to every child control until one answers non-zero.
+  void Broadcast(TMessage& Message);
+  void NotifyControls(win::UINT Msg);
+
+  void DisableAlign();
+  void EnableAlign();  // the last call realigns when something asked for it meanwhile
+  void Realign();
+  bool AlignDisabled() const { return align_level_ > 0; }
+
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+  bool TabStop() const { return tab_stop_; }
+  void SetTabStop(bool Value);
+  // Windowed children in tab order, descending into containers.
+  void GetTabOrderList(std::vector<TWinControl*>& List);
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent);
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+
+  virtual bool CanFocus();
+  virtual bool Focused();
+  virtual void SetFocus();
+  bool Showing() const override { return showing_; }
+
+  bool DoubleBuffered() const { return double_buffered_; }
+  void SetDoubleBuffered(bool Value) { double_buffered_ = Value; }
+  TBrush* Brush() const { return brush_; }
+  TBorderStyle BorderStyleOfControl() const { return border_style_; }
+
+  void Invalidate() override;
+  void Repaint() override;
+  void Update() override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  TRect ClientRect() override;
+  TPoint ClientOrigin() override;
+  String Text() override;
+  void ChangeScale(int M, int D) override;
+
+  // Paints the graphic children over the DC (DC origin at this control's client origin).
+  void PaintControls(win::HDC DC, TControl* First);
+
+  TNotifyEvent OnEnter, OnExit;
+  TKeyEvent OnKeyDown, OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+
+ protected:
+  friend class TControl;
+  friend class TCustomForm;
+  virtual void CreateParams(TCreateParams& Params);
+  // Makes the creation parameters wrap a window class of the platform ("Button", "Static", ...): the window gets
+  // that class's procedure as DefWndProc.
+  void CreateSubClass(TCreateParams& Params, const String& ClassName);
+  virtual void CreateWnd();
+  virtual void CreateWindowHandle(const TCreateParams& Params);
+  virtual void DestroyWnd();
+  virtual void DestroyWindowHandle();
+  virtual void CreateHandle();
+  void DestroyHandle();
+  virtual void AlignControls(TControl* AControl, TRect& Rect);
+  virtual void AdjustClientRect(TRect& Rect) {}
+  virtual void PaintWindow(win::HDC DC);
+  void PaintHandler(TMessage& Message);
+  // Key handling: true when an event consumed the key.
+  virtual bool DoKeyDown(TMessage& Message);
+  virtual bool DoKeyUp(TMessage& Message);
+  virtual bool DoKeyPress(TMessage& Message);
+  virtual void KeyDown(win::WORD& Key, TShiftState Shift);
+  virtual void KeyUp(win::WORD& Key, TShiftState Shift);
+  virtual void KeyPress(Char& Key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  void UpdateShowing();
+  void UpdateControlState();
+  // Reads the window's bounds back into the fields after the window manager moved it.
+  void UpdateBounds();
+  // The window to put this control's window after in z-order (the previous windowed sibling).
+  win::HWND PrecedingWindow(TWinControl* Control);
+  void SetBorderStyleOfControl(TBorderStyle Value);
+  // Tells the form a focus change: sent by WM_SETFOCUS.
+  virtual void FocusEntered();
+
+  std::vector<TControl*> controls_;      // all children in z-order (back first)
+  std::vector<TWinControl*> tab_list_;   // windowed children in tab order
+
+ private:
+  friend win::LRESULT ControlWndProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
+  void AlignNow(TControl* AControl);
+  bool IsControlMouseMsg(TMessage& m);
+  void ReflectToChild(TMessage& m);
+
+  win::HWND handle_ = nullptr;
+  win::HWND parent_window_ = nullptr;
+  win::WNDPROC def_wnd_proc_ = nullptr;
+  bool showing_ = false;
+  bool tab_stop_ = false;
+  bool double_buffered_ = false;
+  int align_level_ = 0;
+  TBrush* brush_;
+  TBorderStyle border_style_ = TBorderStyle::bsNone;
+  TControl* mouse_control_ = nullptr;   // graphic child under the mouse (CM_MOUSEENTER/LEAVE)
+  TControl* capture_control_ = nullptr; // graphic child that got a button press
+};
+
+// ---- TGraphicControl / TCustomControl ------------------------------------------------------------------------------
+// A control without a window: painted by its parent's WM_PAINT onto the parent's DC.
+class TGraphicControl : public TControl {
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  TCanvas* Canvas() const { return canvas_; }
+  void Dispatch(TMessage& Message) override;
+
+ protected:
+  virtual void Paint() {}
+
+ private:
+  TControlCanvas* canvas_;
+};
+
+// A windowed control that paints itself on its Canvas.
+class TCustomControl : public TWinControl {
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+  TCanvas* Canvas() const { return canvas_; }
+
+ protected:
+  virtual void Paint() {}
+  void PaintWindow(win::HDC DC) override;
+
+ private:
+  TControlCanvas* canvas_;
+};
+
+// The control owning a window of this process, or nullptr.
+TWinControl* FindControl(win::HWND Handle);
+// The form a control lives on (its top parent when that is a form), or nullptr.
+TCustomForm* GetParentForm(TControl* Control);
+// The screen cursor handle of a TCursor (built-in ones; the screen's list for others).
+win::HCURSOR CursorHandle(TCursor Cursor);
+
+// A hidden window whose every message goes to Method, which answers through Result (calling DefWindowProc itself
+// for what it does not handle); an exception escaping Method goes to the application's handler. The serial-port
+// component and the socket library use it. DeallocateHWnd destroys the window.
+win::HWND AllocateHWnd(TWndMethod Method);
+void DeallocateHWnd(win::HWND Wnd);
+
+}  // namespace forms

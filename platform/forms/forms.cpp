@@ -1,0 +1,1143 @@
+#include "platform/forms/forms.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/forms/menus.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/threads.h"
+#include "platform/win/dialog.h"
+#include "platform/win/host.h"
+
+namespace forms {
+
+// Created before main and kept to the end, as the platform's; nothing here touches the window manager.
+TApplication* Application = new TApplication(nullptr);
+TScreen* Screen = new TScreen(nullptr);
+
+String GetShortHint(const String& Hint) {
+  auto p = Hint.find(u'|');
+  return p == String::npos ? Hint : Hint.substr(0, p);
+}
+
+String GetLongHint(const String& Hint) {
+  auto p = Hint.find(u'|');
+  return p == String::npos ? Hint : Hint.substr(p + 1);
+}
+
+namespace {
+constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
+
+// Windows of this thread that a modal form disables, and enables again afterwards.
+std::vector<win::HWND> DisableTaskWindows(win::HWND except) {
+  std::vector<win::HWND> list;
+  for (win::HWND h = win::GetTopWindow(nullptr); h; h = win::GetWindow(h, win::GW_HWNDNEXT))
+    if (h != except && win::IsWindowVisible(h) && win::IsWindowEnabled(h) &&
+        win::GetWindowThreadProcessId(h, nullptr) == win::GetCurrentThreadId())
+      list.push_back(h);
+  for (win::HWND h : list) win::EnableWindow(h, win::FALSE);
+  return list;
+}
+
+void EnableTaskWindows(const std::vector<win::HWND>& list) {
+  for (win::HWND h : list)
+    if (win::IsWindow(h)) win::EnableWindow(h, win::TRUE);
+}
+
+// The control under a screen point: the window's control, then its graphic children.
+TControl* ControlAtScreen(TPoint p) {
+  TWinControl* w = nullptr;
+  for (win::HWND h = win::WindowFromPoint(p); h && !w; h = win::GetParent(h)) w = FindControl(h);
+  if (!w) return nullptr;
+  TPoint c = w->ScreenToClient(p);
+  if (TControl* g = w->ControlAtPos(c, false)) return g;
+  return w;
+}
+}  // namespace
+
+// ---- TScrollingWinControl / TCustomFrame ---------------------------------------------------------------------------
+
+TScrollingWinControl::TScrollingWinControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
+  SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});
+  SetBounds(0, 0, 320, 240);
+  SetTabStop(true);
+}
+
+// ---- TCustomForm -------------------------------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner)
+    : TScrollingWinControl(AOwner), pixels_per_inch_(ScreenPixelsPerInch()), icon_(new TIcon),
+      canvas_(new TControlCanvas) {
+  form_state_.Include(TFormStateFlag::fsCreating);
+  SetVisible(false);
+  SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 320, 240);
+  canvas_->SetControl(this);
+  if (Screen) Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm() {
+  if (Screen) Screen->RemoveForm(this);
+  delete canvas_;
+  delete icon_;
+}
+
+void TCustomForm::AfterConstruction() {
+  form_state_.Exclude(TFormStateFlag::fsCreating);
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::BeforeDestruction() {
+  Destroying();
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+      if (Application) Application->HandleException(this);
+    }
+  }
+  if (Application && Application->main_form_ == this) Application->main_form_ = nullptr;
+  if (Screen) Screen->RemoveForm(this);
+  canvas_->FreeHandle();
+  if (menu_) SetMenu(nullptr);
+  TScrollingWinControl::BeforeDestruction();
+}
+
+void TCustomForm::CreateParams(TCreateParams& p) {
+  TScrollingWinControl::CreateParams(p);
+  p.Caption = text_;
+  if (Parent()) return;  // a form placed in a control is a child window
+  p.Style &= ~(win::WS_CHILD | win::WS_CLIPSIBLINGS | win::WS_TABSTOP);
+  p.Style |= win::WS_CLIPCHILDREN;
+  bool tool = false;
+  switch (border_style_) {
+    case TFormBorderStyle::bsNone:
+      p.Style |= win::WS_POPUP;
+      break;
+    case TFormBorderStyle::bsSingle:
+      p.Style |= win::WS_CAPTION | win::WS_BORDER;
+      break;
+    case TFormBorderStyle::bsSizeable:
+      p.Style |= win::WS_CAPTION | win::WS_THICKFRAME;
+      break;
+    case TFormBorderStyle::bsDialog:
+      p.Style |= win::WS_POPUP | win::WS_CAPTION;
+      p.ExStyle |= win::WS_EX_DLGMODALFRAME | win::WS_EX_WINDOWEDGE;
+      break;
+    case TFormBorderStyle::bsToolWindow:
+      p.Style |= win::WS_CAPTION | win::WS_BORDER;
+      tool = true;
+      break;
+    case TFormBorderStyle::bsSizeToolWin:
+      p.Style |= win::WS_CAPTION | win::WS_THICKFRAME;
+      tool = true;
+      break;
+  }
+  if (tool) p.ExStyle |= win::WS_EX_TOOLWINDOW;
+  if (border_style_ != TFormBorderStyle::bsNone && border_icons_.Contains(TBorderIcon::biSystemMenu)) {
+    p.Style |= win::WS_SYSMENU;
+    bool framed = border_style_ == TFormBorderStyle::bsSingle || border_style_ == TFormBorderStyle::bsSizeable;
+    if (framed && border_icons_.Contains(TBorderIcon::biMinimize)) p.Style |= win::WS_MINIMIZEBOX;
+    if (framed && border_icons_.Contains(TBorderIcon::biMaximize)) p.Style |= win::WS_MAXIMIZEBOX;
+    if (border_icons_.Contains(TBorderIcon::biHelp) &&
+        (!framed || !(p.Style & (win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX))))
+      p.ExStyle |= win::WS_EX_CONTEXTHELP;
+  }
+  if (form_style_ == TFormStyle::fsStayOnTop) p.ExStyle |= win::WS_EX_TOPMOST;
+  if (alpha_blend_) p.ExStyle |= win::WS_EX_LAYERED;
+  if (ParentWindow()) {
+    p.WndParent = ParentWindow();
+  } else if (Application) {
+    TCustomForm* main = Application->MainForm();
+    if (Application->MainFormOnTaskBar()) {
+      if (main && main != this && main->HandleAllocated())
+        p.WndParent = main->Handle();
+      else
+        p.ExStyle |= win::WS_EX_APPWINDOW;
+    } else {
+      p.WndParent = Application->Handle();
+    }
+  }
+  p.WindowClass.style = win::CS_DBLCLKS;
+  if (!icon_->Empty()) p.WindowClass.hIcon = icon_->Handle();
+}
+
+void TCustomForm::CreateWnd() {
+  TScrollingWinControl::CreateWnd();
+  if (menu_) win::SetMenu(HandleAllocated() ? Handle() : nullptr, menu_->Handle());
+  if (!icon_->Empty()) win::SendMessageW(Handle(), win::WM_SETICON, 1, reinterpret_cast<win::LPARAM>(icon_->Handle()));
+  ApplyAlpha();
+  UpdateBounds();
+}
+
+void TCustomForm::ApplyAlpha() {
+  if (HandleAllocated() && alpha_blend_)
+    win::SetLayeredWindowAttributes(Handle(), 0, alpha_blend_value_, win::LWA_ALPHA);
+}
+
+void TCustomForm::SetAlphaBlend(bool Value) {
+  if (alpha_blend_ == Value) return;
+  alpha_blend_ = Value;
+  if (HandleAllocated()) {
+    auto ex = win::GetWindowLongPtrW(Handle(), win::GWL_EXSTYLE);
+    win::SetWindowLongPtrW(Handle(), win::GWL_EXSTYLE, Value ? (ex | win::WS_EX_LAYERED) : (ex & ~win::WS_EX_LAYERED));
+    ApplyAlpha();
+  }
+}
+
+void TCustomForm::SetAlphaBlendValue(win::BYTE Value) {
+  if (alpha_blend_value_ == Value) return;
+  alpha_blend_value_ = Value;
+  ApplyAlpha();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (border_style_ == Value) return;
+  border_style_ = Value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  if (border_icons_ == Value) return;
+  border_icons_ = Value;
+  RecreateWnd();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (form_style_ == Value) return;
+  bool topmost_change = Value == TFormStyle::fsStayOnTop || form_style_ == TFormStyle::fsStayOnTop;
+  form_style_ = Value;
+  if (HandleAllocated() && topmost_change)
+    win::SetWindowPos(Handle(), Value == TFormStyle::fsStayOnTop ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0,
+                      0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetBorderWidth(int Value) {
+  if (border_width_ == Value) return;
+  border_width_ = std::max(0, Value);
+  Realign();
+}
+
+TWindowState TCustomForm::WindowState() {
+  if (HandleAllocated() && Showing()) {
+    if (win::IsIconic(Handle())) return TWindowState::wsMinimized;
+    if (win::IsZoomed(Handle())) return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+  }
+  return window_state_;
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+  window_state_ = Value;
+  if (HandleAllocated() && Showing()) {
+    static const int cmd[] = {win::SW_SHOWNORMAL, win::SW_MINIMIZE, win::SW_SHOWMAXIMIZED};
+    win::ShowWindow(Handle(), cmd[static_cast<int>(Value)]);
+  }
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  if (menu_ == Value) return;
+  if (menu_) {
+    menu_->RemoveFreeNotification(this);
+    menu_->SetWindowHandle(nullptr);
+  }
+  menu_ = Value;
+  if (Value) {
+    Value->FreeNotification(this);
+    if (HandleAllocated()) Value->SetWindowHandle(Handle());
+  } else if (HandleAllocated()) {
+    win::SetMenu(Handle(), nullptr);
+  }
+  Perform(CM_MENUCHANGED);
+}
+
+void TCustomForm::MenuChanged() {
+  if (HandleAllocated() && menu_) {
+    win::SetMenu(Handle(), menu_->Handle());
+    win::DrawMenuBar(Handle());
+  }
+  Perform(CM_MENUCHANGED);
+}
+
+void TCustomForm::SetPixelsPerInch(int Value) {
+  if (Value <= 0 || Value == pixels_per_inch_) return;
+  if (scaled_) ChangeScale(Value, pixels_per_inch_);
+  pixels_per_inch_ = Value;
+  Font()->SetPixelsPerInch(Value);
+}
+
+TCustomForm* TCustomForm::ActiveMDIChild() const {
+  if (form_style_ != TFormStyle::fsMDIForm) return nullptr;
+  for (int i = 0; i < MDIChildCount(); ++i)
+    if (MDIChildren(i)->Active()) return MDIChildren(i);
+  return MDIChildCount() ? MDIChildren(0) : nullptr;
+}
+
+int TCustomForm::MDIChildCount() const {
+  if (form_style_ != TFormStyle::fsMDIForm || !Screen) return 0;
+  int n = 0;
+  for (int i = 0; i < Screen->FormCount(); ++i) n += Screen->Forms(i)->FormStyle() == TFormStyle::fsMDIChild;
+  return n;
+}
+
+TCustomForm* TCustomForm::MDIChildren(int I) const {
+  if (form_style_ == TFormStyle::fsMDIForm && Screen)
+    for (int i = 0; i < Screen->FormCount(); ++i)
+      if (Screen->Forms(i)->FormStyle() == TFormStyle::fsMDIChild && I-- == 0) return Screen->Forms(i);
+  return nullptr;
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+void TCustomForm::PlaceByPosition() {
+  if (positioned_ || Parent()) return;
+  positioned_ = true;
+  TRect area;
+  TCustomForm* center_on = nullptr;
+  switch (position_) {
+    case TPosition::poScreenCenter:
+    case TPosition::poDesktopCenter:
+      area = Screen ? Screen->WorkAreaRect() : TRect{};
+      break;
+    case TPosition::poMainFormCenter:
+      center_on = Application ? Application->MainForm() : nullptr;
+      break;
+    case TPosition::poOwnerFormCenter:
+      center_on = dynamic_cast<TCustomForm*>(Owner());
+      if (!center_on && Application) center_on = Application->MainForm();
+      break;
+    default:
+      return;
+  }
+  if (center_on == this) center_on = nullptr;
+  if (position_ == TPosition::poMainFormCenter || position_ == TPosition::poOwnerFormCenter) {
+    if (center_on)
+      area = center_on->BoundsRect();
+    else
+      area = Screen ? Screen->WorkAreaRect() : TRect{};
+  }
+  int x = area.left + (area.right - area.left - Width()) / 2;
+  int y = area.top + (area.bottom - area.top - Height()) / 2;
+  // Keep the caption reachable on the screen.
+  if (Screen) {
+    TRect wa = Screen->WorkAreaRect();
+    x = std::max<int>(wa.left, std::min<int>(x, wa.right - Width()));
+    y = std::max<int>(wa.top, std::min<int>(y, wa.bottom - Height()));
+  }
+  SetBounds(x, y, Width(), Height());
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(win::HDC DC) {
+  canvas_->Lock();
+  canvas_->SetHandle(DC);
+  try {
+    Paint();
+  } catch (...) {
+    canvas_->SetHandle(nullptr);
+    canvas_->Unlock();
+    throw;
+  }
+  canvas_->SetHandle(nullptr);
+  canvas_->Unlock();
+}
+
+bool TCustomForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TCustomForm::Close() {
+  if (form_state_.Contains(TFormStateFlag::fsModal)) {
+    modal_result_ = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = form_style_ == TFormStyle::fsMDIChild
+                            ? (border_icons_.Contains(TBorderIcon::biMinimize) ? TCloseAction::caMinimize
+                                                                               : TCloseAction::caNone)
+                            : TCloseAction::caHide;
+  DoClose(action);
+  if (action == TCloseAction::caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (action == TCloseAction::caHide) {
+    Hide();
+  } else if (action == TCloseAction::caMinimize) {
+    SetWindowState(TWindowState::wsMinimized);
+  } else {
+    Release();
+  }
+}
+
+void TCustomForm::CloseModal() {
+  try {
+    TCloseAction action = TCloseAction::caNone;
+    if (CloseQuery()) {
+      action = TCloseAction::caHide;
+      DoClose(action);
+    }
+    if (action == TCloseAction::caNone)
+      modal_result_ = mrNone;
+    else if (action == TCloseAction::caFree)
+      Release();
+  } catch (...) {
+    modal_result_ = mrNone;
+    if (Application) Application->HandleException(this);
+  }
+}
+
+int TCustomForm::ShowModal() {
+  if (Visible() || !Enabled() || form_state_.Contains(TFormStateFlag::fsModal) ||
+      form_style_ == TFormStyle::fsMDIChild)
+    throw EInvalidOperation(u"Cannot make a visible window modal");
+  if (win::HWND cap = win::GetCapture()) {
+    win::SendMessageW(cap, win::WM_CANCELMODE, 0, 0);
+    win::ReleaseCapture();
+  }
+  if (Application) Application->ModalStarted();
+  form_state_.Include(TFormStateFlag::fsModal);
+  win::HWND previous_active = win::GetActiveWindow();
+  std::vector<win::HWND> disabled = DisableTaskWindows(Handle());
+  int result = mrNone;
+  auto finish = [&] {
+    EnableTaskWindows(disabled);
+    form_state_.Exclude(TFormStateFlag::fsModal);
+    Hide();
+    if (previous_active && win::IsWindow(previous_active)) win::SetActiveWindow(previous_active);
+    if (Application) Application->ModalFinished();
+  };
+  try {
+    Show();
+    modal_result_ = mrNone;
+    do {
+      Application->HandleMessage();
+      if (Application->Terminated())
+        modal_result_ = mrCancel;
+      else if (modal_result_ != mrNone)
+        CloseModal();
+    } while (modal_result_ == mrNone);
+    result = modal_result_;
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return result;
+}
+
+void TCustomForm::Release() {
+  if (HandleAllocated())
+    win::PostMessageW(Handle(), CM_RELEASE, 0, 0);
+  else
+    win::PostMessageW(Application->Handle(), CM_RELEASE, 0, reinterpret_cast<win::LPARAM>(this));
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (active_control_ == Control) return;
+  if (Control && (Control == this || GetParentForm(Control) != this ||
+                  !(Control->ControlState().Contains(TControlStateFlag::csFocusing) || Control->CanFocus())))
+    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  active_control_ = Control;
+  if (active_) SetWindowFocus();
+}
+
+void TCustomForm::SetWindowFocus() {
+  if (!HandleAllocated()) return;
+  win::HWND target = active_control_ && WindowState() != TWindowState::wsMinimized ? active_control_->Handle()
+                                                                                   : Handle();
+  win::SetFocus(target);
+}
+
+void TCustomForm::FocusControl(TWinControl* Control) {
+  bool was_active = active_;
+  SetActiveControl(Control);
+  if (!was_active) SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (HandleAllocated()) {
+    win::SetActiveWindow(Handle());
+    if (!active_) SetActive(true);
+    else SetWindowFocus();
+  }
+}
+
+bool TCustomForm::CanFocus() { return Visible() && Enabled() && (!Parent() || TWinControl::CanFocus()); }
+
+void TCustomForm::SetActive(bool Value) {
+  active_ = Value;
+  if (!Value) return;
+  if (!active_control_) active_control_ = FindNextControl(nullptr, true, true, false);
+  SetWindowFocus();
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* Control) {
+  if (Control->ControlState().Contains(TControlStateFlag::csFocusing) || (ComponentState() & rtl::csDestroying))
+    return false;
+  active_control_ = Control != this ? Control : nullptr;
+  if (Screen) Screen->SetActive(this, Control);
+  Control->SetControlState(Control->ControlState() + TControlState{TControlStateFlag::csFocusing});
+  struct Unmark {
+    TWinControl* c;
+    ~Unmark() { c->SetControlState(c->ControlState() - TControlState{TControlStateFlag::csFocusing}); }
+  } unmark{Control};
+  if (Screen && Screen->focused_form_ != this) {
+    if (TCustomForm* old = Screen->focused_form_) {
+      Screen->focused_form_ = nullptr;
+      old->Perform(CM_DEACTIVATE);
+    }
+    Screen->focused_form_ = this;
+    Perform(CM_ACTIVATE);
+  }
+  if (!focused_control_) focused_control_ = this;
+  if (focused_control_ != Control) {
+    while (focused_control_ && !focused_control_->ContainsControl(Control)) {
+      TWinControl* leaving = focused_control_;
+      focused_control_ = focused_control_->Parent();
+      leaving->Perform(CM_EXIT);
+    }
+    while (focused_control_ != Control) {
+      TWinControl* c = Control;
+      while (c->Parent() != focused_control_) c = c->Parent();
+      focused_control_ = c;
+      c->Perform(CM_ENTER);
+    }
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(Control));
+  }
+  return true;
+}
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+  if (Removing && Control->ContainsControl(focused_control_)) focused_control_ = Control->Parent();
+  if (Control->ContainsControl(active_control_)) {
+    TWinControl* keep = active_control_;
+    active_control_ = nullptr;
+    if (!Removing && keep && keep->Focused() && HandleAllocated()) win::SetFocus(Handle());
+  }
+  if (Screen && Control->ContainsControl(Screen->active_control_)) Screen->active_control_ = nullptr;
+}
+
+void TCustomForm::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_RELEASE:
+      Free();
+      return;
+    case CM_ACTIVATE:
+      Activate();
+      return;
+    case CM_DEACTIVATE:
+      Deactivate();
+      return;
+    case CM_SHOWINGCHANGED:
+      if (Showing()) {
+        form_state_.Include(TFormStateFlag::fsShowing);
+        try {
+          DoShow();
+        } catch (...) {
+          if (Application) Application->HandleException(this);
+        }
+        PlaceByPosition();
+        if (Parent()) {
+          TScrollingWinControl::Dispatch(m);
+        } else {
+          static const int cmd[] = {win::SW_SHOWNORMAL, win::SW_SHOWMINIMIZED, win::SW_SHOWMAXIMIZED};
+          win::ShowWindow(Handle(), cmd[static_cast<int>(window_state_)]);
+        }
+        form_state_.Exclude(TFormStateFlag::fsShowing);
+      } else {
+        try {
+          DoHide();
+        } catch (...) {
+          if (Application) Application->HandleException(this);
+        }
+        if (Parent())
+          TScrollingWinControl::Dispatch(m);
+        else
+          win::ShowWindow(Handle(), win::SW_HIDE);
+      }
+      return;
+    case CM_DIALOGKEY:
+      if (win::GetKeyState(win::VK_MENU) >= 0) {
+        switch (m.WParam) {
+          case win::VK_TAB:
+            if (win::GetKeyState(win::VK_CONTROL) >= 0) {
+              SelectNext(active_control_, win::GetKeyState(win::VK_SHIFT) >= 0, true);
+              m.Result = 1;
+              return;
+            }
+            break;
+          case win::VK_LEFT: case win::VK_RIGHT: case win::VK_UP: case win::VK_DOWN:
+            if (active_control_ && active_control_->Parent()) {
+              active_control_->Parent()->SelectNext(active_control_,
+                                                    m.WParam == win::VK_RIGHT || m.WParam == win::VK_DOWN, false);
+              m.Result = 1;
+              return;
+            }
+            break;
+        }
+      }
+      Broadcast(m);
+      return;
+    case win::WM_ACTIVATE:
+      SetActive((m.WParam & 0xFFFF) != win::WA_INACTIVE);
+      if ((m.WParam & 0xFFFF) == win::WA_INACTIVE && Screen && Screen->focused_form_ == this &&
+          !FindControl(reinterpret_cast<win::HWND>(m.LParam))) {
+        Screen->focused_form_ = nullptr;
+        Perform(CM_DEACTIVATE);
+      }
+      return;  // not DefWindowProc: it would put the focus on the form itself
+    case win::WM_CLOSE:
+      Close();
+      return;
+    case win::WM_SYSCOMMAND:
+      if ((m.WParam & 0xFFF0) == win::SC_MINIMIZE) window_state_ = TWindowState::wsMinimized;
+      else if ((m.WParam & 0xFFF0) == win::SC_MAXIMIZE) window_state_ = TWindowState::wsMaximized;
+      else if ((m.WParam & 0xFFF0) == win::SC_RESTORE) window_state_ = TWindowState::wsNormal;
+      DefaultHandler(m);
+      return;
+    case win::WM_SIZE:
+      if (m.WParam == win::SIZE_MINIMIZED) window_state_ = TWindowState::wsMinimized;
+      else if (m.WParam == win::SIZE_MAXIMIZED) window_state_ = TWindowState::wsMaximized;
+      else if (m.WParam == win::SIZE_RESTORED) window_state_ = TWindowState::wsNormal;
+      break;
+    case win::WM_ERASEBKGND:
+      // A form paints its background in WM_PAINT, under OnPaint.
+      m.Result = 1;
+      return;
+    case win::WM_PAINT:
+      if (!m.WParam && !DoubleBuffered() && HandleAllocated()) {
+        win::PAINTSTRUCT ps;
+        win::HDC dc = win::BeginPaint(Handle(), &ps);
+        TRect r = ClientRect();
+        win::FillRect(dc, &r, Brush()->Handle());
+        TMessage inner{win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc), 0, 0};
+        PaintHandler(inner);
+        win::EndPaint(Handle(), &ps);
+        return;
+      }
+      if (m.WParam) {
+        TRect r = ClientRect();
+        win::FillRect(reinterpret_cast<win::HDC>(m.WParam), &r, Brush()->Handle());
+        PaintHandler(m);
+        return;
+      }
+      break;
+    case win::WM_COMMAND:
+      if (m.LParam == 0 && menu_ && menu_->DispatchCommand(static_cast<win::WORD>(m.WParam & 0xFFFF))) return;
+      break;
+    case win::WM_INITMENUPOPUP:
+      if (menu_) menu_->DispatchPopup(reinterpret_cast<win::HMENU>(m.WParam));
+      break;
+    case win::WM_MEASUREITEM:
+    case win::WM_DRAWITEM:
+      if (TMenu::DispatchOwnerDraw(m)) return;
+      break;
+  }
+  TScrollingWinControl::Dispatch(m);
+}
+
+// ---- THintWindow -------------------------------------------------------------------------------------------------
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetColor(Application ? Application->HintColor() : clInfoBk);
+  SetVisible(false);
+  if (Screen) Font()->Assign(Screen->HintFont());
+}
+
+void THintWindow::CreateParams(TCreateParams& p) {
+  TCustomControl::CreateParams(p);
+  p.Style = win::WS_POPUP | win::WS_BORDER;
+  p.ExStyle = win::WS_EX_TOOLWINDOW | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE;
+  p.WndParent = Application ? Application->Handle() : nullptr;
+  p.WindowClass.style |= win::CS_SAVEBITS;
+}
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const String& AHint, void*) {
+  TRect r{0, 0, MaxWidth, 0};
+  win::HDC dc = win::GetDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, Font()->Handle());
+  String text = AHint;
+  win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                 win::DT_CALCRECT | win::DT_LEFT | win::DT_WORDBREAK | win::DT_NOPREFIX);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  r.right += 6;
+  r.bottom += 2;
+  return r;
+}
+
+void THintWindow::ActivateHint(TRect Rect, const String& AHint) {
+  SetCaption(AHint);
+  TRect wa = Screen ? Screen->WorkAreaRect() : Rect;
+  int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+  if (Rect.right > wa.right) Rect.left = wa.right - w;
+  if (Rect.left < wa.left) Rect.left = wa.left;
+  if (Rect.bottom > wa.bottom) Rect.top = wa.bottom - h;
+  if (Rect.top < wa.top) Rect.top = wa.top;
+  SetBounds(Rect.left, Rect.top, w, h);
+  win::SetWindowPos(Handle(), win::HWND_TOPMOST, Rect.left, Rect.top, w, h,
+                    win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE);
+  Invalidate();
+}
+
+void THintWindow::ReleaseHandle() {
+  if (HandleAllocated()) DestroyHandle();
+}
+
+void THintWindow::Paint() {
+  TRect r = ClientRect();
+  Canvas()->Brush()->SetColor(Color());
+  Canvas()->FillRect(r);
+  r.left += 2;
+  r.top += 1;
+  Canvas()->Font()->Assign(Font());
+  Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
+  String text = Caption();
+  Canvas()->TextRect(r, text, TTextFormat{TTextFormats::tfLeft, TTextFormats::tfWordBreak, TTextFormats::tfNoPrefix});
+}
+
+// ---- TApplication ------------------------------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), icon_(new TIcon) {
+  HintWindowClass = [](TComponent* owner) { return new THintWindow(owner); };
+}
+
+TApplication::~TApplication() { delete icon_; }
+
+void TApplication::Initialize() {
+  win::SetDispatchExceptionHandler([this](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (...) {
+      HandleException(this);
+    }
+  });
+  Handle();
+}
+
+win::LRESULT TApplication::AppWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  if (!Application || Application->handle_ != h) return win::DefWindowProcW(h, msg, wp, lp);
+  TMessage m{msg, wp, lp, 0};
+  try {
+    Application->WndProc(m);
+  } catch (...) {
+    Application->HandleException(Application);
+  }
+  return m.Result;
+}
+
+win::HWND TApplication::Handle() {
+  if (handle_) return handle_;
+  static bool registered = [] {
+    win::WNDCLASSW wc;
+    wc.lpfnWndProc = AppWndProc;
+    wc.lpszClassName = u"TApplication";
+    return win::RegisterClassW(&wc) != 0;
+  }();
+  (void)registered;
+  handle_ = win::CreateWindowExW(0, u"TApplication", Title().c_str(),
+                                 win::WS_POPUP | win::WS_CAPTION | win::WS_CLIPSIBLINGS | win::WS_SYSMENU |
+                                     win::WS_MINIMIZEBOX,
+                                 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  return handle_;
+}
+
+void TApplication::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case win::WM_TIMER:
+      if (m.WParam == kHintShowTimer || m.WParam == kHintHideTimer) {
+        win::KillTimer(handle_, m.WParam);
+        if (m.WParam == kHintShowTimer) HintTimerExpired(); else CancelHint();
+        return;
+      }
+      break;
+    case CM_RELEASE:
+      if (m.LParam) reinterpret_cast<TCustomForm*>(m.LParam)->Free();
+      return;
+    case win::WM_CLOSE:
+      if (main_form_) main_form_->Close();
+      return;
+    case win::WM_ACTIVATEAPP:
+      if (m.WParam) { if (OnActivate) OnActivate(this); }
+      else if (OnDeactivate) OnDeactivate(this);
+      break;
+    case win::WM_NCDESTROY:
+      handle_ = nullptr;
+      break;
+  }
+  m.Result = win::DefWindowProcW(handle_ ? handle_ : nullptr, m.Msg, m.WParam, m.LParam);
+}
+
+String TApplication::Title() const {
+  if (title_set_) return title_;
+  std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+  return String(name.begin(), name.end());
+}
+
+void TApplication::SetTitle(const String& Value) {
+  title_ = Value;
+  title_set_ = true;
+  if (handle_) win::SetWindowTextW(handle_, Value.c_str());
+}
+
+bool TApplication::Active() const {
+  win::HWND a = win::GetActiveWindow();
+  return a && win::GetWindowThreadProcessId(a, nullptr) == win::GetCurrentThreadId();
+}
+
+void TApplication::BringToFront() {
+  if (main_form_ && main_form_->HandleAllocated()) win::SetForegroundWindow(main_form_->Handle());
+}
+
+void TApplication::Minimize() {
+  if (main_form_) main_form_->SetWindowState(TWindowState::wsMinimized);
+  if (OnMinimize) OnMinimize(this);
+}
+
+void TApplication::Restore() {
+  if (main_form_) main_form_->SetWindowState(TWindowState::wsNormal);
+  if (OnRestore) OnRestore(this);
+}
+
+void TApplication::Run() {
+  if (!main_form_) return;
+  if (show_main_form_) main_form_->SetVisible(true);
+  do {
+    try {
+      HandleMessage();
+    } catch (...) {
+      HandleException(this);
+    }
+  } while (!terminated_);
+}
+
+bool TApplication::IsKeyMsg(win::MSG& msg) {
+  if (msg.message < win::WM_KEYFIRST || msg.message > win::WM_KEYLAST) return false;
+  win::HWND h = win::GetCapture();
+  if (!h) {
+    h = msg.hwnd;
+    while (h && !FindControl(h)) h = win::GetParent(h);
+  }
+  return h && FindControl(h) && win::SendMessageW(h, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+}
+
+bool TApplication::ProcessMessage(win::MSG& msg) {
+  if (!win::PeekMessageW(&msg, nullptr, 0, 0, win::PM_REMOVE)) return false;
+  if (msg.message == win::WM_QUIT) {
+    terminated_ = true;
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) OnMessage(msg, handled);
+  if (handled) return true;
+  if (hint_active_ && ((msg.message >= win::WM_KEYFIRST && msg.message <= win::WM_KEYLAST) ||
+                       msg.message == win::WM_LBUTTONDOWN || msg.message == win::WM_RBUTTONDOWN ||
+                       msg.message == win::WM_MBUTTONDOWN))
+    CancelHint();
+  if (IsKeyMsg(msg)) return true;
+  win::TranslateMessage(&msg);
+  win::DispatchMessageW(&msg);
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  win::MSG msg;
+  while (ProcessMessage(msg)) {
+  }
+}
+
+void TApplication::HandleMessage() {
+  win::MSG msg;
+  if (!ProcessMessage(msg)) Idle(msg);
+}
+
+void TApplication::Idle(const win::MSG&) {
+  DoMouseIdle();
+  bool done = true;
+  if (OnIdle) OnIdle(this, done);
+  if (rtl::CheckSynchronize(0)) done = false;
+  if (done) win::WaitMessage();
+}
+
+void TApplication::DoMouseIdle() {
+  win::POINT p;
+  if (!win::GetCursorPos(&p)) return;
+  TControl* target = ControlAtScreen(p);
+  if (target == mouse_control_) return;
+  TControl* old = mouse_control_;
+  mouse_control_ = target;
+  if (old) old->Perform(CM_MOUSELEAVE);
+  if (target) target->Perform(CM_MOUSEENTER);
+  // The hint follows the control under the mouse.
+  CancelHint();
+  hint_control_ = target;
+  if (target && show_hint_ && target->ShowHint() && !GetShortHint(target->Hint()).empty() && handle_)
+    win::SetTimer(handle_, kHintShowTimer, static_cast<win::UINT>(std::max(1, hint_pause_)), nullptr);
+  SetHint(target ? GetLongHint(target->Hint()) : String());
+}
+
+void TApplication::SetHint(const String& Value) {
+  if (hint_ == Value) return;
+  hint_ = Value;
+  if (OnHint) OnHint(this);
+}
+
+void TApplication::SetShowHint(bool Value) {
+  if (show_hint_ == Value) return;
+  show_hint_ = Value;
+  if (!Value) CancelHint();
+}
+
+void TApplication::HintTimerExpired() {
+  win::POINT p;
+  win::GetCursorPos(&p);
+  ActivateHint(p);
+}
+
+void TApplication::ActivateHint(TPoint CursorPos) {
+  TControl* c = hint_control_ ? hint_control_ : ControlAtScreen(CursorPos);
+  if (!c || !show_hint_) return;
+  String text = GetShortHint(c->Hint());
+  bool can_show = !text.empty();
+  if (OnShowHint) OnShowHint(text, can_show, c);
+  if (!can_show) return;
+  if (!hint_window_) hint_window_ = HintWindowClass(this);
+  hint_window_->SetColor(hint_color_);
+  TRect r = hint_window_->CalcHintRect(Screen ? Screen->Width() : 800, text, nullptr);
+  int cursor_h = win::GetSystemMetrics(win::SM_CYCURSOR);
+  TRect place{CursorPos.x, CursorPos.y + cursor_h, CursorPos.x + r.right, CursorPos.y + cursor_h + r.bottom};
+  hint_window_->ActivateHint(place, text);
+  hint_active_ = true;
+  if (handle_ && hint_hide_pause_ > 0)
+    win::SetTimer(handle_, kHintHideTimer, static_cast<win::UINT>(hint_hide_pause_), nullptr);
+}
+
+void TApplication::HideHint() {
+  if (hint_window_) hint_window_->ReleaseHandle();
+  hint_active_ = false;
+}
+
+void TApplication::CancelHint() {
+  if (handle_) {
+    win::KillTimer(handle_, kHintShowTimer);
+    win::KillTimer(handle_, kHintHideTimer);
+  }
+  HideHint();
+}
+
+void TApplication::Terminate() { win::PostQuitMessage(0); }
+
+void TApplication::HandleException(TObject* Sender) {
+  std::exception_ptr e = std::current_exception();
+  if (!e) return;
+  try {
+    std::rethrow_exception(e);
+  } catch (rtl::EAbort&) {
+  } catch (rtl::Exception& ex) {
+    if (OnException) OnException(Sender, ex); else ShowException(ex);
+  } catch (std::exception& ex) {
+    std::string what = ex.what();
+    rtl::Exception wrapped(String(what.begin(), what.end()));
+    if (OnException) OnException(Sender, wrapped); else ShowException(wrapped);
+  } catch (...) {
+    rtl::Exception wrapped(u"Unknown exception");
+    if (OnException) OnException(Sender, wrapped); else ShowException(wrapped);
+  }
+}
+
+void TApplication::ShowException(const rtl::Exception& E) {
+  String msg = E.Message();
+  if (!msg.empty() && msg.back() > u'.') msg += u'.';
+  MessageBox(msg, Title(), win::MB_OK | win::MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const String& Text, const String& Caption, win::UINT Flags) {
+  win::HWND owner = win::GetActiveWindow();
+  if (!owner && main_form_ && main_form_->HandleAllocated()) owner = main_form_->Handle();
+  return win::MessageBoxW(owner, Text.c_str(), Caption.c_str(), Flags);
+}
+
+void TApplication::ModalStarted() {
+  if (++modal_level_ == 1 && OnModalBegin) OnModalBegin(this);
+}
+
+void TApplication::ModalFinished() {
+  if (modal_level_ > 0 && --modal_level_ == 0 && OnModalEnd) OnModalEnd(this);
+}
+
+void TApplication::ControlDestroyed(TControl* Control) {
+  if (main_form_ == Control) main_form_ = nullptr;
+  if (mouse_control_ == Control) mouse_control_ = nullptr;
+  if (hint_control_ == Control) {
+    hint_control_ = nullptr;
+    CancelHint();
+  }
+  if (hint_window_ == Control) hint_window_ = nullptr;
+  if (Screen) {
+    if (Screen->active_control_ == Control) Screen->active_control_ = nullptr;
+    if (Screen->focused_form_ == Control) Screen->focused_form_ = nullptr;
+    if (Screen->active_form_ == Control) Screen->active_form_ = nullptr;
+  }
+}
+
+// ---- TScreen -----------------------------------------------------------------------------------------------------
+
+TScreen::TScreen(TComponent* AOwner)
+    : TComponent(AOwner), menu_font_(new TFont), icon_font_(new TFont), hint_font_(new TFont),
+      message_font_(new TFont), caption_font_(new TFont) {}
+
+TScreen::~TScreen() {
+  delete fonts_;
+  delete menu_font_;
+  delete icon_font_;
+  delete hint_font_;
+  delete message_font_;
+  delete caption_font_;
+}
+
+void TScreen::ResetFonts() {
+  win::NONCLIENTMETRICSW ncm;
+  if (!win::SystemParametersInfoW(win::SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
+  menu_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfMenuFont));
+  hint_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfStatusFont));
+  message_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfMessageFont));
+  caption_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfCaptionFont));
+  icon_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfMessageFont));
+  hint_font_->SetColor(clInfoText);
+}
+
+TCustomForm* TScreen::Forms(int Index) const {
+  if (Index < 0 || Index >= FormCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  return forms_[Index];
+}
+
+void TScreen::AddForm(TCustomForm* Form) {
+  if (std::find(forms_.begin(), forms_.end(), Form) == forms_.end()) forms_.push_back(Form);
+  // Lazily: the fonts need the painting stand-in, which is not up during static initialisation.
+  if (menu_font_->Name() == TFont().Name() && !menu_font_->HandleAllocated()) ResetFonts();
+}
+
+void TScreen::RemoveForm(TCustomForm* Form) {
+  std::erase(forms_, Form);
+  if (focused_form_ == Form) focused_form_ = nullptr;
+  if (active_form_ == Form) {
+    active_form_ = nullptr;
+    active_control_ = nullptr;
+    if (OnActiveFormChange) OnActiveFormChange(this);
+  }
+}
+
+void TScreen::SetActive(TCustomForm* Form, TWinControl* Control) {
+  bool form_changed = active_form_ != Form;
+  bool control_changed = active_control_ != Control;
+  active_form_ = Form;
+  active_control_ = Control;
+  if (form_changed) {
+    // The active form moves to the front of the list, as the platform keeps it.
+    if (auto it = std::find(forms_.begin(), forms_.end(), Form); it != forms_.end()) std::rotate(forms_.begin(), it, it + 1);
+    if (OnActiveFormChange) OnActiveFormChange(this);
+  }
+  if (control_changed && OnActiveControlChange) OnActiveControlChange(this);
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  cursor_ = Value;
+  if (Value != crDefault) win::SetCursor(Cursors(Value));
+}
+
+win::HCURSOR TScreen::Cursors(int Index) const {
+  for (auto& [i, h] : cursors_)
+    if (i == Index) return h;
+  win::UINT_PTR id = win::IDC_ARROW;
+  switch (Index) {
+    case crNone: return nullptr;
+    case crCross: id = win::IDC_CROSS; break;
+    case crIBeam: id = win::IDC_IBEAM; break;
+    case crSizeNESW: id = win::IDC_SIZENESW; break;
+    case crSizeNS: case crVSplit: id = win::IDC_SIZENS; break;
+    case crSizeNWSE: id = win::IDC_SIZENWSE; break;
+    case crSizeWE: case crHSplit: id = win::IDC_SIZEWE; break;
+    case crUpArrow: id = win::IDC_UPARROW; break;
+    case crHourGlass: case crSQLWait: id = win::IDC_WAIT; break;
+    case crNo: case crNoDrop: id = win::IDC_NO; break;
+    case crAppStart: id = win::IDC_APPSTARTING; break;
+    case crHelp: id = win::IDC_HELP; break;
+    case crHandPoint: id = win::IDC_HAND; break;
+    case crSizeAll: id = win::IDC_SIZEALL; break;
+    default: break;
+  }
+  return win::LoadCursorW(nullptr, win::MAKEINTRESOURCEW(id));
+}
+
+void TScreen::SetCursors(int Index, win::HCURSOR Handle) {
+  for (auto& [i, h] : cursors_)
+    if (i == Index) {
+      h = Handle;
+      return;
+    }
+  cursors_.emplace_back(Index, Handle);
+}
+
+rtl::TStrings* TScreen::Fonts() {
+  if (fonts_) return fonts_;
+  fonts_ = new rtl::TStringList;
+  fonts_->SetSorted(true);
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* set = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (FcFontSet* list = FcFontList(nullptr, pattern, set)) {
+    for (int i = 0; i < list->nfont; ++i) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family) {
+        std::string utf8(reinterpret_cast<const char*>(family));
+        fonts_->Add(rtl::Utf8ToString(utf8));
+      }
+    }
+    FcFontSetDestroy(list);
+  }
+  FcObjectSetDestroy(set);
+  FcPatternDestroy(pattern);
+  return fonts_;
+}
+
+int TScreen::PixelsPerInch() const { return ScreenPixelsPerInch(); }
+int TScreen::Width() const { return win::GetSystemMetrics(win::SM_CXSCREEN); }
+int TScreen::Height() const { return win::GetSystemMetrics(win::SM_CYSCREEN); }
+
+TRect TScreen::WorkAreaRect() const {
+  win::RECT r{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &r, 0);
+  return r;
+}
+
+}  // namespace forms

@@ -1,0 +1,367 @@
+#pragma once
+// Forms, frames, the application object, the screen and the hint window of the class library. A form is a
+// top-level window of the platform; ShowModal runs a nested message loop; Release frees a form once the handler
+// that asked for it has returned. Application and Screen exist for the life of the program.
+#include <functional>
+#include <vector>
+
+#include "platform/forms/controls.h"
+
+namespace forms {
+
+class TMainMenu;
+class TPopupMenu;
+
+// A windowed container (forms, frames and scroll boxes derive from it).
+class TScrollingWinControl : public TWinControl {
+ public:
+  explicit TScrollingWinControl(TComponent* AOwner);
+};
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum class TPosition {
+  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+  poOwnerFormCenter
+};
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TFormStateFlag { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TSet<TFormStateFlag>;
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TCustomForm : public TScrollingWinControl {
+ public:
+  // CreateNew: a form without a stored layout (the layout is built in code).
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+  // OnCreate fires here; the creating code calls it right after new (Application->CreateForm does).
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  void Dispatch(TMessage& Message) override;
+
+  TFormBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  TBorderIcons BorderIcons() const { return border_icons_; }
+  void SetBorderIcons(TBorderIcons Value);
+  TFormStyle FormStyle() const { return form_style_; }
+  void SetFormStyle(TFormStyle Value);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition Value) { position_ = Value; }
+  TWindowState WindowState();
+  void SetWindowState(TWindowState Value);
+  TFormState FormState() const { return form_state_; }
+  bool KeyPreview() const { return key_preview_; }
+  void SetKeyPreview(bool Value) { key_preview_ = Value; }
+
+  void Show();
+  void Hide();
+  void Close();
+  virtual bool CloseQuery();
+  // Runs a nested message loop until ModalResult becomes non-zero (or the application terminates: mrCancel).
+  virtual int ShowModal();
+  TModalResult ModalResult() const { return modal_result_; }
+  void SetModalResult(TModalResult Value) { modal_result_ = Value; }
+  // Frees the form once the current message has been handled.
+  void Release();
+
+  bool Active() const { return active_; }
+  TWinControl* ActiveControl() const { return active_control_; }
+  void SetActiveControl(TWinControl* Control);
+  // Moves the focus to Control (activating the form first when needed).
+  void FocusControl(TWinControl* Control);
+  // Called when a control of the form got the focus: sends CM_EXIT/CM_ENTER along the two parent chains,
+  // CM_ACTIVATE/CM_DEACTIVATE when the focused form changes, and CM_FOCUSCHANGED. False when refused.
+  virtual bool SetFocusedControl(TWinControl* Control);
+  // A control that goes away or becomes unfocusable leaves the active control.
+  void DefocusControl(TWinControl* Control, bool Removing);
+  void SetFocus() override;
+  bool CanFocus() override;
+
+  bool AlphaBlend() const { return alpha_blend_; }
+  void SetAlphaBlend(bool Value);
+  win::BYTE AlphaBlendValue() const { return alpha_blend_value_; }
+  void SetAlphaBlendValue(win::BYTE Value);
+  bool Scaled() const { return scaled_; }
+  void SetScaled(bool Value) { scaled_ = Value; }
+  int PixelsPerInch() const { return pixels_per_inch_; }
+  // Rescales the form and its controls from the current resolution (when Scaled).
+  void SetPixelsPerInch(int Value);
+  TIcon* Icon() const { return icon_; }
+  void SetIcon(TIcon* Value) { icon_->Assign(Value); }
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* Value);
+  TCanvas* Canvas() const { return canvas_; }
+  int BorderWidth() const { return border_width_; }
+  void SetBorderWidth(int Value);
+  TCustomForm* ActiveMDIChild() const;
+  int MDIChildCount() const;
+  TCustomForm* MDIChildren(int I) const;
+  win::HWND ClientHandle() const { return nullptr; }
+  // The menu handle changed (a TMainMenu tells its form).
+  void MenuChanged();
+
+  TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint, OnDestroy;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+ protected:
+  friend class TApplication;
+  friend class TWinControl;
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void PaintWindow(win::HDC DC) override;
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoClose(TCloseAction& Action);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual void Paint();
+  void SetActive(bool Value);
+  void SetWindowFocus();
+  void CloseModal();
+
+ private:
+  void PlaceByPosition();
+  void ApplyAlpha();
+
+  TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
+  TBorderIcons border_icons_{TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+  TFormStyle form_style_ = TFormStyle::fsNormal;
+  TPosition position_ = TPosition::poDesigned;
+  TWindowState window_state_ = TWindowState::wsNormal;
+  TFormState form_state_;
+  bool key_preview_ = false;
+  TModalResult modal_result_ = mrNone;
+  bool active_ = false;
+  TWinControl* active_control_ = nullptr;
+  TWinControl* focused_control_ = nullptr;
+  bool alpha_blend_ = false;
+  win::BYTE alpha_blend_value_ = 255;
+  bool scaled_ = true;
+  int pixels_per_inch_;
+  TIcon* icon_;
+  TMainMenu* menu_ = nullptr;
+  TControlCanvas* canvas_;
+  int border_width_ = 0;
+  bool positioned_ = false;
+};
+
+class TForm : public TCustomForm {
+ public:
+  using TCustomForm::TCustomForm;
+};
+
+// A container of controls placed on a form or another container like a control.
+class TCustomFrame : public TScrollingWinControl {
+ public:
+  explicit TCustomFrame(TComponent* AOwner);
+};
+class TFrame : public TCustomFrame {
+ public:
+  using TCustomFrame::TCustomFrame;
+};
+
+// The hint window: a borderless popup in the info colours showing one hint text.
+class THintWindow : public TCustomControl {
+ public:
+  explicit THintWindow(TComponent* AOwner);
+  // Shows the hint at Rect (screen coordinates).
+  virtual void ActivateHint(TRect Rect, const String& AHint);
+  // The size the text needs, at most MaxWidth wide, as a rectangle at the origin.
+  virtual TRect CalcHintRect(int MaxWidth, const String& AHint, void* AData);
+  // Hides the hint and frees its window.
+  void ReleaseHandle();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+};
+using THintWindowClass = std::function<THintWindow*(TComponent* AOwner)>;
+
+using TExceptionEvent = std::function<void(TObject* Sender, rtl::Exception& E)>;
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+using TMessageEvent = std::function<void(win::MSG& Msg, bool& Handled)>;
+using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, TControl* HintControl)>;
+
+class TApplication : public TComponent {
+ public:
+  explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
+
+  void Initialize();
+  // Creates a form owned by the application; the first form created becomes the main form.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    T* form = new T(this);
+    Reference = form;
+    try {
+      form->AfterConstruction();
+    } catch (...) {
+      Reference = nullptr;
+      throw;
+    }
+    if (auto* f = dynamic_cast<TCustomForm*>(static_cast<TComponent*>(form)); f && !main_form_) {
+      f->HandleNeeded();
+      main_form_ = f;
+    }
+  }
+  // Shows the main form and runs the message loop until Terminate.
+  void Run();
+  void ProcessMessages();
+  // Handles one message, or idles (waits for the next one) when there is none.
+  void HandleMessage();
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  // Clears Terminated (a program that runs the loop again, e.g. a test).
+  void ResetTerminated() { terminated_ = false; }
+
+  // Handles the exception being thrown now (call inside a catch block): OnException, or the standard error box.
+  void HandleException(TObject* Sender);
+  void ShowException(const rtl::Exception& E);
+  int MessageBox(const String& Text, const String& Caption, win::UINT Flags);
+
+  win::HWND Handle();
+  String Title() const;
+  void SetTitle(const String& Value);
+  TCustomForm* MainForm() const { return main_form_; }
+  bool MainFormOnTaskBar() const { return main_form_on_task_bar_; }
+  void SetMainFormOnTaskBar(bool Value) { main_form_on_task_bar_ = Value; }
+  bool ShowMainForm() const { return show_main_form_; }
+  void SetShowMainForm(bool Value) { show_main_form_ = Value; }
+  TIcon* Icon() const { return icon_; }
+  bool Active() const;
+  void BringToFront();
+  void Minimize();
+  void Restore();
+
+  bool ShowHint() const { return show_hint_; }
+  void SetShowHint(bool Value);
+  int HintPause() const { return hint_pause_; }
+  void SetHintPause(int Value) { hint_pause_ = Value; }
+  int HintShortPause() const { return hint_short_pause_; }
+  void SetHintShortPause(int Value) { hint_short_pause_ = Value; }
+  int HintHidePause() const { return hint_hide_pause_; }
+  void SetHintHidePause(int Value) { hint_hide_pause_ = Value; }
+  TColor HintColor() const { return hint_color_; }
+  void SetHintColor(TColor Value) { hint_color_ = Value; }
+  THintWindowClass HintWindowClass;
+  String Hint() const { return hint_; }
+  void SetHint(const String& Value);
+  void ActivateHint(TPoint CursorPos);
+  void CancelHint();
+  void HideHint();
+  // The hint window while one is shown, else nullptr.
+  THintWindow* HintWindow() const { return hint_window_; }
+
+  friend class TCustomForm;
+  void ModalStarted();
+  void ModalFinished();
+  int ModalLevel() const { return modal_level_; }
+
+  // A control was freed: forget references to it.
+  void ControlDestroyed(TControl* Control);
+
+  TExceptionEvent OnException;
+  TIdleEvent OnIdle;
+  TMessageEvent OnMessage;
+  TNotifyEvent OnHint, OnActivate, OnDeactivate, OnModalBegin, OnModalEnd, OnMinimize, OnRestore;
+  TShowHintEvent OnShowHint;
+
+ private:
+  bool ProcessMessage(win::MSG& Msg);
+  void Idle(const win::MSG& Msg);
+  void DoMouseIdle();
+  bool IsKeyMsg(win::MSG& Msg);
+  void HintTimerExpired();
+  void WndProc(TMessage& Message);
+  static win::LRESULT AppWndProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
+
+  win::HWND handle_ = nullptr;
+  String title_;
+  bool title_set_ = false;
+  TCustomForm* main_form_ = nullptr;
+  bool main_form_on_task_bar_ = false;
+  bool show_main_form_ = true;
+  bool terminated_ = false;
+  TIcon* icon_;
+  bool show_hint_ = true;
+  int hint_pause_ = 500, hint_short_pause_ = 0, hint_hide_pause_ = 2500;
+  TColor hint_color_ = clInfoBk;
+  String hint_;
+  THintWindow* hint_window_ = nullptr;
+  TControl* hint_control_ = nullptr;
+  TControl* mouse_control_ = nullptr;
+  bool hint_active_ = false;
+  int modal_level_ = 0;
+};
+
+class TScreen : public TComponent {
+ public:
+  explicit TScreen(TComponent* AOwner);
+  ~TScreen() override;
+
+  int FormCount() const { return static_cast<int>(forms_.size()); }
+  TCustomForm* Forms(int Index) const;
+  int CustomFormCount() const { return FormCount(); }
+  TCustomForm* CustomForms(int Index) const { return Forms(Index); }
+  TCustomForm* ActiveForm() const { return active_form_; }
+  TCustomForm* ActiveCustomForm() const { return active_form_; }
+  TWinControl* ActiveControl() const { return active_control_; }
+  TCursor Cursor() const { return cursor_; }
+  // crDefault lets every control show its own cursor again; any other value shows everywhere.
+  void SetCursor(TCursor Value);
+  win::HCURSOR Cursors(int Index) const;
+  void SetCursors(int Index, win::HCURSOR Handle);
+  // Installed font family names, sorted.
+  rtl::TStrings* Fonts();
+  int PixelsPerInch() const;
+  int Width() const;
+  int Height() const;
+  TRect WorkAreaRect() const;
+  int WorkAreaLeft() const { return WorkAreaRect().left; }
+  int WorkAreaTop() const { return WorkAreaRect().top; }
+  int WorkAreaWidth() const { return WorkAreaRect().right - WorkAreaRect().left; }
+  int WorkAreaHeight() const { return WorkAreaRect().bottom - WorkAreaRect().top; }
+  TFont* MenuFont() const { return menu_font_; }
+  TFont* IconFont() const { return icon_font_; }
+  TFont* HintFont() const { return hint_font_; }
+  TFont* MessageFont() const { return message_font_; }
+  TFont* CaptionFont() const { return caption_font_; }
+  // Reads the fonts of the non-client metrics again.
+  void ResetFonts();
+
+  TNotifyEvent OnActiveFormChange, OnActiveControlChange;
+
+ private:
+  friend class TCustomForm;
+  friend class TApplication;
+  void AddForm(TCustomForm* Form);
+  void RemoveForm(TCustomForm* Form);
+  void SetActive(TCustomForm* Form, TWinControl* Control);
+
+  std::vector<TCustomForm*> forms_;
+  TCustomForm* active_form_ = nullptr;
+  TCustomForm* focused_form_ = nullptr;
+  TWinControl* active_control_ = nullptr;
+  TCursor cursor_ = crDefault;
+  std::vector<std::pair<int, win::HCURSOR>> cursors_;
+  rtl::TStringList* fonts_ = nullptr;
+  TFont* menu_font_;
+  TFont* icon_font_;
+  TFont* hint_font_;
+  TFont* message_font_;
+  TFont* caption_font_;
+};
+
+extern TApplication* Application;
+extern TScreen* Screen;
+
+// The text before "|" (short) or after it (long) of a hint.
+String GetShortHint(const String& Hint);
+String GetLongHint(const String& Hint);
+
+}  // namespace forms

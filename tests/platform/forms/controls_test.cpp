@@ -1,0 +1,456 @@
+// Controls, forms, the application loop and timers.
+#include <gtest/gtest.h>
+
+#include "platform/forms/forms.h"
+#include "platform/forms/timer.h"
+#include "platform/rtl/clock.h"
+#include "tests/platform/forms/support/formstest.h"
+
+using namespace forms;
+
+namespace {
+
+class FormsCore : public formstest::FormsTest {};
+
+// Records the CM_ notifications a control's WindowProc sees (kept in the chain: the previous proc still runs).
+struct CmTrace {
+  std::vector<std::pair<TControl*, win::UINT>> seen;
+  void Watch(TControl* c) {
+    TWndMethod old = c->WindowProc;
+    c->WindowProc = [this, c, old](TMessage& m) {
+      if (m.Msg >= CM_BASE && m.Msg < CN_BASE) seen.emplace_back(c, m.Msg);
+      if (m.Msg == win::WM_SETTEXT) seen.emplace_back(c, m.Msg);
+      old(m);
+    };
+  }
+};
+
+class Watcher : public TComponent {
+ public:
+  using TComponent::TComponent;
+  std::vector<TComponent*> removed;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == rtl::opRemove) removed.push_back(AComponent);
+  }
+};
+
+class Panel : public TWinControl {
+ public:
+  explicit Panel(TComponent* owner) : TWinControl(owner) {
+    SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csAcceptsControls});
+  }
+};
+
+// A minimal push button: focusable, clicks on Enter when it is the default, on Esc when it is the cancel button.
+class TestButton : public TWinControl {
+ public:
+  TestButton(TComponent* owner, TWinControl* parent) : TWinControl(owner) {
+    SetParent(parent);
+    SetTabStop(true);
+    SetBounds(0, 0, 75, 25);
+  }
+  bool is_default = false, is_cancel = false;
+  int clicks = 0;
+  TModalResult result = mrNone;
+  std::u16string chars;  // characters that reached the window's own procedure
+  void Click() override {
+    ++clicks;
+    if (result != mrNone)
+      if (TCustomForm* f = GetParentForm(this)) f->SetModalResult(result);
+    TWinControl::Click();
+  }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_DIALOGKEY && ((m.WParam == win::VK_RETURN && is_default) || (m.WParam == win::VK_ESCAPE && is_cancel))) {
+      Click();
+      m.Result = 1;
+      return;
+    }
+    TWinControl::Dispatch(m);
+  }
+  void DefaultHandler(TMessage& m) override {
+    if (m.Msg == win::WM_CHAR) chars += static_cast<char16_t>(m.WParam);
+    TWinControl::DefaultHandler(m);
+  }
+};
+
+TEST_F(FormsCore, OwnerFreesOwnedAndParentFreesChildrenWithNotifications) {
+  auto* form = new TForm(nullptr);
+  auto* owned = new Panel(form);
+  owned->SetParent(form);
+  auto* orphan = new Panel(nullptr);  // no owner: freed as a child of its parent
+  orphan->SetParent(owned);
+  Watcher watcher(nullptr);
+  owned->FreeNotification(&watcher);
+  orphan->FreeNotification(&watcher);
+  form->Show();
+  ASSERT_TRUE(orphan->HandleAllocated());
+  win::HWND orphan_wnd = orphan->Handle();
+
+  form->Free();
+  EXPECT_EQ(watcher.removed.size(), 2u);
+  EXPECT_FALSE(win::IsWindow(orphan_wnd));
+  EXPECT_EQ(Screen->FormCount(), 0);
+}
+
+TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
+  Panel host(nullptr);
+  host.SetBounds(0, 0, 200, 100);
+  struct Case {
+    TAlign align;
+    TRect start, expected;
+  } cases[] = {
+      {TAlign::alClient, {5, 5, 10, 10}, {30, 10, 160, 80}},
+      {TAlign::alTop, {0, 0, 50, 10}, {0, 0, 200, 10}},
+      {TAlign::alBottom, {0, 0, 50, 20}, {0, 80, 200, 100}},
+      {TAlign::alLeft, {0, 0, 30, 5}, {0, 10, 30, 80}},
+      {TAlign::alRight, {0, 0, 40, 5}, {160, 10, 200, 80}},
+      {TAlign::alNone, {7, 8, 9, 10}, {7, 8, 9, 10}},
+  };
+  std::vector<TControl*> controls;
+  host.DisableAlign();
+  for (auto& c : cases) {
+    auto* ctl = new Panel(&host);
+    ctl->SetBoundsRect(c.start);
+    ctl->SetAlign(c.align);
+    ctl->SetParent(&host);
+    controls.push_back(ctl);
+  }
+  EXPECT_EQ(controls[0]->Left(), 5) << "aligned while alignment was disabled";
+  host.EnableAlign();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    TRect r = controls[i]->BoundsRect();
+    EXPECT_EQ(r.left, cases[i].expected.left) << i;
+    EXPECT_EQ(r.top, cases[i].expected.top) << i;
+    EXPECT_EQ(r.right, cases[i].expected.right) << i;
+    EXPECT_EQ(r.bottom, cases[i].expected.bottom) << i;
+  }
+  // Resizing the container realigns; a hidden control gives its strip back.
+  host.SetBounds(0, 0, 300, 100);
+  EXPECT_EQ(controls[0]->Width(), 300 - 30 - 40);
+  controls[1]->SetVisible(false);
+  EXPECT_EQ(controls[0]->Top(), 0);
+  EXPECT_EQ(controls[3]->Top(), 0);
+}
+
+TEST_F(FormsCore, AnchorsFollowTheParentsSize) {
+  Panel host(nullptr);
+  host.SetBounds(0, 0, 200, 100);
+  auto* right = new Panel(&host);
+  right->SetParent(&host);
+  right->SetBounds(150, 10, 40, 20);
+  right->SetAnchors({TAnchorKind::akTop, TAnchorKind::akRight});
+  auto* stretch = new Panel(&host);
+  stretch->SetParent(&host);
+  stretch->SetBounds(10, 40, 100, 50);
+  stretch->SetAnchors({TAnchorKind::akLeft, TAnchorKind::akTop, TAnchorKind::akRight, TAnchorKind::akBottom});
+  host.SetBounds(0, 0, 260, 130);
+  EXPECT_EQ(right->Left(), 210);
+  EXPECT_EQ(right->Width(), 40);
+  EXPECT_EQ(stretch->Width(), 160);
+  EXPECT_EQ(stretch->Height(), 80);
+}
+
+TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
+  auto* form = new TForm(nullptr);
+  auto* box = new Panel(form);
+  box->SetParent(form);
+  auto* child = new Panel(form);
+  child->SetParent(box);
+  CmTrace t;
+  t.Watch(box);
+  t.Watch(child);
+  using Seen = std::vector<std::pair<TControl*, win::UINT>>;
+
+  box->Font()->SetSize(14);
+  EXPECT_EQ(t.seen, (Seen{{box, CM_FONTCHANGED}, {child, CM_PARENTFONTCHANGED}, {child, CM_FONTCHANGED}}));
+  EXPECT_EQ(child->Font()->Size(), 14);
+  EXPECT_TRUE(child->ParentFont()) << "a font taken from the parent keeps the link";
+  t.seen.clear();
+
+  box->SetText(u"Group");
+  box->SetText(u"Group");  // unchanged: no notification
+  EXPECT_EQ(t.seen, (Seen{{box, win::WM_SETTEXT}, {box, CM_TEXTCHANGED}}));
+  t.seen.clear();
+
+  box->SetEnabled(false);
+  EXPECT_EQ(t.seen, (Seen{{box, CM_ENABLEDCHANGED}}));
+  EXPECT_FALSE(child->IsEnabledInParents());
+  t.seen.clear();
+
+  form->Show();
+  t.seen.clear();
+  box->SetVisible(false);
+  ASSERT_FALSE(t.seen.empty());
+  EXPECT_EQ(t.seen.front(), (std::pair<TControl*, win::UINT>{box, CM_VISIBLECHANGED}));
+  EXPECT_NE(std::find(t.seen.begin(), t.seen.end(), std::pair<TControl*, win::UINT>{box, CM_SHOWINGCHANGED}),
+            t.seen.end());
+  EXPECT_FALSE(win::IsWindowVisible(box->Handle()));
+
+  child->SetColor(clRed);
+  box->SetColor(clBlue);
+  EXPECT_EQ(child->Color(), clRed) << "a control with its own colour keeps it";
+}
+
+TEST_F(FormsCore, DisabledContainerStopsFocusOfItsChildren) {
+  auto* form = new TForm(nullptr);
+  auto* box = new Panel(form);
+  box->SetParent(form);
+  auto* button = new TestButton(form, box);
+  form->Show();
+  EXPECT_TRUE(button->CanFocus());
+  box->SetEnabled(false);
+  EXPECT_FALSE(button->CanFocus());
+  EXPECT_FALSE(win::IsWindowEnabled(box->Handle()));
+}
+
+TEST_F(FormsCore, ShowModalReturnsModalResultWhileTimersAndPostsRun) {
+  auto* form = new TForm(nullptr);
+  TTimer timer(nullptr);
+  int ticks = 0, posted = 0;
+  win::HWND sink = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg == win::WM_USER + 1) ++posted;
+  });
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) {
+    if (++ticks == 1) win::PostMessageW(sink, win::WM_USER + 1, 0, 0);
+    if (ticks == 5) form->SetModalResult(mrOk);
+  });
+  bool showed = false;
+  form->OnShow = [&](TObject*) { showed = true; };
+  auto start = rtl::clock::NowMs();
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_TRUE(showed);
+  EXPECT_EQ(ticks, 5);
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(rtl::clock::NowMs() - start, 500u);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_THROW(([&] { form->Show(); form->ShowModal(); })(), EInvalidOperation);
+  DeallocateHWnd(sink);
+}
+
+TEST_F(FormsCore, CloseQueryAndCloseActionsDuringModalLoop) {
+  auto* form = new TForm(nullptr);
+  TTimer timer(nullptr);
+  int asks = 0;
+  form->OnCloseQuery = [&](TObject*, bool& can) { can = ++asks > 1; };  // refuses the first time
+  TCloseAction given = TCloseAction::caNone;
+  form->OnClose = [&](TObject*, TCloseAction& a) { given = a; };
+  timer.SetInterval(10);
+  timer.SetOnTimer([&](TObject*) { form->SetModalResult(mrCancel); });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(asks, 2);
+  EXPECT_EQ(given, TCloseAction::caHide);
+}
+
+TEST_F(FormsCore, ReleaseFreesTheFormAfterTheHandlerReturns) {
+  auto* form = new TForm(nullptr);
+  Watcher watcher(nullptr);
+  form->FreeNotification(&watcher);
+  form->Show();
+  TTimer timer(nullptr);
+  bool alive_after_release = false;
+  timer.SetInterval(10);
+  timer.SetOnTimer([&](TObject*) {
+    timer.SetEnabled(false);
+    form->Release();
+    alive_after_release = watcher.removed.empty();
+    form->SetCaption(u"still usable");
+  });
+  rtl::clock::Advance(10);
+  Pump();
+  EXPECT_TRUE(alive_after_release);
+  EXPECT_EQ(watcher.removed, std::vector<TComponent*>{form});
+}
+
+TEST_F(FormsCore, CloseWithCaFreeReleasesTheForm) {
+  auto* form = new TForm(nullptr);
+  Watcher watcher(nullptr);
+  form->FreeNotification(&watcher);
+  form->OnClose = [](TObject*, TCloseAction& a) { a = TCloseAction::caFree; };
+  form->Show();
+  win::PostMessageW(form->Handle(), win::WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(watcher.removed.size(), 1u);
+}
+
+TEST_F(FormsCore, TabMovesFocusAndDialogKeysClickDefaultAndCancel) {
+  auto* form = new TForm(nullptr);
+  auto* a = new TestButton(form, form);
+  auto* b = new TestButton(form, form);
+  auto* c = new TestButton(form, form);
+  b->is_default = true;
+  c->is_cancel = true;
+  std::vector<TObject*> entered;
+  for (TestButton* x : {a, b, c}) x->OnEnter = [&entered](TObject* s) { entered.push_back(s); };
+  form->Show();
+  Pump();
+  EXPECT_EQ(form->ActiveControl(), a) << "the first tab stop gets the focus";
+  EXPECT_EQ(win::GetFocus(), a->Handle());
+
+  PressKey(win::VK_TAB);
+  Pump();
+  EXPECT_EQ(form->ActiveControl(), b);
+  EXPECT_EQ(win::GetFocus(), b->Handle());
+  PressKey(win::VK_TAB);
+  PressKey(win::VK_TAB);
+  Pump();
+  EXPECT_EQ(form->ActiveControl(), a) << "the tab order wraps";
+  EXPECT_EQ(entered, (std::vector<TObject*>{a, b, c, a}));
+
+  c->SetTabStop(false);
+  PressKey(win::VK_TAB);
+  PressKey(win::VK_TAB);
+  Pump();
+  EXPECT_EQ(form->ActiveControl(), a) << "a control without tab stop is skipped";
+
+  PressKey(win::VK_RETURN);
+  PressKey(win::VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(b->clicks, 1);
+  EXPECT_EQ(c->clicks, 1);
+  EXPECT_EQ(a->clicks, 0);
+}
+
+TEST_F(FormsCore, KeyPressCanSwallowTheCharacter) {
+  auto* form = new TForm(nullptr);
+  auto* box = new TestButton(form, form);
+  box->OnKeyPress = [](TObject*, Char& k) {
+    if (k == u'x') k = 0;
+    if (k == u'a') k = u'b';
+  };
+  form->SetKeyPreview(true);
+  int previewed = 0;
+  form->OnKeyPress = [&](TObject*, Char&) { ++previewed; };
+  form->Show();
+  Pump();
+  ASSERT_EQ(win::GetFocus(), box->Handle());
+  for (int vk : {'A', 'X', 'C'}) PressKey(vk);
+  Pump();
+  EXPECT_EQ(box->chars, u"bc") << "x set to 0 is discarded, a changed to b is passed on";
+  EXPECT_EQ(previewed, 3);
+}
+
+TEST_F(FormsCore, ExceptionsInHandlersShowTheErrorBox) {
+  Application->SetTitle(u"Console");
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.SetOnTimer([&](TObject*) {
+    timer.SetEnabled(false);
+    throw rtl::EConvertError(u"'x' is not a valid integer value");
+  });
+  rtl::clock::Advance(10);
+  Pump();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, u"'x' is not a valid integer value.");
+  EXPECT_EQ(boxes_[0].caption, u"Console");
+  EXPECT_EQ(boxes_[0].style & win::MB_ICONMASK, win::MB_ICONSTOP);
+
+  // EAbort is silent; OnException takes over from the box.
+  std::u16string handled;
+  Application->OnException = [&](TObject*, rtl::Exception& e) { handled = e.Message(); };
+  timer.SetOnTimer([&](TObject*) {
+    timer.SetEnabled(false);
+    throw rtl::EAbort(u"quiet");
+  });
+  timer.SetEnabled(true);
+  rtl::clock::Advance(10);
+  Pump();
+  timer.SetOnTimer([&](TObject*) {
+    timer.SetEnabled(false);
+    throw rtl::Exception(u"to the handler");
+  });
+  timer.SetEnabled(true);
+  rtl::clock::Advance(10);
+  Pump();
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(handled, u"to the handler");
+}
+
+TEST_F(FormsCore, TimerRestartsWhenEnabledOrIntervalIsSet) {
+  TTimer timer(nullptr);
+  std::vector<std::uint64_t> at;
+  auto start = rtl::clock::NowMs();
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) { at.push_back(rtl::clock::NowMs() - start); });
+  rtl::clock::Advance(60);
+  Pump();
+  timer.SetEnabled(true);  // already enabled: starts the interval afresh
+  rtl::clock::Advance(90);
+  Pump();
+  EXPECT_TRUE(at.empty());
+  rtl::clock::Advance(10);
+  Pump();
+  timer.SetInterval(50);
+  rtl::clock::Advance(50);
+  Pump();
+  timer.SetEnabled(false);
+  rtl::clock::Advance(500);
+  Pump();
+  EXPECT_EQ(at, (std::vector<std::uint64_t>{160, 210}));
+  timer.SetInterval(0);
+  timer.SetEnabled(true);
+  rtl::clock::Advance(500);
+  Pump();
+  EXPECT_EQ(at.size(), 2u) << "interval 0 never fires";
+}
+
+TEST_F(FormsCore, ProcessMessagesIsReentrant) {
+  std::vector<int> order;
+  win::HWND sink = nullptr;
+  sink = AllocateHWnd([&](TMessage& m) {
+    if (m.Msg != win::WM_USER) return;
+    order.push_back(static_cast<int>(m.WParam));
+    if (m.WParam == 1) {
+      Application->ProcessMessages();
+      order.push_back(-1);
+    }
+  });
+  for (int i = 1; i <= 3; ++i) win::PostMessageW(sink, win::WM_USER, static_cast<win::WPARAM>(i), 0);
+  Pump();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, -1}));
+  DeallocateHWnd(sink);
+}
+
+TEST_F(FormsCore, FormPositionCentresOnScreenAndOwner) {
+  auto* main = new TForm(nullptr);
+  main->SetBounds(100, 100, 400, 300);
+  main->SetPosition(TPosition::poDesigned);
+  auto* child = new TForm(main);
+  child->SetBounds(0, 0, 200, 100);
+  child->SetPosition(TPosition::poOwnerFormCenter);
+  main->Show();
+  child->Show();
+  EXPECT_EQ(child->Left(), 200);
+  EXPECT_EQ(child->Top(), 200);
+  auto* centred = new TForm(nullptr);
+  centred->SetBounds(0, 0, 300, 200);
+  centred->SetPosition(TPosition::poScreenCenter);
+  centred->Show();
+  TRect wa = Screen->WorkAreaRect();
+  EXPECT_EQ(centred->Left(), wa.left + (wa.right - wa.left - 300) / 2);
+  EXPECT_EQ(centred->Top(), wa.top + (wa.bottom - wa.top - 200) / 2);
+}
+
+TEST_F(FormsCore, ActivationEventsAndScreenActiveForm) {
+  auto* f1 = new TForm(nullptr);
+  auto* f2 = new TForm(nullptr);
+  std::vector<std::string> events;
+  f1->OnActivate = [&](TObject*) { events.push_back("activate1"); };
+  f1->OnDeactivate = [&](TObject*) { events.push_back("deactivate1"); };
+  f2->OnActivate = [&](TObject*) { events.push_back("activate2"); };
+  f1->Show();
+  Pump();
+  EXPECT_EQ(Screen->ActiveForm(), f1);
+  f2->Show();
+  Pump();
+  EXPECT_EQ(Screen->ActiveForm(), f2);
+  EXPECT_EQ(events, (std::vector<std::string>{"activate1", "deactivate1", "activate2"}));
+  f2->Free();
+  f1->Free();
+}
+
+}  // namespace

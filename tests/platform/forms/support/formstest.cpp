@@ -1,0 +1,36 @@
+#include "tests/platform/forms/support/formstest.h"
+
+#include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
+
+namespace formstest {
+
+void FormsTest::SetUp() {
+  display::Headless();
+  rtl::clock::UseVirtualTime(true);
+  rtl::clock::SetAutoAdvance(true);
+  forms::Application->Initialize();
+  forms::Application->ResetTerminated();
+  win::SetMessageBoxHook([this](const win::MessageBoxRequest& r) {
+    boxes_.push_back(r);
+    return box_answer_;
+  });
+}
+
+void FormsTest::TearDown() {
+  while (forms::Screen->FormCount() > 0) forms::Screen->Forms(0)->Free();
+  forms::Application->OnException = nullptr;
+  Pump();
+  forms::Application->ResetTerminated();
+  win::SetMessageBoxHook(nullptr);
+  rtl::clock::SetAutoAdvance(false);
+  rtl::clock::UseVirtualTime(false);
+}
+
+void FormsTest::PressKey(int vk) {
+  win::HWND target = win::GetFocus();
+  win::PostMessageW(target, win::WM_KEYDOWN, static_cast<win::WPARAM>(vk), 1);
+  win::PostMessageW(target, win::WM_KEYUP, static_cast<win::WPARAM>(vk), static_cast<win::LPARAM>(0xC0000001u));
+}
+
+}  // namespace formstest

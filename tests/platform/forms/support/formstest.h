@@ -1,0 +1,27 @@
+#pragma once
+// Fixture of the class-library tests: the headless display, virtual time with auto-advance, message boxes
+// answered by a hook that records them, and every form freed afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/win/dialog.h"
+
+namespace formstest {
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Runs the loop until the queue is empty (no waiting).
+  void Pump() { forms::Application->ProcessMessages(); }
+  // Posts a key press (down and up) to the focused window; TranslateMessage makes the character.
+  void PressKey(int vk);
+
+  std::vector<win::MessageBoxRequest> boxes_;  // message boxes shown, in order
+  int box_answer_ = win::IDOK;                 // what the hook answers
+};
+
+}  // namespace formstest

@@ -1,0 +1,588 @@
+#include "platform/forms/buttons.h"
+
+#include "platform/forms/forms.h"
+
+namespace forms {
+namespace {
+
+win::WORD HiWord(win::WPARAM w) { return static_cast<win::WORD>((w >> 16) & 0xFFFF); }
+
+String WindowText(TControl* c) { return c->Text(); }
+
+}  // namespace
+
+// ---- TButtonControl ----------------------------------------------------------------------------------------------
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
+  // The platform button captures the mouse and reports the click itself.
+  SetControlStyle({TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks});
+  SetTabStop(true);
+}
+
+void TButtonControl::SetWordWrap(bool Value) {
+  if (word_wrap_ == Value) return;
+  word_wrap_ = Value;
+  RecreateWnd();
+}
+
+void TButtonControl::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  CreateSubClass(Params, u"BUTTON");
+  if (word_wrap_) Params.Style |= BS_MULTILINE;
+}
+
+void TButtonControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      if (HiWord(m.WParam) == win::BN_CLICKED && !clicks_disabled_) ButtonClicked();
+      else if (HiWord(m.WParam) == BN_DOUBLECLICKED) DblClick();
+      return;
+    case CM_DIALOGCHAR:
+      if (stdpaint::IsAccel(m.WParam, WindowText(this)) && CanFocus()) {
+        SetFocus();
+        ButtonClicked();
+        m.Result = 1;
+      }
+      return;
+    case win::WM_ERASEBKGND:
+      m.Result = 1;
+      return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+// ---- TButton -----------------------------------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 75, 25); }
+
+void TButton::SetDefault(bool Value) {
+  if (default_ == Value) return;
+  default_ = Value;
+  TCustomForm* form = GetParentForm(this);
+  if (HandleAllocated() && form)
+    Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(form->ActiveControl()));
+  else
+    active_ = Value;
+}
+
+void TButton::CreateParams(TCreateParams& Params) {
+  TButtonControl::CreateParams(Params);
+  Params.Style |= active_ ? win::BS_DEFPUSHBUTTON : win::BS_PUSHBUTTON;
+}
+
+void TButton::SetButtonStyle(bool ADefault) {
+  if (ADefault == active_) return;
+  active_ = ADefault;
+  if (HandleAllocated())
+    win::SendMessageW(Handle(), win::BM_SETSTYLE, ADefault ? win::BS_DEFPUSHBUTTON : win::BS_PUSHBUTTON, 1);
+}
+
+void TButton::Click() {
+  if (TCustomForm* form = GetParentForm(this); form && modal_result_ != mrNone) form->SetModalResult(modal_result_);
+  TButtonControl::Click();
+}
+
+void TButton::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_DIALOGKEY:
+      // Enter clicks the default button (or the focused one), Esc the cancel button.
+      if (((m.WParam == win::VK_RETURN && active_) || (m.WParam == win::VK_ESCAPE && cancel_)) &&
+          KeyDataToShiftState(m.LParam).Empty() && CanFocus()) {
+        Click();
+        m.Result = 1;
+      }
+      return;
+    case CM_FOCUSCHANGED: {
+      auto* focused = reinterpret_cast<TWinControl*>(m.LParam);
+      if (focused && dynamic_cast<TButton*>(focused))
+        SetButtonStyle(focused == this);
+      else
+        SetButtonStyle(default_);
+      return;  // every control of the form gets it: not answered
+    }
+  }
+  TButtonControl::Dispatch(m);
+}
+
+// ---- TBitBtn -----------------------------------------------------------------------------------------------------
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner), glyph_(new TBitmap) {
+  glyph_->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TBitBtn::~TBitBtn() { delete glyph_; }
+
+void TBitBtn::SetGlyph(TBitmap* Value) {
+  glyph_->Assign(Value);
+  if (glyph_->Height() > 0 && glyph_->Width() % glyph_->Height() == 0) {
+    int n = glyph_->Width() / glyph_->Height();
+    if (n >= 1 && n <= 4) num_glyphs_ = n;
+  }
+  kind_ = TBitBtnKind::bkCustom;
+  Invalidate();
+}
+
+void TBitBtn::SetNumGlyphs(int Value) {
+  num_glyphs_ = Value < 1 ? 1 : Value > 4 ? 4 : Value;
+  Invalidate();
+}
+
+void TBitBtn::SetKind(TBitBtnKind Value) {
+  kind_ = Value;
+  struct KindInfo {
+    const char16_t* caption;
+    TModalResult result;
+  };
+  static const KindInfo kInfo[] = {{u"", mrNone},      {u"OK", mrOk},      {u"Cancel", mrCancel},
+                                   {u"&Help", mrNone}, {u"&Yes", mrYes},   {u"&No", mrNo},
+                                   {u"&Close", mrNone}, {u"Abort", mrAbort}, {u"&Retry", mrRetry},
+                                   {u"&Ignore", mrIgnore}, {u"&All", mrAll}};
+  if (Value == TBitBtnKind::bkCustom) return;
+  const KindInfo& k = kInfo[static_cast<int>(Value)];
+  SetCaption(k.caption);
+  SetModalResult(k.result);
+  if (Value == TBitBtnKind::bkOK || Value == TBitBtnKind::bkYes) SetDefault(true);
+  if (Value == TBitBtnKind::bkCancel || Value == TBitBtnKind::bkNo) SetCancel(true);
+}
+
+void TBitBtn::SetLayout(TButtonLayout Value) {
+  layout_ = Value;
+  Invalidate();
+}
+void TBitBtn::SetMargin(int Value) {
+  margin_ = Value < -1 ? -1 : Value;
+  Invalidate();
+}
+void TBitBtn::SetSpacing(int Value) {
+  spacing_ = Value;
+  Invalidate();
+}
+
+void TBitBtn::CreateParams(TCreateParams& Params) {
+  TButton::CreateParams(Params);
+  Params.Style = (Params.Style & ~win::BS_TYPEMASK) | win::BS_OWNERDRAW;
+}
+
+void TBitBtn::Dispatch(TMessage& m) {
+  if (m.Msg == CN_DRAWITEM) {
+    DrawItem(*reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam));
+    m.Result = 1;
+    return;
+  }
+  if (m.Msg == win::WM_LBUTTONDBLCLK) {
+    // Owner-drawn buttons turn a double click into a second click, as the platform does for push buttons.
+    m.Msg = win::WM_LBUTTONDOWN;
+  }
+  TButton::Dispatch(m);
+}
+
+void TBitBtn::DrawItem(const win::DRAWITEMSTRUCT& item) {
+  win::HDC dc = item.hDC;
+  win::RECT r = item.rcItem;
+  bool pushed = item.itemState & win::ODS_SELECTED, focused = item.itemState & win::ODS_FOCUS,
+       disabled = item.itemState & win::ODS_DISABLED;
+  win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
+  if (Active() || focused) {
+    win::FrameRect(dc, &r, win::GetSysColorBrush(win::COLOR_WINDOWFRAME));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  if (pushed) {
+    win::FrameRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNSHADOW));
+  } else {
+    win::DrawFrameControl(dc, &r, win::DFC_BUTTON, win::DFCS_BUTTONPUSH);
+  }
+  win::RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+  if (pushed) inner = {inner.left + 1, inner.top + 1, inner.right + 1, inner.bottom + 1};
+  String caption = Text();
+  win::HGDIOBJ oldFont = stdpaint::SelectFont(dc, this);
+  TSize ts = caption.empty() ? TSize{0, 0} : stdpaint::TextSizeOf(this, caption, win::DT_SINGLELINE);
+  int gw = glyph_->Empty() ? 0 : glyph_->Width() / num_glyphs_, gh = glyph_->Empty() ? 0 : glyph_->Height();
+  win::POINT at;
+  win::RECT tr;
+  stdpaint::LayoutGlyph(inner, gw, gh, ts.cx, ts.cy, layout_, margin_, spacing_, at, tr);
+  int index = disabled && num_glyphs_ > 1 ? 1 : pushed && num_glyphs_ > 2 ? 2 : 0;
+  stdpaint::Glyph(dc, glyph_, num_glyphs_, index, at.x, at.y);
+  win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNTEXT));
+  stdpaint::Caption(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, !disabled);
+  win::SelectObject(dc, oldFont);
+  if (focused) {
+    win::RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    win::DrawFocusRect(dc, &f);
+  }
+}
+
+void stdpaint::LayoutGlyph(const win::RECT& r, int w, int h, int tw, int th, TButtonLayout layout, int margin,
+                           int spacing, win::POINT& glyphAt, win::RECT& textRect) {
+  bool horizontal = layout == TButtonLayout::blGlyphLeft || layout == TButtonLayout::blGlyphRight;
+  int space = (w && tw) ? spacing : 0;
+  int total = horizontal ? w + space + tw : h + space + th;
+  int extent = horizontal ? r.right - r.left : r.bottom - r.top;
+  int start = margin < 0 ? (extent - total) / 2 : margin;
+  int cx = r.left + (r.right - r.left) / 2, cy = r.top + (r.bottom - r.top) / 2;
+  switch (layout) {
+    case TButtonLayout::blGlyphLeft:
+      glyphAt = {r.left + start, cy - h / 2};
+      textRect = {glyphAt.x + w + space, r.top, glyphAt.x + w + space + tw, r.bottom};
+      break;
+    case TButtonLayout::blGlyphRight:
+      glyphAt = {r.right - start - w, cy - h / 2};
+      textRect = {glyphAt.x - space - tw, r.top, glyphAt.x - space, r.bottom};
+      break;
+    case TButtonLayout::blGlyphTop:
+      glyphAt = {cx - w / 2, r.top + start};
+      textRect = {r.left, glyphAt.y + h + space, r.right, glyphAt.y + h + space + th};
+      break;
+    case TButtonLayout::blGlyphBottom:
+      glyphAt = {cx - w / 2, r.bottom - start - h};
+      textRect = {r.left, glyphAt.y - space - th, r.right, glyphAt.y - space};
+      break;
+  }
+}
+
+// ---- Check boxes and radio buttons ------------------------------------------------------------------------------
+
+TCheckControl::TCheckControl(TComponent* AOwner) : TButtonControl(AOwner) { SetBounds(0, 0, 97, 17); }
+
+void TCheckControl::SetAlignment(TLeftRight Value) {
+  if (alignment_ == Value) return;
+  alignment_ = Value;
+  Invalidate();
+}
+
+void TCheckControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case win::BM_GETCHECK:
+      m.Result = CheckValue();
+      return;
+    case win::BM_SETCHECK:
+      SetCheckValue(static_cast<win::LRESULT>(m.WParam));
+      return;
+    case win::BM_GETSTATE:
+      TButtonControl::Dispatch(m);
+      m.Result = (m.Result & ~static_cast<win::LRESULT>(3)) | CheckValue();
+      return;
+    case win::WM_GETDLGCODE:
+      m.Result = win::DLGC_BUTTON | (IsRadio() ? win::DLGC_RADIOBUTTON : 0);
+      return;
+    case win::WM_PAINT: {
+      if (m.WParam) {
+        Paint(reinterpret_cast<win::HDC>(m.WParam));
+        return;
+      }
+      win::PAINTSTRUCT ps;
+      win::HDC dc = win::BeginPaint(Handle(), &ps);
+      Paint(dc);
+      win::EndPaint(Handle(), &ps);
+      return;
+    }
+  }
+  TButtonControl::Dispatch(m);
+}
+
+void TCheckControl::Paint(win::HDC dc) {
+  TRect rc = ClientRect();
+  win::FillRect(dc, &rc, Brush()->Handle());
+  constexpr int kBox = 13, kGap = 4;
+  bool enabled = IsEnabledInParents();
+  win::LRESULT state = HandleAllocated() ? win::SendMessageW(Handle(), win::BM_GETSTATE, 0, 0) : 0;
+  bool left = alignment_ == TAlignment::taLeftJustify;
+  int top = (rc.bottom - kBox) / 2;
+  win::RECT box = left ? win::RECT{rc.right - kBox, top, rc.right, top + kBox} : win::RECT{0, top, kBox, top + kBox};
+  win::UINT kind = IsRadio() ? win::DFCS_BUTTONRADIO
+                   : CheckValue() == BST_INDETERMINATE ? win::DFCS_BUTTON3STATE
+                                                       : win::DFCS_BUTTONCHECK;
+  win::UINT flags = kind | (CheckValue() ? win::DFCS_CHECKED : 0) | (enabled ? 0 : win::DFCS_INACTIVE) |
+                    ((state & win::BST_PUSHED) ? win::DFCS_PUSHED : 0);
+  win::DrawFrameControl(dc, &box, win::DFC_BUTTON, flags);
+  String caption = Text();
+  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  win::UINT format = (WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE | win::DT_VCENTER) |
+                     (left ? win::DT_RIGHT : win::DT_LEFT);
+  win::RECT text = left ? win::RECT{0, 0, rc.right - kBox - kGap, rc.bottom}
+                        : win::RECT{kBox + kGap, 0, rc.right, rc.bottom};
+  win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+  stdpaint::Caption(dc, caption, text, format, enabled);
+  if ((state & win::BST_FOCUS) && !caption.empty()) {
+    // The focus rectangle hugs the caption.
+    win::RECT calc = text;
+    win::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &calc, format | win::DT_CALCRECT);
+    int h = calc.bottom - calc.top, w = calc.right - calc.left;
+    int y = WordWrap() ? text.top : (rc.bottom - h) / 2;
+    int x = left ? text.right - w : text.left;
+    win::RECT f{x - 1, y, x + w + 1, y + h};
+    win::IntersectRect(&f, &f, &rc);
+    win::DrawFocusRect(dc, &f);
+  }
+  win::SelectObject(dc, old);
+}
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TCheckControl(AOwner) {}
+
+void TCheckBox::CreateParams(TCreateParams& Params) {
+  TCheckControl::CreateParams(Params);
+  Params.Style |= BS_3STATE;
+}
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+  if (state_ == Value) return;
+  state_ = Value;
+  Invalidate();
+  Changed();
+  if (!clicks_disabled_) Click();
+}
+
+void TCheckBox::SetCheckValue(win::LRESULT Value) {
+  auto v = Value == 1 ? TCheckBoxState::cbChecked : Value == 2 ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked;
+  if (v == state_) return;
+  state_ = v;
+  Invalidate();
+}
+
+void TCheckBox::Toggle() {
+  switch (state_) {
+    case TCheckBoxState::cbUnchecked:
+      SetState(allow_grayed_ ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
+      break;
+    case TCheckBoxState::cbChecked:
+      SetState(TCheckBoxState::cbUnchecked);
+      break;
+    case TCheckBoxState::cbGrayed:
+      SetState(TCheckBoxState::cbChecked);
+      break;
+  }
+}
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TCheckControl(AOwner) { SetTabStop(false); }
+
+void TRadioButton::CreateParams(TCreateParams& Params) {
+  TCheckControl::CreateParams(Params);
+  Params.Style |= BS_RADIOBUTTON;
+}
+
+void TRadioButton::SetCheckValue(win::LRESULT Value) {
+  if ((Value != 0) == checked_) return;
+  checked_ = Value != 0;
+  Invalidate();
+}
+
+void TRadioButton::SetChecked(bool Value) {
+  if (checked_ == Value) return;
+  checked_ = Value;
+  SetTabStop(Value);
+  Invalidate();
+  if (!Value) return;
+  if (TWinControl* p = Parent())
+    for (int i = 0; i < p->ControlCount(); ++i)
+      if (auto* sibling = dynamic_cast<TRadioButton*>(p->Controls(i)); sibling && sibling != this)
+        sibling->SetChecked(false);
+  Changed();
+  if (!clicks_disabled_) Click();
+}
+
+// ---- TSpeedButton ------------------------------------------------------------------------------------------------
+
+TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), glyph_(new TBitmap) {
+  SetBounds(0, 0, 23, 22);
+  SetControlStyle({TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csDoubleClicks});
+  glyph_->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TSpeedButton::~TSpeedButton() { delete glyph_; }
+
+void TSpeedButton::SetGlyph(TBitmap* Value) {
+  glyph_->Assign(Value);
+  if (glyph_->Height() > 0 && glyph_->Width() % glyph_->Height() == 0) {
+    int n = glyph_->Width() / glyph_->Height();
+    if (n >= 1 && n <= 4) num_glyphs_ = n;
+  }
+  Invalidate();
+}
+
+void TSpeedButton::SetNumGlyphs(int Value) {
+  num_glyphs_ = Value < 1 ? 1 : Value > 4 ? 4 : Value;
+  Invalidate();
+}
+
+void TSpeedButton::SetLayout(TButtonLayout Value) {
+  layout_ = Value;
+  Invalidate();
+}
+void TSpeedButton::SetMargin(int Value) {
+  margin_ = Value < -1 ? -1 : Value;
+  Invalidate();
+}
+void TSpeedButton::SetSpacing(int Value) {
+  spacing_ = Value;
+  Invalidate();
+}
+void TSpeedButton::SetFlat(bool Value) {
+  flat_ = Value;
+  Invalidate();
+}
+
+void TSpeedButton::SetGroupIndex(int Value) {
+  if (group_index_ == Value) return;
+  group_index_ = Value;
+  UpdateExclusive();
+}
+
+void TSpeedButton::SetAllowAllUp(bool Value) {
+  if (allow_all_up_ == Value) return;
+  allow_all_up_ = Value;
+  UpdateExclusive();
+}
+
+void TSpeedButton::SetDown(bool Value) {
+  if (group_index_ == 0) Value = false;
+  if (Value == down_) return;
+  if (down_ && !Value && !allow_all_up_) return;
+  down_ = Value;
+  if (Value) {
+    if (FState == TButtonState::bsUp) Invalidate();
+    FState = TButtonState::bsExclusive;
+  } else {
+    FState = TButtonState::bsUp;
+    Repaint();
+  }
+  if (Value) UpdateExclusive();
+}
+
+void TSpeedButton::UpdateExclusive() {
+  if (group_index_ == 0 || !Parent()) return;
+  TMessage m{CM_BUTTONPRESSED, static_cast<win::WPARAM>(group_index_), reinterpret_cast<win::LPARAM>(this), 0};
+  Parent()->Broadcast(m);
+}
+
+void TSpeedButton::Click() { TGraphicControl::Click(); }
+
+void TSpeedButton::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_BUTTONPRESSED:
+      if (static_cast<int>(m.WParam) == group_index_ && m.LParam != reinterpret_cast<win::LPARAM>(this)) {
+        auto* sender = reinterpret_cast<TSpeedButton*>(m.LParam);
+        if (sender->down_ && down_) {
+          down_ = false;
+          FState = TButtonState::bsUp;
+          Invalidate();
+        }
+        allow_all_up_ = sender->allow_all_up_;
+      }
+      return;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE: {
+      bool inside = m.Msg == CM_MOUSEENTER;
+      if (inside != mouse_in_control_ && m.LParam == 0) {
+        mouse_in_control_ = inside && IsEnabledInParents();
+        if (flat_) Invalidate();
+      }
+      break;
+    }
+    case CM_ENABLEDCHANGED:
+      if (!Enabled()) mouse_in_control_ = false;
+      Invalidate();
+      return;
+    case CM_DIALOGCHAR:
+      if (stdpaint::IsAccel(m.WParam, Text()) && IsEnabledInParents() && Visible() && Parent() &&
+          Parent()->Showing()) {
+        Click();
+        m.Result = 1;
+      }
+      return;
+    case win::WM_LBUTTONDBLCLK:
+      // A double click is a second press unless the button is grouped.
+      if (group_index_ == 0) {
+        m.Msg = win::WM_LBUTTONDOWN;
+      }
+      break;
+  }
+  TGraphicControl::Dispatch(m);
+}
+
+void TSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != TMouseButton::mbLeft || !IsEnabledInParents()) return;
+  if (!down_) {
+    FState = TButtonState::bsDown;
+    Repaint();
+  }
+  dragging_ = true;
+}
+
+void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseMove(Shift, X, Y);
+  if (!dragging_) return;
+  bool inside = X >= 0 && X < Width() && Y >= 0 && Y < Height();
+  TButtonState s = inside ? TButtonState::bsDown : down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
+  if (!inside && down_) s = TButtonState::bsExclusive;
+  if (s != FState) {
+    FState = s;
+    Invalidate();
+  }
+}
+
+void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (!dragging_ || Button != TMouseButton::mbLeft) return;
+  dragging_ = false;
+  bool inside = X >= 0 && X < Width() && Y >= 0 && Y < Height();
+  if (group_index_ == 0) {
+    FState = TButtonState::bsUp;
+    mouse_in_control_ = mouse_in_control_ && inside;
+    Invalidate();
+  } else if (inside) {
+    SetDown(!down_);
+    if (down_) Repaint();
+  } else {
+    FState = down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
+    Invalidate();
+  }
+  if (inside) Click();
+}
+
+void TSpeedButton::Paint() {
+  win::HDC dc = Canvas()->Handle();
+  TRect r = ClientRect();
+  bool enabled = IsEnabledInParents();
+  if (!enabled) FState = TButtonState::bsDisabled, dragging_ = false;
+  else if (FState == TButtonState::bsDisabled) FState = down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
+  bool pressed = FState == TButtonState::bsDown || FState == TButtonState::bsExclusive;
+  if (flat_) {
+    if (TWinControl* p = Parent()) {
+      win::HBRUSH b = win::CreateSolidBrush(ColorToRGB(p->Color()));
+      win::FillRect(dc, &r, b);
+      win::DeleteObject(b);
+    }
+    if (pressed || (mouse_in_control_ && enabled)) {
+      win::RECT e = r;
+      win::DrawEdge(dc, &e, pressed ? win::BDR_SUNKENOUTER : win::BDR_RAISEDINNER, win::BF_RECT);
+    }
+  } else {
+    win::RECT e = r;
+    win::FillRect(dc, &e, win::GetSysColorBrush(win::COLOR_BTNFACE));
+    win::DrawFrameControl(dc, &e, win::DFC_BUTTON, win::DFCS_BUTTONPUSH | (pressed ? win::DFCS_PUSHED : 0));
+  }
+  if (FState == TButtonState::bsExclusive && !(flat_ && !down_)) {
+    // A button held down by its group shows the light face of the platform.
+    win::RECT in{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+    win::FillRect(dc, &in, win::GetSysColorBrush(win::COLOR_3DLIGHT));
+  }
+  win::RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+  if (pressed) inner = {inner.left + 1, inner.top + 1, inner.right + 1, inner.bottom + 1};
+  String caption = Text();
+  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  TSize ts = caption.empty() ? TSize{0, 0} : stdpaint::TextSizeOf(this, caption, win::DT_SINGLELINE);
+  int gw = glyph_->Empty() ? 0 : glyph_->Width() / num_glyphs_, gh = glyph_->Empty() ? 0 : glyph_->Height();
+  win::POINT at;
+  win::RECT tr;
+  stdpaint::LayoutGlyph(inner, gw, gh, ts.cx, ts.cy, layout_, margin_, spacing_, at, tr);
+  int index = !enabled && num_glyphs_ > 1            ? 1
+              : FState == TButtonState::bsDown && num_glyphs_ > 2 ? 2
+              : FState == TButtonState::bsExclusive && num_glyphs_ > 3 ? 3
+                                                                       : 0;
+  stdpaint::Glyph(dc, glyph_, num_glyphs_, index, at.x, at.y);
+  win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+  stdpaint::Caption(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, enabled);
+  win::SelectObject(dc, old);
+}
+
+}  // namespace forms

@@ -1,0 +1,208 @@
+#pragma once
+// Buttons of the class library: push buttons (default, cancel, ModalResult), bitmap buttons, check boxes with three
+// states, radio buttons that uncheck their siblings, and speed buttons (windowless, grouped, flat). The windowed
+// ones are windows of the platform's "Button" class: clicks arrive as BN_CLICKED reflected to CN_COMMAND, and the
+// check state answers BM_GETCHECK/BM_SETCHECK. Setting Checked or State from code fires OnClick, as on the
+// platform.
+#include "platform/forms/stdpaint.h"
+
+namespace forms {
+
+// The button styles of the platform's "Button" class beyond the push buttons the dialog manager defines.
+constexpr win::DWORD BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5,
+                     BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9, BS_LEFTTEXT = 0x20,
+                     BS_MULTILINE = 0x2000;
+constexpr win::WORD BN_DOUBLECLICKED = 5;
+constexpr win::LRESULT BST_INDETERMINATE = 2;
+
+class TButtonControl : public TWinControl {
+ public:
+  explicit TButtonControl(TComponent* AOwner);
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool Value);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+  // The click of the platform button (BN_CLICKED).
+  virtual void ButtonClicked() { Click(); }
+  // Suppresses OnClick while code sets the checked state of the platform window.
+  int clicks_disabled_ = 0;
+
+ private:
+  bool word_wrap_ = false;
+};
+
+class TButton : public TButtonControl {
+ public:
+  explicit TButton(TComponent* AOwner);
+  bool Default() const { return default_; }
+  void SetDefault(bool Value);
+  bool Cancel() const { return cancel_; }
+  void SetCancel(bool Value) { cancel_ = Value; }
+  TModalResult ModalResult() const { return modal_result_; }
+  void SetModalResult(TModalResult Value) { modal_result_ = Value; }
+  void Click() override;
+  // Shown as the form's default button now (the default one while no other button has the focus).
+  bool Active() const { return active_; }
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+  void SetButtonStyle(bool ADefault);
+
+ private:
+  bool default_ = false, cancel_ = false, active_ = false;
+  TModalResult modal_result_ = mrNone;
+};
+
+enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
+enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+
+// A push button drawn by the class library (owner-drawn) with a glyph beside its caption.
+class TBitBtn : public TButton {
+ public:
+  explicit TBitBtn(TComponent* AOwner);
+  ~TBitBtn() override;
+  TBitmap* Glyph() const { return glyph_; }
+  void SetGlyph(TBitmap* Value);
+  int NumGlyphs() const { return num_glyphs_; }
+  void SetNumGlyphs(int Value);
+  TBitBtnKind Kind() const { return kind_; }
+  // A kind other than bkCustom sets the caption, ModalResult, Default and Cancel of that kind.
+  void SetKind(TBitBtnKind Value);
+  TButtonLayout Layout() const { return layout_; }
+  void SetLayout(TButtonLayout Value);
+  int Margin() const { return margin_; }
+  void SetMargin(int Value);
+  int Spacing() const { return spacing_; }
+  void SetSpacing(int Value);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  void DrawItem(const win::DRAWITEMSTRUCT& item);
+  TBitmap* glyph_;
+  int num_glyphs_ = 1, margin_ = -1, spacing_ = 4;
+  TBitBtnKind kind_ = TBitBtnKind::bkCustom;
+  TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
+};
+
+enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+using TLeftRight = TAlignment;  // taLeftJustify: text left of the box; taRightJustify (default): text right
+
+// What check boxes and radio buttons share: the box and caption painting, the check state in the window.
+class TCheckControl : public TButtonControl {
+ public:
+  explicit TCheckControl(TComponent* AOwner);
+  TLeftRight Alignment() const { return alignment_; }
+  void SetAlignment(TLeftRight Value);
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+  virtual win::LRESULT CheckValue() const = 0;
+  // BM_SETCHECK from outside: the state changes without a click.
+  virtual void SetCheckValue(win::LRESULT Value) = 0;
+  virtual bool IsRadio() const { return false; }
+  void Paint(win::HDC dc);
+
+ private:
+  TLeftRight alignment_ = TAlignment::taRightJustify;
+};
+
+class TCheckBox : public TCheckControl {
+ public:
+  explicit TCheckBox(TComponent* AOwner);
+  TCheckBoxState State() const { return state_; }
+  void SetState(TCheckBoxState Value);
+  bool Checked() const { return state_ == TCheckBoxState::cbChecked; }
+  void SetChecked(bool Value) { SetState(Value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+  bool AllowGrayed() const { return allow_grayed_; }
+  void SetAllowGrayed(bool Value) { allow_grayed_ = Value; }
+  // Unchecked -> (grayed when allowed) -> checked -> unchecked.
+  virtual void Toggle();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void ButtonClicked() override { Toggle(); }
+  win::LRESULT CheckValue() const override { return static_cast<win::LRESULT>(state_); }
+  void SetCheckValue(win::LRESULT Value) override;
+
+ private:
+  TCheckBoxState state_ = TCheckBoxState::cbUnchecked;
+  bool allow_grayed_ = false;
+};
+
+class TRadioButton : public TCheckControl {
+ public:
+  explicit TRadioButton(TComponent* AOwner);
+  bool Checked() const { return checked_; }
+  // Checking unchecks the other radio buttons of the same parent and fires OnClick; unchecking fires nothing.
+  virtual void SetChecked(bool Value);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void ButtonClicked() override { SetChecked(true); }
+  win::LRESULT CheckValue() const override { return checked_ ? 1 : 0; }
+  void SetCheckValue(win::LRESULT Value) override;
+  bool IsRadio() const override { return true; }
+
+ private:
+  bool checked_ = false;
+};
+
+// ---- Speed button ----------------------------------------------------------------------------------------------
+enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+
+class TSpeedButton : public TGraphicControl {
+ public:
+  explicit TSpeedButton(TComponent* AOwner);
+  ~TSpeedButton() override;
+  bool Down() const { return down_; }
+  // Only a grouped button stays down; a button of a group that is down cannot go up unless AllowAllUp.
+  void SetDown(bool Value);
+  int GroupIndex() const { return group_index_; }
+  void SetGroupIndex(int Value);
+  bool AllowAllUp() const { return allow_all_up_; }
+  void SetAllowAllUp(bool Value);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool Value);
+  TBitmap* Glyph() const { return glyph_; }
+  void SetGlyph(TBitmap* Value);
+  int NumGlyphs() const { return num_glyphs_; }
+  void SetNumGlyphs(int Value);
+  TButtonLayout Layout() const { return layout_; }
+  void SetLayout(TButtonLayout Value);
+  int Margin() const { return margin_; }
+  void SetMargin(int Value);
+  int Spacing() const { return spacing_; }
+  void SetSpacing(int Value);
+  TButtonState FState = TButtonState::bsUp;
+  // The mouse is over the button (the hot look of a flat button).
+  bool MouseInControl() const { return mouse_in_control_; }
+  void Click() override;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void Paint() override;
+
+ private:
+  void UpdateExclusive();
+  TBitmap* glyph_;
+  int num_glyphs_ = 1, margin_ = -1, spacing_ = 4, group_index_ = 0;
+  bool down_ = false, allow_all_up_ = false, flat_ = false, dragging_ = false, mouse_in_control_ = false;
+  TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
+};
+
+namespace stdpaint {
+// Places a glyph of w x h and a caption of tw x th inside r by layout, margin (-1 = centred) and spacing.
+void LayoutGlyph(const win::RECT& r, int w, int h, int tw, int th, TButtonLayout layout, int margin, int spacing,
+                 win::POINT& glyphAt, win::RECT& textRect);
+}  // namespace stdpaint
+
+}  // namespace forms

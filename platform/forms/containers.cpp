@@ -1,0 +1,866 @@
+#include "platform/forms/containers.h"
+
+#include <algorithm>
+
+#include "platform/win/scrollbar.h"
+
+namespace forms {
+namespace {
+
+void FillColor(win::HDC dc, const TRect& r, TColor color) {
+  win::HBRUSH b = win::CreateSolidBrush(ColorToRGB(color));
+  win::FillRect(dc, &r, b);
+  win::DeleteObject(b);
+}
+
+void Line(win::HDC dc, int x1, int y1, int x2, int y2, TColor color) {
+  FillColor(dc, {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1}, color);
+}
+
+}  // namespace
+
+void Frame3D(win::HDC dc, TRect& r, TColor TopColor, TColor BottomColor, int Width) {
+  for (int i = 0; i < Width && r.right - r.left > 0 && r.bottom - r.top > 0; ++i) {
+    Line(dc, r.left, r.top, r.right - 1, r.top, TopColor);
+    Line(dc, r.left, r.top, r.left, r.bottom - 1, TopColor);
+    Line(dc, r.left, r.bottom - 1, r.right - 1, r.bottom - 1, BottomColor);
+    Line(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, BottomColor);
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+}
+
+// ---- TLabel ------------------------------------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csOpaque, TControlStyleFlag::csReplicatable});
+  SetBounds(0, 0, 65, 17);
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+  alignment_ = Value;
+  Invalidate();
+}
+void TLabel::SetLayout(TTextLayout Value) {
+  layout_ = Value;
+  Invalidate();
+}
+void TLabel::SetAutoSize(bool Value) {
+  auto_size_ = Value;
+  AdjustBounds();
+}
+void TLabel::SetWordWrap(bool Value) {
+  word_wrap_ = Value;
+  AdjustBounds();
+  Invalidate();
+}
+void TLabel::SetShowAccelChar(bool Value) {
+  show_accel_char_ = Value;
+  AdjustBounds();
+  Invalidate();
+}
+
+void TLabel::SetTransparent(bool Value) {
+  TControlStyle s = ControlStyle();
+  if (Value)
+    s.Exclude(TControlStyleFlag::csOpaque);
+  else
+    s.Include(TControlStyleFlag::csOpaque);
+  SetControlStyle(s);
+  Invalidate();
+}
+
+void TLabel::SetFocusControl(TWinControl* Value) {
+  if (focus_control_) focus_control_->RemoveFreeNotification(this);
+  focus_control_ = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
+  TGraphicControl::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == focus_control_) focus_control_ = nullptr;
+}
+
+win::UINT TLabel::TextFormat() const {
+  return win::DT_EXPANDTABS | stdpaint::TextAlign(alignment_) | (word_wrap_ ? win::DT_WORDBREAK : 0) |
+         (show_accel_char_ ? 0 : win::DT_NOPREFIX);
+}
+
+void TLabel::AdjustBounds() {
+  if (!auto_size_ || (ComponentState() & rtl::csLoading)) return;
+  TSize s = stdpaint::TextSizeOf(this, Text(), TextFormat() & ~(win::DT_CENTER | win::DT_RIGHT),
+                                 word_wrap_ ? Width() : 0);
+  int w = word_wrap_ ? Width() : s.cx, x = Left();
+  if (alignment_ == TAlignment::taRightJustify) x += Width() - w;
+  else if (alignment_ == TAlignment::taCenter) x += (Width() - w) / 2;
+  SetBounds(x, Top(), w, s.cy);
+}
+
+void TLabel::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_TEXTCHANGED:
+    case CM_FONTCHANGED:
+      AdjustBounds();
+      Invalidate();
+      break;
+    case CM_DIALOGCHAR:
+      if (focus_control_ && show_accel_char_ && IsEnabledInParents() && stdpaint::IsAccel(m.WParam, Text()) &&
+          focus_control_->CanFocus()) {
+        focus_control_->SetFocus();
+        m.Result = 1;
+      }
+      return;
+  }
+  TGraphicControl::Dispatch(m);
+}
+
+void TLabel::Paint() {
+  win::HDC dc = Canvas()->Handle();
+  TRect r = ClientRect();
+  if (!Transparent()) FillColor(dc, r, Color());
+  String text = Text();
+  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  win::UINT format = TextFormat();
+  if (layout_ != TTextLayout::tlTop) {
+    win::RECT calc = r;
+    win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, format | win::DT_CALCRECT);
+    int h = calc.bottom - calc.top;
+    r.top = layout_ == TTextLayout::tlBottom ? r.bottom - h : (r.bottom + r.top - h) / 2;
+  }
+  win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+  stdpaint::Caption(dc, text, r, format, IsEnabledInParents());
+  win::SelectObject(dc, old);
+}
+
+// ---- TCustomPanel ------------------------------------------------------------------------------------------------
+
+TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
+                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption, TControlStyleFlag::csOpaque,
+                   TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csReplicatable});
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 185, 41);
+}
+
+void TCustomPanel::Relayout() {
+  Realign();
+  Invalidate();
+}
+void TCustomPanel::SetBevelInner(TPanelBevel Value) {
+  bevel_inner_ = Value;
+  Relayout();
+}
+void TCustomPanel::SetBevelOuter(TPanelBevel Value) {
+  bevel_outer_ = Value;
+  Relayout();
+}
+void TCustomPanel::SetBevelWidth(int Value) {
+  bevel_width_ = Value < 1 ? 1 : Value;
+  Relayout();
+}
+void TCustomPanel::SetBorderWidth(int Value) {
+  border_width_ = Value < 0 ? 0 : Value;
+  Relayout();
+}
+void TCustomPanel::SetBorderStyle(TBorderStyle Value) {
+  if (Value == BorderStyleOfControl()) return;
+  SetBorderStyleOfControl(Value);
+  RecreateWnd();
+}
+void TCustomPanel::SetAlignment(TAlignment Value) {
+  alignment_ = Value;
+  Invalidate();
+}
+void TCustomPanel::SetVerticalAlignment(TVerticalAlignment Value) {
+  vertical_alignment_ = Value;
+  Invalidate();
+}
+void TCustomPanel::SetShowCaption(bool Value) {
+  show_caption_ = Value;
+  Invalidate();
+}
+
+void TCustomPanel::AdjustClientRect(TRect& Rect) {
+  int inset = border_width_ + (bevel_outer_ != TPanelBevel::bvNone ? bevel_width_ : 0) +
+              (bevel_inner_ != TPanelBevel::bvNone ? bevel_width_ : 0);
+  Rect = {Rect.left + inset, Rect.top + inset, Rect.right - inset, Rect.bottom - inset};
+}
+
+void TCustomPanel::Dispatch(TMessage& m) {
+  if (m.Msg == CM_TEXTCHANGED) Invalidate();
+  if (m.Msg == CM_DIALOGCHAR && show_caption_ && stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
+    SelectNext(nullptr, true, true);
+    m.Result = 1;
+    return;
+  }
+  TCustomControl::Dispatch(m);
+}
+
+void TCustomPanel::Paint() {
+  win::HDC dc = Canvas()->Handle();
+  TRect r = ClientRect();
+  auto bevel = [&](TPanelBevel b) {
+    if (b == TPanelBevel::bvNone) return;
+    TColor top = b == TPanelBevel::bvLowered  ? clBtnShadow
+                 : b == TPanelBevel::bvRaised ? clBtnHighlight
+                                              : Color();
+    TColor bottom = b == TPanelBevel::bvLowered  ? clBtnHighlight
+                    : b == TPanelBevel::bvRaised ? clBtnShadow
+                                                 : Color();
+    Frame3D(dc, r, top, bottom, bevel_width_);
+  };
+  bevel(bevel_outer_);
+  Frame3D(dc, r, Color(), Color(), border_width_);
+  bevel(bevel_inner_);
+  FillColor(dc, r, Color());
+  if (!show_caption_) return;
+  String text = Text();
+  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  win::UINT format = win::DT_SINGLELINE | win::DT_EXPANDTABS | stdpaint::TextAlign(alignment_) |
+                     (vertical_alignment_ == TVerticalAlignment::taAlignTop      ? win::DT_TOP
+                      : vertical_alignment_ == TVerticalAlignment::taAlignBottom ? win::DT_BOTTOM
+                                                                                 : win::DT_VCENTER);
+  win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+  stdpaint::Caption(dc, text, r, format, IsEnabledInParents());
+  win::SelectObject(dc, old);
+}
+
+// ---- TBevel, TShape ----------------------------------------------------------------------------------------------
+
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csReplicatable});
+  SetBounds(0, 0, 50, 50);
+}
+
+void TBevel::SetShape(TBevelShape Value) {
+  shape_ = Value;
+  Invalidate();
+}
+void TBevel::SetStyle(TBevelStyle Value) {
+  style_ = Value;
+  Invalidate();
+}
+
+void TBevel::Paint() {
+  win::HDC dc = Canvas()->Handle();
+  TColor c1 = style_ == TBevelStyle::bsLowered ? clBtnShadow : clBtnHighlight;
+  TColor c2 = style_ == TBevelStyle::bsLowered ? clBtnHighlight : clBtnShadow;
+  int w = Width(), h = Height();
+  TRect r = ClientRect();
+  switch (shape_) {
+    case TBevelShape::bsBox:
+      Frame3D(dc, r, c1, c2, 1);
+      break;
+    case TBevelShape::bsFrame: {
+      TRect outer{0, 0, w - 1, h - 1}, inner{1, 1, w, h};
+      Frame3D(dc, outer, c1, c1, 1);
+      Frame3D(dc, inner, c2, c2, 1);
+      break;
+    }
+    case TBevelShape::bsTopLine:
+      Line(dc, 0, 0, w - 1, 0, c1);
+      Line(dc, 0, 1, w - 1, 1, c2);
+      break;
+    case TBevelShape::bsBottomLine:
+      Line(dc, 0, h - 2, w - 1, h - 2, c1);
+      Line(dc, 0, h - 1, w - 1, h - 1, c2);
+      break;
+    case TBevelShape::bsLeftLine:
+      Line(dc, 0, 0, 0, h - 1, c1);
+      Line(dc, 1, 0, 1, h - 1, c2);
+      break;
+    case TBevelShape::bsRightLine:
+      Line(dc, w - 2, 0, w - 2, h - 1, c1);
+      Line(dc, w - 1, 0, w - 1, h - 1, c2);
+      break;
+    case TBevelShape::bsSpacer:
+      break;
+  }
+}
+
+TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner), pen_(new TPen), brush_(new TBrush) {
+  SetControlStyle(ControlStyle() + TControlStyle{TControlStyleFlag::csReplicatable});
+  SetBounds(0, 0, 65, 65);
+  pen_->OnChange = [this](TObject*) { Invalidate(); };
+  brush_->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TShape::~TShape() {
+  delete pen_;
+  delete brush_;
+}
+
+void TShape::SetShape(TShapeType Value) {
+  shape_ = Value;
+  Invalidate();
+}
+
+void TShape::Paint() {
+  TCanvas* c = Canvas();
+  c->Pen()->Assign(pen_);
+  c->Brush()->Assign(brush_);
+  int pw = pen_->Width();
+  int x = pw / 2, y = x, w = Width() - pw + 1, h = Height() - pw + 1;
+  if (pw == 0) --w, --h;
+  int s = std::min(w, h);
+  if (shape_ == TShapeType::stSquare || shape_ == TShapeType::stRoundSquare || shape_ == TShapeType::stCircle) {
+    x += (w - s) / 2;
+    y += (h - s) / 2;
+    w = h = s;
+  }
+  switch (shape_) {
+    case TShapeType::stRectangle:
+    case TShapeType::stSquare:
+      c->Rectangle(x, y, x + w, y + h);
+      break;
+    case TShapeType::stRoundRect:
+    case TShapeType::stRoundSquare:
+      c->RoundRect(x, y, x + w, y + h, s / 4, s / 4);
+      break;
+    case TShapeType::stEllipse:
+    case TShapeType::stCircle:
+      c->Ellipse(x, y, x + w, y + h);
+      break;
+  }
+}
+
+// ---- Group boxes -------------------------------------------------------------------------------------------------
+
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+  SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
+                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
+                   TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csReplicatable});
+  SetBounds(0, 0, 185, 105);
+}
+
+void TCustomGroupBox::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.WindowClass.style &= ~(win::CS_HREDRAW | win::CS_VREDRAW);
+}
+
+void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
+  Rect.top += stdpaint::TextHeightOf(this);
+  Rect = {Rect.left + 2, Rect.top + 2, Rect.right - 2, Rect.bottom - 2};
+}
+
+void TCustomGroupBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_TEXTCHANGED:
+      Invalidate();
+      break;
+    case CM_FONTCHANGED:
+      TCustomControl::Dispatch(m);
+      Realign();
+      return;
+    case CM_DIALOGCHAR:
+      if (stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
+        SelectNext(nullptr, true, true);
+        m.Result = 1;
+      }
+      return;
+  }
+  TCustomControl::Dispatch(m);
+}
+
+void TCustomGroupBox::Paint() {
+  win::HDC dc = Canvas()->Handle();
+  TRect rc = ClientRect();
+  FillColor(dc, rc, Color());
+  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  int h = stdpaint::TextHeightOf(this);
+  TRect frame{0, h / 2 - 1, rc.right, rc.bottom};
+  TRect light{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
+  win::FrameRect(dc, &light, win::GetSysColorBrush(win::COLOR_BTNHIGHLIGHT));
+  TRect dark{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
+  win::FrameRect(dc, &dark, win::GetSysColorBrush(win::COLOR_BTNSHADOW));
+  String text = Text();
+  if (!text.empty()) {
+    TSize s = stdpaint::TextSizeOf(this, text, win::DT_SINGLELINE);
+    TRect tr{8, 0, 8 + s.cx, h};
+    FillColor(dc, tr, Color());
+    win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+    stdpaint::Caption(dc, text, tr, win::DT_LEFT | win::DT_SINGLELINE, IsEnabledInParents());
+  }
+  win::SelectObject(dc, old);
+}
+
+// ---- TRadioGroup -------------------------------------------------------------------------------------------------
+
+// A radio button of a radio group: its clicks become the group's.
+class TGroupButton : public TRadioButton {
+ public:
+  TGroupButton(TRadioGroup* group) : TRadioButton(group), group_(group) {}
+  void Click() override {
+    if (in_click_) return;
+    in_click_ = true;
+    try {
+      TRadioButton::Click();
+      group_->ButtonClick(this);
+    } catch (...) {
+      in_click_ = false;
+      throw;
+    }
+    in_click_ = false;
+  }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CN_COMMAND && ((m.WParam >> 16) & 0xFFFF) == win::BN_CLICKED && !group_->CanModify()) return;
+    if (m.Msg == CN_KEYDOWN) {
+      // Keys go to the group first (as its own OnKeyDown would see them).
+      if (group_->Perform(CN_KEYDOWN, m.WParam, m.LParam) != 0) {
+        m.Result = 1;
+        return;
+      }
+    }
+    TRadioButton::Dispatch(m);
+  }
+
+ private:
+  TRadioGroup* group_;
+  bool in_click_ = false;
+};
+
+TRadioGroup::TRadioGroup(TComponent* AOwner) : TCustomGroupBox(AOwner), items_(new rtl::TStringList) {
+  SetControlStyle(ControlStyle() - TControlStyle{TControlStyleFlag::csAcceptsControls});
+  items_->OnChange = [this](TObject*) { ItemsChanged(); };
+}
+
+TRadioGroup::~TRadioGroup() {
+  items_->OnChange = nullptr;
+  delete items_;
+}
+
+TRadioButton* TRadioGroup::Buttons(int Index) const {
+  return Index >= 0 && Index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(Index)]
+                                                                  : nullptr;
+}
+
+void TRadioGroup::SetColumns(int Value) {
+  Value = std::clamp(Value, 1, 16);
+  if (Value == columns_) return;
+  columns_ = Value;
+  ArrangeButtons();
+  Invalidate();
+}
+
+void TRadioGroup::ItemsChanged() {
+  if (item_index_ >= items_->Count()) item_index_ = items_->Count() - 1;
+  updating_ = true;
+  while (static_cast<int>(buttons_.size()) < items_->Count()) {
+    auto* b = new TGroupButton(this);
+    b->SetParent(this);
+    buttons_.push_back(b);
+  }
+  while (static_cast<int>(buttons_.size()) > items_->Count()) {
+    buttons_.back()->Free();
+    buttons_.pop_back();
+  }
+  for (int i = 0; i < items_->Count(); ++i) {
+    TRadioButton* b = buttons_[static_cast<std::size_t>(i)];
+    b->SetCaption(items_->Strings(i));
+    b->SetEnabled(Enabled());
+  }
+  if (item_index_ >= 0) buttons_[static_cast<std::size_t>(item_index_)]->SetChecked(true);
+  for (int i = 0; i < items_->Count(); ++i)
+    if (i != item_index_) buttons_[static_cast<std::size_t>(i)]->SetChecked(false);
+  updating_ = false;
+  ArrangeButtons();
+  Invalidate();
+}
+
+void TRadioGroup::ArrangeButtons() {
+  if (buttons_.empty()) return;
+  int text_h = stdpaint::TextHeightOf(this);
+  int count = static_cast<int>(buttons_.size());
+  int per_col = (count + columns_ - 1) / columns_;
+  int button_w = (Width() - 10) / columns_;
+  int room = Height() - text_h - 5;
+  int button_h = std::max(room / per_col, 0);
+  int top_margin = text_h + 1 + (room % per_col) / 2;
+  for (int i = 0; i < count; ++i)
+    buttons_[static_cast<std::size_t>(i)]->SetBounds((i / per_col) * button_w + 8,
+                                                     (i % per_col) * button_h + top_margin, button_w, button_h);
+}
+
+void TRadioGroup::ButtonClick(TRadioButton* Button) {
+  if (updating_) return;
+  auto it = std::find(buttons_.begin(), buttons_.end(), Button);
+  if (it == buttons_.end()) return;
+  item_index_ = static_cast<int>(it - buttons_.begin());
+  Changed();
+  Click();
+}
+
+void TRadioGroup::SetItemIndex(int Value) {
+  if (Value < -1) Value = -1;
+  if (Value >= items_->Count()) Value = items_->Count() - 1;
+  if (Value == item_index_) return;
+  if (item_index_ >= 0) buttons_[static_cast<std::size_t>(item_index_)]->SetChecked(false);
+  item_index_ = Value;
+  if (item_index_ >= 0) buttons_[static_cast<std::size_t>(item_index_)]->SetChecked(true);
+}
+
+void TRadioGroup::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case win::WM_SIZE:
+    case CM_FONTCHANGED:
+      TCustomGroupBox::Dispatch(m);
+      ArrangeButtons();
+      return;
+    case CM_ENABLEDCHANGED:
+      for (TRadioButton* b : buttons_) b->SetEnabled(Enabled());
+      break;
+  }
+  TCustomGroupBox::Dispatch(m);
+}
+
+// ---- TControlScrollBar / TScrollBox ------------------------------------------------------------------------------
+
+int TControlScrollBar::ControlSize() const {
+  TRect r = control_->ClientRect();
+  return kind_ == TScrollBarKind::sbHorizontal ? r.right : r.bottom;
+}
+
+bool TControlScrollBar::IsScrollBarVisible() const { return visible_ && range_ > ControlSize(); }
+
+void TControlScrollBar::SetRange(int Value) {
+  range_ = std::max(Value, 0);
+  if (auto* box = dynamic_cast<TScrollBox*>(control_)) box->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetVisible(bool Value) {
+  visible_ = Value;
+  if (auto* box = dynamic_cast<TScrollBox*>(control_)) box->UpdateScrollBars();
+}
+
+void TControlScrollBar::SetPosition(int Value) {
+  int max_pos = std::max(range_ - ControlSize(), 0);
+  Value = std::clamp(Value, 0, max_pos);
+  if (Value == position_) return;
+  int delta = position_ - Value;
+  position_ = Value;
+  if (auto* box = dynamic_cast<TScrollBox*>(control_)) {
+    box->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0,
+                  kind_ == TScrollBarKind::sbVertical ? delta : 0);
+  }
+  if (control_->HandleAllocated())
+    win::SetScrollPos(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
+                      position_, win::TRUE);
+}
+
+void TControlScrollBar::Update() {
+  if (!control_->HandleAllocated()) return;
+  int bar = kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT;
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  if (IsScrollBarVisible()) {
+    si.nMax = range_ - 1;
+    si.nPage = static_cast<win::UINT>(ControlSize() + 1);
+    si.nPos = position_;
+  }
+  win::SetScrollInfo(control_->Handle(), bar, &si, win::TRUE);
+}
+
+void TControlScrollBar::ScrollMessage(win::WPARAM wp) {
+  int code = static_cast<int>(wp & 0xFFFF);
+  int page = ControlSize();
+  switch (code) {
+    case win::SB_LINEUP:
+      SetPosition(position_ - increment_);
+      break;
+    case win::SB_LINEDOWN:
+      SetPosition(position_ + increment_);
+      break;
+    case win::SB_PAGEUP:
+      SetPosition(position_ - page);
+      break;
+    case win::SB_PAGEDOWN:
+      SetPosition(position_ + page);
+      break;
+    case win::SB_THUMBTRACK:
+    case win::SB_THUMBPOSITION:
+      if (code == win::SB_THUMBPOSITION || tracking_) {
+        win::SCROLLINFO si;
+        si.fMask = win::SIF_TRACKPOS;
+        win::GetScrollInfo(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
+                           &si);
+        SetPosition(si.nTrackPos);
+      }
+      break;
+    case win::SB_TOP:
+      SetPosition(0);
+      break;
+    case win::SB_BOTTOM:
+      SetPosition(range_);
+      break;
+  }
+}
+
+TScrollBox::TScrollBox(TComponent* AOwner)
+    : TScrollingWinControl(AOwner),
+      horz_(new TControlScrollBar(this, TScrollBarKind::sbHorizontal)),
+      vert_(new TControlScrollBar(this, TScrollBarKind::sbVertical)) {
+  SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
+                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
+                   TControlStyleFlag::csDoubleClicks});
+  SetBorderStyleOfControl(TBorderStyle::bsSingle);
+  SetBounds(0, 0, 185, 41);
+}
+
+TScrollBox::~TScrollBox() {
+  delete horz_;
+  delete vert_;
+}
+
+void TScrollBox::SetAutoScroll(bool Value) {
+  auto_scroll_ = Value;
+  UpdateScrollBars();
+}
+
+void TScrollBox::SetBorderStyle(TBorderStyle Value) {
+  if (Value == BorderStyleOfControl()) return;
+  SetBorderStyleOfControl(Value);
+  RecreateWnd();
+}
+
+void TScrollBox::CreateParams(TCreateParams& Params) {
+  TScrollingWinControl::CreateParams(Params);
+  Params.WindowClass.style &= ~(win::CS_HREDRAW | win::CS_VREDRAW);
+}
+
+void TScrollBox::CreateWnd() {
+  TScrollingWinControl::CreateWnd();
+  UpdateScrollBars();
+}
+
+void TScrollBox::ScrollBy(int DeltaX, int DeltaY) {
+  if (!DeltaX && !DeltaY) return;
+  DisableAlign();
+  updating_bars_ = true;
+  for (TControl* c : std::vector<TControl*>(controls_))
+    c->SetBounds(c->Left() + DeltaX, c->Top() + DeltaY, c->Width(), c->Height());
+  updating_bars_ = false;
+  EnableAlign();
+  Invalidate();
+}
+
+void TScrollBox::ScrollInView(TControl* AControl) {
+  if (!AControl || !ContainsControl(AControl)) return;
+  TRect r = ClientRect();
+  auto follow = [](TControlScrollBar* bar, int lo, int hi, int extent) {
+    if (lo < 0)
+      bar->SetPosition(bar->Position() + lo);
+    else if (hi > extent)
+      bar->SetPosition(bar->Position() + std::min(hi - extent, lo));
+  };
+  follow(horz_, AControl->Left(), AControl->Left() + AControl->Width(), r.right);
+  follow(vert_, AControl->Top(), AControl->Top() + AControl->Height(), r.bottom);
+}
+
+void TScrollBox::UpdateScrollBars() {
+  if (updating_bars_) return;
+  updating_bars_ = true;
+  if (auto_scroll_) {
+    // The ranges reach the farthest child in content coordinates; aligned children follow the client area.
+    int right = 0, bottom = 0;
+    for (TControl* c : controls_) {
+      if (!c->Visible()) continue;
+      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight)
+        right = std::max(right, c->Left() + c->Width() + horz_->position_);
+      if (c->Align() == TAlign::alNone || c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
+        bottom = std::max(bottom, c->Top() + c->Height() + vert_->position_);
+    }
+    horz_->range_ = right;
+    vert_->range_ = bottom;
+  }
+  // Showing one bar narrows the client area, which may call for the other: two rounds settle it.
+  for (int round = 0; round < 2; ++round) {
+    horz_->Update();
+    vert_->Update();
+  }
+  updating_bars_ = false;
+  for (TControlScrollBar* bar : {horz_, vert_}) {
+    int max_pos = bar->IsScrollBarVisible() ? std::max(bar->range_ - bar->ControlSize(), 0) : 0;
+    if (bar->position_ > max_pos) bar->SetPosition(max_pos);
+  }
+}
+
+void TScrollBox::AlignControls(TControl* AControl, TRect& Rect) {
+  TScrollingWinControl::AlignControls(AControl, Rect);
+  UpdateScrollBars();
+}
+
+void TScrollBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case win::WM_HSCROLL:
+    case win::WM_VSCROLL:
+      if (m.LParam == 0) {
+        (m.Msg == win::WM_HSCROLL ? horz_ : vert_)->ScrollMessage(m.WParam);
+        return;
+      }
+      break;
+    case win::WM_MOUSEWHEEL:
+      TScrollingWinControl::Dispatch(m);
+      if (!m.Result && vert_->IsScrollBarVisible()) {
+        int notches = static_cast<short>((m.WParam >> 16) & 0xFFFF) / win::WHEEL_DELTA;
+        vert_->SetPosition(vert_->Position() - notches * vert_->Increment() * 3);
+        m.Result = 1;
+      }
+      return;
+    case win::WM_SIZE:
+      TScrollingWinControl::Dispatch(m);
+      UpdateScrollBars();
+      return;
+  }
+  TScrollingWinControl::Dispatch(m);
+}
+
+// ---- TSplitter ---------------------------------------------------------------------------------------------------
+
+TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetAlign(TAlign::alLeft);
+  SetBounds(0, 0, 3, 100);
+  SetCursor(crHSplit);
+}
+
+TControl* TSplitter::FindControl() const {
+  TWinControl* p = Parent();
+  if (!p) return nullptr;
+  TPoint at{Left(), Top()};
+  switch (Align()) {
+    case TAlign::alLeft:
+      --at.x;
+      break;
+    case TAlign::alRight:
+      at.x += Width();
+      break;
+    case TAlign::alTop:
+      --at.y;
+      break;
+    case TAlign::alBottom:
+      at.y += Height();
+      break;
+    default:
+      return nullptr;
+  }
+  bool before = Align() == TAlign::alLeft || Align() == TAlign::alTop;
+  for (int i = 0; i < p->ControlCount(); ++i) {
+    TControl* c = p->Controls(i);
+    if (c == this || !c->Visible() || !c->Enabled()) continue;
+    TRect r = c->BoundsRect();
+    // A collapsed neighbour still counts, on its side of the splitter.
+    if (r.right == r.left) (before ? r.left : r.right) += before ? -1 : 1;
+    if (r.bottom == r.top) (before ? r.top : r.bottom) += before ? -1 : 1;
+    if (at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom) return c;
+  }
+  return nullptr;
+}
+
+bool TSplitter::CanResize(int& NewSize) {
+  bool accept = true;
+  if (OnCanResize) OnCanResize(this, NewSize, accept);
+  return accept;
+}
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != TMouseButton::mbLeft) return;
+  control_ = FindControl();
+  down_pos_ = {X, Y};
+  if (!control_) return;
+  TWinControl* p = Parent();
+  bool h = Horizontal();
+  max_size_ = (h ? p->ClientHeight() : p->ClientWidth()) - min_size_;
+  for (int i = 0; i < p->ControlCount(); ++i) {
+    TControl* c = p->Controls(i);
+    if (!c->Visible()) continue;
+    if (h ? (c->Align() == TAlign::alTop || c->Align() == TAlign::alBottom)
+          : (c->Align() == TAlign::alLeft || c->Align() == TAlign::alRight))
+      max_size_ -= h ? c->Height() : c->Width();
+  }
+  max_size_ += h ? control_->Height() : control_->Width();
+  old_size_ = new_size_ = h ? control_->Height() : control_->Width();
+  dragging_ = true;
+  UpdateSize(X, Y);
+}
+
+void TSplitter::UpdateSize(int X, int Y) {
+  int split = Horizontal() ? Y - down_pos_.y : X - down_pos_.x;
+  int size = 0;
+  switch (Align()) {
+    case TAlign::alLeft:
+      size = control_->Width() + split;
+      break;
+    case TAlign::alRight:
+      size = control_->Width() - split;
+      break;
+    case TAlign::alTop:
+      size = control_->Height() + split;
+      break;
+    case TAlign::alBottom:
+      size = control_->Height() - split;
+      break;
+    default:
+      return;
+  }
+  int new_size = std::clamp(size, min_size_, std::max(max_size_, min_size_));
+  if (!CanResize(new_size)) return;
+  if (auto_snap_ && new_size <= min_size_) new_size = 0;
+  new_size_ = new_size;
+  split_ = split;
+  if (resize_style_ == TResizeStyle::rsUpdate) Apply();
+}
+
+void TSplitter::Apply() {
+  if (!control_ || new_size_ == old_size_) return;
+  TWinControl* p = Parent();
+  p->DisableAlign();
+  switch (Align()) {
+    case TAlign::alLeft:
+      control_->SetWidth(new_size_);
+      break;
+    case TAlign::alTop:
+      control_->SetHeight(new_size_);
+      break;
+    case TAlign::alRight:
+      control_->SetBounds(control_->Left() + control_->Width() - new_size_, control_->Top(), new_size_,
+                          control_->Height());
+      break;
+    case TAlign::alBottom:
+      control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - new_size_, control_->Width(),
+                          new_size_);
+      break;
+    default:
+      break;
+  }
+  p->EnableAlign();
+  p->Realign();
+  old_size_ = new_size_;
+  if (OnMoved) OnMoved(this);
+}
+
+void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseMove(Shift, X, Y);
+  SetCursor(Horizontal() ? crVSplit : crHSplit);
+  if (dragging_ && control_ && Shift.Contains(TShiftStateFlag::ssLeft)) UpdateSize(X, Y);
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (!dragging_) return;
+  dragging_ = false;
+  if (control_) Apply();
+  control_ = nullptr;
+}
+
+void TSplitter::Dispatch(TMessage& m) {
+  if (m.Msg == win::WM_CANCELMODE && dragging_) {
+    // Capture lost: the drag ends where it was.
+    dragging_ = false;
+    if (control_) Apply();
+    control_ = nullptr;
+  }
+  TGraphicControl::Dispatch(m);
+}
+
+void TSplitter::Paint() { FillColor(Canvas()->Handle(), ClientRect(), Color()); }
+
+}  // namespace forms

@@ -1,0 +1,82 @@
+#include "platform/forms/stdpaint.h"
+
+namespace forms::stdpaint {
+
+void Caption(win::HDC dc, const String& text, win::RECT r, win::UINT format, bool enabled) {
+  win::SetBkMode(dc, win::TRANSPARENT);
+  if (enabled) {
+    win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+    return;
+  }
+  win::COLORREF old = win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
+  win::RECT e{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+  win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &e, format);
+  win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNSHADOW));
+  win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+  win::SetTextColor(dc, old);
+}
+
+Char AccelOf(const String& caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    Char c = caption[i + 1];
+    if (c >= u'a' && c <= u'z') return static_cast<Char>(c - 32);
+    if (c >= u'а' && c <= u'я') return static_cast<Char>(c - 32);
+    if (c == u'ё') return u'Ё';
+    return c;
+  }
+  return 0;
+}
+
+bool IsAccel(win::WPARAM ch, const String& caption) {
+  Char a = AccelOf(caption);
+  if (!a) return false;
+  String one(1, static_cast<Char>(ch));
+  return AccelOf(u"&" + one) == a;
+}
+
+win::HGDIOBJ SelectFont(win::HDC dc, TControl* control) { return win::SelectObject(dc, control->Font()->Handle()); }
+
+TSize TextSizeOf(TControl* control, const String& text, win::UINT format, int maxWidth) {
+  win::HDC dc = win::GetDC(nullptr);
+  win::HGDIOBJ old = SelectFont(dc, control);
+  win::RECT r{0, 0, maxWidth > 0 ? maxWidth : 0, 0};
+  String t = text.empty() ? String(u" ") : text;
+  win::DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &r, format | win::DT_CALCRECT);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+int TextHeightOf(TControl* control) { return TextSizeOf(control, u"Wg", win::DT_SINGLELINE).cy; }
+
+void Glyph(win::HDC dc, TBitmap* glyph, int numGlyphs, int index, int x, int y) {
+  if (!glyph || glyph->Empty()) return;
+  int n = numGlyphs < 1 ? 1 : numGlyphs;
+  int w = glyph->Width() / n, h = glyph->Height();
+  if (index >= n) index = 0;
+  win::HDC mem = win::CreateCompatibleDC(dc);
+  win::HGDIOBJ old = win::SelectObject(mem, glyph->Handle());
+  win::COLORREF key = win::GetPixel(mem, index * w, h - 1);
+  win::TransparentBlt(dc, x, y, w, h, mem, index * w, 0, w, h, key);
+  win::SelectObject(mem, old);
+  win::DeleteDC(mem);
+}
+
+win::DWORD TextAlign(TAlignment a) {
+  switch (a) {
+    case TAlignment::taLeftJustify:
+      return win::DT_LEFT;
+    case TAlignment::taRightJustify:
+      return win::DT_RIGHT;
+    case TAlignment::taCenter:
+      return win::DT_CENTER;
+  }
+  return win::DT_LEFT;
+}
+
+}  // namespace forms::stdpaint

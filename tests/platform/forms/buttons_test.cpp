@@ -1,0 +1,238 @@
+// Push, check, radio and speed buttons driven by injected mouse and keys.
+#include <gtest/gtest.h>
+
+#include "platform/forms/buttons.h"
+#include "platform/forms/containers.h"
+#include "tests/platform/forms/support/ctltest.h"
+
+using namespace forms;
+
+namespace {
+
+class Buttons : public ctltest::ControlTest {};
+
+template <class T>
+T* Make(TWinControl* parent, int x, int y, int w, int h, const String& caption = u"") {
+  auto* c = new T(parent);
+  c->SetParent(parent);
+  c->SetBounds(x, y, w, h);
+  if (!caption.empty()) c->SetCaption(caption);
+  return c;
+}
+
+TEST_F(Buttons, PushButtonClicksByMouseSpaceEnterAndEsc) {
+  TForm* form = NewForm();
+  auto* ok = Make<TButton>(form, 10, 10, 75, 25, u"OK");
+  auto* cancel = Make<TButton>(form, 100, 10, 75, 25, u"Cancel");
+  auto* check = Make<TCheckBox>(form, 10, 50, 100, 17, u"Check");
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  int ok_clicks = 0, cancel_clicks = 0;
+  ok->OnClick = [&](TObject*) { ++ok_clicks; };
+  cancel->OnClick = [&](TObject*) { ++cancel_clicks; };
+  Pump();
+
+  ClickAt(ok, 20, 10);
+  EXPECT_EQ(ok_clicks, 1);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  form->SetModalResult(mrNone);
+
+  // Press inside, release outside: no click.
+  Drag(cancel, 10, 10, 200, 100);
+  EXPECT_EQ(cancel_clicks, 0);
+
+  struct Case {
+    TWinControl* focus;
+    int vk;
+    int ok, cancel;
+  } cases[] = {
+      {check, win::VK_RETURN, 1, 0},   // the default button answers Enter from another control
+      {check, win::VK_ESCAPE, 0, 1},   // the cancel button answers Esc
+      {cancel, win::VK_RETURN, 0, 1},  // a focused button is the default one while it has the focus
+      {cancel, win::VK_SPACE, 0, 1},   // space clicks the focused button
+  };
+  for (const Case& c : cases) {
+    ok_clicks = cancel_clicks = 0;
+    c.focus->SetFocus();
+    Pump();
+    Key(c.vk, 0, c.vk == win::VK_SPACE ? u" " : u"");
+    EXPECT_EQ(ok_clicks, c.ok) << c.vk;
+    EXPECT_EQ(cancel_clicks, c.cancel) << c.vk;
+  }
+  EXPECT_EQ(win::SendMessageW(cancel->Handle(), win::WM_GETDLGCODE, 0, 0) & win::DLGC_DEFPUSHBUTTON,
+            win::DLGC_DEFPUSHBUTTON);
+  check->SetFocus();
+  Pump();
+  EXPECT_TRUE(ok->Active());
+  EXPECT_FALSE(cancel->Active());
+}
+
+TEST_F(Buttons, CheckBoxCyclesThroughItsStates) {
+  TForm* form = NewForm();
+  auto* box = Make<TCheckBox>(form, 10, 10, 120, 17, u"Box");
+  std::vector<TCheckBoxState> seen;
+  box->OnClick = [&](TObject*) { seen.push_back(box->State()); };
+  Pump();
+  using S = TCheckBoxState;
+  struct Case {
+    bool allow_grayed;
+    std::vector<S> states;  // after each of three clicks
+  } cases[] = {{false, {S::cbChecked, S::cbUnchecked, S::cbChecked}},
+               {true, {S::cbGrayed, S::cbChecked, S::cbUnchecked}}};
+  for (const Case& c : cases) {
+    box->SetState(S::cbUnchecked);
+    seen.clear();
+    box->SetAllowGrayed(c.allow_grayed);
+    for (int i = 0; i < 3; ++i) ClickAt(box, 5, 8);
+    EXPECT_EQ(seen, c.states) << c.allow_grayed;
+    EXPECT_EQ(win::SendMessageW(box->Handle(), win::BM_GETCHECK, 0, 0), static_cast<win::LRESULT>(c.states.back()));
+  }
+  // Space toggles the focused box; code fires OnClick; BM_SETCHECK changes the state quietly.
+  box->SetAllowGrayed(false);
+  box->SetState(S::cbUnchecked);
+  seen.clear();
+  box->SetFocus();
+  Key(win::VK_SPACE, 0, u" ");
+  EXPECT_EQ(seen, std::vector<S>{S::cbChecked});
+  box->SetChecked(false);
+  EXPECT_EQ(seen.size(), 2u);
+  box->SetChecked(false);
+  EXPECT_EQ(seen.size(), 2u);
+  win::SendMessageW(box->Handle(), win::BM_SETCHECK, 1, 0);
+  EXPECT_TRUE(box->Checked());
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(win::SendMessageW(box->Handle(), win::BM_GETSTATE, 0, 0) & 3, 1);
+}
+
+TEST_F(Buttons, RadioButtonsUncheckTheirSiblingsOnly) {
+  TForm* form = NewForm();
+  auto* a = Make<TRadioButton>(form, 10, 10, 100, 17, u"A");
+  auto* b = Make<TRadioButton>(form, 10, 30, 100, 17, u"B");
+  auto* panel = Make<TPanel>(form, 150, 10, 150, 60);
+  auto* c = Make<TRadioButton>(panel, 5, 5, 100, 17, u"C");
+  int clicks_a = 0, clicks_b = 0;
+  a->OnClick = [&](TObject*) { ++clicks_a; };
+  b->OnClick = [&](TObject*) { ++clicks_b; };
+  Pump();
+  a->SetChecked(true);
+  c->SetChecked(true);
+  EXPECT_EQ(clicks_a, 1);
+  ClickAt(b, 5, 8);
+  EXPECT_TRUE(b->Checked());
+  EXPECT_FALSE(a->Checked());
+  EXPECT_TRUE(c->Checked());  // another parent: another group
+  EXPECT_EQ(clicks_b, 1);
+  EXPECT_EQ(clicks_a, 1);  // unchecking fires nothing
+  ClickAt(b, 5, 8);        // clicking the checked one keeps it checked without a second event
+  EXPECT_TRUE(b->Checked());
+  EXPECT_EQ(clicks_b, 1);
+  EXPECT_TRUE(b->TabStop());
+  EXPECT_FALSE(a->TabStop());
+}
+
+TEST_F(Buttons, RadioGroupItemIndex) {
+  TForm* form = NewForm();
+  auto* group = Make<TRadioGroup>(form, 10, 10, 200, 120, u"Group");
+  int clicks = 0;
+  group->OnClick = [&](TObject*) { ++clicks; };
+  group->Items()->Add(u"One");
+  group->Items()->Add(u"Two");
+  group->Items()->Add(u"Three");
+  Pump();
+  EXPECT_EQ(group->ItemIndex(), -1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(group->Buttons(i)->Checked());
+
+  struct Case {
+    int set, index, clicks;
+  } cases[] = {{1, 1, 1}, {1, 1, 0}, {-1, -1, 0}, {7, 2, 1}, {-5, -1, 0}};
+  for (const Case& c : cases) {
+    clicks = 0;
+    group->SetItemIndex(c.set);
+    EXPECT_EQ(group->ItemIndex(), c.index) << c.set;
+    EXPECT_EQ(clicks, c.clicks) << c.set;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(group->Buttons(i)->Checked(), i == c.index) << c.set << " " << i;
+  }
+  clicks = 0;
+  TRadioButton* third = group->Buttons(2);
+  ClickAt(third, 5, third->Height() / 2);
+  EXPECT_EQ(group->ItemIndex(), 2);
+  EXPECT_EQ(clicks, 1);
+
+  // Two columns: the second half of the items goes right.
+  group->SetColumns(2);
+  EXPECT_LT(group->Buttons(0)->Left(), group->Buttons(2)->Left());
+  EXPECT_EQ(group->Buttons(0)->Left(), group->Buttons(1)->Left());
+  // Fewer items: the index follows.
+  group->Items()->Delete(2);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(group->Buttons(2), nullptr);
+}
+
+TEST_F(Buttons, SpeedButtonsOfAGroup) {
+  TForm* form = NewForm();
+  auto* a = Make<TSpeedButton>(form, 10, 10, 23, 22);
+  auto* b = Make<TSpeedButton>(form, 40, 10, 23, 22);
+  auto* plain = Make<TSpeedButton>(form, 70, 10, 23, 22);
+  a->SetGroupIndex(1);
+  b->SetGroupIndex(1);
+  int clicks = 0;
+  plain->OnClick = [&](TObject*) { ++clicks; };
+  Pump();
+  ClickAt(a, 5, 5);
+  EXPECT_TRUE(a->Down());
+  ClickAt(b, 5, 5);
+  EXPECT_TRUE(b->Down());
+  EXPECT_FALSE(a->Down());
+  ClickAt(b, 5, 5);  // the last one down stays down without AllowAllUp
+  EXPECT_TRUE(b->Down());
+  a->SetAllowAllUp(true);  // shared by the group
+  EXPECT_TRUE(b->AllowAllUp());
+  ClickAt(b, 5, 5);
+  EXPECT_FALSE(b->Down());
+  ClickAt(plain, 5, 5);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(plain->Down());
+  plain->SetDown(true);  // ungrouped buttons never stay down
+  EXPECT_FALSE(plain->Down());
+  Drag(plain, 5, 5, 60, 60);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(plain->FState, TButtonState::bsUp);
+}
+
+TEST_F(Buttons, LabelSizesToItsCaptionAndFocusesItsControl) {
+  TForm* form = NewForm();
+  auto* label = Make<TLabel>(form, 10, 10, 10, 10);
+  auto* box = Make<TCheckBox>(form, 10, 40, 100, 17, u"Box");
+  label->SetCaption(u"&Name");
+  int one_line = label->Height();
+  EXPECT_GT(label->Width(), 20);
+  EXPECT_GT(one_line, 8);
+  label->SetCaption(u"&Name and a much longer text");
+  int wide = label->Width();
+  label->SetWordWrap(true);
+  label->SetWidth(wide / 2);
+  label->SetCaption(label->Caption() + u" ");
+  EXPECT_EQ(label->Width(), wide / 2);
+  EXPECT_GT(label->Height(), one_line);
+
+  label->SetFocusControl(box);
+  Pump();
+  EXPECT_EQ(form->Perform(CM_DIALOGCHAR, u'n', 0), 1);
+  EXPECT_TRUE(box->Focused());
+  EXPECT_EQ(form->Perform(CM_DIALOGCHAR, u'x', 0), 0);
+  box->Free();
+  EXPECT_EQ(label->FocusControl(), nullptr);
+}
+
+TEST_F(Buttons, AcceleratorChars) {
+  struct Case {
+    const char16_t* caption;
+    Char accel;
+  } cases[] = {{u"&Open", u'O'}, {u"Save &as", u'A'}, {u"A && B", 0}, {u"&& &x", u'X'}, {u"Файл &поиск", u'П'},
+               {u"End&", 0}};
+  for (const Case& c : cases) EXPECT_EQ(stdpaint::AccelOf(c.caption), c.accel) << int(&c - cases);
+}
+
+}  // namespace

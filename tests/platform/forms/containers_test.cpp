@@ -1,0 +1,141 @@
+// Splitters dragged by the mouse, scroll boxes whose bars follow their children, panels' client areas.
+#include <gtest/gtest.h>
+
+#include "platform/forms/containers.h"
+#include "platform/win/scrollbar.h"
+#include "tests/platform/forms/support/ctltest.h"
+
+using namespace forms;
+
+namespace {
+
+class Containers : public ctltest::ControlTest {};
+
+TEST_F(Containers, SplitterDragKeepsMinSizeAndCollapses) {
+  TForm* form = NewForm(400, 200);
+  auto* left = new TPanel(form);
+  left->SetParent(form);
+  left->SetAlign(TAlign::alLeft);
+  left->SetWidth(100);
+  auto* splitter = new TSplitter(form);
+  splitter->SetParent(form);
+  splitter->SetLeft(100);
+  splitter->SetMinSize(40);
+  auto* rest = new TPanel(form);
+  rest->SetParent(form);
+  rest->SetAlign(TAlign::alClient);
+  int moved = 0;
+  splitter->OnMoved = [&](TObject*) { ++moved; };
+  Pump();
+  ASSERT_EQ(splitter->Left(), 100);
+
+  struct Case {
+    bool snap;
+    int start, dx, width;
+  } cases[] = {
+      {true, 100, 50, 150},    // wider
+      {true, 150, -80, 70},    // narrower, above MinSize
+      {false, 70, -60, 40},    // held at MinSize
+      {true, 80, -60, 0},      // collapses at MinSize
+      {true, 100, 1000, -1},   // the rest keeps MinSize beside the left strips (panel and splitter)
+  };
+  for (const Case& c : cases) {
+    left->SetWidth(c.start);
+    Pump();
+    splitter->SetAutoSnap(c.snap);
+    Drag(splitter, 1, 50, 1 + c.dx, 50);
+    int want = c.width >= 0 ? c.width : form->ClientWidth() - 40 - splitter->Width();
+    EXPECT_EQ(left->Width(), want) << c.dx;
+    EXPECT_EQ(splitter->Left(), want) << c.dx;
+  }
+  EXPECT_EQ(moved, 5);
+  EXPECT_EQ(rest->Width(), 40);
+
+  // Dragging a collapsed neighbour out again.
+  left->SetWidth(0);
+  Pump();
+  Drag(splitter, 1, 50, 81, 50);
+  EXPECT_EQ(left->Width(), 80);
+
+  // Live resizing follows each move.
+  splitter->SetResizeStyle(TResizeStyle::rsUpdate);
+  MouseAt(splitter, display::EventKind::ButtonDown, 1, 50);
+  MouseAt(splitter, display::EventKind::MouseMove, 21, 50);
+  EXPECT_EQ(left->Width(), 100);
+  MouseAt(splitter, display::EventKind::ButtonUp, 1, 50);
+}
+
+TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
+  TForm* form = NewForm(400, 300);
+  auto* box = new TScrollBox(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 200, 150);
+  auto* child = new TPanel(form);
+  child->SetParent(box);
+  child->SetBounds(0, 0, 100, 100);
+  Pump();
+  EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_FALSE(box->HorzScrollBar()->IsScrollBarVisible());
+  int full_width = box->ClientWidth();
+
+  child->SetTop(300);  // beyond the bottom: a vertical bar that narrows the client area
+  Pump();
+  EXPECT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_EQ(box->VertScrollBar()->Range(), 400);
+  EXPECT_LT(box->ClientWidth(), full_width);
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  win::GetScrollInfo(box->Handle(), win::SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 399);
+
+  // Scrolling moves the children; the range stays in content coordinates.
+  win::SendMessageW(box->Handle(), win::WM_VSCROLL, win::SB_PAGEDOWN, 0);
+  int pos = box->VertScrollBar()->Position();
+  EXPECT_EQ(pos, box->ClientHeight());
+  EXPECT_EQ(child->Top(), 300 - pos);
+  win::SendMessageW(box->Handle(), win::WM_VSCROLL, win::SB_BOTTOM, 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 400 - box->ClientHeight());
+  EXPECT_EQ(box->VertScrollBar()->Range(), 400);
+  win::SendMessageW(box->Handle(), win::WM_VSCROLL, win::SB_TOP, 0);
+  EXPECT_EQ(child->Top(), 300);
+
+  // Moving the child back in removes the bar.
+  child->SetTop(0);
+  Pump();
+  EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+  EXPECT_EQ(box->ClientWidth(), full_width);
+
+  // AutoScroll off: no bars whatever the children do.
+  box->SetAutoScroll(false);
+  box->VertScrollBar()->SetRange(0);
+  child->SetTop(500);
+  Pump();
+  EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+}
+
+TEST_F(Containers, PanelClientAreaInsideBevelsAndBorder) {
+  TForm* form = NewForm();
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetBounds(0, 0, 200, 100);
+  panel->SetBevelInner(TPanelBevel::bvLowered);
+  panel->SetBevelWidth(2);
+  panel->SetBorderWidth(3);
+  auto* inner = new TPanel(form);
+  inner->SetParent(panel);
+  inner->SetAlign(TAlign::alClient);
+  Pump();
+  EXPECT_EQ(inner->BoundsRect().left, 7);
+  EXPECT_EQ(inner->BoundsRect().bottom, 93);
+  auto* group = new TGroupBox(form);
+  group->SetParent(form);
+  group->SetBounds(0, 110, 200, 100);
+  group->SetCaption(u"Group");
+  auto* in_group = new TPanel(form);
+  in_group->SetParent(group);
+  in_group->SetAlign(TAlign::alTop);
+  Pump();
+  EXPECT_GT(in_group->Top(), 8);  // below the caption
+}
+
+}  // namespace

@@ -34,3 +34,38 @@ void FormsTest::PressKey(int vk) {
 }
 
 }  // namespace formstest
+
+namespace formstest {
+
+void FormsTest::Key(int vk, unsigned modifiers, std::u16string text) {
+  display::Event e;
+  e.kind = display::EventKind::KeyDown;
+  e.vk = vk;
+  e.modifiers = modifiers;
+  e.text = std::move(text);
+  display::Headless().Inject(e);
+  e.kind = display::EventKind::KeyUp;
+  e.text.clear();
+  display::Headless().Inject(e);
+}
+
+void FormsTest::MoveMouse(int x, int y) {
+  display::Event e;
+  e.kind = display::EventKind::MouseMove;
+  e.x = x;
+  e.y = y;
+  display::Headless().Inject(e);
+}
+
+void FormsTest::Click(int x, int y) {
+  display::Event e;
+  e.x = x;
+  e.y = y;
+  e.button = display::Button::Left;
+  e.kind = display::EventKind::ButtonDown;
+  display::Headless().Inject(e);
+  e.kind = display::EventKind::ButtonUp;
+  display::Headless().Inject(e);
+}
+
+}  // namespace formstest

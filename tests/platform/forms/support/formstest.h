@@ -19,6 +19,11 @@ class FormsTest : public ::testing::Test {
   void Pump() { forms::Application->ProcessMessages(); }
   // Posts a key press (down and up) to the focused window; TranslateMessage makes the character.
   void PressKey(int vk);
+  // Real input through the headless display: a key press (down and up) with modifiers (display::kShift...),
+  // the pointer moved to a screen point, a left click.
+  void Key(int vk, unsigned modifiers = 0, std::u16string text = {});
+  void MoveMouse(int x, int y);
+  void Click(int x, int y);
 
   std::vector<win::MessageBoxRequest> boxes_;  // message boxes shown, in order
   int box_answer_ = win::IDOK;                 // what the hook answers

@@ -1,0 +1,32 @@
+#include "skin/controls/sControls.h"
+
+#include "platform/rtl/strings.h"
+
+namespace skin {
+
+void TsCheckBox::SetChecked(bool Value) {
+  if (ComponentState() & rtl::csLoading) {
+    forms::TCheckBox::SetChecked(Value);
+    return;
+  }
+  if (Value == Checked()) return;
+  forms::TCheckBox::SetChecked(Value);
+  Invalidate();
+  if (OnChange) OnChange(this);
+}
+
+Int64 spinTextValue(const String& text, Int64 minValue) {
+  if (text.empty()) return 0;
+  Int64 v = 0;
+  return rtl::TryStrToInt64(text, v) ? v : minValue;
+}
+
+Int64 spinLimitedValue(Int64 value, Int64 minValue, Int64 maxValue, bool allowNegative) {
+  if (value < 0 && !allowNegative) value = minValue > 0 ? minValue : 0;
+  if (minValue == maxValue) return value;
+  if (minValue != 0 && value < minValue) value = minValue;
+  if (maxValue != 0 && value > maxValue) value = maxValue;
+  return value;
+}
+
+}  // namespace skin

@@ -1,0 +1,78 @@
+#pragma once
+// The skinned controls the console's windows are built from. Without a loaded skin each one is the class
+// library's control in the platform's standard look; the skin library adds its painting to these same classes.
+// What the console relies on beyond the class library's behaviour is kept here: the spin edit's Value with its
+// limit rules, the check-list box's per-item Checked and the check box's value-changed event.
+#include "platform/forms/buttons.h"
+#include "platform/forms/containers.h"
+
+namespace skin {
+
+using forms::TNotifyEvent;
+using rtl::Int64;
+using rtl::String;
+using rtl::TComponent;
+
+class TsButton : public forms::TButton {
+ public:
+  using forms::TButton::TButton;
+};
+
+class TsSpeedButton : public forms::TSpeedButton {
+ public:
+  using forms::TSpeedButton::TSpeedButton;
+};
+
+class TsCheckBox : public forms::TCheckBox {
+ public:
+  using forms::TCheckBox::TCheckBox;
+  bool Checked() const { return forms::TCheckBox::Checked(); }
+  // While loaded from a window description only the state is set; otherwise a change of state repaints the
+  // box and calls OnChange.
+  void SetChecked(bool Value);
+
+  TNotifyEvent OnChange;  // value changed
+};
+
+class TsRadioButton : public forms::TRadioButton {
+ public:
+  using forms::TRadioButton::TRadioButton;
+};
+
+class TsGroupBox : public forms::TGroupBox {
+ public:
+  using forms::TGroupBox::TGroupBox;
+};
+
+class TsRadioGroup : public forms::TRadioGroup {
+ public:
+  using forms::TRadioGroup::TRadioGroup;
+};
+
+class TsPanel : public forms::TPanel {
+ public:
+  using forms::TPanel::TPanel;
+};
+
+class TsBevel : public forms::TBevel {
+ public:
+  using forms::TBevel::TBevel;
+};
+
+class TsLabel : public forms::TLabel {
+ public:
+  using forms::TLabel::TLabel;
+};
+
+class TsScrollBox : public forms::TScrollBox {
+ public:
+  using forms::TScrollBox::TScrollBox;
+};
+
+// The spin edit's value rules, shared by TsSpinEdit: its text as a number (empty 0, not a number MinValue), and
+// a value written to it (negative values become max(MinValue, 0) unless allowed; then limited to
+// MinValue..MaxValue, where a bound of 0 does not limit and equal bounds do not limit at all).
+Int64 spinTextValue(const String& text, Int64 minValue);
+Int64 spinLimitedValue(Int64 value, Int64 minValue, Int64 maxValue, bool allowNegative);
+
+}  // namespace skin

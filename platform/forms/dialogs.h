@@ -1,8 +1,10 @@
 #pragma once
-// Message dialogs of the class library: CreateMessageDialog builds the platform's layout (icon, text, a row of
-// buttons centred under them) as a form; MessageDlg shows it modally and returns the pressed button's modal
-// result; ShowMessage is MessageDlg with the program's title and an OK button. Tests answer dialogs through
-// SetMessageDlgHook.
+// Dialogs of the class library. Message dialogs: CreateMessageDialog builds the platform's layout (icon, text, a
+// row of buttons centred under them) as a form; MessageDlg shows it modally and returns the pressed button's
+// modal result; ShowMessage is MessageDlg with the program's title and an OK button; tests answer them through
+// SetMessageDlgHook. File dialogs: TOpenDialog and TSaveDialog are the program's own modal forms in the standard
+// look (the folder, its sub-folders and the files matching the chosen filter, a file-name edit, a filter
+// chooser, OK and Cancel), driven by keys like any form.
 #include <functional>
 
 #include "platform/forms/forms.h"
@@ -32,5 +34,70 @@ void ShowMessage(const String& Msg);
 using TMessageDlgHook = std::function<int(TForm* Dialog, const String& Msg, TMsgDlgType DlgType,
                                           TMsgDlgButtons Buttons)>;
 void SetMessageDlgHook(TMessageDlgHook Hook);
+
+enum class TOpenOption {
+  ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
+  ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
+  ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks,
+  ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
+};
+using TOpenOptions = TSet<TOpenOption>;
+
+// True when a file name matches one of the ";"-separated patterns ("*.txt;*.log"); * and ? as usual, letters
+// compared case-insensitively.
+bool MatchesMask(const String& FileName, const String& Masks);
+
+class TOpenDialog : public TComponent {
+ public:
+  explicit TOpenDialog(TComponent* AOwner);
+  ~TOpenDialog() override;
+  // Shows the dialog modally; true when a file was chosen (FileName, Files and FilterIndex are set then).
+  virtual bool Execute();
+
+  const String& FileName() const { return file_name_; }
+  void SetFileName(const String& Value) { file_name_ = Value; }
+  rtl::TStrings* Files() const { return files_; }
+  // "Description|patterns|Description|patterns..."
+  const String& Filter() const { return filter_; }
+  void SetFilter(const String& Value) { filter_ = Value; }
+  int FilterIndex() const { return filter_index_; }  // 1-based
+  void SetFilterIndex(int Value) { filter_index_ = Value; }
+  const String& InitialDir() const { return initial_dir_; }
+  void SetInitialDir(const String& Value) { initial_dir_ = Value; }
+  // Added (without the dot) to a typed name that has no extension.
+  const String& DefaultExt() const { return default_ext_; }
+  void SetDefaultExt(const String& Value) { default_ext_ = Value; }
+  const String& Title() const { return title_; }
+  void SetTitle(const String& Value) { title_ = Value; }
+  TOpenOptions Options() const { return options_; }
+  void SetOptions(TOpenOptions Value) { options_ = Value; }
+
+  TNotifyEvent OnShow, OnClose;
+  // The dialog form while Execute runs (tests and OnShow handlers may look at it), else nullptr.
+  TForm* Dialog() const { return dialog_; }
+
+ protected:
+  virtual bool IsSave() const { return false; }
+
+ private:
+  friend class FileDialogForm;
+  String file_name_;
+  rtl::TStringList* files_;
+  String filter_;
+  int filter_index_ = 1;
+  String initial_dir_;
+  String default_ext_;
+  String title_;
+  TOpenOptions options_{TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
+  TForm* dialog_ = nullptr;
+};
+
+class TSaveDialog : public TOpenDialog {
+ public:
+  using TOpenDialog::TOpenDialog;
+
+ protected:
+  bool IsSave() const override { return true; }
+};
 
 }  // namespace forms

@@ -11,6 +11,13 @@ void FormsTest::SetUp() {
   rtl::clock::SetAutoAdvance(true);
   forms::Application->Initialize();
   forms::Application->ResetTerminated();
+  watchdog_ = forms::AllocateHWnd([this](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER) return;
+    win::KillTimer(watchdog_, 1);
+    ADD_FAILURE() << "a message loop did not finish";
+    forms::Application->Terminate();
+  });
+  win::SetTimer(watchdog_, 1, 600000, nullptr);
   win::SetMessageBoxHook([this](const win::MessageBoxRequest& r) {
     boxes_.push_back(r);
     return box_answer_;
@@ -18,6 +25,7 @@ void FormsTest::SetUp() {
 }
 
 void FormsTest::TearDown() {
+  forms::DeallocateHWnd(watchdog_);
   while (forms::Screen->FormCount() > 0) forms::Screen->Forms(0)->Free();
   forms::Application->OnException = nullptr;
   Pump();

@@ -25,6 +25,7 @@ class FormsTest : public ::testing::Test {
   void MoveMouse(int x, int y);
   void Click(int x, int y);
 
+  win::HWND watchdog_ = nullptr;  // ends a loop that never finishes (a failing test) after ten virtual minutes
   std::vector<win::MessageBoxRequest> boxes_;  // message boxes shown, in order
   int box_answer_ = win::IDOK;                 // what the hook answers
 };

@@ -1,0 +1,37 @@
+#include "console/Okna.h"
+
+namespace console {
+
+namespace {
+
+GlavnoeOkno noForm1;
+OknoKontrollera noForm3;
+OknoRedaktora noForm7;
+OknoDK7 noForm5;
+OknoVL noForm8;
+OknoCIRN16 noCIRN16;
+OknoGELTA noForm4;
+OknoDK72 noForm9;
+
+const Okna kDefaults{&noForm1, &noForm3, &noForm7, &noForm5, &noForm8, &noCIRN16, &noForm4, &noForm9};
+Okna registered = kDefaults;
+
+template <class T>
+void put(T*& slot, T* w, T* fallback) {
+  slot = w ? w : fallback;
+}
+
+}  // namespace
+
+const Okna& okna() { return registered; }
+void zaregistrirovat(GlavnoeOkno* w) { put(registered.Form1, w, kDefaults.Form1); }
+void zaregistrirovat(OknoKontrollera* w) { put(registered.Form3, w, kDefaults.Form3); }
+void zaregistrirovat(OknoRedaktora* w) { put(registered.Form7, w, kDefaults.Form7); }
+void zaregistrirovat(OknoDK7* w) { put(registered.Form5, w, kDefaults.Form5); }
+void zaregistrirovat(OknoVL* w) { put(registered.Form8, w, kDefaults.Form8); }
+void zaregistrirovat(OknoCIRN16* w) { put(registered.F_CIRN16, w, kDefaults.F_CIRN16); }
+void zaregistrirovat(OknoGELTA* w) { put(registered.Form4, w, kDefaults.Form4); }
+void zaregistrirovat(OknoDK72* w) { put(registered.Form9, w, kDefaults.Form9); }
+void sbrositOkna() { registered = kDefaults; }
+
+}  // namespace console

@@ -1,0 +1,120 @@
+#pragma once
+// What the modem link needs of the other windows: the main window's status panels, lamp, port list, "Повторы"
+// spin edit and label, and the reply handlers of the controller and device windows. Each window registers its
+// implementation; until it has (and in tests without one) the defaults below do nothing, so a reply for a window
+// that does not exist yet is simply not shown.
+#include "platform/rtl/classes.h"
+#include "platform/rtl/types.h"
+
+namespace console {
+
+using rtl::String;
+
+// The main window as the link sees it.
+class GlavnoeOkno {
+ public:
+  virtual ~GlavnoeOkno() = default;
+  virtual void StatusPanel(int panel, const String& text) {}  // panels 2 (link state) and 3
+  virtual void LampaSvyazi(rtl::Integer color) {}            // lampa_svyazi: clRed or clLime
+  virtual void SpisokPortov(rtl::TStrings* ports) {}         // the port list, replaced by these names
+  virtual void SetPovtory(rtl::Integer value) {}             // the "Повторы" spin edit
+  virtual void SetLabel3(const String& text) {}              // sLabel3: repeats left
+};
+
+// Controller window (TForm3): the reply handlers of its pages. `otvet` is the reply without its checksum.
+class OknoKontrollera {
+ public:
+  virtual ~OknoKontrollera() = default;
+  virtual void OtvetTaimaut(const String& otvet) {}
+  virtual void OtvetPeriod(const String& otvet) {}
+  virtual void OtvetRegima(const String& otvet) {}
+  virtual void OtvetVersia(const String& otvet) {}
+  virtual void OtvetSostOut(const String& otvet) {}
+  virtual void OtvetUpravlenie(const String& otvet) {}
+  virtual void ras_telefon(const String& otvet) {}
+  virtual void peredaca_nomerov() {}  // next telephone slot in the open call (queued action 9)
+  virtual void PokOtvet(const String& otvet) {}
+  virtual void obrabotka_konf(const String& otvet) {}
+  virtual void OtvetKonfig(const String& otvet) {}
+  virtual void RasUpr(const String& otvet) {}
+  virtual void Telefon(const String& otvet) {}
+  virtual void RasDrn(const String& otvet) {}
+  virtual void TelefonDR(const String& otvet) {}
+  virtual void RasUpr6(const String& otvet) {}
+  virtual void RasK(const String& otvet) {}
+  virtual void RasPC(const String& otvet) {}
+  virtual void RasNTP(const String& otvet) {}
+};
+
+// Controller file editor (TForm7).
+class OknoRedaktora {
+ public:
+  virtual ~OknoRedaktora() = default;
+  virtual void RasTexSMS(const String& otvet) {}
+};
+
+// Дилок 7Т window (TForm5). Its status-line parser Rszbor_DK7 is reached through the device-kind registry.
+class OknoDK7 {
+ public:
+  virtual ~OknoDK7() = default;
+  virtual void poluchili_otvet_DK7(const String& otvet) {}
+  virtual void Povtor() {}
+  virtual void Peredacha_ustavok_DK7_ltr() {}  // queued action 5
+};
+
+// Дилок ВЛ1 window (TForm8).
+class OknoVL {
+ public:
+  virtual ~OknoVL() = default;
+  virtual void poluchili_otvet_VL(const String& otvet) {}
+  virtual void Povtor() {}
+  virtual String stroka_dlia_vtoroi_peredachi() { return {}; }  // second line of a channel write
+};
+
+// ЦИРН16 window (TF_CIRN16).
+class OknoCIRN16 {
+ public:
+  virtual ~OknoCIRN16() = default;
+  virtual void poluchili_otvet_CIRN16(const String& otvet) {}
+  virtual void Povtor_CIRN16() {}
+  virtual void Peredacha_ustavok_CIRN16() {}  // queued action 7
+};
+
+// ГЕЛТА window (TForm4).
+class OknoGELTA {
+ public:
+  virtual ~OknoGELTA() = default;
+  virtual void poluchili_otvet_GELTA(const String& otvet) {}
+};
+
+// Дилок 7Т2 window (TForm9): relayed Modbus replies and its frame queue.
+class OknoDK72 {
+ public:
+  virtual ~OknoDK72() = default;
+  virtual void RazbotOtveta(const String& otvet) {}
+  virtual void Peredacha_ustavok_DK7_2() {}  // queued action 11
+};
+
+// The registered windows; a null pointer in a setter unregisters (the defaults take over).
+struct Okna {
+  GlavnoeOkno* Form1;
+  OknoKontrollera* Form3;
+  OknoRedaktora* Form7;
+  OknoDK7* Form5;
+  OknoVL* Form8;
+  OknoCIRN16* F_CIRN16;
+  OknoGELTA* Form4;
+  OknoDK72* Form9;
+};
+const Okna& okna();
+void zaregistrirovat(GlavnoeOkno* w);
+void zaregistrirovat(OknoKontrollera* w);
+void zaregistrirovat(OknoRedaktora* w);
+void zaregistrirovat(OknoDK7* w);
+void zaregistrirovat(OknoVL* w);
+void zaregistrirovat(OknoCIRN16* w);
+void zaregistrirovat(OknoGELTA* w);
+void zaregistrirovat(OknoDK72* w);
+void sbrositOkna();  // every window back to its default
+
+}  // namespace console

@@ -1,0 +1,759 @@
+#include "console/Port.h"
+
+#include "console/DeviceKinds.h"
+#include "console/Hooks.h"
+#include "console/Okna.h"
+#include "console/Peremennie.h"
+#include "console/Razbor.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/graphics.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/strings.h"
+
+namespace console {
+
+using rtl::AnsiToString;
+using rtl::StringToAnsi;
+
+TForm2* Form2 = nullptr;
+
+const std::array<const char*, 25> komandy_ltr = {
+    "!LTVf<ftp>", "!LTVr",    "!LTVR",    "!LTVF<ftp>", "!LTVD",    "!LTV",       "!LTVB",
+    "!LTRV",      "!LTVf",    "!LTVf<water>", "!LTVW01", "!LTVW00", "!LTVW11",    "!LTVW10",
+    "!LTVf<brn>", "!LTVf<options>", "!LTVf<sms>", "!LTVf<options-sms1>", "!LTRe", "!LTRE", "!LTRX",
+    "!LTRx",      "!LTVF<ntp>", "!LTRW",  "!LTRw",
+};
+
+namespace {
+
+constexpr Integer kRed = forms::clRed, kLime = forms::clLime;
+
+bool holds(const AnsiString& text, std::string_view what) { return text.find(what) != AnsiString::npos; }
+bool holds(const String& text, std::u16string_view what) { return text.find(what) != String::npos; }
+
+// Character at 1-based position, 0 beyond the text.
+char at(const AnsiString& s, std::size_t poz) { return poz >= 1 && poz <= s.size() ? s[poz - 1] : '\0'; }
+
+String two(int v) { return (v < 10 ? u"0" : u"") + rtl::IntToStr(v); }
+
+String S(const char* utf8) { return rtl::Utf8ToString(utf8); }
+
+// Number of the device whose window asked, for log lines; empty when the list has changed under it.
+String nomer_vybrannogo() {
+  return vybrannoe_ustroistvo >= 0 && vybrannoe_ustroistvo < spisok_ustroistv.Count()
+             ? ustroistvo(vybrannoe_ustroistvo).nomer.str()
+             : String();
+}
+
+// The buffer with every controller reply ("$" up to its LF) left out: where modem answers may stand. In the
+// file editor's mode a reply runs to the end of the buffer.
+AnsiString vne_otvetov(const AnsiString& b) {
+  AnsiString out;
+  bool v_otvete = false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    char c = b[i];
+    if (!v_otvete && c == '$' && (b.compare(i, 3, "$LT") == 0 || b.compare(i, 2, "$~") == 0)) {
+      if (kod_stranitsy == stranitsa::Redaktor) break;
+      v_otvete = true;
+    } else if (v_otvete && c == '\n') {
+      v_otvete = false;
+    } else if (!v_otvete) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool summa_verna(const AnsiString& otvet) {
+  if (otvet.size() < 3) return false;
+  std::string_view body(otvet.data(), otvet.size() - 2);
+  return otvet.compare(otvet.size() - 2, 2, kontrolnaya_summa(body)) == 0;
+}
+
+}  // namespace
+
+// ---- framing -------------------------------------------------------------------------------------------------
+
+rtl::AnsiString kontrolnaya_summa(std::string_view bytes) {
+  unsigned sum = 0;
+  for (unsigned char c : bytes) sum = (sum + c) & 0xFF;
+  static const char hex[] = "0123456789ABCDEF";
+  return {hex[sum >> 4], hex[sum & 15]};
+}
+
+String kontr_summa(const String& text) { return text + AnsiToString(kontrolnaya_summa(StringToAnsi(text))) + u"\n"; }
+
+String kontr_summa_cr(const String& text) {
+  return text + AnsiToString(kontrolnaya_summa(StringToAnsi(text))) + u"\r";
+}
+
+String vremya_dlya_komandy(bool tolko_vremya) {
+  rtl::Word y, mo, d, h, mi, s, ms;
+  rtl::DecodeDateTime(rtl::Now(), y, mo, d, h, mi, s, ms);
+  String t = two(h) + two(mi) + two(s);
+  return tolko_vremya ? t : two(y % 100) + two(mo) + two(d) + t;
+}
+
+// ---- the window ----------------------------------------------------------------------------------------------
+
+TForm2::TForm2(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  BComPort1 = new TBComPort(this);
+  BComPort1->SetBaudRate(TBaudRate::br9600);
+  BComPort1->SetInBufSize(2048);
+  BComPort1->SetOutBufSize(2048);
+  BComPort1->SetSyncMethod(TSyncMethod::smThreadSync);
+  BComPort1->OnRxChar = [this](rtl::TObject* s, Integer n) { BComPort1RxChar(s, n); };
+  auto timer = [this](win::UINT ms, void (TForm2::*handler)(rtl::TObject*)) {
+    auto* t = new forms::TTimer(this);
+    t->SetEnabled(false);
+    t->SetInterval(ms);
+    t->SetOnTimer([this, handler](rtl::TObject* s) { (this->*handler)(s); });
+    return t;
+  };
+  Timer1 = timer(1000, &TForm2::Timer1Timer);
+  Timer2 = timer(30000, &TForm2::Timer2Timer);
+  Timer3 = timer(300, &TForm2::Timer3Timer);
+  Timer4 = timer(1000, &TForm2::Timer4Timer);
+  Timer5 = timer(3000, &TForm2::Timer5Timer);
+  OnCreate = [this](rtl::TObject* s) { FormCreate(s); };
+}
+
+TForm2::~TForm2() {
+  if (Form2 == this) Form2 = nullptr;
+}
+
+void TForm2::FormCreate(rtl::TObject*) {
+  rtl::TStringList ports;
+  ListComPorts(&ports);
+  okna().Form1->SpisokPortov(&ports);
+  zanayt = true;
+  net_otveta = algoritm = a = kod_deistviya = Paket = 0;
+}
+
+void TForm2::status(const String& text) { okna().Form1->StatusPanel(2, text); }
+void TForm2::lampa(bool gotov) { okna().Form1->LampaSvyazi(gotov ? kLime : kRed); }
+
+void TForm2::pusk_terminala() {
+  if (imya_porta.len > 3) {
+    BComPort1->Close();
+    BComPort1->SetPort(imya_porta.str());
+    BComPort1->Open();
+    if (BComPort1->Connected()) {
+      v_zhurnal(S("Порт для работы с терминалом открыт"));
+      nachat_inicializaciyu();
+      return;
+    }
+  }
+  status(u"");
+  lampa(false);
+}
+
+bool TForm2::nabor_nomera(const String& nomer, Integer kod) {
+  if (zanayt) {
+    // The asking window has already set its routing; the call in progress keeps its own.
+    vosstanovit_marshrut();
+    forms::ShowMessage(S("Терминал занят, попробуйте позвонить позже"));
+    return false;
+  }
+  status(S(" Набор номера"));
+  tekushchaya_stroka = "atd" + StringToAnsi(nomer);
+  kod_deistviya = kod;
+  Sviaz = false;
+  oshibok_summy_ = 0;
+  poslat_stroku();
+  return true;
+}
+
+void TForm2::otpravit(const AnsiString& line) {
+  Timer2->SetEnabled(false);
+  BComPort1->WriteStr(line);
+  v_zhurnal_obmena(AnsiToString(line));
+  Timer2->SetEnabled(true);
+  zapomnit_marshrut();
+}
+
+void TForm2::poslat_stroku() {
+  zanayt = true;
+  if (tekushchaya_stroka != "+++" && !tekushchaya_stroka.ends_with('\r')) tekushchaya_stroka += '\r';
+  otpravit(tekushchaya_stroka);
+}
+
+void TForm2::pered_com() {
+  zanayt = true;
+  tekushchaya_stroka += kontrolnaya_summa(tekushchaya_stroka) + "\n";
+  otpravit(tekushchaya_stroka);
+}
+
+void TForm2::poslat(const String& komanda) {
+  tekushchaya_stroka = StringToAnsi(komanda);
+  pered_com();
+}
+
+void TForm2::otboi() {
+  okna().Form1->SetLabel3(rtl::IntToStr(ostalos_povtorov));
+  if (ostalos_povtorov >= 1) {
+    --ostalos_povtorov;
+    poslat_stroku();
+  } else {
+    okna().Form1->SetPovtory(1);
+    Timer4->SetEnabled(true);
+  }
+}
+
+void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
+  zanayt = true;
+  Timer1->SetEnabled(false);
+  Timer3->SetEnabled(false);
+  Timer2->SetEnabled(false);
+  AnsiString chunk;
+  BComPort1->ReadStr(chunk, Count);
+  buf += chunk;
+  Timer3->SetEnabled(true);
+  Timer2->SetEnabled(true);
+}
+
+// ---- initialisation and hang-up -----------------------------------------------------------------------------
+
+void TForm2::nachat_inicializaciyu() {
+  a = 0;
+  algoritm = 1;
+  tekushchaya_stroka = "at+gmm";
+  Timer1->SetEnabled(true);
+  status(S(" Инициализация"));
+  poslat_stroku();
+}
+
+void TForm2::sled_komanda_inicializacii() {
+  static const char* const lines[] = {"ate0", "at+csns=4", "at+cbst=71,0,1", "at+clip=1", "ats0=0"};
+  buf.clear();
+  if (a < 5) {
+    tekushchaya_stroka = lines[a++];
+    poslat_stroku();
+    return;
+  }
+  zanayt = false;
+  Timer2->SetEnabled(false);
+  lampa(true);
+  status(S(" Готов к работе"));
+  a = 0;
+  algoritm = 2;
+}
+
+void TForm2::Timer1Timer(rtl::TObject*) {
+  Timer1->SetEnabled(false);
+  Timer2->SetEnabled(false);
+  if (++net_otveta <= 3) {
+    nachat_inicializaciyu();
+    return;
+  }
+  lampa(false);
+  status(S(" Терминал не отвечает"));
+  net_otveta = 0;
+  BComPort1->Close();
+}
+
+void TForm2::Timer2Timer(rtl::TObject*) { otboi(); }
+
+void TForm2::Timer4Timer(rtl::TObject*) {
+  Timer4->SetEnabled(false);
+  Timer3->SetEnabled(false);
+  tekushchaya_stroka = "+++";
+  poslat_stroku();
+  okna().Form1->StatusPanel(3, u"");
+  Timer5->SetEnabled(true);
+}
+
+void TForm2::Timer5Timer(rtl::TObject*) {
+  Timer5->SetEnabled(false);
+  tekushchaya_stroka = "ath";
+  poslat_stroku();
+}
+
+// ---- judging the buffer ---------------------------------------------------------------------------------------
+
+void TForm2::Timer3Timer(rtl::TObject*) {
+  Timer3->SetEnabled(false);
+  v_zhurnal_obmena(AnsiToString(buf));
+  if (algoritm == 1) {
+    if (holds(buf, "OK")) {
+      net_otveta = 0;
+      sled_komanda_inicializacii();
+    }
+    buf.clear();
+  } else if (algoritm != 2) {
+    buf.clear();
+  } else {
+    const AnsiString modem = vne_otvetov(buf);
+    if (holds(modem, "SYSSTART")) {
+      buf.clear();
+      nachat_inicializaciyu();
+    } else if (holds(modem, "NO CARRIER") || holds(modem, "NO DIALTONE")) {
+      buf.clear();
+      otboi();
+      status(S(" Нет связи"));
+    } else if (holds(modem, "BUSY")) {
+      buf.clear();
+      otboi();
+      status(S(" Занято"));
+    } else if (holds(modem, "ERROR")) {
+      buf.clear();
+      otboi();
+      status(S(" Ошибка"));
+    } else if (holds(buf, "$LT") || holds(buf, "$~")) {
+      razbor_otveta();
+    } else if (holds(buf, "CONNECT 9600")) {
+      rtl::clock::Sleep(2500);
+      status(S(" Обмен данными"));
+      Sviaz = true;
+      rtl::clock::Sleep(700);
+      deistvie();
+    } else if (holds(buf, "CLIP")) {
+      status(S("ВЫЗОВ"));
+      AnsiString tekst = buf;
+      buf.clear();
+      vkhodyashchii_vyzov(tekst);
+    } else if (holds(buf, "OK") && tekushchaya_stroka == "+++") {
+      tekushchaya_stroka = "ath";
+      poslat_stroku();
+    } else if (holds(buf, "OK") || buf.empty()) {
+      zanayt = false;
+      Timer2->SetEnabled(false);
+      Timer5->SetEnabled(false);
+      status(S(" Готов к работе"));
+      lampa(true);
+      buf.clear();
+    } else {
+      buf.clear();
+    }
+  }
+  zapomnit_marshrut();
+}
+
+void TForm2::vkhodyashchii_vyzov(const AnsiString& tekst) {
+  String nomer = rtl::Copy(poluchit_parametr(1, 0), 2, INT32_MAX);
+  if (nomer.empty()) return;
+  if (!holds(tekst, StringToAnsi(nomer))) {
+    otboi();
+    return;
+  }
+  kod_deistviya = 0;
+  tekushchaya_stroka = "ata";
+  oshibok_summy_ = 0;
+  poslat_stroku();
+  status(holds(tekst, ",,,") ? S("Разговор ") : S(" Обмен данными"));
+}
+
+// ---- queued actions -------------------------------------------------------------------------------------------
+
+void TForm2::deistvie() {
+  buf.clear();
+  tekushchaya_stroka.clear();
+  switch (kod_deistviya) {
+    case 1: poslat(u"!LTRc"); break;
+    case 2: poslat(podgotovlennaya_komanda); break;
+    case 3: poslat(u"!LTRT"); break;
+    case 4: poslat(u"!LTRt" + vremya_dlya_komandy(true)); break;
+    case 5: okna().Form5->Peredacha_ustavok_DK7_ltr(); break;
+    case 7: okna().F_CIRN16->Peredacha_ustavok_CIRN16(); break;
+    case 8: poslat(u"!LTVD" + vremya_dlya_komandy(false)); break;
+    case 9: okna().Form3->peredaca_nomerov(); break;
+    case 10: poslat(u"!LTVbAT+CFUN=1,1"); break;
+    case 11: okna().Form9->Peredacha_ustavok_DK7_2(); break;
+    case 12: poslat(u"!LTRI"); break;
+    default: break;
+  }
+}
+
+// A reply failed its sum (here or at the controller): the queued action once more, a bounded number of times.
+void TForm2::oshibka_summy() {
+  if (++oshibok_summy_ > kMaxPovtorovSummy) {
+    oshibok_summy_ = 0;
+    v_zhurnal(S("Команда не передана: повторяются ошибки контрольной суммы"));
+    otboi();
+    return;
+  }
+  // The telephone transfer advances on every call of its step; going back one re-sends the slot that failed.
+  if (kod_deistviya == 9 && shag_nomerov > 0) --shag_nomerov;
+  deistvie();
+}
+
+// ---- reply assembly and dispatch ------------------------------------------------------------------------------
+
+void TForm2::razbor_otveta() {
+  b_u_f.clear();
+  std::vector<AnsiString> otvety;
+  if (kod_stranitsy == stranitsa::Redaktor) {
+    // A file text holds line ends of its own: the reply runs from its "$" to the last LF.
+    std::size_t lf = buf.rfind('\n');
+    std::size_t start = buf.find('$');
+    if (lf != AnsiString::npos && start != AnsiString::npos && start < lf) otvety.push_back(buf.substr(start, lf - start));
+  } else {
+    bool on = false;
+    for (char c : buf) {
+      if (c == '$' && !on) {
+        on = true;
+        otvety.emplace_back();
+      } else if (c == '\n') {
+        on = false;
+        continue;
+      }
+      if (on) otvety.back() += c;
+    }
+  }
+  buf.clear();
+
+  for (const AnsiString& o : otvety) {
+    if (summa_verna(o)) {
+      b_u_f = o;
+      break;
+    }
+  }
+  if (b_u_f.empty()) {
+    AnsiString vse;
+    for (const AnsiString& o : otvety) vse += o;
+    v_zhurnal(S(" Ошибка контрольной суммы "));
+    v_zhurnal(AnsiToString(vse));
+    oshibka_summy();
+    return;
+  }
+  b_u_f.resize(b_u_f.size() - 2);
+  if (at(b_u_f, 5) != 'K') oshibok_summy_ = 0;
+
+  const AnsiString otvet = b_u_f;
+  if (at(otvet, 3) == ':') {
+    okna().Form9->RazbotOtveta(AnsiToString(otvet));
+  } else if (at(otvet, 2) == '~') {
+    otvet_ustroistva(AnsiToString(otvet));
+  } else {
+    po_bukve(otvet);
+  }
+}
+
+void TForm2::po_bukve(const AnsiString& otvet) {
+  OknoKontrollera& f3 = *okna().Form3;
+  const String o = AnsiToString(otvet);
+  const String& tu = tekst_ustroistva;
+  const char bukva = at(otvet, 5), shestoi = at(otvet, 6);
+  switch (bukva) {
+    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+      mnogo_paketov(otvet);
+      break;
+    case 'A': otboi(); f3.OtvetTaimaut(o); v_zhurnal(S("Изменён таймаут уровней")); break;
+    case 'a': otboi(); f3.OtvetTaimaut(o); break;
+    case 'B': if (shestoi == 'N' || shestoi == 'Y') otboi(); break;
+    case 'C': otboi(); f3.obrabotka_konf(o); v_zhurnal(S(" Конфигурация установлена ")); break;
+    case 'c': otboi(); f3.obrabotka_konf(o); break;
+    case 'D':
+      if (pervai_data) {
+        // The date answered the packet that asked for it: acknowledge it, and a list that ended there is whole.
+        if (Paket == Paketov && buf_b.size() > 6) {
+          razbor_sobytii(AnsiToString(buf_b.substr(6)));
+          buf_b.clear();
+        }
+        poslat(u"!LTR" + rtl::IntToStr(Paket) + u"Y");
+      } else {
+        otboi();
+      }
+      break;
+    case 'E': otboi(); f3.OtvetPeriod(o); v_zhurnal(S("Изменён период опроса")); break;
+    case 'e': otboi(); f3.OtvetPeriod(o); break;
+    case 'F': case 'f': po_stranice(bukva, otvet); break;
+    case 'I': otboi(); break;
+    case 'K':
+      v_zhurnal(S("Несовпадение контрольной суммы,команда не выполнена"));
+      oshibka_summy();
+      break;
+    case 'M': otboi(); v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-К\" установлено")); f3.RasK(o); break;
+    case 'm': otboi(); f3.RasK(o); break;
+    case 'N': otboi(); v_zhurnal(S("Несуществующая команда")); break;
+    case 'O':
+      otboi();
+      if (shestoi == '0') v_zhurnal(S("Поставлен на охрану"));
+      if (shestoi == '1') v_zhurnal(S("Снят с охраны"));
+      break;
+    case 'o':
+    case 'b': {
+      otboi();
+      const bool o_ = bukva == 'o';
+      if (shestoi == '0') v_zhurnal(tu + S(o_ ? " Поставлен на охрану" : " Устройство разблокированно"));
+      if (shestoi == '1') v_zhurnal(tu + S(o_ ? " Снят с охраны" : " Устройство заблокированно"));
+      if (shestoi == 'N') v_zhurnal(tu + S(" Устройство отсутствует"));
+      break;
+    }
+    case 'P': otboi(); v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-ПЧ\" установлено")); f3.RasPC(o); break;
+    case 'p': otboi(); f3.RasPC(o); break;
+    case 'R': otboi(); f3.OtvetRegima(o); v_zhurnal(S("Изменён режим работы ЛТР")); break;
+    case 'r': otboi(); f3.OtvetRegima(o); break;
+    case 'T': proverka_chasov(otvet); break;
+    case 't': otboi(); break;
+    case 'U': otboi(); v_zhurnal(tu + S("Список разрешённых команд для номеров учтановлен")); f3.PokOtvet(o); break;
+    case 'u': otboi(); f3.PokOtvet(o); break;
+    case 'V': otboi(); f3.OtvetVersia(o); break;
+    case 'W':
+      if (at(otvet, 4) == 'R') {
+        f3.OtvetSostOut(o);
+        v_zhurnal(S("Состояния выходов заданы"));
+        otboi();
+      } else {
+        String t;
+        if (shestoi >= '0' && shestoi <= '7') t = rtl::IntToStr(shestoi - '0' + 1) + S(" канал");
+        if (at(otvet, 7) == '0') t += S(", команда стоп ");
+        if (at(otvet, 7) == '1') t += S(", команда пуск ");
+        t += at(otvet, 8) == 'Y' ? S("выполнена") : S("не выполнена");
+        v_zhurnal(t);
+        otboi();
+      }
+      break;
+    case 'w':
+      if (at(otvet, 4) == 'R') {
+        f3.OtvetSostOut(o);
+        v_zhurnal(S("Состояния выходов получены"));
+        otboi();
+      }
+      break;
+    case 'X': otboi(); v_zhurnal(tu + S(" Управление устройствами установлено")); f3.OtvetUpravlenie(o); break;
+    case 'x': otboi(); f3.OtvetUpravlenie(o); break;
+    case 'Z': otboi(); v_zhurnal(S("Команда запрещённа для данного оператора")); break;
+    default: break;  // the reply time-out ends the call
+  }
+}
+
+void TForm2::po_stranice(char bukva, const AnsiString& otvet) {
+  OknoKontrollera& f3 = *okna().Form3;
+  const String o = AnsiToString(otvet);
+  const bool zapis = bukva == 'F';
+  // A write's reply names its block; without the tag the block was not written, so nothing is logged.
+  auto zapisano = [&](const char* teg, void (OknoKontrollera::*handler)(const String&), const char* log) {
+    if (holds(otvet, teg)) {
+      (f3.*handler)(o);
+      v_zhurnal(S(log));
+    }
+    otboi();
+  };
+  // A read on the well and drainage pages first brings the page's telephone list, which continues the call.
+  auto chtenie = [&](const char* teg, void (OknoKontrollera::*handler)(const String&),
+                     void (OknoKontrollera::*telefon)(const String&)) {
+    if (otvet.size() <= 7) {
+      otboi();
+    } else if (holds(otvet, teg)) {
+      (f3.*handler)(o);
+      otboi();
+    } else {
+      (f3.*telefon)(o);
+    }
+  };
+  switch (kod_stranitsy) {
+    case stranitsa::Nastroiki:
+      if (zapis) {
+        f3.peredaca_nomerov();
+      } else {
+        otboi();
+        f3.ras_telefon(o);
+      }
+      break;
+    case stranitsa::Ftp:
+      if (zapis) {
+        zapisano("F<ftp>", &OknoKontrollera::OtvetKonfig, "Уставки ФТП сервера установленны ");
+      } else {
+        otboi();
+        f3.OtvetKonfig(o);
+      }
+      break;
+    case stranitsa::Skvazhiny:
+      if (zapis) zapisano("F<water>", &OknoKontrollera::RasUpr, "Уставки для управления скважинами установленны");
+      else chtenie("f<water>", &OknoKontrollera::RasUpr, &OknoKontrollera::Telefon);
+      break;
+    case stranitsa::Drenazh:
+      if (zapis) zapisano("F<brn>", &OknoKontrollera::RasDrn, "Уставки для управления дренажом установленны");
+      else chtenie("f<brn>", &OknoKontrollera::RasDrn, &OknoKontrollera::TelefonDR);
+      break;
+    case stranitsa::SHestSkvazhin:
+      if (zapis) {
+        zapisano("F<options>", &OknoKontrollera::RasUpr6, "Уставки для управления 6 скважинами установленны");
+      } else if (holds(otvet, "f<options>")) {
+        f3.RasUpr6(o);
+        otboi();
+      }
+      break;
+    case stranitsa::Redaktor:
+      if (!zapis) {
+        okna().Form7->RasTexSMS(o);
+        otboi();
+      } else {
+        if (!teg_faila.empty() && holds(o, teg_faila)) {
+          okna().Form7->RasTexSMS(o);
+          v_zhurnal(S("Файл изменён"));
+        }
+        otboi();
+      }
+      break;
+    case stranitsa::Vremya:
+      if (zapis) {
+        zapisano("F<ntp>", &OknoKontrollera::RasNTP, "Параметры для синхронизации времени  установлены");
+      } else {
+        f3.RasNTP(o);
+        otboi();
+      }
+      break;
+    default: break;  // page 5 (and any other) answers nothing
+  }
+}
+
+void TForm2::mnogo_paketov(const AnsiString& otvet) {
+  const Integer vsego = rtl::StrToInt(AnsiString(1, at(otvet, 5)));
+  const Integer nomer = rtl::StrToInt(AnsiString(1, at(otvet, 6)));
+  Paket = nomer;
+  Paketov = vsego;
+  if (nomer == 1) {
+    buf_b.clear();
+    buf_b += otvet;
+  } else {
+    buf_b += otvet.substr(std::min<std::size_t>(6, otvet.size()));
+  }
+  if (holds(otvet, "DATA")) {
+    pervai_data = true;
+    kod_deistviya = 8;
+    deistvie();
+    return;
+  }
+  if (nomer == vsego) {
+    razbor_sobytii(AnsiToString(buf_b.substr(std::min<std::size_t>(6, buf_b.size()))));
+    buf_b.clear();
+  }
+  poslat(u"!LTR" + rtl::IntToStr(nomer) + u"Y");
+}
+
+void TForm2::proverka_chasov(const AnsiString& otvet) {
+  razbor_sostoyaniya(AnsiToString(otvet));
+  rtl::Word H, M, s, ms;
+  rtl::DecodeTime(rtl::Now(), H, M, s, ms);
+  const Integer h = rtl::StrToInt(otvet.substr(std::min<std::size_t>(7, otvet.size()), 2));
+  const Integer m = rtl::StrToInt(otvet.substr(std::min<std::size_t>(9, otvet.size()), 2));
+  if (h == H && m - M <= 1 && (M - m <= 1 || !ustanovit_vremya)) {
+    otboi();
+    return;
+  }
+  if (at(otvet, 4) == 'V') {
+    pervai_data = false;
+    kod_deistviya = 8;
+  } else {
+    kod_deistviya = 4;
+  }
+  deistvie();
+}
+
+void TForm2::otvet_ustroistva(const String& otvet) {
+  const String& tu = tekst_ustroistva;
+  const char16_t tretii = otvet.size() >= 3 ? otvet[2] : 0;
+  if (otvet.size() < 6) {
+    const char* log = tretii == u'B' ? "Опрос устройства заблокирован"
+                      : tretii == u'N' ? "Устройство отсутствует"
+                      : tretii == u'S' ? "Ошибка связи"
+                      : tretii == u'Z' ? "Несуществующая или запрещённая команда"
+                                       : nullptr;
+    if (log) {
+      otboi();
+      v_zhurnal(S(log));
+      return;
+    }
+  }
+  if (tip_adresata == -1) {
+    auto prinyata = [&](const char* komanda) {
+      if (holds(otvet, u"Y")) v_zhurnal(S(komanda) + tu + u" " + S("принята"));
+      if (holds(otvet, u"N")) v_zhurnal(S(komanda) + tu + u" " + S("не принята"));
+    };
+    if (holds(otvet, u"T")) {
+      deviceKind(kind::Dilok7T)->Sostoyanie(otvet.substr(1), u"");
+      otboi();
+      return;
+    }
+    if (holds(otvet, u"W")) {
+      prinyata("Команда Пуск для ");
+      otboi();
+      return;
+    }
+    if (holds(otvet, u"w") || holds(otvet, u"r")) {
+      prinyata(holds(otvet, u"w") ? "Команда Стоп для " : "Команда Сброс для ");
+      poslat(tretya_komanda);
+      return;
+    }
+    if (holds(otvet, u"K")) {
+      if (holds(otvet, u"Y")) v_zhurnal(S("Команда включить компрессор для ") + tu + S(" принята"));
+      if (holds(otvet, u"N")) v_zhurnal(S("Команда включить компрессор для ") + tu + S(" не принята"));
+      otboi();
+      return;
+    }
+  }
+  const String nomer = nomer_vybrannogo();
+  if (holds(otvet, u"u")) {
+    const String ustavki = otvet.substr(otvet.find(u'~') == String::npos ? 0 : otvet.find(u'~'));
+    switch (tip_adresata) {
+      case 0: okna().Form5->poluchili_otvet_DK7(ustavki); otboi(); break;
+      case 1: okna().Form8->poluchili_otvet_VL(ustavki); otboi(); break;
+      case 3: okna().F_CIRN16->poluchili_otvet_CIRN16(ustavki); otboi(); break;
+      case 5:
+        okna().Form4->poluchili_otvet_GELTA(ustavki);
+        if (kod_stranitsy == stranitsa::Skvazhiny) poslat(S(komandy_ltr[9]));
+        else if (kod_stranitsy == stranitsa::Drenazh) poslat(S(komandy_ltr[14]));
+        else otboi();
+        break;
+      case -1: poslat(tretya_komanda); break;
+      default: break;
+    }
+  }
+  if (holds(otvet, u"U")) {
+    switch (tip_adresata) {
+      case -1: poslat(vtoraya_komanda); break;
+      case 0:
+      case 3:
+        if (++nomer_v_ocheredi > posledni_v_ocheredi) {
+          if (tip_adresata == 0) okna().Form5->Povtor();
+          else okna().F_CIRN16->Povtor_CIRN16();
+          return;
+        }
+        if (tip_adresata == 0) {
+          okna().Form5->Peredacha_ustavok_DK7_ltr();
+        } else {
+          v_zhurnal(S("Уставки для ЦИРН-16 № ") + nomer + S(" установлены"));
+          okna().F_CIRN16->Peredacha_ustavok_CIRN16();
+        }
+        break;
+      case 5: v_zhurnal(S("Уставки для ГЕЛТА № ") + nomer + S(" установлены")); otboi(); break;
+      default: break;
+    }
+  }
+  if (holds(otvet, u"I") && tip_adresata == 0) {
+    v_zhurnal(S("Уставки для Дилок 7т № ") + nomer + u" " + S(" установлены"));
+    okna().Form5->Povtor();
+  }
+  if (holds(otvet, u"D") && tip_adresata == 1) poslat(okna().Form8->stroka_dlia_vtoroi_peredachi());
+  if ((otvet.size() >= 6 && (otvet[5] == u'B' || otvet[5] == u'W')) && tip_adresata == 1) {
+    v_zhurnal(S("Уставки для Вельтор № ") + nomer + S(" установлены"));
+    okna().Form8->Povtor();
+  }
+  if (holds(otvet, u"t")) {
+    v_zhurnal(S("Статистика для Дилок 7т № ") + nomer + u" " + S(" прочитана"));
+    otboi();
+  }
+}
+
+// ---- routing of the call in progress ----------------------------------------------------------------------------
+
+void TForm2::zapomnit_marshrut() {
+  marshrut_ = {kod_stranitsy, tip_adresata, podgotovlennaya_komanda, tekst_ustroistva, teg_faila, vtoraya_komanda,
+               tretya_komanda};
+}
+
+void TForm2::vosstanovit_marshrut() {
+  kod_stranitsy = marshrut_.kod_stranitsy;
+  tip_adresata = marshrut_.tip_adresata;
+  podgotovlennaya_komanda = marshrut_.podgotovlennaya_komanda;
+  tekst_ustroistva = marshrut_.tekst_ustroistva;
+  teg_faila = marshrut_.teg_faila;
+  vtoraya_komanda = marshrut_.vtoraya_komanda;
+  tretya_komanda = marshrut_.tretya_komanda;
+}
+
+}  // namespace console

@@ -1,0 +1,103 @@
+#pragma once
+// The modem link: the hidden window TForm2, created at start and never shown. It owns the serial port with the
+// GSM modem and runs every exchange with the controller as one data call: AT initialisation, dialling, answering
+// the controller's calls, judging each received buffer after 300 ms of silence, repeats and hang-up. Inside the
+// call it sends one framed command (the queued action), cuts the reply out of what comes back, checks its sum
+// and routes it to the window that asked (Okna.h).
+//
+// Where the link deliberately differs from a plain reading of the protocol (each is covered by the link tests):
+//  - command sums are taken over the bytes on the wire (code page 1251), which is what the controller sums;
+//  - a failed reply sum or a "K" re-sends the queued action at most kMaxPovtorovSummy times in a row, then the
+//    call is ended; a re-sent telephone slot is the slot that failed, not the next one;
+//  - modem answers ("BUSY", "ERROR", ...) count only outside a controller reply, so reply data cannot end the call;
+//  - of several replies in one buffer the first whose sum is right is taken (a doubled reply is not a failure);
+//  - the file editor's whole-buffer replies start at their "$", so bytes before it do not break the sum;
+//  - a refused dial leaves the routing of the call in progress as it was;
+//  - an event list whose last packet asked for the date is still parsed once the date is acknowledged;
+//  - a controller "F" reply without its block tag ends the call without logging success.
+#include <array>
+
+#include "console/BCPort.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/timer.h"
+
+namespace console {
+
+// The fixed controller commands.
+extern const std::array<const char*, 25> komandy_ltr;
+
+// The two hex digits of the 8-bit sum of the bytes.
+rtl::AnsiString kontrolnaya_summa(std::string_view bytes);
+// text + the two hex digits of the sum of its bytes in the system code page + LF (kontr_summa) or CR
+// (kontr_summa_cr, the inner frame of a relayed field-device command).
+String kontr_summa(const String& text);
+String kontr_summa_cr(const String& text);
+// The workstation clock as "hhmmss", or "yyMMddhhmmss".
+String vremya_dlya_komandy(bool tolko_vremya);
+
+class TForm2 : public forms::TForm {
+ public:
+  static constexpr int kMaxPovtorovSummy = 3;
+
+  explicit TForm2(rtl::TComponent* AOwner);
+  ~TForm2() override;
+
+  void pusk_terminala();
+  // Dials the controller and queues the action sent once the call connects; false (with a message) while busy.
+  bool nabor_nomera(const String& nomer, Integer kod);
+  void poslat_stroku();  // tekushchaya_stroka as a modem line
+  void pered_com();      // tekushchaya_stroka framed, in the open call
+  void otboi();          // repeat the current line, or hang up
+  void deistvie();       // the queued action
+  void razbor_otveta();  // reply assembly, sum and dispatch of buf
+  void otvet_ustroistva(const String& otvet);
+
+  TBComPort* BComPort1;
+  forms::TTimer* Timer1;  // 1000 ms: answer to "at+gmm"
+  forms::TTimer* Timer2;  // 30000 ms: reply time-out
+  forms::TTimer* Timer3;  // 300 ms: silence, then the buffer is judged
+  forms::TTimer* Timer4;  // 1000 ms: before "+++"
+  forms::TTimer* Timer5;  // 3000 ms: between "+++" and "ath"
+
+  AnsiString buf, b_u_f, buf_b;
+  Integer algoritm = 0, a = 0, net_otveta = 0, Paket = 0;
+  Integer Paketov = 0;  // packet count of the transfer in progress
+  bool zanayt = true, Sviaz = false, pervai_data = false;
+
+ private:
+  struct Marshrut {
+    rtl::Byte kod_stranitsy = 0;
+    Integer tip_adresata = 0;
+    String podgotovlennaya_komanda, tekst_ustroistva, teg_faila, vtoraya_komanda, tretya_komanda;
+  };
+
+  void FormCreate(rtl::TObject* Sender);
+  void BComPort1RxChar(rtl::TObject* Sender, Integer Count);
+  void Timer1Timer(rtl::TObject* Sender);
+  void Timer2Timer(rtl::TObject* Sender);
+  void Timer3Timer(rtl::TObject* Sender);
+  void Timer4Timer(rtl::TObject* Sender);
+  void Timer5Timer(rtl::TObject* Sender);
+
+  void nachat_inicializaciyu();
+  void sled_komanda_inicializacii();
+  void vkhodyashchii_vyzov(const AnsiString& tekst);
+  void status(const String& text);
+  void lampa(bool gotov);
+  void otpravit(const AnsiString& line);
+  void poslat(const String& komanda);  // tekushchaya_stroka := komanda; pered_com
+  void oshibka_summy();
+  void po_bukve(const AnsiString& otvet);
+  void po_stranice(char bukva, const AnsiString& otvet);
+  void mnogo_paketov(const AnsiString& otvet);
+  void proverka_chasov(const AnsiString& otvet);
+  void zapomnit_marshrut();
+  void vosstanovit_marshrut();
+
+  int oshibok_summy_ = 0;
+  Marshrut marshrut_;
+};
+
+extern TForm2* Form2;
+
+}  // namespace console

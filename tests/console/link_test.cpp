@@ -1,0 +1,198 @@
+// The modem link against a modem played by the test on a pseudo-terminal, on the virtual clock: initialisation,
+// the 300 ms judgement window, dial failures with repeats and hang-up, the queued action after CONNECT, repeats
+// of a framed command, incoming calls and refused dials.
+#include <gtest/gtest.h>
+
+#include "console/Kontroller.h"
+#include "tests/console/support/link_fixture.h"
+
+namespace console::test {
+namespace {
+
+TEST_F(LinkTest, InitialisationDialogue) {
+  EXPECT_EQ(w.ports, std::vector<std::string>{"COM1"});
+  EXPECT_TRUE(Form2->zanayt);
+  Form2->pusk_terminala();
+  EXPECT_EQ(Events(), std::vector<std::string>{"Порт для работы с терминалом открыт"});
+  EXPECT_EQ(w.status2, " Инициализация");
+  std::string lines;
+  for (int i = 0; i < 6; ++i) {
+    lines += WaitSent();
+    Modem(i == 0 ? "at+gmm\r\r\nGSM DATA MODEM\r\n\r\nOK\r\n" : "\r\nOK\r\n");
+  }
+  EXPECT_EQ(lines, "at+gmm\rate0\rat+csns=4\rat+cbst=71,0,1\rat+clip=1\rats0=0\r");
+  ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2; }, 5000));
+  EXPECT_EQ(w.status2, " Готов к работе");
+  EXPECT_EQ(w.lamp, forms::clLime);
+  EXPECT_FALSE(Form2->zanayt);
+  RunFor(31000);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(LinkTest, SilentModemIsGivenUpAfterFourAttempts) {
+  std::uint64_t start = clk::NowMs();
+  Form2->pusk_terminala();
+  ASSERT_TRUE(RunUntil([&] { return w.status2 == " Терминал не отвечает"; }, 10000));
+  EXPECT_EQ(clk::NowMs() - start, 4000u);
+  EXPECT_EQ(Sent(), "at+gmm\rat+gmm\rat+gmm\rat+gmm\r");
+  EXPECT_EQ(w.lamp, forms::clRed);
+  EXPECT_FALSE(Form2->BComPort1->Connected());
+  EXPECT_FALSE(Form2->nabor_nomera(u"89001234567", 3));
+  EXPECT_EQ(messages, std::vector<std::string>{"Терминал занят, попробуйте позвонить позже"});
+}
+
+TEST_F(LinkTest, ChunksWithinTheSilenceWindowAreJudgedTogether) {
+  Ready();
+  for (std::uint32_t gap : {200u, 400u}) {
+    view.lines.clear();
+    Modem("AB");
+    RunFor(gap);
+    Modem("CD");
+    RunFor(1000);
+    std::vector<std::string> judged;
+    for (auto& [log, text] : view.lines)
+      if (log == Log::Obmen) judged.push_back(u8(text));
+    const std::vector<std::string> want = gap == 200 ? std::vector<std::string>{"ABCD"} : std::vector<std::string>{"AB", "CD"};
+    EXPECT_EQ(judged, want) << gap;
+  }
+}
+
+TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
+  struct Case {
+    const char* answer;
+    const char* status;
+  } cases[] = {
+      {"\r\nBUSY\r\n", " Занято"},
+      {"\r\nNO CARRIER\r\n", " Нет связи"},
+      {"\r\nNO DIALTONE\r\n", " Нет связи"},
+      {"\r\nERROR\r\n", " Ошибка"},
+      {"\r\nOK\r\n\r\nBUSY\r\n", " Занято"},
+  };
+  Ready();
+  for (const Case& c : cases) {
+    ostalos_povtorov = 1;  // "Повторы" at 2
+    w.povtory = -1;
+    ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+    EXPECT_EQ(WaitSent(), "atd89001234567\r");
+    Modem(c.answer);
+    EXPECT_EQ(WaitSent(), "atd89001234567\r") << "one redial";
+    EXPECT_EQ(w.status2, c.status);
+    EXPECT_EQ(w.label3, "1");
+    Modem(c.answer);
+    ASSERT_TRUE(RunUntil([&] { return w.povtory == 1; }, 5000));
+    std::uint64_t judged = clk::NowMs();
+    EXPECT_EQ(WaitSent('+'), "+++");
+    EXPECT_EQ(clk::NowMs() - judged, 1000u);
+    EXPECT_EQ(WaitSent(), "ath\r");
+    EXPECT_EQ(clk::NowMs() - judged, 4000u);
+    Modem("\r\nOK\r\n");
+    ASSERT_TRUE(RunUntil([] { return !Form2->zanayt; }, 5000)) << c.answer;
+    EXPECT_EQ(w.status2, " Готов к работе");
+  }
+}
+
+TEST_F(LinkTest, EscapeAcceptedEarlySendsAthAtOnce) {
+  Ready();
+  ostalos_povtorov = 0;
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+  WaitSent();
+  Modem("\r\nNO CARRIER\r\n");
+  EXPECT_EQ(WaitSent('+'), "+++");
+  RunFor(100);
+  std::uint64_t escaped = clk::NowMs();
+  Modem("\r\nOK\r\n");
+  EXPECT_EQ(WaitSent(), "ath\r");
+  EXPECT_EQ(clk::NowMs() - escaped, 300u);
+  Modem("\r\nOK\r\n");
+  ASSERT_TRUE(RunUntil([] { return !Form2->zanayt; }, 5000));
+  RunFor(5000);
+  EXPECT_EQ(Sent(), "") << "the 3 s timer was stopped by the OK";
+}
+
+TEST_F(LinkTest, ConnectSendsTheQueuedActionAndRepeatsResendTheFramedLine) {
+  Ready();
+  ostalos_povtorov = 1;
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+  WaitSent();
+  std::uint64_t connect = clk::NowMs();
+  Modem("\r\nCONNECT 9600\r\n");
+  EXPECT_EQ(WaitSent('\n'), "!LTRT67\n");
+  EXPECT_EQ(clk::NowMs() - connect, 300u + 2500u + 700u);
+  EXPECT_EQ(w.status2, " Обмен данными");
+  EXPECT_TRUE(Form2->Sviaz);
+  // No reply: after 30 s the stored framed line goes out once more, with a CR after its LF.
+  std::uint64_t sent = clk::NowMs();
+  EXPECT_EQ(WaitSent('\r', 40000), "!LTRT67\n\r");
+  EXPECT_EQ(clk::NowMs() - sent, 30000u);
+  EXPECT_EQ(w.label3, "1");
+}
+
+TEST_F(LinkTest, ModemWordsInsideAReplyDoNotEndTheCall) {
+  Ready();
+  kod_stranitsy = stranitsa::Redaktor;
+  teg_faila = u"<sms>";
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 2));
+  WaitSent();
+  Modem("\r\nCONNECT 9600\r\n");
+  RunUntil([] { return Form2->Sviaz; }, 5000);
+  WaitSent('\n');
+  std::string reply = "$LTRf<sms>ERROR BUSY\r\nNO CARRIER SYSSTART\r\n</sms>";
+  Modem("noise" + reply + sim::Checksum(reply) + "\n");
+  ASSERT_TRUE(RunUntil([&] { return !w.calls.empty(); }, 5000));
+  EXPECT_EQ(w.calls, std::vector<std::string>{"Form7.RasTexSMS(" + reply + ")"});
+  EXPECT_EQ(Form2->algoritm, 2);
+}
+
+TEST_F(LinkTest, IncomingCallFromTheControllerIsAnswered) {
+  SozdatLTR(u"89001234567");
+  Ready();
+  Modem("\r\nRING\r\n\r\n+CLIP: \"+79001234567\",145\r\n");
+  EXPECT_EQ(WaitSent(), "ata\r");
+  EXPECT_EQ(w.status2, " Обмен данными");
+  EXPECT_EQ(kod_deistviya, 0);
+  Modem("\r\nCONNECT 9600\r\n");
+  ASSERT_TRUE(RunUntil([] { return Form2->Sviaz; }, 5000));
+  RunFor(1000);
+  EXPECT_EQ(Sent(), "") << "action 0 sends nothing";
+}
+
+TEST_F(LinkTest, IncomingCallFromAnotherNumberIsEnded) {
+  SozdatLTR(u"89001234567");
+  Ready();
+  ostalos_povtorov = 0;
+  Modem("\r\nRING\r\n\r\n+CLIP: \"+79007654321\",145,,,,0\r\n");
+  EXPECT_EQ(WaitSent('+'), "+++");
+  EXPECT_EQ(WaitSent(), "ath\r");
+  EXPECT_EQ(w.status2, "ВЫЗОВ");
+}
+
+TEST_F(LinkTest, RefusedDialLeavesTheCallsRoutingAlone) {
+  Ready();
+  kod_stranitsy = stranitsa::Skvazhiny;
+  tip_adresata = 5;
+  podgotovlennaya_komanda = u"!LTRf";
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 2));
+  WaitSent();
+  // Another window asks while the call is dialled: its routing must not take over this call.
+  kod_stranitsy = stranitsa::Redaktor;
+  tip_adresata = -1;
+  podgotovlennaya_komanda = u"!LTVF<ntp>";
+  EXPECT_FALSE(Form2->nabor_nomera(u"89001234567", 2));
+  EXPECT_EQ(messages, std::vector<std::string>{"Терминал занят, попробуйте позвонить позже"});
+  EXPECT_EQ(kod_stranitsy, stranitsa::Skvazhiny);
+  EXPECT_EQ(tip_adresata, 5);
+  Modem("\r\nCONNECT 9600\r\n");
+  EXPECT_EQ(WaitSent('\n'), u8(kontr_summa(u"!LTRf")));
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(LinkTest, ModemRestartReinitialises) {
+  Ready();
+  Modem("\r\nSYSSTART\r\n");
+  EXPECT_EQ(WaitSent(), "at+gmm\r");
+  EXPECT_EQ(Form2->algoritm, 1);
+  EXPECT_EQ(w.status2, " Инициализация");
+}
+
+}  // namespace
+}  // namespace console::test

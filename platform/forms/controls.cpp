@@ -1176,6 +1176,41 @@ void TWinControl::Dispatch(TMessage& m) {
         DefaultHandler(m);
       }
       return;
+    case win::WM_SETCURSOR:
+      // The screen's cursor wins; else the cursor of the control under the mouse, when it has one.
+      if ((m.LParam & 0xFFFF) == win::HTCLIENT && reinterpret_cast<win::HWND>(m.WParam) == handle_) {
+        TCursor cursor = Screen ? Screen->Cursor() : crDefault;
+        if (cursor == crDefault) {
+          win::POINT p;
+          win::GetCursorPos(&p);
+          win::ScreenToClient(handle_, &p);
+          TControl* over = ControlAtPos(p, false);
+          cursor = over ? over->Cursor() : Cursor();
+          if (over && cursor == crDefault) cursor = Cursor();
+        }
+        if (cursor != crDefault) {
+          win::SetCursor(CursorHandle(cursor));
+          m.Result = 1;
+          return;
+        }
+      }
+      DefaultHandler(m);
+      return;
+    case win::WM_SETTINGCHANGE:
+      Perform(CM_WININICHANGE, m.WParam, m.LParam);
+      DefaultHandler(m);
+      return;
+    case win::WM_SYSCOLORCHANGE:
+      Perform(CM_SYSCOLORCHANGE, m.WParam, m.LParam);
+      DefaultHandler(m);
+      return;
+    case CM_WININICHANGE:
+    case CM_SYSCOLORCHANGE:
+    case CM_SYSFONTCHANGED: {
+      // Passed on to every child, whatever they answer.
+      for (TControl* c : std::vector<TControl*>(controls_)) c->Perform(m.Msg, m.WParam, m.LParam);
+      return;
+    }
     case win::WM_MOVE:
       if (handle_) UpdateBounds();
       DefaultHandler(m);

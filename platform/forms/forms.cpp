@@ -620,6 +620,13 @@ void TCustomForm::Dispatch(TMessage& m) {
     case win::WM_CLOSE:
       Close();
       return;
+    case win::WM_SETTINGCHANGE:
+      // New non-client metrics bring new system fonts: every form hears of it.
+      if (m.WParam == 0x2A /* SPI_SETNONCLIENTMETRICS */ && Screen) {
+        Screen->ResetFonts();
+        Perform(CM_SYSFONTCHANGED);
+      }
+      break;
     case win::WM_SYSCOMMAND:
       if ((m.WParam & 0xFFF0) == win::SC_MINIMIZE) window_state_ = TWindowState::wsMinimized;
       else if ((m.WParam & 0xFFF0) == win::SC_MAXIMIZE) window_state_ = TWindowState::wsMaximized;
@@ -1013,28 +1020,27 @@ void TApplication::ControlDestroyed(TControl* Control) {
 
 // ---- TScreen -----------------------------------------------------------------------------------------------------
 
-TScreen::TScreen(TComponent* AOwner)
-    : TComponent(AOwner), menu_font_(new TFont), icon_font_(new TFont), hint_font_(new TFont),
-      message_font_(new TFont), caption_font_(new TFont) {}
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
 
 TScreen::~TScreen() {
   delete fonts_;
-  delete menu_font_;
-  delete icon_font_;
-  delete hint_font_;
-  delete message_font_;
-  delete caption_font_;
+  for (TFont* f : system_fonts_) delete f;
+}
+
+TFont* TScreen::SystemFont(int which) const {
+  if (!system_fonts_[0]) const_cast<TScreen*>(this)->ResetFonts();
+  return system_fonts_[which];
 }
 
 void TScreen::ResetFonts() {
+  for (TFont*& f : system_fonts_)
+    if (!f) f = new TFont;
   win::NONCLIENTMETRICSW ncm;
   if (!win::SystemParametersInfoW(win::SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
-  menu_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfMenuFont));
-  hint_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfStatusFont));
-  message_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfMessageFont));
-  caption_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfCaptionFont));
-  icon_font_->SetHandle(win::CreateFontIndirectW(&ncm.lfMessageFont));
-  hint_font_->SetColor(clInfoText);
+  const win::LOGFONTW* from[] = {&ncm.lfMenuFont, &ncm.lfMessageFont, &ncm.lfStatusFont, &ncm.lfMessageFont,
+                                 &ncm.lfCaptionFont};
+  for (int i = 0; i < 5; ++i) system_fonts_[i]->SetHandle(win::CreateFontIndirectW(from[i]));
+  system_fonts_[2]->SetColor(clInfoText);
 }
 
 TCustomForm* TScreen::Forms(int Index) const {
@@ -1044,8 +1050,6 @@ TCustomForm* TScreen::Forms(int Index) const {
 
 void TScreen::AddForm(TCustomForm* Form) {
   if (std::find(forms_.begin(), forms_.end(), Form) == forms_.end()) forms_.push_back(Form);
-  // Lazily: the fonts need the painting stand-in, which is not up during static initialisation.
-  if (menu_font_->Name() == TFont().Name() && !menu_font_->HandleAllocated()) ResetFonts();
 }
 
 void TScreen::RemoveForm(TCustomForm* Form) {

@@ -326,11 +326,12 @@ class TScreen : public TComponent {
   int WorkAreaTop() const { return WorkAreaRect().top; }
   int WorkAreaWidth() const { return WorkAreaRect().right - WorkAreaRect().left; }
   int WorkAreaHeight() const { return WorkAreaRect().bottom - WorkAreaRect().top; }
-  TFont* MenuFont() const { return menu_font_; }
-  TFont* IconFont() const { return icon_font_; }
-  TFont* HintFont() const { return hint_font_; }
-  TFont* MessageFont() const { return message_font_; }
-  TFont* CaptionFont() const { return caption_font_; }
+  // The system's fonts (from the non-client metrics), read on first use.
+  TFont* MenuFont() const { return SystemFont(0); }
+  TFont* IconFont() const { return SystemFont(1); }
+  TFont* HintFont() const { return SystemFont(2); }
+  TFont* MessageFont() const { return SystemFont(3); }
+  TFont* CaptionFont() const { return SystemFont(4); }
   // Reads the fonts of the non-client metrics again.
   void ResetFonts();
 
@@ -349,12 +350,11 @@ class TScreen : public TComponent {
   TWinControl* active_control_ = nullptr;
   TCursor cursor_ = crDefault;
   std::vector<std::pair<int, win::HCURSOR>> cursors_;
+  TFont* SystemFont(int which) const;
   rtl::TStringList* fonts_ = nullptr;
-  TFont* menu_font_;
-  TFont* icon_font_;
-  TFont* hint_font_;
-  TFont* message_font_;
-  TFont* caption_font_;
+  // Menu, icon, hint, message and caption fonts; made on first use (Screen exists before the painting
+  // stand-in is up).
+  mutable TFont* system_fonts_[5] = {};
 };
 
 extern TApplication* Application;

@@ -151,6 +151,13 @@ TEST_F(FormsCore, AnchorsFollowTheParentsSize) {
   EXPECT_EQ(right->Width(), 40);
   EXPECT_EQ(stretch->Width(), 160);
   EXPECT_EQ(stretch->Height(), 80);
+  // Constraints clamp what the anchors ask for.
+  stretch->Constraints()->SetMaxWidth(170);
+  host.SetBounds(0, 0, 400, 130);
+  EXPECT_EQ(stretch->Width(), 170);
+  stretch->SetWidth(5);
+  stretch->Constraints()->SetMinWidth(20);
+  EXPECT_EQ(stretch->Width(), 20) << "a new limit applies at once";
 }
 
 TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
@@ -451,6 +458,231 @@ TEST_F(FormsCore, ActivationEventsAndScreenActiveForm) {
   EXPECT_EQ(events, (std::vector<std::string>{"activate1", "deactivate1", "activate2"}));
   f2->Free();
   f1->Free();
+}
+
+}  // namespace
+
+namespace {
+
+class Swatch : public TGraphicControl {
+ public:
+  explicit Swatch(TComponent* owner) : TGraphicControl(owner) {}
+  TColor fill = clRed;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(fill);
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
+// A control wrapping the platform's "Button" window class.
+class WrappedButton : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  int commands = 0;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CN_COMMAND && (m.WParam >> 16) == win::BN_CLICKED) ++commands;
+    TWinControl::Dispatch(m);
+  }
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    TWinControl::CreateParams(p);
+    CreateSubClass(p, u"Button");
+  }
+};
+
+class FormsInput : public formstest::FormsTest {
+ protected:
+  // One round of the application's idle work (mouse tracking, hints) without waiting.
+  void IdleOnce() {
+    Pump();
+    Application->OnIdle = [](TObject*, bool& done) { done = false; };
+    Application->HandleMessage();
+    Application->OnIdle = nullptr;
+  }
+  TPoint Screen(TControl* c, int x, int y) { return c->ClientToScreen({x, y}); }
+};
+
+TEST_F(FormsInput, GraphicControlPaintsOnItsParentAndTakesItsMouse) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  auto* swatch = new Swatch(form);
+  swatch->SetParent(form);
+  swatch->SetBounds(10, 20, 40, 30);
+  std::vector<TPoint> downs;
+  int clicks = 0, enters = 0, leaves = 0;
+  swatch->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) { downs.push_back({x, y}); };
+  swatch->OnClick = [&](TObject*) { ++clicks; };
+  swatch->OnMouseEnter = [&](TObject*) { ++enters; };
+  swatch->OnMouseLeave = [&](TObject*) { ++leaves; };
+  form->Show();
+  Pump();
+  win::UpdateWindow(form->Handle());
+  win::HDC dc = win::GetDC(form->Handle());
+  EXPECT_EQ(win::GetPixel(dc, 15, 25), win::RGB(255, 0, 0));
+  EXPECT_NE(win::GetPixel(dc, 5, 25), win::RGB(255, 0, 0));
+  EXPECT_EQ(win::GetPixel(dc, 49, 49), win::RGB(255, 0, 0));
+  EXPECT_NE(win::GetPixel(dc, 50, 50), win::RGB(255, 0, 0));
+  win::ReleaseDC(form->Handle(), dc);
+
+  TPoint in = Screen(form, 15, 25), out = Screen(form, 150, 100);
+  MoveMouse(in.x, in.y);
+  IdleOnce();
+  EXPECT_EQ(enters, 1);
+  Click(in.x, in.y);
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].x, 5);
+  EXPECT_EQ(downs[0].y, 5);
+  MoveMouse(out.x, out.y);
+  IdleOnce();
+  EXPECT_EQ(leaves, 1);
+
+  swatch->SetVisible(false);
+  Click(in.x, in.y);
+  Pump();
+  EXPECT_EQ(clicks, 1) << "a hidden graphic control gets no mouse";
+}
+
+TEST_F(FormsInput, CursorOfTheControlUnderTheMouseUnlessTheScreenSetsOne) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  auto* swatch = new Swatch(form);
+  swatch->SetParent(form);
+  swatch->SetBounds(10, 10, 50, 50);
+  swatch->SetCursor(crHandPoint);
+  form->Show();
+  Pump();
+  auto set_cursor = [&] {
+    win::SendMessageW(form->Handle(), win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(form->Handle()),
+                      win::HTCLIENT | (win::WM_MOUSEMOVE << 16));
+    return win::GetCursor();
+  };
+  TPoint in = Screen(form, 20, 20), out = Screen(form, 200, 100);
+  MoveMouse(in.x, in.y);
+  Pump();
+  EXPECT_EQ(set_cursor(), forms::Screen->Cursors(crHandPoint));
+  MoveMouse(out.x, out.y);
+  Pump();
+  EXPECT_EQ(set_cursor(), forms::Screen->Cursors(crArrow));
+  forms::Screen->SetCursor(crHourGlass);
+  MoveMouse(in.x, in.y);
+  Pump();
+  EXPECT_EQ(set_cursor(), forms::Screen->Cursors(crHourGlass));
+  forms::Screen->SetCursor(crDefault);
+}
+
+TEST_F(FormsInput, NotificationsOfChildWindowsComeBackAsCnMessages) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  auto* button = new WrappedButton(form);
+  button->SetParent(form);
+  button->SetBounds(10, 10, 80, 25);
+  button->SetCaption(u"Press");
+  form->Show();
+  Pump();
+  EXPECT_NE(button->DefWndProc(), win::DefWindowProcW) << "the platform class's procedure is kept";
+  TPoint p = Screen(button, 20, 10);
+  Click(p.x, p.y);
+  Pump();
+  EXPECT_EQ(button->commands, 1);
+}
+
+TEST_F(FormsInput, HintShowsAfterThePauseAndHides) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  auto* swatch = new Swatch(form);
+  swatch->SetParent(form);
+  swatch->SetBounds(10, 10, 50, 50);
+  swatch->SetHint(u"Short|Longer text");
+  swatch->SetShowHint(true);
+  form->Show();
+  Pump();
+  TPoint in = Screen(form, 20, 20);
+  MoveMouse(in.x, in.y);
+  auto start = rtl::clock::NowMs();
+  IdleOnce();
+  EXPECT_EQ(Application->Hint(), u"Longer text");
+  while (!Application->HintWindow() || !Application->HintWindow()->HandleAllocated()) Application->HandleMessage();
+  EXPECT_EQ(rtl::clock::NowMs() - start, static_cast<std::uint64_t>(Application->HintPause()));
+  THintWindow* hint = Application->HintWindow();
+  EXPECT_EQ(hint->Caption(), u"Short");
+  EXPECT_TRUE(win::IsWindowVisible(hint->Handle()));
+  EXPECT_GT(hint->Top(), in.y) << "under the cursor";
+  while (hint->HandleAllocated()) Application->HandleMessage();
+  EXPECT_EQ(rtl::clock::NowMs() - start,
+            static_cast<std::uint64_t>(Application->HintPause() + Application->HintHidePause()));
+}
+
+TEST_F(FormsCore, ChangeScaleFollowsPixelsPerInch) {
+  auto* form = new TForm(nullptr);
+  auto* child = new Panel(form);
+  child->SetParent(form);
+  child->SetBounds(10, 10, 100, 20);
+  child->Font()->SetHeight(-12);  // its own font: scaled with it
+  form->SetPixelsPerInch(form->PixelsPerInch() * 3 / 2);
+  EXPECT_EQ(child->BoundsRect().left, 15);
+  EXPECT_EQ(child->Width(), 150);
+  EXPECT_EQ(child->Height(), 30);
+  EXPECT_EQ(child->Font()->Height(), -18);
+}
+
+TEST_F(FormsCore, RecreateWndKeepsTextAndBoundsAndNotifies) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(50, 60, 320, 240);
+  form->SetCaption(u"Title");
+  form->Show();
+  Pump();
+  win::HWND before = form->Handle();
+  CmTrace t;
+  t.Watch(form);
+  form->SetBorderStyle(TFormBorderStyle::bsDialog);
+  EXPECT_NE(form->Handle(), before);
+  EXPECT_FALSE(win::IsWindow(before));
+  EXPECT_EQ(form->Caption(), u"Title");
+  EXPECT_EQ(form->Left(), 50);
+  EXPECT_EQ(form->Width(), 320);
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  EXPECT_EQ(win::GetWindowLongPtrW(form->Handle(), win::GWL_STYLE) & win::WS_THICKFRAME, 0);
+  EXPECT_NE(std::find(t.seen.begin(), t.seen.end(), std::pair<TControl*, win::UINT>{form, CM_RECREATEWND}),
+            t.seen.end());
+}
+
+class CreatedForm : public TForm {
+ public:
+  explicit CreatedForm(TComponent* owner) : TForm(owner) {
+    OnCreate = [this](TObject*) { created_as = created_ref ? *created_ref : nullptr; };
+  }
+  static CreatedForm** created_ref;
+  CreatedForm* created_as = nullptr;
+};
+CreatedForm** CreatedForm::created_ref = nullptr;
+
+TEST_F(FormsCore, CreateFormOrderMainFormAndRun) {
+  CreatedForm *main = nullptr, *second = nullptr;
+  CreatedForm::created_ref = &main;
+  Application->CreateForm(main);
+  CreatedForm::created_ref = &second;
+  Application->CreateForm(second);
+  EXPECT_EQ(main->created_as, main) << "the reference is set before OnCreate runs";
+  EXPECT_EQ(Application->MainForm(), main);
+  EXPECT_EQ(main->Owner(), Application);
+  EXPECT_LT(main->ComponentIndex(), second->ComponentIndex());
+  EXPECT_TRUE(main->HandleAllocated());
+  EXPECT_FALSE(second->Visible());
+
+  TTimer timer(nullptr);
+  timer.SetInterval(100);
+  timer.SetOnTimer([&](TObject*) { main->Close(); });  // closing the main form ends the program
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(main->Visible());
+  second->Free();
+  main->Free();
+  EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Shared pieces of the common-control window procedures (only platform/forms/comctl*.cpp include this header).
+#include <algorithm>
+
+#include "platform/forms/comctl.h"
+#include "platform/gdi/imagelist.h"
+
+namespace forms::comctl {
+
+win::LRESULT TabProc(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+win::LRESULT StatusProc(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+win::LRESULT TrackProc(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
+
+// Per-window state kept in a window property and freed with the window.
+template <class T>
+T* StateOf(win::HWND hwnd, const char16_t* prop, win::UINT msg) {
+  auto* s = static_cast<T*>(win::GetPropW(hwnd, prop));
+  if (!s && msg != win::WM_NCDESTROY) {
+    s = new T;
+    win::SetPropW(hwnd, prop, s);
+  }
+  return s;
+}
+template <class T>
+void FreeState(win::HWND hwnd, const char16_t* prop) {
+  delete static_cast<T*>(win::RemovePropW(hwnd, prop));
+}
+
+// The font a control draws with: the one WM_SETFONT gave, else the default GUI font.
+inline win::HFONT FontOr(win::HFONT f) {
+  return f ? f : static_cast<win::HFONT>(win::GetStockObject(win::DEFAULT_GUI_FONT));
+}
+int FontHeight(win::HFONT font);
+int TextWidth(win::HFONT font, const String& text);
+// Sends a WM_NOTIFY with a bare header to the parent and returns its answer.
+win::LRESULT Notify(win::HWND hwnd, win::UINT code);
+win::WORD LoWord(win::LPARAM v);
+inline int XOf(win::LPARAM lp) { return static_cast<short>(lp & 0xFFFF); }
+inline int YOf(win::LPARAM lp) { return static_cast<short>((lp >> 16) & 0xFFFF); }
+inline bool Inside(const win::RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+}  // namespace forms::comctl

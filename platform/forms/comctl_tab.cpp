@@ -1,0 +1,455 @@
+// "SysTabControl32": items with text, image and data; one scrolling row or several rows; selection by mouse and
+// arrow keys with TCN_SELCHANGING (which may refuse) and TCN_SELCHANGE; painting in the classic look.
+#include "platform/forms/comctl_internal.h"
+#include "platform/win/scrollbar.h"
+
+namespace forms {
+
+namespace {
+constexpr int kArrowW = 16, kMargin = 2;
+
+win::RECT Mirror(const win::RECT& r, int height) { return {r.left, height - r.bottom, r.right, height - r.top}; }
+}  // namespace
+
+TabLayout LayoutTabs(const TabLayoutInput& in) {
+  TabLayout out;
+  int n = static_cast<int>(in.widths.size());
+  out.tabs.assign(static_cast<std::size_t>(n), win::RECT{0, 0, 0, 0});
+  int cap = std::max(in.client_width - 2 * kMargin, 1);
+  int th = in.tab_height;
+  if (!in.multiline) {
+    int total = 0;
+    for (int w : in.widths) total += w;
+    out.arrows = total > cap && n > 1;
+    int room = out.arrows ? cap - 2 * kArrowW : cap;
+    // The last useful first tab: from it on everything fits.
+    int tail = 0;
+    out.last_first = n > 0 ? n - 1 : 0;
+    for (int i = n - 1; i >= 0; --i) {
+      tail += in.widths[static_cast<std::size_t>(i)];
+      if (tail > room) break;
+      out.last_first = i;
+    }
+    int first = out.arrows ? std::clamp(in.first, 0, out.last_first) : 0;
+    int x = kMargin;
+    for (int i = first; i < n; ++i) {
+      int w = in.widths[static_cast<std::size_t>(i)];
+      out.tabs[static_cast<std::size_t>(i)] = {x, kMargin, x + w, kMargin + th};
+      x += w;
+    }
+    if (out.arrows) {
+      int right = in.client_width - kMargin;
+      out.arrow_right = {right - kArrowW, kMargin, right, kMargin + th - 2};
+      out.arrow_left = {right - 2 * kArrowW, kMargin, right - kArrowW, kMargin + th - 2};
+    }
+    out.rows = 1;
+  } else {
+    std::vector<std::vector<int>> rows(1);
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+      int w = in.widths[static_cast<std::size_t>(i)];
+      if (used + w > cap && !rows.back().empty()) {
+        rows.emplace_back();
+        used = 0;
+      }
+      rows.back().push_back(i);
+      used += w;
+    }
+    int count = static_cast<int>(rows.size());
+    int sel_row = count - 1;
+    for (int r = 0; r < count; ++r)
+      for (int i : rows[static_cast<std::size_t>(r)])
+        if (i == in.selected) sel_row = r;
+    for (int r = 0; r < count; ++r) {
+      // The selection's row touches the page; the others keep their order above it.
+      int visual = (r - sel_row - 1 + 2 * count) % count;
+      const auto& row = rows[static_cast<std::size_t>(r)];
+      int row_w = 0;
+      for (int i : row) row_w += in.widths[static_cast<std::size_t>(i)];
+      int extra = (count > 1 && !in.ragged) ? cap - row_w : 0;
+      int x = kMargin, k = 0, left = static_cast<int>(row.size());
+      for (int i : row) {
+        int add = left > 0 ? extra / left : 0;
+        extra -= add;
+        --left;
+        int w = in.widths[static_cast<std::size_t>(i)] + add;
+        int y = kMargin + visual * th;
+        out.tabs[static_cast<std::size_t>(i)] = {x, y, x + w, y + th};
+        x += w;
+        ++k;
+      }
+    }
+    out.rows = count;
+  }
+  out.strip = {0, 0, in.client_width, kMargin + out.rows * th};
+  out.frame = {0, out.strip.bottom, in.client_width, in.client_height};
+  if (in.bottom) {
+    for (auto& r : out.tabs)
+      if (r.right > r.left) r = Mirror(r, in.client_height);
+    out.strip = Mirror(out.strip, in.client_height);
+    out.frame = Mirror(out.frame, in.client_height);
+    if (out.arrows) {
+      out.arrow_left = Mirror(out.arrow_left, in.client_height);
+      out.arrow_right = Mirror(out.arrow_right, in.client_height);
+    }
+  }
+  return out;
+}
+
+namespace comctl {
+namespace {
+
+const char16_t kProp[] = u"SysTabControl32.State";
+
+struct TabItem {
+  String text;
+  int image = -1;
+  win::LPARAM param = 0;
+  win::DWORD state = 0;
+};
+
+struct TabState {
+  std::vector<TabItem> items;
+  int sel = -1, focus = -1, first = 0, hot = -1;
+  int pad_x = 6, pad_y = 3, fixed_w = 0, fixed_h = 0, min_w = -1;
+  win::HFONT font = nullptr;
+  win::HIMAGELIST images = nullptr;
+};
+
+win::DWORD Style(win::HWND h) { return static_cast<win::DWORD>(win::GetWindowLongPtrW(h, win::GWL_STYLE)); }
+
+int TabHeight(const TabState& s) {
+  if (s.fixed_h > 0) return s.fixed_h;
+  int icon_h = 0;
+  if (s.images) {
+    int cx = 0;
+    win::ImageList_GetIconSize(s.images, &cx, &icon_h);
+  }
+  return std::max(FontHeight(s.font), icon_h) + 2 * s.pad_y + 1;
+}
+
+TabLayout Layout(win::HWND h, const TabState& s) {
+  win::RECT rc;
+  win::GetClientRect(h, &rc);
+  TabLayoutInput in;
+  win::DWORD style = Style(h);
+  int icon_w = 0;
+  if (s.images) {
+    int cy = 0;
+    win::ImageList_GetIconSize(s.images, &icon_w, &cy);
+  }
+  for (const TabItem& it : s.items) {
+    int w = (style & TCS_FIXEDWIDTH) && s.fixed_w > 0
+                ? s.fixed_w
+                : TextWidth(s.font, it.text) + 2 * s.pad_x + (s.images && it.image >= 0 ? icon_w + 3 : 0);
+    if (s.fixed_w > 0 && !(style & TCS_FIXEDWIDTH) && s.fixed_w > w) w = s.fixed_w;
+    in.widths.push_back(std::max(w, s.min_w >= 0 ? s.min_w : 0));
+  }
+  in.client_width = rc.right;
+  in.client_height = rc.bottom;
+  in.tab_height = TabHeight(s);
+  in.selected = s.sel;
+  in.first = s.first;
+  in.multiline = style & TCS_MULTILINE;
+  in.bottom = style & TCS_BOTTOM;
+  in.ragged = style & TCS_RAGGEDRIGHT;
+  return LayoutTabs(in);
+}
+
+// The tab under a point, or -1; arrows and the scrolled-out part are not tabs.
+int HitTab(win::HWND h, const TabState& s, int x, int y) {
+  TabLayout l = Layout(h, s);
+  if (l.arrows && (Inside(l.arrow_left, x, y) || Inside(l.arrow_right, x, y))) return -1;
+  if (l.arrows && x >= l.arrow_left.left) return -1;
+  for (int i = 0; i < static_cast<int>(l.tabs.size()); ++i)
+    if (Inside(l.tabs[static_cast<std::size_t>(i)], x, y)) return i;
+  return -1;
+}
+
+void EnsureVisible(win::HWND h, TabState& s) {
+  if (s.sel < 0) return;
+  TabLayout l = Layout(h, s);
+  if (!l.arrows) {
+    s.first = 0;
+    return;
+  }
+  if (s.sel < s.first) {
+    s.first = s.sel;
+    return;
+  }
+  while (s.first < l.last_first) {
+    l = Layout(h, s);
+    const win::RECT& r = l.tabs[static_cast<std::size_t>(s.sel)];
+    if (r.right <= l.arrow_left.left) break;
+    ++s.first;
+  }
+}
+
+// Selects a tab as the user does: asks the parent first, then tells it.
+void UserSelect(win::HWND h, TabState& s, int index) {
+  if (index < 0 || index >= static_cast<int>(s.items.size()) || index == s.sel) return;
+  if (Notify(h, TCN_SELCHANGING) != 0) return;
+  if (!win::IsWindow(h)) return;
+  s.sel = s.focus = index;
+  EnsureVisible(h, s);
+  win::InvalidateRect(h, nullptr, win::TRUE);
+  Notify(h, TCN_SELCHANGE);
+}
+
+void ReadItem(const TabItem& it, TCITEMW* out) {
+  if (!out) return;
+  if (out->mask & TCIF_TEXT && out->pszText && out->cchTextMax > 0) {
+    std::size_t n = std::min<std::size_t>(it.text.size(), static_cast<std::size_t>(out->cchTextMax - 1));
+    std::copy_n(it.text.data(), n, out->pszText);
+    out->pszText[n] = 0;
+  }
+  if (out->mask & TCIF_IMAGE) out->iImage = it.image;
+  if (out->mask & TCIF_PARAM) out->lParam = it.param;
+  if (out->mask & TCIF_STATE) out->dwState = it.state & out->dwStateMask;
+}
+
+void WriteItem(TabItem& it, const TCITEMW* in) {
+  if (!in) return;
+  if (in->mask & TCIF_TEXT) it.text = in->pszText ? String(in->pszText) : String();
+  if (in->mask & TCIF_IMAGE) it.image = in->iImage;
+  if (in->mask & TCIF_PARAM) it.param = in->lParam;
+  if (in->mask & TCIF_STATE) it.state = (it.state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
+}
+
+void PaintTab(win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom, bool focused,
+              bool enabled) {
+  if (selected) r = {r.left - 2, bottom ? r.top - 1 : r.top - 2, r.right + 2, bottom ? r.bottom + 2 : r.bottom + 1};
+  win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
+  win::RECT e = r;
+  win::DrawEdge(dc, &e, win::EDGE_RAISED,
+                win::BF_LEFT | win::BF_RIGHT | win::BF_SOFT | (bottom ? win::BF_BOTTOM : win::BF_TOP));
+  const TabItem& it = s.items[static_cast<std::size_t>(i)];
+  win::RECT tr{r.left + s.pad_x, r.top, r.right - s.pad_x, r.bottom};
+  if (s.images && it.image >= 0) {
+    int cx = 0, cy = 0;
+    win::ImageList_GetIconSize(s.images, &cx, &cy);
+    win::ImageList_Draw(s.images, it.image, dc, tr.left, r.top + (r.bottom - r.top - cy) / 2, win::ILD_TRANSPARENT);
+    tr.left += cx + 3;
+  }
+  win::SetBkMode(dc, win::TRANSPARENT);
+  win::SetTextColor(dc, win::GetSysColor(enabled ? win::COLOR_BTNTEXT : win::COLOR_GRAYTEXT));
+  win::DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &tr,
+                 win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER);
+  if (selected && focused) {
+    win::RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2};
+    win::DrawFocusRect(dc, &f);
+  }
+}
+
+void Paint(win::HWND h, TabState& s, win::HDC dc) {
+  win::RECT rc;
+  win::GetClientRect(h, &rc);
+  win::FillRect(dc, &rc, win::GetSysColorBrush(win::COLOR_BTNFACE));
+  TabLayout l = Layout(h, s);
+  bool bottom = Style(h) & TCS_BOTTOM, enabled = win::IsWindowEnabled(h), focused = win::GetFocus() == h;
+  win::RECT frame = l.frame;
+  win::DrawEdge(dc, &frame, win::EDGE_RAISED, win::BF_RECT | win::BF_SOFT);
+  win::HGDIOBJ old = win::SelectObject(dc, FontOr(s.font));
+  int saved = win::SaveDC(dc);
+  if (l.arrows) win::ExcludeClipRect(dc, l.arrow_left.left, l.strip.top, rc.right, l.strip.bottom);
+  for (int i = 0; i < static_cast<int>(s.items.size()); ++i) {
+    const win::RECT& r = l.tabs[static_cast<std::size_t>(i)];
+    if (i != s.sel && r.right > r.left) PaintTab(dc, s, i, r, false, bottom, focused, enabled);
+  }
+  if (s.sel >= 0 && s.sel < static_cast<int>(s.items.size())) {
+    const win::RECT& r = l.tabs[static_cast<std::size_t>(s.sel)];
+    if (r.right > r.left) PaintTab(dc, s, s.sel, r, true, bottom, focused, enabled);
+  }
+  win::RestoreDC(dc, saved);
+  if (l.arrows) {
+    win::RECT a = l.arrow_left, b = l.arrow_right;
+    win::DrawFrameControl(dc, &a, win::DFC_SCROLL, win::DFCS_SCROLLLEFT | (s.first > 0 ? 0 : win::DFCS_INACTIVE));
+    win::DrawFrameControl(dc, &b, win::DFC_SCROLL,
+                          win::DFCS_SCROLLRIGHT | (s.first < l.last_first ? 0 : win::DFCS_INACTIVE));
+  }
+  win::SelectObject(dc, old);
+}
+
+}  // namespace
+
+win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  if (msg == win::WM_NCDESTROY) {
+    FreeState<TabState>(h, kProp);
+    return win::DefWindowProcW(h, msg, wp, lp);
+  }
+  TabState& s = *StateOf<TabState>(h, kProp, msg);
+  int count = static_cast<int>(s.items.size());
+  switch (msg) {
+    case TCM_GETITEMCOUNT:
+      return count;
+    case TCM_INSERTITEMW: {
+      int at = std::clamp(static_cast<int>(wp), 0, count);
+      TabItem it;
+      WriteItem(it, reinterpret_cast<const TCITEMW*>(lp));
+      s.items.insert(s.items.begin() + at, it);
+      if (s.sel >= at) ++s.sel;
+      if (s.focus >= at) ++s.focus;
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return at;
+    }
+    case TCM_DELETEITEM: {
+      int at = static_cast<int>(wp);
+      if (at < 0 || at >= count) return win::FALSE;
+      s.items.erase(s.items.begin() + at);
+      if (s.sel == at) s.sel = -1;
+      else if (s.sel > at) --s.sel;
+      if (s.focus == at) s.focus = -1;
+      else if (s.focus > at) --s.focus;
+      s.first = std::min(s.first, std::max(static_cast<int>(s.items.size()) - 1, 0));
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return win::TRUE;
+    }
+    case TCM_DELETEALLITEMS:
+      s.items.clear();
+      s.sel = s.focus = -1;
+      s.first = 0;
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return win::TRUE;
+    case TCM_GETITEMW:
+    case TCM_SETITEMW: {
+      int at = static_cast<int>(wp);
+      if (at < 0 || at >= count) return win::FALSE;
+      if (msg == TCM_GETITEMW) {
+        ReadItem(s.items[static_cast<std::size_t>(at)], reinterpret_cast<TCITEMW*>(lp));
+      } else {
+        WriteItem(s.items[static_cast<std::size_t>(at)], reinterpret_cast<const TCITEMW*>(lp));
+        win::InvalidateRect(h, nullptr, win::TRUE);
+      }
+      return win::TRUE;
+    }
+    case TCM_GETCURSEL:
+      return s.sel;
+    case TCM_SETCURSEL: {
+      int old = s.sel, at = static_cast<int>(wp);
+      if (at < -1 || at >= count) return -1;
+      s.sel = at;
+      if (at >= 0) s.focus = at;
+      EnsureVisible(h, s);
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return old;
+    }
+    case TCM_GETCURFOCUS:
+      return s.focus;
+    case TCM_SETCURFOCUS:
+      if (static_cast<int>(wp) >= 0 && static_cast<int>(wp) < count) UserSelect(h, s, static_cast<int>(wp));
+      return 0;
+    case TCM_GETITEMRECT: {
+      int at = static_cast<int>(wp);
+      auto* out = reinterpret_cast<win::RECT*>(lp);
+      if (at < 0 || at >= count || !out) return win::FALSE;
+      *out = Layout(h, s).tabs[static_cast<std::size_t>(at)];
+      return win::TRUE;
+    }
+    case TCM_GETROWCOUNT:
+      return Layout(h, s).rows;
+    case TCM_HITTEST: {
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(lp);
+      if (!info) return -1;
+      int at = HitTab(h, s, info->pt.x, info->pt.y);
+      info->flags = at >= 0 ? TCHT_ONITEMLABEL : TCHT_NOWHERE;
+      return at;
+    }
+    case TCM_ADJUSTRECT: {
+      auto* r = reinterpret_cast<win::RECT*>(lp);
+      if (!r) return 0;
+      // The band the tabs take in a window of this rectangle's width.
+      TabLayout l = Layout(h, s);
+      int band = l.strip.bottom - l.strip.top;
+      bool bottom = Style(h) & TCS_BOTTOM;
+      int sign = wp ? -1 : 1;
+      r->left += sign * kTabFrameInset;
+      r->right -= sign * kTabFrameInset;
+      r->top += sign * (kTabFrameInset + (bottom ? 0 : band));
+      r->bottom -= sign * (kTabFrameInset + (bottom ? band : 0));
+      return 0;
+    }
+    case TCM_SETITEMSIZE: {
+      win::LRESULT old = (s.fixed_w & 0xFFFF) | (TabHeight(s) << 16);
+      s.fixed_w = LoWord(lp);
+      s.fixed_h = static_cast<int>((lp >> 16) & 0xFFFF);
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return old;
+    }
+    case TCM_SETPADDING:
+      s.pad_x = LoWord(lp);
+      s.pad_y = static_cast<int>((lp >> 16) & 0xFFFF);
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return 0;
+    case TCM_SETMINTABWIDTH: {
+      int old = s.min_w;
+      s.min_w = static_cast<int>(lp);
+      return old;
+    }
+    case TCM_SETIMAGELIST: {
+      auto old = s.images;
+      s.images = reinterpret_cast<win::HIMAGELIST>(lp);
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      return reinterpret_cast<win::LRESULT>(old);
+    }
+    case TCM_GETIMAGELIST:
+      return reinterpret_cast<win::LRESULT>(s.images);
+    case win::WM_SETFONT:
+      s.font = reinterpret_cast<win::HFONT>(wp);
+      if (lp) win::InvalidateRect(h, nullptr, win::TRUE);
+      return 0;
+    case win::WM_GETFONT:
+      return reinterpret_cast<win::LRESULT>(s.font);
+    case win::WM_GETDLGCODE:
+      return win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+    case win::WM_SIZE:
+    case win::WM_ENABLE:
+      win::InvalidateRect(h, nullptr, win::TRUE);
+      break;
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK: {
+      int x = XOf(lp), y = YOf(lp);
+      TabLayout l = Layout(h, s);
+      if (l.arrows && (Inside(l.arrow_left, x, y) || Inside(l.arrow_right, x, y))) {
+        int next = s.first + (Inside(l.arrow_left, x, y) ? -1 : 1);
+        s.first = std::clamp(next, 0, l.last_first);
+        win::InvalidateRect(h, nullptr, win::TRUE);
+        return 0;
+      }
+      int at = HitTab(h, s, x, y);
+      if (at >= 0) {
+        if (!(Style(h) & TCS_FOCUSNEVER)) win::SetFocus(h);
+        UserSelect(h, s, at);
+      }
+      return 0;
+    }
+    case win::WM_KEYDOWN: {
+      int step = 0;
+      if (wp == static_cast<win::WPARAM>(win::VK_LEFT) || wp == static_cast<win::WPARAM>(win::VK_UP)) step = -1;
+      if (wp == static_cast<win::WPARAM>(win::VK_RIGHT) || wp == static_cast<win::WPARAM>(win::VK_DOWN)) step = 1;
+      if (step && count) UserSelect(h, s, std::clamp((s.sel < 0 ? 0 : s.sel) + step, 0, count - 1));
+      if (wp == static_cast<win::WPARAM>(win::VK_HOME) && count) UserSelect(h, s, 0);
+      if (wp == static_cast<win::WPARAM>(win::VK_END) && count) UserSelect(h, s, count - 1);
+      return 0;
+    }
+    case win::WM_ERASEBKGND:
+      return 1;
+    case win::WM_PAINT:
+    case win::WM_PRINTCLIENT: {
+      if (wp) {
+        Paint(h, s, reinterpret_cast<win::HDC>(wp));
+        return 0;
+      }
+      win::PAINTSTRUCT ps;
+      win::HDC dc = win::BeginPaint(h, &ps);
+      Paint(h, s, dc);
+      win::EndPaint(h, &ps);
+      return 0;
+    }
+  }
+  return win::DefWindowProcW(h, msg, wp, lp);
+}
+
+}  // namespace comctl
+}  // namespace forms

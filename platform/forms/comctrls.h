@@ -1,0 +1,309 @@
+#pragma once
+// The class library's wrappers of the common controls: tab controls and page controls with their sheets (each
+// sheet's OnShow/OnHide as it becomes showing or stops), status bars with panels, track bars, and scroll-bar
+// controls. Selection changes by the user ask OnChanging and tell OnChange; changes made by code fire no
+// OnChanging, as on the platform.
+#include "platform/forms/comctl.h"
+#include "platform/forms/stdpaint.h"
+
+namespace forms {
+
+enum class TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
+enum class TTabStyle { tsTabs, tsButtons, tsFlatButtons };
+using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+
+class TCustomTabControl : public TWinControl {
+ public:
+  explicit TCustomTabControl(TComponent* AOwner);
+  bool MultiLine() const { return multi_line_; }
+  void SetMultiLine(bool Value);
+  TTabPosition TabPosition() const { return tab_position_; }
+  void SetTabPosition(TTabPosition Value);
+  bool RaggedRight() const { return ragged_right_; }
+  void SetRaggedRight(bool Value);
+  TTabStyle Style() const { return style_; }
+  void SetStyle(TTabStyle Value);
+  // Fixed tab sizes (0: from the caption / the font).
+  int TabHeight() const { return tab_height_; }
+  void SetTabHeight(int Value);
+  int TabWidth() const { return tab_width_; }
+  void SetTabWidth(int Value);
+  // The selected tab, -1 for none.
+  int TabIndex() const;
+  void SetTabIndex(int Value);
+  // The area inside the frame below the tabs, in client coordinates.
+  TRect DisplayRect();
+  // The tab under a client point, -1 when none.
+  int IndexOfTabAt(int X, int Y);
+  TRect TabRect(int Index);
+  int RowCount();
+  TTabChangingEvent OnChanging;
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void AdjustClientRect(TRect& Rect) override;
+  void Dispatch(TMessage& Message) override;
+  virtual bool CanChange();
+  virtual void Change();
+  // The captions of the tabs the window shows, in order.
+  virtual std::vector<String> TabCaptions() const = 0;
+  // Puts the captions into the window again (after any change of them).
+  void UpdateTabs();
+
+  int tab_index_ = -1;
+
+ private:
+  bool multi_line_ = false, ragged_right_ = false;
+  TTabPosition tab_position_ = TTabPosition::tpTop;
+  TTabStyle style_ = TTabStyle::tsTabs;
+  int tab_height_ = 0, tab_width_ = 0;
+};
+
+class TTabControl : public TCustomTabControl {
+ public:
+  explicit TTabControl(TComponent* AOwner);
+  ~TTabControl() override;
+  rtl::TStrings* Tabs() const { return tabs_; }
+  void SetTabs(rtl::TStrings* Value) { tabs_->Assign(Value); }
+
+ protected:
+  std::vector<String> TabCaptions() const override;
+
+ private:
+  rtl::TStringList* tabs_;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* AOwner);
+  void BeforeDestruction() override;
+  TPageControl* PageControl() const { return page_control_; }
+  void SetPageControl(TPageControl* Value);
+  void SetParent(TWinControl* AParent) override;
+  // Position among the page control's pages.
+  int PageIndex() const;
+  void SetPageIndex(int Value);
+  // Position among the shown tabs, -1 while the tab is hidden.
+  int TabIndex() const;
+  bool TabVisible() const { return tab_visible_; }
+  void SetTabVisible(bool Value);
+  int ImageIndex() const { return image_index_; }
+  void SetImageIndex(int Value) { image_index_ = Value; }
+  TNotifyEvent OnShow, OnHide;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+  virtual void DoShow();
+  virtual void DoHide();
+
+ private:
+  friend class TPageControl;
+  TPageControl* page_control_ = nullptr;
+  bool tab_visible_ = true;
+  int image_index_ = -1;
+};
+
+class TPageControl : public TCustomTabControl {
+ public:
+  explicit TPageControl(TComponent* AOwner);
+  void BeforeDestruction() override;
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int Index) const;
+  TTabSheet* ActivePage() const { return active_page_; }
+  // Shows the sheet (no OnChanging/OnChange: code decides).
+  void SetActivePage(TTabSheet* Page);
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int Value);
+  // The next (or previous) page, wrapping; only pages with a shown tab when CheckTabVisible.
+  TTabSheet* FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible);
+  // As the user does it with Ctrl+Tab: asks OnChanging, then OnChange.
+  void SelectNextPage(bool GoForward, bool CheckTabVisible = true);
+
+ protected:
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void Dispatch(TMessage& Message) override;
+  void Change() override;
+  std::vector<String> TabCaptions() const override;
+
+ private:
+  friend class TTabSheet;
+  void InsertPage(TTabSheet* Page);
+  void RemovePage(TTabSheet* Page);
+  void ChangeActivePage(TTabSheet* Page);
+  void PagesChanged();
+  std::vector<TTabSheet*> pages_;
+  TTabSheet* active_page_ = nullptr;
+};
+
+// ---- Status bar -------------------------------------------------------------------------------------------------
+enum class TStatusPanelStyle { psText, psOwnerDraw };
+enum class TStatusPanelBevel { pbNone, pbLowered, pbRaised };
+
+class TStatusBar;
+
+class TStatusPanel {
+ public:
+  explicit TStatusPanel(TStatusBar* Bar) : bar_(Bar) {}
+  const String& Text() const { return text_; }
+  void SetText(const String& Value);
+  int Width() const { return width_; }
+  void SetWidth(int Value);
+  TStatusPanelStyle Style() const { return style_; }
+  void SetStyle(TStatusPanelStyle Value);
+  TStatusPanelBevel Bevel() const { return bevel_; }
+  void SetBevel(TStatusPanelBevel Value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment Value);
+  int Index() const;
+
+ private:
+  TStatusBar* bar_;
+  String text_;
+  int width_ = 50;
+  TStatusPanelStyle style_ = TStatusPanelStyle::psText;
+  TStatusPanelBevel bevel_ = TStatusPanelBevel::pbLowered;
+  TAlignment alignment_ = TAlignment::taLeftJustify;
+};
+
+class TStatusPanels {
+ public:
+  explicit TStatusPanels(TStatusBar* Bar) : bar_(Bar) {}
+  ~TStatusPanels() { Clear(); }
+  TStatusPanel* Add();
+  void Delete(int Index);
+  void Clear();
+  int Count() const { return static_cast<int>(items_.size()); }
+  TStatusPanel* Items(int Index) const;
+  TStatusPanel* operator[](int Index) const { return Items(Index); }
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
+
+ private:
+  friend class TStatusPanel;
+  friend class TStatusBar;
+  void Changed();
+  TStatusBar* bar_;
+  std::vector<TStatusPanel*> items_;
+  int updating_ = 0;
+};
+
+using TDrawPanelEvent = std::function<void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect)>;
+
+class TStatusBar : public TWinControl {
+ public:
+  explicit TStatusBar(TComponent* AOwner);
+  ~TStatusBar() override;
+  TStatusPanels* Panels() const { return panels_; }
+  bool SimplePanel() const { return simple_panel_; }
+  void SetSimplePanel(bool Value);
+  const String& SimpleText() const { return simple_text_; }
+  void SetSimpleText(const String& Value);
+  bool SizeGrip() const { return size_grip_; }
+  void SetSizeGrip(bool Value);
+  TCanvas* Canvas() const { return canvas_; }
+  // The rectangle of a panel in client coordinates (empty when out of range).
+  TRect PanelRect(int Index);
+  TDrawPanelEvent OnDrawPanel;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  friend class TStatusPanels;
+  void UpdatePanels();
+  TStatusPanels* panels_;
+  TControlCanvas* canvas_;
+  bool simple_panel_ = false, size_grip_ = true;
+  String simple_text_;
+};
+
+// ---- Track bar and scroll bar -----------------------------------------------------------------------------------
+enum class TTrackBarOrientation { trHorizontal, trVertical };
+enum class TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+enum class TTickStyle { tsNone, tsAuto, tsManual };
+
+class TTrackBar : public TWinControl {
+ public:
+  explicit TTrackBar(TComponent* AOwner);
+  int Min() const { return min_; }
+  void SetMin(int Value) { SetRange(Value, std::max(Value, max_)); }
+  int Max() const { return max_; }
+  void SetMax(int Value) { SetRange(std::min(min_, Value), Value); }
+  void SetRange(int AMin, int AMax);
+  int Position() const;
+  void SetPosition(int Value);
+  int Frequency() const { return frequency_; }
+  void SetFrequency(int Value);
+  int LineSize() const { return line_size_; }
+  void SetLineSize(int Value);
+  int PageSize() const { return page_size_; }
+  void SetPageSize(int Value);
+  TTrackBarOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TTrackBarOrientation Value);
+  TTickMark TickMarks() const { return tick_marks_; }
+  void SetTickMarks(TTickMark Value);
+  TTickStyle TickStyle() const { return tick_style_; }
+  void SetTickStyle(TTickStyle Value);
+  void SetTick(int Value);
+  int SelStart() const { return sel_start_; }
+  int SelEnd() const { return sel_end_; }
+  void SetSelection(int AStart, int AEnd);
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  int min_ = 0, max_ = 10, position_ = 0, frequency_ = 1, line_size_ = 1, page_size_ = 2, sel_start_ = 0,
+      sel_end_ = 0;
+  std::vector<int> ticks_;
+  TTrackBarOrientation orientation_ = TTrackBarOrientation::trHorizontal;
+  TTickMark tick_marks_ = TTickMark::tmBottomRight;
+  TTickStyle tick_style_ = TTickStyle::tsAuto;
+};
+
+enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
+
+class TScrollBar : public TWinControl {
+ public:
+  explicit TScrollBar(TComponent* AOwner);
+  bool Vertical() const { return vertical_; }
+  void SetVertical(bool Value);
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int Position() const { return position_; }
+  int PageSize() const { return page_size_; }
+  void SetMin(int Value) { SetParams(position_, Value, max_); }
+  void SetMax(int Value) { SetParams(position_, min_, Value); }
+  // A changed position fires OnChange, from code too.
+  void SetPosition(int Value) { SetParams(Value, min_, max_); }
+  void SetParams(int APosition, int AMin, int AMax);
+  void SetPageSize(int Value);
+  int SmallChange() const { return small_change_; }
+  void SetSmallChange(int Value) { small_change_ = Value; }
+  int LargeChange() const { return large_change_; }
+  void SetLargeChange(int Value) { large_change_ = Value; }
+  TNotifyEvent OnChange;
+  TScrollEvent OnScroll;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  void UpdateInfo();
+  bool vertical_ = false;
+  int min_ = 0, max_ = 100, position_ = 0, page_size_ = 0, small_change_ = 1, large_change_ = 1;
+};
+
+}  // namespace forms

@@ -4,6 +4,7 @@
 // What the console relies on beyond the class library's behaviour is kept here: the spin edit's Value with its
 // limit rules, the check-list box's per-item Checked and the check box's value-changed event.
 #include "platform/forms/buttons.h"
+#include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 
 namespace skin {
@@ -67,6 +68,21 @@ class TsLabel : public forms::TLabel {
 class TsScrollBox : public forms::TScrollBox {
  public:
   using forms::TScrollBox::TScrollBox;
+};
+
+class TsStatusBar : public forms::TStatusBar {
+ public:
+  using forms::TStatusBar::TStatusBar;
+};
+
+class TsPageControl : public forms::TPageControl {
+ public:
+  using forms::TPageControl::TPageControl;
+};
+
+class TsTabSheet : public forms::TTabSheet {
+ public:
+  using forms::TTabSheet::TTabSheet;
 };
 
 // The spin edit's value rules, shared by TsSpinEdit: its text as a number (empty 0, not a number MinValue), and

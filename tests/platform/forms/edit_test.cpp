@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/editbuf.h"
+#include "platform/forms/edits.h"
 #include "platform/rtl/strings.h"
+#include "tests/platform/forms/support/ctltest.h"
+#include "tests/platform/forms/support/formstest.h"
 
 namespace forms {
 namespace {
@@ -144,6 +147,248 @@ TEST(TextBuffer, WrapsAtBlanks) {
 TEST(TextBuffer, ClipboardRoundTrip) {
   ASSERT_TRUE(SetClipboardText(nullptr, u"копия\r\nтекста"));
   EXPECT_EQ(GetClipboardText(nullptr), String(u"копия\r\nтекста"));
+}
+
+
+// ---- the edit windows and their class-library wrappers ------------------------------------------------------------
+
+using ctltest::Press;
+using ctltest::Type;
+using display::kControl;
+using display::kShift;
+
+class EditControls : public formstest::FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    form = new TForm(nullptr);
+    form->SetBounds(100, 100, 320, 240);
+    form->Show();
+  }
+  template <class T>
+  T* Make(int x, int y, int w, int h) {
+    auto* c = new T(form);
+    c->SetParent(form);
+    c->SetBounds(x, y, w, h);
+    return c;
+  }
+  TForm* form = nullptr;
+};
+
+TEST_F(EditControls, TypingSelectionClipboardAndUndo) {
+  auto* e = Make<TEdit>(8, 8, 150, 21);
+  int changes = 0;
+  e->OnChange = [&](TObject*) { ++changes; };
+  e->SetFocus();
+  Type(u"hello world");
+  EXPECT_EQ(e->Text(), u"hello world");
+  EXPECT_EQ(changes, 11);
+  EXPECT_TRUE(e->Modified());
+  // Ctrl+Shift+Left selects the last word; Ctrl+C copies it; End and Ctrl+V paste it.
+  Press(win::VK_LEFT, kControl | kShift);
+  EXPECT_EQ(e->SelText(), u"world");
+  Press('C', kControl, u"\x03");
+  Press(win::VK_END);
+  Press('V', kControl, u"\x16");
+  EXPECT_EQ(e->Text(), u"hello worldworld");
+  // Undo takes the paste back; a second undo brings it again.
+  Press('Z', kControl, u"\x1a");
+  EXPECT_EQ(e->Text(), u"hello world");
+  Press('Z', kControl, u"\x1a");
+  EXPECT_EQ(e->Text(), u"hello worldworld");
+  // Home, Shift+Right twice, Delete; Backspace at the start does nothing.
+  Press(win::VK_HOME);
+  Press(win::VK_RIGHT, kShift);
+  Press(win::VK_RIGHT, kShift);
+  Press(win::VK_DELETE);
+  EXPECT_EQ(e->Text(), u"llo worldworld");
+  Press(win::VK_BACK, 0, u"\b");
+  EXPECT_EQ(e->Text(), u"llo worldworld");
+  // Ctrl+X cuts the selection to the clipboard.
+  e->SetSelStart(0);
+  e->SetSelLength(4);
+  Press('X', kControl, u"\x18");
+  EXPECT_EQ(e->Text(), u"worldworld");
+  EXPECT_EQ(GetClipboardText(nullptr), String(u"llo "));
+}
+
+TEST_F(EditControls, LimitsReadOnlyPasswordAndKeyEvents) {
+  auto* e = Make<TEdit>(8, 8, 150, 21);
+  e->SetMaxLength(4);
+  e->SetFocus();
+  Type(u"123456");
+  EXPECT_EQ(e->Text(), u"1234");
+
+  e->SetText(u"");
+  e->SetReadOnly(true);
+  Type(u"ab");
+  Press(win::VK_BACK, 0, u"\b");
+  EXPECT_EQ(e->Text(), u"");
+  e->SetReadOnly(false);
+
+  // OnKeyPress may discard a key (the console's digits-only edits) or change it.
+  e->OnKeyPress = [](TObject*, Char& k) {
+    if (k == u'x') k = 0;
+    if (k == u'a') k = u'b';
+  };
+  Type(u"xa1");
+  EXPECT_EQ(e->Text(), u"b1");
+  e->OnKeyPress = nullptr;
+
+  // The password character hides the text and keeps it off the clipboard.
+  SetClipboardText(nullptr, u"before");
+  e->SetPasswordChar(u'*');
+  e->SelectAll();
+  e->CopyToClipboard();
+  EXPECT_EQ(GetClipboardText(nullptr), String(u"before"));
+  EXPECT_EQ(e->Text(), u"b1");
+}
+
+TEST_F(EditControls, TextFromCodeFiresOnChangeOnce) {
+  auto* e = Make<TEdit>(8, 8, 150, 21);
+  std::vector<String> seen;
+  e->OnChange = [&](TObject*) { seen.push_back(e->Text()); };
+  e->SetText(u"abc");
+  e->SetText(u"abc");  // unchanged: no event
+  e->Clear();
+  EXPECT_EQ(seen, (std::vector<String>{u"abc", u""}));
+  EXPECT_FALSE(e->Modified());
+}
+
+TEST_F(EditControls, MouseSelectsAndAutoSelectOnTab) {
+  auto* a = Make<TEdit>(8, 8, 150, 21);
+  auto* b = Make<TEdit>(8, 40, 150, 21);
+  a->SetText(u"first");
+  b->SetText(u"second value");
+  a->SetFocus();
+  Press(win::VK_TAB);
+  EXPECT_TRUE(b->Focused());
+  EXPECT_EQ(b->SelText(), u"second value");  // entering by Tab selects all
+  // A click places the caret; dragging selects; a double click takes the word.
+  ctltest::ClickAt(a, 2, 8);
+  EXPECT_TRUE(a->Focused());
+  EXPECT_EQ(a->SelStart(), 0);
+  EXPECT_EQ(a->SelLength(), 0);
+  ctltest::MouseAt(display::EventKind::ButtonDown, b, 2, 8);
+  ctltest::MouseAt(display::EventKind::MouseMove, b, 140, 8, display::Button::None);
+  ctltest::MouseAt(display::EventKind::ButtonUp, b, 140, 8);
+  EXPECT_EQ(b->SelText(), u"second value");
+  ctltest::ClickAt(b, 140, 8);
+  ctltest::ClickAt(b, 140, 8);
+  EXPECT_EQ(b->SelText(), u"value");
+}
+
+TEST_F(EditControls, MaskedTypingAndValidation) {
+  auto* phone = Make<TMaskEdit>(8, 8, 150, 21);
+  auto* other = Make<TEdit>(8, 40, 150, 21);
+  phone->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
+  EXPECT_EQ(phone->EditText(), u"8(***)***-**-**");
+  int changes = 0;
+  phone->OnChange = [&](TObject*) { ++changes; };
+  phone->SetFocus();
+  Type(u"916a1234567");  // the letter is refused with a beep
+  EXPECT_EQ(phone->Text(), u"9161234567");
+  EXPECT_EQ(phone->EditText(), u"8(916)123-45-67");
+  EXPECT_EQ(changes, 10);
+  Press(win::VK_BACK, 0, u"\b");
+  EXPECT_EQ(phone->Text(), u"916123456");
+  // Text set by code gets the literals back.
+  phone->SetText(u"4951112233");
+  EXPECT_EQ(phone->EditText(), u"8(495)111-22-33");
+
+  // Leaving an incomplete required mask raises the mask error and keeps the focus.
+  auto* limit = Make<TMaskEdit>(8, 70, 150, 21);
+  limit->SetEditMask(u"#9CCC;0;*");
+  limit->SetFocus();
+  Type(u"+1");
+  std::vector<String> errors;
+  Application->OnException = [&](TObject*, const rtl::Exception& ex) { errors.push_back(ex.Message()); };
+  other->SetFocus();
+  Pump();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].substr(0, 19), u"Invalid input value");
+  EXPECT_TRUE(limit->Focused());
+  EXPECT_EQ(limit->EditText(), u"+1***");
+  // Esc abandons the typing since the focus came back; the unchanged edit may be left.
+  Type(u"2");
+  Press(win::VK_ESCAPE);
+  EXPECT_EQ(limit->EditText(), u"+1***");
+  other->SetFocus();
+  Pump();
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(other->Focused());
+}
+
+TEST_F(EditControls, RunTimeMaskChangeKeepsTheValue) {
+  auto* e = Make<TMaskEdit>(8, 8, 150, 21);
+  e->SetEditMask(u"9,99;0;*");
+  e->SetText(u"102");
+  EXPECT_EQ(e->EditText(), u"1,02");
+  e->SetEditMask(u"99,9;0;*");
+  EXPECT_EQ(e->EditText(), u"10,2");
+  EXPECT_EQ(e->Text(), u"102");
+  e->Clear();
+  EXPECT_EQ(e->EditText(), u"**,*");
+  EXPECT_EQ(e->Text(), u"");
+}
+
+TEST_F(EditControls, MemoLinesAndTheViewAtTheEnd) {
+  auto* m = Make<TMemo>(8, 8, 200, 80);
+  m->SetScrollBars(TScrollStyle::ssVertical);
+  m->Lines()->Add(u"one");
+  m->Lines()->Add(u"two");
+  EXPECT_EQ(m->Text(), u"one\r\ntwo\r\n");
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  m->SetText(u"a\r\nb");
+  m->Lines()->Add(u"c");
+  EXPECT_EQ(m->Text(), u"a\r\nb\r\nc");
+  m->Lines()->Delete(0);
+  EXPECT_EQ(m->Lines()->Text(), u"b\r\nc");  // the memo's own text
+  m->Lines()->SetStrings(0, u"B");
+  EXPECT_EQ(m->Lines()->Strings(0), u"B");
+  EXPECT_THROW(m->Lines()->Strings(5), rtl::EStringListError);
+
+  // A log: every new line is shown, also once the oldest ones are dropped.
+  m->Clear();
+  for (int i = 0; i < 40; ++i) {
+    m->Lines()->Add(u"line " + rtl::IntToStr(i));
+    if (m->Lines()->Count() > 30) m->Lines()->Delete(0);
+    const auto first = static_cast<int>(win::SendMessageW(m->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int visible = 80 / 13;  // at most this many lines fit
+    ASSERT_GE(first + visible, m->Lines()->Count() - 1) << i;
+  }
+  EXPECT_EQ(m->Lines()->Count(), 30);
+  EXPECT_EQ(m->Lines()->Strings(29), u"line 39");
+  EXPECT_GT(win::SendMessageW(m->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(EditControls, MemoWrapsAndTypesBreaks) {
+  auto* m = Make<TMemo>(8, 8, 60, 80);
+  m->SetText(u"aaaa bbbb cccc dddd");
+  EXPECT_GT(m->Lines()->Count(), 1);  // wrapped lines are lines of the memo
+  m->SetWordWrap(false);
+  EXPECT_EQ(m->Lines()->Count(), 1);
+  m->SetFocus();
+  Press(win::VK_END, kControl);
+  Press(win::VK_RETURN, 0, u"\r");
+  Type(u"x");
+  EXPECT_EQ(m->Text(), u"aaaa bbbb cccc dddd\r\nx");
+  Press(win::VK_UP);
+  Press(win::VK_HOME);
+  EXPECT_EQ(m->SelStart(), 0);
+}
+
+TEST_F(EditControls, RichEditTakesLoneBreaks) {
+  auto* r = Make<TRichEdit>(8, 8, 200, 80);
+  int changes = 0;
+  r->OnChange = [&](TObject*) { ++changes; };
+  r->SetText(u"first\rsecond\nthird");
+  EXPECT_EQ(r->Lines()->Count(), 3);
+  EXPECT_EQ(r->Lines()->Strings(1), u"second");
+  EXPECT_EQ(r->Text(), u"first\r\nsecond\r\nthird");
+  EXPECT_EQ(changes, 1);
+  r->Clear();
+  EXPECT_EQ(r->Text(), u"");
 }
 
 }  // namespace

@@ -7,68 +7,10 @@
 #include "platform/display/headless/headless.h"
 
 namespace ctltest {
-namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+void Pump() { forms::Application->ProcessMessages(); }
 
-display::SurfaceId SurfaceOf(win::HWND top) {
-  win::RECT r;
-  win::GetWindowRect(top, &r);
-  auto& screen = display::Headless();
-  for (auto id : screen.Surfaces()) {
-    auto st = screen.State(id);
-    if (st && st->config.x == r.left && st->config.y == r.top && st->config.width == r.right - r.left) return id;
-  }
-  return 0;
-}
-
-}  // namespace
-
-void ControlTest::SetUp() {
-  FormsTest::SetUp();
-  display::Headless().SetScreenSize(1024, 768);
-}
-
-forms::TForm* ControlTest::NewForm(int width, int height) {
-  auto* form = new forms::TForm(nullptr);
-  form->SetBounds(10, 10, 100, 100);
-  form->SetClientWidth(width);
-  form->SetClientHeight(height);
-  form->SetCaption(u"Controls");
-  form->Show();
-  Pump();
-  return form;
-}
-
-void ControlTest::MouseAt(forms::TControl* c, display::EventKind kind, int x, int y) {
-  forms::TPoint p = c->ClientToScreen({x, y});
-  display::Event e;
-  e.kind = kind;
-  e.x = p.x;
-  e.y = p.y;
-  e.button = kind == display::EventKind::MouseMove ? display::Button::None : display::Button::Left;
-  display::Headless().Inject(e);
-  Pump();
-}
-
-void ControlTest::ClickAt(forms::TControl* c, int x, int y) {
-  MouseAt(c, display::EventKind::MouseMove, x, y);
-  MouseAt(c, display::EventKind::ButtonDown, x, y);
-  MouseAt(c, display::EventKind::ButtonUp, x, y);
-}
-
-void ControlTest::Drag(forms::TControl* c, int x0, int y0, int x1, int y1) {
-  MouseAt(c, display::EventKind::MouseMove, x0, y0);
-  MouseAt(c, display::EventKind::ButtonDown, x0, y0);
-  MouseAt(c, display::EventKind::MouseMove, (x0 + x1) / 2, (y0 + y1) / 2);
-  MouseAt(c, display::EventKind::MouseMove, x1, y1);
-  MouseAt(c, display::EventKind::ButtonUp, x1, y1);
-}
-
-void ControlTest::Key(int vk, unsigned mods, std::u16string text) {
+void Press(int vk, unsigned mods, std::u16string text) {
   display::Event e;
   e.kind = display::EventKind::KeyDown;
   e.vk = vk;
@@ -81,22 +23,61 @@ void ControlTest::Key(int vk, unsigned mods, std::u16string text) {
   Pump();
 }
 
-::testing::AssertionResult ControlTest::MatchesGolden(forms::TForm* form, const std::string& name) {
-  win::UpdateWindow(form->Handle());
+void Type(const std::u16string& text) {
+  for (char16_t c : text) {
+    int vk = 0;
+    if (c >= u'a' && c <= u'z') vk = c - u'a' + 'A';
+    else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') vk = c;
+    Press(vk, 0, std::u16string(1, c));
+  }
+}
+
+void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b) {
+  const forms::TPoint p = c->ClientToScreen({x, y});
+  display::Event e;
+  e.kind = kind;
+  e.x = p.x;
+  e.y = p.y;
+  e.button = b;
+  display::Headless().Inject(e);
   Pump();
-  auto id = SurfaceOf(form->Handle());
-  if (!id) return ::testing::AssertionFailure() << "no surface";
-  std::string golden = std::string(LTR_TEST_DIR) + "/golden/" + name + ".png";
+}
+
+void ClickAt(forms::TControl* c, int x, int y) {
+  MouseAt(display::EventKind::MouseMove, c, x, y, display::Button::None);
+  MouseAt(display::EventKind::ButtonDown, c, x, y);
+  MouseAt(display::EventKind::ButtonUp, c, x, y);
+}
+
+namespace {
+std::vector<char> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}  // namespace
+
+::testing::AssertionResult MatchesGolden(forms::TCustomForm* form, const std::string& name) {
+  Pump();
+  win::UpdateWindow(form->Handle());
+  win::RECT r;
+  win::GetWindowRect(form->Handle(), &r);
+  auto& screen = display::Headless();
+  display::SurfaceId id = 0;
+  for (auto s : screen.Surfaces())
+    if (auto st = screen.State(s); st && st->config.x == r.left && st->config.y == r.top &&
+                                   st->config.width == r.right - r.left && st->config.height == r.bottom - r.top)
+      id = s;
+  if (!id) return ::testing::AssertionFailure() << "no surface for the form";
+  const std::string golden = std::string(LTR_TEST_DIR) + "/golden/" + name + ".png";
   if (const char* u = std::getenv("LTR_UPDATE_GOLDEN"); u && *u == '1') {
-    if (!display::Headless().WriteSnapshot(id, golden)) return ::testing::AssertionFailure() << "cannot write " << golden;
+    if (!screen.WriteSnapshot(id, golden)) return ::testing::AssertionFailure() << "cannot write " << golden;
     return ::testing::AssertionSuccess();
   }
-  // The snapshot encoder is deterministic: equal images give equal files.
-  std::string actual = ::testing::TempDir() + name + ".actual.png";
-  if (!display::Headless().WriteSnapshot(id, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
-  std::string want = ReadFile(golden);
+  const std::string actual = ::testing::TempDir() + name + ".actual.png";
+  if (!screen.WriteSnapshot(id, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
+  const auto want = ReadFile(golden);
   if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
-  if (ReadFile(actual) != want) return ::testing::AssertionFailure() << "image differs; actual image in " << actual;
+  if (ReadFile(actual) != want) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
   return ::testing::AssertionSuccess();
 }
 

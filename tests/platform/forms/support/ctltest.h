@@ -1,27 +1,26 @@
 #pragma once
-// Helpers of the standard-control tests: a shown form, mouse and keys injected through the headless display, and
-// golden images of a form.
+// Input and snapshots for the standard-control tests: keys and mouse go through the headless display (so the
+// key state and double clicks are the platform's), and a form's image is compared with a golden PNG.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "platform/display/display.h"
-#include "tests/platform/forms/support/formstest.h"
+#include "platform/forms/forms.h"
 
 namespace ctltest {
 
-class ControlTest : public formstest::FormsTest {
- protected:
-  void SetUp() override;
-  // A shown form of the given client size.
-  forms::TForm* NewForm(int width = 400, int height = 300);
-  // Mouse at a point of a control's client area (screen position from the control), then the loop runs.
-  void MouseAt(forms::TControl* c, display::EventKind kind, int x, int y);
-  void ClickAt(forms::TControl* c, int x, int y);
-  // Presses a button at (x0, y0), moves to (x1, y1) and releases there.
-  void Drag(forms::TControl* c, int x0, int y0, int x1, int y1);
-  // A key press (down and up) through the display, to whatever has the focus.
-  void Key(int vk, unsigned mods = 0, std::u16string text = {});
-  // Compares the form's image with tests/platform/forms/golden/<name>.png; LTR_UPDATE_GOLDEN=1 writes it instead.
-  ::testing::AssertionResult MatchesGolden(forms::TForm* form, const std::string& name);
-};
+// A key press (down and up) with modifiers held and the characters it types.
+void Press(int vk, unsigned mods = 0, std::u16string text = {});
+// Types text one key per character.
+void Type(const std::u16string& text);
+// Mouse events at a point in the control's client coordinates.
+void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b = display::Button::Left);
+void ClickAt(forms::TControl* c, int x, int y);
+// Runs the message loop until the queue is empty.
+void Pump();
+// Compares the form's image with tests/platform/forms/golden/<name>.png (byte-equal PNG snapshots); with
+// LTR_UPDATE_GOLDEN=1 in the environment the golden image is written instead (regenerate on purpose only).
+::testing::AssertionResult MatchesGolden(forms::TCustomForm* form, const std::string& name);
 
 }  // namespace ctltest

@@ -1,0 +1,483 @@
+#include "platform/forms/edits.h"
+
+#include "platform/forms/editbuf.h"
+#include "platform/win/dialog.h"
+
+namespace forms {
+
+namespace {
+win::LRESULT SendTo(TWinControl* c, win::UINT msg, win::WPARAM w = 0, win::LPARAM l = 0) {
+  return win::SendMessageW(c->Handle(), msg, w, l);
+}
+}  // namespace
+
+// ---- TCustomEdit ---------------------------------------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
+  SetControlStyle(TControlStyle{TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
+                                TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csFixedHeight});
+  SetBounds(0, 0, 121, 21);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+  SetBorderStyleOfControl(TBorderStyle::bsSingle);
+}
+
+void TCustomEdit::CreateParams(TCreateParams& Params) {
+  RegisterTextControlClasses();
+  TWinControl::CreateParams(Params);
+  CreateSubClass(Params, EditClassName());
+  Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+  if (BorderStyle() == TBorderStyle::bsSingle) Params.ExStyle |= win::WS_EX_CLIENTEDGE;
+  if (read_only_) Params.Style |= ES_READONLY;
+  if (!hide_selection_) Params.Style |= ES_NOHIDESEL;
+  if (numbers_only_) Params.Style |= ES_NUMBER;
+  if (char_case_ == TEditCharCase::ecUpperCase) Params.Style |= ES_UPPERCASE;
+  if (char_case_ == TEditCharCase::ecLowerCase) Params.Style |= ES_LOWERCASE;
+}
+
+void TCustomEdit::CreateWnd() {
+  TWinControl::CreateWnd();
+  win::SendMessageW(Handle(), EM_LIMITTEXT, static_cast<win::WPARAM>(max_length_), 0);
+  if (password_char_) win::SendMessageW(Handle(), EM_SETPASSWORDCHAR, password_char_, 0);
+}
+
+void TCustomEdit::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      if (win::HIWORD(m.WParam) == EN_CHANGE) Change();
+      return;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC: {
+      auto dc = reinterpret_cast<win::HDC>(m.WParam);
+      win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+      win::SetBkColor(dc, ColorToRGB(Brush()->Color()));
+      m.Result = reinterpret_cast<win::LRESULT>(Brush()->Handle());
+      return;
+    }
+    case win::WM_LBUTTONDOWN:
+      // A click that brings the focus places the caret instead of selecting everything.
+      mouse_down_focus_ = !Focused();
+      TWinControl::Dispatch(m);
+      mouse_down_focus_ = false;
+      return;
+    case CM_ENTER:
+      if (auto_select_ && !mouse_down_focus_ && HandleAllocated()) SelectAll();
+      TWinControl::Dispatch(m);
+      return;
+    case CM_COLORCHANGED:
+      Brush()->SetColor(Color());
+      TWinControl::Dispatch(m);
+      return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
+  if (Value == BorderStyle()) return;
+  SetBorderStyleOfControl(Value);
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase Value) {
+  if (char_case_ == Value) return;
+  char_case_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetHideSelection(bool Value) {
+  if (hide_selection_ == Value) return;
+  hide_selection_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetNumbersOnly(bool Value) {
+  if (numbers_only_ == Value) return;
+  numbers_only_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetMaxLength(int Value) {
+  max_length_ = std::max(Value, 0);
+  if (HandleAllocated()) win::SendMessageW(Handle(), EM_LIMITTEXT, static_cast<win::WPARAM>(max_length_), 0);
+}
+
+void TCustomEdit::SetReadOnly(bool Value) {
+  read_only_ = Value;
+  if (HandleAllocated()) win::SendMessageW(Handle(), EM_SETREADONLY, Value, 0);
+}
+
+void TCustomEdit::SetPasswordChar(Char Value) {
+  if (password_char_ == Value) return;
+  password_char_ = Value;
+  if (HandleAllocated()) win::SendMessageW(Handle(), EM_SETPASSWORDCHAR, Value, 0);
+}
+
+bool TCustomEdit::Modified() { return HandleAllocated() && SendTo(this, EM_GETMODIFY) != 0; }
+void TCustomEdit::SetModified(bool Value) { SendTo(this, EM_SETMODIFY, Value); }
+
+int TCustomEdit::SelStart() {
+  win::DWORD start = 0;
+  SendTo(this, EM_GETSEL, reinterpret_cast<win::WPARAM>(&start), 0);
+  return static_cast<int>(start);
+}
+
+int TCustomEdit::SelLength() {
+  win::DWORD start = 0, end = 0;
+  SendTo(this, EM_GETSEL, reinterpret_cast<win::WPARAM>(&start), reinterpret_cast<win::LPARAM>(&end));
+  return static_cast<int>(end - start);
+}
+
+void TCustomEdit::SetSelStart(int Value) { SendTo(this, EM_SETSEL, static_cast<win::WPARAM>(Value), Value); }
+
+void TCustomEdit::SetSelLength(int Value) {
+  const int start = SelStart();
+  SendTo(this, EM_SETSEL, static_cast<win::WPARAM>(start), start + Value);
+}
+
+String TCustomEdit::SelText() {
+  const int start = SelStart(), len = SelLength();
+  return TWinControl::Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(len));
+}
+
+void TCustomEdit::SetSelText(const String& Value) {
+  SendTo(this, EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(Value.c_str()));
+}
+
+void TCustomEdit::SelectAll() { SendTo(this, EM_SETSEL, 0, -1); }
+void TCustomEdit::Clear() { SetText(String()); }
+void TCustomEdit::ClearSelection() { SendTo(this, WM_CLEAR); }
+void TCustomEdit::CopyToClipboard() { SendTo(this, WM_COPY); }
+void TCustomEdit::CutToClipboard() { SendTo(this, WM_CUT); }
+void TCustomEdit::PasteFromClipboard() { SendTo(this, WM_PASTE); }
+void TCustomEdit::Undo() { SendTo(this, WM_UNDO); }
+void TCustomEdit::ClearUndo() { SendTo(this, EM_EMPTYUNDOBUFFER); }
+bool TCustomEdit::CanUndo() { return HandleAllocated() && SendTo(this, EM_CANUNDO) != 0; }
+
+// ---- TCustomMaskEdit -----------------------------------------------------------------------------------------------
+
+TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+
+void TCustomMaskEdit::SetEditMask(const String& Value) {
+  if (Value == edit_mask_) return;
+  const String value = Text();
+  edit_mask_ = Value;
+  mask_ = forms::EditMask(Value);
+  SetMaxLength(mask_.IsMasked() ? mask_.Size() : 0);
+  // The value typed so far is kept and shown in the new mask.
+  SetWindowTextRaw(mask_.IsMasked() ? mask_.EditFromText(value) : value);
+}
+
+String TCustomMaskEdit::EditText() { return TWinControl::Text(); }
+
+void TCustomMaskEdit::SetEditText(const String& Value) {
+  const String s = mask_.Normalize(Value);
+  if (s == EditText()) return;
+  SetWindowTextRaw(s);
+}
+
+String TCustomMaskEdit::Text() {
+  const String edit = EditText();
+  return mask_.IsMasked() ? mask_.TextFromEdit(edit) : edit;
+}
+
+void TCustomMaskEdit::SetWindowTextRaw(const String& s) {
+  raw_ = true;
+  try {
+    Perform(win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(s.c_str()));
+  } catch (...) {
+    raw_ = false;
+    throw;
+  }
+  raw_ = false;
+  Perform(CM_TEXTCHANGED);
+}
+
+void TCustomMaskEdit::WndProc(TMessage& m) {
+  if (mask_.IsMasked()) {
+    switch (m.Msg) {
+      case win::WM_SETTEXT:
+        // A value from code: the literals and blanks of the mask are put around it.
+        if (!raw_) {
+          const String shown = mask_.EditFromText(m.LParam ? reinterpret_cast<const Char*>(m.LParam) : u"");
+          TMessage inner{m.Msg, m.WParam, reinterpret_cast<win::LPARAM>(shown.c_str()), 0};
+          TCustomEdit::WndProc(inner);
+          m.Result = inner.Result;
+          return;
+        }
+        break;
+      case WM_CUT:
+        if (ReadOnly()) return;
+        CopyToClipboard();
+        Edit([&](MaskEditState& s) { return mask_.Delete(s); });
+        return;
+      case WM_CLEAR:
+        if (!ReadOnly()) Edit([&](MaskEditState& s) { return mask_.Delete(s); });
+        return;
+      case WM_PASTE:
+        if (ReadOnly()) return;
+        if (auto t = GetClipboardText(Handle())) Edit([&](MaskEditState& s) { return mask_.Paste(s, *t); });
+        return;
+      case CM_WANTSPECIALKEY:
+        // Esc belongs to the edit while there is typing to abandon.
+        if (m.WParam == win::VK_ESCAPE && Modified()) {
+          m.Result = 1;
+          return;
+        }
+        break;
+      case CM_EXIT:
+        // An incomplete value keeps the focus; the error goes to the application's handler.
+        try {
+          ValidateEdit();
+        } catch (...) {
+          SetFocus();
+          throw;
+        }
+        break;
+    }
+  }
+  TCustomEdit::WndProc(m);
+}
+
+template <class Op>
+void TCustomMaskEdit::Edit(Op op) {
+  win::DWORD start = 0, end = 0;
+  win::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<win::WPARAM>(&start), reinterpret_cast<win::LPARAM>(&end));
+  MaskEditState s{mask_.Normalize(EditText()), static_cast<int>(start), static_cast<int>(end - start)};
+  if (!op(s)) {
+    win::MessageBeep(0);
+    return;
+  }
+  if (s.text != EditText()) {
+    SetWindowTextRaw(s.text);
+    win::SendMessageW(Handle(), EM_SETMODIFY, win::TRUE, 0);
+  }
+  win::SendMessageW(Handle(), EM_SETSEL, static_cast<win::WPARAM>(s.selStart), s.selStart + s.selLength);
+}
+
+void TCustomMaskEdit::KeyDown(win::WORD& Key, TShiftState Shift) {
+  TCustomEdit::KeyDown(Key, Shift);
+  if (!mask_.IsMasked() || Key == 0) return;
+  if (Key == win::VK_ESCAPE && Modified()) {
+    // Esc abandons what was typed since the edit got the focus.
+    SetWindowTextRaw(entry_text_);
+    SelectAll();
+    Key = 0;
+  } else if (Key == win::VK_DELETE && !ReadOnly()) {
+    if (Shift.Contains(TShiftStateFlag::ssShift)) CutToClipboard();
+    else Edit([&](MaskEditState& s) { return mask_.Delete(s); });
+    Key = 0;
+  } else if (Key == win::VK_INSERT && Shift.Contains(TShiftStateFlag::ssShift)) {
+    PasteFromClipboard();
+    Key = 0;
+  }
+}
+
+void TCustomMaskEdit::KeyPress(Char& Key) {
+  TCustomEdit::KeyPress(Key);
+  if (!mask_.IsMasked() || Key == 0) return;
+  switch (Key) {
+    case 0x03: return;  // copy: the window does it
+    case 0x16: PasteFromClipboard(); break;
+    case 0x18: CutToClipboard(); break;
+    case 0x1A: break;   // the mask keeps no undo of its own
+    case 0x1B: break;
+    case 0x08:
+      if (!ReadOnly()) Edit([&](MaskEditState& s) { return mask_.Backspace(s); });
+      break;
+    default:
+      if (Key >= 0x20 && !ReadOnly()) {
+        const Char k = Key;
+        Edit([&](MaskEditState& s) { return mask_.TypeChar(s, k); });
+      }
+      break;
+  }
+  Key = 0;
+}
+
+void TCustomMaskEdit::DoEnter() {
+  entry_text_ = EditText();
+  TCustomEdit::DoEnter();
+}
+
+void TCustomMaskEdit::ValidateEdit() {
+  if (!mask_.IsMasked() || !Modified()) return;
+  const String edit = EditText();
+  if (auto bad = mask_.FirstInvalid(edit)) {
+    if (HandleAllocated()) win::SendMessageW(Handle(), EM_SETSEL, static_cast<win::WPARAM>(*bad), *bad);
+    mask_.Validate(edit);
+  }
+}
+
+// ---- TMemoStrings --------------------------------------------------------------------------------------------------
+
+win::LRESULT TMemoStrings::Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) const {
+  return win::SendMessageW(memo_->Handle(), Msg, W, L);
+}
+
+int TMemoStrings::Count() const {
+  // An empty last line (after a final break) is not a line of the list.
+  int n = static_cast<int>(Send(EM_GETLINECOUNT));
+  if (n > 0 && Send(EM_LINELENGTH, static_cast<win::WPARAM>(Send(EM_LINEINDEX, static_cast<win::WPARAM>(n - 1)))) == 0)
+    --n;
+  return n;
+}
+
+String TMemoStrings::Get(int Index) const {
+  const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
+  if (Index < 0 || start < 0) Error(u"List index out of bounds (%d)", Index);
+  const auto len = static_cast<std::size_t>(Send(EM_LINELENGTH, static_cast<win::WPARAM>(start)));
+  String s(std::max<std::size_t>(len, 1), u'\0');
+  s[0] = static_cast<Char>(std::min<std::size_t>(len, 0xFFFF));
+  s.resize(static_cast<std::size_t>(Send(EM_GETLINE, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(s.data()))));
+  return s;
+}
+
+void TMemoStrings::Put(int Index, const String& S) {
+  const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
+  if (Index < 0 || start < 0) Error(u"List index out of bounds (%d)", Index);
+  const win::LRESULT len = Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
+  Send(EM_SETSEL, static_cast<win::WPARAM>(start), start + len);
+  Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(S.c_str()));
+}
+
+void TMemoStrings::Insert(int Index, const String& S) {
+  if (Index < 0) return;
+  win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
+  String line;
+  if (start >= 0) {
+    line = S + u"\r\n";
+  } else {
+    // After the last line: a break first.
+    start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index - 1));
+    if (start < 0) return;
+    start += Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
+    line = u"\r\n" + S;
+  }
+  Send(EM_SETSEL, static_cast<win::WPARAM>(start), start);
+  Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(line.c_str()));
+}
+
+void TMemoStrings::Delete(int Index) {
+  const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
+  if (Index < 0 || start < 0) return;
+  win::LRESULT end = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index + 1));
+  if (end < 0) end = start + Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
+  // Removing a line must not move the view: the caret (and so the view) goes back where it was, shifted by what
+  // was removed before it; a caret at the end stays at the end, so logs keep showing their newest lines.
+  win::DWORD selStart = 0, selEnd = 0;
+  Send(EM_GETSEL, reinterpret_cast<win::WPARAM>(&selStart), reinterpret_cast<win::LPARAM>(&selEnd));
+  const auto total = static_cast<win::DWORD>(Send(win::WM_GETTEXTLENGTH));
+  const win::LONG removed = static_cast<win::LONG>(end - start);
+  auto shift = [&](win::DWORD p) -> win::LONG {
+    const auto pos = static_cast<win::LONG>(p);
+    if (pos <= start) return pos;
+    return pos >= end ? pos - removed : static_cast<win::LONG>(start);
+  };
+  const win::LONG firstVisible = static_cast<win::LONG>(Send(EM_GETFIRSTVISIBLELINE));
+  Send(EM_SETSEL, static_cast<win::WPARAM>(start), end);
+  Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(u""));
+  if (selEnd == total && selStart == total) {
+    const win::LRESULT len = Send(win::WM_GETTEXTLENGTH);
+    Send(EM_SETSEL, static_cast<win::WPARAM>(len), len);
+    Send(EM_SCROLLCARET);
+  } else {
+    Send(EM_SETSEL, static_cast<win::WPARAM>(shift(selStart)), shift(selEnd));
+    const win::LONG now = static_cast<win::LONG>(Send(EM_GETFIRSTVISIBLELINE));
+    const win::LONG want = std::max<win::LONG>(0, firstVisible - (Index < firstVisible ? 1 : 0));
+    Send(EM_LINESCROLL, 0, want - now);
+  }
+}
+
+void TMemoStrings::Clear() { memo_->SetText(String()); }
+
+String TMemoStrings::Text() const { return memo_->Text(); }
+
+void TMemoStrings::SetText(const String& Value) { memo_->SetText(Value); }
+
+// ---- TCustomMemo ---------------------------------------------------------------------------------------------------
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), lines_(new TMemoStrings(this)) {
+  SetControlStyle(ControlStyle() - TControlStyle{TControlStyleFlag::csFixedHeight});
+  SetBounds(0, 0, 185, 89);
+  SetAutoSelect(false);
+}
+
+TCustomMemo::~TCustomMemo() { delete lines_; }
+
+void TCustomMemo::CreateParams(TCreateParams& Params) {
+  TCustomEdit::CreateParams(Params);
+  Params.Style = (Params.Style & ~(ES_AUTOHSCROLL | ES_AUTOVSCROLL)) | ES_MULTILINE | ES_AUTOVSCROLL;
+  if (scroll_bars_ == TScrollStyle::ssVertical || scroll_bars_ == TScrollStyle::ssBoth) Params.Style |= win::WS_VSCROLL;
+  if (scroll_bars_ == TScrollStyle::ssHorizontal || scroll_bars_ == TScrollStyle::ssBoth) Params.Style |= win::WS_HSCROLL;
+  if (!word_wrap_) Params.Style |= ES_AUTOHSCROLL;
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle Value) {
+  if (scroll_bars_ == Value) return;
+  scroll_bars_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool Value) {
+  if (word_wrap_ == Value) return;
+  word_wrap_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+TPoint TCustomMemo::CaretPos() {
+  win::DWORD start = 0, end = 0;
+  win::SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<win::WPARAM>(&start), reinterpret_cast<win::LPARAM>(&end));
+  const auto line = static_cast<int>(win::SendMessageW(Handle(), EM_LINEFROMCHAR, end, 0));
+  const auto first = static_cast<int>(win::SendMessageW(Handle(), EM_LINEINDEX, static_cast<win::WPARAM>(line), 0));
+  return {static_cast<int>(end) - first, line};
+}
+
+void TCustomMemo::Dispatch(TMessage& m) {
+  if (m.Msg == win::WM_GETDLGCODE) {
+    TCustomEdit::Dispatch(m);
+    m.Result = want_tabs_ ? m.Result | win::DLGC_WANTTAB : m.Result & ~win::DLGC_WANTTAB;
+    if (!want_returns_) m.Result &= ~win::DLGC_WANTALLKEYS;
+    return;
+  }
+  TCustomEdit::Dispatch(m);
+}
+
+void TCustomMemo::KeyPress(Char& Key) {
+  TCustomEdit::KeyPress(Key);
+  if ((Key == u'\r' && !want_returns_) || (Key == u'\t' && !want_tabs_)) Key = 0;
+}
+
+// ---- TCustomRichEdit -----------------------------------------------------------------------------------------------
+
+TCustomRichEdit::TCustomRichEdit(TComponent* AOwner) : TCustomMemo(AOwner), def_attributes_(new TTextAttributes) {
+  def_attributes_->OnChange = [this](TObject*) { Invalidate(); };
+}
+
+TCustomRichEdit::~TCustomRichEdit() { delete def_attributes_; }
+
+void TCustomRichEdit::SetMaxLength(int Value) {
+  TCustomEdit::SetMaxLength(Value);
+  // The rich edit's limit is set by its own message; 0 is its largest limit.
+  if (HandleAllocated()) win::SendMessageW(Handle(), EM_EXLIMITTEXT, 0, Value > 0 ? Value : 0x7FFFFFF0);
+}
+
+void TCustomRichEdit::CreateWnd() {
+  TCustomMemo::CreateWnd();
+  win::SendMessageW(Handle(), EM_EXLIMITTEXT, 0, MaxLength() > 0 ? MaxLength() : 0x7FFFFFF0);
+}
+
+void TCustomRichEdit::Dispatch(TMessage& m) {
+  if (m.Msg == CN_CTLCOLOREDIT || m.Msg == CN_CTLCOLORSTATIC) {
+    TCustomMemo::Dispatch(m);
+    win::SetTextColor(reinterpret_cast<win::HDC>(m.WParam), ColorToRGB(def_attributes_->Color()));
+    return;
+  }
+  TCustomMemo::Dispatch(m);
+}
+
+}  // namespace forms

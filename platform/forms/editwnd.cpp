@@ -1,0 +1,810 @@
+// The "Edit" and "RichEdit20W" window classes: single- and multi-line editing over TextBuffer, painted in the
+// classic look (colours from WM_CTLCOLOREDIT/WM_CTLCOLORSTATIC, highlight for the selection, grey text when
+// disabled), with the caret, mouse selection, the clipboard, scrolling and the EM_ messages.
+#include <map>
+#include <memory>
+
+#include "platform/forms/editbuf.h"
+#include "platform/forms/stdctl.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/dialog.h"
+#include "platform/win/scrollbar.h"
+
+namespace forms {
+
+using rtl::Char;
+using rtl::String;
+using namespace win;
+
+namespace {
+
+struct EditWnd {
+  HWND hwnd = nullptr;
+  TextBuffer buf;
+  HFONT font = nullptr;
+  Char password = 0;
+  bool modified = false;
+  int leftMargin = 1, rightMargin = 1;
+  bool hasRect = false;
+  RECT rect{};               // EM_SETRECT's formatting rectangle
+  int xOffset = 0;           // pixels scrolled off the left
+  int topLine = 0;           // first visible visual line
+  int wantX = -1;            // x kept by Up/Down
+  bool focused = false, tracking = false, layoutDirty = true;
+  std::vector<VisualLine> lines;
+  int lineHeight = 0;
+  COLORREF richBack = CLR_INVALID_COLOR;
+  static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
+
+  explicit EditWnd(HWND h, LineBreaks b) : hwnd(h), buf(b) {}
+  DWORD Style() const { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+  bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
+  bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
+  bool Wraps() const { return Multi() && !(Style() & (ES_AUTOHSCROLL | WS_HSCROLL)); }
+};
+
+std::map<HWND, std::unique_ptr<EditWnd>>& Edits() {
+  static auto* m = new std::map<HWND, std::unique_ptr<EditWnd>>;
+  return *m;
+}
+
+EditWnd* Find(HWND h) {
+  auto it = Edits().find(h);
+  return it == Edits().end() ? nullptr : it->second.get();
+}
+
+// The text as shown: the password character in place of every character.
+String Shown(const EditWnd& e, int start, int length) {
+  if (e.password) return String(static_cast<std::size_t>(std::max(length, 0)), e.password);
+  return e.buf.Text().substr(static_cast<std::size_t>(start), static_cast<std::size_t>(std::max(length, 0)));
+}
+
+// A screen-compatible DC with the edit's font, for measuring.
+class Measure {
+ public:
+  explicit Measure(const EditWnd& e) : dc_(CreateCompatibleDC(nullptr)) {
+    old_ = SelectObject(dc_, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(DEFAULT_GUI_FONT));
+  }
+  ~Measure() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  int Width(const String& s) const {
+    if (s.empty()) return 0;
+    SIZE sz{};
+    GetTextExtentPoint32W(dc_, s.c_str(), static_cast<int>(s.size()), &sz);
+    return sz.cx;
+  }
+  int Height() const {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc_, &tm);
+    return std::max<int>(tm.tmHeight, 1);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+RECT FormatRect(const EditWnd& e) {
+  if (e.hasRect) return e.rect;
+  RECT r;
+  GetClientRect(e.hwnd, &r);
+  r.left += e.leftMargin;
+  r.right -= e.rightMargin;
+  if (r.right < r.left) r.right = r.left;
+  return r;
+}
+
+void Layout(EditWnd& e) {
+  if (!e.layoutDirty) return;
+  Measure m(e);
+  e.lineHeight = m.Height();
+  if (!e.Multi()) {
+    e.lines = {{0, e.buf.Length()}};
+  } else {
+    const RECT fr = FormatRect(e);
+    e.lines = LayoutLines(e.buf, e.Wraps() ? fr.right - fr.left : 0, [&](const String& s) {
+      return m.Width(e.password ? String(s.size(), e.password) : s);
+    });
+  }
+  e.layoutDirty = false;
+}
+
+int LineOf(EditWnd& e, int pos) {
+  Layout(e);
+  int i = 0;
+  for (int k = 0; k < static_cast<int>(e.lines.size()); ++k)
+    if (e.lines[static_cast<std::size_t>(k)].start <= pos) i = k;
+  return i;
+}
+
+int VisibleLines(EditWnd& e) {
+  Layout(e);
+  const RECT fr = FormatRect(e);
+  return std::max(1, static_cast<int>((fr.bottom - fr.top) / e.lineHeight));
+}
+
+// Horizontal offset of a line for centred and right-aligned text.
+int AlignOffset(EditWnd& e, const Measure& m, int line) {
+  const DWORD align = e.Style() & (ES_CENTER | ES_RIGHT);
+  if (!align) return 0;
+  const RECT fr = FormatRect(e);
+  const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
+  const int room = (fr.right - fr.left) - m.Width(Shown(e, l.start, l.length));
+  if (room <= 0) return 0;
+  return align == ES_RIGHT ? room : room / 2;
+}
+
+POINT PosToPoint(EditWnd& e, int pos) {
+  Layout(e);
+  Measure m(e);
+  const int line = LineOf(e, pos);
+  const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
+  const RECT fr = FormatRect(e);
+  const int x = m.Width(Shown(e, l.start, std::min(pos, l.start + l.length) - l.start));
+  return {fr.left + AlignOffset(e, m, line) + x - e.xOffset, fr.top + (line - e.topLine) * e.lineHeight};
+}
+
+// The character position nearest to x (client pixels) on a visual line.
+int PosOnLine(EditWnd& e, int line, int x) {
+  Layout(e);
+  Measure m(e);
+  line = std::clamp(line, 0, static_cast<int>(e.lines.size()) - 1);
+  const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
+  const RECT fr = FormatRect(e);
+  const int rel = x - fr.left - AlignOffset(e, m, line) + e.xOffset;
+  int lo = 0, hi = l.length;  // first count whose width reaches rel
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (m.Width(Shown(e, l.start, mid)) < rel) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo > 0) {
+    const int before = m.Width(Shown(e, l.start, lo - 1)), after = m.Width(Shown(e, l.start, lo));
+    if (rel - before < after - rel) --lo;
+  }
+  return l.start + lo;
+}
+
+int PosFromPoint(EditWnd& e, int x, int y) {
+  Layout(e);
+  const RECT fr = FormatRect(e);
+  const int dy = y - static_cast<int>(fr.top);
+  const int line = e.topLine + (dy < 0 ? -1 : dy / e.lineHeight);
+  return PosOnLine(e, line, x);
+}
+
+void Notify(EditWnd& e, WORD code) {
+  if (HWND parent = GetParent(e.hwnd))
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(e.hwnd)), code),
+                 reinterpret_cast<LPARAM>(e.hwnd));
+}
+
+void UpdateScrollBars(EditWnd& e) {
+  if (!e.Multi()) return;
+  if (e.Style() & WS_VSCROLL) {
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = static_cast<int>(e.lines.size()) - 1;
+    si.nPage = static_cast<UINT>(VisibleLines(e));
+    si.nPos = e.topLine;
+    SetScrollInfo(e.hwnd, SB_VERT, &si, TRUE);
+  }
+  if (e.Style() & WS_HSCROLL) {
+    Measure m(e);
+    int widest = 0;
+    for (const VisualLine& l : e.lines) widest = std::max(widest, m.Width(Shown(e, l.start, l.length)));
+    const RECT fr = FormatRect(e);
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMax = widest;
+    si.nPage = static_cast<UINT>(std::max<LONG>(fr.right - fr.left, 1));
+    si.nPos = e.xOffset;
+    SetScrollInfo(e.hwnd, SB_HORZ, &si, TRUE);
+  }
+}
+
+void PlaceCaret(EditWnd& e) {
+  if (!e.focused) return;
+  const POINT p = PosToPoint(e, e.buf.Caret());
+  SetCaretPos(p.x, p.y);
+}
+
+void SetTopLine(EditWnd& e, int top) {
+  Layout(e);
+  const int maxTop = std::max(0, static_cast<int>(e.lines.size()) - VisibleLines(e));
+  top = std::clamp(top, 0, maxTop);
+  if (top == e.topLine) return;
+  e.topLine = top;
+  InvalidateRect(e.hwnd, nullptr, TRUE);
+  UpdateScrollBars(e);
+  PlaceCaret(e);
+}
+
+// Brings the caret into view: whole lines vertically, a third of the width at a time horizontally.
+void ScrollToCaret(EditWnd& e) {
+  Layout(e);
+  const int line = LineOf(e, e.buf.Caret());
+  const int visible = VisibleLines(e);
+  if (line < e.topLine) e.topLine = line;
+  else if (line >= e.topLine + visible) e.topLine = line - visible + 1;
+  const DWORD style = e.Style();
+  if (!e.Wraps() && (style & (ES_AUTOHSCROLL | WS_HSCROLL))) {
+    Measure m(e);
+    const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
+    const int x = m.Width(Shown(e, l.start, e.buf.Caret() - l.start));
+    const RECT fr = FormatRect(e);
+    const int width = std::max<int>(fr.right - fr.left, 1);
+    if (x < e.xOffset) e.xOffset = std::max(0, x - width / 3);
+    else if (x > e.xOffset + width - 1) e.xOffset = x - width + width / 3;
+  } else {
+    e.xOffset = 0;
+  }
+  UpdateScrollBars(e);
+  PlaceCaret(e);
+}
+
+void Redraw(EditWnd& e) {
+  InvalidateRect(e.hwnd, nullptr, TRUE);
+  ScrollToCaret(e);
+}
+
+// After an edit: the view follows the caret, then EN_UPDATE and EN_CHANGE go to the parent.
+void Changed(EditWnd& e, bool byUser) {
+  if (byUser) e.modified = true;
+  e.layoutDirty = true;
+  e.wantX = -1;
+  Redraw(e);
+  Notify(e, EN_UPDATE);
+  Notify(e, EN_CHANGE);
+}
+
+void Replace(EditWnd& e, const String& s, bool typing, bool byUser) {
+  const int start = e.buf.SelStart();
+  const bool ok = e.buf.ReplaceSel(s, typing);
+  if (ok) Changed(e, byUser);
+  // The limit cut the text short or refused it.
+  const bool cut = !ok || e.buf.Caret() - start < static_cast<int>(s.size());
+  if (!s.empty() && cut && e.buf.MaxLength() > 0 && e.buf.Length() >= e.buf.MaxLength()) Notify(e, EN_MAXTEXT);
+}
+
+void Copy(EditWnd& e) {
+  if (e.buf.SelLength() > 0 && !e.password) SetClipboardText(e.hwnd, e.buf.SelText());
+}
+
+void Paste(EditWnd& e) {
+  if (e.ReadOnly()) return;
+  if (auto t = GetClipboardText(e.hwnd)) Replace(e, *t, false, true);
+}
+
+void Paint(EditWnd& e, HDC dc) {
+  Layout(e);
+  RECT client;
+  GetClientRect(e.hwnd, &client);
+  const bool enabled = IsWindowEnabled(e.hwnd);
+  HFONT oldFont =
+      static_cast<HFONT>(SelectObject(dc, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(DEFAULT_GUI_FONT)));
+  // The parent chooses the colours; a disabled or read-only edit asks as a static control does.
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(enabled && !e.ReadOnly() ? COLOR_WINDOW : COLOR_BTNFACE));
+  HBRUSH brush = nullptr;
+  if (HWND parent = GetParent(e.hwnd))
+    brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, enabled && !e.ReadOnly() ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                                                  reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(e.hwnd)));
+  if (e.richBack != EditWnd::CLR_INVALID_COLOR) {
+    SetBkColor(dc, e.richBack);
+    HBRUSH b = CreateSolidBrush(e.richBack);
+    FillRect(dc, &client, b);
+    DeleteObject(b);
+  } else {
+    FillRect(dc, &client,
+             brush ? brush : GetSysColorBrush(enabled && !e.ReadOnly() ? COLOR_WINDOW : COLOR_BTNFACE));
+  }
+  if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  const RECT fr = FormatRect(e);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, fr.left, fr.top, fr.right, fr.bottom);
+  SetBkMode(dc, TRANSPARENT);
+  Measure m(e);
+  const bool showSel = e.buf.SelLength() > 0 && (e.focused || (e.Style() & ES_NOHIDESEL));
+  const int visible = VisibleLines(e) + 1;
+  for (int i = e.topLine; i < static_cast<int>(e.lines.size()) && i < e.topLine + visible; ++i) {
+    const VisualLine& l = e.lines[static_cast<std::size_t>(i)];
+    const int x0 = fr.left + AlignOffset(e, m, i) - e.xOffset;
+    const int y = fr.top + (i - e.topLine) * e.lineHeight;
+    const String s = Shown(e, l.start, l.length);
+    ExtTextOutW(dc, x0, y, 0, nullptr, s.c_str(), static_cast<UINT>(s.size()), nullptr);
+    if (!showSel) continue;
+    const int a = std::max(e.buf.SelStart(), l.start), b = std::min(e.buf.SelEnd(), l.start + l.length);
+    // The selected part of the line, and the break after it when the selection runs on.
+    const bool breakSelected = e.buf.SelEnd() > l.start + l.length && e.buf.SelStart() <= l.start + l.length &&
+                               i + 1 < static_cast<int>(e.lines.size());
+    if (a >= b && !breakSelected) continue;
+    const int xa = x0 + m.Width(Shown(e, l.start, a - l.start));
+    const int xb = a < b ? x0 + m.Width(Shown(e, l.start, b - l.start)) : xa;
+    RECT hr{xa, y, xb + (breakSelected ? m.Width(u" ") : 0), y + e.lineHeight};
+    FillRect(dc, &hr, GetSysColorBrush(COLOR_HIGHLIGHT));
+    if (a < b) {
+      const COLORREF old = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      const String sel = Shown(e, a, b - a);
+      ExtTextOutW(dc, xa, y, 0, nullptr, sel.c_str(), static_cast<UINT>(sel.size()), nullptr);
+      SetTextColor(dc, old);
+    }
+  }
+  RestoreDC(dc, saved);
+  SelectObject(dc, oldFont);
+}
+
+// Moves for the navigation keys; returns false for keys that are not moves.
+bool MoveKey(EditWnd& e, int vk, bool shift, bool ctrl) {
+  TextBuffer& b = e.buf;
+  int to = b.Caret();
+  Layout(e);
+  const int line = LineOf(e, b.Caret());
+  const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
+  auto vertical = [&](int delta) {
+    if (e.wantX < 0) e.wantX = PosToPoint(e, b.Caret()).x;
+    const int target = std::clamp(line + delta, 0, static_cast<int>(e.lines.size()) - 1);
+    if (target < e.topLine || target >= e.topLine + VisibleLines(e)) SetTopLine(e, e.topLine + delta);
+    return PosOnLine(e, target, e.wantX);
+  };
+  switch (vk) {
+    case VK_LEFT:
+      to = !shift && b.SelLength() ? b.SelStart() : ctrl ? b.WordLeft(to) : b.CharLeft(to);
+      break;
+    case VK_RIGHT:
+      to = !shift && b.SelLength() ? b.SelEnd() : ctrl ? b.WordRight(to) : b.CharRight(to);
+      break;
+    case VK_UP:
+      // A single-line edit takes Up and Down as Left and Right.
+      if (!e.Multi()) return MoveKey(e, VK_LEFT, shift, ctrl);
+      to = vertical(-1);
+      break;
+    case VK_DOWN:
+      if (!e.Multi()) return MoveKey(e, VK_RIGHT, shift, ctrl);
+      to = vertical(1);
+      break;
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (!e.Multi()) return false;
+      to = vertical(vk == VK_PRIOR ? -VisibleLines(e) : VisibleLines(e));
+      break;
+    case VK_HOME:
+      to = ctrl || !e.Multi() ? 0 : l.start;
+      break;
+    case VK_END:
+      to = ctrl || !e.Multi() ? b.Length() : l.start + l.length;
+      break;
+    default:
+      return false;
+  }
+  const int keepX = (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT) ? e.wantX : -1;
+  b.MoveTo(to, shift);
+  e.wantX = keepX;
+  InvalidateRect(e.hwnd, nullptr, TRUE);
+  ScrollToCaret(e);
+  return true;
+}
+
+void Char_(EditWnd& e, Char ch) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  switch (ch) {
+    case 0x01:  // Ctrl+A
+      e.buf.SetSel(0, -1);
+      Redraw(e);
+      return;
+    case 0x03: Copy(e); return;
+    case 0x16: Paste(e); return;
+    case 0x18:
+      if (e.ReadOnly()) return;
+      Copy(e);
+      Replace(e, String(), false, true);
+      return;
+    case 0x1A:
+      if (!e.ReadOnly() && e.buf.Undo()) Changed(e, true);
+      return;
+    case 0x08:
+      if (e.ReadOnly()) return;
+      if (e.buf.Backspace()) Changed(e, true);
+      return;
+  }
+  if (ch == u'\r' || ch == u'\n') {
+    if (e.Multi() && !e.ReadOnly()) Replace(e, u"\r\n", false, true);
+    return;
+  }
+  if (ch == u'\t') {
+    if (!e.Multi() || e.ReadOnly() || ctrl) return;
+  } else if (ch < 0x20 || ch == 0x7F) {
+    return;
+  }
+  if (e.ReadOnly()) return;
+  const DWORD style = e.Style();
+  if ((style & ES_NUMBER) && (ch < u'0' || ch > u'9')) {
+    MessageBeep(0);
+    return;
+  }
+  String s(1, ch);
+  if (style & ES_UPPERCASE) s = rtl::AnsiUpperCase(s);
+  if (style & ES_LOWERCASE) s = rtl::AnsiLowerCase(s);
+  Replace(e, s, true, true);
+}
+
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
+  EditWnd* ep = Find(hwnd);
+  if (!ep) {
+    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
+    auto owned = std::make_unique<EditWnd>(hwnd, breaks);
+    ep = owned.get();
+    Edits()[hwnd] = std::move(owned);
+    const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    if (!(cs->style & ES_MULTILINE) && breaks == LineBreaks::CrLf) ep->buf = TextBuffer(LineBreaks::None);
+    if (cs->lpszName) ep->buf.SetText(cs->lpszName);
+    if (cs->style & ES_PASSWORD) ep->password = u'*';
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  EditWnd& e = *ep;
+  switch (msg) {
+    case WM_NCDESTROY: {
+      if (e.focused) DestroyCaret();
+      Edits().erase(hwnd);
+      return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if (e.Multi()) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_SETTEXT:
+      e.buf.SetText(lp ? reinterpret_cast<const Char*>(lp) : u"");
+      e.modified = false;
+      e.topLine = 0;
+      e.xOffset = 0;
+      Changed(e, false);
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<Char*>(lp);
+      if (!out || wp == 0) return 0;
+      const std::size_t n = std::min<std::size_t>(e.buf.Text().size(), wp - 1);
+      std::copy_n(e.buf.Text().data(), n, out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return e.buf.Length();
+    case WM_SETFONT:
+      e.font = reinterpret_cast<HFONT>(wp);
+      e.layoutDirty = true;
+      if (e.focused) {
+        Layout(e);
+        CreateCaret(hwnd, nullptr, 1, e.lineHeight);
+        ShowCaret(hwnd);
+      }
+      if (lp) Redraw(e);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(e.font);
+    case WM_SIZE:
+    case WM_STYLECHANGED:
+      e.layoutDirty = true;
+      Redraw(e);
+      break;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: {
+      if (wp) {
+        Paint(e, reinterpret_cast<HDC>(wp));
+        return 0;
+      }
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      Paint(e, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_SETFOCUS:
+      e.focused = true;
+      Layout(e);
+      CreateCaret(hwnd, nullptr, 1, e.lineHeight);
+      PlaceCaret(e);
+      ShowCaret(hwnd);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(e, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      e.focused = false;
+      e.tracking = false;
+      e.buf.EndTyping();
+      DestroyCaret();
+      InvalidateRect(hwnd, nullptr, TRUE);
+      Notify(e, EN_KILLFOCUS);
+      return 0;
+    case WM_KEYDOWN: {
+      const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+      if (MoveKey(e, static_cast<int>(wp), shift, ctrl)) return 0;
+      if (wp == VK_DELETE) {
+        if (shift) return SendMessageW(hwnd, WM_CUT, 0, 0);
+        if (!e.ReadOnly() && e.buf.DeleteForward()) Changed(e, true);
+      } else if (wp == VK_INSERT) {
+        if (ctrl) Copy(e);
+        else if (shift) Paste(e);
+      }
+      return 0;
+    }
+    case WM_CHAR:
+      Char_(e, static_cast<Char>(wp));
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      e.buf.MoveTo(PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)), (wp & MK_SHIFT) != 0);
+      e.wantX = -1;
+      e.tracking = true;
+      SetCapture(hwnd);
+      Redraw(e);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (e.tracking) {
+        const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        if (pos != e.buf.Caret()) {
+          e.buf.MoveTo(pos, true);
+          Redraw(e);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP:
+      if (e.tracking) {
+        e.tracking = false;
+        ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      e.tracking = false;
+      return 0;
+    case WM_LBUTTONDBLCLK: {
+      // The word under the pointer.
+      const String& t = e.buf.Text();
+      const auto inWord = [&](int i) { return t[static_cast<std::size_t>(i)] > u' '; };
+      const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      int start = pos, end = pos;
+      while (start > 0 && inWord(start - 1)) --start;
+      while (end < e.buf.Length() && inWord(end)) ++end;
+      e.buf.SetSel(start, end);
+      Redraw(e);
+      return 0;
+    }
+    case WM_MOUSEWHEEL:
+      if (e.Multi()) SetTopLine(e, e.topLine - 3 * static_cast<SHORT>(HIWORD(wp)) / WHEEL_DELTA);
+      return 0;
+    case WM_VSCROLL:
+    case EM_SCROLL: {
+      if (!e.Multi()) return 0;
+      const int page = VisibleLines(e);
+      int top = e.topLine;
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: --top; break;
+        case SB_LINEDOWN: ++top; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = static_cast<int>(e.lines.size()); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = static_cast<SHORT>(HIWORD(wp)); break;
+      }
+      const int before = e.topLine;
+      SetTopLine(e, top);
+      if (msg == WM_VSCROLL) Notify(e, EN_VSCROLL);
+      return msg == EM_SCROLL ? MAKELONG(static_cast<WORD>(e.topLine - before), TRUE) : 0;
+    }
+    case WM_HSCROLL: {
+      const RECT fr = FormatRect(e);
+      const int width = std::max<int>(fr.right - fr.left, 1);
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: e.xOffset -= 8; break;
+        case SB_LINERIGHT: e.xOffset += 8; break;
+        case SB_PAGELEFT: e.xOffset -= width; break;
+        case SB_PAGERIGHT: e.xOffset += width; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: e.xOffset = static_cast<SHORT>(HIWORD(wp)); break;
+      }
+      e.xOffset = std::max(0, e.xOffset);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateScrollBars(e);
+      PlaceCaret(e);
+      Notify(e, EN_HSCROLL);
+      return 0;
+    }
+    case WM_CUT:
+      if (e.ReadOnly()) return 0;
+      Copy(e);
+      Replace(e, String(), false, true);
+      return 0;
+    case WM_COPY:
+      Copy(e);
+      return 0;
+    case WM_PASTE:
+      Paste(e);
+      return 0;
+    case WM_CLEAR:
+      if (!e.ReadOnly()) Replace(e, String(), false, true);
+      return 0;
+    case WM_UNDO:
+    case EM_UNDO:
+      if (!e.buf.Undo()) return FALSE;
+      Changed(e, true);
+      return TRUE;
+    case EM_CANUNDO:
+      return e.buf.CanUndo();
+    case EM_EMPTYUNDOBUFFER:
+      e.buf.EmptyUndo();
+      return 0;
+    case EM_GETSEL: {
+      if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(e.buf.SelStart());
+      if (lp) *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(e.buf.SelEnd());
+      return MAKELONG(static_cast<WORD>(std::min(e.buf.SelStart(), 0xFFFF)),
+                      static_cast<WORD>(std::min(e.buf.SelEnd(), 0xFFFF)));
+    }
+    case EM_SETSEL:
+      e.buf.SetSel(static_cast<int>(static_cast<LONG_PTR>(wp)), static_cast<int>(lp));
+      e.wantX = -1;
+      Redraw(e);
+      return 0;
+    case EM_EXGETSEL:
+      if (auto* r = reinterpret_cast<CHARRANGE*>(lp)) *r = {e.buf.SelStart(), e.buf.SelEnd()};
+      return 0;
+    case EM_EXSETSEL:
+      if (auto* r = reinterpret_cast<const CHARRANGE*>(lp)) {
+        e.buf.SetSel(r->cpMin, r->cpMax);
+        Redraw(e);
+      }
+      return e.buf.SelEnd();
+    case EM_REPLACESEL:
+      Replace(e, lp ? reinterpret_cast<const Char*>(lp) : u"", false, false);
+      if (!wp) e.buf.EmptyUndo();
+      return 0;
+    case EM_GETMODIFY:
+      return e.modified;
+    case EM_SETMODIFY:
+      e.modified = wp != 0;
+      return 0;
+    case EM_LIMITTEXT:
+      e.buf.SetMaxLength(static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFE)));
+      return 0;
+    case EM_EXLIMITTEXT:
+      e.buf.SetMaxLength(static_cast<int>(std::min<LPARAM>(std::max<LPARAM>(lp, 0), 0x7FFFFFFE)));
+      return 0;
+    case EM_GETLIMITTEXT:
+      return e.buf.MaxLength() > 0 ? e.buf.MaxLength() : (breaks == LineBreaks::Any ? 0x7FFFFFF0 : 0x7FFFFFFE);
+    case EM_SETREADONLY: {
+      const DWORD style = e.Style();
+      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wp ? style | ES_READONLY : style & ~ES_READONLY));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_SETPASSWORDCHAR: {
+      e.password = static_cast<Char>(wp);
+      const DWORD style = e.Style();
+      SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wp ? style | ES_PASSWORD : style & ~ES_PASSWORD));
+      e.layoutDirty = true;
+      Redraw(e);
+      return 0;
+    }
+    case EM_GETPASSWORDCHAR:
+      return e.password;
+    case EM_GETLINECOUNT:
+      Layout(e);
+      return static_cast<LRESULT>(e.lines.size());
+    case EM_LINEINDEX: {
+      Layout(e);
+      const int line = static_cast<int>(static_cast<LONG_PTR>(wp)) < 0 ? LineOf(e, e.buf.Caret())
+                                                                      : static_cast<int>(wp);
+      return line < static_cast<int>(e.lines.size()) ? e.lines[static_cast<std::size_t>(line)].start : -1;
+    }
+    case EM_LINELENGTH: {
+      const int pos = static_cast<int>(static_cast<LONG_PTR>(wp));
+      const int line = LineOf(e, pos < 0 ? e.buf.Caret() : std::min(pos, e.buf.Length()));
+      return e.lines[static_cast<std::size_t>(line)].length;
+    }
+    case EM_LINEFROMCHAR: {
+      const int pos = static_cast<int>(static_cast<LONG_PTR>(wp));
+      return LineOf(e, pos < 0 ? e.buf.Caret() : std::min(pos, e.buf.Length()));
+    }
+    case EM_GETLINE: {
+      Layout(e);
+      auto* out = reinterpret_cast<Char*>(lp);
+      if (!out || wp >= e.lines.size()) return 0;
+      const std::size_t room = *reinterpret_cast<const WORD*>(out);
+      const VisualLine& l = e.lines[wp];
+      const std::size_t n = std::min<std::size_t>(room, static_cast<std::size_t>(l.length));
+      std::copy_n(e.buf.Text().data() + l.start, n, out);
+      return static_cast<LRESULT>(n);
+    }
+    case EM_GETFIRSTVISIBLELINE:
+      if (!e.Multi()) return PosFromPoint(e, FormatRect(e).left, 0);
+      return e.topLine;
+    case EM_LINESCROLL:
+      if (e.Multi()) SetTopLine(e, e.topLine + static_cast<int>(lp));
+      return TRUE;
+    case EM_SCROLLCARET:
+      ScrollToCaret(e);
+      return TRUE;
+    case EM_GETRECT:
+      if (auto* r = reinterpret_cast<RECT*>(lp)) *r = FormatRect(e);
+      return 0;
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      e.hasRect = lp != 0;
+      if (lp) e.rect = *reinterpret_cast<const RECT*>(lp);
+      e.layoutDirty = true;
+      if (msg == EM_SETRECT) Redraw(e);
+      return 0;
+    case EM_SETMARGINS:
+      if (wp == EC_USEFONTINFO) {
+        e.leftMargin = e.rightMargin = 1;
+      } else {
+        if (wp & EC_LEFTMARGIN) e.leftMargin = LOWORD(static_cast<DWORD_PTR>(lp));
+        if (wp & EC_RIGHTMARGIN) e.rightMargin = HIWORD(static_cast<DWORD_PTR>(lp));
+      }
+      e.layoutDirty = true;
+      Redraw(e);
+      return 0;
+    case EM_GETMARGINS:
+      return MAKELONG(static_cast<WORD>(e.leftMargin), static_cast<WORD>(e.rightMargin));
+    case EM_POSFROMCHAR: {
+      const POINT p = PosToPoint(e, std::clamp(static_cast<int>(wp), 0, e.buf.Length()));
+      return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+    }
+    case EM_CHARFROMPOS: {
+      const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      return MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(LineOf(e, pos)));
+    }
+    case EM_SETBKGNDCOLOR: {
+      const COLORREF old = e.richBack == EditWnd::CLR_INVALID_COLOR ? GetSysColor(COLOR_WINDOW) : e.richBack;
+      e.richBack = wp ? EditWnd::CLR_INVALID_COLOR : static_cast<COLORREF>(lp);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return old;
+    }
+    case EM_SETEVENTMASK:
+    case EM_GETEVENTMASK:
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT EditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::CrLf); }
+LRESULT RichEditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::Any); }
+
+}  // namespace
+
+void RegisterTextControlClasses() {
+  static const bool done = [] {
+    struct Cls {
+      const Char* name;
+      WNDPROC proc;
+      UINT style;
+      UINT_PTR cursor;
+      int background;
+    };
+    for (const Cls& c : {Cls{u"Edit", EditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
+                         Cls{u"RichEdit20W", RichEditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW}
+                         }) {
+      WNDCLASSW wc;
+      wc.style = c.style | CS_GLOBALCLASS;
+      wc.lpfnWndProc = c.proc;
+      wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(c.cursor));
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(c.background + 1));
+      wc.lpszClassName = c.name;
+      RegisterClassW(&wc);
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace forms

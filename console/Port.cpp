@@ -383,12 +383,18 @@ void TForm2::oshibka_summy() {
 
 void TForm2::razbor_otveta() {
   b_u_f.clear();
+  // Candidate replies, in the order they are tried; `vse` is what a failure logs.
   std::vector<AnsiString> otvety;
+  AnsiString vse;
   if (kod_stranitsy == stranitsa::Redaktor) {
-    // A file text holds line ends of its own: the reply runs from its "$" to the last LF.
-    std::size_t lf = buf.rfind('\n');
-    std::size_t start = buf.find('$');
-    if (lf != AnsiString::npos && start != AnsiString::npos && start < lf) otvety.push_back(buf.substr(start, lf - start));
+    // A file text holds line ends of its own: the reply runs from its "$" to an LF, the last one first (a few
+    // of them, for bytes that followed the reply).
+    const std::size_t start = buf.find('$');
+    for (std::size_t lf = buf.rfind('\n');
+         start != AnsiString::npos && lf != AnsiString::npos && lf > start && otvety.size() < 8;
+         lf = buf.rfind('\n', lf - 1))
+      otvety.push_back(buf.substr(start, lf - start));
+    if (!otvety.empty()) vse = otvety.front();
   } else {
     bool on = false;
     for (char c : buf) {
@@ -401,6 +407,7 @@ void TForm2::razbor_otveta() {
       }
       if (on) otvety.back() += c;
     }
+    for (const AnsiString& o : otvety) vse += o;
   }
   buf.clear();
 
@@ -411,8 +418,6 @@ void TForm2::razbor_otveta() {
     }
   }
   if (b_u_f.empty()) {
-    AnsiString vse;
-    for (const AnsiString& o : otvety) vse += o;
     v_zhurnal(S(" Ошибка контрольной суммы "));
     v_zhurnal(AnsiToString(vse));
     oshibka_summy();

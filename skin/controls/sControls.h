@@ -6,6 +6,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
+#include "platform/forms/edits.h"
 
 namespace skin {
 
@@ -68,6 +69,26 @@ class TsLabel : public forms::TLabel {
 class TsScrollBox : public forms::TScrollBox {
  public:
   using forms::TScrollBox::TScrollBox;
+};
+
+class TsEdit : public forms::TEdit {
+ public:
+  using forms::TEdit::TEdit;
+};
+
+class TsMaskEdit : public forms::TMaskEdit {
+ public:
+  using forms::TMaskEdit::TMaskEdit;
+};
+
+class TsMemo : public forms::TMemo {
+ public:
+  using forms::TMemo::TMemo;
+};
+
+class TsRichEdit : public forms::TRichEdit {
+ public:
+  using forms::TRichEdit::TRichEdit;
 };
 
 class TsStatusBar : public forms::TStatusBar {

@@ -92,6 +92,7 @@ TControl::TControl(TComponent* AOwner)
 }
 
 TControl::~TControl() {
+  if (Application) Application->ControlDestroyed(this);
   if (parent_) parent_->RemoveControl(this);
   delete constraints_;
   delete font_;

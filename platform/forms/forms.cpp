@@ -638,10 +638,6 @@ void TCustomForm::Dispatch(TMessage& m) {
       else if (m.WParam == win::SIZE_MAXIMIZED) window_state_ = TWindowState::wsMaximized;
       else if (m.WParam == win::SIZE_RESTORED) window_state_ = TWindowState::wsNormal;
       break;
-    case win::WM_ERASEBKGND:
-      // A form paints its background in WM_PAINT, under OnPaint.
-      m.Result = 1;
-      return;
     case win::WM_PAINT:
       if (!m.WParam && !DoubleBuffered() && HandleAllocated()) {
         win::PAINTSTRUCT ps;

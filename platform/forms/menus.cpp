@@ -247,7 +247,7 @@ win::HMENU TMenuItem::Handle() {
 
 void TMenuItem::Click() {
   if (!enabled_) return;
-  if (radio_item_ && !checked_) SetChecked(true);
+  if (auto_check_) SetChecked(!checked_);
   if (OnClick) OnClick(this);
 }
 

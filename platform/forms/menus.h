@@ -50,6 +50,9 @@ class TMenuItem : public TComponent {
   bool Checked() const { return checked_; }
   // A checked radio item unchecks the other radio items of its GroupIndex among its siblings.
   void SetChecked(bool Value);
+  // Click toggles Checked when set (a radio item then checks itself and unchecks its group).
+  bool AutoCheck() const { return auto_check_; }
+  void SetAutoCheck(bool Value) { auto_check_ = Value; }
   bool RadioItem() const { return radio_item_; }
   void SetRadioItem(bool Value);
   bool Default() const { return default_; }
@@ -113,7 +116,7 @@ class TMenuItem : public TComponent {
 
   String caption_;
   TShortCut shortcut_ = 0;
-  bool checked_ = false, radio_item_ = false, default_ = false, enabled_ = true, visible_ = true;
+  bool checked_ = false, auto_check_ = false, radio_item_ = false, default_ = false, enabled_ = true, visible_ = true;
   TMenuBreak break_ = TMenuBreak::mbNone;
   int image_index_ = -1;
   TBitmap* bitmap_ = nullptr;

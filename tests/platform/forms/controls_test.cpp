@@ -525,6 +525,12 @@ TEST_F(FormsInput, GraphicControlPaintsOnItsParentAndTakesItsMouse) {
   EXPECT_NE(win::GetPixel(dc, 5, 25), win::RGB(255, 0, 0));
   EXPECT_EQ(win::GetPixel(dc, 49, 49), win::RGB(255, 0, 0));
   EXPECT_NE(win::GetPixel(dc, 50, 50), win::RGB(255, 0, 0));
+  // Painting through a memory bitmap gives the same pixels.
+  form->SetDoubleBuffered(true);
+  swatch->fill = clLime;
+  form->Repaint();
+  EXPECT_EQ(win::GetPixel(dc, 15, 25), win::RGB(0, 255, 0));
+  EXPECT_EQ(win::GetPixel(dc, 5, 25), win::GetSysColor(win::COLOR_BTNFACE));
   win::ReleaseDC(form->Handle(), dc);
 
   TPoint in = Screen(form, 15, 25), out = Screen(form, 150, 100);

@@ -62,6 +62,7 @@ TEST_F(Menus, RadioItemsOfAGroupExcludeEachOther) {
   for (int i = 0; i < 3; ++i) {
     items[i] = Item(&menu, u"R" + rtl::IntToStr(i));
     items[i]->SetRadioItem(true);
+    items[i]->SetAutoCheck(true);
     items[i]->SetGroupIndex(i < 2 ? 1 : 2);
     menu.Items()->Add(items[i]);
   }

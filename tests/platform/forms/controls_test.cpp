@@ -692,3 +692,77 @@ TEST_F(FormsCore, CreateFormOrderMainFormAndRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormsCore, BorderStyleAndIconsGiveTheWindowStyles) {
+  using B = TFormBorderStyle;
+  using I = TBorderIcon;
+  struct Case {
+    B border;
+    TBorderIcons icons;
+    win::DWORD present, absent, ex_present;
+  } cases[] = {
+      {B::bsSizeable, {I::biSystemMenu, I::biMinimize, I::biMaximize},
+       win::WS_CAPTION | win::WS_THICKFRAME | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX, 0, 0},
+      {B::bsSingle, {I::biSystemMenu}, win::WS_CAPTION | win::WS_SYSMENU,
+       win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX, 0},
+      {B::bsDialog, {I::biSystemMenu, I::biMinimize, I::biMaximize}, win::WS_CAPTION | win::WS_SYSMENU,
+       win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX, win::WS_EX_DLGMODALFRAME},
+      {B::bsToolWindow, {I::biSystemMenu}, win::WS_CAPTION, win::WS_THICKFRAME, win::WS_EX_TOOLWINDOW},
+      {B::bsSizeToolWin, {}, win::WS_THICKFRAME, win::WS_SYSMENU, win::WS_EX_TOOLWINDOW},
+      {B::bsNone, {I::biSystemMenu}, win::WS_POPUP, win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME, 0},
+  };
+  for (const Case& c : cases) {
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(c.border);
+    form->SetBorderIcons(c.icons);
+    auto style = static_cast<win::DWORD>(win::GetWindowLongPtrW(form->Handle(), win::GWL_STYLE));
+    auto ex = static_cast<win::DWORD>(win::GetWindowLongPtrW(form->Handle(), win::GWL_EXSTYLE));
+    EXPECT_EQ(style & c.present, c.present) << static_cast<int>(c.border);
+    EXPECT_EQ(style & c.absent, 0u) << static_cast<int>(c.border);
+    EXPECT_EQ(ex & c.ex_present, c.ex_present) << static_cast<int>(c.border);
+    form->Free();
+  }
+}
+
+TEST_F(FormsCore, WindowStateAlphaBlendAndMainFormCentre) {
+  TForm* main = nullptr;
+  Application->CreateForm(main);  // becomes the main form
+  main->SetBounds(0, 0, 600, 400);
+  main->SetWindowState(TWindowState::wsMaximized);
+  main->Show();
+  Pump();
+  EXPECT_TRUE(win::IsZoomed(main->Handle()));
+  EXPECT_EQ(main->WindowState(), TWindowState::wsMaximized);
+  main->SetWindowState(TWindowState::wsNormal);
+  EXPECT_FALSE(win::IsZoomed(main->Handle()));
+
+  main->SetAlphaBlendValue(128);
+  main->SetAlphaBlend(true);
+  win::BYTE alpha = 0;
+  win::DWORD flags = 0;
+  ASSERT_TRUE(win::GetLayeredWindowAttributes(main->Handle(), nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 128);
+  EXPECT_TRUE(flags & win::LWA_ALPHA);
+
+  auto* other = new TForm(nullptr);
+  other->SetBounds(0, 0, 200, 100);
+  other->SetPosition(TPosition::poMainFormCenter);
+  other->Show();
+  EXPECT_EQ(other->Left(), main->Left() + (main->Width() - 200) / 2);
+  EXPECT_EQ(other->Top(), main->Top() + (main->Height() - 100) / 2);
+  other->Free();
+  main->Free();
+}
+
+TEST_F(FormsCore, ScreenListsFontsAndSystemFonts) {
+  rtl::TStrings* fonts = forms::Screen->Fonts();
+  ASSERT_GT(fonts->Count(), 0);
+  EXPECT_GE(fonts->IndexOf(u"DejaVu Sans"), 0);
+  EXPECT_LT(forms::Screen->MenuFont()->Height(), 0);
+  EXPECT_EQ(forms::Screen->HintFont()->Color(), clInfoText);
+  EXPECT_GT(forms::Screen->WorkAreaWidth(), 0);
+}
+
+}  // namespace

@@ -285,6 +285,15 @@ void TMenuItem::Fill(win::HMENU menu, bool owner_draw) {
   }
 }
 
+namespace {
+// The image list an item's image comes from: its parent's SubMenuImages, else the menu's Images.
+TCustomImageList* ImagesOf(const TMenuItem* item) {
+  if (item->Parent() && item->Parent()->SubMenuImages()) return item->Parent()->SubMenuImages();
+  TMenu* menu = item->GetParentMenu();
+  return menu ? menu->Images() : nullptr;
+}
+}  // namespace
+
 void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
   if (OnMeasureItem) {
     OnMeasureItem(this, ACanvas, Width, Height);
@@ -296,9 +305,18 @@ void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
   }
   String text = StripHotkey(caption_);
   if (shortcut_) text += u"    " + ShortCutToText(shortcut_);
+  if (default_) ACanvas->Font()->SetStyle(ACanvas->Font()->Style() + TFontStyles{TFontStyle::fsBold});
   TSize s = ACanvas->TextExtent(text);
-  Width = s.cx + 2 * win::GetSystemMetrics(win::SM_CXMENUSIZE);
-  Height = std::max<int>(s.cy + 4, win::GetSystemMetrics(win::SM_CYMENUSIZE));
+  int glyph = win::GetSystemMetrics(win::SM_CXMENUSIZE), glyph_h = 0;
+  if (TCustomImageList* images = ImagesOf(this)) {
+    glyph = std::max(glyph, images->Width() + 6);
+    glyph_h = images->Height() + 4;
+  } else if (bitmap_ && !bitmap_->Empty()) {
+    glyph = std::max(glyph, bitmap_->Width() + 6);
+    glyph_h = bitmap_->Height() + 4;
+  }
+  Width = s.cx + glyph + win::GetSystemMetrics(win::SM_CXMENUSIZE);
+  Height = std::max({s.cy + 4, win::GetSystemMetrics(win::SM_CYMENUSIZE), glyph_h});
 }
 
 void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, TRect ARect, TOwnerDrawState State, bool) {
@@ -320,10 +338,21 @@ void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, TRect ARect, TOwnerDrawState 
     ACanvas->LineTo(ARect.right, y);
     return;
   }
+  int glyph = win::GetSystemMetrics(win::SM_CXMENUSIZE);
+  TCustomImageList* images = ImagesOf(this);
+  if (images && image_index_ >= 0 && image_index_ < images->Count()) {
+    glyph = std::max(glyph, images->Width() + 6);
+    images->Draw(ACanvas, ARect.left + 3, ARect.top + (ARect.bottom - ARect.top - images->Height()) / 2, image_index_,
+                 enabled_);
+  } else if (bitmap_ && !bitmap_->Empty()) {
+    glyph = std::max(glyph, bitmap_->Width() + 6);
+    ACanvas->Draw(ARect.left + 3, ARect.top + (ARect.bottom - ARect.top - bitmap_->Height()) / 2, bitmap_);
+  }
   ACanvas->Font()->SetColor(!enabled_ ? clGrayText : selected ? clHighlightText : clMenuText);
+  if (default_) ACanvas->Font()->SetStyle(ACanvas->Font()->Style() + TFontStyles{TFontStyle::fsBold});
   ACanvas->Brush()->SetStyle(TBrushStyle::bsClear);
   TRect r = ARect;
-  r.left += win::GetSystemMetrics(win::SM_CXMENUSIZE);
+  r.left += glyph;
   String text = caption_;
   ACanvas->TextRect(r, text, TTextFormat{TTextFormats::tfLeft, TTextFormats::tfVerticalCenter,
                                          TTextFormats::tfSingleLine});
@@ -386,7 +415,8 @@ void TMenu::MenuChanged() { dirty_ = true; }
 
 void TMenu::Rebuild() {
   win::HMENU fresh = IsPopup() ? win::CreatePopupMenu() : win::CreateMenu();
-  if (items_) items_->Fill(fresh, owner_draw_);
+  // Images need drawing of our own, so a menu with an image list is owner-drawn, as on the platform.
+  if (items_) items_->Fill(fresh, owner_draw_ || images_ != nullptr);
   if (items_) items_->handle_ = fresh;
   if (handle_) {
     if (window_handle_ && !IsPopup() && win::GetMenu(window_handle_) == handle_) win::SetMenu(window_handle_, fresh);

@@ -3,6 +3,7 @@
 
 #include "platform/display/display.h"
 #include "platform/forms/menus.h"
+#include "platform/forms/imglist.h"
 #include "platform/rtl/strings.h"
 #include "tests/platform/forms/support/formstest.h"
 
@@ -99,6 +100,45 @@ TEST_F(Menus, OwnerDrawnItemsAreMeasuredAndDrawn) {
   EXPECT_EQ(drawn.back().bottom - drawn.back().top, 30);
   EXPECT_GE(drawn.back().right - drawn.back().left, 150);
   EXPECT_TRUE(selected_seen);
+}
+
+TEST_F(Menus, ImagesMakeTheMenuOwnerDrawnAndAreDrawnBesideTheText) {
+  TPopupMenu menu(nullptr);
+  TImageList images(24, 24);
+  TBitmap red(24, 24);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 24, 24});
+  images.Add(&red, nullptr);
+  menu.SetImages(&images);
+  TMenuItem* item = Item(&menu, u"&Red");
+  item->SetImageIndex(0);
+  menu.Items()->Add(item);
+  win::MENUITEMINFOW mi;
+  mi.fMask = win::MIIM_FTYPE;
+  ASSERT_TRUE(win::GetMenuItemInfoW(menu.Handle(), 0, win::TRUE, &mi));
+  EXPECT_TRUE(mi.fType & win::MFT_OWNERDRAW);
+
+  win::MEASUREITEMSTRUCT measure;
+  measure.CtlType = win::ODT_MENU;
+  measure.itemData = reinterpret_cast<win::ULONG_PTR>(item);
+  TMessage m{win::WM_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&measure), 0};
+  ASSERT_TRUE(TMenu::DispatchOwnerDraw(m));
+  EXPECT_GE(measure.itemHeight, 28u);
+
+  TBitmap target(static_cast<int>(measure.itemWidth), static_cast<int>(measure.itemHeight));
+  win::DRAWITEMSTRUCT draw;
+  draw.CtlType = win::ODT_MENU;
+  draw.itemData = reinterpret_cast<win::ULONG_PTR>(item);
+  draw.hDC = target.Canvas()->Handle();
+  draw.rcItem = {0, 0, target.Width(), target.Height()};
+  m = {win::WM_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&draw), 0};
+  ASSERT_TRUE(TMenu::DispatchOwnerDraw(m));
+  EXPECT_EQ(target.Canvas()->Pixels(3 + 12, target.Height() / 2), clRed);
+  EXPECT_EQ(target.Canvas()->Pixels(1, 1), ColorToRGB(clMenu));
+
+  measure.itemData = 12345;  // not an item: left to the window
+  m = {win::WM_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&measure), 0};
+  EXPECT_FALSE(TMenu::DispatchOwnerDraw(m));
 }
 
 TEST_F(Menus, MainMenuShortcutsReachTheItemThroughTheFocusedControl) {

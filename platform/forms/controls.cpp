@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
+#include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
 
 namespace forms {
@@ -1249,7 +1250,16 @@ void TWinControl::Dispatch(TMessage& m) {
       return;
     }
     case CN_CHAR:
+      // A control that does not take characters lets the form's controls see them as accelerators.
+      m.Result = 0;
+      if ((Perform(win::WM_GETDLGCODE) & win::DLGC_WANTCHARS) == 0)
+        if (TCustomForm* form = GetParentForm(this)) m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
+      return;
     case CN_SYSCHAR:
+      m.Result = 0;
+      if (m.WParam != win::VK_SPACE)
+        if (TCustomForm* form = GetParentForm(this)) m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
+      return;
     case CN_KEYUP:
       m.Result = 0;
       return;
@@ -1505,6 +1515,19 @@ void TControlCanvas::CreateHandle() {
 }
 
 // ---- Lookups -------------------------------------------------------------------------------------------------------
+
+bool IsAccel(win::WORD Key, const String& Caption) {
+  for (std::size_t i = 0; i + 1 < Caption.size(); ++i) {
+    if (Caption[i] != u'&') continue;
+    if (Caption[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    auto upper = [](char16_t c) { return rtl::AnsiUpperCase(String(1, c)); };
+    return upper(Caption[i + 1]) == upper(static_cast<char16_t>(Key));
+  }
+  return false;
+}
 
 TWinControl* FindControl(win::HWND Handle) {
   return Handle ? static_cast<TWinControl*>(win::GetPropW(Handle, kControlProp)) : nullptr;

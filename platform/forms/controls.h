@@ -497,6 +497,9 @@ class TCustomControl : public TWinControl {
   TControlCanvas* canvas_;
 };
 
+// True when Caption marks Key as its accelerator ("&Yes" for 'y' or 'Y').
+bool IsAccel(win::WORD Key, const String& Caption);
+
 // The control owning a window of this process, or nullptr.
 TWinControl* FindControl(win::HWND Handle);
 // The form a control lives on (its top parent when that is a form), or nullptr.

@@ -39,6 +39,11 @@ class TMsgButton : public TWinControl {
       Click();
       return;
     }
+    if (m.Msg == CM_DIALOGCHAR && IsAccel(static_cast<win::WORD>(m.WParam), Caption()) && CanFocus()) {
+      Click();
+      m.Result = 1;
+      return;
+    }
     if (m.Msg == CM_DIALOGKEY &&
         ((m.WParam == win::VK_RETURN && is_default) || (m.WParam == win::VK_ESCAPE && is_cancel)) && CanFocus()) {
       Click();

@@ -49,13 +49,18 @@ TEST_F(Dialogs, KeysAnswerTheShownDialog) {
       {mbYesNoCancel, win::VK_ESCAPE, mrCancel},
       {mbYesNo, win::VK_ESCAPE, mrNo},
       {{TMsgDlgBtn::mbOK}, win::VK_ESCAPE, mrOk},
+      {mbYesNoCancel, 'N', mrNo},  // the accelerator of "&No"
+      {mbAbortRetryIgnore, 'R', mrRetry},
   };
   for (const Case& c : cases) {
     TTimer timer(nullptr);
     timer.SetInterval(50);
     timer.SetOnTimer([&](TObject*) {
       timer.SetEnabled(false);
-      PressKey(c.key);
+      if (c.key >= 'A' && c.key <= 'Z')
+        Key(c.key, 0, std::u16string(1, static_cast<char16_t>(c.key + 32)));
+      else
+        PressKey(c.key);
     });
     EXPECT_EQ(MessageDlg(u"Text", TMsgDlgType::mtWarning, c.buttons), c.expected) << c.key;
   }

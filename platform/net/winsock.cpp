@@ -565,19 +565,26 @@ int connect(SOCKET h, const sockaddr* name, int namelen) {
 
 namespace {
 
+// The system call itself runs outside the table lock: a blocking socket may wait in it.
 int SendImpl(SOCKET h, const char* buf, int len, int flags, const sockaddr* to, int tolen) {
-  std::lock_guard lk(net::T().mu);
-  auto s = net::Lookup(h);
-  if (!s) return SOCKET_ERROR;
-  if (s->shutWr) return Fail(WSAESHUTDOWN);
-  if (len < 0) return Fail(WSAEFAULT);
+  std::shared_ptr<Sock> s;
+  {
+    std::lock_guard lk(net::T().mu);
+    s = net::Lookup(h);
+    if (!s) return SOCKET_ERROR;
+    if (s->shutWr) return Fail(WSAESHUTDOWN);
+    if (len < 0) return Fail(WSAEFAULT);
+  }
   int err = 0;
   long n = netsys::Send(s->fd, buf, len, flags, to, tolen, err);
   // The platform takes all of a non-blocking send or nothing; Linux may take a part, which says the same: full.
   if (n >= 0 && (n == len || !s->nonBlocking)) return static_cast<int>(n);
   if (n >= 0 || err == WSAEWOULDBLOCK) {
-    s->writeArmed = true;
-    net::Rewatch(*s);
+    std::lock_guard lk(net::T().mu);
+    if (net::Find(h)) {
+      s->writeArmed = true;
+      net::Rewatch(*s);
+    }
     if (n >= 0) return static_cast<int>(n);
   }
   if (s->type == SOCK_STREAM && !s->connected && err == WSAECONNRESET) err = WSAENOTCONN;
@@ -585,16 +592,19 @@ int SendImpl(SOCKET h, const char* buf, int len, int flags, const sockaddr* to, 
 }
 
 int RecvImpl(SOCKET h, char* buf, int len, int flags, sockaddr* from, int* fromlen) {
-  std::lock_guard lk(net::T().mu);
-  auto s = net::Lookup(h);
-  if (!s) return SOCKET_ERROR;
-  // Any receive re-enables FD_READ; a later event follows when data still waits.
-  s->readArmed = true;
-  s->hangupSeen = false;
-  net::Rewatch(*s);
-  if (s->shutRd) return Fail(WSAESHUTDOWN);
-  if (s->type == SOCK_STREAM && !s->connected) return Fail(WSAENOTCONN);
-  if (len < 0) return Fail(WSAEFAULT);
+  std::shared_ptr<Sock> s;
+  {
+    std::lock_guard lk(net::T().mu);
+    s = net::Lookup(h);
+    if (!s) return SOCKET_ERROR;
+    // Any receive re-enables FD_READ; a later event follows when data still waits.
+    s->readArmed = true;
+    s->hangupSeen = false;
+    net::Rewatch(*s);
+    if (s->shutRd) return Fail(WSAESHUTDOWN);
+    if (s->type == SOCK_STREAM && !s->connected) return Fail(WSAENOTCONN);
+    if (len < 0) return Fail(WSAEFAULT);
+  }
   int err = 0;
   long n = netsys::Recv(s->fd, buf, len, flags, from, fromlen, err);
   return n < 0 ? Fail(err) : static_cast<int>(n);

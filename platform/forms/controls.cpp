@@ -1198,6 +1198,18 @@ void TWinControl::Dispatch(TMessage& m) {
       }
       DefaultHandler(m);
       return;
+    case win::WM_CONTEXTMENU:
+      // A graphic child under the point answers with its own menu.
+      if (handle_ && m.LParam != -1) {
+        win::POINT p{ParamX(m.LParam), ParamY(m.LParam)};
+        win::ScreenToClient(handle_, &p);
+        if (TControl* c = ControlAtPos(p, false); c && c->PopupMenu()) {
+          m.Result = c->Perform(win::WM_CONTEXTMENU, m.WParam, m.LParam);
+          if (m.Result) return;
+        }
+      }
+      TControl::Dispatch(m);
+      return;
     case win::WM_SETTINGCHANGE:
       Perform(CM_WININICHANGE, m.WParam, m.LParam);
       DefaultHandler(m);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/menus.h"
 #include "platform/forms/timer.h"
+#include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
 #include "tests/platform/forms/support/formstest.h"
 
@@ -579,6 +581,43 @@ TEST_F(FormsInput, CursorOfTheControlUnderTheMouseUnlessTheScreenSetsOne) {
   Pump();
   EXPECT_EQ(set_cursor(), forms::Screen->Cursors(crHourGlass));
   forms::Screen->SetCursor(crDefault);
+}
+
+TEST_F(FormsInput, RightClickOpensThePopupMenuOfTheControlUnderTheMouse) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  auto* swatch = new Swatch(form);
+  swatch->SetParent(form);
+  swatch->SetBounds(10, 10, 50, 50);
+  auto* swatch_menu = new TPopupMenu(form);
+  auto* form_menu = new TPopupMenu(form);
+  swatch->SetPopupMenu(swatch_menu);
+  form->SetPopupMenu(form_menu);
+  std::vector<TPopupMenu*> popped;
+  for (TPopupMenu* m : {swatch_menu, form_menu}) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(u"Item");
+    m->Items()->Add(item);
+    m->OnPopup = [&popped, m](TObject*) { popped.push_back(m); };
+  }
+  form->Show();
+  Pump();
+  for (TPoint p : {Screen(form, 20, 20), Screen(form, 200, 100)}) {
+    display::Event e;
+    e.x = p.x;
+    e.y = p.y;
+    e.button = display::Button::Right;
+    e.kind = display::EventKind::ButtonDown;
+    display::Headless().Inject(e);
+    e.kind = display::EventKind::ButtonUp;
+    display::Headless().Inject(e);
+    Key(win::VK_ESCAPE);
+    Pump();
+  }
+  EXPECT_EQ(popped, (std::vector<TPopupMenu*>{swatch_menu, form_menu}));
+  EXPECT_EQ(swatch_menu->PopupComponent(), swatch);
+  swatch_menu->Free();
+  EXPECT_EQ(swatch->PopupMenu(), nullptr) << "a freed menu leaves the control";
 }
 
 TEST_F(FormsInput, NotificationsOfChildWindowsComeBackAsCnMessages) {

@@ -129,8 +129,12 @@ TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
     EXPECT_EQ(r.right, cases[i].expected.right) << i;
     EXPECT_EQ(r.bottom, cases[i].expected.bottom) << i;
   }
-  // Resizing the container realigns; a hidden control gives its strip back.
+  // Resizing the container realigns (and fires OnResize); a hidden control gives its strip back.
+  int resized = 0;
+  host.OnResize = [&](TObject*) { ++resized; };
   host.SetBounds(0, 0, 300, 100);
+  host.SetBounds(5, 5, 300, 100);  // a move alone is no resize
+  EXPECT_EQ(resized, 1);
   EXPECT_EQ(controls[0]->Width(), 300 - 30 - 40);
   controls[1]->SetVisible(false);
   EXPECT_EQ(controls[0]->Top(), 0);

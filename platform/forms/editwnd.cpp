@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/forms/editbuf.h"
-#include "platform/forms/stdctl.h"
+#include "platform/forms/stdctl_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
@@ -35,13 +35,14 @@ struct EditWnd {
   std::vector<VisualLine> lines;
   int lineHeight = 0;
   COLORREF richBack = CLR_INVALID_COLOR;
+  bool vscroll = false, hscroll = false;  // created with bars (the bars' style comes and goes with the range)
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
 
   explicit EditWnd(HWND h, LineBreaks b) : hwnd(h), buf(b) {}
   DWORD Style() const { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
   bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
   bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
-  bool Wraps() const { return Multi() && !(Style() & (ES_AUTOHSCROLL | WS_HSCROLL)); }
+  bool Wraps() const { return Multi() && !(Style() & ES_AUTOHSCROLL) && !hscroll; }
 };
 
 std::map<HWND, std::unique_ptr<EditWnd>>& Edits() {
@@ -184,7 +185,7 @@ void Notify(EditWnd& e, WORD code) {
 
 void UpdateScrollBars(EditWnd& e) {
   if (!e.Multi()) return;
-  if (e.Style() & WS_VSCROLL) {
+  if (e.vscroll) {
     SCROLLINFO si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
@@ -193,7 +194,7 @@ void UpdateScrollBars(EditWnd& e) {
     si.nPos = e.topLine;
     SetScrollInfo(e.hwnd, SB_VERT, &si, TRUE);
   }
-  if (e.Style() & WS_HSCROLL) {
+  if (e.hscroll) {
     Measure m(e);
     int widest = 0;
     for (const VisualLine& l : e.lines) widest = std::max(widest, m.Width(Shown(e, l.start, l.length)));
@@ -232,7 +233,7 @@ void ScrollToCaret(EditWnd& e) {
   if (line < e.topLine) e.topLine = line;
   else if (line >= e.topLine + visible) e.topLine = line - visible + 1;
   const DWORD style = e.Style();
-  if (!e.Wraps() && (style & (ES_AUTOHSCROLL | WS_HSCROLL))) {
+  if (!e.Wraps() && ((style & ES_AUTOHSCROLL) || e.hscroll)) {
     Measure m(e);
     const VisualLine& l = e.lines[static_cast<std::size_t>(line)];
     const int x = m.Width(Shown(e, l.start, e.buf.Caret() - l.start));
@@ -443,6 +444,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     if (!(cs->style & ES_MULTILINE) && breaks == LineBreaks::CrLf) ep->buf = TextBuffer(LineBreaks::None);
     if (cs->lpszName) ep->buf.SetText(cs->lpszName);
     if (cs->style & ES_PASSWORD) ep->password = u'*';
+    ep->vscroll = (cs->style & WS_VSCROLL) != 0;
+    ep->hscroll = (cs->style & WS_HSCROLL) != 0;
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   EditWnd& e = *ep;
@@ -777,10 +780,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT EditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::CrLf); }
-LRESULT RichEditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::Any); }
-
 }  // namespace
+
+LRESULT stdctl::EditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::CrLf); }
+LRESULT stdctl::RichEditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::Any); }
 
 void RegisterTextControlClasses() {
   static const bool done = [] {
@@ -791,9 +794,11 @@ void RegisterTextControlClasses() {
       UINT_PTR cursor;
       int background;
     };
-    for (const Cls& c : {Cls{u"Edit", EditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
-                         Cls{u"RichEdit20W", RichEditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW}
-                         }) {
+    // The combo box's drop-down list is a list box in a popup window.
+    for (const Cls& c : {Cls{u"Edit", stdctl::EditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
+                         Cls{u"RichEdit20W", stdctl::RichEditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
+                         Cls{u"ListBox", stdctl::ListBoxProc, CS_DBLCLKS, IDC_ARROW, COLOR_WINDOW},
+                         Cls{u"ComboLBox", stdctl::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_WINDOW}}) {
       WNDCLASSW wc;
       wc.style = c.style | CS_GLOBALCLASS;
       wc.lpfnWndProc = c.proc;

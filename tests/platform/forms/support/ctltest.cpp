@@ -32,21 +32,22 @@ void Type(const std::u16string& text) {
   }
 }
 
-void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b) {
+void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b, unsigned mods) {
   const forms::TPoint p = c->ClientToScreen({x, y});
   display::Event e;
   e.kind = kind;
   e.x = p.x;
   e.y = p.y;
   e.button = b;
+  e.modifiers = mods;
   display::Headless().Inject(e);
   Pump();
 }
 
-void ClickAt(forms::TControl* c, int x, int y) {
-  MouseAt(display::EventKind::MouseMove, c, x, y, display::Button::None);
-  MouseAt(display::EventKind::ButtonDown, c, x, y);
-  MouseAt(display::EventKind::ButtonUp, c, x, y);
+void ClickAt(forms::TControl* c, int x, int y, unsigned mods) {
+  MouseAt(display::EventKind::MouseMove, c, x, y, display::Button::None, mods);
+  MouseAt(display::EventKind::ButtonDown, c, x, y, display::Button::Left, mods);
+  MouseAt(display::EventKind::ButtonUp, c, x, y, display::Button::Left, mods);
 }
 
 namespace {

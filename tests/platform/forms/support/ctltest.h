@@ -15,8 +15,9 @@ void Press(int vk, unsigned mods = 0, std::u16string text = {});
 // Types text one key per character.
 void Type(const std::u16string& text);
 // Mouse events at a point in the control's client coordinates.
-void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b = display::Button::Left);
-void ClickAt(forms::TControl* c, int x, int y);
+void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b = display::Button::Left,
+             unsigned mods = 0);
+void ClickAt(forms::TControl* c, int x, int y, unsigned mods = 0);
 // Runs the message loop until the queue is empty.
 void Pump();
 // Compares the form's image with tests/platform/forms/golden/<name>.png (byte-equal PNG snapshots); with

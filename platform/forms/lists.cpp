@@ -1,0 +1,458 @@
+#include "platform/forms/lists.h"
+
+#include "platform/forms/editbuf.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/menu.h"
+
+namespace forms {
+
+TOwnerDrawState OwnerDrawState(win::UINT itemState) {
+  return TOwnerDrawState::FromBits(itemState & 0x1FFF);
+}
+
+// ---- TListWindowStrings --------------------------------------------------------------------------------------------
+
+win::LRESULT TListWindowStrings::Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) const {
+  return win::SendMessageW(owner_->Handle(), Msg, W, L);
+}
+
+void TListWindowStrings::Check(int Index) const {
+  if (Index < 0 || Index >= Count()) Error(u"List index out of bounds (%d)", Index);
+}
+
+int TListWindowStrings::Count() const { return static_cast<int>(Send(m_.count)); }
+
+String TListWindowStrings::Get(int Index) const {
+  Check(Index);
+  const auto len = Send(m_.textLen, static_cast<win::WPARAM>(Index));
+  String s(static_cast<std::size_t>(std::max<win::LRESULT>(len, 0)) + 1, u'\0');
+  const auto got = Send(m_.text, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(s.data()));
+  s.resize(static_cast<std::size_t>(std::max<win::LRESULT>(got, 0)));
+  return s;
+}
+
+int TListWindowStrings::Add(const String& S) {
+  const auto i = Send(m_.add, 0, reinterpret_cast<win::LPARAM>(S.c_str()));
+  if (i < 0) Error(u"Insufficient space for list item (%d)", Count());
+  return static_cast<int>(i);
+}
+
+void TListWindowStrings::Insert(int Index, const String& S) {
+  if (Send(m_.insert, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(S.c_str())) < 0)
+    Error(u"List index out of bounds (%d)", Index);
+}
+
+void TListWindowStrings::Delete(int Index) {
+  Check(Index);
+  Send(m_.remove, static_cast<win::WPARAM>(Index));
+}
+
+void TListWindowStrings::Clear() { Send(m_.reset); }
+
+void TListWindowStrings::Put(int Index, const String& S) {
+  // The item keeps its data; a selected item stays selected.
+  Check(Index);
+  const auto data = Send(m_.getData, static_cast<win::WPARAM>(Index));
+  const int selected = owner_->Perform(m_.count == LB_GETCOUNT ? LB_GETCURSEL : CB_GETCURSEL) == Index;
+  Delete(Index);
+  Insert(Index, S);
+  Send(m_.setData, static_cast<win::WPARAM>(Index), data);
+  if (selected) Send(m_.count == LB_GETCOUNT ? LB_SETCURSEL : CB_SETCURSEL, static_cast<win::WPARAM>(Index));
+}
+
+TObject* TListWindowStrings::GetObject(int Index) const {
+  Check(Index);
+  const auto data = static_cast<win::ULONG_PTR>(Send(m_.getData, static_cast<win::WPARAM>(Index)));
+  if (auto* list = dynamic_cast<TCustomListBox*>(owner_)) return list->ItemObjectOf(data);
+  return reinterpret_cast<TObject*>(data);
+}
+
+void TListWindowStrings::PutObject(int Index, TObject* AObject) {
+  Check(Index);
+  Send(m_.setData, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(AObject));
+}
+
+namespace {
+
+constexpr TListWindowStrings::Msgs kListMsgs{LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING,
+                                             LB_RESETCONTENT, LB_GETCOUNT,   LB_GETTEXT,
+                                             LB_GETTEXTLEN, LB_GETITEMDATA,  LB_SETITEMDATA};
+
+std::unique_ptr<SavedListItems> SaveItems(TWinControl* c, rtl::TStrings* items, win::UINT getData, win::UINT getCur) {
+  auto saved = std::make_unique<SavedListItems>();
+  for (int i = 0; i < items->Count(); ++i) {
+    saved->texts.push_back(items->Strings(i));
+    saved->data.push_back(static_cast<win::ULONG_PTR>(c->Perform(getData, static_cast<win::WPARAM>(i))));
+  }
+  saved->index = static_cast<int>(c->Perform(getCur));
+  return saved;
+}
+
+void RestoreItems(TWinControl* c, const SavedListItems& saved, win::UINT add, win::UINT setData, win::UINT setCur) {
+  for (std::size_t i = 0; i < saved.texts.size(); ++i) {
+    const auto at = c->Perform(add, 0, reinterpret_cast<win::LPARAM>(saved.texts[i].c_str()));
+    c->Perform(setData, static_cast<win::WPARAM>(at), static_cast<win::LPARAM>(saved.data[i]));
+  }
+  if (saved.index >= 0) c->Perform(setCur, static_cast<win::WPARAM>(saved.index));
+}
+
+// The DRAWITEMSTRUCT of an owner-drawn list item, painted through the control's canvas.
+template <class Draw>
+void PaintOwnerDrawn(TCanvas* canvas, win::LPARAM lp, Draw draw) {
+  const auto& dis = *reinterpret_cast<const win::DRAWITEMSTRUCT*>(lp);
+  const TOwnerDrawState state = OwnerDrawState(dis.itemState);
+  canvas->SetHandle(dis.hDC);
+  if (state.Contains(TOwnerDrawStateFlag::odSelected)) canvas->Brush()->SetColor(clHighlight);
+  const TRect r = dis.rcItem;
+  if (static_cast<int>(dis.itemID) >= 0) draw(static_cast<int>(dis.itemID), r, state);
+  else canvas->FillRect(r);
+  if (state.Contains(TOwnerDrawStateFlag::odFocused)) win::DrawFocusRect(dis.hDC, &r);
+  canvas->SetHandle(nullptr);
+}
+
+}  // namespace
+
+// ---- TCustomListBox ------------------------------------------------------------------------------------------------
+
+TCustomListBox::TCustomListBox(TComponent* AOwner)
+    : TWinControl(AOwner), items_(new TListWindowStrings(this, kListMsgs)), canvas_(new TCanvas) {
+  SetControlStyle(TControlStyle{TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks});
+  SetBounds(0, 0, 121, 97);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+  SetBorderStyleOfControl(TBorderStyle::bsSingle);
+}
+
+TCustomListBox::~TCustomListBox() {
+  delete items_;
+  delete canvas_;
+}
+
+void TCustomListBox::CreateParams(TCreateParams& Params) {
+  RegisterTextControlClasses();
+  TWinControl::CreateParams(Params);
+  CreateSubClass(Params, u"LISTBOX");
+  Params.Style |= win::WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;
+  if (multi_select_) Params.Style |= extended_select_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
+  if (sorted_) Params.Style |= LBS_SORT;
+  if (!integral_height_) Params.Style |= LBS_NOINTEGRALHEIGHT;
+  if (style_ == TListBoxStyle::lbOwnerDrawFixed || style_ == TListBoxStyle::lbVirtualOwnerDraw)
+    Params.Style |= LBS_OWNERDRAWFIXED;
+  if (style_ == TListBoxStyle::lbOwnerDrawVariable) Params.Style |= LBS_OWNERDRAWVARIABLE;
+  if (BorderStyle() == TBorderStyle::bsSingle) Params.ExStyle |= win::WS_EX_CLIENTEDGE;
+}
+
+void TCustomListBox::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (style_ != TListBoxStyle::lbStandard) Perform(LB_SETITEMHEIGHT, 0, item_height_);
+  if (saved_) {
+    RestoreItems(this, *saved_, LB_ADDSTRING, LB_SETITEMDATA, multi_select_ ? LB_SETCARETINDEX : LB_SETCURSEL);
+    saved_.reset();
+  }
+}
+
+void TCustomListBox::DestroyWnd() {
+  if (HandleAllocated() && items_->Count() > 0)
+    saved_ = SaveItems(this, items_, LB_GETITEMDATA, multi_select_ ? LB_GETCARETINDEX : LB_GETCURSEL);
+  TWinControl::DestroyWnd();
+}
+
+void TCustomListBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      switch (win::HIWORD(m.WParam)) {
+        case LBN_SELCHANGE: Click(); break;
+        case LBN_DBLCLK: DblClick(); break;
+      }
+      return;
+    case CN_DRAWITEM:
+      PaintOwnerDrawn(canvas_, m.LParam, [&](int i, TRect r, TOwnerDrawState s) { DrawItem(i, r, s); });
+      m.Result = 1;
+      return;
+    case CN_CTLCOLORLISTBOX: {
+      auto dc = reinterpret_cast<win::HDC>(m.WParam);
+      win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+      win::SetBkColor(dc, ColorToRGB(Brush()->Color()));
+      m.Result = reinterpret_cast<win::LRESULT>(Brush()->Handle());
+      return;
+    }
+    case CM_COLORCHANGED:
+      Brush()->SetColor(Color());
+      break;
+  }
+  TWinControl::Dispatch(m);
+}
+
+void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
+  canvas_->Font()->Assign(Font());
+  if (State.Contains(TOwnerDrawStateFlag::odSelected)) canvas_->Font()->SetColor(clHighlightText);
+  else canvas_->Brush()->SetColor(Color());
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Rect, State);
+    return;
+  }
+  canvas_->FillRect(Rect);
+  if (Index < items_->Count()) canvas_->TextOut(Rect.left + 2, Rect.top, items_->Strings(Index));
+}
+
+int TCustomListBox::ItemIndex() {
+  return static_cast<int>(Perform(multi_select_ ? LB_GETCARETINDEX : LB_GETCURSEL));
+}
+
+void TCustomListBox::SetItemIndex(int Value) {
+  if (ItemIndex() == Value) return;
+  if (multi_select_) Perform(LB_SETCARETINDEX, static_cast<win::WPARAM>(Value));
+  else Perform(LB_SETCURSEL, static_cast<win::WPARAM>(Value));
+}
+
+bool TCustomListBox::Selected(int Index) {
+  const auto r = Perform(LB_GETSEL, static_cast<win::WPARAM>(Index));
+  if (r < 0) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  return r != 0;
+}
+
+void TCustomListBox::SetSelected(int Index, bool Value) {
+  if (Index < 0 || Index >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  if (multi_select_) Perform(LB_SETSEL, Value, Index);
+  else if (Value) SetItemIndex(Index);
+  else if (ItemIndex() == Index) SetItemIndex(-1);
+}
+
+int TCustomListBox::SelCount() { return multi_select_ ? static_cast<int>(Perform(LB_GETSELCOUNT)) : -1; }
+
+void TCustomListBox::ClearSelection() {
+  if (multi_select_) Perform(LB_SETSEL, 0, -1);
+  else SetItemIndex(-1);
+}
+
+void TCustomListBox::SelectAll() {
+  if (multi_select_) Perform(LB_SETSEL, 1, -1);
+}
+
+void TCustomListBox::DeleteSelected() {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (Selected(i)) items_->Delete(i);
+}
+
+void TCustomListBox::SetMultiSelect(bool Value) {
+  if (multi_select_ == Value) return;
+  multi_select_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListBox::SetExtendedSelect(bool Value) {
+  if (extended_select_ == Value) return;
+  extended_select_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListBox::SetSorted(bool Value) {
+  if (sorted_ == Value) return;
+  sorted_ = Value;
+  if (!HandleAllocated()) return;
+  // The window sorts only what is added; the items go in again, in order.
+  RecreateWnd();
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle Value) {
+  if (style_ == Value) return;
+  style_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListBox::SetIntegralHeight(bool Value) {
+  if (integral_height_ == Value) return;
+  integral_height_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomListBox::SetBorderStyle(TBorderStyle Value) {
+  if (BorderStyle() == Value) return;
+  SetBorderStyleOfControl(Value);
+  if (HandleAllocated()) RecreateWnd();
+}
+
+int TCustomListBox::ItemHeight() {
+  return HandleAllocated() && style_ == TListBoxStyle::lbStandard ? static_cast<int>(Perform(LB_GETITEMHEIGHT))
+                                                                  : item_height_;
+}
+
+void TCustomListBox::SetItemHeight(int Value) {
+  if (Value <= 0) return;
+  item_height_ = Value;
+  if (HandleAllocated() && style_ != TListBoxStyle::lbStandard) Perform(LB_SETITEMHEIGHT, 0, Value);
+}
+
+int TCustomListBox::TopIndex() { return static_cast<int>(Perform(LB_GETTOPINDEX)); }
+void TCustomListBox::SetTopIndex(int Value) { Perform(LB_SETTOPINDEX, static_cast<win::WPARAM>(Value)); }
+
+TRect TCustomListBox::ItemRect(int Index) {
+  win::RECT r{};
+  Perform(LB_GETITEMRECT, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(&r));
+  return r;
+}
+
+int TCustomListBox::ItemAtPos(TPoint Pos, bool Existing) {
+  const auto r = static_cast<win::DWORD>(Perform(LB_ITEMFROMPOINT, 0, win::MAKELPARAM(static_cast<win::WORD>(Pos.x),
+                                                                                        static_cast<win::WORD>(Pos.y))));
+  const int i = win::LOWORD(r);
+  if (win::HIWORD(r) == 0) return i;
+  if (Existing) return -1;
+  return Count() == 0 ? 0 : i + (Pos.y >= ItemRect(i).bottom ? 1 : 0);
+}
+
+TObject* TCustomListBox::ItemObjectOf(win::ULONG_PTR Data) const { return ItemObject(Data); }
+
+// ---- TCheckListBox -------------------------------------------------------------------------------------------------
+
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TCustomListBox(AOwner) {
+  SetStyle(TListBoxStyle::lbOwnerDrawFixed);
+}
+
+TCheckListBox::~TCheckListBox() = default;
+
+void TCheckListBox::CreateWnd() {
+  TCustomListBox::CreateWnd();
+  // Items are at least as tall as the check box.
+  if (ItemHeight() < CheckWidth() + 2) SetItemHeight(CheckWidth() + 2);
+}
+
+int TCheckListBox::CheckWidth() const { return 13; }
+
+TCheckListBox::ItemState* TCheckListBox::StateOf(int Index, bool create) {
+  if (Index < 0 || Index >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  const auto data = static_cast<win::ULONG_PTR>(Perform(LB_GETITEMDATA, static_cast<win::WPARAM>(Index)));
+  for (const auto& s : states_)
+    if (reinterpret_cast<win::ULONG_PTR>(s.get()) == data) return s.get();
+  if (!create) return nullptr;
+  // The item's data moves into the record: what was stored there is the user's object.
+  states_.push_back(std::make_unique<ItemState>());
+  ItemState* s = states_.back().get();
+  s->object = reinterpret_cast<TObject*>(data);
+  Perform(LB_SETITEMDATA, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(s));
+  return s;
+}
+
+TObject* TCheckListBox::ItemObject(win::ULONG_PTR Data) const {
+  for (const auto& s : states_)
+    if (reinterpret_cast<win::ULONG_PTR>(s.get()) == Data) return s->object;
+  return reinterpret_cast<TObject*>(Data);
+}
+
+bool TCheckListBox::Checked(int Index) { return State(Index) == TCheckBoxState::cbChecked; }
+
+void TCheckListBox::SetChecked(int Index, bool Value) {
+  SetState(Index, Value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked);
+}
+
+TCheckBoxState TCheckListBox::State(int Index) {
+  const ItemState* s = StateOf(Index, false);
+  return s ? s->state : TCheckBoxState::cbUnchecked;
+}
+
+void TCheckListBox::SetState(int Index, TCheckBoxState Value) {
+  ItemState* s = StateOf(Index, true);
+  if (s->state == Value) return;
+  s->state = Value;
+  const TRect r = ItemRect(Index);
+  if (HandleAllocated()) win::InvalidateRect(Handle(), &r, win::FALSE);
+}
+
+bool TCheckListBox::ItemEnabled(int Index) {
+  const ItemState* s = StateOf(Index, false);
+  return !s || s->enabled;
+}
+
+void TCheckListBox::SetItemEnabled(int Index, bool Value) {
+  StateOf(Index, true)->enabled = Value;
+  Invalidate();
+}
+
+bool TCheckListBox::Header(int Index) {
+  const ItemState* s = StateOf(Index, false);
+  return s && s->header;
+}
+
+void TCheckListBox::SetHeader(int Index, bool Value) {
+  StateOf(Index, true)->header = Value;
+  Invalidate();
+}
+
+void TCheckListBox::CheckAll(TCheckBoxState AState, bool AllowGrayed, bool AllowDisabled) {
+  for (int i = 0; i < Count(); ++i) {
+    if (Header(i) || (!AllowDisabled && !ItemEnabled(i))) continue;
+    if (!AllowGrayed && State(i) == TCheckBoxState::cbGrayed) continue;
+    SetState(i, AState);
+  }
+}
+
+void TCheckListBox::Toggle(int Index) {
+  if (Header(Index) || !ItemEnabled(Index)) return;
+  TCheckBoxState next = TCheckBoxState::cbChecked;
+  switch (State(Index)) {
+    case TCheckBoxState::cbUnchecked: next = TCheckBoxState::cbChecked; break;
+    case TCheckBoxState::cbChecked:
+      next = allow_grayed_ ? TCheckBoxState::cbGrayed : TCheckBoxState::cbUnchecked;
+      break;
+    case TCheckBoxState::cbGrayed: next = TCheckBoxState::cbUnchecked; break;
+  }
+  SetState(Index, next);
+  if (OnClickCheck) OnClickCheck(this);
+}
+
+void TCheckListBox::Dispatch(TMessage& m) {
+  if (m.Msg == win::WM_LBUTTONDOWN || m.Msg == win::WM_LBUTTONDBLCLK) {
+    // A click on the check column toggles the box of that item.
+    const TPoint p{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
+    const int i = ItemAtPos(p, true);
+    TCustomListBox::Dispatch(m);
+    if (i >= 0 && p.x < CheckWidth() + 4) Toggle(i);
+    return;
+  }
+  TCustomListBox::Dispatch(m);
+}
+
+void TCheckListBox::KeyPress(Char& Key) {
+  TCustomListBox::KeyPress(Key);
+  if (Key == u' ' && ItemIndex() >= 0) {
+    Toggle(ItemIndex());
+    Key = 0;
+  }
+}
+
+void TCheckListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
+  const bool header = Header(Index), enabled = ItemEnabled(Index) && Enabled();
+  const TRect box{Rect.left + 1, Rect.top + (Rect.bottom - Rect.top - CheckWidth()) / 2, Rect.left + 1 + CheckWidth(),
+                  Rect.top + (Rect.bottom - Rect.top - CheckWidth()) / 2 + CheckWidth()};
+  // The check column keeps the list's colour; the text part shows the selection.
+  Canvas()->Brush()->SetColor(header ? clInfoBk : Color());
+  Canvas()->FillRect(TRect{Rect.left, Rect.top, box.right + 2, Rect.bottom});
+  if (!header) {
+    win::UINT flags = win::DFCS_BUTTONCHECK;
+    if (this->State(Index) == TCheckBoxState::cbChecked) flags |= win::DFCS_CHECKED;
+    if (this->State(Index) == TCheckBoxState::cbGrayed) flags = win::DFCS_BUTTON3STATE | win::DFCS_CHECKED;
+    if (!enabled) flags |= win::DFCS_INACTIVE;
+    win::RECT b = box;
+    win::DrawFrameControl(Canvas()->Handle(), &b, win::DFC_BUTTON, flags);
+  }
+  TRect text = Rect;
+  text.left = box.right + 2;
+  Canvas()->Font()->Assign(Font());
+  if (State.Contains(TOwnerDrawStateFlag::odSelected) && !header) {
+    Canvas()->Brush()->SetColor(clHighlight);
+    Canvas()->Font()->SetColor(clHighlightText);
+  } else {
+    Canvas()->Brush()->SetColor(header ? clInfoBk : Color());
+    if (!enabled) Canvas()->Font()->SetColor(clGrayText);
+  }
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, text, State);
+    return;
+  }
+  Canvas()->FillRect(text);
+  if (Index < items_->Count()) Canvas()->TextOut(text.left + 2, text.top, items_->Strings(Index));
+}
+
+}  // namespace forms

@@ -1,0 +1,53 @@
+#include "console/Unit10.h"
+
+#include "console/Razbor.h"
+
+namespace console {
+
+TForm10* Form10 = nullptr;
+
+TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  SetCaption(u"Разбор текстового сообщения");
+  SetPosition(forms::TPosition::poMainFormCenter);
+  SetClientSize(520, 360);
+
+  sMemo1 = new skin::TsMemo(this);
+  sMemo1->SetParent(this);
+  sMemo1->SetBounds(8, 8, 504, 304);
+  sMemo1->SetScrollBars(forms::TScrollStyle::ssBoth);
+
+  sButton1 = new skin::TsButton(this);
+  sButton1->SetParent(this);
+  sButton1->SetBounds(332, 324, 85, 27);
+  sButton1->SetCaption(u"ОК");
+  sButton1->OnClick = [this](rtl::TObject* s) { sButton1Click(s); };
+  sButton2 = new skin::TsButton(this);
+  sButton2->SetParent(this);
+  sButton2->SetBounds(427, 324, 85, 27);
+  sButton2->SetCaption(u"Отмена");
+  sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
+
+  OnShow = [this](rtl::TObject*) { sMemo1->Clear(); };
+}
+
+TForm10::~TForm10() {
+  if (Form10 == this) Form10 = nullptr;
+}
+
+void TForm10::sButton1Click(rtl::TObject*) {
+  const rtl::String tekst = sMemo1->Text();
+  sMemo1->Clear();
+  razobratTekstSoobshcheniya(tekst);
+  zakryt(forms::mrOk);
+}
+
+void TForm10::sButton2Click(rtl::TObject*) {
+  zakryt(forms::mrCancel);
+}
+
+void TForm10::zakryt(forms::TModalResult rezultat) {
+  if (FormState().Contains(forms::TFormStateFlag::fsModal)) SetModalResult(rezultat);
+  else Close();
+}
+
+}  // namespace console

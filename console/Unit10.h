@@ -1,0 +1,24 @@
+#pragma once
+// The text-message dialog: a status message or an event list pasted by the operator is parsed as if the
+// controller had sent it.
+#include "skin/controls/sControls.h"
+
+namespace console {
+
+class TForm10 : public forms::TForm {
+ public:
+  explicit TForm10(rtl::TComponent* AOwner);
+  ~TForm10() override;
+
+  skin::TsMemo* sMemo1;
+  skin::TsButton *sButton1, *sButton2;  // "ОК", "Отмена"
+
+  void sButton1Click(rtl::TObject* Sender);
+  void sButton2Click(rtl::TObject* Sender);
+
+ private:
+  void zakryt(forms::TModalResult rezultat);
+};
+extern TForm10* Form10;
+
+}  // namespace console

@@ -200,6 +200,21 @@ TEST_F(WSocket, AHandlerThatReadsNothingIsNotCalledAgainAndAgain) {
   ASSERT_TRUE(PumpUntil([&] { return client.s->ReadCount() >= 45000; }));
 }
 
+TEST_F(WSocket, LingeringCloseDeliversQueuedDataFirst) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  client.s->LingerOnOff = TSocketLingerOnOff::wsLingerOn;
+  client.s->LingerTimeout = 10;
+  client.s->SetLingerOption();
+  std::string big(4 << 20, 'z');
+  client.s->Send(big.data(), static_cast<int>(big.size()));
+  client.s->Flush();  // pumps: the server reads meanwhile
+  client.s->Close();  // waits, pumping, until the peer took the rest
+  EXPECT_EQ(client.s->State(), TSocketState::wsClosed);
+  ASSERT_TRUE(PumpUntil([&] { return server.Has("closed 0"); }));
+  EXPECT_EQ(server.received.size(), big.size());
+}
+
 TEST_F(WSocket, ClosingRules) {
   Probe listener(false), client, server;
   Session(listener, client, server);
@@ -401,6 +416,67 @@ TEST(WSocketTexts, ErrorTexts) {
   EXPECT_EQ(BindingErrorTextWithCode(10061), u"Connection refused (#10061)");
   EXPECT_EQ(BindingErrorTextWithCode(4), u"Not a WinSock error (#4)");
   EXPECT_EQ(WinsockErrorText(4), u"Not a Winsocket error");
+}
+
+}  // namespace
+
+namespace {
+
+class LookupService : public sockettest::LibraryTest {};
+
+TEST_F(LookupService, SharedPerThreadAndOrderedByPreference) {
+  int storesBefore = ThreadLocalStore()->Count();
+  auto* a = TTmxWndControl::Create<TCustomWSocket>(nullptr);
+  auto* b = TTmxWndControl::Create<TCustomWSocket>(nullptr);
+  std::vector<int> done;
+  for (auto* s : {a, b}) {
+    s->SetSocketFamily(TSocketFamily::sfAnyIPv4);
+    s->OnDnsLookupDone = [&](rtl::TObject*, std::uint16_t e) { done.push_back(e); };
+    s->DnsLookup(u"localhost");
+  }
+  EXPECT_EQ(ThreadLocalStore()->Count(), storesBefore + 1) << "one service for the thread";
+  ASSERT_TRUE(PumpUntil([&] { return done.size() == 2; }));
+  EXPECT_EQ(done, (std::vector<int>{0, 0}));
+  EXPECT_EQ(a->DnsResult(), u"127.0.0.1") << "IPv4 first";
+  for (int i = 1; i < a->DnsResultList()->Count(); ++i)
+    if (a->DnsResultList()->Strings(i).find(u':') == String::npos)
+      EXPECT_EQ(a->DnsResultList()->Strings(i - 1).find(u':'), String::npos) << "no IPv4 address after an IPv6 one";
+  a->DnsLookup(u"no-such-host.invalid");
+  ASSERT_TRUE(PumpUntil([&] { return done.size() == 3; }));
+  EXPECT_EQ(done.back(), win::WSAHOST_NOT_FOUND);
+  a->Free();
+  EXPECT_EQ(ThreadLocalStore()->Count(), storesBefore + 1);
+  b->Free();
+  EXPECT_EQ(ThreadLocalStore()->Count(), storesBefore) << "freed with its last user";
+
+  TTmxAsyncDnsLookup service(4, 0, 60);
+  service.SetMinMaxThreads(3, 0);
+  EXPECT_EQ(service.MaxThreads(), 1);
+  EXPECT_EQ(service.MinThreads(), 1);
+}
+
+TEST_F(LookupService, CancelledRequestsNeverAnswer) {
+  Probe holder(false);
+  int answers = 0;
+  holder.s->WndHandler()->OnMessage = [&](rtl::TObject*, TMessage& m, bool& handled) {
+    if (m.Msg != 0x7FFF) return;
+    ++answers;
+    EXPECT_EQ(win::WSAGETASYNCERROR(m.LParam), 0);
+    handled = true;
+  };
+  TTmxAsyncDnsLookup service(1, 0, 60);
+  // The only worker delivers the first answer by a sent message, which waits for this thread's loop; the
+  // second request waits in the queue meanwhile and is cancelled there.
+  auto* r1 = service.QueueLookup(holder.s->Handle(), 0x7FFF, 6, false, u"localhost", TSocketFamily::sfIPv4);
+  auto* r2 = service.QueueLookup(holder.s->Handle(), 0x7FFF, 6, false, u"localhost", TSocketFamily::sfIPv4);
+  ASSERT_TRUE(r1 && r2);
+  EXPECT_EQ(service.CancelLookup(r2), 0);
+  EXPECT_EQ(service.CancelLookup(reinterpret_cast<TTmxAsyncDnsLookupRequest*>(&answers)), -1);
+  EXPECT_EQ(win::WSAGetLastError(), win::WSAEINVAL);
+  ASSERT_TRUE(PumpUntil([&] { return answers == 1; }));
+  Pump(500);
+  EXPECT_EQ(answers, 1);
+  holder.s->WndHandler()->OnMessage = nullptr;
 }
 
 }  // namespace

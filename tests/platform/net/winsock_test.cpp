@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/winsock.h"
@@ -489,6 +490,39 @@ TEST_F(Sockets, SelectReportsReadinessAndHiddenRefusal) {
   EXPECT_TRUE(FD_ISSET(r, &ex));
   EXPECT_FALSE(FD_ISSET(r, &wr));
   for (SOCKET s : {c, p, r}) closesocket(s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sockets, BlockingPairOnTwoThreads) {
+  u_short port;
+  SOCKET l = Listener(&port);
+  constexpr int kTotal = 4 << 20;
+  long got = 0;
+  std::thread receiver([&] {
+    rtl::clock::ThreadScope scope;
+    SOCKET s = accept(l, nullptr, nullptr);
+    std::vector<char> buf(65536);
+    int n;
+    while (got < kTotal && (n = recv(s, buf.data(), static_cast<int>(buf.size()), 0)) > 0) got += n;
+    closesocket(s);
+  });
+  SOCKET c = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = Loopback(port);
+  ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  std::vector<char> chunk(65536, 'b');
+  long sent = 0;
+  while (sent < kTotal) {
+    int n = send(c, chunk.data(), static_cast<int>(chunk.size()), 0);
+    ASSERT_GT(n, 0);
+    sent += n;
+  }
+  receiver.join();
+  EXPECT_EQ(got, kTotal) << "a blocked receive does not hold up the sender";
+  closesocket(c);
+  closesocket(l);
 }
 
 }  // namespace

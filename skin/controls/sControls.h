@@ -7,7 +7,6 @@
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
-#include "platform/forms/lists.h"
 
 namespace skin {
 
@@ -90,18 +89,6 @@ class TsMemo : public forms::TMemo {
 class TsRichEdit : public forms::TRichEdit {
  public:
   using forms::TRichEdit::TRichEdit;
-};
-
-class TsListBox : public forms::TListBox {
- public:
-  using forms::TListBox::TListBox;
-};
-
-// Checked(i) reads false for an item that has no check state yet; SetChecked changes (and repaints) only on a
-// change of state.
-class TsCheckListBox : public forms::TCheckListBox {
- public:
-  using forms::TCheckListBox::TCheckListBox;
 };
 
 class TsStatusBar : public forms::TStatusBar {

@@ -153,6 +153,7 @@ class X11Backend final : public Backend {
   std::string ReadProperty(Window w, Atom prop, Atom* type);
   bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match);
   std::optional<std::string> Convert(Atom target);
+  void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
   void CheckWindowManager();
   Cursor CursorFor(int cursorId);
@@ -832,6 +833,38 @@ std::string X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
   return out;
 }
 
+// Drops the queued notices about prop on the helper window up to its last deletion (ours): the owner's writes
+// before it (the INCR announcement) are stale, and only what follows is a new piece.
+void X11Backend::DropPropertyNotices(Atom prop) {
+  XSync(dpy_, False);
+  struct Scan {
+    Window window;
+    Atom prop;
+    int deletes = 0;
+  } scan{helper_, prop};
+  XEvent ev;
+  XCheckIfEvent(dpy_, &ev,
+                [](Display*, XEvent* e, XPointer arg) -> Bool {
+                  auto* s = reinterpret_cast<Scan*>(arg);
+                  if (e->type == PropertyNotify && e->xproperty.window == s->window && e->xproperty.atom == s->prop &&
+                      e->xproperty.state == PropertyDelete)
+                    ++s->deletes;
+                  return False;  // count only
+                },
+                reinterpret_cast<XPointer>(&scan));
+  while (scan.deletes > 0 &&
+         XCheckIfEvent(dpy_, &ev,
+                       [](Display*, XEvent* e, XPointer arg) -> Bool {
+                         auto* s = reinterpret_cast<Scan*>(arg);
+                         if (e->type != PropertyNotify || e->xproperty.window != s->window || e->xproperty.atom != s->prop)
+                           return False;
+                         if (e->xproperty.state == PropertyDelete) --s->deletes;
+                         return True;
+                       },
+                       reinterpret_cast<XPointer>(&scan))) {
+  }
+}
+
 std::optional<std::string> X11Backend::Convert(Atom target) {
   Atom prop = atoms_[kSelectionProperty];
   XDeleteProperty(dpy_, helper_, prop);
@@ -844,6 +877,7 @@ std::optional<std::string> X11Backend::Convert(Atom target) {
   std::string data = ReadProperty(helper_, prop, &type);
   if (type == atoms_[kIncr]) {  // large contents come in chunks, each announced by a new property value
     data.clear();
+    DropPropertyNotices(prop);
     for (;;) {
       if (!WaitFor(ev, [&](const XEvent& e) {
             return e.type == PropertyNotify && e.xproperty.window == helper_ && e.xproperty.atom == prop &&

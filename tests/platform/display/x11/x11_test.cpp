@@ -424,6 +424,12 @@ TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   Run("printf 'line 1\\nЖук' | xclip -selection clipboard -i >/dev/null 2>&1");
   std::u16string pasted;
   EXPECT_TRUE(Pump([&] { return (pasted = paste()) == u"line 1\r\nЖук"; })) << rtl::StringToUtf8(pasted);
+
+  // Larger than one request: the other client hands it over in pieces.
+  Run("head -c 20000000 /dev/zero | tr '\\0' 'x' | xclip -selection clipboard -i >/dev/null 2>&1");
+  std::size_t size = 0;
+  EXPECT_TRUE(Pump([&] { return (size = paste().size()) == 20000000; })) << size;
+
   copy(u"back");  // takes the selection back, so the other client ends
   EXPECT_EQ(paste(), u"back");
 }

@@ -472,6 +472,24 @@ TEST_F(X11, FocusChangesBecomeTheActivationSequence) {
   for (const Rec& r : deactivations) EXPECT_EQ(r.wParam, 0u);
 }
 
+// MessageBeep rings the X bell.
+TEST_F(X11, MessageBeepRingsTheBell) {
+  int opcode, eventBase, errorBase, major = XkbMajorVersion, minor = XkbMinorVersion;
+  ASSERT_TRUE(XkbQueryExtension(peer_, &opcode, &eventBase, &errorBase, &major, &minor));
+  XkbSelectEvents(peer_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+  XSync(peer_, False);
+  win::MessageBeep(0);
+  auto rang = [&] {
+    XSync(peer_, False);
+    XEvent e;
+    bool any = false;
+    while (XCheckTypedEvent(peer_, eventBase, &e))
+      any |= reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify;
+    return any;
+  };
+  EXPECT_TRUE(Pump(rang));
+}
+
 // The window kind decides the type, transient owner, state and override-redirect the window manager sees.
 TEST_F(X11, WindowKindsCarryTheirWindowManagerHints) {
   HWND owner = Top(u"Главное окно", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 20, 20, 300, 200);

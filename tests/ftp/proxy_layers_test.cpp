@@ -1,0 +1,227 @@
+// The SOCKS and HTTP tunnel layers against real proxies on loopback, started here as child processes: a SOCKS 4
+// and 5 server without authentication, a SOCKS 5 server with user name and password, and an HTTP proxy with
+// Basic authentication. The proxies work on real time, so these tests wait on real time too.
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include "ftp/TamrelixWSocketLayers.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/strings.h"
+#include "tests/ftp/sockettest.h"
+#include "tests/ftp/support/layerpeers.h"
+
+using namespace tmx;
+using layertest::ChildProcess;
+using layertest::Client;
+using layertest::Log;
+using layertest::Server;
+
+namespace {
+
+const char* const kDanted = "/usr/sbin/danted";
+const char* const kMicrosocks = "/usr/bin/microsocks";
+const char* const kTinyproxy = "/usr/bin/tinyproxy";
+
+struct Proxies {
+  int socks = 0, socksAuth = 0, http = 0;
+  std::unique_ptr<ChildProcess> danted, microsocks, tinyproxy;
+  std::string problem;  // why a proxy could not be started
+
+  Proxies() {
+    for (const char* p : {kDanted, kMicrosocks, kTinyproxy})
+      if (!layertest::ProgramInstalled(p)) problem += std::string(p) + " is not installed (tools/install-deps.sh); ";
+    if (!problem.empty()) return;
+    std::string dir = layertest::TempDir();
+    socks = layertest::FreeLoopbackPort();
+    std::ofstream(dir + "/danted.conf")
+        << "logoutput: " << dir << "/danted.log\n"
+        << "internal: 127.0.0.1 port = " << socks << "\n"
+        << "external: 127.0.0.1\n"
+        << "clientmethod: none\nsocksmethod: none\n"
+        << (geteuid() == 0 ? "user.privileged: root\nuser.unprivileged: nobody\n" : "")
+        << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+        << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+    danted = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kDanted, "-f", dir + "/danted.conf", "-N", "1", "-p", dir + "/danted.pid"});
+    socksAuth = layertest::FreeLoopbackPort();
+    microsocks = std::make_unique<ChildProcess>(std::vector<std::string>{
+        kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(socksAuth), "-u", "bob", "-P", "pw"});
+    http = layertest::FreeLoopbackPort();
+    std::ofstream(dir + "/tinyproxy.conf") << "Port " << http << "\nListen 127.0.0.1\nTimeout 60\n"
+                                           << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
+    tinyproxy = std::make_unique<ChildProcess>(
+        std::vector<std::string>{kTinyproxy, "-d", "-c", dir + "/tinyproxy.conf"});
+    if (!danted->WaitListening(socks)) problem += "danted did not start; ";
+    if (!microsocks->WaitListening(socksAuth)) problem += "microsocks did not start; ";
+    if (!tinyproxy->WaitListening(http)) problem += "tinyproxy did not start; ";
+  }
+};
+
+Proxies* gProxies = nullptr;
+
+class ProxyLayers : public sockettest::LibraryTest {
+ protected:
+  static void SetUpTestSuite() {
+    LibraryTest::SetUpTestSuite();
+    gProxies = new Proxies;
+  }
+  static void TearDownTestSuite() {
+    delete gProxies;
+    gProxies = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(gProxies->problem.empty()) << gProxies->problem; }
+  void TearDown() override { Pump(50); }
+  // After the proxy reported the connection: bytes both ways through it, unchanged.
+  void ExchangeThrough(Server& server, Client& client) {
+    ASSERT_TRUE(PumpUntil([&] { return server.Connected(); }));
+    client.s->SendStr(AnsiString("ping\x00\xFF", 6));
+    ASSERT_TRUE(PumpUntil([&] { return server.received.size() == 6; }));
+    EXPECT_EQ(server.received, std::string("ping\x00\xFF", 6));
+    server.Send("pong");
+    ASSERT_TRUE(PumpUntil([&] { return client.received == "pong"; }));
+  }
+};
+
+std::string AuthName(TSocksAuthState s) {
+  static const char* names[] = {"start", "success", "failure", "not required"};
+  return names[static_cast<int>(s)];
+}
+
+TEST_F(ProxyLayers, SocksConnectsOrReportsTheProxysAnswer) {
+  struct Case {
+    const char* name;
+    bool withAuthProxy;
+    const char* level;
+    const char* addr;
+    const char* user;
+    const char* password;
+    int code;      // in OnSessionConnected
+    Log events;    // socks events in order
+  };
+  const Case cases[] = {
+      {"SOCKS 4 to an address", false, "4", "127.0.0.1", "", "", 0, {"socks connected 0"}},
+      {"SOCKS 4 to a name resolved here", false, "4", "localhost", "someone", "", 0, {"socks connected 0"}},
+      {"SOCKS 5 to an address", false, "5", "127.0.0.1", "", "", 0, {"socks connected 0"}},
+      {"SOCKS 5 to a name resolved by the proxy", false, "5", "localhost", "", "", 0, {"socks connected 0"}},
+      {"SOCKS 4A refused by this proxy", false, "4A", "localhost", "", "", 20016,
+       {"socks connected 0", "socks error 20016 request rejected or failed"}},
+      {"SOCKS 5 with user name and password", true, "5", "127.0.0.1", "bob", "pw", 0,
+       {"socks connected 0", "auth start", "auth success"}},
+      {"SOCKS 5 with a wrong password", true, "5", "127.0.0.1", "bob", "nope", 20015,
+       {"socks connected 0", "auth start", "socks error 20015 socks authentication failed"}},
+      {"SOCKS 5 without credentials to a proxy that wants them", true, "5", "127.0.0.1", "", "", 20003,
+       {"socks connected 0", "socks error 20003 authentification method not acceptable"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server;
+    Client client;
+    Log events;
+    TWSocket* s = client.s;
+    s->OnSocksConnected = [&](rtl::TObject*, std::uint16_t e) { events.push_back("socks connected " + std::to_string(e)); };
+    s->OnSocksError = [&](rtl::TObject*, std::int32_t e, const String& m) {
+      events.push_back("socks error " + std::to_string(e) + " " + AnsiFromUnicode(m));
+    };
+    s->OnSocksAuthState = [&](rtl::TObject*, TSocksAuthState a) { events.push_back("auth " + AuthName(a)); };
+    s->SetSocksServer(u"127.0.0.1");
+    s->SetSocksPort(rtl::IntToStr(c.withAuthProxy ? gProxies->socksAuth : gProxies->socks));
+    s->SetSocksLevel(UnicodeFromAnsi(c.level));
+    s->SetSocksUsercode(UnicodeFromAnsi(c.user));
+    s->SetSocksPassword(UnicodeFromAnsi(c.password));
+    if (*c.password) s->SetSocksAuthentication(TSocksAuthentication::socksAuthenticateUsercode);
+    client.ConnectTo(server.Port(), c.addr);
+    std::string expected = "connected " + std::to_string(c.code);
+    ASSERT_TRUE(PumpUntil([&] { return client.Has(expected); }));
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(s->SocksState(), TSocksState::socksData);
+    if (c.code == 0) {
+      ExchangeThrough(server, client);
+      EXPECT_EQ(client.log, Log{"connected 0"}) << "the proxy's replies never reach the application";
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return client.Has("closed " + std::to_string(c.code)); }));
+      EXPECT_TRUE(s->GetSocksServer().empty()) << "the settings are reset after a close";
+    }
+  }
+}
+
+TEST_F(ProxyLayers, HttpTunnelWithBasicAuthentication) {
+  struct Case {
+    const char* name;
+    THttpTunnelAuthType type;
+    const char* user;
+    const char* password;
+    int code;
+    int proxyConnections;  // OnHttpTunnelConnected count
+    const char* error;     // OnHttpTunnelError: code, offered methods, start of the status line
+  };
+  const Case cases[] = {
+      {"detected after a refused plain request: reconnect with Basic", THttpTunnelAuthType::htatDetect, "user",
+       "secret", 0, 2, ""},
+      {"Basic at once", THttpTunnelAuthType::htatBasic, "user", "secret", 0, 1, ""},
+      {"Basic with a wrong password", THttpTunnelAuthType::htatBasic, "user", "wrong", 21401, 1,
+       "21401 0 HTTP/1.0 401"},
+      {"no user code", THttpTunnelAuthType::htatDetect, "", "", 21407, 1, "21407 1 HTTP/1.0 407"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server;
+    Client client;
+    TWSocket* s = client.s;
+    int proxyConnections = 0;
+    Log errors;
+    s->OnHttpTunnelConnected = [&](rtl::TObject*, std::uint16_t) { ++proxyConnections; };
+    s->OnHttpTunnelError = [&](rtl::TObject*, std::uint16_t e, THttpTunnelServerAuthTypes offered, const String& m) {
+      errors.push_back(std::to_string(e) + " " + std::to_string(offered) + " " + AnsiFromUnicode(m).substr(0, 12));
+    };
+    s->SetHttpTunnelServer(u"127.0.0.1");
+    s->SetHttpTunnelPort(rtl::IntToStr(gProxies->http));
+    s->SetHttpTunnelAuthType(c.type);
+    s->SetHttpTunnelUsercode(UnicodeFromAnsi(c.user));
+    s->SetHttpTunnelPassword(UnicodeFromAnsi(c.password));
+    client.ConnectTo(server.Port());
+    std::string expected = "connected " + std::to_string(c.code);
+    ASSERT_TRUE(PumpUntil([&] { return client.Has(expected); })) << ::testing::PrintToString(client.log);
+    EXPECT_EQ(proxyConnections, c.proxyConnections);
+    EXPECT_EQ(s->HttpTunnelState(), THttpTunnelState::htsData);
+    if (c.code == 0) {
+      EXPECT_TRUE(errors.empty());
+      ExchangeThrough(server, client);
+      EXPECT_EQ(client.log, Log{"connected 0"});
+    } else {
+      EXPECT_EQ(errors, Log{c.error});
+      ASSERT_TRUE(PumpUntil([&] { return client.Has("closed " + std::to_string(c.code)); }));
+    }
+  }
+}
+
+TEST_F(ProxyLayers, SettingsAreCheckedBeforeAnythingIsSent) {
+  Client client;
+  TWSocket* s = client.s;
+  s->SetSocksLevel(u"4a");
+  EXPECT_EQ(s->SocksLevel(), u"4A");
+  EXPECT_THROW(s->SetSocksLevel(u"6"), ESocketException);
+  EXPECT_EQ(s->SocksLevel(), u"4A");
+
+  s->SetSocksServer(u"127.0.0.1");
+  EXPECT_THROW(s->SetHttpTunnelServer(u"127.0.0.1"), rtl::Exception) << "the two proxies exclude each other";
+  EXPECT_TRUE(s->GetHttpTunnelServer().empty());
+  EXPECT_THROW(s->Listen(), ESocketException);
+  s->SetSocksServer(u"");
+  s->SetHttpTunnelServer(u"127.0.0.1");
+  EXPECT_THROW(s->SetSocksServer(u"127.0.0.1"), rtl::Exception);
+  EXPECT_TRUE(s->GetSocksServer().empty());
+  s->SetHttpTunnelServer(u"");
+
+  s->SetSocksServer(u"proxy.example");
+  s->SetSocksPort(u"1080");
+  s->SetAddr(u"127.0.0.1");
+  s->SetPort(u"21");
+  EXPECT_THROW(s->Connect(), ESocketException) << "a proxy must be given as an address";
+  s->SetSocksServer(u"127.0.0.1");
+  s->SetProto(u"udp");
+  EXPECT_THROW(s->Connect(), ESocketException) << "TCP only";
+}
+
+}  // namespace

@@ -341,8 +341,8 @@ TEST_F(X11, TypedKeysGiveKeyDownAndCharInLatinAndCyrillicLayouts) {
   XSync(peer_, False);
 }
 
-// A click over a child window reaches the child, in its client coordinates; the parent sees no button. The wheel
-// turns into WM_MOUSEWHEEL notches.
+// A click over a child window reaches the child, in its client coordinates; the parent sees no button. Leaving the
+// window ends mouse tracking; the wheel turns into WM_MOUSEWHEEL notches.
 TEST_F(X11, AClickOnAChildReachesIt) {
   HWND top = Top(u"click", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 300, 200);
   HWND child = Child(top, 5, 50, 50, 100, 80);
@@ -354,7 +354,14 @@ TEST_F(X11, AClickOnAChildReachesIt) {
   EXPECT_EQ(downs[0].lParam, win::MAKELPARAM(10, 20));
   EXPECT_TRUE(Of(top, win::WM_LBUTTONDOWN).empty());
 
-  Run("xdotool click 4 click 5");  // the wheel, away from the user and back
+  win::TRACKMOUSEEVENT track;
+  track.dwFlags = win::TME_LEAVE;
+  track.hwndTrack = child;
+  ASSERT_TRUE(win::TrackMouseEvent(&track));
+  Run("xdotool mousemove 1000 900");  // off our windows: the X leave event ends the tracking
+  EXPECT_TRUE(Pump([&] { return !Of(child, win::WM_MOUSELEAVE).empty(); }));
+
+  Run("xdotool mousemove 160 170 click 4 click 5");  // the wheel, away from the user and back
   EXPECT_TRUE(Pump([&] { return Of(nullptr, win::WM_MOUSEWHEEL).size() == 2; }));
   auto wheel = Of(nullptr, win::WM_MOUSEWHEEL);
   ASSERT_EQ(wheel.size(), 2u);

@@ -229,6 +229,8 @@ TEST_F(Layers, ReadLineWaitsOnTheVirtualClock) {
   client.s->ReadLine(5, got);
   EXPECT_EQ(got, "line\r\n");
 
+  // Near the middle of the tick range, where a signed deadline would wrap and end the wait at once.
+  rtl::clock::SetTickOffset(0x7FFFFF00u);
   std::uint64_t t0 = rtl::clock::NowMs();
   client.s->ReadLine(-300, got);
   std::uint64_t waited = rtl::clock::NowMs() - t0;

@@ -155,6 +155,8 @@ TEST_F(ProxyLayers, HttpTunnelWithBasicAuthentication) {
     int code;
     int proxyConnections;  // OnHttpTunnelConnected count
     const char* error;     // OnHttpTunnelError: code, offered methods, start of the status line
+    TWSocketOptions options = {};
+    int bufferSize = 1024;
   };
   const Case cases[] = {
       {"detected after a refused plain request: reconnect with Basic", THttpTunnelAuthType::htatDetect, "user",
@@ -163,6 +165,10 @@ TEST_F(ProxyLayers, HttpTunnelWithBasicAuthentication) {
       {"Basic with a wrong password", THttpTunnelAuthType::htatBasic, "user", "wrong", 21401, 1,
        "21401 0 HTTP/1.0 401"},
       {"no user code", THttpTunnelAuthType::htatDetect, "", "", 21407, 1, "21407 1 HTTP/1.0 407"},
+      {"HTTP/1.1 required", THttpTunnelAuthType::htatBasic, "user", "secret", 21002, 1, "21002 0 Proxy server",
+       {TWSocketOption::wsoNoHttp10Tunnel}},
+      {"reply header longer than the buffer", THttpTunnelAuthType::htatBasic, "user", "secret", 21000, 1,
+       "21000 0 Received hea", {}, 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +186,8 @@ TEST_F(ProxyLayers, HttpTunnelWithBasicAuthentication) {
     s->SetHttpTunnelAuthType(c.type);
     s->SetHttpTunnelUsercode(UnicodeFromAnsi(c.user));
     s->SetHttpTunnelPassword(UnicodeFromAnsi(c.password));
+    s->SetComponentOptions(c.options);
+    s->SetHttpTunnelBufferSize(c.bufferSize);
     client.ConnectTo(server.Port());
     std::string expected = "connected " + std::to_string(c.code);
     ASSERT_TRUE(PumpUntil([&] { return client.Has(expected); })) << ::testing::PrintToString(client.log);

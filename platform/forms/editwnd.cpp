@@ -798,7 +798,9 @@ void RegisterTextControlClasses() {
     for (const Cls& c : {Cls{u"Edit", stdctl::EditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
                          Cls{u"RichEdit20W", stdctl::RichEditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
                          Cls{u"ListBox", stdctl::ListBoxProc, CS_DBLCLKS, IDC_ARROW, COLOR_WINDOW},
-                         Cls{u"ComboLBox", stdctl::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_WINDOW}}) {
+                         Cls{u"ComboLBox", stdctl::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_WINDOW},
+                         Cls{u"ComboBox", stdctl::ComboBoxProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW,
+                             COLOR_WINDOW}}) {
       WNDCLASSW wc;
       wc.style = c.style | CS_GLOBALCLASS;
       wc.lpfnWndProc = c.proc;

@@ -1,5 +1,7 @@
 #include "platform/forms/lists.h"
 
+#include <map>
+
 #include "platform/forms/editbuf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -75,6 +77,9 @@ void TListWindowStrings::PutObject(int Index, TObject* AObject) {
 
 namespace {
 
+constexpr TListWindowStrings::Msgs kComboMsgs{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING,
+                                              CB_RESETCONTENT, CB_GETCOUNT,     CB_GETLBTEXT,
+                                              CB_GETLBTEXTLEN, CB_GETITEMDATA,  CB_SETITEMDATA};
 constexpr TListWindowStrings::Msgs kListMsgs{LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING,
                                              LB_RESETCONTENT, LB_GETCOUNT,   LB_GETTEXT,
                                              LB_GETTEXTLEN, LB_GETITEMDATA,  LB_SETITEMDATA};
@@ -453,6 +458,221 @@ void TCheckListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
   }
   Canvas()->FillRect(text);
   if (Index < items_->Count()) Canvas()->TextOut(text.left + 2, text.top, items_->Strings(Index));
+}
+
+// ---- TCustomComboBox -----------------------------------------------------------------------------------------------
+
+TCustomComboBox::TCustomComboBox(TComponent* AOwner)
+    : TWinControl(AOwner), items_(new TListWindowStrings(this, kComboMsgs)), canvas_(new TCanvas) {
+  SetControlStyle(TControlStyle{TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks,
+                                TControlStyleFlag::csFixedHeight});
+  SetBounds(0, 0, 145, 21);
+  SetTabStop(true);
+  SetParentColor(false);
+  SetColor(clWindow);
+}
+
+TCustomComboBox::~TCustomComboBox() {
+  delete items_;
+  delete canvas_;
+}
+
+void TCustomComboBox::CreateParams(TCreateParams& Params) {
+  RegisterTextControlClasses();
+  TWinControl::CreateParams(Params);
+  CreateSubClass(Params, u"COMBOBOX");
+  Params.Style |= win::WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL;
+  switch (style_) {
+    case TComboBoxStyle::csDropDown: Params.Style |= CBS_DROPDOWN; break;
+    case TComboBoxStyle::csSimple: Params.Style |= CBS_SIMPLE; break;
+    case TComboBoxStyle::csDropDownList: Params.Style |= CBS_DROPDOWNLIST; break;
+    case TComboBoxStyle::csOwnerDrawFixed: Params.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED; break;
+    case TComboBoxStyle::csOwnerDrawVariable: Params.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE; break;
+  }
+  if (sorted_) Params.Style |= CBS_SORT;
+}
+
+namespace {
+// The edit part of a combo box: its keys reach the combo box's key events first (OnKeyDown, OnKeyPress).
+std::map<win::HWND, win::WNDPROC>& EditChain() {
+  static auto* m = new std::map<win::HWND, win::WNDPROC>;
+  return *m;
+}
+}  // namespace
+
+win::LRESULT TCustomComboBox::EditKeys(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+  const auto it = EditChain().find(hwnd);
+  if (it == EditChain().end()) return 0;
+  const win::WNDPROC next = it->second;
+  if (msg == win::WM_NCDESTROY) EditChain().erase(hwnd);
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(FindControl(win::GetParent(hwnd)))) {
+    TMessage m{msg, wp, lp, 0};
+    const bool eaten = (msg == win::WM_KEYDOWN && combo->DoKeyDown(m)) ||
+                       (msg == win::WM_KEYUP && combo->DoKeyUp(m)) || (msg == win::WM_CHAR && combo->DoKeyPress(m));
+    if (eaten) return 0;
+    wp = m.WParam;
+  }
+  return win::CallWindowProcW(next, hwnd, msg, wp, lp);
+}
+
+void TCustomComboBox::CreateWnd() {
+  TWinControl::CreateWnd();
+  Perform(CB_SETMINVISIBLE, static_cast<win::WPARAM>(drop_down_count_));
+  Perform(CB_LIMITTEXT, static_cast<win::WPARAM>(max_length_));
+  if (style_ == TComboBoxStyle::csOwnerDrawFixed || style_ == TComboBoxStyle::csOwnerDrawVariable) {
+    Perform(CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1), item_height_);
+    Perform(CB_SETITEMHEIGHT, 0, item_height_);
+  }
+  if (win::HWND edit = EditHandle()) {
+    EditChain()[edit] = reinterpret_cast<win::WNDPROC>(
+        win::SetWindowLongPtrW(edit, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&EditKeys)));
+  }
+  if (saved_) {
+    RestoreItems(this, *saved_, CB_ADDSTRING, CB_SETITEMDATA, CB_SETCURSEL);
+    saved_.reset();
+  }
+}
+
+void TCustomComboBox::DestroyWnd() {
+  if (HandleAllocated() && items_->Count() > 0) saved_ = SaveItems(this, items_, CB_GETITEMDATA, CB_GETCURSEL);
+  TWinControl::DestroyWnd();
+}
+
+void TCustomComboBox::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CN_COMMAND:
+      switch (win::HIWORD(m.WParam)) {
+        case CBN_SELCHANGE:
+          Click();
+          Select();
+          break;
+        case CBN_EDITCHANGE: Change(); break;
+        case CBN_DROPDOWN: DropDown(); break;
+        case CBN_CLOSEUP: CloseUp(); break;
+      }
+      return;
+    case CN_DRAWITEM:
+      PaintOwnerDrawn(canvas_, m.LParam, [&](int i, TRect r, TOwnerDrawState s) { DrawItem(i, r, s); });
+      m.Result = 1;
+      return;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORLISTBOX:
+    case CN_CTLCOLORSTATIC: {
+      auto dc = reinterpret_cast<win::HDC>(m.WParam);
+      win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+      win::SetBkColor(dc, ColorToRGB(Brush()->Color()));
+      m.Result = reinterpret_cast<win::LRESULT>(Brush()->Handle());
+      return;
+    }
+    case CM_COLORCHANGED:
+      Brush()->SetColor(Color());
+      break;
+  }
+  TWinControl::Dispatch(m);
+}
+
+void TCustomComboBox::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::Select() {
+  if (OnSelect) OnSelect(this);
+  else Change();
+}
+
+void TCustomComboBox::DropDown() {
+  if (OnDropDown) OnDropDown(this);
+}
+
+void TCustomComboBox::CloseUp() {
+  if (OnCloseUp) OnCloseUp(this);
+}
+
+void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
+  canvas_->Font()->Assign(Font());
+  if (State.Contains(TOwnerDrawStateFlag::odSelected)) canvas_->Font()->SetColor(clHighlightText);
+  else canvas_->Brush()->SetColor(Color());
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Rect, State);
+    return;
+  }
+  canvas_->FillRect(Rect);
+  if (Index >= 0 && Index < items_->Count()) canvas_->TextOut(Rect.left + 2, Rect.top, items_->Strings(Index));
+}
+
+int TCustomComboBox::ItemIndex() { return static_cast<int>(Perform(CB_GETCURSEL)); }
+
+void TCustomComboBox::SetItemIndex(int Value) {
+  if (ItemIndex() != Value) Perform(CB_SETCURSEL, static_cast<win::WPARAM>(Value));
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
+  if (style_ == Value) return;
+  style_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomComboBox::SetSorted(bool Value) {
+  if (sorted_ == Value) return;
+  sorted_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+bool TCustomComboBox::DroppedDown() { return HandleAllocated() && Perform(CB_GETDROPPEDSTATE) != 0; }
+void TCustomComboBox::SetDroppedDown(bool Value) { Perform(CB_SHOWDROPDOWN, Value); }
+
+int TCustomComboBox::ItemHeight() {
+  return HandleAllocated() ? static_cast<int>(Perform(CB_GETITEMHEIGHT)) : item_height_;
+}
+
+void TCustomComboBox::SetItemHeight(int Value) {
+  if (Value <= 0) return;
+  item_height_ = Value;
+  if (HandleAllocated() && (style_ == TComboBoxStyle::csOwnerDrawFixed || style_ == TComboBoxStyle::csOwnerDrawVariable))
+    Perform(CB_SETITEMHEIGHT, 0, Value);
+}
+
+void TCustomComboBox::SetMaxLength(int Value) {
+  max_length_ = std::max(Value, 0);
+  if (HandleAllocated()) Perform(CB_LIMITTEXT, static_cast<win::WPARAM>(max_length_));
+}
+
+int TCustomComboBox::SelStart() {
+  win::DWORD start = 0;
+  Perform(CB_GETEDITSEL, reinterpret_cast<win::WPARAM>(&start), 0);
+  return static_cast<int>(start);
+}
+
+int TCustomComboBox::SelLength() {
+  win::DWORD start = 0, end = 0;
+  Perform(CB_GETEDITSEL, reinterpret_cast<win::WPARAM>(&start), reinterpret_cast<win::LPARAM>(&end));
+  return static_cast<int>(end - start);
+}
+
+void TCustomComboBox::SetSelStart(int Value) {
+  Perform(CB_SETEDITSEL, 0, win::MAKELPARAM(static_cast<win::WORD>(Value), static_cast<win::WORD>(Value)));
+}
+
+void TCustomComboBox::SetSelLength(int Value) {
+  const int start = SelStart();
+  Perform(CB_SETEDITSEL, 0, win::MAKELPARAM(static_cast<win::WORD>(start), static_cast<win::WORD>(start + Value)));
+}
+
+void TCustomComboBox::SelectAll() { Perform(CB_SETEDITSEL, 0, win::MAKELPARAM(0, 0xFFFF)); }
+
+void TCustomComboBox::Clear() {
+  items_->Clear();
+  SetText(String());
+}
+
+win::HWND TCustomComboBox::EditHandle() {
+  COMBOBOXINFO info;
+  return GetComboBoxInfo(Handle(), &info) && info.hwndItem != info.hwndCombo ? info.hwndItem : nullptr;
+}
+
+win::HWND TCustomComboBox::ListHandle() {
+  COMBOBOXINFO info;
+  return GetComboBoxInfo(Handle(), &info) ? info.hwndList : nullptr;
 }
 
 }  // namespace forms

@@ -219,6 +219,7 @@ class TCustomComboBox : public TWinControl {
   rtl::TStrings* items_;
 
  private:
+  static win::LRESULT EditKeys(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
   TCanvas* canvas_;
   std::unique_ptr<SavedListItems> saved_;
   TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
@@ -226,7 +227,6 @@ class TCustomComboBox : public TWinControl {
   int drop_down_count_ = 8;
   int item_height_ = 16;
   int max_length_ = 0;
-  win::WNDPROC edit_proc_ = nullptr;
 };
 
 class TComboBox : public TCustomComboBox {

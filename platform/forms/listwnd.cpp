@@ -408,11 +408,6 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEMOVE: {
       bool outside = false;
       const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
-      if (l.popup) {
-        // A drop-down list follows the pointer.
-        if (!outside) SendMessageW(GetWindow(hwnd, GW_OWNER), stdctl::kComboListTrack, static_cast<WPARAM>(i), 0);
-        return 0;
-      }
       if (!l.tracking || !l.Valid(i)) return 0;
       const int target = std::clamp(i, l.top, l.top + PageSize(l) - 1);
       bool changed = false;
@@ -427,12 +422,6 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONUP:
-      if (l.popup) {
-        bool outside = false;
-        const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
-        SendMessageW(GetWindow(hwnd, GW_OWNER), stdctl::kComboListPick, static_cast<WPARAM>(outside ? -1 : i), 0);
-        return 0;
-      }
       if (l.tracking) {
         l.tracking = false;
         ReleaseCapture();

@@ -83,13 +83,22 @@ constexpr win::UINT CB_GETEDITSEL = 0x140, CB_LIMITTEXT = 0x141, CB_SETEDITSEL =
                     CB_SHOWDROPDOWN = 0x14F, CB_GETITEMDATA = 0x150, CB_SETITEMDATA = 0x151,
                     CB_GETDROPPEDCONTROLRECT = 0x152, CB_SETITEMHEIGHT = 0x153, CB_GETITEMHEIGHT = 0x154,
                     CB_GETDROPPEDSTATE = 0x157, CB_FINDSTRINGEXACT = 0x158, CB_GETTOPINDEX = 0x15B,
-                    CB_SETTOPINDEX = 0x15C, CB_GETDROPPEDWIDTH = 0x15F, CB_SETDROPPEDWIDTH = 0x160;
+                    CB_SETTOPINDEX = 0x15C, CB_GETDROPPEDWIDTH = 0x15F, CB_SETDROPPEDWIDTH = 0x160,
+                    CB_SETMINVISIBLE = 0x1701, CB_GETMINVISIBLE = 0x1702;
 constexpr win::LRESULT CB_OKAY = 0, CB_ERR = -1;
 constexpr win::WORD CBN_ERRSPACE = static_cast<win::WORD>(-1), CBN_SELCHANGE = 1, CBN_DBLCLK = 2,
                     CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4, CBN_EDITCHANGE = 5, CBN_EDITUPDATE = 6, CBN_DROPDOWN = 7,
                     CBN_CLOSEUP = 8, CBN_SELENDOK = 9, CBN_SELENDCANCEL = 10;
 // The id of the combo box's edit child, and of its list.
 constexpr int kComboEditId = 1001, kComboListId = 1000;
+struct COMBOBOXINFO {
+  win::DWORD cbSize = sizeof(COMBOBOXINFO);
+  win::RECT rcItem{}, rcButton{};
+  win::DWORD stateButton = 0;
+  win::HWND hwndCombo = nullptr, hwndItem = nullptr, hwndList = nullptr;
+};
+// The parts of a combo box: the edit (or the box itself for a drop-down list) and the list window.
+win::BOOL GetComboBoxInfo(win::HWND combo, COMBOBOXINFO* info);
 
 // ---- Up-down ----------------------------------------------------------------------------------------------------
 constexpr win::DWORD UDS_WRAP = 0x1, UDS_SETBUDDYINT = 0x2, UDS_ALIGNRIGHT = 0x4, UDS_ALIGNLEFT = 0x8,

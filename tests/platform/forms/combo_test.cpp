@@ -1,0 +1,158 @@
+// Combo boxes: items and ItemIndex, the drop-down list by mouse and keys, typed text, and the events.
+#include <gtest/gtest.h>
+
+#include "platform/forms/lists.h"
+#include "platform/rtl/strings.h"
+#include "tests/platform/forms/support/ctltest.h"
+#include "tests/platform/forms/support/formstest.h"
+
+namespace forms {
+namespace {
+
+using ctltest::ClickAt;
+using ctltest::Press;
+using ctltest::Type;
+using display::kAlt;
+using rtl::String;
+
+class Combos : public formstest::FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    form = new TForm(nullptr);
+    form->SetBounds(100, 100, 320, 260);
+    form->Show();
+  }
+  TComboBox* Make(TComboBoxStyle style) {
+    auto* c = new TComboBox(form);
+    c->SetParent(form);
+    c->SetBounds(8, 8, 150, 21);
+    c->SetStyle(style);
+    for (auto s : {u"one", u"two", u"three", u"four"}) c->Items()->Add(s);
+    c->OnChange = [this](TObject*) { events += u"change "; };
+    c->OnSelect = [this](TObject*) { events += u"select "; };
+    c->OnDropDown = [this](TObject*) { events += u"drop "; };
+    c->OnCloseUp = [this](TObject*) { events += u"close "; };
+    return c;
+  }
+  // A point in the dropped list's client area, in the combo box's client coordinates, of item i.
+  TPoint ListPoint(TComboBox* c, int i) {
+    win::RECT lr;
+    win::GetWindowRect(c->ListHandle(), &lr);
+    const int h = static_cast<int>(win::SendMessageW(c->ListHandle(), LB_GETITEMHEIGHT, 0, 0));
+    return c->ScreenToClient({lr.left + 10, lr.top + 1 + h * i + h / 2});
+  }
+  void ClickButton(TComboBox* c) { ClickAt(c, c->Width() - 8, c->Height() / 2); }
+  TForm* form = nullptr;
+  String events;
+};
+
+TEST_F(Combos, ItemIndexFromCodeFiresNothing) {
+  auto* c = Make(TComboBoxStyle::csDropDownList);
+  EXPECT_EQ(c->ItemIndex(), -1);
+  c->SetItemIndex(2);
+  EXPECT_EQ(c->ItemIndex(), 2);
+  EXPECT_EQ(c->Text(), u"three");
+  c->SetItemIndex(9);  // out of range (a value from a reply): no selection, no error
+  EXPECT_EQ(c->ItemIndex(), -1);
+  EXPECT_EQ(c->Text(), u"");
+  c->SetText(u"two");  // a drop-down list shows only items: the text selects one
+  EXPECT_EQ(c->ItemIndex(), 1);
+  EXPECT_EQ(events, u"");
+  c->Items()->Delete(1);  // deleting the chosen item leaves no choice
+  EXPECT_EQ(c->ItemIndex(), -1);
+  EXPECT_EQ(c->Items()->Count(), 3);
+}
+
+TEST_F(Combos, DropDownByMouse) {
+  auto* c = Make(TComboBoxStyle::csDropDownList);
+  ClickButton(c);
+  ASSERT_TRUE(c->DroppedDown());
+  EXPECT_TRUE(win::IsWindowVisible(c->ListHandle()));
+  EXPECT_TRUE(c->Focused());
+  // The list opens below the box, the box's width.
+  win::RECT box, list;
+  win::GetWindowRect(c->Handle(), &box);
+  win::GetWindowRect(c->ListHandle(), &list);
+  EXPECT_EQ(list.top, box.bottom);
+  EXPECT_EQ(list.right - list.left, box.right - box.left);
+  // Moving over an item and clicking it chooses it.
+  const TPoint p = ListPoint(c, 2);
+  ctltest::MouseAt(display::EventKind::MouseMove, c, p.x, p.y, display::Button::None);
+  ClickAt(c, p.x, p.y);
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->ItemIndex(), 2);
+  EXPECT_EQ(c->Text(), u"three");
+  EXPECT_EQ(events, u"drop select close ");
+
+  // A press outside the list abandons it: the choice stays.
+  events.clear();
+  ClickButton(c);
+  const TPoint q = ListPoint(c, 0);
+  ctltest::MouseAt(display::EventKind::MouseMove, c, q.x, q.y, display::Button::None);
+  ClickAt(c, 300, 200);
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->ItemIndex(), 2);
+  EXPECT_EQ(events, u"drop close ");
+}
+
+TEST_F(Combos, DropDownByKeys) {
+  auto* c = Make(TComboBoxStyle::csDropDownList);
+  c->SetFocus();
+  Press(win::VK_DOWN);  // closed: arrows choose at once
+  EXPECT_EQ(c->ItemIndex(), 0);
+  Press(win::VK_DOWN);
+  EXPECT_EQ(c->Text(), u"two");
+  EXPECT_EQ(events, u"select select ");
+  events.clear();
+  Press(win::VK_F4);
+  EXPECT_TRUE(c->DroppedDown());
+  Press(win::VK_DOWN);
+  Press(win::VK_ESCAPE);  // Esc goes back to the choice before the list dropped
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->ItemIndex(), 1);
+  Press(win::VK_DOWN, kAlt);  // Alt+Down drops too; Enter takes the choice
+  EXPECT_TRUE(c->DroppedDown());
+  Press(win::VK_DOWN);
+  Press(win::VK_RETURN, 0, u"\r");
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(c->ItemIndex(), 2);
+  EXPECT_EQ(events, u"drop select select close drop select close ");
+  // Letters search the items.
+  rtl::String typed;
+  Type(u"f");
+  EXPECT_EQ(c->Text(), u"four");
+  Press(win::VK_HOME);
+  EXPECT_EQ(c->ItemIndex(), 0);
+}
+
+TEST_F(Combos, TypedTextAndKeyEvents) {
+  auto* c = Make(TComboBoxStyle::csDropDown);
+  String pressed;
+  c->OnKeyPress = [&](TObject*, Char& k) {
+    pressed += k;
+    if (k == u'x') k = 0;
+  };
+  c->SetFocus();
+  ASSERT_EQ(win::GetFocus(), c->EditHandle());
+  Type(u"tx");
+  EXPECT_EQ(c->Text(), u"t");
+  EXPECT_EQ(pressed, u"tx");  // the combo box's own key events see the edit's keys
+  EXPECT_EQ(c->ItemIndex(), -1);
+  EXPECT_EQ(events, u"change ");
+  // Text from code changes the edit without OnChange; a chosen item replaces the text.
+  events.clear();
+  c->SetText(u"free text");
+  EXPECT_EQ(c->Text(), u"free text");
+  Press(win::VK_DOWN);
+  EXPECT_EQ(c->Text(), u"one");
+  EXPECT_EQ(events, u"select ");
+  // The items survive a recreated window (a style change), with the choice.
+  c->SetStyle(TComboBoxStyle::csDropDownList);
+  EXPECT_EQ(c->Items()->Count(), 4);
+  EXPECT_EQ(c->ItemIndex(), 0);
+  EXPECT_EQ(c->EditHandle(), nullptr);
+}
+
+}  // namespace
+}  // namespace forms

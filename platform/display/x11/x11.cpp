@@ -152,7 +152,7 @@ class X11Backend final : public Backend {
   void Serve(const XSelectionRequestEvent& r);
   std::string ReadProperty(Window w, Atom prop, Atom* type);
   bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match);
-  std::optional<std::string> Convert(Atom target);
+  std::optional<std::string> Convert(Atom target, bool& answered);
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
   void CheckWindowManager();
@@ -791,12 +791,15 @@ std::optional<std::u16string> X11Backend::ClipboardText() {
   if (ownsClipboard_) {
     result = clipboard_;
   } else if (XGetSelectionOwner(dpy_, atoms_[kClipboard]) != None) {
-    if (auto utf8 = Convert(atoms_[kUtf8String])) {
+    bool answered = false;
+    if (auto utf8 = Convert(atoms_[kUtf8String], answered)) {
       result = FromX(rtl::Utf8ToString(*utf8));
-    } else if (auto latin1 = Convert(XA_STRING)) {
-      std::u16string t(latin1->begin(), latin1->end());
-      for (auto& c : t) c = static_cast<char16_t>(static_cast<unsigned char>(c));
-      result = FromX(t);
+    } else if (answered) {  // refused: an older owner may still give Latin-1; a silent one is not asked again
+      if (auto latin1 = Convert(XA_STRING, answered)) {
+        std::u16string text;
+        for (unsigned char c : *latin1) text += static_cast<char16_t>(c);
+        result = FromX(text);
+      }
     }
   }
   Settle();
@@ -865,14 +868,13 @@ void X11Backend::DropPropertyNotices(Atom prop) {
   }
 }
 
-std::optional<std::string> X11Backend::Convert(Atom target) {
+std::optional<std::string> X11Backend::Convert(Atom target, bool& answered) {
   Atom prop = atoms_[kSelectionProperty];
   XDeleteProperty(dpy_, helper_, prop);
   XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
   XEvent ev;
-  if (!WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; }) ||
-      ev.xselection.property == None)
-    return std::nullopt;
+  answered = WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; });
+  if (!answered || ev.xselection.property == None) return std::nullopt;
   Atom type;
   std::string data = ReadProperty(helper_, prop, &type);
   if (type == atoms_[kIncr]) {  // large contents come in chunks, each announced by a new property value

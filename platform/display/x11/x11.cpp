@@ -328,16 +328,20 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
   if (!img) {
     img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr, static_cast<unsigned>(width),
                        static_cast<unsigned>(height), 32, 0);
-    img->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line) * height, 1));
+    if (img) img->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line) * height, 1));
+    if (img && !img->data) {  // no memory for it: the surface shows nothing rather than fail
+      XDestroyImage(img);
+      img = nullptr;
+    }
   }
-  if (s.image) {  // keep what was shown where the sizes overlap
+  if (s.image && img) {  // keep what was shown where the sizes overlap
     int w = std::min(width, s.image->width), h = std::min(height, s.image->height);
     for (int y = 0; y < h; ++y)
       std::memcpy(img->data + static_cast<std::size_t>(y) * img->bytes_per_line,
                   s.image->data + static_cast<std::size_t>(y) * s.image->bytes_per_line,
                   static_cast<std::size_t>(w) * (img->bits_per_pixel / 8));
-    FreeImage(s);
   }
+  FreeImage(s);
   s.image = img;
   s.shm = info;
   if (s.shm.shmaddr) img->obdata = reinterpret_cast<char*>(&s.shm);  // the image names its segment by pointer

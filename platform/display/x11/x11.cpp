@@ -66,6 +66,7 @@ constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | Butto
                             PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
                             StructureNotifyMask | PropertyChangeMask;
 constexpr auto kPeerTimeout = std::chrono::seconds(2);  // for a clipboard owner that never answers
+constexpr std::size_t kChunk = 256 * 1024;               // clipboard bytes per property write
 
 bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
 
@@ -150,6 +151,7 @@ class X11Backend final : public Backend {
   void OnConfigure(Surface& s, const XConfigureEvent& c);
   bool FocusInPending();
   void Serve(const XSelectionRequestEvent& r);
+  void ContinueTransfer(const XPropertyEvent& p);
   std::string ReadProperty(Window w, Atom prop, Atom* type);
   bool WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& match);
   std::optional<std::string> Convert(Atom target, bool& answered);
@@ -185,6 +187,13 @@ class X11Backend final : public Backend {
   std::map<int, Cursor> cursors_;
   std::optional<std::u16string> clipboard_;
   bool ownsClipboard_ = false;
+  struct Transfer {  // clipboard contents going to a requestor piece by piece
+    Window requestor;
+    Atom property, type;
+    std::string bytes;
+    std::size_t offset;
+  };
+  std::deque<Transfer> transfers_;
 };
 
 X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
@@ -910,27 +919,48 @@ void X11Backend::Serve(const XSelectionRequestEvent& r) {
   reply.xselection.property = None;
   Atom prop = r.property == None ? r.target : r.property;  // obsolete requestors name no property
   if (r.selection == atoms_[kClipboard] && ownsClipboard_ && clipboard_) {
-    long maxRequest = XExtendedMaxRequestSize(dpy_) ? XExtendedMaxRequestSize(dpy_) : XMaxRequestSize(dpy_);
-    auto put = [&](Atom type, int format, const void* data, std::size_t count) {
-      // Anything larger than one request is refused rather than cut.
-      if (count * static_cast<std::size_t>(format / 8) + 64 > static_cast<std::size_t>(maxRequest) * 4) return;
-      XChangeProperty(dpy_, r.requestor, prop, type, format, PropModeReplace, static_cast<const unsigned char*>(data),
-                      static_cast<int>(count));
+    auto put = [&](Atom type, std::string bytes) {
+      if (bytes.size() > kChunk) {  // larger than a request: handed over in pieces as the requestor takes them
+        XSelectInput(dpy_, r.requestor, PropertyChangeMask);
+        long size = static_cast<long>(bytes.size());
+        XChangeProperty(dpy_, r.requestor, prop, atoms_[kIncr], 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&size), 1);
+        if (transfers_.size() >= 8) transfers_.pop_front();  // requestors that went away mid-way
+        transfers_.push_back({r.requestor, prop, type, std::move(bytes), 0});
+      } else {
+        XChangeProperty(dpy_, r.requestor, prop, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+      }
       reply.xselection.property = prop;
     };
     if (r.target == atoms_[kTargets]) {
       Atom targets[] = {atoms_[kTargets], atoms_[kUtf8String], XA_STRING, atoms_[kText]};
-      put(XA_ATOM, 32, targets, 4);
+      XChangeProperty(dpy_, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(targets), 4);
+      reply.xselection.property = prop;
     } else if (r.target == atoms_[kUtf8String] || r.target == atoms_[kText]) {
-      std::string utf8 = ToX(*clipboard_);
-      put(atoms_[kUtf8String], 8, utf8.data(), utf8.size());
+      put(atoms_[kUtf8String], ToX(*clipboard_));
     } else if (r.target == XA_STRING) {
       std::string latin1;
       for (char16_t c : rtl::Utf8ToString(ToX(*clipboard_))) latin1 += c < 0x100 ? static_cast<char>(c) : '?';
-      put(XA_STRING, 8, latin1.data(), latin1.size());
+      put(XA_STRING, std::move(latin1));
     }
   }
   XSendEvent(dpy_, r.requestor, False, 0, &reply);
+}
+
+// The requestor deleted the property: the next piece of an incremental transfer, and an empty one to end it.
+void X11Backend::ContinueTransfer(const XPropertyEvent& p) {
+  auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                         [&](const Transfer& t) { return t.requestor == p.window && t.property == p.atom; });
+  if (it == transfers_.end() || p.state != PropertyDelete) return;
+  std::size_t n = std::min(kChunk, it->bytes.size() - it->offset);
+  XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(it->bytes.data() + it->offset), static_cast<int>(n));
+  it->offset += n;
+  if (n == 0) {
+    XSelectInput(dpy_, it->requestor, NoEventMask);
+    transfers_.erase(it);
+  }
 }
 
 // ---- Events -------------------------------------------------------------------------------------------------------
@@ -1046,6 +1076,8 @@ void X11Backend::Translate(XEvent& ev) {
     XRefreshKeyboardMapping(&ev.xmapping);
     return;
   }
+  if (ev.type == PropertyNotify && !transfers_.empty() && !IdOf(ev.xproperty.window) && ev.xproperty.window != root_)
+    return ContinueTransfer(ev.xproperty);
   if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
     if (ev.xproperty.atom == atoms_[kNetWorkarea] || ev.xproperty.atom == atoms_[kNetCurrentDesktop]) ReadWorkArea();
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();

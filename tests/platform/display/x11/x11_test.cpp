@@ -436,6 +436,8 @@ TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   Run("head -c 20000000 /dev/zero | tr '\\0' 'x' | xclip -selection clipboard -i >/dev/null 2>&1");
   std::size_t size = 0;
   EXPECT_TRUE(Pump([&] { return (size = paste().size()) == 20000000; })) << size;
+  copy(std::u16string(10000000, u'ж'));  // and from here, 20 MB of UTF-8
+  EXPECT_EQ(Run("xclip -selection clipboard -o | wc -c"), "20000000\n");
 
   copy(u"back");  // takes the selection back, so the other client ends
   EXPECT_EQ(paste(), u"back");

@@ -800,7 +800,8 @@ void RegisterTextControlClasses() {
                          Cls{u"ListBox", stdctl::ListBoxProc, CS_DBLCLKS, IDC_ARROW, COLOR_WINDOW},
                          Cls{u"ComboLBox", stdctl::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_WINDOW},
                          Cls{u"ComboBox", stdctl::ComboBoxProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW,
-                             COLOR_WINDOW}}) {
+                             COLOR_WINDOW},
+                         Cls{u"msctls_updown32", stdctl::UpDownProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, COLOR_BTNFACE}}) {
       WNDCLASSW wc;
       wc.style = c.style | CS_GLOBALCLASS;
       wc.lpfnWndProc = c.proc;

@@ -493,8 +493,10 @@ bool TCustomHttpTunnelWSocket::ParseTunnelResponseLine(const AnsiString& Line) {
       FHttpTunnelServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatBasic);
     } else if (StartsWithNoCase(v, "NTLM")) {
       if (FHttpTunnelState == THttpTunnelState::htsWaitResp1) {
-        if (Line.size() > 100) {
-          FHttpTunnelAuthChallenge = HeaderValue(v, 4);
+        // Any challenge counts, not only lines over 100 bytes: a minimal challenge makes a shorter line.
+        AnsiString challenge = HeaderValue(v, 4);
+        if (!challenge.empty()) {
+          FHttpTunnelAuthChallenge = challenge;
           FHttpTunnelServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatNtlm);
         }
       } else if (FHttpTunnelState == THttpTunnelState::htsWaitResp0) {

@@ -9,7 +9,7 @@ packages=(
   libx11-dev libxext-dev
   xvfb xauth x11-utils xdotool xclip x11-xkb-utils
   zlib1g-dev libjpeg-dev libssl-dev
-  dante-server tinyproxy
+  dante-server microsocks tinyproxy squid
 )
 
 missing=()

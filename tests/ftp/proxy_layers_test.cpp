@@ -1,6 +1,7 @@
 // The SOCKS and HTTP tunnel layers against real proxies on loopback, started here as child processes: a SOCKS 4
 // and 5 server without authentication, a SOCKS 5 server with user name and password, and an HTTP proxy with
 // Basic authentication. The proxies work on real time, so these tests wait on real time too.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -23,14 +24,15 @@ namespace {
 const char* const kDanted = "/usr/sbin/danted";
 const char* const kMicrosocks = "/usr/bin/microsocks";
 const char* const kTinyproxy = "/usr/bin/tinyproxy";
+const char* const kSquid = "/usr/sbin/squid";
 
 struct Proxies {
-  int socks = 0, socksAuth = 0, http = 0;
-  std::unique_ptr<ChildProcess> danted, microsocks, tinyproxy;
+  int socks = 0, socksAuth = 0, http = 0, httpDigestNtlm = 0;
+  std::unique_ptr<ChildProcess> danted, microsocks, tinyproxy, squid;
   std::string problem;  // why a proxy could not be started
 
   Proxies() {
-    for (const char* p : {kDanted, kMicrosocks, kTinyproxy})
+    for (const char* p : {kDanted, kMicrosocks, kTinyproxy, kSquid})
       if (!layertest::ProgramInstalled(p)) problem += std::string(p) + " is not installed (tools/install-deps.sh); ";
     if (!problem.empty()) return;
     std::string dir = layertest::TempDir();
@@ -53,9 +55,26 @@ struct Proxies {
                                            << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
     tinyproxy = std::make_unique<ChildProcess>(
         std::vector<std::string>{kTinyproxy, "-d", "-c", dir + "/tinyproxy.conf"});
+    // An HTTP/1.1 proxy that keeps the connection after a 407 with a body, asking for Digest or NTLM (whose
+    // helper accepts any NTLM answer). It runs as its own user when started by root: its files are readable.
+    httpDigestNtlm = layertest::FreeLoopbackPort();
+    chmod(dir.c_str(), 0755);
+    std::ofstream(dir + "/digest.pw") << "dora:pa55\n";
+    std::ofstream(dir + "/cache.log");
+    chmod((dir + "/cache.log").c_str(), 0666);
+    std::ofstream(dir + "/squid.conf")
+        << "http_port 127.0.0.1:" << httpDigestNtlm << "\npid_filename " << dir << "/squid.pid\n"
+        << "cache_log " << dir << "/cache.log\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
+        << "coredump_dir " << dir << "\nnetdb_filename none\npinger_enable off\nshutdown_lifetime 0 seconds\n"
+        << "auth_param digest program /usr/lib/squid/digest_file_auth " << dir << "/digest.pw\n"
+        << "auth_param digest realm proxy\nauth_param digest children 1 startup=1 idle=1\n"
+        << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 1 startup=1 idle=1\n"
+        << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
+    squid = std::make_unique<ChildProcess>(std::vector<std::string>{kSquid, "-N", "-f", dir + "/squid.conf"});
     if (!danted->WaitListening(socks)) problem += "danted did not start; ";
     if (!microsocks->WaitListening(socksAuth)) problem += "microsocks did not start; ";
     if (!tinyproxy->WaitListening(http)) problem += "tinyproxy did not start; ";
+    if (!squid->WaitListening(httpDigestNtlm)) problem += "squid did not start; ";
   }
 };
 
@@ -200,6 +219,52 @@ TEST_F(ProxyLayers, HttpTunnelWithBasicAuthentication) {
     } else {
       EXPECT_EQ(errors, Log{c.error});
       ASSERT_TRUE(PumpUntil([&] { return client.Has("closed " + std::to_string(c.code)); }));
+    }
+  }
+}
+
+TEST_F(ProxyLayers, HttpTunnelWithDigestAndNtlmOnAKeptConnection) {
+  struct Case {
+    const char* name;
+    THttpTunnelAuthType type;
+    const char* user;
+    const char* password;
+    int code;
+    const char* error;  // OnHttpTunnelError: code and offered methods
+  };
+  const Case cases[] = {
+      {"Digest after the challenge", THttpTunnelAuthType::htatDigest, "dora", "pa55", 0, ""},
+      {"detected: Digest, as Basic is not offered", THttpTunnelAuthType::htatDetect, "dora", "pa55", 0, ""},
+      {"Digest with a wrong password", THttpTunnelAuthType::htatDigest, "dora", "wrong", 21407, "21407 6"},
+      // This proxy's test helper sends a challenge whose target name lies outside the message: the challenge
+      // is taken from the short header line, found unusable, and no answer derived from the password goes out.
+      {"NTLM challenge that cannot be used", THttpTunnelAuthType::htatNtlm, "DOM\\nick", "any", 21407, "21407 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server;
+    Client client;
+    TWSocket* s = client.s;
+    int proxyConnections = 0;
+    Log errors;
+    s->OnHttpTunnelConnected = [&](rtl::TObject*, std::uint16_t) { ++proxyConnections; };
+    s->OnHttpTunnelError = [&](rtl::TObject*, std::uint16_t e, THttpTunnelServerAuthTypes offered, const String&) {
+      errors.push_back(std::to_string(e) + " " + std::to_string(offered));
+    };
+    s->SetHttpTunnelServer(u"127.0.0.1");
+    s->SetHttpTunnelPort(rtl::IntToStr(gProxies->httpDigestNtlm));
+    s->SetHttpTunnelAuthType(c.type);
+    s->SetHttpTunnelUsercode(UnicodeFromAnsi(c.user));
+    s->SetHttpTunnelPassword(UnicodeFromAnsi(c.password));
+    client.ConnectTo(server.Port());
+    std::string expected = "connected " + std::to_string(c.code);
+    ASSERT_TRUE(PumpUntil([&] { return client.Has(expected); })) << ::testing::PrintToString(client.log);
+    EXPECT_EQ(proxyConnections, 1) << "the challenge is answered on the same connection";
+    if (c.code == 0) {
+      EXPECT_EQ(s->HttpTunnelCurrentAuthType(), THttpTunnelAuthType::htatDigest);
+      ExchangeThrough(server, client);
+    } else {
+      EXPECT_EQ(errors, Log{c.error});
     }
   }
 }

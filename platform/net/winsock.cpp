@@ -103,12 +103,15 @@ void Queue(std::vector<Post>& posts, const Sock& s, long event, int error) {
   if (s.hwnd && (s.mask & event)) posts.push_back({s.hwnd, s.msg, s.handle, WSAMAKESELECTREPLY(WORD(event), WORD(error))});
 }
 
+// A stream socket carries data once connected; a datagram socket once it has an address.
+bool Usable(const Sock& s) { return s.connected || (s.type != SOCK_STREAM && s.bound); }
+
 // Poll events the socket's selection needs now; -1 when the descriptor is not to be watched at all.
 int Desired(const Sock& s) {
   if (!s.hwnd || !s.mask || s.fd < 0 || s.failed) return -1;
   if (s.listening) return (s.mask & FD_ACCEPT) && s.acceptArmed ? POLLIN : -1;
   if (s.connecting) return POLLOUT;
-  if (!s.connected || s.closeDone) return -1;
+  if (!Usable(s) || s.closeDone) return -1;
   int ev = 0;
   bool stream = s.type == SOCK_STREAM;
   if ((s.mask & FD_READ) && s.readArmed) ev |= stream ? kReadEvents : POLLIN;
@@ -248,7 +251,7 @@ void OnReady(SOCKET handle, std::shared_ptr<int> watchId, short revents) {
         s->acceptArmed = false;
         Queue(posts, *s, FD_ACCEPT, 0);
       }
-    } else if (s->connected && !s->closeDone) {
+    } else if (Usable(*s) && !s->closeDone) {
       bool stream = s->type == SOCK_STREAM;
       int err = (revents & POLLERR) ? netsys::PendingError(s->fd) : 0;
       if (err) {  // reset or abort: at once, whatever is unread

@@ -350,6 +350,53 @@ TEST_F(WSocket, NameLookupsAndConnectingByName) {
   }
 }
 
+TEST_F(WSocket, IPv6LoopbackSessionAndFamilyFromTheAddress) {
+  Probe listener(false), server, client;
+  listener.s->SetAddr(u"::1");
+  EXPECT_EQ(listener.s->SocketFamily(), TSocketFamily::sfIPv6) << "an IPv6 literal switches the family";
+  listener.s->SetPort(u"0");
+  listener.s->OnSessionAvailable = [&](rtl::TObject*, std::uint16_t) { server.s->Dup(listener.s->Accept()); };
+  listener.s->Listen();
+  EXPECT_EQ(listener.s->CurrentSocketFamily(), TSocketFamily::sfIPv6);
+  client.s->SetAddr(u"::1");
+  client.s->SetPort(listener.s->GetXPort());
+  client.s->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 0") && server.s->State() == TSocketState::wsConnected; }));
+  EXPECT_EQ(server.s->GetPeerAddr(), u"::1");
+  client.s->SendStr(AnsiString("six"));
+  ASSERT_TRUE(PumpUntil([&] { return server.received == "six"; }));
+  client.s->Close();
+  // A host name afterwards returns to the family last chosen through the property.
+  client.s->SetAddr(u"localhost");
+  EXPECT_EQ(client.s->SocketFamily(), TSocketFamily::sfIPv4);
+}
+
+TEST_F(WSocket, DatagramsBetweenTwoSockets) {
+  Probe receiver, sender;
+  receiver.s->SetProto(u"udp");
+  receiver.s->SetAddr(u"127.0.0.1");
+  receiver.s->SetPort(u"0");
+  std::string got;
+  win::sockaddr_in from;
+  receiver.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    char buf[512];
+    int len = sizeof(from);
+    int n = receiver.s->ReceiveFrom(buf, sizeof(buf), from, len);
+    if (n > 0) got.assign(buf, n);
+  };
+  receiver.s->Listen();
+  EXPECT_EQ(receiver.log, (Log{"state bound", "state listening", "state connected", "connected 0"}));
+  sender.s->SetProto(u"udp");
+  sender.s->SetAddr(u"127.0.0.1");
+  sender.s->SetPort(receiver.s->GetXPort());
+  sender.s->Connect();
+  EXPECT_EQ(sender.s->State(), TSocketState::wsConnected);
+  EXPECT_EQ(sender.s->SendStr(AnsiString("ping")), 4);
+  ASSERT_TRUE(PumpUntil([&] { return got == "ping"; }));
+  EXPECT_EQ(from.sin_family, win::AF_INET);
+  EXPECT_EQ(rtl::IntToStr(win::ntohs(from.sin_port)), sender.s->GetXPort());
+}
+
 TEST_F(WSocket, PortsAndProtocolsByName) {
   EXPECT_EQ(ResolvePort("ftp", "tcp"), 21);
   EXPECT_EQ(ResolvePort("21x", "tcp"), 21);

@@ -154,5 +154,28 @@ TEST_F(Combos, TypedTextAndKeyEvents) {
   EXPECT_EQ(c->EditHandle(), nullptr);
 }
 
+TEST_F(Combos, ClassicLook) {
+  form->SetBounds(100, 100, 330, 170);
+  auto* edit = Make(TComboBoxStyle::csDropDown);
+  edit->SetText(u"typed");
+  auto* off = Make(TComboBoxStyle::csDropDownList);
+  off->SetBounds(166, 8, 150, 21);
+  off->SetItemIndex(1);
+  off->SetEnabled(false);
+  auto* list = Make(TComboBoxStyle::csDropDownList);
+  list->SetBounds(8, 40, 150, 21);
+  list->SetItemIndex(0);
+  list->SetFocus();
+  EXPECT_TRUE(ctltest::MatchesGolden(form->Handle(), "combos"));
+  // The dropped list: a window of its own below the box.
+  Press(win::VK_F4);
+  ASSERT_TRUE(list->DroppedDown());
+  Press(win::VK_DOWN);
+  EXPECT_TRUE(ctltest::MatchesGolden(list->ListHandle(), "combo_list"));
+  win::RECT r;
+  win::GetWindowRect(list->ListHandle(), &r);
+  EXPECT_EQ(r.bottom - r.top, 4 * static_cast<int>(win::SendMessageW(list->ListHandle(), LB_GETITEMHEIGHT, 0, 0)) + 2);
+}
+
 }  // namespace
 }  // namespace forms

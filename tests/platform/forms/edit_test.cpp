@@ -378,6 +378,28 @@ TEST_F(EditControls, MemoWrapsAndTypesBreaks) {
   EXPECT_EQ(m->SelStart(), 0);
 }
 
+TEST_F(EditControls, ClassicLook) {
+  form->SetBounds(100, 100, 260, 190);
+  auto* e = Make<TEdit>(8, 8, 110, 21);
+  e->SetText(u"Selected text");
+  auto* off = Make<TEdit>(126, 8, 110, 21);
+  off->SetText(u"Disabled");
+  off->SetEnabled(false);
+  auto* mask = Make<TMaskEdit>(8, 36, 110, 21);
+  mask->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
+  mask->SetText(u"9161234567");
+  auto* pass = Make<TEdit>(126, 36, 110, 21);
+  pass->SetPasswordChar(u'*');
+  pass->SetText(u"secret");
+  auto* memo = Make<TMemo>(8, 64, 228, 80);
+  memo->SetScrollBars(TScrollStyle::ssVertical);
+  for (int i = 1; i <= 8; ++i) memo->Lines()->Add(u"Memo line " + rtl::IntToStr(i));
+  e->SetFocus();
+  e->SetSelStart(0);
+  e->SetSelLength(8);
+  EXPECT_TRUE(ctltest::MatchesGolden(form->Handle(), "edits"));
+}
+
 TEST_F(EditControls, RichEditTakesLoneBreaks) {
   auto* r = Make<TRichEdit>(8, 8, 200, 80);
   int changes = 0;

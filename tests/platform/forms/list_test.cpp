@@ -205,5 +205,21 @@ TEST_F(Lists, CheckList) {
   EXPECT_FALSE(c->Checked(0));
 }
 
+TEST_F(Lists, ClassicLook) {
+  form->SetBounds(100, 100, 330, 150);
+  auto* l = Make<TListBox>({});
+  for (int i = 1; i <= 12; ++i) l->Items()->Add(u"Item " + rtl::IntToStr(i));
+  l->SetItemIndex(2);
+  auto* c = Make<TCheckListBox>({u"Checked", u"Unchecked", u"Grayed", u"Disabled"});
+  c->SetBounds(166, 8, 150, 100);
+  c->SetChecked(0, true);
+  c->SetAllowGrayed(true);
+  c->SetState(2, TCheckBoxState::cbGrayed);
+  c->SetItemEnabled(3, false);
+  c->SetItemIndex(1);
+  l->SetFocus();
+  EXPECT_TRUE(ctltest::MatchesGolden(form->Handle(), "lists"));
+}
+
 }  // namespace
 }  // namespace forms

@@ -112,5 +112,25 @@ TEST_F(Spins, UpDownRangeWrapAndVeto) {
   EXPECT_EQ(u->Position(), 3);  // down from Min wraps to Max
 }
 
+TEST_F(Spins, ClassicLook) {
+  form->SetBounds(100, 100, 240, 100);
+  auto* s = new TSpinEdit(form);
+  s->SetParent(form);
+  s->SetBounds(8, 8, 100, 21);
+  s->SetValue(42);
+  auto* off = new TSpinEdit(form);
+  off->SetParent(form);
+  off->SetBounds(120, 8, 100, 21);
+  off->SetEnabled(false);
+  auto* edit = new TEdit(form);
+  edit->SetParent(form);
+  edit->SetBounds(8, 40, 60, 21);
+  auto* u = new TUpDown(form);
+  u->SetParent(form);
+  u->SetAssociate(edit);
+  u->SetPosition(7);
+  EXPECT_TRUE(ctltest::MatchesGolden(form->Handle(), "spins"));
+}
+
 }  // namespace
 }  // namespace forms

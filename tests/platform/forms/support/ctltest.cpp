@@ -57,18 +57,18 @@ std::vector<char> ReadFile(const std::string& path) {
 }
 }  // namespace
 
-::testing::AssertionResult MatchesGolden(forms::TCustomForm* form, const std::string& name) {
+::testing::AssertionResult MatchesGolden(win::HWND top, const std::string& name) {
   Pump();
-  win::UpdateWindow(form->Handle());
+  win::UpdateWindow(top);
   win::RECT r;
-  win::GetWindowRect(form->Handle(), &r);
+  win::GetWindowRect(top, &r);
   auto& screen = display::Headless();
   display::SurfaceId id = 0;
   for (auto s : screen.Surfaces())
     if (auto st = screen.State(s); st && st->config.x == r.left && st->config.y == r.top &&
                                    st->config.width == r.right - r.left && st->config.height == r.bottom - r.top)
       id = s;
-  if (!id) return ::testing::AssertionFailure() << "no surface for the form";
+  if (!id) return ::testing::AssertionFailure() << "no surface for the window";
   const std::string golden = std::string(LTR_TEST_DIR) + "/golden/" + name + ".png";
   if (const char* u = std::getenv("LTR_UPDATE_GOLDEN"); u && *u == '1') {
     if (!screen.WriteSnapshot(id, golden)) return ::testing::AssertionFailure() << "cannot write " << golden;

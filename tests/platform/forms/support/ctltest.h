@@ -20,8 +20,8 @@ void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display:
 void ClickAt(forms::TControl* c, int x, int y, unsigned mods = 0);
 // Runs the message loop until the queue is empty.
 void Pump();
-// Compares the form's image with tests/platform/forms/golden/<name>.png (byte-equal PNG snapshots); with
+// Compares a top-level window's image with tests/platform/forms/golden/<name>.png (byte-equal PNG snapshots); with
 // LTR_UPDATE_GOLDEN=1 in the environment the golden image is written instead (regenerate on purpose only).
-::testing::AssertionResult MatchesGolden(forms::TCustomForm* form, const std::string& name);
+::testing::AssertionResult MatchesGolden(win::HWND top, const std::string& name);
 
 }  // namespace ctltest

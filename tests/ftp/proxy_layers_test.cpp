@@ -297,4 +297,105 @@ TEST_F(ProxyLayers, SettingsAreCheckedBeforeAnythingIsSent) {
   EXPECT_THROW(s->Connect(), ESocketException) << "TCP only";
 }
 
+// Replies no real proxy gives on demand (long bound names, bodies split or chunked, repeated headers), and the
+// requests byte by byte: the proxy is played by a loopback peer that answers step by step.
+class ScriptedProxy : public sockettest::LibraryTest {
+ protected:
+  // Waits until the proxy received want in all, then answers.
+  void Expect(Server& proxy, const std::string& want, const std::string& answer) {
+    ASSERT_TRUE(PumpUntil([&] { return proxy.received.size() >= want.size(); })) << proxy.received;
+    EXPECT_EQ(proxy.received, want);
+    proxy.received.clear();
+    if (!answer.empty()) proxy.Send(answer);
+  }
+};
+
+TEST_F(ScriptedProxy, Socks5RequestByNameAndALongBoundNameWithDataBehind) {
+  Server proxy;
+  Client client;
+  client.s->SetSocksServer(u"127.0.0.1");
+  client.s->SetSocksPort(UnicodeFromAnsi(proxy.Port()));
+  client.ConnectTo("21", "ftphost");
+  std::string bound(200, 'b');
+  Expect(proxy, std::string("\x05\x01\x00", 3), std::string("\x05\x00", 2));
+  Expect(proxy, std::string("\x05\x01\x00\x03\x07" "ftphost" "\x00\x15", 14),
+         std::string("\x05\x00\x00\x03\xC8", 5) + bound + std::string("\x12\x34", 2) + "DATA");
+  ASSERT_TRUE(PumpUntil([&] { return client.received == "DATA"; }));
+  EXPECT_EQ(client.log, Log{"connected 0"});
+  EXPECT_EQ(client.s->BoundAddr(), bound);
+  EXPECT_EQ(client.s->BoundPort(), "4660");
+}
+
+TEST_F(ScriptedProxy, SocksRequestsAndAProxyClosingDuringAuthentication) {
+  {
+    SCOPED_TRACE("SOCKS 4A by name");
+    Server proxy;
+    Client client;
+    client.s->SetSocksServer(u"127.0.0.1");
+    client.s->SetSocksPort(UnicodeFromAnsi(proxy.Port()));
+    client.s->SetSocksLevel(u"4A");
+    client.ConnectTo("21", "ftphost");
+    Expect(proxy, std::string("\x04\x01\x00\x15\x00\x00\x00\x01\x00" "ftphost" "\x00", 17),
+           std::string("\x00\x5A\x00\x00\x00\x00\x00\x00", 8));
+    ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 0"); }));
+  }
+  {
+    SCOPED_TRACE("SOCKS 5 user name, then the proxy closes");
+    Server proxy;
+    Client client;
+    Log auth;
+    client.s->OnSocksAuthState = [&](rtl::TObject*, TSocksAuthState a) { auth.push_back(AuthName(a)); };
+    client.s->SetSocksServer(u"127.0.0.1");
+    client.s->SetSocksPort(UnicodeFromAnsi(proxy.Port()));
+    client.s->SetSocksAuthentication(TSocksAuthentication::socksAuthenticateUsercode);
+    client.s->SetSocksUsercode(u"u");
+    client.s->SetSocksPassword(u"p");
+    client.ConnectTo("21", "ftphost");
+    Expect(proxy, std::string("\x05\x01\x02", 3), std::string("\x05\x02", 2));
+    Expect(proxy, std::string("\x01\x01u\x01p", 5), "");
+    proxy.conn->Close();
+    ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 20004"); }));
+    EXPECT_EQ(auth, (Log{"start", "failure"}));
+  }
+}
+
+TEST_F(ScriptedProxy, TunnelSkipsReplyBodiesBeforeAnsweringOnTheSameConnection) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reply407;  // sent in pieces, each its own receive
+  };
+  const Case cases[] = {
+      {"body with a length, split over two receives",
+       {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 12\r\n\r\nabcdef",
+        "ghijkl"}},
+      {"repeated length header",
+       {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 5\r\n"
+        "Content-Length: 5\r\n\r\nabcde"}},
+      {"chunked body",
+       {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\nTransfer-Encoding: chunked\r\n\r\n"
+        "4\r\nabcd\r\n",
+        "3;ext\r\nefg\r\n0\r\n\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server proxy;
+    Client client;
+    client.s->SetHttpTunnelServer(u"127.0.0.1");
+    client.s->SetHttpTunnelPort(UnicodeFromAnsi(proxy.Port()));
+    client.s->SetHttpTunnelUsercode(u"user");
+    client.s->SetHttpTunnelPassword(u"secret");
+    client.ConnectTo("21", "ftphost");
+    Expect(proxy, "CONNECT ftphost:21 HTTP/1.1\r\nProxy-Connection: Keep-Alive\r\n\r\n", "");
+    for (const auto& piece : c.reply407) {
+      std::int64_t before = client.s->ReadCount();
+      proxy.Send(piece);
+      ASSERT_TRUE(PumpUntil([&] { return client.s->ReadCount() == before + static_cast<std::int64_t>(piece.size()); }));
+    }
+    Expect(proxy, "CONNECT ftphost:21 HTTP/1.1\r\nProxy-Authorization: Basic dXNlcjpzZWNyZXQ=\r\n\r\n",
+           "HTTP/1.1 200 Connection established\r\n\r\nHELLO");
+    ASSERT_TRUE(PumpUntil([&] { return client.received == "HELLO"; }));
+    EXPECT_EQ(client.log, Log{"connected 0"}) << "bytes behind the headers are the application's";
+  }
+}
+
 }  // namespace

@@ -127,11 +127,8 @@ void UnloadWinsock() {
   auto& b = B();
   if (!b.wsock32 || b.useCount != 0) return;
   reinterpret_cast<decltype(&win::WSACleanup)>(win::GetProcAddress(b.wsock32, "WSACleanup"))();
-  if (b.ws2_32) {
-    win::FreeLibrary(b.ws2_32);
-    b.ws2_32 = b.ipv6 = nullptr;
-    b.entries[weidWSAIoctl] = nullptr;
-  }
+  if (b.ws2_32) win::FreeLibrary(b.ws2_32);
+  b.ws2_32 = b.ipv6 = nullptr;
   if (b.wship6) win::FreeLibrary(b.wship6);
   b.wship6 = nullptr;
   for (int i = 0; i < weidCount; ++i) b.entries[i] = nullptr;

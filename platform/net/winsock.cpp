@@ -485,13 +485,11 @@ int listen(SOCKET h, int backlog) {
 
 SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   std::shared_ptr<Sock> s;
-  bool blocking;
   {
     std::lock_guard lk(net::T().mu);
     s = net::Lookup(h);
     if (!s) return INVALID_SOCKET;
     if (!s->listening) return Fail(WSAEINVAL), INVALID_SOCKET;
-    blocking = !s->nonBlocking;
   }
   int err = 0;
   int fd = netsys::Accept(s->fd, addr, addrlen, err);  // may block: outside the table lock
@@ -504,7 +502,6 @@ SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   s->acceptArmed = true;
   net::Rewatch(*s);
   if (fd < 0) return Fail(err), INVALID_SOCKET;
-  (void)blocking;
   // The accepted socket has the listener's selection (and so is non-blocking when the listener is).
   auto n = std::make_shared<Sock>();
   n->fd = fd;

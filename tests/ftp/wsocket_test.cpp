@@ -526,4 +526,19 @@ TEST_F(LookupService, CancelledRequestsNeverAnswer) {
   holder.s->WndHandler()->OnMessage = nullptr;
 }
 
+TEST_F(LookupService, DestroyingTheServiceWhileAWorkerDeliversDoesNotHang) {
+  Probe holder(false);
+  int answers = 0;
+  holder.s->WndHandler()->OnMessage = [&](rtl::TObject*, TMessage& m, bool& handled) {
+    handled = m.Msg == 0x7FFF;
+    answers += handled;
+  };
+  {
+    TTmxAsyncDnsLookup service(1, 0, 60);
+    service.QueueLookup(holder.s->Handle(), 0x7FFF, 6, false, u"localhost", TSocketFamily::sfIPv4);
+  }  // the worker may sit in its sent message: the wait for it serves the message
+  EXPECT_LE(answers, 1);
+  holder.s->WndHandler()->OnMessage = nullptr;
+}
+
 }  // namespace

@@ -201,6 +201,21 @@ TEST_F(WndControl, ThreadTimersTickFromTheClockThread) {
   owner->Free();
 }
 
+TEST_F(WndControl, ThreadTimersTickAcrossTheTickCountWrap) {
+  rtl::clock::SetTickOffset(0xFFFFFFFFu - 150);  // the 32-bit tick count wraps 150 ms from now
+  Probe* owner = TTmxWndControl::Create<Probe>(0);
+  auto* t = new TTmxThreadTimer(owner);
+  std::vector<std::uint32_t> ticks;
+  t->SetInterval(100);
+  t->SetOnTimer([&](rtl::TObject*) { ticks.push_back(ReadTickCount()); });
+  ASSERT_TRUE(PumpUntil([&] { return ticks.size() >= 4; }));
+  EXPECT_LT(ticks.back(), ticks.front()) << "the count wrapped meanwhile";
+  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_LE(ticks[i] - ticks[i - 1], 300u);
+  t->Free();
+  owner->Free();
+  rtl::clock::SetTickOffset(0);
+}
+
 TEST_F(WndControl, ThreadTimerOfADeadWindowGoesSilent) {
   Probe* owner = TTmxWndControl::Create<Probe>(0);
   auto* t = new TTmxThreadTimer(owner);

@@ -4,7 +4,7 @@
 
 namespace win::net {
 
-// Connects, lingering closes and lookups under way; while any runs, the virtual clock does not jump.
+// Connects and lookups under way; while any runs, the virtual clock does not jump.
 std::atomic<int>& InFlight();
 // Sets the thread's last error and answers SOCKET_ERROR.
 int Fail(int error);

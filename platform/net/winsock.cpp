@@ -57,7 +57,8 @@ struct Sock {
   // Linger as the program set it; the kernel gets only the abortive form.
   linger lingerOpt;
   bool exclusiveAddr = false;
-  std::uint64_t lingerDeadline = 0;
+  std::uint64_t lingerDeadline = 0;                   // platform clock
+  std::chrono::steady_clock::time_point lingerRealEnd;  // and real time: whichever passes first
   // The watch on the window thread's loop.
   DWORD watchThread = 0;
   int watchId = -1;
@@ -342,7 +343,7 @@ bool NothingOnItsWay() {
   return true;
 }
 
-// The quiet rule of the virtual clock: time does not jump while a connect, a lingering close, a lookup or
+// The quiet rule of the virtual clock: time does not jump while a connect, a lookup or
 // bytes between two sockets are under way.
 void EnsureQuietCheck() {
   static auto* check = new rtl::clock::QuietCheck(NothingOnItsWay);
@@ -430,26 +431,24 @@ int closesocket(SOCKET h) {
   if (!s) return SOCKET_ERROR;
   bool lingering = s->lingerOpt.l_onoff && s->lingerOpt.l_linger > 0 && s->connected && !s->closeDone;
   if (lingering && netsys::Unsent(s->fd) > 0) {
-    std::uint64_t now = rtl::clock::NowMs();
     if (!s->lingerDeadline) {
-      s->lingerDeadline = now + 1000ull * s->lingerOpt.l_linger;
-      ++net::InFlight();
+      s->lingerDeadline = rtl::clock::NowMs() + 1000ull * s->lingerOpt.l_linger;
+      s->lingerRealEnd = std::chrono::steady_clock::now() + std::chrono::seconds(s->lingerOpt.l_linger);
     }
+    auto timeLeft = [&] {
+      return rtl::clock::NowMs() < s->lingerDeadline && std::chrono::steady_clock::now() < s->lingerRealEnd;
+    };
     if (s->nonBlocking) {
-      if (now < s->lingerDeadline) return Fail(WSAEWOULDBLOCK);  // the caller retries; data still goes out
+      if (timeLeft()) return Fail(WSAEWOULDBLOCK);  // the caller retries; the data still goes out
     } else {
-      // A blocking close waits for the peer to take the data, up to the linger time (on either clock).
-      auto realEnd = std::chrono::steady_clock::now() + std::chrono::seconds(s->lingerOpt.l_linger);
+      // A blocking close waits for the peer to take the data, up to the linger time.
       lk.unlock();
-      while (netsys::Unsent(s->fd) > 0 && rtl::clock::NowMs() < s->lingerDeadline &&
-             std::chrono::steady_clock::now() < realEnd)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (netsys::Unsent(s->fd) > 0 && timeLeft()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       lk.lock();
       if (!net::Find(h)) return Fail(WSAENOTSOCK);
     }
     if (netsys::Unsent(s->fd) > 0) netsys::SetKernelLinger(s->fd, true);  // time is up: reset
   }
-  if (s->lingerDeadline) --net::InFlight();
   net::HoldClock(*s, false);
   net::TrackFlight(*s, false);
   net::DropWatch(*s);

@@ -92,8 +92,10 @@ void TCustomTimeoutWSocket::TimeoutStartSampling() {
     FTimeoutTimer->SetKeepThreadAlive(FTimeoutKeepThreadAlive);
     FTimeoutTimer->SetOnTimer([this](rtl::TObject* Sender) { TimeoutTimerTick(Sender); });
   }
+  // A new counter is stamped too: with all its ticks 0 the idle clock would run from tick 0 (an adopted
+  // connection, which no connected step stamps, would time out on the first tick).
+  if (!FCounter) CreateCounter();
   if (FCounter) FCounter->LastSendTick = ReadTickCount();
-  else CreateCounter();
   if (FTimeoutTimer->Interval() != FTimeoutSampling) FTimeoutTimer->SetInterval(FTimeoutSampling);
   if (!FTimeoutTimer->Enabled()) FTimeoutTimer->SetEnabled(true);
 }

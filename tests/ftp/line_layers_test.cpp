@@ -393,4 +393,40 @@ TEST_F(Layers, TlsWantedWithoutAnEngineClosesTheConnectionAndAbortSwitchesItOff)
   EXPECT_FALSE(client.s->SslEnable()) << "an abort switches TLS off";
 }
 
+TEST_F(Layers, AnAdoptedConnectionRunsTheUpperLayersButNotTheConnectedStepBelowTls) {
+  rtl::clock::SetTickOffset(0x10000000u);  // a machine that has run for days
+  auto* listener = TTmxWndControl::Create<TWSocket>(nullptr);
+  auto* accepted = TTmxWndControl::Create<TWSocket>(nullptr);
+  Log states;
+  accepted->OnChangeState = [&](rtl::TObject*, TSocketState, TSocketState n) {
+    states.push_back(std::to_string(static_cast<int>(n)));
+  };
+  accepted->SetBandwidthLimit(100000);
+  accepted->SetTimeoutIdle(60000);
+  std::string got;
+  accepted->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) { got += AnsiFromUnicode(accepted->ReceiveStr()); };
+  listener->SetAddr(u"127.0.0.1");
+  listener->SetPort(u"0");
+  listener->OnSessionAvailable = [&](rtl::TObject*, std::uint16_t) { accepted->Dup(listener->Accept()); };
+  listener->Listen();
+  Client client;
+  client.ConnectTo(AnsiFromUnicode(listener->GetXPort()));
+  ASSERT_TRUE(PumpUntil([&] { return accepted->State() == TSocketState::wsConnected && client.Has("connected 0"); }));
+  EXPECT_EQ(states, Log{"5"});
+  EXPECT_TRUE(accepted->BandwidthEnabled()) << "the throttled layer's step ran";
+  ASSERT_NE(accepted->TimeoutTimer(), nullptr);
+  EXPECT_TRUE(accepted->TimeoutTimer()->Enabled()) << "the time-out layer's step ran";
+  ASSERT_NE(accepted->Counter(), nullptr);
+  EXPECT_EQ(accepted->Counter()->ConnectTick, 0u) << "the base socket's connected step did not run";
+  // The idle clock starts at the adoption: no time-out on the first ticks of a silent connection.
+  bool timedOut = false;
+  accepted->OnTimeout = [&](rtl::TObject*, TTimeoutReason) { timedOut = true; };
+  Pump(12000);
+  EXPECT_FALSE(timedOut);
+  client.s->SendStr(AnsiString("through"));
+  ASSERT_TRUE(PumpUntil([&] { return got == "through"; }));
+  accepted->Free();
+  listener->Free();
+}
+
 }  // namespace

@@ -181,7 +181,8 @@ std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
   for (int line = 0, count = buffer.LineCount(); line < count; ++line) {
     int start = buffer.LineIndex(line);
     const int end = start + buffer.LineLength(line);
-    if (width <= 0) {
+    // Most lines fit whole: one measurement.
+    if (width <= 0 || measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))) <= width) {
       out.push_back({start, end - start});
       continue;
     }

@@ -34,12 +34,26 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
   if (numbers_only_) Params.Style |= ES_NUMBER;
   if (char_case_ == TEditCharCase::ecUpperCase) Params.Style |= ES_UPPERCASE;
   if (char_case_ == TEditCharCase::ecLowerCase) Params.Style |= ES_LOWERCASE;
+  if (alignment_ == TAlignment::taRightJustify) Params.Style |= ES_RIGHT;
+  if (alignment_ == TAlignment::taCenter) Params.Style |= ES_CENTER;
 }
 
 void TCustomEdit::CreateWnd() {
   TWinControl::CreateWnd();
   win::SendMessageW(Handle(), EM_LIMITTEXT, static_cast<win::WPARAM>(max_length_), 0);
   if (password_char_) win::SendMessageW(Handle(), EM_SETPASSWORDCHAR, password_char_, 0);
+  if (!text_hint_.empty()) win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
+}
+
+void TCustomEdit::SetAlignment(TAlignment Value) {
+  if (alignment_ == Value) return;
+  alignment_ = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomEdit::SetTextHint(const String& Value) {
+  text_hint_ = Value;
+  if (HandleAllocated()) win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
 }
 
 void TCustomEdit::Dispatch(TMessage& m) {

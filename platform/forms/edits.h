@@ -5,6 +5,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/mask.h"
 #include "platform/forms/stdctl.h"
+#include "platform/forms/stdpaint.h"
 
 namespace forms {
 
@@ -33,6 +34,11 @@ class TCustomEdit : public TWinControl {
   void SetNumbersOnly(bool Value);
   bool Modified();
   void SetModified(bool Value);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment Value);
+  // Grey text shown while the edit is empty and unfocused.
+  const String& TextHint() const { return text_hint_; }
+  void SetTextHint(const String& Value);
 
   int SelStart();
   void SetSelStart(int Value);
@@ -69,6 +75,8 @@ class TCustomEdit : public TWinControl {
   Char password_char_ = 0;
   bool numbers_only_ = false;
   bool mouse_down_focus_ = false;
+  TAlignment alignment_ = TAlignment::taLeftJustify;
+  String text_hint_;
 };
 
 class TEdit : public TCustomEdit {

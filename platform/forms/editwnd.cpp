@@ -36,6 +36,8 @@ struct EditWnd {
   int lineHeight = 0;
   COLORREF richBack = CLR_INVALID_COLOR;
   bool vscroll = false, hscroll = false;  // created with bars (the bars' style comes and goes with the range)
+  String cue;                             // grey hint shown while the text is empty
+  bool cueWhenFocused = false;
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
 
   explicit EditWnd(HWND h, LineBreaks b) : hwnd(h), buf(b) {}
@@ -334,6 +336,10 @@ void Paint(EditWnd& e, HDC dc) {
       ExtTextOutW(dc, xa, y, 0, nullptr, sel.c_str(), static_cast<UINT>(sel.size()), nullptr);
       SetTextColor(dc, old);
     }
+  }
+  if (e.buf.Length() == 0 && !e.cue.empty() && (!e.focused || e.cueWhenFocused)) {
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    ExtTextOutW(dc, fr.left, fr.top, 0, nullptr, e.cue.c_str(), static_cast<UINT>(e.cue.size()), nullptr);
   }
   RestoreDC(dc, saved);
   SelectObject(dc, oldFont);
@@ -772,6 +778,19 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       e.richBack = wp ? EditWnd::CLR_INVALID_COLOR : static_cast<COLORREF>(lp);
       InvalidateRect(hwnd, nullptr, TRUE);
       return old;
+    }
+    case EM_SETCUEBANNER:
+      e.cue = lp ? reinterpret_cast<const Char*>(lp) : u"";
+      e.cueWhenFocused = wp != 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    case EM_GETCUEBANNER: {
+      auto* out = reinterpret_cast<Char*>(wp);
+      if (!out || lp <= 0) return FALSE;
+      const std::size_t n = std::min<std::size_t>(e.cue.size(), static_cast<std::size_t>(lp) - 1);
+      std::copy_n(e.cue.data(), n, out);
+      out[n] = 0;
+      return TRUE;
     }
     case EM_SETEVENTMASK:
     case EM_GETEVENTMASK:

@@ -600,6 +600,24 @@ void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
   if (Index >= 0 && Index < items_->Count()) canvas_->TextOut(Rect.left + 2, Rect.top, items_->Strings(Index));
 }
 
+void TCustomComboBox::KeyPress(Char& Key) {
+  TWinControl::KeyPress(Key);
+  if (!auto_complete_ || style_ != TComboBoxStyle::csDropDown || Key < 0x20 || !HandleAllocated()) return;
+  // The text as it would be with the key typed over the selection, completed from the first matching item.
+  const String text = Text();
+  const int start = std::min(SelStart(), static_cast<int>(text.size()));
+  const String typed = text.substr(0, static_cast<std::size_t>(start)) + Key +
+                       text.substr(static_cast<std::size_t>(std::min<int>(start + SelLength(), static_cast<int>(text.size()))));
+  if (start + SelLength() < static_cast<int>(text.size())) return;  // typing inside the text: no completion
+  const auto found = Perform(CB_FINDSTRING, static_cast<win::WPARAM>(-1), reinterpret_cast<win::LPARAM>(typed.c_str()));
+  if (found < 0) return;
+  Key = 0;
+  Perform(CB_SETCURSEL, static_cast<win::WPARAM>(found));
+  const int len = static_cast<int>(Text().size());
+  Perform(CB_SETEDITSEL, 0, win::MAKELPARAM(static_cast<win::WORD>(typed.size()), static_cast<win::WORD>(len)));
+  Change();
+}
+
 int TCustomComboBox::ItemIndex() { return static_cast<int>(Perform(CB_GETCURSEL)); }
 
 void TCustomComboBox::SetItemIndex(int Value) {

@@ -191,6 +191,9 @@ class TCustomComboBox : public TWinControl {
   void SetItemHeight(int Value);
   int MaxLength() const { return max_length_; }
   void SetMaxLength(int Value);
+  // Typing in the edit completes the text from the first item that starts with it.
+  bool AutoComplete() const { return auto_complete_; }
+  void SetAutoComplete(bool Value) { auto_complete_ = Value; }
   int SelStart();
   void SetSelStart(int Value);
   int SelLength();
@@ -215,6 +218,7 @@ class TCustomComboBox : public TWinControl {
   virtual void DropDown();
   virtual void CloseUp();
   virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  void KeyPress(Char& Key) override;
 
   rtl::TStrings* items_;
 
@@ -227,6 +231,7 @@ class TCustomComboBox : public TWinControl {
   int drop_down_count_ = 8;
   int item_height_ = 16;
   int max_length_ = 0;
+  bool auto_complete_ = true;
 };
 
 class TComboBox : public TCustomComboBox {

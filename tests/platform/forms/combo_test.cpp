@@ -133,6 +133,7 @@ TEST_F(Combos, TypedTextAndKeyEvents) {
     pressed += k;
     if (k == u'x') k = 0;
   };
+  c->SetAutoComplete(false);
   c->SetFocus();
   ASSERT_EQ(win::GetFocus(), c->EditHandle());
   Type(u"tx");
@@ -147,6 +148,20 @@ TEST_F(Combos, TypedTextAndKeyEvents) {
   Press(win::VK_DOWN);
   EXPECT_EQ(c->Text(), u"one");
   EXPECT_EQ(events, u"select ");
+  // With AutoComplete the first item starting with the typed text completes it, the rest selected.
+  c->SetAutoComplete(true);
+  c->SetText(u"");
+  events.clear();
+  Type(u"th");
+  EXPECT_EQ(c->Text(), u"three");
+  EXPECT_EQ(c->SelStart(), 2);
+  EXPECT_EQ(c->SelLength(), 3);
+  EXPECT_EQ(c->ItemIndex(), 2);
+  Type(u"z");  // no item starts with "thz": typed as it is
+  EXPECT_EQ(c->Text(), u"thz");
+  Press(win::VK_UP);
+  EXPECT_EQ(c->Text(), u"two");
+  c->SetItemIndex(0);
   // The items survive a recreated window (a style change), with the choice.
   c->SetStyle(TComboBoxStyle::csDropDownList);
   EXPECT_EQ(c->Items()->Count(), 4);

@@ -379,7 +379,7 @@ TEST_F(EditControls, MemoWrapsAndTypesBreaks) {
 }
 
 TEST_F(EditControls, ClassicLook) {
-  form->SetBounds(100, 100, 260, 190);
+  form->SetBounds(100, 100, 260, 218);
   auto* e = Make<TEdit>(8, 8, 110, 21);
   e->SetText(u"Selected text");
   auto* off = Make<TEdit>(126, 8, 110, 21);
@@ -391,7 +391,12 @@ TEST_F(EditControls, ClassicLook) {
   auto* pass = Make<TEdit>(126, 36, 110, 21);
   pass->SetPasswordChar(u'*');
   pass->SetText(u"secret");
-  auto* memo = Make<TMemo>(8, 64, 228, 80);
+  auto* hint = Make<TEdit>(8, 64, 110, 21);
+  hint->SetTextHint(u"Hint");
+  auto* right = Make<TEdit>(126, 64, 110, 21);
+  right->SetAlignment(TAlignment::taRightJustify);
+  right->SetText(u"42");
+  auto* memo = Make<TMemo>(8, 92, 228, 80);
   memo->SetScrollBars(TScrollStyle::ssVertical);
   for (int i = 1; i <= 8; ++i) memo->Lines()->Add(u"Memo line " + rtl::IntToStr(i));
   e->SetFocus();

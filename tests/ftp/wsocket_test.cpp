@@ -1,6 +1,8 @@
 // The socket component against loopback peers made of the same component: sessions in both directions with their
 // events, refusal, reset, partial sends, closing rules, error reports, name lookups, and the text tables.
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -395,6 +397,33 @@ TEST_F(WSocket, DatagramsBetweenTwoSockets) {
   ASSERT_TRUE(PumpUntil([&] { return got == "ping"; }));
   EXPECT_EQ(from.sin_family, win::AF_INET);
   EXPECT_EQ(rtl::IntToStr(win::ntohs(from.sin_port)), sender.s->GetXPort());
+}
+
+TEST_F(WSocket, AConnectedSocketMovesToAnotherThread) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  server.s->ThreadDetach();
+  std::atomic<bool> attached{false}, done{false};
+  std::string got;
+  std::thread worker([&] {
+    rtl::clock::ThreadScope scope;
+    server.s->ThreadAttach();  // a hidden window of this thread; the events follow
+    server.s->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+      char buf[64];
+      int n = server.s->Receive(buf, sizeof(buf));
+      if (n > 0) got.append(buf, n);
+      done = got == "moved";
+    };
+    attached = true;
+    PumpUntil([&] { return done.load(); }, 10000);
+    server.s->ThreadDetach();
+  });
+  while (!attached) std::this_thread::yield();
+  client.s->SendStr(AnsiString("moved"));
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 10000));
+  worker.join();
+  EXPECT_EQ(got, "moved");
+  server.s->ThreadAttach();  // back home, for its destruction
 }
 
 TEST_F(WSocket, PortsAndProtocolsByName) {

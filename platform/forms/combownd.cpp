@@ -434,6 +434,16 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Notify(c, CBN_KILLFOCUS);
       return 0;
     case WM_COMMAND:
+      // The list of a simple combo box: a choice there is the combo box's choice.
+      if (reinterpret_cast<HWND>(lp) == c.list && c.Simple()) {
+        if (HIWORD(wp) == LBN_SELCHANGE) {
+          ShowSelection(c);
+          Notify(c, CBN_SELCHANGE);
+        } else if (HIWORD(wp) == LBN_DBLCLK) {
+          Notify(c, CBN_DBLCLK);
+        }
+        return 0;
+      }
       // From the edit child: its focus and its text.
       if (reinterpret_cast<HWND>(lp) == c.edit) {
         switch (HIWORD(wp)) {

@@ -375,7 +375,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      if (!l.popup && GetFocus() != hwnd) SetFocus(hwnd);
+      // The list of a simple combo box leaves the focus with the combo box (its edit).
+      if (l.Style() & LBS_COMBOBOX) {
+        if (!l.popup && !IsChild(GetParent(hwnd), GetFocus())) SetFocus(GetParent(hwnd));
+      } else if (GetFocus() != hwnd) {
+        SetFocus(hwnd);
+      }
       bool outside = false;
       const int i = ItemFromPoint(l, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, &outside);
       if (outside || !l.Valid(i)) return 0;

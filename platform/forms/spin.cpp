@@ -1,6 +1,7 @@
 #include "platform/forms/spin.h"
 
 #include <climits>
+#include <cstdint>
 
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
@@ -195,14 +196,23 @@ void TSpinEdit::SetValue(rtl::Int64 Value) { SetText(rtl::IntToStr(CheckValue(Va
 void TSpinEdit::SetMinValue(rtl::Int64 Value) { min_value_ = Value; }
 void TSpinEdit::SetMaxValue(rtl::Int64 Value) { max_value_ = Value; }
 
+namespace {
+// a + b without leaving the 64-bit range.
+rtl::Int64 SaturatingAdd(rtl::Int64 a, rtl::Int64 b) {
+  rtl::Int64 r = 0;
+  if (!__builtin_add_overflow(a, b, &r)) return r;
+  return b > 0 ? INT64_MAX : INT64_MIN;
+}
+}  // namespace
+
 void TSpinEdit::UpClick() {
   if (ReadOnly()) win::MessageBeep(0);
-  else SetValue(Value() + increment_);
+  else SetValue(SaturatingAdd(Value(), increment_));
 }
 
 void TSpinEdit::DownClick() {
   if (ReadOnly()) win::MessageBeep(0);
-  else SetValue(Value() - increment_);
+  else SetValue(SaturatingAdd(Value(), increment_ == INT64_MIN ? INT64_MAX : -increment_));
 }
 
 bool TSpinEdit::IsValidChar(Char Key) {

@@ -169,6 +169,25 @@ TEST_F(Combos, TypedTextAndKeyEvents) {
   EXPECT_EQ(c->EditHandle(), nullptr);
 }
 
+TEST_F(Combos, SimpleStyleShowsItsList) {
+  auto* c = Make(TComboBoxStyle::csSimple);
+  c->SetBounds(8, 8, 150, 100);
+  win::HWND list = c->ListHandle();
+  ASSERT_TRUE(win::IsWindowVisible(list));
+  EXPECT_EQ(win::GetParent(list), c->Handle());
+  const int h = static_cast<int>(win::SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  win::RECT lr;
+  win::GetWindowRect(list, &lr);
+  const TPoint p = c->ScreenToClient({lr.left + 10, lr.top + 2 + h + h / 2});
+  ClickAt(c, p.x, p.y);
+  EXPECT_EQ(c->ItemIndex(), 1);
+  EXPECT_EQ(c->Text(), u"two");
+  EXPECT_EQ(win::GetFocus(), c->EditHandle());
+  EXPECT_EQ(events, u"select ");
+  Press(win::VK_DOWN);  // the arrows choose in the list
+  EXPECT_EQ(c->Text(), u"three");
+}
+
 TEST_F(Combos, ClassicLook) {
   form->SetBounds(100, 100, 330, 170);
   auto* edit = Make(TComboBoxStyle::csDropDown);

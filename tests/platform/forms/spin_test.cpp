@@ -2,6 +2,8 @@
 // events.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/forms/spin.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -73,6 +75,10 @@ TEST_F(Spins, SpinEditLimitsArrowsAndKeys) {
   s->SetMaxValue(0);
   s->SetValue(-12345678901LL);
   EXPECT_EQ(s->Value(), -12345678901LL);
+  s->SetText(u"9223372036854775807");  // the largest value steps no further (no overflow)
+  s->SetFocus();
+  Press(win::VK_UP);
+  EXPECT_EQ(s->Value(), INT64_MAX);
 }
 
 TEST_F(Spins, UpDownRangeWrapAndVeto) {

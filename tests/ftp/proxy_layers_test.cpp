@@ -340,6 +340,26 @@ TEST_F(ScriptedProxy, SocksRequestsAndAProxyClosingDuringAuthentication) {
     ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 0"); }));
   }
   {
+    SCOPED_TRACE("SOCKS 5 host names: 200 bytes go, 256 bytes cannot be said");
+    for (std::size_t len : {200u, 256u}) {
+      Server proxy;
+      Client client;
+      std::string host(len, 'h');
+      client.s->SetSocksServer(u"127.0.0.1");
+      client.s->SetSocksPort(UnicodeFromAnsi(proxy.Port()));
+      client.ConnectTo("21", host.c_str());
+      if (len == 200) {
+        Expect(proxy, std::string("\x05\x01\x00", 3), std::string("\x05\x00", 2));
+        Expect(proxy, std::string("\x05\x01\x00\x03\xC8", 5) + host + std::string("\x00\x15", 2), "");
+      } else {
+        Expect(proxy, std::string("\x05\x01\x00", 3), std::string("\x05\x00", 2));
+        ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 20011"); }));
+        Pump(50);
+        EXPECT_TRUE(proxy.received.empty()) << "no request was sent";
+      }
+    }
+  }
+  {
     SCOPED_TRACE("SOCKS 5 user name, then the proxy closes");
     Server proxy;
     Client client;

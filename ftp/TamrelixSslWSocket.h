@@ -60,6 +60,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket {
   TSslShutDownComplete OnSslShutDownComplete;
 
   void ResetSSL();
+  void ResetSslDelayed() { win::PostMessageW(Handle(), FMsg_WM_RESET_SSL, 0, 0); }
 
   void WndProc(TMessage& MsgRec) override;
   void ThreadAttach() override;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -30,12 +31,13 @@ struct Proxies {
   int socks = 0, socksAuth = 0, http = 0, httpDigestNtlm = 0;
   std::unique_ptr<ChildProcess> danted, microsocks, tinyproxy, squid;
   std::string problem;  // why a proxy could not be started
+  std::string dir;      // config files and logs, removed at the end
 
   Proxies() {
     for (const char* p : {kDanted, kMicrosocks, kTinyproxy, kSquid})
       if (!layertest::ProgramInstalled(p)) problem += std::string(p) + " is not installed (tools/install-deps.sh); ";
     if (!problem.empty()) return;
-    std::string dir = layertest::TempDir();
+    dir = layertest::TempDir();
     socks = layertest::FreeLoopbackPort();
     std::ofstream(dir + "/danted.conf")
         << "logoutput: " << dir << "/danted.log\n"
@@ -75,6 +77,13 @@ struct Proxies {
     if (!microsocks->WaitListening(socksAuth)) problem += "microsocks did not start; ";
     if (!tinyproxy->WaitListening(http)) problem += "tinyproxy did not start; ";
     if (!squid->WaitListening(httpDigestNtlm)) problem += "squid did not start; ";
+  }
+  ~Proxies() {
+    danted.reset();
+    microsocks.reset();
+    tinyproxy.reset();
+    squid.reset();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 };
 

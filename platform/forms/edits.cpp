@@ -199,6 +199,13 @@ String TCustomMaskEdit::Text() {
   return mask_.IsMasked() ? mask_.TextFromEdit(edit) : edit;
 }
 
+void TCustomMaskEdit::DestroyWnd() {
+  // A recreated window shows the edit text again, literals and blanks included.
+  const String edit = EditText();
+  TCustomEdit::DestroyWnd();
+  text_ = edit;
+}
+
 void TCustomMaskEdit::SetWindowTextRaw(const String& s) {
   raw_ = true;
   try {

@@ -102,6 +102,7 @@ class TCustomMaskEdit : public TCustomEdit {
 
  protected:
   void WndProc(TMessage& Message) override;
+  void DestroyWnd() override;
   void KeyDown(win::WORD& Key, TShiftState Shift) override;
   void KeyPress(Char& Key) override;
   void DoEnter() override;

@@ -75,6 +75,12 @@ void TListWindowStrings::PutObject(int Index, TObject* AObject) {
   Send(m_.setData, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(AObject));
 }
 
+void TListWindowStrings::SetUpdateState(bool Updating) {
+  if (!owner_->HandleAllocated()) return;
+  Send(win::WM_SETREDRAW, !Updating);
+  if (!Updating) owner_->Invalidate();
+}
+
 namespace {
 
 constexpr TListWindowStrings::Msgs kComboMsgs{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING,

@@ -40,6 +40,8 @@ class TListWindowStrings : public rtl::TStrings {
   void Put(int Index, const String& S) override;
   TObject* GetObject(int Index) const override;
   void PutObject(int Index, TObject* AObject) override;
+  // BeginUpdate/EndUpdate: the window stops and resumes drawing.
+  void SetUpdateState(bool Updating) override;
   win::LRESULT Send(win::UINT Msg, win::WPARAM W = 0, win::LPARAM L = 0) const;
   void Check(int Index) const;
 

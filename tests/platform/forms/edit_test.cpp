@@ -327,6 +327,9 @@ TEST_F(EditControls, RunTimeMaskChangeKeepsTheValue) {
   e->SetEditMask(u"99,9;0;*");
   EXPECT_EQ(e->EditText(), u"10,2");
   EXPECT_EQ(e->Text(), u"102");
+  e->SetAlignment(TAlignment::taRightJustify);  // a recreated window keeps literals and value
+  EXPECT_EQ(e->EditText(), u"10,2");
+  EXPECT_EQ(e->Text(), u"102");
   e->Clear();
   EXPECT_EQ(e->EditText(), u"**,*");
   EXPECT_EQ(e->Text(), u"");

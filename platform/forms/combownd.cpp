@@ -133,6 +133,7 @@ void Open(ComboWnd& c) {
   ShowWindow(c.list, SW_SHOWNA);
   c.dropped = true;
   SetCapture(c.hwnd);
+  c.L(LBCB_STARTTRACK);
   InvalidateRect(c.hwnd, nullptr, TRUE);
 }
 
@@ -145,6 +146,7 @@ void Close(ComboWnd& c, bool take) {
   c.pressed = false;
   ShowWindow(c.list, SW_HIDE);
   if (GetCapture() == c.hwnd) ReleaseCapture();
+  c.L(LBCB_ENDTRACK);
   const int target = take ? c.Cur() : c.selBeforeDrop;
   if (target != c.shown) {
     c.L(LB_SETCURSEL, static_cast<WPARAM>(target));

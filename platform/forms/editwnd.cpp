@@ -396,7 +396,7 @@ bool MoveKey(EditWnd& e, int vk, bool shift, bool ctrl) {
   return true;
 }
 
-void Char_(EditWnd& e, Char ch) {
+void TypeChar(EditWnd& e, Char ch) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (ch) {
     case 0x01:  // Ctrl+A
@@ -547,7 +547,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       return 0;
     }
     case WM_CHAR:
-      Char_(e, static_cast<Char>(wp));
+      TypeChar(e, static_cast<Char>(wp));
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);

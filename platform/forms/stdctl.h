@@ -64,6 +64,8 @@ constexpr win::UINT LB_ADDSTRING = 0x180, LB_INSERTSTRING = 0x181, LB_DELETESTRI
                     LB_SETITEMHEIGHT = 0x1A0, LB_GETITEMHEIGHT = 0x1A1, LB_FINDSTRINGEXACT = 0x1A2,
                     LB_ITEMFROMPOINT = 0x1A9;
 constexpr win::LRESULT LB_OKAY = 0, LB_ERR = -1;
+// A combo box tells its list when the drop-down starts and stops tracking the mouse.
+constexpr win::UINT LBCB_STARTTRACK = 0x1AE, LBCB_ENDTRACK = 0x1AF;
 constexpr win::WORD LBN_ERRSPACE = static_cast<win::WORD>(-2), LBN_SELCHANGE = 1, LBN_DBLCLK = 2,
                     LBN_SELCANCEL = 3, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5;
 constexpr win::UINT ODT_LISTBOX = 2, ODT_COMBOBOX = 3;

@@ -3,7 +3,7 @@
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
-#include "tests/platform/forms/support/ctltest.h"
+#include "tests/platform/forms/support/ctlfixture.h"
 
 using namespace forms;
 

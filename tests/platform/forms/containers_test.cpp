@@ -3,7 +3,7 @@
 
 #include "platform/forms/containers.h"
 #include "platform/win/scrollbar.h"
-#include "tests/platform/forms/support/ctltest.h"
+#include "tests/platform/forms/support/ctlfixture.h"
 
 using namespace forms;
 

@@ -1,0 +1,299 @@
+// Tab geometry, page controls with sheet OnShow/OnHide, status-bar panels, track-bar keys and scroll-bar controls.
+#include <gtest/gtest.h>
+
+#include "platform/forms/comctrls.h"
+#include "platform/forms/containers.h"
+#include "platform/win/scrollbar.h"
+#include "tests/platform/forms/support/ctlfixture.h"
+
+using namespace forms;
+
+namespace {
+
+class ComCtrls : public ctltest::ControlTest {};
+
+TEST(TabGeometry, RowsArrowsAndMirroring) {
+  TabLayoutInput in;
+  in.widths = {50, 60, 70};
+  in.client_width = 300;
+  in.client_height = 200;
+  in.tab_height = 20;
+  in.selected = 0;
+  TabLayout l = LayoutTabs(in);
+  EXPECT_FALSE(l.arrows);
+  EXPECT_EQ(l.rows, 1);
+  EXPECT_EQ(l.tabs[1].left, l.tabs[0].right);
+  EXPECT_EQ(l.frame.top, l.strip.bottom);
+
+  // One row that does not fit: arrows, and scrolling moves the first tab; never past the last useful one.
+  in.client_width = 180;
+  l = LayoutTabs(in);
+  EXPECT_TRUE(l.arrows);
+  EXPECT_EQ(l.last_first, 1);  // 60 + 70 fit beside the arrows, 50 + 60 + 70 do not
+  EXPECT_LT(l.tabs[0].right, l.arrow_left.right);
+  in.first = 5;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.tabs[0].right, l.tabs[0].left);  // scrolled out
+  EXPECT_EQ(l.tabs[1].left, 2);
+
+  // Several rows: the selection's row touches the page; full rows stretch to the width.
+  in.multiline = true;
+  in.first = 0;
+  in.widths = {60, 60, 60, 60, 60};
+  in.client_width = 150;
+  in.selected = 0;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.rows, 3);
+  EXPECT_EQ(l.tabs[0].bottom, l.strip.bottom);
+  EXPECT_EQ(l.tabs[1].right, 148);
+  in.selected = 4;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.tabs[4].bottom, l.strip.bottom);
+  EXPECT_LT(l.tabs[0].bottom, l.tabs[4].top + 1);
+  in.ragged = true;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.tabs[1].right, 122);
+
+  // Tabs at the bottom: the same layout upside down.
+  in.bottom = true;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.tabs[4].top, l.strip.top);
+  EXPECT_EQ(l.strip.bottom, 200);
+  EXPECT_EQ(l.frame.top, 0);
+}
+
+struct Sheets {
+  TPageControl* pc;
+  TTabSheet* sheet[3];
+  std::vector<std::string> events;
+};
+
+void Build(TForm* form, Sheets& s) {
+  s.pc = new TPageControl(form);
+  s.pc->SetParent(form);
+  s.pc->SetBounds(10, 10, 300, 200);
+  const char16_t* names[] = {u"First", u"Second", u"Third"};
+  for (int i = 0; i < 3; ++i) {
+    auto* sh = new TTabSheet(form);
+    sh->SetCaption(names[i]);
+    sh->SetPageControl(s.pc);
+    std::string n(1, static_cast<char>('A' + i));
+    sh->OnShow = [&s, n](TObject*) { s.events.push_back("show " + n); };
+    sh->OnHide = [&s, n](TObject*) { s.events.push_back("hide " + n); };
+    s.sheet[i] = sh;
+  }
+  s.pc->OnChanging = [&s](TObject*, bool&) { s.events.push_back("changing"); };
+  s.pc->OnChange = [&s](TObject*) { s.events.push_back("change"); };
+}
+
+TEST_F(ComCtrls, TabSwitchShowsTheNewSheetAndHidesTheOld) {
+  TForm* form = NewForm(400, 300);
+  Sheets s;
+  Build(form, s);
+  Pump();
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[0]);
+  EXPECT_TRUE(s.sheet[0]->Showing());
+  EXPECT_FALSE(s.sheet[1]->Showing());
+  TRect display = s.pc->DisplayRect();
+  EXPECT_EQ(s.sheet[0]->BoundsRect().top, display.top);
+  EXPECT_GT(display.top, 10);
+
+  s.events.clear();
+  TRect tab = s.pc->TabRect(1);
+  ClickAt(s.pc, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  EXPECT_EQ(s.events, (std::vector<std::string>{"changing", "show B", "hide A", "change"}));
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[1]);
+  EXPECT_EQ(s.pc->TabIndex(), 1);
+
+  // A refusal keeps the sheet.
+  s.pc->OnChanging = [&s](TObject*, bool& allow) {
+    s.events.push_back("refused");
+    allow = false;
+  };
+  s.events.clear();
+  tab = s.pc->TabRect(2);
+  ClickAt(s.pc, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+  EXPECT_EQ(s.events, std::vector<std::string>{"refused"});
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[1]);
+  EXPECT_EQ(s.pc->TabIndex(), 1);
+  s.pc->OnChanging = nullptr;
+
+  // Code switches without OnChanging/OnChange; keys go through them.
+  s.events.clear();
+  s.pc->SetActivePage(s.sheet[2]);
+  EXPECT_EQ(s.events, (std::vector<std::string>{"show C", "hide B"}));
+  EXPECT_EQ(s.pc->TabIndex(), 2);
+  s.events.clear();
+  s.pc->SetFocus();
+  Pump();
+  Key(win::VK_LEFT);
+  EXPECT_EQ(s.events, (std::vector<std::string>{"show B", "hide C", "change"}));
+  s.events.clear();
+  s.pc->SelectNextPage(true);  // Ctrl+Tab's step
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[2]);
+  s.pc->SelectNextPage(true);  // wraps
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[0]);
+}
+
+TEST_F(ComCtrls, PageListChanges) {
+  TForm* form = NewForm(400, 300);
+  Sheets s;
+  Build(form, s);
+  Pump();
+  s.sheet[1]->SetTabVisible(false);
+  EXPECT_EQ(win::SendMessageW(s.pc->Handle(), TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(s.sheet[2]->TabIndex(), 1);
+  EXPECT_EQ(s.sheet[1]->TabIndex(), -1);
+  s.pc->SetActivePage(s.sheet[2]);
+  EXPECT_EQ(win::SendMessageW(s.pc->Handle(), TCM_GETCURSEL, 0, 0), 1);
+  // Freeing the active sheet activates the next one.
+  s.events.clear();
+  s.sheet[2]->Free();
+  EXPECT_EQ(s.pc->PageCount(), 2);
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[0]);
+  EXPECT_EQ(s.events, (std::vector<std::string>{"show A", "hide C"}));
+  s.sheet[1]->SetPageIndex(0);
+  EXPECT_EQ(s.pc->Pages(0), s.sheet[1]);
+  // The tab text follows the caption.
+  s.sheet[0]->SetCaption(u"Renamed");
+  char16_t buf[32] = {};
+  TCITEMW item;
+  item.mask = TCIF_TEXT;
+  item.pszText = buf;
+  item.cchTextMax = 32;
+  win::SendMessageW(s.pc->Handle(), TCM_GETITEMW, 0, reinterpret_cast<win::LPARAM>(&item));
+  EXPECT_EQ(String(buf), u"Renamed");
+}
+
+TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
+  TForm* form = NewForm(400, 300);
+  auto* tabs = new TTabControl(form);
+  tabs->SetParent(form);
+  tabs->SetBounds(10, 10, 160, 100);
+  for (const char16_t* t : {u"Alpha alpha", u"Beta beta", u"Gamma gamma", u"Delta delta"}) tabs->Tabs()->Add(t);
+  Pump();
+  TRect first = tabs->TabRect(0);
+  EXPECT_GT(first.right, first.left);
+  // The right arrow sits at the right end of the row.
+  ClickAt(tabs, 160 - 2 - 8, first.top + 5);
+  TRect after = tabs->TabRect(0);
+  EXPECT_EQ(after.right, after.left);  // scrolled out
+  EXPECT_EQ(tabs->TabRect(1).left, 2);
+  // Selecting a tab out of view brings it into view.
+  tabs->SetTabIndex(0);
+  EXPECT_GT(tabs->TabRect(0).right, tabs->TabRect(0).left);
+  // Several rows instead.
+  tabs->SetMultiLine(true);
+  Pump();
+  EXPECT_GT(tabs->RowCount(), 1);
+  EXPECT_GT(tabs->DisplayRect().top, first.bottom);
+}
+
+TEST_F(ComCtrls, StatusBarPanels) {
+  TForm* form = NewForm(400, 300);
+  auto* bar = new TStatusBar(form);
+  bar->SetParent(form);
+  for (int w : {100, 80, 50}) bar->Panels()->Add()->SetWidth(w);
+  bar->Panels()->Items(0)->SetText(u"Ready");
+  bar->Panels()->Items(1)->SetAlignment(TAlignment::taRightJustify);
+  bar->Panels()->Items(1)->SetText(u"12");
+  bar->Panels()->Items(2)->SetStyle(TStatusPanelStyle::psOwnerDraw);
+  std::vector<int> drawn;
+  bar->OnDrawPanel = [&](TStatusBar*, TStatusPanel* p, const TRect& r) {
+    drawn.push_back(p->Index());
+    EXPECT_GT(r.right, r.left);
+  };
+  auto* lamp = new TShape(form);
+  lamp->SetParent(bar);
+  lamp->SetShape(TShapeType::stCircle);
+  lamp->SetBounds(185, 3, 12, 12);
+  Pump();
+  win::HWND h = bar->Handle();
+  EXPECT_EQ(bar->Top() + bar->Height(), form->ClientHeight());  // aligned to the bottom
+  int parts[4] = {};
+  EXPECT_EQ(win::SendMessageW(h, SB_GETPARTS, 4, reinterpret_cast<win::LPARAM>(parts)), 3);
+  EXPECT_EQ(parts[0], 100);
+  EXPECT_EQ(parts[1], 180);
+  EXPECT_EQ(parts[2], -1);
+  char16_t text[32] = {};
+  win::LRESULT r = win::SendMessageW(h, SB_GETTEXTW, 1, reinterpret_cast<win::LPARAM>(text));
+  EXPECT_EQ(String(text), u"\t\t12");
+  EXPECT_EQ(r & 0xFFFF, 4);
+  EXPECT_EQ(bar->PanelRect(1).left, 102);
+  EXPECT_EQ(bar->PanelRect(2).right, bar->ClientWidth() - win::GetSystemMetrics(win::SM_CXVSCROLL));
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(drawn, std::vector<int>{2});
+  // The size grip sizes the form.
+  win::POINT corner{bar->ClientWidth() - 2, bar->ClientHeight() - 2};
+  win::ClientToScreen(h, &corner);
+  EXPECT_EQ(win::SendMessageW(h, win::WM_NCHITTEST, 0, static_cast<win::LPARAM>((corner.y << 16) | corner.x)),
+            win::HTBOTTOMRIGHT);
+  bar->SetSizeGrip(false);
+  EXPECT_EQ(win::SendMessageW(bar->Handle(), win::WM_NCHITTEST, 0, static_cast<win::LPARAM>((corner.y << 16) | corner.x)),
+            win::HTCLIENT);
+  // The simple mode shows one text.
+  bar->SetSimpleText(u"Busy");
+  bar->SetSimplePanel(true);
+  EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_ISSIMPLE, 0, 0), 1);
+  EXPECT_EQ(bar->Panels()->Count(), 3);
+  // Bad part numbers from outside are refused.
+  EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_SETPARTS, 0, 0), 0);
+  EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_SETTEXTW, 9, reinterpret_cast<win::LPARAM>(u"x")), 0);
+}
+
+TEST_F(ComCtrls, TrackBarKeys) {
+  TForm* form = NewForm(400, 300);
+  auto* track = new TTrackBar(form);
+  track->SetParent(form);
+  track->SetBounds(10, 10, 200, 40);
+  track->SetRange(0, 20);
+  track->SetPageSize(5);
+  track->SetPosition(10);
+  int changes = 0;
+  track->OnChange = [&](TObject*) { ++changes; };
+  Pump();
+  track->SetFocus();
+  Pump();
+  struct Case {
+    int vk, pos;
+  } cases[] = {{win::VK_RIGHT, 11}, {win::VK_LEFT, 10}, {win::VK_UP, 9},   {win::VK_NEXT, 14},
+               {win::VK_PRIOR, 9},  {win::VK_END, 20},  {win::VK_RIGHT, 20}, {win::VK_HOME, 0}};
+  for (const Case& c : cases) {
+    Key(c.vk);
+    EXPECT_EQ(track->Position(), c.pos) << c.vk;
+  }
+  EXPECT_EQ(changes, 7);  // not at the end already
+  // A click beside the thumb moves a page.
+  win::RECT thumb{};
+  win::SendMessageW(track->Handle(), TBM_GETTHUMBRECT, 0, reinterpret_cast<win::LPARAM>(&thumb));
+  ClickAt(track, thumb.right + 40, (thumb.top + thumb.bottom) / 2);
+  EXPECT_EQ(track->Position(), 5);
+  // Dragging the thumb to the far end.
+  win::SendMessageW(track->Handle(), TBM_GETTHUMBRECT, 0, reinterpret_cast<win::LPARAM>(&thumb));
+  Drag(track, thumb.left + 3, (thumb.top + thumb.bottom) / 2, 400, (thumb.top + thumb.bottom) / 2);
+  EXPECT_EQ(track->Position(), 20);
+}
+
+TEST_F(ComCtrls, ScrollBarControl) {
+  TForm* form = NewForm(400, 300);
+  auto* bar = new TScrollBar(form);
+  bar->SetParent(form);
+  bar->SetBounds(10, 10, 200, 17);
+  bar->SetParams(0, 0, 50);
+  bar->SetLargeChange(10);
+  std::vector<int> changes;
+  bar->OnChange = [&](TObject*) { changes.push_back(bar->Position()); };
+  Pump();
+  bar->SetPosition(5);
+  win::SendMessageW(form->Handle(), win::WM_HSCROLL, win::SB_PAGEDOWN, reinterpret_cast<win::LPARAM>(bar->Handle()));
+  win::SendMessageW(form->Handle(), win::WM_HSCROLL, win::SB_BOTTOM, reinterpret_cast<win::LPARAM>(bar->Handle()));
+  win::SendMessageW(form->Handle(), win::WM_HSCROLL, win::SB_LINEDOWN, reinterpret_cast<win::LPARAM>(bar->Handle()));
+  EXPECT_EQ(changes, (std::vector<int>{5, 15, 50}));
+  EXPECT_EQ(win::GetScrollPos(bar->Handle(), win::SB_CTL), 50);
+  bar->SetPageSize(10);
+  bar->SetPosition(50);  // the last page starts at 41
+  EXPECT_EQ(bar->Position(), 41);
+  EXPECT_THROW(bar->SetParams(0, 10, 5), rtl::EInvalidOperation);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Grid layout, string-grid drawing with cell states, OnSelectCell, row selection, scrolling and sizing.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "platform/forms/grids.h"
+#include "platform/win/scrollbar.h"
+#include "tests/platform/forms/support/ctlfixture.h"
+
+using namespace forms;
+
+namespace {
+
+class Grids : public ctltest::ControlTest {
+ protected:
+  TStringGrid* NewGrid(TForm* form, int cols, int rows) {
+    auto* g = new TStringGrid(form);
+    g->SetParent(form);
+    g->SetBounds(10, 10, 300, 150);
+    g->SetColCount(cols);
+    g->SetRowCount(rows);
+    return g;
+  }
+  // Client point inside a cell.
+  static TPoint In(TCustomGrid* g, int col, int row) {
+    TRect r = g->CellRect(col, row);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+};
+
+TEST(GridAxis, PositionsAndScrolling) {
+  TGridAxis a{6, 1, 20, 1, {}};
+  a.SetSize(2, 40);
+  a.SetSize(9, 5);  // outside: ignored
+  struct Case {
+    int cell, first, start;
+  } starts[] = {{0, 1, 0}, {1, 1, 21}, {2, 1, 42}, {3, 1, 83}, {3, 3, 21}, {2, 3, -1}, {6, 1, -1}};
+  for (const Case& c : starts) EXPECT_EQ(a.Start(c.cell, c.first), c.start) << c.cell << " " << c.first;
+  struct Hit {
+    int pixel, first, cell;
+  } hits[] = {{0, 1, 0}, {20, 1, 0}, {21, 1, 1}, {82, 1, 2}, {83, 1, 3}, {25, 3, 3}, {500, 1, -1}, {-1, 1, -1}};
+  for (const Hit& h : hits) EXPECT_EQ(a.CellAt(h.pixel, h.first), h.cell) << h.pixel;
+  EXPECT_EQ(a.VisibleCount(1, 100), 2);  // 20 and 40 fit after the fixed 21 pixels, the next 20 does not
+  EXPECT_EQ(a.VisibleCount(5, 10), 1);   // never less than one
+  EXPECT_EQ(a.MaxFirst(100), 3);         // 3, 4, 5 fill 63 of 79
+  EXPECT_EQ(a.MaxFirst(1000), 1);
+  a.SetCount(3);
+  EXPECT_EQ(a.Size(4), 0);
+  EXPECT_EQ(a.Size(2), 40);
+}
+
+TEST_F(Grids, DrawCellStatesAndRowCountChangedWhileDrawing) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 3, 4);
+  g->SetCells(1, 1, u"x");
+  std::set<std::tuple<int, int, std::uint64_t>> seen;
+  bool grow = false;
+  g->OnDrawCell = [&](TObject*, int c, int r, const TRect& rect, TGridDrawState s) {
+    EXPECT_EQ(rect.right - rect.left, g->ColWidths(c));
+    seen.insert({c, r, s.Bits()});
+    if (grow && r == 3) g->SetRowCount(2);  // as a drawing routine may do
+  };
+  g->SetFocus();
+  Pump();
+  win::UpdateWindow(form->Handle());
+  using F = TGridDrawStateFlag;
+  EXPECT_TRUE(seen.count({0, 0, TGridDrawState{F::gdFixed}.Bits()}));
+  EXPECT_TRUE(seen.count({1, 1, TGridDrawState{F::gdSelected, F::gdFocused}.Bits()}));
+  EXPECT_TRUE(seen.count({2, 3, TGridDrawState{}.Bits()}));
+  EXPECT_EQ(seen.size(), 12u);
+
+  grow = true;
+  seen.clear();
+  g->Invalidate();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(g->RowCount(), 2);
+  grow = false;
+  seen.clear();
+  g->Invalidate();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(seen.size(), 6u);
+  // Shrinking dropped the cells beyond; writes outside are ignored.
+  g->SetRowCount(4);
+  g->SetCells(7, 7, u"lost");
+  EXPECT_EQ(g->Cells(7, 7), u"");
+  EXPECT_EQ(g->Cells(1, 1), u"x");
+  g->SetCells(2, 3, u"y");
+  g->SetRowCount(3);
+  g->SetRowCount(4);
+  EXPECT_EQ(g->Cells(2, 3), u"");
+}
+
+TEST_F(Grids, SelectCellByMouseAndKeys) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 4, 4);
+  std::vector<std::pair<int, int>> asked;
+  bool allow = true;
+  int clicks = 0;
+  g->OnSelectCell = [&](TObject*, int c, int r, bool& can) {
+    asked.push_back({c, r});
+    can = allow;
+  };
+  g->OnClick = [&](TObject*) { ++clicks; };
+  Pump();
+  TPoint p = In(g, 2, 3);
+  ClickAt(g, p.x, p.y);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 3}}));
+  EXPECT_EQ(g->Col(), 2);
+  EXPECT_EQ(g->Row(), 3);
+  EXPECT_EQ(clicks, 1);
+
+  struct Case {
+    int vk;
+    unsigned mods;
+    int col, row;
+  } keys[] = {{win::VK_UP, 0, 2, 2},   {win::VK_LEFT, 0, 1, 2},  {win::VK_LEFT, 0, 1, 2},  // stops at the fixed column
+              {win::VK_END, 0, 3, 2},  {win::VK_HOME, display::kControl, 1, 1}, {win::VK_DOWN, 0, 1, 2}};
+  for (const Case& k : keys) {
+    Key(k.vk, k.mods);
+    EXPECT_EQ(g->Col(), k.col) << k.vk;
+    EXPECT_EQ(g->Row(), k.row) << k.vk;
+  }
+  // A refusal keeps the cell; clicks on fixed cells select nothing.
+  allow = false;
+  asked.clear();
+  clicks = 0;
+  Key(win::VK_DOWN);
+  p = In(g, 0, 3);
+  ClickAt(g, p.x, p.y);
+  EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{1, 3}}));
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_EQ(clicks, 0);
+  // Code asks OnSelectCell but fires no OnClick; out of range is an error.
+  allow = true;
+  g->SetRow(3);
+  EXPECT_EQ(g->Row(), 3);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_THROW(g->SetRow(4), EInvalidGridOperation);
+  EXPECT_THROW(g->SetFixedCols(4), EInvalidGridOperation);
+}
+
+TEST_F(Grids, RowSelectAndScrolling) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 3, 50);
+  g->SetOptions(g->Options() + TGridOptions{TGridOption::goRowSelect});
+  Pump();
+  TGridRect sel = g->Selection();
+  EXPECT_EQ(sel.Left, 1);
+  EXPECT_EQ(sel.Right, 2);
+  EXPECT_EQ(sel.Top, 1);
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  ASSERT_TRUE(win::GetScrollInfo(g->Handle(), win::SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 48);
+  EXPECT_EQ(static_cast<int>(si.nPage), g->VisibleRowCount());
+
+  g->SetFocus();
+  Pump();
+  Key(win::VK_END);
+  EXPECT_EQ(g->Row(), 49);
+  EXPECT_EQ(g->Selection().Top, 49);
+  EXPECT_GT(g->TopRow(), 1);
+  TRect last = g->CellRect(1, 49);
+  EXPECT_LE(last.bottom, g->ClientHeight());  // brought into view
+  EXPECT_GT(last.bottom, last.top);
+  Key(win::VK_HOME);
+  EXPECT_EQ(g->TopRow(), 1);
+  win::SendMessageW(g->Handle(), win::WM_VSCROLL, win::SB_PAGEDOWN, 0);
+  EXPECT_EQ(g->TopRow(), 1 + g->VisibleRowCount());
+  EXPECT_EQ(g->Row(), 1);  // scrolling leaves the current row alone
+  win::SendMessageW(g->Handle(), win::WM_VSCROLL, win::SB_BOTTOM, 0);
+  EXPECT_EQ(g->TopRow() + g->VisibleRowCount(), 50);
+  // Few rows: no bar, and the view returns to the top.
+  g->SetRowCount(3);
+  EXPECT_EQ(g->TopRow(), 1);
+  EXPECT_FALSE(win::GetWindowLongPtrW(g->Handle(), win::GWL_STYLE) & win::WS_VSCROLL);
+}
+
+TEST_F(Grids, ColumnSizingByMouse) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 4, 4);
+  g->SetOptions(g->Options() + TGridOptions{TGridOption::goColSizing});
+  Pump();
+  TRect head = g->CellRect(1, 0);
+  Drag(g, head.right, 5, head.right + 30, 5);
+  EXPECT_EQ(g->ColWidths(1), 64 + 30);
+  Drag(g, g->CellRect(1, 0).right, 5, 0, 5);
+  EXPECT_EQ(g->ColWidths(1), 0);
+  // Without the option a drag in the header moves nothing.
+  g->SetColWidths(1, 64);
+  g->SetOptions(g->Options() - TGridOptions{TGridOption::goColSizing});
+  Drag(g, head.right, 5, head.right + 30, 5);
+  EXPECT_EQ(g->ColWidths(1), 64);
+}
+
+}  // namespace

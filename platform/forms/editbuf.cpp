@@ -178,9 +178,11 @@ std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
                                     const std::function<int(const String&)>& measure) {
   std::vector<VisualLine> out;
   const String& t = buffer.Text();
-  for (int line = 0, count = buffer.LineCount(); line < count; ++line) {
-    int start = buffer.LineIndex(line);
-    const int end = start + buffer.LineLength(line);
+  // One pass over the text, logical line by logical line.
+  for (int next = 0, lineStart = 0; lineStart <= buffer.Length(); lineStart = next) {
+    int start = lineStart, end = lineStart;
+    while (end < buffer.Length() && !buffer.IsBreakAt(end)) ++end;
+    next = end < buffer.Length() ? end + 2 : buffer.Length() + 1;
     // Most lines fit whole: one measurement.
     if (width <= 0 || measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))) <= width) {
       out.push_back({start, end - start});
@@ -195,17 +197,17 @@ std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
         else hi = mid - 1;
       }
       int stop = start + std::min(lo, end - start);
-      int next = stop;
+      int resume = stop;
       if (stop < end) {
         // Wrap at the last blank that fits; the blanks at the wrap belong to no line.
         int b = stop;
         while (b > start && !IsBlank(t[static_cast<std::size_t>(b)])) --b;
-        if (b > start) stop = next = b;
-        while (next < end && IsBlank(t[static_cast<std::size_t>(next)])) ++next;
+        if (b > start) stop = resume = b;
+        while (resume < end && IsBlank(t[static_cast<std::size_t>(resume)])) ++resume;
         while (stop > start && IsBlank(t[static_cast<std::size_t>(stop - 1)])) --stop;
       }
       out.push_back({start, stop - start});
-      start = next;
+      start = resume;
     } while (start < end);
   }
   return out;

@@ -66,6 +66,8 @@ class TextBuffer {
   int LineFromChar(int pos) const;
   int LineLength(int line) const;    // without the break
   rtl::String Line(int line) const;
+  // A line break (CR LF) starts at pos.
+  bool IsBreakAt(int pos) const { return BreakLength(pos) != 0; }
 
  private:
   int BreakLength(int pos) const;  // length of a break starting at pos (0 if none)

@@ -3,6 +3,7 @@
 // disabled), with the caret, mouse selection, the clipboard, scrolling and the EM_ messages.
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/forms/editbuf.h"
 #include "platform/forms/stdctl_internal.h"
@@ -36,6 +37,7 @@ struct EditWnd {
   int lineHeight = 0;
   COLORREF richBack = CLR_INVALID_COLOR;
   bool vscroll = false, hscroll = false;  // created with bars (the bars' style comes and goes with the range)
+  std::unordered_map<String, int> widths;  // measured line widths, kept while the font and text stay
   String cue;                             // grey hint shown while the text is empty
   bool cueWhenFocused = false;
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
@@ -108,8 +110,13 @@ void Layout(EditWnd& e) {
     e.lines = {{0, e.buf.Length()}};
   } else {
     const RECT fr = FormatRect(e);
+    // Lines seldom change between layouts (a log adds one): their widths are remembered, within bounds.
+    if (e.widths.size() > 4 * e.lines.size() + 64) e.widths.clear();
     e.lines = LayoutLines(e.buf, e.Wraps() ? fr.right - fr.left : 0, [&](const String& s) {
-      return m.Width(e.password ? String(s.size(), e.password) : s);
+      const String shown = e.password ? String(s.size(), e.password) : s;
+      const auto it = e.widths.find(shown);
+      if (it != e.widths.end()) return it->second;
+      return e.widths[shown] = m.Width(shown);
     });
   }
   e.layoutDirty = false;
@@ -485,6 +492,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       return e.buf.Length();
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
+      e.widths.clear();
       e.layoutDirty = true;
       if (e.focused) {
         Layout(e);

@@ -38,7 +38,8 @@ struct ListWnd {
   int caret = 0;       // the item with the focus rectangle
   int anchor = 0;      // where an extended (Shift) range starts
   int top = 0;
-  int itemHeight = 0;  // 0 until measured from the font
+  int itemHeight = 0;  // set by LB_SETITEMHEIGHT; 0: the font's height
+  int fontHeight = 0;  // measured once per font
   HFONT font = nullptr;
   bool focused = false, tracking = false;
   String search;
@@ -60,13 +61,14 @@ std::map<HWND, std::unique_ptr<ListWnd>>& Lists() {
 
 int ItemHeight(ListWnd& l) {
   if (l.itemHeight > 0) return l.itemHeight;
+  if (l.fontHeight > 0) return l.fontHeight;
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, l.font ? static_cast<HGDIOBJ>(l.font) : GetStockObject(DEFAULT_GUI_FONT));
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
   DeleteDC(dc);
-  return std::max<int>(tm.tmHeight, 1);
+  return l.fontHeight = std::max<int>(tm.tmHeight, 1);
 }
 
 int PageSize(ListWnd& l) {
@@ -312,6 +314,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       l.font = reinterpret_cast<HFONT>(wp);
+      l.fontHeight = 0;
       if (!l.OwnerDraw()) l.itemHeight = 0;
       UpdateScrollBar(l);
       if (lp) Invalidate(l);

@@ -3,6 +3,7 @@
 
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
+#include "platform/forms/toolbar.h"
 #include "platform/win/scrollbar.h"
 #include "tests/platform/forms/support/ctlfixture.h"
 
@@ -294,6 +295,53 @@ TEST_F(ComCtrls, ScrollBarControl) {
   bar->SetPosition(50);  // the last page starts at 41
   EXPECT_EQ(bar->Position(), 41);
   EXPECT_THROW(bar->SetParams(0, 10, 5), rtl::EInvalidOperation);
+}
+
+TEST_F(ComCtrls, ToolBarButtons) {
+  TForm* form = NewForm(400, 300);
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  TToolButton* b[5];
+  for (int i = 0; i < 5; ++i) {
+    b[i] = new TToolButton(form);
+    b[i]->SetLeft(1000 + i);  // placed after the previous ones
+    b[i]->SetParent(bar);
+  }
+  b[2]->SetStyle(TToolButtonStyle::tbsSeparator);
+  for (int i : {3, 4}) {
+    b[i]->SetStyle(TToolButtonStyle::tbsCheck);
+    b[i]->SetGrouped(true);
+  }
+  int clicks = 0;
+  b[0]->OnClick = [&](TObject*) { ++clicks; };
+  Pump();
+  EXPECT_EQ(win::SendMessageW(bar->Handle(), TB_BUTTONCOUNT, 0, 0), 5);
+  win::RECT r{};
+  ASSERT_TRUE(win::SendMessageW(bar->Handle(), TB_GETITEMRECT, 3, reinterpret_cast<win::LPARAM>(&r)));
+  EXPECT_EQ(r.left, 2 * 23 + 8);
+  EXPECT_EQ(b[1]->Left(), 23);
+
+  b[0]->Perform(CM_MOUSEENTER);  // what the application's idle sends under the mouse
+  EXPECT_TRUE(b[0]->MouseInControl());  // the flat button's hot look
+  b[0]->Perform(CM_MOUSELEAVE);
+  EXPECT_FALSE(b[0]->MouseInControl());
+  ClickAt(b[0], 5, 5);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(b[0]->Down());
+  ClickAt(b[3], 5, 5);
+  EXPECT_TRUE(b[3]->Down());
+  ClickAt(b[4], 5, 5);
+  EXPECT_TRUE(b[4]->Down());
+  EXPECT_FALSE(b[3]->Down());
+  ClickAt(b[4], 5, 5);  // the group keeps one down
+  EXPECT_TRUE(b[4]->Down());
+
+  // A narrow bar wraps its buttons onto a second row.
+  bar->SetAlign(TAlign::alNone);
+  bar->SetWidth(60);
+  EXPECT_EQ(b[2]->Top(), b[0]->Top());
+  EXPECT_GT(b[3]->Top(), b[0]->Top());
+  EXPECT_EQ(b[3]->Left(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,323 @@
+#include "platform/forms/toolbar.h"
+
+#include <algorithm>
+
+#include "platform/forms/menus.h"
+
+namespace forms {
+namespace {
+constexpr int kSeparatorWidth = 8, kDropArrowWidth = 12;
+}
+
+// ---- TToolButton -------------------------------------------------------------------------------------------------
+
+TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
+  SetControlStyle({TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csSetCaption,
+                   TControlStyleFlag::csDoubleClicks});
+  SetBounds(0, 0, 23, 22);
+}
+
+TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
+
+void TToolButton::SetParent(TWinControl* AParent) {
+  if (TToolBar* old = ToolBar()) old->RemoveButton(this);
+  TGraphicControl::SetParent(AParent);
+  if (TToolBar* bar = ToolBar()) bar->AddButton(this);
+}
+
+int TToolButton::Index() const {
+  TToolBar* bar = ToolBar();
+  if (!bar) return -1;
+  auto it = std::find(bar->buttons_.begin(), bar->buttons_.end(), this);
+  return it == bar->buttons_.end() ? -1 : static_cast<int>(it - bar->buttons_.begin());
+}
+
+void TToolButton::SetStyle(TToolButtonStyle Value) {
+  style_ = Value;
+  if (TToolBar* bar = ToolBar()) bar->ArrangeButtons();
+  Invalidate();
+}
+void TToolButton::SetImageIndex(int Value) {
+  image_index_ = Value;
+  Invalidate();
+}
+void TToolButton::SetMarked(bool Value) {
+  marked_ = Value;
+  Invalidate();
+}
+void TToolButton::SetIndeterminate(bool Value) {
+  indeterminate_ = Value;
+  Invalidate();
+}
+void TToolButton::SetWrap(bool Value) {
+  wrap_ = Value;
+  if (TToolBar* bar = ToolBar()) bar->ArrangeButtons();
+}
+
+void TToolButton::SetDown(bool Value) {
+  if (down_ == Value) return;
+  if (!Value && grouped_ && !allow_all_up_ && style_ == TToolButtonStyle::tbsCheck) {
+    // The last one down of a group stays down.
+    bool other_down = false;
+    if (TToolBar* bar = ToolBar())
+      for (TToolButton* b : bar->buttons_) other_down |= b != this && b->grouped_ && b->down_;
+    if (!other_down) return;
+  }
+  down_ = Value;
+  Invalidate();
+  if (!Value || !grouped_ || !ToolBar()) return;
+  // The group is the run of grouped check buttons around this one.
+  auto& list = ToolBar()->buttons_;
+  int at = Index();
+  auto in_group = [](TToolButton* b) { return b->grouped_ && b->style_ == TToolButtonStyle::tbsCheck; };
+  for (int i = at - 1; i >= 0 && in_group(list[static_cast<std::size_t>(i)]); --i)
+    list[static_cast<std::size_t>(i)]->down_ = false, list[static_cast<std::size_t>(i)]->Invalidate();
+  for (int i = at + 1; i < static_cast<int>(list.size()) && in_group(list[static_cast<std::size_t>(i)]); ++i)
+    list[static_cast<std::size_t>(i)]->down_ = false, list[static_cast<std::size_t>(i)]->Invalidate();
+}
+
+void TToolButton::Click() {
+  if (style_ == TToolButtonStyle::tbsCheck) SetDown(!down_);
+  TGraphicControl::Click();
+}
+
+void TToolButton::Dispatch(TMessage& m) {
+  if ((m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE) && m.LParam == 0) {
+    bool hot = m.Msg == CM_MOUSEENTER && IsEnabledInParents();
+    if (hot != hot_) {
+      hot_ = hot;
+      Invalidate();
+    }
+  }
+  TGraphicControl::Dispatch(m);
+}
+
+void TToolButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button != TMouseButton::mbLeft || !IsEnabledInParents()) return;
+  if (style_ == TToolButtonStyle::tbsSeparator || style_ == TToolButtonStyle::tbsDivider) return;
+  if (style_ == TToolButtonStyle::tbsDropDown && dropdown_menu_ && X >= Width() - kDropArrowWidth) {
+    TPoint at = ClientToScreen({0, Height()});
+    dropdown_menu_->Popup(at.x, at.y);
+    return;
+  }
+  pressed_ = true;
+  Invalidate();
+}
+
+void TToolButton::MouseMove(TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseMove(Shift, X, Y);
+  if (!Shift.Contains(TShiftStateFlag::ssLeft) || !IsEnabledInParents()) return;
+  bool inside = X >= 0 && Y >= 0 && X < Width() && Y < Height();
+  if (inside != hot_) {
+    hot_ = inside;
+    Invalidate();
+  }
+}
+
+void TToolButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  if (!pressed_ || Button != TMouseButton::mbLeft) return;
+  pressed_ = false;
+  Invalidate();
+  if (X >= 0 && Y >= 0 && X < Width() && Y < Height()) Click();
+}
+
+void TToolButton::Paint() {
+  win::HDC dc = Canvas()->Handle();
+  TRect r = ClientRect();
+  TToolBar* bar = ToolBar();
+  if (style_ == TToolButtonStyle::tbsSeparator || style_ == TToolButtonStyle::tbsDivider) {
+    if (style_ == TToolButtonStyle::tbsDivider) {
+      win::RECT line{r.right / 2 - 1, r.top, r.right / 2 + 1, r.bottom};
+      win::DrawEdge(dc, &line, win::EDGE_ETCHED, win::BF_LEFT);
+    }
+    return;
+  }
+  bool enabled = IsEnabledInParents(), flat = !bar || bar->Flat();
+  bool sunken = down_ || (pressed_ && hot_);
+  if (down_ && !pressed_) {
+    win::RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    win::FillRect(dc, &in, win::GetSysColorBrush(win::COLOR_3DLIGHT));
+  }
+  if (marked_ || indeterminate_) {
+    win::RECT in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    win::FillRect(dc, &in, win::GetSysColorBrush(marked_ ? win::COLOR_HIGHLIGHT : win::COLOR_3DLIGHT));
+  }
+  win::RECT edge = r;
+  if (style_ == TToolButtonStyle::tbsDropDown) edge.right -= kDropArrowWidth;
+  if (sunken)
+    win::DrawEdge(dc, &edge, win::BDR_SUNKENOUTER, win::BF_RECT);
+  else if (!flat || (hot_ && enabled))
+    win::DrawEdge(dc, &edge, win::BDR_RAISEDINNER, win::BF_RECT);
+  if (style_ == TToolButtonStyle::tbsDropDown) {
+    win::RECT arrow{r.right - kDropArrowWidth, r.top, r.right, r.bottom};
+    if (!flat || hot_) win::DrawEdge(dc, &arrow, win::BDR_RAISEDINNER, win::BF_RECT);
+    int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2;
+    for (int i = 0; i < 3; ++i) {
+      win::RECT row{cx - 2 + i, cy - 1 + i, cx + 3 - i, cy + i};
+      win::FillRect(dc, &row, win::GetSysColorBrush(enabled ? win::COLOR_BTNTEXT : win::COLOR_GRAYTEXT));
+    }
+  }
+  int shift = sunken ? 1 : 0;
+  TCustomImageList* images = bar ? bar->Images() : nullptr;
+  bool captions = bar && bar->ShowCaptions();
+  int iw = images && image_index_ >= 0 ? images->Width() : 0, ih = images && image_index_ >= 0 ? images->Height() : 0;
+  int content_right = edge.right;
+  if (iw) {
+    int x = bar->List() ? edge.left + 3 : (edge.left + content_right - iw) / 2;
+    int y = bar->List() || !captions ? (r.bottom - ih) / 2 : r.top + 3;
+    images->Draw(Canvas(), x + shift, y + shift, image_index_, enabled);
+  }
+  if (captions) {
+    String text = Text();
+    win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+    win::RECT tr = bar->List() ? win::RECT{edge.left + 3 + iw + 3, r.top, content_right - 2, r.bottom}
+                               : win::RECT{edge.left, r.top + 3 + ih, content_right, r.bottom - 2};
+    tr = {tr.left + shift, tr.top + shift, tr.right + shift, tr.bottom + shift};
+    win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+    stdpaint::Caption(dc, text, tr,
+                      win::DT_SINGLELINE | (bar->List() ? win::DT_LEFT | win::DT_VCENTER : win::DT_CENTER | win::DT_TOP),
+                      enabled);
+    win::SelectObject(dc, old);
+  }
+}
+
+// ---- TToolBar ----------------------------------------------------------------------------------------------------
+
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
+  SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
+                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csDoubleClicks});
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 150, 29);
+  SetAlign(TAlign::alTop);
+}
+
+TToolButton* TToolBar::Buttons(int Index) const {
+  if (Index < 0 || Index >= ButtonCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  return buttons_[static_cast<std::size_t>(Index)];
+}
+
+void TToolBar::AddButton(TToolButton* Button) {
+  // A new button goes after the ones left of its position (code places it with Left before Parent).
+  auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](TToolButton* b) { return b->Left() > Button->Left(); });
+  buttons_.insert(it, Button);
+  ArrangeButtons();
+}
+
+void TToolBar::RemoveButton(TToolButton* Button) {
+  buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), Button), buttons_.end());
+  ArrangeButtons();
+}
+
+void TToolBar::SetButtonWidth(int Value) {
+  button_width_ = std::max(Value, 0);
+  ArrangeButtons();
+}
+void TToolBar::SetButtonHeight(int Value) {
+  button_height_ = std::max(Value, 0);
+  ArrangeButtons();
+}
+void TToolBar::SetFlat(bool Value) {
+  flat_ = Value;
+  Invalidate();
+}
+void TToolBar::SetShowCaptions(bool Value) {
+  show_captions_ = Value;
+  ArrangeButtons();
+}
+void TToolBar::SetList(bool Value) {
+  list_ = Value;
+  ArrangeButtons();
+}
+void TToolBar::SetWrapable(bool Value) {
+  wrapable_ = Value;
+  ArrangeButtons();
+}
+void TToolBar::SetImages(TCustomImageList* Value) {
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = Value;
+  if (images_) images_->FreeNotification(this);
+  ArrangeButtons();
+}
+
+void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == images_) {
+    images_ = nullptr;
+    Invalidate();
+  }
+}
+
+void TToolBar::ArrangeButtons() {
+  if (arranging_) return;
+  arranging_ = true;
+  int w = button_width_, h = button_height_;
+  if (images_) {
+    w = std::max(w, images_->Width() + 7);
+    h = std::max(h, images_->Height() + 6);
+  }
+  if (show_captions_) {
+    int th = stdpaint::TextHeightOf(this);
+    if (list_)
+      h = std::max(h, th + 6);
+    else
+      h = std::max(h, (images_ ? images_->Height() : 0) + th + 8);
+  }
+  int width = ClientWidth(), x = 0, y = 2;
+  for (TToolButton* b : buttons_) {
+    if (!b->Visible()) continue;
+    int bw = w;
+    if (b->Style() == TToolButtonStyle::tbsSeparator || b->Style() == TToolButtonStyle::tbsDivider) {
+      bw = kSeparatorWidth;
+    } else {
+      if (show_captions_ && list_)
+        bw = std::max(w, (images_ ? images_->Width() + 3 : 0) + stdpaint::TextSizeOf(b, b->Text(), win::DT_SINGLELINE).cx + 9);
+      if (b->Style() == TToolButtonStyle::tbsDropDown) bw += kDropArrowWidth;
+    }
+    if (wrapable_ && x > 0 && x + bw > width) x = 0, y += h;
+    b->SetBounds(x, y, bw, h);
+    x += bw;
+    if (b->Wrap()) x = 0, y += h;
+  }
+  arranging_ = false;
+}
+
+void TToolBar::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case TB_BUTTONCOUNT:
+      m.Result = ButtonCount();
+      return;
+    case TB_GETITEMRECT: {
+      auto* out = reinterpret_cast<win::RECT*>(m.LParam);
+      int i = static_cast<int>(m.WParam);
+      m.Result = out && i >= 0 && i < ButtonCount();
+      if (m.Result) *out = buttons_[static_cast<std::size_t>(i)]->BoundsRect();
+      return;
+    }
+    case TB_GETBUTTONTEXTW: {
+      int i = static_cast<int>(m.WParam);
+      if (i < 0 || i >= ButtonCount()) {
+        m.Result = -1;
+        return;
+      }
+      String t = buttons_[static_cast<std::size_t>(i)]->Text();
+      if (auto* out = reinterpret_cast<char16_t*>(m.LParam)) {
+        std::copy(t.begin(), t.end(), out);
+        out[t.size()] = 0;
+      }
+      m.Result = static_cast<win::LRESULT>(t.size());
+      return;
+    }
+    case TB_GETIMAGELIST:
+      m.Result = images_ ? reinterpret_cast<win::LRESULT>(images_->Handle()) : 0;
+      return;
+    case win::WM_SIZE:
+      TWinControl::Dispatch(m);
+      ArrangeButtons();
+      return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+}  // namespace forms

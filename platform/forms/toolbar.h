@@ -1,0 +1,99 @@
+#pragma once
+// Tool bars of the class library: a row of tool buttons (push, check with groups, drop-down, separators) laid
+// out left to right and wrapped when the bar is too narrow, flat buttons raised while the mouse is over them,
+// images from the bar's image list with optional captions. The bar answers the tool-bar messages the skin
+// handlers ask it (TB_BUTTONCOUNT, TB_GETITEMRECT, TB_GETBUTTONTEXTW, TB_GETIMAGELIST).
+#include "platform/forms/imglist.h"
+#include "platform/forms/stdpaint.h"
+
+namespace forms {
+
+constexpr win::UINT TB_GETBUTTON = 0x417, TB_BUTTONCOUNT = 0x418, TB_GETITEMRECT = 0x41D, TB_GETIMAGELIST = 0x431,
+                    TB_GETBUTTONTEXTW = 0x44B;
+
+enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+class TToolBar;
+class TPopupMenu;
+
+class TToolButton : public TGraphicControl {
+ public:
+  explicit TToolButton(TComponent* AOwner);
+  TToolButtonStyle Style() const { return style_; }
+  void SetStyle(TToolButtonStyle Value);
+  int ImageIndex() const { return image_index_; }
+  void SetImageIndex(int Value);
+  bool Down() const { return down_; }
+  // Down of a grouped check button raises the others of its group.
+  void SetDown(bool Value);
+  bool Grouped() const { return grouped_; }
+  void SetGrouped(bool Value) { grouped_ = Value; }
+  bool AllowAllUp() const { return allow_all_up_; }
+  void SetAllowAllUp(bool Value) { allow_all_up_ = Value; }
+  bool Marked() const { return marked_; }
+  void SetMarked(bool Value);
+  bool Indeterminate() const { return indeterminate_; }
+  void SetIndeterminate(bool Value);
+  bool Wrap() const { return wrap_; }
+  void SetWrap(bool Value);
+  TPopupMenu* DropdownMenu() const { return dropdown_menu_; }
+  void SetDropdownMenu(TPopupMenu* Value) { dropdown_menu_ = Value; }
+  // Position among the bar's buttons.
+  int Index() const;
+  TToolBar* ToolBar() const;
+  void SetParent(TWinControl* AParent) override;
+  void Click() override;
+  bool MouseInControl() const { return hot_; }
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void Paint() override;
+
+ private:
+  TToolButtonStyle style_ = TToolButtonStyle::tbsButton;
+  int image_index_ = -1;
+  bool down_ = false, grouped_ = false, allow_all_up_ = false, marked_ = false, indeterminate_ = false,
+       wrap_ = false, hot_ = false, pressed_ = false;
+  TPopupMenu* dropdown_menu_ = nullptr;
+};
+
+class TToolBar : public TWinControl {
+ public:
+  explicit TToolBar(TComponent* AOwner);
+  int ButtonCount() const { return static_cast<int>(buttons_.size()); }
+  TToolButton* Buttons(int Index) const;
+  int ButtonWidth() const { return button_width_; }
+  void SetButtonWidth(int Value);
+  int ButtonHeight() const { return button_height_; }
+  void SetButtonHeight(int Value);
+  bool Flat() const { return flat_; }
+  void SetFlat(bool Value);
+  bool ShowCaptions() const { return show_captions_; }
+  void SetShowCaptions(bool Value);
+  bool List() const { return list_; }
+  void SetList(bool Value);
+  bool Wrapable() const { return wrapable_; }
+  void SetWrapable(bool Value);
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* Value);
+  // Places the buttons again (after a change of sizes, styles or the bar's width).
+  void ArrangeButtons();
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend class TToolButton;
+  void AddButton(TToolButton* Button);
+  void RemoveButton(TToolButton* Button);
+  std::vector<TToolButton*> buttons_;
+  int button_width_ = 23, button_height_ = 22;
+  bool flat_ = true, show_captions_ = false, list_ = false, wrapable_ = true, arranging_ = false;
+  TCustomImageList* images_ = nullptr;
+};
+
+}  // namespace forms

@@ -337,7 +337,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kComboListId)), nullptr, nullptr);
       } else {
         c.list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"ComboLBox", nullptr,
-                                 listStyle | WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, nullptr);
+                                 listStyle | WS_POPUP, 0, 0, 0, 0, hwnd, nullptr, nullptr, hwnd);
       }
       if ((style & 3) != CBS_DROPDOWNLIST) {
         DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_LEFT;

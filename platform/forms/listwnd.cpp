@@ -32,6 +32,7 @@ struct Item {
 struct ListWnd {
   HWND hwnd = nullptr;
   bool popup = false;  // the drop-down list of a combo box
+  HWND combo = nullptr;  // the combo box a drop-down list belongs to (its owner is the combo box's form)
   bool vscroll = false;  // created with a vertical bar (the bar's style comes and goes with the range)
   std::vector<Item> items;
   int cur = -1;        // the selected item of a single-selection list
@@ -231,7 +232,7 @@ void DrawItem(ListWnd& l, HDC dc, int i, const RECT& r) {
                        dc,
                        r,
                        it.data};
-    HWND owner = l.popup ? GetWindow(l.hwnd, GW_OWNER) : GetParent(l.hwnd);
+    HWND owner = l.popup ? l.combo : GetParent(l.hwnd);
     if (owner) SendMessageW(owner, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
     return;
   }
@@ -245,7 +246,7 @@ void Paint(ListWnd& l, HDC dc) {
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(COLOR_WINDOW));
   HBRUSH brush = nullptr;
-  HWND colorOwner = l.popup ? GetWindow(l.hwnd, GW_OWNER) : GetParent(l.hwnd);
+  HWND colorOwner = l.popup ? l.combo : GetParent(l.hwnd);
   if (colorOwner)
     brush = reinterpret_cast<HBRUSH>(
         SendMessageW(colorOwner, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(l.hwnd)));
@@ -301,6 +302,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     l->hwnd = hwnd;
     l->popup = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_POPUP) != 0;
     l->vscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
+    if (l->popup) l->combo = static_cast<HWND>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
     Lists()[hwnd] = std::move(l);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }

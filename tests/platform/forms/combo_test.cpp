@@ -188,6 +188,30 @@ TEST_F(Combos, SimpleStyleShowsItsList) {
   EXPECT_EQ(c->Text(), u"three");
 }
 
+TEST_F(Combos, OwnerDrawnFieldAndItems) {
+  auto* c = Make(TComboBoxStyle::csOwnerDrawFixed);
+  c->SetItemHeight(18);
+  std::vector<std::pair<int, bool>> drawn;  // index, drawn as the edit part
+  c->OnDrawItem = [&](TWinControl*, int i, TRect, TOwnerDrawState st) {
+    drawn.emplace_back(i, st.Contains(TOwnerDrawStateFlag::odComboBoxEdit));
+  };
+  c->SetItemIndex(3);
+  win::UpdateWindow(c->Handle());
+  Pump();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), std::make_pair(3, true));
+  drawn.clear();
+  c->SetDroppedDown(true);
+  win::UpdateWindow(c->ListHandle());
+  Pump();
+  std::vector<int> items;  // the dropped list's items (the edit part repaints too)
+  for (auto [i, edit] : drawn)
+    if (!edit) items.push_back(i);
+  EXPECT_EQ(items, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(c->ItemHeight(), 18);
+  c->SetDroppedDown(false);
+}
+
 TEST_F(Combos, ClassicLook) {
   form->SetBounds(100, 100, 330, 170);
   auto* edit = Make(TComboBoxStyle::csDropDown);

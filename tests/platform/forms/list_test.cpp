@@ -205,6 +205,36 @@ TEST_F(Lists, CheckList) {
   EXPECT_FALSE(c->Checked(0));
 }
 
+TEST_F(Lists, OwnerDrawnItems) {
+  auto* l = Make<TListBox>({u"a", u"b", u"c"});
+  l->SetStyle(TListBoxStyle::lbOwnerDrawFixed);  // recreated: the items stay
+  l->SetItemHeight(20);
+  struct Drawn {
+    int index;
+    TRect rect;
+    bool selected, focused;
+  };
+  std::vector<Drawn> drawn;
+  l->OnDrawItem = [&](TWinControl*, int i, TRect r, TOwnerDrawState st) {
+    drawn.push_back({i, r, st.Contains(TOwnerDrawStateFlag::odSelected), st.Contains(TOwnerDrawStateFlag::odFocused)});
+  };
+  l->SetFocus();
+  l->SetItemIndex(1);
+  win::UpdateWindow(l->Handle());
+  Pump();
+  ASSERT_GE(drawn.size(), 3u);
+  const auto last = std::vector<Drawn>(drawn.end() - 3, drawn.end());
+  EXPECT_EQ(last[0].index, 0);
+  EXPECT_EQ(last[1].index, 1);
+  EXPECT_TRUE(last[1].selected);
+  EXPECT_TRUE(last[1].focused);
+  EXPECT_FALSE(last[0].selected);
+  EXPECT_EQ(last[2].rect.top, 40);  // the item height from code
+  EXPECT_EQ(last[2].rect.bottom, 60);
+  EXPECT_EQ(l->ItemHeight(), 20);
+  EXPECT_EQ(l->ItemAtPos({5, 45}, true), 2);
+}
+
 TEST_F(Lists, ClassicLook) {
   form->SetBounds(100, 100, 330, 150);
   auto* l = Make<TListBox>({});

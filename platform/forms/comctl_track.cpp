@@ -101,7 +101,7 @@ void Paint(win::HWND h, TrackState& s, win::HDC dc) {
       int at = Offset(h, s, pos) + kThumbWidth / 2;
       win::RECT r = vertical ? win::RECT{t.right + 2, at, t.right + 2 + len, at + 1}
                              : win::RECT{at, t.bottom + 2, at + 1, t.bottom + 2 + len};
-      win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNTEXT));
+      win::FillRect(dc, &r, win::GetSysColorBrush(win::IsWindowEnabled(h) ? win::COLOR_BTNTEXT : win::COLOR_BTNSHADOW));
     };
     tick(s.min, 4);
     tick(s.max, 4);
@@ -113,7 +113,8 @@ void Paint(win::HWND h, TrackState& s, win::HDC dc) {
   }
   if (!(Style(h) & TBS_NOTHUMB)) {
     win::RECT t = Thumb(h, s);
-    win::FillRect(dc, &t, win::GetSysColorBrush(win::COLOR_BTNFACE));
+    // A disabled thumb shows the light face of an unavailable control.
+    win::FillRect(dc, &t, win::GetSysColorBrush(win::IsWindowEnabled(h) ? win::COLOR_BTNFACE : win::COLOR_3DLIGHT));
     win::DrawEdge(dc, &t, win::EDGE_RAISED, win::BF_RECT | win::BF_SOFT);
   }
   if (win::GetFocus() == h) {

@@ -186,7 +186,7 @@ void TCustomPanel::AdjustClientRect(TRect& Rect) {
 }
 
 void TCustomPanel::Dispatch(TMessage& m) {
-  if (m.Msg == CM_TEXTCHANGED) Invalidate();
+  if (m.Msg == CM_TEXTCHANGED || m.Msg == CM_ENABLEDCHANGED) Invalidate();
   if (m.Msg == CM_DIALOGCHAR && show_caption_ && stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
     SelectNext(nullptr, true, true);
     m.Result = 1;
@@ -345,6 +345,7 @@ void TCustomGroupBox::AdjustClientRect(TRect& Rect) {
 void TCustomGroupBox::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CM_TEXTCHANGED:
+    case CM_ENABLEDCHANGED:  // the caption greys
       Invalidate();
       break;
     case CM_FONTCHANGED:

@@ -56,11 +56,11 @@ void TListWindowStrings::Put(int Index, const String& S) {
   // The item keeps its data; a selected item stays selected.
   Check(Index);
   const auto data = Send(m_.getData, static_cast<win::WPARAM>(Index));
-  const int selected = owner_->Perform(m_.count == LB_GETCOUNT ? LB_GETCURSEL : CB_GETCURSEL) == Index;
+  const bool selected = Send(m_.getCur) == Index;
   Delete(Index);
   Insert(Index, S);
   Send(m_.setData, static_cast<win::WPARAM>(Index), data);
-  if (selected) Send(m_.count == LB_GETCOUNT ? LB_SETCURSEL : CB_SETCURSEL, static_cast<win::WPARAM>(Index));
+  if (selected) Send(m_.setCur, static_cast<win::WPARAM>(Index));
 }
 
 TObject* TListWindowStrings::GetObject(int Index) const {
@@ -83,12 +83,12 @@ void TListWindowStrings::SetUpdateState(bool Updating) {
 
 namespace {
 
-constexpr TListWindowStrings::Msgs kComboMsgs{CB_ADDSTRING,    CB_INSERTSTRING, CB_DELETESTRING,
-                                              CB_RESETCONTENT, CB_GETCOUNT,     CB_GETLBTEXT,
-                                              CB_GETLBTEXTLEN, CB_GETITEMDATA,  CB_SETITEMDATA};
-constexpr TListWindowStrings::Msgs kListMsgs{LB_ADDSTRING,  LB_INSERTSTRING, LB_DELETESTRING,
-                                             LB_RESETCONTENT, LB_GETCOUNT,   LB_GETTEXT,
-                                             LB_GETTEXTLEN, LB_GETITEMDATA,  LB_SETITEMDATA};
+constexpr TListWindowStrings::Msgs kComboMsgs{CB_ADDSTRING,   CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
+                                              CB_GETCOUNT,    CB_GETLBTEXT,    CB_GETLBTEXTLEN, CB_GETITEMDATA,
+                                              CB_SETITEMDATA, CB_GETCURSEL,    CB_SETCURSEL};
+constexpr TListWindowStrings::Msgs kListMsgs{LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
+                                             LB_GETCOUNT,    LB_GETTEXT,      LB_GETTEXTLEN,   LB_GETITEMDATA,
+                                             LB_SETITEMDATA, LB_GETCURSEL,    LB_SETCURSEL};
 
 std::unique_ptr<SavedListItems> SaveItems(TWinControl* c, rtl::TStrings* items, win::UINT getData, win::UINT getCur) {
   auto saved = std::make_unique<SavedListItems>();

@@ -26,7 +26,7 @@ TOwnerDrawState OwnerDrawState(win::UINT itemState);
 class TListWindowStrings : public rtl::TStrings {
  public:
   struct Msgs {
-    win::UINT add, insert, remove, reset, count, text, textLen, getData, setData;
+    win::UINT add, insert, remove, reset, count, text, textLen, getData, setData, getCur, setCur;
   };
   TListWindowStrings(TWinControl* Owner, const Msgs& M) : owner_(Owner), m_(M) {}
   int Add(const String& S) override;
@@ -111,7 +111,6 @@ class TCustomListBox : public TWinControl {
   rtl::TStrings* items_;
 
  private:
-  friend class TListBoxStrings;
   TCanvas* canvas_;
   std::unique_ptr<SavedListItems> saved_;
   bool multi_select_ = false, extended_select_ = true, sorted_ = false, integral_height_ = false;
@@ -154,7 +153,6 @@ class TCheckListBox : public TCustomListBox {
   TObject* ItemObject(win::ULONG_PTR Data) const override;
 
  private:
-  friend class TCheckListStrings;
   struct ItemState {
     TObject* object = nullptr;
     TCheckBoxState state = TCheckBoxState::cbUnchecked;

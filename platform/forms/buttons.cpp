@@ -359,6 +359,28 @@ void TRadioButton::CreateParams(TCreateParams& Params) {
   Params.Style |= BS_RADIOBUTTON;
 }
 
+void TRadioButton::Dispatch(TMessage& m) {
+  // A radio button reached by the keyboard (arrow keys within its group) is clicked: the platform's button
+  // reports BN_CLICKED when an unchecked radio button gets the focus without the mouse.
+  if (m.Msg == win::WM_LBUTTONDOWN || m.Msg == win::WM_LBUTTONDBLCLK) {
+    mouse_down_ = true;
+    try {
+      TCheckControl::Dispatch(m);
+    } catch (...) {
+      mouse_down_ = false;
+      throw;
+    }
+    mouse_down_ = false;
+    return;
+  }
+  if (m.Msg == win::WM_SETFOCUS && !checked_ && !mouse_down_ && HandleAllocated() && win::GetCapture() != Handle()) {
+    TCheckControl::Dispatch(m);
+    if (!clicks_disabled_) ButtonClicked();
+    return;
+  }
+  TCheckControl::Dispatch(m);
+}
+
 void TRadioButton::SetCheckValue(win::LRESULT Value) {
   if ((Value != 0) == checked_) return;
   checked_ = Value != 0;

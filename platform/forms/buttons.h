@@ -148,9 +148,11 @@ class TRadioButton : public TCheckControl {
   win::LRESULT CheckValue() const override { return checked_ ? 1 : 0; }
   void SetCheckValue(win::LRESULT Value) override;
   bool IsRadio() const override { return true; }
+  void Dispatch(TMessage& Message) override;
 
  private:
   bool checked_ = false;
+  bool mouse_down_ = false;  // inside a button press: the focus comes from the mouse
 };
 
 // ---- Speed button ----------------------------------------------------------------------------------------------

@@ -780,34 +780,45 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) 
   max_size_ += h ? control_->Height() : control_->Width();
   old_size_ = new_size_ = h ? control_->Height() : control_->Width();
   dragging_ = true;
+  split_ = 0;
   UpdateSize(X, Y);
+}
+
+void TSplitter::DrawLine() {
+  // An inverted band where the splitter would go; drawing it twice removes it.
+  TWinControl* p = Parent();
+  if (!p || !p->HandleAllocated()) return;
+  line_visible_ = !line_visible_;
+  win::HDC dc = win::GetDC(p->Handle());
+  int x = Left(), y = Top();
+  (Horizontal() ? y : x) += split_;
+  win::PatBlt(dc, x, y, Width(), Height(), win::DSTINVERT);
+  win::ReleaseDC(p->Handle(), dc);
 }
 
 void TSplitter::UpdateSize(int X, int Y) {
   int split = Horizontal() ? Y - down_pos_.y : X - down_pos_.x;
-  int size = 0;
-  switch (Align()) {
-    case TAlign::alLeft:
-      size = control_->Width() + split;
-      break;
-    case TAlign::alRight:
-      size = control_->Width() - split;
-      break;
-    case TAlign::alTop:
-      size = control_->Height() + split;
-      break;
-    case TAlign::alBottom:
-      size = control_->Height() - split;
-      break;
-    default:
-      return;
-  }
+  bool grows_left = Align() == TAlign::alLeft || Align() == TAlign::alTop;
+  int current = Horizontal() ? control_->Height() : control_->Width();
+  int size = grows_left ? current + split : current - split;
   int new_size = std::clamp(size, min_size_, std::max(max_size_, min_size_));
+  // The line stops where the size stops.
+  if (size != new_size) split += grows_left ? new_size - size : size - new_size;
   if (!CanResize(new_size)) return;
   if (auto_snap_ && new_size <= min_size_) new_size = 0;
+  bool line = resize_style_ == TResizeStyle::rsLine || resize_style_ == TResizeStyle::rsPattern;
+  if (line && line_visible_) DrawLine();
   new_size_ = new_size;
   split_ = split;
   if (resize_style_ == TResizeStyle::rsUpdate) Apply();
+  if (line) DrawLine();
+}
+
+void TSplitter::StopSizing(bool Apply) {
+  if (line_visible_) DrawLine();
+  dragging_ = false;
+  if (Apply && control_) this->Apply();
+  control_ = nullptr;
 }
 
 void TSplitter::Apply() {
@@ -846,18 +857,23 @@ void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseUp(Button, Shift, X, Y);
-  if (!dragging_) return;
-  dragging_ = false;
-  if (control_) Apply();
-  control_ = nullptr;
+  if (dragging_) StopSizing(true);
 }
 
 void TSplitter::Dispatch(TMessage& m) {
-  if (m.Msg == win::WM_CANCELMODE && dragging_) {
-    // Capture lost: the drag ends where it was.
-    dragging_ = false;
-    if (control_) Apply();
-    control_ = nullptr;
+  switch (m.Msg) {
+    case win::WM_CANCELMODE:
+      // Capture lost: the drag ends where it was.
+      if (dragging_) StopSizing(true);
+      break;
+    case CM_DIALOGKEY:
+      // Esc during a drag drops it: the line goes, the size stays as it was.
+      if (dragging_ && m.WParam == win::VK_ESCAPE) {
+        StopSizing(false);
+        m.Result = 1;
+        return;
+      }
+      break;
   }
   TGraphicControl::Dispatch(m);
 }

@@ -265,11 +265,13 @@ class TSplitter : public TGraphicControl {
   TControl* FindControl() const;
   void UpdateSize(int X, int Y);
   void Apply();
+  void DrawLine();
+  void StopSizing(bool Apply);
   bool Horizontal() const { return Align() == TAlign::alTop || Align() == TAlign::alBottom; }
   TControl* control_ = nullptr;
   int min_size_ = 30, max_size_ = 0, old_size_ = 0, new_size_ = 0, split_ = 0;
   TPoint down_pos_{};
-  bool auto_snap_ = true, dragging_ = false;
+  bool auto_snap_ = true, dragging_ = false, line_visible_ = false;
   TResizeStyle resize_style_ = TResizeStyle::rsPattern;
 };
 

@@ -130,6 +130,18 @@ TEST_F(Buttons, RadioButtonsUncheckTheirSiblingsOnly) {
   EXPECT_EQ(clicks_b, 1);
   EXPECT_TRUE(b->TabStop());
   EXPECT_FALSE(a->TabStop());
+  // Press on A, release outside: nothing changes.
+  Drag(a, 5, 8, 300, 200);
+  EXPECT_TRUE(b->Checked());
+  EXPECT_FALSE(a->Checked());
+  // Arrow keys move within the group and check the button they reach.
+  b->SetFocus();
+  Pump();
+  Key(win::VK_UP);
+  EXPECT_TRUE(a->Focused());
+  EXPECT_TRUE(a->Checked());
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(clicks_a, 2);
 }
 
 TEST_F(Buttons, RadioGroupItemIndex) {

@@ -57,6 +57,15 @@ TEST_F(Containers, SplitterDragKeepsMinSizeAndCollapses) {
   Drag(splitter, 1, 50, 81, 50);
   EXPECT_EQ(left->Width(), 80);
 
+  // Esc drops a drag: no new size, no OnMoved.
+  int moved_before = moved;
+  MouseAt(splitter, display::EventKind::ButtonDown, 1, 50);
+  MouseAt(splitter, display::EventKind::MouseMove, 31, 50);
+  Key(win::VK_ESCAPE);
+  MouseAt(splitter, display::EventKind::ButtonUp, 31, 50);
+  EXPECT_EQ(left->Width(), 80);
+  EXPECT_EQ(moved, moved_before);
+
   // Live resizing follows each move.
   splitter->SetResizeStyle(TResizeStyle::rsUpdate);
   MouseAt(splitter, display::EventKind::ButtonDown, 1, 50);

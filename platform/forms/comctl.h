@@ -52,6 +52,7 @@ constexpr win::UINT TCM_FIRST = 0x1300, TCM_GETIMAGELIST = 0x1302, TCM_SETIMAGEL
 constexpr win::UINT TCN_KEYDOWN = static_cast<win::UINT>(-550), TCN_SELCHANGE = static_cast<win::UINT>(-551),
                     TCN_SELCHANGING = static_cast<win::UINT>(-552);
 constexpr win::UINT TCIF_TEXT = 0x1, TCIF_IMAGE = 0x2, TCIF_RTLREADING = 0x4, TCIF_PARAM = 0x8, TCIF_STATE = 0x10;
+constexpr win::UINT ODT_TAB = 101;
 constexpr win::UINT TCHT_NOWHERE = 0x1, TCHT_ONITEMICON = 0x2, TCHT_ONITEMLABEL = 0x4, TCHT_ONITEM = 0x6;
 struct TCITEMW {
   win::UINT mask = 0;

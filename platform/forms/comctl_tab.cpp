@@ -1,6 +1,7 @@
 // "SysTabControl32": items with text, image and data; one scrolling row or several rows; selection by mouse and
 // arrow keys with TCN_SELCHANGING (which may refuse) and TCN_SELCHANGE; painting in the classic look.
 #include "platform/forms/comctl_internal.h"
+#include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 
 namespace forms {
@@ -216,14 +217,30 @@ void WriteItem(TabItem& it, const TCITEMW* in) {
   if (in->mask & TCIF_STATE) it.state = (it.state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
 }
 
-void PaintTab(win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom, bool focused,
-              bool enabled) {
+void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom,
+              bool focused, bool enabled) {
   if (selected) r = {r.left - 2, bottom ? r.top - 1 : r.top - 2, r.right + 2, bottom ? r.bottom + 2 : r.bottom + 1};
   win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
   win::RECT e = r;
   win::DrawEdge(dc, &e, win::EDGE_RAISED,
                 win::BF_LEFT | win::BF_RIGHT | win::BF_SOFT | (bottom ? win::BF_BOTTOM : win::BF_TOP));
   const TabItem& it = s.items[static_cast<std::size_t>(i)];
+  if (Style(h) & TCS_OWNERDRAWFIXED) {
+    // The parent draws the inside of the tab.
+    win::DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_TAB;
+    dis.CtlID = static_cast<win::UINT>(win::GetDlgCtrlID(h));
+    dis.itemID = static_cast<win::UINT>(i);
+    dis.itemAction = win::ODA_DRAWENTIRE;
+    dis.itemState = (selected ? win::ODS_SELECTED : 0) | (enabled ? 0 : win::ODS_DISABLED);
+    dis.hwndItem = h;
+    dis.hDC = dc;
+    dis.rcItem = {r.left + 2, r.top + 2, r.right - 2, r.bottom - 1};
+    dis.itemData = static_cast<win::ULONG_PTR>(it.param);
+    if (win::HWND parent = win::GetParent(h))
+      win::SendMessageW(parent, win::WM_DRAWITEM, dis.CtlID, reinterpret_cast<win::LPARAM>(&dis));
+    return;
+  }
   win::RECT tr{r.left + s.pad_x, r.top, r.right - s.pad_x, r.bottom};
   if (s.images && it.image >= 0) {
     int cx = 0, cy = 0;
@@ -232,7 +249,8 @@ void PaintTab(win::HDC dc, const TabState& s, int i, win::RECT r, bool selected,
     tr.left += cx + 3;
   }
   win::SetBkMode(dc, win::TRANSPARENT);
-  win::SetTextColor(dc, win::GetSysColor(enabled ? win::COLOR_BTNTEXT : win::COLOR_GRAYTEXT));
+  bool hot = i == s.hot && (Style(h) & TCS_HOTTRACK);
+  win::SetTextColor(dc, win::GetSysColor(!enabled ? win::COLOR_GRAYTEXT : hot ? win::COLOR_HOTLIGHT : win::COLOR_BTNTEXT));
   win::DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &tr,
                  win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER);
   if (selected && focused) {
@@ -254,11 +272,11 @@ void Paint(win::HWND h, TabState& s, win::HDC dc) {
   if (l.arrows) win::ExcludeClipRect(dc, l.arrow_left.left, l.strip.top, rc.right, l.strip.bottom);
   for (int i = 0; i < static_cast<int>(s.items.size()); ++i) {
     const win::RECT& r = l.tabs[static_cast<std::size_t>(i)];
-    if (i != s.sel && r.right > r.left) PaintTab(dc, s, i, r, false, bottom, focused, enabled);
+    if (i != s.sel && r.right > r.left) PaintTab(h, dc, s, i, r, false, bottom, focused, enabled);
   }
   if (s.sel >= 0 && s.sel < static_cast<int>(s.items.size())) {
     const win::RECT& r = l.tabs[static_cast<std::size_t>(s.sel)];
-    if (r.right > r.left) PaintTab(dc, s, s.sel, r, true, bottom, focused, enabled);
+    if (r.right > r.left) PaintTab(h, dc, s, s.sel, r, true, bottom, focused, enabled);
   }
   win::RestoreDC(dc, saved);
   if (l.arrows) {
@@ -424,6 +442,25 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
       }
       return 0;
     }
+    case win::WM_MOUSEMOVE:
+      if (Style(h) & TCS_HOTTRACK) {
+        int at = HitTab(h, s, XOf(lp), YOf(lp));
+        if (at != s.hot) {
+          s.hot = at;
+          win::TRACKMOUSEEVENT tme;
+          tme.dwFlags = win::TME_LEAVE;
+          tme.hwndTrack = h;
+          win::TrackMouseEvent(&tme);
+          win::InvalidateRect(h, nullptr, win::TRUE);
+        }
+      }
+      return 0;
+    case win::WM_MOUSELEAVE:
+      if (s.hot >= 0) {
+        s.hot = -1;
+        win::InvalidateRect(h, nullptr, win::TRUE);
+      }
+      return 0;
     case win::WM_KEYDOWN: {
       int step = 0;
       if (wp == static_cast<win::WPARAM>(win::VK_LEFT) || wp == static_cast<win::WPARAM>(win::VK_UP)) step = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/imglist.h"
 #include "platform/win/scrollbar.h"
 
 namespace forms {
@@ -16,10 +17,47 @@ win::LPARAM MakeLong(int lo, int hi) {
 
 // ---- TCustomTabControl -------------------------------------------------------------------------------------------
 
-TCustomTabControl::TCustomTabControl(TComponent* AOwner) : TWinControl(AOwner) {
+TCustomTabControl::TCustomTabControl(TComponent* AOwner) : TWinControl(AOwner), canvas_(new TControlCanvas) {
+  canvas_->SetControl(this);
   SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csDoubleClicks});
   SetTabStop(true);
   SetBounds(0, 0, 289, 193);
+}
+
+TCustomTabControl::~TCustomTabControl() { delete canvas_; }
+
+void TCustomTabControl::SetHotTrack(bool Value) {
+  if (hot_track_ == Value) return;
+  hot_track_ = Value;
+  RecreateWnd();
+}
+
+void TCustomTabControl::SetOwnerDraw(bool Value) {
+  if (owner_draw_ == Value) return;
+  owner_draw_ = Value;
+  RecreateWnd();
+}
+
+void TCustomTabControl::SetImages(TCustomImageList* Value) {
+  if (images_) images_->RemoveFreeNotification(this);
+  images_ = Value;
+  if (images_) images_->FreeNotification(this);
+  if (HandleAllocated())
+    win::SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<win::LPARAM>(images_ ? images_->Handle() : nullptr));
+  UpdateTabs();
+}
+
+void TCustomTabControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == images_) SetImages(nullptr);
+}
+
+void TCustomTabControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
+  if (OnDrawTab) {
+    OnDrawTab(this, TabIndex, Rect, Active);
+    return;
+  }
+  canvas_->FillRect(Rect);
 }
 
 void TCustomTabControl::CreateParams(TCreateParams& Params) {
@@ -32,6 +70,8 @@ void TCustomTabControl::CreateParams(TCreateParams& Params) {
   if (tab_position_ == TTabPosition::tpBottom) Params.Style |= TCS_BOTTOM;
   if (style_ != TTabStyle::tsTabs) Params.Style |= TCS_BUTTONS | (style_ == TTabStyle::tsFlatButtons ? TCS_FLATBUTTONS : 0);
   if (tab_width_ > 0) Params.Style |= TCS_FIXEDWIDTH;
+  if (hot_track_) Params.Style |= TCS_HOTTRACK;
+  if (owner_draw_) Params.Style |= TCS_OWNERDRAWFIXED;
   Params.WindowClass.style &= ~(win::CS_HREDRAW | win::CS_VREDRAW);
 }
 
@@ -39,6 +79,7 @@ void TCustomTabControl::CreateWnd() {
   TWinControl::CreateWnd();
   if (tab_width_ > 0 || tab_height_ > 0)
     win::SendMessageW(Handle(), TCM_SETITEMSIZE, 0, MakeLong(tab_width_, tab_height_));
+  if (images_) win::SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<win::LPARAM>(images_->Handle()));
   UpdateTabs();
 }
 
@@ -50,8 +91,9 @@ void TCustomTabControl::UpdateTabs() {
   std::vector<String> captions = TabCaptions();
   for (std::size_t i = 0; i < captions.size(); ++i) {
     TCITEMW item;
-    item.mask = TCIF_TEXT;
+    item.mask = TCIF_TEXT | TCIF_IMAGE;
     item.pszText = captions[i].data();
+    item.iImage = images_ ? GetImageIndex(static_cast<int>(i)) : -1;
     win::SendMessageW(h, TCM_INSERTITEMW, i, reinterpret_cast<win::LPARAM>(&item));
   }
   if (keep >= static_cast<int>(captions.size())) keep = static_cast<int>(captions.size()) - 1;
@@ -148,6 +190,24 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         return;
       }
       break;
+    }
+    case CN_DRAWITEM: {
+      auto* dis = reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam);
+      canvas_->Lock();
+      canvas_->SetHandle(dis->hDC);
+      canvas_->Font()->Assign(Font());
+      canvas_->Brush()->SetColor(clBtnFace);
+      try {
+        DrawTab(static_cast<int>(dis->itemID), dis->rcItem, (dis->itemState & win::ODS_SELECTED) != 0);
+      } catch (...) {
+        canvas_->SetHandle(nullptr);
+        canvas_->Unlock();
+        throw;
+      }
+      canvas_->SetHandle(nullptr);
+      canvas_->Unlock();
+      m.Result = 1;
+      return;
     }
     case win::WM_SIZE:
       TWinControl::Dispatch(m);
@@ -246,6 +306,11 @@ void TTabSheet::SetTabVisible(bool Value) {
   if (page_control_) page_control_->PagesChanged();
 }
 
+void TTabSheet::SetImageIndex(int Value) {
+  image_index_ = Value;
+  if (page_control_) page_control_->UpdateTabs();
+}
+
 void TTabSheet::DoShow() {
   if (OnShow) OnShow(this);
 }
@@ -296,6 +361,12 @@ std::vector<String> TPageControl::TabCaptions() const {
   for (TTabSheet* s : pages_)
     if (s->tab_visible_) out.push_back(s->Caption());
   return out;
+}
+
+int TPageControl::GetImageIndex(int TabIndex) const {
+  for (TTabSheet* s : pages_)
+    if (s->TabIndex() == TabIndex) return s->image_index_;
+  return -1;
 }
 
 void TPageControl::InsertPage(TTabSheet* Page) {

@@ -11,6 +11,10 @@ namespace forms {
 enum class TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 enum class TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+class TCustomTabControl;
+using TDrawTabEvent =
+    std::function<void(TCustomTabControl* Control, int TabIndex, const TRect& Rect, bool Active)>;
+class TCustomImageList;
 
 class TCustomTabControl : public TWinControl {
  public:
@@ -37,8 +41,18 @@ class TCustomTabControl : public TWinControl {
   int IndexOfTabAt(int X, int Y);
   TRect TabRect(int Index);
   int RowCount();
+  bool HotTrack() const { return hot_track_; }
+  void SetHotTrack(bool Value);
+  // OnDrawTab paints the inside of every tab.
+  bool OwnerDraw() const { return owner_draw_; }
+  void SetOwnerDraw(bool Value);
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* Value);
   TTabChangingEvent OnChanging;
   TNotifyEvent OnChange;
+  TDrawTabEvent OnDrawTab;
+  TCanvas* Canvas() const { return canvas_; }
+  ~TCustomTabControl() override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -49,13 +63,19 @@ class TCustomTabControl : public TWinControl {
   virtual void Change();
   // The captions of the tabs the window shows, in order.
   virtual std::vector<String> TabCaptions() const = 0;
+  // The image of a shown tab (the tab's own index unless a class knows better).
+  virtual int GetImageIndex(int TabIndex) const { return TabIndex; }
+  virtual void DrawTab(int TabIndex, const TRect& Rect, bool Active);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   // Puts the captions into the window again (after any change of them).
   void UpdateTabs();
 
   int tab_index_ = -1;
 
  private:
-  bool multi_line_ = false, ragged_right_ = false;
+  bool multi_line_ = false, ragged_right_ = false, hot_track_ = false, owner_draw_ = false;
+  TCustomImageList* images_ = nullptr;
+  TControlCanvas* canvas_;
   TTabPosition tab_position_ = TTabPosition::tpTop;
   TTabStyle style_ = TTabStyle::tsTabs;
   int tab_height_ = 0, tab_width_ = 0;
@@ -92,7 +112,7 @@ class TTabSheet : public TWinControl {
   bool TabVisible() const { return tab_visible_; }
   void SetTabVisible(bool Value);
   int ImageIndex() const { return image_index_; }
-  void SetImageIndex(int Value) { image_index_ = Value; }
+  void SetImageIndex(int Value);
   TNotifyEvent OnShow, OnHide;
 
  protected:
@@ -128,6 +148,7 @@ class TPageControl : public TCustomTabControl {
   void Dispatch(TMessage& Message) override;
   void Change() override;
   std::vector<String> TabCaptions() const override;
+  int GetImageIndex(int TabIndex) const override;
 
  private:
   friend class TTabSheet;

@@ -183,6 +183,18 @@ TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   // Selecting a tab out of view brings it into view.
   tabs->SetTabIndex(0);
   EXPECT_GT(tabs->TabRect(0).right, tabs->TabRect(0).left);
+  // Owner drawing: OnDrawTab paints the inside of each shown tab, the selected one active.
+  std::vector<std::pair<int, bool>> drawn;
+  tabs->SetOwnerDraw(true);
+  tabs->OnDrawTab = [&](TCustomTabControl*, int index, const TRect& r, bool active) {
+    drawn.push_back({index, active});
+    EXPECT_GT(r.right, r.left);
+  };
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(tabs->TabIndex(), 0);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), std::make_pair(0, true));  // the selected tab is drawn last, over the others
+  tabs->SetOwnerDraw(false);
   // Several rows instead.
   tabs->SetMultiLine(true);
   Pump();

@@ -84,6 +84,13 @@ void TButton::Click() {
 
 void TButton::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case CM_DIALOGCHAR:
+      // The accelerator clicks a push button where the focus is.
+      if (stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
+        Click();
+        m.Result = 1;
+      }
+      return;
     case CM_DIALOGKEY:
       // Enter clicks the default button (or the focused one), Esc the cancel button.
       if (((m.WParam == win::VK_RETURN && active_) || (m.WParam == win::VK_ESCAPE && cancel_)) &&

@@ -159,7 +159,8 @@ class TRadioGroup : public TCustomGroupBox {
 
  protected:
   void Dispatch(TMessage& Message) override;
-  bool CanModify() { return true; }
+  // False refuses a change of the checked button by the user.
+  virtual bool CanModify() { return true; }
 
  private:
   friend class TGroupButton;

@@ -230,7 +230,16 @@ TEST_F(Buttons, LabelSizesToItsCaptionAndFocusesItsControl) {
   EXPECT_GT(label->Height(), one_line);
 
   label->SetFocusControl(box);
+  auto* button = Make<TButton>(form, 10, 70, 75, 25, u"&Go");
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  button->SetFocus();
   Pump();
+  Key('N', display::kAlt, u"n");  // Alt plus the label's accelerator
+  EXPECT_TRUE(box->Focused());
+  Key('G', display::kAlt, u"g");  // clicks without taking the focus
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(box->Focused());
   EXPECT_EQ(form->Perform(CM_DIALOGCHAR, u'n', 0), 1);
   EXPECT_TRUE(box->Focused());
   EXPECT_EQ(form->Perform(CM_DIALOGCHAR, u'x', 0), 0);

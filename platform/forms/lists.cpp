@@ -145,7 +145,7 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
   RegisterTextControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"LISTBOX");
-  Params.Style |= win::WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;
+  Params.Style |= LBS_NOTIFY | LBS_HASSTRINGS | (columns_ > 0 ? LBS_MULTICOLUMN | win::WS_HSCROLL : win::WS_VSCROLL);
   if (multi_select_) Params.Style |= extended_select_ ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
   if (sorted_) Params.Style |= LBS_SORT;
   if (!integral_height_) Params.Style |= LBS_NOINTEGRALHEIGHT;
@@ -157,6 +157,7 @@ void TCustomListBox::CreateParams(TCreateParams& Params) {
 
 void TCustomListBox::CreateWnd() {
   TWinControl::CreateWnd();
+  if (columns_ > 0) Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
   if (style_ != TListBoxStyle::lbStandard) Perform(LB_SETITEMHEIGHT, 0, item_height_);
   if (saved_) {
     RestoreItems(this, *saved_, LB_ADDSTRING, LB_SETITEMDATA, multi_select_ ? LB_SETCARETINDEX : LB_SETCURSEL);
@@ -192,8 +193,22 @@ void TCustomListBox::Dispatch(TMessage& m) {
     case CM_COLORCHANGED:
       Brush()->SetColor(Color());
       break;
+    case win::WM_SIZE:
+      TWinControl::Dispatch(m);
+      if (columns_ > 0) Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
+      return;
   }
   TWinControl::Dispatch(m);
+}
+
+void TCustomListBox::SetColumns(int Value) {
+  Value = std::max(Value, 0);
+  if (columns_ == Value) return;
+  const bool restyle = (columns_ > 0) != (Value > 0);
+  columns_ = Value;
+  if (!HandleAllocated()) return;
+  if (restyle) RecreateWnd();
+  else Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
 }
 
 void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {

@@ -81,6 +81,9 @@ class TCustomListBox : public TWinControl {
   void SetItemHeight(int Value);
   int TopIndex();
   void SetTopIndex(int Value);
+  // Columns > 0: the items flow into that many columns across the width, scrolled sideways.
+  int Columns() const { return columns_; }
+  void SetColumns(int Value);
   bool IntegralHeight() const { return integral_height_; }
   void SetIntegralHeight(bool Value);
   TBorderStyle BorderStyle() const { return BorderStyleOfControl(); }
@@ -116,6 +119,7 @@ class TCustomListBox : public TWinControl {
   bool multi_select_ = false, extended_select_ = true, sorted_ = false, integral_height_ = false;
   TListBoxStyle style_ = TListBoxStyle::lbStandard;
   int item_height_ = 16;
+  int columns_ = 0;
 };
 
 class TListBox : public TCustomListBox {

@@ -34,6 +34,8 @@ struct ListWnd {
   bool popup = false;  // the drop-down list of a combo box
   HWND combo = nullptr;  // the combo box a drop-down list belongs to (its owner is the combo box's form)
   bool vscroll = false;  // created with a vertical bar (the bar's style comes and goes with the range)
+  bool hscroll = false;
+  int columnWidth = 120;  // of a multi-column list
   std::vector<Item> items;
   int cur = -1;        // the selected item of a single-selection list
   int caret = 0;       // the item with the focus rectangle
@@ -51,6 +53,7 @@ struct ListWnd {
   bool Extended() const { return (Style() & LBS_EXTENDEDSEL) != 0; }
   bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
+  bool MultiColumn() const { return (Style() & LBS_MULTICOLUMN) != 0; }
   int Count() const { return static_cast<int>(items.size()); }
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
@@ -72,11 +75,21 @@ int ItemHeight(ListWnd& l) {
   return l.fontHeight = std::max<int>(tm.tmHeight, 1);
 }
 
-int PageSize(ListWnd& l) {
+// Items one above the other in a column; a multi-column list flows them into columns side by side.
+int Rows(ListWnd& l) {
   RECT r;
   GetClientRect(l.hwnd, &r);
   return std::max(1, static_cast<int>(r.bottom - r.top) / ItemHeight(l));
 }
+
+int VisibleColumns(ListWnd& l) {
+  if (!l.MultiColumn()) return 1;
+  RECT r;
+  GetClientRect(l.hwnd, &r);
+  return std::max(1, static_cast<int>(r.right - r.left) / std::max(l.columnWidth, 1));
+}
+
+int PageSize(ListWnd& l) { return Rows(l) * VisibleColumns(l); }
 
 void Notify(ListWnd& l, WORD code) {
   // The combo box's list reports to its combo box, which sends its own notifications.
@@ -87,10 +100,20 @@ void Notify(ListWnd& l, WORD code) {
 }
 
 void UpdateScrollBar(ListWnd& l) {
-  if (!l.vscroll) return;
   SCROLLINFO si;
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((l.Style() & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
   si.nMin = 0;
+  if (l.MultiColumn()) {
+    // Scrolled by whole columns, sideways.
+    if (!l.hscroll) return;
+    const int rows = Rows(l);
+    si.nMax = std::max((l.Count() + rows - 1) / rows - 1, 0);
+    si.nPage = static_cast<UINT>(VisibleColumns(l));
+    si.nPos = l.top / rows;
+    SetScrollInfo(l.hwnd, SB_HORZ, &si, TRUE);
+    return;
+  }
+  if (!l.vscroll) return;
   si.nMax = std::max(l.Count() - 1, 0);
   si.nPage = static_cast<UINT>(PageSize(l));
   si.nPos = l.top;
@@ -98,7 +121,12 @@ void UpdateScrollBar(ListWnd& l) {
 }
 
 void SetTop(ListWnd& l, int top) {
-  top = std::clamp(top, 0, std::max(0, l.Count() - PageSize(l)));
+  if (l.MultiColumn()) {
+    const int rows = Rows(l), columns = (l.Count() + rows - 1) / rows;
+    top = std::clamp(top / rows, 0, std::max(0, columns - VisibleColumns(l))) * rows;
+  } else {
+    top = std::clamp(top, 0, std::max(0, l.Count() - PageSize(l)));
+  }
   if (top != l.top) {
     l.top = top;
     InvalidateRect(l.hwnd, nullptr, TRUE);
@@ -108,6 +136,12 @@ void SetTop(ListWnd& l, int top) {
 
 void ShowItem(ListWnd& l, int i) {
   if (!l.Valid(i)) return;
+  if (l.MultiColumn()) {
+    const int rows = Rows(l), column = i / rows, first = l.top / rows;
+    if (column < first) SetTop(l, column * rows);
+    else if (column >= first + VisibleColumns(l)) SetTop(l, (column - VisibleColumns(l) + 1) * rows);
+    return;
+  }
   if (i < l.top) SetTop(l, i);
   else if (i >= l.top + PageSize(l)) SetTop(l, i - PageSize(l) + 1);
 }
@@ -116,6 +150,11 @@ RECT ItemRect(ListWnd& l, int i) {
   RECT r;
   GetClientRect(l.hwnd, &r);
   const int h = ItemHeight(l);
+  if (l.MultiColumn()) {
+    const int rows = Rows(l), k = i - l.top;
+    const int column = k >= 0 ? k / rows : -((-k + rows - 1) / rows), row = k - column * rows;
+    return {column * l.columnWidth, row * h, (column + 1) * l.columnWidth, (row + 1) * h};
+  }
   r.top = (i - l.top) * h;
   r.bottom = r.top + h;
   return r;
@@ -125,8 +164,15 @@ RECT ItemRect(ListWnd& l, int i) {
 int ItemFromPoint(ListWnd& l, POINT p, bool* outside) {
   RECT r;
   GetClientRect(l.hwnd, &r);
-  const int i = l.top + (p.y < 0 ? -1 : static_cast<int>(p.y) / ItemHeight(l));
-  *outside = p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom || !l.Valid(i);
+  const int h = ItemHeight(l);
+  int i = l.top + (p.y < 0 ? -1 : static_cast<int>(p.y) / h);
+  bool beyond = false;
+  if (l.MultiColumn()) {
+    const int rows = Rows(l), row = p.y < 0 ? 0 : static_cast<int>(p.y) / h;
+    beyond = row >= rows;
+    i = l.top + (p.x < 0 ? 0 : static_cast<int>(p.x) / std::max(l.columnWidth, 1)) * rows + std::min(row, rows - 1);
+  }
+  *outside = beyond || p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom || !l.Valid(i);
   return std::clamp(i, 0, std::max(l.Count() - 1, 0));
 }
 
@@ -251,8 +297,11 @@ void Paint(ListWnd& l, HDC dc) {
     brush = reinterpret_cast<HBRUSH>(
         SendMessageW(colorOwner, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(l.hwnd)));
   FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-  const int h = ItemHeight(l);
-  for (int i = l.top; i < l.Count() && (i - l.top) * h < client.bottom; ++i) DrawItem(l, dc, i, ItemRect(l, i));
+  for (int i = l.top; i < l.Count(); ++i) {
+    const RECT r = ItemRect(l, i);
+    if (r.top >= client.bottom || r.left >= client.right) break;
+    DrawItem(l, dc, i, r);
+  }
   // An empty list still shows where the focus is.
   if (l.Count() == 0 && l.focused && !l.popup) {
     RECT r = ItemRect(l, 0);
@@ -302,6 +351,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     l->hwnd = hwnd;
     l->popup = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_POPUP) != 0;
     l->vscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
+    l->hscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_HSCROLL) != 0;
     if (l->popup) l->combo = static_cast<HWND>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
     Lists()[hwnd] = std::move(l);
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -358,6 +408,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
       const int from = l.Multi() ? l.caret : std::max(l.cur, 0);
       switch (wp) {
+        case VK_LEFT:
+        case VK_RIGHT:
+          // Across the columns of a multi-column list; a single column takes them as Up and Down.
+          MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from + (wp == VK_LEFT ? -1 : 1) * (l.MultiColumn() ? Rows(l) : 1),
+                 shift, ctrl);
+          break;
         case VK_UP: MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from - 1, shift, ctrl); break;
         case VK_DOWN: MoveTo(l, l.cur < 0 && !l.Multi() ? 0 : from + 1, shift, ctrl); break;
         case VK_PRIOR: MoveTo(l, from - PageSize(l) + 1, shift, ctrl); break;
@@ -446,7 +502,25 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
       SetTop(l, l.top - 3 * static_cast<SHORT>(HIWORD(wp)) / WHEEL_DELTA);
       return 0;
+    case WM_HSCROLL: {
+      if (!l.MultiColumn()) return 0;
+      const int rows = Rows(l);
+      int column = l.top / rows;
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: --column; break;
+        case SB_LINERIGHT: ++column; break;
+        case SB_PAGELEFT: column -= VisibleColumns(l); break;
+        case SB_PAGERIGHT: column += VisibleColumns(l); break;
+        case SB_LEFT: column = 0; break;
+        case SB_RIGHT: column = l.Count(); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: column = static_cast<SHORT>(HIWORD(wp)); break;
+      }
+      SetTop(l, std::max(column, 0) * rows);
+      return 0;
+    }
     case WM_VSCROLL: {
+      if (l.MultiColumn()) return 0;
       int top = l.top;
       switch (LOWORD(wp)) {
         case SB_LINEUP: --top; break;
@@ -563,6 +637,11 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SETITEMDATA:
       if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
       l.items[static_cast<std::size_t>(index)].data = static_cast<ULONG_PTR>(lp);
+      return 0;
+    case LB_SETCOLUMNWIDTH:
+      l.columnWidth = std::max(static_cast<int>(wp), 1);
+      SetTop(l, l.top);
+      Invalidate(l);
       return 0;
     case LB_SETITEMHEIGHT:
       if (LOWORD(static_cast<DWORD_PTR>(lp)) == 0 || LOWORD(static_cast<DWORD_PTR>(lp)) > 255)

@@ -165,6 +165,29 @@ TEST_F(Lists, ScrollingFollowsTheSelection) {
   EXPECT_EQ(l->ItemAtPos({5, 9999}, true), -1);
 }
 
+TEST_F(Lists, MultiColumn) {
+  auto* l = Make<TListBox>({});
+  for (int i = 0; i < 30; ++i) l->Items()->Add(u"i" + rtl::IntToStr(i));
+  l->SetColumns(2);  // 75-pixel columns side by side
+  ASSERT_EQ(l->Count(), 30);
+  const int rows = l->ClientHeight() / l->ItemHeight(), width = l->ClientWidth() / 2;
+  EXPECT_EQ(l->ItemRect(rows).left, width);  // the next column starts after a full one
+  EXPECT_EQ(l->ItemRect(rows).top, 0);
+  EXPECT_EQ(l->ItemAtPos({width + 5, 2}, true), rows);
+  l->SetFocus();
+  l->SetItemIndex(0);
+  Press(win::VK_RIGHT);  // across the columns
+  EXPECT_EQ(l->ItemIndex(), rows);
+  Press(win::VK_END);    // the last item's column comes into view, whole columns at a time
+  EXPECT_EQ(l->ItemIndex(), 29);
+  EXPECT_EQ(l->TopIndex() % rows, 0);
+  EXPECT_LT(l->ItemRect(29).right, l->ClientWidth() + 1);
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  ASSERT_TRUE(win::GetScrollInfo(l->Handle(), win::SB_HORZ, &si));
+  EXPECT_EQ(si.nMax, (30 + rows - 1) / rows - 1);
+}
+
 TEST_F(Lists, CheckList) {
   auto* c = Make<TCheckListBox>({u"one", u"two", u"three"});
   int checks = 0;

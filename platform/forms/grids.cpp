@@ -110,6 +110,8 @@ void TCustomGrid::ChangeSize(int NewColCount, int NewRowCount) {
   rows_.fixed = std::min(rows_.fixed, NewRowCount - 1);
   cur_.X = std::clamp(cur_.X, cols_.fixed, NewColCount - 1);
   cur_.Y = std::clamp(cur_.Y, rows_.fixed, NewRowCount - 1);
+  anchor_.X = std::clamp(anchor_.X, cols_.fixed, NewColCount - 1);
+  anchor_.Y = std::clamp(anchor_.Y, rows_.fixed, NewRowCount - 1);
   top_left_.X = std::clamp(top_left_.X, cols_.fixed, NewColCount - 1);
   top_left_.Y = std::clamp(top_left_.Y, rows_.fixed, NewRowCount - 1);
   SizeChanged(old_cols, old_rows);
@@ -183,8 +185,10 @@ void TCustomGrid::SetBorderStyle(TBorderStyle Value) {
 }
 
 TGridRect TCustomGrid::Selection() const {
-  if (options_.Contains(TGridOption::goRowSelect)) return {cols_.fixed, cur_.Y, cols_.count - 1, cur_.Y};
-  return {cur_.X, cur_.Y, cur_.X, cur_.Y};
+  TGridRect r{std::min(cur_.X, anchor_.X), std::min(cur_.Y, anchor_.Y), std::max(cur_.X, anchor_.X),
+              std::max(cur_.Y, anchor_.Y)};
+  if (options_.Contains(TGridOption::goRowSelect)) r.Left = cols_.fixed, r.Right = cols_.count - 1;
+  return r;
 }
 
 int TCustomGrid::VisibleColCount() { return cols_.VisibleCount(top_left_.X, ClientWidth()); }
@@ -213,20 +217,20 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
   return can;
 }
 
-bool TCustomGrid::MoveCurrent(int ACol, int ARow, bool Show) {
+bool TCustomGrid::MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show) {
   if (ACol < 0 || ARow < 0 || ACol >= cols_.count || ARow >= rows_.count)
     throw EInvalidGridOperation(u"Grid index out of range");
   if (options_.Contains(TGridOption::goRowSelect)) ACol = cols_.fixed;
   if (!SelectCell(ACol, ARow)) return false;
   cur_ = {ACol, ARow};
+  if (MoveAnchor || !options_.Contains(TGridOption::goRangeSelect)) anchor_ = cur_;
   if (Show) ClampInView(ACol, ARow);
   Invalidate();
   return true;
 }
 
-void TCustomGrid::FocusCell(int ACol, int ARow) {
-  if (ACol == cur_.X && ARow == cur_.Y) return;
-  if (MoveCurrent(ACol, ARow, true)) Click();
+void TCustomGrid::FocusCell(int ACol, int ARow, bool MoveAnchor) {
+  if (MoveCurrent(ACol, ARow, MoveAnchor, true)) Click();
 }
 
 void TCustomGrid::ClampInView(int ACol, int ARow) {
@@ -404,7 +408,8 @@ void TCustomGrid::KeyDown(win::WORD& Key, TShiftState Shift) {
   }
   c = std::clamp(c, cols_.fixed, cols_.count - 1);
   r = std::clamp(r, rows_.fixed, rows_.count - 1);
-  if (c < cols_.count && r < rows_.count) FocusCell(c, r);
+  bool extend = Shift.Contains(TShiftStateFlag::ssShift) && Key != win::VK_TAB;
+  if (c != cur_.X || r != cur_.Y || (!extend && (anchor_.X != cur_.X || anchor_.Y != cur_.Y))) FocusCell(c, r, !extend);
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -423,13 +428,25 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     }
     int c = -1, r = -1;
     MouseToCell(X, Y, c, r);
-    if (c >= cols_.fixed && r >= rows_.fixed) FocusCell(c, r);
+    if (c >= cols_.fixed && r >= rows_.fixed) {
+      FocusCell(c, r, !Shift.Contains(TShiftStateFlag::ssShift));
+      selecting_ = options_.Contains(TGridOption::goRangeSelect);
+    }
   }
   TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
-  if (sizing_index_ >= 0) {
+  if (selecting_ && Shift.Contains(TShiftStateFlag::ssLeft)) {
+    // Dragging extends the range to the cell under the mouse (held inside the scrollable cells).
+    int c = -1, r = -1;
+    MouseToCell(std::clamp(X, 0, std::max(ClientWidth() - 1, 0)), std::clamp(Y, 0, std::max(ClientHeight() - 1, 0)), c, r);
+    if (c < 0) c = cols_.count - 1;
+    if (r < 0) r = rows_.count - 1;
+    c = std::max(c, cols_.fixed);
+    r = std::max(r, rows_.fixed);
+    if (c != cur_.X || r != cur_.Y) MoveCurrent(c, r, false, true);
+  } else if (sizing_index_ >= 0) {
     int size = std::max(sizing_origin_ + (sizing_rows_ ? Y : X) - sizing_start_, 0);
     if (sizing_rows_)
       SetRowHeights(sizing_index_, size);
@@ -445,6 +462,7 @@ void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   sizing_index_ = -1;
+  selecting_ = false;
   TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
@@ -481,6 +499,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
       break;
     case win::WM_CANCELMODE:
       sizing_index_ = -1;
+      selecting_ = false;
       break;
   }
   TCustomControl::Dispatch(m);

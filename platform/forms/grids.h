@@ -87,9 +87,10 @@ class TCustomGrid : public TCustomControl {
 
   // The current cell. Setting from code asks OnSelectCell but fires no OnClick.
   int Col() const { return cur_.X; }
-  void SetCol(int Value) { MoveCurrent(Value, cur_.Y, true); }
+  void SetCol(int Value) { MoveCurrent(Value, cur_.Y, true, true); }
   int Row() const { return cur_.Y; }
-  void SetRow(int Value) { MoveCurrent(cur_.X, Value, true); }
+  void SetRow(int Value) { MoveCurrent(cur_.X, Value, true, true); }
+  // The current cell, or with goRangeSelect the cells from the anchor (where Shift or a drag started) to it.
   TGridRect Selection() const;
   int TopRow() const { return top_left_.Y; }
   void SetTopRow(int Value) { MoveTopLeft(top_left_.X, Value); }
@@ -118,9 +119,9 @@ class TCustomGrid : public TCustomControl {
   virtual void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState);
   virtual bool SelectCell(int ACol, int ARow);
   virtual void SizeChanged(int OldColCount, int OldRowCount) {}
-  // Moves the current cell as the user does (then OnClick).
-  void FocusCell(int ACol, int ARow);
-  bool MoveCurrent(int ACol, int ARow, bool Show);
+  // Moves the current cell as the user does (then OnClick); MoveAnchor false extends a range selection.
+  void FocusCell(int ACol, int ARow, bool MoveAnchor = true);
+  bool MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
   void MoveTopLeft(int ALeft, int ATop);
   void InvalidateGrid() { Invalidate(); }
 
@@ -133,7 +134,8 @@ class TCustomGrid : public TCustomControl {
   int SizingLine(bool Vertical, int X, int Y);
   TGridAxis cols_{5, 1, 64, 1, {}};
   TGridAxis rows_{5, 1, 24, 1, {}};
-  TGridCoord cur_{1, 1}, top_left_{1, 1};
+  TGridCoord cur_{1, 1}, anchor_{1, 1}, top_left_{1, 1};
+  bool selecting_ = false;  // a drag extends the selection
   TGridOptions options_{TGridOption::goFixedVertLine, TGridOption::goFixedHorzLine, TGridOption::goVertLine,
                         TGridOption::goHorzLine, TGridOption::goRangeSelect};
   TScrollStyle scroll_bars_ = TScrollStyle::ssBoth;

@@ -177,6 +177,39 @@ TEST_F(Grids, RowSelectAndScrolling) {
   EXPECT_FALSE(win::GetWindowLongPtrW(g->Handle(), win::GWL_STYLE) & win::WS_VSCROLL);
 }
 
+TEST_F(Grids, RangeSelection) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 5, 6);
+  Pump();
+  auto sel = [&] {
+    TGridRect r = g->Selection();
+    return std::vector<int>{r.Left, r.Top, r.Right, r.Bottom};
+  };
+  TPoint p = In(g, 1, 1);
+  ClickAt(g, p.x, p.y);
+  p = In(g, 3, 2);
+  ctltest::ClickAt(g, p.x, p.y, display::kShift);
+  EXPECT_EQ(sel(), (std::vector<int>{1, 1, 3, 2}));
+  Key(win::VK_DOWN, display::kShift);
+  EXPECT_EQ(sel(), (std::vector<int>{1, 1, 3, 3}));
+  Key(win::VK_LEFT);  // a plain move drops the range
+  EXPECT_EQ(sel(), (std::vector<int>{2, 3, 2, 3}));
+  Drag(g, In(g, 1, 1).x, In(g, 1, 1).y, In(g, 2, 4).x, In(g, 2, 4).y);
+  EXPECT_EQ(sel(), (std::vector<int>{1, 1, 2, 4}));
+  // Every cell of the range is drawn selected.
+  std::vector<std::pair<int, int>> selected;
+  g->OnDrawCell = [&](TObject*, int c, int r, const TRect&, TGridDrawState s) {
+    if (s.Contains(TGridDrawStateFlag::gdSelected)) selected.push_back({c, r});
+  };
+  g->Invalidate();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(selected.size(), 8u);
+  // Without goRangeSelect Shift moves the cell alone.
+  g->SetOptions(g->Options() - TGridOptions{TGridOption::goRangeSelect});
+  Key(win::VK_UP, display::kShift);
+  EXPECT_EQ(sel(), (std::vector<int>{2, 3, 2, 3}));
+}
+
 TEST_F(Grids, ColumnSizingByMouse) {
   TForm* form = NewForm();
   TStringGrid* g = NewGrid(form, 4, 4);

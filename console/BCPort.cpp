@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/HiddenWindow.h"
+#include "platform/forms/controls.h"
 #include "platform/rtl/files.h"
 #include "platform/serial/registry.h"
 
@@ -202,13 +202,13 @@ void TBComPort::Open() {
     throw;
   }
   if (FSyncMethod == TSyncMethod::smWindowSync)
-    FWindow = AllocateHWnd([this](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return WndProc(m, wp, lp); });
+    FWindow = forms::AllocateHWnd([this](forms::TMessage& m) { m.Result = WndProc(m.Msg, m.WParam, m.LParam); });
   FEventThread = rtl::TThread::Create<TComThread>(this);
   FEventThread->Start();
 }
 
 // Answers the sender at once, so the event thread goes on waiting while the handler runs here; an exception of
-// the handler goes to the window manager's handler for exceptions of window procedures.
+// the handler goes to the application's exception handling.
 win::LRESULT TBComPort::WndProc(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam) {
   if (Msg != kComEventMessage) return win::DefWindowProcW(FWindow, Msg, WParam, LParam);
   if (win::InSendMessage()) win::ReplyMessage(0);
@@ -228,7 +228,7 @@ void TBComPort::Close() {
   win::PurgeComm(FHandle, win::PURGE_TXABORT | win::PURGE_RXABORT);
   // Freeing waits for the thread; a delivery it has waiting for this thread runs meanwhile.
   rtl::FreeAndNil(FEventThread);
-  if (FWindow) DeallocateHWnd(FWindow);
+  if (FWindow) forms::DeallocateHWnd(FWindow);
   FWindow = nullptr;
   win::CloseHandle(FHandle);
   FHandle = win::INVALID_HANDLE_VALUE;

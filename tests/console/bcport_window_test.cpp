@@ -2,12 +2,12 @@
 // component's hidden window, served by the thread's message loop.
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "console/BCPort.h"
 #include "platform/display/headless/headless.h"
+#include "platform/forms/forms.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/threads.h"
 #include "platform/win/host.h"
@@ -37,8 +37,8 @@ TEST(ComPortWindowSync, EventsComeThroughTheHiddenWindow) {
   clk::SetAutoAdvance(true);
   tools::PtyPeer peer;
   tools::UsePorts({peer.SlavePath()});
-  std::vector<std::exception_ptr> errors;
-  win::SetDispatchExceptionHandler([&](std::exception_ptr e) { errors.push_back(e); });
+  std::vector<String> errors;
+  forms::Application->OnException = [&](rtl::TObject*, rtl::Exception& e) { errors.push_back(e.Message()); };
 
   TBComPort port(nullptr);
   port.SetPort(u"COM1");
@@ -59,7 +59,7 @@ TEST(ComPortWindowSync, EventsComeThroughTheHiddenWindow) {
   EXPECT_EQ(got, "RING\r\n");
   EXPECT_TRUE(onGuiThread);
 
-  // A handler's exception goes to the window manager's handler; later events still come.
+  // A handler's exception goes to the application's handler; later events still come.
   fail = true;
   peer.Write("x");
   ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
@@ -70,7 +70,7 @@ TEST(ComPortWindowSync, EventsComeThroughTheHiddenWindow) {
 
   port.Close();
   EXPECT_FALSE(port.Connected());
-  win::SetDispatchExceptionHandler(nullptr);
+  forms::Application->OnException = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Controls, forms, the application loop and timers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/timer.h"
@@ -15,13 +17,17 @@ namespace {
 class FormsCore : public formstest::FormsTest {};
 
 // Records the CM_ notifications a control's WindowProc sees (kept in the chain: the previous proc still runs).
+// The record is shared with the watching procedures: the controls may outlive the trace (the fixture frees
+// forms left over by a test).
 struct CmTrace {
-  std::vector<std::pair<TControl*, win::UINT>> seen;
+  using Seen = std::vector<std::pair<TControl*, win::UINT>>;
+  std::shared_ptr<Seen> log = std::make_shared<Seen>();
+  Seen& seen = *log;
   void Watch(TControl* c) {
     TWndMethod old = c->WindowProc;
-    c->WindowProc = [this, c, old](TMessage& m) {
-      if (m.Msg >= CM_BASE && m.Msg < CN_BASE) seen.emplace_back(c, m.Msg);
-      if (m.Msg == win::WM_SETTEXT) seen.emplace_back(c, m.Msg);
+    c->WindowProc = [log = log, c, old](TMessage& m) {
+      if (m.Msg >= CM_BASE && m.Msg < CN_BASE) log->emplace_back(c, m.Msg);
+      if (m.Msg == win::WM_SETTEXT) log->emplace_back(c, m.Msg);
       old(m);
     };
   }

@@ -67,15 +67,17 @@ struct TCHITTESTINFO {
   win::UINT flags = 0;
 };
 
-// Where the tabs of a tab control go, given each tab's natural width. Rows are numbered from the one touching
+// Where the tabs of a tab control go, given each tab's natural length. Rows are numbered from the one touching
 // the page; with several rows the row holding the selection moves next to the page and rows are stretched to
-// the full width (unless ragged). A single row that does not fit scrolls from `first` and shows the arrows.
+// the full length (unless ragged). A single row that does not fit scrolls from `first` and shows the arrows.
+// Tabs are laid out along the top and turned for the other sides: `bottom` mirrors them (or puts vertical tabs
+// on the right), `vertical` stacks them down the left side, always in rows.
 struct TabLayoutInput {
   std::vector<int> widths;  // natural widths (text, icon and padding)
   int client_width = 0, client_height = 0;
   int tab_height = 0;
   int selected = -1, first = 0;
-  bool multiline = false, bottom = false, ragged = false;
+  bool multiline = false, bottom = false, ragged = false, vertical = false;
 };
 struct TabLayout {
   std::vector<win::RECT> tabs;  // empty rectangles for tabs scrolled out of a single row

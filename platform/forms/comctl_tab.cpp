@@ -10,9 +10,16 @@ namespace {
 constexpr int kArrowW = 16, kMargin = 2;
 
 win::RECT Mirror(const win::RECT& r, int height) { return {r.left, height - r.bottom, r.right, height - r.top}; }
+win::RECT Transpose(const win::RECT& r) { return {r.top, r.left, r.bottom, r.right}; }
 }  // namespace
 
-TabLayout LayoutTabs(const TabLayoutInput& in) {
+TabLayout LayoutTabs(const TabLayoutInput& given) {
+  TabLayoutInput in = given;
+  if (in.vertical) {
+    // Laid out as top tabs over the turned client area, then turned back.
+    std::swap(in.client_width, in.client_height);
+    in.multiline = true;
+  }
   TabLayout out;
   int n = static_cast<int>(in.widths.size());
   out.tabs.assign(static_cast<std::size_t>(n), win::RECT{0, 0, 0, 0});
@@ -84,15 +91,17 @@ TabLayout LayoutTabs(const TabLayoutInput& in) {
   }
   out.strip = {0, 0, in.client_width, kMargin + out.rows * th};
   out.frame = {0, out.strip.bottom, in.client_width, in.client_height};
-  if (in.bottom) {
-    for (auto& r : out.tabs)
-      if (r.right > r.left) r = Mirror(r, in.client_height);
-    out.strip = Mirror(out.strip, in.client_height);
-    out.frame = Mirror(out.frame, in.client_height);
-    if (out.arrows) {
-      out.arrow_left = Mirror(out.arrow_left, in.client_height);
-      out.arrow_right = Mirror(out.arrow_right, in.client_height);
-    }
+  auto place = [&](win::RECT& r) {
+    if (r.right <= r.left && &r != &out.strip && &r != &out.frame) return;
+    if (in.bottom) r = Mirror(r, in.client_height);
+    if (in.vertical) r = Transpose(r);
+  };
+  for (auto& r : out.tabs) place(r);
+  place(out.strip);
+  place(out.frame);
+  if (out.arrows) {
+    place(out.arrow_left);
+    place(out.arrow_right);
   }
   return out;
 }
@@ -153,6 +162,7 @@ TabLayout Layout(win::HWND h, const TabState& s) {
   in.first = s.first;
   in.multiline = style & TCS_MULTILINE;
   in.bottom = style & TCS_BOTTOM;
+  in.vertical = style & TCS_VERTICAL;
   in.ragged = style & TCS_RAGGEDRIGHT;
   return LayoutTabs(in);
 }
@@ -219,11 +229,18 @@ void WriteItem(TabItem& it, const TCITEMW* in) {
 
 void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom,
               bool focused, bool enabled) {
-  if (selected) r = {r.left - 2, bottom ? r.top - 1 : r.top - 2, r.right + 2, bottom ? r.bottom + 2 : r.bottom + 1};
+  bool vertical = Style(h) & TCS_VERTICAL;
+  if (selected) {
+    // The selected tab stands out by two pixels and joins the page.
+    win::RECT grown{r.left - 2, bottom ? r.top - 1 : r.top - 2, r.right + 2, bottom ? r.bottom + 2 : r.bottom + 1};
+    if (vertical) grown = {bottom ? r.left - 1 : r.left - 2, r.top - 2, bottom ? r.right + 2 : r.right + 1, r.bottom + 2};
+    r = grown;
+  }
   win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
   win::RECT e = r;
-  win::DrawEdge(dc, &e, win::EDGE_RAISED,
-                win::BF_LEFT | win::BF_RIGHT | win::BF_SOFT | (bottom ? win::BF_BOTTOM : win::BF_TOP));
+  win::UINT sides = vertical ? win::BF_TOP | win::BF_BOTTOM | (bottom ? win::BF_RIGHT : win::BF_LEFT)
+                             : win::BF_LEFT | win::BF_RIGHT | (bottom ? win::BF_BOTTOM : win::BF_TOP);
+  win::DrawEdge(dc, &e, win::EDGE_RAISED, sides | win::BF_SOFT);
   const TabItem& it = s.items[static_cast<std::size_t>(i)];
   if (Style(h) & TCS_OWNERDRAWFIXED) {
     // The parent draws the inside of the tab.
@@ -251,8 +268,25 @@ void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, b
   win::SetBkMode(dc, win::TRANSPARENT);
   bool hot = i == s.hot && (Style(h) & TCS_HOTTRACK);
   win::SetTextColor(dc, win::GetSysColor(!enabled ? win::COLOR_GRAYTEXT : hot ? win::COLOR_HOTLIGHT : win::COLOR_BTNTEXT));
-  win::DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &tr,
-                 win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER);
+  if (vertical) {
+    // Turned text: upwards on the left, downwards on the right, centred in the tab.
+    win::LOGFONTW lf{};
+    win::GetObjectW(FontOr(s.font), sizeof(lf), &lf);
+    lf.lfEscapement = lf.lfOrientation = bottom ? 2700 : 900;
+    win::HFONT turned = win::CreateFontIndirectW(&lf);
+    win::HGDIOBJ old = win::SelectObject(dc, turned);
+    int tw = TextWidth(s.font, it.text), th = FontHeight(s.font);
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    if (bottom)
+      win::TextOutW(dc, cx + th / 2, cy - tw / 2, it.text.c_str(), static_cast<int>(it.text.size()));
+    else
+      win::TextOutW(dc, cx - th / 2, cy + tw / 2, it.text.c_str(), static_cast<int>(it.text.size()));
+    win::SelectObject(dc, old);
+    win::DeleteObject(turned);
+  } else {
+    win::DrawTextW(dc, it.text.c_str(), static_cast<int>(it.text.size()), &tr,
+                   win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER);
+  }
   if (selected && focused) {
     win::RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2};
     win::DrawFocusRect(dc, &f);
@@ -377,13 +411,15 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
       if (!r) return 0;
       // The band the tabs take in a window of this rectangle's width.
       TabLayout l = Layout(h, s);
-      int band = l.strip.bottom - l.strip.top;
-      bool bottom = Style(h) & TCS_BOTTOM;
+      bool bottom = Style(h) & TCS_BOTTOM, vertical = Style(h) & TCS_VERTICAL;
+      int band = vertical ? l.strip.right - l.strip.left : l.strip.bottom - l.strip.top;
       int sign = wp ? -1 : 1;
-      r->left += sign * kTabFrameInset;
-      r->right -= sign * kTabFrameInset;
-      r->top += sign * (kTabFrameInset + (bottom ? 0 : band));
-      r->bottom -= sign * (kTabFrameInset + (bottom ? band : 0));
+      int left = vertical && !bottom ? band : 0, right = vertical && bottom ? band : 0;
+      int top = !vertical && !bottom ? band : 0, under = !vertical && bottom ? band : 0;
+      r->left += sign * (kTabFrameInset + left);
+      r->right -= sign * (kTabFrameInset + right);
+      r->top += sign * (kTabFrameInset + top);
+      r->bottom -= sign * (kTabFrameInset + under);
       return 0;
     }
     case TCM_SETITEMSIZE: {

@@ -67,7 +67,9 @@ void TCustomTabControl::CreateParams(TCreateParams& Params) {
   Params.Style |= win::WS_CLIPCHILDREN;
   if (multi_line_) Params.Style |= TCS_MULTILINE;
   if (ragged_right_) Params.Style |= TCS_RAGGEDRIGHT;
-  if (tab_position_ == TTabPosition::tpBottom) Params.Style |= TCS_BOTTOM;
+  if (tab_position_ == TTabPosition::tpBottom || tab_position_ == TTabPosition::tpRight) Params.Style |= TCS_BOTTOM;
+  if (tab_position_ == TTabPosition::tpLeft || tab_position_ == TTabPosition::tpRight)
+    Params.Style |= TCS_VERTICAL | TCS_MULTILINE;
   if (style_ != TTabStyle::tsTabs) Params.Style |= TCS_BUTTONS | (style_ == TTabStyle::tsFlatButtons ? TCS_FLATBUTTONS : 0);
   if (tab_width_ > 0) Params.Style |= TCS_FIXEDWIDTH;
   if (hot_track_) Params.Style |= TCS_HOTTRACK;

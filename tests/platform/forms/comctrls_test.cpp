@@ -61,6 +61,22 @@ TEST(TabGeometry, RowsArrowsAndMirroring) {
   EXPECT_EQ(l.tabs[4].top, l.strip.top);
   EXPECT_EQ(l.strip.bottom, 200);
   EXPECT_EQ(l.frame.top, 0);
+
+  // Tabs down the left side: columns instead of rows, always several when needed.
+  in.bottom = false;
+  in.vertical = true;
+  in.multiline = false;
+  in.ragged = false;
+  in.client_width = 200;
+  in.client_height = 150;
+  in.selected = 0;
+  l = LayoutTabs(in);
+  EXPECT_EQ(l.rows, 3);
+  EXPECT_FALSE(l.arrows);
+  EXPECT_EQ(l.tabs[0].right, l.strip.right);  // the selection's column touches the page
+  EXPECT_EQ(l.tabs[1].top, l.tabs[0].bottom);
+  EXPECT_EQ(l.frame.left, l.strip.right);
+  EXPECT_EQ(l.frame.bottom, 150);
 }
 
 struct Sheets {
@@ -134,6 +150,34 @@ TEST_F(ComCtrls, TabSwitchShowsTheNewSheetAndHidesTheOld) {
   EXPECT_EQ(s.pc->ActivePage(), s.sheet[2]);
   s.pc->SelectNextPage(true);  // wraps
   EXPECT_EQ(s.pc->ActivePage(), s.sheet[0]);
+}
+
+TEST_F(ComCtrls, TabsOnEverySide) {
+  TForm* form = NewForm(400, 300);
+  Sheets s;
+  Build(form, s);
+  Pump();
+  TRect top = s.pc->DisplayRect();
+  struct Case {
+    TTabPosition pos;
+    bool left, right, above, below;  // which side of the page moved in by the tabs
+  } cases[] = {{TTabPosition::tpBottom, false, false, false, true},
+               {TTabPosition::tpLeft, true, false, false, false},
+               {TTabPosition::tpRight, false, true, false, false}};
+  for (const Case& c : cases) {
+    s.pc->SetTabPosition(c.pos);
+    Pump();
+    TRect d = s.pc->DisplayRect();
+    EXPECT_EQ(d.left > top.left, c.left) << static_cast<int>(c.pos);
+    EXPECT_EQ(d.right < top.right, c.right) << static_cast<int>(c.pos);
+    EXPECT_EQ(d.bottom < top.bottom, c.below) << static_cast<int>(c.pos);
+    EXPECT_EQ(s.sheet[0]->BoundsRect().left, d.left);
+    // A click on the second tab still switches the sheet.
+    s.pc->SetActivePage(s.sheet[0]);
+    TRect tab = s.pc->TabRect(1);
+    ClickAt(s.pc, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    EXPECT_EQ(s.pc->ActivePage(), s.sheet[1]) << static_cast<int>(c.pos);
+  }
 }
 
 TEST_F(ComCtrls, PageListChanges) {

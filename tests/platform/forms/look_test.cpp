@@ -74,6 +74,13 @@ class Look : public ctltest::ControlTest {
     auto* track = Put<TTrackBar>(form_, 10, 270, 200, 40);
     track->SetPosition(4);
     Put<TScrollBar>(form_, 220, 280, 150, 17)->SetPosition(30);
+    auto* side = Put<TPageControl>(form_, 220, 302, 150, 88);
+    side->SetTabPosition(TTabPosition::tpLeft);
+    for (const char16_t* name : {u"Left", u"Side"}) {
+      auto* s = new TTabSheet(form_);
+      s->SetCaption(name);
+      s->SetPageControl(side);
+    }
     auto* scroll = Put<TScrollBox>(form_, 380, 270, 120, 80);
     Put<TPanel>(scroll, 0, 100, 60, 30, u"Far");
     auto* tabs = Put<TTabControl>(form_, 510, 270, 120, 80);

@@ -17,10 +17,10 @@ class ControlTest : public formstest::FormsTest {
   forms::TForm* NewForm(int width = 400, int height = 300) {
     auto* form = new forms::TForm(nullptr);
     form->SetBounds(10, 10, 100, 100);
-    form->SetClientWidth(width);
-    form->SetClientHeight(height);
     form->SetCaption(u"Controls");
     form->Show();
+    form->SetClientWidth(width);  // once the frame is known
+    form->SetClientHeight(height);
     ctltest::Pump();
     return form;
   }

@@ -4,6 +4,7 @@
 // ones are windows of the platform's "Button" class: clicks arrive as BN_CLICKED reflected to CN_COMMAND, and the
 // check state answers BM_GETCHECK/BM_SETCHECK. Setting Checked or State from code fires OnClick, as on the
 // platform.
+#include "platform/forms/lists.h"  // TCheckBoxState, shared with the check-list box
 #include "platform/forms/stdpaint.h"
 
 namespace forms {
@@ -90,7 +91,6 @@ class TBitBtn : public TButton {
   TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
 };
 
-enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 using TLeftRight = TAlignment;  // taLeftJustify: text left of the box; taRightJustify (default): text right
 
 // What check boxes and radio buttons share: the box and caption painting, the check state in the window.

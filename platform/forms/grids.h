@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/forms/edits.h"  // TScrollStyle, shared with the memo
 #include "platform/forms/stdpaint.h"
 
 namespace forms {
@@ -40,7 +41,6 @@ enum class TGridOption {
 using TGridOptions = TSet<TGridOption>;
 enum class TGridDrawStateFlag { gdSelected, gdFocused, gdFixed, gdHotTrack, gdPressed };
 using TGridDrawState = TSet<TGridDrawStateFlag>;
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 struct TGridCoord {
   int X = 0, Y = 0;
 };

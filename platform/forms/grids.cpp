@@ -426,6 +426,12 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
       TCustomControl::MouseDown(Button, Shift, X, Y);
       return;
     }
+    if (Shift.Contains(TShiftStateFlag::ssDouble)) {
+      // The grid's style has no click events: the double click is its own.
+      DblClick();
+      TCustomControl::MouseDown(Button, Shift, X, Y);
+      return;
+    }
     int c = -1, r = -1;
     MouseToCell(X, Y, c, r);
     if (c >= cols_.fixed && r >= rows_.fixed) {

@@ -109,6 +109,12 @@ TEST_F(Grids, SelectCellByMouseAndKeys) {
   EXPECT_EQ(g->Col(), 2);
   EXPECT_EQ(g->Row(), 3);
   EXPECT_EQ(clicks, 1);
+  int double_clicks = 0;
+  g->OnDblClick = [&](TObject*) { ++double_clicks; };
+  ClickAt(g, p.x, p.y);  // the second click of a double click
+  EXPECT_EQ(double_clicks, 1);
+  EXPECT_EQ(clicks, 1);
+  asked.clear();
 
   struct Case {
     int vk;

@@ -288,6 +288,37 @@ void TToolBar::Dispatch(TMessage& m) {
     case TB_BUTTONCOUNT:
       m.Result = ButtonCount();
       return;
+    case TB_GETBUTTON: {
+      auto* out = reinterpret_cast<TBBUTTON*>(m.LParam);
+      int i = static_cast<int>(m.WParam);
+      m.Result = out && i >= 0 && i < ButtonCount();
+      if (!m.Result) return;
+      TToolButton* b = buttons_[static_cast<std::size_t>(i)];
+      *out = TBBUTTON{};
+      out->iBitmap = b->ImageIndex();
+      out->idCommand = i;
+      out->fsState = static_cast<win::BYTE>((b->Down() ? TBSTATE_CHECKED : 0) | (b->Enabled() ? TBSTATE_ENABLED : 0) |
+                                            (b->Visible() ? 0 : TBSTATE_HIDDEN) |
+                                            (b->Indeterminate() ? TBSTATE_INDETERMINATE : 0) |
+                                            (b->Wrap() ? TBSTATE_WRAP : 0) | (b->Marked() ? TBSTATE_MARKED : 0));
+      switch (b->Style()) {
+        case TToolButtonStyle::tbsCheck:
+          out->fsStyle = static_cast<win::BYTE>(BTNS_CHECK | (b->Grouped() ? BTNS_GROUP : 0));
+          break;
+        case TToolButtonStyle::tbsDropDown:
+          out->fsStyle = BTNS_DROPDOWN;
+          break;
+        case TToolButtonStyle::tbsSeparator:
+        case TToolButtonStyle::tbsDivider:
+          out->fsStyle = BTNS_SEP;
+          break;
+        case TToolButtonStyle::tbsButton:
+          break;
+      }
+      out->dwData = reinterpret_cast<win::DWORD_PTR>(b);
+      out->iString = -1;
+      return;
+    }
     case TB_GETITEMRECT: {
       auto* out = reinterpret_cast<win::RECT*>(m.LParam);
       int i = static_cast<int>(m.WParam);

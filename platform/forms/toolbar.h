@@ -11,6 +11,18 @@ namespace forms {
 constexpr win::UINT TB_GETBUTTON = 0x417, TB_BUTTONCOUNT = 0x418, TB_GETITEMRECT = 0x41D, TB_GETIMAGELIST = 0x431,
                     TB_GETBUTTONTEXTW = 0x44B;
 
+constexpr win::BYTE TBSTATE_CHECKED = 0x1, TBSTATE_PRESSED = 0x2, TBSTATE_ENABLED = 0x4, TBSTATE_HIDDEN = 0x8,
+                    TBSTATE_INDETERMINATE = 0x10, TBSTATE_WRAP = 0x20, TBSTATE_MARKED = 0x80;
+constexpr win::BYTE BTNS_BUTTON = 0x0, BTNS_SEP = 0x1, BTNS_CHECK = 0x2, BTNS_GROUP = 0x4, BTNS_DROPDOWN = 0x8;
+struct TBBUTTON {
+  int iBitmap = 0;
+  int idCommand = 0;
+  win::BYTE fsState = 0, fsStyle = 0;
+  win::BYTE bReserved[6] = {};
+  win::DWORD_PTR dwData = 0;
+  win::INT_PTR iString = 0;
+};
+
 enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 
 class TToolBar;

@@ -391,6 +391,11 @@ TEST_F(ComCtrls, ToolBarButtons) {
   EXPECT_FALSE(b[3]->Down());
   ClickAt(b[4], 5, 5);  // the group keeps one down
   EXPECT_TRUE(b[4]->Down());
+  TBBUTTON info;
+  ASSERT_TRUE(win::SendMessageW(bar->Handle(), TB_GETBUTTON, 4, reinterpret_cast<win::LPARAM>(&info)));
+  EXPECT_EQ(info.fsStyle, BTNS_CHECK | BTNS_GROUP);
+  EXPECT_EQ(info.fsState, TBSTATE_CHECKED | TBSTATE_ENABLED);
+  EXPECT_FALSE(win::SendMessageW(bar->Handle(), TB_GETBUTTON, 9, reinterpret_cast<win::LPARAM>(&info)));
 
   // A narrow bar wraps its buttons onto a second row.
   bar->SetAlign(TAlign::alNone);

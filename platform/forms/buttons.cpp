@@ -171,6 +171,10 @@ void TBitBtn::CreateParams(TCreateParams& Params) {
 }
 
 void TBitBtn::Dispatch(TMessage& m) {
+  if (m.Msg == BM_GETIMAGE) {
+    m.Result = m.WParam == 0 && !glyph_->Empty() ? reinterpret_cast<win::LRESULT>(glyph_->Handle()) : 0;
+    return;
+  }
   if (m.Msg == CN_DRAWITEM) {
     DrawItem(*reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam));
     m.Result = 1;

@@ -14,6 +14,7 @@ constexpr win::DWORD BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 
                      BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9, BS_LEFTTEXT = 0x20,
                      BS_MULTILINE = 0x2000;
 constexpr win::WORD BN_DOUBLECLICKED = 5;
+constexpr win::UINT BM_GETIMAGE = 0xF6;  // wParam IMAGE_BITMAP (0): a bitmap button's glyph
 constexpr win::LRESULT BST_INDETERMINATE = 2;
 
 class TButtonControl : public TWinControl {

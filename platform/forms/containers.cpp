@@ -434,6 +434,13 @@ TRadioButton* TRadioGroup::Buttons(int Index) const {
                                                                   : nullptr;
 }
 
+void TRadioGroup::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomGroupBox::Notification(AComponent, Operation);
+  // A button freed by anyone (the group's own teardown included) leaves the list.
+  if (Operation == rtl::opRemove)
+    buttons_.erase(std::remove(buttons_.begin(), buttons_.end(), AComponent), buttons_.end());
+}
+
 void TRadioGroup::SetColumns(int Value) {
   Value = std::clamp(Value, 1, 16);
   if (Value == columns_) return;
@@ -451,8 +458,9 @@ void TRadioGroup::ItemsChanged() {
     buttons_.push_back(b);
   }
   while (static_cast<int>(buttons_.size()) > items_->Count()) {
-    buttons_.back()->Free();
+    TRadioButton* b = buttons_.back();
     buttons_.pop_back();
+    b->Free();
   }
   for (int i = 0; i < items_->Count(); ++i) {
     TRadioButton* b = buttons_[static_cast<std::size_t>(i)];
@@ -494,9 +502,9 @@ void TRadioGroup::SetItemIndex(int Value) {
   if (Value < -1) Value = -1;
   if (Value >= items_->Count()) Value = items_->Count() - 1;
   if (Value == item_index_) return;
-  if (item_index_ >= 0) buttons_[static_cast<std::size_t>(item_index_)]->SetChecked(false);
+  if (TRadioButton* old = Buttons(item_index_)) old->SetChecked(false);
   item_index_ = Value;
-  if (item_index_ >= 0) buttons_[static_cast<std::size_t>(item_index_)]->SetChecked(true);
+  if (TRadioButton* now = Buttons(item_index_)) now->SetChecked(true);
 }
 
 void TRadioGroup::Dispatch(TMessage& m) {

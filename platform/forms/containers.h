@@ -161,6 +161,7 @@ class TRadioGroup : public TCustomGroupBox {
   void Dispatch(TMessage& Message) override;
   // False refuses a change of the checked button by the user.
   virtual bool CanModify() { return true; }
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   friend class TGroupButton;

@@ -180,6 +180,12 @@ TEST_F(Buttons, RadioGroupItemIndex) {
   group->Items()->Delete(2);
   EXPECT_EQ(group->ItemIndex(), 1);
   EXPECT_EQ(group->Buttons(2), nullptr);
+  // A button freed by other code leaves the group's list; the group goes on.
+  group->Buttons(1)->Free();
+  EXPECT_EQ(group->Buttons(1), nullptr);
+  group->SetItemIndex(0);
+  group->SetColumns(1);
+  EXPECT_TRUE(group->Buttons(0)->Checked());
 }
 
 TEST_F(Buttons, SpeedButtonsOfAGroup) {

@@ -626,7 +626,9 @@ void TStatusBar::Dispatch(TMessage& m) {
   if (m.Msg == CN_DRAWITEM) {
     auto* dis = reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam);
     auto* panel = reinterpret_cast<TStatusPanel*>(dis->itemData);
-    if (OnDrawPanel && panel && panel->Index() < panels_->Count()) {
+    auto& items = panels_->items_;
+    // Only a panel of this bar (the item data comes through the window and might be stale).
+    if (OnDrawPanel && std::find(items.begin(), items.end(), panel) != items.end()) {
       canvas_->Lock();
       canvas_->SetHandle(dis->hDC);
       canvas_->Font()->Assign(Font());

@@ -216,6 +216,46 @@ TEST_F(Grids, RangeSelection) {
   EXPECT_EQ(sel(), (std::vector<int>{2, 3, 2, 3}));
 }
 
+// A grid whose rows come from a model at every paint: the drawing code sets the row count and draws each cell
+// itself on the grid's canvas (a framed rectangle and the text).
+TEST_F(Grids, RowsFromTheModelAtEveryPaint) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 2, 100);
+  g->SetFixedCols(0);
+  g->SetFixedRows(0);
+  g->SetDefaultColWidth(145);
+  g->SetDefaultRowHeight(24);
+  std::vector<String> model{u"one", u"two", u"three"};
+  int painted = 0;
+  g->OnDrawCell = [&](TObject*, int c, int r, const TRect& rect, TGridDrawState) {
+    g->SetRowCount(model.empty() ? 2 : static_cast<int>(model.size()));
+    if (r >= static_cast<int>(model.size())) return;
+    TCanvas* cv = g->Canvas();
+    cv->Font()->SetColor(clBlack);
+    cv->Brush()->SetColor(c == 0 ? clWhite : clRed);
+    cv->Rectangle(rect);
+    cv->TextOut(rect.left + 3, rect.top + 4, model[static_cast<std::size_t>(r)]);
+    ++painted;
+  };
+  int double_clicks = 0;
+  g->OnDblClick = [&](TObject*) { ++double_clicks; };
+  Pump();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(g->RowCount(), 3);
+  painted = 0;
+  g->Invalidate();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(painted, 6);  // no repaint loop, every cell once
+  model.clear();
+  g->Invalidate();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(g->RowCount(), 2);
+  TPoint p = In(g, 0, 1);
+  ClickAt(g, p.x, p.y);
+  ClickAt(g, p.x, p.y);
+  EXPECT_EQ(double_clicks, 1);
+}
+
 TEST_F(Grids, ColumnSizingByMouse) {
   TForm* form = NewForm();
   TStringGrid* g = NewGrid(form, 4, 4);

@@ -763,6 +763,12 @@ TControl* TSplitter::FindControl() const {
   return nullptr;
 }
 
+void TSplitter::RequestAlign() {
+  TGraphicControl::RequestAlign();
+  // The cursor follows the direction, unless code chose another one.
+  if (Cursor() == crHSplit || Cursor() == crVSplit) SetCursor(Horizontal() ? crVSplit : crHSplit);
+}
+
 bool TSplitter::CanResize(int& NewSize) {
   bool accept = true;
   if (OnCanResize) OnCanResize(this, NewSize, accept);
@@ -859,7 +865,6 @@ void TSplitter::Apply() {
 
 void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
-  SetCursor(Horizontal() ? crVSplit : crHSplit);
   if (dragging_ && control_ && Shift.Contains(TShiftStateFlag::ssLeft)) UpdateSize(X, Y);
 }
 

@@ -261,6 +261,7 @@ class TSplitter : public TGraphicControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void Paint() override;
+  void RequestAlign() override;
   virtual bool CanResize(int& NewSize);
 
  private:

@@ -74,6 +74,29 @@ TEST_F(Containers, SplitterDragKeepsMinSizeAndCollapses) {
   MouseAt(splitter, display::EventKind::ButtonUp, 1, 50);
 }
 
+TEST_F(Containers, SplitterAboveABottomPanel) {
+  TForm* form = NewForm(400, 300);
+  auto* logs = new TPanel(form);
+  logs->SetParent(form);
+  logs->SetAlign(TAlign::alBottom);
+  logs->SetHeight(150);
+  auto* splitter = new TSplitter(form);
+  splitter->SetParent(form);
+  splitter->SetAlign(TAlign::alBottom);
+  splitter->SetBounds(0, 100, 400, 3);  // above the panel
+  auto* top = new TPanel(form);
+  top->SetParent(form);
+  top->SetAlign(TAlign::alClient);
+  Pump();
+  ASSERT_EQ(splitter->Top() + splitter->Height(), logs->Top());
+  EXPECT_EQ(splitter->Cursor(), crVSplit);
+  Drag(splitter, 50, 1, 50, -29);  // up by 30: the bottom panel grows
+  EXPECT_EQ(logs->Height(), 180);
+  EXPECT_EQ(splitter->Top() + splitter->Height(), logs->Top());
+  Drag(splitter, 50, 1, 50, 500);  // far down: MinSize, then collapsed
+  EXPECT_EQ(logs->Height(), 0);
+}
+
 TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
   TForm* form = NewForm(400, 300);
   auto* box = new TScrollBox(form);

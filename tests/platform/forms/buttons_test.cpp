@@ -180,12 +180,37 @@ TEST_F(Buttons, RadioGroupItemIndex) {
   group->Items()->Delete(2);
   EXPECT_EQ(group->ItemIndex(), 1);
   EXPECT_EQ(group->Buttons(2), nullptr);
+  // Items replaced by index rename their buttons and keep the choice.
+  group->Items()->SetStrings(0, u"Renamed");
+  EXPECT_EQ(group->Buttons(0)->Caption(), u"Renamed");
+  EXPECT_EQ(group->ItemIndex(), 1);
+  // A disabled group takes no clicks.
+  group->SetEnabled(false);
+  ClickAt(group->Buttons(0), 5, group->Buttons(0)->Height() / 2);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  group->SetEnabled(true);
   // A button freed by other code leaves the group's list; the group goes on.
   group->Buttons(1)->Free();
   EXPECT_EQ(group->Buttons(1), nullptr);
   group->SetItemIndex(0);
   group->SetColumns(1);
   EXPECT_TRUE(group->Buttons(0)->Checked());
+}
+
+TEST_F(Buttons, DisabledContainerBlocksItsChildren) {
+  TForm* form = NewForm();
+  auto* box = Make<TGroupBox>(form, 10, 10, 200, 100, u"Editor");
+  auto* check = Make<TCheckBox>(box, 10, 30, 120, 17, u"Active");
+  Pump();
+  box->SetEnabled(false);
+  Pump();
+  ClickAt(check, 5, 8);
+  EXPECT_FALSE(check->Checked());
+  EXPECT_FALSE(check->CanFocus());
+  box->SetEnabled(true);
+  Pump();
+  ClickAt(check, 5, 8);
+  EXPECT_TRUE(check->Checked());
 }
 
 TEST_F(Buttons, SpeedButtonsOfAGroup) {

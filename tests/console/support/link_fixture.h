@@ -3,6 +3,7 @@
 // on COM1 mapped to a pseudo-terminal whose far end the test plays (or the simulator serves), and windows that
 // record every call the link makes into them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/dialog.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "tools/pty_peer.h"
@@ -94,7 +96,7 @@ class LinkTest : public ::testing::Test {
     Form2->AfterConstruction();
   }
   void TearDown() override {
-    Form2->Free();
+    if (Form2) Form2->Free();
     Form2 = nullptr;
     forms::SetMessageDlgHook(nullptr);
     sbrositOkna();
@@ -130,8 +132,17 @@ class LinkTest : public ::testing::Test {
     RunUntil([] { return false; }, ms);
   }
 
-  // What the link sent since the last call.
-  std::string Sent() { return peer.Read(); }
+  // What the link sent since the last call (a pseudo-terminal passes written bytes on a moment later).
+  std::string Sent() {
+    std::string out;
+    for (int quiet = 0; quiet < 3;) {
+      std::string got = peer.Read();
+      quiet = got.empty() ? quiet + 1 : 0;
+      out += got;
+      if (got.empty()) ::usleep(1000);
+    }
+    return out;
+  }
   // Runs until the link has sent a line ending in end; returns everything sent up to then.
   std::string WaitSent(char end = '\r', std::uint32_t ms = 60000) {
     RunUntil([&] {
@@ -142,7 +153,17 @@ class LinkTest : public ::testing::Test {
     out.swap(sent_);
     return out;
   }
-  void Modem(std::string_view bytes) { peer.Write(bytes); }
+  // The modem's bytes, once they can be read at the port: a pseudo-terminal passes them on a moment after the
+  // write, and virtual time must not move in between.
+  void Modem(std::string_view bytes) {
+    TBComPort* port = Form2->BComPort1;
+    const Integer before = port->Connected() ? port->InBufCount() : 0;
+    peer.Write(bytes);
+    for (int i = 0; i < 2000 && port->Connected() && port->InBufCount() < before + Integer(bytes.size()); ++i)
+      ::usleep(50);
+  }
+
+  static std::string value(rtl::Integer id, rtl::Integer row) { return u8(poluchit_parametr(id, row)); }
 
   // Lines of the event log, in order.
   std::vector<std::string> Events() const {

@@ -1,0 +1,133 @@
+// The link end to end against the modem-and-controller simulator, on the virtual clock with auto-advance: the
+// initialisation, a status request with its reply routed into the model and the hang-up, an incoming call, and
+// the controller's fault scripts, each ending with the link free (or, for a vanished port, without a crash)
+// and the model intact.
+#include <gtest/gtest.h>
+
+#include "console/Kontroller.h"
+#include "tests/console/support/link_fixture.h"
+#include "tools/sim/simulator.h"
+
+namespace console::test {
+namespace {
+
+class LinkSimTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    sim_.Start();
+    SozdatLTR(u"89001234567");
+    ostalos_povtorov = 0;
+    Form2->pusk_terminala();
+    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000));
+  }
+  void TearDown() override {
+    Form2->Free();
+    Form2 = nullptr;
+    sim_.Stop();
+    LinkTest::TearDown();
+  }
+  std::string PortPath() override { return sim_.PortPath(); }
+
+  std::vector<std::string> Commands() {
+    return sim_.WithController([](sim::Controller& c) { return c.commands; });
+  }
+  // "Опрос": dial, status request, reply, hang-up; true when the link is free again within the time.
+  bool Opros(std::uint32_t ms = 120000) {
+    if (!Form2->nabor_nomera(u"89001234567", 3)) return false;
+    return RunUntil([] { return !Form2->zanayt; }, ms);
+  }
+  int ChecksumErrors() const {
+    int n = 0;
+    for (const std::string& e : Events()) n += e == " Ошибка контрольной суммы ";
+    return n;
+  }
+
+  sim::Simulator sim_;
+};
+
+TEST_F(LinkSimTest, StatusRequestEndToEnd) {
+  EXPECT_EQ(w.status2, " Готов к работе");
+  sim_.WithController([](sim::Controller& c) { c.guard = '2'; });
+  std::uint64_t start = clk::NowMs();
+  ASSERT_TRUE(Opros());
+  EXPECT_EQ(Commands(), std::vector<std::string>{"!LTRT"});
+  EXPECT_EQ(ChecksumErrors(), 0);
+  EXPECT_EQ(value(1, 4), "Выключена") << "the status reply reached the model";
+  EXPECT_EQ(w.status2, " Готов к работе");
+  EXPECT_EQ(w.povtory, 1);
+  std::string t = sim_.TranscriptText();
+  EXPECT_NE(t.find("atd89001234567"), std::string::npos);
+  EXPECT_NE(t.find("+++"), std::string::npos);
+  EXPECT_NE(t.find("ath"), std::string::npos);
+  EXPECT_LT(clk::NowMs() - start, 20000u);
+}
+
+TEST_F(LinkSimTest, ControllerCallIsAnsweredAndItsMessageParsed) {
+  sim_.Ring("+79001234567", 1);
+  ASSERT_TRUE(RunUntil([&] { return w.status2 == "Разговор "; }, 30000));  // the caller line carries ",,,"
+  // The controller's own message comes unasked and nothing is sent for it; its clock agrees, so the link hangs up.
+  ASSERT_TRUE(RunUntil([] { return !Form2->zanayt; }, 120000));
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(ChecksumErrors(), 0);
+  EXPECT_EQ(value(1, 3), "10:14:03");
+  EXPECT_NE(sim_.TranscriptText().find("ath"), std::string::npos);
+}
+
+TEST_F(LinkSimTest, FaultScripts) {
+  struct Case {
+    const char* name;
+    std::vector<sim::ReplyScript> scripts;
+    std::size_t commands;  // status requests the controller received
+    int checksumErrors;
+  } cases[] = {
+      {"garbage around the reply", {{.before = "\x01\xFE\x7F garbage", .after = "\xFFjunk"}}, 1, 0},
+      {"cut reply", {{.cutAt = 12}}, 2, 1},
+      {"checksum error", {{.badChecksum = true}}, 2, 1},
+      {"doubled reply", {{.copies = 2}}, 1, 0},
+      {"split with a pause inside the window", {{.chunks = {5, 5}, .chunkDelayMs = 200}}, 1, 0},
+      {"silence until the time-out", {{.silent = true}}, 1, 0},
+      {"checksum errors that do not stop",
+       {{.badChecksum = true}, {.badChecksum = true}, {.badChecksum = true}, {.badChecksum = true},
+        {.badChecksum = true}},
+       1 + TForm2::kMaxPovtorovSummy, 1 + TForm2::kMaxPovtorovSummy},
+  };
+  for (const Case& c : cases) {
+    view.lines.clear();
+    sim_.WithController([](sim::Controller& ctl) { ctl.commands.clear(); });
+    for (const sim::ReplyScript& s : c.scripts) sim_.QueueReply(s);
+    std::uint64_t start = clk::NowMs();
+    ASSERT_TRUE(Opros()) << c.name;
+    EXPECT_EQ(Commands().size(), c.commands) << c.name;
+    EXPECT_EQ(ChecksumErrors(), c.checksumErrors) << c.name;
+    EXPECT_EQ(w.status2, " Готов к работе") << c.name;
+    if (c.scripts[0].silent) EXPECT_GE(clk::NowMs() - start, 30000u) << c.name;
+    EXPECT_EQ(spisok_ustroistv.Count(), 1) << c.name;
+    EXPECT_EQ(ustroistvo(0).tip, kind::LTR40) << c.name;
+    sim_.WithController([](sim::Controller& ctl) { ctl.commands.clear(); });
+  }
+}
+
+TEST_F(LinkSimTest, PortVanishingMidCall) {
+  int errors = 0;
+  win::SetMessageBoxHook([&](const win::MessageBoxRequest&) {
+    ++errors;
+    return win::IDOK;
+  });
+  sim_.QueueReply({.silent = true});
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+  ASSERT_TRUE(RunUntil([] { return Form2->Sviaz; }, 30000));
+  RunFor(1000);
+  sim_.Vanish();
+  RunFor(120000);
+  win::SetMessageBoxHook(nullptr);
+  // The write into the vanished port fails once and the operator is told; the link stays busy (no more writes
+  // into a dead port) until "Пуск" opens the port again, and the model is as it was.
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(Form2->zanayt);
+  EXPECT_EQ(spisok_ustroistv.Count(), 1);
+  EXPECT_EQ(value(1, 0), "89001234567");
+}
+
+}  // namespace
+}  // namespace console::test

@@ -146,10 +146,13 @@ TEST_F(ComCtrls, TabSwitchShowsTheNewSheetAndHidesTheOld) {
   Key(win::VK_LEFT);
   EXPECT_EQ(s.events, (std::vector<std::string>{"show B", "hide C", "change"}));
   s.events.clear();
-  s.pc->SelectNextPage(true);  // Ctrl+Tab's step
+  Key(win::VK_TAB, display::kControl);
   EXPECT_EQ(s.pc->ActivePage(), s.sheet[2]);
-  s.pc->SelectNextPage(true);  // wraps
+  EXPECT_EQ(s.events, (std::vector<std::string>{"show C", "hide B", "change"}));
+  Key(win::VK_TAB, display::kControl);  // wraps
   EXPECT_EQ(s.pc->ActivePage(), s.sheet[0]);
+  Key(win::VK_TAB, display::kControl | display::kShift);
+  EXPECT_EQ(s.pc->ActivePage(), s.sheet[2]);
 }
 
 TEST_F(ComCtrls, TabsOnEverySide) {

@@ -7,7 +7,6 @@ namespace {
 
 win::WORD HiWord(win::WPARAM w) { return static_cast<win::WORD>((w >> 16) & 0xFFFF); }
 
-String WindowText(TControl* c) { return c->Text(); }
 
 }  // namespace
 
@@ -34,11 +33,11 @@ void TButtonControl::CreateParams(TCreateParams& Params) {
 void TButtonControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CN_COMMAND:
-      if (HiWord(m.WParam) == win::BN_CLICKED && !clicks_disabled_) ButtonClicked();
+      if (HiWord(m.WParam) == win::BN_CLICKED) ButtonClicked();
       else if (HiWord(m.WParam) == BN_DOUBLECLICKED) DblClick();
       return;
     case CM_DIALOGCHAR:
-      if (stdpaint::IsAccel(m.WParam, WindowText(this)) && CanFocus()) {
+      if (stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
         SetFocus();
         ButtonClicked();
         m.Result = 1;
@@ -339,7 +338,7 @@ void TCheckBox::SetState(TCheckBoxState Value) {
   state_ = Value;
   Invalidate();
   Changed();
-  if (!clicks_disabled_) Click();
+  Click();
 }
 
 void TCheckBox::SetCheckValue(win::LRESULT Value) {
@@ -386,7 +385,7 @@ void TRadioButton::Dispatch(TMessage& m) {
   }
   if (m.Msg == win::WM_SETFOCUS && !checked_ && !mouse_down_ && HandleAllocated() && win::GetCapture() != Handle()) {
     TCheckControl::Dispatch(m);
-    if (!clicks_disabled_) ButtonClicked();
+    ButtonClicked();
     return;
   }
   TCheckControl::Dispatch(m);
@@ -409,7 +408,7 @@ void TRadioButton::SetChecked(bool Value) {
       if (auto* sibling = dynamic_cast<TRadioButton*>(p->Controls(i)); sibling && sibling != this)
         sibling->SetChecked(false);
   Changed();
-  if (!clicks_disabled_) Click();
+  Click();
 }
 
 // ---- TSpeedButton ------------------------------------------------------------------------------------------------
@@ -485,8 +484,6 @@ void TSpeedButton::UpdateExclusive() {
   TMessage m{CM_BUTTONPRESSED, static_cast<win::WPARAM>(group_index_), reinterpret_cast<win::LPARAM>(this), 0};
   Parent()->Broadcast(m);
 }
-
-void TSpeedButton::Click() { TGraphicControl::Click(); }
 
 void TSpeedButton::Dispatch(TMessage& m) {
   switch (m.Msg) {

@@ -28,8 +28,6 @@ class TButtonControl : public TWinControl {
   void Dispatch(TMessage& Message) override;
   // The click of the platform button (BN_CLICKED).
   virtual void ButtonClicked() { Click(); }
-  // Suppresses OnClick while code sets the checked state of the platform window.
-  int clicks_disabled_ = 0;
 
  private:
   bool word_wrap_ = false;
@@ -185,7 +183,6 @@ class TSpeedButton : public TGraphicControl {
   TButtonState FState = TButtonState::bsUp;
   // The mouse is over the button (the hot look of a flat button).
   bool MouseInControl() const { return mouse_in_control_; }
-  void Click() override;
 
  protected:
   void Dispatch(TMessage& Message) override;

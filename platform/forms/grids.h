@@ -123,7 +123,6 @@ class TCustomGrid : public TCustomControl {
   void FocusCell(int ACol, int ARow, bool MoveAnchor = true);
   bool MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
   void MoveTopLeft(int ALeft, int ATop);
-  void InvalidateGrid() { Invalidate(); }
 
  private:
   void ChangeSize(int NewColCount, int NewRowCount);

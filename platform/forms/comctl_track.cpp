@@ -146,8 +146,8 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
     case TBM_GETRANGEMAX:
       return s.max;
     case TBM_SETRANGE:
-      s.min = static_cast<short>(lp & 0xFFFF);
-      s.max = static_cast<short>((lp >> 16) & 0xFFFF);
+      s.min = static_cast<int>(lp & 0xFFFF);
+      s.max = static_cast<int>((lp >> 16) & 0xFFFF);
       if (s.max < s.min) s.max = s.min;
       s.pos = std::clamp(s.pos, s.min, s.max);
       redraw();
@@ -197,8 +197,8 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
     case TBM_GETLINESIZE:
       return s.line;
     case TBM_SETSEL:
-      s.sel_start = static_cast<short>(lp & 0xFFFF);
-      s.sel_end = static_cast<short>((lp >> 16) & 0xFFFF);
+      s.sel_start = static_cast<int>(lp & 0xFFFF);
+      s.sel_end = static_cast<int>((lp >> 16) & 0xFFFF);
       redraw();
       return 0;
     case TBM_SETSELSTART:

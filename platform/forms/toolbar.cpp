@@ -199,8 +199,9 @@ TToolButton* TToolBar::Buttons(int Index) const {
 }
 
 void TToolBar::AddButton(TToolButton* Button) {
-  // A new button goes after the ones left of its position (code places it with Left before Parent).
-  auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](TToolButton* b) { return b->Left() > Button->Left(); });
+  // A new button goes before the first one at or right of its position: code appends one by giving it a Left
+  // beyond the last button before setting its parent.
+  auto it = std::find_if(buttons_.begin(), buttons_.end(), [&](TToolButton* b) { return b->Left() >= Button->Left(); });
   buttons_.insert(it, Button);
   ArrangeButtons();
 }

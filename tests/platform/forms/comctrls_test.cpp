@@ -400,6 +400,14 @@ TEST_F(ComCtrls, ToolBarButtons) {
   EXPECT_EQ(info.fsState, TBSTATE_CHECKED | TBSTATE_ENABLED);
   EXPECT_FALSE(win::SendMessageW(bar->Handle(), TB_GETBUTTON, 9, reinterpret_cast<win::LPARAM>(&info)));
 
+  // A button parented without a position goes first.
+  auto* first = new TToolButton(form);
+  first->SetParent(bar);
+  EXPECT_EQ(first->Index(), 0);
+  EXPECT_EQ(b[0]->Index(), 1);
+  first->Free();
+  EXPECT_EQ(b[0]->Index(), 0);
+  EXPECT_EQ(b[0]->Left(), 0);
   // A narrow bar wraps its buttons onto a second row.
   bar->SetAlign(TAlign::alNone);
   bar->SetWidth(60);

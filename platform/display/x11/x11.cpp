@@ -1049,6 +1049,8 @@ void X11Backend::TranslateKey(XKeyEvent& k) {
   // Keypad keys follow Num Lock, which only the shifted symbol shows.
   bool keypad = sym >= 0xff80 && sym <= 0xffbd;
   int vk = keypad ? x11::VirtualKeyOfKeysym(sym) : x11::VirtualKeyOfKey(k.keycode, current, groups, n);
+  std::u16string text = x11::TypedText(sym, vk, k.state & ControlMask, k.state & Mod1Mask);
+  if (!vk && !text.empty()) vk = 0xE7;  // VK_PACKET: a key known only by what it types still types it
   if (!vk) return;
   Event e;
   e.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
@@ -1062,7 +1064,7 @@ void X11Backend::TranslateKey(XKeyEvent& k) {
   unsigned mods = ModifiersOf(k.state);
   unsigned own = vk == 0x10 ? kShift : vk == 0x11 ? kControl : vk == 0x12 && sym != XK_ISO_Level3_Shift ? kAlt : 0u;
   e.modifiers = down ? (mods | own) : (mods & ~own);
-  if (down) e.text = x11::TypedText(sym, vk, k.state & ControlMask, k.state & Mod1Mask);
+  if (down) e.text = std::move(text);
   ready_.push_back(std::move(e));
 }
 
@@ -1130,6 +1132,7 @@ void X11Backend::Translate(XEvent& ev) {
         e.kind = kFocusInEvent;
       } else {
         if (focused_ == s->window) focused_ = 0;
+        keysDown_.clear();  // releases now go elsewhere: the next press is no repeat
         if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
         e.kind = kFocusOutEvent;
       }

@@ -341,6 +341,7 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
       s.items.insert(s.items.begin() + at, it);
       if (s.sel >= at) ++s.sel;
       if (s.focus >= at) ++s.focus;
+      if (s.focus < 0) s.focus = s.sel = at;  // the first tab of an empty control is selected
       win::InvalidateRect(h, nullptr, win::TRUE);
       return at;
     }

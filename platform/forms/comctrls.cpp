@@ -229,6 +229,7 @@ TTabControl::TTabControl(TComponent* AOwner) : TCustomTabControl(AOwner), tabs_(
   tabs_->OnChange = [this](TObject*) {
     int count = tabs_->Count();
     if (tab_index_ >= count) tab_index_ = count - 1;
+    if (tab_index_ < 0 && count > 0) tab_index_ = 0;  // as the window selects the first tab it gets
     UpdateTabs();
   };
 }

@@ -220,6 +220,7 @@ TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   tabs->SetBounds(10, 10, 160, 100);
   for (const char16_t* t : {u"Alpha alpha", u"Beta beta", u"Gamma gamma", u"Delta delta"}) tabs->Tabs()->Add(t);
   Pump();
+  EXPECT_EQ(tabs->TabIndex(), 0);  // the first tab is selected as it arrives
   TRect first = tabs->TabRect(0);
   EXPECT_GT(first.right, first.left);
   // The right arrow sits at the right end of the row.

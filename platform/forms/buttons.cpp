@@ -133,8 +133,103 @@ void TBitBtn::SetNumGlyphs(int Value) {
   Invalidate();
 }
 
+namespace {
+
+// The glyphs of the button kinds, drawn here: 18 x 18, the normal one and a grey one for the disabled state, on
+// an olive ground the glyph painter leaves out (its bottom-left pixel).
+void DrawKindGlyph(TBitmap* bmp, TBitBtnKind kind) {
+  constexpr int kSize = 18;
+  bmp->SetSize(2 * kSize, kSize);
+  TCanvas* c = bmp->Canvas();
+  c->Brush()->SetColor(clOlive);
+  c->FillRect({0, 0, 2 * kSize, kSize});
+  for (int copy = 0; copy < 2; ++copy) {
+    int x = copy * kSize;
+    auto color = [&](TColor normal) { return copy ? clGray : normal; };
+    auto pen = [&](TColor col, int width) {
+      c->Pen()->SetColor(color(col));
+      c->Pen()->SetWidth(width);
+    };
+    auto check = [&](int dx) {
+      pen(clGreen, 3);
+      c->Polyline({{x + dx + 3, 9}, {x + dx + 7, 13}, {x + dx + 14, 4}});
+    };
+    auto cross = [&] {
+      pen(clMaroon, 3);
+      c->Polyline({{x + 4, 4}, {x + 13, 13}});
+      c->Polyline({{x + 13, 4}, {x + 4, 13}});
+    };
+    switch (kind) {
+      case TBitBtnKind::bkOK:
+      case TBitBtnKind::bkYes:
+        check(0);
+        break;
+      case TBitBtnKind::bkAll:
+        check(-2);
+        check(2);
+        break;
+      case TBitBtnKind::bkCancel:
+      case TBitBtnKind::bkAbort:
+        cross();
+        break;
+      case TBitBtnKind::bkNo:
+        pen(clMaroon, 2);
+        c->Brush()->SetStyle(TBrushStyle::bsClear);
+        c->Ellipse(x + 2, 2, x + 16, 16);
+        c->Polyline({{x + 5, 13}, {x + 13, 5}});
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
+        break;
+      case TBitBtnKind::bkHelp:
+        pen(clNavy, 2);
+        c->Polyline({{x + 5, 6}, {x + 7, 3}, {x + 11, 3}, {x + 13, 6}, {x + 9, 10}, {x + 9, 12}});
+        c->Polyline({{x + 9, 14}, {x + 9, 16}});
+        break;
+      case TBitBtnKind::bkClose:
+        // A door frame with the door swung open.
+        pen(clTeal, 1);
+        c->Brush()->SetStyle(TBrushStyle::bsClear);
+        c->Rectangle(x + 3, 1, x + 14, 17);
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
+        c->Brush()->SetColor(color(clTeal));
+        c->Polygon({{x + 3, 1}, {x + 9, 4}, {x + 9, 17}, {x + 3, 16}});
+        c->Brush()->SetColor(clOlive);
+        break;
+      case TBitBtnKind::bkRetry:
+        pen(clGreen, 2);
+        c->Polyline({{x + 14, 9}, {x + 13, 5}, {x + 9, 3}, {x + 5, 4}, {x + 3, 8}, {x + 4, 12}, {x + 8, 15}, {x + 12, 14}});
+        c->Brush()->SetColor(color(clGreen));
+        c->Polygon({{x + 11, 10}, {x + 17, 10}, {x + 14, 6}});
+        c->Brush()->SetColor(clOlive);
+        break;
+      case TBitBtnKind::bkIgnore:
+        pen(clNavy, 2);
+        c->Polyline({{x + 3, 9}, {x + 15, 9}});
+        c->Polyline({{x + 11, 5}, {x + 15, 9}, {x + 11, 13}});
+        break;
+      case TBitBtnKind::bkCustom:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void TBitBtn::Click() {
+  // A close button closes its form instead of clicking.
+  if (kind_ == TBitBtnKind::bkClose)
+    if (TCustomForm* form = GetParentForm(this)) {
+      form->Close();
+      return;
+    }
+  TButton::Click();
+}
+
 void TBitBtn::SetKind(TBitBtnKind Value) {
   kind_ = Value;
+  if (Value != TBitBtnKind::bkCustom) {
+    DrawKindGlyph(glyph_, Value);
+    num_glyphs_ = 2;
+  }
   struct KindInfo {
     const char16_t* caption;
     TModalResult result;

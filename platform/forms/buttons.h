@@ -69,8 +69,9 @@ class TBitBtn : public TButton {
   int NumGlyphs() const { return num_glyphs_; }
   void SetNumGlyphs(int Value);
   TBitBtnKind Kind() const { return kind_; }
-  // A kind other than bkCustom sets the caption, ModalResult, Default and Cancel of that kind.
+  // A kind other than bkCustom sets the glyph, caption, ModalResult, Default and Cancel of that kind.
   void SetKind(TBitBtnKind Value);
+  void Click() override;
   TButtonLayout Layout() const { return layout_; }
   void SetLayout(TButtonLayout Value);
   int Margin() const { return margin_; }

@@ -69,6 +69,38 @@ TEST_F(Buttons, PushButtonClicksByMouseSpaceEnterAndEsc) {
   EXPECT_FALSE(cancel->Active());
 }
 
+TEST_F(Buttons, BitmapButtonKinds) {
+  TForm* form = NewForm();
+  auto* ok = Make<TBitBtn>(form, 10, 10, 90, 25);
+  ok->SetKind(TBitBtnKind::bkOK);
+  EXPECT_EQ(ok->Caption(), u"OK");
+  EXPECT_EQ(ok->ModalResult(), mrOk);
+  EXPECT_TRUE(ok->Default());
+  EXPECT_FALSE(ok->Glyph()->Empty());
+  EXPECT_EQ(ok->NumGlyphs(), 2);
+  EXPECT_NE(win::SendMessageW(ok->Handle(), BM_GETIMAGE, 0, 0), 0);
+  // An own glyph makes the button a custom one.
+  TBitmap own;
+  own.SetSize(16, 16);
+  ok->SetGlyph(&own);
+  EXPECT_EQ(ok->Kind(), TBitBtnKind::bkCustom);
+  EXPECT_EQ(ok->NumGlyphs(), 1);
+  // A close button closes its form rather than firing OnClick.
+  auto* close = Make<TBitBtn>(form, 110, 10, 90, 25);
+  close->SetKind(TBitBtnKind::bkClose);
+  int clicks = 0;
+  close->OnClick = [&](TObject*) { ++clicks; };
+  bool closed = false;
+  form->OnClose = [&](TObject*, TCloseAction& a) {
+    closed = true;
+    a = TCloseAction::caNone;
+  };
+  Pump();
+  ClickAt(close, 10, 10);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(Buttons, CheckBoxCyclesThroughItsStates) {
   TForm* form = NewForm();
   auto* box = Make<TCheckBox>(form, 10, 10, 120, 17, u"Box");

@@ -1,0 +1,248 @@
+// The Дилок 7Т2 page's requests and replies: frames and LRC of every request its buttons send, in both register
+// maps; routing of a reply by the pending request; commands, calibration and the calibration-mode keys.
+#include <gtest/gtest.h>
+
+#include "tests/devices/support/dk72_fixture.h"
+
+namespace devices::test {
+namespace {
+
+using B = std::vector<std::uint8_t>;
+
+TEST(Dk72Modbus, FramesAndHexValues) {
+  EXPECT_EQ(u8(modbus::kadr_chteniya(1, 3, 0, 36)), ":010300000024D8\r\n");
+  EXPECT_EQ(u8(modbus::kadr_chteniya(1, 3, 0, 39)), ":010300000027D5\r\n");
+  EXPECT_EQ(u8(modbus::kadr_zapisi(0x111, 86, 1)), u8(modbus::kadr_zapisi(0x11, 86, 1)))
+      << "only the low eight bits of the address";
+  EXPECT_EQ(u8(modbus::kadr_zapisi(17, 86, -1)), sim::ModbusFrame({17, 6, 0, 86, 0xFF, 0xFF}) + "\r\n");
+  std::vector<Integer> v(39);
+  for (int i = 0; i < 39; ++i) v[i] = i * 1000 - 5;
+  B want = {17, 16, 0, 0, 0, 39, 0x4E};
+  for (Integer x : v) {
+    want.push_back(std::uint8_t(x >> 8));
+    want.push_back(std::uint8_t(x));
+  }
+  EXPECT_EQ(u8(modbus::kadr_zapisi_blok(17, 0, v)), sim::ModbusFrame(want) + "\r\n");
+
+  struct {
+    const char16_t* text;
+    int want;
+  } cases[] = {{u"FFFF", -1}, {u"8000", -32768}, {u"00ff", 255}, {u"7FFF", 32767}, {u"12G4", 0},
+               {u"", 0},      {u"12345", 0},    {u"1A", 26}};
+  for (auto& c : cases) EXPECT_EQ(modbus::hex_v_chislo(c.text), c.want) << u8(c.text);
+  EXPECT_EQ(modbus::hex_cifra(u'B'), 11);
+  EXPECT_EQ(modbus::hex_cifra(u'b'), 0);
+}
+
+TEST(Dk72Modbus, RepliesAreReadSafely) {
+  const String r = u"$~:110304ABCD12";
+  EXPECT_EQ(modbus::registr(r, 0), 0xABCD);
+  EXPECT_EQ(modbus::registr(r, 1), 0x12) << "a partial last register reads the digits present";
+  EXPECT_EQ(modbus::registr(r, 2), 0);
+  EXPECT_EQ(modbus::registr(u"$~:1103", 0), 0);
+  EXPECT_EQ(modbus::registr(u"$~:110304AB-D", 0), 0);
+  int kod = -1;
+  EXPECT_TRUE(modbus::iskluchenie(u"$~:118302", &kod));
+  EXPECT_EQ(kod, 2);
+  EXPECT_FALSE(modbus::iskluchenie(u"$~:110304ABCD", &kod));
+  EXPECT_FALSE(modbus::iskluchenie(u"$~:11", &kod));
+}
+
+class Dk72PageTest : public Dk72Test {};
+
+// Every request the page's buttons send, in both maps: the prepared command, the request code and the action.
+TEST_F(Dk72PageTest, EveryButtonFramesItsRequest) {
+  struct Case {
+    int button;
+    const char* version;
+    B bytes;
+    Integer komanda;
+  } cases[] = {
+      {1, "26", {17, 3, 0, 0, 0, 36}, zapros::ChtenieUstavok},
+      {1, "27", {17, 3, 0, 0, 0, 39}, zapros::ChtenieUstavok},
+      {3, "26", {17, 4, 0, 36, 0, 32}, zapros::Statistika},
+      {4, "27", {17, 6, 0, 58, 0, 1}, zapros::OchistkaStatistiki},
+      {5, "26", {17, 4, 0, 10, 0, 4}, zapros::Schetchiki},
+      {12, "27", {17, 4, 0, 68, 0, 2}, zapros::Energiya},
+      {7, "26", {17, 6, 0, 57, 0, 0}, zapros::Avto},
+      {8, "26", {17, 6, 0, 57, 0, 3}, zapros::Pusk},
+      {8, "27", {17, 6, 0, 81, 0, 3}, zapros::Pusk},
+      {8, "", {17, 6, 0, 57, 0, 3}, zapros::Pusk},  // no version reported: the old map
+      {9, "27", {17, 6, 0, 81, 0, 2}, zapros::Stop},
+      {10, "26", {17, 6, 0, 59, 0, 0}, zapros::SbrosAvarii},
+      {11, "27", {17, 6, 0, 83, 0, 1}, zapros::PolnyiSbros},
+      {14, "26", {17, 3, 0, 44, 0, 10}, zapros::ChtenieYustirovki},
+      {14, "27", {17, 3, 0, 68, 0, 10}, zapros::ChtenieYustirovki},
+      {16, "26", {17, 3, 0, 86, 0, 1}, zapros::ChtenieZony},
+      {18, "27", {17, 3, 0, 80, 0, 1}, zapros::Avto0},
+      {19, "27", {17, 3, 0, 79, 0, 1}, zapros::Avto20Uroven},
+      {20, "26", {17, 3, 0, 78, 0, 1}, zapros::Avto20Davlenie},
+  };
+  for (const Case& c : cases) {
+    if (c.version[0] == 0) SozdatDK7_2(u"17"), unit_id = console::schetchik_ustroistv;
+    Show(c.version);
+    link.dials.clear();
+    form->sButton[c.button]->Click();
+    ASSERT_EQ(link.dials.size(), 1u) << "button " << c.button;
+    EXPECT_EQ(link.dials[0].prepared, Prepared(c.bytes)) << "button " << c.button << " version " << c.version;
+    EXPECT_EQ(link.dials[0].telefon, "89001234567");
+    EXPECT_EQ(link.dials[0].kod, 2);
+    EXPECT_EQ(form->Komanda, c.komanda);
+  }
+}
+
+TEST_F(Dk72PageTest, NoTelephoneSendsNothing) {
+  console::zapisat_parametr(1, 0, u"", 0);
+  Show("26");
+  form->sButton[8]->Click();
+  form->sButton[1]->Click();
+  EXPECT_TRUE(link.dials.empty());
+  EXPECT_EQ(form->Komanda, zapros::Pusk) << "commands set the request code before the telephone test";
+}
+
+TEST_F(Dk72PageTest, RefusedDialKeepsThePendingRequest) {
+  Show("26");
+  form->sButton[1]->Click();
+  link.busy = true;
+  form->sButton[3]->Click();
+  EXPECT_EQ(form->Komanda, zapros::ChtenieUstavok) << "the reply in flight still goes to the settings read";
+}
+
+TEST_F(Dk72PageTest, RepliesRouteByThePendingRequest) {
+  Show("26");
+  struct Case {
+    Integer komanda;
+    const char* log;
+  } cases[] = {
+      {zapros::ZapisUstavok, "Записаны уставки "},
+      {zapros::Pusk, "Команда \"Пуск\" для Дилок 7т2"},
+      {zapros::OchistkaStatistiki, "Команда \"Очистить статистику\""},
+      {zapros::Stop, "Команда \"Стоп\" для Дилок 7т2"},
+      {zapros::SbrosAvarii, "Команда \"Сброс аварий\" для Дилок 7т2"},
+      {zapros::PolnyiSbros, "Команда \"Сброс\" для Дилок 7т2"},
+      {zapros::Avto, "Команда \"Автоматический режим\" для Дилок 7т2"},
+      {zapros::ZapisYustirovki, "Записаны параметры юстировки"},
+      {zapros::ZapisZony, "Записана \"Зона нечувствительности\""},
+      {zapros::Avto0, "Проведена автоюстировка по эталонному току 0 Ма"},
+      {zapros::Avto20Uroven, "Проведена автоюстировка по эталонному току 20 Ма уровня"},
+      {zapros::Avto20Davlenie, "Проведена автоюстировка по эталонному току 20Ма  давления"},
+  };
+  for (const Case& c : cases) {
+    form->Komanda = c.komanda;
+    const int before = link.otboi_count;
+    form->RazbotOtveta(Reply({17, 6, 0, 57, 0, 3}));
+    EXPECT_EQ(Events().back(), c.log);
+    EXPECT_EQ(link.otboi_count, before + 1) << c.log;
+  }
+  // Nothing pending (the page was shown again) or a code no request uses: ignored.
+  for (Integer k : {0, 1, 10, 22}) {
+    form->Komanda = k;
+    const std::size_t events = Events().size();
+    const int before = link.otboi_count;
+    form->RazbotOtveta(ReadReply(3, {1, 2}));
+    EXPECT_EQ(Events().size(), events);
+    EXPECT_EQ(link.otboi_count, before);
+  }
+  // The read codes go to their parsers.
+  form->Komanda = zapros::ChtenieZony;
+  form->RazbotOtveta(ReadReply(3, {7}));
+  EXPECT_EQ(Text(65), "7");
+  form->Komanda = zapros::ChtenieYustirovki;
+  form->RazbotOtveta(ReadReply(3, {0xFFFF, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Text(55), "65535") << "coefficients are unsigned";
+  EXPECT_EQ(Text(64), "9");
+}
+
+TEST_F(Dk72PageTest, ExceptionReplyIsLoggedAsARefusal) {
+  Show("27");
+  form->sButton[8]->Click();
+  form->RazbotOtveta(Reply({17, 0x86, 2}));
+  ASSERT_FALSE(Events().empty());
+  EXPECT_EQ(Events().back(), "Дилок 7т2 № 17: устройство отклонило запрос, код ошибки 2");
+  EXPECT_EQ(link.otboi_count, 1);
+  form->Komanda = zapros::Statistika;
+  form->RazbotOtveta(Reply({17, 0x84, 3}));
+  EXPECT_EQ(form->statEdit[0]->Text(), u"") << "not parsed as data";
+}
+
+TEST_F(Dk72PageTest, DeadZoneAndCoefficientWritesCheckTheirFields) {
+  Show("27");
+  for (const char* bad : {"", "x", "70000", "-40000"}) {
+    Type(65, bad);
+    form->sButton[17]->Click();
+  }
+  EXPECT_EQ(messages, std::vector<std::string>(4, "Ошибка. ЗОНА НЕЧУВСТВИТЕЛЬНОСТИ"));
+  Type(65, " -1 ");
+  form->sButton[17]->Click();
+  ASSERT_EQ(link.dials.size(), 1u);
+  EXPECT_EQ(link.dials[0].prepared, Prepared({17, 6, 0, 86, 0xFF, 0xFF}));
+  EXPECT_EQ(form->Komanda, zapros::ZapisZony);
+
+  messages.clear();
+  for (int k = 0; k < 9; ++k) Type(55 + k, std::to_string(k + 1));
+  Type(64, "");
+  form->sButton[15]->Click();
+  EXPECT_EQ(messages, std::vector<std::string>{"Ошибка"});
+  EXPECT_EQ(link.dials.size(), 1u) << "nothing sent";
+  EXPECT_EQ(novye_koef_yustirovki[8], 9) << "the first nine were taken";
+  Type(64, "65535");
+  form->sButton[15]->Click();
+  ASSERT_EQ(link.dials.size(), 2u);
+  EXPECT_EQ(link.dials[1].prepared,
+            Prepared({17, 16, 0, 68, 0, 10, 20, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0xFF, 0xFF}));
+  EXPECT_EQ(form->Komanda, zapros::ZapisYustirovki);
+}
+
+TEST_F(Dk72PageTest, CoefficientReadEmptiesTheFieldsFirst) {
+  console::zapisat_parametr(1, 0, u"", 0);
+  Show("26");
+  Type(55, "5");
+  Type(65, "5");
+  form->sButton[14]->Click();
+  EXPECT_EQ(Text(55), "");
+  EXPECT_EQ(Text(65), "");
+}
+
+TEST_F(Dk72PageTest, CalibrationModeKeySequence) {
+  using F = forms::TShiftStateFlag;
+  Show("26");
+  EXPECT_FALSE(form->sPanel4->Visible());
+  auto key = [&](char c, forms::TShiftState s) {
+    win::WORD k = static_cast<win::WORD>(c);
+    form->FormKeyDown(form, k, s);
+  };
+  const forms::TShiftState ctrl{F::ssCtrl}, ctrlShift{F::ssCtrl, F::ssShift};
+  for (char c : std::string("RTBNA")) key(c, ctrl);
+  key('S', {});  // without Ctrl: neither advances nor resets
+  EXPECT_EQ(form->icnt, 6);
+  key(17, ctrl);  // Ctrl itself again: the count starts over
+  EXPECT_EQ(form->icnt, 1);
+  for (char c : std::string("rtbna")) key(c, ctrlShift);
+  EXPECT_FALSE(rezhim_yustirovki);
+  key('s', ctrl);
+  EXPECT_TRUE(rezhim_yustirovki);
+  EXPECT_EQ(form->icnt, 1);
+  EXPECT_TRUE(form->sPanel4->Visible());
+  EXPECT_TRUE(form->sButton[18]->Visible());
+  form->FormShow(form);
+  EXPECT_TRUE(form->sButton[16]->Visible()) << "the mode stays open for the run";
+}
+
+TEST_F(Dk72PageTest, ShowingEmptiesTheTabsAndClearsTheRequest) {
+  Show("27");
+  form->sButton[3]->Click();
+  Type(1, "5");
+  form->sCheckBox[1]->SetChecked(true);
+  form->sComboBox1->SetItemIndex(2);
+  Show("26");
+  EXPECT_EQ(form->Komanda, 0);
+  EXPECT_EQ(form->versia_DK72, 26);
+  EXPECT_EQ(u8(form->nomer), "17");
+  EXPECT_EQ(console::tip_adresata, console::kind::Dilok7T2);
+  EXPECT_EQ(Text(1), "");
+  EXPECT_FALSE(form->sCheckBox[1]->Checked());
+  EXPECT_EQ(form->sComboBox1->ItemIndex(), -1);
+}
+
+}  // namespace
+}  // namespace devices::test

@@ -1,0 +1,447 @@
+// The controller window's pages without a link: the commands and block texts each button leaves for the link,
+// the field checks, the reply handlers (bad and short fields included) and the page rules.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "console/Kontroller.h"
+#include "console/Peremennie.h"
+#include "console/ltr40.h"
+#include "platform/display/headless/headless.h"
+#include "platform/forms/dialogs.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "tests/console/support/model_fixture.h"
+
+namespace console::test {
+namespace {
+
+using rtl::String;
+
+class Ltr40Test : public ModelTest {
+ protected:
+  void SetUp() override {
+    display::Headless();
+    ModelTest::SetUp();
+    SozdatLTR(u"89001234567");
+    forms::SetMessageDlgHook([this](forms::TForm*, const String& msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+      messages.push_back(utf8(msg));
+      return forms::mrOk;
+    });
+    win::SetBeepHook([this](win::UINT type) { beeps.push_back(type); });
+    f = new TForm3(nullptr);
+    f->nabor = [this](const String& nomer, rtl::Integer kod) {
+      dials.push_back({utf8(nomer), kod});
+      return true;
+    };
+  }
+  void TearDown() override {
+    f->Free();
+    win::SetBeepHook(nullptr);
+    forms::SetMessageDlgHook(nullptr);
+    ModelTest::TearDown();
+  }
+  static std::string cmd() { return utf8(podgotovlennaya_komanda); }
+  std::vector<std::string> events() const {
+    std::vector<std::string> out;
+    for (auto& [log, text] : view.lines)
+      if (log == Log::Sobytiya) out.push_back(utf8(text));
+    return out;
+  }
+  void reset() {
+    dials.clear();
+    messages.clear();
+    beeps.clear();
+    podgotovlennaya_komanda.clear();
+  }
+
+  TForm3* f = nullptr;
+  std::vector<std::pair<std::string, rtl::Integer>> dials;
+  std::vector<std::string> messages;
+  std::vector<win::UINT> beeps;
+};
+
+// Every button's command with the page code it leaves and the queued action it dials with.
+TEST_F(Ltr40Test, CommandsAndBlocks) {
+  struct Case {
+    const char* name;
+    std::function<void(TForm3&)> press;
+    std::string command;  // empty: the action sends a fixed command of the link
+    rtl::Integer kod;
+    int page;  // -1: unchanged (starts at 99)
+  };
+  const std::vector<Case> cases = {
+      {"time-out 7", [](TForm3& f) { f.edTaimaut->SetText(u"7"); f.TaimautUstanovit(); }, "!LTRA007", 2, 0},
+      {"time-out 999", [](TForm3& f) { f.edTaimaut->SetText(u"999"); f.TaimautUstanovit(); }, "!LTRA999", 2, 0},
+      {"time-out read", [](TForm3& f) { f.TaimautProchitat(); }, "!LTRa", 2, 0},
+      {"period", [](TForm3& f) { f.edPeriod->SetText(u"60"); f.edPauza->SetText(u"500"); f.PeriodUstanovit(); },
+       "!LTRE0600500", 2, 0},
+      {"period read", [](TForm3& f) { f.PeriodProchitat(); }, "!LTRe", 2, 0},
+      {"mode", [](TForm3& f) { f.cbRezhim[0]->SetChecked(true); f.cbRezhim[4]->SetChecked(true); f.RezhimUstanovit(); },
+       "!LTVR100010", 2, 0},
+      {"mode read", [](TForm3& f) { f.RezhimProchitat(); }, "!LTVr", 2, 0},
+      {"guard off", [](TForm3& f) { f.OhranaLTR(true); }, "!LTRO1", 2, 0},
+      {"guard on", [](TForm3& f) { f.OhranaLTR(false); }, "!LTRO0", 2, 0},
+      {"pump control", [](TForm3& f) { f.lbUpravlenie->SetItemIndex(2); f.UpravlenieUstanovit(); }, "!LTRX2", 2, 0},
+      {"pump control read", [](TForm3& f) { f.UpravlenieProchitat(); }, "!LTRx", 2, 0},
+      {"phones read", [](TForm3& f) { f.TelefonyProchitat(); }, "!LTRf", 2, 0},
+      {"configuration read", [](TForm3& f) { f.KonfigProchitat(); }, "", 1, 0},
+      {"outputs", [](TForm3& f) { f.cbVyhod[1]->SetChecked(true); f.cbVyhod[7]->SetChecked(true); f.VyhodyUstanovit(); },
+       "!LTRW01000001", 2, -1},
+      {"outputs read", [](TForm3& f) { f.VyhodyProchitat(); }, "!LTRw", 2, -1},
+      {"channel 1 start", [](TForm3& f) { f.KomandaKanala(true, 0); }, "!LTVW01", 2, -1},
+      {"channel 8 stop", [](TForm3& f) { f.KomandaKanala(false, 7); }, "!LTVW70", 2, -1},
+      {"version", [](TForm3& f) { f.VersiaProchitat(); }, "!LTRV", 2, -1},
+      {"reset", [](TForm3& f) { f.Sbros(false); }, "", 10, -1},
+      {"new reset", [](TForm3& f) { f.Sbros(true); }, "", 12, -1},
+      {"permissions read", [](TForm3& f) { f.rgNomera->SetItemIndex(2); f.RazresheniyaProchitat(); }, "!LTVu3", 2, -1},
+      {"permissions write", [](TForm3& f) { f.edRazreshenie->SetText(u"!LTVU3abc"); f.RazresheniyaUstanovit(); },
+       "!LTVU3abc", 2, -1},
+      {"ftp read", [](TForm3& f) { f.FtpProchitat(); }, "!LTVf<ftp>", 2, 1},
+      {"ftp write",
+       [](TForm3& f) {
+         f.cbFtp->SetChecked(true);
+         f.seFtpPeriod->SetValue(5);
+         f.edFtpName->SetText(u"PUMP1");
+         f.edFtpHost->SetText(u"ftp.example");
+         f.edFtpUser->SetText(u"u");
+         f.edFtpPass->SetText(u"p");
+         f.edFtpProfile->SetText(u"apn");
+         f.FtpUstanovit();
+       },
+       "!LTVF<ftp><enable>1\r<period>5\r<name>PUMP1\r<folder>\r<host>ftp.example\r<port>21\r<profile>apn\r<user>u\r"
+       "<pass>p\r</ftp>",
+       2, 1},
+      {"ntp read", [](TForm3& f) { f.NtpProchitat(); }, "!LTVf<ntp>", 2, 7},
+      {"ntp write", [](TForm3& f) { f.edNtpServer->SetText(u"srv"); f.edNtpZona->SetText(u"-3"); f.NtpUstanovit(); },
+       "!LTVF<ntp><server>srv\r<zone>-3\r</ntp>", 2, 7},
+      {"ntp zone +3", [](TForm3& f) { f.edNtpServer->SetText(u"srv"); f.edNtpZona->SetText(u"+3"); f.NtpUstanovit(); },
+       "!LTVF<ntp><server>srv\r<zone>+3\r</ntp>", 2, 7},
+      {"wells read", [](TForm3& f) { f.SkvProchitat(); }, "!LTRf", 2, 2},
+      {"wells write",
+       [](TForm3& f) {
+         f.rgRol->SetItemIndex(0);
+         f.rgSistema->SetItemIndex(1);
+         f.rgTipDiloka->SetItemIndex(1);
+         f.cbSmsSkv[1]->SetChecked(true);
+         f.cbSmsSkv[3]->SetChecked(true);
+         for (auto* e : f.meUrovni) e->SetText(u"0000");
+         f.rgRotaciya->SetItemIndex(0);
+         f.rgDatchik->SetItemIndex(0);
+         f.SkvUstanovit();
+       },
+       "!LTVF<water><type>bsn\r<mode>single\r<dilok>3\r<sms>2,4\r<levels>00;00;00;00;00;00\r<rot>1\r"
+       "<discrLevels>0\r</water>",
+       2, 2},
+      {"wells write after clearing, sms 5 only, levels",
+       [](TForm3& f) {
+         f.cbSmsSkv[4]->SetChecked(true);
+         const char16_t* l[] = {u"0125", u"0001", u"0010", u"0100", u"1000", u"0000"};
+         for (int i = 0; i < 6; ++i) f.meUrovni[i]->SetText(l[i]);
+         f.SkvUstanovit();
+       },
+       "!LTVF<water><type>skv\r<mode>\r<dilok>3\r<sms>5,0\r<levels>1250;10;100;1000;10000;00\r<rot>0\r"
+       "<discrLevels>1\r</water>",
+       2, 2},
+      {"drainage read", [](TForm3& f) { f.DrnProchitat(); }, "!LTRf", 2, 3},
+      {"drainage write",
+       [](TForm3& f) {
+         f.cbDrenazh->SetChecked(true);
+         f.meMin[0]->SetText(u"100");
+         f.meMax[0]->SetText(u"250");
+         f.meMin[1]->SetText(u"7");  // a row with only its minimum is not written
+         f.clbDK7->Items()->Clear();
+         for (auto* s : {u"a", u"b", u"c"}) f.clbDK7->Items()->Add(s);
+         f.clbDK7->SetChecked(1, true);
+         f.rbKanal1->SetChecked(true);
+         f.DrnUstanovit();
+       },
+       "!LTVF<brn><enable>1\r<level>1000;2500\r<lowEmerg>\r<hiEmerg>\r<water_hammer>\r<sms>0;0\r<auto>010\r"
+       "<channel>1\r<rot>0\r</brn>",
+       2, 3},
+      {"drainage write: sms 1,3,4, emergency levels, after clearing the channel is 2",
+       [](TForm3& f) {
+         for (int k : {0, 2, 3}) f.cbSmsDrn[k]->SetChecked(true);
+         f.meAvarNizh->SetText(u"5");
+         f.meAvarVerh->SetText(u"900");
+         f.edGidroudar->SetText(u"12");
+         f.cbRotaciyaDrn->SetChecked(true);
+         f.clbDK7->SetChecked(1, false);
+         f.DrnUstanovit();
+       },
+       "!LTVF<brn><enable>0\r<lowEmerg>50\r<hiEmerg>9000\r<water_hammer>12\r<sms>1;3\r<auto>000\r<channel>2\r"
+       "<rot>1\r</brn>",
+       2, 3},
+      {"six wells read", [](TForm3& f) { f.Upr6Prochitat(); }, "!LTVf<options>", 2, 4},
+      {"six wells write",
+       [](TForm3& f) {
+         f.rgRezhim6->SetItemIndex(1);
+         f.cbSkv6[0]->SetChecked(true);
+         f.cbSkv6[3]->SetChecked(true);
+         f.meDatchik6[0]->SetText(u"125");
+         f.cbAktiv6[0]->SetChecked(true);
+         f.cbVhody6[0]->SetChecked(true);
+         f.cbVhody6[6]->SetChecked(true);
+         f.cbSms6->SetChecked(true);
+         f.Upr6Ustanovit();
+       },
+       "!LTVF<options><mode>1\r<auto>100100\r<ltrNumber1>0\r<ltrNumber2>0\r<towerNumber>0\r<SmsNumber>0\r"
+       "<CsdNumber>0\r<pressureType1>125\r<pressureType2>000\r<analogChannel>1\r<lowLevels>0;0;0;0;0;0\r"
+       "<hiLevels>0;0;0;0;0;0\r<lowEmerg>0\r<hiEmerg>0\r<rotationEnable>0\r<discreteActive>1000001\r"
+       "<smsEnable>1\r</options>",
+       2, 4},
+      {"six wells write after clearing: numbers, levels",
+       [](TForm3& f) {
+         f.meTel6[0]->SetText(u"9001234567");
+         f.meTel6[1]->SetText(u"8001234567");
+         f.edNizh6[0]->SetText(u"10");
+         f.edVerh6[5]->SetText(u"99");
+         f.edAvarVerh6->SetText(u"7");
+         f.cbAktiv6[1]->SetChecked(true);
+         f.Upr6Ustanovit();
+       },
+       "!LTVF<options><mode>-1\r<auto>000000\r<ltrNumber1>9001234567\r<ltrNumber2>0\r<towerNumber>0\r"
+       "<SmsNumber>0\r<CsdNumber>0\r<pressureType1>000\r<pressureType2>000\r<analogChannel>2\r"
+       "<lowLevels>10;0;0;0;0;0\r<hiLevels>0;0;0;0;0;99\r<lowEmerg>0\r<hiEmerg>7\r<rotationEnable>0\r"
+       "<discreteActive>0000000\r<smsEnable>0\r</options>",
+       2, 4},
+      {"tori-k read", [](TForm3& f) { f.ToriKProchitat(); }, "!LTRm", 2, 5},
+      {"tori-k write with no pair chosen (first), levels and outputs",
+       [](TForm3& f) {
+         f.meDatchikK->SetText(u"25");
+         f.edUrovniK[0]->SetText(u"12");
+         f.edUrovniK[13]->SetText(u"9999");
+         f.cbTK[0]->SetChecked(true);
+         f.cbTK[7]->SetChecked(true);
+         f.rgRezhimUpr->SetItemIndex(1);
+         f.cbKanalK->SetItemIndex(7);
+         f.ToriKZapisat();
+       },
+       "!LTRM10025" "0012" + std::string(48, '0') + "9999" "1" "1000" "1" "1" "8" "0" "000" "0001" "00", 2, -1},
+      {"tori-k write",
+       [](TForm3& f) {
+         f.rbKNS->SetChecked(true);
+         f.cbTK[0]->SetChecked(false);
+         f.cbTK[7]->SetChecked(false);
+         f.rgRezhimUpr->SetItemIndex(0);
+         f.cbKanalK->SetItemIndex(0);
+         f.rbZapreshena->SetChecked(true);
+         f.rbAnalog->SetChecked(true);
+         f.cbUpravlenieK->SetChecked(true);
+         f.edZaderzhka->SetText(u"5");
+         f.edMaksK->SetText(u"2");
+         f.ToriKZapisat();
+       },
+       "!LTRM00000" + std::string(56, '0') + "000000011005000002", 2, -1},
+      {"tori-pc read", [](TForm3& f) { f.ToriPCProchitat(); }, "!LTRp", 2, 5},
+      {"tori-pc write",
+       [](TForm3& f) {
+         f.cbRotaciyaPC->SetChecked(true);
+         f.mePC[0]->SetText(u"16");
+         f.mePC[1]->SetText(u"15");
+         f.cbKanalPC->SetItemIndex(2);
+         const char16_t* v[] = {u"30", u"5", u"234", u"1", u"15", u"3"};
+         for (int i = 0; i < 6; ++i) f.edPC[i]->SetText(v[i]);
+         f.ToriPCZapisat();
+       },
+       "!LTRP1016" "0015" "0000" "0000" "0000" "3" "030" "05" "234" "01" "15" "03", 2, -1},
+      {"tori-pc write with no channel", [](TForm3& f) { f.ToriPCZapisat(); },
+       "!LTRP0000" + std::string(16, '0') + "0" "000" "00" "000" "00" "00" "00", 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->OchistitVSE();
+    reset();
+    kod_stranitsy = 99;
+    c.press(*f);
+    EXPECT_EQ(cmd(), c.command);
+    ASSERT_EQ(dials.size(), 1u);
+    EXPECT_EQ(dials[0].first, "89001234567");
+    EXPECT_EQ(dials[0].second, c.kod);
+    EXPECT_EQ(kod_stranitsy, c.page < 0 ? 99 : c.page);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+  }
+}
+
+// Field checks: the warning beep (where the page has one) and the message; nothing is dialled.
+TEST_F(Ltr40Test, FieldChecksRefuse) {
+  struct Case {
+    const char* name;
+    std::function<void(TForm3&)> press;
+    std::string message;
+    bool beep;
+  };
+  const std::vector<Case> cases = {
+      {"time-out not a number", [](TForm3& f) { f.edTaimaut->SetText(u"abc"); f.TaimautUstanovit(); },
+       "Неправильно введён таймаут уровней", true},
+      {"time-out too long", [](TForm3& f) { f.edTaimaut->SetText(u"1234"); f.TaimautUstanovit(); },
+       "Неправильно введён таймаут уровней", true},
+      {"time-out negative", [](TForm3& f) { f.edTaimaut->SetText(u"-5"); f.TaimautUstanovit(); },
+       "Неправильно введён таймаут уровней", true},
+      {"period", [](TForm3& f) { f.edPeriod->SetText(u"x"); f.edPauza->SetText(u"1"); f.PeriodUstanovit(); },
+       "Неправильно введён период опроса", true},
+      {"period too long", [](TForm3& f) { f.edPeriod->SetText(u"1000"); f.edPauza->SetText(u"1"); f.PeriodUstanovit(); },
+       "Неправильно введён период опроса", true},
+      {"pause", [](TForm3& f) { f.edPeriod->SetText(u"60"); f.edPauza->SetText(u"12345"); f.PeriodUstanovit(); },
+       "Неправильно введён таймаут ожидания ответа от устройства", true},
+      {"pump control without choice", [](TForm3& f) { f.UpravlenieUstanovit(); }, "Ошибка ввода данных", false},
+      {"permissions without slot", [](TForm3& f) { f.rgNomera->SetItemIndex(-1); f.RazresheniyaProchitat(); },
+       "Не выбран номер телефона", true},
+      {"ntp without server", [](TForm3& f) { f.edNtpZona->SetText(u"3"); f.NtpUstanovit(); },
+       "Не указан адрес NTP сервера", true},
+      {"ntp zone 3h", [](TForm3& f) { f.edNtpServer->SetText(u"s"); f.edNtpZona->SetText(u"3h"); f.NtpUstanovit(); },
+       "Не указана часовая зона", true},
+      {"ntp zone empty", [](TForm3& f) { f.edNtpServer->SetText(u"s"); f.NtpUstanovit(); }, "Не указана часовая зона", true},
+      {"ftp name", [](TForm3& f) { f.FtpUstanovit(); }, "Не указано название устройства", true},
+      {"ftp host", [](TForm3& f) { f.edFtpName->SetText(u"n"); f.FtpUstanovit(); }, "Не указан адрес ФТП", true},
+      {"ftp user",
+       [](TForm3& f) { f.edFtpName->SetText(u"n"); f.edFtpHost->SetText(u"h"); f.FtpUstanovit(); },
+       "Не указан логин пользователя", true},
+      {"ftp password",
+       [](TForm3& f) {
+         f.edFtpName->SetText(u"n");
+         f.edFtpHost->SetText(u"h");
+         f.edFtpUser->SetText(u"u");
+         f.FtpUstanovit();
+       },
+       "Не указан пароль пользователя", true},
+      {"ftp profile",
+       [](TForm3& f) {
+         f.edFtpName->SetText(u"n");
+         f.edFtpHost->SetText(u"h");
+         f.edFtpUser->SetText(u"u");
+         f.edFtpPass->SetText(u"p");
+         f.FtpUstanovit();
+       },
+       "Не заданы команды настройки", true},
+      {"water hammer", [](TForm3& f) { f.edGidroudar->SetText(u"1.5"); f.DrnUstanovit(); },
+       "Неправильно указано время гидроудара!", true},
+      {"tori-k level 12345", [](TForm3& f) { f.edUrovniK[3]->SetText(u"12345"); f.ToriKZapisat(); },
+       "Ошибка! Проверте уровни!", true},
+      {"tori-k delay too long", [](TForm3& f) { f.edZaderzhka->SetText(u"1234"); f.ToriKZapisat(); }, "Ошибка записи", false},
+      {"tori-pc period 1234", [](TForm3& f) { f.edPC[0]->SetText(u"1234"); f.ToriPCZapisat(); }, "Ошибка записи", false},
+      {"tori-pc letters", [](TForm3& f) { f.edPC[1]->SetText(u"a"); f.ToriPCZapisat(); }, "Ошибка записи", false},
+      {"incomplete phone", [](TForm3& f) { f.meTelefon[1]->SetText(u"90012"); f.TelefonyUstanovit(); },
+       "Номер телефона 2 введён не полностью", true},
+      {"configuration empty", [](TForm3& f) { f.KonfigUstanovit(); }, "Нет данных для передачи", true},
+      {"configuration unknown kind", [](TForm3& f) { f.obrabotka_konf(u"$LTRc0170011V1"); f.KonfigUstanovit(); },
+       "Не выбран тип устройства", true},
+      {"block without row", [](TForm3& f) { f.Blokirovka(true); }, " Не выбран прибор", true},
+      {"edit without row", [](TForm3& f) { f.KonfigIzmenit(); }, " Не выбрана строка для редактирования", true},
+      {"delete without row", [](TForm3& f) { f.KonfigUdalit(); }, " Не выбрана строка для удаления", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->OchistitVSE();
+    reset();
+    c.press(*f);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(beeps, c.beep ? std::vector<win::UINT>{0x10} : std::vector<win::UINT>{});
+    EXPECT_TRUE(dials.empty());
+    EXPECT_EQ(cmd(), "");
+  }
+  // Empty or non-numeric levels stop the write with the platform's conversion error.
+  EXPECT_THROW(f->SkvUstanovit(), rtl::EConvertError);
+  EXPECT_TRUE(dials.empty());
+}
+
+TEST_F(Ltr40Test, WithoutControllerTelephoneNothingIsSentButThePageCodeChanges) {
+  SozdatLTR(u"");
+  kod_stranitsy = 5;
+  f->edTaimaut->SetText(u"abc");
+  f->TaimautUstanovit();
+  EXPECT_EQ(kod_stranitsy, stranitsa::Nastroiki);
+  f->FtpProchitat();
+  EXPECT_EQ(kod_stranitsy, stranitsa::Ftp);
+  f->Sbros(false);
+  f->TelefonyUstanovit();
+  EXPECT_TRUE(dials.empty());
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(Ltr40Test, ShowingATabLeavesThePageCodeAlone) {
+  f->Show();
+  kod_stranitsy = stranitsa::Nastroiki;
+  f->sPageControl1->SetActivePage(f->tsFtp);
+  f->sPageControl1->SetActivePage(f->tsSkvazhiny);
+  f->sPageControl1->SetActivePage(f->tsDrenazh);
+  EXPECT_EQ(kod_stranitsy, stranitsa::Nastroiki);
+  // The settings page forgets its selected row; the service page empties its permissions.
+  f->vibor_prib = 3;
+  f->PokOtvet(u"$LTVu1abc");
+  f->edRazreshenie->SetText(u"x");
+  f->sPageControl1->SetActivePage(f->tsNastroiki);
+  f->sPageControl1->SetActivePage(f->tsSluzhebnoe);
+  EXPECT_EQ(f->vibor_prib, -1);
+  EXPECT_EQ(f->lbRazresheniya->Items()->Count(), 0);
+  EXPECT_EQ(utf8(f->edRazreshenie->Text()), "");
+  EXPECT_EQ(kod_stranitsy, stranitsa::Nastroiki);
+}
+
+TEST_F(Ltr40Test, SmallReplyHandlers) {
+  f->OtvetRegima(u"$LTVr1");
+  EXPECT_TRUE(f->cbRezhim[0]->Checked());
+  for (int k = 1; k < 6; ++k) EXPECT_FALSE(f->cbRezhim[k]->Checked());
+  f->OtvetRegima(u"$LTVR01x000");
+  EXPECT_FALSE(f->cbRezhim[0]->Checked());
+  EXPECT_TRUE(f->cbRezhim[1]->Checked() && f->cbRezhim[2]->Checked());
+
+  f->OtvetTaimaut(u"$LTRa007");
+  EXPECT_EQ(utf8(f->edTaimaut->Text()), "7");
+  f->OtvetTaimaut(u"$LTRaX");
+  EXPECT_EQ(utf8(f->edTaimaut->Text()), "7");
+
+  f->OtvetPeriod(u"$LTRe0600500");
+  EXPECT_EQ(utf8(f->edPeriod->Text()) + "/" + utf8(f->edPauza->Text()), "60/500");
+  f->OtvetPeriod(u"$LTRe030ab");
+  EXPECT_EQ(utf8(f->edPeriod->Text()) + "/" + utf8(f->edPauza->Text()), "30/500");
+  f->OtvetPeriod(u"$LTRe");
+  EXPECT_EQ(utf8(f->edPeriod->Text()) + "/" + utf8(f->edPauza->Text()), "30/500");
+  EXPECT_TRUE(messages.empty());
+
+  f->OtvetUpravlenie(u"$LTRx1");
+  EXPECT_EQ(f->lbUpravlenie->ItemIndex(), 1);
+  for (const char16_t* bad : {u"$LTRx", u"$LTRxA", u"$LTRx7"}) f->OtvetUpravlenie(bad);
+  EXPECT_EQ(messages, std::vector<std::string>(3, "Ошибка чтения уставок"));
+  messages.clear();
+
+  f->OtvetSostOut(u"$LTRw10100001");
+  std::string out;
+  for (auto* c : f->cbVyhod) out += c->Checked() ? '1' : '0';
+  EXPECT_EQ(out, "10100001");
+  f->OtvetSostOut(u"$LTRw01");  // short: the states present, then the read error
+  out.clear();
+  for (auto* c : f->cbVyhod) out += c->Checked() ? '1' : '0';
+  EXPECT_EQ(out, "01100001");
+  EXPECT_EQ(messages, std::vector<std::string>{"Ошибка чтения уставок"});
+
+  f->OtvetVersia(u"$LTRVv1");
+  f->OtvetVersia(u"$LTRVv2");
+  EXPECT_EQ(f->mVersia->Lines()->Count(), 2);
+  EXPECT_EQ(utf8(f->mVersia->Lines()->Strings(1)), "v2");
+
+  f->RasNTP(u"$LTVf<ntp><zone>5\r</ntp>");
+  EXPECT_EQ(utf8(f->edNtpServer->Text()), "");
+  EXPECT_EQ(utf8(f->edNtpZona->Text()), "5");
+  f->RasNTP(u"$LTVF<ntp><server>pool.ntp\r<zone>-3\r</ntp>");
+  EXPECT_EQ(utf8(f->edNtpServer->Text()), "pool.ntp");
+  EXPECT_EQ(utf8(f->edNtpZona->Text()), "-3");
+
+  // Permissions: a read line becomes the matching write command on double-click.
+  f->PokOtvet(u"$LT");
+  f->PokOtvet(u"$LTVu2+7900:T,F");
+  ASSERT_EQ(f->lbRazresheniya->Items()->Count(), 1);
+  f->lbRazresheniya->SetItemIndex(0);
+  f->RazresheniyaVybor();
+  EXPECT_EQ(utf8(f->edRazreshenie->Text()), "!LTVU2+7900:T,F");
+}
+
+TEST_F(Ltr40Test, ResetLogsWhenDialled) {
+  f->Sbros(false);
+  f->Sbros(true);
+  EXPECT_EQ(events(), (std::vector<std::string>{"Команда \"Сброс\"", "Команда \"Сброс новый\""}));
+}
+
+}  // namespace
+}  // namespace console::test

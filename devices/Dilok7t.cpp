@@ -1,0 +1,281 @@
+#include "devices/Dilok7t.h"
+
+#include "console/DeviceKinds.h"
+#include "console/Hooks.h"
+#include "console/OknaVidov.h"
+#include "console/Port.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "devices/Obshchee.h"
+#include "devices/Soobshcheniya.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
+
+namespace devices {
+
+using namespace console;
+
+TForm5* Form5 = nullptr;
+
+const std::array<const char16_t*, 15> podpisi_DK7{
+    u"Время",        u"Состояние",    u"Ток А",        u"Ток В",    u"Ток С",
+    u"Напряжение А", u"Напряжение В", u"Напряжение С", u"Давление", u"Уровень",
+    u"Счётчик воды", u"Скорость подачи", u"Охрана",    u"Барботаж", u"Режим работы"};
+
+namespace {
+
+// How a setting shows in the "Память" column: as stored, d,dd or dd,d.
+enum class Vid { Kak_est, Odna, Dve };
+struct Ustavka {
+  const char16_t* podpis;
+  const char16_t* maska;
+  int poz, dlina;
+  Vid vid;
+};
+constexpr std::array<Ustavka, TForm5::kPolei> kUstavki{{
+    {u"П-01 Предел измерения токовых трансформаторов", u"999;0;*", 6, 3, Vid::Kak_est},
+    {u"П-02 Значение максимального тока", u"999;0;*", 9, 3, Vid::Kak_est},
+    {u"П-03 Значение аварийного тока", u"999;0;*", 12, 3, Vid::Kak_est},
+    {u"П-04 Значение минимального допустимого тока", u"999;0;*", 15, 3, Vid::Kak_est},
+    {u"П-05 Чувствительность к перегрузке", u"999;0;*", 18, 3, Vid::Kak_est},
+    {u"П-06 Значение максимального допустимого напряжения", u"999;0;*", 21, 3, Vid::Kak_est},
+    {u"П-07 Значение минимального допустимого напряжения", u"999;0;*", 24, 3, Vid::Kak_est},
+    {u"П-08 Тип датчика давления воды в водопроводе", u"9,99;0;*", 27, 3, Vid::Odna},
+    {u"П-09 Нижнее значение давления", u"9,99;0;*", 30, 3, Vid::Odna},
+    {u"П-10 Верхнее значение давления", u"9,99;0;*", 33, 3, Vid::Odna},
+    {u"П-11 Тип датчика уровня в скважине", u"9,99;0;*", 36, 3, Vid::Odna},
+    {u"П-12 Нижнее значение уровня", u"99,9;0;*", 39, 3, Vid::Dve},
+    {u"П-13 Верхнее значение уровня", u"99,9;0;*", 42, 3, Vid::Dve},
+    {u"П-14 Длительность гидроудара  сек.", u"99;0;*", 45, 2, Vid::Kak_est},
+    {u"П-15 Длительность пусковых токов  сек.", u"9;0;*", 47, 1, Vid::Kak_est},
+    {u"П-16 Количество автоматических перезапусков", u"9;0;*", 48, 1, Vid::Kak_est},
+    {u"П-17 Время перезапуска  мин.", u"99;0;*", 49, 2, Vid::Kak_est},
+    {u"П-18 Время задержки первого включения  мин.", u"99;0;*", 51, 2, Vid::Kak_est},
+    {u"П-19 Тип счетчика расхода воды  литр/импульс", u"999;0;*", 53, 3, Vid::Kak_est},
+    {u"П-20 Время отключения компрессора  сек.", u"99;0;*", 56, 2, Vid::Kak_est},
+    {u"П-21 Максимальное время работы компрессора  мин.", u"9;0;*", 58, 1, Vid::Kak_est},
+    {u"Значение накопительного счетчика расхода воды м3.", u"99999999;0;*", 60, 8, Vid::Kak_est},
+}};
+
+// "abcd" with "," put before the character at position `pered` (1-based).
+String s_zapyatoi(const String& t, int pered) {
+  if (int(t.size()) < pered) return t;
+  return t.substr(0, pered - 1) + u"," + t.substr(pered - 1);
+}
+
+const char16_t* barbotazh(unsigned char kod) {
+  switch (kod) {
+    case 128: return u"Выкл, авария, д замок.";
+    case 140: return u"Выкл, д замок.";
+    case 141: return u"Вкл, без аварии, д замок.";
+    case 145: return u"Выкл, д сухой. ";
+    case 160: return u"Выкл, авария, д сухой.";
+    case 173: return u"Вкл, без аварии, д сухой.";
+    default: return u"";
+  }
+}
+
+}  // namespace
+
+void SozdatDK7(const String& s) { sozdatUstroistvo(kind::Dilok7T, s); }
+void TablDK7(rtl::Integer id) { tablUstroistva(kind::Dilok7T, id); }
+
+void Rszbor_DK7(const String& s, const String& vr) {
+  const rtl::Integer id = nachaloStrokiSostoyaniya(kind::Dilok7T, s, vr);
+  if (id < 0) return;
+  const String prefiks = u"Дилок 7т № " + pole(s, 2, 3);
+  String oshibka, log;
+  switch (bukva(s, 5)) {
+    case u'B': oshibka = u"Опрос устройства заблокирован"; log = prefiks + oshibka; break;
+    case u'N': oshibka = u" Устройство отсутствует"; log = prefiks + oshibka; break;
+    case u'S': oshibka = u"Ошибка связи"; log = prefiks + u" " + oshibka; break;
+    case u'Z': oshibka = u"Несовпадение контрольной суммы"; log = prefiks + oshibka; break;
+    default: break;
+  }
+  zapisat_parametr(id, 1, oshibka, 1);
+  if (!log.empty()) {
+    v_zhurnal(log);
+    return;
+  }
+  const String toki[3] = {pole(s, 7, 4), pole(s, 11, 4), pole(s, 15, 4)};
+  switch (bukva(s, 6)) {
+    case u'A': zapisat_parametr(id, 1, u"Авария по токам", 1); break;
+    case u'D': zapisat_parametr(id, 1, u"Авария по давлению", 1); break;
+    case u'H': zapisat_parametr(id, 1, u"Авария по уровню", 1); break;
+    case u'S': zapisat_parametr(id, 1, u"Откл. по сухому ходу", 1); break;
+    case u'U': zapisat_parametr(id, 1, u"Авария по напряжениям", 1); break;
+    case u'N': {
+      rtl::Integer a, b, c;
+      if (rtl::TryStrToInt(toki[0], a) && rtl::TryStrToInt(toki[1], b) && rtl::TryStrToInt(toki[2], c))
+        zapisat_parametr(id, 1, a > 0 && b > 0 && c > 0 ? u"Двигатель работает" : u"Двигатель выключен", 0);
+      break;
+    }
+    default: break;
+  }
+  for (int i = 0; i < 3; ++i) zapisat_parametr(id, 2 + i, s_zapyatoi(toki[i], 4), 0);
+  for (int i = 0; i < 3; ++i) zapisat_parametr(id, 5 + i, pole(s, 19 + 3 * i, 3), 0);
+  zapisat_parametr(id, 8, s_zapyatoi(pole(s, 28, 4), 3), 0);
+  zapisat_parametr(id, 9, s_zapyatoi(pole(s, 32, 4), 4), 0);
+  zapisat_parametr(id, 10, pole(s, 36, 4), 0);
+  zapisat_parametr(id, 11, s_zapyatoi(pole(s, 40, 4), 4), 0);
+  const bool zakryt = bukva(s, 44) == u'0';
+  zapisat_parametr(id, 12, zakryt ? u"закрыт" : u"открыт", zakryt ? 0 : 1);
+  // The code is the byte the unit sent: the line came through the system code page, so convert it back.
+  const rtl::AnsiString bait = rtl::StringToAnsi(pole(s, 45, 1));
+  zapisat_parametr(id, 13, bait.empty() ? u"" : barbotazh(static_cast<unsigned char>(bait[0])), 0);
+  zapisat_parametr(id, 14, bukva(s, 46) == u'0' ? u"Автоматический" : u"Ручной", 0);
+}
+
+TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  SetCaption(u"Дилок 7т");
+  SetClientSize(760, 660);
+  for (int i = 0; i < kPolei; ++i) {
+    const int top = 8 + i * 24;
+    auto* podpis = new skin::TsLabel(this);
+    podpis->SetParent(this);
+    podpis->SetBounds(8, top + 3, 420, 18);
+    podpis->SetCaption(kUstavki[i].podpis);
+    pamyat[i] = new skin::TsLabel(this);
+    pamyat[i]->SetParent(this);
+    pamyat[i]->SetBounds(440, top + 3, 100, 18);
+    pamyat[i]->SetCaption(u"?");
+    edits[i] = new skin::TsMaskEdit(this);
+    edits[i]->SetParent(this);
+    edits[i]->SetBounds(550, top, 100, 22);
+    edits[i]->SetEditMask(kUstavki[i].maska);
+  }
+  auto knopka = [this](skin::TsButton*& b, const char16_t* caption, int left, int top, auto handler) {
+    b = new skin::TsButton(this);
+    b->SetParent(this);
+    b->SetBounds(left, top, 90, 25);
+    b->SetCaption(caption);
+    b->OnClick = [handler](rtl::TObject*) { handler(); };
+  };
+  const int niz = 8 + kPolei * 24 + 8;
+  knopka(bProchitat, u"Прочитать", 8, niz, [this] { Prochitat(); });
+  knopka(bUstanovit, u"Установить", 104, niz, [this] { Ustanovit(); });
+  knopka(bStatistika, u"Статистика", 200, niz, [this] { Statistika(); });
+  knopka(bVykhod, u"Выход", 296, niz, [this] { Close(); });
+  knopka(bPusk, u"Пуск", 8, niz + 40, [this] { Upravlenie(Komanda::Pusk); });
+  knopka(bStop, u"Стоп", 104, niz + 40, [this] { Upravlenie(Komanda::Stop); });
+  knopka(bSbros, u"Сброс", 200, niz + 40, [this] { Upravlenie(Komanda::Sbros); });
+  upravlenie_box = new skin::TsCheckBox(this);
+  upravlenie_box->SetParent(this);
+  upravlenie_box->SetBounds(296, niz + 44, 200, 20);
+  upravlenie_box->SetCaption(u"Управление уставками");
+  upravlenie_box->OnClick = [this](rtl::TObject*) { upravlenie_ustavkami = upravlenie_box->Checked(); };
+  OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
+
+  DeviceKind& k = *deviceKind(kind::Dilok7T);
+  k.podpisi = podpisi_DK7;
+  k.Sozdat = SozdatDK7;
+  k.Tabl = TablDK7;
+  k.Sostoyanie = Rszbor_DK7;
+  zaregistrirovat(static_cast<OknoDK7*>(this));
+  zaregistrirovatOknoVida(kind::Dilok7T, this);
+  Form5 = this;
+}
+
+TForm5::~TForm5() {
+  zaregistrirovatOknoVida(kind::Dilok7T, nullptr);
+  if (okna().Form5 == this) zaregistrirovat(static_cast<OknoDK7*>(nullptr));
+  if (Form5 == this) Form5 = nullptr;
+}
+
+void TForm5::zapomnit_ustavki() {
+  for (int i = 0; i < kPolei; ++i) DK7_usp[i] = rtl::StringToAnsi(edits[i]->Text()).substr(0, 8);
+}
+
+void TForm5::FormShow(rtl::TObject*) {
+  tip_adresata = kind::Dilok7T;
+  nomer_ = nomer_vybrannogo();
+  SetCaption(u"Уставки Дилок 7Т № " + nomer_);
+  upravlenie_ustavkami = upravlenie_box->Checked();
+  for (int i = 0; i < kPolei; ++i) {
+    edits[i]->Clear();
+    pamyat[i]->SetCaption(u"?");
+  }
+  const Integer idx = indeks_ustroistva(kind::Dilok7T, nomer_);
+  const String s = idx >= 0 ? ustroistvo(idx).ustavki.str() : String();
+  for (int i = 0; i < kPolei && !s.empty(); ++i) {
+    const Ustavka& u = kUstavki[i];
+    const String t = pole(s, u.poz, u.dlina);
+    pamyat[i]->SetCaption(u.vid == Vid::Odna ? s_zapyatoi(t, 2) : u.vid == Vid::Dve ? s_zapyatoi(t, 3) : t);
+  }
+  // The baseline of change detection is what the edits now show, for every unit: values left from another
+  // unit would otherwise hide a typed value equal to them.
+  zapomnit_ustavki();
+}
+
+void TForm5::Prochitat() {
+  if (telefon_kontrollera().empty()) return;
+  tip_adresata = kind::Dilok7T;
+  otpravit(komanda(u"DK7", nomer_, u"u"));
+}
+
+void TForm5::Statistika() {
+  if (telefon_kontrollera().empty()) return;
+  tip_adresata = kind::Dilok7T;
+  otpravit(komanda(u"DK7", nomer_, u"t"));
+}
+
+void TForm5::poluchili_otvet_DK7(const String& s) {
+  const String nomer = pole(s, 2, 3);
+  v_zhurnal(u"Получены уставки для Дилок 7т № " + nomer);
+  if (const Integer idx = indeks_ustroistva(kind::Dilok7T, nomer); idx >= 0) ustroistvo(idx).ustavki.set(s);
+  for (int i = 0; i < kPolei; ++i) edits[i]->SetText(pole(s, kUstavki[i].poz, kUstavki[i].dlina));
+  zapomnit_ustavki();
+}
+
+void TForm5::Ustanovit() {
+  tip_adresata = kind::Dilok7T;
+  // Every field is checked before any is queued, so a wrong one loses none of the values typed.
+  for (int i = 0; i < kPolei; ++i) {
+    const String t = edits[i]->Text();
+    if (!t.empty() && int(t.size()) != kUstavki[i].dlina) {
+      win::MessageBeep(0x10);
+      pokazat_soobshchenie(u"Ошибка. Уставка введена не правильно");
+      if (Visible() && edits[i]->CanFocus()) edits[i]->SetFocus();
+      return;
+    }
+  }
+  nachat_ochered(kind::Dilok7T);
+  for (int i = 0; i < kPolei; ++i) {
+    const String t = edits[i]->Text();
+    if (t.empty() || rtl::StringToAnsi(t).substr(0, 8) == DK7_usp[i]) continue;
+    const String pole_n = (i + 1 < 10 ? u"0" : u"") + rtl::IntToStr(i + 1);
+    v_ochered(kontr_summa_cr(u"#DK7" + nomer_ + (i + 1 == kPolei ? u"I" : u"U" + pole_n) + t));
+    edits[i]->Clear();
+  }
+  // Nothing changed: no call is placed for an empty queue.
+  if (posledni_v_ocheredi < 0) return;
+  const String telefon = telefon_kontrollera();
+  if (!telefon.empty()) nabrat(telefon, 5);
+}
+
+void TForm5::Peredacha_ustavok_DK7_ltr() { peredat_iz_ocheredi(); }
+
+void TForm5::Povtor() { v_zvonok(komanda(u"DK7", nomer_, u"u")); }
+
+void TForm5::Upravlenie(Komanda k) {
+  const String telefon = telefon_kontrollera();
+  if (telefon.empty()) return;
+  tip_adresata = -1;
+  static const char16_t* const kVopros[] = {u"Вы действительно хотите передать команду \"Пуск\" ?",
+                                            u"Вы действительно хотите передать команду \"Стоп\" ?",
+                                            u"Вы действительно хотите передать команду \"Сброс\" ?"};
+  if (!zaprosit_podtverzhdenie(kVopros[int(k)])) return;
+  tretya_komanda = komanda(u"DK7", nomer_, u"T");
+  if (k != Komanda::Sbros && upravlenie_ustavkami) {
+    podgotovlennaya_komanda = komanda(u"DK7", nomer_, k == Komanda::Pusk ? u"U08010" : u"U08050");
+    vtoraya_komanda = komanda(u"DK7", nomer_, u"u");
+  } else {
+    podgotovlennaya_komanda = komanda(u"DK7", nomer_, k == Komanda::Pusk ? u"W" : k == Komanda::Stop ? u"w" : u"r");
+  }
+  // The acknowledgements name the unit through tekst_ustroistva; this unit, not one last addressed elsewhere.
+  tekst_ustroistva = u"Дилок 7т № " + nomer_;
+  static const char16_t* const kLog[] = {u"Команда ПУСК. ", u"Команда СТОП. ", u"Команда СБРОС. "};
+  // Logged only when the link took the call: a refused dial sends nothing.
+  if (nabrat(telefon, 2)) v_zhurnal(kLog[int(k)]);
+}
+
+}  // namespace devices

@@ -1,0 +1,86 @@
+#include "devices/Obshchee.h"
+
+#include "console/Port.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/forms/dialogs.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
+
+namespace devices {
+
+using namespace console;
+
+String komanda(const String& prefiks, const String& nomer, const String& tekst) {
+  return u"!" + kontr_summa_cr(u"#" + prefiks + nomer + tekst);
+}
+
+String telefon_kontrollera() { return poluchit_parametr(1, 0); }
+
+bool nabrat(const String& telefon, Integer deistvie) { return Form2 && Form2->nabor_nomera(telefon, deistvie); }
+
+bool otpravit(const String& stroka) {
+  const String telefon = telefon_kontrollera();
+  if (telefon.empty()) return false;
+  podgotovlennaya_komanda = stroka;
+  return nabrat(telefon, 2);
+}
+
+void v_zvonok(const String& stroka) {
+  tekushchaya_stroka = rtl::StringToAnsi(stroka);
+  if (Form2) Form2->pered_com();
+}
+
+void nachat_ochered(Integer tip) {
+  tip_adresata = tip;
+  ochered_ustavok.fill(String());
+  nomer_v_ocheredi = 0;
+  posledni_v_ocheredi = -1;
+}
+
+void v_ochered(const String& zapis) {
+  if (posledni_v_ocheredi + 1 >= Integer(ochered_ustavok.size())) return;
+  ochered_ustavok[++posledni_v_ocheredi] = zapis;
+}
+
+void peredat_iz_ocheredi() {
+  if (nomer_v_ocheredi < 0 || nomer_v_ocheredi >= Integer(ochered_ustavok.size())) return;
+  v_zvonok(u"!" + ochered_ustavok[nomer_v_ocheredi]);
+}
+
+void oshibka_vvoda(const String& text) {
+  win::MessageBeep(0x10);
+  forms::ShowMessage(text);
+}
+
+String pole(const String& s, int poz, int dlina) { return rtl::Copy(bez_cr(s), poz, dlina); }
+
+char16_t bukva(const String& s, int poz) { return simvol(bez_cr(s), poz); }
+
+Integer indeks_ustroistva(Integer tip, const String& nomer) {
+  const Integer id = naiti_ustroistvo(nomer, tip);
+  return id < 0 ? -1 : naiti_po_id(id);
+}
+
+void vse_stroki(Integer id, int strok, const String& text) {
+  for (int i = 0; i < strok; ++i) zapisat_parametr(id, i, text, 1);
+}
+
+const char16_t* oshibka_bloka(char16_t c) {
+  switch (c) {
+    case u'B': return u"Заблокирован";
+    case u'C': return u"Неверный код команды";
+    case u'K': return u"Неверный код канала";
+    case u'S': return u"Ошибка связи";
+    default: return nullptr;
+  }
+}
+
+String zamknut(char16_t c) { return c == u'0' || c == u'2' ? u"Замкнут" : u"Разомкнут"; }
+
+String nomer_vybrannogo() {
+  return vybrannoe_ustroistvo >= 0 && vybrannoe_ustroistvo < spisok_ustroistv.Count()
+             ? ustroistvo(vybrannoe_ustroistvo).nomer.str()
+             : String();
+}
+
+}  // namespace devices

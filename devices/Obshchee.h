@@ -1,0 +1,51 @@
+#pragma once
+// What the text-protocol device windows share: the relayed command frame, dialling a single command, the
+// setting-transfer queue, input-error messages, fixed-position fields of status lines and replies, and the
+// device record of the unit a window shows.
+#include "console/Peremennie.h"
+#include "platform/rtl/types.h"
+
+namespace devices {
+
+using rtl::Integer;
+using rtl::String;
+
+// "!" + the inner frame of "#" + prefix + number + letters and data (sum and CR).
+String komanda(const String& prefiks, const String& nomer, const String& tekst);
+// The controller's telephone; empty: the buttons do nothing.
+String telefon_kontrollera();
+// podgotovlennaya_komanda := stroka and dial with action 2. False when there is no telephone or the link refused.
+bool otpravit(const String& stroka);
+// Dials with a queued action; false when the link refused or is not there.
+bool nabrat(const String& telefon, Integer deistvie);
+// tekushchaya_stroka := stroka in the system code page; sent in the open call.
+void v_zvonok(const String& stroka);
+
+// Queue of setting writes: emptied for the kind, then filled in field order.
+void nachat_ochered(Integer tip);
+void v_ochered(const String& zapis);
+// The current entry, "!" in front, sent in the open call.
+void peredat_iz_ocheredi();
+
+// Warning beep and a message box.
+void oshibka_vvoda(const String& text);
+
+// Characters poz .. poz+dlina-1 (1-based) of the line without its closing CR; shorter or empty past the end.
+String pole(const String& s, int poz, int dlina);
+// The character at 1-based poz, 0 past the end.
+char16_t bukva(const String& s, int poz);
+
+// Index in spisok_ustroistv of the device of that kind and number, -1 when the list no longer has it. Windows
+// store replies by this rather than by the index of the tile that opened them, which a status message arriving
+// meanwhile may have reused for another device.
+Integer indeks_ustroistva(Integer tip, const String& nomer);
+// Every row 0..strok-1 := text in red (the block error letters of ГЕЛТА and ЦИРН16).
+void vse_stroki(Integer id, int strok, const String& text);
+// Error letters of the ГЕЛТА and ЦИРН16 blocks, whose text fills every row; nullptr for any other character.
+const char16_t* oshibka_bloka(char16_t c);
+// A discrete input: "0" and "2" closed, anything else open.
+String zamknut(char16_t c);
+// The number of the device whose tile opened the window, "" when the index is stale.
+String nomer_vybrannogo();
+
+}  // namespace devices

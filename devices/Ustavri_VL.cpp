@@ -1,0 +1,347 @@
+#include "devices/Ustavri_VL.h"
+
+#include <cmath>
+
+#include "console/DeviceKinds.h"
+#include "console/Hooks.h"
+#include "console/OknaVidov.h"
+#include "console/Port.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "devices/Obshchee.h"
+#include "devices/Soobshcheniya.h"
+#include "platform/rtl/strings.h"
+
+namespace devices {
+
+using namespace console;
+
+TForm8* Form8 = nullptr;
+
+const std::array<const char16_t*, 5> podpisi_VL{u"Время", u"Канал №1", u"Канал №2", u"Разгермет. №1",
+                                                u"Разгермет. №2"};
+
+namespace {
+
+constexpr long double kShag = 0.156258L;  // MPa×100 per code step above 4 mA, for a 1 MPa sensor
+constexpr long double kAtm = 10.2L;
+
+String f2(long double v) { return rtl::Format(u"%f", {static_cast<double>(v)}); }
+
+String bez_zapyatoi(const String& s) { return udalit_simvol(s, rtl::FormatSettings().DecimalSeparator); }
+
+}  // namespace
+
+long long kod_predela(int t, int td, long double v, long double d3) {
+  if (t == 3) return rtl::Round(static_cast<double>(td ? v * 40 : v * 160));
+  long double x;
+  switch (t) {
+    case 0: x = v * 100 / 102; break;
+    case 1: x = v * 100; break;
+    case 2: x = v * 100 / kAtm; break;
+    default: return 0;
+  }
+  return rtl::Round(static_cast<double>(td ? x / (d3 * kShag) + 160 : 8 * x / d3));
+}
+
+String Min_Max(rtl::Byte t, rtl::Byte td, long double d1, long double d2, long double d3) {
+  auto tri = [&](long double v) {
+    String s = rtl::IntToStr(kod_predela(t, td, v, d3));
+    if (s.size() > 3) s.resize(3);
+    while (s.size() < 3) s = u"0" + s;
+    return s;
+  };
+  return tri(d2) + tri(d1);
+}
+
+bool znachenie_koda(int t, int td, long double r, long double c, long double& v) {
+  const long double p = td ? r * (c - 160) * kShag : r * c / 8;
+  switch (t) {
+    case 0: v = p / 100 * 102; return true;
+    case 1: v = p / 100; return true;
+    case 2: v = p / 100 * kAtm; return true;
+    case 3: v = td ? c / 40 : c / 160; return true;
+    default: return false;
+  }
+}
+
+String v_tri_tsifry(bool dve, long double x) {
+  const String f = f2(x);
+  if (f == f2(0)) return u"000";
+  const auto cela = f.find(rtl::FormatSettings().DecimalSeparator);
+  // A value with more whole digits than the mask has would lose one and read back ten times smaller.
+  if (cela == String::npos || cela > (dve ? 2u : 1u)) return {};
+  String s = bez_zapyatoi(f);
+  if (dve && cela == 1) s = u"0" + s;
+  return s.substr(0, 3);
+}
+
+void SozdatVL(const String& s) { sozdatUstroistvo(kind::DilokVL1, s); }
+void TablVL(rtl::Integer id) { tablUstroistva(kind::DilokVL1, id); }
+
+void ras_VL(const String& s, const String& vr) {
+  const rtl::Integer id = nachaloStrokiSostoyaniya(kind::DilokVL1, s, vr);
+  if (id < 0) return;
+  const rtl::Integer idx = naiti_po_id(id);
+  if (idx < 0) return;
+  const char16_t e = bukva(s, 5);
+  const String oshibka = e == u'S' ? u"Ошибка связи" : e == u'B' ? u"Опрос устройства заблокирован" : u"";
+  zapisat_parametr(id, 1, oshibka, 1);
+  if (!oshibka.empty()) return;
+  const String ustavki = ustroistvo(idx).ustavki.str();
+  for (int k = 0; k < 2; ++k) {
+    const int o = 7 * k;  // channel 2 starts seven characters later
+    const int tip = rtl::StrToInt(pole(s, 6 + o, 1));
+    const int kod = rtl::StrToInt(pole(s, 10 + o, 3));
+    const long double r = rtl::StrToInt(pole(s, 7 + o, 3)) / 100.0L;
+    const int edinica = k == 0 ? ustroistvo(idx).edinitsa1 : ustroistvo(idx).edinitsa2;
+    long double v;
+    String text = znachenie_koda(edinica, tip, r, kod, v) ? f2(v) : String();
+    if (tip == 1 && (kod < 100 || kod > 900)) text = u"неисправен";
+    rtl::Byte flag = 0;
+    if (!ustavki.empty()) {
+      rtl::Integer maks, min;
+      if (rtl::TryStrToInt(pole(ustavki, 10 + 10 * k, 3), maks) && rtl::TryStrToInt(pole(ustavki, 13 + 10 * k, 3), min))
+        flag = kod < min || kod > maks ? 1 : 0;
+    }
+    zapisat_parametr(id, 1 + k, text, flag);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const bool otkryt = bukva(s, 20 + k) == u'N';
+    zapisat_parametr(id, 3 + k, otkryt ? u"Разомкнут" : u"Замкнут", otkryt ? 0 : 1);
+  }
+}
+
+TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  SetCaption(u"Уставки Дилок ВЛ1");
+  SetClientSize(640, 420);
+  auto metka = [this](forms::TWinControl* p, const String& caption, int left, int top, int w = 200) {
+    auto* l = new skin::TsLabel(this);
+    l->SetParent(p);
+    l->SetBounds(left, top, w, 18);
+    l->SetCaption(caption);
+    return l;
+  };
+  auto vybor = [this](forms::TWinControl* p, int left, int top, std::initializer_list<const char16_t*> items) {
+    auto* c = new forms::TComboBox(this);
+    c->SetParent(p);
+    c->SetStyle(forms::TComboBoxStyle::csDropDownList);
+    c->SetBounds(left, top, 150, 22);
+    for (const char16_t* i : items) c->Items()->Add(i);
+    return c;
+  };
+  auto pole_vvoda = [this](forms::TWinControl* p, int left, int top) {
+    auto* e = new skin::TsMaskEdit(this);
+    e->SetParent(p);
+    e->SetBounds(left, top, 80, 22);
+    e->SetEditMask(u"9,99;0;*");
+    return e;
+  };
+  for (int k = 0; k < 2; ++k) {
+    Kanal& c = kanaly[k];
+    auto* g = new skin::TsGroupBox(this);
+    g->SetParent(this);
+    g->SetBounds(8 + 316 * k, 8, 308, 200);
+    g->SetCaption(k == 0 ? u"КАНАЛ №1" : u"КАНАЛ №2");
+    c.edinitsy = vybor(g, 8, 20, {u"Уровень в метрах", u"Давлеие в МПа", u"Давление в кг/см*3", u"Ток в мА"});
+    c.edinitsy->SetHint(u"Выбирете единицы измерения");
+    c.edinitsy->OnChange = [this, k](rtl::TObject*) { smena_edinits(k); };
+    metka(g, u"Тип датчика", 8, 50, 130);
+    c.p_tip = metka(g, u"", 140, 50, 70);
+    c.tip = vybor(g, 8, 68, {u"0 - 5  мА", u"4 - 20 мА"});
+    metka(g, u"Предельное значение датчиков", 8, 96, 130);
+    c.p_predel = metka(g, u"", 140, 96, 70);
+    c.predel = pole_vvoda(g, 216, 94);
+    metka(g, u"МПа", 300, 96, 30);
+    metka(g, u"Максимальное значение", 8, 126, 130);
+    c.p_maks = metka(g, u"", 140, 126, 70);
+    c.maks = pole_vvoda(g, 216, 124);
+    metka(g, u"Минимальное значение", 8, 156, 130);
+    c.p_min = metka(g, u"", 140, 156, 70);
+    c.min = pole_vvoda(g, 216, 154);
+    c.vybor = new skin::TsRadioButton(this);
+    c.vybor->SetParent(this);
+    c.vybor->SetBounds(8 + 316 * k, 290, 200, 20);
+    c.vybor->SetCaption(k == 0 ? u"Первый канал" : u"Второй канал");
+    c.vybor->SetHint(k == 0 ? u"Установить первый канал" : u"Установить второй канал");
+  }
+  metka(this, u"Тип сигнала аварии", 8, 220);
+  p_avariya = metka(this, u"", 216, 220, 150);
+  tip_avarii = vybor(this, 380, 218, {u"Норм. выключен", u"Норм. включен"});
+  vybor_avarii = new skin::TsRadioButton(this);
+  vybor_avarii->SetParent(this);
+  vybor_avarii->SetBounds(8, 316, 200, 20);
+  vybor_avarii->SetCaption(u"Тип сигнала аварии");
+  vybor_avarii->SetHint(u"Установить тип сигнала аварии");
+  auto knopka = [this](skin::TsButton*& b, const char16_t* caption, int left, auto handler) {
+    b = new skin::TsButton(this);
+    b->SetParent(this);
+    b->SetBounds(left, 380, 100, 25);
+    b->SetCaption(caption);
+    b->OnClick = [handler](rtl::TObject*) { handler(); };
+  };
+  knopka(bUstanovit, u"Установить", 8, [this] { Ustanovit(); });
+  knopka(bProchitat, u"Прочитать", 116, [this] { komandaProchitat(); });
+  knopka(bVykhod, u"Выход", 224, [this] { Close(); });
+  OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
+  OnHide = [this](rtl::TObject* Sender) { FormHide(Sender); };
+
+  DeviceKind& k = *deviceKind(kind::DilokVL1);
+  k.podpisi = podpisi_VL;
+  k.Sozdat = SozdatVL;
+  k.Tabl = TablVL;
+  k.Sostoyanie = ras_VL;
+  zaregistrirovat(static_cast<OknoVL*>(this));
+  zaregistrirovatOknoVida(kind::DilokVL1, this);
+  Form8 = this;
+}
+
+TForm8::~TForm8() {
+  zaregistrirovatOknoVida(kind::DilokVL1, nullptr);
+  if (okna().Form8 == this) zaregistrirovat(static_cast<OknoVL*>(nullptr));
+  if (Form8 == this) Form8 = nullptr;
+}
+
+void TForm8::ustanovit_masku(int k) {
+  const int e = kanaly[k].edinitsy->ItemIndex();
+  const String maska = e == 1 || e == 2 ? u"9,99;0;*" : u"99,9;0;*";
+  for (auto* ed : {kanaly[k].maks, kanaly[k].min})
+    if (ed->EditMask() != maska) ed->SetEditMask(maska);
+}
+
+void TForm8::FormShow(rtl::TObject*) {
+  tip_adresata = kind::DilokVL1;
+  nomer_ = nomer_vybrannogo();
+  SetCaption(u"Уставки Дилок ВЛ-1   № " + nomer_);
+  chto_peredaem = -1;
+  poluch.clear();
+  const rtl::Integer idx = indeks_ustroistva(kind::DilokVL1, nomer_);
+  s_pam = idx >= 0 ? ustroistvo(idx).ustavki.str() : String();
+  for (int k = 0; k < 2; ++k) {
+    Kanal& c = kanaly[k];
+    c.vybor->SetChecked(false);
+    for (auto* l : {c.p_tip, c.p_predel, c.p_maks, c.p_min}) l->SetCaption(u"");
+    c.tip->SetItemIndex(-1);
+    for (auto* e : {c.predel, c.maks, c.min}) e->Clear();
+    const int e = idx < 0 ? -1 : k == 0 ? ustroistvo(idx).edinitsa1 : ustroistvo(idx).edinitsa2;
+    c.edinitsy->SetItemIndex(e >= 0 && e < c.edinitsy->Items()->Count() ? e : -1);
+    ustanovit_masku(k);
+  }
+  vybor_avarii->SetChecked(false);
+  p_avariya->SetCaption(u"");
+  tip_avarii->SetItemIndex(-1);
+}
+
+void TForm8::FormHide(rtl::TObject*) {
+  // The reply is kept for the next opening. tip_adresata stays: a reply still in flight then reaches this
+  // window's parser instead of being taken for a Дилок 7Т command's.
+  if (poluch.size() < 10) return;
+  if (const rtl::Integer idx = indeks_ustroistva(kind::DilokVL1, pole(poluch, 2, 3)); idx >= 0)
+    ustroistvo(idx).ustavki.set(poluch);
+}
+
+void TForm8::komandaProchitat() {
+  if (telefon_kontrollera().empty()) return;
+  tip_adresata = kind::DilokVL1;
+  otpravit(komanda(u"VLN", nomer_, u"u"));
+}
+
+void TForm8::Povtor() { v_zvonok(komanda(u"VLN", nomer_, u"u")); }
+
+void TForm8::smena_edinits(int k) {
+  ustanovit_masku(k);
+  pokazat_pamyat();
+  if (!poluch.empty()) poluchili_otvet_VL(poluch);
+  if (const rtl::Integer idx = indeks_ustroistva(kind::DilokVL1, nomer_); idx >= 0)
+    (k == 0 ? ustroistvo(idx).edinitsa1 : ustroistvo(idx).edinitsa2) = kanaly[k].edinitsy->ItemIndex();
+}
+
+void TForm8::poluchili_otvet_VL(const String& s) {
+  const String nomer = pole(s, 2, 3);
+  v_zhurnal(u"Получены уставки для ВЛ-1 № " + nomer);
+  if (const rtl::Integer idx = indeks_ustroistva(kind::DilokVL1, nomer); idx >= 0) ustroistvo(idx).ustavki.set(s);
+  poluch = s;
+  kanaly[0].tip->SetItemIndex(bukva(s, 6) == u'0' ? 0 : 1);
+  kanaly[1].tip->SetItemIndex(bukva(s, 16) == u'0' ? 0 : 1);
+  tip_avarii->SetItemIndex(bukva(s, 26) == u'0' ? 0 : 1);
+  for (int k = 0; k < 2; ++k) {
+    Kanal& c = kanaly[k];
+    const int o = 10 * k;
+    rtl::Integer r;
+    if (!rtl::TryStrToInt(pole(s, 7 + o, 3), r)) continue;
+    c.predel->SetText(bez_zapyatoi(f2(r / 100.0L)));
+    const int e = c.edinitsy->ItemIndex();
+    if (e < 0) continue;
+    const int tip = c.tip->ItemIndex();
+    long double v;
+    auto v_pole = [&](skin::TsMaskEdit* ed, const String& kod) {
+      rtl::Integer n;
+      if (!rtl::TryStrToInt(kod, n) || !znachenie_koda(e, tip, r / 100.0L, n, v)) return;
+      ed->SetText(v < 0 ? String() : v_tri_tsifry(e == 0 || e == 3, v));
+    };
+    v_pole(c.maks, pole(s, 10 + o, 3));
+    v_pole(c.min, pole(s, 13 + o, 3));
+  }
+}
+
+void TForm8::pokazat_pamyat() {
+  const String s = s_pam.size() < 10 ? poluch : s_pam;
+  if (s.size() < 10) return;
+  static const char16_t* const kSuffiks[] = {u" м", u" МПа", u" атм", u" мA"};
+  for (int k = 0; k < 2; ++k) {
+    Kanal& c = kanaly[k];
+    const int o = 10 * k;
+    const int tip = bukva(s, 6 + o) == u'0' ? 0 : 1;
+    c.p_tip->SetCaption(tip == 0 ? u"0 - 5  мА" : u"4 - 20 мА");
+    rtl::Integer r;
+    if (!rtl::TryStrToInt(pole(s, 7 + o, 3), r)) continue;
+    c.p_predel->SetCaption(f2(r / 100.0L) + u" МПа");
+    const int e = c.edinitsy->ItemIndex();
+    auto v_metku = [&](skin::TsLabel* l, const String& kod) {
+      rtl::Integer n;
+      long double v;
+      if (!rtl::TryStrToInt(kod, n) || !znachenie_koda(e, tip, r / 100.0L, n, v)) return;
+      l->SetCaption(v < 0 ? u"?" : f2(v) + kSuffiks[e]);
+    };
+    v_metku(c.p_maks, pole(s, 10 + o, 3));
+    v_metku(c.p_min, pole(s, 13 + o, 3));
+  }
+  p_avariya->SetCaption(bukva(s, 26) == u'0' ? u"Нормально выключен" : u"Нормально включен");
+}
+
+void TForm8::Ustanovit() {
+  const String telefon = telefon_kontrollera();
+  if (telefon.empty()) return;
+  vtoraya_.clear();
+  chto_peredaem = kanaly[0].vybor->Checked() ? 3 : kanaly[1].vybor->Checked() ? 2 : vybor_avarii->Checked() ? 1 : -1;
+  if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки");
+  if (chto_peredaem == 1) {
+    if (tip_avarii->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип аварии");
+    if (otpravit(komanda(u"VLN", nomer_, u"B" + rtl::IntToStr(tip_avarii->ItemIndex()))))
+      v_zhurnal(u"Изменение уставок ВЛ-1 № " + nomer_);
+    return;
+  }
+  const int k = chto_peredaem == 3 ? 1 : 2;
+  Kanal& c = kanaly[k - 1];
+  if (c.tip->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип датчика");
+  if (c.predel->Text().empty()) return oshibka_vvoda(u"Не указано предельное значение датчика");
+  const String n = rtl::IntToStr(k);
+  const String kanal_n = u" ДАТЧИКА КАНАЛА № " + n;
+  double r, maks, min;
+  if (!rtl::TryStrToFloat(c.predel->EditText(), r)) return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+  const int e = c.edinitsy->ItemIndex(), tip = c.tip->ItemIndex();
+  // A limit whose code does not fit three digits (beyond the sensor's scale) is refused rather than cut.
+  auto kod_ok = [&](double v) {
+    const long long kod = kod_predela(e, tip, v, r);
+    return kod >= 0 && kod <= 999;
+  };
+  if (!rtl::TryStrToFloat(c.maks->EditText(), maks) || !kod_ok(maks))
+    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+  if (!rtl::TryStrToFloat(c.min->EditText(), min) || !kod_ok(min))
+    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+  const String kody = Min_Max(static_cast<rtl::Byte>(e), static_cast<rtl::Byte>(tip), min, maks, r);
+  vtoraya_ = komanda(u"VLN", nomer_, u"W" + n + kody);
+  if (otpravit(komanda(u"VLN", nomer_, u"D" + n + rtl::IntToStr(tip) + c.predel->Text())))
+    v_zhurnal(u"Изменение уставок ВЛ-1 № " + nomer_);
+}
+
+}  // namespace devices

@@ -1,0 +1,228 @@
+// The Дилок 7Т unit: status lines decoded into tile rows and colours, and the window's commands, settings
+// parser, write queue and confirmations.
+#include "tests/devices/support/device_fixture.h"
+
+namespace devices::test {
+namespace {
+
+using console::kind::Dilok7T;
+
+// A status line with the given error letter, state letter, currents and the bubbler byte.
+rtl::String stroka(char oshibka, char sostoyanie, const std::string& toki, char guard = '0', unsigned char barb = 141) {
+  std::string s = std::string("0001") + oshibka + sostoyanie + toki + "380381379" + "0456" + "1234" + "0042" + "0105" +
+                  guard + char(barb) + "0";
+  return rtl::AnsiToString(s);
+}
+
+class Dilok7tTest : public DeviceTest {};
+
+TEST_F(Dilok7tTest, StatusLineRowsAndColours) {
+  console::vremya_kontrollera = u"10:00:00";
+  Rszbor_DK7(stroka(' ', 'N', "012301180120"), u"");
+  const rtl::Integer id = console::naiti_ustroistvo(u"001", Dilok7T);
+  ASSERT_GT(id, 0) << "the unit is created by its first status line";
+  const std::vector<std::pair<std::string, int>> want{
+      {"10:00:00", 0}, {"Двигатель работает", 0}, {"012,3", 0}, {"011,8", 0}, {"012,0", 0},
+      {"380", 0},      {"381", 0},                {"379", 0},   {"04,56", 0}, {"123,4", 0},
+      {"0042", 0},     {"010,5", 0},              {"закрыт", 0}, {"Вкл, без аварии, д з", 0}, {"Автоматический", 0}};
+  for (int row = 0; row < 15; ++row) {
+    EXPECT_EQ(value(id, row), want[row].first) << "row " << row;
+    EXPECT_EQ(state(id, row), want[row].second) << "row " << row;
+  }
+  EXPECT_TRUE(log().empty());
+
+  struct Case {
+    rtl::String line;
+    int row;
+    std::string text;
+    int state;
+  };
+  const Case cases[] = {
+      {stroka(' ', 'N', "012301180000"), 1, "Двигатель выключен", 0},
+      {stroka(' ', 'N', "01230118?000"), 1, "", 1},  // a current that is not a number
+      {stroka(' ', 'A', "012301180120"), 1, "Авария по токам", 1},
+      {stroka(' ', 'S', "012301180120"), 1, "Откл. по сухому ходу", 1},
+      {stroka(' ', 'Q', "012301180120"), 1, "", 1},
+      {stroka(' ', 'N', "012301180120", '1'), 12, "открыт", 1},
+      // The bubbler code is the byte the unit sent, also where the code page maps it elsewhere.
+      {stroka(' ', 'N', "012301180120", '0', 128), 13, "Выкл, авария, д замо", 0},
+      {stroka(' ', 'N', "012301180120", '0', 145), 13, "Выкл, д сухой. ", 0},
+      {stroka(' ', 'N', "012301180120", '0', 173), 13, "Вкл, без аварии, д с", 0},
+      {stroka(' ', 'N', "012301180120", '0', 'x'), 13, "", 0},
+  };
+  for (const Case& c : cases) {
+    Rszbor_DK7(c.line, u"");
+    EXPECT_EQ(value(id, c.row), c.text) << utf8(c.line);
+    EXPECT_EQ(state(id, c.row), c.state) << utf8(c.line);
+  }
+}
+
+TEST_F(Dilok7tTest, ErrorLettersTouchRowOneOnlyAndAreLogged) {
+  Rszbor_DK7(stroka(' ', 'N', "012301180120"), u"");
+  const rtl::Integer id = console::naiti_ustroistvo(u"001", Dilok7T);
+  struct Case {
+    char letter;
+    const char* row1;
+    const char* log;
+  } cases[] = {
+      {'S', "Ошибка связи", "Дилок 7т № 001 Ошибка связи"},
+      {'B', "Опрос устройства заб", "Дилок 7т № 001Опрос устройства заблокирован"},
+      {'N', " Устройство отсутств", "Дилок 7т № 001 Устройство отсутствует"},
+      {'Z', "Несовпадение контрол", "Дилок 7т № 001Несовпадение контрольной суммы"},
+  };
+  for (const Case& c : cases) {
+    view.lines.clear();
+    Rszbor_DK7(rtl::Utf8ToString(std::string("0001") + c.letter), u"11:00:00");
+    EXPECT_EQ(value(id, 0), "11:00:00");
+    EXPECT_EQ(value(id, 1), c.row1);
+    EXPECT_EQ(state(id, 1), 1);
+    EXPECT_EQ(value(id, 2), "012,3") << "the data rows keep their values";
+    EXPECT_EQ(log(), std::vector<std::string>{c.log});
+  }
+}
+
+TEST_F(Dilok7tTest, ShortLinesAreSafe) {
+  for (const char* s : {"0", "0002", "0002 N", "0002 N01", "0002 N0123011801200380"}) Rszbor_DK7(rtl::Utf8ToString(s), u"");
+  const rtl::Integer id = console::naiti_ustroistvo(u"002", Dilok7T);
+  EXPECT_EQ(value(id, 2), "012,3");
+  EXPECT_EQ(value(id, 8), "");
+  EXPECT_EQ(value(id, 12), "открыт");
+}
+
+// A settings reply of unit 001 with the given data (reply positions 6 to 67).
+const std::string kDannye = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" + "15" + "100" +
+                            "20" + "1" + "0" + "00001234";
+
+TEST_F(Dilok7tTest, ReadParseAndQueuedWrite) {
+  const rtl::Integer id = vybrat(Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  EXPECT_EQ(utf8(f5->Caption()), "Уставки Дилок 7Т № 001");
+  f5->Prochitat();
+  EXPECT_EQ(prepared(), ramka("#DK7001u"));
+  EXPECT_EQ(console::tip_adresata, 0);
+
+  f5->poluchili_otvet_DK7(rtl::Utf8ToString("~001u" + kDannye));
+  EXPECT_EQ(log().back(), "Получены уставки для Дилок 7т № 001");
+  EXPECT_EQ(console::ustroistvo(console::naiti_po_id(id)).ustavki.ansi(), "~001u" + kDannye);
+  EXPECT_EQ(utf8(f5->edits[4]->Text()), "005");
+  EXPECT_EQ(utf8(f5->edits[11]->EditText()), "03,0") << "the mask shows the comma";
+  EXPECT_EQ(utf8(f5->edits[21]->Text()), "00001234");
+
+  f5->Ustanovit();
+  EXPECT_TRUE(queue().empty()) << "nothing changed, nothing queued";
+
+  f5->edits[4]->SetText(u"120");
+  f5->edits[11]->SetText(u"125");
+  f5->edits[21]->SetText(u"00002000");
+  f5->Ustanovit();
+  EXPECT_EQ(queue(), (std::vector<std::string>{ramka("#DK7001U05120"), ramka("#DK7001U12125"), ramka("#DK7001I00002000")}));
+  EXPECT_EQ(utf8(f5->edits[4]->Text()), "") << "queued fields are cleared";
+  EXPECT_EQ(console::tip_adresata, 0);
+}
+
+TEST_F(Dilok7tTest, WrongLengthStopsBeforeAnythingIsQueuedOrCleared) {
+  vybrat(Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  f5->edits[4]->SetText(u"120");
+  f5->edits[13]->SetText(u"1");
+  answer = forms::mrOk;
+  f5->Ustanovit();
+  EXPECT_EQ(dialogs, std::vector<std::string>{"Сообщение"});
+  EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
+  EXPECT_TRUE(queue().empty());
+  EXPECT_EQ(utf8(f5->edits[4]->Text()), "120") << "the operator's values survive the error";
+}
+
+TEST_F(Dilok7tTest, MemoryColumnAndBaselinePerUnit) {
+  vybrat(Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  f5->poluchili_otvet_DK7(rtl::Utf8ToString("~001u" + kDannye));
+  f5->FormShow(nullptr);
+  EXPECT_EQ(utf8(f5->pamyat[0]->Caption()), "100");
+  EXPECT_EQ(utf8(f5->pamyat[7]->Caption()), "0,01");
+  EXPECT_EQ(utf8(f5->pamyat[11]->Caption()), "03,0");
+  EXPECT_EQ(utf8(f5->pamyat[21]->Caption()), "00001234");
+
+  // Another unit without a stored reply: a value equal to unit 001's is still a change for it.
+  vybrat(Dilok7T, u"002");
+  f5->FormShow(nullptr);
+  EXPECT_EQ(utf8(f5->pamyat[0]->Caption()), "?");
+  f5->edits[4]->SetText(u"005");
+  f5->Ustanovit();
+  EXPECT_EQ(queue(), std::vector<std::string>{ramka("#DK7002U05005")});
+}
+
+TEST_F(Dilok7tTest, ReplyIsStoredWithItsUnitWhenTheListWasRebuilt) {
+  vybrat(Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  // A status message rebuilds the device list meanwhile: another unit now sits at the selected index.
+  const rtl::Integer staryi = console::vybrannoe_ustroistvo;
+  console::udalit_ustroistva();
+  Rszbor_DK7(stroka(' ', 'N', "012301180120").replace(1, 3, u"002"), u"");
+  Rszbor_DK7(stroka(' ', 'N', "012301180120"), u"");
+  f5->poluchili_otvet_DK7(rtl::Utf8ToString("~001u" + kDannye));
+  EXPECT_EQ(console::ustroistvo(staryi).nomer.ansi(), "002");
+  EXPECT_EQ(console::ustroistvo(staryi).ustavki.ansi(), "");
+  const rtl::Integer idx = console::naiti_po_id(console::naiti_ustroistvo(u"001", Dilok7T));
+  EXPECT_EQ(console::ustroistvo(idx).ustavki.ansi(), "~001u" + kDannye);
+}
+
+TEST_F(Dilok7tTest, CommandSequences) {
+  vybrat(Dilok7T, u"003");
+  f5->FormShow(nullptr);
+  struct Case {
+    TForm5::Komanda k;
+    bool upravlenie;
+    const char* first;
+    const char* second;  // vtoraya_komanda, "" when not set by the case
+    const char* question;
+  } cases[] = {
+      {TForm5::Komanda::Pusk, false, "#DK7003W", "", "Вы действительно хотите передать команду \"Пуск\" ?"},
+      {TForm5::Komanda::Pusk, true, "#DK7003U08010", "#DK7003u", "Вы действительно хотите передать команду \"Пуск\" ?"},
+      {TForm5::Komanda::Stop, false, "#DK7003w", "", "Вы действительно хотите передать команду \"Стоп\" ?"},
+      {TForm5::Komanda::Stop, true, "#DK7003U08050", "#DK7003u", "Вы действительно хотите передать команду \"Стоп\" ?"},
+      {TForm5::Komanda::Sbros, true, "#DK7003r", "", "Вы действительно хотите передать команду \"Сброс\" ?"},
+  };
+  std::vector<std::string> questions;
+  ustanovit_otvet_dialoga([&](forms::TForm* d) {
+    questions.push_back(utf8(d->Caption()));
+    for (int i = 0; i < d->ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<forms::TControl*>(d->Components(i)); c && !dynamic_cast<forms::TWinControl*>(c))
+        questions.back() += "|" + utf8(c->Caption());
+    return forms::mrYes;
+  });
+  for (const Case& c : cases) {
+    console::vtoraya_komanda.clear();
+    f5->upravlenie_box->SetChecked(c.upravlenie);
+    f5->Upravlenie(c.k);
+    EXPECT_EQ(prepared(), ramka(c.first));
+    EXPECT_EQ(utf8(console::vtoraya_komanda), *c.second ? ramka(c.second) : "");
+    EXPECT_EQ(utf8(console::tretya_komanda), ramka("#DK7003T"));
+    EXPECT_EQ(console::tip_adresata, -1);
+    EXPECT_EQ(utf8(console::tekst_ustroistva), "Дилок 7т № 003") << "the acknowledgement names this unit";
+    EXPECT_EQ(questions.back(), std::string("Подтвердите|") + c.question);
+  }
+  EXPECT_TRUE(log().empty()) << "a refused dial logs no command";
+
+  // "Нет": nothing is prepared, but the sequence's routing stays.
+  console::podgotovlennaya_komanda.clear();
+  console::tip_adresata = 0;
+  ustanovit_otvet_dialoga([](forms::TForm*) { return forms::mrNo; });
+  f5->Upravlenie(TForm5::Komanda::Pusk);
+  EXPECT_EQ(prepared(), "");
+  EXPECT_EQ(console::tip_adresata, -1);
+}
+
+TEST_F(Dilok7tTest, NoTelephoneNoCommand) {
+  vybrat(Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  console::zapisat_parametr(1, 0, u"", 0);
+  f5->Prochitat();
+  f5->Statistika();
+  f5->Upravlenie(TForm5::Komanda::Sbros);
+  EXPECT_EQ(prepared(), "");
+  EXPECT_TRUE(dialogs.empty());
+}
+
+}  // namespace
+}  // namespace devices::test

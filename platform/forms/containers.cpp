@@ -707,13 +707,16 @@ void TScrollBox::Dispatch(TMessage& m) {
       }
       break;
     case win::WM_MOUSEWHEEL:
-      TScrollingWinControl::Dispatch(m);
-      if (!m.Result && vert_->IsScrollBarVisible()) {
+    case CM_MOUSEWHEEL:
+      // The box scrolls itself (also for the wheel turned over a child) before a parent sees the wheel; an
+      // OnMouseWheel handler comes first.
+      if (!OnMouseWheel && vert_->IsScrollBarVisible()) {
         int notches = static_cast<short>((m.WParam >> 16) & 0xFFFF) / win::WHEEL_DELTA;
         vert_->SetPosition(vert_->Position() - notches * vert_->Increment() * 3);
         m.Result = 1;
+        return;
       }
-      return;
+      break;
     case win::WM_SIZE:
       TScrollingWinControl::Dispatch(m);
       UpdateScrollBars();

@@ -485,16 +485,15 @@ void TCustomGrid::Dispatch(TMessage& m) {
       }
       break;
     case win::WM_MOUSEWHEEL:
-      TCustomControl::Dispatch(m);
-      if (!m.Result) {
+      // The wheel moves the current row, before any parent sees it; an OnMouseWheel handler comes first.
+      if (!OnMouseWheel) {
         int notches = static_cast<short>((m.WParam >> 16) & 0xFFFF) / win::WHEEL_DELTA;
-        if (notches) {
-          int r = std::clamp(cur_.Y - notches, rows_.fixed, rows_.count - 1);
-          if (r >= rows_.fixed) FocusCell(cur_.X, r);
-        }
+        int r = std::clamp(cur_.Y - notches, rows_.fixed, rows_.count - 1);
+        if (notches && r != cur_.Y) FocusCell(cur_.X, r);
         m.Result = 1;
+        return;
       }
-      return;
+      break;
     case win::WM_SIZE:
       TCustomControl::Dispatch(m);
       UpdateScrollBars();

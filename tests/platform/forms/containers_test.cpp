@@ -131,6 +131,14 @@ TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
   win::SendMessageW(box->Handle(), win::WM_VSCROLL, win::SB_TOP, 0);
   EXPECT_EQ(child->Top(), 300);
 
+  // The wheel over a child scrolls the box.
+  win::SendMessageW(box->Handle(), win::WM_VSCROLL, win::SB_BOTTOM, 0);
+  int bottom = box->VertScrollBar()->Position();
+  // (the wheel message goes to the child's window and bubbles up from it)
+  win::SendMessageW(child->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(win::WHEEL_DELTA) << 16, 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), bottom - 3 * box->VertScrollBar()->Increment());
+  win::SendMessageW(box->Handle(), win::WM_VSCROLL, win::SB_TOP, 0);
+
   // Moving the child back in removes the bar.
   child->SetTop(0);
   Pump();

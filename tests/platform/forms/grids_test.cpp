@@ -172,6 +172,11 @@ TEST_F(Grids, RowSelectAndScrolling) {
   EXPECT_GT(last.bottom, last.top);
   Key(win::VK_HOME);
   EXPECT_EQ(g->TopRow(), 1);
+  // The wheel moves the current row (towards the user: down).
+  win::SendMessageW(g->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(-win::WHEEL_DELTA) << 16, 0);
+  EXPECT_EQ(g->Row(), 2);
+  win::SendMessageW(g->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(win::WHEEL_DELTA) << 16, 0);
+  EXPECT_EQ(g->Row(), 1);
   win::SendMessageW(g->Handle(), win::WM_VSCROLL, win::SB_PAGEDOWN, 0);
   EXPECT_EQ(g->TopRow(), 1 + g->VisibleRowCount());
   EXPECT_EQ(g->Row(), 1);  // scrolling leaves the current row alone

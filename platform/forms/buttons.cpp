@@ -1,6 +1,7 @@
 #include "platform/forms/buttons.h"
 
 #include "platform/forms/forms.h"
+#include "platform/forms/imglist.h"
 
 namespace forms {
 namespace {
@@ -66,7 +67,70 @@ void TButton::SetDefault(bool Value) {
 
 void TButton::CreateParams(TCreateParams& Params) {
   TButtonControl::CreateParams(Params);
-  Params.Style |= active_ ? win::BS_DEFPUSHBUTTON : win::BS_PUSHBUTTON;
+  // With an image the class library draws the button.
+  Params.Style |= images_ ? win::BS_OWNERDRAW : active_ ? win::BS_DEFPUSHBUTTON : win::BS_PUSHBUTTON;
+}
+
+void TButton::SetImages(TCustomImageList* Value) {
+  if (images_ == Value) return;
+  if (images_) images_->RemoveFreeNotification(this);
+  bool was = images_ != nullptr;
+  images_ = Value;
+  if (images_) images_->FreeNotification(this);
+  if (was != (images_ != nullptr)) RecreateWnd();
+  Invalidate();
+}
+
+void TButton::Notification(TComponent* AComponent, TOperation Operation) {
+  TButtonControl::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == images_) SetImages(nullptr);
+}
+
+void TButton::SetImageIndex(int Value) {
+  image_index_ = Value;
+  Invalidate();
+}
+void TButton::SetImageAlignment(TImageAlignment Value) {
+  image_alignment_ = Value;
+  Invalidate();
+}
+void TButton::SetImageMargins(const TImageMargins& Value) {
+  image_margins_ = Value;
+  Invalidate();
+}
+
+void TButton::DrawFace(const win::DRAWITEMSTRUCT& item, int w, int h, TButtonLayout layout, int margin, int spacing,
+                       const TImageDrawer& image) {
+  win::HDC dc = item.hDC;
+  win::RECT r = item.rcItem;
+  bool pushed = item.itemState & win::ODS_SELECTED, focused = item.itemState & win::ODS_FOCUS,
+       disabled = item.itemState & win::ODS_DISABLED;
+  win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
+  if (Active() || focused) {
+    win::FrameRect(dc, &r, win::GetSysColorBrush(win::COLOR_WINDOWFRAME));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  if (pushed) {
+    win::FrameRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNSHADOW));
+  } else {
+    win::DrawFrameControl(dc, &r, win::DFC_BUTTON, win::DFCS_BUTTONPUSH);
+  }
+  win::RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+  if (pushed) inner = {inner.left + 1, inner.top + 1, inner.right + 1, inner.bottom + 1};
+  String caption = Text();
+  win::HGDIOBJ oldFont = stdpaint::SelectFont(dc, this);
+  TSize ts = caption.empty() ? TSize{0, 0} : stdpaint::TextSizeOf(this, caption, win::DT_SINGLELINE);
+  win::POINT at;
+  win::RECT tr;
+  stdpaint::LayoutGlyph(inner, w, h, ts.cx, ts.cy, layout, margin, spacing, at, tr);
+  if (w > 0 && h > 0) image(dc, at.x, at.y, pushed, disabled, focused);
+  win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNTEXT));
+  stdpaint::Caption(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, !disabled);
+  win::SelectObject(dc, oldFont);
+  if (focused) {
+    win::RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    win::DrawFocusRect(dc, &f);
+  }
 }
 
 void TButton::SetButtonStyle(bool ADefault) {
@@ -83,6 +147,29 @@ void TButton::Click() {
 
 void TButton::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case CN_DRAWITEM: {
+      if (!images_) break;
+      static const TButtonLayout kLayout[] = {TButtonLayout::blGlyphLeft, TButtonLayout::blGlyphRight,
+                                              TButtonLayout::blGlyphTop, TButtonLayout::blGlyphBottom,
+                                              TButtonLayout::blGlyphTop};
+      const TImageMargins& mg = image_margins_;
+      int margin = image_alignment_ == TImageAlignment::iaLeft     ? mg.Left
+                   : image_alignment_ == TImageAlignment::iaRight  ? mg.Right
+                   : image_alignment_ == TImageAlignment::iaTop    ? mg.Top
+                   : image_alignment_ == TImageAlignment::iaBottom ? mg.Bottom
+                                                                   : -1;
+      DrawFace(*reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam), images_->Width(), images_->Height(),
+               kLayout[static_cast<int>(image_alignment_)], margin, 4,
+               [this](win::HDC dc, int x, int y, bool pushed, bool disabled, bool focused) {
+                 int index = disabled && disabled_image_index_ >= 0  ? disabled_image_index_
+                             : pushed && pressed_image_index_ >= 0   ? pressed_image_index_
+                             : focused && selected_image_index_ >= 0 ? selected_image_index_
+                                                                     : image_index_;
+                 if (index >= 0) win::ImageList_Draw(images_->Handle(), index, dc, x, y, win::ILD_TRANSPARENT);
+               });
+      m.Result = 1;
+      return;
+    }
     case CM_DIALOGCHAR:
       // The accelerator clicks a push button where the focus is.
       if (stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
@@ -270,7 +357,12 @@ void TBitBtn::Dispatch(TMessage& m) {
     return;
   }
   if (m.Msg == CN_DRAWITEM) {
-    DrawItem(*reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam));
+    int gw = glyph_->Empty() ? 0 : glyph_->Width() / num_glyphs_, gh = glyph_->Empty() ? 0 : glyph_->Height();
+    DrawFace(*reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam), gw, gh, layout_, margin_, spacing_,
+             [this](win::HDC dc, int x, int y, bool pushed, bool disabled, bool) {
+               int index = disabled && num_glyphs_ > 1 ? 1 : pushed && num_glyphs_ > 2 ? 2 : 0;
+               stdpaint::Glyph(dc, glyph_, num_glyphs_, index, x, y);
+             });
     m.Result = 1;
     return;
   }
@@ -279,41 +371,6 @@ void TBitBtn::Dispatch(TMessage& m) {
     m.Msg = win::WM_LBUTTONDOWN;
   }
   TButton::Dispatch(m);
-}
-
-void TBitBtn::DrawItem(const win::DRAWITEMSTRUCT& item) {
-  win::HDC dc = item.hDC;
-  win::RECT r = item.rcItem;
-  bool pushed = item.itemState & win::ODS_SELECTED, focused = item.itemState & win::ODS_FOCUS,
-       disabled = item.itemState & win::ODS_DISABLED;
-  win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
-  if (Active() || focused) {
-    win::FrameRect(dc, &r, win::GetSysColorBrush(win::COLOR_WINDOWFRAME));
-    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-  }
-  if (pushed) {
-    win::FrameRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNSHADOW));
-  } else {
-    win::DrawFrameControl(dc, &r, win::DFC_BUTTON, win::DFCS_BUTTONPUSH);
-  }
-  win::RECT inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-  if (pushed) inner = {inner.left + 1, inner.top + 1, inner.right + 1, inner.bottom + 1};
-  String caption = Text();
-  win::HGDIOBJ oldFont = stdpaint::SelectFont(dc, this);
-  TSize ts = caption.empty() ? TSize{0, 0} : stdpaint::TextSizeOf(this, caption, win::DT_SINGLELINE);
-  int gw = glyph_->Empty() ? 0 : glyph_->Width() / num_glyphs_, gh = glyph_->Empty() ? 0 : glyph_->Height();
-  win::POINT at;
-  win::RECT tr;
-  stdpaint::LayoutGlyph(inner, gw, gh, ts.cx, ts.cy, layout_, margin_, spacing_, at, tr);
-  int index = disabled && num_glyphs_ > 1 ? 1 : pushed && num_glyphs_ > 2 ? 2 : 0;
-  stdpaint::Glyph(dc, glyph_, num_glyphs_, index, at.x, at.y);
-  win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNTEXT));
-  stdpaint::Caption(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, !disabled);
-  win::SelectObject(dc, oldFont);
-  if (focused) {
-    win::RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
-    win::DrawFocusRect(dc, &f);
-  }
 }
 
 void stdpaint::LayoutGlyph(const win::RECT& r, int w, int h, int tw, int th, TButtonLayout layout, int margin,

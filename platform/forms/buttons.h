@@ -33,6 +33,13 @@ class TButtonControl : public TWinControl {
   bool word_wrap_ = false;
 };
 
+enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+enum class TImageAlignment { iaLeft, iaRight, iaTop, iaBottom, iaCenter };
+struct TImageMargins {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+class TCustomImageList;
+
 class TButton : public TButtonControl {
  public:
   explicit TButton(TComponent* AOwner);
@@ -46,18 +53,46 @@ class TButton : public TButtonControl {
   // Shown as the form's default button now (the default one while no other button has the focus).
   bool Active() const { return active_; }
 
+  // An image beside the caption, from an image list, per state (-1: the normal ImageIndex).
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* Value);
+  int ImageIndex() const { return image_index_; }
+  void SetImageIndex(int Value);
+  int HotImageIndex() const { return hot_image_index_; }
+  void SetHotImageIndex(int Value) { hot_image_index_ = Value; }
+  int PressedImageIndex() const { return pressed_image_index_; }
+  void SetPressedImageIndex(int Value) { pressed_image_index_ = Value; }
+  int SelectedImageIndex() const { return selected_image_index_; }
+  void SetSelectedImageIndex(int Value) { selected_image_index_ = Value; }
+  int DisabledImageIndex() const { return disabled_image_index_; }
+  void SetDisabledImageIndex(int Value) { disabled_image_index_ = Value; }
+  TImageAlignment ImageAlignment() const { return image_alignment_; }
+  void SetImageAlignment(TImageAlignment Value);
+  const TImageMargins& ImageMargins() const { return image_margins_; }
+  void SetImageMargins(const TImageMargins& Value);
+
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void SetButtonStyle(bool ADefault);
+  // Paints an owner-drawn push button: face, default frame, an image of w x h placed by layout, margin and
+  // spacing beside the caption (drawn by `image` at the point it gets), and the focus rectangle.
+  using TImageDrawer = std::function<void(win::HDC dc, int x, int y, bool pushed, bool disabled, bool focused)>;
+  void DrawFace(const win::DRAWITEMSTRUCT& item, int w, int h, TButtonLayout layout, int margin, int spacing,
+                const TImageDrawer& image);
 
  private:
   bool default_ = false, cancel_ = false, active_ = false;
   TModalResult modal_result_ = mrNone;
+  TCustomImageList* images_ = nullptr;
+  int image_index_ = -1, hot_image_index_ = -1, pressed_image_index_ = -1, selected_image_index_ = -1,
+      disabled_image_index_ = -1;
+  TImageAlignment image_alignment_ = TImageAlignment::iaLeft;
+  TImageMargins image_margins_;
 };
 
 enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };
-enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 // A push button drawn by the class library (owner-drawn) with a glyph beside its caption.
 class TBitBtn : public TButton {
@@ -84,7 +119,6 @@ class TBitBtn : public TButton {
   void Dispatch(TMessage& Message) override;
 
  private:
-  void DrawItem(const win::DRAWITEMSTRUCT& item);
   TBitmap* glyph_;
   int num_glyphs_ = 1, margin_ = -1, spacing_ = 4;
   TBitBtnKind kind_ = TBitBtnKind::bkCustom;

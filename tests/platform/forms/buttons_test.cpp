@@ -3,6 +3,7 @@
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
+#include "platform/forms/imglist.h"
 #include "tests/platform/forms/support/ctlfixture.h"
 
 using namespace forms;
@@ -99,6 +100,35 @@ TEST_F(Buttons, BitmapButtonKinds) {
   ClickAt(close, 10, 10);
   EXPECT_TRUE(closed);
   EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(Buttons, PushButtonWithAnImage) {
+  TForm* form = NewForm();
+  auto* b = Make<TButton>(form, 10, 10, 100, 30, u"Go");
+  TImageList images(nullptr);
+  images.SetWidth(16);
+  images.SetHeight(16);
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 16, 16});
+  images.Add(&red, nullptr);
+  b->SetImages(&images);
+  b->SetImageIndex(0);
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  Pump();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(win::GetWindowLongPtrW(b->Handle(), win::GWL_STYLE) & win::BS_TYPEMASK, win::BS_OWNERDRAW);
+  win::HDC dc = win::GetDC(b->Handle());
+  EXPECT_EQ(win::GetPixel(dc, 10, 15), win::RGB(255, 0, 0));  // the image at the left
+  EXPECT_NE(win::GetPixel(dc, 90, 15), win::RGB(255, 0, 0));
+  win::ReleaseDC(b->Handle(), dc);
+  ClickAt(b, 50, 15);
+  EXPECT_EQ(clicks, 1);
+  // Without images it is the platform's push button again.
+  b->SetImages(nullptr);
+  EXPECT_EQ(win::GetWindowLongPtrW(b->Handle(), win::GWL_STYLE) & win::BS_TYPEMASK, win::BS_PUSHBUTTON);
 }
 
 TEST_F(Buttons, CheckBoxCyclesThroughItsStates) {

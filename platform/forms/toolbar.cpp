@@ -123,7 +123,53 @@ void TToolButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
   if (X >= 0 && Y >= 0 && X < Width() && Y < Height()) Click();
 }
 
+TCustomDrawState TToolButton::DrawState() const {
+  TCustomDrawState st;
+  if (down_) st.Include(TCustomDrawStateFlag::cdsChecked);
+  if (pressed_ && hot_) st.Include(TCustomDrawStateFlag::cdsSelected);
+  if (!IsEnabledInParents()) st.Include(TCustomDrawStateFlag::cdsDisabled).Include(TCustomDrawStateFlag::cdsGrayed);
+  if (hot_) st.Include(TCustomDrawStateFlag::cdsHot);
+  if (marked_) st.Include(TCustomDrawStateFlag::cdsMarked);
+  if (indeterminate_) st.Include(TCustomDrawStateFlag::cdsIndeterminate);
+  return st;
+}
+
 void TToolButton::Paint() {
+  TToolBar* bar = ToolBar();
+  TTBCustomDrawFlags flags;
+  bool default_draw = true;
+  // The events draw on the bar's canvas in bar coordinates over the same DC.
+  auto events = [&](TCustomDrawStage stage) {
+    if (!bar || (!bar->OnAdvancedCustomDrawButton && !(stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)))
+      return;
+    win::HDC dc = Canvas()->Handle();
+    int saved = win::SaveDC(dc);
+    win::OffsetViewportOrgEx(dc, -Left(), -Top(), nullptr);
+    TControlCanvas* bc = bar->canvas_;
+    bc->Lock();
+    bc->SetHandle(dc);
+    bool draw = true;
+    try {
+      if (stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)
+        bar->OnCustomDrawButton(bar, this, DrawState(), draw);
+      if (draw && bar->OnAdvancedCustomDrawButton) bar->OnAdvancedCustomDrawButton(bar, this, DrawState(), stage, flags, draw);
+    } catch (...) {
+      bc->SetHandle(nullptr);
+      bc->Unlock();
+      win::RestoreDC(dc, saved);
+      throw;
+    }
+    bc->SetHandle(nullptr);
+    bc->Unlock();
+    win::RestoreDC(dc, saved);
+    if (stage == TCustomDrawStage::cdPrePaint) default_draw = draw;
+  };
+  events(TCustomDrawStage::cdPrePaint);
+  if (default_draw) PaintDefault(flags);
+  events(TCustomDrawStage::cdPostPaint);
+}
+
+void TToolButton::PaintDefault(TTBCustomDrawFlags Flags) {
   win::HDC dc = Canvas()->Handle();
   TRect r = ClientRect();
   TToolBar* bar = ToolBar();
@@ -146,9 +192,10 @@ void TToolButton::Paint() {
   }
   win::RECT edge = r;
   if (style_ == TToolButtonStyle::tbsDropDown) edge.right -= kDropArrowWidth;
-  if (sunken)
+  bool edges = !Flags.Contains(TTBCustomDrawFlag::tbNoEdges);
+  if (edges && sunken)
     win::DrawEdge(dc, &edge, win::BDR_SUNKENOUTER, win::BF_RECT);
-  else if (!flat || (hot_ && enabled))
+  else if (edges && (!flat || (hot_ && enabled)))
     win::DrawEdge(dc, &edge, win::BDR_RAISEDINNER, win::BF_RECT);
   if (style_ == TToolButtonStyle::tbsDropDown) {
     win::RECT arrow{r.right - kDropArrowWidth, r.top, r.right, r.bottom};
@@ -185,12 +232,73 @@ void TToolButton::Paint() {
 
 // ---- TToolBar ----------------------------------------------------------------------------------------------------
 
-TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner) {
+TToolBar::TToolBar(TComponent* AOwner) : TWinControl(AOwner), canvas_(new TControlCanvas) {
+  canvas_->SetControl(this);
   SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
                    TControlStyleFlag::csClickEvents, TControlStyleFlag::csDoubleClicks});
+  // The bar paints (and offers its custom drawing) even without buttons.
+  SetControlState(ControlState() + TControlState{TControlStateFlag::csCustomPaint});
   SetColor(clBtnFace);
   SetBounds(0, 0, 150, 29);
   SetAlign(TAlign::alTop);
+}
+
+TToolBar::~TToolBar() { delete canvas_; }
+
+int TToolBar::EdgeWidth(TEdgeBorder Side) const {
+  if (!edge_borders_.Contains(Side)) return 0;
+  return (edge_inner_ != TEdgeStyle::esNone ? 1 : 0) + (edge_outer_ != TEdgeStyle::esNone ? 1 : 0);
+}
+
+void TToolBar::FrameChanged() {
+  if (HandleAllocated())
+    win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                      win::SWP_FRAMECHANGED | win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER |
+                          win::SWP_NOACTIVATE);
+  ArrangeButtons();
+}
+
+void TToolBar::SetEdgeBorders(TEdgeBorders Value) {
+  edge_borders_ = Value;
+  FrameChanged();
+}
+void TToolBar::SetEdgeInner(TEdgeStyle Value) {
+  edge_inner_ = Value;
+  FrameChanged();
+}
+void TToolBar::SetEdgeOuter(TEdgeStyle Value) {
+  edge_outer_ = Value;
+  FrameChanged();
+}
+void TToolBar::SetBorderWidth(int Value) {
+  border_width_ = std::max(Value, 0);
+  FrameChanged();
+}
+
+bool TToolBar::CustomDrawBar(win::HDC DC, TCustomDrawStage Stage) {
+  bool plain = Stage == TCustomDrawStage::cdPrePaint && OnCustomDraw;
+  if (!plain && !OnAdvancedCustomDraw) return true;
+  canvas_->Lock();
+  canvas_->SetHandle(DC);
+  bool draw = true;
+  TRect r = ClientRect();
+  try {
+    if (plain) OnCustomDraw(this, r, draw);
+    if (draw && OnAdvancedCustomDraw) OnAdvancedCustomDraw(this, r, Stage, draw);
+  } catch (...) {
+    canvas_->SetHandle(nullptr);
+    canvas_->Unlock();
+    throw;
+  }
+  canvas_->SetHandle(nullptr);
+  canvas_->Unlock();
+  return draw;
+}
+
+void TToolBar::PaintWindow(win::HDC DC) {
+  if (!CustomDrawBar(DC, TCustomDrawStage::cdPrePaint)) return;
+  TRect r = ClientRect();
+  win::FillRect(DC, &r, Brush()->Handle());
 }
 
 TToolButton* TToolBar::Buttons(int Index) const {
@@ -348,6 +456,53 @@ void TToolBar::Dispatch(TMessage& m) {
       TWinControl::Dispatch(m);
       ArrangeButtons();
       return;
+    case win::WM_PAINT:
+      if (!m.WParam && HandleAllocated()) {
+        // The post-paint stage follows the buttons.
+        win::PAINTSTRUCT ps;
+        win::HDC dc = win::BeginPaint(Handle(), &ps);
+        TMessage inner{win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc), 0, 0};
+        PaintHandler(inner);
+        CustomDrawBar(dc, TCustomDrawStage::cdPostPaint);
+        win::EndPaint(Handle(), &ps);
+        return;
+      }
+      break;
+    case win::WM_NCCALCSIZE: {
+      TWinControl::Dispatch(m);
+      auto* r = m.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0]
+                         : reinterpret_cast<win::RECT*>(m.LParam);
+      r->left += EdgeWidth(TEdgeBorder::ebLeft) + border_width_;
+      r->top += EdgeWidth(TEdgeBorder::ebTop) + border_width_;
+      r->right -= EdgeWidth(TEdgeBorder::ebRight) + border_width_;
+      r->bottom -= EdgeWidth(TEdgeBorder::ebBottom) + border_width_;
+      if (r->right < r->left) r->right = r->left;
+      if (r->bottom < r->top) r->bottom = r->top;
+      return;
+    }
+    case win::WM_NCPAINT: {
+      TWinControl::Dispatch(m);
+      win::HDC dc = win::GetWindowDC(Handle());
+      win::RECT w;
+      win::GetWindowRect(Handle(), &w);
+      win::RECT r{0, 0, w.right - w.left, w.bottom - w.top};
+      static const win::UINT kInner[] = {0, win::BDR_RAISEDINNER, win::BDR_SUNKENINNER};
+      static const win::UINT kOuter[] = {0, win::BDR_RAISEDOUTER, win::BDR_SUNKENOUTER};
+      win::UINT sides = (edge_borders_.Contains(TEdgeBorder::ebLeft) ? win::BF_LEFT : 0) |
+                        (edge_borders_.Contains(TEdgeBorder::ebTop) ? win::BF_TOP : 0) |
+                        (edge_borders_.Contains(TEdgeBorder::ebRight) ? win::BF_RIGHT : 0) |
+                        (edge_borders_.Contains(TEdgeBorder::ebBottom) ? win::BF_BOTTOM : 0);
+      win::UINT edge = kInner[static_cast<int>(edge_inner_)] | kOuter[static_cast<int>(edge_outer_)];
+      if (edge && sides) win::DrawEdge(dc, &r, edge, sides | win::BF_ADJUST);
+      if (border_width_ > 0) {
+        // The border band inside the edges in the bar's colour.
+        win::RECT in{r.left + border_width_, r.top + border_width_, r.right - border_width_, r.bottom - border_width_};
+        win::ExcludeClipRect(dc, in.left, in.top, in.right, in.bottom);
+        win::FillRect(dc, &r, Brush()->Handle());
+      }
+      win::ReleaseDC(Handle(), dc);
+      return;
+    }
   }
   TWinControl::Dispatch(m);
 }

@@ -25,8 +25,31 @@ struct TBBUTTON {
 
 enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
 
+// Custom drawing: the bar and each button are offered to the events before (pre-paint) and after (post-paint)
+// their own painting; DefaultDraw false in the pre-paint stage leaves out the default painting.
+enum class TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+enum class TCustomDrawStateFlag {
+  cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot, cdsMarked, cdsIndeterminate,
+  cdsShowKeyboardCues, cdsNearHot, cdsOtherSideHot, cdsDropHilited
+};
+using TCustomDrawState = TSet<TCustomDrawStateFlag>;
+enum class TTBCustomDrawFlag { tbNoEdges, tbHiliteHotTrack, tbNoOffset, tbNoMark, tbNoEtchedEffect };
+using TTBCustomDrawFlags = TSet<TTBCustomDrawFlag>;
+enum class TEdgeBorder { ebLeft, ebTop, ebRight, ebBottom };
+using TEdgeBorders = TSet<TEdgeBorder>;
+enum class TEdgeStyle { esNone, esRaised, esLowered };
+
 class TToolBar;
+class TToolButton;
 class TPopupMenu;
+using TTBCustomDrawEvent = std::function<void(TToolBar* Sender, const TRect& ARect, bool& DefaultDraw)>;
+using TTBCustomDrawBtnEvent =
+    std::function<void(TToolBar* Sender, TToolButton* Button, TCustomDrawState State, bool& DefaultDraw)>;
+using TTBAdvancedCustomDrawEvent =
+    std::function<void(TToolBar* Sender, const TRect& ARect, TCustomDrawStage Stage, bool& DefaultDraw)>;
+using TTBAdvancedCustomDrawBtnEvent =
+    std::function<void(TToolBar* Sender, TToolButton* Button, TCustomDrawState State, TCustomDrawStage Stage,
+                       TTBCustomDrawFlags& Flags, bool& DefaultDraw)>;
 
 class TToolButton : public TGraphicControl {
  public:
@@ -56,6 +79,8 @@ class TToolButton : public TGraphicControl {
   void SetParent(TWinControl* AParent) override;
   void Click() override;
   bool MouseInControl() const { return hot_; }
+  // The state the custom-draw events get.
+  TCustomDrawState DrawState() const;
 
  protected:
   void Dispatch(TMessage& Message) override;
@@ -65,6 +90,7 @@ class TToolButton : public TGraphicControl {
   void Paint() override;
 
  private:
+  void PaintDefault(TTBCustomDrawFlags Flags);
   TToolButtonStyle style_ = TToolButtonStyle::tbsButton;
   int image_index_ = -1;
   bool down_ = false, grouped_ = false, allow_all_up_ = false, marked_ = false, indeterminate_ = false,
@@ -93,13 +119,39 @@ class TToolBar : public TWinControl {
   void SetImages(TCustomImageList* Value);
   // Places the buttons again (after a change of sizes, styles or the bar's width).
   void ArrangeButtons();
+  // The edges around the bar, in its non-client area, and the border inside them.
+  TEdgeBorders EdgeBorders() const { return edge_borders_; }
+  void SetEdgeBorders(TEdgeBorders Value);
+  TEdgeStyle EdgeInner() const { return edge_inner_; }
+  void SetEdgeInner(TEdgeStyle Value);
+  TEdgeStyle EdgeOuter() const { return edge_outer_; }
+  void SetEdgeOuter(TEdgeStyle Value);
+  int BorderWidth() const { return border_width_; }
+  void SetBorderWidth(int Value);
+  // The canvas of the custom-draw events (bar coordinates).
+  TCanvas* Canvas() const { return canvas_; }
+  ~TToolBar() override;
+
+  TTBCustomDrawEvent OnCustomDraw;
+  TTBCustomDrawBtnEvent OnCustomDrawButton;
+  TTBAdvancedCustomDrawEvent OnAdvancedCustomDraw;
+  TTBAdvancedCustomDrawBtnEvent OnAdvancedCustomDrawButton;
 
  protected:
   void Dispatch(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void PaintWindow(win::HDC DC) override;
 
  private:
   friend class TToolButton;
+  // The bar's events for one stage (the plain event in the pre-paint stage only); false: no default drawing.
+  bool CustomDrawBar(win::HDC DC, TCustomDrawStage Stage);
+  void FrameChanged();
+  int EdgeWidth(TEdgeBorder Side) const;
+  TControlCanvas* canvas_;
+  TEdgeBorders edge_borders_{TEdgeBorder::ebTop};
+  TEdgeStyle edge_inner_ = TEdgeStyle::esRaised, edge_outer_ = TEdgeStyle::esLowered;
+  int border_width_ = 0;
   void AddButton(TToolButton* Button);
   void RemoveButton(TToolButton* Button);
   std::vector<TToolButton*> buttons_;

@@ -417,4 +417,52 @@ TEST_F(ComCtrls, ToolBarButtons) {
   EXPECT_EQ(b[3]->Left(), 0);
 }
 
+TEST_F(ComCtrls, ToolBarCustomDrawAndEdges) {
+  TForm* form = NewForm(400, 300);
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  TToolButton* b[2];
+  for (int i = 0; i < 2; ++i) {
+    b[i] = new TToolButton(form);
+    b[i]->SetLeft(1000 + i);
+    b[i]->SetParent(bar);
+  }
+  b[1]->SetStyle(TToolButtonStyle::tbsCheck);
+  b[1]->SetDown(true);
+  // The default edges: an etched line along the top, outside the client area.
+  Pump();
+  EXPECT_EQ(bar->ClientHeight(), bar->Height() - 2);
+  bar->SetEdgeBorders({TEdgeBorder::ebLeft, TEdgeBorder::ebTop, TEdgeBorder::ebRight, TEdgeBorder::ebBottom});
+  bar->SetBorderWidth(1);
+  EXPECT_EQ(bar->ClientWidth(), bar->Width() - 6);
+
+  std::vector<std::string> seen;
+  bool skip_second = true;
+  bar->OnAdvancedCustomDraw = [&](TToolBar* sender, const TRect& r, TCustomDrawStage stage, bool&) {
+    EXPECT_EQ(sender, bar);
+    EXPECT_EQ(r.right, bar->ClientWidth());
+    seen.push_back(stage == TCustomDrawStage::cdPrePaint ? "bar pre" : "bar post");
+  };
+  bar->OnAdvancedCustomDrawButton = [&](TToolBar*, TToolButton* btn, TCustomDrawState st, TCustomDrawStage stage,
+                                        TTBCustomDrawFlags&, bool& def) {
+    std::string name = btn == b[0] ? "b0" : "b1";
+    seen.push_back(name + (stage == TCustomDrawStage::cdPrePaint ? " pre" : " post") +
+                   (st.Contains(TCustomDrawStateFlag::cdsChecked) ? " checked" : ""));
+    if (btn == b[1] && stage == TCustomDrawStage::cdPrePaint && skip_second) {
+      // Drawn by the handler in bar coordinates: the button's own place.
+      bar->Canvas()->Brush()->SetColor(clRed);
+      bar->Canvas()->FillRect(btn->BoundsRect());
+      def = false;
+    }
+  };
+  bar->Invalidate();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(seen, (std::vector<std::string>{"bar pre", "b0 pre", "b0 post", "b1 pre checked", "b1 post checked",
+                                            "bar post"}));
+  win::HDC dc = win::GetDC(bar->Handle());
+  TPoint mid{(b[1]->Left() + b[1]->Width() / 2), (b[1]->Top() + b[1]->Height() / 2)};
+  EXPECT_EQ(win::GetPixel(dc, mid.x, mid.y), win::RGB(255, 0, 0));  // no default painting over it
+  win::ReleaseDC(bar->Handle(), dc);
+}
+
 }  // namespace

@@ -178,6 +178,19 @@ void TCustomGrid::SetFixedColor(TColor Value) {
   fixed_color_ = Value;
   Invalidate();
 }
+void TCustomGrid::SetDrawingStyle(TGridDrawingStyle Value) {
+  drawing_style_ = Value;
+  Invalidate();
+}
+void TCustomGrid::SetGradientStartColor(TColor Value) {
+  gradient_start_ = Value;
+  Invalidate();
+}
+void TCustomGrid::SetGradientEndColor(TColor Value) {
+  gradient_end_ = Value;
+  Invalidate();
+}
+
 void TCustomGrid::SetBorderStyle(TBorderStyle Value) {
   if (Value == BorderStyleOfControl()) return;
   SetBorderStyleOfControl(Value);
@@ -559,9 +572,22 @@ void TCustomGrid::Paint() {
         } else {
           c->Brush()->SetColor(Color());
         }
-        if (default_drawing_) c->FillRect(rect);
+        bool gradient = fixed && drawing_style_ == TGridDrawingStyle::gdsGradient;
+        if (default_drawing_ && gradient) {
+          win::COLORREF a = ColorToRGB(gradient_start_), b = ColorToRGB(gradient_end_);
+          auto channel = [](win::COLORREF v, int shift) { return static_cast<win::COLOR16>(((v >> shift) & 0xFF) << 8); };
+          win::TRIVERTEX v[2];
+          v[0] = {rect.left, rect.top, channel(a, 0), channel(a, 8), channel(a, 16), 0};
+          v[1] = {rect.right, rect.bottom, channel(b, 0), channel(b, 8), channel(b, 16), 0};
+          win::GRADIENT_RECT g{0, 1};
+          win::GradientFill(dc, v, 2, &g, 1, win::GRADIENT_FILL_RECT_V);
+          c->Brush()->SetStyle(TBrushStyle::bsClear);  // the text goes over the gradient
+        } else if (default_drawing_) {
+          c->FillRect(rect);
+        }
         DrawCell(col, r, rect, state);
-        if (default_drawing_ && fixed) {
+        c->Brush()->SetStyle(TBrushStyle::bsSolid);
+        if (default_drawing_ && fixed && !gradient) {
           win::RECT e = rect;
           win::DrawEdge(dc, &e, win::BDR_RAISEDINNER, win::BF_RECT);
         }

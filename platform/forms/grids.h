@@ -41,6 +41,9 @@ enum class TGridOption {
 using TGridOptions = TSet<TGridOption>;
 enum class TGridDrawStateFlag { gdSelected, gdFocused, gdFixed, gdHotTrack, gdPressed };
 using TGridDrawState = TSet<TGridDrawStateFlag>;
+// Themes are off in this system: gdsThemed paints as gdsClassic; gdsGradient fills the fixed cells with a
+// vertical gradient.
+enum class TGridDrawingStyle { gdsClassic, gdsThemed, gdsGradient };
 struct TGridCoord {
   int X = 0, Y = 0;
 };
@@ -84,6 +87,12 @@ class TCustomGrid : public TCustomControl {
   void SetFixedColor(TColor Value);
   TBorderStyle BorderStyle() const { return BorderStyleOfControl(); }
   void SetBorderStyle(TBorderStyle Value);
+  TGridDrawingStyle DrawingStyle() const { return drawing_style_; }
+  void SetDrawingStyle(TGridDrawingStyle Value);
+  TColor GradientStartColor() const { return gradient_start_; }
+  void SetGradientStartColor(TColor Value);
+  TColor GradientEndColor() const { return gradient_end_; }
+  void SetGradientEndColor(TColor Value);
 
   // The current cell. Setting from code asks OnSelectCell but fires no OnClick.
   int Col() const { return cur_.X; }
@@ -140,6 +149,8 @@ class TCustomGrid : public TCustomControl {
   TScrollStyle scroll_bars_ = TScrollStyle::ssBoth;
   bool default_drawing_ = true, updating_bars_ = false, painting_ = false, bars_pending_ = false;
   TColor fixed_color_ = clBtnFace;
+  TGridDrawingStyle drawing_style_ = TGridDrawingStyle::gdsThemed;
+  TColor gradient_start_ = clWhite, gradient_end_ = clBtnFace;
   // Sizing by mouse: the column or row being sized and where the drag started.
   int sizing_index_ = -1, sizing_start_ = 0, sizing_origin_ = 0;
   bool sizing_rows_ = false;

@@ -261,6 +261,23 @@ TEST_F(Grids, RowsFromTheModelAtEveryPaint) {
   EXPECT_EQ(double_clicks, 1);
 }
 
+TEST_F(Grids, GradientFixedCells) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 3, 3);
+  g->SetDrawingStyle(TGridDrawingStyle::gdsGradient);
+  g->SetGradientStartColor(clWhite);
+  g->SetGradientEndColor(clBlack);
+  g->SetDefaultRowHeight(40);
+  Pump();
+  win::UpdateWindow(form->Handle());
+  TRect head = g->CellRect(1, 0);
+  win::HDC dc = win::GetDC(g->Handle());
+  auto grey = [&](int y) { return static_cast<int>(win::GetPixel(dc, head.right - 3, y) & 0xFF); };
+  EXPECT_GT(grey(head.top + 1), 200);     // near the start colour
+  EXPECT_LT(grey(head.bottom - 2), 60);   // near the end colour
+  win::ReleaseDC(g->Handle(), dc);
+}
+
 TEST_F(Grids, ColumnSizingByMouse) {
   TForm* form = NewForm();
   TStringGrid* g = NewGrid(form, 4, 4);

@@ -2,22 +2,14 @@
 // pixel access every drawing call goes through.
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
-#include <unordered_map>
-
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/handle_table.h"
 
 namespace win::gdi {
 namespace {
 
-struct DcTable {
-  std::mutex mutex;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<DC>> dcs;
-  std::uintptr_t next = 0x40000000;
-};
-
-DcTable& Table() {
-  static auto* table = new DcTable;
+HandleTable<DC>& Table() {
+  static auto* table = new HandleTable<DC>(0x40000000);
   return *table;
 }
 
@@ -42,12 +34,7 @@ DcState DefaultState(DcKind kind) {
 
 HDC AddDC(std::unique_ptr<DC> dc) {
   Hold(dc->state);
-  DcTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  const std::uintptr_t h = t.next;
-  t.next += 4;
-  t.dcs.emplace(h, std::move(dc));
-  return reinterpret_cast<HDC>(h);
+  return reinterpret_cast<HDC>(Table().Add(std::move(dc)));
 }
 
 // Makes `s` the DC's state, keeping the bitmap's owner mark right.
@@ -85,10 +72,7 @@ SIZE DC::Extent() const {
 }
 
 DC* FindDC(HDC h) {
-  DcTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(h));
-  return it == t.dcs.end() ? nullptr : it->second.get();
+  return Table().Find(h);
 }
 
 Region DeviceClip(const DC& dc) {
@@ -242,15 +226,8 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 BOOL DeleteDC(HDC hdc) {
-  std::unique_ptr<DC> dc;
-  {
-    DcTable& t = Table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(hdc));
-    if (it == t.dcs.end()) return FALSE;
-    dc = std::move(it->second);
-    t.dcs.erase(it);
-  }
+  std::unique_ptr<DC> dc = Table().Take(hdc);
+  if (!dc) return FALSE;
   if (auto* b = Find<BitmapObject>(dc->state.bitmap)) b->selectedInto = nullptr;
   for (const DcState& s : dc->saved) Release(s);
   Release(dc->state);

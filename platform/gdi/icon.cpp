@@ -4,22 +4,16 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/gdi/bitmap_format.h"
+#include "platform/gdi/handle_table.h"
 #include "platform/gdi/shapes.h"
 
 namespace win::gdi {
 namespace {
 
-struct IconTable {
-  std::mutex mutex;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<IconObject>> icons;
-  std::uintptr_t next = 0x60000000;
-};
-
-IconTable& Icons() {
-  static auto* table = new IconTable;
+HandleTable<IconObject>& Icons() {
+  static auto* table = new HandleTable<IconObject>(0x60000000);
   return *table;
 }
 
@@ -161,19 +155,11 @@ std::unique_ptr<BitmapObject> CopyBitmap(const BitmapObject& b) {
 }
 
 HICON AddIcon(std::unique_ptr<IconObject> icon) {
-  IconTable& t = Icons();
-  std::lock_guard lock(t.mutex);
-  const std::uintptr_t h = t.next;
-  t.next += 4;
-  t.icons.emplace(h, std::move(icon));
-  return reinterpret_cast<HICON>(h);
+  return reinterpret_cast<HICON>(Icons().Add(std::move(icon)));
 }
 
 IconObject* FindIcon(HICON h) {
-  IconTable& t = Icons();
-  std::lock_guard lock(t.mutex);
-  auto it = t.icons.find(reinterpret_cast<std::uintptr_t>(h));
-  return it == t.icons.end() ? nullptr : it->second.get();
+  return Icons().Find(h);
 }
 
 }  // namespace win::gdi
@@ -209,14 +195,9 @@ BOOL GetIconInfo(HICON h, ICONINFO* info) {
 }
 
 BOOL DestroyIcon(HICON h) {
-  IconTable& t = Icons();
-  std::unique_ptr<IconObject> doomed;
-  std::lock_guard lock(t.mutex);
-  auto it = t.icons.find(reinterpret_cast<std::uintptr_t>(h));
-  if (it == t.icons.end()) return FALSE;
-  if (it->second->shared) return TRUE;
-  doomed = std::move(it->second);
-  t.icons.erase(it);
+  IconObject* icon = FindIcon(h);
+  if (!icon) return FALSE;
+  if (!icon->shared) Icons().Take(h);  // built-in icons stay
   return TRUE;
 }
 

@@ -2,34 +2,20 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
-
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/handle_table.h"
 
 namespace win::gdi {
 namespace {
 
-struct ObjectTable {
-  std::mutex mutex;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<GdiObject>> objects;
-  std::uintptr_t next = 0x10000;  // small values are the "system colour + 1" brushes of FillRect
-};
-
-ObjectTable& Table() {
-  static auto* table = new ObjectTable;  // never destroyed: objects may be released from static destructors
+HandleTable<GdiObject>& Table() {
+  // Never destroyed: objects may be released from static destructors. Small values are the
+  // "system colour + 1" brushes of FillRect.
+  static auto* table = new HandleTable<GdiObject>(0x10000);
   return *table;
 }
 
-void Destroy(HGDIOBJ h) {
-  std::unique_ptr<GdiObject> doomed;  // destroyed outside the lock
-  ObjectTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
-  if (it == t.objects.end()) return;
-  doomed = std::move(it->second);
-  t.objects.erase(it);
-}
+void Destroy(HGDIOBJ h) { Table().Take(h); }
 
 // The classic ("Windows Standard") colour scheme.
 std::array<COLORREF, 31> g_sysColors = {RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128),
@@ -115,19 +101,11 @@ Stock& Stocks() {
 }  // namespace
 
 HGDIOBJ AddObject(std::unique_ptr<GdiObject> obj) {
-  ObjectTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  const std::uintptr_t h = t.next;
-  t.next += 4;
-  t.objects.emplace(h, std::move(obj));
-  return reinterpret_cast<HGDIOBJ>(h);
+  return reinterpret_cast<HGDIOBJ>(Table().Add(std::move(obj)));
 }
 
 GdiObject* FindObject(HGDIOBJ h) {
-  ObjectTable& t = Table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
-  return it == t.objects.end() ? nullptr : it->second.get();
+  return Table().Find(h);
 }
 
 void HoldObject(HGDIOBJ h) {

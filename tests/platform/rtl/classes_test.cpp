@@ -6,19 +6,12 @@
 #include <thread>
 
 #include "platform/rtl/strings.h"
+#include "tests/platform/rtl/support/rtl_fixture.h"
 
 namespace rtl {
 namespace {
 
-template <class E, class F>
-void ExpectRaises(F&& f, const String& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << StringToUtf8(message);
-  } catch (const E& e) {
-    EXPECT_EQ(StringToUtf8(e.Message()), StringToUtf8(message));
-  }
-}
+using rtl_test::ExpectRaises;
 
 int destroyed = 0;
 std::vector<std::string> events;

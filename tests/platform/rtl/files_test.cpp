@@ -8,13 +8,13 @@
 #include <time.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/strings.h"
+#include "tests/platform/rtl/support/rtl_fixture.h"
 
 namespace rtl {
 namespace {
@@ -59,15 +59,6 @@ TEST(PathTest, ExpandFileNameAndTempPath) {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = StringToUtf8(GetTempPath()) + "rtl_files_XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    base_ = Utf8ToString(dir_ + "/");
-  }
-  void TearDown() override {
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir_);
-  }
   void Make(const std::string& name, const std::string& bytes = "") {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
@@ -78,8 +69,9 @@ class FilesTest : public ::testing::Test {
     FindClose(sr);
     return names;
   }
-  std::string dir_;
-  String base_;
+  rtl_test::TempFolder folder_{"rtl_files"};
+  const std::string dir_ = folder_.path();
+  const String base_ = Utf8ToString(dir_ + "/");
 };
 
 TEST_F(FilesTest, FindFirstMatchesPatternsAndFiltersAttributes) {

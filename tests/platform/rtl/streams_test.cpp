@@ -2,26 +2,17 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "platform/rtl/strings.h"
+#include "tests/platform/rtl/support/rtl_fixture.h"
 
 namespace rtl {
 namespace {
 
-template <class E, class F>
-void ExpectRaises(F&& f, const String& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << StringToUtf8(message);
-  } catch (const E& e) {
-    EXPECT_EQ(StringToUtf8(e.Message()), StringToUtf8(message));
-  }
-}
+using rtl_test::ExpectRaises;
 
 TEST(MemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   TMemoryStream m;
@@ -79,18 +70,13 @@ TEST(MemoryStreamTest, StringStreamKeepsEightBitBytes) {
 
 class FileStreamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/rtl_streams_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = Utf8ToString(dir_ + "/data.bin");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Contents() {
     std::ifstream in(StringToUtf8(path_), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string dir_;
-  String path_;
+  rtl_test::TempFolder folder_{"rtl_streams"};
+  const std::string dir_ = folder_.path();
+  const String path_ = Utf8ToString(dir_ + "/data.bin");
 };
 
 TEST_F(FileStreamTest, CreateWriteReopenReadAndResize) {

@@ -4,19 +4,12 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/strings.h"
+#include "tests/platform/rtl/support/rtl_fixture.h"
 
 namespace rtl {
 namespace {
 
-template <class E, class F>
-void ExpectRaises(F&& f, const String& message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception, expected: " << StringToUtf8(message);
-  } catch (const E& e) {
-    EXPECT_EQ(StringToUtf8(e.Message()), StringToUtf8(message));
-  }
-}
+using rtl_test::ExpectRaises;
 
 std::vector<std::string> Lines(const TStrings& list) {
   std::vector<std::string> out;

@@ -766,7 +766,7 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
 void TScrollBar::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"ScrollBar");
-  Params.Style |= vertical_ ? win::SBS_VERT : win::SBS_HORZ;
+  Params.Style |= kind_ == TScrollBarKind::sbVertical ? win::SBS_VERT : win::SBS_HORZ;
 }
 
 void TScrollBar::CreateWnd() {
@@ -785,9 +785,9 @@ void TScrollBar::UpdateInfo() {
   win::SetScrollInfo(Handle(), win::SB_CTL, &si, win::TRUE);
 }
 
-void TScrollBar::SetVertical(bool Value) {
-  if (vertical_ == Value) return;
-  vertical_ = Value;
+void TScrollBar::SetKind(TScrollBarKind Value) {
+  if (kind_ == Value) return;
+  kind_ = Value;
   SetBounds(Left(), Top(), Height(), Width());
   RecreateWnd();
 }

@@ -297,8 +297,8 @@ using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode,
 class TScrollBar : public TWinControl {
  public:
   explicit TScrollBar(TComponent* AOwner);
-  bool Vertical() const { return vertical_; }
-  void SetVertical(bool Value);
+  TScrollBarKind Kind() const { return kind_; }
+  void SetKind(TScrollBarKind Value);
   int Min() const { return min_; }
   int Max() const { return max_; }
   int Position() const { return position_; }
@@ -323,7 +323,7 @@ class TScrollBar : public TWinControl {
 
  private:
   void UpdateInfo();
-  bool vertical_ = false;
+  TScrollBarKind kind_ = TScrollBarKind::sbHorizontal;
   int min_ = 0, max_ = 100, position_ = 0, page_size_ = 0, small_change_ = 1, large_change_ = 1;
 };
 

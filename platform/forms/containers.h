@@ -175,7 +175,6 @@ class TRadioGroup : public TCustomGroupBox {
 };
 
 // ---- Scroll box --------------------------------------------------------------------------------------------------
-enum class TScrollBarKind { sbHorizontal, sbVertical };
 
 // One of a scrolling control's own bars: Range follows the children while AutoScroll is on.
 class TControlScrollBar : public TPersistent {

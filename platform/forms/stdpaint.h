@@ -9,6 +9,7 @@ namespace forms {
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum class TTextLayout { tlTop, tlCenter, tlBottom };
+enum class TScrollBarKind { sbHorizontal, sbVertical };
 
 namespace stdpaint {
 

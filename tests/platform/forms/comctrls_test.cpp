@@ -355,6 +355,12 @@ TEST_F(ComCtrls, ScrollBarControl) {
   bar->SetPosition(50);  // the last page starts at 41
   EXPECT_EQ(bar->Position(), 41);
   EXPECT_THROW(bar->SetParams(0, 10, 5), rtl::EInvalidOperation);
+  // Turned upright: a vertical bar of the same size turned, keeping its position.
+  bar->SetKind(TScrollBarKind::sbVertical);
+  EXPECT_EQ(win::GetWindowLongPtrW(bar->Handle(), win::GWL_STYLE) & win::SBS_VERT, win::SBS_VERT);
+  EXPECT_EQ(bar->Width(), 17);
+  EXPECT_EQ(bar->Height(), 200);
+  EXPECT_EQ(win::GetScrollPos(bar->Handle(), win::SB_CTL), 41);
 }
 
 TEST_F(ComCtrls, ToolBarButtons) {

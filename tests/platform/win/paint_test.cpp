@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/rtl/clock.h"
+#include "tests/platform/gdi/support/gdi_fixture.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -161,22 +162,10 @@ TEST_F(Painting, PrintPaintsClientAndChildrenIntoAnyDc) {
     DeleteObject(b);
     return 0;
   });
-  HDC mem = CreateCompatibleDC(nullptr);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 40;
-  bi.bmiHeader.biHeight = -40;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  SendMessageW(top, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
-  EXPECT_EQ(GetPixel(mem, 5, 5), kRed);  // the top-level is hidden: WM_PRINT paints anyway
-  EXPECT_EQ(GetPixel(mem, 30, 5), kBlue);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
+  gdi_test::Canvas32 mem(40, 40);
+  SendMessageW(top, WM_PRINT, reinterpret_cast<WPARAM>(mem.dc), PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
+  EXPECT_EQ(GetPixel(mem.dc, 5, 5), kRed);  // the top-level is hidden: WM_PRINT paints anyway
+  EXPECT_EQ(GetPixel(mem.dc, 30, 5), kBlue);
 }
 
 TEST_F(Painting, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
@@ -214,32 +203,20 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   EXPECT_EQ(screen().State(s)->config.alpha, 128);
 
   // UpdateLayeredWindow takes a premultiplied image with its alpha and moves the window.
-  HDC mem = CreateCompatibleDC(nullptr);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = 30;
-  bi.bmiHeader.biHeight = -30;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  static_cast<std::uint32_t*>(bits)[0] = 0x80400000;  // alpha 0x80, red 0x40 premultiplied
-  static_cast<std::uint32_t*>(bits)[1] = 0x10FF2005;  // colour above its alpha: not a premultiplied pixel
+  gdi_test::Canvas32 mem(30, 30);
+  mem.at(0, 0) = 0x80400000;  // alpha 0x80, red 0x40 premultiplied
+  mem.at(1, 0) = 0x10FF2005;  // colour above its alpha: not a premultiplied pixel
   POINT dst{200, 100};
   SIZE size{30, 30};
   POINT src{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(h, nullptr, &dst, &size, mem.dc, &src, 0, &blend, ULW_ALPHA));
   RECT r;
   GetWindowRect(h, &r);
   EXPECT_EQ(r, (RECT{200, 100, 230, 130}));
   EXPECT_EQ(screen().Pixel(s, 0, 0), 0x80400000u);
   EXPECT_EQ(screen().Pixel(s, 1, 0), 0x10101005u);  // clamped to the alpha
   EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
 }
 
 TEST_F(Painting, LockedWindowsDrawNothingUntilUnlocked) {

@@ -6,7 +6,7 @@ namespace {
 // Fields 1-13 (three digits each), 14 to 21, the unread position 59, field 22.
 const std::string kDk7Factory = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" + "15" +
                                 "100" + "20" + "1" + "0" + "00001234";
-const std::string kGeltaChannel = "10" "00" "010.0" "000.0" "009.0" "001.0";  // 4-20 mA, unit "A"
+const std::string kGeltaChannel = "1" "00" "010.0" "000.0" "009.0" "001.0";  // 4-20 mA, unit "A"
 const std::string kVlFactory = "1" "100" "672" "288" "1" "100" "800" "160" "0";
 
 std::string& Dk7(FieldDevices& s, const std::string& n) {

@@ -1,0 +1,207 @@
+// The four device pages end to end: the link dials the simulated modem, the controller relays each page's
+// commands to its simulated device, and the replies come back into the windows and the model, on the virtual
+// clock.
+#include <gtest/gtest.h>
+
+#include "console/Kontroller.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/GELTA.h"
+#include "devices/Soobshcheniya.h"
+#include "devices/Ustavri_VL.h"
+#include "tests/console/support/link_fixture.h"
+#include "tools/sim/field_devices.h"
+#include "tools/sim/simulator.h"
+
+namespace devices::test {
+namespace {
+
+using console::test::u8;
+
+class DevicesSimTest : public console::test::LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    f4 = new TForm4(nullptr);
+    f5 = new TForm5(nullptr);
+    f8 = new TForm8(nullptr);
+    f16 = new TF_CIRN16(nullptr);
+    for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f5),
+                            static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
+      f->AfterConstruction();
+    ustanovit_otvet_dialoga([](forms::TForm*) { return forms::mrYes; });
+    sim_.Start();
+    sim_.WithController([this](sim::Controller& c) { sim::AddFieldDevices(c, devs_); });
+    console::SozdatLTR(u"89001234567");
+    console::ostalos_povtorov = 0;
+    console::Form2->pusk_terminala();
+    ASSERT_TRUE(RunUntil([] { return console::Form2->algoritm == 2 && !console::Form2->zanayt; }, 20000));
+  }
+  void TearDown() override {
+    console::Form2->Free();
+    console::Form2 = nullptr;
+    sim_.Stop();
+    ustanovit_otvet_dialoga(nullptr);
+    for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f5),
+                            static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
+      f->Free();
+    LinkTest::TearDown();
+  }
+  std::string PortPath() override { return sim_.PortPath(); }
+
+  // Runs one button's call to its end; false when the link did not take it or it did not end.
+  template <class F>
+  bool Zvonok(F button) {
+    sim_.WithController([](sim::Controller& c) { c.commands.clear(); });
+    button();
+    if (!console::Form2->zanayt) return false;
+    return RunUntil([] { return !console::Form2->zanayt; }, 120000);
+  }
+  // The relayed lines the controller executed, without "!#", the prefix and number, the inner sum and CR.
+  std::vector<std::string> Relayed() {
+    std::vector<std::string> out;
+    for (const std::string& c : sim_.WithController([](sim::Controller& c) { return c.commands; }))
+      out.push_back(c.size() > 10 ? c.substr(8, c.size() - 11) : c);
+    return out;
+  }
+  bool HasEvent(const std::string& e) const {
+    for (const std::string& x : Events())
+      if (x == e) return true;
+    return false;
+  }
+  rtl::Integer vybrat(int tip, const rtl::String& nomer) {
+    console::deviceKind(tip)->Sozdat(nomer);
+    console::vybrannoe_ustroistvo = console::naiti_po_id(console::schetchik_ustroistv);
+    return console::schetchik_ustroistv;
+  }
+
+  sim::Simulator sim_;
+  sim::FieldDevices devs_;
+  TForm4* f4 = nullptr;
+  TForm5* f5 = nullptr;
+  TForm8* f8 = nullptr;
+  TF_CIRN16* f16 = nullptr;
+};
+
+TEST_F(DevicesSimTest, Dilok7tReadWriteAndReadBackInOneCall) {
+  const rtl::Integer id = vybrat(console::kind::Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  ASSERT_TRUE(Zvonok([&] { f5->Prochitat(); }));
+  EXPECT_EQ(Relayed(), std::vector<std::string>{"u"});
+  EXPECT_EQ(u8(f5->edits[4]->Text()), "005");
+  EXPECT_EQ(u8(f5->edits[21]->Text()), "00001234");
+
+  f5->edits[4]->SetText(u"120");
+  f5->edits[13]->SetText(u"07");
+  f5->edits[21]->SetText(u"00005000");
+  ASSERT_TRUE(Zvonok([&] { f5->Ustanovit(); }));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"U05120", "U1407", "I00005000", "u"}));
+  const std::string stored = sim_.WithController([this](sim::Controller&) { return devs_.dk7["001"]; });
+  EXPECT_EQ(stored.substr(12, 3), "120");
+  EXPECT_EQ(stored.substr(39, 2), "07");
+  EXPECT_EQ(stored.substr(54), "00005000");
+  EXPECT_EQ(u8(f5->edits[4]->Text()), "120") << "the read-back refilled the edits";
+  EXPECT_EQ(console::ustroistvo(console::naiti_po_id(id)).ustavki.ansi(), "~001u" + stored);
+  EXPECT_TRUE(HasEvent("Уставки для Дилок 7т № 001  установлены"));
+  EXPECT_EQ(Events().back(), "Получены уставки для Дилок 7т № 001");
+}
+
+TEST_F(DevicesSimTest, Dilok7tStartAndStopSequences) {
+  const rtl::Integer id = vybrat(console::kind::Dilok7T, u"002");
+  f5->FormShow(nullptr);
+  f5->upravlenie_box->SetChecked(true);
+  ASSERT_TRUE(Zvonok([&] { f5->Upravlenie(TForm5::Komanda::Pusk); }));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"U08010", "u", "T"}));
+  EXPECT_EQ(value(id, 1), "Двигатель работает");
+  EXPECT_EQ(value(id, 2), "012,3");
+  EXPECT_TRUE(HasEvent("Команда ПУСК. "));
+
+  f5->upravlenie_box->SetChecked(false);
+  ASSERT_TRUE(Zvonok([&] { f5->Upravlenie(TForm5::Komanda::Stop); }));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"w", "T"}));
+  EXPECT_EQ(value(id, 1), "Двигатель выключен");
+  EXPECT_TRUE(HasEvent("Команда Стоп для Дилок 7т № 002 принята"));
+
+  ASSERT_TRUE(Zvonok([&] { f5->Upravlenie(TForm5::Komanda::Pusk); }));
+  EXPECT_EQ(Relayed(), std::vector<std::string>{"W"});
+  EXPECT_TRUE(HasEvent("Команда Пуск для Дилок 7т № 002 принята"));
+}
+
+TEST_F(DevicesSimTest, StatusMessageFillsTheTilesOfEveryKind) {
+  sim_.WithController([](sim::Controller& c) {
+    c.statusLines = {"0001 N01230118012038038137904561234004201050\x8D" "0",
+                     "5002 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000",
+                     "1003 11006720160800NS", "3004 2010101010101010101010101010102"};
+  });
+  ASSERT_TRUE(console::Form2->nabor_nomera(u"89001234567", 3));
+  ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
+  const rtl::Integer dk7 = console::naiti_ustroistvo(u"001", console::kind::Dilok7T);
+  const rtl::Integer gelta = console::naiti_ustroistvo(u"002", console::kind::GELTA);
+  const rtl::Integer vl = console::naiti_ustroistvo(u"003", console::kind::DilokVL1);
+  const rtl::Integer cirn = console::naiti_ustroistvo(u"004", console::kind::CIRN16);
+  ASSERT_TRUE(dk7 > 0 && gelta > 0 && vl > 0 && cirn > 0);
+  EXPECT_EQ(value(dk7, 13), "Вкл, без аварии, д з");
+  EXPECT_EQ(value(gelta, 2), "-12.34 > max");
+  EXPECT_EQ(value(vl, 2), "163,20") << "channel 2 in metres, the default unit";
+  EXPECT_EQ(value(cirn, 2), "Разомкнут");
+  console::zapolnit_plitku(console::naiti_po_id(gelta));
+  ASSERT_EQ(console::spisok_plitki.Count(), 17);
+  EXPECT_EQ(u8(console::stroka_plitki(16).nazvanie), "Канал диск. №8");
+}
+
+TEST_F(DevicesSimTest, GeltaWriteAndChannelOneRead) {
+  vybrat(console::kind::GELTA, u"000");
+  f4->FormShow(nullptr);
+  f4->kanal->SetItemIndex(1);
+  f4->tip_datchika->SetItemIndex(2);
+  for (auto [i, t] : {std::pair{0, u"+10.0"}, {1, u"+00.0"}, {2, u"-05.0"}, {3, u"+09.5"}}) f4->predely[i]->SetText(t);
+  ASSERT_TRUE(Zvonok([&] { f4->Ustanovit(); }));
+  EXPECT_EQ(Relayed(), std::vector<std::string>{"U2219010.0000.0-05.0009.5"});
+  EXPECT_TRUE(HasEvent("Уставки для ГЕЛТА № 000 установлены"));
+
+  f4->kanal->SetItemIndex(0);
+  ASSERT_TRUE(Zvonok([&] { f4->Prochitat(); }));
+  EXPECT_EQ(Relayed(), std::vector<std::string>{"u1"});
+  EXPECT_EQ(console::sostoyanie_gelta, 3);
+  EXPECT_EQ(u8(f4->predely[0]->Text()), "+10.0");
+  f4->kanal->SetItemIndex(1);
+  ASSERT_TRUE(Zvonok([&] { f4->Prochitat(); }));
+  EXPECT_EQ(u8(f4->predely[3]->Text()), "+09.5") << "the written limits read back";
+}
+
+TEST_F(DevicesSimTest, VlChannelWriteInTwoLinesThenReadBack) {
+  const rtl::Integer id = vybrat(console::kind::DilokVL1, u"005");
+  console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 1;
+  f8->FormShow(nullptr);
+  f8->kanaly[0].vybor->SetChecked(true);
+  f8->kanaly[0].tip->SetItemIndex(1);
+  f8->kanaly[0].predel->SetText(u"160");
+  f8->kanaly[0].maks->SetText(u"120");
+  f8->kanaly[0].min->SetText(u"010");
+  ASSERT_TRUE(Zvonok([&] { f8->Ustanovit(); }));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"D11160", "W1640200", "u"}));
+  EXPECT_TRUE(HasEvent("Уставки для Вельтор № 005 установлены"));
+  EXPECT_EQ(u8(f8->kanaly[0].maks->EditText()), "1,20");
+  EXPECT_EQ(u8(f8->kanaly[0].predel->EditText()), "1,60");
+  f8->FormHide(nullptr);
+  EXPECT_EQ(console::ustroistvo(console::naiti_po_id(id)).ustavki.ansi().substr(0, 15), "~005u1160640200");
+}
+
+TEST_F(DevicesSimTest, CirnQueueOfSixteenThenReadBack) {
+  vybrat(console::kind::CIRN16, u"006");
+  f16->FormShow(nullptr);
+  for (int k = 0; k < 16; ++k) f16->kanaly[k]->SetItemIndex(k == 0 || k == 15 ? 1 : 0);
+  ASSERT_TRUE(Zvonok([&] { f16->Ustanovit(); }));
+  std::vector<std::string> want;
+  for (int k = 1; k <= 16; ++k) want.push_back((k < 10 ? "U0" : "U") + std::to_string(k) + (k == 1 || k == 16 ? "1" : "0"));
+  want.push_back("u");
+  EXPECT_EQ(Relayed(), want);
+  EXPECT_EQ(sim_.WithController([this](sim::Controller&) { return devs_.cirn["006"]; }), "1000000000000001");
+  f16->ochistit();
+  ASSERT_TRUE(Zvonok([&] { f16->Prochitat(); }));
+  EXPECT_EQ(f16->kanaly[15]->ItemIndex(), 1);
+  EXPECT_EQ(Events().back(), "Получены уставки для ЦИРН16 № 006");
+}
+
+}  // namespace
+}  // namespace devices::test

@@ -277,10 +277,41 @@ void Controller::AddDefaults() {
   AddSetting("!LTRa", "!LTRA", "005");       // level time-out
   AddSetting("!LTRx", "!LTRX", "0");         // pump control
   AddSetting("!LTRw", "!LTRW", "00000000");  // outputs
-  // Kept and echoed as text until their pages give them a shape: polled devices, the two pump-drive pages.
-  AddSetting("!LTRc", "!LTRC", "");
-  AddSetting("!LTRm", "!LTRM", "");
-  AddSetting("!LTRp", "!LTRP", "");
+  // Polled devices: count, five-character entries (kind, number, speed), "V", one control flag per entry.
+  AddSetting("!LTRc", "!LTRC", "00V");
+  AddChecked("!LTRC", [](std::string_view data) {
+    int n = Digits2(data, 0);
+    return n >= 0 && data.size() == 2 + 6 * std::size_t(n) + 1 && data[2 + 5 * std::size_t(n)] == 'V';
+  });
+  // Block and guard of a configured device: "!LTRb" + 1/0 + kind + number, "!LTRo" + 1/0 + "0" + number (Дилок 7Т
+  // only); the reply repeats the flag, or "N" when no such device is configured.
+  for (const char* prefix : {"!LTRb", "!LTRo"})
+    On(prefix, [prefix](Controller& c, std::string_view text) -> std::optional<std::string> {
+      if (text.size() != 10 || (text[5] != '0' && text[5] != '1')) return "$LTRN";
+      const std::string& konf = c.values["!LTRc"];
+      const std::string entry(text.substr(6, 4));
+      const bool allowed = prefix[4] == 'b' || entry[0] == '0';
+      int n = Digits2(konf, 0);
+      bool present = false;
+      for (int i = 0; allowed && i < n && 2 + 5 * std::size_t(i + 1) <= konf.size(); ++i)
+        present = present || konf.compare(2 + 5 * std::size_t(i), 4, entry) == 0;
+      return "$" + std::string(text.substr(1, 4)) + (present ? text[5] : 'N');
+    });
+  // The pump-drive pages: fixed-position digit texts of 79 and 35 characters.
+  AddSetting("!LTRm", "!LTRM", std::string(79, '0'));
+  AddChecked("!LTRM", [](std::string_view data) { return data.size() == 79; });
+  AddSetting("!LTRp", "!LTRP", std::string(20, '0') + "1" + std::string(14, '0'));  // channel 1
+  AddChecked("!LTRP", [](std::string_view data) { return data.size() == 35; });
+}
+
+void Controller::AddChecked(const std::string& writePrefix, std::function<bool(std::string_view data)> valid) {
+  auto it = handlers_.find(writePrefix);
+  if (it == handlers_.end()) return;
+  Handler store = it->second;
+  it->second = [store, valid, writePrefix](Controller& c, std::string_view text) -> std::optional<std::string> {
+    if (!valid(text.substr(writePrefix.size()))) return "$" + FamilyOf(text) + "N";
+    return store(c, text);
+  };
 }
 
 }  // namespace sim

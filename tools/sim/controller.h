@@ -65,6 +65,8 @@ class Controller {
   // A setting read with readPrefix ("!LTRa") and written with writePrefix ("!LTRA" + value): the write stores
   // its data and echoes it, the read answers the stored value.
   void AddSetting(const std::string& readPrefix, const std::string& writePrefix, std::string initial);
+  // Makes the write handler of writePrefix answer "N" (no such command) to data that is not valid.
+  void AddChecked(const std::string& writePrefix, std::function<bool(std::string_view data)> valid);
 
   // The status reply ("$LTRT" + guard + power + hhmmss + CR + the extra lines, each + CR).
   std::string StatusReply() const;

@@ -603,6 +603,16 @@ void TSpeedButton::SetFlat(bool Value) {
   flat_ = Value;
   Invalidate();
 }
+void TSpeedButton::SetTransparent(bool Value) {
+  transparent_ = Value;
+  TControlStyle s = ControlStyle();
+  if (Value)
+    s.Exclude(TControlStyleFlag::csOpaque);
+  else
+    s.Include(TControlStyleFlag::csOpaque);
+  SetControlStyle(s);
+  Invalidate();
+}
 
 void TSpeedButton::SetGroupIndex(int Value) {
   if (group_index_ == Value) return;
@@ -729,8 +739,8 @@ void TSpeedButton::Paint() {
   else if (FState == TButtonState::bsDisabled) FState = down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
   bool pressed = FState == TButtonState::bsDown || FState == TButtonState::bsExclusive;
   if (flat_) {
-    if (TWinControl* p = Parent()) {
-      win::HBRUSH b = win::CreateSolidBrush(ColorToRGB(p->Color()));
+    if (!transparent_) {
+      win::HBRUSH b = win::CreateSolidBrush(ColorToRGB(Color()));
       win::FillRect(dc, &r, b);
       win::DeleteObject(b);
     }

@@ -205,6 +205,9 @@ class TSpeedButton : public TGraphicControl {
   void SetAllowAllUp(bool Value);
   bool Flat() const { return flat_; }
   void SetFlat(bool Value);
+  // A transparent flat button shows its parent where it draws nothing.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool Value);
   TBitmap* Glyph() const { return glyph_; }
   void SetGlyph(TBitmap* Value);
   int NumGlyphs() const { return num_glyphs_; }
@@ -230,7 +233,8 @@ class TSpeedButton : public TGraphicControl {
   void UpdateExclusive();
   TBitmap* glyph_;
   int num_glyphs_ = 1, margin_ = -1, spacing_ = 4, group_index_ = 0;
-  bool down_ = false, allow_all_up_ = false, flat_ = false, dragging_ = false, mouse_in_control_ = false;
+  bool down_ = false, allow_all_up_ = false, flat_ = false, dragging_ = false, mouse_in_control_ = false,
+       transparent_ = true;
   TButtonLayout layout_ = TButtonLayout::blGlyphLeft;
 };
 

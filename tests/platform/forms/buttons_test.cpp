@@ -304,6 +304,21 @@ TEST_F(Buttons, SpeedButtonsOfAGroup) {
   Drag(plain, 5, 5, 60, 60);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(plain->FState, TButtonState::bsUp);
+
+  // A flat transparent button shows its parent; an opaque one its own colour.
+  auto* panel = Make<TPanel>(form, 10, 60, 100, 40);
+  panel->SetColor(clRed);
+  panel->SetBevelOuter(TPanelBevel::bvNone);
+  auto* flat = Make<TSpeedButton>(panel, 10, 5, 23, 22);
+  flat->SetFlat(true);
+  win::UpdateWindow(form->Handle());
+  win::HDC dc = win::GetDC(panel->Handle());
+  EXPECT_EQ(win::GetPixel(dc, 20, 15), win::RGB(255, 0, 0));
+  flat->SetTransparent(false);
+  flat->SetColor(clBlue);
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(win::GetPixel(dc, 20, 15), win::RGB(0, 0, 255));
+  win::ReleaseDC(panel->Handle(), dc);
 }
 
 TEST_F(Buttons, LabelSizesToItsCaptionAndFocusesItsControl) {

@@ -1,6 +1,7 @@
 // The dialog manager: "#32770" dialogs built from in-memory templates, modal loops with the owner disabled,
 // keyboard navigation (IsDialogMessage), default buttons, and the minimal built-in Button and Static controls.
 #include <cstring>
+#include <optional>
 
 #include "platform/win/look_internal.h"
 
@@ -243,6 +244,36 @@ HWND FirstTabItem(HWND dlg) {
 }
 
 // A mnemonic typed in a dialog: the control whose text carries it (a static passes to the next control).
+std::u16string TextOf(HWND hwnd) {
+  int len = GetWindowTextLengthW(hwnd);
+  std::u16string text(static_cast<std::size_t>(len), u'\0');
+  if (len) GetWindowTextW(hwnd, text.data(), len + 1);
+  return text;
+}
+
+// Font, text and enabling messages, which the built-in Button and Static controls answer alike.
+std::optional<LRESULT> ControlFontAndText(HWND hwnd, LookState& look, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_SETFONT:
+      look.ctlFont = reinterpret_cast<HFONT>(wp);
+      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(look.ctlFont);
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+      LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+  }
+  return std::nullopt;
+}
+
+HFONT ControlFont(const LookState& look) {
+  return look.ctlFont ? look.ctlFont : SystemFontHandle(fonts::SystemFontKind::Message);
+}
+
 bool DialogMnemonic(HWND dlg, WCHAR ch) {
   std::vector<HWND> all;
   Controls(dlg, all);
@@ -256,10 +287,7 @@ bool DialogMnemonic(HWND dlg, WCHAR ch) {
     if (!Usable(c)) continue;
     LRESULT code = DlgCode(c, nullptr);
     if ((code & DLGC_STATIC) && (StyleOf(c) & SS_NOPREFIX)) continue;
-    int len = GetWindowTextLengthW(c);
-    std::u16string text(static_cast<std::size_t>(len), u'\0');
-    if (len) GetWindowTextW(c, text.data(), len + 1);
-    if (MnemonicOf(text) != want) continue;
+    if (MnemonicOf(TextOf(c)) != want) continue;
     if (code & DLGC_STATIC) {
       HWND next = GetNextDlgTabItem(dlg, c, FALSE);
       FocusControl(dlg, next);
@@ -468,23 +496,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), BN_CLICKED),
                    reinterpret_cast<LPARAM>(hwnd));
   };
+  if (auto r = ControlFontAndText(hwnd, *look, msg, wp, lp)) return *r;
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_BUTTON | (type() == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
                             : type() == BS_PUSHBUTTON  ? DLGC_UNDEFPUSHBUTTON
                                                        : 0);
-    case WM_SETFONT:
-      look->ctlFont = reinterpret_cast<HFONT>(wp);
-      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(look->ctlFont);
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-      LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
     case WM_SETFOCUS:
       set(BST_FOCUS, true);
       return 0;
@@ -565,10 +582,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
       }
       DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
-      int len = GetWindowTextLengthW(hwnd);
-      std::u16string text(static_cast<std::size_t>(len), u'\0');
-      if (len) GetWindowTextW(hwnd, text.data(), len + 1);
-      HGDIOBJ old = SelectObject(dc, look->ctlFont ? look->ctlFont : SystemFontHandle(fonts::SystemFontKind::Message));
+      std::u16string text = TextOf(hwnd);
+      HGDIOBJ old = SelectObject(dc, ControlFont(*look));
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
       RECT tr = pushed ? Offset(r, 1, 1) : r;
@@ -589,17 +604,12 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* look = LookOf(hwnd);
   if (!look) return 0;
   DWORD style = StyleOf(hwnd);
+  if (auto r = ControlFontAndText(hwnd, *look, msg, wp, lp)) return *r;
   switch (msg) {
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case WM_NCHITTEST:
       return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
-    case WM_SETFONT:
-      look->ctlFont = reinterpret_cast<HFONT>(wp);
-      if (lp) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(look->ctlFont);
     case STM_SETICON: {
       HICON old = look->ctlIcon;
       look->ctlIcon = reinterpret_cast<HICON>(wp);
@@ -608,12 +618,6 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case STM_GETICON:
       return reinterpret_cast<LRESULT>(look->ctlIcon);
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-      LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
@@ -630,11 +634,8 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if ((style & SS_TYPEMASK) == SS_ICON) {
         if (look->ctlIcon) DrawIconEx(dc, 0, 0, look->ctlIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
       } else {
-        int len = GetWindowTextLengthW(hwnd);
-        std::u16string text(static_cast<std::size_t>(len), u'\0');
-        if (len) GetWindowTextW(hwnd, text.data(), len + 1);
-        HGDIOBJ old =
-            SelectObject(dc, look->ctlFont ? look->ctlFont : SystemFontHandle(fonts::SystemFontKind::Message));
+        std::u16string text = TextOf(hwnd);
+        HGDIOBJ old = SelectObject(dc, ControlFont(*look));
         SetBkMode(dc, TRANSPARENT);
         if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         UINT align = (style & SS_TYPEMASK) == SS_CENTER  ? DT_CENTER

@@ -169,6 +169,24 @@ TEST_F(DevicesSimTest, GeltaWriteAndChannelOneRead) {
   EXPECT_EQ(u8(f4->predely[3]->Text()), "+09.5") << "the written limits read back";
 }
 
+// The well page's read asks block 000 for its channel 1 while the level format is unknown: the ГЕЛТА reply is
+// parsed (with the window closed) and the same call goes on with the page's block.
+TEST_F(DevicesSimTest, WellPageReadCrossesIntoTheGeltaQuery) {
+  for (auto [stranitsa, blok] : {std::pair{console::stranitsa::Skvazhiny, "!LTVf<water>"},
+                                 {console::stranitsa::Drenazh, "!LTVf<brn>"}}) {
+    console::sostoyanie_gelta = -1;
+    console::kod_stranitsy = stranitsa;
+    console::tip_adresata = console::kind::GELTA;
+    console::podgotovlennaya_komanda = u"!" + console::kontr_summa_cr(u"#GLT000u1");
+    ASSERT_TRUE(Zvonok([] { console::Form2->nabor_nomera(u"89001234567", 2); }));
+    const auto commands = sim_.WithController([](sim::Controller& c) { return c.commands; });
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[1], blok);
+    EXPECT_EQ(console::sostoyanie_gelta, 3);
+    EXPECT_EQ(Events().back(), "Получены уставки для ГЕЛТА № 000");
+  }
+}
+
 TEST_F(DevicesSimTest, VlChannelWriteInTwoLinesThenReadBack) {
   const rtl::Integer id = vybrat(console::kind::DilokVL1, u"005");
   console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 1;

@@ -91,6 +91,9 @@ TEST_F(DevicesSimTest, Dilok7tReadWriteAndReadBackInOneCall) {
   EXPECT_EQ(u8(f5->edits[4]->Text()), "005");
   EXPECT_EQ(u8(f5->edits[21]->Text()), "00001234");
 
+  f5->Ustanovit();
+  EXPECT_FALSE(console::Form2->zanayt) << "nothing changed: no call";
+
   f5->edits[4]->SetText(u"120");
   f5->edits[13]->SetText(u"07");
   f5->edits[21]->SetText(u"00005000");

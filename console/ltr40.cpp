@@ -124,8 +124,9 @@ T* TForm3::sozdat(forms::TWinControl* roditel, int l, int t, int w, int h) {
   return c;
 }
 
-skin::TsButton* TForm3::knopka(forms::TWinControl* roditel, int l, int t, const String& nadpis, std::function<void()> f) {
-  auto* b = sozdat<skin::TsButton>(roditel, l, t, 90, 25);
+skin::TsButton* TForm3::knopka(forms::TWinControl* roditel, int l, int t, const String& nadpis, std::function<void()> f,
+                               int w) {
+  auto* b = sozdat<skin::TsButton>(roditel, l, t, w, 25);
   b->SetCaption(nadpis);
   b->OnClick = [f = std::move(f)](rtl::TObject*) { f(); };
   return b;
@@ -239,8 +240,8 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 8, 22, u"Снять", [this] { OhranaLTR(true); });
   knopka(g, 104, 22, u"Поставить", [this] { OhranaLTR(false); });
 
-  g = gruppa(p, 340, 4, 420, 560, u"Конфигурация");
-  sgKonfig = sozdat<forms::TStringGrid>(g, 8, 18, 300, 300);
+  g = gruppa(p, 340, 4, 436, 560, u"Конфигурация");
+  sgKonfig = sozdat<forms::TStringGrid>(g, 8, 18, 312, 300);
   sgKonfig->SetColCount(4);
   sgKonfig->SetRowCount(32);
   sgKonfig->SetFixedCols(0);
@@ -250,13 +251,13 @@ void TForm3::sozdatNastroiki() {
   for (int c = 0; c < 4; ++c) sgKonfig->SetColWidths(c, shiriny[c]);
   sgKonfig->OnSelectCell = [this](rtl::TObject*, int, int ARow, bool&) { VyborStroki(ARow); };
   sgKonfig->OnDblClick = [this](rtl::TObject*) { KonfigIzmenit(); };
-  knopka(g, 316, 18, u"Прочитать", [this] { KonfigProchitat(); });
-  knopka(g, 316, 46, u"Установить", [this] { KonfigUstanovit(); });
-  knopka(g, 316, 84, u"Добавить", [this] { KonfigDobavit(); });
-  knopka(g, 316, 112, u"Изменить", [this] { KonfigIzmenit(); });
-  knopka(g, 316, 140, u"Удалить", [this] { KonfigUdalit(); });
-  knopka(g, 316, 178, u"Заблокировать", [this] { Blokirovka(true); });
-  knopka(g, 316, 206, u"Разблокировать", [this] { Blokirovka(false); });
+  knopka(g, 326, 18, u"Прочитать", [this] { KonfigProchitat(); }, 102);
+  knopka(g, 326, 46, u"Установить", [this] { KonfigUstanovit(); }, 102);
+  knopka(g, 326, 84, u"Добавить", [this] { KonfigDobavit(); }, 102);
+  knopka(g, 326, 112, u"Изменить", [this] { KonfigIzmenit(); }, 102);
+  knopka(g, 326, 140, u"Удалить", [this] { KonfigUdalit(); }, 102);
+  knopka(g, 326, 178, u"Заблокировать", [this] { Blokirovka(true); }, 102);
+  knopka(g, 326, 206, u"Разблокировать", [this] { Blokirovka(false); }, 102);
   gbRedaktor = gruppa(g, 8, 324, 300, 130, u"");
   cbTip = sozdat<forms::TComboBox>(gbRedaktor, 8, 18, 130, 22);
   cbTip->SetStyle(forms::TComboBoxStyle::csDropDownList);
@@ -271,7 +272,7 @@ void TForm3::sozdatNastroiki() {
   knopka(gbOhranaDK7, 8, 22, u"Снять", [this] { OhranaDK7(true); });
   knopka(gbOhranaDK7, 104, 22, u"Поставить", [this] { OhranaDK7(false); });
 
-  g = gruppa(p, 766, 4, 220, 110, u"Период опроса");
+  g = gruppa(p, 780, 4, 212, 110, u"Период опроса");
   nadpis(g, 8, 20, u"Период");
   edPeriod = sozdat<skin::TsEdit>(g, 70, 18, 60, 22);
   nadpis(g, 8, 46, u"Пауза");
@@ -279,13 +280,13 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 8, 76, u"Прочитать", [this] { PeriodProchitat(); });
   knopka(g, 104, 76, u"Установить", [this] { PeriodUstanovit(); });
 
-  g = gruppa(p, 766, 118, 220, 84, u"Таймаут уровней");
+  g = gruppa(p, 780, 118, 212, 84, u"Таймаут уровней");
   edTaimaut = sozdat<skin::TsEdit>(g, 8, 18, 60, 22);
   knopka(g, 8, 50, u"Прочитать", [this] { TaimautProchitat(); });
   knopka(g, 104, 50, u"Установить", [this] { TaimautUstanovit(); });
 
-  g = gruppa(p, 766, 206, 220, 130, u"Управление насосами");
-  lbUpravlenie = sozdat<forms::TListBox>(g, 8, 18, 200, 60);
+  g = gruppa(p, 780, 206, 212, 130, u"Управление насосами");
+  lbUpravlenie = sozdat<forms::TListBox>(g, 8, 18, 196, 60);
   for (const char16_t* s : {u"Управление запрещено", u"Управление Дилок 7т", u"Управление ПЧ"})
     lbUpravlenie->Items()->Add(s);
   knopka(g, 8, 94, u"Прочитать", [this] { UpravlenieProchitat(); });
@@ -344,9 +345,9 @@ void TForm3::sozdatSkvazhiny() {
     lblSkv[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
   // levels in the order of S_upr 6..11
-  auto* avarii = gruppa(p, 216, 124, 240, 100, u"Аварии");
-  auto* nasos1 = gruppa(p, 464, 124, 240, 100, u"1 насос");
-  auto* nasos2 = gruppa(p, 216, 230, 240, 100, u"2 насос");
+  auto* avarii = gruppa(p, 216, 124, 270, 100, u"Аварии");
+  auto* nasos1 = gruppa(p, 492, 124, 250, 100, u"1 насос");
+  auto* nasos2 = gruppa(p, 216, 230, 270, 100, u"2 насос");
   struct Mesto {
     forms::TWinControl* g;
     const char16_t* t;
@@ -356,8 +357,8 @@ void TForm3::sozdatSkvazhiny() {
                           {nasos1, u"Нижний уровень", 20},           {nasos1, u"Верхний уровень", 56},
                           {nasos2, u"Верхний уровень", 56},          {avarii, u"Верхний аварийный уровень", 56}};
   for (int i = 0; i < 6; ++i) {
-    nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t)->SetWidth(150);
-    meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, 164, mesta[i].y, 60, 22);
+    nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t)->SetWidth(190);
+    meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, 200, mesta[i].y, 60, 22);
   }
   knopka(p, 216, 400, u"Прочитать", [this] { SkvProchitat(); });
   knopka(p, 312, 400, u"Установить", [this] { SkvUstanovit(); });
@@ -524,10 +525,10 @@ void TForm3::sozdatToriK() {
   cbKanalK->SetStyle(forms::TComboBoxStyle::csDropDownList);
   cbUpravlenieK = flazhok(p, 524, 104, u"Включить управление насосами", 250);
   cbUpravlenieK->OnClick = [this](rtl::TObject*) { praviloToriK(); };
-  nadpis(p, 524, 134, u"Задержка управления по пересечению уровня")->SetWidth(300);
-  edZaderzhka = sozdat<skin::TsEdit>(p, 830, 132, 60, 22);
-  nadpis(p, 524, 162, u"Максимальное кол-во одновременно запущенных насосов")->SetWidth(300);
-  edMaksK = sozdat<skin::TsEdit>(p, 830, 160, 60, 22);
+  nadpis(p, 524, 134, u"Задержка управления по пересечению уровня")->SetWidth(370);
+  edZaderzhka = sozdat<skin::TsEdit>(p, 900, 132, 60, 22);
+  nadpis(p, 524, 162, u"Максимальное кол-во одновременно запущенных насосов")->SetWidth(370);
+  edMaksK = sozdat<skin::TsEdit>(p, 900, 160, 60, 22);
   for (int k = 1; k <= 8; ++k) cbKanalK->Items()->Add(IntToStr(k));
   cbKanalK->SetItemIndex(0);
   rgRezhimUpr->SetItemIndex(0);

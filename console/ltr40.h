@@ -187,7 +187,8 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
  private:
   template <class T>
   T* sozdat(forms::TWinControl* roditel, int l, int t, int w, int h);
-  skin::TsButton* knopka(forms::TWinControl* roditel, int l, int t, const String& nadpis, std::function<void()> f);
+  skin::TsButton* knopka(forms::TWinControl* roditel, int l, int t, const String& nadpis, std::function<void()> f,
+                         int w = 90);
   skin::TsGroupBox* gruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis);
   skin::TsCheckBox* flazhok(forms::TWinControl* roditel, int l, int t, const String& nadpis, int w = 150);
   skin::TsRadioGroup* radiogruppa(forms::TWinControl* roditel, int l, int t, int w, int h, const String& nadpis,

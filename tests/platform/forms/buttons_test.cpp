@@ -234,6 +234,15 @@ TEST_F(Buttons, RadioGroupItemIndex) {
   EXPECT_EQ(group->ItemIndex(), 2);
   EXPECT_EQ(clicks, 1);
 
+  // Arrow keys move the choice within the group, each move an OnClick.
+  clicks = 0;
+  third->SetFocus();
+  Pump();
+  Key(win::VK_UP);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(group->Buttons(1)->Focused());
+
   // Two columns: the second half of the items goes right.
   group->SetColumns(2);
   EXPECT_LT(group->Buttons(0)->Left(), group->Buttons(2)->Left());

@@ -229,18 +229,32 @@ void WriteItem(TabItem& it, const TCITEMW* in) {
 
 void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom,
               bool focused, bool enabled) {
-  bool vertical = Style(h) & TCS_VERTICAL;
-  if (selected) {
-    // The selected tab stands out by two pixels and joins the page.
-    win::RECT grown{r.left - 2, bottom ? r.top - 1 : r.top - 2, r.right + 2, bottom ? r.bottom + 2 : r.bottom + 1};
-    if (vertical) grown = {bottom ? r.left - 1 : r.left - 2, r.top - 2, bottom ? r.right + 2 : r.right + 1, r.bottom + 2};
-    r = grown;
+  bool vertical = Style(h) & TCS_VERTICAL, buttons = Style(h) & TCS_BUTTONS;
+  if (buttons) {
+    // Button tabs: the selected one pushed in; flat ones show an edge only when selected or hot.
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    win::FillRect(dc, &r, win::GetSysColorBrush(selected ? win::COLOR_3DLIGHT : win::COLOR_BTNFACE));
+    win::RECT e = r;
+    bool hot = i == s.hot;
+    if (!(Style(h) & TCS_FLATBUTTONS))
+      win::DrawEdge(dc, &e, selected ? win::EDGE_SUNKEN : win::EDGE_RAISED, win::BF_RECT);
+    else if (selected || hot)
+      win::DrawEdge(dc, &e, selected ? win::BDR_SUNKENOUTER : win::BDR_RAISEDINNER, win::BF_RECT);
+    if (selected) r = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+  } else {
+    if (selected) {
+      // The selected tab stands out by two pixels and joins the page.
+      win::RECT grown{r.left - 2, bottom ? r.top - 1 : r.top - 2, r.right + 2, bottom ? r.bottom + 2 : r.bottom + 1};
+      if (vertical)
+        grown = {bottom ? r.left - 1 : r.left - 2, r.top - 2, bottom ? r.right + 2 : r.right + 1, r.bottom + 2};
+      r = grown;
+    }
+    win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
+    win::RECT e = r;
+    win::UINT sides = vertical ? win::BF_TOP | win::BF_BOTTOM | (bottom ? win::BF_RIGHT : win::BF_LEFT)
+                               : win::BF_LEFT | win::BF_RIGHT | (bottom ? win::BF_BOTTOM : win::BF_TOP);
+    win::DrawEdge(dc, &e, win::EDGE_RAISED, sides | win::BF_SOFT);
   }
-  win::FillRect(dc, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
-  win::RECT e = r;
-  win::UINT sides = vertical ? win::BF_TOP | win::BF_BOTTOM | (bottom ? win::BF_RIGHT : win::BF_LEFT)
-                             : win::BF_LEFT | win::BF_RIGHT | (bottom ? win::BF_BOTTOM : win::BF_TOP);
-  win::DrawEdge(dc, &e, win::EDGE_RAISED, sides | win::BF_SOFT);
   const TabItem& it = s.items[static_cast<std::size_t>(i)];
   if (Style(h) & TCS_OWNERDRAWFIXED) {
     // The parent draws the inside of the tab.
@@ -300,7 +314,7 @@ void Paint(win::HWND h, TabState& s, win::HDC dc) {
   TabLayout l = Layout(h, s);
   bool bottom = Style(h) & TCS_BOTTOM, enabled = win::IsWindowEnabled(h), focused = win::GetFocus() == h;
   win::RECT frame = l.frame;
-  win::DrawEdge(dc, &frame, win::EDGE_RAISED, win::BF_RECT | win::BF_SOFT);
+  if (!(Style(h) & TCS_BUTTONS)) win::DrawEdge(dc, &frame, win::EDGE_RAISED, win::BF_RECT | win::BF_SOFT);
   win::HGDIOBJ old = win::SelectObject(dc, FontOr(s.font));
   int saved = win::SaveDC(dc);
   if (l.arrows) win::ExcludeClipRect(dc, l.arrow_left.left, l.strip.top, rc.right, l.strip.bottom);
@@ -480,7 +494,7 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
       return 0;
     }
     case win::WM_MOUSEMOVE:
-      if (Style(h) & TCS_HOTTRACK) {
+      if (Style(h) & (TCS_HOTTRACK | TCS_FLATBUTTONS)) {
         int at = HitTab(h, s, XOf(lp), YOf(lp));
         if (at != s.hot) {
           s.hot = at;

@@ -74,6 +74,9 @@ class Look : public ctltest::ControlTest {
     auto* track = Put<TTrackBar>(form_, 10, 270, 200, 40);
     track->SetPosition(4);
     Put<TScrollBar>(form_, 220, 280, 150, 17)->SetPosition(30);
+    auto* button_tabs = Put<TTabControl>(form_, 10, 330, 200, 60);
+    button_tabs->SetStyle(TTabStyle::tsButtons);
+    for (const char16_t* t : {u"On", u"Off"}) button_tabs->Tabs()->Add(t);
     auto* side = Put<TPageControl>(form_, 220, 302, 150, 88);
     side->SetTabPosition(TTabPosition::tpLeft);
     for (const char16_t* name : {u"Left", u"Side"}) {

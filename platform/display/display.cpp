@@ -1,6 +1,7 @@
 // The installed display back end.
 #include "platform/display/display.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -30,6 +31,12 @@ Backend& Current() {
     if (!b) b = std::make_unique<HeadlessBackend>();
   }
   return *b;
+}
+
+win::RECT ClipDamage(const win::RECT& damage, const ImageView& image, int width, int height) {
+  const win::RECT r{std::max(0, damage.left), std::max(0, damage.top), std::min({damage.right, image.width, width}),
+                    std::min({damage.bottom, image.height, height})};
+  return r.right > r.left && r.bottom > r.top ? r : win::RECT{};
 }
 
 void Install(std::unique_ptr<Backend> backend) {

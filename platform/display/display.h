@@ -89,6 +89,9 @@ class Backend {
   virtual bool NextEvent(Event& out) = 0;
 };
 
+// A damaged rectangle cut to the image presented and to a surface of the given size (all zero when nothing is left).
+win::RECT ClipDamage(const win::RECT& damage, const ImageView& image, int width, int height);
+
 // The installed back end (the headless one unless another was installed).
 Backend& Current();
 void Install(std::unique_ptr<Backend> backend);

@@ -128,13 +128,11 @@ void HeadlessBackend::Present(SurfaceId id, const ImageView& image, const std::v
   if (it == surfaces_.end() || !image.pixels) return;
   auto& s = it->second;
   for (const win::RECT& d : damage) {
-    int left = std::max(0, d.left), top = std::max(0, d.top);
-    int right = std::min({d.right, image.width, s.config.width}), bottom = std::min({d.bottom, image.height, s.config.height});
-    for (int y = top; y < bottom; ++y)
-      if (right > left)
-        std::memcpy(s.image.data() + (static_cast<std::size_t>(y) * s.config.width + left) * 4,
-                    image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4,
-                    static_cast<std::size_t>(right - left) * 4);
+    const win::RECT c = ClipDamage(d, image, s.config.width, s.config.height);
+    for (int y = c.top; y < c.bottom; ++y)
+      std::memcpy(s.image.data() + (static_cast<std::size_t>(y) * s.config.width + c.left) * 4,
+                  image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + c.left * 4,
+                  static_cast<std::size_t>(c.right - c.left) * 4);
   }
   ++s.presents;
 }

@@ -599,9 +599,9 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
                       img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
   bool put = false;
   for (const win::RECT& d : damage) {
-    int left = std::max(0, d.left), top = std::max(0, d.top);
-    int right = std::min({d.right, image.width, img->width}), bottom = std::min({d.bottom, image.height, img->height});
-    if (right <= left || bottom <= top) continue;
+    const win::RECT c = ClipDamage(d, image, img->width, img->height);
+    const int left = c.left, top = c.top, right = c.right, bottom = c.bottom;
+    if (right <= left) continue;
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4;
       auto* dst = reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;

@@ -211,12 +211,17 @@ int DisplayFd();
 bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove);
 bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove);
 
-inline bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-inline RECT Offset(RECT r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-inline bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+// Value forms of the platform's rectangle functions.
+inline bool Contains(const RECT& r, POINT p) { return PtInRect(&r, p); }
+inline RECT Offset(RECT r, int dx, int dy) {
+  OffsetRect(&r, dx, dy);
+  return r;
+}
+inline bool Empty(const RECT& r) { return IsRectEmpty(&r); }
 inline RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  return Empty(r) ? RECT{} : r;
+  RECT r;
+  IntersectRect(&r, &a, &b);  // all zero when they do not meet
+  return r;
 }
 bool EqualNoCase(const std::u16string& a, const std::u16string& b);
 std::u16string FromPtr(LPCWSTR s);

@@ -13,6 +13,7 @@ struct Part {
   String text;
   win::UINT type = 0;
   win::LPARAM data = 0;  // owner-drawn parts
+  win::HICON icon = nullptr;  // shown left of the text (the caller keeps it)
 };
 
 struct StatusState {
@@ -78,6 +79,11 @@ void PaintPart(win::HWND h, win::HDC dc, const Part& p, win::RECT r, int id) {
   win::RECT e = r;
   if (!(p.type & SBT_NOBORDERS)) win::DrawEdge(dc, &e, (p.type & SBT_POPOUT) ? win::BDR_RAISEDINNER : win::BDR_SUNKENOUTER, win::BF_RECT);
   win::RECT in{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
+  if (p.icon) {
+    int size = win::GetSystemMetrics(win::SM_CXSMICON);
+    win::DrawIconEx(dc, in.left, in.top + (in.bottom - in.top - size) / 2, p.icon, size, size, 0, nullptr, win::DI_NORMAL);
+    in.left += size + 2;
+  }
   if (p.type & SBT_OWNERDRAW) {
     win::DRAWITEMSTRUCT dis{};
     dis.CtlID = static_cast<win::UINT>(win::GetDlgCtrlID(h));
@@ -191,6 +197,15 @@ win::LRESULT StatusProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM 
     }
     case SB_GETBORDERS: {
       if (auto* out = reinterpret_cast<int*>(lp)) out[0] = kBorderX, out[1] = kBorderY, out[2] = kGap;
+      return win::TRUE;
+    }
+    case SB_SETICON:
+    case SB_GETICON: {
+      Part* p = part_of(wp == static_cast<win::WPARAM>(-1) ? SB_SIMPLEID : wp);
+      if (!p) return msg == SB_SETICON ? win::FALSE : 0;
+      if (msg == SB_GETICON) return reinterpret_cast<win::LRESULT>(p->icon);
+      p->icon = reinterpret_cast<win::HICON>(lp);
+      win::InvalidateRect(h, nullptr, win::TRUE);
       return win::TRUE;
     }
     case SB_SIMPLE:

@@ -297,6 +297,11 @@ TEST_F(ComCtrls, StatusBarPanels) {
   bar->SetSimplePanel(true);
   EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_ISSIMPLE, 0, 0), 1);
   EXPECT_EQ(bar->Panels()->Count(), 3);
+  // An icon in a part.
+  win::HICON icon = win::LoadIconW(nullptr, win::IDI_INFORMATION);
+  EXPECT_TRUE(win::SendMessageW(bar->Handle(), SB_SETICON, 0, reinterpret_cast<win::LPARAM>(icon)));
+  EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_GETICON, 0, 0), reinterpret_cast<win::LRESULT>(icon));
+  EXPECT_FALSE(win::SendMessageW(bar->Handle(), SB_SETICON, 40, reinterpret_cast<win::LPARAM>(icon)));
   // Bad part numbers from outside are refused.
   EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_SETPARTS, 0, 0), 0);
   EXPECT_EQ(win::SendMessageW(bar->Handle(), SB_SETTEXTW, 9, reinterpret_cast<win::LPARAM>(u"x")), 0);

@@ -1,6 +1,7 @@
 // DefWindowProc: the platform's default answers, non-client geometry and hit testing. The standard look of the
 // non-client area and its mouse handling come through the extension points in host.h.
 #include <cstring>
+#include <ranges>
 
 #include "platform/win/internal.h"
 
@@ -115,12 +116,8 @@ void Print(HWND hwnd, HDC dc, LPARAM flags) {
   if (flags & PRF_ERASEBKGND) Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   if (flags & PRF_CLIENT) Send(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
   if (flags & PRF_CHILDREN) {
-    std::vector<HWND> kids;
-    {
-      std::lock_guard lk(Lock());
-      for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) kids.push_back((*it)->hwnd);
-    }
-    for (HWND k : kids) {
+    std::vector<HWND> kids = ChildHandles(*w);
+    for (HWND k : std::views::reverse(kids)) {  // bottom first, so the top child's pixels end up on top
       auto c = Find(k);
       if (!c || !(c->style & WS_VISIBLE)) continue;
       int s = SaveDC(dc);

@@ -161,6 +161,8 @@ WindowPtr Get(HWND hwnd);        // as Find, sets ERROR_INVALID_WINDOW_HANDLE wh
 void ForgetThreadWindows(const ThreadState& ts);
 Window* Desktop();
 Window* MessageRoot();
+// The children's handles, top of the z-order first, read under the lock so that the caller may send to them.
+std::vector<HWND> ChildHandles(const Window& w);
 bool IsRoot(const Window* w);
 std::uint64_t Now();             // platform clock in milliseconds
 DWORD Tick();

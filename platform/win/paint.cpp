@@ -152,9 +152,7 @@ void UpdateNow(HWND hwnd, UINT flags, bool top) {
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !top) ||
                   (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN)) || top;
   if (!children) return;
-  std::vector<HWND> kids;
-  for (Window* c : w->children) kids.push_back(c->hwnd);
-  for (HWND k : kids) UpdateNow(k, flags, false);
+  for (HWND k : ChildHandles(*w)) UpdateNow(k, flags, false);
 }
 
 // Copies pixels of a surface DC by (dx, dy) inside `area` (device coordinates), within the DC's visible region

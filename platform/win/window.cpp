@@ -142,17 +142,13 @@ void Unlink(Window& w) {
 
 void SendDestroy(Window& w) {
   Send(w.hwnd, WM_DESTROY, 0, 0);
-  std::vector<HWND> kids;
-  for (Window* c : w.children) kids.push_back(c->hwnd);
-  for (HWND k : kids)
+  for (HWND k : ChildHandles(w))
     if (auto c = Find(k)) SendDestroy(*c);
 }
 
 // Children first, then the window itself: each gets WM_NCDESTROY and loses its handle.
 void FreeWindow(const WindowPtr& w) {
-  std::vector<HWND> kids;
-  for (Window* c : w->children) kids.push_back(c->hwnd);
-  for (HWND k : kids)
+  for (HWND k : ChildHandles(*w))
     if (auto c = Find(k)) FreeWindow(c);
   KillWindowTimers(w->hwnd);
   ForgetWindowInput(*w);
@@ -168,6 +164,13 @@ void FreeWindow(const WindowPtr& w) {
 }
 
 }  // namespace
+
+std::vector<HWND> ChildHandles(const Window& w) {
+  std::lock_guard lk(Lock());
+  std::vector<HWND> kids;
+  for (Window* c : w.children) kids.push_back(c->hwnd);
+  return kids;
+}
 
 std::recursive_mutex& Lock() {
   static std::recursive_mutex* m = new std::recursive_mutex;

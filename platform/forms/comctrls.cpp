@@ -432,6 +432,8 @@ void TPageControl::ChangeActivePage(TTabSheet* Page) {
   active_page_ = Page;
   if (old) old->SetVisible(false);
   Realign();
+  // The focus that was on the old sheet goes to the first control of the new one.
+  if (form && active_page_ && form->ActiveControl() == active_page_) active_page_->SelectNext(nullptr, true, true);
 }
 
 void TPageControl::SetActivePage(TTabSheet* Page) {

@@ -155,6 +155,24 @@ TEST_F(ComCtrls, TabSwitchShowsTheNewSheetAndHidesTheOld) {
   EXPECT_EQ(s.pc->ActivePage(), s.sheet[2]);
 }
 
+TEST_F(ComCtrls, FocusFollowsTheSheet) {
+  TForm* form = NewForm(400, 300);
+  Sheets s;
+  Build(form, s);
+  auto* first = new TCheckBox(form);
+  first->SetParent(s.sheet[0]);
+  auto* second = new TCheckBox(form);
+  second->SetParent(s.sheet[1]);
+  Pump();
+  first->SetFocus();
+  Pump();
+  ASSERT_TRUE(first->Focused());
+  s.pc->SetActivePage(s.sheet[1]);
+  Pump();
+  EXPECT_TRUE(second->Focused());  // not left on a hidden sheet
+  EXPECT_EQ(form->ActiveControl(), second);
+}
+
 TEST_F(ComCtrls, TabsOnEverySide) {
   TForm* form = NewForm(400, 300);
   Sheets s;

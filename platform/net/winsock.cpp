@@ -91,6 +91,15 @@ std::shared_ptr<Sock> Find(SOCKET s) {
   return it == t.socks.end() ? nullptr : it->second;
 }
 
+// Gives a new socket its handle (never reused within a run); the caller holds the table lock.
+SOCKET Register(const std::shared_ptr<Sock>& s) {
+  auto& t = T();
+  s->handle = t.next;
+  t.next += 4;
+  t.socks[s->handle] = s;
+  return s->handle;
+}
+
 struct Post {
   HWND hwnd;
   UINT msg;
@@ -419,10 +428,7 @@ SOCKET socket(int af, int type, int protocol) {
   s->fd = fd;
   s->af = af;
   s->type = type;
-  s->handle = t.next;
-  t.next += 4;  // never reused within a run
-  t.socks[s->handle] = s;
-  return s->handle;
+  return net::Register(s);
 }
 
 int closesocket(SOCKET h) {
@@ -512,12 +518,10 @@ SOCKET accept(SOCKET h, sockaddr* addr, int* addrlen) {
   n->mask = s->mask;
   n->nonBlocking = s->nonBlocking;
   netsys::SetNonBlocking(fd, n->nonBlocking);
-  n->handle = t.next;
-  t.next += 4;
-  t.socks[n->handle] = n;
+  const SOCKET handle = net::Register(n);
   net::TrackFlight(*n, true);
   net::Rewatch(*n);
-  return n->handle;
+  return handle;
 }
 
 int connect(SOCKET h, const sockaddr* name, int namelen) {

@@ -1,6 +1,5 @@
 // DefWindowProc: the platform's default answers, non-client geometry and hit testing. The standard look of the
 // non-client area and its mouse handling come through the extension points in host.h.
-#include <cstring>
 #include <ranges>
 
 #include "platform/win/internal.h"
@@ -211,12 +210,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case WM_GETTEXT: {
-      auto* buf = reinterpret_cast<WCHAR*>(lp);
-      if (!buf || wp == 0) return 0;
-      std::size_t n = std::min<std::size_t>(w->text.size(), wp - 1);
-      std::memcpy(buf, w->text.data(), n * sizeof(WCHAR));
-      buf[n] = 0;
-      return static_cast<LRESULT>(n);
+      return static_cast<LRESULT>(CopyText(w->text, reinterpret_cast<WCHAR*>(lp), wp));
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_CLOSE: DestroyWindow(hwnd); return 0;

@@ -227,5 +227,8 @@ inline RECT Intersect(const RECT& a, const RECT& b) {
 }
 bool EqualNoCase(const std::u16string& a, const std::u16string& b);
 std::u16string FromPtr(LPCWSTR s);
+// Copies what fits of `text` with its terminator into a caller's buffer of `size` characters; returns the
+// characters copied (0, and nothing written, without a buffer).
+std::size_t CopyText(const std::u16string& text, WCHAR* buf, std::size_t size);
 
 }  // namespace win::detail

@@ -1,6 +1,5 @@
 // Menus: the handle table and item API, the system menu, and the menu loop shared by popup menus (each level a
 // "#32768" window) and the menu bar in the non-client area.
-#include <cstring>
 
 #include "platform/win/look_internal.h"
 
@@ -923,10 +922,7 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
     } else {
       // Copies what fits with its terminator; cch comes back as the text length.
       if (info->dwTypeData && info->cch) {
-        std::size_t n = std::min<std::size_t>(it->text.size(), info->cch - 1);
-        std::memcpy(info->dwTypeData, it->text.data(), n * sizeof(WCHAR));
-        info->dwTypeData[n] = 0;
-        info->cch = static_cast<UINT>(n);
+        info->cch = static_cast<UINT>(CopyText(it->text, info->dwTypeData, info->cch));
       } else {
         info->cch = static_cast<UINT>(it->text.size());
       }
@@ -1004,10 +1000,7 @@ int GetMenuStringW(HMENU menu, UINT item, LPWSTR buf, int max, UINT flags) {
   if (!it) return 0;
   int len = static_cast<int>(it->text.size());
   if (!buf || max <= 0) return len;
-  int n = std::min(len, max - 1);
-  std::memcpy(buf, it->text.data(), static_cast<std::size_t>(n) * sizeof(WCHAR));
-  buf[n] = 0;
-  return n;
+  return static_cast<int>(CopyText(it->text, buf, static_cast<std::size_t>(max)));
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {

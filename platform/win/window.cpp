@@ -238,6 +238,14 @@ bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
 
 std::u16string FromPtr(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
+std::size_t CopyText(const std::u16string& text, WCHAR* buf, std::size_t size) {
+  if (!buf || !size) return 0;
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::copy_n(text.data(), n, buf);
+  buf[n] = 0;
+  return n;
+}
+
 Window* TopLevelOf(Window* w) {
   while (w && w->parent && !IsRoot(w->parent)) w = w->parent;
   return w;
@@ -331,12 +339,8 @@ BOOL GetClassInfoW(HINSTANCE inst, LPCWSTR className, WNDCLASSW* out) {
 
 int GetClassNameW(HWND hwnd, LPWSTR buf, int max) {
   auto w = Get(hwnd);
-  if (!w || !buf || max <= 0) return 0;
-  const auto& name = w->cls->name;
-  int n = std::min<int>(static_cast<int>(name.size()), max - 1);
-  std::memcpy(buf, name.data(), static_cast<std::size_t>(n) * sizeof(WCHAR));
-  buf[n] = 0;
-  return n;
+  if (!w || max <= 0) return 0;
+  return static_cast<int>(CopyText(w->cls->name, buf, static_cast<std::size_t>(max)));
 }
 
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {

@@ -162,13 +162,16 @@ SIZE BitmapSize(HBITMAP b) {
   return {bm.bmWidth, bm.bmHeight};
 }
 
+// A copy of the menu's items, so that they can be measured and drawn without the table lock.
+std::vector<Item> ItemsOf(HMENU menu) {
+  std::lock_guard lk(M().mu);
+  MenuData* d = Data(menu);
+  return d ? d->items : std::vector<Item>{};
+}
+
 // Item rectangles of a popup menu in its window's client coordinates; owner-drawn items ask the owner.
 std::vector<RECT> LayoutPopup(HMENU menu, HWND owner, SIZE* total) {
-  std::vector<Item> items;
-  {
-    std::lock_guard lk(M().mu);
-    if (MenuData* d = Data(menu)) items = d->items;
-  }
+  const std::vector<Item> items = ItemsOf(menu);
   ScratchDc s;
   int labelW = 0, accelW = 0;
   std::vector<int> heights;
@@ -207,11 +210,7 @@ std::vector<RECT> LayoutPopup(HMENU menu, HWND owner, SIZE* total) {
 // Item rectangles of a menu bar in window coordinates: lines of SM_CYMENU from the bar's top, wrapping at its right
 // edge and at items that start a new column.
 std::vector<RECT> LayoutBar(HWND owner, HMENU menu, const RECT& bar) {
-  std::vector<Item> items;
-  {
-    std::lock_guard lk(M().mu);
-    if (MenuData* d = Data(menu)) items = d->items;
-  }
+  const std::vector<Item> items = ItemsOf(menu);
   ScratchDc s;
   std::vector<RECT> rects;
   int x = bar.left, y = bar.top, h = GetSystemMetrics(SM_CYMENU);
@@ -346,12 +345,6 @@ Tracker* TrackerOf(HWND popup) {
     for (Level& l : t->levels)
       if (l.wnd == popup) return t;
   return nullptr;
-}
-
-std::vector<Item> ItemsOf(HMENU menu) {
-  std::lock_guard lk(M().mu);
-  MenuData* d = Data(menu);
-  return d ? d->items : std::vector<Item>{};
 }
 
 RECT ScreenItem(const Tracker& t, const Level& l, int i) {

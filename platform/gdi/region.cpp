@@ -39,6 +39,20 @@ std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>&
   return out;
 }
 
+// One band's x list from [left, right) spans sorted by their left edge: empty spans dropped, spans that overlap or
+// touch joined.
+std::vector<int> JoinSpans(const std::vector<std::pair<int, int>>& spans) {
+  std::vector<int> xs;
+  for (auto [l, r] : spans) {
+    if (l >= r) continue;
+    if (!xs.empty() && l <= xs.back())
+      xs.back() = std::max(xs.back(), r);
+    else
+      xs.push_back(l), xs.push_back(r);
+  }
+  return xs;
+}
+
 const std::vector<int> kNoSpans;
 
 }  // namespace
@@ -79,14 +93,7 @@ Region Region::FromRects(std::span<const RECT> rects) {
     spans.clear();
     for (const RECT* r : active) spans.emplace_back(r->left, r->right);
     std::sort(spans.begin(), spans.end());
-    std::vector<int> xs;
-    for (auto [l, r] : spans) {
-      if (!xs.empty() && l <= xs.back())
-        xs.back() = std::max(xs.back(), r);
-      else
-        xs.push_back(l), xs.push_back(r);
-    }
-    out.AppendBand(y0, y1, std::move(xs));
+    out.AppendBand(y0, y1, JoinSpans(spans));
   }
   return out;
 }
@@ -224,15 +231,7 @@ Region PolygonRegion(std::span<const POINT> pts, std::span<const int> counts, in
       if (!wasIn && isIn) spans.emplace_back(static_cast<int>(std::ceil(hits[i].first - 0.5)), 0);
       if (wasIn && !isIn) spans.back().second = static_cast<int>(std::ceil(hits[i].first - 0.5));
     }
-    std::vector<int> xs;
-    for (auto [l, r] : spans) {
-      if (l >= r) continue;
-      if (!xs.empty() && l <= xs.back())
-        xs.back() = std::max(xs.back(), r);
-      else
-        xs.push_back(l), xs.push_back(r);
-    }
-    out.AppendBand(y, y + 1, std::move(xs));
+    out.AppendBand(y, y + 1, JoinSpans(spans));
   }
   return out;
 }

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth x11-utils xdotool xclip x11-xkb-utils
   zlib1g-dev libjpeg-dev libssl-dev
   dante-server microsocks tinyproxy squid
+  python3-pyftpdlib
 )
 
 missing=()

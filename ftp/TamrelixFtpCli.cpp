@@ -1,0 +1,1287 @@
+#include "ftp/TamrelixFtpCli.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ftp/TamrelixOneTimePw.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+
+namespace tmx {
+
+namespace {
+
+constexpr TFtpFctSet Bit(TFtpFct f) { return TFtpFctSet(1) << unsigned(f); }
+
+String Str(std::int64_t v) { return rtl::IntToStr(v); }
+
+bool StartsDigit(const String& s) { return !s.empty() && s[0] >= u'0' && s[0] <= u'9'; }
+
+// The reply code at the start of a line and the character after it.
+int ReplyCode(const String& s, Char* after = nullptr) {
+  int code = 0;
+  std::size_t i = 0;
+  while (i < s.size() && i < 9 && s[i] >= u'0' && s[i] <= u'9') code = code * 10 + (s[i++] - u'0');
+  if (after) *after = i < s.size() ? s[i] : u'\0';
+  return code;
+}
+
+bool IsFinalLine(const String& s) {
+  Char after;
+  if (!StartsDigit(s)) return false;
+  ReplyCode(s, &after);
+  return after != u'-';
+}
+
+// After blanks, a text in double quotes in which two double quotes stand for one.
+String GetQuotedString(const String& s, std::size_t pos) {
+  while (pos < s.size() && s[pos] == u' ') ++pos;
+  if (pos >= s.size() || s[pos] != u'"') return {};
+  String out;
+  for (++pos; pos < s.size(); ++pos) {
+    if (s[pos] == u'"') {
+      if (pos + 1 < s.size() && s[pos + 1] == u'"') ++pos;
+      else break;
+    }
+    out += s[pos];
+  }
+  return out;
+}
+
+String GetNextWord(const String& s, std::size_t& pos) {
+  while (pos < s.size() && s[pos] == u' ') ++pos;
+  std::size_t start = pos;
+  while (pos < s.size() && s[pos] != u' ') ++pos;
+  return s.substr(start, pos - start);
+}
+
+int MdtmPart(const String& s, std::size_t start, std::size_t len) {
+  int v = 0;
+  for (std::size_t i = start; i < start + len && i < s.size(); ++i) {
+    if (s[i] < u'0' || s[i] > u'9') break;
+    v = v * 10 + (s[i] - u'0');
+  }
+  return v;
+}
+
+const char16_t* const kStateNames[] = {u"Not Connected", u"Ready",       u"Internal Ready",   u"DNS Lookup",
+                                       u"Connected",     u"Abort",       u"Internal Abort",   u"Waiting Banner",
+                                       u"Waiting Response", u"PASV Ready"};
+
+const char16_t* const kRequestNames[] = {
+    u"none", u"OpenAsync", u"UserAsync", u"PassAsync", u"CwdAsync", u"ConnectAsync", u"ReceiveAsync",
+    u"DirAsync", u"LsAsync", u"PortAsync", u"GetAsync", u"DirectoryAsync", u"ListAsync", u"SystemAsync",
+    u"SystAsync", u"QuitAsync", u"unknown", u"SizeAsync", u"PutAsync", u"AppendAsync", u"FileSizeAsync",
+    u"RqAbort", u"MkdAsync", u"RmdAsync", u"RenameAsync", u"DeleAsync", u"RenAsync", u"RenToAsync",
+    u"RenFromAsync", u"DeleteAsync", u"MkdirAsync", u"RmdirAsync", u"PwdAsync", u"QuoteAsync", u"CDupAsync",
+    u"DoQuoteAsync", u"TransmitAsync", u"TypeSetAsync", u"RestAsync", u"RestGetAsync", u"RestartGetAsync",
+    u"RestPutAsync", u"RestartPutAsync", u"MlsdAsync", u"FeatAsync", u"MlstAsync", u"MdtmAsync",
+    u"MdtmyyAsync", u"AuthAsync", u"MfmtAsync", u"Md5Async", u"AccountAsync", u"ProtAsync", u"PbszAsync",
+    u"ModeZAsync", u"OptsAsync", u"CCCAsync", u"XCrcAsync", u"ClntAsync", u"SitePaswdAsync", u"SiteExecAsync",
+    u"SiteIndexAsync", u"SiteZoneAsync", u"SiteMagAsync", u"SiteCmlsdAsync", u"SiteDmlsdAsync", u"AlloAsync",
+    u"CombAsync", u"XMd5Async", u"ConnectHostAsync", u"ReinAsync", u"HostAsync", u"LangAsync", u"XCmlsdAsync",
+    u"XDmlsdAsync", u"ConnectFeatAsync", u"ConnectFeatHostAsync"};
+
+}  // namespace
+
+String FtpRequestName(TFtpRequest rq) {
+  auto i = std::size_t(rq);
+  return i < std::size(kRequestNames) ? String(kRequestNames[i]) : String(u"unknown");
+}
+
+String FtpStateName(TFtpState st) {
+  auto i = std::size_t(st);
+  return i < std::size(kStateNames) ? String(kStateNames[i]) : String(u"unknown");
+}
+
+rtl::TDateTime MdtmToDateTime(const String& s) {
+  if (s.size() <= 13) return 0;
+  int year = MdtmPart(s, 0, 4), month = MdtmPart(s, 4, 2), day = MdtmPart(s, 6, 2);
+  if (month == 0 || month > 12 || day == 0 || day > 31) return 0;
+  rtl::TDateTime date, time;
+  if (!rtl::TryEncodeDate(rtl::Word(year), rtl::Word(month), rtl::Word(day), date)) return -1;
+  int ms = 0;
+  if (s.size() >= 15 && s.size() <= 18 && s[14] == u'.') {
+    if (s.size() == 16) ms = MdtmPart(s, 15, 1) * 100;
+    else if (s.size() == 17) ms = MdtmPart(s, 15, 2) * 10;
+    else if (s.size() == 18) ms = MdtmPart(s, 15, 3);
+  }
+  if (!rtl::TryEncodeTime(rtl::Word(MdtmPart(s, 8, 2)), rtl::Word(MdtmPart(s, 10, 2)), rtl::Word(MdtmPart(s, 12, 2)),
+                          rtl::Word(ms), time))
+    return -1;
+  return date + time;
+}
+
+// ---- construction --------------------------------------------------------------------------------------------
+
+TCustomFtpCli::TCustomFtpCli(rtl::TComponent* AOwner) : TTmxWndControl(AOwner), FSendBuffer(32768) {}
+
+void TCustomFtpCli::AfterConstruction() {
+  TTmxWndControl::AfterConstruction();
+  AttachHiddenWindow();
+  FControlSocket = TTmxWndControl::Create<TWSocket>(nullptr);
+  FControlSocket->OnSessionConnected = [this](rtl::TObject*, std::uint16_t e) { ControlSocketSessionConnected(e); };
+  FControlSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { ControlSocketDataAvailable(e); };
+  FControlSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { ControlSocketSessionClosed(e); };
+  FControlSocket->OnDnsLookupDone = [this](rtl::TObject*, std::uint16_t e) { ControlSocketDnsLookupDone(e); };
+  FDataSocket = TTmxWndControl::Create<TWSocket>(nullptr);
+  for (TWSocket* s : {FControlSocket, FDataSocket}) s->ExceptAbortProc = [this] { AbortAfterException(); };
+}
+
+void TCustomFtpCli::BeforeDestruction() {
+  DestroyLocalStream();
+  for (TWSocket** s : {&FDataSocket, &FControlSocket}) {
+    if (*s) {
+      (*s)->OnSessionClosed = nullptr;
+      (*s)->OnDataAvailable = nullptr;
+      (*s)->OnSessionConnected = nullptr;
+      (*s)->OnSessionAvailable = nullptr;
+      (*s)->OnDataSent = nullptr;
+      (*s)->OnDnsLookupDone = nullptr;
+      (*s)->Free();
+      *s = nullptr;
+    }
+  }
+  TTmxWndControl::BeforeDestruction();
+}
+
+TCustomFtpCli::~TCustomFtpCli() = default;
+
+int TCustomFtpCli::MessageIdCount() { return TTmxWndControl::MessageIdCount() + 3; }
+
+void TCustomFtpCli::ReserveMessageIds() {
+  TTmxWndControl::ReserveMessageIds();
+  FMsgRequestDone = FWndHandler->AllocateMsgHandler(this);
+  FMsgSendData = FWndHandler->AllocateMsgHandler(this);
+  FMsgCloseDown = FWndHandler->AllocateMsgHandler(this);
+}
+
+void TCustomFtpCli::ReleaseMessageIds() {
+  if (FWndHandler)
+    for (win::UINT* m : {&FMsgRequestDone, &FMsgSendData, &FMsgCloseDown}) FWndHandler->UnregisterMessage(*m);
+  TTmxWndControl::ReleaseMessageIds();
+}
+
+void TCustomFtpCli::WndProc(TMessage& MsgRec) {
+  try {
+    if (MsgRec.Msg == FMsgRequestDone) {
+      if (OnRequestDone) OnRequestDone(this, FRequestType, std::uint16_t(MsgRec.WParam));
+    } else if (MsgRec.Msg == FMsgSendData) {
+      FStartTime = rtl::clock::NowMs();
+      FDurationMsecs = 0;
+      if (!FBlockSent) DataSocketPutDataSent(0);
+    } else if (MsgRec.Msg == FMsgCloseDown) {
+      // The last block may still sit in the send buffer: shut the sending side only once it has drained.
+      if (FDataSocket->BufferedByteCount() > 0 && rtl::clock::NowMs() < FCloseEndTick) {
+        if (FDataSocket->State() == TSocketState::wsConnected && Connected())
+          win::PostMessageW(Handle(), FMsgCloseDown, 0, 0);
+      } else {
+        FDataSocket->Shutdown(1);
+        FEofFlag = true;
+      }
+    } else {
+      TTmxWndControl::WndProc(MsgRec);
+    }
+  } catch (rtl::Exception& E) {
+    ProcessBgException(E);
+  }
+}
+
+void TCustomFtpCli::AbortAfterException() {
+  try {
+    AbortAsync();
+  } catch (...) {
+  }
+}
+
+// ---- properties ------------------------------------------------------------------------------------------------
+
+void TCustomFtpCli::SetCodePage(std::uint32_t Value) { FCodePage = Value == SystemAnsiCodePage() ? 0 : Value; }
+
+void TCustomFtpCli::SetLocalStream(rtl::TStream* Value) {
+  FLocalStream = Value;
+  FStreamFlag = Value != nullptr;
+  FLocalFileName.clear();
+}
+
+void TCustomFtpCli::SetLocalFileName(const String& Value) {
+  FLocalFileName = Value;
+  if (!Value.empty()) FStreamFlag = false;
+}
+
+void TCustomFtpCli::SetDataPortRangeStart(std::uint32_t Value) {
+  if (Value > 65535) return HandleError(u"DataPortRangeStart must be in the range 0..65535");
+  FDataPortRangeStart = Value;
+}
+
+void TCustomFtpCli::SetDataPortRangeEnd(std::uint32_t Value) {
+  if (Value > 65535) return HandleError(u"DataPortRangeEnd must be in the range 0..65535");
+  FDataPortRangeEnd = Value;
+}
+
+bool TCustomFtpCli::Connected() const {
+  return FControlSocket && FControlSocket->State() != TSocketState::wsClosed &&
+         FControlSocket->State() != TSocketState::wsInvalidState;
+}
+
+// ---- request life ------------------------------------------------------------------------------------------------
+
+void TCustomFtpCli::HandleError(const String& Msg) {
+  FFctSet = 0;
+  FLastResponse.clear();
+  FErrorMessage.clear();
+  FNextRequest = nullptr;
+  if (!OnError) throw FtpException(Msg);
+  String m = Msg;
+  OnError(this, m);
+}
+
+bool TCustomFtpCli::CheckReady() {
+  if (FState == TFtpState::ftpReady || FState == TFtpState::ftpInternalReady || FState == TFtpState::ftpPasvReady)
+    return true;
+  HandleError(u"FTP component not ready, state " + FtpStateName(FState));
+  return false;
+}
+
+void TCustomFtpCli::StateChange(TFtpState NewState) {
+  if (FState == NewState) return;
+  FState = NewState;
+  if (OnStateChange) OnStateChange(this);
+}
+
+void TCustomFtpCli::SetErrorMessage() {
+  if (FErrorMessage.empty()) FErrorMessage = FLastResponse;
+}
+
+void TCustomFtpCli::Display(const String& Msg) {
+  if (!OnDisplay) return;
+  String m = Msg;
+  OnDisplay(this, m);
+}
+
+void TCustomFtpCli::DisplayLastResponse() {
+  if (FLastResponse.find(u"Will attempt to restart") != String::npos) Display(u"< DEBUG !");
+  Display(u"< " + FLastResponse);
+}
+
+void TCustomFtpCli::EndWithError(int Code, const String& Response) {
+  FLastResponse = Response;
+  FStatusCode = Code;
+  FRequestResult = Code;
+  SetErrorMessage();
+  TriggerRequestDone(std::uint16_t(Code));
+}
+
+void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
+                              std::initializer_list<int> OkResponses, Proc DoneAsync) {
+  if (Cmd != u"ABOR" && Cmd != u"STAT" && Cmd != u"QUIT") {
+    if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady &&
+        FState != TFtpState::ftpPasvReady) {
+      String req = FtpRequestName(RqType);
+      CheckReady();  // raises without OnError
+      Display(u"Not ready for next command, Req=" + req + u" - " + Cmd);
+      return;
+    }
+    if (!FConnected) return HandleError(u"FTP component not connected");
+  }
+  if (!FHighLevelFlag) FRequestType = RqType;
+  FFctPrv = Fct;
+  FOkResponses.assign(OkResponses);
+  FOkResponses.push_back(0);
+  FLastMultiResponse.clear();
+  FRequestDoneFlag = false;
+  FNext = &TCustomFtpCli::NextExecAsync;
+  FDoneAsync = DoneAsync;
+  FErrorMessage.clear();
+  StateChange(TFtpState::ftpWaitingResponse);
+  SendCommand(Cmd);
+}
+
+void TCustomFtpCli::SendCommand(const String& Cmd) {
+  String cmd = Cmd;
+  if (OnCommand) OnCommand(this, cmd);
+  Display(u"> " + cmd);
+  AnsiString raw = AnsiFromUnicode(cmd, FCodePage);
+  if (FControlSocket->State() == TSocketState::wsConnected) {
+    raw += "\r\n";
+    FControlSocket->SendStr(raw);
+    return;
+  }
+  FStatusCode = cmd == u"QUIT" ? 200 : 550;
+  FNextRequest = nullptr;
+  FDoneAsync = nullptr;
+  FConnected = false;
+  FRequestResult = FStatusCode;
+  FLastResponse = Str(FStatusCode) + u" not connected";
+  if (FStatusCode == 550) {
+    SetErrorMessage();
+    TriggerRequestDone(550);
+  } else {
+    TriggerRequestDone(0);
+  }
+}
+
+void TCustomFtpCli::TriggerRequestDone(std::uint16_t ErrCode) {
+  if (FRequestDoneFlag) return;
+  FRequestDoneFlag = true;
+  // A chain goes on after a failed step too: its next step sees the result and runs only QUIT.
+  if (FNextRequest && (ErrCode == 0 || FHighLevelFlag)) {
+    if (FState != TFtpState::ftpAbort && FState != TFtpState::ftpPasvReady) StateChange(TFtpState::ftpInternalReady);
+    (this->*FNextRequest)();
+    return;
+  }
+  StateChange(TFtpState::ftpReady);
+  if (FDataSocket->State() != TSocketState::wsClosed) CloseDataSocket();
+  if (FHighLevelFlag && FStatusCodeSave >= 0) {
+    FLastResponse = FLastResponseSave;
+    FStatusCode = FStatusCodeSave;
+  }
+  FHighLevelFlag = false;
+  FNextRequest = nullptr;
+  win::PostMessageW(Handle(), FMsgRequestDone, ErrCode, 0);
+}
+
+void TCustomFtpCli::AbortAsync() {
+  StateChange(TFtpState::ftpAbort);
+  DestroyLocalStream();
+  ResumeAt = 0;
+  FDataSocket->Abort();
+  FControlSocket->Abort();
+  FConnected = false;
+  StateChange(TFtpState::ftpReady);
+}
+
+// ---- control connection ------------------------------------------------------------------------------------------
+
+void TCustomFtpCli::OpenAsync() {
+  if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady && FState != TFtpState::ftpPasvReady) {
+    Display(u"Not ready for Open");
+    return;
+  }
+  if (FConnected) return HandleError(u"FTP component already connected");
+  if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpOpenAsync;
+  FRequestDoneFlag = false;
+  FReceiveLen = 0;
+  FRequestResult = 0;
+  FDnsResult.clear();
+  FSupportedExtensions = 0;
+  FLastResponse.clear();
+  FErrorMessage.clear();
+  FStatusCode = 0;
+  StateChange(TFtpState::ftpDnsLookup);
+  try {
+    FControlSocket->DnsLookup(HostName);
+  } catch (rtl::Exception& E) {
+    EndWithError(500, u"500 DNS lookup error - " + String(E.Message()));
+  }
+}
+
+void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
+  if (Error != 0) return EndWithError(500, u"500 DNS lookup error - " + SocketErrorText(Error));
+  FDnsResult = FControlSocket->DnsResult();
+  try {
+    FControlSocket->SetAddr(FDnsResult);
+    FControlSocket->SetLocalAddr(LocalAddr);
+    FControlSocket->SetLocalAddr6(LocalAddr6);
+    FControlSocket->SetProto(u"tcp");
+    FControlSocket->SetPort(Port);
+    StateChange(TFtpState::ftpWaitingBanner);
+    FControlSocket->Connect();
+  } catch (rtl::Exception& E) {
+    EndWithError(500, u"500 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
+  }
+}
+
+void TCustomFtpCli::ControlSocketSessionConnected(std::uint16_t Error) {
+  if (Error == 0) {
+    FConnected = true;
+    return;
+  }
+  String text = Error >= 10000 && Error <= 19999 ? u"500 Connect error - " + SocketErrorText(Error)
+                                                 : u"500 Connect Unknown Error (#" + Str(Error) + u")";
+  FNextRequest = nullptr;
+  EndWithError(500, text);
+  FControlSocket->Close();
+  StateChange(TFtpState::ftpReady);
+}
+
+void TCustomFtpCli::ControlSocketDataAvailable(std::uint16_t) {
+  if (FReceiveLen >= kReceiveBufferSize - 1) {
+    // A line that fills the whole buffer can never end: drop it and the connection instead of spinning on it.
+    FReceiveLen = 0;
+    FLastResponse = u"500 Reply line too long";
+    FStatusCode = FRequestResult = 500;
+    SetErrorMessage();
+    Display(u"! " + FLastResponse);
+    FControlSocket->Close();
+    return;
+  }
+  int n = FControlSocket->Receive(FReceiveBuffer + FReceiveLen, kReceiveBufferSize - 1 - FReceiveLen);
+  if (n <= 0 || FRequestType == TFtpRequest::ftpRqAbort) return;
+  FReceiveLen += n;
+  FReceiveBuffer[FReceiveLen] = 0;
+  bool acceptLF = Options & FtpOpt(TFtpOption::ftpAcceptLF);
+  while (FReceiveLen > 0) {
+    char* end = static_cast<char*>(std::memchr(FReceiveBuffer, '\n', FReceiveLen));
+    if (!acceptLF)
+      while (end && (end == FReceiveBuffer || end[-1] != '\r'))
+        end = static_cast<char*>(std::memchr(end + 1, '\n', FReceiveLen - (end + 1 - FReceiveBuffer)));
+    if (!end) return;
+    int lineLen = int(end - FReceiveBuffer), taken = lineLen + 1;
+    while (lineLen > 0 && (FReceiveBuffer[lineLen - 1] == '\r' || FReceiveBuffer[lineLen - 1] == '\n')) --lineLen;
+    AnsiString raw(FReceiveBuffer, lineLen);
+    bool utf8 = FCodePage == 65001 ||
+                ((Options & FtpOpt(TFtpOption::ftpAutoDetectCodePage)) && CheckUtf8Bytes(raw.data(), lineLen) == 1);
+    FLastResponse = UnicodeFromAnsi(raw, utf8 ? 65001 : FCodePage);
+    if (FLastMultiResponse.size() < 65536) FLastMultiResponse += FLastResponse + u"\r\n";
+    if (OnResponse) OnResponse(this);
+    std::memmove(FReceiveBuffer, FReceiveBuffer + taken, FReceiveLen - taken);
+    FReceiveLen -= taken;
+    FReceiveBuffer[FReceiveLen] = 0;
+    HandleReplyLine();
+    if (!FControlSocket || FControlSocket->State() != TSocketState::wsConnected) return;
+  }
+}
+
+void TCustomFtpCli::HandleReplyLine() {
+  if (FState == TFtpState::ftpWaitingBanner) {
+    DisplayLastResponse();
+    if (!IsFinalLine(FLastResponse)) return;
+    int code = ReplyCode(FLastResponse);
+    if (code != 220) {
+      SetErrorMessage();
+      FRequestResult = code;
+      FControlSocket->Close();
+      return;
+    }
+    StateChange(TFtpState::ftpConnected);
+    if (OnSessionConnected) OnSessionConnected(this, 0);
+    if (FWhenConnected) (this->*FWhenConnected)();
+    else TriggerRequestDone(0);
+    return;
+  }
+  if (FState != TFtpState::ftpWaitingResponse) return DisplayLastResponse();
+  if (FFctPrv == TFtpFct::ftpFctFeat) {
+    String t = rtl::Trim(FLastResponse);
+    static const std::pair<const char16_t*, TFtpExtension> kEqual[] = {
+        {u"MDTM", ftpFeatMDTM}, {u"SIZE", ftpFeatSize}, {u"REST STREAM", ftpFeatRest}, {u"MFMT", ftpFeatMFMT},
+        {u"MD5", ftpFeatMD5},   {u"PBSZ", ftpFeatPbsz}, {u"CCC", ftpFeatCcc},          {u"CLNT", ftpFeatClnt},
+        {u"COMB", ftpFeatComb}, {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},        {u"LANG", ftpFeatLang},
+        {u"XCMLSD", ftpFeatXCmlsd}, {u"XDMLSD", ftpFeatXDmlsd}};
+    static const std::pair<const char16_t*, TFtpExtension> kBegins[] = {
+        {u"MDTM YYYYMMDDHHMMSS", ftpFeatMDTMYY}, {u"MLST", ftpFeatMLST}, {u"XMD5", ftpFeatXMD5},
+        {u"XCRC", ftpFeatXCrc},                  {u"MODE Z", ftpFeatModeZ}};
+    for (auto& [text, ext] : kEqual)
+      if (t == text) FSupportedExtensions |= 1u << ext;
+    for (auto& [text, ext] : kBegins)
+      if (t.starts_with(text)) FSupportedExtensions |= 1u << ext;
+  }
+  if (!IsFinalLine(FLastResponse)) return DisplayLastResponse();
+  if (!FNext) return HandleError(u"Program error: FNext is nil");
+  (this->*FNext)();
+}
+
+void TCustomFtpCli::NextExecAsync() {
+  DisplayLastResponse();
+  if (!StartsDigit(FLastResponse)) return;
+  Char after;
+  FStatusCode = ReplyCode(FLastResponse, &after);
+  if (after == u'-') return;
+  bool ok = false;
+  if (FOkResponses.empty() || FOkResponses[0] == 0) {
+    ok = FStatusCode < 500;
+  } else {
+    for (std::size_t i = 0; i < FOkResponses.size() && i < 16 && FOkResponses[i] != 0; ++i)
+      if (FOkResponses[i] == FStatusCode) ok = true;
+  }
+  if (ok) {
+    FRequestResult = 0;
+  } else {
+    FRequestResult = FStatusCode;
+    SetErrorMessage();
+  }
+  if (FPassive && FStatusCode == 227) {
+    StateChange(TFtpState::ftpPasvReady);
+    FPasvResponse = FLastResponse;
+  }
+  InterpretResponse();
+  if (FDoneAsync) (this->*FDoneAsync)();
+  else TriggerRequestDone(std::uint16_t(FRequestResult));
+}
+
+void TCustomFtpCli::InterpretResponse() {
+  if (FRequestResult != 0) {
+    if (FFctPrv == TFtpFct::ftpFctMdtm) RemFileDT = -1;
+    return;
+  }
+  std::size_t pos = 3;
+  switch (FFctPrv) {
+    case TFtpFct::ftpFctSize: {
+      String w = GetNextWord(FLastResponse, pos);
+      FSizeResult = 0;
+      for (Char c : w) {
+        if (c < u'0' || c > u'9') break;
+        FSizeResult = FSizeResult * 10 + (c - u'0');
+      }
+      break;
+    }
+    case TFtpFct::ftpFctMdtm:
+      RemFileDT = FStatusCode == 213 ? MdtmToDateTime(GetNextWord(FLastResponse, pos)) : -1;
+      break;
+    case TFtpFct::ftpFctCwd:
+    case TFtpFct::ftpFctMkd:
+    case TFtpFct::ftpFctPwd:
+    case TFtpFct::ftpFctCDup:
+      FDirResult = GetQuotedString(FLastResponse, 3);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
+  bool quitting = FRequestType == TFtpRequest::ftpQuitAsync || FFctPrv == TFtpFct::ftpFctQuit;
+  if (FState == TFtpState::ftpInternalReady && quitting) Error = 0;
+  TFtpState was = FState;
+  if (FConnected) {
+    FConnected = false;
+    if (FState != TFtpState::ftpAbort) StateChange(TFtpState::ftpNotConnected);
+    if (OnSessionClosed) OnSessionClosed(this, Error);
+  }
+  if (FState != TFtpState::ftpAbort) StateChange(TFtpState::ftpInternalReady);
+  if (FRequestType == TFtpRequest::ftpRqAbort) return;
+  if (was == TFtpState::ftpAbort && !quitting && !FRequestDoneFlag) {
+    // An aborted command did not complete: report it as failed rather than with the result it had so far.
+    FLastResponse = u"426 Operation aborted.";
+    FStatusCode = FRequestResult = 426;
+    SetErrorMessage();
+  } else if (Error != 0 || (!quitting && (was == TFtpState::ftpWaitingBanner || was == TFtpState::ftpWaitingResponse))) {
+    FLastResponse = u"500 Control connection closed - " + SocketErrorText(Error);
+    FStatusCode = FRequestResult = 500;
+    SetErrorMessage();
+  }
+  TriggerRequestDone(std::uint16_t(FRequestResult));
+}
+
+void TCustomFtpCli::QuitDone() {
+  StateChange(TFtpState::ftpInternalReady);
+  FControlSocket->Close();
+}
+
+// ---- command requests ----------------------------------------------------------------------------------------------
+
+void TCustomFtpCli::UserAsync() {
+  if (UserName.empty()) return HandleError(u"UserName empty");
+  ExecAsync(TFtpRequest::ftpUserAsync, TFtpFct::ftpFctUser, u"USER " + UserName, {331, 230}, nullptr);
+}
+
+void TCustomFtpCli::PassAsync() {
+  if (PassWord.empty()) return HandleError(u"Password empty");
+  String otp;
+  if (OtpProcessChallenge(FLastResponse, PassWord, false, otp)) {
+    Display(u"! Generated One Time Password: " + otp);
+    return ExecAsync(TFtpRequest::ftpPassAsync, TFtpFct::ftpFctPass, u"PASS " + otp, {230, 332}, nullptr);
+  }
+  ExecAsync(TFtpRequest::ftpPassAsync, TFtpFct::ftpFctPass, u"PASS " + PassWord, {230, 332}, nullptr);
+}
+
+void TCustomFtpCli::AcctAsync() {
+  if (Account.empty()) return HandleError(u"Account empty!");
+  ExecAsync(TFtpRequest::ftpAccountAsync, TFtpFct::ftpFctAcct, u"ACCT " + Account, {230, 202}, nullptr);
+}
+
+void TCustomFtpCli::CwdAsync() {
+  if (HostDirName.empty()) return HandleError(u"HostDirName empty");
+  ExecAsync(TFtpRequest::ftpCwdAsync, TFtpFct::ftpFctCwd, u"CWD " + HostDirName, {200, 250, 257}, nullptr);
+}
+
+void TCustomFtpCli::PwdAsync() { ExecAsync(TFtpRequest::ftpPwdAsync, TFtpFct::ftpFctPwd, u"PWD", {250, 257}, nullptr); }
+void TCustomFtpCli::CDupAsync() { ExecAsync(TFtpRequest::ftpCDupAsync, TFtpFct::ftpFctCDup, u"CDUP", {250, 257}, nullptr); }
+void TCustomFtpCli::TypeSetAsync() {
+  ExecAsync(TFtpRequest::ftpTypeSetAsync, TFtpFct::ftpFctTypeSet, String(u"TYPE ") + FType, {200}, nullptr);
+}
+void TCustomFtpCli::SystAsync() { ExecAsync(TFtpRequest::ftpSystAsync, TFtpFct::ftpFctSyst, u"SYST", {215}, nullptr); }
+void TCustomFtpCli::SizeAsync() {
+  FSizeResult = 0;
+  ExecAsync(TFtpRequest::ftpSizeAsync, TFtpFct::ftpFctSize, u"SIZE " + HostFileName, {213}, nullptr);
+}
+void TCustomFtpCli::MkdAsync() { ExecAsync(TFtpRequest::ftpMkdAsync, TFtpFct::ftpFctMkd, u"MKD " + HostFileName, {200, 250, 257}, nullptr); }
+void TCustomFtpCli::RmdAsync() { ExecAsync(TFtpRequest::ftpRmdAsync, TFtpFct::ftpFctRmd, u"RMD " + HostFileName, {200, 250, 257}, nullptr); }
+void TCustomFtpCli::DeleAsync() {
+  ExecAsync(TFtpRequest::ftpDeleAsync, TFtpFct::ftpFctDele, u"DELE " + HostFileName, {200, 250, 257}, nullptr);
+}
+void TCustomFtpCli::RenFromAsync() { ExecAsync(TFtpRequest::ftpRenFromAsync, TFtpFct::ftpFctRenFrom, u"RNFR " + HostFileName, {350}, nullptr); }
+void TCustomFtpCli::RenToAsync() {
+  ExecAsync(TFtpRequest::ftpRenToAsync, TFtpFct::ftpFctRenTo, u"RNTO " + FLocalFileName, {200, 250, 257}, nullptr);
+}
+void TCustomFtpCli::QuoteAsync() { ExecAsync(TFtpRequest::ftpQuoteAsync, TFtpFct::ftpFctQuote, FLocalFileName, {}, nullptr); }
+void TCustomFtpCli::AbortXferAsync() { ExecAsync(TFtpRequest::ftpAbortXferAsync, TFtpFct::ftpFctAbortXfer, u"ABOR", {}, nullptr); }
+void TCustomFtpCli::FeatAsync() { ExecAsync(TFtpRequest::ftpFeatAsync, TFtpFct::ftpFctFeat, u"FEAT", {211}, nullptr); }
+void TCustomFtpCli::MdtmAsync() { ExecAsync(TFtpRequest::ftpMdtmAsync, TFtpFct::ftpFctMdtm, u"MDTM " + HostFileName, {213}, nullptr); }
+void TCustomFtpCli::OptsAsync() { ExecAsync(TFtpRequest::ftpOptsAsync, TFtpFct::ftpFctOpts, u"OPTS " + NewOpts, {200}, nullptr); }
+void TCustomFtpCli::ClntAsync() { ExecAsync(TFtpRequest::ftpClntAsync, TFtpFct::ftpFctClnt, u"CLNT " + ClientIdStr, {200, 215}, nullptr); }
+void TCustomFtpCli::LangAsync() { ExecAsync(TFtpRequest::ftpLangAsync, TFtpFct::ftpFctLang, u"LANG " + Language, {200}, nullptr); }
+void TCustomFtpCli::ReinAsync() { ExecAsync(TFtpRequest::ftpReinAsync, TFtpFct::ftpFctRein, u"REIN", {220}, nullptr); }
+
+void TCustomFtpCli::QuitAsync() {
+  DestroyLocalStream();
+  ResumeAt = 0;
+  ExecAsync(TFtpRequest::ftpQuitAsync, TFtpFct::ftpFctQuit, u"QUIT", {221}, &TCustomFtpCli::QuitDone);
+}
+
+void TCustomFtpCli::RestAsync() {
+  if (FRequestType != TFtpRequest::ftpRestPutAsync && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) &&
+      !FLocalFileName.empty())
+    ResumeAt = FileSizeByName(FLocalFileName);
+  if (ResumeAt > 0) return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
+  FRequestDoneFlag = false;
+  FRequestResult = 0;
+  TriggerRequestDone(0);
+}
+
+// ---- chains ----------------------------------------------------------------------------------------------------------
+
+void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps) {
+  TFtpFctSet set = 0;
+  for (TFtpFct f : Steps) set |= Bit(f);
+  if (FConnected && (set & Bit(TFtpFct::ftpFctOpen))) return HandleError(u"FTP component already connected");
+  if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady && FState != TFtpState::ftpPasvReady) {
+    Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
+    return;
+  }
+  FLastResponseSave = FLastResponse;
+  FStatusCodeSave = -1;
+  FRequestType = RqType;
+  FRequestResult = 0;
+  FFctSet = set;
+  FFctPrv = TFtpFct::ftpFctNone;
+  FHighLevelResult = 0;
+  FHighLevelFlag = true;
+  FLastResponse.clear();
+  FErrorMessage.clear();
+  FNextRequest = nullptr;
+  HighLevelAsync();
+}
+
+void TCustomFtpCli::HighLevelAsync() {
+  if (FState == TFtpState::ftpAbort) {
+    FFctSet = 0;
+    FHighLevelResult = 426;
+    FErrorMessage = u"426 Operation aborted.";
+  }
+  FNextRequest = &TCustomFtpCli::HighLevelAsync;
+  if (FRequestResult != 0) {
+    if (FHighLevelResult == 0) FHighLevelResult = FRequestResult;
+    FFctSet = (FFctSet & Bit(TFtpFct::ftpFctQuit)) && FFctPrv != TFtpFct::ftpFctQuit ? Bit(TFtpFct::ftpFctQuit) : 0;
+  }
+  InterpretResponse();
+  struct Step {
+    TFtpFct fct;
+    Proc start;
+  };
+  static const Step kOrder[] = {
+      {TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},       {TFtpFct::ftpFctUser, &TCustomFtpCli::UserAsync},
+      {TFtpFct::ftpFctPass, &TCustomFtpCli::PassAsync},       {TFtpFct::ftpFctAcct, &TCustomFtpCli::AcctAsync},
+      {TFtpFct::ftpFctCwd, &TCustomFtpCli::CwdAsync},         {TFtpFct::ftpFctFeat, &TCustomFtpCli::FeatAsync},
+      {TFtpFct::ftpFctCDup, &TCustomFtpCli::CDupAsync},       {TFtpFct::ftpFctTypeSet, &TCustomFtpCli::TypeSetAsync},
+      {TFtpFct::ftpFctPort, &TCustomFtpCli::PortAsync},       {TFtpFct::ftpFctRest, &TCustomFtpCli::RestAsync},
+      {TFtpFct::ftpFctGet, &TCustomFtpCli::ExecGetAsync},     {TFtpFct::ftpFctPut, &TCustomFtpCli::ExecPutAsync},
+      {TFtpFct::ftpFctAppend, &TCustomFtpCli::ExecAppendAsync}, {TFtpFct::ftpFctDir, &TCustomFtpCli::ExecDirAsync},
+      {TFtpFct::ftpFctLs, &TCustomFtpCli::ExecLsAsync},       {TFtpFct::ftpFctSyst, &TCustomFtpCli::SystAsync},
+      {TFtpFct::ftpFctMkd, &TCustomFtpCli::MkdAsync},         {TFtpFct::ftpFctRmd, &TCustomFtpCli::RmdAsync},
+      {TFtpFct::ftpFctRenFrom, &TCustomFtpCli::RenFromAsync}, {TFtpFct::ftpFctRenTo, &TCustomFtpCli::RenToAsync},
+      {TFtpFct::ftpFctSize, &TCustomFtpCli::SizeAsync},       {TFtpFct::ftpFctDele, &TCustomFtpCli::DeleAsync},
+      {TFtpFct::ftpFctPwd, &TCustomFtpCli::PwdAsync},         {TFtpFct::ftpFctAbortXfer, &TCustomFtpCli::AbortXferAsync},
+      {TFtpFct::ftpFctQuote, &TCustomFtpCli::QuoteAsync},     {TFtpFct::ftpFctQuit, &TCustomFtpCli::QuitAsync},
+      {TFtpFct::ftpFctMlsd, &TCustomFtpCli::ExecMlsdAsync},   {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},
+      {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
+  TFtpFct prev = FFctPrv;
+  for (const Step& s : kOrder) {
+    if (!(FFctSet & Bit(s.fct))) continue;
+    FFctSet &= ~Bit(s.fct);
+    // PASS only after a USER that asked for it; ACCT only when the server asked for an account (a login that
+    // USER or PASS already completed must not fail on an empty account).
+    if (s.fct == TFtpFct::ftpFctPass && prev == TFtpFct::ftpFctUser && FStatusCode != 331) continue;
+    if (s.fct == TFtpFct::ftpFctAcct && FStatusCode != 332) continue;
+    if (s.fct == TFtpFct::ftpFctCwd && HostDirName.empty()) continue;
+    FFctPrv = s.fct;
+    if (s.fct == TFtpFct::ftpFctGet && prev != TFtpFct::ftpFctRest) ResumeAt = 0;
+    if (s.fct == TFtpFct::ftpFctGet && prev == TFtpFct::ftpFctRest && (ResumeAt < 0 || FStatusCode != 350))
+      ResumeAt = 0;
+    if (s.fct == TFtpFct::ftpFctQuit) {
+      FLastResponseSave = FLastResponse;
+      FStatusCodeSave = FStatusCode;
+    }
+    (this->*s.start)();
+    return;
+  }
+  FFctSet = 0;
+  FNextRequest = nullptr;
+  FRequestDoneFlag = false;
+  FRequestResult = FHighLevelResult;
+  TriggerRequestDone(std::uint16_t(FHighLevelResult));
+}
+
+using F = TFtpFct;
+void TCustomFtpCli::ConnectAsync() {
+  HighLevelStart(TFtpRequest::ftpConnectAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+}
+void TCustomFtpCli::ReceiveAsync() {
+  HighLevelStart(TFtpRequest::ftpReceiveAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctGet,
+                                                F::ftpFctQuit});
+}
+void TCustomFtpCli::TransmitAsync() {
+  HighLevelStart(TFtpRequest::ftpTransmitAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                 F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctPut,
+                                                 F::ftpFctQuit});
+}
+void TCustomFtpCli::AppendFileAsync() {
+  HighLevelStart(TFtpRequest::ftpTransmitAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                 F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctAppend,
+                                                 F::ftpFctQuit});
+}
+void TCustomFtpCli::DirectoryAsync() {
+  HighLevelStart(TFtpRequest::ftpDirectoryAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                  F::ftpFctCwd, F::ftpFctPort, F::ftpFctDir, F::ftpFctQuit});
+}
+void TCustomFtpCli::ListAsync() {
+  HighLevelStart(TFtpRequest::ftpListAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                             F::ftpFctCwd, F::ftpFctPort, F::ftpFctLs, F::ftpFctQuit});
+}
+void TCustomFtpCli::SystemAsync() {
+  HighLevelStart(TFtpRequest::ftpSystemAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctSyst, F::ftpFctQuit});
+}
+void TCustomFtpCli::FileSizeAsync() {
+  HighLevelStart(TFtpRequest::ftpSizeAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                             F::ftpFctCwd, F::ftpFctSize, F::ftpFctQuit});
+}
+void TCustomFtpCli::MkdirAsync() {
+  HighLevelStart(TFtpRequest::ftpMkdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                              F::ftpFctCwd, F::ftpFctMkd, F::ftpFctQuit});
+}
+void TCustomFtpCli::RmdirAsync() {
+  HighLevelStart(TFtpRequest::ftpRmdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                              F::ftpFctCwd, F::ftpFctRmd, F::ftpFctQuit});
+}
+void TCustomFtpCli::DeleteAsync() {
+  HighLevelStart(TFtpRequest::ftpDeleteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                               F::ftpFctCwd, F::ftpFctDele, F::ftpFctQuit});
+}
+void TCustomFtpCli::DoQuoteAsync() {
+  HighLevelStart(TFtpRequest::ftpDoQuoteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                F::ftpFctCwd, F::ftpFctQuote, F::ftpFctQuit});
+}
+void TCustomFtpCli::RenameAsync() {
+  HighLevelStart(TFtpRequest::ftpRenameAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                               F::ftpFctCwd, F::ftpFctRenFrom, F::ftpFctRenTo, F::ftpFctQuit});
+}
+void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, {F::ftpFctRenFrom, F::ftpFctRenTo}); }
+void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, {F::ftpFctPort, F::ftpFctGet}); }
+void TCustomFtpCli::RestGetAsync() {
+  HighLevelStart(TFtpRequest::ftpRestGetAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctGet});
+}
+void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, {F::ftpFctPort, F::ftpFctPut}); }
+void TCustomFtpCli::AppendAsync() { HighLevelStart(TFtpRequest::ftpAppendAsync, {F::ftpFctPort, F::ftpFctAppend}); }
+void TCustomFtpCli::DirAsync() { HighLevelStart(TFtpRequest::ftpDirAsync, {F::ftpFctPort, F::ftpFctDir}); }
+void TCustomFtpCli::LsAsync() { HighLevelStart(TFtpRequest::ftpLsAsync, {F::ftpFctPort, F::ftpFctLs}); }
+void TCustomFtpCli::MlsdAsync() { HighLevelStart(TFtpRequest::ftpMlsdAsync, {F::ftpFctPort, F::ftpFctMlsd}); }
+
+// ---- data connection -------------------------------------------------------------------------------------------------
+
+void TCustomFtpCli::CloseDataSocket() {
+  FDataSocket->OnSessionClosed = nullptr;
+  FDataSocket->OnDataAvailable = nullptr;
+  FDataSocket->OnDataSent = nullptr;
+  FDataSocket->OnSessionAvailable = nullptr;
+  FDataSocket->OnSessionConnected = nullptr;
+  FDataSocket->Close();
+}
+
+void TCustomFtpCli::PortAsync() {
+  if (!FConnected) return HandleError(u"FTP component not connected");
+  CloseDataSocket();
+  FDataSocket->SetProto(u"tcp");
+  FDataSocket->SetAddr(u"0.0.0.0");
+  FDataSocket->SetPort(u"0");
+  FByteCount = 0;
+  String cmd = u"PASV";
+  if (!FPassive) {
+    bool get = FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd));
+    if (get) {
+      FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionAvailable(e); };
+    } else {
+      FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionAvailable(e); };
+    }
+    FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOn;
+    FDataSocket->LingerTimeout = 10;
+    std::uint32_t port = 0;
+    if (FDataPortRangeStart || FDataPortRangeEnd) {
+      if (FDataPortRangeEnd < FDataPortRangeStart)
+        return HandleError(u"DataPortRangeEnd must be greater than DataPortRangeStart");
+      if (FLastDataPort < FDataPortRangeStart || FLastDataPort > FDataPortRangeEnd)
+        FLastDataPort = FDataPortRangeStart;
+      std::uint32_t first = FLastDataPort, p = first;
+      for (;;) {
+        FDataSocket->SetPort(Str(p));
+        try {
+          FDataSocket->Listen();
+          port = p;
+          FLastDataPort = p + 1 > FDataPortRangeEnd ? FDataPortRangeStart : p + 1;
+          break;
+        } catch (ESocketException& E) {
+          if (E.ErrorCode() != 10048) return HandleError(u"Data connection winsock bind failed - " + E.ErrorMessage());
+        }
+        p = p + 1 > FDataPortRangeEnd ? FDataPortRangeStart : p + 1;
+        if (p == first) return HandleError(u"All ports in DataPortRange are in use");
+      }
+    } else {
+      FDataSocket->Listen();
+      port = std::uint32_t(ParseDecimalW(FDataSocket->GetXPort()));
+    }
+    String addr = FControlSocket->GetXAddr();
+    if (IsIPv4Text(ExternalIPv4)) addr = ExternalIPv4;
+    std::replace(addr.begin(), addr.end(), u'.', u',');
+    cmd = u"PORT " + addr + u"," + Str(port >> 8) + u"," + Str(port & 255);
+  }
+  ExecAsync(TFtpRequest::ftpPortAsync, TFtpFct::ftpFctPort, cmd, {200, 227}, nullptr);
+}
+
+bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
+  // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)". The connection goes to the control connection's peer: the
+  // announced address is only checked, so a server cannot point the client at another host.
+  auto open = FPasvResponse.find(u'(');
+  if (open == String::npos) return false;
+  int n[6] = {}, count = 0;
+  std::size_t i = open + 1;
+  for (; count < 6; ++count) {
+    std::size_t start = i;
+    int v = 0;
+    while (i < FPasvResponse.size() && FPasvResponse[i] >= u'0' && FPasvResponse[i] <= u'9' && v < 1000)
+      v = v * 10 + (FPasvResponse[i++] - u'0');
+    if (i == start || v > 255) return false;
+    n[count] = v;
+    Char sep = i < FPasvResponse.size() ? FPasvResponse[i] : u'\0';
+    if (sep != (count < 5 ? u',' : u')')) return false;
+    ++i;
+  }
+  String announced = Str(n[0]) + u"." + Str(n[1]) + u"." + Str(n[2]) + u"." + Str(n[3]);
+  Addr = FControlSocket->GetPeerAddr();
+  if (announced != Addr && announced != u"0.0.0.0")
+    Display(u"! Passive address " + announced + u" ignored, using " + Addr);
+  PortText = Str(n[4] * 256 + n[5]);
+  return true;
+}
+
+void TCustomFtpCli::ExecGetAsync() { ExecGetCommon(TFtpRequest::ftpGetAsync, u"RETR"); }
+void TCustomFtpCli::ExecDirAsync() { ExecGetCommon(TFtpRequest::ftpDirAsync, u"LIST"); }
+void TCustomFtpCli::ExecLsAsync() { ExecGetCommon(TFtpRequest::ftpLsAsync, u"NLST"); }
+void TCustomFtpCli::ExecMlsdAsync() { ExecGetCommon(TFtpRequest::ftpMlsdAsync, u"MLSD"); }
+
+void TCustomFtpCli::DestroyLocalStream() {
+  if (FLocalStream && !FStreamFlag) {
+    FLocalStream->Free();
+    FLocalStream = nullptr;
+  }
+}
+
+void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
+  if (!FConnected) return HandleError(FGetCommand + u": not connected");
+  if (FLocalFileName.empty() && !FStreamFlag && !DisplayFileFlag) return HandleError(u"LocalFileName empty");
+  if (!FHighLevelFlag) FRequestType = RqType;
+  FGetCommand = Command;
+  if (FGetCommand != u"RETR") ResumeAt = 0;
+  FServerSaidDone = FFileReceived = FRequestDoneFlag = false;
+  FStartTime = 0;
+  FByteCount = 0;
+  FDurationMsecs = 0;
+  FError = 0;
+  if (!DisplayFileFlag) {
+    try {
+      DestroyLocalStream();
+      if (!FStreamFlag) {
+        if (ResumeAt > 0) {
+          FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenWrite | rtl::fmShareExclusive);
+          if (FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
+            CloseDataSocket();
+            return EndWithError(550, u"Unable to set resume position in local file");
+          }
+        } else {
+          FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
+        }
+      }
+    } catch (rtl::Exception& E) {
+      CloseDataSocket();
+      return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
+    }
+  }
+  if (FPassive) {
+    String addr, port;
+    if (!PassiveTarget(addr, port)) {
+      CloseDataSocket();
+      return EndWithError(550, u"550 Bad passive reply: " + FPasvResponse);
+    }
+    try {
+      FDataSocket->SetAddr(addr);
+      FDataSocket->SetPort(port);
+      FDataSocket->SetProto(u"tcp");
+      FDataSocket->SetLocalAddr(LocalAddr);
+      FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+      FDataSocket->LingerTimeout = 0;
+      FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+      FDataSocket->OnSessionConnected = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); };
+      FDataSocket->Connect();
+    } catch (rtl::Exception& E) {
+      CloseDataSocket();
+      return EndWithError(550, u"550 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
+    }
+  }
+  StateChange(TFtpState::ftpWaitingResponse);
+  FNext = &TCustomFtpCli::Next1GetAsync;
+  SendCommand(HostFileName.empty() ? FGetCommand : FGetCommand + u" " + HostFileName);
+}
+
+void TCustomFtpCli::DataSocketGetSessionAvailable(std::uint16_t) {
+  win::SOCKET h = FDataSocket->Accept();
+  FDataSocket->OnSessionAvailable = nullptr;
+  FDataSocket->Close();
+  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
+  FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
+  FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+  FDataSocket->Dup(h);
+  FStartTime = rtl::clock::NowMs();
+  FDurationMsecs = 0;
+  Display(u"! Data Session opened");
+}
+
+void TCustomFtpCli::DataSocketGetSessionConnected(std::uint16_t Error) {
+  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
+  FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
+  FStartTime = rtl::clock::NowMs();
+  if (Error != 0) {
+    FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
+    FStatusCode = FRequestResult = 550;
+    SetErrorMessage();
+    CloseDataSocket();
+    TriggerRequestDone(550);
+  }
+}
+
+void TCustomFtpCli::DataSocketGetDataAvailable(std::uint16_t) {
+  if (!TriggerProgress()) return;
+  char buf[32768];
+  int n = FDataSocket->Receive(buf, sizeof buf);
+  if (n > 0) {
+    if (FState == TFtpState::ftpAbort || FState == TFtpState::ftpInternalAbort) {
+      Display(u"! Data ignored while aborting");
+      return;
+    }
+    if (FLocalStream) {
+      try {
+        FLocalStream->WriteBuffer(buf, n);
+      } catch (rtl::Exception&) {
+        Display(u"! Error writing local file");
+        FDataSocket->Shutdown(2);
+        return;
+      }
+    }
+    FByteCount += n;
+    if (DisplayFileFlag && OnDisplayFile) {
+      String text = UnicodeFromAnsi(AnsiString(buf, n), FCodePage);
+      OnDisplayFile(this, text);
+    }
+  } else if (n < 0 && FDataSocket->LastError() != 10035 && FDataSocket->State() == TSocketState::wsConnected) {
+    Display(u"! Data: Receive Error - " + SocketErrorText(FDataSocket->LastError()));
+    FDataSocket->Shutdown(2);
+  }
+}
+
+void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
+  // Bytes that arrived with the close are still waiting: take them before the stream goes.
+  while (FDataSocket->GetRcvdCount() > 0) {
+    std::int64_t before = FByteCount;
+    DataSocketGetDataAvailable(0);
+    if (FByteCount == before) break;
+  }
+  if (!FStreamFlag) DestroyLocalStream();
+  FFileReceived = true;
+  FError = Error;
+  Next3GetAsync();
+}
+
+void TCustomFtpCli::Next1GetAsync() {
+  DisplayLastResponse();
+  FStatusCode = ReplyCode(FLastResponse);
+  if ((FStatusCode >= 150 && FStatusCode <= 159) || FStatusCode == 125) {
+    FNext = &TCustomFtpCli::Next2GetAsync;
+    return;
+  }
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
+  FNextRequest = FHighLevelFlag ? FNextRequest : nullptr;
+  CloseDataSocket();
+  DestroyLocalStream();
+  ResumeAt = 0;
+  TriggerRequestDone(std::uint16_t(FStatusCode));
+}
+
+void TCustomFtpCli::Next2GetAsync() {
+  DisplayLastResponse();
+  FStatusCode = ReplyCode(FLastResponse);
+  if (FStatusCode == 125 || FStatusCode == 226 || FStatusCode == 250) {
+    FServerSaidDone = true;
+    return Next3GetAsync();
+  }
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
+  DestroyLocalStream();
+  ResumeAt = 0;
+  CloseDataSocket();
+  Display(u"! " + FGetCommand + u" Failed");
+  TriggerRequestDone(std::uint16_t(FStatusCode));
+}
+
+void TCustomFtpCli::Next3GetAsync() {
+  if (!FServerSaidDone || !FFileReceived) return;
+  DisplayTransferStats();
+  ResumeAt = 0;
+  FRequestResult = FError;
+  if (FError) {
+    FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
+    SetErrorMessage();
+  }
+  TriggerRequestDone(FError);
+}
+
+void TCustomFtpCli::ExecPutAsync() { ExecPutCommon(false); }
+void TCustomFtpCli::ExecAppendAsync() { ExecPutCommon(true); }
+
+void TCustomFtpCli::ExecPutCommon(bool Append) {
+  FAppendFlag = Append;
+  FRequestType = Append ? TFtpRequest::ftpAppendAsync : TFtpRequest::ftpPutAsync;
+  if (!FConnected) return HandleError(u"STOR/APPE: not connected");
+  if (!FStreamFlag && FLocalFileName.empty()) return HandleError(u"LocalFileName empty");
+  FServerSaidDone = FFileSent = FRequestDoneFlag = FPutSessionOpened = FStorAnswerRcvd = FBlockSent = false;
+  FStartTime = 0;
+  FDurationMsecs = 0;
+  FByteCount = 0;
+  FError = 0;
+  bool cancel = false;
+  if (OnReadyToTransmit) OnReadyToTransmit(this, cancel);
+  if (cancel) {
+    FErrorMessage = u"426 Transmit cancelled by application";
+    FStatusCode = FRequestResult = 426;
+    Display(u"! " + FErrorMessage);
+    return TriggerRequestDone(426);
+  }
+  try {
+    DestroyLocalStream();
+    FEofFlag = false;
+    if (!FStreamFlag) FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    if (ResumeAt > 0 && FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
+      CloseDataSocket();
+      return EndWithError(550, u"Unable to set resume position in local file");
+    }
+  } catch (rtl::Exception& E) {
+    CloseDataSocket();
+    Display(u"! Unable to open local file " + FLocalFileName);
+    return EndWithError(426, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
+  }
+  std::int64_t size = FLocalStream->Size() - FLocalStream->Position();
+  Display(u"! Upload Size " + FormatByteCount(false, size));
+  if (!FPassive) return SendPutCommand();
+  String addr, port;
+  if (!PassiveTarget(addr, port)) {
+    CloseDataSocket();
+    return EndWithError(426, u"426 Bad passive reply: " + FPasvResponse);
+  }
+  try {
+    FDataSocket->SetAddr(addr);
+    FDataSocket->SetPort(port);
+    FDataSocket->SetProto(u"tcp");
+    FDataSocket->SetLocalAddr(LocalAddr);
+    FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+    FDataSocket->LingerTimeout = 0;
+    FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+    FDataSocket->OnSessionConnected = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); };
+    FDataSocket->Connect();
+  } catch (rtl::Exception& E) {
+    CloseDataSocket();
+    EndWithError(426, u"426 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
+  }
+}
+
+void TCustomFtpCli::SendPutCommand() {
+  StateChange(TFtpState::ftpWaitingResponse);
+  FNext = &TCustomFtpCli::Next1PutAsync;
+  SendCommand((FAppendFlag ? u"APPE " : u"STOR ") + HostFileName);
+}
+
+void TCustomFtpCli::DataSocketPutSessionConnected(std::uint16_t Error) {
+  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionClosed(e); };
+  FPutSessionOpened = true;
+  FStartTime = rtl::clock::NowMs();
+  if (Error != 0) {
+    FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
+    FStatusCode = FRequestResult = 550;
+    SetErrorMessage();
+    CloseDataSocket();
+    return TriggerRequestDone(550);
+  }
+  SendPutCommand();
+}
+
+void TCustomFtpCli::DataSocketPutSessionAvailable(std::uint16_t) {
+  win::SOCKET h = FDataSocket->Accept();
+  FDataSocket->OnSessionAvailable = nullptr;
+  FDataSocket->Close();
+  FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionClosed(e); };
+  FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t) {
+    char drop[2048];
+    FDataSocket->Receive(drop, sizeof drop);
+  };
+  FDataSocket->OnDataSent = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutDataSent(e); };
+  FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+  FDataSocket->Dup(h);
+  FPutSessionOpened = true;
+  if (FStorAnswerRcvd && FStartTime == 0) win::PostMessageW(Handle(), FMsgSendData, 0, 0);
+  Display(u"! Data Session opened");
+}
+
+void TCustomFtpCli::DataSocketPutDataSent(std::uint16_t Error) {
+  if (!FLocalStream || !TriggerProgress()) return;
+  if (Error != 0) {
+    Display(u"! Error sending data - " + SocketErrorText(Error));
+    FDataSocket->Close();
+    return;
+  }
+  if (FEofFlag || !FStorAnswerRcvd || !FPutSessionOpened) return;
+  FBlockSent = true;
+  int n = 0;
+  try {
+    n = FLocalStream->Read(FSendBuffer.data(), int(FSendBuffer.size()));
+  } catch (rtl::Exception& E) {
+    Display(u"! Error reading file " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
+    FDataSocket->Close();
+    return;
+  }
+  if (n > 0) {
+    FByteCount += n;
+    FDataSocket->Send(FSendBuffer.data(), n);
+  } else {
+    FCloseEndTick = rtl::clock::NowMs() + CloseEndSecs * 1000;
+    win::PostMessageW(Handle(), FMsgCloseDown, 0, 0);
+  }
+}
+
+void TCustomFtpCli::Next1PutAsync() {
+  DisplayLastResponse();
+  FStatusCode = ReplyCode(FLastResponse);
+  if (FStatusCode == 150 || FStatusCode == 125) {
+    FStorAnswerRcvd = true;
+    FNext = &TCustomFtpCli::Next2PutAsync;
+    if (FPassive) {
+      FDataSocket->OnDataSent = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutDataSent(e); };
+      DataSocketPutDataSent(0);
+    } else if (FPutSessionOpened && !FBlockSent) {
+      win::PostMessageW(Handle(), FMsgSendData, 0, 0);
+    }
+    return;
+  }
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
+  CloseDataSocket();
+  DestroyLocalStream();
+  ResumeAt = 0;
+  TriggerRequestDone(std::uint16_t(FStatusCode));
+}
+
+void TCustomFtpCli::Next2PutAsync() {
+  DisplayLastResponse();
+  FStatusCode = ReplyCode(FLastResponse);
+  if (FStatusCode == 226 || FStatusCode == 250) {
+    FServerSaidDone = true;
+    return Next3PutAsync();
+  }
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
+  DestroyLocalStream();
+  CloseDataSocket();
+  Display(u"! STOR Failed");
+  TriggerRequestDone(std::uint16_t(FStatusCode));
+}
+
+void TCustomFtpCli::DataSocketPutSessionClosed(std::uint16_t Error) {
+  DestroyLocalStream();
+  FFileSent = true;
+  FError = Error;
+  Next3PutAsync();
+}
+
+void TCustomFtpCli::Next3PutAsync() {
+  if (!FServerSaidDone || !FFileSent) return;
+  DisplayTransferStats();
+  ResumeAt = 0;
+  FRequestResult = FError;
+  TriggerRequestDone(FError);
+}
+
+bool TCustomFtpCli::TriggerProgress() {
+  bool abort = false;
+  if (OnProgress64) OnProgress64(this, FByteCount + ResumeAt, abort);
+  if (abort) AbortAsync();
+  return !abort;
+}
+
+void TCustomFtpCli::DisplayTransferStats() {
+  FStopTime = rtl::clock::NowMs();
+  FDurationMsecs = std::int32_t(FStartTime ? FStopTime - FStartTime : 0);
+  String text = FormatByteCount(true, FByteCount) + u"bytes received/sent in ";
+  if (FDurationMsecs < 5000) {
+    text += Str(FDurationMsecs) + u" milliseconds";
+  } else {
+    std::int64_t rate = FByteCount < 32768 ? FByteCount * 1000 / FDurationMsecs : FByteCount / FDurationMsecs * 1000;
+    text += Str(FDurationMsecs / 1000) + u" seconds (" + FormatByteCount(true, rate) + u"bytes/sec)";
+  }
+  Display(u"! " + text);
+}
+
+// ---- synchronous client ----------------------------------------------------------------------------------------------
+
+TFtpClient::TFtpClient(rtl::TComponent* AOwner) : TCustomFtpCli(AOwner) {}
+
+bool TFtpClient::RunSynchronously(void (TCustomFtpCli::*Method)()) {
+  try {
+    (this->*Method)();
+    return WaitForReady();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TFtpClient::WaitForReady() {
+  FTimeStop = rtl::clock::NowMs() + std::uint64_t(std::max(Timeout, 0)) * 1000;
+  for (;;) {
+    if (FState == TFtpState::ftpReady) return FRequestResult == 0;
+    if (GetTerminated() || (Timeout > 0 && rtl::clock::NowMs() > FTimeStop)) {
+      AbortAsync();
+      FErrorMessage = u"426 Timeout";
+      FStatusCode = 426;
+      return false;
+    }
+    if (Options & FtpOpt(TFtpOption::ftpWaitUsingSleep)) rtl::clock::Sleep(0);
+    else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+    MessagePump();
+  }
+}
+
+bool TFtpClient::TriggerProgress() {
+  bool goOn = TCustomFtpCli::TriggerProgress();
+  if (Timeout > 0) FTimeStop = rtl::clock::NowMs() + std::uint64_t(Timeout) * 1000;
+  return goOn;
+}
+
+}  // namespace tmx

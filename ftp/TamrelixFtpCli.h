@@ -1,0 +1,348 @@
+#pragma once
+// The FTP client component. TCustomFtpCli runs every operation as an asynchronous request on a control socket
+// and a data socket, ending each request with exactly one OnRequestDone posted to its own hidden window.
+// Chain requests (ConnectAsync, ReceiveAsync, GetAsync, LsAsync, ...) run a fixed order of steps as one request.
+// TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
+//
+// Not carried: MODE Z compressed transfers, FTP/SOCKS/HTTP proxies, TLS, SITE INDEX/CMLSD output files and
+// bandwidth throttling of the data socket; those requests are refused through the error path.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ftp/TamrelixWSocketLayers.h"
+#include "platform/rtl/streams.h"
+
+namespace tmx {
+
+class FtpException : public rtl::Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "FtpException"; }
+};
+
+enum class TFtpState : std::uint8_t {
+  ftpNotConnected, ftpReady, ftpInternalReady, ftpDnsLookup, ftpConnected, ftpAbort, ftpInternalAbort,
+  ftpWaitingBanner, ftpWaitingResponse, ftpPasvReady
+};
+
+enum class TFtpRequest : std::uint8_t {
+  ftpNone, ftpOpenAsync, ftpUserAsync, ftpPassAsync, ftpCwdAsync, ftpConnectAsync, ftpReceiveAsync, ftpDirAsync,
+  ftpLsAsync, ftpPortAsync, ftpGetAsync, ftpDirectoryAsync, ftpListAsync, ftpSystemAsync, ftpSystAsync,
+  ftpQuitAsync, ftpAbortXferAsync, ftpSizeAsync, ftpPutAsync, ftpAppendAsync, ftpFileSizeAsync, ftpRqAbort,
+  ftpMkdAsync, ftpRmdAsync, ftpRenameAsync, ftpDeleAsync, ftpRenAsync, ftpRenToAsync, ftpRenFromAsync,
+  ftpDeleteAsync, ftpMkdirAsync, ftpRmdirAsync, ftpPwdAsync, ftpQuoteAsync, ftpCDupAsync, ftpDoQuoteAsync,
+  ftpTransmitAsync, ftpTypeSetAsync, ftpRestAsync, ftpRestGetAsync, ftpRestartGetAsync, ftpRestPutAsync,
+  ftpRestartPutAsync, ftpMlsdAsync, ftpFeatAsync, ftpMlstAsync, ftpMdtmAsync, ftpMdtmyyAsync, ftpAuthAsync,
+  ftpMfmtAsync, ftpMd5Async, ftpAccountAsync, ftpProtAsync, ftpPbszAsync, ftpModeZAsync, ftpOptsAsync,
+  ftpCccAsync, ftpXCrcAsync, ftpClntAsync, ftpSitePaswdAsync, ftpSiteExecAsync, ftpSiteIndexAsync,
+  ftpSiteZoneAsync, ftpSiteMsgAsync, ftpSiteCmlsdAsync, ftpSiteDmlsdAsync, ftpAlloAsync, ftpCombAsync,
+  ftpXMd5Async, ftpConnectHostAsync, ftpReinAsync, ftpHostAsync, ftpLangAsync, ftpXCmlsdAsync, ftpXDmlsdAsync,
+  ftpConnectFeatAsync, ftpConnectFeatHostAsync
+};
+
+enum class TFtpFct : std::uint8_t {
+  ftpFctNone, ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctSize, ftpFctMkd, ftpFctRmd, ftpFctRenFrom,
+  ftpFctRenTo, ftpFctGet, ftpFctDir, ftpFctQuit, ftpFctSyst, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctPut,
+  ftpFctTypeSet, ftpFctRest, ftpFctCDup, ftpFctLs, ftpFctAppend, ftpFctPort, ftpFctAbortXfer, ftpFctMlsd,
+  ftpFctFeat, ftpFctMlst, ftpFctMdtm, ftpFctMdtmyy, ftpFctAuth, ftpFctMfmt, ftpFctMd5, ftpFctAcct, ftpFctProt,
+  ftpFctPbsz, ftpFctModeZ, ftpFctOpts, ftpFctCcc, ftpFctXCrc, ftpFctClnt, ftpFctSitePaswd, ftpFctSiteExec,
+  ftpFctSiteIndex, ftpFctSiteZone, ftpFctSiteMsg, ftpFctSiteCmlsd, ftpFctSiteDmlsd, ftpFctAllo, ftpFctComb,
+  ftpFctXMd5, ftpFctRein, ftpFctHost, ftpFctLang, ftpFctXCmlsd, ftpFctXDmlsd
+};
+using TFtpFctSet = std::uint64_t;  // one bit per TFtpFct
+
+enum class TFtpOption : std::uint8_t {
+  ftpAcceptLF, ftpNoAutoResumeAt, ftpWaitUsingSleep, ftpBandwidthControl, ftpAutoDetectCodePage
+};
+using TFtpOptions = std::uint8_t;  // one bit per TFtpOption
+constexpr TFtpOptions FtpOpt(TFtpOption o) { return TFtpOptions(1u << unsigned(o)); }
+
+enum class TFtpConnectionType : std::uint8_t { ftpDirect, ftpProxy, ftpSocks4, ftpSocks4A, ftpSocks5, ftpHttpProxy };
+enum class TFtpShareMode : std::uint8_t {
+  ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone
+};
+
+enum TFtpExtension : std::uint8_t {
+  ftpFeatNone, ftpFeatSize, ftpFeatRest, ftpFeatMDTMYY, ftpFeatMDTM, ftpFeatMLST, ftpFeatMFMT, ftpFeatMD5,
+  ftpFeatAuthSSL, ftpFeatAuthTLS, ftpFeatProtP, ftpFeatProtC, ftpFeatModeZ, ftpFeatCcc, ftpFeatPbsz,
+  ftpFeatXCrc, ftpFeatXMD5, ftpFeatSitePaswd, ftpFeatSiteExec, ftpFeatSiteIndex, ftpFeatSiteZone, ftpFeatSiteMsg,
+  ftpFeatSiteCmlsd, ftpFeatSiteDmlsd, ftpFeatClnt, ftpFeatComb, ftpFeatUtf8, ftpFeatLang, ftpFeatHost,
+  ftpFeatXCmlsd, ftpFeatXDmlsd
+};
+using TFtpExtensions = std::uint32_t;
+
+String FtpRequestName(TFtpRequest rq);
+String FtpStateName(TFtpState st);
+rtl::TDateTime MdtmToDateTime(const String& text);  // 0 for short texts, -1 for a date or time that does not exist
+
+using TFtpDisplay = std::function<void(rtl::TObject* Sender, String& Msg)>;
+using TFtpCommand = std::function<void(rtl::TObject* Sender, String& Cmd)>;
+using TFtpRequestDone = std::function<void(rtl::TObject* Sender, TFtpRequest RqType, std::uint16_t ErrCode)>;
+using TFtpReadyToTransmit = std::function<void(rtl::TObject* Sender, bool& bCancel)>;
+using TFtpProgress64 = std::function<void(rtl::TObject* Sender, std::int64_t Count, bool& Abort)>;
+using TFtpSessionEvent = std::function<void(rtl::TObject* Sender, std::uint16_t ErrCode)>;
+
+class TCustomFtpCli : public TTmxWndControl {
+ public:
+  static constexpr int kReceiveBufferSize = 32768;
+
+  explicit TCustomFtpCli(rtl::TComponent* AOwner);
+  ~TCustomFtpCli() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // ---- settings ----
+  String HostName, Port = u"ftp", UserName, PassWord, Account, HostDirName, HostFileName, ExternalIPv4;
+  String LocalAddr = u"0.0.0.0", LocalAddr6 = u"::";
+  bool DisplayFileFlag = false;
+  TFtpShareMode ShareMode = TFtpShareMode::ftpShareExclusive;
+  TFtpConnectionType ConnectionType = TFtpConnectionType::ftpDirect;
+  String Language = u"EN", ClientIdStr = u"TMX FTP Client V8.49 ", NewOpts = u"MODE Z LEVEL 8";
+  std::uint32_t BandwidthLimit = 10000, BandwidthSampling = 1000, CloseEndSecs = 5;
+  TFtpOptions Options = FtpOpt(TFtpOption::ftpAcceptLF);
+  std::int64_t ResumeAt = 0, PosStart = 0, PosEnd = 0;
+  rtl::TDateTime RemFileDT = 0;
+
+  std::uint32_t CodePage() const { return FCodePage; }
+  void SetCodePage(std::uint32_t Value);
+  bool Binary() const { return FType == u'I'; }
+  void SetBinary(bool Value) { FType = Value ? u'I' : u'A'; }
+  bool Passive() const { return FPassive; }
+  void SetPassive(bool Value) { FPassive = Value; }
+  rtl::TStream* LocalStream() const { return FLocalStream; }
+  void SetLocalStream(rtl::TStream* Value);
+  const String& LocalFileName() const { return FLocalFileName; }
+  void SetLocalFileName(const String& Value);
+  std::uint32_t DataPortRangeStart() const { return FDataPortRangeStart; }
+  void SetDataPortRangeStart(std::uint32_t Value);
+  std::uint32_t DataPortRangeEnd() const { return FDataPortRangeEnd; }
+  void SetDataPortRangeEnd(std::uint32_t Value);
+
+  // ---- state and results ----
+  const String& LastResponse() const { return FLastResponse; }
+  const String& LastMultiResponse() const { return FLastMultiResponse; }
+  const String& ErrorMessage() const { return FErrorMessage; }
+  const String& DnsResult() const { return FDnsResult; }
+  const String& DirResult() const { return FDirResult; }
+  TWSocket* ControlSocket() const { return FControlSocket; }
+  TWSocket* DataSocket() const { return FDataSocket; }
+  bool Connected() const;
+  int StatusCode() const { return FStatusCode; }
+  int RequestResult() const { return FRequestResult; }
+  TFtpState State() const { return FState; }
+  TFtpRequest RequestType() const { return FRequestType; }
+  TFtpExtensions SupportedExtensions() const { return FSupportedExtensions; }
+  std::int64_t ByteCount() const { return FByteCount; }
+  std::int64_t SizeResult() const { return FSizeResult; }
+  std::int32_t DurationMsecs() const { return FDurationMsecs; }
+
+  // ---- events ----
+  TFtpDisplay OnDisplay, OnDisplayFile, OnError;
+  TFtpCommand OnCommand;
+  rtl::TNotifyEvent OnResponse, OnStateChange;
+  TFtpSessionEvent OnSessionConnected, OnSessionClosed;
+  TFtpRequestDone OnRequestDone;
+  TFtpReadyToTransmit OnReadyToTransmit;
+  TFtpProgress64 OnProgress64;
+
+  // ---- requests ----
+  virtual void OpenAsync();
+  void UserAsync();
+  void PassAsync();
+  void AcctAsync();
+  void CwdAsync();
+  void PwdAsync();
+  void CDupAsync();
+  void TypeSetAsync();
+  void TypeBinaryAsync() { SetBinary(true), TypeSetAsync(); }
+  void TypeAsciiAsync() { SetBinary(false), TypeSetAsync(); }
+  void SystAsync();
+  void SizeAsync();
+  void MkdAsync();
+  void RmdAsync();
+  void DeleAsync();
+  void RenFromAsync();
+  void RenToAsync();
+  void QuoteAsync();
+  void AbortXferAsync();
+  virtual void QuitAsync();
+  void RestAsync();
+  void FeatAsync();
+  void MdtmAsync();
+  void OptsAsync();
+  void ClntAsync();
+  void LangAsync();
+  void ReinAsync();
+  virtual void PortAsync();
+  void ExecGetAsync();
+  void ExecDirAsync();
+  void ExecLsAsync();
+  void ExecMlsdAsync();
+  void ExecPutAsync();
+  void ExecAppendAsync();
+  virtual void AbortAsync();
+  // chains
+  void ConnectAsync();
+  void ReceiveAsync();
+  void TransmitAsync();
+  void AppendFileAsync();
+  void DirectoryAsync();
+  void ListAsync();
+  void SystemAsync();
+  void FileSizeAsync();
+  void MkdirAsync();
+  void RmdirAsync();
+  void DeleteAsync();
+  void DoQuoteAsync();
+  void RenameAsync();
+  void RenAsync();
+  void GetAsync();
+  void RestGetAsync();
+  void PutAsync();
+  void AppendAsync();
+  void DirAsync();
+  void LsAsync();
+  void MlsdAsync();
+
+ protected:
+  using Proc = void (TCustomFtpCli::*)();
+  int MessageIdCount() override;
+  void ReserveMessageIds() override;
+  void ReleaseMessageIds() override;
+  void WndProc(TMessage& MsgRec) override;
+  void AbortAfterException() override;
+  virtual bool TriggerProgress();
+
+  void HandleError(const String& Msg);
+  bool CheckReady();
+  void StateChange(TFtpState NewState);
+  void SetErrorMessage();
+  void ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd, std::initializer_list<int> OkResponses,
+                 Proc DoneAsync);
+  void SendCommand(const String& Cmd);
+  void TriggerRequestDone(std::uint16_t ErrCode);
+  void Display(const String& Msg);
+  void DisplayLastResponse();
+  void EndWithError(int Code, const String& Response);  // LastResponse, status and result := Code; request ends
+
+  // control connection
+  void ControlSocketDnsLookupDone(std::uint16_t Error);
+  void ControlSocketSessionConnected(std::uint16_t Error);
+  void ControlSocketDataAvailable(std::uint16_t Error);
+  void ControlSocketSessionClosed(std::uint16_t Error);
+  void HandleReplyLine();
+  void NextExecAsync();
+  void InterpretResponse();
+  void QuitDone();
+
+  // chains
+  void HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps);
+  void HighLevelAsync();
+
+  // data connection
+  void ExecGetCommon(TFtpRequest RqType, const char16_t* Command);
+  void ExecPutCommon(bool Append);
+  bool PassiveTarget(String& Addr, String& PortText);
+  void DataSocketGetSessionAvailable(std::uint16_t Error);
+  void DataSocketGetSessionConnected(std::uint16_t Error);
+  void DataSocketGetDataAvailable(std::uint16_t Error);
+  void DataSocketGetSessionClosed(std::uint16_t Error);
+  void DataSocketPutSessionAvailable(std::uint16_t Error);
+  void DataSocketPutSessionConnected(std::uint16_t Error);
+  void DataSocketPutDataSent(std::uint16_t Error);
+  void DataSocketPutSessionClosed(std::uint16_t Error);
+  void SendPutCommand();
+  void Next1GetAsync();
+  void Next2GetAsync();
+  void Next3GetAsync();
+  void Next1PutAsync();
+  void Next2PutAsync();
+  void Next3PutAsync();
+  void DisplayTransferStats();
+  void DestroyLocalStream();
+  void CloseDataSocket();
+
+  TWSocket* FControlSocket = nullptr;
+  TWSocket* FDataSocket = nullptr;
+  std::uint32_t FCodePage = 0;
+  std::uint32_t FDataPortRangeStart = 0, FDataPortRangeEnd = 0, FLastDataPort = 0;
+  String FLocalFileName, FDnsResult, FDirResult;
+  Char FType = u'I';
+  bool FPassive = false;
+
+  TFtpState FState = TFtpState::ftpReady;
+  int FStatusCode = 0, FRequestResult = 0, FHighLevelResult = 0, FStatusCodeSave = -1;
+  TFtpFctSet FFctSet = 0;
+  TFtpFct FFctPrv = TFtpFct::ftpFctNone;
+  bool FHighLevelFlag = false;
+  win::UINT FMsgRequestDone = 0, FMsgSendData = 0, FMsgCloseDown = 0;
+
+  rtl::TStream* FLocalStream = nullptr;
+  bool FStreamFlag = false;  // the local stream belongs to the caller
+  TFtpRequest FRequestType = TFtpRequest::ftpNone;
+  bool FRequestDoneFlag = false;
+
+  char FReceiveBuffer[kReceiveBufferSize + 1] = {};
+  int FReceiveLen = 0;
+  String FLastResponse, FLastResponseSave, FPasvResponse, FErrorMessage, FLastMultiResponse, FGetCommand;
+  std::uint16_t FError = 0;
+  bool FConnected = false;
+
+  std::vector<char> FSendBuffer;
+  std::int64_t FByteCount = 0, FSizeResult = 0;
+  Proc FNext = nullptr, FWhenConnected = nullptr, FDoneAsync = nullptr, FNextRequest = nullptr;
+  std::vector<int> FOkResponses;
+  bool FServerSaidDone = false, FFileReceived = false, FFileSent = false, FEofFlag = false,
+       FStorAnswerRcvd = false, FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false;
+  TFtpExtensions FSupportedExtensions = 0;
+  std::uint64_t FStartTime = 0, FStopTime = 0, FCloseEndTick = 0;
+  std::int32_t FDurationMsecs = 0;
+};
+
+class TFtpClient : public TCustomFtpCli {
+ public:
+  explicit TFtpClient(rtl::TComponent* AOwner);
+  std::int32_t Timeout = 15;  // seconds without progress before a blocking call aborts; 0 or less: never
+
+  bool Open() { return RunSynchronously(&TFtpClient::OpenAsync); }
+  bool User() { return RunSynchronously(&TFtpClient::UserAsync); }
+  bool Pass() { return RunSynchronously(&TFtpClient::PassAsync); }
+  bool Acct() { return RunSynchronously(&TFtpClient::AcctAsync); }
+  bool Connect() { return RunSynchronously(&TFtpClient::ConnectAsync); }
+  bool Cwd() { return RunSynchronously(&TFtpClient::CwdAsync); }
+  bool Pwd() { return RunSynchronously(&TFtpClient::PwdAsync); }
+  bool CDup() { return RunSynchronously(&TFtpClient::CDupAsync); }
+  bool TypeSet() { return RunSynchronously(&TFtpClient::TypeSetAsync); }
+  bool TypeBinary() { return RunSynchronously(&TFtpClient::TypeBinaryAsync); }
+  bool TypeAscii() { return RunSynchronously(&TFtpClient::TypeAsciiAsync); }
+  bool Syst() { return RunSynchronously(&TFtpClient::SystAsync); }
+  bool Quit() { return RunSynchronously(&TFtpClient::QuitAsync); }
+  bool Abort() { return RunSynchronously(&TFtpClient::AbortAsync); }
+  bool Feat() { return RunSynchronously(&TFtpClient::FeatAsync); }
+  bool Get() { return RunSynchronously(&TFtpClient::GetAsync); }
+  bool Receive() { return RunSynchronously(&TFtpClient::ReceiveAsync); }
+  bool Put() { return RunSynchronously(&TFtpClient::PutAsync); }
+  bool Transmit() { return RunSynchronously(&TFtpClient::TransmitAsync); }
+  bool Append() { return RunSynchronously(&TFtpClient::AppendAsync); }
+  bool Dir() { return RunSynchronously(&TFtpClient::DirAsync); }
+  bool Ls() { return RunSynchronously(&TFtpClient::LsAsync); }
+  bool List() { return RunSynchronously(&TFtpClient::ListAsync); }
+  bool Directory() { return RunSynchronously(&TFtpClient::DirectoryAsync); }
+  bool Mkd() { return RunSynchronously(&TFtpClient::MkdAsync); }
+  bool Rmd() { return RunSynchronously(&TFtpClient::RmdAsync); }
+  bool Dele() { return RunSynchronously(&TFtpClient::DeleAsync); }
+  bool Ren() { return RunSynchronously(&TFtpClient::RenAsync); }
+  bool Size() { return RunSynchronously(&TFtpClient::SizeAsync); }
+  bool Quote() { return RunSynchronously(&TFtpClient::QuoteAsync); }
+  bool Mdtm() { return RunSynchronously(&TFtpClient::MdtmAsync); }
+
+  virtual bool RunSynchronously(void (TCustomFtpCli::*Method)());
+  virtual bool WaitForReady();
+
+ protected:
+  bool TriggerProgress() override;
+  std::uint64_t FTimeStop = 0;
+};
+
+}  // namespace tmx

@@ -1,0 +1,245 @@
+// The FTP client against a real server on loopback: login, folders, listings, transfers both ways in passive and
+// active mode, request chains, a server that goes away or stops answering, and replies that never end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ftp/TamrelixFtpCli.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/streams.h"
+#include "tests/ftp/ftpserver.h"
+#include "tests/ftp/sockettest.h"
+
+using namespace tmx;
+
+namespace {
+
+class FtpCliTest : public sockettest::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    server = std::make_unique<ftptest::FtpServer>();
+    ASSERT_GT(server->Port(), 0);
+    cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+    cli->HostName = u"127.0.0.1";
+    cli->Port = server->PortText();
+    cli->UserName = u"user";
+    cli->PassWord = u"secret";
+    cli->Timeout = 60;
+    cli->OnRequestDone = [this](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
+  }
+  void TearDown() override {
+    cli->Free();
+    server.reset();
+    LibraryTest::TearDown();
+  }
+  void Login() {
+    ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+  }
+  std::unique_ptr<ftptest::FtpServer> server;
+  TFtpClient* cli = nullptr;
+  std::vector<std::pair<TFtpRequest, int>> done;
+};
+
+TEST_F(FtpCliTest, LoginWithGoodAndBadPassword) {
+  Login();
+  EXPECT_TRUE(cli->Connected());
+  EXPECT_EQ(cli->StatusCode(), 230);
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpConnectAsync, 0}));
+  EXPECT_TRUE(cli->Quit());
+  EXPECT_FALSE(cli->Connected());
+
+  cli->PassWord = u"wrong";
+  done.clear();
+  EXPECT_FALSE(cli->Connect());
+  EXPECT_EQ(cli->StatusCode(), 530);
+  ASSERT_EQ(done.size(), 1u);  // one notification for the whole chain
+  EXPECT_EQ(done[0].second, 530);
+  EXPECT_EQ(cli->ErrorMessage().substr(0, 3), u"530");
+}
+
+TEST_F(FtpCliTest, SingleCommandsStepByStep) {
+  server->Write("a.txt", "alpha");
+  std::filesystem::create_directory(server->Root() + "/sub");
+  ASSERT_TRUE(cli->Open());
+  EXPECT_EQ(done.back().first, TFtpRequest::ftpOpenAsync);
+  ASSERT_TRUE(cli->User());
+  EXPECT_EQ(cli->StatusCode(), 331);
+  ASSERT_TRUE(cli->Pass());
+  cli->HostDirName = u"/sub";
+  EXPECT_TRUE(cli->Cwd());
+  EXPECT_TRUE(cli->Pwd());
+  EXPECT_EQ(cli->DirResult(), u"/sub");
+  cli->HostDirName = u"/missing";
+  EXPECT_FALSE(cli->Cwd());
+  EXPECT_EQ(cli->StatusCode(), 550);
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpCwdAsync, 550}));
+  EXPECT_TRUE(cli->CDup());
+  cli->HostFileName = u"a.txt";
+  EXPECT_TRUE(cli->TypeBinary());
+  EXPECT_TRUE(cli->Size());
+  EXPECT_EQ(cli->SizeResult(), 5);
+  EXPECT_TRUE(cli->Dele());
+  EXPECT_FALSE(server->Exists("a.txt"));
+  EXPECT_FALSE(cli->Dele());  // gone
+  EXPECT_TRUE(cli->Quit());
+}
+
+TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
+  EXPECT_THROW(cli->CwdAsync(), FtpException);  // not connected
+  Login();
+  cli->HostDirName.clear();
+  EXPECT_THROW(cli->CwdAsync(), FtpException);
+  cli->HostDirName = u"/";
+  cli->CwdAsync();
+  try {
+    cli->PwdAsync();
+    ADD_FAILURE() << "second request accepted while busy";
+  } catch (FtpException& e) {
+    EXPECT_EQ(e.Message(), u"FTP component not ready, state Waiting Response");
+  }
+  EXPECT_TRUE(cli->WaitForReady());
+  EXPECT_TRUE(cli->Quit());
+}
+
+// Downloads, listings and uploads in both data-connection modes.
+class FtpTransferTest : public FtpCliTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FtpTransferTest, ListGetPutAppend) {
+  cli->SetPassive(GetParam());
+  std::string big(300000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 1000);
+  server->Write("big.bin", big);
+  server->Write("b.mtc", "x");
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+
+  rtl::TStringStream list;
+  cli->SetLocalStream(&list);
+  cli->HostFileName.clear();
+  ASSERT_TRUE(cli->Ls()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpLsAsync, 0}));
+  std::string names = list.DataString();
+  EXPECT_NE(names.find("big.bin\r\n"), std::string::npos) << names;
+  EXPECT_NE(names.find("b.mtc\r\n"), std::string::npos);
+
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"big.bin";
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_TRUE(data.DataString() == big);
+  EXPECT_EQ(cli->ByteCount(), std::int64_t(big.size()));
+
+  rtl::TStringStream up(big);
+  cli->SetLocalStream(&up);
+  cli->HostFileName = u"copy.bin";
+  ASSERT_TRUE(cli->Put()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 0}));
+  EXPECT_TRUE(server->Read("copy.bin") == big);
+
+  rtl::TStringStream tail("-tail");
+  cli->SetLocalStream(&tail);
+  ASSERT_TRUE(cli->Append());
+  EXPECT_TRUE(server->Read("copy.bin") == big + "-tail");
+
+  cli->HostFileName = u"missing.bin";
+  cli->SetLocalStream(&data);
+  EXPECT_FALSE(cli->Get());
+  EXPECT_EQ(cli->StatusCode(), 550);
+  EXPECT_TRUE(cli->Quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Passive" : "Active"; });
+
+TEST_F(FtpCliTest, ChainFailureRunsQuitAndReportsTheFirstFailure) {
+  cli->HostDirName = u"/missing";
+  cli->HostFileName = u"x";
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->SetPassive(true);
+  EXPECT_FALSE(cli->Receive());
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpReceiveAsync, 550}));
+  EXPECT_EQ(cli->StatusCode(), 550);  // restored from the failing step, not QUIT's 221
+  EXPECT_EQ(cli->LastResponse().substr(0, 3), u"550");
+  EXPECT_FALSE(cli->Connected());  // QUIT ran
+}
+
+TEST_F(FtpCliTest, QuitOnAClosedConnectionCompletesWithoutError) {
+  Login();
+  server->Kill();
+  EXPECT_TRUE(PumpUntil([&] { return !cli->Connected(); }));
+  done.clear();
+  cli->QuitAsync();
+  EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done[0].second, 0);
+  EXPECT_FALSE(cli->Connected());
+}
+
+TEST_F(FtpCliTest, ServerGoneMidTransferFailsTheRequest) {
+  server->Write("big.bin", std::string(20'000'000, 'z'));
+  Login();
+  cli->SetPassive(true);
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"big.bin";
+  cli->OnProgress64 = [&](rtl::TObject*, std::int64_t count, bool&) {
+    if (count > 0) server->Kill();
+  };
+  EXPECT_FALSE(cli->Get());
+  ASSERT_FALSE(done.empty());
+  EXPECT_NE(done.back().second, 0);
+  EXPECT_LT(data.Size(), 20'000'000);
+  EXPECT_FALSE(cli->Connected());
+}
+
+TEST_F(FtpCliTest, ServerThatStopsAnsweringTimesOutOnTheVirtualClock) {
+  Login();
+  server->Freeze();
+  server->AllowTime(true);
+  std::uint64_t start = rtl::clock::NowMs();
+  cli->HostFileName = u"x";
+  done.clear();
+  EXPECT_FALSE(cli->Dele());
+  EXPECT_GE(rtl::clock::NowMs() - start, 60000u);
+  EXPECT_EQ(cli->ErrorMessage(), u"426 Timeout");
+  EXPECT_FALSE(cli->Connected());
+  // The cut command is reported as failed, not as done.
+  EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpDeleAsync, 426}));
+  server->AllowTime(false);
+  server->Resume();
+}
+
+TEST(FtpCliPeer, EndlessReplyLineFailsTheRequestInsteadOfHanging) {
+  static bool started = [] { return StartSocketLibrary(), true; }();
+  (void)started;
+  ftptest::FtpServer peer("--longline");
+  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  cli->HostName = u"127.0.0.1";
+  cli->Port = peer.PortText();
+  cli->UserName = u"user";
+  cli->Timeout = 0;
+  ASSERT_TRUE(cli->Open());
+  EXPECT_FALSE(cli->User());
+  EXPECT_EQ(cli->ErrorMessage(), u"500 Reply line too long");
+  EXPECT_FALSE(cli->Connected());
+  cli->Free();
+}
+
+TEST(FtpCliText, MdtmTimes) {
+  rtl::TDateTime base = rtl::EncodeDate(2023, 10, 5) + rtl::EncodeTime(14, 30, 0, 0);
+  EXPECT_NEAR(MdtmToDateTime(u"20231005143000.5"), base + 500.0 / 86400000, 1e-9);
+  EXPECT_NEAR(MdtmToDateTime(u"20231005143000"), base, 1e-9);
+  EXPECT_EQ(MdtmToDateTime(u"2023"), 0);
+  EXPECT_EQ(MdtmToDateTime(u"20231305143000"), 0);  // month 13
+  EXPECT_EQ(MdtmToDateTime(u"20230231143000"), -1);  // 31 February
+  EXPECT_EQ(MdtmToDateTime(u"20231005253000"), -1);  // hour 25
+  EXPECT_EQ(FtpRequestName(TFtpRequest::ftpSiteMsgAsync), u"SiteMagAsync");
+  EXPECT_EQ(FtpRequestName(TFtpRequest(200)), u"unknown");
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// A loopback FTP server process for tests (support/ftpserver.py): started with a temporary home folder, it can be
+// frozen (SIGSTOP), resumed or killed. Virtual time stands still while the server works (a peer in another
+// process is invisible to auto-advance); a test lets it move with AllowTime(true), e.g. once the server is frozen.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/clock.h"
+
+namespace ftptest {
+
+inline std::string ScriptPath() {
+  return (std::filesystem::path(__FILE__).parent_path() / "support" / "ftpserver.py").string();
+}
+
+class FtpServer {
+ public:
+  // mode "" serves root; "--longline" is the scripted peer with an endless reply line.
+  explicit FtpServer(const std::string& mode = {}) {
+    if (mode.empty()) {
+      char tmpl[] = "/tmp/ftptest-XXXXXX";
+      root_ = mkdtemp(tmpl);
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      std::string arg = mode.empty() ? root_ : mode, script = ScriptPath();
+      execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    std::size_t got = 0;
+    while (got < sizeof buf - 1) {
+      ssize_t n = read(fds[0], buf + got, 1);
+      if (n <= 0 || buf[got] == '\n') break;
+      ++got;
+    }
+    close(fds[0]);
+    port_ = std::atoi(buf);
+    quiet_ = std::make_unique<rtl::clock::QuietCheck>([this] { return allow_time_.load(); });
+  }
+  ~FtpServer() {
+    quiet_.reset();
+    Kill();
+    if (!root_.empty()) std::filesystem::remove_all(root_);
+  }
+  int Port() const { return port_; }
+  std::u16string PortText() const {
+    std::string p = std::to_string(port_);
+    return std::u16string(p.begin(), p.end());
+  }
+  const std::string& Root() const { return root_; }
+  void Write(const std::string& name, const std::string& data) const {
+    std::ofstream(root_ + "/" + name, std::ios::binary) << data;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(root_ + "/" + name); }
+  std::string Read(const std::string& name) const {
+    std::ifstream f(root_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  void Freeze() { kill(pid_, SIGSTOP); }
+  void Resume() { kill(pid_, SIGCONT); }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  void AllowTime(bool on) { allow_time_ = on; }
+
+ private:
+  std::string root_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::atomic<bool> allow_time_{false};
+  std::unique_ptr<rtl::clock::QuietCheck> quiet_;
+};
+
+}  // namespace ftptest

@@ -1,26 +1,16 @@
 // Input and activation: activation and focus order, mouse activation, client and non-client mouse messages,
 // double clicks, capture, leave tracking, keyboard messages with characters, hooks and display requests.
 #include "platform/rtl/clock.h"
-#include "tests/platform/win/support/wintest.h"
+#include "tests/platform/win/support/looktest.h"
 
 using namespace win;
 using wintest::Msg;
 
 namespace {
 
-class Input : public wintest::WindowTest {
+class Input : public wintest::LookTest {
  protected:
-  void Mouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left,
-             std::uint32_t time = 0, int wheel = 0) {
-    display::Event e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = button;
-    e.time = time;
-    e.wheel = wheel;
-    screen().Inject(e);
-  }
+  // Single key events (LookTest::Key presses and releases).
   void Key(display::EventKind kind, int vk, std::u16string text = {}, unsigned mods = 0) {
     display::Event e;
     e.kind = kind;

@@ -71,12 +71,14 @@ std::vector<std::uint8_t> DecodePng(const std::vector<std::uint8_t>& f, int* w, 
 
 }  // namespace
 
-void LookTest::Mouse(display::EventKind kind, int x, int y, display::Button button) {
+void LookTest::Mouse(display::EventKind kind, int x, int y, display::Button button, std::uint32_t time, int wheel) {
   display::Event e;
   e.kind = kind;
   e.x = x;
   e.y = y;
   e.button = button;
+  e.time = time;
+  e.wheel = wheel;
   screen().Inject(e);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the standard-look tests: injected mouse and keys, the surface of a top-level, and golden images.
+#include <cstdint>
 #include <string>
 
 #include "tests/platform/win/support/wintest.h"
@@ -8,7 +9,8 @@ namespace wintest {
 
 class LookTest : public WindowTest {
  protected:
-  void Mouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left);
+  void Mouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left,
+             std::uint32_t time = 0, int wheel = 0);
   void Click(int x, int y, display::Button button = display::Button::Left);  // down and up
   void Key(int vk, unsigned mods = 0, std::u16string text = {});             // down and up
   display::SurfaceId SurfaceOf(win::HWND top);

@@ -32,6 +32,19 @@ std::string UnqualifiedName(const std::string& name) {
   return name.substr(start);
 }
 
+// Runs `f` between the list's BeginUpdate and EndUpdate; EndUpdate runs when `f` raises too.
+template <class List, class F>
+void WhileUpdating(List& list, F&& f) {
+  list.BeginUpdate();
+  try {
+    f();
+  } catch (...) {
+    list.EndUpdate();
+    throw;
+  }
+  list.EndUpdate();
+}
+
 }  // namespace
 
 // ---- TObject ---------------------------------------------------------------------------------------------
@@ -337,14 +350,9 @@ void TStrings::InsertObject(int Index, const String& S, TObject* AObject) {
 }
 
 void TStrings::AddStrings(TStrings* Strings) {
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Assign(TPersistent* Source) {
@@ -354,19 +362,14 @@ void TStrings::Assign(TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     Clear();
     delimiter_ = source->delimiter_;
     quote_char_ = source->quote_char_;
     name_value_separator_ = source->name_value_separator_;
     strict_delimiter_ = source->strict_delimiter_;
     AddStrings(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::BeginUpdate() {
@@ -385,8 +388,7 @@ void TStrings::Put(int Index, const String& S) {
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     String s1 = Get(Index1), s2 = Get(Index2);
     TObject* o1 = GetObject(Index1);
     TObject* o2 = GetObject(Index2);
@@ -394,26 +396,17 @@ void TStrings::Exchange(int Index1, int Index2) {
     Put(Index2, s1);
     PutObject(Index1, o2);
     PutObject(Index2, o1);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     String s = Get(CurIndex);
     TObject* o = GetObject(CurIndex);
     Delete(CurIndex);
     InsertObject(NewIndex, s, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::CompareStrings(const String& S1, const String& S2) const { return AnsiCompareText(S1, S2); }
@@ -493,8 +486,7 @@ String TStrings::Text() const {
 }
 
 void TStrings::SetText(const String& Value) {
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     Clear();
     size_t p = 0, n = Value.size();
     while (p < n) {
@@ -507,11 +499,7 @@ void TStrings::SetText(const String& Value) {
       else if (p < n)
         ++p;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 String TStrings::DelimitedWith(Char delimiter, Char quote, bool strict) const {
@@ -539,8 +527,7 @@ String TStrings::DelimitedWith(Char delimiter, Char quote, bool strict) const {
 
 void TStrings::SetDelimitedWith(const String& Value, Char delimiter, Char quote, bool strict) {
   auto blank = [&](size_t p) { return !strict && p < Value.size() && Value[p] >= 1 && Value[p] <= u' '; };
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     Clear();
     size_t p = 0, n = Value.size();
     while (blank(p)) ++p;
@@ -574,11 +561,7 @@ void TStrings::SetDelimitedWith(const String& Value, Char delimiter, Char quote,
         while (blank(p));
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 String TStrings::CommaText() const { return DelimitedWith(u',', u'"', false); }
@@ -929,15 +912,10 @@ void TCollection::Assign(TPersistent* Source) {
     return;
   }
   if (source == this) return;
-  BeginUpdate();
-  try {
+  WhileUpdating(*this, [&] {
     Clear();
     for (TCollectionItem* item : source->items_) Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TCollection::BeginUpdate() { ++update_count_; }

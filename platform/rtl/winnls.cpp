@@ -26,13 +26,17 @@ int Deliver(const std::basic_string<T>& text, T* dst, int dstSize) {
   return n;
 }
 
+// The checks both directions make: a source, counts in range, an output buffer when one is sized, apart from the
+// source, and a code page the system knows.
+bool BadArguments(UINT codePage, const void* src, int srcCount, const void* dst, int dstCount) {
+  return !src || srcCount == 0 || srcCount < -1 || dstCount < 0 || (dstCount > 0 && !dst) || (dst && dst == src) ||
+         !rtl::IsKnownCodePage(codePage);
+}
+
 }  // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcBytes, WCHAR* dst, int dstChars) {
-  if (!src || srcBytes == 0 || srcBytes < -1 || dstChars < 0 || (dstChars > 0 && !dst) ||
-      (dst && static_cast<const void*>(dst) == static_cast<const void*>(src)))
-    return Fail(ERROR_INVALID_PARAMETER);
-  if (!rtl::IsKnownCodePage(codePage)) return Fail(ERROR_INVALID_PARAMETER);
+  if (BadArguments(codePage, src, srcBytes, dst, dstChars)) return Fail(ERROR_INVALID_PARAMETER);
   unsigned page = rtl::ResolveCodePage(codePage);
   DWORD allowed = page == CP_UTF8 || page == CP_UTF7 ? MB_ERR_INVALID_CHARS
                                                      : MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
@@ -47,10 +51,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcByte
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcChars, char* dst, int dstBytes,
                         const char* defaultChar, BOOL* usedDefaultChar) {
-  if (!src || srcChars == 0 || srcChars < -1 || dstBytes < 0 || (dstBytes > 0 && !dst) ||
-      (dst && static_cast<const void*>(dst) == static_cast<const void*>(src)))
-    return Fail(ERROR_INVALID_PARAMETER);
-  if (!rtl::IsKnownCodePage(codePage)) return Fail(ERROR_INVALID_PARAMETER);
+  if (BadArguments(codePage, src, srcChars, dst, dstBytes)) return Fail(ERROR_INVALID_PARAMETER);
   unsigned page = rtl::ResolveCodePage(codePage);
   bool unicodePage = page == CP_UTF8 || page == CP_UTF7;
   // The UTF pages have no default character.

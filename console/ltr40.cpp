@@ -897,6 +897,8 @@ void TForm3::KonfigUstanovit() {
 }
 
 void TForm3::KonfigDobavit() {
+  // The count travels as two digits.
+  if (temp_kol_prib >= 99) return oshibka(u"В конфигурации не может быть больше 99 устройств");
   cbTip->SetItemIndex(-1);
   cbSkorost->SetItemIndex(-1);
   meNomer->SetText(u"");

@@ -11,7 +11,8 @@
 //    refused with the field's message instead of being cut to their last digits;
 //  - the ТОРИ-ПЧ write does not dial after its text failed to build;
 //  - a telephone slot beginning with "9" must hold all ten digits; a configuration row without a known kind or
-//    speed is refused instead of being written without its digit;
+//    speed is refused instead of being written without its digit; the editor adds no row beyond the 99 that
+//    the two-digit count can carry;
 //  - reply handlers never read outside the reply and never throw: a short or bad field shows the page's read
 //    error; the configuration grid grows with the device count;
 //  - the configuration editor and the block and guard buttons act only on filled rows, never on the header.

@@ -187,6 +187,16 @@ TEST_F(Ltr40Test, ConfigurationRepliesThatDoNotFit) {
   f->KonfigUstanovit();
   EXPECT_EQ(cmd(), utf8(u"!LTRC" + big.substr(5) + u"V" + flags));
 
+  // The two-digit count holds at most 99 devices: the editor adds no further row.
+  String full = u"$LTRc99";
+  for (int i = 0; i < 99; ++i) full += u"0" + rtl::Copy(rtl::IntToStr(1000 + i), 2, 3) + u"1";
+  f->obrabotka_konf(full);
+  EXPECT_EQ(f->temp_kol_prib, 99);
+  reset();
+  f->KonfigDobavit();
+  EXPECT_EQ(messages, std::vector<std::string>{"В конфигурации не может быть больше 99 устройств"});
+  EXPECT_FALSE(f->gbRedaktor->Enabled());
+
   // Deleting the only row leaves nothing to send.
   f->obrabotka_konf(u"$LTRc0100012");
   f->VyborStroki(1);

@@ -1,0 +1,151 @@
+// Fuzz target for the link's reply assembly and dispatch. The link window runs on a pseudo-terminal (what it
+// sends is read back and dropped) with the windows that commands follow up (telephone slots, settings queues)
+// played by small stand-ins. The first byte sets the routing (page code, addressee kind, queued action, date
+// request); the rest is cut at 0xFF bytes into received buffers, each judged by the link's 300 ms timer or
+// handed to the reply assembly directly. Only the conversion error of a non-numeric time or packet field may
+// escape; afterwards the buffer is empty and the model whole.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/DeviceKinds.h"
+#include "console/Kontroller.h"
+#include "console/Okna.h"
+#include "console/Port.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/display/headless/headless.h"
+#include "platform/forms/dialogs.h"
+#include "platform/rtl/clock.h"
+#include "platform/win/dialog.h"
+#include "platform/win/winuser.h"
+#include "tools/pty_peer.h"
+
+namespace {
+
+using namespace console;
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Stand-ins that send in the open call, as the real windows do.
+struct Okno : OknoKontrollera, OknoDK7, OknoCIRN16, OknoDK72, OknoVL {
+  void send(const char* line) {
+    tekushchaya_stroka = line;
+    Form2->pered_com();
+  }
+  void peredaca_nomerov() override {
+    if (++shag_nomerov <= 5) send("!LTRF18900000000010");
+    else if (shag_nomerov == 6) Form2->otboi();
+  }
+  void Telefon(const String&) override { send("!#GLT000u1"); }
+  void TelefonDR(const String&) override { send("!#GLT000u1"); }
+  void Povtor() override { send("!#DK7001u"); }
+  void Peredacha_ustavok_DK7_ltr() override { send("!#DK7001U1"); }
+  void Povtor_CIRN16() override { send("!#CRN001u"); }
+  void Peredacha_ustavok_CIRN16() override { send("!#CRN001U1"); }
+  void Peredacha_ustavok_DK7_2() override { send("!#:0106000100"); }
+  String stroka_dlia_vtoroi_peredachi() override { return u"!#VLN001W1"; }
+};
+
+struct Setup {
+  tools::PtyPeer peer;
+  Okno okno;
+  Setup() {
+    display::Headless();
+    rtl::clock::UseVirtualTime(true);
+    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDOK; });
+    forms::SetMessageDlgHook([](forms::TForm*, const String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+      return forms::mrOk;
+    });
+    zaregistrirovat(static_cast<OknoKontrollera*>(&okno));
+    zaregistrirovat(static_cast<OknoDK7*>(&okno));
+    zaregistrirovat(static_cast<OknoCIRN16*>(&okno));
+    zaregistrirovat(static_cast<OknoDK72*>(&okno));
+    zaregistrirovat(static_cast<OknoVL*>(&okno));
+    tools::UsePorts({peer.SlavePath()});
+    Form2 = new TForm2(nullptr);
+    Form2->AfterConstruction();
+    Form2->BComPort1->SetPort(u"COM1");
+    Form2->BComPort1->Open();
+    // Each timer makes its hidden window when first enabled; do that here, outside the inputs' leak checks.
+    for (forms::TTimer* t : {Form2->Timer1, Form2->Timer2, Form2->Timer3, Form2->Timer4, Form2->Timer5}) {
+      t->SetEnabled(true);
+      t->SetEnabled(false);
+    }
+  }
+};
+
+void pump() {
+  win::MSG m;
+  while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
+}
+
+void checkModel() {
+  for (rtl::Integer p = 0; p < spisok_parametrov.Count(); ++p) check(naiti_po_id(parametr(p).id) >= 0);
+  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) zapolnit_plitku(i);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Kept to the end of the process: closing the port is not what is fuzzed here.
+  static Setup& setup = *new Setup;
+  if (size == 0) return 0;
+  const std::uint8_t mode = data[0];
+  resetProcessState();
+  resetDeviceKinds();
+  SozdatLTR(u"89001234567");
+  dobavit_ustroistvo(kind::GELTA, u"000");
+  dobavit_ustroistvo(kind::Dilok7T, u"001");
+  vybrannoe_ustroistvo = mode & 0x80 ? 2 : 7;  // a stale index too
+  kod_stranitsy = mode & 7;
+  static const rtl::Integer tipy[] = {-1, 0, 1, 3, 5, 6, 2, 4};
+  tip_adresata = tipy[(mode >> 3) & 7];
+  kod_deistviya = (mode >> 2) % 13;
+  tekst_ustroistva = u"Скв";
+  teg_faila = u"<sms>";
+  podgotovlennaya_komanda = u"!LTRa";
+  vtoraya_komanda = u"!#DK7001W";
+  tretya_komanda = u"!#DK7001T";
+  posledni_v_ocheredi = 2;
+  ostalos_povtorov = mode & 1;
+  Form2->algoritm = 2;
+  Form2->pervai_data = mode & 0x40;
+  Form2->buf_b.clear();
+
+  std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::size_t from = 0;
+  int step = 0;
+  while (from <= rest.size() && step++ < 16) {
+    std::size_t to = rest.find('\xFF', from);
+    if (to == std::string::npos) to = rest.size();
+    Form2->buf = rest.substr(from, to - from);
+    try {
+      if ((mode ^ step) & 0x20) {
+        Form2->razbor_otveta();
+        check(Form2->buf.empty());
+      } else {
+        Form2->Timer3->SetEnabled(true);
+        rtl::clock::Advance(300);
+        pump();
+      }
+    } catch (const rtl::EConvertError&) {
+    }
+    setup.peer.Read();
+    // The initialisation's answer time-out closes the port after four rounds; that is not what is fuzzed.
+    Form2->Timer1->SetEnabled(false);
+    from = to + 1;
+  }
+  // Whatever the timers still hold (time-out, hang-up) runs out too.
+  rtl::clock::Advance(35000);
+  pump();
+  setup.peer.Read();
+  Form2->Timer1->SetEnabled(false);
+  Form2->Timer2->SetEnabled(false);
+  Form2->Timer4->SetEnabled(false);
+  Form2->Timer5->SetEnabled(false);
+  checkModel();
+  return 0;
+}

@@ -306,17 +306,17 @@ void TForm3::sozdatFtp() {
   seFtpPeriod = sozdat<forms::TSpinEdit>(p, 440, yy, 100, 22);
   seFtpPeriod->SetMinValue(1);
   seFtpPeriod->SetMaxValue(9999);
-  auto pole = [&](const char16_t* t) { return sozdat<skin::TsEdit>(p, 440, stroka(t), 300, 22); };
-  edFtpName = pole(u"Название устройства для идентификации (макс. 10 символов)");
-  edFtpHost = pole(u"Адрес FTP - сервера");
+  auto vvod = [&](const char16_t* t) { return sozdat<skin::TsEdit>(p, 440, stroka(t), 300, 22); };
+  edFtpName = vvod(u"Название устройства для идентификации (макс. 10 символов)");
+  edFtpHost = vvod(u"Адрес FTP - сервера");
   yy = stroka(u"Порт");
   seFtpPort = sozdat<forms::TSpinEdit>(p, 440, yy, 100, 22);
   seFtpPort->SetMinValue(1);
   seFtpPort->SetMaxValue(99999);
-  edFtpUser = pole(u"Имя пользователя FTP - сервера");
-  edFtpPass = pole(u"Пароль для доступа на сервер");
-  edFtpProfile = pole(u"Настройки GPRS ОПСОС ");
-  edFtpFolder = pole(u"Папка (можно не указывать)");
+  edFtpUser = vvod(u"Имя пользователя FTP - сервера");
+  edFtpPass = vvod(u"Пароль для доступа на сервер");
+  edFtpProfile = vvod(u"Настройки GPRS ОПСОС ");
+  edFtpFolder = vvod(u"Папка (можно не указывать)");
   knopka(p, 750, y - 84, u"Оп. 1", [this] {
     edFtpProfile->SetText(u"bearer_type=gprs; access_point=internet; username=qez; password=qez");
   });

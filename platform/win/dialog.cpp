@@ -560,42 +560,36 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      bool pushed = look->ctlState & BST_PUSHED, focused = look->ctlState & BST_FOCUS;
-      if (type() == BS_OWNERDRAW) {
-        UINT state =
-            (pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
-        DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, state, hwnd, dc, rc,
-                           0};
-        SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-        EndPaint(hwnd, &ps);
-        return 0;
-      }
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-      RECT r = rc;
-      if (type() == BS_DEFPUSHBUTTON) {
-        FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-        r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-      }
-      DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
-      std::u16string text = TextOf(hwnd);
-      HGDIOBJ old = SelectObject(dc, ControlFont(*look));
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-      RECT tr = pushed ? Offset(r, 1, 1) : r;
-      DrawLabel(dc, text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      SelectObject(dc, old);
-      if (focused) {
-        RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
-        DrawFocusRect(dc, &f);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintClient(hwnd, [&](HDC dc, RECT rc) {
+        bool pushed = look->ctlState & BST_PUSHED, focused = look->ctlState & BST_FOCUS;
+        if (type() == BS_OWNERDRAW) {
+          UINT state =
+              (pushed ? ODS_SELECTED : 0) | (focused ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+          DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, state, hwnd, dc, rc,
+                             0};
+          SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+          return;
+        }
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+        RECT r = rc;
+        if (type() == BS_DEFPUSHBUTTON) {
+          FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+          r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+        }
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+        std::u16string text = TextOf(hwnd);
+        HGDIOBJ old = SelectObject(dc, ControlFont(*look));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        RECT tr = pushed ? Offset(r, 1, 1) : r;
+        DrawLabel(dc, text, tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        SelectObject(dc, old);
+        if (focused) {
+          RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+          DrawFocusRect(dc, &f);
+        }
+      });
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -620,33 +614,28 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return reinterpret_cast<LRESULT>(look->ctlIcon);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      HWND parent = GetParent(hwnd);
-      auto brush = parent
-                       ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                               reinterpret_cast<LPARAM>(hwnd)))
-                       : nullptr;
-      FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-      if ((style & SS_TYPEMASK) == SS_ICON) {
-        if (look->ctlIcon) DrawIconEx(dc, 0, 0, look->ctlIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
-      } else {
-        std::u16string text = TextOf(hwnd);
-        HGDIOBJ old = SelectObject(dc, ControlFont(*look));
-        SetBkMode(dc, TRANSPARENT);
-        if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-        UINT align = (style & SS_TYPEMASK) == SS_CENTER  ? DT_CENTER
-                     : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT
-                                                         : DT_LEFT;
-        DrawLabel(dc, text, rc, align | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
-        SelectObject(dc, old);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintClient(hwnd, [&](HDC dc, RECT rc) {
+        HWND parent = GetParent(hwnd);
+        auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                                    reinterpret_cast<WPARAM>(dc),
+                                                                    reinterpret_cast<LPARAM>(hwnd)))
+                            : nullptr;
+        FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+        if ((style & SS_TYPEMASK) == SS_ICON) {
+          if (look->ctlIcon) DrawIconEx(dc, 0, 0, look->ctlIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+        } else {
+          std::u16string text = TextOf(hwnd);
+          HGDIOBJ old = SelectObject(dc, ControlFont(*look));
+          SetBkMode(dc, TRANSPARENT);
+          if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+          UINT align = (style & SS_TYPEMASK) == SS_CENTER  ? DT_CENTER
+                       : (style & SS_TYPEMASK) == SS_RIGHT ? DT_RIGHT
+                                                           : DT_LEFT;
+          DrawLabel(dc, text, rc, align | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+          SelectObject(dc, old);
+        }
+      });
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -109,6 +109,18 @@ inline int Scale(int a, int b, int c) {
 }
 
 // Shared drawing helpers.
+// WM_PAINT of the built-in controls and menus: paint(dc, client rectangle) between BeginPaint and EndPaint. They
+// paint their whole client area, background included, and answer WM_ERASEBKGND with 1.
+template <class F>
+LRESULT PaintClient(HWND hwnd, F&& paint) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  paint(dc, rc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
 HFONT SystemFontHandle(fonts::SystemFontKind kind);
 void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format);  // DrawTextW of a whole string
 WCHAR MnemonicOf(const std::u16string& text);                             // upper-cased mnemonic character, 0 when none

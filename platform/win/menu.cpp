@@ -822,26 +822,20 @@ LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return MA_NOACTIVATE;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      FillRect(dc, &rc, GetSysColorBrush(COLOR_MENU));
-      RECT e = rc;
-      DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
-      Level* l = LevelOf(hwnd);
-      Tracker* t = TrackerOf(hwnd);
-      if (l && t) {
-        HGDIOBJ old = SelectObject(dc, SystemFontHandle(fonts::SystemFontKind::Menu));
-        auto items = ItemsOf(l->menu);
-        for (std::size_t i = 0; i < items.size() && i < l->rects.size(); ++i)
-          DrawItem(dc, t->owner, l->menu, items[i], l->rects[i], static_cast<int>(i) == l->selected, false);
-        SelectObject(dc, old);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintClient(hwnd, [&](HDC dc, RECT rc) {
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_MENU));
+        DrawEdge(dc, &rc, EDGE_RAISED, BF_RECT);
+        Level* l = LevelOf(hwnd);
+        Tracker* t = TrackerOf(hwnd);
+        if (l && t) {
+          HGDIOBJ old = SelectObject(dc, SystemFontHandle(fonts::SystemFontKind::Menu));
+          auto items = ItemsOf(l->menu);
+          for (std::size_t i = 0; i < items.size() && i < l->rects.size(); ++i)
+            DrawItem(dc, t->owner, l->menu, items[i], l->rects[i], static_cast<int>(i) == l->selected, false);
+          SelectObject(dc, old);
+        }
+      });
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -300,21 +300,16 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
-      if (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) {
-        FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-        DrawFrameControl(dc, &rc, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
-      } else {
-        PaintScrollBar(hwnd, dc, SB_CTL, rc, style & SBS_VERT);
-      }
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return PaintClient(hwnd, [&](HDC dc, RECT rc) {
+        DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+        if (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) {
+          FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+          DrawFrameControl(dc, &rc, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+        } else {
+          PaintScrollBar(hwnd, dc, SB_CTL, rc, style & SBS_VERT);
+        }
+      });
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       if (GetWindowLongPtrW(hwnd, GWL_STYLE) & (SBS_SIZEBOX | SBS_SIZEGRIP)) {

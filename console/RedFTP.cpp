@@ -1,0 +1,342 @@
+#include "console/RedFTP.h"
+
+#include "console/Hooks.h"
+#include "console/Razbor.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
+
+namespace console {
+
+NastroikiFtp nastroiki_ftp;
+FtpStatusView ftp_status;
+TForm6* Form6 = nullptr;
+
+namespace {
+
+using rtl::String;
+using tmx::TFtpRequest;
+
+String Widen(const rtl::AnsiString& s) { return rtl::AnsiToString(s); }
+String Num(std::int64_t v) { return rtl::IntToStr(v); }
+
+bool Contains(const String& s, const char16_t* part) { return s.find(part) != String::npos; }
+
+void Lampa(forms::TColor c) {
+  if (ftp_status.lampa) ftp_status.lampa(c);
+}
+void Panel(int i, const String& text) {
+  if (ftp_status.panel) ftp_status.panel(i, text);
+}
+
+}  // namespace
+
+TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  SetCaption(u"Соеденение с FTP сервером");
+  SetBorderStyle(forms::TFormBorderStyle::bsToolWindow);
+  SetPosition(forms::TPosition::poMainFormCenter);
+  SetClientSize(330, 300);
+
+  const char16_t* labels[] = {u"Адрес", u"Порт", u"Папка", u"Логин", u"Пароль", u"Имя устройства"};
+  skin::TsEdit** edits[] = {&sEdit1, &sEdit2, &sEdit3, &sEdit4, &sEdit5, &sEdit6};
+  for (int i = 0; i < 6; ++i) {
+    auto* label = new skin::TsLabel(this);
+    label->SetParent(this);
+    label->SetBounds(8, 12 + i * 30, 110, 20);
+    label->SetCaption(labels[i]);
+    *edits[i] = new skin::TsEdit(this);
+    (*edits[i])->SetParent(this);
+    (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
+  }
+  sCheckBox1 = new skin::TsCheckBox(this);
+  sCheckBox1->SetParent(this);
+  sCheckBox1->SetBounds(8, 190, 310, 20);
+  sCheckBox1->SetCaption(u"  Стирать прочитанные сообщения");
+  sCheckBox2 = new skin::TsCheckBox(this);
+  sCheckBox2->SetParent(this);
+  sCheckBox2->SetBounds(8, 216, 310, 20);
+  sCheckBox2->SetCaption(u"  Разрешить чтение данных с FTP");
+
+  sButton1 = new skin::TsButton(this);
+  sButton1->SetParent(this);
+  sButton1->SetBounds(140, 260, 85, 27);
+  sButton1->SetCaption(u"ОК");
+  sButton1->OnClick = [this](rtl::TObject* s) { sButton1Click(s); };
+  sButton2 = new skin::TsButton(this);
+  sButton2->SetParent(this);
+  sButton2->SetBounds(235, 260, 85, 27);
+  sButton2->SetCaption(u"Отмена");
+  sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
+
+  FtpClient1 = tmx::TTmxWndControl::Create<tmx::TFtpClient>(nullptr);
+  FtpClient1->Timeout = 60;
+  FtpClient1->Port = u"ftp";
+  FtpClient1->SetBinary(true);
+  FtpClient1->OnSessionConnected = [this](rtl::TObject* s, std::uint16_t e) { FtpClient1SessionConnected(s, e); };
+  FtpClient1->OnSessionClosed = [this](rtl::TObject* s, std::uint16_t e) { FtpClient1SessionClosed(s, e); };
+  FtpClient1->OnDisplayFile = [this](rtl::TObject* s, String& m) { FtpClient1DisplayFile(s, m); };
+  FtpClient1->OnRequestDone = [this](rtl::TObject* s, TFtpRequest rq, std::uint16_t e) {
+    FtpClient1RequestDone(s, rq, e);
+  };
+
+  Timer1 = new forms::TTimer(this);
+  Timer1->SetInterval(10000);
+  Timer1->SetOnTimer([this](rtl::TObject* s) { Timer1Timer(s); });
+
+  OnCreate = [this](rtl::TObject* s) { FormCreate(s); };
+  OnShow = [this](rtl::TObject* s) { FormShow(s); };
+  OnDestroy = [this](rtl::TObject* s) { FormDestroy(s); };
+}
+
+TForm6::~TForm6() {
+  if (Form6 == this) Form6 = nullptr;
+}
+
+void TForm6::FormCreate(rtl::TObject*) {
+  nastroiki_ftp = {};
+  Spis = new rtl::TStringList();
+  Data = new rtl::TStringStream();
+  FPosledneiVremiy = 0;
+  FPosledneeImya.clear();
+}
+
+void TForm6::FormDestroy(rtl::TObject*) {
+  Timer1->SetEnabled(false);
+  if (FtpClient1) {
+    FtpClient1->OnRequestDone = nullptr;
+    FtpClient1->SetLocalStream(nullptr);
+    FtpClient1->Free();
+    FtpClient1 = nullptr;
+  }
+  rtl::FreeAndNil(Data);
+  rtl::FreeAndNil(Spis);
+}
+
+void TForm6::FormShow(rtl::TObject*) {
+  sEdit1->SetText(Widen(nastroiki_ftp.adres.s));
+  sEdit2->SetText(Widen(nastroiki_ftp.port.s));
+  sEdit3->SetText(Widen(nastroiki_ftp.papka.s));
+  sEdit4->SetText(Widen(nastroiki_ftp.login.s));
+  sEdit5->SetText(Widen(nastroiki_ftp.parol.s));
+  sEdit6->SetText(Widen(nastroiki_ftp.imya_ustroistva.s));
+  sCheckBox1->SetChecked(nastroiki_ftp.stirat_prochitannye);
+  sCheckBox2->SetChecked(nastroiki_ftp.razreshit_chtenie);
+}
+
+void TForm6::sButton1Click(rtl::TObject*) {
+  const std::pair<skin::TsEdit*, const char16_t*> required[] = {
+      {sEdit1, u"Нет адреса FTP"},
+      {sEdit2, u"Не введён номер порта FTP"},
+      {sEdit4, u"Нет логина для доступа к FTP"},
+      {sEdit5, u"Нет пароля для доступа к FTP"},
+      {sEdit6, u"Нет имени устройства"}};
+  for (auto& [edit, message] : required) {
+    if (edit->Text().empty()) {
+      win::MessageBeep(win::MB_ICONHAND);
+      forms::Application->MessageBox(message, Caption(), win::MB_OK | win::MB_ICONHAND);
+      return;
+    }
+  }
+  auto narrow = [](skin::TsEdit* e) { return rtl::StringToAnsi(rtl::Trim(e->Text())); };
+  nastroiki_ftp.adres.set(narrow(sEdit1));
+  nastroiki_ftp.port.set(narrow(sEdit2));
+  rtl::AnsiString papka = narrow(sEdit3);
+  nastroiki_ftp.papka.set(papka.empty() ? "/" : papka);
+  nastroiki_ftp.login.set(narrow(sEdit4));
+  nastroiki_ftp.parol.set(narrow(sEdit5));
+  nastroiki_ftp.imya_ustroistva.set(narrow(sEdit6));
+  nastroiki_ftp.stirat_prochitannye = sCheckBox1->Checked();
+  nastroiki_ftp.razreshit_chtenie = sCheckBox2->Checked();
+  FPosledneiVremiy = 0;  // the next session reads every matching file again
+  FPosledneeImya.clear();
+  Zakryt(forms::mrOk);
+}
+
+void TForm6::sButton2Click(rtl::TObject*) { Zakryt(forms::mrCancel); }
+
+void TForm6::Zakryt(forms::TModalResult Rezultat) {
+  if (FormState().Contains(forms::TFormStateFlag::fsModal)) SetModalResult(Rezultat);
+  else Close();
+}
+
+bool TForm6::SettingsComplete() {
+  const auto& n = nastroiki_ftp;
+  return !n.adres.s.empty() && !n.port.s.empty() && !n.login.s.empty() && !n.parol.s.empty() &&
+         !n.imya_ustroistva.s.empty();
+}
+
+void TForm6::Timer1Timer(rtl::TObject*) {
+  Timer1->SetEnabled(false);
+  Timer1->SetInterval(30000);
+  if (SettingsComplete() && nastroiki_ftp.razreshit_chtenie) StartPoll();
+  Timer1->SetEnabled(true);
+}
+
+void TForm6::StartPoll() {
+  if (!nastroiki_ftp.razreshit_chtenie || FtpClient1->Connected()) return;
+  FtpClient1->HostName = Widen(nastroiki_ftp.adres.s);
+  FtpClient1->Port = Widen(nastroiki_ftp.port.s);
+  FtpClient1->UserName = Widen(nastroiki_ftp.login.s);
+  FtpClient1->PassWord = Widen(nastroiki_ftp.parol.s);
+  FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
+  FtpClient1->SetBinary(true);
+  FtpClient1->SetPassive(true);
+  FtpClient1->OpenAsync();
+}
+
+void TForm6::QuitSession() { FtpClient1->QuitAsync(); }
+
+void TForm6::NewData() {
+  FtpClient1->SetLocalStream(nullptr);
+  delete Data;
+  Data = new rtl::TStringStream();
+}
+
+void TForm6::StartListing() {
+  TekUrl.clear();
+  Spis->Clear();
+  NewData();
+  FtpClient1->HostFileName = TekUrl;
+  FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
+  FtpClient1->SetLocalStream(Data);
+  FtpClient1->LsAsync();
+}
+
+bool TForm6::NameMatchesDevice(const String& Name) {
+  auto dash = Name.find(u'-');
+  String device = dash == String::npos ? String() : Name.substr(0, dash);
+  return device == Widen(nastroiki_ftp.imya_ustroistva.s);
+}
+
+void TForm6::FilterFileList() {
+  TekUrl.clear();
+  for (int i = Spis->Count() - 1; i >= 0; --i) {
+    String name = Spis->Strings(i);
+    if ((!Contains(name, u".mtc") && !Contains(name, u".err")) || !NameMatchesDevice(name)) Spis->Delete(i);
+  }
+  Spis->Sort();
+  for (int i = 0; i < Spis->Count(); ++i) v_zhurnal_ftp(Spis->Strings(i));
+}
+
+rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
+  // A fixed reading of the digits, whatever the system's date order: a name read with the wrong order would
+  // have time 0 and never be fetched.
+  auto dash = Name.find(u'-');
+  String t = Name.substr(dash == String::npos ? 0 : dash + 1, 12);
+  if (t.size() != 12) return 0;
+  int v[6];
+  for (int i = 0; i < 6; ++i) {
+    if (t[2 * i] < u'0' || t[2 * i] > u'9' || t[2 * i + 1] < u'0' || t[2 * i + 1] > u'9') return 0;
+    v[i] = (t[2 * i] - u'0') * 10 + (t[2 * i + 1] - u'0');
+  }
+  rtl::TDateTime date, time;
+  if (!rtl::TryEncodeDate(rtl::Word(2000 + v[0]), rtl::Word(v[1]), rtl::Word(v[2]), date) ||
+      !rtl::TryEncodeTime(rtl::Word(v[3]), rtl::Word(v[4]), rtl::Word(v[5]), 0, time))
+    return 0;
+  return date + time;
+}
+
+bool TForm6::DeleteIfOld(const String& Name) {
+  if (!nastroiki_ftp.stirat_prochitannye) return false;
+  rtl::TDateTime t = FileTimeFromName(Name);
+  // A name without a readable time stamp is never deleted: its file was never read.
+  if (t == 0 || rtl::Now() - 1.0 / 24 < t) return false;
+  TekUrl.clear();
+  FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
+  FtpClient1->HostFileName = Name;
+  FtpClient1->DeleAsync();
+  return true;
+}
+
+void TForm6::ProcessNextFile() {
+  if (Data->Size() > 0 && !TekUrl.empty()) {
+    String text = rtl::AnsiToString(Data->DataString());
+    String name = TekUrl;
+    v_zhurnal_ftp(u"");
+    v_zhurnal_ftp(name);
+    v_zhurnal_ftp(text);
+    if (Contains(name, u".mtc")) razbor_sostoyaniya(text);
+    if (Contains(name, u".err")) razbor_sobytii(text);
+    if (DeleteIfOld(name)) return;
+  }
+  while (Spis->Count() > 0) {
+    String name = Spis->Strings(0);
+    rtl::TDateTime t = FileTimeFromName(name);
+    bool newer = t > FPosledneiVremiy ||
+                 (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);
+    Spis->Delete(0);
+    if (newer) {
+      FTekVremiy = t;
+      NewData();
+      TekUrl = rtl::Trim(name);
+      Panel(6, u" " + Num(Spis->Count()));
+      Panel(7, u" " + TekUrl);
+      FtpClient1->HostFileName = TekUrl;
+      FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
+      FtpClient1->SetLocalStream(Data);
+      FtpClient1->GetAsync();
+      return;
+    }
+    if (DeleteIfOld(name)) return;
+  }
+  v_zhurnal_ftp(u"Всё прочитано");
+  QuitSession();
+}
+
+void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint16_t ErrCode) {
+  v_zhurnal_ftp(u"Запрос " + tmx::FtpRequestName(RqType) + u" Конец.");
+  v_zhurnal_ftp(u"Код состояния = " + Num(FtpClient1->StatusCode()));
+  v_zhurnal_ftp(u"Последний ответ : '" + FtpClient1->LastResponse() + u"'");
+  if (ErrCode != 0) {
+    v_zhurnal_ftp(u"Ошибка = " + Num(ErrCode) + u" (" + FtpClient1->ErrorMessage() + u")");
+    QuitSession();
+    return;
+  }
+  v_zhurnal_ftp(u"Нет ошибок");
+  try {
+    switch (RqType) {
+      case TFtpRequest::ftpOpenAsync: FtpClient1->User(); break;
+      case TFtpRequest::ftpUserAsync: FtpClient1->Pass(); break;
+      case TFtpRequest::ftpPassAsync: FtpClient1->Cwd(); break;
+      case TFtpRequest::ftpCwdAsync: FtpClient1->TypeSet(); break;
+      case TFtpRequest::ftpTypeSetAsync: StartListing(); break;
+      case TFtpRequest::ftpLsAsync:
+        Lampa(forms::clLime);
+        Spis->SetText(rtl::AnsiToString(Data->DataString()));
+        FilterFileList();
+        ProcessNextFile();
+        break;
+      case TFtpRequest::ftpGetAsync:
+        // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.
+        FPosledneiVremiy = FTekVremiy;
+        FPosledneeImya = TekUrl;
+        ProcessNextFile();
+        break;
+      case TFtpRequest::ftpDeleAsync: ProcessNextFile(); break;
+      case TFtpRequest::ftpQuitAsync:
+        Lampa(forms::clRed);
+        Panel(6, u"");
+        Panel(7, u"");
+        break;
+      default:
+        v_zhurnal_ftp(u"Unexpected RqType " + Num(int(RqType)));
+        QuitSession();
+        break;
+    }
+  } catch (rtl::Exception& E) {
+    v_zhurnal_ftp(u"*** " + E.Message() + u" ***");
+    if (E.Message() != u"FTP component not connected") QuitSession();
+  }
+}
+
+void TForm6::FtpClient1SessionConnected(rtl::TObject*, std::uint16_t ErrCode) {
+  v_zhurnal_ftp(u"Соединение, ошибка = " + Num(ErrCode));
+}
+
+void TForm6::FtpClient1SessionClosed(rtl::TObject*, std::uint16_t ErrCode) {
+  v_zhurnal_ftp(u"Сесия закрыта, ошибка = " + Num(ErrCode));
+}
+
+void TForm6::FtpClient1DisplayFile(rtl::TObject*, String& Msg) { v_zhurnal_ftp(u"СООБЩЕНИЕ: \"" + Msg + u"\""); }
+
+}  // namespace console

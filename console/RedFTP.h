@@ -1,0 +1,96 @@
+#pragma once
+// The FTP window ("Соеденение с FTP сервером"): the console's FTP account and the automatic poll of the server
+// to which controllers upload their state files (".mtc") and event lists (".err"). Every 30 s (first 10 s after
+// start-up), when polling is allowed and the settings are complete, a session logs in, lists the folder, fetches
+// the device's files newer than the last one read in time-stamp order, hands each to the status or event-list
+// parser, deletes hour-old files when asked, and quits. Everything is logged in the main window's FTP log.
+//
+// File names: device name, "-", YYMMDDhhmmss (local time), then an extension containing ".mtc" or ".err".
+#include <functional>
+
+#include "ftp/TamrelixFtpCli.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/graphics.h"
+#include "platform/forms/timer.h"
+#include "platform/rtl/streams.h"
+#include "skin/controls/sControls.h"
+
+namespace console {
+
+template <int N>
+struct FtpText {  // 8-bit text in the system code page, at most N characters
+  rtl::AnsiString s;
+  void set(const rtl::AnsiString& v) { s = v.substr(0, N); }
+};
+
+// The FTP settings; only this window uses them; nothing is kept between runs.
+struct NastroikiFtp {
+  FtpText<100> adres;
+  FtpText<5> port;
+  FtpText<20> login;
+  FtpText<100> papka;  // "/" when the operator leaves it empty
+  FtpText<20> parol;
+  FtpText<10> imya_ustroistva;
+  bool stirat_prochitannye = false;  // delete files whose time stamp is an hour old or more
+  bool razreshit_chtenie = false;    // polling allowed
+};
+extern NastroikiFtp nastroiki_ftp;
+
+// What the window needs of the main window: its FTP lamp (panel 5) and status panels 6 and 7. The main window
+// installs these; until then they do nothing.
+struct FtpStatusView {
+  std::function<void(forms::TColor)> lampa;
+  std::function<void(int panel, const rtl::String& text)> panel;
+};
+extern FtpStatusView ftp_status;
+
+class TForm6 : public forms::TForm {
+ public:
+  explicit TForm6(rtl::TComponent* AOwner);
+  ~TForm6() override;
+
+  skin::TsEdit *sEdit1, *sEdit2, *sEdit3, *sEdit4, *sEdit5, *sEdit6;  // address, port, folder, login, password, device
+  skin::TsCheckBox *sCheckBox1, *sCheckBox2;                          // delete read files, allow polling
+  skin::TsButton *sButton1, *sButton2;                                // "ОК", "Отмена"
+  forms::TTimer* Timer1;
+  tmx::TFtpClient* FtpClient1;
+
+  void FormCreate(rtl::TObject* Sender);
+  void FormShow(rtl::TObject* Sender);
+  void FormDestroy(rtl::TObject* Sender);
+  void sButton1Click(rtl::TObject* Sender);
+  void sButton2Click(rtl::TObject* Sender);
+  void Timer1Timer(rtl::TObject* Sender);
+  void FtpClient1SessionConnected(rtl::TObject* Sender, std::uint16_t ErrCode);
+  void FtpClient1SessionClosed(rtl::TObject* Sender, std::uint16_t ErrCode);
+  void FtpClient1DisplayFile(rtl::TObject* Sender, rtl::String& Msg);
+  void FtpClient1RequestDone(rtl::TObject* Sender, tmx::TFtpRequest RqType, std::uint16_t ErrCode);
+
+  // Time stamp of a file name; 0 when the twelve digits after the first "-" are not a valid moment.
+  static rtl::TDateTime FileTimeFromName(const rtl::String& Name);
+  rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
+
+ private:
+  bool SettingsComplete();
+  void StartPoll();
+  void QuitSession();
+  void StartListing();
+  void FilterFileList();
+  bool NameMatchesDevice(const rtl::String& Name);
+  void ProcessNextFile();
+  bool DeleteIfOld(const rtl::String& Name);
+  void NewData();
+  void Zakryt(forms::TModalResult Rezultat);
+
+  rtl::TStringList* Spis = nullptr;
+  rtl::TStringStream* Data = nullptr;
+  rtl::String TekUrl;
+  // The newest file read so far: its time stamp and name. A fetch moves it only once it has succeeded, and a
+  // file with the same stamp but a later name (the ".mtc" beside an ".err" of the same second) is still read.
+  rtl::TDateTime FPosledneiVremiy = 0;
+  rtl::String FPosledneeImya;
+  rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
+};
+extern TForm6* Form6;
+
+}  // namespace console

@@ -1,0 +1,222 @@
+// The FTP window's poll against a loopback server: the files of the device in time-stamp order reach the model's
+// parsers and the tiles, old files are deleted only when asked, and a server that stops answering loses nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/Kontroller.h"
+#include "console/RedFTP.h"
+#include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/dates.h"
+#include "platform/win/dialog.h"
+#include "platform/win/winuser.h"
+#include "support/model_fixture.h"
+#include "tests/ftp/ftpserver.h"
+
+namespace console::test {
+namespace {
+
+namespace clk = rtl::clock;
+using rtl::String;
+
+// The controller's status: an LTR40 at 12:00:05 with a Дилок 7Т number 001.
+constexpr char kStatus[] = "$LTRT10120005\r0001a\r";
+// An event for a ГЕЛТА number 004 (added by the event list).
+constexpr char kEvents[] = "1000055004\r";
+
+class FtpWindowTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    display::Headless();
+    clk::UseVirtualTime(true);
+    clk::SetAutoAdvance(true);
+    clk::SetVirtualLocalTime(rtl::EncodeDate(2023, 10, 5) + rtl::EncodeTime(16, 0, 0, 0));
+    forms::Application->Initialize();
+    static bool started = [] { return tmx::StartSocketLibrary(), true; }();
+    (void)started;
+    SozdatLTR(u"89161234567");
+    server = std::make_unique<ftptest::FtpServer>();
+    ASSERT_GT(server->Port(), 0);
+    ftp_status.lampa = [this](forms::TColor c) { lamp.push_back(c); };
+    ftp_status.panel = [this](int i, const String& t) {
+      (i == 6 ? panel6 : panel7) = t;
+      if (i == 7 && !t.empty() && onFetch) onFetch();
+    };
+    Form6 = new TForm6(nullptr);
+    Form6->AfterConstruction();
+    nastroiki_ftp.adres.set("127.0.0.1");
+    nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
+    nastroiki_ftp.login.set("user");
+    nastroiki_ftp.parol.set("secret");
+    nastroiki_ftp.papka.set("/");
+    nastroiki_ftp.imya_ustroistva.set("dev1");
+    nastroiki_ftp.razreshit_chtenie = true;
+  }
+  void TearDown() override {
+    Form6->Free();
+    ftp_status = {};
+    server.reset();
+    clk::SetAutoAdvance(false);
+    clk::UseVirtualTime(false);
+    ModelTest::TearDown();
+  }
+  // Lets the poll timer fire and runs the session it starts until QUIT has turned the lamp red.
+  void Poll(std::uint64_t ms) {
+    std::size_t reds = std::count(lamp.begin(), lamp.end(), forms::clRed);
+    clk::Advance(ms);
+    win::MSG m;
+    while (std::count(lamp.begin(), lamp.end(), forms::clRed) == std::ptrdiff_t(reds)) {
+      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
+      else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+    }
+  }
+  std::vector<String> FtpLog() const {
+    std::vector<String> out;
+    for (auto& [log, text] : view.lines)
+      if (log == Log::Ftp) out.push_back(text);
+    return out;
+  }
+  int Count(const String& line) const {
+    auto l = FtpLog();
+    return int(std::count(l.begin(), l.end(), line));
+  }
+
+  std::unique_ptr<ftptest::FtpServer> server;
+  std::vector<forms::TColor> lamp;
+  String panel6 = u"?", panel7 = u"?";
+  std::function<void()> onFetch;
+};
+
+TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhenAsked) {
+  server->Write("dev1-231005143000.mtc", kStatus);     // old; the same second as the event list
+  server->Write("dev1-231005143000.err", kEvents);     // old
+  server->Write("dev1-231005155900.mtc", kStatus);     // under an hour old
+  server->Write("DEV1-231005143000.mtc", kStatus);     // another device (names are case-sensitive)
+  server->Write("dev1.mtc", kStatus);                  // no time stamp
+  server->Write("dev1-231005143000.txt", kStatus);     // neither kind
+  server->Write("dev1-23100514300x.err", kEvents);     // time stamp that does not convert
+
+  Poll(10000);  // the first tick comes 10 s after start-up
+  auto log = FtpLog();
+  auto at = [&](const String& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+  // Listed in sorted order; both files of the same second are read, the event list first.
+  ASSERT_LT(at(u"dev1-231005143000.err"), std::ptrdiff_t(log.size())) << "not fetched";
+  EXPECT_LT(at(u"dev1-231005143000.err"), at(u"dev1-231005143000.mtc"));
+  EXPECT_LT(at(u"dev1-231005143000.mtc"), at(u"dev1-231005155900.mtc"));
+  EXPECT_EQ(Count(u"Всё прочитано"), 1);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 3);
+  EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clLime, forms::clRed}));
+  EXPECT_EQ(panel6, u"");
+  EXPECT_EQ(panel7, u"");
+  // The status reached the model and the tiles.
+  EXPECT_EQ(devices(), "9:,0:001");  // the later status replaced the device of the event list
+  EXPECT_EQ(value(ustroistvo(1).id, 0), "12:00:05");  // the Дилок 7Т tile shows the controller time
+  EXPECT_GE(view.rebuilds, 2);
+  // Deletion off: everything stays.
+  for (auto* n : {"dev1-231005143000.mtc", "dev1-231005143000.err", "dev1-231005155900.mtc"}) EXPECT_TRUE(server->Exists(n));
+
+  // The next session fetches nothing new; with deletion on it removes the old files it has read, only those.
+  nastroiki_ftp.stirat_prochitannye = true;
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 3);
+  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 2);
+  EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
+  EXPECT_FALSE(server->Exists("dev1-231005143000.err"));
+  EXPECT_TRUE(server->Exists("dev1-231005155900.mtc"));
+  EXPECT_TRUE(server->Exists("dev1-23100514300x.err"));  // never read, so never deleted
+  EXPECT_TRUE(server->Exists("DEV1-231005143000.mtc"));
+}
+
+TEST_F(FtpWindowTest, ANewFileIsDeletedRightAfterItWasReadWhenItIsOld) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005143000.mtc", kStatus);
+  Poll(10000);
+  EXPECT_EQ(devices(), "9:,0:001");
+  EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
+}
+
+TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOver) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005143000.mtc", kStatus);
+  onFetch = [this] {
+    onFetch = nullptr;
+    server->Freeze();
+    server->AllowTime(true);  // the 60 s time-out runs on the virtual clock
+  };
+  std::uint64_t start = clk::NowMs();
+  Poll(10000);
+  EXPECT_GE(clk::NowMs() - start, 70000u);
+  EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 1);
+  EXPECT_EQ(devices(), "9:");  // nothing parsed
+  EXPECT_FALSE(Form6->FtpClient1->Connected());
+  server->AllowTime(false);
+  server->Resume();
+
+  Poll(30000);
+  EXPECT_EQ(devices(), "9:,0:001");  // fetched again by the next session
+  EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
+}
+
+TEST_F(FtpWindowTest, AFailedLoginEndsTheSessionAndTheLampGoesRed) {
+  nastroiki_ftp.parol.set("wrong");
+  Poll(10000);
+  EXPECT_EQ(Count(u"Запрос PassAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Код состояния = 530"), 1);
+  EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clRed}));
+  EXPECT_EQ(Count(u"Запрос CwdAsync Конец."), 0);
+}
+
+TEST_F(FtpWindowTest, TicksDoNothingWhenPollingIsOffOrSettingsAreIncomplete) {
+  nastroiki_ftp.razreshit_chtenie = false;
+  clk::Advance(10000);
+  for (int i = 0; i < 20; ++i) forms::Application->ProcessMessages();
+  nastroiki_ftp.razreshit_chtenie = true;
+  nastroiki_ftp.imya_ustroistva.set("");
+  clk::Advance(30000);
+  for (int i = 0; i < 20; ++i) forms::Application->ProcessMessages();
+  EXPECT_TRUE(FtpLog().empty());
+  EXPECT_EQ(Form6->Timer1->Interval(), 30000u);
+}
+
+TEST_F(FtpWindowTest, OkChecksTheRequiredFieldsThenStoresTrimmedSettings) {
+  std::vector<std::u16string> boxes;
+  win::SetMessageBoxHook([&](const win::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return win::IDOK;
+  });
+  nastroiki_ftp = {};
+  Form6->FormShow(nullptr);
+  skin::TsEdit* e[] = {Form6->sEdit1, Form6->sEdit2, Form6->sEdit4, Form6->sEdit5, Form6->sEdit6};
+  const char16_t* messages[] = {u"Нет адреса FTP", u"Не введён номер порта FTP", u"Нет логина для доступа к FTP",
+                                u"Нет пароля для доступа к FTP", u"Нет имени устройства"};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j) e[j]->SetText(j == i ? u"" : u" x ");
+    Form6->sButton1Click(nullptr);
+    ASSERT_EQ(boxes.size(), std::size_t(i + 1));
+    EXPECT_EQ(boxes.back(), messages[i]);
+    EXPECT_TRUE(nastroiki_ftp.adres.s.empty());  // nothing stored
+  }
+  Form6->sEdit1->SetText(u"  ftp.example  ");
+  Form6->sEdit3->SetText(u"   ");
+  Form6->sEdit6->SetText(u"устройство-длинное");
+  Form6->sCheckBox2->SetChecked(true);
+  Form6->sButton1Click(nullptr);
+  win::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(nastroiki_ftp.adres.s, "ftp.example");
+  EXPECT_EQ(nastroiki_ftp.papka.s, "/");
+  EXPECT_EQ(nastroiki_ftp.imya_ustroistva.s, rtl::StringToAnsi(u"устройство"));  // cut to 10 characters
+  EXPECT_TRUE(nastroiki_ftp.razreshit_chtenie);
+  EXPECT_FALSE(nastroiki_ftp.stirat_prochitannye);
+}
+
+TEST(FtpWindowNames, TimeStampsOfNames) {
+  EXPECT_EQ(TForm6::FileTimeFromName(u"dev-231005143000.mtc"), rtl::EncodeDate(2023, 10, 5) + rtl::EncodeTime(14, 30, 0, 0));
+  for (const char16_t* bad : {u"dev-231305143000.mtc", u"dev-2310051430.mtc", u"dev-23100514300x.mtc", u"dev-231005253000.err"})
+    EXPECT_EQ(TForm6::FileTimeFromName(bad), 0) << rtl::StringToUtf8(bad);
+}
+
+}  // namespace
+}  // namespace console::test

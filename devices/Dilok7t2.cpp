@@ -151,7 +151,7 @@ void sbrosit_DK72() {
 }
 
 namespace {
-const bool kStart = (sbrosit_DK72(), true);
+const bool kStart = (sbrosit_DK72(), true);  // the settings texts start as "0"
 }
 
 // ---- status line --------------------------------------------------------------------------------------------
@@ -977,48 +977,59 @@ void TForm9::FormKeyDown(rtl::TObject*, win::WORD& Key, forms::TShiftState Shift
 }
 
 // ---- dispatch -----------------------------------------------------------------------------------------------
-void TForm9::RazbotOtveta(const String& otvet) {
-  static const String kDlya = u" для " + kImyaStroki;
-  const char16_t* zhurnal = nullptr;
-  switch (Komanda) {
-    case zapros::ChtenieUstavok: case zapros::Energiya: case zapros::Schetchiki: case zapros::Statistika:
-    case zapros::ChtenieYustirovki: case zapros::ChtenieZony: case zapros::Ochered: case zapros::ZapisUstavok:
-    case zapros::Pusk: case zapros::OchistkaStatistiki: case zapros::Stop: case zapros::SbrosAvarii:
-    case zapros::PolnyiSbros: case zapros::Avto: case zapros::ZapisYustirovki: case zapros::ZapisZony:
-    case zapros::Avto0: case zapros::Avto20Uroven: case zapros::Avto20Davlenie: break;
-    default: return;  // no request pending: the reply is not ours to act on
+namespace {
+
+// The log line of the reply to a write, a command or an automatic calibration: replies the page does not parse.
+String tekst_otveta(Integer kod) {
+  const String dlya = u" для " + kImyaStroki;
+  switch (kod) {
+    case zapros::ZapisUstavok: return u"Записаны уставки ";
+    case zapros::Pusk: return u"Команда " + v_kavychkah(u"Пуск") + dlya;
+    case zapros::OchistkaStatistiki: return u"Команда " + v_kavychkah(u"Очистить статистику");
+    case zapros::Stop: return u"Команда " + v_kavychkah(u"Стоп") + dlya;
+    case zapros::SbrosAvarii: return u"Команда " + v_kavychkah(u"Сброс аварий") + dlya;
+    case zapros::PolnyiSbros: return u"Команда " + v_kavychkah(u"Сброс") + dlya;
+    case zapros::Avto: return u"Команда " + v_kavychkah(u"Автоматический режим") + dlya;
+    case zapros::ZapisYustirovki: return u"Записаны параметры юстировки";
+    case zapros::ZapisZony: return u"Записана " + v_kavychkah(u"Зона нечувствительности");
+    case zapros::Avto0: return u"Проведена автоюстировка по эталонному току 0 Ма";
+    case zapros::Avto20Uroven: return u"Проведена автоюстировка по эталонному току 20 Ма уровня";
+    case zapros::Avto20Davlenie: return u"Проведена автоюстировка по эталонному току 20Ма  давления";
+    default: return {};
   }
+}
+
+bool razbiraemyi(Integer kod) {  // the reads and the queue, whose replies the page acts on
+  return kod == zapros::ChtenieUstavok || kod == zapros::Energiya || kod == zapros::Schetchiki ||
+         kod == zapros::Statistika || kod == zapros::ChtenieYustirovki || kod == zapros::ChtenieZony ||
+         kod == zapros::Ochered;
+}
+
+}  // namespace
+
+void TForm9::RazbotOtveta(const String& otvet) {
+  const String tekst = tekst_otveta(Komanda);
+  if (tekst.empty() && !razbiraemyi(Komanda)) return;  // nothing pending: the reply is not ours to act on
   if (int kod = 0; modbus::iskluchenie(otvet, &kod)) {
     v_zhurnal(kImyaStroki + u" № " + nomer + u": устройство отклонило запрос, код ошибки " + IntToStr(kod));
     svyaz().otboi();
     return;
   }
   switch (Komanda) {
-    case zapros::ChtenieUstavok: Razbor_UST(otvet); return;
-    case zapros::Energiya: razbor_elektroenergii(otvet); return;
-    case zapros::Schetchiki: razbor_schetchikov(otvet); return;
-    case zapros::Statistika: razbor_statistiki(otvet); return;
-    case zapros::ChtenieYustirovki: razbor_yustirovki(otvet); return;
-    case zapros::ChtenieZony: razbor_zony(otvet); return;
+    case zapros::ChtenieUstavok: Razbor_UST(otvet); break;
+    case zapros::Energiya: razbor_elektroenergii(otvet); break;
+    case zapros::Schetchiki: razbor_schetchikov(otvet); break;
+    case zapros::Statistika: razbor_statistiki(otvet); break;
+    case zapros::ChtenieYustirovki: razbor_yustirovki(otvet); break;
+    case zapros::ChtenieZony: razbor_zony(otvet); break;
     case zapros::Ochered:
       if (++console::nomer_v_ocheredi > console::posledni_v_ocheredi) svyaz().otboi();
       else Peredacha_ustavok_DK7_2();
-      return;
-    case zapros::ZapisUstavok: v_zhurnal(u"Записаны уставки "); break;
-    case zapros::Pusk: v_zhurnal(u"Команда " + v_kavychkah(u"Пуск") + kDlya); break;
-    case zapros::OchistkaStatistiki: v_zhurnal(u"Команда " + v_kavychkah(u"Очистить статистику")); break;
-    case zapros::Stop: v_zhurnal(u"Команда " + v_kavychkah(u"Стоп") + kDlya); break;
-    case zapros::SbrosAvarii: v_zhurnal(u"Команда " + v_kavychkah(u"Сброс аварий") + kDlya); break;
-    case zapros::PolnyiSbros: v_zhurnal(u"Команда " + v_kavychkah(u"Сброс") + kDlya); break;
-    case zapros::Avto: v_zhurnal(u"Команда " + v_kavychkah(u"Автоматический режим") + kDlya); break;
-    case zapros::ZapisYustirovki: zhurnal = u"Записаны параметры юстировки"; break;
-    case zapros::ZapisZony: v_zhurnal(u"Записана " + v_kavychkah(u"Зона нечувствительности")); break;
-    case zapros::Avto0: zhurnal = u"Проведена автоюстировка по эталонному току 0 Ма"; break;
-    case zapros::Avto20Uroven: zhurnal = u"Проведена автоюстировка по эталонному току 20 Ма уровня"; break;
-    case zapros::Avto20Davlenie: zhurnal = u"Проведена автоюстировка по эталонному току 20Ма  давления"; break;
+      break;
+    default:
+      v_zhurnal(tekst);
+      svyaz().otboi();
   }
-  if (zhurnal) v_zhurnal(zhurnal);
-  svyaz().otboi();
 }
 
 // ---- reply files --------------------------------------------------------------------------------------------

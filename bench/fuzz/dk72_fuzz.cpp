@@ -17,6 +17,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ devices::TForm9* form() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  form();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   devices::TForm9* f = form();
@@ -71,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     devices::Rszbor_DK7_2(text, u"");
   } catch (const rtl::EConvertError&) {
   }
+  win::MSG m;  // what the controls posted, so that nothing piles up between inputs
+  while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
   check(console::spisok_parametrov.Count() < 100000);
   if (console::spisok_ustroistv.Count() > 200) {  // keep the model small across runs
     console::SozdatLTR(u"89001234567");

@@ -24,7 +24,7 @@ class Dk72SimTest : public console::test::LinkTest, public ::testing::WithParamI
     console::SozdatLTR(u"89001234567");
     console::ostalos_povtorov = 0;
     Form2->pusk_terminala();
-    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000));
+    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000)) << sim_.TranscriptText();
     form_ = new TForm9(nullptr);
     form_->AfterConstruction();
     SozdatDK7_2(u"17");
@@ -33,8 +33,8 @@ class Dk72SimTest : public console::test::LinkTest, public ::testing::WithParamI
     form_->FormShow(form_);
   }
   void TearDown() override {
-    form_->Free();
-    Form2->Free();
+    if (form_) form_->Free();
+    if (Form2) Form2->Free();
     Form2 = nullptr;
     sim_.Stop();
     LinkTest::TearDown();
@@ -109,6 +109,26 @@ TEST_P(Dk72SimTest, MetersQueueAndCommands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, Dk72SimTest, ::testing::Values(26, 27));
+
+// The simulated unit's refusals, which the page's exception handling is tested against.
+TEST(Dk72SimUnit, ExceptionRepliesAndSilence) {
+  sim::Dilok7t2Unit unit(17, 27);
+  using B = std::vector<std::uint8_t>;
+  struct Case {
+    B request;
+    std::optional<B> answer;
+  } cases[] = {
+      {{17, 5, 0, 1, 0xFF, 0}, B{17, 0x85, 1}},           // function not supported
+      {{17, 3, 0, 88, 0, 3}, B{17, 0x83, 2}},             // past the register file
+      {{17, 4, 0, 0, 0, 0}, B{17, 0x84, 3}},              // count 0
+      {{17, 16, 0, 0, 0, 1, 4, 0, 1}, B{17, 0x90, 3}},    // byte count does not match
+      {{17, 6, 0, 90, 0, 1}, B{17, 0x86, 2}},
+      {{18, 3, 0, 0, 0, 1}, std::nullopt},               // another unit's frame
+      {{17, 6, 0, 64, 0x12, 0x34}, B{17, 6, 0, 64, 0x12, 0x34}},
+      {{17, 4, 0, 10, 0, 1}, B{17, 4, 2, 0x12, 0x34}},   // the meter mirrored into the input registers
+  };
+  for (const Case& c : cases) EXPECT_EQ(unit.Answer(c.request), c.answer) << int(c.request[1]);
+}
 
 }  // namespace
 }  // namespace devices::test

@@ -97,6 +97,14 @@ enum class TControlStateFlag {
   csGlassPaint, csPrintClient
 };
 using TControlState = TSet<TControlStateFlag>;
+// The owner-draw state bits of DRAWITEMSTRUCT.itemState as a set (ODS_SELECTED is bit 0 ... ODS_COMBOBOXEDIT 12);
+// menus and lists share it.
+enum class TOwnerDrawStateFlag {
+  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
+  odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
+constexpr TOwnerDrawState OwnerDrawState(win::UINT itemState) { return TOwnerDrawState::FromBits(itemState & 0x1FFF); }
 enum class TShiftStateFlag { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateFlag>;
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };

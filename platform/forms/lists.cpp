@@ -9,10 +9,6 @@
 
 namespace forms {
 
-TOwnerDrawState OwnerDrawState(win::UINT itemState) {
-  return TOwnerDrawState::FromBits(itemState & 0x1FFF);
-}
-
 // ---- TListWindowStrings --------------------------------------------------------------------------------------------
 
 win::LRESULT TListWindowStrings::Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) const {

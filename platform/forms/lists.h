@@ -12,15 +12,8 @@
 namespace forms {
 
 enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
-enum class TOwnerDrawStateFlag {
-  odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive, odNoAccel,
-  odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit
-};
-using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
 using TDrawItemEvent =
     std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
-// The owner-draw state bits of DRAWITEMSTRUCT.itemState as a set (ODS_SELECTED is bit 0 ... ODS_COMBOBOXEDIT 12).
-TOwnerDrawState OwnerDrawState(win::UINT itemState);
 
 // Items of a list window: each operation is one window message (LB_ or CB_ as `Msgs` says).
 class TListWindowStrings : public rtl::TStrings {

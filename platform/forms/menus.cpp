@@ -501,15 +501,7 @@ bool TMenu::DispatchOwnerDraw(TMessage& m) {
     if (!di || di->CtlType != win::ODT_MENU) return false;
     auto* item = reinterpret_cast<TMenuItem*>(di->itemData);
     if (!LiveItems().count(item)) return false;
-    TOwnerDrawState state;
-    const std::pair<win::UINT, TOwnerDrawStateFlag> flags[] = {
-        {win::ODS_SELECTED, TOwnerDrawStateFlag::odSelected}, {win::ODS_GRAYED, TOwnerDrawStateFlag::odGrayed},
-        {win::ODS_DISABLED, TOwnerDrawStateFlag::odDisabled}, {win::ODS_CHECKED, TOwnerDrawStateFlag::odChecked},
-        {win::ODS_FOCUS, TOwnerDrawStateFlag::odFocused},     {win::ODS_DEFAULT, TOwnerDrawStateFlag::odDefault},
-        {win::ODS_HOTLIGHT, TOwnerDrawStateFlag::odHotLight}, {win::ODS_INACTIVE, TOwnerDrawStateFlag::odInactive},
-        {win::ODS_NOACCEL, TOwnerDrawStateFlag::odNoAccel}};
-    for (auto [bit, flag] : flags)
-      if (di->itemState & bit) state.Include(flag);
+    const TOwnerDrawState state = OwnerDrawState(di->itemState);
     TCanvas canvas;
     int saved = win::SaveDC(di->hDC);
     canvas.SetHandle(di->hDC);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/lists.h"  // with menus.h: both use the owner-draw state set
 #include "platform/forms/menus.h"
 #include "platform/forms/timer.h"
 #include "platform/display/headless/headless.h"

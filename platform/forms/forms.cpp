@@ -108,6 +108,15 @@ void TCustomForm::BeforeDestruction() {
   TScrollingWinControl::BeforeDestruction();
 }
 
+TRect TCustomForm::ClientRect() {
+  if (HandleAllocated()) return TScrollingWinControl::ClientRect();
+  TCreateParams p;
+  CreateParams(p);
+  win::RECT frame{0, 0, 0, 0};
+  win::AdjustWindowRectEx(&frame, p.Style, menu_ != nullptr, p.ExStyle);
+  return {0, 0, std::max(0, Width() - (frame.right - frame.left)), std::max(0, Height() - (frame.bottom - frame.top))};
+}
+
 void TCustomForm::CreateParams(TCreateParams& p) {
   TScrollingWinControl::CreateParams(p);
   p.Caption = text_;

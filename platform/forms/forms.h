@@ -93,6 +93,9 @@ class TCustomForm : public TScrollingWinControl {
   TIcon* Icon() const { return icon_; }
   void SetIcon(TIcon* Value) { icon_->Assign(Value); }
   TMainMenu* Menu() const { return menu_; }
+  // Before the window exists, the bounds less the frame (and menu bar) its styles will give it, so client sizes
+  // set before Show come out as asked.
+  TRect ClientRect() override;
   void SetMenu(TMainMenu* Value);
   TCanvas* Canvas() const { return canvas_; }
   int BorderWidth() const { return border_width_; }

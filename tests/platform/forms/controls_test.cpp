@@ -816,3 +816,28 @@ TEST_F(FormsCore, ScreenListsFontsAndSystemFonts) {
 }
 
 }  // namespace
+
+TEST_F(FormsCore, ClientSizeSetBeforeShowIsTheClientAreaShown) {
+  using B = TFormBorderStyle;
+  for (B border : {B::bsSizeable, B::bsSingle, B::bsDialog, B::bsToolWindow, B::bsNone})
+    for (bool with_menu : {false, true}) {
+      auto* form = new TForm(nullptr);
+      form->SetBorderStyle(border);
+      if (with_menu) {
+        auto* menu = new TMainMenu(form);
+        auto* item = new TMenuItem(menu);
+        item->SetCaption(u"File");
+        menu->Items()->Add(item);
+        form->SetMenu(menu);
+      }
+      form->SetClientWidth(300);
+      form->SetClientHeight(200);
+      EXPECT_EQ(form->ClientWidth(), 300);
+      form->Show();
+      win::RECT r;
+      win::GetClientRect(form->Handle(), &r);
+      EXPECT_EQ(r.right, 300) << static_cast<int>(border) << " menu " << with_menu;
+      EXPECT_EQ(r.bottom, 200) << static_cast<int>(border) << " menu " << with_menu;
+      form->Free();
+    }
+}

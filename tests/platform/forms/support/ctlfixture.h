@@ -13,14 +13,14 @@ class ControlTest : public formstest::FormsTest {
     FormsTest::SetUp();
     display::Headless().SetScreenSize(1024, 768);
   }
-  // A shown form with a client area of about the given size.
+  // A shown form with a client area of the given size.
   forms::TForm* NewForm(int width = 400, int height = 300) {
     auto* form = new forms::TForm(nullptr);
     form->SetBounds(10, 10, 100, 100);
     form->SetCaption(u"Controls");
-    form->Show();
-    form->SetClientWidth(width);  // once the frame is known
+    form->SetClientWidth(width);
     form->SetClientHeight(height);
+    form->Show();
     ctltest::Pump();
     return form;
   }

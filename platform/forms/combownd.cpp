@@ -325,7 +325,6 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ComboWnd& c = *cp;
   switch (msg) {
     case WM_CREATE: {
-      RegisterTextControlClasses();
       const DWORD style = c.Style();
       DWORD listStyle = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_COMBOBOX | LBS_NOINTEGRALHEIGHT;
       if (style & CBS_SORT) listStyle |= LBS_SORT;

@@ -37,24 +37,4 @@ win::WORD LoWord(win::LPARAM v) { return static_cast<win::WORD>(v & 0xFFFF); }
 
 }  // namespace comctl
 
-void RegisterCommonControlClasses() {
-  static bool done = [] {
-    struct Cls {
-      const char16_t* name;
-      win::WNDPROC proc;
-    };
-    for (Cls c : {Cls{u"SysTabControl32", comctl::TabProc}, Cls{u"msctls_statusbar32", comctl::StatusProc},
-                  Cls{u"msctls_trackbar32", comctl::TrackProc}}) {
-      win::WNDCLASSW wc;
-      wc.style = win::CS_DBLCLKS | win::CS_GLOBALCLASS | win::CS_HREDRAW | win::CS_VREDRAW;
-      wc.lpfnWndProc = c.proc;
-      wc.hCursor = win::LoadCursorW(nullptr, win::MAKEINTRESOURCEW(win::IDC_ARROW));
-      wc.lpszClassName = c.name;
-      win::RegisterClassW(&wc);
-    }
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace forms

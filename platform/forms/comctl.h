@@ -27,9 +27,6 @@ namespace forms {
 using rtl::Char;
 using rtl::String;
 
-// Registers the classes (once per process; every wrapper calls it before creating its window).
-void RegisterCommonControlClasses();
-
 constexpr win::DWORD CCS_TOP = 0x1, CCS_NOMOVEY = 0x2, CCS_BOTTOM = 0x3, CCS_NORESIZE = 0x4,
                      CCS_NOPARENTALIGN = 0x8, CCS_NODIVIDER = 0x40;
 constexpr win::UINT CCM_SETBKCOLOR = 0x2001;

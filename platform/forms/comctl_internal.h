@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the common-control window procedures (only platform/forms/comctl*.cpp include this header).
+// Shared pieces of the common-control window procedures (platform/forms/comctl*.cpp and the class registration).
 #include <algorithm>
 
 #include "platform/forms/comctl.h"

@@ -61,7 +61,6 @@ void TCustomTabControl::DrawTab(int TabIndex, const TRect& Rect, bool Active) {
 }
 
 void TCustomTabControl::CreateParams(TCreateParams& Params) {
-  RegisterCommonControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"SysTabControl32");
   Params.Style |= win::WS_CLIPCHILDREN;
@@ -558,7 +557,6 @@ TStatusBar::~TStatusBar() {
 }
 
 void TStatusBar::CreateParams(TCreateParams& Params) {
-  RegisterCommonControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"msctls_statusbar32");
   Params.Style |= CCS_NOPARENTALIGN | CCS_NORESIZE | (size_grip_ ? SBARS_SIZEGRIP : 0);
@@ -660,7 +658,6 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TTrackBar::CreateParams(TCreateParams& Params) {
-  RegisterCommonControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"msctls_trackbar32");
   if (orientation_ == TTrackBarOrientation::trVertical) Params.Style |= TBS_VERT;

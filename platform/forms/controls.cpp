@@ -645,6 +645,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
 }
 
 void TWinControl::CreateSubClass(TCreateParams& Params, const String& ClassName) {
+  RegisterControlClasses();
   win::WNDCLASSW wc;
   if (!win::GetClassInfoW(nullptr, ClassName.c_str(), &wc))
     throw rtl::EOSError(u"Window class " + ClassName + u" is not registered");

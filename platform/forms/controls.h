@@ -518,6 +518,10 @@ win::HCURSOR CursorHandle(TCursor Cursor);
 // A hidden window whose every message goes to Method, which answers through Result (calling DefWindowProc itself
 // for what it does not handle); an exception escaping Method goes to the application's handler. The serial-port
 // component and the socket library use it. DeallocateHWnd destroys the window.
+// Registers the window classes of the standard controls ("Edit", "ListBox", "ComboBox", "SysTabControl32",
+// "msctls_statusbar32", ...) once per process. The class library's start-up (TApplication::Initialize) and every
+// control creating a window of a platform class call it, so neither callers nor raw CreateWindowEx code must.
+void RegisterControlClasses();
 win::HWND AllocateHWnd(TWndMethod Method);
 void DeallocateHWnd(win::HWND Wnd);
 

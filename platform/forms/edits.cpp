@@ -24,7 +24,6 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
-  RegisterTextControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, EditClassName());
   Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;

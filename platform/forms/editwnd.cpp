@@ -812,34 +812,4 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
 LRESULT stdctl::EditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::CrLf); }
 LRESULT stdctl::RichEditProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l, LineBreaks::Any); }
 
-void RegisterTextControlClasses() {
-  static const bool done = [] {
-    struct Cls {
-      const Char* name;
-      WNDPROC proc;
-      UINT style;
-      UINT_PTR cursor;
-      int background;
-    };
-    // The combo box's drop-down list is a list box in a popup window.
-    for (const Cls& c : {Cls{u"Edit", stdctl::EditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
-                         Cls{u"RichEdit20W", stdctl::RichEditProc, CS_DBLCLKS, IDC_IBEAM, COLOR_WINDOW},
-                         Cls{u"ListBox", stdctl::ListBoxProc, CS_DBLCLKS, IDC_ARROW, COLOR_WINDOW},
-                         Cls{u"ComboLBox", stdctl::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW, COLOR_WINDOW},
-                         Cls{u"ComboBox", stdctl::ComboBoxProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW,
-                             COLOR_WINDOW},
-                         Cls{u"msctls_updown32", stdctl::UpDownProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW, COLOR_BTNFACE}}) {
-      WNDCLASSW wc;
-      wc.style = c.style | CS_GLOBALCLASS;
-      wc.lpfnWndProc = c.proc;
-      wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(c.cursor));
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(c.background + 1));
-      wc.lpszClassName = c.name;
-      RegisterClassW(&wc);
-    }
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace forms

@@ -748,6 +748,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), icon_(new T
 TApplication::~TApplication() { delete icon_; }
 
 void TApplication::Initialize() {
+  RegisterControlClasses();
   win::SetDispatchExceptionHandler([this](std::exception_ptr e) {
     try {
       std::rethrow_exception(e);

@@ -138,7 +138,6 @@ TCustomListBox::~TCustomListBox() {
 }
 
 void TCustomListBox::CreateParams(TCreateParams& Params) {
-  RegisterTextControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"LISTBOX");
   Params.Style |= LBS_NOTIFY | LBS_HASSTRINGS | (columns_ > 0 ? LBS_MULTICOLUMN | win::WS_HSCROLL : win::WS_VSCROLL);
@@ -495,7 +494,6 @@ TCustomComboBox::~TCustomComboBox() {
 }
 
 void TCustomComboBox::CreateParams(TCreateParams& Params) {
-  RegisterTextControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"COMBOBOX");
   Params.Style |= win::WS_VSCROLL | CBS_HASSTRINGS | CBS_AUTOHSCROLL;

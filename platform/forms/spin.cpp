@@ -17,7 +17,6 @@ TCustomUpDown::TCustomUpDown(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 void TCustomUpDown::CreateParams(TCreateParams& Params) {
-  RegisterTextControlClasses();
   TWinControl::CreateParams(Params);
   CreateSubClass(Params, u"msctls_updown32");
   Params.Style |= UDS_SETBUDDYINT | UDS_NOTHOUSANDS;

@@ -19,9 +19,6 @@ struct NMHDR {
 
 namespace forms {
 
-// Registers the classes (once per process; every wrapper calls it before creating its window).
-void RegisterTextControlClasses();
-
 // ---- Edit -------------------------------------------------------------------------------------------------------
 constexpr win::DWORD ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4, ES_UPPERCASE = 0x8,
                      ES_LOWERCASE = 0x10, ES_PASSWORD = 0x20, ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROLL = 0x80,

@@ -841,3 +841,16 @@ TEST_F(FormsCore, ClientSizeSetBeforeShowIsTheClientAreaShown) {
       form->Free();
     }
 }
+
+TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {
+  auto* form = new TForm(nullptr);
+  form->Show();
+  const char16_t* classes[] = {u"Edit", u"ListBox", u"ComboBox", u"SysTabControl32", u"msctls_statusbar32",
+                               u"msctls_trackbar32", u"msctls_updown32"};
+  for (int i = 0; i < static_cast<int>(std::size(classes)); ++i) {
+    win::HWND h = win::CreateWindowExW(0, classes[i], u"", win::WS_CHILD, 0, 0, 50, 20, form->Handle(), nullptr,
+                                       nullptr, nullptr);
+    EXPECT_NE(h, nullptr) << "class " << i;
+    if (h) win::DestroyWindow(h);
+  }
+}

@@ -683,8 +683,16 @@ void TWinControl::CreateWnd() {
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& p) {
+  // Child windows get distinct ids, so messages that name their sender only by id (WM_MEASUREITEM) find it. Ids
+  // start above the dialog command ids (IDOK, IDCANCEL...) so no control is taken for one of them.
+  static win::WORD next_id = 0x100;
+  win::HMENU id = nullptr;
+  if (p.Style & win::WS_CHILD) {
+    id = reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(next_id));
+    next_id = next_id == 0xFFFF ? 0x100 : next_id + 1;
+  }
   win::HWND h = win::CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y,
-                                     p.Width, p.Height, p.WndParent, nullptr, nullptr, p.Param);
+                                     p.Width, p.Height, p.WndParent, id, nullptr, p.Param);
   if (h && !handle_) {
     handle_ = h;
     win::SetPropW(h, kControlProp, this);

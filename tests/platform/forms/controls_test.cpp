@@ -854,3 +854,35 @@ TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {
     if (h) win::DestroyWindow(h);
   }
 }
+
+// Answers WM_MEASUREITEM reflected from its parent.
+class MeasuredChild : public Panel {
+ public:
+  using Panel::Panel;
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CN_MEASUREITEM) {
+      reinterpret_cast<win::MEASUREITEMSTRUCT*>(m.LParam)->itemHeight = 33;
+      m.Result = 1;
+      return;
+    }
+    Panel::Dispatch(m);
+  }
+};
+
+TEST_F(FormsCore, ChildrenHaveDistinctIdsThatMeasureItemReachesByReflection) {
+  auto* form = new TForm(nullptr);
+  auto* plain = new Panel(form);
+  plain->SetParent(form);
+  auto* measured = new MeasuredChild(form);
+  measured->SetParent(form);
+  form->Show();
+  const int id = win::GetDlgCtrlID(measured->Handle());
+  EXPECT_NE(id, 0);
+  EXPECT_GT(id, win::IDCANCEL) << "not taken for a dialog command";
+  EXPECT_NE(id, win::GetDlgCtrlID(plain->Handle()));
+  win::MEASUREITEMSTRUCT mi{};
+  mi.CtlType = win::ODT_LISTBOX;
+  mi.CtlID = static_cast<win::UINT>(id);
+  win::SendMessageW(form->Handle(), win::WM_MEASUREITEM, mi.CtlID, reinterpret_cast<win::LPARAM>(&mi));
+  EXPECT_EQ(mi.itemHeight, 33u);
+}

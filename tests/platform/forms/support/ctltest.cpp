@@ -5,21 +5,14 @@
 #include <iterator>
 
 #include "platform/display/headless/headless.h"
+#include "tests/platform/forms/support/formstest.h"
 
 namespace ctltest {
 
 void Pump() { forms::Application->ProcessMessages(); }
 
 void Press(int vk, unsigned mods, std::u16string text) {
-  display::Event e;
-  e.kind = display::EventKind::KeyDown;
-  e.vk = vk;
-  e.modifiers = mods;
-  e.text = std::move(text);
-  display::Headless().Inject(e);
-  e.kind = display::EventKind::KeyUp;
-  e.text.clear();
-  display::Headless().Inject(e);
+  formstest::InjectKey(vk, mods, std::move(text));
   Pump();
 }
 
@@ -34,13 +27,7 @@ void Type(const std::u16string& text) {
 
 void MouseAt(display::EventKind kind, forms::TControl* c, int x, int y, display::Button b, unsigned mods) {
   const forms::TPoint p = c->ClientToScreen({x, y});
-  display::Event e;
-  e.kind = kind;
-  e.x = p.x;
-  e.y = p.y;
-  e.button = b;
-  e.modifiers = mods;
-  display::Headless().Inject(e);
+  formstest::InjectMouse(kind, p.x, p.y, b, mods);
   Pump();
 }
 

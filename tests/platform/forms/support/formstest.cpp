@@ -41,11 +41,7 @@ void FormsTest::PressKey(int vk) {
   win::PostMessageW(target, win::WM_KEYUP, static_cast<win::WPARAM>(vk), static_cast<win::LPARAM>(0xC0000001u));
 }
 
-}  // namespace formstest
-
-namespace formstest {
-
-void FormsTest::Key(int vk, unsigned modifiers, std::u16string text) {
+void InjectKey(int vk, unsigned modifiers, std::u16string text) {
   display::Event e;
   e.kind = display::EventKind::KeyDown;
   e.vk = vk;
@@ -57,22 +53,13 @@ void FormsTest::Key(int vk, unsigned modifiers, std::u16string text) {
   display::Headless().Inject(e);
 }
 
-void FormsTest::MoveMouse(int x, int y) {
+void InjectMouse(display::EventKind kind, int x, int y, display::Button button, unsigned modifiers) {
   display::Event e;
-  e.kind = display::EventKind::MouseMove;
+  e.kind = kind;
   e.x = x;
   e.y = y;
-  display::Headless().Inject(e);
-}
-
-void FormsTest::Click(int x, int y) {
-  display::Event e;
-  e.x = x;
-  e.y = y;
-  e.button = display::Button::Left;
-  e.kind = display::EventKind::ButtonDown;
-  display::Headless().Inject(e);
-  e.kind = display::EventKind::ButtonUp;
+  e.button = button;
+  e.modifiers = modifiers;
   display::Headless().Inject(e);
 }
 

@@ -6,10 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/forms/forms.h"
 #include "platform/win/dialog.h"
 
 namespace formstest {
+
+// Real input through the headless display (so the key state and double clicks are the platform's): a key press
+// (down and up) with modifiers (display::kShift...) and the characters it types; a mouse event at a screen point.
+void InjectKey(int vk, unsigned modifiers = 0, std::u16string text = {});
+void InjectMouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left,
+                 unsigned modifiers = 0);
 
 class FormsTest : public ::testing::Test {
  protected:
@@ -19,11 +26,13 @@ class FormsTest : public ::testing::Test {
   void Pump() { forms::Application->ProcessMessages(); }
   // Posts a key press (down and up) to the focused window; TranslateMessage makes the character.
   void PressKey(int vk);
-  // Real input through the headless display: a key press (down and up) with modifiers (display::kShift...),
-  // the pointer moved to a screen point, a left click.
-  void Key(int vk, unsigned modifiers = 0, std::u16string text = {});
-  void MoveMouse(int x, int y);
-  void Click(int x, int y);
+  // Input without running the loop: a key press, the pointer moved to a screen point, a left click.
+  void Key(int vk, unsigned modifiers = 0, std::u16string text = {}) { InjectKey(vk, modifiers, std::move(text)); }
+  void MoveMouse(int x, int y) { InjectMouse(display::EventKind::MouseMove, x, y, display::Button::None); }
+  void Click(int x, int y) {
+    InjectMouse(display::EventKind::ButtonDown, x, y);
+    InjectMouse(display::EventKind::ButtonUp, x, y);
+  }
 
   win::HWND watchdog_ = nullptr;  // ends a loop that never finishes (a failing test) after ten virtual minutes
   std::vector<win::MessageBoxRequest> boxes_;  // message boxes shown, in order

@@ -135,6 +135,8 @@ void TComThread::Execute() {
   win::OVERLAPPED ov;
   ov.hEvent = win::CreateEventW(nullptr, win::TRUE, win::TRUE, nullptr);
   win::HANDLE handles[2] = {FStopEvent, ov.hEvent};
+  // Declared before the clean-up: cancelling the pending wait there still writes its result into mask.
+  DWORD mask = 0, n = 0;
   struct Cleanup {
     win::HANDLE port, event;
     ~Cleanup() {
@@ -144,7 +146,6 @@ void TComThread::Execute() {
       win::CloseHandle(event);
     }
   } cleanup{port, ov.hEvent};
-  DWORD mask = 0, n = 0;
   for (;;) {
     // A wait that cannot start (the device is gone) ends the thread like a failed wait.
     if (!win::WaitCommEvent(port, &mask, &ov) && rtl::GetLastError() != win::ERROR_IO_PENDING) break;

@@ -107,6 +107,18 @@ TEST_F(Ltr40SimTest, SettingsPageValues) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(Ltr40SimTest, GuardChannelsAndResets) {
+  EXPECT_EQ(Call([&] { f->OhranaLTR(true); }), Cmds{"!LTRO1"});
+  EXPECT_EQ(Call([&] { f->KomandaKanala(true, 2); }), Cmds{"!LTVW21"});
+  EXPECT_EQ(Call([&] { f->KomandaKanala(false, 7); }), Cmds{"!LTVW70"});
+  EXPECT_EQ(Call([&] { f->Sbros(false); }), Cmds{"!LTVbAT+CFUN=1,1"});
+  EXPECT_EQ(Call([&] { f->Sbros(true); }), Cmds{"!LTRI"});
+  for (const char* line : {"Снят с охраны", "3 канал, команда пуск выполнена", "8 канал, команда стоп выполнена",
+                           "Команда \"Сброс\"", "Команда \"Сброс новый\""})
+    EXPECT_TRUE(Logged(line)) << line;
+  EXPECT_EQ(Ctl([](sim::Controller& c) { return c.guard; }), '2');
+}
+
 TEST_F(Ltr40SimTest, FiveTelephoneSlotsInOneCall) {
   const char16_t* nomera[5] = {u"9001111111", u"9002222222", u"", u"8004444444", u"9005555555"};
   for (int k = 0; k < 5; ++k) f->meTelefon[k]->SetText(nomera[k]);

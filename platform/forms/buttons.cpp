@@ -125,7 +125,7 @@ void TButton::DrawFace(const win::DRAWITEMSTRUCT& item, int w, int h, TButtonLay
   stdpaint::LayoutGlyph(inner, w, h, ts.cx, ts.cy, layout, margin, spacing, at, tr);
   if (w > 0 && h > 0) image(dc, at.x, at.y, pushed, disabled, focused);
   win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNTEXT));
-  stdpaint::Caption(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, !disabled);
+  win::DrawControlText(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, !disabled);
   win::SelectObject(dc, oldFont);
   if (focused) {
     win::RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
@@ -444,37 +444,12 @@ void TCheckControl::Dispatch(TMessage& m) {
 void TCheckControl::Paint(win::HDC dc) {
   TRect rc = ClientRect();
   win::FillRect(dc, &rc, Brush()->Handle());
-  constexpr int kBox = 13, kGap = 4;
-  bool enabled = IsEnabledInParents();
   win::LRESULT state = HandleAllocated() ? win::SendMessageW(Handle(), win::BM_GETSTATE, 0, 0) : 0;
-  bool left = alignment_ == TAlignment::taLeftJustify;
-  int top = (rc.bottom - kBox) / 2;
-  win::RECT box = left ? win::RECT{rc.right - kBox, top, rc.right, top + kBox} : win::RECT{0, top, kBox, top + kBox};
-  win::UINT kind = IsRadio() ? win::DFCS_BUTTONRADIO
-                   : CheckValue() == BST_INDETERMINATE ? win::DFCS_BUTTON3STATE
-                                                       : win::DFCS_BUTTONCHECK;
-  win::UINT flags = kind | (CheckValue() ? win::DFCS_CHECKED : 0) | (enabled ? 0 : win::DFCS_INACTIVE) |
-                    ((state & win::BST_PUSHED) ? win::DFCS_PUSHED : 0);
-  win::DrawFrameControl(dc, &box, win::DFC_BUTTON, flags);
-  String caption = Text();
   win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
-  win::UINT format = (WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE | win::DT_VCENTER) |
-                     (left ? win::DT_RIGHT : win::DT_LEFT);
-  win::RECT text = left ? win::RECT{0, 0, rc.right - kBox - kGap, rc.bottom}
-                        : win::RECT{kBox + kGap, 0, rc.right, rc.bottom};
   win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-  stdpaint::Caption(dc, caption, text, format, enabled);
-  if ((state & win::BST_FOCUS) && !caption.empty()) {
-    // The focus rectangle hugs the caption.
-    win::RECT calc = text;
-    win::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &calc, format | win::DT_CALCRECT);
-    int h = calc.bottom - calc.top, w = calc.right - calc.left;
-    int y = WordWrap() ? text.top : (rc.bottom - h) / 2;
-    int x = left ? text.right - w : text.left;
-    win::RECT f{x - 1, y, x + w + 1, y + h};
-    win::IntersectRect(&f, &f, &rc);
-    win::DrawFocusRect(dc, &f);
-  }
+  win::DrawCheckButton(dc, rc, Text(),
+                       {IsRadio(), CheckValue(), (state & win::BST_PUSHED) != 0, (state & win::BST_FOCUS) != 0,
+                        IsEnabledInParents(), alignment_ == TAlignment::taLeftJustify, WordWrap()});
   win::SelectObject(dc, old);
 }
 
@@ -773,7 +748,7 @@ void TSpeedButton::Paint() {
                                                                        : 0;
   stdpaint::Glyph(dc, glyph_, num_glyphs_, index, at.x, at.y);
   win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-  stdpaint::Caption(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, enabled);
+  win::DrawControlText(dc, caption, tr, win::DT_CENTER | win::DT_VCENTER | win::DT_SINGLELINE, enabled);
   win::SelectObject(dc, old);
 }
 

@@ -9,13 +9,11 @@
 
 namespace forms {
 
-// The button styles of the platform's "Button" class beyond the push buttons the dialog manager defines.
-constexpr win::DWORD BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3, BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5,
-                     BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9, BS_LEFTTEXT = 0x20,
-                     BS_MULTILINE = 0x2000;
+// The button styles of the platform's "Button" class (defined with the class in the window manager).
+using win::BS_3STATE, win::BS_AUTO3STATE, win::BS_AUTOCHECKBOX, win::BS_AUTORADIOBUTTON, win::BS_CHECKBOX,
+    win::BS_GROUPBOX, win::BS_LEFTTEXT, win::BS_MULTILINE, win::BS_RADIOBUTTON, win::BST_INDETERMINATE;
 constexpr win::WORD BN_DOUBLECLICKED = 5;
 constexpr win::UINT BM_GETIMAGE = 0xF6;  // wParam IMAGE_BITMAP (0): a bitmap button's glyph
-constexpr win::LRESULT BST_INDETERMINATE = 2;
 
 class TButtonControl : public TWinControl {
  public:

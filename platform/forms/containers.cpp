@@ -127,7 +127,7 @@ void TLabel::Paint() {
     r.top = layout_ == TTextLayout::tlBottom ? r.bottom - h : (r.bottom + r.top - h) / 2;
   }
   win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-  stdpaint::Caption(dc, text, r, format, IsEnabledInParents());
+  win::DrawControlText(dc, text, r, format, IsEnabledInParents());
   win::SelectObject(dc, old);
 }
 
@@ -220,7 +220,7 @@ void TCustomPanel::Paint() {
                       : vertical_alignment_ == TVerticalAlignment::taAlignBottom ? win::DT_BOTTOM
                                                                                  : win::DT_VCENTER);
   win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-  stdpaint::Caption(dc, text, r, format, IsEnabledInParents());
+  win::DrawControlText(dc, text, r, format, IsEnabledInParents());
   win::SelectObject(dc, old);
 }
 
@@ -367,20 +367,10 @@ void TCustomGroupBox::Paint() {
   TRect rc = ClientRect();
   FillColor(dc, rc, Color());
   win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
-  int h = stdpaint::TextHeightOf(this);
-  TRect frame{0, h / 2 - 1, rc.right, rc.bottom};
-  TRect light{frame.left + 1, frame.top + 1, frame.right, frame.bottom};
-  win::FrameRect(dc, &light, win::GetSysColorBrush(win::COLOR_BTNHIGHLIGHT));
-  TRect dark{frame.left, frame.top, frame.right - 1, frame.bottom - 1};
-  win::FrameRect(dc, &dark, win::GetSysColorBrush(win::COLOR_BTNSHADOW));
-  String text = Text();
-  if (!text.empty()) {
-    TSize s = stdpaint::TextSizeOf(this, text, win::DT_SINGLELINE);
-    TRect tr{8, 0, 8 + s.cx, h};
-    FillColor(dc, tr, Color());
-    win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-    stdpaint::Caption(dc, text, tr, win::DT_LEFT | win::DT_SINGLELINE, IsEnabledInParents());
-  }
+  win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+  win::HBRUSH back = win::CreateSolidBrush(ColorToRGB(Color()));
+  win::DrawGroupBox(dc, rc, Text(), back, IsEnabledInParents());
+  win::DeleteObject(back);
   win::SelectObject(dc, old);
 }
 

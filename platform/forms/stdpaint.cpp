@@ -2,20 +2,6 @@
 
 namespace forms::stdpaint {
 
-void Caption(win::HDC dc, const String& text, win::RECT r, win::UINT format, bool enabled) {
-  win::SetBkMode(dc, win::TRANSPARENT);
-  if (enabled) {
-    win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-    return;
-  }
-  win::COLORREF old = win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNHIGHLIGHT));
-  win::RECT e{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-  win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &e, format);
-  win::SetTextColor(dc, win::GetSysColor(win::COLOR_BTNSHADOW));
-  win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-  win::SetTextColor(dc, old);
-}
-
 Char AccelOf(const String& caption) {
   for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
     if (caption[i] != u'&') continue;

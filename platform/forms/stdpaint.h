@@ -1,5 +1,5 @@
 #pragma once
-// Painting helpers the standard controls share: captions in the classic look (etched when disabled), the
+// Painting helpers the standard controls share (captions etched when disabled are win::DrawControlText): the
 // accelerator character of a caption, and the text height of a control's font.
 #include "platform/forms/controls.h"
 #include "platform/win/menu.h"
@@ -13,8 +13,6 @@ enum class TScrollBarKind { sbHorizontal, sbVertical };
 
 namespace stdpaint {
 
-// DrawText of the whole string in the DC's font: grey and etched (highlight below-right) when disabled.
-void Caption(win::HDC dc, const String& text, win::RECT r, win::UINT format, bool enabled);
 // The upper-cased character after a single "&" ("&&" is a literal ampersand); 0 when there is none.
 Char AccelOf(const String& caption);
 // True when a WM_CHAR/CM_DIALOGCHAR character is the caption's accelerator.

@@ -223,7 +223,7 @@ void TToolButton::PaintDefault(TTBCustomDrawFlags Flags) {
                                : win::RECT{edge.left, r.top + 3 + ih, content_right, r.bottom - 2};
     tr = {tr.left + shift, tr.top + shift, tr.right + shift, tr.bottom + shift};
     win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-    stdpaint::Caption(dc, text, tr,
+    win::DrawControlText(dc, text, tr,
                       win::DT_SINGLELINE | (bar->List() ? win::DT_LEFT | win::DT_VCENTER : win::DT_CENTER | win::DT_TOP),
                       enabled);
     win::SelectObject(dc, old);

@@ -490,7 +490,34 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     look->ctlState = s;
     InvalidateRect(hwnd, nullptr, TRUE);
   };
+  auto radio = [&] { return type() == BS_RADIOBUTTON || type() == BS_AUTORADIOBUTTON; };
+  auto checkable = [&] {
+    return radio() || type() == BS_CHECKBOX || type() == BS_AUTOCHECKBOX || type() == BS_3STATE ||
+           type() == BS_AUTO3STATE;
+  };
+  auto setCheck = [&](LRESULT check) {
+    UINT s = (look->ctlState & ~3u) | static_cast<UINT>(check & 3);
+    if (s == look->ctlState) return;
+    look->ctlState = s;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  };
   auto click = [&] {
+    // The automatic styles change their check before the parent hears of the click.
+    const LRESULT check = look->ctlState & 3;
+    if (type() == BS_AUTOCHECKBOX) setCheck(check ? BST_UNCHECKED : BST_CHECKED);
+    if (type() == BS_AUTO3STATE) setCheck((check + 1) % 3);
+    if (type() == BS_AUTORADIOBUTTON) {
+      // The other radio buttons of its group (from the WS_GROUP window up to the next one) are unchecked.
+      HWND first = hwnd;
+      while (!(StyleOf(first) & WS_GROUP))
+        if (HWND prev = GetWindow(first, GW_HWNDPREV)) first = prev;
+        else break;
+      for (HWND h = first; h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (h != first && (StyleOf(h) & WS_GROUP)) break;
+        if (h != hwnd && (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) SendMessageW(h, BM_SETCHECK, 0, 0);
+      }
+      setCheck(BST_CHECKED);
+    }
     HWND parent = GetParent(hwnd);
     if (parent)
       SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), BN_CLICKED),
@@ -499,9 +526,19 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (auto r = ControlFontAndText(hwnd, *look, msg, wp, lp)) return *r;
   switch (msg) {
     case WM_GETDLGCODE:
+      if (type() == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON | (type() == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
                             : type() == BS_PUSHBUTTON  ? DLGC_UNDEFPUSHBUTTON
+                            : radio()                  ? DLGC_RADIOBUTTON
                                                        : 0);
+    case WM_NCHITTEST:  // a group box lets the mouse through to what lies under it
+      if (type() == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
+    case BM_GETCHECK:
+      return checkable() ? (look->ctlState & 3) : 0;
+    case BM_SETCHECK:
+      if (checkable()) setCheck(radio() ? (wp ? BST_CHECKED : BST_UNCHECKED) : static_cast<LRESULT>(wp));
+      return 0;
     case WM_SETFOCUS:
       set(BST_FOCUS, true);
       return 0;
@@ -569,6 +606,27 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           DRAWITEMSTRUCT dis{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, ODA_DRAWENTIRE, state, hwnd, dc, rc,
                              0};
           SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+          return;
+        }
+        if (checkable() || type() == BS_GROUPBOX) {
+          // Painted on the parent's static-control brush, like the platform's.
+          HWND parent = GetParent(hwnd);
+          auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                                      reinterpret_cast<WPARAM>(dc),
+                                                                      reinterpret_cast<LPARAM>(hwnd)))
+                              : nullptr;
+          if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+          FillRect(dc, &rc, brush);
+          HGDIOBJ old = SelectObject(dc, ControlFont(*look));
+          SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+          const DWORD style = StyleOf(hwnd);
+          if (type() == BS_GROUPBOX)
+            DrawGroupBox(dc, rc, TextOf(hwnd), brush, IsWindowEnabled(hwnd));
+          else
+            DrawCheckButton(dc, rc, TextOf(hwnd),
+                            {radio(), look->ctlState & 3, pushed, focused, IsWindowEnabled(hwnd) != FALSE,
+                             (style & BS_LEFTTEXT) != 0, (style & BS_MULTILINE) != 0});
+          SelectObject(dc, old);
           return;
         }
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));

@@ -28,14 +28,31 @@ constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, ID
               IDHELP = 9, IDTRYAGAIN = 10, IDCONTINUE = 11, IDTIMEOUT = 32000;
 
 // The built-in controls.
-constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF;
+constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
+                BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_AUTORADIOBUTTON = 0x9,
+                BS_OWNERDRAW = 0xB, BS_TYPEMASK = 0xF, BS_LEFTTEXT = 0x20, BS_MULTILINE = 0x2000;
 constexpr UINT BM_GETCHECK = 0xF0, BM_SETCHECK = 0xF1, BM_GETSTATE = 0xF2, BM_SETSTATE = 0xF3, BM_SETSTYLE = 0xF4,
                BM_CLICK = 0xF5;
 constexpr WORD BN_CLICKED = 0;
-constexpr LRESULT BST_UNCHECKED = 0, BST_CHECKED = 1, BST_PUSHED = 0x4, BST_FOCUS = 0x8;
+constexpr LRESULT BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 0x4, BST_FOCUS = 0x8;
 constexpr DWORD SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_TYPEMASK = 0x1F, SS_NOPREFIX = 0x80,
                 SS_NOTIFY = 0x100;
 constexpr UINT STM_SETICON = 0x170, STM_GETICON = 0x171;
+
+// The classic look of check boxes, radio buttons and group boxes, shared by the "Button" class and the class
+// library's buttons. The DC holds the font and text colour; the caller has filled the background.
+struct CheckButtonLook {
+  bool radio = false;
+  LRESULT check = BST_UNCHECKED;  // BST_CHECKED, BST_INDETERMINATE
+  bool pushed = false, focused = false, enabled = true;
+  bool leftText = false;  // the box on the right (BS_LEFTTEXT)
+  bool wordWrap = false;
+};
+void DrawCheckButton(HDC dc, RECT rc, const std::u16string& text, const CheckButtonLook& look);
+// The etched frame with the caption at its top left, on `back`.
+void DrawGroupBox(HDC dc, RECT rc, const std::u16string& text, HBRUSH back, bool enabled);
+// DrawText of a whole caption, grey and etched (highlight below-right) when disabled.
+void DrawControlText(HDC dc, const std::u16string& text, RECT r, UINT format, bool enabled);
 
 // Message box styles and the parameters of MessageBoxIndirectW (MB_OK and the icon kinds are in winuser.h).
 constexpr UINT MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5,

@@ -342,3 +342,65 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen pixel as a COLORREF.
+COLORREF ScreenColor(display::HeadlessBackend& screen, display::SurfaceId id, int x, int y) {
+  std::uint32_t p = screen.Pixel(id, x, y);
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(Dialogs, ButtonClassChecksAndPaintsByStyle) {
+  std::vector<int> clicked;
+  wintest::SetHandler([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_COMMAND && HIWORD(static_cast<DWORD>(wp)) == BN_CLICKED) clicked.push_back(LOWORD(static_cast<DWORD>(wp)));
+    return std::nullopt;
+  });
+  HWND top = Top(u"buttons", WS_POPUP | WS_VISIBLE, 50, 50, 300, 240);
+  auto make = [&](DWORD style, int y, int h, int id) {
+    return CreateWindowExW(0, u"Button", u"Choice", WS_CHILD | WS_VISIBLE | style, 10, y, 120, h, top,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND check = make(BS_AUTOCHECKBOX | WS_GROUP, 10, 20, 101), three = make(BS_AUTO3STATE | WS_GROUP, 35, 20, 102);
+  HWND r1 = make(BS_AUTORADIOBUTTON | WS_GROUP, 60, 20, 103), r2 = make(BS_AUTORADIOBUTTON, 85, 20, 104);
+  HWND group = make(BS_GROUPBOX | WS_GROUP, 110, 60, 105);
+  HWND r3 = make(BS_AUTORADIOBUTTON, 180, 20, 106);  // in the group box's group, not in r1's
+  HWND push = make(BS_PUSHBUTTON | WS_GROUP, 205, 20, 107);
+
+  std::vector<LRESULT> checks;
+  for (int i = 0; i < 2; ++i) {
+    SendMessageW(check, BM_CLICK, 0, 0);
+    checks.push_back(SendMessageW(check, BM_GETCHECK, 0, 0));
+  }
+  for (int i = 0; i < 3; ++i) {
+    SendMessageW(three, BM_CLICK, 0, 0);
+    checks.push_back(SendMessageW(three, BM_GETCHECK, 0, 0));
+  }
+  EXPECT_EQ(checks, (std::vector<LRESULT>{BST_CHECKED, BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}));
+  SendMessageW(r3, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(r2, BM_CLICK, 0, 0);
+  SendMessageW(r1, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessageW(r3, BM_GETCHECK, 0, 0), BST_CHECKED) << "another group keeps its choice";
+  SendMessageW(push, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(push, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(clicked, (std::vector<int>{101, 101, 102, 102, 102, 104, 103, 107}));
+  EXPECT_EQ(SendMessageW(r1, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON, DLGC_RADIOBUTTON);
+  EXPECT_EQ(SendMessageW(group, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+  EXPECT_EQ(SendMessageW(group, WM_NCHITTEST, 0, MAKELPARAM(70, 190)), HTTRANSPARENT);
+
+  // Painted as what they are, not as push buttons: the check box's empty white box, r1's dot, the group's etched
+  // left edge.
+  Pump();
+  UpdateWindow(top);
+  const display::SurfaceId id = SurfaceOf(top);
+  EXPECT_EQ(ScreenColor(screen(), id, 10 + 5, 10 + 3 + 5), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(ScreenColor(screen(), id, 10 + 6, 60 + 3 + 6), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(ScreenColor(screen(), id, 10, 150), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(ScreenColor(screen(), id, 11, 150), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(ScreenColor(screen(), id, 20, 215), GetSysColor(COLOR_BTNFACE)) << "the push button still is one";
+}

@@ -2,6 +2,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
+#include "platform/forms/paintmsg.h"
 
 namespace forms {
 namespace {
@@ -426,17 +427,9 @@ void TCheckControl::Dispatch(TMessage& m) {
     case win::WM_GETDLGCODE:
       m.Result = win::DLGC_BUTTON | (IsRadio() ? win::DLGC_RADIOBUTTON : 0);
       return;
-    case win::WM_PAINT: {
-      if (m.WParam) {
-        Paint(reinterpret_cast<win::HDC>(m.WParam));
-        return;
-      }
-      win::PAINTSTRUCT ps;
-      win::HDC dc = win::BeginPaint(Handle(), &ps);
-      Paint(dc);
-      win::EndPaint(Handle(), &ps);
+    case win::WM_PAINT:
+      PaintMessage(Handle(), m.WParam, [&](win::HDC dc) { Paint(dc); });
       return;
-    }
   }
   TButtonControl::Dispatch(m);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/forms/paintmsg.h"
 #include "platform/forms/stdctl_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -379,17 +380,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(c, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(c, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(c, dc); });
     case WM_SETTEXT: {
       const String text = lp ? reinterpret_cast<const Char*>(lp) : u"";
       if (c.edit) {

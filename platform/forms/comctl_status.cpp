@@ -1,6 +1,7 @@
 // "msctls_statusbar32": parts with right edges, texts (tab stops centre and right-align), sunken, raised, borderless
 // and owner-drawn parts, the simple mode, and a size grip that sizes the top-level window.
 #include "platform/forms/comctl_internal.h"
+#include "platform/forms/paintmsg.h"
 #include "platform/win/menu.h"
 
 namespace forms::comctl {
@@ -246,17 +247,8 @@ win::LRESULT StatusProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM 
     case win::WM_ERASEBKGND:
       return 1;
     case win::WM_PAINT:
-    case win::WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(h, s, reinterpret_cast<win::HDC>(wp));
-        return 0;
-      }
-      win::PAINTSTRUCT ps;
-      win::HDC dc = win::BeginPaint(h, &ps);
-      Paint(h, s, dc);
-      win::EndPaint(h, &ps);
-      return 0;
-    }
+    case win::WM_PRINTCLIENT:
+      return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
   return win::DefWindowProcW(h, msg, wp, lp);
 }

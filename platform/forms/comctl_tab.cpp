@@ -1,6 +1,7 @@
 // "SysTabControl32": items with text, image and data; one scrolling row or several rows; selection by mouse and
 // arrow keys with TCN_SELCHANGING (which may refuse) and TCN_SELCHANGE; painting in the classic look.
 #include "platform/forms/comctl_internal.h"
+#include "platform/forms/paintmsg.h"
 #include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 
@@ -524,17 +525,8 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
     case win::WM_ERASEBKGND:
       return 1;
     case win::WM_PAINT:
-    case win::WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(h, s, reinterpret_cast<win::HDC>(wp));
-        return 0;
-      }
-      win::PAINTSTRUCT ps;
-      win::HDC dc = win::BeginPaint(h, &ps);
-      Paint(h, s, dc);
-      win::EndPaint(h, &ps);
-      return 0;
-    }
+    case win::WM_PRINTCLIENT:
+      return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
   return win::DefWindowProcW(h, msg, wp, lp);
 }

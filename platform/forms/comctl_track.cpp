@@ -2,6 +2,7 @@
 // thumb (a page) and thumb dragging, each reported to the parent as WM_HSCROLL/WM_VSCROLL with the TB_ code and
 // ended by TB_ENDTRACK; ticks at a frequency or set one by one; a selection range.
 #include "platform/forms/comctl_internal.h"
+#include "platform/forms/paintmsg.h"
 
 namespace forms::comctl {
 namespace {
@@ -298,17 +299,8 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
     case win::WM_ERASEBKGND:
       return 1;
     case win::WM_PAINT:
-    case win::WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(h, s, reinterpret_cast<win::HDC>(wp));
-        return 0;
-      }
-      win::PAINTSTRUCT ps;
-      win::HDC dc = win::BeginPaint(h, &ps);
-      Paint(h, s, dc);
-      win::EndPaint(h, &ps);
-      return 0;
-    }
+    case win::WM_PRINTCLIENT:
+      return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
   return win::DefWindowProcW(h, msg, wp, lp);
 }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/forms/editbuf.h"
+#include "platform/forms/paintmsg.h"
 #include "platform/forms/stdctl_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -514,17 +515,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(e, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(e, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(e, dc); });
     case WM_SETFOCUS:
       e.focused = true;
       Layout(e);

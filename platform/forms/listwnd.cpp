@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/forms/paintmsg.h"
 #include "platform/forms/stdctl_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -382,17 +383,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(l, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(l, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(l, dc); });
     case WM_SETFOCUS:
       l.focused = true;
       Invalidate(l);

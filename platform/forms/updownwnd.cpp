@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/forms/paintmsg.h"
 #include "platform/forms/stdctl_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -205,17 +206,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      if (wp) {
-        Paint(u, reinterpret_cast<HDC>(wp));
-        return 0;
-      }
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      Paint(u, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(u, dc); });
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;

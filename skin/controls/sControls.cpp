@@ -15,6 +15,13 @@ void TsCheckBox::SetChecked(bool Value) {
   if (OnChange) OnChange(this);
 }
 
+Int64 TsSpinEdit::Value() { return spinTextValue(Text(), MinValue()); }
+
+void TsSpinEdit::SetValue(Int64 Value) {
+  if (ComponentState() & rtl::csLoading) return;
+  SetText(rtl::IntToStr(spinLimitedValue(Value, MinValue(), MaxValue(), MinValue() < 0)));
+}
+
 Int64 spinTextValue(const String& text, Int64 minValue) {
   if (text.empty()) return 0;
   Int64 v = 0;

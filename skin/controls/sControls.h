@@ -7,6 +7,8 @@
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/spin.h"
 
 namespace skin {
 
@@ -89,6 +91,31 @@ class TsMemo : public forms::TMemo {
 class TsRichEdit : public forms::TRichEdit {
  public:
   using forms::TRichEdit::TRichEdit;
+};
+
+class TsListBox : public forms::TListBox {
+ public:
+  using forms::TListBox::TListBox;
+};
+
+// Checked(i) reads false for an item that has no check state yet; SetChecked changes (and repaints) only on a
+// change of state.
+class TsCheckListBox : public forms::TCheckListBox {
+ public:
+  using forms::TCheckListBox::TCheckListBox;
+};
+
+class TsComboBox : public forms::TComboBox {
+ public:
+  using forms::TComboBox::TComboBox;
+};
+
+// Value follows spinTextValue and spinLimitedValue below; negative values are allowed when MinValue is negative.
+class TsSpinEdit : public forms::TSpinEdit {
+ public:
+  using forms::TSpinEdit::TSpinEdit;
+  Int64 Value();
+  void SetValue(Int64 Value);
 };
 
 class TsStatusBar : public forms::TStatusBar {

@@ -57,3 +57,25 @@ TEST(SkinnedCheckBox, CheckedCallsTheValueChangedEventOnlyOnAChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkinnedCheckListBox, ItemsStartUncheckedAndKeepTheirState) {
+  display::Headless();
+  forms::Application->Initialize();
+  auto* form = new forms::TForm(forms::Application);
+  auto* list = new skin::TsCheckListBox(form);
+  list->SetParent(form);
+  for (const char16_t* item : {u"a", u"b", u"c"}) list->Items()->Add(item);
+  EXPECT_FALSE(list->Checked(1));
+  list->SetChecked(1, true);
+  list->SetChecked(1, true);
+  EXPECT_TRUE(list->Checked(1));
+  EXPECT_FALSE(list->Checked(0));
+  EXPECT_FALSE(list->Checked(2));
+  list->SetChecked(1, false);
+  EXPECT_FALSE(list->Checked(1));
+  form->Free();
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "console/Unit1.h"
+
+#include <array>
+
+#include "console/Kontroller.h"
+#include "console/ltr40.h"
+#include "console/OknaVidov.h"
+#include "console/Ob_Fr.h"
+#include "console/Peremennie.h"
+#include "console/Port.h"
+#include "console/RedaktorSMS.h"
+#include "console/Unit10.h"
+#include "console/RedFTP.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/forms/dialogs.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/strings.h"
+
+namespace console {
+
+using forms::TAlign;
+using rtl::IntToStr;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50};
+// Posted by a tile's double-click: the window opens once the tile's handler has returned, since a status
+// message arriving while that window is open rebuilds (frees) every tile.
+constexpr win::UINT WM_UPRAVLENIE = win::WM_USER + 1;
+
+void otkaz(const String& soobshchenie) {
+  win::MessageBeep(0x10);
+  forms::ShowMessage(soobshchenie);
+}
+
+}  // namespace
+
+void dobavitVZhurnal(rtl::TStrings* lines, const String& text) {
+  lines->Add(rtl::TimeToStr(rtl::Now()) + u" " + text);
+  // A text with line breaks of its own (a received buffer) adds several lines: drop as many as needed.
+  while (lines->Count() > TForm1::kStrokZhurnala) lines->Delete(0);
+}
+
+TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  SetCaption(u"Тест ЛТР40 - 0.54");
+  SetClientSize(1098, 656);
+  Font()->SetName(u"Verdana");
+  Font()->SetHeight(-15);
+  Font()->SetCharset(win::RUSSIAN_CHARSET);
+  SetWindowState(forms::TWindowState::wsMaximized);
+
+  auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {
+    b = new skin::TsButton(this);
+    b->SetParent(sPanel1);
+    b->SetBounds(left, 7, 75, 27);
+    b->SetCaption(caption);
+    b->OnClick = [this, click](rtl::TObject* s) { (this->*click)(s); };
+  };
+  auto label = [this](skin::TsLabel*& l, const String& caption, int left) {
+    l = new skin::TsLabel(this);
+    l->SetParent(sPanel1);
+    l->SetLeft(left);
+    l->SetTop(13);
+    l->SetCaption(caption);
+  };
+
+  sPanel1 = new skin::TsPanel(this);
+  sPanel1->SetParent(this);
+  sPanel1->SetAlign(TAlign::alTop);
+  sPanel1->SetHeight(41);
+  sPanel1->SetCaption(u"");
+
+  label(sLabel1, u"Порт", 8);
+  sComboBox1 = new skin::TsComboBox(this);
+  sComboBox1->SetParent(sPanel1);
+  sComboBox1->SetBounds(48, 9, 96, 23);
+  label(sLabel2, u"Номер телефона", 156);
+  sMaskEdit1 = new skin::TsMaskEdit(this);
+  sMaskEdit1->SetParent(sPanel1);
+  sMaskEdit1->SetBounds(288, 9, 140, 23);
+  sMaskEdit1->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
+  button(sButton1, u"Пуск", 440, &TForm1::sButton1Click);
+  SpinEdit1 = new skin::TsSpinEdit(this);
+  SpinEdit1->SetParent(sPanel1);
+  SpinEdit1->SetBounds(525, 9, 50, 23);
+  SpinEdit1->SetMinValue(1);
+  SpinEdit1->SetMaxValue(100);
+  SpinEdit1->SetValue(1);
+  SpinEdit1->SetHint(u"Повторы");
+  SpinEdit1->SetShowHint(true);
+  SpinEdit1->OnChange = [this](rtl::TObject* s) { SpinEdit1Change(s); };
+  label(sLabel3, u"", 582);
+  label(sLabel4, u"Время", 612);
+  sLabel4->SetHint(u"Установить время");
+  sLabel4->SetShowHint(true);
+  sCheckBox1 = new skin::TsCheckBox(this);
+  sCheckBox1->SetParent(sPanel1);
+  sCheckBox1->SetBounds(668, 12, 17, 17);
+  sCheckBox1->SetHint(u"Установить время");
+  sCheckBox1->SetShowHint(true);
+  button(sButton2, u"Опрос", 700, &TForm1::sButton2Click);
+  button(sButton3, u"FTP", 785, &TForm1::sButton3Click);
+  button(sButton4, u"Отбой", 870, &TForm1::sButton4Click);
+  button(sButton5, u"Текст", 955, &TForm1::sButton5Click);
+
+  sStatusBar1 = new skin::TsStatusBar(this);
+  sStatusBar1->SetParent(this);
+  for (int w : kShirinaPaneley) sStatusBar1->Panels()->Add()->SetWidth(w);
+
+  sPanel2 = new skin::TsPanel(this);
+  sPanel2->SetParent(this);
+  sPanel2->SetAlign(TAlign::alBottom);
+  sPanel2->SetHeight(150);
+  sPanel2->SetCaption(u"");
+  sPanel2->SetBevelOuter(forms::TPanelBevel::bvNone);
+  sPanel2->OnResize = [this](rtl::TObject*) { razmetka(); };
+  Splitter1 = new forms::TSplitter(this);
+  Splitter1->SetParent(this);
+  Splitter1->SetAlign(TAlign::alBottom);
+  Splitter1->SetHeight(3);
+
+  auto memo = [this](skin::TsMemo*& m, TAlign align) {
+    m = new skin::TsMemo(this);
+    m->SetParent(sPanel2);
+    m->SetAlign(align);
+    m->SetScrollBars(forms::TScrollStyle::ssVertical);
+    m->SetReadOnly(true);
+  };
+  memo(sMemo1, TAlign::alLeft);
+  memo(sMemo3, TAlign::alRight);
+  memo(sMemo2, TAlign::alClient);
+
+  sScrollBox1 = new skin::TsScrollBox(this);
+  sScrollBox1->SetParent(this);
+  sScrollBox1->SetAlign(TAlign::alClient);
+  // Bottom-aligned controls keep their order by position: the status bar lowest, the logs above it.
+  sStatusBar1->SetTop(ClientHeight());
+
+  FormCreate();
+  setConsoleView(this);
+  zaregistrirovat(static_cast<GlavnoeOkno*>(this));
+}
+
+TForm1::~TForm1() {
+  setConsoleView(nullptr);
+  zaregistrirovat(static_cast<GlavnoeOkno*>(nullptr));
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::FormCreate() {
+  sMemo1->Clear();
+  sMemo2->Clear();
+  sMemo3->Clear();
+  sLabel3->SetCaption(u"");
+  resetProcessState();  // empty lists, no device, vybrannoe_ustroistvo -1
+  ryad_plitki = 1;
+  kolonka_plitki = 0;
+  lampa_svyazi = sozdat_lampu(1);
+  lampa_ftp = sozdat_lampu(5);
+  razmetka();
+  WindowProc = [this, base = WindowProc](forms::TMessage& m) {
+    if (m.Msg == WM_UPRAVLENIE) upravlenie();
+    else base(m);
+  };
+}
+
+forms::TShape* TForm1::sozdat_lampu(int panel) {
+  int left = 0;
+  for (int i = 0; i <= panel; ++i) left += kShirinaPaneley[i];
+  auto* lampa = new forms::TShape(this);
+  lampa->SetParent(sStatusBar1);
+  lampa->SetShape(forms::TShapeType::stCircle);
+  lampa->SetBounds(left - 22, 3, 15, 15);
+  lampa->Brush()->SetColor(forms::clRed);
+  lampa->SetVisible(true);
+  return lampa;
+}
+
+void TForm1::razmetka() {
+  int tret = (sPanel2->ClientWidth() * 2 + 3) / 6;  // a third, rounded to the nearest
+  sMemo1->SetWidth(tret);
+  sMemo3->SetWidth(tret);
+}
+
+void TForm1::Zhurnal(Log log, const String& text) {
+  skin::TsMemo* m = log == Log::Sobytiya ? sMemo1 : log == Log::Obmen ? sMemo2 : sMemo3;
+  dobavitVZhurnal(m->Lines(), text);
+}
+
+void TForm1::StatusPanel(int panel, const String& text) {
+  if (panel >= 0 && panel < sStatusBar1->Panels()->Count()) sStatusBar1->Panels()->Items(panel)->SetText(text);
+}
+
+void TForm1::LampaSvyazi(rtl::Integer color) { lampa_svyazi->Brush()->SetColor(static_cast<forms::TColor>(color)); }
+
+void TForm1::SpisokPortov(rtl::TStrings* ports) { sComboBox1->Items()->Assign(ports); }
+
+void TForm1::SetPovtory(rtl::Integer value) { SpinEdit1->SetValue(value); }
+
+void TForm1::SetLabel3(const String& text) { sLabel3->SetCaption(text); }
+
+void TForm1::sButton1Click(rtl::TObject*) {
+  String port = sComboBox1->Text();
+  if (port.size() < 4) return otkaz(u"Не выбран порт");
+  String nomer = sMaskEdit1->Text();
+  if (nomer.size() != 10) return otkaz(u"Нет номера телефона");
+  imya_porta.set(port);  // keeps the first six characters
+  StatusPanel(0, u" " + imya_porta.str());
+  SozdatLTR(u"8" + nomer);
+  if (Form3) Form3->OchistitVSE();
+  if (OchistitOkna) OchistitOkna();
+  perestroit_plitki();
+  if (Form2) Form2->pusk_terminala();
+}
+
+void TForm1::sButton2Click(rtl::TObject*) {
+  String nomer = poluchit_parametr(1, 0);
+  if (nomer.empty()) return;
+  ustanovit_vremya = sCheckBox1->Checked();
+  if (Form2) Form2->nabor_nomera(nomer, 3);
+}
+
+void TForm1::sButton3Click(rtl::TObject*) {
+  if (Form6) Form6->ShowModal();
+}
+
+void TForm1::sButton4Click(rtl::TObject*) {
+  if (Form2) Form2->otboi();
+}
+
+void TForm1::sButton5Click(rtl::TObject*) {
+  if (Form10) Form10->ShowModal();
+}
+
+void TForm1::SpinEdit1Change(rtl::TObject*) { ostalos_povtorov = static_cast<rtl::Integer>(SpinEdit1->Value()) - 1; }
+
+void TForm1::upravlenie() {
+  if (vybrannoe_ustroistvo < 0 || vybrannoe_ustroistvo >= spisok_ustroistv.Count()) return;
+  forms::TCustomForm* okno = oknoVida(ustroistvo(vybrannoe_ustroistvo).tip);
+  if (okno && !okno->Visible()) okno->ShowModal();  // a second double-click while it is open asks for nothing
+}
+
+void TForm1::perestroit_plitki() {
+  udalit_plitki();
+  for (rtl::Integer i = 0; i < spisok_ustroistv.Count(); ++i) dobavit_plitku();
+}
+
+void TForm1::udalit_plitki() {
+  for (auto it = plitki.rbegin(); it != plitki.rend(); ++it) (*it)->Free();
+  plitki.clear();
+  ryad_plitki = 1;
+  kolonka_plitki = 0;
+}
+
+void TForm1::dobavit_plitku() {
+  const int n = static_cast<int>(plitki.size());
+  auto* frame = new TFrame2(sScrollBox1);
+  frame->SetName(u"MyFrame" + IntToStr(n + 1));
+  frame->SetTag(n);
+  frame->StringGrid1->SetTag(n);
+  frame->sPanel1->SetTag(n);
+  frame->sPanel1->SetCaption(nazvanie_ustroistva(n));
+  frame->OnOpen = [this] { win::PostMessageW(Handle(), WM_UPRAVLENIE, 0, 0); };
+  ++kolonka_plitki;
+  if (sScrollBox1->Width() < frame->Width() * kolonka_plitki) {
+    kolonka_plitki = 1;
+    ++ryad_plitki;
+  }
+  frame->SetParent(sScrollBox1);
+  frame->SetBounds(frame->Width() * (kolonka_plitki - 1), frame->Height() * (ryad_plitki - 1), frame->Width(),
+                   frame->Height());
+  plitki.push_back(frame);
+}
+
+}  // namespace console

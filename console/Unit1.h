@@ -1,0 +1,78 @@
+#pragma once
+// The main window: the operator's controls (port, telephone number, "Пуск", repeats, "Опрос", set-time box,
+// "FTP", "Отбой", "Текст"), the device tiles in the scroll box, the three logs and the status bar with the link
+// and FTP lamps. It is the model's view (the logs and the tile rebuild) and the link's main window.
+#include <functional>
+#include <vector>
+
+#include "console/Hooks.h"
+#include "console/Okna.h"
+#include "skin/controls/sControls.h"
+
+namespace console {
+
+class TFrame2;
+
+class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
+ public:
+  static constexpr int kStrokZhurnala = 500;  // lines a log keeps
+
+  explicit TForm1(rtl::TComponent* AOwner);
+  ~TForm1() override;
+
+  // ConsoleView
+  void Zhurnal(Log log, const String& text) override;
+  void PerestroitPlitki() override { perestroit_plitki(); }
+  // GlavnoeOkno
+  void StatusPanel(int panel, const String& text) override;
+  void LampaSvyazi(rtl::Integer color) override;
+  void SpisokPortov(rtl::TStrings* ports) override;
+  void SetPovtory(rtl::Integer value) override;
+  void SetLabel3(const String& text) override;
+
+  // Opens, modally, the window of the selected device's kind (none for kinds without a window).
+  void upravlenie();
+  void perestroit_plitki();
+  void dobavit_plitku();
+  void udalit_plitki();
+  void razmetka();
+
+  skin::TsPanel* sPanel1;  // top panel
+  skin::TsLabel *sLabel1, *sLabel2, *sLabel3, *sLabel4;
+  skin::TsComboBox* sComboBox1;
+  skin::TsMaskEdit* sMaskEdit1;
+  skin::TsButton *sButton1, *sButton2, *sButton3, *sButton4, *sButton5;
+  skin::TsSpinEdit* SpinEdit1;
+  skin::TsCheckBox* sCheckBox1;
+  skin::TsScrollBox* sScrollBox1;
+  skin::TsPanel* sPanel2;  // bottom panel with the logs
+  forms::TSplitter* Splitter1;
+  skin::TsMemo *sMemo1, *sMemo2, *sMemo3;
+  skin::TsStatusBar* sStatusBar1;
+
+  forms::TShape* lampa_svyazi = nullptr;
+  forms::TShape* lampa_ftp = nullptr;
+  // Clears the pages of the windows the console cannot name (the field-device windows) at "Пуск".
+  std::function<void()> OchistitOkna;
+  std::vector<TFrame2*> plitki;
+  rtl::Integer ryad_plitki = 1;
+  rtl::Integer kolonka_plitki = 0;
+
+  // Handlers, public so that tests and the other windows can drive them as the operator would.
+  void sButton1Click(rtl::TObject* Sender);  // "Пуск"
+  void sButton2Click(rtl::TObject* Sender);  // "Опрос"
+  void sButton3Click(rtl::TObject* Sender);  // "FTP"
+  void sButton4Click(rtl::TObject* Sender);  // "Отбой"
+  void sButton5Click(rtl::TObject* Sender);  // "Текст"
+  void SpinEdit1Change(rtl::TObject* Sender);
+
+ private:
+  void FormCreate();
+  forms::TShape* sozdat_lampu(int panel);
+};
+extern TForm1* Form1;
+
+// Appends "time text" to a log's lines, dropping the oldest lines beyond kStrokZhurnala.
+void dobavitVZhurnal(rtl::TStrings* lines, const String& text);
+
+}  // namespace console

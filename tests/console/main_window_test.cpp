@@ -1,0 +1,225 @@
+#include "tests/console/support/main_window_fixture.h"
+
+#include "console/Hooks.h"
+#include "console/Ob_Fr.h"
+#include "console/OknaVidov.h"
+#include "console/Razbor.h"
+#include "tools/pty_peer.h"
+#include "tools/sim/simulator.h"
+
+namespace console::test {
+namespace {
+
+TEST_F(MainWindowTest, LayoutStatusPanelsAndLamps) {
+  EXPECT_EQ(u8(Form1->Caption()), "Тест ЛТР40 - 0.54");
+  EXPECT_EQ(Form1->WindowState(), forms::TWindowState::wsMaximized);
+  const int widths[] = {80, 24, 200, 50, 300, 24, 40, 50};
+  auto* panels = Form1->sStatusBar1->Panels();
+  ASSERT_EQ(panels->Count(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(panels->Items(i)->Width(), widths[i]) << i;
+  for (auto [lamp, left] : {std::pair{Form1->lampa_svyazi, 82}, std::pair{Form1->lampa_ftp, 656}}) {
+    EXPECT_EQ(lamp->Parent(), Form1->sStatusBar1);
+    EXPECT_EQ(lamp->BoundsRect(), (forms::TRect{left, 3, left + 15, 18}));
+    EXPECT_EQ(lamp->Shape(), forms::TShapeType::stCircle);
+    EXPECT_EQ(lamp->Brush()->Color(), forms::clRed);
+  }
+  // The logs share the bottom panel by thirds.
+  Form1->Show();
+  Pump();
+  const int w = Form1->sPanel2->ClientWidth();
+  EXPECT_EQ(Form1->sMemo1->Width(), (2 * w + 3) / 6);
+  EXPECT_EQ(Form1->sMemo3->Width(), (2 * w + 3) / 6);
+  EXPECT_EQ(Form1->sMemo1->Width() + Form1->sMemo2->Width() + Form1->sMemo3->Width(), w);
+}
+
+TEST_F(MainWindowTest, PuskRefusesAShortPortOrAnIncompleteNumberAndChangesNothing) {
+  struct Case {
+    const char16_t *port, *digits;
+    const char* message;
+  } cases[] = {
+      {u"COM", u"9161234567", "Не выбран порт"},
+      {u"", u"9161234567", "Не выбран порт"},
+      {u"COM1", u"916123456", "Нет номера телефона"},
+      {u"COM1", u"", "Нет номера телефона"},
+  };
+  for (const Case& c : cases) {
+    messages.clear();
+    beeps.clear();
+    Form1->sComboBox1->SetText(c.port);
+    Form1->sMaskEdit1->SetText(c.digits);
+    Form1->sButton1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << u8(c.port) << " " << u8(c.digits);
+    EXPECT_EQ(beeps, std::vector<win::UINT>{0x10});
+    EXPECT_EQ(spisok_ustroistv.Count(), 0);
+    EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(0)->Text()), "");
+  }
+}
+
+TEST_F(MainWindowTest, PuskCutsTheportNameToSixAndMakesTheControllerTile) {
+  Form1->sComboBox1->SetText(u"COM1234");
+  Form1->sMaskEdit1->SetText(u"9161234567");
+  Form1->sButton1->Click();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(u8(imya_porta.str()), "COM123");
+  EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(0)->Text()), " COM123");
+  EXPECT_EQ(u8(poluchit_parametr(1, 0)), "89161234567");
+  ASSERT_EQ(Form1->plitki.size(), 1u);
+  EXPECT_EQ(u8(Form1->plitki[0]->sPanel1->Caption()), "ЛТР - ");
+}
+
+TEST_F(MainWindowTest, RepeatsLeftFollowTheSpinEdit) {
+  Form1->Show();
+  Form1->SpinEdit1->SetValue(3);
+  EXPECT_EQ(ostalos_povtorov, 2);
+}
+
+TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
+  for (int i = 1; i <= 501; ++i) v_zhurnal(rtl::IntToStr(i));
+  rtl::TStrings* lines = Form1->sMemo1->Lines();
+  ASSERT_EQ(lines->Count(), 500);
+  EXPECT_EQ(u8(lines->Strings(0)), "10:14:00 2");
+  EXPECT_EQ(u8(lines->Strings(499)), "10:14:00 501");
+  // A received buffer with line ends of its own still leaves at most 500 lines.
+  v_zhurnal(u"a\r\nb\r\nc");
+  EXPECT_EQ(lines->Count(), 500);
+  EXPECT_EQ(u8(lines->Strings(499)), "c");
+  // Each log gets its own lines.
+  v_zhurnal_obmena(u"AT");
+  v_zhurnal_ftp(u"ftp");
+  EXPECT_EQ(u8(Form1->sMemo2->Lines()->Text()), "10:14:00 AT\r\n");
+  EXPECT_EQ(u8(Form1->sMemo3->Lines()->Text()), "10:14:00 ftp\r\n");
+}
+
+// A status message with the controller's line and devices of kinds 0, 1, 3, 5 and 6 (Дилок 7Т2 number 0A).
+const char16_t kStatus[] = u"$LTRT00101500\r0001\r1002\r3003\r5005\r60A\r";
+
+TEST_F(MainWindowTest, TilesWrapByTheScrollBoxWidthAndAreRebuiltByAStatusMessage) {
+  SozdatLTR(u"89161234567");
+  Form1->sScrollBox1->SetAlign(forms::TAlign::alNone);
+  Form1->sScrollBox1->SetBounds(0, 41, 1000, 400);
+  razbor_sostoyaniya(kStatus);
+  ASSERT_EQ(Form1->plitki.size(), 6u);
+  const forms::TPoint places[] = {{0, 0}, {314, 0}, {628, 0}, {0, 340}, {314, 340}, {628, 340}};
+  for (int i = 0; i < 6; ++i) {
+    TFrame2* t = Form1->plitki[i];
+    EXPECT_EQ(t->Left(), places[i].x) << i;
+    EXPECT_EQ(t->Top(), places[i].y) << i;
+    EXPECT_EQ(t->Tag(), i);
+    EXPECT_EQ(t->StringGrid1->Tag(), i);
+    EXPECT_EQ(t->sPanel1->Tag(), i);
+    EXPECT_EQ(u8(t->Name()), "MyFrame" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(u8(Form1->plitki[1]->sPanel1->Caption()), "Дилок 7Т - 001");
+  EXPECT_EQ(Form1->ryad_plitki, 2);
+  EXPECT_EQ(Form1->kolonka_plitki, 3);
+  // A status message without field devices leaves the controller's tile alone.
+  razbor_sostoyaniya(u"$LTRT00101500\r");
+  EXPECT_EQ(Form1->plitki.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TileCellsAreColouredByStateAndAKindWithoutRowsShowsTwoEmptyRows) {
+  Form1->Show();
+  SozdatLTR(u"89161234567");
+  dobavit_ustroistvo(kind::DilokKRE, u"004");
+  // The controller's tile rows and the parameters they show.
+  struct Row {
+    int row, parametr, state;
+    std::uint32_t colour;
+  } rows[] = {{0, 3, 3, 0x00FF00}, {1, 1, 1, 0xFF0000}, {2, 2, 2, 0xC0C0C0}, {3, 4, 4, 0xFF00FF}};
+  for (const Row& r : rows) zapisat_parametr(1, r.parametr, u"v", static_cast<rtl::Byte>(r.state));
+  Form1->perestroit_plitki();
+  forms::TStringGrid* grid = Form1->plitki[0]->StringGrid1;
+  Settle();  // the grid learns its rows as it paints
+  for (const Row& r : rows) {
+    const forms::TRect value = grid->CellRect(1, r.row), caption = grid->CellRect(0, r.row);
+    EXPECT_EQ(PixelAt(grid, value.right - 6, value.top + 6), r.colour) << "row " << r.row;
+    EXPECT_EQ(PixelAt(grid, caption.right - 6, caption.top + 6), 0xFFFFFFu) << "row " << r.row;
+  }
+  zapolnit_plitku(0);
+  EXPECT_EQ(grid->RowCount(), spisok_plitki.Count());
+  EXPECT_EQ(Form1->plitki[1]->StringGrid1->RowCount(), 2);  // kind 4: no rows
+}
+
+TEST_F(MainWindowTest, TilesFromAPastedStatusAndEventListMatchTheGoldenImage) {
+  Form1->Show();
+  Form1->sComboBox1->SetText(u"COM1");
+  Form1->sMaskEdit1->SetText(u"9161234567");
+  Form1->sButton1->Click();
+  razobratTekstSoobshcheniya(u"$LTRT00101500\r\n0001\r\n1002\r\n3003\r\n5005\r\n61F\r\n");
+  razobratTekstSoobshcheniya(u"101502LTR20\r\n1015030004\r\n");
+  zapisat_parametr(1, 1, u"Авария", 1);
+  zapisat_parametr(1, 2, u"снята", 2);
+  zapisat_parametr(1, 3, u"10:15:03", 3);
+  zapisat_parametr(1, 4, u"есть", 4);
+  Form1->sScrollBox1->Invalidate();
+  EXPECT_TRUE(MatchesGolden("main_window_tiles"));
+}
+
+// A form standing for the window of one device kind: records that it was shown and closes as its loop starts.
+struct OknoTesta : forms::TForm {
+  explicit OknoTesta(int kod, std::vector<int>& shown) : forms::TForm(nullptr) {
+    OnShow = [this, kod, &shown](rtl::TObject*) {
+      shown.push_back(kod);
+      win::PostMessageW(Handle(), win::WM_CLOSE, 0, 0);
+    };
+  }
+};
+
+TEST_F(MainWindowTest, DoubleClickOnATileOpensTheWindowOfItsKind) {
+  std::vector<int> shown;
+  std::vector<OknoTesta*> okna;
+  for (int kod : {0, 1, 3, 5, 6, 9}) {
+    okna.push_back(new OknoTesta(kod, shown));
+    okna.back()->AfterConstruction();
+    zaregistrirovatOknoVida(kod, okna.back());
+  }
+  Form1->Show();
+  SozdatLTR(u"89161234567");
+  for (int kod : {0, 1, 2, 3, 4, 5, 6}) dobavit_ustroistvo(kod, u"00" + rtl::IntToStr(kod));
+  Form1->perestroit_plitki();
+  Form1->sScrollBox1->SetBounds(0, 41, 1800, 800);  // every tile in view
+  Form1->perestroit_plitki();
+  struct Case {
+    int tile;
+    bool onPanel;
+    std::vector<int> opens;
+  } cases[] = {{0, false, {9}}, {1, true, {0}}, {2, false, {1}}, {3, true, {}}, {4, false, {3}},
+               {5, false, {}}, {6, true, {5}}, {7, false, {6}}};
+  for (const Case& c : cases) {
+    shown.clear();
+    TFrame2* tile = Form1->plitki[c.tile];
+    tile->Update();
+    DoubleClick(c.onPanel ? static_cast<forms::TControl*>(tile->sPanel1) : tile->StringGrid1, 20, 10);
+    RunUntil([&] { return !shown.empty(); }, 1000);
+    EXPECT_EQ(vybrannoe_ustroistvo, c.tile);
+    EXPECT_EQ(shown, c.opens) << "tile " << c.tile;
+  }
+  for (int kod : {0, 1, 3, 5, 6, 9}) zaregistrirovatOknoVida(kod, nullptr);
+  for (auto* o : okna) o->Free();
+}
+
+TEST_F(MainWindowTest, PuskOpensTheSimulatorPortAndOprosFillsTheControllerTile) {
+  sim::Simulator s;
+  s.WithController([](sim::Controller& c) { c.statusLines.push_back("0001"); return 0; });
+  s.Start();
+  tools::UsePorts({s.PortPath()});
+  CreateLink();
+  ASSERT_GE(Form1->sComboBox1->Items()->Count(), 1);
+  // "Опрос" before "Пуск": there is no controller to call.
+  Form1->sButton2->Click();
+  Form1->sComboBox1->SetItemIndex(0);
+  Form1->sMaskEdit1->SetText(u"9161234567");
+  Form1->sButton1->Click();
+  EXPECT_EQ(u8(Form1->sStatusBar1->Panels()->Items(0)->Text()), " COM1");
+  ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2; }));
+  EXPECT_EQ(Form1->lampa_svyazi->Brush()->Color(), forms::clLime);
+  EXPECT_EQ(u8(poluchit_parametr(1, 1)), "н/д");
+  Form1->sButton2->Click();
+  ASSERT_TRUE(RunUntil([] { return Form1->plitki.size() == 2; }));
+  EXPECT_NE(u8(poluchit_parametr(1, 1)), "н/д");
+  EXPECT_EQ(u8(Form1->plitki[1]->sPanel1->Caption()), "Дилок 7Т - 001");
+  s.Stop();
+}
+
+}  // namespace
+}  // namespace console::test

@@ -1,0 +1,143 @@
+#pragma once
+// Set-up of the main-window tests: the headless display, virtual time with auto-advance, message boxes and
+// beeps recorded, the model emptied, and the main window (with the link window when a test needs the serial
+// line) created as the program creates them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/DeviceKinds.h"
+#include "console/Kontroller.h"
+#include "console/Peremennie.h"
+#include "console/Port.h"
+#include "console/Unit1.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/display/headless/headless.h"
+#include "platform/forms/dialogs.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+
+namespace console::test {
+
+namespace clk = rtl::clock;
+
+inline std::string u8(const rtl::String& s) { return rtl::StringToUtf8(s); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display::Headless();
+    clk::UseVirtualTime(true);
+    clk::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
+    clk::SetAutoAdvance(true);
+    forms::Application->Initialize();
+    forms::Application->ResetTerminated();
+    resetDeviceKinds();
+    forms::SetMessageDlgHook([this](forms::TForm*, const String& msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+      messages.push_back(u8(msg));
+      return forms::mrOk;
+    });
+    win::SetBeepHook([this](win::UINT type) { beeps.push_back(type); });
+    Form1 = new TForm1(nullptr);
+    Form1->AfterConstruction();
+    Form1->HandleNeeded();  // as the application does for its main window
+  }
+  void TearDown() override {
+    if (Form2) Form2->Free();
+    Form2 = nullptr;
+    Form1->Free();
+    Pump();
+    forms::SetMessageDlgHook(nullptr);
+    win::SetBeepHook(nullptr);
+    clk::SetAutoAdvance(false);
+    clk::UseVirtualTime(false);
+  }
+
+  // The link window, after the main window as at start-up (it fills the port list).
+  void CreateLink() {
+    Form2 = new TForm2(nullptr);
+    Form2->AfterConstruction();
+  }
+
+  void Pump() { forms::Application->ProcessMessages(); }
+  // Runs the loop (messages, timers, port deliveries) until done() or ms of platform time passed.
+  template <class Done>
+  bool RunUntil(Done done, std::uint32_t ms = 60000) {
+    const std::uint64_t deadline = clk::DeadlineAfter(ms);
+    while (!done() && clk::NowMs() < deadline) {
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadline - clk::NowMs()),
+                                     win::QS_ALLINPUT);
+      Pump();
+    }
+    return done();
+  }
+
+  // A double click of the left button at a point of a control (client coordinates), as the window manager
+  // delivers it: a click, then the double-click message.
+  void DoubleClick(forms::TControl* c, int x, int y) {
+    const win::LPARAM at = static_cast<win::LPARAM>((y << 16) | x);
+    for (win::UINT m : {win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, win::WM_LBUTTONDBLCLK, win::WM_LBUTTONUP})
+      c->Perform(m, m == win::WM_LBUTTONUP ? 0 : win::MK_LBUTTON, at);
+    Pump();
+  }
+
+  // Paints what is due; twice, since a tile's grid learns its row count while it paints.
+  void Settle() {
+    for (int i = 0; i < 3; ++i) {
+      Pump();
+      win::UpdateWindow(Form1->Handle());
+    }
+  }
+  // The pixel (0xRRGGBB) of the main window's image at a point of a control (client coordinates).
+  std::uint32_t PixelAt(forms::TControl* c, int x, int y) {
+    Settle();
+    const forms::TPoint p = c->ClientToScreen({x, y});
+    display::SurfaceId id = Surface();
+    const auto st = display::Headless().State(id);
+    return display::Headless().Pixel(id, p.x - st->config.x, p.y - st->config.y) & 0xFFFFFF;
+  }
+
+  display::SurfaceId Surface() {
+    win::RECT r;
+    win::GetWindowRect(Form1->Handle(), &r);
+    auto& screen = display::Headless();
+    for (auto s : screen.Surfaces())
+      if (auto st = screen.State(s); st && st->config.visible && st->config.x == r.left && st->config.y == r.top &&
+                                     st->config.width == r.right - r.left)
+        return s;
+    return 0;
+  }
+
+  // Compares the main window's image with golden/<name>.png; LTR_UPDATE_GOLDEN=1 writes it instead (on purpose).
+  ::testing::AssertionResult MatchesGolden(const std::string& name) {
+    Settle();
+    const display::SurfaceId id = Surface();
+    if (!id) return ::testing::AssertionFailure() << "the main window shows no surface";
+    const std::string golden = std::string(LTR_TEST_DIR) + "/golden/" + name + ".png";
+    auto& screen = display::Headless();
+    if (const char* u = std::getenv("LTR_UPDATE_GOLDEN"); u && *u == '1')
+      return screen.WriteSnapshot(id, golden) ? ::testing::AssertionSuccess()
+                                              : ::testing::AssertionFailure() << "cannot write " << golden;
+    const std::string actual = ::testing::TempDir() + name + ".actual.png";
+    if (!screen.WriteSnapshot(id, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
+    auto read = [](const std::string& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto want = read(golden);
+    if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
+    if (read(actual) != want) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
+    return ::testing::AssertionSuccess();
+  }
+
+  std::vector<std::string> messages;
+  std::vector<win::UINT> beeps;
+};
+
+}  // namespace console::test

@@ -1,0 +1,43 @@
+#include "app/Start.h"
+
+#include "console/Port.h"
+#include "console/RedaktorSMS.h"
+#include "console/Unit1.h"
+#include "console/Unit10.h"
+#include "console/RedFTP.h"
+#include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
+#include "devices/GELTA.h"
+#include "devices/Ustavri_VL.h"
+
+namespace app {
+
+void Initialize() {
+  forms::Application->Initialize();
+  forms::Application->SetTitle(kTitle);
+}
+
+void CreateForms() {
+  auto* a = forms::Application;
+  a->CreateForm(console::Form1);
+  a->CreateForm(console::Form7);
+  a->CreateForm(console::Form2);
+  a->CreateForm(console::Form3);
+  a->CreateForm(devices::Form4);
+  a->CreateForm(devices::Form5);
+  a->CreateForm(console::Form6);
+  a->CreateForm(devices::Form8);
+  a->CreateForm(devices::F_CIRN16);
+  a->CreateForm(devices::Form9);
+  a->CreateForm(console::Form10);
+  // "Пуск" also empties the pages of the windows above the console.
+  console::Form1->OchistitOkna = [] {
+    if (devices::F_CIRN16) devices::F_CIRN16->ochistit();
+    devices::otvet_ustavok.clear();
+    devices::otvet_yustirovki.clear();
+  };
+}
+
+}  // namespace app

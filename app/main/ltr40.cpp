@@ -1,0 +1,9 @@
+#include "app/Start.h"
+#include "platform/forms/forms.h"
+
+int main() {
+  app::Initialize();
+  app::CreateForms();
+  forms::Application->Run();
+  return 0;
+}

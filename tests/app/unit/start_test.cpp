@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "app/Start.h"
+#include "console/Port.h"
+#include "console/RedaktorSMS.h"
+#include "console/Unit1.h"
+#include "console/Unit10.h"
+#include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/strings.h"
+#include "tools/pty_peer.h"
+
+namespace {
+
+namespace clk = rtl::clock;
+
+TEST(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
+  display::Headless();
+  clk::UseVirtualTime(true);
+  clk::SetAutoAdvance(true);
+  tools::PtyPeer peer;
+  tools::UsePorts({peer.SlavePath()});
+  app::Initialize();
+  app::CreateForms();
+  EXPECT_EQ(rtl::StringToUtf8(forms::Application->Title()), "Тест ЛТР40  - 0.53");
+  EXPECT_EQ(forms::Application->MainForm(), console::Form1);
+  const char* captions[] = {"Тест ЛТР40 - 0.54", "Редактор файлов",  "",
+                            "ЛТР40",             "ГЕЛТА",            "Дилок 7т",
+                            "Соеденение с FTP сервером", "Уставки Дилок ВЛ1", "ЦИРН16",
+                            "Дилок7т2",          "Разбор текстового сообщения"};
+  std::vector<forms::TCustomForm*> forms;
+  for (int i = 0; i < forms::Application->ComponentCount(); ++i)
+    if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) forms.push_back(f);
+  ASSERT_EQ(forms.size(), 11u);
+  for (int i = 0; i < 11; ++i) {
+    if (i == 2) {
+      EXPECT_EQ(forms[i], console::Form2);  // the link window: never shown, its caption is its own affair
+      continue;
+    }
+    EXPECT_EQ(rtl::StringToUtf8(forms[i]->Caption()), captions[i]) << i;
+  }
+  EXPECT_EQ(forms[1], console::Form7);
+  EXPECT_EQ(forms[10], console::Form10);
+  // The link window filled the port list while the main window already existed.
+  ASSERT_EQ(console::Form1->sComboBox1->Items()->Count(), 1);
+  EXPECT_EQ(rtl::StringToUtf8(console::Form1->sComboBox1->Items()->Strings(0)), "COM1");
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it) (*it)->Free();
+  clk::SetAutoAdvance(false);
+  clk::UseVirtualTime(false);
+}
+
+}  // namespace

@@ -5,22 +5,11 @@
 // messages. The tab geometry is a pure function so it can be checked apart from any window.
 #include <vector>
 
+#include "platform/forms/nmhdr.h"
 #include "platform/rtl/types.h"
 #include "platform/rtl/wintypes.h"
 #include "platform/win/dialog.h"
 #include "platform/win/winuser.h"
-
-#ifndef LTR_WIN_NMHDR_DEFINED
-#define LTR_WIN_NMHDR_DEFINED
-namespace win {
-// Header of every WM_NOTIFY notification.
-struct NMHDR {
-  HWND hwndFrom = nullptr;
-  UINT_PTR idFrom = 0;
-  UINT code = 0;
-};
-}  // namespace win
-#endif
 
 namespace forms {
 

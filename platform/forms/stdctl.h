@@ -2,20 +2,9 @@
 // The platform's text-input window classes: "Edit", "RichEdit20W", "ListBox", "ComboBox" with its "ComboLBox"
 // list, and "msctls_updown32". Their styles, messages and notifications carry the platform's numbers; the class
 // library wraps them (edits.h, lists.h, spin.h), and the skin handlers send them the same messages.
+#include "platform/forms/nmhdr.h"
 #include "platform/rtl/wintypes.h"
 #include "platform/win/winuser.h"
-
-#ifndef LTR_WIN_NMHDR_DEFINED
-#define LTR_WIN_NMHDR_DEFINED
-namespace win {
-// Header of every WM_NOTIFY notification.
-struct NMHDR {
-  HWND hwndFrom = nullptr;
-  UINT_PTR idFrom = 0;
-  UINT code = 0;
-};
-}  // namespace win
-#endif
 
 namespace forms {
 

@@ -61,13 +61,9 @@ void TCustomEdit::Dispatch(TMessage& m) {
       if (win::HIWORD(m.WParam) == EN_CHANGE) Change();
       return;
     case CN_CTLCOLOREDIT:
-    case CN_CTLCOLORSTATIC: {
-      auto dc = reinterpret_cast<win::HDC>(m.WParam);
-      win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-      win::SetBkColor(dc, ColorToRGB(Brush()->Color()));
-      m.Result = reinterpret_cast<win::LRESULT>(Brush()->Handle());
+    case CN_CTLCOLORSTATIC:
+      m.Result = stdpaint::ControlColors(this, m.WParam);
       return;
-    }
     case win::WM_LBUTTONDOWN:
       // A click that brings the focus places the caret instead of selecting everything.
       mouse_down_focus_ = !Focused();

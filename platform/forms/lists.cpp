@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/forms/editbuf.h"
+#include "platform/forms/stdpaint.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/menu.h"
@@ -178,13 +179,9 @@ void TCustomListBox::Dispatch(TMessage& m) {
       PaintOwnerDrawn(canvas_, m.LParam, [&](int i, TRect r, TOwnerDrawState s) { DrawItem(i, r, s); });
       m.Result = 1;
       return;
-    case CN_CTLCOLORLISTBOX: {
-      auto dc = reinterpret_cast<win::HDC>(m.WParam);
-      win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-      win::SetBkColor(dc, ColorToRGB(Brush()->Color()));
-      m.Result = reinterpret_cast<win::LRESULT>(Brush()->Handle());
+    case CN_CTLCOLORLISTBOX:
+      m.Result = stdpaint::ControlColors(this, m.WParam);
       return;
-    }
     case CM_COLORCHANGED:
       Brush()->SetColor(Color());
       break;
@@ -572,13 +569,9 @@ void TCustomComboBox::Dispatch(TMessage& m) {
       return;
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORLISTBOX:
-    case CN_CTLCOLORSTATIC: {
-      auto dc = reinterpret_cast<win::HDC>(m.WParam);
-      win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-      win::SetBkColor(dc, ColorToRGB(Brush()->Color()));
-      m.Result = reinterpret_cast<win::LRESULT>(Brush()->Handle());
+    case CN_CTLCOLORSTATIC:
+      m.Result = stdpaint::ControlColors(this, m.WParam);
       return;
-    }
     case CM_COLORCHANGED:
       Brush()->SetColor(Color());
       break;

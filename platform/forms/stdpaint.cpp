@@ -53,6 +53,13 @@ void Glyph(win::HDC dc, TBitmap* glyph, int numGlyphs, int index, int x, int y) 
   win::DeleteDC(mem);
 }
 
+win::LRESULT ControlColors(TWinControl* control, win::WPARAM dc) {
+  auto h = reinterpret_cast<win::HDC>(dc);
+  win::SetTextColor(h, ColorToRGB(control->Font()->Color()));
+  win::SetBkColor(h, ColorToRGB(control->Brush()->Color()));
+  return reinterpret_cast<win::LRESULT>(control->Brush()->Handle());
+}
+
 win::DWORD TextAlign(TAlignment a) {
   switch (a) {
     case TAlignment::taLeftJustify:

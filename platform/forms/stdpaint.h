@@ -27,6 +27,9 @@ TSize TextSizeOf(TControl* control, const String& text, win::UINT format, int ma
 // colour transparent.
 void Glyph(win::HDC dc, TBitmap* glyph, int numGlyphs, int index, int x, int y);
 win::DWORD TextAlign(TAlignment a);
+// The answer to a reflected CN_CTLCOLOR* message: the DC takes the control's font and brush colours, the result is
+// its brush.
+win::LRESULT ControlColors(TWinControl* control, win::WPARAM dc);
 
 }  // namespace stdpaint
 }  // namespace forms

@@ -73,11 +73,8 @@ void TButton::CreateParams(TCreateParams& Params) {
 }
 
 void TButton::SetImages(TCustomImageList* Value) {
-  if (images_ == Value) return;
-  if (images_) images_->RemoveFreeNotification(this);
-  bool was = images_ != nullptr;
-  images_ = Value;
-  if (images_) images_->FreeNotification(this);
+  const bool was = images_ != nullptr;
+  if (!SetLinked(this, images_, Value)) return;
   if (was != (images_ != nullptr)) RecreateWnd();
   Invalidate();
 }

@@ -39,9 +39,7 @@ void TCustomTabControl::SetOwnerDraw(bool Value) {
 }
 
 void TCustomTabControl::SetImages(TCustomImageList* Value) {
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = Value;
-  if (images_) images_->FreeNotification(this);
+  SetLinked(this, images_, Value);
   if (HandleAllocated())
     win::SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<win::LPARAM>(images_ ? images_->Handle() : nullptr));
   UpdateTabs();

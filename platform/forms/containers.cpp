@@ -70,9 +70,7 @@ void TLabel::SetTransparent(bool Value) {
 }
 
 void TLabel::SetFocusControl(TWinControl* Value) {
-  if (focus_control_) focus_control_->RemoveFreeNotification(this);
-  focus_control_ = Value;
-  if (Value) Value->FreeNotification(this);
+  SetLinked(this, focus_control_, Value);
 }
 
 void TLabel::Notification(TComponent* AComponent, TOperation Operation) {

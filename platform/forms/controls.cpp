@@ -309,10 +309,7 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
-  if (popup_menu_ == Value) return;
-  if (popup_menu_) popup_menu_->RemoveFreeNotification(this);
-  popup_menu_ = Value;
-  if (Value) Value->FreeNotification(this);
+  SetLinked(this, popup_menu_, Value);
 }
 
 bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {

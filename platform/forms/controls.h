@@ -174,6 +174,17 @@ struct TCreateParams {
   String WinClassName;
 };
 
+// Points `field` at `value`, moving the free notification that clears it from the old component to the new one;
+// false when it already pointed there.
+template <class T>
+bool SetLinked(TComponent* self, T*& field, T* value) {
+  if (field == value) return false;
+  if (field) field->RemoveFreeNotification(self);
+  field = value;
+  if (value) value->FreeNotification(self);
+  return true;
+}
+
 // ---- TControl ------------------------------------------------------------------------------------------------------
 class TControl : public TComponent {
  public:

@@ -393,11 +393,7 @@ void TMenu::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TMenu::SetImages(TCustomImageList* Value) {
-  if (images_ == Value) return;
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = Value;
-  if (Value) Value->FreeNotification(this);
-  MenuChanged();
+  if (SetLinked(this, images_, Value)) MenuChanged();
 }
 
 void TMenu::SetOwnerDraw(bool Value) {

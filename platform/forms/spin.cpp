@@ -116,11 +116,7 @@ void TCustomUpDown::SetAlignButton(TUDAlignButton Value) {
 }
 
 void TCustomUpDown::SetAssociate(TWinControl* Value) {
-  if (associate_ == Value) return;
-  if (associate_) associate_->RemoveFreeNotification(this);
-  associate_ = Value;
-  if (associate_) associate_->FreeNotification(this);
-  if (HandleAllocated()) RecreateWnd();
+  if (SetLinked(this, associate_, Value) && HandleAllocated()) RecreateWnd();
 }
 
 // ---- TSpinEdit -----------------------------------------------------------------------------------------------------

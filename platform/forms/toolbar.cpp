@@ -344,9 +344,7 @@ void TToolBar::SetWrapable(bool Value) {
   ArrangeButtons();
 }
 void TToolBar::SetImages(TCustomImageList* Value) {
-  if (images_) images_->RemoveFreeNotification(this);
-  images_ = Value;
-  if (images_) images_->FreeNotification(this);
+  SetLinked(this, images_, Value);
   ArrangeButtons();
 }
 

@@ -192,19 +192,12 @@ void TCustomTabControl::Dispatch(TMessage& m) {
     }
     case CN_DRAWITEM: {
       auto* dis = reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam);
-      canvas_->Lock();
-      canvas_->SetHandle(dis->hDC);
-      canvas_->Font()->Assign(Font());
-      canvas_->Brush()->SetColor(clBtnFace);
-      try {
+      {
+        CanvasOnDC lease(canvas_, dis->hDC);
+        canvas_->Font()->Assign(Font());
+        canvas_->Brush()->SetColor(clBtnFace);
         DrawTab(static_cast<int>(dis->itemID), dis->rcItem, (dis->itemState & win::ODS_SELECTED) != 0);
-      } catch (...) {
-        canvas_->SetHandle(nullptr);
-        canvas_->Unlock();
-        throw;
       }
-      canvas_->SetHandle(nullptr);
-      canvas_->Unlock();
       m.Result = 1;
       return;
     }
@@ -628,19 +621,10 @@ void TStatusBar::Dispatch(TMessage& m) {
     auto& items = panels_->items_;
     // Only a panel of this bar (the item data comes through the window and might be stale).
     if (OnDrawPanel && std::find(items.begin(), items.end(), panel) != items.end()) {
-      canvas_->Lock();
-      canvas_->SetHandle(dis->hDC);
+      CanvasOnDC lease(canvas_, dis->hDC);
       canvas_->Font()->Assign(Font());
       canvas_->Brush()->SetColor(clBtnFace);
-      try {
-        OnDrawPanel(this, panel, dis->rcItem);
-      } catch (...) {
-        canvas_->SetHandle(nullptr);
-        canvas_->Unlock();
-        throw;
-      }
-      canvas_->SetHandle(nullptr);
-      canvas_->Unlock();
+      OnDrawPanel(this, panel, dis->rcItem);
     }
     m.Result = 1;
     return;

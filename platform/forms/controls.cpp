@@ -1465,17 +1465,8 @@ TGraphicControl::~TGraphicControl() { delete canvas_; }
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == win::WM_PAINT && m.WParam) {
-    canvas_->Lock();
-    canvas_->SetHandle(reinterpret_cast<win::HDC>(m.WParam));
-    try {
-      Paint();
-    } catch (...) {
-      canvas_->SetHandle(nullptr);
-      canvas_->Unlock();
-      throw;
-    }
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
+    CanvasOnDC lease(canvas_, reinterpret_cast<win::HDC>(m.WParam));
+    Paint();
     return;
   }
   TControl::Dispatch(m);
@@ -1489,17 +1480,8 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), canvas
 TCustomControl::~TCustomControl() { delete canvas_; }
 
 void TCustomControl::PaintWindow(win::HDC DC) {
-  canvas_->Lock();
-  canvas_->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  CanvasOnDC lease(canvas_, DC);
+  Paint();
 }
 
 TControlCanvas::~TControlCanvas() { FreeHandle(); }

@@ -366,17 +366,8 @@ void TCustomForm::Paint() {
 }
 
 void TCustomForm::PaintWindow(win::HDC DC) {
-  canvas_->Lock();
-  canvas_->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  CanvasOnDC lease(canvas_, DC);
+  Paint();
 }
 
 bool TCustomForm::CloseQuery() {

@@ -325,6 +325,25 @@ class TControl;
 
 // The canvas of a control: it gets the control's DC in CreateHandle and gives it back in FreeHandle. Its members
 // are defined with the controls (they need TControl), not in the graphics units.
+// A DC lent to a canvas for one paint: the canvas is locked and draws on the DC until the end of the scope, also
+// when the painting throws.
+class CanvasOnDC {
+ public:
+  CanvasOnDC(TCanvas* canvas, win::HDC dc) : canvas_(canvas) {
+    canvas_->Lock();
+    canvas_->SetHandle(dc);
+  }
+  ~CanvasOnDC() {
+    canvas_->SetHandle(nullptr);
+    canvas_->Unlock();
+  }
+  CanvasOnDC(const CanvasOnDC&) = delete;
+  CanvasOnDC& operator=(const CanvasOnDC&) = delete;
+
+ private:
+  TCanvas* canvas_;
+};
+
 class TControlCanvas : public TCanvas {
  public:
   ~TControlCanvas() override;

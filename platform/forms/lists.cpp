@@ -110,13 +110,12 @@ template <class Draw>
 void PaintOwnerDrawn(TCanvas* canvas, win::LPARAM lp, Draw draw) {
   const auto& dis = *reinterpret_cast<const win::DRAWITEMSTRUCT*>(lp);
   const TOwnerDrawState state = OwnerDrawState(dis.itemState);
-  canvas->SetHandle(dis.hDC);
+  CanvasOnDC lease(canvas, dis.hDC);
   if (state.Contains(TOwnerDrawStateFlag::odSelected)) canvas->Brush()->SetColor(clHighlight);
   const TRect r = dis.rcItem;
   if (static_cast<int>(dis.itemID) >= 0) draw(static_cast<int>(dis.itemID), r, state);
   else canvas->FillRect(r);
   if (state.Contains(TOwnerDrawStateFlag::odFocused)) win::DrawFocusRect(dis.hDC, &r);
-  canvas->SetHandle(nullptr);
 }
 
 }  // namespace

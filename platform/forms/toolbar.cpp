@@ -145,22 +145,16 @@ void TToolButton::Paint() {
     win::HDC dc = Canvas()->Handle();
     int saved = win::SaveDC(dc);
     win::OffsetViewportOrgEx(dc, -Left(), -Top(), nullptr);
-    TControlCanvas* bc = bar->canvas_;
-    bc->Lock();
-    bc->SetHandle(dc);
     bool draw = true;
     try {
+      CanvasOnDC lease(bar->canvas_, dc);
       if (stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)
         bar->OnCustomDrawButton(bar, this, DrawState(), draw);
       if (draw && bar->OnAdvancedCustomDrawButton) bar->OnAdvancedCustomDrawButton(bar, this, DrawState(), stage, flags, draw);
     } catch (...) {
-      bc->SetHandle(nullptr);
-      bc->Unlock();
       win::RestoreDC(dc, saved);
       throw;
     }
-    bc->SetHandle(nullptr);
-    bc->Unlock();
     win::RestoreDC(dc, saved);
     if (stage == TCustomDrawStage::cdPrePaint) default_draw = draw;
   };
@@ -278,20 +272,11 @@ void TToolBar::SetBorderWidth(int Value) {
 bool TToolBar::CustomDrawBar(win::HDC DC, TCustomDrawStage Stage) {
   bool plain = Stage == TCustomDrawStage::cdPrePaint && OnCustomDraw;
   if (!plain && !OnAdvancedCustomDraw) return true;
-  canvas_->Lock();
-  canvas_->SetHandle(DC);
+  CanvasOnDC lease(canvas_, DC);
   bool draw = true;
   TRect r = ClientRect();
-  try {
-    if (plain) OnCustomDraw(this, r, draw);
-    if (draw && OnAdvancedCustomDraw) OnAdvancedCustomDraw(this, r, Stage, draw);
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  if (plain) OnCustomDraw(this, r, draw);
+  if (draw && OnAdvancedCustomDraw) OnAdvancedCustomDraw(this, r, Stage, draw);
   return draw;
 }
 

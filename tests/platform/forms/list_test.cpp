@@ -256,6 +256,15 @@ TEST_F(Lists, OwnerDrawnItems) {
   EXPECT_EQ(last[2].rect.bottom, 60);
   EXPECT_EQ(l->ItemHeight(), 20);
   EXPECT_EQ(l->ItemAtPos({5, 45}, true), 2);
+
+  // A handler that throws leaves the canvas without the paint's DC (and unlocked) for the next painting.
+  l->OnDrawItem = [](TWinControl*, int, TRect, TOwnerDrawState) { throw rtl::Exception(u"draw failed"); };
+  win::InvalidateRect(l->Handle(), nullptr, win::TRUE);
+  win::UpdateWindow(l->Handle());
+  Pump();
+  EXPECT_FALSE(l->Canvas()->HandleAllocated());
+  EXPECT_EQ(l->Canvas()->LockCount(), 0);
+  EXPECT_FALSE(boxes_.empty()) << "the error reached the application's handler";
 }
 
 TEST_F(Lists, ClassicLook) {

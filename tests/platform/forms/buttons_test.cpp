@@ -10,22 +10,17 @@ using namespace forms;
 
 namespace {
 
+using ctltest::ClickAt;
+using ctltest::MouseAt;
+
 class Buttons : public ctltest::ControlTest {};
 
-template <class T>
-T* Make(TWinControl* parent, int x, int y, int w, int h, const String& caption = u"") {
-  auto* c = new T(parent);
-  c->SetParent(parent);
-  c->SetBounds(x, y, w, h);
-  if (!caption.empty()) c->SetCaption(caption);
-  return c;
-}
 
 TEST_F(Buttons, PushButtonClicksByMouseSpaceEnterAndEsc) {
   TForm* form = NewForm();
-  auto* ok = Make<TButton>(form, 10, 10, 75, 25, u"OK");
-  auto* cancel = Make<TButton>(form, 100, 10, 75, 25, u"Cancel");
-  auto* check = Make<TCheckBox>(form, 10, 50, 100, 17, u"Check");
+  auto* ok = Put<TButton>(form, 10, 10, 75, 25, u"OK");
+  auto* cancel = Put<TButton>(form, 100, 10, 75, 25, u"Cancel");
+  auto* check = Put<TCheckBox>(form, 10, 50, 100, 17, u"Check");
   ok->SetDefault(true);
   ok->SetModalResult(mrOk);
   cancel->SetCancel(true);
@@ -72,7 +67,7 @@ TEST_F(Buttons, PushButtonClicksByMouseSpaceEnterAndEsc) {
 
 TEST_F(Buttons, BitmapButtonKinds) {
   TForm* form = NewForm();
-  auto* ok = Make<TBitBtn>(form, 10, 10, 90, 25);
+  auto* ok = Put<TBitBtn>(form, 10, 10, 90, 25);
   ok->SetKind(TBitBtnKind::bkOK);
   EXPECT_EQ(ok->Caption(), u"OK");
   EXPECT_EQ(ok->ModalResult(), mrOk);
@@ -87,7 +82,7 @@ TEST_F(Buttons, BitmapButtonKinds) {
   EXPECT_EQ(ok->Kind(), TBitBtnKind::bkCustom);
   EXPECT_EQ(ok->NumGlyphs(), 1);
   // A close button closes its form rather than firing OnClick.
-  auto* close = Make<TBitBtn>(form, 110, 10, 90, 25);
+  auto* close = Put<TBitBtn>(form, 110, 10, 90, 25);
   close->SetKind(TBitBtnKind::bkClose);
   int clicks = 0;
   close->OnClick = [&](TObject*) { ++clicks; };
@@ -104,7 +99,7 @@ TEST_F(Buttons, BitmapButtonKinds) {
 
 TEST_F(Buttons, PushButtonWithAnImage) {
   TForm* form = NewForm();
-  auto* b = Make<TButton>(form, 10, 10, 100, 30, u"Go");
+  auto* b = Put<TButton>(form, 10, 10, 100, 30, u"Go");
   TImageList images(nullptr);
   images.SetWidth(16);
   images.SetHeight(16);
@@ -133,7 +128,7 @@ TEST_F(Buttons, PushButtonWithAnImage) {
 
 TEST_F(Buttons, CheckBoxCyclesThroughItsStates) {
   TForm* form = NewForm();
-  auto* box = Make<TCheckBox>(form, 10, 10, 120, 17, u"Box");
+  auto* box = Put<TCheckBox>(form, 10, 10, 120, 17, u"Box");
   std::vector<TCheckBoxState> seen;
   box->OnClick = [&](TObject*) { seen.push_back(box->State()); };
   Pump();
@@ -170,10 +165,10 @@ TEST_F(Buttons, CheckBoxCyclesThroughItsStates) {
 
 TEST_F(Buttons, RadioButtonsUncheckTheirSiblingsOnly) {
   TForm* form = NewForm();
-  auto* a = Make<TRadioButton>(form, 10, 10, 100, 17, u"A");
-  auto* b = Make<TRadioButton>(form, 10, 30, 100, 17, u"B");
-  auto* panel = Make<TPanel>(form, 150, 10, 150, 60);
-  auto* c = Make<TRadioButton>(panel, 5, 5, 100, 17, u"C");
+  auto* a = Put<TRadioButton>(form, 10, 10, 100, 17, u"A");
+  auto* b = Put<TRadioButton>(form, 10, 30, 100, 17, u"B");
+  auto* panel = Put<TPanel>(form, 150, 10, 150, 60);
+  auto* c = Put<TRadioButton>(panel, 5, 5, 100, 17, u"C");
   int clicks_a = 0, clicks_b = 0;
   a->OnClick = [&](TObject*) { ++clicks_a; };
   b->OnClick = [&](TObject*) { ++clicks_b; };
@@ -208,7 +203,7 @@ TEST_F(Buttons, RadioButtonsUncheckTheirSiblingsOnly) {
 
 TEST_F(Buttons, RadioGroupItemIndex) {
   TForm* form = NewForm();
-  auto* group = Make<TRadioGroup>(form, 10, 10, 200, 120, u"Group");
+  auto* group = Put<TRadioGroup>(form, 10, 10, 200, 120, u"Group");
   int clicks = 0;
   group->OnClick = [&](TObject*) { ++clicks; };
   group->Items()->Add(u"One");
@@ -270,8 +265,8 @@ TEST_F(Buttons, RadioGroupItemIndex) {
 
 TEST_F(Buttons, DisabledContainerBlocksItsChildren) {
   TForm* form = NewForm();
-  auto* box = Make<TGroupBox>(form, 10, 10, 200, 100, u"Editor");
-  auto* check = Make<TCheckBox>(box, 10, 30, 120, 17, u"Active");
+  auto* box = Put<TGroupBox>(form, 10, 10, 200, 100, u"Editor");
+  auto* check = Put<TCheckBox>(box, 10, 30, 120, 17, u"Active");
   Pump();
   box->SetEnabled(false);
   Pump();
@@ -286,9 +281,9 @@ TEST_F(Buttons, DisabledContainerBlocksItsChildren) {
 
 TEST_F(Buttons, SpeedButtonsOfAGroup) {
   TForm* form = NewForm();
-  auto* a = Make<TSpeedButton>(form, 10, 10, 23, 22);
-  auto* b = Make<TSpeedButton>(form, 40, 10, 23, 22);
-  auto* plain = Make<TSpeedButton>(form, 70, 10, 23, 22);
+  auto* a = Put<TSpeedButton>(form, 10, 10, 23, 22);
+  auto* b = Put<TSpeedButton>(form, 40, 10, 23, 22);
+  auto* plain = Put<TSpeedButton>(form, 70, 10, 23, 22);
   a->SetGroupIndex(1);
   b->SetGroupIndex(1);
   int clicks = 0;
@@ -315,10 +310,10 @@ TEST_F(Buttons, SpeedButtonsOfAGroup) {
   EXPECT_EQ(plain->FState, TButtonState::bsUp);
 
   // A flat transparent button shows its parent; an opaque one its own colour.
-  auto* panel = Make<TPanel>(form, 10, 60, 100, 40);
+  auto* panel = Put<TPanel>(form, 10, 60, 100, 40);
   panel->SetColor(clRed);
   panel->SetBevelOuter(TPanelBevel::bvNone);
-  auto* flat = Make<TSpeedButton>(panel, 10, 5, 23, 22);
+  auto* flat = Put<TSpeedButton>(panel, 10, 5, 23, 22);
   flat->SetFlat(true);
   win::UpdateWindow(form->Handle());
   win::HDC dc = win::GetDC(panel->Handle());
@@ -332,8 +327,8 @@ TEST_F(Buttons, SpeedButtonsOfAGroup) {
 
 TEST_F(Buttons, LabelSizesToItsCaptionAndFocusesItsControl) {
   TForm* form = NewForm();
-  auto* label = Make<TLabel>(form, 10, 10, 10, 10);
-  auto* box = Make<TCheckBox>(form, 10, 40, 100, 17, u"Box");
+  auto* label = Put<TLabel>(form, 10, 10, 10, 10);
+  auto* box = Put<TCheckBox>(form, 10, 40, 100, 17, u"Box");
   label->SetCaption(u"&Name");
   int one_line = label->Height();
   EXPECT_GT(label->Width(), 20);
@@ -347,7 +342,7 @@ TEST_F(Buttons, LabelSizesToItsCaptionAndFocusesItsControl) {
   EXPECT_GT(label->Height(), one_line);
 
   label->SetFocusControl(box);
-  auto* button = Make<TButton>(form, 10, 70, 75, 25, u"&Go");
+  auto* button = Put<TButton>(form, 10, 70, 75, 25, u"&Go");
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   button->SetFocus();

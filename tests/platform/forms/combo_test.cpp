@@ -3,8 +3,7 @@
 
 #include "platform/forms/lists.h"
 #include "platform/rtl/strings.h"
-#include "tests/platform/forms/support/ctltest.h"
-#include "tests/platform/forms/support/formstest.h"
+#include "tests/platform/forms/support/ctlfixture.h"
 
 namespace forms {
 namespace {
@@ -15,18 +14,14 @@ using ctltest::Type;
 using display::kAlt;
 using rtl::String;
 
-class Combos : public formstest::FormsTest {
+class Combos : public ctltest::ControlTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 320, 260);
-    form->Show();
+    ControlTest::SetUp();
+    form = ShownForm(100, 100, 320, 260);
   }
   TComboBox* Make(TComboBoxStyle style) {
-    auto* c = new TComboBox(form);
-    c->SetParent(form);
-    c->SetBounds(8, 8, 150, 21);
+    auto* c = Put<TComboBox>(form, 8, 8, 150, 21);
     c->SetStyle(style);
     for (auto s : {u"one", u"two", u"three", u"four"}) c->Items()->Add(s);
     c->OnChange = [this](TObject*) { events += u"change "; };

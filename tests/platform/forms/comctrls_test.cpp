@@ -11,6 +11,9 @@ using namespace forms;
 
 namespace {
 
+using ctltest::ClickAt;
+using ctltest::MouseAt;
+
 class ComCtrls : public ctltest::ControlTest {};
 
 TEST(TabGeometry, RowsArrowsAndMirroring) {
@@ -86,9 +89,7 @@ struct Sheets {
 };
 
 void Build(TForm* form, Sheets& s) {
-  s.pc = new TPageControl(form);
-  s.pc->SetParent(form);
-  s.pc->SetBounds(10, 10, 300, 200);
+  s.pc = ctltest::ControlTest::Put<TPageControl>(form, 10, 10, 300, 200);
   const char16_t* names[] = {u"First", u"Second", u"Third"};
   for (int i = 0; i < 3; ++i) {
     auto* sh = new TTabSheet(form);
@@ -233,9 +234,7 @@ TEST_F(ComCtrls, PageListChanges) {
 
 TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   TForm* form = NewForm(400, 300);
-  auto* tabs = new TTabControl(form);
-  tabs->SetParent(form);
-  tabs->SetBounds(10, 10, 160, 100);
+  auto* tabs = Put<TTabControl>(form, 10, 10, 160, 100);
   for (const char16_t* t : {u"Alpha alpha", u"Beta beta", u"Gamma gamma", u"Delta delta"}) tabs->Tabs()->Add(t);
   Pump();
   EXPECT_EQ(tabs->TabIndex(), 0);  // the first tab is selected as it arrives
@@ -327,9 +326,7 @@ TEST_F(ComCtrls, StatusBarPanels) {
 
 TEST_F(ComCtrls, TrackBarKeys) {
   TForm* form = NewForm(400, 300);
-  auto* track = new TTrackBar(form);
-  track->SetParent(form);
-  track->SetBounds(10, 10, 200, 40);
+  auto* track = Put<TTrackBar>(form, 10, 10, 200, 40);
   track->SetRange(0, 20);
   track->SetPageSize(5);
   track->SetPosition(10);
@@ -360,9 +357,7 @@ TEST_F(ComCtrls, TrackBarKeys) {
 
 TEST_F(ComCtrls, ScrollBarControl) {
   TForm* form = NewForm(400, 300);
-  auto* bar = new TScrollBar(form);
-  bar->SetParent(form);
-  bar->SetBounds(10, 10, 200, 17);
+  auto* bar = Put<TScrollBar>(form, 10, 10, 200, 17);
   bar->SetParams(0, 0, 50);
   bar->SetLargeChange(10);
   std::vector<int> changes;

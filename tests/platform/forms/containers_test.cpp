@@ -9,6 +9,9 @@ using namespace forms;
 
 namespace {
 
+using ctltest::ClickAt;
+using ctltest::MouseAt;
+
 class Containers : public ctltest::ControlTest {};
 
 TEST_F(Containers, SplitterDragKeepsMinSizeAndCollapses) {
@@ -59,19 +62,19 @@ TEST_F(Containers, SplitterDragKeepsMinSizeAndCollapses) {
 
   // Esc drops a drag: no new size, no OnMoved.
   int moved_before = moved;
-  MouseAt(splitter, display::EventKind::ButtonDown, 1, 50);
-  MouseAt(splitter, display::EventKind::MouseMove, 31, 50);
+  MouseAt(display::EventKind::ButtonDown, splitter, 1, 50);
+  MouseAt(display::EventKind::MouseMove, splitter, 31, 50, display::Button::None);
   Key(win::VK_ESCAPE);
-  MouseAt(splitter, display::EventKind::ButtonUp, 31, 50);
+  MouseAt(display::EventKind::ButtonUp, splitter, 31, 50);
   EXPECT_EQ(left->Width(), 80);
   EXPECT_EQ(moved, moved_before);
 
   // Live resizing follows each move.
   splitter->SetResizeStyle(TResizeStyle::rsUpdate);
-  MouseAt(splitter, display::EventKind::ButtonDown, 1, 50);
-  MouseAt(splitter, display::EventKind::MouseMove, 21, 50);
+  MouseAt(display::EventKind::ButtonDown, splitter, 1, 50);
+  MouseAt(display::EventKind::MouseMove, splitter, 21, 50, display::Button::None);
   EXPECT_EQ(left->Width(), 100);
-  MouseAt(splitter, display::EventKind::ButtonUp, 1, 50);
+  MouseAt(display::EventKind::ButtonUp, splitter, 1, 50);
 }
 
 TEST_F(Containers, SplitterAboveABottomPanel) {
@@ -99,9 +102,7 @@ TEST_F(Containers, SplitterAboveABottomPanel) {
 
 TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
   TForm* form = NewForm(400, 300);
-  auto* box = new TScrollBox(form);
-  box->SetParent(form);
-  box->SetBounds(10, 10, 200, 150);
+  auto* box = Put<TScrollBox>(form, 10, 10, 200, 150);
   auto* child = new TPanel(form);
   child->SetParent(box);
   child->SetBounds(0, 0, 100, 100);
@@ -155,9 +156,7 @@ TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {
 
 TEST_F(Containers, PanelClientAreaInsideBevelsAndBorder) {
   TForm* form = NewForm();
-  auto* panel = new TPanel(form);
-  panel->SetParent(form);
-  panel->SetBounds(0, 0, 200, 100);
+  auto* panel = Put<TPanel>(form, 0, 0, 200, 100);
   panel->SetBevelInner(TPanelBevel::bvLowered);
   panel->SetBevelWidth(2);
   panel->SetBorderWidth(3);
@@ -167,9 +166,7 @@ TEST_F(Containers, PanelClientAreaInsideBevelsAndBorder) {
   Pump();
   EXPECT_EQ(inner->BoundsRect().left, 7);
   EXPECT_EQ(inner->BoundsRect().bottom, 93);
-  auto* group = new TGroupBox(form);
-  group->SetParent(form);
-  group->SetBounds(0, 110, 200, 100);
+  auto* group = Put<TGroupBox>(form, 0, 110, 200, 100);
   group->SetCaption(u"Group");
   auto* in_group = new TPanel(form);
   in_group->SetParent(group);

@@ -4,8 +4,7 @@
 #include "platform/forms/editbuf.h"
 #include "platform/forms/edits.h"
 #include "platform/rtl/strings.h"
-#include "tests/platform/forms/support/ctltest.h"
-#include "tests/platform/forms/support/formstest.h"
+#include "tests/platform/forms/support/ctlfixture.h"
 
 namespace forms {
 namespace {
@@ -157,26 +156,17 @@ using ctltest::Type;
 using display::kControl;
 using display::kShift;
 
-class EditControls : public formstest::FormsTest {
+class EditControls : public ctltest::ControlTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 320, 240);
-    form->Show();
-  }
-  template <class T>
-  T* Make(int x, int y, int w, int h) {
-    auto* c = new T(form);
-    c->SetParent(form);
-    c->SetBounds(x, y, w, h);
-    return c;
+    ControlTest::SetUp();
+    form = ShownForm(100, 100, 320, 240);
   }
   TForm* form = nullptr;
 };
 
 TEST_F(EditControls, TypingSelectionClipboardAndUndo) {
-  auto* e = Make<TEdit>(8, 8, 150, 21);
+  auto* e = Put<TEdit>(form, 8, 8, 150, 21);
   int changes = 0;
   e->OnChange = [&](TObject*) { ++changes; };
   e->SetFocus();
@@ -213,7 +203,7 @@ TEST_F(EditControls, TypingSelectionClipboardAndUndo) {
 }
 
 TEST_F(EditControls, LimitsReadOnlyPasswordAndKeyEvents) {
-  auto* e = Make<TEdit>(8, 8, 150, 21);
+  auto* e = Put<TEdit>(form, 8, 8, 150, 21);
   e->SetMaxLength(4);
   e->SetFocus();
   Type(u"123456");
@@ -245,7 +235,7 @@ TEST_F(EditControls, LimitsReadOnlyPasswordAndKeyEvents) {
 }
 
 TEST_F(EditControls, TextFromCodeFiresOnChangeOnce) {
-  auto* e = Make<TEdit>(8, 8, 150, 21);
+  auto* e = Put<TEdit>(form, 8, 8, 150, 21);
   std::vector<String> seen;
   e->OnChange = [&](TObject*) { seen.push_back(e->Text()); };
   e->SetText(u"abc");
@@ -256,8 +246,8 @@ TEST_F(EditControls, TextFromCodeFiresOnChangeOnce) {
 }
 
 TEST_F(EditControls, MouseSelectsAndAutoSelectOnTab) {
-  auto* a = Make<TEdit>(8, 8, 150, 21);
-  auto* b = Make<TEdit>(8, 40, 150, 21);
+  auto* a = Put<TEdit>(form, 8, 8, 150, 21);
+  auto* b = Put<TEdit>(form, 8, 40, 150, 21);
   a->SetText(u"first");
   b->SetText(u"second value");
   a->SetFocus();
@@ -279,8 +269,8 @@ TEST_F(EditControls, MouseSelectsAndAutoSelectOnTab) {
 }
 
 TEST_F(EditControls, MaskedTypingAndValidation) {
-  auto* phone = Make<TMaskEdit>(8, 8, 150, 21);
-  auto* other = Make<TEdit>(8, 40, 150, 21);
+  auto* phone = Put<TMaskEdit>(form, 8, 8, 150, 21);
+  auto* other = Put<TEdit>(form, 8, 40, 150, 21);
   phone->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
   EXPECT_EQ(phone->EditText(), u"8(***)***-**-**");
   int changes = 0;
@@ -297,7 +287,7 @@ TEST_F(EditControls, MaskedTypingAndValidation) {
   EXPECT_EQ(phone->EditText(), u"8(495)111-22-33");
 
   // Leaving an incomplete required mask raises the mask error and keeps the focus.
-  auto* limit = Make<TMaskEdit>(8, 70, 150, 21);
+  auto* limit = Put<TMaskEdit>(form, 8, 70, 150, 21);
   limit->SetEditMask(u"#9CCC;0;*");
   limit->SetFocus();
   Type(u"+1");
@@ -320,7 +310,7 @@ TEST_F(EditControls, MaskedTypingAndValidation) {
 }
 
 TEST_F(EditControls, RunTimeMaskChangeKeepsTheValue) {
-  auto* e = Make<TMaskEdit>(8, 8, 150, 21);
+  auto* e = Put<TMaskEdit>(form, 8, 8, 150, 21);
   e->SetEditMask(u"9,99;0;*");
   e->SetText(u"102");
   EXPECT_EQ(e->EditText(), u"1,02");
@@ -336,7 +326,7 @@ TEST_F(EditControls, RunTimeMaskChangeKeepsTheValue) {
 }
 
 TEST_F(EditControls, MemoLinesAndTheViewAtTheEnd) {
-  auto* m = Make<TMemo>(8, 8, 200, 80);
+  auto* m = Put<TMemo>(form, 8, 8, 200, 80);
   m->SetScrollBars(TScrollStyle::ssVertical);
   m->Lines()->Add(u"one");
   m->Lines()->Add(u"two");
@@ -366,7 +356,7 @@ TEST_F(EditControls, MemoLinesAndTheViewAtTheEnd) {
 }
 
 TEST_F(EditControls, MemoWrapsAndTypesBreaks) {
-  auto* m = Make<TMemo>(8, 8, 60, 80);
+  auto* m = Put<TMemo>(form, 8, 8, 60, 80);
   m->SetText(u"aaaa bbbb cccc dddd");
   EXPECT_GT(m->Lines()->Count(), 1);  // wrapped lines are lines of the memo
   m->SetWordWrap(false);
@@ -383,23 +373,23 @@ TEST_F(EditControls, MemoWrapsAndTypesBreaks) {
 
 TEST_F(EditControls, ClassicLook) {
   form->SetBounds(100, 100, 260, 218);
-  auto* e = Make<TEdit>(8, 8, 110, 21);
+  auto* e = Put<TEdit>(form, 8, 8, 110, 21);
   e->SetText(u"Selected text");
-  auto* off = Make<TEdit>(126, 8, 110, 21);
+  auto* off = Put<TEdit>(form, 126, 8, 110, 21);
   off->SetText(u"Disabled");
   off->SetEnabled(false);
-  auto* mask = Make<TMaskEdit>(8, 36, 110, 21);
+  auto* mask = Put<TMaskEdit>(form, 8, 36, 110, 21);
   mask->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
   mask->SetText(u"9161234567");
-  auto* pass = Make<TEdit>(126, 36, 110, 21);
+  auto* pass = Put<TEdit>(form, 126, 36, 110, 21);
   pass->SetPasswordChar(u'*');
   pass->SetText(u"secret");
-  auto* hint = Make<TEdit>(8, 64, 110, 21);
+  auto* hint = Put<TEdit>(form, 8, 64, 110, 21);
   hint->SetTextHint(u"Hint");
-  auto* right = Make<TEdit>(126, 64, 110, 21);
+  auto* right = Put<TEdit>(form, 126, 64, 110, 21);
   right->SetAlignment(TAlignment::taRightJustify);
   right->SetText(u"42");
-  auto* memo = Make<TMemo>(8, 92, 228, 80);
+  auto* memo = Put<TMemo>(form, 8, 92, 228, 80);
   memo->SetScrollBars(TScrollStyle::ssVertical);
   for (int i = 1; i <= 8; ++i) memo->Lines()->Add(u"Memo line " + rtl::IntToStr(i));
   e->SetFocus();
@@ -409,7 +399,7 @@ TEST_F(EditControls, ClassicLook) {
 }
 
 TEST_F(EditControls, RichEditTakesLoneBreaks) {
-  auto* r = Make<TRichEdit>(8, 8, 200, 80);
+  auto* r = Put<TRichEdit>(form, 8, 8, 200, 80);
   int changes = 0;
   r->OnChange = [&](TObject*) { ++changes; };
   r->SetText(u"first\rsecond\nthird");

@@ -12,12 +12,13 @@ using namespace forms;
 
 namespace {
 
+using ctltest::ClickAt;
+using ctltest::MouseAt;
+
 class Grids : public ctltest::ControlTest {
  protected:
   TStringGrid* NewGrid(TForm* form, int cols, int rows) {
-    auto* g = new TStringGrid(form);
-    g->SetParent(form);
-    g->SetBounds(10, 10, 300, 150);
+    auto* g = Put<TStringGrid>(form, 10, 10, 300, 150);
     g->SetColCount(cols);
     g->SetRowCount(rows);
     return g;

@@ -6,8 +6,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/scrollbar.h"
-#include "tests/platform/forms/support/ctltest.h"
-#include "tests/platform/forms/support/formstest.h"
+#include "tests/platform/forms/support/ctlfixture.h"
 
 namespace forms {
 namespace {
@@ -19,19 +18,15 @@ using display::kControl;
 using display::kShift;
 using rtl::String;
 
-class Lists : public formstest::FormsTest {
+class Lists : public ctltest::ControlTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 320, 260);
-    form->Show();
+    ControlTest::SetUp();
+    form = ShownForm(100, 100, 320, 260);
   }
   template <class T>
   T* Make(std::initializer_list<const char16_t*> items) {
-    auto* l = new T(form);
-    l->SetParent(form);
-    l->SetBounds(8, 8, 150, 100);
+    auto* l = Put<T>(form, 8, 8, 150, 100);
     for (auto s : items) l->Items()->Add(s);
     return l;
   }

@@ -13,17 +13,11 @@ using namespace forms;
 
 namespace {
 
+using ctltest::ClickAt;
+using ctltest::MouseAt;
+
 class Look : public ctltest::ControlTest {
  protected:
-  template <class T>
-  T* Put(TWinControl* parent, int x, int y, int w, int h, const String& caption = u"") {
-    auto* c = new T(form_);
-    c->SetParent(parent);
-    c->SetBounds(x, y, w, h);
-    if (!caption.empty()) c->SetCaption(caption);
-    return c;
-  }
-
   void Build() {
     form_ = NewForm(640, 420);
     auto* bar = Put<TToolBar>(form_, 0, 0, 640, 29);

@@ -7,8 +7,7 @@
 #include "platform/forms/spin.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
-#include "tests/platform/forms/support/ctltest.h"
-#include "tests/platform/forms/support/formstest.h"
+#include "tests/platform/forms/support/ctlfixture.h"
 
 namespace forms {
 namespace {
@@ -19,21 +18,17 @@ using ctltest::Press;
 using ctltest::Type;
 using rtl::String;
 
-class Spins : public formstest::FormsTest {
+class Spins : public ctltest::ControlTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 320, 200);
-    form->Show();
+    ControlTest::SetUp();
+    form = ShownForm(100, 100, 320, 200);
   }
   TForm* form = nullptr;
 };
 
 TEST_F(Spins, SpinEditLimitsArrowsAndKeys) {
-  auto* s = new TSpinEdit(form);
-  s->SetParent(form);
-  s->SetBounds(8, 8, 100, 21);
+  auto* s = Put<TSpinEdit>(form, 8, 8, 100, 21);
   s->SetMinValue(1);
   s->SetMaxValue(5);
   std::vector<rtl::Int64> seen;
@@ -82,9 +77,7 @@ TEST_F(Spins, SpinEditLimitsArrowsAndKeys) {
 }
 
 TEST_F(Spins, UpDownRangeWrapAndVeto) {
-  auto* edit = new TEdit(form);
-  edit->SetParent(form);
-  edit->SetBounds(8, 40, 80, 21);
+  auto* edit = Put<TEdit>(form, 8, 40, 80, 21);
   auto* u = new TUpDown(form);
   u->SetParent(form);
   u->SetMin(0);
@@ -120,17 +113,11 @@ TEST_F(Spins, UpDownRangeWrapAndVeto) {
 
 TEST_F(Spins, ClassicLook) {
   form->SetBounds(100, 100, 240, 100);
-  auto* s = new TSpinEdit(form);
-  s->SetParent(form);
-  s->SetBounds(8, 8, 100, 21);
+  auto* s = Put<TSpinEdit>(form, 8, 8, 100, 21);
   s->SetValue(42);
-  auto* off = new TSpinEdit(form);
-  off->SetParent(form);
-  off->SetBounds(120, 8, 100, 21);
+  auto* off = Put<TSpinEdit>(form, 120, 8, 100, 21);
   off->SetEnabled(false);
-  auto* edit = new TEdit(form);
-  edit->SetParent(form);
-  edit->SetBounds(8, 40, 60, 21);
+  auto* edit = Put<TEdit>(form, 8, 40, 60, 21);
   auto* u = new TUpDown(form);
   u->SetParent(form);
   u->SetAssociate(edit);

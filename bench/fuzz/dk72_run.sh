@@ -3,7 +3,8 @@
 # libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, and runs it.
 # Usage: bench/fuzz/dk72_run.sh [seconds]   (default 600). CLANG_CXX / CLANG_CC choose the compiler (clang 16 or
 # later: the platform library uses C++20 captures older versions reject). Findings go to bench/fuzz/out/, the
-# corpus to bench/fuzz/corpus/dk72/.
+# corpus to bench/fuzz/corpus/dk72/; bench/fuzz/seeds/dk72/ holds the seed replies (the first byte picks the
+# pending request, with bit 7 for the new register map).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 here=$root/bench/fuzz
@@ -22,4 +23,4 @@ $cxx -std=c++20 -O1 -g $san -fsanitize=fuzzer -I"$root" -o "$build/dk72_fuzz" "$
   $b/platform/gdi/libgdi.a $b/platform/serial/libserial.a $b/platform/rtl/librtl.a \
   -lX11 -lXext -lfontconfig -lfreetype -lz -ldl -lpthread
 LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/dk72_lsan.supp exec "$build/dk72_fuzz" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$here/out/dk72-" \
-  "$here/corpus/dk72"
+  "$here/corpus/dk72" "$here/seeds/dk72"

@@ -181,6 +181,14 @@ void TCustomListBox::Dispatch(TMessage& m) {
     case CN_CTLCOLORLISTBOX:
       m.Result = stdpaint::ControlColors(this, m.WParam);
       return;
+    case CN_MEASUREITEM: {
+      auto* mi = reinterpret_cast<win::MEASUREITEMSTRUCT*>(m.LParam);
+      int height = item_height_;
+      MeasureItem(static_cast<int>(mi->itemID), height);
+      mi->itemHeight = static_cast<win::UINT>(std::max(height, 1));
+      m.Result = 1;
+      return;
+    }
     case CM_COLORCHANGED:
       Brush()->SetColor(Color());
       break;
@@ -200,6 +208,10 @@ void TCustomListBox::SetColumns(int Value) {
   if (!HandleAllocated()) return;
   if (restyle) RecreateWnd();
   else Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
+}
+
+void TCustomListBox::MeasureItem(int Index, int& Height) {
+  if (OnMeasureItem) OnMeasureItem(this, Index, Height);
 }
 
 void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
@@ -299,7 +311,9 @@ int TCustomListBox::ItemHeight() {
 void TCustomListBox::SetItemHeight(int Value) {
   if (Value <= 0) return;
   item_height_ = Value;
-  if (HandleAllocated() && style_ != TListBoxStyle::lbStandard) Perform(LB_SETITEMHEIGHT, 0, Value);
+  // A variable list keeps the heights its items were measured with; new items start from this one.
+  if (HandleAllocated() && style_ != TListBoxStyle::lbStandard && style_ != TListBoxStyle::lbOwnerDrawVariable)
+    Perform(LB_SETITEMHEIGHT, 0, Value);
 }
 
 int TCustomListBox::TopIndex() { return static_cast<int>(Perform(LB_GETTOPINDEX)); }

@@ -14,6 +14,7 @@ namespace forms {
 enum class TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
 using TDrawItemEvent =
     std::function<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent = std::function<void(TWinControl* Control, int Index, int& Height)>;
 
 // Items of a list window: each operation is one window message (LB_ or CB_ as `Msgs` says).
 class TListWindowStrings : public rtl::TStrings {
@@ -91,6 +92,8 @@ class TCustomListBox : public TWinControl {
 
   TCanvas* Canvas() const { return canvas_; }
   TDrawItemEvent OnDrawItem;
+  // The height of each new item of an lbOwnerDrawVariable list (starting from ItemHeight).
+  TMeasureItemEvent OnMeasureItem;
   // The user's object behind an item's data.
   TObject* ItemObjectOf(win::ULONG_PTR Data) const;
 
@@ -101,6 +104,7 @@ class TCustomListBox : public TWinControl {
   void Dispatch(TMessage& Message) override;
   // Paints an owner-drawn item: OnDrawItem, or the text on the canvas.
   virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
   // The item data the window keeps for the user's objects (the check list keeps its own record there).
   virtual TObject* ItemObject(win::ULONG_PTR Data) const { return reinterpret_cast<TObject*>(Data); }
 

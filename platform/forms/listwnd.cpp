@@ -27,6 +27,7 @@ constexpr DWORD kTypeAheadMs = 1000;
 struct Item {
   String text;
   ULONG_PTR data = 0;
+  int height = 0;  // of an item of a variable owner-drawn list, as WM_MEASUREITEM gave it
   bool selected = false;
 };
 
@@ -55,6 +56,8 @@ struct ListWnd {
   bool OwnerDraw() const { return (Style() & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool HasStrings() const { return !OwnerDraw() || (Style() & LBS_HASSTRINGS); }
   bool MultiColumn() const { return (Style() & LBS_MULTICOLUMN) != 0; }
+  // Items of their own heights (a multi-column list keeps one height).
+  bool Variable() const { return (Style() & LBS_OWNERDRAWVARIABLE) && !MultiColumn(); }
   int Count() const { return static_cast<int>(items.size()); }
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
@@ -76,6 +79,18 @@ int ItemHeight(ListWnd& l) {
   return l.fontHeight = std::max<int>(tm.tmHeight, 1);
 }
 
+int HeightOf(ListWnd& l, int i) {
+  if (l.Variable() && l.Valid(i) && l.items[static_cast<std::size_t>(i)].height > 0)
+    return l.items[static_cast<std::size_t>(i)].height;
+  return ItemHeight(l);
+}
+
+int ClientHeight(ListWnd& l) {
+  RECT r;
+  GetClientRect(l.hwnd, &r);
+  return static_cast<int>(r.bottom - r.top);
+}
+
 // Items one above the other in a column; a multi-column list flows them into columns side by side.
 int Rows(ListWnd& l) {
   RECT r;
@@ -90,7 +105,23 @@ int VisibleColumns(ListWnd& l) {
   return std::max(1, static_cast<int>(r.right - r.left) / std::max(l.columnWidth, 1));
 }
 
-int PageSize(ListWnd& l) { return Rows(l) * VisibleColumns(l); }
+// The items shown whole from the top one (at least one).
+int PageSize(ListWnd& l) {
+  if (!l.Variable()) return Rows(l) * VisibleColumns(l);
+  const int height = ClientHeight(l);
+  int y = 0, n = 0;
+  for (int i = l.top; i < l.Count() && (y += HeightOf(l, i)) <= height; ++i) ++n;
+  return std::max(n, 1);
+}
+
+// The first top index that shows item `last` whole at the bottom (of a single-column list).
+int TopShowing(ListWnd& l, int last) {
+  if (!l.Variable()) return std::max(0, last - PageSize(l) + 1);
+  const int height = ClientHeight(l);
+  int top = std::max(last, 0), y = HeightOf(l, top);
+  while (top > 0 && y + HeightOf(l, top - 1) <= height) y += HeightOf(l, --top);
+  return top;
+}
 
 void Notify(ListWnd& l, WORD code) {
   // The combo box's list reports to its combo box, which sends its own notifications.
@@ -126,7 +157,7 @@ void SetTop(ListWnd& l, int top) {
     const int rows = Rows(l), columns = (l.Count() + rows - 1) / rows;
     top = std::clamp(top / rows, 0, std::max(0, columns - VisibleColumns(l))) * rows;
   } else {
-    top = std::clamp(top, 0, std::max(0, l.Count() - PageSize(l)));
+    top = std::clamp(top, 0, TopShowing(l, l.Count() - 1));
   }
   if (top != l.top) {
     l.top = top;
@@ -144,7 +175,7 @@ void ShowItem(ListWnd& l, int i) {
     return;
   }
   if (i < l.top) SetTop(l, i);
-  else if (i >= l.top + PageSize(l)) SetTop(l, i - PageSize(l) + 1);
+  else if (i >= l.top + PageSize(l)) SetTop(l, TopShowing(l, i));
 }
 
 RECT ItemRect(ListWnd& l, int i) {
@@ -156,8 +187,14 @@ RECT ItemRect(ListWnd& l, int i) {
     const int column = k >= 0 ? k / rows : -((-k + rows - 1) / rows), row = k - column * rows;
     return {column * l.columnWidth, row * h, (column + 1) * l.columnWidth, (row + 1) * h};
   }
-  r.top = (i - l.top) * h;
-  r.bottom = r.top + h;
+  int y = (i - l.top) * h;
+  if (l.Variable()) {
+    y = 0;
+    for (int k = l.top; k < i; ++k) y += HeightOf(l, k);
+    for (int k = i; k < l.top; ++k) y -= HeightOf(l, k);
+  }
+  r.top = y;
+  r.bottom = y + HeightOf(l, i);
   return r;
 }
 
@@ -167,6 +204,10 @@ int ItemFromPoint(ListWnd& l, POINT p, bool* outside) {
   GetClientRect(l.hwnd, &r);
   const int h = ItemHeight(l);
   int i = l.top + (p.y < 0 ? -1 : static_cast<int>(p.y) / h);
+  if (l.Variable() && p.y >= 0) {
+    i = l.top;
+    for (int bottom = HeightOf(l, i); i < l.Count() && bottom <= p.y;) bottom += HeightOf(l, ++i);
+  }
   bool beyond = false;
   if (l.MultiColumn()) {
     const int rows = Rows(l), row = p.y < 0 ? 0 : static_cast<int>(p.y) / h;
@@ -314,6 +355,16 @@ void Paint(ListWnd& l, HDC dc) {
 int InsertAt(ListWnd& l, int index, const Item& item) {
   if (index < 0 || index > l.Count()) index = l.Count();
   l.items.insert(l.items.begin() + index, item);
+  if (l.Variable() && !l.popup)
+    if (HWND parent = GetParent(l.hwnd)) {
+      // The owner gives each new item its height.
+      RECT client;
+      GetClientRect(l.hwnd, &client);
+      MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(l.hwnd)), static_cast<UINT>(index),
+                           static_cast<UINT>(client.right - client.left), static_cast<UINT>(ItemHeight(l)), item.data};
+      SendMessageW(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+      l.items[static_cast<std::size_t>(index)].height = std::clamp(static_cast<int>(mi.itemHeight), 1, 255);
+    }
   if (l.cur >= index) ++l.cur;
   if (l.caret >= index && l.Count() > 1) ++l.caret;
   if (l.anchor >= index && l.Count() > 1) ++l.anchor;
@@ -638,12 +689,16 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SETITEMHEIGHT:
       if (LOWORD(static_cast<DWORD_PTR>(lp)) == 0 || LOWORD(static_cast<DWORD_PTR>(lp)) > 255)
         return static_cast<LRESULT>(LB_ERR);
-      l.itemHeight = LOWORD(static_cast<DWORD_PTR>(lp));
+      // A variable list sets the height of the item wParam names; without that item, the default height.
+      if (l.Variable() && l.Valid(index))
+        l.items[static_cast<std::size_t>(index)].height = LOWORD(static_cast<DWORD_PTR>(lp));
+      else
+        l.itemHeight = LOWORD(static_cast<DWORD_PTR>(lp));
       SetTop(l, l.top);
       Invalidate(l);
       return 0;
     case LB_GETITEMHEIGHT:
-      return ItemHeight(l);
+      return HeightOf(l, index);
     case LB_GETITEMRECT:
       if (!l.Valid(index) && index != 0) return static_cast<LRESULT>(LB_ERR);
       if (lp) *reinterpret_cast<RECT*>(lp) = ItemRect(l, index);

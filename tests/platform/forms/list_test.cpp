@@ -2,6 +2,8 @@
 // the check column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/forms/lists.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -260,6 +262,29 @@ TEST_F(Lists, OwnerDrawnItems) {
   EXPECT_FALSE(l->Canvas()->HandleAllocated());
   EXPECT_EQ(l->Canvas()->LockCount(), 0);
   EXPECT_FALSE(boxes_.empty()) << "the error reached the application's handler";
+}
+
+TEST_F(Lists, OwnerDrawnVariableItemsTakeTheirMeasuredHeights) {
+  auto* l = Make<TListBox>({});
+  l->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
+  l->OnMeasureItem = [](TWinControl*, int i, int& h) { h = 10 * (i + 1); };
+  std::vector<std::pair<int, int>> drawn;  // index, height
+  l->OnDrawItem = [&](TWinControl*, int i, TRect r, TOwnerDrawState) { drawn.emplace_back(i, r.bottom - r.top); };
+  for (auto s : {u"a", u"b", u"c", u"d"}) l->Items()->Add(s);  // 10, 20, 30 and 40 pixels: more than the client
+  const TRect third = l->ItemRect(2);
+  EXPECT_EQ(third.top, 30);
+  EXPECT_EQ(third.bottom, 60);
+  EXPECT_EQ(l->ItemAtPos({5, 29}, true), 1);
+  EXPECT_EQ(l->ItemAtPos({5, 30}, true), 2);
+  EXPECT_EQ(win::SendMessageW(l->Handle(), LB_GETITEMHEIGHT, 3, 0), 40);
+  win::UpdateWindow(l->Handle());
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::pair{2, 30}), drawn.end());
+
+  // Choosing the last item scrolls just far enough to show it whole.
+  l->SetItemIndex(3);
+  EXPECT_EQ(l->TopIndex(), 1);
+  EXPECT_EQ(l->ItemRect(3).top, 50);
+  EXPECT_EQ(l->ItemAtPos({5, 55}, true), 3);
 }
 
 TEST_F(Lists, ClassicLook) {

@@ -34,27 +34,12 @@ TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetClientSize(420, 470);
   for (int k = 0; k < 16; ++k) {
     const int left = 8 + (k / 8) * 200, top = 8 + (k % 8) * 48;
-    auto* l = new skin::TsLabel(this);
-    l->SetParent(this);
-    l->SetBounds(left, top, 180, 18);
-    l->SetCaption(u"Канал " + rtl::IntToStr(k + 1));
-    kanaly[k] = new forms::TComboBox(this);
-    kanaly[k]->SetParent(this);
-    kanaly[k]->SetStyle(forms::TComboBoxStyle::csDropDownList);
-    kanaly[k]->SetBounds(left, top + 20, 180, 22);
-    kanaly[k]->Items()->Add(u"Пассивный");
-    kanaly[k]->Items()->Add(u"Активный");
+    metka(this, u"Канал " + rtl::IntToStr(k + 1), left, top, 180);
+    kanaly[k] = vybor(this, left, top + 20, 180, {u"Пассивный", u"Активный"});
   }
-  auto knopka = [this](skin::TsButton*& b, const char16_t* caption, int left, auto handler) {
-    b = new skin::TsButton(this);
-    b->SetParent(this);
-    b->SetBounds(left, 400, 100, 25);
-    b->SetCaption(caption);
-    b->OnClick = [handler](rtl::TObject*) { handler(); };
-  };
-  knopka(bProchitat, u"Прочитать", 8, [this] { Prochitat(); });
-  knopka(bUstanovit, u"Установить", 116, [this] { Ustanovit(); });
-  knopka(bVykhod, u"Выход", 224, [this] { Close(); });
+  bProchitat = knopka(this, u"Прочитать", 8, 400, [this] { Prochitat(); });
+  bUstanovit = knopka(this, u"Установить", 116, 400, [this] { Ustanovit(); });
+  bVykhod = knopka(this, u"Выход", 224, 400, [this] { Close(); });
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 
   DeviceKind& k = *deviceKind(kind::CIRN16);

@@ -127,40 +127,24 @@ void Rszbor_DK7(const String& s, const String& vr) {
 
 TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Дилок 7т");
-  SetClientSize(760, 660);
+  SetClientSize(670, 624);
   for (int i = 0; i < kPolei; ++i) {
     const int top = 8 + i * 24;
-    auto* podpis = new skin::TsLabel(this);
-    podpis->SetParent(this);
-    podpis->SetBounds(8, top + 3, 420, 18);
-    podpis->SetCaption(kUstavki[i].podpis);
-    pamyat[i] = new skin::TsLabel(this);
-    pamyat[i]->SetParent(this);
-    pamyat[i]->SetBounds(440, top + 3, 100, 18);
-    pamyat[i]->SetCaption(u"?");
-    edits[i] = new skin::TsMaskEdit(this);
-    edits[i]->SetParent(this);
-    edits[i]->SetBounds(550, top, 100, 22);
-    edits[i]->SetEditMask(kUstavki[i].maska);
+    metka(this, kUstavki[i].podpis, 8, top + 3, 420);
+    pamyat[i] = metka(this, u"?", 440, top + 3, 100);
+    edits[i] = pole_vvoda(this, kUstavki[i].maska, 550, top, 100);
   }
-  auto knopka = [this](skin::TsButton*& b, const char16_t* caption, int left, int top, auto handler) {
-    b = new skin::TsButton(this);
-    b->SetParent(this);
-    b->SetBounds(left, top, 90, 25);
-    b->SetCaption(caption);
-    b->OnClick = [handler](rtl::TObject*) { handler(); };
-  };
   const int niz = 8 + kPolei * 24 + 8;
-  knopka(bProchitat, u"Прочитать", 8, niz, [this] { Prochitat(); });
-  knopka(bUstanovit, u"Установить", 104, niz, [this] { Ustanovit(); });
-  knopka(bStatistika, u"Статистика", 200, niz, [this] { Statistika(); });
-  knopka(bVykhod, u"Выход", 296, niz, [this] { Close(); });
-  knopka(bPusk, u"Пуск", 8, niz + 40, [this] { Upravlenie(Komanda::Pusk); });
-  knopka(bStop, u"Стоп", 104, niz + 40, [this] { Upravlenie(Komanda::Stop); });
-  knopka(bSbros, u"Сброс", 200, niz + 40, [this] { Upravlenie(Komanda::Sbros); });
+  bProchitat = knopka(this, u"Прочитать", 8, niz, [this] { Prochitat(); });
+  bUstanovit = knopka(this, u"Установить", 116, niz, [this] { Ustanovit(); });
+  bStatistika = knopka(this, u"Статистика", 224, niz, [this] { Statistika(); });
+  bVykhod = knopka(this, u"Выход", 332, niz, [this] { Close(); });
+  bPusk = knopka(this, u"Пуск", 8, niz + 40, [this] { Upravlenie(Komanda::Pusk); });
+  bStop = knopka(this, u"Стоп", 116, niz + 40, [this] { Upravlenie(Komanda::Stop); });
+  bSbros = knopka(this, u"Сброс", 224, niz + 40, [this] { Upravlenie(Komanda::Sbros); });
   upravlenie_box = new skin::TsCheckBox(this);
   upravlenie_box->SetParent(this);
-  upravlenie_box->SetBounds(296, niz + 44, 200, 20);
+  upravlenie_box->SetBounds(340, niz + 44, 200, 20);
   upravlenie_box->SetCaption(u"Управление уставками");
   upravlenie_box->OnClick = [this](rtl::TObject*) { upravlenie_ustavkami = upravlenie_box->Checked(); };
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };

@@ -103,47 +103,25 @@ TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     T_Kanal = kanal->ItemIndex() < 0 ? -1 : kanal->ItemIndex() + 1;
     ochistit_analog();
   };
-  auto vybor = [this](forms::TWinControl* parent, const char16_t* caption, int left, int top,
-                      std::initializer_list<const char16_t*> items) {
-    auto* l = new skin::TsLabel(this);
-    l->SetParent(parent);
-    l->SetBounds(left, top, 200, 18);
-    l->SetCaption(caption);
-    auto* c = new forms::TComboBox(this);
-    c->SetParent(parent);
-    c->SetStyle(forms::TComboBoxStyle::csDropDownList);
-    c->SetBounds(left, top + 20, 200, 22);
-    for (const char16_t* i : items) c->Items()->Add(i);
-    return c;
-  };
-  tip_datchika = vybor(analog, u"Тип датчика", 8, 60, {u"Отключен", u"0 - 5  мА", u"4 - 20 мА "});
-  edinitsy = vybor(analog, u"Единицы измерения", 240, 60, {});
+  metka(analog, u"Тип датчика", 8, 60, 200);
+  tip_datchika = vybor(analog, 8, 80, 200, {u"Отключен", u"0 - 5  мА", u"4 - 20 мА "});
+  metka(analog, u"Единицы измерения", 240, 60, 200);
+  edinitsy = vybor(analog, 240, 80, 200, {});
   for (const char16_t* e : kEdinitsy) edinitsy->Items()->Add(e);
   const char16_t* predel_podpisi[4] = {u"Верхнее значение датчика", u"Нижние значение датчика",
                                        u"Верхнее аварийное значение", u"Нижние аварийное значение"};
   for (int i = 0; i < 4; ++i) {
-    auto* l = new skin::TsLabel(this);
-    l->SetParent(analog);
-    l->SetBounds(8, 112 + i * 28, 220, 18);
-    l->SetCaption(predel_podpisi[i]);
-    predely[i] = new skin::TsMaskEdit(this);
-    predely[i]->SetParent(analog);
-    predely[i]->SetBounds(240, 110 + i * 28, 80, 22);
-    predely[i]->SetEditMask(u"#9CCC;0;*");
+    metka(analog, predel_podpisi[i], 8, 112 + i * 28, 220);
+    predely[i] = pole_vvoda(analog, u"#9CCC;0;*", 240, 110 + i * 28, 80);
   }
-  for (int k = 0; k < 8; ++k)
-    diskretnye[k] = vybor(diskret, (u"Канал " + rtl::IntToStr(k + 1)).c_str(), 8 + (k / 4) * 240, 8 + (k % 4) * 56,
-                          {u"Пассивный", u"Активный"});
-  auto knopka = [this](skin::TsButton*& b, const char16_t* caption, int left, auto handler) {
-    b = new skin::TsButton(this);
-    b->SetParent(this);
-    b->SetBounds(left, 320, 100, 25);
-    b->SetCaption(caption);
-    b->OnClick = [handler](rtl::TObject*) { handler(); };
-  };
-  knopka(bProchitat, u"Прочитать", 8, [this] { Prochitat(); });
-  knopka(bUstanovit, u"Установить", 116, [this] { Ustanovit(); });
-  knopka(bVykhod, u"Выход", 224, [this] { Close(); });
+  for (int k = 0; k < 8; ++k) {
+    const int left = 8 + (k / 4) * 240, top = 8 + (k % 4) * 56;
+    metka(diskret, u"Канал " + rtl::IntToStr(k + 1), left, top, 200);
+    diskretnye[k] = vybor(diskret, left, top + 20, 200, {u"Пассивный", u"Активный"});
+  }
+  bProchitat = knopka(this, u"Прочитать", 8, 320, [this] { Prochitat(); });
+  bUstanovit = knopka(this, u"Установить", 116, 320, [this] { Ustanovit(); });
+  bVykhod = knopka(this, u"Выход", 224, 320, [this] { Close(); });
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 
   DeviceKind& k = *deviceKind(kind::GELTA);

@@ -2,8 +2,12 @@
 // What the text-protocol device windows share: the relayed command frame, dialling a single command, the
 // setting-transfer queue, input-error messages, fixed-position fields of status lines and replies, and the
 // device record of the unit a window shows.
+#include <functional>
+#include <initializer_list>
+
 #include "console/Peremennie.h"
 #include "platform/rtl/types.h"
+#include "skin/controls/sControls.h"
 
 namespace devices {
 
@@ -47,5 +51,13 @@ const char16_t* oshibka_bloka(char16_t c);
 String zamknut(char16_t c);
 // The number of the device whose tile opened the window, "" when the index is stale.
 String nomer_vybrannogo();
+
+// Controls of the device windows, owned by the window and placed on a parent.
+skin::TsLabel* metka(forms::TWinControl* parent, const String& caption, int left, int top, int width);
+// A drop-down list with the items, nothing chosen.
+forms::TComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
+                        std::initializer_list<const char16_t*> items);
+skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int left, int top, int width);
+skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top, std::function<void()> click);
 
 }  // namespace devices

@@ -114,74 +114,45 @@ void ras_VL(const String& s, const String& vr) {
 TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"Уставки Дилок ВЛ1");
   SetClientSize(640, 420);
-  auto metka = [this](forms::TWinControl* p, const String& caption, int left, int top, int w = 200) {
-    auto* l = new skin::TsLabel(this);
-    l->SetParent(p);
-    l->SetBounds(left, top, w, 18);
-    l->SetCaption(caption);
-    return l;
-  };
-  auto vybor = [this](forms::TWinControl* p, int left, int top, std::initializer_list<const char16_t*> items) {
-    auto* c = new forms::TComboBox(this);
-    c->SetParent(p);
-    c->SetStyle(forms::TComboBoxStyle::csDropDownList);
-    c->SetBounds(left, top, 150, 22);
-    for (const char16_t* i : items) c->Items()->Add(i);
-    return c;
-  };
-  auto pole_vvoda = [this](forms::TWinControl* p, int left, int top) {
-    auto* e = new skin::TsMaskEdit(this);
-    e->SetParent(p);
-    e->SetBounds(left, top, 80, 22);
-    e->SetEditMask(u"9,99;0;*");
-    return e;
-  };
   for (int k = 0; k < 2; ++k) {
     Kanal& c = kanaly[k];
     auto* g = new skin::TsGroupBox(this);
     g->SetParent(this);
     g->SetBounds(8 + 316 * k, 8, 308, 200);
     g->SetCaption(k == 0 ? u"КАНАЛ №1" : u"КАНАЛ №2");
-    c.edinitsy = vybor(g, 8, 20, {u"Уровень в метрах", u"Давлеие в МПа", u"Давление в кг/см*3", u"Ток в мА"});
+    c.edinitsy = vybor(g, 8, 20, 150, {u"Уровень в метрах", u"Давлеие в МПа", u"Давление в кг/см*3", u"Ток в мА"});
     c.edinitsy->SetHint(u"Выбирете единицы измерения");
     c.edinitsy->OnChange = [this, k](rtl::TObject*) { smena_edinits(k); };
-    metka(g, u"Тип датчика", 8, 50, 130);
-    c.p_tip = metka(g, u"", 140, 50, 70);
-    c.tip = vybor(g, 8, 68, {u"0 - 5  мА", u"4 - 20 мА"});
-    metka(g, u"Предельное значение датчиков", 8, 96, 130);
-    c.p_predel = metka(g, u"", 140, 96, 70);
-    c.predel = pole_vvoda(g, 216, 94);
-    metka(g, u"МПа", 300, 96, 30);
-    metka(g, u"Максимальное значение", 8, 126, 130);
-    c.p_maks = metka(g, u"", 140, 126, 70);
-    c.maks = pole_vvoda(g, 216, 124);
-    metka(g, u"Минимальное значение", 8, 156, 130);
-    c.p_min = metka(g, u"", 140, 156, 70);
-    c.min = pole_vvoda(g, 216, 154);
+    metka(g, u"Тип датчика", 8, 50, 150);
+    c.p_tip = metka(g, u"", 160, 50, 56);
+    c.tip = vybor(g, 8, 68, 150, {u"0 - 5  мА", u"4 - 20 мА"});
+    metka(g, u"Предельное значение датчиков", 8, 96, 150);
+    c.p_predel = metka(g, u"", 160, 96, 56);
+    c.predel = pole_vvoda(g, u"9,99;0;*", 216, 94, 60);
+    metka(g, u"МПа", 280, 96, 26);
+    metka(g, u"Максимальное значение", 8, 126, 150);
+    c.p_maks = metka(g, u"", 160, 126, 56);
+    c.maks = pole_vvoda(g, u"9,99;0;*", 216, 124, 60);
+    metka(g, u"Минимальное значение", 8, 156, 150);
+    c.p_min = metka(g, u"", 160, 156, 56);
+    c.min = pole_vvoda(g, u"9,99;0;*", 216, 154, 60);
     c.vybor = new skin::TsRadioButton(this);
     c.vybor->SetParent(this);
     c.vybor->SetBounds(8 + 316 * k, 290, 200, 20);
     c.vybor->SetCaption(k == 0 ? u"Первый канал" : u"Второй канал");
     c.vybor->SetHint(k == 0 ? u"Установить первый канал" : u"Установить второй канал");
   }
-  metka(this, u"Тип сигнала аварии", 8, 220);
+  metka(this, u"Тип сигнала аварии", 8, 220, 200);
   p_avariya = metka(this, u"", 216, 220, 150);
-  tip_avarii = vybor(this, 380, 218, {u"Норм. выключен", u"Норм. включен"});
+  tip_avarii = vybor(this, 380, 218, 150, {u"Норм. выключен", u"Норм. включен"});
   vybor_avarii = new skin::TsRadioButton(this);
   vybor_avarii->SetParent(this);
   vybor_avarii->SetBounds(8, 316, 200, 20);
   vybor_avarii->SetCaption(u"Тип сигнала аварии");
   vybor_avarii->SetHint(u"Установить тип сигнала аварии");
-  auto knopka = [this](skin::TsButton*& b, const char16_t* caption, int left, auto handler) {
-    b = new skin::TsButton(this);
-    b->SetParent(this);
-    b->SetBounds(left, 380, 100, 25);
-    b->SetCaption(caption);
-    b->OnClick = [handler](rtl::TObject*) { handler(); };
-  };
-  knopka(bUstanovit, u"Установить", 8, [this] { Ustanovit(); });
-  knopka(bProchitat, u"Прочитать", 116, [this] { komandaProchitat(); });
-  knopka(bVykhod, u"Выход", 224, [this] { Close(); });
+  bUstanovit = knopka(this, u"Установить", 8, 380, [this] { Ustanovit(); });
+  bProchitat = knopka(this, u"Прочитать", 116, 380, [this] { komandaProchitat(); });
+  bVykhod = knopka(this, u"Выход", 224, 380, [this] { Close(); });
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
   OnHide = [this](rtl::TObject* Sender) { FormHide(Sender); };
 

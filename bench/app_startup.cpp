@@ -1,0 +1,14 @@
+// Start-up of the console under X11 (run by bench/app_bench.sh under Xvfb): the program's start (title and the
+// eleven windows), the main window shown and painted; exits once its first frame is on the server.
+#include "app/Start.h"
+#include "platform/display/display.h"
+#include "platform/forms/forms.h"
+
+int main() {
+  app::Initialize();
+  app::CreateForms();
+  forms::Application->MainForm()->Show();
+  forms::Application->ProcessMessages();  // paints everything once and presents it
+  display::Current().ScreenSize();        // a round trip: every request before it has reached the server
+  return 0;
+}

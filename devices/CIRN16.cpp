@@ -1,5 +1,7 @@
 #include "devices/CIRN16.h"
 
+#include <vector>
+
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
 #include "console/OknaVidov.h"
@@ -82,15 +84,21 @@ void TF_CIRN16::poluchili_otvet_CIRN16(const String& s) {
 }
 
 void TF_CIRN16::Ustanovit() {
-  nachat_ochered(kind::CIRN16);
-  for (int k = 1; k <= 16; ++k) {
-    const int i = kanaly[k - 1]->ItemIndex();
-    if (i < 0) continue;
-    v_ochered(kontr_summa_cr(u"#CRN" + nomer_ + u"U" + (k < 10 ? u"0" : u"") + rtl::IntToStr(k) + rtl::IntToStr(i)));
-  }
-  if (posledni_v_ocheredi < 0) return;  // nothing chosen: no call for an empty queue
+  std::vector<String> zapisi;
+  for (int k = 1; k <= 16; ++k)
+    if (const int i = kanaly[k - 1]->ItemIndex(); i >= 0)
+      zapisi.push_back(kontr_summa_cr(u"#CRN" + nomer_ + u"U" + (k < 10 ? u"0" : u"") + rtl::IntToStr(k) + rtl::IntToStr(i)));
+  if (zapisi.empty()) return;  // nothing chosen: no call for an empty queue
   const String telefon = telefon_kontrollera();
-  if (!telefon.empty()) nabrat(telefon, 7);
+  if (telefon.empty()) return;
+  // While a call is under way the link refuses (with its message); the queue it sends from stays as it is.
+  if (link_zanyat()) {
+    nabrat(telefon, 7);
+    return;
+  }
+  nachat_ochered(kind::CIRN16);
+  for (const String& z : zapisi) v_ochered(z);
+  nabrat(telefon, 7);
 }
 
 void TF_CIRN16::Peredacha_ustavok_CIRN16() { peredat_iz_ocheredi(); }

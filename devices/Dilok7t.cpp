@@ -1,5 +1,7 @@
 #include "devices/Dilok7t.h"
 
+#include <vector>
+
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
 #include "console/OknaVidov.h"
@@ -211,7 +213,6 @@ void TForm5::poluchili_otvet_DK7(const String& s) {
 }
 
 void TForm5::Ustanovit() {
-  tip_adresata = kind::Dilok7T;
   // Every field is checked before any is queued, so a wrong one loses none of the values typed.
   for (int i = 0; i < kPolei; ++i) {
     const String t = edits[i]->Text();
@@ -222,18 +223,27 @@ void TForm5::Ustanovit() {
       return;
     }
   }
-  nachat_ochered(kind::Dilok7T);
+  std::vector<int> polya;
   for (int i = 0; i < kPolei; ++i) {
     const String t = edits[i]->Text();
-    if (t.empty() || rtl::StringToAnsi(t).substr(0, 8) == DK7_usp[i]) continue;
-    const String pole_n = (i + 1 < 10 ? u"0" : u"") + rtl::IntToStr(i + 1);
-    v_ochered(kontr_summa_cr(u"#DK7" + nomer_ + (i + 1 == kPolei ? u"I" : u"U" + pole_n) + t));
-    edits[i]->Clear();
+    if (!t.empty() && rtl::StringToAnsi(t).substr(0, 8) != DK7_usp[i]) polya.push_back(i);
   }
   // Nothing changed: no call is placed for an empty queue.
-  if (posledni_v_ocheredi < 0) return;
+  if (polya.empty()) return;
   const String telefon = telefon_kontrollera();
-  if (!telefon.empty()) nabrat(telefon, 5);
+  if (telefon.empty()) return;
+  // While a call is under way the link refuses (with its message); the queue it sends from stays as it is.
+  if (link_zanyat()) {
+    nabrat(telefon, 5);
+    return;
+  }
+  nachat_ochered(kind::Dilok7T);
+  for (int i : polya) {
+    const String pole_n = (i + 1 < 10 ? u"0" : u"") + rtl::IntToStr(i + 1);
+    v_ochered(kontr_summa_cr(u"#DK7" + nomer_ + (i + 1 == kPolei ? u"I" : u"U" + pole_n) + edits[i]->Text()));
+    edits[i]->Clear();
+  }
+  nabrat(telefon, 5);
 }
 
 void TForm5::Peredacha_ustavok_DK7_ltr() { peredat_iz_ocheredi(); }
@@ -243,6 +253,11 @@ void TForm5::Povtor() { v_zvonok(komanda(u"DK7", nomer_, u"u")); }
 void TForm5::Upravlenie(Komanda k) {
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;
+  // A call under way keeps its routing: the link refuses the dial at once.
+  if (link_zanyat()) {
+    nabrat(telefon, 2);
+    return;
+  }
   tip_adresata = -1;
   static const char16_t* const kVopros[] = {u"Вы действительно хотите передать команду \"Пуск\" ?",
                                             u"Вы действительно хотите передать команду \"Стоп\" ?",

@@ -25,6 +25,8 @@ bool otpravit(const String& stroka) {
   return nabrat(telefon, 2);
 }
 
+bool link_zanyat() { return Form2 && Form2->zanayt; }
+
 void v_zvonok(const String& stroka) {
   tekushchaya_stroka = rtl::StringToAnsi(stroka);
   if (Form2) Form2->pered_com();

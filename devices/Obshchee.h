@@ -22,6 +22,9 @@ String telefon_kontrollera();
 bool otpravit(const String& stroka);
 // Dials with a queued action; false when the link refused or is not there.
 bool nabrat(const String& telefon, Integer deistvie);
+// A call is under way (or the modem is not ready): a dial would be refused. Writes check it before they touch
+// the queue, which the call in progress may still be sending from.
+bool link_zanyat();
 // tekushchaya_stroka := stroka in the system code page; sent in the open call.
 void v_zvonok(const String& stroka);
 

@@ -109,6 +109,28 @@ TEST_F(DevicesSimTest, Dilok7tReadWriteAndReadBackInOneCall) {
   EXPECT_EQ(Events().back(), "Получены уставки для Дилок 7т № 001");
 }
 
+// Buttons pressed while another window's call is under way get the link's refusal and leave that call's queue
+// and routing alone.
+TEST_F(DevicesSimTest, WritesDuringACallLeaveItsQueue) {
+  vybrat(console::kind::Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  f5->edits[0]->SetText(u"200");
+  f5->edits[1]->SetText(u"060");
+  sim_.WithController([](sim::Controller& c) { c.commands.clear(); });
+  f5->Ustanovit();
+  ASSERT_TRUE(console::Form2->zanayt);
+  vybrat(console::kind::CIRN16, u"002");
+  f16->FormShow(nullptr);
+  f16->kanaly[0]->SetItemIndex(1);
+  f16->Ustanovit();
+  f5->Upravlenie(TForm5::Komanda::Sbros);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Терминал занят, попробуйте позвонить позже",
+                                                "Терминал занят, попробуйте позвонить позже"}));
+  ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"U01200", "U02060", "u"}));
+  EXPECT_EQ(sim_.WithController([this](sim::Controller&) { return devs_.dk7["001"].substr(0, 6); }), "200060");
+}
+
 TEST_F(DevicesSimTest, Dilok7tStartAndStopSequences) {
   const rtl::Integer id = vybrat(console::kind::Dilok7T, u"002");
   f5->FormShow(nullptr);

@@ -45,16 +45,6 @@ struct ComboWnd {
   int Count() const { return static_cast<int>(L(LB_GETCOUNT)); }
 };
 
-std::map<HWND, std::unique_ptr<ComboWnd>>& Combos() {
-  static auto* m = new std::map<HWND, std::unique_ptr<ComboWnd>>;
-  return *m;
-}
-
-ComboWnd* Find(HWND h) {
-  auto it = Combos().find(h);
-  return it == Combos().end() ? nullptr : it->second.get();
-}
-
 void Notify(ComboWnd& c, WORD code) {
   if (HWND parent = GetParent(c.hwnd))
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(c.hwnd)), code),
@@ -223,7 +213,7 @@ void TypeAhead(ComboWnd& c, Char ch) {
 
 // The edit child: keys the combo box acts on go to it first.
 LRESULT EditHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  ComboWnd* c = Find(GetParent(hwnd));
+  ComboWnd* c = stdctl::StateOf<ComboWnd>(GetParent(hwnd));
   if (!c) return 0;
   if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && HandleKey(*c, wp)) return 0;
   if (msg == WM_CHAR && (wp == u'\r' || wp == 0x1B) && c->dropped) return 0;
@@ -312,12 +302,12 @@ void MouseWhileDropped(ComboWnd& c, UINT msg, LPARAM lp) {
 }
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  ComboWnd* cp = Find(hwnd);
+  ComboWnd* cp = stdctl::StateOf<ComboWnd>(hwnd);
   if (!cp) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     auto c = std::make_unique<ComboWnd>();
     c->hwnd = hwnd;
-    Combos()[hwnd] = std::move(c);
+    stdctl::States<ComboWnd>()[hwnd] = std::move(c);
     // The scroll bar styles are the list's: the box itself shows none.
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
     SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
@@ -354,7 +344,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_NCDESTROY: {
       if (c.list) DestroyWindow(c.list);
-      Combos().erase(hwnd);
+      stdctl::States<ComboWnd>().erase(hwnd);
       return DefWindowProcW(hwnd, msg, wp, lp);
     }
     case WM_GETDLGCODE:
@@ -590,7 +580,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT stdctl::ComboBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) { return Proc(h, m, w, l); }
 
 BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info) {
-  ComboWnd* c = Find(combo);
+  ComboWnd* c = stdctl::StateOf<ComboWnd>(combo);
   if (!c || !info) return FALSE;
   info->rcItem = FieldRect(*c);
   info->rcButton = c->Simple() ? RECT{} : ButtonRect(*c);

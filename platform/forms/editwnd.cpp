@@ -50,16 +50,6 @@ struct EditWnd {
   bool Wraps() const { return Multi() && !(Style() & ES_AUTOHSCROLL) && !hscroll; }
 };
 
-std::map<HWND, std::unique_ptr<EditWnd>>& Edits() {
-  static auto* m = new std::map<HWND, std::unique_ptr<EditWnd>>;
-  return *m;
-}
-
-EditWnd* Find(HWND h) {
-  auto it = Edits().find(h);
-  return it == Edits().end() ? nullptr : it->second.get();
-}
-
 // The text as shown: the password character in place of every character.
 String Shown(const EditWnd& e, int start, int length) {
   if (e.password) return String(static_cast<std::size_t>(std::max(length, 0)), e.password);
@@ -448,12 +438,12 @@ void TypeChar(EditWnd& e, Char ch) {
 }
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
-  EditWnd* ep = Find(hwnd);
+  EditWnd* ep = stdctl::StateOf<EditWnd>(hwnd);
   if (!ep) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     auto owned = std::make_unique<EditWnd>(hwnd, breaks);
     ep = owned.get();
-    Edits()[hwnd] = std::move(owned);
+    stdctl::States<EditWnd>()[hwnd] = std::move(owned);
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
     if (!(cs->style & ES_MULTILINE) && breaks == LineBreaks::CrLf) ep->buf = TextBuffer(LineBreaks::None);
     if (cs->lpszName) ep->buf.SetText(cs->lpszName);
@@ -466,7 +456,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
   switch (msg) {
     case WM_NCDESTROY: {
       if (e.focused) DestroyCaret();
-      Edits().erase(hwnd);
+      stdctl::States<EditWnd>().erase(hwnd);
       return DefWindowProcW(hwnd, msg, wp, lp);
     }
     case WM_GETDLGCODE: {

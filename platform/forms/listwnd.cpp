@@ -62,11 +62,6 @@ struct ListWnd {
   bool Valid(int i) const { return i >= 0 && i < Count(); }
 };
 
-std::map<HWND, std::unique_ptr<ListWnd>>& Lists() {
-  static auto* m = new std::map<HWND, std::unique_ptr<ListWnd>>;
-  return *m;
-}
-
 int ItemHeight(ListWnd& l) {
   if (l.itemHeight > 0) return l.itemHeight;
   if (l.fontHeight > 0) return l.fontHeight;
@@ -396,8 +391,8 @@ LRESULT CopyText(const String& text, LPARAM lp) {
 }
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto it = Lists().find(hwnd);
-  if (it == Lists().end()) {
+  auto it = stdctl::States<ListWnd>().find(hwnd);
+  if (it == stdctl::States<ListWnd>().end()) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     auto l = std::make_unique<ListWnd>();
     l->hwnd = hwnd;
@@ -405,14 +400,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     l->vscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
     l->hscroll = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_HSCROLL) != 0;
     if (l->popup) l->combo = static_cast<HWND>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams);
-    Lists()[hwnd] = std::move(l);
+    stdctl::States<ListWnd>()[hwnd] = std::move(l);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   ListWnd& l = *it->second;
   const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   switch (msg) {
     case WM_NCDESTROY:
-      Lists().erase(it);
+      stdctl::States<ListWnd>().erase(it);
       return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -35,16 +35,6 @@ struct UpDownWnd {
   bool Horizontal() const { return (Style() & UDS_HORZ) != 0; }
 };
 
-std::map<HWND, std::unique_ptr<UpDownWnd>>& UpDowns() {
-  static auto* m = new std::map<HWND, std::unique_ptr<UpDownWnd>>;
-  return *m;
-}
-
-UpDownWnd* Find(HWND h) {
-  auto it = UpDowns().find(h);
-  return it == UpDowns().end() ? nullptr : it->second.get();
-}
-
 // Buddies whose arrow keys go to an up-down control.
 std::map<HWND, HWND>& BuddyOwners() {
   static auto* m = new std::map<HWND, HWND>;
@@ -153,7 +143,7 @@ bool ArrowKey(UpDownWnd& u, WPARAM key) {
 LRESULT BuddyHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   const auto it = BuddyOwners().find(hwnd);
   if (it == BuddyOwners().end()) return 0;
-  UpDownWnd* u = Find(it->second);
+  UpDownWnd* u = stdctl::StateOf<UpDownWnd>(it->second);
   if (!u) return 0;
   const WNDPROC next = u->buddyProc;
   if (msg == WM_KEYDOWN && ArrowKey(*u, wp)) return 0;
@@ -186,12 +176,12 @@ HWND SetBuddy(UpDownWnd& u, HWND buddy) {
 }
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  UpDownWnd* up = Find(hwnd);
+  UpDownWnd* up = stdctl::StateOf<UpDownWnd>(hwnd);
   if (!up) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     auto u = std::make_unique<UpDownWnd>();
     u->hwnd = hwnd;
-    UpDowns()[hwnd] = std::move(u);
+    stdctl::States<UpDownWnd>()[hwnd] = std::move(u);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   UpDownWnd& u = *up;
@@ -201,7 +191,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NCDESTROY:
       Unhook(u);
-      UpDowns().erase(hwnd);
+      stdctl::States<UpDownWnd>().erase(hwnd);
       return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_ERASEBKGND:
       return 1;

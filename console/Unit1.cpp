@@ -141,11 +141,14 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   FormCreate();
   setConsoleView(this);
   zaregistrirovat(static_cast<GlavnoeOkno*>(this));
+  ftp_status.lampa = [this](forms::TColor c) { lampa_ftp->Brush()->SetColor(c); };
+  ftp_status.panel = [this](int panel, const String& text) { StatusPanel(panel, text); };
 }
 
 TForm1::~TForm1() {
   setConsoleView(nullptr);
   zaregistrirovat(static_cast<GlavnoeOkno*>(nullptr));
+  ftp_status = {};
   if (Form1 == this) Form1 = nullptr;
 }
 

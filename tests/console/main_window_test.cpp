@@ -4,6 +4,7 @@
 #include "console/Ob_Fr.h"
 #include "console/OknaVidov.h"
 #include "console/Razbor.h"
+#include "console/RedFTP.h"
 #include "tools/pty_peer.h"
 #include "tools/sim/simulator.h"
 
@@ -23,6 +24,11 @@ TEST_F(MainWindowTest, LayoutStatusPanelsAndLamps) {
     EXPECT_EQ(lamp->Shape(), forms::TShapeType::stCircle);
     EXPECT_EQ(lamp->Brush()->Color(), forms::clRed);
   }
+  // The FTP window reaches its lamp and panels through the main window.
+  ftp_status.lampa(forms::clLime);
+  ftp_status.panel(7, u"a.mtc");
+  EXPECT_EQ(Form1->lampa_ftp->Brush()->Color(), forms::clLime);
+  EXPECT_EQ(u8(panels->Items(7)->Text()), "a.mtc");
   // The logs share the bottom panel by thirds.
   Form1->Show();
   Pump();

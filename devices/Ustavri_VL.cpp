@@ -282,7 +282,6 @@ void TForm8::pokazat_pamyat() {
 void TForm8::Ustanovit() {
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;
-  vtoraya_.clear();
   chto_peredaem = kanaly[0].vybor->Checked() ? 3 : kanaly[1].vybor->Checked() ? 2 : vybor_avarii->Checked() ? 1 : -1;
   if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки");
   if (chto_peredaem == 1) {
@@ -310,6 +309,11 @@ void TForm8::Ustanovit() {
   if (!rtl::TryStrToFloat(c.min->EditText(), min) || !kod_ok(min))
     return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
   const String kody = Min_Max(static_cast<rtl::Byte>(e), static_cast<rtl::Byte>(tip), min, maks, r);
+  // The second line of a channel write still waiting in a call under way is not replaced; the link refuses.
+  if (link_zanyat()) {
+    nabrat(telefon, 2);
+    return;
+  }
   vtoraya_ = komanda(u"VLN", nomer_, u"W" + n + kody);
   if (otpravit(komanda(u"VLN", nomer_, u"D" + n + rtl::IntToStr(tip) + c.predel->Text())))
     v_zhurnal(u"Изменение уставок ВЛ-1 № " + nomer_);

@@ -230,6 +230,24 @@ TEST_F(DevicesSimTest, VlChannelWriteInTwoLinesThenReadBack) {
   EXPECT_EQ(console::ustroistvo(console::naiti_po_id(id)).ustavki.ansi().substr(0, 15), "~005u1160640200");
 }
 
+TEST_F(DevicesSimTest, VlSecondPressDuringTheWriteIsRefused) {
+  const rtl::Integer id = vybrat(console::kind::DilokVL1, u"005");
+  console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 1;
+  f8->FormShow(nullptr);
+  f8->kanaly[0].vybor->SetChecked(true);
+  f8->kanaly[0].tip->SetItemIndex(1);
+  f8->kanaly[0].predel->SetText(u"100");
+  f8->kanaly[0].maks->SetText(u"080");
+  f8->kanaly[0].min->SetText(u"020");
+  sim_.WithController([](sim::Controller& c) { c.commands.clear(); });
+  f8->Ustanovit();
+  f8->kanaly[0].maks->SetText(u"050");
+  f8->Ustanovit();
+  EXPECT_EQ(messages, std::vector<std::string>{"Терминал занят, попробуйте позвонить позже"});
+  ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"D11100", "W1672288", "u"}));
+}
+
 TEST_F(DevicesSimTest, CirnQueueOfSixteenThenReadBack) {
   vybrat(console::kind::CIRN16, u"006");
   f16->FormShow(nullptr);

@@ -10,6 +10,32 @@ using console::kind::GELTA;
 
 class GeltaTest : public DeviceTest {};
 
+// Each window registers its kind: creation with every row "н/д", and tile rows in caption order.
+TEST_F(GeltaTest, KindsRegisteredByTheWindows) {
+  struct Case {
+    int kind;
+    int rows;
+    const char* last_caption;
+  } cases[] = {{console::kind::Dilok7T, 15, "Режим работы"}, {console::kind::DilokVL1, 5, "Разгермет. №2"},
+               {console::kind::CIRN16, 17, "Канал №16"}, {console::kind::GELTA, 17, "Канал диск. №8"}};
+  for (const Case& c : cases) {
+    console::deviceKind(c.kind)->Sozdat(u"007");
+    const rtl::Integer id = console::schetchik_ustroistv;
+    EXPECT_EQ(console::naiti_ustroistvo(u"007", c.kind), id);
+    console::spisok_plitki.Clear();
+    console::deviceKind(c.kind)->Tabl(id);
+    ASSERT_EQ(console::spisok_plitki.Count(), c.rows) << c.kind;
+    EXPECT_EQ(utf8(console::stroka_plitki(0).nazvanie), "Время");
+    EXPECT_EQ(utf8(console::stroka_plitki(c.rows - 1).nazvanie), c.last_caption);
+    EXPECT_EQ(console::stroka_plitki(c.rows - 1).data.ansi(), rtl::StringToAnsi(u"н/д"));
+    console::udalit_parametry(id);
+    console::spisok_plitki.Clear();
+    console::deviceKind(c.kind)->Tabl(id);
+    EXPECT_EQ(console::stroka_plitki(c.rows - 1).data.ansi(), "") << "no parameter records: empty rows";
+    EXPECT_EQ(console::stroka_plitki(c.rows - 1).avaria, 0);
+  }
+}
+
 TEST_F(GeltaTest, StatusLineRows) {
   console::vremya_kontrollera = u"09:30:00";
   const std::string analog = std::string("N012.34") + "M-12.34" + "o123456" + "E000000" + "e000000" + "m0001.5" +

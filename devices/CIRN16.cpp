@@ -69,12 +69,14 @@ void TF_CIRN16::FormShow(rtl::TObject*) {
   // Choices made for one block are not offered for writing to another.
   if (nomer != nomer_) ochistit();
   nomer_ = nomer;
-  tip_adresata = kind::CIRN16;
+  // A call under way keeps routing its replies to the window that placed it.
+  if (!link_zanyat()) tip_adresata = kind::CIRN16;
 }
 
 void TF_CIRN16::Prochitat() {
   kod_stranitsy = stranitsa::Nastroiki;
   if (telefon_kontrollera().empty()) return;
+  tip_adresata = kind::CIRN16;
   otpravit(komanda(u"CRN", nomer_, u"u"));
 }
 

@@ -172,7 +172,8 @@ void TForm5::zapomnit_ustavki() {
 }
 
 void TForm5::FormShow(rtl::TObject*) {
-  tip_adresata = kind::Dilok7T;
+  // A call under way keeps routing its replies to the window that placed it.
+  if (!link_zanyat()) tip_adresata = kind::Dilok7T;
   nomer_ = nomer_vybrannogo();
   SetCaption(u"Уставки Дилок 7Т № " + nomer_);
   upravlenie_ustavkami = upravlenie_box->Checked();

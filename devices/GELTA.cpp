@@ -153,7 +153,8 @@ void TForm4::ochistit_analog() {
 
 void TForm4::FormShow(rtl::TObject*) {
   nomer_ = nomer_vybrannogo();
-  tip_adresata = kind::GELTA;
+  // A call under way keeps routing its replies to the window that placed it.
+  if (!link_zanyat()) tip_adresata = kind::GELTA;
   T_Kanal = -1;
   kanal->SetItemIndex(-1);
   ochistit_analog();
@@ -163,6 +164,7 @@ void TForm4::FormShow(rtl::TObject*) {
 
 void TForm4::prochitat_kanal(int k) {
   if (telefon_kontrollera().empty()) return;
+  tip_adresata = kind::GELTA;
   otpravit(komanda(u"GLT", nomer_, u"u" + rtl::IntToStr(k)));
 }
 
@@ -205,6 +207,7 @@ void TForm4::Ustanovit() {
             teksty[2] + teksty[3];
   }
   povtor_zvon = komanda(u"GLT", nomer_, chitat);
+  tip_adresata = kind::GELTA;
   if (otpravit(komanda(u"GLT", nomer_, pisat))) v_zhurnal(u"Изменение уставок ГЕЛТА № " + nomer_);
 }
 

@@ -180,7 +180,8 @@ void TForm8::ustanovit_masku(int k) {
 }
 
 void TForm8::FormShow(rtl::TObject*) {
-  tip_adresata = kind::DilokVL1;
+  // A call under way keeps routing its replies to the window that placed it.
+  if (!link_zanyat()) tip_adresata = kind::DilokVL1;
   nomer_ = nomer_vybrannogo();
   SetCaption(u"Уставки Дилок ВЛ-1   № " + nomer_);
   chto_peredaem = -1;

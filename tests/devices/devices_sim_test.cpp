@@ -126,8 +126,12 @@ TEST_F(DevicesSimTest, WritesDuringACallLeaveItsQueue) {
   f5->Upravlenie(TForm5::Komanda::Sbros);
   EXPECT_EQ(messages, (std::vector<std::string>{"Терминал занят, попробуйте позвонить позже",
                                                 "Терминал занят, попробуйте позвонить позже"}));
+  // Opening windows meanwhile does not take the call's replies either.
+  for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
+    f->OnShow(f);
   ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
   EXPECT_EQ(Relayed(), (std::vector<std::string>{"U01200", "U02060", "u"}));
+  EXPECT_EQ(Events().back(), "Получены уставки для Дилок 7т № 001");
   EXPECT_EQ(sim_.WithController([this](sim::Controller&) { return devs_.dk7["001"].substr(0, 6); }), "200060");
 }
 

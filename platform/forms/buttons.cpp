@@ -20,11 +20,7 @@ TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
   SetTabStop(true);
 }
 
-void TButtonControl::SetWordWrap(bool Value) {
-  if (word_wrap_ == Value) return;
-  word_wrap_ = Value;
-  RecreateWnd();
-}
+void TButtonControl::SetWordWrap(bool Value) { SetAndRecreate(word_wrap_, Value); }
 
 void TButtonControl::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);

@@ -26,17 +26,9 @@ TCustomTabControl::TCustomTabControl(TComponent* AOwner) : TWinControl(AOwner), 
 
 TCustomTabControl::~TCustomTabControl() { delete canvas_; }
 
-void TCustomTabControl::SetHotTrack(bool Value) {
-  if (hot_track_ == Value) return;
-  hot_track_ = Value;
-  RecreateWnd();
-}
+void TCustomTabControl::SetHotTrack(bool Value) { SetAndRecreate(hot_track_, Value); }
 
-void TCustomTabControl::SetOwnerDraw(bool Value) {
-  if (owner_draw_ == Value) return;
-  owner_draw_ = Value;
-  RecreateWnd();
-}
+void TCustomTabControl::SetOwnerDraw(bool Value) { SetAndRecreate(owner_draw_, Value); }
 
 void TCustomTabControl::SetImages(TCustomImageList* Value) {
   SetLinked(this, images_, Value);
@@ -113,16 +105,8 @@ void TCustomTabControl::SetTabPosition(TTabPosition Value) {
   RecreateWnd();
   Realign();
 }
-void TCustomTabControl::SetRaggedRight(bool Value) {
-  if (ragged_right_ == Value) return;
-  ragged_right_ = Value;
-  RecreateWnd();
-}
-void TCustomTabControl::SetStyle(TTabStyle Value) {
-  if (style_ == Value) return;
-  style_ = Value;
-  RecreateWnd();
-}
+void TCustomTabControl::SetRaggedRight(bool Value) { SetAndRecreate(ragged_right_, Value); }
+void TCustomTabControl::SetStyle(TTabStyle Value) { SetAndRecreate(style_, Value); }
 void TCustomTabControl::SetTabHeight(int Value) {
   tab_height_ = std::max(Value, 0);
   RecreateWnd();
@@ -570,11 +554,7 @@ void TStatusBar::SetSimpleText(const String& Value) {
     win::SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<win::LPARAM>(simple_text_.c_str()));
 }
 
-void TStatusBar::SetSizeGrip(bool Value) {
-  if (size_grip_ == Value) return;
-  size_grip_ = Value;
-  RecreateWnd();
-}
+void TStatusBar::SetSizeGrip(bool Value) { SetAndRecreate(size_grip_, Value); }
 
 TRect TStatusBar::PanelRect(int Index) {
   TRect r{0, 0, 0, 0};

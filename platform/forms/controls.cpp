@@ -1416,11 +1416,7 @@ void TWinControl::ChangeScale(int M, int D) {
   EnableAlign();
 }
 
-void TWinControl::SetBorderStyleOfControl(TBorderStyle Value) {
-  if (border_style_ == Value) return;
-  border_style_ = Value;
-  RecreateWnd();
-}
+void TWinControl::SetBorderStyleOfControl(TBorderStyle Value) { SetAndRecreate(border_style_, Value); }
 
 void TWinControl::PaintWindow(win::HDC DC) {
   TMessage m{win::WM_PAINT, reinterpret_cast<win::WPARAM>(DC), 0, 0};

@@ -6,6 +6,7 @@
 // platform's numbers and are sent at the platform's moments; CN_ notifications are the parent's reflections of
 // WM_COMMAND, WM_NOTIFY, WM_DRAWITEM and the like, sent to the child control the message concerns.
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/forms/graphics.h"
@@ -431,6 +432,13 @@ class TWinControl : public TControl {
   friend class TControl;
   friend class TCustomForm;
   virtual void CreateParams(TCreateParams& Params);
+  // Sets a property the creation parameters carry: an existing window is made again when the value changes.
+  template <class T>
+  void SetAndRecreate(T& field, const std::type_identity_t<T>& value) {
+    if (field == value) return;
+    field = value;
+    RecreateWnd();
+  }
   // Makes the creation parameters wrap a window class of the platform ("Button", "Static", ...): the window gets
   // that class's procedure as DefWndProc.
   void CreateSubClass(TCreateParams& Params, const String& ClassName);

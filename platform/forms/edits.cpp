@@ -44,11 +44,7 @@ void TCustomEdit::CreateWnd() {
   if (!text_hint_.empty()) win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
 }
 
-void TCustomEdit::SetAlignment(TAlignment Value) {
-  if (alignment_ == Value) return;
-  alignment_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomEdit::SetAlignment(TAlignment Value) { SetAndRecreate(alignment_, Value); }
 
 void TCustomEdit::SetTextHint(const String& Value) {
   text_hint_ = Value;
@@ -92,23 +88,11 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
   if (HandleAllocated()) RecreateWnd();
 }
 
-void TCustomEdit::SetCharCase(TEditCharCase Value) {
-  if (char_case_ == Value) return;
-  char_case_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomEdit::SetCharCase(TEditCharCase Value) { SetAndRecreate(char_case_, Value); }
 
-void TCustomEdit::SetHideSelection(bool Value) {
-  if (hide_selection_ == Value) return;
-  hide_selection_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomEdit::SetHideSelection(bool Value) { SetAndRecreate(hide_selection_, Value); }
 
-void TCustomEdit::SetNumbersOnly(bool Value) {
-  if (numbers_only_ == Value) return;
-  numbers_only_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomEdit::SetNumbersOnly(bool Value) { SetAndRecreate(numbers_only_, Value); }
 
 void TCustomEdit::SetMaxLength(int Value) {
   max_length_ = std::max(Value, 0);
@@ -433,17 +417,9 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
   if (!word_wrap_) Params.Style |= ES_AUTOHSCROLL;
 }
 
-void TCustomMemo::SetScrollBars(TScrollStyle Value) {
-  if (scroll_bars_ == Value) return;
-  scroll_bars_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomMemo::SetScrollBars(TScrollStyle Value) { SetAndRecreate(scroll_bars_, Value); }
 
-void TCustomMemo::SetWordWrap(bool Value) {
-  if (word_wrap_ == Value) return;
-  word_wrap_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomMemo::SetWordWrap(bool Value) { SetAndRecreate(word_wrap_, Value); }
 
 TPoint TCustomMemo::CaretPos() {
   win::DWORD start = 0, end = 0;

@@ -205,17 +205,9 @@ void TCustomForm::SetAlphaBlendValue(win::BYTE Value) {
   ApplyAlpha();
 }
 
-void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
-  if (border_style_ == Value) return;
-  border_style_ = Value;
-  RecreateWnd();
-}
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) { SetAndRecreate(border_style_, Value); }
 
-void TCustomForm::SetBorderIcons(TBorderIcons Value) {
-  if (border_icons_ == Value) return;
-  border_icons_ = Value;
-  RecreateWnd();
-}
+void TCustomForm::SetBorderIcons(TBorderIcons Value) { SetAndRecreate(border_icons_, Value); }
 
 void TCustomForm::SetFormStyle(TFormStyle Value) {
   if (form_style_ == Value) return;

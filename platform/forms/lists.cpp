@@ -265,17 +265,9 @@ void TCustomListBox::DeleteSelected() {
     if (Selected(i)) items_->Delete(i);
 }
 
-void TCustomListBox::SetMultiSelect(bool Value) {
-  if (multi_select_ == Value) return;
-  multi_select_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomListBox::SetMultiSelect(bool Value) { SetAndRecreate(multi_select_, Value); }
 
-void TCustomListBox::SetExtendedSelect(bool Value) {
-  if (extended_select_ == Value) return;
-  extended_select_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomListBox::SetExtendedSelect(bool Value) { SetAndRecreate(extended_select_, Value); }
 
 void TCustomListBox::SetSorted(bool Value) {
   if (sorted_ == Value) return;
@@ -285,17 +277,9 @@ void TCustomListBox::SetSorted(bool Value) {
   RecreateWnd();
 }
 
-void TCustomListBox::SetStyle(TListBoxStyle Value) {
-  if (style_ == Value) return;
-  style_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomListBox::SetStyle(TListBoxStyle Value) { SetAndRecreate(style_, Value); }
 
-void TCustomListBox::SetIntegralHeight(bool Value) {
-  if (integral_height_ == Value) return;
-  integral_height_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomListBox::SetIntegralHeight(bool Value) { SetAndRecreate(integral_height_, Value); }
 
 void TCustomListBox::SetBorderStyle(TBorderStyle Value) {
   if (BorderStyle() == Value) return;
@@ -645,17 +629,9 @@ void TCustomComboBox::SetItemIndex(int Value) {
   if (ItemIndex() != Value) Perform(CB_SETCURSEL, static_cast<win::WPARAM>(Value));
 }
 
-void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
-  if (style_ == Value) return;
-  style_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomComboBox::SetStyle(TComboBoxStyle Value) { SetAndRecreate(style_, Value); }
 
-void TCustomComboBox::SetSorted(bool Value) {
-  if (sorted_ == Value) return;
-  sorted_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomComboBox::SetSorted(bool Value) { SetAndRecreate(sorted_, Value); }
 
 bool TCustomComboBox::DroppedDown() { return HandleAllocated() && Perform(CB_GETDROPPEDSTATE) != 0; }
 void TCustomComboBox::SetDroppedDown(bool Value) { Perform(CB_SHOWDROPDOWN, Value); }

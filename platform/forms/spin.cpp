@@ -91,29 +91,13 @@ void TCustomUpDown::SetMax(int Value) {
   if (HandleAllocated()) Perform(UDM_SETRANGE32, static_cast<win::WPARAM>(min_), max_);
 }
 
-void TCustomUpDown::SetWrap(bool Value) {
-  if (wrap_ == Value) return;
-  wrap_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomUpDown::SetWrap(bool Value) { SetAndRecreate(wrap_, Value); }
 
-void TCustomUpDown::SetArrowKeys(bool Value) {
-  if (arrow_keys_ == Value) return;
-  arrow_keys_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomUpDown::SetArrowKeys(bool Value) { SetAndRecreate(arrow_keys_, Value); }
 
-void TCustomUpDown::SetOrientation(TUDOrientation Value) {
-  if (orientation_ == Value) return;
-  orientation_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomUpDown::SetOrientation(TUDOrientation Value) { SetAndRecreate(orientation_, Value); }
 
-void TCustomUpDown::SetAlignButton(TUDAlignButton Value) {
-  if (align_button_ == Value) return;
-  align_button_ = Value;
-  if (HandleAllocated()) RecreateWnd();
-}
+void TCustomUpDown::SetAlignButton(TUDAlignButton Value) { SetAndRecreate(align_button_, Value); }
 
 void TCustomUpDown::SetAssociate(TWinControl* Value) {
   if (SetLinked(this, associate_, Value) && HandleAllocated()) RecreateWnd();

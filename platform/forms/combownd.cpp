@@ -549,12 +549,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         c.itemHeight = static_cast<int>(lp);
         Layout(c);
       } else {
-        c.L(LB_SETITEMHEIGHT, 0, lp);
+        c.L(LB_SETITEMHEIGHT, wp, lp);  // a variable list's item wParam names
       }
       InvalidateRect(hwnd, nullptr, TRUE);
       return CB_OKAY;
     case CB_GETITEMHEIGHT:
-      return static_cast<int>(static_cast<LONG_PTR>(wp)) == -1 ? FieldHeight(c) : c.L(LB_GETITEMHEIGHT);
+      return static_cast<int>(static_cast<LONG_PTR>(wp)) == -1 ? FieldHeight(c) : c.L(LB_GETITEMHEIGHT, wp);
     case CB_LIMITTEXT:
       if (c.edit) SendMessageW(c.edit, EM_LIMITTEXT, wp, 0);
       return TRUE;

@@ -118,6 +118,14 @@ void PaintOwnerDrawn(TCanvas* canvas, win::LPARAM lp, Draw draw) {
   if (state.Contains(TOwnerDrawStateFlag::odFocused)) win::DrawFocusRect(dis.hDC, &r);
 }
 
+// Answers a reflected WM_MEASUREITEM: the item's height as `measure` sets it, starting from `height`.
+template <class Measure>
+void AnswerMeasureItem(win::LPARAM lp, int height, Measure measure) {
+  auto* mi = reinterpret_cast<win::MEASUREITEMSTRUCT*>(lp);
+  measure(static_cast<int>(mi->itemID), height);
+  mi->itemHeight = static_cast<win::UINT>(std::max(height, 1));
+}
+
 }  // namespace
 
 // ---- TCustomListBox ------------------------------------------------------------------------------------------------
@@ -181,14 +189,10 @@ void TCustomListBox::Dispatch(TMessage& m) {
     case CN_CTLCOLORLISTBOX:
       m.Result = stdpaint::ControlColors(this, m.WParam);
       return;
-    case CN_MEASUREITEM: {
-      auto* mi = reinterpret_cast<win::MEASUREITEMSTRUCT*>(m.LParam);
-      int height = item_height_;
-      MeasureItem(static_cast<int>(mi->itemID), height);
-      mi->itemHeight = static_cast<win::UINT>(std::max(height, 1));
+    case CN_MEASUREITEM:
+      AnswerMeasureItem(m.LParam, item_height_, [&](int i, int& h) { MeasureItem(i, h); });
       m.Result = 1;
       return;
-    }
     case CM_COLORCHANGED:
       Brush()->SetColor(Color());
       break;
@@ -564,6 +568,10 @@ void TCustomComboBox::Dispatch(TMessage& m) {
       PaintOwnerDrawn(canvas_, m.LParam, [&](int i, TRect r, TOwnerDrawState s) { DrawItem(i, r, s); });
       m.Result = 1;
       return;
+    case CN_MEASUREITEM:
+      AnswerMeasureItem(m.LParam, item_height_, [&](int i, int& h) { MeasureItem(i, h); });
+      m.Result = 1;
+      return;
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORLISTBOX:
     case CN_CTLCOLORSTATIC:
@@ -591,6 +599,10 @@ void TCustomComboBox::DropDown() {
 
 void TCustomComboBox::CloseUp() {
   if (OnCloseUp) OnCloseUp(this);
+}
+
+void TCustomComboBox::MeasureItem(int Index, int& Height) {
+  if (OnMeasureItem) OnMeasureItem(this, Index, Height);
 }
 
 void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
@@ -637,14 +649,15 @@ bool TCustomComboBox::DroppedDown() { return HandleAllocated() && Perform(CB_GET
 void TCustomComboBox::SetDroppedDown(bool Value) { Perform(CB_SHOWDROPDOWN, Value); }
 
 int TCustomComboBox::ItemHeight() {
-  return HandleAllocated() ? static_cast<int>(Perform(CB_GETITEMHEIGHT)) : item_height_;
+  return HandleAllocated() && style_ != TComboBoxStyle::csOwnerDrawVariable ? static_cast<int>(Perform(CB_GETITEMHEIGHT))
+                                                                            : item_height_;
 }
 
 void TCustomComboBox::SetItemHeight(int Value) {
   if (Value <= 0) return;
   item_height_ = Value;
-  if (HandleAllocated() && (style_ == TComboBoxStyle::csOwnerDrawFixed || style_ == TComboBoxStyle::csOwnerDrawVariable))
-    Perform(CB_SETITEMHEIGHT, 0, Value);
+  // A variable list keeps the heights its items were measured with; new items start from this one.
+  if (HandleAllocated() && style_ == TComboBoxStyle::csOwnerDrawFixed) Perform(CB_SETITEMHEIGHT, 0, Value);
 }
 
 void TCustomComboBox::SetMaxLength(int Value) {

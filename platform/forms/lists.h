@@ -208,6 +208,8 @@ class TCustomComboBox : public TWinControl {
   TCanvas* Canvas() const { return canvas_; }
   TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
   TDrawItemEvent OnDrawItem;
+  // The height of each new item of a csOwnerDrawVariable list (starting from ItemHeight).
+  TMeasureItemEvent OnMeasureItem;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -219,6 +221,7 @@ class TCustomComboBox : public TWinControl {
   virtual void DropDown();
   virtual void CloseUp();
   virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
+  virtual void MeasureItem(int Index, int& Height);
   void KeyPress(Char& Key) override;
 
   rtl::TStrings* items_;

@@ -350,16 +350,20 @@ void Paint(ListWnd& l, HDC dc) {
 int InsertAt(ListWnd& l, int index, const Item& item) {
   if (index < 0 || index > l.Count()) index = l.Count();
   l.items.insert(l.items.begin() + index, item);
-  if (l.Variable() && !l.popup)
-    if (HWND parent = GetParent(l.hwnd)) {
-      // The owner gives each new item its height.
+  if (l.Variable()) {
+    // The owner gives each new item its height; a combo box's list asks the combo box's owner.
+    const HWND combo = l.popup ? l.combo : (l.Style() & LBS_COMBOBOX) ? GetParent(l.hwnd) : nullptr;
+    const HWND control = combo ? combo : l.hwnd;
+    if (HWND owner = GetParent(control)) {
       RECT client;
       GetClientRect(l.hwnd, &client);
-      MEASUREITEMSTRUCT mi{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(l.hwnd)), static_cast<UINT>(index),
-                           static_cast<UINT>(client.right - client.left), static_cast<UINT>(ItemHeight(l)), item.data};
-      SendMessageW(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+      MEASUREITEMSTRUCT mi{combo ? ODT_COMBOBOX : ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(control)),
+                           static_cast<UINT>(index), static_cast<UINT>(client.right - client.left),
+                           static_cast<UINT>(ItemHeight(l)), item.data};
+      SendMessageW(owner, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
       l.items[static_cast<std::size_t>(index)].height = std::clamp(static_cast<int>(mi.itemHeight), 1, 255);
     }
+  }
   if (l.cur >= index) ++l.cur;
   if (l.caret >= index && l.Count() > 1) ++l.caret;
   if (l.anchor >= index && l.Count() > 1) ++l.anchor;

@@ -207,6 +207,24 @@ TEST_F(Combos, OwnerDrawnFieldAndItems) {
   c->SetDroppedDown(false);
 }
 
+TEST_F(Combos, OwnerDrawnVariableItemsTakeTheirMeasuredHeights) {
+  auto* c = Put<TComboBox>(form, 8, 8, 150, 21);
+  c->SetStyle(TComboBoxStyle::csOwnerDrawVariable);
+  std::vector<int> measured;
+  c->OnMeasureItem = [&](TWinControl*, int i, int& h) {
+    measured.push_back(i);
+    h = 12 + 4 * i;
+  };
+  for (auto s : {u"one", u"two", u"three"}) c->Items()->Add(s);
+  EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+  c->SetDroppedDown(true);
+  win::RECT r;
+  win::SendMessageW(c->ListHandle(), LB_GETITEMRECT, 2, reinterpret_cast<win::LPARAM>(&r));
+  EXPECT_EQ(r.top, 12 + 16);
+  EXPECT_EQ(r.bottom - r.top, 20);
+  c->SetDroppedDown(false);
+}
+
 TEST_F(Combos, ClassicLook) {
   form->SetBounds(100, 100, 330, 170);
   auto* edit = Make(TComboBoxStyle::csDropDown);

@@ -118,6 +118,21 @@ void PaintOwnerDrawn(TCanvas* canvas, win::LPARAM lp, Draw draw) {
   if (state.Contains(TOwnerDrawStateFlag::odFocused)) win::DrawFocusRect(dis.hDC, &r);
 }
 
+// The default drawing of an owner-drawn item of a list or combo box: the control's font (highlighted when
+// selected) and colour, then OnDrawItem or the item's text.
+void DrawListItem(TWinControl* control, TCanvas* canvas, rtl::TStrings* items, const TDrawItemEvent& onDraw, int index,
+                  TRect rect, TOwnerDrawState state) {
+  canvas->Font()->Assign(control->Font());
+  if (state.Contains(TOwnerDrawStateFlag::odSelected)) canvas->Font()->SetColor(clHighlightText);
+  else canvas->Brush()->SetColor(control->Color());
+  if (onDraw) {
+    onDraw(control, index, rect, state);
+    return;
+  }
+  canvas->FillRect(rect);
+  if (index >= 0 && index < items->Count()) canvas->TextOut(rect.left + 2, rect.top, items->Strings(index));
+}
+
 // Answers a reflected WM_MEASUREITEM: the item's height as `measure` sets it, starting from `height`.
 template <class Measure>
 void AnswerMeasureItem(win::LPARAM lp, int height, Measure measure) {
@@ -219,15 +234,7 @@ void TCustomListBox::MeasureItem(int Index, int& Height) {
 }
 
 void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
-  canvas_->Font()->Assign(Font());
-  if (State.Contains(TOwnerDrawStateFlag::odSelected)) canvas_->Font()->SetColor(clHighlightText);
-  else canvas_->Brush()->SetColor(Color());
-  if (OnDrawItem) {
-    OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  canvas_->FillRect(Rect);
-  if (Index < items_->Count()) canvas_->TextOut(Rect.left + 2, Rect.top, items_->Strings(Index));
+  DrawListItem(this, canvas_, items_, OnDrawItem, Index, Rect, State);
 }
 
 int TCustomListBox::ItemIndex() {
@@ -606,15 +613,7 @@ void TCustomComboBox::MeasureItem(int Index, int& Height) {
 }
 
 void TCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
-  canvas_->Font()->Assign(Font());
-  if (State.Contains(TOwnerDrawStateFlag::odSelected)) canvas_->Font()->SetColor(clHighlightText);
-  else canvas_->Brush()->SetColor(Color());
-  if (OnDrawItem) {
-    OnDrawItem(this, Index, Rect, State);
-    return;
-  }
-  canvas_->FillRect(Rect);
-  if (Index >= 0 && Index < items_->Count()) canvas_->TextOut(Rect.left + 2, Rect.top, items_->Strings(Index));
+  DrawListItem(this, canvas_, items_, OnDrawItem, Index, Rect, State);
 }
 
 void TCustomComboBox::KeyPress(Char& Key) {

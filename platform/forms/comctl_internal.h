@@ -11,19 +11,20 @@ win::LRESULT TabProc(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM 
 win::LRESULT StatusProc(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 win::LRESULT TrackProc(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
-// Per-window state kept in a window property and freed with the window.
+// Per-window state kept in a window property: made on the first message, freed on WM_NCDESTROY (which gets
+// nullptr).
 template <class T>
 T* StateOf(win::HWND hwnd, const char16_t* prop, win::UINT msg) {
+  if (msg == win::WM_NCDESTROY) {
+    delete static_cast<T*>(win::RemovePropW(hwnd, prop));
+    return nullptr;
+  }
   auto* s = static_cast<T*>(win::GetPropW(hwnd, prop));
-  if (!s && msg != win::WM_NCDESTROY) {
+  if (!s) {
     s = new T;
     win::SetPropW(hwnd, prop, s);
   }
   return s;
-}
-template <class T>
-void FreeState(win::HWND hwnd, const char16_t* prop) {
-  delete static_cast<T*>(win::RemovePropW(hwnd, prop));
 }
 
 // The font a control draws with: the one WM_SETFONT gave, else the default GUI font.

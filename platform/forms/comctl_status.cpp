@@ -139,11 +139,9 @@ void AlignToParent(win::HWND h, StatusState& s) {
 }  // namespace
 
 win::LRESULT StatusProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  if (msg == win::WM_NCDESTROY) {
-    FreeState<StatusState>(h, kProp);
-    return win::DefWindowProcW(h, msg, wp, lp);
-  }
-  StatusState& s = *StateOf<StatusState>(h, kProp, msg);
+  StatusState* state = StateOf<StatusState>(h, kProp, msg);
+  if (!state) return win::DefWindowProcW(h, msg, wp, lp);
+  StatusState& s = *state;
   auto part_of = [&](win::WPARAM w) -> Part* {
     int i = static_cast<int>(w & 0xFF);
     if (i == SB_SIMPLEID) return &s.simple_part;

@@ -340,11 +340,9 @@ void Paint(win::HWND h, TabState& s, win::HDC dc) {
 }  // namespace
 
 win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  if (msg == win::WM_NCDESTROY) {
-    FreeState<TabState>(h, kProp);
-    return win::DefWindowProcW(h, msg, wp, lp);
-  }
-  TabState& s = *StateOf<TabState>(h, kProp, msg);
+  TabState* state = StateOf<TabState>(h, kProp, msg);
+  if (!state) return win::DefWindowProcW(h, msg, wp, lp);
+  TabState& s = *state;
   int count = static_cast<int>(s.items.size());
   switch (msg) {
     case TCM_GETITEMCOUNT:

@@ -127,11 +127,9 @@ void Paint(win::HWND h, TrackState& s, win::HDC dc) {
 }  // namespace
 
 win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
-  if (msg == win::WM_NCDESTROY) {
-    FreeState<TrackState>(h, kProp);
-    return win::DefWindowProcW(h, msg, wp, lp);
-  }
-  TrackState& s = *StateOf<TrackState>(h, kProp, msg);
+  TrackState* state = StateOf<TrackState>(h, kProp, msg);
+  if (!state) return win::DefWindowProcW(h, msg, wp, lp);
+  TrackState& s = *state;
   auto redraw = [&] {
     if (wp) win::InvalidateRect(h, nullptr, win::TRUE);
   };

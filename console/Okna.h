@@ -85,6 +85,7 @@ class OknoGELTA {
  public:
   virtual ~OknoGELTA() = default;
   virtual void poluchili_otvet_GELTA(const String& otvet) {}
+  virtual void Povtor() {}  // reads back, in the open call, the channel or group just written
 };
 
 // Дилок 7Т2 window (TForm9): relayed Modbus replies and its frame queue.

@@ -725,7 +725,10 @@ void TForm2::otvet_ustroistva(const String& otvet) {
           okna().F_CIRN16->Peredacha_ustavok_CIRN16();
         }
         break;
-      case 5: v_zhurnal(S("Уставки для ГЕЛТА № ") + nomer + S(" установлены")); otboi(); break;
+      case 5:
+        v_zhurnal(S("Уставки для ГЕЛТА № ") + nomer + S(" установлены"));
+        okna().Form4->Povtor();
+        break;
       default: break;
     }
   }

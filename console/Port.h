@@ -14,7 +14,8 @@
 //  - the file editor's whole-buffer replies start at their "$", so bytes before it do not break the sum;
 //  - a refused dial leaves the routing of the call in progress as it was;
 //  - an event list whose last packet asked for the date is still parsed once the date is acknowledged;
-//  - a controller "F" reply without its block tag ends the call without logging success.
+//  - a controller "F" reply without its block tag ends the call without logging success;
+//  - an acknowledged ГЕЛТА write is read back in the same call, as the queued writes of the other blocks are.
 #include <array>
 
 #include "console/BCPort.h"

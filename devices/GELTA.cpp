@@ -211,7 +211,10 @@ void TForm4::Ustanovit() {
   if (otpravit(komanda(u"GLT", nomer_, pisat))) v_zhurnal(u"Изменение уставок ГЕЛТА № " + nomer_);
 }
 
-void TForm4::Povtor() { v_zvonok(povtor_zvon); }
+void TForm4::Povtor() {
+  if (!povtor_zvon.empty()) return v_zvonok(povtor_zvon);
+  if (Form2) Form2->otboi();
+}
 
 void TForm4::poluchili_otvet_GELTA(const String& s) {
   v_zhurnal(u"Получены уставки для ГЕЛТА № " + pole(s, 2, 3));

@@ -24,8 +24,8 @@ class TForm4 : public forms::TForm, public console::OknoGELTA {
   ~TForm4() override;
 
   void poluchili_otvet_GELTA(const String& s) override;
-  // Sends the read command of the channel or group last written, in the open call.
-  void Povtor();
+  // Sends the read command of the channel or group last written, in the open call; with none the call ends.
+  void Povtor() override;
 
   void FormShow(rtl::TObject* Sender);
   void ochistit_analog();

@@ -185,8 +185,10 @@ TEST_F(DevicesSimTest, GeltaWriteAndChannelOneRead) {
   f4->tip_datchika->SetItemIndex(2);
   for (auto [i, t] : {std::pair{0, u"+10.0"}, {1, u"+00.0"}, {2, u"-05.0"}, {3, u"+09.5"}}) f4->predely[i]->SetText(t);
   ASSERT_TRUE(Zvonok([&] { f4->Ustanovit(); }));
-  EXPECT_EQ(Relayed(), std::vector<std::string>{"U2219010.0000.0-05.0009.5"});
+  // The acknowledged write is read back in the same call and shown.
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"U2219010.0000.0-05.0009.5", "u2"}));
   EXPECT_TRUE(HasEvent("Уставки для ГЕЛТА № 000 установлены"));
+  EXPECT_EQ(Events().back(), "Получены уставки для ГЕЛТА № 000");
 
   f4->kanal->SetItemIndex(0);
   ASSERT_TRUE(Zvonok([&] { f4->Prochitat(); }));

@@ -6,6 +6,7 @@
 #include "console/OknaVidov.h"
 #include "console/Peremennie.h"
 #include "console/Port.h"
+#include "console/RedaktorSMS.h"
 #include "console/Upravlenie_Spiskom.h"
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/strings.h"
@@ -460,6 +461,7 @@ void TForm3::sozdatSluzhebnoe() {
   knopka(g, 8, 116, u"Прочитать", [this] { VersiaProchitat(); });
   knopka(p, 8, 166, u"Сброс", [this] { Sbros(false); });
   knopka(p, 104, 166, u"Сброс нов.", [this] { Sbros(true); });
+  knopka(p, 200, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 108);
   g = gruppa(p, 8, 200, 300, 250, u"Каналы");
   for (int k = 0; k < 8; ++k) {
     nadpis(g, 8, 22 + 28 * k, IntToStr(k + 1) + u" канал")->SetWidth(80);
@@ -704,6 +706,10 @@ void TForm3::KomandaKanala(bool pusk, int kanal) {
 
 void TForm3::VersiaProchitat() {
   if (!telefon().empty()) zaprosit(u"!LTRV");
+}
+
+void TForm3::RedaktorFailov() {
+  if (Form7) Form7->ShowModal();
 }
 
 void TForm3::OtvetVersia(const String& otvet) { mVersia->Lines()->Add(rtl::Copy(otvet, 6, 1 << 20)); }
@@ -1490,6 +1496,7 @@ void TForm3::OchistitVSE() {
     lblSkv[k]->SetCaption(u"");
     lblDrn[k]->SetCaption(u"");
   }
+  if (Form7) Form7->sRichEdit1->Clear();
   mVersia->Clear();
   lbRazresheniya->Items()->Clear();
   for (auto* e : {edRazreshenie, edNtpServer, edNtpZona, edPeriod, edPauza, edTaimaut, edZaderzhka, edMaksK}) e->Clear();

@@ -102,6 +102,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   void NtpUstanovit();
   void VyhodyProchitat();
   void VyhodyUstanovit();
+  void RedaktorFailov();  // opens the file editor modally
   // "ТОРИ-К", "ТОРИ-ПЧ"
   void ToriKProchitat();
   void ToriKZapisat();

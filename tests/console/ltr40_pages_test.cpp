@@ -1,5 +1,7 @@
 // The controller window's pages without a link: the commands and block texts each button leaves for the link,
 // the field checks, the small reply handlers and what showing a tab does.
+#include "console/RedaktorSMS.h"
+#include "platform/rtl/clock.h"
 #include "tests/console/support/ltr40_fixture.h"
 
 namespace console::test {
@@ -385,6 +387,44 @@ TEST_F(Ltr40Test, ResetLogsWhenDialled) {
   f->Sbros(false);
   f->Sbros(true);
   EXPECT_EQ(events(), (std::vector<std::string>{"Команда \"Сброс\"", "Команда \"Сброс новый\""}));
+}
+
+// The file editor opens from "Служебное" and loses its text whenever the controller window is cleared: at the
+// window's creation and at every clearing of all pages ("Пуск").
+TEST_F(Ltr40Test, FileEditorOpensFromTheServicePageAndIsClearedWithThePages) {
+  namespace clk = rtl::clock;
+  clk::UseVirtualTime(true);
+  clk::SetAutoAdvance(true);
+  Form7 = new TForm7(nullptr);
+  Form7->AfterConstruction();
+  Form7->sRichEdit1->SetText(u"text left from before");
+  auto* drugoe = new TForm3(nullptr);
+  EXPECT_EQ(Form7->sRichEdit1->Text(), u"");
+  drugoe->Free();
+  Form7->sRichEdit1->SetText(u"read file");
+  f->OchistitVSE();
+  EXPECT_EQ(Form7->sRichEdit1->Text(), u"");
+
+  skin::TsButton* knopka = nullptr;
+  for (int i = 0; i < f->tsSluzhebnoe->ControlCount(); ++i)
+    if (auto* b = dynamic_cast<skin::TsButton*>(f->tsSluzhebnoe->Controls(i)); b && b->Caption() == u"Редактор файлов")
+      knopka = b;
+  ASSERT_NE(knopka, nullptr);
+  bool modal = false;
+  forms::Application->OnIdle = [&](rtl::TObject*, bool& done) {
+    if (!Form7->Visible()) return;
+    modal = Form7->FormState().Contains(forms::TFormStateFlag::fsModal);
+    Form7->sButton3->Click();  // "Выход"
+    done = false;
+  };
+  knopka->Click();
+  forms::Application->OnIdle = nullptr;
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(Form7->Visible());
+  Form7->Free();
+  Form7 = nullptr;
+  clk::SetAutoAdvance(false);
+  clk::UseVirtualTime(false);
 }
 
 }  // namespace

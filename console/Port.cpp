@@ -708,7 +708,22 @@ void TForm2::otvet_ustroistva(const String& otvet) {
       default: break;
     }
   }
-  if (holds(otvet, u"U")) {
+  // A write's answer counts only with its letter in the reply letter's place (elsewhere it is data), and an "N"
+  // right after the letter is the device refusing the write: the failure is logged and the call ends, so neither
+  // the queue nor the second line nor the read-back goes on.
+  const char16_t bukva = otvet.size() >= 6 ? otvet[5] : u'\0';
+  const bool kvitanciya = tip_adresata == 1   ? bukva == u'D' || bukva == u'B' || bukva == u'W'
+                          : tip_adresata == 0 ? bukva == u'U' || bukva == u'I'
+                                              : bukva == u'U' && (tip_adresata == -1 || tip_adresata == 3 || tip_adresata == 5);
+  if (kvitanciya && otvet.size() > 6 && otvet[6] == u'N') {
+    const char* imya = tip_adresata == 0 ? "Дилок 7т" : tip_adresata == 1 ? "Вельтор"
+                       : tip_adresata == 3 ? "ЦИРН-16" : "ГЕЛТА";
+    v_zhurnal(tip_adresata == -1 ? S("Команда для ") + tu + S(" не принята")
+                                 : S("Уставки для ") + S(imya) + S(" № ") + nomer + S(" не установлены"));
+    otboi();
+    return;
+  }
+  if (bukva == u'U') {
     switch (tip_adresata) {
       case -1: poslat(vtoraya_komanda); break;
       case 0:
@@ -732,12 +747,12 @@ void TForm2::otvet_ustroistva(const String& otvet) {
       default: break;
     }
   }
-  if (holds(otvet, u"I") && tip_adresata == 0) {
+  if (bukva == u'I' && tip_adresata == 0) {
     v_zhurnal(S("Уставки для Дилок 7т № ") + nomer + u" " + S(" установлены"));
     okna().Form5->Povtor();
   }
-  if (holds(otvet, u"D") && tip_adresata == 1) poslat(okna().Form8->stroka_dlia_vtoroi_peredachi());
-  if ((otvet.size() >= 6 && (otvet[5] == u'B' || otvet[5] == u'W')) && tip_adresata == 1) {
+  if (bukva == u'D' && tip_adresata == 1) poslat(okna().Form8->stroka_dlia_vtoroi_peredachi());
+  if ((bukva == u'B' || bukva == u'W') && tip_adresata == 1) {
     v_zhurnal(S("Уставки для Вельтор № ") + nomer + S(" установлены"));
     okna().Form8->Povtor();
   }

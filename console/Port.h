@@ -15,7 +15,9 @@
 //  - a refused dial leaves the routing of the call in progress as it was;
 //  - an event list whose last packet asked for the date is still parsed once the date is acknowledged;
 //  - a controller "F" reply without its block tag ends the call without logging success;
-//  - an acknowledged ГЕЛТА write is read back in the same call, as the queued writes of the other blocks are.
+//  - an acknowledged ГЕЛТА write is read back in the same call, as the queued writes of the other blocks are;
+//  - a field device's write acknowledgement ("U", "I", "D", "B", "W") counts only in the reply letter's place,
+//    and one followed by "N" is logged as not done and ends the call instead of going on as a success.
 #include <array>
 
 #include "console/BCPort.h"

@@ -265,6 +265,19 @@ TEST_F(DispatchTest, RelayedReplies) {
       {-1, 1, "$~001u5", {}, {}, "!#DK7001T", false},
       {-1, 1, "$~001U", {}, {}, "!#DK7001W", false},
       {1, 1, "$~001D", {"Form8.stroka_dlia_vtoroi_peredachi()"}, {}, "!#VLN001W1", false},
+      {1, 1, "$~001W", {"Povtor()"}, {"Уставки для Вельтор № 007 установлены"}, "", false},
+      // A device refusing a write ("N" after the letter): the failure is logged and the call ends.
+      {5, 1, "$~007UN", {}, {"Уставки для ГЕЛТА № 007 не установлены"}, "", true},
+      {0, 1, "$~001UN", {}, {"Уставки для Дилок 7т № 007 не установлены"}, "", true},
+      {0, 1, "$~001IN", {}, {"Уставки для Дилок 7т № 007 не установлены"}, "", true},
+      {3, 1, "$~001UN", {}, {"Уставки для ЦИРН-16 № 007 не установлены"}, "", true},
+      {1, 1, "$~001DN", {}, {"Уставки для Вельтор № 007 не установлены"}, "", true},
+      {1, 1, "$~001BN", {}, {"Уставки для Вельтор № 007 не установлены"}, "", true},
+      {-1, 1, "$~001UN", {}, {"Команда для Скв1 не принята"}, "", true},
+      // The letter counts only in the reply letter's place: elsewhere it is data, not an acknowledgement.
+      {5, 1, "$~007KU", {}, {}, "", false},
+      {0, 1, "$~001NI", {}, {}, "", false},
+      {1, 1, "$~001NDW", {}, {}, "", false},
   };
   vtoraya_komanda = u"!#DK7001W";
   tretya_komanda = u"!#DK7001T";

@@ -109,6 +109,19 @@ TEST_F(DevicesSimTest, Dilok7tReadWriteAndReadBackInOneCall) {
   EXPECT_EQ(Events().back(), "Получены уставки для Дилок 7т № 001");
 }
 
+TEST_F(DevicesSimTest, Dilok7tRefusedWriteStopsTheQueueAndIsLoggedAsFailed) {
+  vybrat(console::kind::Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  ASSERT_TRUE(Zvonok([&] { f5->Prochitat(); }));
+  sim_.WithController([this](sim::Controller&) { devs_.refuse["001"] = true; });
+  f5->edits[4]->SetText(u"120");
+  f5->edits[13]->SetText(u"07");
+  ASSERT_TRUE(Zvonok([&] { f5->Ustanovit(); }));
+  EXPECT_EQ(Relayed(), std::vector<std::string>{"U05120"});
+  EXPECT_EQ(Events().back(), "Уставки для Дилок 7т № 001 не установлены");
+  EXPECT_FALSE(HasEvent("Уставки для Дилок 7т № 001  установлены"));
+}
+
 // Buttons pressed while another window's call is under way get the link's refusal and leave that call's queue
 // and routing alone.
 TEST_F(DevicesSimTest, WritesDuringACallLeaveItsQueue) {

@@ -5,6 +5,10 @@
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
 #include "console/Unit10.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t2.h"
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -45,6 +49,39 @@ TEST(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
   ASSERT_EQ(console::Form1->sComboBox1->Items()->Count(), 1);
   EXPECT_EQ(rtl::StringToUtf8(console::Form1->sComboBox1->Items()->Strings(0)), "COM1");
   for (auto it = forms.rbegin(); it != forms.rend(); ++it) (*it)->Free();
+  clk::SetAutoAdvance(false);
+  clk::UseVirtualTime(false);
+}
+
+// "Пуск" in the assembled program: the controller from the typed number, every page that keeps replies of the
+// previous controller emptied (controller window, file editor, ЦИРН16, Дилок 7Т2 replies), the tiles rebuilt and
+// the port opened.
+TEST(StartUp, PuskClearsEveryWindowOfThePreviousControllerAndOpensThePort) {
+  display::Headless();
+  clk::UseVirtualTime(true);
+  clk::SetAutoAdvance(true);
+  tools::PtyPeer peer;
+  tools::UsePorts({peer.SlavePath()});
+  app::Initialize();
+  app::CreateForms();
+  console::Form3->mVersia->Lines()->Add(u"1.0");
+  console::Form7->sRichEdit1->SetText(u"<users>old</users>");
+  devices::F_CIRN16->kanaly[3]->SetItemIndex(1);
+  devices::otvet_ustavok = u"~01old";
+  devices::otvet_yustirovki = u"~01old";
+  console::Form1->sComboBox1->SetItemIndex(0);
+  console::Form1->sMaskEdit1->SetText(u"9001234567");
+  console::Form1->sButton1->Click();
+  EXPECT_EQ(rtl::StringToUtf8(console::poluchit_parametr(1, 0)), "89001234567");
+  EXPECT_EQ(console::Form3->mVersia->Lines()->Count(), 0);
+  EXPECT_EQ(console::Form7->sRichEdit1->Text(), u"");
+  EXPECT_EQ(devices::F_CIRN16->kanaly[3]->ItemIndex(), -1);
+  EXPECT_TRUE(devices::otvet_ustavok.empty());
+  EXPECT_TRUE(devices::otvet_yustirovki.empty());
+  EXPECT_EQ(console::Form1->plitki.size(), 1u);
+  EXPECT_TRUE(console::Form2->BComPort1->Connected());
+  for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i)
+    if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) f->Free();
   clk::SetAutoAdvance(false);
   clk::UseVirtualTime(false);
 }

@@ -207,10 +207,16 @@ display::WindowType TypeOf(const Window& w) {
   return display::WindowType::Normal;
 }
 
-}  // namespace
+// The surface of the nearest top-level above this one that has a surface (0 = none: top of the list).
+display::SurfaceId SurfaceAbove(const Window& w) {
+  auto& list = Desktop()->children;
+  auto it = std::find(list.begin(), list.end(), &w);
+  while (it != list.begin() && it != list.end())
+    if ((*--it)->surface && !(*it)->destroyed) return (*it)->surface;
+  return 0;
+}
 
-void SyncSurface(Window& w) {
-  if (w.parent != Desktop() || w.destroyed) return;
+void Push(Window& w) {
   display::SurfaceConfig c;
   RECT r = ScreenRect(w);
   c.x = r.left;
@@ -229,10 +235,9 @@ void SyncSurface(Window& w) {
   if (auto o = Find(w.owner)) c.owner = TopLevelOf(o.get())->surface;
   {
     std::lock_guard lk(Lock());
-    auto& list = Desktop()->children;
-    auto it = std::find(list.begin(), list.end(), &w);
-    if (it != list.begin() && it != list.end()) c.below = (*(it - 1))->surface;
+    c.below = SurfaceAbove(w);
   }
+  w.stackedBelow = c.below;
   auto& d = display::Current();
   if (!w.surface) w.surface = d.Create(c);
   else d.Configure(w.surface, c);
@@ -240,6 +245,33 @@ void SyncSurface(Window& w) {
   if (!w.backing) w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
     w.backing->Resize(c.width, c.height);
+}
+
+}  // namespace
+
+// Moving one top-level changes what lies above its old and new neighbours too: those are told afresh, top first,
+// so the display stacks every top-level as the desktop's list does.
+void SyncSurface(Window& w) {
+  if (w.parent != Desktop() || w.destroyed) return;
+  Push(w);
+  for (;;) {  // each round settles one window, top first
+    HWND stale = nullptr;
+    {
+      std::lock_guard lk(Lock());
+      display::SurfaceId above = 0;
+      for (Window* n : Desktop()->children) {
+        if (!n->surface || n->destroyed) continue;
+        if (n->stackedBelow != above) {
+          stale = n->hwnd;
+          break;
+        }
+        above = n->surface;
+      }
+    }
+    auto n = Find(stale);
+    if (!n) return;
+    Push(*n);
+  }
 }
 
 void DestroySurface(Window& w) {

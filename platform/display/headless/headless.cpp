@@ -96,12 +96,14 @@ SurfaceId HeadlessBackend::Create(const SurfaceConfig& config) {
   auto& s = surfaces_[id];
   s.config = config;
   s.image.assign(static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
+  stack_.insert(stack_.begin(), id);
   return id;
 }
 
 void HeadlessBackend::Destroy(SurfaceId id) {
   std::lock_guard lk(mu_);
   surfaces_.erase(id);
+  std::erase(stack_, id);
   if (grab_ == id) grab_ = 0;
   if (keyboardGrab_ == id) keyboardGrab_ = 0;
 }
@@ -119,7 +121,23 @@ void HeadlessBackend::Configure(SurfaceId id, const SurfaceConfig& config) {
                   s.image.data() + static_cast<std::size_t>(y) * s.config.width * 4, static_cast<std::size_t>(w) * 4);
     s.image.swap(image);
   }
+  bool wasShown = s.config.visible && !s.config.minimized, shown = config.visible && !config.minimized;
+  bool moved = config.below != s.config.below;
   s.config = config;
+  if (!shown) return;
+  auto place = [&](SurfaceId below) {  // directly under `below`, or on top for 0; an unknown surface leaves it
+    auto at = std::find(stack_.begin(), stack_.end(), below);
+    if (below && at == stack_.end()) return;
+    std::erase(stack_, id);
+    stack_.insert(below ? std::find(stack_.begin(), stack_.end(), below) + 1 : stack_.begin(), id);
+  };
+  if (!wasShown) place(0);  // mapping raises
+  if (moved || (!wasShown && config.below)) place(config.below);
+}
+
+std::vector<SurfaceId> HeadlessBackend::Stacking() const {
+  std::lock_guard lk(mu_);
+  return stack_;
 }
 
 void HeadlessBackend::Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) {

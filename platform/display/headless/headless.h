@@ -37,6 +37,9 @@ class HeadlessBackend : public Backend {
   int CursorShape() const;
   int Bells() const;
   SurfaceId Activated() const;  // the last surface Activate asked for
+  // Every surface, topmost first, stacked as a server without a window manager would: created and mapped on top,
+  // then under the surface its configuration names.
+  std::vector<SurfaceId> Stacking() const;
 
   // Backend.
   SurfaceId Create(const SurfaceConfig& config) override;
@@ -63,6 +66,7 @@ class HeadlessBackend : public Backend {
   int fd_ = -1;
   SurfaceId next_ = 1;
   std::map<SurfaceId, SurfaceState> surfaces_;
+  std::vector<SurfaceId> stack_;  // topmost first
   std::deque<Event> events_;
   win::SIZE screen_{1920, 1080};
   win::RECT work_{0, 0, 1920, 1080};

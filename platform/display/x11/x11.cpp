@@ -575,8 +575,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
       c.acceptsFocus != old.acceptsFocus)
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
+  bool wasMapped = s->mapped && !s->iconic;
   Show(*s);
-  if (c.below != old.below && s->mapped) {
+  // Mapping raises: a window shown under another goes back below it.
+  if (s->mapped && (c.below != old.below || (!wasMapped && c.below))) {
     if (Surface* b = c.below ? Find(c.below) : nullptr) {
       XWindowChanges ch{};
       ch.sibling = b->window;

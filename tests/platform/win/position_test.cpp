@@ -94,6 +94,47 @@ TEST_F(Positions, OwnedWindowsStayAboveTheirOwner) {
   EXPECT_EQ(GetTopWindow(nullptr), owner);
 }
 
+// The display stacks the shown top-levels as the window list orders them, whichever window moved: raising one
+// also settles the neighbours it left and the ones it now covers.
+TEST_F(Positions, TheDisplayStacksShownWindowsAsTheWindowList) {
+  auto titles = [&] {  // shown surfaces, topmost first
+    std::u16string out;
+    for (auto id : screen().Stacking())
+      if (auto s = screen().State(id); s && s->config.visible && !s->config.minimized) out += s->config.title;
+    return out;
+  };
+  auto listed = [] {
+    std::u16string out;
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (WCHAR t[8]; IsWindowVisible(h) && !IsIconic(h) && GetWindowTextW(h, t, 8)) out += t;
+    return out;
+  };
+  HWND a = Top(u"a");
+  HWND b = Top(u"b");  // created hidden before the first one shows, as forms are made at start
+  HWND c = Top(u"c");
+  ShowWindow(a, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(titles(), u"a");
+  ShowWindow(b, SW_SHOW);
+  EXPECT_EQ(titles(), u"ba");
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(titles(), u"ab");
+  ShowWindow(c, SW_SHOWNA);
+  SetWindowPos(c, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(titles(), listed());
+  EXPECT_EQ(titles(), u"abc");
+  HWND modal = CreateWindowExW(WS_EX_DLGMODALFRAME, wintest::kClass, u"m", WS_POPUP | WS_CAPTION, 0, 0, 50, 50, b,
+                               nullptr, nullptr, nullptr);
+  EnableWindow(b, FALSE);
+  ShowWindow(modal, SW_SHOW);
+  EXPECT_EQ(titles(), u"mabc");
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(titles(), u"mbac") << "the owned dialog stays above its owner";
+  DestroyWindow(modal);
+  ShowWindow(a, SW_MINIMIZE);
+  ShowWindow(a, SW_RESTORE);
+  EXPECT_EQ(titles(), listed());
+}
+
 TEST_F(Positions, MinimiseMaximiseRestoreFollowThePlatform) {
   HWND h = Top(u"state", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
   Pump();

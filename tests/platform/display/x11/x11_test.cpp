@@ -182,6 +182,21 @@ class X11 : public ::testing::Test {
     return found;
   }
 
+  // The topmost viewable child of the root under a screen point, as the server stacks them.
+  Window TopAt(int x, int y) {
+    Window root = DefaultRootWindow(peer_), parent, *children = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(peer_, root, &root, &parent, &children, &n);
+    for (unsigned i = n; i-- > 0 && !found;) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(peer_, children[i], &a) && a.map_state == IsViewable && x >= a.x &&
+          x < a.x + a.width && y >= a.y && y < a.y + a.height)
+        found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
   bool Viewable(Window w) {
     XWindowAttributes a;
     return w && XGetWindowAttributes(peer_, w, &a) && a.map_state == IsViewable;
@@ -633,6 +648,36 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
   for (const Rec& m : Of(h, win::WM_SYSCOMMAND)) closeCommand |= (m.wParam & 0xFFF0) == win::SC_CLOSE;
   EXPECT_TRUE(closeCommand);
   EXPECT_EQ(Of(h, win::WM_CLOSE).size(), 1u);
+}
+
+// Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.
+TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300);
+  win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
+  Window mainX = Shown("main");
+  ASSERT_TRUE(mainX);
+  HWND second = Top(u"second", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  win::ShowWindow(second, win::SW_SHOW);
+  Window secondX = Shown("second");
+  ASSERT_TRUE(secondX);
+  EXPECT_TRUE(Pump([&] { return TopAt(150, 150) == secondX; })) << "the second window is under the maximised one";
+  EXPECT_EQ(TopAt(50, 50), mainX);
+
+  HWND dialog = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"modal", win::WS_POPUP | win::WS_CAPTION,
+                                     200, 200, 200, 100, second, nullptr, nullptr, nullptr);
+  tops_.insert(tops_.begin(), dialog);
+  win::EnableWindow(second, win::FALSE);
+  win::ShowWindow(dialog, win::SW_SHOW);
+  Window dialogX = Shown("modal");
+  ASSERT_TRUE(dialogX);
+  EXPECT_TRUE(Pump([&] { return TopAt(250, 250) == dialogX; })) << "the dialog is under its owner";
+  EXPECT_EQ(win::GetActiveWindow(), dialog);
+
+  win::EnableWindow(second, win::TRUE);
+  win::DestroyWindow(dialog);
+  tops_.erase(tops_.begin());
+  win::SetWindowPos(main, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+  EXPECT_TRUE(Pump([&] { return TopAt(150, 150) == mainX; })) << "raising the main window again covers the second";
 }
 
 }  // namespace

@@ -11,12 +11,22 @@
 #include "devices/Dilok7t2.h"
 #include "devices/GELTA.h"
 #include "devices/Ustavri_VL.h"
+#include "ftp/TamrelixWSocket.h"
 
 namespace app {
 
 void Initialize() {
   forms::Application->Initialize();
   forms::Application->SetTitle(kTitle);
+  // The FTP window's client runs on the socket library, which pumps and reports through the application.
+  tmx::StartSocketLibrary();
+  tmx::SetApplicationHooks({[] { forms::Application->ProcessMessages(); },
+                            [] { return forms::Application->Terminated(); },
+                            [](rtl::Exception& E) {
+                              if (forms::Application->OnException) forms::Application->OnException(forms::Application, E);
+                              else forms::Application->ShowException(E);
+                            },
+                            [](rtl::Exception& E) { forms::Application->ShowException(E); }});
 }
 
 void CreateForms() {

@@ -2,6 +2,7 @@
 // component's hidden window, served by the thread's message loop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,12 @@ namespace {
 
 namespace clk = rtl::clock;
 
-// Runs the message loop until done() or 5 s of platform time.
+// Runs the message loop until done(), giving up after 5 s of real time: bytes written to a pseudo-terminal reach
+// its other side a moment later, and virtual time would run out before they arrive.
 template <class Done>
 bool Pump(Done done) {
-  std::uint64_t deadline = clk::DeadlineAfter(5000);
-  while (!done() && clk::NowMs() < deadline) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 100, win::QS_ALLINPUT);
     win::MSG m;
     while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);

@@ -97,6 +97,7 @@ SurfaceId HeadlessBackend::Create(const SurfaceConfig& config) {
   s.config = config;
   s.image.assign(static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
   stack_.insert(stack_.begin(), id);
+  if (config.below) Restack(id, config.below);
   return id;
 }
 
@@ -121,18 +122,15 @@ void HeadlessBackend::Configure(SurfaceId id, const SurfaceConfig& config) {
                   s.image.data() + static_cast<std::size_t>(y) * s.config.width * 4, static_cast<std::size_t>(w) * 4);
     s.image.swap(image);
   }
-  bool wasShown = s.config.visible && !s.config.minimized, shown = config.visible && !config.minimized;
   bool moved = config.below != s.config.below;
   s.config = config;
-  if (!shown) return;
-  auto place = [&](SurfaceId below) {  // directly under `below`, or on top for 0; an unknown surface leaves it
-    auto at = std::find(stack_.begin(), stack_.end(), below);
-    if (below && at == stack_.end()) return;
-    std::erase(stack_, id);
-    stack_.insert(below ? std::find(stack_.begin(), stack_.end(), below) + 1 : stack_.begin(), id);
-  };
-  if (!wasShown) place(0);  // mapping raises
-  if (moved || (!wasShown && config.below)) place(config.below);
+  if (moved) Restack(id, config.below);
+}
+
+void HeadlessBackend::Restack(SurfaceId id, SurfaceId below) {
+  if (below && std::find(stack_.begin(), stack_.end(), below) == stack_.end()) return;  // unknown: left where it is
+  std::erase(stack_, id);
+  stack_.insert(below ? std::find(stack_.begin(), stack_.end(), below) + 1 : stack_.begin(), id);
 }
 
 std::vector<SurfaceId> HeadlessBackend::Stacking() const {

@@ -37,8 +37,8 @@ class HeadlessBackend : public Backend {
   int CursorShape() const;
   int Bells() const;
   SurfaceId Activated() const;  // the last surface Activate asked for
-  // Every surface, topmost first, stacked as a server without a window manager would: created and mapped on top,
-  // then under the surface its configuration names.
+  // Every surface, shown or not, topmost first: created on top, then directly under the surface its configuration
+  // names (on top when it names none), as the X back end stacks them without a window manager.
   std::vector<SurfaceId> Stacking() const;
 
   // Backend.
@@ -67,6 +67,7 @@ class HeadlessBackend : public Backend {
   SurfaceId next_ = 1;
   std::map<SurfaceId, SurfaceState> surfaces_;
   std::vector<SurfaceId> stack_;  // topmost first
+  void Restack(SurfaceId id, SurfaceId below);  // called with mu_ held
   std::deque<Event> events_;
   win::SIZE screen_{1920, 1080};
   win::RECT work_{0, 0, 1920, 1080};

@@ -145,6 +145,7 @@ class X11Backend final : public Backend {
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
+  void Restack(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
   void TranslateKey(XKeyEvent& k);
@@ -489,6 +490,7 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   SetWmState(s, s.config, true);
   ApplyInputShape(s);
   MakeImage(s, s.config.width, s.config.height);
+  if (s.config.below) Restack(s);  // created on top of the server's stack
   Show(s);
   Settle();
   return id;
@@ -524,7 +526,7 @@ void X11Backend::Show(Surface& s) {
     }
     s.mapped = true;
   } else if (wantMapped && (!s.mapped || s.iconic)) {
-    XMapRaised(dpy_, s.window);
+    XMapWindow(dpy_, s.window);  // where the window list put it, which shown windows are stacked by
     s.mapped = true;
     s.iconic = false;
     if (pendingActivate_ && pendingActivate_ == IdOf(s.window)) Activate(pendingActivate_);
@@ -575,20 +577,22 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
       c.acceptsFocus != old.acceptsFocus)
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
-  bool wasMapped = s->mapped && !s->iconic;
+  // Hidden windows are restacked too, so that showing one later puts it where the window list has it.
+  if (c.below != old.below) Restack(*s);
   Show(*s);
-  // Mapping raises: a window shown under another goes back below it.
-  if (s->mapped && (c.below != old.below || (!wasMapped && c.below))) {
-    if (Surface* b = c.below ? Find(c.below) : nullptr) {
-      XWindowChanges ch{};
-      ch.sibling = b->window;
-      ch.stack_mode = Below;
-      XReconfigureWMWindow(dpy_, s->window, screen_, CWSibling | CWStackMode, &ch);
-    } else if (!c.below) {
-      XRaiseWindow(dpy_, s->window);
-    }
-  }
   Settle();
+}
+
+// Directly under the surface the configuration names, or on top when it names none (an unknown one leaves it).
+void X11Backend::Restack(Surface& s) {
+  if (Surface* b = s.config.below ? Find(s.config.below) : nullptr) {
+    XWindowChanges ch{};
+    ch.sibling = b->window;
+    ch.stack_mode = Below;
+    XReconfigureWMWindow(dpy_, s.window, screen_, CWSibling | CWStackMode, &ch);
+  } else if (!s.config.below) {
+    XRaiseWindow(dpy_, s.window);
+  }
 }
 
 void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) {

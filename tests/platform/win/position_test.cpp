@@ -109,6 +109,8 @@ TEST_F(Positions, TheDisplayStacksShownWindowsAsTheWindowList) {
       if (WCHAR t[8]; IsWindowVisible(h) && !IsIconic(h) && GetWindowTextW(h, t, 8)) out += t;
     return out;
   };
+  HWND tip = Top(u"t", WS_POPUP);  // a hidden topmost window made first, as a hint window is
+  SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   HWND a = Top(u"a");
   HWND b = Top(u"b");  // created hidden before the first one shows, as forms are made at start
   HWND c = Top(u"c");
@@ -133,6 +135,8 @@ TEST_F(Positions, TheDisplayStacksShownWindowsAsTheWindowList) {
   ShowWindow(a, SW_MINIMIZE);
   ShowWindow(a, SW_RESTORE);
   EXPECT_EQ(titles(), listed());
+  ShowWindow(tip, SW_SHOWNA);
+  EXPECT_EQ(titles().front(), u't');
 }
 
 TEST_F(Positions, MinimiseMaximiseRestoreFollowThePlatform) {

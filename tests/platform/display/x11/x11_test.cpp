@@ -652,6 +652,8 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
 
 // Windows shown after a maximised one, and a modal dialog over its owner, are on top of it on the server too.
 TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
+  HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, made first as a hint window is
+  win::SetWindowPos(tip, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
   HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300);
   win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
   Window mainX = Shown("main");

@@ -159,6 +159,22 @@ TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOv
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
 }
 
+TEST_F(FtpWindowTest, AServerGoneMidSessionLosesNoFile) {
+  server->Write("dev1-231005143000.mtc", kStatus);
+  onFetch = [this] {
+    onFetch = nullptr;
+    server->Kill();
+  };
+  Poll(10000);
+  EXPECT_EQ(devices(), "9:");
+  EXPECT_FALSE(Form6->FtpClient1->Connected());
+
+  ftptest::FtpServer again("", server->Root());  // the server comes back on another port
+  nastroiki_ftp.port.set(rtl::StringToAnsi(again.PortText()));
+  Poll(30000);
+  EXPECT_EQ(devices(), "9:,0:001");
+}
+
 TEST_F(FtpWindowTest, AFailedLoginEndsTheSessionAndTheLampGoesRed) {
   nastroiki_ftp.parol.set("wrong");
   Poll(10000);

@@ -24,9 +24,10 @@ inline std::string ScriptPath() {
 
 class FtpServer {
  public:
-  // mode "" serves root; "--longline" is the scripted peer with an endless reply line.
-  explicit FtpServer(const std::string& mode = {}) {
-    if (mode.empty()) {
+  // mode "" serves a new temporary folder, or `root` when given (left in place); "--longline" is the scripted
+  // peer with an endless reply line.
+  explicit FtpServer(const std::string& mode = {}, const std::string& root = {}) : root_(root), own_root_(root.empty()) {
+    if (mode.empty() && root_.empty()) {
       char tmpl[] = "/tmp/ftptest-XXXXXX";
       root_ = mkdtemp(tmpl);
     }
@@ -55,7 +56,7 @@ class FtpServer {
   ~FtpServer() {
     quiet_.reset();
     Kill();
-    if (!root_.empty()) std::filesystem::remove_all(root_);
+    if (own_root_ && !root_.empty()) std::filesystem::remove_all(root_);
   }
   int Port() const { return port_; }
   std::u16string PortText() const {
@@ -83,6 +84,7 @@ class FtpServer {
 
  private:
   std::string root_;
+  bool own_root_;
   pid_t pid_ = -1;
   int port_ = 0;
   std::atomic<bool> allow_time_{false};

@@ -154,6 +154,42 @@ TEST_P(FtpTransferTest, ListGetPutAppend) {
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
+TEST_F(FtpCliTest, FeaturesAndACancelledUpload) {
+  Login();
+  EXPECT_TRUE(cli->Feat());
+  EXPECT_TRUE(cli->SupportedExtensions() & (1u << ftpFeatMDTM));
+  EXPECT_TRUE(cli->SupportedExtensions() & (1u << ftpFeatSize));
+  EXPECT_FALSE(cli->SupportedExtensions() & (1u << ftpFeatXCrc));
+
+  rtl::TStringStream up("data");
+  cli->SetLocalStream(&up);
+  cli->HostFileName = u"never.bin";
+  cli->SetPassive(true);
+  cli->OnReadyToTransmit = [](rtl::TObject*, bool& cancel) { cancel = true; };
+  EXPECT_FALSE(cli->Put());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 426}));
+  EXPECT_EQ(cli->ErrorMessage(), u"426 Transmit cancelled by application");
+  EXPECT_FALSE(server->Exists("never.bin"));
+  EXPECT_TRUE(cli->Connected());
+}
+
+// A passive reply naming another host does not send the data connection there.
+TEST_F(FtpCliTest, PassiveReplyAddressIsNotTrusted) {
+  ftptest::FtpServer masked("", server->Root(), "10.255.0.1");
+  server->Write("a.txt", "alpha");
+  cli->Port = masked.PortText();
+  Login();
+  cli->SetPassive(true);
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"a.txt";
+  bool noted = false;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) { noted |= msg.starts_with(u"! Passive address 10.255.0.1"); };
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(data.DataString(), "alpha");
+  EXPECT_TRUE(noted);
+}
+
 TEST_F(FtpCliTest, ChainFailureRunsQuitAndReportsTheFirstFailure) {
   cli->HostDirName = u"/missing";
   cli->HostFileName = u"x";

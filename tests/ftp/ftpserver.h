@@ -25,8 +25,9 @@ inline std::string ScriptPath() {
 class FtpServer {
  public:
   // mode "" serves a new temporary folder, or `root` when given (left in place); "--longline" is the scripted
-  // peer with an endless reply line.
-  explicit FtpServer(const std::string& mode = {}, const std::string& root = {}) : root_(root), own_root_(root.empty()) {
+  // peer with an endless reply line. A passive address, when given, is named in passive replies.
+  explicit FtpServer(const std::string& mode = {}, const std::string& root = {}, const std::string& pasv = {})
+      : root_(root), own_root_(root.empty()) {
     if (mode.empty() && root_.empty()) {
       char tmpl[] = "/tmp/ftptest-XXXXXX";
       root_ = mkdtemp(tmpl);
@@ -38,7 +39,8 @@ class FtpServer {
       dup2(fds[1], 1);
       close(fds[0]);
       std::string arg = mode.empty() ? root_ : mode, script = ScriptPath();
-      execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), (char*)nullptr);
+      if (pasv.empty()) execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), (char*)nullptr);
+      else execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), pasv.c_str(), (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);

@@ -3,6 +3,7 @@
 // frozen (SIGSTOP), resumed or killed. Virtual time stands still while the server works (a peer in another
 // process is invisible to auto-advance); a test lets it move with AllowTime(true), e.g. once the server is frozen.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ class FtpServer {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // no server left behind by a test that was killed
       dup2(fds[1], 1);
       close(fds[0]);
       std::string arg = mode.empty() ? root_ : mode, script = ScriptPath();

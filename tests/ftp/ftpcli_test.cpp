@@ -173,6 +173,34 @@ TEST_F(FtpCliTest, FeaturesAndACancelledUpload) {
   EXPECT_TRUE(cli->Connected());
 }
 
+TEST_F(FtpCliTest, ActiveModeDataPortRange) {
+  // A port held by someone else: the range of that one port is exhausted.
+  auto* held = TTmxWndControl::Create<TWSocket>(nullptr);
+  held->SetProto(u"tcp");
+  held->SetAddr(u"0.0.0.0");
+  held->SetPort(u"0");
+  held->Listen();
+  auto port = std::uint32_t(ParseDecimalW(held->GetXPort()));
+  server->Write("a.txt", "alpha");
+  Login();
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"a.txt";
+  std::vector<String> errors;
+  cli->OnError = [&](rtl::TObject*, String& msg) { errors.push_back(msg); };
+  cli->SetDataPortRangeStart(port);
+  cli->SetDataPortRangeEnd(port);
+  cli->GetAsync();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], u"All ports in DataPortRange are in use");
+  held->Free();  // now free: the transfer listens there
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(data.DataString(), "alpha");
+  cli->SetDataPortRangeEnd(70000);
+  EXPECT_EQ(errors.back(), u"DataPortRangeEnd must be in the range 0..65535");
+  EXPECT_EQ(cli->DataPortRangeEnd(), port);
+}
+
 // A passive reply naming another host does not send the data connection there.
 TEST_F(FtpCliTest, PassiveReplyAddressIsNotTrusted) {
   ftptest::FtpServer masked("", server->Root(), "10.255.0.1");

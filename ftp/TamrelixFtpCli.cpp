@@ -530,6 +530,34 @@ void TCustomFtpCli::InterpretResponse() {
     case TFtpFct::ftpFctMdtm:
       RemFileDT = FStatusCode == 213 ? MdtmToDateTime(GetNextWord(FLastResponse, pos)) : -1;
       break;
+    case TFtpFct::ftpFctMlst:
+      for (std::size_t i = 0, next; i < FLastMultiResponse.size(); i = next + 2) {
+        next = FLastMultiResponse.find(u"\r\n", i);
+        if (next == String::npos) break;
+        String line = FLastMultiResponse.substr(i, next - i);
+        if (line.size() > 4 && line[0] == u' ') FRemFacts = rtl::Trim(line);
+      }
+      break;
+    case TFtpFct::ftpFctMd5:
+    case TFtpFct::ftpFctXMd5:
+      FDirResult.clear();
+      FMd5Result.clear();
+      if (FStatusCode == 251) {
+        FDirResult = GetQuotedString(FLastResponse, 3);
+        if (FDirResult.empty()) FDirResult = GetNextWord(FLastResponse, pos);
+        else pos = FLastResponse.find(u'"', FLastResponse.find(u'"') + 1) + 1;
+        FMd5Result = GetNextWord(FLastResponse, pos);
+      } else if (FStatusCode == 220 || FStatusCode == 250) {
+        FMd5Result = GetNextWord(FLastResponse, pos);
+      }
+      break;
+    case TFtpFct::ftpFctXCrc:
+      FCrcResult.clear();
+      if (FStatusCode == 250) {
+        FCrcResult = GetNextWord(FLastResponse, pos);
+        if (FCrcResult == u"XCRC") FCrcResult = GetNextWord(FLastResponse, pos);
+      }
+      break;
     case TFtpFct::ftpFctCwd:
     case TFtpFct::ftpFctMkd:
     case TFtpFct::ftpFctPwd:
@@ -625,6 +653,63 @@ void TCustomFtpCli::ClntAsync() { ExecAsync(TFtpRequest::ftpClntAsync, TFtpFct::
 void TCustomFtpCli::LangAsync() { ExecAsync(TFtpRequest::ftpLangAsync, TFtpFct::ftpFctLang, u"LANG " + Language, {200}, nullptr); }
 void TCustomFtpCli::ReinAsync() { ExecAsync(TFtpRequest::ftpReinAsync, TFtpFct::ftpFctRein, u"REIN", {220}, nullptr); }
 
+void TCustomFtpCli::HostAsync() {
+  String host = HostName == FDnsResult && !FDnsResult.empty() ? u"[" + HostName + u"]" : HostName;
+  ExecAsync(TFtpRequest::ftpHostAsync, TFtpFct::ftpFctHost, u"HOST " + host, {200, 220, 421, 500, 502, 504, 530, 550},
+            nullptr);
+}
+void TCustomFtpCli::MlstAsync() {
+  ExecAsync(TFtpRequest::ftpMlstAsync, TFtpFct::ftpFctMlst, u"MLST " + HostFileName, {250}, nullptr);
+}
+String TCustomFtpCli::RemFileTimeText() {
+  return rtl::FormatDateTime(u"yyyymmddhhnnss", RemFileDT);
+}
+void TCustomFtpCli::MdtmyyAsync() {
+  if (RemFileDT < 10) return HandleError(u"Modification date empty");
+  ExecAsync(TFtpRequest::ftpMdtmyyAsync, TFtpFct::ftpFctMdtmyy, u"MDTM " + RemFileTimeText() + u" " + HostFileName,
+            {213, 253}, nullptr);
+}
+void TCustomFtpCli::MfmtAsync() {
+  if (RemFileDT < 10) return HandleError(u"Modification date empty");
+  ExecAsync(TFtpRequest::ftpMfmtAsync, TFtpFct::ftpFctMfmt, u"MFMT " + RemFileTimeText() + u" " + HostFileName, {213},
+            nullptr);
+}
+String TCustomFtpCli::QuotedNameAndRange() {
+  String s = u"\"" + HostFileName + u"\"";
+  if (PosStart >= 0 && PosStart < PosEnd) s += u" " + Str(PosStart) + u" " + Str(PosEnd);
+  return s;
+}
+void TCustomFtpCli::Md5Async() {
+  ExecAsync(TFtpRequest::ftpMd5Async, TFtpFct::ftpFctMd5, u"MD5 " + HostFileName, {251}, nullptr);
+}
+void TCustomFtpCli::XMd5Async() {
+  ExecAsync(TFtpRequest::ftpMd5Async, TFtpFct::ftpFctXMd5, u"XMD5 " + QuotedNameAndRange(), {250}, nullptr);
+}
+void TCustomFtpCli::XCrcAsync() {
+  ExecAsync(TFtpRequest::ftpXCrcAsync, TFtpFct::ftpFctXCrc, u"XCRC " + QuotedNameAndRange(), {250}, nullptr);
+}
+void TCustomFtpCli::AlloAsync() { ExecAsync(TFtpRequest::ftpAlloAsync, TFtpFct::ftpFctAllo, u"ALLO " + Str(PosEnd), {200}, nullptr); }
+void TCustomFtpCli::CombAsync() {
+  ExecAsync(TFtpRequest::ftpCombAsync, TFtpFct::ftpFctComb, u"COMB " + HostFileName, {200}, nullptr);
+}
+void TCustomFtpCli::SiteExecAsync() {
+  ExecAsync(TFtpRequest::ftpSiteExecAsync, TFtpFct::ftpFctSiteExec, u"SITE EXEC " + HostFileName, {200}, nullptr);
+}
+void TCustomFtpCli::SiteMsgAsync() {
+  ExecAsync(TFtpRequest::ftpSiteMsgAsync, TFtpFct::ftpFctSiteMsg, u"SITE MSG " + HostFileName, {200}, nullptr);
+}
+void TCustomFtpCli::SiteZoneAsync() {
+  ExecAsync(TFtpRequest::ftpSiteZoneAsync, TFtpFct::ftpFctSiteZone, u"SITE ZONE", {210}, nullptr);
+}
+void TCustomFtpCli::SitePaswdAsync() {
+  ExecAsync(TFtpRequest::ftpSitePaswdAsync, TFtpFct::ftpFctSitePaswd, u"SITE PSWD " + PassWord + u" " + HostFileName,
+            {200}, nullptr);
+}
+void TCustomFtpCli::AuthAsync() { throw FtpException(u"AUTH SSL/TLS requires TMX-SSL version"); }
+void TCustomFtpCli::ProtAsync() { throw FtpException(u"PROT require TMX-SSL version"); }
+void TCustomFtpCli::PbszAsync() { throw FtpException(u"PBSZ require TMX-SSL version"); }
+void TCustomFtpCli::CccAsync() { throw FtpException(u"CCC require TMX-SSL version"); }
+
 void TCustomFtpCli::QuitAsync() {
   DestroyLocalStream();
   ResumeAt = 0;
@@ -682,7 +767,8 @@ void TCustomFtpCli::HighLevelAsync() {
     Proc start;
   };
   static const Step kOrder[] = {
-      {TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},       {TFtpFct::ftpFctUser, &TCustomFtpCli::UserAsync},
+      {TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},       {TFtpFct::ftpFctHost, &TCustomFtpCli::HostAsync},
+      {TFtpFct::ftpFctUser, &TCustomFtpCli::UserAsync},
       {TFtpFct::ftpFctPass, &TCustomFtpCli::PassAsync},       {TFtpFct::ftpFctAcct, &TCustomFtpCli::AcctAsync},
       {TFtpFct::ftpFctCwd, &TCustomFtpCli::CwdAsync},         {TFtpFct::ftpFctFeat, &TCustomFtpCli::FeatAsync},
       {TFtpFct::ftpFctCDup, &TCustomFtpCli::CDupAsync},       {TFtpFct::ftpFctTypeSet, &TCustomFtpCli::TypeSetAsync},
@@ -727,6 +813,18 @@ void TCustomFtpCli::HighLevelAsync() {
 using F = TFtpFct;
 void TCustomFtpCli::ConnectAsync() {
   HighLevelStart(TFtpRequest::ftpConnectAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+}
+void TCustomFtpCli::ConnectHostAsync() {
+  HighLevelStart(TFtpRequest::ftpConnectHostAsync,
+                 {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+}
+void TCustomFtpCli::ConnectFeatAsync() {
+  HighLevelStart(TFtpRequest::ftpConnectFeatAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
+}
+void TCustomFtpCli::ConnectFeatHostAsync() {
+  HighLevelStart(TFtpRequest::ftpConnectFeatHostAsync,
+                 {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
 }
 void TCustomFtpCli::ReceiveAsync() {
   HighLevelStart(TFtpRequest::ftpReceiveAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,

@@ -4,8 +4,10 @@
 // Chain requests (ConnectAsync, ReceiveAsync, GetAsync, LsAsync, ...) run a fixed order of steps as one request.
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
-// Not carried: MODE Z compressed transfers, FTP/SOCKS/HTTP proxies, TLS, SITE INDEX/CMLSD output files and
-// bandwidth throttling of the data socket; those requests are refused through the error path.
+// Not carried: MODE Z compressed transfers (no ModeZ/Opts chain step), FTP/SOCKS/HTTP proxy connection types
+// (a direct connection is made), IPv6 control connections (EPSV/EPRT), TLS (AUTH, PROT, PBSZ and CCC raise at
+// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, REST for uploads, bandwidth throttling of the data socket and
+// line-by-line display of received files.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -133,6 +135,9 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpState State() const { return FState; }
   TFtpRequest RequestType() const { return FRequestType; }
   TFtpExtensions SupportedExtensions() const { return FSupportedExtensions; }
+  const String& RemFacts() const { return FRemFacts; }
+  const String& Md5Result() const { return FMd5Result; }
+  const String& CrcResult() const { return FCrcResult; }
   std::int64_t ByteCount() const { return FByteCount; }
   std::int64_t SizeResult() const { return FSizeResult; }
   std::int32_t DurationMsecs() const { return FDurationMsecs; }
@@ -174,6 +179,23 @@ class TCustomFtpCli : public TTmxWndControl {
   void ClntAsync();
   void LangAsync();
   void ReinAsync();
+  void HostAsync();
+  void MlstAsync();
+  void MdtmyyAsync();
+  void MfmtAsync();
+  void Md5Async();
+  void XMd5Async();
+  void XCrcAsync();
+  void AlloAsync();
+  void CombAsync();
+  void SiteExecAsync();
+  void SiteMsgAsync();
+  void SiteZoneAsync();
+  void SitePaswdAsync();
+  void AuthAsync();  // TLS is not carried: these four raise at once
+  void ProtAsync();
+  void PbszAsync();
+  void CccAsync();
   virtual void PortAsync();
   void ExecGetAsync();
   void ExecDirAsync();
@@ -184,6 +206,9 @@ class TCustomFtpCli : public TTmxWndControl {
   virtual void AbortAsync();
   // chains
   void ConnectAsync();
+  void ConnectHostAsync();
+  void ConnectFeatAsync();
+  void ConnectFeatHostAsync();
   void ReceiveAsync();
   void TransmitAsync();
   void AppendFileAsync();
@@ -235,6 +260,8 @@ class TCustomFtpCli : public TTmxWndControl {
   void NextExecAsync();
   void InterpretResponse();
   void QuitDone();
+  String RemFileTimeText();
+  String QuotedNameAndRange();
 
   // chains
   void HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps);
@@ -267,7 +294,7 @@ class TCustomFtpCli : public TTmxWndControl {
   TWSocket* FDataSocket = nullptr;
   std::uint32_t FCodePage = 0;
   std::uint32_t FDataPortRangeStart = 0, FDataPortRangeEnd = 0, FLastDataPort = 0;
-  String FLocalFileName, FDnsResult, FDirResult;
+  String FLocalFileName, FDnsResult, FDirResult, FRemFacts, FMd5Result, FCrcResult;
   Char FType = u'I';
   bool FPassive = false;
 
@@ -336,6 +363,15 @@ class TFtpClient : public TCustomFtpCli {
   bool Size() { return RunSynchronously(&TFtpClient::SizeAsync); }
   bool Quote() { return RunSynchronously(&TFtpClient::QuoteAsync); }
   bool Mdtm() { return RunSynchronously(&TFtpClient::MdtmAsync); }
+  bool Mlst() { return RunSynchronously(&TFtpClient::MlstAsync); }
+  bool Mfmt() { return RunSynchronously(&TFtpClient::MfmtAsync); }
+  bool Md5() { return RunSynchronously(&TFtpClient::Md5Async); }
+  bool XCrc() { return RunSynchronously(&TFtpClient::XCrcAsync); }
+  bool Host() { return RunSynchronously(&TFtpClient::HostAsync); }
+  bool ConnectHost() { return RunSynchronously(&TFtpClient::ConnectHostAsync); }
+  bool ConnectFeat() { return RunSynchronously(&TFtpClient::ConnectFeatAsync); }
+  bool ConnectFeatHost() { return RunSynchronously(&TFtpClient::ConnectFeatHostAsync); }
+  bool Auth() { return RunSynchronously(&TFtpClient::AuthAsync); }
 
   virtual bool RunSynchronously(void (TCustomFtpCli::*Method)());
   virtual bool WaitForReady();

@@ -154,6 +154,27 @@ TEST_P(FtpTransferTest, ListGetPutAppend) {
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
+TEST_F(FtpCliTest, FileFactsAndTimes) {
+  server->Write("a.txt", "alpha");
+  EXPECT_TRUE(cli->ConnectFeatHost());  // HOST is not known to this server: its refusal is accepted
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpConnectFeatHostAsync, 0}));
+  cli->HostFileName = u"a.txt";
+  cli->RemFileDT = rtl::EncodeDate(2021, 3, 4) + rtl::EncodeTime(5, 6, 7, 0);
+  EXPECT_TRUE(cli->Mfmt()) << rtl::StringToAnsi(cli->LastResponse());
+  cli->RemFileDT = 0;
+  EXPECT_TRUE(cli->Mdtm());
+  EXPECT_NEAR(cli->RemFileDT, rtl::EncodeDate(2021, 3, 4) + rtl::EncodeTime(5, 6, 7, 0), 1e-6);
+  EXPECT_TRUE(cli->Mlst());
+  EXPECT_NE(cli->RemFacts().find(u"size=5;"), String::npos) << rtl::StringToAnsi(cli->RemFacts());
+  cli->HostFileName = u"none.txt";
+  EXPECT_FALSE(cli->Mdtm());
+  EXPECT_EQ(cli->RemFileDT, -1);
+  EXPECT_THROW(cli->AuthAsync(), FtpException);
+  EXPECT_FALSE(cli->Auth());
+  cli->RemFileDT = 0;
+  EXPECT_THROW(cli->MfmtAsync(), FtpException);  // no date to set
+}
+
 TEST_F(FtpCliTest, FeaturesAndACancelledUpload) {
   Login();
   EXPECT_TRUE(cli->Feat());

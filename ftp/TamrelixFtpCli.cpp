@@ -721,6 +721,7 @@ void TCustomFtpCli::RestAsync() {
       !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
   if (ResumeAt > 0) return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
+  if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpRestAsync;
   FRequestDoneFlag = false;
   FRequestResult = 0;
   TriggerRequestDone(0);

@@ -903,6 +903,7 @@ void TCustomFtpCli::CloseDataSocket() {
 void TCustomFtpCli::PortAsync() {
   if (!FConnected) return HandleError(u"FTP component not connected");
   CloseDataSocket();
+  FPutSessionOpened = false;
   FDataSocket->SetProto(u"tcp");
   FDataSocket->SetAddr(u"0.0.0.0");
   FDataSocket->SetPort(u"0");
@@ -1163,7 +1164,9 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
   FRequestType = Append ? TFtpRequest::ftpAppendAsync : TFtpRequest::ftpPutAsync;
   if (!FConnected) return HandleError(u"STOR/APPE: not connected");
   if (!FStreamFlag && FLocalFileName.empty()) return HandleError(u"LocalFileName empty");
-  FServerSaidDone = FFileSent = FRequestDoneFlag = FPutSessionOpened = FStorAnswerRcvd = FBlockSent = false;
+  // The session flag is not cleared here: a server may connect in active mode as soon as it has the PORT, before
+  // this step runs (PortAsync clears it).
+  FServerSaidDone = FFileSent = FRequestDoneFlag = FStorAnswerRcvd = FBlockSent = false;
   FStartTime = 0;
   FDurationMsecs = 0;
   FByteCount = 0;

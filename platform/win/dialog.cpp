@@ -302,13 +302,13 @@ bool DialogMnemonic(HWND dlg, WCHAR ch) {
   return false;
 }
 
-HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& spec, HWND owner, DLGPROC proc, LPARAM init, bool modal) {
+HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& layout, HWND owner, DLGPROC proc, LPARAM init, bool modal) {
   bool ownsFont = false;
-  HFONT font = DialogFont(spec, &ownsFont);
+  HFONT font = DialogFont(layout, &ownsFont);
   SIZE unit = BaseUnits(font);
   auto px = [&](int v) { return Scale(v, unit.cx, 4); };
   auto py = [&](int v) { return Scale(v, unit.cy, 8); };
-  DWORD style = spec.style, ex = spec.ex;
+  DWORD style = layout.style, ex = layout.ex;
   if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
   if (style & DS_CONTEXTHELP) ex |= WS_EX_CONTEXTHELP;
   if (style & DS_CONTROL) {
@@ -316,10 +316,10 @@ HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& spec, HWND owner, DLGPROC 
     ex |= WS_EX_CONTROLPARENT;
   }
   HMENU menu = nullptr;
-  RECT rc{0, 0, px(spec.cx), py(spec.cy)};
+  RECT rc{0, 0, px(layout.cx), py(layout.cy)};
   AdjustWindowRectEx(&rc, style & ~WS_VISIBLE, FALSE, ex);
   int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  int x = px(spec.x) + rc.left, y = py(spec.y) + rc.top;
+  int x = px(layout.x) + rc.left, y = py(layout.y) + rc.top;
   if (!(style & WS_CHILD)) {
     POINT origin{0, 0};
     if (owner && !(style & DS_ABSALIGN)) ClientToScreen(owner, &origin);
@@ -333,15 +333,15 @@ HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& spec, HWND owner, DLGPROC 
       y = area.top + (area.bottom - area.top - h) / 2;
     }
   }
-  LPCWSTR cls = spec.cls.empty() ? (spec.clsOrd ? MAKEINTATOM(spec.clsOrd) : MAKEINTATOM(32770)) : spec.cls.c_str();
-  HWND dlg = CreateWindowExW(ex, cls, spec.title.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner, menu, inst, nullptr);
+  LPCWSTR cls = layout.cls.empty() ? (layout.clsOrd ? MAKEINTATOM(layout.clsOrd) : MAKEINTATOM(32770)) : layout.cls.c_str();
+  HWND dlg = CreateWindowExW(ex, cls, layout.title.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner, menu, inst, nullptr);
   if (!dlg) {
     if (ownsFont) DeleteObject(font);
     return nullptr;
   }
   if (auto* look = LookOf(dlg)) {
     look->dialog = std::make_unique<DialogData>();
-    for (const ItemSpec& it : spec.items)  // the template's default button is the dialog's default
+    for (const ItemSpec& it : layout.items)  // the template's default button is the dialog's default
       if (!look->dialog->defId && (it.clsAtom == 0x80 || EqualNoCase(it.cls, u"Button")) &&
           (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
         look->dialog->defId = static_cast<int>(it.id);
@@ -351,14 +351,14 @@ HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& spec, HWND owner, DLGPROC 
     look->dialog->modal = modal;
   }
   SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  for (const ItemSpec& it : spec.items) {
+  for (const ItemSpec& it : layout.items) {
     std::u16string cls = it.cls.empty() ? ClassOfOrdinal(it.clsAtom) : it.cls;
     LPCWSTR title = it.titleOrd ? nullptr : it.title.c_str();
     HWND c =
         CreateWindowExW(it.ex | WS_EX_NOPARENTNOTIFY, cls.c_str(), title, (it.style | WS_CHILD) & ~WS_POPUP, px(it.x),
                         py(it.y), px(it.cx), py(it.cy), dlg, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)),
                         inst, it.data.empty() ? nullptr : const_cast<BYTE*>(it.data.data()));
-    if (!c && !(spec.style & DS_NOFAILCREATE)) {
+    if (!c && !(layout.style & DS_NOFAILCREATE)) {
       DestroyWindow(dlg);
       return nullptr;
     }
@@ -721,9 +721,9 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE inst, const DLGTEMPLATE* tmpl, HWND ow
     return -1;
   }
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  DialogSpec spec = Parse(tmpl);
-  spec.style &= ~WS_VISIBLE;  // shown once set up
-  HWND dlg = CreateFromSpec(inst, spec, top, proc, init, true);
+  DialogSpec layout = Parse(tmpl);
+  layout.style &= ~WS_VISIBLE;  // shown once set up
+  HWND dlg = CreateFromSpec(inst, layout, top, proc, init, true);
   if (!dlg) return -1;
   bool disabled = top && IsWindowEnabled(top);
   if (disabled) EnableWindow(top, FALSE);
@@ -733,7 +733,7 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE inst, const DLGTEMPLATE* tmpl, HWND ow
     UpdateWindow(dlg);
   }
   auto idle = [&] {  // the owner hears when the dialog waits, unless the template asks for quiet
-    if (top && !(spec.style & DS_NOIDLEMSG))
+    if (top && !(layout.style & DS_NOIDLEMSG))
       SendMessageW(top, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
   };
   RunModalLoop(

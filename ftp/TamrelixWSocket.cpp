@@ -19,6 +19,17 @@ String SinAddrText(const win::sockaddr_in6& a) {
   return IPv6ToTextWithScope(a);
 }
 
+// Fills the address part of a remote socket address, leaving its port as set.
+void ResolveRemoteAddr(const String& text, win::sockaddr_in6& sin, TSocketFamily family, int proto) {
+  if (family == TSocketFamily::sfIPv4) {
+    auto* in = reinterpret_cast<win::sockaddr_in*>(&sin);
+    in->sin_family = win::AF_INET;
+    in->sin_addr.s_addr = ResolveHostIPv4(AnsiFromUnicode(text));
+  } else {
+    ResolveHostToSockAddr(text, sin, family, proto);
+  }
+}
+
 }  // namespace
 
 // ---- counter ----------------------------------------------------------------------------------------------------
@@ -973,13 +984,7 @@ void TCustomWSocket::Connect() {
         FInternalDnsActive = FDnsLookupHandle != 0;
         return;
       }
-      if (FSocketFamily == TSocketFamily::sfIPv4) {
-        auto* in = reinterpret_cast<win::sockaddr_in*>(&Fsin);
-        in->sin_family = win::AF_INET;
-        in->sin_addr.s_addr = ResolveHostIPv4(AnsiFromUnicode(FAddrStr));
-      } else {
-        ResolveHostToSockAddr(FAddrStr, Fsin, FSocketFamily, FProto);
-      }
+      ResolveRemoteAddr(FAddrStr, Fsin, FSocketFamily, FProto);
       FAddrResolved = true;
     }
     FAddrFormat = Fsin.sin6_family;
@@ -1119,13 +1124,7 @@ void TCustomWSocket::Listen() {
       FPortResolved = true;
     }
     if (!FAddrResolved) {
-      if (FSocketFamily == TSocketFamily::sfIPv4) {
-        auto* in = reinterpret_cast<win::sockaddr_in*>(&Fsin);
-        in->sin_family = win::AF_INET;
-        in->sin_addr.s_addr = ResolveHostIPv4(AnsiFromUnicode(FAddrStr));
-      } else {
-        ResolveHostToSockAddr(FAddrStr, Fsin, FSocketFamily, FProto);
-      }
+      ResolveRemoteAddr(FAddrStr, Fsin, FSocketFamily, FProto);
       FAddrResolved = true;
     }
     FAddrFormat = Fsin.sin6_family;

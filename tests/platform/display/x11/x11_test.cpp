@@ -654,11 +654,13 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
 TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, made first as a hint window is
   win::SetWindowPos(tip, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  HWND second = Top(u"second", win::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300);  // made hidden, then the main one
   HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300);
   win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
   Window mainX = Shown("main");
   ASSERT_TRUE(mainX);
-  HWND second = Top(u"second", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  // Placed while still hidden under the main window, as a form places itself before it shows.
+  win::SetWindowPos(second, nullptr, 100, 100, 0, 0, win::SWP_NOZORDER | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
   win::ShowWindow(second, win::SW_SHOW);
   Window secondX = Shown("second");
   ASSERT_TRUE(secondX);

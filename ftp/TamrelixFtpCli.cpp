@@ -717,7 +717,8 @@ void TCustomFtpCli::QuitAsync() {
 }
 
 void TCustomFtpCli::RestAsync() {
-  if (FRequestType != TFtpRequest::ftpRestPutAsync && !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) &&
+  if (FRequestType != TFtpRequest::ftpRestPutAsync && FRequestType != TFtpRequest::ftpRestartPutAsync &&
+      !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) &&
       !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
   if (ResumeAt > 0) return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
@@ -832,6 +833,16 @@ void TCustomFtpCli::ReceiveAsync() {
                                                 F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctGet,
                                                 F::ftpFctQuit});
 }
+void TCustomFtpCli::RestartGetAsync() {
+  HighLevelStart(TFtpRequest::ftpRestartGetAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                   F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest,
+                                                   F::ftpFctGet, F::ftpFctQuit});
+}
+void TCustomFtpCli::RestartPutAsync() {
+  HighLevelStart(TFtpRequest::ftpRestartPutAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
+                                                   F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest,
+                                                   F::ftpFctPut, F::ftpFctQuit});
+}
 void TCustomFtpCli::TransmitAsync() {
   HighLevelStart(TFtpRequest::ftpTransmitAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
                                                  F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctPut,
@@ -882,6 +893,9 @@ void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, {F::ft
 void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, {F::ftpFctPort, F::ftpFctGet}); }
 void TCustomFtpCli::RestGetAsync() {
   HighLevelStart(TFtpRequest::ftpRestGetAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctGet});
+}
+void TCustomFtpCli::RestPutAsync() {
+  HighLevelStart(TFtpRequest::ftpRestPutAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctPut});
 }
 void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, {F::ftpFctPort, F::ftpFctPut}); }
 void TCustomFtpCli::AppendAsync() { HighLevelStart(TFtpRequest::ftpAppendAsync, {F::ftpFctPort, F::ftpFctAppend}); }

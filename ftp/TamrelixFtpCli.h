@@ -6,7 +6,7 @@
 //
 // Not carried: MODE Z compressed transfers (no ModeZ/Opts chain step), FTP/SOCKS/HTTP proxy connection types
 // (a direct connection is made), IPv6 control connections (EPSV/EPRT), TLS (AUTH, PROT, PBSZ and CCC raise at
-// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, REST for uploads, bandwidth throttling of the data socket and
+// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket and
 // line-by-line display of received files.
 #include <cstdint>
 #include <functional>
@@ -224,6 +224,9 @@ class TCustomFtpCli : public TTmxWndControl {
   void RenAsync();
   void GetAsync();
   void RestGetAsync();
+  void RestartGetAsync();
+  void RestPutAsync();  // ResumeAt is the caller's: the server's copy is continued from there
+  void RestartPutAsync();
   void PutAsync();
   void AppendAsync();
   void DirAsync();
@@ -348,9 +351,14 @@ class TFtpClient : public TCustomFtpCli {
   bool Abort() { return RunSynchronously(&TFtpClient::AbortAsync); }
   bool Feat() { return RunSynchronously(&TFtpClient::FeatAsync); }
   bool Get() { return RunSynchronously(&TFtpClient::GetAsync); }
+  bool RestGet() { return RunSynchronously(&TFtpClient::RestGetAsync); }
+  bool RestartGet() { return RunSynchronously(&TFtpClient::RestartGetAsync); }
+  bool RestPut() { return RunSynchronously(&TFtpClient::RestPutAsync); }
+  bool RestartPut() { return RunSynchronously(&TFtpClient::RestartPutAsync); }
   bool Receive() { return RunSynchronously(&TFtpClient::ReceiveAsync); }
   bool Put() { return RunSynchronously(&TFtpClient::PutAsync); }
   bool Transmit() { return RunSynchronously(&TFtpClient::TransmitAsync); }
+  bool AppendFile() { return RunSynchronously(&TFtpClient::AppendFileAsync); }
   bool Append() { return RunSynchronously(&TFtpClient::AppendAsync); }
   bool Dir() { return RunSynchronously(&TFtpClient::DirAsync); }
   bool Ls() { return RunSynchronously(&TFtpClient::LsAsync); }

@@ -2,6 +2,7 @@
 // active mode, request chains, a server that goes away or stops answering, and replies that never end.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,58 @@ TEST_P(FtpTransferTest, ListGetPutAppend) {
   EXPECT_FALSE(cli->Get());
   EXPECT_EQ(cli->StatusCode(), 550);
   EXPECT_TRUE(cli->Quit());
+}
+
+// Resumed transfers: a download continues the local file from its size, an upload continues the server's copy
+// from the caller's ResumeAt (the local file's size is not taken: it is the whole file).
+TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
+  cli->SetPassive(GetParam());
+  std::string big(300000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 13 + i / 777);
+  server->Write("big.bin", big);
+  const std::string local = server->Root() + "_local";
+  std::filesystem::create_directory(local);
+  auto localName = [&](const char* n) { return rtl::AnsiToString(local + "/" + n); };
+  auto readLocal = [&](const char* n) {
+    std::ifstream f(local + "/" + n, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  std::ofstream(local + "/part.bin", std::ios::binary) << big.substr(0, 100000);
+  std::ofstream(local + "/whole.bin", std::ios::binary) << big;
+
+  cli->HostFileName = u"big.bin";
+  cli->SetLocalFileName(localName("part.bin"));
+  ASSERT_TRUE(cli->RestartGet()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpRestartGetAsync, 0}));
+  EXPECT_EQ(cli->ByteCount(), 200000);
+  EXPECT_EQ(cli->ResumeAt, 0);
+  EXPECT_TRUE(readLocal("part.bin") == big);
+
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+  cli->SetLocalFileName(localName("new.bin"));  // nothing to resume: the whole file comes
+  ASSERT_TRUE(cli->RestGet()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_TRUE(readLocal("new.bin") == big);
+
+  server->Write("up.bin", big.substr(0, 120000));
+  cli->HostFileName = u"up.bin";
+  cli->SetLocalFileName(localName("whole.bin"));
+  cli->ResumeAt = 120000;
+  ASSERT_TRUE(cli->RestPut()) << rtl::StringToAnsi(cli->ErrorMessage());
+  // the upload step names its own request, inside chains too
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 0}));
+  EXPECT_EQ(cli->ByteCount(), 180000);
+  EXPECT_TRUE(server->Read("up.bin") == big);
+  EXPECT_TRUE(cli->Quit());
+
+  server->Write("up2.bin", big.substr(0, 7));
+  cli->HostFileName = u"up2.bin";
+  cli->ResumeAt = 7;
+  ASSERT_TRUE(cli->RestartPut()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpPutAsync, 0}));
+  EXPECT_TRUE(server->Read("up2.bin") == big);
+  EXPECT_FALSE(cli->Connected());
+  std::filesystem::remove_all(local);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),

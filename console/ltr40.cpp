@@ -461,7 +461,7 @@ void TForm3::sozdatSluzhebnoe() {
   knopka(g, 8, 116, u"Прочитать", [this] { VersiaProchitat(); });
   knopka(p, 8, 166, u"Сброс", [this] { Sbros(false); });
   knopka(p, 104, 166, u"Сброс нов.", [this] { Sbros(true); });
-  knopka(p, 200, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 108);
+  knopka(p, 200, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 130);
   g = gruppa(p, 8, 200, 300, 250, u"Каналы");
   for (int k = 0; k < 8; ++k) {
     nadpis(g, 8, 22 + 28 * k, IntToStr(k + 1) + u" канал")->SetWidth(80);

@@ -5,32 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "console/Kontroller.h"
-#include "tests/console/support/link_fixture.h"
-#include "tools/sim/simulator.h"
+#include "tests/console/support/sim_link_fixture.h"
 
 namespace console::test {
 namespace {
 
-class LinkSimTest : public LinkTest {
+class LinkSimTest : public SimLinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
     sim_.Start();
-    SozdatLTR(u"89001234567");
-    ostalos_povtorov = 0;
-    Form2->pusk_terminala();
-    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000));
+    ASSERT_TRUE(StartTerminal());
   }
   void TearDown() override {
     Form2->Free();
     Form2 = nullptr;
     sim_.Stop();
     LinkTest::TearDown();
-  }
-  std::string PortPath() override { return sim_.PortPath(); }
-
-  std::vector<std::string> Commands() {
-    return sim_.WithController([](sim::Controller& c) { return c.commands; });
   }
   // "Опрос": dial, status request, reply, hang-up; true when the link is free again within the time.
   bool Opros(std::uint32_t ms = 120000) {
@@ -42,8 +33,6 @@ class LinkSimTest : public LinkTest {
     for (const std::string& e : Events()) n += e == " Ошибка контрольной суммы ";
     return n;
   }
-
-  sim::Simulator sim_;
 };
 
 TEST_F(LinkSimTest, StatusRequestEndToEnd) {

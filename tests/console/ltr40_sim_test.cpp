@@ -5,8 +5,7 @@
 
 #include "console/Kontroller.h"
 #include "console/ltr40.h"
-#include "tests/console/support/link_fixture.h"
-#include "tools/sim/simulator.h"
+#include "tests/console/support/sim_link_fixture.h"
 
 namespace console::test {
 namespace {
@@ -21,15 +20,12 @@ struct GeltaStandIn : OknoGELTA {
   }
 };
 
-class Ltr40SimTest : public LinkTest {
+class Ltr40SimTest : public SimLinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
     sim_.Start();
-    SozdatLTR(u"89001234567");
-    ostalos_povtorov = 0;
-    Form2->pusk_terminala();
-    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000));
+    ASSERT_TRUE(StartTerminal());
     f = new TForm3(nullptr);
     zaregistrirovat(static_cast<OknoGELTA*>(&gelta));
   }
@@ -38,7 +34,6 @@ class Ltr40SimTest : public LinkTest {
     LinkTest::TearDown();
     sim_.Stop();
   }
-  std::string PortPath() override { return sim_.PortPath(); }
 
   // Presses a button and runs until the call it started has ended; the commands the controller executed.
   std::vector<std::string> Call(const std::function<void()>& press) {
@@ -48,9 +43,6 @@ class Ltr40SimTest : public LinkTest {
     EXPECT_TRUE(RunUntil([] { return !Form2->zanayt; }, 180000));
     std::vector<std::string> all = Commands();
     return {all.begin() + std::ptrdiff_t(before), all.end()};
-  }
-  std::vector<std::string> Commands() {
-    return sim_.WithController([](sim::Controller& c) { return c.commands; });
   }
   template <class F>
   auto Ctl(F fn) {
@@ -62,7 +54,6 @@ class Ltr40SimTest : public LinkTest {
     return false;
   }
 
-  sim::Simulator sim_;
   TForm3* f = nullptr;
   GeltaStandIn gelta;
 };

@@ -9,16 +9,15 @@
 #include "devices/GELTA.h"
 #include "devices/Soobshcheniya.h"
 #include "devices/Ustavri_VL.h"
-#include "tests/console/support/link_fixture.h"
+#include "tests/console/support/sim_link_fixture.h"
 #include "tools/sim/field_devices.h"
-#include "tools/sim/simulator.h"
 
 namespace devices::test {
 namespace {
 
 using console::test::u8;
 
-class DevicesSimTest : public console::test::LinkTest {
+class DevicesSimTest : public console::test::SimLinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
@@ -32,10 +31,7 @@ class DevicesSimTest : public console::test::LinkTest {
     ustanovit_otvet_dialoga([](forms::TForm*) { return forms::mrYes; });
     sim_.Start();
     sim_.WithController([this](sim::Controller& c) { sim::AddFieldDevices(c, devs_); });
-    console::SozdatLTR(u"89001234567");
-    console::ostalos_povtorov = 0;
-    console::Form2->pusk_terminala();
-    ASSERT_TRUE(RunUntil([] { return console::Form2->algoritm == 2 && !console::Form2->zanayt; }, 20000));
+    ASSERT_TRUE(StartTerminal());
   }
   void TearDown() override {
     console::Form2->Free();
@@ -47,7 +43,6 @@ class DevicesSimTest : public console::test::LinkTest {
       f->Free();
     LinkTest::TearDown();
   }
-  std::string PortPath() override { return sim_.PortPath(); }
 
   // Runs one button's call to its end; false when the link did not take it or it did not end.
   template <class F>
@@ -60,7 +55,7 @@ class DevicesSimTest : public console::test::LinkTest {
   // The relayed lines the controller executed, without "!#", the prefix and number, the inner sum and CR.
   std::vector<std::string> Relayed() {
     std::vector<std::string> out;
-    for (const std::string& c : sim_.WithController([](sim::Controller& c) { return c.commands; }))
+    for (const std::string& c : Commands())
       out.push_back(c.size() > 10 ? c.substr(8, c.size() - 11) : c);
     return out;
   }
@@ -75,7 +70,6 @@ class DevicesSimTest : public console::test::LinkTest {
     return console::schetchik_ustroistv;
   }
 
-  sim::Simulator sim_;
   sim::FieldDevices devs_;
   TForm4* f4 = nullptr;
   TForm5* f5 = nullptr;

@@ -4,9 +4,8 @@
 
 #include "console/Kontroller.h"
 #include "devices/Dilok7t2.h"
-#include "tests/console/support/link_fixture.h"
+#include "tests/console/support/sim_link_fixture.h"
 #include "tools/sim/dilok7t2.h"
-#include "tools/sim/simulator.h"
 
 namespace devices::test {
 namespace {
@@ -14,17 +13,14 @@ namespace {
 using console::Form2;
 using console::test::u8;
 
-class Dk72SimTest : public console::test::LinkTest, public ::testing::WithParamInterface<int> {
+class Dk72SimTest : public console::test::SimLinkTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
     sbrosit_DK72();
     sim_.WithController([this](sim::Controller& c) { unit_.Attach(c); });
     sim_.Start();
-    console::SozdatLTR(u"89001234567");
-    console::ostalos_povtorov = 0;
-    Form2->pusk_terminala();
-    ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000)) << sim_.TranscriptText();
+    ASSERT_TRUE(StartTerminal()) << sim_.TranscriptText();
     form_ = new TForm9(nullptr);
     form_->AfterConstruction();
     SozdatDK7_2(u"17");
@@ -39,7 +35,6 @@ class Dk72SimTest : public console::test::LinkTest, public ::testing::WithParamI
     sim_.Stop();
     LinkTest::TearDown();
   }
-  std::string PortPath() override { return sim_.PortPath(); }
 
   // Presses a button of the page and runs until the link has ended the exchange.
   void Press(int button) {
@@ -53,7 +48,6 @@ class Dk72SimTest : public console::test::LinkTest, public ::testing::WithParamI
   }
   std::string Text(int edit) const { return u8(form_->sEdit[edit]->Text()); }
 
-  sim::Simulator sim_;
   sim::Dilok7t2Unit unit_{17, GetParam()};
   TForm9* form_ = nullptr;
 };

@@ -12,21 +12,13 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
+#include "tests/platform/serial/support/virtual_time.h"
 #include "tools/pty_peer.h"
 
 namespace console {
 namespace {
 
 namespace clk = rtl::clock;
-
-class VirtualTime : public ::testing::Environment {
- public:
-  void SetUp() override {
-    clk::UseVirtualTime(true);
-    clk::SetAutoAdvance(true);
-  }
-};
-const auto* const kVirtualTime = ::testing::AddGlobalTestEnvironment(new VirtualTime);
 
 // Runs the GUI thread's pending deliveries until done() or 5 s of platform time.
 template <class Done>

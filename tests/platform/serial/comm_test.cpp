@@ -9,21 +9,13 @@
 #include "platform/rtl/files.h"
 #include "platform/serial/registry.h"
 #include "platform/serial/winserial.h"
+#include "tests/platform/serial/support/virtual_time.h"
 #include "tools/pty_peer.h"
 
 namespace {
 
 using namespace win;
 namespace clk = rtl::clock;
-
-class VirtualTime : public ::testing::Environment {
- public:
-  void SetUp() override {
-    clk::UseVirtualTime(true);
-    clk::SetAutoAdvance(true);
-  }
-};
-const auto* const kVirtualTime = ::testing::AddGlobalTestEnvironment(new VirtualTime);
 
 HANDLE Open(const char16_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);

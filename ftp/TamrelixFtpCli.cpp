@@ -372,6 +372,7 @@ void TCustomFtpCli::OpenAsync() {
   FStatusCode = 0;
   StateChange(TFtpState::ftpDnsLookup);
   try {
+    FControlSocket->SetSocketFamily(SocketFamily);
     FControlSocket->DnsLookup(HostName);
   } catch (rtl::Exception& E) {
     EndWithError(500, u"500 DNS lookup error - " + String(E.Message()));
@@ -502,7 +503,7 @@ void TCustomFtpCli::NextExecAsync() {
     FRequestResult = FStatusCode;
     SetErrorMessage();
   }
-  if (FPassive && FStatusCode == 227) {
+  if (FPassive && FStatusCode == (ControlIsIPv6() ? 229 : 227)) {
     StateChange(TFtpState::ftpPasvReady);
     FPasvResponse = FLastResponse;
   }
@@ -918,11 +919,13 @@ void TCustomFtpCli::PortAsync() {
   if (!FConnected) return HandleError(u"FTP component not connected");
   CloseDataSocket();
   FPutSessionOpened = false;
+  const bool v6 = ControlIsIPv6();
+  FDataSocket->SetSocketFamily(v6 ? TSocketFamily::sfIPv6 : TSocketFamily::sfIPv4);
   FDataSocket->SetProto(u"tcp");
-  FDataSocket->SetAddr(u"0.0.0.0");
+  FDataSocket->SetAddr(v6 ? u"::" : u"0.0.0.0");
   FDataSocket->SetPort(u"0");
   FByteCount = 0;
-  String cmd = u"PASV";
+  String cmd = v6 ? u"EPSV" : u"PASV";
   if (!FPassive) {
     bool get = FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd));
     if (get) {
@@ -957,14 +960,44 @@ void TCustomFtpCli::PortAsync() {
       port = std::uint32_t(ParseDecimalW(FDataSocket->GetXPort()));
     }
     String addr = FControlSocket->GetXAddr();
-    if (IsIPv4Text(ExternalIPv4)) addr = ExternalIPv4;
-    std::replace(addr.begin(), addr.end(), u'.', u',');
-    cmd = u"PORT " + addr + u"," + Str(port >> 8) + u"," + Str(port & 255);
+    if (v6) {
+      cmd = u"EPRT |2|" + addr + u"|" + Str(port) + u"|";
+    } else {
+      if (IsIPv4Text(ExternalIPv4)) addr = ExternalIPv4;
+      std::replace(addr.begin(), addr.end(), u'.', u',');
+      cmd = u"PORT " + addr + u"," + Str(port >> 8) + u"," + Str(port & 255);
+    }
   }
-  ExecAsync(TFtpRequest::ftpPortAsync, TFtpFct::ftpFctPort, cmd, {200, 227}, nullptr);
+  ExecAsync(TFtpRequest::ftpPortAsync, TFtpFct::ftpFctPort, cmd, {200, v6 ? 229 : 227}, nullptr);
+}
+
+bool TCustomFtpCli::ControlIsIPv6() {
+  return FControlSocket->State() != TSocketState::wsClosed &&
+         FControlSocket->CurrentSocketFamily() == TSocketFamily::sfIPv6;
 }
 
 bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
+  if (ControlIsIPv6()) {
+    // "229 Entering Extended Passive Mode (|||port|)": the port sits between the third and fourth delimiter, the
+    // delimiter being the character after "("; the address is always the control connection's peer.
+    auto open = FPasvResponse.find(u'(');
+    if (open == String::npos || open + 1 >= FPasvResponse.size()) return false;
+    const Char delim = FPasvResponse[open + 1];
+    std::size_t at = open + 1;
+    for (int k = 0; k < 2 && at != String::npos; ++k) at = FPasvResponse.find(delim, at + 1);
+    if (at == String::npos) return false;
+    auto end = FPasvResponse.find(delim, at + 1);
+    if (end == String::npos || end == at + 1 || end - at > 6) return false;
+    long port = 0;
+    for (std::size_t i = at + 1; i < end; ++i) {
+      if (FPasvResponse[i] < u'0' || FPasvResponse[i] > u'9') return false;
+      port = port * 10 + (FPasvResponse[i] - u'0');
+    }
+    if (port == 0 || port > 65535) return false;
+    Addr = FControlSocket->GetPeerAddr();
+    PortText = Str(port);
+    return true;
+  }
   // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)". The connection goes to the control connection's peer: the
   // announced address is only checked, so a server cannot point the client at another host.
   auto open = FPasvResponse.find(u'(');
@@ -1043,6 +1076,7 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       FDataSocket->SetPort(port);
       FDataSocket->SetProto(u"tcp");
       FDataSocket->SetLocalAddr(LocalAddr);
+    FDataSocket->SetLocalAddr6(LocalAddr6);
       FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
       FDataSocket->LingerTimeout = 0;
       FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
@@ -1219,6 +1253,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     FDataSocket->SetPort(port);
     FDataSocket->SetProto(u"tcp");
     FDataSocket->SetLocalAddr(LocalAddr);
+    FDataSocket->SetLocalAddr6(LocalAddr6);
     FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
     FDataSocket->LingerTimeout = 0;
     FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});

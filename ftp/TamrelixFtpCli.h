@@ -5,7 +5,7 @@
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
 // Not carried: MODE Z compressed transfers (no ModeZ/Opts chain step), FTP/SOCKS/HTTP proxy connection types
-// (a direct connection is made), IPv6 control connections (EPSV/EPRT), TLS (AUTH, PROT, PBSZ and CCC raise at
+// (a direct connection is made), TLS (AUTH, PROT, PBSZ and CCC raise at
 // once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket and
 // line-by-line display of received files.
 #include <cstdint>
@@ -97,6 +97,7 @@ class TCustomFtpCli : public TTmxWndControl {
   // ---- settings ----
   String HostName, Port = u"ftp", UserName, PassWord, Account, HostDirName, HostFileName, ExternalIPv4;
   String LocalAddr = u"0.0.0.0", LocalAddr6 = u"::";
+  TSocketFamily SocketFamily = TSocketFamily::sfIPv4;  // of the control connection; data connections follow it
   bool DisplayFileFlag = false;
   TFtpShareMode ShareMode = TFtpShareMode::ftpShareExclusive;
   TFtpConnectionType ConnectionType = TFtpConnectionType::ftpDirect;
@@ -274,6 +275,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void ExecGetCommon(TFtpRequest RqType, const char16_t* Command);
   void ExecPutCommon(bool Append);
   bool PassiveTarget(String& Addr, String& PortText);
+  bool ControlIsIPv6();
   void DataSocketGetSessionAvailable(std::uint16_t Error);
   void DataSocketGetSessionConnected(std::uint16_t Error);
   void DataSocketGetDataAvailable(std::uint16_t Error);

@@ -207,6 +207,47 @@ TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
+// An IPv6 control connection moves data with EPSV/EPRT in both modes.
+class FtpCliIPv6Test : public sockettest::LibraryTest {};
+
+TEST_F(FtpCliIPv6Test, TransfersUseExtendedPassiveAndActive) {
+  {
+    ftptest::FtpServer server("", "", "::1");
+    ASSERT_GT(server.Port(), 0);
+    server.Write("a.bin", std::string(70000, 'q'));
+    TFtpClient* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+    std::vector<String> sent;
+    cli->OnCommand = [&](rtl::TObject*, String& cmd) { sent.push_back(cmd); };
+    cli->HostName = u"::1";
+    cli->Port = server.PortText();
+    cli->UserName = u"user";
+    cli->PassWord = u"secret";
+    cli->Timeout = 60;
+    cli->SocketFamily = TSocketFamily::sfIPv6;
+    ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+    for (bool passive : {true, false}) {
+      SCOPED_TRACE(passive ? "passive" : "active");
+      cli->SetPassive(passive);
+      sent.clear();
+      rtl::TStringStream data;
+      cli->SetLocalStream(&data);
+      cli->HostFileName = u"a.bin";
+      ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+      EXPECT_EQ(data.DataString(), std::string(70000, 'q'));
+      ASSERT_FALSE(sent.empty());
+      if (passive) EXPECT_EQ(sent[0], u"EPSV");
+      else EXPECT_EQ(sent[0].substr(0, 12), u"EPRT |2|::1|") << rtl::StringToAnsi(sent[0]);
+      rtl::TStringStream up("up6");
+      cli->SetLocalStream(&up);
+      cli->HostFileName = passive ? u"p.bin" : u"a2.bin";
+      ASSERT_TRUE(cli->Put()) << rtl::StringToAnsi(cli->ErrorMessage());
+      EXPECT_EQ(server.Read(passive ? "p.bin" : "a2.bin"), "up6");
+    }
+    EXPECT_TRUE(cli->Quit());
+    cli->Free();
+  }
+}
+
 TEST_F(FtpCliTest, FileFactsAndTimes) {
   server->Write("a.txt", "alpha");
   EXPECT_TRUE(cli->ConnectFeatHost());  // HOST is not known to this server: its refusal is accepted

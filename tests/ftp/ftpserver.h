@@ -26,7 +26,8 @@ inline std::string ScriptPath() {
 class FtpServer {
  public:
   // mode "" serves a new temporary folder, or `root` when given (left in place); "--longline" is the scripted
-  // peer with an endless reply line. A passive address, when given, is named in passive replies.
+  // peer with an endless reply line. A passive address, when given, is named in passive replies; "::1" makes the
+  // server listen on IPv6 loopback instead.
   explicit FtpServer(const std::string& mode = {}, const std::string& root = {}, const std::string& pasv = {})
       : root_(root), own_root_(root.empty()) {
     if (mode.empty() && root_.empty()) {

@@ -1,6 +1,7 @@
 # Loopback FTP servers for the client's tests and benchmark. Prints the port it listens on, then serves.
 #   ftpserver.py ROOT [ADDR]   a real server: user "user", password "secret", home ROOT; passive replies name
-#                              ADDR instead of the server's own address when given
+#                              ADDR instead of the server's own address when given; ADDR "::1" serves on IPv6
+#                              loopback instead (extended passive/active replies)
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
 import logging
 import socket
@@ -27,8 +28,11 @@ authorizer = DummyAuthorizer()
 authorizer.add_user("user", "secret", sys.argv[1], perm="elradfmwMT")
 FTPHandler.authorizer = authorizer
 FTPHandler.banner = "test server ready"
-if len(sys.argv) > 2:
+listen = "127.0.0.1"
+if len(sys.argv) > 2 and sys.argv[2] == "::1":
+    listen = "::1"
+elif len(sys.argv) > 2:
     FTPHandler.masquerade_address = sys.argv[2]
-server = FTPServer(("127.0.0.1", 0), FTPHandler)
+server = FTPServer((listen, 0), FTPHandler)
 print(server.address[1], flush=True)
 server.serve_forever()

@@ -18,14 +18,28 @@ namespace {
 
 namespace clk = rtl::clock;
 
-TEST(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
-  display::Headless();
-  clk::UseVirtualTime(true);
-  clk::SetAutoAdvance(true);
+// The program assembled as at start-up, on the virtual clock, its serial port a pseudo-terminal.
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display::Headless();
+    clk::UseVirtualTime(true);
+    clk::SetAutoAdvance(true);
+    tools::UsePorts({peer.SlavePath()});
+    app::Initialize();
+    app::CreateForms();
+  }
+  void TearDown() override {
+    for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i)
+      if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) f->Free();
+    clk::SetAutoAdvance(false);
+    clk::UseVirtualTime(false);
+  }
+
   tools::PtyPeer peer;
-  tools::UsePorts({peer.SlavePath()});
-  app::Initialize();
-  app::CreateForms();
+};
+
+TEST_F(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
   EXPECT_EQ(rtl::StringToUtf8(forms::Application->Title()), "Тест ЛТР40  - 0.53");
   EXPECT_EQ(forms::Application->MainForm(), console::Form1);
   const char* captions[] = {"Тест ЛТР40 - 0.54", "Редактор файлов",  "",
@@ -48,22 +62,12 @@ TEST(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
   // The link window filled the port list while the main window already existed.
   ASSERT_EQ(console::Form1->sComboBox1->Items()->Count(), 1);
   EXPECT_EQ(rtl::StringToUtf8(console::Form1->sComboBox1->Items()->Strings(0)), "COM1");
-  for (auto it = forms.rbegin(); it != forms.rend(); ++it) (*it)->Free();
-  clk::SetAutoAdvance(false);
-  clk::UseVirtualTime(false);
 }
 
 // "Пуск" in the assembled program: the controller from the typed number, every page that keeps replies of the
 // previous controller emptied (controller window, file editor, ЦИРН16, Дилок 7Т2 replies), the tiles rebuilt and
 // the port opened.
-TEST(StartUp, PuskClearsEveryWindowOfThePreviousControllerAndOpensThePort) {
-  display::Headless();
-  clk::UseVirtualTime(true);
-  clk::SetAutoAdvance(true);
-  tools::PtyPeer peer;
-  tools::UsePorts({peer.SlavePath()});
-  app::Initialize();
-  app::CreateForms();
+TEST_F(StartUp, PuskClearsEveryWindowOfThePreviousControllerAndOpensThePort) {
   console::Form3->mVersia->Lines()->Add(u"1.0");
   console::Form7->sRichEdit1->SetText(u"<users>old</users>");
   devices::F_CIRN16->kanaly[3]->SetItemIndex(1);
@@ -80,10 +84,6 @@ TEST(StartUp, PuskClearsEveryWindowOfThePreviousControllerAndOpensThePort) {
   EXPECT_TRUE(devices::otvet_yustirovki.empty());
   EXPECT_EQ(console::Form1->plitki.size(), 1u);
   EXPECT_TRUE(console::Form2->BComPort1->Connected());
-  for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i)
-    if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) f->Free();
-  clk::SetAutoAdvance(false);
-  clk::UseVirtualTime(false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "devices/Soobshcheniya.h"
 #include "devices/Ustavri_VL.h"
 #include "tests/console/support/sim_link_fixture.h"
+#include "tests/devices/support/device_windows.h"
 #include "tools/sim/field_devices.h"
 
 namespace devices::test {
@@ -17,17 +18,11 @@ namespace {
 
 using console::test::u8;
 
-class DevicesSimTest : public console::test::SimLinkTest {
+class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindows {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    f4 = new TForm4(nullptr);
-    f5 = new TForm5(nullptr);
-    f8 = new TForm8(nullptr);
-    f16 = new TF_CIRN16(nullptr);
-    for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f5),
-                            static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
-      f->AfterConstruction();
+    CreateDeviceWindows();
     ustanovit_otvet_dialoga([](forms::TForm*) { return forms::mrYes; });
     sim_.Start();
     sim_.WithController([this](sim::Controller& c) { sim::AddFieldDevices(c, devs_); });
@@ -38,9 +33,7 @@ class DevicesSimTest : public console::test::SimLinkTest {
     console::Form2 = nullptr;
     sim_.Stop();
     ustanovit_otvet_dialoga(nullptr);
-    for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f5),
-                            static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
-      f->Free();
+    FreeDeviceWindows();
     LinkTest::TearDown();
   }
 
@@ -71,10 +64,6 @@ class DevicesSimTest : public console::test::SimLinkTest {
   }
 
   sim::FieldDevices devs_;
-  TForm4* f4 = nullptr;
-  TForm5* f5 = nullptr;
-  TForm8* f8 = nullptr;
-  TF_CIRN16* f16 = nullptr;
 };
 
 TEST_F(DevicesSimTest, Dilok7tReadWriteAndReadBackInOneCall) {

@@ -19,6 +19,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/win/host.h"
 #include "tests/console/support/model_fixture.h"
+#include "tests/devices/support/device_windows.h"
 
 namespace devices::test {
 
@@ -32,7 +33,7 @@ inline std::string ramka(const std::string& text) {
   return "!" + text + hex[(sum >> 4) & 15] + hex[sum & 15] + "\r";
 }
 
-class DeviceTest : public console::test::ModelTest {
+class DeviceTest : public console::test::ModelTest, protected DeviceWindows {
  protected:
   void SetUp() override {
     display::Headless();
@@ -47,19 +48,10 @@ class DeviceTest : public console::test::ModelTest {
       dialogs.push_back(utf8(d->Caption()));
       return answer;
     });
-    f4 = new TForm4(nullptr);
-    f5 = new TForm5(nullptr);
-    f8 = new TForm8(nullptr);
-    f16 = new TF_CIRN16(nullptr);
-    for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f5),
-                            static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
-      f->AfterConstruction();
+    CreateDeviceWindows();
   }
   void TearDown() override {
-    f4->Free();
-    f5->Free();
-    f8->Free();
-    f16->Free();
+    FreeDeviceWindows();
     ustanovit_otvet_dialoga(nullptr);
     win::SetBeepHook(nullptr);
     forms::SetMessageDlgHook(nullptr);
@@ -88,10 +80,6 @@ class DeviceTest : public console::test::ModelTest {
     return out;
   }
 
-  TForm4* f4 = nullptr;
-  TForm5* f5 = nullptr;
-  TForm8* f8 = nullptr;
-  TF_CIRN16* f16 = nullptr;
   std::vector<std::string> messages, dialogs;
   std::vector<win::UINT> beeps;
   int answer = forms::mrYes;

@@ -22,13 +22,12 @@
 #include "platform/win/dialog.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
+#include "tests/console/support/console_env.h"
 #include "tools/pty_peer.h"
 
 namespace console::test {
 
 namespace clk = rtl::clock;
-
-inline std::string u8(const rtl::String& s) { return rtl::StringToUtf8(s); }
 
 // Every window the link reaches, recording "Window.handler(argument)" lines.
 struct Zapis : GlavnoeOkno, OknoKontrollera, OknoRedaktora, OknoDK7, OknoVL, OknoCIRN16, OknoGELTA, OknoDK72 {
@@ -78,18 +77,11 @@ struct Zapis : GlavnoeOkno, OknoKontrollera, OknoRedaktora, OknoDK7, OknoVL, Okn
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    display::Headless();
-    clk::UseVirtualTime(true);
-    clk::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
-    clk::SetAutoAdvance(true);
+    StartConsoleEnv(messages);
     resetProcessState();
     resetDeviceKinds();
     setConsoleView(&view);
     registerAll();
-    forms::SetMessageDlgHook([this](forms::TForm*, const String& msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-      messages.push_back(u8(msg));
-      return forms::mrOk;
-    });
     tools::UsePorts({PortPath()});
     imya_porta.set(u"COM1");
     Form2 = new TForm2(nullptr);
@@ -98,11 +90,9 @@ class LinkTest : public ::testing::Test {
   void TearDown() override {
     if (Form2) Form2->Free();
     Form2 = nullptr;
-    forms::SetMessageDlgHook(nullptr);
     sbrositOkna();
     setConsoleView(nullptr);
-    clk::SetAutoAdvance(false);
-    clk::UseVirtualTime(false);
+    StopConsoleEnv();
   }
   virtual std::string PortPath() { return peer.SlavePath(); }
   void registerAll() {

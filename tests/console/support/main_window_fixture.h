@@ -22,27 +22,19 @@
 #include "platform/rtl/strings.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
+#include "tests/console/support/console_env.h"
 
 namespace console::test {
 
 namespace clk = rtl::clock;
 
-inline std::string u8(const rtl::String& s) { return rtl::StringToUtf8(s); }
-
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    display::Headless();
-    clk::UseVirtualTime(true);
-    clk::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
-    clk::SetAutoAdvance(true);
+    StartConsoleEnv(messages);
     forms::Application->Initialize();
     forms::Application->ResetTerminated();
     resetDeviceKinds();
-    forms::SetMessageDlgHook([this](forms::TForm*, const String& msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-      messages.push_back(u8(msg));
-      return forms::mrOk;
-    });
     win::SetBeepHook([this](win::UINT type) { beeps.push_back(type); });
     Form1 = new TForm1(nullptr);
     Form1->AfterConstruction();
@@ -53,10 +45,8 @@ class MainWindowTest : public ::testing::Test {
     Form2 = nullptr;
     Form1->Free();
     Pump();
-    forms::SetMessageDlgHook(nullptr);
     win::SetBeepHook(nullptr);
-    clk::SetAutoAdvance(false);
-    clk::UseVirtualTime(false);
+    StopConsoleEnv();
   }
 
   // The link window, after the main window as at start-up (it fills the port list).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ftp/TamrelixOneTimePw.h"
 #include "platform/rtl/clock.h"
@@ -649,6 +650,15 @@ void TCustomFtpCli::QuoteAsync() { ExecAsync(TFtpRequest::ftpQuoteAsync, TFtpFct
 void TCustomFtpCli::AbortXferAsync() { ExecAsync(TFtpRequest::ftpAbortXferAsync, TFtpFct::ftpFctAbortXfer, u"ABOR", {}, nullptr); }
 void TCustomFtpCli::FeatAsync() { ExecAsync(TFtpRequest::ftpFeatAsync, TFtpFct::ftpFctFeat, u"FEAT", {211}, nullptr); }
 void TCustomFtpCli::MdtmAsync() { ExecAsync(TFtpRequest::ftpMdtmAsync, TFtpFct::ftpFctMdtm, u"MDTM " + HostFileName, {213}, nullptr); }
+void TCustomFtpCli::ModeZAsync() {
+  const bool z = TransferMode == TFtpTransMode::ftpTransModeZDeflate;
+  ExecAsync(TFtpRequest::ftpModeZAsync, TFtpFct::ftpFctModeZ, z ? u"MODE Z" : u"MODE S", {200},
+            &TCustomFtpCli::ModeZDone);
+}
+void TCustomFtpCli::ModeZDone() {
+  if (FStatusCode == 200) FCurrTransMode = TransferMode;
+  TriggerRequestDone(std::uint16_t(FRequestResult));
+}
 void TCustomFtpCli::OptsAsync() { ExecAsync(TFtpRequest::ftpOptsAsync, TFtpFct::ftpFctOpts, u"OPTS " + NewOpts, {200}, nullptr); }
 void TCustomFtpCli::ClntAsync() { ExecAsync(TFtpRequest::ftpClntAsync, TFtpFct::ftpFctClnt, u"CLNT " + ClientIdStr, {200, 215}, nullptr); }
 void TCustomFtpCli::LangAsync() { ExecAsync(TFtpRequest::ftpLangAsync, TFtpFct::ftpFctLang, u"LANG " + Language, {200}, nullptr); }
@@ -784,8 +794,8 @@ void TCustomFtpCli::HighLevelAsync() {
       {TFtpFct::ftpFctSize, &TCustomFtpCli::SizeAsync},       {TFtpFct::ftpFctDele, &TCustomFtpCli::DeleAsync},
       {TFtpFct::ftpFctPwd, &TCustomFtpCli::PwdAsync},         {TFtpFct::ftpFctAbortXfer, &TCustomFtpCli::AbortXferAsync},
       {TFtpFct::ftpFctQuote, &TCustomFtpCli::QuoteAsync},     {TFtpFct::ftpFctQuit, &TCustomFtpCli::QuitAsync},
-      {TFtpFct::ftpFctMlsd, &TCustomFtpCli::ExecMlsdAsync},   {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},
-      {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
+      {TFtpFct::ftpFctMlsd, &TCustomFtpCli::ExecMlsdAsync},   {TFtpFct::ftpFctModeZ, &TCustomFtpCli::ModeZAsync},
+      {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},     {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
   TFtpFct prev = FFctPrv;
   for (const Step& s : kOrder) {
     if (!(FFctSet & Bit(s.fct))) continue;
@@ -1023,12 +1033,53 @@ bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
   return true;
 }
 
+TZlibProgress TCustomFtpCli::ZlibProgress() {
+  if (!OnZlibProgress) return nullptr;
+  return [this](void*, bool& Cancel, std::int64_t Count) { OnZlibProgress(this, Count, Cancel); };
+}
+
 void TCustomFtpCli::ExecGetAsync() { ExecGetCommon(TFtpRequest::ftpGetAsync, u"RETR"); }
 void TCustomFtpCli::ExecDirAsync() { ExecGetCommon(TFtpRequest::ftpDirAsync, u"LIST"); }
 void TCustomFtpCli::ExecLsAsync() { ExecGetCommon(TFtpRequest::ftpLsAsync, u"NLST"); }
 void TCustomFtpCli::ExecMlsdAsync() { ExecGetCommon(TFtpRequest::ftpMlsdAsync, u"MLSD"); }
 
+String TCustomFtpCli::ModeZFileName() {
+  String name = FLocalFileName.empty() ? String(u"temp") : FLocalFileName;
+  for (Char& c : name) {
+    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
+    if (c == u'\\' || c == u'.' || c == u':' || c == u'/') c = u'_';  // '/' too: the name must stay one file
+  }
+  std::string ticks = std::to_string(rtl::clock::TickCount());
+  if (ticks.size() < 6) ticks = "123" + ticks;
+  return ZlibWorkDir + name + u"_" + rtl::AnsiToString(ticks.substr(ticks.size() - std::min<std::size_t>(6, ticks.size()))) + u".zlib";
+}
+
+void TCustomFtpCli::OpenModeZStream(TZStreamState State) {
+  FZCompFileName = ModeZFileName();
+  FModeZStream = new rtl::TFileStream(FZCompFileName, rtl::fmCreate);
+  FZStreamState = State;
+}
+
 void TCustomFtpCli::DestroyLocalStream() {
+  if (FModeZStream) {
+    if (FZStreamState == TZStreamState::ftpZStateSaveDecom && FLocalStream && FModeZStream->Size() > 0) {
+      FZStreamState = TZStreamState::ftpZStateNone;
+      try {
+        const std::int64_t before = FLocalStream->Position();
+        FModeZStream->Seek(0, rtl::soBeginning);
+        InflateStreamToStream(FModeZStream, FLocalStream, this, ZlibProgress());
+        Display(u"! Download size, compressed " + FormatByteCount(false, FModeZStream->Size()) + u" bytes, Uncompressed " +
+                FormatByteCount(false, FLocalStream->Position() - before) + u"bytes");
+      } catch (rtl::Exception& E) {
+        // Reported as the request's failure: the local copy is not the server's file.
+        FZError = u"Failed to Decompress Stream - " + String(E.Message());
+      }
+    }
+    FZStreamState = TZStreamState::ftpZStateNone;
+    FModeZStream->Free();
+    FModeZStream = nullptr;
+    rtl::DeleteFile(FZCompFileName);
+  }
   if (FLocalStream && !FStreamFlag) {
     FLocalStream->Free();
     FLocalStream = nullptr;
@@ -1060,7 +1111,10 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
           FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
         }
       }
+      FZError.clear();
+      if (FCurrTransMode == TFtpTransMode::ftpTransModeZDeflate) OpenModeZStream(TZStreamState::ftpZStateSaveDecom);
     } catch (rtl::Exception& E) {
+      if (FModeZStream) FModeZStream->Free(), FModeZStream = nullptr, rtl::DeleteFile(FZCompFileName);
       CloseDataSocket();
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
     }
@@ -1127,9 +1181,9 @@ void TCustomFtpCli::DataSocketGetDataAvailable(std::uint16_t) {
       Display(u"! Data ignored while aborting");
       return;
     }
-    if (FLocalStream) {
+    if (FZStreamState == TZStreamState::ftpZStateSaveDecom || FLocalStream) {
       try {
-        FLocalStream->WriteBuffer(buf, n);
+        (FZStreamState == TZStreamState::ftpZStateSaveDecom ? FModeZStream : FLocalStream)->WriteBuffer(buf, n);
       } catch (rtl::Exception&) {
         Display(u"! Error writing local file");
         FDataSocket->Shutdown(2);
@@ -1154,7 +1208,7 @@ void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
     DataSocketGetDataAvailable(0);
     if (FByteCount == before) break;
   }
-  if (!FStreamFlag) DestroyLocalStream();
+  DestroyLocalStream();  // also inflates a MODE Z download into the caller's stream
   FFileReceived = true;
   FError = Error;
   Next3GetAsync();
@@ -1196,6 +1250,7 @@ void TCustomFtpCli::Next3GetAsync() {
   if (!FServerSaidDone || !FFileReceived) return;
   DisplayTransferStats();
   ResumeAt = 0;
+  if (!FZError.empty()) return EndWithError(550, u"550 " + std::exchange(FZError, String()));
   FRequestResult = FError;
   if (FError) {
     FLastResponse = u"550 Data connection closed - " + SocketErrorText(FError);
@@ -1241,7 +1296,22 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     return EndWithError(426, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
   }
   std::int64_t size = FLocalStream->Size() - FLocalStream->Position();
-  Display(u"! Upload Size " + FormatByteCount(false, size));
+  if (FCurrTransMode == TFtpTransMode::ftpTransModeZDeflate) {
+    try {
+      OpenModeZStream(TZStreamState::ftpZStateSaveComp);
+      DeflateStreamToStream(FLocalStream, FModeZStream, 1, ZlibProgress(), this, false, zsZLib);
+      FModeZStream->Seek(0, rtl::soBeginning);
+    } catch (rtl::Exception& E) {
+      FZStreamState = TZStreamState::ftpZStateNone;
+      DestroyLocalStream();
+      CloseDataSocket();
+      return EndWithError(426, u"426 Failed to Compress Stream - " + String(E.Message()));
+    }
+    Display(u"! Upload Size, compressed " + FormatByteCount(false, FModeZStream->Size()) + u" bytes, Uncompressed " +
+            FormatByteCount(false, size) + u"bytes");
+  } else {
+    Display(u"! Upload Size " + FormatByteCount(false, size));
+  }
   if (!FPassive) return SendPutCommand();
   String addr, port;
   if (!PassiveTarget(addr, port)) {
@@ -1313,7 +1383,8 @@ void TCustomFtpCli::DataSocketPutDataSent(std::uint16_t Error) {
   FBlockSent = true;
   int n = 0;
   try {
-    n = FLocalStream->Read(FSendBuffer.data(), int(FSendBuffer.size()));
+    n = (FZStreamState == TZStreamState::ftpZStateSaveComp ? FModeZStream : FLocalStream)
+            ->Read(FSendBuffer.data(), int(FSendBuffer.size()));
   } catch (rtl::Exception& E) {
     Display(u"! Error reading file " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
     FDataSocket->Close();

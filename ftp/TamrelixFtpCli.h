@@ -4,7 +4,7 @@
 // Chain requests (ConnectAsync, ReceiveAsync, GetAsync, LsAsync, ...) run a fixed order of steps as one request.
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
-// Not carried: MODE Z compressed transfers (no ModeZ/Opts chain step), FTP/SOCKS/HTTP proxy connection types
+// Not carried: FTP/SOCKS/HTTP proxy connection types
 // (a direct connection is made), TLS (AUTH, PROT, PBSZ and CCC raise at
 // once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket and
 // line-by-line display of received files.
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "ftp/TamrelixWSocketLayers.h"
+#include "ftp/TamrelixZlibHigh.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/streams.h"
 
 namespace tmx {
@@ -57,6 +59,8 @@ using TFtpFctSet = std::uint64_t;  // one bit per TFtpFct
 enum class TFtpOption : std::uint8_t {
   ftpAcceptLF, ftpNoAutoResumeAt, ftpWaitUsingSleep, ftpBandwidthControl, ftpAutoDetectCodePage
 };
+enum class TFtpTransMode : std::uint8_t { ftpTransModeStream, ftpTransModeZDeflate };
+enum class TZStreamState : std::uint8_t { ftpZStateNone, ftpZStateSaveDecom, ftpZStateSaveComp };
 using TFtpOptions = std::uint8_t;  // one bit per TFtpOption
 constexpr TFtpOptions FtpOpt(TFtpOption o) { return TFtpOptions(1u << unsigned(o)); }
 
@@ -102,6 +106,11 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpShareMode ShareMode = TFtpShareMode::ftpShareExclusive;
   TFtpConnectionType ConnectionType = TFtpConnectionType::ftpDirect;
   String Language = u"EN", ClientIdStr = u"TMX FTP Client V8.49 ", NewOpts = u"MODE Z LEVEL 8";
+  // MODE Z: TransferMode is what ModeZAsync asks for; it is in force once the server has answered 200
+  TFtpTransMode TransferMode = TFtpTransMode::ftpTransModeZDeflate;
+  TFtpTransMode CurrTransMode() const { return FCurrTransMode; }
+  String ZlibWorkDir = rtl::GetTempPath();
+  std::function<void(rtl::TObject* Sender, std::int64_t Count, bool& Cancel)> OnZlibProgress;
   std::uint32_t BandwidthLimit = 10000, BandwidthSampling = 1000, CloseEndSecs = 5;
   TFtpOptions Options = FtpOpt(TFtpOption::ftpAcceptLF);
   std::int64_t ResumeAt = 0, PosStart = 0, PosEnd = 0;
@@ -176,6 +185,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void RestAsync();
   void FeatAsync();
   void MdtmAsync();
+  void ModeZAsync();
   void OptsAsync();
   void ClntAsync();
   void LangAsync();
@@ -264,6 +274,10 @@ class TCustomFtpCli : public TTmxWndControl {
   void NextExecAsync();
   void InterpretResponse();
   void QuitDone();
+  void ModeZDone();
+  String ModeZFileName();
+  void OpenModeZStream(TZStreamState State);
+  TZlibProgress ZlibProgress();
   String RemFileTimeText();
   String QuotedNameAndRange();
 
@@ -292,7 +306,11 @@ class TCustomFtpCli : public TTmxWndControl {
   void Next2PutAsync();
   void Next3PutAsync();
   void DisplayTransferStats();
-  void DestroyLocalStream();
+  void DestroyLocalStream();  // inflates a finished MODE Z download first; drops the temporary file
+  TFtpTransMode FCurrTransMode = TFtpTransMode::ftpTransModeStream;
+  TZStreamState FZStreamState = TZStreamState::ftpZStateNone;
+  rtl::TStream* FModeZStream = nullptr;
+  String FZCompFileName, FZError;
   void CloseDataSocket();
 
   TWSocket* FControlSocket = nullptr;
@@ -352,6 +370,8 @@ class TFtpClient : public TCustomFtpCli {
   bool Quit() { return RunSynchronously(&TFtpClient::QuitAsync); }
   bool Abort() { return RunSynchronously(&TFtpClient::AbortAsync); }
   bool Feat() { return RunSynchronously(&TFtpClient::FeatAsync); }
+  bool ModeZ() { return RunSynchronously(&TFtpClient::ModeZAsync); }
+  bool Opts() { return RunSynchronously(&TFtpClient::OptsAsync); }
   bool Get() { return RunSynchronously(&TFtpClient::GetAsync); }
   bool RestGet() { return RunSynchronously(&TFtpClient::RestGetAsync); }
   bool RestartGet() { return RunSynchronously(&TFtpClient::RestartGetAsync); }

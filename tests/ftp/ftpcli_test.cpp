@@ -207,10 +207,11 @@ TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
-// An IPv6 control connection moves data with EPSV/EPRT in both modes.
-class FtpCliIPv6Test : public sockettest::LibraryTest {};
+// Tests that start their own server or scripted peer.
+class FtpCliOwnServerTest : public sockettest::LibraryTest {};
 
-TEST_F(FtpCliIPv6Test, TransfersUseExtendedPassiveAndActive) {
+// An IPv6 control connection moves data with EPSV/EPRT in both modes.
+TEST_F(FtpCliOwnServerTest, TransfersUseExtendedPassiveAndActive) {
   {
     ftptest::FtpServer server("", "", "::1");
     ASSERT_GT(server.Port(), 0);
@@ -406,6 +407,52 @@ TEST(FtpCliPeer, EndlessReplyLineFailsTheRequestInsteadOfHanging) {
   EXPECT_FALSE(cli->User());
   EXPECT_EQ(cli->ErrorMessage(), u"500 Reply line too long");
   EXPECT_FALSE(cli->Connected());
+  cli->Free();
+}
+
+// MODE Z against a scripted peer: downloads are inflated into the caller's stream, uploads deflated, and data
+// that is not a zlib stream fails the request instead of leaving a wrong file reported as received.
+TEST_F(FtpCliOwnServerTest, ModeZTransfers) {
+  ftptest::FtpServer peer("--modez");
+  ASSERT_GT(peer.Port(), 0);
+  TFtpClient* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  cli->HostName = u"127.0.0.1";
+  cli->Port = peer.PortText();
+  cli->UserName = u"user";
+  cli->PassWord = u"secret";
+  cli->Timeout = 60;
+  cli->SetPassive(true);
+  std::string fixed(100000, '\0');
+  for (std::size_t i = 0; i < fixed.size(); ++i) fixed[i] = char(i * 7 + i / 1000);
+  ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
+  ASSERT_TRUE(cli->ModeZ());
+  EXPECT_EQ(cli->CurrTransMode(), TFtpTransMode::ftpTransModeZDeflate);
+
+  rtl::TStringStream got;
+  cli->SetLocalStream(&got);
+  cli->HostFileName = u"fixed.bin";
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_TRUE(got.DataString() == fixed);
+  EXPECT_LT(cli->ByteCount(), std::int64_t(fixed.size()));  // the compressed bytes crossed the wire
+
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  rtl::TStringStream up(text);
+  cli->SetLocalStream(&up);
+  cli->HostFileName = u"up.txt";
+  ASSERT_TRUE(cli->Put()) << rtl::StringToAnsi(cli->ErrorMessage());
+  rtl::TStringStream back;
+  cli->SetLocalStream(&back);
+  ASSERT_TRUE(cli->Get());
+  EXPECT_TRUE(back.DataString() == text);
+
+  rtl::TStringStream bad;
+  cli->SetLocalStream(&bad);
+  cli->HostFileName = u"bad.bin";
+  EXPECT_FALSE(cli->Get());
+  EXPECT_EQ(cli->StatusCode(), 550);
+  EXPECT_NE(cli->ErrorMessage().find(u"Failed to Decompress Stream"), String::npos);
+  EXPECT_TRUE(cli->Quit());
   cli->Free();
 }
 

@@ -62,6 +62,19 @@ class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindow
     console::vybrannoe_ustroistvo = console::naiti_po_id(console::schetchik_ustroistv);
     return console::schetchik_ustroistv;
   }
+  // Selects the Дилок ВЛ1 No 005 (units of channel 1: 1), shows its page and fills channel 1 with a type and the
+  // limit, maximum and minimum texts; returns its id.
+  rtl::Integer VlChannel1(const rtl::String& predel, const rtl::String& maks, const rtl::String& min) {
+    const rtl::Integer id = vybrat(console::kind::DilokVL1, u"005");
+    console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 1;
+    f8->FormShow(nullptr);
+    f8->kanaly[0].vybor->SetChecked(true);
+    f8->kanaly[0].tip->SetItemIndex(1);
+    f8->kanaly[0].predel->SetText(predel);
+    f8->kanaly[0].maks->SetText(maks);
+    f8->kanaly[0].min->SetText(min);
+    return id;
+  }
 
   sim::FieldDevices devs_;
 };
@@ -215,14 +228,7 @@ TEST_F(DevicesSimTest, WellPageReadCrossesIntoTheGeltaQuery) {
 }
 
 TEST_F(DevicesSimTest, VlChannelWriteInTwoLinesThenReadBack) {
-  const rtl::Integer id = vybrat(console::kind::DilokVL1, u"005");
-  console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 1;
-  f8->FormShow(nullptr);
-  f8->kanaly[0].vybor->SetChecked(true);
-  f8->kanaly[0].tip->SetItemIndex(1);
-  f8->kanaly[0].predel->SetText(u"160");
-  f8->kanaly[0].maks->SetText(u"120");
-  f8->kanaly[0].min->SetText(u"010");
+  const rtl::Integer id = VlChannel1(u"160", u"120", u"010");
   ASSERT_TRUE(Zvonok([&] { f8->Ustanovit(); }));
   EXPECT_EQ(Relayed(), (std::vector<std::string>{"D11160", "W1640200", "u"}));
   EXPECT_TRUE(HasEvent("Уставки для Вельтор № 005 установлены"));
@@ -233,14 +239,7 @@ TEST_F(DevicesSimTest, VlChannelWriteInTwoLinesThenReadBack) {
 }
 
 TEST_F(DevicesSimTest, VlSecondPressDuringTheWriteIsRefused) {
-  const rtl::Integer id = vybrat(console::kind::DilokVL1, u"005");
-  console::ustroistvo(console::naiti_po_id(id)).edinitsa1 = 1;
-  f8->FormShow(nullptr);
-  f8->kanaly[0].vybor->SetChecked(true);
-  f8->kanaly[0].tip->SetItemIndex(1);
-  f8->kanaly[0].predel->SetText(u"100");
-  f8->kanaly[0].maks->SetText(u"080");
-  f8->kanaly[0].min->SetText(u"020");
+  VlChannel1(u"100", u"080", u"020");
   sim_.WithController([](sim::Controller& c) { c.commands.clear(); });
   f8->Ustanovit();
   f8->kanaly[0].maks->SetText(u"050");

@@ -1191,13 +1191,25 @@ void TCustomFtpCli::DataSocketGetDataAvailable(std::uint16_t) {
       }
     }
     FByteCount += n;
-    if (DisplayFileFlag && OnDisplayFile) {
-      String text = UnicodeFromAnsi(AnsiString(buf, n), FCodePage);
-      OnDisplayFile(this, text);
-    }
+    if (DisplayFileFlag && OnDisplayFile) DisplayReceived(buf, n);
   } else if (n < 0 && FDataSocket->LastError() != 10035 && FDataSocket->State() == TSocketState::wsConnected) {
     Display(u"! Data: Receive Error - " + SocketErrorText(FDataSocket->LastError()));
     FDataSocket->Shutdown(2);
+  }
+}
+
+void TCustomFtpCli::DisplayReceived(const char* Data, int Len) {
+  const bool utf8 = (Options & FtpOpt(TFtpOption::ftpAutoDetectCodePage)) && CheckUtf8Bytes(Data, Len) == 1;
+  auto show = [&](const char* p, int n) {
+    String text = UnicodeFromAnsi(AnsiString(p, n), utf8 ? 65001 : FCodePage);
+    OnDisplayFile(this, text);
+  };
+  if (DisplayFileMode == TFtpDisplayFileMode::ftpBinary) return show(Data, Len);
+  for (int i = 0; i < Len;) {
+    int start = i;
+    while (i < Len && Data[i] != '\r' && Data[i] != '\n') ++i;
+    if (i > start) show(Data + start, i - start);
+    while (i < Len && (Data[i] == '\r' || Data[i] == '\n')) ++i;
   }
 }
 

@@ -6,8 +6,7 @@
 //
 // Not carried: FTP/SOCKS/HTTP proxy connection types
 // (a direct connection is made), TLS (AUTH, PROT, PBSZ and CCC raise at
-// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket and
-// line-by-line display of received files.
+// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -61,6 +60,7 @@ enum class TFtpOption : std::uint8_t {
 };
 enum class TFtpTransMode : std::uint8_t { ftpTransModeStream, ftpTransModeZDeflate };
 enum class TZStreamState : std::uint8_t { ftpZStateNone, ftpZStateSaveDecom, ftpZStateSaveComp };
+enum class TFtpDisplayFileMode : std::uint8_t { ftpLineByLine, ftpBinary };
 using TFtpOptions = std::uint8_t;  // one bit per TFtpOption
 constexpr TFtpOptions FtpOpt(TFtpOption o) { return TFtpOptions(1u << unsigned(o)); }
 
@@ -103,6 +103,8 @@ class TCustomFtpCli : public TTmxWndControl {
   String LocalAddr = u"0.0.0.0", LocalAddr6 = u"::";
   TSocketFamily SocketFamily = TSocketFamily::sfIPv4;  // of the control connection; data connections follow it
   bool DisplayFileFlag = false;
+  // received data is shown through OnDisplayFile per block, or each line of a block alone (blank lines dropped)
+  TFtpDisplayFileMode DisplayFileMode = TFtpDisplayFileMode::ftpLineByLine;
   TFtpShareMode ShareMode = TFtpShareMode::ftpShareExclusive;
   TFtpConnectionType ConnectionType = TFtpConnectionType::ftpDirect;
   String Language = u"EN", ClientIdStr = u"TMX FTP Client V8.49 ", NewOpts = u"MODE Z LEVEL 8";
@@ -278,6 +280,7 @@ class TCustomFtpCli : public TTmxWndControl {
   String ModeZFileName();
   void OpenModeZStream(TZStreamState State);
   TZlibProgress ZlibProgress();
+  void DisplayReceived(const char* Data, int Len);
   String RemFileTimeText();
   String QuotedNameAndRange();
 

@@ -207,6 +207,23 @@ TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
+TEST_F(FtpCliTest, DisplayFileShowsLinesOrBlocks) {
+  server->Write("t.txt", "one\r\ntwo\n\n\r\nthree\rfour");
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+  cli->DisplayFileFlag = true;
+  cli->HostFileName = u"t.txt";
+  std::vector<String> shown;
+  cli->OnDisplayFile = [&](rtl::TObject*, String& text) { shown.push_back(text); };
+  ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_EQ(shown, (std::vector<String>{u"one", u"two", u"three", u"four"}));
+  shown.clear();
+  cli->DisplayFileMode = TFtpDisplayFileMode::ftpBinary;
+  ASSERT_TRUE(cli->Get());
+  EXPECT_EQ(shown, (std::vector<String>{u"one\r\ntwo\n\n\r\nthree\rfour"}));
+  EXPECT_TRUE(cli->Quit());
+}
+
 // Tests that start their own server or scripted peer.
 class FtpCliOwnServerTest : public sockettest::LibraryTest {};
 

@@ -19,17 +19,6 @@ String SinAddrText(const win::sockaddr_in6& a) {
   return IPv6ToTextWithScope(a);
 }
 
-// Fills the address part of a remote socket address, leaving its port as set.
-void ResolveRemoteAddr(const String& text, win::sockaddr_in6& sin, TSocketFamily family, int proto) {
-  if (family == TSocketFamily::sfIPv4) {
-    auto* in = reinterpret_cast<win::sockaddr_in*>(&sin);
-    in->sin_family = win::AF_INET;
-    in->sin_addr.s_addr = ResolveHostIPv4(AnsiFromUnicode(text));
-  } else {
-    ResolveHostToSockAddr(text, sin, family, proto);
-  }
-}
-
 }  // namespace
 
 // ---- counter ----------------------------------------------------------------------------------------------------
@@ -972,13 +961,7 @@ void TCustomWSocket::Connect() {
     }
     if (!FAddrResolved) {
       if (FComponentOptions.Contains(TWSocketOption::wsoAsyncDnsLookup) && !IsIPv4TextA(AnsiFromUnicode(FAddrStr))) {
-        rtl::TNotifyEvent saved = std::move(OnError);
-        OnError = nullptr;
-        struct Restore {
-          rtl::TNotifyEvent& slot;
-          rtl::TNotifyEvent saved;
-          ~Restore() { slot = std::move(saved); }
-        } restore{OnError, std::move(saved)};
+        const ErrorEventMute mute(OnError);
         ChangeState(TSocketState::wsDnsLookup);
         DnsLookup(FAddrStr);
         FInternalDnsActive = FDnsLookupHandle != 0;

@@ -96,6 +96,8 @@ String IPv6ToTextWithScope(const win::sockaddr_in6& addr);
 TSocketFamily DetectAddressFamily(const String& text, bool& success);
 std::uint32_t ResolveHostIPv4(const AnsiString& text);  // network order; raises ESocketException
 void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketFamily family, int protocol);
+// Fills the address part of a remote socket address, leaving its port as set.
+void ResolveRemoteAddr(const String& text, win::sockaddr_in6& sin, TSocketFamily family, int protocol);
 int ResolvePort(const AnsiString& port, const AnsiString& proto);
 int ResolveProto(const AnsiString& proto);
 String LocalHostName();
@@ -328,6 +330,14 @@ class TCustomWSocket : public TTmxWndControl {
   const char16_t* ReadBufferSizes();  // the failing call's name, or nullptr
   void FailBeforeOpen(const String& sockfunc);
   void ApplyNotifications(const char16_t* addrListText, const char16_t* routingText);
+  bool StartLookup(const String& host, const char16_t* invalidText);
+  // Sets an error event aside for a scope and puts it back when the scope ends, by an exception too.
+  struct ErrorEventMute {
+    explicit ErrorEventMute(rtl::TNotifyEvent& event) : slot(event), saved(std::move(event)) { slot = nullptr; }
+    ~ErrorEventMute() { slot = std::move(saved); }
+    rtl::TNotifyEvent& slot;
+    rtl::TNotifyEvent saved;
+  };
   void RegisterTmxAsyncDnsLookup();
   void UnregisterTmxAsyncDnsLookup();
   std::uintptr_t TmxAsyncLookupByName(win::HWND Wnd, win::UINT Msg, int Protocol, const String& Host,

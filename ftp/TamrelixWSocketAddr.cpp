@@ -293,6 +293,16 @@ std::uint32_t ResolveHostIPv4(const AnsiString& text) {
   return addr;
 }
 
+void ResolveRemoteAddr(const String& text, win::sockaddr_in6& sin, TSocketFamily family, int protocol) {
+  if (family == TSocketFamily::sfIPv4) {
+    auto* in = reinterpret_cast<win::sockaddr_in*>(&sin);
+    in->sin_family = win::AF_INET;
+    in->sin_addr.s_addr = ResolveHostIPv4(AnsiFromUnicode(text));
+  } else {
+    ResolveHostToSockAddr(text, sin, family, protocol);
+  }
+}
+
 void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketFamily family, int protocol) {
   if (text.empty()) throw ESocketException(u"WSocket Resolve Host: Invalid Hostname");
   if (family != TSocketFamily::sfIPv6 && IsIPv4Text(text)) {
@@ -373,14 +383,16 @@ void TCustomWSocket::ReverseDnsLookup(const String& HostAddr) { ReverseDnsLookup
 void TCustomWSocket::ReverseDnsLookupSync(const String& HostAddr) { ReverseDnsLookupSync(HostAddr, win::IPPROTO_TCP); }
 void TCustomWSocket::CancelDnsLookup() { CancelPendingDnsLookup(false); }
 
-void TCustomWSocket::DnsLookup(const String& AHostName, int AProtocol) {
-  if (AHostName.empty()) {
+// Drops the lookup in progress and its results; false, with the lookup done with WSAEINVAL and the error raised,
+// when there is no host to look up.
+bool TCustomWSocket::StartLookup(const String& host, const char16_t* invalidText) {
+  if (host.empty()) {
     struct Done {
       TCustomWSocket* s;
       ~Done() { s->TriggerDnsLookupDone(win::WSAEINVAL); }
     } done{this};
-    RaiseMessageException(u"DNS lookup: invalid host name.");
-    return;
+    RaiseMessageException(invalidText);
+    return false;
   }
   if (FDnsLookupHandle) {
     if (UsesLookupService()) TmxCancelAsyncLookup(FDnsLookupHandle);
@@ -390,6 +402,11 @@ void TCustomWSocket::DnsLookup(const String& AHostName, int AProtocol) {
   FInternalDnsActive = false;
   FDnsResult.clear();
   FDnsResultList->Clear();
+  return true;
+}
+
+void TCustomWSocket::DnsLookup(const String& AHostName, int AProtocol) {
+  if (!StartLookup(AHostName, u"DNS lookup: invalid host name.")) return;
   AnsiString name8 = AnsiFromUnicode(AHostName);
   if (FSocketFamily != TSocketFamily::sfIPv6 && IsIPv4TextA(name8)) {
     auto addr = static_cast<std::uint32_t>(WinsockInetAddr(name8.c_str()));
@@ -464,22 +481,7 @@ void TCustomWSocket::WMAsyncGetHostByName(TMessage& MsgRec) {
 }
 
 void TCustomWSocket::ReverseDnsLookup(const String& HostAddr, int AProtocol) {
-  if (HostAddr.empty()) {
-    struct Done {
-      TCustomWSocket* s;
-      ~Done() { s->TriggerDnsLookupDone(win::WSAEINVAL); }
-    } done{this};
-    RaiseMessageException(u"Reverse DNS Lookup: Invalid host name.");
-    return;
-  }
-  if (FDnsLookupHandle) {
-    if (UsesLookupService()) TmxCancelAsyncLookup(FDnsLookupHandle);
-    else WinsockWSACancelAsyncRequest(reinterpret_cast<win::HANDLE>(FDnsLookupHandle));
-  }
-  FDnsLookupHandle = 0;
-  FInternalDnsActive = false;
-  FDnsResult.clear();
-  FDnsResultList->Clear();
+  if (!StartLookup(HostAddr, u"Reverse DNS Lookup: Invalid host name.")) return;
   std::uint32_t addr = 0;
   if (!UsesLookupService()) addr = static_cast<std::uint32_t>(WinsockInetAddr(AnsiFromUnicode(HostAddr).c_str()));
   if (!FHandle) {
@@ -576,21 +578,9 @@ void TCustomWSocket::TriggerDnsLookupDone(std::uint16_t Error) {
       return;
     }
     try {
-      if (FSocketFamily == TSocketFamily::sfIPv4) {
-        auto* in = reinterpret_cast<win::sockaddr_in*>(&Fsin);
-        in->sin_family = win::AF_INET;
-        in->sin_addr.s_addr = ResolveHostIPv4(AnsiFromUnicode(FDnsResult));
-      } else {
-        ResolveHostToSockAddr(FDnsResult, Fsin, FSocketFamily, FProto);
-      }
+      ResolveRemoteAddr(FDnsResult, Fsin, FSocketFamily, FProto);
       FAddrResolved = true;
-      rtl::TNotifyEvent saved = std::move(OnError);
-      OnError = nullptr;
-      struct Restore {
-        rtl::TNotifyEvent& slot;
-        rtl::TNotifyEvent saved;
-        ~Restore() { slot = std::move(saved); }
-      } restore{OnError, std::move(saved)};
+      const ErrorEventMute mute(OnError);
       Connect();
     } catch (rtl::Exception& E) {
       ProcessBgException(E);

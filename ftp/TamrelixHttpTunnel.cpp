@@ -59,12 +59,7 @@ void TCustomHttpTunnelWSocket::WndProc(TMessage& MsgRec) {
 void TCustomHttpTunnelWSocket::ResetToDefaults() {
   if (FHttpTunnelReconnectRequest != THttpTunnelReconnectRequest::htrrNone) {
     // The reconnect reuses the resolved proxy address and port.
-    FHSocket = win::INVALID_SOCKET;
-    FSelectEvent = 0;
-    FState = TSocketState::wsClosed;
-    bAllSent = true;
-    FPaused = false;
-    FCloseInvoked = false;
+    ResetConnectionState();
   } else {
     TCustomWSocket::ResetToDefaults();
   }

@@ -89,17 +89,21 @@ void TCustomWSocket::ResetToDefaults() {
   FLocalAddr = u"0.0.0.0";
   LingerOnOff = TSocketLingerOnOff::wsLingerOn;
   LingerTimeout = 0;
+  ResetConnectionState();
+  FlushTimeout = 60;
+  FInternalDnsActive = false;
+}
+
+void TCustomWSocket::CreateCounter() { FCounter = FCounterClass ? FCounterClass() : nullptr; }
+
+void TCustomWSocket::ResetConnectionState() {
   FHSocket = win::INVALID_SOCKET;
   FSelectEvent = 0;
   FState = TSocketState::wsClosed;
   bAllSent = true;
   FPaused = false;
   FCloseInvoked = false;
-  FlushTimeout = 60;
-  FInternalDnsActive = false;
 }
-
-void TCustomWSocket::CreateCounter() { FCounter = FCounterClass ? FCounterClass() : nullptr; }
 
 void TCustomWSocket::SetTmxLogger(TTmxLogger* Value) {
   if (Value == FTmxLogger) return;

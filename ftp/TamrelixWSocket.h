@@ -330,6 +330,7 @@ class TCustomWSocket : public TTmxWndControl {
   const char16_t* ReadBufferSizes();  // the failing call's name, or nullptr
   void FailBeforeOpen(const String& sockfunc);
   void ApplyNotifications(const char16_t* addrListText, const char16_t* routingText);
+  void ResetConnectionState();  // no handle, closed, not paused
   bool StartLookup(const String& host, const char16_t* invalidText);
   // Sets an error event aside for a scope and puts it back when the scope ends, by an exception too.
   struct ErrorEventMute {

@@ -374,9 +374,36 @@ void TCustomFtpCli::OpenAsync() {
   StateChange(TFtpState::ftpDnsLookup);
   try {
     FControlSocket->SetSocketFamily(SocketFamily);
-    FControlSocket->DnsLookup(HostName);
+    ApplyProxy(FControlSocket);
+    if (!DirectOrFtpProxy()) FPassive = true;
+    FControlSocket->DnsLookup(ConnectionType == TFtpConnectionType::ftpProxy ? ProxyServer : HostName);
   } catch (rtl::Exception& E) {
     EndWithError(500, u"500 DNS lookup error - " + String(E.Message()));
+  }
+}
+
+// The control socket's proxy settings, repeated for each passive data connection.
+void TCustomFtpCli::ApplyProxy(TWSocket* Socket) {
+  using C = TFtpConnectionType;
+  if (ConnectionType != C::ftpHttpProxy) Socket->SetHttpTunnelServer(u"");
+  Socket->SetSocksAuthentication(TSocksAuthentication::socksNoAuthentication);
+  if (ConnectionType == C::ftpSocks4 || ConnectionType == C::ftpSocks4A || ConnectionType == C::ftpSocks5) {
+    Socket->SetSocksLevel(ConnectionType == C::ftpSocks4 ? u"4" : ConnectionType == C::ftpSocks4A ? u"4A" : u"5");
+    Socket->SetSocksAuthentication(TSocksAuthentication::socksAuthenticateUsercode);
+    Socket->SetSocksServer(SocksServer);
+    Socket->SetSocksPort(SocksPort);
+    Socket->SetSocksUsercode(SocksUserCode);
+    Socket->SetSocksPassword(SocksPassword);
+    Socket->OnSocksError = [this](rtl::TObject*, std::int32_t, const String& Msg) { FLastResponse = Msg; };
+  } else if (ConnectionType == C::ftpHttpProxy) {
+    Socket->SetHttpTunnelAuthType(HttpTunnelAuthType);
+    Socket->SetHttpTunnelServer(HttpTunnelServer);
+    Socket->SetHttpTunnelPort(HttpTunnelPort);
+    Socket->SetHttpTunnelUsercode(HttpTunnelUserCode);
+    Socket->SetHttpTunnelPassword(HttpTunnelPassword);
+    Socket->OnHttpTunnelError = [this](rtl::TObject*, std::uint16_t, THttpTunnelServerAuthTypes, const String& Msg) {
+      FLastResponse = Msg;
+    };
   }
 }
 
@@ -388,7 +415,7 @@ void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
     FControlSocket->SetLocalAddr(LocalAddr);
     FControlSocket->SetLocalAddr6(LocalAddr6);
     FControlSocket->SetProto(u"tcp");
-    FControlSocket->SetPort(Port);
+    FControlSocket->SetPort(ConnectionType == TFtpConnectionType::ftpProxy && !ProxyPort.empty() ? ProxyPort : Port);
     StateChange(TFtpState::ftpWaitingBanner);
     FControlSocket->Connect();
   } catch (rtl::Exception& E) {
@@ -604,7 +631,13 @@ void TCustomFtpCli::QuitDone() {
 
 void TCustomFtpCli::UserAsync() {
   if (UserName.empty()) return HandleError(u"UserName empty");
-  ExecAsync(TFtpRequest::ftpUserAsync, TFtpFct::ftpFctUser, u"USER " + UserName, {331, 230}, nullptr);
+  String user = UserName;
+  if (ConnectionType == TFtpConnectionType::ftpProxy) {
+    user += u"@" + HostName;
+    const String port = rtl::LowerCase(Port);
+    if (port != u"ftp" && port != u"21") user += u":" + Port;
+  }
+  ExecAsync(TFtpRequest::ftpUserAsync, TFtpFct::ftpFctUser, u"USER " + user, {331, 230}, nullptr);
 }
 
 void TCustomFtpCli::PassAsync() {
@@ -1004,7 +1037,7 @@ bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
       port = port * 10 + (FPasvResponse[i] - u'0');
     }
     if (port == 0 || port > 65535) return false;
-    Addr = FControlSocket->GetPeerAddr();
+    Addr = DirectOrFtpProxy() ? FControlSocket->GetPeerAddr() : FDnsResult;
     PortText = Str(port);
     return true;
   }
@@ -1026,7 +1059,7 @@ bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
     ++i;
   }
   String announced = Str(n[0]) + u"." + Str(n[1]) + u"." + Str(n[2]) + u"." + Str(n[3]);
-  Addr = FControlSocket->GetPeerAddr();
+  Addr = DirectOrFtpProxy() ? FControlSocket->GetPeerAddr() : FDnsResult;  // through a proxy the peer is the proxy
   if (announced != Addr && announced != u"0.0.0.0")
     Display(u"! Passive address " + announced + u" ignored, using " + Addr);
   PortText = Str(n[4] * 256 + n[5]);
@@ -1131,6 +1164,7 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       FDataSocket->SetProto(u"tcp");
       FDataSocket->SetLocalAddr(LocalAddr);
     FDataSocket->SetLocalAddr6(LocalAddr6);
+    ApplyProxy(FDataSocket);
       FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
       FDataSocket->LingerTimeout = 0;
       FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
@@ -1336,6 +1370,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     FDataSocket->SetProto(u"tcp");
     FDataSocket->SetLocalAddr(LocalAddr);
     FDataSocket->SetLocalAddr6(LocalAddr6);
+    ApplyProxy(FDataSocket);
     FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
     FDataSocket->LingerTimeout = 0;
     FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});

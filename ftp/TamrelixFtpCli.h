@@ -4,8 +4,7 @@
 // Chain requests (ConnectAsync, ReceiveAsync, GetAsync, LsAsync, ...) run a fixed order of steps as one request.
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
-// Not carried: FTP/SOCKS/HTTP proxy connection types
-// (a direct connection is made), TLS (AUTH, PROT, PBSZ and CCC raise at
+// Not carried: TLS (AUTH, PROT, PBSZ and CCC raise at
 // once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket.
 #include <cstdint>
 #include <functional>
@@ -106,7 +105,12 @@ class TCustomFtpCli : public TTmxWndControl {
   // received data is shown through OnDisplayFile per block, or each line of a block alone (blank lines dropped)
   TFtpDisplayFileMode DisplayFileMode = TFtpDisplayFileMode::ftpLineByLine;
   TFtpShareMode ShareMode = TFtpShareMode::ftpShareExclusive;
+  // Proxies: ftpProxy logs in at ProxyServer as user@host; the SOCKS and HTTP-tunnel types carry both connections
+  // through the proxy and always use passive data connections.
   TFtpConnectionType ConnectionType = TFtpConnectionType::ftpDirect;
+  String ProxyServer, ProxyPort = u"ftp", SocksServer, SocksPort, SocksUserCode, SocksPassword;
+  String HttpTunnelServer, HttpTunnelPort, HttpTunnelUserCode, HttpTunnelPassword;
+  THttpTunnelAuthType HttpTunnelAuthType = THttpTunnelAuthType::htatDetect;
   String Language = u"EN", ClientIdStr = u"TMX FTP Client V8.49 ", NewOpts = u"MODE Z LEVEL 8";
   // MODE Z: TransferMode is what ModeZAsync asks for; it is in force once the server has answered 200
   TFtpTransMode TransferMode = TFtpTransMode::ftpTransModeZDeflate;
@@ -123,7 +127,10 @@ class TCustomFtpCli : public TTmxWndControl {
   bool Binary() const { return FType == u'I'; }
   void SetBinary(bool Value) { FType = Value ? u'I' : u'A'; }
   bool Passive() const { return FPassive; }
-  void SetPassive(bool Value) { FPassive = Value; }
+  void SetPassive(bool Value) { FPassive = Value || !DirectOrFtpProxy(); }
+  bool DirectOrFtpProxy() const {
+    return ConnectionType == TFtpConnectionType::ftpDirect || ConnectionType == TFtpConnectionType::ftpProxy;
+  }
   rtl::TStream* LocalStream() const { return FLocalStream; }
   void SetLocalStream(rtl::TStream* Value);
   const String& LocalFileName() const { return FLocalFileName; }
@@ -281,6 +288,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void OpenModeZStream(TZStreamState State);
   TZlibProgress ZlibProgress();
   void DisplayReceived(const char* Data, int Len);
+  void ApplyProxy(TWSocket* Socket);
   String RemFileTimeText();
   String QuotedNameAndRange();
 

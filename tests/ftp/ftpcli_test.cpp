@@ -10,6 +10,7 @@
 #include "platform/rtl/dates.h"
 #include "platform/rtl/streams.h"
 #include "tests/ftp/ftpserver.h"
+#include "tests/ftp/support/layerpeers.h"
 #include "tests/ftp/sockettest.h"
 
 using namespace tmx;
@@ -471,6 +472,63 @@ TEST_F(FtpCliOwnServerTest, ModeZTransfers) {
   EXPECT_NE(cli->ErrorMessage().find(u"Failed to Decompress Stream"), String::npos);
   EXPECT_TRUE(cli->Quit());
   cli->Free();
+}
+
+// Proxy connection types: SOCKS 5 with a user code and an HTTP tunnel with Basic authentication carry the control
+// and the (forced passive) data connection; an FTP proxy is logged in to as user@host:port.
+TEST_F(FtpCliTest, ThroughProxies) {
+  for (const char* p : {"/usr/bin/microsocks", "/usr/bin/tinyproxy"})
+    ASSERT_TRUE(layertest::ProgramInstalled(p)) << p << " is not installed (tools/install-deps.sh)";
+  const std::string dir = layertest::TempDir();
+  const int socks = layertest::FreeLoopbackPort(), http = layertest::FreeLoopbackPort();
+  layertest::ChildProcess microsocks(
+      {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(socks), "-u", "bob", "-P", "pw"});
+  std::ofstream(dir + "/tinyproxy.conf") << "Port " << http << "\nListen 127.0.0.1\nTimeout 60\n"
+                                         << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
+  layertest::ChildProcess tinyproxy({"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"});
+  ASSERT_TRUE(microsocks.WaitListening(socks));
+  ASSERT_TRUE(tinyproxy.WaitListening(http));
+  server->Write("a.bin", std::string(50000, 'z'));
+
+  cli->SocksServer = cli->HttpTunnelServer = u"127.0.0.1";
+  cli->SocksPort = rtl::IntToStr(socks);
+  cli->SocksUserCode = u"bob";
+  cli->SocksPassword = u"pw";
+  cli->HttpTunnelPort = rtl::IntToStr(http);
+  cli->HttpTunnelUserCode = u"user";
+  cli->HttpTunnelPassword = u"secret";
+  cli->HttpTunnelAuthType = THttpTunnelAuthType::htatBasic;
+  for (TFtpConnectionType type : {TFtpConnectionType::ftpSocks5, TFtpConnectionType::ftpHttpProxy}) {
+    SCOPED_TRACE(int(type));
+    cli->ConnectionType = type;
+    cli->SetPassive(false);
+    EXPECT_TRUE(cli->Passive());
+    Login();
+    ASSERT_TRUE(cli->TypeBinary());
+    rtl::TStringStream data;
+    cli->SetLocalStream(&data);
+    cli->HostFileName = u"a.bin";
+    ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_EQ(data.DataString(), std::string(50000, 'z'));
+    EXPECT_TRUE(cli->Quit());
+  }
+  cli->SocksPassword = u"wrong";
+  cli->ConnectionType = TFtpConnectionType::ftpSocks5;
+  EXPECT_FALSE(cli->Connect());
+  EXPECT_FALSE(cli->Connected());
+
+  std::vector<String> sent;
+  cli->OnCommand = [&](rtl::TObject*, String& cmd) { sent.push_back(cmd); };
+  cli->ConnectionType = TFtpConnectionType::ftpProxy;
+  cli->ProxyServer = u"127.0.0.1";
+  cli->ProxyPort = server->PortText();
+  cli->HostName = u"ftp.invalid";
+  cli->Port = u"2121";
+  EXPECT_FALSE(cli->Connect());  // the server in the proxy's place does not know that user
+  EXPECT_EQ(cli->StatusCode(), 530);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent[0], u"USER user@ftp.invalid:2121");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FtpCliText, MdtmTimes) {

@@ -308,20 +308,7 @@ void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd
   FDoneAsync = DoneAsync;
   FErrorMessage.clear();
   StateChange(TFtpState::ftpWaitingResponse);
-  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=" + FtpRequestName(RqType) + u" - " + Cmd);
   SendCommand(Cmd);
-}
-
-TTmxLogger* TCustomFtpCli::TmxLogger() const { return FControlSocket->TmxLogger(); }
-void TCustomFtpCli::SetTmxLogger(TTmxLogger* Value) {
-  FControlSocket->SetTmxLogger(Value);
-  FDataSocket->SetTmxLogger(Value);
-}
-bool TCustomFtpCli::LogOptionEnabled(TLogOption Option) const {
-  return TmxLogger() && TmxLogger()->LogOptions().Contains(Option);
-}
-void TCustomFtpCli::WriteDebugLog(TLogOption Option, const String& Msg) {
-  if (TmxLogger()) TmxLogger()->DoDebugLog(this, Option, Msg);
 }
 
 void TCustomFtpCli::SendCommand(const String& Cmd) {
@@ -369,7 +356,6 @@ void TCustomFtpCli::TriggerRequestDone(std::uint16_t ErrCode) {
 }
 
 void TCustomFtpCli::AbortAsync() {
-  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Aborting");
   StateChange(TFtpState::ftpAbort);
   DestroyLocalStream();
   ResumeAt = 0;
@@ -433,8 +419,6 @@ void TCustomFtpCli::ApplyProxy(TWSocket* Socket) {
 }
 
 void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
-  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
-    WriteDebugLog(TLogOption::loProtSpecInfo, u"Control DNS Lookup Done - " + FControlSocket->DnsResult());
   if (Error != 0) return EndWithError(500, u"500 DNS lookup error - " + SocketErrorText(Error));
   FDnsResult = FControlSocket->DnsResult();
   try {
@@ -451,7 +435,6 @@ void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
 }
 
 void TCustomFtpCli::ControlSocketSessionConnected(std::uint16_t Error) {
-  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Connect, error=" + Str(Error));
   if (Error == 0) {
     FConnected = true;
     return;
@@ -494,7 +477,6 @@ void TCustomFtpCli::ControlSocketDataAvailable(std::uint16_t) {
     FLastResponse = UnicodeFromAnsi(raw, utf8 ? 65001 : FCodePage);
     if (FLastMultiResponse.size() < 65536) FLastMultiResponse += FLastResponse + u"\r\n";
     if (OnResponse) OnResponse(this);
-    if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u">|" + FLastResponse + u"|\r\n");
     std::memmove(FReceiveBuffer, FReceiveBuffer + taken, FReceiveLen - taken);
     FReceiveLen -= taken;
     FReceiveBuffer[FReceiveLen] = 0;
@@ -628,7 +610,6 @@ void TCustomFtpCli::InterpretResponse() {
 }
 
 void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
-  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Closed, error=" + Str(Error));
   bool quitting = FRequestType == TFtpRequest::ftpQuitAsync || FFctPrv == TFtpFct::ftpFctQuit;
   if (FState == TFtpState::ftpInternalReady && quitting) Error = 0;
   TFtpState was = FState;
@@ -827,9 +808,7 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
 }
 
 void TCustomFtpCli::HighLevelAsync() {
-  if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u"! HighLevelAsync " + Str(FRequestResult));
   if (FState == TFtpState::ftpAbort) {
-    if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Abort detected");
     FFctSet = 0;
     FHighLevelResult = 426;
     FErrorMessage = u"426 Operation aborted.";
@@ -881,7 +860,6 @@ void TCustomFtpCli::HighLevelAsync() {
     (this->*s.start)();
     return;
   }
-  if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u"! HighLevelAsync done");
   FFctSet = 0;
   FNextRequest = nullptr;
   FRequestDoneFlag = false;

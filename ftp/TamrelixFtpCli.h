@@ -150,11 +150,6 @@ class TCustomFtpCli : public TTmxWndControl {
   const String& DnsResult() const { return FDnsResult; }
   const String& DirResult() const { return FDirResult; }
   TWSocket* ControlSocket() const { return FControlSocket; }
-  // A linked logger gets protocol notes (loProtSpecInfo) and each reply line (loProtSpecDump)
-  TTmxLogger* TmxLogger() const;
-  void SetTmxLogger(TTmxLogger* Value);
-  virtual bool LogOptionEnabled(TLogOption Option) const;
-  virtual void WriteDebugLog(TLogOption Option, const String& Msg);
   TWSocket* DataSocket() const { return FDataSocket; }
   bool Connected() const;
   int StatusCode() const { return FStatusCode; }

@@ -2,7 +2,6 @@
 // active mode, request chains, a server that goes away or stops answering, and replies that never end.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -272,36 +271,6 @@ TEST_F(FtpCliTest, KeepAliveOnTheControlConnection) {
   Login();
   EXPECT_TRUE(keepAlive());
   EXPECT_TRUE(cli->Quit());
-}
-
-// A linked logger receives the protocol notes and, with the dump option, every reply line.
-TEST_F(FtpCliTest, LoggerOptions) {
-  auto* logger = new TTmxLogger(nullptr);
-  std::vector<std::string> lines;
-  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& m) { lines.push_back(rtl::StringToAnsi(m)); });
-  cli->SetTmxLogger(logger);
-  EXPECT_EQ(cli->DataSocket()->TmxLogger(), logger);
-  auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
-  auto dumps = [&] {
-    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(">|", 0) == 0; });
-  };
-
-  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loProtSpecInfo});
-  Login();
-  EXPECT_TRUE(has("Control Socket Connect, error=0")) << ::testing::PrintToString(lines);
-  EXPECT_TRUE(has("Start command, Req=UserAsync - USER user"));
-  EXPECT_EQ(dumps(), 0);
-  EXPECT_TRUE(cli->Quit());
-
-  lines.clear();
-  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loProtSpecDump});
-  Login();
-  EXPECT_TRUE(has(">|230 Login successful.|\r\n")) << ::testing::PrintToString(lines);
-  EXPECT_TRUE(has("! HighLevelAsync done"));
-  EXPECT_FALSE(has("Start command, Req=UserAsync - USER user"));
-  EXPECT_TRUE(cli->Quit());
-  cli->SetTmxLogger(nullptr);
-  logger->Free();
 }
 
 // Tests that start their own server or scripted peer.

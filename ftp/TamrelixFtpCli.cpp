@@ -201,17 +201,6 @@ void TCustomFtpCli::AbortAfterException() {
 
 void TCustomFtpCli::SetCodePage(std::uint32_t Value) { FCodePage = Value == SystemAnsiCodePage() ? 0 : Value; }
 
-void TCustomFtpCli::SetKeepAliveSecs(std::int32_t Value) {
-  FKeepAliveSecs = Value;
-  if (Value > 0) {
-    FControlSocket->KeepAliveOnOff = TSocketKeepAliveOnOff::wsKeepAliveOnCustom;
-    FControlSocket->KeepAliveTime = std::uint32_t(Value) * 1000;
-    FControlSocket->KeepAliveInterval = Value > 9 ? std::uint32_t(Value / 5) * 1000 : 1000;
-  } else {
-    FControlSocket->KeepAliveOnOff = TSocketKeepAliveOnOff::wsKeepAliveOnSystem;
-  }
-}
-
 void TCustomFtpCli::SetLocalStream(rtl::TStream* Value) {
   FLocalStream = Value;
   FStreamFlag = Value != nullptr;

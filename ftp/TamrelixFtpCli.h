@@ -135,9 +135,6 @@ class TCustomFtpCli : public TTmxWndControl {
   void SetLocalStream(rtl::TStream* Value);
   const String& LocalFileName() const { return FLocalFileName; }
   void SetLocalFileName(const String& Value);
-  // n > 0: the control connection probes after n s idle, every n/5 s (1 s below 10); 0: the system's keep-alive
-  std::int32_t KeepAliveSecs() const { return FKeepAliveSecs; }
-  void SetKeepAliveSecs(std::int32_t Value);
   std::uint32_t DataPortRangeStart() const { return FDataPortRangeStart; }
   void SetDataPortRangeStart(std::uint32_t Value);
   std::uint32_t DataPortRangeEnd() const { return FDataPortRangeEnd; }
@@ -321,7 +318,6 @@ class TCustomFtpCli : public TTmxWndControl {
   void Next3PutAsync();
   void DisplayTransferStats();
   void DestroyLocalStream();  // inflates a finished MODE Z download first; drops the temporary file
-  std::int32_t FKeepAliveSecs = 0;
   TFtpTransMode FCurrTransMode = TFtpTransMode::ftpTransModeStream;
   TZStreamState FZStreamState = TZStreamState::ftpZStateNone;
   rtl::TStream* FModeZStream = nullptr;

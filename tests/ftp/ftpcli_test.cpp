@@ -256,23 +256,6 @@ TEST_F(FtpCliTest, BandwidthControlThrottlesTheDataConnection) {
   EXPECT_TRUE(cli->Quit());
 }
 
-TEST_F(FtpCliTest, KeepAliveOnTheControlConnection) {
-  auto keepAlive = [&] {
-    int on = 0, len = sizeof on;
-    EXPECT_EQ(win::getsockopt(cli->ControlSocket()->HSocket(), win::SOL_SOCKET, win::SO_KEEPALIVE,
-                              reinterpret_cast<char*>(&on), &len), 0);
-    return on != 0;
-  };
-  Login();
-  EXPECT_FALSE(keepAlive());
-  EXPECT_TRUE(cli->Quit());
-  cli->SetKeepAliveSecs(30);
-  EXPECT_EQ(cli->ControlSocket()->KeepAliveInterval, 6000u);
-  Login();
-  EXPECT_TRUE(keepAlive());
-  EXPECT_TRUE(cli->Quit());
-}
-
 // Tests that start their own server or scripted peer.
 class FtpCliOwnServerTest : public sockettest::LibraryTest {};
 

@@ -963,9 +963,6 @@ void TCustomFtpCli::PortAsync() {
   CloseDataSocket();
   FPutSessionOpened = false;
   const bool v6 = ControlIsIPv6();
-  const bool throttle = Options & FtpOpt(TFtpOption::ftpBandwidthControl);
-  FDataSocket->SetBandwidthLimit(throttle ? BandwidthLimit : 0);
-  if (throttle) FDataSocket->SetBandwidthSampling(BandwidthSampling);
   FDataSocket->SetSocketFamily(v6 ? TSocketFamily::sfIPv6 : TSocketFamily::sfIPv4);
   FDataSocket->SetProto(u"tcp");
   FDataSocket->SetAddr(v6 ? u"::" : u"0.0.0.0");

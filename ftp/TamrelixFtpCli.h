@@ -5,7 +5,7 @@
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
 // Not carried: TLS (AUTH, PROT, PBSZ and CCC raise at
-// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD.
+// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket.
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -225,37 +225,6 @@ TEST_F(FtpCliTest, DisplayFileShowsLinesOrBlocks) {
   EXPECT_TRUE(cli->Quit());
 }
 
-// With ftpBandwidthControl the data connection is throttled to BandwidthLimit bytes per sampling period.
-TEST_F(FtpCliTest, BandwidthControlThrottlesTheDataConnection) {
-  std::string body(25000, '\0');
-  for (std::size_t i = 0; i < body.size(); ++i) body[i] = char(i * 31);
-  server->Write("t.bin", body);
-  Login();
-  ASSERT_TRUE(cli->TypeBinary());
-  cli->HostFileName = u"t.bin";
-  for (int run : {0, 1, 2}) {  // throttled active, throttled passive, not throttled
-    SCOPED_TRACE(run);
-    const bool on = run < 2;
-    cli->SetPassive(run == 1);
-    server->AllowTime(on);  // a paused transfer resumes on the throttle's timer
-    cli->Options = on ? FtpOpt(TFtpOption::ftpBandwidthControl) : 0;
-    cli->BandwidthLimit = 8192;
-    std::vector<std::uint32_t> budgets;
-    cli->OnProgress64 = [&](rtl::TObject*, std::int64_t, bool&) {
-      budgets.push_back(cli->DataSocket()->BandwidthEnabled() ? cli->DataSocket()->BandwidthMaxCount() : 0);
-    };
-    const std::uint64_t t0 = rtl::clock::NowMs();
-    rtl::TStringStream data;
-    cli->SetLocalStream(&data);
-    ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
-    EXPECT_TRUE(data.DataString() == body);
-    ASSERT_FALSE(budgets.empty());
-    EXPECT_EQ(budgets.back(), on ? 8192u : 0u);
-    if (on) EXPECT_GE(rtl::clock::NowMs() - t0, 2000u) << "25000 bytes at 8192 a second take three periods";
-  }
-  EXPECT_TRUE(cli->Quit());
-}
-
 // Tests that start their own server or scripted peer.
 class FtpCliOwnServerTest : public sockettest::LibraryTest {};
 

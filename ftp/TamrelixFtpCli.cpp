@@ -1019,6 +1019,21 @@ bool TCustomFtpCli::ControlIsIPv6() {
          FControlSocket->CurrentSocketFamily() == TSocketFamily::sfIPv6;
 }
 
+// Opens the passive data connection to the server's announced address; the caller handles a refusal.
+void TCustomFtpCli::ConnectPassiveData(const String& Addr, const String& PortText, TSessionEvent OnConnected) {
+  FDataSocket->SetAddr(Addr);
+  FDataSocket->SetPort(PortText);
+  FDataSocket->SetProto(u"tcp");
+  FDataSocket->SetLocalAddr(LocalAddr);
+  FDataSocket->SetLocalAddr6(LocalAddr6);
+  ApplyProxy(FDataSocket);
+  FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+  FDataSocket->LingerTimeout = 0;
+  FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+  FDataSocket->OnSessionConnected = std::move(OnConnected);
+  FDataSocket->Connect();
+}
+
 bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
   if (ControlIsIPv6()) {
     // "229 Entering Extended Passive Mode (|||port|)": the port sits between the third and fourth delimiter, the
@@ -1159,17 +1174,7 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       return EndWithError(550, u"550 Bad passive reply: " + FPasvResponse);
     }
     try {
-      FDataSocket->SetAddr(addr);
-      FDataSocket->SetPort(port);
-      FDataSocket->SetProto(u"tcp");
-      FDataSocket->SetLocalAddr(LocalAddr);
-    FDataSocket->SetLocalAddr6(LocalAddr6);
-    ApplyProxy(FDataSocket);
-      FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
-      FDataSocket->LingerTimeout = 0;
-      FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
-      FDataSocket->OnSessionConnected = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); };
-      FDataSocket->Connect();
+      ConnectPassiveData(addr, port, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); });
     } catch (rtl::Exception& E) {
       CloseDataSocket();
       return EndWithError(550, u"550 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
@@ -1365,17 +1370,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     return EndWithError(426, u"426 Bad passive reply: " + FPasvResponse);
   }
   try {
-    FDataSocket->SetAddr(addr);
-    FDataSocket->SetPort(port);
-    FDataSocket->SetProto(u"tcp");
-    FDataSocket->SetLocalAddr(LocalAddr);
-    FDataSocket->SetLocalAddr6(LocalAddr6);
-    ApplyProxy(FDataSocket);
-    FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
-    FDataSocket->LingerTimeout = 0;
-    FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
-    FDataSocket->OnSessionConnected = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); };
-    FDataSocket->Connect();
+    ConnectPassiveData(addr, port, [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); });
   } catch (rtl::Exception& E) {
     CloseDataSocket();
     EndWithError(426, u"426 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));

@@ -418,6 +418,19 @@ UINT RealizePalette(HDC hdc);
 
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
+// Process-wide redirection of GetSysColor, GetSysColorBrush and CreatePen (a skin may answer with its own
+// colours): while a replacement is set, every caller of the routine gets the replacement, which reaches the
+// system's own answer through the Real... routine. Setting nullptr restores the routine; the previous
+// replacement is returned.
+using GetSysColorProc = DWORD (*)(int index);
+using GetSysColorBrushProc = HBRUSH (*)(int index);
+using CreatePenProc = HPEN (*)(int style, int width, COLORREF c);
+GetSysColorProc SetGetSysColorRedirect(GetSysColorProc proc);
+GetSysColorBrushProc SetGetSysColorBrushRedirect(GetSysColorBrushProc proc);
+CreatePenProc SetCreatePenRedirect(CreatePenProc proc);
+DWORD RealGetSysColor(int index);
+HBRUSH RealGetSysColorBrush(int index);
+HPEN RealCreatePen(int style, int width, COLORREF c);
 BOOL SetSysColors(int count, const int* indices, const COLORREF* colors);
 COLORREF GetNearestColor(HDC hdc, COLORREF c);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/handle_table.h"
 
@@ -164,9 +165,28 @@ HGDIOBJ GetStockObject(int index) {
   return Stocks().objects[index];
 }
 
-DWORD GetSysColor(int index) { return SysColor(index); }
+namespace {
+// Replacements set by SetGetSysColorRedirect and its two siblings (main thread only, as the callers are).
+GetSysColorProc sysColorRedirect = nullptr;
+GetSysColorBrushProc sysColorBrushRedirect = nullptr;
+CreatePenProc createPenRedirect = nullptr;
+}  // namespace
 
-HBRUSH GetSysColorBrush(int index) { return index >= 0 && index < 31 ? Stocks().sysBrushes[index] : nullptr; }
+GetSysColorProc SetGetSysColorRedirect(GetSysColorProc proc) { return std::exchange(sysColorRedirect, proc); }
+GetSysColorBrushProc SetGetSysColorBrushRedirect(GetSysColorBrushProc proc) {
+  return std::exchange(sysColorBrushRedirect, proc);
+}
+CreatePenProc SetCreatePenRedirect(CreatePenProc proc) { return std::exchange(createPenRedirect, proc); }
+
+DWORD RealGetSysColor(int index) { return SysColor(index); }
+DWORD GetSysColor(int index) { return sysColorRedirect ? sysColorRedirect(index) : RealGetSysColor(index); }
+
+HBRUSH RealGetSysColorBrush(int index) {
+  return index >= 0 && index < 31 ? Stocks().sysBrushes[index] : nullptr;
+}
+HBRUSH GetSysColorBrush(int index) {
+  return sysColorBrushRedirect ? sysColorBrushRedirect(index) : RealGetSysColorBrush(index);
+}
 
 BOOL SetSysColors(int count, const int* indices, const COLORREF* colors) {
   if (count < 0 || (count > 0 && (!indices || !colors))) return FALSE;
@@ -304,15 +324,19 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   }
 }
 
-HPEN CreatePen(int style, int width, COLORREF c) {
+HPEN RealCreatePen(int style, int width, COLORREF c) {
   if ((style & PS_STYLE_MASK) > PS_ALTERNATE) return nullptr;
   auto p = std::make_unique<PenObject>();
   p->style = static_cast<UINT>(style), p->width = std::max(1, width), p->color = c & 0xFFFFFF;
   return AddObject(std::move(p));
 }
 
+HPEN CreatePen(int style, int width, COLORREF c) {
+  return createPenRedirect ? createPenRedirect(style, width, c) : RealCreatePen(style, width, c);
+}
+
 HPEN CreatePenIndirect(const LOGPEN* lp) {
-  return lp ? CreatePen(static_cast<int>(lp->lopnStyle), lp->lopnWidth.x, lp->lopnColor) : nullptr;
+  return lp ? RealCreatePen(static_cast<int>(lp->lopnStyle), lp->lopnWidth.x, lp->lopnColor) : nullptr;
 }
 
 HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD, const DWORD*) {

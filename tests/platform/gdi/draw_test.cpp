@@ -282,3 +282,36 @@ TEST(Dib, DeepFormatsAndDibBits) {
   DeleteObject(b16);
   DeleteObject(mask);
 }
+
+namespace {
+DWORD RedSysColor(int index) { return index == COLOR_WINDOW ? 0x0000FF : RealGetSysColor(index); }
+HBRUSH NoSysBrush(int) { return nullptr; }
+HPEN GreenPen(int style, int width, COLORREF) { return RealCreatePen(style, width, 0x00FF00); }
+}  // namespace
+
+TEST(Draw, SystemColourRoutinesCanBeRedirectedAndRestored) {
+  const DWORD window = GetSysColor(COLOR_WINDOW), face = GetSysColor(COLOR_BTNFACE);
+  HBRUSH faceBrush = GetSysColorBrush(COLOR_BTNFACE);
+  EXPECT_EQ(SetGetSysColorRedirect(RedSysColor), nullptr);
+  SetGetSysColorBrushRedirect(NoSysBrush);
+  SetCreatePenRedirect(GreenPen);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), DWORD(0x0000FF));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), face);
+  EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), nullptr);
+  EXPECT_EQ(RealGetSysColorBrush(COLOR_BTNFACE), faceBrush);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+  LOGPEN lp{};
+  ASSERT_EQ(GetObjectW(pen, sizeof lp, &lp), int(sizeof lp));
+  EXPECT_EQ(lp.lopnColor, COLORREF(0x00FF00));
+  DeleteObject(pen);
+  // Restoring hands back the replacement that was set.
+  EXPECT_EQ(SetGetSysColorRedirect(nullptr), &RedSysColor);
+  EXPECT_EQ(SetGetSysColorBrushRedirect(nullptr), &NoSysBrush);
+  EXPECT_EQ(SetCreatePenRedirect(nullptr), &GreenPen);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), window);
+  EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), faceBrush);
+  pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+  ASSERT_EQ(GetObjectW(pen, sizeof lp, &lp), int(sizeof lp));
+  EXPECT_EQ(lp.lopnColor, COLORREF(0x0000FF));
+  DeleteObject(pen);
+}

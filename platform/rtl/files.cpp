@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -724,6 +725,78 @@ String GetTempPath() {
   const char* env = std::getenv("TMPDIR");
   String dir = env && *env ? Utf8ToString(env) : String(u"/tmp");
   return IncludeTrailingPathDelimiter(dir);
+}
+
+}  // namespace rtl
+
+namespace rtl {
+namespace {
+
+struct CommandLine {
+  std::mutex lock;
+  std::vector<String> own, given;
+  bool read = false, replaced = false;
+};
+
+CommandLine& TheCommandLine() {
+  static CommandLine cl;
+  return cl;
+}
+
+// The program file and the parameters of this process, as the kernel recorded them.
+std::vector<String> ReadOwnCommandLine() {
+  std::vector<String> out;
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  out.push_back(n > 0 ? Utf8ToString(std::string_view(exe, static_cast<size_t>(n))) : String());
+  if (FILE* f = std::fopen("/proc/self/cmdline", "rb")) {
+    std::string all;
+    char buf[4096];
+    for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) all.append(buf, got);
+    std::fclose(f);
+    size_t start = all.find('\0');  // argv[0] is replaced by the resolved program file
+    while (start != std::string::npos && start + 1 < all.size()) {
+      const size_t end = all.find('\0', start + 1);
+      const size_t stop = end == std::string::npos ? all.size() : end;
+      out.push_back(Utf8ToString(std::string_view(all).substr(start + 1, stop - start - 1)));
+      start = end;
+    }
+  }
+  return out;
+}
+
+const std::vector<String>& Params(CommandLine& cl) {
+  if (!cl.read) cl.own = ReadOwnCommandLine(), cl.read = true;
+  return cl.replaced ? cl.given : cl.own;
+}
+
+}  // namespace
+
+Integer ParamCount() {
+  auto& cl = TheCommandLine();
+  std::lock_guard<std::mutex> g(cl.lock);
+  return static_cast<Integer>(Params(cl).size()) - 1;
+}
+
+String ParamStr(Integer Index) {
+  auto& cl = TheCommandLine();
+  std::lock_guard<std::mutex> g(cl.lock);
+  const auto& p = Params(cl);
+  return Index >= 0 && Index < static_cast<Integer>(p.size()) ? p[static_cast<size_t>(Index)] : String();
+}
+
+void SetCommandLine(const std::vector<String>& NewParams) {
+  auto& cl = TheCommandLine();
+  std::lock_guard<std::mutex> g(cl.lock);
+  cl.given = {Params(cl)[0]};
+  cl.given.insert(cl.given.end(), NewParams.begin(), NewParams.end());
+  cl.replaced = true;
+}
+
+void RestoreCommandLine() {
+  auto& cl = TheCommandLine();
+  std::lock_guard<std::mutex> g(cl.lock);
+  cl.replaced = false;
 }
 
 }  // namespace rtl

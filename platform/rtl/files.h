@@ -3,6 +3,8 @@
 // between the handles of this process), search records with wildcards, path helpers with '/' as the
 // delimiter, and the thread's last error with the platform's error numbers and English texts.
 // File names are String and become UTF-8 paths.
+#include <vector>
+
 #include "platform/rtl/types.h"
 #include "platform/rtl/winbase.h"
 
@@ -159,5 +161,14 @@ String IncludeTrailingPathDelimiter(const String& S);
 String ExcludeTrailingPathDelimiter(const String& S);
 String ExpandFileName(const String& FileName);    // absolute, "." and ".." resolved, doubled '/' collapsed
 String GetTempPath();                             // the system temp folder with a trailing '/'
+
+// ---- command line ----------------------------------------------------------------------------------------
+// ParamStr(0) is the program file (absolute); 1..ParamCount the parameters as given; out of range gives "".
+// The process's own command line is read once; SetCommandLine replaces the parameters (tests, embedding)
+// until RestoreCommandLine.
+Integer ParamCount();
+String ParamStr(Integer Index);
+void SetCommandLine(const std::vector<String>& Params);
+void RestoreCommandLine();
 
 }  // namespace rtl

@@ -251,6 +251,24 @@ TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {
   }
 }
 
+TEST(CommandLineTest, OwnParametersCanBeReplacedAndRestored) {
+  const Integer own = ParamCount();
+  const String program = ParamStr(0);
+  EXPECT_EQ(program.substr(0, 1), u"/");
+  EXPECT_EQ(ExtractFileName(program), u"rtl_files_test");
+  SetCommandLine({u"/acpreview", u"x y"});
+  EXPECT_EQ(ParamCount(), 2);
+  EXPECT_EQ(ParamStr(0), program);
+  EXPECT_EQ(ParamStr(1), u"/acpreview");
+  EXPECT_EQ(ParamStr(2), u"x y");
+  EXPECT_EQ(ParamStr(3), u"");
+  EXPECT_EQ(ParamStr(-1), u"");
+  SetCommandLine({});
+  EXPECT_EQ(ParamCount(), 0);
+  RestoreCommandLine();
+  EXPECT_EQ(ParamCount(), own);
+}
+
 TEST(RandomTest, FillsBuffersWithFreshBytes) {
   unsigned char a[64] = {}, b[64] = {};
   ASSERT_TRUE(RandomBytes(a, sizeof a));

@@ -769,7 +769,19 @@ win::HWND TApplication::Handle() {
   return handle_;
 }
 
+void TApplication::HookMainWindow(const void* Key, TWindowHook Hook) {
+  window_hooks_.emplace_back(Key, std::move(Hook));
+}
+
+void TApplication::UnhookMainWindow(const void* Key) {
+  std::erase_if(window_hooks_, [Key](const auto& h) { return h.first == Key; });
+}
+
 void TApplication::WndProc(TMessage& m) {
+  // A copy, so that a hook may add or remove hooks while it runs.
+  const auto hooks = window_hooks_;
+  for (const auto& h : hooks)
+    if (h.second(m)) return;
   switch (m.Msg) {
     case win::WM_TIMER:
       if (m.WParam == kHintShowTimer || m.WParam == kHintHideTimer) {

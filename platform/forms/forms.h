@@ -189,6 +189,8 @@ using TExceptionEvent = std::function<void(TObject* Sender, rtl::Exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TMessageEvent = std::function<void(win::MSG& Msg, bool& Handled)>;
 using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, TControl* HintControl)>;
+// A hook on the application window: sees each message first and returns true when it handled it.
+using TWindowHook = std::function<bool(TMessage& Message)>;
 
 class TApplication : public TComponent {
  public:
@@ -228,6 +230,10 @@ class TApplication : public TComponent {
   int MessageBox(const String& Text, const String& Caption, win::UINT Flags);
 
   win::HWND Handle();
+  // Hooks on the application window, called in the order they were set until one handles the message; Key
+  // identifies the hook for UnhookMainWindow (a hook may unhook itself or others while it runs).
+  void HookMainWindow(const void* Key, TWindowHook Hook);
+  void UnhookMainWindow(const void* Key);
   String Title() const;
   void SetTitle(const String& Value);
   TCustomForm* MainForm() const { return main_form_; }
@@ -284,6 +290,7 @@ class TApplication : public TComponent {
   static win::LRESULT AppWndProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM);
 
   win::HWND handle_ = nullptr;
+  std::vector<std::pair<const void*, TWindowHook>> window_hooks_;
   String title_;
   bool title_set_ = false;
   TCustomForm* main_form_ = nullptr;

@@ -354,6 +354,31 @@ TEST_F(FormsCore, KeyPressCanSwallowTheCharacter) {
   EXPECT_EQ(previewed, 3);
 }
 
+TEST_F(FormsCore, MainWindowHooksSeeApplicationMessagesFirst) {
+  std::vector<std::pair<int, win::UINT>> seen;
+  int a = 0, b = 0;
+  Application->HookMainWindow(&a, [&](TMessage& m) {
+    if (m.Msg < win::WM_USER) return false;
+    seen.emplace_back(1, m.Msg);
+    return m.Msg == win::WM_USER + 1;
+  });
+  Application->HookMainWindow(&b, [&](TMessage& m) {
+    if (m.Msg < win::WM_USER) return false;
+    seen.emplace_back(2, m.Msg);
+    m.Result = 7;
+    return true;
+  });
+  EXPECT_EQ(win::SendMessageW(Application->Handle(), win::WM_USER + 1, 0, 0), 0);
+  EXPECT_EQ(win::SendMessageW(Application->Handle(), win::WM_USER + 2, 0, 0), 7);
+  Application->UnhookMainWindow(&b);
+  win::SendMessageW(Application->Handle(), win::WM_USER + 2, 0, 0);
+  Application->UnhookMainWindow(&a);
+  win::SendMessageW(Application->Handle(), win::WM_USER + 2, 0, 0);
+  const std::vector<std::pair<int, win::UINT>> expected{
+      {1, win::WM_USER + 1}, {1, win::WM_USER + 2}, {2, win::WM_USER + 2}, {1, win::WM_USER + 2}};
+  EXPECT_EQ(seen, expected);
+}
+
 TEST_F(FormsCore, ExceptionsInHandlersShowTheErrorBox) {
   Application->SetTitle(u"Console");
   TTimer timer(nullptr);

@@ -72,8 +72,32 @@ LOGFONTW SystemFont(bool bold) {
 }
 
 // ---- module table ----
-const char* const kBuiltinLibraries[] = {"user32", "gdi32", "kernel32", "msimg32", "gdiplus", "dwmapi", "uxtheme",
-                                         "comctl32", "shell32", "advapi32", "wsock32", "ws2_32", "wship6", "wintrust"};
+const char* const kBuiltinLibraries[] = {"user32",   "gdi32",   "kernel32", "msimg32", "gdiplus",  "dwmapi",
+                                         "uxtheme",  "comctl32", "shell32",  "advapi32", "wsock32", "ws2_32",
+                                         "wship6",   "wintrust", "comdlg32", "colorui",  "compstui", "inetres"};
+
+// The string tables of the built-in libraries (English system texts), for LoadStringW.
+struct StringEntry {
+  const char* library;
+  UINT id;
+  const char16_t* text;
+};
+const StringEntry kStringTable[] = {
+    {"user32", 800, u"OK"},           {"user32", 801, u"Cancel"},        {"user32", 802, u"&Abort"},
+    {"user32", 803, u"&Retry"},       {"user32", 804, u"&Ignore"},       {"user32", 805, u"&Yes"},
+    {"user32", 806, u"&No"},          {"user32", 807, u"&Close"},        {"user32", 808, u"&Help"},
+    {"user32", 809, u"&Try Again"},   {"user32", 810, u"&Continue"},     {"user32", 905, u"Close"},
+    {"colorui", 1810, u"Add to custom colors set"},
+    {"shell32", 4151, u"Define colors"},
+    {"shell32", 16514, u"Decimal"},   {"shell32", 31153, u"Additional colors"},
+    {"shell32", 33015, u"Root"},
+    {"comctl32", 32768, u"Size"},     {"comctl32", 32784, u"Move"},      {"comctl32", 32800, u"Minimize"},
+    {"comctl32", 32816, u"Maximize"}, {"comctl32", 33056, u"Restore"},
+    {"comdlg32", 436, u"File open"},  {"comdlg32", 439, u"Select directory"},
+    {"comdlg32", 1042, u"Green"},     {"comdlg32", 1049, u"Red"},        {"comdlg32", 1052, u"Blue"},
+    {"compstui", 64744, u"Color"},
+    {"inetres", 1175, u"Font"},       {"inetres", 5273, u"Font color"},
+};
 
 struct Modules {
   std::mutex mu;
@@ -404,6 +428,31 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
   void* sym = ::dlsym(reinterpret_cast<void*>(module), name);
   if (!sym) SetLastError(ERROR_PROC_NOT_FOUND);
   return reinterpret_cast<FARPROC>(sym);
+}
+
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+  if (!buffer || bufferMax < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const char* lib = BuiltinFromHandle(reinterpret_cast<HMODULE>(instance));
+  const StringEntry* found = nullptr;
+  for (const StringEntry& e : kStringTable)
+    if (lib && e.id == id && std::strcmp(e.library, lib) == 0) found = &e;
+  if (!found) {
+    if (bufferMax > 0) buffer[0] = 0;
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  int len = static_cast<int>(std::char_traits<char16_t>::length(found->text));
+  if (bufferMax == 0) {  // the caller gets a pointer to the read-only text
+    *reinterpret_cast<LPCWSTR*>(buffer) = found->text;
+    return len;
+  }
+  int n = std::min(len, bufferMax - 1);
+  std::copy_n(found->text, n, buffer);
+  buffer[n] = 0;
+  return n;
 }
 
 BOOL FreeLibrary(HMODULE module) {

@@ -215,7 +215,7 @@ constexpr DWORD ERROR_SUCCESS = 0, ERROR_INVALID_PARAMETER = 87, ERROR_INVALID_W
                 ERROR_CANNOT_FIND_WND_CLASS = 1407, ERROR_CLASS_ALREADY_EXISTS = 1410,
                 ERROR_CLASS_DOES_NOT_EXIST = 1411, ERROR_CLASS_HAS_WINDOWS = 1412,
                 ERROR_INVALID_HOOK_HANDLE = 1404, ERROR_NOT_ENOUGH_QUOTA = 1816, ERROR_TIMEOUT = 1460,
-                ERROR_MOD_NOT_FOUND = 126, ERROR_PROC_NOT_FOUND = 127;
+                ERROR_MOD_NOT_FOUND = 126, ERROR_PROC_NOT_FOUND = 127, ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // ---- Structures ---------------------------------------------------------------------------------------------------
 struct MSG {
@@ -519,5 +519,8 @@ HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE GetModuleHandleW(LPCWSTR name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
+// String id of a module's string table into buffer (at most bufferMax - 1 characters and the terminator); with
+// bufferMax 0, buffer receives a pointer to the read-only text. Returns the length, 0 when there is no such string.
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 
 }  // namespace win

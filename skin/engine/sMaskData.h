@@ -1,0 +1,351 @@
+#pragma once
+// A loaded skin as plain records: sections, images, outer effects, the bitmap cache and the skin-wide information;
+// the reading of the options text (inherited keys, image descriptors, scale variants, image files) and the skin
+// data object that holds one skin at one PPI.
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/forms/graphics.h"
+#include "platform/rtl/inifiles.h"
+#include "skin/paint/acntTypes.h"
+#include "skin/paint/sConst.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+using rtl::AnsiString;
+using rtl::TMemIniFile;
+using forms::TSize;
+
+class TacSkinConvertor;
+class TacSkinData;
+
+// ---- Records -------------------------------------------------------------------------------------------------
+struct TsFontColor {
+  TColor Color = 0;
+  TColor Left = -1, Top = -1, Right = -1, Bottom = -1;  // text contour per side, -1 none
+};
+
+// One state of a section: 0 normal, 1 hot, 2 the second hot state.
+struct TsGenState {
+  int GlowSize = 0;
+  int ImagePercent = 0;
+  int TextureIndex = -1;
+  int Transparency = 0;
+  int GradientPercent = 0;
+  TColor Color = 0xFFFFFF;
+  TColor GlowColor = 0xFFFFFF;
+  TsFontColor FontColor;
+  TsGradArray GradientArray;
+};
+using TsProps = std::array<TsGenState, 3>;
+
+// The values a section state takes when the skin names none.
+inline const TsGenState acDefaultState{};
+
+// One skin section.
+struct TsGeneralData {
+  String ParentClass;
+  String ClassName;
+  TsProps Props;
+  bool UseState2 = false;
+  bool GiveOwnFont = false;
+  bool ShiftOnClick = false;
+  bool ReservedBoolean = false;
+  int States = 0;
+  int ScrollBorderOffset = 0;
+  int GlowCount = 0;
+  int GlowMargin = 0;
+  int GlowSize = 0, HotGlowSize = 0;
+  int BorderIndex = 0;
+  int ImgTL = -1, ImgTR = -1, ImgBL = -1, ImgBR = -1;
+  TColor HotGlowColor = 0, GlowColor = 0;
+  int OuterMode = 0;
+  int OuterMask = -1;
+  int OuterOpacity = 0;
+  TRect OuterOffset{};
+  int OuterBlur = 0, OuterRadius = 0;
+  TColor OuterColorL = 0, OuterColorT = 0, OuterColorR = 0, OuterColorB = 0;
+};
+
+// One skin image. Bmp nil: the image lies in the manager's master bitmap. A bitmap taken from the bitmap cache is
+// shared and owned by the cache; any other Bmp is owned by the record's holder.
+struct TsMaskData {
+  TBitmap* Bmp = nullptr;
+  String ClassName;
+  String PropertyName;
+  TRect R{};
+  rtl::SmallInt ImageCount = 0;
+  rtl::SmallInt MaskType = 0;  // 0 no mask, 1 mask half below the frames, -1 no height
+  rtl::SmallInt DrawMode = 0;  // 1 stretch, 2 nothing in state 0, 4 centre, 8 never rescale, 16 per-pixel alpha
+  TacImgType ImgType = TacImgType::itisaBorder;
+  TObject* Manager = nullptr;
+  rtl::SmallInt WL = 0, WT = 0, WR = 0, WB = 0;
+  int Cfg = 0;
+  int MulPPi = 96;
+  int DivPPI = 96;
+  int SkinIndex = -1;
+  int Width = 0, Height = 0;  // one frame
+};
+
+// One outer effect of windows: [0] the light ("LO_" keys), [1] the shadow ("SH_" keys).
+struct TacOutEffData {
+  TColor ColorL = 0, ColorT = 0, ColorR = 0, ColorB = 0;
+  int OffsetL = 0, OffsetT = 0, OffsetR = 0, OffsetB = 0;
+  int WidthL = 0, WidthT = 0, WidthR = 0, WidthB = 0;
+  int Blur = 0, Radius = 0;
+  int Mask = -1;
+  int Source = 0;  // 0 no image, 1 an image of the skin, else a drawn image
+  int Opacity = 0;
+};
+
+// Skin-wide information held by the manager. OptionsDat is owned by the manager.
+struct TacSkinCommonInfo {
+  bool Active = false;
+  bool UseAeroBluring = false;
+  double Version = 0;
+  String Author, SkinPath, MainFont, Description;
+  TColor FXColor = 0, Shadow1Color = 0, SysInactiveBorderColor = 0;
+  TacArrowsStyle ArrowStyle = TacArrowsStyle::arsSolid1;
+  int BIVAlign = 0, BIKeepHUE = 0, BrightMin = 0, BrightMax = 0;
+  int IndexGlobalInfo = -1;
+  std::array<int, kSectionCount> Sections{};
+  TMemIniFile* OptionsDat = nullptr;
+};
+
+// One entry of a skin data object's bitmap cache (the cache owns Bmp).
+struct TacBmpData {
+  int MulPPI = 96, DivPPI = 96, MaskType = 0;
+  String Path;      // section + "-" + property of the image that made the entry
+  String FileName;  // separate file as written, "Outer", "Outer" + index, "OuterCalc", or empty for a master piece
+  TBitmap* Bmp = nullptr;
+  TRect R{};
+  TRect SrcRect{};
+};
+
+// Indexes of a fixed element such as a scroll button.
+struct TacConstElementData {
+  int SkinIndex = -1;
+  int MaskIndex = -1;
+  int GlyphIndex = -1;
+  std::array<int, 3> BGIndex{-1, -1, -1};
+  String SkinSection;
+};
+using TacSideElements = std::array<TacConstElementData, 4>;  // by TacSide
+using TacBoolElements = std::array<TacConstElementData, 2>;  // [false] horizontal, [true] vertical
+using TacAllTabs = std::array<TacSideElements, 4>;           // by TacTabLayout, then TacSide
+using TacTitleGlowArray = std::array<std::vector<int>, 7>;
+
+enum class TacFileType { ftBmp, ftFont, ftOther };
+enum class TacSkinMode { smInternal, smExtPacked, smExtUnpacked };
+enum class TacManagerStateValue {
+  msFontChanging, msScaleChanging, msSkinRemoving, msSkinChanging, msBroadCasting, msAnimScaling, msFormScaling
+};
+using TacManagerState = forms::TSet<TacManagerStateValue>;
+enum class TacSkinTypes { stUnpacked, stPacked, stAllSkins };
+enum class TacSkinsFilterItem { sfiInternal, sfiExternal };
+enum class TacSkinningRule { srStdForms, srStdDialogs, srThirdParty };
+enum class TacFontMode { fmDefault, fmFromSkin, fmCustom };
+
+struct TacSkinListData {
+  TacSkinMode skSkinMode = TacSkinMode::smInternal;
+  int skImageIndex = -1;
+  String skName;
+};
+
+// Live-preview record sent by a skin editor: 30,645 bytes, fields back to back.
+#pragma pack(push, 1)
+struct TacSkinEditorData {
+  std::int32_t Magic;  // 0xA400 when valid
+  char SkinName[128];
+  char SkinDir[512];
+  char Data[30001];
+};
+#pragma pack(pop)
+static_assert(sizeof(TacSkinEditorData) == 30645);
+
+struct TScaleChangeData {
+  TacScaleMode OldScaleMode = TacScaleMode::sm100, NewScaleMode = TacScaleMode::sm100;
+  int OldScalePercent = 100, NewScalePercent = 100;
+  int OldPPI = 96, NewPPI = 96;
+};
+
+// ---- Library tables ------------------------------------------------------------------------------------------
+inline constexpr std::array<int, 4> acScalePPI{96, 120, 144, 192};
+inline constexpr std::array<int, 4> acScalePercent{100, 125, 150, 200};
+inline const std::array<String, 4> acScaleSuffix{u"", u"*125", u"*150", u"*200"};
+// A 32-bit skin pixel whose whole value equals this is keyed transparent.
+constexpr std::uint32_t acTransparentColor = 0x00FF00FF;
+
+// ---- Records' routines ---------------------------------------------------------------------------------------
+TSize GetMaskSize(const TsMaskData& Mask);
+// Rescales the record from DivPPI to MulPPi; true when it made a new bitmap (the record's own from then on; an
+// own bitmap it had before is freed). KeyFill is the colour given to keyed pixels before resampling (the skin's
+// main colour).
+bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill);
+void CopyGenState(TsGenState& Dest, const TsGenState& Source);
+
+// ---- The owner of skin data ----------------------------------------------------------------------------------
+// What the skin data asks of the manager that owns it; the skin manager implements it.
+class TacSkinDataOwner {
+ public:
+  virtual ~TacSkinDataOwner() = default;
+  virtual TacSkinCommonInfo& SkinInfo() = 0;
+  virtual std::array<TColor, kPaletteColorCount>& SkinPalette() = 0;
+  virtual TBitmap* SkinMasterBitmap() = 0;
+  // The packed reader of the loaded skin, nil for a folder skin.
+  virtual TacSkinConvertor* PackedSkin() = 0;
+  // The extra options text merged into every load (nil or empty: none).
+  virtual rtl::TStrings* CommonSectionsText() = 0;
+  virtual int ScaleInt(int Value) = 0;
+  virtual int SkinBrightness() = 0;
+  virtual bool IsActive() = 0;
+  virtual bool ExtendedBordersOn() = 0;
+  virtual TacScaleMode CurrentScaleMode() = 0;
+  virtual int CustomPixelsPerInch() = 0;
+  virtual int GetBorderImageFlags(const TsMaskData& Mask) = 0;
+  // Loads the current skin into Data (the manager's ReloadSkin for Data's PPI).
+  virtual void ReloadSkinData(TacSkinData* Data) = 0;
+};
+
+// ---- Reading the options text --------------------------------------------------------------------------------
+// Inherited reading of a skin section key: the section, then along PARENTCLASS (each section visited once), then
+// the default. Integers: a missing key or a negative value is absent; NoDefault keeps -1 when absent everywhere.
+int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
+                     bool NoDefault = false);
+bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default);
+String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default);
+// VERSION of GLOBALINFO, '.' as the decimal separator; 0 when missing or not a number.
+double ReadSkinVersion(const TMemIniFile& Ini);
+
+// True when the value (of any case) describes an image.
+bool IsImageValue(const String& Value);
+// The '&' form of an upper-case image value. A non-numeric field raises rtl::EConvertError.
+AnsiString NormalizeImageDescriptor(const AnsiString& Value);
+// The integer at a 1-based position of a '&' text; raises rtl::EConvertError for a non-numeric field (an empty
+// one, past the end of the text, reads as 0).
+int DescriptorField(const AnsiString& Text, int Pos, int Count);
+TRect DescriptorRect4(const AnsiString& Text);
+TRect DescriptorRect5(const AnsiString& Text);
+
+// The value of Key or of its scale variant for skin data of step Step at PPI PPI, upper-cased and normalised;
+// SourcePPI is the PPI the value was drawn for. Empty when no variant has a value.
+AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
+                              int& SourcePPI);
+
+// Reads an image file (from Stream when given, else SkinPath + Name or Name when it holds ':' or starts with '/')
+// into Mask.Bmp; rescales it when MulPPi differs from DivPPI; enters it in Data's cache when Data is given.
+// Returns false (Mask.Bmp nil) when the file is missing or unreadable.
+bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* Stream, TacSkinData* Data,
+                       TacSkinDataOwner* Owner, bool KeepColors);
+// Reads a BMP, JPEG or PNG image (by the name's extension) into a new 32-bit bitmap, nil when it cannot.
+TBitmap* LoadImageFile(const String& FileName, rtl::TStream* Stream);
+// Makes a non-32-bit bitmap 32-bit with alpha 255 except on keyed-transparent pixels.
+void MakeAlphaOpaque(TBitmap* Bmp);
+// Reads the master bitmap named by MASTERBITMAP (packed entry, or SkinPath + name) into Master; empty 32-bit
+// without one.
+void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
+
+// Fills the palette from GLOBALINFO and the skin's sections (gd of Data for the section colours).
+void ReadSkinPalette(const TMemIniFile& Ini, const TacSkinData& Data, std::array<TColor, kPaletteColorCount>& Palette);
+
+// ---- Skin data per PPI ---------------------------------------------------------------------------------------
+class TacSkinData : public TacObject {
+ public:
+  TacSkinData(TacSkinDataOwner* AOwner, int aPPI);
+  ~TacSkinData() override;
+
+  void Init();
+  void Reset();
+  bool Active() const;
+  int BrightMin() const;
+  int BrightMax() const;
+  int ScaleIntValue(int Value) const { return Value * PPI / 96; }
+  TBitmap* GetActiveShadow();
+  TBitmap* GetPassiveShadow();
+
+  // Load steps, in the order the manager runs them.
+  void LoadParams();
+  void LoadAllMasks();
+  void LoadAllGeneralData();
+  void InitConstantIndexes();
+  void InitMaskIndexes();
+  void InitMaskParams();
+  void CheckShadows();
+
+  int AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount,
+              const TRect& R, TacImgType ImgType, const String& SectionName);
+  int AddSection(const String& Name, int CopyFrom, TColor FontColor, TColor Color, int Transparency, int States);
+  void AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect,
+                  const TRect& R, const String& Path);
+  int FindBmpData(const String& FileName, const TRect& R) const;
+  void UseBmpData(TsMaskData& Mask, int Index) const;
+  void ClearBmpArray();
+  bool LoadMaskImage(TsMaskData& Mask, const String& FileName, bool KeepColors);
+  int ReadScaledMetric(const String& Key, int Default, int ImageIndex, bool ByImage) const;
+
+  // Lookups by name (own section, then along ParentClass); -1 when none.
+  int SectionIndex(const String& Name) const;
+  int MaskIndex(int SectionIndex, const String& PropertyName) const;
+  int MaskIndex(const String& SectionName, const String& PropertyName) const;
+
+  TBitmap* rsta = nullptr;
+  TBitmap* rsti = nullptr;
+  bool Initializing = false;
+  std::vector<TacBmpData> BmpArray;
+  TacSkinDataOwner* FOwner;
+  int ScaleValue = 0;
+  int ScalePercent = 100;
+  int PPI = 96;
+  int Spacing = 0, LineWidth = 0, ArrowSize = 0, SmallArrowSize = 0, ScrollBtnLength = 0;
+  int Shadow1Blur = 0, Shadow1Offset = 0;
+  int ExBorderWidth = 0, ExTitleHeight = 0, ExMaxHeight = 0, ExContentOffs = 0, ExCenterOffs = 0;
+  int ExShadowOffs = 0, ExShadowOffsR = 0, ExShadowOffsT = 0, ExShadowOffsB = 0;
+  int BIRightMargin = 0, BILeftMargin = 0, BITopMargin = 0;
+  int WndShadowRadius = 0, WndShadowSize = 0, WndShadowOffset = 0;
+  int Shadow1Transparency = 0;
+  int ExDrawMode = 0;
+  int BISpacing = 0;
+  int ComboBoxMargin = 0, SliderMargin = 0;
+  rtl::Byte TabsCovering = 0, RibbonCovering = 0;
+  TColor WndShadowColorN = 0, WndShadowColorA = 0;
+  TacSideElements Scrolls, ScrollBtns, UpDownBtns;
+  TacBoolElements Sliders;
+  TacConstElementData MenuItem, ComboBtn;
+  TacTitleGlowArray TitleGlows;
+  std::array<int, 7> GlowMargins{};
+  std::array<int, 13> TitleGlyphs{};
+  std::array<int, 2> RadioButton{-1, -1};
+  std::array<int, 3> CheckBox{-1, -1, -1}, SmallCheckBox{-1, -1, -1};
+  std::array<std::array<int, 9>, 2> TrackBar{};
+  TacAllTabs Tabs;
+  int ExBorder = -1;
+  int GripVertical = -1, GripHorizontal = -1, GripRightBottom = -1;
+  TBitmap* ShdaTemplate = nullptr;
+  TBitmap* ShdiTemplate = nullptr;
+  TRect FormShadowSize{};
+  std::vector<TsMaskData> ma;
+  std::vector<TacOutEffData> oe;
+  std::vector<TsGeneralData> gd;
+
+ private:
+  void LoadMaskFromKey(int SectionIndex, const String& Key);
+  void LoadCommonSectionImages();
+  void AppendCommonSections();
+  void LoadGlobalMetrics();
+  void LoadOuterEffect(TacOutEffData& Effect, const String& Key);
+  void MakeOuterImage(int SectionIndex);
+  void FillElement(TacConstElementData& Element, std::initializer_list<const char16_t*> Names) const;
+  int TextureIndex(int SectionIndex, const String& PropertyName) const;
+  TColor KeyFill() const;
+  const TMemIniFile* Options() const;
+};
+
+// Library-wide skin data without a skin, one per scale step (96, 120, 144, 192 PPI): metrics only.
+extern std::array<TacSkinData*, 4> acDefaultSkinData;
+void StartSkinData();
+void StopSkinData();
+
+}  // namespace skin

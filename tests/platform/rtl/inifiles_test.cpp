@@ -1,0 +1,64 @@
+#include "platform/rtl/inifiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace rtl;
+
+namespace {
+
+std::unique_ptr<TMemIniFile> MakeIni(const String& text, bool caseSensitive) {
+  auto ini = std::make_unique<TMemIniFile>();
+  ini->SetCaseSensitive(caseSensitive);
+  TStringList list;
+  list.SetText(text);
+  ini->SetStrings(&list);
+  return ini;
+}
+
+}  // namespace
+
+TEST(MemIniFile, KeepsOrderDuplicatesAndComments) {
+  TMemIniFile ini;
+  TStringList list;
+  list.SetText(u"stray=1\r\n[B]\r\n; note\r\n  K=1  \r\nK=2\r\nX=a=b\r\n\r\n[A]\r\nv=$1F\r\n[B]\r\nL=3\r\n");
+  ini.SetStrings(&list);
+  TStringList out;
+  ini.ReadSections(&out);
+  EXPECT_EQ(out.Text(), u"B\r\nA\r\n");  // a repeated section continues the first
+  ini.ReadSection(u"B", &out);
+  EXPECT_EQ(out.Text(), u"K\r\nK\r\nX\r\nL\r\n");
+  EXPECT_EQ(ini.ReadString(u"B", u"K", u"?"), u"1");  // the first of two wins
+  EXPECT_EQ(ini.ReadString(u"B", u"X", u"?"), u"a=b");
+  EXPECT_EQ(ini.ReadInteger(u"A", u"v", 0), 31);
+  EXPECT_EQ(ini.ReadInteger(u"A", u"missing", -7), -7);
+  EXPECT_FALSE(ini.ValueExists(u"B", u"stray"));
+}
+
+TEST(MemIniFile, CaseSensitivityOfNames) {
+  const String text = u"[Sec]\nKey=1\n";
+  auto exact = MakeIni(text, true);
+  EXPECT_EQ(exact->ReadString(u"Sec", u"KEY", u"?"), u"?");
+  EXPECT_FALSE(exact->SectionExists(u"SEC"));
+  auto loose = MakeIni(text, false);
+  EXPECT_EQ(loose->ReadString(u"SEC", u"key", u"?"), u"1");
+}
+
+TEST(MemIniFile, WritesAndErases) {
+  auto owned = MakeIni(u"[A]\nk=1\n", true);
+  TMemIniFile& ini = *owned;
+  ini.WriteString(u"A", u"k", u"2");
+  ini.WriteInteger(u"N", u"i", 5);
+  ini.WriteBool(u"N", u"b", true);
+  EXPECT_EQ(ini.ReadString(u"A", u"k", u""), u"2");
+  EXPECT_EQ(ini.ReadInteger(u"N", u"i", 0), 5);
+  EXPECT_TRUE(ini.ReadBool(u"N", u"b", false));
+  EXPECT_FALSE(ini.ReadBool(u"N", u"text", false));
+  ini.DeleteKey(u"N", u"i");
+  EXPECT_FALSE(ini.ValueExists(u"N", u"i"));
+  ini.EraseSection(u"A");
+  TStringList out;
+  ini.GetStrings(&out);
+  EXPECT_EQ(out.Text(), u"[N]\r\nb=1\r\n\r\n");
+}

@@ -1,0 +1,102 @@
+#include "skin/engine/acFontStore.h"
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/acSkinPack.h"
+
+namespace skin::fontstore {
+
+TacEmbeddedFont::TacEmbeddedFont(rtl::TCollection* Collection)
+    : rtl::TCollectionItem(Collection), FontData(new rtl::TMemoryStream) {}
+
+TacEmbeddedFont::~TacEmbeddedFont() {
+  UnLoadFont();
+  delete FontData;
+}
+
+void TacEmbeddedFont::Assign(rtl::TPersistent* Source) {
+  auto* src = dynamic_cast<TacEmbeddedFont*>(Source);
+  if (!src) {
+    rtl::TCollectionItem::Assign(Source);
+    return;
+  }
+  FFileName = src->FFileName;
+  FFontName = src->FFontName;
+  if (src->FontData->Size() > 0) FontData->LoadFromStream(src->FontData);
+}
+
+void TacEmbeddedFont::AssignTo(rtl::TPersistent* Dest) { Dest->Assign(this); }
+
+void TacEmbeddedFont::LoadFont() {
+  if (FontData->Size() == 0) return;
+  UnLoadFont();  // a font registered twice would stay registered once the item is gone
+  win::DWORD count = 0;
+  Handle = win::AddFontMemResourceEx(FontData->Memory(), static_cast<win::DWORD>(FontData->Size()), nullptr, &count);
+}
+
+void TacEmbeddedFont::UnLoadFont() {
+  if (!Handle) return;
+  win::RemoveFontMemResourceEx(Handle);
+  Handle = nullptr;
+}
+
+void TacEmbeddedFont::ReadFontData(rtl::TStream* Stream) {
+  rtl::Integer size = 0;
+  Stream->ReadBuffer(&size, sizeof size);
+  if (size < 0 || size > Stream->Size() - Stream->Position()) throw rtl::EReadError(u"Stream read error");
+  FontData->SetSize(size);
+  if (size) Stream->ReadBuffer(FontData->Memory(), size);
+  FontData->SetPosition(0);
+}
+
+void TacEmbeddedFont::WriteFontData(rtl::TStream* Stream) {
+  rtl::Integer size = static_cast<rtl::Integer>(FontData->Size());
+  Stream->WriteBuffer(&size, sizeof size);
+  if (size) Stream->WriteBuffer(FontData->Memory(), size);
+}
+
+TacEmbeddedFonts::TacEmbeddedFonts(rtl::TPersistent* AOwner)
+    : rtl::TCollection(rtl::TCollection::ItemClassOf<TacEmbeddedFont>(), AOwner), FOwner(AOwner) {}
+
+TacEmbeddedFonts::~TacEmbeddedFonts() {
+  Clear();
+  FOwner = nullptr;
+}
+
+void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed, const rtl::TMemIniFile* Options,
+                   const String& SkinPath) {
+  Fonts->Clear();
+  if (Packed) {
+    const int count = Options ? Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0) : 0;
+    for (const skin::TacFileItem& file : Packed->Files) {
+      if (file.FileType != skin::TacFileType::ftFont) continue;
+      TacEmbeddedFont* font = Fonts->Add();
+      file.Stream->SetPosition(0);
+      font->FontData->LoadFromStream(file.Stream);
+      for (int i = 0; i < count; ++i)
+        if (Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String()) == file.Name) {
+          font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());
+          break;
+        }
+      font->FFileName = rtl::ExtractFileName(file.Name);
+      font->LoadFont();
+    }
+    return;
+  }
+  if (!Options) return;
+  const int count = Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0);
+  for (int i = 0; i < count; ++i) {
+    TacEmbeddedFont* font = Fonts->Add();
+    String file = Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String());
+    if (file.empty()) continue;
+    if (!rtl::FileExists(file)) file = SkinPath + file;
+    if (!rtl::FileExists(file)) continue;
+    font->FFileName = file;
+    font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());
+    font->FontData->LoadFromFile(file);
+    font->LoadFont();
+  }
+}
+
+}  // namespace skin::fontstore

@@ -1,0 +1,60 @@
+#pragma once
+// Fonts a skin brings with it, held in memory and registered for this process only.
+#include "platform/rtl/classes.h"
+#include "platform/rtl/inifiles.h"
+#include "platform/rtl/streams.h"
+
+namespace skin {
+class TacSkinConvertor;
+}
+
+// The character image list has a collection of the same shape; each lives in its own namespace.
+namespace skin::fontstore {
+
+using rtl::String;
+
+class TacEmbeddedFont : public rtl::TCollectionItem {
+ public:
+  explicit TacEmbeddedFont(rtl::TCollection* Collection);
+  ~TacEmbeddedFont() override;
+
+  void Assign(rtl::TPersistent* Source) override;
+  // Registers FontData (when not empty) for the process; Handle keeps the registration.
+  void LoadFont();
+  void UnLoadFont();
+
+  const String& FileName() const { return FFileName; }
+  void SetFileName(const String& Value) { FFileName = Value; }
+  const String& FontName() const { return FFontName; }
+  void SetFontName(const String& Value) { FFontName = Value; }
+  // The "FontData" property as stored with a form: the byte count, then the bytes.
+  void ReadFontData(rtl::TStream* Stream);
+  void WriteFontData(rtl::TStream* Stream);
+
+  String FFileName;
+  String FFontName;
+  void* Handle = nullptr;
+  rtl::TMemoryStream* FontData;
+
+ protected:
+  void AssignTo(rtl::TPersistent* Dest) override;
+};
+
+class TacEmbeddedFonts : public rtl::TCollection {
+ public:
+  explicit TacEmbeddedFonts(rtl::TPersistent* AOwner);
+  ~TacEmbeddedFonts() override;
+  TacEmbeddedFont* Items(int Index) const { return static_cast<TacEmbeddedFont*>(TCollection::Items(Index)); }
+  void SetItem(int Index, TacEmbeddedFont* Value) { Items(Index)->Assign(Value); }
+  TacEmbeddedFont* Add() { return static_cast<TacEmbeddedFont*>(TCollection::Add()); }
+
+  rtl::TPersistent* FOwner;
+};
+
+// The skin manager's font loading for a skin: clears Fonts, then takes the font entries of the packed skin (when
+// given) or the "FontFile"/"FontName" keys of the options, and registers each font found. A font file of a folder
+// skin is taken as written when it exists, else from the skin's folder SkinPath.
+void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed, const rtl::TMemIniFile* Options,
+                   const String& SkinPath = String());
+
+}  // namespace skin::fontstore

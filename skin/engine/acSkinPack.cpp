@@ -1,0 +1,196 @@
+#include "skin/engine/acSkinPack.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/forms/dialogs.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+
+namespace skin {
+
+namespace {
+
+constexpr char kMagic[4] = {'A', 'S', 'z', 'f'};
+constexpr char kPreviewMarker[] = "previewimg";
+constexpr size_t kMarkerLength = sizeof(kPreviewMarker) - 1;
+// Deflate cannot expand data more than about 1032 times; a larger stated size is a damaged file.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+// No skin file comes near this; it keeps a damaged size from asking for gigabytes.
+constexpr std::uint32_t kMaxEntrySize = 256u << 20;
+
+std::uint32_t ReadLE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Inflates the zlib stream at data[pos..size) into exactly `expected` bytes; pos moves past the stream.
+bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected,
+                  rtl::TMemoryStream* out) {
+  const size_t available = size - pos;
+  if (expected > kMaxEntrySize || expected > available * kMaxInflateRatio + 64) return false;
+  out->SetSize(expected);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data + pos);
+  z.avail_in = static_cast<uInt>(std::min<size_t>(available, UINT32_MAX));
+  // One spare byte tells a stream that inflates to more than the stated size.
+  std::vector<std::uint8_t> buffer(size_t(expected) + 1);
+  z.next_out = buffer.data();
+  z.avail_out = static_cast<uInt>(buffer.size());
+  int rc = inflate(&z, Z_FINISH);
+  bool ok = rc == Z_STREAM_END && z.total_out == expected;
+  size_t consumed = z.total_in;
+  inflateEnd(&z);
+  if (!ok) return false;
+  if (expected) std::memcpy(out->Memory(), buffer.data(), expected);
+  out->SetPosition(0);
+  pos += consumed;
+  return true;
+}
+
+AnsiString StreamBytes(rtl::TStream* Stream) {
+  AnsiString bytes(static_cast<size_t>(std::max<rtl::Int64>(Stream->Size(), 0)), '\0');
+  Stream->SetPosition(0);
+  if (!bytes.empty()) bytes.resize(static_cast<size_t>(Stream->Read(bytes.data(), static_cast<int>(bytes.size()))));
+  return bytes;
+}
+
+}  // namespace
+
+std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError =
+    [](TObject*, const String& Message) {
+      forms::MessageDlg(Message, forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
+    };
+
+TacSkinConvertor::~TacSkinConvertor() { Clear(); }
+
+void TacSkinConvertor::Clear() {
+  for (auto it = Files.rbegin(); it != Files.rend(); ++it) delete it->Stream;
+  Files.clear();
+  FileCount = 0;
+  delete Options;
+  Options = nullptr;
+  if (OwnsPackedData) delete PackedData;
+  PackedData = nullptr;
+  OwnsPackedData = true;
+}
+
+rtl::TMemoryStream* TacSkinConvertor::FindFile(const String& UpperName) const {
+  for (const TacFileItem& f : Files)
+    if (rtl::UpperCase(f.Name) == UpperName) return f.Stream;
+  return nullptr;
+}
+
+TacFileType PackedFileType(const String& Name) {
+  String ext = rtl::UpperCase(rtl::ExtractFileExt(Name));
+  if (ext == u".BMP") return TacFileType::ftBmp;
+  if (ext == u".TTF" || ext == u".OTF") return TacFileType::ftFont;
+  return TacFileType::ftOther;
+}
+
+bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
+  rtl::TMemoryStream* packed = Convertor->PackedData;
+  if (!packed) return false;
+  const auto* data = static_cast<const std::uint8_t*>(packed->Memory());
+  const size_t size = static_cast<size_t>(packed->Size());
+  packed->SetPosition(0);
+  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) {
+    if (acShowPackedSkinError) acShowPackedSkinError(Manager, u"Loaded data is not a packed Vennhide file");
+    return false;
+  }
+  const std::uint32_t count = ReadLE32(data + 4);
+  size_t pos = 8;
+  bool complete = true;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (size - pos < 4) { complete = false; break; }
+    const std::uint32_t nameLength = ReadLE32(data + pos);
+    pos += 4;
+    if (nameLength > size - pos || size - pos - nameLength < 4) { complete = false; break; }
+    AnsiString rawName(reinterpret_cast<const char*>(data + pos), nameLength);
+    pos += nameLength;
+    const std::uint32_t unpacked = ReadLE32(data + pos);
+    pos += 4;
+    auto* stream = new rtl::TMemoryStream;
+    if (!InflateEntry(data, size, pos, unpacked, stream)) {
+      delete stream;
+      complete = false;
+      break;
+    }
+    String name = rtl::AnsiToString(rawName);
+    if (rtl::SameText(name, u"Options.dat")) {
+      delete Convertor->Options;  // a second options entry replaces the first
+      Convertor->Options = stream;
+    } else {
+      Convertor->Files.push_back({name, PackedFileType(name), stream});
+    }
+  }
+  Convertor->FileCount = static_cast<int>(Convertor->Files.size());
+  packed->SetPosition(static_cast<rtl::Int64>(pos));
+  return complete;
+}
+
+void LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor, TObject* Manager) {
+  if (!rtl::FileExists(FileName)) return;
+  if (Convertor)
+    Convertor->Clear();
+  else
+    Convertor = new TacSkinConvertor;
+  Convertor->PackedData = new rtl::TMemoryStream;
+  Convertor->PackedData->LoadFromFile(FileName);
+  ReadPackedSkin(Convertor, Manager);
+  delete Convertor->PackedData;
+  Convertor->PackedData = nullptr;
+}
+
+int FindBytes(const AnsiString& Pattern, const AnsiString& Text) {
+  const size_t m = Pattern.size(), n = Text.size();
+  if (m == 0 || m > n) return 0;
+  std::array<size_t, 256> shift;
+  shift.fill(m);
+  for (size_t i = 0; i + 1 < m; ++i) shift[static_cast<std::uint8_t>(Pattern[i])] = m - 1 - i;
+  size_t at = 0;
+  while (at + m <= n) {
+    size_t k = m - 1;
+    while (Text[at + k] == Pattern[k]) {
+      if (k == 0) return static_cast<int>(at + 1);
+      --k;
+    }
+    at += shift[static_cast<std::uint8_t>(Text[at + m - 1])];
+  }
+  return 0;
+}
+
+bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
+  const AnsiString text = StreamBytes(Packed);
+  const AnsiString marker(kPreviewMarker);
+  size_t from = 0;
+  while (from < text.size()) {
+    int found = FindBytes(marker, text.substr(from));
+    if (found == 0) return false;
+    const size_t at = from + static_cast<size_t>(found) - 1;
+    const size_t sizeAt = at + kMarkerLength;
+    if (text.size() - sizeAt >= 4) {
+      const std::uint32_t length = ReadLE32(reinterpret_cast<const std::uint8_t*>(text.data() + sizeAt));
+      if (std::uint64_t(length) == text.size() - sizeAt - 4) {
+        Target->SetSize(length);
+        Target->SetPosition(0);
+        if (length) Target->WriteBuffer(text.data() + sizeAt + 4, length);
+        Target->SetPosition(0);
+        return true;
+      }
+    }
+    from = at + 1;
+  }
+  return false;
+}
+
+bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName) {
+  if (!rtl::FileExists(FileName)) return false;
+  rtl::TMemoryStream file;
+  file.LoadFromFile(FileName);
+  return ExtractPreviewImage(Stream, &file);
+}
+
+}  // namespace skin

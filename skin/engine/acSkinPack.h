@@ -1,0 +1,55 @@
+#pragma once
+// The packed skin file: "ASzf", the entry count, then entries (name, unpacked size, zlib stream) and an optional
+// preview image. The reader inflates every entry into its own memory stream.
+#include <functional>
+#include <vector>
+
+#include "platform/rtl/streams.h"
+#include "skin/engine/sMaskData.h"
+
+namespace skin {
+
+// One file of a packed skin; Stream is owned by the reader.
+struct TacFileItem {
+  String Name;
+  TacFileType FileType = TacFileType::ftOther;
+  rtl::TMemoryStream* Stream = nullptr;
+};
+
+class TacSkinConvertor : public rtl::TPersistent {
+ public:
+  ~TacSkinConvertor() override;
+  // Frees every file stream (from the last), empties Files, frees Options and PackedData (unless not owned).
+  void Clear();
+  // The stream of the entry whose upper-cased name equals UpperName, nil when none.
+  rtl::TMemoryStream* FindFile(const String& UpperName) const;
+
+  rtl::TMemoryStream* Options = nullptr;     // the inflated "Options.dat", nil when the file has none
+  rtl::TMemoryStream* PackedData = nullptr;  // the whole packed file while it is read
+  bool OwnsPackedData = true;                // false when the bytes belong to an internal skin
+  int FileCount = 0;                         // the number of entries in Files
+  std::vector<TacFileItem> Files;            // the other entries in file order
+};
+
+// The file type by the upper-cased extension: ".BMP" bitmap, ".TTF"/".OTF" font, else other.
+TacFileType PackedFileType(const String& Name);
+
+// Nothing when the file does not exist; else (re)fills Convertor (made when nil) from the file's bytes.
+void LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor, TObject* Manager);
+// Reads Convertor->PackedData from its start. Bad magic shows the format message and gives false. Reading stops
+// at the first entry that runs past the end of the data or does not inflate to its stated size (false; the
+// entries read before it stay).
+bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager);
+// Shows the message of a packed skin in the wrong format; the skin manager replaces it to show it with its own
+// rules in force. The default is an error box with an OK button.
+extern std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError;
+
+// Nothing (false) when the file does not exist; else reads it and extracts its preview image into Stream.
+bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName);
+// Copies the preview image of a packed skin into Target (rewound); false when there is none. Only a marker whose
+// block fits and ends the data counts, so marker bytes inside entry names or compressed data are passed over.
+bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed);
+// 1-based position of the first occurrence of Pattern in Text, 0 when none.
+int FindBytes(const AnsiString& Pattern, const AnsiString& Text);
+
+}  // namespace skin

@@ -283,6 +283,13 @@ struct MOUSEHOOKSTRUCT {
   UINT wHitTestCode = 0;
   ULONG_PTR dwExtraInfo = 0;
 };
+// WM_COPYDATA's LParam: cbData bytes at lpData, valid while the message is sent.
+struct COPYDATASTRUCT {
+  ULONG_PTR dwData = 0;
+  DWORD cbData = 0;
+  LPVOID lpData = nullptr;
+};
+
 struct WINDOWPOS {
   HWND hwnd = nullptr;
   HWND hwndInsertAfter = nullptr;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/display/display.h"
+#include "platform/gdi/gdiplus.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
 
@@ -151,6 +152,9 @@ const HMODULE kMainModule = reinterpret_cast<HMODULE>(0x400000);
 void RegisterOwnEntries() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // The painting library's optional entry points (GDI+ subset, GradientFill).
+    for (const ExportedEntry& e : GdiExportedEntries())
+      RegisterEntryPoint(std::string(e.library), std::string(e.name), reinterpret_cast<FARPROC>(e.entry));
     RegisterEntryPoint("user32", "SetLayeredWindowAttributes", reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes));
     RegisterEntryPoint("user32", "GetLayeredWindowAttributes", reinterpret_cast<FARPROC>(&GetLayeredWindowAttributes));
     RegisterEntryPoint("user32", "UpdateLayeredWindow", reinterpret_cast<FARPROC>(&UpdateLayeredWindow));

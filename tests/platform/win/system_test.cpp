@@ -1,5 +1,6 @@
 // System information: monitors and the work area, system parameters, the version, cursors and the module table
 // of optional entry points.
+#include "platform/gdi/gdiplus.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -86,6 +87,11 @@ TEST_F(System, ModuleTableGivesRegisteredEntriesAndNilForTheRest) {
   EXPECT_EQ(GetModuleHandleW(u"user32"), user);
   EXPECT_EQ(GetProcAddress(user, "SetLayeredWindowAttributes"), reinterpret_cast<FARPROC>(&SetLayeredWindowAttributes));
   EXPECT_EQ(GetProcAddress(user, "NoSuchEntry"), nullptr);
+  // The painting library's entries: GDI+ and GradientFill.
+  HMODULE gdiplus = LoadLibraryW(u"gdiplus.dll");
+  EXPECT_EQ(GetProcAddress(gdiplus, "GdipDrawLine"), reinterpret_cast<FARPROC>(&GdipDrawLine));
+  EXPECT_EQ(GetProcAddress(gdiplus, "GdipDrawArc"), nullptr);
+  EXPECT_EQ(GetProcAddress(LoadLibraryW(u"msimg32.dll"), "GradientFill"), reinterpret_cast<FARPROC>(&GradientFill));
   HMODULE theme = LoadLibraryW(u"uxtheme.dll");
   ASSERT_NE(theme, nullptr);
   static int run = 0;  // registrations last for the process: a new name for each run of the test

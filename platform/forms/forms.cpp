@@ -27,10 +27,6 @@ String GetLongHint(const String& Hint) {
   return p == String::npos ? Hint : Hint.substr(p + 1);
 }
 
-namespace {
-constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
-
-// Windows of this thread that a modal form disables, and enables again afterwards.
 std::vector<win::HWND> DisableTaskWindows(win::HWND except) {
   std::vector<win::HWND> list;
   for (win::HWND h = win::GetTopWindow(nullptr); h; h = win::GetWindow(h, win::GW_HWNDNEXT))
@@ -45,6 +41,9 @@ void EnableTaskWindows(const std::vector<win::HWND>& list) {
   for (win::HWND h : list)
     if (win::IsWindow(h)) win::EnableWindow(h, win::TRUE);
 }
+
+namespace {
+constexpr win::UINT_PTR kHintShowTimer = 1, kHintHideTimer = 2;
 
 // The control under a screen point: the window's control, then its graphic children.
 TControl* ControlAtScreen(TPoint p) {

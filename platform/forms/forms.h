@@ -367,6 +367,11 @@ class TScreen : public TComponent {
   mutable TFont* system_fonts_[5] = {};
 };
 
+// The visible, enabled windows of this thread but `except`, disabled while a modal window is open; the list is
+// handed back to EnableTaskWindows afterwards.
+std::vector<win::HWND> DisableTaskWindows(win::HWND except);
+void EnableTaskWindows(const std::vector<win::HWND>& list);
+
 extern TApplication* Application;
 extern TScreen* Screen;
 

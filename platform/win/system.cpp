@@ -164,6 +164,8 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("user32", "MonitorFromWindow", reinterpret_cast<FARPROC>(&MonitorFromWindow));
     RegisterEntryPoint("user32", "MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint));
     RegisterEntryPoint("user32", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));
+    RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<FARPROC>(&SetLayout));
+    RegisterEntryPoint("gdi32", "GetLayout", reinterpret_cast<FARPROC>(&GetLayout));
   });
 }
 

@@ -99,7 +99,6 @@ extern bool acPreviewMode;                // set once live-preview data arrived
 extern bool acIconicThumbnails;           // taskbar thumbnails through the desktop window manager (off)
 extern bool acSkinChanging;               // set while a new skin is announced to the forms
 extern bool acOldGlyphsMode;              // ButtonsOptions.OldGlyphsMode
-extern std::uint8_t acFormScaleMode;      // the forms' scale mode (6 when the default manager is switched off)
 
 // Start-up and shutdown of the unit: the default skin data objects, and the version text for "/acver".
 void StartSkinManager();
@@ -421,7 +420,10 @@ class TacSkinListController : public rtl::TObject {
  private:
   friend class TacAddThread;
   void StopThread();
+  void ReapThreads();
   void FinishSearch();
+  bool stepping_ = false;                 // a step of the adder runs on the main thread now
+  std::vector<TacAddThread*> retired_;    // stopped during a step; freed once that step has returned
 };
 
 // ---- The skin manager --------------------------------------------------------------------------------------------
@@ -430,7 +432,6 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   explicit TsSkinManager(rtl::TComponent* AOwner);
   ~TsSkinManager() override;
   void AfterConstruction() override;
-  void BeforeDestruction() override;
   void Loaded() override;
 
   // Published properties.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include "platform/forms/graphics.h"
@@ -84,11 +85,9 @@ class TColorManager : public rtl::TObject {
   void BuildYCbCrTables();
   void SetByte(std::uint8_t& field, std::uint8_t value);
 
-  // Converters; the colour ones share one walker over source samples.
+  // Converters: indexed and low-depth grey samples (packed or 16-bit), grey of 8 or 16 bits, and every colour
+  // scheme into RGB or BGR.
   void RowIndexed(std::span<const void* const>, std::uint8_t*, unsigned, std::uint8_t);
-  void RowIndexed16To16(std::span<const void* const>, std::uint8_t*, unsigned, std::uint8_t);
-  void RowIndexed16ToLow(std::span<const void* const>, std::uint8_t*, unsigned, std::uint8_t);
-  void RowIndexedLowTo16(std::span<const void* const>, std::uint8_t*, unsigned, std::uint8_t);
   void RowGray(std::span<const void* const>, std::uint8_t*, unsigned, std::uint8_t);
   void RowColor(std::span<const void* const>, std::uint8_t*, unsigned, std::uint8_t);
 
@@ -175,11 +174,12 @@ class TPNGGraphic : public TBitmap {
   void ReadDataAndCheckCRC();
   void ReadRaw(std::uint32_t length);
   int ConfigureColorDepth(int ColorType, int BitDepth);
+  void SetOwnPalette(win::HPALETTE palette);
   void DecodeImageData();
   void InflateRow(std::uint8_t* Buffer, unsigned Count);
   void TakeBackgroundChunk();
   void TakeTransparencyChunk();
-  void FetchImageData();
+  bool FetchImageData();
 
   TColorManager* FColorManager;
   forms::TRect FProgressRect{};
@@ -203,6 +203,7 @@ class TPNGGraphic : public TBitmap {
     std::uint8_t bitDepth = 0, colorType = 0, compression = 0, filter = 0, interlace = 0;
   } header_;
   bool depth_configured_ = false;
+  std::vector<TColor> palette_;  // PLTE colours, for an indexed background
 };
 
 // Turns Bitmap, just assigned from Png, into a 32-bit bitmap with alpha.

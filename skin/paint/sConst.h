@@ -115,17 +115,10 @@ extern String CaptionOK, CaptionCancel, CaptionHelp, CaptionClose, CaptionAddToC
     CaptionAvailableStyles, CaptionInternal, CaptionSkinDirectory, CaptionSelectSkin, CaptionSkinPreview,
     MessageFrameAdapterPlacement;
 
-// Loads string Id of Module (a handle from LoadLibraryW) into Caption. A found string gets Suffix appended (when
-// given); a missing one takes the library's own text FallbackId (0: stays empty). Without a module Caption is left
-// empty.
-void LoadDllString(String& Caption, win::HMODULE Module, win::UINT Id, const char16_t* Suffix, int FallbackId);
-// The same with a literal fallback text.
+// Loads string Id of Module (a handle from LoadLibraryW) into Caption: a found string gets Suffix appended (when
+// given), a missing one takes Fallback. Without a module Caption is left as it is.
 void LoadDllStringDef(String& Caption, win::HMODULE Module, win::UINT Id, const char16_t* Suffix,
                       const String& Fallback);
-// The library's own strings by identifier (empty for an unknown one).
-String LibraryResourceString(int Id);
-// Library string identifiers used as fallbacks.
-constexpr int sidInvalidDate = 1;
 
 // Sets ScrollArrowWidth from the system metrics while it is still negative.
 void InitScrollArrowWidth();

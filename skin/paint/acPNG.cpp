@@ -1,0 +1,605 @@
+#include "skin/paint/acPNG.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/rtl/files.h"
+
+namespace skin {
+
+namespace {
+
+using forms::EInvalidGraphic;
+using forms::TProgressStage;
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// The format's own limit on lengths and dimensions.
+constexpr std::uint32_t kMaxLength = 0x7FFFFFFFu;
+// Chunk data is read in steps of this size, so a length field larger than the data does not allocate it all.
+constexpr std::uint32_t kReadStep = 1u << 20;
+
+// Adam7, per pass: starting row and column, row and column step, and the pixels of each group of eight.
+struct Pass {
+  int row, column, rowStep, columnStep;
+  std::uint8_t mask;
+};
+constexpr Pass kPasses[7] = {{0, 0, 8, 8, 0x80}, {0, 4, 8, 8, 0x08}, {4, 0, 8, 4, 0x88}, {0, 2, 4, 4, 0x22},
+                             {2, 0, 4, 2, 0xAA}, {0, 1, 2, 2, 0x55}, {1, 0, 2, 1, 0xFF}};
+
+[[noreturn]] void InvalidGraphic(const String& text) { throw EInvalidGraphic(text); }
+
+const String kInvalidFormat = u"Cannot load image. Invalid or unexpected PNG image format.";
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+// (v * m) div d in 16-bit operands with a 32-bit product.
+std::uint16_t MulDivWord(std::uint16_t v, std::uint16_t m, std::uint16_t d) {
+  return static_cast<std::uint16_t>(std::uint32_t{v} * m / d);
+}
+
+bool SameType(const char (&type)[4], const char* name) {
+  for (int i = 0; i < 4; ++i)
+    if ((type[i] & ~0x20) != name[i]) return false;
+  return true;
+}
+
+TColor RGBColor(unsigned r, unsigned g, unsigned b) {
+  return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+
+std::uint8_t PaethPredictor(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  return static_cast<std::uint8_t>(pb <= pc ? b : c);
+}
+
+// Undoes a row filter in place; `previous` is the same pass's row above (zeros for its first row).
+void UnfilterRow(std::uint8_t type, std::uint8_t* row, std::size_t count, std::size_t bpp,
+                 const std::uint8_t* previous) {
+  switch (type) {
+    case 1:
+      for (std::size_t i = bpp; i < count; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < count; ++i) row[i] = static_cast<std::uint8_t>(row[i] + previous[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < count; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0;
+        row[i] = static_cast<std::uint8_t>(row[i] + (left + previous[i]) / 2);
+      }
+      break;
+    case 4:
+      for (std::size_t i = 0; i < count; ++i) {
+        const int left = i >= bpp ? row[i - bpp] : 0, upperLeft = i >= bpp ? previous[i - bpp] : 0;
+        row[i] = static_cast<std::uint8_t>(row[i] + PaethPredictor(left, previous[i], upperLeft));
+      }
+      break;
+    default:  // None, and unknown types, leave the bytes as read
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- TLZ77Decoder --------------------------------------------------------------------------------------------------
+TLZ77Decoder::TLZ77Decoder(int FlushMode, bool AutoReset) : FFlushMode(FlushMode), FAutoReset(AutoReset) {}
+
+void TLZ77Decoder::DecodeInit() {
+  FStream = TZStreamRec{};
+  FStream.zalloc = ZMemAlloc;
+  FStream.zfree = ZMemFree;
+  if (inflateInit_(&FStream, ZLIB_VERSION, static_cast<int>(sizeof(TZStreamRec))) < 0)
+    throw EGraphicCompression(u"LZ77 decompression error.");
+  initialised_ = true;
+  FZLibResult = Z_OK;
+}
+
+void TLZ77Decoder::DecodeEnd() {
+  if (!initialised_) return;
+  initialised_ = false;
+  if (inflateEnd(&FStream) < 0) throw EGraphicCompression(u"LZ77 decompression error.");
+}
+
+void TLZ77Decoder::Decode(const std::uint8_t*& Source, std::uint8_t*& Dest, int PackedSize, int UnpackedSize) {
+  FStream.next_in = const_cast<Bytef*>(Source);
+  FStream.avail_in = static_cast<uInt>(PackedSize);
+  if (FAutoReset) FZLibResult = inflateReset(&FStream);
+  if (FZLibResult == Z_OK) {
+    FStream.next_out = Dest;
+    FStream.avail_out = static_cast<uInt>(UnpackedSize);
+    FZLibResult = inflate(&FStream, FFlushMode);
+    Source = FStream.next_in;
+    Dest = FStream.next_out;
+  }
+}
+
+// ---- TPNGGraphic ---------------------------------------------------------------------------------------------------
+TPNGGraphic::TPNGGraphic() : FColorManager(new TColorManager) {}
+
+TPNGGraphic::~TPNGGraphic() {
+  if (FPalette) win::DeleteObject(FPalette);
+  delete FColorManager;
+}
+
+void TPNGGraphic::Assign(rtl::TPersistent* Source) {
+  if (auto* png = dynamic_cast<TPNGGraphic*>(Source)) FImageProperties = png->FImageProperties;
+  TBitmap::Assign(Source);
+}
+
+bool TPNGGraphic::CanLoad(TStream* Stream) {
+  const Int64 start = Stream->Position();
+  std::uint8_t head[8];
+  const bool result = Stream->Size() - start > 8 && Stream->Read(head, 8) == 8 && std::memcmp(head, kSignature, 8) == 0;
+  Stream->SetPosition(start);
+  return result;
+}
+
+bool TPNGGraphic::CanLoad(const String& FileName) {
+  rtl::TFileStream stream(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  return CanLoad(&stream);
+}
+
+void TPNGGraphic::ReadChunkHeader() {
+  std::uint8_t raw[8];
+  FStream->ReadBuffer(raw, 8);
+  FHeader.Length = BigEndian32(raw);
+  std::memcpy(FHeader.ChunkType, raw + 4, 4);
+  FCurrentCRC = crc32(0, raw + 4, 4);
+}
+
+// Reads the chunk data into the raw buffer, growing it only as far as the stream really holds data.
+void TPNGGraphic::ReadRaw(std::uint32_t length) {
+  if (length > kMaxLength) InvalidGraphic(kInvalidFormat);
+  FRawBuffer.clear();
+  for (std::uint32_t done = 0; done < length;) {
+    const std::uint32_t part = std::min(length - done, kReadStep);
+    FRawBuffer.resize(done + part);
+    FStream->ReadBuffer(FRawBuffer.data() + done, part);
+    done += part;
+  }
+}
+
+void TPNGGraphic::ReadDataAndCheckCRC() {
+  ReadRaw(FHeader.Length);
+  FCurrentCRC = crc32(FCurrentCRC, FRawBuffer.data(), static_cast<uInt>(FRawBuffer.size()));
+  std::uint8_t stored[4];
+  FStream->ReadBuffer(stored, 4);
+  if (BigEndian32(stored) != FCurrentCRC) InvalidGraphic(u"Cannot load image. CRC error found in PNG file.");
+}
+
+bool TPNGGraphic::ReadImageProperties(TStream* Stream, unsigned) {
+  FStream = Stream;
+  FImageProperties = TImageProperties{};
+  std::uint8_t head[8];
+  if (Stream->Read(head, 8) != 8 || std::memcmp(head, kSignature, 8) != 0) return false;
+  ReadChunkHeader();
+  if (!SameType(FHeader.ChunkType, "IHDR")) return false;
+  FImageProperties.Options.Include(TImageOption::ioBigEndian);
+  ReadDataAndCheckCRC();
+  if (FRawBuffer.size() < 13) return false;
+  const std::uint8_t* d = FRawBuffer.data();
+  const std::uint32_t width = BigEndian32(d), height = BigEndian32(d + 4);
+  if (width == 0 || height == 0 || width > kMaxLength || height > kMaxLength) return false;
+  FImageProperties.Width = width;
+  FImageProperties.Height = height;
+  FImageProperties.Compression = d[10] == 0 ? TCompressionType::ctLZ77 : TCompressionType::ctUnknown;
+  FImageProperties.BitsPerSample = d[8];
+  static constexpr std::pair<TColorScheme, std::uint8_t> kSchemes[7] = {
+      {TColorScheme::csG, 1},       {TColorScheme::csUnknown, 1}, {TColorScheme::csRGB, 3},
+      {TColorScheme::csIndexed, 1}, {TColorScheme::csGA, 2},      {TColorScheme::csUnknown, 1},
+      {TColorScheme::csRGBA, 4}};
+  std::tie(FImageProperties.ColorScheme, FImageProperties.SamplesPerPixel) =
+      d[9] < 7 ? kSchemes[d[9]] : std::pair{TColorScheme::csUnknown, std::uint8_t{1}};
+  for (;;) {
+    ReadChunkHeader();
+    if (SameType(FHeader.ChunkType, "GAMA")) {
+      ReadDataAndCheckCRC();
+      break;
+    }
+    if (SameType(FHeader.ChunkType, "IEND")) break;
+    Stream->Seek(static_cast<Int64>(FHeader.Length) + 4, rtl::soCurrent);
+  }
+  return true;
+}
+
+// Keeps a palette until the bitmap takes it.
+void TPNGGraphic::SetOwnPalette(win::HPALETTE palette) {
+  if (FPalette) win::DeleteObject(FPalette);
+  FPalette = palette;
+}
+
+int TPNGGraphic::ConfigureColorDepth(int ColorType, int BitDepth) {
+  TColorManager& cm = *FColorManager;
+  auto set = [&](TColorScheme source, std::uint8_t sourceSamples, TColorScheme target, std::uint8_t targetSamples,
+                 int sourceBits, int targetBits) {
+    cm.SetSourceScheme(source), cm.SetSourceSPP(sourceSamples), cm.SetSourceBPS(static_cast<std::uint8_t>(sourceBits));
+    cm.SetTargetScheme(target), cm.SetTargetSPP(targetSamples), cm.SetTargetBPS(static_cast<std::uint8_t>(targetBits));
+  };
+  auto among = [&](std::initializer_list<int> depths) {
+    return std::find(depths.begin(), depths.end(), BitDepth) != depths.end();
+  };
+  int result;
+  switch (ColorType) {
+    case 0:
+      if (!among({1, 2, 4, 8, 16})) break;
+      set(TColorScheme::csG, 1, TColorScheme::csG, 1, BitDepth, BitDepth == 2 ? 4 : BitDepth == 16 ? 8 : BitDepth);
+      SetPixelFormat(cm.PixelFormatOf(1));
+      SetOwnPalette(cm.CreateGrayscalePalette(false));
+      result = (BitDepth + 7) / 8;
+      depth_configured_ = true;
+      return result;
+    case 2:
+      if (!among({8, 16})) break;
+      set(TColorScheme::csRGB, 3, TColorScheme::csBGR, 3, BitDepth, 8);
+      SetPixelFormat(TPixelFormat::pf24bit);
+      depth_configured_ = true;
+      return BitDepth * 3 / 8;
+    case 3:
+      if (!among({1, 2, 4, 8})) break;
+      set(TColorScheme::csIndexed, 1, TColorScheme::csIndexed, 1, BitDepth, BitDepth == 2 ? 4 : BitDepth);
+      SetPixelFormat(cm.PixelFormatOf(1));
+      depth_configured_ = true;
+      return 1;
+    case 4:
+      if (!among({8, 16})) break;
+      set(TColorScheme::csGA, 1, TColorScheme::csIndexed, 1, BitDepth, 8);
+      SetPixelFormat(TPixelFormat::pf8bit);
+      SetOwnPalette(cm.CreateGrayscalePalette(false));
+      depth_configured_ = true;
+      return BitDepth * 2 / 8;
+    case 6:
+      if (!among({8, 16})) break;
+      set(TColorScheme::csRGBA, 4, TColorScheme::csBGRA, 4, BitDepth, 8);
+      SetPixelFormat(TPixelFormat::pf32bit);
+      depth_configured_ = true;
+      return BitDepth * 4 / 8;
+  }
+  InvalidGraphic(u"Invalid color format in PNG file.");
+}
+
+void TPNGGraphic::TakeBackgroundChunk() {
+  ReadDataAndCheckCRC();
+  const std::uint8_t* d = FRawBuffer.data();
+  const std::size_t n = FRawBuffer.size();
+  auto level = [&](const std::uint8_t* p) {
+    const std::uint16_t v = BigEndian16(p);
+    if (header_.bitDepth == 2) return MulDivWord(v, 15, 3);
+    if (header_.bitDepth == 16) return MulDivWord(v, 255, 65535);
+    return v;
+  };
+  switch (header_.colorType) {
+    case 0: case 4:
+      if (n >= 2) {
+        const unsigned v = level(d);
+        FBackgroundColor = RGBColor(v, v, v);
+      }
+      break;
+    case 2: case 6:
+      if (n >= 6) {
+        unsigned c[3];
+        for (int i = 0; i < 3; ++i)
+          c[i] = header_.bitDepth == 16 ? MulDivWord(BigEndian16(d + 2 * i), 255, 65535) : d[2 * i + 1];
+        FBackgroundColor = RGBColor(c[0], c[1], c[2]);
+      }
+      break;
+    case 3:
+      // The index is looked up in the palette when there is one.
+      if (n >= 1) {
+        FBackgroundColor = d[0];
+        if (d[0] < palette_.size()) FBackgroundColor = palette_[d[0]];
+      }
+      break;
+  }
+}
+
+void TPNGGraphic::TakeTransparencyChunk() {
+  ReadDataAndCheckCRC();
+  const std::uint8_t* d = FRawBuffer.data();
+  const std::size_t n = FRawBuffer.size();
+  switch (header_.colorType) {
+    case 0:
+      if (n >= 2) {
+        std::uint16_t v = BigEndian16(d);
+        if (header_.bitDepth == 2) v = MulDivWord(v, 15, 3);
+        else if (header_.bitDepth == 16) v = MulDivWord(v, 255, 65535);
+        FTransparentColor = RGBColor(v, v, v);
+      }
+      break;
+    case 2:
+      if (n >= 6) {
+        unsigned c[3];
+        for (int i = 0; i < 3; ++i)
+          c[i] = header_.bitDepth == 16 ? MulDivWord(BigEndian16(d + 2 * i), 255, 65535) : d[2 * i + 1];
+        FTransparentColor = RGBColor(c[0], c[1], c[2]);
+      }
+      break;
+    case 3:
+      FTransparency.assign(256, 255);
+      std::copy_n(d, std::min<std::size_t>(n, 256), FTransparency.begin());
+      break;
+  }
+}
+
+// Reads the next non-empty IDAT chunk into the raw buffer; false when the image data has ended.
+bool TPNGGraphic::FetchImageData() {
+  while (SameType(FHeader.ChunkType, "IDAT")) {
+    ReadDataAndCheckCRC();
+    FIDATSize = static_cast<std::uint32_t>(FRawBuffer.size());
+    FCurrentSource = FRawBuffer.data();
+    ReadChunkHeader();
+    if (FIDATSize > 0) return true;
+  }
+  return false;
+}
+
+void TPNGGraphic::InflateRow(std::uint8_t* Buffer, unsigned Count) {
+  std::uint8_t* dest = Buffer;
+  std::uint8_t* const end = Buffer + Count;
+  while (dest < end) {
+    if (FIDATSize == 0 && !FetchImageData()) {
+      // The image data ran out: the rest of the row reads as zeros.
+      std::fill(dest, end, 0);
+      return;
+    }
+    // A stream that has already ended cannot fill the row.
+    if (FDecoder->ZLibResult() == Z_STREAM_END)
+      InvalidGraphic(u"Cannot load image. Extra compressed data found in PNG file.");
+    FDecoder->Decode(FCurrentSource, dest, static_cast<int>(FIDATSize), static_cast<int>(end - dest));
+    FIDATSize = FDecoder->AvailableInput();
+    const int result = FDecoder->ZLibResult();
+    if (result == Z_STREAM_END) {
+      if (dest < end || FIDATSize > 0) InvalidGraphic(u"Cannot load image. Extra compressed data found in PNG file.");
+    } else if (result != Z_OK) {
+      InvalidGraphic(u"Cannot load image. Compression error found in PNG file.");
+    }
+  }
+}
+
+void TPNGGraphic::DecodeImageData() {
+  Progress(this, TProgressStage::psStarting, 0, false, FProgressRect, u"Transfering...");
+  if (!depth_configured_) FSourceBPP = ConfigureColorDepth(header_.colorType, header_.bitDepth);
+  const int depth = header_.bitDepth;
+  const std::size_t samples = depth == 16 ? FSourceBPP / 2 : FSourceBPP;
+
+  // An indexed bitmap takes its colour table from the palette once it has pixels.
+  SetSize(static_cast<int>(header_.width), static_cast<int>(header_.height));
+  if (FPalette) {
+    SetPalette(FPalette);  // the bitmap owns it from here
+    FPalette = nullptr;
+  } else if (samples == 4) {
+    SetIgnorePalette(true);
+  }
+  Canvas()->Brush()->SetColor(FBackgroundColor);
+  Canvas()->FillRect(forms::TRect{0, 0, Width(), Height()});
+  if (FTransparentColor != forms::clNone) {
+    SetTransparentColor(FTransparentColor);
+    SetTransparent(true);
+  }
+
+  const std::size_t width = header_.width, height = header_.height, bpp = static_cast<std::size_t>(FSourceBPP);
+  const std::size_t rowBytes = (width * depth + 7) / 8 * samples;
+  std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(rowBytes + 1), std::vector<std::uint8_t>(rowBytes + 1)};
+  int current = 0;
+  auto decodeRow = [&](std::size_t bytes, int y, std::uint8_t mask) {
+    std::uint8_t* row = rows[current].data();
+    InflateRow(row, static_cast<unsigned>(bytes));
+    UnfilterRow(row[0], row + 1, bytes - 1, bpp, rows[1 - current].data() + 1);
+    const void* source[1] = {row + 1};
+    FColorManager->ConvertRow(source, ScanLine(y), static_cast<unsigned>(width), mask);
+    current = 1 - current;
+  };
+
+  if (header_.interlace == 1) {
+    for (int p = 0; p < 7; ++p) {
+      const Pass& pass = kPasses[p];
+      if (static_cast<std::size_t>(pass.column) >= width) continue;
+      const std::size_t columns = (width + pass.columnStep - pass.column - 1) / pass.columnStep;
+      const std::size_t bytes = (columns * depth + 7) / 8 * samples + 1;
+      std::fill(rows[1 - current].begin(), rows[1 - current].end(), 0);
+      for (std::size_t y = pass.row; y < height; y += pass.rowStep) {
+        decodeRow(bytes, static_cast<int>(y), pass.mask);
+        if (p == 6) FProgressRect.top = static_cast<int>(y), FProgressRect.bottom = static_cast<int>(y) + 1;
+      }
+    }
+  } else {
+    for (std::size_t y = 0; y < height; ++y) {
+      decodeRow(rowBytes + 1, static_cast<int>(y), 0xFF);
+      FProgressRect.top = static_cast<int>(y), FProgressRect.bottom = static_cast<int>(y) + 1;
+    }
+  }
+  // The rest of the image data (the zlib trailer, empty chunks) is checked and passed over.
+  while (SameType(FHeader.ChunkType, "IDAT")) {
+    ReadDataAndCheckCRC();
+    ReadChunkHeader();
+  }
+}
+
+void TPNGGraphic::LoadFromStream(TStream* Stream) {
+  if (HandleAllocated()) win::DeleteObject(ReleaseHandle());
+  FBasePosition = Stream->Position();
+  if (!ReadImageProperties(Stream, 0)) InvalidGraphic(kInvalidFormat);
+  Stream->SetPosition(FBasePosition + 8);
+  FProgressRect = forms::TRect{0, 0, static_cast<int>(FImageProperties.Width), 1};
+  Progress(this, TProgressStage::psStarting, 0, false, FProgressRect, u"Preparing...");
+
+  SetOwnPalette(nullptr);
+  palette_.clear();
+  FTransparency.clear();
+  FBackgroundColor = forms::clWhite;
+  FTransparentColor = forms::clNone;
+  FIDATSize = 0;
+  depth_configured_ = false;
+  ReadChunkHeader();
+  FColorManager->SetSourceOptions({TConvertOption::coNeedByteSwap});
+  ReadDataAndCheckCRC();
+  const std::uint8_t* d = FRawBuffer.data();
+  header_ = {BigEndian32(d), BigEndian32(d + 4), d[8], d[9], d[10], d[11], d[12]};
+  if (header_.compression != 0)
+    InvalidGraphic(u"Cannot load image. The compression scheme is not supported for PNG files.");
+
+  TLZ77Decoder decoder(Z_PARTIAL_FLUSH, false);
+  decoder.DecodeInit();
+  FDecoder = &decoder;
+  auto cleanUp = [&] {
+    FDecoder = nullptr;
+    FRawBuffer = {};
+    FCurrentSource = nullptr;
+    Progress(this, TProgressStage::psEnding, 0, false, FProgressRect, String());
+  };
+  try {
+    ReadChunkHeader();
+    for (;;) {
+      const auto& type = FHeader.ChunkType;
+      if (SameType(type, "IDAT")) {
+        Progress(this, TProgressStage::psEnding, 0, false, FProgressRect, String());
+        DecodeImageData();
+      } else if (SameType(type, "PLTE")) {
+        if (FHeader.Length % 3 != 0) InvalidGraphic(u"Cannot load image. Palette in PNG file is invalid.");
+        ReadDataAndCheckCRC();
+        if (header_.colorType == 3) {
+          FSourceBPP = ConfigureColorDepth(header_.colorType, header_.bitDepth);
+          const void* data[1] = {FRawBuffer.data()};
+          const unsigned count = std::min<unsigned>(FHeader.Length / 3, 256);
+          SetOwnPalette(FColorManager->CreateColorPalette(data, TRawPaletteFormat::pfInterlaced8Triple, count, true));
+          palette_.resize(count);
+          for (unsigned i = 0; i < count; ++i)
+            palette_[i] = RGBColor(FRawBuffer[i * 3], FRawBuffer[i * 3 + 1], FRawBuffer[i * 3 + 2]);
+        }
+        ReadChunkHeader();
+        continue;
+      } else if (SameType(type, "GAMA")) {
+        ReadDataAndCheckCRC();
+        if (FRawBuffer.size() >= 4) {
+          FColorManager->SetGamma(static_cast<float>(BigEndian32(FRawBuffer.data()) / 100000.0), 2.2f);
+          FColorManager->SetTargetOptions(FColorManager->TargetOptions() + TConvertOptions{TConvertOption::coApplyGamma});
+          FImageProperties.Options.Include(TImageOption::ioUseGamma);
+        }
+        ReadChunkHeader();
+        continue;
+      } else if (SameType(type, "BKGD")) {
+        TakeBackgroundChunk();
+        ReadChunkHeader();
+        continue;
+      } else if (SameType(type, "TRNS")) {
+        TakeTransparencyChunk();
+        ReadChunkHeader();
+        continue;
+      }
+      // Everything else, and the chunk after the image data, is passed over unchecked.
+      if (SameType(FHeader.ChunkType, "IEND")) break;
+      if ((FHeader.ChunkType[0] & 0x20) == 0)
+        InvalidGraphic(u"Cannot load PNG image. Unexpected but critical chunk detected.");
+      Stream->Seek(static_cast<Int64>(FHeader.Length) + 4, rtl::soCurrent);
+      ReadChunkHeader();
+    }
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  cleanUp();
+  decoder.DecodeEnd();
+}
+
+void TPNGGraphic::Draw(forms::TCanvas* ACanvas, const forms::TRect& Rect) { TBitmap::Draw(ACanvas, Rect); }
+
+// ---- Conversion to the library's 32-bit bitmaps ------------------------------------------------------------------
+namespace {
+
+// The index or grey sample of pixel x in a row of an indexed bitmap.
+unsigned IndexedSample(const std::uint8_t* row, int x, TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit: return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case TPixelFormat::pf4bit: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0Fu;
+    default: return row[x];
+  }
+}
+
+bool IsIndexedFormat(TPixelFormat f) {
+  return f == TPixelFormat::pf1bit || f == TPixelFormat::pf4bit || f == TPixelFormat::pf8bit;
+}
+
+template <class F>
+void ForEachPixel(TBitmap* bitmap, F f) {
+  for (int y = 0; y < bitmap->Height(); ++y) {
+    auto* row = static_cast<std::uint8_t*>(bitmap->ScanLine(y));
+    for (int x = 0; x < bitmap->Width(); ++x) f(row + x * 4, x, y);
+  }
+}
+
+}  // namespace
+
+void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
+  const bool transparent = Bitmap->Transparent();
+  if (Bitmap->Empty()) return;
+  const TPixelFormat pngFormat = Png->PixelFormat();
+  if (Png->ImageProperties().ColorScheme == TColorScheme::csIndexed && !Png->Transparency().empty() &&
+      IsIndexedFormat(pngFormat)) {
+    Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+    const auto& alpha = Png->Transparency();
+    ForEachPixel(Bitmap, [&](std::uint8_t* p, int x, int y) {
+      p[3] = alpha[IndexedSample(static_cast<const std::uint8_t*>(Png->ScanLine(y)), x, pngFormat)];
+    });
+    return;
+  }
+  if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return;
+  Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+  if (Png->ImageProperties().Options.Contains(TImageOption::ioUseGamma)) {
+    if (Png->ColorManager()->PixelFormatOf(0) == TPixelFormat::pf24bit || !IsIndexedFormat(pngFormat)) {
+      ForEachPixel(Bitmap, [](std::uint8_t* p, int, int) { p[3] = 255; });
+    } else {
+      // Grey and indexed images with a gamma chunk are masks: black, opaque where the sample is dark.
+      const auto& gamma = Png->ColorManager()->GammaTable();
+      ForEachPixel(Bitmap, [&](std::uint8_t* p, int x, int y) {
+        const unsigned v = IndexedSample(static_cast<const std::uint8_t*>(Png->ScanLine(y)), x, pngFormat);
+        p[0] = p[1] = p[2] = 0;
+        p[3] = static_cast<std::uint8_t>(255 - gamma[v]);
+      });
+    }
+  } else if (transparent) {
+    const int bottom = Bitmap->Height() - 1;
+    std::uint32_t key;
+    std::memcpy(&key, Bitmap->ScanLine(bottom), 4);
+    key &= 0x00FFFFFF;
+    ForEachPixel(Bitmap, [&](std::uint8_t* p, int, int) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      p[3] = (v & 0x00FFFFFF) != key ? 255 : 0;
+    });
+  } else {
+    ForEachPixel(Bitmap, [](std::uint8_t* p, int, int) { p[3] = 255; });
+  }
+}
+
+void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream) {
+  TPNGGraphic png;
+  png.LoadFromStream(Stream);
+  const bool transparent = Bitmap->Transparent();
+  Bitmap->Assign(&png);
+  Bitmap->SetTransparent(transparent);
+  Bitmap->SetIgnorePalette(png.IgnorePalette());
+  PngToBitmap32(Bitmap, &png);
+}
+
+void LoadBitmapFromPngFile(TBitmap* Bitmap, const String& FileName) {
+  TPNGGraphic png;
+  png.LoadFromFile(FileName);
+  Bitmap->Assign(&png);
+  PngToBitmap32(Bitmap, &png);
+}
+
+// Pictures loaded by extension use this reader for PNG files.
+namespace {
+struct PngFormatRegistration {
+  PngFormatRegistration() {
+    forms::TPicture::RegisterFileFormat(u"PNG", u"Portable network graphics (Tesselux)",
+                                        &forms::NewGraphic<TPNGGraphic>);
+  }
+  ~PngFormatRegistration() { forms::TPicture::UnregisterGraphicClass(&forms::NewGraphic<TPNGGraphic>); }
+} png_format_registration;
+}  // namespace
+
+}  // namespace skin

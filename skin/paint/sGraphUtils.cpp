@@ -1,0 +1,378 @@
+#include "skin/paint/sGraphUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "skin/paint/PixelRows.h"
+
+namespace skin {
+
+using forms::TPixelFormat;
+
+// ---- Creation and access -------------------------------------------------------------------------------------
+
+TBitmap* NewBitmap32(int Width, int Height) {
+  auto* b = new TBitmap;
+  try {
+    b->SetPixelFormat(TPixelFormat::pf32bit);
+    b->SetIgnorePalette(true);
+    b->SetSize(std::max(Width, 0), std::max(Height, 0));
+  } catch (...) {
+    try {
+      b->SetSize(0, 0);
+    } catch (...) {
+    }
+  }
+  return b;
+}
+
+TBitmap* NewBitmap32ForRect(const TRect& R) {
+  return NewBitmap32(std::max(0, int(R.right - R.left)), std::max(0, int(R.bottom - R.top)));
+}
+TBitmap* NewBitmap32OfSize(const TSize& Size) { return NewBitmap32(Size.cx, Size.cy); }
+TBitmap* NewBitmap32OfSize(const TPoint& Size) { return NewBitmap32(Size.x, Size.y); }
+TBitmap* NewBitmap32Like(TBitmap* Bmp) { return NewBitmap32(Bmp->Width(), Bmp->Height()); }
+TBitmap* NewBitmap32ForControl(forms::TControl* Control) {
+  return NewBitmap32(Control->Width(), Control->Height());
+}
+
+TBitmap* NewBitmapLike(TBitmap* Bmp) {
+  TBitmap* b = NewBitmap32(0, 0);
+  b->SetPixelFormat(Bmp->PixelFormat());
+  b->SetSize(Bmp->Width(), Bmp->Height());
+  return b;
+}
+
+void MakeBitmap32(TBitmap* Bmp) { Bmp->SetPixelFormat(TPixelFormat::pf32bit); }
+
+void CopyBitmap(TBitmap* Dst, TBitmap* Src) {
+  Dst->SetPixelFormat(Src->PixelFormat() == TPixelFormat::pfDevice ? TPixelFormat::pf32bit : Src->PixelFormat());
+  Dst->SetSize(Src->Width(), Src->Height());
+  if (Src->Empty()) return;
+  win::BitBlt(Dst->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0,
+              win::SRCCOPY);
+}
+
+bool GetScanLineInfo(TBitmap* Bmp, std::uint8_t*& FirstLine, std::ptrdiff_t& Stride) {
+  if (!Bmp || Bmp->Height() <= 0 || Bmp->Width() <= 0) return false;
+  try {
+    FirstLine = static_cast<std::uint8_t*>(Bmp->ScanLine(0));
+    Stride = Bmp->Height() > 1 ? static_cast<std::uint8_t*>(Bmp->ScanLine(1)) - FirstLine : 0;
+    return FirstLine != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+void CopyBitmapChannel(TBitmap* Target, TBitmap* Source, int Channel) {
+  PixelRows t, s;
+  if (Channel < 0 || Channel > 3 || !t.Open(Target) || !s.Open(Source)) return;
+  const std::uint32_t mask = 0xFFu << (8 * Channel);
+  const int w = std::min(t.width, s.width), h = std::min(t.height, s.height);
+  for (int y = 0; y < h; ++y) {
+    std::uint32_t *d = t.Row(y), *p = s.Row(y);
+    for (int x = 0; x < w; ++x) d[x] = (d[x] & ~mask) | (p[x] & mask);
+  }
+}
+
+void TransferByteChannel(TBitmap* Bmp32, TBitmap* Bmp8, int Channel, bool ToByteBitmap) {
+  PixelRows p;
+  std::uint8_t* first8;
+  std::ptrdiff_t stride8;
+  if (Channel < 0 || Channel > 3 || !p.Open(Bmp32) || Bmp8->PixelFormat() != TPixelFormat::pf8bit ||
+      !GetScanLineInfo(Bmp8, first8, stride8))
+    return;
+  const int w = std::min(p.width, Bmp8->Width()), h = std::min(p.height, Bmp8->Height());
+  auto* bytes = reinterpret_cast<std::uint8_t*>(p.first);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row32 = bytes + y * p.stride + Channel;
+    std::uint8_t* row8 = first8 + y * stride8;
+    for (int x = 0; x < w; ++x) {
+      if (ToByteBitmap)
+        row8[x] = row32[4 * x];
+      else
+        row32[4 * x] = row8[x];
+    }
+  }
+}
+
+win::HICON BitmapToIcon(TBitmap* Bmp) {
+  win::ICONINFO ii;
+  ii.fIcon = win::TRUE;
+  ii.hbmColor = Bmp->Handle();
+  ii.hbmMask = win::CreateBitmap(Bmp->Width(), Bmp->Height(), 1, 1, nullptr);
+  win::HICON icon = win::CreateIconIndirect(&ii);
+  win::DeleteObject(ii.hbmMask);
+  return icon;
+}
+
+// ---- Mixing ----------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The clipping shared by BlendBitmapRect and BlendBitmapRectAlpha: SrcRect's Right and Bottom are inclusive, a
+// negative destination position moves the source start, and the run ends at the last destination column and row.
+bool ClipInclusive(const PixelRows& d, const PixelRows& s, TPoint DstPoint, const TRect& SrcRect, Span& r) {
+  int x = DstPoint.x, y = DstPoint.y, l = SrcRect.left, t = SrcRect.top, rt = SrcRect.right, b = SrcRect.bottom;
+  if (x < 0) { l -= x; x = 0; }
+  if (y < 0) { t -= y; y = 0; }
+  if (l < 0) { x -= l; l = 0; }
+  if (t < 0) { y -= t; t = 0; }
+  if (l >= rt || t >= b || x >= d.width || y >= d.height || l >= s.width || t >= s.height) return false;
+  rt = std::min(rt, s.width - 1);
+  b = std::min(b, s.height - 1);
+  if (rt - l + x >= d.width) rt = d.width + l - x - 1;
+  if (b - t + y >= d.height) b = d.height + t - y - 1;
+  r = {x, y, l, t, rt, b};
+  return true;
+}
+
+inline void AlphaOver(std::uint32_t& d, std::uint32_t s, int a) {
+  const int da = ByteOf(d, 3);
+  d = Mix3(s, d, a, 256 - a, std::max(da, (a * a + da * (256 - a)) >> 8));
+}
+
+}  // namespace
+
+void BlendBitmapRect(TBitmap* Dst, TBitmap* Src, std::uint8_t Transparency, const TPoint& DstPoint,
+                     const TRect& SrcRect) {
+  PixelRows d, s;
+  Span r;
+  if (!d.Open(Dst) || !s.Open(Src) || !ClipInclusive(d, s, DstPoint, SrcRect, r)) return;
+  const int t = Transparency;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    std::uint32_t* drow = d.Row(r.y + y - r.top) + r.x;
+    const std::uint32_t* srow = s.Row(y) + r.left;
+    for (int i = 0; i <= r.right - r.left; ++i) drow[i] = Mix4(drow[i], srow[i], t, 256 - t);
+  }
+}
+
+void BlendBitmapRectKeyed(TBitmap* Dst, int X, int Y, std::uint32_t Key, std::uint8_t Transparency,
+                          const TRect& SrcRect, TBitmap* Src) {
+  PixelRows d, s;
+  Span r;
+  if (!d.Open(Dst) || !s.Open(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
+  const int t = Transparency;
+  ForEachKeyed(d, s, r, [&](std::uint32_t& dp, std::uint32_t sp, int, int) {
+    if (sp != Key) dp = Mix4(sp, dp, 255 - t, t);
+  });
+}
+
+void BlendBitmapRectAlpha(TBitmap* Dst, TBitmap* Src, const TRect& SrcRect, std::uint8_t Opacity,
+                          const TPoint& DstPoint) {
+  PixelRows d, s;
+  Span r;
+  if (!d.Open(Dst) || !s.Open(Src) || !ClipInclusive(d, s, DstPoint, SrcRect, r)) return;
+  for (int y = r.top; y <= r.bottom; ++y) {
+    std::uint32_t* drow = d.Row(r.y + y - r.top) + r.x;
+    const std::uint32_t* srow = s.Row(y) + r.left;
+    for (int i = 0; i <= r.right - r.left; ++i) {
+      const int sa = ByteOf(srow[i], 3);
+      AlphaOver(drow[i], srow[i], Opacity == 255 ? sa : (sa * Opacity) >> 8);
+    }
+  }
+}
+
+void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, int SrcHeight, int SrcWidth,
+                              int SrcY, int SrcX, TBitmap* Src, int NewHeight, int NewWidth) {
+  if (!Dst || !Src || SrcWidth <= 0 || SrcHeight <= 0 || NewWidth <= 0 || NewHeight <= 0) return;
+  if (X >= Dst->Width() || Y >= Dst->Height() || SrcX < 0 || SrcY < 0 || SrcX >= Src->Width() ||
+      SrcY >= Src->Height())
+    return;
+  std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, NewHeight));
+  const bool whole = SrcX == 0 && SrcY == 0 && SrcWidth == Src->Width() && SrcHeight == Src->Height();
+  if (whole && Src->Width() >= 2 && Src->Height() >= 2 && Src->PixelFormat() == TPixelFormat::pf32bit) {
+    SmoothStretchBitmap(Src, work.get(), NewWidth, 6, NewHeight);
+  } else {
+    win::HDC dc = work->Canvas()->Handle();
+    win::SetStretchBltMode(dc, win::HALFTONE);
+    win::StretchBlt(dc, 0, 0, NewWidth, NewHeight, Src->Canvas()->Handle(), SrcX, SrcY, SrcWidth, SrcHeight,
+                    win::SRCCOPY);
+  }
+  BlendBitmapRectAlpha(Dst, work.get(), TRect{0, 0, NewWidth, NewHeight}, Opacity, TPoint{X, Y});
+}
+
+void BlendEqualBitmaps(TBitmap* First, TBitmap* Second, std::uint8_t Weight) {
+  PixelRows a, b;
+  if (!a.Open(First) || !b.Open(Second) || a.width != b.width || a.height != b.height) return;
+  for (int y = 0; y < a.height; ++y) {
+    std::uint32_t *pa = a.Row(y), *pb = b.Row(y);
+    for (int x = 0; x < a.width; ++x) pa[x] = Mix4(pa[x], pb[x], Weight, 256 - Weight);
+  }
+}
+
+void CompositeEqualBitmaps(TBitmap* Dst, TBitmap* Src) {
+  PixelRows d, s;
+  if (!d.Open(Dst) || !s.Open(Src) || d.width != s.width || d.height != s.height) return;
+  for (int y = 0; y < d.height; ++y) {
+    std::uint32_t *pd = d.Row(y), *ps = s.Row(y);
+    for (int x = 0; x < d.width; ++x) {
+      const int a = ByteOf(ps[x], 3);
+      pd[x] = Mix3(ps[x], pd[x], a, 256 - a, ByteOf(pd[x], 3));
+    }
+  }
+}
+
+void BlendBitmapsInto(TBitmap* Out, TBitmap* A, TBitmap* B, std::uint16_t Weight, TBitmap* Mask) {
+  PixelRows o, a, b, m;
+  if (!o.Open(Out) || !a.Open(A) || !b.Open(B) || a.width != b.width || a.height != b.height) return;
+  if (o.width < a.width || o.height < a.height) return;
+  if (Mask && (!m.Open(Mask) || m.width < a.width || m.height < a.height)) return;
+  const int w = std::min<int>(Weight, 256);
+  for (int y = 0; y < a.height; ++y) {
+    std::uint32_t *po = o.Row(y), *pa = a.Row(y), *pb = b.Row(y), *pm = Mask ? m.Row(y) : nullptr;
+    for (int x = 0; x < a.width; ++x) {
+      int c[3];
+      for (int i = 0; i < 3; ++i) {
+        const int wi = pm ? ByteOf(pm[x], i) : w;
+        c[i] = (ByteOf(pa[x], i) * wi + ByteOf(pb[x], i) * (256 - wi)) >> 8;
+      }
+      po[x] = MakePixel(c[0], c[1], c[2], ByteOf(po[x], 3));
+    }
+  }
+}
+
+void CopyBitmapKeyed(TBitmap* Dst, TBitmap* Src, int X, TColor Key, int Y) {
+  PixelRows d, s;
+  if (!d.Open(Dst) || !s.Open(Src)) return;
+  const std::uint32_t key = SwapRedBlue(std::uint32_t(Key) & 0xFFFFFF);
+  // Clipped on both sides: a negative position skips the source pixels that fall outside.
+  const int i0 = std::max(0, -X), j0 = std::max(0, -Y);
+  const int i1 = std::min(s.width, d.width - X), j1 = std::min(s.height, d.height - Y);
+  for (int j = j0; j < j1; ++j) {
+    std::uint32_t* drow = d.Row(Y + j);
+    const std::uint32_t* srow = s.Row(j);
+    for (int i = i0; i < i1; ++i)
+      if (srow[i] != key) drow[X + i] = srow[i] | 0xFF000000u;
+  }
+}
+
+// ---- Resampling --------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct FilterDef {
+  double (*value)(double);
+  double support;
+};
+
+double BoxFilter(double x) { return x > -0.5 && x <= 0.5 ? 1.0 : 0.0; }
+double TriangleFilter(double x) {
+  x = std::fabs(x);
+  return x < 1 ? 1 - x : 0;
+}
+double HermiteFilter(double x) {
+  x = std::fabs(x);
+  return x < 1 ? (2 * x - 3) * x * x + 1 : 0;
+}
+double BellFilter(double x) {
+  x = std::fabs(x);
+  if (x < 0.5) return 0.75 - x * x;
+  if (x < 1.5) return (x - 1.5) * (x - 1.5) / 2;
+  return 0;
+}
+double BSplineFilter(double x) {
+  x = std::fabs(x);
+  if (x < 1) return x * x * x / 2 - x * x + 2.0 / 3;
+  if (x < 2) return (2 - x) * (2 - x) * (2 - x) / 6;
+  return 0;
+}
+double SineFilter(double x) {
+  x = std::fabs(x);
+  if (x == 0) return 1;
+  if (x >= 3) return 0;
+  const double pi = std::numbers::pi;
+  return std::sin(pi * x) * std::sin(x) / (pi * x * x);
+}
+double MitchellFilter(double x) {
+  x = std::fabs(x);
+  if (x < 1) return 7.0 / 6 * x * x * x - 2 * x * x + 8.0 / 9;
+  if (x < 2) return -7.0 / 18 * x * x * x + 2 * x * x - 10.0 / 3 * x + 16.0 / 9;
+  return 0;
+}
+
+constexpr FilterDef kFilters[] = {{BoxFilter, 0.51},    {TriangleFilter, 1}, {HermiteFilter, 1}, {BellFilter, 1.5},
+                                  {BSplineFilter, 2},   {SineFilter, 3},     {MitchellFilter, 2}};
+
+struct Contributor {
+  int index;   // source index
+  int weight;  // 16.16 fixed point, not normalised
+};
+using ContributorList = std::vector<std::vector<Contributor>>;
+
+ContributorList MakeContributors(int n, int m, const FilterDef& f) {
+  ContributorList list(m);
+  const double s = m < n ? double(m) / n : 1.0;
+  const double hw = f.support / s;
+  for (int i = 0; i < m; ++i) {
+    const double c = double(n) * i / m;
+    for (int j = int(std::ceil(c + hw)); j >= int(std::floor(c - hw)); --j) {
+      const double x = std::fabs(c - j) * s;
+      if (x >= f.support) continue;
+      const double u = f.value((c - j) * s);
+      if (u == 0) continue;
+      int k = j;
+      if (k < 0) k = -k;
+      else if (k >= n) k = 2 * n - 1 - k;
+      if (k >= n) k = j + 2 * n - 1;
+      k = std::clamp(k, 0, n - 1);  // a support wider than the image would otherwise still mirror outside it
+      list[i].push_back({k, int(rtl::Round(u * s * 65536))});
+    }
+  }
+  return list;
+}
+
+inline std::uint32_t Accumulate(const std::vector<Contributor>& cs, const std::uint8_t* base, std::ptrdiff_t step) {
+  int sum[4] = {0, 0, 0, 0};
+  for (const Contributor& c : cs) {
+    const std::uint8_t* p = base + c.index * step;
+    sum[0] += c.weight * p[0];
+    sum[1] += c.weight * p[1];
+    sum[2] += c.weight * p[2];
+    sum[3] += c.weight * p[3];
+  }
+  std::uint32_t out = 0;
+  for (int b = 0; b < 4; ++b) {
+    const int v = sum[b] < 0 ? 0 : (sum[b] < 0xFF0001 ? sum[b] >> 16 : 255);
+    out |= std::uint32_t(v) << (8 * b);
+  }
+  return out;
+}
+
+}  // namespace
+
+void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight) {
+  if (!Src || !Dst || NewWidth <= 0 || NewHeight <= 0 || Src->Width() < 2 || Src->Height() < 2) return;
+  if (NewWidth == Src->Width() && NewHeight == Src->Height()) {
+    if (Dst != Src) Dst->Assign(Src);
+    return;
+  }
+  PixelRows s;
+  if (!s.Open(Src)) return;
+  const FilterDef& f = kFilters[std::clamp(Filter, 0, 6)];
+  std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, s.height));
+  PixelRows w;
+  if (!w.Open(work.get())) return;
+  const ContributorList cx = MakeContributors(s.width, NewWidth, f);
+  for (int y = 0; y < s.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
+    std::uint32_t* out = w.Row(y);
+    for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cx[x], row, 4);
+  }
+  MakeBitmap32(Dst);
+  Dst->SetSize(NewWidth, NewHeight);
+  PixelRows d;
+  if (!d.Open(Dst)) return;
+  const ContributorList cy = MakeContributors(s.height, NewHeight, f);
+  for (int y = 0; y < NewHeight; ++y) {
+    std::uint32_t* out = d.Row(y);
+    for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cy[y], w.first + 4 * x, w.stride);
+  }
+}
+
+}  // namespace skin

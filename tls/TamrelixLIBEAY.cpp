@@ -1,0 +1,254 @@
+// Loading the crypto library and the routines over it.
+#include "tls/TamrelixLIBEAY.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+
+namespace tmx {
+
+std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)};
+std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
+
+String GLIBEAY_DLL_Name = u"libcrypto.so.3";
+String GLIBEAY_DLL_OldName = u"libcrypto.so.1.0.2";
+String GLIBEAY_DLL_FileName = u"*NOT LOADED*";
+String SslLibraryFolder;
+bool SslIgnoreNewLibraries = false, SslIgnoreOldLibraries = false;
+bool SslCheckSignature = false, SslCheckSignatureStrict = false;
+win::HMODULE GLIBEAY_DLL_Handle = nullptr;
+std::uint32_t SslLibraryVersion = 0;
+TSslSignatureCheck SslSignatureCheck = nullptr;
+
+int SslRemovedFunctionStub() { return 0; }
+
+String ModuleFileName(win::HMODULE Module) {
+  link_map* map = nullptr;
+  if (Module && ::dlinfo(reinterpret_cast<void*>(Module), RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+    return rtl::Utf8ToString(std::string(map->l_name).substr(0, 255));
+  return {};
+}
+
+String BindSslEntryPoints(win::HMODULE Module, const std::vector<TSslEntryPoint>& Table, int LastIndex) {
+  if (LastIndex < 0) return u"No import list specified";
+  String missing;
+  for (int i = 0; i <= LastIndex && i < static_cast<int>(Table.size()); ++i) {
+    const TSslEntryPoint& e = Table[i];
+    if (SslLibraryVersion < e.MinVersion || SslLibraryVersion > e.MaxVersion) continue;
+    *e.Variable = reinterpret_cast<void*>(win::GetProcAddress(Module, e.Name));
+    if (!*e.Variable) missing += rtl::Utf8ToString(e.Name) + u",";
+  }
+  return missing;
+}
+
+void CheckSslLibrarySignature(const String& FileName) {
+  if (!SslSignatureCheck) return;
+  String text;
+  auto code = static_cast<std::uint32_t>(SslSignatureCheck(FileName, !SslCheckSignatureStrict, false, text));
+  bool refused = code == 0x800B0004 || code == 0x80096010 || code == 0x800B0100 || code == 0x800B0111;
+  if (SslCheckSignatureStrict) refused = refused || code == 0x800B010A || code == 0x800B0109 || code == 0x800B010D;
+  if (refused) throw ETmxSsleayException(u"Failed to load " + FileName + u" - " + text);
+}
+
+namespace {
+
+String Hex8(std::uint32_t v) { return rtl::IntToHex(static_cast<rtl::Cardinal>(v), 8); }
+
+std::uint32_t CallVersion(win::HMODULE h, const char* name, bool& found) {
+  auto fn = reinterpret_cast<unsigned long (*)()>(win::GetProcAddress(h, name));
+  found = fn != nullptr;
+  return found ? static_cast<std::uint32_t>(fn()) : 0;
+}
+
+}  // namespace
+
+bool LoadLibCrypto() {
+  if (GLIBEAY_DLL_Handle) return true;
+  SslLibraryVersion = 0;
+  if (SslIgnoreNewLibraries && SslIgnoreOldLibraries) SslIgnoreNewLibraries = SslIgnoreOldLibraries = false;
+  bool found = false;
+  String path = SslLibraryFolder + GLIBEAY_DLL_Name;
+  if (!SslIgnoreNewLibraries) GLIBEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
+  if (GLIBEAY_DLL_Handle) {
+    GLIBEAY_DLL_FileName = ModuleFileName(GLIBEAY_DLL_Handle);
+    std::uint32_t v = CallVersion(GLIBEAY_DLL_Handle, "OpenSSL_version_num", found);
+    if (!found) return false;
+    SslLibraryVersion = v;
+  } else {
+    if (SslIgnoreOldLibraries) return false;
+    path = SslLibraryFolder + GLIBEAY_DLL_OldName;
+    GLIBEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
+    if (!GLIBEAY_DLL_Handle) {
+      rtl::Cardinal code = rtl::GetLastError();
+      throw ETmxLibeayException(u"Unable to load " + path + u". Error #" + rtl::IntToStr(static_cast<int>(code)) +
+                                u"\r\n" + rtl::SysErrorMessage(code));
+    }
+    GLIBEAY_DLL_FileName = ModuleFileName(GLIBEAY_DLL_Handle);
+    std::uint32_t v = CallVersion(GLIBEAY_DLL_Handle, "SSLeay", found);
+    if (!found) return false;
+    SslLibraryVersion = v;
+  }
+  bool supported = (SslLibraryVersion >= kSslMinVersion && SslLibraryVersion <= kSslMaxVersion1x) ||
+                   (SslLibraryVersion >= kOssl300 && SslLibraryVersion <= kSslMaxVersion);
+  if (!supported) {
+    win::FreeLibrary(GLIBEAY_DLL_Handle);
+    GLIBEAY_DLL_Handle = nullptr;
+    throw ETmxLibeayException(u"Unsupported OpenSSL version (0x" + Hex8(SslLibraryVersion) + u") !\r\n" +
+                              u"Supported versions are 0x" + Hex8(kSslMinVersion) + u" - 0x" + Hex8(kSslMaxVersion) +
+                              u"\r\nFileName: " + GLIBEAY_DLL_FileName);
+  }
+  if (SslCheckSignature) CheckSslLibrarySignature(GLIBEAY_DLL_FileName);
+  String missing = BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEntryPoints,
+                                      static_cast<int>(LibCryptoEntryPoints.size()) - 1) +
+                   BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEngineEntryPoints,
+                                      static_cast<int>(LibCryptoEngineEntryPoints.size()) - 1);
+  if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
+  return true;
+}
+
+// ---- shared routines -------------------------------------------------------------------------------------------
+
+int SslErrorReason(unsigned long ErrCode) { return static_cast<int>(ErrCode & 0xFFF); }
+
+String OpenSslErrorText(unsigned long ErrCode) {
+  char buf[128] = {};
+  f_ERR_error_string_n(ErrCode, buf, 127);
+  return rtl::AnsiToString(buf);
+}
+
+AnsiString LastOpenSslErrorText(bool Dump) {
+  auto one = [](unsigned long code) {
+    char buf[120] = {};
+    f_ERR_error_string_n(code, buf, sizeof buf);
+    return AnsiString(buf);
+  };
+  AnsiString text = one(f_ERR_get_error());
+  if (Dump) {
+    for (unsigned long code = f_ERR_get_error(); code != 0; code = f_ERR_get_error()) text += "\r\n" + one(code);
+  }
+  return text;
+}
+
+String X509VerifyErrorText(long ErrCode) {
+  const char* s = f_X509_verify_cert_error_string ? f_X509_verify_cert_error_string(ErrCode) : nullptr;
+  return s ? rtl::AnsiToString(s) : String();
+}
+
+const ASN1_TIME* X509NotBefore(X509* Cert) { return Cert ? f_X509_get0_notBefore(Cert) : nullptr; }
+const ASN1_TIME* X509NotAfter(X509* Cert) { return Cert ? f_X509_get0_notAfter(Cert) : nullptr; }
+
+rtl::TDateTime AddHoursToDateTime(int Hours, rtl::TDateTime DT) { return DT + Hours / 24.0; }
+rtl::TDateTime AddMinutesToDateTime(int Minutes, rtl::TDateTime DT) { return DT + Minutes / 1440.0; }
+
+bool Asn1TimeToDateTime(const ASN1_TIME* Asn1Time, rtl::TDateTime& DT) {
+  DT = 0;
+  if (!Asn1Time) return false;
+  const auto* p = reinterpret_cast<const char*>(f_ASN1_STRING_data(const_cast<ASN1_TIME*>(Asn1Time)));
+  int len = f_ASN1_STRING_length(Asn1Time);
+  int type = f_ASN1_STRING_type(Asn1Time);
+  if (!p || len < 10) return false;
+  auto digits = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i)
+      if (i >= len || p[i] < '0' || p[i] > '9') return false;
+    return true;
+  };
+  auto num = [&](int from, int count) {
+    int v = 0;
+    for (int i = from; i < from + count; ++i) v = v * 10 + (p[i] - '0');
+    return v;
+  };
+  int year, pos;
+  if (type == V_ASN1_UTCTIME) {
+    if (!digits(0, 10)) return false;
+    int yy = num(0, 2);
+    rtl::Word cy, cm, cd;
+    rtl::DecodeDate(rtl::Now(), cy, cm, cd);
+    int century = (cy / 100) * 100;
+    year = yy >= 50 ? century + yy - 100 : century + yy;
+    pos = 2;
+  } else if (type == V_ASN1_GENERALIZEDTIME) {
+    if (len < 12 || !digits(0, 12)) return false;
+    year = num(0, 4);
+    pos = 4;
+  } else {
+    return false;
+  }
+  int month = num(pos, 2), day = num(pos + 2, 2), hour = num(pos + 4, 2), minute = num(pos + 6, 2);
+  if (month < 1 || month > 12) return false;
+  int sec = digits(pos + 8, 2) ? num(pos + 8, 2) : 0;
+  rtl::TDateTime d, t;
+  if (!rtl::TryEncodeDate(static_cast<rtl::Word>(year), static_cast<rtl::Word>(month), static_cast<rtl::Word>(day), d) ||
+      !rtl::TryEncodeTime(static_cast<rtl::Word>(hour), static_cast<rtl::Word>(minute), static_cast<rtl::Word>(sec), 0,
+                          t))
+    return false;
+  DT = d + t;
+  if (p[len - 1] != 'Z') {
+    int i = len - 1;
+    while (i > 0 && p[i] >= '0' && p[i] <= '9') --i;
+    if (p[i] == '+' || p[i] == '-') {
+      int offset = num(i + 1, len - i - 1);
+      if (p[i] == '-') offset = -offset;
+      // The time is local to the given offset: the UTC value lies the offset before it.
+      if (offset != 0 && offset >= -1200 && offset <= 1300) {
+        DT = AddHoursToDateTime(-(offset / 100), DT);
+        DT = AddMinutesToDateTime(-(offset % 100), DT);
+      }
+    }
+  }
+  return true;
+}
+
+String BmpStringToUnicode(const unsigned char* Data, int Len) {
+  String s;
+  for (int i = 0; i + 1 < Len; i += 2) s += static_cast<char16_t>((Data[i] << 8) | Data[i + 1]);
+  return s;
+}
+
+String Asn1StringToUnicode(const ASN1_STRING* Str) {
+  if (!Str) return {};
+  const unsigned char* data = f_ASN1_STRING_data(const_cast<ASN1_STRING*>(Str));
+  int len = f_ASN1_STRING_length(Str);
+  if (!data || len <= 0) return {};
+  switch (f_ASN1_STRING_type(Str)) {
+    case V_ASN1_OCTET_STRING: {
+      String s;
+      for (int i = 0; i < len; ++i) s += (i ? u":" : u"") + rtl::IntToHex(static_cast<rtl::Integer>(data[i]), 2);
+      return s;
+    }
+    case V_ASN1_UTF8STRING: return rtl::Utf8ToString(std::string_view(reinterpret_cast<const char*>(data), len));
+    case V_ASN1_BMPSTRING: return BmpStringToUnicode(data, len);
+    default: return rtl::AnsiToString(std::string_view(reinterpret_cast<const char*>(data), len));
+  }
+}
+
+EVP_PKEY* Tmx_Ssl_EVP_PKEY_IncRefCnt(EVP_PKEY* Key) {
+  if (Key) f_EVP_PKEY_up_ref(Key);
+  return Key;
+}
+
+const EVP_CIPHER* SslCipherByIndex(int Index) {
+  using CipherFn = const EVP_CIPHER* (*)();
+  const CipherFn table[] = {
+      f_EVP_enc_null,      f_EVP_aes_128_cbc, f_EVP_aes_128_cfb128, f_EVP_aes_128_ecb, f_EVP_aes_128_ofb,
+      f_EVP_aes_128_gcm,   f_EVP_aes_128_ocb, f_EVP_aes_128_ccm,    f_EVP_aes_192_cbc, f_EVP_aes_192_cfb128,
+      f_EVP_aes_192_ecb,   f_EVP_aes_192_ofb, f_EVP_aes_192_gcm,    f_EVP_aes_192_ocb, f_EVP_aes_192_ccm,
+      f_EVP_aes_256_cbc,   f_EVP_aes_256_cfb128, f_EVP_aes_256_ecb, f_EVP_aes_256_ofb, f_EVP_aes_256_gcm,
+      f_EVP_aes_256_ocb,   f_EVP_aes_256_ccm, f_EVP_bf_cbc,         f_EVP_bf_cfb64,    f_EVP_bf_ecb,
+      f_EVP_bf_ofb,        f_EVP_chacha20,    f_EVP_des_ede3_cbc,   f_EVP_des_ede3_cfb64, f_EVP_des_ede3_ecb,
+      f_EVP_des_ede3_ofb};
+  // The IDEA slots (31-34) stay empty: the library this system runs on is built without IDEA.
+  CipherFn fn = Index >= 0 && Index < static_cast<int>(std::size(table)) ? table[Index] : nullptr;
+  if (!fn) fn = f_EVP_enc_null;
+  return fn ? fn() : nullptr;
+}
+
+int SkNum(const void* Stack) { return Stack ? f_OPENSSL_sk_num(static_cast<const OPENSSL_STACK*>(Stack)) : 0; }
+void* SkValue(const void* Stack, int Index) {
+  return Stack ? f_OPENSSL_sk_value(static_cast<const OPENSSL_STACK*>(Stack), Index) : nullptr;
+}
+
+}  // namespace tmx

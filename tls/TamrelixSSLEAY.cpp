@@ -1,0 +1,125 @@
+// Loading the TLS library, and the process-wide load and unload of both files.
+#include "tls/TamrelixSSLEAY.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "platform/rtl/strings.h"
+
+namespace tmx {
+
+std::vector<TSslEntryPoint> LibSslEntryPoints = {TMX_SSL_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)};
+
+String GSSLEAY_DLL_Name = u"libssl.so.3";
+String GSSLEAY_DLL_OldName = u"libssl.so.1.0.2";
+String GSSLEAY_DLL_FileName = u"*NOT_LOADED*";
+String GSSLEAY_DLL_FileVersion, GSSLEAY_DLL_FileDescription;
+win::HMODULE GSSLEAY_DLL_Handle = nullptr;
+int SslLoadCount = 0;
+bool DisallowTlsRenegotiation = false;
+
+namespace {
+
+std::recursive_mutex& SslLoaderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+void FreeBoth() {
+  if (GLIBEAY_DLL_Handle) win::FreeLibrary(GLIBEAY_DLL_Handle);
+  GLIBEAY_DLL_Handle = nullptr;
+  if (GSSLEAY_DLL_Handle) win::FreeLibrary(GSSLEAY_DLL_Handle);
+  GSSLEAY_DLL_Handle = nullptr;
+}
+
+}  // namespace
+
+bool LoadLibSsl() {
+  if (GSSLEAY_DLL_Handle) return true;
+  if (SslLibraryVersion == 0) throw ETmxSsleayException(u"Must load LIBEAY DLL before SSLEAY");
+  String path = SslLibraryFolder + (SslLibraryVersion < kOssl110 ? GSSLEAY_DLL_OldName : GSSLEAY_DLL_Name);
+  GSSLEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
+  if (!GSSLEAY_DLL_Handle) {
+    rtl::Cardinal code = rtl::GetLastError();
+    if (code == 126) throw ETmxSsleayException(u"File not found: " + path);
+    throw ETmxSsleayException(u"Unable to load " + path + u". Win32 error #" + rtl::IntToStr(static_cast<int>(code)));
+  }
+  GSSLEAY_DLL_FileName = ModuleFileName(GSSLEAY_DLL_Handle);
+  // Shared objects carry no version resource: the version texts stay empty.
+  if (SslCheckSignature) CheckSslLibrarySignature(GSSLEAY_DLL_FileName);
+  String missing =
+      BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEntryPoints, static_cast<int>(LibSslEntryPoints.size()) - 1);
+  if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
+  return true;
+}
+
+void LoadSslLibraries() {
+  std::lock_guard lock(SslLoaderLock());
+  if (SslLoadCount == 0) {
+    LoadLibCrypto();
+    LoadLibSsl();
+    try {
+      // Versions from 1.1.0 initialise themselves; only the random generator gets a seed of its own.
+      auto tick = static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count());
+      f_RAND_seed(&tick, sizeof tick);
+      f_ENGINE_load_builtin_engines();
+    } catch (...) {
+      throw ETmxSsleayException(u"Unable to initialise OpenSSL");
+    }
+  }
+  ++SslLoadCount;
+}
+
+void UnloadSslLibraries() {
+  std::lock_guard lock(SslLoaderLock());
+  if (SslLoadCount == 0) return;
+  if (--SslLoadCount == 0 && (GLIBEAY_DLL_Handle || GSSLEAY_DLL_Handle)) FreeBoth();
+}
+
+long SslCtxSetMode(SSL_CTX* Ctx, long Mode) { return f_SSL_CTX_ctrl(Ctx, SSL_CTRL_MODE, Mode, nullptr); }
+
+long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff) {
+  if (SslLibraryVersion >= kOssl110) return 1;  // automatic from 1.1.0
+  return f_SSL_CTX_ctrl(Ctx, 94, OnOff ? 1 : 0, nullptr);
+}
+
+int SslGetHandshakeState(const SSL* Ssl) { return Ssl ? static_cast<int>(f_SSL_get_state(Ssl)) : 0; }
+
+String LookupName(const TLitLookups* Table, int Count, int Code) {
+  for (int i = 0; i < Count; ++i)
+    if (Table[i].Code == Code) return Table[i].Text;
+  return {};
+}
+
+namespace {
+
+const TLitLookups kVersionNames[] = {
+    {768, u"SSL 3.0"}, {769, u"TLS 1.0"}, {770, u"TLS 1.1"}, {771, u"TLS 1.2"}, {772, u"TLS 1.3"}};
+const TLitLookups kAlertNames[] = {
+    {0, u"Close Notify"}, {10, u"Unexpected Message"}, {20, u"Bad Record Mac"}, {21, u"Decryption Failed"},
+    {22, u"Record Overflow"}, {30, u"Decompression Failure"}, {40, u"Handshake Failure"},
+    {42, u"Bad Certificate"}, {43, u"Unsupported Certificate"}, {44, u"Certificate Revoked"},
+    {45, u"Certificate Expired"}, {46, u"Certificate Unknown"}, {47, u"Illegal Parameter"}, {48, u"Unknown CA"},
+    {49, u"Access Denied"}, {50, u"Decode Error"}, {51, u"Decrypt Error"}, {60, u"Export Restriction"},
+    {70, u"Protocol Version"}, {71, u"Insufficient Security"}, {80, u"Internal Error"},
+    {86, u"Inappropriate Fallback"}, {90, u"User Cancelled"}, {100, u"No Renegotiation"},
+    {109, u"Missing Extension"}, {110, u"Unsupported Extension"}, {111, u"Certificate Unobtainable"},
+    {112, u"Unrecognized Name"}, {113, u"Bad Certificate Status Response"}, {114, u"Bad Certificate Hash Value"},
+    {115, u"Unknown PSK Identity"}, {116, u"Certificate required"}};
+const TLitLookups kHandshakeNames[] = {
+    {0, u"Hello Request"}, {1, u"Client Hello"}, {2, u"Server Hello"}, {3, u"Hello Verify Request"},
+    {4, u"New Session Ticket"}, {5, u"End of early data"}, {6, u"Hello retry request"},
+    {8, u"Encrypted extensions"}, {11, u"Certificate"}, {12, u"Server Key Exchange"},
+    {13, u"Certificate Request"}, {14, u"Server Hello Done"}, {15, u"Certificate Verify"},
+    {16, u"Client Key Exchange"}, {20, u"Finished"}, {21, u"Certificate URL"}, {22, u"Certificate Status"},
+    {23, u"Supplemental Data"}, {24, u"Key update"}, {67, u"Next Proto"}, {254, u"Message Hash"}};
+
+}  // namespace
+
+String SslVersionName(int Code) { return LookupName(kVersionNames, std::size(kVersionNames), Code); }
+String SslAlertName(int Code) { return LookupName(kAlertNames, std::size(kAlertNames), Code); }
+String SslHandshakeName(int Code) { return LookupName(kHandshakeNames, std::size(kHandshakeNames), Code); }
+
+}  // namespace tmx

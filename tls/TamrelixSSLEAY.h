@@ -1,0 +1,136 @@
+#pragma once
+// Run-time binding of the TLS library, the process-wide load and unload of both library files with their use
+// count, and the name tables of protocol versions, alerts and handshake messages.
+#include <openssl/ssl.h>
+
+#include "tls/TamrelixLIBEAY.h"
+
+namespace tmx {
+
+#define TMX_SSL_ENTRIES(X, A)                                      \
+  X(BIO_f_ssl, kOsslAny, kOsslMax)                                 \
+  X(TLS_method, kOssl110, kOsslMax)                                \
+  X(TLS_client_method, kOssl110, kOsslMax)                         \
+  X(TLS_server_method, kOssl110, kOsslMax)                         \
+  X(SSL_CTX_new, kOsslAny, kOsslMax)                               \
+  X(SSL_CTX_free, kOsslAny, kOsslMax)                              \
+  X(SSL_CTX_ctrl, kOsslAny, kOsslMax)                              \
+  X(SSL_CTX_callback_ctrl, kOsslAny, kOsslMax)                     \
+  X(SSL_CTX_get_options, kOssl110, kOsslMax)                       \
+  X(SSL_CTX_set_options, kOssl110, kOsslMax)                       \
+  X(SSL_CTX_clear_options, kOssl110, kOsslMax)                     \
+  X(SSL_CTX_set_security_level, kOssl110, kOsslMax)                \
+  X(SSL_CTX_get_security_level, kOssl110, kOsslMax)                \
+  X(SSL_CTX_set_cipher_list, kOsslAny, kOsslMax)                   \
+  X(SSL_CTX_set_verify, kOsslAny, kOsslMax)                        \
+  X(SSL_CTX_set_verify_depth, kOsslAny, kOsslMax)                  \
+  X(SSL_CTX_get_verify_mode, kOsslAny, kOsslMax)                   \
+  X(SSL_CTX_load_verify_locations, kOsslAny, kOsslMax)             \
+  X(SSL_CTX_set_default_verify_paths, kOsslAny, kOsslMax)          \
+  X(SSL_CTX_use_certificate, kOsslAny, kOsslMax)                   \
+  X(SSL_CTX_use_certificate_chain_file, kOsslAny, kOsslMax)        \
+  X(SSL_CTX_use_PrivateKey, kOsslAny, kOsslMax)                    \
+  X(SSL_CTX_use_PrivateKey_file, kOsslAny, kOsslMax)               \
+  X(SSL_CTX_check_private_key, kOsslAny, kOsslMax)                 \
+  X(SSL_CTX_get0_certificate, kOssl102, kOsslMax)                  \
+  X(SSL_CTX_get0_privatekey, kOssl102, kOsslMax)                   \
+  X(SSL_CTX_get_cert_store, kOsslAny, kOsslMax)                    \
+  X(SSL_CTX_set_session_id_context, kOsslAny, kOsslMax)            \
+  X(SSL_CTX_set_timeout, kOsslAny, kOsslMax)                       \
+  X(SSL_CTX_set_ex_data, kOsslAny, kOsslMax)                       \
+  X(SSL_CTX_get_ex_data, kOsslAny, kOsslMax)                       \
+  X(SSL_CTX_sess_set_new_cb, kOsslAny, kOsslMax)                   \
+  X(SSL_CTX_sess_set_get_cb, kOsslAny, kOsslMax)                   \
+  X(SSL_CTX_sess_set_remove_cb, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_set_default_passwd_cb, kOsslAny, kOsslMax)             \
+  X(SSL_CTX_set_default_passwd_cb_userdata, kOsslAny, kOsslMax)    \
+  X(SSL_CTX_add_client_CA, kOsslAny, kOsslMax)                     \
+  X(SSL_CTX_set_client_CA_list, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_set_client_cert_cb, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_get_client_cert_cb, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_set_alpn_protos, kOssl102, kOsslMax)                   \
+  X(SSL_CTX_set_alpn_select_cb, kOssl102, kOsslMax)                \
+  X(SSL_load_client_CA_file, kOsslAny, kOsslMax)                   \
+  X(SSL_new, kOsslAny, kOsslMax)                                   \
+  X(SSL_free, kOsslAny, kOsslMax)                                  \
+  X(SSL_get_cipher_list, kOsslAny, kOsslMax)                       \
+  X(SSL_set_ex_data, kOsslAny, kOsslMax)                           \
+  X(SSL_get_ex_data, kOsslAny, kOsslMax)                           \
+  X(SSL_get_ex_data_X509_STORE_CTX_idx, kOsslAny, kOsslMax)        \
+  X(SSL_set_session, kOsslAny, kOsslMax)                           \
+  X(SSL_get_session, kOsslAny, kOsslMax)                           \
+  X(SSL_get1_session, kOsslAny, kOsslMax)                          \
+  X(SSL_SESSION_free, kOsslAny, kOsslMax)                          \
+  X(SSL_ctrl, kOsslAny, kOsslMax)                                  \
+  X(SSL_callback_ctrl, kOsslAny, kOsslMax)                         \
+  X(SSL_get0_param, kOssl102, kOsslMax)                            \
+  X(SSL_set_connect_state, kOsslAny, kOsslMax)                     \
+  X(SSL_set_accept_state, kOsslAny, kOsslMax)                      \
+  X(SSL_set_session_id_context, kOsslAny, kOsslMax)                \
+  X(SSL_set_bio, kOsslAny, kOsslMax)                               \
+  X(SSL_set_info_callback, kOsslAny, kOsslMax)                     \
+  X(SSL_set_msg_callback, kOsslAny, kOsslMax)                      \
+  X(SSL_state_string_long, kOsslAny, kOsslMax)                     \
+  X(SSL_alert_type_string_long, kOsslAny, kOsslMax)                \
+  X(SSL_alert_desc_string_long, kOsslAny, kOsslMax)                \
+  X(SSL_get_error, kOsslAny, kOsslMax)                             \
+  X(SSL_get_options, kOssl110, kOsslMax)                           \
+  X(SSL_set_options, kOssl110, kOsslMax)                           \
+  X(SSL_clear_options, kOssl110, kOsslMax)                         \
+  X(SSL_get_verify_result, kOsslAny, kOsslMax)                     \
+  X(SSL_get_version, kOsslAny, kOsslMax)                           \
+  X(SSL_version, kOsslAny, kOsslMax)                               \
+  X(SSL_get_current_cipher, kOsslAny, kOsslMax)                    \
+  X(SSL_CIPHER_get_name, kOsslAny, kOsslMax)                       \
+  X(SSL_CIPHER_get_bits, kOsslAny, kOsslMax)                       \
+  X(SSL_CIPHER_description, kOsslAny, kOsslMax)                    \
+  A(SSL_get_peer_certificate, SSL_get1_peer_certificate)           \
+  X(SSL_get_SSL_CTX, kOsslAny, kOsslMax)                           \
+  X(SSL_set_SSL_CTX, kOsslAny, kOsslMax)                           \
+  X(SSL_get_servername, kOsslAny, kOsslMax)                        \
+  X(SSL_renegotiate, kOsslAny, kOsslMax)                           \
+  X(SSL_renegotiate_pending, kOsslAny, kOsslMax)                   \
+  X(SSL_session_reused, kOssl110, kOsslMax)                        \
+  X(SSL_get_ciphers, kOsslAny, kOsslMax)                           \
+  X(SSL_get_client_ciphers, kOssl110, kOsslMax)                    \
+  X(SSL_get1_supported_ciphers, kOssl110, kOsslMax)                \
+  X(SSL_get0_alpn_selected, kOssl102, kOsslMax)                    \
+  X(SSL_set_shutdown, kOsslAny, kOsslMax)                          \
+  X(SSL_get_shutdown, kOsslAny, kOsslMax)                          \
+  X(SSL_shutdown, kOsslAny, kOsslMax)                              \
+  X(SSL_get_state, kOssl110, kOsslMax)
+
+TMX_SSL_ENTRIES(TMX_DECLARE_ENTRY, TMX_DECLARE_ALIAS)
+
+extern std::vector<TSslEntryPoint> LibSslEntryPoints;
+
+extern String GSSLEAY_DLL_Name, GSSLEAY_DLL_OldName;  // used from 1.1.0 / below it
+extern String GSSLEAY_DLL_FileName, GSSLEAY_DLL_FileVersion, GSSLEAY_DLL_FileDescription;
+extern win::HMODULE GSSLEAY_DLL_Handle;
+extern int SslLoadCount;
+
+bool LoadLibSsl();
+// Loads and initialises both library files on first use; every call adds one user. Raises on failure.
+void LoadSslLibraries();
+// One user less; the last one frees both files.
+void UnloadSslLibraries();
+
+long SslCtxSetMode(SSL_CTX* Ctx, long Mode);
+long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff);
+
+enum class TSslHandshakeState : int { TLS_ST_Before = 0, TLS_ST_OK = 1, InProgress = 3 };
+int SslGetHandshakeState(const SSL* Ssl);  // 1 = the handshake is complete (TLS_ST_OK)
+
+struct TLitLookups {
+  int Code;
+  const char16_t* Text;
+};
+String LookupName(const TLitLookups* Table, int Count, int Code);
+String SslVersionName(int Code);
+String SslAlertName(int Code);
+String SslHandshakeName(int Code);
+
+// Process-wide: when true every renegotiation below TLS 1.3 is refused.
+extern bool DisallowTlsRenegotiation;
+
+}  // namespace tmx

@@ -1,0 +1,93 @@
+#pragma once
+// Common ancestor of the TLS components: one user of the loaded TLS libraries per initialised component, the
+// last library error, pass-phrase conversion, a debug-log link and library errors raised as exceptions. Beside
+// it, the routines that open files as library streams and read PEM items into stacks.
+#include <functional>
+
+#include "platform/rtl/classes.h"
+#include "tls/TamrelixSSLEAY.h"
+
+namespace tmx {
+
+class ESslContextException : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+  const char* ClassName() const override { return "ESslContextException"; }
+};
+class EX509Exception : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+  const char* ClassName() const override { return "EX509Exception"; }
+};
+class ESslEngineError : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+  const char* ClassName() const override { return "ESslEngineError"; }
+};
+class EOpenSslError : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+  const char* ClassName() const override { return "EOpenSslError"; }
+};
+
+// The TLS debug-log options, numbered as the socket library's logger numbers them.
+enum class TSslLogOption : int { loSslErr = 7, loSslInfo = 8, loSslDevel = 9, loSslDump = 10 };
+
+// Where the TLS components write their debug lines; the socket library links its logger through it.
+struct TSslLogLink {
+  std::function<bool(TSslLogOption)> Enabled;
+  std::function<void(rtl::TObject* Sender, TSslLogOption, const String&)> Write;
+};
+
+String ObjectHex(const void* Obj);  // eight upper-case hex digits
+
+class TSslBaseComponent : public rtl::TComponent {
+ public:
+  explicit TSslBaseComponent(rtl::TComponent* AOwner);
+  ~TSslBaseComponent() override;
+
+  void InitializeSsl();
+  void FinalizeSsl();
+  AnsiString PasswordConvert(const String& PW) const;
+
+  unsigned long LastSslError() const { return FLastSslError; }
+  const String& LastSslErrMsg() const { return FLastSslErrMsg; }
+  bool IsSslInitialized() const { return FSslInitialized; }
+  bool SslPWUtf8() const { return FSslPWUtf8; }
+  void SetSslPWUtf8(bool Value) { FSslPWUtf8 = Value; }
+
+  void SetLogLink(TSslLogLink Link) { FLog = std::move(Link); }
+  virtual void WriteDebugLog(TSslLogOption Option, const String& Text);
+  virtual bool LogOptionEnabled(TSslLogOption Option) const;
+  // Records the oldest queued library error and raises E with CR LF + [Text + " - "] + its text + CR LF.
+  template <class E>
+  [[noreturn]] void RaiseSslError(const String& Text) {
+    throw E(StoreLibraryError(Text));
+  }
+
+ protected:
+  String StoreLibraryError(const String& Text);
+  // Every queued library error as a debug line each (loSslErr); leaves the queue empty.
+  void LogSslErrors(const String& Prefix);
+
+  bool FSslInitialized = false;
+  unsigned long FLastSslError = 0;
+  String FLastSslErrMsg;
+  bool FSslPWUtf8 = false;
+  TSslLogLink FLog;
+};
+
+enum class TInfoKind { Certificates, Crls };
+
+BIO* OpenFileBio(const String& FileName, int Mode);  // 0 "r+b", 1 "w+", 2 "rb", 3 "w+b"
+OPENSSL_STACK* ReadInfoStack(BIO* Bio, TInfoKind Kind, const String& Name);
+OPENSSL_STACK* LoadCertStackFromFile(const String& FileName, TInfoKind Kind);
+OPENSSL_STACK* LoadCertStackFromText(const String& Text, TInfoKind Kind);
+// Frees a stack read above together with its items.
+void FreeInfoStack(OPENSSL_STACK* Stack, TInfoKind Kind);
+String X509SubjectOneLine(X509* Cert);
+String CrlfToCommaList(const String& Text);
+BIO* MemBioFromText(const AnsiString& Text);
+AnsiString ReadAllBio(BIO* Bio);
+
+}  // namespace tmx

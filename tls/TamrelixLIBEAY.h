@@ -259,6 +259,19 @@ TMX_CRYPTO_ENTRIES(TMX_DECLARE_ENTRY, TMX_DECLARE_ALIAS)
 TMX_CRYPTO_ENGINE_ENTRIES(TMX_DECLARE_ENTRY)
 #pragma GCC diagnostic pop
 
+// Names the 1.1.0 generation gave to functions of 1.0.2: R(variable of the new name, old name).
+#define TMX_CRYPTO_OLD_NAMES(R)                      \
+  R(OpenSSL_version, SSLeay_version)                 \
+  R(OPENSSL_sk_num, sk_num)                          \
+  R(OPENSSL_sk_value, sk_value)                      \
+  R(OPENSSL_sk_new_null, sk_new_null)                \
+  R(OPENSSL_sk_push, sk_push)                        \
+  R(OPENSSL_sk_shift, sk_shift)                      \
+  R(OPENSSL_sk_free, sk_free)                        \
+  R(OPENSSL_sk_pop_free, sk_pop_free)                \
+  R(OPENSSL_sk_dup, sk_dup)
+#define TMX_OLD_NAME_RECORD(var, oldName) {reinterpret_cast<void**>(&f_##var), #oldName, kOsslAny, kOssl102Last},
+
 extern std::vector<TSslEntryPoint> LibCryptoEntryPoints;
 extern std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints;
 

@@ -652,13 +652,20 @@ rtl::TDateTime TX509Base::ValidNotAfter() const {
   return rtl::EncodeDate(100, 1, 1);
 }
 
-bool TX509Base::HasExpired() const {
+namespace {
+// Validity bounds are UTC: every comparison with them takes the present moment in UTC as well.
+rtl::TDateTime NowUtc() {
   std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
-  double nowUtc = rtl::Now() - local.tm_gmtoff / 86400.0;
+  return rtl::Now() - local.tm_gmtoff / 86400.0;
+}
+}  // namespace
+
+bool TX509Base::HasExpired() const {
+  rtl::TDateTime now = NowUtc();
   auto day = [](double d) { return static_cast<long long>(d); };
-  return day(nowUtc) > day(ValidNotAfter()) || day(nowUtc) < day(ValidNotBefore());
+  return day(now) > day(ValidNotAfter()) || day(now) < day(ValidNotBefore());
 }
 
 bool TX509Base::SelfSigned() const { return FX509 && f_X509_check_issued(FX509, FX509) == X509_V_OK; }
@@ -868,17 +875,17 @@ String TX509Base::CheckHost(const String& Host, int Flags) const {
   return r;
 }
 
-// These two report true when the address does NOT match; callers rely on that sense.
+// True when the certificate names the address (the library reports a match).
 bool TX509Base::CheckEmail(const String& Email, int Flags) const {
   if (!FX509) return false;
   AnsiString e = rtl::StringToAnsi(Email);
-  return f_X509_check_email(FX509, e.data(), e.size(), static_cast<unsigned>(Flags)) != 1;
+  return f_X509_check_email(FX509, e.data(), e.size(), static_cast<unsigned>(Flags)) == 1;
 }
 
 bool TX509Base::CheckIPaddr(const String& IPadddr, int Flags) const {
   if (!FX509) return false;
   AnsiString a = rtl::StringToAnsi(IPadddr);
-  return f_X509_check_ip_asc(FX509, a.c_str(), static_cast<unsigned>(Flags)) != 1;
+  return f_X509_check_ip_asc(FX509, a.c_str(), static_cast<unsigned>(Flags)) == 1;
 }
 
 String TX509Base::CertInfo(bool Brief) {
@@ -907,7 +914,7 @@ String TX509Base::CertInfo(bool Brief) {
 
 TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, String& ErrStr, int ExpireDays) {
   TChainResult result = TChainResult::chainFail;
-  rtl::TDateTime now = rtl::Now();
+  rtl::TDateTime now = NowUtc();
   if (!FX509) {
     ErrStr = u"No SSL certificate loaded";
     return result;

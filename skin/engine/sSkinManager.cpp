@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <utility>
 
 #include "platform/forms/dialogs.h"
@@ -15,6 +17,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/acPNG.h"
@@ -107,16 +110,6 @@ win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::L
   return SendToControl(Control, Code, LParam, false);
 }
 
-void StartSkinManager() {
-  StartSkinData();
-  for (int i = 1; i <= rtl::ParamCount(); ++i)
-    if (rtl::LowerCase(rtl::ParamStr(i)) == u"/acver") {
-      forms::ShowMessage(u"Tesselux v14.20");
-      break;
-    }
-}
-
-void StopSkinManager() { StopSkinData(); }
 
 // ---- System-colour redirection --------------------------------------------------------------------------------------
 // The platform lets the three routines be replaced outright, so a replacement reaches the system's answer through
@@ -223,6 +216,24 @@ void RedirectSysColors(bool On) {
   }
 }
 }  // namespace
+
+void StartSkinManager() {
+  StartSkinData();
+  // The error box of a packed skin in the wrong format shows in the system's own colours.
+  acShowPackedSkinError = [](TObject*, const String& Message) {
+    const bool redirected = SysColorsRedirected();
+    if (redirected) RedirectSysColors(false);
+    forms::MessageDlg(Message, forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
+    if (redirected) RedirectSysColors(true);
+  };
+  for (int i = 1; i <= rtl::ParamCount(); ++i)
+    if (rtl::LowerCase(rtl::ParamStr(i)) == u"/acver") {
+      forms::ShowMessage(u"Tesselux v14.20");
+      break;
+    }
+}
+
+void StopSkinManager() { StopSkinData(); }
 
 // ---- Option classes --------------------------------------------------------------------------------------------
 bool TacOptions::GetBoolOption(int Index) const {
@@ -685,4 +696,1317 @@ String CollectSkinNames(TacSkinListController* c, rtl::TStrings* List, bool Crea
 }
 }  // namespace
 
+String TsSkinManager::GetSkinNames(rtl::TStrings* List, bool CreateDataObject, TacSkinTypes SkinType) {
+  return CollectSkinNames(SkinListController, List, CreateDataObject, SkinType, false);
+}
+
+void TsSkinManager::GetExternalSkinNames(rtl::TStrings* List, bool CreateDataObject, TacSkinTypes SkinType) {
+  TsSkinManager* def = DefaultManager();
+  // A manager sharing the default's folder takes the default's list as it is now.
+  if (def && def != this && rtl::CompareText(SkinDirectory(), def->SkinDirectory()) == 0)
+    SkinListController->UpdateNeeded = true;
+  CollectSkinNames(SkinListController, List, CreateDataObject, SkinType, true);
+}
+
+String TsSkinManager::GetRandomSkin() {
+  rtl::TStringList names;
+  GetSkinNames(&names, false, TacSkinTypes::stAllSkins);
+  if (names.Count() == 0) return String();
+  std::mt19937 gen(static_cast<std::uint32_t>(rtl::clock::NowNs() ^ (rtl::clock::NowNs() >> 32)));
+  return names.Strings(static_cast<int>(gen() % static_cast<std::uint32_t>(names.Count())));
+}
+
+// ---- The skin manager: lifecycle -----------------------------------------------------------------------------------
+namespace {
+
+// A command to every form: the designed form and its children plus the skinned forms at design time, every form
+// of the application at run time.
+void BroadcastCommand(TsSkinManager* m, TMessage& Message) {
+  if (m->IsDesigning()) {
+    if (auto* form = dynamic_cast<forms::TWinControl*>(m->Owner())) {
+      form->Perform(Message.Msg, Message.WParam, Message.LParam);
+      if (FormRegistryServices().BroadcastToChildControls)
+        FormRegistryServices().BroadcastToChildControls(form, Message);
+    }
+    BroadcastToSkinnedForms(Message);
+  } else {
+    BroadcastToAppForms(Message);
+  }
+}
+
+int MainFormPPI() {
+  if (forms::Application && forms::Application->MainForm()) return forms::Application->MainForm()->PixelsPerInch();
+  return forms::Screen ? forms::Screen->PixelsPerInch() : 96;
+}
+
+// The font controls have when nothing chose another.
+String DefaultFontName() {
+  forms::TFont f;
+  return f.Name();
+}
+
+void RegisterRegistryServices() {
+  TacFormRegistryServices& s = FormRegistryServices();
+  s.IsDefaultManager = [](TsSkinManager* m) { return m && m == defaultManager; };
+  s.SkinChangeAnimated = [](TsSkinManager* m) {
+    return m && m->AnimEffects()->SkinChanging()->Active() && m->Effects()->AllowAnimation();
+  };
+  s.ManagerBusy = [](TsSkinManager* m) { return m && (m->IsLoading() || m->IsDesigning()); };
+}
+
+// Keeps a manager state for the length of a scope, also when an exception leaves it.
+// A state already set by an outer scope stays set.
+class StateScope {
+ public:
+  StateScope(TsSkinManager* m, MS v) : m_(m), v_(v), was_(m->ManagerState.Contains(v)) { m_->ManagerState.Include(v_); }
+  ~StateScope() {
+    if (!was_) m_->ManagerState.Exclude(v_);
+  }
+  StateScope(const StateScope&) = delete;
+  StateScope& operator=(const StateScope&) = delete;
+
+ private:
+  TsSkinManager* m_;
+  MS v_;
+  bool was_;
+};
+
+}  // namespace
+
+TsSkinManager::TsSkinManager(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
+  SkinCommonInfo.OptionsDat = new TMemIniFile;
+  SkinCommonInfo.OptionsDat->SetCaseSensitive(true);
+  FSkinableMenus = nullptr;
+  SkinListController = nullptr;
+  MasterBitmap = nullptr;
+  ResetSkinData();
+  EmbeddedFonts = new fontstore::TacEmbeddedFonts(nullptr);
+  FEffects = new TacSkinEffects(this);
+  FFonts = new TacFonts(this);
+  FThirdParty = new TsThirdPartyList;
+  for (auto& list : ThirdLists) {
+    list = new rtl::TStringList;
+    list->SetCaseSensitive(true);
+  }
+  SkinCommonInfo.SysInactiveBorderColor = static_cast<TColor>(forms::ColorToRGB(forms::clInactiveBorder));
+  FBuiltInSkins = new TsStoredSkins(this);
+  FCommonSections = new rtl::TStringList;
+  FCommonSections->SetCaseSensitive(true);
+  FMenuSupport = new TacMenuSupport;
+  FOptions = new TacOptions(this);
+  FScrollsOptions = new TacScrollBarsSupport(this);
+  FButtonsSupport = new TacButtonsSupport(this);
+  FLabelsSupport = new TacLabelsSupport;
+  FAnimEffects = new TacAnimEffects(this);
+  SkinListController = new TacSkinListController(this);
+  FSkinableMenus = ManagerServices().CreateMenuPainter ? ManagerServices().CreateMenuPainter(this) : nullptr;
+  if (!FSkinableMenus) FSkinableMenus = new TacMenuPainter;
+  PreviewBuffer = new TacSkinEditorData{};
+  MasterBitmap = new TBitmap;
+  SysFontScale = ScaleStepOfPPI(MainFormPPI());
+  if (!defaultManager) {
+    defaultManager = this;
+    RegisterRegistryServices();
+    if (!IsDesigning() && forms::Application)
+      forms::Application->HookMainWindow(this, [this](TMessage& m) { return MainWindowHook(m); });
+  }
+  TimerCheckHot = new forms::TTimer(nullptr);
+  TimerCheckHot->SetInterval(100);
+  TimerCheckHot->SetOnTimer([this](TObject*) { CheckHot(); });
+}
+
+void TsSkinManager::AfterConstruction() {
+  rtl::TComponent::AfterConstruction();
+  LoadThirdLists(false);
+  if (FSkinDirectory.empty()) FSkinDirectory = kDefaultSkinDirectory;
+  SkinListController->UpdateIfNeeded(false);
+}
+
+void TsSkinManager::Loaded() {
+  const bool wasActive = IsActive();
+  rtl::TComponent::Loaded();
+  if (FSkinDirectory.empty()) FSkinDirectory = kDefaultSkinDirectory;
+  if (FMenuSupport->FIcoLineSkin.empty()) FMenuSupport->FIcoLineSkin = u"ICOLINE";
+  LoadThirdLists(false);
+  if (FActive && !FSkinName.empty()) SendNewSkin(false);
+  UpdateDialogFlag();
+  if (!wasActive && IsActive() && !IsDesigning()) FireEvent(OnActivate);
+  if (!IsDesigning() && IsActive()) {
+    if (auto* frame = dynamic_cast<forms::TWinControl*>(Owner()); frame && frame->HandleAllocated()) {
+      if (!ForeignProviderList) ForeignProviderList = new rtl::TList;
+      if (ManagerServices().SkinNewWindow) ManagerServices().SkinNewWindow(frame->Handle());
+    }
+  }
+  SkinListController->Reset(true, false);
+  SkinListController->UpdateIfNeeded(true);
+}
+
+TsSkinManager::~TsSkinManager() {
+  // The skin list's adder thread calls back into the manager: it stops first.
+  delete SkinListController;
+  SkinListController = nullptr;
+  if (SkinCommonInfo.Active) FireEvent(OnDeactivate);
+  // The redirections and the window-creation hook must not outlive the manager whose colours they answer with.
+  if (GlobalHookInstalled) UnInstallHook();
+  ResetSkinData();
+  FExtendedBorders = false;
+  if (defaultManager == this && ColourSource() == nullptr) RedirectSysColors(false);
+  delete FAnimEffects;
+  delete FBuiltInSkins;
+  delete EmbeddedFonts;
+  delete SkinCommonInfo.OptionsDat;
+  SkinCommonInfo.OptionsDat = nullptr;
+  SkinFile = nullptr;
+  delete FSkinableMenus;
+  FSkinableMenus = nullptr;
+  TimerCheckHot->Free();
+  delete FEffects;
+  delete FCommonSections;
+  delete FMenuSupport;
+  delete FOptions;
+  delete FScrollsOptions;
+  delete FButtonsSupport;
+  delete FLabelsSupport;
+  delete FFonts;
+  delete MasterBitmap;
+  delete PreviewBuffer;
+  if (defaultManager == this) {
+    if (!IsDesigning() && forms::Application) forms::Application->UnhookMainWindow(this);
+    defaultManager = nullptr;
+  }
+  SaveThirdLists();
+  for (auto& list : ThirdLists) delete list;
+  FreeBrushes();
+  delete FThirdParty;
+  delete sc;
+}
+
+void TsSkinManager::SetActive(bool Value) {
+  if (FActive != Value) {
+    FActive = Value;
+    if (Value) {
+      SetSkinName(FSkinName);
+    } else if (!FSkinName.empty()) {
+      if (defaultManager == this) LibraryScaleMode = TacScaleMode::smVCL;
+      if (!IsLoading()) SendRemoveSkin();
+      ResetSkinData();
+      UpdateDialogFlag();
+      if (!IsDesigning()) FireEvent(OnDeactivate);
+    }
+  }
+  SkinListController->SendSkinChanged();
+}
+
+void TsSkinManager::SetSkinName(const String& Value) {
+  const String oldName = FSkinName;
+  FSkinName = Value;
+  const bool wasActive = IsActive();
+  if (FActive) {
+    FireEvent(OnBeforeChange);
+    if (GetExtendedBorders() && !NoAutoUpdate && FAnimEffects->SkinChanging()->Active() &&
+        FEffects->AllowAnimation())
+      CaptureSkinnedForms(this);
+    {
+      StateScope changing(this, MS::msSkinChanging);
+      if (Value.size() > 4 && rtl::UpperCase(Value.substr(Value.size() - 4)) == u".ASZ")
+        FSkinName = Value.substr(0, Value.size() - 4);
+      ResetSkinData();
+      try {
+        LoadSkin();
+      } catch (const rtl::Exception& e) {
+        FSkinName = oldName;
+        ShowError(e.Message());
+      }
+      if (!FActive) {
+        SendRemoveSkin();
+      } else if (!NoAutoUpdate) {
+        SendNewSkin(true);
+      }
+      if (!wasActive && FActive && IsActive() && !IsDesigning()) FireEvent(OnActivate);
+    }
+    SkinCommonInfo.Active = !SkinDataArray.empty() && SkinDataArray[0] && !SkinDataArray[0]->gd.empty();
+    if (!NoAutoUpdate) FireEvent(OnAfterChange);
+  }
+  if (!IsSkinChanging()) SkinListController->SendSkinChanged();
+  UpdateDialogFlag();
+}
+
+void TsSkinManager::SetSkinDirectory(const String& Value) {
+  if (rtl::CompareText(FSkinDirectory, Value) == 0 && FSkinDirectory.size() == Value.size()) return;
+  FSkinDirectory = Value;
+  SkinCommonInfo.SkinPath = GetFullSkinDirectory();
+  SkinListController->Reset(true, true);
+  if (!IsLoading()) SkinListController->UpdateIfNeeded(false);
+  FireEvent(OnSkinListChanged);
+}
+
+void TsSkinManager::SetCommonSections(rtl::TStrings* Value) {
+  FCommonSections->Clear();
+  for (int i = 0; Value && i < Value->Count(); ++i) {
+    String line = Value->Strings(i);
+    if (line.empty() || line[0] != u';') line.erase(std::remove(line.begin(), line.end(), u' '), line.end());
+    FCommonSections->Add(line);
+  }
+  if (FActive && !IsLoading()) SetSkinName(FSkinName);
+}
+
+void TsSkinManager::SetSkinsFilter(TacSkinsFilter Value) {
+  if (FSkinsFilter == Value) return;
+  FSkinsFilter = Value;
+  SkinListController->Reset(true, true);
+  FireEvent(OnSkinListChanged);
+}
+
+void TsSkinManager::SetSkinnedPopups(bool Value) {
+  if (FSkinnedPopups == Value) return;
+  FSkinnedPopups = Value;
+  if (IsDesigning() || defaultManager != this) return;
+  if (Value) FSkinableMenus->UpdateMenus(); else FSkinableMenus->InitItems(false);
+}
+
+void TsSkinManager::SetSkinningRules(TacSkinningRules Value) {
+  FSkinningRules = Value;
+  UpdateDialogFlag();
+}
+
+String TsSkinManager::GetSkinInfo() const {
+  if (!SkinCommonInfo.Active) return u"N/A";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", SkinCommonInfo.Version);
+  return rtl::Utf8ToString(buf);
+}
+
+String TsSkinManager::GetFullSkinDirectory() const {
+  // Either separator is accepted; the result uses this system's.
+  String d = FSkinDirectory;
+  std::replace(d.begin(), d.end(), u'\\', u'/');
+  const String prog = rtl::IncludeTrailingPathDelimiter(ProgramFolder());
+  if (d.rfind(u"..", 0) == 0) {
+    String up = prog.substr(0, prog.empty() ? 0 : prog.size() - 1);
+    while (!up.empty() && up.back() != u'/') up.pop_back();
+    d = up + (d.size() > 3 ? d.substr(3) : String());
+  } else if (d.rfind(u"./", 0) == 0) {
+    d = prog + d.substr(2);
+  } else if (d == u".") {
+    d = prog;
+  } else if (d.find(u':') == String::npos && d.rfind(u"//", 0) != 0 && (d.empty() || d[0] != u'/')) {
+    d = prog + d;
+  }
+  return SkinFolderPath(NormalizeDirPath(d));
+}
+
+bool TsSkinManager::InitSkinFile() {
+  TMemIniFile* options = SkinCommonInfo.OptionsDat;
+  SkinCommonInfo.SkinPath = GetFullSkinDirectory() + FSkinName + u"/";
+  SkinIsPacked = false;
+  const String packed = SkinFolderPath(NormalizeDirPath(FSkinDirectory)) + FSkinName + u".asz";
+  if (acPreviewList) {
+    options->SetStrings(acPreviewList);
+  } else if (!FSkinName.empty() && rtl::FileExists(SkinCommonInfo.SkinPath + u"Options.dat")) {
+    rtl::TStringList lines;
+    lines.SetCaseSensitive(true);
+    lines.LoadFromFile(SkinCommonInfo.SkinPath + u"Options.dat");
+    options->SetStrings(&lines);
+  } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
+    LoadPackedSkinFile(packed, sc, this);
+    if (!sc || !sc->Options) {
+      StateScope changing(this, MS::msSkinChanging);
+      forms::ShowMessage(u"Internal format error in the \"" + FSkinName +
+                         u"\" skin. Please, update this skin to latest version.");
+      return false;
+    }
+    SkinIsPacked = true;
+    OptionsFromStream(sc->Options, options);
+  } else {
+    SkinCommonInfo.SkinPath.clear();
+    int index = FBuiltInSkins->IndexOf(FSkinName);
+    if (index < 0) {
+      if (FBuiltInSkins->Count() == 0) {
+        FActive = false;
+        return false;
+      }
+      FSkinName = FBuiltInSkins->Items(0)->Name();
+      index = 0;
+    }
+    TsStoredSkin* stored = FBuiltInSkins->Items(index);
+    if (stored->PackedData->Size() > 0) {
+      SkinIsPacked = true;
+      delete sc;
+      sc = new TacSkinConvertor;
+      sc->OwnsPackedData = false;
+      sc->PackedData = stored->PackedData;
+      const bool read = ReadPackedSkin(sc, this);
+      sc->PackedData = nullptr;
+      if (!read || !sc->Options) {
+        SkinIsPacked = false;
+        options->Clear();
+      } else {
+        OptionsFromStream(sc->Options, options);
+      }
+    } else {
+      // A stored skin without data has no options of its own: the previous skin's must not load in its name.
+      SkinIsPacked = false;
+      options->Clear();
+    }
+  }
+  SkinFile = options;
+  return true;
+}
+
+void TsSkinManager::ReloadSkin(int PPI) {
+  if (!FActive || !InitSkinFile()) return;
+  LoadFonts();
+  LoadCommonData();
+  TacSkinData* d = CommonSkinData(PPI);
+  d->LoadParams();
+  d->LoadAllMasks();
+  d->LoadAllGeneralData();
+  d->InitConstantIndexes();
+  d->InitMaskIndexes();
+  d->InitMaskParams();
+  InitSkinParams();
+  d->CheckShadows();
+  FireEvent(OnSkinLoading);
+}
+
+void TsSkinManager::LoadSkin() {
+  const int ppi = FOptions->ScaleMode() == TacScaleMode::smCustomPPI ? FOptions->PixelsPerInch()
+                                                                     : acScalePPI[static_cast<size_t>(GetScale())];
+  CommonSkinData(ppi);
+}
+
+TacSkinData* TsSkinManager::CommonSkinData(int aPPI) {
+  if (!SkinCommonInfo.Active && !HasState(this, MS::msSkinChanging) && !HasState(this, MS::msBroadCasting)) {
+    TacSkinData* def = acDefaultSkinData[0];
+    if (def) {
+      def->PPI = aPPI;
+      def->ScalePercent = aPPI * 100 / 96;
+    }
+    return def;
+  }
+  if (IsDesigning()) aPPI = 96;
+  if (SkinDataArray.empty()) SkinDataArray.push_back(nullptr);
+  TacSkinData*& slot = SkinDataArray[0];
+  if (slot) {
+    if (HasState(this, MS::msSkinChanging) && !slot->Initializing && slot->gd.empty()) slot->Init();
+  } else {
+    slot = new TacSkinData(this, aPPI);
+    if (HasState(this, MS::msSkinChanging)) slot->Init();
+  }
+  return slot;
+}
+
+void TsSkinManager::LoadFonts() {
+  // Only the skin being loaded brings fonts: a packed reader left from an earlier skin does not.
+  fontstore::LoadSkinFonts(EmbeddedFonts, SkinIsPacked ? sc : nullptr, SkinCommonInfo.OptionsDat,
+                           SkinCommonInfo.SkinPath);
+}
+
+void TsSkinManager::LoadCommonData() {
+  const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
+  delete MasterBitmap;
+  MasterBitmap = new TBitmap;
+  LoadMasterBitmap(MasterBitmap, ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr);
+  const String g = u"GLOBALINFO";
+  SkinCommonInfo.Author = ini.ReadString(g, u"AUTHOR", String());
+  SkinCommonInfo.Description = ini.ReadString(g, u"DESCRIPTION", String());
+  SkinCommonInfo.MainFont = ini.ReadString(g, u"MainFont", String());
+  SkinCommonInfo.UseAeroBluring = ini.ReadBool(g, u"AEROBLUR", false);
+  SkinCommonInfo.BrightMin = ini.ReadInteger(g, u"BRIGHTMIN", 0);
+  SkinCommonInfo.BrightMax = ini.ReadInteger(g, u"BRIGHTMAX", 0);
+  SkinCommonInfo.BIVAlign = ini.ReadInteger(g, u"BIVALIGN", 0);
+  SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
+  SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);
+  const int arrows = ini.ReadInteger(g, u"ARROWSTYLE", 0);
+  SkinCommonInfo.ArrowStyle =
+      arrows >= 0 && arrows < static_cast<int>(TacArrowsStyle::arsDefault) ? static_cast<TacArrowsStyle>(arrows)
+                                                                            : TacArrowsStyle::arsSolid1;
+  SkinCommonInfo.Version = ReadSkinVersion(ini);
+  CheckVersion();
+}
+
+void TsSkinManager::CheckVersion() {
+  const double v = SkinCommonInfo.Version;
+  if (v < 10.26 && IsDesigning()) {
+    forms::ShowMessage(u"You are using an old version of the \"" + FSkinName + u"\" skin. " +
+                       u"Please, update skins to latest or contact the Tesselux support for upgrading of existing "
+                       u"skin.\r\n\r\nThis notification occurs in design-time only for your information and will "
+                       u"not be shown in real-time.");
+  } else if (v > 14.99 && !(rtl::ParamCount() >= 1 && rtl::ParamStr(1) == u"/acpreview")) {
+    const bool dialogs = FSkinningRules.Contains(TacSkinningRule::srStdDialogs);
+    FSkinningRules.Exclude(TacSkinningRule::srStdDialogs);
+    forms::MessageDlg(u"This version of the skin has not complete support by used Tesselux package release.\r\n"
+                      u"Components must be updated to latest version for using this skin.",
+                      forms::TMsgDlgType::mtWarning, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
+    if (dialogs) FSkinningRules.Include(TacSkinningRule::srStdDialogs);
+  }
+}
+
+void TsSkinManager::UpdateSkin(bool Repaint) {
+  if (FActive) SendNewSkin(Repaint);
+}
+
+void TsSkinManager::UpdateSkinSection(const String& SectionName) {
+  const String upper = rtl::UpperCase(SectionName);
+  TMessage m = SkinCommand(skcSectionChanged, &upper);
+  BroadcastCommand(this, m);
+}
+
+void TsSkinManager::SendNewSkin(bool Repaint) {
+  if (IsLoading()) return;
+  {
+    StateScope broadcasting(this, MS::msBroadCasting);
+    if (defaultManager == this) ClearGlows();
+    if (!IsDesigning() && Repaint) LockSkinnedForms(this);
+    FSkinableMenus->ResetBorderWidth();
+    SkinCommonInfo.Active = false;
+    acSkinChanging = true;
+    if (ManagerServices().ClearCharImageCaches) ManagerServices().ClearCharImageCaches();
+    TMessage m = SkinCommand(skcSkinLoaded, this);
+    BroadcastCommand(this, m);
+    acSkinChanging = false;
+    SkinCommonInfo.Active = !SkinDataArray.empty() && SkinDataArray[0] && !SkinDataArray[0]->gd.empty();
+    if (defaultManager == this && !GlobalHookInstalled && !IsDesigning()) InstallHook();
+    if (FFonts->MainMode() == TacFontMode::fmFromSkin)
+      ChangeAppFont(SkinCommonInfo.MainFont.empty() ? DefStoredFontName : SkinCommonInfo.MainFont, false);
+    if (Repaint) RepaintForms(false);
+  }
+}
+
+void TsSkinManager::SendRemoveSkin() {
+  StateScope removing(this, MS::msSkinRemoving);
+  if (FFonts->MainMode() == TacFontMode::fmFromSkin && !(forms::Application && forms::Application->Terminated()))
+    ChangeAppFont(DefStoredFontName, false);
+  ClearGlows();
+  UnInstallHook();
+  ResetSkinData();
+  TMessage m = SkinCommand(skcSkinRemoved, this);
+  BroadcastCommand(this, m);
+  delete MasterBitmap;
+  MasterBitmap = nullptr;
+}
+
+void TsSkinManager::RepaintForms(bool DoLockForms) {
+  if (!IsDesigning()) {
+    TMessage stop = SkinCommand(skcStopAnimation, this);
+    BroadcastToAppForms(stop);
+  }
+  TMessage m = SkinCommand(skcSkinApplied, this);
+  if (IsDesigning()) {
+    BroadcastCommand(this, m);
+    return;
+  }
+  if (IsLoading()) {
+    BroadcastToAppForms(m);
+  } else {
+    if (DoLockForms) LockSkinnedForms(this);
+    BroadcastToAppForms(m);
+    UnlockSkinnedForms(this, NoAutoUpdate ? 0 : 1);
+  }
+  if (ManagerServices().RedrawForeignWindows) ManagerServices().RedrawForeignWindows();
+}
+
+void TsSkinManager::ResetSkinData() {
+  ClearGlows();
+  SkinCommonInfo.Active = false;
+  if (FSkinableMenus) FSkinableMenus->ForgetSkinData();
+  SkinCommonInfo.Sections.fill(-1);
+  ClearSkinData();
+}
+
+void TsSkinManager::ClearSkinData() {
+  for (TacSkinData* d : SkinDataArray) delete d;
+  SkinDataArray.clear();
+}
+
+void TsSkinManager::CloseSkinFile() {
+  SkinCommonInfo.OptionsDat->Clear();
+  SkinFile = nullptr;
+}
+
+void TsSkinManager::EndUpdate(bool Repaint, bool AllowAnimation) {
+  NoAutoUpdate = false;
+  const bool animation = FEffects->AllowAnimation();
+  if (!AllowAnimation) FEffects->SetAllowAnimation(false);
+  UpdateSkin(Repaint);
+  FEffects->SetAllowAnimation(animation);
+  FireEvent(OnAfterChange);
+}
+
+void TsSkinManager::ChangeAppFont(const String& FontName, bool DoLockForms) {
+  if (IsDesigning() || FontName == DefOldFontName) return;
+  StateScope changing(this, MS::msFontChanging);
+  if (DoLockForms) LockSkinnedForms(this);
+  DefNewFontName = FontName;
+  FMenuSupport->SetCustomFont(FMenuSupport->FCustomFont);
+  StoreDefFont();
+  TMessage m = SkinCommand(skcFontChanged, this);
+  BroadcastToAppForms(m);
+  if (OnFontChanged) OnFontChanged(this, DefOldFontName, FontName);
+  DefOldFontName = FontName;
+  if (DoLockForms) UnlockSkinnedForms(this, NoAutoUpdate ? 0 : 1);
+}
+
+void TsSkinManager::StoreDefFont() {
+  if (!DefStoredFontName.empty()) return;
+  if (forms::Application && forms::Application->MainForm())
+    DefStoredFontName = forms::Application->MainForm()->Font()->Name();
+  else
+    DefStoredFontName = DefaultFontName();
+  DefOldFontName = DefStoredFontName;
+}
+
+bool TsSkinManager::UpdateFontName(forms::TControl* Ctrl) {
+  if (!Ctrl) return false;
+  const String name = SkinCommonInfo.Active ? DefNewFontName : DefStoredFontName;
+  if (Ctrl->Parent() && Ctrl->ParentFont()) return false;
+  const String& current = Ctrl->Font()->Name();
+  if (current != DefOldFontName && current != DefStoredFontName) return false;
+  auto* w = dynamic_cast<forms::TWinControl*>(Ctrl);
+  if ((w && w->HandleAllocated()) || (!w && Ctrl->Parent())) {
+    Ctrl->Font()->SetName(name);
+    return true;
+  }
+  return false;
+}
+
+void TsSkinManager::UpdateDialogFlag() {
+  if (defaultManager == this)
+    acDialogsUnskinned = !(FSkinningRules.Contains(TacSkinningRule::srStdDialogs) && FActive);
+}
+
+void TsSkinManager::LoadThirdLists(bool Overwrite) {
+  static const std::array<const char16_t*, TsThirdPartyList::Count> defaults = [] {
+    std::array<const char16_t*, TsThirdPartyList::Count> d{};
+    d.fill(u" ");
+    d[1] = u"TButton";
+    return d;
+  }();
+  for (int i = 0; i < TsThirdPartyList::Count; ++i) {
+    if (Overwrite || FThirdParty->GetString(i).empty()) FThirdParty->SetString(i, defaults[static_cast<size_t>(i)]);
+    ThirdLists[static_cast<size_t>(i)]->SetText(FThirdParty->GetString(i));
+  }
+}
+
+void TsSkinManager::SaveThirdLists() {
+  for (int i = 0; i < TsThirdPartyList::Count; ++i)
+    if (ThirdLists[static_cast<size_t>(i)]) FThirdParty->SetString(i, ThirdLists[static_cast<size_t>(i)]->Text());
+}
+
+void TsSkinManager::ExtractByIndex(int Index, const String& DestDir) {
+  if (Index < 0 || Index >= FBuiltInSkins->Count()) return;
+  const String dir = SkinFolderPath(DestDir);
+  if (!rtl::DirectoryExists(dir) && !rtl::ForceDirectories(dir)) {
+    ShowError(DestDir + u" directory creation error.");
+    return;
+  }
+  TsStoredSkin* s = FBuiltInSkins->Items(Index);
+  s->PackedData->SaveToFile(dir + s->Name() + u" extracted.asz");
+}
+
+void TsSkinManager::ExtractInternalSkin(const String& NameOfSkin, const String& DestDir) {
+  if (!rtl::DirectoryExists(SkinFolderPath(DestDir))) {
+    ShowError(u"Directory does not exists.");
+    return;
+  }
+  bool found = false;
+  for (int i = 0; i < FBuiltInSkins->Count(); ++i)
+    if (FBuiltInSkins->Items(i)->Name() == NameOfSkin) {
+      found = true;
+      ExtractByIndex(i, DestDir);
+    }
+  if (!found) ShowError(u"Skin does not exists.");
+}
+
+// ---- Lookups -----------------------------------------------------------------------------------------------------
+namespace {
+TacSkinData* DataOr(TsSkinManager* m, TacSkinData* Data) { return Data ? Data : m->CommonSkinData(); }
+}  // namespace
+
+bool TsSkinManager::IsValidSkinIndex(int SkinIndex) { return SkinIndex >= 0 && SkinIndex < LengthOfGD(); }
+
+bool TsSkinManager::IsValidImgIndex(int ImageIndex) {
+  TacSkinData* d = CommonSkinData();
+  return d && ImageIndex >= 0 && ImageIndex < static_cast<int>(d->ma.size());
+}
+
+int TsSkinManager::LengthOfGD() {
+  return !SkinDataArray.empty() && SkinDataArray[0] ? static_cast<int>(SkinDataArray[0]->gd.size()) : 0;
+}
+
+int TsSkinManager::GetSkinIndex(const String& SkinSection, TacSkinData* SkinData) {
+  TacSkinData* d = DataOr(this, SkinData);
+  if (!d || SkinSection.empty()) return -1;
+  for (size_t i = 0; i < d->gd.size(); ++i)
+    if (d->gd[i].ClassName == SkinSection) return static_cast<int>(i);
+  return -1;
+}
+
+int TsSkinManager::GetMaskIndex(int SkinIndex, const String& SkinSection, const String& Mask, TacSkinData* SkinData) {
+  TacSkinData* d = DataOr(this, SkinData);
+  if (!d) return -1;
+  std::vector<int> visited;
+  String section = SkinSection;
+  while (SkinIndex >= 0) {
+    for (size_t i = 0; i < d->ma.size(); ++i)
+      if (d->ma[i].SkinIndex == SkinIndex && d->ma[i].PropertyName == Mask) return static_cast<int>(i);
+    if (SkinIndex >= static_cast<int>(d->gd.size())) return -1;
+    visited.push_back(SkinIndex);
+    const String parent = d->gd[static_cast<size_t>(SkinIndex)].ParentClass;
+    if (parent.empty() || parent == section) return -1;
+    section = parent;
+    SkinIndex = GetSkinIndex(parent, d);
+    if (std::find(visited.begin(), visited.end(), SkinIndex) != visited.end()) return -1;
+  }
+  return -1;
+}
+
+int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, TacSkinData* SkinData) {
+  TacSkinData* d = DataOr(this, SkinData);
+  if (!d || SkinSection.empty()) return -1;
+  for (size_t i = 0; i < d->ma.size(); ++i)
+    if (d->ma[i].ClassName == SkinSection && d->ma[i].PropertyName == Mask) return static_cast<int>(i);
+  return -1;
+}
+
+int TsSkinManager::GetMaskIndex(int SkinIndex, const String& Mask, TacSkinData* SkinData) {
+  TacSkinData* d = DataOr(this, SkinData);
+  if (!d || SkinIndex < 0 || SkinIndex >= static_cast<int>(d->gd.size())) return -1;
+  return GetMaskIndex(SkinIndex, d->gd[static_cast<size_t>(SkinIndex)].ClassName, Mask, d);
+}
+
+int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, const String& PropName,
+                                   TacSkinData* SkinData) {
+  TacSkinData* d = DataOr(this, SkinData);
+  if (!d || aSkinIndex < 0 || d->ma.empty() || SkinSection.empty()) return -1;
+  std::vector<String> visited;
+  String section = SkinSection;
+  for (;;) {
+    for (size_t i = 0; i < d->ma.size(); ++i) {
+      const TsMaskData& m = d->ma[i];
+      if (m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropName && m.ClassName == section)
+        return static_cast<int>(i);
+    }
+    visited.push_back(section);
+    const int index = GetSkinIndex(section, d);
+    if (index < 0) return -1;
+    const String parent = d->gd[static_cast<size_t>(index)].ParentClass;
+    if (parent.empty() || std::find(visited.begin(), visited.end(), parent) != visited.end()) return -1;
+    section = parent;
+  }
+}
+
+int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& PropName, TacSkinData* SkinData) {
+  TacSkinData* d = DataOr(this, SkinData);
+  if (!d || aSkinIndex < 0 || aSkinIndex >= static_cast<int>(d->gd.size())) return -1;
+  return GetTextureIndex(aSkinIndex, d->gd[static_cast<size_t>(aSkinIndex)].ClassName, PropName, d);
+}
+
+std::vector<TsGeneralData>& TsSkinManager::gd() { return CommonSkinData()->gd; }
+std::vector<TsMaskData>& TsSkinManager::ma() { return CommonSkinData()->ma; }
+std::vector<TacOutEffData>& TsSkinManager::oe() { return CommonSkinData()->oe; }
+
+void TsSkinManager::GetSkinSections(rtl::TStrings* List, TacSkinData* SkinData) {
+  List->Clear();
+  if (!IsActive()) return;
+  TacSkinData* d = DataOr(this, SkinData);
+  for (const TsGeneralData& g : d->gd) List->Add(g.ClassName);
+}
+
+TColor TsSkinManager::GetHighLightColor(bool Focused) const {
+  return PaletteColor(Focused ? P::pcSelectionBG_Focused : P::pcSelectionBG);
+}
+
+TColor TsSkinManager::GetHighLightFontColor(bool Focused) const {
+  return PaletteColor(Focused ? P::pcSelectionText_Focused : P::pcSelectionText);
+}
+
+bool TsSkinManager::GetIsDefault() const { return defaultManager == this; }
+
+// ---- Scaling -------------------------------------------------------------------------------------------------------
+int TsSkinManager::GetScale() const {
+  if (IsDesigning()) return 0;
+  switch (FOptions->ScaleMode()) {
+    case TacScaleMode::smOldMode: return 0;
+    case TacScaleMode::smAuto: return std::clamp(SysFontScale, 0, 3);
+    case TacScaleMode::smCustomPPI: return ScaleStepOfPPI(FOptions->PixelsPerInch());
+    default: return static_cast<int>(FOptions->ScaleMode());
+  }
+}
+
+int TsSkinManager::ScaleInt(int Value, int SysScale) {
+  switch (FOptions->ScaleMode()) {
+    case TacScaleMode::smCustomPPI: return Value * FOptions->PixelsPerInch() / 96;
+    case TacScaleMode::smOldMode: return Value;
+    default: return ScaleByStep(Value, SysScale < 0 ? GetScale() : SysScale);
+  }
+}
+
+int TsSkinManager::ScalePPI(int Value, int aPPI) const {
+  if (FOptions->ScaleMode() == TacScaleMode::smOldMode) return Value;
+  return Value * (aPPI ? aPPI : acScalePPI[static_cast<size_t>(GetScale())]) / 96;
+}
+
+int TsSkinManager::GetScrollWidth(int PPI) const {
+  const int system = win::GetSystemMetrics(win::SM_CXVSCROLL);
+  if (FScrollsOptions->ScrollSize() >= 0) return FScrollsOptions->ScrollSize() * PPI / 96;
+  const size_t sys = static_cast<size_t>(std::clamp(SysFontScale, 0, 3));
+  switch (FOptions->ScaleMode()) {
+    case TacScaleMode::smAuto:
+    case TacScaleMode::smOldMode: return system;
+    case TacScaleMode::smCustomPPI: return forms::MulDiv(system, FOptions->PixelsPerInch(), acScalePPI[sys]);
+    default:
+      return forms::MulDiv(system, acScalePercent[static_cast<size_t>(GetScale())], acScalePercent[sys]);
+  }
+}
+
+int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& PropName, TsMaskData& MaskData,
+                                     int MulPPI) {
+  if (!IsActive() || !SkinCommonInfo.OptionsDat) return -1;
+  const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
+  // The variant drawn for the nearest PPI above the asked one first, then the nearest at or below it.
+  std::vector<size_t> order;
+  for (size_t s = 0; s < acScalePPI.size(); ++s)
+    if (acScalePPI[s] > MulPPI) order.push_back(s);
+  for (size_t s = acScalePPI.size(); s-- > 0;)
+    if (acScalePPI[s] <= MulPPI) order.push_back(s);
+  AnsiString value;
+  size_t step = 0;
+  for (size_t s : order) {
+    const String v = ini.ReadString(SectionName, PropName + acScaleSuffix[s], String());
+    if (!v.empty()) {
+      value = rtl::UpperCase(rtl::StringToAnsi(v));
+      step = s;
+      break;
+    }
+  }
+  if (value.empty()) return -1;
+  const AnsiString d = NormalizeImageDescriptor(value);
+  TsMaskData md;
+  md.PropertyName = PropName;
+  md.ClassName = SectionName;
+  md.SkinIndex = 0;
+  md.Manager = this;
+  md.R = DescriptorRect4(d);
+  md.WL = static_cast<rtl::SmallInt>(DescriptorField(d, 18, 4));
+  md.WT = static_cast<rtl::SmallInt>(DescriptorField(d, 22, 4));
+  md.WR = static_cast<rtl::SmallInt>(DescriptorField(d, 26, 4));
+  md.WB = static_cast<rtl::SmallInt>(DescriptorField(d, 30, 4));
+  md.ImageCount = static_cast<rtl::SmallInt>(std::max(1, DescriptorField(d, 34, 1)));
+  md.MaskType = static_cast<rtl::SmallInt>(DescriptorField(d, 35, 1));
+  md.ImgType = static_cast<TacImgType>(std::clamp(DescriptorField(d, 36, 1), 0, 4));
+  md.DrawMode = static_cast<rtl::SmallInt>(DescriptorField(d, 37, 2));
+  md.DivPPI = acScalePPI[step];
+  md.MulPPi = MulPPI;
+  const bool keepColors = md.ImgType == TacImgType::itisaTexture || md.ImgType == TacImgType::itisaGlow;
+  const String file = rtl::AnsiToString(d.size() > 44 ? d.substr(44) : AnsiString());
+  if (!file.empty()) {
+    rtl::TStream* stream = nullptr;
+    if (SkinIsPacked) {
+      if (!sc) return -1;
+      stream = sc->FindFile(rtl::UpperCase(file));
+      if (!stream) return -1;
+    }
+    if (!LoadSkinImageFile(md, file, stream, nullptr, this, keepColors) || !md.Bmp) return -1;
+  } else {
+    if (!MasterBitmap || md.R.right <= md.R.left || md.R.bottom <= md.R.top) return -1;
+    if (md.MulPPi == md.DivPPI || (md.DrawMode & 8)) {
+      auto bmp = std::make_unique<TBitmap>();
+      bmp->SetPixelFormat(forms::TPixelFormat::pf32bit);
+      bmp->SetSize(md.R.right - md.R.left, md.R.bottom - md.R.top);
+      win::BitBlt(bmp->Canvas()->Handle(), 0, 0, bmp->Width(), bmp->Height(), MasterBitmap->Canvas()->Handle(),
+                  md.R.left, md.R.top, win::SRCCOPY);
+      md.R = TRect{0, 0, bmp->Width(), bmp->Height()};
+      md.Height = bmp->Height() / (md.MaskType + 1);
+      md.Width = bmp->Width() / md.ImageCount;
+      md.Bmp = bmp.release();
+    } else {
+      ScaleSkinImage(md, MasterBitmap, keepColors, PaletteColor(P::pcMainColor));
+    }
+  }
+  if (md.ImgType == TacImgType::itisaBorder) md.Cfg |= GetBorderImageFlags(md);
+  delete MaskData.Bmp;
+  MaskData = md;
+  return MulPPI;
+}
+
+int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
+  if (rtl::UpperCase(MD.ClassName) == SectionNames[static_cast<size_t>(TacSection::ssButtonHuge)] &&
+      MD.PropertyName == u"BORDERSMASK")
+    return 2;
+  TBitmap* bmp = MD.Bmp ? MD.Bmp : MasterBitmap;
+  const TRect& R = MD.R;
+  if (!bmp || R.bottom <= R.top || bmp->PixelFormat() != forms::TPixelFormat::pf32bit) return 0;
+  const int count = std::max<int>(1, MD.ImageCount);
+  const int frameW = (R.right - R.left) / count;
+  const int frameH = (R.bottom - R.top) / (std::max<int>(0, MD.MaskType) + 1);
+  const int maxX = bmp->Width() - 1, maxY = bmp->Height() - 1;
+  auto keyed = [&](int x0, int x1, int y0, int y1) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, maxX), y1 = std::min(y1, maxY);
+    for (int y = y0; y < y1; ++y) {
+      const auto* row = static_cast<const std::uint32_t*>(bmp->ScanLine(y));
+      for (int x = x0; x < x1; ++x)
+        if ((row[x] & 0xFFFFFF) == acTransparentColor) return true;
+    }
+    return false;
+  };
+  for (int f = 0; f < count; ++f) {
+    const int x = R.left + f * frameW;
+    if (keyed(x, x + MD.WL, R.top, R.top + MD.WT) ||
+        keyed(x + frameW - MD.WR, x + frameW, R.top, R.top + MD.WT) ||
+        keyed(x, x + MD.WL, R.top + frameH - MD.WB, R.top + frameH) ||
+        keyed(x + frameW - MD.WR, x + frameW, R.top + frameH - MD.WB, R.top + frameH))
+      return 1;
+  }
+  return 0;
+}
+
+void TsSkinManager::UpdateScale(forms::TControl* Ctrl, int iCurrentPPI, int NewPPI) {
+  if (!Ctrl) return;
+  auto* form = dynamic_cast<forms::TCustomForm*>(Ctrl);
+  if (form) form->SetScaled(false);
+  StoreDefFont();
+  int old;
+  if (NewPPI) {
+    old = iCurrentPPI;
+  } else {
+    old = static_cast<int>(SendSkinCommandToControl(Ctrl, skcGetPPI, 1));
+    if (old == 0) old = 96;
+  }
+  if (NewPPI == 0) {
+    if (FOptions->ScaleMode() == TacScaleMode::smCustomPPI) {
+      NewPPI = FOptions->PixelsPerInch();
+    } else {
+      if (old == -1) return;
+      if (old == 0) old = iCurrentPPI;
+      NewPPI = acScalePPI[static_cast<size_t>(GetScale())];
+    }
+  }
+  if (NewPPI == old || NewPPI == 0 || old <= 0) return;
+  StateScope scaling(this, MS::msFormScaling);
+  const int newW = forms::MulDiv(Ctrl->ClientWidth(), NewPPI, old);
+  const int newH = forms::MulDiv(Ctrl->ClientHeight(), NewPPI, old);
+  const TRect oldBounds = Ctrl->BoundsRect();
+  const bool animation = FEffects->AllowAnimation();
+  FEffects->SetAllowAnimation(false);
+  auto* w = dynamic_cast<forms::TWinControl*>(Ctrl);
+  if (w) w->DisableAlign();
+  forms::TSizeConstraints* c = Ctrl->Constraints();
+  rtl::TNotifyEvent onChange = std::exchange(c->OnChange, nullptr);
+  c->SetMinHeight(forms::MulDiv(c->MinHeight(), NewPPI, old));
+  c->SetMinWidth(forms::MulDiv(c->MinWidth(), NewPPI, old));
+  c->OnChange = onChange;
+  Ctrl->ChangeScale(NewPPI, old);
+  Ctrl->SetLeft(oldBounds.left);
+  Ctrl->SetTop(oldBounds.top);
+  Ctrl->SetClientWidth(newW);
+  Ctrl->SetClientHeight(newH);
+  SendSkinCommandToControl(Ctrl, skcSetPPI, NewPPI);
+  if (w) w->EnableAlign();
+  if (NewPPI < old) {
+    win::RECT r{oldBounds.left, oldBounds.top, oldBounds.right, oldBounds.bottom};
+    if (Ctrl->Parent()) {
+      win::POINT p{0, 0};
+      win::ClientToScreen(Ctrl->Parent()->Handle(), &p);
+      r.left += p.x, r.right += p.x, r.top += p.y, r.bottom += p.y;
+    }
+    win::InvalidateRect(win::GetDesktopWindow(), &r, win::TRUE);
+  }
+  FEffects->SetAllowAnimation(animation);
+}
+
+void TsSkinManager::UpdateAllScale() {
+  FSkinableMenus->ForgetSkinData();
+  if (ManagerServices().SetImageListsPPI) {
+    TacSkinData* d = !SkinDataArray.empty() && SkinDataArray[0] ? SkinDataArray[0] : CommonSkinData();
+    ManagerServices().SetImageListsPPI(d ? d->PPI : 96);
+  }
+  const std::vector<forms::TCustomForm*> forms = SkinnedForms;
+  for (forms::TCustomForm* f : forms) UpdateScale(f, 96, 0);
+}
+
+void TsSkinManager::RefreshSkinData() {
+  if (!FActive || IsLoading()) return;
+  {
+    StateScope changing(this, MS::msSkinChanging);
+    ResetSkinData();
+    LoadSkin();
+    if (!HasState(this, MS::msScaleChanging)) SendNewSkin(true);
+  }
+  if (!NoAutoUpdate) {
+    FireEvent(OnAfterChange);
+    if (!HasState(this, MS::msScaleChanging)) RepaintForms(true);
+  }
+}
+
+void TsSkinManager::SetByIndex(int Index, int Value) {
+  int* field = Index == 0 ? &FBrightness : Index == 1 ? &FHueOffset : Index == 2 ? &FSaturation : nullptr;
+  if (!field) return;
+  if (Index == 0) Value = std::clamp(Value, -100, 100);
+  if (*field == Value) return;
+  *field = Value;
+  RefreshSkinData();
+}
+
+void TsSkinManager::SetIsDefault(bool Value) {
+  if (!Value && defaultManager) return;
+  defaultManager = this;
+  RegisterRegistryServices();
+  if (Value) LibraryScaleMode = FOptions->ScaleMode();
+  if (FActive) SendNewSkin(true); else SendRemoveSkin();
+}
+
+bool TsSkinManager::GetExtendedBorders() const {
+  if (!FExtendedBorders) return false;
+  win::HMODULE user = win::GetModuleHandleW(u"user32.dll");
+  return user && win::GetProcAddress(user, "UpdateLayeredWindow") != nullptr;
+}
+
+void TsSkinManager::SetExtendedBorders(bool Value) {
+  FExtendedBorders = Value;
+  if (IsActive()) {
+    StateScope changing(this, MS::msSkinChanging);
+    for (TacSkinData* d : SkinDataArray)
+      if (d) d->CheckShadows();
+  }
+  if (!IsLoading() && !IsDesigning()) RepaintForms(true);
+}
+
+// ---- Colour settings -----------------------------------------------------------------------------------------------
+void TsSkinManager::MakeBrushes() {
+  FreeBrushes();
+  for (size_t i = 0; i < Brushes.size(); ++i) Brushes[i] = win::CreateSolidBrush(static_cast<win::COLORREF>(Palette[i]));
+  SysBrushes[0] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcEditText)));
+  SysBrushes[1] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcSelectionBG_Focused)));
+  SysBrushes[2] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcSelectionText_Focused)));
+}
+
+void TsSkinManager::FreeBrushes() {
+  for (auto& b : Brushes)
+    if (b) win::DeleteObject(std::exchange(b, nullptr));
+  for (auto& b : SysBrushes)
+    if (b) win::DeleteObject(std::exchange(b, nullptr));
+}
+
+void TsSkinManager::InitSkinParams() {
+  TacSkinData* d = !SkinDataArray.empty() && SkinDataArray[0] ? SkinDataArray[0] : nullptr;
+  if (d) ReadSkinPalette(*SkinCommonInfo.OptionsDat, *d, Palette);
+  ApplyHueOffset(FHueOffset);
+  ApplySaturation(FSaturation);
+  ApplyBrightness(FBrightness);
+  // The brushes stand for the colours the skin is painted with, so they are made from the filtered palette.
+  MakeBrushes();
+}
+
+namespace {
+
+// The palette entries the hue and saturation filters change.
+constexpr std::array<P, 25> kFilteredPalette{
+    P::pcMainColor, P::pcLabelText, P::pcWebText, P::pcEditText, P::pcEditBG, P::pcSelectionBG,
+    P::pcSelectionText, P::pcSelectionBG_Focused, P::pcSelectionText_Focused, P::pcEditBG_Inverted,
+    P::pcEditText_Inverted, P::pcEditBG_OddRow, P::pcEditBG_EvenRow, P::pcBtnColor1Active, P::pcBtnColor2Active,
+    P::pcBtnBorderActive, P::pcBtnFontActive, P::pcBtnColor1Normal, P::pcBtnColor2Normal, P::pcBtnBorderNormal,
+    P::pcBtnFontNormal, P::pcBtnColor1Pressed, P::pcBtnColor2Pressed, P::pcBtnBorderPressed, P::pcBtnFontPressed};
+constexpr std::array<P, 4> kFilteredPaletteTail{P::pcBorder, P::pcGrid, P::pcHintBG, P::pcHintText};
+
+TColor ColorSaturated(TColor c, int amount) {
+  return static_cast<TColor>(SwapRedBlue(AdjustColorSaturation(SwapRedBlue(static_cast<std::uint32_t>(c)), amount)));
+}
+TColor ColorBrightened(TColor c, int amount) {
+  return static_cast<TColor>(AdjustColorBrightness(static_cast<std::uint32_t>(c), amount));
+}
+
+// Every colour of every section state; Filter changes one colour. Gradient colours only where OnlyUsedGradients
+// is false or the state uses its gradient. A -1 colour means "none" (no contour, no glow) and stays so.
+template <class F>
+void FilterSectionColors(TacSkinData* d, F Filter, bool OnlyUsedGradients) {
+  auto apply = [&](TColor& c) {
+    if (c != -1) c = Filter(c);
+  };
+  for (TsGeneralData& g : d->gd)
+    for (TsGenState& s : g.Props) {
+      if (!OnlyUsedGradients || s.GradientPercent > 0)
+        for (TsGradPoint& p : s.GradientArray) apply(p.Color.C);
+      apply(s.Color);
+      apply(s.GlowColor);
+      apply(s.FontColor.Color), apply(s.FontColor.Left), apply(s.FontColor.Top), apply(s.FontColor.Right),
+          apply(s.FontColor.Bottom);
+    }
+}
+
+template <class F>
+void FilterPalette(std::array<TColor, kPaletteColorCount>& Palette, F Filter) {
+  for (P p : kFilteredPalette) Palette[static_cast<size_t>(p)] = Filter(Palette[static_cast<size_t>(p)]);
+  for (P p : kFilteredPaletteTail) Palette[static_cast<size_t>(p)] = Filter(Palette[static_cast<size_t>(p)]);
+}
+
+}  // namespace
+
+void TsSkinManager::ApplyHueOffset(int H) {
+  if (H == 0) return;
+  for (TacSkinData* d : SkinDataArray) {
+    if (!d) continue;
+    // Close buttons (and with BIKEEPHUE 1 all title buttons) keep their colours.
+    std::vector<std::pair<TRect, std::unique_ptr<TBitmap>>> kept;
+    std::vector<TBitmap*> keptOwn;
+    if (SkinCommonInfo.BIKeepHUE >= 1) {
+      std::vector<String> names{u"BICONCLOSE", u"BICLOSEALONE", u"SICONCLOSE"};
+      if (SkinCommonInfo.BIKeepHUE == 1)
+        names.insert(names.end(), {u"BICONMAX", u"BICONMIN", u"BICONNORM", u"BICONHELP", u"SICONMAX", u"SICONMIN",
+                                   u"SICONNORM"});
+      for (const TsMaskData& m : d->ma) {
+        if (m.ClassName != u"GLOBALINFO" || std::find(names.begin(), names.end(), m.PropertyName) == names.end())
+          continue;
+        if (m.Bmp) {
+          keptOwn.push_back(m.Bmp);
+        } else if (MasterBitmap && m.R.right > m.R.left && m.R.bottom > m.R.top) {
+          auto piece = std::make_unique<TBitmap>();
+          piece->SetPixelFormat(forms::TPixelFormat::pf32bit);
+          piece->SetSize(m.R.right - m.R.left, m.R.bottom - m.R.top);
+          win::BitBlt(piece->Canvas()->Handle(), 0, 0, piece->Width(), piece->Height(),
+                      MasterBitmap->Canvas()->Handle(), m.R.left, m.R.top, win::SRCCOPY);
+          kept.emplace_back(m.R, std::move(piece));
+        }
+      }
+    }
+    if (MasterBitmap && !MasterBitmap->Empty()) {
+      FilterBitmapPixels(MasterBitmap, HuePixelFilter, H, forms::clFuchsia);
+      for (auto& [r, piece] : kept)
+        win::BitBlt(MasterBitmap->Canvas()->Handle(), r.left, r.top, piece->Width(), piece->Height(),
+                    piece->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
+    for (TacBmpData& b : d->BmpArray)
+      if (b.Bmp && std::find(keptOwn.begin(), keptOwn.end(), b.Bmp) == keptOwn.end())
+        FilterBitmapPixels(b.Bmp, HuePixelFilter, H, forms::clFuchsia);
+    FilterSectionColors(d, [H](TColor c) { return ShiftColorHue(H, c); }, true);
+  }
+  SkinCommonInfo.Shadow1Color = ShiftColorHue(H, SkinCommonInfo.Shadow1Color);
+  FilterPalette(Palette, [H](TColor c) { return ShiftColorHue(H, c); });
+}
+
+void TsSkinManager::ApplySaturation(int S) {
+  if (S == 0) return;
+  const int amount = std::clamp(S * 255 / 100, -255, 255);
+  for (TacSkinData* d : SkinDataArray) {
+    if (!d) continue;
+    if (MasterBitmap && !MasterBitmap->Empty())
+      FilterBitmapPixels(MasterBitmap, SaturationPixelFilter, amount, forms::clFuchsia);
+    for (TacBmpData& b : d->BmpArray)
+      if (b.Bmp) FilterBitmapPixels(b.Bmp, SaturationPixelFilter, amount, forms::clFuchsia);
+    FilterSectionColors(d, [amount](TColor c) { return ColorSaturated(c, amount); }, false);
+  }
+  SkinCommonInfo.Shadow1Color = ColorSaturated(SkinCommonInfo.Shadow1Color, amount);
+  FilterPalette(Palette, [amount](TColor c) { return ColorSaturated(c, amount); });
+}
+
+void TsSkinManager::ApplyBrightness(int B) {
+  if (B == 0) return;
+  for (TacSkinData* d : SkinDataArray) {
+    if (!d) continue;
+    if (MasterBitmap && !MasterBitmap->Empty())
+      FilterBitmapPixels(MasterBitmap, BrightnessPixelFilter, B, forms::clFuchsia);
+    for (TacBmpData& b : d->BmpArray) {
+      if (!b.Bmp || b.Bmp->Empty()) continue;
+      if (b.MaskType > 0) {
+        // Only the image half changes; the mask below it is put back.
+        const int half = b.Bmp->Height() / 2;
+        TBitmap mask;
+        mask.SetPixelFormat(forms::TPixelFormat::pf32bit);
+        mask.SetSize(b.Bmp->Width(), b.Bmp->Height() - half);
+        win::BitBlt(mask.Canvas()->Handle(), 0, 0, mask.Width(), mask.Height(), b.Bmp->Canvas()->Handle(), 0, half,
+                    win::SRCCOPY);
+        FilterBitmapPixels(b.Bmp, BrightnessPixelFilter, B, forms::clFuchsia);
+        win::BitBlt(b.Bmp->Canvas()->Handle(), 0, half, mask.Width(), mask.Height(), mask.Canvas()->Handle(), 0, 0,
+                    win::SRCCOPY);
+      } else {
+        FilterBitmapPixels(b.Bmp, BrightnessPixelFilter, B, forms::clFuchsia);
+        if (B > 0 && rtl::Pos(u".PNG", rtl::UpperCase(b.FileName)) > 0) PremultiplyBitmap(b.Bmp);
+      }
+    }
+    FilterSectionColors(d, [B](TColor c) { return ColorBrightened(c, B); }, false);
+  }
+}
+
+// ---- Hooks, mouse tracking and live preview ----------------------------------------------------------------------
+namespace {
+win::HHOOK cbtHook = nullptr;
+constexpr win::UINT kThemeChanged = 0x031A;
+
+bool MouseOverWindow(win::HWND Wnd) {
+  win::POINT p{};
+  win::RECT r{};
+  return win::GetCursorPos(&p) && win::GetWindowRect(Wnd, &r) && p.x >= r.left && p.x < r.right && p.y >= r.top &&
+         p.y < r.bottom;
+}
+
+bool MouseOverGraphControl(forms::TGraphicControl* Control) {
+  if (!Control->Parent() || !Control->Parent()->HandleAllocated() || !Control->Visible()) return false;
+  win::POINT p{};
+  if (!win::GetCursorPos(&p)) return false;
+  win::ScreenToClient(Control->Parent()->Handle(), &p);
+  const TRect r = Control->BoundsRect();
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// A window and its ancestors.
+bool IsSelfOrAncestor(win::HWND Candidate, win::HWND Wnd) {
+  for (win::HWND w = Wnd; w; w = win::GetParent(w))
+    if (w == Candidate) return true;
+  return false;
+}
+
+String WindowClass(win::HWND Wnd) {
+  char16_t buf[128] = {};
+  const int n = win::GetClassNameW(Wnd, buf, 128);
+  return String(buf, static_cast<size_t>(std::max(0, n)));
+}
+}  // namespace
+
+void TsSkinManager::InstallHook() {
+  if (GlobalHookInstalled || defaultManager != this || IsDesigning()) return;
+  GlobalHookInstalled = true;
+  if (!ForeignProviderList) ForeignProviderList = new rtl::TList;
+  if (ManagerServices().CBTHookProc && !cbtHook)
+    cbtHook = win::SetWindowsHookExW(win::WH_CBT, ManagerServices().CBTHookProc, nullptr, win::GetCurrentThreadId());
+  if (FOptions->ChangeSysColors()) RedirectSysColors(true);
+}
+
+void TsSkinManager::UnInstallHook() {
+  if (!GlobalHookInstalled) return;
+  if (ManagerServices().FreeMenuWnds) ManagerServices().FreeMenuWnds();
+  if (cbtHook) win::UnhookWindowsHookEx(std::exchange(cbtHook, nullptr));
+  if (ForeignProviderList) {
+    // The providers belong to dialog skinning, which frees them when their windows go.
+    delete ForeignProviderList;
+    ForeignProviderList = nullptr;
+  }
+  if (FOptions->ChangeSysColors()) RedirectSysColors(false);
+  GlobalHookInstalled = false;
+}
+
+void TsSkinManager::CheckHot() {
+  if (!FActiveControl || HasState(this, MS::msAnimScaling)) return;
+  if (!win::IsWindow(FActiveControl) || !MouseOverWindow(FActiveControl)) SetActiveControl(nullptr);
+  forms::TGraphicControl* g = FActiveGraphControl;
+  if (g && !(g->ComponentState() & rtl::csDestroying) && !MouseOverGraphControl(g))
+    SendSkinCommandToControl(g, skcMouseLeave, reinterpret_cast<win::LPARAM>(g));
+}
+
+void TsSkinManager::SetActiveControl(win::HWND Value) {
+  if (Value == FActiveControl) return;
+  if (FActiveControl && win::IsWindow(FActiveControl) && MouseOverWindow(FActiveControl) && Value &&
+      IsSelfOrAncestor(Value, FActiveControl))
+    return;
+  if (FActiveControl && FActiveGraphControl) SetActiveGraphControl(nullptr);
+  const win::LPARAM self = reinterpret_cast<win::LPARAM>(this);
+  if (!FActiveGraphControl) {
+    win::HWND old = std::exchange(FActiveControl, Value);
+    if (old && win::IsWindow(old)) SendSkinCommand(old, skcMouseLeave, self);
+    if (Value) SendSkinCommand(Value, skcMouseEnter, self);
+  } else if (FActiveControl) {
+    SendSkinCommand(FActiveControl, skcMouseLeave, self);
+  }
+}
+
+void TsSkinManager::SetActiveGraphControl(forms::TGraphicControl* Value) {
+  if ((ComponentState() & rtl::csDestroying) || Value == FActiveGraphControl) return;
+  forms::TGraphicControl* previous = FActiveGraphControl;
+  if (!Value && previous && ManagerServices().MouseStillAbove && ManagerServices().MouseStillAbove(previous))
+    return;
+  FActiveGraphControl = Value;
+  if (previous) SendSkinCommandToControl(previous, skcMouseLeave, reinterpret_cast<win::LPARAM>(this));
+}
+
+bool TsSkinManager::MainWindowHook(TMessage& Message) {
+  switch (Message.Msg) {
+    case win::WM_COPYDATA: {
+      const auto* cds = reinterpret_cast<const win::COPYDATASTRUCT*>(Message.LParam);
+      if (Message.Result != 0 || copyDataBusy || !cds || Message.WParam != acPreviewCopyDataId) return false;
+      // Never read past what the sender gave: a short record is taken as far as it goes, the rest stays zero.
+      if (!cds->lpData || cds->cbData < sizeof(std::int32_t)) return false;
+      std::int32_t magic;
+      std::memcpy(&magic, cds->lpData, sizeof magic);
+      if (magic != acPreviewMagic) return false;
+      copyDataBusy = true;
+      *PreviewBuffer = TacSkinEditorData{};
+      std::memcpy(PreviewBuffer, cds->lpData, std::min<size_t>(cds->cbData, sizeof(TacSkinEditorData)));
+      copyDataBusy = false;
+      if (forms::Application)
+        win::PostMessageW(forms::Application->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcPreviewData), 0);
+      return true;
+    }
+    case win::WM_SYSCOMMAND:
+      if (!IsActive()) break;
+      switch (Message.WParam & 0xFFF0) {
+        case win::SC_MINIMIZE: ShowState = TShowAction::saMinimize; break;
+        case win::SC_RESTORE: ShowState = TShowAction::saRestore; break;
+        default: ShowState = TShowAction::saIgnore; return false;
+      }
+      break;
+    case kThemeChanged: return true;
+    case 803:
+    case 806:
+      if (!acIconicThumbnails) return false;
+      break;
+    case SM_ALPHACMD:
+      if ((Message.WParam >> 16) == static_cast<win::WPARAM>(skcPreviewData)) {
+        LoadPreviewData();
+        return true;
+      }
+      return false;
+    case WM_ACREPAINTALL:
+      if (forms::Screen)
+        for (int i = forms::Screen->FormCount() - 1; i >= 0; --i) {
+          forms::TCustomForm* f = forms::Screen->Forms(i);
+          if (f->HandleAllocated()) SendSkinCommand(f->Handle(), skcInvalidate, 0);
+        }
+      return false;
+    case WM_ACMENUITEMBORDER:
+    case WM_ACMENUWNDBORDER:
+      if (!FSkinnedPopups || !Message.LParam) return false;
+      if (Message.Msg == WM_ACMENUWNDBORDER) {
+        auto wnd = reinterpret_cast<win::HWND>(Message.LParam);
+        if (WindowClass(wnd) == u"#32768") FSkinableMenus->DrawPopupBorder(wnd, nullptr);
+      } else {
+        FSkinableMenus->DrawPopupBorder(nullptr, reinterpret_cast<void*>(Message.LParam));
+      }
+      return true;
+    default: break;
+  }
+  // Minimising, restoring, hiding the main form and the taskbar's menu belong to form skinning.
+  if (Message.Msg == win::WM_WINDOWPOSCHANGED || Message.Msg == win::WM_SYSCOMMAND || Message.Msg == 787 ||
+      Message.Msg == 803 || Message.Msg == 806) {
+    if (ManagerServices().FormAnimationMessage) return ManagerServices().FormAnimationMessage(this, Message);
+  }
+  return false;
+}
+
+void TsSkinManager::LoadPreviewData() {
+  if (PreviewBuffer->Magic != acPreviewMagic) return;
+  auto text = [](const char* field, size_t size) {
+    return rtl::AnsiToString(std::string_view(field, strnlen(field, size)));
+  };
+  acPreviewMode = true;
+  BeginUpdate();
+  acPreviewList = new rtl::TStringList;
+  acPreviewList->SetText(text(PreviewBuffer->Data, sizeof PreviewBuffer->Data));
+  SetSkinDirectory(text(PreviewBuffer->SkinDir, sizeof PreviewBuffer->SkinDir));
+  try {
+    SetSkinName(text(PreviewBuffer->SkinName, sizeof PreviewBuffer->SkinName));
+  } catch (...) {
+    delete std::exchange(acPreviewList, nullptr);
+    NoAutoUpdate = false;
+    throw;
+  }
+  EndUpdate(true, false);
+  delete std::exchange(acPreviewList, nullptr);
+}
+
+void TsSkinManager::SetIconicBitmapMode(win::HWND Window, bool Flag) {
+  if (!acIconicThumbnails || !Window) return;
+  // Taskbar thumbnails drawn by the application need a desktop window manager that asks for them; the desktops
+  // this system runs on have none, so there is nothing to switch.
+  (void)Flag;
+}
 }  // namespace skin

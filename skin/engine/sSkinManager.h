@@ -85,6 +85,10 @@ struct TacManagerServices {
   std::function<bool(TsSkinManager* Manager, forms::TMessage& Message)> FormAnimationMessage;
   // Every image list of the library takes the given PPI (after a scale change).
   std::function<void(int PPI)> SetImageListsPPI;
+  // Redraws the visible dialog windows of the skinned foreign windows (after a repaint of all forms).
+  std::function<void()> RedrawForeignWindows;
+  // Whether a graphic control's skin data still sees the mouse above it (it then stays the hot control).
+  std::function<bool(forms::TGraphicControl* Control)> MouseStillAbove;
 };
 TacManagerServices& ManagerServices();
 
@@ -473,7 +477,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   TacMenuSupport* MenuSupport() const { return FMenuSupport; }
   TacMenuPainter* SkinableMenus() const { return FSkinableMenus; }
   // The loaded skin's VERSION with '.' as separator, "N/A" without an active skin.
-  String SkinInfo() const;
+  String GetSkinInfo() const;
   String Version() const { return u"14.20"; }
 
   rtl::TNotifyEvent OnActivate, OnDeactivate, OnSkinLoading, OnAfterChange, OnBeforeChange, OnSkinListChanged,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/rtl/files.h"
+#include "skin/paint/sConst.h"
+#include "skin/paint/sGraphUtils.h"
 
 namespace skin {
 
@@ -87,6 +90,10 @@ void UnfilterRow(std::uint8_t type, std::uint8_t* row, std::size_t count, std::s
 
 // ---- TLZ77Decoder --------------------------------------------------------------------------------------------------
 TLZ77Decoder::TLZ77Decoder(int FlushMode, bool AutoReset) : FFlushMode(FlushMode), FAutoReset(AutoReset) {}
+
+TLZ77Decoder::~TLZ77Decoder() {
+  if (initialised_) inflateEnd(&FStream);
+}
 
 void TLZ77Decoder::DecodeInit() {
   FStream = TZStreamRec{};
@@ -340,19 +347,21 @@ void TPNGGraphic::InflateRow(std::uint8_t* Buffer, unsigned Count) {
   std::uint8_t* dest = Buffer;
   std::uint8_t* const end = Buffer + Count;
   while (dest < end) {
-    if (FIDATSize == 0 && !FetchImageData()) {
-      // The image data ran out: the rest of the row reads as zeros.
-      std::fill(dest, end, 0);
-      return;
-    }
+    if (FIDATSize == 0) FetchImageData();  // leaves no input when the image data has ended
     // A stream that has already ended cannot fill the row.
     if (FDecoder->ZLibResult() == Z_STREAM_END)
       InvalidGraphic(u"Cannot load image. Extra compressed data found in PNG file.");
+    const std::uint8_t* const before = dest;
+    // Inflate also runs without input: it may still hold output of data it has already consumed.
     FDecoder->Decode(FCurrentSource, dest, static_cast<int>(FIDATSize), static_cast<int>(end - dest));
     FIDATSize = FDecoder->AvailableInput();
     const int result = FDecoder->ZLibResult();
     if (result == Z_STREAM_END) {
       if (dest < end || FIDATSize > 0) InvalidGraphic(u"Cannot load image. Extra compressed data found in PNG file.");
+    } else if (result == Z_BUF_ERROR && dest == before && FIDATSize == 0) {
+      // The image data ran out before the last row: the rest reads as zeros.
+      std::fill(dest, end, 0);
+      return;
     } else if (result != Z_OK) {
       InvalidGraphic(u"Cannot load image. Compression error found in PNG file.");
     }
@@ -498,13 +507,40 @@ void TPNGGraphic::LoadFromStream(TStream* Stream) {
     }
   } catch (...) {
     cleanUp();
-    throw;
+    throw;  // the decoder ends inflate as it goes
   }
   cleanUp();
   decoder.DecodeEnd();
 }
 
-void TPNGGraphic::Draw(forms::TCanvas* ACanvas, const forms::TRect& Rect) { TBitmap::Draw(ACanvas, Rect); }
+// A 32-bit image is composited by its alpha over what the canvas already shows.
+void TPNGGraphic::Draw(forms::TCanvas* ACanvas, const forms::TRect& Rect) {
+  if (PixelFormat() != TPixelFormat::pf32bit) {
+    TBitmap::Draw(ACanvas, Rect);
+    return;
+  }
+  const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+  if (w <= 0 || h <= 0 || Empty()) return;
+  std::unique_ptr<TBitmap> work(NewBitmap32(w, Reflected ? h + h / 2 : h));
+  if (work->Empty()) return;
+  const win::HDC canvasDC = ACanvas->Handle();
+  win::BitBlt(work->Canvas()->Handle(), 0, 0, work->Width(), work->Height(), canvasDC, Rect.left, Rect.top,
+              win::SRCCOPY);
+  const forms::TRect whole{0, 0, w, h};
+  if (w == Width() && h == Height()) {
+    BlendImageRect(whole, whole, work.get(), Reflected, 0, forms::clNone, false, acEmptyCacheInfo, this);
+  } else {
+    // Halftone stretching averages colour and alpha alike.
+    std::unique_ptr<TBitmap> stretched(NewBitmap32(w, h));
+    if (stretched->Empty()) return;
+    const win::HDC dc = stretched->Canvas()->Handle();
+    win::SetStretchBltMode(dc, win::HALFTONE);
+    win::StretchBlt(dc, 0, 0, w, h, Canvas()->Handle(), 0, 0, Width(), Height(), win::SRCCOPY);
+    BlendImageRect(whole, whole, work.get(), false, 0, forms::clNone, false, acEmptyCacheInfo, stretched.get());
+  }
+  win::BitBlt(canvasDC, Rect.left, Rect.top, work->Width(), work->Height(), work->Canvas()->Handle(), 0, 0,
+              win::SRCCOPY);
+}
 
 // ---- Conversion to the library's 32-bit bitmaps ------------------------------------------------------------------
 namespace {
@@ -540,8 +576,12 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
       IsIndexedFormat(pngFormat)) {
     Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
     const auto& alpha = Png->Transparency();
+    // 2-bit indexes were widened to 4 bits (index * 5); the table is indexed by the file's own index.
+    const unsigned fileMax = (1u << Png->ColorManager()->SourceBPS()) - 1u;
+    const unsigned bitmapMax = (1u << Png->ColorManager()->TargetBPS()) - 1u;
     ForEachPixel(Bitmap, [&](std::uint8_t* p, int x, int y) {
-      p[3] = alpha[IndexedSample(static_cast<const std::uint8_t*>(Png->ScanLine(y)), x, pngFormat)];
+      const unsigned index = IndexedSample(static_cast<const std::uint8_t*>(Png->ScanLine(y)), x, pngFormat);
+      p[3] = alpha[fileMax < bitmapMax ? index * fileMax / bitmapMax : index];
     });
     return;
   }

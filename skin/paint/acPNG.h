@@ -126,6 +126,7 @@ struct TPNGChunkHeader {
 class TLZ77Decoder : public rtl::TObject {
  public:
   TLZ77Decoder(int FlushMode, bool AutoReset);
+  ~TLZ77Decoder() override;  // ends inflate when it was left running
   // Raise EGraphicCompression "LZ77 decompression error." for a negative result.
   void DecodeInit();
   void DecodeEnd();

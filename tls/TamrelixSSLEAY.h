@@ -61,6 +61,7 @@ namespace tmx {
   X(SSL_get_session, kOsslAny, kOsslMax)                           \
   X(SSL_get1_session, kOsslAny, kOsslMax)                          \
   X(SSL_SESSION_free, kOsslAny, kOsslMax)                          \
+  X(SSL_SESSION_get_id, kOsslAny, kOsslMax)                        \
   X(SSL_ctrl, kOsslAny, kOsslMax)                                  \
   X(SSL_callback_ctrl, kOsslAny, kOsslMax)                         \
   X(SSL_get0_param, kOssl102, kOsslMax)                            \

@@ -1,0 +1,159 @@
+// The TLS context: the settings InitContext applies to the library context, the presets of client security,
+// the loaders and their refusals.
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include "platform/rtl/strings.h"
+#include "tests/tls/support/certs.h"
+#include "tls/TamrelixSslContext.h"
+
+using namespace tmx;
+using certs::U;
+
+namespace {
+
+class Context : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = certs::TempDir("ctx");
+    ctx = new TSslContext(nullptr);
+    ctx->SetLogLink({[](TSslLogOption o) { return o == TSslLogOption::loSslInfo; },
+                     [this](rtl::TObject*, TSslLogOption, const String& t) { log.push_back(rtl::StringToUtf8(t)); }});
+  }
+  void TearDown() override {
+    ctx->Free();
+    certs::RemoveDir(dir);
+  }
+  std::size_t LogIndex(const std::string& prefix) const {
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i].rfind(prefix, 0) == 0) return i;
+    return std::string::npos;
+  }
+  TSslContext* ctx = nullptr;
+  std::string dir;
+  std::vector<std::string> log;
+};
+
+TEST_F(Context, DefaultsOnTheRunningLibrary) {
+  ctx->InitContext();
+  SSL_CTX* c = ctx->SslCtx();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(SSL_CTX_get_security_level(c), 1);
+  EXPECT_EQ(SSL_CTX_get_min_proto_version(c), 0x300);
+  EXPECT_EQ(SSL_CTX_get_max_proto_version(c), 0x304);
+  EXPECT_EQ(SSL_CTX_get_mode(c) & SSL_MODE_AUTO_RETRY, SSL_MODE_AUTO_RETRY);
+  EXPECT_EQ(SSL_CTX_get_verify_mode(c), SSL_VERIFY_NONE);
+  EXPECT_EQ(SSL_CTX_get_options(c) & 0x3E000000, 0u);  // no protocol switched off by option bits
+  EXPECT_EQ(ctx->SslCipherList(), u"ALL:!ADH:RC4+RSA:+SSLv2:@STRENGTH");
+  // The steps write their lines in order.
+  std::size_t a = LogIndex("Init SSL Context, OpenSSL version: OpenSSL 3"), b = LogIndex("Set Security Level: sslSecLevel80bits"),
+              m = LogIndex("SslMinVersion: sslVerSSL3, SslMaxVersion: sslVerMax"), s = LogIndex("Set sslSESS_CACHE_SERVER");
+  EXPECT_TRUE(a < b && b < m && m < s && s != std::string::npos);
+  EXPECT_NE(LogIndex("SSL Ciphers Available: \r\n"), std::string::npos);
+
+  // Re-initialising keeps the library context and applies changed settings.
+  ctx->SetSslMinVersion(TSslVerMethod::sslVerMax);
+  ctx->SetSslVerifyPeer(true);
+  ctx->InitContext();
+  EXPECT_EQ(ctx->SslCtx(), c);
+  EXPECT_EQ(ctx->SslMinVersion(), TSslVerMethod::sslVerSSL3);
+  EXPECT_EQ(SSL_CTX_get_verify_mode(c), SSL_VERIFY_PEER);
+  EXPECT_EQ(SSL_CTX_get_verify_depth(c), 9);
+  ctx->SetSslVerifyDepth(3);
+  ctx->SetSslVerifyPeerModes(SslVerifyMode_PEER);
+  EXPECT_EQ(SSL_CTX_get_verify_depth(c), 3);  // a changed depth alone is applied too
+  ctx->DeInitContext();
+  EXPECT_FALSE(ctx->IsCtxInitialized());
+}
+
+TEST_F(Context, ClientSecurityPresetsAndOptionWords) {
+  ctx->SetSslCliSecurity(TSslCliSecurity::sslCliSecHigh);
+  ctx->InitContext();
+  EXPECT_EQ(ctx->SslMinVersion(), TSslVerMethod::sslVerTLS1_2);
+  EXPECT_EQ(ctx->SslMaxVersion(), TSslVerMethod::sslVerMax);
+  EXPECT_EQ(ctx->SslSecLevel(), TSslSecLevel::sslSecLevel112bits);
+  EXPECT_EQ(ctx->SslCipherList().rfind(u"TLS13-CHACHA20-POLY1305-SHA256:", 0), 0u);
+  EXPECT_NE(ctx->SslCipherList().find(u":ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"), String::npos);
+  EXPECT_EQ(SSL_CTX_get_min_proto_version(ctx->SslCtx()), 0x303);
+  EXPECT_EQ(SSL_CTX_get_security_level(ctx->SslCtx()), 2);
+
+  EXPECT_EQ(SslOptionsWord(SslSet({TSslOption::sslOpt_NO_SSLv2, TSslOption::sslOpt_NO_TLSv1_1}), false),
+            0x1000000u | 0x10000000u);
+  EXPECT_EQ(SslOptionsWord(SslSet({TSslOption::sslOpt_NO_SSLv2, TSslOption::sslOpt_NO_TLSv1_1}), true), 0x10000000u);
+  EXPECT_EQ(SslOptions2Word(SslSet({TSslOption2::sslOpt2_NO_TICKET, TSslOption2::SslOpt2_ALLOW_NO_DHE_KEX})), 0x4400u);
+  ctx->SetSslOptions2(SslSet({TSslOption2::sslOpt2_NO_TICKET}));
+  ctx->SetSslCliSecurity(TSslCliSecurity::sslCliSecTls12Only);  // applied at once on a live context
+  EXPECT_EQ(SSL_CTX_get_max_proto_version(ctx->SslCtx()), 0x303);
+  EXPECT_NE(SSL_CTX_get_options(ctx->SslCtx()) & 0x4000, 0u);
+
+  ctx->SetSslCipherList(u"");
+  EXPECT_THROW(
+      {
+        try {
+          ctx->SetProtoSec();
+        } catch (const ESslContextException& e) {
+          EXPECT_EQ(e.Message(), u"Cipher list empty");
+          throw;
+        }
+      },
+      ESslContextException);
+}
+
+TEST_F(Context, CertificateKeyAndCaLoaders) {
+  certs::Cert root = certs::Make({{{"CN", "Ctx Root"}}, {}, -1, 100, true}, nullptr);
+  certs::Cert leaf = certs::Make({{{"CN", "server.test"}}, {"DNS:server.test"}}, &root);
+  certs::WriteFile(dir + "chain.pem", certs::Pem(leaf.x509) + certs::Pem(root.x509));
+  certs::WriteFile(dir + "key.pem", certs::KeyPem(leaf.key, "0123456789"));
+  certs::WriteFile(dir + "ca.pem", certs::Pem(root.x509));
+
+  ctx->SetSslCertFile(U(dir + "chain.pem"));
+  ctx->SetSslPrivKeyFile(U(dir + "key.pem"));
+  ctx->SetSslPassPhrase(u"0123456789");
+  ctx->SetSslCAFile(U(dir + "ca.pem"));
+  ctx->InitContext();
+  EXPECT_TRUE(ctx->CheckPrivateKey());
+  TX509List store(nullptr);
+  EXPECT_EQ(ctx->SslGetAllCerts(&store), 1);
+  EXPECT_EQ(store.Items(0)->SubjectCName(), u"Ctx Root");
+  TX509Base own(nullptr);
+  ctx->SslGetCerts(&own);
+  EXPECT_EQ(own.SubjectCName(), u"server.test");
+
+  // The pass phrase plus its terminating zero must fit the library's buffer: a wrong one makes the load fail.
+  TSslContext* other = new TSslContext(nullptr);
+  other->SetSslPrivKeyLines(U(certs::KeyPem(leaf.key, "0123456789")));
+  other->SetSslPassPhrase(u"wrong");
+  EXPECT_THROW(other->InitContext(), ESslContextException);
+  EXPECT_FALSE(other->IsCtxInitialized());  // a failed initialisation frees the library context
+  other->SetSslPassPhrase(u"0123456789");
+  other->SetSslCertLines(U(certs::Pem(leaf.x509) + certs::Pem(root.x509)));
+  other->InitContext();
+  EXPECT_TRUE(other->CheckPrivateKey());
+  other->Free();
+
+  struct {
+    std::function<void()> call;
+    String message;
+  } refusals[] = {
+      {[&] { ctx->LoadCertFromChainFile(U(dir + "none.pem")); }, u"File not found \"" + U(dir + "none.pem") + u"\""},
+      {[&] { ctx->LoadVerifyLocations(u"", U(dir + "nodir")); }, u"Directory not found \"" + U(dir + "nodir") + u"\""},
+      {[&] { ctx->LoadCrlFromFile(U(dir + "none.crl")); }, u"CRL file not found \"" + U(dir + "none.crl") + u"\""},
+      {[&] { ctx->LoadPKeyFromString(u"key"); }, u"Expected a Base64 encoded PEM private key"},
+      {[&] { ctx->LoadDHParamsFromString(u"dh"); }, u"Expected a Base64 encoded DH params"},
+      {[&] { ctx->LoadPKeyFromEngine(nullptr); }, u"Engine and KeyID may not be empty"},
+  };
+  for (auto& r : refusals) {
+    try {
+      r.call();
+      ADD_FAILURE() << rtl::StringToUtf8(r.message);
+    } catch (const ESslContextException& e) {
+      EXPECT_EQ(e.Message(), r.message);
+    }
+  }
+  ctx->SetSslDefaultSessionIDContext(String(40, u'x'));
+  EXPECT_EQ(ctx->SslDefaultSessionIDContext().size(), 32u);
+  certs::Free(root);
+  certs::Free(leaf);
+}
+
+}  // namespace

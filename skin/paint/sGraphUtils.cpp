@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/paint/PixelRows.h"
+#include "skin/paint/sConst.h"
 
 namespace skin {
 
@@ -252,6 +253,30 @@ void CopyBitmapKeyed(TBitmap* Dst, TBitmap* Src, int X, TColor Key, int Y) {
   }
 }
 
+void BlendBitmapRectOverCache(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, bool UseParent,
+                              const TCacheInfo& CacheInfo, TBitmap* Src) {
+  PixelRows d, s, c;
+  Run r;
+  if (!d.Open(Dst) || !s.Open(Src) || !ClipRun(DstRect, SrcRect, d.width, d.height, s.width, s.height, r)) return;
+  const bool ready = CacheInfo.Ready;
+  const bool parent = ready && UseParent && c.Open(CacheInfo.Bmp);
+  for (int j = 0; j < r.h; ++j) {
+    std::uint32_t* drow = d.Row(r.dy + j) + r.dx;
+    const std::uint32_t* srow = s.Row(r.sy + j) + r.sx;
+    for (int i = 0; i < r.w; ++i) {
+      const std::uint32_t sp = srow[i];
+      std::uint32_t& dp = drow[i];
+      if (ready && sp == kMagentaPixel) {
+        const int px = CacheInfo.X + r.dx + i, py = CacheInfo.Y + r.dy + j;
+        if (parent && c.Contains(px, py)) dp = (c.At(px, py) & 0xFFFFFF) | 0xFF000000u;
+        continue;
+      }
+      const int a = ByteOf(sp, 3), da = ByteOf(dp, 3);
+      dp = Mix3(sp, dp, a, 256 - a, a != 0 ? da + (((255 - da) * a) >> 8) : da);
+    }
+  }
+}
+
 // ---- Resampling --------------------------------------------------------------------------------------------------
 
 namespace {
@@ -373,6 +398,109 @@ void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, i
     std::uint32_t* out = d.Row(y);
     for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cy[y], w.first + 4 * x, w.stride);
   }
+}
+
+}  // namespace skin
+
+// ---- Nine-slice copy and drawing on a canvas ------------------------------------------------------------------------
+
+namespace skin {
+
+namespace {
+
+// Fills the target block (x, y, w, h) with tiles tw x th taken at (sx, sy), cut at the right and bottom.
+void TileBlock(win::HDC dst, int x, int y, int w, int h, win::HDC src, int sx, int sy, int tw, int th) {
+  if (tw <= 0 || th <= 0) return;
+  for (int ty = 0; ty < h; ty += th)
+    for (int tx = 0; tx < w; tx += tw)
+      win::BitBlt(dst, x + tx, y + ty, std::min(tw, w - tx), std::min(th, h - ty), src, sx, sy, win::SRCCOPY);
+}
+
+}  // namespace
+
+void CopyBitmapNineSlice(TBitmap* Dst, TBitmap* Src, const TRect& D, bool PaintCentre, bool StretchCentre,
+                         const TRect& SideModes, const TRect& Inner, const TRect& Outer, const TRect& S) {
+  if (!Dst || !Src || Dst->Empty() || Src->Empty()) return;
+  win::HDC dc = Dst->Canvas()->Handle(), sdc = Src->Canvas()->Handle();
+  win::SetStretchBltMode(dc, win::HALFTONE);
+  auto blt = [&](int x, int y, int w, int h, int sx, int sy) {
+    if (w > 0 && h > 0) win::BitBlt(dc, x, y, w, h, sdc, sx, sy, win::SRCCOPY);
+  };
+  auto stretch = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+    if (w > 0 && h > 0 && sw > 0 && sh > 0) win::StretchBlt(dc, x, y, w, h, sdc, sx, sy, sw, sh, win::SRCCOPY);
+  };
+  const int mx = (D.left + D.right) / 2, my = (D.top + D.bottom) / 2;
+  const int cl = std::min<int>(Outer.left, mx), ct = std::min<int>(Outer.top, my);
+  const int cr = std::min<int>(D.right - mx, Outer.right), cb = std::min<int>(D.bottom - my, Outer.bottom);
+  const int sl = std::min(Outer.left, Inner.left), st = std::min(Outer.top, Inner.top);
+  const int sr = std::min(Outer.right, Inner.right), sb = std::min(Outer.bottom, Inner.bottom);
+  // Corners: a block as wide as the corner and as high as the side, plus the narrower rest down to the corner.
+  blt(D.left, D.top, cl, st, S.left, S.top);
+  if (st != Outer.top) blt(D.left, D.top + st, sl, ct - st, S.left, S.top + st);
+  blt(D.left, D.bottom - sb, cl, sb, S.left, S.bottom - sb);
+  if (sb != Outer.bottom) blt(D.left, D.bottom - cb, sl, cb - sb, S.left, S.bottom - cb);
+  blt(D.right - cr, D.top, cr, st, S.right - cr, S.top);
+  if (st != Outer.top) blt(D.right - sr, D.top + st, sr, ct - st, S.right - sr, S.top + st);
+  blt(D.right - cr, D.bottom - sb, cr, sb, S.right - cr, S.bottom - sb);
+  if (sb != Outer.bottom) blt(D.right - sr, D.bottom - cb, sr, cb - sb, S.right - sr, S.bottom - cb);
+
+  const int sw = S.right - S.left, sh = S.bottom - S.top;
+  const int cw = std::max<int>(0, sw - Outer.left - Outer.right), ch = std::max<int>(0, sh - Outer.top - Outer.bottom);
+  const int tw = D.right - cr - (D.left + cl), th = D.bottom - cb - (D.top + ct);  // target length between corners
+  const int srcW = sw - cl - Outer.right, srcH = sh - ct - Outer.bottom;           // source length between them
+  if (ch > 0) {
+    if (SideModes.left & 1)
+      stretch(D.left, D.top + ct, sl, th, S.left, S.top + ct, sl, srcH);
+    else
+      TileBlock(dc, D.left, D.top + ct, sl, th, sdc, S.left, S.top + ct, sl, ch);
+    if (SideModes.right & 1)
+      stretch(D.right - sr, D.top + ct, sr, th, S.right - sr, S.top + ct, sr, srcH);
+    else
+      TileBlock(dc, D.right - sr, D.top + ct, sr, th, sdc, S.right - sr, S.top + ct, sr, ch);
+  }
+  if (cw > 0) {
+    if (SideModes.top & 1)
+      stretch(D.left + cl, D.top, tw, st, S.left + cl, S.top, srcW, st);
+    else
+      TileBlock(dc, D.left + cl, D.top, tw, st, sdc, S.left + cl, S.top, cw, st);
+    if (SideModes.bottom & 1)
+      stretch(D.left + cl, D.bottom - sb, tw, sb, S.left + cl, S.bottom - sb, srcW, sb);
+    else
+      TileBlock(dc, D.left + cl, D.bottom - sb, tw, sb, sdc, S.left + cl, S.bottom - sb, cw, sb);
+  }
+  if (!PaintCentre) return;
+  if (StretchCentre)
+    stretch(D.left + cl, D.top + ct, tw, th, S.left + cl, S.top + ct, srcW, srcH);
+  else if (cw != 0 && ch != 0)
+    TileBlock(dc, D.left + cl, D.top + ct, tw, th, sdc, S.left + cl, S.top + ct, cw, ch);
+}
+
+void DrawBitmapOnCanvas(TCanvas* Canvas, TBitmap* Bitmap, const TRect& Rect, bool Reflection) {
+  if (!Canvas || !Bitmap || Bitmap->Empty()) return;
+  if (Bitmap->PixelFormat() != TPixelFormat::pf32bit) {
+    Canvas->StretchDraw(Rect, Bitmap);
+    return;
+  }
+  const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+  if (w <= 0 || h <= 0) return;
+  const bool same = w == Bitmap->Width() && h == Bitmap->Height();
+  const int workH = h + (Reflection && same ? h / 2 : 0);
+  std::unique_ptr<TBitmap> work(NewBitmap32(w, workH));
+  win::HDC wdc = work->Canvas()->Handle();
+  win::BitBlt(wdc, 0, 0, w, workH, Canvas->Handle(), Rect.left, Rect.top, win::SRCCOPY);
+  const TRect full{0, 0, w, h};
+  if (same) {
+    BlendImageRect(full, full, work.get(), Reflection, 0, forms::clNone, false, acEmptyCacheInfo, Bitmap);
+  } else {
+    // The platform's halftone stretch averages all four channels, so the alpha comes along with the colour.
+    std::unique_ptr<TBitmap> sized(NewBitmap32(w, h));
+    win::HDC sdc = sized->Canvas()->Handle();
+    win::SetStretchBltMode(sdc, win::HALFTONE);
+    win::StretchBlt(sdc, 0, 0, w, h, Bitmap->Canvas()->Handle(), 0, 0, Bitmap->Width(), Bitmap->Height(),
+                    win::SRCCOPY);
+    BlendImageRect(full, full, work.get(), false, 0, forms::clNone, false, acEmptyCacheInfo, sized.get());
+  }
+  win::BitBlt(Canvas->Handle(), Rect.left, Rect.top, w, workH, wdc, 0, 0, win::SRCCOPY);
 }
 
 }  // namespace skin

@@ -1,0 +1,433 @@
+#include "skin/paint/SkinImages.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/gdi/gdi.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/paint/PixelRows.h"
+#include "skin/paint/sConst.h"
+#include "skin/paint/sGraphUtils.h"
+
+namespace skin {
+
+TBitmap* SkinImageSource(const TsMaskData& Image) {
+  if (Image.Bmp) return Image.Bmp;
+  auto* owner = dynamic_cast<TacSkinDataOwner*>(Image.Manager);
+  return owner ? owner->SkinMasterBitmap() : nullptr;
+}
+
+namespace {
+
+enum class Painter { Normal, Alpha, Blended };
+enum class CopyMode { Plain, Alpha, Masked };
+
+// A piece of the frame: its source block and its target block (for sides and the centre the whole strip or cell).
+struct Piece {
+  int sx, sy, sw, sh;
+  int dx, dy, dw, dh;
+  bool corner, centre;
+};
+
+struct NineSlice {
+  Painter painter;
+  CopyMode mode;
+  TBitmap* dst;
+  TBitmap* src;
+  const TsMaskData& image;
+  const TCacheInfo& cache;  // the corners' background
+  bool cornersTakeParent;
+  bool stretch;
+  int opacity;  // 255 except for the blended painter
+  int maskOffset;  // rows from an image pixel to its mask pixel in unscaled pieces
+
+  void Paint(const Piece& p) const;
+  void PutBlock(int dx, int dy, int w, int h, int sx, int sy, bool corner) const;
+  void PutStretched(const Piece& p) const;
+  void MaskedBlock(int dx, int dy, int w, int h, int sx, int sy, bool corner) const;
+};
+
+// Mixing of one image pixel i through mask pixel m into target t for the three painters. Returns false when the
+// target is to be left alone.
+struct MaskMix {
+  Painter painter;
+  int opacity;
+  bool ready;
+
+  std::uint32_t Mix(std::uint32_t t, std::uint32_t i, std::uint32_t m) const {
+    const int mr = ByteOf(m, 2), ta = ByteOf(t, 3);
+    if (painter == Painter::Alpha) {
+      int ch[3];
+      for (int k = 0; k < 3; ++k) ch[k] = (ByteOf(t, k) * mr + ByteOf(i, k) * (255 - mr)) / 256;
+      return MakePixel(ch[0], ch[1], ch[2], std::max(ta, 255 - mr));
+    }
+    const int share = opacity * (255 - mr) / 256;
+    int ch[3];
+    for (int k = 0; k < 3; ++k) ch[k] = (ByteOf(t, k) * (255 - share) + ByteOf(i, k) * share) / 256;
+    const int a = ta == 0 ? (ready ? 255 - mr : share) : (ta == 255 ? 255 : std::max(ta, 255 - mr));
+    return MakePixel(ch[0], ch[1], ch[2], a);
+  }
+};
+
+void NineSlice::MaskedBlock(int dx, int dy, int w, int h, int sx, int sy, bool corner) const {
+  const TCacheInfo& ci = corner ? cache : acEmptyCacheInfo;
+  const TRect dr{dx, dy, dx + w, dy + h}, sr{sx, sy, sx + w, sy + h};
+  if (painter == Painter::Normal) {
+    BlendMaskedImage(dr, sr, dst, image, corner && cornersTakeParent, ci, src);
+    return;
+  }
+  PixelRows d, s, c;
+  Run r;
+  if (!d.Open(dst) || !s.Open(src) || !ClipRun(dr, sr, d.width, d.height, s.width, s.height - maskOffset, r)) return;
+  const bool parent = ci.Ready && c.Open(ci.Bmp);
+  const MaskMix mix{painter, opacity, ci.Ready};
+  for (int j = 0; j < r.h; ++j) {
+    std::uint32_t* drow = d.Row(r.dy + j) + r.dx;
+    const std::uint32_t* srow = s.Row(r.sy + j) + r.sx;
+    const std::uint32_t* mrow = s.Row(r.sy + j + maskOffset) + r.sx;
+    for (int k = 0; k < r.w; ++k) {
+      if (srow[k] == kMagentaPixel) {
+        // A transparent image pixel shows the background under it, or becomes transparent without one.
+        const int px = ci.X + r.dx + k, py = ci.Y + r.dy + j;
+        if (ci.Ready) {
+          if (parent && c.Contains(px, py)) drow[k] = c.At(px, py);
+        } else {
+          drow[k] &= 0xFFFFFF;
+        }
+        continue;
+      }
+      drow[k] = mix.Mix(drow[k], srow[k], mrow[k]);
+    }
+  }
+}
+
+void NineSlice::PutBlock(int dx, int dy, int w, int h, int sx, int sy, bool corner) const {
+  if (w <= 0 || h <= 0) return;
+  switch (mode) {
+    case CopyMode::Masked:
+      MaskedBlock(dx, dy, w, h, sx, sy, corner);
+      return;
+    case CopyMode::Alpha:
+      // The alpha painter copies its tiled sides and centre as they are; everything else is composited.
+      if (painter == Painter::Alpha && !corner)
+        win::BitBlt(dst->Canvas()->Handle(), dx, dy, w, h, src->Canvas()->Handle(), sx, sy, win::SRCCOPY);
+      else
+        BlendBitmapRectAlpha(dst, src, TRect{sx, sy, sx + w - 1, sy + h - 1}, std::uint8_t(opacity), TPoint{dx, dy});
+      return;
+    case CopyMode::Plain:
+      if (corner) {
+        // Magenta pixels are transparent: the background shows there when the corner takes it, the cache's fill
+        // colour without a background, and otherwise the target stays.
+        CopyKeyedOverCache(dst, src, dx, cornersTakeParent, cache, 0xFF00FF, TRect{sx, sy, sx + w - 1, sy + h - 1}, dy);
+      } else {
+        win::BitBlt(dst->Canvas()->Handle(), dx, dy, w, h, src->Canvas()->Handle(), sx, sy, win::SRCCOPY);
+      }
+      return;
+  }
+}
+
+// A source block of w x h as its own 32-bit bitmap, a side of 1 pixel doubled so the filters can work on it.
+std::unique_ptr<TBitmap> CutPiece(const PixelRows& s, int sx, int sy, int w, int h) {
+  const int ow = w == 1 ? 2 : w, oh = h == 1 ? 2 : h;
+  std::unique_ptr<TBitmap> b(NewBitmap32(ow, oh));
+  PixelRows o;
+  if (!o.Open(b.get())) return b;
+  for (int j = 0; j < oh; ++j)
+    for (int i = 0; i < ow; ++i) {
+      const int x = sx + std::min(i, w - 1), y = sy + std::min(j, h - 1);
+      if (s.Contains(x, y)) o.At(i, j) = s.At(x, y);
+    }
+  return b;
+}
+
+// Resamples a piece to w x h: the Mitchell or the given filter where the piece shrinks along one axis only, or is
+// the centre, and the target is at least 2 x 2; a plain stretch otherwise.
+std::unique_ptr<TBitmap> Resample(const PixelRows& s, int sx, int sy, int sw, int sh, int w, int h, bool smooth,
+                                  int filter) {
+  std::unique_ptr<TBitmap> out(NewBitmap32(w, h));
+  if (smooth) {
+    std::unique_ptr<TBitmap> piece = CutPiece(s, sx, sy, sw, sh);
+    SmoothStretchBitmap(piece.get(), out.get(), w, filter, h);
+  } else {
+    std::unique_ptr<TBitmap> piece = CutPiece(s, sx, sy, sw, sh);
+    win::HDC dc = out->Canvas()->Handle();
+    win::SetStretchBltMode(dc, win::COLORONCOLOR);
+    win::StretchBlt(dc, 0, 0, w, h, piece->Canvas()->Handle(), 0, 0, sw, sh, win::SRCCOPY);
+  }
+  return out;
+}
+
+void NineSlice::PutStretched(const Piece& p) const {
+  if (p.dw <= 0 || p.dh <= 0 || p.sw <= 0 || p.sh <= 0) return;
+  if (mode == CopyMode::Plain) {
+    win::StretchBlt(dst->Canvas()->Handle(), p.dx, p.dy, p.dw, p.dh, src->Canvas()->Handle(), p.sx, p.sy, p.sw, p.sh,
+                    win::SRCCOPY);
+    return;
+  }
+  if (mode == CopyMode::Alpha) {
+    std::unique_ptr<TBitmap> piece;
+    PixelRows s;
+    if (!s.Open(src)) return;
+    piece = CutPiece(s, p.sx, p.sy, p.sw, p.sh);
+    BlendStretchedBitmapRect(dst, p.dx, p.dy, std::uint8_t(opacity), p.sh, p.sw, 0, 0, piece.get(), p.dh, p.dw);
+    return;
+  }
+  // Masked: image and mask resampled apart, then mixed through the resampled mask.
+  PixelRows d, s;
+  if (!d.Open(dst) || !s.Open(src) || d.width < 2 || d.height < 2 || p.dx < 0 || p.dy < 0) return;
+  const int maskRow = p.sy + image.Height;  // the stretched pieces find their mask one frame height below
+  if (p.centre && p.sw == 1 && p.sh == 1) {
+    if (!s.Contains(p.sx, maskRow)) return;
+    const std::uint32_t colour = s.At(p.sx, p.sy), m = s.At(p.sx, maskRow);
+    const int mr = ByteOf(m, 2);
+    if (mr == 255) return;
+    for (int y = p.dy; y < std::min(d.height, p.dy + p.dh); ++y)
+      for (int x = p.dx; x < std::min(d.width, p.dx + p.dw); ++x) {
+        std::uint32_t& t = d.At(x, y);
+        if (mr == 0)
+          t = (colour & 0xFFFFFF) | 0xFF000000u;
+        else
+          t = Mix3(t, colour, mr, 256 - mr, ByteOf(t, 3));
+      }
+    return;
+  }
+  const bool shrinkOneAxis = (p.sw > p.dw && p.sh == p.dh) || (p.sw == p.dw && p.sh > p.dh);
+  const bool smooth = (shrinkOneAxis || p.centre) && p.dw > 1 && p.dh > 1;
+  const int maskFilter = painter == Painter::Normal ? 6 : 2;
+  std::unique_ptr<TBitmap> img = Resample(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
+  std::unique_ptr<TBitmap> msk = Resample(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
+  PixelRows ir, mr;
+  if (!ir.Open(img.get()) || !mr.Open(msk.get())) return;
+  const MaskMix mix{painter, opacity, false};
+  for (int j = 0; j < p.dh && p.dy + j < d.height; ++j)
+    for (int i = 0; i < p.dw && p.dx + i < d.width; ++i) {
+      std::uint32_t& t = d.At(p.dx + i, p.dy + j);
+      const std::uint32_t iv = ir.At(i, j), mv = mr.At(i, j);
+      if (painter == Painter::Normal) {
+        int ch[3];
+        for (int k = 0; k < 3; ++k) {
+          const int m = ByteOf(mv, k), c = ByteOf(iv, k);
+          ch[k] = ((ByteOf(t, k) - c) * m + c * 256) / 256;
+        }
+        t = MakePixel(ch[0], ch[1], ch[2], 255);
+      } else if (painter == Painter::Alpha) {
+        const int m = ByteOf(mv, 2);
+        if (m == 0)
+          t = (iv & 0xFFFFFF) | 0xFF000000u;
+        else if (m != 255)
+          t = mix.Mix(t, iv, mv);
+      } else {
+        t = mix.Mix(t, iv, mv);
+      }
+    }
+}
+
+// Lays whole tiles of length len from start while one still ends before far, then the leading part of one more.
+template <class F>
+void TileAlong(int start, int far, int len, F put) {
+  int pos = start;
+  if (len > 0)
+    for (; pos + len <= far; pos += len) put(pos, len);
+  if (pos < far) put(pos, far - pos);
+}
+
+void NineSlice::Paint(const Piece& p) const {
+  if (p.corner) {
+    PutBlock(p.dx, p.dy, p.sw, p.sh, p.sx, p.sy, true);
+    return;
+  }
+  if (p.dw <= 0 || p.dh <= 0) return;
+  if (stretch) {
+    PutStretched(p);
+    return;
+  }
+  // Tiled: along the strip (or row by row over the centre), the last tile cut.
+  TileAlong(p.dy, p.dy + p.dh, p.sh, [&](int y, int h) {
+    TileAlong(p.dx, p.dx + p.dw, p.sw, [&](int x, int w) { PutBlock(x, y, w, h, p.sx, p.sy, false); });
+  });
+}
+
+void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, bool UpdateCorners,
+                    int State, const TsMaskData& M, int Opacity, const TRect* Margins) {
+  if (!Bmp || (State == 0 && (M.DrawMode & 2))) return;
+  const int w = D.right - D.left, h = D.bottom - D.top;
+  if (w < 2 || h < 2 || !M.Manager || M.ImageCount <= 0) return;
+  // Borders wider than the target give up half the excess each; the right and bottom ones the odd pixel.
+  int wl = M.WL, wt = M.WT, wr = M.WR, wb = M.WB;
+  auto fit = [](int& a, int& b, int size) {
+    if (size >= a + b) return;
+    const int over = a + b - size, half = over / 2;
+    a = std::max(0, a - half);
+    b = std::max(0, b - half - over % 2);
+  };
+  fit(wl, wr, w);
+  fit(wt, wb, h);
+  const int state = State < M.ImageCount ? std::max(State, 0) : M.ImageCount - 1;
+  const bool stretch = M.DrawMode & 1;
+  if (stretch) win::SetStretchBltMode(Bmp->Canvas()->Handle(), win::COLORONCOLOR);
+  const int cw = M.Width - wl - wr, ch = M.Height - wt - wb;
+  if (cw < 0 || ch < 0) return;
+  TBitmap* src = SkinImageSource(M);
+  if (!src || src->Empty()) return;
+  const CopyMode mode = M.MaskType != 0 ? CopyMode::Masked : ((M.DrawMode & 16) ? CopyMode::Alpha : CopyMode::Plain);
+  const bool keyedCorners = (M.Cfg & 3) != 0;
+  const bool takeParent = painter == Painter::Normal ? UpdateCorners && keyedCorners : true;
+  const NineSlice ns{painter, mode, Bmp, src, M, CacheInfo, takeParent, stretch, Opacity,
+                     (M.R.bottom - M.R.top) / 2};
+  const int x0 = M.R.left + state * M.Width, y0 = M.R.top;
+  // The blended painter keeps only the outer part of each side strip.
+  int ml = wl, mt = wt, mr = wr, mb = wb;
+  if (Margins) {
+    ml = std::min<int>(wl, Margins->left);
+    mt = std::min<int>(wt, Margins->top);
+    mr = std::min<int>(wr, Margins->right);
+    mb = std::min<int>(wb, Margins->bottom);
+  }
+  const Piece pieces[] = {
+      {x0, y0, wl, wt, D.left, D.top, wl, wt, true, false},
+      {x0, y0 + wt, ml, ch, D.left, D.top + wt, ml, h - wt - wb, false, false},
+      {x0 + wl, y0, cw, mt, D.left + wl, D.top, w - wl - wr, mt, false, false},
+      {x0, y0 + M.Height - wb, wl, wb, D.left, D.bottom - wb, wl, wb, true, false},
+      {x0 + wl, y0 + M.Height - mb, cw, mb, D.left + wl, D.bottom - mb, w - wl - wr, mb, false, false},
+      {x0 + wl + cw, y0 + M.Height - wb, wr, wb, D.right - wr, D.bottom - wb, wr, wb, true, false},
+      {x0 + wl + cw, y0, wr, wt, D.right - wr, D.top, wr, wt, true, false},
+      {x0 + wl + cw + wr - mr, y0 + wt, mr, ch, D.right - mr, D.top + wt, mr, h - wt - wb, false, false},
+  };
+  for (const Piece& p : pieces) ns.Paint(p);
+  const bool centre = (M.DrawMode & 4) && !(painter == Painter::Blended && mode == CopyMode::Masked);
+  if (centre) ns.Paint(Piece{x0 + wl, y0 + wt, cw, ch, D.left + wl, D.top + wt, w - wl - wr, h - wt - wb, false, true});
+}
+
+}  // namespace
+
+void PaintSkinImage(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, bool UpdateCorners, int State,
+                    const TsMaskData& MaskData) {
+  PaintNineSlice(Painter::Normal, Bmp, D, CacheInfo, UpdateCorners, State, MaskData, 255, nullptr);
+}
+
+void PaintSkinImageAlpha(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, int State,
+                         const TsMaskData& MaskData) {
+  PaintNineSlice(Painter::Alpha, Bmp, D, CacheInfo, true, State, MaskData, 255, nullptr);
+}
+
+void PaintSkinImageBlended(TBitmap* Bmp, const TRect& D, const TCacheInfo& CacheInfo, std::uint8_t Opacity,
+                           const TRect& Margins, int State, const TsMaskData& MaskData) {
+  PaintNineSlice(Painter::Blended, Bmp, D, CacheInfo, true, State, MaskData, Opacity, &Margins);
+}
+
+// ---- Glyphs --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// One frame (fx, fy, w x h in s) onto d at (px, py); the mask, if any, lies maskOffset rows below the frame.
+void BlendGlyphFrame(const PixelRows& d, const PixelRows& s, int px, int py, int fx, int fy, int w, int h,
+                     const TsMaskData& m, int maskOffset, int Mode) {
+  for (int j = 0; j < h; ++j) {
+    const int ty = py + j, sy = fy + j;
+    if (ty < 0 || ty >= d.height || sy < 0 || sy >= s.height) continue;
+    for (int i = 0; i < w; ++i) {
+      const int tx = px + i, sx = fx + i;
+      if (tx < 0 || tx >= d.width || sx < 0 || sx >= s.width) continue;
+      std::uint32_t& t = d.At(tx, ty);
+      const std::uint32_t iv = s.At(sx, sy);
+      if (m.MaskType != 0) {
+        if (!s.Contains(sx, sy + maskOffset)) continue;
+        const std::uint32_t mv = s.At(sx, sy + maskOffset);
+        const int mr = ByteOf(mv, 2);
+        int ch[3] = {ByteOf(t, 0), ByteOf(t, 1), ByteOf(t, 2)};
+        if (iv != kMagentaPixel && mr != 255)
+          for (int k = 0; k < 3; ++k) {
+            const int mk = Mode == 1 ? ByteOf(mv, k) : std::min(ByteOf(mv, k) + 100, 255), c = ByteOf(iv, k);
+            ch[k] = ((ch[k] - c) * mk + c * 256) / 256;
+          }
+        const int a = ByteOf(t, 3);
+        t = MakePixel(ch[0], ch[1], ch[2], a + (255 - a) * (255 - mr) / 256);
+      } else {
+        const int sa = ByteOf(iv, 3);
+        const int tr = Mode == 1 ? 255 - sa : std::min(255 - sa + 100, 255);
+        int ch[3];
+        for (int k = 0; k < 3; ++k) {
+          const int c = ByteOf(iv, k);
+          ch[k] = c - (tr * (c - ByteOf(t, k)) + 255) / 256;
+        }
+        const int a = ByteOf(t, 3);
+        t = MakePixel(ch[0], ch[1], ch[2], a + (255 - a) * sa / 256);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PaintSkinGlyph(TBitmap* Bmp, const TPoint& P, int State, const TCacheInfo& CacheInfo, const TsMaskData& MaskData,
+                    int Mode) {
+  const TsMaskData& m = MaskData;
+  if (!Bmp || m.ImageCount <= 0 || m.Width <= 0 || m.Height <= 0) return;
+  const int state = State < m.ImageCount ? std::max(State, 0) : m.ImageCount - 1;
+  // A negative position cuts the frame's leading columns and rows.
+  const int skipX = std::max<int>(0, -P.x), skipY = std::max<int>(0, -P.y);
+  const int px = std::max<int>(0, P.x), py = std::max<int>(0, P.y);
+  const int fx = m.R.left + state * m.Width + skipX, fy = m.R.top + skipY;
+  const int w = m.Width - skipX, h = m.Height - skipY;
+  if (w <= 0 || h <= 0) return;
+  const int maskOffset = (m.R.bottom - m.R.top) / (std::max<int>(m.MaskType, 0) + 1);
+  TBitmap* src = m.Bmp;
+  if (src) {
+    if (src->Width() < m.R.right || src->Height() < m.R.bottom) return;
+  } else {
+    if (!m.Manager) return;
+    src = SkinImageSource(m);
+  }
+  PixelRows d, s;
+  if (!d.Open(Bmp) || !s.Open(src)) return;
+  const bool alpha = m.DrawMode & 16;
+  if (m.Bmp || m.MaskType != 0) {
+    if (m.MaskType != 0 || alpha)
+      BlendGlyphFrame(d, s, px, py, fx, fy, w, h, m, maskOffset, Mode);
+    else
+      BlendBitmapRectKeyed(Bmp, px, py, kMagentaPixel, Mode == 1 ? 0 : 180, TRect{fx, fy, fx + w - 1, fy + h - 1}, src);
+    return;
+  }
+  const TRect frame{fx, fy, fx + w - 1, fy + h - 1};  // Right and Bottom inclusive
+  if (alpha)
+    BlendBitmapRectAlpha(Bmp, src, frame, Mode == 1 ? 255 : 127, TPoint{px, py});
+  else if (Mode == 1)
+    CopyKeyedOverCache(Bmp, src, px, true, CacheInfo, 0xFF00FF, frame, py);
+  else
+    BlendBitmapRectKeyed(Bmp, px, py, kMagentaPixel, 127, frame, src);
+}
+
+void CopyMaskedTile(TBitmap* Dst, const TRect& DstRect, const TPoint& Src, const TsMaskData& Image,
+                    const TCacheInfo& CacheInfo) {
+  PixelRows d, s, c;
+  TBitmap* srcBmp = SkinImageSource(Image);
+  if (!d.Open(Dst) || !s.Open(srcBmp)) return;
+  const int maskOffset = (Image.R.bottom - Image.R.top) / 2;
+  Run r;
+  const TRect sr{Src.x, Src.y, Src.x + (DstRect.right - DstRect.left), Src.y + (DstRect.bottom - DstRect.top)};
+  if (!ClipRun(DstRect, sr, d.width, d.height, s.width, s.height - maskOffset, r)) return;
+  const bool parent = CacheInfo.Ready && c.Open(CacheInfo.Bmp);
+  const bool fill = !CacheInfo.Ready && (CacheInfo.FillColor & 0xFFFFFF) != 0xFF00FF;
+  const std::uint32_t fillPixel = SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) | 0xFF000000u;
+  for (int j = 0; j < r.h; ++j)
+    for (int i = 0; i < r.w; ++i) {
+      std::uint32_t& t = d.At(r.dx + i, r.dy + j);
+      const std::uint32_t iv = s.At(r.sx + i, r.sy + j), mv = s.At(r.sx + i, r.sy + j + maskOffset);
+      if (iv == kMagentaPixel) {
+        const int px = CacheInfo.X + r.dx + i, py = CacheInfo.Y + r.dy + j;
+        if (parent && c.Contains(px, py))
+          t = c.At(px, py);
+        else if (fill)
+          t = fillPixel;
+        continue;
+      }
+      int ch[3];
+      for (int k = 0; k < 3; ++k) {
+        const int mk = ByteOf(mv, k), v = ByteOf(iv, k);
+        ch[k] = ((ByteOf(t, k) - v) * mk + v * 256) / 256;
+      }
+      t = MakePixel(ch[0], ch[1], ch[2], ByteOf(t, 3));
+    }
+}
+
+}  // namespace skin

@@ -1,0 +1,258 @@
+#include "skin/paint/SkinImages.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "skin/engine/sMaskData.h"
+#include "skin/paint/sConst.h"
+#include "support/pixels.h"
+
+namespace skin {
+namespace {
+
+using testpx::At;
+using testpx::Px;
+
+// A skin image with its own bitmap. Image pixel (x, y) of frame f has red x, green y, blue 40 f + 1 and alpha 255;
+// a masked image has its mask rows below the frames, filled with MaskValue in every channel.
+struct Image {
+  testpx::Bmp bmp;
+  TsMaskData m;
+  rtl::TObject manager;
+
+  Image(int frames, int w, int h, int wl, int wt, int wr, int wb, int maskType = 0, int drawMode = 0,
+        int maskValue = 0) {
+    bmp = testpx::Make(frames * w, h * (maskType + 1), 0);
+    for (int f = 0; f < frames; ++f)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          testpx::Set(bmp, f * w + x, y, Frame(f, x, y));
+          if (maskType) testpx::Set(bmp, f * w + x, y + h, Px(maskValue, maskValue, maskValue, 255));
+        }
+    m.Bmp = bmp.get();
+    m.R = TRect{0, 0, frames * w, h * (maskType + 1)};
+    m.ImageCount = frames;
+    m.MaskType = maskType;
+    m.DrawMode = drawMode;
+    m.Manager = &manager;
+    m.WL = wl;
+    m.WT = wt;
+    m.WR = wr;
+    m.WB = wb;
+    m.Width = w;
+    m.Height = h;
+  }
+  static constexpr std::uint32_t Frame(int f, int x, int y) { return Px(x, y, 40 * f + 1, 255); }
+};
+
+constexpr std::uint32_t kBack = Px(7, 7, 7, 0x40);
+
+TEST(NineSlice, BordersWiderThanTheTargetGiveUpHalfTheExcessEach) {
+  struct Case {
+    int wl, wr, frameW, targetW, fitL, fitR;
+  } cases[] = {
+      {10, 10, 30, 15, 8, 7},  // over 5: the right border loses the odd pixel
+      {3, 3, 12, 2, 1, 1},     // over 4
+      {4, 4, 12, 20, 4, 4},    // room enough: unchanged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.targetW);
+    Image img(1, c.frameW, 6, c.wl, 2, c.wr, 2);
+    auto dst = testpx::Make(c.targetW, 6, kBack);
+    PaintSkinImage(dst.get(), TRect{0, 0, c.targetW, 6}, acEmptyCacheInfo, false, 0, img.m);
+    for (int x = 0; x < c.fitL; ++x) EXPECT_EQ(At(dst, x, 0), Image::Frame(0, x, 0)) << x;
+    // The right corner is the frame's last fitR columns, whatever the source shift of the middle.
+    for (int x = c.targetW - c.fitR; x < c.targetW; ++x)
+      EXPECT_EQ(At(dst, x, 0), Image::Frame(0, c.frameW - c.targetW + x, 0)) << x;
+  }
+}
+
+TEST(NineSlice, TiledSidesLayWholePiecesThenALeadingPart) {
+  Image img(1, 14, 6, 2, 2, 2, 2);  // side pieces 10 wide
+  auto dst = testpx::Make(29, 6, kBack);
+  PaintSkinImage(dst.get(), TRect{0, 0, 29, 6}, acEmptyCacheInfo, false, 0, img.m);
+  for (int x = 2; x < 27; ++x) {
+    EXPECT_EQ(At(dst, x, 0), Image::Frame(0, 2 + (x - 2) % 10, 0)) << x;
+    EXPECT_EQ(At(dst, x, 5), Image::Frame(0, 2 + (x - 2) % 10, 5)) << x;
+  }
+  EXPECT_EQ(At(dst, 27, 0), Image::Frame(0, 12, 0));
+  // The left side tiles downwards the same way; the centre is left alone without DrawMode 4.
+  auto tall = testpx::Make(6, 25, kBack);
+  Image col(1, 6, 7, 2, 2, 2, 2);  // side pieces 3 high
+  PaintSkinImage(tall.get(), TRect{0, 0, 6, 25}, acEmptyCacheInfo, false, 0, col.m);
+  for (int y = 2; y < 23; ++y) EXPECT_EQ(At(tall, 0, y), Image::Frame(0, 0, 2 + (y - 2) % 3)) << y;
+  EXPECT_EQ(At(tall, 3, 10), kBack);
+}
+
+TEST(NineSlice, CentreOnlyWithDrawModeFourTiledOrStretched) {
+  for (int drawMode : {0, 4, 5}) {
+    SCOPED_TRACE(drawMode);
+    Image img(1, 6, 6, 2, 2, 2, 2, 0, drawMode);  // centre piece 2 x 2
+    auto dst = testpx::Make(10, 10, kBack);
+    PaintSkinImage(dst.get(), TRect{0, 0, 10, 10}, acEmptyCacheInfo, false, 0, img.m);
+    if (drawMode == 0) {
+      EXPECT_EQ(At(dst, 4, 4), kBack);
+    } else if (drawMode == 4) {
+      for (int y = 2; y < 8; ++y)
+        for (int x = 2; x < 8; ++x) EXPECT_EQ(At(dst, x, y), Image::Frame(0, 2 + (x - 2) % 2, 2 + (y - 2) % 2));
+    } else {
+      // Stretched 2 -> 6: every centre pixel comes from the centre piece, its corners from the piece's corners.
+      EXPECT_EQ(At(dst, 2, 2), Image::Frame(0, 2, 2));
+      EXPECT_EQ(At(dst, 7, 7), Image::Frame(0, 3, 3));
+      EXPECT_EQ(At(dst, 7, 0), Image::Frame(0, 3, 0));  // top side stretched too
+    }
+  }
+}
+
+TEST(NineSlice, StateSelectionAndEmptyTargets) {
+  struct Case {
+    int drawMode, state, width, height, frame;  // frame -1: nothing painted
+  } cases[] = {
+      {0, 5, 8, 8, 2},  {0, 1, 8, 8, 1},  {2, 0, 8, 8, -1}, {2, 1, 8, 8, 1},
+      {0, 0, 1, 8, -1}, {0, 0, 8, 1, -1}, {0, 0, 2, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drawMode << " " << c.state << " " << c.width << "x" << c.height);
+    Image img(3, 6, 6, 2, 2, 2, 2, 0, c.drawMode);
+    auto dst = testpx::Make(8, 8, kBack);
+    PaintSkinImage(dst.get(), TRect{0, 0, c.width, c.height}, acEmptyCacheInfo, false, c.state, img.m);
+    EXPECT_EQ(At(dst, 0, 0), c.frame < 0 ? kBack : Image::Frame(c.frame, 0, 0));
+  }
+  Image img(1, 6, 6, 2, 2, 2, 2);
+  img.m.Manager = nullptr;  // no manager: nothing
+  auto dst = testpx::Make(8, 8, kBack);
+  PaintSkinImage(dst.get(), TRect{0, 0, 8, 8}, acEmptyCacheInfo, false, 0, img.m);
+  EXPECT_EQ(At(dst, 0, 0), kBack);
+}
+
+TEST(NineSlice, MaskedPiecesMixThroughTheMask) {
+  // Mask 0 copies the image; mask 255 keeps (target * 255 + image) / 256 per channel. Only the corners, and only
+  // with a ready cache, get alpha 255.
+  auto parent = testpx::Make(20, 20, Px(9, 9, 9, 255));
+  TCacheInfo ready{parent.get(), 0, 0, 0xFF00FF, {}, true};
+  for (int mask : {0, 255})
+    for (bool withCache : {false, true}) {
+      SCOPED_TRACE(testing::Message() << mask << " " << withCache);
+      Image img(1, 6, 6, 2, 2, 2, 2, 1, 4, mask);
+      auto dst = testpx::Make(10, 10, kBack);
+      PaintSkinImage(dst.get(), TRect{0, 0, 10, 10}, withCache ? ready : acEmptyCacheInfo, false, 0, img.m);
+      for (auto [x, y, sx, sy, corner] : std::vector<std::tuple<int, int, int, int, bool>>{
+               {0, 0, 0, 0, true}, {1, 9, 1, 5, true}, {4, 0, 2, 0, false}, {5, 5, 3, 3, false}}) {
+        const std::uint32_t i = Image::Frame(0, sx, sy);
+        auto ch = [&](int k) {
+          const int t = (kBack >> (8 * k)) & 0xFF, v = (i >> (8 * k)) & 0xFF;
+          return mask == 0 ? v : (t * 255 + v) / 256;
+        };
+        const int alpha = corner && withCache ? 255 : 0x40;
+        EXPECT_EQ(At(dst, x, y), Px(ch(2), ch(1), ch(0), alpha)) << x << "," << y;
+      }
+    }
+}
+
+TEST(NineSlice, TransparentCornerPixels) {
+  auto parent = testpx::Make(20, 20, Px(9, 9, 9, 255));
+  testpx::Set(parent, 3 + 0, 4 + 0, Px(50, 60, 70, 255));
+  const TCacheInfo ready{parent.get(), 3, 4, 0xFF00FF, {}, true};
+  const TCacheInfo notReady{nullptr, 0, 0, 0x0000FF, {}, false};  // red fill
+  struct Case {
+    const TCacheInfo* cache;
+    bool update;
+    int cfg;
+    std::uint32_t expected;
+  } cases[] = {
+      {&notReady, false, 0, Px(255, 0, 0, 0x40)},  // the fill colour, keeping the target's alpha
+      {&ready, true, 1, Px(50, 60, 70, 255)},      // the parent's pixel
+      {&ready, true, 0, kBack},                    // corners not marked as keyed: target stays
+      {&ready, false, 2, kBack},
+  };
+  for (const Case& c : cases) {
+    Image img(1, 6, 6, 2, 2, 2, 2);
+    testpx::Set(img.bmp, 0, 0, 0x00FF00FF);
+    img.m.Cfg = c.cfg;
+    auto dst = testpx::Make(8, 8, kBack);
+    PaintSkinImage(dst.get(), TRect{0, 0, 8, 8}, *c.cache, c.update, 0, img.m);
+    EXPECT_EQ(At(dst, 0, 0), c.expected);
+    EXPECT_EQ(At(dst, 1, 0), Image::Frame(0, 1, 0));
+  }
+}
+
+TEST(NineSlice, AlphaImagesAreComposited) {
+  Image img(1, 6, 6, 2, 2, 2, 2, 0, 16);
+  testpx::Fill(img.bmp, 0, 0, 6, 6, Px(200, 100, 0, 128));
+  auto dst = testpx::Make(8, 8, Px(0, 0, 0, 0));
+  PaintSkinImage(dst.get(), TRect{0, 0, 8, 8}, acEmptyCacheInfo, false, 0, img.m);
+  // channel = (src * 128 + dst * 128) >> 8; alpha = max(dst, (128 * 128 + 0) >> 8)
+  EXPECT_EQ(At(dst, 0, 0), Px(100, 50, 0, 64));
+  EXPECT_EQ(At(dst, 4, 0), Px(100, 50, 0, 64));
+  EXPECT_EQ(At(dst, 4, 4), Px(0, 0, 0, 0));  // no centre
+}
+
+TEST(NineSliceAlpha, MaskedPiecesBuildTheTargetAlpha) {
+  // m = mask red; channel = (t * m + i * (255 - m)) / 256; alpha = max(alpha, 255 - m). Magenta image pixels
+  // become transparent without a background.
+  Image img(1, 6, 6, 2, 2, 2, 2, 1, 4, 55);
+  testpx::Set(img.bmp, 0, 0, 0x00FF00FF);
+  auto dst = testpx::Make(10, 10, Px(100, 100, 100, 0));
+  PaintSkinImageAlpha(dst.get(), TRect{0, 0, 10, 10}, acEmptyCacheInfo, 0, img.m);
+  const std::uint32_t i = Image::Frame(0, 1, 0);
+  auto ch = [&](int k) { return (100 * 55 + int((i >> (8 * k)) & 0xFF) * 200) / 256; };
+  EXPECT_EQ(At(dst, 1, 0), Px(ch(2), ch(1), ch(0), 200));
+  EXPECT_EQ(At(dst, 0, 0), Px(100, 100, 100, 0));
+}
+
+TEST(NineSliceBlended, SideStripsKeepTheirOuterPartAndMaskedCentreIsSkipped) {
+  Image img(1, 8, 8, 3, 3, 3, 3, 1, 4, 0);
+  auto dst = testpx::Make(12, 12, kBack);
+  PaintSkinImageBlended(dst.get(), TRect{0, 0, 12, 12}, acEmptyCacheInfo, 255, TRect{1, 1, 1, 1}, 0, img.m);
+  // k = 255 * 255 / 256 = 254: channel = (t * 1 + i * 254) / 256; target alpha 0x40 -> max(0x40, 255)
+  auto mixed = [](std::uint32_t i) {
+    auto ch = [&](int k) { return (int((kBack >> (8 * k)) & 0xFF) * 1 + int((i >> (8 * k)) & 0xFF) * 254) / 256; };
+    return Px(ch(2), ch(1), ch(0), 255);
+  };
+  EXPECT_EQ(At(dst, 0, 5), mixed(Image::Frame(0, 0, 3)));  // left strip, outer column
+  EXPECT_EQ(At(dst, 1, 5), kBack);                         // cut away
+  EXPECT_EQ(At(dst, 11, 5), mixed(Image::Frame(0, 7, 3)));
+  EXPECT_EQ(At(dst, 2, 2), mixed(Image::Frame(0, 2, 2)));  // corners whole
+  EXPECT_EQ(At(dst, 6, 6), kBack);                         // centre never
+}
+
+TEST(SkinGlyph, NegativePositionCutsTheFrame) {
+  Image img(2, 4, 3, 0, 0, 0, 0);
+  auto dst = testpx::Make(6, 4, kBack);
+  PaintSkinGlyph(dst.get(), TPoint{-2, 0}, 1, acEmptyCacheInfo, img.m, 1);
+  // Plain own-bitmap frames go through the keyed blend at transparency 0: c = (c * 255) >> 8.
+  auto keyed = [](std::uint32_t v) {
+    auto ch = [&](int k) { return (int((v >> (8 * k)) & 0xFF) * 255) >> 8; };
+    return Px(ch(2), ch(1), ch(0), ch(3));
+  };
+  EXPECT_EQ(At(dst, 0, 0), keyed(Image::Frame(1, 2, 0)));
+  EXPECT_EQ(At(dst, 1, 2), keyed(Image::Frame(1, 3, 2)));
+  EXPECT_EQ(At(dst, 2, 0), kBack);
+}
+
+TEST(SkinGlyph, MaskedFramesAndBadImages) {
+  Image img(1, 3, 3, 0, 0, 0, 0, 1, 0, 0);
+  auto dst = testpx::Make(4, 4, Px(10, 10, 10, 0));
+  PaintSkinGlyph(dst.get(), TPoint{1, 1}, 0, acEmptyCacheInfo, img.m, 1);
+  // Mask 0: the image, alpha a + (255 - a) * 255 / 256.
+  EXPECT_EQ(At(dst, 1, 1), (Image::Frame(0, 0, 0) & 0xFFFFFF) | 254u << 24);
+  EXPECT_EQ(At(dst, 0, 0), Px(10, 10, 10, 0));
+  // Faded mode: the mask counts 100 more, so the target keeps (t - i) * 100 / 256 of its difference.
+  auto faded = testpx::Make(4, 4, Px(10, 10, 10, 0));
+  PaintSkinGlyph(faded.get(), TPoint{0, 0}, 0, acEmptyCacheInfo, img.m, 2);
+  const std::uint32_t i = Image::Frame(0, 2, 1);
+  auto ch = [&](int k) {
+    const int v = (i >> (8 * k)) & 0xFF;
+    return ((10 - v) * 100 + v * 256) / 256;
+  };
+  EXPECT_EQ(At(faded, 2, 1), Px(ch(2), ch(1), ch(0), 254));
+  // An image rectangle beyond its own bitmap paints nothing.
+  img.m.R.right += 1;
+  auto untouched = testpx::Make(4, 4, kBack);
+  PaintSkinGlyph(untouched.get(), TPoint{0, 0}, 0, acEmptyCacheInfo, img.m, 1);
+  EXPECT_EQ(At(untouched, 0, 0), kBack);
+}
+
+}  // namespace
+}  // namespace skin

@@ -1,0 +1,249 @@
+#include "skin/paint/sGraphUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/paint/sConst.h"
+#include "support/pixels.h"
+
+namespace skin {
+namespace {
+
+using testpx::At;
+using testpx::Px;
+
+constexpr std::uint32_t kBack = Px(10, 20, 30, 40);
+
+int CountChanged(const testpx::Bmp& b, std::uint32_t unchanged) {
+  int n = 0;
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = 0; x < b->Width(); ++x) n += At(b, x, y) != unchanged;
+  return n;
+}
+
+// ---- Creation and access ---------------------------------------------------------------------------------------
+
+TEST(WorkBitmaps, CreationAndRowAccess) {
+  std::unique_ptr<TBitmap> b(NewBitmap32ForRect(TRect{5, 5, 2, 9}));
+  EXPECT_EQ(b->Width(), 0);
+  EXPECT_EQ(b->Height(), 4);
+  EXPECT_EQ(b->PixelFormat(), forms::TPixelFormat::pf32bit);
+  std::uint8_t* first = nullptr;
+  std::ptrdiff_t stride = 7;
+  EXPECT_FALSE(GetScanLineInfo(b.get(), first, stride));
+  std::unique_ptr<TBitmap> row(NewBitmap32(3, 1));
+  ASSERT_TRUE(GetScanLineInfo(row.get(), first, stride));
+  EXPECT_EQ(stride, 0);
+  std::unique_ptr<TBitmap> two(NewBitmap32(3, 2));
+  ASSERT_TRUE(GetScanLineInfo(two.get(), first, stride));
+  EXPECT_EQ(first + stride, two->ScanLine(1));
+  EXPECT_EQ(testpx::At(testpx::Bmp(NewBitmap32(1, 1)), 0, 0), 0x00FFFFFFu);  // a new bitmap is empty white
+}
+
+TEST(WorkBitmaps, ChannelCopies) {
+  auto a = testpx::Make(2, 2, Px(1, 2, 3, 4));
+  auto b = testpx::Make(2, 2, Px(9, 9, 9, 9));
+  CopyBitmapChannel(b.get(), a.get(), 3);
+  EXPECT_EQ(At(b, 1, 1), Px(9, 9, 9, 4));
+  std::unique_ptr<TBitmap> bytes(new TBitmap);
+  bytes->SetPixelFormat(forms::TPixelFormat::pf8bit);
+  bytes->SetSize(2, 2);
+  TransferByteChannel(a.get(), bytes.get(), 2, true);
+  EXPECT_EQ(static_cast<std::uint8_t*>(bytes->ScanLine(1))[1], 1);
+  static_cast<std::uint8_t*>(bytes->ScanLine(0))[0] = 77;
+  TransferByteChannel(a.get(), bytes.get(), 0, false);
+  EXPECT_EQ(At(a, 0, 0), Px(1, 2, 77, 4));
+}
+
+// ---- Mixing ----------------------------------------------------------------------------------------------------
+
+TEST(Blends, SourceRectanglesHaveInclusiveRightAndBottom) {
+  auto src = testpx::Make(20, 20, Px(200, 100, 50, 255));
+  struct Case {
+    TRect srcRect;
+    TPoint at;
+    int covered;
+  } cases[] = {
+      {{0, 0, 20, 20}, {0, 0}, 400},    // the whole bitmap, no more
+      {{0, 0, 10, 10}, {0, 0}, 121},    // 11 x 11
+      {{0, 0, 10, 10}, {-3, -5}, 8 * 6},  // a negative position moves the source start
+      {{0, 0, 10, 10}, {15, 15}, 25},   // the run ends at the last destination column and row
+      {{5, 5, 5, 9}, {0, 0}, 0},        // Left = Right draws nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.srcRect.right << " at " << c.at.x << "," << c.at.y);
+    auto dst = testpx::Make(20, 20, kBack);
+    BlendBitmapRect(dst.get(), src.get(), 0, c.at, c.srcRect);
+    EXPECT_EQ(CountChanged(dst, kBack), c.covered);
+    auto alpha = testpx::Make(20, 20, kBack);
+    BlendBitmapRectAlpha(alpha.get(), src.get(), c.srcRect, 255, c.at);
+    EXPECT_EQ(CountChanged(alpha, kBack), c.covered);
+  }
+}
+
+TEST(Blends, ConstantTransparency) {
+  auto src = testpx::Make(2, 2, Px(200, 100, 0, 255));
+  auto copy = testpx::Make(2, 2, kBack);
+  BlendBitmapRect(copy.get(), src.get(), 0, TPoint{0, 0}, TRect{0, 0, 2, 2});
+  EXPECT_EQ(At(copy, 1, 1), Px(200, 100, 0, 255));
+  auto kept = testpx::Make(2, 2, kBack);
+  BlendBitmapRect(kept.get(), src.get(), 255, TPoint{0, 0}, TRect{0, 0, 2, 2});
+  EXPECT_EQ(At(kept, 1, 1), Px((10 * 255 + 200) >> 8, (20 * 255 + 100) >> 8, (30 * 255) >> 8, (40 * 255 + 255) >> 8));
+}
+
+TEST(Blends, AlphaCompositeNeverLowersTheTargetAlpha) {
+  struct Case {
+    int srcA, opacity, dstA, expectedA, expectedRed;
+  } cases[] = {
+      {128, 255, 0, 64, 100},     // (a*a + 0) >> 8
+      {128, 255, 200, 200, 100},  // mixed alpha 136 below the old one
+      {255, 128, 0, 63, 99},      // a = 255 * 128 >> 8 = 127
+      {0, 255, 90, 90, 0},
+  };
+  for (const Case& c : cases) {
+    auto src = testpx::Make(1, 1, Px(200, 0, 0, c.srcA));
+    auto dst = testpx::Make(1, 1, Px(0, 0, 0, c.dstA));
+    BlendBitmapRectAlpha(dst.get(), src.get(), TRect{0, 0, 1, 1}, c.opacity, TPoint{0, 0});
+    EXPECT_EQ(At(dst, 0, 0), Px(c.expectedRed, 0, 0, c.expectedA)) << c.srcA << " " << c.opacity << " " << c.dstA;
+  }
+}
+
+TEST(Blends, KeyedBlendsAndCopies) {
+  auto src = testpx::Make(3, 3, 0x00FF00FF);
+  auto dst = testpx::Make(4, 4, kBack);
+  BlendBitmapRectKeyed(dst.get(), 0, 0, 0x00FF00FF, 0, TRect{0, 0, 3, 3}, src.get());
+  EXPECT_EQ(CountChanged(dst, kBack), 0);
+  testpx::Set(src, 1, 1, Px(255, 255, 255, 0));
+  BlendBitmapRectKeyed(dst.get(), -1, 2, 0x00FF00FF, 100, TRect{0, 0, 3, 3}, src.get());
+  // (src * 155 + dst * 100) >> 8 at (0, 3); the rest of the walk stays inside the target
+  EXPECT_EQ(At(dst, 0, 3), Px((255 * 155 + 10 * 100) >> 8, (255 * 155 + 20 * 100) >> 8,
+                             (255 * 155 + 30 * 100) >> 8, (40 * 100) >> 8));
+  EXPECT_EQ(CountChanged(dst, kBack), 1);
+
+  auto keyed = testpx::Make(4, 4, kBack);
+  auto img = testpx::Make(2, 2, Px(0, 0, 255, 0));  // pure blue is the key below
+  testpx::Set(img, 0, 0, Px(7, 8, 9, 0));
+  CopyBitmapKeyed(keyed.get(), img.get(), 1, 0xFF0000, 1);
+  EXPECT_EQ(At(keyed, 1, 1), Px(7, 8, 9, 255));
+  EXPECT_EQ(At(keyed, 2, 2), kBack);
+  EXPECT_EQ(CountChanged(keyed, kBack), 1);
+}
+
+TEST(Blends, OverCacheTakesTheParentUnderMagenta) {
+  auto parent = testpx::Make(10, 10, Px(1, 1, 1, 0));
+  testpx::Set(parent, 2 + 1, 3 + 1, Px(50, 60, 70, 12));
+  const TCacheInfo ready{parent.get(), 2, 3, 0xFF00FF, {}, true};
+  auto src = testpx::Make(2, 2, Px(200, 0, 0, 128));
+  testpx::Set(src, 0, 0, 0x00FF00FF);
+  for (bool useParent : {true, false}) {
+    auto dst = testpx::Make(3, 3, Px(0, 0, 0, 100));
+    BlendBitmapRectOverCache(TRect{1, 1, 3, 3}, TRect{0, 0, 2, 2}, dst.get(), useParent, ready, src.get());
+    EXPECT_EQ(At(dst, 1, 1), useParent ? Px(50, 60, 70, 255) : Px(0, 0, 0, 100));
+    // a = 128: channels (200 * 128) >> 8, alpha 100 + (155 * 128 >> 8)
+    EXPECT_EQ(At(dst, 2, 2), Px(100, 0, 0, 100 + ((155 * 128) >> 8)));
+  }
+}
+
+TEST(Blends, EqualSizeMixesIgnoreOtherSizes) {
+  auto a = testpx::Make(2, 2, Px(100, 100, 100, 100));
+  auto b = testpx::Make(2, 2, Px(0, 0, 0, 0));
+  auto small = testpx::Make(1, 2, Px(0, 0, 0, 0));
+  BlendEqualBitmaps(a.get(), small.get(), 0);
+  CompositeEqualBitmaps(a.get(), small.get());
+  BlendBitmapsInto(a.get(), a.get(), small.get(), 0, nullptr);
+  EXPECT_EQ(At(a, 0, 0), Px(100, 100, 100, 100));
+  BlendEqualBitmaps(a.get(), b.get(), 128);
+  EXPECT_EQ(At(a, 0, 0), Px(50, 50, 50, 50));
+  auto top = testpx::Make(2, 2, Px(200, 0, 0, 64));
+  CompositeEqualBitmaps(a.get(), top.get());
+  EXPECT_EQ(At(a, 1, 1), Px((200 * 64 + 50 * 192) >> 8, (50 * 192) >> 8, (50 * 192) >> 8, 50));
+  auto out = testpx::Make(3, 3, Px(0, 0, 0, 33));
+  auto mask = testpx::Make(2, 2, Px(255, 128, 0, 0));
+  BlendBitmapsInto(out.get(), top.get(), b.get(), 0, mask.get());
+  EXPECT_EQ(At(out, 0, 0), Px((200 * 255) >> 8, 0, 0, 33));  // each channel weighted by the mask's own
+  EXPECT_EQ(At(out, 2, 2), Px(0, 0, 0, 33));
+}
+
+// ---- Resampling ------------------------------------------------------------------------------------------------
+
+TEST(Resampling, BoxFilterTakesTheNeighbourOnOneSideOnly) {
+  // 4 -> 2 with the box filter: target i averages source 2i and 2i - 1 (mirrored at the edge), never 2i + 1.
+  auto src = testpx::Make(4, 2, 0);
+  const int values[4] = {0, 100, 200, 40};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) testpx::Set(src, x, y, Px(values[x], 0, 0, 255));
+  auto dst = testpx::Make(1, 1, 0);
+  SmoothStretchBitmap(src.get(), dst.get(), 2, 0, 2);
+  ASSERT_EQ(dst->Width(), 2);
+  EXPECT_EQ(At(dst, 0, 1), Px(50, 0, 0, 255));
+  EXPECT_EQ(At(dst, 1, 1), Px(150, 0, 0, 255));
+}
+
+TEST(Resampling, SameSizeAssignsAndThinSourcesDrawNothing) {
+  auto src = testpx::Make(3, 3, Px(5, 6, 7, 8));
+  auto dst = testpx::Make(1, 1, kBack);
+  SmoothStretchBitmap(src.get(), dst.get(), 3, 6, 3);
+  EXPECT_EQ(At(dst, 2, 2), Px(5, 6, 7, 8));
+  auto thin = testpx::Make(1, 5, Px(5, 6, 7, 8));
+  auto untouched = testpx::Make(2, 2, kBack);
+  SmoothStretchBitmap(thin.get(), untouched.get(), 4, 6, 4);
+  EXPECT_EQ(untouched->Width(), 2);
+  EXPECT_EQ(At(untouched, 1, 1), kBack);
+}
+
+TEST(Resampling, WideSupportsOnTinySourcesStayInside) {
+  // The windowed sine reaches three pixels each way: on a 2-pixel source the mirrored indexes would leave it.
+  auto src = testpx::Make(2, 2, Px(100, 100, 100, 255));
+  for (int filter = 0; filter <= 6; ++filter) {
+    auto dst = testpx::Make(1, 1, 0);
+    SmoothStretchBitmap(src.get(), dst.get(), 1, filter, 7);
+    EXPECT_EQ(dst->Width(), 1);
+    EXPECT_EQ(dst->Height(), 7);
+  }
+}
+
+TEST(Resampling, StretchedAlphaBlend) {
+  auto src = testpx::Make(2, 2, Px(200, 0, 0, 255));
+  auto dst = testpx::Make(6, 6, Px(0, 0, 0, 0));
+  BlendStretchedBitmapRect(dst.get(), 1, 1, 255, 2, 2, 0, 0, src.get(), 4, 4);
+  EXPECT_EQ(At(dst, 0, 0), Px(0, 0, 0, 0));
+  EXPECT_EQ(At(dst, 5, 5), Px(0, 0, 0, 0));
+  // Mitchell weights are not normalised, so the resampled colour and alpha may be off by one.
+  EXPECT_NEAR(int(At(dst, 2, 2) >> 16 & 0xFF), 199, 2);
+  EXPECT_NEAR(int(At(dst, 2, 2) >> 24), 254, 2);
+}
+
+TEST(NineSliceCopy, CornersTiledSidesAndCentre) {
+  auto src = testpx::Make(6, 6, 0);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) testpx::Set(src, x, y, Px(x, y, 0, 0));
+  auto dst = testpx::Make(10, 10, kBack);
+  const TRect borders{2, 2, 2, 2};
+  CopyBitmapNineSlice(dst.get(), src.get(), TRect{0, 0, 10, 10}, true, false, TRect{0, 0, 0, 0}, borders, borders,
+                      TRect{0, 0, 6, 6});
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      auto map = [](int v) { return v < 2 ? v : (v >= 8 ? v - 4 : 2 + (v - 2) % 2); };
+      EXPECT_EQ(At(dst, x, y), Px(map(x), map(y), 0, 0)) << x << "," << y;
+    }
+}
+
+TEST(CanvasDrawing, NonAlphaBitmapsDrawPlainly) {
+  auto target = testpx::Make(6, 6, Px(0, 0, 0, 0));
+  std::unique_ptr<TBitmap> rgb(new TBitmap);
+  rgb->SetPixelFormat(forms::TPixelFormat::pf24bit);
+  rgb->SetSize(2, 2);
+  rgb->Canvas()->Brush()->SetColor(0x0000FF);
+  rgb->Canvas()->FillRect(TRect{0, 0, 2, 2});
+  DrawBitmapOnCanvas(target->Canvas(), rgb.get(), TRect{1, 1, 3, 3}, true);
+  EXPECT_EQ(At(target, 1, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(At(target, 1, 3), Px(0, 0, 0, 0));  // no reflection
+  auto alpha = testpx::Make(2, 2, Px(200, 0, 0, 128));
+  auto over = testpx::Make(6, 6, Px(0, 0, 0, 0));
+  DrawBitmapOnCanvas(over->Canvas(), alpha.get(), TRect{0, 0, 2, 2}, false);
+  EXPECT_EQ(At(over, 1, 1), Px(100, 0, 0, 128));
+}
+
+}  // namespace
+}  // namespace skin

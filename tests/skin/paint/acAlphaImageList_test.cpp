@@ -1,0 +1,407 @@
+#include "skin/paint/acAlphaImageList.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/paint/support/png_writer.h"
+
+namespace skin {
+namespace {
+
+using forms::TPixelFormat;
+
+// Files of one test live in a folder of their own.
+class Files {
+ public:
+  Files() {
+    dir_ = std::filesystem::temp_directory_path() / ("ltr-imglist-" + std::to_string(getpid()) + "-" +
+                                                     std::to_string(counter_++));
+    std::filesystem::create_directories(dir_);
+  }
+  ~Files() { std::filesystem::remove_all(dir_); }
+  String Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return Path(name);
+  }
+  String Path(const std::string& name) const {
+    const std::string p = (dir_ / name).string();
+    return String(p.begin(), p.end());
+  }
+
+ private:
+  std::filesystem::path dir_;
+  static inline int counter_ = 0;
+};
+
+std::uint32_t Pixel(TBitmap* bmp, int x, int y) {
+  std::uint32_t v;
+  std::memcpy(&v, static_cast<std::uint8_t*>(bmp->ScanLine(y)) + x * 4, 4);
+  return v;
+}
+
+// A w x h RGBA PNG: opaque red with a half-transparent blue column 0 and an invisible top-left pixel.
+std::string RedPng(int w, int h) {
+  auto im = testpng::Pattern(w, h, 6, 8, false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool blue = x == 0;
+      im.At(x, y, 0) = blue ? 0 : 255, im.At(x, y, 1) = 0, im.At(x, y, 2) = blue ? 255 : 0;
+      im.At(x, y, 3) = x == 0 && y == 0 ? 0 : blue ? 128 : 255;
+    }
+  return testpng::Encode(im);
+}
+
+// A 24-bit BMP file: green with a grey bottom-left pixel that also appears at (1, 1).
+std::string GreenBmp(int w, int h) {
+  TBitmap bmp;
+  bmp.SetPixelFormat(TPixelFormat::pf24bit);
+  bmp.SetSize(w, h);
+  bmp.Canvas()->Brush()->SetColor(0x00FF00);
+  bmp.Canvas()->FillRect(forms::TRect{0, 0, w, h});
+  bmp.Canvas()->SetPixels(0, h - 1, 0x808080);
+  bmp.Canvas()->SetPixels(1, 1, 0x808080);
+  rtl::TMemoryStream s;
+  bmp.SaveToStream(&s);
+  return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+}
+
+std::string IcoFile(int w, int h) {
+  std::unique_ptr<TBitmap> bmp(NewBitmap32(w, h));
+  FillColorRect(bmp.get(), forms::TRect{0, 0, w, h}, 0x0000FF, 200);
+  forms::TIcon icon;
+  icon.SetHandle(CreateIconFromBitmap32(bmp.get()));
+  rtl::TMemoryStream s;
+  icon.SaveToStream(&s);
+  return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+}
+
+int PlatformCount(TsAlphaImageList& list) { return win::ImageList_GetImageCount(list.Handle()); }
+
+TEST(AlphaImageList, FilesAreRecognisedByTheirFirstBytes) {
+  Files files;
+  const std::string png = RedPng(16, 16);
+  const struct {
+    std::string name, bytes;
+    bool loads;
+    TsImageFormat format;
+  } cases[] = {
+      {"a.png", png, true, TsImageFormat::ifPNG},
+      {"png-named.bin", png, true, TsImageFormat::ifPNG},
+      {"sig.png", testpng::Signature(), false, {}},  // the signature alone
+      {"damaged.png", png.substr(0, 60), false, {}},
+      {"b.bmp", GreenBmp(8, 8), true, TsImageFormat::ifBMP32},
+      {"bm.bmp", "BM", false, {}},
+      {"c.ico", IcoFile(16, 16), true, TsImageFormat::ifICO},
+      {"c.ICO", IcoFile(16, 16), true, TsImageFormat::ifICO},
+      {"ico-named.bmp", IcoFile(16, 16), false, {}},  // two zero bytes need the icon extension
+      {"text.txt", "hello, world", false, {}},
+  };
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  int expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(list.TryLoadFromFile(files.Write(c.name, c.bytes)), c.loads);
+    if (c.loads) {
+      ++expected;
+      EXPECT_EQ(list.Items()->Items(expected - 1)->ImageFormat, c.format);
+    }
+    // Items and platform images stay in step whatever the file held.
+    EXPECT_EQ(list.Items()->Count(), expected);
+    EXPECT_EQ(PlatformCount(list), expected);
+  }
+  EXPECT_FALSE(list.TryLoadFromFile(files.Path("missing.png")));
+  EXPECT_EQ(list.Items()->Items(0)->ImageName, u"a");
+  EXPECT_EQ(list.Items()->Items(0)->OrigWidth, 16);
+}
+
+TEST(AlphaImageList, A24BitBitmapBecomesTransparentWhereItMatchesTheBottomLeftPixel) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  list.SetWidth(8), list.SetHeight(8);
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("g.bmp", GreenBmp(8, 8))));
+  std::unique_ptr<TBitmap> bmp(list.CreateBitmap32(0, 8, 8, 0));
+  ASSERT_TRUE(bmp);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool key = (x == 0 && y == 7) || (x == 1 && y == 1);
+      EXPECT_EQ(Pixel(bmp.get(), x, y), key ? 0x00808080u : 0xFF00FF00u) << x << "," << y;
+    }
+}
+
+TEST(AlphaImageList, RenderingsAreResampledOnlyForOtherSizesAndTheLastOneIsCached) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("r.png", RedPng(16, 16))));
+  TsImgListItem* item = list.Items()->Items(0);
+
+  std::unique_ptr<TBitmap> big(list.CreateBitmap32(0, 32, 32, 0));
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->Width(), 32);
+  EXPECT_EQ(big->PixelFormat(), TPixelFormat::pf32bit);
+  ASSERT_TRUE(item->CacheBmp);
+  EXPECT_EQ(item->CacheBmp->Width(), 32);
+  EXPECT_EQ(Pixel(big.get(), 20, 20), 0xFFFF0000u);
+
+  std::unique_ptr<TBitmap> exact(list.CreateBitmap32(0, 16, 16, 0));
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(item->CacheBmp->Width(), 16);
+  EXPECT_EQ(Pixel(exact.get(), 0, 0) >> 24, 0u);
+  EXPECT_EQ(Pixel(exact.get(), 0, 5), 0x800000FFu);  // decoded, not resampled
+  EXPECT_EQ(Pixel(exact.get(), 7, 7), 0xFFFF0000u);
+
+  TBitmap image;
+  image.SetPixelFormat(TPixelFormat::pf32bit);
+  image.SetSize(16, 16);
+  EXPECT_TRUE(list.GetBitmap32(0, &image, 0));
+  EXPECT_EQ(Pixel(&image, 0, 5), 0x800000FFu);
+  image.SetSize(24, 24);
+  EXPECT_TRUE(list.GetBitmap32(0, &image, 0));
+  EXPECT_EQ(Pixel(&image, 12, 12), 0xFFFF0000u);
+  EXPECT_EQ(item->CacheBmp, nullptr);  // only the list's own size is cached by GetBitmap32
+
+  list.SetUseCache(false);
+  std::unique_ptr<TBitmap> again(list.CreateBitmap32(0, 16, 16, 0));
+  EXPECT_EQ(item->CacheBmp, nullptr);
+
+  // Bad indexes give nothing and no exception.
+  EXPECT_EQ(list.CreateBitmap32(1, 16, 16, 0), nullptr);
+  EXPECT_EQ(list.CreateBitmap32(-1, 16, 16, 0), nullptr);
+  EXPECT_FALSE(list.GetBitmap32(5, &image, 0));
+  EXPECT_FALSE(list.GetBitmap32(0, nullptr, 0));
+}
+
+TEST(AlphaImageList, DeleteMoveAndAddImageKeepItemsAndPlatformImagesInStep) {
+  TsAlphaImageList source(nullptr);
+  source.AfterConstruction();
+  const forms::TColor colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (forms::TColor c : colours) {
+    std::unique_ptr<TBitmap> bmp(NewBitmap32(16, 16));
+    FillColorRect(bmp.get(), forms::TRect{0, 0, 16, 16}, c, 255);
+    const int index = source.Add(bmp.get(), nullptr);
+    EXPECT_EQ(index, source.Items()->Count() - 1);
+  }
+  auto colourOf = [](TsAlphaImageList& l, int i) {
+    std::unique_ptr<TBitmap> b(l.CreateBitmap32(i, 16, 16, 0));
+    return b ? Pixel(b.get(), 3, 3) : 0u;
+  };
+  EXPECT_EQ(colourOf(source, 2), 0xFF0000FFu);
+
+  TsAlphaImageList target(nullptr);
+  target.AfterConstruction();
+  EXPECT_EQ(target.AddImage(&source, 1), 1);
+  EXPECT_EQ(target.AddImage(&source, 3), -1);
+  EXPECT_EQ(target.AddImage(&source, -1), -1);
+  EXPECT_EQ(colourOf(target, 0), 0xFF00FF00u);
+  EXPECT_EQ(PlatformCount(target), 1);
+
+  source.MoveItem(0, 2);  // green, blue, red
+  EXPECT_EQ(colourOf(source, 2), 0xFFFF0000u);
+  source.Delete(0);  // blue, red
+  EXPECT_EQ(source.Count(), 2);
+  EXPECT_EQ(PlatformCount(source), 2);
+  // The platform list's own images follow the items.
+  TBitmap std;
+  ASSERT_TRUE(source.GetBitmap(1, &std));
+  EXPECT_EQ(static_cast<std::uint32_t>(std.Canvas()->Pixels(3, 3)) & 0xFFFFFF, 0x0000FFu);
+  source.Delete(7);
+  EXPECT_EQ(PlatformCount(source), 2);
+  source.Clear();
+  EXPECT_EQ(source.Count(), 0);
+  EXPECT_EQ(PlatformCount(source), 0);
+}
+
+TEST(AlphaImageList, WithoutDoubleDataThePlatformListHoldsTheOnlyCopy) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("r.png", RedPng(16, 16))));
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("g.png", RedPng(16, 16))));
+  list.DoubleData = false;
+  list.GenerateStdList();
+  EXPECT_EQ(list.Items()->Count(), 0);
+  EXPECT_EQ(list.Count(), 2);  // rebuilt as icon items
+  EXPECT_EQ(list.Items()->Items(1)->ImageFormat, TsImageFormat::ifICO);
+  std::unique_ptr<TBitmap> bmp(list.CreateBitmap32(1, 16, 16, 0));
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(Pixel(bmp.get(), 5, 5), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(bmp.get(), 0, 0) >> 24, 0u);
+}
+
+TEST(AlphaImageList, BitmapsWithoutAlphaAreMadeOpaqueExceptMagentaWhenNoDataIsKept) {
+  Files files;
+  TBitmap bmp;
+  bmp.SetPixelFormat(TPixelFormat::pf24bit);
+  bmp.SetSize(16, 16);
+  bmp.Canvas()->Brush()->SetColor(0x00FFFF);
+  bmp.Canvas()->FillRect(forms::TRect{0, 0, 16, 16});
+  bmp.Canvas()->Brush()->SetColor(0xFF00FF);
+  bmp.Canvas()->FillRect(forms::TRect{0, 0, 4, 4});
+  rtl::TMemoryStream s;
+  bmp.SaveToStream(&s);
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  list.DoubleData = false;
+  ASSERT_TRUE(list.TryLoadFromFile(
+      files.Write("y.bmp", std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size())))));
+  EXPECT_EQ(list.Items()->Count(), 0);
+  std::unique_ptr<TBitmap> out(list.CreateBitmap32(0, 16, 16, 0));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(Pixel(out.get(), 8, 8), 0xFFFFFF00u);
+  EXPECT_EQ(Pixel(out.get(), 1, 1) >> 24, 0u);
+}
+
+TEST(AlphaImageList, DoDrawScalesPngItemsByDensityButNotIcons) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("r.png", RedPng(16, 16))));
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("i.ico", IcoFile(16, 16))));
+  for (int index : {0, 1}) {
+    SCOPED_TRACE(index);
+    TBitmap canvas;
+    canvas.SetPixelFormat(TPixelFormat::pf32bit);
+    canvas.SetSize(40, 40);
+    canvas.Canvas()->Brush()->SetColor(0xFFFFFF);
+    canvas.Canvas()->FillRect(forms::TRect{0, 0, 40, 40});
+    list.PixelsPerInch = 144;
+    list.Draw(canvas.Canvas(), 2, 3, index);
+    list.PixelsPerInch = 96;
+    const int size = index == 0 ? 24 : 16;
+    EXPECT_NE(Pixel(&canvas, 2 + size - 1, 3 + size - 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Pixel(&canvas, 2 + size, 3 + size) & 0xFFFFFF, 0xFFFFFFu);
+    if (index == 0) {  // resampled red: within a step or two of the colour
+      const std::uint32_t p = Pixel(&canvas, 12, 12);
+      EXPECT_GE(p >> 16 & 0xFF, 0xFCu);
+      EXPECT_LE(p & 0xFFFF, 0x0303u);
+    }
+  }
+}
+
+TEST(AlphaImageList, PngStreamsAndBitmapsWithATransparentColour) {
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  const std::string png = RedPng(16, 16);
+  rtl::TMemoryStream good;
+  good.WriteBuffer(png.data(), static_cast<rtl::Int64>(png.size()));
+  good.SetPosition(0);
+  EXPECT_TRUE(list.TryLoadFromPngStream(&good));
+  rtl::TMemoryStream bad;
+  bad.WriteBuffer(png.data(), 50);
+  bad.SetPosition(0);
+  EXPECT_FALSE(list.TryLoadFromPngStream(&bad));
+  EXPECT_EQ(list.Count(), 1);
+
+  TBitmap bmp;
+  bmp.SetPixelFormat(TPixelFormat::pf24bit);
+  bmp.SetSize(16, 16);
+  bmp.Canvas()->Brush()->SetColor(0x123456);
+  bmp.Canvas()->FillRect(forms::TRect{0, 0, 16, 16});
+  bmp.Canvas()->SetPixels(4, 4, 0x00FF00);
+  bmp.SetTransparentColor(0x00FF00);
+  bmp.SetTransparent(true);
+  EXPECT_EQ(list.Add(&bmp, nullptr), 1);
+  std::unique_ptr<TBitmap> out(list.CreateBitmap32(1, 16, 16, 0));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(Pixel(out.get(), 4, 4) >> 24, 0u);
+  EXPECT_EQ(Pixel(out.get(), 5, 5), 0xFF563412u);
+}
+
+TEST(AlphaImageList, EveryLiveListIsEnumeratedInOrder) {
+  auto a = std::make_unique<TsAlphaImageList>(nullptr);
+  auto b = std::make_unique<TsAlphaImageList>(nullptr);
+  std::vector<TacImageList*> seen;
+  EnumImageLists([&](TacImageList* l, NativeInt v) { if (v == 7) seen.push_back(l); }, 7);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], a.get());
+  a.reset();
+  seen.clear();
+  EnumImageLists([&](TacImageList* l, NativeInt) { seen.push_back(l); }, 0);
+  EXPECT_EQ(seen, std::vector<TacImageList*>{b.get()});
+}
+
+// ---- Sizes by density and item drawing for any list ----------------------------------------------------------------
+
+TEST(ImageItems, SizesScaleByDensityWithTruncation) {
+  TsAlphaImageList alpha(nullptr);
+  forms::TImageList plain(24, 12);
+  const struct {
+    forms::TCustomImageList* list;
+    int ppi, width, height;
+  } cases[] = {{&alpha, 96, 16, 16}, {&alpha, 120, 20, 20}, {&alpha, 144, 24, 24}, {&alpha, 100, 16, 16},
+               {&plain, 192, 48, 24}, {&plain, 100, 25, 12}, {nullptr, 144, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetImageWidth(c.list, 0, c.ppi), c.width) << c.ppi;
+    EXPECT_EQ(GetImageHeight(c.list, 0, c.ppi), c.height) << c.ppi;
+  }
+  EXPECT_EQ(GetImageCount(nullptr), 0);
+}
+
+TEST(ImageItems, PaintImageItemDrawsTheChosenFrameAndRestoresTheList) {
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  list.SetWidth(12), list.SetHeight(4);
+  // Three 4-pixel frames: red, green, blue.
+  std::unique_ptr<TBitmap> strip(NewBitmap32(12, 4));
+  const forms::TColor colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int f = 0; f < 3; ++f) FillColorRect(strip.get(), forms::TRect{f * 4, 0, f * 4 + 4, 4}, colours[f], 255);
+  ASSERT_EQ(list.Add(strip.get(), nullptr), 0);
+
+  const struct {
+    int state, count, ppi;
+    std::uint32_t first, last;  // pixels of the frame's first and last column
+    int frameWidth;
+  } cases[] = {{1, 3, 96, 0x00FF00, 0x00FF00, 4},
+               {5, 3, 96, 0x0000FF, 0x0000FF, 4},   // a state past the frames draws the last one
+               {0, 0, 96, 0xFF0000, 0x0000FF, 12},  // no frame count: the whole image
+               {0, 3, 192, 0xFF0000, 0, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " of " << c.count << " at " << c.ppi);
+    std::unique_ptr<TBitmap> target(NewBitmap32(30, 10));
+    FillColorRect(target.get(), forms::TRect{0, 0, 30, 10}, 0xFFFFFF, 255);
+    forms::TSize size{};
+    PaintImageItem(&list, target.get(), 2, 1, 0, 0, forms::clNone, c.state, c.count, false, c.ppi, size);
+    EXPECT_EQ(size.cx, c.frameWidth);
+    EXPECT_EQ(size.cy, 4 * c.ppi / 96);
+    EXPECT_EQ(Pixel(target.get(), 2, 1) & 0xFFFFFF, c.first);
+    if (c.last) EXPECT_EQ(Pixel(target.get(), 2 + c.frameWidth - 1, 1) & 0xFFFFFF, c.last);
+    EXPECT_EQ(Pixel(target.get(), 2 + c.frameWidth, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(list.PixelsPerInch, 96);
+    EXPECT_EQ(list.ForeColor, forms::clNone);
+  }
+
+  // IgnoreTransparency copies the whole strip, not only the frame.
+  list.IgnoreTransparency = true;
+  std::unique_ptr<TBitmap> target(NewBitmap32(30, 10));
+  forms::TSize size{};
+  PaintImageItem(&list, target.get(), 0, 0, 0, 0, forms::clNone, 0, 3, false, 96, size);
+  EXPECT_EQ(Pixel(target.get(), 9, 0) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(ImageItems, PaintImageItemToDCComposesOverTheDeviceContext) {
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  std::unique_ptr<TBitmap> half(NewBitmap32(16, 16));
+  FillColorRect(half.get(), forms::TRect{0, 0, 8, 16}, 0x0000FF, 255);
+  FillColorRect(half.get(), forms::TRect{8, 0, 16, 16}, 0x0000FF, 0);
+  ASSERT_EQ(list.Add(half.get(), nullptr), 0);
+  std::unique_ptr<TBitmap> dc(NewBitmap32(20, 20));
+  FillColorRect(dc.get(), forms::TRect{0, 0, 20, 20}, 0xFFFFFF, 255);
+  PaintImageItemToDC(&list, dc->Canvas()->Handle(), 2, 2, 0, 0, forms::clNone, 0, 1, false, 96);
+  EXPECT_EQ(Pixel(dc.get(), 3, 3) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(Pixel(dc.get(), 12, 3) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(Pixel(dc.get(), 1, 1) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace skin

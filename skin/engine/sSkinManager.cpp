@@ -999,7 +999,9 @@ bool TsSkinManager::InitSkinFile() {
   TMemIniFile* options = SkinCommonInfo.OptionsDat;
   SkinCommonInfo.SkinPath = GetFullSkinDirectory() + FSkinName + u"/";
   SkinIsPacked = false;
-  const String packed = SkinFolderPath(NormalizeDirPath(FSkinDirectory)) + FSkinName + u".asz";
+  // The packed file is looked for in the same folder as the skin folders (and as the skin list searches), not
+  // relative to the process's current folder.
+  const String packed = GetFullSkinDirectory() + FSkinName + u".asz";
   if (acPreviewList) {
     options->SetStrings(acPreviewList);
   } else if (!FSkinName.empty() && rtl::FileExists(SkinCommonInfo.SkinPath + u"Options.dat")) {
@@ -1481,7 +1483,12 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     }
   }
   if (value.empty()) return -1;
-  const AnsiString d = NormalizeImageDescriptor(value);
+  AnsiString d;
+  try {
+    d = NormalizeImageDescriptor(value);
+  } catch (const rtl::Exception&) {
+    return -1;  // a malformed descriptor names no image
+  }
   TsMaskData md;
   md.PropertyName = PropName;
   md.ClassName = SectionName;
@@ -1525,7 +1532,6 @@ int TsSkinManager::GetScaledMaskData(const String& SectionName, const String& Pr
     }
   }
   if (md.ImgType == TacImgType::itisaBorder) md.Cfg |= GetBorderImageFlags(md);
-  delete MaskData.Bmp;
   MaskData = md;
   return MulPPI;
 }

@@ -554,6 +554,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   int ScalePPI(int Value, int aPPI = 0) const;
   int GetScrollWidth(int PPI) const;
   int GetComboButtonWidth(int PPI) const { return GetScrollWidth(PPI); }
+  // On success MaskData is replaced and the caller owns its new Bmp (a Bmp it held before is left alone).
   int GetScaledMaskData(const String& SectionName, const String& PropName, TsMaskData& MaskData, int MulPPI);
   void UpdateScale(forms::TControl* Ctrl, int iCurrentPPI = 96, int NewPPI = 0);
   bool IsVclScaled() const { return false; }

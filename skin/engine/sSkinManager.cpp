@@ -1150,7 +1150,7 @@ void TsSkinManager::UpdateSkin(bool Repaint) {
 
 void TsSkinManager::UpdateSkinSection(const String& SectionName) {
   const String upper = rtl::UpperCase(SectionName);
-  TMessage m = SkinCommand(skcSectionChanged, &upper);
+  TMessage m = SkinCommand(skcSectionChanged, upper.c_str());
   BroadcastCommand(this, m);
 }
 
@@ -1883,7 +1883,9 @@ void TsSkinManager::UnInstallHook() {
   if (ManagerServices().FreeMenuWnds) ManagerServices().FreeMenuWnds();
   if (cbtHook) win::UnhookWindowsHookEx(std::exchange(cbtHook, nullptr));
   if (ForeignProviderList) {
-    // The providers belong to dialog skinning, which frees them when their windows go.
+    if (ManagerServices().FreeForeignProvider)
+      for (int i = ForeignProviderList->Count() - 1; i >= 0; --i)
+        ManagerServices().FreeForeignProvider(ForeignProviderList->Items(i));
     delete ForeignProviderList;
     ForeignProviderList = nullptr;
   }

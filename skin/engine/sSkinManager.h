@@ -76,6 +76,8 @@ struct TacManagerServices {
   // The window-creation (WH_CBT) hook procedure of dialog skinning; nullptr: no hook is installed.
   win::HOOKPROC CBTHookProc = nullptr;
   std::function<void()> FreeMenuWnds;
+  // Frees one object of ForeignProviderList (when the window-creation hook is removed).
+  std::function<void(void* Provider)> FreeForeignProvider;
   // Skins the window of a frame that owns a manager; true when it was skinned.
   std::function<bool(win::HWND Wnd)> SkinNewWindow;
   std::function<void()> ClearGlows;

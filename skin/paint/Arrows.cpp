@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/rtl/strings.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/sGraphUtils.h"
@@ -227,7 +228,7 @@ void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArr
     std::unique_ptr<TBitmap> copy(NewBitmap32(0, 0));
     copy->Assign(Bitmap);
     PaintRotatedBitmap(Bitmap->Canvas()->Handle(), copy.get(), TPoint{Bitmap->Width() / 2, Bitmap->Height() / 2},
-                       int(std::lround(Angle)) - 90);
+                       int(rtl::Round(Angle)) - 90);
   }
 }
 

@@ -49,7 +49,7 @@ double CosOfDegrees(int Angle);
 // The whole bitmap rotated about Centre through PlgBlt. The blit adds a quarter turn of its own: callers pass
 // their angle minus 90.
 void PaintRotatedBitmap(win::HDC DC, TBitmap* Bitmap, const TPoint& Centre, int Angle);
-// A pf32bit bitmap turned by 90, 180 or 270 degrees (counter-clockwise on the screen) into a new bitmap; other
+// A pf32bit bitmap turned by 90, 180 or 270 degrees (clockwise on the screen) into a new bitmap; other
 // bitmaps come back as they are. With FreeSource the source is freed and Bitmap cleared.
 TBitmap* RotateBitmapQuarter(TBitmap*& Bitmap, int Angle, bool FreeSource);
 

@@ -18,10 +18,14 @@ constexpr int gmArrayAlpha = 32;   // on the first point: some point has gmUseAl
 using TGradientFillProc = win::BOOL (*)(win::HDC, const win::TRIVERTEX*, win::ULONG, const void*, win::ULONG,
                                         win::ULONG);
 extern TGradientFillProc GradientFillProc;
+// Binds GradientFill at library start and lets the library go at the end.
+void StartGradients();
+void StopGradients();
 
 // Points from a gradient text: "c;x;share;mode;x;..." ending in "0" (old form, five fields a point) or
-// "c;percent;mode;...;<count letter>" (new form, three fields a point, "A" for one point). Raises the platform's
-// conversion error for a field that is not a number.
+// "c;percent;mode;...;<count letter>" (new form, three fields a point, "A" for one point). A text with a field
+// that is not a number, or with fewer fields than its point count needs, gives no points: one bad gradient in a
+// skin leaves that section without a gradient instead of stopping the skin's loading.
 void ParseGradArray(const String& Text, TsGradArray& Points);
 void PaintGradArray(TBitmap* Bmp, const TRect& R, const TsGradArray& Points);
 // A vertical or horizontal gradient mixed with TextureRect of TextureBmp (the whole bitmap when empty) tiled from

@@ -1,10 +1,13 @@
 #include "skin/paint/acgpUtils.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/gdi/gdiplus.h"
 #include "platform/win/winuser.h"
 #include "skin/paint/Arrows.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -97,15 +100,6 @@ void LoadGdiPlus() {
   Bind(a.BitmapCreateApplyEffect, "GdipBitmapCreateApplyEffect");
 }
 
-// An executable starts GDI+ once for the run; a library host starts and stops it around each call.
-struct UnitLifetime {
-  UnitLifetime() { StartGdiPlus(!IsLibrary); }
-  ~UnitLifetime() {
-    StopGdiPlus(!IsLibrary);
-    if (gModule) win::FreeLibrary(gModule);
-  }
-} gUnit;
-
 // Runs f(graphics) on a graphics over DC, bracketed by the per-call start and stop; the graphics is deleted
 // afterwards, also when f raises.
 template <class F>
@@ -125,7 +119,10 @@ void WithGraphics(win::HDC DC, F&& f) {
 }
 
 // A TColor with alpha in the top byte as GDI+ ARGB.
-win::ARGB ToArgb(TColor Color) { return SwapRedBlue(static_cast<std::uint32_t>(Color)); }
+win::ARGB ToArgb(TColor Color) {
+  const auto c = static_cast<std::uint32_t>(Color);
+  return (SwapRedBlue(c) & 0xFFFFFF) | (c & 0xFF000000u);
+}
 // Lines and polygons take a colour without alpha as opaque.
 win::ARGB ToOpaqueArgb(TColor Color) {
   const win::ARGB c = ToArgb(Color);
@@ -146,8 +143,7 @@ void DrawWithPen(win::HDC DC, TColor Color, float PenWidth, const std::function<
   });
 }
 
-void FillWithBrush(win::HDC DC, win::GpBrush* brush, float Height, float Width, float Top, float Left,
-                   win::GpGraphics* g) {
+void FillWithBrush(win::GpGraphics* g, win::GpBrush* brush, float Height, float Width, float Top, float Left) {
   struct Release {
     win::GpBrush* b;
     ~Release() { gApi.DeleteBrush(b); }
@@ -165,11 +161,24 @@ void PaintLineGradient(win::HDC DC, TColor Color1, TColor Color2, float Height, 
     if (gApi.CreateLineBrush(&p1, &p2, ToArgb(Color1), ToArgb(Color2), win::WrapModeTile, &brush) != win::Ok ||
         !brush)
       return;
-    FillWithBrush(DC, reinterpret_cast<win::GpBrush*>(brush), Height, Width, Top, Left, g);
+    FillWithBrush(g, reinterpret_cast<win::GpBrush*>(brush), Height, Width, Top, Left);
   });
 }
 
 }  // namespace
+
+void StartGdiPlusUnit() {
+  LoadGdiPlus();
+  StartGdiPlus(!IsLibrary);
+}
+
+void StopGdiPlusUnit() {
+  StopGdiPlus(!IsLibrary);
+  if (gModule) win::FreeLibrary(gModule);
+  gModule = nullptr;
+  gApi = GdiPlusApi{};
+  gBound = false;
+}
 
 void StartGdiPlus(bool Flag) {
   if (!Flag) return;
@@ -225,18 +234,17 @@ void PaintPathGradient(win::HDC DC, const std::array<TPoint, 4>& Corners, const 
     win::INT count = 4;
     gApi.SetPathGradientCenterColor(brush, ToArgb(CenterColor));
     gApi.SetPathGradientSurroundColorsWithCount(brush, colors, &count);
-    FillWithBrush(DC, reinterpret_cast<win::GpBrush*>(brush), Height, Width, Top, Left, g);
+    FillWithBrush(g, reinterpret_cast<win::GpBrush*>(brush), Height, Width, Top, Left);
   });
 }
 
 void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const TRect& SrcRect) {
-  if (!Dst || !Src || !gApi.CreateBitmapFromScan0 || !gApi.BitmapLockBits || !gApi.BitmapUnlockBits ||
-      !gApi.DisposeImage || !gApi.DrawImageRectRect || !gApi.SetCompositingMode || !gApi.SetCompositingQuality)
+  if (!gApi.CreateBitmapFromScan0 || !gApi.BitmapLockBits || !gApi.BitmapUnlockBits || !gApi.DisposeImage ||
+      !gApi.DrawImageRectRect || !gApi.SetCompositingMode || !gApi.SetCompositingQuality)
     return;
-  std::uint8_t* srcRow = nullptr;
-  std::ptrdiff_t srcStride = 0;
-  const int w = Src->Width(), h = Src->Height();
-  if (w <= 0 || h <= 0 || !GetScanLineInfo(Src, srcRow, srcStride)) return;
+  PixelRows src, dst;
+  if (!src.Open(Src) || !dst.Open(Dst)) return;
+  const int w = src.width, h = src.height;
   WithGraphics(Dst->Canvas()->Handle(), [&](win::GpGraphics* g) {
     win::GpBitmap* image = nullptr;
     if (gApi.CreateBitmapFromScan0(w, h, w * 4, win::PixelFormat32bppARGB, nullptr, &image) != win::Ok || !image)
@@ -245,7 +253,7 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
       win::GpBitmap* b;
       ~Release() { gApi.DisposeImage(reinterpret_cast<win::GpImage*>(b)); }
     } release{image};
-    // The alpha is squeezed into 127..254, so that no pixel is fully transparent for the scaling and the colour
+    // The alpha is squeezed into 127..254 so that no pixel is fully transparent while it is scaled and its colour
     // survives premultiplication; the pass below expands it again.
     const win::GpRect all{0, 0, w, h};
     win::BitmapData data;
@@ -253,7 +261,7 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
                             &data) != win::Ok)
       return;
     for (int y = 0; y < h; ++y) {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(srcRow + y * srcStride);
+      const std::uint32_t* in = src.Row(y);
       auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride);
       for (int x = 0; x < w; ++x) out[x] = (in[x] & 0xFFFFFF) | (((in[x] >> 24) / 2 + 127) << 24);
     }
@@ -265,16 +273,14 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
                            float(SrcRect.left), float(SrcRect.top), float(SrcRect.right - SrcRect.left),
                            float(SrcRect.bottom - SrcRect.top), win::UnitPixel, nullptr, nullptr, nullptr);
   });
-  std::uint8_t* dstRow = nullptr;
-  std::ptrdiff_t dstStride = 0;
-  if (!GetScanLineInfo(Dst, dstRow, dstStride)) return;
-  for (int y = 0; y < Dst->Height(); ++y) {
-    auto* p = reinterpret_cast<std::uint8_t*>(dstRow + y * dstStride);
-    for (int x = 0; x < Dst->Width(); ++x, p += 4) {
-      const int a = p[3];
+  if (!dst.Open(Dst)) return;
+  for (int y = 0; y < dst.height; ++y) {
+    std::uint32_t* row = dst.Row(y);
+    for (int x = 0; x < dst.width; ++x) {
+      const int a = ByteOf(row[x], 3);
       if (a == 0) continue;
-      for (int k = 0; k < 3; ++k) p[k] = std::uint8_t(std::min(255, p[k] * 256 / a));
-      p[3] = std::uint8_t(std::max(0, 2 * a - 255));
+      row[x] = MakePixel(std::min(255, ByteOf(row[x], 0) * 256 / a), std::min(255, ByteOf(row[x], 1) * 256 / a),
+                         std::min(255, ByteOf(row[x], 2) * 256 / a), std::max(0, 2 * a - 255));
     }
   }
 }

@@ -24,7 +24,12 @@ extern std::uint8_t GdiPlusSmoothingMode;
 // drawing call instead of once for the run.
 extern bool IsLibrary;
 
-// Binds the entry points (once) and starts GDI+ when Flag is set; the unit calls it with "not IsLibrary" at start.
+// Library start: loads "gdiplus.dll", binds the entry points and, in an executable, starts GDI+ for the whole run.
+// Library end: stops it and lets the library go.
+void StartGdiPlusUnit();
+void StopGdiPlusUnit();
+// Binds the entry points (once) and starts GDI+ when Flag is set. Each drawing routine brackets itself with
+// StartGdiPlus(IsLibrary) and StopGdiPlus(IsLibrary).
 void StartGdiPlus(bool Flag);
 void StopGdiPlus(bool Flag);
 // True while GDI+ is started for the run or around a call.

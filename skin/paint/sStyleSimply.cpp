@@ -1,6 +1,7 @@
 #include "skin/paint/sStyleSimply.h"
 
 #include "platform/rtl/files.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/GeneralHelpers.h"
 
 namespace skin {
@@ -133,13 +134,14 @@ void RemoveSkinnedForm(TCustomForm* Form) {
 
 void EnumSkinnedForms(TsSkinManager* Manager, const TacFormProc& Proc, std::intptr_t Value) {
   auto& getProvider = FormRegistryServices().GetProvider;
-  if (!getProvider) return;
   for (std::size_t i = 0; i < SkinnedForms.size(); ++i) {
     TCustomForm* form = SkinnedForms[i];
     if (!form || form->WindowState() == TWindowState::wsMinimized || form->FormStyle() == TFormStyle::fsMDIChild ||
         form->Parent() || !form->HandleAllocated() || !form->Visible())
       continue;
-    TacSkinnedFormProvider* provider = getProvider(form);
+    TacSkinnedFormProvider* provider =
+        getProvider ? getProvider(form)
+                    : reinterpret_cast<TacSkinnedFormProvider*>(SendSkinCommandToControl(form, skcGetProvider, 0));
     if (provider && provider->SkinManager() == Manager) Proc(provider, Value);
   }
 }
@@ -189,14 +191,19 @@ void UnlockSkinnedForms(TsSkinManager* Manager, int Animate) {
 void BroadcastToAppForms(forms::TMessage& Message) {
   auto& s = FormRegistryServices();
   if (forms::Application) {
-    for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i) {
-      // Forms freed by a handler shorten the list: go on from the new end rather than stop, so that the skinned
-      // forms below still get the message.
-      if (i >= forms::Application->ComponentCount()) {
-        i = forms::Application->ComponentCount();
-        continue;
-      }
-      auto* form = dynamic_cast<forms::TForm*>(forms::Application->Components(i));
+    // The forms are taken first, last to first; a form that a handler frees meanwhile is passed over, and the
+    // skinned forms still get the message afterwards.
+    std::vector<rtl::TComponent*> forms;
+    for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i)
+      forms.push_back(forms::Application->Components(i));
+    auto stillThere = [](rtl::TComponent* c) {
+      for (int i = 0; i < forms::Application->ComponentCount(); ++i)
+        if (forms::Application->Components(i) == c) return true;
+      return false;
+    };
+    for (rtl::TComponent* c : forms) {
+      if (!stillThere(c)) continue;
+      auto* form = dynamic_cast<forms::TForm*>(c);
       if (!form || form->FormStyle() == TFormStyle::fsMDIChild ||
           (form->ComponentState() & (rtl::csLoading | rtl::csDestroying)))
         continue;

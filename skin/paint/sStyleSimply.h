@@ -81,14 +81,20 @@ class TacSkinnedFormProvider {
   virtual void CaptureCover() = 0;
   // While locked: shows the cover image on the extended-border window, when the form has an unlocked one.
   virtual void ShowCover() = 0;
-  // After a skin change with animation: animates or repaints the form's new look.
+  // After a skin change with animation: animates the form's new look (or repaints it at once when skin changes are
+  // not animated), clears the capturing state bit and renews the form's region and extended borders.
   virtual void ShowNewSkin() = 0;
 };
 
+// The library command by which a form is asked for its provider: a skinned form answers with the address of its
+// provider as a TacSkinnedFormProvider*, any other window with 0.
+constexpr int skcGetProvider = 4;
+
 // Services of the library's command handling and of form skinning that the registry uses; the higher units set
-// them when they start. Unset: no form has a provider, no window is skinned, messages reach only the forms.
+// them when they start. Unset: providers are asked for by the command above, no window is skinned and messages
+// reach only the forms.
 struct TacFormRegistryServices {
-  // The form's provider (the library command asking a form for it), or nullptr.
+  // Replaces the command asking a form for its provider.
   std::function<TacSkinnedFormProvider*(forms::TCustomForm* Form)> GetProvider;
   std::function<bool(win::HWND Wnd)> WndIsSkinned;
   std::function<void(forms::TWinControl* Control, forms::TMessage& Message)> BroadcastToChildControls;

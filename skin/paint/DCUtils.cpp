@@ -1,6 +1,8 @@
 #include "skin/paint/DCUtils.h"
 
+#include "platform/forms/containers.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/StdLook.h"
 
 namespace skin {
@@ -86,6 +88,19 @@ void CopyBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, win::
   copy(X + L, Y, Width - L, T);
   copy(X + Width - R, Y + T, R, Height - T);
   copy(X + L, Y + Height - B, Width - L - R, B);
+}
+
+void ExcludeChildrenClip(win::HDC DC, forms::TWinControl* Container, int X, int Y) {
+  if (!Container) return;
+  TsSkinManager* manager = DefaultManager();
+  const bool graphicsSeeThrough = !manager || manager->Options()->StdImgTransparency();
+  for (int i = 0; i < Container->ControlCount(); ++i) {
+    forms::TControl* c = Container->Controls(i);
+    // The skinned splitter derives from the platform's one.
+    if (!c || !c->Visible() || dynamic_cast<forms::TSplitter*>(c)) continue;
+    if (graphicsSeeThrough && dynamic_cast<forms::TGraphicControl*>(c)) continue;
+    win::ExcludeClipRect(DC, X + c->Left(), Y + c->Top(), X + c->Left() + c->Width(), Y + c->Top() + c->Height());
+  }
 }
 
 void DrawLineDC(win::HDC DC, int X1, int Y1, int X2, int Y2) {
@@ -178,6 +193,62 @@ void GetTransparentCornerRects(TRects& Rects, int TargetWidth, const TsMaskData&
     AppendRuns(Rects, row, 0, wl, 0xFF00FF, 0xFFFFFF, Offset, y);
     AppendRuns(Rects, row, width - wr, width, 0xFF00FF, 0xFFFFFF, TargetWidth - width - Offset, y);
   }
+}
+
+namespace {
+
+// The asker's own painting into the query's DC: its origin at the asker's position, clipped to the area asked.
+template <typename Paint>
+void PaintIntoQueryDC(TacBackgroundQuery& Query, Paint paint) {
+  int saved = win::SaveDC(Query.DrawDC);
+  win::OffsetViewportOrgEx(Query.DrawDC, -Query.X, -Query.Y, nullptr);
+  win::OffsetRect(&Query.R, Query.X, Query.Y);
+  win::IntersectClipRect(Query.DrawDC, Query.R.left, Query.R.top, Query.R.right, Query.R.bottom);
+  paint(win::WM_ERASEBKGND);
+  paint(win::WM_PAINT);
+  win::RestoreDC(Query.DrawDC, saved);
+}
+
+void StartQuery(TacBackgroundQuery& Query, bool DrawNow) {
+  Query.Bmp = nullptr;
+  Query.AnswerType = 0;
+  Query.DrawNow = DrawNow;
+  Query.FillRect = TRect{0, 0, 0, 0};
+}
+
+}  // namespace
+
+bool QueryControlBackground(TacBackgroundQuery& Query, forms::TControl* Control, bool DrawNow) {
+  StartQuery(Query, DrawNow);
+  if (!Control) return true;
+  SendSkinCommandToControl(Control, skcGetBackground, reinterpret_cast<win::LPARAM>(&Query));
+  if (Query.AnswerType != 0) return true;
+  if (DrawNow) {
+    PaintIntoQueryDC(Query, [&](win::UINT msg) {
+      Control->Perform(msg, reinterpret_cast<win::WPARAM>(Query.DrawDC), 0);
+    });
+  } else {
+    Query.AnswerType = 1;
+    Query.Color = static_cast<TColor>(SendSkinCommandToControl(Control, skcGetBGColor, 0));
+    if (Query.Color == 0) Query.Color = static_cast<TColor>(forms::ColorToRGB(Control->Color()));
+  }
+  return true;
+}
+
+bool QueryWindowBackground(TacBackgroundQuery& Query, win::HWND Wnd, bool DrawNow) {
+  StartQuery(Query, DrawNow);
+  SendSkinCommand(Wnd, skcGetBackground, reinterpret_cast<win::LPARAM>(&Query));
+  if (Query.AnswerType != 0) return true;
+  if (DrawNow) {
+    PaintIntoQueryDC(Query, [&](win::UINT msg) {
+      win::SendMessageW(Wnd, msg, reinterpret_cast<win::WPARAM>(Query.DrawDC), 0);
+    });
+  } else {
+    TsSkinManager* manager = DefaultManager();
+    Query.Color = manager && manager->IsActive() ? manager->GetGlobalColor() : forms::clBtnFace;
+    Query.AnswerType = 1;
+  }
+  return false;
 }
 
 TCacheInfo BitmapToCacheInfo(TBitmap* Bitmap, int X, int Y) {

@@ -22,6 +22,10 @@ void FillBorderWithColor(win::HDC DC, const TRect& Rect, int Left, int Top, int 
 // B below 1 every strip width below 1 takes L's.
 void CopyBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, win::HDC SrcDC, int SrcX, int SrcY, int L,
                       int T, int R, int B);
+// Clips the rectangles of Container's visible children, moved by X, Y, out of the DC. Splitters are never clipped
+// out, nor graphic children while no default manager exists or its StdImgTransparency option is on (they are
+// painted into their parent's image then).
+void ExcludeChildrenClip(win::HDC DC, forms::TWinControl* Container, int X, int Y);
 // MoveTo and LineTo with the selected pen.
 void DrawLineDC(win::HDC DC, int X1, int Y1, int X2, int Y2);
 // A 3D frame Width pixels thick: Color1 left and top, Color2 (taken as it is) right and bottom. Rect ends shrunk by
@@ -54,6 +58,17 @@ struct TacBackgroundQuery {
   bool DrawNow = false;
   win::HDC DrawDC = nullptr;
 };
+// Codes of the library command message that carry the question: the background colour (answered as the result)
+// and the whole query (LParam: the record's address).
+constexpr int skcGetBGColor = 21, skcGetBackground = 34;
+
+// Asks Control for the background under it. Unanswered, the control paints itself into Query.DrawDC (DrawNow, with
+// the viewport moved by -X, -Y and clipped to R, which ends moved by X, Y) or Query gets the control's background
+// colour (AnswerType 1). Always true.
+bool QueryControlBackground(TacBackgroundQuery& Query, forms::TControl* Control, bool DrawNow);
+// The same for a window handle: true only when the window answered the query. Unanswered, the window paints (with
+// DrawNow) or Query gets the default manager's colour when its skin is active, else clBtnFace.
+bool QueryWindowBackground(TacBackgroundQuery& Query, win::HWND Wnd, bool DrawNow);
 TCacheInfo BackgroundQueryToCacheInfo(const TacBackgroundQuery& Query);
 TCacheInfo BitmapToCacheInfo(TBitmap* Bitmap, int X, int Y);
 

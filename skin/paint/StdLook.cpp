@@ -48,6 +48,7 @@ int GetCheckBoxHeight(TacSkinData* SkinData, bool Small) {
   return image ? image->Height : StdCheckBoxHeight;
 }
 
+// The class library's visual styles are off on this platform: the classic look is drawn.
 void PaintStdCloseButton(win::HDC DC, const TRect& Rect, int State) {
   FillRectWithColor(DC, Rect, 0xFFFFFF);
   TRect r = Rect;
@@ -165,6 +166,7 @@ void CalcButtonContentLayout(const TRect& CR, const forms::TSize& GlyphSize, con
   GP.y += CR.top;
   win::OffsetRect(&TR, b + CR.left, c + CR.top);
 
+  // Top and bottom placements are measured from the client rectangle's own edges, as the horizontal ones are.
   const int m = std::max(0, Margin);
   if (VerticalAlignment == 0) {
     const int top = CR.top + m;

@@ -771,16 +771,30 @@ void TsAlphaImageList::Change() {
 // ---- Sizes and drawing for any kind of image list ----------------------------------------------------------------
 int GetImageCount(forms::TCustomImageList* ImageList) { return ImageList ? ImageList->Count() : 0; }
 
-int GetImageWidth(forms::TCustomImageList* ImageList, int, int PPI) {
-  return ImageList ? ImageList->Width() * PPI / 96 : 0;
+int GetImageWidth(forms::TCustomImageList* ImageList, int Index, int PPI) {
+  if (!ImageList) return 0;
+  if (auto* chars = dynamic_cast<TsCharImageList*>(ImageList)) {
+    const int width = Index >= 0 && Index < chars->Count() ? chars->Items()->Items(Index)->ActualWidth(false)
+                                                           : chars->DesignWidth();
+    return chars->AllowScale ? width * PPI / 96 : width;
+  }
+  return ImageList->Width() * PPI / 96;
 }
 
-int GetImageHeight(forms::TCustomImageList* ImageList, int, int PPI) {
-  return ImageList ? PPI * ImageList->Height() / 96 : 0;
+int GetImageHeight(forms::TCustomImageList* ImageList, int Index, int PPI) {
+  if (!ImageList) return 0;
+  if (auto* chars = dynamic_cast<TsCharImageList*>(ImageList)) {
+    const int h = chars->DesignHeight();
+    if (Index < 0 || Index >= chars->Count()) return PPI * h / 96;
+    const TacCharListItem* item = chars->Items()->Items(Index);
+    return PPI * static_cast<int>(rtl::Round(item->ScalingFactor() * (h + std::abs(item->OffsetY())))) / 96;
+  }
+  return PPI * ImageList->Height() / 96;
 }
 
 void SetImagePPI(forms::TCustomImageList* ImageList, int PPI) {
   if (auto* list = dynamic_cast<TsAlphaImageList*>(ImageList)) list->PixelsPerInch = PPI;
+  if (auto* chars = dynamic_cast<TsCharImageList*>(ImageList); chars && chars->AllowScale) chars->PixelsPerInch = PPI;
 }
 
 void PaintImageItem(forms::TCustomImageList* ImageList, TBitmap* Bmp, int X, int Y, int ImageIndex, int Blend,
@@ -798,7 +812,11 @@ void PaintImageItem(forms::TCustomImageList* ImageList, TBitmap* Bmp, int X, int
   if (bk != forms::clNone) FillRectWithColor(Bmp->Canvas()->Handle(), d, bk);
   SetImagePPI(ImageList, PPI);
   if (auto* lib = dynamic_cast<TacImageList*>(ImageList)) {
-    lib->ForeColor = Bmp->Canvas()->Font()->Color();
+    forms::TFont* font = Bmp->Canvas()->Font();
+    if (auto* chars = dynamic_cast<TsCharImageList*>(lib))
+      chars->SetCharColor(font->Color(), ImageIndex, font->Size() == 0);
+    else
+      lib->ForeColor = font->Color();
     std::unique_ptr<TBitmap> rendered(lib->CreateBitmap32(ImageIndex, w, h, 0));
     lib->ForeColor = forms::clNone;
     if (rendered) {
@@ -828,9 +846,20 @@ void PaintImageItemToDC(forms::TCustomImageList* ImageList, win::HDC DC, int X, 
   if (!ImageList) return;
   const int w = GetImageWidth(ImageList, ImageIndex, PPI);
   int h = GetImageHeight(ImageList, ImageIndex, PPI);
-  if (Reflected) h += GetImageHeight(ImageList, -1, PPI) / 2;
+  auto* chars = dynamic_cast<TsCharImageList*>(ImageList);
+  const TacCharListItem* item =
+      chars && ImageIndex >= 0 && ImageIndex < chars->Count() ? chars->Items()->Items(ImageIndex) : nullptr;
+  if (Reflected)
+    h += chars ? static_cast<int>(rtl::Round((item ? item->ScalingFactor() : 1.0) * GetImageHeight(chars, -1, PPI))) / 2
+               : GetImageHeight(ImageList, -1, PPI) / 2;
   std::unique_ptr<TBitmap> work(NewBitmap32(w, h));
   if (work->Empty()) return;
+  if (chars) {
+    // The list's colour is the font colour PaintImageItem hands on; an item of its own colour asks for it with
+    // a font of size 0.
+    work->Canvas()->Font()->SetColor(chars->ForeColor);
+    if (item && item->Color() != forms::clNone) work->Canvas()->Font()->SetSize(0);
+  }
   win::BitBlt(work->Canvas()->Handle(), 0, 0, w, h, DC, X, Y, win::SRCCOPY);
   forms::TSize size{};
   PaintImageItem(ImageList, work.get(), 0, 0, ImageIndex, Blend, ColorTone, State, ImageCount, Reflected, PPI, size);

@@ -41,6 +41,7 @@ struct Waiter {
   int wake_fd = -1;
   bool blocked = false;  // inside the blocking call, its condition seen false
   bool woken = false;    // notified or due, and has not run since
+  bool onRealTime = false;  // a condition waiter blocked on real time (see TryJumpLocked)
 };
 
 struct State {
@@ -90,6 +91,16 @@ void WakeDueLocked(State& s) {
 // The auto-advance rule (clock.h). Called by the driver, with s.m held, when its own wait would block.
 bool TryJumpLocked(State& s, const Waiter& self) {
   if (!s.auto_advance || self.thread != s.driver || s.busy > 0) return false;
+  // A condition waiter that began to block on real time just as virtual time was switched on can miss the
+  // switch's wake-up: that notify does not go through the waiter's own mutex. Until it has moved to virtual time
+  // it is not counted as blocked, so wake it again each time the rule is applied, rather than stall for good.
+  bool onRealTime = false;
+  for (Waiter* w : s.waiters)
+    if (w->onRealTime) {
+      WakeLocked(w);
+      onRealTime = true;
+    }
+  if (onRealTime) return false;
   auto now_ms = static_cast<std::uint64_t>(s.vnow_ns / kNsPerMs);
   std::uint64_t earliest = self.deadline;
   std::vector<pollfd> inputs;  // the driver's own descriptors count too: its input comes before time moves
@@ -248,13 +259,20 @@ bool WaitUntilImpl(std::unique_lock<std::mutex>& lk, std::condition_variable& cv
   Registration reg(s, w);
   while (!pred()) {
     if (!s.virt) {
-      if (deadline == kNever) {
-        cv.wait(lk);
-      } else {
-        std::int64_t left = static_cast<std::int64_t>(deadline) * kNsPerMs - RealNowNs(s);
-        if (left <= 0) return pred();
-        cv.wait_for(lk, std::chrono::nanoseconds(left));
+      std::int64_t left = 0;
+      {
+        std::lock_guard g(s.m);
+        if (s.virt) continue;
+        if (deadline != kNever) {
+          left = static_cast<std::int64_t>(deadline) * kNsPerMs - RealNowNs(s);
+          if (left <= 0) break;
+        }
+        w.onRealTime = true;
       }
+      if (deadline == kNever) cv.wait(lk);
+      else cv.wait_for(lk, std::chrono::nanoseconds(left));
+      std::lock_guard g(s.m);
+      w.onRealTime = false;
       continue;
     }
     {

@@ -19,6 +19,8 @@
 //    while it waits, so a thread that blocks or finishes later lets time move on.
 // A waiter whose deadline the clock passes is woken. Switching virtual time on or off is done while no thread
 // waits with a deadline (a test's set-up or tear-down); time read by NowMs stays monotonic across the switch.
+// A thread waiting without a deadline (e.g. an idle worker) may wait across the switch: it is woken and moves to
+// the new time, and until it has, auto-advance does not count it as blocked and keeps waking it.
 //
 // Rule for code that blocks: wait with WaitUntil on a condition variable whose notifier calls NotifyAll(cv)
 // (not cv.notify_all()), or with PollUntil on file descriptors. A blocking call that bypasses both is seen by

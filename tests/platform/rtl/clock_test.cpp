@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/rtl/winbase.h"
 
@@ -218,6 +219,64 @@ TEST_F(VirtualClock, AutoAdvanceWaitsForReadyInputOfABlockedThread) {
   pollfd f{p.fd[0], POLLIN, 0};
   EXPECT_EQ(clk::PollUntil(&f, 1, t0 + 5000), 1);
   EXPECT_EQ(clk::NowMs(), t0 + 1000);
+}
+
+// Idle threads that wait without a deadline across switches of virtual time must never stop auto-advance: the
+// switch's wake-up can reach such a waiter just before it blocks on real time. Each round switches after a
+// different real delay, to land in that window now and then; a round that cannot move time fails the test.
+TEST(VirtualClockSwitch, IdleWaitersNeverStopAutoAdvance) {
+  struct Idle {  // each worker on its own lock, so that their wake-ups spread over the window
+    std::mutex m;
+    std::condition_variable cv;
+    bool stop = false;
+  };
+  std::vector<Idle> idle(8);
+  std::vector<std::thread> workers;
+  for (auto& w : idle)
+    workers.emplace_back([&w] {
+      clk::ThreadScope participant;
+      std::unique_lock lk(w.m);
+      clk::WaitUntil(lk, w.cv, [&] { return w.stop; }, clk::kNever);
+    });
+  constexpr int kRounds = 2000;
+  std::atomic<int> rounds{0};
+  std::atomic<bool> abandon{false};
+  std::thread driver([&] {
+    for (int i = 0; i < kRounds && !abandon; ++i) {
+      clk::UseVirtualTime(true);
+      clk::SetAutoAdvance(true);
+      Never never;
+      never.Wait(clk::NowMs() + 10);  // returns only once every worker counts as blocked
+      clk::SetAutoAdvance(false);
+      clk::UseVirtualTime(false);
+      auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds((i * 7919) % 60000);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      ++rounds;
+    }
+  });
+  // Watchdog only: a round takes milliseconds; one that has not ended after many seconds has stalled.
+  int seen = -1;
+  auto lastMove = std::chrono::steady_clock::now();
+  while (rounds < kRounds && std::chrono::steady_clock::now() - lastMove < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (int r = rounds; r != seen) {
+      seen = r;
+      lastMove = std::chrono::steady_clock::now();
+    }
+  }
+  EXPECT_EQ(rounds, kRounds) << "auto-advance stalled in round " << rounds;
+  abandon = true;
+  clk::UseVirtualTime(false);  // frees a stalled driver
+  driver.join();
+  for (auto& w : idle) {
+    {
+      std::lock_guard lk(w.m);
+      w.stop = true;
+    }
+    clk::NotifyAll(w.cv);
+  }
+  for (auto& w : workers) w.join();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/SkinImages.h"
 
 namespace skin {
 
@@ -46,6 +47,36 @@ int GetCheckBoxWidth(TacSkinData* SkinData, bool Small) {
 int GetCheckBoxHeight(TacSkinData* SkinData, bool Small) {
   const TsMaskData* image = CheckedImage(SkinData, Small);
   return image ? image->Height : StdCheckBoxHeight;
+}
+
+void PaintCheckGlyph(const TRect& Rect, int State, bool Enabled, bool Small, TacSkinData* SkinData,
+                     const TCacheInfo& CacheInfo, TBitmap* Bitmap) {
+  if (!SkinData || !Bitmap) return;
+  int image = SkinCheckImage(SkinData, Small, State);
+  int w = GetCheckBoxWidth(SkinData, Small), h = GetCheckBoxHeight(SkinData, Small);
+  TRect r = Rect;
+  int width = r.right - r.left, height = r.bottom - r.top;
+  win::HDC dc = Bitmap->Canvas()->Handle();
+  if (image < 0) {
+    r = TRect{0, 0, width, height};
+    if (CacheInfo.Ready && CacheInfo.Bmp)
+      win::BitBlt(dc, 0, 0, w + 2, height, CacheInfo.Bmp->Canvas()->Handle(), CacheInfo.X + Rect.left + 1,
+                  CacheInfo.Y + Rect.top + 1, win::SRCCOPY);
+    else
+      FillRectWithColor(dc, TRect{0, 0, w + 2, height}, CacheInfo.FillColor);
+  }
+  TRect glyph{r.left + (width - w) / 2, r.top + (height - h) / 2, 0, 0};
+  glyph.right = glyph.left + w;
+  glyph.bottom = glyph.top + h;
+  if (image >= 0) {
+    PaintSkinGlyph(Bitmap, TPoint{glyph.left, glyph.top}, 0, CacheInfo, SkinData->ma[image], Enabled ? 1 : 2);
+    return;
+  }
+  win::UINT flags = win::DFCS_BUTTONCHECK;
+  if (State == 1) flags |= win::DFCS_CHECKED;
+  if (State == 2) flags |= win::DFCS_CHECKED | win::DFCS_BUTTON3STATE;
+  if (!Enabled) flags |= win::DFCS_INACTIVE;
+  win::DrawFrameControl(dc, &glyph, win::DFC_BUTTON, flags);
 }
 
 // The class library's visual styles are off on this platform: the classic look is drawn.

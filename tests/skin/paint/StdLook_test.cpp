@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "skin/engine/sMaskData.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/SkinImages.h"
 
 namespace skin {
 namespace {
@@ -83,6 +85,108 @@ TEST(CheckBoxSize, FromTheSkinsCheckedImageWhileTheSkinIsActive) {
   data.CheckBox[1] = 7;  // an index beyond the skin's images counts as missing
   owner.active = true;
   EXPECT_EQ(GetCheckBoxWidth(&data, false), StdCheckBoxWidth);
+}
+
+// ---- The check-box glyph of list items ------------------------------------------------------------------------------
+
+void Fill(Surface& s, std::uint32_t v) {
+  for (int y = 0; y < s.bmp.Height(); ++y)
+    for (int x = 0; x < s.bmp.Width(); ++x) static_cast<std::uint32_t*>(s.bmp.ScanLine(y))[x] = v;
+}
+
+bool SameImage(Surface& a, Surface& b) {
+  for (int y = 0; y < a.bmp.Height(); ++y)
+    for (int x = 0; x < a.bmp.Width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
+TEST(CheckGlyph, StandardGlyphCentredOverTheBackgroundStrip) {
+  LoadStdCheckBoxSize();
+  FakeOwner owner;
+  TacSkinData data(&owner, 96);  // a skin without check-box images
+  const int w = StdCheckBoxWidth, h = StdCheckBoxHeight;
+  const TRect rect{3, 2, 3 + w + 7, 2 + h + 4};
+  struct Case {
+    int state;
+    bool enabled;
+    win::UINT flags;
+  };
+  for (const Case& c : {Case{0, true, win::DFCS_BUTTONCHECK}, Case{1, true, win::DFCS_BUTTONCHECK | win::DFCS_CHECKED},
+                        Case{2, true, win::DFCS_BUTTONCHECK | win::DFCS_CHECKED | win::DFCS_BUTTON3STATE},
+                        Case{1, false, win::DFCS_BUTTONCHECK | win::DFCS_CHECKED | win::DFCS_INACTIVE}}) {
+    Surface got(40, 30), want(40, 30);
+    Fill(got, 0xAABBCC);
+    Fill(want, 0xAABBCC);
+    TCacheInfo ci;
+    ci.FillColor = 0x00FF00;
+    PaintCheckGlyph(rect, c.state, c.enabled, false, &data, ci, &got.bmp);
+    // Without the skin the glyph is placed as if the rectangle stood at the origin.
+    win::HDC dc = want.bmp.Canvas()->Handle();
+    FillRectWithColor(dc, TRect{0, 0, w + 2, rect.bottom - rect.top}, 0x00FF00);
+    win::RECT glyph{(rect.right - rect.left - w) / 2, (rect.bottom - rect.top - h) / 2, 0, 0};
+    glyph.right = glyph.left + w;
+    glyph.bottom = glyph.top + h;
+    win::DrawFrameControl(dc, &glyph, win::DFC_BUTTON, c.flags);
+    EXPECT_TRUE(SameImage(got, want)) << c.state << c.enabled;
+  }
+  // Over a parent's image that is ready, the strip is copied from it.
+  Surface parent(60, 40), got(40, 30);
+  Fill(parent, 0x112233);
+  static_cast<std::uint32_t*>(parent.bmp.ScanLine(5 + 2 + 1))[7 + 3 + 1] = 0x445566;
+  TCacheInfo ready = BitmapToCacheInfo(&parent.bmp, 7, 5);
+  PaintCheckGlyph(rect, 0, true, false, &data, ready, &got.bmp);
+  EXPECT_EQ(got.At(0, 0), 0x445566u);
+  EXPECT_EQ(got.At(1, 0), 0x112233u);
+  EXPECT_EQ(got.At(w + 2, 0), 0x00FFFFFFu);  // beyond the strip nothing is laid
+}
+
+TEST(CheckGlyph, SkinImagesWhereTheSkinHasThem) {
+  FakeOwner owner;
+  TacSkinData data(&owner, 96);
+  // One 6 x 5 frame per image: unchecked red, checked blue.
+  Surface images(12, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 12; ++x) static_cast<std::uint32_t*>(images.bmp.ScanLine(y))[x] = x < 6 ? 0xFF0000u : 0x0000FFu;
+  auto image = [&](int left) {
+    TsMaskData m = Image(6, 5);
+    m.Bmp = &images.bmp;
+    m.Manager = reinterpret_cast<rtl::TObject*>(&owner);
+    m.R = TRect{left, 0, left + 6, 5};
+    m.ImageCount = 1;
+    m.ImgType = TacImgType::itisaGlyph;
+    return m;
+  };
+  data.ma = {image(0), image(6)};
+  data.CheckBox = {0, 1, 1};
+  const TRect rect{10, 4, 30, 20};  // the glyph (8 x 5 with its 2 extra pixels of width) centred in it
+  Surface got(40, 30);
+  Fill(got, 0x00FFFFFF);
+  PaintCheckGlyph(rect, 1, true, false, &data, TCacheInfo{}, &got.bmp);
+  const int left = 10 + (20 - 8) / 2, top = 4 + (16 - 5) / 2;
+  Surface want(40, 30);
+  Fill(want, 0x00FFFFFF);
+  PaintSkinGlyph(&want.bmp, TPoint{left, top}, 0, TCacheInfo{}, data.ma[1], 1);
+  EXPECT_TRUE(SameImage(got, want));  // the checked image, no background laid under it
+  EXPECT_NE(got.At(left + 5, top + 4), 0x00FFFFFFu);
+
+  // Disabled: the faded glyph of the state's image.
+  Fill(got, 0x00FFFFFF);
+  Fill(want, 0x00FFFFFF);
+  PaintCheckGlyph(rect, 0, false, false, &data, TCacheInfo{}, &got.bmp);
+  PaintSkinGlyph(&want.bmp, TPoint{left, top}, 0, TCacheInfo{}, data.ma[0], 2);
+  EXPECT_TRUE(SameImage(got, want));
+
+  // Small glyphs: this skin has none, so they come in the standard look.
+  Fill(got, 0x00FFFFFF);
+  TCacheInfo ci;
+  ci.FillColor = 0x00FF00;
+  PaintCheckGlyph(rect, 1, true, true, &data, ci, &got.bmp);
+  EXPECT_EQ(got.At(0, 0), Px(0x00FF00));
+  // Without skin data nothing is painted.
+  Fill(got, 0x00FFFFFF);
+  PaintCheckGlyph(rect, 1, true, false, nullptr, ci, &got.bmp);
+  EXPECT_EQ(got.At(0, 0), 0x00FFFFFFu);
 }
 
 TEST(StdLook, CloseButtonByState) {

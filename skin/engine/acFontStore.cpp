@@ -1,11 +1,17 @@
 #include "skin/engine/acFontStore.h"
 
+#include <algorithm>
+
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/acSkinPack.h"
 
 namespace skin::fontstore {
+
+namespace {
+constexpr int kMaxSkinFonts = 1024;
+}  // namespace
 
 TacEmbeddedFont::TacEmbeddedFont(rtl::TCollection* Collection)
     : rtl::TCollectionItem(Collection), FontData(new rtl::TMemoryStream) {}
@@ -68,7 +74,7 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
                    const String& SkinPath) {
   Fonts->Clear();
   if (Packed) {
-    const int count = Options ? Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0) : 0;
+    const int count = Options ? std::min(Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0), kMaxSkinFonts) : 0;
     for (const skin::TacFileItem& file : Packed->Files) {
       if (file.FileType != skin::TacFileType::ftFont) continue;
       TacEmbeddedFont* font = Fonts->Add();
@@ -85,7 +91,8 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
     return;
   }
   if (!Options) return;
-  const int count = Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0);
+  // A damaged count cannot make the collection grow without end.
+  const int count = std::min(Options->ReadInteger(u"GLOBALINFO", u"FontCount", 0), kMaxSkinFonts);
   for (int i = 0; i < count; ++i) {
     TacEmbeddedFont* font = Fonts->Add();
     String file = Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String());

@@ -1,9 +1,1596 @@
 #include "skin/engine/sMaskData.h"
 
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/acSkinPack.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/Gradients.h"
+#include "skin/paint/PixelRows.h"
+#include "skin/paint/acPNG.h"
+#include "skin/paint/sGraphUtils.h"
+
 namespace skin {
+
+namespace {
+
+const String kGlobalInfo = u"GLOBALINFO";
+
+int Ord(TacPaletteColors C) { return static_cast<int>(C); }
+
+bool IsEmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
+
+bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part) != String::npos; }
+
+// The image file's name is taken as it is when it names a full path.
+bool IsFullPath(const String& Name) { return Contains(Name, u":") || (!Name.empty() && Name[0] == u'/'); }
+
+// A skin file by name: options and descriptors write names in any letter case (descriptors in upper case), as
+// the skins' home platform ignores it, so a name that does not exist as written is matched ignoring case.
+String SkinFilePath(const String& SkinPath, const String& Name) {
+  const String path = IsFullPath(Name) ? Name : SkinPath + Name;
+  if (rtl::FileExists(path)) return path;
+  rtl::TSearchRec rec;
+  if (rtl::FindFirst(path, 0, rec) != 0) return path;
+  const String found = rtl::ExtractFilePath(path) + rec.Name;
+  rtl::FindClose(rec);
+  return found;
+}
+
+// Frames and mask halves: a damaged descriptor may say 0 frames or a mask type of -1; such images are treated as
+// one frame of their whole height instead of dividing by zero.
+int FrameDivisor(int ImageCount) { return ImageCount > 0 ? ImageCount : 1; }
+int HalfDivisor(int MaskType) { return MaskType + 1 > 0 ? MaskType + 1 : 1; }
+
+// A 64-bit integer text as a colour with alpha in its top byte; an empty or bad text gives Default.
+TColor ReadColor64(const TMemIniFile& Ini, const String& Section, const String& Key, TColor Default) {
+  rtl::Int64 value;
+  const String text = rtl::Trim(Ini.ReadString(Section, Key, String()));
+  if (text.empty() || !rtl::TryStrToInt64(text, value)) return Default;
+  return static_cast<TColor>(static_cast<std::uint32_t>(value));
+}
+
+TColor OpaqueColor(TColor C) { return static_cast<TColor>(static_cast<std::uint32_t>(C) | 0xFF000000u); }
+
+TColor Mix(TColor A, TColor B, int W) {
+  return static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B),
+                                               static_cast<std::uint8_t>(W)));
+}
+
+// ---- Pixels ----------------------------------------------------------------------------------------------------
+
+// A new 32-bit bitmap holding the W x H block of Src at (X, Y); parts outside Src stay 0.
+TBitmap* CopyBlock(TBitmap* Src, int X, int Y, int W, int H) {
+  TBitmap* out = NewBitmap32(W, H);
+  PixelRows s, d;
+  if (!s.Open(Src) || !d.Open(out)) return out;
+  for (int y = 0; y < d.height; ++y) {
+    std::uint32_t* row = d.Row(y);
+    for (int x = 0; x < d.width; ++x)
+      row[x] = s.Contains(X + x, Y + y) ? s.At(X + x, Y + y) : 0;
+  }
+  return out;
+}
+
+// Copies all of Src into Dst at (X, Y), clipped to Dst.
+void PutBlock(TBitmap* Dst, TBitmap* Src, int X, int Y) {
+  PixelRows s, d;
+  if (!s.Open(Src) || !d.Open(Dst)) return;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (d.Contains(X + x, Y + y)) d.At(X + x, Y + y) = s.At(x, y);
+}
+
+// Resampled copy of Src at W x H (a 1-pixel source cannot be filtered and is repeated).
+TBitmap* Resampled(TBitmap* Src, int W, int H, int Filter) {
+  TBitmap* out = NewBitmap32(W, H);
+  if (W <= 0 || H <= 0 || Src->Width() <= 0 || Src->Height() <= 0) return out;
+  if (Src->Width() >= 2 && Src->Height() >= 2) {
+    SmoothStretchBitmap(Src, out, W, Filter, H);
+    return out;
+  }
+  PixelRows s, d;
+  if (!s.Open(Src) || !d.Open(out)) return out;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) d.At(x, y) = s.At(x * s.width / W, y * s.height / H);
+  return out;
+}
+
+// The part of R that lies in Bmp: a damaged descriptor may name a rectangle far beyond its bitmap.
+TRect ClipToBitmap(const TRect& R, TBitmap* Bmp) {
+  if (!Bmp) return TRect{};
+  TRect c{std::max(0, int(R.left)), std::max(0, int(R.top)), std::min(int(R.right), Bmp->Width()),
+          std::min(int(R.bottom), Bmp->Height())};
+  if (c.right < c.left) c.right = c.left;
+  if (c.bottom < c.top) c.bottom = c.top;
+  return c;
+}
+
+// Drawn shadows take their sizes from the options; a damaged value cannot ask for a huge bitmap.
+constexpr int kMaxShadowExtent = 1000;
+int ShadowExtent(int Value) { return std::clamp(Value, 0, kMaxShadowExtent); }
+
+std::uint32_t KeyFillPixel(TColor KeyFill) { return SwapRedBlue(static_cast<std::uint32_t>(KeyFill)) & 0xFFFFFF; }
+
+// Each pixel of R gets the colour of its nearest side (the one-colour case: T is magenta).
+void FillFrameImage(TBitmap* Bmp, const TRect& R, TColor L, TColor B, TColor Rt, TColor T) {
+  PixelRows d;
+  if (!d.Open(Bmp)) return;
+  const int w = R.right - R.left, h = R.bottom - R.top;
+  auto px = [](TColor c) { return (SwapRedBlue(static_cast<std::uint32_t>(c)) & 0xFFFFFF) | 0xFF000000u; };
+  for (int y = R.top; y < R.bottom; ++y)
+    for (int x = R.left; x < R.right; ++x) {
+      if (!d.Contains(x, y)) continue;
+      if (T == 0xFF00FF) {
+        d.At(x, y) = px(L);
+        continue;
+      }
+      // Distances to each side, compared on the scale of a square so that the diagonals split the rectangle.
+      const long long dl = (long long)(x - R.left) * h, dr = (long long)(R.right - 1 - x) * h;
+      const long long dt = (long long)(y - R.top) * w, db = (long long)(R.bottom - 1 - y) * w;
+      const long long m = std::min({dl, dr, dt, db});
+      d.At(x, y) = px(m == dl ? L : m == dt ? T : m == dr ? Rt : B);
+    }
+}
+
+// ---- Image files -----------------------------------------------------------------------------------------------
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<JpegError*>(Info->err)->jump, 1); }
+
+// Decodes a JPEG (fastest settings) into a 32-bit opaque bitmap; nil for data that is not a JPEG image.
+TBitmap* DecodeJpeg(const std::vector<unsigned char>& Data) {
+  if (Data.empty()) return nullptr;
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  err.mgr.output_message = [](j_common_ptr) {};
+  std::vector<unsigned char> pixels;
+  int width = 0, height = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  info.dct_method = JDCT_IFAST;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  width = static_cast<int>(info.output_width);
+  height = static_cast<int>(info.output_height);
+  if (width <= 0 || height <= 0 || info.output_components != 3 || std::size_t(width) * height > (64u << 20)) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  pixels.resize(std::size_t(width) * height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  TBitmap* bmp = NewBitmap32(width, height);
+  PixelRows d;
+  if (!d.Open(bmp)) return bmp;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &pixels[(std::size_t(y) * width + x) * 3];
+      d.At(x, y) = MakePixel(p[2], p[1], p[0], 255);
+    }
+  return bmp;
+}
+
+std::vector<unsigned char> StreamData(rtl::TStream* Stream) {
+  std::vector<unsigned char> data;
+  const rtl::Int64 size = Stream->Size() - Stream->Position();
+  if (size <= 0) return data;
+  data.resize(static_cast<std::size_t>(size));
+  data.resize(static_cast<std::size_t>(Stream->Read(data.data(), static_cast<int>(size))));
+  return data;
+}
+
+// One section of the options read for the section table: with inheritance for the skin's own sections, from the
+// common text for appended ones.
+struct SectionReader {
+  std::function<int(const String& Key, int Default, int Max)> Int;
+  std::function<String(const String& Key, const String& Default)> Str;
+  bool Bool(const String& Key, bool Default) const {
+    const String v = Str(Key, u"?");
+    return v == u"?" ? Default : v == u"TRUE" || v == u"1";
+  }
+};
+
+// Keys of the three states: normal, hot, second hot.
+struct StateKeys {
+  const char16_t *Color, *FontColor, *Left, *Top, *Right, *Bottom, *GlowColor, *GlowSize, *GradientPercent,
+      *Gradient, *ImagePercent, *Transparency;
+};
+constexpr StateKeys acStateKeys[3] = {
+    {u"COLOR", u"FONTCOLOR", u"TCLEFT", u"TCTOP", u"TCRIGHT", u"TCBOTTOM", u"GCOL", u"GSIZE", u"GRADIENTPERCENT",
+     u"GRADIENTDATA", u"IMAGEPERCENT", u"TRANSPARENCY"},
+    {u"HOTCOLOR", u"HOTFONTCOLOR", u"HOTTCLEFT", u"HOTTCTOP", u"HOTTCRIGHT", u"HOTTCBOTTOM", u"HGCOL", u"HGSIZE",
+     u"HOTGRADIENTPERCENT", u"HOTGRADIENTDATA", u"HOTIMAGEPERCENT", u"HOTTRANSPARENCY"},
+    {u"COLOR2", u"FONTCOLOR2", u"TCLEFT2", u"TCTOP2", u"TCRIGHT2", u"TCBOTTOM2", u"GCOL2", u"GSIZE2",
+     u"GRADIENTPERCENT2", u"GRADIENTDATA2", u"IMAGEPERCENT2", u"TRANSPARENCY2"},
+};
+
+void ReadState(const SectionReader& Rd, int Index, const TsGenState& Defaults, TsGenState& S) {
+  const StateKeys& k = acStateKeys[Index];
+  S.Color = Rd.Int(k.Color, Defaults.Color, INT_MAX);
+  S.FontColor.Color = Rd.Int(k.FontColor, Defaults.FontColor.Color, INT_MAX);
+  S.FontColor.Left = Rd.Int(k.Left, Defaults.FontColor.Left, INT_MAX);
+  S.FontColor.Top = Rd.Int(k.Top, Defaults.FontColor.Top, INT_MAX);
+  S.FontColor.Right = Rd.Int(k.Right, Defaults.FontColor.Right, INT_MAX);
+  S.FontColor.Bottom = Rd.Int(k.Bottom, Defaults.FontColor.Bottom, INT_MAX);
+  S.GlowColor = Rd.Int(k.GlowColor, Defaults.GlowColor, INT_MAX);
+  S.GlowSize = Rd.Int(k.GlowSize, Defaults.GlowSize, INT_MAX);
+  S.GradientPercent = Rd.Int(k.GradientPercent, Defaults.GradientPercent, INT_MAX);
+  S.ImagePercent = Rd.Int(k.ImagePercent, Defaults.ImagePercent, INT_MAX);
+  S.Transparency = Rd.Int(k.Transparency, Defaults.Transparency, INT_MAX);
+  S.TextureIndex = Defaults.TextureIndex;
+  const String gradient = Rd.Str(k.Gradient, u" ");
+  if (gradient.size() < 4)
+    S.GradientArray = Defaults.GradientArray;
+  else
+    ParseGradArray(gradient, S.GradientArray);
+}
+
+// The three states: state 1 is read only for two or more states, state 2 only when it is used.
+void ReadStates(const SectionReader& Rd, const TsProps& Defaults, TsGeneralData& G) {
+  ReadState(Rd, 0, Defaults[0], G.Props[0]);
+  if (G.States < 2)
+    CopyGenState(G.Props[1], G.Props[0]);
+  else
+    ReadState(Rd, 1, Defaults[1], G.Props[1]);
+  if (G.UseState2)
+    ReadState(Rd, 2, Defaults[2], G.Props[2]);
+  else
+    CopyGenState(G.Props[2], G.Props[1]);
+}
+
+// The common text's integer reader: decimal or "0x" hexadecimal; anything else gives Default.
+int CommonInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default) {
+  const String text = Ini.ReadString(Section, Key, String());
+  rtl::Integer v;
+  if (text.empty() || !rtl::TryStrToInt(text, v)) return Default;
+  return v;
+}
+
+}  // namespace
+
+// ---- Records' routines ---------------------------------------------------------------------------------------
 
 TSize GetMaskSize(const TsMaskData& Mask) { return TSize{Mask.Width, Mask.Height}; }
 
-void CopyGenState(TsGenState& Dest, const TsGenState& Source) { Dest = Source; }
+void CopyGenState(TsGenState& Dest, const TsGenState& Source) {
+  Dest = Source;
+  Dest.GradientArray.assign(Source.GradientArray.begin(), Source.GradientArray.end());
+}
+
+bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor KeyFill) {
+  if (Mask.MulPPi == Mask.DivPPI || Mask.DivPPI <= 0 || Mask.MulPPi <= 0) return false;
+  TBitmap* source = Mask.Bmp ? Mask.Bmp : Master;
+  const TRect r = ClipToBitmap(Mask.R, source);
+  const int count = FrameDivisor(Mask.ImageCount);
+  Mask.Height = r.bottom - r.top;
+  Mask.Width = r.right - r.left;
+  const int frameW = Mask.Width / count;
+  const int halfH = Mask.MaskType != 0 ? Mask.Height / 2 : Mask.Height;
+  if (Mask.WL + Mask.WR == 2 || Mask.WT + Mask.WB == 2 || halfH < 3 || frameW < 3) return false;
+  Mask.R = r;
+  const bool ownSource = Mask.Bmp != nullptr;
+  const std::uint32_t keyFill = KeyFillPixel(KeyFill);
+  const bool keyed = (Mask.DrawMode & 16) == 0 && !KeepColors;
+
+  std::unique_ptr<TBitmap> img(CopyBlock(source, Mask.R.left, Mask.R.top, Mask.Width, halfH));
+  std::unique_ptr<TBitmap> msk;
+  if (Mask.MaskType != 0) {
+    msk.reset(CopyBlock(source, Mask.R.left, Mask.R.top + halfH, Mask.Width, halfH));
+    PixelRows pi, pm;
+    if (pi.Open(img.get()) && pm.Open(msk.get())) {
+      const TRect corners[4] = {{0, 0, Mask.WL, Mask.WT},
+                                {0, halfH - Mask.WB, Mask.WL, halfH},
+                                {frameW - Mask.WR, 0, frameW, Mask.WT},
+                                {frameW - Mask.WR, halfH - Mask.WB, frameW, halfH}};
+      for (const TRect& c : corners)
+        for (int y = std::max(0, int(c.top)); y < std::min(int(c.bottom), halfH); ++y)
+          for (int x = std::max(0, int(c.left)); x < std::min(int(c.right), pi.width); ++x) {
+            std::uint32_t& p = pi.At(x, y);
+            std::uint32_t& m = pm.At(x, y);
+            if (p == acTransparentColor) {
+              m = 0x00FFFFFF;
+              p = keyFill;
+            } else if (m == acTransparentColor) {
+              m = 0x00FFFFFF;
+            }
+          }
+    }
+    Mask.Height = (Mask.Height / 2) * Mask.MulPPi / Mask.DivPPI * 2;
+  } else {
+    if (keyed) {
+      PixelRows pi;
+      if (pi.Open(img.get()))
+        for (int y = 0; y < pi.height; ++y)
+          for (int x = 0; x < pi.width; ++x)
+            if (pi.At(x, y) == acTransparentColor) pi.At(x, y) = keyFill;
+    }
+    Mask.Height = Mask.Height * Mask.MulPPi / Mask.DivPPI;
+  }
+  Mask.Width = Mask.MulPPi * frameW / Mask.DivPPI * count;
+  TBitmap* result = NewBitmap32(Mask.Width, Mask.Height);
+  if (Mask.MaskType != 0) {
+    const int h = Mask.Height / 2;
+    std::unique_ptr<TBitmap> imgS(Resampled(img.get(), Mask.Width, h, 6));
+    std::unique_ptr<TBitmap> mskS(Resampled(msk.get(), Mask.Width, h, 6));
+    PixelRows ps;
+    if (ps.Open(imgS.get()))
+      for (int y = 0; y < ps.height; ++y)
+        for (int x = 0; x < ps.width; ++x)
+          if (ByteOf(ps.At(x, y), 3) < 100) ps.At(x, y) = acTransparentColor;
+    PutBlock(result, imgS.get(), 0, 0);
+    PutBlock(result, mskS.get(), 0, imgS->Height());
+  } else {
+    std::unique_ptr<TBitmap> scaled(Resampled(img.get(), Mask.Width, Mask.Height, 6));
+    PutBlock(result, scaled.get(), 0, 0);
+    PixelRows pr;
+    if (keyed && pr.Open(result))
+      for (int y = 0; y < pr.height; ++y)
+        for (int x = 0; x < pr.width; ++x) {
+          std::uint32_t& p = pr.At(x, y);
+          p = ByteOf(p, 3) > 89 ? (p | 0xFF000000u) : acTransparentColor;
+        }
+  }
+  if (ownSource) delete Mask.Bmp;
+  Mask.Bmp = result;
+  Mask.R = TRect{0, 0, result->Width(), result->Height()};
+  Mask.Width = Mask.Width / count;
+  if ((Mask.DrawMode & 16) == 0) Mask.Height = Mask.Height / HalfDivisor(Mask.MaskType);
+  // A border wider than the frame would leave a negative opposite border; painters get 0 instead.
+  Mask.WL = static_cast<rtl::SmallInt>(forms::MulDiv(Mask.WL, Mask.MulPPi, Mask.DivPPI));
+  Mask.WT = static_cast<rtl::SmallInt>(forms::MulDiv(Mask.WT, Mask.MulPPi, Mask.DivPPI));
+  Mask.WR = static_cast<rtl::SmallInt>(
+      std::max(0, std::min(forms::MulDiv(Mask.WR, Mask.MulPPi, Mask.DivPPI), Mask.Width - Mask.WL - 1)));
+  Mask.WB = static_cast<rtl::SmallInt>(
+      std::max(0, std::min(forms::MulDiv(Mask.WB, Mask.MulPPi, Mask.DivPPI), Mask.Height - Mask.WT - 1)));
+  return true;
+}
+
+// ---- Reading the options text --------------------------------------------------------------------------------
+
+namespace {
+
+// The parent of Section, or empty when it has none or names itself.
+String ParentOf(const TMemIniFile& Ini, const String& Section) {
+  String parent = Ini.ReadString(Section, u"PARENTCLASS", String());
+  if (parent == u"?" || parent == Section) return String();
+  return parent;
+}
+
+// Looks Key up in Section and along its parents, each section once; Found decides what counts as present.
+template <class Found>
+bool ReadAlongParents(const TMemIniFile& Ini, String Section, const Found& found) {
+  std::set<String> visited;
+  while (!Section.empty() && visited.insert(Section).second) {
+    if (found(Section)) return true;
+    Section = ParentOf(Ini, Section);
+  }
+  return false;
+}
+
+}  // namespace
+
+int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
+                     bool NoDefault) {
+  int value = -1;
+  const bool found = ReadAlongParents(Ini, Section, [&](const String& s) {
+    value = Ini.ReadInteger(s, Key, -1);
+    return value >= 0;
+  });
+  if (!found) value = NoDefault ? -1 : Default;
+  return std::min(value, Max);
+}
+
+String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
+  String value;
+  const bool found = ReadAlongParents(Ini, Section, [&](const String& s) {
+    value = Ini.ReadString(s, Key, u"?");
+    return value != u"?";
+  });
+  return found ? value : Default;
+}
+
+bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
+  const String v = ReadInheritedString(Ini, Section, Key, u"?");
+  return v == u"?" ? Default : v == u"TRUE" || v == u"1";
+}
+
+double ReadSkinVersion(const TMemIniFile& Ini) {
+  rtl::TFormatSettings fs = rtl::FormatSettings();
+  fs.DecimalSeparator = u'.';
+  double v = 0;
+  if (!rtl::TryStrToFloat(rtl::Trim(Ini.ReadString(kGlobalInfo, u"VERSION", u"0")), v, fs)) return 0;
+  return v;
+}
+
+bool IsImageValue(const String& Value) {
+  const String v = rtl::UpperCase(Value);
+  if (v.empty()) return false;
+  const char16_t c = v[0];
+  return c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~' || Contains(v, u".JPG") ||
+         Contains(v, u".BMP");
+}
+
+int DescriptorField(const AnsiString& Text, int Pos, int Count) {
+  const AnsiString field = rtl::Copy(Text, Pos, Count);
+  if (field.empty()) return 0;
+  return rtl::StrToInt(field);
+}
+
+TRect DescriptorRect4(const AnsiString& Text) {
+  return TRect{DescriptorField(Text, 2, 4), DescriptorField(Text, 6, 4), DescriptorField(Text, 10, 4),
+               DescriptorField(Text, 14, 4)};
+}
+
+TRect DescriptorRect5(const AnsiString& Text) {
+  return TRect{DescriptorField(Text, 2, 4), DescriptorField(Text, 7, 4), DescriptorField(Text, 12, 4),
+               DescriptorField(Text, 17, 4)};
+}
+
+AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
+  const char first = Value.empty() ? '\0' : Value[0];
+  if (first == '&') return Value;
+  const char delimiters[3] = {first, ' ', '\0'};
+  const TSysCharSet delims = MakeCharSet(first ? delimiters : " ");
+  auto w = [&](int n) { return GetNthWordAnsi(n, Value, delims); };
+  auto p2 = [](const AnsiString& s) { return PadLeftAnsi('0', s, 2); };
+  auto zeros = [](int n) { return AnsiString(static_cast<size_t>(n), '0'); };
+  const bool bang = first == '!';
+  const bool plain = !(bang || first == '@' || first == '^' || first == '~');
+  int type = 1;
+  AnsiString file;
+  if (bang) {
+    const AnsiString t = w(4);
+    type = std::min(t.empty() ? 0 : rtl::StrToInt(t), 4);
+    file = w(1);
+  } else if (first == '@') {
+    type = 2;
+  } else if (first == '^') {
+    type = 0;
+  } else if (plain) {
+    file = Value;
+  }
+  const AnsiString T(1, static_cast<char>('0' + std::max(type, 0)));
+  if (Value.size() < 4) return "&" + zeros(32) + "30" + T + "01" + "00" + "0000" + file;
+  if (plain) return "&" + zeros(32) + "10" + T + "00" + "000000" + file;
+  const int words = CountWordsAnsi(Value, delims);
+  auto bang0 = [&] {
+    return "&" + zeros(16) + w(5) + w(6) + w(7) + w(8) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+  };
+  if (first == '^') {
+    AnsiString b[4] = {w(5), w(6), w(7), w(8)};
+    if (Value.size() > 47 && b[0] == "0000" && b[1] == "0000" && b[2] == "0000" && b[3] == "0000") {
+      const AnsiString common = PadLeftAnsi('0', w(12), 4);
+      if (common != "0000") {
+        for (AnsiString& s : b) s = common;
+      } else {
+        const TRect r = DescriptorRect5(Value);
+        const AnsiString countText = w(9), maskText = w(10);
+        const int count = std::max(1, countText.empty() ? 1 : rtl::StrToInt(countText));
+        const int halves = std::max(1, (maskText.empty() ? 0 : rtl::StrToInt(maskText)) + 1);
+        const int frameW = (r.right - r.left) / count, frameH = (r.bottom - r.top) / halves;
+        b[0] = b[2] = PadLeftAnsi('0', std::to_string(std::max(0, (frameW - 1) / 2)), 4);
+        b[1] = b[3] = PadLeftAnsi('0', std::to_string(std::max(0, (frameH - 1) / 2)), 4);
+      }
+    }
+    return "&" + w(1) + w(2) + w(3) + w(4) + b[0] + b[1] + b[2] + b[3] + w(9) + w(10) + T + p2(w(11)) + "000000";
+  }
+  if (first == '~') {
+    const AnsiString f = words > 6 ? w(7) : AnsiString();
+    const AnsiString m = Value.size() >= 25 ? AnsiString(1, Value[24]) : AnsiString("0");
+    return "&" + w(1) + w(2) + w(3) + w(4) + zeros(16) + "1" + m + T + p2(w(5)) + "00" + "0000" + f;
+  }
+  if (first == '@') return "&" + w(1) + w(2) + w(3) + w(4) + zeros(16) + w(5) + w(6) + T + "00000000";
+  // The '!' forms.
+  switch (type) {
+    case 0:
+      return bang0();
+    case 1:
+      return "&" + zeros(32) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+    case 3:
+      if (words < 5) return "&" + zeros(32) + "10" + T + "00" + "000000" + file;
+      return bang0();
+    default:
+      if (words < 5) return "&" + zeros(32) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+      return "&" + w(5) + w(6) + w(7) + w(8) + zeros(16) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+  }
+}
+
+AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
+                              int& SourcePPI) {
+  Step = std::clamp(Step, 0, 3);
+  const int start = Step + (acScalePPI[Step] < PPI ? 1 : 0);
+  auto tryStep = [&](int s, AnsiString& out) {
+    const String v = Ini.ReadString(Section, Key + acScaleSuffix[s], String());
+    if (v.empty()) return false;
+    out = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(v)));
+    SourcePPI = acScalePPI[s];
+    return true;
+  };
+  AnsiString value;
+  for (int s = start; s <= 3; ++s)
+    if (tryStep(s, value)) return value;
+  for (int s = start - 1; s >= 0; --s)
+    if (tryStep(s, value)) return value;
+  SourcePPI = PPI;
+  return AnsiString();
+}
+
+// ---- Image files -----------------------------------------------------------------------------------------------
+
+void MakeAlphaOpaque(TBitmap* Bmp) {
+  if (!Bmp || Bmp->PixelFormat() == forms::TPixelFormat::pf32bit) return;
+  MakeBitmap32(Bmp);
+  PixelRows d;
+  if (!d.Open(Bmp)) return;
+  for (int y = 0; y < d.height; ++y)
+    for (int x = 0; x < d.width; ++x) {
+      std::uint32_t& p = d.At(x, y);
+      p = (p & 0xFFFFFF) == acTransparentColor ? acTransparentColor : (p | 0xFF000000u);
+    }
+}
+
+namespace {
+
+enum class ImageKind { None, Bmp, Jpeg, Png };
+
+ImageKind KindOfName(const String& FileName) {
+  const String upper = rtl::UpperCase(FileName);
+  if (Contains(upper, u".BMP")) return ImageKind::Bmp;
+  if (Contains(upper, u".JPG") || Contains(upper, u".JPEG")) return ImageKind::Jpeg;
+  if (Contains(upper, u".PNG")) return ImageKind::Png;
+  return ImageKind::None;
+}
+
+// The stream's image as a 32-bit bitmap; nil when it cannot be read. Stream nil: the file FileName.
+TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream) {
+  if (Kind == ImageKind::None) return nullptr;
+  std::unique_ptr<rtl::TMemoryStream> file;
+  std::unique_ptr<TBitmap> bmp;
+  try {
+    if (!Stream) {
+      if (!rtl::FileExists(FileName)) return nullptr;
+      file = std::make_unique<rtl::TMemoryStream>();
+      file->LoadFromFile(FileName);
+      Stream = file.get();
+    }
+    Stream->SetPosition(0);
+    switch (Kind) {
+      case ImageKind::Bmp:
+        bmp = std::make_unique<TBitmap>();
+        bmp->LoadFromStream(Stream);
+        break;
+      case ImageKind::Jpeg:
+        bmp.reset(DecodeJpeg(StreamData(Stream)));
+        break;
+      default:
+        bmp = std::make_unique<TBitmap>();
+        LoadBitmapFromPngStream(bmp.get(), Stream);
+        break;
+    }
+  } catch (const rtl::Exception&) {
+    return nullptr;
+  }
+  if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0) return nullptr;
+  MakeAlphaOpaque(bmp.get());
+  return bmp.release();
+}
+
+}  // namespace
+
+TBitmap* LoadImageFile(const String& FileName, rtl::TStream* Stream) {
+  return ReadImage(KindOfName(FileName), FileName, Stream);
+}
+
+bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* Stream, TacSkinData* Data,
+                       TacSkinDataOwner* Owner, bool KeepColors) {
+  Mask.Bmp = nullptr;
+  const String path = Stream ? FileName : SkinFilePath(Owner ? Owner->SkinInfo().SkinPath : String(), FileName);
+  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream);
+  if (!bmp) return false;
+  // PNG images carry alpha; they are premultiplied for the painters unless brightness does it later.
+  if (Contains(rtl::UpperCase(FileName), u".PNG") && (!Owner || Owner->SkinBrightness() <= 0) &&
+      Mask.ImgType != TacImgType::itisaBorder)
+    PremultiplyRect(bmp, TRect{0, 0, bmp->Width(), bmp->Height()});
+  Mask.Bmp = bmp;
+  Mask.R = TRect{0, 0, bmp->Width(), bmp->Height()};
+  Mask.Width = bmp->Width();
+  Mask.Height = bmp->Height();
+  if (Mask.MulPPi != Mask.DivPPI) {
+    const TColor keyFill =
+        Owner ? Owner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] : static_cast<TColor>(0xFFFFFF);
+    ScaleSkinImage(Mask, Owner ? Owner->SkinMasterBitmap() : nullptr,
+                   KeepColors || Mask.ImgType == TacImgType::itisaTexture ||
+                       Mask.ImgType == TacImgType::itisaPngGlyph,
+                   keyFill);
+  }
+  if (Data)
+    Data->AddBmpData(Mask.Bmp, FileName, Mask.MaskType, Mask.DivPPI, TRect{}, TRect{},
+                     Mask.ClassName + u"-" + Mask.PropertyName);
+  return true;
+}
+
+void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed) {
+  const String name = Ini.ReadString(kGlobalInfo, u"MASTERBITMAP", String());
+  std::unique_ptr<TBitmap> loaded;
+  if (!name.empty()) {
+    // Read as PNG when the name says so, else as BMP.
+    const bool png = Contains(rtl::UpperCase(name), u".PNG");
+    const ImageKind kind = png ? ImageKind::Png : ImageKind::Bmp;
+    if (Packed) {
+      if (rtl::TStream* stream = Packed->FindFile(rtl::UpperCase(name))) loaded.reset(ReadImage(kind, name, stream));
+    } else {
+      loaded.reset(ReadImage(kind, SkinFilePath(SkinPath, name), nullptr));
+    }
+    PixelRows d;
+    if (png && loaded && d.Open(loaded.get()))
+      for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < d.width; ++x)
+          if (d.At(x, y) == 0xFFFF00FFu) d.At(x, y) = acTransparentColor;
+  }
+  if (loaded)
+    Master->Assign(loaded.get());
+  else
+    Master->Assign(nullptr);
+  Master->SetPixelFormat(forms::TPixelFormat::pf32bit);
+  Master->SetTransparent(true);
+  Master->SetTransparentColor(0xFF00FF);
+  Master->SetHandleType(forms::TBitmapHandleType::bmDIB);
+}
+
+// ---- Palette ----------------------------------------------------------------------------------------------------
+
+void ReadSkinPalette(const TMemIniFile& Ini, const TacSkinData& Data, std::array<TColor, kPaletteColorCount>& Palette) {
+  using P = TacPaletteColors;
+  auto set = [&](P c, TColor v) { Palette[Ord(c)] = v; };
+  auto get = [&](P c) { return Palette[Ord(c)]; };
+  auto num = [&](const char16_t* Key, TColor Default) { return Ini.ReadInteger(kGlobalInfo, Key, Default); };
+  auto rgb = [](TColor c) { return static_cast<TColor>(forms::ColorToRGB(c)); };
+  // State S (0 or 1) of a section: its font colour and background, false without the section.
+  auto section = [&](const char16_t* Name, int S, TColor& Text, TColor& BG) {
+    const int i = Data.SectionIndex(Name);
+    if (i < 0) return false;
+    const TsGeneralData& g = Data.gd[i];
+    const TsGenState& st = g.Props[S == 1 && g.States >= 2 ? 1 : 0];
+    Text = st.FontColor.Color;
+    BG = st.Color;
+    return true;
+  };
+
+  set(P::pcMainColor, num(u"COLOR", rgb(forms::clBtnFace)));
+  set(P::pcLabelText, num(u"FONTCOLOR", 0));
+  set(P::pcWebText, num(u"TCBOTTOM", 0xFF0000));
+  set(P::pcWebTextHot, num(u"TCTOP", 0x0000FF));
+  set(P::pcBorder, num(u"BORDERCOLOR", 0));
+  TColor text, bg;
+  if (!section(u"EDIT", 0, text, bg)) text = rgb(forms::clWindowText), bg = rgb(forms::clWindow);
+  set(P::pcEditText, text);
+  set(P::pcEditBG, bg);
+  if (!section(u"HINT", 0, text, bg)) text = rgb(forms::clInfoText), bg = rgb(forms::clInfoBk);
+  set(P::pcHintText, text);
+  set(P::pcHintBG, bg);
+  if (!section(u"SELECTION", 0, text, bg)) text = bg = -1;
+  set(P::pcSelectionText, text);
+  set(P::pcSelectionBG, bg);
+  if (!section(u"SELECTION", 1, text, bg)) text = bg = -1;
+  set(P::pcSelectionText_Focused, text);
+  set(P::pcSelectionBG_Focused, bg);
+  if (get(P::pcSelectionText) == -1 || get(P::pcSelectionText) == 0xFF00FF) {
+    if (section(u"MENUITEM", 1, text, bg)) {
+      if (text == -1 || text == 0xFF00FF) text = forms::clHighlightText;
+    } else {
+      text = rgb(forms::clHighlightText);
+      bg = rgb(forms::clHighlight);
+    }
+    set(P::pcSelectionText, text);
+    set(P::pcSelectionText_Focused, text);
+    set(P::pcSelectionBG, bg);
+    set(P::pcSelectionBG_Focused, bg);
+  }
+  set(P::pcEditText_Ok, num(u"EDITTEXT_OK", 0x404000));
+  set(P::pcEditText_Warning, num(u"EDITTEXT_WARN", 0x004C4C));
+  set(P::pcEditText_Alert, num(u"EDITTEXT_ALERT", 0x00006C));
+  set(P::pcEditText_Caution, get(P::pcEditText_Alert));
+  set(P::pcEditText_Bypassed, get(P::pcEditText_Alert));
+  set(P::pcEditBG_Ok, num(u"EDITBG_OK", 0xC9FFD2));
+  set(P::pcEditBG_Warning, num(u"EDITBG_WARN", 0xBAFFFF));
+  set(P::pcEditBG_Alert, num(u"EDITBG_ALERT", 0xDBDBFF));
+  set(P::pcEditBG_Caution, get(P::pcEditBG_Alert));
+  set(P::pcEditBG_Bypassed, get(P::pcEditBG_Alert));
+  set(P::pcEditText_Highlight1, num(u"EDITTEXT_H1", 0));
+  set(P::pcEditText_Highlight2, num(u"EDITTEXT_H2", 0));
+  set(P::pcEditText_Highlight3, num(u"EDITTEXT_H3", 0));
+  set(P::pcEditText_Inverted, num(u"EDITTEXT_INV", get(P::pcEditBG)));
+  set(P::pcEditBG_Inverted, num(u"EDITBG_INV", get(P::pcEditText)));
+  set(P::pcEditBG_OddRow, num(u"EDITBG_ODD", get(P::pcEditBG)));
+  set(P::pcEditBG_EvenRow, num(u"EDITBG_EVEN", Mix(get(P::pcEditText), get(P::pcEditBG), 13)));
+  const TColor main = get(P::pcMainColor), border = get(P::pcBorder), label = get(P::pcLabelText);
+  set(P::pcBtnColor1Active, ReadColor64(Ini, kGlobalInfo, u"BTNCOLOR1ACTIVE", OpaqueColor(Mix(main, 0xFFFFFF, 177))));
+  set(P::pcBtnColor2Active, ReadColor64(Ini, kGlobalInfo, u"BTNCOLOR2ACTIVE", OpaqueColor(main)));
+  set(P::pcBtnBorderActive, num(u"BTNBORDERACTIVE", border));
+  set(P::pcBtnFontActive, num(u"BTNFONTACTIVE", label));
+  set(P::pcBtnColor1Normal, ReadColor64(Ini, kGlobalInfo, u"BTNCOLOR1NORMAL", OpaqueColor(main)));
+  set(P::pcBtnColor2Normal, ReadColor64(Ini, kGlobalInfo, u"BTNCOLOR2NORMAL", OpaqueColor(Mix(main, 0, 244))));
+  set(P::pcBtnBorderNormal, num(u"BTNBORDERNORMAL", border));
+  set(P::pcBtnFontNormal, num(u"BTNFONTNORMAL", label));
+  const TColor pressed = OpaqueColor(Mix(main, 0, 233));
+  set(P::pcBtnColor1Pressed, ReadColor64(Ini, kGlobalInfo, u"BTNCOLOR1PRESSED", pressed));
+  set(P::pcBtnColor2Pressed, ReadColor64(Ini, kGlobalInfo, u"BTNCOLOR2PRESSED", pressed));
+  set(P::pcBtnBorderPressed, num(u"BTNBORDERPRESSED", border));
+  set(P::pcBtnFontPressed, num(u"BTNFONTPRESSED", label));
+  struct Tone {
+    P tone, toneActive, text, textActive;
+    const char16_t *toneKey, *toneActiveKey, *textKey, *textActiveKey;
+    TColor toneDefault, textDefault;
+  };
+  const Tone tones[] = {
+      {P::pcBtnToneRed, P::pcBtnToneRedActive, P::pcBtnRedText, P::pcBtnRedTextActive, u"COLORTONERED",
+       u"COLORTONEREDACTIVE", u"COLORTONEREDTEXT", u"COLORTONEREDTEXTACTIVE", 0xD5D5FF, 0x0000B4},
+      {P::pcBtnToneGreen, P::pcBtnToneGreenActive, P::pcBtnGreenText, P::pcBtnGreenTextActive, u"COLORTONEGREEN",
+       u"COLORTONEGREENACTIVE", u"COLORTONEGREENTEXT", u"COLORTONEGREENTEXTACTIVE", 0xE1FFD2, 0x28851A},
+      {P::pcBtnToneBlue, P::pcBtnToneBlueActive, P::pcBtnBlueText, P::pcBtnBlueTextActive, u"COLORTONEBLUE",
+       u"COLORTONEBLUEACTIVE", u"COLORTONEBLUETEXT", u"COLORTONEBLUETEXTActive", 0xFFEDC9, 0xAE7400},
+      {P::pcBtnToneYellow, P::pcBtnToneYellowActive, P::pcBtnYellowText, P::pcBtnYellowTextActive,
+       u"COLORTONEYELLOW", u"COLORTONEYELLOWACTIVE", u"COLORTONEYELLOWTEXT", u"COLORTONEYELLOWTEXTActive", 0xCAF3FF,
+       0x00A5D7},
+  };
+  for (const Tone& t : tones) {
+    set(t.tone, num(t.toneKey, t.toneDefault));
+    set(t.toneActive, num(t.toneActiveKey, get(t.tone)));
+    set(t.text, num(t.textKey, t.textDefault));
+    set(t.textActive, num(t.textActiveKey, get(t.text)));
+  }
+  TColor grid = num(u"GRIDLINE", -1);
+  if (grid == -1) grid = Mix(get(P::pcEditText), get(P::pcEditBG), 30);
+  set(P::pcGrid, grid);
+}
+
+// ---- Skin data per PPI ---------------------------------------------------------------------------------------
+
+std::array<TacSkinData*, 4> acDefaultSkinData{};
+
+TacSkinData::TacSkinData(TacSkinDataOwner* AOwner, int aPPI)
+    : FOwner(AOwner), ScaleValue(ScaleStepOfPPI(aPPI)), ScalePercent(aPPI * 100 / 96), PPI(aPPI) {
+  TitleGlyphs.fill(-1);
+  for (auto& row : TrackBar) row.fill(-1);
+}
+
+TacSkinData::~TacSkinData() { Reset(); }
+
+void TacSkinData::Init() {
+  Initializing = true;
+  try {
+    if (FOwner) FOwner->ReloadSkinData(this);
+  } catch (...) {
+    Initializing = false;
+    throw;
+  }
+  Initializing = false;
+}
+
+void TacSkinData::Reset() {
+  ClearBmpArray();
+  gd.clear();
+  ma.clear();
+  oe.clear();
+  delete rsta;
+  rsta = nullptr;
+  delete rsti;
+  rsti = nullptr;
+  delete ShdaTemplate;
+  ShdaTemplate = nullptr;
+  delete ShdiTemplate;
+  ShdiTemplate = nullptr;
+}
+
+bool TacSkinData::Active() const { return FOwner && FOwner->IsActive(); }
+int TacSkinData::BrightMin() const { return FOwner ? FOwner->SkinInfo().BrightMin : 0; }
+int TacSkinData::BrightMax() const { return FOwner ? FOwner->SkinInfo().BrightMax : 0; }
+
+namespace {
+// The drawn window shadow, WndShadowSize * 2 square.
+TBitmap* MakeWindowShadow(TColor Color, int Radius, int Offset, int Size) {
+  std::unique_ptr<TBitmap> shadow(CreateShadowBitmap(Color, ShadowExtent(Radius), ShadowExtent(Offset), 0, 0, 0, 0));
+  return Resampled(shadow.get(), 2 * ShadowExtent(Size), 2 * ShadowExtent(Size), 0);
+}
+}  // namespace
+
+TBitmap* TacSkinData::GetActiveShadow() {
+  if (!rsta) rsta = MakeWindowShadow(WndShadowColorA, WndShadowRadius, WndShadowOffset, WndShadowSize);
+  return rsta;
+}
+
+TBitmap* TacSkinData::GetPassiveShadow() {
+  if (!rsti) rsti = MakeWindowShadow(WndShadowColorN, WndShadowRadius, WndShadowOffset, WndShadowSize);
+  return rsti;
+}
+
+const TMemIniFile* TacSkinData::Options() const { return FOwner ? FOwner->SkinInfo().OptionsDat : nullptr; }
+
+TColor TacSkinData::KeyFill() const {
+  return FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)]
+                : static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace));
+}
+
+void TacSkinData::LoadParams() {
+  Spacing = 4 * PPI / 96;
+  LineWidth = 2 * PPI / 96;
+  ArrowSize = 5 * PPI / 96;
+  SmallArrowSize = 4 * PPI / 96;
+  ScrollBtnLength = 16 * PPI / 96;
+}
+
+// ---- Tables ----------------------------------------------------------------------------------------------------
+
+int TacSkinData::AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount,
+                         const TRect& R, TacImgType ImgType, const String& SectionName) {
+  TsMaskData m;
+  m.SkinIndex = SectionIndex;
+  m.PropertyName = PropertyName;
+  m.ClassName = SectionName;
+  m.MaskType = static_cast<rtl::SmallInt>(MaskType);
+  m.DrawMode = static_cast<rtl::SmallInt>(DrawMode);
+  m.ImageCount = static_cast<rtl::SmallInt>(ImageCount);
+  m.R = R;
+  m.ImgType = ImgType;
+  m.Manager = dynamic_cast<TObject*>(FOwner);
+  m.DivPPI = 96;
+  m.MulPPi = PPI;
+  ma.push_back(m);
+  return static_cast<int>(ma.size()) - 1;
+}
+
+int TacSkinData::AddSection(const String& Name, int CopyFrom, TColor FontColor, TColor Color, int Transparency,
+                            int States) {
+  TsGeneralData g;
+  if (CopyFrom >= 0 && CopyFrom < static_cast<int>(gd.size())) {
+    g = gd[CopyFrom];
+    for (int i = 0; i < 3; ++i) CopyGenState(g.Props[i], gd[CopyFrom].Props[i]);
+  } else {
+    g.States = States;
+    for (TsGenState& s : g.Props) {
+      s.Transparency = Transparency;
+      s.Color = Color;
+      s.FontColor = TsFontColor{FontColor, -1, -1, -1, -1};
+    }
+  }
+  g.ClassName = Name;
+  g.ParentClass.clear();
+  gd.push_back(g);
+  return static_cast<int>(gd.size()) - 1;
+}
+
+void TacSkinData::AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect,
+                             const TRect& R, const String& Path) {
+  TacBmpData b;
+  b.Bmp = Bmp;
+  b.FileName = FileName;
+  b.MaskType = MaskType;
+  b.DivPPI = DivPPI;
+  b.MulPPI = PPI;
+  b.SrcRect = SrcRect;
+  b.R = IsEmptyRect(R) && Bmp ? TRect{0, 0, Bmp->Width(), Bmp->Height()} : R;
+  b.Path = Path;
+  BmpArray.push_back(b);
+}
+
+int TacSkinData::FindBmpData(const String& FileName, const TRect& R) const {
+  for (size_t i = 0; i < BmpArray.size(); ++i) {
+    const TacBmpData& b = BmpArray[i];
+    if (b.FileName != FileName) continue;
+    if (!FileName.empty() || (b.SrcRect.left == R.left && b.SrcRect.top == R.top && b.SrcRect.right == R.right &&
+                              b.SrcRect.bottom == R.bottom))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TacSkinData::UseBmpData(TsMaskData& Mask, int Index) const {
+  const TacBmpData& b = BmpArray[Index];
+  Mask.Bmp = b.Bmp;
+  Mask.R = b.R;
+  Mask.Width = b.R.right - b.R.left;
+  Mask.Height = b.R.bottom - b.R.top;
+  Mask.MulPPi = b.MulPPI;
+  Mask.DivPPI = b.DivPPI;
+  if (Mask.DivPPI <= 0) return;
+  Mask.WL = static_cast<rtl::SmallInt>(forms::MulDiv(Mask.WL, Mask.MulPPi, Mask.DivPPI));
+  Mask.WT = static_cast<rtl::SmallInt>(forms::MulDiv(Mask.WT, Mask.MulPPi, Mask.DivPPI));
+  Mask.WR = static_cast<rtl::SmallInt>(std::max(0, std::min(forms::MulDiv(Mask.WR, Mask.MulPPi, Mask.DivPPI),
+                                                            Mask.Width / FrameDivisor(Mask.ImageCount) - Mask.WL - 1)));
+  Mask.WB = static_cast<rtl::SmallInt>(std::max(0, std::min(forms::MulDiv(Mask.WB, Mask.MulPPi, Mask.DivPPI),
+                                                            Mask.Height / HalfDivisor(Mask.MaskType) - Mask.WT - 1)));
+}
+
+void TacSkinData::ClearBmpArray() {
+  for (TacBmpData& b : BmpArray) delete b.Bmp;
+  BmpArray.clear();
+}
+
+bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool KeepColors) {
+  const int cached = FindBmpData(FileName, Mask.R);
+  if (cached >= 0) {
+    UseBmpData(Mask, cached);
+  } else if (!FileName.empty()) {
+    TacSkinConvertor* packed = FOwner ? FOwner->PackedSkin() : nullptr;
+    rtl::TStream* stream = nullptr;
+    if (packed) {
+      stream = packed->FindFile(rtl::UpperCase(FileName));
+      if (!stream) return false;
+    }
+    if (!LoadSkinImageFile(Mask, FileName, stream, this, FOwner, KeepColors)) return false;
+  } else if (Mask.MulPPi != Mask.DivPPI && (Mask.DrawMode & 8) == 0) {
+    const TRect source = Mask.R;
+    if (ScaleSkinImage(Mask, FOwner ? FOwner->SkinMasterBitmap() : nullptr, false, KeyFill()))
+      AddBmpData(Mask.Bmp, String(), Mask.MaskType, Mask.DivPPI, source, Mask.R,
+                 Mask.ClassName + u"-" + Mask.PropertyName);
+  }
+  if (IsEmptyRect(Mask.R) && Mask.Bmp) Mask.R = TRect{0, 0, Mask.Bmp->Width(), Mask.Bmp->Height()};
+  return true;
+}
+
+int TacSkinData::SectionIndex(const String& Name) const {
+  if (Name.empty()) return -1;
+  for (size_t i = 0; i < gd.size(); ++i)
+    if (gd[i].ClassName == Name) return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
+// The first image of section Index (or of its parents, each once) that Match accepts.
+template <class Match>
+int FindAlongParents(const TacSkinData& D, int Index, const Match& match) {
+  std::set<int> visited;
+  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.insert(Index).second) {
+    for (size_t i = 0; i < D.ma.size(); ++i)
+      if (D.ma[i].SkinIndex == Index && match(D.ma[i])) return static_cast<int>(i);
+    Index = D.SectionIndex(D.gd[Index].ParentClass);
+  }
+  return -1;
+}
+}  // namespace
+
+int TacSkinData::MaskIndex(int SectionIndex, const String& PropertyName) const {
+  return FindAlongParents(*this, SectionIndex, [&](const TsMaskData& m) { return m.PropertyName == PropertyName; });
+}
+
+int TacSkinData::MaskIndex(const String& SectionName, const String& PropertyName) const {
+  if (SectionName.empty()) return -1;
+  for (size_t i = 0; i < ma.size(); ++i)
+    if (ma[i].ClassName == SectionName && ma[i].PropertyName == PropertyName) return static_cast<int>(i);
+  return -1;
+}
+
+int TacSkinData::TextureIndex(int SectionIndex, const String& PropertyName) const {
+  return FindAlongParents(*this, SectionIndex, [&](const TsMaskData& m) {
+    return m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropertyName;
+  });
+}
+
+// ---- Loading ---------------------------------------------------------------------------------------------------
+
+void TacSkinData::LoadAllMasks() {
+  ma.clear();  // the records point into the cache
+  ClearBmpArray();
+  if (const TMemIniFile* ini = Options()) {
+    if (FOwner)
+      FOwner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] =
+          ini->ReadInteger(kGlobalInfo, u"COLOR", static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace)));
+    rtl::TStringList sections, keys;
+    ini->ReadSections(&sections);
+    for (int i = 0; i < sections.Count(); ++i) {
+      const String section = sections[i];
+      ini->ReadSection(section, &keys);
+      bool masterSeen = false;
+      for (int k = 0; k < keys.Count(); ++k) {
+        const String key = keys[k];
+        if (Contains(key, u"*")) continue;
+        if (section == kGlobalInfo && key == u"MASTERBITMAP" && !masterSeen) {
+          masterSeen = true;
+          continue;
+        }
+        if (IsImageValue(ini->ReadString(section, key, String()))) LoadMaskFromKey(i, key);
+      }
+    }
+  }
+  LoadCommonSectionImages();
+}
+
+void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Key) {
+  const TMemIniFile* ini = Options();
+  rtl::TStringList sections;
+  ini->ReadSections(&sections);
+  const String section = sections[SectionIndex];
+  int sourcePPI = PPI;
+  const AnsiString n = ReadScaledImageKey(*ini, section, Key, ScaleValue, PPI, sourcePPI);
+  if (n.empty()) return;
+  const int type = std::min(DescriptorField(n, 36, 1), 4);
+  const int d = AddMask(SectionIndex, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
+                        DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)),
+                        section);
+  TsMaskData& m = ma[d];
+  m.DivPPI = sourcePPI;
+  m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
+  m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
+  m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
+  m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
+  const String file = rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString());
+  if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
+    ma.resize(d);
+    return;
+  }
+  if (m.ImgType == TacImgType::itisaBorder && FOwner) m.Cfg |= FOwner->GetBorderImageFlags(m);
+}
+
+namespace {
+// The common sections text: comments dropped, blanks removed from every other line.
+std::unique_ptr<TMemIniFile> CommonIni(rtl::TStrings* Text) {
+  if (!Text || Text->Count() == 0) return nullptr;
+  rtl::TStringList lines;
+  for (int i = 0; i < Text->Count(); ++i) {
+    String line = Text->Strings(i);
+    if (!line.empty() && line[0] == u';') continue;
+    line.erase(std::remove(line.begin(), line.end(), u' '), line.end());
+    lines.Add(line);
+  }
+  auto ini = std::make_unique<TMemIniFile>();
+  ini->SetCaseSensitive(true);
+  ini->SetStrings(&lines);
+  return ini;
+}
+}  // namespace
+
+void TacSkinData::LoadCommonSectionImages() {
+  const std::unique_ptr<TMemIniFile> common = CommonIni(FOwner ? FOwner->CommonSectionsText() : nullptr);
+  if (!common) return;
+  const String skinPath = FOwner->SkinInfo().SkinPath;
+  rtl::TStringList sections, keys;
+  common->ReadSections(&sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const String section = sections[i];
+    if (section == kGlobalInfo) continue;
+    common->ReadSection(section, &keys);
+    for (int k = 0; k < keys.Count(); ++k) {
+      const String value = common->ReadString(section, keys[k], String());
+      if (!Contains(rtl::UpperCase(value), u".BMP")) continue;
+      TBitmap* bmp = ReadImage(ImageKind::Bmp, SkinFilePath(skinPath, value), nullptr);
+      if (!bmp) continue;
+      // The cache owns the bitmap like every other loaded image.
+      AddBmpData(bmp, value, 0, 96, TRect{}, TRect{}, section + u"-" + keys[k]);
+      TsMaskData m;
+      m.Bmp = bmp;
+      m.ClassName = section;
+      m.PropertyName = rtl::UpperCase(keys[k]);
+      m.Manager = dynamic_cast<TObject*>(FOwner);
+      m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
+      ma.push_back(m);
+    }
+  }
+}
+
+void TacSkinData::AppendCommonSections() {
+  const std::unique_ptr<TMemIniFile> common = CommonIni(FOwner ? FOwner->CommonSectionsText() : nullptr);
+  if (!common) return;
+  rtl::TStringList sections;
+  common->ReadSections(&sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const String section = sections[i];
+    if (SectionIndex(section) >= 0) continue;
+    TsGeneralData g;
+    const String parentName = rtl::UpperCase(common->ReadString(section, u"PARENTCLASS", u"-1"));
+    int parent = -1;
+    for (size_t p = 0; p < gd.size() && parent < 0; ++p)
+      if (rtl::UpperCase(gd[p].ClassName) == parentName) parent = static_cast<int>(p);
+    if (parent >= 0) {
+      g = gd[parent];
+      g.ParentClass = gd[parent].ClassName;
+    } else {
+      g.States = 3;
+    }
+    g.ClassName = section;
+    const TsGeneralData defaults = g;
+    SectionReader rd{
+        [&](const String& Key, int Default, int) { return CommonInt(*common, section, Key, Default); },
+        [&](const String& Key, const String& Default) { return common->ReadString(section, Key, Default); }};
+    g.States = rd.Int(u"STATES", defaults.States, INT_MAX);
+    g.UseState2 = rd.Int(u"USESTATE2", defaults.UseState2 ? 1 : 0, INT_MAX) == 1;
+    ReadStates(rd, defaults.Props, g);
+    g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", defaults.ReservedBoolean);
+    g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", defaults.GiveOwnFont);
+    g.GlowCount = rd.Int(u"GLOW", defaults.GlowCount, INT_MAX);
+    g.GlowMargin = rd.Int(u"GLOWMARGIN", defaults.GlowMargin, INT_MAX);
+    const String borders = common->ReadString(section, u"BORDERSMASK", u")");
+    if (borders != u")" && borders.size() < 5) g.BorderIndex = -2;
+    gd.push_back(g);
+  }
+}
+
+void TacSkinData::LoadAllGeneralData() {
+  gd.clear();
+  const TMemIniFile* ini = Options();
+  if (!ini) return;
+  TabsCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"TABTOP", u"TABSCOVERING", 0));
+  RibbonCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"RIBBONTAB", u"TABSCOVERING", 0));
+  rtl::TStringList sections;
+  ini->ReadSections(&sections);
+  TsProps defaults;
+  for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const String section = sections[i];
+    TsGeneralData g;
+    g.ClassName = section;
+    g.ParentClass = ini->ReadString(section, u"PARENTCLASS", String());
+    SectionReader rd{[&](const String& Key, int Default, int Max) {
+                       return ReadInheritedInt(*ini, section, Key, Default, Max);
+                     },
+                     [&](const String& Key, const String& Default) {
+                       return ReadInheritedString(*ini, section, Key, Default);
+                     }};
+    g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);
+    g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", false);
+    g.ShiftOnClick = rd.Bool(u"SHIFTCLICK", false);
+    g.GlowCount = rd.Int(u"GLOW", 0, 255);
+    g.GlowMargin = rd.Int(u"GLOWMARGIN", 0, 255);
+    if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
+    g.States = rd.Int(u"STATES", 3, 255);
+    auto offset = [&](const char16_t* Key) {
+      const int v = ReadInheritedInt(*ini, section, Key, -1, 255, true);
+      return FOwner ? FOwner->ScaleInt(v) : v;
+    };
+    g.OuterOffset = TRect{offset(u"OUTOFFSL"), offset(u"OUTOFFST"), offset(u"OUTOFFSR"), offset(u"OUTOFFSB")};
+    g.OuterOpacity = rd.Int(u"OUTOPACITY", 200, 255);
+    g.OuterMode = rd.Int(u"OUTERMODE", 2, INT_MAX);
+    g.OuterBlur = rd.Int(u"OUTBLUR", 9, INT_MAX);
+    g.OuterRadius = rd.Int(u"OUTRADIUS", 30, INT_MAX);
+    if (FOwner) {
+      g.OuterBlur = FOwner->ScaleInt(g.OuterBlur);
+      g.OuterRadius = FOwner->ScaleInt(g.OuterRadius);
+    }
+    g.OuterColorL = rd.Int(u"OUTCOLL", 0, INT_MAX);
+    g.OuterColorT = rd.Int(u"OUTCOLT", 0, INT_MAX);
+    g.OuterColorR = rd.Int(u"OUTCOLR", 0, INT_MAX);
+    g.OuterColorB = rd.Int(u"OUTCOLB", 0, INT_MAX);
+    g.UseState2 = rd.Int(u"USESTATE2", 0, INT_MAX) == 1;
+    ReadStates(rd, defaults, g);
+    gd.push_back(g);
+  }
+  AppendCommonSections();
+  const TColor label = FOwner ? FOwner->SkinPalette()[Ord(TacPaletteColors::pcLabelText)] : 0;
+  if (SectionIndex(u"TRANSPARENT") < 0) AddSection(u"TRANSPARENT", -1, label, 0xFFFFFF, 100, 1);
+  if (SectionIndex(u"MAINCOLOR") < 0) AddSection(u"MAINCOLOR", -1, label, KeyFill(), 0, 1);
+  LoadGlobalMetrics();
+}
+
+int TacSkinData::ReadScaledMetric(const String& Key, int Default, int ImageIndex, bool ByImage) const {
+  const TMemIniFile* ini = Options();
+  if (!ini) return Default;
+  const bool byImage = ByImage && ImageIndex >= 0 && ImageIndex < static_cast<int>(ma.size());
+  if (byImage) {
+    const TsMaskData& m = ma[ImageIndex];
+    int divisor = m.DivPPI > 0 ? m.DivPPI : 96;
+    int value = ini->ReadInteger(kGlobalInfo, Key + acScaleSuffix[ScaleStepOfPPI(divisor)], -99999);
+    if (value == -99999) {
+      value = ini->ReadInteger(kGlobalInfo, Key, Default);
+      divisor = 96;
+    }
+    return value * PPI / divisor;
+  }
+  const int step = std::clamp(ScaleValue, 0, 3);
+  const String scaledKey = Key + acScaleSuffix[step];
+  if (ini->ValueExists(kGlobalInfo, scaledKey)) {
+    const int value = ini->ReadInteger(kGlobalInfo, scaledKey, Default);
+    if (FOwner && FOwner->CurrentScaleMode() == TacScaleMode::smCustomPPI && FOwner->CustomPixelsPerInch() < 96)
+      return value * FOwner->CustomPixelsPerInch() / 96;
+    return value;
+  }
+  if (step == 0) return Default;
+  const int value = ini->ReadInteger(kGlobalInfo, Key, Default);
+  if (!ByImage) return value;
+  if (ImageIndex >= 0 && ImageIndex < static_cast<int>(ma.size()) && ma[ImageIndex].DivPPI > 0)
+    return value * ma[ImageIndex].MulPPi / ma[ImageIndex].DivPPI;
+  return value * PPI / 96;
+}
+
+void TacSkinData::LoadGlobalMetrics() {
+  const TMemIniFile* ini = Options();
+  auto num = [&](const char16_t* Key, int Default) { return ini->ReadInteger(kGlobalInfo, Key, Default); };
+  auto scaled = [&](const String& Key, int Default) { return ReadScaledMetric(Key, Default, -1, true); };
+  auto scaleInt = [&](int v) { return FOwner ? FOwner->ScaleInt(v) : v; };
+  ExDrawMode = num(u"BORDERMODE", 0);
+  ExShadowOffs = scaled(u"ALIGNOFFSET", 0);
+  ExShadowOffsR = scaled(u"ALIGNOFFSETR", ExShadowOffs);
+  ExShadowOffsT = scaled(u"ALIGNOFFSETT", ExShadowOffs);
+  ExShadowOffsB = scaled(u"ALIGNOFFSETB", ExShadowOffs);
+  WndShadowRadius = scaled(u"WSHRAD", 17);
+  WndShadowOffset = scaled(u"WSHOFFS", 2);
+  WndShadowSize = scaled(u"WSHSIZE", 13);
+  WndShadowColorN = ReadColor64(*ini, kGlobalInfo, u"WSHCOLN", static_cast<TColor>(0x44000000));
+  WndShadowColorA = ReadColor64(*ini, kGlobalInfo, u"WSHCOLA", static_cast<TColor>(0x99000000u));
+  BISpacing = scaled(u"BISPACE", 0);
+  BIRightMargin = scaled(u"BIRIGHT", 0);
+  BILeftMargin = scaled(u"BILEFT", 0);
+  BITopMargin = scaled(u"BITOP", 0);
+  for (int i = 0; i < 5; ++i) GlowMargins[i] = scaled(TitleGlyphNames[i] + u"GLOWMARGIN", 0);
+  // One glow count for all five title buttons; a damaged value cannot ask for a huge table.
+  const int glows = std::clamp(num(u"BICONCLOSEGLOW", 0), 0, 255);
+  for (int i = 0; i < 5; ++i) TitleGlows[i].assign(glows, -1);
+  Shadow1Offset = scaled(u"SHADOW1OFFSET", 0);
+  Shadow1Blur = scaled(u"SHADOW1BLUR", -1);
+  Shadow1Transparency = num(u"SHADOW1TRANSPARENCY", 0);
+  ComboBoxMargin = num(u"COMBOMARGIN", 2);
+  if (ComboBoxMargin == 1 && PPI > 143) ComboBoxMargin = 2;
+  SliderMargin = num(u"SLIDERMARGIN", 1);
+
+  oe.assign(2, TacOutEffData{});
+  struct EffectKeys {
+    const char16_t* prefix;
+    TColor colors[4];
+    int offsets[4];
+  };
+  const EffectKeys keys[2] = {{u"LO_", {0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF}, {2, 2, 2, 4}},
+                              {u"SH_", {0, 0xFF00FF, 0, 0}, {3, 2, 3, 5}}};
+  for (int i : {1, 0}) {
+    TacOutEffData& e = oe[i];
+    const String p = keys[i].prefix;
+    auto key = [&](const char16_t* Name) { return p + Name; };
+    if (i == 0) {
+      e.ColorL = ini->ReadInteger(kGlobalInfo, key(u"COLORL"), keys[i].colors[0]);
+      e.ColorT = ini->ReadInteger(kGlobalInfo, key(u"COLORT"), keys[i].colors[1]);
+      e.ColorR = ini->ReadInteger(kGlobalInfo, key(u"COLORR"), keys[i].colors[2]);
+      e.ColorB = ini->ReadInteger(kGlobalInfo, key(u"COLORB"), keys[i].colors[3]);
+      e.Source = ini->ReadInteger(kGlobalInfo, key(u"SOURCE"), 2);
+      e.Opacity = ini->ReadInteger(kGlobalInfo, key(u"OPACITY"), 200);
+    } else {
+      e.ColorL = ini->ReadInteger(kGlobalInfo, key(u"COLORL"), 0);
+      e.ColorT = 0xFF00FF;
+      e.Opacity = ini->ReadInteger(kGlobalInfo, key(u"OPACITY"), 60);
+      e.Source = ini->ReadInteger(kGlobalInfo, key(u"SOURCE"), 2);
+    }
+    e.WidthL = ini->ReadInteger(kGlobalInfo, key(u"WIDTHL"), -1);
+    e.WidthT = ini->ReadInteger(kGlobalInfo, key(u"WIDTHT"), -1);
+    e.WidthR = ini->ReadInteger(kGlobalInfo, key(u"WIDTHR"), -1);
+    e.WidthB = ini->ReadInteger(kGlobalInfo, key(u"WIDTHB"), -1);
+    e.OffsetL = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETL"), keys[i].offsets[0]));
+    e.OffsetT = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETT"), keys[i].offsets[1]));
+    e.OffsetR = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETR"), keys[i].offsets[2]));
+    e.OffsetB = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"OFFSETB"), keys[i].offsets[3]));
+    e.Radius = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"RADIUS_OE"), 9));
+    e.Blur = scaleInt(ini->ReadInteger(kGlobalInfo, key(u"BLUR_OE"), 5));
+    LoadOuterEffect(e, key(u"MASK"));
+    e.WidthL = scaleInt(e.WidthL);
+    e.WidthT = scaleInt(e.WidthT);
+    e.WidthR = scaleInt(e.WidthR);
+    e.WidthB = scaleInt(e.WidthB);
+  }
+}
+
+void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
+  const TMemIniFile* ini = Options();
+  const int global = SectionIndex(kGlobalInfo);
+  auto scaleInt = [&](int v) { return FOwner ? FOwner->ScaleInt(v) : v; };
+  if (Effect.Source == 0) {
+    Effect.Mask = -1;
+    return;
+  }
+  if (Effect.Source == 1) {
+    Effect.Mask = -1;
+    String value;
+    bool plainAboveStep0 = false;
+    if (ScaleValue > 0) value = ini->ReadString(kGlobalInfo, Key + acScaleSuffix[std::min(ScaleValue, 3)], String());
+    if (value.empty()) {
+      value = ini->ReadString(kGlobalInfo, Key, String());
+      plainAboveStep0 = ScaleValue > 0;
+    }
+    if (value.empty()) return;
+    const AnsiString n = NormalizeImageDescriptor(rtl::UpperCase(rtl::StringToAnsi(value)));
+    const int d = AddMask(global, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2), DescriptorField(n, 34, 1),
+                          DescriptorRect4(n), TacImgType::itisaBorder, kGlobalInfo);
+    TsMaskData& m = ma[d];
+    m.MulPPi = m.DivPPI = PPI;  // a variant or the plain image, rescaled below when needed
+    m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
+    m.WT = static_cast<rtl::SmallInt>(DescriptorField(n, 22, 4));
+    m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
+    m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
+    if (!LoadMaskImage(m, rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString()), false)) {
+      ma.resize(d);
+      return;
+    }
+    TBitmap* source = m.Bmp ? m.Bmp : (FOwner ? FOwner->SkinMasterBitmap() : nullptr);
+    m.R = ClipToBitmap(m.R, source);
+    if (plainAboveStep0 && source && !IsEmptyRect(m.R)) {
+      m.WL = static_cast<rtl::SmallInt>(scaleInt(m.WL));
+      m.WT = static_cast<rtl::SmallInt>(scaleInt(m.WT));
+      m.WR = static_cast<rtl::SmallInt>(scaleInt(m.WR));
+      m.WB = static_cast<rtl::SmallInt>(scaleInt(m.WB));
+      const int w = m.R.right - m.R.left, h = m.R.bottom - m.R.top;
+      const int halves = m.MaskType == 1 ? 2 : 1;
+      const int part = h / halves;
+      const int newW = scaleInt(w), newPart = scaleInt(part);
+      TBitmap* scaled = NewBitmap32(newW, newPart * halves);
+      // The image and its mask half are resampled separately so that neither bleeds into the other.
+      for (int half = 0; half < halves; ++half) {
+        std::unique_ptr<TBitmap> piece(CopyBlock(source, m.R.left, m.R.top + half * part, w, part));
+        std::unique_ptr<TBitmap> resized(Resampled(piece.get(), newW, newPart, 0));
+        PutBlock(scaled, resized.get(), 0, half * newPart);
+      }
+      AddBmpData(scaled, u"Outer", m.MaskType, PPI, m.R, TRect{}, kGlobalInfo + u"-" + Key);
+      m.Bmp = scaled;
+      m.R = TRect{0, 0, scaled->Width(), scaled->Height()};
+    }
+    Effect.Mask = d;
+    return;
+  }
+  std::unique_ptr<TBitmap> shadow(CreateShadowBitmap(static_cast<TColor>(0xFF000000u), ShadowExtent(Effect.Radius), 0,
+                                                     1, ShadowExtent(Effect.Blur),
+                                                     ShadowExtent(Effect.OffsetL + Effect.OffsetR),
+                                                     ShadowExtent(Effect.OffsetT + Effect.OffsetB)));
+  const int sw = shadow->Width(), sh = shadow->Height();
+  if (Effect.WidthL == -1) Effect.WidthL = (sw + Effect.OffsetL - Effect.OffsetR - 1) / 2;
+  if (Effect.WidthR == -1) Effect.WidthR = (sw + Effect.OffsetR - Effect.OffsetL - 1) / 2;
+  if (Effect.WidthT == -1) Effect.WidthT = (sh + Effect.OffsetT - Effect.OffsetB - 1) / 2;
+  if (Effect.WidthB == -1) Effect.WidthB = (sh + Effect.OffsetB - Effect.OffsetT - 1) / 2;
+  TBitmap* bmp = NewBitmap32(sw, 2 * sh);
+  FillFrameImage(bmp, TRect{0, 0, sw, sh}, Effect.ColorL, Effect.ColorB, Effect.ColorR, Effect.ColorT);
+  PutBlock(bmp, shadow.get(), 0, sh);
+  AddBmpData(bmp, u"OuterCalc", 1, PPI, TRect{}, TRect{}, kGlobalInfo + u"-" + Key);
+  const int d = AddMask(global, Key, 1, 1, 1, TRect{0, 0, sw, 2 * sh}, TacImgType::itisaBorder, kGlobalInfo);
+  TsMaskData& m = ma[d];
+  m.Bmp = bmp;
+  m.DivPPI = PPI;
+  m.WL = static_cast<rtl::SmallInt>(Effect.WidthL);
+  m.WT = static_cast<rtl::SmallInt>(Effect.WidthT);
+  m.WR = static_cast<rtl::SmallInt>(Effect.WidthR);
+  m.WB = static_cast<rtl::SmallInt>(Effect.WidthB);
+  Effect.Mask = d;
+}
+
+// ---- Index tables ----------------------------------------------------------------------------------------------
+
+void TacSkinData::FillElement(TacConstElementData& Element, std::initializer_list<const char16_t*> Names) const {
+  Element = TacConstElementData{};
+  for (const char16_t* name : Names) {
+    const int i = SectionIndex(name);
+    if (i < 0) continue;
+    Element.SkinIndex = i;
+    Element.SkinSection = name;
+    Element.MaskIndex = MaskIndex(i, u"BORDERSMASK");
+    Element.GlyphIndex = MaskIndex(i, u"GLYPHMASK");
+    Element.BGIndex[0] = MaskIndex(i, u"PATTERN");
+    Element.BGIndex[1] = MaskIndex(i, u"HOTPATTERN");
+    return;
+  }
+}
+
+void TacSkinData::InitConstantIndexes() {
+  if (FOwner) {
+    TacSkinCommonInfo& info = FOwner->SkinInfo();
+    info.IndexGlobalInfo = SectionIndex(kGlobalInfo);
+    for (int i = 0; i < kSectionCount; ++i) info.Sections[i] = SectionIndex(SectionNames[i]);
+    // Missing late sections take their fallback's index; a copy of the fallback is appended under the missing
+    // name so that lookups by that name find it.
+    for (int i = static_cast<int>(kFirstFallbackSection); i < kSectionCount; ++i) {
+      if (info.Sections[i] >= 0) continue;
+      const int fallback = static_cast<int>(SectionFallbacks[i]);
+      if (fallback == i) continue;
+      info.Sections[i] = info.Sections[fallback];
+      AddSection(SectionNames[i], info.Sections[fallback], -1, -1, -1, -1);
+    }
+  }
+  for (int i = 0; i < 3; ++i) CheckBox[i] = MaskIndex(kGlobalInfo, CheckImageNames[i]);
+  for (int i = 0; i < 3; ++i) SmallCheckBox[i] = MaskIndex(kGlobalInfo, SmallCheckImageNames[i]);
+  for (int i = 0; i < 2; ++i) RadioButton[i] = MaskIndex(kGlobalInfo, RadioImageNames[i]);
+  ExBorder = MaskIndex(kGlobalInfo, u"EXBORDER");
+  GripRightBottom = MaskIndex(kGlobalInfo, u"GRIPIMAGE");
+  GripHorizontal = MaskIndex(kGlobalInfo, u"GRIPHORZ");
+  GripVertical = MaskIndex(kGlobalInfo, u"GRIPVERT");
+  FillElement(MenuItem, {u"MENUITEM"});
+  FillElement(ComboBtn, {u"COMBOBTN"});
+  ComboBtn.GlyphIndex = MaskIndex(String(u"COMBOBOX"), String(u"GLYPHMASK"));
+  for (int layout = 0; layout < 4; ++layout)
+    for (int side = 0; side < 4; ++side) FillElement(Tabs[layout][side], {TabImageNames[layout][side].c_str()});
+  for (int i = 0; i < 2; ++i) FillElement(Sliders[i], {SliderImageNames[i].c_str()});
+  for (int v = 0; v < 2; ++v) {
+    const bool vertical = v == 0;
+    std::array<int, 9>& t = TrackBar[v];
+    t.fill(-1);
+    const int s = SectionIndex(u"TRACKBAR");
+    t[0] = s;
+    if (s < 0) continue;
+    t[1] = MaskIndex(s, u"BORDERSMASK");
+    t[2] = vertical ? MaskIndex(s, u"SLIDERVMASK") : -1;
+    if (t[2] < 0) t[2] = MaskIndex(s, u"SLIDERMASK");
+    t[3] = MaskIndex(s, u"PATTERN");
+    t[4] = MaskIndex(s, u"HOTPATTERN");
+    t[6] = MaskIndex(s, TickImageNames[v]);
+    t[7] = MaskIndex(s, ProgressImageNames[v]);
+    t[8] = MaskIndex(s, u"SLIDERCHANNEL");
+  }
+  for (int side = 0; side < 4; ++side) {
+    FillElement(ScrollBtns[side], {ScrollBtnImageNames[side].c_str()});
+    FillElement(Scrolls[side], {ScrollBarImageNames[side].c_str()});
+    FillElement(UpDownBtns[side], {UpDownBtnImageNames[side].c_str(), u"UPDOWNBTN", u"BUTTON"});
+  }
+  for (int i = 0; i < 13; ++i) TitleGlyphs[i] = TitleGlyphNames[i].empty() ? -1 : MaskIndex(kGlobalInfo, TitleGlyphNames[i]);
+  if (TitleGlyphs[0] < 0) TitleGlyphs[0] = TitleGlyphs[1];
+  for (int i = 6; i <= 10; ++i)
+    if (TitleGlyphs[i] < 0) TitleGlyphs[i] = TitleGlyphs[i - 5];
+  for (int u = 0; u < 5; ++u)
+    for (size_t v = 0; v < TitleGlows[u].size(); ++v)
+      TitleGlows[u][v] = MaskIndex(kGlobalInfo, TitleGlyphNames[u] + u"GLOW" + rtl::IntToStr(static_cast<int>(v)));
+  if (TitleGlyphs[0] == TitleGlyphs[1]) {
+    GlowMargins[0] = GlowMargins[1];
+    TitleGlows[0] = TitleGlows[1];
+  }
+}
+
+void TacSkinData::MakeOuterImage(int SectionIndex) {
+  TsGeneralData& g = gd[SectionIndex];
+  const TRect& o = g.OuterOffset;
+  const int l = std::max(0, int(o.left)), t = std::max(0, int(o.top)), r = std::max(0, int(o.right)),
+            b = std::max(0, int(o.bottom));
+  std::unique_ptr<TBitmap> shadow(
+      CreateShadowBitmap(g.OuterColorL, ShadowExtent(g.OuterRadius), 0, 1, ShadowExtent(g.OuterBlur), l + r, t + b));
+  const int sw = shadow->Width(), sh = shadow->Height();
+  TBitmap* bmp = NewBitmap32(sw, 2 * sh);
+  if (g.OuterMode == 3)
+    FillFrameImage(bmp, TRect{0, 0, sw, sh}, g.OuterColorL, 0, 0, 0xFF00FF);
+  else
+    FillFrameImage(bmp, TRect{0, 0, sw, sh}, g.OuterColorL, g.OuterColorB, g.OuterColorR, g.OuterColorT);
+  PutBlock(bmp, shadow.get(), 0, sh);
+  const int d = AddMask(SectionIndex, u"OUTERMASK", 1, 1, 1, TRect{0, 0, sw, 2 * sh}, TacImgType::itisaBorder,
+                        g.ClassName);
+  TsMaskData& m = ma[d];
+  m.Bmp = bmp;
+  m.DivPPI = PPI;
+  m.Width = sw;
+  m.Height = 2 * sh;
+  m.WL = static_cast<rtl::SmallInt>((m.Width + o.left - o.right) / 2);
+  m.WR = static_cast<rtl::SmallInt>((m.Width + o.right - o.left) / 2);
+  m.WT = static_cast<rtl::SmallInt>((sh + o.top - o.bottom) / 2);
+  m.WB = static_cast<rtl::SmallInt>((sh + o.bottom - o.top) / 2);
+  AddBmpData(bmp, u"Outer" + rtl::IntToStr(d), 1, PPI, TRect{}, TRect{}, g.ClassName + u"-OUTERMASK");
+  g.OuterMask = d;
+}
+
+void TacSkinData::InitMaskIndexes() {
+  const int global = SectionIndex(kGlobalInfo);
+  for (int s = 0; s < static_cast<int>(gd.size()); ++s) {
+    if (s == global) continue;
+    if (gd[s].BorderIndex == 0) gd[s].BorderIndex = MaskIndex(s, u"BORDERSMASK");
+    TsGeneralData& g = gd[s];
+    g.ImgTL = MaskIndex(s, u"IMGTOPLEFT");
+    g.ImgTR = MaskIndex(s, u"IMGTOPRIGHT");
+    g.ImgBL = MaskIndex(s, u"IMGBTMLEFT");
+    g.ImgBR = MaskIndex(s, u"IMGBTMRIGHT");
+    switch (g.OuterMode) {
+      case 0:
+        g.OuterMask = -1;
+        break;
+      case 1:
+      case 2:
+        g.OuterMask = MaskIndex(s, u"OUTERMASK");
+        break;
+      case 3:
+      case 4:
+        g.OuterMask = MaskIndex(s, u"OUTERMASK");
+        if (g.OuterMask < 0) MakeOuterImage(s);
+        break;
+      default:
+        break;
+    }
+    TsGeneralData& h = gd[s];
+    h.Props[0].TextureIndex = TextureIndex(s, u"PATTERN");
+    if (h.States > 1) h.Props[1].TextureIndex = TextureIndex(s, u"HOTPATTERN");
+    h.Props[2].TextureIndex =
+        h.States > 2 && h.UseState2 ? TextureIndex(s, u"PATTERN2") : h.Props[1].TextureIndex;
+    if (h.BorderIndex < 0) {
+      h.ScrollBorderOffset = -2;
+    } else {
+      const TsMaskData& b = ma[h.BorderIndex];
+      h.ScrollBorderOffset = (h.ClassName == u"EDIT" || h.ClassName == u"ALPHAEDIT") && b.WL == 1 && b.WT == 1 &&
+                                     b.WR == 1 && b.WB == 1
+                                 ? -1
+                                 : 0;
+    }
+  }
+  for (TsMaskData& m : ma) {
+    const int w = m.R.right - m.R.left, h = m.R.bottom - m.R.top;
+    m.Width = m.ImageCount > 0 ? w / m.ImageCount : 0;
+    m.Height = m.MaskType + 1 > 0 ? h / (m.MaskType + 1) : 0;
+    if (m.ImageCount == 0) {
+      m.ImageCount = 1;
+      const int halves = (m.MaskType + 1) * 2;
+      if (halves > 0) {
+        if (m.WT <= 0) m.WT = static_cast<rtl::SmallInt>((m.Height - 1) / halves);
+        if (m.WB <= 0) m.WB = static_cast<rtl::SmallInt>((m.Height - 1) / halves);
+      }
+      if (m.WL <= 0) m.WL = static_cast<rtl::SmallInt>((m.Width - 1) / 2);
+      if (m.WR <= 0) m.WR = static_cast<rtl::SmallInt>((m.Width - 1) / 2);
+    }
+  }
+}
+
+void TacSkinData::InitMaskParams() {
+  ExBorderWidth = std::max(ReadScaledMetric(u"BORDERWIDTH", 4, ExBorder, true), 1);
+  ExContentOffs = ReadScaledMetric(u"FORMOFFSET", win::GetSystemMetrics(win::SM_CXFRAME), ExBorder, true);
+  ExTitleHeight = ReadScaledMetric(u"TITLEHEIGHT", 30, ExBorder, true);
+  if (ExTitleHeight <= 0) ExTitleHeight = FOwner ? FOwner->ScaleInt(30) : 30;
+  ExMaxHeight = ReadScaledMetric(u"MAXHEIGHT", 0, ExBorder, true);
+  if (ExMaxHeight <= 0) ExMaxHeight = ExTitleHeight;
+  ExCenterOffs = ReadScaledMetric(u"CENTEROFFSET", 0, ExBorder, true);
+}
+
+void TacSkinData::CheckShadows() {
+  delete ShdaTemplate;
+  ShdaTemplate = nullptr;
+  delete ShdiTemplate;
+  ShdiTemplate = nullptr;
+  FormShadowSize = TRect{};
+  if (!FOwner || !FOwner->IsActive() || !FOwner->ExtendedBordersOn()) return;
+  if (ExBorder >= 0 && ExBorder < static_cast<int>(ma.size())) {
+    const TsMaskData& m = ma[ExBorder];
+    if (ExDrawMode != 0)
+      FormShadowSize = TRect{ExContentOffs, ExContentOffs, ExContentOffs, ExContentOffs};
+    else
+      FormShadowSize = TRect{std::max(0, m.WL - ExContentOffs), std::max(0, m.WT - ExContentOffs),
+                             std::max(0, m.WR - ExContentOffs), std::max(0, m.WB - ExContentOffs)};
+    TBitmap* source = m.Bmp ? m.Bmp : FOwner->SkinMasterBitmap();
+    const TRect r = ClipToBitmap(m.R, source);
+    const int w = std::min(m.Width, int(r.right - r.left)), h = std::min(m.Height, int(r.bottom - r.top));
+    ShdiTemplate = CopyBlock(source, r.left, r.top, w, h);
+    ShdaTemplate = m.ImageCount > 1 ? CopyBlock(source, r.left + w, r.top, w, h) : CopyBlock(ShdiTemplate, 0, 0, w, h);
+    return;
+  }
+  // Copies: the cached shadows are freed on their own.
+  TBitmap* a = GetActiveShadow();
+  TBitmap* i = GetPassiveShadow();
+  ShdaTemplate = CopyBlock(a, 0, 0, a->Width(), a->Height());
+  ShdiTemplate = CopyBlock(i, 0, 0, i->Width(), i->Height());
+  FormShadowSize = TRect{WndShadowSize, std::max(0, WndShadowSize - WndShadowOffset), WndShadowSize,
+                         std::max(0, WndShadowSize + WndShadowOffset)};
+}
+
+// ---- Library-wide default data -------------------------------------------------------------------------------
+
+void StartSkinData() {
+  for (int i = 0; i < 4; ++i) {
+    if (acDefaultSkinData[i]) continue;
+    acDefaultSkinData[i] = new TacSkinData(nullptr, acScalePPI[i]);
+    acDefaultSkinData[i]->LoadParams();
+  }
+}
+
+void StopSkinData() {
+  for (TacSkinData*& d : acDefaultSkinData) {
+    delete d;
+    d = nullptr;
+  }
+}
 
 }  // namespace skin

@@ -1,0 +1,347 @@
+// Skin data loaded from a generated skin: from its folder and from its packed file, at several PPIs, and from
+// damaged skins.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/acSkinPack.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sStyleSimply.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+namespace {
+
+using namespace skin;
+using testskin::Owner;
+
+int Section(const TacSkinData& d, const char16_t* name) { return d.SectionIndex(name); }
+
+// Loads a skin from a folder or a packed file written from the given skin.
+struct Loaded {
+  testskin::TempDir dir;
+  Owner owner;
+  std::unique_ptr<TacSkinData> data;
+
+  Loaded(const testskin::Skin& skin, bool packed, int ppi = 96) {
+    if (packed) {
+      const std::string file = dir.path() + "Test.asz";
+      testskin::WriteFile(file, testskin::Pack(skin));
+      owner.OpenPacked(file);
+    } else {
+      owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "Test"));
+    }
+    data.reset(owner.Load(ppi));
+  }
+  const TsGeneralData& gd(const char16_t* name) const { return data->gd.at(Section(*data, name)); }
+  const TsMaskData* image(const char16_t* section, const char16_t* prop) const {
+    const int i = data->MaskIndex(Section(*data, section), prop);
+    return i < 0 ? nullptr : &data->ma[i];
+  }
+};
+
+std::uint32_t PixelOf(Owner& owner, const TsMaskData& m, int x, int y) {
+  return GetPixel32(m.Bmp ? m.Bmp : owner.SkinMasterBitmap(), m.R.left + x, m.R.top + y);
+}
+
+// Every image record with its pixels, for comparing two loads.
+void ExpectSameImages(Loaded& a, Loaded& b) {
+  ASSERT_EQ(a.data->ma.size(), b.data->ma.size());
+  for (size_t i = 0; i < a.data->ma.size(); ++i) {
+    const TsMaskData &x = a.data->ma[i], &y = b.data->ma[i];
+    SCOPED_TRACE(rtl::StringToAnsi(x.ClassName + u"-" + x.PropertyName));
+    EXPECT_EQ(x.ClassName, y.ClassName);
+    EXPECT_EQ(x.PropertyName, y.PropertyName);
+    EXPECT_EQ(x.R, y.R);
+    EXPECT_EQ(x.ImageCount, y.ImageCount);
+    EXPECT_EQ(x.MaskType, y.MaskType);
+    EXPECT_EQ(x.DrawMode, y.DrawMode);
+    EXPECT_EQ(x.ImgType, y.ImgType);
+    EXPECT_EQ((std::array<int, 6>{x.WL, x.WT, x.WR, x.WB, x.Width, x.Height}),
+              (std::array<int, 6>{y.WL, y.WT, y.WR, y.WB, y.Width, y.Height}));
+    EXPECT_EQ(x.Bmp == nullptr, y.Bmp == nullptr);
+    bool same = true;
+    for (int py = 0; py < x.R.bottom - x.R.top && same; ++py)
+      for (int px = 0; px < x.R.right - x.R.left && same; ++px)
+        same = PixelOf(a.owner, x, px, py) == PixelOf(b.owner, y, px, py);
+    EXPECT_TRUE(same);
+  }
+}
+
+TEST(SkinData, FolderAndPackedSkinGiveTheSameRecords) {
+  for (int ppi : {96, 144}) {
+    SCOPED_TRACE(ppi);
+    Loaded folder(testskin::StandardSkin(), false, ppi), packed(testskin::StandardSkin(), true, ppi);
+    ASSERT_FALSE(folder.data->gd.empty());
+    ASSERT_EQ(folder.data->gd.size(), packed.data->gd.size());
+    for (size_t i = 0; i < folder.data->gd.size(); ++i) {
+      const TsGeneralData &a = folder.data->gd[i], &b = packed.data->gd[i];
+      EXPECT_EQ(a.ClassName, b.ClassName);
+      EXPECT_EQ(a.States, b.States);
+      EXPECT_EQ(a.BorderIndex, b.BorderIndex);
+      for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(a.Props[s].Color, b.Props[s].Color);
+        EXPECT_EQ(a.Props[s].TextureIndex, b.Props[s].TextureIndex);
+      }
+    }
+    ExpectSameImages(folder, packed);
+    EXPECT_EQ(folder.owner.palette, packed.owner.palette);
+  }
+}
+
+TEST(SkinData, SectionTableInFileOrderWithAppendedSections) {
+  Loaded l(testskin::StandardSkin(), false);
+  const std::vector<std::u16string> expected{
+      u"GLOBALINFO", u"FORM", u"BUTTON", u"SPEEDBUTTON", u"TOOLBUTTON", u"EDIT", u"TABTOP", u"PANEL", u"PANEL_LOW",
+      u"HINT", u"SELECTION", u"MENUITEM", u"CHECKBOX",
+      // Missing in the file.
+      u"TRANSPARENT", u"MAINCOLOR",
+      // Copies for late standard sections whose fallback the skin lacks or has.
+      u"MENUCAPTION", u"DIALOGTITLE", u"MENUBTN", u"TB_BTN", u"TB_TAB", u"COLHEADER", u"COLHEADERA", u"COLHEADERL",
+      u"COLHEADERR", u"SLIDER_OFF", u"SLIDER_ON"};
+  std::vector<std::u16string> names;
+  for (const TsGeneralData& g : l.data->gd) names.push_back(g.ClassName);
+  EXPECT_EQ(names, expected);
+
+  const TacSkinCommonInfo& info = l.owner.info;
+  EXPECT_EQ(info.IndexGlobalInfo, 0);
+  const int button = Section(*l.data, u"BUTTON");
+  // COLHEADER falls back to BUTTON, and COLHEADERA to what COLHEADER became.
+  EXPECT_EQ(info.Sections[static_cast<int>(TacSection::ssColHeader)], button);
+  EXPECT_EQ(info.Sections[static_cast<int>(TacSection::ssColHeaderA)], button);
+  EXPECT_EQ(l.gd(u"COLHEADERA").Props[1].Color, l.gd(u"BUTTON").Props[1].Color);
+  EXPECT_EQ(info.Sections[static_cast<int>(TacSection::ssSlider_On)], Section(*l.data, u"PANEL_LOW"));
+  EXPECT_EQ(info.Sections[static_cast<int>(TacSection::ssMenuLine)], -1);
+  EXPECT_EQ(Section(*l.data, u"MENULINE"), -1);
+  // Fallback missing too: a section of -1 values.
+  EXPECT_EQ(info.Sections[static_cast<int>(TacSection::ssMenuCaption)], -1);
+  EXPECT_EQ(l.gd(u"MENUCAPTION").States, -1);
+  EXPECT_EQ(l.gd(u"MENUCAPTION").Props[0].Color, -1);
+
+  EXPECT_EQ(l.gd(u"TRANSPARENT").Props[0].Transparency, 100);
+  EXPECT_EQ(l.gd(u"TRANSPARENT").States, 1);
+  EXPECT_EQ(l.gd(u"MAINCOLOR").Props[0].Color, 15790320);
+}
+
+TEST(SkinData, SectionValuesAndInheritance) {
+  Loaded l(testskin::StandardSkin(), false);
+  const TsGeneralData &button = l.gd(u"BUTTON"), &speed = l.gd(u"SPEEDBUTTON"), &tool = l.gd(u"TOOLBUTTON");
+  EXPECT_EQ(button.Props[0].Color, 14737632);
+  EXPECT_EQ(button.Props[1].Color, 16777215);
+  EXPECT_EQ(button.Props[2].Color, 16777215);  // no USESTATE2: state 2 is state 1
+  EXPECT_EQ(button.GlowCount, 1);
+  EXPECT_EQ(speed.States, 3);
+  EXPECT_EQ(speed.ParentClass, u"BUTTON");
+  EXPECT_EQ(tool.States, 2);
+  EXPECT_EQ(tool.Props[1].Color, 16777215);  // through SPEEDBUTTON to BUTTON
+  EXPECT_EQ(l.gd(u"FORM").States, 1);
+  EXPECT_EQ(l.gd(u"FORM").Props[1].Color, l.gd(u"FORM").Props[0].Color);
+  EXPECT_EQ(l.gd(u"PANEL").Props[0].FontColor.Left, -1);
+  EXPECT_EQ(l.gd(u"PANEL").Props[0].ImagePercent, 100);
+  EXPECT_EQ(l.gd(u"PANEL").OuterOffset, (TRect{-1, -1, -1, -1}));  // absent everywhere, no default
+  EXPECT_EQ(l.gd(u"CHECKBOX").Props[1].Transparency, 100);
+  EXPECT_EQ(l.data->TabsCovering, 2);
+  EXPECT_EQ(l.data->ExTitleHeight, 24);
+  EXPECT_EQ(l.data->ExMaxHeight, 24);
+  EXPECT_EQ(l.data->ExBorderWidth, 4);
+  EXPECT_EQ(l.data->Spacing, 4);
+}
+
+TEST(SkinData, ImagesAndTheirIndexes) {
+  Loaded l(testskin::StandardSkin(), false);
+  const TsMaskData* border = l.image(u"BUTTON", u"BORDERSMASK");
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(border->Bmp, nullptr);  // in the master bitmap
+  EXPECT_EQ(border->R, (TRect{0, 16, 60, 56}));
+  EXPECT_EQ(border->ImageCount, 3);
+  EXPECT_EQ(border->MaskType, 1);
+  EXPECT_EQ(border->DrawMode, 1);
+  EXPECT_EQ(border->Width, 20);
+  EXPECT_EQ(border->Height, 20);
+  EXPECT_EQ(border->WL, 3);
+  // A keyed corner of the master bitmap lost its alpha; the rest is opaque.
+  EXPECT_EQ(PixelOf(l.owner, *border, 0, 0), acTransparentColor);
+  EXPECT_EQ(PixelOf(l.owner, *border, 5, 5), 0xFF406080u);
+
+  const int buttonBorder = l.gd(u"BUTTON").BorderIndex;
+  EXPECT_EQ(&l.data->ma[buttonBorder], border);
+  EXPECT_EQ(l.gd(u"SPEEDBUTTON").BorderIndex, buttonBorder);  // from the parent
+  EXPECT_EQ(l.gd(u"TOOLBUTTON").BorderIndex, buttonBorder);
+  EXPECT_EQ(l.gd(u"BUTTON").ScrollBorderOffset, 0);
+  EXPECT_EQ(l.gd(u"EDIT").ScrollBorderOffset, -1);  // 1-pixel borders
+  EXPECT_EQ(l.gd(u"FORM").ScrollBorderOffset, -2);  // no border image
+
+  // One file named by two sections: one bitmap shared through the cache.
+  const TsMaskData *form = l.image(u"FORM", u"PATTERN"), *hint = l.image(u"HINT", u"PATTERN");
+  ASSERT_TRUE(form && hint);
+  ASSERT_NE(form->Bmp, nullptr);
+  EXPECT_EQ(form->Bmp, hint->Bmp);
+  EXPECT_EQ(form->ImgType, TacImgType::itisaTexture);
+  EXPECT_EQ(form->R, (TRect{0, 0, 8, 8}));
+  EXPECT_EQ(GetPixel32(form->Bmp, 1, 0), 0xFFE0E0E0u);
+  EXPECT_EQ(l.gd(u"FORM").Props[0].TextureIndex, l.data->MaskIndex(Section(*l.data, u"FORM"), u"PATTERN"));
+
+  const TsMaskData* panel = l.image(u"PANEL", u"PATTERN");
+  ASSERT_TRUE(panel && panel->Bmp);
+  EXPECT_EQ(panel->Bmp->Width(), 4);
+  EXPECT_EQ(GetPixel32(panel->Bmp, 2, 1) >> 24, 0x80u);
+  EXPECT_EQ(l.gd(u"PANEL_LOW").Props[0].TextureIndex, l.gd(u"PANEL").Props[0].TextureIndex);
+
+  EXPECT_EQ(l.data->CheckBox[0], -1);
+  ASSERT_GE(l.data->CheckBox[1], 0);
+  EXPECT_EQ(l.data->ma[l.data->CheckBox[1]].ImgType, TacImgType::itisaGlyph);
+  EXPECT_EQ(l.data->ma[l.data->CheckBox[1]].Width, 16);
+  EXPECT_EQ(l.data->Tabs[3][1].SkinSection, u"TABTOP");
+  EXPECT_EQ(l.data->Tabs[3][1].MaskIndex, l.gd(u"TABTOP").BorderIndex);
+  EXPECT_EQ(l.data->UpDownBtns[2].SkinSection, u"BUTTON");  // no UPDOWNBTN: the button's
+  EXPECT_EQ(l.data->TitleGlyphs[0], -1);
+}
+
+TEST(SkinData, PaletteFromGlobalValuesAndSections) {
+  Loaded l(testskin::StandardSkin(), false);
+  auto p = [&](TacPaletteColors c) { return l.owner.palette[static_cast<int>(c)]; };
+  EXPECT_EQ(p(TacPaletteColors::pcMainColor), 15790320);
+  EXPECT_EQ(p(TacPaletteColors::pcBorder), 8421504);
+  EXPECT_EQ(p(TacPaletteColors::pcEditBG), 16777215);
+  EXPECT_EQ(p(TacPaletteColors::pcHintBG), 14745599);
+  EXPECT_EQ(p(TacPaletteColors::pcHintText), 4210752);
+  EXPECT_EQ(p(TacPaletteColors::pcSelectionBG), 10040115);
+  EXPECT_EQ(p(TacPaletteColors::pcSelectionBG_Focused), 13395456);
+  EXPECT_EQ(p(TacPaletteColors::pcWebText), 0xFF0000);
+  EXPECT_EQ(p(TacPaletteColors::pcEditBG_Caution), 0xDBDBFF);
+  EXPECT_EQ(p(TacPaletteColors::pcEditText_Inverted), 16777215);
+  EXPECT_EQ(p(TacPaletteColors::pcBtnColor2Active), static_cast<TColor>(0xFFF0F0F0u));
+  EXPECT_EQ(p(TacPaletteColors::pcBtnBlueTextActive), 0xAE7400);
+}
+
+TEST(SkinData, SelectionColoursFromTheMenuWithoutASelectionSection) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const size_t at = skin.options.find("[SELECTION]");
+  skin.options.replace(at, 11, "[NOSELECTION]");
+  Loaded l(skin, false);
+  auto p = [&](TacPaletteColors c) { return l.owner.palette[static_cast<int>(c)]; };
+  EXPECT_EQ(p(TacPaletteColors::pcSelectionBG), 10040115);
+  EXPECT_EQ(p(TacPaletteColors::pcSelectionBG_Focused), 10040115);
+  EXPECT_EQ(p(TacPaletteColors::pcSelectionText), 16777215);
+  EXPECT_EQ(p(TacPaletteColors::pcSelectionText_Focused), 16777215);
+}
+
+TEST(SkinData, RescaledAt144) {
+  Loaded l(testskin::StandardSkin(), true, 144);
+  EXPECT_EQ(l.data->ScaleValue, 2);
+  EXPECT_EQ(l.data->ScalePercent, 150);
+  EXPECT_EQ(l.data->Spacing, 6);
+  const TsMaskData* border = l.image(u"BUTTON", u"BORDERSMASK");
+  ASSERT_TRUE(border && border->Bmp);
+  EXPECT_EQ(border->R, (TRect{0, 0, 90, 60}));
+  EXPECT_EQ(border->Width, 30);
+  EXPECT_EQ(border->Height, 30);
+  EXPECT_EQ(border->WL, 5);
+  EXPECT_EQ(border->DivPPI, 96);
+  EXPECT_EQ(border->MulPPi, 144);
+  // The rescaled piece is cached by its place in the master bitmap.
+  bool cached = false;
+  for (const TacBmpData& b : l.data->BmpArray) cached |= b.Bmp == border->Bmp && b.SrcRect == TRect{0, 16, 60, 56};
+  EXPECT_TRUE(cached);
+  const TsMaskData* form = l.image(u"FORM", u"PATTERN");
+  ASSERT_TRUE(form && form->Bmp);
+  EXPECT_EQ(form->Bmp->Width(), 12);
+  EXPECT_EQ(form->Bmp, l.image(u"HINT", u"PATTERN")->Bmp);
+  EXPECT_EQ(l.data->ExTitleHeight, 36);
+}
+
+TEST(SkinData, ScaleVariantChosenAndScaledDown) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.insert(skin.options.find("PATTERN=FORMBG.BMP"), "PATTERN*200=FORMBG2.BMP\r\n");
+  skin.files.push_back({"FORMBG2.BMP", testskin::Bmp24(16, 16, [](int, int) { return 0x123456u; })});
+  Loaded l(skin, false, 144);
+  const TsMaskData* form = l.image(u"FORM", u"PATTERN");
+  ASSERT_TRUE(form && form->Bmp);
+  EXPECT_EQ(form->DivPPI, 192);
+  EXPECT_EQ(form->Bmp->Width(), 12);
+  EXPECT_EQ(GetPixel32(form->Bmp, 5, 5), 0xFF123456u);
+}
+
+// ---- Damaged skins ---------------------------------------------------------------------------------------------
+
+TEST(SkinData, MissingOrUnreadableImagesAddNoRecord) {
+  for (bool packed : {false, true}) {
+    testskin::Skin skin = testskin::StandardSkin();
+    skin.files.erase(skin.files.begin() + 1);           // FORMBG.BMP
+    skin.Find("Panel.png")->data = "not a png at all";  // unreadable
+    Loaded l(skin, packed);
+    EXPECT_EQ(l.image(u"FORM", u"PATTERN"), nullptr);
+    EXPECT_EQ(l.image(u"HINT", u"PATTERN"), nullptr);
+    EXPECT_EQ(l.image(u"PANEL", u"PATTERN"), nullptr);
+    EXPECT_EQ(l.gd(u"FORM").Props[0].TextureIndex, -1);
+    EXPECT_NE(l.image(u"BUTTON", u"BORDERSMASK"), nullptr);
+  }
+}
+
+TEST(SkinData, MissingMasterBitmapLeavesAnEmptyOne) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.files.erase(skin.files.begin());
+  Loaded l(skin, true, 120);
+  EXPECT_TRUE(l.owner.master->Empty());
+  EXPECT_NE(l.image(u"BUTTON", u"BORDERSMASK"), nullptr);  // painters skip an image they cannot reach
+}
+
+TEST(SkinData, BadNumbers) {
+  testskin::Skin skin = testskin::StandardSkin();
+  const size_t states = skin.options.find("STATES=3");
+  skin.options.replace(states, 8, "STATES=lots");
+  skin.options.replace(skin.options.find("COLOR=14737632"), 14, "COLOR=-14737632");
+  {
+    Loaded l(skin, false);
+    EXPECT_EQ(l.gd(u"BUTTON").States, 3);                 // not a number: the default
+    EXPECT_EQ(l.gd(u"BUTTON").Props[0].Color, 0xFFFFFF);  // negative: absent
+  }
+  skin.options.replace(skin.options.find("^0064^0000^0070"), 15, "^0064^00x0^0070");
+  testskin::TempDir dir;
+  Owner owner;
+  owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "Bad"));
+  EXPECT_THROW(delete owner.Load(96), rtl::EConvertError);
+}
+
+TEST(SkinData, ParentCyclesAndDamagedImageCounts) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options +=
+      "[CYCA]\r\nPARENTCLASS=CYCB\r\n[CYCB]\r\nPARENTCLASS=CYCA\r\n[SELF]\r\nPARENTCLASS=SELF\r\n"
+      "[ZERO]\r\nBORDERSMASK=^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  Loaded l(skin, false, 120);
+  EXPECT_EQ(l.gd(u"CYCA").BorderIndex, -1);
+  EXPECT_EQ(l.gd(u"SELF").States, 3);
+  const TsMaskData* zero = l.image(u"ZERO", u"BORDERSMASK");
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(zero->ImageCount, 1);
+}
+
+TEST(SkinData, PackedSkinWithoutOptionsLoadsNothing) {
+  testskin::TempDir dir;
+  const std::string file = dir.path() + "Empty.asz";
+  testskin::WriteFile(file, testskin::PackEntries({{"MASTER.BMP", testskin::StandardSkin().files[0].data}}));
+  Owner owner;
+  owner.OpenPacked(file);
+  ASSERT_TRUE(owner.packed);
+  EXPECT_EQ(owner.packed->Options, nullptr);
+  std::unique_ptr<TacSkinData> data(owner.Load(96));
+  EXPECT_EQ(data->SectionIndex(u"GLOBALINFO"), -1);
+  // Only the drawn outer effects exist.
+  for (const TsMaskData& m : data->ma) EXPECT_TRUE(m.PropertyName == u"LO_MASK" || m.PropertyName == u"SH_MASK");
+}
+
+TEST(SkinData, DefaultObjectsHoldMetricsOnly) {
+  StartSkinData();
+  ASSERT_NE(acDefaultSkinData[2], nullptr);
+  EXPECT_EQ(acDefaultSkinData[2]->PPI, 144);
+  EXPECT_EQ(acDefaultSkinData[2]->ScaleValue, 2);
+  EXPECT_EQ(acDefaultSkinData[2]->ArrowSize, 7);
+  EXPECT_EQ(acDefaultSkinData[3]->ScrollBtnLength, 32);
+  EXPECT_TRUE(acDefaultSkinData[0]->gd.empty());
+  StopSkinData();
+  EXPECT_EQ(acDefaultSkinData[0], nullptr);
+}
+
+}  // namespace

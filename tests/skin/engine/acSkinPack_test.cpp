@@ -1,0 +1,219 @@
+// The packed skin reader, its preview extraction, and the embedded font store fed from packed and folder skins.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/acFontStore.h"
+#include "skin/engine/acSkinPack.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+namespace {
+
+using namespace skin;
+using testskin::PackEntries;
+using testskin::PackEntry;
+
+std::string Text(rtl::TMemoryStream* s) {
+  return s ? std::string(static_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size())) : std::string("<nil>");
+}
+
+// Reads the bytes as a packed skin; the format message is collected instead of shown.
+struct Reader {
+  TacSkinConvertor convertor;
+  std::vector<std::u16string> messages;
+  bool ok = false;
+
+  explicit Reader(const std::string& bytes) {
+    auto saved = acShowPackedSkinError;
+    acShowPackedSkinError = [this](TObject*, const String& m) { messages.push_back(m); };
+    convertor.PackedData = new rtl::TMemoryStream;
+    convertor.PackedData->WriteBuffer(bytes.data(), static_cast<rtl::Int64>(bytes.size()));
+    ok = ReadPackedSkin(&convertor, nullptr);
+    acShowPackedSkinError = saved;
+  }
+};
+
+TEST(PackedSkin, EntriesAreReadInFileOrder) {
+  const testskin::Skin skin = testskin::StandardSkin();
+  const std::string preview = "PNGDATA";
+  Reader r(testskin::Pack(skin, &preview));
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(Text(r.convertor.Options), skin.options);
+  ASSERT_EQ(r.convertor.Files.size(), skin.files.size());
+  EXPECT_EQ(r.convertor.FileCount, 3);
+  for (size_t i = 0; i < skin.files.size(); ++i) {
+    EXPECT_EQ(rtl::StringToAnsi(r.convertor.Files[i].Name), skin.files[i].name);
+    EXPECT_EQ(Text(r.convertor.Files[i].Stream), skin.files[i].data);
+  }
+  EXPECT_EQ(r.convertor.Files[0].FileType, TacFileType::ftBmp);
+  EXPECT_EQ(r.convertor.Files[2].FileType, TacFileType::ftOther);
+}
+
+TEST(PackedSkin, NamesKeepTheirCaseAndOptionsMatchInAnyCase) {
+  Reader r(PackEntries({{"Master.Bmp", "m"}, {"OPTIONS.DAT", "[GLOBALINFO]"}, {"font.TTF", "f"}}));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(Text(r.convertor.Options), "[GLOBALINFO]");
+  ASSERT_EQ(r.convertor.Files.size(), 2u);
+  EXPECT_EQ(r.convertor.Files[0].Name, u"Master.Bmp");
+  EXPECT_EQ(r.convertor.Files[1].FileType, TacFileType::ftFont);
+  EXPECT_EQ(Text(r.convertor.FindFile(u"MASTER.BMP")), "m");
+  EXPECT_EQ(r.convertor.FindFile(u"Master.Bmp"), nullptr);  // lookups give upper-case names
+}
+
+TEST(PackedSkin, BadMagicShowsTheMessageAndLoadsNothing) {
+  std::string bytes = testskin::Pack(testskin::StandardSkin());
+  bytes[3] = 'x';
+  Reader r(bytes);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.messages, std::vector<std::u16string>{u"Loaded data is not a packed Vennhide file"});
+  EXPECT_EQ(r.convertor.Options, nullptr);
+  EXPECT_TRUE(r.convertor.Files.empty());
+  Reader tiny("ASz");
+  EXPECT_FALSE(tiny.ok);
+  EXPECT_EQ(tiny.messages.size(), 1u);
+}
+
+TEST(PackedSkin, DamagedFilesStopAtTheDamage) {
+  const std::string good = PackEntries({{"Options.dat", "[A]"}, {"A.BMP", "aaaa"}});
+  const size_t secondEntry = 8 + 4 + 11 + 4 + testskin::Zlib("[A]").size();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t filesKept;
+  } cases[] = {
+      {"more entries stated than stored", PackEntries({{"Options.dat", "[A]"}, {"A.BMP", "aaaa"}}, nullptr, 3), 1},
+      {"huge entry count", PackEntries({{"Options.dat", "[A]"}}, nullptr, 0xFFFFFFFF), 0},
+      {"stated size above the real one", PackEntries({{"Options.dat", "[A]"}, {"A.BMP", "aaaa", 5}}), 0},
+      {"stated size below the real one", PackEntries({{"Options.dat", "[A]"}, {"A.BMP", "aaaa", 3}}), 0},
+      {"stated size far beyond the file", PackEntries({{"Options.dat", "[A]"}, {"A.BMP", "aaaa", 0xFFFFFFF0}}), 0},
+      {"name length beyond the file",
+       good.substr(0, secondEntry) + testskin::LE32(0x7FFFFFFF) + good.substr(secondEntry + 4), 0},
+      {"cut inside the compressed data", good.substr(0, good.size() - 3), 0},
+      {"cut inside a header", good.substr(0, secondEntry + 2), 0},
+  };
+  for (const Case& c : cases) {
+    Reader r(c.bytes);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(Text(r.convertor.Options), "[A]") << c.what;
+    EXPECT_EQ(r.convertor.Files.size(), c.filesKept) << c.what;
+    EXPECT_EQ(r.convertor.FileCount, static_cast<int>(c.filesKept)) << c.what;
+  }
+}
+
+TEST(PackedSkin, LargeEntryFollowedByMoreEntries) {
+  std::string big(300 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  Reader r(PackEntries({{"BIG.BMP", big}, {"Options.dat", "[X]"}, {"AFTER.BMP", "after"}}));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(Text(r.convertor.Files[0].Stream), big);
+  EXPECT_EQ(Text(r.convertor.Files[1].Stream), "after");
+  EXPECT_EQ(Text(r.convertor.Options), "[X]");
+}
+
+TEST(PackedSkin, MissingFileLeavesTheConvertorAsItWas) {
+  TacSkinConvertor* convertor = nullptr;
+  LoadPackedSkinFile(u"/nonexistent/skin.asz", convertor, nullptr);
+  EXPECT_EQ(convertor, nullptr);
+}
+
+std::string Extract(const std::string& bytes, bool& found) {
+  rtl::TMemoryStream packed, target;
+  packed.WriteBuffer(bytes.data(), static_cast<rtl::Int64>(bytes.size()));
+  found = ExtractPreviewImage(&target, &packed);
+  return found ? Text(&target) : std::string();
+}
+
+TEST(PackedSkin, PreviewImage) {
+  const std::string image = "\x89PNG-preview-bytes";
+  bool found = false;
+  EXPECT_EQ(Extract(testskin::Pack(testskin::StandardSkin(), &image), found), image);
+  EXPECT_TRUE(found);
+  // The marker at offset 100: the size follows at 110.
+  std::string raw(100, 'x');
+  raw += "previewimg" + testskin::LE32(4) + "ABCD";
+  EXPECT_EQ(Extract(raw, found), "ABCD");
+  // Marker bytes in an entry name are passed over.
+  EXPECT_EQ(Extract(PackEntries({{"previewimg.png", "zz"}, {"Options.dat", "[A]"}}, &image), found), image);
+  Extract(PackEntries({{"previewimg.png", "zz"}, {"Options.dat", "[A]"}}), found);
+  EXPECT_FALSE(found);
+  // A size running past the data.
+  Extract("ASzf" + testskin::LE32(0) + "previewimg" + testskin::LE32(1000) + "short", found);
+  EXPECT_FALSE(found);
+  Extract("ASzf" + testskin::LE32(0), found);
+  EXPECT_FALSE(found);
+  rtl::TMemoryStream target;
+  EXPECT_FALSE(LoadPreviewFromFile(&target, u"/nonexistent/skin.asz"));
+}
+
+TEST(PackedSkin, FindBytes) {
+  struct Case {
+    const char *pattern, *text;
+    int pos;
+  } cases[] = {{"abc", "xxabc", 3}, {"abc", "abc", 1}, {"aab", "aaab", 2}, {"abcd", "abc", 0},
+               {"", "abc", 0},      {"xyz", "abcabc", 0}, {"bcb", "abcbcb", 2}};
+  for (const Case& c : cases) EXPECT_EQ(FindBytes(c.pattern, c.text), c.pos) << c.pattern << " in " << c.text;
+}
+
+// ---- Embedded fonts --------------------------------------------------------------------------------------------
+
+const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(SkinFonts, FolderSkinKeepsAnEmptyItemForAMissingFile) {
+  const std::string font = testskin::ReadFile(kFontFile);
+  if (font.empty()) GTEST_SKIP() << "no TrueType file";
+  testskin::TempDir dir;
+  testskin::WriteFile(dir.path() + "Face.ttf", font);
+  rtl::TMemIniFile options;
+  options.SetCaseSensitive(true);
+  options.WriteInteger(u"GLOBALINFO", u"FontCount", 2);
+  options.WriteString(u"GLOBALINFO", u"FontFile0", u"Missing.ttf");
+  options.WriteString(u"GLOBALINFO", u"FontName0", u"Missing Face");
+  options.WriteString(u"GLOBALINFO", u"FontFile1", u"Face.ttf");
+  options.WriteString(u"GLOBALINFO", u"FontName1", u"Skin Face");
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  const String skinPath = rtl::AnsiToString(dir.path(), rtl::CP_UTF8);
+  fontstore::LoadSkinFonts(&fonts, nullptr, &options, skinPath);
+  ASSERT_EQ(fonts.Count(), 2);
+  EXPECT_EQ(fonts.Items(0)->FontData->Size(), 0);
+  EXPECT_EQ(fonts.Items(0)->Handle, nullptr);
+  EXPECT_EQ(fonts.Items(1)->FontName(), u"Skin Face");
+  EXPECT_EQ(fonts.Items(1)->FontData->Size(), static_cast<rtl::Int64>(font.size()));
+  void* first = fonts.Items(1)->Handle;
+  ASSERT_NE(first, nullptr);
+  // Loading again unregisters the fonts of the last load.
+  fontstore::LoadSkinFonts(&fonts, nullptr, &options, skinPath);
+  ASSERT_EQ(fonts.Count(), 2);
+  ASSERT_NE(fonts.Items(1)->Handle, nullptr);
+  EXPECT_FALSE(win::RemoveFontMemResourceEx(first));
+  // A damaged count is bounded.
+  options.WriteInteger(u"GLOBALINFO", u"FontCount", 2000000000);
+  fontstore::LoadSkinFonts(&fonts, nullptr, &options, skinPath);
+  EXPECT_LE(fonts.Count(), 1024);
+}
+
+TEST(SkinFonts, PackedFontsTakeTheirNamesFromTheOptions) {
+  const std::string font = testskin::ReadFile(kFontFile);
+  if (font.empty()) GTEST_SKIP() << "no TrueType file";
+  Reader r(PackEntries({{"Options.dat",
+                         "[GLOBALINFO]\r\nFontCount=2\r\nFontFile0=other.ttf\r\nFontName0=Wrong\r\n"
+                         "FontFile1=Face.ttf\r\nFontName1=Packed Face\r\n"},
+                        {"FACE.TTF", font},
+                        {"Face.ttf", font},
+                        {"A.BMP", "x"}}));
+  ASSERT_TRUE(r.ok);
+  rtl::TMemIniFile options;
+  options.SetCaseSensitive(true);
+  options.LoadFromStream(r.convertor.Options);
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  fontstore::LoadSkinFonts(&fonts, &r.convertor, &options);
+  ASSERT_EQ(fonts.Count(), 2);
+  EXPECT_EQ(fonts.Items(0)->FontName(), u"");  // names match exactly
+  EXPECT_EQ(fonts.Items(1)->FontName(), u"Packed Face");
+  EXPECT_EQ(fonts.Items(1)->FileName(), u"Face.ttf");
+  EXPECT_NE(fonts.Items(1)->Handle, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The options reader (inherited keys, image descriptors, scale variants) and the rescaling of skin images.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
+
+namespace {
+
+using namespace skin;
+
+std::string Zeros(int n) { return std::string(static_cast<size_t>(n), '0'); }
+
+std::unique_ptr<rtl::TMemIniFile> Ini(const char16_t* Text) {
+  auto ini = std::make_unique<rtl::TMemIniFile>();
+  ini->SetCaseSensitive(true);
+  rtl::TStringList lines;
+  lines.SetText(Text);
+  ini->SetStrings(&lines);
+  return ini;
+}
+
+TEST(ImageDescriptor, EveryFormBecomesTheFixedColumnForm) {
+  struct Case {
+    const char* value;
+    std::string expected;
+  } cases[] = {
+      {"&00010002000300040000000000000000310000000000X.BMP", "&00010002000300040000000000000000310000000000X.BMP"},
+      // A plain file name: one frame, no mask, a texture of the whole file.
+      {"BUTTON.BMP", "&" + Zeros(32) + "10" + "1" + "00" + "000000" + "BUTTON.BMP"},
+      // Too short to hold fields: three frames, draw mode 1.
+      {"~", "&" + Zeros(32) + "30" + "1" + "01" + "000000"},
+      {"!AB", "&" + Zeros(32) + "30" + "0" + "01" + "000000" + "AB"},
+      {"^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01",
+       "&0000001600600056" "0003000300030003" "3" "1" "0" "01" "000000"},
+      // All borders 0000: a common border from word 12, else half a frame minus half a pixel.
+      {"^0000^0000^0060^0020^0000^0000^0000^0000^3^0^01^0005",
+       "&0000000000600020" "0005000500050005" "3" "0" "0" "01" "000000"},
+      {"^0000^0000^0060^0020^0000^0000^0000^0000^3^0^01^0000",
+       "&0000000000600020" "0009000900090009" "3" "0" "0" "01" "000000"},
+      {"@0000@0000@0016@0016@1@0", "&0000000000160016" + Zeros(16) + "1" "0" "2" "00000000"},
+      // Mask type from the 25th character, file from word 7.
+      {"~0010~0020~0030~0040~01~1~TEX.BMP", "&0010002000300040" + Zeros(16) + "1" "1" "1" "01" "00" "0000" "TEX.BMP"},
+      {"~0010~0020~0030~0040~02", "&0010002000300040" + Zeros(16) + "1" "0" "1" "02" "00" "0000"},
+      {"!B.BMP!3!1!0!0004!0005!0006!0007!02", "&" + Zeros(16) + "0004000500060007" "3" "1" "0" "02" "000000" "B.BMP"},
+      {"!P.PNG!1!0!1", "&" + Zeros(32) + "1" "0" "1" "00" "000000" "P.PNG"},
+      {"!G.PNG!2!0!2!0001!0002!0003!0004!05", "&0001000200030004" + Zeros(16) + "2" "0" "2" "05" "000000" "G.PNG"},
+      {"!G.PNG!1!0!7", "&" + Zeros(32) + "1" "0" "4" "00" "000000" "G.PNG"},
+      {"!GL.BMP!2!0!3", "&" + Zeros(32) + "10" "3" "00" "000000" "GL.BMP"},
+      {"!GL.BMP!2!0!3!0001!0002!0003!0004!01", "&" + Zeros(16) + "0001000200030004" "2" "0" "3" "01" "000000" "GL.BMP"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeImageDescriptor(c.value), c.expected) << c.value;
+}
+
+TEST(ImageDescriptor, FieldsAreReadByPosition) {
+  const std::string d = "&0001000200030004" "0005000600070008" "3" "1" "2" "16" "000000" "F.BMP";
+  EXPECT_EQ(DescriptorRect4(d), (TRect{1, 2, 3, 4}));
+  EXPECT_EQ(DescriptorField(d, 18, 4), 5);
+  EXPECT_EQ(DescriptorField(d, 34, 1), 3);
+  EXPECT_EQ(DescriptorField(d, 37, 2), 16);
+  EXPECT_EQ(DescriptorField(d, 200, 4), 0);  // past the end
+  EXPECT_EQ(DescriptorRect5("^0011^0022^0033^0044"), (TRect{11, 22, 33, 44}));
+}
+
+TEST(ImageDescriptor, NonNumericFieldsRaiseTheConversionError) {
+  EXPECT_THROW(DescriptorField("&00x0", 2, 4), rtl::EConvertError);
+  // The automatic borders need the rectangle.
+  EXPECT_THROW(NormalizeImageDescriptor("^0A00^0000^0060^0020^0000^0000^0000^0000^3^0^01^0000"), rtl::EConvertError);
+  EXPECT_THROW(NormalizeImageDescriptor("!F.BMP!1!0!X"), rtl::EConvertError);
+}
+
+TEST(ImageDescriptor, ImageValues) {
+  for (const char16_t* v : {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG"}) EXPECT_TRUE(IsImageValue(v)) << rtl::StringToAnsi(v);
+  for (const char16_t* v : {u"", u"A.PNG", u"12", u"TRUE"}) EXPECT_FALSE(IsImageValue(v)) << rtl::StringToAnsi(v);
+}
+
+TEST(OptionsReading, InheritedValuesFollowParentsAndStop) {
+  auto ini = Ini(
+      u"[BASE]\nSTATES=2\nCOLOR=100\nFLAG=TRUE\nTEXT=base\nBIG=900\n"
+      u"[MID]\nPARENTCLASS=BASE\nCOLOR=-5\n"
+      u"[LEAF]\nPARENTCLASS=MID\nFLAG=true\n"
+      u"[SELF]\nPARENTCLASS=SELF\n"
+      u"[CYCA]\nPARENTCLASS=CYCB\n"
+      u"[CYCB]\nPARENTCLASS=CYCA\n"
+      u"[BAD]\nSTATES=many\nPARENTCLASS=BASE\n");
+  EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"STATES", 3, 255), 2);
+  EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"COLOR", 7, 1000), 100);  // -5 in MID counts as absent
+  EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"BIG", 0, 255), 255);
+  EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"NONE", 4, 255), 4);
+  EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"NONE", 4, 255, true), -1);
+  EXPECT_EQ(ReadInheritedInt(*ini, u"BAD", u"STATES", 3, 255), 2);  // not a number: the parent's
+  EXPECT_EQ(ReadInheritedInt(*ini, u"SELF", u"STATES", 3, 255), 3);
+  EXPECT_EQ(ReadInheritedInt(*ini, u"CYCA", u"STATES", 3, 255), 3);
+  EXPECT_EQ(ReadInheritedString(*ini, u"CYCB", u"TEXT", u"d"), u"d");
+  EXPECT_EQ(ReadInheritedString(*ini, u"LEAF", u"TEXT", u"d"), u"base");
+  EXPECT_FALSE(ReadInheritedBool(*ini, u"LEAF", u"FLAG", true));  // only "TRUE" and "1" are true
+  EXPECT_TRUE(ReadInheritedBool(*ini, u"MID", u"FLAG", false));
+  EXPECT_TRUE(ReadInheritedBool(*ini, u"CYCA", u"FLAG", true));
+}
+
+TEST(OptionsReading, Version) {
+  EXPECT_DOUBLE_EQ(ReadSkinVersion(*Ini(u"[GLOBALINFO]\nVERSION=14.05\n")), 14.05);
+  EXPECT_DOUBLE_EQ(ReadSkinVersion(*Ini(u"[GLOBALINFO]\nVERSION=abc\n")), 0);
+  EXPECT_DOUBLE_EQ(ReadSkinVersion(*Ini(u"[GLOBALINFO]\n")), 0);
+}
+
+TEST(OptionsReading, ScaleVariantsSearchUpwardsFirst) {
+  struct Case {
+    const char16_t* text;
+    int step, ppi, sourcePPI;
+    std::string file;
+  } cases[] = {
+      {u"[S]\nPATTERN=!A.BMP!1!0!1\nPATTERN*200=!D.BMP!1!0!1\n", 2, 144, 192, "D.BMP"},
+      {u"[S]\nPATTERN*125=!B.BMP!1!0!1\n", 0, 96, 120, "B.BMP"},
+      {u"[S]\nPATTERN=!A.BMP!1!0!1\nPATTERN*150=!C.BMP!1!0!1\n", 2, 144, 144, "C.BMP"},
+      {u"[S]\nPATTERN=!A.BMP!1!0!1\nPATTERN*125=!B.BMP!1!0!1\n", 3, 192, 120, "B.BMP"},
+      // A PPI above its step's looks at the next step first.
+      {u"[S]\nPATTERN*125=!B.BMP!1!0!1\nPATTERN*150=!C.BMP!1!0!1\n", 1, 130, 144, "C.BMP"},
+  };
+  for (const Case& c : cases) {
+    int source = 0;
+    const AnsiString v = ReadScaledImageKey(*Ini(c.text), u"S", u"PATTERN", c.step, c.ppi, source);
+    EXPECT_EQ(source, c.sourcePPI) << rtl::StringToAnsi(c.text);
+    EXPECT_EQ(v.substr(44), c.file);
+  }
+  int source = 0;
+  EXPECT_EQ(ReadScaledImageKey(*Ini(u"[S]\nX=1\n"), u"S", u"PATTERN", 1, 120, source), "");
+  EXPECT_EQ(source, 120);
+}
+
+// ---- Rescaling -------------------------------------------------------------------------------------------------
+
+std::uint32_t Px(TBitmap* b, int x, int y) { return GetPixel32(b, x, y); }
+
+TBitmap* Filled(int w, int h, std::uint32_t pixel) {
+  TBitmap* b = NewBitmap32(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) SetPixel32(b, x, y, pixel);
+  return b;
+}
+
+TsMaskData Record(TBitmap* bmp, int frames, int maskType, int div, int mul) {
+  TsMaskData m;
+  m.Bmp = bmp;
+  m.R = TRect{0, 0, bmp->Width(), bmp->Height()};
+  m.ImageCount = static_cast<rtl::SmallInt>(frames);
+  m.MaskType = static_cast<rtl::SmallInt>(maskType);
+  m.DivPPI = div;
+  m.MulPPi = mul;
+  m.WL = m.WT = m.WR = m.WB = 4;
+  return m;
+}
+
+TEST(ScaleSkinImage, LeftAsItIs) {
+  struct Case {
+    const char* what;
+    int w, h, frames, maskType, div, wl, wr;
+  } cases[] = {
+      {"same PPI", 60, 20, 3, 0, 144, 4, 4},
+      {"one-pixel borders", 60, 20, 3, 0, 96, 1, 1},
+      {"frame narrower than 3", 6, 20, 3, 0, 96, 4, 4},
+      {"half height below 3", 60, 5, 1, 1, 96, 4, 4},
+  };
+  for (const Case& c : cases) {
+    TBitmap* bmp = Filled(c.w, c.h, 0xFF102030);
+    TsMaskData m = Record(bmp, c.frames, c.maskType, c.div, 144);
+    m.WL = static_cast<rtl::SmallInt>(c.wl);
+    m.WR = static_cast<rtl::SmallInt>(c.wr);
+    EXPECT_FALSE(ScaleSkinImage(m, nullptr, false, 0)) << c.what;
+    EXPECT_EQ(m.Bmp, bmp) << c.what;
+    EXPECT_EQ(m.R, (TRect{0, 0, c.w, c.h})) << c.what;
+    delete bmp;
+  }
+}
+
+TEST(ScaleSkinImage, MaskedFramesGrowWithBordersKeptInsideTheFrame) {
+  TBitmap* bmp = Filled(90, 40, 0xFF406080);
+  TsMaskData m = Record(bmp, 3, 1, 96, 144);
+  m.WL = 10, m.WT = 5, m.WR = 40, m.WB = 30;
+  ASSERT_TRUE(ScaleSkinImage(m, nullptr, false, 0xFFFFFF));
+  ASSERT_NE(m.Bmp, nullptr);
+  EXPECT_EQ(m.Bmp->Width(), 135);
+  EXPECT_EQ(m.Bmp->Height(), 60);
+  EXPECT_EQ(m.R, (TRect{0, 0, 135, 60}));
+  EXPECT_EQ(m.Width, 45);
+  EXPECT_EQ(m.Height, 30);
+  EXPECT_EQ(m.WL, 15);
+  EXPECT_EQ(m.WT, 8);               // 7.5 rounded
+  EXPECT_EQ(m.WR, 45 - 15 - 1);     // 60 would pass the frame
+  EXPECT_EQ(m.WB, 30 - 8 - 1);
+  delete m.Bmp;
+}
+
+TEST(ScaleSkinImage, KeyedPixelsStayKeyedAndTheRestOpaque) {
+  // Left half magenta (keyed), right half blue; upscaled from 96 to 192 PPI from the master bitmap.
+  std::unique_ptr<TBitmap> master(NewBitmap32(40, 20));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) SetPixel32(master.get(), x, y, x < 20 ? acTransparentColor : 0xFF0000FF);
+  TsMaskData m;
+  m.R = TRect{0, 0, 40, 20};
+  m.ImageCount = 1;
+  m.DivPPI = 96;
+  m.MulPPi = 192;
+  m.WL = m.WT = m.WR = m.WB = 3;
+  ASSERT_TRUE(ScaleSkinImage(m, master.get(), false, 0x00FF00));
+  ASSERT_EQ(m.Bmp->Width(), 80);
+  ASSERT_EQ(m.Bmp->Height(), 40);
+  int keyed = 0, opaque = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const std::uint32_t p = Px(m.Bmp, x, y);
+      if (p == acTransparentColor)
+        ++keyed;
+      else if ((p >> 24) == 255)
+        ++opaque;
+    }
+  EXPECT_EQ(keyed + opaque, 80 * 40);
+  EXPECT_EQ(Px(m.Bmp, 10, 20), acTransparentColor);
+  EXPECT_EQ(Px(m.Bmp, 70, 20), 0xFF0000FFu);
+  delete m.Bmp;
+}
+
+TEST(ScaleSkinImage, DamagedFrameCountsDoNotDivideByZero) {
+  for (int frames : {0, -1}) {
+    TBitmap* bmp = Filled(30, 30, 0xFF808080);
+    TsMaskData m = Record(bmp, frames, 0, 96, 120);
+    ASSERT_TRUE(ScaleSkinImage(m, nullptr, true, 0));
+    EXPECT_EQ(m.Bmp->Width(), 37);
+    delete m.Bmp;
+  }
+  TBitmap* bmp = Filled(30, 30, 0xFF808080);
+  TsMaskData m = Record(bmp, 1, -1, 96, 120);
+  ASSERT_TRUE(ScaleSkinImage(m, nullptr, true, 0));
+  EXPECT_GE(m.WB, 0);
+  delete m.Bmp;
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "skin/paint/AlphaText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/paint/PixelRows.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sGraphUtils.h"
+
+namespace skin {
+
+namespace {
+
+TRect Moved(const TRect& R, int Dx, int Dy) { return TRect{R.left + Dx, R.top + Dy, R.right + Dx, R.bottom + Dy}; }
+
+}  // namespace
+
+void PaintAlphaText(TBitmap* Bmp, const String& Text, bool AlphaMode, TColor Color, win::UINT Flags, const TRect& R) {
+  PixelRows dst;
+  const int w = R.right - R.left, h = R.bottom - R.top;
+  if (Text.empty() || w <= 0 || h <= 0 || !dst.Open(Bmp)) return;
+  // The coverage map: black text on white, in the target's font.
+  std::unique_ptr<TBitmap> cover(NewBitmap32ForRect(R));
+  PixelRows cov;
+  TCanvas* c = cover->Canvas();
+  c->Font()->Assign(Bmp->Canvas()->Font());
+  c->Font()->SetHeight(Bmp->Canvas()->Font()->Height());
+  c->Font()->SetColor(forms::clBlack);
+  c->Brush()->SetColor(forms::clWhite);
+  c->FillRect(TRect{0, 0, w, h});
+  const win::HDC dc = c->Handle();
+  win::SelectObject(dc, c->Font()->Handle());
+  win::SetTextColor(dc, 0);
+  win::SetBkMode(dc, win::TRANSPARENT);
+  TRect local{0, 0, w, h};
+  DrawTextCapped(dc, Text, local, Flags);
+  if (!cov.Open(cover.get()) || !dst.Open(Bmp)) return;
+
+  const std::uint32_t rgb = std::uint32_t(forms::ColorToRGB(Color));
+  const int col[3] = {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};  // blue, green, red
+  const int j0 = std::max(0, -int(R.top)), j1 = std::min(h, dst.height - int(R.top));
+  const int i0 = std::max(0, -int(R.left)), i1 = std::min(w, dst.width - int(R.left));
+  for (int j = j0; j < j1; ++j) {
+    const std::uint32_t* crow = cov.Row(j);
+    std::uint32_t* row = dst.Row(R.top + j);
+    for (int i = i0; i < i1; ++i) {
+      const std::uint32_t t = crow[i];
+      if (t == 0x00FFFFFF || t == 0xFFFFFFFF) continue;
+      std::uint32_t& p = row[R.left + i];
+      int ch[3];
+      int a;
+      if (!AlphaMode) {
+        a = 255;
+        for (int k = 0; k < 3; ++k) ch[k] = ((ByteOf(p, k) - col[k]) * ByteOf(t, k) + col[k] * 256) / 256;
+      } else if ((t & 0xFFFFFF) == 0) {
+        a = std::max(ByteOf(p, 3), 254);
+        for (int k = 0; k < 3; ++k) ch[k] = ((ByteOf(p, k) + col[k] * 255) * a) / 65536;
+      } else {
+        const int l = int(std::nearbyint(0.299 * ByteOf(t, 2) + 0.587 * ByteOf(t, 1) + 0.114 * ByteOf(t, 0)));
+        a = std::max(ByteOf(p, 3), 255 - l);
+        for (int k = 0; k < 3; ++k) ch[k] = (((ByteOf(p, k) - col[k]) * l + col[k] * 256) * a) / 65536;
+      }
+      p = MakePixel(ch[0], ch[1], ch[2], a);
+    }
+  }
+}
+
+void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const TsFontColor& Colors,
+                         win::UINT Flags, const TRect& R) {
+  if (AlphaMode) {
+    const struct {
+      TColor color;
+      int dx, dy;
+    } contours[4] = {{Colors.Left, -1, 0}, {Colors.Top, 0, -1}, {Colors.Right, 1, 0}, {Colors.Bottom, 0, 1}};
+    for (const auto& c : contours)
+      if (c.color != -1) PaintAlphaText(Bmp, Text, true, c.color, Flags, Moved(R, c.dx, c.dy));
+  }
+  PaintAlphaText(Bmp, Text, AlphaMode, Colors.Color, Flags, R);
+}
+
+void PaintSkinText(TBitmap* Bmp, const String& Text, bool AlphaMode, TsSkinManager* Manager, int State,
+                   int SkinIndex, win::UINT Flags, const TRect& R) {
+  if (!Bmp || Text.empty() || R.right <= R.left || R.bottom <= R.top) return;
+  if (!Manager) Manager = DefaultManager();
+  TacSkinData* data = Manager && Manager->IsValidSkinIndex(SkinIndex) ? Manager->CommonSkinData(96) : nullptr;
+  if (!data || SkinIndex >= int(data->gd.size())) {
+    PaintAlphaText(Bmp, Text, AlphaMode, Bmp->Canvas()->Font()->Color(), Flags, R);
+    return;
+  }
+  // States beyond the three a section has read the last one.
+  PaintSkinTextColors(Bmp, Text, AlphaMode, data->gd[SkinIndex].Props[std::clamp(State, 0, 2)].FontColor, Flags, R);
+}
+
+}  // namespace skin

@@ -217,6 +217,18 @@ TEST_F(Gradients, AlphaPointsPaintThroughLineGradients) {
   }
 }
 
+TEST_F(Gradients, AlphaAndPlainSegmentsMixInOneGradient) {
+  Bitmap b = Filled(2, 20, 0);
+  // Opaque red, then a segment fading to transparent blue through GDI+, then plain green to green.
+  const TsGradArray a{Point(0xFF0000FF, 0, 0), Point(0x00FF0000, 50, gmUseAlpha), Point(0x00FF00, 75, 0),
+                      Point(0x00FF00, 100, 0)};
+  PaintGradArray(b.get(), TRect{0, 0, 2, 20}, a);
+  EXPECT_GT(Alpha(At(b.get(), 0, 0)), 200);
+  EXPECT_GT(Red(At(b.get(), 0, 0)), Blue(At(b.get(), 0, 0)));
+  EXPECT_LT(Alpha(At(b.get(), 0, 9)), 60);
+  for (int y = 15; y < 20; ++y) EXPECT_EQ(At(b.get(), 1, y), 0xFF00FF00u) << y;
+}
+
 // ---- Gradient over a texture -------------------------------------------------------------------------------------
 TEST_F(Gradients, TextureMixesIntoTheRampByItsShare) {
   // A 2 x 2 texture cell of black and white pixels at (1, 1) of a bigger bitmap.

@@ -1323,7 +1323,9 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
     }
     TBitmap* source = m.Bmp ? m.Bmp : (FOwner ? FOwner->SkinMasterBitmap() : nullptr);
     m.R = ClipToBitmap(m.R, source);
-    if (plainAboveStep0 && source && !IsEmptyRect(m.R)) {
+    // An image shared with another record through the cache may have been rescaled already.
+    const bool rescaled = m.MulPPi != m.DivPPI;
+    if (plainAboveStep0 && !rescaled && source && !IsEmptyRect(m.R)) {
       m.WL = static_cast<rtl::SmallInt>(scaleInt(m.WL));
       m.WT = static_cast<rtl::SmallInt>(scaleInt(m.WT));
       m.WR = static_cast<rtl::SmallInt>(scaleInt(m.WR));

@@ -264,6 +264,138 @@ TEST(SkinData, ScaleVariantChosenAndScaledDown) {
   EXPECT_EQ(GetPixel32(form->Bmp, 5, 5), 0xFF123456u);
 }
 
+TEST(SkinData, UpDownButtonsAndTheirFallbacks) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options +=
+      "[UPDOWNBTN_RIGHT]\r\nSTATES=1\r\n[UPDOWNBTNRIGHT]\r\nSTATES=2\r\n[UPDOWNBTN]\r\nPARENTCLASS=BUTTON\r\n";
+  Loaded l(skin, false);
+  EXPECT_EQ(l.data->UpDownBtns[2].SkinSection, u"UPDOWNBTNRIGHT");  // the right button is spelt without '_'
+  EXPECT_EQ(l.data->UpDownBtns[0].SkinSection, u"UPDOWNBTN");
+  EXPECT_EQ(l.data->UpDownBtns[0].MaskIndex, l.gd(u"BUTTON").BorderIndex);
+}
+
+TEST(SkinData, OuterEffectsAndDrawnOuterImages) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options +=
+      "[POPUP]\r\nOUTERMODE=3\r\nOUTOFFSL=4\r\nOUTOFFST=2\r\nOUTOFFSR=4\r\nOUTOFFSB=6\r\nOUTRADIUS=3\r\nOUTBLUR=2\r\n"
+      "OUTCOLL=255\r\n";
+  Loaded l(skin, false);
+  ASSERT_EQ(l.data->oe.size(), 2u);
+  // The shadow: drawn from radius 9 and blur 5, grown by the offsets (3 + 3 across, 2 + 5 down).
+  const TacOutEffData& shadow = l.data->oe[1];
+  ASSERT_GE(shadow.Mask, 0);
+  const TsMaskData& s = l.data->ma[shadow.Mask];
+  EXPECT_EQ(s.PropertyName, u"SH_MASK");
+  EXPECT_EQ(s.MaskType, 1);
+  EXPECT_EQ(s.R, (TRect{0, 0, 25, 52}));
+  EXPECT_EQ(s.Height, 26);
+  EXPECT_EQ((std::array<int, 4>{shadow.WidthL, shadow.WidthT, shadow.WidthR, shadow.WidthB}),
+            (std::array<int, 4>{12, 11, 12, 14}));
+  EXPECT_EQ((std::array<int, 4>{s.WL, s.WT, s.WR, s.WB}), (std::array<int, 4>{12, 11, 12, 14}));
+  EXPECT_EQ(GetPixel32(s.Bmp, 12, 3), 0xFF000000u);  // one colour: the shadow's ColorT is magenta
+  // The light: four side colours (white, black on top, white, white).
+  const TsMaskData& light = l.data->ma[l.data->oe[0].Mask];
+  const int w = light.R.right, h = light.R.bottom / 2;
+  EXPECT_EQ(GetPixel32(light.Bmp, w / 2, 0), 0xFF000000u);
+  EXPECT_EQ(GetPixel32(light.Bmp, 0, h / 2), 0xFFFFFFFFu);
+  EXPECT_EQ(GetPixel32(light.Bmp, w / 2, h - 1), 0xFFFFFFFFu);
+  // A section with outer mode 3 and no image of its own gets one drawn in its outer colour.
+  const int popup = l.gd(u"POPUP").OuterMask;
+  ASSERT_GE(popup, 0);
+  const TsMaskData& o = l.data->ma[popup];
+  EXPECT_EQ(o.R, (TRect{0, 0, 15, 30}));
+  EXPECT_EQ((std::array<int, 4>{o.WL, o.WT, o.WR, o.WB}), (std::array<int, 4>{7, 5, 7, 9}));
+  EXPECT_EQ(GetPixel32(o.Bmp, 7, 7), 0xFFFF0000u);
+  EXPECT_EQ(l.gd(u"BUTTON").OuterMask, -1);
+}
+
+TEST(SkinData, OuterEffectFromASkinImage) {
+  // Draw mode 8 keeps the key's own image record at its stored size; the effect's image is scaled all the same,
+  // and scaled once when it shares the rescaled piece of that record.
+  for (const char* drawMode : {"00", "08"}) {
+    testskin::Skin skin = testskin::StandardSkin();
+    skin.options.insert(skin.options.find("TITLEHEIGHT"),
+                        std::string("SH_SOURCE=1\r\nSH_MASK=^0064^0000^0070^0012^0002^0002^0002^0002^1^1^") +
+                            drawMode + "\r\nLO_SOURCE=0\r\n");
+    for (int ppi : {96, 144}) {
+      SCOPED_TRACE(std::string(drawMode) + " at " + std::to_string(ppi));
+      Loaded l(skin, ppi == 144, ppi);
+      EXPECT_EQ(l.data->oe[0].Mask, -1);
+      ASSERT_GE(l.data->oe[1].Mask, 0);
+      const TsMaskData& m = l.data->ma[l.data->oe[1].Mask];
+      EXPECT_EQ(m.MaskType, 1);
+      if (ppi == 96) {
+        EXPECT_EQ(m.Bmp, nullptr);
+        EXPECT_EQ(m.R, (TRect{64, 0, 70, 12}));
+        EXPECT_EQ(m.WL, 2);
+      } else {
+        ASSERT_NE(m.Bmp, nullptr);
+        EXPECT_EQ(m.R, (TRect{0, 0, 9, 18}));
+        EXPECT_EQ(m.WL, 3);
+        EXPECT_EQ(GetPixel32(m.Bmp, 4, 13) & 0xFFFFFF, 0u);  // the mask half stays black
+      }
+    }
+  }
+}
+
+TEST(SkinData, WindowShadowTemplatesWithExtendedBorders) {
+  {
+    testskin::Skin skin = testskin::StandardSkin();
+    testskin::TempDir dir;
+    Owner owner;
+    owner.extendedBorders = true;
+    owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
+    std::unique_ptr<TacSkinData> data(owner.Load(96));
+    ASSERT_TRUE(data->ShdaTemplate && data->ShdiTemplate);
+    EXPECT_EQ(data->ShdaTemplate->Width(), 26);
+    EXPECT_EQ(data->FormShadowSize, (TRect{13, 11, 13, 15}));
+  }
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.insert(skin.options.find("TITLEHEIGHT"),
+                      "EXBORDER=^0064^0016^0094^0026^0004^0004^0004^0004^3^0^01\r\nFORMOFFSET=1\r\n");
+  testskin::TempDir dir;
+  Owner owner;
+  owner.extendedBorders = true;
+  owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
+  std::unique_ptr<TacSkinData> data(owner.Load(96));
+  ASSERT_GE(data->ExBorder, 0);
+  EXPECT_EQ(data->ExContentOffs, 1);
+  EXPECT_EQ(data->FormShadowSize, (TRect{3, 3, 3, 3}));
+  ASSERT_TRUE(data->ShdaTemplate && data->ShdiTemplate);
+  EXPECT_EQ(data->ShdiTemplate->Width(), 10);
+  EXPECT_EQ(GetPixel32(data->ShdiTemplate, 5, 5), 0xFF2080F0u);
+  EXPECT_EQ(GetPixel32(data->ShdaTemplate, 5, 5), 0xFF1080F0u);
+  owner.extendedBorders = false;
+  data->CheckShadows();
+  EXPECT_EQ(data->ShdaTemplate, nullptr);
+  EXPECT_EQ(data->FormShadowSize, TRect{});
+}
+
+TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
+  testskin::Skin skin = testskin::StandardSkin();
+  testskin::TempDir dir;
+  Owner owner;
+  owner.commonSections = std::make_unique<rtl::TStringList>();
+  owner.commonSections->SetText(
+      u"; sections every skin gets\n[ EXTRA ]\nPARENTCLASS = button\nCOLOR = 0x0000FF\nGLOW=x\nBORDERSMASK=ab\n"
+      u"IMG=FORMBG.BMP\n[FORM]\nCOLOR=1\n");
+  owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
+  std::unique_ptr<TacSkinData> data(owner.Load(96));
+  const int extra = data->SectionIndex(u"EXTRA");
+  ASSERT_EQ(extra, data->SectionIndex(u"CHECKBOX") + 1);  // after the skin's own sections
+  const TsGeneralData& g = data->gd[extra];
+  EXPECT_EQ(g.Props[0].Color, 255);
+  EXPECT_EQ(g.Props[1].Color, 16777215);  // the parent's
+  EXPECT_EQ(g.States, 3);
+  EXPECT_EQ(g.GlowCount, 1);              // not a number: the parent's
+  EXPECT_EQ(g.BorderIndex, -2);
+  EXPECT_EQ(data->gd[data->SectionIndex(u"FORM")].Props[0].Color, 15790320);
+  const int image = data->MaskIndex(String(u"EXTRA"), String(u"IMG"));
+  ASSERT_GE(image, 0);
+  ASSERT_NE(data->ma[image].Bmp, nullptr);
+  EXPECT_EQ(data->ma[image].R, (TRect{0, 0, 8, 8}));
+}
+
 // ---- Damaged skins ---------------------------------------------------------------------------------------------
 
 TEST(SkinData, MissingOrUnreadableImagesAddNoRecord) {

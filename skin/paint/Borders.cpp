@@ -118,6 +118,82 @@ void PaintSectionAlpha(int SkinIndex, int State, TacSkinData* SkinData, TBitmap*
   if (IsWhole(Bmp, R)) PremultiplyRect(Bmp, R);
 }
 
+void PaintBorderWithAnswer(win::HDC DC, TBitmap* Cache, const TRect& R, int BorderWidth, TRect& ContentRect, int State,
+                           TColor BgColor, const TsMaskData* Border, int BorderStates,
+                           const TacBackgroundQuery& Answer, const TPoint& Position) {
+  const int W = R.right - R.left, H = R.bottom - R.top;
+  if (!Border) {
+    if (BorderWidth != 0 && DC)
+      FillBorderWithColor(DC, R, BorderWidth, BorderWidth, BorderWidth, BorderWidth, BgColor);
+    return;
+  }
+  if (!Cache) return;
+  const TsMaskData& m = *Border;
+  const int state = std::max(0, std::min(State, BorderStates - 1));
+  win::HDC cacheDC = Cache->Canvas()->Handle();
+  if (m.MaskType == 1 && Answer.AnswerType == 2 && Answer.Bmp) {
+    const int strip = std::max<int>({m.WL, m.WT, m.WR, m.WB});
+    CopyBorderStrips(cacheDC, R.left, R.top, W, H, Answer.Bmp->Canvas()->Handle(), Position.x + Answer.X + R.left,
+                     Position.y + Answer.Y + R.top, strip, strip, strip, strip);
+  }
+  TCacheInfo ci = BackgroundQueryToCacheInfo(Answer);
+  ci.X += Position.x;
+  ci.Y += Position.y;
+  PaintSkinImage(Cache, R, ci, true, state, m);
+  ContentRect = TRect{R.left + m.WL, R.top + m.WT, R.right - m.WR, R.bottom - m.WB};
+  if (BorderWidth == 0) return;
+  // Where the asked width exceeds the image's border, the band between is the control's background colour.
+  const int bw = BorderWidth;
+  const int l = std::max(std::min(bw, W - m.WR) - m.WL, 0), t = std::max(std::min(bw, H - m.WB) - m.WT, 0);
+  const int r = std::max(std::min(bw, W - m.WL) - m.WR, 0), b = std::max(std::min(bw, H - m.WT) - m.WB, 0);
+  FillColorFrame(Cache, ContentRect, l, t, r, b, TColor(forms::ColorToRGB(BgColor)));
+  ContentRect = TRect{R.left + bw, R.top + bw, std::max<int>(R.left + bw, R.right - bw),
+                      std::max<int>(R.top + bw, R.bottom - bw)};
+  if (DC && DC != cacheDC) CopyBorderStrips(DC, R.left, R.top, W, H, cacheDC, R.left, R.top, bw, bw, bw, bw);
+}
+
+void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int State, int Corners,
+                              const TacBackgroundQuery& Answer) {
+  TsMaskData m = Border;
+  if (m.Bmp && m.ImageCount == 0) {
+    m.ImageCount = 3;
+    m.MaskType = 1;
+    m.R = TRect{0, 0, m.Bmp->Width(), m.Bmp->Height()};
+    m.Width = m.Bmp->Width() / 3;
+    m.Height = m.Bmp->Height() / 2;
+  }
+  PixelRows c, img, parent;
+  if (Corners == 0 || m.ImageCount <= 0 || !c.Open(Cache) || !img.Open(SkinImageSource(m))) return;
+  const bool bitmapAnswer = Answer.AnswerType == 2 && parent.Open(Answer.Bmp);
+  const bool colourAnswer = Answer.AnswerType == 1 && (m.MaskType != 0 || (Answer.Color & 0xFFFFFF) != 0xFF00FF);
+  if (!bitmapAnswer && !colourAnswer) return;
+  const std::uint32_t colour = SwapRedBlue(forms::ColorToRGB(Answer.Color) & 0xFFFFFF) | 0xFF000000u;
+  const int fx = m.R.left + std::min<int>(std::max(State, 0), m.ImageCount - 1) * m.Width, fy = m.R.top;
+  const int W = c.width, H = c.height;
+  struct Corner {
+    int flag, cx, cy, w, h, ix, iy;
+  } corners[] = {
+      {1, 0, 0, m.WL, m.WT, fx, fy},
+      {2, 0, H - m.WB, m.WL, m.WB, fx, fy + m.Height - m.WB},
+      {8, W - m.WR, H - m.WB, m.WR, m.WB, fx + m.Width - m.WR, fy + m.Height - m.WB},
+      {4, W - m.WR, 0, m.WR, m.WT, fx + m.Width - m.WR, fy},
+  };
+  for (const Corner& k : corners) {
+    if (!(Corners & k.flag)) continue;
+    for (int j = 0; j < k.h; ++j)
+      for (int i = 0; i < k.w; ++i) {
+        const int x = k.cx + i, y = k.cy + j;
+        if (!c.Contains(x, y) || !img.Contains(k.ix + i, k.iy + j)) continue;
+        if ((img.At(k.ix + i, k.iy + j) & 0xFFFFFF) != 0xFF00FF) continue;
+        if (bitmapAnswer) {
+          if (parent.Contains(Answer.X + x, Answer.Y + y)) c.At(x, y) = parent.At(Answer.X + x, Answer.Y + y);
+        } else {
+          c.At(x, y) = colour;
+        }
+      }
+  }
+}
+
 void ApplyDisabledKind(TBitmap* Bmp, TsDisabledKind Kind, forms::TControl* Control, const TPoint& Offset,
                        const TCacheInfo& CacheInfo) {
   if (!Bmp || Bmp->Empty()) return;

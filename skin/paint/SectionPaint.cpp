@@ -306,6 +306,37 @@ void PaintConstElement(int SkinIndex, int BorderImage, int NormalTexture, TacSki
     PaintSkinImage(Bitmap, Rect, Moved(CacheInfo, Offset), true, state, SkinData->ma[BorderImage]);
 }
 
+void PaintControlBackground(const TacControlLook& Look, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
+                            const TPoint& Offset, const TRect& Rect) {
+  if (!IsValidSection(Look.SkinData, Look.SkinIndex)) return;
+  const int state = std::max(0, std::min(State, Look.SkinData->gd[Look.SkinIndex].States - 1));
+  PaintSectionBackground(Look.SkinIndex, CacheInfo, state, Look.CustomColor, -1, -1, Look.SkinData, Bitmap, Offset,
+                         Rect);
+}
+
+void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
+                      const TPoint& Offset, const TRect& Rect, int State) {
+  TacSkinData* sd = Look.SkinData;
+  if (!Bitmap || !IsValidSection(sd, Look.SkinIndex) || !sd->FOwner) return;
+  if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return;
+  const TsGeneralData& s = sd->gd[Look.SkinIndex];
+  const int state = std::max(0, std::min(State, s.States - 1));
+  PaintControlBackground(Look, CacheInfo, state, Bitmap, Offset, Rect);
+  PaintCornerImages(s, sd, Bitmap, Rect, state);
+  bool filters;
+  if (IsValidImage(sd, s.BorderIndex) && !(state == 0 && (sd->ma[s.BorderIndex].DrawMode & 2))) {
+    PaintSkinImage(Bitmap, Rect, Moved(CacheInfo, Offset), UpdateCorners, state, sd->ma[s.BorderIndex]);
+    filters = true;
+  } else {
+    filters = s.Props[std::min(state, 2)].Transparency == 0;
+  }
+  if (!filters) return;
+  if (Look.ColorTone != forms::clNone)
+    FilterBitmapPixels(Bitmap, TonePixelFilter, int(forms::ColorToRGB(Look.ColorTone)), kNoColor);
+  if (Look.HUEOffset != 0) FilterBitmapPixels(Bitmap, HuePixelFilter, Look.HUEOffset, kNoColor);
+  if (Look.Saturation != 0) FilterBitmapPixels(Bitmap, SaturationPixelFilter, Look.Saturation, kNoColor);
+}
+
 // ---- Texture fills -------------------------------------------------------------------------------------------------
 
 namespace {

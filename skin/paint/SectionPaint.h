@@ -45,6 +45,25 @@ void PaintConstElement(int SkinIndex, int BorderImage, int NormalTexture, TacSki
                        const TPoint& Offset, const TRect& Rect, int State, const TCacheInfo& CacheInfo,
                        int HotTexture);
 
+// What a control's skin data tells the painters about the control: its section, the colour it asks for instead of
+// the section's look (already resolved through the skin; 0xFF00FF for none) and its colour filters.
+struct TacControlLook {
+  TacSkinData* SkinData = nullptr;
+  int SkinIndex = -1;
+  TColor CustomColor = 0xFF00FF;
+  TColor ColorTone = forms::clNone;  // resolved through the skin
+  int HUEOffset = 0;
+  int Saturation = 0;
+};
+// The control's section background with its own colour when it asks for one.
+void PaintControlBackground(const TacControlLook& Look, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
+                            const TPoint& Offset, const TRect& Rect);
+// Background, corner images, border image (none in state 0 when the image paints nothing there), then the
+// control's colour filters over the whole bitmap (magenta pixels left out); without a border image the filters
+// run only when the state is opaque.
+void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
+                      const TPoint& Offset, const TRect& Rect, int State);
+
 // Lays an unmasked texture over Rect of Canvas by Mode; Rect becomes the area the texture left to the state
 // colour (Left = Right = -1 when none).
 void PaintTextureFill(TCanvas* Canvas, TRect& Rect, TBitmap* Texture, int Mode, const TsMaskData& SkinImage);

@@ -214,6 +214,41 @@ TEST(Section, BackgroundCornersAndBorder) {
   EXPECT_EQ(PaintSectionOverDC(over.get(), -1, -1, nullptr, 0, TRect{0, 0, 3, 3}, &skin.data, 0), -1);
 }
 
+TEST(ControlSkin, ColourFiltersBorderAndOwnColour) {
+  FakeSkin skin;
+  const int border = skin.AddImage(2, 4, 4, 0, 2, Px(9, 9, 9, 255));  // DrawMode 2: nothing in state 0
+  auto& m = skin.data.ma[border];
+  m.WL = m.WT = m.WR = m.WB = 1;
+  struct Case {
+    const char* name;
+    int transparency, state;
+    TColor custom, tone;
+    std::uint32_t centre, edge;
+  } cases[] = {
+      // green toned red: ApplyToneColor puts the tone's red (255) * 255 >> 8 into the red channel
+      {"toned, border", 0, 1, 0xFF00FF, 0x0000FF, Px(254, 0, 0, 255), Px((255 * 9) >> 8, 0, 0, 255)},
+      {"state 0: no border, opaque: filters", 0, 0, 0xFF00FF, 0x0000FF, Px(254, 0, 0, 255), Px(254, 0, 0, 255)},
+      {"state 0: no border, see-through: no filters", 30, 0, 0xFF00FF, 0x0000FF, Px(0, 255, 0, 255),
+       Px(0, 255, 0, 255)},
+      {"own colour", 0, 1, 0xFF0000, forms::clNone, Px(0, 0, 255, 255), Px(9, 9, 9, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsGenState st = Plain(0x00FF00, c.transparency);
+    const int s = skin.AddSection(st, 2);
+    skin.data.gd[s].BorderIndex = border;
+    TacControlLook look;
+    look.SkinData = &skin.data;
+    look.SkinIndex = s;
+    look.CustomColor = c.custom;
+    look.ColorTone = c.tone;
+    auto bmp = testpx::Make(6, 6, kOld);
+    PaintControlSkin(look, acEmptyCacheInfo, false, bmp.get(), TPoint{0, 0}, TRect{0, 0, 6, 6}, c.state);
+    EXPECT_EQ(At(bmp, 3, 3), c.centre);
+    EXPECT_EQ(At(bmp, 0, 3), c.edge);
+  }
+}
+
 // ---- Sections with alpha -------------------------------------------------------------------------------------------
 
 TEST(SectionAlpha, TransparencyAndPlainColours) {
@@ -282,6 +317,91 @@ TEST(SectionAlpha, GradientsKeepTheSkinsPoints) {
   // Painted with the state's alpha, (100 - 20) * 255 div 100 = 204 (premultiplied by GDI+).
   EXPECT_EQ(At(bmp, 0, 0) >> 24, 204u);
   EXPECT_GT(At(bmp, 0, 0) >> 16 & 0xFF, At(bmp, 0, 3) >> 16 & 0xFF);  // red at the top, blue at the bottom
+}
+
+TEST(ControlBorder, ImageBordersAndWiderBorderWidths) {
+  FakeSkin skin;
+  const int border = skin.AddImage(1, 8, 8, 0, 0, Px(9, 9, 9, 255));
+  auto& m = skin.data.ma[border];
+  m.WL = m.WT = m.WR = m.WB = 2;
+  const TacBackgroundQuery none;
+  const TRect r{0, 0, 20, 20};
+  auto same = [](const TRect& a, const TRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  {
+    auto cache = testpx::Make(20, 20, kOld);
+    TRect content{};
+    PaintBorderWithAnswer(nullptr, cache.get(), r, 0, content, 0, 0x00FF00, &m, 1, none, TPoint{0, 0});
+    EXPECT_TRUE(same(content, TRect{2, 2, 18, 18}));
+    EXPECT_EQ(At(cache, 1, 10), Px(9, 9, 9, 255));
+    EXPECT_EQ(At(cache, 3, 10), kOld);
+  }
+  auto cache = testpx::Make(20, 20, kOld);
+  auto screen = testpx::Make(20, 20, kOld);
+  TRect content{};
+  PaintBorderWithAnswer(screen->Canvas()->Handle(), cache.get(), r, 5, content, 0, 0x00FF00, &m, 1, none,
+                        TPoint{0, 0});
+  EXPECT_TRUE(same(content, TRect{5, 5, 15, 15}));
+  for (const auto& b : {cache.get(), screen.get()}) {
+    EXPECT_EQ(GetPixel32(b, 1, 10), Px(9, 9, 9, 255));
+    EXPECT_EQ(GetPixel32(b, 3, 10), Px(0, 255, 0, 255));  // the 3-pixel band beyond the image's border
+    EXPECT_EQ(GetPixel32(b, 10, 4), Px(0, 255, 0, 255));
+    EXPECT_EQ(GetPixel32(b, 10, 10), kOld);
+  }
+  // Without an image: a frame of the background colour on the DC alone.
+  auto plain = testpx::Make(20, 20, kOld);
+  TRect untouched{1, 2, 3, 4};
+  PaintBorderWithAnswer(plain->Canvas()->Handle(), nullptr, r, 3, untouched, 0, 0x0000FF, nullptr, 1, none,
+                        TPoint{0, 0});
+  EXPECT_TRUE(same(untouched, TRect{1, 2, 3, 4}));
+  EXPECT_EQ(At(plain, 2, 10) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(At(plain, 3, 10), kOld);
+}
+
+TEST(TransparentCorners, RepairedFromTheParentsAnswer) {
+  FakeSkin skin;
+  const int border = skin.AddImage(1, 4, 4, 0, 0, Px(9, 9, 9, 255));
+  auto& m = skin.data.ma[border];
+  m.WL = m.WT = m.WR = m.WB = 1;
+  for (auto [x, y] : {std::pair{0, 0}, {3, 0}, {0, 3}, {3, 3}}) testpx::Set(skin.ImageBitmap(border), x, y, 0x00FF00FF);
+  auto parent = testpx::Make(10, 10, 0);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) testpx::Set(parent, x, y, Px(x, y, 1, 255));
+  TacBackgroundQuery bitmap;
+  bitmap.AnswerType = 2;
+  bitmap.Bmp = parent.get();
+  bitmap.X = 2;
+  bitmap.Y = 3;
+  struct Case {
+    int corners;
+    std::uint32_t tl, tr, bl, br;
+  } cases[] = {
+      {0, kOld, kOld, kOld, kOld},
+      {15, Px(2, 3, 1, 255), Px(7, 3, 1, 255), Px(2, 8, 1, 255), Px(7, 8, 1, 255)},
+      {4, kOld, Px(7, 3, 1, 255), kOld, kOld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.corners);
+    auto cache = testpx::Make(6, 6, kOld);
+    RepairTransparentCorners(cache.get(), m, 0, c.corners, bitmap);
+    EXPECT_EQ(At(cache, 0, 0), c.tl);
+    EXPECT_EQ(At(cache, 5, 0), c.tr);
+    EXPECT_EQ(At(cache, 0, 5), c.bl);
+    EXPECT_EQ(At(cache, 5, 5), c.br);
+    EXPECT_EQ(At(cache, 1, 0), kOld);
+  }
+  // A colour answer: that colour, but magenta is no answer for an unmasked image.
+  TacBackgroundQuery colour;
+  colour.AnswerType = 1;
+  colour.Color = 0x0000FF;
+  auto cache = testpx::Make(6, 6, kOld);
+  RepairTransparentCorners(cache.get(), m, 0, 15, colour);
+  EXPECT_EQ(At(cache, 5, 5), Px(255, 0, 0, 255));
+  colour.Color = 0xFF00FF;
+  auto keyed = testpx::Make(6, 6, kOld);
+  RepairTransparentCorners(keyed.get(), m, 0, 15, colour);
+  EXPECT_EQ(At(keyed, 5, 5), kOld);
 }
 
 // ---- Disabled look -------------------------------------------------------------------------------------------------

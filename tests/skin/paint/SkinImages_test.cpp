@@ -150,6 +150,37 @@ TEST(NineSlice, MaskedPiecesMixThroughTheMask) {
     }
 }
 
+TEST(NineSlice, StretchedMaskedPieces) {
+  // Mask 0: the stretched sides take the image, opaque. Enlarged sides are plain stretches; the centre is resampled
+  // with the Mitchell filter, whose unnormalised weights may be one off.
+  Image img(1, 6, 6, 2, 2, 2, 2, 1, 1 | 4, 0);
+  testpx::Fill(img.bmp, 0, 0, 6, 6, Px(200, 100, 50, 9));
+  auto dst = testpx::Make(12, 12, kBack);
+  PaintSkinImage(dst.get(), TRect{0, 0, 12, 12}, acEmptyCacheInfo, false, 0, img.m);
+  EXPECT_EQ(At(dst, 5, 0), Px(200, 100, 50, 255));
+  EXPECT_EQ(At(dst, 11, 7), Px(200, 100, 50, 255));
+  EXPECT_NEAR(int(At(dst, 6, 6) >> 16 & 0xFF), 200, 2);
+  EXPECT_EQ(At(dst, 6, 6) >> 24, 255u);
+
+  // A 1 x 1 centre fills the whole cell with its one colour through its one mask value.
+  struct Case {
+    int mask;
+    std::uint32_t expected;
+  } cases[] = {
+      {0, Px(200, 100, 50, 255)},
+      {255, kBack},
+      {100, Px((7 * 100 + 200 * 156) >> 8, (7 * 100 + 100 * 156) >> 8, (7 * 100 + 50 * 156) >> 8, 0x40)},
+  };
+  for (const Case& c : cases) {
+    Image one(1, 3, 3, 1, 1, 1, 1, 1, 1 | 4, c.mask);
+    testpx::Fill(one.bmp, 0, 0, 3, 3, Px(200, 100, 50, 9));
+    auto cell = testpx::Make(8, 8, kBack);
+    PaintSkinImage(cell.get(), TRect{0, 0, 8, 8}, acEmptyCacheInfo, false, 0, one.m);
+    EXPECT_EQ(At(cell, 4, 4), c.expected) << c.mask;
+    EXPECT_EQ(At(cell, 1, 6), c.expected) << c.mask;
+  }
+}
+
 TEST(NineSlice, TransparentCornerPixels) {
   auto parent = testpx::Make(20, 20, Px(9, 9, 9, 255));
   testpx::Set(parent, 3 + 0, 4 + 0, Px(50, 60, 70, 255));

@@ -249,6 +249,68 @@ TEST(ControlSkin, ColourFiltersBorderAndOwnColour) {
   }
 }
 
+TEST(ConstElement, TexturesByStateAndTheParent) {
+  FakeSkin skin;
+  const int normal = skin.AddImage(1, 2, 2, 0, 0, Px(1, 1, 1, 255));
+  const int hot = skin.AddImage(1, 2, 2, 0, 0, Px(2, 2, 2, 255));
+  const int border = skin.AddImage(1, 4, 4, 0, 0, Px(9, 9, 9, 255));
+  skin.data.ma[border].WL = skin.data.ma[border].WT = skin.data.ma[border].WR = skin.data.ma[border].WB = 1;
+  TsGenState textured = Plain(0x0000FF);
+  textured.ImagePercent = 100;
+  const int s = skin.AddSection(textured);
+  for (int state : {0, 1, 2}) {
+    auto bmp = testpx::Make(6, 6, kOld);
+    PaintConstElement(s, border, normal, &skin.data, bmp.get(), TPoint{0, 0}, TRect{0, 0, 6, 6}, state,
+                      acEmptyCacheInfo, hot);
+    EXPECT_EQ(At(bmp, 3, 3), state == 0 ? Px(1, 1, 1, 255) : Px(2, 2, 2, 255)) << state;
+    EXPECT_EQ(At(bmp, 0, 3), Px(9, 9, 9, 255));
+  }
+  // Invisible: the parent's pixels from a ready cache, else its fill colour.
+  auto parent = testpx::Make(8, 8, Px(4, 5, 6, 7));
+  const TCacheInfo ready{parent.get(), 0, 0, 0xFF00FF, {}, true};
+  const TCacheInfo fill{nullptr, 0, 0, 0x00FF00, {}, false};
+  const int invisible = skin.AddSection(Plain(0x0000FF, 100));
+  auto over = testpx::Make(4, 4, kOld);
+  PaintConstElementBackground(invisible, -1, -1, &skin.data, over.get(), TPoint{1, 1}, TRect{0, 0, 4, 4}, 0, ready);
+  EXPECT_EQ(At(over, 2, 2), Px(4, 5, 6, 7));
+  PaintConstElementBackground(invisible, -1, -1, &skin.data, over.get(), TPoint{1, 1}, TRect{0, 0, 4, 4}, 0, fill);
+  EXPECT_EQ(At(over, 2, 2), Px(0, 255, 0, 255));
+  // A rectangle reaching past the bitmap paints nothing.
+  auto small = testpx::Make(3, 3, kOld);
+  PaintConstElement(s, border, normal, &skin.data, small.get(), TPoint{0, 0}, TRect{0, 0, 4, 3}, 0, ready, hot);
+  EXPECT_EQ(At(small, 1, 1), kOld);
+}
+
+TEST(Section, ToADeviceContext) {
+  FakeSkin skin;
+  const int s = skin.AddSection(Plain(0x0000FF));
+  auto target = testpx::Make(6, 6, kOld);
+  PaintSectionToDC(s, acEmptyCacheInfo, &skin.data, target->Canvas()->Handle(), TPoint{0, 0}, TRect{2, 2, 5, 4}, 0);
+  EXPECT_EQ(At(target, 2, 2), Px(255, 0, 0, 255));
+  EXPECT_EQ(At(target, 4, 3), Px(255, 0, 0, 255));
+  EXPECT_EQ(At(target, 5, 3), kOld);
+  EXPECT_EQ(At(target, 2, 4), kOld);
+  PaintSectionToDC(s, acEmptyCacheInfo, &skin.data, target->Canvas()->Handle(), TPoint{0, 0}, TRect{-1, 0, 2, 2}, 0);
+  EXPECT_EQ(At(target, 0, 0), kOld);
+}
+
+TEST(KeyedCorners, KeyFromACornerOfASkinImage) {
+  // The key is taken from the image's bottom-right corner (Corner 17): only its magenta pixels let the source
+  // through; the target's alpha is left alone on this path.
+  FakeSkin skin;
+  const int img = skin.AddImage(1, 6, 6, 0, 0, Px(1, 1, 1, 255));
+  auto& m = skin.data.ma[img];
+  m.WR = m.WB = 2;
+  testpx::Set(skin.ImageBitmap(img), 5, 5, 0x00FF00FF);
+  auto dst = testpx::Make(4, 4, kOld);
+  auto src = testpx::Make(4, 4, Px(7, 8, 9, 10));
+  CopyKeyedPixels(dst.get(), src.get(), TRect{2, 2, 4, 4}, 17, &skin.data, img, TPoint{0, 0});
+  EXPECT_EQ(At(dst, 3, 3), Px(7, 8, 9, 10));
+  EXPECT_EQ(At(dst, 2, 2), kOld);
+  CopyKeyedPixels(dst.get(), src.get(), TRect{0, 0, 4, 4}, 17, &skin.data, 99, TPoint{0, 0});
+  EXPECT_EQ(At(dst, 0, 0), kOld);
+}
+
 // ---- Sections with alpha -------------------------------------------------------------------------------------------
 
 TEST(SectionAlpha, TransparencyAndPlainColours) {

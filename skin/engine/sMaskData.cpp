@@ -152,19 +152,18 @@ struct JpegError {
 
 void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<JpegError*>(Info->err)->jump, 1); }
 
-// Decodes a JPEG (fastest settings) into a 32-bit opaque bitmap; nil for data that is not a JPEG image.
-TBitmap* DecodeJpeg(const std::vector<unsigned char>& Data) {
-  if (Data.empty()) return nullptr;
+// Decodes a JPEG with the fastest settings into RGB triples. Errors of the decoder jump back here, so this
+// function keeps no objects of its own that need destroying: the results go to the caller's variables.
+bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsigned char>& Pixels, int& Width,
+                      int& Height) {
   jpeg_decompress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.output_message = [](j_common_ptr) {};
-  std::vector<unsigned char> pixels;
-  int width = 0, height = 0;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
@@ -173,19 +172,28 @@ TBitmap* DecodeJpeg(const std::vector<unsigned char>& Data) {
   info.dct_method = JDCT_IFAST;
   info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&info);
-  width = static_cast<int>(info.output_width);
-  height = static_cast<int>(info.output_height);
-  if (width <= 0 || height <= 0 || info.output_components != 3 || std::size_t(width) * height > (64u << 20)) {
+  Width = static_cast<int>(info.output_width);
+  Height = static_cast<int>(info.output_height);
+  if (Width <= 0 || Height <= 0 || info.output_components != 3 || std::size_t(Width) * Height > (64u << 20)) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
-  pixels.resize(std::size_t(width) * height * 3);
+  Pixels.resize(std::size_t(Width) * Height * 3);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = pixels.data() + std::size_t(info.output_scanline) * width * 3;
+    JSAMPROW row = Pixels.data() + std::size_t(info.output_scanline) * Width * 3;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// A JPEG as a 32-bit opaque bitmap; nil for data that is not a JPEG image.
+TBitmap* DecodeJpeg(const std::vector<unsigned char>& Data) {
+  if (Data.empty()) return nullptr;
+  std::vector<unsigned char> pixels;
+  int width = 0, height = 0;
+  if (!DecodeJpegPixels(Data, pixels, width, height)) return nullptr;
   TBitmap* bmp = NewBitmap32(width, height);
   PixelRows d;
   if (!d.Open(bmp)) return bmp;

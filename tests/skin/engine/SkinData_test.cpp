@@ -412,6 +412,27 @@ TEST(SkinData, MissingOrUnreadableImagesAddNoRecord) {
   }
 }
 
+TEST(SkinData, JpegImages) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options += "[PHOTO]\r\nPATTERN=TEX.JPG\r\nHOTPATTERN=BROKEN.JPEG\r\n";
+  skin.files.push_back({"TEX.JPG", testskin::Jpeg(16, 8, [](int, int) { return 0x3070B0u; })});
+  std::string broken = testskin::Jpeg(16, 8, [](int x, int) { return 0x010101u * x; });
+  broken.resize(broken.size() / 3);
+  skin.files.push_back({"BROKEN.JPEG", broken});
+  for (bool packed : {false, true}) {
+    Loaded l(skin, packed);
+    const TsMaskData* photo = l.image(u"PHOTO", u"PATTERN");
+    ASSERT_TRUE(photo && photo->Bmp);
+    EXPECT_EQ(photo->R, (TRect{0, 0, 16, 8}));
+    const std::uint32_t p = GetPixel32(photo->Bmp, 8, 4);
+    EXPECT_EQ(p >> 24, 255u);
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x30, 2);
+    EXPECT_NEAR(int(p & 0xFF), 0xB0, 2);
+    // A damaged JPEG is reported by the decoder and leaves no record, nor ends the program.
+    EXPECT_EQ(l.image(u"PHOTO", u"HOTPATTERN"), nullptr);
+  }
+}
+
 TEST(SkinData, MissingMasterBitmapLeavesAnEmptyOne) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.files.erase(skin.files.begin());

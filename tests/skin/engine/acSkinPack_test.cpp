@@ -216,4 +216,33 @@ TEST(SkinFonts, PackedFontsTakeTheirNamesFromTheOptions) {
   EXPECT_NE(fonts.Items(1)->Handle, nullptr);
 }
 
+TEST(SkinFonts, FontDataStreamsWithTheFormAndCopies) {
+  fontstore::TacEmbeddedFonts fonts(nullptr);
+  fontstore::TacEmbeddedFont* font = fonts.Add();
+  font->SetFileName(u"a.ttf");
+  font->SetFontName(u"Face");
+  font->FontData->WriteBuffer("bytes", 5);
+  rtl::TMemoryStream stored;
+  font->WriteFontData(&stored);
+  EXPECT_EQ(stored.Size(), 9);
+
+  fontstore::TacEmbeddedFonts copy(nullptr);
+  fontstore::TacEmbeddedFont* read = copy.Add();
+  stored.SetPosition(0);
+  read->ReadFontData(&stored);
+  EXPECT_EQ(Text(read->FontData), "bytes");
+  // A stored size beyond the stream is a read error, not a read past it.
+  rtl::TMemoryStream damaged;
+  damaged.WriteBuffer(testskin::LE32(1000).data(), 4);
+  damaged.WriteBuffer("abc", 3);
+  damaged.SetPosition(0);
+  EXPECT_THROW(read->ReadFontData(&damaged), rtl::EReadError);
+
+  copy.Assign(&fonts);
+  ASSERT_EQ(copy.Count(), 1);
+  EXPECT_EQ(copy.Items(0)->FontName(), u"Face");
+  EXPECT_EQ(copy.Items(0)->FileName(), u"a.ttf");
+  EXPECT_EQ(Text(copy.Items(0)->FontData), "bytes");
+}
+
 }  // namespace

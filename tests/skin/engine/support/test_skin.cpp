@@ -1,5 +1,6 @@
 #include "tests/skin/engine/support/test_skin.h"
 
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -61,6 +62,39 @@ std::string Png32(int width, int height, const PixelFn& argb) {
       image.At(x, y, 3) = (c >> 24) & 0xFF;
     }
   return testpng::Encode(image);
+}
+
+std::string Jpeg(int width, int height, const PixelFn& rgb) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t c = rgb(x, y);
+      row[x * 3] = (c >> 16) & 0xFF;
+      row[x * 3 + 1] = (c >> 8) & 0xFF;
+      row[x * 3 + 2] = c & 0xFF;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<char*>(buffer), size);
+  free(buffer);
+  return out;
 }
 
 File* Skin::Find(const std::string& name) {

@@ -21,6 +21,8 @@ using PixelFn = std::function<std::uint32_t(int x, int y)>;
 std::string Bmp24(int width, int height, const PixelFn& rgb);
 // An RGBA PNG file; the function gives 0xAARRGGBB.
 std::string Png32(int width, int height, const PixelFn& argb);
+// A baseline JPEG file of the best quality.
+std::string Jpeg(int width, int height, const PixelFn& rgb);
 
 struct File {
   std::string name;

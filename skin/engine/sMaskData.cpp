@@ -1531,10 +1531,13 @@ void TacSkinData::InitMaskIndexes() {
   }
   for (TsMaskData& m : ma) {
     const int w = m.R.right - m.R.left, h = m.R.bottom - m.R.top;
-    m.Width = m.ImageCount > 0 ? w / m.ImageCount : 0;
+    // An image without a frame count is one frame; its size is taken as such, so that the default borders below
+    // come from the frame and not from a width of 0.
+    const bool noCount = m.ImageCount <= 0;
+    if (noCount) m.ImageCount = 1;
+    m.Width = w / m.ImageCount;
     m.Height = m.MaskType + 1 > 0 ? h / (m.MaskType + 1) : 0;
-    if (m.ImageCount == 0) {
-      m.ImageCount = 1;
+    if (noCount) {
       const int halves = (m.MaskType + 1) * 2;
       if (halves > 0) {
         if (m.WT <= 0) m.WT = static_cast<rtl::SmallInt>((m.Height - 1) / halves);

@@ -468,7 +468,10 @@ TEST(SkinData, ParentCyclesAndDamagedImageCounts) {
   EXPECT_EQ(l.gd(u"SELF").States, 3);
   const TsMaskData* zero = l.image(u"ZERO", u"BORDERSMASK");
   ASSERT_NE(zero, nullptr);
+  // One frame of the whole width, with borders of half the frame (a quarter of a masked frame's height).
   EXPECT_EQ(zero->ImageCount, 1);
+  EXPECT_EQ(zero->Width, 75);  // 60 at 120 PPI
+  EXPECT_EQ((std::array<int, 4>{zero->WL, zero->WT, zero->WR, zero->WB}), (std::array<int, 4>{37, 6, 37, 6}));
 }
 
 TEST(SkinData, PackedSkinWithoutOptionsLoadsNothing) {

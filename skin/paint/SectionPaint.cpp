@@ -337,6 +337,27 @@ void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, b
   if (Look.Saturation != 0) FilterBitmapPixels(Bitmap, SaturationPixelFilter, Look.Saturation, kNoColor);
 }
 
+bool PaintControlSkinOverParent(const TacControlLook& Look, forms::TControl* Parent, bool UpdateCorners,
+                                TBitmap* Bitmap, const TPoint& Offset, const TRect& Rect, int State) {
+  TacSkinData* sd = Look.SkinData;
+  if (!Bitmap || !IsValidSection(sd, Look.SkinIndex) || !sd->FOwner) return true;
+  if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return true;
+  const TsGeneralData& s = sd->gd[Look.SkinIndex];
+  const int state = std::max(0, std::min(State, s.States - 1));
+  TacBackgroundQuery query;
+  query.X = Offset.x;
+  query.Y = Offset.y;
+  query.R = Rect;
+  QueryControlBackground(query, Parent, false);
+  if (query.AnswerType == 3) return false;
+  const TCacheInfo ci = BackgroundQueryToCacheInfo(query);
+  PaintControlBackground(Look, ci, state, Bitmap, Offset, Rect);
+  if (IsValidImage(sd, s.BorderIndex) && !(state == 0 && (sd->ma[s.BorderIndex].DrawMode & 2)))
+    PaintSkinImage(Bitmap, Rect, Moved(ci, Offset), UpdateCorners, state, sd->ma[s.BorderIndex]);
+  PaintCornerImages(s, sd, Bitmap, Rect, state);
+  return true;
+}
+
 // ---- Texture fills -------------------------------------------------------------------------------------------------
 
 namespace {

@@ -3,6 +3,7 @@
 // gradient mixed by the state's shares, laid over the parent's background by the state's transparency), then the
 // section's corner images and its border image. The texture fills lay a skin image over a rectangle in the layout
 // its DrawMode names. Invalid skin data, sections, images or rectangles paint nothing.
+#include "platform/forms/controls.h"
 #include "platform/forms/graphics.h"
 
 namespace skin {
@@ -63,6 +64,12 @@ void PaintControlBackground(const TacControlLook& Look, const TCacheInfo& CacheI
 // run only when the state is opaque.
 void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
                       const TPoint& Offset, const TRect& Rect, int State);
+
+// Asks Parent for the background under Rect (Offset: the control's place in it) first, then paints background,
+// border and corner images over the answer (no colour filters). False when the parent answers that it is not
+// ready yet (nothing is painted then; the caller paints again later).
+bool PaintControlSkinOverParent(const TacControlLook& Look, forms::TControl* Parent, bool UpdateCorners,
+                                TBitmap* Bitmap, const TPoint& Offset, const TRect& Rect, int State);
 
 // Lays an unmasked texture over Rect of Canvas by Mode; Rect becomes the area the texture left to the state
 // colour (Left = Right = -1 when none).

@@ -4,6 +4,7 @@
 
 #include "skin/paint/Borders.h"
 #include "skin/paint/acgpUtils.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/sConst.h"
 #include "support/fake_skin.h"
 
@@ -309,6 +310,45 @@ TEST(KeyedCorners, KeyFromACornerOfASkinImage) {
   EXPECT_EQ(At(dst, 2, 2), kOld);
   CopyKeyedPixels(dst.get(), src.get(), TRect{0, 0, 4, 4}, 17, &skin.data, 99, TPoint{0, 0});
   EXPECT_EQ(At(dst, 0, 0), kOld);
+}
+
+// A parent that answers the background question with its bitmap, or that it is not ready yet.
+class AnsweringParent : public forms::TControl {
+ public:
+  AnsweringParent() : forms::TControl(nullptr) {}
+  TBitmap* bitmap = nullptr;
+  bool ready = true;
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcGetBackground) {
+      auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam);
+      q->AnswerType = ready ? 2 : 3;
+      q->Bmp = bitmap;
+      q->X = q->Y = 0;
+      return;
+    }
+    forms::TControl::WndProc(Message);
+  }
+};
+
+TEST(ControlSkin, OverTheParentsAnswer) {
+  FakeSkin skin;
+  const int s = skin.AddSection(Plain(0x0000FF, 100));
+  TacControlLook look;
+  look.SkinData = &skin.data;
+  look.SkinIndex = s;
+  look.ColorTone = 0x00FF00;  // filters are not applied over the parent
+  auto parentBmp = testpx::Make(10, 10, Px(4, 5, 6, 7));
+  testpx::Set(parentBmp, 2, 3, Px(40, 50, 60, 70));
+  AnsweringParent parent;
+  parent.bitmap = parentBmp.get();
+  auto bmp = testpx::Make(4, 4, kOld);
+  EXPECT_TRUE(PaintControlSkinOverParent(look, &parent, true, bmp.get(), TPoint{2, 3}, TRect{0, 0, 4, 4}, 0));
+  EXPECT_EQ(At(bmp, 0, 0), Px(40, 50, 60, 70));
+  EXPECT_EQ(At(bmp, 1, 1), Px(4, 5, 6, 7));
+  parent.ready = false;
+  auto later = testpx::Make(4, 4, kOld);
+  EXPECT_FALSE(PaintControlSkinOverParent(look, &parent, true, later.get(), TPoint{2, 3}, TRect{0, 0, 4, 4}, 0));
+  EXPECT_EQ(At(later, 0, 0), kOld);
 }
 
 // ---- Sections with alpha -------------------------------------------------------------------------------------------

@@ -37,8 +37,10 @@ bool IsFullPath(const String& Name) { return Contains(Name, u":") || (!Name.empt
 
 // A skin file by name: options and descriptors write names in any letter case (descriptors in upper case), as
 // the skins' home platform ignores it, so a name that does not exist as written is matched ignoring case.
+// Folders inside a skin are written with backslashes.
 String SkinFilePath(const String& SkinPath, const String& Name) {
-  const String path = IsFullPath(Name) ? Name : SkinPath + Name;
+  String path = IsFullPath(Name) ? Name : SkinPath + Name;
+  std::replace(path.begin(), path.end(), u'\\', u'/');
   if (rtl::FileExists(path)) return path;
   rtl::TSearchRec rec;
   if (rtl::FindFirst(path, 0, rec) != 0) return path;

@@ -433,6 +433,19 @@ TEST(SkinData, JpegImages) {
   }
 }
 
+TEST(SkinData, ImagesInSubfoldersOfAFolderSkin) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options += "[COMBOBOX]\r\nPARENTCLASS=EDIT\r\nGLYPHMASK=!Sub\\Arrow.bmp!2!0!2\r\n";
+  skin.files.push_back({"SUB/Arrow.bmp", testskin::Bmp24(14, 7, [](int, int) { return 0x202020u; })});
+  Loaded l(skin, false);
+  const TsMaskData* arrow = l.image(u"COMBOBOX", u"GLYPHMASK");
+  ASSERT_TRUE(arrow && arrow->Bmp);
+  EXPECT_EQ(arrow->ImageCount, 2);
+  EXPECT_EQ(arrow->Width, 7);
+  EXPECT_EQ(l.data->ComboBtn.GlyphIndex, l.data->MaskIndex(Section(*l.data, u"COMBOBOX"), u"GLYPHMASK"));
+  EXPECT_EQ(l.data->ComboBtn.SkinIndex, -1);  // no COMBOBTN section
+}
+
 TEST(SkinData, MissingMasterBitmapLeavesAnEmptyOne) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.files.erase(skin.files.begin());

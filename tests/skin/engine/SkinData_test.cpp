@@ -200,7 +200,10 @@ TEST(SkinData, ImagesAndTheirIndexes) {
 }
 
 TEST(SkinData, PaletteFromGlobalValuesAndSections) {
-  Loaded l(testskin::StandardSkin(), false);
+  testskin::Skin skin = testskin::StandardSkin();
+  // Colours with alpha in the top byte are written as 64-bit numbers.
+  skin.options.insert(skin.options.find("TITLEHEIGHT"), "BTNCOLOR1ACTIVE=4278190335\r\nWSHCOLN=2566914048\r\n");
+  Loaded l(skin, false);
   auto p = [&](TacPaletteColors c) { return l.owner.palette[static_cast<int>(c)]; };
   EXPECT_EQ(p(TacPaletteColors::pcMainColor), 15790320);
   EXPECT_EQ(p(TacPaletteColors::pcBorder), 8421504);
@@ -214,6 +217,9 @@ TEST(SkinData, PaletteFromGlobalValuesAndSections) {
   EXPECT_EQ(p(TacPaletteColors::pcEditText_Inverted), 16777215);
   EXPECT_EQ(p(TacPaletteColors::pcBtnColor2Active), static_cast<TColor>(0xFFF0F0F0u));
   EXPECT_EQ(p(TacPaletteColors::pcBtnBlueTextActive), 0xAE7400);
+  EXPECT_EQ(p(TacPaletteColors::pcBtnColor1Active), static_cast<TColor>(0xFF0000FFu));
+  EXPECT_EQ(l.data->WndShadowColorN, static_cast<TColor>(0x99000000u));
+  EXPECT_EQ(l.data->WndShadowColorA, static_cast<TColor>(0x99000000u));  // the default
 }
 
 TEST(SkinData, SelectionColoursFromTheMenuWithoutASelectionSection) {
@@ -485,6 +491,24 @@ TEST(SkinData, ParentCyclesAndDamagedImageCounts) {
   EXPECT_EQ(zero->ImageCount, 1);
   EXPECT_EQ(zero->Width, 75);  // 60 at 120 PPI
   EXPECT_EQ((std::array<int, 4>{zero->WL, zero->WT, zero->WR, zero->WB}), (std::array<int, 4>{37, 6, 37, 6}));
+}
+
+TEST(SkinData, TruncatedPackedSkinLoadsWhatItHolds) {
+  const std::string full = testskin::Pack(testskin::StandardSkin());
+  for (size_t keep : {full.size() - 10, full.size() * 2 / 3, size_t(40)}) {
+    SCOPED_TRACE(keep);
+    testskin::TempDir dir;
+    const std::string file = dir.path() + "Cut.asz";
+    testskin::WriteFile(file, full.substr(0, keep));
+    Owner owner;
+    owner.OpenPacked(file);
+    std::unique_ptr<TacSkinData> data(owner.Load(144));
+    if (keep == full.size() - 10) {
+      // Only the last image is lost.
+      EXPECT_EQ(data->MaskIndex(data->SectionIndex(u"PANEL"), u"PATTERN"), -1);
+      EXPECT_GE(data->MaskIndex(data->SectionIndex(u"FORM"), u"PATTERN"), 0);
+    }
+  }
 }
 
 TEST(SkinData, PackedSkinWithoutOptionsLoadsNothing) {

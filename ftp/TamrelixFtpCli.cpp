@@ -168,7 +168,8 @@ void TCustomFtpCli::ReleaseMessageIds() {
 void TCustomFtpCli::WndProc(TMessage& MsgRec) {
   try {
     if (MsgRec.Msg == FMsgRequestDone) {
-      if (OnRequestDone) OnRequestDone(this, FRequestType, std::uint16_t(MsgRec.WParam));
+      // The request that ended travels with the message: another may have started before it is handled.
+      if (OnRequestDone) OnRequestDone(this, TFtpRequest(MsgRec.LParam), std::uint16_t(MsgRec.WParam));
     } else if (MsgRec.Msg == FMsgSendData) {
       FStartTime = rtl::clock::NowMs();
       FDurationMsecs = 0;
@@ -201,6 +202,17 @@ void TCustomFtpCli::AbortAfterException() {
 
 void TCustomFtpCli::SetCodePage(std::uint32_t Value) { FCodePage = Value == SystemAnsiCodePage() ? 0 : Value; }
 
+void TCustomFtpCli::SetKeepAliveSecs(std::int32_t Value) {
+  FKeepAliveSecs = Value;
+  if (Value > 0) {
+    FControlSocket->KeepAliveOnOff = TSocketKeepAliveOnOff::wsKeepAliveOnCustom;
+    FControlSocket->KeepAliveTime = std::uint32_t(Value) * 1000;
+    FControlSocket->KeepAliveInterval = Value > 9 ? std::uint32_t(Value / 5) * 1000 : 1000;
+  } else {
+    FControlSocket->KeepAliveOnOff = TSocketKeepAliveOnOff::wsKeepAliveOnSystem;
+  }
+}
+
 void TCustomFtpCli::SetLocalStream(rtl::TStream* Value) {
   FLocalStream = Value;
   FStreamFlag = Value != nullptr;
@@ -209,7 +221,11 @@ void TCustomFtpCli::SetLocalStream(rtl::TStream* Value) {
 
 void TCustomFtpCli::SetLocalFileName(const String& Value) {
   FLocalFileName = Value;
-  if (!Value.empty()) FStreamFlag = false;
+  if (!Value.empty() && FStreamFlag) {
+    // The caller's stream is let go, not left to be freed as the client's own by the next transfer.
+    FStreamFlag = false;
+    FLocalStream = nullptr;
+  }
 }
 
 void TCustomFtpCli::SetDataPortRangeStart(std::uint32_t Value) {
@@ -297,7 +313,21 @@ void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd
   FDoneAsync = DoneAsync;
   FErrorMessage.clear();
   StateChange(TFtpState::ftpWaitingResponse);
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=" + FtpRequestName(RqType) + u" - " + Cmd);
   SendCommand(Cmd);
+}
+
+TTmxLogger* TCustomFtpCli::TmxLogger() const { return FControlSocket->TmxLogger(); }
+void TCustomFtpCli::SetTmxLogger(TTmxLogger* Value) {
+  FControlSocket->SetTmxLogger(Value);
+  FDataSocket->SetTmxLogger(Value);
+}
+bool TCustomFtpCli::LogOptionEnabled(TLogOption Option) const {
+  return TmxLogger() && TmxLogger()->LogOptions().Contains(Option);
+}
+void TCustomFtpCli::WriteDebugLog(TLogOption Option, const String& Msg) {
+  if (TmxLogger()) TmxLogger()->DoDebugLog(this, Option, Msg);
 }
 
 void TCustomFtpCli::SendCommand(const String& Cmd) {
@@ -341,10 +371,11 @@ void TCustomFtpCli::TriggerRequestDone(std::uint16_t ErrCode) {
   }
   FHighLevelFlag = false;
   FNextRequest = nullptr;
-  win::PostMessageW(Handle(), FMsgRequestDone, ErrCode, 0);
+  win::PostMessageW(Handle(), FMsgRequestDone, ErrCode, win::LPARAM(FRequestType));
 }
 
 void TCustomFtpCli::AbortAsync() {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Aborting");
   StateChange(TFtpState::ftpAbort);
   DestroyLocalStream();
   ResumeAt = 0;
@@ -408,6 +439,8 @@ void TCustomFtpCli::ApplyProxy(TWSocket* Socket) {
 }
 
 void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Control DNS Lookup Done - " + FControlSocket->DnsResult());
   if (Error != 0) return EndWithError(500, u"500 DNS lookup error - " + SocketErrorText(Error));
   FDnsResult = FControlSocket->DnsResult();
   try {
@@ -424,6 +457,8 @@ void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
 }
 
 void TCustomFtpCli::ControlSocketSessionConnected(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Connect, error=" + Str(Error));
   if (Error == 0) {
     FConnected = true;
     return;
@@ -464,17 +499,25 @@ void TCustomFtpCli::ControlSocketDataAvailable(std::uint16_t) {
     bool utf8 = FCodePage == 65001 ||
                 ((Options & FtpOpt(TFtpOption::ftpAutoDetectCodePage)) && CheckUtf8Bytes(raw.data(), lineLen) == 1);
     FLastResponse = UnicodeFromAnsi(raw, utf8 ? 65001 : FCodePage);
-    if (FLastMultiResponse.size() < 65536) FLastMultiResponse += FLastResponse + u"\r\n";
+    if (!ListingOnControl() && FLastMultiResponse.size() < 65536) FLastMultiResponse += FLastResponse + u"\r\n";
     if (OnResponse) OnResponse(this);
+    if (LogOptionEnabled(TLogOption::loProtSpecDump))
+      WriteDebugLog(TLogOption::loProtSpecDump, u">|" + FLastResponse + u"|\r\n");
     std::memmove(FReceiveBuffer, FReceiveBuffer + taken, FReceiveLen - taken);
     FReceiveLen -= taken;
     FReceiveBuffer[FReceiveLen] = 0;
-    HandleReplyLine();
+    HandleReplyLine(raw);
     if (!FControlSocket || FControlSocket->State() != TSocketState::wsConnected) return;
   }
 }
 
-void TCustomFtpCli::HandleReplyLine() {
+bool TCustomFtpCli::ListingOnControl() const {
+  return FState == TFtpState::ftpWaitingResponse &&
+         (FFctPrv == TFtpFct::ftpFctSiteIndex || FFctPrv == TFtpFct::ftpFctSiteCmlsd ||
+          FFctPrv == TFtpFct::ftpFctXCmlsd);
+}
+
+void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
   if (FState == TFtpState::ftpWaitingBanner) {
     DisplayLastResponse();
     if (!IsFinalLine(FLastResponse)) return;
@@ -492,6 +535,22 @@ void TCustomFtpCli::HandleReplyLine() {
     return;
   }
   if (FState != TFtpState::ftpWaitingResponse) return DisplayLastResponse();
+  if (ListingOnControl()) {
+    Char after = 0;
+    const int code = StartsDigit(FLastResponse) ? ReplyCode(FLastResponse, &after) : 0;
+    if ((code == 200 || code == 250) && after == u'-') {
+      if (FLocalStream && !FListWriteFailed) {
+        try {
+          const AnsiString entry = Raw.substr(std::min<std::size_t>(4, Raw.size())) + "\r\n";
+          FLocalStream->WriteBuffer(entry.data(), std::int64_t(entry.size()));
+        } catch (rtl::Exception&) {
+          FListWriteFailed = true;  // the reply is still read to its end; the request then fails
+          Display(u"! Error writing local file");
+        }
+      }
+      return DisplayLastResponse();
+    }
+  }
   if (FFctPrv == TFtpFct::ftpFctFeat) {
     String t = rtl::Trim(FLastResponse);
     static const std::pair<const char16_t*, TFtpExtension> kEqual[] = {
@@ -506,6 +565,23 @@ void TCustomFtpCli::HandleReplyLine() {
       if (t == text) FSupportedExtensions |= 1u << ext;
     for (auto& [text, ext] : kBegins)
       if (t.starts_with(text)) FSupportedExtensions |= 1u << ext;
+    // "AUTH TLS;SSL", "PROT C;P", "SITE INDEX;ZONE;...": the words after the first one
+    auto after = [&](const char16_t* word, std::size_t from) { return t.find(word, from) != String::npos; };
+    if (t.starts_with(u"AUTH")) {
+      if (after(u"SSL", 5)) FSupportedExtensions |= 1u << ftpFeatAuthSSL;
+      if (after(u"TLS", 5)) FSupportedExtensions |= 1u << ftpFeatAuthTLS;
+    } else if (t.starts_with(u"PROT")) {
+      if (after(u"C", 5)) FSupportedExtensions |= 1u << ftpFeatProtC;
+      if (after(u"P", 5)) FSupportedExtensions |= 1u << ftpFeatProtP;
+    } else if (t.starts_with(u"SITE")) {
+      static const std::pair<const char16_t*, TFtpExtension> kSite[] = {
+          {u"PSWD;", ftpFeatSitePaswd}, {u"EXEC;", ftpFeatSiteExec},   {u"INDEX;", ftpFeatSiteIndex},
+          {u"ZONE;", ftpFeatSiteZone},  {u"MSG;", ftpFeatSiteMsg},     {u"CMLSD;", ftpFeatSiteCmlsd},
+          {u"DMLSD;", ftpFeatSiteDmlsd}};
+      t += u";";
+      for (auto& [word, ext] : kSite)
+        if (after(word, 5)) FSupportedExtensions |= 1u << ext;
+    }
   }
   if (!IsFinalLine(FLastResponse)) return DisplayLastResponse();
   if (!FNext) return HandleError(u"Program error: FNext is nil");
@@ -599,6 +675,8 @@ void TCustomFtpCli::InterpretResponse() {
 }
 
 void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Control Socket Closed, error=" + Str(Error));
   bool quitting = FRequestType == TFtpRequest::ftpQuitAsync || FFctPrv == TFtpFct::ftpFctQuit;
   if (FState == TFtpState::ftpInternalReady && quitting) Error = 0;
   TFtpState was = FState;
@@ -749,6 +827,44 @@ void TCustomFtpCli::SitePaswdAsync() {
   ExecAsync(TFtpRequest::ftpSitePaswdAsync, TFtpFct::ftpFctSitePaswd, u"SITE PSWD " + PassWord + u" " + HostFileName,
             {200}, nullptr);
 }
+void TCustomFtpCli::ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
+                                      std::initializer_list<int> OkResponses) {
+  const bool ready = FConnected && (FState == TFtpState::ftpReady || FState == TFtpState::ftpInternalReady ||
+                                    FState == TFtpState::ftpPasvReady);
+  if (ready && !FStreamFlag) {
+    try {
+      DestroyLocalStream();
+      FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
+    } catch (rtl::Exception& E) {
+      // Nothing is sent: the request ends here, with this one notification.
+      if (!FHighLevelFlag) FRequestType = RqType;
+      FRequestDoneFlag = false;
+      return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
+    }
+  }
+  FListWriteFailed = false;
+  ExecAsync(RqType, Fct, Cmd, OkResponses, &TCustomFtpCli::ListOnControlDone);  // not ready: its error path
+}
+void TCustomFtpCli::ListOnControlDone() {
+  DestroyLocalStream();  // a file of the client's own is closed; the caller's stream stays
+  if (FListWriteFailed && FRequestResult == 0) {
+    FLastResponse = u"550 Error writing local file";
+    FStatusCode = FRequestResult = 550;
+    SetErrorMessage();
+  }
+  TriggerRequestDone(std::uint16_t(FRequestResult));
+}
+void TCustomFtpCli::SiteIndexAsync() {
+  ExecListOnControl(TFtpRequest::ftpSiteIndexAsync, TFtpFct::ftpFctSiteIndex, u"SITE INDEX " + HostFileName, {200});
+}
+void TCustomFtpCli::SiteCmlsdAsync() {
+  ExecListOnControl(TFtpRequest::ftpSiteCmlsdAsync, TFtpFct::ftpFctSiteCmlsd, u"SITE CMLSD " + HostFileName,
+                    {200, 250});
+}
+void TCustomFtpCli::XCmlsdAsync() {
+  ExecListOnControl(TFtpRequest::ftpXCmlsdAsync, TFtpFct::ftpFctXCmlsd, u"XCMLSD " + HostFileName, {200, 250});
+}
+
 void TCustomFtpCli::AuthAsync() { throw FtpException(u"AUTH SSL/TLS requires TMX-SSL version"); }
 void TCustomFtpCli::ProtAsync() { throw FtpException(u"PROT require TMX-SSL version"); }
 void TCustomFtpCli::PbszAsync() { throw FtpException(u"PBSZ require TMX-SSL version"); }
@@ -797,7 +913,10 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
 }
 
 void TCustomFtpCli::HighLevelAsync() {
+  if (LogOptionEnabled(TLogOption::loProtSpecDump))
+    WriteDebugLog(TLogOption::loProtSpecDump, u"! HighLevelAsync " + Str(FRequestResult));
   if (FState == TFtpState::ftpAbort) {
+    if (LogOptionEnabled(TLogOption::loProtSpecInfo)) WriteDebugLog(TLogOption::loProtSpecInfo, u"! Abort detected");
     FFctSet = 0;
     FHighLevelResult = 426;
     FErrorMessage = u"426 Operation aborted.";
@@ -828,7 +947,10 @@ void TCustomFtpCli::HighLevelAsync() {
       {TFtpFct::ftpFctPwd, &TCustomFtpCli::PwdAsync},         {TFtpFct::ftpFctAbortXfer, &TCustomFtpCli::AbortXferAsync},
       {TFtpFct::ftpFctQuote, &TCustomFtpCli::QuoteAsync},     {TFtpFct::ftpFctQuit, &TCustomFtpCli::QuitAsync},
       {TFtpFct::ftpFctMlsd, &TCustomFtpCli::ExecMlsdAsync},   {TFtpFct::ftpFctModeZ, &TCustomFtpCli::ModeZAsync},
-      {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},     {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
+      {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},
+      {TFtpFct::ftpFctSiteDmlsd, &TCustomFtpCli::ExecSiteDmlsdAsync},
+      {TFtpFct::ftpFctXDmlsd, &TCustomFtpCli::ExecXDmlsdAsync},
+      {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
   TFtpFct prev = FFctPrv;
   for (const Step& s : kOrder) {
     if (!(FFctSet & Bit(s.fct))) continue;
@@ -849,6 +971,7 @@ void TCustomFtpCli::HighLevelAsync() {
     (this->*s.start)();
     return;
   }
+  if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u"! HighLevelAsync done");
   FFctSet = 0;
   FNextRequest = nullptr;
   FRequestDoneFlag = false;
@@ -946,6 +1069,10 @@ void TCustomFtpCli::AppendAsync() { HighLevelStart(TFtpRequest::ftpAppendAsync, 
 void TCustomFtpCli::DirAsync() { HighLevelStart(TFtpRequest::ftpDirAsync, {F::ftpFctPort, F::ftpFctDir}); }
 void TCustomFtpCli::LsAsync() { HighLevelStart(TFtpRequest::ftpLsAsync, {F::ftpFctPort, F::ftpFctLs}); }
 void TCustomFtpCli::MlsdAsync() { HighLevelStart(TFtpRequest::ftpMlsdAsync, {F::ftpFctPort, F::ftpFctMlsd}); }
+void TCustomFtpCli::SiteDmlsdAsync() {
+  HighLevelStart(TFtpRequest::ftpSiteDmlsdAsync, {F::ftpFctPort, F::ftpFctSiteDmlsd});
+}
+void TCustomFtpCli::XDmlsdAsync() { HighLevelStart(TFtpRequest::ftpXDmlsdAsync, {F::ftpFctPort, F::ftpFctXDmlsd}); }
 
 // ---- data connection -------------------------------------------------------------------------------------------------
 
@@ -963,6 +1090,9 @@ void TCustomFtpCli::PortAsync() {
   CloseDataSocket();
   FPutSessionOpened = false;
   const bool v6 = ControlIsIPv6();
+  const bool throttle = Options & FtpOpt(TFtpOption::ftpBandwidthControl);
+  FDataSocket->SetBandwidthLimit(throttle ? BandwidthLimit : 0);
+  if (throttle) FDataSocket->SetBandwidthSampling(BandwidthSampling);
   FDataSocket->SetSocketFamily(v6 ? TSocketFamily::sfIPv6 : TSocketFamily::sfIPv4);
   FDataSocket->SetProto(u"tcp");
   FDataSocket->SetAddr(v6 ? u"::" : u"0.0.0.0");
@@ -970,7 +1100,8 @@ void TCustomFtpCli::PortAsync() {
   FByteCount = 0;
   String cmd = v6 ? u"EPSV" : u"PASV";
   if (!FPassive) {
-    bool get = FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd));
+    bool get = FFctSet & (Bit(F::ftpFctGet) | Bit(F::ftpFctDir) | Bit(F::ftpFctLs) | Bit(F::ftpFctMlsd) |
+                          Bit(F::ftpFctSiteDmlsd) | Bit(F::ftpFctXDmlsd));
     if (get) {
       FDataSocket->OnSessionAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionAvailable(e); };
     } else {
@@ -1090,6 +1221,8 @@ void TCustomFtpCli::ExecGetAsync() { ExecGetCommon(TFtpRequest::ftpGetAsync, u"R
 void TCustomFtpCli::ExecDirAsync() { ExecGetCommon(TFtpRequest::ftpDirAsync, u"LIST"); }
 void TCustomFtpCli::ExecLsAsync() { ExecGetCommon(TFtpRequest::ftpLsAsync, u"NLST"); }
 void TCustomFtpCli::ExecMlsdAsync() { ExecGetCommon(TFtpRequest::ftpMlsdAsync, u"MLSD"); }
+void TCustomFtpCli::ExecSiteDmlsdAsync() { ExecGetCommon(TFtpRequest::ftpSiteDmlsdAsync, u"SITE DMLSD"); }
+void TCustomFtpCli::ExecXDmlsdAsync() { ExecGetCommon(TFtpRequest::ftpXDmlsdAsync, u"XDMLSD"); }
 
 String TCustomFtpCli::ModeZFileName() {
   String name = FLocalFileName.empty() ? String(u"temp") : FLocalFileName;

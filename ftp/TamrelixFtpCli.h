@@ -4,8 +4,7 @@
 // Chain requests (ConnectAsync, ReceiveAsync, GetAsync, LsAsync, ...) run a fixed order of steps as one request.
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
-// Not carried: TLS (AUTH, PROT, PBSZ and CCC raise at
-// once), SITE INDEX/CMLSD/DMLSD and XCMLSD/XDMLSD, bandwidth throttling of the data socket.
+// Not carried: TLS (AUTH, PROT, PBSZ and CCC raise at once).
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -135,6 +134,9 @@ class TCustomFtpCli : public TTmxWndControl {
   void SetLocalStream(rtl::TStream* Value);
   const String& LocalFileName() const { return FLocalFileName; }
   void SetLocalFileName(const String& Value);
+  // n > 0: the control connection probes after n s idle, every n/5 s (1 s below 10); 0: the system's keep-alive
+  std::int32_t KeepAliveSecs() const { return FKeepAliveSecs; }
+  void SetKeepAliveSecs(std::int32_t Value);
   std::uint32_t DataPortRangeStart() const { return FDataPortRangeStart; }
   void SetDataPortRangeStart(std::uint32_t Value);
   std::uint32_t DataPortRangeEnd() const { return FDataPortRangeEnd; }
@@ -147,6 +149,11 @@ class TCustomFtpCli : public TTmxWndControl {
   const String& DnsResult() const { return FDnsResult; }
   const String& DirResult() const { return FDirResult; }
   TWSocket* ControlSocket() const { return FControlSocket; }
+  // A linked logger gets protocol notes (loProtSpecInfo) and each reply line (loProtSpecDump)
+  TTmxLogger* TmxLogger() const;
+  void SetTmxLogger(TTmxLogger* Value);
+  virtual bool LogOptionEnabled(TLogOption Option) const;
+  virtual void WriteDebugLog(TLogOption Option, const String& Msg);
   TWSocket* DataSocket() const { return FDataSocket; }
   bool Connected() const;
   int StatusCode() const { return FStatusCode; }
@@ -212,6 +219,11 @@ class TCustomFtpCli : public TTmxWndControl {
   void SiteMsgAsync();
   void SiteZoneAsync();
   void SitePaswdAsync();
+  // Folder listings on the control connection: every "200-"/"250-" line of the reply goes, without its code,
+  // into LocalStream or a new file LocalFileName
+  void SiteIndexAsync();
+  void SiteCmlsdAsync();
+  void XCmlsdAsync();
   void AuthAsync();  // TLS is not carried: these four raise at once
   void ProtAsync();
   void PbszAsync();
@@ -221,6 +233,8 @@ class TCustomFtpCli : public TTmxWndControl {
   void ExecDirAsync();
   void ExecLsAsync();
   void ExecMlsdAsync();
+  void ExecSiteDmlsdAsync();
+  void ExecXDmlsdAsync();
   void ExecPutAsync();
   void ExecAppendAsync();
   virtual void AbortAsync();
@@ -252,6 +266,8 @@ class TCustomFtpCli : public TTmxWndControl {
   void DirAsync();
   void LsAsync();
   void MlsdAsync();
+  void SiteDmlsdAsync();
+  void XDmlsdAsync();
 
  protected:
   using Proc = void (TCustomFtpCli::*)();
@@ -279,7 +295,10 @@ class TCustomFtpCli : public TTmxWndControl {
   void ControlSocketSessionConnected(std::uint16_t Error);
   void ControlSocketDataAvailable(std::uint16_t Error);
   void ControlSocketSessionClosed(std::uint16_t Error);
-  void HandleReplyLine();
+  void HandleReplyLine(const AnsiString& Raw);
+  bool ListingOnControl() const;
+  void ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const String& Cmd, std::initializer_list<int> OkResponses);
+  void ListOnControlDone();
   void NextExecAsync();
   void InterpretResponse();
   void QuitDone();
@@ -319,6 +338,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void Next3PutAsync();
   void DisplayTransferStats();
   void DestroyLocalStream();  // inflates a finished MODE Z download first; drops the temporary file
+  std::int32_t FKeepAliveSecs = 0;
   TFtpTransMode FCurrTransMode = TFtpTransMode::ftpTransModeStream;
   TZStreamState FZStreamState = TZStreamState::ftpZStateNone;
   rtl::TStream* FModeZStream = nullptr;
@@ -356,7 +376,8 @@ class TCustomFtpCli : public TTmxWndControl {
   Proc FNext = nullptr, FWhenConnected = nullptr, FDoneAsync = nullptr, FNextRequest = nullptr;
   std::vector<int> FOkResponses;
   bool FServerSaidDone = false, FFileReceived = false, FFileSent = false, FEofFlag = false,
-       FStorAnswerRcvd = false, FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false;
+       FStorAnswerRcvd = false, FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false,
+       FListWriteFailed = false;
   TFtpExtensions FSupportedExtensions = 0;
   std::uint64_t FStartTime = 0, FStopTime = 0, FCloseEndTick = 0;
   std::int32_t FDurationMsecs = 0;
@@ -414,6 +435,34 @@ class TFtpClient : public TCustomFtpCli {
   bool ConnectFeat() { return RunSynchronously(&TFtpClient::ConnectFeatAsync); }
   bool ConnectFeatHost() { return RunSynchronously(&TFtpClient::ConnectFeatHostAsync); }
   bool Auth() { return RunSynchronously(&TFtpClient::AuthAsync); }
+  bool Prot() { return RunSynchronously(&TFtpClient::ProtAsync); }
+  bool Pbsz() { return RunSynchronously(&TFtpClient::PbszAsync); }
+  bool Ccc() { return RunSynchronously(&TFtpClient::CccAsync); }
+  bool System() { return RunSynchronously(&TFtpClient::SystemAsync); }
+  bool Rein() { return RunSynchronously(&TFtpClient::ReinAsync); }
+  bool Lang() { return RunSynchronously(&TFtpClient::LangAsync); }
+  bool Clnt() { return RunSynchronously(&TFtpClient::ClntAsync); }
+  bool Mlsd() { return RunSynchronously(&TFtpClient::MlsdAsync); }
+  bool SiteDmlsd() { return RunSynchronously(&TFtpClient::SiteDmlsdAsync); }
+  bool XDmlsd() { return RunSynchronously(&TFtpClient::XDmlsdAsync); }
+  bool SiteCmlsd() { return RunSynchronously(&TFtpClient::SiteCmlsdAsync); }
+  bool XCmlsd() { return RunSynchronously(&TFtpClient::XCmlsdAsync); }
+  bool SiteIndex() { return RunSynchronously(&TFtpClient::SiteIndexAsync); }
+  bool Mkdir() { return RunSynchronously(&TFtpClient::MkdirAsync); }
+  bool Rmdir() { return RunSynchronously(&TFtpClient::RmdirAsync); }
+  bool Delete() { return RunSynchronously(&TFtpClient::DeleteAsync); }
+  bool Rename() { return RunSynchronously(&TFtpClient::RenameAsync); }
+  bool FileSize() { return RunSynchronously(&TFtpClient::FileSizeAsync); }
+  bool DoQuote() { return RunSynchronously(&TFtpClient::DoQuoteAsync); }
+  bool AbortXfer() { return RunSynchronously(&TFtpClient::AbortXferAsync); }
+  bool Mdtmyy() { return RunSynchronously(&TFtpClient::MdtmyyAsync); }
+  bool XMd5() { return RunSynchronously(&TFtpClient::XMd5Async); }
+  bool Allo() { return RunSynchronously(&TFtpClient::AlloAsync); }
+  bool Comb() { return RunSynchronously(&TFtpClient::CombAsync); }
+  bool SitePaswd() { return RunSynchronously(&TFtpClient::SitePaswdAsync); }
+  bool SiteExec() { return RunSynchronously(&TFtpClient::SiteExecAsync); }
+  bool SiteZone() { return RunSynchronously(&TFtpClient::SiteZoneAsync); }
+  bool SiteMsg() { return RunSynchronously(&TFtpClient::SiteMsgAsync); }
 
   virtual bool RunSynchronously(void (TCustomFtpCli::*Method)());
   virtual bool WaitForReady();

@@ -2,6 +2,7 @@
 // active mode, request chains, a server that goes away or stops answering, and replies that never end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class FtpCliTest : public sockettest::LibraryTest {
     cli->OnRequestDone = [this](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
   }
   void TearDown() override {
+    server->AllowTimeWhen(nullptr);
     cli->Free();
     server.reset();
     LibraryTest::TearDown();
@@ -205,6 +207,28 @@ TEST_P(FtpTransferTest, ResumedDownloadsAndUploads) {
   std::filesystem::remove_all(local);
 }
 
+// MLSD, SITE DMLSD and XDMLSD bring the machine listing of the folder over the data connection.
+TEST_P(FtpTransferTest, MachineListings) {
+  cli->SetPassive(GetParam());
+  server->Write("a.txt", "alpha");
+  Login();
+  const std::pair<bool (TFtpClient::*)(), TFtpRequest> cases[] = {
+      {&TFtpClient::Mlsd, TFtpRequest::ftpMlsdAsync},
+      {&TFtpClient::SiteDmlsd, TFtpRequest::ftpSiteDmlsdAsync},
+      {&TFtpClient::XDmlsd, TFtpRequest::ftpXDmlsdAsync}};
+  for (auto [call, rq] : cases) {
+    SCOPED_TRACE(rtl::StringToAnsi(FtpRequestName(rq)));
+    rtl::TStringStream list;
+    cli->SetLocalStream(&list);
+    cli->HostFileName.clear();
+    ASSERT_TRUE((cli->*call)()) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{rq, 0}));
+    EXPECT_NE(list.DataString().find("type=file;"), std::string::npos) << list.DataString();
+    EXPECT_NE(list.DataString().find("; a.txt\r\n"), std::string::npos);
+  }
+  EXPECT_TRUE(cli->Quit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
@@ -222,6 +246,174 @@ TEST_F(FtpCliTest, DisplayFileShowsLinesOrBlocks) {
   cli->DisplayFileMode = TFtpDisplayFileMode::ftpBinary;
   ASSERT_TRUE(cli->Get());
   EXPECT_EQ(shown, (std::vector<String>{u"one\r\ntwo\n\n\r\nthree\rfour"}));
+  EXPECT_TRUE(cli->Quit());
+}
+
+// With ftpBandwidthControl the data connection is throttled to BandwidthLimit bytes per sampling period.
+TEST_F(FtpCliTest, BandwidthControlThrottlesTheDataConnection) {
+  std::string body(25000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = char(i * 31);
+  server->Write("t.bin", body);
+  // Time moves only while a paused transfer waits for the throttle's timer.
+  server->AllowTimeWhen([this] { return cli->DataSocket()->BandwidthPaused(); });
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+  cli->HostFileName = u"t.bin";
+  for (int run : {0, 1, 2}) {  // throttled active, throttled passive, not throttled
+    SCOPED_TRACE(run);
+    const bool on = run < 2;
+    cli->SetPassive(run == 1);
+    cli->Options = on ? FtpOpt(TFtpOption::ftpBandwidthControl) : 0;
+    cli->BandwidthLimit = 8192;
+    std::vector<std::uint32_t> budgets;
+    cli->OnProgress64 = [&](rtl::TObject*, std::int64_t, bool&) {
+      budgets.push_back(cli->DataSocket()->BandwidthEnabled() ? cli->DataSocket()->BandwidthMaxCount() : 0);
+    };
+    const std::uint64_t t0 = rtl::clock::NowMs();
+    rtl::TStringStream data;
+    cli->SetLocalStream(&data);
+    ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_TRUE(data.DataString() == body);
+    ASSERT_FALSE(budgets.empty());
+    EXPECT_EQ(budgets.back(), on ? 8192u : 0u);
+    if (on) {
+      EXPECT_GE(rtl::clock::NowMs() - t0, 2000u) << "25000 bytes at 8192 a second take three periods";
+    }
+  }
+  EXPECT_TRUE(cli->Quit());
+}
+
+TEST_F(FtpCliTest, KeepAliveOnTheControlConnection) {
+  auto keepAlive = [&] {
+    int on = 0, len = sizeof on;
+    EXPECT_EQ(win::getsockopt(cli->ControlSocket()->HSocket(), win::SOL_SOCKET, win::SO_KEEPALIVE,
+                              reinterpret_cast<char*>(&on), &len), 0);
+    return on != 0;
+  };
+  Login();
+  EXPECT_FALSE(keepAlive());
+  EXPECT_TRUE(cli->Quit());
+  cli->SetKeepAliveSecs(30);
+  EXPECT_EQ(cli->ControlSocket()->KeepAliveInterval, 6000u);
+  Login();
+  EXPECT_TRUE(keepAlive());
+  EXPECT_TRUE(cli->Quit());
+}
+
+// A linked logger receives the protocol notes and, with the dump option, every reply line.
+TEST_F(FtpCliTest, LoggerOptions) {
+  auto* logger = new TTmxLogger(nullptr);
+  std::vector<std::string> lines;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& m) { lines.push_back(rtl::StringToAnsi(m)); });
+  cli->SetTmxLogger(logger);
+  EXPECT_EQ(cli->DataSocket()->TmxLogger(), logger);
+  auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+  auto dumps = [&] {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind(">|", 0) == 0; });
+  };
+
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loProtSpecInfo});
+  Login();
+  EXPECT_TRUE(has("Control Socket Connect, error=0")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has("Start command, Req=UserAsync - USER user"));
+  EXPECT_EQ(dumps(), 0);
+  EXPECT_TRUE(cli->Quit());
+
+  lines.clear();
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loProtSpecDump});
+  Login();
+  EXPECT_TRUE(has(">|230 Login successful.|\r\n")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(has("! HighLevelAsync done"));
+  EXPECT_FALSE(has("Start command, Req=UserAsync - USER user"));
+  EXPECT_TRUE(cli->Quit());
+  cli->SetTmxLogger(nullptr);
+  logger->Free();
+}
+
+// A local target that refuses every byte, as a full disk does.
+class RefusingStream : public rtl::TStringStream {
+ public:
+  rtl::Integer Write(const void*, rtl::Integer) override { return 0; }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+// SITE INDEX, SITE CMLSD and XCMLSD list the folder on the control connection: each entry lands in the local
+// target without its reply code and stays out of LastMultiResponse.
+TEST_F(FtpCliTest, ListingsOnTheControlConnection) {
+  server->Write("a.txt", "alpha");
+  server->Write("b.mtc", "x");
+  std::filesystem::create_directory(server->Root() + "/sub");
+  std::vector<String> sent;
+  cli->OnCommand = [&](rtl::TObject*, String& cmd) { sent.push_back(cmd); };
+  Login();
+  struct Case {
+    bool (TFtpClient::*call)();
+    TFtpRequest rq;
+    bool facts;  // MLSD lines, else bare names
+  };
+  const Case cases[] = {{&TFtpClient::SiteIndex, TFtpRequest::ftpSiteIndexAsync, false},
+                        {&TFtpClient::SiteCmlsd, TFtpRequest::ftpSiteCmlsdAsync, true},
+                        {&TFtpClient::XCmlsd, TFtpRequest::ftpXCmlsdAsync, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rtl::StringToAnsi(FtpRequestName(c.rq)));
+    rtl::TStringStream list;
+    cli->SetLocalStream(&list);
+    cli->HostFileName.clear();
+    ASSERT_TRUE((cli->*c.call)()) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{c.rq, 0}));
+    EXPECT_EQ(cli->LocalStream(), &list);
+    const auto lines = Lines(list.DataString());
+    ASSERT_EQ(lines.size(), 3u) << list.DataString();
+    const char* names[] = {"a.txt", "b.mtc", "sub"};
+    for (int i = 0; i < 3; ++i) {
+      if (!c.facts) EXPECT_EQ(lines[i], names[i]);
+      else EXPECT_TRUE(lines[i].starts_with("modify=") && lines[i].ends_with(std::string("; ") + names[i])) << lines[i];
+    }
+    EXPECT_EQ(cli->LastMultiResponse().find(u"a.txt"), String::npos) << rtl::StringToAnsi(cli->LastMultiResponse());
+    cli->HostFileName = u"/missing";
+    EXPECT_FALSE((cli->*c.call)());
+    EXPECT_EQ(cli->StatusCode(), 501);
+  }
+  EXPECT_EQ(sent.back(), u"XCMLSD /missing");
+
+  // Into a new file, replacing what it held.
+  const std::string local = server->Root() + "_index.txt";
+  std::ofstream(local) << "an earlier and much longer content\r\n";
+  cli->SetLocalFileName(rtl::AnsiToString(local));
+  cli->HostFileName.clear();
+  ASSERT_TRUE(cli->SiteIndex());
+  {
+    std::ifstream f(local, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "a.txt\r\nb.mtc\r\nsub\r\n");
+  }
+  std::filesystem::remove(local);
+
+  // A target that cannot be opened ends the request with one notification and nothing is sent.
+  cli->SetLocalFileName(rtl::AnsiToString(server->Root() + "/missing/index.txt"));
+  done.clear();
+  sent.clear();
+  EXPECT_FALSE(cli->SiteIndex());
+  EXPECT_EQ(cli->StatusCode(), 550);
+  EXPECT_TRUE(cli->ErrorMessage().starts_with(u"Unable to open local file ")) << rtl::StringToAnsi(cli->ErrorMessage());
+  EXPECT_TRUE(sent.empty());
+  ASSERT_TRUE(cli->Pwd());  // its notification comes first, and alone
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpSiteIndexAsync, 550},
+                                                             {TFtpRequest::ftpPwdAsync, 0}}));
+
+  // A target that refuses the entries fails the request; the rest of the reply is still read.
+  RefusingStream full;
+  cli->SetLocalStream(&full);
+  EXPECT_FALSE(cli->SiteCmlsd());
+  EXPECT_EQ(cli->ErrorMessage(), u"550 Error writing local file");
+  EXPECT_EQ(done.back(), (std::pair<TFtpRequest, int>{TFtpRequest::ftpSiteCmlsdAsync, 550}));
+  EXPECT_TRUE(cli->Pwd());
+  EXPECT_EQ(cli->DirResult(), u"/");
   EXPECT_TRUE(cli->Quit());
 }
 
@@ -294,6 +486,9 @@ TEST_F(FtpCliTest, FeaturesAndACancelledUpload) {
   EXPECT_TRUE(cli->SupportedExtensions() & (1u << ftpFeatMDTM));
   EXPECT_TRUE(cli->SupportedExtensions() & (1u << ftpFeatSize));
   EXPECT_FALSE(cli->SupportedExtensions() & (1u << ftpFeatXCrc));
+  for (TFtpExtension ext : {ftpFeatSiteIndex, ftpFeatSiteCmlsd, ftpFeatSiteDmlsd, ftpFeatXCmlsd, ftpFeatXDmlsd})
+    EXPECT_TRUE(cli->SupportedExtensions() & (1u << ext)) << int(ext);
+  EXPECT_FALSE(cli->SupportedExtensions() & (1u << ftpFeatSiteZone));
 
   rtl::TStringStream up("data");
   cli->SetLocalStream(&up);

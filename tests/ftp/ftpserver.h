@@ -1,7 +1,8 @@
 #pragma once
 // A loopback FTP server process for tests (support/ftpserver.py): started with a temporary home folder, it can be
 // frozen (SIGSTOP), resumed or killed. Virtual time stands still while the server works (a peer in another
-// process is invisible to auto-advance); a test lets it move with AllowTime(true), e.g. once the server is frozen.
+// process is invisible to auto-advance); a test lets it move with AllowTime(true), e.g. once the server is frozen,
+// or with AllowTimeWhen while a condition of its own holds (asked by the clock's driver, the test's thread).
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,7 +59,11 @@ class FtpServer {
     }
     close(fds[0]);
     port_ = std::atoi(buf);
-    quiet_ = std::make_unique<rtl::clock::QuietCheck>([this] { return allow_time_.load(); });
+    quiet_ = std::make_unique<rtl::clock::QuietCheck>([this] {
+      if (allow_time_) return true;
+      std::lock_guard lk(when_mu_);
+      return when_ && when_();
+    });
   }
   ~FtpServer() {
     quiet_.reset();
@@ -86,6 +93,10 @@ class FtpServer {
     pid_ = -1;
   }
   void AllowTime(bool on) { allow_time_ = on; }
+  void AllowTimeWhen(std::function<bool()> when) {
+    std::lock_guard lk(when_mu_);
+    when_ = std::move(when);
+  }
 
  private:
   std::string root_;
@@ -93,6 +104,8 @@ class FtpServer {
   pid_t pid_ = -1;
   int port_ = 0;
   std::atomic<bool> allow_time_{false};
+  std::mutex when_mu_;
+  std::function<bool()> when_;
   std::unique_ptr<rtl::clock::QuietCheck> quiet_;
 };
 

@@ -1,7 +1,10 @@
 # Loopback FTP servers for the client's tests and benchmark. Prints the port it listens on, then serves.
 #   ftpserver.py ROOT [ADDR]   a real server: user "user", password "secret", home ROOT; passive replies name
 #                              ADDR instead of the server's own address when given; ADDR "::1" serves on IPv6
-#                              loopback instead (extended passive/active replies)
+#                              loopback instead (extended passive/active replies). Besides the standard commands
+#                              it lists a folder on the control connection (SITE INDEX: "200-" and a name per
+#                              entry; SITE CMLSD and XCMLSD: "250-" and the MLSD line per entry) and on the data
+#                              connection (SITE DMLSD and XDMLSD: as MLSD), and names these in FEAT
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
 #   ftpserver.py --modez       a scripted peer for compressed transfers: logs anyone in, accepts MODE Z and PASV,
 #                              keeps stored files in memory; "fixed.bin" holds bytes i*7+i//1000 (i < 100000),
@@ -78,16 +81,47 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
+class Handler(FTPHandler):
+    proto_cmds = dict(FTPHandler.proto_cmds)
+    for name in ("SITE INDEX", "SITE CMLSD", "SITE DMLSD", "XCMLSD", "XDMLSD"):
+        proto_cmds[name] = dict(perm="l", auth=True, arg=None, help="Syntax: %s [<SP> path]" % name)
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self._extra_feats = ["SITE INDEX;CMLSD;DMLSD", "XCMLSD", "XDMLSD"]
+
+    def _list_on_control(self, path, code, mlsx):
+        if not self.fs.isdir(path):
+            self.respond("501 No such directory.")
+            return
+        names = sorted(self.fs.listdir(path))
+        perms = self.authorizer.get_perms(self.username)
+        lines = ([b.decode("utf8") for b in self.fs.format_mlsx(path, names, perms, self._current_facts)]
+                 if mlsx else [n + "\r\n" for n in names])
+        self.push("".join("%d-%s" % (code, line) for line in lines))
+        self.respond("%d End of list." % code)
+
+    def ftp_SITE_INDEX(self, path):
+        self._list_on_control(path, 200, False)
+
+    def ftp_SITE_CMLSD(self, path):
+        self._list_on_control(path, 250, True)
+
+    ftp_XCMLSD = ftp_SITE_CMLSD
+    ftp_SITE_DMLSD = FTPHandler.ftp_MLSD
+    ftp_XDMLSD = FTPHandler.ftp_MLSD
+
+
 logging.basicConfig(level=logging.CRITICAL)
 authorizer = DummyAuthorizer()
 authorizer.add_user("user", "secret", sys.argv[1], perm="elradfmwMT")
-FTPHandler.authorizer = authorizer
-FTPHandler.banner = "test server ready"
+Handler.authorizer = authorizer
+Handler.banner = "test server ready"
 listen = "127.0.0.1"
 if len(sys.argv) > 2 and sys.argv[2] == "::1":
     listen = "::1"
 elif len(sys.argv) > 2:
-    FTPHandler.masquerade_address = sys.argv[2]
-server = FTPServer((listen, 0), FTPHandler)
+    Handler.masquerade_address = sys.argv[2]
+server = FTPServer((listen, 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()

@@ -1,0 +1,283 @@
+// Loading a real skin through the manager: the lookup order (folder, packed file, stored skin), the broadcasts
+// and events of a change, removal, the version and format messages, the colour settings, and the lookups and
+// scaled images of the loaded skin.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/acSkinPack.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/engine/support/managerfixture.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+using namespace skin;
+using managertest::CommandForm;
+using P = TacPaletteColors;
+
+namespace {
+
+std::string Utf8(const std::u16string& s) { return rtl::StringToUtf8(s); }
+
+class SkinActivation : public managertest::ManagerTest {
+ protected:
+  // The standard test skin written into a fresh skin folder, as folder Name and/or packed file Name.asz.
+  std::u16string SkinsWith(bool Folder, bool Packed, const testskin::Skin& S = testskin::StandardSkin(),
+                           const std::string& Name = "Std") {
+    const std::u16string dir = TempFolder();
+    if (Folder) testskin::WriteFolder(S, Utf8(dir), Name);
+    if (Packed) testskin::WriteFile(Utf8(dir) + Name + ".asz", testskin::Pack(S));
+    return dir;
+  }
+  TsSkinManager* ManagerIn(const std::u16string& Dir) {
+    TsSkinManager* m = NewManager();
+    m->SetSkinDirectory(Dir);
+    return m;
+  }
+};
+
+TEST_F(SkinActivation, FolderSkinIsLoadedAndAnnouncedInOrder) {
+  auto* form = new CommandForm;
+  form->HandleNeeded();
+  TsSkinManager* m = ManagerIn(SkinsWith(true, true));
+  std::vector<std::string> events;
+  m->OnBeforeChange = [&](rtl::TObject*) { events.push_back("before"); };
+  m->OnSkinLoading = [&](rtl::TObject*) { events.push_back("loading"); };
+  m->OnActivate = [&](rtl::TObject*) { events.push_back("activate"); };
+  m->OnAfterChange = [&](rtl::TObject*) { events.push_back("after"); };
+
+  m->SetSkinName(u"Std");
+
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_FALSE(m->SkinIsPacked) << "the folder comes before the packed file";
+  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinLoaded, skcStopAnimation, skcSkinApplied}));
+  EXPECT_EQ(events, (std::vector<std::string>{"before", "loading", "activate", "after"}));
+  EXPECT_EQ(m->GetSkinInfo(), u"14");
+  EXPECT_EQ(m->SkinCommonInfo.Author, u"Test author");
+  EXPECT_GE(m->GetSkinIndex(u"BUTTON"), 0);
+  EXPECT_EQ(m->GetSkinIndex(u"button"), -1) << "section names match exactly";
+  EXPECT_GT(m->LengthOfGD(), 0);
+  EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
+  EXPECT_TRUE(m->GlobalHookInstalled) << "the default manager watches the process while a skin is on";
+  EXPECT_FALSE(acDialogsUnskinned);
+  EXPECT_TRUE(dialogs_.empty());
+
+  // A change from one active skin to another: no second activation.
+  events.clear();
+  form->Codes.clear();
+  m->SetSkinName(u"Std");
+  EXPECT_EQ(events, (std::vector<std::string>{"before", "loading", "after"}));
+  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinLoaded, skcStopAnimation, skcSkinApplied}));
+}
+
+TEST_F(SkinActivation, PackedFileIsUsedWithoutAFolder) {
+  TsSkinManager* m = ManagerIn(SkinsWith(false, true));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_TRUE(m->SkinIsPacked);
+  EXPECT_GE(m->GetSkinIndex(u"EDIT"), 0);
+  EXPECT_FALSE(m->MasterBitmap->Empty()) << "the master bitmap comes from the packed entries";
+}
+
+TEST_F(SkinActivation, StoredSkinIsLoadedFromItsPackedData) {
+  TsSkinManager* m = ManagerIn(TempFolder());
+  TsStoredSkin* stored = m->InternalSkins()->Add();
+  stored->SetName(u"Inside");
+  const std::string packed = testskin::Pack(testskin::StandardSkin());
+  stored->PackedData->WriteBuffer(packed.data(), static_cast<int>(packed.size()));
+  m->SetSkinName(u"Missing");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_EQ(m->SkinName(), u"Inside");
+  EXPECT_GE(m->GetSkinIndex(u"PANEL"), 0);
+
+  // The stored bytes can be written out as a packed file.
+  const std::u16string out = TempFolder();
+  m->ExtractInternalSkin(u"Inside", out);
+  EXPECT_EQ(testskin::ReadFile(Utf8(out) + "Inside extracted.asz"), packed);
+  m->ExtractInternalSkin(u"inside", out);
+  m->ExtractInternalSkin(u"Inside", out + u"missing/");
+  EXPECT_EQ(dialogs_, (std::vector<std::u16string>{u"Skin does not exists.", u"Directory does not exists."}));
+}
+
+TEST_F(SkinActivation, PackedFileWithoutOptionsIsReportedAndNotLoaded) {
+  auto* form = new CommandForm;
+  form->HandleNeeded();
+  const std::u16string dir = TempFolder();
+  testskin::WriteFile(Utf8(dir) + "Bad.asz", testskin::PackEntries({{"MASTER.BMP", "BM"}}));
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Bad");
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_EQ(dialogs_[0], u"Internal format error in the \"Bad\" skin. Please, update this skin to latest version.");
+  EXPECT_FALSE(m->IsActive());
+  // The forms hear of a skin without sections, which they draw in the standard look.
+  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinLoaded, skcStopAnimation, skcSkinApplied}));
+  EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
+}
+
+TEST_F(SkinActivation, MalformedDescriptorRestoresTheOldNameAndShowsTheError) {
+  testskin::Skin broken = testskin::StandardSkin();
+  broken.options += "[BROKEN]\r\nBORDERSMASK=^00x0^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
+  const std::u16string dir = SkinsWith(true, false);
+  testskin::WriteFolder(broken, Utf8(dir), "Broken");
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  m->SetSkinName(u"Broken");
+  EXPECT_EQ(m->SkinName(), u"Std");
+  EXPECT_EQ(dialogs_.size(), 1u);
+  EXPECT_FALSE(m->IsActive()) << "the skin data stays reset";
+  EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
+}
+
+TEST_F(SkinActivation, NewerSkinVersionWarnsUnlessPreviewing) {
+  testskin::Skin newer = testskin::StandardSkin();
+  const auto at = newer.options.find("VERSION=14.00");
+  newer.options.replace(at, 13, "VERSION=15.00");
+  const std::u16string dir = SkinsWith(true, false, newer);
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Std");
+  ASSERT_EQ(dialogs_.size(), 1u);
+  EXPECT_NE(dialogs_[0].find(u"This version of the skin has not complete support"), std::u16string::npos);
+  EXPECT_TRUE(m->SkinningRules().Contains(TacSkinningRule::srStdDialogs)) << "the rule comes back after the box";
+  EXPECT_TRUE(m->IsActive());
+
+  rtl::SetCommandLine({u"/acpreview"});
+  dialogs_.clear();
+  m->SetSkinName(u"Std");
+  EXPECT_TRUE(dialogs_.empty());
+  rtl::RestoreCommandLine();
+}
+
+TEST_F(SkinActivation, DeactivationRemovesTheSkinAndTheRedirection) {
+  auto* form = new CommandForm;
+  form->Show();
+  Pump();
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  m->Options()->SetChangeSysColors(true);
+  int deactivated = 0;
+  m->OnDeactivate = [&](rtl::TObject*) { ++deactivated; };
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_TRUE(SysColorsRedirected());
+  EXPECT_EQ(win::GetSysColor(win::COLOR_WINDOW), static_cast<win::DWORD>(m->PaletteColor(P::pcEditBG)));
+
+  form->Codes.clear();
+  m->SetActive(false);
+  EXPECT_FALSE(m->IsActive());
+  EXPECT_EQ(form->Codes, std::vector<int>{skcSkinRemoved});
+  EXPECT_EQ(deactivated, 1);
+  EXPECT_FALSE(SysColorsRedirected());
+  EXPECT_FALSE(m->GlobalHookInstalled);
+  EXPECT_TRUE(acDialogsUnskinned);
+  EXPECT_EQ(m->GetSkinInfo(), u"N/A");
+}
+
+TEST_F(SkinActivation, ColourSettingsRecolourTheLoadedSkin) {
+  testskin::Skin coloured = testskin::StandardSkin();
+  const std::string white = "[EDIT]\r\nCOLOR=16777215";
+  coloured.options.replace(coloured.options.find(white), white.size(), "[EDIT]\r\nCOLOR=3170496");
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, coloured));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const auto palette = m->Palette;
+  const TColor button = m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].Color;
+  int after = 0;
+  m->OnAfterChange = [&](rtl::TObject*) { ++after; };
+
+  m->SetHueOffset(120);
+  EXPECT_EQ(after, 1);
+  EXPECT_EQ(m->PaletteColor(P::pcSelectionBG), ShiftColorHue(120, palette[static_cast<size_t>(P::pcSelectionBG)]));
+  EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].Color, ShiftColorHue(120, button));
+  // The brushes show the colours the skin is painted with.
+  win::LOGBRUSH lb{};
+  win::GetObjectW(m->Brushes[static_cast<size_t>(P::pcEditBG)], sizeof lb, &lb);
+  EXPECT_NE(m->PaletteColor(P::pcEditBG), palette[static_cast<size_t>(P::pcEditBG)]);
+  EXPECT_EQ(lb.lbColor, static_cast<win::COLORREF>(m->PaletteColor(P::pcEditBG)));
+
+  m->SetHueOffset(0);
+  EXPECT_EQ(m->Palette, palette) << "the skin is loaded again from its files";
+  m->SetBrightness(40);
+  EXPECT_EQ(m->Palette, palette) << "brightness leaves the palette";
+  EXPECT_EQ(m->gd()[static_cast<size_t>(m->GetSkinIndex(u"BUTTON"))].Props[0].Color,
+            static_cast<TColor>(AdjustColorBrightness(static_cast<std::uint32_t>(button), 40)));
+}
+
+TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  TsMaskData md;
+  EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"BORDERSMASK", md, 96), -1) << "no skin yet";
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+
+  ASSERT_EQ(m->GetScaledMaskData(u"BUTTON", u"BORDERSMASK", md, 96), 96);
+  ASSERT_NE(md.Bmp, nullptr);
+  EXPECT_EQ(md.Bmp->Width(), 60);
+  EXPECT_EQ(md.Bmp->Height(), 40);
+  EXPECT_EQ(md.Width, 20);
+  EXPECT_EQ(md.Height, 20);
+  EXPECT_EQ(md.Cfg & 1, 1) << "keyed pixels in the corners";
+  delete md.Bmp;
+
+  ASSERT_EQ(m->GetScaledMaskData(u"BUTTON", u"BORDERSMASK", md, 144), 144);
+  ASSERT_NE(md.Bmp, nullptr);
+  EXPECT_EQ(md.DivPPI, 96);
+  EXPECT_EQ(md.Bmp->Width(), 90);
+  delete md.Bmp;
+  EXPECT_EQ(m->GetScaledMaskData(u"BUTTON", u"NOSUCHIMAGE", md, 96), -1);
+}
+
+// The lookups over hand-made tables: parents by name, visited sections stop the search.
+TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
+  TsSkinManager* m = NewManager();
+  TacSkinData d(m, 96);
+  auto section = [&](const char16_t* name, const char16_t* parent) {
+    TsGeneralData g;
+    g.ClassName = name;
+    g.ParentClass = parent;
+    d.gd.push_back(g);
+  };
+  section(u"BUTTON", u"");         // 0
+  section(u"SPEEDBUTTON", u"BUTTON");  // 1
+  section(u"TOOLBUTTON", u"SPEEDBUTTON");  // 2
+  section(u"SELFREF", u"SELFREF");  // 3
+  section(u"CYCA", u"CYCB");       // 4
+  section(u"CYCB", u"CYCA");       // 5
+  auto image = [&](int index, const char16_t* name, const char16_t* prop, TacImgType type) {
+    TsMaskData md;
+    md.SkinIndex = index;
+    md.ClassName = name;
+    md.PropertyName = prop;
+    md.ImgType = type;
+    d.ma.push_back(md);
+  };
+  image(0, u"BUTTON", u"BORDERSMASK", TacImgType::itisaBorder);  // 0
+  image(0, u"BUTTON", u"PATTERN", TacImgType::itisaTexture);     // 1
+  image(1, u"SPEEDBUTTON", u"GLYPHMASK", TacImgType::itisaGlyph);  // 2
+
+  EXPECT_EQ(m->GetSkinIndex(u"TOOLBUTTON", &d), 2);
+  EXPECT_EQ(m->GetMaskIndex(2, u"TOOLBUTTON", u"BORDERSMASK", &d), 0) << "from the grandparent";
+  EXPECT_EQ(m->GetMaskIndex(2, u"BORDERSMASK", &d), 0);
+  EXPECT_EQ(m->GetMaskIndex(2, u"GLYPHMASK", &d), 2);
+  EXPECT_EQ(m->GetMaskIndex(u"TOOLBUTTON", u"BORDERSMASK", &d), -1) << "by name: no parents";
+  EXPECT_EQ(m->GetMaskIndex(u"BUTTON", u"BORDERSMASK", &d), 0);
+  EXPECT_EQ(m->GetTextureIndex(2, u"TOOLBUTTON", u"PATTERN", &d), 1);
+  EXPECT_EQ(m->GetTextureIndex(2, u"PATTERN", &d), 1);
+  EXPECT_EQ(m->GetTextureIndex(0, u"BORDERSMASK", &d), -1) << "only textures";
+  struct Miss {
+    int index;
+    const char16_t* section;
+  };
+  for (const Miss& c : {Miss{3, u"SELFREF"}, Miss{4, u"CYCA"}, Miss{5, u"CYCB"}, Miss{-1, u"BUTTON"},
+                        Miss{99, u"BUTTON"}}) {
+    EXPECT_EQ(m->GetMaskIndex(c.index, c.section, u"NOSUCH", &d), -1) << rtl::StringToUtf8(c.section);
+    EXPECT_EQ(m->GetMaskIndex(c.index, u"NOSUCH", &d), -1);
+    EXPECT_EQ(m->GetTextureIndex(c.index, c.section, u"NOSUCH", &d), -1);
+  }
+  EXPECT_EQ(m->GetSkinIndex(u"", &d), -1);
+}
+
+}  // namespace

@@ -248,6 +248,19 @@ TEST(NineSliceBlended, SideStripsKeepTheirOuterPartAndMaskedCentreIsSkipped) {
   EXPECT_EQ(At(dst, 6, 6), kBack);                         // centre never
 }
 
+TEST(NineSliceBlended, AlphaImagesAreCompositedAtTheOpacityEverywhere) {
+  // Tiled sides of an image with per-pixel alpha are mixed in like its corners: a = (srcA * Opacity) >> 8.
+  Image img(1, 6, 6, 2, 2, 2, 2, 0, 16);
+  testpx::Fill(img.bmp, 0, 0, 6, 6, Px(200, 0, 0, 255));
+  auto dst = testpx::Make(10, 10, Px(0, 0, 0, 0));
+  PaintSkinImageBlended(dst.get(), TRect{0, 0, 10, 10}, acEmptyCacheInfo, 128, TRect{9, 9, 9, 9}, 0, img.m);
+  const int a = (255 * 128) >> 8;
+  const std::uint32_t mixed = Px((200 * a) >> 8, 0, 0, (a * a) >> 8);
+  EXPECT_EQ(At(dst, 0, 0), mixed);
+  EXPECT_EQ(At(dst, 5, 0), mixed);
+  EXPECT_EQ(At(dst, 0, 5), mixed);
+}
+
 TEST(SkinGlyph, NegativePositionCutsTheFrame) {
   Image img(2, 4, 3, 0, 0, 0, 0);
   auto dst = testpx::Make(6, 4, kBack);

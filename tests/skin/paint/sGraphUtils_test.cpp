@@ -243,6 +243,11 @@ TEST(CanvasDrawing, NonAlphaBitmapsDrawPlainly) {
   auto over = testpx::Make(6, 6, Px(0, 0, 0, 0));
   DrawBitmapOnCanvas(over->Canvas(), alpha.get(), TRect{0, 0, 2, 2}, false);
   EXPECT_EQ(At(over, 1, 1), Px(100, 0, 0, 128));
+  // Another size: colour and alpha stretched together, then blended the same way.
+  auto bigger = testpx::Make(6, 6, Px(0, 0, 0, 0));
+  DrawBitmapOnCanvas(bigger->Canvas(), alpha.get(), TRect{1, 1, 5, 5}, true);
+  EXPECT_EQ(At(bigger, 4, 4), Px(100, 0, 0, 128));
+  EXPECT_EQ(At(bigger, 5, 5), Px(0, 0, 0, 0));
 }
 
 }  // namespace

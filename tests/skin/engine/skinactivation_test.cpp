@@ -280,4 +280,46 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
   EXPECT_EQ(m->GetSkinIndex(u"", &d), -1);
 }
 
+// A skinned form answers the PPI it was last scaled to.
+class ScaledForm : public CommandForm {
+ public:
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcSetPPI) PPI = static_cast<int>(Message.LParam);
+    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcGetPPI) {
+      Message.Result = PPI;
+      return;
+    }
+    CommandForm::WndProc(Message);
+  }
+  int PPI = 96;
+};
+
+TEST_F(SkinActivation, CustomPPIReloadsTheSkinAndRescalesSkinnedForms) {
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  auto* form = new ScaledForm;
+  form->SetClientWidth(400);
+  form->SetClientHeight(300);
+  form->Show();
+  AddSkinnedForm(form);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  ASSERT_EQ(m->CommonSkinData()->PPI, 96);
+
+  m->Options()->SetPixelsPerInch(120);  // only stored outside the custom mode
+  EXPECT_EQ(form->ClientWidth(), 400);
+  EXPECT_EQ(m->CommonSkinData()->PPI, 96);
+
+  m->Options()->SetScaleMode(TacScaleMode::smCustomPPI);  // the stored 120 comes into force
+  EXPECT_EQ(m->CommonSkinData()->PPI, 120);
+  EXPECT_EQ(form->ClientWidth(), 500);
+  m->Options()->SetPixelsPerInch(144);
+  EXPECT_TRUE(m->IsActive());
+  EXPECT_EQ(m->CommonSkinData()->PPI, 144) << "the skin is loaded again for the new PPI";
+  EXPECT_EQ(form->ClientWidth(), 600);
+  EXPECT_EQ(form->ClientHeight(), 450);
+  EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msScaleChanging));
+  EXPECT_FALSE(m->NoAutoUpdate);
+  RemoveSkinnedForm(form);
+}
+
 }  // namespace

@@ -506,6 +506,26 @@ TEST(TransparentCorners, RepairedFromTheParentsAnswer) {
   EXPECT_EQ(At(keyed, 5, 5), kOld);
 }
 
+TEST(SectionAlpha, GradientOverTextureTakesTheStatesAlpha) {
+  // 40 % transparency gives alpha (100 - 40) * 255 div 100 = 153, as in every other step (not a rounded 0 or 255).
+  FakeSkin skin;
+  const int tex = skin.AddImage(1, 2, 2, 0, 0, Px(100, 100, 100, 255));
+  TsGenState st = Plain(0x00FF00, 40);
+  st.ImagePercent = 60;
+  st.GradientPercent = 40;
+  st.TextureIndex = tex;
+  TsGradPoint a, b;
+  a.Color.C = 0x0000FF;
+  b.Index = 1;
+  b.Color.C = 0x0000FF;
+  b.Percent = 100;
+  st.GradientArray = {a, b};
+  const int s = skin.AddSection(st);
+  auto bmp = testpx::Make(4, 4, kOld);
+  PaintSectionBgAlpha(s, 0, TRect{0, 0, 4, 4}, 0xFF00FF, &skin.data, bmp.get());
+  EXPECT_EQ(At(bmp, 2, 2) >> 24, 153u);
+}
+
 // ---- Disabled look -------------------------------------------------------------------------------------------------
 
 TEST(DisabledLook, GreyFirstThenBlend) {

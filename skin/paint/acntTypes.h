@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/forms/controls.h"
+#include "platform/forms/forms.h"
 #include "platform/forms/timer.h"
 #include "skin/paint/sConst.h"
 
@@ -57,6 +58,25 @@ class TacPadding : public rtl::TPersistent {
   forms::TControl* FControl;
   rtl::TNotifyEvent FOnChange;
 };
+
+// The borderless, click-through, layered top-level window that shows a glow, an extended border, a shadow or an
+// animation frame outside the window it belongs to. No skin provider attaches to it (its Tag holds SkipSkinTag), it
+// never takes the activation and it has no drop shadow.
+class TacGlowForm : public forms::TCustomForm {
+ public:
+  TacGlowForm();
+  ~TacGlowForm() override;
+  void Loaded() override;
+
+  TBitmap* AlphaBmp = nullptr;  // the image shown on the layered window, freed with the form
+  bool TransparentMouse = true;  // hit tests fall through to the window below
+
+ protected:
+  void CreateWnd() override;
+  void WndProc(forms::TMessage& Message) override;
+};
+// Sent to a glow window with WParam 0: hide without activating anything.
+constexpr win::UINT WM_ACHIDEGLOW = 0xB00B;
 
 // Names of the text encodings in the order ANSI, ASCII, Unicode, Big Endian Unicode, UTF-8, UTF-7.
 extern std::array<String, 6> EncodingCaptions;

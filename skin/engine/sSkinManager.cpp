@@ -1633,7 +1633,9 @@ void TsSkinManager::UpdateAllScale() {
 }
 
 void TsSkinManager::RefreshSkinData() {
-  if (!FActive || IsLoading()) return;
+  // Without a skin name there is nothing to reload; looking for it would switch the manager off before its skin
+  // is named.
+  if (!FActive || FSkinName.empty() || IsLoading()) return;
   {
     StateScope changing(this, MS::msSkinChanging);
     ResetSkinData();

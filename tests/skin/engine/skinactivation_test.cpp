@@ -322,4 +322,20 @@ TEST_F(SkinActivation, CustomPPIReloadsTheSkinAndRescalesSkinnedForms) {
   RemoveSkinnedForm(form);
 }
 
+TEST_F(SkinActivation, HueOffsetLeavesTheCloseButtonsColours) {
+  testskin::Skin s = testskin::StandardSkin();
+  const std::string globals = "[GLOBALINFO]\r\n";
+  s.options.insert(s.options.find(globals) + globals.size(), "BIKEEPHUE=2\r\nBICONCLOSE=@0000@0000@0016@0016@1@0\r\n");
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false, s));
+  m->SetHueOffset(120);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  ASSERT_GE(m->GetMaskIndex(u"GLOBALINFO", u"BICONCLOSE"), 0);
+  auto pixel = [&](int x, int y) { return static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(y))[x] & 0xFFFFFF; };
+  EXPECT_EQ(pixel(5, 5), testskin::MasterPixel(5, 5)) << "the close button keeps its colour";
+  EXPECT_EQ(pixel(15, 15), testskin::MasterPixel(15, 15));
+  EXPECT_EQ(pixel(30, 20), RotateHue(120, testskin::MasterPixel(30, 20)) & 0xFFFFFF);
+  EXPECT_EQ(pixel(20, 16), 0xFF00FFu) << "keyed pixels stay keyed";
+}
+
 }  // namespace

@@ -196,6 +196,7 @@ TEST_F(SkinManager, OptionObjectsKeepTheirRules) {
   EXPECT_EQ(m->Brightness(), 100);
   m->SetBrightness(-250);
   EXPECT_EQ(m->Brightness(), -100);
+  EXPECT_TRUE(m->Active()) << "a colour setting made before the skin is named leaves the manager on";
 
   // The foreign-control lists get their built-in defaults where empty.
   EXPECT_EQ(m->ThirdParty()->ThirdButtons(), u"TButton");

@@ -114,6 +114,13 @@ TacImageList::~TacImageList() {
   lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
 }
 
+void TacImageList::SetNewDimensions(win::HIMAGELIST Value) {
+  int cx = 0, cy = 0;
+  if (!Value || !win::ImageList_GetIconSize(Value, &cx, &cy)) return;
+  SetDimension(1, cx);
+  SetDimension(0, cy);
+}
+
 void EnumImageLists(const std::function<void(TacImageList*, NativeInt)>& Proc, NativeInt Value) {
   const std::vector<TacImageList*> lists = Registry();  // a callback may create or free lists
   for (TacImageList* list : lists)
@@ -297,6 +304,10 @@ void TsAlphaImageList::GenerateStdList() {
     AcChanging = true;
     KillImgListHandle();
     SetDimension(0, 16), SetDimension(1, 16);
+  }
+  if (FLoaded && !Loading()) {  // a size given before any image was added
+    if (SavedWidth == 0) SavedWidth = Width();
+    if (SavedHeight == 0) SavedHeight = Height();
   }
   if (SavedHeight == 0) return;  // still loading: Loaded generates the list
   if (!HandleAllocated() && !CreateImgListHandle()) {

@@ -37,7 +37,15 @@ class TacImageList : public forms::TImageList {
   // The item rendered into Image.
   virtual bool GetBitmap32(int Index, TBitmap* Image, int GlyphHeight) = 0;
 
+  // Height and width of the images; once loaded they are also the design size the platform list is made from.
+  void SetHeight(int Value) { SetDimension(0, Value); }
+  void SetWidth(int Value) { SetDimension(1, Value); }
+  // Takes the image size of another platform list.
+  void SetNewDimensions(win::HIMAGELIST Value);
+
  protected:
+  // Which: 0 height, 1 width.
+  virtual void SetDimension(int Which, int Value) = 0;
   // Appends (Index -1) or replaces an image of the platform list from a 32-bit bitmap, resampled to the list's
   // size when it has another.
   void AddBitmap32(TBitmap* Bmp, int Index);
@@ -115,9 +123,6 @@ class TsAlphaImageList : public TacImageList {
   void DoDraw(int Index, forms::TCanvas* Canvas, int X, int Y, win::UINT Style, bool Enabled = true) override;
   void Change() override;
 
-  // Height and width of the images; once loaded they are also the saved size the platform list is made at.
-  void SetHeight(int Value) { SetDimension(0, Value); }
-  void SetWidth(int Value) { SetDimension(1, Value); }
   TColor BkColor() const;
   void SetBkColor(TColor Value);
   bool UseCache() const { return FUseCache; }
@@ -132,7 +137,7 @@ class TsAlphaImageList : public TacImageList {
 
  private:
   friend class TsImgListItem;
-  void SetDimension(int Which, int Value);
+  void SetDimension(int Which, int Value) override;
   void KillImgListHandle();
   bool CreateImgListHandle();
   void AppendIcon(win::HICON Icon);  // and destroys it
@@ -362,8 +367,6 @@ class TsCharImageList : public TacImageList {
   void DoDraw(int Index, forms::TCanvas* Canvas, int X, int Y, win::UINT Style, bool Enabled = true) override;
   void Change() override;
 
-  void SetHeight(int Value) { SetDimension(0, Value); }
-  void SetWidth(int Value) { SetDimension(1, Value); }
   TacCharListItems* Items() { return &FItems; }
   TacEmbeddedFonts* EmbeddedFonts() { return &FEmbeddedFonts; }
   // The design size (the current size until one is recorded).
@@ -375,7 +378,7 @@ class TsCharImageList : public TacImageList {
 
  private:
   friend class TacCharListItem;
-  void SetDimension(int Which, int Value);
+  void SetDimension(int Which, int Value) override;
   bool CreateScaledHandle();
   int HandlePPI() const;
   void DrawAddedChar(TBitmap* Bmp, TacCharListItem* Item, const forms::TRect& Rect, std::uint32_t MainPixel);

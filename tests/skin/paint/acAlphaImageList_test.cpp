@@ -317,6 +317,34 @@ TEST(AlphaImageList, PngStreamsAndBitmapsWithATransparentColour) {
   EXPECT_EQ(Pixel(out.get(), 5, 5), 0xFF563412u);
 }
 
+TEST(AlphaImageList, SizeGivenBeforeTheFirstImageAndCopiesOfAList) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  list.SetWidth(24);  // the height stays 16
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("r.png", RedPng(16, 16))));
+  int cx = 0, cy = 0;
+  win::ImageList_GetIconSize(list.Handle(), &cx, &cy);
+  EXPECT_EQ(cx, 24);
+  EXPECT_EQ(cy, 16);
+
+  TsAlphaImageList copy(nullptr);
+  copy.AfterConstruction();
+  copy.Assign(&list);
+  EXPECT_EQ(copy.Width(), 24);
+  EXPECT_EQ(copy.Count(), 1);
+  EXPECT_EQ(PlatformCount(copy), 1);
+  std::unique_ptr<TBitmap> bmp(copy.CreateBitmap32(0, 16, 16, 0));
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(Pixel(bmp.get(), 0, 5), 0x800000FFu);
+
+  forms::TImageList other(32, 20);
+  copy.SetNewDimensions(other.Handle());
+  EXPECT_EQ(copy.Width(), 32);
+  EXPECT_EQ(copy.Height(), 20);
+  EXPECT_EQ(PlatformCount(copy), 1);  // regenerated at the new size
+}
+
 TEST(AlphaImageList, EveryLiveListIsEnumeratedInOrder) {
   auto a = std::make_unique<TsAlphaImageList>(nullptr);
   auto b = std::make_unique<TsAlphaImageList>(nullptr);

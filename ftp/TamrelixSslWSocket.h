@@ -1,13 +1,14 @@
 #pragma once
-// The TLS layer of the socket class chain, between the SOCKS layer and the line layer. This unit holds what the
-// layer owns in both modes (construction, its five message numbers and their dispatch, close and abort, the
-// idle TLS state) and the TLS-inactive mode, in which every operation and event passes unchanged to the layers
-// below and the TLS library is never touched. The TLS engine (session set-up, handshake, encrypted data path)
-// belongs to the TLS unit; until a session exists every data step takes the inactive path.
+// The TLS layer of the socket class chain, between the SOCKS layer and the line layer. While TLS is not wanted
+// (or a proxy negotiation runs below) every operation and event passes unchanged to the layers below and the
+// TLS library is never touched. With TLS on, a TLS session over a pair of memory BIOs stands between the socket
+// and the layers above: plain bytes go through a send queue into the engine, ciphertext leaves through the
+// socket, and the layer posts its own read, write and close events whenever the engine has something to move.
 #include <cstdint>
 #include <memory>
 
 #include "ftp/TamrelixProxyWSocket.h"
+#include "tls/TamrelixSslContext.h"
 
 namespace tmx {
 
@@ -20,13 +21,60 @@ enum class TSslEvent : std::uint8_t { sslFdRead, sslFdWrite, sslFdClose };
 using TSslPendingEvents = std::uint8_t;  // set of TSslEvent, bit = ordinal
 
 using TSslShutDownComplete = std::function<void(rtl::TObject* Sender, bool Bidirectional, int ErrCode)>;
+using TSslVerifyPeerEvent = std::function<void(rtl::TObject* Sender, int& Ok, TX509Base* Cert)>;
+using TSslHandshakeDoneEvent =
+    std::function<void(rtl::TObject* Sender, std::uint16_t ErrCode, TX509Base* PeerCert, bool& Disconnect)>;
+using TSslCliCertRequest = std::function<void(rtl::TObject* Sender, TX509Base*& Cert)>;
+using TSslSvrNewSession = std::function<void(rtl::TObject* Sender, SSL_SESSION* SslSession, const unsigned char* SessId,
+                                             int Idlen, bool& AddToInternalCache)>;
+using TSslSvrGetSession = std::function<void(rtl::TObject* Sender, SSL_SESSION*& SslSession,
+                                             const unsigned char* SessId, int Idlen, bool& IncRefCount)>;
+using TSslCliGetSession = std::function<void(rtl::TObject* Sender, SSL_SESSION*& SslSession, bool& FreeSession)>;
+using TSslCliNewSession =
+    std::function<void(rtl::TObject* Sender, SSL_SESSION* SslSession, bool WasReused, bool& IncRefCount)>;
+using TSslSetSessionIDContext = std::function<void(rtl::TObject* Sender, String& SessionIDContext)>;
+using TSslServerNameEvent = std::function<void(rtl::TObject* Sender, TSslContext*& Ctx, TTlsExtError& ErrCode)>;
+using TSslAlpnSelect =
+    std::function<void(rtl::TObject* Sender, rtl::TStrings* ProtoList, String& SelProto, TTlsExtError& ErrCode)>;
+using TSslProtoMsgEvent = std::function<void(rtl::TObject* Sender, const String& Info, int Sending, int Version,
+                                             int ContentType, const char* Buffer, int BuffSize)>;
 
 constexpr int kSslBufferSize = 16384;  // the library-wide TLS buffer size
 
-class TCustomSslWSocket : public TCustomSocksWSocket {
+class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget {
  public:
   explicit TCustomSslWSocket(rtl::TComponent* AOwner);
   ~TCustomSslWSocket() override;
+
+  TSslContext* SslContext() const { return FSslContext; }
+  void SetSslContext(TSslContext* Value);
+  TX509List* SslCertChain() const { return FSslCertChain.get(); }
+  TX509Base* SslPeerCert();
+  int SslVersNum() const { return FSslVersNum; }
+  bool SslSupportsSecureRenegotiation() const { return FSslSupportsSecureRenegotiation; }
+
+  // Client and server start of TLS on a connected socket.
+  void StartSslHandshake();
+  void AcceptSslHandshake();
+  bool SslStartRenegotiation();
+  bool SslRenegotiatePending();
+  bool SslSessionReused();
+  String SslGetSupportedCiphers(bool Supported, bool Remote);
+  String SslGetAlpnProtocol();
+  void SslBiShutDownAsync();
+  void SslBiShutDownNotify(int How);
+
+  TSslVerifyPeerEvent OnSslVerifyPeer;
+  TSslCliCertRequest OnSslCliCertRequest;
+  TSslHandshakeDoneEvent OnSslHandshakeDone;
+  TSslSvrNewSession OnSslSvrNewSession;
+  TSslSvrGetSession OnSslSvrGetSession;
+  TSslCliGetSession OnSslCliGetSession;
+  TSslCliNewSession OnSslCliNewSession;
+  TSslSetSessionIDContext OnSslSetSessionIDContext;
+  TSslServerNameEvent OnSslServerName;
+  TSslAlpnSelect OnSslAlpnSelect;
+  TSslProtoMsgEvent OnSslProtoMsg;
 
   bool SslEnable() const { return FSslEnable; }
   void SetSslEnable(bool Value) { FSslEnable = Value; }
@@ -39,7 +87,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket {
   rtl::TStringList* SslAcceptableHosts() const { return FSslAcceptableHosts.get(); }
   void SetSslAcceptableHosts(rtl::TStrings* Value) { FSslAcceptableHosts->Assign(Value); }
   void SetAcceptableHostsList(const String& SemiColonSeparatedList);
-  void* SSL() const { return FSsl; }
+  ::SSL* SSL() const { return FSsl; }
   TSslState SslState() const { return FSSLState; }
   bool SslInRenegotiation() const { return FSslInRenegotiation; }
   int LastSslError() const { return FLastSslError; }
@@ -86,21 +134,74 @@ class TCustomSslWSocket : public TCustomSocksWSocket {
   void PutDataInSendBuffer(const void* Data, int Len) override;
 
   virtual void TriggerSslShutDownComplete(int ErrCode);
+  virtual void TriggerSslHandshakeDone(std::uint16_t ErrCode);
+  void TriggerSslVerifyPeer(int& Ok, TX509Base* Cert) override;
+  virtual void TriggerSslServerName(TSslContext*& Ctx, TTlsExtError& ErrCode);
+  void TriggerSslAlpnSelect(rtl::TStrings* ProtoList, String& SelProto, TTlsExtError& ErrCode) override;
 
  protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+  // Library callbacks reach the socket through these.
+  void CallbackEnter() override;
+  void CallbackLeave() override;
+  bool IsServerMode() const override { return FSslMode == TSslMode::sslModeServer; }
+  TX509List* SslCertChainList() override { return FSslCertChain.get(); }
+  void SetSslVerifyResult(int Value) override { FSslVerifyResult = Value; }
+  TX509Base* TriggerSslCliCertRequest(bool& Assigned) override;
+  bool TriggerSslSvrNewSession(SSL_SESSION* Session, const unsigned char* Id, unsigned IdLen) override;
+  bool TriggerSslCliNewSession(SSL_SESSION* Session, bool WasReused, bool& Assigned) override;
+  SSL_SESSION* TriggerSslSvrGetSession(const unsigned char* Id, int IdLen, bool& IncRefCount) override;
+  void SslCallbackLog(TSslLogOption Option, const String& Text) override;
+
   int MessageIdCount() override;
   void ReserveMessageIds() override;
   void ReleaseMessageIds() override;
 
-  // TLS takes part in an operation only when wanted, no proxy negotiation runs, and a session exists.
+  // TLS takes part in an operation only when wanted and no proxy negotiation runs below.
   bool SslInactive() const;
-  // Starts TLS on a connection that was just reported (client) or adopted (server); the TLS unit provides the
-  // engine. Until then a socket with TLS wanted cannot go on: the caller closes it (see StartSslOrClose).
-  virtual void StartSslSession();
+  // Starts TLS on a connection that was just reported (client) or adopted (server); a failure switches TLS off,
+  // closes the connection with 10053 and goes to the background-exception handling.
   void StartSslOrClose();
   void SslDebugLine(TLogOption Option, const String& Text);
+  void SslDevelLine(const String& Text);  // a numbered line of the engine's data path
 
-  void* FSslContext = nullptr;  // the TLS context the socket uses (a link, not owned)
+  // Set-up and the handshake.
+  void InitializeSsl();
+  void FinalizeSsl();
+  void InitSSLConnection(bool ClientMode, SSL_CTX* Ctx);
+  [[noreturn]] void StoreSslErrorText(bool OpenSslError, const String& CustomMsg);
+  void HandleSslError();
+  friend void SslInfoCallbackOf(TCustomSslWSocket* S, const ::SSL* Ssl, int Where, int Ret);
+  friend int SslServerNameCallbackOf(TCustomSslWSocket* S, ::SSL* Ssl);
+  friend void SslProtoMsgOf(TCustomSslWSocket* S, int WriteP, int Version, int ContentType, const void* Buf,
+                            std::size_t Len);
+
+  // The encrypted data path.
+  bool SslSessionComplete() const;
+  bool TriggerEvent(TSslEvent Event, std::uint16_t ErrCode);
+  void TriggerEvents();
+  void SslAsyncSelect(TMessage& Msg);
+  void PutDataInSslBuffer(const void* Data, int Len);
+  void SslTryToSend();
+  void SetLastErrorBoth(int Error);
+  bool SocketDataPending();
+  int BioRead(BIO* Bio, void* Data, int Len);
+  int BioWrite(BIO* Bio, const void* Data, int Len);
+  int BioPending(BIO* Bio);
+  int BioWriteGuarantee(BIO* Bio);
+  int BioReadRequest(BIO* Bio);
+  bool BioShouldRetry(BIO* Bio);
+  long BioCtrl(BIO* Bio, int Cmd, long Arg, void* Ptr);
+  int MyRealSend(const void* Data, int Len);
+
+  // TLS shutdown.
+  void SslInternalShutdown(int How);
+  bool SslShutdownCompleted(int How);
+  void WMBiSslShutDown(TMessage& Msg);
+
+  TSslContext* FSslContext = nullptr;  // the TLS context the socket uses (a link, not owned)
+  std::unique_ptr<TX509List> FSslCertChain;
+  TX509Base* FSslPeerCert = nullptr;
   TSslMode FSslMode = TSslMode::sslModeClient;
   TTmxBufferHandler* FSslBufList = nullptr;
   bool FExplizitSsl = false;
@@ -125,10 +226,10 @@ class TCustomSslWSocket : public TCustomSocksWSocket {
   int FSslVersNum = 0;
   TSslState FSSLState = TSslState::sslNone;
   bool FSsl_In_CB = false;
-  void* FSsl = nullptr;  // the TLS session of the library; nil while TLS is inactive
-  void* FSslBio = nullptr;
-  void* FIBio = nullptr;
-  void* FNBio = nullptr;
+  ::SSL* FSsl = nullptr;  // the TLS session of the library; nil while TLS is inactive
+  BIO* FSslBio = nullptr;  // plain data in and out
+  BIO* FIBio = nullptr;    // inner end of the memory pair, attached to the session
+  BIO* FNBio = nullptr;    // network end of the pair, exchanged with the socket
   std::unique_ptr<rtl::TStringList> FSslAcceptableHosts;
   int FSslVerifyResult = 0;
   String FSslVersion = u"Unknown", FSslCipher = u"Unknown", FSslCipherDesc, FSslEncryption, FSslKeyExchange,

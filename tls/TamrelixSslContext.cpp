@@ -176,7 +176,9 @@ int SslVerifyCallback(int ok, X509_STORE_CTX* store) {
   });
 }
 
-int SslClientCertCallback(SSL* ssl, X509** x509, EVP_PKEY** pkey) {
+}  // namespace
+
+int SslContextClientCertCallback(SSL* ssl, X509** x509, EVP_PKEY** pkey) {
   std::lock_guard lock(gClientCertLock);
   return Guarded(0, [&] {
     TSslCallbackTarget* t = SslTargetOf(ssl);
@@ -197,6 +199,8 @@ int SslClientCertCallback(SSL* ssl, X509** x509, EVP_PKEY** pkey) {
     return result;
   });
 }
+
+namespace {
 
 int SslNewSessionCallback(SSL* ssl, SSL_SESSION* sess) {
   std::lock_guard lock(gNewLock);

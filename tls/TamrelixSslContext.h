@@ -91,6 +91,8 @@ class TSslCallbackTarget {
   virtual void SslCallbackLog(TSslLogOption Option, const String& Text) = 0;
 };
 TSslCallbackTarget* SslTargetOf(const SSL* Ssl);
+// Hands the library the certificate the socket's client-certificate event gives; installed by the socket layer.
+int SslContextClientCertCallback(SSL* Ssl, X509** Cert, EVP_PKEY** Key);
 
 using TSslRemoveSessionEvent = std::function<void(rtl::TObject* Sender, SSL_SESSION* Session)>;
 

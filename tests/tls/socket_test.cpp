@@ -1,0 +1,153 @@
+// The TLS layer of the socket chain against a real TLS peer on loopback: handshake with peer verification,
+// data both ways in amounts larger than the engine's buffers, the peer's close notification and our own close,
+// and handshakes that must fail (unknown issuer, wrong host).
+
+#include "ftp/TamrelixWSocketLayers.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/strings.h"
+#include "tests/ftp/sockettest.h"
+#include "tests/tls/support/certs.h"
+#include "tests/tls/support/tlspeer.h"
+
+using namespace tmx;
+using certs::U;
+
+namespace {
+
+class TlsSocket : public sockettest::LibraryTest {
+ protected:
+  static void SetUpTestSuite() {
+    sockettest::LibraryTest::SetUpTestSuite();
+    dir = certs::TempDir("sock");
+    root = certs::Make({{{"CN", "Loopback Test CA"}}, {}, -1, 100, true}, nullptr);
+    server = certs::Make({{{"CN", "localhost"}}, {"DNS:localhost", "IP:127.0.0.1"}, -1, 100, false, 2}, &root);
+    other = certs::Make({{{"CN", "Other CA"}}, {}, -1, 100, true}, nullptr);
+    certs::WriteFile(dir + "ca.pem", certs::Pem(root.x509));
+    certs::WriteFile(dir + "other.pem", certs::Pem(other.x509));
+  }
+  static void TearDownTestSuite() {
+    certs::Free(root);
+    certs::Free(server);
+    certs::Free(other);
+    certs::RemoveDir(dir);
+  }
+  void SetUp() override {
+    LibraryTest::SetUp();
+    ctx = new TSslContext(nullptr);
+    s = TTmxWndControl::Create<TWSocket>(nullptr);
+    s->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { closedWith = e; };
+    s->OnSslHandshakeDone = [this](rtl::TObject*, std::uint16_t e, TX509Base* peer, bool&) {
+      handshakeErr = e;
+      peerCn = peer ? rtl::StringToUtf8(peer->SubjectCName()) : "";
+    };
+    s->OnSslShutDownComplete = [this](rtl::TObject*, bool bi, int e) { shutdowns.push_back({bi, e}); };
+    s->OnDataAvailable = [this](rtl::TObject*, std::uint16_t) {
+      char buf[5000];
+      int n = s->Receive(buf, sizeof buf);
+      if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+    };
+  }
+  void TearDown() override {
+    s->Free();
+    ctx->Free();
+    LibraryTest::TearDown();
+  }
+  void Connect(const std::string& port, const String& caFile, const String& serverName) {
+    ctx->SetSslCAFile(caFile);
+    ctx->SetSslVerifyPeer(true);
+    s->SetSslContext(ctx);
+    s->SetSslEnable(true);
+    s->SetSslServerName(serverName);
+    s->SetAddr(u"127.0.0.1");
+    s->SetPort(U(port));
+    s->Connect();
+  }
+  static inline std::string dir;
+  static inline certs::Cert root, server, other;
+  TSslContext* ctx = nullptr;
+  TWSocket* s = nullptr;
+  int handshakeErr = -1;
+  int closedWith = -1;
+  std::string peerCn, received;
+  std::vector<std::pair<bool, int>> shutdowns;
+};
+
+std::string Pattern(std::size_t n, int seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed) & 0xFF);
+  return s;
+}
+
+TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
+  const std::string up = Pattern(100000, 1), down = Pattern(70000, 7);
+  TlsPeer peer(server.x509, server.key, [&](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, up.size());
+    SSL_write(ssl, down.data(), static_cast<int>(down.size()));
+    SSL_shutdown(ssl);  // our close notification; then the client's answer
+    p.closeNotifyReceived = TlsPeer::ReadCloseNotify(ssl);
+  });
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+  EXPECT_EQ(handshakeErr, 0) << rtl::StringToUtf8(s->SslHandshakeRespMsg());
+  EXPECT_EQ(s->SslState(), TSslState::sslEstablished);
+  EXPECT_EQ(s->SslVersion(), u"TLSv1.3");
+  EXPECT_EQ(s->SslVersNum(), 0x0304);
+  EXPECT_EQ(s->SslHandshakeRespMsg().rfind(u"SSL Connected OK with TLSv1.3, cipher TLS_", 0), 0u);
+  EXPECT_EQ(peerCn, "localhost");
+  EXPECT_EQ(s->SslPeerCert()->VerifyResult(), 0);
+  EXPECT_EQ(s->SslCertPeerName(), u"localhost");
+  ASSERT_EQ(s->SslCertChain()->Count(), 2);  // collected by the verify callback, root first
+  EXPECT_EQ(s->SslCertChain()->Items(0)->SubjectCName(), u"Loopback Test CA");
+
+  s->Send(up.data(), static_cast<int>(up.size()));
+  ASSERT_TRUE(PumpUntil([&] { return received.size() >= down.size() && !shutdowns.empty(); }));
+  EXPECT_EQ(received, down);
+  EXPECT_EQ(s->ReadCount(), static_cast<std::int64_t>(down.size()));
+  // The peer's close notification: a one-way shutdown answered, then the connection ends.
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && peer.done; }));
+  EXPECT_EQ(shutdowns.front(), std::make_pair(false, 0));
+  EXPECT_EQ(peer.received.size(), up.size());
+  EXPECT_TRUE(peer.received == up);
+  EXPECT_TRUE(peer.closeNotifyReceived);
+  EXPECT_EQ(s->State(), TSocketState::wsClosed);
+  EXPECT_FALSE(s->SslEnable());
+}
+
+TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
+  TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, 5);
+    p.closeNotifyReceived = TlsPeer::ReadCloseNotify(ssl);
+  });
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+  ASSERT_EQ(handshakeErr, 0);
+  s->SendStr(AnsiString("hello"));
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return peer.done && closedWith >= 0; }));
+  EXPECT_EQ(peer.received, "hello");
+  EXPECT_TRUE(peer.closeNotifyReceived);
+  EXPECT_EQ(s->State(), TSocketState::wsClosed);
+}
+
+TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {
+  struct Case {
+    const char* name;
+    std::string ca;
+    String host;
+  } cases[] = {{"issuer not trusted", "other.pem", u"localhost"}, {"wrong host", "ca.pem", u"ftp.example.test"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsPeer peer(server.x509, server.key, [](SSL*, TlsPeer&) {});
+    handshakeErr = closedWith = -1;
+    ctx->DeInitContext();
+    Connect(peer.Port(), U(dir + c.ca), c.host);
+    ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0 && closedWith >= 0 && peer.done; }));
+    EXPECT_NE(handshakeErr, 0);
+    EXPECT_EQ(s->SslState(), TSslState::sslNone);  // reset after the failed session closed
+    EXPECT_EQ(s->SslCertChain()->LastVerifyResult() != 0, true);
+    EXPECT_TRUE(peer.acceptFailed);
+    ctx->SetSslCAFile(u"");
+  }
+}
+
+}  // namespace

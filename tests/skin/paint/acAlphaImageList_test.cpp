@@ -416,6 +416,28 @@ TEST(ImageItems, PaintImageItemDrawsTheChosenFrameAndRestoresTheList) {
   EXPECT_EQ(Pixel(target.get(), 9, 0) & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST(ImageItems, PlainListsDrawTheirFrameThroughThePlatformList) {
+  forms::TImageList plain(12, 4);
+  TBitmap strip;
+  strip.SetPixelFormat(TPixelFormat::pf24bit);
+  strip.SetSize(12, 4);
+  const forms::TColor colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+  for (int f = 0; f < 3; ++f) {
+    strip.Canvas()->Brush()->SetColor(colours[f]);
+    strip.Canvas()->FillRect(forms::TRect{f * 4, 0, f * 4 + 4, 4});
+  }
+  ASSERT_EQ(plain.Add(&strip, nullptr), 0);
+  std::unique_ptr<TBitmap> target(NewBitmap32(20, 8));
+  FillColorRect(target.get(), forms::TRect{0, 0, 20, 8}, 0xFFFFFF, 255);
+  forms::TSize size{};
+  PaintImageItem(&plain, target.get(), 3, 2, 0, 0, forms::clNone, 1, 3, false, 96, size);
+  EXPECT_EQ(size.cx, 4);
+  EXPECT_EQ(Pixel(target.get(), 3, 2) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(target.get(), 6, 5) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(Pixel(target.get(), 7, 2) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(Pixel(target.get(), 2, 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(ImageItems, PaintImageItemToDCComposesOverTheDeviceContext) {
   TsAlphaImageList list(nullptr);
   list.AfterConstruction();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -406,6 +407,23 @@ TEST(PngReader, OneReaderLoadsSeveralImages) {
   bmp.Assign(&png);
   PngToBitmap32(&bmp, &png);
   EXPECT_EQ(Pixel(&bmp, 4, 1), Expected(second, 4, 1));
+}
+
+TEST(PngReader, PicturesLoadPngFilesByExtension) {
+  const std::string path = ::testing::TempDir() + "picture-test.png";
+  auto im = testpng::Pattern(3, 2, 2, 8, false);
+  {
+    Stream out(testpng::Encode(im));
+    out.s.SaveToFile(rtl::String(path.begin(), path.end()));
+  }
+  const rtl::String name(path.begin(), path.end());
+  EXPECT_TRUE(TPNGGraphic::CanLoad(name));
+  forms::TPicture picture;
+  picture.LoadFromFile(name);
+  auto* png = dynamic_cast<TPNGGraphic*>(picture.Graphic());
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->Width(), 3);
+  std::remove(path.c_str());
 }
 
 TEST(PngReader, DrawCompositesByAlphaOverTheCanvas) {

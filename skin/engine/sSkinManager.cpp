@@ -347,7 +347,7 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
   const std::intptr_t v = Decreasing ? 2 : 0;
   EnumSkinnedForms(m, [](TacSkinnedFormProvider* p, std::intptr_t) {
     p->SetFormState(p->FormState() | 0x1180);
-    p->SetFormState(0x10000);
+    p->SetFormState(p->FormState() | 0x10000);
     if (p->Form()->BorderStyle() != forms::TFormBorderStyle::bsNone)
       win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 0, 0);
   }, v);

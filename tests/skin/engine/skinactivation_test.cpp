@@ -338,4 +338,57 @@ TEST_F(SkinActivation, HueOffsetLeavesTheCloseButtonsColours) {
   EXPECT_EQ(pixel(20, 16), 0xFF00FFu) << "keyed pixels stay keyed";
 }
 
+// The part of form skinning the scale change works with.
+class FakeProvider : public TacSkinnedFormProvider {
+ public:
+  FakeProvider(forms::TCustomForm* F, TsSkinManager* M) : form(F), manager(M) {}
+  forms::TCustomForm* Form() const override { return form; }
+  TsSkinManager* SkinManager() const override { return manager; }
+  int FormState() const override { return state; }
+  void SetFormState(int State) override {
+    state = State;
+    states.push_back(State);
+  }
+  bool InAnimation() const override { return false; }
+  void SetInAnimation(bool) override {}
+  void CaptureCover() override {}
+  void ShowCover() override {}
+  void ShowNewSkin() override {}
+  forms::TCustomForm* form;
+  TsSkinManager* manager;
+  int state = 0;
+  std::vector<int> states;
+};
+
+TEST_F(SkinActivation, ScaleModeChangeFreezesAndReleasesTheSkinnedForms) {
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  auto* form = new ScaledForm;
+  form->SetClientWidth(400);
+  form->Show();
+  Pump();
+  AddSkinnedForm(form);
+  FakeProvider provider(form, m);
+  FormRegistryServices().GetProvider = [&](forms::TCustomForm* f) -> TacSkinnedFormProvider* {
+    return f == form ? &provider : nullptr;
+  };
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  form->Codes.clear();
+  provider.states.clear();
+
+  m->Options()->SetScaleMode(TacScaleMode::sm125);
+
+  // Frozen, released, then locked once more for the repaint of the reloaded skin.
+  EXPECT_EQ(provider.states, (std::vector<int>{0x1180, 0x11180, 0, 0, 0x10000, 0}));
+  EXPECT_EQ(form->ClientWidth(), 500);
+  EXPECT_EQ(m->CommonSkinData()->PPI, 120);
+  const auto& c = form->Codes;
+  ASSERT_NE(std::find(c.begin(), c.end(), skcPrepareCache), c.end());
+  EXPECT_LT(std::find(c.begin(), c.end(), skcSetPPI), std::find(c.begin(), c.end(), skcPrepareCache))
+      << "the form is rescaled while frozen";
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  FormRegistryServices().GetProvider = nullptr;
+  RemoveSkinnedForm(form);
+}
+
 }  // namespace

@@ -129,6 +129,86 @@ TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
   EXPECT_EQ(s->State(), TSocketState::wsClosed);
 }
 
+TEST_F(TlsSocket, BidirectionalShutdownLeavesAPlainConnection) {
+  std::string plain;
+  TlsPeer peer(server.x509, server.key, [&](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, 2);
+    p.closeNotifyReceived = TlsPeer::ReadCloseNotify(ssl);
+    SSL_shutdown(ssl);  // the answer; the connection goes on in plain
+    plain = TlsPeer::ReadRaw(SSL_get_fd(ssl), 5);
+  });
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+  ASSERT_EQ(handshakeErr, 0);
+  s->SendStr(AnsiString("hi"));
+  s->SslBiShutDownAsync();
+  ASSERT_TRUE(PumpUntil([&] { return !shutdowns.empty(); }));
+  EXPECT_EQ(shutdowns.front(), std::make_pair(true, 0));
+  EXPECT_FALSE(s->SslEnable());
+  EXPECT_EQ(s->State(), TSocketState::wsConnected);
+  // From here on the layer passes everything through.
+  s->SendStr(AnsiString("PLAIN"));
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
+  EXPECT_EQ(peer.received, "hi");
+  EXPECT_TRUE(peer.closeNotifyReceived);
+  EXPECT_EQ(plain, "PLAIN");
+}
+
+TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
+  TSslContext* svrCtx = new TSslContext(nullptr);
+  svrCtx->SetSslCertLines(U(certs::Pem(server.x509)));
+  svrCtx->SetSslPrivKeyLines(U(certs::KeyPem(server.key)));
+  auto* listener = TTmxWndControl::Create<TWSocket>(nullptr);
+  auto* accepted = TTmxWndControl::Create<TWSocket>(nullptr);
+  accepted->SetSslContext(svrCtx);
+  accepted->SetSslMode(TSslMode::sslModeServer);
+  accepted->SetSslEnable(true);
+  String sni, offered;
+  std::string got;
+  int svrErr = -1;
+  accepted->OnSslServerName = [&](rtl::TObject*, TSslContext*&, TTlsExtError&) { sni = accepted->SslServerName(); };
+  accepted->OnSslAlpnSelect = [&](rtl::TObject*, rtl::TStrings* list, String& sel, TTlsExtError& err) {
+    offered = list->Text();
+    sel = u"ftp";
+    err = TTlsExtError::teeOk;
+  };
+  accepted->OnSslHandshakeDone = [&](rtl::TObject*, std::uint16_t e, TX509Base*, bool&) { svrErr = e; };
+  accepted->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    char buf[100];
+    int n = accepted->Receive(buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  };
+  listener->SetAddr(u"127.0.0.1");
+  listener->SetPort(u"0");
+  listener->OnSessionAvailable = [&](rtl::TObject*, std::uint16_t) { accepted->Dup(listener->Accept()); };
+  listener->Listen();
+
+  ctx->SetSslAlpnProtocols({u"h2", u"ftp"});
+  Connect(rtl::StringToUtf8(listener->GetXPort()), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0 && svrErr >= 0; }));
+  EXPECT_EQ(handshakeErr, 0) << rtl::StringToUtf8(s->SslHandshakeRespMsg());
+  EXPECT_EQ(svrErr, 0) << rtl::StringToUtf8(accepted->SslHandshakeRespMsg());
+  EXPECT_EQ(sni, u"localhost");
+  EXPECT_EQ(offered, u"h2\r\nftp\r\n");
+  EXPECT_EQ(s->SslGetAlpnProtocol(), u"ftp");
+  EXPECT_EQ(accepted->SslGetAlpnProtocol(), u"ftp");
+
+  s->SendStr(AnsiString("ping"));
+  accepted->SendStr(AnsiString("pong"));
+  ASSERT_TRUE(PumpUntil([&] { return got == "ping" && received == "pong"; }));
+
+  // The server closes with a close notification first (a one-way TLS shutdown); the client's session ends.
+  std::vector<std::pair<bool, int>> svrShutdowns;
+  accepted->OnSslShutDownComplete = [&](rtl::TObject*, bool bi, int e) { svrShutdowns.push_back({bi, e}); };
+  accepted->Close();
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
+  ASSERT_EQ(svrShutdowns.size(), 1u);
+  EXPECT_EQ(svrShutdowns.front(), std::make_pair(false, 0));
+  accepted->Free();
+  listener->Free();
+  svrCtx->Free();
+}
+
 TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {
   struct Case {
     const char* name;

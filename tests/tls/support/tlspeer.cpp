@@ -5,9 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <algorithm>
+
 #include "platform/rtl/clock.h"
 
 TlsPeer::TlsPeer(X509* cert, EVP_PKEY* key, Script script) {
+  // The library writes through plain write(2): a client that closed first must not stop the test program.
+  ::signal(SIGPIPE, SIG_IGN);
   ctx_ = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(ctx_, cert);
   SSL_CTX_use_PrivateKey(ctx_, key);
@@ -56,4 +62,15 @@ bool TlsPeer::ReadCloseNotify(SSL* ssl) {
   char c;
   int r = SSL_read(ssl, &c, 1);
   return r == 0 && SSL_get_error(ssl, r) == SSL_ERROR_ZERO_RETURN;
+}
+
+std::string TlsPeer::ReadRaw(int fd, std::size_t n) {
+  std::string got;
+  char buf[256];
+  while (got.size() < n) {
+    ssize_t r = ::recv(fd, buf, std::min(sizeof buf, n - got.size()), 0);
+    if (r <= 0) break;
+    got.append(buf, static_cast<std::size_t>(r));
+  }
+  return got;
 }

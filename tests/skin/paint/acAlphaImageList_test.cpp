@@ -278,6 +278,11 @@ TEST(AlphaImageList, DoDrawScalesPngItemsByDensityButNotIcons) {
     list.Draw(canvas.Canvas(), 2, 3, index);
     list.PixelsPerInch = 96;
     const int size = index == 0 ? 24 : 16;
+    if (index == 1) {  // an icon comes at the platform list's size whatever size is asked
+      std::unique_ptr<TBitmap> icon(list.CreateBitmap32(1, 32, 32, 0));
+      ASSERT_TRUE(icon);
+      EXPECT_EQ(icon->Width(), 16);
+    }
     EXPECT_NE(Pixel(&canvas, 2 + size - 1, 3 + size - 1) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(Pixel(&canvas, 2 + size, 3 + size) & 0xFFFFFF, 0xFFFFFFu);
     if (index == 0) {  // resampled red: within a step or two of the colour
@@ -343,6 +348,38 @@ TEST(AlphaImageList, SizeGivenBeforeTheFirstImageAndCopiesOfAList) {
   EXPECT_EQ(copy.Width(), 32);
   EXPECT_EQ(copy.Height(), 20);
   EXPECT_EQ(PlatformCount(copy), 1);  // regenerated at the new size
+}
+
+// A list read from a window description: properties and items arrive while the component is loading.
+struct LoadingAlphaList : TsAlphaImageList {
+  LoadingAlphaList() : TsAlphaImageList(nullptr) {
+    SetState(rtl::csLoading, true);
+    AfterConstruction();
+  }
+};
+
+TEST(AlphaImageList, LoadedRecordsTheSizeAndGeneratesThePlatformListOnce) {
+  LoadingAlphaList list;
+  list.SetWidth(20), list.SetHeight(18);
+  EXPECT_EQ(list.SavedWidth, 0);  // not recorded while loading
+  const std::string png = RedPng(16, 16);
+  for (int i = 0; i < 2; ++i) {
+    TsImgListItem* item = list.Items()->Add();
+    item->ImgData.WriteBuffer(png.data(), static_cast<rtl::Int64>(png.size()));
+    item->ImgData.SetPosition(0);
+  }
+  int changes = 0;
+  list.OnChange = [&](rtl::TObject*) { ++changes; };
+  list.Loaded();
+  EXPECT_EQ(list.SavedWidth, 20);
+  EXPECT_EQ(list.SavedHeight, 18);
+  EXPECT_EQ(PlatformCount(list), 2);
+  EXPECT_EQ(list.Items()->Items(1)->OrigWidth, 16);
+  EXPECT_EQ(changes, 1);
+  int cx = 0, cy = 0;
+  win::ImageList_GetIconSize(list.Handle(), &cx, &cy);
+  EXPECT_EQ(cx, 20);
+  EXPECT_EQ(cy, 18);
 }
 
 TEST(AlphaImageList, EveryLiveListIsEnumeratedInOrder) {

@@ -164,6 +164,43 @@ TEST(CharImageList, AddedCharacterSitsInTheBottomRightCorner) {
   EXPECT_EQ(Pixel(none.get(), 29, 28) & 0xFFFFFF, 0x0000FFu);
 }
 
+struct LoadingCharList : TsCharImageList {
+  LoadingCharList() : TsCharImageList(nullptr) {
+    SetState(rtl::csLoading, true);
+    AfterConstruction();
+  }
+};
+
+TEST(CharImageList, ItemsStoredWithoutScalingTakeTheFontsHeightRatioWhenLoaded) {
+  LoadingCharList list;
+  TacCharListItem* stored = list.Items()->Add();
+  stored->SetFontName(kFont), stored->SetChar(kFullBlock), stored->SetColor(0xFF0000), stored->SetScalingFactor(0);
+  TacCharListItem* plain = list.Items()->Add();
+  plain->SetFontName(kFont), plain->SetChar(kFullBlock), plain->SetColor(0x00FF00);
+  list.Loaded();
+  EXPECT_GT(stored->ScalingFactor(), 1.0);  // line height over em height
+  EXPECT_LT(stored->ScalingFactor(), 1.5);
+  EXPECT_EQ(stored->Color(), forms::clNone);
+  EXPECT_EQ(plain->ScalingFactor(), 1.0);
+  EXPECT_EQ(plain->Color(), 0x00FF00);
+  EXPECT_EQ(win::ImageList_GetImageCount(list.Handle()), 2);
+}
+
+TEST(CharImageList, ThePlatformListIsMadeAtTheSkinManagersDensity) {
+  auto& services = ImageListServices();
+  const auto saved = services.ManagerPPI;
+  services.ManagerPPI = [] { return 144; };
+  {
+    CharList c;
+    c.Add(kFullBlock);
+    int cx = 0, cy = 0;
+    win::ImageList_GetIconSize(c.list.Handle(), &cx, &cy);
+    EXPECT_EQ(cx, 39);
+    EXPECT_EQ(cy, 36);
+  }
+  services.ManagerPPI = saved;
+}
+
 TEST(CharImageList, GlyphStrokesDescribeTheOutline) {
   TBitmap bmp;
   bmp.Canvas()->Font()->SetName(kFont);

@@ -1947,7 +1947,7 @@ bool TsSkinManager::MainWindowHook(TMessage& Message) {
       return true;
     }
     case win::WM_SYSCOMMAND:
-      if (!IsActive()) break;
+      if (!IsActive()) return false;
       switch (Message.WParam & 0xFFF0) {
         case win::SC_MINIMIZE: ShowState = TShowAction::saMinimize; break;
         case win::SC_RESTORE: ShowState = TShowAction::saRestore; break;

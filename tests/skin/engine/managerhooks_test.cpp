@@ -149,4 +149,76 @@ TEST_F(ManagerHooks, PreviewLoadsTheEditorsOptionsTextWholly) {
   acPreviewMode = false;
 }
 
+// A windowless control that records the library commands performed on it.
+class RecordingGraphic : public forms::TGraphicControl {
+ public:
+  explicit RecordingGraphic(forms::TComponent* Owner) : forms::TGraphicControl(Owner) {}
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == SM_ALPHACMD) Codes.push_back(static_cast<int>(Message.WParam >> 16));
+    forms::TGraphicControl::WndProc(Message);
+  }
+  std::vector<int> Codes;
+};
+
+TEST_F(ManagerHooks, HotGraphicControlHearsThatTheMouseLeftIt) {
+  TsSkinManager* m = NewManager();
+  auto* form = new CommandForm;
+  form->SetBounds(100, 100, 300, 200);
+  auto* button = new RecordingGraphic(form);
+  button->SetParent(form);
+  button->SetBounds(10, 10, 60, 20);
+  form->Show();
+  Pump();
+  win::POINT p{20, 20};
+  win::ClientToScreen(form->Handle(), &p);
+  win::SetCursorPos(p.x, p.y);
+  m->SetActiveControl(form->Handle());
+  m->SetActiveGraphControl(button);
+  RunFor(250);
+  EXPECT_TRUE(button->Codes.empty()) << "the mouse is still over it";
+
+  win::SetCursorPos(p.x + 100, p.y + 50);  // still in the form, off the button
+  RunFor(100);
+  EXPECT_EQ(button->Codes, std::vector<int>{skcMouseLeave});
+
+  // Clearing it keeps it while its skin data still sees the mouse above it.
+  bool above = true;
+  ManagerServices().MouseStillAbove = [&](forms::TGraphicControl*) { return above; };
+  m->SetActiveGraphControl(nullptr);
+  EXPECT_EQ(m->ActiveGraphControl(), button);
+  above = false;
+  m->SetActiveGraphControl(nullptr);
+  EXPECT_EQ(m->ActiveGraphControl(), nullptr);
+  ManagerServices().MouseStillAbove = nullptr;
+}
+
+TEST_F(ManagerHooks, SystemCommandsOfTheMainWindowAreNotedWhileSkinned) {
+  TsSkinManager* m = NewManager();
+  std::vector<win::UINT> passed;
+  ManagerServices().FormAnimationMessage = [&](TsSkinManager*, forms::TMessage& Message) {
+    passed.push_back(Message.Msg);
+    return true;
+  };
+  auto send = [&](win::WPARAM command) {
+    forms::TMessage msg{win::WM_SYSCOMMAND, command, 0, 0};
+    return m->MainWindowHook(msg);
+  };
+  EXPECT_FALSE(send(win::SC_MINIMIZE)) << "without a skin the system handles it";
+  EXPECT_EQ(m->ShowState, TShowAction::saIgnore);
+
+  m->SkinCommonInfo.Active = true;
+  EXPECT_TRUE(send(win::SC_MINIMIZE));
+  EXPECT_EQ(m->ShowState, TShowAction::saMinimize);
+  EXPECT_TRUE(send(win::SC_RESTORE));
+  EXPECT_EQ(m->ShowState, TShowAction::saRestore);
+  EXPECT_FALSE(send(win::SC_CLOSE));
+  EXPECT_EQ(m->ShowState, TShowAction::saIgnore);
+  EXPECT_EQ(passed.size(), 2u);
+
+  forms::TMessage theme{0x031A, 0, 0, 0};
+  EXPECT_TRUE(m->MainWindowHook(theme)) << "theme changes are swallowed";
+  ManagerServices().FormAnimationMessage = nullptr;
+  m->SkinCommonInfo.Active = false;
+}
+
 }  // namespace

@@ -11,8 +11,7 @@
 
 namespace tmx {
 
-std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
-                                                        TMX_CRYPTO_OLD_NAMES(TMX_OLD_NAME_RECORD)};
+std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)};
 std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
 
 String GLIBEAY_DLL_Name = u"libcrypto.so.3";

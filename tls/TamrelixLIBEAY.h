@@ -55,8 +55,10 @@ constexpr std::uint32_t kOssl111 = 0x1010100F;
 constexpr std::uint32_t kOssl300 = 0x30000000;
 constexpr std::uint32_t kOssl1xLast = 0x2FFFFFFF;  // names that the 3.0 generation renamed end here
 
-// Accepted crypto library versions: 1.0.2 .. 1.1.1, and the 3.0 generation this system runs on.
-constexpr std::uint32_t kSslMinVersion = 0x10002000;
+// Accepted crypto library versions: 1.1.0 .. 1.1.1, and the 3.0 generation this system runs on. The 1.0.2
+// generation is refused: its structures are not visible through the headers this binding is built with, so the
+// routines that would need them (validity times, key reference counts, stack and method names) cannot serve it.
+constexpr std::uint32_t kSslMinVersion = 0x1010000F;
 constexpr std::uint32_t kSslMaxVersion1x = 0x10101FFF;
 constexpr std::uint32_t kSslMaxVersion = 0x30FFFFFF;
 
@@ -258,19 +260,6 @@ struct TSslEntryPoint {
 TMX_CRYPTO_ENTRIES(TMX_DECLARE_ENTRY, TMX_DECLARE_ALIAS)
 TMX_CRYPTO_ENGINE_ENTRIES(TMX_DECLARE_ENTRY)
 #pragma GCC diagnostic pop
-
-// Names the 1.1.0 generation gave to functions of 1.0.2: R(variable of the new name, old name).
-#define TMX_CRYPTO_OLD_NAMES(R)                      \
-  R(OpenSSL_version, SSLeay_version)                 \
-  R(OPENSSL_sk_num, sk_num)                          \
-  R(OPENSSL_sk_value, sk_value)                      \
-  R(OPENSSL_sk_new_null, sk_new_null)                \
-  R(OPENSSL_sk_push, sk_push)                        \
-  R(OPENSSL_sk_shift, sk_shift)                      \
-  R(OPENSSL_sk_free, sk_free)                        \
-  R(OPENSSL_sk_pop_free, sk_pop_free)                \
-  R(OPENSSL_sk_dup, sk_dup)
-#define TMX_OLD_NAME_RECORD(var, oldName) {reinterpret_cast<void**>(&f_##var), #oldName, kOsslAny, kOssl102Last},
 
 extern std::vector<TSslEntryPoint> LibCryptoEntryPoints;
 extern std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints;

@@ -70,11 +70,11 @@ TEST_F(Binding, RealLibrariesLoadOnceAndUnloadWithTheirLastUser) {
 }
 
 TEST_F(Binding, UnsupportedVersionsAreRefusedAndTheFileFreed) {
-  for (unsigned long v : {0x1000107FUL, 0x40000000UL}) {
+  for (unsigned long v : {0x1000107FUL, 0x1000207FUL, 0x40000000UL}) {
     UseFake(v);
     String msg = MessageOf<ETmxLibeayException>([] { LoadSslLibraries(); });
     EXPECT_EQ(msg.substr(0, 42), u"Unsupported OpenSSL version (0x" + rtl::IntToHex(static_cast<rtl::Cardinal>(v), 8) + u") !");
-    EXPECT_NE(msg.find(u"\r\nSupported versions are 0x10002000 - 0x"), String::npos);
+    EXPECT_NE(msg.find(u"\r\nSupported versions are 0x1010000F - 0x30FFFFFF\r\n"), String::npos);
     EXPECT_NE(msg.find(u"\r\nFileName: "), String::npos);
     EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
     EXPECT_EQ(SslLoadCount, 0);
@@ -107,14 +107,13 @@ TEST_F(Binding, OldNameFallbackAndTheOrderOfTheTwoLoaders) {
   EXPECT_EQ(msg.rfind(u"Unable to load " + kFakeDir + u"no-such-crypto.so. Error #126\r\n", 0), 0u)
       << rtl::StringToUtf8(msg);
 
-  // The old name loads and its "SSLeay" reports the version.
+  // The old name loads and its "SSLeay" reports the version; that generation is refused.
   UseFake(0x1000207F);
   SslIgnoreNewLibraries = true;
-  msg = MessageOf<ETmxSsleayException>([] { LoadLibCrypto(); });  // in window, but most names are missing
-  EXPECT_EQ(SslLibraryVersion, 0x1000207Fu);
-  EXPECT_NE(msg.find(u"SSLeay_version,"), String::npos);
-  EXPECT_EQ(msg.find(u"OPENSSL_sk_num,"), String::npos);
-  EXPECT_EQ(msg.find(u" sk_num,"), String::npos);  // exported under its old name
+  msg = MessageOf<ETmxLibeayException>([] { LoadLibCrypto(); });
+  EXPECT_EQ(msg.rfind(u"Unsupported OpenSSL version (0x1000207F) !\r\nSupported versions are 0x1010000F - 0x", 0), 0u)
+      << rtl::StringToUtf8(msg);
+  EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
 }
 
 TEST_F(Binding, EntryPointRecordsApplyOnlyInsideTheirVersionWindow) {

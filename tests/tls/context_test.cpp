@@ -157,3 +157,32 @@ TEST_F(Context, CertificateKeyAndCaLoaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Engine, OpenControlAndClose) {
+  TSslEngine* e = new TSslEngine(nullptr);
+  EXPECT_THROW(e->Init(), ESslEngineError);
+  EXPECT_THROW(e->Control(u"INIT"), ESslEngineError);
+  e->Close();  // closed already: nothing but the cleared pointer
+  EXPECT_EQ(e->E(), nullptr);
+
+  e->SetNameID(u"no-such-engine");
+  EXPECT_FALSE(e->Open());
+  EXPECT_FALSE(e->LastErrorMsg().empty());
+  EXPECT_EQ(e->State(), TSslEngineState::esClosed);
+
+  e->SetNameID(u"dynamic");
+  ASSERT_TRUE(e->Open());
+  EXPECT_EQ(e->State(), TSslEngineState::esOpen);
+  // Only "INIT" in capitals initialises; the lower-case word goes to the engine as a command of its own.
+  EXPECT_FALSE(e->Control(u"init"));
+  EXPECT_EQ(e->LastErrorMsg().rfind(u"Executing engine control command init ", 0), 0u);
+  EXPECT_EQ(e->State(), TSslEngineState::esOpen);
+  e->SetNameID(u"other");  // a new id closes the engine first
+  EXPECT_EQ(e->State(), TSslEngineState::esClosed);
+  EXPECT_EQ(e->E(), nullptr);
+  e->Free();
+}
+
+}  // namespace

@@ -167,7 +167,43 @@ String TX509Base::ListInters() {
   return u"Total " + rtl::IntToStr(InterCount()) + u"\r\n" + list.AllCertInfo(true, false);
 }
 
+EVP_PKEY* TX509Base::X509PublicKey() const { return FX509 ? f_X509_get_pubkey(FX509) : nullptr; }
+
+void TX509Base::GetIntersList(TX509List* CertList) {
+  if (!CertList) return;
+  CertList->Clear();
+  if (FX509Inters) CertList->LoadAllStack(FX509Inters);
+}
+
+void TX509Base::GetCATrustList(TX509List* CertList) {
+  if (!CertList) return;
+  CertList->Clear();
+  if (FX509CATrust) CertList->LoadAllStack(FX509CATrust);
+}
+
 // ---- loading ---------------------------------------------------------------------------------------------------
+
+AnsiString TX509Base::ReadStrBio(BIO* ABio, int MaxLen) {
+  if (!ABio) throw EX509Exception(u"BIO not assigned");
+  if (MaxLen < 0) return {};
+  AnsiString s(static_cast<std::size_t>(MaxLen), '\0');
+  int n = MaxLen > 0 ? f_BIO_read(ABio, s.data(), MaxLen) : 0;
+  s.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return s;
+}
+
+void TX509Base::WriteStrBio(BIO* ABio, const AnsiString& Str, bool StripCR) {
+  if (!ABio) throw EX509Exception(u"BIO not assigned");
+  if (Str.empty()) return;
+  AnsiString a = Str;
+  if (StripCR) a.erase(std::remove(a.begin(), a.end(), '\r'), a.end());
+  if (f_BIO_write(ABio, a.data(), static_cast<int>(a.size())) == 0)
+    RaiseSslError<EX509Exception>(u"Error writing text to BIO");
+}
+
+void TX509Base::ReadFromBio(BIO* ABio, bool IncludePrivateKey, const String& Password) {
+  ReadFromBio(ABio, IncludePrivateKey ? TCertReadOpt::croYes : TCertReadOpt::croNo, TCertReadOpt::croNo, Password, {});
+}
 
 EVP_PKEY* TX509Base::ReadKeyFromBio(BIO* Bio, const String& Password) {
   AnsiString pw = PasswordConvert(Password);
@@ -378,12 +414,7 @@ void TX509Base::LoadCATrustFromString(const String& Value) {
 namespace {
 
 void WriteText(TX509Base& self, BIO* bio, const String& text, bool stripCR) {
-  if (!bio) throw EX509Exception(u"BIO not assigned");
-  if (text.empty()) return;
-  AnsiString a = rtl::StringToAnsi(text);
-  if (stripCR) a.erase(std::remove(a.begin(), a.end(), '\r'), a.end());
-  if (f_BIO_write(bio, a.data(), static_cast<int>(a.size())) == 0)
-    self.RaiseSslError<EX509Exception>(u"Error writing text to BIO");
+  self.WriteStrBio(bio, rtl::StringToAnsi(text), stripCR);
 }
 
 const EVP_CIPHER* KeyCipher(TSslPrivKeyCipher t) {
@@ -435,6 +466,18 @@ void TX509Base::WriteIntersToBio(BIO* ABio, bool AddInfoText, const String& FNam
       RaiseSslError<EX509Exception>(u"Error writing certificate to " + FName);
     WriteText(*this, ABio, u"\n\n", false);
   }
+}
+
+void TX509Base::WriteToBio(BIO* ABio, bool IncludePrivateKey, bool AddInfoText, const String& FName) {
+  WriteCertToBio(ABio, AddInfoText, FName);
+  if (IncludePrivateKey) {
+    WriteText(*this, ABio, u"\n\n", false);
+    WritePkeyToBio(ABio, {}, TSslPrivKeyCipher::PrivKeyEncNone, {});
+  }
+}
+
+void TX509Base::SaveIntersToToPemFile(const String& FileName, bool AddInfoText) {
+  WriteToFileBio(FileName, 1, [&](BIO* bio) { WriteIntersToBio(bio, AddInfoText, {}); });
 }
 
 void TX509Base::WriteToFileBio(const String& FileName, int Mode, const std::function<void(BIO*)>& Write) {
@@ -587,7 +630,10 @@ String TX509Base::IssuerOneLine() const {
 
 String TX509Base::GetNameEntryByNid(bool IsSubject, int ANid) const {
   if (!FX509) return {};
-  X509_NAME* name = IsSubject ? f_X509_get_subject_name(FX509) : f_X509_get_issuer_name(FX509);
+  return GetPX509NameByNid(IsSubject ? f_X509_get_subject_name(FX509) : f_X509_get_issuer_name(FX509), ANid);
+}
+
+String TX509Base::GetPX509NameByNid(X509_NAME* name, int ANid) {
   if (!name) return {};
   std::vector<String> out;
   for (int i = f_X509_NAME_get_index_by_NID(name, ANid, -1); i >= 0; i = f_X509_NAME_get_index_by_NID(name, ANid, i))

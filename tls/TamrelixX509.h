@@ -22,6 +22,7 @@ enum class TSslPrivKeyCipher {
 };
 enum class TChainResult { chainOK, chainFail, chainWarn, chainNone };
 using THashBytes20 = std::vector<std::uint8_t>;
+class TX509List;
 
 class TX509Base : public TSslBaseComponent {
  public:
@@ -48,10 +49,16 @@ class TX509Base : public TSslBaseComponent {
   void AddToInters(X509* Cert);
   void AddToCATrust(X509* Cert);
   String ListInters();
+  EVP_PKEY* X509PublicKey() const;  // a new reference, freed by the caller; nil without certificate
+  void GetIntersList(TX509List* CertList);
+  void GetCATrustList(TX509List* CertList);
 
   // Loading.
   void ReadFromBio(BIO* ABio, TCertReadOpt IncludePKey, TCertReadOpt IncludeInters, const String& Password,
                    const String& FName);
+  void ReadFromBio(BIO* ABio, bool IncludePrivateKey, const String& Password);
+  AnsiString ReadStrBio(BIO* ABio, int MaxLen);
+  void WriteStrBio(BIO* ABio, const AnsiString& Str, bool StripCR);
   void LoadFromPemFile(const String& FileName, TCertReadOpt IncludePKey = TCertReadOpt::croNo,
                        TCertReadOpt IncludeInters = TCertReadOpt::croNo, const String& Password = {});
   void LoadFromText(const String& Lines, TCertReadOpt IncludePKey = TCertReadOpt::croNo,
@@ -73,6 +80,8 @@ class TX509Base : public TSslBaseComponent {
   void WriteCertToBio(BIO* ABio, bool AddInfoText, const String& FName);
   void WritePkeyToBio(BIO* ABio, const String& Password, TSslPrivKeyCipher PrivKeyType, const String& FName);
   void WriteIntersToBio(BIO* ABio, bool AddInfoText, const String& FName);
+  void WriteToBio(BIO* ABio, bool IncludePrivateKey, bool AddInfoText, const String& FName);
+  void SaveIntersToToPemFile(const String& FileName, bool AddInfoText);
   void SaveToPemFile(const String& FileName, bool IncludePrivateKey = false, bool AddInfoText = false,
                      bool IncludeInters = false, const String& Password = {},
                      TSslPrivKeyCipher PrivKeyType = TSslPrivKeyCipher::PrivKeyEncNone);
@@ -134,6 +143,11 @@ class TX509Base : public TSslBaseComponent {
   String ExKeyUsage() const { return GetExtensionValuesByName(u"extendedKeyUsage", {}); }
   String BasicConstraints() const { return GetExtensionValuesByName(u"basicConstraints", {}); }
   String CertPolicies() const { return GetExtensionValuesByName(u"certificatePolicies", {}); }
+  String AuthorityInfoAccess() const { return GetExtensionValuesByName(u"authorityInfoAccess", {}); }
+  String AuthorityKeyId() const { return GetExtensionValuesByName(u"authorityKeyIdentifier", {}); }
+  String SubjectKeyId() const { return GetExtensionValuesByName(u"subjectKeyIdentifier", {}); }
+  String CRLDistribution() const { return GetExtensionValuesByName(u"crlDistributionPoints", {}); }
+  static String GetPX509NameByNid(X509_NAME* XName, int ANid);
   bool ExtendedValidation() const;
   static String UnwrapNames(const String& S) { return CrlfToCommaList(S); }
 

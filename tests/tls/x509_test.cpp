@@ -110,6 +110,12 @@ TEST_F(X509Test, PemFileWithChainAndEncryptedKey) {
   EXPECT_TRUE(back.CheckCertAndPKey());
   EXPECT_EQ(back.InterCount(), 1);
   EXPECT_TRUE(back.SameHash(&x));
+
+  x.SaveIntersToToPemFile(Path("inters.pem"), false);
+  TX509List inters(nullptr);
+  EXPECT_EQ(inters.LoadAllFromFile(Path("inters.pem")), 1);  // the self-signed root is left out
+  x.GetIntersList(&inters);
+  EXPECT_EQ(inters.Count(), 2);
 }
 
 TEST_F(X509Test, FormatsByExtension) {
@@ -223,6 +229,8 @@ TEST_F(X509Test, FieldsAndExtensions) {
   EXPECT_EQ(x.KeyInfo(), u"RSA Key Encryption 2048 bits, 112 security bits");
   EXPECT_EQ(x.SignatureAlgorithm(), u"sha256WithRSAEncryption");
   EXPECT_EQ(x.BasicConstraints(), u"CA=FALSE");
+  EXPECT_EQ(x.AuthorityKeyId(), TX509Base(nullptr, p.inter.x509).SubjectKeyId());
+  EXPECT_EQ(x.AuthorityKeyId().size(), 59u);  // 20 bytes as hex pairs with colons
   EXPECT_FALSE(x.SelfSigned());
   EXPECT_FALSE(x.HasExpired());
   EXPECT_EQ(x.Sha1Hex().size(), 40u);

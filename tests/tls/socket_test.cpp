@@ -209,6 +209,46 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   svrCtx->Free();
 }
 
+TEST_F(TlsSocket, AFatalRecordErrorEndsTheConnectionOrFallsBackToPlainInExplicitMode) {
+  for (bool explicitTls : {false, true}) {
+    SCOPED_TRACE(explicitTls ? "explicit" : "implicit");
+    std::string plain;
+    TlsPeer peer(server.x509, server.key, [&](SSL* ssl, TlsPeer& p) {
+      p.received = TlsPeer::ReadExactly(ssl, 2);
+      // A record that is not TLS at all: the client's engine fails on it.
+      TlsPeer::SendRaw(SSL_get_fd(ssl), std::string("\x17\x03\x03\x00\x05junk!", 10));
+      if (explicitTls) {
+        plain = TlsPeer::ReadRaw(SSL_get_fd(ssl), 2);
+        TlsPeer::SendRaw(SSL_get_fd(ssl), "after");
+      }
+      TlsPeer::ReadRaw(SSL_get_fd(ssl), 1);  // until the client closes
+    });
+    handshakeErr = closedWith = -1;
+    shutdowns.clear();
+    received.clear();
+    s->SetExplizitSsl(explicitTls);
+    Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+    ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+    ASSERT_EQ(handshakeErr, 0);
+    s->SendStr(AnsiString("hi"));
+    if (!explicitTls) {
+      ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0; }));
+      EXPECT_EQ(closedWith, 10053);
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return !shutdowns.empty(); }));
+      EXPECT_NE(shutdowns.front().second, 0);  // the library's error
+      EXPECT_FALSE(s->SslEnable());
+      EXPECT_EQ(s->State(), TSocketState::wsConnected);
+      s->SendStr(AnsiString("ok"));
+      ASSERT_TRUE(PumpUntil([&] { return received == "after"; })) << received;
+      EXPECT_EQ(plain, "ok");
+      s->Close();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
+    EXPECT_EQ(peer.received, "hi");
+  }
+}
+
 TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {
   struct Case {
     const char* name;

@@ -74,3 +74,5 @@ std::string TlsPeer::ReadRaw(int fd, std::size_t n) {
   }
   return got;
 }
+
+void TlsPeer::SendRaw(int fd, const std::string& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }

@@ -19,6 +19,7 @@ class TlsPeer {
   static std::string ReadExactly(SSL* ssl, std::size_t n);  // until n bytes arrived or the connection ends
   static bool ReadCloseNotify(SSL* ssl);                     // the next read finds the peer's close notification
   static std::string ReadRaw(int fd, std::size_t n);         // plain bytes from the socket itself
+  static void SendRaw(int fd, const std::string& bytes);
 
   std::string received;
   bool closeNotifyReceived = false;

@@ -1025,18 +1025,16 @@ void TacSkinData::LoadAllMasks() {
           masterSeen = true;
           continue;
         }
-        if (IsImageValue(ini->ReadString(section, key, String()))) LoadMaskFromKey(i, key);
+        if (IsImageValue(ini->ReadString(section, key, String()))) LoadMaskFromKey(i, section, key);
       }
     }
   }
   LoadCommonSectionImages();
 }
 
-void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Key) {
+void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key) {
   const TMemIniFile* ini = Options();
-  rtl::TStringList sections;
-  ini->ReadSections(&sections);
-  const String section = sections[SectionIndex];
+  const String& section = Section;
   int sourcePPI = PPI;
   const AnsiString n = ReadScaledImageKey(*ini, section, Key, ScaleValue, PPI, sourcePPI);
   if (n.empty()) return;

@@ -331,7 +331,7 @@ class TacSkinData : public TacObject {
   std::vector<TsGeneralData> gd;
 
  private:
-  void LoadMaskFromKey(int SectionIndex, const String& Key);
+  void LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key);
   void LoadCommonSectionImages();
   void AppendCommonSections();
   void LoadGlobalMetrics();

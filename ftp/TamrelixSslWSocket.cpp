@@ -533,10 +533,12 @@ void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret)
                            prefix + u"Renegotiaton not supported or not allowed. Connection closed delayed");
       }
     }
-    if (S->FHandShakeCount > 1) S->FSslInRenegotiation = true;
+    // TLS 1.3 has no renegotiation: its later handshake messages (tickets, key updates) are not one.
+    if (S->FHandShakeCount > 1 && f_SSL_version(Ssl) < TLS1_3_VERSION) S->FSslInRenegotiation = true;
     S->SslDebugLine(TLogOption::loSslInfo, u" ICB> SSL_CB_HANDSHAKE_START");
   } else if (Where & SSL_CB_HANDSHAKE_DONE) {
-    if (!S->FHandshakeEventDone) S->FHandshakeDone = true;
+    // The end of a renegotiation is reported like the first handshake, which also ends the renegotiation state.
+    if (!S->FHandshakeEventDone || S->FSslInRenegotiation) S->FHandshakeDone = true;
     if (logs) {
       long v = f_SSL_get_verify_result(Ssl);
       if (v != 0 || S->LogOptionEnabled(TLogOption::loSslInfo))

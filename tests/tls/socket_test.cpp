@@ -123,6 +123,7 @@ TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
   ASSERT_EQ(handshakeErr, 0);
   s->SendStr(AnsiString("hello"));
   s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
   ASSERT_TRUE(PumpUntil([&] { return peer.done && closedWith >= 0; }));
   EXPECT_EQ(peer.received, "hello");
   EXPECT_TRUE(peer.closeNotifyReceived);
@@ -243,10 +244,46 @@ TEST_F(TlsSocket, AFatalRecordErrorEndsTheConnectionOrFallsBackToPlainInExplicit
       ASSERT_TRUE(PumpUntil([&] { return received == "after"; })) << received;
       EXPECT_EQ(plain, "ok");
       s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
     }
     ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
     EXPECT_EQ(peer.received, "hi");
   }
+}
+
+TEST_F(TlsSocket, RenegotiationOnTls12HoldsDataUntilItEnds) {
+  const std::string data = Pattern(40000, 3);
+  TlsPeer peer(server.x509, server.key, [&](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, data.size());  // the renegotiation is served while reading
+    p.closeNotifyReceived = TlsPeer::ReadCloseNotify(ssl);
+  });
+  int handshakes = 0;
+  s->OnSslHandshakeDone = [&](rtl::TObject*, std::uint16_t e, TX509Base*, bool&) {
+    handshakeErr = e;
+    ++handshakes;
+  };
+  ctx->SetSslMaxVersion(TSslVerMethod::sslVerTLS1_2);
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakes == 1; }));
+  ASSERT_EQ(handshakeErr, 0);
+  EXPECT_EQ(s->SslVersion(), u"TLSv1.2");
+  EXPECT_TRUE(s->SslSupportsSecureRenegotiation());
+  ASSERT_TRUE(s->SslStartRenegotiation());
+  EXPECT_TRUE(s->SslRenegotiatePending());
+  EXPECT_FALSE(s->SslStartRenegotiation());  // one at a time
+  s->Send(data.data(), static_cast<int>(data.size()));
+  EXPECT_FALSE(s->SslBufList()->IsEmpty());  // held back while the renegotiation runs
+  ASSERT_TRUE(PumpUntil([&] { return handshakes == 2; }));  // the renegotiation's end is reported too
+  EXPECT_EQ(handshakeErr, 0);
+  EXPECT_FALSE(s->SslInRenegotiation());
+  bool sent = false;
+  s->OnDataSent = [&](rtl::TObject*, std::uint16_t) { sent = true; };
+  ASSERT_TRUE(PumpUntil([&] { return sent; }));  // a close drops what is not sent yet, as a plain socket does
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
+  EXPECT_TRUE(peer.received == data);
+  EXPECT_TRUE(peer.closeNotifyReceived);
 }
 
 TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {

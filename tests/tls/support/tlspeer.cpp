@@ -17,6 +17,7 @@ TlsPeer::TlsPeer(X509* cert, EVP_PKEY* key, Script script) {
   ctx_ = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(ctx_, cert);
   SSL_CTX_use_PrivateKey(ctx_, key);
+  SSL_CTX_set_options(ctx_, SSL_OP_ALLOW_CLIENT_RENEGOTIATION);  // servers refuse it by default
   listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

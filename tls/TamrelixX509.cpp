@@ -448,9 +448,14 @@ void TX509Base::WritePkeyToBio(BIO* ABio, const String& Password, TSslPrivKeyCip
   if (PrivKeyType == TSslPrivKeyCipher::PrivKeyEncNone) {
     ok = f_PEM_write_bio_PKCS8PrivateKey(ABio, FPrivateKey, nullptr, nullptr, 0, nullptr, nullptr);
   } else {
+    // A cipher the library lacks (IDEA on this platform) would come back as the null cipher: the key would be
+    // written in the clear under an encrypted label.
+    const EVP_CIPHER* cipher = KeyCipher(PrivKeyType);
+    if (!cipher || cipher == SslCipherByIndex(0))
+      throw EX509Exception(u"Error writing private key to " + FName + u" - cipher not available");
     AnsiString pw = PasswordConvert(Password);
-    ok = f_PEM_write_bio_PKCS8PrivateKey(ABio, FPrivateKey, KeyCipher(PrivKeyType), pw.data(),
-                                         static_cast<int>(pw.size()), nullptr, nullptr);
+    ok = f_PEM_write_bio_PKCS8PrivateKey(ABio, FPrivateKey, cipher, pw.data(), static_cast<int>(pw.size()), nullptr,
+                                         nullptr);
   }
   if (!ok) RaiseSslError<EX509Exception>(u"Error writing private key to " + FName);
 }

@@ -286,6 +286,37 @@ TEST_F(TlsSocket, RenegotiationOnTls12HoldsDataUntilItEnds) {
   EXPECT_TRUE(peer.closeNotifyReceived);
 }
 
+TEST_F(TlsSocket, WithTlsOffTheLayerPassesThroughAndNeverLoadsTheLibrary) {
+  auto* listener = TTmxWndControl::Create<TWSocket>(nullptr);
+  auto* accepted = TTmxWndControl::Create<TWSocket>(nullptr);
+  std::string got;
+  accepted->OnDataAvailable = [&](rtl::TObject*, std::uint16_t) {
+    char buf[100];
+    int n = accepted->Receive(buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+  };
+  listener->SetAddr(u"127.0.0.1");
+  listener->SetPort(u"0");
+  listener->OnSessionAvailable = [&](rtl::TObject*, std::uint16_t) { accepted->Dup(listener->Accept()); };
+  listener->Listen();
+  s->SetSslContext(ctx);  // a context alone does not switch TLS on
+  s->SetAddr(u"127.0.0.1");
+  s->SetPort(listener->GetXPort());
+  s->Connect();
+  ASSERT_TRUE(PumpUntil([&] { return s->State() == TSocketState::wsConnected; }));
+  s->SendStr(AnsiString("plain"));
+  accepted->SendStr(AnsiString("back"));
+  ASSERT_TRUE(PumpUntil([&] { return got == "plain" && received == "back"; }));
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
+  EXPECT_EQ(handshakeErr, -1);
+  EXPECT_EQ(s->SslState(), TSslState::sslNone);
+  EXPECT_EQ(SslLoadCount, 0);
+  EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
+  accepted->Free();
+  listener->Free();
+}
+
 TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {
   struct Case {
     const char* name;

@@ -169,6 +169,8 @@ TEST_F(X509Test, FormatsByExtension) {
   text.PrivateKeyLoadFromText(x.SavePKeyToText(u"k", TSslPrivKeyCipher::PrivKeyEncAES128), u"k");
   EXPECT_TRUE(text.CheckCertAndPKey());
   EXPECT_THROW(text.LoadFromText(u"no markers"), ESslContextException);
+  // A cipher the library does not have is refused rather than writing the key in the clear.
+  EXPECT_THROW(x.SavePKeyToText(u"k", TSslPrivKeyCipher::PrivKeyEncIDEA), EX509Exception);
   EXPECT_EQ(x.ListInters().rfind(u"Total 1\r\n#1 Issued to (CN): Test Intermediate, (O): Test Inter Org, (OU): Ops\r\n", 0),
             0u);
 }

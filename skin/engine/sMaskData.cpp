@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <climits>
-#include <cstring>
 #include <memory>
 #include <set>
 
@@ -1034,14 +1033,13 @@ void TacSkinData::LoadAllMasks() {
 
 void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key) {
   const TMemIniFile* ini = Options();
-  const String& section = Section;
   int sourcePPI = PPI;
-  const AnsiString n = ReadScaledImageKey(*ini, section, Key, ScaleValue, PPI, sourcePPI);
+  const AnsiString n = ReadScaledImageKey(*ini, Section, Key, ScaleValue, PPI, sourcePPI);
   if (n.empty()) return;
   const int type = std::min(DescriptorField(n, 36, 1), 4);
   const int d = AddMask(SectionIndex, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
                         DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)),
-                        section);
+                        Section);
   TsMaskData& m = ma[d];
   m.DivPPI = sourcePPI;
   m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));

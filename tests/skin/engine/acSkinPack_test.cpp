@@ -146,6 +146,11 @@ TEST(PackedSkin, PreviewImage) {
   EXPECT_FALSE(found);
   rtl::TMemoryStream target;
   EXPECT_FALSE(LoadPreviewFromFile(&target, u"/nonexistent/skin.asz"));
+  testskin::TempDir dir;
+  testskin::WriteFile(dir.path() + "P.asz", testskin::Pack(testskin::StandardSkin(), &image));
+  ASSERT_TRUE(LoadPreviewFromFile(&target, rtl::AnsiToString(dir.path() + "P.asz", rtl::CP_UTF8)));
+  EXPECT_EQ(Text(&target), image);
+  EXPECT_EQ(target.Position(), 0);
 }
 
 TEST(PackedSkin, FindBytes) {

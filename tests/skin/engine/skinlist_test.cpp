@@ -9,6 +9,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/strings.h"
 #include "tests/skin/engine/support/managerfixture.h"
+#include "tests/skin/engine/support/test_skin.h"
 
 using namespace skin;
 using managertest::CommandForm;
@@ -174,6 +175,29 @@ TEST_F(SkinList, ManagerFreedDuringABuildStopsItsThread) {
   m->Free();
   managers_.clear();
   RunFor(100);  // nothing runs on freed objects
+}
+
+TEST_F(SkinList, PreviewPicturesOfPackedSkinsAreListedAndShared) {
+  const std::u16string dir = TempFolder();
+  const std::string preview = testskin::Png32(140, 100, [](int x, int y) { return 0xFF000000u | (x * 256 + y); });
+  const std::string dir8 = rtl::StringToUtf8(dir);
+  testskin::WriteFile(dir8 + "Shown.asz", testskin::Pack(testskin::StandardSkin(), &preview));
+  testskin::WriteFile(dir8 + "Plain.asz", testskin::Pack(testskin::StandardSkin()));
+  TsSkinManager* def = NewManager();
+  def->SetSkinDirectory(dir);
+  Listed(def);
+  TacSkinListController* c = def->SkinListController;
+  ASSERT_EQ(c->SkinList.size(), 2u);
+  for (const TacSkinListData& d : c->SkinList) {
+    EXPECT_EQ(d.skSkinMode, TacSkinMode::smExtPacked);
+    EXPECT_EQ(d.skImageIndex, d.skName == u"Shown" ? 0 : -1) << rtl::StringToUtf8(d.skName);
+  }
+  EXPECT_EQ(c->ImgList->Count(), 1);
+
+  TsSkinManager* second = NewManager();
+  second->SetSkinDirectory(dir);
+  EXPECT_EQ(Listed(second).size(), 2u);
+  EXPECT_EQ(second->SkinListController->ImgList->Count(), 1) << "the pictures come with the list";
 }
 
 }  // namespace

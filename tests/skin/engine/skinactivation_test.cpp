@@ -391,4 +391,15 @@ TEST_F(SkinActivation, ScaleModeChangeFreezesAndReleasesTheSkinnedForms) {
   RemoveSkinnedForm(form);
 }
 
+TEST_F(SkinActivation, StoredSkinWithoutDataDoesNotInheritThePreviousSkin) {
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  m->InternalSkins()->Add()->SetName(u"Empty");
+  m->SetSkinName(u"Empty");
+  EXPECT_EQ(m->SkinName(), u"Empty");
+  EXPECT_EQ(m->GetSkinIndex(u"BUTTON"), -1) << "the previous skin's options are not loaded under the new name";
+  EXPECT_EQ(m->SkinCommonInfo.Author, u"");
+}
+
 }  // namespace

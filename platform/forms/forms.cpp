@@ -1003,6 +1003,11 @@ void TApplication::ModalFinished() {
   if (modal_level_ > 0 && --modal_level_ == 0 && OnModalEnd) OnModalEnd(this);
 }
 
+bool TApplication::HelpContext(rtl::NativeInt Context) {
+  bool callHelp = true;
+  return OnHelp ? OnHelp(HELP_CONTEXT, Context, callHelp) : false;
+}
+
 void TApplication::ControlDestroyed(TControl* Control) {
   if (main_form_ == Control) main_form_ = nullptr;
   if (mouse_control_ == Control) mouse_control_ = nullptr;

@@ -189,6 +189,9 @@ using TExceptionEvent = std::function<void(TObject* Sender, rtl::Exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TMessageEvent = std::function<void(win::MSG& Msg, bool& Handled)>;
 using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, TControl* HintControl)>;
+// Asked for help (Command HELP_CONTEXT with the context number as Data); CallHelp false: no help system is asked.
+using THelpEvent = std::function<bool(std::uint16_t Command, rtl::NativeInt Data, bool& CallHelp)>;
+constexpr std::uint16_t HELP_CONTEXT = 1;
 // A hook on the application window: sees each message first and returns true when it handled it.
 using TWindowHook = std::function<bool(TMessage& Message)>;
 
@@ -269,6 +272,9 @@ class TApplication : public TComponent {
   friend class TCustomForm;
   void ModalStarted();
   void ModalFinished();
+  // Help for a context number through OnHelp (this program has no help system of its own): its answer, false
+  // without a handler.
+  bool HelpContext(rtl::NativeInt Context);
   int ModalLevel() const { return modal_level_; }
 
   // A control was freed: forget references to it.
@@ -279,6 +285,7 @@ class TApplication : public TComponent {
   TMessageEvent OnMessage;
   TNotifyEvent OnHint, OnActivate, OnDeactivate, OnModalBegin, OnModalEnd, OnMinimize, OnRestore;
   TShowHintEvent OnShowHint;
+  THelpEvent OnHelp;
 
  private:
   bool ProcessMessage(win::MSG& Msg);

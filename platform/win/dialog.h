@@ -76,6 +76,18 @@ struct DLGITEMTEMPLATE {
 };
 #pragma pack(pop)
 
+// What a message box's Help button tells its callback.
+constexpr int HELPINFO_WINDOW = 1, HELPINFO_MENUITEM = 2;
+struct HELPINFO {
+  UINT cbSize = sizeof(HELPINFO);
+  int iContextType = HELPINFO_WINDOW;
+  int iCtrlId = 0;
+  HANDLE hItemHandle = nullptr;
+  DWORD_PTR dwContextId = 0;
+  POINT MousePos{};
+};
+using MSGBOXCALLBACK = void (*)(HELPINFO* info);
+
 struct MSGBOXPARAMSW {
   UINT cbSize = sizeof(MSGBOXPARAMSW);
   HWND hwndOwner = nullptr;
@@ -84,7 +96,7 @@ struct MSGBOXPARAMSW {
   DWORD dwStyle = 0;
   LPCWSTR lpszIcon = nullptr;  // MB_USERICON: a system icon id (IDI_*)
   DWORD_PTR dwContextHelpId = 0;
-  void* lpfnMsgBoxCallback = nullptr;
+  MSGBOXCALLBACK lpfnMsgBoxCallback = nullptr;  // called by the Help button with dwContextHelpId
   DWORD dwLanguageId = 0;
 };
 

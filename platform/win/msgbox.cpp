@@ -149,7 +149,17 @@ INT_PTR BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       auto* box = static_cast<Box*>(GetPropW(dlg, u"MessageBox"));
       if (!box) return FALSE;
       int id = LOWORD(static_cast<DWORD>(wp));
-      if (id == IDHELP) return TRUE;
+      if (id == IDHELP) {
+        if (box->params.lpfnMsgBoxCallback) {
+          HELPINFO info;
+          info.iCtrlId = IDHELP;
+          info.hItemHandle = GetDlgItem(dlg, IDHELP);
+          info.dwContextId = box->params.dwContextHelpId;
+          GetCursorPos(&info.MousePos);
+          box->params.lpfnMsgBoxCallback(&info);
+        }
+        return TRUE;
+      }
       if (id == IDCANCEL && !HasButton(*box, IDCANCEL)) {
         // Esc or the close box: a lone OK answers OK; boxes without Cancel ignore it.
         if ((box->params.dwStyle & MB_TYPEMASK) == MB_OK) EndDialog(dlg, IDOK);

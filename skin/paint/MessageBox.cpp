@@ -50,6 +50,7 @@ int LibraryMessageBox(const String& Caption, const String& Text, std::uint8_t Ki
   params.dwStyle = style;
   params.lpszCaption = caption.c_str();
   params.lpszText = Text.c_str();
+  params.lpfnMsgBoxCallback = MessageBoxHelpCallback;
   forms::TCustomForm* owner = forms::Screen ? forms::Screen->ActiveForm() : nullptr;
   if (owner && owner->HandleAllocated()) params.hwndOwner = owner->Handle();
 
@@ -73,6 +74,11 @@ int ShowLibraryMessage(const String& Text, std::uint8_t Kind, forms::TMsgDlgButt
 void ShowWarning(const String& Text) { ShowLibraryMessage(Text, kMsgWarning, {TMsgDlgBtn::mbOK}, 0); }
 void ShowError(const String& Text) { ShowLibraryMessage(Text, kMsgError, {TMsgDlgBtn::mbOK}, 0); }
 void ShowAlert(const String& Text) { ShowWarning(Text); }
+
+void MessageBoxHelpCallback(win::HELPINFO* Info) {
+  if (Info && Info->dwContextId != 0 && forms::Application)
+    forms::Application->HelpContext(static_cast<rtl::NativeInt>(Info->dwContextId));
+}
 
 void CreateCustomColors() {
   if (!CustomColors) CustomColors = new rtl::TStringList();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/forms/dialogs.h"
+#include "platform/win/dialog.h"
 #include "skin/paint/sConst.h"
 
 namespace skin {
@@ -25,6 +26,8 @@ int ShowLibraryMessage(const String& Text, std::uint8_t Kind, forms::TMsgDlgButt
 void ShowWarning(const String& Text);
 void ShowError(const String& Text);
 void ShowAlert(const String& Text);
+// The Help button of a library message box: the application's help for the box's context, when it has one.
+void MessageBoxHelpCallback(win::HELPINFO* Info);
 
 // The custom colours of the colour dialog: 18 entries "FFFFFF".
 extern rtl::TStringList* CustomColors;

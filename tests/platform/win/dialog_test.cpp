@@ -341,6 +341,33 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
   }
 }
 
+
+std::vector<DWORD_PTR>* gHelped = nullptr;
+void HelpCallback(HELPINFO* info) { gHelped->push_back(info->dwContextId); }
+
+LRESULT PressHelp(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_ACTIVATE) PostMessageW(reinterpret_cast<HWND>(wp), WM_COMMAND, IDHELP, 0);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST_F(Dialogs, MessageBoxHelpButtonCallsTheCallbackAndStaysOpen) {
+  std::vector<DWORD_PTR> helped;
+  gHelped = &helped;
+  HHOOK hook = SetWindowsHookExW(WH_CBT, PressHelp, nullptr, GetCurrentThreadId());
+  Key(VK_RETURN);  // after the help request: the default button answers
+  MSGBOXPARAMSW p;
+  p.hwndOwner = owner;
+  p.lpszText = u"text";
+  p.lpszCaption = u"caption";
+  p.dwStyle = MB_OK | MB_HELP;
+  p.dwContextHelpId = 4711;
+  p.lpfnMsgBoxCallback = HelpCallback;
+  EXPECT_EQ(MessageBoxIndirectW(&p), IDOK);
+  UnhookWindowsHookEx(hook);
+  gHelped = nullptr;
+  EXPECT_EQ(helped, std::vector<DWORD_PTR>{4711});
+}
+
 }  // namespace
 
 namespace {

@@ -139,6 +139,29 @@ TEST_F(LibraryMessages, AShownBoxIsModalOverTheTaskAndGivesTheFocusBack) {
   EXPECT_EQ(win::GetFocus(), main->Handle());
 }
 
+win::LRESULT PressHelp(int code, win::WPARAM wp, win::LPARAM lp) {
+  if (code == win::HCBT_ACTIVATE)
+    win::PostMessageW(reinterpret_cast<win::HWND>(wp), win::WM_COMMAND, win::IDHELP, 0);
+  return win::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST_F(LibraryMessages, TheHelpButtonAsksTheApplicationForTheBoxsContext) {
+  std::vector<rtl::NativeInt> asked;
+  forms::Application->OnHelp = [&asked](std::uint16_t Command, rtl::NativeInt Data, bool&) {
+    EXPECT_EQ(Command, forms::HELP_CONTEXT);
+    asked.push_back(Data);
+    return true;
+  };
+  win::HHOOK hook = win::SetWindowsHookExW(win::WH_CBT, PressHelp, nullptr, win::GetCurrentThreadId());
+  for (int context : {77, 0}) {  // context 0: no help asked
+    InjectKey(win::VK_RETURN);
+    EXPECT_EQ(ShowLibraryMessage(u"text", 2, {B::mbOK, B::mbHelp}, context), win::IDOK);
+  }
+  win::UnhookWindowsHookEx(hook);
+  forms::Application->OnHelp = nullptr;
+  EXPECT_EQ(asked, std::vector<rtl::NativeInt>{77});
+}
+
 TEST(CustomColors, EighteenWhiteEntries) {
   StartColorUnit();
   ASSERT_NE(CustomColors, nullptr);

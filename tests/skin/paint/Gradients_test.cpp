@@ -177,6 +177,20 @@ TEST_F(Gradients, RectanglesReachingPastTheBitmapAreCut) {
             "......\n......\n######\n######\n######\n######\n");
 }
 
+TEST_F(Gradients, PointsOutOfOrderOrPastTheEndStayInsideTheRectangle) {
+  const TsGradArray arrays[] = {
+      {Point(0x0000FF, 0, 0), Point(0x00FF00, 90, 0), Point(0xFF0000, 30, 0), Point(0x00FFFF, 255, 0)},
+      {Point(0x0000FF, 0, 1), Point(0x00FF00, 90, 1), Point(0xFF0000, 30, 1), Point(0x00FFFF, 255, 1)},
+      {Point(0x0000FF, 200, 1), Point(0x00FF00, 0, 1)},
+  };
+  for (const TsGradArray& a : arrays) {
+    Bitmap b = Filled(8, 8, 0x00FFFFFF);
+    PaintGradArray(b.get(), TRect{2, 2, 6, 6}, a);
+    EXPECT_EQ(Picture(b.get(), [](std::uint32_t p) { return p != 0x00FFFFFF; }),
+              "........\n........\n..####..\n..####..\n..####..\n..####..\n........\n........\n");
+  }
+}
+
 TEST_F(Gradients, CornerGradientsThroughGradientFillAndThroughGdiPlus) {
   for (bool alpha : {false, true}) {
     SCOPED_TRACE(alpha);

@@ -21,7 +21,6 @@ win::HMODULE gMsImg = nullptr;
 
 // The TColor of a point with its alpha byte as it is stored.
 TColor PointColor(const TsGradPoint& P) { return TColor(P.Color.I); }
-std::uint32_t OpaquePixelOf(const TsColor& C) { return MakePixel(C.B, C.G, C.R, 255); }
 bool UsesAlpha(const TsGradPoint& P) { return (P.Mode & gmUseAlpha) != 0; }
 
 // A gradient text split at ";" into numbers; false when a field is not a number.
@@ -46,7 +45,8 @@ int ClampPercent(int V) { return std::clamp(V, 0, 100); }
 // Interpolates the three colour channels of two points over Steps steps.
 struct Ramp {
   double c[3], d[3];
-  Ramp(const TsColor& From, const TsColor& To, int Steps) {
+  // The colours are taken by value: the points are packed records.
+  Ramp(TsColor From, TsColor To, int Steps) {
     const int f[3] = {From.B, From.G, From.R}, t[3] = {To.B, To.G, To.R};
     for (int k = 0; k < 3; ++k) {
       c[k] = f[k];

@@ -38,39 +38,39 @@ TsGradArray Parse(const char16_t* Text) {
 TEST_F(Gradients, OldFormatGivesOpaquePointsPlacedBySharesAndDropsTheAlphaFlag) {
   const TsGradArray a = Parse(u"255;0;50;0;0;16711680;0;50;16;0");
   ASSERT_EQ(a.size(), 2u);
-  EXPECT_EQ(a[0].Index, 0);
-  EXPECT_EQ(a[1].Index, 1);
+  EXPECT_EQ(int(a[0].Index), 0);
+  EXPECT_EQ(int(a[1].Index), 1);
   EXPECT_EQ(std::uint32_t(a[0].Color.I), 0xFF0000FFu);
   EXPECT_EQ(std::uint32_t(a[1].Color.I), 0xFFFF0000u);
-  EXPECT_EQ(a[0].Percent, 0);
-  EXPECT_EQ(a[1].Percent, 100);  // 50 after the shares, the last point always ends at 100
-  EXPECT_EQ(a[1].Mode, 0);
+  EXPECT_EQ(int(a[0].Percent), 0);
+  EXPECT_EQ(int(a[1].Percent), 100);  // 50 after the shares, the last point always ends at 100
+  EXPECT_EQ(int(a[1].Mode), 0);
 }
 
 TEST_F(Gradients, OldFormatClampsSharesAndPadsCornerGradientsToFivePoints) {
   const TsGradArray shares = Parse(u"1;0;150;0;0;2;0;-5;0;0;3;0;30;0;0");
   ASSERT_EQ(shares.size(), 3u);
-  EXPECT_EQ(shares[1].Percent, 100);  // min(100, 150 clamped to 100)
+  EXPECT_EQ(int(shares[1].Percent), 100);  // min(100, 150 clamped to 100)
   const TsGradArray corners = Parse(u"1;0;50;2;0;2;0;50;2;0");
   ASSERT_EQ(corners.size(), 5u);
-  EXPECT_EQ(corners[4].Color.R, 2);
-  EXPECT_EQ(corners[4].Index, 4);
-  EXPECT_EQ(corners[4].Percent, 100);
+  EXPECT_EQ(int(corners[4].Color.R), 2);
+  EXPECT_EQ(int(corners[4].Index), 4);
+  EXPECT_EQ(int(corners[4].Percent), 100);
 }
 
 TEST_F(Gradients, NewFormatCarriesAlphaAndMarksTheArray) {
   const TsGradArray plain = Parse(u"255;0;1;16711680;100;1;B");
   ASSERT_EQ(plain.size(), 2u);
-  EXPECT_EQ(plain[0].Mode, 1);
+  EXPECT_EQ(int(plain[0].Mode), 1);
   EXPECT_EQ(std::uint32_t(plain[1].Color.I), 0x00FF0000u);
-  EXPECT_EQ(plain[1].Percent, 100);
+  EXPECT_EQ(int(plain[1].Percent), 100);
 
   const TsGradArray alpha = Parse(u"-2147483393;0;0;65280;40;16;255;70;0;C");
   ASSERT_EQ(alpha.size(), 3u);
-  EXPECT_EQ(alpha[0].Mode, gmArrayAlpha);
-  EXPECT_EQ(alpha[0].Color.A, 0x80);
-  EXPECT_EQ(alpha[1].Percent, 40);
-  EXPECT_EQ(alpha[2].Percent, 100);
+  EXPECT_EQ(int(alpha[0].Mode), gmArrayAlpha);
+  EXPECT_EQ(int(alpha[0].Color.A), 0x80);
+  EXPECT_EQ(int(alpha[1].Percent), 40);
+  EXPECT_EQ(int(alpha[2].Percent), 100);
 }
 
 TEST_F(Gradients, MalformedTextsGiveNoPoints) {

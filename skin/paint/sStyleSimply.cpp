@@ -84,8 +84,13 @@ TacFormRegistryServices& FormRegistryServices() {
 
 namespace {
 
+// Minimising the application minimises its main form (the application window itself stays as it is on this
+// platform); either counts.
 bool ApplicationMinimized() {
-  return forms::Application && win::IsIconic(forms::Application->Handle());
+  if (!forms::Application) return false;
+  forms::TCustomForm* main = forms::Application->MainForm();
+  return win::IsIconic(forms::Application->Handle()) ||
+         (main && main->WindowState() == TWindowState::wsMinimized);
 }
 
 bool Service(const std::function<bool(TsSkinManager*)>& fn, TsSkinManager* Manager) {

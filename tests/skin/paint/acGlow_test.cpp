@@ -129,6 +129,20 @@ TEST_F(Glows, AGlowWindowSurroundsTheRectangleByTheImageBorders) {
   EXPECT_EQ(win::SendMessageW(wnd->Handle(), win::WM_NCHITTEST, 0, 0), win::HTTRANSPARENT);
 }
 
+TEST_F(Glows, AControlWithAnOwnerGlowsJustAboveItsWindow) {
+  forms::TForm* lower = Below();
+  auto* upper = new forms::TForm(forms::Application);
+  upper->SetBounds(300, 200, 100, 80);
+  upper->Show();
+  Pump();
+  control.ownerObject = true;
+  ASSERT_EQ(ShowGlowByIndex(TRect{10, 10, 60, 40}, 0, &control, lower->Handle(), 255, 0), 0);
+  win::HWND glow = GlowEffects[0]->Wnd->Handle();
+  EXPECT_FALSE(win::GetWindowLongPtrW(glow, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+  EXPECT_EQ(win::GetWindow(glow, win::GW_HWNDNEXT), lower->Handle());
+  EXPECT_EQ(win::GetWindow(glow, win::GW_HWNDPREV), upper->Handle());
+}
+
 TEST_F(Glows, NoGlowWhileTheMouseIsCapturedOrWithoutAnImage) {
   forms::TForm* below = Below();
   win::SetCapture(below->Handle());

@@ -267,6 +267,22 @@ TEST_F(RegistryForms, AManagerThatDoesNotAnimateOrIsNotTheDefaultLeavesTheAnimat
   EXPECT_TRUE(log.empty());
 }
 
+TEST_F(RegistryForms, NothingIsCapturedLockedOrUnlockedWhileTheApplicationIsMinimised) {
+  forms::TForm* main = nullptr;
+  forms::Application->CreateForm(main);
+  main->Show();
+  SkinnedForm* form = Shown("a", m1);
+  LockSkinnedForms(m1);
+  log.clear();
+  forms::Application->Minimize();
+  CaptureSkinnedForms(m1);
+  LockSkinnedForms(m1);
+  UnlockSkinnedForms(m1, 1);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(form->provider.state, kFormStateLocked);
+  forms::Application->Restore();
+}
+
 TEST_F(RegistryForms, BroadcastReachesTheSkinnedFormsEvenWhenAHandlerFreesForms) {
   SkinnedForm* skinned = Shown("skinned", m1);
   auto* plain1 = new SkinnedForm("plain1", nullptr, false);

@@ -371,15 +371,30 @@ TEST_F(WindowQuery, ChildrenClippedOutOfTheParentsDC) {
   add(new forms::TSplitter(form), 11);
   add(new forms::TLabel(form), 16);  // graphic, no default manager: painted with the parent
 
-  Surface s(24, 8);
-  int saved = win::SaveDC(s.DC());
-  ExcludeChildrenClip(s.DC(), container, 1, 1);
-  FillRectWithColor(s.DC(), TRect{0, 0, 24, 8}, 0x0000FF);
-  win::RestoreDC(s.DC(), saved);
-  std::vector<std::string> pic = s.Picture({{'.', kWhite}, {'#', kRed}});
-  EXPECT_EQ(pic[3], "##....##################");
+  auto clipped = [&] {
+    Surface s(24, 8);
+    int saved = win::SaveDC(s.DC());
+    ExcludeChildrenClip(s.DC(), container, 1, 1);
+    FillRectWithColor(s.DC(), TRect{0, 0, 24, 8}, 0x0000FF);
+    win::RestoreDC(s.DC(), saved);
+    return s.Picture({{'.', kWhite}, {'#', kRed}});
+  };
+  std::vector<std::string> pic = clipped();
+  EXPECT_EQ(pic[3], "##....###########....###");
   EXPECT_EQ(pic[5], "##....##################");
   EXPECT_EQ(pic[6], "########################");
+
+  // With a default manager whose graphic controls are not see-through, they are clipped out too.
+  {
+    TsSkinManager manager(nullptr);
+    ASSERT_EQ(DefaultManager(), &manager);
+    ASSERT_FALSE(manager.Options()->StdImgTransparency());
+    pic = clipped();
+    EXPECT_EQ(pic[3], "##....###########....###");
+    manager.Options()->SetByIndex(5, true);
+    pic = clipped();
+    EXPECT_EQ(pic[3], "##....###########....###");
+  }
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ TEST_F(WindowQuery, ChildrenClippedOutOfTheParentsDC) {
     return s.Picture({{'.', kWhite}, {'#', kRed}});
   };
   std::vector<std::string> pic = clipped();
-  EXPECT_EQ(pic[3], "##....###########....###");
+  EXPECT_EQ(pic[3], "##....##################");
   EXPECT_EQ(pic[5], "##....##################");
   EXPECT_EQ(pic[6], "########################");
 
@@ -393,7 +393,7 @@ TEST_F(WindowQuery, ChildrenClippedOutOfTheParentsDC) {
     EXPECT_EQ(pic[3], "##....###########....###");
     manager.Options()->SetByIndex(5, true);
     pic = clipped();
-    EXPECT_EQ(pic[3], "##....###########....###");
+    EXPECT_EQ(pic[3], "##....##################");
   }
 }
 

@@ -309,7 +309,7 @@ void TsCommonData::UpdateIndexes(bool UpdateMain) {
     FCommonSkinData = nullptr;
     SkinIndex = -1;
     TsSkinManager* m = SkinManager();
-    if (m && m->IsActive()) {
+    if (m && m->Active()) {
       if (!FSkinSection.empty()) {
         SkinIndex = m->GetSkinIndex(FSkinSection);
       } else {

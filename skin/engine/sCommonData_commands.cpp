@@ -155,9 +155,10 @@ void TsCommonData::InitCommonProp() {
 
 void TsCommonData::RemoveCommonProp() {
   if (forms::Application && forms::Application->Terminated()) return;
-  if (const win::HWND h = OwnerHandle()) {
-    if (win::GetPropW(h, kDataProp) == this) win::RemovePropW(h, kDataProp);
-  }
+  win::HWND h = OwnerHandle();
+  // An owner being destroyed still has its window for a while: the property must not outlive the data there.
+  if (auto* w = OwnerWinControl(); !h && w && w->HandleAllocated()) h = w->Handle();
+  if (h && win::GetPropW(h, kDataProp) == this) win::RemovePropW(h, kDataProp);
 }
 
 TsCommonData* GetWndCommonData(win::HWND Wnd) {

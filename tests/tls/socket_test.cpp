@@ -317,6 +317,52 @@ TEST_F(TlsSocket, WithTlsOffTheLayerPassesThroughAndNeverLoadsTheLibrary) {
   listener->Free();
 }
 
+TEST_F(TlsSocket, AServerAsksForTheClientsCertificate) {
+  certs::Cert client = certs::Make({{{"CN", "console client"}}, {}, -1, 100, false, 9}, &root);
+  TSslContext* svrCtx = new TSslContext(nullptr);
+  svrCtx->SetSslCertLines(U(certs::Pem(server.x509)));
+  svrCtx->SetSslPrivKeyLines(U(certs::KeyPem(server.key)));
+  svrCtx->SetSslCAFile(U(dir + "ca.pem"));
+  svrCtx->SetSslVerifyPeer(true);
+  svrCtx->SetSslVerifyPeerModes(SslVerifyMode_PEER | SslVerifyMode_FAIL_IF_NO_PEER_CERT);
+  auto* listener = TTmxWndControl::Create<TWSocket>(nullptr);
+  auto* accepted = TTmxWndControl::Create<TWSocket>(nullptr);
+  accepted->SetSslContext(svrCtx);
+  accepted->SetSslMode(TSslMode::sslModeServer);
+  accepted->SetSslEnable(true);
+  int svrErr = -1;
+  std::string clientCn;
+  accepted->OnSslHandshakeDone = [&](rtl::TObject*, std::uint16_t e, TX509Base* peer, bool&) {
+    svrErr = e;
+    clientCn = rtl::StringToUtf8(peer->SubjectCName());
+  };
+  listener->SetAddr(u"127.0.0.1");
+  listener->SetPort(u"0");
+  listener->OnSessionAvailable = [&](rtl::TObject*, std::uint16_t) { accepted->Dup(listener->Accept()); };
+  listener->Listen();
+
+  TX509Base* mine = new TX509Base(nullptr, client.x509);
+  mine->SetPrivateKey(client.key);
+  int asked = 0;
+  s->OnSslCliCertRequest = [&](rtl::TObject*, TX509Base*& cert) {
+    ++asked;
+    cert = mine;
+  };
+  Connect(rtl::StringToUtf8(listener->GetXPort()), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0 && svrErr >= 0; }));
+  EXPECT_EQ(handshakeErr, 0);
+  EXPECT_EQ(svrErr, 0) << rtl::StringToUtf8(accepted->SslHandshakeRespMsg());
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(clientCn, "console client");
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
+  accepted->Free();
+  listener->Free();
+  svrCtx->Free();
+  mine->Free();
+  certs::Free(client);
+}
+
 TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {
   struct Case {
     const char* name;

@@ -1,0 +1,578 @@
+// Window routines of the skin library.
+#include "skin/engine/sVclUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/forms/buttons.h"
+#include "platform/forms/toolbar.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace {
+
+using GetDpiForMonitorProc = long (*)(win::HMONITOR, int, unsigned*, unsigned*);
+GetDpiForMonitorProc getDpiForMonitor = nullptr;
+bool paintingGraphicChildren = false;
+
+bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C && (C->ComponentState() & Bits) != 0; }
+bool Designing(const rtl::TComponent* C) { return HasState(C, rtl::csDesigning); }
+
+int PlatformMajorVersion() {
+  win::OSVERSIONINFOW info;
+  return win::GetVersionExW(&info) ? static_cast<int>(info.dwMajorVersion) : 0;
+}
+
+TColor Rgb(TColor C) { return static_cast<TColor>(forms::ColorToRGB(C)); }
+
+TColor Mix(TColor A, TColor B, int W) {
+  return static_cast<TColor>(
+      MixColorsWeighted(static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B), static_cast<std::uint8_t>(W)));
+}
+
+}  // namespace
+
+// ---- Mouse, windows and colours -------------------------------------------------------------------------------
+void GetMouseCursorPos(TPoint& P) {
+  if (!win::GetCursorPos(&P)) P = TPoint{0, 0};
+}
+
+TColor ResolveSkinColor(TColor Color, TsSkinManager* Manager) {
+  if (Color >= 0) return Rgb(Color);
+  TsSkinManager* m = Manager ? Manager : DefaultManager();
+  if (!m || !(m->IsActive() || m->IsSkinChanging())) {
+    const auto low = static_cast<std::uint32_t>(Color) & 0xFFFFFF;
+    return low > 100 ? static_cast<TColor>(low) : Rgb(Color);
+  }
+  using P = TacPaletteColors;
+  auto pc = [m](P c) { return m->PaletteColor(c); };
+  TacSkinData* sd = m->CommonSkinData(96);
+  // State k of a standard section: its colour or font colour; Fallback when the skin has no such section.
+  auto section = [&](TacSection s, int k, bool font, TColor fallback) {
+    const int i = m->SkinCommonInfo.Sections[static_cast<size_t>(s)];
+    if (!sd || i < 0 || i >= static_cast<int>(sd->gd.size())) return fallback;
+    const TsGenState& st = sd->gd[static_cast<size_t>(i)].Props[static_cast<size_t>(k)];
+    return font ? st.FontColor.Color : st.Color;
+  };
+  const auto v = static_cast<std::uint32_t>(Color);
+  switch (v) {
+    case 0xF1000001u: return pc(P::pcMainColor);
+    case 0xFF00001Eu: return pc(P::pcMainColor);
+    case 0xFF00006Cu: return pc(P::pcEditText_Alert);
+    case 0xFF0000A2u: return pc(P::pcBtnRedTextActive);
+    case 0xFF0000B4u: return pc(P::pcBtnRedText);
+    case 0xFF003E0Au: return pc(P::pcEditText_Ok);
+    case 0xFF004C4Cu: return pc(P::pcEditText_Warning);
+    case 0xFF008E00u: return pc(P::pcBtnGreenTextActive);
+    case 0xFF28851Au: return pc(P::pcBtnGreenText);
+    case 0xFF0098C6u: return pc(P::pcBtnYellowTextActive);
+    case 0xFF00A5D7u: return pc(P::pcBtnYellowText);
+    case 0xFF916000u: return pc(P::pcBtnBlueTextActive);
+    case 0xFFAE7400u: return pc(P::pcBtnBlueText);
+    case 0xFFBAEFFFu: return pc(P::pcBtnToneYellowActive);
+    case 0xFFCAF3FFu: return pc(P::pcBtnToneYellow);
+    case 0xFFBAFFFFu: return pc(P::pcEditBG_Warning);
+    case 0xFFC9FFD2u: return pc(P::pcEditBG_Ok);
+    case 0xFFDBDBFFu: return pc(P::pcEditBG_Alert);
+    case 0xFFBDBDFFu: return pc(P::pcBtnToneRedActive);
+    case 0xFFD5D5FFu: return pc(P::pcBtnToneRed);
+    case 0xFFCDFFB4u: return pc(P::pcBtnToneGreenActive);
+    case 0xFFE1FFD2u: return pc(P::pcBtnToneGreen);
+    case 0xFFFFE9BEu: return pc(P::pcBtnToneBlueActive);
+    case 0xFFFFEDC9u: return pc(P::pcBtnToneBlue);
+    default: break;
+  }
+  if (Color == forms::clScrollBar || Color == forms::clBackground || Color == forms::clMenu ||
+      Color == forms::clAppWorkSpace || Color == forms::clBtnFace)
+    return pc(P::pcMainColor);
+  if (Color == forms::clActiveCaption || Color == forms::clGradientInactiveCaption)
+    return section(TacSection::ssFormTitle, 1, false, pc(P::pcMainColor));
+  if (Color == forms::clInactiveCaption || Color == forms::clMenuHighlight)
+    return section(TacSection::ssFormTitle, 0, false, pc(P::pcMainColor));
+  if (Color == forms::clCaptionText) return section(TacSection::ssFormTitle, 1, true, pc(P::pcLabelText));
+  if (Color == forms::clInactiveCaptionText) return section(TacSection::ssFormTitle, 0, true, pc(P::pcLabelText));
+  if (Color == forms::clWindowFrame || Color == forms::clActiveBorder || Color == forms::clInactiveBorder)
+    return pc(P::pcBorder);
+  if (Color == forms::clMenuText || Color == forms::clBtnText) return pc(P::pcLabelText);
+  if (Color == forms::clHighlight || Color == forms::clMenuBar) return pc(P::pcSelectionBG_Focused);
+  if (Color == forms::clHighlightText) return pc(P::pcSelectionText_Focused);
+  if (Color == forms::clBtnShadow || Color == forms::cl3DDkShadow) return Mix(pc(P::pcMainColor), 0, 180);
+  if (Color == forms::clGrayText) return Mix(pc(P::pcMainColor), pc(P::pcLabelText), 127);
+  if (Color == forms::clBtnHighlight) return Mix(pc(P::pcMainColor), pc(P::pcSelectionBG_Focused), 127);
+  if (Color == forms::cl3DLight) return Mix(pc(P::pcMainColor), 0xFFFFFF, 180);
+  if (Color == forms::clInfoText) return section(TacSection::ssHint, 0, true, pc(P::pcEditText));
+  if (Color == forms::clInfoBk) return section(TacSection::ssHint, 0, false, pc(P::pcEditBG));
+  if (Color == forms::clWindowText) return pc(P::pcEditText);
+  if (Color == forms::clWindow) return pc(P::pcEditBG);
+  if (Color == forms::clGradientActiveCaption) return pc(P::pcWebTextHot);
+  return Rgb(Color);
+}
+
+win::HWND TopLevelParentWindow(win::HWND Wnd) {
+  while (win::HWND p = win::GetParent(Wnd)) Wnd = p;
+  return Wnd;
+}
+
+bool IsSameOrChildWindow(win::HWND Wnd, win::HWND Ancestor) {
+  if (!Wnd || !Ancestor) return false;
+  return Wnd == Ancestor || win::IsChild(Ancestor, Wnd);
+}
+
+bool IsMouseOverControl(forms::TControl* Control) {
+  if (!Control || !Control->Visible()) return false;
+  TPoint cursor{};
+  GetMouseCursorPos(cursor);
+  if (auto* w = dynamic_cast<forms::TWinControl*>(Control)) {
+    if (!w->HandleAllocated()) return false;
+    TRect r{};
+    win::GetWindowRect(w->Handle(), &r);
+    if (!win::PtInRect(&r, cursor)) return false;
+    return IsSameOrChildWindow(win::WindowFromPoint(cursor), w->Handle());
+  }
+  forms::TWinControl* parent = Control->Parent();
+  if (!parent || !parent->HandleAllocated()) return false;
+  forms::TCustomForm* form = forms::GetParentForm(Control);
+  if (forms::Application && forms::Application->ModalLevel() > 0 && form) {
+    const auto style = static_cast<std::uint32_t>(win::GetWindowLongW(form->Handle(), win::GWL_STYLE));
+    if (form != forms::Screen->ActiveForm() && !(style & win::WS_POPUP)) return false;
+  }
+  if (!form && !win::IsWindowEnabled(TopLevelParentWindow(parent->Handle()))) return false;
+  const TPoint p = Control->ScreenToClient(cursor);
+  if (p.x < 0 || p.y < 0 || p.x >= Control->Width() || p.y >= Control->Height()) return false;
+  win::HDC dc = win::GetDC(parent->Handle());
+  TRect clip{};
+  win::GetClipBox(dc, &clip);
+  win::ReleaseDC(parent->Handle(), dc);
+  const TPoint inParent{p.x + Control->Left(), p.y + Control->Top()};
+  return win::PtInRect(&clip, inParent) != 0;
+}
+
+bool IsMouseOverWindow(win::HWND Wnd) {
+  if (!Wnd || !win::IsWindowVisible(Wnd)) return false;
+  TPoint cursor{};
+  GetMouseCursorPos(cursor);
+  TRect wr{};
+  win::GetWindowRect(Wnd, &wr);
+  win::HDC dc = win::GetWindowDC(Wnd);
+  TRect clip{};
+  const int kind = win::GetClipBox(dc, &clip);
+  win::ReleaseDC(Wnd, dc);
+  if (kind != win::SIMPLEREGION) return false;
+  win::OffsetRect(&clip, wr.left, wr.top);
+  return win::PtInRect(&clip, cursor) != 0;
+}
+
+forms::TControl* ControlUnderMouse() {
+  if (TsSkinManager* m = DefaultManager(); m && m->ActiveGraphControl()) return m->ActiveGraphControl();
+  TPoint cursor{};
+  GetMouseCursorPos(cursor);
+  forms::TWinControl* w = forms::FindControl(win::WindowFromPoint(cursor));
+  if (!w) return nullptr;
+  const TPoint p = w->ScreenToClient(cursor);
+  for (int i = w->ControlCount() - 1; i >= 0; --i) {
+    forms::TControl* c = w->Controls(i);
+    if (c->Visible() && win::PtInRect(&static_cast<const TRect&>(c->BoundsRect()), p)) return c;
+  }
+  return w;
+}
+
+void ForAllChildControls(forms::TControl* Control, std::intptr_t Value,
+                         void (*Proc)(forms::TControl* Child, std::intptr_t Value)) {
+  auto* w = dynamic_cast<forms::TWinControl*>(Control);
+  if (!w || !Proc) return;
+  for (int i = 0; i < w->ControlCount(); ++i) {
+    forms::TControl* c = w->Controls(i);
+    Proc(c, Value);
+    if (dynamic_cast<forms::TWinControl*>(c)) ForAllChildControls(c, Value, Proc);
+  }
+}
+
+void ClearRectsAlpha(const TRects& Rects, TBitmap* Bitmap) {
+  if (!Bitmap) return;
+  for (const TRect& r : Rects) FillColorRect(Bitmap, r, 0, 0);
+}
+
+bool SetWindowLayered(win::HWND Wnd, bool Layered, std::uint8_t Alpha) {
+  const auto ex = static_cast<std::uint32_t>(win::GetWindowLongW(Wnd, win::GWL_EXSTYLE));
+  if (!Layered || !LayeredWindowsSupported()) {
+    const auto style = static_cast<std::uint32_t>(win::GetWindowLongW(Wnd, win::GWL_STYLE));
+    win::SetWindowLongW(Wnd, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
+    win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex & ~win::WS_EX_LAYERED));
+    return false;
+  }
+  const bool wasLayered = (ex & win::WS_EX_LAYERED) != 0;
+  win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
+  win::SetLayeredWindowAttributes(Wnd, 0, Alpha, win::LWA_ALPHA);
+  return !wasLayered;
+}
+
+void ForceWindowResize(forms::TCustomForm* Form, win::HWND Wnd) {
+  if (!Form || !Wnd) return;
+  if (Form->Constraints()->MinHeight() != 0 && Form->Height() == Form->Constraints()->MinHeight()) return;
+  if (Form->Constraints()->MinWidth() != 0 && Form->Width() == Form->Constraints()->MinWidth()) return;
+  TRect r{};
+  win::GetWindowRect(Wnd, &r);
+  const win::UINT flags = 0x61E;
+  Form->DisableAlign();
+  win::SetWindowPos(Wnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - 1, flags);
+  win::SetWindowPos(Wnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
+  Form->EnableAlign();
+}
+
+// ---- Painting controls into bitmaps ---------------------------------------------------------------------------
+void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int Y, TacSkinnedFormProvider* Provider,
+                          bool Flag) {
+  if (!Bitmap || !Control) return;
+  if (!(Control->Visible() || Designing(Control) || !Control->Parent() || Provider)) {
+    // A hidden control: what its parent shows there.
+    if (forms::TWinControl* parent = Control->Parent()) {
+      TacBackgroundQuery q;
+      q.X = Control->Left();
+      q.Y = Control->Top();
+      QueryControlBackground(q, parent, false);
+      win::HDC dc = Bitmap->Canvas()->Handle();
+      if (q.AnswerType == 2 && q.Bmp)
+        win::BitBlt(dc, X, Y, Control->Width(), Control->Height(), q.Bmp->Canvas()->Handle(), q.X, q.Y, win::SRCCOPY);
+      else
+        FillRectWithColor(dc, TRect{X, Y, X + Control->Width(), Y + Control->Height()}, q.Color);
+    }
+    return;
+  }
+  TCanvas* canvas = Bitmap->Canvas();
+  canvas->Lock();
+  win::HDC dc = canvas->Handle();
+  const int saved = win::SaveDC(dc);
+  win::IntersectClipRect(dc, 0, 0, Bitmap->Width(), Bitmap->Height());
+  win::SetWindowOrgEx(dc, -X, -Y, nullptr);
+  win::IntersectClipRect(dc, 0, 0, Control->Width(), Control->Height());
+  const auto dcParam = reinterpret_cast<win::LPARAM>(dc);
+  if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
+    win::LRESULT printed = 0;
+    if (SendSkinCommandToControl(w, skcSetPrintDC, dcParam) == 1 || WndIsSkinned(w->Handle())) {
+      printed = SendMessageDirect(w->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc),
+                                  win::PRF_CLIENT | win::PRF_ERASEBKGND | win::PRF_NONCLIENT);
+      SendSkinCommandToControl(w, skcSetPrintDC, 0);
+    } else {
+      // The control's own painting: background, face and graphic children.
+      w->Perform(win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(dc));
+      w->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc));
+    }
+    if (printed != -2) PaintChildWindowsToBitmap(w, Bitmap);
+  } else {
+    Control->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetPrintDC) << 16, dcParam);
+    Control->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc));
+    Control->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetPrintDC) << 16, 0);
+    Control->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc));
+  }
+  win::RestoreDC(dc, saved);
+  canvas->Unlock();
+  if (Flag) PaintOverlappingSiblings(Control, Bitmap);
+}
+
+void PaintChildWindowsToBitmap(forms::TWinControl* Control, TBitmap* Bitmap) {
+  if (!Control || !Bitmap) return;
+  win::HDC dc = Bitmap->Canvas()->Handle();
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    auto* c = dynamic_cast<forms::TWinControl*>(Control->Controls(i));
+    if (!c || !(c->Visible() || Designing(c)) || !c->HandleAllocated()) continue;
+    const int saved = win::SaveDC(dc);
+    TPoint org{};
+    win::GetWindowOrgEx(dc, &org);
+    const TPoint pos{c->Left(), c->Top()};
+    PaintControlToBitmap(Bitmap, c, pos.x - org.x, pos.y - org.y);
+    win::RestoreDC(dc, saved);
+  }
+}
+
+void PaintOverlappingSiblings(forms::TControl* Control, TBitmap* Bitmap) {
+  forms::TWinControl* parent = Control ? Control->Parent() : nullptr;
+  if (!parent || !Bitmap) return;
+  bool after = false;
+  const TRect own = Control->BoundsRect();
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    forms::TControl* c = parent->Controls(i);
+    if (c == Control) {
+      after = true;
+      continue;
+    }
+    if (!after || !c->Visible() || dynamic_cast<TOutputWindow*>(c)) continue;
+    TRect b = c->BoundsRect(), meet{};
+    if (!win::IntersectRect(&meet, &b, &own)) continue;
+    PaintControlToBitmap(Bitmap, c, b.left - own.left, b.top - own.top);
+  }
+}
+
+void PlaceAfterControl(forms::TControl* Control, forms::TControl* Ref) {
+  forms::TWinControl* parent = Control ? Control->Parent() : nullptr;
+  if (!parent || !Ref || Ref->Parent() != parent) return;
+  // Just above Ref in the Z order: the control is painted over it.
+  if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
+    if (auto* r = dynamic_cast<forms::TWinControl*>(Ref); r && r->HandleAllocated()) {
+      win::HWND above = win::GetWindow(r->Handle(), win::GW_HWNDPREV);
+      win::SetWindowPos(w->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0,
+                        win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+    }
+  }
+}
+
+bool IsPaintableGraphicChild(forms::TControl* Child, win::HDC DC) {
+  if (!Child || dynamic_cast<forms::TWinControl*>(Child)) return false;
+  if (!(Child->Visible() || Designing(Child)) || Child->Width() <= 0 || Child->Height() <= 0) return false;
+  if (HasState(Child, rtl::csDestroying)) return false;
+  if (auto* tb = dynamic_cast<forms::TToolButton*>(Child); tb && tb->Style() < forms::TToolButtonStyle::tbsSeparator)
+    return false;
+  TRect b = Child->BoundsRect();
+  return win::RectVisible(DC, &b) != 0;
+}
+
+void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, const TPoint& Offset) {
+  if (paintingGraphicChildren || !Control) return;
+  if (Flag && !(Control->Visible() || Designing(Control))) return;
+  if (Control->ControlCount() == 0) return;
+  TRect clip{};
+  if (win::GetClipBox(DC, &clip) == win::NULLREGION || win::IsRectEmpty(&clip)) {
+    Control->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetHalfVisible) << 16, 0);
+    return;
+  }
+  paintingGraphicChildren = true;
+  TacBackgroundQuery bg;
+  QueryControlBackground(bg, Control, false);
+  const bool mdiFrame = [&] {
+    auto* f = dynamic_cast<forms::TCustomForm*>(Control);
+    return f && f->FormStyle() == forms::TFormStyle::fsMDIForm;
+  }();
+  TBitmap* mem = nullptr;
+  std::vector<forms::TControl*> painted;
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    forms::TControl* c = Control->Controls(i);
+    if (!IsPaintableGraphicChild(c, DC)) continue;
+    if (mdiFrame && c->Align() != forms::TAlign::alNone)
+      c->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcInvalidate) << 16, 0);
+    if (!mem) {
+      mem = NewBitmap32(Control->Width(), Control->Height());
+      // The background under every paintable child.
+      for (int k = 0; k < Control->ControlCount(); ++k) {
+        forms::TControl* o = Control->Controls(k);
+        if (!IsPaintableGraphicChild(o, DC)) continue;
+        const TRect b = o->BoundsRect();
+        win::HDC md = mem->Canvas()->Handle();
+        if (o->ControlStyle().Contains(forms::TControlStyleFlag::csOpaque)) {
+          FillRectWithColor(md, b, GetControlBgColor(o));
+        } else if (bg.AnswerType == 2 && bg.Bmp) {
+          win::BitBlt(md, b.left, b.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
+                      b.left + bg.X, b.top + bg.Y, win::SRCCOPY);
+        } else {
+          FillRectWithColor(md, b, bg.Color);
+          if (bg.Bmp && !win::IsRectEmpty(&bg.FillRect))
+            CopyBorderStrips(md, b.left, b.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
+                             b.left + bg.X, b.top + bg.Y, bg.FillRect.left, bg.FillRect.top, bg.FillRect.right,
+                             bg.FillRect.bottom);
+        }
+      }
+    }
+    TRect b = c->BoundsRect();
+    TRect vis{};
+    win::IntersectRect(&vis, &b, &clip);
+    if (!win::EqualRect(&vis, &b)) c->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetHalfVisible) << 16, 0);
+    win::HDC md = mem->Canvas()->Handle();
+    const int saved = win::SaveDC(md);
+    win::SetViewportOrgEx(md, b.left, b.top, nullptr);
+    win::IntersectClipRect(md, 0, 0, c->Width(), c->Height());
+    const bool copyState = Control->ControlState().Contains(forms::TControlStateFlag::csPaintCopy);
+    forms::TControlState cs = c->ControlState();
+    if (copyState) c->SetControlState(forms::TControlState(cs).Include(forms::TControlStateFlag::csPaintCopy));
+    c->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(md));
+    if (copyState) c->SetControlState(cs);
+    win::RestoreDC(md, saved);
+    painted.push_back(c);
+  }
+  if (mem) {
+    for (forms::TControl* c : painted) {
+      const TRect b = c->BoundsRect();
+      const auto topLeft = static_cast<const std::uint32_t*>(mem->ScanLine(std::max(0, b.top)))[std::max(0, b.left)];
+      if ((topLeft & 0xFFFFFF) == 0xFF00FF) continue;
+      win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top,
+                  mem->Canvas()->Handle(), b.left, b.top, win::SRCCOPY);
+    }
+    delete mem;
+  }
+  paintingGraphicChildren = false;
+}
+
+// ---- Densities, areas and small questions ---------------------------------------------------------------------
+TRect GetFormWorkArea(forms::TCustomForm* Form) {
+  win::MONITORINFO info;
+  win::HMONITOR mon = Form && Form->HandleAllocated() ? win::MonitorFromWindow(Form->Handle(), 2)
+                                                       : win::MonitorFromPoint(TPoint{0, 0}, 1);
+  if (!mon || !win::GetMonitorInfoW(mon, &info)) return forms::Screen->WorkAreaRect();
+  return info.rcWork;
+}
+
+TRect GetWorkAreaAtPoint(const TPoint& P) {
+  win::MONITORINFO info;
+  win::HMONITOR mon = win::MonitorFromPoint(P, 0);
+  if (mon && win::GetMonitorInfoW(mon, &info) && win::PtInRect(&info.rcWork, P)) return info.rcWork;
+  return TRect{};
+}
+
+int GetScreenPPI() {
+  win::HDC dc = win::GetDC(nullptr);
+  const int ppi = win::GetDeviceCaps(dc, win::LOGPIXELSY);
+  win::ReleaseDC(nullptr, dc);
+  return ppi;
+}
+
+int GetWindowPPI(win::HWND Wnd) {
+  if (PlatformMajorVersion() < 10) return GetScreenPPI();
+  if (!Wnd) return 96;
+  win::HMONITOR mon = win::MonitorFromWindow(Wnd, 2);
+  if (!mon) return 96;
+  unsigned x = 0, y = 0;
+  if (getDpiForMonitor && getDpiForMonitor(mon, 0, &x, &y) == 0) return static_cast<int>(x);
+  return 96;
+}
+
+int GetControlPPI(forms::TControl* Control) {
+  if (PlatformMajorVersion() < 10 || !Control) return GetScreenPPI();
+  forms::TWinControl* w = dynamic_cast<forms::TWinControl*>(Control);
+  if (!w) w = Control->Parent();
+  if (!w) return 96;
+  if (!w->HandleAllocated()) return 96;
+  win::HMONITOR mon = win::MonitorFromWindow(w->Handle(), 2);
+  if (!mon) return GetScreenPPI();
+  unsigned x = 0, y = 0;
+  if (getDpiForMonitor && getDpiForMonitor(mon, 0, &x, &y) == 0) return static_cast<int>(x);
+  return 96;
+}
+
+int GetMainFormPPI() {
+  if (!forms::Application) return GetControlPPI(nullptr);
+  if (forms::TCustomForm* f = forms::Application->MainForm()) return GetControlPPI(f);
+  for (int i = 0; i < forms::Application->ComponentCount(); ++i)
+    if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) return GetControlPPI(f);
+  return GetControlPPI(nullptr);
+}
+
+bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool CheckColor) {
+  if (!Control || !Font) return false;
+  forms::TFont fresh;
+  forms::TFont* parent = Control->Parent() ? Control->Parent()->Font() : &fresh;
+  if (Font->Style() != parent->Style() || Font->Size() != parent->Size() || Font->Name() != parent->Name())
+    return true;
+  return CheckColor ? Font->Color() != parent->Color() : parent->Color() != Control->Font()->Color();
+}
+
+bool ControlIsReady(forms::TControl* Control) {
+  if (!Control || !Control->Parent()) return false;
+  if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && !w->HandleAllocated()) return false;
+  if (HasState(Control, rtl::csLoading | rtl::csDestroying)) return false;
+  return !Control->ControlState().Contains(forms::TControlStateFlag::csReadingState) &&
+         !Control->ControlState().Contains(forms::TControlStateFlag::csCreating);
+}
+
+forms::TCustomForm* GetOwnerForm(rtl::TComponent* Component) {
+  for (rtl::TComponent* c = Component; c; c = c->Owner())
+    if (auto* f = dynamic_cast<forms::TCustomForm*>(c)) return f;
+  return nullptr;
+}
+
+std::uint32_t GetDrawTextFlags(forms::TControl* Control, forms::TAlignment Alignment) {
+  std::uint32_t f = win::DT_LEFT;
+  if (Alignment == forms::TAlignment::taRightJustify) f = win::DT_RIGHT;
+  if (Alignment == forms::TAlignment::taCenter) f = win::DT_CENTER;
+  f |= win::DT_VCENTER | win::DT_EXPANDTABS;
+  // Right-to-left reading, with the horizontal alignment mirrored.
+  if (Control && Control->BiDiMode() != forms::TBiDiMode::bdLeftToRight) {
+    if (Control->BiDiMode() == forms::TBiDiMode::bdRightToLeft) {
+      if (Alignment == forms::TAlignment::taLeftJustify) f = (f & ~win::DT_LEFT) | win::DT_RIGHT;
+      else if (Alignment == forms::TAlignment::taRightJustify) f = f & ~win::DT_RIGHT;
+    }
+    f |= win::DT_RTLREADING;
+  }
+  return f;
+}
+
+TRect GetClientRectInWindow(win::HWND Wnd) {
+  TRect c{}, w{};
+  win::GetClientRect(Wnd, &c);
+  win::GetWindowRect(Wnd, &w);
+  TPoint origin{0, 0};
+  win::ClientToScreen(Wnd, &origin);
+  win::OffsetRect(&c, origin.x - w.left, origin.y - w.top);
+  return c;
+}
+
+TPoint ScreenToWindowPoint(win::HWND Wnd, int X, int Y) {
+  TRect w{};
+  win::GetWindowRect(Wnd, &w);
+  return TPoint{X - w.left, Y - w.top};
+}
+
+String GetWindowClassName(win::HWND Wnd) {
+  char16_t buffer[128] = {};
+  const int n = win::GetClassNameW(Wnd, buffer, 128);
+  return String(buffer, static_cast<size_t>(std::clamp(n, 0, 127)));
+}
+
+int SumAlignedChildSizes(forms::TWinControl* Control, bool IncludeGraphic) {
+  if (!Control) return 0;
+  int sum = 0;
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    forms::TControl* c = Control->Controls(i);
+    if (!c->Visible() || c->Align() != Control->Align()) continue;
+    if (!IncludeGraphic && !dynamic_cast<forms::TWinControl*>(c)) continue;
+    switch (c->Align()) {
+      case forms::TAlign::alTop:
+      case forms::TAlign::alBottom: sum += c->Height(); break;
+      case forms::TAlign::alLeft:
+      case forms::TAlign::alRight: sum += c->Width(); break;
+      default: break;
+    }
+  }
+  return sum;
+}
+
+forms::TShiftState GetAsyncShiftState() {
+  forms::TShiftState s;
+  if (win::GetAsyncKeyState(win::VK_SHIFT) & 0x8000) s.Include(forms::TShiftStateFlag::ssShift);
+  if (win::GetAsyncKeyState(win::VK_MENU) & 0x8000) s.Include(forms::TShiftStateFlag::ssAlt);
+  if (win::GetAsyncKeyState(win::VK_CONTROL) & 0x8000) s.Include(forms::TShiftStateFlag::ssCtrl);
+  return s;
+}
+
+String GetWindowTextString(win::HWND Wnd) {
+  const int n = win::GetWindowTextLengthW(Wnd);
+  if (n <= 0) return String();
+  String s(static_cast<size_t>(n) + 1, u'\0');
+  const int got = win::GetWindowTextW(Wnd, s.data(), n + 1);
+  s.resize(static_cast<size_t>(std::clamp(got, 0, n)));
+  return s;
+}
+
+// ---- Start ------------------------------------------------------------------------------------------------------------
+void StartVclUtils() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  if (PlatformMajorVersion() >= 10)
+    if (win::HMODULE shcore = win::LoadLibraryW(u"ShCore"))
+      getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(win::GetProcAddress(shcore, "GetDpiForMonitor"));
+  StartAnimTimers();
+  StartCommonDataCache();
+  TacCommonDataServices& s = CommonDataServices();
+  s.ControlIsReady = ControlIsReady;
+  s.PaintGraphicChildren = [](win::HDC DC, forms::TWinControl* Control, const TPoint& Offset) {
+    PaintGraphicChildren(DC, Control, false, Offset);
+  };
+}
+
+}  // namespace skin

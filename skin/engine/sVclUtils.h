@@ -1,0 +1,138 @@
+#pragma once
+// Window routines of the skin library: what a colour value means under the active skin, whether the mouse is
+// really over a control, the density a control runs at, controls and their children painted into bitmaps, text
+// flags, class names and work areas. With them the frozen-image output window, the window-change cross-fade of a
+// control, the hide animation timer and the pushing of images to layered windows.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/forms/controls.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/stdpaint.h"
+#include "skin/engine/acThdTimer.h"
+#include "skin/paint/acntTypes.h"
+#include "skin/paint/sConst.h"
+
+namespace skin {
+
+class TsSkinManager;
+class TacSkinnedFormProvider;
+
+// ---- Mouse, windows and colours -------------------------------------------------------------------------------
+void GetMouseCursorPos(TPoint& P);
+// Skin colours for system colours and the library's palette colour values; RGB for any other value.
+TColor ResolveSkinColor(TColor Color, TsSkinManager* Manager);
+win::HWND TopLevelParentWindow(win::HWND Wnd);
+bool IsSameOrChildWindow(win::HWND Wnd, win::HWND Ancestor);
+bool IsMouseOverControl(forms::TControl* Control);
+bool IsMouseOverWindow(win::HWND Wnd);
+// The manager's active graphic control, else the control under the cursor (the deepest visible one).
+forms::TControl* ControlUnderMouse();
+void ForAllChildControls(forms::TControl* Control, std::intptr_t Value,
+                         void (*Proc)(forms::TControl* Child, std::intptr_t Value));
+void ClearRectsAlpha(const TRects& Rects, TBitmap* Bitmap);
+// Layered with constant Alpha (true when it was not layered before), or not layered and not visible (false).
+bool SetWindowLayered(win::HWND Wnd, bool Layered, std::uint8_t Alpha);
+// Squeezes the form's window by a pixel and back so that it lays itself out again.
+void ForceWindowResize(forms::TCustomForm* Form, win::HWND Wnd);
+
+// ---- Painting controls into bitmaps ---------------------------------------------------------------------------
+void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int Y,
+                          TacSkinnedFormProvider* Provider = nullptr, bool Flag = false);
+void PaintChildWindowsToBitmap(forms::TWinControl* Control, TBitmap* Bitmap);
+void PaintOverlappingSiblings(forms::TControl* Control, TBitmap* Bitmap);
+void PlaceAfterControl(forms::TControl* Control, forms::TControl* Ref);
+bool IsPaintableGraphicChild(forms::TControl* Child, win::HDC DC);
+// The graphic children of Control over the background its skin data gives, into DC moved by Offset.
+void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, const TPoint& Offset);
+
+// ---- Densities, areas and small questions ---------------------------------------------------------------------
+TRect GetFormWorkArea(forms::TCustomForm* Form);
+// The work area of the first monitor that contains P; empty when none does.
+TRect GetWorkAreaAtPoint(const TPoint& P);
+int GetMainFormPPI();
+int GetScreenPPI();
+int GetControlPPI(forms::TControl* Control);
+int GetWindowPPI(win::HWND Wnd);
+bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool CheckColor);
+bool ControlIsReady(forms::TControl* Control);
+forms::TCustomForm* GetOwnerForm(rtl::TComponent* Component);
+std::uint32_t GetDrawTextFlags(forms::TControl* Control, forms::TAlignment Alignment);
+TRect GetClientRectInWindow(win::HWND Wnd);
+TPoint ScreenToWindowPoint(win::HWND Wnd, int X, int Y);
+// The class name, at most 127 characters.
+String GetWindowClassName(win::HWND Wnd);
+int SumAlignedChildSizes(forms::TWinControl* Control, bool IncludeGraphic);
+forms::TShiftState GetAsyncShiftState();
+String GetWindowTextString(win::HWND Wnd);
+
+// ---- Output window and window animations ----------------------------------------------------------------------
+// A plain window that shows a frozen image over a control while the control changes its look.
+class TOutputWindow : public forms::TCustomControl {
+ public:
+  explicit TOutputWindow(rtl::TComponent* AOwner);
+  void WndProc(forms::TMessage& Message) override;
+
+ protected:
+  void CreateParams(forms::TCreateParams& Params) override;
+};
+
+// Plays the hide animation of a window's image on its cover window, step by step on 12 ms ticks.
+class TacHideTimer : public TacThreadedTimer {
+ public:
+  explicit TacHideTimer(rtl::TComponent* AOwner);
+  ~TacHideTimer() override;
+
+  void InitSteps();
+  void PaintStep();
+  // False when the animation is over early.
+  bool NextStep();
+  void TimerEvent(rtl::TObject* Sender);
+  void CallAfterEvent();
+
+  win::HWND ParentWnd = nullptr;
+  forms::TSize FBmpSize{};
+  TPoint FBmpTopLeft{};
+  std::uint8_t BlendAlpha = 255;
+  double Trans = 0, p = 0, dx = 0, dy = 0, l = 0, t = 0, r = 0, b = 0;
+  int i = 0;
+  int StartBlendValue = 255;
+  int StepCount = 0;
+  TacAnimType AnimType = TacAnimType::atFading;
+  bool EventCalled = false;
+  TBitmap* SrcBmp = nullptr;
+  TBitmap* DstBmp = nullptr;
+  TacGlowForm* Form = nullptr;  // the cover window
+
+ private:
+  void Finish();
+};
+
+// Called once a hide animation of the form window ParentWnd has ended (Kind 1); the form skinning sets it to run
+// its provider's after-animation event. Unset: nothing is called.
+extern std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
+
+// The process-wide hide timer (nil until the first hide animation).
+TacHideTimer* HideTimer();
+// Plays the hide of Bmp on Cover in Time ms; takes Cover and Bmp. A running hide's cover is freed first.
+void StartHideAnimation(TacGlowForm* Cover, TBitmap* Bmp, int Time, int StartAlpha, TacAnimType AnimType,
+                        win::HWND ParentWnd);
+// Copies the screen under the control into the frozen image and shows it on the output window over the control.
+void FreezeWindowImage(forms::TControl* Control, int Mode = 0);
+// Cross-fades from the frozen image to the control's new look on the output window.
+void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlpha, int Mode = 0);
+// The shared output window and frozen image between FreezeWindowImage and the end of AnimateWindowChange.
+TOutputWindow* OutputWindow();
+TBitmap* FrozenImage();
+// Pushes Bmp (nil: an empty image of the window's size) to the window made layered, with constant Alpha.
+void ShowBitmapOnLayeredWindow(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha, const TPoint* Pos = nullptr);
+// Mixes Src (from P) into R of Dst by Src's per-pixel alpha times Alpha.
+void BlendBitmapAlphaAt(TBitmap* Dst, const TRect& R, TBitmap* Src, const TPoint& P, std::uint8_t Alpha);
+
+// Start-up binds the optional entry points and registers the routines with the skin data; shutdown frees the
+// frozen image and the hide timer.
+void StartVclUtils();
+void StopVclUtils();
+
+}  // namespace skin

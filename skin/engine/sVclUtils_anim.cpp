@@ -1,0 +1,426 @@
+// The frozen-image output window, the window-change cross-fade of a control, the hide animation timer and the
+// pushing of images to layered windows.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/clock.h"
+#include "platform/win/dwmapi.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/acgpUtils.h"
+#include "skin/paint/sConst.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
+
+namespace {
+
+TacHideTimer* hideTimer = nullptr;
+TOutputWindow* outputWindow = nullptr;
+TBitmap* frozenImage = nullptr;
+TBitmap* frozenBackground = nullptr;
+
+bool Terminating() { return forms::Application && forms::Application->Terminated(); }
+
+// A window that is hidden or whose top-level window is minimised has nothing to animate.
+bool NothingToAnimate(forms::TControl* Control) {
+  auto* w = dynamic_cast<forms::TWinControl*>(Control);
+  if (!w || !w->HandleAllocated() || !win::IsWindowVisible(w->Handle())) return true;
+  return win::IsIconic(TopLevelParentWindow(w->Handle())) != 0;
+}
+
+void FreeFrozen() {
+  delete outputWindow;
+  outputWindow = nullptr;
+  delete frozenImage;
+  frozenImage = nullptr;
+  delete frozenBackground;
+  frozenBackground = nullptr;
+}
+
+// One frame of Bmp pushed to the layered window with constant Alpha at its place.
+void PushFrame(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha) {
+  win::BLENDFUNCTION blend;
+  blend.SourceConstantAlpha = Alpha;
+  blend.AlphaFormat = win::AC_SRC_ALPHA;
+  win::SIZE size{Bmp->Width(), Bmp->Height()};
+  win::POINT src{0, 0};
+  win::HDC screen = win::GetDC(nullptr);
+  win::UpdateLayeredWindow(Wnd, screen, nullptr, &size, Bmp->Canvas()->Handle(), &src, 0, &blend, win::ULW_ALPHA);
+  win::ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+// ---- The output window --------------------------------------------------------------------------------------------
+TOutputWindow::TOutputWindow(rtl::TComponent* AOwner) : forms::TCustomControl(AOwner) {
+  const String name = u"acOW" + rtl::IntToStr(static_cast<int>(win::GetTickCount()));
+  SetName(name);
+  SetCaption(name);
+  SetVisible(false);
+  SetColor(static_cast<TColor>(0xFF00FF));
+  SetTag(SkipSkinTag);
+}
+
+void TOutputWindow::CreateParams(forms::TCreateParams& Params) {
+  forms::TCustomControl::CreateParams(Params);
+  if (Parent() || ParentWindow()) return;
+  Params.Style = win::WS_POPUP;
+  auto* owner = dynamic_cast<forms::TWinControl*>(Owner());
+  if (owner && owner->HandleAllocated() &&
+      (static_cast<std::uint32_t>(win::GetWindowLongW(owner->Handle(), win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST))
+    Params.ExStyle |= win::WS_EX_TOPMOST;
+  if (forms::Application) Params.WndParent = forms::Application->Handle();
+}
+
+void TOutputWindow::WndProc(forms::TMessage& Message) {
+  if (Message.Msg == win::WM_ERASEBKGND) {
+    Message.Result = 1;
+    return;
+  }
+  if (Message.Msg == win::WM_NCPAINT) {
+    Message.Result = 0;
+    return;
+  }
+  forms::TCustomControl::WndProc(Message);
+}
+
+TOutputWindow* OutputWindow() { return outputWindow; }
+TBitmap* FrozenImage() { return frozenImage; }
+
+// ---- Layered windows ------------------------------------------------------------------------------------------------
+void ShowBitmapOnLayeredWindow(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha, const TPoint* Pos) {
+  if (!Wnd) return;
+  TBitmap* own = nullptr;
+  if (!Bmp) {
+    TRect r{};
+    win::GetWindowRect(Wnd, &r);
+    own = Bmp = NewBitmap32(r.right - r.left, r.bottom - r.top);
+  }
+  const auto ex = static_cast<std::uint32_t>(win::GetWindowLongW(Wnd, win::GWL_EXSTYLE));
+  if (!(ex & win::WS_EX_LAYERED)) {
+    win::BOOL composedFlag = 0;
+    const bool composed = win::DwmIsCompositionEnabled(&composedFlag) == 0 && composedFlag;
+    const auto style = static_cast<std::uint32_t>(win::GetWindowLongW(Wnd, win::GWL_STYLE));
+    if (!composed && (style & win::WS_VISIBLE))
+      win::SetWindowLongW(Wnd, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
+    win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
+    if (!composed && (style & win::WS_VISIBLE)) {
+      TRect r{};
+      win::GetWindowRect(Wnd, &r);
+      win::RedrawWindow(nullptr, &r, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+      win::SetWindowLongW(Wnd, win::GWL_STYLE, static_cast<win::LONG>(style));
+    }
+  }
+  win::BLENDFUNCTION blend;
+  blend.SourceConstantAlpha = Alpha;
+  blend.AlphaFormat = win::AC_SRC_ALPHA;
+  win::SIZE size{Bmp->Width(), Bmp->Height()};
+  win::POINT src{0, 0};
+  win::POINT pos = Pos ? *Pos : win::POINT{0, 0};
+  win::HDC screen = win::GetDC(nullptr);
+  win::UpdateLayeredWindow(Wnd, screen, Pos ? &pos : nullptr, &size, Bmp->Canvas()->Handle(), &src, 0, &blend,
+                           win::ULW_ALPHA);
+  win::ReleaseDC(nullptr, screen);
+  delete own;
+}
+
+void BlendBitmapAlphaAt(TBitmap* Dst, const TRect& R, TBitmap* Src, const TPoint& P, std::uint8_t Alpha) {
+  if (!Dst || !Src) return;
+  // Clipped so that both bitmaps are respected.
+  int x0 = std::max(0, R.left), y0 = std::max(0, R.top);
+  int sx = P.x + (x0 - R.left), sy = P.y + (y0 - R.top);
+  if (sx < 0) x0 -= sx, sx = 0;
+  if (sy < 0) y0 -= sy, sy = 0;
+  const int w = std::min({R.right, Dst->Width()}) - x0;
+  const int h = std::min({R.bottom, Dst->Height()}) - y0;
+  const int cw = std::min(w, Src->Width() - sx), ch = std::min(h, Src->Height() - sy);
+  for (int y = 0; y < ch; ++y) {
+    auto* d = static_cast<std::uint32_t*>(Dst->ScanLine(y0 + y)) + x0;
+    const auto* s = static_cast<const std::uint32_t*>(Src->ScanLine(sy + y)) + sx;
+    for (int x = 0; x < cw; ++x) {
+      const std::uint32_t a = s[x] >> 24;
+      if (a == 0) continue;
+      const std::uint32_t k = a * Alpha >> 8;
+      std::uint32_t out = d[x] & 0xFF000000u;
+      for (int c = 0; c < 24; c += 8) {
+        const std::uint32_t dc = (d[x] >> c) & 0xFF, sc = (s[x] >> c) & 0xFF;
+        out |= (((dc * (255 - k) + sc * k) >> 8) & 0xFF) << c;
+      }
+      d[x] = out;
+    }
+  }
+}
+
+// ---- Freezing and cross-fading a control ----------------------------------------------------------------------------
+void FreezeWindowImage(forms::TControl* Control, int) {
+  if (NothingToAnimate(Control)) return;
+  auto* w = static_cast<forms::TWinControl*>(Control);
+  TRect r{};
+  win::GetWindowRect(w->Handle(), &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (!frozenImage) frozenImage = NewBitmap32(width, height);
+  // What the screen shows there: the control's top-level image under its window rectangle.
+  win::HWND top = TopLevelParentWindow(w->Handle());
+  TRect tr{};
+  win::GetWindowRect(top, &tr);
+  win::HDC src = win::GetWindowDC(top);
+  win::BitBlt(frozenImage->Canvas()->Handle(), 0, 0, width, height, src, r.left - tr.left, r.top - tr.top,
+              win::SRCCOPY);
+  win::ReleaseDC(top, src);
+  if (!outputWindow) outputWindow = new TOutputWindow(forms::Application);
+  if (forms::TWinControl* parent = Control->Parent()) {
+    outputWindow->SetParent(parent);
+    outputWindow->SetBoundsRect(Control->BoundsRect());
+    outputWindow->BringToFront();
+    outputWindow->HandleNeeded();
+    win::ShowWindow(outputWindow->Handle(), win::SW_SHOWNA);
+  } else {
+    outputWindow->SetParent(nullptr);
+    outputWindow->HandleNeeded();
+    win::SetWindowPos(outputWindow->Handle(), win::GetWindow(w->Handle(), win::GW_HWNDPREV), r.left, r.top, width,
+                      height, 0x57);
+  }
+  // Shown at once with the frozen image.
+  win::HDC dc = win::GetWindowDC(outputWindow->Handle());
+  win::BitBlt(dc, 0, 0, width, height, frozenImage->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  win::ReleaseDC(outputWindow->Handle(), dc);
+}
+
+void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlpha, int Mode) {
+  if (NothingToAnimate(Control)) return;
+  WindowAnimationActive = true;
+  auto* w = static_cast<forms::TWinControl*>(Control);
+  if (!frozenImage || !outputWindow) FreezeWindowImage(Control, Mode);
+  if (!outputWindow || !frozenImage) {
+    WindowAnimationActive = false;
+    return;
+  }
+  const bool parented = outputWindow->Parent() != nullptr;
+  if (parented) PlaceAfterControl(outputWindow, Control);
+  const int width = frozenImage->Width(), height = frozenImage->Height();
+  TBitmap* fresh = NewBitmap32(width, height);
+  PaintControlToBitmap(fresh, Control, 0, 0, nullptr, true);
+  TBitmap* mix = NewBitmap32(width, height);
+  const int n = Time / 24;
+  win::HWND out = outputWindow->Handle();
+  if (n > 0) {
+    double t = 255;
+    const double step = 255.0 / n;
+    while (t > 2) {
+      const std::uint32_t start = win::GetTickCount();
+      BlendBitmapsInto(mix, frozenImage, fresh, static_cast<std::uint16_t>(std::lround(t)), nullptr);
+      win::HDC dc = win::GetWindowDC(out);
+      win::BitBlt(dc, 0, 0, width, height, mix->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+      win::ReleaseDC(out, dc);
+      t = std::max(0.0, t - step);
+      WaitUntilTick(start, 24);
+    }
+  }
+  win::HDC dc = win::GetWindowDC(out);
+  win::BitBlt(dc, 0, 0, width, height, fresh->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  win::ReleaseDC(out, dc);
+  WindowAnimationActive = false;
+  if (Control->Visible()) {
+    if (parented) {
+      SendSetRedraw(w->Handle(), 1);
+    } else {
+      FillAlphaRect(fresh, TRect{0, 0, width, height}, 255);
+      SendSetRedraw(w->Handle(), 1);
+      ShowBitmapOnLayeredWindow(out, fresh, 254);
+    }
+    win::RedrawWindow(w->Handle(), nullptr, nullptr, 0x585);
+  }
+  win::ShowWindow(out, win::SW_HIDE);
+  delete mix;
+  delete fresh;
+  FreeFrozen();
+}
+
+// ---- The hide timer -----------------------------------------------------------------------------------------------
+TacHideTimer::TacHideTimer(rtl::TComponent* AOwner) : TacThreadedTimer(AOwner) {}
+
+TacHideTimer::~TacHideTimer() {
+  CallAfterEvent();
+  delete SrcBmp;
+  delete DstBmp;
+  delete Form;
+  SrcBmp = DstBmp = nullptr;
+  Form = nullptr;
+  if (hideTimer == this) hideTimer = nullptr;
+}
+
+void TacHideTimer::InitSteps() {
+  Trans = StartBlendValue;
+  p = StepCount > 0 ? static_cast<double>(StartBlendValue) / StepCount : StartBlendValue;
+  l = t = 0;
+  r = FBmpSize.cx;
+  b = FBmpSize.cy;
+  switch (AnimType) {
+    case TacAnimType::atAero:
+      dx = -static_cast<double>(FBmpSize.cx) / (StepCount * 32);
+      dy = -static_cast<double>(FBmpSize.cy) / (StepCount * 32);
+      break;
+    case TacAnimType::atDropDown:
+      dx = 0;
+      dy = FBmpSize.cy / 2.0;
+      p = 0;
+      break;
+    default: dx = dy = 0; break;
+  }
+}
+
+void TacHideTimer::PaintStep() {
+  Trans = std::max(0.0, Trans - p);
+  BlendAlpha = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::nearbyint(Trans)), 0, 255));
+  win::HDC dst = DstBmp->Canvas()->Handle();
+  win::HDC src = SrcBmp->Canvas()->Handle();
+  const int w = FBmpSize.cx, h = FBmpSize.cy;
+  switch (AnimType) {
+    case TacAnimType::atAero:
+      if (l >= 0 && t >= 0) {
+        FillColorRect(DstBmp, TRect{0, 0, w, h}, 0, 0);
+        win::SetStretchBltMode(dst, win::HALFTONE);
+        win::StretchBlt(dst, static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t),
+                        src, 0, 0, w, h, win::SRCCOPY);
+      } else {
+        win::BitBlt(dst, 0, 0, w, h, src, 0, 0, win::SRCCOPY);
+      }
+      break;
+    case TacAnimType::atDropDown:
+      if (static_cast<int>(b) != h) {
+        FillColorRect(DstBmp, TRect{0, 0, w, h}, 0, 0);
+        StretchAlphaBitmap(DstBmp, SrcBmp, TRect{0, 0, w, static_cast<int>(b)}, TRect{0, 0, w, h});
+      } else {
+        win::BitBlt(dst, 0, 0, w, h, src, 0, 0, win::SRCCOPY);
+      }
+      break;
+    default:
+      if (l == 0) {
+        win::BitBlt(dst, 0, 0, w, h, src, 0, 0, win::SRCCOPY);
+        l = 1;
+      }
+      break;
+  }
+}
+
+bool TacHideTimer::NextStep() {
+  switch (AnimType) {
+    case TacAnimType::atAero:
+      l -= dx;
+      t -= dy;
+      r += dx;
+      b += dy;
+      return true;
+    case TacAnimType::atDropDown:
+      b /= 2;
+      return b >= 2;
+    default: return true;
+  }
+}
+
+void TacHideTimer::TimerEvent(rtl::TObject*) {
+  if (!Form) return;
+  bool goOn = i <= StepCount;
+  if (goOn) {
+    PaintStep();
+    if (Form->HandleAllocated()) PushFrame(Form->Handle(), DstBmp, BlendAlpha);
+    goOn = NextStep();
+    ++i;
+  }
+  if (!goOn || i > StepCount) Finish();
+}
+
+void TacHideTimer::Finish() {
+  i = StepCount + 1;
+  SetEnabled(false);
+  CallAfterEvent();
+  SetOnTimer(nullptr);
+  SetInterval(0xFFFF);
+  delete Form;
+  Form = nullptr;
+  delete SrcBmp;
+  SrcBmp = nullptr;
+  delete DstBmp;
+  DstBmp = nullptr;
+}
+
+void TacHideTimer::CallAfterEvent() {
+  if (EventCalled || !ParentWnd) return;
+  EventCalled = true;
+  if (AfterWindowAnimation) AfterWindowAnimation(ParentWnd, 1);
+}
+
+TacHideTimer* HideTimer() { return hideTimer; }
+
+void StartHideAnimation(TacGlowForm* Cover, TBitmap* Bmp, int Time, int StartAlpha, TacAnimType AnimType,
+                        win::HWND ParentWnd) {
+  if (hideTimer && hideTimer->Form) {
+    // One hide at a time: the running one ends now.
+    delete hideTimer->Form;
+    hideTimer->Form = nullptr;
+  }
+  const int n = Time / 12;
+  if (n == 0 || !Cover || !Bmp) {
+    delete Cover;
+    delete Bmp;
+    return;
+  }
+  if (!hideTimer) hideTimer = new TacHideTimer(forms::Application);
+  TacHideTimer* h = hideTimer;
+  h->SetEnabled(false);
+  delete h->SrcBmp;
+  delete h->DstBmp;
+  h->ParentWnd = ParentWnd;
+  h->EventCalled = false;
+  h->i = 0;
+  h->SrcBmp = Bmp;
+  h->StartBlendValue = StartAlpha;
+  h->Form = Cover;
+  h->AnimType = AnimType;
+  h->SetInterval(12);
+  h->StepCount = n;
+  h->FBmpSize = TSize{Bmp->Width(), Bmp->Height()};
+  h->FBmpTopLeft = TPoint{0, 0};
+  h->BlendAlpha = static_cast<std::uint8_t>(std::clamp(StartAlpha, 0, 255));
+  Cover->HandleNeeded();
+  win::HWND cw = Cover->Handle();
+  const auto ex = static_cast<std::uint32_t>(win::GetWindowLongW(cw, win::GWL_EXSTYLE));
+  win::SetWindowLongW(cw, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE));
+  PushFrame(cw, Bmp, h->BlendAlpha);
+  win::SetWindowPos(cw, (ex & win::WS_EX_TOPMOST) ? win::HWND_TOPMOST : nullptr, 0, 0, Bmp->Width(), Bmp->Height(),
+                    win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
+                        ((ex & win::WS_EX_TOPMOST) ? 0 : win::SWP_NOZORDER));
+  h->DstBmp = NewBitmap32(Bmp->Width(), Bmp->Height());
+  h->InitSteps();
+  if (Terminating()) {
+    // No loop will run any more: every step now.
+    while (h->Form) {
+      const std::uint32_t start = win::GetTickCount();
+      h->TimerEvent(h);
+      WaitUntilTick(start, 12);
+    }
+    return;
+  }
+  h->SetOnTimer([h](rtl::TObject* s) { h->TimerEvent(s); });
+  h->TimerEvent(h);
+  if (h->Form) h->SetEnabled(true);
+}
+
+// ---- Start and stop ----------------------------------------------------------------------------------------------------
+void StopVclUtils() {
+  FreeFrozen();
+  delete hideTimer;
+  hideTimer = nullptr;
+}
+
+}  // namespace skin

@@ -47,11 +47,9 @@ String TSslBaseComponent::StoreLibraryError(const String& Text) {
 }
 
 void TSslBaseComponent::LogSslErrors(const String& Prefix) {
-  if (!LogOptionEnabled(TSslLogOption::loSslErr)) return;
-  // Peek so that the error raised afterwards still carries the oldest text.
-  unsigned long first = f_ERR_peek_error();
-  if (first == 0) return;
-  WriteDebugLog(TSslLogOption::loSslErr, Prefix + OpenSslErrorText(first));
+  bool log = LogOptionEnabled(TSslLogOption::loSslErr);
+  for (unsigned long code = f_ERR_get_error(); code != 0; code = f_ERR_get_error())
+    if (log) WriteDebugLog(TSslLogOption::loSslErr, Prefix + OpenSslErrorText(code));
 }
 
 // ---- files and PEM items ---------------------------------------------------------------------------------------

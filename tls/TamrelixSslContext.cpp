@@ -335,8 +335,13 @@ void TSslContext::RequireCtx() const {
 }
 
 void TSslContext::LogAndRaise(const String& Text) {
-  LogSslErrors(Text + u" ");
-  RaiseSslError<ESslContextException>(Text);
+  // The exception carries the oldest error of the failure; the log gets the whole list, one error a line.
+  unsigned long oldest = f_ERR_peek_error();
+  String message = StoreLibraryError(Text);
+  if (oldest != 0 && LogOptionEnabled(TSslLogOption::loSslErr))
+    WriteDebugLog(TSslLogOption::loSslErr, OpenSslErrorText(oldest));
+  LogSslErrors({});
+  throw ESslContextException(message);
 }
 
 // ---- context creation -----------------------------------------------------------------------------------------
@@ -637,7 +642,6 @@ bool TSslContext::TrustCert(TX509Base* Cert) {
   X509_STORE* store = f_SSL_CTX_get_cert_store(FSslCtx);
   if (!store || !f_X509_STORE_add_cert(store, Cert->GetX509())) {
     LogSslErrors(u"TrustCert ");
-    f_ERR_clear_error();
     return false;
   }
   return true;
@@ -670,7 +674,6 @@ void TSslContext::LoadCAFromStack(OPENSSL_STACK* Stack) {
     WriteDebugLog(TSslLogOption::loSslInfo, u"Certificate: " + X509SubjectOneLine(copy));
     if (!f_X509_STORE_add_cert(store, copy)) {  // duplicates do not stop the load
       LogSslErrors(u"X509_STORE_add_cert ");
-      f_ERR_clear_error();
     }
     f_X509_free(copy);
   }
@@ -796,7 +799,6 @@ void TSslContext::LoadCrlFromFile(const String& FileName) {
     auto* crl = static_cast<X509_CRL*>(f_OPENSSL_sk_shift(s));
     if (!f_X509_STORE_add_crl(store, crl)) {
       LogSslErrors(u"X509_STORE_add_crl ");
-      f_ERR_clear_error();
     }
     f_X509_CRL_free(crl);
   }

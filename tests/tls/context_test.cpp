@@ -1,6 +1,7 @@
 // The TLS context: the settings InitContext applies to the library context, the presets of client security,
 // the loaders and their refusals.
 #include <gtest/gtest.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "platform/rtl/strings.h"
@@ -150,6 +151,20 @@ TEST_F(Context, CertificateKeyAndCaLoaders) {
       EXPECT_EQ(e.Message(), r.message);
     }
   }
+  // A library failure: the whole error list goes to the log, the exception names the oldest error.
+  std::vector<std::string> errors;
+  ctx->SetLogLink({[](TSslLogOption o) { return o == TSslLogOption::loSslErr; },
+                   [&](rtl::TObject*, TSslLogOption, const String& t) { errors.push_back(rtl::StringToUtf8(t)); }});
+  certs::WriteFile(dir + "broken.pem", "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
+  try {
+    ctx->LoadCertFromChainFile(U(dir + "broken.pem"));
+    ADD_FAILURE() << "loaded a broken file";
+  } catch (const ESslContextException& e) {
+    EXPECT_EQ(e.Message().rfind(u"\r\nCan't read certificate file \"" + U(dir + "broken.pem") + u"\" - error:", 0), 0u);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(e.Message().find(rtl::Utf8ToString(errors.front())), String::npos);
+  }
+  EXPECT_EQ(ERR_peek_error(), 0u);
   ctx->SetSslDefaultSessionIDContext(String(40, u'x'));
   EXPECT_EQ(ctx->SslDefaultSessionIDContext().size(), 32u);
   certs::Free(root);

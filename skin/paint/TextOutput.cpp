@@ -7,6 +7,7 @@
 
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/PixelRows.h"
@@ -124,6 +125,25 @@ void DrawStdControlText(TCanvas* Canvas, const String& Text, bool Enabled, win::
   DrawAt(dc, Text, Rect, Flags);
 }
 
+TacCtrlTextData CtrlTextData(TsCommonData* Data) {
+  TacCtrlTextData d;
+  if (!Data) return d;
+  d.Manager = Data->SkinManager();
+  d.SkinIndex = Data->SkinIndex;
+  d.Skinned = Data->Skinned();
+  d.CustomFont = Data->CustomFont();
+  d.CacheBmp = Data->CacheBmp();
+  d.Owner = Data->OwnerControl();
+  d.ColorTone = Data->ColorTone();
+  d.HUEOffset = Data->HUEOffset();
+  d.Saturation = Data->Saturation();
+  return d;
+}
+
+TColor ApplyControlColorFilters(TColor Color, TsCommonData* Data) {
+  return ApplyControlColorFilters(Color, CtrlTextData(Data));
+}
+
 TColor ApplyControlColorFilters(TColor Color, const TacCtrlTextData& Data) {
   std::uint32_t c = std::uint32_t(forms::ColorToRGB(Color));
   if (Data.ColorTone != forms::clNone)
@@ -131,6 +151,11 @@ TColor ApplyControlColorFilters(TColor Color, const TacCtrlTextData& Data) {
   if (Data.HUEOffset != 0) c = std::uint32_t(ShiftColorHue(Data.HUEOffset, TColor(c)));
   if (Data.Saturation != 0) c = AdjustColorSaturation(c, Data.Saturation * 256 / 100);
   return forms::ColorToRGB(TColor(c & 0xFFFFFF));
+}
+
+void WriteControlText(TCanvas* Canvas, const String& Text, bool Enabled, bool AllowGlow, TsSkinManager* Manager,
+                      int State, TsCommonData* Data, win::UINT Flags, TRect Rect) {
+  WriteControlText(Canvas, Text, Enabled, AllowGlow, Manager, State, CtrlTextData(Data), Flags, Rect);
 }
 
 void WriteControlText(TCanvas* Canvas, const String& Text, bool Enabled, bool AllowGlow, TsSkinManager*, int State,

@@ -14,6 +14,7 @@
 namespace skin {
 
 class TsSkinManager;
+class TsCommonData;
 struct TsFontColor;
 
 // What the caption painter reads of a control's skin data.
@@ -29,13 +30,20 @@ struct TacCtrlTextData {
   int Saturation = 0;
 };
 
+// The view of a control's skin data.
+TacCtrlTextData CtrlTextData(TsCommonData* Data);
+
 // The section that paints the background under a control in a state (-1: none), answered by the control's
-// parent. Until the engine registers its query, a control's own section is kept.
+// parent; registered by the engine when it starts. Until then a control's own section is kept.
 using TBGSectionQuery = std::function<int(forms::TControl* Control, int SkinIndex, TsSkinManager* Manager, int State)>;
 extern TBGSectionQuery BGSectionQuery;
 
 // A control's caption in the colours of its section and state (min(State, 2)); the glow goes into the control's
-// cache bitmap. Manager is not consulted: the data's manager is.
+// cache bitmap. A control painted in one of the standard sections takes the section its parent paints under it,
+// or the parent's font colour in the standard look when there is none. Manager is not consulted: the data's
+// manager is.
+void WriteControlText(TCanvas* Canvas, const String& Text, bool Enabled, bool AllowGlow, TsSkinManager* Manager,
+                      int State, TsCommonData* Data, win::UINT Flags, TRect Rect);
 void WriteControlText(TCanvas* Canvas, const String& Text, bool Enabled, bool AllowGlow, TsSkinManager* Manager,
                       int State, const TacCtrlTextData& Data, win::UINT Flags, TRect Rect);
 // A text in a section's colours without a control (nil Manager: the default manager).
@@ -56,6 +64,7 @@ constexpr int goLeft = 1, goTop = 2, goRight = 4, goBottom = 8, goAll = 15;
 void PaintTextGlow(TBitmap* Bitmap, const String& Text, const TRect& Rect, TBitmap*& Mask, TColor Color, int Size,
                    int Offsets, win::UINT Flags);
 // The colour through the control's tone, hue offset and saturation, as RGB.
+TColor ApplyControlColorFilters(TColor Color, TsCommonData* Data);
 TColor ApplyControlColorFilters(TColor Color, const TacCtrlTextData& Data);
 
 // Blur of 8-bit bitmaps: weights for offsets -16..16 that round to 0 or 1 (a flat average over the offsets that

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "platform/forms/containers.h"
@@ -351,26 +352,61 @@ TEST_F(SkinnedText, GlowGoesIntoTheCacheBitmapAndContoursOntoTheCanvas) {
   EXPECT_TRUE(SamePixels(untouched.get(), Filled(50, 40, 0).get()));
 }
 
-TEST_F(SkinnedText, AControlWhoseParentPaintsNoSectionTakesTheParentsFontColour) {
+TEST_F(SkinnedText, AControlInAStandardSectionTakesTheSectionItsParentPaintsUnderIt) {
   manager_->SkinCommonInfo.Sections[0] = 0;  // section 0 is a standard section
   forms::TPanel parent(nullptr);
   parent.Font()->SetColor(0x00AAAA);
   forms::TPanel child(nullptr);
   child.SetParent(&parent);
+  // The child answers the question about the section under it: none (0), or section 1.
+  int answer = 0;
+  const forms::TWndMethod inherited = child.WindowProc;
+  child.WindowProc = [&](forms::TMessage& m) {
+    if (m.Msg == SM_ALPHACMD && (m.WParam >> 16) == win::WPARAM(skcGetBGSection)) {
+      if (answer > 0) reinterpret_cast<TacBGSectionQuery*>(m.LParam)->SkinIndex = 1;
+      m.Result = answer;
+      return;
+    }
+    inherited(m);
+  };
   TacCtrlTextData data;
   data.Manager = manager_;
   data.Skinned = true;
   data.SkinIndex = 0;
   data.Owner = &child;
-  BGSectionQuery = [](forms::TControl*, int, TsSkinManager*, int) { return -1; };
+  BGSectionQuery = GetBGSectionIndex;  // as the engine registers it when it starts
   Bitmap b = WithFont(Filled(40, 30, 0x00FFFFFF), -24);
   WriteControlText(b->Canvas(), u"I", true, false, nullptr, 0, data, win::DT_SINGLELINE, TRect{5, 2, 40, 30});
-  EXPECT_EQ(DarkestInk(b.get()), TColor(0x00AAAA));
-  BGSectionQuery = [](forms::TControl*, int, TsSkinManager*, int) { return 1; };
-  WriteControlText(b->Canvas(), u"I", true, false, nullptr, 0, data, win::DT_SINGLELINE, TRect{5, 2, 40, 30});
-  EXPECT_EQ(DarkestInk(b.get()), TColor(0));  // section 1's black
+  EXPECT_EQ(DarkestInk(b.get()), TColor(0x00AAAA));  // no section: the parent's font colour
+  answer = 1;
+  Bitmap c = WithFont(Filled(40, 30, 0x00FFFFFF), -24);
+  WriteControlText(c->Canvas(), u"I", true, false, nullptr, 0, data, win::DT_SINGLELINE, TRect{5, 2, 40, 30});
+  EXPECT_EQ(DarkestInk(c.get()), TColor(0));  // section 1's black
   BGSectionQuery = nullptr;
+  child.WindowProc = inherited;
   child.SetParent(nullptr);
+}
+
+TEST(TextColours, AControlsSkinDataGivesTheCaptionItsView) {
+  forms::TPanel panel(nullptr);
+  TsCommonData data(&panel, false);
+  data.SetHUEOffset(30);
+  data.SetSaturation(-20);
+  data.SetColorTone(0x00FF00);
+  data.SetCustomFont(true);
+  data.SkinIndex = 4;  // the setters above drop the resolved section
+  const TacCtrlTextData v = CtrlTextData(&data);
+  EXPECT_EQ(v.SkinIndex, 4);
+  EXPECT_EQ(v.HUEOffset, 30);
+  EXPECT_EQ(v.Saturation, -20);
+  EXPECT_EQ(v.ColorTone, TColor(0x00FF00));
+  EXPECT_TRUE(v.CustomFont);
+  EXPECT_EQ(v.Owner, &panel);
+  EXPECT_FALSE(v.Skinned);  // no manager
+  EXPECT_EQ(ApplyControlColorFilters(0x3366CC, &data), ApplyControlColorFilters(0x3366CC, v));
+  const TacCtrlTextData none = CtrlTextData(nullptr);
+  EXPECT_FALSE(none.Skinned);
+  EXPECT_EQ(none.Owner, nullptr);
 }
 
 TEST(TextColours, ControlColourFiltersToneShiftAndSaturate) {

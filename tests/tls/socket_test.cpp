@@ -167,7 +167,16 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   String sni, offered;
   std::string got;
   int svrErr = -1;
-  accepted->OnSslServerName = [&](rtl::TObject*, TSslContext*&, TTlsExtError&) { sni = accepted->SslServerName(); };
+  // The name picks the context with the certificate for it.
+  certs::Cert named = certs::Make({{{"CN", "named.test"}}, {"DNS:named.test"}, -1, 100, false, 5}, &root);
+  TSslContext* namedCtx = new TSslContext(nullptr);
+  namedCtx->SetSslCertLines(U(certs::Pem(named.x509)));
+  namedCtx->SetSslPrivKeyLines(U(certs::KeyPem(named.key)));
+  namedCtx->InitContext();
+  accepted->OnSslServerName = [&](rtl::TObject*, TSslContext*& c, TTlsExtError&) {
+    sni = accepted->SslServerName();
+    if (sni == u"named.test") c = namedCtx;
+  };
   accepted->OnSslAlpnSelect = [&](rtl::TObject*, rtl::TStrings* list, String& sel, TTlsExtError& err) {
     offered = list->Text();
     sel = u"ftp";
@@ -205,9 +214,25 @@ TEST_F(TlsSocket, ServerModeWithNameIndicationAndProtocolSelection) {
   ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
   ASSERT_EQ(svrShutdowns.size(), 1u);
   EXPECT_EQ(svrShutdowns.front(), std::make_pair(false, 0));
+
+  // A second connection names the other host: the server switches to that context and its certificate.
+  handshakeErr = svrErr = closedWith = -1;
+  accepted->SetSslContext(svrCtx);
+  accepted->SetSslEnable(true);
+  peerCn.clear();
+  ctx->DeInitContext();
+  Connect(rtl::StringToUtf8(listener->GetXPort()), U(dir + "ca.pem"), u"named.test");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0 && svrErr >= 0; }));
+  EXPECT_EQ(handshakeErr, 0) << rtl::StringToUtf8(s->SslHandshakeRespMsg());
+  EXPECT_EQ(peerCn, "named.test");
+  EXPECT_EQ(accepted->SslContext(), namedCtx);
+  s->Close();
+  ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
   accepted->Free();
   listener->Free();
   svrCtx->Free();
+  namedCtx->Free();
+  certs::Free(named);
 }
 
 TEST_F(TlsSocket, AFatalRecordErrorEndsTheConnectionOrFallsBackToPlainInExplicitMode) {

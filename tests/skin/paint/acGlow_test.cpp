@@ -243,6 +243,16 @@ TEST_F(Glows, TheGlowFormHidesOnTheLibraryMessageWithoutActivating) {
   glow->TransparentMouse = false;
   EXPECT_NE(win::SendMessageW(glow->Handle(), win::WM_NCHITTEST, 0, 0), win::HTTRANSPARENT);
   glow->Free();
+
+  // A loaded glow form scales with the class library only in the library's class-library scale mode.
+  const TacScaleMode saved = LibraryScaleMode;
+  for (TacScaleMode mode : {TacScaleMode::smVCL, TacScaleMode::sm150}) {
+    LibraryScaleMode = mode;
+    TacGlowForm loaded;
+    loaded.Loaded();
+    EXPECT_EQ(loaded.Scaled(), mode == TacScaleMode::smVCL);
+  }
+  LibraryScaleMode = saved;
 }
 
 }  // namespace

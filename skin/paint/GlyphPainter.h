@@ -1,0 +1,44 @@
+#pragma once
+// The one painter of button, edit, menu and tool-button glyphs: an image of any kind of image list, or a glyph
+// bitmap holding its frames side by side, drawn for a state into a control's 32-bit cache or onto a canvas.
+#include <cstdint>
+
+#include "platform/forms/imglist.h"
+#include "platform/rtl/classes.h"
+#include "skin/paint/sConst.h"
+
+namespace skin {
+
+class TacSkinData;
+class TsCommonData;
+
+struct TacGlyphPaintData {
+  int Blend = 0;         // transparency in per cent of the image in the normal state
+  int SkinIndex = -1;    // section whose colours apply; negative for none
+  int ImageCount = 1;    // frames side by side in the image
+  int ImageIndex = -1;   // image of Images
+  int CurrentState = 0;  // 0 normal, 1 hot, 2 pressed
+  bool Down = false;     // added to the frame of a list image
+  bool Grayed = false;   // discoloured: one tone made from ToneSource
+  bool Enabled = true;
+  bool Reflected = false;
+  TBitmap* Glyph = nullptr;   // used when there is no usable list image
+  TBitmap* DstBmp = nullptr;  // 32-bit target, or nil to paint on Canvas
+  TRect R{};                  // the image rectangle in the target
+  TCanvas* Canvas = nullptr;  // its font colour is the colour of character images
+  TColor ToneSource = forms::clNone;
+  forms::TCustomImageList* Images = nullptr;
+  int PPI = 96;
+  TacSkinData* SkinData = nullptr;  // for the caller; the painter does not read it
+  TsDisabledGlyphKind DisabledGlyphKind;
+};
+
+// Paints the glyph Data describes; Data itself is not changed.
+void PaintGlyph(const TacGlyphPaintData& Data);
+
+// Window classes of forms that automatic form skinning leaves alone (sorted); exists between start-up and shutdown.
+extern rtl::TStringList* ExcludedFormClasses;
+void StartGlyphPainter();
+void StopGlyphPainter();
+
+}  // namespace skin

@@ -124,7 +124,26 @@ TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
   s->SendStr(AnsiString("hello"));
   s->Close();
   ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
-  ASSERT_TRUE(PumpUntil([&] { return peer.done && closedWith >= 0; }));
+  EXPECT_EQ(peer.received, "hello");
+  EXPECT_TRUE(peer.closeNotifyReceived);
+  EXPECT_EQ(s->State(), TSocketState::wsClosed);
+}
+
+TEST_F(TlsSocket, OurShutdownSendsACloseNotificationAndEndsReading) {
+  TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) {
+    p.received = TlsPeer::ReadExactly(ssl, 5);
+    p.closeNotifyReceived = TlsPeer::ReadCloseNotify(ssl);
+  });
+  Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+  ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+  ASSERT_EQ(handshakeErr, 0);
+  s->SendStr(AnsiString("hello"));
+  s->Shutdown(1);  // the close notification is on its way: reading is over
+  char buf[10];
+  EXPECT_EQ(s->Receive(buf, sizeof buf), -1);
+  EXPECT_EQ(s->LastError(), 10058);
+  // The one-way shutdown completes by itself and ends the connection.
+  ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
   EXPECT_EQ(peer.received, "hello");
   EXPECT_TRUE(peer.closeNotifyReceived);
   EXPECT_EQ(s->State(), TSocketState::wsClosed);

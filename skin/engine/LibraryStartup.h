@@ -1,0 +1,26 @@
+#pragma once
+// Start-up and shutdown of the skin library: every unit's start-up runs once, in the library's fixed unit order,
+// before the program creates its first window; shutdown runs the units' shutdowns in the reverse order.
+#include <functional>
+
+namespace skin {
+
+// Units of the library's higher layers (skinned controls, form and window-handler skinning) join the order by
+// registering before the library starts. Position is the unit's place in the library's order (1 = first); a unit
+// registered at a position the library's own units hold runs right after them. Either function may be empty.
+// Registering while the library runs has no effect until it is started again.
+void RegisterSkinUnit(int Position, std::function<void()> Start, std::function<void()> Stop);
+
+// Places of the units of the higher layers in the order.
+enum TacSkinUnitPosition {
+  supMaskEdit = 9, supPanel = 10, supPopupController = 11, supPopupObjects = 12, supShellControls = 13,
+  supHtmlParse = 14, supLabel = 15, supSkinMenus = 17, supButton = 18, supDialogs = 20, supScrollBars = 21,
+  supAlphaHints = 23, supVclUtils = 24, supBitBtn = 27, supCheckBox = 29, supSkinProvider = 32, supSpinEdit = 33
+};
+
+// Calls may nest: only the first start-up and the matching last shutdown do the work.
+void StartSkinLibrary();
+void StopSkinLibrary();
+bool SkinLibraryStarted();
+
+}  // namespace skin

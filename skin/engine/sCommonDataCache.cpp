@@ -45,6 +45,16 @@ void RepaintCacheCorners(TsCommonData* d, int State) {
   RepairTransparentCorners(d->FCacheBmp, *border, State, 1 | 2 | 4 | 8, q);
 }
 
+// The filter over every pixel whose colour is not the magenta key, whatever its alpha.
+void FilterUnkeyed(TBitmap* Bmp, TPixelProc Proc, int Param) {
+  if (!Bmp || Bmp->PixelFormat() != forms::TPixelFormat::pf32bit) return;
+  for (int y = 0; y < Bmp->Height(); ++y) {
+    auto* row = static_cast<std::uint32_t*>(Bmp->ScanLine(y));
+    for (int x = 0; x < Bmp->Width(); ++x)
+      if ((row[x] & 0xFFFFFF) != 0xFF00FF) Proc(row[x], Param);
+  }
+}
+
 // The rectangle of a window clipped by the clip box of its window DC, in screen coordinates.
 TRect VisibleWindowRect(win::HWND Wnd) {
   TRect r{};
@@ -166,14 +176,12 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
   } else {
     tone = Data->FColorTone;
   }
-  const TColor key = static_cast<TColor>(0xFF00FF);
   if (tone != forms::clNone)
-    FilterBitmapPixels(Bitmap, TonePixelFilter,
-                       static_cast<int>(SwapRedBlue(static_cast<std::uint32_t>(ResolveSkinColor(tone, nullptr)))),
-                       key);
-  if (Data->FHUEOffset) FilterBitmapPixels(Bitmap, HuePixelFilter, Data->FHUEOffset, key);
+    FilterUnkeyed(Bitmap, TonePixelFilter,
+                  static_cast<int>(SwapRedBlue(static_cast<std::uint32_t>(ResolveSkinColor(tone, nullptr)))));
+  if (Data->FHUEOffset) FilterUnkeyed(Bitmap, HuePixelFilter, Data->FHUEOffset);
   if (Data->FSaturation)
-    FilterBitmapPixels(Bitmap, SaturationPixelFilter, std::clamp(Data->FSaturation * 255 / 100, -255, 255), key);
+    FilterUnkeyed(Bitmap, SaturationPixelFilter, std::clamp(Data->FSaturation * 255 / 100, -255, 255));
   if (Bitmap == Data->FCacheBmp) RepaintCacheCorners(Data, CornerState);
 }
 

@@ -82,7 +82,19 @@ skin::TsSkinManager* AnimTest::SkinnedManager() {
       "STATES=2\r\n"
       "GLOW=1\r\n"
       "GLOWMARGIN=2\r\n"
-      "GLOW0=!Glow.png!1!0!3!0004!0004!0004!0004!0\r\n";
+      "GLOW0=!Glow.png!1!0!3!0004!0004!0004!0004!0\r\n"
+      "[SEETHRU]\r\n"
+      "TRANSPARENCY=60\r\n"
+      "HOTTRANSPARENCY=60\r\n"
+      "STATES=2\r\n"
+      "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n"
+      "[SEETHRUC]\r\n"
+      "TRANSPARENCY=60\r\n"
+      "HOTTRANSPARENCY=60\r\n"
+      "STATES=2\r\n"
+      "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^05\r\n"
+      "[FAINT]\r\n"
+      "TRANSPARENCY=50\r\n";
   s.files.push_back({"Glow.png", testskin::Png32(12, 12, [](int, int) { return 0xFF00FF00u; })});
   const std::u16string dir = TempFolder();
   testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");

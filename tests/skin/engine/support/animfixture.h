@@ -32,7 +32,9 @@ class AnimTest : public managertest::ManagerTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // The manager with the test skin active; the section "GLOWBOX" has a glow image and GLOW=1.
+  // The manager with the test skin active, with added sections: "GLOWBOX" has a glow image and GLOW=1; "SEETHRU"
+  // (Transparency 60) has a stretched border, "SEETHRUC" the same centred (draw mode 5); "FAINT" has
+  // Transparency 50.
   skin::TsSkinManager* SkinnedManager();
   // A shown form at (100, 100) with a control of the section at R.
   FaceControl* ControlOnForm(const skin::String& Section, const skin::TRect& R, int Kind = 32);

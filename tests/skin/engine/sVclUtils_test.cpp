@@ -1,0 +1,410 @@
+// Window routines of the skin library, the cache, corner, filter and transparency routines of the skin data, the
+// output window with the window-change cross-fade, and the hide animations.
+#include "skin/engine/sVclUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+#include "tests/skin/engine/support/animfixture.h"
+
+using namespace skin;
+using animtest::AnimTest;
+using animtest::FaceControl;
+using P = TacPaletteColors;
+
+namespace {
+
+class VclUtils : public AnimTest {};
+
+// ---- Colours ----------------------------------------------------------------------------------------------------
+TEST_F(VclUtils, ColoursWithoutAManagerAreSystemOrPlainValues) {
+  struct Case {
+    TColor color;
+    TColor expected;
+  } cases[] = {
+      {0x123456, 0x123456},
+      {forms::clBtnFace, static_cast<TColor>(forms::ColorToRGB(forms::clBtnFace))},
+      {forms::clWindow, static_cast<TColor>(forms::ColorToRGB(forms::clWindow))},
+      {static_cast<TColor>(0xFF00A5D7u), 0x00A5D7},  // a palette value: its low 24 bits
+      {static_cast<TColor>(0xFF000064u), static_cast<TColor>(forms::ColorToRGB(static_cast<TColor>(0xFF000064u)))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveSkinColor(c.color, nullptr), c.expected) << std::hex << c.color;
+}
+
+TEST_F(VclUtils, ColoursUnderAnActiveSkinComeFromItsPaletteAndSections) {
+  TsSkinManager* m = SkinnedManager();
+  ASSERT_TRUE(m->IsActive());
+  const TColor main = m->PaletteColor(P::pcMainColor);
+  struct Case {
+    TColor color;
+    TColor expected;
+  } cases[] = {
+      {forms::clBtnFace, main},
+      {forms::clActiveCaption, main},  // the skin has no title section
+      {forms::clWindow, m->PaletteColor(P::pcEditBG)},
+      {forms::clHighlightText, m->PaletteColor(P::pcSelectionText_Focused)},
+      {forms::clInfoBk, 14745599},    // the hint section's colour
+      {forms::clInfoText, 4210752},   // and its font colour
+      {forms::clBtnShadow, static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(main), 0, 180))},
+      {static_cast<TColor>(0xFF0000B4u), m->PaletteColor(P::pcBtnRedText)},
+      {static_cast<TColor>(0xFFC9FFD2u), m->PaletteColor(P::pcEditBG_Ok)},
+      {0x123456, 0x123456},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveSkinColor(c.color, m), c.expected) << std::hex << c.color;
+}
+
+// ---- Windows, areas and densities ---------------------------------------------------------------------------------
+TEST_F(VclUtils, ClassNamesAreCutTo127Characters) {
+  const std::u16string name(150, u'K');
+  win::WNDCLASSW wc{};
+  wc.lpfnWndProc = win::DefWindowProcW;
+  wc.lpszClassName = name.c_str();
+  ASSERT_NE(win::RegisterClassW(&wc), 0);
+  win::HWND w = win::CreateWindowExW(0, name.c_str(), u"", win::WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                     nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GetWindowClassName(w), name.substr(0, 127));
+  win::SetWindowTextW(w, u"Some text");
+  EXPECT_EQ(GetWindowTextString(w), u"Some text");
+  win::DestroyWindow(w);
+}
+
+TEST_F(VclUtils, WorkAreaAtAPointOutsideEveryMonitorIsEmpty) {
+  display::Headless().SetScreenSize(1024, 768);
+  display::Headless().SetWorkArea(win::RECT{0, 0, 1024, 740});
+  EXPECT_EQ(GetWorkAreaAtPoint(TPoint{100, 100}), (TRect{0, 0, 1024, 740}));
+  EXPECT_EQ(GetWorkAreaAtPoint(TPoint{-5000, -5000}), TRect{});
+  EXPECT_EQ(GetWorkAreaAtPoint(TPoint{100, 750}), TRect{}) << "on the monitor but below its work area";
+}
+
+TEST_F(VclUtils, DensitiesWithoutAPerMonitorEntryPointAre96) {
+  forms::TShape orphan(nullptr);
+  EXPECT_EQ(GetControlPPI(&orphan), 96);
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  EXPECT_EQ(GetControlPPI(c), 96);
+  EXPECT_EQ(GetWindowPPI(c->Handle()), 96);
+  EXPECT_EQ(GetScreenPPI(), 96);
+}
+
+TEST_F(VclUtils, DrawTextFlagsFollowAlignmentAndReadingOrder) {
+  forms::TShape c(nullptr);
+  const std::uint32_t base = win::DT_VCENTER | win::DT_EXPANDTABS;
+  using A = forms::TAlignment;
+  EXPECT_EQ(GetDrawTextFlags(&c, A::taLeftJustify), base | win::DT_LEFT);
+  EXPECT_EQ(GetDrawTextFlags(&c, A::taCenter), base | win::DT_CENTER);
+  EXPECT_EQ(GetDrawTextFlags(&c, A::taRightJustify), base | win::DT_RIGHT);
+  c.SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  EXPECT_EQ(GetDrawTextFlags(&c, A::taLeftJustify), base | win::DT_RIGHT | win::DT_RTLREADING);
+  EXPECT_EQ(GetDrawTextFlags(&c, A::taRightJustify), base | win::DT_LEFT | win::DT_RTLREADING);
+}
+
+TEST_F(VclUtils, AlignedChildSizesCountVisibleChildrenOfTheSameAlignment) {
+  forms::TForm form(nullptr);
+  forms::TPanel box(&form);
+  box.SetParent(&form);
+  box.SetAlign(forms::TAlign::alTop);
+  auto child = [&](forms::TControl* c, forms::TAlign a, int size, bool visible) {
+    c->SetParent(&box);
+    c->SetBounds(0, 0, size, size);
+    c->SetAlign(a);
+    c->SetVisible(visible);
+  };
+  forms::TPanel a(&form), b(&form), left(&form), hidden(&form);
+  forms::TShape graphic(&form);
+  child(&a, forms::TAlign::alTop, 10, true);
+  child(&b, forms::TAlign::alTop, 20, true);
+  child(&left, forms::TAlign::alLeft, 5, true);
+  child(&hidden, forms::TAlign::alTop, 7, false);
+  child(&graphic, forms::TAlign::alTop, 3, true);
+  EXPECT_EQ(SumAlignedChildSizes(&box, false), 30);
+  EXPECT_EQ(SumAlignedChildSizes(&box, true), 33);
+}
+
+// ---- Graphic children -------------------------------------------------------------------------------------------
+// A container that records the library commands it gets.
+class Recorder : public forms::TCustomControl {
+ public:
+  using forms::TCustomControl::TCustomControl;
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == SM_ALPHACMD) codes.push_back(static_cast<int>(m.WParam >> 16));
+    forms::TCustomControl::WndProc(m);
+  }
+  std::vector<int> codes;
+};
+
+// A graphic control painting a red square at (2, 2, 8, 8) and counting its paints.
+class RedSquare : public forms::TGraphicControl {
+ public:
+  using forms::TGraphicControl::TGraphicControl;
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == win::WM_PAINT && m.WParam) {
+      ++paints;
+      FillRectWithColor(reinterpret_cast<win::HDC>(m.WParam), TRect{2, 2, 8, 8}, 0x0000FF);
+      return;
+    }
+    forms::TGraphicControl::WndProc(m);
+  }
+  int paints = 0;
+};
+
+TEST_F(VclUtils, GraphicChildrenArePaintedOverTheContainersBackground) {
+  forms::TForm form(nullptr);
+  Recorder box(&form);
+  box.SetParent(&form);
+  box.SetBounds(0, 0, 40, 40);
+  box.SetColor(0x00FF00);
+  RedSquare square(&form);
+  square.SetParent(&box);
+  square.SetBounds(10, 10, 10, 10);
+  form.Show();
+  Pump();
+
+  const int before = square.paints;
+  TBitmap* target = NewBitmap32(40, 40);
+  FillColorRect(target, TRect{0, 0, 40, 40}, 0xFFFFFF, 0);
+  win::HDC dc = target->Canvas()->Handle();
+  PaintGraphicChildren(dc, &box, false, TPoint{0, 0});
+  EXPECT_EQ(square.paints, before + 1);
+  EXPECT_EQ(animtest::Rgb(target, 11, 11), 0x00FF00u) << "the container's colour under the child";
+  EXPECT_EQ(animtest::Rgb(target, 13, 13), 0xFF0000u) << "the child's own painting";
+  EXPECT_EQ(animtest::Rgb(target, 5, 5), 0xFFFFFFu) << "nothing outside the child";
+
+  // A DC whose clip box is empty only marks the container half visible.
+  box.codes.clear();
+  win::HRGN empty = win::CreateRectRgn(0, 0, 0, 0);
+  win::SelectClipRgn(dc, empty);
+  win::DeleteObject(empty);
+  PaintGraphicChildren(dc, &box, false, TPoint{0, 0});
+  EXPECT_EQ(box.codes, std::vector<int>{skcSetHalfVisible});
+  EXPECT_EQ(square.paints, before + 1);
+  delete target;
+}
+
+// ---- Cache, corners, filters, transparency ----------------------------------------------------------------------------
+TEST_F(VclUtils, TheCacheIsMadeOnceAndFollowsTheControlsSize) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  TBitmap* cache = c->SkinData->FCacheBmp;
+  PrepareCacheBitmap(c->SkinData);
+  EXPECT_EQ(c->SkinData->FCacheBmp, cache);
+  EXPECT_EQ(animtest::Rgb(cache, 5, 5), 0xFF0000u) << "an unchanged size keeps the image";
+  c->SetBounds(10, 10, 60, 25);
+  PrepareCacheBitmap(c->SkinData);
+  EXPECT_EQ(cache->Width(), 60);
+  EXPECT_EQ(cache->Height(), 25);
+  EXPECT_EQ(cache->PixelFormat(), forms::TPixelFormat::pf32bit);
+}
+
+TEST_F(VclUtils, CornersRegionLeavesOutTheTransparentCornersOfTheBorder) {
+  TsSkinManager* m = SkinnedManager();
+  TacSkinData* sd = m->CommonSkinData(96);
+  TBitmap* bmp = NewBitmap32(100, 50);
+  FillColorRect(bmp, TRect{0, 0, 100, 50}, 0x336699, 255);
+
+  win::HRGN plain = MakeCornersRegion(m->GetSkinIndex(u"EDIT"), bmp, sd);
+  ASSERT_NE(plain, nullptr);
+  TRect box{};
+  EXPECT_EQ(win::GetRgnBox(plain, &box), win::SIMPLEREGION);
+  EXPECT_EQ(box, (TRect{0, 0, 99, 49}));
+  win::DeleteObject(plain);
+
+  win::HRGN cut = MakeCornersRegion(m->GetSkinIndex(u"BUTTON"), bmp, sd);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_FALSE(win::PtInRegion(cut, 0, 0));
+  EXPECT_TRUE(win::PtInRegion(cut, 1, 0));
+  EXPECT_TRUE(win::PtInRegion(cut, 98, 48));
+  win::DeleteObject(cut);
+  for (auto [x, y] : {std::pair{0, 0}, {99, 0}, {0, 49}, {99, 49}})
+    EXPECT_EQ(static_cast<const std::uint32_t*>(bmp->ScanLine(y))[x], 0u) << x << "," << y;
+  EXPECT_EQ(static_cast<const std::uint32_t*>(bmp->ScanLine(0))[1], 0xFF996633u);
+
+  EXPECT_EQ(MakeCornersRegion(m->GetSkinIndex(u"FORM"), bmp, sd), nullptr) << "no border image";
+  EXPECT_EQ(MakeCornersRegion(-1, bmp, sd), nullptr);
+  delete bmp;
+}
+
+TEST_F(VclUtils, ColourFiltersLimitTheSaturationAndLeaveMagentaAlone) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"FORM", TRect{10, 10, 50, 30});
+  auto filtered = [&](int Saturation, int Hue) {
+    TBitmap* bmp = NewBitmap32(2, 1);
+    auto* row = static_cast<std::uint32_t*>(bmp->ScanLine(0));
+    row[0] = 0xFF4080C0u;
+    row[1] = 0xFFFF00FFu;
+    c->SkinData->FSaturation = Saturation;
+    c->SkinData->FHUEOffset = Hue;
+    ApplyColorFilters(bmp, c->SkinData, forms::clNone, 0);
+    const std::pair<std::uint32_t, std::uint32_t> px{row[0], row[1]};
+    delete bmp;
+    return px;
+  };
+  EXPECT_EQ(filtered(0, 0), (std::pair<std::uint32_t, std::uint32_t>{0xFF4080C0u, 0xFFFF00FFu}));
+  const auto full = filtered(100, 0);
+  EXPECT_NE(full.first, 0xFF4080C0u);
+  EXPECT_EQ(filtered(200, 0), full) << "200 % is limited like 100 %";
+  EXPECT_EQ(full.second, 0xFFFF00FFu);
+  EXPECT_EQ(filtered(0, 90).second, 0xFFFF00FFu);
+}
+
+TEST_F(VclUtils, SectionsShowTheirParentByTransparencyAndBorderDrawMode) {
+  TsSkinManager* m = SkinnedManager();
+  forms::TForm form(nullptr);
+  forms::TPanel child(&form);
+  child.SetParent(&form);
+  forms::TPanel orphan(nullptr);
+  struct Case {
+    const char16_t* section;
+    int state;
+    bool transparent;
+  } cases[] = {
+      {u"CHECKBOX", 0, true},  {u"CHECKBOX", 1, true},  {u"BUTTON", 0, false}, {u"BUTTON", 2, false},
+      {u"SEETHRU", 0, true},   {u"SEETHRU", 1, true},   {u"SEETHRU", 9, true},
+      {u"SEETHRUC", 0, false}, {u"SEETHRUC", 1, false}, {u"FAINT", 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SectionIsTransparent(m, m->GetSkinIndex(c.section), c.state, &child), c.transparent)
+        << rtl::StringToUtf8(c.section) << " " << c.state;
+  EXPECT_FALSE(SectionIsTransparent(m, m->GetSkinIndex(u"CHECKBOX"), 0, &orphan)) << "a control without parent";
+  EXPECT_FALSE(SectionIsTransparent(m, -1, 0, &child));
+}
+
+TEST_F(VclUtils, BlendingByAlphaMixesOnlyWhereTheSourceShowsAndStaysInBothBitmaps) {
+  TBitmap* dst = NewBitmap32(4, 4);
+  FillColorRect(dst, TRect{0, 0, 4, 4}, 0xFFFFFF, 255);
+  TBitmap* src = NewBitmap32(2, 2);
+  auto* s0 = static_cast<std::uint32_t*>(src->ScanLine(0));
+  auto* s1 = static_cast<std::uint32_t*>(src->ScanLine(1));
+  s0[0] = s0[1] = s1[0] = 0x80FF0000u;  // red, alpha 128
+  s1[1] = 0x00000000u;                  // nothing
+  BlendBitmapAlphaAt(dst, TRect{1, 1, 10, 10}, src, TPoint{0, 0}, 255);
+  EXPECT_EQ(animtest::Rgb(dst, 1, 1), 0xFE7F7Fu);
+  EXPECT_EQ(animtest::Rgb(dst, 2, 1), 0xFE7F7Fu);
+  EXPECT_EQ(animtest::Rgb(dst, 2, 2), 0xFFFFFFu) << "alpha 0 leaves the target";
+  EXPECT_EQ(animtest::Rgb(dst, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(animtest::Rgb(dst, 3, 3), 0xFFFFFFu) << "beyond the source";
+  // Clipped at the target's edge: the source moves along.
+  BlendBitmapAlphaAt(dst, TRect{-1, -1, 1, 1}, src, TPoint{-1, -1}, 255);
+  EXPECT_EQ(animtest::Rgb(dst, 0, 0), 0xFE7F7Fu);
+  EXPECT_EQ(animtest::Rgb(dst, 1, 0), 0xFFFFFFu);
+  delete src;
+  delete dst;
+}
+
+// ---- Output window and window change --------------------------------------------------------------------------
+TEST_F(VclUtils, AWindowChangeShowsTheFrozenImageAndFadesToTheNewLook) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  FreezeWindowImage(c);
+  TOutputWindow* out = OutputWindow();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->Name().substr(0, 4), u"acOW");
+  EXPECT_EQ(out->Caption(), out->Name());
+  EXPECT_EQ(out->Tag(), 256) << "automatic skinning leaves it alone";
+  EXPECT_EQ(out->Parent(), c->Parent());
+  EXPECT_EQ(out->BoundsRect(), c->BoundsRect());
+  EXPECT_TRUE(win::IsWindowVisible(out->Handle()));
+  EXPECT_EQ(animtest::Rgb(FrozenImage(), 5, 5), 0xFF0000u);
+  EXPECT_EQ(animtest::WindowRgb(out->Handle(), 5, 5), 0xFF0000u);
+
+  c->Face = 0xFF0000;
+  c->SkinData->BGChanged = true;
+  const std::uint64_t start = rtl::clock::NowMs();
+  AnimateWindowChange(c, 96, 255);
+  EXPECT_EQ(rtl::clock::NowMs() - start, 96u) << "four frames of 24 ms";
+  EXPECT_EQ(OutputWindow(), nullptr);
+  EXPECT_EQ(FrozenImage(), nullptr);
+  EXPECT_FALSE(WindowAnimationActive);
+  Pump();
+  EXPECT_EQ(animtest::WindowRgb(c->Handle(), 5, 5), 0x0000FFu);
+}
+
+TEST_F(VclUtils, HiddenControlsAreNeitherFrozenNorAnimated) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  c->Hide();
+  FreezeWindowImage(c);
+  AnimateWindowChange(c, 96, 255);
+  EXPECT_EQ(OutputWindow(), nullptr);
+  EXPECT_FALSE(WindowAnimationActive);
+}
+
+// ---- Hide animations ------------------------------------------------------------------------------------------------
+class HideAnimation : public AnimTest {
+ protected:
+  void SetUp() override {
+    AnimTest::SetUp();
+    AfterWindowAnimation = [this](win::HWND w, int kind) { ends.push_back({w, kind, rtl::clock::NowMs()}); };
+  }
+  void TearDown() override {
+    AfterWindowAnimation = nullptr;
+    AnimTest::TearDown();
+  }
+  void Start(TacAnimType type, int time) {
+    start = rtl::clock::NowMs();
+    TBitmap* bmp = NewBitmap32(40, 64);
+    FillColorRect(bmp, TRect{0, 0, 40, 64}, 0x808080, 255);
+    StartHideAnimation(new TacGlowForm, bmp, time, 255, type, parent);
+  }
+  struct End {
+    win::HWND wnd;
+    int kind;
+    std::uint64_t ms;
+  };
+  std::vector<End> ends;
+  std::uint64_t start = 0;
+  win::HWND parent = reinterpret_cast<win::HWND>(0x1234);
+};
+
+TEST_F(HideAnimation, StepsEndOnTimeOrEarlyWhenTheDropDownIsDone) {
+  struct Case {
+    TacAnimType type;
+    int time;
+    std::uint64_t endsAfter;
+  } cases[] = {
+      {TacAnimType::atFading, 48, 48},
+      {TacAnimType::atAero, 48, 48},
+      {TacAnimType::atDropDown, 240, 60},  // 64 pixels halved down to 1 in six steps
+  };
+  for (const Case& c : cases) {
+    ends.clear();
+    Start(c.type, c.time);
+    ASSERT_NE(HideTimer(), nullptr);
+    EXPECT_NE(HideTimer()->Form, nullptr);
+    RunFor(400);
+    ASSERT_EQ(ends.size(), 1u) << static_cast<int>(c.type);
+    EXPECT_EQ(ends[0].wnd, parent);
+    EXPECT_EQ(ends[0].kind, 1);
+    EXPECT_EQ(ends[0].ms - start, c.endsAfter) << static_cast<int>(c.type);
+    EXPECT_EQ(HideTimer()->Form, nullptr) << "the cover is freed";
+  }
+}
+
+TEST_F(HideAnimation, AShortTimeFreesTheCoverAtOnce) {
+  Start(TacAnimType::atFading, 11);
+  EXPECT_TRUE(HideTimer() == nullptr || HideTimer()->Form == nullptr);
+  RunFor(50);
+  EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(HideAnimation, WhileTheApplicationEndsAllStepsRunBeforeReturning) {
+  forms::Application->Terminate();
+  Pump();
+  Start(TacAnimType::atFading, 48);
+  forms::Application->ResetTerminated();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].ms - start, 48u) << "five steps 12 ms apart";
+  EXPECT_EQ(HideTimer()->Form, nullptr);
+}
+
+}  // namespace

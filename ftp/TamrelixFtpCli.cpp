@@ -399,6 +399,8 @@ void TCustomFtpCli::OpenAsync() {
   FRequestResult = 0;
   FDnsResult.clear();
   FSupportedExtensions = 0;
+  FMLSTFacts.clear();
+  FLangSupport.clear();
   FLastResponse.clear();
   FErrorMessage.clear();
   FStatusCode = 0;
@@ -556,13 +558,16 @@ void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
     static const std::pair<const char16_t*, TFtpExtension> kEqual[] = {
         {u"MDTM", ftpFeatMDTM}, {u"SIZE", ftpFeatSize}, {u"REST STREAM", ftpFeatRest}, {u"MFMT", ftpFeatMFMT},
         {u"MD5", ftpFeatMD5},   {u"PBSZ", ftpFeatPbsz}, {u"CCC", ftpFeatCcc},          {u"CLNT", ftpFeatClnt},
-        {u"COMB", ftpFeatComb}, {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},        {u"LANG", ftpFeatLang},
+        {u"COMB", ftpFeatComb}, {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},
         {u"XCMLSD", ftpFeatXCmlsd}, {u"XDMLSD", ftpFeatXDmlsd}};
     static const std::pair<const char16_t*, TFtpExtension> kBegins[] = {
         {u"MDTM YYYYMMDDHHMMSS", ftpFeatMDTMYY}, {u"MLST", ftpFeatMLST}, {u"XMD5", ftpFeatXMD5},
-        {u"XCRC", ftpFeatXCrc},                  {u"MODE Z", ftpFeatModeZ}};
+        {u"XCRC", ftpFeatXCrc},                  {u"MODE Z", ftpFeatModeZ}, {u"LANG", ftpFeatLang}};
     for (auto& [text, ext] : kEqual)
       if (t == text) FSupportedExtensions |= 1u << ext;
+    // "MLST size*;type*;..." and "LANG EN*;FR": characters 6 to 104 (from position 1) are the list
+    if ((t.starts_with(u"MLST") || t.starts_with(u"LANG")) && t.size() > 6)
+      (t[0] == u'M' ? FMLSTFacts : FLangSupport) = rtl::Trim(t.substr(5, 99));
     for (auto& [text, ext] : kBegins)
       if (t.starts_with(text)) FSupportedExtensions |= 1u << ext;
     // "AUTH TLS;SSL", "PROT C;P", "SITE INDEX;ZONE;...": the words after the first one

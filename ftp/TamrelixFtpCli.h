@@ -161,6 +161,8 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpState State() const { return FState; }
   TFtpRequest RequestType() const { return FRequestType; }
   TFtpExtensions SupportedExtensions() const { return FSupportedExtensions; }
+  const String& MLSTFacts() const { return FMLSTFacts; }      // the facts of the FEAT reply's MLST line
+  const String& LangSupport() const { return FLangSupport; }  // the languages of its LANG line
   const String& RemFacts() const { return FRemFacts; }
   const String& Md5Result() const { return FMd5Result; }
   const String& CrcResult() const { return FCrcResult; }
@@ -349,7 +351,7 @@ class TCustomFtpCli : public TTmxWndControl {
   TWSocket* FDataSocket = nullptr;
   std::uint32_t FCodePage = 0;
   std::uint32_t FDataPortRangeStart = 0, FDataPortRangeEnd = 0, FLastDataPort = 0;
-  String FLocalFileName, FDnsResult, FDirResult, FRemFacts, FMd5Result, FCrcResult;
+  String FLocalFileName, FDnsResult, FDirResult, FRemFacts, FMd5Result, FCrcResult, FMLSTFacts, FLangSupport;
   Char FType = u'I';
   bool FPassive = false;
 

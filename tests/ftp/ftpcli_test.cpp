@@ -489,6 +489,8 @@ TEST_F(FtpCliTest, FeaturesAndACancelledUpload) {
   for (TFtpExtension ext : {ftpFeatSiteIndex, ftpFeatSiteCmlsd, ftpFeatSiteDmlsd, ftpFeatXCmlsd, ftpFeatXDmlsd})
     EXPECT_TRUE(cli->SupportedExtensions() & (1u << ext)) << int(ext);
   EXPECT_FALSE(cli->SupportedExtensions() & (1u << ftpFeatSiteZone));
+  EXPECT_EQ(cli->MLSTFacts(), u"type*;perm*;size*;modify*;unique*;unix.mode;unix.uid;unix.gid;");
+  EXPECT_EQ(cli->LangSupport(), u"");
 
   rtl::TStringStream up("data");
   cli->SetLocalStream(&up);

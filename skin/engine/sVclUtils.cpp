@@ -216,6 +216,40 @@ bool SetWindowLayered(win::HWND Wnd, bool Layered, std::uint8_t Alpha) {
   return !wasLayered;
 }
 
+std::function<forms::THintWindow*(const String& Text, const TPoint& P)> AlphaHintsShowText;
+
+forms::THintWindow* ShowHintText(const String& Text, const TPoint& P) {
+  if (AlphaHintsShowText) return AlphaHintsShowText(Text, P);
+  if (Text.empty() || !forms::Application) return nullptr;
+  forms::THintWindow* hint = forms::Application->HintWindowClass
+                                 ? forms::Application->HintWindowClass(forms::Application)
+                                 : new forms::THintWindow(forms::Application);
+  hint->SetVisible(false);
+  hint->SetColor(forms::clInfoBk);
+  TRect r = hint->CalcHintRect(800, Text, nullptr);
+  win::OffsetRect(&r, P.x + 8, P.y + 16);
+  const TRect area = GetWorkAreaAtPoint(P);
+  if (!win::IsRectEmpty(&area)) {
+    if (r.right > area.right) win::OffsetRect(&r, area.right - r.right, 0);
+    if (r.bottom > area.bottom) win::OffsetRect(&r, 0, area.bottom - r.bottom);
+  }
+  hint->HandleNeeded();
+  if (SendSkinCommand(hint->Handle(), skcIsSkinned, 0) == 1) {
+    hint->ActivateHint(r, Text);
+    return hint;
+  }
+  hint->SetCaption(Text);
+  r.bottom += 4;
+  win::SetWindowLongPtrW(hint->Handle(), win::GWLP_HWNDPARENT,
+                         reinterpret_cast<win::LONG_PTR>(forms::Application->Handle()));
+  win::SetWindowPos(hint->Handle(), win::HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                    win::SWP_NOACTIVATE);
+  // Fading in needs AnimateWindow, which the platform does not offer: the hint shows at once.
+  win::ShowWindow(hint->Handle(), win::SW_SHOWNOACTIVATE);
+  hint->Invalidate();
+  return hint;
+}
+
 void ForceWindowResize(forms::TCustomForm* Form, win::HWND Wnd) {
   if (!Form || !Wnd) return;
   if (Form->Constraints()->MinHeight() != 0 && Form->Height() == Form->Constraints()->MinHeight()) return;

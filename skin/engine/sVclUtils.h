@@ -34,6 +34,10 @@ void ForAllChildControls(forms::TControl* Control, std::intptr_t Value,
 void ClearRectsAlpha(const TRects& Rects, TBitmap* Bitmap);
 // Layered with constant Alpha (true when it was not layered before), or not layered and not visible (false).
 bool SetWindowLayered(win::HWND Wnd, bool Layered, std::uint8_t Alpha);
+// Shows Text in a hint window at P (moved by 8, 16 and kept inside the work area); nil for an empty text. The
+// library's alpha hints take it over when they have set AlphaHintsShowText. The caller owns the window.
+forms::THintWindow* ShowHintText(const String& Text, const TPoint& P);
+extern std::function<forms::THintWindow*(const String& Text, const TPoint& P)> AlphaHintsShowText;
 // Squeezes the form's window by a pixel and back so that it lays itself out again.
 void ForceWindowResize(forms::TCustomForm* Form, win::HWND Wnd);
 

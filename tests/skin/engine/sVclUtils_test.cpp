@@ -131,6 +131,26 @@ TEST_F(VclUtils, AlignedChildSizesCountVisibleChildrenOfTheSameAlignment) {
   EXPECT_EQ(SumAlignedChildSizes(&box, true), 33);
 }
 
+TEST_F(VclUtils, HintTextsStayInsideTheWorkArea) {
+  display::Headless().SetScreenSize(1024, 768);
+  display::Headless().SetWorkArea(win::RECT{0, 0, 1024, 740});
+  EXPECT_EQ(ShowHintText(u"", TPoint{10, 10}), nullptr);
+  forms::THintWindow* hint = ShowHintText(u"Hint text", TPoint{100, 100});
+  ASSERT_NE(hint, nullptr);
+  TRect r{};
+  win::GetWindowRect(hint->Handle(), &r);
+  EXPECT_EQ(r.left, 108);
+  EXPECT_EQ(r.top, 116);
+  EXPECT_TRUE(win::IsWindowVisible(hint->Handle()));
+  hint->Free();
+  hint = ShowHintText(u"Hint text", TPoint{1020, 735});
+  win::GetWindowRect(hint->Handle(), &r);
+  EXPECT_LE(r.right, 1024);
+  EXPECT_LE(r.bottom, 740 + 4) << "moved back inside, then made 4 pixels higher";
+  EXPECT_LT(r.left, 1020);
+  hint->Free();
+}
+
 // ---- Graphic children -------------------------------------------------------------------------------------------
 // A container that records the library commands it gets.
 class Recorder : public forms::TCustomControl {
@@ -204,6 +224,82 @@ TEST_F(VclUtils, TheCacheIsMadeOnceAndFollowsTheControlsSize) {
   EXPECT_EQ(cache->Width(), 60);
   EXPECT_EQ(cache->Height(), 25);
   EXPECT_EQ(cache->PixelFormat(), forms::TPixelFormat::pf32bit);
+}
+
+TEST_F(VclUtils, TheCacheIsCopiedAroundTheChildrenThatCoverIt) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 60, 40});
+  auto* child = new forms::TPanel(c);
+  child->SetParent(c);
+  child->SetBounds(10, 10, 10, 10);
+  auto* hidden = new forms::TPanel(c);
+  hidden->SetParent(c);
+  hidden->SetBounds(30, 10, 10, 10);
+  hidden->Hide();
+  TBitmap* target = NewBitmap32(50, 30);
+  FillColorRect(target, TRect{0, 0, 50, 30}, 0xFFFFFF, 0);
+  CopyCacheExcludingChildren(c, c->SkinData, TRect{0, 0, 50, 30}, TRect{0, 0, 40, 30}, target->Canvas()->Handle(),
+                             false);
+  EXPECT_EQ(animtest::Rgb(target, 5, 5), 0xFF0000u);
+  EXPECT_EQ(animtest::Rgb(target, 15, 15), 0xFFFFFFu) << "under the child";
+  EXPECT_EQ(animtest::Rgb(target, 35, 15), 0xFF0000u) << "a hidden child is painted over";
+  EXPECT_EQ(animtest::Rgb(target, 45, 15), 0xFFFFFFu) << "outside the clip rectangle";
+
+  // Of raw child windows the same.
+  FillColorRect(target, TRect{0, 0, 50, 30}, 0xFFFFFF, 0);
+  CopyCacheExcludingChildWnds(c->Handle(), c->SkinData, TRect{0, 0, 50, 30}, TRect{0, 0, 50, 30},
+                              target->Canvas()->Handle(), false);
+  EXPECT_EQ(animtest::Rgb(target, 5, 5), 0xFF0000u);
+  EXPECT_EQ(animtest::Rgb(target, 15, 15), 0xFFFFFFu);
+  EXPECT_EQ(animtest::Rgb(target, 35, 15), 0xFF0000u);
+  delete target;
+}
+
+TEST_F(VclUtils, TheMouseIsInTheControlOnlyWhereNothingCoversIt) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 60, 40});
+  auto* child = new forms::TPanel(c);
+  child->SetParent(c);
+  child->SetBounds(20, 5, 10, 10);
+  Pump();
+  auto at = [&](int x, int y) {
+    const TPoint p = c->ClientToScreen(TPoint{x, y});
+    win::SetCursorPos(p.x, p.y);
+    return std::pair{MouseInControlArea(c->SkinData), IsMouseOverControl(c)};
+  };
+  EXPECT_EQ(at(5, 5), (std::pair{true, true}));
+  EXPECT_EQ(at(25, 8), (std::pair{true, true})) << "a child window of the control belongs to it";
+  EXPECT_EQ(at(-3, 5), (std::pair{false, false}));
+  EXPECT_EQ(at(55, 5), (std::pair{false, false}));
+  c->Hide();
+  EXPECT_EQ(at(5, 5), (std::pair{false, false}));
+}
+
+TEST_F(VclUtils, ImagesArePushedToWindowsMadeLayered) {
+  auto* w = new TacGlowForm;
+  w->SetBounds(50, 60, 20, 10);
+  w->HandleNeeded();
+  win::ShowWindow(w->Handle(), win::SW_SHOWNOACTIVATE);
+  TBitmap* bmp = NewBitmap32(20, 10);
+  FillColorRect(bmp, TRect{0, 0, 20, 10}, 0x0000FF, 255);
+  const TPoint pos{70, 80};
+  ShowBitmapOnLayeredWindow(w->Handle(), bmp, 200, &pos);
+  EXPECT_TRUE(win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+  TRect r{};
+  win::GetWindowRect(w->Handle(), &r);
+  EXPECT_EQ(r, (TRect{70, 80, 90, 90}));
+  EXPECT_TRUE(win::IsWindowVisible(w->Handle()));
+  EXPECT_EQ(animtest::WindowRgb(w->Handle(), 3, 3), 0xFF0000u);
+
+  EXPECT_FALSE(SetWindowLayered(w->Handle(), true, 100)) << "already layered";
+  EXPECT_FALSE(SetWindowLayered(w->Handle(), false, 0));
+  EXPECT_FALSE(win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+  EXPECT_TRUE(SetWindowLayered(w->Handle(), true, 100));
+  std::uint8_t alpha = 0;
+  ASSERT_TRUE(win::GetLayeredWindowAttributes(w->Handle(), nullptr, &alpha, nullptr));
+  EXPECT_EQ(alpha, 100);
+  delete bmp;
+  w->Free();
 }
 
 TEST_F(VclUtils, CornersRegionLeavesOutTheTransparentCornersOfTheBorder) {

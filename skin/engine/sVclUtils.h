@@ -117,6 +117,12 @@ class TacHideTimer : public TacThreadedTimer {
 // its provider's after-animation event. Unset: nothing is called.
 extern std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
 
+// Plays the show animation of a skinned form on a cover window and shows the form under it; the cover's frames
+// take Time ms (12 ms each). AfterWindowAnimation is called with Kind 0 at the end.
+void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType);
+// Makes the form invisible and plays its hide on a cover window with the manager's form-hide time and mode.
+void AnimHideForm(TacSkinnedFormProvider* Provider);
+
 // The process-wide hide timer (nil until the first hide animation).
 TacHideTimer* HideTimer();
 // Plays the hide of Bmp on Cover in Time ms; takes Cover and Bmp. A running hide's cover is freed first.

@@ -12,6 +12,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/sConst.h"
@@ -244,6 +245,129 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
   delete mix;
   delete fresh;
   FreeFrozen();
+}
+
+// ---- Show and hide of forms ------------------------------------------------------------------------------------------
+void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType) {
+  forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
+  if (!form) return;
+  WindowAnimationActive = true;
+  win::HWND fw = form->Handle();
+  const int width = form->Width(), height = form->Height();
+  // The form's image: its look with the client area opaque.
+  TBitmap* image = NewBitmap32(width, height);
+  PaintControlToBitmap(image, form, 0, 0, Provider);
+  FillAlphaRect(image, GetClientRectInWindow(fw), 255);
+
+  auto* cover = new TacGlowForm;
+  cover->SetBounds(form->Left(), form->Top(), width, height);
+  cover->HandleNeeded();
+  win::HWND cw = cover->Handle();
+  win::SetWindowLongW(cw, win::GWL_EXSTYLE,
+                      static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(cw, win::GWL_EXSTYLE)) |
+                                             win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE));
+  const bool topmost =
+      (static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST) ||
+      form->FormState().Contains(forms::TFormStateFlag::fsModal);
+  TBitmap* frame = NewBitmap32(width, height);
+  FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+  const int n = Time / 12;
+  double alpha = n == 0 ? MaxAlpha : 0;
+  PushFrame(cw, frame, static_cast<std::uint8_t>(alpha));
+  win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, form->Left(), form->Top(), width, height,
+                    win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+  win::HDC fd = frame->Canvas()->Handle();
+  win::HDC id = image->Canvas()->Handle();
+  const double step = n > 0 ? (MaxAlpha - 50.0) / n : 0;
+  const double insetX = width / 32.0, insetY = height / 32.0;
+  double d = height / 2.0;
+  for (int i = 1; i <= n; ++i) {
+    const std::uint32_t start = win::GetTickCount();
+    bool last = false;
+    switch (AnimType) {
+      case TacAnimType::atAero: {
+        alpha = std::min<double>(MaxAlpha, alpha + step);
+        const double ix = insetX - insetX / n * i, iy = insetY - insetY / n * i;
+        FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+        if (ix < 0 || iy < 0) {
+          win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
+        } else {
+          win::SetStretchBltMode(fd, win::HALFTONE);
+          win::StretchBlt(fd, static_cast<int>(ix), static_cast<int>(iy), static_cast<int>(width - 2 * ix),
+                          static_cast<int>(height - 2 * iy), id, 0, 0, width, height, win::SRCCOPY);
+        }
+        break;
+      }
+      case TacAnimType::atDropDown: {
+        alpha = 255;
+        const int bottom = static_cast<int>(height - d);
+        FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+        StretchAlphaBitmap(frame, image, TRect{0, 0, width, bottom}, TRect{0, 0, width, height});
+        d /= 2;
+        last = d < 2;
+        break;
+      }
+      default:
+        alpha = std::min<double>(MaxAlpha, alpha + step);
+        if (i == 1) win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
+        break;
+    }
+    PushFrame(cw, frame, static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255)));
+    WaitUntilTick(start, 12);
+    if (last) break;
+  }
+  PushFrame(cw, image, MaxAlpha);
+
+  // The real window appears under the cover.
+  SetWindowLayered(fw, true, 0);
+  int cmd = win::SW_SHOWNORMAL;
+  if (form->WindowState() == forms::TWindowState::wsMinimized) cmd = win::SW_SHOWMINNOACTIVE;
+  if (form->WindowState() == forms::TWindowState::wsMaximized) cmd = win::SW_SHOWMAXIMIZED;
+  win::ShowWindow(fw, cmd);
+  win::SetWindowPos(fw, cw, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  WindowAnimationActive = false;
+  if (form->AlphaBlend()) {
+    win::SetLayeredWindowAttributes(fw, 0, form->AlphaBlendValue(), win::LWA_ALPHA);
+  } else {
+    win::SetLayeredWindowAttributes(fw, 0, 255, win::LWA_ALPHA);
+    win::SetWindowLongW(fw, win::GWL_EXSTYLE,
+                        static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) &
+                                               ~win::WS_EX_LAYERED));
+  }
+  ForceWindowResize(form, fw);
+  RefreshChildControls(form);
+  win::RedrawWindow(fw, nullptr, nullptr, 0x585);
+  win::SetWindowPos(cw, fw, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  delete cover;
+  delete frame;
+  delete image;
+  Provider->SetInAnimation(false);
+  if (AfterWindowAnimation) AfterWindowAnimation(fw, 0);
+}
+
+void AnimHideForm(TacSkinnedFormProvider* Provider) {
+  forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
+  if (!form || !form->HandleAllocated()) return;
+  TsSkinManager* m = Provider->SkinManager() ? Provider->SkinManager() : DefaultManager();
+  ClearGlows(false);
+  win::HWND fw = form->Handle();
+  TBitmap* image = NewBitmap32(form->Width(), form->Height());
+  PaintControlToBitmap(image, form, 0, 0, Provider);
+  FillAlphaRect(image, GetClientRectInWindow(fw), 255);
+  auto* cover = new TacGlowForm;
+  cover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
+  SetWindowLayered(fw, true, 1);
+  const int time = m ? m->AnimEffects()->FormHide()->Time() : 0;
+  const TacAnimType mode = m ? m->AnimEffects()->FormHide()->Mode() : TacAnimType::atFading;
+  StartHideAnimation(cover, image, time, form->AlphaBlend() ? form->AlphaBlendValue() : 255, mode, fw);
+  // The window's own alpha is back for when it shows again; its owner hides it now.
+  if (form->AlphaBlend()) {
+    win::SetLayeredWindowAttributes(fw, 0, form->AlphaBlendValue(), win::LWA_ALPHA);
+  } else {
+    win::SetWindowLongW(fw, win::GWL_EXSTYLE,
+                        static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) &
+                                               ~win::WS_EX_LAYERED));
+  }
 }
 
 // ---- The hide timer -----------------------------------------------------------------------------------------------

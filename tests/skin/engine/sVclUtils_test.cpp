@@ -435,6 +435,94 @@ TEST_F(VclUtils, HiddenControlsAreNeitherFrozenNorAnimated) {
   EXPECT_FALSE(WindowAnimationActive);
 }
 
+// ---- Form show and hide ---------------------------------------------------------------------------------------------
+class FormProvider : public TacSkinnedFormProvider {
+ public:
+  explicit FormProvider(forms::TCustomForm* F) : form(F) {}
+  forms::TCustomForm* Form() const override { return form; }
+  TsSkinManager* SkinManager() const override { return DefaultManager(); }
+  int FormState() const override { return 0; }
+  void SetFormState(int) override {}
+  bool InAnimation() const override { return inAnimation; }
+  void SetInAnimation(bool Value) override { inAnimation = Value; }
+  void CaptureCover() override {}
+  void ShowCover() override {}
+  void ShowNewSkin() override {}
+  forms::TCustomForm* form;
+  bool inAnimation = true;
+};
+
+class FormAnimation : public AnimTest {
+ protected:
+  void SetUp() override {
+    AnimTest::SetUp();
+    AfterWindowAnimation = [this](win::HWND w, int kind) { ends.push_back({w, kind}); };
+    form = new forms::TForm(nullptr);
+    form->SetBounds(40, 50, 200, 64);
+    form->HandleNeeded();
+  }
+  void TearDown() override {
+    AfterWindowAnimation = nullptr;
+    delete form;
+    AnimTest::TearDown();
+  }
+  std::vector<std::pair<win::HWND, int>> ends;
+  forms::TForm* form = nullptr;
+};
+
+TEST_F(FormAnimation, AShowPlaysItsFramesThenShowsTheFormOpaque) {
+  struct Case {
+    TacAnimType type;
+    int time;
+    std::uint64_t takes;
+  } cases[] = {
+      {TacAnimType::atFading, 48, 48},
+      {TacAnimType::atAero, 48, 48},
+      {TacAnimType::atDropDown, 240, 60},  // the drop step halves from 32 below 2 in five frames
+      {TacAnimType::atAero, 11, 0},        // below one frame: at once
+  };
+  for (const Case& c : cases) {
+    win::ShowWindow(form->Handle(), win::SW_HIDE);
+    ends.clear();
+    FormProvider provider(form);
+    const std::uint64_t start = rtl::clock::NowMs();
+    AnimShowForm(&provider, c.time, 255, c.type);
+    EXPECT_EQ(rtl::clock::NowMs() - start, c.takes) << static_cast<int>(c.type) << " " << c.time;
+    EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+    EXPECT_FALSE(win::GetWindowLongW(form->Handle(), win::GWL_EXSTYLE) & win::WS_EX_LAYERED);
+    EXPECT_FALSE(WindowAnimationActive);
+    EXPECT_FALSE(provider.inAnimation);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0], (std::pair{form->Handle(), 0}));
+  }
+}
+
+TEST_F(FormAnimation, AFormWithItsOwnAlphaGetsItBackAfterTheShow) {
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(180);
+  FormProvider provider(form);
+  AnimShowForm(&provider, 24, 255, TacAnimType::atFading);
+  std::uint8_t alpha = 0;
+  ASSERT_TRUE(win::GetLayeredWindowAttributes(form->Handle(), nullptr, &alpha, nullptr));
+  EXPECT_EQ(alpha, 180);
+}
+
+TEST_F(FormAnimation, AHidePlaysOnACoverWithTheManagersTime) {
+  TsSkinManager* m = NewManager();
+  m->AnimEffects()->FormHide()->SetTime(48);
+  m->AnimEffects()->FormHide()->SetMode(TacAnimType::atFading);
+  form->Show();
+  Pump();
+  FormProvider provider(form);
+  AnimHideForm(&provider);
+  ASSERT_NE(HideTimer(), nullptr);
+  EXPECT_NE(HideTimer()->Form, nullptr);
+  RunFor(200);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0], (std::pair{form->Handle(), 1}));
+  EXPECT_EQ(HideTimer()->Form, nullptr);
+}
+
 // ---- Hide animations ------------------------------------------------------------------------------------------------
 class HideAnimation : public AnimTest {
  protected:

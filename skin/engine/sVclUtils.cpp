@@ -489,6 +489,15 @@ int GetControlPPI(forms::TControl* Control) {
   return 96;
 }
 
+void EnableNonClientScaling(win::HWND Wnd) {
+  if (PlatformMajorVersion() < 10) return;
+  win::HMODULE user32 = win::LoadLibraryW(u"user32.dll");
+  if (!user32) return;
+  using Proc = win::BOOL (*)(win::HWND);
+  if (auto f = reinterpret_cast<Proc>(win::GetProcAddress(user32, "EnableNonClientDpiScaling"))) f(Wnd);
+  win::FreeLibrary(user32);
+}
+
 int GetMainFormPPI() {
   if (!forms::Application) return GetControlPPI(nullptr);
   if (forms::TCustomForm* f = forms::Application->MainForm()) return GetControlPPI(f);

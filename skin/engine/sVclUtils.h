@@ -59,6 +59,8 @@ int GetMainFormPPI();
 int GetScreenPPI();
 int GetControlPPI(forms::TControl* Control);
 int GetWindowPPI(win::HWND Wnd);
+// Lets the window's frame scale with its monitor's density where the system offers it.
+void EnableNonClientScaling(win::HWND Wnd);
 bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool CheckColor);
 bool ControlIsReady(forms::TControl* Control);
 forms::TCustomForm* GetOwnerForm(rtl::TComponent* Component);

@@ -151,6 +151,27 @@ TEST_F(VclUtils, HintTextsStayInsideTheWorkArea) {
   hint->Free();
 }
 
+TEST_F(VclUtils, FontsDifferFromTheParentsInStyleSizeNameOrAskedColour) {
+  forms::TForm form(nullptr);
+  forms::TPanel c(&form);
+  c.SetParent(&form);
+  forms::TFont f;
+  f.Assign(form.Font());
+  EXPECT_FALSE(FontDiffersFromParent(&c, &f, true));
+  f.SetColor(0x0000FF);
+  EXPECT_TRUE(FontDiffersFromParent(&c, &f, true));
+  EXPECT_FALSE(FontDiffersFromParent(&c, &f, false)) << "without CheckColor the control's own font colour counts";
+  f.Assign(form.Font());
+  f.SetSize(f.Size() + 2);
+  EXPECT_TRUE(FontDiffersFromParent(&c, &f, false));
+  f.Assign(form.Font());
+  f.SetName(u"Another Font");
+  EXPECT_TRUE(FontDiffersFromParent(&c, &f, false));
+  forms::TPanel orphan(nullptr);
+  forms::TFont fresh;
+  EXPECT_FALSE(FontDiffersFromParent(&orphan, &fresh, true)) << "compared with a fresh font";
+}
+
 // ---- Graphic children -------------------------------------------------------------------------------------------
 // A container that records the library commands it gets.
 class Recorder : public forms::TCustomControl {
@@ -373,6 +394,27 @@ TEST_F(VclUtils, SectionsShowTheirParentByTransparencyAndBorderDrawMode) {
         << rtl::StringToUtf8(c.section) << " " << c.state;
   EXPECT_FALSE(SectionIsTransparent(m, m->GetSkinIndex(u"CHECKBOX"), 0, &orphan)) << "a control without parent";
   EXPECT_FALSE(SectionIsTransparent(m, -1, 0, &child));
+}
+
+TEST_F(VclUtils, BorderWidthsAndContentShiftFollowTheSectionAndTheManager) {
+  TsSkinManager* m = SkinnedManager();
+  struct Case {
+    const char16_t* section;
+    int width;
+  } cases[] = {{u"BUTTON", 3}, {u"EDIT", 1}, {u"FORM", 0}};
+  for (const Case& c : cases) {
+    FaceControl* ctl = ControlOnForm(c.section, TRect{10, 10, 50, 30});
+    EXPECT_EQ(GetMaxBorderWidth(ctl->SkinData), c.width) << rtl::StringToUtf8(c.section);
+  }
+  TacSkinData* sd = m->CommonSkinData(96);
+  const int button = m->GetSkinIndex(u"BUTTON");
+  EXPECT_TRUE(ContentShiftsOnClick(button, nullptr));
+  EXPECT_TRUE(ContentShiftsOnClick(button, sd)) << "the manager's option is on by default";
+  m->ButtonsOptions()->SetShiftContentOnClick(false);
+  EXPECT_FALSE(ContentShiftsOnClick(button, sd));
+  sd->gd[static_cast<size_t>(button)].ShiftOnClick = true;
+  EXPECT_TRUE(ContentShiftsOnClick(button, sd));
+  EXPECT_TRUE(ContentShiftsOnClick(-1, sd));
 }
 
 TEST_F(VclUtils, BlendingByAlphaMixesOnlyWhereTheSourceShowsAndStaysInBothBitmaps) {

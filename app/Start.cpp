@@ -12,12 +12,15 @@
 #include "devices/GELTA.h"
 #include "devices/Ustavri_VL.h"
 #include "ftp/TamrelixWSocket.h"
+#include "skin/engine/LibraryStartup.h"
 
 namespace app {
 
 void Initialize() {
   forms::Application->Initialize();
   forms::Application->SetTitle(kTitle);
+  // The skin library's units start before the first window exists.
+  skin::StartSkinLibrary();
   // The FTP window's client runs on the socket library, which pumps and reports through the application.
   tmx::StartSocketLibrary();
   tmx::SetApplicationHooks({[] { forms::Application->ProcessMessages(); },
@@ -48,6 +51,13 @@ void CreateForms() {
     devices::otvet_ustavok.clear();
     devices::otvet_yustirovki.clear();
   };
+}
+
+void Finish() {
+  // The windows go first: their skinned controls still use what the skin library's units hold.
+  for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i)
+    if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) f->Free();
+  skin::StopSkinLibrary();
 }
 
 }  // namespace app

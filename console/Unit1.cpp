@@ -25,6 +25,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+// The fixed folder the main window's skin manager looks in.
+constexpr const char16_t* kPapkaSkinov = u"/opt/ltr40/skins";
+
 constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50};
 // Posted by a tile's double-click: the window opens once the tile's handler has returned, since a status
 // message arriving while that window is open rebuilds (frees) every tile.
@@ -50,6 +53,10 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Font()->SetHeight(-15);
   Font()->SetCharset(win::RUSSIAN_CHARSET);
   SetWindowState(forms::TWindowState::wsMaximized);
+  sSkinManager1 = new skin::TsSkinManager(this);
+  sSkinManager1->AfterConstruction();
+  sSkinManager1->SetSkinDirectory(kPapkaSkinov);
+  sSkinManager1->SetSkinName(u"Opus");
 
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {
     b = new skin::TsButton(this);

@@ -8,6 +8,7 @@
 #include "console/Hooks.h"
 #include "console/Okna.h"
 #include "skin/controls/sControls.h"
+#include "skin/engine/sSkinManager.h"
 
 namespace console {
 
@@ -37,6 +38,9 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void udalit_plitki();
   void razmetka();
 
+  // Looks for the skin "Opus" in the skin folder; where it is missing it switches itself off and every window
+  // keeps the standard look.
+  skin::TsSkinManager* sSkinManager1;
   skin::TsPanel* sPanel1;  // top panel
   skin::TsLabel *sLabel1, *sLabel2, *sLabel3, *sLabel4;
   skin::TsComboBox* sComboBox1;

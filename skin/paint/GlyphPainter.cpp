@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/PixelRows.h"
@@ -173,6 +175,52 @@ void PaintGlyph(const TacGlyphPaintData& Data) {
     return;
   }
   PaintGlyphBitmap(d, blend, tone);
+}
+
+namespace {
+const TsGeneralData* Section(TacSkinData* SkinData, int Index) {
+  if (!SkinData || Index < 0 || Index >= static_cast<int>(SkinData->gd.size())) return nullptr;
+  return &SkinData->gd[static_cast<std::size_t>(Index)];
+}
+}  // namespace
+
+void FillGlyphDataFromSkin(TsCommonData* SkinData, TacGlyphPaintData& Data) {
+  if (!SkinData) return;
+  TsSkinManager* m = SkinData->SkinManager();
+  TacSkinData* sd = SkinData->CommonSkinData();
+  forms::TControl* control = SkinData->OwnerControl();
+  const bool skinned = SkinData->Skinned();
+  Data.SkinData = sd;
+  Data.PPI = sd ? sd->PPI : 96;
+  Data.DstBmp = skinned ? SkinData->CacheBmp() : nullptr;
+
+  Data.SkinIndex = SkinData->SkinIndex;
+  const TsGeneralData* own = m ? Section(sd, SkinData->SkinIndex) : nullptr;
+  if (Data.CurrentState == 0 && control && control->Parent() && own && own->Props[0].Transparency == 100) {
+    // A see-through section shows its parent's: the glyph takes the colours of what lies under it.
+    // The parent's answer says whether it answered (0: nothing skinned there, -1: no answer); the section itself
+    // comes back in the query.
+    TacBGSectionQuery q{0, SkinData->SkinIndex, control->BoundsRect(), m};
+    const int answer = ForwardBGSectionQuery(control->Parent(), q);
+    if (answer == 0)
+      Data.SkinIndex = -1;
+    else if (answer != -1 && q.SkinIndex >= 0)
+      Data.SkinIndex = q.SkinIndex;
+  }
+
+  const TsGeneralData* g = m ? Section(sd, Data.SkinIndex) : nullptr;
+  if (SkinData->CustomColor() && control)
+    Data.ToneSource = control->Color();
+  else
+    Data.ToneSource = g ? g->Props[0].Color : TColor(0xFFFFFF);
+  if (SkinData->HUEOffset() != 0) Data.ToneSource = ShiftColorHue(SkinData->HUEOffset(), Data.ToneSource);
+
+  if (dynamic_cast<TsCharImageList*>(Data.Images) && Data.Canvas) {
+    auto* w = dynamic_cast<forms::TWinControl*>(control);
+    const win::HWND wnd = w && w->HandleAllocated() ? w->Handle() : nullptr;
+    Data.Canvas->Font()->SetColor(skinned ? GetWndFontColor(wnd, Data.SkinIndex, m, Data.CurrentState)
+                                          : forms::clBtnText);
+  }
 }
 
 void StartGlyphPainter() {

@@ -36,6 +36,10 @@ struct TacGlyphPaintData {
 // Paints the glyph Data describes; Data itself is not changed.
 void PaintGlyph(const TacGlyphPaintData& Data);
 
+// The part of a glyph record all skinned controls share, from the control's skin data: target, density, section,
+// tone source and, for character images, their colour (the canvas font's, so Data.Canvas must be set for those).
+void FillGlyphDataFromSkin(TsCommonData* SkinData, TacGlyphPaintData& Data);
+
 // Window classes of forms that automatic form skinning leaves alone (sorted); exists between start-up and shutdown.
 extern rtl::TStringList* ExcludedFormClasses;
 void StartGlyphPainter();

@@ -248,7 +248,8 @@ namespace {
 // The data of a step, or nil when the step cannot run.
 TsCommonData* StepData(rtl::TObject* Data) {
   auto* d = dynamic_cast<TsCommonData*>(Data);
-  if (!d || !d->FOwnerControl || HasState(d->FOwnerControl, rtl::csDestroying)) return nullptr;
+  if (!d || !d->FOwnerObject) return nullptr;
+  if (auto* c = dynamic_cast<rtl::TComponent*>(d->FOwnerObject); c && HasState(c, rtl::csDestroying)) return nullptr;
   TacThreadedTimer* t = d->AnimTimer;
   if (!t || t->Iterations == 0 || t->Destroyed) return nullptr;
   return d;
@@ -323,7 +324,7 @@ bool GlowFadeStep(rtl::TObject* Data, int) {
 
 bool GraphicBlendStep(rtl::TObject* Data, int) {
   TsCommonData* d = StepData(Data);
-  if (!d) return false;
+  if (!d || !d->FOwnerControl) return false;
   TacThreadedTimer* t = d->AnimTimer;
   FillOut(t, std::max(0, d->FOwnerControl->Width()), std::max(0, d->FOwnerControl->Height()));
   const int a = MixStep(t);
@@ -336,10 +337,16 @@ bool WindowBlendStep(rtl::TObject* Data, int) {
   TsCommonData* d = StepData(Data);
   if (!d) return false;
   TacThreadedTimer* t = d->AnimTimer;
-  if (d->FCacheBmp)
+  if (d->FCacheBmp) {
     FillOut(t, d->FCacheBmp->Width(), d->FCacheBmp->Height());
-  else
-    FillOut(t, d->FOwnerControl->Width(), d->FOwnerControl->Height());
+  } else {
+    TRect r{};
+    if (d->FOwnerControl)
+      r = d->FOwnerControl->BoundsRect();
+    else if (d->OwnerHandle())
+      win::GetWindowRect(d->OwnerHandle(), &r);
+    FillOut(t, r.right - r.left, r.bottom - r.top);
+  }
   const int a = MixStep(t);
   win::HWND wnd = d->OwnerHandle();
   if (auto* w = d->OwnerWinControl(); w && w->ControlCount() > 0) {
@@ -355,7 +362,7 @@ bool WindowBlendStep(rtl::TObject* Data, int) {
   }
   if (wnd) {
     win::HDC dc = win::GetWindowDC(wnd);
-    if (d->FOwnerControl->BiDiMode() == forms::TBiDiMode::bdRightToLeft) CallSetLayout(dc, 0);
+    if (d->FOwnerControl && d->FOwnerControl->BiDiMode() == forms::TBiDiMode::bdRightToLeft) CallSetLayout(dc, 0);
     win::BitBlt(dc, 0, 0, t->BmpOut->Width(), t->BmpOut->Height(), t->BmpOut->Canvas()->Handle(), 0, 0,
                 win::SRCCOPY);
     win::ReleaseDC(wnd, dc);

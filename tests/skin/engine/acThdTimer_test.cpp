@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acGlow.h"
 #include "tests/skin/engine/support/animfixture.h"
 
@@ -199,6 +201,61 @@ TEST_F(AnimTimer, AHotStateCrossFadesFromTheOldFaceToTheNewFrameByFrame) {
   AnimateControlState(c->SkinData, 1, WindowBlendStep, false, false, true);
   EXPECT_EQ(t->State, 1);
   EXPECT_EQ(c->Prepares, 4);
+}
+
+// A skinned graphic control: its cache is painted in Face when asked; it records the commands it gets.
+class FaceGraphic : public forms::TGraphicControl {
+ public:
+  explicit FaceGraphic(rtl::TComponent* AOwner) : forms::TGraphicControl(AOwner) {
+    SkinData = new TsCommonData(this, true);
+    SkinData->COC = 33;
+  }
+  ~FaceGraphic() override { delete SkinData; }
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == SM_ALPHACMD) {
+      const int code = static_cast<int>(m.WParam >> 16);
+      codes.push_back(code);
+      if (code == skcGetDefaultSection) {
+        m.Result = DefaultManager()->GetSkinIndex(u"BUTTON") + 1;
+        return;
+      }
+      if (code == skcPrepareCache) {
+        PrepareCacheBitmap(SkinData);
+        FillColorRect(SkinData->FCacheBmp, TRect{0, 0, Width(), Height()}, Face, 255);
+        SkinData->BGChanged = false;
+        return;
+      }
+      if (HandleSkinCommand(m, SkinData)) return;
+    }
+    forms::TGraphicControl::WndProc(m);
+  }
+  TsCommonData* SkinData;
+  TColor Face = 0x0000FF;
+  std::vector<int> codes;
+};
+
+TEST_F(AnimTimer, AGraphicControlsFramesAreMixedAtItsSizeAndRepaintedThroughItsParent) {
+  SkinnedManager();
+  FaceControl* host = ControlOnForm(u"FORM", TRect{0, 0, 100, 60});
+  auto* g = new FaceGraphic(host);
+  g->SetParent(host);
+  g->SetBounds(5, 5, 30, 20);
+  g->SkinData->Loaded(false);
+  ASSERT_TRUE(g->SkinData->Skinned());
+  g->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcPrepareCache) << 16, 0);
+  g->Face = 0xFF0000;
+  g->codes.clear();
+  AnimateControlState(g->SkinData, 1, GraphicBlendStep, false, false, true);
+  TacThreadedTimer* t = g->SkinData->AnimTimer;
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->BmpOut, nullptr);
+  EXPECT_EQ(t->BmpOut->Width(), 30);
+  EXPECT_EQ(t->BmpOut->Height(), 20);
+  EXPECT_EQ(animtest::Rgb(t->BmpOut, 2, 2), 0xD4002Au) << "the first frame at once";
+  RunFor(100);
+  EXPECT_EQ(animtest::Rgb(t->BmpOut, 2, 2), 0x0000FFu);
+  const auto invalidations = std::count(g->codes.begin(), g->codes.end(), skcInvalidate);
+  EXPECT_EQ(invalidations, 7) << "one per frame";
 }
 
 TEST_F(AnimTimer, WithoutAnimationAStateChangeInvalidatesAtOnce) {

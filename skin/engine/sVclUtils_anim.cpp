@@ -187,9 +187,12 @@ void FreezeWindowImage(forms::TControl* Control, int) {
     win::ShowWindow(outputWindow->Handle(), win::SW_SHOWNA);
   } else {
     outputWindow->SetParent(nullptr);
+    outputWindow->SetBoundsRect(r);
     outputWindow->HandleNeeded();
-    win::SetWindowPos(outputWindow->Handle(), win::GetWindow(w->Handle(), win::GW_HWNDPREV), r.left, r.top, width,
-                      height, 0x57);
+    // Right above the control's window.
+    win::HWND above = win::GetWindow(w->Handle(), win::GW_HWNDPREV);
+    win::SetWindowPos(outputWindow->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
   }
   // Shown at once with the frozen image.
   win::HDC dc = win::GetWindowDC(outputWindow->Handle());
@@ -241,7 +244,10 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
     }
     win::RedrawWindow(w->Handle(), nullptr, nullptr, 0x585);
   }
-  win::ShowWindow(out, win::SW_HIDE);
+  const bool layeredForm = dynamic_cast<forms::TCustomForm*>(Control) &&
+                           (static_cast<std::uint32_t>(win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE)) &
+                            win::WS_EX_LAYERED);
+  if (!layeredForm) win::ShowWindow(out, win::SW_HIDE);
   delete mix;
   delete fresh;
   FreeFrozen();

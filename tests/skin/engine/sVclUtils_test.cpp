@@ -467,6 +467,25 @@ TEST_F(VclUtils, AWindowChangeShowsTheFrozenImageAndFadesToTheNewLook) {
   EXPECT_EQ(animtest::WindowRgb(c->Handle(), 5, 5), 0x0000FFu);
 }
 
+TEST_F(VclUtils, AWindowWithoutParentIsCoveredByATopLevelOutputWindow) {
+  forms::TForm form(nullptr);
+  form.SetBounds(30, 40, 120, 80);
+  form.Show();
+  Pump();
+  FreezeWindowImage(&form);
+  TOutputWindow* out = OutputWindow();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->Parent(), nullptr);
+  TRect r{}, fr{};
+  win::GetWindowRect(out->Handle(), &r);
+  win::GetWindowRect(form.Handle(), &fr);
+  EXPECT_EQ(r, fr);
+  EXPECT_TRUE(win::IsWindowVisible(out->Handle()));
+  EXPECT_EQ(win::GetWindow(form.Handle(), win::GW_HWNDPREV), out->Handle()) << "right above the window";
+  AnimateWindowChange(&form, 48, 255);
+  EXPECT_EQ(OutputWindow(), nullptr);
+}
+
 TEST_F(VclUtils, HiddenControlsAreNeitherFrozenNorAnimated) {
   SkinnedManager();
   FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});

@@ -13,6 +13,7 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -612,6 +613,9 @@ void StartVclUtils() {
       getDpiForMonitor = reinterpret_cast<GetDpiForMonitorProc>(win::GetProcAddress(shcore, "GetDpiForMonitor"));
   StartAnimTimers();
   StartCommonDataCache();
+  // Image lists resolve their colours under the skin and take the main form's density.
+  ImageListServices().ResolveColor = [](TColor c) { return ResolveSkinColor(c, nullptr); };
+  ImageListServices().MainFormPPI = GetMainFormPPI;
   TacCommonDataServices& s = CommonDataServices();
   s.ControlIsReady = ControlIsReady;
   s.PaintGraphicChildren = [](win::HDC DC, forms::TWinControl* Control, const TPoint& Offset) {

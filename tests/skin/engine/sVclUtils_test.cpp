@@ -14,6 +14,7 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/engine/support/animfixture.h"
@@ -62,6 +63,7 @@ TEST_F(VclUtils, ColoursUnderAnActiveSkinComeFromItsPaletteAndSections) {
       {0x123456, 0x123456},
   };
   for (const Case& c : cases) EXPECT_EQ(ResolveSkinColor(c.color, m), c.expected) << std::hex << c.color;
+  EXPECT_EQ(ImageListServices().ResolveColor(forms::clBtnFace), main) << "image lists resolve colours the same way";
 }
 
 // ---- Windows, areas and densities ---------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ namespace skin {
 // ---- Colour arithmetic -----------------------------------------------------------------------------------------
 
 std::uint32_t SwapRedBlue(std::uint32_t Value) {
-  return (Value & 0xFF) << 16 | (Value & 0xFF00) | ((Value >> 16) & 0xFF);
+  return (Value & 0xFF) << 16 | (Value & 0xFF00FF00u) | ((Value >> 16) & 0xFF);
 }
 
 std::uint32_t MixColorsWeighted(std::uint32_t C1, std::uint32_t C2, std::uint8_t W) {

@@ -13,6 +13,7 @@ using testpx::Px;
 
 TEST(ColourArithmetic, SingleValues) {
   EXPECT_EQ(SwapRedBlue(0x00112233u), 0x00332211u);
+  EXPECT_EQ(SwapRedBlue(0x80112233u), 0x80332211u) << "the top byte (alpha) stays";
   EXPECT_EQ(AdjustColorBrightness(0x7F808080u, 64), 0x7FA0A0A0u);
   EXPECT_EQ(AdjustColorBrightness(0x7F808080u, -64), 0x7F606060u);
   EXPECT_EQ(AdjustColorBrightness(0x00F0F0F0u, 64), 0x00FFFFFFu);

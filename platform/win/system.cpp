@@ -9,6 +9,7 @@
 #include "platform/gdi/gdiplus.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
+#include "platform/win/shell.h"
 
 namespace win::detail {
 namespace {
@@ -166,6 +167,7 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("user32", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));
     RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<FARPROC>(&SetLayout));
     RegisterEntryPoint("gdi32", "GetLayout", reinterpret_cast<FARPROC>(&GetLayout));
+    RegisterEntryPoint("shell32", "SHGetFileInfoW", reinterpret_cast<FARPROC>(&SHGetFileInfoW));
   });
 }
 

@@ -1,0 +1,240 @@
+#include "platform/win/shell.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/imagelist.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/host.h"
+
+namespace win {
+
+namespace {
+
+// The names of the items of a list, in order.
+std::vector<std::string> ItemNames(const ITEMIDLIST* pidl) {
+  std::vector<std::string> names;
+  const auto* p = reinterpret_cast<const BYTE*>(pidl);
+  while (p) {
+    USHORT cb;
+    std::memcpy(&cb, p, 2);
+    if (cb < 2) break;
+    names.emplace_back(reinterpret_cast<const char*>(p + 2), cb - 2);
+    p += cb;
+  }
+  return names;
+}
+
+PItemIDList ListOf(const std::vector<std::string>& names) {
+  std::size_t size = 2;
+  for (const std::string& n : names) size += 2 + n.size();
+  auto* p = static_cast<BYTE*>(SHAlloc(size));
+  BYTE* at = p;
+  for (const std::string& n : names) {
+    const USHORT cb = USHORT(2 + n.size());
+    std::memcpy(at, &cb, 2);
+    std::memcpy(at + 2, n.data(), n.size());
+    at += cb;
+  }
+  at[0] = at[1] = 0;
+  return reinterpret_cast<PItemIDList>(p);
+}
+
+std::string Join(const std::string& folder, const ITEMIDLIST* pidl) {
+  std::string path = folder;
+  for (const std::string& n : ItemNames(pidl)) path += "/" + n;
+  return path.empty() ? "/" : path;
+}
+
+std::string Parent(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+bool HasSubfolder(const std::string& path) {
+  DIR* d = opendir(path.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    struct stat st;
+    if (stat((path + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+WCHAR* OleString(const std::string& utf8) {
+  const std::u16string s = rtl::Utf8ToString(utf8);
+  auto* p = static_cast<WCHAR*>(SHAlloc((s.size() + 1) * sizeof(WCHAR)));
+  std::memcpy(p, s.c_str(), (s.size() + 1) * sizeof(WCHAR));
+  return p;
+}
+
+// A folder of the file system; the empty path is the root.
+class FileSystemFolder : public IShellFolder {
+ public:
+  explicit FileSystemFolder(std::string path) : path_(std::move(path)) {}
+
+  HRESULT BindToObject(const ITEMIDLIST* pidl, IShellFolderPtr& folder) override {
+    const std::string path = Join(path_, pidl);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return E_FAIL;
+    folder = std::make_shared<FileSystemFolder>(path == "/" ? std::string() : path);
+    return S_OK;
+  }
+
+  HRESULT GetAttributesOf(const ITEMIDLIST* pidl, ULONG& attributes) override {
+    const std::string path = Join(path_, pidl);
+    struct stat lst, st;
+    if (lstat(path.c_str(), &lst) != 0) return E_FAIL;
+    const bool dir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool parentWritable = access(Parent(path).c_str(), W_OK) == 0;
+    const bool writable = access(path.c_str(), W_OK) == 0;
+    const std::vector<std::string> names = ItemNames(pidl);
+    const bool hidden = !names.empty() && !names.back().empty() && names.back()[0] == '.';
+    ULONG a = SFGAO_CANLINK | SFGAO_HASPROPSHEET | SFGAO_FILESYSTEM;
+    if (access(path.c_str(), R_OK) == 0) a |= SFGAO_CANCOPY;
+    if (parentWritable) a |= SFGAO_CANMOVE | SFGAO_CANRENAME | SFGAO_CANDELETE;
+    if (dir) a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+    if (dir && writable) a |= SFGAO_DROPTARGET;
+    if (!writable) a |= SFGAO_READONLY;
+    if (hidden) a |= SFGAO_HIDDEN | SFGAO_GHOSTED;
+    if (S_ISLNK(lst.st_mode)) a |= SFGAO_LINK;
+    if ((attributes == 0 || (attributes & SFGAO_HASSUBFOLDER)) && dir && HasSubfolder(path)) a |= SFGAO_HASSUBFOLDER;
+    attributes = attributes == 0 ? a : (attributes & a);
+    return S_OK;
+  }
+
+  HRESULT GetDisplayNameOf(const ITEMIDLIST* pidl, DWORD flags, STRRET& name) override {
+    const std::string path = Join(path_, pidl);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return E_FAIL;
+    std::string text;
+    if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) {
+      text = path;
+    } else {
+      const std::vector<std::string> names = ItemNames(pidl);
+      text = !names.empty() ? names.back() : path_.empty() ? "/" : path_.substr(path_.find_last_of('/') + 1);
+    }
+    name.uType = STRRET_WSTR;
+    name.pOleStr = OleString(text);
+    return S_OK;
+  }
+
+  HRESULT SetNameOf(HWND, const ITEMIDLIST* pidl, const WCHAR* newName, DWORD, PItemIDList* newPidl) override {
+    if (!newName || !*newName) return E_INVALIDARG;
+    const std::string name = rtl::StringToUtf8(newName);
+    if (name.find('/') != std::string::npos || name == "." || name == "..") return E_INVALIDARG;
+    if (ItemNames(pidl).empty()) return E_INVALIDARG;
+    const std::string path = Join(path_, pidl);
+    const std::string target = Parent(path) + (Parent(path) == "/" ? "" : "/") + name;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 || std::rename(path.c_str(), target.c_str()) != 0) return E_FAIL;
+    if (newPidl) {  // the list as given with its last item renamed
+      std::vector<std::string> names = ItemNames(pidl);
+      if (names.empty()) return E_INVALIDARG;
+      names.back() = name;
+      *newPidl = ListOf(names);
+    }
+    return S_OK;
+  }
+
+ private:
+  std::string path_;
+};
+
+// The system image lists: a file, a folder and an open folder, drawn in code.
+HIMAGELIST SystemImageList(bool large) {
+  static HIMAGELIST lists[2] = {};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int l = 0; l < 2; ++l) {
+      const int size = l ? 32 : 16;
+      lists[l] = ImageList_Create(size, size, ILC_COLOR32, 3, 0);
+      BITMAPINFO bi{};
+      bi.bmiHeader.biWidth = size * 3;
+      bi.bmiHeader.biHeight = -size;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      void* bits = nullptr;
+      HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+      auto* px = static_cast<std::uint32_t*>(bits);
+      const std::uint32_t fills[3] = {0xFFFFFFFF, 0xFFE8C040, 0xFFF8DC80};  // page, folder, open folder
+      for (int i = 0; i < 3; ++i)
+        for (int y = 0; y < size; ++y)
+          for (int x = 0; x < size; ++x) {
+            const bool inside = x >= size / 8 && x < size - size / 8 && y >= size / 8 + (i ? size / 8 : 0) &&
+                                y < size - size / 8;
+            const bool edge = inside && (x == size / 8 || x == size - size / 8 - 1 || y == size - size / 8 - 1 ||
+                                         y == size / 8 + (i ? size / 8 : 0));
+            px[y * size * 3 + i * size + x] = !inside ? 0 : edge ? 0xFF606060 : fills[i];
+          }
+      ImageList_Add(lists[l], bmp, nullptr);
+      DeleteObject(bmp);
+    }
+  });
+  return lists[large ? 1 : 0];
+}
+
+}  // namespace
+
+void* SHAlloc(std::size_t size) {
+  void* p = std::calloc(1, size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void SHFree(void* p) { std::free(p); }
+
+HRESULT SHGetDesktopFolder(IShellFolderPtr& folder) {
+  folder = std::make_shared<FileSystemFolder>(std::string());
+  return S_OK;
+}
+
+HRESULT SHGetSpecialFolderLocation(HWND, int csidl, PItemIDList* pidl) {
+  if (!pidl) return E_INVALIDARG;
+  *pidl = nullptr;
+  if (csidl != CSIDL_DESKTOP) return E_INVALIDARG;
+  *pidl = ListOf({});
+  return S_OK;
+}
+
+PItemIDList ShellPidlFromPath(const char* path) {
+  if (!path || path[0] != '/') return nullptr;
+  std::vector<std::string> names;
+  std::string s(path);
+  for (std::size_t at = 1; at <= s.size();) {
+    std::size_t next = s.find('/', at);
+    if (next == std::string::npos) next = s.size();
+    if (next > at) names.push_back(s.substr(at, next - at));
+    at = next + 1;
+  }
+  return ListOf(names);
+}
+
+std::string ShellPathFromPidl(const ITEMIDLIST* pidl) { return Join(std::string(), pidl); }
+
+DWORD_PTR SHGetFileInfoW(const WCHAR* path, DWORD, SHFILEINFOW* info, UINT, UINT flags) {
+  if (!path) return 0;
+  const std::string file = (flags & SHGFI_PIDL) ? ShellPathFromPidl(reinterpret_cast<const ITEMIDLIST*>(path))
+                                                 : rtl::StringToUtf8(path);
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) return 0;
+  if (!(flags & SHGFI_SYSICONINDEX)) return 1;
+  if (info) info->iIcon = !S_ISDIR(st.st_mode) ? 0 : (flags & SHGFI_OPENICON) ? 2 : 1;
+  return reinterpret_cast<DWORD_PTR>(SystemImageList(!(flags & SHGFI_SMALLICON)));
+}
+
+}  // namespace win

@@ -1,0 +1,236 @@
+// The shell folder wrapper over a temporary folder tree: item list routines, paths and display names with the
+// extension shown or hidden, attributes as capabilities and properties, renames, icons of the shared system image
+// list, column details, and the unit's start and end.
+#include "skin/controls/acShellCtrls.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/imagelist.h"
+#include "platform/rtl/strings.h"
+#include "skin/paint/acAlphaImageList.h"
+
+using namespace skin;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// An item list of items of the given total sizes (each counting its own two size bytes).
+Bytes ListOfSizes(std::initializer_list<int> sizes) {
+  Bytes b;
+  for (int s : sizes) {
+    b.push_back(std::uint8_t(s));
+    b.push_back(std::uint8_t(s >> 8));
+    for (int i = 2; i < s; ++i) b.push_back(std::uint8_t(s + i));
+  }
+  b.push_back(0);
+  b.push_back(0);
+  return b;
+}
+
+const ITEMIDLIST* L(const Bytes& b) { return reinterpret_cast<const ITEMIDLIST*>(b.data()); }
+Bytes BytesOf(const ITEMIDLIST* p) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(p);
+  return Bytes(b, b + PidlByteSize(p));
+}
+
+TEST(ItemIdLists, SizesNextItemsDuplicatesAndJoins) {
+  const Bytes a = ListOfSizes({10, 20}), b = ListOfSizes({6});
+  EXPECT_EQ(PidlByteSize(L(a)), 32);
+  EXPECT_EQ(PidlByteSize(nullptr), 0);
+  EXPECT_EQ(PidlByteSize(L(ListOfSizes({}))), 2);
+  const ITEMIDLIST* second = PidlNextItem(L(a));
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(second) - a.data(), 10);
+  EXPECT_EQ(PidlByteSize(second), 22);
+  EXPECT_EQ(PidlByteSize(PidlNextItem(second)), 2);
+  EXPECT_EQ(PidlNextItem(PidlNextItem(second)), nullptr);
+  EXPECT_EQ(PidlNextItem(nullptr), nullptr);
+
+  struct Case {
+    const Bytes* first;
+    const Bytes* second;
+    Bytes joined;
+  } cases[] = {
+      {nullptr, &a, a},
+      {&a, nullptr, a},
+      {&a, &b, ListOfSizes({10, 20, 6})},
+      {nullptr, nullptr, ListOfSizes({})},
+  };
+  for (const Case& c : cases) {
+    PItemIDList j = PidlJoin(c.first ? L(*c.first) : nullptr, c.second ? L(*c.second) : nullptr);
+    Bytes got = BytesOf(j);
+    ShellFreeMem(j);
+    // Item payloads are compared too: the joined bytes are the two lists' bytes.
+    Bytes want = c.first ? Bytes(c.first->begin(), c.first->end() - 2) : Bytes{};
+    const Bytes tail = c.second ? *c.second : ListOfSizes({});
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got.size(), c.joined.size());
+  }
+  PItemIDList d = PidlDuplicate(L(a));
+  EXPECT_EQ(BytesOf(d), a);
+  ShellFreeMem(d);
+  EXPECT_EQ(PidlDuplicate(nullptr), nullptr);
+}
+
+class ShellFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("shellctl_" + std::to_string(::getpid()));
+    fs::create_directories(root / "docs" / "inner");
+    std::ofstream(root / "docs" / "Report.txt") << "x";
+    std::ofstream(root / "docs" / "README") << "x";
+    std::ofstream(root / "docs" / ".cache") << "x";
+    fs::create_symlink(root / "docs" / "inner", root / "docs" / "shortcut");
+    StartShellControls();
+    ASSERT_NE(DesktopShellFolder, nullptr);
+    PItemIDList rootPidl = win::ShellPidlFromPath(root.c_str());
+    top = std::make_unique<TacShellFolder>(nullptr, GetDesktopShellFolder(), rootPidl);
+    ASSERT_EQ(GetDesktopShellFolder()->BindToObject(rootPidl, rootFolder), win::S_OK);
+    ShellFreeMem(rootPidl);
+    docs = Child(top.get(), rootFolder, "docs");
+    ASSERT_EQ(rootFolder->BindToObject(docs->RelativeID(), docsFolder), win::S_OK);
+  }
+  void TearDown() override {
+    items.clear();
+    docs.reset();
+    top.reset();
+    StopShellControls();
+    fs::remove_all(root);
+  }
+  std::unique_ptr<TacShellFolder> Child(TacShellFolder* parent, win::IShellFolderPtr folder, const char* name) {
+    PItemIDList id = win::ShellPidlFromPath((std::string("/") + name).c_str());
+    auto f = std::make_unique<TacShellFolder>(parent, folder, id);
+    ShellFreeMem(id);
+    return f;
+  }
+  TacShellFolder* Item(const char* name) {
+    items.push_back(Child(docs.get(), docsFolder, name));
+    return items.back().get();
+  }
+  fs::path root;
+  win::IShellFolderPtr rootFolder, docsFolder;
+  std::unique_ptr<TacShellFolder> top, docs;
+  std::vector<std::unique_ptr<TacShellFolder>> items;
+};
+
+TEST_F(ShellFolders, PathsLevelsAndDisplayNames) {
+  EXPECT_EQ(top->PathName(), rtl::Utf8ToString(root.string()));
+  EXPECT_EQ(top->Parent(), DesktopShellFolder);
+  // Levels count the parents up to and including the desktop's wrapper.
+  EXPECT_EQ(top->Level(), 0);
+  EXPECT_EQ(DesktopShellFolder->Level(), 0);
+  EXPECT_EQ(docs->Level(), 2);
+  EXPECT_EQ(Item("README")->Level(), 3);
+  EXPECT_EQ(docs->PathName(), rtl::Utf8ToString((root / "docs").string()));
+  EXPECT_EQ(docs->DisplayName(), u"docs");
+  struct Case {
+    const char* name;
+    TacShowExtension show;
+    const char16_t* shown;
+  } cases[] = {
+      {"Report.txt", TacShowExtension::seSystem, u"Report.txt"},
+      {"Report.txt", TacShowExtension::seHide, u"Report"},
+      {"Report.txt", TacShowExtension::seShow, u"Report.txt"},
+      {"README", TacShowExtension::seHide, u"README"},
+      {"inner", TacShowExtension::seHide, u"inner"},  // folders keep their names
+  };
+  for (const Case& c : cases) EXPECT_EQ(Item(c.name)->DisplayName(c.show), c.shown) << c.name << int(c.show);
+  EXPECT_EQ(GetShellDisplayName(nullptr, docs->RelativeID(), win::SHGDN_INFOLDER, TacShowExtension::seSystem), u"");
+  EXPECT_EQ(TacShellFolder(nullptr, nullptr, docs->RelativeID()).DisplayName(), u"?");
+}
+
+TEST_F(ShellFolders, KindsCapabilitiesAndProperties) {
+  using C = TacShellFolderCapability;
+  using P = TacShellFolderProperty;
+  TacShellFolder* file = Item("Report.txt");
+  TacShellFolder* link = Item("shortcut");
+  TacShellFolder* hidden = Item(".cache");
+  EXPECT_TRUE(docs->IsFolder());
+  EXPECT_TRUE(docs->IsFileFolder());
+  EXPECT_TRUE(docs->SubFolders());
+  EXPECT_FALSE(docs->IsFile());
+  EXPECT_TRUE(file->IsFile());
+  EXPECT_FALSE(file->IsFolder());
+  EXPECT_FALSE(Item("inner")->SubFolders());
+  EXPECT_FALSE(link->IsFileFolder());
+  EXPECT_FALSE(link->IsFile());
+  // A zip name decides at once while zip files are not opened.
+  EXPECT_FALSE(docs->IsFolder(u"archive.ZIP", false));
+  EXPECT_TRUE(docs->IsFile(u"archive.ZIP", false));
+  EXPECT_TRUE(docs->IsFolder(u"archive.ZIP", true));
+  EXPECT_TRUE(file->Capabilities().Contains(C::fcCanRename));
+  EXPECT_TRUE(file->Capabilities().Contains(C::fcCanCopy));
+  EXPECT_FALSE(file->Capabilities().Contains(C::fcDropTarget));
+  EXPECT_TRUE(docs->Capabilities().Contains(C::fcDropTarget));
+  EXPECT_TRUE(file->Properties().Contains(P::fpFileSystem));
+  EXPECT_FALSE(file->Properties().Contains(P::fpFileSystemAncestor));
+  EXPECT_TRUE(docs->Properties().Contains(P::fpFileSystemAncestor));
+  EXPECT_TRUE(link->Properties().Contains(P::fpIsLink));
+  EXPECT_TRUE(hidden->Properties().Contains(P::fpCut));
+  EXPECT_FALSE(file->Properties().Contains(P::fpCut));
+  if (::geteuid() != 0) {
+    fs::permissions(root / "docs" / "README", fs::perms::owner_read);
+    EXPECT_TRUE(Item("README")->IsReadOnly());
+    EXPECT_TRUE(Item("README")->Properties().Contains(P::fpReadOnly));
+    EXPECT_FALSE(file->IsReadOnly());
+  }
+}
+
+TEST_F(ShellFolders, RenamesFollowTheNewNameAndRefusalsRaise) {
+  TacShellFolder* file = Item("Report.txt");
+  EXPECT_TRUE(file->Rename(u"Final.txt"));
+  EXPECT_TRUE(fs::exists(root / "docs" / "Final.txt"));
+  EXPECT_EQ(file->PathName(), rtl::Utf8ToString((root / "docs" / "Final.txt").string()));
+  EXPECT_EQ(file->DisplayName(), u"Final.txt");
+  try {
+    file->Rename(u"inner");
+    FAIL() << "renamed onto an existing folder";
+  } catch (const EacShellError& e) {
+    EXPECT_EQ(e.Message(), u"Rename to inner failed");
+  }
+  EXPECT_TRUE(fs::exists(root / "docs" / "Final.txt"));
+}
+
+TEST_F(ShellFolders, IconsComeFromTheSharedSystemImageList) {
+  ASSERT_NE(SysImageList, nullptr);
+  EXPECT_TRUE(SysImageList->ShareImages());
+  int cx = 0, cy = 0;
+  win::ImageList_GetIconSize(SysImageList->Handle(), &cx, &cy);
+  EXPECT_EQ(cx, 16);
+  EXPECT_EQ(win::ImageList_GetImageCount(SysImageList->Handle()), 3);
+  EXPECT_EQ(Item("Report.txt")->ImageIndex(false), 0);
+  EXPECT_EQ(docs->ImageIndex(false), 1);
+  EXPECT_EQ(GetShellImageIndex(docs->AbsoluteID(), false, true), 2);
+  EXPECT_EQ(docs->ImageIndex(true), 1);
+  // The system's list survives the shared one.
+  const win::HIMAGELIST system = SysImageList->Handle();
+  StopShellControls();
+  EXPECT_EQ(win::ImageList_GetImageCount(system), 3);
+  StartShellControls();
+}
+
+TEST_F(ShellFolders, ColumnDetailsAreReadAfterTheyWereSet) {
+  try {
+    docs->GetDetails(1);
+    FAIL() << "details read before any were loaded";
+  } catch (const EacShellError& e) {
+    EXPECT_EQ(e.Message(), u"docs: Missing call to LoadColumnDetails");
+  }
+  docs->SetDetails(1, u"a");
+  docs->SetDetails(5, u"b");  // beyond the lines: added
+  docs->SetDetails(1, u"c");  // replaced
+  EXPECT_EQ(docs->GetDetails(1), u"c");
+  EXPECT_EQ(docs->GetDetails(2), u"b");
+  EXPECT_EQ(docs->Details()->Count(), 2);
+}
+
+}  // namespace

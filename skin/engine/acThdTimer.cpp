@@ -184,6 +184,8 @@ void TacThreadedTimer::InitData(rtl::TObject* AData, int AIteration, TacAnimProc
 // ---- Free routines -------------------------------------------------------------------------------------------------
 int PrepareAnimTimer(TacThreadedTimer*& Timer, rtl::TComponent* AOwner, int AState) {
   if (Timer) return std::max(0, (Timer->State == 0 ? 18 : 6) - Timer->Iteration);
+  // The skin data frees its timer through the registered service: it must be there before the first timer.
+  StartAnimTimers();
   Timer = new TacThreadedTimer(AOwner);
   if (AState == 0) Timer->Glow = 255;
   return 0;
@@ -425,6 +427,9 @@ bool FadeOutHoverGlow(TsCommonData* Data, int Index) {
 }
 
 void StartAnimTimers() {
+  static bool started = false;
+  if (started) return;
+  started = true;
   TacCommonDataServices& s = CommonDataServices();
   s.StopAnimation = StopStateAnimation;
   s.FreeAnimTimer = [](TsCommonData* d) {

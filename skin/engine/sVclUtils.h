@@ -78,6 +78,7 @@ String GetWindowTextString(win::HWND Wnd);
 class TOutputWindow : public forms::TCustomControl {
  public:
   explicit TOutputWindow(rtl::TComponent* AOwner);
+  ~TOutputWindow() override;
   void WndProc(forms::TMessage& Message) override;
 
  protected:

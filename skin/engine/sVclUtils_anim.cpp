@@ -72,6 +72,11 @@ TOutputWindow::TOutputWindow(rtl::TComponent* AOwner) : forms::TCustomControl(AO
   SetTag(SkipSkinTag);
 }
 
+// Freed by its owner (the application) too: the shared pointer must not outlive it.
+TOutputWindow::~TOutputWindow() {
+  if (outputWindow == this) outputWindow = nullptr;
+}
+
 void TOutputWindow::CreateParams(forms::TCreateParams& Params) {
   forms::TCustomControl::CreateParams(Params);
   if (Parent() || ParentWindow()) return;

@@ -488,6 +488,17 @@ TEST_F(VclUtils, AWindowWithoutParentIsCoveredByATopLevelOutputWindow) {
   EXPECT_EQ(OutputWindow(), nullptr);
 }
 
+TEST_F(VclUtils, AnOutputWindowFreedByTheApplicationIsForgotten) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});
+  FreezeWindowImage(c);
+  ASSERT_NE(OutputWindow(), nullptr);
+  delete OutputWindow();
+  EXPECT_EQ(OutputWindow(), nullptr);
+  AnimateWindowChange(c, 48, 255);  // freezes afresh
+  EXPECT_EQ(OutputWindow(), nullptr);
+}
+
 TEST_F(VclUtils, HiddenControlsAreNeitherFrozenNorAnimated) {
   SkinnedManager();
   FaceControl* c = ControlOnForm(u"BUTTON", TRect{10, 10, 50, 30});

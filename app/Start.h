@@ -10,5 +10,6 @@ inline constexpr char16_t kTitle[] = u"Тест ЛТР40  - 0.53";
 
 void Initialize();   // Application->Initialize and the title
 void CreateForms();  // the eleven windows, each owned by the application
+void Finish();       // at program end: frees the windows, then shuts the skin library down
 
 }  // namespace app

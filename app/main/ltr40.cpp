@@ -5,5 +5,6 @@ int main() {
   app::Initialize();
   app::CreateForms();
   forms::Application->Run();
+  app::Finish();
   return 0;
 }

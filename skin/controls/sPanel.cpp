@@ -1,0 +1,464 @@
+#include "skin/controls/sPanel.h"
+
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/Gradients.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+using forms::TControlStateFlag;
+using forms::TMessage;
+using forms::TPanelBevel;
+
+namespace {
+constexpr win::UINT kRedrawAll = 0x585;   // invalidate, erase, all children, update now, frame
+constexpr win::UINT kRedrawLater = 0x545; // the same without updating now
+}  // namespace
+
+// ---- TacSideShadow ------------------------------------------------------------------------------------------------
+
+void TacSideShadow::SetMode(TacSideShadowMode Value) {
+  if (Value == FMode) return;
+  FMode = Value;
+  Invalidate();
+}
+
+void TacSideShadow::SetSide(TacSide Value) {
+  if (Value == FSide) return;
+  FSide = Value;
+  Invalidate();
+}
+
+void TacSideShadow::SetShadowSize(int Value) {
+  if (Value == FShadowSize) return;
+  FShadowSize = Value;
+  Invalidate();
+}
+
+void TacSideShadow::SetBlend(int Value) {
+  if (Value == FBlend) return;
+  FBlend = Value;
+  Invalidate();
+}
+
+void TacSideShadow::Invalidate() {
+  if (FOwner->ComponentState() & rtl::csLoading) return;
+  if (FOwner->ShadowBmp) {
+    FOwner->ShadowBmp->Free();
+    FOwner->ShadowBmp = nullptr;
+  }
+  FOwner->FCommonData->BGChanged = true;
+  for (int i = 0; i < FOwner->ControlCount(); ++i) {
+    forms::TControl* c = FOwner->Controls(i);
+    if (!(c->ComponentState() & rtl::csDestroying)) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcCheckRepaint), 0);
+  }
+  if (FOwner->HandleAllocated()) win::RedrawWindow(FOwner->Handle(), nullptr, nullptr, kRedrawAll);
+}
+
+// ---- TsCustomPanel ------------------------------------------------------------------------------------------------
+
+TsCustomPanel::TsCustomPanel(rtl::TComponent* AOwner)
+    : forms::TCustomPanel(AOwner), FCommonData(new TsCtrlSkinData(this, true)), FSideShadow(new TacSideShadow(this)) {
+  FCommonData->COC = COC_TsCustomPanel;
+}
+
+TsCustomPanel::~TsCustomPanel() {
+  delete FCommonData;
+  FCommonData = nullptr;
+  delete FSideShadow;
+  if (ShadowBmp) ShadowBmp->Free();
+}
+
+void TsCustomPanel::AfterConstruction() {
+  forms::TCustomPanel::AfterConstruction();
+  FCommonData->Loaded(true);
+}
+
+void TsCustomPanel::Loaded() {
+  forms::TCustomPanel::Loaded();
+  FCommonData->Loaded(true);
+  FOldBevel = BevelOuter();
+}
+
+TRect TsCustomPanel::TextRect() {
+  TRect r = ClientRect();
+  const int d = BevelWidth() * ((BevelInner() != TPanelBevel::bvNone) + (BevelOuter() != TPanelBevel::bvNone)) +
+                BorderWidth();
+  win::InflateRect(&r, -d, -d);
+  return r;
+}
+
+void TsCustomPanel::Invalidate() {
+  // A changed outer bevel picks another default section.
+  if (FCommonData && BevelOuter() != FOldBevel) {
+    FCommonData->UpdateIndexes(true);
+    FOldBevel = BevelOuter();
+  }
+  forms::TCustomPanel::Invalidate();
+}
+
+void TsCustomPanel::Paint() {
+  forms::TCustomPanel::Paint();
+  if (Showing() && OnPaint) OnPaint(this, Canvas());
+}
+
+void TsCustomPanel::PaintWindow(win::HDC DC) {
+  if ((!Visible() && !(ComponentState() & rtl::csDesigning)) || (ComponentState() & rtl::csDestroying)) return;
+  const bool skinned = FCommonData && FCommonData->Skinned();
+  if (!(ControlState().Contains(TControlStateFlag::csPaintCopy) && skinned)) forms::TCustomPanel::PaintWindow(DC);
+  PaintToDC(DC, true);
+}
+
+void TsCustomPanel::PaintParentBg(win::HDC DC) {
+  const TRect all{0, 0, Width(), Height()};
+  CopyCacheExcludingChildren(this, FCommonData, all, all, DC, false);
+}
+
+void TsCustomPanel::PaintShadow() {
+  if (FSideShadow->Mode() != TacSideShadowMode::ssmInternal) return;
+  const int s = ScaleByCommonData(FSideShadow->ShadowSize(), FCommonData);
+  const int w = Width(), h = Height();
+  TRect strip;
+  switch (FSideShadow->Side()) {
+    case TacSide::asLeft: strip = {0, 0, s, h}; break;
+    case TacSide::asTop: strip = {0, 0, w, s}; break;
+    case TacSide::asRight: strip = {w - s, 0, w, h}; break;
+    case TacSide::asBottom: strip = {0, h - s, w, h}; break;
+  }
+  const int sw = strip.right - strip.left, sh = strip.bottom - strip.top;
+  if (sw <= 0 || sh <= 0) return;
+  if (!ShadowBmp || ShadowBmp->Width() != sw || ShadowBmp->Height() != sh) {
+    if (!ShadowBmp) ShadowBmp = NewBitmap32(sw, sh);
+    else ShadowBmp->SetSize(sw, sh);
+    PaintSideShadow(ShadowBmp, static_cast<TColor>(static_cast<std::uint32_t>(FSideShadow->Blend() & 0xFF) << 24),
+                    FSideShadow->Side());
+  }
+  BlendBitmapRectAlpha(FCommonData->FCacheBmp, ShadowBmp, TRect{0, 0, sw, sh}, 255, TPoint{strip.left, strip.top});
+}
+
+bool TsCustomPanel::PrepareCache() {
+  PrepareCacheBitmap(FCommonData);
+  TacControlLook look;
+  look.SkinData = FCommonData->CommonSkinData();
+  look.SkinIndex = FCommonData->SkinIndex;
+  look.ColorTone = FCommonData->ColorTone();
+  look.HUEOffset = FCommonData->HUEOffset();
+  look.Saturation = FCommonData->Saturation();
+  if (FCommonData->FCustomColor) look.CustomColor = forms::ColorToRGB(Color());
+  if (!PaintControlSkinOverParent(look, Parent(), true, FCommonData->FCacheBmp, TPoint{Left(), Top()},
+                                  TRect{0, 0, Width(), Height()}, 0)) {
+    FCommonData->FUpdating = true;
+    return false;
+  }
+  ApplyColorFilters(FCommonData->FCacheBmp, FCommonData, FCommonData->ColorTone(), 0);
+  FCommonData->PaintOuterEffects(this, TPoint{0, 0});
+  WriteText(TextRect(), FCommonData->FCacheBmp->Canvas(), nullptr);
+  if (OnPaint) OnPaint(this, FCommonData->FCacheBmp->Canvas());
+  FCommonData->BGChanged = false;
+  PaintShadow();
+  return true;
+}
+
+void TsCustomPanel::WriteText(TRect R, TCanvas* aCanvas, win::HDC aDC) {
+  const String text = Text();
+  if (!ShowCaption() || text.empty()) return;
+  TCanvas* own = nullptr;
+  TCanvas* c = aCanvas;
+  if (!c) {
+    if (!aDC) return;
+    own = new TCanvas;
+    own->SetHandle(aDC);
+    c = own;
+  }
+  c->Font()->Assign(Font());
+  win::UINT f = GetDrawTextFlags(this, Alignment());
+  if (VerticalAlignment() == forms::TVerticalAlignment::taVerticalCenter) {
+    TRect m = R;
+    DrawTextCapped(c->Handle(), text, m, f | win::DT_WORDBREAK | win::DT_CALCRECT);
+    const int h = m.bottom - m.top;
+    R.top += (R.bottom - R.top - h) / 2 + BorderWidth();
+    R.bottom = R.top + h;
+    f |= win::DT_WORDBREAK;
+  } else {
+    f = (f & ~(win::DT_VCENTER | win::DT_WORDBREAK)) | win::DT_SINGLELINE;
+    if (VerticalAlignment() == forms::TVerticalAlignment::taAlignBottom) f |= win::DT_BOTTOM;
+  }
+  WriteControlText(c, text, IsEnabledInParents(), true, FCommonData->SkinManager(), 0, FCommonData, f, R);
+  if (own) {
+    own->SetHandle(nullptr);
+    delete own;
+  }
+}
+
+void TsCustomPanel::PaintToDC(win::HDC DC, bool RefreshChildren) {
+  if (!(Showing() || FCommonData->PrintDC) || !FCommonData->Skinned()) return;
+  if (!DC) DC = Canvas()->Handle();
+  if (!FCommonData->FCustomColor || WindowAnimationActive || OnPaint) {
+    win::RECT clip{};
+    if (win::GetClipBox(DC, &clip) == win::RGN_ERROR) return;
+    bool rebuilt = false;
+    if (!CheckUpdating(FCommonData) || ControlState().Contains(TControlStateFlag::csPaintCopy)) {
+      TBitmap* cache = FCommonData->FCacheBmp;
+      const bool rebuild = FCommonData->HalfVisible || FCommonData->BGChanged || !cache || cache->Width() == 0 ||
+                           cache->Height() == 0;
+      FCommonData->HalfVisible = FCommonData->RepaintIfMoved() &&
+                                 !ControlState().Contains(TControlStateFlag::csPaintCopy) &&
+                                 (clip.right - clip.left < Width() || clip.bottom - clip.top < Height());
+      if (rebuild) {
+        if (!PrepareCache() && FCommonData->BGChanged) return;
+        rebuilt = true;
+      }
+    }
+    PaintParentBg(DC);
+    PaintGraphicChildren(DC, this, rebuilt && FCommonData->RepaintIfMoved(), TPoint{0, 0});
+  } else {
+    // A custom colour: the face is filled with Color, only the section's border comes from the skin.
+    FCommonData->FUpdating = false;
+    const int b = GetMaxBorderWidth(FCommonData);
+    const int saved = win::SaveDC(DC);
+    ExcludeChildrenClip(DC, this, 0, 0);
+    const TRect all{0, 0, Width(), Height()};
+    if (b == 0) {
+      FillRectWithColor(DC, all, Color());
+    } else {
+      if (!FCommonData->FCacheBmp) FCommonData->FCacheBmp = NewBitmap32(Width(), Height());
+      PrepareCacheBitmap(FCommonData);
+      TacControlLook look;
+      look.SkinData = FCommonData->CommonSkinData();
+      look.SkinIndex = FCommonData->SkinIndex;
+      look.CustomColor = forms::ColorToRGB(Color());
+      PaintControlSkinOverParent(look, Parent(), true, FCommonData->FCacheBmp, TPoint{Left(), Top()}, all, 0);
+      TRect inner = all;
+      win::InflateRect(&inner, -b, -b);
+      FillRectWithColor(DC, inner, Color());
+      CopyBorderStrips(DC, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, b, b, b, b);
+    }
+    WriteText(TextRect(), DC == Canvas()->Handle() ? Canvas() : nullptr, DC);
+    if (OnPaint) OnPaint(this, Canvas());
+    win::RestoreDC(DC, saved);
+    PaintGraphicChildren(DC, this, true, TPoint{0, 0});
+  }
+  if (RefreshChildren && !ControlState().Contains(TControlStateFlag::csPaintCopy)) RefreshChildControls(this);
+}
+
+void TsCustomPanel::AnswerBackground(TMessage& Message) {
+  auto& q = *reinterpret_cast<TacBackgroundQuery*>(Message.LParam);
+  FillBackgroundInfo(FCommonData, q, 0, HandleAllocated() ? Handle() : nullptr);
+  Message.Result = 1;
+  if (q.AnswerType == 1 || q.AnswerType == 3) return;
+  TBitmap* cache = FCommonData->FCacheBmp;
+  if (FCommonData->BGChanged && cache && (cache->Width() != Width() || cache->Height() != Height()) &&
+      !FCommonData->Updating()) {
+    forms::TWinControl* p = Parent();
+    if (!p || !p->HandleAllocated() || SendMessageToControl(p, SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0) == 1) {
+      q.AnswerType = 3;
+      return;
+    }
+  }
+  // A child's position is relative to the client area, which the border moves inside the cache.
+  if (q.AnswerType == 2 && !q.DrawNow && ClientWidth() < Width()) {
+    q.X += BorderWidth();
+    q.Y += BorderWidth();
+  }
+}
+
+bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case win::WM_SIZE:
+      FCommonData->BGChanged = true;
+      if (HandleAllocated() && win::IsWindowVisible(Handle())) {
+        HandleCommonMessage(Message, FCommonData);
+        FCommonData->FUpdating = true;
+        forms::TCustomPanel::WndProc(Message);
+        FCommonData->FUpdating = false;
+        RefreshChildControls(this);
+        return true;
+      }
+      break;
+    case win::WM_SETFOCUS:
+    case win::WM_KILLFOCUS:
+      forms::TCustomPanel::WndProc(Message);
+      return true;
+    case win::WM_PAINT: {
+      if (Visible() || (ComponentState() & rtl::csDesigning)) {
+        win::PAINTSTRUCT ps{};
+        win::BeginPaint(Handle(), &ps);
+        if (!CheckUpdating(FCommonData)) {
+          win::HDC dc = Message.WParam ? reinterpret_cast<win::HDC>(Message.WParam) : win::GetDC(Handle());
+          const int saved = win::SaveDC(dc);
+          SetControlState(ControlState() + forms::TControlState{TControlStateFlag::csCustomPaint});
+          Canvas()->Lock();
+          Canvas()->SetHandle(dc);
+          if (!Message.WParam)
+            win::IntersectClipRect(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+          PaintToDC(dc, true);
+          Canvas()->SetHandle(nullptr);
+          Canvas()->Unlock();
+          win::RestoreDC(dc, saved);
+          SetControlState(ControlState() - forms::TControlState{TControlStateFlag::csCustomPaint});
+          if (!Message.WParam) win::ReleaseDC(Handle(), dc);
+        }
+        win::EndPaint(Handle(), &ps);
+      }
+      Message.Result = 0;
+      return true;
+    }
+    case win::WM_ERASEBKGND:
+      if (!ControlState().Contains(TControlStateFlag::csPaintCopy) && Message.WParam != static_cast<win::WPARAM>(Message.LParam)) {
+        Message.Result = 1;
+        return true;
+      }
+      if (Message.WParam) {
+        if (FCommonData->BGChanged) PrepareCache();
+        if (!FCommonData->BGChanged && FCommonData->FCacheBmp)
+          win::BitBlt(reinterpret_cast<win::HDC>(Message.WParam), 0, 0, Width(), Height(),
+                      FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+      }
+      Message.Result = 1;
+      return true;
+    case win::WM_PRINT:
+      FCommonData->FUpdating = false;
+      FCommonData->HalfVisible = false;
+      if (FCommonData->FCustomColor || FCommonData->BGChanged) PrepareCache();
+      PaintToDC(reinterpret_cast<win::HDC>(Message.WParam), false);
+      return true;
+    case forms::CM_VISIBLECHANGED:
+      FCommonData->BGChanged = true;
+      FCommonData->FUpdating = false;
+      if (Visible()) {
+        PrepareCache();
+        forms::TCustomPanel::WndProc(Message);
+        RefreshChildControls(this);
+      } else {
+        forms::TCustomPanel::WndProc(Message);
+      }
+      return true;
+    case forms::CM_COLORCHANGED:
+      if (FCommonData->FCustomColor) FCommonData->BGChanged = true;
+      break;
+    case forms::CM_TEXTCHANGED:
+      if (Parent()) FCommonData->Invalidate(false);
+      return true;
+    case SM_ALPHACMD:
+      switch (static_cast<int>(Message.WParam >> 16)) {
+        case skcParentUpdated:
+          if (FCommonData->FUpdating) {
+            if (!CheckUpdating(FCommonData, true)) Repaint();
+            RefreshChildControls(this);
+          }
+          return true;
+        case skcPrepareCache:
+          if (!CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache()) FCommonData->FUpdating = true;
+          return true;
+        default:
+          return HandleSkinCommand(Message, FCommonData);
+      }
+  }
+  return false;
+}
+
+void TsCustomPanel::WndProc(TMessage& Message) {
+  if (!FCommonData) {
+    forms::TCustomPanel::WndProc(Message);
+    return;
+  }
+  TsSkinManager* manager = FCommonData->SkinManager();
+  if (Message.Msg == SM_ALPHACMD) {
+    const int code = static_cast<int>(Message.WParam >> 16);
+    const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == manager;
+    switch (code) {
+      case skcSkinLoaded:
+      case skcSkinRemoved:
+      case skcSkinApplied: {
+        bool passOn = true;
+        if (own) {
+          HandleSkinCommand(Message, FCommonData);
+          if (code == skcSkinRemoved) Invalidate();
+          if (code == skcSkinApplied) {
+            passOn = HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible();
+            if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+          }
+        }
+        if (passOn) BroadcastToChildControls(this, Message);
+        return;
+      }
+      case skcIsSkinned:
+        Message.Result = 1;
+        return;
+      case skcGetDefaultSection: {
+        TacSection s = TacSection::ssPanel;
+        switch (BevelOuter()) {
+          case TPanelBevel::bvNone: s = TacSection::ssTransparent; break;
+          case TPanelBevel::bvLowered: s = TacSection::ssPanelLow; break;
+          case TPanelBevel::bvRaised: s = TacSection::ssPanel; break;
+          case TPanelBevel::bvSpace: s = TacSection::ssGroupBox; break;
+        }
+        Message.Result = manager ? manager->SkinCommonInfo.Sections[static_cast<int>(s)] + 1 : 0;
+        return;
+      }
+      case skcGetBackground:
+        if (manager && IsValidSection(FCommonData->CommonSkinData(), FCommonData->SkinIndex)) {
+          AnswerBackground(Message);
+          return;
+        }
+        break;
+      case skcSetPPI:
+        HandleSkinCommand(Message, FCommonData);
+        return;
+    }
+  }
+  if (ControlIsReady(this) && FCommonData->Skinned()) {
+    if (HandleSkinnedMessage(Message)) return;
+    if (Message.Msg == win::WM_WINDOWPOSCHANGING) {
+      TacSkinData* sd = FCommonData->CommonSkinData();
+      const auto* wp = reinterpret_cast<const win::WINDOWPOS*>(Message.LParam);
+      if (sd->gd[FCommonData->SkinIndex].Props[0].Transparency != 0 && wp && !(wp->flags & win::SWP_NOMOVE))
+        FCommonData->BGChanged = true;
+    }
+    if (HandleCommonMessage(Message, FCommonData)) return;
+    forms::TCustomPanel::WndProc(Message);
+    switch (Message.Msg) {
+      case win::WM_SIZE:
+        if (!CheckUpdating(FCommonData)) Resize();
+        break;
+      case win::WM_WINDOWPOSCHANGED:
+        Resize();
+        break;
+      case win::WM_SETFONT:
+        if (!Text().empty()) {
+          FCommonData->BGChanged = true;
+          Repaint();
+        }
+        break;
+      case forms::CM_ENABLEDCHANGED:
+        FCommonData->Invalidate(false);
+        break;
+    }
+    return;
+  }
+  // Not ready or not skinned: the class library's panel.
+  if (Message.Msg == win::WM_ERASEBKGND && OnPaint) return;
+  if (Message.Msg == win::WM_PRINT) {
+    if (OnPaint) {
+      OnPaint(this, Canvas());
+      if (Message.WParam)
+        win::BitBlt(reinterpret_cast<win::HDC>(Message.WParam), 0, 0, Width(), Height(), Canvas()->Handle(), 0, 0,
+                    win::SRCCOPY);
+    } else {
+      Message.Result = Perform(win::WM_PAINT, Message.WParam, Message.LParam);
+    }
+    return;
+  }
+  forms::TCustomPanel::WndProc(Message);
+}
+
+}  // namespace skin

@@ -1,18 +1,21 @@
 #include "platform/win/shell.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/imagelist.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/syncobjs.h"
 #include "platform/win/host.h"
 
 namespace win {
@@ -188,6 +191,67 @@ HIMAGELIST SystemImageList(bool large) {
   return lists[large ? 1 : 0];
 }
 
+// The watch of a folder (and, with the subtree, of every folder below it) on one inotify descriptor.
+class ChangeWatch : public rtl::KernelObject {
+ public:
+  ChangeWatch(int fd, std::string root, bool subtree, std::uint32_t mask)
+      : fd_(fd), root_(std::move(root)), subtree_(subtree), mask_(mask) {
+    Add(root_);
+  }
+  ~ChangeWatch() override { close(fd_); }
+  int Fd() const override { return fd_; }
+  bool Valid() const { return valid_; }
+
+  // Takes every pending event; folders made below a watched subtree are watched too.
+  void Drain() {
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (subtree_ && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)) && e->len > 0) {
+          const auto it = dirs_.find(e->wd);
+          if (it != dirs_.end()) Add(it->second + "/" + e->name);
+        }
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  void Add(const std::string& dir) {
+    // Folders are always watched for new subfolders of a subtree; the filter says what is reported.
+    const int wd = inotify_add_watch(fd_, dir.c_str(), mask_ | (subtree_ ? IN_CREATE | IN_MOVED_TO : 0u));
+    if (wd < 0) {
+      if (dir == root_) valid_ = false;
+      return;
+    }
+    dirs_[wd] = dir;
+    if (!subtree_) return;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        const std::string child = dir + "/" + e->d_name;
+        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Add(child);
+      }
+      closedir(d);
+    }
+  }
+
+  int fd_;
+  std::string root_;
+  bool subtree_;
+  std::uint32_t mask_;
+  bool valid_ = true;
+  std::map<int, std::string> dirs_;
+};
+
+std::shared_ptr<ChangeWatch> FindWatch(HANDLE handle) {
+  return std::dynamic_pointer_cast<ChangeWatch>(rtl::kernel::Find(handle));
+}
+
 }  // namespace
 
 void* SHAlloc(std::size_t size) {
@@ -236,5 +300,31 @@ DWORD_PTR SHGetFileInfoW(const WCHAR* path, DWORD, SHFILEINFOW* info, UINT, UINT
   if (info) info->iIcon = !S_ISDIR(st.st_mode) ? 0 : (flags & SHGFI_OPENICON) ? 2 : 1;
   return reinterpret_cast<DWORD_PTR>(SystemImageList(!(flags & SHGFI_SMALLICON)));
 }
+
+HANDLE FindFirstChangeNotificationW(const WCHAR* path, BOOL watchSubtree, DWORD filter) {
+  if (!path) return INVALID_HANDLE_VALUE;
+  std::uint32_t mask = 0;
+  if (filter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME))
+    mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+  if (filter & FILE_NOTIFY_CHANGE_ATTRIBUTES) mask |= IN_ATTRIB;
+  if (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE)) mask |= IN_MODIFY | IN_CLOSE_WRITE;
+  const std::string dir = rtl::StringToUtf8(path);
+  struct stat st;
+  if (mask == 0 || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return INVALID_HANDLE_VALUE;
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  auto watch = std::make_shared<ChangeWatch>(fd, dir, watchSubtree != 0, mask);
+  if (!watch->Valid()) return INVALID_HANDLE_VALUE;
+  return rtl::kernel::Add(watch);
+}
+
+BOOL FindNextChangeNotification(HANDLE handle) {
+  const std::shared_ptr<ChangeWatch> watch = FindWatch(handle);
+  if (!watch) return FALSE;
+  watch->Drain();
+  return TRUE;
+}
+
+BOOL FindCloseChangeNotification(HANDLE handle) { return FindWatch(handle) && rtl::kernel::Close(handle); }
 
 }  // namespace win

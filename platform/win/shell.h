@@ -88,4 +88,14 @@ struct SHFILEINFOW {
 };
 DWORD_PTR SHGetFileInfoW(const WCHAR* path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
 
+// Change notifications of a folder: a kernel handle (for the kernel waits) signalled while changes of the kinds in
+// the filter are pending; FindNextChangeNotification takes the pending ones and watches on. A folder that does not
+// exist gives INVALID_HANDLE_VALUE.
+constexpr DWORD FILE_NOTIFY_CHANGE_FILE_NAME = 0x1, FILE_NOTIFY_CHANGE_DIR_NAME = 0x2,
+                FILE_NOTIFY_CHANGE_ATTRIBUTES = 0x4, FILE_NOTIFY_CHANGE_SIZE = 0x8,
+                FILE_NOTIFY_CHANGE_LAST_WRITE = 0x10;
+HANDLE FindFirstChangeNotificationW(const WCHAR* path, BOOL watchSubtree, DWORD filter);
+BOOL FindNextChangeNotification(HANDLE handle);
+BOOL FindCloseChangeNotification(HANDLE handle);
+
 }  // namespace win

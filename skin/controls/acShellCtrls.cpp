@@ -13,6 +13,8 @@ namespace skin {
 TacShellFolder* DesktopShellFolder = nullptr;
 TsAlphaImageList* SysImageList = nullptr;
 bool ShellPropertiesExtended = true;
+std::vector<TacShellChangeThread*> ShellChangeThreads;
+rtl::TCriticalSection ShellChangeLock;
 
 namespace {
 
@@ -286,6 +288,83 @@ int GetShellImageIndex(const ITEMIDLIST* PIDL, bool Large, bool Open) {
   return info.iIcon;
 }
 
+// ---- Change thread ---------------------------------------------------------------------------------------------
+namespace {
+struct ChangeLock {
+  ChangeLock() { ShellChangeLock.Enter(); }
+  ~ChangeLock() { ShellChangeLock.Leave(); }
+};
+}  // namespace
+
+TacShellChangeThread::TacShellChangeThread(rtl::TThreadMethod ChangeEvent)
+    : rtl::TThread(true), FWakeEvent(win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr)),
+      FChangeEvent(std::move(ChangeEvent)) {
+  ChangeLock lock;
+  for (TacShellChangeThread*& slot : ShellChangeThreads)
+    if (!slot) {
+      slot = this;
+      return;
+    }
+  ShellChangeThreads.push_back(this);
+}
+
+void TacShellChangeThread::BeforeDestruction() {
+  Terminate();
+  win::SetEvent(FWakeEvent);
+  rtl::TThread::BeforeDestruction();
+}
+
+TacShellChangeThread::~TacShellChangeThread() {
+  {
+    ChangeLock lock;
+    for (TacShellChangeThread*& slot : ShellChangeThreads)
+      if (slot == this) slot = nullptr;
+  }
+  for (win::HANDLE h : {FWaitHandle, FNextHandle})
+    if (h && h != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(h);
+  win::CloseHandle(FWakeEvent);
+}
+
+void TacShellChangeThread::SetDirectoryOptions(const String& Directory, bool WatchSubTree,
+                                               win::DWORD NotifyOptionFlags) {
+  ChangeLock lock;
+  FDirectory = Directory;
+  FWatchSubTree = WatchSubTree;
+  FNotifyOptionFlags = NotifyOptionFlags;
+  // The new watch starts now, so no change made after this call is missed; the thread takes it over when woken
+  // (closing the handle it waits on would end its wait with a failure instead).
+  if (FNextHandle && FNextHandle != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(FNextHandle);
+  FNextHandle = win::FindFirstChangeNotificationW(FDirectory.c_str(), FWatchSubTree, FNotifyOptionFlags);
+  FWaitChanged = true;
+  win::SetEvent(FWakeEvent);
+}
+
+bool TacShellChangeThread::TakeNextWatch() {
+  ChangeLock lock;
+  if (!FWaitChanged) return true;
+  if (FWaitHandle && FWaitHandle != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(FWaitHandle);
+  FWaitHandle = FNextHandle;
+  FNextHandle = nullptr;
+  FWaitChanged = false;
+  return FWaitHandle && FWaitHandle != win::INVALID_HANDLE_VALUE;
+}
+
+void TacShellChangeThread::Execute() {
+  // A folder that cannot be watched ends the thread.
+  if (!TakeNextWatch() || !FWaitHandle) return;
+  while (!Terminated()) {
+    const win::HANDLE handles[2] = {FWaitHandle, FWakeEvent};
+    const win::DWORD r = win::WaitForMultipleObjects(2, handles, win::FALSE, win::INFINITE);
+    if (r == win::WAIT_OBJECT_0) {
+      win::FindNextChangeNotification(FWaitHandle);
+      if (FChangeEvent && !Terminated()) Synchronize(FChangeEvent);
+    } else if (r != win::WAIT_OBJECT_0 + 1) {
+      break;
+    }
+    if (!Terminated() && !TakeNextWatch()) break;
+  }
+}
+
 // ---- Start-up ----------------------------------------------------------------------------------------------------
 void CreateDesktopFolder() {
   PItemIDList desktop = nullptr;
@@ -317,6 +396,14 @@ void StartShellControls() {
 }
 
 void StopShellControls() {
+  std::vector<TacShellChangeThread*> left;
+  {
+    ChangeLock lock;
+    left = ShellChangeThreads;
+  }
+  for (TacShellChangeThread* t : left)
+    if (t) t->Free();
+  ShellChangeThreads.clear();
   delete DesktopShellFolder;
   DesktopShellFolder = nullptr;
   delete SysImageList;

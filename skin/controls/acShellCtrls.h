@@ -2,8 +2,12 @@
 // The wrapper of one item of the shell namespace that the library's shell controls browse (folder trees, lists,
 // path dialogs), the item ID list routines it is built on, and the system small-icon image list shared as an alpha
 // image list. At start-up the desktop wrapper and the shared image list are made.
+#include <vector>
+
 #include "platform/forms/sets.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/syncobjs.h"
+#include "platform/rtl/threads.h"
 #include "platform/win/shell.h"
 #include "skin/paint/sConst.h"
 
@@ -92,6 +96,36 @@ String GetShellDisplayName(const win::IShellFolderPtr& Folder, const ITEMIDLIST*
                            TacShowExtension ShowExt);
 // The system image list index of an absolute item list; 0 without the shell's file information entry.
 int GetShellImageIndex(const ITEMIDLIST* PIDL, bool Large, bool Open);
+
+// Watches a folder and calls ChangeEvent on the main thread for every batch of changes. Made suspended; the folder
+// is given with SetDirectoryOptions before Start, and may be changed while it runs: the thread then watches the new
+// folder. Free it with Free(), which wakes and ends the thread first.
+class TacShellChangeThread : public rtl::TThread {
+ public:
+  explicit TacShellChangeThread(rtl::TThreadMethod ChangeEvent);
+  ~TacShellChangeThread() override;
+  void SetDirectoryOptions(const String& Directory, bool WatchSubTree, win::DWORD NotifyOptionFlags);
+
+ protected:
+  void Execute() override;
+  void BeforeDestruction() override;
+
+ private:
+  bool TakeNextWatch();  // false when the folder given last cannot be watched
+
+  win::HANDLE FWakeEvent;  // set to make the thread look at its settings or its end
+  win::HANDLE FWaitHandle = nullptr;
+  win::HANDLE FNextHandle = nullptr;  // the watch of the settings given last, until the thread takes it
+  rtl::TThreadMethod FChangeEvent;
+  String FDirectory;
+  bool FWatchSubTree = false;
+  bool FWaitChanged = false;
+  win::DWORD FNotifyOptionFlags = 0;
+};
+
+// The running change threads (nil entries are free slots) and the lock of their settings.
+extern std::vector<TacShellChangeThread*> ShellChangeThreads;
+extern rtl::TCriticalSection ShellChangeLock;
 
 extern TacShellFolder* DesktopShellFolder;
 extern TsAlphaImageList* SysImageList;  // shares the system's list, never destroys it

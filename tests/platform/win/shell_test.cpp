@@ -11,6 +11,7 @@
 
 #include "platform/gdi/imagelist.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/winbase.h"
 #include "platform/win/winuser.h"
 
 namespace win {
@@ -127,6 +128,42 @@ TEST_F(ShellNamespace, TheSystemImageListHoldsFileAndFolderIcons) {
   EXPECT_EQ(info.iIcon, 1);
   SHFree(docs);
   EXPECT_EQ(fn(u"/no/such/file", 0, &info, sizeof info, SHGFI_SYSICONINDEX), 0u);
+}
+
+TEST_F(ShellNamespace, ChangeNotificationsSignalPendingChangesOfTheirKind) {
+  const std::u16string docs = rtl::Utf8ToString((root / "docs").string());
+  struct Case {
+    BOOL subtree;
+    DWORD filter;
+    const char* touched;  // made below docs
+    bool signalled;
+  } cases[] = {
+      {FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, "new.txt", true},
+      {FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, "inner/deep.txt", false},
+      {TRUE, FILE_NOTIFY_CHANGE_FILE_NAME, "inner/deep.txt", true},
+      {FALSE, FILE_NOTIFY_CHANGE_ATTRIBUTES, "other.txt", false},
+  };
+  for (const Case& c : cases) {
+    const HANDLE h = FindFirstChangeNotificationW(docs.c_str(), c.subtree, c.filter);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    std::ofstream(root / "docs" / c.touched) << "x";
+    EXPECT_EQ(WaitForSingleObject(h, 0) == WAIT_OBJECT_0, c.signalled) << c.touched;
+    EXPECT_TRUE(FindNextChangeNotification(h));
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT) << c.touched;  // taken
+    fs::remove(root / "docs" / c.touched);
+    EXPECT_TRUE(FindCloseChangeNotification(h));
+  }
+  // A folder made below a watched subtree is watched from then on.
+  const HANDLE h = FindFirstChangeNotificationW(docs.c_str(), TRUE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  fs::create_directories(root / "docs" / "fresh");
+  FindNextChangeNotification(h);
+  std::ofstream(root / "docs" / "fresh" / "f.txt") << "x";
+  EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+  FindCloseChangeNotification(h);
+  EXPECT_EQ(FindFirstChangeNotificationW(u"/no/such/folder", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME),
+            INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FindNextChangeNotification(h));  // closed
 }
 
 }  // namespace

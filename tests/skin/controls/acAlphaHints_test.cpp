@@ -223,6 +223,15 @@ TEST_F(HintTemplates, DamagedStreamsAddNothingAndSayUnknownFormat) {
   }
 }
 
+TEST_F(HintTemplates, LongFontNamesAreReadUpTo63Bytes) {
+  TacHintTemplate* src = hints->Templates()->Add();
+  src->Font()->SetName(String(70, u'N'));
+  hints->SetTemplateIndex(src->Index());
+  TacHintTemplate* t = Load(Saved());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Font()->Name(), String(63, u'N'));
+}
+
 TEST_F(HintTemplates, APictureThatDoesNotDecodeRaisesAndAddsNothing) {
   FullTemplate();
   Bytes b = Saved();

@@ -233,4 +233,33 @@ TEST_F(ShellFolders, ColumnDetailsAreReadAfterTheyWereSet) {
   EXPECT_EQ(docs->Details()->Count(), 2);
 }
 
+// The watcher reports changes on the main thread and follows a new folder given while it runs.
+TEST_F(ShellFolders, TheChangeThreadReportsChangesAndFollowsANewFolder) {
+  rtl::SetMainThread();
+  int changes = 0;
+  auto* t = rtl::TThread::Create<TacShellChangeThread>([&] { ++changes; });
+  EXPECT_EQ(ShellChangeThreads.size(), 1u);
+  t->SetDirectoryOptions(rtl::Utf8ToString((root / "docs").string()), false, win::FILE_NOTIFY_CHANGE_FILE_NAME);
+  t->Start();
+  std::ofstream(root / "docs" / "a.txt") << "x";
+  while (changes == 0) rtl::CheckSynchronize(win::INFINITE);
+  t->SetDirectoryOptions(rtl::Utf8ToString((root / "docs" / "inner").string()), false,
+                         win::FILE_NOTIFY_CHANGE_FILE_NAME);
+  const int before = changes;
+  std::ofstream(root / "docs" / "inner" / "b.txt") << "x";
+  while (changes == before) rtl::CheckSynchronize(win::INFINITE);
+  EXPECT_FALSE(t->Finished());
+  t->Free();
+  EXPECT_EQ(ShellChangeThreads.size(), 1u);
+  EXPECT_EQ(ShellChangeThreads[0], nullptr);  // a free slot
+  // A folder that cannot be watched ends the thread.
+  auto* lost = rtl::TThread::Create<TacShellChangeThread>(nullptr);
+  EXPECT_EQ(ShellChangeThreads.size(), 1u);  // took the free slot
+  lost->SetDirectoryOptions(u"/no/such/folder", false, win::FILE_NOTIFY_CHANGE_FILE_NAME);
+  lost->Start();
+  lost->WaitFor();
+  EXPECT_TRUE(lost->Finished());
+  lost->Free();
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 
 #include "skin/paint/AlphaGraphics.h"
 #include "platform/rtl/strings.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/skin/controls/support/controls_fixture.h"
 
 using namespace skin;
 
@@ -204,6 +206,15 @@ TEST(HtmlFont, SizeAndColourAttributesFollowTheirOrder) {
   };
   const int base = b->Canvas()->Font()->Size();
   const int plain = b->Canvas()->TextWidth(u"Wide");
+  const int mono = [&] {
+    std::unique_ptr<forms::TFont> saved(new forms::TFont);
+    saved->Assign(b->Canvas()->Font());
+    b->Canvas()->Font()->SetName(u"DejaVu Sans Mono");
+    const int w = b->Canvas()->TextWidth(u"Wide");
+    b->Canvas()->Font()->Assign(saved.get());
+    return w;
+  }();
+  ASSERT_NE(mono, plain);
   struct Case {
     const char16_t* caption;
     int width;
@@ -215,6 +226,8 @@ TEST(HtmlFont, SizeAndColourAttributesFollowTheirOrder) {
       {u"<FONT SIZE=+x>Wide</FONT>", plain},  // a relative size that is no number is left out
       {u"<FONT COLOR=RED SIZE=20>Wide</FONT>", plain},  // a colour name ends the attributes
       {u"<FONT SIZE=20 COLOR=RED>Wide</FONT>", sized(20)},
+      {u"<FONT FACE=\"DejaVu Sans Mono\">Wide</FONT>", mono},
+      {u"<FONT FACE=\"\">Wide</FONT>", plain},
   };
   for (const Case& c : cases) EXPECT_EQ(Measure(b.get(), c.caption).R.right, c.width) << rtl::StringToUtf8(c.caption);
 }
@@ -255,6 +268,38 @@ TEST(HtmlPaint, TextColoursOfFontsAndLinks) {
     for (int y = r.bottom + 1; y < 40; ++y)  // nothing below what was laid out
       ASSERT_EQ(GetPixel32(b.get(), 5, y), 0xFFFFFFFFu) << rtl::StringToUtf8(c.caption);
   }
+}
+
+class HtmlSkinnedLinks : public controlstest::FormsTest {};
+
+TEST_F(HtmlSkinnedLinks, LinksTakeThePaletteOfAnActiveManager) {
+  auto* manager = new TsSkinManager(nullptr);
+  manager->SkinInfo().Active = true;
+  auto& palette = manager->SkinPalette();
+  palette[size_t(TacPaletteColors::pcWebText)] = 0x00FF00;     // lime
+  palette[size_t(TacPaletteColors::pcWebTextHot)] = 0x0000FF;  // red
+  palette[size_t(TacPaletteColors::pcLabelText)] = 0xFF0000;   // blue
+  struct Case {
+    int pressed, hot;
+    std::uint32_t rgb;
+  } cases[] = {
+      {-1, -1, 0x00FF00},
+      {-1, 0, 0xFF0000},
+      {0, 0, SwapRedBlue(MixColorsWeighted(0x0000FF, 0xFF0000, 127)) & 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    Bmp b = Canvas32(80, 40);
+    b->Canvas()->Font()->SetHeight(-24);
+    TsHtml html;
+    html.SkinManager = manager;
+    html.Init(b.get(), u"<A HREF=x>\u2588\u2588</A>", c.pressed, c.hot, TRect{0, 0, 80, 40});
+    TacLinks links;
+    TRect r;
+    html.HTMLText(links, false, r);
+    EXPECT_GT(CountRgb(b.get(), c.rgb), 100) << c.pressed << c.hot;
+  }
+  manager->SkinInfo().Active = false;
+  delete manager;
 }
 
 TEST(HtmlPaint, AlphaChannelModeKeepsTheAlphaOfATransparentBitmap) {

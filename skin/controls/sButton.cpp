@@ -1,0 +1,831 @@
+#include "skin/controls/sButton.h"
+
+#include <algorithm>
+
+#include "platform/forms/forms.h"
+#include "platform/forms/imglist.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/clock.h"
+#include "skin/engine/acThdTimer.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/Arrows.h"
+#include "skin/paint/Borders.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/GlyphPainter.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/acAlphaImageList.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+bool acPressRedraw = false;
+
+namespace {
+
+// Horizontal alignment bits of the button window style.
+constexpr win::DWORD kBsLeft = 0x100, kBsRight = 0x200;
+// Application.ShowHint is switched off while a press animates; the slot remembers the value to restore.
+bool hintsSuppressed = false, savedShowHint = true;
+// Set while the button passes a focus change to the platform with redrawing switched off.
+bool focusReentry = false;
+
+void SuppressHints() {
+  if (hintsSuppressed || !forms::Application) return;
+  savedShowHint = forms::Application->ShowHint();
+  hintsSuppressed = true;
+  forms::Application->SetShowHint(false);
+}
+
+void RestoreHints() {
+  if (!hintsSuppressed) return;
+  hintsSuppressed = false;
+  if (forms::Application) forms::Application->SetShowHint(savedShowHint);
+}
+
+const TsGeneralData* SectionOf(TsCommonData* d) {
+  TacSkinData* sd = d ? d->CommonSkinData() : nullptr;
+  if (!sd || d->SkinIndex < 0 || d->SkinIndex >= static_cast<int>(sd->gd.size())) return nullptr;
+  return &sd->gd[static_cast<size_t>(d->SkinIndex)];
+}
+
+const TsMaskData* BorderOf(TsCommonData* d) {
+  const TsGeneralData* g = SectionOf(d);
+  TacSkinData* sd = d->CommonSkinData();
+  if (!g || !IsValidImage(sd, g->BorderIndex)) return nullptr;
+  return &sd->ma[static_cast<size_t>(g->BorderIndex)];
+}
+
+// Skin colour with the alpha byte the colouring hooks use.
+constexpr TColor kOkGlyph0 = static_cast<TColor>(0xFF28851A), kOkGlyph = static_cast<TColor>(0xFF008E00),
+                 kOkBack0 = static_cast<TColor>(0xFFE1FFD2), kOkBack = static_cast<TColor>(0xFFCDFFB4),
+                 kCancelGlyph0 = static_cast<TColor>(0xFF0000B4), kCancelGlyph = static_cast<TColor>(0xFF0000A2),
+                 kCancelBack0 = static_cast<TColor>(0xFFD5D5FF), kCancelBack = static_cast<TColor>(0xFFBDBDFF);
+
+}  // namespace
+
+TsButton::TsButton(rtl::TComponent* AOwner) : forms::TButton(AOwner) {
+  FCommonData = new TsCtrlSkinData(this, true);
+  FCommonData->COC = COC_TsButton;
+  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque,
+                                                        forms::TControlStyleFlag::csDoubleClicks});
+  SetWordWrap(true);
+}
+
+TsButton::~TsButton() {
+  delete FCommonData;
+  FCommonData = nullptr;
+}
+
+void TsButton::AfterConstruction() {
+  forms::TButton::AfterConstruction();
+  if (FCommonData) FCommonData->Loaded(true);
+}
+
+void TsButton::Loaded() {
+  forms::TButton::Loaded();
+  if (!FCommonData) return;
+  if (FCommonData->FCacheBmp) FCommonData->FCacheBmp->Canvas()->Font()->Assign(Font());
+  FCommonData->Loaded(true);
+}
+
+void TsButton::CreateParams(forms::TCreateParams& Params) {
+  forms::TButton::CreateParams(Params);
+  Params.Style |= win::BS_OWNERDRAW;
+}
+
+void TsButton::Invalidate() {
+  if (ImageIndex() != OldImageIndex && FCommonData) {
+    OldImageIndex = ImageIndex();
+    FCommonData->BGChanged = true;
+  }
+  forms::TButton::Invalidate();
+}
+
+void TsButton::SetButtonStyle(bool ADefault) {
+  IsFocused = ADefault;
+  if (FCommonData) FCommonData->Invalidate(false);
+}
+
+void TsButton::SetByIndex(int Index, bool Value) {
+  bool* field = Index == 0 ? &FDown : Index == 1 ? &FShowFocus : &FReflected;
+  if (*field == Value) return;
+  *field = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsButton::SetDisabledKind(TsDisabledKind Value) {
+  FDisabledKind = Value;
+  if (!(ComponentState() & rtl::csLoading)) FCommonData->Invalidate(false);
+}
+
+void TsButton::SetStyle(TButtonStyle Value) {
+  if (FStyle == Value) return;
+  FStyle = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsButton::SetContentMargin(int Value) {
+  if (FContentMargin == Value) return;
+  FContentMargin = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsButton::SetImageIndex(int Value) {
+  forms::TButton::SetImageIndex(Value);
+  FCommonData->Invalidate(true);
+}
+
+// ---- States and measures -------------------------------------------------------------------------------------------
+
+int TsButton::CurrentState() {
+  TsSkinManager* m = FCommonData->SkinManager();
+  const bool pushed =
+      (HandleAllocated() && (win::SendMessageW(Handle(), win::BM_GETSTATE, 0, 0) & win::BST_PUSHED)) || acPressRedraw;
+  if (pushed && (FCommonData->FMouseAbove || !ControlState().Contains(forms::TControlStateFlag::csLButtonDown) ||
+                 (m && m->Options()->NoMouseHover())))
+    return 2;
+  if (FDown || DroppedDown) return 2;
+  if (Designing() || GetCtrlState(FCommonData) == 0) return Default() ? 3 : 0;
+  return 1;
+}
+
+int TsButton::GlyphIndex() {
+  int slot;
+  if (!Enabled())
+    slot = 4;
+  else if (CurrentState() == 2)
+    slot = 2;
+  else if (Focused())
+    slot = 3;
+  else
+    slot = CurrentState();
+  const int indexes[] = {ImageIndex(), HotImageIndex(), PressedImageIndex(), SelectedImageIndex(),
+                         DisabledImageIndex()};
+  const int index = indexes[slot];
+  return index >= 0 && index < GetImageCount(GetImages()) ? index : ImageIndex();
+}
+
+int TsButton::SplitWidth() const { return FCommonData->CurrentPPI * 16 / 96; }
+
+bool TsButton::HasGlyph() {
+  forms::TCustomImageList* images = GetImages();
+  const int index = CurrentImageIndex();
+  return images && index >= 0 && index < GetImageCount(images);
+}
+
+forms::TSize TsButton::GlyphSize() {
+  if (!HasGlyph()) return {0, 0};
+  const int ppi = GetSkinDataPPI(FCommonData);
+  return {GetImageWidth(GetImages(), CurrentImageIndex(), ppi), GetImageHeight(GetImages(), CurrentImageIndex(), ppi)};
+}
+
+win::UINT TsButton::CaptionFlags() const {
+  win::UINT flags = win::DT_EXPANDTABS | win::DT_VCENTER | (WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE);
+  const win::DWORD style = HandleAllocated() ? static_cast<win::DWORD>(win::GetWindowLongW(
+                                                   const_cast<TsButton*>(this)->Handle(), win::GWL_STYLE))
+                                             : 0;
+  flags |= (style & kBsLeft) && !(style & kBsRight) ? win::DT_LEFT
+           : (style & kBsRight) && !(style & kBsLeft) ? win::DT_RIGHT
+                                                      : win::DT_CENTER;
+  return flags;
+}
+
+forms::TSize TsButton::TextRectSize() {
+  const String caption = Caption();
+  if (caption.empty()) return {0, 0};
+  TCanvas* canvas = FCommonData->FCacheBmp->Canvas();
+  canvas->Font()->Assign(Font());
+  const int cm = FContentMargin;
+  TRect r{cm, 0, Width() - 2 * cm, 0};
+  const win::UINT flags = win::DT_CALCRECT | win::DT_EXPANDTABS | (WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE);
+  DrawTextCapped(canvas->Handle(), caption, r, flags);
+  return {std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)};
+}
+
+TRect TsButton::TextRect() {
+  const int W = FStyle == TButtonStyle::bsSplitButton ? Width() - SplitWidth() : Width();
+  const int H = Height(), cm = FContentMargin;
+  const forms::TImageMargins& im = ImageMargins();
+  const forms::TSize g = GlyphSize(), t = TextRectSize();
+  TRect r;
+  if (!HasGlyph() || ImageAlignment() == forms::TImageAlignment::iaCenter) {
+    r.left = (W - t.cx) / 2;
+    r.right = r.left + t.cx;
+    r.top = (H - t.cy) / 2;
+    r.bottom = r.top + t.cy;
+  } else {
+    switch (ImageAlignment()) {
+      case forms::TImageAlignment::iaLeft:
+        r = {g.cx + im.Left + im.Right + cm, (H - t.cy) / 2, W - cm, 0};
+        r.bottom = H - r.top;
+        break;
+      case forms::TImageAlignment::iaRight:
+        r = {cm, (H - t.cy) / 2, W - g.cx - im.Right - im.Left - cm, 0};
+        r.bottom = H - r.top;
+        break;
+      case forms::TImageAlignment::iaTop:
+        r.left = cm;
+        r.right = W - cm;
+        r.top = im.Top + 2 * cm + g.cy;
+        r.top += (H - cm - r.top - t.cy) / 2;
+        r.bottom = r.top + t.cy;
+        break;
+      default: {  // iaBottom
+        r.left = cm;
+        r.right = W - cm;
+        const int b = H - im.Bottom - cm - g.cy - im.Top;
+        r.top = im.Top + (b - im.Top - t.cy) / 2;
+        r.bottom = r.top + t.cy;
+      }
+    }
+  }
+  if (CurrentState() == 2 && ContentShiftsOnClick(FCommonData->SkinIndex, FCommonData->CommonSkinData()))
+    win::OffsetRect(&r, 1, 1);
+  return r;
+}
+
+TRect TsButton::GlyphRect() {
+  if (!HasGlyph()) return {0, 0, 0, 0};
+  const int W = FStyle == TButtonStyle::bsSplitButton ? Width() - SplitWidth() : Width();
+  const int H = Height(), cm = FContentMargin;
+  const forms::TImageMargins& im = ImageMargins();
+  const forms::TSize g = GlyphSize();
+  TRect r;
+  switch (ImageAlignment()) {
+    case forms::TImageAlignment::iaLeft:
+      r.left = im.Left + cm;
+      r.top = (H - g.cy) / 2;
+      break;
+    case forms::TImageAlignment::iaRight:
+      r.left = W - im.Right - cm - g.cx;
+      r.top = (H - g.cy) / 2;
+      break;
+    case forms::TImageAlignment::iaTop:
+      r.top = im.Bottom + cm;
+      r.left = (W - g.cx) / 2;
+      break;
+    case forms::TImageAlignment::iaBottom:
+      r.top = H - im.Bottom - cm - g.cy;
+      r.left = (W - g.cx) / 2;
+      break;
+    default:
+      r.top = (H - g.cy) / 2;
+      r.left = (W - g.cx) / 2;
+  }
+  r.right = r.left + g.cx;
+  r.bottom = r.top + g.cy;
+  if (CurrentState() == 2 && ContentShiftsOnClick(FCommonData->SkinIndex, FCommonData->CommonSkinData()))
+    win::OffsetRect(&r, 1, 1);
+  return r;
+}
+
+void TsButton::GetColoring(TacColoring& Coloring) {
+  Coloring.ColorToneBG = Coloring.ColorGlyph = Coloring.ColorText = forms::clNone;
+  if (FCommonData->ColorTone() != forms::clNone) {
+    Coloring.ColorToneBG = FCommonData->ColorTone();
+  } else {
+    const int state = CurrentState();
+    TsSkinManager* m = FCommonData->SkinManager();
+    const TacModalButtonsColoring how =
+        m ? m->ButtonsOptions()->ModalButtonsColoring() : TacModalButtonsColoring{TacModalButtonsColoringItem::bcGlyph};
+    const bool skinned = FCommonData->Skinned();
+    bool ok = false, cancel = false;
+    switch (ModalResult()) {
+      case forms::mrOk:
+      case forms::mrYes:
+        ok = true;
+        break;
+      case forms::mrCancel:
+      case forms::mrNo:
+        cancel = true;
+        break;
+      default:
+        break;
+    }
+    if (ok || cancel) {
+      const TColor fore = ok ? (state == 0 ? kOkGlyph0 : kOkGlyph) : (state == 0 ? kCancelGlyph0 : kCancelGlyph);
+      const TColor back = ok ? (state == 0 ? kOkBack0 : kOkBack) : (state == 0 ? kCancelBack0 : kCancelBack);
+      if (how.Contains(TacModalButtonsColoringItem::bcGlyph)) Coloring.ColorGlyph = fore;
+      if (skinned && how.Contains(TacModalButtonsColoringItem::bcText)) Coloring.ColorText = fore;
+      if (skinned && how.Contains(TacModalButtonsColoringItem::bcBackground)) Coloring.ColorToneBG = back;
+    }
+  }
+  if (OnGetColoring) OnGetColoring(this, CurrentState(), Coloring);
+}
+
+int TsButton::SkinState() {
+  const TsGeneralData* g = SectionOf(FCommonData);
+  const int states = g ? g->States : 0;
+  const int cs = CurrentState();
+  if (cs == 3 && states < 4) return 1;
+  return std::max(0, std::min(cs, states - 1));
+}
+
+// ---- Painting -----------------------------------------------------------------------------------------------------
+
+bool TsButton::PrepareCache() {
+  TsCommonData* d = FCommonData;
+  TacBackgroundQuery q;
+  q.X = Left();
+  q.Y = Top();
+  q.R = {0, 0, Width(), Height()};
+  QueryControlBackground(q, Parent(), false);
+  if (q.AnswerType == 3) {
+    d->FUpdating = true;
+    return false;
+  }
+  const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
+  PrepareCacheBitmap(d);
+  TBitmap* bmp = d->FCacheBmp;
+  bmp->Canvas()->Font()->Assign(Font());
+  const int s = SkinState();
+  TacControlLook look;
+  look.SkinData = d->CommonSkinData();
+  look.SkinIndex = d->SkinIndex;
+  const TRect all{0, 0, Width(), Height()};
+  PaintControlBackground(look, ci, s, bmp, {Left(), Top()}, all);
+  if (const TsMaskData* border = BorderOf(d); border && (s > 0 || !(border->DrawMode & 2))) {
+    TCacheInfo moved = ci;
+    moved.X += Left();
+    moved.Y += Top();
+    PaintSkinImage(bmp, all, moved, true, s, *border);
+  }
+  TacColoring coloring;
+  GetColoring(coloring);
+  ApplyColorFilters(bmp, d, coloring.ColorToneBG, s);
+  DrawCaption(coloring.ColorText, nullptr);
+  DrawGlyph(nullptr);
+  if (FStyle == TButtonStyle::bsSplitButton) {
+    const TsGeneralData* g = SectionOf(d);
+    const TColor c = g ? g->Props[s > 0 ? 1 : 0].FontColor.Color : 0;
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, static_cast<win::COLORREF>(c));
+    win::HGDIOBJ old = win::SelectObject(bmp->Canvas()->Handle(), pen);
+    DrawLineDC(bmp->Canvas()->Handle(), Width() - SplitWidth() + 1, 4, Width() - SplitWidth() + 1, Height() - 4);
+    win::SelectObject(bmp->Canvas()->Handle(), old);
+    win::DeleteObject(pen);
+    PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(c)), {Width() - SplitWidth(), 0, Width(), Height()}, GetSkinDataPPI(d), 3);
+  }
+  if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
+  d->BGChanged = false;
+  return true;
+}
+
+void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
+  TCanvas* canvas = Canvas ? Canvas : FCommonData->FCacheBmp->Canvas();
+  canvas->Font()->Assign(Font());
+  canvas->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+  TRect r = TextRect();
+  const win::UINT flags = CaptionFlags();
+  const bool skinned = FCommonData->Skinned();
+  if (TextColor == forms::clNone) {
+    if (skinned)
+      WriteControlText(canvas, Caption(), Enabled() || skinned, false, FCommonData->SkinManager(), CurrentState(),
+                       FCommonData, flags, r);
+    else
+      DrawStdControlText(canvas, Caption(), Enabled(), flags, r);
+  } else {
+    canvas->Font()->SetColor(ResolveSkinColor(TextColor, FCommonData->SkinManager()) & 0xFFFFFF);
+    win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+    win::SetTextColor(canvas->Handle(), static_cast<win::COLORREF>(forms::ColorToRGB(canvas->Font()->Color())));
+    DrawTextCapped(canvas->Handle(), Caption(), r, flags);
+  }
+  // The dotted focus frame of a skinned button.
+  TsSkinManager* m = FCommonData->SkinManager();
+  if (skinned && !Canvas && Focused() && Enabled() && !Caption().empty() && FShowFocus && m &&
+      m->ButtonsOptions()->ShowFocusRect()) {
+    win::InflateRect(&r, FFocusMargin + 1, FFocusMargin);
+    r.top = std::max(r.top, 3);
+    r.bottom = std::min(r.bottom, Height() - 3);
+    const TsGeneralData* g = SectionOf(FCommonData);
+    if (g) {
+      const int st = std::min(2, g->States);
+      DrawDottedFocusFrame(canvas, r, g->Props[static_cast<size_t>(std::max(0, st))].FontColor.Color,
+                           forms::clNone);
+    }
+  }
+}
+
+void TsButton::DrawGlyph(TCanvas* Canvas) {
+  if (!HasGlyph()) return;
+  TacGlyphPaintData gd;
+  gd.CurrentState = std::min(CurrentState(), 2);
+  FillGlyphDataFromSkin(FCommonData, gd);
+  TsSkinManager* m = FCommonData->SkinManager();
+  gd.Images = GetImages();
+  gd.ImageIndex = CurrentImageIndex();
+  gd.R = GlyphRect();
+  gd.Enabled = Enabled();
+  gd.Down = CurrentState() == 2;
+  gd.Grayed = CurrentState() == 0 && FCommonData->Skinned() && m && m->Effects()->DiscoloredGlyphs();
+  gd.Reflected = FReflected;
+  gd.Canvas = Canvas ? Canvas : FCommonData->FCacheBmp->Canvas();
+  if (Canvas) gd.DstBmp = nullptr;
+  PaintGlyph(gd);
+}
+
+void TsButton::PaintHandler(win::HDC DC) {
+  TsCommonData* d = FCommonData;
+  if (WindowAnimationActive && (!DC || DC != d->PrintDC)) return;
+  win::PAINTSTRUCT ps{};
+  const bool own = DC == nullptr;
+  const bool framed = !WindowAnimationActive;
+  if (framed) win::BeginPaint(Handle(), &ps);
+  win::HDC dc = own ? win::GetDC(Handle()) : DC;
+  if (!CheckUpdating(d, false)) {
+    if (!StateAnimationActive(d)) {
+      win::RECT clip{};
+      if (win::GetClipBox(dc, &clip) != win::RGN_ERROR) {
+        d->BGChanged = d->BGChanged || d->HalfVisible;
+        d->HalfVisible = clip.right - clip.left != Width() || clip.bottom - clip.top != Height();
+        if (!d->BGChanged || PrepareCache()) {
+          const int saved = win::SaveDC(dc);
+          win::BitBlt(dc, 0, 0, Width(), Height(), d->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+          win::RestoreDC(dc, saved);
+        }
+      }
+    } else if (d->AnimTimer && d->AnimTimer->BmpFrom) {
+      win::BitBlt(dc, 0, 0, Width(), Height(), d->AnimTimer->BmpFrom->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
+  }
+  if (own) win::ReleaseDC(Handle(), dc);
+  if (framed) win::EndPaint(Handle(), &ps);
+}
+
+void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
+  TCanvas canvas;
+  canvas.SetHandle(Item.hDC);
+  canvas.Font()->Assign(Font());
+  const bool pressed = Item.itemState & win::ODS_SELECTED, focus = Item.itemState & win::ODS_FOCUS;
+  TsSkinManager* m = FCommonData->SkinManager();
+  const bool showFocusRect = !m || m->ButtonsOptions()->ShowFocusRect();
+  win::RECT r = Item.rcItem;
+  win::UINT flags = win::DFCS_BUTTONPUSH | win::DFCS_ADJUSTRECT;
+  if (pressed) flags |= win::DFCS_PUSHED;
+  if (Item.itemState & win::ODS_DISABLED) flags |= win::DFCS_INACTIVE;
+  if (IsFocused || focus) {
+    win::HBRUSH b = win::GetSysColorBrush(win::COLOR_WINDOWFRAME);
+    win::FrameRect(Item.hDC, &r, b);
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  if (pressed) {
+    win::FillRect(Item.hDC, &r, win::GetSysColorBrush(win::COLOR_BTNFACE));
+    win::FrameRect(Item.hDC, &r, win::GetSysColorBrush(win::COLOR_BTNSHADOW));
+    r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  } else {
+    win::DrawFrameControl(Item.hDC, &r, win::DFC_BUTTON, flags);
+  }
+  if (IsFocused && focus && showFocusRect) {
+    win::RECT f{Item.rcItem.left + 4, Item.rcItem.top + 4, Item.rcItem.right - 4, Item.rcItem.bottom - 4};
+    if (FStyle == TButtonStyle::bsSplitButton) f.right -= SplitWidth() - 2;
+    win::DrawFocusRect(Item.hDC, &f);
+  }
+  TacColoring coloring;
+  GetColoring(coloring);
+  DrawCaption(coloring.ColorText, &canvas);
+  DrawGlyph(&canvas);
+  if (FStyle == TButtonStyle::bsSplitButton) {
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, win::GetSysColor(win::COLOR_WINDOWFRAME));
+    win::HGDIOBJ old = win::SelectObject(Item.hDC, pen);
+    DrawLineDC(Item.hDC, Width() - SplitWidth() + 1, 4, Width() - SplitWidth() + 1, Height() - 4);
+    win::SelectObject(Item.hDC, old);
+    win::DeleteObject(pen);
+    PaintArrowTriangleOnCanvas(&canvas, canvas.Font()->Color(), {Width() - SplitWidth(), 0, Width(), Height()},
+                               FCommonData->CurrentPPI, 3);
+  }
+  canvas.SetHandle(nullptr);
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------------------------------
+
+void TsButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
+  TsCommonData* d = FCommonData;
+  if (d && d->Skinned() && Enabled() && !Designing()) {
+    d->FUpdating = false;
+    if (Button == forms::TMouseButton::mbLeft) SuppressHints();
+    FMouseClicked = true;
+    if (Button == forms::TMouseButton::mbLeft && !FDown) {
+      d->FUpdating = d->Updating();
+      d->BGChanged = false;
+      AnimateControlState(d, 2, WindowBlendStep, false, true,
+                          AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, d->SkinManager()));
+    }
+    RestoreHints();
+  }
+  forms::TButton::MouseDown(Button, Shift, X, Y);
+}
+
+void TsButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
+  if (Destroying()) return;
+  TsCommonData* d = FCommonData;
+  if (d && d->Skinned() && Enabled() && !Designing()) {
+    if (Button == forms::TMouseButton::mbLeft) RestoreHints();
+    if (!FMouseClicked) return;
+    FMouseClicked = false;
+    if (Button == forms::TMouseButton::mbLeft) {
+      if (StateAnimationActive(d)) {
+        StopStateAnimation(d);
+        d->BGChanged = true;
+        // The pressed face is shown for a moment even after a very short click.
+        acPressRedraw = true;
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+        acPressRedraw = false;
+        rtl::clock::Sleep(30);
+      }
+      d->FUpdating = false;
+      d->BGChanged = false;
+      if (d->FMouseAbove)
+        AnimateControlState(d, 1, WindowBlendStep, true, true,
+                            AnimEventAllowed(TacAnimatEvent::aeMouseUp, FAnimatEvents, d->SkinManager()));
+    }
+  }
+  forms::TButton::MouseUp(Button, Shift, X, Y);
+}
+
+void TsButton::MouseHover(bool Enter) {
+  TsCommonData* d = FCommonData;
+  if (!Enabled() || Designing()) return;
+  TsSkinManager* m = d->SkinManager();
+  if (Enter && (d->FMouseAbove || (m && m->Options()->NoMouseHover()))) return;
+  d->BGChanged = false;
+  d->FMouseAbove = Enter;
+  AnimateControlState(
+      d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
+      AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, FAnimatEvents, m));
+}
+
+bool TsButton::SeeThroughAt(int X, int Y) {
+  const TsMaskData* b = BorderOf(FCommonData);
+  if (!b || !(b->Cfg & 1) || !b->Bmp) return false;
+  const int w = Width(), h = Height();
+  const bool left = X <= b->WL, right = X >= w - b->WR, top = Y <= b->WT, bottom = Y >= h - b->WB;
+  if (!((left || right) && (top || bottom))) return false;
+  const int ix = left ? X : X + b->Width - w, iy = top ? Y : Y + b->Height - h;
+  if (ix < 0 || iy < 0 || ix >= b->Bmp->Width() || iy >= b->Bmp->Height()) return false;
+  return (GetPixel32(b->Bmp, ix, iy) & 0xFFFFFF) == 0xFF00FF;
+}
+
+// ---- Window procedure -----------------------------------------------------------------------------------------------
+
+bool TsButton::HandleOwnCommand(forms::TMessage& M) {
+  TsCommonData* d = FCommonData;
+  const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
+  switch (static_cast<int>(M.WParam >> 16)) {
+    case skcSkinLoaded:
+      if (!ownManager) return false;
+      HandleSkinCommand(M, d);
+      return true;
+    case skcSkinRemoved:
+      if (!ownManager || Destroying()) return false;
+      HandleSkinCommand(M, d);
+      Repaint();
+      return true;
+    case skcSkinApplied:
+      if (!ownManager) return false;
+      if (HandleAllocated()) win::SetWindowRgn(Handle(), nullptr, false);
+      HandleSkinCommand(M, d);
+      if (!d->PrintDC) Repaint();
+      return true;
+    case skcIsSkinned:
+      M.Result = 1;
+      return true;
+    case skcGetDefaultSection: {
+      TsSkinManager* m = d->SkinManager();
+      M.Result = m ? 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)] : 0;
+      return true;
+    }
+    case skcPrepareCache:
+      PrepareCache();
+      return true;
+    case skcGetGlowTone:
+      if (M.LParam) {
+        GetColoring(*reinterpret_cast<TacColoring*>(M.LParam));
+        M.Result = 1;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TsButton::WndProc(forms::TMessage& M) {
+  if (M.Msg == win::WM_KILLFOCUS && Destroying()) return;
+  if (!FCommonData) {
+    forms::TButton::WndProc(M);
+    return;
+  }
+  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
+  if (!ControlIsReady(this) || !FCommonData->Skinned(true)) {
+    if (M.Msg == SM_ALPHACMD && HandleSkinCommand(M, FCommonData)) return;
+    if (M.Msg == forms::CN_DRAWITEM) {
+      StdDrawItem(*reinterpret_cast<win::DRAWITEMSTRUCT*>(M.LParam));
+      M.Result = 1;
+      return;
+    }
+    forms::TButton::WndProc(M);
+    if (Destroying()) return;
+    switch (M.Msg) {
+      case forms::CM_ENABLEDCHANGED:
+        if (Visible() || Designing()) Repaint();
+        break;
+      case forms::CM_MOUSEENTER:
+      case forms::CM_MOUSELEAVE:
+        if (Enabled() && !Designing() && HandleAllocated()) {
+          FCommonData->FMouseAbove = M.Msg == forms::CM_MOUSEENTER;
+          win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW);
+        }
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  SkinnedWndProc(M);
+}
+
+void TsButton::SkinnedWndProc(forms::TMessage& M) {
+  TsCommonData* d = FCommonData;
+  const bool shown = Visible() || Designing();
+  switch (M.Msg) {
+    case win::WM_MOVE: {
+      const TsGeneralData* g = SectionOf(d);
+      if (g && (g->Props[0].Transparency > 0 ||
+                (g->States > 0 && g->Props[1].Transparency > 0 && GetCtrlState(d) != 0))) {
+        d->BGChanged = true;
+        Repaint();
+      }
+      break;
+    }
+    case win::WM_SIZE:
+      HideGlow(d->GlowID, false);
+      break;
+    case win::WM_SETFOCUS:
+    case forms::CM_ENTER:
+      if (!shown || Designing()) break;
+      if (Enabled() && !Destroying() && !focusReentry) {
+        SendSetRedraw(Handle(), 0);
+        focusReentry = true;
+        forms::TButton::WndProc(M);
+        SendSetRedraw(Handle(), 1);
+        focusReentry = false;
+        d->Invalidate(false);
+      } else {
+        forms::TButton::WndProc(M);
+      }
+      return;
+    case win::WM_KILLFOCUS:
+    case forms::CM_EXIT:
+      if (!shown || Designing()) break;
+      if (Enabled() && !Destroying()) {
+        StopStateAnimation(d);
+        SendSetRedraw(Handle(), 0);
+        forms::TButton::WndProc(M);
+        SendSetRedraw(Handle(), 1);
+        d->FFocused = false;
+        d->Invalidate(false);
+        HideGlow(d->GlowID, false);
+      } else {
+        forms::TButton::WndProc(M);
+      }
+      return;
+    case win::WM_ENABLE:
+      return;
+    case win::WM_PAINT:
+      if (!Visible() && !Designing()) break;
+      if (!Parent()) return;
+      if (CheckUpdating(d, false)) {
+        win::PAINTSTRUCT ps{};
+        win::BeginPaint(Handle(), &ps);
+        win::EndPaint(Handle(), &ps);
+      } else {
+        PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
+      }
+      return;
+    case win::WM_ERASEBKGND:
+      if (shown && M.WParam && d->FCacheBmp && !CheckUpdating(d, false)) {
+        if (d->BGChanged) PrepareCache();
+        if (!d->BGChanged && !StateAnimationActive(d))
+          CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
+                                     reinterpret_cast<win::HDC>(M.WParam), false);
+        M.Result = 0;
+        return;
+      }
+      break;
+    case win::WM_WINDOWPOSCHANGED:
+      d->BGChanged = true;
+      break;
+    case win::WM_UPDATEUISTATE:
+      if (shown) {
+        M.Result = 1;
+        return;
+      }
+      break;
+    case win::WM_PRINT:
+      d->FUpdating = false;
+      PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
+      return;
+    case win::WM_NCHITTEST: {
+      const win::POINT p{static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF)};
+      win::RECT wr{};
+      win::GetWindowRect(Handle(), &wr);
+      if (SeeThroughAt(p.x - wr.left, p.y - wr.top)) {
+        M.Result = win::HTTRANSPARENT;
+        return;
+      }
+      break;
+    }
+    case win::WM_KEYUP:
+      forms::TButton::WndProc(M);
+      if (M.WParam == win::VK_SPACE) {
+        d->BGChanged = true;
+        Repaint();
+      }
+      return;
+    case SM_ALPHACMD:
+      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && d->FUpdating) {
+        if (!CheckUpdating(d, true)) Repaint();
+        return;
+      }
+      if (HandleSkinCommand(M, d)) return;
+      break;
+    case forms::CM_DIALOGCHAR:
+      if (Enabled() && Focused() && M.WParam == win::VK_SPACE) {
+        StopStateAnimation(d);
+        d->BGChanged = true;
+        HideGlow(d->GlowID, false);
+        Repaint();
+      }
+      break;
+    case forms::CM_FOCUSCHANGED:
+      if (Visible()) {
+        if (focusReentry) {
+          forms::TButton::WndProc(M);
+        } else {
+          SendSetRedraw(Handle(), 0);
+          forms::TButton::WndProc(M);
+          SendSetRedraw(Handle(), 1);
+        }
+      }
+      break;
+    case forms::CM_TEXTCHANGED:
+      if (Destroying()) break;
+      FinishTimerAnimation(d->AnimTimer);
+      StopStateAnimation(d);
+      d->Invalidate(false);
+      return;
+    case forms::CM_MOUSEENTER:
+    case forms::CM_MOUSELEAVE:
+      MouseHover(M.Msg == forms::CM_MOUSEENTER);
+      break;
+    case forms::CM_UIACTIVATE:
+      d->FUpdating = false;
+      break;
+    case forms::CN_DRAWITEM:
+      M.WParam = 0;
+      M.LParam = 0;
+      M.Result = 1;
+      return;
+    default:
+      break;
+  }
+  CommonPath(M);
+}
+
+void TsButton::CommonPath(forms::TMessage& M) {
+  TsCommonData* d = FCommonData;
+  if (HandleCommonMessage(M, d)) return;
+  forms::TButton::WndProc(M);
+  if (Destroying() || !FCommonData) return;
+  const bool shown = Visible() || Designing();
+  switch (M.Msg) {
+    case win::WM_SETFONT:
+      if (!shown) break;
+      d->FUpdating = false;
+      StopStateAnimation(d);
+      d->Invalidate(false);
+      break;
+    case forms::CM_CANCELMODE:
+      HideGlow(d->GlowID, false);
+      break;
+    case forms::CM_VISIBLECHANGED:
+      d->BGChanged = true;
+      d->FUpdating = false;
+      if (shown) Repaint();
+      break;
+    case forms::CM_ENABLEDCHANGED:
+      if (!shown) break;
+      d->FUpdating = false;
+      StopStateAnimation(d);
+      d->BGChanged = true;
+      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace skin

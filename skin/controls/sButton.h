@@ -1,0 +1,102 @@
+#pragma once
+// The skinned push button: the class library's button painted from the skin's "BUTTON" section (or the section
+// its skin data names). The whole face (parent's background, border image of the state, caption, glyph, split
+// arrow, disabled look) is kept in the skin data's cache and rebuilt only when stale; state changes are animated
+// by the skin data's animation timer. The window is always owner-drawn: without an active skin the button draws
+// itself in the standard look when the platform asks it to draw.
+#include "platform/forms/buttons.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/paint/acntTypes.h"
+
+namespace skin {
+
+enum class TButtonStyle { bsPushButton, bsCommandLink, bsSplitButton };
+
+class TsButton : public forms::TButton {
+ public:
+  explicit TsButton(rtl::TComponent* AOwner);
+  ~TsButton() override;
+  void AfterConstruction() override;
+  void Loaded() override;
+  void WndProc(forms::TMessage& Message) override;
+  void Invalidate() override;
+
+  TsCtrlSkinData* SkinData() const { return FCommonData; }
+  TsDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TsDisabledKind Value);
+  TacAnimatEvents AnimatEvents() const { return FAnimatEvents; }
+  void SetAnimatEvents(TacAnimatEvents Value) { FAnimatEvents = Value; }
+  int FocusMargin() const { return FFocusMargin; }
+  void SetFocusMargin(int Value) { FFocusMargin = Value; }
+  bool Down() const { return FDown; }
+  void SetDown(bool Value) { SetByIndex(0, Value); }
+  bool ShowFocus() const { return FShowFocus; }
+  void SetShowFocus(bool Value) { SetByIndex(1, Value); }
+  bool Reflected() const { return FReflected; }
+  void SetReflected(bool Value) { SetByIndex(2, Value); }
+  TButtonStyle Style() const { return FStyle; }
+  void SetStyle(TButtonStyle Value);
+  int ContentMargin() const { return FContentMargin; }
+  void SetContentMargin(int Value);
+  void SetImageIndex(int Value);
+  TacGetColoring OnGetColoring;
+
+  // 0 normal, 1 hot (hovered or focused), 2 pressed, 3 default (the form's default button while not hot).
+  virtual int CurrentState();
+  // The image index for the current state: the state's own image when it is one of Images, else ImageIndex.
+  int GlyphIndex();
+  virtual int CurrentImageIndex() { return GlyphIndex(); }
+  virtual forms::TCustomImageList* GetImages() { return Images(); }
+  // Places of the glyph and the caption in the button (shifted by one pixel while pressed when the skin says so).
+  TRect GlyphRect();
+  TRect TextRect();
+  // The width of a split button's drop-down part at the right edge.
+  int SplitWidth() const;
+  // The colours a state of the button is coloured with (clNone: no change), after OnGetColoring.
+  void GetColoring(TacColoring& Coloring);
+  // Rebuilds the cache; false when the parent's background is not ready yet.
+  bool PrepareCache();
+
+  // Shown as the default button in the standard look (what SetButtonStyle last gave).
+  bool IsFocused = false;
+
+ protected:
+  void CreateParams(forms::TCreateParams& Params) override;
+  void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
+  void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
+  void SetButtonStyle(bool ADefault);
+
+ private:
+  void SetByIndex(int Index, bool Value);
+  bool HandleOwnCommand(forms::TMessage& Message);
+  void SkinnedWndProc(forms::TMessage& Message);
+  void CommonPath(forms::TMessage& Message);
+  void MouseHover(bool Enter);
+  void PaintHandler(win::HDC DC);
+  void StdDrawItem(const win::DRAWITEMSTRUCT& Item);
+  void DrawCaption(TColor TextColor, TCanvas* Canvas);
+  void DrawGlyph(TCanvas* Canvas);
+  bool HasGlyph();
+  forms::TSize GlyphSize();
+  forms::TSize TextRectSize();
+  win::UINT CaptionFlags() const;
+  int SkinState();
+  // A point (relative to the window) on a see-through corner pixel of the skin's border image.
+  bool SeeThroughAt(int X, int Y);
+  bool Destroying() const { return ComponentState() & rtl::csDestroying; }
+  bool Designing() const { return ComponentState() & rtl::csDesigning; }
+
+  TsCtrlSkinData* FCommonData = nullptr;
+  bool FDown = false, FShowFocus = true, FReflected = false, FMouseClicked = false;
+  int FFocusMargin = 1, FContentMargin = 6;
+  TButtonStyle FStyle = TButtonStyle::bsPushButton;
+  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
+  TacAnimatEvents FAnimatEvents{TacAnimatEvent::aeGlobalDef};
+  int OldImageIndex = -1;
+  bool DroppedDown = false;
+};
+
+// Set while a released button is redrawn pressed: the state counts as pressed wherever the mouse is.
+extern bool acPressRedraw;
+
+}  // namespace skin

@@ -106,11 +106,6 @@ void TsButton::Invalidate() {
   forms::TButton::Invalidate();
 }
 
-void TsButton::SetButtonStyle(bool ADefault) {
-  IsFocused = ADefault;
-  if (FCommonData) FCommonData->Invalidate(false);
-}
-
 void TsButton::SetByIndex(int Index, bool Value) {
   bool* field = Index == 0 ? &FDown : Index == 1 ? &FShowFocus : &FReflected;
   if (*field == Value) return;
@@ -467,7 +462,9 @@ void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   win::UINT flags = win::DFCS_BUTTONPUSH | win::DFCS_ADJUSTRECT;
   if (pressed) flags |= win::DFCS_PUSHED;
   if (Item.itemState & win::ODS_DISABLED) flags |= win::DFCS_INACTIVE;
-  if (IsFocused || focus) {
+  // Shown as the form's default button now.
+  const bool isDefault = Active();
+  if (isDefault || focus) {
     win::HBRUSH b = win::GetSysColorBrush(win::COLOR_WINDOWFRAME);
     win::FrameRect(Item.hDC, &r, b);
     r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -479,7 +476,7 @@ void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   } else {
     win::DrawFrameControl(Item.hDC, &r, win::DFC_BUTTON, flags);
   }
-  if (IsFocused && focus && showFocusRect) {
+  if (isDefault && focus && showFocusRect) {
     win::RECT f{Item.rcItem.left + 4, Item.rcItem.top + 4, Item.rcItem.right - 4, Item.rcItem.bottom - 4};
     if (FStyle == TButtonStyle::bsSplitButton) f.right -= SplitWidth() - 2;
     win::DrawFocusRect(Item.hDC, &f);

@@ -57,14 +57,10 @@ class TsButton : public forms::TButton {
   // Rebuilds the cache; false when the parent's background is not ready yet.
   bool PrepareCache();
 
-  // Shown as the default button in the standard look (what SetButtonStyle last gave).
-  bool IsFocused = false;
-
  protected:
   void CreateParams(forms::TCreateParams& Params) override;
   void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
   void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
-  void SetButtonStyle(bool ADefault);
 
  private:
   void SetByIndex(int Index, bool Value);

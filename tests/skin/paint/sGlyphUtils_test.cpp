@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "platform/forms/containers.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/skin/paint/support/headless_forms.h"
 #include "tests/skin/paint/support/pixels.h"
 
 namespace skin {
@@ -159,6 +161,50 @@ TEST_F(StdGlyphs, AddedGlyphDefaultsAndAListGoingAwayLeavesNoLink) {
     other.SetImages(list.get());
   }
   list->Change();  // no link of the gone glyph is called
+}
+
+// An edit stand-in that counts how often its frame is laid out.
+class FramedControl : public forms::TCustomPanel {
+ public:
+  using forms::TCustomPanel::TCustomPanel;
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == win::WM_NCCALCSIZE) ++frames;
+    forms::TCustomPanel::WndProc(Message);
+  }
+  int frames = 0;
+};
+
+class AddedGlyphOwner : public skintest::HeadlessFormsTest {};
+
+TEST_F(AddedGlyphOwner, ImageChangesLayTheFrameOutAgainButLookChangesDoNot) {
+  auto* form = new forms::TForm(forms::Application);
+  auto* edit = new FramedControl(form);
+  edit->SetParent(form);
+  edit->HandleNeeded();
+  forms::TImageList a(16, 16), b(16, 16);
+  TacAddedGlyph glyph(edit, nullptr);
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    int frames;
+  } steps[] = {{"a list", [&] { glyph.SetImages(&a); }, 1},
+               {"the same list", [&] { glyph.SetImages(&a); }, 0},
+               {"another list", [&] { glyph.SetImages(&b); }, 1},
+               {"an index", [&] { glyph.SetImageIndex(2); }, 1},
+               {"the same index", [&] { glyph.SetImageIndex(2); }, 0},
+               {"blend, grey and tone", [&] { glyph.SetBlend(40), glyph.SetGrayed(true), glyph.SetColorTone(0xFF); }, 0},
+               {"the list changing", [&] { b.Change(); }, 1},
+               {"the old list changing", [&] { a.Change(); }, 0},
+               {"no list", [&] { glyph.SetImages(nullptr); }, 1}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    edit->frames = 0;
+    s.change();
+    EXPECT_EQ(edit->frames, s.frames);
+  }
+  EXPECT_EQ(glyph.Blend(), 40);
+  EXPECT_TRUE(glyph.Grayed());
 }
 
 }  // namespace

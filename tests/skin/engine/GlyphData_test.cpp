@@ -5,6 +5,7 @@
 
 #include "platform/rtl/strings.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
@@ -104,6 +105,35 @@ TEST_F(GlyphData, CharacterImagesTakeTheSectionsFontColourOrTheButtonTextColour)
   EXPECT_EQ(d.Canvas->Font()->Color(), forms::clBtnText);
   EXPECT_EQ(d.DstBmp, nullptr);
   EXPECT_EQ(d.ToneSource, 0xFFFFFF);
+}
+
+TEST_F(GlyphData, ThePlatformsGlyphOrderPicksTheDisabledAndClickedFrames) {
+  ASSERT_EQ(DefaultManager(), manager);
+  manager->Options()->SetByIndex(3, true);  // StdGlyphsOrder
+  // Frames of 4 x 4: red, green, blue, black.
+  const TColor colours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x000000};
+  const struct {
+    const char* name;
+    int frames, state;
+    bool enabled;
+    TColor expected;
+  } cases[] = {{"four frames, disabled", 4, 0, false, 0x00FF00},
+               {"four frames, pressed", 4, 2, true, 0xFF0000},
+               {"four frames, hot: the up frame", 4, 1, true, 0x0000FF},
+               {"two frames, pressed: the up frame", 2, 2, true, 0x0000FF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TBitmap> glyph(NewBitmap32(4 * c.frames, 4));
+    for (int f = 0; f < c.frames; ++f) FillColorRect(glyph.get(), TRect{f * 4, 0, f * 4 + 4, 4}, colours[f], 255);
+    std::unique_ptr<TBitmap> target(NewBitmap32(6, 6));
+    TacGlyphPaintData d;
+    d.Glyph = glyph.get(), d.ImageCount = c.frames, d.CurrentState = c.state, d.Enabled = c.enabled;
+    d.SkinIndex = manager->GetSkinIndex(u"BUTTON");
+    d.DstBmp = target.get(), d.R = TRect{1, 1, 5, 5};
+    PaintGlyph(d);
+    const std::uint32_t p = GetPixel32(target.get(), 2, 2) & 0xFFFFFF;
+    EXPECT_EQ(p, SwapRedBlue(static_cast<std::uint32_t>(c.expected)));
+  }
 }
 
 }  // namespace

@@ -411,8 +411,11 @@ void TsCommonData::Invalidate(bool UpdateNow) {
   if (HasState(FOwnerControl, rtl::csLoading | rtl::csDestroying) || !detail::ControlIsReady(FOwnerControl)) return;
   if (auto* w = OwnerWinControl()) {
     if (w->HandleAllocated()) win::RedrawWindow(w->Handle(), nullptr, nullptr, flags);
-  } else if (COC == COC_TsSpeedButton) {
+  } else if (COC == COC_TsSpeedButton && !invalidating_) {
+    // An owner that hands the command back to the common handler lands here again: it is repainted then.
+    invalidating_ = true;
     FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
+    invalidating_ = false;
   } else {
     FOwnerControl->Repaint();
   }

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/classes.h"
@@ -220,6 +221,9 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   bool BGChanged = true;
   int SkinIndex = -1;
   forms::TControl* FOwnerControl = nullptr;
+
+ private:
+  bool invalidating_ = false;  // a graphic owner is being told to repaint itself
 };
 
 // The data of controls whose image can be colour-filtered; it publishes HUEOffset, Saturation and ColorTone.
@@ -297,5 +301,110 @@ class TacOuterEffects : public rtl::TPersistent {
 
 // A child's answer to skcPaintOuterEffect: its outer effect painted into the parent's image of Query.
 void PaintOuterEffect(TsCommonData* Data, const TacBackgroundQuery* Query);
+
+// ---- Scroll-bar metrics ---------------------------------------------------------------------------------------------
+// Per-control overrides of the skinned scroll bars' metrics; -1: the manager's scroll-bar options apply.
+class TacScrollData : public rtl::TPersistent {
+ public:
+  explicit TacScrollData(TsCommonData* AOwner) : FOwner(AOwner) {}
+  void Invalidate() {}
+  int ScrollWidth() const { return FScrollWidth; }
+  void SetScrollWidth(int Value) { SetScrollProp(0, Value); }
+  int ButtonsSize() const { return FButtonsSize; }
+  void SetButtonsSize(int Value) { SetScrollProp(1, Value); }
+  // Index 0 ScrollWidth (the window's frame is recalculated), 1 ButtonsSize (the frame is repainted).
+  void SetScrollProp(int Index, int Value);
+
+  int FScrollWidth = -1, FButtonsSize = -1;
+  TsCommonData* FOwner;
+};
+
+// The skin data of controls whose scroll bars are skinned.
+class TsScrollWndData : public TsCommonData {
+ public:
+  TsScrollWndData(rtl::TObject* AOwner, bool CreateCacheBmp);
+  ~TsScrollWndData() override;
+  TacScrollData* HorzScrollData() const { return FHorzScrollData; }
+  TacScrollData* VertScrollData() const { return FVertScrollData; }
+
+  TacScrollData* FHorzScrollData = nullptr;
+  TacScrollData* FVertScrollData = nullptr;
+};
+
+// ---- Bound labels -----------------------------------------------------------------------------------------------------
+class TsBoundLabel;
+
+// What a bound label sets on its label control beyond the plain label's properties; the skinned label class
+// implements it. A plain label (the default until the skinned controls register theirs) takes none of it and
+// counts as using the skin's colours.
+class TacBoundLabelOptions {
+ public:
+  virtual ~TacBoundLabelOptions() = default;
+  virtual void SetUseHTML(bool Value) = 0;
+  virtual void SetFitToWidth(bool Value) = 0;
+  virtual bool UseSkinColor() const = 0;
+  virtual void SetUseSkinColor(bool Value) = 0;
+};
+// Makes the label control of a bound label (owned by the bound label); unset: a plain label.
+extern std::function<forms::TLabel*(TsBoundLabel* Bound)> CreateBoundLabelControl;
+// Open drop-down lists of combo boxes; bound labels keep still while one is open.
+extern int OpenDropDownCount;
+
+// A caption label of its own for an edit-type control, placed around it in one of twelve layouts.
+class TsBoundLabel : public rtl::TPersistent {
+ public:
+  TsBoundLabel(rtl::TObject* AOwner, TsCommonData* CommonData);
+  ~TsBoundLabel() override;
+  void AlignLabel();
+  void UpdateVisibility();
+  void UpdateScale(int NewValue);
+  // Called by the owning control for every message its window procedure gets.
+  void HandleOwnerMsg(const forms::TMessage& Message, forms::TControl* OwnerControl);
+  void FontChanged(rtl::TObject* Sender);
+  // The font is stored only when it differs from a fresh font.
+  bool DoStoreFont() const;
+
+  bool UseHTML() const { return FUseHTML; }
+  void SetUseHTML(bool Value);
+  bool Active() const { return FActive; }
+  void SetActive(bool Value);
+  bool AllowClick() const { return FAllowClick; }
+  void SetAllowClick(bool Value);
+  bool EnabledAlways() const { return FEnabledAlways; }
+  void SetEnabledAlways(bool Value);
+  bool UseSkinColor() const;
+  void SetUseSkinColor(bool Value);
+  int Indent() const { return FIndent; }
+  void SetIndent(int Value);
+  int MaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(int Value);
+  int Offset() const { return FOffset; }
+  void SetOffset(int Value);
+  const String& Caption() const { return FText; }
+  void SetCaption(const String& Value);
+  forms::TFont* Font() const { return FFont; }
+  void SetFont(forms::TFont* Value);
+  TsCaptionLayout Layout() const { return FLayout; }
+  void SetLayout(TsCaptionLayout Value);
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+  forms::TLabel* TheLabel() const { return FTheLabel; }
+
+  int FOffset = 0, FIndent = 0, FMaxWidth = 0;
+  int CurrentPPI = 96;
+  bool FUseHTML = false, FParentFont = true, FAllowClick = false, FEnabledAlways = false;
+  forms::TFont* FFont;
+  String FText;
+  TsCaptionLayout FLayout = TsCaptionLayout::sclLeft;
+  bool FActive = false;
+  forms::TLabel* FTheLabel = nullptr;
+  forms::TControl* FOwnerControl = nullptr;
+  TsCommonData* FCommonData;
+
+ private:
+  bool OwnerLoading() const;
+  bool Designing() const;
+  void ApplyAllowClick();
+};
 
 }  // namespace skin

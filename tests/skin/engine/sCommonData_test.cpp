@@ -202,6 +202,59 @@ TEST_F(CommonData, ControlState) {
   EXPECT_EQ(GetCtrlState(button->SkinData), 0);
 }
 
+TEST_F(CommonData, MouseAboveFollowsTheKind) {
+  struct Case {
+    int kind;
+    const char16_t* section;
+    bool above;  // FMouseAbove after the mouse entered
+    int state;   // GetCtrlState then
+  } cases[] = {
+      {COC_TsButton, u"BUTTON", true, 1},
+      {COC_TsEdit, u"EDIT", true, 0},          // edits are never hot from the mouse alone
+      {COC_TsCustomPanel, u"PANEL", false, 0},  // containers never mark the mouse
+      {COC_TsPageControl, u"PANEL", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SkinnedControl* ctl = NewControl(c.kind, {0, 0, 40, 20}, nullptr, c.section);
+    forms::TMessage enter{forms::CM_MOUSEENTER, 0, 0, 0};
+    EXPECT_FALSE(HandleCommonMessage(enter, ctl->SkinData));
+    EXPECT_EQ(ctl->SkinData->FMouseAbove, c.above);
+    EXPECT_EQ(GetCtrlState(ctl->SkinData), c.state);
+    forms::TMessage leave{forms::CM_MOUSELEAVE, 0, 0, 0};
+    HandleCommonMessage(leave, ctl->SkinData);
+    EXPECT_FALSE(ctl->SkinData->FMouseAbove);
+  }
+}
+
+// A graphic speed-button kind that leaves the repaint command to the common handler.
+class GraphicButton : public forms::TGraphicControl {
+ public:
+  explicit GraphicButton(rtl::TComponent* AOwner) : forms::TGraphicControl(AOwner), Data(this, true) {
+    Data.COC = COC_TsSpeedButton;
+  }
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == SM_ALPHACMD) {
+      ++Commands;
+      if (HandleSkinCommand(Message, &Data)) return;
+    }
+    forms::TGraphicControl::WndProc(Message);
+  }
+  TsCommonData Data;
+  int Commands = 0;
+};
+
+TEST_F(CommonData, GraphicButtonHandingTheRepaintBackIsRepaintedOnce) {
+  auto* b = new GraphicButton(form);
+  b->SetParent(form);
+  b->SetBounds(0, 0, 30, 20);
+  b->Data.Loaded(true);
+  b->Commands = 0;
+  b->Data.Invalidate(false);
+  EXPECT_EQ(b->Commands, 1);
+  EXPECT_TRUE(b->Data.BGChanged);
+}
+
 TEST_F(CommonData, CustomColorRestoresTheColourTheControlHad) {
   SkinnedControl* c = NewControl(COC_TsEdit, {0, 0, 40, 20}, nullptr, u"EDIT");
   const TColor skin = c->Color();

@@ -854,6 +854,15 @@ void TSplitter::Apply() {
   if (OnMoved) OnMoved(this);
 }
 
+void TSplitter::ResizeControlTo(TControl* Control, int NewSize) {
+  if (!Control || !Parent() || dragging_) return;
+  control_ = Control;
+  old_size_ = Horizontal() ? Control->Height() : Control->Width();
+  new_size_ = NewSize;
+  Apply();
+  control_ = nullptr;
+}
+
 void TSplitter::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
   if (dragging_ && control_ && Shift.Contains(TShiftStateFlag::ssLeft)) UpdateSize(X, Y);

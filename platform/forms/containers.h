@@ -262,6 +262,14 @@ class TSplitter : public TGraphicControl {
   void Paint() override;
   void RequestAlign() override;
   virtual bool CanResize(int& NewSize);
+  // The size the running drag gives its control when it ends; nothing without a drag.
+  void SetNewSize(int Value) {
+    if (dragging_) new_size_ = Value;
+  }
+  // Gives Control the size NewSize at once, as a finished drag does (OnMoved included).
+  void ResizeControlTo(TControl* Control, int NewSize);
+  // Where the mouse went down for the last drag, in client coordinates.
+  TPoint DownPos() const { return down_pos_; }
 
  private:
   TControl* FindControl() const;

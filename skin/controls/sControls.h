@@ -9,6 +9,7 @@
 #include "platform/forms/edits.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/spin.h"
+#include "skin/controls/sEdit.h"
 
 namespace skin {
 
@@ -71,11 +72,6 @@ class TsLabel : public forms::TLabel {
 class TsScrollBox : public forms::TScrollBox {
  public:
   using forms::TScrollBox::TScrollBox;
-};
-
-class TsEdit : public forms::TEdit {
- public:
-  using forms::TEdit::TEdit;
 };
 
 class TsMaskEdit : public forms::TMaskEdit {

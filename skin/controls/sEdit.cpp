@@ -1,0 +1,581 @@
+#include "skin/controls/sEdit.h"
+
+#include "platform/gdi/gdi.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/Borders.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/GlyphPainter.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace editpaint {
+
+TRect GlyphRect(const forms::TControl* Control, int BorderWidth, const TRect& P, int GlyphWidth) {
+  TRect r;
+  r.left = BorderWidth + P.left;
+  r.right = r.left + GlyphWidth;
+  r.top = BorderWidth + P.top;
+  r.bottom = Control->Height() - BorderWidth - P.bottom;
+  return r;
+}
+
+TRect ScaledPadding(TacPadding* Padding, TsCommonData* Data) {
+  if (!Padding) return {};
+  auto s = [&](int v) { return ScaleByCommonData(v, Data); };
+  return {s(Padding->Left()), s(Padding->Top()), s(Padding->Right()), s(Padding->Bottom())};
+}
+
+String PasswordText(const String& Text, rtl::Char PasswordChar) {
+  return String(Text.size(), PasswordChar == u'*' ? rtl::Char(0x25CF) : PasswordChar);
+}
+
+void PaintTextHint(TCanvas* Canvas, const String& Hint, bool Skinned, int Weight, TColor FontColor, TColor BgColor,
+                   win::UINT Flags, const TRect& R) {
+  win::HDC dc = Canvas->Handle();
+  const TColor c = Skinned ? static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(FontColor),
+                                                                   forms::ColorToRGB(BgColor),
+                                                                   static_cast<std::uint8_t>(Weight)))
+                           : forms::ColorToRGB(forms::clGrayText);
+  win::SetBkMode(dc, win::TRANSPARENT);
+  win::SetTextColor(dc, static_cast<win::COLORREF>(c));
+  win::RECT rr{R.left, R.top, R.right, R.bottom};
+  win::DrawTextW(dc, Hint.c_str(), static_cast<int>(Hint.size()), &rr, Flags);
+}
+
+void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* Control, const TRect& GR) {
+  if (!Glyph || !Data->FCacheBmp) return;
+  TacGlyphPaintData d;
+  FillGlyphDataFromSkin(Data, d);
+  d.Images = Glyph->Images();
+  d.ImageIndex = Glyph->ImageIndex();
+  d.Blend = Control->Enabled() ? Glyph->Blend() : Glyph->Blend() + (100 - Glyph->Blend()) / 2;
+  d.Enabled = Control->Enabled();
+  d.DstBmp = Data->FCacheBmp;
+  d.Canvas = Data->FCacheBmp->Canvas();
+  d.CurrentState = 0;
+  const int gw = Glyph->Width(), gh = Glyph->Height();
+  const int x = GR.left + (GR.right - GR.left - gw) / 2, y = GR.top + (GR.bottom - GR.top - gh) / 2;
+  d.R = {x, y, x + gw, y + gh};
+  const bool skinned = Data->Skinned();
+  TsSkinManager* m = Data->SkinManager();
+  d.Grayed = Glyph->Grayed() || (skinned && m && m->Effects() && m->Effects()->DiscoloredGlyphs());
+  if (skinned) {
+    TacSkinData* sd = Data->CommonSkinData();
+    if (sd && Data->SkinIndex >= 0 && Data->SkinIndex < static_cast<int>(sd->gd.size()))
+      d.ToneSource = sd->gd[Data->SkinIndex].Props[0].Color;
+  } else {
+    d.ToneSource = Control->Color();
+  }
+  const TColor tone = Glyph->ColorTone();
+  if (tone != forms::clNone) {
+    if (dynamic_cast<TsCharImageList*>(Glyph->Images())) {
+      TCanvas* cv = Data->FCacheBmp->Canvas();
+      const TColor saved = cv->Font()->Color();
+      cv->Font()->SetColor(tone);
+      d.Grayed = false;
+      PaintGlyph(d);
+      cv->Font()->SetColor(saved);
+      return;
+    }
+    d.ToneSource = tone;
+  }
+  PaintGlyph(d);
+}
+
+TacControlLook ControlLook(TsCommonData* Data, forms::TControl* Control) {
+  TacControlLook l;
+  l.SkinData = Data->CommonSkinData();
+  l.SkinIndex = Data->SkinIndex;
+  if (Data->CustomColor()) l.CustomColor = ResolveSkinColor(Control->Color(), Data->SkinManager());
+  l.ColorTone = Data->ColorTone() == forms::clNone ? forms::clNone
+                                                   : ResolveSkinColor(Data->ColorTone(), Data->SkinManager());
+  l.HUEOffset = Data->HUEOffset();
+  l.Saturation = Data->Saturation();
+  return l;
+}
+
+int FontLineHeight(forms::TFont* Font) {
+  if (!Font) return 0;
+  win::HDC dc = win::GetDC(nullptr);
+  if (!dc) return 0;
+  win::HGDIOBJ old = win::SelectObject(dc, Font->Handle());
+  win::TEXTMETRICW tm{};
+  const bool ok = win::GetTextMetricsW(dc, &tm) != 0;
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  return ok ? tm.tmHeight + 6 : 0;
+}
+
+TRect ApplyNCPadding(win::RECT& R, const TRect& P, forms::TVerticalAlignment Alignment, int ControlHeight,
+                     forms::TFont* Font, int GlyphSpace) {
+  TRect added = P;
+  if (Alignment != forms::TVerticalAlignment::taAlignTop) {
+    const int free = ControlHeight - FontLineHeight(Font) - P.top - P.bottom;
+    added.top += Alignment == forms::TVerticalAlignment::taAlignBottom ? free : free / 2;
+  }
+  R.left += added.left;
+  R.top += added.top;
+  R.right -= added.right;
+  R.bottom -= added.bottom;
+  R.left += GlyphSpace;
+  return added;
+}
+
+}  // namespace editpaint
+
+namespace {
+
+bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
+bool Designing(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDesigning) != 0; }
+
+constexpr win::UINT kSetWindowPosFrame = 0x737;
+
+}  // namespace
+
+TsEdit::TsEdit(TComponent* AOwner) : forms::TEdit(AOwner) {
+  FCommonData = new TsCtrlSkinData(this, true);
+  FCommonData->COC = COC_TsEdit;
+  FAddedGlyph = new TacAddedGlyph(this, FCommonData);
+  FAddedGlyphRect.left = -1;
+  FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+  FDisabledKind = {TsDisabledKindItem::dkBlended};
+  FPadding = new TacPadding(this, [this](rtl::TObject*) { PaddingChanged(); });
+}
+
+TsEdit::~TsEdit() {
+  delete FCommonData;
+  FCommonData = nullptr;
+  delete FAddedGlyph;
+  FAddedGlyph = nullptr;
+  delete FPadding;
+  FPadding = nullptr;
+}
+
+void TsEdit::AfterConstruction() {
+  forms::TEdit::AfterConstruction();
+  FCommonData->Loaded(true);
+}
+
+void TsEdit::Loaded() {
+  forms::TEdit::Loaded();
+  FCommonData->Loaded(true);
+  FrameChanged();
+}
+
+void TsEdit::Notification(TComponent* AComponent, rtl::TOperation Operation) {
+  forms::TEdit::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && FAddedGlyph && AComponent &&
+      AComponent == static_cast<TComponent*>(FAddedGlyph->Images()))
+    FAddedGlyph->SetImages(nullptr);
+}
+
+void TsEdit::SetDisabledKind(TsDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsEdit::SetVerticalAlignment(forms::TVerticalAlignment Value) {
+  if (Value == FVerticalAlignment) return;
+  FVerticalAlignment = Value;
+  PaddingChanged();
+}
+
+void TsEdit::PaddingChanged() {
+  if (Loading(this)) return;
+  FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+  FCommonData->Invalidate(true);
+  // Unskinned, the frame is laid out again at once (no skinned painting comes to do it).
+  if (!FCommonData->Skinned()) FrameChanged();
+}
+
+void TsEdit::FrameChanged() {
+  FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
+  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kSetWindowPosFrame);
+}
+
+int TsEdit::BorderWidth() const { return BorderStyle() != forms::TBorderStyle::bsNone ? 2 : 0; }
+
+bool TsEdit::GlyphVisible() const {
+  forms::TCustomImageList* il = FAddedGlyph ? FAddedGlyph->Images() : nullptr;
+  return il && FAddedGlyph->ImageIndex() >= 0 && FAddedGlyph->ImageIndex() < il->Count();
+}
+
+int TsEdit::GlyphSpace() const {
+  if (!GlyphVisible()) return 0;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  return FAddedGlyph->Width() + (sd ? sd->Spacing : 0) / 2;
+}
+
+TRect TsEdit::GlyphRect() {
+  FAddedGlyphRect = editpaint::GlyphRect(this, BorderWidth(), editpaint::ScaledPadding(FPadding, FCommonData),
+                                         FAddedGlyph->Width());
+  return FAddedGlyphRect;
+}
+
+TRect TsEdit::TextRect() {
+  const int a = BorderWidth(), b = BorderStyle() == forms::TBorderStyle::bsSingle ? 1 : 0;
+  TRect r{a + b + GlyphSpace(), a + b, Width() - a - b, Height() - a};
+  r.left += FAddedPadding.left;
+  r.top += FAddedPadding.top;
+  r.right -= FAddedPadding.right;
+  r.bottom -= FAddedPadding.bottom;
+  return r;
+}
+
+bool TsEdit::PrepareCache() {
+  const bool skinned = FCommonData->Skinned();
+  TCacheInfo ci = acEmptyCacheInfo;
+  if (skinned) {
+    QueryParentBackground(FCommonData, ci);
+    if (!ci.Ready && ci.FillColor == 0xFF00FF) return false;  // the parent is not ready
+  }
+  PrepareCacheBitmap(FCommonData);
+  TBitmap* bmp = FCommonData->FCacheBmp;
+  const TRect all{0, 0, Width(), Height()};
+  if (skinned) {
+    const int state = GetCtrlState(FCommonData);
+    const TacControlLook look = editpaint::ControlLook(FCommonData, this);
+    if (BorderStyle() == forms::TBorderStyle::bsSingle)
+      PaintControlSkin(look, ci, true, bmp, TPoint{Left(), Top()}, all, state);
+    else
+      PaintControlBackground(look, ci, state, bmp, TPoint{Left(), Top()}, all);
+    PaintText();
+    if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
+    FCommonData->BGChanged = false;
+  } else {
+    FillRectWithColor(bmp->Canvas()->Handle(), all, Color());
+  }
+  if (GlyphVisible()) editpaint::PaintAddedGlyph(FCommonData, FAddedGlyph, this, GlyphRect());
+  return true;
+}
+
+void TsEdit::PaintText() {
+  TCanvas* cv = FCommonData->FCacheBmp->Canvas();
+  cv->Font()->Assign(Font());
+  const win::UINT flags =
+      (GetDrawTextFlags(this, Alignment()) & ~win::DT_VCENTER) | win::DT_NOPREFIX | win::DT_SINGLELINE;
+  const TRect r = TextRect();
+  const String text = Text();
+  if (text.empty()) {
+    if (!TextHint().empty()) {
+      cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+      editpaint::PaintTextHint(cv, TextHint(), FCommonData->Skinned(), 166, Font()->Color(), Color(), flags, r);
+    }
+    return;
+  }
+  WriteControlText(cv, PasswordChar() ? editpaint::PasswordText(text, PasswordChar()) : text, true, true,
+                   FCommonData->SkinManager(), GetCtrlState(FCommonData), FCommonData, flags, r);
+}
+
+void TsEdit::RepaintCorners(win::HDC DC) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  if (!sd || FCommonData->SkinIndex < 0 || FCommonData->SkinIndex >= static_cast<int>(sd->gd.size())) return;
+  const int bi = sd->gd[FCommonData->SkinIndex].BorderIndex;
+  if (bi < 0 || bi >= static_cast<int>(sd->ma.size()) || !Parent()) return;
+  TacBackgroundQuery q;
+  q.X = Left();
+  q.Y = Top();
+  q.R = {0, 0, Width(), Height()};
+  QueryControlBackground(q, Parent(), false);
+  RepairTransparentCorners(FCommonData->FCacheBmp, sd->ma[bi], GetCtrlState(FCommonData), 15, q);
+  (void)DC;
+}
+
+void TsEdit::PaintHandler(win::HDC DC) {
+  win::PAINTSTRUCT ps{};
+  const bool ownPaint = !WindowAnimationActive && (DC == nullptr || DC != FCommonData->PrintDC) && DC == nullptr;
+  if (ownPaint) win::BeginPaint(Handle(), &ps);
+  if (!CheckUpdating(FCommonData)) {
+    win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
+    const int saved = win::SaveDC(dc);
+    FCommonData->BGChanged = FCommonData->BGChanged || FCommonData->HalfVisible ||
+                             (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0);
+    if (Parent()) {
+      const TRect pr = Parent()->ClientRect(), b = BoundsRect();
+      FCommonData->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
+    }
+    bool ok = true;
+    if (FCommonData->BGChanged && !PrepareCache()) {
+      FCommonData->FUpdating = true;
+      ok = false;
+    }
+    if (ok) {
+      RepaintCorners(dc);
+      win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
+    win::RestoreDC(dc, saved);
+    if (!DC) win::ReleaseDC(Handle(), dc);
+  }
+  if (ownPaint) win::EndPaint(Handle(), &ps);
+}
+
+void TsEdit::PaintBorder(win::HDC DC) {
+  if (CheckUpdating(FCommonData)) return;
+  win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
+  const int saved = win::SaveDC(dc);
+  bool ok = true;
+  if (FCommonData->BGChanged && !PrepareCache()) {
+    FCommonData->FUpdating = true;
+    ok = false;
+  }
+  if (ok) {
+    RepaintCorners(dc);
+    int w = BorderWidth();
+    if (w == 0) w = 1;
+    win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
+    CopyBorderStrips(dc, 0, 0, Width(), Height(), src, 0, 0, w + FAddedPadding.left, w + FAddedPadding.top,
+                     w + FAddedPadding.right, w + FAddedPadding.bottom);
+    if (GlyphVisible()) {
+      TacSkinData* sd = FCommonData->CommonSkinData();
+      const int sp = (sd ? sd->Spacing : 0) / 2;
+      const TRect g = GlyphRect();
+      win::BitBlt(dc, g.left - sp, 0, GlyphSpace() + sp, Height(), src, g.left - sp, 0, win::SRCCOPY);
+    }
+  }
+  win::RestoreDC(dc, saved);
+  if (!DC) win::ReleaseDC(Handle(), dc);
+}
+
+void TsEdit::PaintStdGlyph() {
+  if (!GlyphVisible() || !HandleAllocated()) return;
+  PrepareCache();
+  win::HDC dc = win::GetWindowDC(Handle());
+  const int saved = win::SaveDC(dc);
+  const int bw = BorderWidth(), w = Width(), h = Height();
+  win::ExcludeClipRect(dc, 0, 0, w, bw);
+  win::ExcludeClipRect(dc, 0, h - bw, w, h);
+  win::ExcludeClipRect(dc, 0, 0, bw, h);
+  win::ExcludeClipRect(dc, w - bw, 0, w, h);
+  const TRect g = GlyphRect();
+  win::BitBlt(dc, g.left, g.top, GlyphSpace(), g.bottom - g.top, FCommonData->FCacheBmp->Canvas()->Handle(), g.left,
+              g.top, win::SRCCOPY);
+  win::RestoreDC(dc, saved);
+  win::ReleaseDC(Handle(), dc);
+}
+
+void TsEdit::Redraw() {
+  if (HandleAllocated()) {
+    Repaint();
+    win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
+  }
+}
+
+void TsEdit::Dispatch(forms::TMessage& Message) {
+  switch (Message.Msg) {
+    case win::WM_NCCALCSIZE: {
+      forms::TEdit::Dispatch(Message);
+      if (Loading(this) || !Message.LParam) {
+        FAddedPadding = {};
+        return;
+      }
+      win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                                    : reinterpret_cast<win::RECT*>(Message.LParam);
+      FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData),
+                                                FVerticalAlignment, Height(), Font(), GlyphSpace());
+      return;
+    }
+    case win::WM_NCHITTEST: {
+      forms::TEdit::Dispatch(Message);
+      if (GlyphVisible() && HandleAllocated()) {
+        win::RECT wr{};
+        win::GetWindowRect(Handle(), &wr);
+        const int x = static_cast<std::int16_t>(Message.LParam & 0xFFFF) - wr.left;
+        const int y = static_cast<std::int16_t>((Message.LParam >> 16) & 0xFFFF) - wr.top;
+        const TRect g = GlyphRect();
+        if (x >= g.left && x < g.right && y >= g.top && y < g.bottom) Message.Result = win::HTBORDER;
+      }
+      return;
+    }
+    case win::WM_NCLBUTTONDOWN:
+      NCDown = true;
+      forms::TEdit::Dispatch(Message);
+      return;
+    case win::WM_NCLBUTTONUP:
+      DefaultHandler(Message);
+      if (NCDown) {
+        NCDown = false;
+        Click();
+      }
+      return;
+    case win::WM_NCLBUTTONDBLCLK:
+      DefaultHandler(Message);
+      DblClick();
+      return;
+    default:
+      forms::TEdit::Dispatch(Message);
+  }
+}
+
+void TsEdit::WndProc(forms::TMessage& Message) {
+  if (!FCommonData) {
+    forms::TEdit::WndProc(Message);
+    return;
+  }
+  // Stage 1: in every state.
+  switch (Message.Msg) {
+    case win::WM_SIZE:
+    case win::WM_WINDOWPOSCHANGED: FAddedGlyphRect.left = -1; break;
+    case forms::CM_ENABLEDCHANGED:
+      FCommonData->Invalidate(false);
+      forms::TEdit::WndProc(Message);
+      return;
+    case SM_ALPHACMD: {
+      const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
+      switch (static_cast<int>(Message.WParam >> 16)) {
+        case skcSkinLoaded:
+        case skcSkinRemoved:
+        case skcSkinApplied:
+          if (!own) break;
+          HandleCommonMessage(Message, FCommonData);
+          HandleSkinCommand(Message, FCommonData);
+          if ((Message.WParam >> 16) == skcSkinApplied && !WindowAnimationActive && HandleAllocated() && Visible())
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE);
+          return;
+        case skcGetDefaultSection:
+          if (TsSkinManager* m = FCommonData->SkinManager()) {
+            Message.Result = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssEdit)] + 1;
+            return;
+          }
+          break;
+        case skcChildMoved: Message.LParam = 0; return;
+        case skcGetBGColor:
+          if (!FCommonData->Skinned()) {
+            Message.Result = static_cast<win::LRESULT>(ResolveSkinColor(Color(), FCommonData->SkinManager()));
+            return;
+          }
+          break;
+        case skcPrepareCache: PrepareCache(); return;
+        case skcSetPPI:
+          FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+          HandleSkinCommand(Message, FCommonData);
+          FrameChanged();
+          return;
+        case skcParentUpdated:
+          if (FCommonData->Skinned() && ControlIsReady(this)) break;  // handled after the inherited call below
+          if (HandleSkinCommand(Message, FCommonData)) return;
+          break;
+        default:
+          if (HandleSkinCommand(Message, FCommonData)) return;
+      }
+      break;
+    }
+    default: break;
+  }
+
+  // Stage 3: not skinned or not ready to paint.
+  if (!FCommonData->Skinned() || !ControlIsReady(this)) {
+    switch (Message.Msg) {
+      case win::WM_NCPAINT:
+        forms::TEdit::WndProc(Message);
+        PaintStdGlyph();
+        return;
+      default: forms::TEdit::WndProc(Message); return;
+    }
+  }
+
+  // Stage 2: skinned and ready.
+  const bool animating = WindowAnimationActive;
+  switch (Message.Msg) {
+    case win::WM_PAINT:
+      if (FCommonData->CtrlSkinState & ACS_FRAMERECALC) FrameChanged();
+      if (animating || CheckUpdating(FCommonData)) {
+        win::PAINTSTRUCT ps{};
+        win::BeginPaint(Handle(), &ps);
+        win::EndPaint(Handle(), &ps);
+        return;
+      }
+      if (Enabled() && Focused()) break;  // the platform paints the focused text
+      PaintHandler(reinterpret_cast<win::HDC>(Message.WParam));
+      if (Designing(this)) forms::TEdit::WndProc(Message);
+      return;
+    case win::WM_ERASEBKGND:
+    case forms::CN_DRAWITEM:
+      if (animating || FCommonData->Updating()) return;
+      if (Enabled()) forms::TEdit::WndProc(Message);
+      return;
+    case win::WM_NCPAINT:
+      if (win::IsWindowVisible(Handle())) {
+        PaintBorder(nullptr);
+        return;
+      }
+      break;
+    case win::WM_PRINT: {
+      FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
+      FCommonData->FUpdating = false;
+      if (!PrepareCache()) return;
+      win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
+      RepaintCorners(dc);
+      const int a = BorderWidth();
+      const int saved = win::SaveDC(dc);
+      if (Message.LParam & win::PRF_CLIENT) {
+        win::POINT old{};
+        win::OffsetWindowOrgEx(dc, -a, -a, &old);
+        win::IntersectClipRect(dc, 0, 0, Width() - a, Height() - a);
+      } else {
+        CopyBorderStrips(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, a, a, a, a);
+      }
+      FCommonData->PrintDC = dc;
+      PaintHandler(dc);
+      FCommonData->PrintDC = nullptr;
+      win::RestoreDC(dc, saved);
+      return;
+    }
+    case forms::CM_COLORCHANGED:
+      if (FCommonData->CustomColor()) FCommonData->BGChanged = true;
+      break;
+    default: break;
+  }
+
+  if (HandleCommonMessage(Message, FCommonData)) return;
+
+  const bool keyOrMouse = (Message.Msg >= win::WM_KEYFIRST && Message.Msg <= win::WM_KEYLAST) ||
+                          (Message.Msg >= win::WM_MOUSEFIRST && Message.Msg <= 0x20E);
+  win::DWORD s1 = 0, e1 = 0;
+  const bool trackSel = keyOrMouse && OnSelectionChanged && HandleAllocated();
+  if (trackSel) win::SendMessageW(Handle(), forms::EM_GETSEL, reinterpret_cast<win::WPARAM>(&s1),
+                                  reinterpret_cast<win::LPARAM>(&e1));
+  forms::TEdit::WndProc(Message);
+  if (trackSel && HandleAllocated()) {
+    win::DWORD s2 = 0, e2 = 0;
+    win::SendMessageW(Handle(), forms::EM_GETSEL, reinterpret_cast<win::WPARAM>(&s2),
+                      reinterpret_cast<win::LPARAM>(&e2));
+    if (s1 != s2 || e1 != e2) OnSelectionChanged(this);
+  }
+
+  switch (Message.Msg) {
+    case win::WM_SIZE:
+      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      if (HandleAllocated()) win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
+      break;
+    case win::WM_SETTEXT:
+    case forms::CM_VISIBLECHANGED:
+    case forms::CM_TEXTCHANGED:
+      if (!Loading(this) && !animating) {
+        FCommonData->BGChanged = true;
+        Redraw();
+      }
+      break;
+    case win::WM_SETFONT:
+      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      FCommonData->Invalidate(false);
+      break;
+    case SM_ALPHACMD:
+      if ((Message.WParam >> 16) == skcParentUpdated && FCommonData->FUpdating) {
+        FCommonData->FUpdating = false;
+        if (!CheckUpdating(FCommonData)) Redraw();
+        else FCommonData->FUpdating = true;
+      }
+      break;
+    case forms::CM_FOCUSCHANGED: FCommonData->BGChanged = true; break;
+    default: break;
+  }
+}
+
+}  // namespace skin

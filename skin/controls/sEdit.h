@@ -1,0 +1,97 @@
+#pragma once
+// The skinned single-line edit. The platform edit keeps typing, caret and selection; the frame, the background, the
+// text while the edit has no focus, the text hint and the added glyph are painted from the cache of the edit's skin
+// data. Without an active skin the edit is the platform edit, plus the added glyph in its frame.
+#include "platform/forms/edits.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/paint/acntTypes.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/sConst.h"
+#include "skin/paint/sGlyphUtils.h"
+
+namespace skin {
+
+// CtrlSkinState bit: the frame must be laid out again before the next painting.
+constexpr std::uint32_t ACS_FRAMERECALC = 0x40000;
+
+// What the single-line edits share: the layout of the glyph beside the text and the painting of texts and glyph
+// into the cache.
+namespace editpaint {
+// The glyph rectangle in window coordinates for a control of that size.
+TRect GlyphRect(const forms::TControl* Control, int BorderWidth, const TRect& Padding, int GlyphWidth);
+// Padding scaled to the skin data's density.
+TRect ScaledPadding(TacPadding* Padding, TsCommonData* Data);
+// The text shown for a password character ('*' shows as a black circle).
+String PasswordText(const String& Text, rtl::Char PasswordChar);
+// The hint of an empty edit, in the font colour mixed with the background (Weight of 255 for the font colour) when
+// skinned, in grey text when not.
+void PaintTextHint(TCanvas* Canvas, const String& Hint, bool Skinned, int Weight, TColor FontColor, TColor BgColor,
+                   win::UINT Flags, const TRect& R);
+// The added glyph into the cache, centred in GlyphRect.
+void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* Control, const TRect& GlyphRect);
+// The section look of a control's skin data for the painters.
+TacControlLook ControlLook(TsCommonData* Data, forms::TControl* Control);
+// The line height of the control's font: text metric height plus 6, 0 when unreadable.
+int FontLineHeight(forms::TFont* Font);
+// The first NCCALCSIZE rectangle shrunk by the padding (plus the vertical alignment offset added to its Top);
+// returns the padding applied.
+TRect ApplyNCPadding(win::RECT& R, const TRect& Padding, forms::TVerticalAlignment Alignment, int ControlHeight,
+                     forms::TFont* Font, int GlyphSpace);
+}  // namespace editpaint
+
+class TsEdit : public forms::TEdit {
+ public:
+  explicit TsEdit(TComponent* AOwner);
+  ~TsEdit() override;
+  void AfterConstruction() override;
+  void Loaded() override;
+
+  TsCtrlSkinData* SkinData() const { return FCommonData; }
+  TacAddedGlyph* AddedGlyph() const { return FAddedGlyph; }
+  TacPadding* Padding() const { return FPadding; }
+  TsDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TsDisabledKind Value);
+  forms::TVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
+  void SetVerticalAlignment(forms::TVerticalAlignment Value);
+
+  // Measures in window coordinates.
+  int BorderWidth() const;
+  bool GlyphVisible() const;
+  int GlyphSpace() const;
+  TRect GlyphRect();
+  TRect TextRect();
+  const TRect& AddedPadding() const { return FAddedPadding; }
+
+  // Rebuilds the cache; false when the parent's background is not ready.
+  virtual bool PrepareCache();
+  virtual void PaintText();
+
+  forms::TNotifyEvent OnSelectionChanged;  // the selection changed through a key or mouse message
+
+ protected:
+  void WndProc(forms::TMessage& Message) override;
+  void Dispatch(forms::TMessage& Message) override;
+  void Notification(TComponent* AComponent, rtl::TOperation Operation) override;
+
+ private:
+  void PaddingChanged();
+  void FrameChanged();
+  void PaintHandler(win::HDC DC);
+  void PaintBorder(win::HDC DC);
+  void PaintStdGlyph();
+  void RepaintCorners(win::HDC DC);
+  void Redraw();
+
+  TacAddedGlyph* FAddedGlyph = nullptr;
+  TsCtrlSkinData* FCommonData = nullptr;
+  TsDisabledKind FDisabledKind;
+  bool NCDown = false;
+  TacPadding* FPadding = nullptr;
+  forms::TVerticalAlignment FVerticalAlignment = forms::TVerticalAlignment::taAlignTop;
+
+ protected:
+  TRect FAddedPadding{};
+  TRect FAddedGlyphRect{-1, 0, 0, 0};
+};
+
+}  // namespace skin

@@ -1,6 +1,7 @@
 // The per-control skin data: manager, skin data per density, section, cache state, update brackets, state and
 // skin colours of the control.
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
 
 #include <algorithm>
 
@@ -29,16 +30,7 @@ bool DefaultControlIsReady(forms::TControl* c) {
          !c->ControlState().Contains(forms::TControlStateFlag::csCreating);
 }
 
-int MainFormPPI() {
-  if (forms::Application && forms::Application->MainForm()) return forms::Application->MainForm()->PixelsPerInch();
-  return forms::Screen ? forms::Screen->PixelsPerInch() : 96;
-}
 
-// The density of the monitor a control is shown on: its form's.
-int ControlPPI(forms::TControl* c) {
-  if (forms::TCustomForm* f = c ? forms::GetParentForm(c) : nullptr) return f->PixelsPerInch();
-  return forms::Screen ? forms::Screen->PixelsPerInch() : 96;
-}
 
 int ScaleStepOf(int PPI) {
   if (PPI >= 192) return 3;
@@ -207,13 +199,13 @@ TacSkinData* TsCommonData::CommonSkinData() {
     if (TacSkinnedFormProvider* p = OwnerProvider()) {
       forms::TCustomForm* f = p->Form();
       if (f && f->HandleAllocated()) {
-        const int ppi = HasState(f, rtl::csLoading | rtl::csReading) ? MainFormPPI() : ControlPPI(f);
+        const int ppi = HasState(f, rtl::csLoading | rtl::csReading) ? GetMainFormPPI() : GetControlPPI(f);
         SetCommonSkinData(m->CommonSkinData(ppi));
         return FCommonSkinData;
       }
     }
     if (!FOwnerControl) {
-      SetCommonSkinData(m->CommonSkinData(MainFormPPI()));
+      SetCommonSkinData(m->CommonSkinData(GetMainFormPPI()));
       return FCommonSkinData;
     }
     forms::TWinControl* parent = FOwnerControl->Parent();
@@ -229,22 +221,22 @@ TacSkinData* TsCommonData::CommonSkinData() {
           case TacScaleMode::sm125: ppi = 120; break;
           case TacScaleMode::sm150: ppi = 144; break;
           case TacScaleMode::sm200: ppi = 192; break;
-          default: ppi = ControlPPI(FOwnerControl); break;
+          default: ppi = GetControlPPI(FOwnerControl); break;
         }
       }
       SetCommonSkinData(m->CommonSkinData(ppi));
       return FCommonSkinData;
     }
-    return m->CommonSkinData(MainFormPPI());
+    return m->CommonSkinData(GetMainFormPPI());
   }
   FCommonSkinData = nullptr;
   if (!m) {
     const bool designing = FOwnerControl && HasState(FOwnerControl, rtl::csDesigning);
-    return acDefaultSkinData[designing ? 0 : static_cast<size_t>(ScaleStepOf(ControlPPI(FOwnerControl)))];
+    return acDefaultSkinData[designing ? 0 : static_cast<size_t>(ScaleStepOf(GetControlPPI(FOwnerControl)))];
   }
   if (m->IsDesigning()) return m->CommonSkinData(96);
   if (m->Options()->ScaleMode() == TacScaleMode::smCustomPPI) return m->CommonSkinData(m->Options()->PixelsPerInch());
-  return m->CommonSkinData(MainFormPPI());
+  return m->CommonSkinData(GetMainFormPPI());
 }
 
 void TsCommonData::SetCommonSkinData(TacSkinData* Value) {
@@ -605,17 +597,17 @@ int GetSkinDataPPI(TsCommonData* Data) {
   if (Data && m && Data->SkinIndex >= 0 && m->SkinCommonInfo.Active && !m->SkinDataArray.empty()) {
     if (TacSkinData* sd = Data->CommonSkinData()) return sd->PPI;
     if (TacSkinnedFormProvider* p = Data->OwnerProvider(); p && p->Form())
-      return HasState(p->Form(), rtl::csLoading | rtl::csReading) ? MainFormPPI() : ControlPPI(p->Form());
-    if (Data->FOwnerControl && detail::ControlIsReady(Data->FOwnerControl)) return ControlPPI(Data->FOwnerControl);
-    return MainFormPPI();
+      return HasState(p->Form(), rtl::csLoading | rtl::csReading) ? GetMainFormPPI() : GetControlPPI(p->Form());
+    if (Data->FOwnerControl && detail::ControlIsReady(Data->FOwnerControl)) return GetControlPPI(Data->FOwnerControl);
+    return GetMainFormPPI();
   }
   if (m && m->Options()->ScaleMode() == TacScaleMode::smCustomPPI) return m->Options()->PixelsPerInch();
-  return Data && Data->FOwnerControl ? ControlPPI(Data->FOwnerControl) : MainFormPPI();
+  return Data && Data->FOwnerControl ? GetControlPPI(Data->FOwnerControl) : GetMainFormPPI();
 }
 
 int ScaleByCommonData(int Value, TsCommonData* Data, bool) {
   TsSkinManager* m = Data ? Data->SkinManager() : DefaultManager();
-  if (!m) return Value * MainFormPPI() / 96;
+  if (!m) return Value * GetMainFormPPI() / 96;
   switch (m->Options()->ScaleMode()) {
     case TacScaleMode::smOldMode: return Value;
     case TacScaleMode::smCustomPPI: return Value * m->Options()->PixelsPerInch() / 96;
@@ -626,8 +618,8 @@ int ScaleByCommonData(int Value, TsCommonData* Data, bool) {
 TacSkinData* GetSkinDataOf(TsCommonData* Data, forms::TControl* Control) {
   if (Data) return Data->CommonSkinData();
   TsSkinManager* m = DefaultManager();
-  if (m && m->IsActive() && !m->SkinDataArray.empty()) return m->CommonSkinData(ControlPPI(Control));
-  return acDefaultSkinData[static_cast<size_t>(ScaleStepOf(ControlPPI(Control)))];
+  if (m && m->IsActive() && !m->SkinDataArray.empty()) return m->CommonSkinData(GetControlPPI(Control));
+  return acDefaultSkinData[static_cast<size_t>(ScaleStepOf(GetControlPPI(Control)))];
 }
 
 bool OuterEffectsAllowed(TsCommonData* Data) {

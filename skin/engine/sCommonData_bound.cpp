@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/TextOutput.h"
 
 namespace skin {
@@ -15,15 +16,7 @@ namespace {
 
 bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C && (C->ComponentState() & Bits) != 0; }
 
-int MainFormPPI() {
-  if (forms::Application && forms::Application->MainForm()) return forms::Application->MainForm()->PixelsPerInch();
-  return forms::Screen ? forms::Screen->PixelsPerInch() : 96;
-}
 
-int ControlPPI(forms::TControl* c) {
-  if (forms::TCustomForm* f = c ? forms::GetParentForm(c) : nullptr) return f->PixelsPerInch();
-  return MainFormPPI();
-}
 
 // Click is the control's own business; the label's click hands it on.
 struct ClickAccess : forms::TControl {
@@ -117,7 +110,7 @@ void TsBoundLabel::UpdateVisibility() {
         CurrentPPI = GetSkinDataPPI(FCommonData);
       } else if (!FCommonData && (!DefaultManager() ||
                                   DefaultManager()->Options()->ScaleMode() == TacScaleMode::smOldMode)) {
-        CurrentPPI = MainFormPPI();
+        CurrentPPI = GetMainFormPPI();
         FTheLabel->Font()->SetHeight(forms::MulDiv(FTheLabel->Font()->Height(), CurrentPPI, 96));
       }
     }
@@ -147,7 +140,7 @@ void TsBoundLabel::AlignLabel() {
   forms::TWinControl* parent = l->Parent();
   parent->DisableAlign();
   int W = FMaxWidth;
-  if (FCommonData && CurrentPPI != 0) W = W * ControlPPI(l) / CurrentPPI;
+  if (FCommonData && CurrentPPI != 0) W = W * GetControlPPI(l) / CurrentPPI;
   l->Constraints()->SetMaxWidth(W);
   l->SetWidth(W > 0 ? W : 9999);
   l->SetHeight(0);

@@ -59,6 +59,7 @@ TsSplitter::TsSplitter(rtl::TComponent* AOwner)
 }
 
 TsSplitter::~TsSplitter() {
+  if (Pressed || FSizing) RestoreHints();
   delete FCommonData;
   FCommonData = nullptr;
   delete FGlyph;
@@ -466,6 +467,8 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
         return;
     }
   }
+  // A drag ended by losing the mouse gets no button-up: the hints come back all the same.
+  if (Message.Msg == win::WM_CANCELMODE) RestoreHints();
   const bool skinned = ControlIsReady(this) && d->Skinned();
   if (!skinned) {
     forms::TSplitter::WndProc(Message);

@@ -1,6 +1,7 @@
 // The per-control skin data: manager, skin data per density, section, cache state, update brackets, state and
 // skin colours of the control.
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/engine/sVclUtils.h"
 
 #include <algorithm>
@@ -546,7 +547,7 @@ void TsCommonData::ApplyGlowColorFilters(TBitmap* Bmp, TColor Tone) {
   if (FSaturation) FilterBitmapPixels(Bmp, SaturationPixelFilter, FSaturation);
 }
 
-bool TsCommonData::FadeOutGlow(int) { return false; }
+bool TsCommonData::FadeOutGlow(int Index) { return FadeOutHoverGlow(this, Index); }
 
 void TsCommonData::StopStateAnimation() { detail::StopAnimation(this); }
 

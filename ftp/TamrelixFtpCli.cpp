@@ -14,6 +14,8 @@ namespace tmx {
 
 namespace {
 
+const char16_t* const kLocalWriteError = u"550 Error writing local file";
+
 constexpr TFtpFctSet Bit(TFtpFct f) { return TFtpFctSet(1) << unsigned(f); }
 
 String Str(std::int64_t v) { return rtl::IntToStr(v); }
@@ -541,12 +543,12 @@ void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
     Char after = 0;
     const int code = StartsDigit(FLastResponse) ? ReplyCode(FLastResponse, &after) : 0;
     if ((code == 200 || code == 250) && after == u'-') {
-      if (FLocalStream && !FListWriteFailed) {
+      if (FLocalStream && !FLocalWriteFailed) {
         try {
           const AnsiString entry = Raw.substr(std::min<std::size_t>(4, Raw.size())) + "\r\n";
           FLocalStream->WriteBuffer(entry.data(), std::int64_t(entry.size()));
         } catch (rtl::Exception&) {
-          FListWriteFailed = true;  // the reply is still read to its end; the request then fails
+          FLocalWriteFailed = true;  // the reply is still read to its end; the request then fails
           Display(u"! Error writing local file");
         }
       }
@@ -847,16 +849,12 @@ void TCustomFtpCli::ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const Str
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
     }
   }
-  FListWriteFailed = false;
+  FLocalWriteFailed = false;
   ExecAsync(RqType, Fct, Cmd, OkResponses, &TCustomFtpCli::ListOnControlDone);  // not ready: its error path
 }
 void TCustomFtpCli::ListOnControlDone() {
   DestroyLocalStream();  // a file of the client's own is closed; the caller's stream stays
-  if (FListWriteFailed && FRequestResult == 0) {
-    FLastResponse = u"550 Error writing local file";
-    FStatusCode = FRequestResult = 550;
-    SetErrorMessage();
-  }
+  if (FLocalWriteFailed && FRequestResult == 0) return EndWithError(550, kLocalWriteError);
   TriggerRequestDone(std::uint16_t(FRequestResult));
 }
 void TCustomFtpCli::SiteIndexAsync() {
@@ -1283,6 +1281,7 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
   FByteCount = 0;
   FDurationMsecs = 0;
   FError = 0;
+  FLocalWriteFailed = false;
   if (!DisplayFileFlag) {
     try {
       DestroyLocalStream();
@@ -1358,10 +1357,12 @@ void TCustomFtpCli::DataSocketGetDataAvailable(std::uint16_t) {
       Display(u"! Data ignored while aborting");
       return;
     }
+    if (FLocalWriteFailed) return;  // the rest of the file is dropped; the request fails when it ends
     if (FZStreamState == TZStreamState::ftpZStateSaveDecom || FLocalStream) {
       try {
         (FZStreamState == TZStreamState::ftpZStateSaveDecom ? FModeZStream : FLocalStream)->WriteBuffer(buf, n);
       } catch (rtl::Exception&) {
+        FLocalWriteFailed = true;
         Display(u"! Error writing local file");
         FDataSocket->Shutdown(2);
         return;
@@ -1432,6 +1433,8 @@ void TCustomFtpCli::Next2GetAsync() {
   ResumeAt = 0;
   CloseDataSocket();
   Display(u"! " + FGetCommand + u" Failed");
+  // A server that answers the cut connection with a failure is not the cause: the local target is.
+  if (FLocalWriteFailed) return EndWithError(550, kLocalWriteError);
   TriggerRequestDone(std::uint16_t(FStatusCode));
 }
 
@@ -1439,6 +1442,10 @@ void TCustomFtpCli::Next3GetAsync() {
   if (!FServerSaidDone || !FFileReceived) return;
   DisplayTransferStats();
   ResumeAt = 0;
+  if (FLocalWriteFailed) {
+    FZError.clear();
+    return EndWithError(550, kLocalWriteError);
+  }
   if (!FZError.empty()) return EndWithError(550, u"550 " + std::exchange(FZError, String()));
   FRequestResult = FError;
   if (FError) {

@@ -379,7 +379,7 @@ class TCustomFtpCli : public TTmxWndControl {
   std::vector<int> FOkResponses;
   bool FServerSaidDone = false, FFileReceived = false, FFileSent = false, FEofFlag = false,
        FStorAnswerRcvd = false, FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false,
-       FListWriteFailed = false;
+       FLocalWriteFailed = false;  // the local target refused bytes: the request fails
   TFtpExtensions FSupportedExtensions = 0;
   std::uint64_t FStartTime = 0, FStopTime = 0, FCloseEndTick = 0;
   std::int32_t FDurationMsecs = 0;

@@ -1,9 +1,12 @@
 // The FTP client against a real server on loopback: login, folders, listings, transfers both ways in passive and
 // active mode, request chains, a server that goes away or stops answering, and replies that never end.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,20 @@ TEST_F(FtpCliTest, MisuseGoesThroughTheErrorPath) {
   EXPECT_TRUE(cli->WaitForReady());
   EXPECT_TRUE(cli->Quit());
 }
+
+// A local target that takes the first `room` bytes and then refuses every byte, as a full disk does.
+class RefusingStream : public rtl::TStringStream {
+ public:
+  explicit RefusingStream(rtl::Integer room = 0) : room_(room) {}
+  rtl::Integer Write(const void* Buffer, rtl::Integer Count) override {
+    const rtl::Integer n = std::min(Count, room_);
+    room_ -= n;
+    return n > 0 ? rtl::TStringStream::Write(Buffer, n) : 0;
+  }
+
+ private:
+  rtl::Integer room_;
+};
 
 // Downloads, listings and uploads in both data-connection modes.
 class FtpTransferTest : public FtpCliTest, public ::testing::WithParamInterface<bool> {};
@@ -229,6 +246,67 @@ TEST_P(FtpTransferTest, MachineListings) {
   EXPECT_TRUE(cli->Quit());
 }
 
+// While it lives, files of this process cannot grow past `bytes`: a write beyond fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+    const rlimit limit{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_signal_ = SIG_DFL;
+};
+
+// A local target that fails part way fails the download (the cut copy is not reported as received), with one
+// notification; the session goes on.
+TEST_P(FtpTransferTest, LocalWriteFailureFailsTheDownload) {
+  cli->SetPassive(GetParam());
+  const std::string big(300000, 'q');
+  server->Write("big.bin", big);
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+  cli->HostFileName = u"big.bin";
+  int writeErrors = 0;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) { writeErrors += msg == u"! Error writing local file"; };
+  const std::string local = server->Root() + "_local.bin";
+  RefusingStream full(100000);
+  const std::pair<const char*, RefusingStream*> targets[] = {{"caller's stream full after 100000 bytes", &full},
+                                                             {"file on a disk full after 100000 bytes", nullptr}};
+  for (const auto& [what, stream] : targets) {
+    SCOPED_TRACE(what);
+    if (stream) cli->SetLocalStream(stream);
+    else cli->SetLocalFileName(rtl::AnsiToString(local));
+    done.clear();
+    writeErrors = 0;
+    {
+      std::optional<FileSizeLimit> disk;
+      if (!stream) disk.emplace(100000);
+      EXPECT_FALSE(cli->Get());
+    }
+    EXPECT_EQ(cli->StatusCode(), 550);
+    EXPECT_EQ(cli->ErrorMessage(), u"550 Error writing local file");
+    EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpGetAsync, 550}}));
+    EXPECT_EQ(writeErrors, 1);
+
+    rtl::TStringStream data;
+    cli->SetLocalStream(&data);
+    ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
+    EXPECT_TRUE(data.DataString() == big);
+  }
+  EXPECT_EQ(full.DataString(), big.substr(0, 100000));
+  EXPECT_EQ(std::filesystem::file_size(local), 100000u);
+  std::filesystem::remove(local);
+  EXPECT_TRUE(cli->Quit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
@@ -329,12 +407,6 @@ TEST_F(FtpCliTest, LoggerOptions) {
   cli->SetTmxLogger(nullptr);
   logger->Free();
 }
-
-// A local target that refuses every byte, as a full disk does.
-class RefusingStream : public rtl::TStringStream {
- public:
-  rtl::Integer Write(const void*, rtl::Integer) override { return 0; }
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

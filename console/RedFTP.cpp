@@ -66,6 +66,7 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sButton2->SetParent(this);
   sButton2->SetBounds(235, 260, 85, 27);
   sButton2->SetCaption(u"Отмена");
+  sButton2->SetCancel(true);  // Esc closes the dialog without storing, as in any modal dialog
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 
   FtpClient1 = tmx::TTmxWndControl::Create<tmx::TFtpClient>(nullptr);

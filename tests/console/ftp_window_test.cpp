@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "console/Kontroller.h"
 #include "console/RedFTP.h"
@@ -226,6 +227,34 @@ TEST_F(FtpWindowTest, OkChecksTheRequiredFieldsThenStoresTrimmedSettings) {
   EXPECT_EQ(nastroiki_ftp.imya_ustroistva.s, rtl::StringToAnsi(u"устройство"));  // cut to 10 characters
   EXPECT_TRUE(nastroiki_ftp.razreshit_chtenie);
   EXPECT_FALSE(nastroiki_ftp.stirat_prochitannye);
+}
+
+// The settings dialog shown modally: Esc, wherever the focus is, is "Отмена" and stores nothing; Enter in an edit
+// does not store the settings either (there is no default button), so only "ОК" does.
+TEST_F(FtpWindowTest, EscClosesTheSettingsDialogWithoutStoring) {
+  Form6->Timer1->SetEnabled(false);
+  const std::pair<const char*, std::vector<int>> cases[] = {{"Esc", {win::VK_ESCAPE}},
+                                                            {"Enter, then Esc", {win::VK_RETURN, win::VK_ESCAPE}}};
+  for (const auto& [what, keys] : cases) {
+    SCOPED_TRACE(what);
+    int idle = 0;
+    forms::Application->OnIdle = [&](rtl::TObject*, bool& done) {
+      done = false;
+      if (++idle == 1) {
+        Form6->sEdit1->SetText(u"changed.example");
+        Form6->sEdit1->SetFocus();
+        for (int vk : keys) {
+          win::PostMessageW(win::GetFocus(), win::WM_KEYDOWN, win::WPARAM(vk), 1);
+          win::PostMessageW(win::GetFocus(), win::WM_KEYUP, win::WPARAM(vk), win::LPARAM(0xC0000001u));
+        }
+      } else {
+        Form6->SetModalResult(forms::mrAbort);  // the keys were handled and the dialog is still open
+      }
+    };
+    EXPECT_EQ(Form6->ShowModal(), forms::mrCancel);
+    forms::Application->OnIdle = nullptr;
+    EXPECT_EQ(nastroiki_ftp.adres.s, "127.0.0.1");
+  }
 }
 
 TEST(FtpWindowNames, TimeStampsOfNames) {

@@ -10,6 +10,7 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/spin.h"
 #include "skin/controls/sEdit.h"
+#include "skin/controls/sMaskEdit.h"
 
 namespace skin {
 
@@ -72,11 +73,6 @@ class TsLabel : public forms::TLabel {
 class TsScrollBox : public forms::TScrollBox {
  public:
   using forms::TScrollBox::TScrollBox;
-};
-
-class TsMaskEdit : public forms::TMaskEdit {
- public:
-  using forms::TMaskEdit::TMaskEdit;
 };
 
 class TsMemo : public forms::TMemo {

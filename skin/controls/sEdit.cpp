@@ -100,6 +100,19 @@ TacControlLook ControlLook(TsCommonData* Data, forms::TControl* Control) {
   return l;
 }
 
+void RepairCorners(TsCommonData* Data, forms::TControl* Control) {
+  TacSkinData* sd = Data->CommonSkinData();
+  if (!sd || !Data->FCacheBmp || Data->SkinIndex < 0 || Data->SkinIndex >= static_cast<int>(sd->gd.size())) return;
+  const int bi = sd->gd[Data->SkinIndex].BorderIndex;
+  if (bi < 0 || bi >= static_cast<int>(sd->ma.size()) || !Control->Parent()) return;
+  TacBackgroundQuery q;
+  q.X = Control->Left();
+  q.Y = Control->Top();
+  q.R = {0, 0, Control->Width(), Control->Height()};
+  QueryControlBackground(q, Control->Parent(), false);
+  RepairTransparentCorners(Data->FCacheBmp, sd->ma[bi], GetCtrlState(Data), 15, q);
+}
+
 int FontLineHeight(forms::TFont* Font) {
   if (!Font) return 0;
   win::HDC dc = win::GetDC(nullptr);
@@ -274,20 +287,6 @@ void TsEdit::PaintText() {
                    FCommonData->SkinManager(), GetCtrlState(FCommonData), FCommonData, flags, r);
 }
 
-void TsEdit::RepaintCorners(win::HDC DC) {
-  TacSkinData* sd = FCommonData->CommonSkinData();
-  if (!sd || FCommonData->SkinIndex < 0 || FCommonData->SkinIndex >= static_cast<int>(sd->gd.size())) return;
-  const int bi = sd->gd[FCommonData->SkinIndex].BorderIndex;
-  if (bi < 0 || bi >= static_cast<int>(sd->ma.size()) || !Parent()) return;
-  TacBackgroundQuery q;
-  q.X = Left();
-  q.Y = Top();
-  q.R = {0, 0, Width(), Height()};
-  QueryControlBackground(q, Parent(), false);
-  RepairTransparentCorners(FCommonData->FCacheBmp, sd->ma[bi], GetCtrlState(FCommonData), 15, q);
-  (void)DC;
-}
-
 void TsEdit::PaintHandler(win::HDC DC) {
   win::PAINTSTRUCT ps{};
   const bool ownPaint = !WindowAnimationActive && (DC == nullptr || DC != FCommonData->PrintDC) && DC == nullptr;
@@ -307,7 +306,7 @@ void TsEdit::PaintHandler(win::HDC DC) {
       ok = false;
     }
     if (ok) {
-      RepaintCorners(dc);
+      editpaint::RepairCorners(FCommonData, this);
       win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     }
     win::RestoreDC(dc, saved);
@@ -326,7 +325,7 @@ void TsEdit::PaintBorder(win::HDC DC) {
     ok = false;
   }
   if (ok) {
-    RepaintCorners(dc);
+    editpaint::RepairCorners(FCommonData, this);
     int w = BorderWidth();
     if (w == 0) w = 1;
     win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
@@ -511,7 +510,7 @@ void TsEdit::WndProc(forms::TMessage& Message) {
       FCommonData->FUpdating = false;
       if (!PrepareCache()) return;
       win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
-      RepaintCorners(dc);
+      editpaint::RepairCorners(FCommonData, this);
       const int a = BorderWidth();
       const int saved = win::SaveDC(dc);
       if (Message.LParam & win::PRF_CLIENT) {

@@ -5,6 +5,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sEdit.h"
+#include "skin/controls/sMaskEdit.h"
+#include "platform/forms/mask.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
@@ -58,6 +60,15 @@ class EditTest : public managertest::ManagerTest {
     win::POINT p{0, 0};
     win::ClientToScreen(e->Handle(), &p);
     return {p.x - wr.left, p.y - wr.top, p.x - wr.left + cr.right, p.y - wr.top + cr.bottom};
+  }
+
+  TsMaskEdit* NewMaskEdit(const TRect& R) {
+    auto* e = new TsMaskEdit(form);
+    e->SetParent(form);
+    e->SetBoundsRect(R);
+    e->HandleNeeded();
+    e->AfterConstruction();
+    return e;
   }
 
   forms::TForm* form = nullptr;
@@ -206,6 +217,81 @@ TEST_F(EditTest, SkinnedPaintCopiesTheCacheToTheWindow) {
   // The edit asks its parent for the background and answers the default-section question.
   EXPECT_EQ(win::SendMessageW(e->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0),
             manager->GetSkinIndex(u"EDIT") + 1);
+}
+
+// ---- The masked edit -------------------------------------------------------------------------------------------
+
+TEST_F(EditTest, MaskValidationFollowsCheckOnExit) {
+  TsMaskEdit* e = NewMaskEdit({10, 10, 110, 31});
+  EXPECT_TRUE(e->CheckOnExit());
+  e->SetEditMask(u"00-00;1;_");
+  std::vector<String> reported;
+  e->OnValidateError = [&](rtl::TObject*, const String& Text) { reported.push_back(Text); };
+  struct Case {
+    bool check;
+    bool raises;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.check);
+    reported.clear();
+    e->SetEditText(u"1_-__");
+    e->SetModified(true);
+    e->SetCheckOnExit(c.check);
+    bool raised = false;
+    try {
+      e->ValidateEdit();
+    } catch (const forms::EDBEditError& err) {
+      raised = true;
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0], err.Message());
+      EXPECT_FALSE(err.Message().empty());
+    }
+    EXPECT_EQ(raised, c.raises);
+    if (!c.raises) EXPECT_TRUE(reported.empty());
+  }
+}
+
+TEST_F(EditTest, MaskEditCacheWithoutSkinHoldsColourAndText) {
+  TsMaskEdit* e = NewMaskEdit({10, 10, 110, 31});
+  EXPECT_FALSE(e->SkinData()->Skinned());
+  e->SetColor(0x00FFFF);  // yellow
+  e->SetText(u"WWW");
+  ASSERT_TRUE(e->PrepareCache());
+  TBitmap* c = e->SkinData()->CacheBmp();
+  EXPECT_EQ(Rgb(c, 98, 18), 0xFFFF00u);  // TColor 0x00FFFF is yellow in RGB order
+  const TRect t = e->EditRect();
+  EXPECT_EQ(t.left, 3);  // one pixel wider than the platform frame
+  bool dark = false;
+  for (int y = t.top; y < t.bottom && !dark; ++y)
+    for (int x = t.left; x < t.left + 30 && !dark; ++x) dark = Rgb(c, x, y) < 0x404040u;
+  EXPECT_TRUE(dark);
+  // The glyph area is client area.
+  e->AddedGlyph()->SetImages(NewImages());
+  e->AddedGlyph()->SetImageIndex(0);
+  ASSERT_TRUE(e->GlyphVisible());
+  win::RECT wr{};
+  win::GetWindowRect(e->Handle(), &wr);
+  const TRect g = e->GlyphRect();
+  const win::LPARAM at = static_cast<win::LPARAM>((wr.left + g.left + 1) | ((wr.top + g.top + 1) << 16));
+  EXPECT_EQ(win::SendMessageW(e->Handle(), win::WM_NCHITTEST, 0, at), win::HTCLIENT);
+}
+
+TEST_F(EditTest, SkinnedMaskEditAndItsHint) {
+  ActivateSkin();
+  TsMaskEdit* e = NewMaskEdit({10, 10, 110, 31});
+  ASSERT_TRUE(e->SkinData()->Skinned());
+  EXPECT_EQ(win::SendMessageW(e->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+  e->SetTextHint(u"WWW");
+  ASSERT_TRUE(e->PrepareCache());
+  TBitmap* c = e->SkinData()->CacheBmp();
+  EXPECT_EQ(Rgb(c, 0, 10), 0x808080u);
+  EXPECT_EQ(Rgb(c, 95, 10), 0xFFFFFFu);
+  const TRect t = e->EditRect();
+  std::uint32_t darkest = 0xFF;
+  for (int y = t.top; y < t.bottom; ++y)
+    for (int x = t.left; x < t.left + 30; ++x) darkest = std::min(darkest, Rgb(c, x, y) & 0xFF);
+  EXPECT_LT(darkest, 0xFFu);
+  EXPECT_GE(darkest, 80u);
 }
 
 }  // namespace

@@ -1,0 +1,358 @@
+#include "skin/controls/sMaskEdit.h"
+
+#include "platform/gdi/gdi.h"
+#include "platform/forms/mask.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/Borders.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace {
+bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
+constexpr win::UINT kSetWindowPosFrame = 0x737;
+}  // namespace
+
+TsMaskEdit::TsMaskEdit(TComponent* AOwner) : forms::TMaskEdit(AOwner) {
+  FCommonData = new TsCtrlSkinData(this, true);
+  FCommonData->COC = COC_TsEdit;
+  FAddedGlyph = new TacAddedGlyph(this, FCommonData);
+  FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+  FDisabledKind = {TsDisabledKindItem::dkBlended};
+  FPadding = new TacPadding(this, [this](rtl::TObject*) { PaddingChanged(); });
+}
+
+TsMaskEdit::~TsMaskEdit() {
+  delete FCommonData;
+  FCommonData = nullptr;
+  delete FAddedGlyph;
+  FAddedGlyph = nullptr;
+  delete FPadding;
+  FPadding = nullptr;
+}
+
+void TsMaskEdit::AfterConstruction() {
+  forms::TMaskEdit::AfterConstruction();
+  FCommonData->Loaded(true);
+}
+
+void TsMaskEdit::Loaded() {
+  forms::TMaskEdit::Loaded();
+  FCommonData->Loaded(true);
+  FrameChanged();
+}
+
+void TsMaskEdit::SetDisabledKind(TsDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsMaskEdit::SetVerticalAlignment(forms::TVerticalAlignment Value) {
+  if (Value == FVerticalAlignment) return;
+  FVerticalAlignment = Value;
+  PaddingChanged();
+}
+
+void TsMaskEdit::PaddingChanged() {
+  if (Loading(this)) return;
+  FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+  FCommonData->Invalidate(true);
+  if (!FCommonData->Skinned()) FrameChanged();
+}
+
+void TsMaskEdit::FrameChanged() {
+  FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
+  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kSetWindowPosFrame);
+}
+
+void TsMaskEdit::Change() {
+  if (!Loading(this)) forms::TMaskEdit::Change();
+}
+
+void TsMaskEdit::ValidateEdit() {
+  if (!FCheckOnExit) return;
+  try {
+    forms::TMaskEdit::ValidateEdit();
+  } catch (const forms::EDBEditError& e) {
+    const String text = e.Message();
+    if (OnValidateError) OnValidateError(this, text);
+    throw forms::EDBEditError(text);
+  }
+}
+
+int TsMaskEdit::BorderWidth() const { return BorderStyle() != forms::TBorderStyle::bsNone ? 3 : 0; }
+
+bool TsMaskEdit::GlyphVisible() const {
+  forms::TCustomImageList* il = FAddedGlyph ? FAddedGlyph->Images() : nullptr;
+  return il && FAddedGlyph->ImageIndex() >= 0 && FAddedGlyph->ImageIndex() < il->Count();
+}
+
+int TsMaskEdit::GlyphSpace() const {
+  if (!GlyphVisible()) return 0;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  return FAddedGlyph->Width() + (sd ? sd->Spacing : 0) / 2;
+}
+
+TRect TsMaskEdit::GlyphRect() {
+  FAddedGlyphRect = editpaint::GlyphRect(this, BorderWidth(), editpaint::ScaledPadding(FPadding, FCommonData),
+                                         FAddedGlyph->Width());
+  return FAddedGlyphRect;
+}
+
+TRect TsMaskEdit::EditRect() {
+  const int a = BorderWidth();
+  TRect r{a + GlyphSpace(), a, Width() - a, Height() - a};
+  r.left += FAddedPadding.left;
+  r.top += FAddedPadding.top;
+  r.right -= FAddedPadding.right;
+  r.bottom -= FAddedPadding.bottom;
+  return r;
+}
+
+bool TsMaskEdit::PrepareCache() {
+  TCacheInfo ci = acEmptyCacheInfo;
+  QueryParentBackground(FCommonData, ci);
+  const bool skinned = FCommonData->Skinned();
+  if (skinned && !ci.Ready && ci.FillColor == 0xFF00FF) return false;
+  PrepareCacheBitmap(FCommonData);
+  TBitmap* bmp = FCommonData->FCacheBmp;
+  const TRect all{0, 0, Width(), Height()};
+  if (skinned) {
+    const TacControlLook look = editpaint::ControlLook(FCommonData, this);
+    if (BorderStyle() == forms::TBorderStyle::bsSingle)
+      PaintControlSkin(look, ci, true, bmp, TPoint{Left(), Top()}, all, GetCtrlState(FCommonData));
+    else
+      PaintControlBackground(look, ci, 0, bmp, TPoint{Left(), Top()}, all);
+    PaintText();
+    if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
+  } else {
+    // Style services are off on this platform: the background colour, then the text.
+    FillRectWithColor(bmp->Canvas()->Handle(), all, Color());
+    PaintText();
+  }
+  FCommonData->BGChanged = false;
+  if (GlyphVisible()) editpaint::PaintAddedGlyph(FCommonData, FAddedGlyph, this, GlyphRect());
+  return true;
+}
+
+void TsMaskEdit::PaintText() {
+  TCanvas* cv = FCommonData->FCacheBmp->Canvas();
+  cv->Font()->Assign(Font());
+  const win::UINT align = GetDrawTextFlags(this, Alignment());
+  const TRect r = EditRect();
+  const String text = HandleAllocated() ? EditText() : String();
+  const bool skinned = FCommonData->Skinned();
+  if (text.empty()) {
+    if (!TextHint().empty()) {
+      cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+      editpaint::PaintTextHint(cv, TextHint(), skinned, 167, Font()->Color(), Color(),
+                               align | win::DT_NOPREFIX | win::DT_EXTERNALLEADING, r);
+    }
+    return;
+  }
+  const bool password = PasswordChar() != 0;
+  const String shown = password ? editpaint::PasswordText(text, PasswordChar()) : text;
+  const win::UINT flags = align | win::DT_NOPREFIX | (password ? 0 : win::DT_EXTERNALLEADING);
+  if (skinned) {
+    WriteControlText(cv, shown, Enabled(), true, FCommonData->SkinManager(), 0, FCommonData, flags, r);
+  } else {
+    cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
+    DrawStdControlText(cv, shown, Enabled(), flags, r);
+  }
+}
+
+void TsMaskEdit::PaintHandler(win::HDC DC) {
+  win::PAINTSTRUCT ps{};
+  const bool ownPaint = !WindowAnimationActive && DC == nullptr;
+  if (ownPaint) win::BeginPaint(Handle(), &ps);
+  if (!CheckUpdating(FCommonData)) {
+    win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
+    const int saved = win::SaveDC(dc);
+    if (FCommonData->BGChanged && !PrepareCache()) {
+      FCommonData->FUpdating = true;
+    } else {
+      editpaint::RepairCorners(FCommonData, this);
+      win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
+    win::RestoreDC(dc, saved);
+    if (!DC) win::ReleaseDC(Handle(), dc);
+  }
+  if (ownPaint) win::EndPaint(Handle(), &ps);
+}
+
+void TsMaskEdit::PaintBorder(win::HDC DC) {
+  if (CheckUpdating(FCommonData) || !Parent() || !Visible() || !Parent()->Visible() ||
+      BorderStyle() == forms::TBorderStyle::bsNone)
+    return;
+  win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
+  const int saved = win::SaveDC(dc);
+  if (FCommonData->BGChanged && !PrepareCache()) {
+    FCommonData->FUpdating = true;
+  } else {
+    editpaint::RepairCorners(FCommonData, this);
+    const int w = BorderWidth();
+    win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
+    CopyBorderStrips(dc, 0, 0, Width(), Height(), src, 0, 0, w + FAddedPadding.left, w + FAddedPadding.top,
+                     w + FAddedPadding.right, w + FAddedPadding.bottom);
+    if (GlyphVisible()) {
+      TacSkinData* sd = FCommonData->CommonSkinData();
+      const int sp = (sd ? sd->Spacing : 0) / 2;
+      const TRect g = GlyphRect();
+      win::BitBlt(dc, g.left - sp, 0, GlyphSpace() + sp, Height(), src, g.left - sp, 0, win::SRCCOPY);
+    }
+  }
+  win::RestoreDC(dc, saved);
+  if (!DC) win::ReleaseDC(Handle(), dc);
+}
+
+void TsMaskEdit::Dispatch(forms::TMessage& Message) {
+  if (Message.Msg == win::WM_NCCALCSIZE) {
+    forms::TMaskEdit::Dispatch(Message);
+    if (Loading(this) || !Message.LParam) {
+      FAddedPadding = {};
+      return;
+    }
+    win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                                  : reinterpret_cast<win::RECT*>(Message.LParam);
+    FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData),
+                                              FVerticalAlignment, Height(), Font(), GlyphSpace());
+    return;
+  }
+  forms::TMaskEdit::Dispatch(Message);
+  if (Message.Msg == win::WM_NCHITTEST) Message.Result = win::HTCLIENT;
+}
+
+void TsMaskEdit::WndProc(forms::TMessage& Message) {
+  if (!FCommonData) {
+    forms::TMaskEdit::WndProc(Message);
+    return;
+  }
+  switch (Message.Msg) {
+    case win::WM_SIZE:
+    case win::WM_WINDOWPOSCHANGED: FAddedGlyphRect.left = -1; break;
+    case forms::CM_ENABLEDCHANGED:
+      FCommonData->Invalidate(false);
+      forms::TMaskEdit::WndProc(Message);
+      return;
+    case SM_ALPHACMD: {
+      const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
+      const int code = static_cast<int>(Message.WParam >> 16);
+      switch (code) {
+        case skcSkinLoaded:
+        case skcSkinRemoved:
+        case skcSkinApplied:
+          if (!own) break;
+          HandleSkinCommand(Message, FCommonData);
+          if (code == skcSkinRemoved) Invalidate();
+          if (code == skcSkinApplied && HandleAllocated()) {
+            win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
+            Repaint();
+          }
+          return;
+        case skcParentUpdated:
+          if (FCommonData->Updating()) {
+            FCommonData->FUpdating = false;
+            if (HandleAllocated()) {
+              win::InvalidateRect(Handle(), nullptr, true);
+              win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
+            }
+            return;
+          }
+          break;
+        case skcIsSkinned: Message.Result = 1; return;
+        case skcGetDefaultSection:
+          if (TsSkinManager* m = FCommonData->SkinManager()) {
+            Message.Result = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssEdit)] + 1;
+            return;
+          }
+          break;
+        case skcSetPPI:
+          FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+          HandleSkinCommand(Message, FCommonData);
+          FrameChanged();
+          return;
+        default:
+          if (HandleSkinCommand(Message, FCommonData)) return;
+      }
+      break;
+    }
+    default: break;
+  }
+
+  // Without a skin the platform paints the edit, so that it looks as the standard masked edit does; the cache
+  // (colour and text) is still built on request.
+  if (!FCommonData->Skinned() || !ControlIsReady(this)) {
+    switch (Message.Msg) {
+      case forms::CM_MOUSEENTER: FCommonData->FMouseAbove = true; return;
+      case forms::CM_MOUSELEAVE: FCommonData->FMouseAbove = false; return;
+      case win::WM_SETTEXT:
+      case forms::CM_TEXTCHANGED:
+      case forms::CM_COLORCHANGED:
+      case forms::CM_FONTCHANGED: FCommonData->BGChanged = true; break;
+      default: break;
+    }
+    forms::TMaskEdit::WndProc(Message);
+    return;
+  }
+
+  const bool animating = WindowAnimationActive;
+  switch (Message.Msg) {
+    case win::WM_PAINT:
+      if (FCommonData->CtrlSkinState & ACS_FRAMERECALC) {
+        FCommonData->BGChanged = true;
+        FrameChanged();
+        PrepareCache();
+      }
+      if (Focused()) {
+        forms::TMaskEdit::WndProc(Message);
+        PaintBorder(nullptr);
+      } else {
+        PaintHandler(reinterpret_cast<win::HDC>(Message.WParam));
+      }
+      return;
+    case win::WM_ERASEBKGND:
+    case forms::CN_DRAWITEM:
+      if (animating) return;
+      if (!FCommonData->Updating()) forms::TMaskEdit::WndProc(Message);
+      return;
+    case win::WM_NCPAINT:
+      if (!animating && !FCommonData->Updating()) PaintBorder(nullptr);
+      return;
+    case win::WM_PRINT: {
+      FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
+      FCommonData->FUpdating = false;
+      if (FCommonData->BGChanged && !PrepareCache()) return;
+      win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
+      PaintHandler(dc);
+      const int a = BorderWidth();
+      CopyBorderStrips(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, a, a, a, a);
+      return;
+    }
+    case win::WM_SETTEXT:
+    case forms::CM_COLORCHANGED:
+    case forms::CM_CHANGED: FCommonData->BGChanged = true; break;
+    default: break;
+  }
+  if (HandleCommonMessage(Message, FCommonData)) return;
+  forms::TMaskEdit::WndProc(Message);
+  switch (Message.Msg) {
+    case win::WM_SIZE:
+      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      if (HandleAllocated()) win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
+      break;
+    case win::WM_SETFONT:
+    case forms::CM_VISIBLECHANGED:
+      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      FCommonData->Invalidate(false);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace skin

@@ -9,8 +9,12 @@
 #include "platform/forms/edits.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/spin.h"
+#include "skin/controls/sBevel.h"
 #include "skin/controls/sEdit.h"
+#include "skin/controls/sLabel.h"
 #include "skin/controls/sMaskEdit.h"
+#include "skin/controls/sPanel.h"
+#include "skin/controls/sStatusBar.h"
 
 namespace skin {
 
@@ -55,21 +59,6 @@ class TsRadioGroup : public forms::TRadioGroup {
   using forms::TRadioGroup::TRadioGroup;
 };
 
-class TsPanel : public forms::TPanel {
- public:
-  using forms::TPanel::TPanel;
-};
-
-class TsBevel : public forms::TBevel {
- public:
-  using forms::TBevel::TBevel;
-};
-
-class TsLabel : public forms::TLabel {
- public:
-  using forms::TLabel::TLabel;
-};
-
 class TsScrollBox : public forms::TScrollBox {
  public:
   using forms::TScrollBox::TScrollBox;
@@ -108,11 +97,6 @@ class TsSpinEdit : public forms::TSpinEdit {
   using forms::TSpinEdit::TSpinEdit;
   Int64 Value();
   void SetValue(Int64 Value);
-};
-
-class TsStatusBar : public forms::TStatusBar {
- public:
-  using forms::TStatusBar::TStatusBar;
 };
 
 class TsPageControl : public forms::TPageControl {

@@ -1,0 +1,115 @@
+// The skinned panel: its default section by the outer bevel, the cached face with its caption, the
+// background it gives its children, and the class library's panel without a skin.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "skin/controls/sPanel.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/DCUtils.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using forms::TColor;
+using forms::TPanelBevel;
+using forms::TRect;
+
+namespace {
+
+class SkinnedPanel : public controltest::SkinnedForm {
+ protected:
+  skin::TsPanel* NewPanel(forms::TWinControl* Parent, const TRect& R, TPanelBevel Outer = TPanelBevel::bvRaised) {
+    auto* p = new skin::TsPanel(form);
+    p->SetBevelOuter(Outer);
+    p->SetParent(Parent);
+    p->SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top);
+    p->HandleNeeded();
+    p->AfterConstruction();
+    return p;
+  }
+  // The panel's face as printed from its cache.
+  forms::TBitmap* Printed(skin::TsPanel* P) {
+    forms::TBitmap* bmp = FilledBitmap(P->Width(), P->Height(), 0xFF00FF);
+    P->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+    return bmp;
+  }
+  static int Differing(forms::TBitmap* Bmp, const TRect& R, TColor C) {
+    int n = 0;
+    for (int y = R.top; y < R.bottom; ++y)
+      for (int x = R.left; x < R.right; ++x) n += Pixel(Bmp, x, y) != C;
+    return n;
+  }
+};
+
+TEST_F(SkinnedPanel, DefaultSectionFollowsTheOuterBevel) {
+  Start(true);
+  struct Case {
+    TPanelBevel outer;
+    const char16_t* section;  // nullptr: the skin has none
+  } cases[] = {
+      {TPanelBevel::bvRaised, u"PANEL"},
+      {TPanelBevel::bvLowered, u"PANEL_LOW"},
+      {TPanelBevel::bvSpace, u"GROUPBOX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.outer));
+    skin::TsPanel* p = NewPanel(form, {0, 0, 60, 40}, c.outer);
+    EXPECT_EQ(p->SkinData()->SkinIndex, manager->GetSkinIndex(c.section));
+    p->Free();
+  }
+  skin::TsPanel* p = NewPanel(form, {0, 0, 60, 40}, TPanelBevel::bvRaised);
+  p->SetBevelOuter(TPanelBevel::bvLowered);  // switches at the next invalidate
+  EXPECT_EQ(p->SkinData()->SkinIndex, manager->GetSkinIndex(u"PANEL_LOW"));
+  forms::TBitmap* bmp = Printed(p);
+  EXPECT_EQ(Pixel(bmp, 5, 5), controltest::kPanelLowColor);
+  bmp->Free();
+}
+
+TEST_F(SkinnedPanel, CaptionIsWrittenOnlyWhenShown) {
+  Start(true);
+  skin::TsPanel* p = NewPanel(form, {0, 0, 120, 40});
+  p->SetCaption(u"Опрос");
+  forms::TBitmap* bmp = Printed(p);
+  EXPECT_GT(Differing(bmp, {0, 0, 120, 40}, controltest::kPanelColor), 0);
+  bmp->Free();
+  p->SetShowCaption(false);
+  p->SkinData()->BGChanged = true;
+  bmp = Printed(p);
+  EXPECT_EQ(Differing(bmp, {0, 0, 120, 40}, controltest::kPanelColor), 0);
+  bmp->Free();
+}
+
+TEST_F(SkinnedPanel, ChildrenGetTheBackgroundFromTheCache) {
+  Start(true);
+  skin::TsPanel* p = NewPanel(form, {10, 10, 120, 100});
+  forms::TBitmap* bmp = Printed(p);  // the cache is ready
+  bmp->Free();
+  skin::TacBackgroundQuery q;
+  q.R = {0, 0, 10, 10};
+  p->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetBackground), reinterpret_cast<win::LPARAM>(&q));
+  ASSERT_EQ(q.AnswerType, 2);
+  EXPECT_EQ(q.Bmp, p->SkinData()->CacheBmp());
+  EXPECT_EQ(Pixel(q.Bmp, 3, 3), controltest::kPanelColor);
+}
+
+TEST_F(SkinnedPanel, WithoutSkinPaintsAsTheClassLibrarysPanel) {
+  Start(false);
+  skin::TsPanel* mine = NewPanel(form, {0, 0, 100, 40});
+  auto* theirs = new forms::TPanel(form);
+  theirs->SetParent(form);
+  theirs->SetBounds(0, 50, 100, 40);
+  for (forms::TCustomPanel* p : {static_cast<forms::TCustomPanel*>(mine), static_cast<forms::TCustomPanel*>(theirs)}) {
+    p->SetCaption(u"Панель");
+    p->SetBevelOuter(TPanelBevel::bvLowered);
+  }
+  EXPECT_FALSE(mine->SkinData()->Skinned());
+  forms::TBitmap* a = FilledBitmap(100, 40, 0);
+  forms::TBitmap* b = FilledBitmap(100, 40, 0);
+  skin::PaintControlToBitmap(a, mine, 0, 0);
+  skin::PaintControlToBitmap(b, theirs, 0, 0);
+  EXPECT_GT(Differing(a, {0, 0, 100, 40}, 0), 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 100; ++x) ASSERT_EQ(Pixel(a, x, y), Pixel(b, x, y)) << x << "," << y;
+  a->Free();
+  b->Free();
+}
+
+}  // namespace

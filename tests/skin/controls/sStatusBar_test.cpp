@@ -1,0 +1,125 @@
+// The skinned status bar: panel order and places, the cache painted from the bar's section with owner-drawn
+// panels left to their handler, painting held back while a window image is captured, and the class library's bar
+// without a skin.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "skin/controls/sStatusBar.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/sStyleSimply.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using forms::TColor;
+using forms::TRect;
+
+namespace {
+
+class SkinnedStatusBar : public controltest::SkinnedForm {
+ protected:
+  skin::TsStatusBar* NewBar(std::vector<std::pair<const char16_t*, int>> Panels) {
+    auto* b = new skin::TsStatusBar(form);
+    b->SetParent(form);
+    b->SetBounds(0, 150, 300, 22);
+    for (auto [text, width] : Panels) {
+      forms::TStatusPanel* p = b->Panels()->Add();
+      p->SetText(text);
+      p->SetWidth(width);
+    }
+    b->HandleNeeded();
+    b->AfterConstruction();
+    return b;
+  }
+  forms::TBitmap* Painted(skin::TsStatusBar* Bar) {
+    forms::TBitmap* bmp = FilledBitmap(Bar->Width(), Bar->Height(), 0xFF00FF);
+    Bar->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+    return bmp;
+  }
+  // How many pixels of R differ from the colour.
+  static int Differing(forms::TBitmap* Bmp, const TRect& R, TColor C) {
+    int n = 0;
+    for (int y = R.top; y < R.bottom; ++y)
+      for (int x = R.left; x < R.right; ++x) n += Pixel(Bmp, x, y) != C;
+    return n;
+  }
+};
+
+TEST_F(SkinnedStatusBar, ReflectPanelsReversesTheirOrder) {
+  Start(false);
+  skin::TsStatusBar* b = NewBar({{u"A", 10}, {u"B", 20}, {u"C", 30}});
+  b->ReflectPanels();
+  EXPECT_EQ(b->Panels()->Items(0)->Text(), u"C");
+  EXPECT_EQ(b->Panels()->Items(0)->Width(), 30);
+  EXPECT_EQ(b->Panels()->Items(1)->Text(), u"B");
+  EXPECT_EQ(b->Panels()->Items(2)->Text(), u"A");
+  EXPECT_EQ(b->Panels()->Items(2)->Width(), 10);
+}
+
+TEST_F(SkinnedStatusBar, PanelsFollowEachOtherAndTheLastEndsBeforeTheGrip) {
+  Start(false);
+  skin::TsStatusBar* b = NewBar({{u"A", 50}, {u"B", 70}, {u"C", 40}});
+  EXPECT_EQ(b->SkinnedPanelRect(0), (TRect{0, 0, 50, 22}));
+  EXPECT_EQ(b->SkinnedPanelRect(1), (TRect{50, 0, 120, 22}));
+  const int w = b->Width();  // the bar lies along the form's bottom
+  EXPECT_EQ(b->SkinnedPanelRect(2), (TRect{120, 0, w - 18, 22}));
+  b->SetSizeGrip(false);
+  EXPECT_EQ(b->SkinnedPanelRect(2), (TRect{120, 0, w, 22}));
+  EXPECT_EQ(b->SkinnedPanelRect(3), (TRect{}));
+  b->SetSimplePanel(true);
+  EXPECT_EQ(b->SkinnedPanelRect(0), (TRect{0, 1, w - 1, 21}));
+}
+
+TEST_F(SkinnedStatusBar, CacheShowsTheSectionWithTextsButNotInOwnerDrawnPanels) {
+  Start(true);
+  skin::TsStatusBar* b = NewBar({{u"WWWW", 80}, {u"WWWW", 80}, {u"", 40}});
+  ASSERT_TRUE(b->SkinData()->Skinned());
+  EXPECT_EQ(b->SkinData()->SkinIndex, manager->GetSkinIndex(u"STATUSBAR"));
+  std::vector<TRect> drawn;
+  b->OnDrawPanel = [&](forms::TStatusBar*, forms::TStatusPanel*, const TRect& R) { drawn.push_back(R); };
+  b->Panels()->Items(1)->SetStyle(forms::TStatusPanelStyle::psOwnerDraw);
+  b->SkinData()->BGChanged = true;
+  forms::TBitmap* bmp = Painted(b);
+  EXPECT_EQ(Pixel(bmp, 2, 2), controltest::kStatusBarColor);
+  EXPECT_GT(Differing(bmp, {1, 1, 79, 21}, controltest::kStatusBarColor), 0);   // the text of panel 0
+  EXPECT_EQ(Differing(bmp, {81, 1, 159, 21}, controltest::kStatusBarColor), 0); // left to its handler
+  ASSERT_FALSE(drawn.empty());  // once per cache rebuild
+  for (const TRect& r : drawn) EXPECT_EQ(r, (TRect{81, 1, 159, 21}));
+  bmp->Free();
+}
+
+TEST_F(SkinnedStatusBar, NothingIsPaintedWhileAWindowImageIsCaptured) {
+  Start(true);
+  skin::TsStatusBar* b = NewBar({{u"A", 80}});
+  skin::WindowAnimationActive = true;
+  forms::TBitmap* bmp = Painted(b);
+  skin::WindowAnimationActive = false;
+  EXPECT_EQ(Differing(bmp, {0, 0, b->Width(), b->Height()}, 0xFF00FF), 0);
+  bmp->Free();
+}
+
+TEST_F(SkinnedStatusBar, WithoutSkinPaintsAsTheClassLibrarysBar) {
+  Start(false);
+  skin::TsStatusBar* b = NewBar({{u"Связь", 80}, {u"COM1", 60}});
+  auto* plain = new forms::TStatusBar(form);
+  plain->SetParent(form);
+  plain->SetBounds(0, 120, 300, 22);
+  for (const char16_t* t : {u"Связь", u"COM1"}) plain->Panels()->Add()->SetText(t);
+  plain->Panels()->Items(0)->SetWidth(80);
+  plain->Panels()->Items(1)->SetWidth(60);
+  plain->HandleNeeded();
+  ASSERT_EQ(plain->Width(), b->Width());
+  EXPECT_FALSE(b->SkinData()->Skinned());
+  const int w = b->Width();
+  forms::TBitmap* mine = FilledBitmap(w, 22, 0);
+  forms::TBitmap* theirs = FilledBitmap(w, 22, 0);
+  skin::PaintControlToBitmap(mine, b, 0, 0);
+  skin::PaintControlToBitmap(theirs, plain, 0, 0);
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(Pixel(mine, x, y), Pixel(theirs, x, y)) << x << "," << y;
+  mine->Free();
+  theirs->Free();
+}
+
+}  // namespace

@@ -44,32 +44,32 @@ void AddExt(X509* cert, X509* issuer, const std::string& name, const std::string
 
 }  // namespace
 
-Cert Make(const Spec& spec, const Cert* issuer, EVP_PKEY* key) {
+Cert Make(const CertRecipe& recipe, const Cert* issuer, EVP_PKEY* key) {
   Cert c;
   c.key = key ? key : NewRsaKey();
   if (key) EVP_PKEY_up_ref(key);
   c.x509 = X509_new();
   X509_set_version(c.x509, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(c.x509), spec.serial);
-  X509_gmtime_adj(X509_getm_notBefore(c.x509), spec.fromDays * 86400L);
-  X509_gmtime_adj(X509_getm_notAfter(c.x509), spec.toDays * 86400L);
+  ASN1_INTEGER_set(X509_get_serialNumber(c.x509), recipe.serial);
+  X509_gmtime_adj(X509_getm_notBefore(c.x509), recipe.fromDays * 86400L);
+  X509_gmtime_adj(X509_getm_notAfter(c.x509), recipe.toDays * 86400L);
   X509_set_pubkey(c.x509, c.key);
   X509_NAME* name = X509_get_subject_name(c.x509);
-  for (auto& [k, v] : spec.subject)
+  for (auto& [k, v] : recipe.subject)
     X509_NAME_add_entry_by_txt(name, k.c_str(), MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(v.c_str()),
                                -1, -1, 0);
   X509* issuerCert = issuer ? issuer->x509 : c.x509;
   X509_set_issuer_name(c.x509, X509_get_subject_name(issuerCert));
-  AddExt(c.x509, issuerCert, "basicConstraints", spec.ca ? "critical,CA:TRUE" : "CA:FALSE");
+  AddExt(c.x509, issuerCert, "basicConstraints", recipe.ca ? "critical,CA:TRUE" : "CA:FALSE");
   AddExt(c.x509, issuerCert, "subjectKeyIdentifier", "hash");
   if (issuer) AddExt(c.x509, issuerCert, "authorityKeyIdentifier", "keyid");
-  if (spec.ca) AddExt(c.x509, issuerCert, "keyUsage", "critical,keyCertSign,cRLSign");
-  if (!spec.san.empty()) {
+  if (recipe.ca) AddExt(c.x509, issuerCert, "keyUsage", "critical,keyCertSign,cRLSign");
+  if (!recipe.san.empty()) {
     std::string s;
-    for (auto& e : spec.san) s += (s.empty() ? "" : ",") + e;
+    for (auto& e : recipe.san) s += (s.empty() ? "" : ",") + e;
     AddExt(c.x509, issuerCert, "subjectAltName", s);
   }
-  for (auto& [k, v] : spec.extraExt) AddExt(c.x509, issuerCert, k, v);
+  for (auto& [k, v] : recipe.extraExt) AddExt(c.x509, issuerCert, k, v);
   X509_sign(c.x509, issuer ? issuer->key : c.key, EVP_sha256());
   return c;
 }

@@ -15,7 +15,7 @@ struct Cert {
   EVP_PKEY* key = nullptr;
 };
 
-struct Spec {
+struct CertRecipe {
   std::vector<std::pair<std::string, std::string>> subject;  // {"CN", "host"}, {"O", "Org"}, ...
   std::vector<std::string> san;                               // "DNS:*.example.test", "IP:127.0.0.1", "email:a@b"
   long fromDays = -1, toDays = 365;                           // validity relative to now, in days
@@ -26,7 +26,7 @@ struct Spec {
 
 EVP_PKEY* NewRsaKey(int bits = 2048);
 // Signs with issuer's key; a null issuer makes the certificate self-signed.
-Cert Make(const Spec& spec, const Cert* issuer, EVP_PKEY* key = nullptr);
+Cert Make(const CertRecipe& recipe, const Cert* issuer, EVP_PKEY* key = nullptr);
 void Free(Cert& c);
 
 // A fresh folder under the system temp folder, removed by the caller (RemoveDir).

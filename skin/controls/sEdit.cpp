@@ -151,17 +151,17 @@ constexpr win::UINT kSetWindowPosFrame = 0x737;
 
 }  // namespace
 
-TsEdit::TsEdit(TComponent* AOwner) : forms::TEdit(AOwner) {
+template <class Base>
+TacSkinnedEdit<Base>::TacSkinnedEdit(rtl::TComponent* AOwner, int FrameWidth) : Base(AOwner), FFrameWidth(FrameWidth) {
   FCommonData = new TsCtrlSkinData(this, true);
   FCommonData->COC = COC_TsEdit;
   FAddedGlyph = new TacAddedGlyph(this, FCommonData);
-  FAddedGlyphRect.left = -1;
   FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
-  FDisabledKind = {TsDisabledKindItem::dkBlended};
   FPadding = new TacPadding(this, [this](rtl::TObject*) { PaddingChanged(); });
 }
 
-TsEdit::~TsEdit() {
+template <class Base>
+TacSkinnedEdit<Base>::~TacSkinnedEdit() {
   delete FCommonData;
   FCommonData = nullptr;
   delete FAddedGlyph;
@@ -170,37 +170,35 @@ TsEdit::~TsEdit() {
   FPadding = nullptr;
 }
 
-void TsEdit::AfterConstruction() {
-  forms::TEdit::AfterConstruction();
+template <class Base>
+void TacSkinnedEdit<Base>::AfterConstruction() {
+  Base::AfterConstruction();
   FCommonData->Loaded(true);
 }
 
-void TsEdit::Loaded() {
-  forms::TEdit::Loaded();
+template <class Base>
+void TacSkinnedEdit<Base>::Loaded() {
+  Base::Loaded();
   FCommonData->Loaded(true);
   FrameChanged();
 }
 
-void TsEdit::Notification(TComponent* AComponent, rtl::TOperation Operation) {
-  forms::TEdit::Notification(AComponent, Operation);
-  if (Operation == rtl::opRemove && FAddedGlyph && AComponent &&
-      AComponent == static_cast<TComponent*>(FAddedGlyph->Images()))
-    FAddedGlyph->SetImages(nullptr);
-}
-
-void TsEdit::SetDisabledKind(TsDisabledKind Value) {
+template <class Base>
+void TacSkinnedEdit<Base>::SetDisabledKind(TsDisabledKind Value) {
   if (Value == FDisabledKind) return;
   FDisabledKind = Value;
   FCommonData->Invalidate(false);
 }
 
-void TsEdit::SetVerticalAlignment(forms::TVerticalAlignment Value) {
+template <class Base>
+void TacSkinnedEdit<Base>::SetVerticalAlignment(forms::TVerticalAlignment Value) {
   if (Value == FVerticalAlignment) return;
   FVerticalAlignment = Value;
   PaddingChanged();
 }
 
-void TsEdit::PaddingChanged() {
+template <class Base>
+void TacSkinnedEdit<Base>::PaddingChanged() {
   if (Loading(this)) return;
   FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
   FCommonData->Invalidate(true);
@@ -208,28 +206,70 @@ void TsEdit::PaddingChanged() {
   if (!FCommonData->Skinned()) FrameChanged();
 }
 
-void TsEdit::FrameChanged() {
+template <class Base>
+void TacSkinnedEdit<Base>::FrameChanged() {
   FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
-  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kSetWindowPosFrame);
+  if (this->HandleAllocated()) win::SetWindowPos(this->Handle(), nullptr, 0, 0, 0, 0, kSetWindowPosFrame);
 }
 
-int TsEdit::BorderWidth() const { return BorderStyle() != forms::TBorderStyle::bsNone ? 2 : 0; }
-
-bool TsEdit::GlyphVisible() const {
+template <class Base>
+bool TacSkinnedEdit<Base>::GlyphVisible() const {
   forms::TCustomImageList* il = FAddedGlyph ? FAddedGlyph->Images() : nullptr;
   return il && FAddedGlyph->ImageIndex() >= 0 && FAddedGlyph->ImageIndex() < il->Count();
 }
 
-int TsEdit::GlyphSpace() const {
+template <class Base>
+int TacSkinnedEdit<Base>::GlyphSpace() const {
   if (!GlyphVisible()) return 0;
   TacSkinData* sd = FCommonData->CommonSkinData();
   return FAddedGlyph->Width() + (sd ? sd->Spacing : 0) / 2;
 }
 
-TRect TsEdit::GlyphRect() {
+template <class Base>
+TRect TacSkinnedEdit<Base>::GlyphRect() {
   FAddedGlyphRect = editpaint::GlyphRect(this, BorderWidth(), editpaint::ScaledPadding(FPadding, FCommonData),
                                          FAddedGlyph->Width());
   return FAddedGlyphRect;
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::CalcClientRect(forms::TMessage& Message) {
+  Base::Dispatch(Message);
+  if (Loading(this) || !Message.LParam) {
+    FAddedPadding = {};
+    return;
+  }
+  win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                                : reinterpret_cast<win::RECT*>(Message.LParam);
+  FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData), FVerticalAlignment,
+                                            this->Height(), this->Font(), GlyphSpace());
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::CopyFrameFromCache(win::HDC DC, int W) {
+  editpaint::RepairCorners(FCommonData, this);
+  win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
+  const int w = this->Width(), h = this->Height();
+  CopyBorderStrips(DC, 0, 0, w, h, src, 0, 0, W + FAddedPadding.left, W + FAddedPadding.top, W + FAddedPadding.right,
+                   W + FAddedPadding.bottom);
+  if (GlyphVisible()) {
+    TacSkinData* sd = FCommonData->CommonSkinData();
+    const int sp = (sd ? sd->Spacing : 0) / 2;
+    const TRect g = GlyphRect();
+    win::BitBlt(DC, g.left - sp, 0, GlyphSpace() + sp, h, src, g.left - sp, 0, win::SRCCOPY);
+  }
+}
+
+template class TacSkinnedEdit<forms::TEdit>;
+template class TacSkinnedEdit<forms::TMaskEdit>;
+
+TsEdit::TsEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TEdit>(AOwner, 2) {}
+
+void TsEdit::Notification(TComponent* AComponent, rtl::TOperation Operation) {
+  forms::TEdit::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && FAddedGlyph && AComponent &&
+      AComponent == static_cast<TComponent*>(FAddedGlyph->Images()))
+    FAddedGlyph->SetImages(nullptr);
 }
 
 TRect TsEdit::TextRect() {
@@ -324,20 +364,7 @@ void TsEdit::PaintBorder(win::HDC DC) {
     FCommonData->FUpdating = true;
     ok = false;
   }
-  if (ok) {
-    editpaint::RepairCorners(FCommonData, this);
-    int w = BorderWidth();
-    if (w == 0) w = 1;
-    win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
-    CopyBorderStrips(dc, 0, 0, Width(), Height(), src, 0, 0, w + FAddedPadding.left, w + FAddedPadding.top,
-                     w + FAddedPadding.right, w + FAddedPadding.bottom);
-    if (GlyphVisible()) {
-      TacSkinData* sd = FCommonData->CommonSkinData();
-      const int sp = (sd ? sd->Spacing : 0) / 2;
-      const TRect g = GlyphRect();
-      win::BitBlt(dc, g.left - sp, 0, GlyphSpace() + sp, Height(), src, g.left - sp, 0, win::SRCCOPY);
-    }
-  }
+  if (ok) CopyFrameFromCache(dc, BorderWidth() == 0 ? 1 : BorderWidth());
   win::RestoreDC(dc, saved);
   if (!DC) win::ReleaseDC(Handle(), dc);
 }
@@ -368,18 +395,7 @@ void TsEdit::Redraw() {
 
 void TsEdit::Dispatch(forms::TMessage& Message) {
   switch (Message.Msg) {
-    case win::WM_NCCALCSIZE: {
-      forms::TEdit::Dispatch(Message);
-      if (Loading(this) || !Message.LParam) {
-        FAddedPadding = {};
-        return;
-      }
-      win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
-                                    : reinterpret_cast<win::RECT*>(Message.LParam);
-      FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData),
-                                                FVerticalAlignment, Height(), Font(), GlyphSpace());
-      return;
-    }
+    case win::WM_NCCALCSIZE: CalcClientRect(Message); return;
     case win::WM_NCHITTEST: {
       forms::TEdit::Dispatch(Message);
       if (GlyphVisible() && HandleAllocated()) {

@@ -41,10 +41,15 @@ TRect ApplyNCPadding(win::RECT& R, const TRect& Padding, forms::TVerticalAlignme
                      forms::TFont* Font, int GlyphSpace);
 }  // namespace editpaint
 
-class TsEdit : public forms::TEdit {
+// What the skinned single-line edits (the edit and the masked edit) share over their platform edit: the skin
+// data, the added glyph and the padding with their life, the frame and glyph measures, the client rectangle
+// shrunk by the padding, and the copy of the frame from the cache. FrameWidth is the frame's width when the edit
+// has a border.
+template <class Base>
+class TacSkinnedEdit : public Base {
  public:
-  explicit TsEdit(TComponent* AOwner);
-  ~TsEdit() override;
+  TacSkinnedEdit(rtl::TComponent* AOwner, int FrameWidth);
+  ~TacSkinnedEdit() override;
   void AfterConstruction() override;
   void Loaded() override;
 
@@ -57,12 +62,38 @@ class TsEdit : public forms::TEdit {
   void SetVerticalAlignment(forms::TVerticalAlignment Value);
 
   // Measures in window coordinates.
-  int BorderWidth() const;
+  int BorderWidth() const { return this->BorderStyle() != forms::TBorderStyle::bsNone ? FFrameWidth : 0; }
   bool GlyphVisible() const;
   int GlyphSpace() const;
   TRect GlyphRect();
-  TRect TextRect();
   const TRect& AddedPadding() const { return FAddedPadding; }
+
+ protected:
+  void PaddingChanged();
+  void FrameChanged();
+  // WM_NCCALCSIZE: the platform's client rectangle, then shrunk by the padding and the glyph.
+  void CalcClientRect(forms::TMessage& Message);
+  // Copies the frame of width Width (plus the padding) and the glyph column from the cache into DC.
+  void CopyFrameFromCache(win::HDC DC, int Width);
+
+  TsCtrlSkinData* FCommonData = nullptr;
+  TacAddedGlyph* FAddedGlyph = nullptr;
+  TacPadding* FPadding = nullptr;
+  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
+  forms::TVerticalAlignment FVerticalAlignment = forms::TVerticalAlignment::taAlignTop;
+  TRect FAddedPadding{};
+  TRect FAddedGlyphRect{-1, 0, 0, 0};
+
+ private:
+  int FFrameWidth;
+};
+
+class TsEdit : public TacSkinnedEdit<forms::TEdit> {
+ public:
+  explicit TsEdit(TComponent* AOwner);
+  void Notification(TComponent* AComponent, rtl::TOperation Operation) override;
+
+  TRect TextRect();
 
   // Rebuilds the cache; false when the parent's background is not ready.
   virtual bool PrepareCache();
@@ -73,26 +104,17 @@ class TsEdit : public forms::TEdit {
  protected:
   void WndProc(forms::TMessage& Message) override;
   void Dispatch(forms::TMessage& Message) override;
-  void Notification(TComponent* AComponent, rtl::TOperation Operation) override;
 
  private:
-  void PaddingChanged();
-  void FrameChanged();
   void PaintHandler(win::HDC DC);
   void PaintBorder(win::HDC DC);
   void PaintStdGlyph();
   void Redraw();
 
-  TacAddedGlyph* FAddedGlyph = nullptr;
-  TsCtrlSkinData* FCommonData = nullptr;
-  TsDisabledKind FDisabledKind;
   bool NCDown = false;
-  TacPadding* FPadding = nullptr;
-  forms::TVerticalAlignment FVerticalAlignment = forms::TVerticalAlignment::taAlignTop;
-
- protected:
-  TRect FAddedPadding{};
-  TRect FAddedGlyphRect{-1, 0, 0, 0};
 };
+
+extern template class TacSkinnedEdit<forms::TEdit>;
+extern template class TacSkinnedEdit<forms::TMaskEdit>;
 
 }  // namespace skin

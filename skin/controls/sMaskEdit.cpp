@@ -15,61 +15,9 @@ namespace skin {
 
 namespace {
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
-constexpr win::UINT kSetWindowPosFrame = 0x737;
 }  // namespace
 
-TsMaskEdit::TsMaskEdit(TComponent* AOwner) : forms::TMaskEdit(AOwner) {
-  FCommonData = new TsCtrlSkinData(this, true);
-  FCommonData->COC = COC_TsEdit;
-  FAddedGlyph = new TacAddedGlyph(this, FCommonData);
-  FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
-  FDisabledKind = {TsDisabledKindItem::dkBlended};
-  FPadding = new TacPadding(this, [this](rtl::TObject*) { PaddingChanged(); });
-}
-
-TsMaskEdit::~TsMaskEdit() {
-  delete FCommonData;
-  FCommonData = nullptr;
-  delete FAddedGlyph;
-  FAddedGlyph = nullptr;
-  delete FPadding;
-  FPadding = nullptr;
-}
-
-void TsMaskEdit::AfterConstruction() {
-  forms::TMaskEdit::AfterConstruction();
-  FCommonData->Loaded(true);
-}
-
-void TsMaskEdit::Loaded() {
-  forms::TMaskEdit::Loaded();
-  FCommonData->Loaded(true);
-  FrameChanged();
-}
-
-void TsMaskEdit::SetDisabledKind(TsDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
-}
-
-void TsMaskEdit::SetVerticalAlignment(forms::TVerticalAlignment Value) {
-  if (Value == FVerticalAlignment) return;
-  FVerticalAlignment = Value;
-  PaddingChanged();
-}
-
-void TsMaskEdit::PaddingChanged() {
-  if (Loading(this)) return;
-  FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
-  FCommonData->Invalidate(true);
-  if (!FCommonData->Skinned()) FrameChanged();
-}
-
-void TsMaskEdit::FrameChanged() {
-  FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
-  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kSetWindowPosFrame);
-}
+TsMaskEdit::TsMaskEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TMaskEdit>(AOwner, 3) {}
 
 void TsMaskEdit::Change() {
   if (!Loading(this)) forms::TMaskEdit::Change();
@@ -84,25 +32,6 @@ void TsMaskEdit::ValidateEdit() {
     if (OnValidateError) OnValidateError(this, text);
     throw forms::EDBEditError(text);
   }
-}
-
-int TsMaskEdit::BorderWidth() const { return BorderStyle() != forms::TBorderStyle::bsNone ? 3 : 0; }
-
-bool TsMaskEdit::GlyphVisible() const {
-  forms::TCustomImageList* il = FAddedGlyph ? FAddedGlyph->Images() : nullptr;
-  return il && FAddedGlyph->ImageIndex() >= 0 && FAddedGlyph->ImageIndex() < il->Count();
-}
-
-int TsMaskEdit::GlyphSpace() const {
-  if (!GlyphVisible()) return 0;
-  TacSkinData* sd = FCommonData->CommonSkinData();
-  return FAddedGlyph->Width() + (sd ? sd->Spacing : 0) / 2;
-}
-
-TRect TsMaskEdit::GlyphRect() {
-  FAddedGlyphRect = editpaint::GlyphRect(this, BorderWidth(), editpaint::ScaledPadding(FPadding, FCommonData),
-                                         FAddedGlyph->Width());
-  return FAddedGlyphRect;
 }
 
 TRect TsMaskEdit::EditRect() {
@@ -195,17 +124,7 @@ void TsMaskEdit::PaintBorder(win::HDC DC) {
   if (FCommonData->BGChanged && !PrepareCache()) {
     FCommonData->FUpdating = true;
   } else {
-    editpaint::RepairCorners(FCommonData, this);
-    const int w = BorderWidth();
-    win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
-    CopyBorderStrips(dc, 0, 0, Width(), Height(), src, 0, 0, w + FAddedPadding.left, w + FAddedPadding.top,
-                     w + FAddedPadding.right, w + FAddedPadding.bottom);
-    if (GlyphVisible()) {
-      TacSkinData* sd = FCommonData->CommonSkinData();
-      const int sp = (sd ? sd->Spacing : 0) / 2;
-      const TRect g = GlyphRect();
-      win::BitBlt(dc, g.left - sp, 0, GlyphSpace() + sp, Height(), src, g.left - sp, 0, win::SRCCOPY);
-    }
+    CopyFrameFromCache(dc, BorderWidth());
   }
   win::RestoreDC(dc, saved);
   if (!DC) win::ReleaseDC(Handle(), dc);
@@ -213,15 +132,7 @@ void TsMaskEdit::PaintBorder(win::HDC DC) {
 
 void TsMaskEdit::Dispatch(forms::TMessage& Message) {
   if (Message.Msg == win::WM_NCCALCSIZE) {
-    forms::TMaskEdit::Dispatch(Message);
-    if (Loading(this) || !Message.LParam) {
-      FAddedPadding = {};
-      return;
-    }
-    win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
-                                  : reinterpret_cast<win::RECT*>(Message.LParam);
-    FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData),
-                                              FVerticalAlignment, Height(), Font(), GlyphSpace());
+    CalcClientRect(Message);
     return;
   }
   forms::TMaskEdit::Dispatch(Message);

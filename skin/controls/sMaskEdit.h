@@ -8,30 +8,15 @@
 
 namespace skin {
 
-class TsMaskEdit : public forms::TMaskEdit {
+class TsMaskEdit : public TacSkinnedEdit<forms::TMaskEdit> {
  public:
   explicit TsMaskEdit(TComponent* AOwner);
-  ~TsMaskEdit() override;
-  void AfterConstruction() override;
-  void Loaded() override;
 
-  TsCtrlSkinData* SkinData() const { return FCommonData; }
-  TacAddedGlyph* AddedGlyph() const { return FAddedGlyph; }
-  TacPadding* Padding() const { return FPadding; }
-  TsDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TsDisabledKind Value);
-  forms::TVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
-  void SetVerticalAlignment(forms::TVerticalAlignment Value);
   // False: leaving the edit accepts an incomplete mask.
   bool CheckOnExit() const { return FCheckOnExit; }
   void SetCheckOnExit(bool Value) { FCheckOnExit = Value; }
 
-  int BorderWidth() const;
-  bool GlyphVisible() const;
-  int GlyphSpace() const;
-  TRect GlyphRect();
   TRect EditRect();
-  const TRect& AddedPadding() const { return FAddedPadding; }
 
   // Validates the mask when CheckOnExit is set; a mask error is reported to OnValidateError before it is raised.
   void ValidateEdit() override;
@@ -46,19 +31,10 @@ class TsMaskEdit : public forms::TMaskEdit {
   void Change() override;
 
  private:
-  void PaddingChanged();
-  void FrameChanged();
   void PaintHandler(win::HDC DC);
   void PaintBorder(win::HDC DC);
 
   bool FCheckOnExit = true;
-  TacAddedGlyph* FAddedGlyph = nullptr;
-  TsCtrlSkinData* FCommonData = nullptr;
-  TsDisabledKind FDisabledKind;
-  forms::TVerticalAlignment FVerticalAlignment = forms::TVerticalAlignment::taAlignTop;
-  TacPadding* FPadding = nullptr;
-  TRect FAddedPadding{};
-  TRect FAddedGlyphRect{-1, 0, 0, 0};
 };
 
 }  // namespace skin

@@ -705,6 +705,18 @@ void THintWindow::ActivateHint(TRect Rect, const String& AHint) {
   Invalidate();
 }
 
+void THintWindow::WndProc(TMessage& m) {
+  if (m.Msg == win::WM_NCHITTEST) {
+    m.Result = win::HTTRANSPARENT;
+    return;
+  }
+  TCustomControl::WndProc(m);
+}
+
+THintWindowClass StandardHintWindowClass() {
+  return [](TComponent* owner) -> THintWindow* { return new THintWindow(owner); };
+}
+
 void THintWindow::ReleaseHandle() {
   if (HandleAllocated()) DestroyHandle();
 }
@@ -724,7 +736,17 @@ void THintWindow::Paint() {
 // ---- TApplication ------------------------------------------------------------------------------------------------
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), icon_(new TIcon) {
-  HintWindowClass = [](TComponent* owner) { return new THintWindow(owner); };
+  HintWindowClass = StandardHintWindowClass();
+}
+
+void TApplication::SetHintWindowClass(THintWindowClass Value) {
+  CancelHint();
+  if (hint_window_) {
+    THintWindow* old = hint_window_;
+    hint_window_ = nullptr;
+    old->Free();
+  }
+  HintWindowClass = Value ? std::move(Value) : StandardHintWindowClass();
 }
 
 TApplication::~TApplication() { delete icon_; }
@@ -937,17 +959,25 @@ void TApplication::ActivateHint(TPoint CursorPos) {
   if (!c || !show_hint_) return;
   String text = GetShortHint(c->Hint());
   bool can_show = !text.empty();
-  if (OnShowHint) OnShowHint(text, can_show, c);
+  THintInfo info;
+  info.HintControl = c;
+  info.CursorPos = c->ScreenToClient(CursorPos);
+  info.CursorRect = c->ClientRect();
+  info.HintPos = {CursorPos.x, CursorPos.y + win::GetSystemMetrics(win::SM_CYCURSOR)};
+  info.HintMaxWidth = Screen ? Screen->Width() : 800;
+  info.HintColor = hint_color_;
+  info.HideTimeout = hint_hide_pause_;
+  info.HintStr = text;
+  if (OnShowHint) OnShowHint(text, can_show, info);
   if (!can_show) return;
-  if (!hint_window_) hint_window_ = HintWindowClass(this);
-  hint_window_->SetColor(hint_color_);
-  TRect r = hint_window_->CalcHintRect(Screen ? Screen->Width() : 800, text, nullptr);
-  int cursor_h = win::GetSystemMetrics(win::SM_CYCURSOR);
-  TRect place{CursorPos.x, CursorPos.y + cursor_h, CursorPos.x + r.right, CursorPos.y + cursor_h + r.bottom};
-  hint_window_->ActivateHint(place, text);
+  if (!hint_window_) hint_window_ = (HintWindowClass ? HintWindowClass : StandardHintWindowClass())(this);
+  hint_window_->SetColor(info.HintColor);
+  TRect r = hint_window_->CalcHintRect(info.HintMaxWidth, text, info.HintData);
+  win::OffsetRect(&r, info.HintPos.x, info.HintPos.y);
+  hint_window_->ActivateHint(r, text);
   hint_active_ = true;
-  if (handle_ && hint_hide_pause_ > 0)
-    win::SetTimer(handle_, kHintHideTimer, static_cast<win::UINT>(hint_hide_pause_), nullptr);
+  const int hide = info.HideTimeout > 0 ? info.HideTimeout : hint_hide_pause_;
+  if (handle_ && hide > 0) win::SetTimer(handle_, kHintHideTimer, static_cast<win::UINT>(hide), nullptr);
 }
 
 void TApplication::HideHint() {

@@ -178,17 +178,35 @@ class THintWindow : public TCustomControl {
   virtual TRect CalcHintRect(int MaxWidth, const String& AHint, void* AData);
   // Hides the hint and frees its window.
   void ReleaseHandle();
+  // The mouse passes through a hint to the window under it.
+  void WndProc(TMessage& Message) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
 };
 using THintWindowClass = std::function<THintWindow*(TComponent* AOwner)>;
+// The standard hint window class.
+THintWindowClass StandardHintWindowClass();
+
+// What the application knows of a hint about to be shown; OnShowHint may change it.
+struct THintInfo {
+  TControl* HintControl = nullptr;
+  TPoint HintPos{};        // screen point of the hint window's top-left corner
+  int HintMaxWidth = 0;    // the width the text may take
+  TColor HintColor = clInfoBk;
+  TRect CursorRect{};      // the hint goes when the mouse leaves this rectangle (client coordinates of HintControl)
+  TPoint CursorPos{};      // the mouse in client coordinates of HintControl
+  int ReshowTimeout = 0;
+  int HideTimeout = 0;     // ms until the hint hides; 0 or less: the application's HintHidePause
+  String HintStr;
+  void* HintData = nullptr;  // handed to the hint window's CalcHintRect
+};
 
 using TExceptionEvent = std::function<void(TObject* Sender, rtl::Exception& E)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TMessageEvent = std::function<void(win::MSG& Msg, bool& Handled)>;
-using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, TControl* HintControl)>;
+using TShowHintEvent = std::function<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 // Asked for help (Command HELP_CONTEXT with the context number as Data); CallHelp false: no help system is asked.
 using THelpEvent = std::function<bool(std::uint16_t Command, rtl::NativeInt Data, bool& CallHelp)>;
 constexpr std::uint16_t HELP_CONTEXT = 1;
@@ -261,6 +279,8 @@ class TApplication : public TComponent {
   TColor HintColor() const { return hint_color_; }
   void SetHintColor(TColor Value) { hint_color_ = Value; }
   THintWindowClass HintWindowClass;
+  // A new class takes effect with the next hint: the current hint window is hidden and freed.
+  void SetHintWindowClass(THintWindowClass Value);
   String Hint() const { return hint_; }
   void SetHint(const String& Value);
   void ActivateHint(TPoint CursorPos);

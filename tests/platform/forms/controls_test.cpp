@@ -698,6 +698,78 @@ TEST_F(FormsInput, HintShowsAfterThePauseAndHides) {
             static_cast<std::uint64_t>(Application->HintPause() + Application->HintHidePause()));
 }
 
+// A hint window class that records what the application asks of it.
+class RecordingHint : public THintWindow {
+ public:
+  using THintWindow::THintWindow;
+  TRect CalcHintRect(int MaxWidth, const String& AHint, void* AData) override {
+    max_width = MaxWidth;
+    data = AData;
+    return {0, 0, 40, 12};
+  }
+  void ActivateHint(TRect Rect, const String& AHint) override {
+    shown_at = Rect;
+    THintWindow::ActivateHint(Rect, AHint);
+  }
+  int max_width = 0;
+  void* data = nullptr;
+  TRect shown_at{};
+};
+
+TEST_F(FormsInput, ShowHintEventSeesAndChangesTheHintInfo) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 300, 200);
+  auto* swatch = new Swatch(form);
+  swatch->SetParent(form);
+  swatch->SetBounds(10, 10, 50, 50);
+  swatch->SetHint(u"Short");
+  swatch->SetShowHint(true);
+  form->Show();
+  Pump();
+  Application->SetHintWindowClass([](TComponent* owner) -> THintWindow* { return new RecordingHint(owner); });
+  int marker = 0;
+  THintInfo seen;
+  bool veto = false;
+  Application->OnShowHint = [&](String& text, bool& can_show, THintInfo& info) {
+    seen = info;
+    if (veto) {
+      can_show = false;
+      return;
+    }
+    text = u"Changed";
+    info.HintPos = {400, 300};
+    info.HintMaxWidth = 77;
+    info.HintData = &marker;
+    info.HideTimeout = 700;
+  };
+  TPoint in = Screen(form, 20, 20);
+  MoveMouse(in.x, in.y);
+  IdleOnce();
+  while (!Application->HintWindow() || !Application->HintWindow()->HandleAllocated()) Application->HandleMessage();
+  auto start = rtl::clock::NowMs();
+  auto* hint = dynamic_cast<RecordingHint*>(Application->HintWindow());
+  ASSERT_NE(hint, nullptr) << "the window comes from the class set";
+  EXPECT_EQ(seen.HintControl, swatch);
+  EXPECT_EQ(seen.HintPos, (TPoint{in.x, in.y + win::GetSystemMetrics(win::SM_CYCURSOR)}));
+  EXPECT_EQ(seen.CursorPos, (TPoint{10, 10}));
+  EXPECT_EQ(seen.HideTimeout, Application->HintHidePause());
+  EXPECT_EQ(hint->Caption(), u"Changed");
+  EXPECT_EQ(hint->max_width, 77);
+  EXPECT_EQ(hint->data, &marker);
+  EXPECT_EQ(hint->shown_at, (TRect{400, 300, 440, 312})) << "the size placed at the event's position";
+  EXPECT_NE(win::WindowFromPoint({410, 305}), hint->Handle()) << "the mouse passes through a hint";
+  while (hint->HandleAllocated()) Application->HandleMessage();
+  EXPECT_EQ(rtl::clock::NowMs() - start, 700u) << "the event's hide time";
+
+  Application->CancelHint();
+  veto = true;
+  Application->ActivateHint(in);
+  EXPECT_FALSE(hint->HandleAllocated()) << "a vetoed hint is not shown";
+  Application->OnShowHint = nullptr;
+  Application->SetHintWindowClass(nullptr);
+  EXPECT_EQ(Application->HintWindow(), nullptr) << "the old class's window is freed";
+}
+
 TEST_F(FormsCore, ChangeScaleFollowsPixelsPerInch) {
   auto* form = new TForm(nullptr);
   auto* child = new Panel(form);

@@ -527,12 +527,21 @@ win::LRESULT TCustomComboBox::EditKeys(win::HWND hwnd, win::UINT msg, win::WPARA
   if (msg == win::WM_NCDESTROY) EditChain().erase(hwnd);
   if (auto* combo = dynamic_cast<TCustomComboBox*>(FindControl(win::GetParent(hwnd)))) {
     TMessage m{msg, wp, lp, 0};
-    const bool eaten = (msg == win::WM_KEYDOWN && combo->DoKeyDown(m)) ||
-                       (msg == win::WM_KEYUP && combo->DoKeyUp(m)) || (msg == win::WM_CHAR && combo->DoKeyPress(m));
-    if (eaten) return 0;
-    wp = m.WParam;
+    combo->ComboWndProc(m, hwnd, next);
+    return m.Result;
   }
   return win::CallWindowProcW(next, hwnd, msg, wp, lp);
+}
+
+void TCustomComboBox::ComboWndProc(TMessage& Message, win::HWND ComboWnd, win::WNDPROC ComboProc) {
+  const win::UINT msg = Message.Msg;
+  const bool eaten = (msg == win::WM_KEYDOWN && DoKeyDown(Message)) || (msg == win::WM_KEYUP && DoKeyUp(Message)) ||
+                     (msg == win::WM_CHAR && DoKeyPress(Message));
+  if (eaten) {
+    Message.Result = 0;
+    return;
+  }
+  Message.Result = win::CallWindowProcW(ComboProc, ComboWnd, msg, Message.WParam, Message.LParam);
 }
 
 void TCustomComboBox::CreateWnd() {

@@ -223,6 +223,9 @@ class TCustomComboBox : public TWinControl {
   virtual void DrawItem(int Index, TRect Rect, TOwnerDrawState State);
   virtual void MeasureItem(int Index, int& Height);
   void KeyPress(Char& Key) override;
+  // Every message of the edit part (csDropDown, csSimple) before the edit handles it; ComboProc is the edit's own
+  // procedure. By default the keys reach the combo box's key events (OnKeyDown, OnKeyPress) first.
+  virtual void ComboWndProc(TMessage& Message, win::HWND ComboWnd, win::WNDPROC ComboProc);
 
   rtl::TStrings* items_;
 

@@ -164,6 +164,33 @@ TEST_F(Combos, TypedTextAndKeyEvents) {
   EXPECT_EQ(c->EditHandle(), nullptr);
 }
 
+// A combo box class sees every message of its edit part first and may keep it from the edit.
+class PasteRefusingCombo : public TComboBox {
+ public:
+  using TComboBox::TComboBox;
+  int seen = 0;
+
+ protected:
+  void ComboWndProc(TMessage& Message, win::HWND ComboWnd, win::WNDPROC ComboProc) override {
+    if (Message.Msg == WM_PASTE) {
+      ++seen;
+      return;
+    }
+    TComboBox::ComboWndProc(Message, ComboWnd, ComboProc);
+  }
+};
+
+TEST_F(Combos, EditPartMessagesPassTheComboBoxFirst) {
+  auto* c = Put<PasteRefusingCombo>(form, 8, 8, 150, 21);
+  c->SetFocus();
+  ASSERT_EQ(win::GetFocus(), c->EditHandle());
+  Type(u"ab");  // the default passes keys on through the key events to the edit
+  EXPECT_EQ(c->Text(), u"ab");
+  win::SendMessageW(c->EditHandle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(c->seen, 1);
+  EXPECT_EQ(c->Text(), u"ab");
+}
+
 TEST_F(Combos, SimpleStyleShowsItsList) {
   auto* c = Make(TComboBoxStyle::csSimple);
   c->SetBounds(8, 8, 150, 100);

@@ -4,17 +4,6 @@
 
 namespace skin {
 
-void TsCheckBox::SetChecked(bool Value) {
-  if (ComponentState() & rtl::csLoading) {
-    forms::TCheckBox::SetChecked(Value);
-    return;
-  }
-  if (Value == Checked()) return;
-  forms::TCheckBox::SetChecked(Value);
-  Invalidate();
-  if (OnChange) OnChange(this);
-}
-
 Int64 TsSpinEdit::Value() { return spinTextValue(Text(), MinValue()); }
 
 void TsSpinEdit::SetValue(Int64 Value) {

@@ -39,7 +39,16 @@ class TsCheckBox : public forms::TCheckBox {
   bool Checked() const { return forms::TCheckBox::Checked(); }
   // While loaded from a window description only the state is set; otherwise a change of state repaints the
   // box and calls OnChange.
-  void SetChecked(bool Value);
+  void SetChecked(bool Value) {
+    if (ComponentState() & rtl::csLoading) {
+      forms::TCheckBox::SetChecked(Value);
+      return;
+    }
+    if (Value == Checked()) return;
+    forms::TCheckBox::SetChecked(Value);
+    Invalidate();
+    if (OnChange) OnChange(this);
+  }
 
   TNotifyEvent OnChange;  // value changed
 };

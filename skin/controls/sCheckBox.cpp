@@ -73,6 +73,20 @@ void DrawFocusFrame(TCanvas* Canvas, TRect R, TsCommonData* Data) {
   }
 }
 
+void AutoSizeFor(forms::TWinControl* Control, TsCommonData* Data, bool WordWrap, int Margin, int TextIndent,
+                 const forms::TSize& Glyph, int& NewWidth, int& NewHeight) {
+  const String caption = Control->Caption();
+  if (caption.empty()) {
+    NewWidth = 2 * Margin + Glyph.cx;
+    NewHeight = Glyph.cy;
+    return;
+  }
+  forms::TSize t{};
+  GetFontTextSize(Control->Font()->Handle(), caption, win::DT_WORDBREAK, t, false, 0x3FFFFFFF, WordWrap);
+  NewWidth = ScaleByCommonData(TextIndent, Data) + 2 * Margin + Glyph.cx + t.cx + 4;
+  NewHeight = std::max(Glyph.cy, 2 * Margin + t.cy + 4);
+}
+
 bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsDisabledKind Kind,
                  const std::function<void()>& Content) {
   PrepareCacheBitmap(Data);
@@ -282,17 +296,7 @@ bool TsCheckBox::CheckNewSize(int& NewWidth, int& NewHeight) {
 
 bool TsCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
   if (Loading() || !FAutoSize) return !FCommonData->Skinned();
-  const String caption = Caption();
-  const forms::TSize g = CheckSize();
-  if (caption.empty()) {
-    NewWidth = 2 * FMargin + g.cx;
-    NewHeight = g.cy;
-    return true;
-  }
-  forms::TSize t{};
-  GetFontTextSize(Font()->Handle(), caption, win::DT_WORDBREAK, t, false, 0x3FFFFFFF, WordWrap());
-  NewWidth = ScaleByCommonData(FTextIndent, FCommonData) + 2 * FMargin + g.cx + t.cx + 4;
-  NewHeight = std::max(g.cy, 2 * FMargin + t.cy + 4);
+  checkface::AutoSizeFor(this, FCommonData, WordWrap(), FMargin, FTextIndent, CheckSize(), NewWidth, NewHeight);
   return true;
 }
 

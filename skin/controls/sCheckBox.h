@@ -134,6 +134,10 @@ void DrawFocusFrame(TCanvas* Canvas, TRect R, TsCommonData* Data);
 // False (FUpdating set) when the parent is not ready.
 bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsDisabledKind Kind,
                  const std::function<void()>& Content);
+// The auto size of glyph (of size Glyph) and caption: caption measured in the control's font, TextIndent scaled
+// by the skin data.
+void AutoSizeFor(forms::TWinControl* Control, TsCommonData* Data, bool WordWrap, int Margin, int TextIndent,
+                 const forms::TSize& Glyph, int& NewWidth, int& NewHeight);
 // Prepares the face and copies it to DC (nil: the window's paint DC); with CheckUpdates nothing is painted while
 // the control waits for its parent or a state animation runs.
 void PaintFace(forms::TWinControl* Control, TsCommonData* Data, win::HDC DC, const std::function<bool()>& Prepare,

@@ -1,0 +1,506 @@
+#include "skin/controls/sRadioButton.h"
+
+#include <algorithm>
+
+#include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win/dialog.h"
+#include "skin/engine/acThdTimer.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+using forms::TAlignment;
+using forms::TMessage;
+
+TsRadioButton::TsRadioButton(rtl::TComponent* AOwner) : forms::TRadioButton(AOwner) {
+  FCommonData = new TsCommonData(this, false);
+  FCommonData->COC = COC_TsRadioButton;
+  FGlyphChecked = new TBitmap;
+  FGlyphUnChecked = new TBitmap;
+  AdjustSize();
+}
+
+TsRadioButton::~TsRadioButton() {
+  delete FCommonData;
+  FCommonData = nullptr;
+  delete FGlyphChecked;
+  delete FGlyphUnChecked;
+}
+
+void TsRadioButton::AfterConstruction() {
+  forms::TRadioButton::AfterConstruction();
+  FCommonData->Loaded(true);
+}
+
+void TsRadioButton::Loaded() {
+  forms::TRadioButton::Loaded();
+  FCommonData->Loaded(true);
+  AdjustSize();
+}
+
+void TsRadioButton::SetChecked(bool Value) {
+  const bool was = Checked();
+  forms::TRadioButton::SetChecked(Value);
+  if (Checked() != was && OnValueChanged) OnValueChanged(this);
+}
+
+// The user's selection (click, keyboard focus, accelerator): refused while read-only or when CanModify says no.
+void TsRadioButton::ButtonClicked() {
+  if (FReadOnly || !CanModify()) return;
+  forms::TRadioButton::ButtonClicked();
+}
+
+void TsRadioButton::SetMargin(int Value) {
+  if (FMargin == Value) return;
+  FMargin = Value;
+  AdjustSize();
+  Invalidate();
+}
+
+void TsRadioButton::SetTextIndent(int Value) {
+  if (FTextIndent == Value) return;
+  FTextIndent = Value;
+  AdjustSize();
+  FCommonData->Invalidate(false);
+}
+
+void TsRadioButton::SetShowFocus(bool Value) {
+  if (FShowFocus == Value) return;
+  FShowFocus = Value;
+  Invalidate();
+}
+
+void TsRadioButton::SetVerticalAlign(TvaAlign Value) {
+  if (FVerticalAlign == Value) return;
+  FVerticalAlign = Value;
+  Repaint();
+}
+
+void TsRadioButton::SetDisabledKind(TsDisabledKind Value) {
+  if (FDisabledKind == Value) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsRadioButton::SetByIndex(int Index, TBitmap* Value) {
+  TBitmap* field = Index == 0 ? FGlyphChecked : FGlyphUnChecked;
+  if (field == Value) return;
+  field->Assign(Value);
+  AdjustSize();
+  if ((Index == 0) == Checked()) FCommonData->Invalidate(false);
+}
+
+void TsRadioButton::SetAutoSize(bool Value) {
+  if (FAutoSize == Value) return;
+  FAutoSize = Value;
+  AdjustSize();
+}
+
+void TsRadioButton::AdjustSize() {
+  if (!FAutoSize || Loading() || !FCommonData) return;
+  SetBounds(Left(), Top(), Width(), Height());
+}
+
+bool TsRadioButton::CheckNewSize(int& NewWidth, int& NewHeight) {
+  forms::TRadioButton::CheckNewSize(NewWidth, NewHeight);
+  int w = NewWidth, h = NewHeight;
+  if (FCommonData && FAutoSize && Align() == forms::TAlign::alNone && CanAutoSize(w, h)) {
+    NewWidth = w;
+    NewHeight = h;
+  }
+  return true;
+}
+
+bool TsRadioButton::CanAutoSize(int& NewWidth, int& NewHeight) {
+  if (Loading() || !FAutoSize) return !FCommonData->Skinned();
+  const TRect r = CheckRect();
+  checkface::AutoSizeFor(this, FCommonData, WordWrap(), FMargin, FTextIndent,
+                         {r.right - r.left, r.bottom - r.top}, NewWidth, NewHeight);
+  return true;
+}
+
+// ---- States and places ------------------------------------------------------------------------------------------------
+
+int TsRadioButton::CurrentState() {
+  if (FPressed) return 2;
+  if (FReadOnly || GetCtrlState(FCommonData) == 0) return 0;
+  return 1;
+}
+
+TAlignment TsRadioButton::GetControlsAlignment() const {
+  TAlignment a = Alignment();
+  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight)
+    a = a == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+  return a;
+}
+
+TBitmap* TsRadioButton::CustomGlyph() const { return Checked() ? FGlyphChecked : FGlyphUnChecked; }
+
+// One frame of the glyph bitmap; never scaled.
+forms::TSize TsRadioButton::GlyphSize() const {
+  TBitmap* g = CustomGlyph();
+  if (!HasCustomGlyph() || !g || g->Width() <= 0) return {16, 16};
+  return {g->Width() / checkface::FrameCount(g), g->Height()};
+}
+
+TRect TsRadioButton::SkinCheckRect(int Index) {
+  const TsMaskData* image = checkface::SkinImage(FCommonData, Index);
+  const int w = image ? image->Width : 0, h = image ? image->Height : 0;
+  int top;
+  switch (FVerticalAlign) {
+    case TvaAlign::vaTop: top = 0; break;
+    case TvaAlign::vaBottom: top = Height() - h; break;
+    default: top = (Height() - h) / 2;
+  }
+  if (GetControlsAlignment() == TAlignment::taRightJustify) return {0, top, w + FMargin, top + h};
+  return {Width() - w - FMargin, top, Width(), top + h};
+}
+
+TRect TsRadioButton::CheckRect() {
+  TsCommonData* d = FCommonData;
+  if (FGlyphChecked->Width() < 1) {
+    if (d->SkinManager() && d->CommonSkinData()) {
+      const int index = d->CommonSkinData()->RadioButton[Checked() ? 1 : 0];
+      if (checkface::SkinImage(d, index)) return SkinCheckRect(index);
+    }
+    return {0, 0, 16, 16};
+  }
+  const forms::TSize g = GlyphSize();
+  int top;
+  switch (FVerticalAlign) {
+    case TvaAlign::vaTop: top = 0; break;
+    case TvaAlign::vaBottom: top = Height() - g.cy; break;
+    default: top = (Height() - g.cy) / 2;
+  }
+  if (GetControlsAlignment() == TAlignment::taRightJustify) return {FMargin, top, FMargin + g.cx, top + g.cy};
+  return {Width() - g.cx - FMargin, top, Width() - FMargin, top + g.cy};
+}
+
+// ---- Painting ---------------------------------------------------------------------------------------------------------
+
+void TsRadioButton::DrawCaption() {
+  const String caption = Caption();
+  if (caption.empty()) return;
+  TsCommonData* d = FCommonData;
+  TCanvas* canvas = d->FCacheBmp->Canvas();
+  canvas->Font()->Assign(Font());
+  const TRect c = CheckRect();
+  const int a = Width() - (c.right - c.left) - FTextIndent - 2 * FMargin - 2;
+  const win::UINT wrap = WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE;
+  TRect m{0, 0, a, 0};
+  DrawTextCapped(canvas->Handle(), caption, m, win::DT_CALCRECT | wrap);
+  const int tw = m.right - m.left, th = m.bottom - m.top;
+  TRect r;
+  r.top = std::max((Height() - th) / 2, FMargin);
+  r.bottom = r.top + th;
+  win::UINT extra = 0;
+  const bool rtl = BiDiMode() != forms::TBiDiMode::bdLeftToRight;
+  if (Alignment() != TAlignment::taRightJustify) {
+    r.left = FMargin;
+    r.right = a + FMargin;
+  } else if (rtl) {
+    r.right = Width() - FMargin - (c.right - c.left) - FTextIndent - 4;
+    r.left = r.right - tw;
+    if (!WordWrap()) extra = win::DT_RIGHT;
+  } else {
+    r.left = Width() - a - FMargin;
+    r.right = r.left + tw;
+  }
+  win::OffsetRect(&r, WordWrap() ? -1 : 0, -1);
+  const int state = GetCtrlState(d) != 0 && !FReadOnly ? 1 : 0;
+  const win::UINT flags = wrap | extra | (BiDiMode() == forms::TBiDiMode::bdRightToLeft ? win::DT_RTLREADING : 0);
+  WriteControlText(canvas, caption, Enabled() || d->Skinned(), true, d->SkinManager(), state, d, flags, r);
+  canvas->Pen()->SetStyle(forms::TPenStyle::psClear);
+  canvas->Brush()->SetStyle(forms::TBrushStyle::bsSolid);
+  if (Focused() && FShowFocus) checkface::DrawFocusFrame(canvas, r, d);
+}
+
+void TsRadioButton::DrawCheck() {
+  TsCommonData* d = FCommonData;
+  if (HasCustomGlyph()) {
+    TBitmap* glyph = CustomGlyph();
+    const bool normal = FReadOnly || GetCtrlState(d) == 0;
+    checkface::DrawGlyphFrame(d->FCacheBmp, glyph, checkface::FrameIndex(checkface::FrameCount(glyph), FPressed, normal),
+                              CheckRect());
+  } else if (d->Skinned() && d->CommonSkinData()) {
+    const int index = d->CommonSkinData()->RadioButton[Checked() ? 1 : 0];
+    const TRect r = SkinCheckRect(index);
+    checkface::PaintSkinCheck(d->FCacheBmp, d, index, {r.left, r.top}, CurrentState());
+  }
+}
+
+bool TsRadioButton::PrepareCache() {
+  return checkface::PrepareFace(this, FCommonData, CurrentState(), FDisabledKind, [this] {
+    DrawCaption();
+    DrawCheck();
+  });
+}
+
+void TsRadioButton::PaintHandler(win::HDC DC, bool Skinned) {
+  TsCommonData* d = FCommonData;
+  // Under a skin the face is rebuilt only when stale.
+  checkface::PaintFace(
+      this, d, DC, [this, d, Skinned] { return (Skinned && !d->BGChanged && d->FCacheBmp) || PrepareCache(); },
+      Skinned);
+}
+
+// ---- Window procedure -------------------------------------------------------------------------------------------------
+
+bool TsRadioButton::HandleOwnCommand(TMessage& M) {
+  TsCommonData* d = FCommonData;
+  const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
+  switch (static_cast<int>(M.WParam >> 16)) {
+    case skcSkinLoaded:
+      if (!ownManager) return false;
+      HandleSkinCommand(M, d);
+      return true;
+    case skcSkinRemoved:
+      if (!ownManager) return false;
+      HandleSkinCommand(M, d);
+      if (HandleAllocated()) win::SendMessageW(Handle(), win::BM_SETCHECK, Checked() ? 1 : 0, 0);
+      Repaint();
+      return true;
+    case skcSkinApplied:
+      if (!ownManager) return false;
+      // The window is not repainted whole on every resize.
+      if (HandleAllocated())
+        win::SetClassLongW(Handle(), win::GCL_STYLE,
+                           static_cast<win::LONG>(win::GetClassLongW(Handle(), win::GCL_STYLE) &
+                                                  ~static_cast<win::DWORD>(win::CS_HREDRAW | win::CS_VREDRAW)));
+      HandleCommonMessage(M, d);
+      AdjustSize();
+      Repaint();
+      return true;
+    case skcIsSkinned:
+      M.Result = 1;
+      return true;
+    case skcGetDefaultSection: {
+      TsSkinManager* m = d->SkinManager();
+      if (!m) return false;
+      M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssCheckBox)];
+      return true;
+    }
+    case skcPrepareCache:
+      PrepareCache();
+      return true;
+    case skcGetApplication:
+      M.Result = reinterpret_cast<win::LRESULT>(forms::Application);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TsRadioButton::SkinnedMessage(TMessage& M) {
+  TsCommonData* d = FCommonData;
+  const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
+  const bool active = Enabled() && !Designing();
+  switch (M.Msg) {
+    case win::WM_ENABLE:
+    case win::WM_NCPAINT:
+    case win::BM_SETSTATE:
+      return true;
+    case win::WM_PAINT:
+      PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true);
+      return !Designing();
+    case win::WM_ERASEBKGND:
+      if (M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
+        CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
+                                   reinterpret_cast<win::HDC>(M.WParam), false);
+      M.Result = 1;
+      return true;
+    case win::BM_SETCHECK:
+      if (!visible) return false;
+      Perform(win::WM_SETREDRAW, 0, 0);
+      forms::TRadioButton::WndProc(M);
+      Perform(win::WM_SETREDRAW, 1, 0);
+      d->BGChanged = true;
+      SetChecked(M.WParam == win::BST_CHECKED);
+      StopStateAnimation(d);
+      if (!FPressed) d->Invalidate(false);
+      return true;
+    case win::WM_KEYDOWN:
+      if (M.WParam != win::VK_SPACE || !active) return false;
+      if (FReadOnly) return true;
+      FPressed = true;
+      if (!Focused() && CanFocus()) SetFocus();
+      Repaint();
+      if (OnKeyDown) {
+        win::WORD key = static_cast<win::WORD>(M.WParam);
+        OnKeyDown(this, key, forms::KeyDataToShiftState(M.LParam));
+      }
+      return true;
+    case win::WM_KEYUP:
+      if (M.WParam != win::VK_SPACE || !active) return false;
+      if (FReadOnly) return true;
+      // The keyboard asks CanModify as the mouse does, so a radio group's veto holds for both.
+      if (FPressed) {
+        FPressed = false;
+        if (CanModify()) SetChecked(true);
+      }
+      d->BGChanged = true;
+      Repaint();
+      if (OnKeyUp) {
+        win::WORD key = static_cast<win::WORD>(M.WParam);
+        OnKeyUp(this, key, forms::KeyDataToShiftState(M.LParam));
+      }
+      return true;
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+      if (!active || !visible) return false;
+      if (FReadOnly) return true;
+      FPressed = true;
+      AnimateControlState(d, 2, WindowBlendStep, true, false,
+                          AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, d->SkinManager()));
+      if (!Focused() && CanFocus()) SetFocus();
+      if (M.Msg == win::WM_LBUTTONDBLCLK)
+        DblClick();
+      else
+        MouseDown(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(),
+                  static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF));
+      return true;
+    case win::WM_LBUTTONUP:
+      if (!active) return false;
+      if (!FReadOnly && CanModify() && FPressed) {
+        SetChecked(true);
+        if (HandleAllocated())
+          Perform(forms::CN_COMMAND, static_cast<win::WPARAM>(win::BN_CLICKED) << 16,
+                  reinterpret_cast<win::LPARAM>(Handle()));
+      }
+      FPressed = false;
+      StopStateAnimation(d);
+      d->BGChanged = true;
+      Repaint();
+      MouseUp(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), static_cast<short>(M.LParam & 0xFFFF),
+              static_cast<short>((M.LParam >> 16) & 0xFFFF));
+      return true;
+    case win::WM_PRINT:
+      d->FUpdating = false;
+      PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true);
+      return true;
+    case SM_ALPHACMD:
+      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && (d->Updating() || d->HalfVisible)) {
+        d->FUpdating = false;
+        Repaint();
+      }
+      return false;
+    case forms::CM_FONTCHANGED:
+    case forms::CM_TEXTCHANGED:
+      d->Invalidate(false);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void TsRadioButton::WndProc(TMessage& M) {
+  TsCommonData* d = FCommonData;
+  if (!d) {
+    forms::TRadioButton::WndProc(M);
+    return;
+  }
+  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
+  if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FAutoSize) {
+    if (!Designing()) HandleNeeded();
+    if (HandleAllocated()) {
+      forms::TRadioButton::WndProc(M);
+      AdjustSize();
+      return;
+    }
+  }
+  // The platform's click: taken as it comes while the window is made, refused while read-only.
+  if (M.Msg == forms::CN_COMMAND && HandleAllocated() && !Loading() && FReadOnly) return;
+  const bool skinned = d->Skinned(true);
+  const bool active = Enabled() && !Designing();
+  const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
+  if (skinned) {
+    switch (M.Msg) {
+      case win::WM_SETFOCUS:
+      case forms::CM_ENTER:
+        if (Designing()) break;
+        if (!Enabled()) return;
+        forms::TRadioButton::WndProc(M);
+        d->BGChanged = true;
+        if (StateAnimationActive(d) && d->AnimTimer) d->AnimTimer->TimeHandler();
+        else Repaint();
+        return;
+      case win::WM_KILLFOCUS:
+      case forms::CM_EXIT:
+        if (!active) break;
+        StopStateAnimation(d);
+        Perform(win::WM_SETREDRAW, 0, 0);
+        forms::TRadioButton::WndProc(M);
+        Perform(win::WM_SETREDRAW, 1, 0);
+        d->FFocused = false;
+        d->FMouseAbove = false;
+        d->Invalidate(false);
+        return;
+      case forms::CM_MOUSEENTER:
+        if (active && visible && !d->FMouseAbove) {
+          d->FMouseAbove = true;
+          AnimateControlState(d, 1, WindowBlendStep, true, false,
+                              AnimEventAllowed(TacAnimatEvent::aeMouseEnter, FAnimatEvents, d->SkinManager()));
+        }
+        break;
+      case forms::CM_MOUSELEAVE:
+        if (active && visible) {
+          d->FMouseAbove = false;
+          FPressed = false;
+          AnimateControlState(d, 0, WindowBlendStep, false, false,
+                              AnimEventAllowed(TacAnimatEvent::aeMouseLeave, FAnimatEvents, d->SkinManager()));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (ControlIsReady(this)) {
+    if (skinned && HandleCommonMessage(M, d)) return;
+    if (skinned) {
+      if (SkinnedMessage(M)) return;
+    } else {
+      const bool creating = !HandleAllocated();
+      switch (M.Msg) {
+        case win::WM_PAINT:
+          if (HasCustomGlyph() && visible) {
+            PaintHandler(reinterpret_cast<win::HDC>(M.WParam), false);
+            if (!Designing()) return;
+          }
+          break;
+        case win::BM_SETCHECK:
+        case win::BM_SETSTATE:
+          if (!creating && !Loading() && FPressed && FReadOnly) return;
+          break;
+        case win::WM_LBUTTONDBLCLK:
+          if (FReadOnly) return;
+          break;
+        case win::WM_KEYDOWN:
+        case win::WM_LBUTTONDOWN:
+          FPressed = true;
+          break;
+        case win::WM_KEYUP:
+        case win::WM_LBUTTONUP:
+          FPressed = false;
+          break;
+        case forms::CM_FONTCHANGED:
+        case forms::CM_TEXTCHANGED:
+          forms::TRadioButton::WndProc(M);
+          if (HandleAllocated()) {
+            AdjustSize();
+            Repaint();
+          }
+          return;
+        default:
+          break;
+      }
+    }
+  }
+  forms::TRadioButton::WndProc(M);
+}
+
+}  // namespace skin

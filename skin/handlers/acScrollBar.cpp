@@ -1,0 +1,1220 @@
+#include "skin/handlers/acScrollBar.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "platform/forms/edits.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/graphics.h"
+#include "platform/forms/lists.h"
+#include "platform/forms/buttons.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acHandlerUtils.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/Arrows.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace {
+
+constexpr win::DWORD kScrollStyles = win::WS_HSCROLL | win::WS_VSCROLL;
+constexpr win::UINT kFrameChangedFlags = 0x737;
+constexpr std::uint32_t kKeyPixel = 0xFF00FF;
+// Thumb length when the bar has no arrows and the computed one is shorter.
+constexpr int kThumbWithoutArrows = 19;
+// The nominal button length the skins' wider arrow images are measured against.
+constexpr int kNominalButtonLength = 17;
+
+// Sides of the skin's element tables.
+constexpr int asLeft = 0, asTop = 1, asRight = 2, asBottom = 3;
+
+int Width(const TRect& R) { return R.right - R.left; }
+int Height(const TRect& R) { return R.bottom - R.top; }
+
+// Inputs of the thumb arithmetic stay within int (a range of the whole int span would overflow range + 1).
+int ClampToInt(long long V) { return static_cast<int>(std::clamp<long long>(V, INT_MIN, INT_MAX)); }
+
+TacSkinData* SkinDataOf(TacScrollWnd* sw) { return sw && sw->SkinData ? sw->SkinData->CommonSkinData() : nullptr; }
+
+TsSkinManager* ManagerOf(TacScrollWnd* sw) {
+  if (!sw) return nullptr;
+  if (sw->SkinData && sw->SkinData->SkinManager()) return sw->SkinData->SkinManager();
+  return sw->SkinManager;
+}
+
+bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
+bool ValidImage(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->ma.size()); }
+
+// The window's top-left corner on the screen.
+TPoint WindowOrigin(win::HWND Wnd) {
+  TRect r{};
+  win::GetWindowRect(Wnd, &r);
+  return TPoint{r.left, r.top};
+}
+
+TRect Shifted(const TRect& R, int DX, int DY) { return TRect{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY}; }
+
+// The background behind a rectangle of the window (window coordinates), as the window's parent answers for it.
+struct ParentBackground {
+  TCacheInfo Info;
+  TColor Color = 0;  // the fill colour when no bitmap came
+};
+
+ParentBackground QueryBackground(win::HWND Wnd, const TRect& R, const TPoint& Extra, TsSkinManager* Manager) {
+  ParentBackground b;
+  b.Info = acEmptyCacheInfo;
+  b.Color = Manager ? Manager->GetGlobalColor() : forms::clBtnFace;
+  const win::HWND parent = win::GetParent(Wnd);
+  if (!parent) return b;
+  win::POINT at{R.left, R.top};
+  const TPoint origin = WindowOrigin(Wnd);
+  at.x += origin.x;
+  at.y += origin.y;
+  win::ScreenToClient(parent, &at);
+  TacBackgroundQuery q;
+  q.X = at.x + Extra.x;
+  q.Y = at.y + Extra.y;
+  q.R = TRect{0, 0, Width(R), Height(R)};
+  QueryWindowBackground(q, parent, false);
+  if (q.AnswerType == 3) return b;
+  b.Info = BackgroundQueryToCacheInfo(q);
+  if (!b.Info.Ready && b.Info.FillColor != static_cast<TColor>(kKeyPixel)) b.Color = b.Info.FillColor;
+  return b;
+}
+
+// Fills the whole work bitmap with what lies behind it.
+void FillWithBackground(TBitmap* Bmp, const ParentBackground& B) {
+  const int w = Bmp->Width(), h = Bmp->Height();
+  if (B.Info.Ready && B.Info.Bmp) {
+    win::BitBlt(Bmp->Canvas()->Handle(), 0, 0, w, h, B.Info.Bmp->Canvas()->Handle(), B.Info.X, B.Info.Y, win::SRCCOPY);
+    return;
+  }
+  FillColorRect(Bmp, TRect{0, 0, w, h}, static_cast<TColor>(forms::ColorToRGB(B.Color)), 255);
+}
+
+// A skin image of the state, its top-left at the rectangle's centre minus half its size.
+void PaintCenteredGlyph(TBitmap* Bmp, const TRect& R, int State, TacSkinData* sd, int Image) {
+  if (!ValidImage(sd, Image)) return;
+  const TsMaskData& m = sd->ma[static_cast<size_t>(Image)];
+  const TPoint p{R.left + Width(R) / 2 - m.Width / 2, R.top + Height(R) / 2 - m.Height / 2};
+  PaintSkinGlyph(Bmp, p, State, BitmapToCacheInfo(Bmp, 0, 0), m, 1);
+}
+
+// A fixed element (page area, thumb) over what the bitmap already holds at R.
+void PaintElement(TBitmap* Bmp, const TacConstElementData& E, TacSkinData* sd, const TRect& R, int State) {
+  if (Width(R) <= 0 || Height(R) <= 0) return;
+  PaintConstElement(E.SkinIndex, E.MaskIndex, E.BGIndex[0], sd, Bmp, TPoint{R.left, R.top}, R, State,
+                    BitmapToCacheInfo(Bmp, 0, 0), E.BGIndex[1]);
+}
+
+// Arrow button of a side: its element (widened along the bar for skins whose button image is longer than the
+// nominal length), then its glyph image or a drawn arrow.
+void PaintScrollButton(TBitmap* Bmp, TacScrollWnd* sw, TacSkinData* sd, int Side, const TRect& R, int State) {
+  if (Width(R) <= 0 || Height(R) <= 0) return;
+  const TacConstElementData& e = sd->ScrollBtns[static_cast<size_t>(Side)];
+  TRect paint = R;
+  if (ValidSection(sd, e.SkinIndex) && sd->gd[static_cast<size_t>(e.SkinIndex)].ReservedBoolean &&
+      ValidImage(sd, e.MaskIndex)) {
+    const TsMaskData& m = sd->ma[static_cast<size_t>(e.MaskIndex)];
+    switch (Side) {
+      case asLeft: paint.right += m.Width - kNominalButtonLength; break;
+      case asTop: paint.bottom += m.Height - kNominalButtonLength; break;
+      case asRight: paint.left += kNominalButtonLength - m.Width; break;
+      default: paint.top += kNominalButtonLength - m.Height; break;
+    }
+  }
+  if (Width(paint) > 0 && Height(paint) > 0) {
+    std::unique_ptr<TBitmap> work(NewBitmap32(Width(paint), Height(paint)));
+    if (!work->Empty()) {
+      win::BitBlt(work->Canvas()->Handle(), 0, 0, Width(paint), Height(paint), Bmp->Canvas()->Handle(), paint.left,
+                  paint.top, win::SRCCOPY);
+      PaintElement(work.get(), e, sd, TRect{0, 0, Width(paint), Height(paint)}, State);
+      win::BitBlt(Bmp->Canvas()->Handle(), paint.left, paint.top, Width(paint), Height(paint),
+                  work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
+  }
+  if (e.GlyphIndex >= 0) {
+    PaintCenteredGlyph(Bmp, R, State, sd, e.GlyphIndex);
+    return;
+  }
+  TColor color = forms::clBlack;
+  if (ValidSection(sd, e.SkinIndex)) {
+    const TsGeneralData& g = sd->gd[static_cast<size_t>(e.SkinIndex)];
+    color = g.Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
+  }
+  TRect arrow = R;
+  if (State == 2 && ContentShiftsOnClick(e.SkinIndex, sd)) arrow = Shifted(arrow, 1, 1);
+  TsSkinManager* m = ManagerOf(sw);
+  const TacArrowsStyle style = m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;
+  // Directions of the drawn arrow: 0 left, 1 up, 2 right, 3 down, as the sides are numbered.
+  PaintArrow(Bmp, color, forms::clNone, sd->PPI, style, 0, 0, 0, Side, arrow);
+}
+
+void PaintScrollThumb(TBitmap* Bmp, TacSkinData* sd, bool Vertical, const TRect& R, int State) {
+  const TacConstElementData& e = sd->Sliders[Vertical ? 1 : 0];
+  PaintElement(Bmp, e, sd, R, State);
+  PaintCenteredGlyph(Bmp, R, State, sd, e.GlyphIndex);
+}
+
+// The states the parts of a bar are drawn in.
+struct BarStates {
+  int FirstArrow = 0, SecondArrow = 0, PageBefore = 0, PageAfter = 0, Thumb = 0;
+};
+
+// The bar's image into Bmp (its size): page areas, arrows and, with ThumbStart >= 0, the thumb (ThumbStart and
+// ThumbLength along the bitmap).
+void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const BarStates& S, bool ShowThumb,
+                   int ThumbStart, int ThumbLength) {
+  const bool horz = Bar->IsHorz();
+  const int along = horz ? Bmp->Width() : Bmp->Height();
+  const int thick = horz ? Bmp->Height() : Bmp->Width();
+  auto span = [&](int a, int b) { return horz ? TRect{a, 0, b, thick} : TRect{0, a, thick, b}; };
+  const int before = horz ? asLeft : asTop, after = horz ? asRight : asBottom;
+  const int a = GetScrollBarSize(Bar, false);
+  if (2 * a < along) {
+    const int middle = ShowThumb ? ThumbStart + ThumbLength / 2 : along / 2;
+    PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, middle), S.PageBefore);
+    PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(middle, along), S.PageAfter);
+    if (a > 0) {
+      PaintScrollButton(Bmp, Bar->sw, sd, before, span(0, a), S.FirstArrow);
+      PaintScrollButton(Bmp, Bar->sw, sd, after, span(along - a, along), S.SecondArrow);
+    }
+    if (ShowThumb) PaintScrollThumb(Bmp, sd, !horz, span(ThumbStart, ThumbStart + ThumbLength), S.Thumb);
+    return;
+  }
+  // The arrows share a short bar: each covers its half.
+  const int half = along / 2;
+  PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, half), 0);
+  PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(half, along), 0);
+  PaintScrollButton(Bmp, Bar->sw, sd, before, span(0, half), S.FirstArrow);
+  PaintScrollButton(Bmp, Bar->sw, sd, after, span(half, along), S.SecondArrow);
+}
+
+bool OwnerEnabled(TacScrollWnd* sw) {
+  forms::TControl* c = sw && sw->SkinData ? sw->SkinData->FOwnerControl : nullptr;
+  return !c || c->Enabled();
+}
+
+// A single-line edit reserves its own frame and never shows bars of its own.
+bool IsSingleLineEdit(forms::TControl* C) {
+  return dynamic_cast<forms::TCustomEdit*>(C) && !dynamic_cast<forms::TCustomMemo*>(C);
+}
+
+// Controls that handle the release of a pressed bar themselves.
+bool KeepsReleaseForItself(forms::TControl* C) {
+  if (!C) return false;
+  const String name = C->ClassName();
+  return name == u"TImageEnView" || name == u"TImageEnVect";
+}
+
+win::POINT MessagePos() {
+  const win::DWORD p = win::GetMessagePos();
+  return win::POINT{win::GET_X_LPARAM(static_cast<win::LPARAM>(p)), win::GET_Y_LPARAM(static_cast<win::LPARAM>(p))};
+}
+
+bool Inside(const TRect& R, const win::POINT& P) {
+  return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom;
+}
+
+// Sets DontRepaint for the scope of a message sent to the control.
+class NoRepaint {
+ public:
+  explicit NoRepaint(TacScrollWnd* H) : h_(H), old_(H->DontRepaint) { h_->DontRepaint = true; }
+  ~NoRepaint() { h_->DontRepaint = old_; }
+
+ private:
+  TacScrollWnd* h_;
+  bool old_;
+};
+
+}  // namespace
+
+// ---- The bar ---------------------------------------------------------------------------------------------------------
+TacScrollBar::TacScrollBar() {
+  ScrollInfo.cbSize = sizeof(win::SCROLLINFO);
+  ScrollInfo.fMask = win::SIF_ALL;
+}
+
+void TacScrollBar::ReadScrollInfo() {
+  if (!sw || !sw->CtrlHandle) return;
+  ScrollInfo.cbSize = sizeof(win::SCROLLINFO);
+  ScrollInfo.fMask = win::SIF_ALL;
+  if (!win::GetScrollInfo(sw->CtrlHandle, nBarType, &ScrollInfo)) {
+    ScrollInfo.nMin = ScrollInfo.nMax = ScrollInfo.nPos = ScrollInfo.nTrackPos = 0;
+    ScrollInfo.nPage = 0;
+  }
+}
+
+TacScrollBar* GetWndScrollBar(win::HWND Wnd, int BarCode) {
+  auto* h = dynamic_cast<TacScrollWnd*>(GetWndHandler(Wnd));
+  return h ? h->Bar(BarCode) : nullptr;
+}
+
+bool SetWndMinThumbSize(win::HWND Wnd, int BarCode, int Size) {
+  auto* h = dynamic_cast<TacScrollWnd*>(GetWndHandler(Wnd));
+  if (!h) return false;
+  if ((BarCode == 0 || BarCode == 3) && h->sBarHorz) h->sBarHorz->nMinThumbSize = Size;
+  if ((BarCode == 1 || BarCode == 3) && h->sBarVert) h->sBarVert->nMinThumbSize = Size;
+  return true;
+}
+
+int GetScrollBarSize(TacScrollBar* Bar, bool Thickness) {
+  if (!Bar) return 0;
+  TacScrollWnd* sw = Bar->sw;
+  auto* data = sw ? dynamic_cast<TsScrollWndData*>(sw->SkinData) : nullptr;
+  TacScrollData* own = data ? (Bar->IsHorz() ? data->HorzScrollData() : data->VertScrollData()) : nullptr;
+  TsSkinManager* m = ManagerOf(sw);
+  const int managerWidth = m ? m->GetScrollWidth(96) : -1;
+  if (Thickness) {
+    if (own && own->ScrollWidth() >= 0) return ScaleByCommonData(own->ScrollWidth(), data);
+    if (managerWidth >= 0) return managerWidth;
+    if (Bar->nArrowWidth >= 0) return Bar->nArrowWidth;
+    return -Bar->nArrowWidth * win::GetSystemMetrics(Bar->IsHorz() ? win::SM_CYHSCROLL : win::SM_CXVSCROLL);
+  }
+  if (own && own->ButtonsSize() >= 0) return ScaleByCommonData(own->ButtonsSize(), data);
+  if (m && m->ScrollsOptions()->ButtonsSize() >= 0) return m->ScrollsOptions()->ButtonsSize();
+  if (Bar->nArrowLength >= 0) return Bar->nArrowLength;
+  if (managerWidth >= 0) return managerWidth;
+  TacSkinData* sd = SkinDataOf(sw);
+  return sd ? sd->ScrollBtnLength * -Bar->nArrowLength : 0;
+}
+
+void GetThumbRect(TacScrollBar* Bar, const TRect& BarRect, int& ThumbLength, int& ThumbStart) {
+  const win::SCROLLINFO& si = Bar->ScrollInfo;
+  const int a = GetScrollBarSize(Bar, false);
+  const bool horz = Bar->IsHorz();
+  const int along = horz ? Width(BarRect) : Height(BarRect);
+  const int start = horz ? BarRect.left : BarRect.top;
+  const int range = ClampToInt(static_cast<long long>(si.nMax) - si.nMin + 1);
+  const int track = along - 2 * a;
+  const int page = ClampToInt(si.nPage);
+  int length;
+  if (page == 0)
+    length = std::max(a, Bar->nMinThumbSize);
+  else
+    length = range > 0 ? forms::MulDiv(page, track, range) : 0;
+  if (a == 0 && length < kThumbWithoutArrows)
+    length = kThumbWithoutArrows;
+  else
+    length = std::max(length, Bar->nMinThumbSize);
+  int offset = 0;
+  if (range > 0) {
+    // A zero divisor (the page covers the range) gives -1 and so the start of the track.
+    offset = forms::MulDiv(ClampToInt(static_cast<long long>(si.nPos) - si.nMin), track - length,
+                           range - std::max(1, page));
+    offset = std::max(0, std::min(offset, track - length));
+  }
+  ThumbLength = length;
+  ThumbStart = start + a + offset;
+}
+
+int ScrollBarHitTest(TacScrollBar* Bar, win::HWND, const TRect& BarRect, const win::POINT& Pt) {
+  if (!Bar) return sbpNone;
+  const bool horz = Bar->IsHorz();
+  const int cross = horz ? Pt.y : Pt.x;
+  const int crossFrom = horz ? BarRect.top : BarRect.left, crossTo = horz ? BarRect.bottom : BarRect.right;
+  if (cross < crossFrom || cross >= crossTo) return sbpNone;
+  const int p = horz ? Pt.x : Pt.y;
+  const int from = horz ? BarRect.left : BarRect.top, to = horz ? BarRect.right : BarRect.bottom;
+  const int along = to - from;
+  const int a = GetScrollBarSize(Bar, false);
+  const int e = 2 * a < along ? a : along / 2;
+  if (p >= from && p < from + e) return sbpFirstArrow;
+  if (p >= to - e && p < to) return sbpSecondArrow;
+  int length = 0, start = 0;
+  GetThumbRect(Bar, BarRect, length, start);
+  if (length >= along - 2 * a) return sbpNone;
+  int part = sbpNone;
+  if (p >= start && p < start + length)
+    part = sbpThumb;
+  else if (p >= from + e && p < start)
+    part = sbpPageBefore;
+  else if (p >= start + length && p < to - e)
+    part = sbpPageAfter;
+  if ((part == sbpPageBefore || part == sbpPageAfter) && win::GetAsyncKeyState(win::VK_SHIFT) < 0)
+    part = sbpPageJump;
+  return part;
+}
+
+bool IsScrollEnabled(TacScrollBar* Bar) {
+  if (!Bar || !Bar->sw) return false;
+  const win::HWND wnd = Bar->sw->CtrlHandle;
+  if (!acGetScrollBarInfo) {
+    const win::DWORD bit = Bar->IsHorz() ? win::WS_HSCROLL : win::WS_VSCROLL;
+    return (static_cast<win::DWORD>(win::GetWindowLongW(wnd, win::GWL_STYLE)) & bit) != 0;
+  }
+  win::SCROLLBARINFO info;
+  info.cbSize = sizeof(win::SCROLLBARINFO);
+  if (!acGetScrollBarInfo(wnd, Bar->IsHorz() ? win::OBJID_HSCROLL : win::OBJID_VSCROLL, &info)) return false;
+  return (info.rgstate[0] & win::STATE_SYSTEM_UNAVAILABLE) == 0;
+}
+
+bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos, int PressedPart,
+                    const TRect& BarRect) {
+  TacScrollWnd* sw = Bar ? Bar->sw : nullptr;
+  if (!sw || sw->fThumbTracking || (!Bar->IsHorz() && sw->DontRepaint) || !Bar->fScrollVisible) return false;
+  TacSkinData* sd = SkinDataOf(sw);
+  if (!sd || !ValidSection(sd, sd->Scrolls[Bar->IsHorz() ? asLeft : asTop].SkinIndex)) return false;
+  const bool horz = Bar->IsHorz();
+  const int along = horz ? Width(BarRect) : Height(BarRect);
+  const int thick = horz ? Height(BarRect) : Width(BarRect);
+  if (along <= 1 || thick <= 0) return true;
+  Bar->ReadScrollInfo();
+
+  const bool enabled = IsScrollEnabled(Bar) && OwnerEnabled(sw);
+  const TacScrollTracking& t = ScrollTracking();
+  BarStates s;
+  if (t.TrackWnd == Wnd) {
+    const int hover = t.HoverBar == Bar->nBarType ? t.HoverPart : sbpNone;
+    s.FirstArrow = PressedPart == sbpFirstArrow ? 2 : hover == sbpFirstArrow ? 1 : 0;
+    s.SecondArrow = PressedPart == sbpSecondArrow ? 2 : hover == sbpSecondArrow ? 1 : 0;
+    s.PageBefore = PressedPart == sbpPageBefore ? 2 : 0;
+    s.PageAfter = PressedPart == sbpPageAfter ? 2 : 0;
+    s.Thumb = hover == sbpThumb ? 1 : 0;
+  }
+
+  const TRect local{0, 0, Width(BarRect), Height(BarRect)};
+  int length = 0, start = 0;
+  GetThumbRect(Bar, local, length, start);
+  if (ThumbPos != -1) start = ThumbPos - (horz ? BarRect.left : BarRect.top);
+  // The thumb shows exactly where the hit test finds one.
+  const int track = along - 2 * GetScrollBarSize(Bar, false);
+  const bool showThumb = enabled && length > 0 && length < track;
+
+  std::unique_ptr<TBitmap> work(NewBitmap32(local.right, local.bottom));
+  if (work->Empty()) return true;
+  TsSkinManager* m = ManagerOf(sw);
+  const ParentBackground bg = QueryBackground(Wnd, BarRect, sw->ParentBackgroundOffset(), m);
+  FillWithBackground(work.get(), bg);
+  PaintBarImage(work.get(), Bar, sd, s, showThumb, start, length);
+
+  if (!enabled) {
+    if (bg.Info.Ready && bg.Info.Bmp) {
+      BlendBitmapRectKeyed(work.get(), 0, 0, kKeyPixel, DisabledBlendValue,
+                           TRect{bg.Info.X, bg.Info.Y, bg.Info.X + local.right - 1, bg.Info.Y + local.bottom - 1},
+                           bg.Info.Bmp);
+    } else {
+      TintRectRounded(work.get(), local, 60, thick / 2, thick / 2, bg.Color);
+    }
+  }
+  win::BitBlt(DC, BarRect.left, BarRect.top, local.right, local.bottom, work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  return true;
+}
+
+void SendScrollMessage(win::HWND Wnd, win::UINT Msg, int ScrollCode, int Position) {
+  const win::LPARAM code =
+      win::MAKELPARAM(static_cast<win::WORD>(ScrollCode), static_cast<win::WORD>(Msg));
+  win::LPARAM lParam = 0;
+  if (SendSkinCommand(Wnd, skcBeginScroll, code) == 1) {
+    lParam = Position;
+  } else {
+    const int bar = Msg == win::WM_HSCROLL ? win::SB_HORZ : win::SB_VERT;
+    win::SCROLLINFO si;
+    si.fMask = win::SIF_ALL;
+    win::GetScrollInfo(Wnd, bar, &si);
+    if (ScrollCode == win::SB_THUMBTRACK) {
+      si.fMask = win::SIF_POS;
+      si.nPos = Position;
+      win::SetScrollInfo(Wnd, bar, &si, win::FALSE);
+    }
+  }
+  const int shown = std::min(Position, 65535);
+  SendMessageDirect(Wnd, Msg, win::MAKEWPARAM(static_cast<win::WORD>(ScrollCode), static_cast<win::WORD>(shown)),
+                    lParam);
+  SendSkinCommand(Wnd, skcEndScroll, code);
+}
+
+// ---- Tracking state ---------------------------------------------------------------------------------------------
+TacScrollTracking& ScrollTracking() {
+  static TacScrollTracking t;
+  return t;
+}
+
+void ResetScrollTracking() {
+  TacScrollTracking& t = ScrollTracking();
+  if (t.TrackWnd && win::IsWindow(t.TrackWnd)) {
+    if (t.HoverTimer) win::KillTimer(t.TrackWnd, acHoverTimerID);
+    if (t.RepeatTimer) {
+      win::KillTimer(t.TrackWnd, acFirstRepeatTimerID);
+      win::KillTimer(t.TrackWnd, acRepeatTimerID);
+    }
+  }
+  t = TacScrollTracking{};
+}
+
+// ---- The handler ------------------------------------------------------------------------------------------------
+TacScrollWnd::~TacScrollWnd() {
+  TacScrollTracking& t = ScrollTracking();
+  if (t.TrackWnd == CtrlHandle && CtrlHandle) ResetScrollTracking();
+  FreeScrollBars();
+}
+
+void TacScrollWnd::CreateSkinData() {
+  if (!SkinData) SkinData = new TsScrollWndData(nullptr, true);
+  SkinData->Loading = true;
+}
+
+void TacScrollWnd::CreateScrollBars() {
+  FreeScrollBars();
+  sBarHorz = new TacScrollBar();
+  sBarVert = new TacScrollBar();
+  sBarHorz->sw = sBarVert->sw = this;
+  sBarHorz->nBarType = win::SB_HORZ;
+  sBarVert->nBarType = win::SB_VERT;
+  sBarHorz->ReadScrollInfo();
+  sBarVert->ReadScrollInfo();
+  fLeftScrollbar = (win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE) & win::WS_EX_LEFTSCROLLBAR) != 0;
+  const auto style = static_cast<win::DWORD>(win::GetWindowLongW(CtrlHandle, win::GWL_STYLE));
+  sBarHorz->fScrollFlags = (style & win::WS_HSCROLL) ? 8 : 0;
+  sBarVert->fScrollFlags = (style & win::WS_VSCROLL) ? 8 : 0;
+  bPreventStyleChange = false;
+}
+
+void TacScrollWnd::ScrollBarsAttached() {
+  SetWndMinThumbSize(CtrlHandle, 3, 16);
+  if (TacScrollBar* v = GetWndScrollBar(CtrlHandle, 1)) sBarVert = v;
+  if (TacScrollBar* h = GetWndScrollBar(CtrlHandle, 0)) sBarHorz = h;
+}
+
+void TacScrollWnd::FreeScrollBars() {
+  for (TacScrollBar** b : {&sBarHorz, &sBarVert}) {
+    if (!*b) continue;
+    (*b)->sw = nullptr;
+    delete *b;
+    *b = nullptr;
+  }
+}
+
+void TacScrollWnd::HorzBarRect(win::HWND Wnd, TRect& R) {
+  TRect w{};
+  win::GetWindowRect(Wnd, &w);
+  const int h = sBarHorz && sBarHorz->fScrollVisible ? GetScrollBarSize(sBarHorz, true) : 0;
+  const int v = sBarVert && sBarVert->fScrollVisible ? GetScrollBarSize(sBarVert, true) : 0;
+  R.bottom = w.bottom - cyBottomEdge;
+  R.top = R.bottom - h;
+  R.left = w.left + cxLeftEdge + (fLeftScrollbar ? v : 0);
+  R.right = w.right - cxRightEdge - (fLeftScrollbar ? 0 : v);
+}
+
+void TacScrollWnd::VertBarRect(win::HWND Wnd, TRect& R) {
+  TRect w{};
+  win::GetWindowRect(Wnd, &w);
+  const int h = sBarHorz && sBarHorz->fScrollVisible ? GetScrollBarSize(sBarHorz, true) : 0;
+  const int v = sBarVert && sBarVert->fScrollVisible ? GetScrollBarSize(sBarVert, true) : 0;
+  R.top = w.top + cyTopEdge;
+  R.bottom = w.bottom - cyBottomEdge - h;
+  if (fLeftScrollbar) {
+    R.left = w.left + cxLeftEdge;
+    R.right = R.left + v;
+  } else {
+    R.right = w.right - cxRightEdge;
+    R.left = R.right - v;
+  }
+}
+
+bool TacScrollWnd::GetBarRect(int BarCode, win::HWND Wnd, TRect& R) {
+  if (BarCode == 0)
+    HorzBarRect(Wnd, R);
+  else if (BarCode == 1)
+    VertBarRect(Wnd, R);
+  else
+    return false;
+  return true;
+}
+
+win::LRESULT TacScrollWnd::CallPrevWithoutScrollStyle(win::HWND Wnd, win::UINT Msg, win::WPARAM WParam,
+                                                      win::LPARAM LParam) {
+  const win::LONG_PTR style = win::GetWindowLongW(Wnd, win::GWL_STYLE);
+  if (!(static_cast<win::DWORD>(style) & kScrollStyles)) return CallPrevWndProc(Wnd, Msg, LParam, WParam);
+  const bool old = bPreventStyleChange;
+  bPreventStyleChange = true;
+  win::SetWindowLongW(Wnd, win::GWL_STYLE, static_cast<win::LONG>(static_cast<win::DWORD>(style) & ~kScrollStyles));
+  const win::LRESULT r = CallPrevWndProc(Wnd, Msg, LParam, WParam);
+  win::SetWindowLongW(Wnd, win::GWL_STYLE, static_cast<win::LONG>(style));
+  bPreventStyleChange = old;
+  return r;
+}
+
+win::LRESULT TacScrollWnd::NCCalcSize(win::HWND Wnd, win::WPARAM WParam, win::LPARAM LParam) {
+  auto* r = reinterpret_cast<TRect*>(LParam);  // the proposed window rectangle; rgrc[0] in both forms
+  if (!r) return CallPrevWndProc(Wnd, win::WM_NCCALCSIZE, LParam, WParam);
+  const TRect window = *r;
+  forms::TControl* owner = SkinData ? SkinData->FOwnerControl : nullptr;
+  const bool singleLine = IsSingleLineEdit(owner);
+  const auto style = static_cast<win::DWORD>(win::GetWindowLongW(Wnd, win::GWL_STYLE));
+  const win::LRESULT result = singleLine ? CallPrevWndProc(Wnd, win::WM_NCCALCSIZE, LParam, WParam)
+                                         : CallPrevWithoutScrollStyle(Wnd, win::WM_NCCALCSIZE, WParam, LParam);
+  TRect& client = *r;
+  const int coc = SkinData ? SkinData->COC : 0;
+  if (!singleLine && coc != COC_ListViewHandler && coc != COC_TsSkinProvider && coc != COC_VirtualTreeHandler) {
+    TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
+    if (sd && ValidSection(sd, SkinData->SkinIndex)) {
+      const int offset = sd->gd[static_cast<size_t>(SkinData->SkinIndex)].ScrollBorderOffset;
+      if (offset < 0 && client.left - window.left > 1) {
+        client.left += offset;
+        client.top += offset;
+        client.right -= offset;
+        client.bottom -= offset;
+      }
+    }
+  }
+  cxLeftEdge = client.left - window.left;
+  cxRightEdge = window.right - client.right;
+  cyTopEdge = client.top - window.top;
+  cyBottomEdge = window.bottom - client.bottom;
+  if (sBarHorz) {
+    sBarHorz->fScrollFlags = (style & win::WS_HSCROLL) ? 8 : 0;
+    const int thick = GetScrollBarSize(sBarHorz, true);
+    sBarHorz->fScrollVisible = sBarHorz->fScrollFlags && Height(client) >= thick;
+    if (sBarHorz->fScrollVisible) client.bottom -= thick;
+  }
+  if (sBarVert) {
+    sBarVert->fScrollFlags = (style & win::WS_VSCROLL) ? 8 : 0;
+    const int thick = GetScrollBarSize(sBarVert, true);
+    sBarVert->fScrollVisible = sBarVert->fScrollFlags && Width(client) >= thick;
+    if (sBarVert->fScrollVisible) {
+      if (fLeftScrollbar)
+        client.left += thick;
+      else
+        client.right -= thick;
+    }
+  }
+  return result;
+}
+
+bool TacScrollWnd::CornerAtParentGrip() {
+  if (!sBarHorz || !sBarVert || !sBarHorz->fScrollVisible || !sBarVert->fScrollVisible || fLeftScrollbar)
+    return false;
+  const win::HWND parent = win::GetParent(CtrlHandle);
+  if (!parent) return true;
+  if (win::GetWindowLongW(parent, win::GWL_STYLE) & win::WS_CHILD) return false;
+  TRect h{}, v{}, pc{};
+  HorzBarRect(CtrlHandle, h);
+  VertBarRect(CtrlHandle, v);
+  win::GetClientRect(parent, &pc);
+  win::POINT br{pc.right, pc.bottom};
+  win::ClientToScreen(parent, &br);
+  return v.right == br.x && h.bottom == br.y;
+}
+
+void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
+  TsSkinManager* m = ManagerOf(this);
+  if (!m || !m->IsActive() || !SkinData || CheckUpdating(SkinData)) return;
+  forms::TControl* owner = SkinData->FOwnerControl;
+  if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
+  if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;
+  if (SkinData->BGChanged) SendSkinCommand(Wnd, skcPrepareCache, 0);
+  TacSkinData* sd = SkinData->CommonSkinData();
+  if (!sd || !sBarHorz || !sBarVert) return;
+  const win::HDC dc = DC ? DC : win::GetWindowDC(Wnd);
+  const TPoint origin = WindowOrigin(Wnd);
+  const TacScrollTracking& t = ScrollTracking();
+  TRect hr{}, vr{};
+  HorzBarRect(Wnd, hr);
+  VertBarRect(Wnd, vr);
+  hr = Shifted(hr, -origin.x, -origin.y);
+  vr = Shifted(vr, -origin.x, -origin.y);
+  auto pressed = [&](int Code) { return t.TrackWnd == Wnd && t.PressedBar == Code ? t.HitPart : sbpNone; };
+  if (sBarHorz->fScrollVisible) PaintScrollBar(sBarHorz, Wnd, dc, ThumbPos, pressed(0), hr);
+  if (sBarVert->fScrollVisible) PaintScrollBar(sBarVert, Wnd, dc, ThumbPos, pressed(1), vr);
+
+  if (sBarHorz->fScrollVisible && sBarVert->fScrollVisible) {
+    const TRect corner{vr.left, hr.top, vr.right, hr.bottom};
+    if (Width(corner) > 0 && Height(corner) > 0) {
+      std::unique_ptr<TBitmap> work(NewBitmap32(Width(corner), Height(corner)));
+      const int page = sd->Scrolls[asLeft].SkinIndex;
+      if (ValidSection(sd, page) && sd->gd[static_cast<size_t>(page)].Props[0].Transparency != 100) {
+        TColor c = sd->gd[static_cast<size_t>(page)].Props[0].Color;
+        if (c == static_cast<TColor>(kKeyPixel)) c = m->GetGlobalColor();
+        if (!IsScrollEnabled(sBarHorz) || !IsScrollEnabled(sBarVert) || !OwnerEnabled(this)) {
+          TColor own = c;
+          if (ValidSection(sd, SkinData->SkinIndex)) {
+            const TsGeneralData& g = sd->gd[static_cast<size_t>(SkinData->SkinIndex)];
+            own = g.Props[static_cast<size_t>(std::clamp(GetCtrlState(SkinData), 0, std::max(0, g.States - 1)) % 3)]
+                      .Color;
+          }
+          c = static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(c), 100));
+        }
+        FillColorRect(work.get(), TRect{0, 0, Width(corner), Height(corner)}, c & 0xFFFFFF, 255);
+      } else {
+        FillWithBackground(work.get(), QueryBackground(Wnd, corner, ParentBackgroundOffset(), m));
+      }
+      if (CornerAtParentGrip() && ValidImage(sd, sd->GripRightBottom)) {
+        const TsMaskData& g = sd->ma[static_cast<size_t>(sd->GripRightBottom)];
+        PaintSkinGlyph(work.get(), TPoint{Width(corner) - g.Width, Height(corner) - g.Height}, 0,
+                       BitmapToCacheInfo(work.get(), 0, 0), g, 1);
+      }
+      win::BitBlt(dc, corner.left, corner.top, Width(corner), Height(corner), work->Canvas()->Handle(), 0, 0,
+                  win::SRCCOPY);
+    }
+  }
+  if (!DC) win::ReleaseDC(Wnd, dc);
+}
+
+void TacScrollWnd::UpdateScrolls(bool Repaint) {
+  if (InDestroying || !SkinData || SkinData->FUpdating || SkinData->FUpdateCount > 0) return;
+  if (!CtrlHandle || !win::IsWindowVisible(CtrlHandle)) return;
+  if (sBarHorz) sBarHorz->ReadScrollInfo();
+  if (sBarVert) sBarVert->ReadScrollInfo();
+  if (Repaint && !WindowAnimationActive) PaintScrollBars(CtrlHandle, -1, nullptr);
+}
+
+void TacScrollWnd::RepaintBar(int BarCode, int PressedPart) {
+  TacScrollBar* b = Bar(BarCode);
+  if (!b || !b->fScrollVisible) return;
+  TRect r{};
+  GetBarRect(BarCode, CtrlHandle, r);
+  const TPoint origin = WindowOrigin(CtrlHandle);
+  const win::HDC dc = win::GetWindowDC(CtrlHandle);
+  PaintScrollBar(b, CtrlHandle, dc, -1, PressedPart, Shifted(r, -origin.x, -origin.y));
+  win::ReleaseDC(CtrlHandle, dc);
+}
+
+// ---- Mouse ------------------------------------------------------------------------------------------------------------
+void TacScrollWnd::NCHitTest(forms::TMessage& Message) {
+  TacScrollTracking& t = ScrollTracking();
+  if (t.InNCHitTest) {
+    Message.Result = 0;
+    return;
+  }
+  t.InNCHitTest = true;
+  const win::HWND wnd = CtrlHandle;
+  TsSkinManager* m = ManagerOf(this);
+  if (m && m->ActiveControl() != wnd && SkinData && !SkinData->FMouseAbove) {
+    forms::TControl* owner = SkinData->FOwnerControl;
+    if (!owner || IsMouseOverControl(owner)) m->SetActiveControl(wnd);
+  }
+  const win::POINT p{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
+  TRect h{}, v{};
+  HorzBarRect(wnd, h);
+  VertBarRect(wnd, v);
+  if (sBarHorz && sBarHorz->fScrollVisible && Inside(h, p)) {
+    Message.Result = IsScrollEnabled(sBarHorz) && OwnerEnabled(this) ? win::HTHSCROLL : win::HTNOWHERE;
+  } else if (sBarVert && sBarVert->fScrollVisible && Inside(v, p)) {
+    Message.Result = IsScrollEnabled(sBarVert) && OwnerEnabled(this) ? win::HTVSCROLL : win::HTNOWHERE;
+  } else if (Inside(TRect{h.right, h.top, v.right, h.bottom}, p) && CornerAtParentGrip()) {
+    Message.Result = win::HTBOTTOMRIGHT;
+  } else {
+    Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+  }
+  t.InNCHitTest = false;
+}
+
+void TacScrollWnd::NCMouseMove(forms::TMessage& Message) {
+  TacScrollTracking& t = ScrollTracking();
+  const win::HWND wnd = CtrlHandle;
+  if (t.TrackWnd != wnd && t.HoverTimer && t.TrackWnd && win::IsWindow(t.TrackWnd)) {
+    // The hover moves to another window: the old one's check stops.
+    win::KillTimer(t.TrackWnd, acHoverTimerID);
+    t.HoverTimer = 0;
+    t.HoverBar = t.HoverPart = t.LastHoverPart = -1;
+  }
+  t.TrackWnd = wnd;
+  const int bar = Message.WParam == win::HTHSCROLL ? 0 : Message.WParam == win::HTVSCROLL ? 1 : -1;
+  if (bar >= 0 && bar != t.HoverBar) {
+    t.LastHoverPart = t.HoverPart = -1;
+    GetBarRect(bar, wnd, t.HoverBarRect);
+    t.HoverBar = bar;
+    t.HoverTimer = win::SetTimer(wnd, acHoverTimerID, acHoverInterval, nullptr);
+    PaintScrollBars(wnd, -1, nullptr);
+  }
+  Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+}
+
+void TacScrollWnd::NCLButtonDown(forms::TMessage& Message) {
+  TacScrollTracking& t = ScrollTracking();
+  const win::HWND wnd = CtrlHandle;
+  t.TrackWnd = wnd;
+  const bool horz = Message.WParam == win::HTHSCROLL;
+  t.ScrollMsg = horz ? win::WM_HSCROLL : win::WM_VSCROLL;
+  t.PressedBar = horz ? 0 : 1;
+  TacScrollBar* b = Bar(t.PressedBar);
+  const win::POINT p{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
+  TRect r{};
+  GetBarRect(t.PressedBar, wnd, r);
+  if (b) b->ReadScrollInfo();
+  t.PressedPart = b && b->fScrollVisible ? ScrollBarHitTest(b, wnd, r, p) : sbpNone;
+  if (t.PressedPart == sbpNone) {
+    t.PressedBar = -1;
+    t.ScrollMsg = 0;
+    Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  // A disabled bar takes no press at all (no scroll and no end-of-scroll message).
+  if (!IsScrollEnabled(b) || !OwnerEnabled(this)) t.PressedPart = sbpNone;
+  switch (t.PressedPart) {
+    case sbpFirstArrow:
+    case sbpSecondArrow:
+    case sbpPageBefore:
+    case sbpPageAfter:
+      t.HitPart = t.PressedPart;
+      t.LastMovePart = t.PressedPart;
+      RepaintBar(t.PressedBar, t.HitPart);
+      SendScrollMessage(wnd, t.ScrollMsg, t.PressedPart, 0);
+      t.HitPart = t.PressedPart;
+      t.RepeatTimer = win::SetTimer(wnd, acFirstRepeatTimerID, acFirstRepeatDelay, nullptr);
+      break;
+    case sbpPageJump:
+      GetThumbRect(b, r, t.ThumbSize, t.ThumbPos);
+      t.TrackBounds = r;
+      t.ThumbMouseOffset = t.ThumbSize / 2;
+      t.LastThumbPos = b->ScrollInfo.nPos;
+      TrackThumb(t.PressedBar, p);
+      t.PressedPart = sbpNone;
+      RepaintBar(t.PressedBar, sbpNone);
+      t.PressedBar = -1;
+      t.ScrollMsg = 0;
+      break;
+    case sbpThumb: {
+      GetThumbRect(b, r, t.ThumbSize, t.ThumbPos);
+      t.TrackBounds = r;
+      fThumbTracking = true;
+      b->ScrollInfo.nTrackPos = b->ScrollInfo.nPos;
+      t.ThumbMouseOffset = (horz ? p.x : p.y) - t.ThumbPos;
+      t.LastThumbPos = b->ScrollInfo.nPos;
+      // The pressed thumb at its place: the tracker paints it without moving anything.
+      const win::POINT at{horz ? t.ThumbPos + t.ThumbMouseOffset : p.x, horz ? p.y : t.ThumbPos + t.ThumbMouseOffset};
+      const int last = t.LastThumbPos;
+      TrackThumb(t.PressedBar, at);
+      t.LastThumbPos = last;
+      break;
+    }
+    default:
+      t.PressedBar = -1;
+      t.ScrollMsg = 0;
+      break;
+  }
+  if (t.PressedPart != sbpNone) win::SetCapture(wnd);
+  Message.Result = 0;
+}
+
+void TacScrollWnd::PressStep(const win::POINT& Pt) {
+  TacScrollTracking& t = ScrollTracking();
+  TacScrollBar* b = Bar(t.PressedBar);
+  if (!b) return;
+  b->ReadScrollInfo();
+  TRect r{};
+  GetBarRect(t.PressedBar, CtrlHandle, r);
+  const int part = ScrollBarHitTest(b, CtrlHandle, r, Pt);
+  t.HitPart = part == t.PressedPart ? t.PressedPart : sbpNone;
+  if (part != t.LastMovePart) RepaintBar(t.PressedBar, t.HitPart);
+  t.LastMovePart = part;
+}
+
+void TacScrollWnd::MouseMove(forms::TMessage& Message) {
+  TacScrollTracking& t = ScrollTracking();
+  const bool ours = t.TrackWnd == CtrlHandle;
+  if (ours && fThumbTracking) {
+    TrackThumb(t.PressedBar, MessagePos());
+    Message.Result = 0;
+    return;
+  }
+  if (!ours || t.PressedPart == sbpNone) {
+    Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  PressStep(MessagePos());
+  Message.Result = 0;
+}
+
+void TacScrollWnd::LButtonUp(forms::TMessage& Message) {
+  TacScrollTracking& t = ScrollTracking();
+  const win::HWND wnd = CtrlHandle;
+  if (t.PressedPart == sbpNone || t.TrackWnd != wnd) {
+    Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  if (!(IsDropDownListHandler() && Tag != -1)) win::ReleaseCapture();
+  const int part = t.PressedPart, bar = t.PressedBar;
+  const win::UINT msg = t.ScrollMsg;
+  if (part >= sbpFirstArrow && part <= sbpPageAfter) {
+    win::KillTimer(wnd, acFirstRepeatTimerID);
+    win::KillTimer(wnd, acRepeatTimerID);
+    NoRepaint guard(this);
+    SendScrollMessage(wnd, msg, win::SB_ENDSCROLL, 0);
+  } else if (part == sbpThumb) {
+    NoRepaint guard(this);
+    if (fThumbTracking) {
+      SendScrollMessage(wnd, msg, win::SB_THUMBPOSITION, t.LastThumbPos);
+      fThumbTracking = false;
+    }
+    SendScrollMessage(wnd, msg, win::SB_ENDSCROLL, t.LastThumbPos);
+  }
+  fThumbTracking = false;
+  t.PressedPart = t.HitPart = t.PressedBar = -1;
+  t.RepeatTimer = 0;
+  t.ScrollMsg = 0;
+  if (Bar(bar)) {
+    Bar(bar)->ReadScrollInfo();
+    RepaintBar(bar, sbpNone);
+  }
+  const bool passOn = static_cast<win::LONG_PTR>(Message.WParam) != -1 &&
+                      !KeepsReleaseForItself(SkinData ? SkinData->FOwnerControl : nullptr) &&
+                      !IsDropDownListHandler();
+  Message.Result = passOn ? CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam) : 0;
+}
+
+void TacScrollWnd::Timer(forms::TMessage& Message) {
+  TacScrollTracking& t = ScrollTracking();
+  const win::HWND wnd = CtrlHandle;
+  bool passed = false;
+  if (!t.RepeatTimer && !t.HoverTimer) {
+    Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+    passed = true;
+  }
+  switch (Message.WParam) {
+    case acHoverTimerID: {
+      if (fThumbTracking) break;
+      if (t.TrackWnd != wnd) {  // a check left over from an earlier hover
+        win::KillTimer(wnd, acHoverTimerID);
+        break;
+      }
+      win::POINT p{};
+      win::GetCursorPos(&p);
+      if (Inside(t.HoverBarRect, p) && Bar(t.HoverBar)) {
+        TacScrollBar* b = Bar(t.HoverBar);
+        b->ReadScrollInfo();
+        t.HoverPart = ScrollBarHitTest(b, wnd, t.HoverBarRect, p);
+        if (t.HoverPart != t.LastHoverPart) RepaintBar(t.HoverBar, sbpNone);
+        t.LastHoverPart = t.HoverPart;
+      } else {
+        win::KillTimer(wnd, acHoverTimerID);
+        t.HoverTimer = 0;
+        t.HoverBar = t.HoverPart = t.LastHoverPart = -1;
+      }
+      break;
+    }
+    case acFirstRepeatTimerID:
+      win::KillTimer(wnd, acFirstRepeatTimerID);
+      if (t.TrackWnd == wnd && t.PressedPart != sbpNone)
+        t.RepeatTimer = win::SetTimer(wnd, acRepeatTimerID, acRepeatInterval, nullptr);
+      Message.Result = 0;
+      break;
+    case acRepeatTimerID: {
+      if (t.TrackWnd != wnd || t.PressedPart == sbpNone) {
+        win::KillTimer(wnd, acRepeatTimerID);
+      } else {
+        win::POINT p{};
+        win::GetCursorPos(&p);
+        PressStep(p);
+        if (t.HitPart != sbpNone) {
+          NoRepaint guard(this);
+          SendScrollMessage(wnd, t.ScrollMsg, t.HitPart, 0);
+        }
+      }
+      Message.Result = 0;
+      break;
+    }
+    default:
+      if (!passed) Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+  }
+}
+
+void TacScrollWnd::TrackHorzThumb(const win::POINT& Pt) { TrackThumb(0, Pt); }
+void TacScrollWnd::TrackVertThumb(const win::POINT& Pt) { TrackThumb(1, Pt); }
+
+void TacScrollWnd::TrackThumb(int BarCode, const win::POINT& Pt) {
+  TacScrollTracking& t = ScrollTracking();
+  TacScrollBar* b = Bar(BarCode);
+  if (!b) return;
+  b->ReadScrollInfo();
+  const bool horz = b->IsHorz();
+  const int a = GetScrollBarSize(b, false);
+  const int trackFrom = (horz ? t.TrackBounds.left : t.TrackBounds.top) + a;
+  const int trackTo = (horz ? t.TrackBounds.right : t.TrackBounds.bottom) - a;
+  int thumb = (horz ? Pt.x : Pt.y) - t.ThumbMouseOffset;
+  thumb = std::max(trackFrom, std::min(thumb, trackTo - t.ThumbSize));
+
+  // The bar with the thumb pressed at its new place; nothing else hot.
+  TacSkinData* sd = SkinDataOf(this);
+  const TPoint origin = WindowOrigin(CtrlHandle);
+  const TRect local = Shifted(t.TrackBounds, -origin.x, -origin.y);
+  if (sd && Width(local) > 0 && Height(local) > 0 && b->fScrollVisible) {
+    std::unique_ptr<TBitmap> work(NewBitmap32(Width(local), Height(local)));
+    if (!work->Empty()) {
+      FillWithBackground(work.get(), QueryBackground(CtrlHandle, local, ParentBackgroundOffset(), ManagerOf(this)));
+      BarStates s;
+      s.Thumb = 2;
+      const int along = horz ? Width(local) : Height(local);
+      const int start = thumb - (horz ? t.TrackBounds.left : t.TrackBounds.top);
+      PaintBarImage(work.get(), b, sd, s, 2 * a < along, start, t.ThumbSize);
+      const win::HDC dc = win::GetWindowDC(CtrlHandle);
+      win::BitBlt(dc, local.left, local.top, Width(local), Height(local), work->Canvas()->Handle(), 0, 0,
+                  win::SRCCOPY);
+      win::ReleaseDC(CtrlHandle, dc);
+    }
+  }
+
+  // The position the thumb stands for. The largest one is nMax - max(nPage - 1, 0), at the end of the track.
+  const win::SCROLLINFO& si = b->ScrollInfo;
+  const int offset = thumb - trackFrom;
+  const long long r = static_cast<long long>(si.nMax) - si.nMin;
+  int position;
+  if (r < 1) {
+    position = offset;
+  } else {
+    const int last = ClampToInt(r - std::max<long long>(static_cast<long long>(si.nPage) - 1, 0));
+    position = forms::MulDiv(offset, last, (trackTo - trackFrom) - t.ThumbSize);
+    position = std::max(0, std::min(position, last));
+  }
+  const int value = ClampToInt(static_cast<long long>(position) + si.nMin);
+  if (value != t.LastThumbPos) {
+    b->ScrollInfo.nTrackPos = value;
+    NoRepaint guard(this);
+    SendScrollMessage(CtrlHandle, t.ScrollMsg, win::SB_THUMBTRACK, value);
+  }
+  t.LastThumbPos = value;
+}
+
+// ---- Window procedure ---------------------------------------------------------------------------------------------------
+bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
+  const win::HWND wnd = CtrlHandle;
+  TsCommonData* d = SkinData;
+  auto passOn = [&] { Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam); };
+  const bool ownManager = d && reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+  switch (win::HIWORD(Message.WParam)) {
+    case skcSkinLoaded:
+      if (ownManager) {
+        d->UpdateIndexes(true);
+        passOn();
+        BroadcastSkinCommand(d->FOwnerControl, wnd, Message);
+      } else {
+        passOn();
+      }
+      return true;
+    case skcSkinRemoved:
+      if (ownManager && !Destroyed) RestoreStdParams();
+      passOn();
+      return true;
+    case skcSkinApplied:
+      if (ownManager) {
+        d->UpdateIndexes(true);
+        d->BGChanged = true;
+      }
+      passOn();
+      return true;
+    case skcParentUpdated:
+      if (d && (d->COC == COC_TsFrameAdapter || d->OwnerProvider())) {
+        passOn();
+      } else if (d && d->FUpdating && !CheckUpdating(d, true)) {
+        win::RedrawWindow(wnd, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW |
+                              win::RDW_FRAME);
+        if (d->FOwnerControl) RefreshChildControls(d->FOwnerControl);
+      }
+      return true;
+    case skcIsSkinned:
+    case skcChildMoved:
+      Message.Result = 1;
+      return true;
+    case skcSetUpdating:
+      if (d) d->FUpdating = win::LOWORD(Message.WParam) == 1;
+      passOn();
+      return true;
+    case skcGetHandler:
+      Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacMainWnd*>(this));
+      return true;
+    case skcSetSection:
+      if (Message.LParam && d) {
+        d->SetSkinSection(*reinterpret_cast<const String*>(Message.LParam));
+        Message.Result = 1;
+      } else {
+        Message.Result = 0;
+      }
+      return true;
+    case skcGetBGColor:
+      passOn();
+      if (Message.Result == 0 && d) Message.Result = static_cast<win::LRESULT>(GetStateBgColor(d, 0, nullptr));
+      return true;
+    case skcPrepareCache:
+      passOn();
+      if (d && d->BGChanged && !CheckUpdating(d) && Message.Result != -2) {
+        GetWindowAndParentRects(this);
+        PrepareCtrlCache(d, wnd, DlgMode);
+        PaintBorderCorners(d, 0, this);
+      }
+      return true;
+    case skcMouseEnter:
+    case skcMouseLeave: {
+      if (d) {
+        forms::TMessage m{win::HIWORD(Message.WParam) == skcMouseEnter ? forms::CM_MOUSEENTER : forms::CM_MOUSELEAVE,
+                          0, 0, 0};
+        HandleCommonMessage(m, d);
+      }
+      return true;
+    }
+    case skcGetBackground:
+      if (!d) {
+        passOn();
+        return true;
+      }
+      passOn();
+      if (auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam); q && q->AnswerType == 0)
+        FillBackgroundInfo(d, *q, 0, nullptr);
+      return true;
+    case skcGetSkinData:
+      Message.Result = reinterpret_cast<win::LRESULT>(d);
+      return true;
+    case skcGetApplication:
+      Message.Result = reinterpret_cast<win::LRESULT>(forms::Application);
+      return true;
+    case skcGetPPI:
+      Message.Result = d ? d->CurrentPPI : 96;
+      return true;
+    default:
+      passOn();
+      return true;
+  }
+}
+
+void TacScrollWnd::acWndProc(forms::TMessage& Message) {
+  const win::HWND wnd = CtrlHandle;
+  forms::TControl* owner = SkinData ? SkinData->FOwnerControl : nullptr;
+  // Step 1: whatever the state.
+  switch (Message.Msg) {
+    case win::WM_DESTROY:
+    case win::WM_NCDESTROY:
+      if (Destroyed) break;
+      if (auto* w = dynamic_cast<forms::TWinControl*>(owner)) {
+        for (int i = 0; i < w->ControlCount(); ++i)
+          if (auto* sb = dynamic_cast<forms::TSpeedButton*>(w->Controls(i))) sb->Perform(win::WM_DESTROY, 0, 0);
+      }
+      if (OldProc || OldWndProc) {
+        TacMainWnd* self = this;
+        if (owner) {
+          DetachScrollWndHandler(wnd, false, false, self);
+          SendMessageDirect(wnd, Message.Msg, Message.WParam, Message.LParam);
+        } else if (CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam) == 0) {
+          DetachScrollWndHandler(wnd, false, false, self);
+        }
+        Message.Result = 1;
+      } else {
+        Message.Result = SendMessageDirect(wnd, Message.Msg, Message.WParam, Message.LParam);
+      }
+      if (SkinData && SkinData->FCacheBmp) SkinData->FCacheBmp->SetSize(0, 0);
+      return;
+    case win::WM_UPDATEUISTATE:
+      return;
+    case win::WM_CONTEXTMENU:
+      if (owner && owner->PopupMenu() && SkinData->SkinManager() && HandlerServices().HookPopupMenu)
+        HandlerServices().HookPopupMenu(owner->PopupMenu(), SkinData->SkinManager()->Active());
+      break;
+    case win::WM_STYLECHANGED:
+      fLeftScrollbar = (win::GetWindowLongW(wnd, win::GWL_EXSTYLE) & win::WS_EX_LEFTSCROLLBAR) != 0;
+      break;
+    case forms::CM_RECREATEWND:
+      if (!win::IsWindowVisible(wnd)) {
+        auto* combo = dynamic_cast<forms::TCustomComboBox*>(owner);
+        if (combo && combo->Name().empty()) return;
+      }
+      break;
+    default: break;
+  }
+  // Step 2: detached, or not skinned.
+  if (Destroyed) {
+    if (Message.Msg == win::WM_NOTIFY || Message.Msg == forms::CN_NOTIFY)
+      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  if (!SkinData || !SkinData->Skinned()) {
+    if (Message.Msg == SM_ALPHACMD && SkinData) {
+      const int code = win::HIWORD(Message.WParam);
+      if (code == skcSkinLoaded && reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager())
+        SkinData->UpdateIndexes(true);
+      if (code == skcGetSkinData) {
+        Message.Result = reinterpret_cast<win::LRESULT>(SkinData);
+        return;
+      }
+    }
+    Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  // Step 3: skinned.
+  switch (Message.Msg) {
+    case win::WM_NOTIFY:
+      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      return;
+    case win::WM_STYLECHANGED:
+      if (bPreventStyleChange) {
+        Message.Result = 0;
+        return;
+      }
+      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      return;
+    case win::WM_NCCALCSIZE:
+      Message.Result = NCCalcSize(wnd, Message.WParam, Message.LParam);
+      ScrollsInitialized = true;
+      return;
+    case win::WM_NCHITTEST:
+      NCHitTest(Message);
+      return;
+    case win::WM_NCPAINT:
+      if (win::IsWindowVisible(wnd) && !ScrollsInitialized)
+        win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+      // The previous procedure paints the frame first; the skinned bars then cover what it drew for the
+      // standard ones.
+      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      if (win::IsWindowVisible(wnd) && !CheckUpdating(SkinData) && !DontRepaint && ScrollsInitialized)
+        PaintScrollBars(wnd, -1, nullptr);
+      return;
+    case win::WM_NCMOUSEMOVE:
+      NCMouseMove(Message);
+      return;
+    case win::WM_NCLBUTTONDOWN:
+    case win::WM_NCLBUTTONDBLCLK:
+      if (Message.WParam == win::HTHSCROLL || Message.WParam == win::HTVSCROLL)
+        NCLButtonDown(Message);
+      else
+        Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      return;
+    case win::WM_NCRBUTTONDOWN:
+    case win::WM_NCRBUTTONUP:
+    case win::WM_NCMBUTTONDOWN:
+    case win::WM_NCMBUTTONUP:
+      if (Message.WParam == win::HTHSCROLL || Message.WParam == win::HTVSCROLL)
+        Message.Result = 0;
+      else
+        Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      return;
+    case win::WM_SYSCOMMAND:
+      if (Message.WParam == (win::SC_VSCROLL | win::HTVSCROLL)) return;
+      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      return;
+    case win::WM_TIMER:
+      Timer(Message);
+      if (!DontRepaint && !fThumbTracking) UpdateScrolls(true);
+      return;
+    case win::WM_MOUSEMOVE:
+      MouseMove(Message);
+      return;
+    case win::WM_LBUTTONUP:
+      LButtonUp(Message);
+      return;
+    case SM_ALPHACMD:
+      CommandSwitch(Message);
+      return;
+    default: break;
+  }
+  Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+  switch (Message.Msg) {
+    case win::WM_MOUSEWHEEL:
+    case forms::CM_MOUSEWHEEL:
+      if (!DontRepaint) UpdateScrolls(true);
+      break;
+    case forms::CM_FOCUSCHANGED: UpdateScrolls(true); break;
+    case forms::CM_BIDIMODECHANGED:
+      fLeftScrollbar = (win::GetWindowLongW(wnd, win::GWL_EXSTYLE) & win::WS_EX_LEFTSCROLLBAR) != 0;
+      win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace skin

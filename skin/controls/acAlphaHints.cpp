@@ -385,15 +385,6 @@ void TacHintTemplates::AssignTo(rtl::TPersistent* Dest) {
 }
 
 // ---- TsAlphaHints: templates and their stream ------------------------------------------------------------------
-TsAlphaHints::TsAlphaHints(rtl::TComponent* AOwner)
-    : rtl::TComponent(AOwner), FTemplates(new TacHintTemplates(this)) {}
-
-TsAlphaHints::~TsAlphaHints() { delete FTemplates; }
-
-void TsAlphaHints::Changed() {
-  if ((ComponentState() & rtl::csLoading) == 0 && OnChange) OnChange(this);
-}
-
 TacHintTemplate* TsAlphaHints::LoadFromStream(rtl::TMemoryStream* AStream) {
   AStream->Seek(0, rtl::soBeginning);
   char magic[4] = {};

@@ -5,12 +5,18 @@
 // The hint component here holds what the templates need of it (the template collection, the current template and
 // the change event).
 #include <cstdint>
+#include <functional>
 #include <span>
 
+#include "platform/forms/forms.h"
 #include "platform/forms/graphics.h"
+#include "platform/forms/stdpaint.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/streams.h"
 #include "skin/paint/acPNG.h"
+#include "skin/engine/acThdTimer.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/paint/acntTypes.h"
 #include "skin/paint/sConst.h"
 
 namespace skin {
@@ -184,16 +190,91 @@ class TacHintTemplates : public rtl::TCollection {
   void AssignTo(rtl::TPersistent* Dest) override;
 };
 
+enum class TacHintState { hsNormal, hsInit };
+
+// A hint with content given by code: a caption and an image side by side in a box of Width x Height.
+struct TacShowHintData {
+  int Width = 0, Height = 0;  // the content's size; 0: no explicit data
+  TPoint Position{};          // screen point (used when Control is nil)
+  String Caption;
+  forms::TControl* Control = nullptr;
+  TBitmap* Image = nullptr;  // not owned
+  TacSide ImageAlignment = TacSide::asLeft;
+};
+
+using TacShowHintEvent =
+    std::function<void(String& HintStr, bool& CanShow, forms::THintInfo& HintInfo, forms::TFrame*& Frame)>;
+using TacMeasureEvent =
+    std::function<void(const String& HintStr, const forms::THintInfo& HintInfo, int& NewWidth, int& NewHeight)>;
+using TacPaintEvent = std::function<void(const String& HintStr, const forms::THintInfo& HintInfo, TRect ARect,
+                                         TBitmap* ABmp, bool& DefaultDraw)>;
+
+class TacCustomHintWindow;
+class TsShowTimer;
+
+// Replaces the application's hints with 32-bit pictures on layered windows: from the skin section (when told to
+// use the skin) or from a hint template. Hints fade in; a hint that replaces a visible one slides from the old
+// place to the new one while the two pictures cross-fade. The last active component loaded is the current one.
 class TsAlphaHints : public rtl::TComponent {
  public:
   explicit TsAlphaHints(rtl::TComponent* AOwner);
   ~TsAlphaHints() override;
+  void AfterConstruction() override;
+  void Loaded() override;
 
+  bool Active() const { return FActive; }
+  void SetActive(bool Value);
+  bool AutoAlignment() const { return FAutoAlignment; }
+  void SetAutoAlignment(bool Value);
+  bool Animated() const { return FAnimated; }
+  void SetAnimated(bool Value) { FAnimated = Value; }
+  int MaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(int Value) { FMaxWidth = Value; }
   TacHintTemplates* Templates() const { return FTemplates; }
+  void SetTemplates(TacHintTemplates* Value) { FTemplates->Assign(Value); }
+  const String& TemplateName() const { return FTemplateName; }
+  // Selects the first template of that name (letter case ignored); none: the default template.
+  void SetTemplateName(const String& Value);
+  forms::TAlignment TextAlignment() const { return FTextAlignment; }
+  void SetTextAlignment(forms::TAlignment Value) { FTextAlignment = Value; }
+  bool HTMLMode() const { return FHTMLMode; }
+  void SetHTMLMode(bool Value) { FHTMLMode = Value; }
+  int PauseHide() const { return FPauseHide; }
+  void SetPauseHide(int Value);
+  const String& SkinSection() const { return FSkinSection; }
+  void SetSkinSection(const String& Value) { FSkinSection = Value; }
+  bool UseSkinData() const { return FUseSkinData; }
+  void SetUseSkinData(bool Value) { FUseSkinData = Value; }
+  TacMousePosition DefaultMousePos() const { return FDefaultMousePos; }
+  void SetDefaultMousePos(TacMousePosition Value) { FDefaultMousePos = Value; }
   int TemplateIndex() const { return FTemplateIndex; }
   void SetTemplateIndex(int Value) { FTemplateIndex = Value; }
   // Calls OnChange unless the component is loading.
   void Changed();
+
+  // The skin section is used: a current component told to use the skin, whose section the active skin has.
+  bool Skinned();
+  // The hint section's index (-1 in the template look); notes whether its outer effect is part of the picture.
+  int GetSkinIndex();
+  // Picks the current template and its picture for the preferred pointer corner.
+  void InitTemplate();
+  // With automatic alignment: the hint's spot against the hinted control.
+  void CheckAutoHintPos();
+  // Application.OnShowHint while this component is installed.
+  void OnShowHintApp(String& HintStr, bool& CanShow, forms::THintInfo& HintInfo);
+
+  // HideTime in ms; 0 keeps the hint while the mouse stays on the control.
+  void ShowHint(forms::TControl* TheControl, const String& HintText, int HideTime);
+  void ShowHint(const TPoint& Position, const String& HintText, int HideTime);
+  void ShowHint(const TacShowHintData& ShowHintData, int HideTime);
+  void HideHint();
+  void HideAll();
+  void KillTimer();
+  void RepaintHint();
+  void StartHideTimer(int HideTime);
+  void StartCheckTimer();
+  void FreeHintFrame();
+  TacCustomHintWindow* CreateHintWindow();
 
   // Reads one template stream from the start of AStream and appends the template; nil (with the message
   // "Unknown file format") for a stream that is not a whole template, and nothing is added then.
@@ -206,10 +287,141 @@ class TsAlphaHints : public rtl::TComponent {
   void SaveToFile(const String& FileName);
 
   rtl::TNotifyEvent OnChange;
+  rtl::TNotifyEvent OnHideHint;
+  TacShowHintEvent OnShowHint;
+  TacMeasureEvent OnMeasure;
+  TacPaintEvent OnPaint;
+
+  // State of the hint being shown, read by the hint windows.
+  int FMaxWidth = 120;
+  int FPauseHide = 5000;
+  int FOldHintPause = 0;  // Application.HintPause saved by the first show animation; 0: none saved
+  bool FAnimated = true;
+  bool FHTMLMode = false;
+  bool FAutoAlignment = false;
+  TPoint FHintPos{-1, -1};
+  forms::TAlignment FTextAlignment = forms::TAlignment::taCenter;
+  TacShowHintData TmpShowData;
+  TacMousePosition FDefaultMousePos = TacMousePosition::mpLeftTop;
+  bool FActive = true;
+  bool FUseSkinData = false;
+  forms::TControl* HintTimeCtrl = nullptr;
+  int FTemplateIndex = -1;
+  String FTemplateName;
+  String FSkinSection;
+  TacHintTemplates* FTemplates;
+  TacThreadedTimer* HideTimer = nullptr;
+  TacThreadedTimer* CheckTimer = nullptr;
+  TBitmap* FCacheBmp = nullptr;
+  TBitmap* OldAlphaBmp = nullptr;
+  double Blend = 0;
+  TacHintState State = TacHintState::hsNormal;
+  TsShowTimer* ShowTimer = nullptr;
+  bool ShadowCalculated = false;
+  TacGlowForm* NewWindow = nullptr;
+  TacGlowForm* AnimWindow = nullptr;
+  TPoint FHintLocation{};
+  TRect NewBounds{};
+  forms::TFrame* HintFrame = nullptr;
+  win::HWND HintWindowHandle = nullptr;
+  bool HintCreating = false;
+  bool HintShowing = false;
+  forms::THintInfo CurrentHintInfo;
+  TacCustomHintWindow* HintWindow = nullptr;
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+  void AssignTo(rtl::TPersistent* Dest) override;
 
  private:
-  TacHintTemplates* FTemplates;
-  int FTemplateIndex = -1;
+  void UpdateHintWindowClass();
+  bool Designing() const;
+  bool Skipped() const;
+  int TextWidthLimit();
+  void EndShowAnimation();
+  void HideTimerExpired();
+  void WatchHintControl();
+  void CheckTimerTick();
+  void SwapHintControl(forms::TControl* Control);
+};
+
+// The fade-in and slide of a hint: 20 steps of 12 ms.
+class TsShowTimer : public TacThreadedTimer {
+ public:
+  TsShowTimer();
+  void Init(TacCustomHintWindow* HintForm, int w, int h);
+  void IntOnTimer();
+
+  double x = 0, y = 0, dx = 0, dy = 0, StepB = 0;
+  int HintWidth = 0, HintHeight = 0, Step = 0, StepCount = 20, Transparency = 0;
+  TRect SrcRect{};
+  forms::TSize FBmpSize{};
+  TPoint FBmpTopLeft{};
+  TacCustomHintWindow* CurrentHintForm = nullptr;
+};
+
+// The hint window of the skinned look: measures the hint and builds its picture from the hint section. The window
+// itself is layered and shows nothing; the picture goes to the component's animation window.
+class TacCustomHintWindow : public forms::THintWindow {
+ public:
+  explicit TacCustomHintWindow(rtl::TComponent* AOwner);
+  ~TacCustomHintWindow() override;
+  void WndProc(forms::TMessage& Message) override;
+  void ActivateHint(TRect Rect, const String& AHint) override;
+  TRect CalcHintRect(int MaxWidth, const String& AHint, void* AData) override;
+  virtual void CreateAlphaBmp(int Width, int Height);
+  virtual void DoDestroy();
+
+  // Rebuilds and shows the picture of a shown hint (0: the current size).
+  void RefreshAlphaImage(int Width, int Height);
+  void PaintContent(TBitmap* Bitmap);
+  TBitmap* PaintBody();
+  TBitmap* MakeRegionMask();
+  void UpdateRegion();
+  TPoint GetHintPos();
+  void HintHidden();
+  int ScaledHintMargin();
+  void ScaleHintFont(forms::TFont* Font, bool TemplateLook);
+  // Places R (with its shadow margins) against P on the nearest monitor and answers the pointer corner it takes.
+  TacMousePosition AdjustToMonitor(TRect& R, const TPoint& P);
+  TRect GetShadowMargins();
+  bool HasOwnShadow();
+  // Side 0 left, 1 top, 2 right, 3 bottom.
+  int GetBorderSize(int Side);
+  TacGlowForm* CreateAnimWindow(const TRect& R);
+
+  String Text;
+  TBitmap* BodyBmp = nullptr;
+  TBitmap* MaskBmp = nullptr;
+  TBitmap* AlphaBmp = nullptr;
+  win::HRGN rgn = nullptr;
+  int SkinIndex = -1;
+  bool AlphaUsed = false;
+  forms::TWndMethod OldSDProc;
+  forms::TWndMethod OldFrameProc;
+  TacMousePosition FMousePos = TacMousePosition::mpLeftTop;
+
+ protected:
+  void CreateParams(forms::TCreateParams& Params) override;
+  void Paint() override {}
+  void FrameWndProc(forms::TMessage& Message);
+  // The hint section's data of the active skin, nil without one.
+  // (DoDestroy runs once per window handle: on WM_DESTROY, or from the destructor.)
+  TsGeneralData* Section();
+  TsMaskData* BorderImage();
+
+ private:
+  bool destroyed_ = false;
+};
+
+// The class installed as the application's hint window: adds the template look.
+class TacPngHintWindow : public TacCustomHintWindow {
+ public:
+  explicit TacPngHintWindow(rtl::TComponent* AOwner);
+  ~TacPngHintWindow() override;
+  TRect CalcHintRect(int MaxWidth, const String& AHint, void* AData) override;
+  void CreateAlphaBmp(int Width, int Height) override;
+  void DoDestroy() override;
 };
 
 // The default template (outside any collection) made at start-up, and the template and picture of the hint
@@ -217,6 +429,9 @@ class TsAlphaHints : public rtl::TComponent {
 extern TacHintTemplate* acDefaultHintTemplate;
 extern TacHintTemplate* acCurrentHintTemplate;
 extern TacHintImage* acCurrentHintImage;
+// The hint component in charge and the hint window shown last.
+extern TsAlphaHints* acCurrentHints;
+extern TacCustomHintWindow* acCurrentHintWindow;
 
 // The built-in picture of the default template (a 27 x 27 PNG with alpha).
 std::span<const std::uint8_t> DefaultHintPicture();

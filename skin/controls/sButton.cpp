@@ -1,5 +1,8 @@
 #include "skin/controls/sButton.h"
 
+#include "skin/controls/sBitBtn.h"
+#include "skin/controls/sSpeedButton.h"
+
 #include <algorithm>
 
 #include "platform/forms/forms.h"
@@ -18,6 +21,7 @@
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
+#include "skin/paint/acntTypes.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -29,36 +33,10 @@ namespace {
 
 // Horizontal alignment bits of the button window style.
 constexpr win::DWORD kBsLeft = 0x100, kBsRight = 0x200;
-// Application.ShowHint is switched off while a press animates; the slot remembers the value to restore.
+// The slot that keeps Application.ShowHint while a press animates.
 bool hintsSuppressed = false, savedShowHint = true;
 // Set while the button passes a focus change to the platform with redrawing switched off.
 bool focusReentry = false;
-
-void SuppressHints() {
-  if (hintsSuppressed || !forms::Application) return;
-  savedShowHint = forms::Application->ShowHint();
-  hintsSuppressed = true;
-  forms::Application->SetShowHint(false);
-}
-
-void RestoreHints() {
-  if (!hintsSuppressed) return;
-  hintsSuppressed = false;
-  if (forms::Application) forms::Application->SetShowHint(savedShowHint);
-}
-
-const TsGeneralData* SectionOf(TsCommonData* d) {
-  TacSkinData* sd = d ? d->CommonSkinData() : nullptr;
-  if (!sd || d->SkinIndex < 0 || d->SkinIndex >= static_cast<int>(sd->gd.size())) return nullptr;
-  return &sd->gd[static_cast<size_t>(d->SkinIndex)];
-}
-
-const TsMaskData* BorderOf(TsCommonData* d) {
-  const TsGeneralData* g = SectionOf(d);
-  TacSkinData* sd = d->CommonSkinData();
-  if (!g || !IsValidImage(sd, g->BorderIndex)) return nullptr;
-  return &sd->ma[static_cast<size_t>(g->BorderIndex)];
-}
 
 // Skin colour with the alpha byte the colouring hooks use.
 constexpr TColor kOkGlyph0 = static_cast<TColor>(0xFF28851A), kOkGlyph = static_cast<TColor>(0xFF008E00),
@@ -67,6 +45,143 @@ constexpr TColor kOkGlyph0 = static_cast<TColor>(0xFF28851A), kOkGlyph = static_
                  kCancelBack0 = static_cast<TColor>(0xFFD5D5FF), kCancelBack = static_cast<TColor>(0xFFBDBDFF);
 
 }  // namespace
+
+// ---- What the skinned buttons share --------------------------------------------------------------------------------
+
+void SuppressButtonHints() {
+  if (hintsSuppressed || !forms::Application) return;
+  savedShowHint = forms::Application->ShowHint();
+  hintsSuppressed = true;
+  forms::Application->SetShowHint(false);
+}
+
+void RestoreButtonHints() {
+  if (!hintsSuppressed) return;
+  hintsSuppressed = false;
+  if (forms::Application) forms::Application->SetShowHint(savedShowHint);
+}
+
+const TsGeneralData* ButtonSection(TsCommonData* d) {
+  TacSkinData* sd = d ? d->CommonSkinData() : nullptr;
+  if (!sd || d->SkinIndex < 0 || d->SkinIndex >= static_cast<int>(sd->gd.size())) return nullptr;
+  return &sd->gd[static_cast<size_t>(d->SkinIndex)];
+}
+
+const TsMaskData* ButtonBorderImage(TsCommonData* d) {
+  const TsGeneralData* g = ButtonSection(d);
+  TacSkinData* sd = g ? d->CommonSkinData() : nullptr;
+  if (!g || !IsValidImage(sd, g->BorderIndex)) return nullptr;
+  return &sd->ma[static_cast<size_t>(g->BorderIndex)];
+}
+
+int ButtonSkinState(TsCommonData* d, int State) {
+  const TsGeneralData* g = ButtonSection(d);
+  const int states = g ? g->States : 0;
+  if (State == 3 && states < 4) return 1;
+  return std::max(0, std::min(State, states - 1));
+}
+
+void ColorButtonByModalResult(TsCommonData* d, forms::TModalResult Result, int State, TacColoring& Coloring) {
+  if (d->ColorTone() != forms::clNone) {
+    Coloring.ColorToneBG = d->ColorTone();
+    return;
+  }
+  TsSkinManager* m = d->SkinManager();
+  const TacModalButtonsColoring how =
+      m ? m->ButtonsOptions()->ModalButtonsColoring() : TacModalButtonsColoring{TacModalButtonsColoringItem::bcGlyph};
+  const bool skinned = d->Skinned();
+  const bool ok = Result == forms::mrOk || Result == forms::mrYes;
+  const bool cancel = Result == forms::mrCancel || Result == forms::mrNo;
+  if (!ok && !cancel) return;
+  const TColor fore = ok ? (State == 0 ? kOkGlyph0 : kOkGlyph) : (State == 0 ? kCancelGlyph0 : kCancelGlyph);
+  const TColor back = ok ? (State == 0 ? kOkBack0 : kOkBack) : (State == 0 ? kCancelBack0 : kCancelBack);
+  if (how.Contains(TacModalButtonsColoringItem::bcGlyph)) Coloring.ColorGlyph = fore;
+  if (skinned && how.Contains(TacModalButtonsColoringItem::bcText)) Coloring.ColorText = fore;
+  if (skinned && how.Contains(TacModalButtonsColoringItem::bcBackground)) Coloring.ColorToneBG = back;
+}
+
+bool ButtonSeeThroughAt(TsCommonData* d, int W, int H, int X, int Y) {
+  const TsMaskData* b = ButtonBorderImage(d);
+  if (!b || !(b->Cfg & 1) || !b->Bmp) return false;
+  const bool left = X <= b->WL, right = X >= W - b->WR, top = Y <= b->WT, bottom = Y >= H - b->WB;
+  if (!((left || right) && (top || bottom))) return false;
+  const int ix = left ? X : X + b->Width - W, iy = top ? Y : Y + b->Height - H;
+  if (ix < 0 || iy < 0 || ix >= b->Bmp->Width() || iy >= b->Bmp->Height()) return false;
+  return (GetPixel32(b->Bmp, ix, iy) & 0xFFFFFF) == 0xFF00FF;
+}
+
+void ButtonPressStart(TsCommonData* d, bool Left, bool Down, TacAnimatEvents Events) {
+  d->FUpdating = false;
+  if (Left) SuppressButtonHints();
+  if (Left && !Down) {
+    d->FUpdating = d->Updating();
+    d->BGChanged = false;
+    AnimateControlState(d, 2, WindowBlendStep, false, true,
+                        AnimEventAllowed(TacAnimatEvent::aeMouseDown, Events, d->SkinManager()));
+  }
+  RestoreButtonHints();
+}
+
+void ButtonPressEnd(TsCommonData* d, win::HWND Wnd, TacAnimatEvents Events) {
+  if (StateAnimationActive(d)) {
+    StopStateAnimation(d);
+    d->BGChanged = true;
+    // The pressed face is shown for a moment even after a very short click.
+    acPressRedraw = true;
+    if (Wnd) win::RedrawWindow(Wnd, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+    acPressRedraw = false;
+    rtl::clock::Sleep(30);
+  }
+  d->FUpdating = false;
+  d->BGChanged = false;
+  if (d->FMouseAbove)
+    AnimateControlState(d, 1, WindowBlendStep, true, true,
+                        AnimEventAllowed(TacAnimatEvent::aeMouseUp, Events, d->SkinManager()));
+}
+
+void ButtonHover(TsCommonData* d, bool Enter, TacAnimatEvents Events, const std::function<void()>& Notify) {
+  TsSkinManager* m = d->SkinManager();
+  if (Enter && (d->FMouseAbove || (m && m->Options()->NoMouseHover()))) return;
+  if (Notify) Notify();
+  d->BGChanged = false;
+  d->FMouseAbove = Enter;
+  AnimateControlState(
+      d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
+      AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, Events, m));
+}
+
+bool ButtonFocusMessage(forms::TWinControl* B, TsCommonData* d, forms::TMessage& M, bool& Reentry,
+                        const std::function<void(forms::TMessage&)>& Inherited) {
+  const bool designing = B->ComponentState() & rtl::csDesigning;
+  const bool destroying = B->ComponentState() & rtl::csDestroying;
+  if (!B->Visible() || designing) return false;
+  const bool gain = M.Msg == win::WM_SETFOCUS || M.Msg == forms::CM_ENTER;
+  if (gain) {
+    if (B->Enabled() && !destroying && !Reentry) {
+      SendSetRedraw(B->Handle(), 0);
+      Reentry = true;
+      Inherited(M);
+      SendSetRedraw(B->Handle(), 1);
+      Reentry = false;
+      d->Invalidate(false);
+    } else {
+      Inherited(M);
+    }
+    return true;
+  }
+  if (B->Enabled() && !destroying) {
+    StopStateAnimation(d);
+    SendSetRedraw(B->Handle(), 0);
+    Inherited(M);
+    SendSetRedraw(B->Handle(), 1);
+    d->FFocused = false;
+    d->Invalidate(false);
+    HideGlow(d->GlowID, false);
+  } else {
+    Inherited(M);
+  }
+  return true;
+}
 
 TsButton::TsButton(rtl::TComponent* AOwner) : forms::TButton(AOwner) {
   FCommonData = new TsCtrlSkinData(this, true);
@@ -281,44 +396,8 @@ TRect TsButton::GlyphRect() {
 
 void TsButton::GetColoring(TacColoring& Coloring) {
   Coloring.ColorToneBG = Coloring.ColorGlyph = Coloring.ColorText = forms::clNone;
-  if (FCommonData->ColorTone() != forms::clNone) {
-    Coloring.ColorToneBG = FCommonData->ColorTone();
-  } else {
-    const int state = CurrentState();
-    TsSkinManager* m = FCommonData->SkinManager();
-    const TacModalButtonsColoring how =
-        m ? m->ButtonsOptions()->ModalButtonsColoring() : TacModalButtonsColoring{TacModalButtonsColoringItem::bcGlyph};
-    const bool skinned = FCommonData->Skinned();
-    bool ok = false, cancel = false;
-    switch (ModalResult()) {
-      case forms::mrOk:
-      case forms::mrYes:
-        ok = true;
-        break;
-      case forms::mrCancel:
-      case forms::mrNo:
-        cancel = true;
-        break;
-      default:
-        break;
-    }
-    if (ok || cancel) {
-      const TColor fore = ok ? (state == 0 ? kOkGlyph0 : kOkGlyph) : (state == 0 ? kCancelGlyph0 : kCancelGlyph);
-      const TColor back = ok ? (state == 0 ? kOkBack0 : kOkBack) : (state == 0 ? kCancelBack0 : kCancelBack);
-      if (how.Contains(TacModalButtonsColoringItem::bcGlyph)) Coloring.ColorGlyph = fore;
-      if (skinned && how.Contains(TacModalButtonsColoringItem::bcText)) Coloring.ColorText = fore;
-      if (skinned && how.Contains(TacModalButtonsColoringItem::bcBackground)) Coloring.ColorToneBG = back;
-    }
-  }
+  ColorButtonByModalResult(FCommonData, ModalResult(), CurrentState(), Coloring);
   if (OnGetColoring) OnGetColoring(this, CurrentState(), Coloring);
-}
-
-int TsButton::SkinState() {
-  const TsGeneralData* g = SectionOf(FCommonData);
-  const int states = g ? g->States : 0;
-  const int cs = CurrentState();
-  if (cs == 3 && states < 4) return 1;
-  return std::max(0, std::min(cs, states - 1));
 }
 
 // ---- Painting -----------------------------------------------------------------------------------------------------
@@ -338,13 +417,13 @@ bool TsButton::PrepareCache() {
   PrepareCacheBitmap(d);
   TBitmap* bmp = d->FCacheBmp;
   bmp->Canvas()->Font()->Assign(Font());
-  const int s = SkinState();
+  const int s = ButtonSkinState(d, CurrentState());
   TacControlLook look;
   look.SkinData = d->CommonSkinData();
   look.SkinIndex = d->SkinIndex;
   const TRect all{0, 0, Width(), Height()};
   PaintControlBackground(look, ci, s, bmp, {Left(), Top()}, all);
-  if (const TsMaskData* border = BorderOf(d); border && (s > 0 || !(border->DrawMode & 2))) {
+  if (const TsMaskData* border = ButtonBorderImage(d); border && (s > 0 || !(border->DrawMode & 2))) {
     TCacheInfo moved = ci;
     moved.X += Left();
     moved.Y += Top();
@@ -356,7 +435,7 @@ bool TsButton::PrepareCache() {
   DrawCaption(coloring.ColorText, nullptr);
   DrawGlyph(nullptr);
   if (FStyle == TButtonStyle::bsSplitButton) {
-    const TsGeneralData* g = SectionOf(d);
+    const TsGeneralData* g = ButtonSection(d);
     const TColor c = g ? g->Props[s > 0 ? 1 : 0].FontColor.Color : 0;
     win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, static_cast<win::COLORREF>(c));
     win::HGDIOBJ old = win::SelectObject(bmp->Canvas()->Handle(), pen);
@@ -396,7 +475,7 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
     win::InflateRect(&r, FFocusMargin + 1, FFocusMargin);
     r.top = std::max(r.top, 3);
     r.bottom = std::min(r.bottom, Height() - 3);
-    const TsGeneralData* g = SectionOf(FCommonData);
+    const TsGeneralData* g = ButtonSection(FCommonData);
     if (g) {
       const int st = std::min(2, g->States);
       DrawDottedFocusFrame(canvas, r, g->Props[static_cast<size_t>(std::max(0, st))].FontColor.Color,
@@ -407,20 +486,7 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
 
 void TsButton::DrawGlyph(TCanvas* Canvas) {
   if (!HasGlyph()) return;
-  TacGlyphPaintData gd;
-  gd.CurrentState = std::min(CurrentState(), 2);
-  FillGlyphDataFromSkin(FCommonData, gd);
-  TsSkinManager* m = FCommonData->SkinManager();
-  gd.Images = GetImages();
-  gd.ImageIndex = CurrentImageIndex();
-  gd.R = GlyphRect();
-  gd.Enabled = Enabled();
-  gd.Down = CurrentState() == 2;
-  gd.Grayed = CurrentState() == 0 && FCommonData->Skinned() && m && m->Effects()->DiscoloredGlyphs();
-  gd.Reflected = FReflected;
-  gd.Canvas = Canvas ? Canvas : FCommonData->FCacheBmp->Canvas();
-  if (Canvas) gd.DstBmp = nullptr;
-  PaintGlyph(gd);
+  PaintButtonGlyph(this, Canvas ? Canvas : FCommonData->FCacheBmp->Canvas(), forms::clNone);
 }
 
 void TsButton::PaintHandler(win::HDC DC) {
@@ -502,16 +568,8 @@ void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
 void TsButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   TsCommonData* d = FCommonData;
   if (d && d->Skinned() && Enabled() && !Designing()) {
-    d->FUpdating = false;
-    if (Button == forms::TMouseButton::mbLeft) SuppressHints();
     FMouseClicked = true;
-    if (Button == forms::TMouseButton::mbLeft && !FDown) {
-      d->FUpdating = d->Updating();
-      d->BGChanged = false;
-      AnimateControlState(d, 2, WindowBlendStep, false, true,
-                          AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, d->SkinManager()));
-    }
-    RestoreHints();
+    ButtonPressStart(d, Button == forms::TMouseButton::mbLeft, FDown, FAnimatEvents);
   }
   forms::TButton::MouseDown(Button, Shift, X, Y);
 }
@@ -520,50 +578,12 @@ void TsButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
   if (Destroying()) return;
   TsCommonData* d = FCommonData;
   if (d && d->Skinned() && Enabled() && !Designing()) {
-    if (Button == forms::TMouseButton::mbLeft) RestoreHints();
+    if (Button == forms::TMouseButton::mbLeft) RestoreButtonHints();
     if (!FMouseClicked) return;
     FMouseClicked = false;
-    if (Button == forms::TMouseButton::mbLeft) {
-      if (StateAnimationActive(d)) {
-        StopStateAnimation(d);
-        d->BGChanged = true;
-        // The pressed face is shown for a moment even after a very short click.
-        acPressRedraw = true;
-        win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-        acPressRedraw = false;
-        rtl::clock::Sleep(30);
-      }
-      d->FUpdating = false;
-      d->BGChanged = false;
-      if (d->FMouseAbove)
-        AnimateControlState(d, 1, WindowBlendStep, true, true,
-                            AnimEventAllowed(TacAnimatEvent::aeMouseUp, FAnimatEvents, d->SkinManager()));
-    }
+    if (Button == forms::TMouseButton::mbLeft) ButtonPressEnd(d, Handle(), FAnimatEvents);
   }
   forms::TButton::MouseUp(Button, Shift, X, Y);
-}
-
-void TsButton::MouseHover(bool Enter) {
-  TsCommonData* d = FCommonData;
-  if (!Enabled() || Designing()) return;
-  TsSkinManager* m = d->SkinManager();
-  if (Enter && (d->FMouseAbove || (m && m->Options()->NoMouseHover()))) return;
-  d->BGChanged = false;
-  d->FMouseAbove = Enter;
-  AnimateControlState(
-      d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
-      AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, FAnimatEvents, m));
-}
-
-bool TsButton::SeeThroughAt(int X, int Y) {
-  const TsMaskData* b = BorderOf(FCommonData);
-  if (!b || !(b->Cfg & 1) || !b->Bmp) return false;
-  const int w = Width(), h = Height();
-  const bool left = X <= b->WL, right = X >= w - b->WR, top = Y <= b->WT, bottom = Y >= h - b->WB;
-  if (!((left || right) && (top || bottom))) return false;
-  const int ix = left ? X : X + b->Width - w, iy = top ? Y : Y + b->Height - h;
-  if (ix < 0 || iy < 0 || ix >= b->Bmp->Width() || iy >= b->Bmp->Height()) return false;
-  return (GetPixel32(b->Bmp, ix, iy) & 0xFFFFFF) == 0xFF00FF;
 }
 
 // ---- Window procedure -----------------------------------------------------------------------------------------------
@@ -649,7 +669,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
   const bool shown = Visible() || Designing();
   switch (M.Msg) {
     case win::WM_MOVE: {
-      const TsGeneralData* g = SectionOf(d);
+      const TsGeneralData* g = ButtonSection(d);
       if (g && (g->Props[0].Transparency > 0 ||
                 (g->States > 0 && g->Props[1].Transparency > 0 && GetCtrlState(d) != 0))) {
         d->BGChanged = true;
@@ -662,33 +682,11 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       break;
     case win::WM_SETFOCUS:
     case forms::CM_ENTER:
-      if (!shown || Designing()) break;
-      if (Enabled() && !Destroying() && !focusReentry) {
-        SendSetRedraw(Handle(), 0);
-        focusReentry = true;
-        forms::TButton::WndProc(M);
-        SendSetRedraw(Handle(), 1);
-        focusReentry = false;
-        d->Invalidate(false);
-      } else {
-        forms::TButton::WndProc(M);
-      }
-      return;
     case win::WM_KILLFOCUS:
     case forms::CM_EXIT:
-      if (!shown || Designing()) break;
-      if (Enabled() && !Destroying()) {
-        StopStateAnimation(d);
-        SendSetRedraw(Handle(), 0);
-        forms::TButton::WndProc(M);
-        SendSetRedraw(Handle(), 1);
-        d->FFocused = false;
-        d->Invalidate(false);
-        HideGlow(d->GlowID, false);
-      } else {
-        forms::TButton::WndProc(M);
-      }
-      return;
+      if (ButtonFocusMessage(this, d, M, focusReentry, [this](forms::TMessage& m) { forms::TButton::WndProc(m); }))
+        return;
+      break;
     case win::WM_ENABLE:
       return;
     case win::WM_PAINT:
@@ -729,7 +727,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       const win::POINT p{static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF)};
       win::RECT wr{};
       win::GetWindowRect(Handle(), &wr);
-      if (SeeThroughAt(p.x - wr.left, p.y - wr.top)) {
+      if (ButtonSeeThroughAt(d, Width(), Height(), p.x - wr.left, p.y - wr.top)) {
         M.Result = win::HTTRANSPARENT;
         return;
       }
@@ -776,7 +774,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       return;
     case forms::CM_MOUSEENTER:
     case forms::CM_MOUSELEAVE:
-      MouseHover(M.Msg == forms::CM_MOUSEENTER);
+      if (Enabled() && !Designing()) ButtonHover(d, M.Msg == forms::CM_MOUSEENTER, FAnimatEvents);
       break;
     case forms::CM_UIACTIVATE:
       d->FUpdating = false;
@@ -823,6 +821,88 @@ void TsButton::CommonPath(forms::TMessage& M) {
     default:
       break;
   }
+}
+
+
+void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
+  TacGlyphPaintData gd;
+  gd.Canvas = Canvas;
+  TsCommonData* data = nullptr;
+  const auto grayedWhenDisabled = [&](bool Enabled, TsDisabledKind Kind, TsDisabledGlyphKind GlyphKind, bool Grayed) {
+    if (!Enabled && Kind.Contains(TsDisabledKindItem::dkGrayed)) Grayed = true;
+    if (!Enabled && GlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)) Grayed = true;
+    return Grayed;
+  };
+  if (auto* b = dynamic_cast<TsButton*>(Control)) {
+    data = b->SkinData();
+    TsSkinManager* m = data->SkinManager();
+    gd.Images = b->GetImages();
+    gd.ImageIndex = b->CurrentImageIndex();
+    gd.CurrentState = std::min(b->CurrentState(), 2);
+    gd.R = b->GlyphRect();
+    gd.Enabled = b->Enabled();
+    gd.Down = b->CurrentState() == 2;
+    gd.Grayed = b->CurrentState() == 0 && data->Skinned() && m && m->Effects()->DiscoloredGlyphs();
+    gd.Reflected = b->Reflected();
+    FillGlyphDataFromSkin(data, gd);
+    PaintGlyph(gd);
+    return;
+  }
+  if (auto* b = dynamic_cast<TsBitBtn*>(Control)) {
+    data = b->SkinData();
+    TsSkinManager* m = data->SkinManager();
+    const int state = b->CurrentState();
+    gd.Images = b->GetImages();
+    gd.ImageIndex = b->CurrentImageIndex();
+    gd.CurrentState = std::min(state, 2);
+    gd.Glyph = b->Glyph();
+    gd.R = b->ImgRect();
+    gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
+    gd.Enabled = b->Enabled();
+    gd.Blend = b->Blend();
+    gd.Down = b->Down();
+    gd.Grayed = state == 0 && (b->Grayed() || (m && m->Effects()->DiscoloredGlyphs()));
+    gd.Grayed = grayedWhenDisabled(b->Enabled(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
+                                   b->DisabledGlyphKind(), gd.Grayed);
+    gd.DisabledGlyphKind = b->DisabledGlyphKind();
+    gd.Reflected = b->Reflected();
+  } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
+    data = b->SkinData();
+    TsSkinManager* m = data->SkinManager();
+    const int state = b->CurrentState();
+    gd.Images = b->GetImages();
+    gd.ImageIndex = b->CurrentImageIndex();
+    gd.CurrentState = std::min(state, 2);
+    gd.Glyph = b->Glyph();
+    gd.R = b->ImgRect(true);
+    gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
+    gd.Enabled = b->Enabled();
+    gd.Blend = b->Blend();
+    gd.Down = b->Down();
+    if (m)
+      gd.Grayed = b->GrayedMode() == TacGrayedMode::gmAlways ||
+                  ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
+    else
+      gd.Grayed = b->Grayed();
+    gd.Grayed = grayedWhenDisabled(b->Enabled(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
+    gd.DisabledGlyphKind = b->DisabledGlyphKind();
+    gd.Reflected = b->Reflected();
+  } else {
+    return;
+  }
+  FillGlyphDataFromSkin(data, gd);
+  if (Color != forms::clNone) {
+    if (dynamic_cast<TsCharImageList*>(gd.Images) && gd.Canvas) {
+      // A character image takes the canvas font's colour when the font's size is 0.
+      gd.Grayed = false;
+      gd.Canvas->Font()->SetColor(Color);
+      gd.Canvas->Font()->SetSize(0);
+    } else {
+      gd.Grayed = true;
+      gd.ToneSource = Color;
+    }
+  }
+  PaintGlyph(gd);
 }
 
 }  // namespace skin

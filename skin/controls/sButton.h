@@ -4,6 +4,8 @@
 // arrow, disabled look) is kept in the skin data's cache and rebuilt only when stale; state changes are animated
 // by the skin data's animation timer. The window is always owner-drawn: without an active skin the button draws
 // itself in the standard look when the platform asks it to draw.
+#include <functional>
+
 #include "platform/forms/buttons.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/acntTypes.h"
@@ -67,7 +69,6 @@ class TsButton : public forms::TButton {
   bool HandleOwnCommand(forms::TMessage& Message);
   void SkinnedWndProc(forms::TMessage& Message);
   void CommonPath(forms::TMessage& Message);
-  void MouseHover(bool Enter);
   void PaintHandler(win::HDC DC);
   void StdDrawItem(const win::DRAWITEMSTRUCT& Item);
   void DrawCaption(TColor TextColor, TCanvas* Canvas);
@@ -76,9 +77,6 @@ class TsButton : public forms::TButton {
   forms::TSize GlyphSize();
   forms::TSize TextRectSize();
   win::UINT CaptionFlags() const;
-  int SkinState();
-  // A point (relative to the window) on a see-through corner pixel of the skin's border image.
-  bool SeeThroughAt(int X, int Y);
   bool Destroying() const { return ComponentState() & rtl::csDestroying; }
   bool Designing() const { return ComponentState() & rtl::csDesigning; }
 
@@ -94,5 +92,35 @@ class TsButton : public forms::TButton {
 
 // Set while a released button is redrawn pressed: the state counts as pressed wherever the mouse is.
 extern bool acPressRedraw;
+
+// ---- What the skinned buttons share --------------------------------------------------------------------------------
+// Application.ShowHint is switched off while a press animates; one slot for all buttons keeps the value to restore.
+void SuppressButtonHints();
+void RestoreButtonHints();
+// The data's section and that section's border image; nil when there is none.
+const TsGeneralData* ButtonSection(TsCommonData* Data);
+const TsMaskData* ButtonBorderImage(TsCommonData* Data);
+// The section state a button state is painted in: the default state (3) takes the hot one when the section has
+// fewer than four states.
+int ButtonSkinState(TsCommonData* Data, int State);
+// The data's own tone for the background, else the colours of OK- and Cancel-type buttons in State (text and
+// background only under a skin, each as the manager's button options allow). clNone: no change.
+void ColorButtonByModalResult(TsCommonData* Data, forms::TModalResult Result, int State, TacColoring& Coloring);
+// Whether a point of a W x H button lies on a see-through (magenta) corner pixel of its border image.
+bool ButtonSeeThroughAt(TsCommonData* Data, int W, int H, int X, int Y);
+// The animated press of a skinned button: to the pressed state on a left press of a button not held down, and back
+// to hot on the release while the mouse is still over it (the pressed face is shown at least briefly).
+void ButtonPressStart(TsCommonData* Data, bool Left, bool Down, TacAnimatEvents Events);
+void ButtonPressEnd(TsCommonData* Data, win::HWND Wnd, TacAnimatEvents Events);
+// The animated hover of a skinned button; Notify runs first when the change happens (enter is ignored while the
+// mouse is already above or the manager turns hover off).
+void ButtonHover(TsCommonData* Data, bool Enter, TacAnimatEvents Events, const std::function<void()>& Notify = {});
+// Focus changes of a skinned windowed button go to the platform with the window's redrawing off, so that a change
+// costs one repaint; Reentry is the flag of the button's unit, set meanwhile. False: the message was not taken.
+bool ButtonFocusMessage(forms::TWinControl* Button, TsCommonData* Data, forms::TMessage& M, bool& Reentry,
+                        const std::function<void(forms::TMessage&)>& Inherited);
+// The glyph of a skinned push, bitmap or speed button for its state on Canvas (into its cache when skinned);
+// Color (clNone: none) forces the colour of a bitmap or speed button's glyph. Other controls: nothing.
+void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color);
 
 }  // namespace skin

@@ -56,6 +56,10 @@ void SetDefWindowProcExtension(DefWindowProcExtension extension);
 // MessageBeep calls: recorded for tests (nullptr restores the default, which does nothing audible).
 void SetBeepHook(std::function<void(UINT type)> hook);
 
+// The display surface of a top-level window (0 for a child or a window without one), for tests that read what the
+// display was given (the constant alpha of a layered window, its image).
+std::uint64_t DisplaySurfaceOf(HWND hwnd);
+
 // The next count SetTimer calls fail (ERROR_NOT_ENOUGH_QUOTA), to test "no more timers" paths.
 void SetTimerFailures(int count);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/win/host.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -575,6 +576,11 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
   SyncSurface(*w);
   if (w->backing) PresentTop(*w, RECT{0, 0, w->backing->surface().width, w->backing->surface().height});
   return TRUE;
+}
+
+std::uint64_t DisplaySurfaceOf(HWND hwnd) {
+  auto w = Find(hwnd);
+  return w ? w->surface : 0;
 }
 
 BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {

@@ -201,6 +201,8 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   EXPECT_EQ(flags, LWA_ALPHA);
   auto s = SurfaceOf();
   EXPECT_EQ(screen().State(s)->config.alpha, 128);
+  EXPECT_EQ(DisplaySurfaceOf(h), s);
+  EXPECT_EQ(DisplaySurfaceOf(nullptr), 0u);
 
   // UpdateLayeredWindow takes a premultiplied image with its alpha and moves the window.
   gdi_test::Canvas32 mem(30, 30);

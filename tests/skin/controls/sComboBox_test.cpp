@@ -1,0 +1,334 @@
+// The skinned combo box: the class library's combo box without a skin, its read-only and no-drop-down modes, and
+// with the generated test skin its owner-drawn face: button area, arrow or glyph by state, the edit part, list
+// items, the drop-down state and the reset when the skin goes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/forms/stdctl.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/menu.h"
+#include "skin/controls/sComboBox.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+#include "tests/skin/engine/support/managerfixture.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+using namespace skin;
+using forms::TComboBoxStyle;
+
+namespace {
+
+// Colours (0xRRGGBB as the cache holds them) of the combo section the tests add.
+constexpr std::uint32_t kBoxColor = 0x30C030, kBoxFont = 0x800000, kBoxHotColor = 0x40E040, kBoxHotFont = 0x000080;
+
+std::string Decimal(std::uint32_t rgb) {
+  // Options.dat holds TColor values (0xBBGGRR).
+  return std::to_string(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16));
+}
+
+std::uint32_t Rgb(TBitmap* b, int x, int y) { return GetPixel32(b, x, y) & 0xFFFFFF; }
+
+// A TColor (system colours resolved) as 0xRRGGBB.
+std::uint32_t RgbOf(forms::TColor c) {
+  const auto v = static_cast<std::uint32_t>(forms::ColorToRGB(c));
+  return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+// Whether any pixel of R in the bitmap has the colour.
+bool HasColour(TBitmap* b, const TRect& R, std::uint32_t rgb) {
+  for (int y = R.top; y < R.bottom; ++y)
+    for (int x = R.left; x < R.right; ++x)
+      if (Rgb(b, x, y) == rgb) return true;
+  return false;
+}
+
+class ComboTest : public managertest::ManagerTest {
+ protected:
+  void SetUp() override {
+    managertest::ManagerTest::SetUp();
+    form = new forms::TForm(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    form->Show();
+  }
+  void TearDown() override {
+    delete form;
+    managertest::ManagerTest::TearDown();
+  }
+  // The test skin plus a COMBOBOX section (and Extra lines in it).
+  void LoadSkin(const std::string& Extra = "") {
+    testskin::Skin s = testskin::StandardSkin();
+    s.options += "[COMBOBOX]\r\nSTATES=2\r\nCOLOR=" + Decimal(kBoxColor) + "\r\nFONTCOLOR=" + Decimal(kBoxFont) +
+                 "\r\nHOTCOLOR=" + Decimal(kBoxHotColor) + "\r\nHOTFONTCOLOR=" + Decimal(kBoxHotFont) + "\r\n" + Extra;
+    const std::u16string dir = TempFolder();
+    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
+    manager = NewManager();
+    manager->SetSkinDirectory(dir);
+    manager->SetSkinName(u"Std");
+    ASSERT_TRUE(manager->IsActive());
+  }
+  TsComboBox* NewCombo(TComboBoxStyle Style = TComboBoxStyle::csDropDown) {
+    auto* c = new TsComboBox(form);
+    c->SetParent(form);
+    c->SetBounds(10, 10, 120, 23);
+    c->SetStyle(Style);
+    c->AfterConstruction();
+    c->HandleNeeded();
+    for (auto s : {u"one", u"two", u"three"}) c->Items()->Add(s);
+    return c;
+  }
+  TBitmap* Cache(TsComboBox* c) {
+    c->SkinData()->BGChanged = true;
+    EXPECT_TRUE(c->PrepareCache());
+    return c->SkinData()->CacheBmp();
+  }
+  static win::DWORD StyleBits(TsComboBox* c) {
+    return static_cast<win::DWORD>(win::GetWindowLongW(c->Handle(), win::GWL_STYLE));
+  }
+  static void Command(TsComboBox* c, win::WORD Code) {
+    c->Perform(forms::CN_COMMAND, win::MAKEWPARAM(0, Code), reinterpret_cast<win::LPARAM>(c->Handle()));
+  }
+
+  forms::TForm* form = nullptr;
+  TsSkinManager* manager = nullptr;
+};
+
+// ---- Without a skin ---------------------------------------------------------------------------------------------
+
+TEST_F(ComboTest, WithoutSkinItIsTheClassLibraryComboBox) {
+  TsComboBox* c = NewCombo();
+  EXPECT_FALSE(c->SkinData()->Skinned());
+  EXPECT_EQ(StyleBits(c) & forms::CBS_OWNERDRAWFIXED, 0u);
+  EXPECT_EQ(c->DropDownCount(), 16);
+  EXPECT_TRUE(c->ShowButton());
+  EXPECT_TRUE(c->AllowMouseWheel());
+  EXPECT_EQ(c->GlyphIndex(), -1);
+  // Typing reaches the edit part.
+  c->SetFocus();
+  win::SendMessageW(c->EditHandle(), win::WM_CHAR, u'x', 0);
+  EXPECT_EQ(c->Text(), u"x");
+  // IndexOf: exact and case-sensitive.
+  c->Items()->Add(u"Two");
+  EXPECT_EQ(c->IndexOf(u"two"), 1);
+  EXPECT_EQ(c->IndexOf(u"Two"), 3);
+  EXPECT_EQ(c->IndexOf(u"tw"), -1);
+}
+
+TEST_F(ComboTest, ReadOnlyRefusesTypingClipboardAndTheList) {
+  TsComboBox* c = NewCombo();
+  c->SetText(u"two");
+  c->SetReadOnly(true);
+  int dbl = 0, drops = 0;
+  c->OnDblClick = [&](rtl::TObject*) { ++dbl; };
+  c->OnDropDown = [&](rtl::TObject*) { ++drops; };
+  // A click on the button only focuses.
+  const int bx = c->Width() - 6, by = c->Height() / 2;
+  win::SendMessageW(c->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(bx, by));
+  win::SendMessageW(c->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(bx, by));
+  Pump();
+  EXPECT_TRUE(c->Focused());
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_EQ(drops, 0);
+  // Typing, the clipboard keys and the list keys are swallowed.
+  win::SendMessageW(c->EditHandle(), forms::EM_SETSEL, 0, -1);
+  win::SendMessageW(c->EditHandle(), win::WM_CHAR, u'x', 0);
+  win::SendMessageW(c->EditHandle(), forms::WM_CUT, 0, 0);
+  win::SendMessageW(c->EditHandle(), forms::WM_CLEAR, 0, 0);
+  win::SendMessageW(c->EditHandle(), win::WM_KEYDOWN, win::VK_F4, 0);
+  Pump();
+  EXPECT_EQ(c->Text(), u"two");
+  EXPECT_FALSE(c->DroppedDown());
+  // A double click is the control's double click.
+  win::SendMessageW(c->Handle(), win::WM_LBUTTONDBLCLK, win::MK_LBUTTON, win::MAKELPARAM(bx, by));
+  EXPECT_EQ(dbl, 1);
+  // Back to editable: typing works again.
+  c->SetReadOnly(false);
+  win::SendMessageW(c->EditHandle(), forms::EM_SETSEL, 0, -1);
+  win::SendMessageW(c->EditHandle(), win::WM_CHAR, u'x', 0);
+  EXPECT_EQ(c->Text(), u"x");
+}
+
+TEST_F(ComboTest, WithoutDropDownAClickRaisesOnDropDownInstead) {
+  TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
+  c->AllowDropDown = false;
+  int drops = 0;
+  c->OnDropDown = [&](rtl::TObject*) { ++drops; };
+  const int bx = c->Width() - 6, by = c->Height() / 2;
+  win::SendMessageW(c->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(bx, by));
+  win::SendMessageW(c->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(bx, by));
+  Pump();
+  EXPECT_EQ(drops, 1);
+  EXPECT_FALSE(c->DroppedDown());
+  EXPECT_TRUE(c->DroppedState());
+  EXPECT_EQ(c->State(), 2);
+  EXPECT_TRUE(c->Focused());
+  // The keys that would open the list or pick items do nothing.
+  win::SendMessageW(c->Handle(), win::WM_KEYDOWN, win::VK_DOWN, 0);
+  EXPECT_EQ(c->ItemIndex(), -1);
+  // Without OnDropDown nothing changes state.
+  TsComboBox* d = NewCombo(TComboBoxStyle::csDropDownList);
+  d->AllowDropDown = false;
+  d->DoDropDown();
+  EXPECT_FALSE(d->DroppedState());
+  EXPECT_EQ(d->State(), 0);
+}
+
+// ---- With the test skin ------------------------------------------------------------------------------------------
+
+TEST_F(ComboTest, SkinnedBoxIsOwnerDrawnWithItsButtonAtTheRight) {
+  LoadSkin();
+  TsComboBox* c = NewCombo();
+  ASSERT_TRUE(c->SkinData()->Skinned());
+  EXPECT_NE(StyleBits(c) & forms::CBS_OWNERDRAWFIXED, 0u);
+  EXPECT_EQ(c->SkinData()->SkinIndex, manager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssComboBox)]);
+  EXPECT_FALSE(c->IsButtonLook());
+  const int m = c->SkinData()->CommonSkinData()->ComboBoxMargin;
+  const int w = manager->GetComboButtonWidth(96) - 1;
+  const TRect b = c->ButtonRect();
+  EXPECT_EQ(b.left, 120 - w - m);
+  EXPECT_EQ(b.right, 120 - m);
+  EXPECT_EQ(b.top, m);
+  EXPECT_EQ(b.bottom, 23 - m);
+  // Right to left the button moves to the left edge; without ShowButton it has no width.
+  c->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  EXPECT_EQ(c->ButtonRect().left, m);
+  c->SetBiDiMode(forms::TBiDiMode::bdLeftToRight);
+  c->SetShowButton(false);
+  EXPECT_EQ(c->ButtonRect().right - c->ButtonRect().left, 0);
+  // A drop-down list in its default section looks like a button.
+  TsComboBox* l = NewCombo(TComboBoxStyle::csDropDownList);
+  EXPECT_TRUE(l->IsButtonLook());
+  const int noEdit = manager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssComboNoEdit)];
+  const int button = manager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)];
+  EXPECT_EQ(l->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0), (noEdit >= 0 ? noEdit : button) + 1);
+}
+
+TEST_F(ComboTest, ButtonShowsTheArrowInTheStateColourWithoutGlyphImage) {
+  LoadSkin();
+  TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
+  c->SkinData()->SetSkinSection(u"COMBOBOX");  // not the button look: the section's own colours
+  ASSERT_FALSE(c->IsButtonLook());
+  EXPECT_EQ(c->GlyphIndex(), -1);
+  const TRect b = c->ButtonRect();
+  // No COMBOBTN element: the arrow is drawn in the window text colour.
+  EXPECT_TRUE(HasColour(Cache(c), b, RgbOf(forms::clWindowText)));
+  // Button look: the arrow takes the section's font colour of the button state.
+  TsComboBox* l = NewCombo(TComboBoxStyle::csDropDownList);
+  l->SkinData()->SetSkinSection(u"");
+  ASSERT_TRUE(l->IsButtonLook());
+  const TsGeneralData& g = l->SkinData()->CommonSkinData()->gd[static_cast<size_t>(l->SkinData()->SkinIndex)];
+  EXPECT_TRUE(HasColour(Cache(l), l->ButtonRect(), RgbOf(g.Props[0].FontColor.Color)));
+}
+
+TEST_F(ComboTest, GlyphImageFollowsTheButtonStateUnlessTheSectionGivesItsOwnFont) {
+  // Three 10 x 10 frames in the master image, one colour each.
+  LoadSkin("GLYPHMASK=^0064^0016^0094^0026^0000^0000^0000^0000^3^0^00\r\n");
+  TsComboBox* c = NewCombo();
+  ASSERT_GE(c->GlyphIndex(), 0);
+  EXPECT_EQ(c->GlyphHeight(), 10);
+  const TRect b = c->ButtonRect();
+  const int x = (b.right - b.left - 10) / 2 + b.left + 5, y = (23 - 10) / 2 + 5;
+  const std::uint32_t frame0 = Rgb(Cache(c), x, y);
+  // Dropped down: the third frame.
+  Command(c, forms::CBN_DROPDOWN);
+  EXPECT_TRUE(c->DroppedState());
+  EXPECT_EQ(c->State(), 2);
+  const std::uint32_t frame2 = Rgb(Cache(c), x, y);
+  EXPECT_NE(frame0, frame2);
+  Command(c, forms::CBN_CLOSEUP);
+  EXPECT_FALSE(c->DroppedState());
+  EXPECT_EQ(Rgb(Cache(c), x, y), frame0);
+  // GIVEOWNFONT in the section: the arrow even with a glyph image.
+  TsComboBox* d = NewCombo();
+  d->SkinData()->CommonSkinData()->gd[static_cast<size_t>(d->SkinData()->SkinIndex)].GiveOwnFont = true;
+  EXPECT_NE(Rgb(Cache(d), x, y), frame0);
+}
+
+TEST_F(ComboTest, EditPartShowsTheChosenItemOrTheTypedText) {
+  LoadSkin();
+  TsComboBox* l = NewCombo(TComboBoxStyle::csDropDownList);
+  l->SkinData()->SetSkinSection(u"COMBOBOX");
+  const TRect text{3, 3, l->ButtonRect().left - 2, 20};
+  // No item chosen: the edit part is empty (only the section colour).
+  EXPECT_FALSE(HasColour(Cache(l), text, kBoxFont));
+  EXPECT_TRUE(HasColour(Cache(l), text, kBoxColor));
+  l->SetItemIndex(1);
+  EXPECT_TRUE(HasColour(Cache(l), text, kBoxFont));
+  // A drop-down box shows its text from the cache while it has no focus.
+  TsComboBox* c = NewCombo();
+  c->SetText(u"typed");
+  EXPECT_TRUE(HasColour(Cache(c), text, kBoxFont));
+  c->SetText(u"");
+  EXPECT_FALSE(HasColour(Cache(c), text, kBoxFont));
+  // Focused: the hot colours.
+  c->SetText(u"typed");
+  c->SetFocus();
+  TBitmap* hot = Cache(c);
+  EXPECT_TRUE(HasColour(hot, text, kBoxHotFont));
+  EXPECT_TRUE(HasColour(hot, text, kBoxHotColor));
+}
+
+TEST_F(ComboTest, ListItemsTakeTheSelectionSectionAndTheItemHook) {
+  LoadSkin();
+  TsComboBox* c = NewCombo();
+  std::vector<int> asked;
+  c->OnGetItemDrawData = [&](rtl::TObject*, combobox::TacItemDrawData& d) {
+    asked.push_back(d.ItemIndex);
+    if (d.ItemIndex == 2) d.Font->SetColor(0x0000FF);  // red for item 2
+  };
+  std::unique_ptr<TBitmap> target(NewBitmap32(100, 16));
+  auto draw = [&](int index, win::UINT state) {
+    win::DRAWITEMSTRUCT dis{};
+    dis.CtlType = win::ODT_COMBOBOX;
+    dis.itemID = static_cast<win::UINT>(index);
+    dis.itemState = state;
+    dis.hDC = target->Canvas()->Handle();
+    dis.rcItem = {0, 0, 100, 16};
+    c->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&dis));
+  };
+  const int sel = manager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssSelection)];
+  ASSERT_GE(sel, 0);
+  // Selected: the selection section; its text colour (white in the test skin) on it.
+  draw(0, win::ODS_SELECTED);
+  EXPECT_TRUE(HasColour(target.get(), {0, 0, 100, 16}, 0xFFFFFF));
+  // Not selected: the palette's edit colours; the hook recolours item 2.
+  draw(2, 0);
+  EXPECT_EQ(Rgb(target.get(), 99, 0), RgbOf(manager->PaletteColor(TacPaletteColors::pcEditBG)));
+  EXPECT_TRUE(HasColour(target.get(), {0, 0, 100, 16}, 0xFF0000));
+  EXPECT_EQ(asked, (std::vector<int>{0, 2}));
+}
+
+TEST_F(ComboTest, RemovingTheSkinResetsColoursUnlessTheApplicationSetThem) {
+  LoadSkin();
+  TsComboBox* plain = NewCombo();
+  TsComboBox* custom = NewCombo();
+  plain->SetColor(forms::clYellow);
+  plain->Font()->SetColor(forms::clRed);
+  custom->SkinData()->SetCustomColor(true);
+  custom->SkinData()->SetCustomFont(true);
+  custom->SetColor(forms::clYellow);
+  custom->Font()->SetColor(forms::clRed);
+  const win::HWND before = plain->Handle();
+  int fontChanges = 0;
+  plain->Font()->OnChange = [&](rtl::TObject*) { ++fontChanges; };
+  manager->SetActive(false);
+  // The form's skin provider hands the command down to its controls; this plain form does not.
+  for (TsComboBox* c : {plain, custom})
+    c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
+  Pump();
+  EXPECT_EQ(plain->Color(), forms::clWindow);
+  EXPECT_EQ(plain->Font()->Color(), forms::clWindowText);
+  EXPECT_EQ(fontChanges, 0);
+  EXPECT_EQ(custom->Color(), forms::clYellow);
+  EXPECT_EQ(custom->Font()->Color(), forms::clRed);
+  // The window is made again without owner drawing, keeping its items.
+  EXPECT_NE(plain->Handle(), before);
+  EXPECT_EQ(StyleBits(plain) & forms::CBS_OWNERDRAWFIXED, 0u);
+  EXPECT_EQ(plain->Items()->Count(), 3);
+}
+
+}  // namespace

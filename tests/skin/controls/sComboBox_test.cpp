@@ -177,6 +177,18 @@ TEST_F(ComboTest, WithoutDropDownAClickRaisesOnDropDownInstead) {
   EXPECT_EQ(d->State(), 0);
 }
 
+TEST_F(ComboTest, WheelChoosesItemsOnlyWhenAllowed) {
+  TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
+  c->SetItemIndex(0);
+  const win::WPARAM down = win::MAKEWPARAM(0, static_cast<win::WORD>(-120));
+  c->SetAllowMouseWheel(false);
+  win::SendMessageW(c->Handle(), win::WM_MOUSEWHEEL, down, 0);
+  EXPECT_EQ(c->ItemIndex(), 0);
+  c->SetAllowMouseWheel(true);
+  win::SendMessageW(c->Handle(), win::WM_MOUSEWHEEL, down, 0);
+  EXPECT_EQ(c->ItemIndex(), 1);
+}
+
 // ---- With the test skin ------------------------------------------------------------------------------------------
 
 TEST_F(ComboTest, SkinnedBoxIsOwnerDrawnWithItsButtonAtTheRight) {
@@ -300,6 +312,59 @@ TEST_F(ComboTest, ListItemsTakeTheSelectionSectionAndTheItemHook) {
   EXPECT_EQ(Rgb(target.get(), 99, 0), RgbOf(manager->PaletteColor(TacPaletteColors::pcEditBG)));
   EXPECT_TRUE(HasColour(target.get(), {0, 0, 100, 16}, 0xFF0000));
   EXPECT_EQ(asked, (std::vector<int>{0, 2}));
+}
+
+TEST_F(ComboTest, HoverOverTheButtonAndLeavingSetTheState) {
+  LoadSkin();
+  TsComboBox* c = NewCombo();
+  const TRect b = c->ButtonRect();
+  const forms::TPoint onButton = c->ClientToScreen({(b.left + b.right) / 2, 10});
+  const forms::TPoint onText = c->ClientToScreen({10, 10});
+  win::SetCursorPos(onButton.x, onButton.y);
+  c->Perform(forms::CM_MOUSEENTER, 0);
+  EXPECT_EQ(c->State(), 1);
+  EXPECT_TRUE(c->SkinData()->MouseAbove());
+  // Moving onto the text area leaves the button state.
+  win::SetCursorPos(onText.x, onText.y);
+  c->Perform(win::WM_MOUSEMOVE, 0, win::MAKELPARAM(10, 10));
+  EXPECT_EQ(c->State(), 0);
+  win::SetCursorPos(onButton.x, onButton.y);
+  c->Perform(win::WM_MOUSEMOVE, 0, win::MAKELPARAM(static_cast<win::WORD>(b.left + 2), 10));
+  EXPECT_EQ(c->State(), 1);
+  // Leaving the window.
+  win::SetCursorPos(500, 500);
+  c->Perform(forms::CM_MOUSELEAVE, 0);
+  EXPECT_EQ(c->State(), 0);
+  EXPECT_FALSE(c->SkinData()->MouseAbove());
+}
+
+TEST_F(ComboTest, TheDropDownListGetsTheRegisteredHandlerWhileSkinned) {
+  LoadSkin();
+  std::vector<win::HWND> attached, detached;
+  rtl::TObject handler;
+  TacComboListServices& s = ComboListServices();
+  const TacComboListServices saved = s;
+  s.AttachListHandler = [&](win::HWND list, TsSkinManager*) {
+    attached.push_back(list);
+    return &handler;
+  };
+  s.DetachListHandler = [&](rtl::TObject* h, win::HWND list) {
+    EXPECT_EQ(h, &handler);
+    detached.push_back(list);
+  };
+  TsComboBox* c = NewCombo();
+  // The list asks its combo box for its colours when it paints.
+  c->Perform(forms::WM_CTLCOLORLISTBOX, 0, reinterpret_cast<win::LPARAM>(c->ListHandle()));
+  c->Perform(forms::WM_CTLCOLORLISTBOX, 0, reinterpret_cast<win::LPARAM>(c->ListHandle()));
+  ASSERT_EQ(attached.size(), 1u);
+  EXPECT_EQ(attached[0], c->ListHandle());
+  EXPECT_EQ(c->ListSW(), &handler);
+  manager->SetActive(false);
+  c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
+  EXPECT_EQ(detached, attached);
+  EXPECT_EQ(c->ListSW(), nullptr);
+  EXPECT_EQ(c->ListBoxHandle(), nullptr);
+  s = saved;
 }
 
 TEST_F(ComboTest, RemovingTheSkinResetsColoursUnlessTheApplicationSetThem) {

@@ -1,0 +1,696 @@
+#include "skin/forms/sSkinProvider.h"
+
+#include <algorithm>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/dwmapi.h"
+#include "platform/win/menu.h"
+#include "platform/win/nonclient.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/LibraryStartup.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/MessageBox.h"
+#include "skin/paint/sGraphUtils.h"
+
+namespace skin {
+
+namespace {
+
+constexpr win::UINT WM_MDIDESTROY = 0x0221, WM_MDIACTIVATE = 0x0222, WM_DWMSENDICONICTHUMBNAIL = 0x0323,
+                    WM_DWMSENDICONICLIVEPREVIEWBITMAP = 0x0326;
+
+bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
+
+bool dpiGuard = false;      // a display-scale change is being handled
+bool updatingMenu = false;  // UpdateMenu runs
+
+}  // namespace
+
+TsSkinProvider* MainMDIProvider = nullptr;
+TsSkinProvider* MaxChildProvider = nullptr;
+bool PreviewRequested = false;
+win::HWND PreviewHandle = nullptr;
+
+TacProviderServices& ProviderServices() {
+  static TacProviderServices services;
+  return services;
+}
+
+// ---- Unit routines -------------------------------------------------------------------------------------------------
+TsSkinProvider* GetFormProvider(rtl::TComponent* Component) {
+  while (Component && !dynamic_cast<forms::TCustomForm*>(Component)) Component = Component->Owner();
+  auto* form = dynamic_cast<forms::TCustomForm*>(Component);
+  if (!form) return nullptr;
+  auto* p = reinterpret_cast<TacSkinnedFormProvider*>(form->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetProvider), 0));
+  return dynamic_cast<TsSkinProvider*>(p);
+}
+
+forms::TWinControl* FindComponentByCtrlID(int Id, rtl::TComponent* Component) {
+  if (!Component) return nullptr;
+  for (int i = 0; i < Component->ComponentCount(); ++i) {
+    rtl::TComponent* c = Component->Components(i);
+    if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && w->HandleAllocated() && win::GetDlgCtrlID(w->Handle()) == Id)
+      return w;
+    if (forms::TWinControl* found = FindComponentByCtrlID(Id, c)) return found;
+  }
+  return nullptr;
+}
+
+// ---- Construction ----------------------------------------------------------------------------------------------------
+TsSkinProvider::TsSkinProvider(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
+  ThirdParty = new TsThirdPartyList();
+  for (auto& list : ThirdLists) {
+    list = new rtl::TStringList();
+    list->SetCaseSensitive(true);
+  }
+  auto* form = dynamic_cast<forms::TCustomForm*>(AOwner);
+  if (!form) {
+    ShowWarning(u"TsSkinProvider component may be used with forms only!");
+    return;
+  }
+  if (!Has(this, rtl::csDesigning)) PreviewRequested = rtl::ParamStr(1) == u"/acpreview";
+  FForm = form;
+  if (Has(this, rtl::csDesigning)) {
+    // The designer allows one provider per form.
+    if (GetFormProvider(form)) {
+      ShowWarning(u"Only one instance of the TsSkinProvider component is allowed!");
+      FForm = nullptr;
+      return;
+    }
+  } else if (TsSkinProvider* existing = GetFormProvider(form)) {
+    if (existing->RTInit)
+      existing->Free();
+    else
+      RTEmpty = true;
+  }
+  Create2();
+}
+
+void TsSkinProvider::Create2() {
+  win::BOOL composition = win::FALSE;
+  InAero = win::DwmIsCompositionEnabled(&composition) == 0 && composition;
+  FCommonData = new TsScrollWndData(this, false);
+  FCommonData->COC = COC_TsSkinProvider;
+  FCommonData->FSkinSection = u"FORM";
+  AddedTitle = new TacAddedTitle();
+  FormHeader = new TacFormHeader();
+  FTitleIcon = new TsTitleIcon(this);
+  FTitleButtons = new TsTitleButtons(this);
+  SysSubMenu = new TacSysSubMenu();
+  GluedForms = new rtl::TStringList();
+  if (Has(this, rtl::csDesigning) || RTEmpty) return;
+  TempBmp = NewBitmap32(0, 0);
+  MenuLineBmp = NewBitmap32(0, 0);
+  ClearButtons = true;
+  Rects.clear();
+  FLinesCount = -1;
+  OldWndProc = FForm->WindowProc;
+  forms::TWndMethod own = [this](forms::TMessage& m) { NewWndProc(m); };
+  FForm->WindowProc = own;
+  FCommonData->WndProc = own;
+  attached_ = true;
+  AddSkinnedForm(FForm);
+  FormActive = true;
+}
+
+void TsSkinProvider::AfterConstruction() {
+  rtl::TComponent::AfterConstruction();
+  if (FForm) CopyThirdLists(false);
+  if (RTEmpty || RTInit || Has(this, rtl::csDesigning) || !FForm) return;
+  TsSkinManager* m = SkinManager();
+  if (m && m->IsActive()) PrepareForm();
+}
+
+void TsSkinProvider::Loaded() {
+  rtl::TComponent::Loaded();
+  CopyThirdLists(false);
+  if (RTEmpty || RTInit || !FForm || Has(this, rtl::csDesigning) || !SkinManager()) return;
+  if (FCommonData->Skinned()) PrepareForm();
+}
+
+void TsSkinProvider::CopyThirdLists(bool Back) {
+  if (!ThirdParty) return;
+  for (int i = 0; i < TsThirdPartyList::Count; ++i) {
+    rtl::TStringList* list = ThirdLists[static_cast<size_t>(i)];
+    if (Back) {
+      ThirdParty->SetString(i, list->Text());
+    } else {
+      list->SetText(ThirdParty->GetString(i));
+      if (!ThirdParty->GetString(i).empty()) OwnThirdLists = true;
+    }
+  }
+}
+
+void TsSkinProvider::BeforeDestruction() {
+  DetachFromForm();
+  rtl::TComponent::BeforeDestruction();
+}
+
+void TsSkinProvider::DetachFromForm() {
+  if (!AddedTitle) return;
+  if (auto& f = ProviderServices().FreeExBorders) f(this);
+  BorderForm = nullptr;
+  delete AddedTitle;
+  AddedTitle = nullptr;
+  if (Has(this, rtl::csDesigning)) return;
+  KillAnimations();
+  if (attached_) {
+    RemoveSkinnedForm(FForm);
+    FForm->WindowProc = OldWndProc;
+    attached_ = false;
+    if (FCommonData) FCommonData->WndProc = nullptr;
+  }
+  if (MainMDIProvider == this) MainMDIProvider = nullptr;
+  if (SystemMenu) {
+    SystemMenu->Free();
+    SystemMenu = nullptr;
+  }
+}
+
+TsSkinProvider::~TsSkinProvider() {
+  if (MaxChildProvider == this) MaxChildProvider = nullptr;
+  delete FTitleIcon;
+  delete FTitleButtons;
+  delete SysSubMenu;
+  if (FCommonData) FCommonData->Free();
+  FCommonData = nullptr;
+  if (FForm) CopyThirdLists(true);
+  for (auto*& list : ThirdLists) {
+    delete list;
+    list = nullptr;
+  }
+  delete ThirdParty;
+  delete FormHeader;
+  delete GluedForms;
+  delete AddedTitle;
+  if (TempBmp) TempBmp->Free();
+  if (MenuLineBmp) MenuLineBmp->Free();
+  if (CoverBmp) CoverBmp->Free();
+}
+
+void TsSkinProvider::KillAnimations() {
+  if (auto& f = ProviderServices().KillAnimations) f(this);
+}
+
+// ---- Preparing the form ------------------------------------------------------------------------------------------
+bool TsSkinProvider::NonClientSkinned() const {
+  if (!FDrawNonClientArea) return false;
+  TsSkinManager* m = SkinManager();
+  return m && m->Options()->DrawNonClientArea();
+}
+
+void TsSkinProvider::PrepareForm() {
+  TsSkinManager* m = SkinManager();
+  if (RTInit || RTEmpty || !m || !FForm || !FForm->HandleAllocated() || !m->IsActive()) return;
+  forms::TMainMenu* menu = FForm->Menu();
+  FMenuOwnerDraw = menu && menu->OwnerDraw() && NonClientSkinned();
+  if (FMenuOwnerDraw) MenusInitialized = true;
+  FCommonData->Loaded(true);
+  UpdateSkinIndexes();
+  if (!SystemMenu) SystemMenu = new TsSystemMenu(this);
+  SystemMenu->UpdateItems();
+  ApplySysMenuRule();
+  if (ClearButtons && m->IsActive()) ClearButtons = false;
+  FCommonData->UpdateIndexes(true);
+  InitTitleItems();
+  InitCaptionButtons();
+  const bool busy = Has(FForm, rtl::csLoading | rtl::csReading) || Has(this, rtl::csLoading) ||
+                    FForm->FormState().Contains(forms::TFormStateFlag::fsCreating);
+  if (!busy && FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());
+  if (SystemMenu) SystemMenu->UpdateGlyphs();
+  if (FForm->Showing() && !Has(this, rtl::csLoading))
+    if (auto& f = ProviderServices().CheckExBorders) f(this);
+  UpdateSkinIndexes();
+}
+
+void TsSkinProvider::UpdateSkinIndexes() {
+  FTitleSkinIndex = FCaptionSkinIndex = FHeaderIndex = -1;
+  TsSkinManager* m = SkinManager();
+  if (!m || !m->IsActive()) return;
+  const auto& sections = m->SkinCommonInfo.Sections;
+  if (!FTitleSkin.empty()) FTitleSkinIndex = m->GetSkinIndex(FTitleSkin);
+  if (FTitleSkinIndex < 0) FTitleSkinIndex = sections[static_cast<size_t>(TacSection::ssFormTitle)];
+  FCaptionSkinIndex = sections[static_cast<size_t>(TacSection::ssCaption)];
+  FHeaderIndex = sections[static_cast<size_t>(TacSection::ssFormHeader)];
+}
+
+void TsSkinProvider::ApplySysMenuRule() {
+  if (!FForm || !FForm->HandleAllocated()) return;
+  const win::HWND h = FForm->Handle();
+  const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
+  if (NonClientSkinned()) {
+    if (style & win::WS_SYSMENU) win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_SYSMENU));
+  } else if (!(style & win::WS_SYSMENU)) {
+    win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
+  }
+}
+
+void TsSkinProvider::ReleaseSysMenuRule() {
+  if (!FForm || !FForm->HandleAllocated()) return;
+  if (!FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu)) return;
+  const win::HWND h = FForm->Handle();
+  const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
+  win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
+  const win::LRESULT icon = win::SendMessageW(h, win::WM_GETICON, win::ICON_BIG, 0);
+  win::SendMessageW(h, win::WM_SETICON, win::ICON_BIG, icon);
+}
+
+// ---- Setters -------------------------------------------------------------------------------------------------------
+void TsSkinProvider::SetAllowExtBorders(bool Value) {
+  if (FAllowExtBorders == Value) return;
+  FAllowExtBorders = Value;
+  if (Has(this, rtl::csLoading | rtl::csDesigning) || !FForm || !FForm->HandleAllocated()) return;
+  if (auto& f = ProviderServices().CheckExBorders) f(this);
+  FCommonData->BGChanged = true;
+  win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+  UpdateFormRgn(true, false);
+}
+
+void TsSkinProvider::SetDrawNonClientArea(bool Value) {
+  if (FDrawNonClientArea == Value) return;
+  FDrawNonClientArea = Value;
+  ApplyNonClientSwitch(Value);
+}
+
+void TsSkinProvider::SetShowAppIcon(bool Value) {
+  if (FShowAppIcon == Value) return;
+  FShowAppIcon = Value;
+  if (Has(this, rtl::csDesigning) || !FCommonData) return;
+  FCommonData->BGChanged = true;
+  if (FForm && FForm->Visible()) RepaintFormFrame();
+}
+
+void TsSkinProvider::SetUseGlobalColor(bool Value) {
+  if (FUseGlobalColor == Value) return;
+  FUseGlobalColor = Value;
+  if (Value && FForm && FCommonData->Skinned() && !FCommonData->CustomColor())
+    FForm->SetColor(SkinManager()->GetGlobalColor());
+}
+
+void TsSkinProvider::SetUWPMode(bool Value) {
+  if (FUWPMode == Value) return;
+  FUWPMode = Value;
+  if (!Has(this, rtl::csDesigning) && FCommonData) {
+    FCommonData->BGChanged = true;
+    RepaintFormFrame();
+  }
+}
+
+void TsSkinProvider::SetTitleSkin(const String& Value) {
+  if (FTitleSkin == Value) return;
+  FTitleSkin = Value;
+  FTitleSkinIndex = -1;
+  if (!FCommonData) return;
+  FCommonData->BGChanged = true;
+  UpdateSkinIndexes();
+  if (FForm && FForm->Visible() && FForm->HandleAllocated()) {
+    if (BorderForm) {
+      if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
+    } else {
+      win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
+    }
+  }
+}
+
+void TsSkinProvider::SetMenuLineSkin(const String& Value) { FMenuLineSkin = Value; }
+
+void TsSkinProvider::SetCaptionAlignment(forms::TAlignment Value) {
+  if (FCaptionAlignment == Value) return;
+  FCaptionAlignment = Value;
+  if (!FCommonData) return;
+  FCommonData->BGChanged = true;
+  if (FForm && FForm->Visible() && FCommonData->Skinned() && !Has(this, rtl::csDesigning)) RepaintFormFrame();
+}
+
+void TsSkinProvider::SetTitleButtons(TsTitleButtons* Value) {
+  if (Value && Value != FTitleButtons) FTitleButtons->Assign(Value);
+}
+
+void TsSkinProvider::SetTitleBar(TsTitleBar* Value) {
+  if (FTitleBar == Value) return;
+  FTitleBar = Value;
+  RepaintFormFrame();
+}
+
+void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+  rtl::TComponent::Notification(AComponent, Operation);
+  if (auto* m = dynamic_cast<TsSkinManager*>(AComponent); m && FCommonData) {
+    if (Operation == rtl::opRemove && FCommonData->FSkinManager == m)
+      FCommonData->SetSkinManager(nullptr);
+    else if (Operation == rtl::opInsert && !FCommonData->FSkinManager)
+      FCommonData->SetSkinManager(m);
+  }
+}
+
+// ---- The non-client switch -----------------------------------------------------------------------------------------
+void TsSkinProvider::ApplyNonClientSwitch(bool On) {
+  if (Has(this, rtl::csDesigning) || !FForm || !SkinManager()) return;
+  const bool handle = FForm->HandleAllocated();
+  if (On) {
+    ApplySysMenuRule();
+    if (FForm->Showing() && FCommonData->Skinned() && handle) {
+      FCommonData->BGChanged = true;
+      InitMenus();
+      if (auto& f = ProviderServices().CheckExBorders) f(this);
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+                        win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      AttachScrollHandler();
+    }
+    return;
+  }
+  if (auto& f = ProviderServices().FreeExBorders) f(this);
+  BorderForm = nullptr;
+  ReleaseSysMenuRule();
+  if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
+  FCommonData->BGChanged = true;
+  if (handle)
+    win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+}
+
+void TsSkinProvider::InitMenus() {
+  if (MenusInitialized || !NonClientSkinned()) return;
+  MenusInitialized = UpdateMenu();
+}
+
+bool TsSkinProvider::UpdateMenu() {
+  if (updatingMenu || !FForm) return false;
+  forms::TMainMenu* menu = FForm->Menu();
+  if (!menu || !menu->Items() || menu->Items()->Count() < 1) return false;
+  updatingMenu = true;
+  FCommonData->BeginUpdate();
+  FForm->MenuChanged();
+  FCommonData->EndUpdate();
+  updatingMenu = false;
+  return true;
+}
+
+void TsSkinProvider::RepaintMenu() {
+  if (!FCommonData) return;
+  FCommonData->BGChanged = true;
+  MenuChanged = true;
+  FLinesCount = -1;
+  if (FForm && FForm->HandleAllocated()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
+}
+
+void TsSkinProvider::AttachScrollHandler() {
+  // The form's own scroll-bar handler comes with the window handlers; until then the form keeps its scroll bars.
+  if (Has(this, rtl::csDestroying) || !FForm || !FForm->HandleAllocated() || (FFormState & fsScrollHandler)) return;
+}
+
+void TsSkinProvider::ShowNewSkin() {
+  if (!FCommonData || !FForm || !FForm->HandleAllocated()) return;
+  FFormState &= ~static_cast<std::uint32_t>(kFormStateCapturing);
+  FCommonData->BGChanged = true;
+  RgnChanged = true;
+  win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+}
+
+// ---- The window procedure --------------------------------------------------------------------------------------------
+win::LRESULT TsSkinProvider::ProcessMessage(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam) {
+  forms::TMessage m{Msg, WParam, LParam, 0};
+  NewWndProc(m);
+  return m.Result;
+}
+
+void TsSkinProvider::PassOn(forms::TMessage& Message) {
+  if (OldWndProc) OldWndProc(Message);
+}
+
+void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
+  if (Message.Msg == SM_ALPHACMD && PreFilterCommand(Message)) return;
+  const bool skinned = !Has(FForm, rtl::csDestroying) && FCommonData && FCommonData->Skinned();
+  if (!skinned) {
+    switch (Message.Msg) {
+      case SM_ALPHACMD:
+        if (NotSkinnedCommand(Message)) return;
+        break;
+      case win::WM_SETREDRAW: RedrawMessage(Message); break;
+      case win::WM_PRINT:
+        if (Message.WParam) {
+          const win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
+          FillRectWithColor(dc, TRect{0, 0, FForm->Width(), FForm->Height()}, FForm->Color());
+        }
+        FForm->Perform(win::WM_PAINT, Message.WParam, Message.LParam);
+        return;
+      case forms::CM_VISIBLECHANGED: VisibilityMessage(Message); break;
+      case forms::CM_SYSFONTCHANGED: DoReinit = true; break;
+      case forms::CM_MOUSEWHEEL: WheelMessage(Message); return;
+      default: break;
+    }
+    PassOn(Message);
+    if (Message.Msg == win::WM_WINDOWPOSCHANGED)
+      AfterWindowPosChanged(Message);
+    else if (Message.Msg == win::WM_NCDESTROY)
+      AfterNCDestroy(Message);
+    return;
+  }
+  switch (Message.Msg) {
+    case win::WM_ACTIVATE: case win::WM_NCACTIVATE: case win::WM_PAINT: case win::WM_ERASEBKGND:
+    case win::WM_NCPAINT: case win::WM_PRINT: case win::WM_SETTEXT: case win::WM_SETICON: case win::WM_SETREDRAW:
+    case win::WM_SYSCOLORCHANGE: case win::WM_ACTIVATEAPP: case forms::CM_ENABLEDCHANGED: case forms::CM_MENUCHANGED:
+      PaintMessage(Message);
+      return;
+    case win::WM_NCHITTEST: case win::WM_NCMOUSEMOVE: case win::WM_NCLBUTTONDOWN: case win::WM_NCLBUTTONDBLCLK:
+    case win::WM_NCRBUTTONDOWN: case win::WM_NCRBUTTONUP: case win::WM_MOUSEMOVE: case forms::CM_MOUSEENTER:
+      CaptionMouseMessage(Message);
+      return;
+    case win::WM_NCLBUTTONUP: case win::WM_LBUTTONUP: ButtonReleaseMessage(Message); return;
+    case win::WM_MOUSELEAVE: case forms::CM_MOUSELEAVE: MouseLeaveMessage(Message); return;
+    case SM_ALPHACMD: case SM_ALPHAFORM: case win::WM_COPYDATA: CommandMessage(Message); return;
+    case win::WM_MOVE: case win::WM_SIZE: case win::WM_SIZING: case win::WM_EXITSIZEMOVE: case win::WM_GETMINMAXINFO:
+    case win::WM_WINDOWPOSCHANGING: case win::WM_WINDOWPOSCHANGED: case win::WM_SYSCOMMAND:
+      SizeMoveMessage(Message);
+      return;
+    case win::WM_CREATE: case win::WM_NCCREATE: case win::WM_SHOWWINDOW: case win::WM_CLOSE:
+    case win::WM_QUERYENDSESSION: case win::WM_SETTINGCHANGE: case win::WM_STYLECHANGED:
+    case forms::CM_VISIBLECHANGED: case forms::CM_SHOWINGCHANGED:
+      ShowCloseMessage(Message);
+      return;
+    case win::WM_INITMENUPOPUP: case win::WM_ENTERMENULOOP: case win::WM_EXITMENULOOP: case win::WM_MEASUREITEM:
+    case win::WM_CONTEXTMENU: case win::WM_CHILDACTIVATE: case win::WM_PARENTNOTIFY: case win::WM_NOTIFY:
+    case forms::CM_CONTROLLISTCHANGE: case forms::CM_RECREATEWND: case forms::CM_FLOAT: case forms::CM_MOUSEWHEEL:
+      MenuMessage(Message);
+      return;
+    case WM_MDIDESTROY: case WM_MDIACTIVATE: MDIMessage(Message); return;
+    case win::WM_SETFOCUS:
+      PassOn(Message);
+      if (FForm->Visible() && BorderForm) {
+        FInAnimation = false;
+        if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
+      }
+      return;
+    case win::WM_SETCURSOR:
+      // A title-bar item under the mouse keeps its own cursor; the title bar reports it through CurrentHT.
+      if (FTitleBar && CurrentHT >= HTITEM && CurrentHT < HTITEM + 256) return;
+      PassOn(Message);
+      return;
+    case win::WM_ENTERIDLE:
+      if (Message.WParam != 0) {
+        Message.Result = 0;
+        return;
+      }
+      PassOn(Message);
+      return;
+    case win::WM_DPICHANGED: DisplayScaleChanged(Message); return;
+    case WM_POPUPSYSMENU: {
+      TPoint p{};
+      GetMouseCursorPos(p);
+      DropSysMenu(p.x, p.y);
+      return;
+    }
+    case win::WM_PRINTCLIENT: case forms::CM_COLORCHANGED: return;
+    case WM_DWMSENDICONICTHUMBNAIL: case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+      // Thumbnails are handed over only while the library's switch is on; nothing in this program sets it.
+      return;
+    case forms::CM_WININICHANGE: case forms::CM_BIDIMODECHANGED:
+      PassOn(Message);
+      if (BorderForm)
+        if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
+      return;
+    case forms::CM_SYSFONTCHANGED: DoReinit = true; return;
+    case forms::CM_CONTROLLISTCHANGING: case WM_ACNOREGION: Message.Result = 0; return;
+    default: PassOn(Message); return;
+  }
+}
+
+void TsSkinProvider::DisplayScaleChanged(forms::TMessage& Message) {
+  if (dpiGuard || !SkinManager() || Has(this, rtl::csDesigning)) return;
+  dpiGuard = true;
+  const int ppi = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
+  if (ppi == FCommonData->CurrentPPI) {
+    FCommonData->BGChanged = true;
+    FCommonData->Invalidate();
+  } else {
+    UpdateMetrics(ppi);
+    FCommonData->SetCommonSkinData(nullptr);
+    RgnChanged = true;
+    UpdateCaptionLayout();
+    FCommonData->Invalidate();
+  }
+  dpiGuard = false;
+}
+
+// ---- System menu -------------------------------------------------------------------------------------------------
+TsSystemMenu::TsSystemMenu(TsSkinProvider* AOwner) : TsCustomSysMenu(AOwner), FOwner(AOwner), FForm(AOwner->Form()) {
+  SetName(u"acSysMenu" + rtl::IntToStr(static_cast<int>(win::GetTickCount())));
+}
+
+bool TsSystemMenu::Iconic() { return FForm && FForm->HandleAllocated() && win::IsIconic(FForm->Handle()); }
+bool TsSystemMenu::IsMDIChild() { return FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIChild; }
+bool TsSystemMenu::HasIcon(forms::TBorderIcon Icon) { return FForm && FForm->BorderIcons().Contains(Icon); }
+
+void TsSystemMenu::UpdateItems(bool) {}
+
+namespace {
+bool NoButtonsStyle(forms::TFormBorderStyle s) {
+  using B = forms::TFormBorderStyle;
+  return s == B::bsNone || s == B::bsDialog || s == B::bsToolWindow || s == B::bsSizeToolWin;
+}
+}  // namespace
+
+bool TsSystemMenu::VisibleClose() {
+  if (!HasIcon(forms::TBorderIcon::biSystemMenu)) return false;
+  const win::HMENU menu = FForm->HandleAllocated() ? win::GetSystemMenu(FForm->Handle(), win::FALSE) : nullptr;
+  if (!menu) return true;
+  return win::GetMenuState(menu, static_cast<win::UINT>(win::SC_CLOSE), win::MF_BYCOMMAND) != 0xFFFFFFFFu;
+}
+
+bool TsSystemMenu::EnabledClose() {
+  const win::HMENU menu = FForm && FForm->HandleAllocated() ? win::GetSystemMenu(FForm->Handle(), win::FALSE) : nullptr;
+  if (!menu) return HasIcon(forms::TBorderIcon::biSystemMenu);
+  const win::UINT state = win::GetMenuState(menu, static_cast<win::UINT>(win::SC_CLOSE), win::MF_BYCOMMAND);
+  return state != 0xFFFFFFFFu && !(state & (win::MF_DISABLED | win::MF_GRAYED));
+}
+
+bool TsSystemMenu::VisibleMax() {
+  if (!HasIcon(forms::TBorderIcon::biSystemMenu)) return false;
+  if (Iconic())
+    return !(forms::Application && forms::Application->MainFormOnTaskBar() && forms::Application->MainForm() == FForm);
+  if (IsMDIChild()) return true;
+  if (NoButtonsStyle(FForm->BorderStyle())) return false;
+  return HasIcon(forms::TBorderIcon::biMaximize);
+}
+
+bool TsSystemMenu::VisibleMin() {
+  if (!HasIcon(forms::TBorderIcon::biSystemMenu)) return false;
+  if (Iconic() || IsMDIChild()) return true;
+  if (NoButtonsStyle(FForm->BorderStyle())) return false;
+  return HasIcon(forms::TBorderIcon::biMinimize);
+}
+
+bool TsSystemMenu::VisibleRestore() {
+  if (!HasIcon(forms::TBorderIcon::biSystemMenu)) return false;
+  if (IsMDIChild()) return true;
+  return !NoButtonsStyle(FForm->BorderStyle());
+}
+
+bool TsSystemMenu::VisibleSize() {
+  using B = forms::TFormBorderStyle;
+  if (IsMDIChild()) return true;
+  const B s = FForm->BorderStyle();
+  return s != B::bsNone && s != B::bsDialog && s != B::bsToolWindow;
+}
+
+bool TsSystemMenu::EnabledMax() {
+  using B = forms::TFormBorderStyle;
+  const B s = FForm->BorderStyle();
+  return (IsMDIChild() || s == B::bsSingle || s == B::bsSizeable) && HasIcon(forms::TBorderIcon::biMaximize);
+}
+
+bool TsSystemMenu::EnabledMin() { return HasIcon(forms::TBorderIcon::biMinimize); }
+
+bool TsSystemMenu::EnabledMove() { return !(FForm->HandleAllocated() && win::IsZoomed(FForm->Handle())); }
+
+bool TsSystemMenu::EnabledRestore() {
+  return (HasIcon(forms::TBorderIcon::biMaximize) && FForm->WindowState() != forms::TWindowState::wsNormal) ||
+         Iconic();
+}
+
+bool TsSystemMenu::EnabledSize() { return !(FForm->BorderStyle() == forms::TFormBorderStyle::bsSingle || Iconic()); }
+
+// ---- Caption items ------------------------------------------------------------------------------------------------
+TsTitleIcon::TsTitleIcon(TsSkinProvider* AOwner) : FOwner(AOwner), FGlyph(new forms::TBitmap()) {
+  FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
+}
+TsTitleIcon::~TsTitleIcon() { FGlyph->Free(); }
+void TsTitleIcon::SetGlyph(forms::TBitmap* Value) { FGlyph->Assign(Value); }
+void TsTitleIcon::GlyphChanged() {
+  if (FOwner && FOwner->SkinData()) FOwner->RepaintFormFrame();
+}
+void TsTitleIcon::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  if (!FOwner || !FOwner->SkinData() || (FOwner->ComponentState() & (rtl::csLoading | rtl::csDesigning)) ||
+      FOwner->SkinData()->FUpdating)
+    return;
+  FOwner->SkinData()->BGChanged = true;
+  FOwner->RepaintFormFrame();
+}
+
+TsTitleButton::TsTitleButton(rtl::TCollection* Collection) : rtl::TCollectionItem(Collection), FGlyph(new forms::TBitmap()) {
+  FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
+  if (FName.empty()) FName = u"TsTitleButton";
+}
+TsTitleButton::~TsTitleButton() {
+  if (HintWnd) HintWnd->Free();
+  FGlyph->Free();
+}
+void TsTitleButton::SetName(const String& Value) {
+  if (FName != Value) FName = Value;
+}
+void TsTitleButton::SetGlyph(forms::TBitmap* Value) { FGlyph->Assign(Value); }
+void TsTitleButton::GlyphChanged() { Data.cpTimer = nullptr; }
+void TsTitleButton::SetVisible(bool Value) {
+  if (FVisible == Value) return;
+  FVisible = Value;
+  if (auto* c = dynamic_cast<TsTitleButtons*>(Collection()); c && c->FOwner && c->FOwner->SkinData()) {
+    c->FOwner->SkinData()->BGChanged = true;
+    c->FOwner->RepaintFormFrame();
+  }
+}
+void TsTitleButton::AssignTo(rtl::TPersistent* Dest) const {
+  auto* d = dynamic_cast<TsTitleButton*>(Dest);
+  if (!d) throw rtl::EConvertError(u"Cannot assign a TsTitleButton to another kind of object");
+  d->Enabled = Enabled;
+  d->SetGlyph(FGlyph);
+  d->Hint = Hint;
+  d->SetName(FName);
+  d->UseSkinData = UseSkinData;
+  d->OnMouseDown = OnMouseDown;
+  d->OnMouseUp = OnMouseUp;
+}
+
+TsTitleButtons::TsTitleButtons(TsSkinProvider* AOwner)
+    : rtl::TCollection(rtl::TCollection::ItemClassOf<TsTitleButton>(), AOwner), FOwner(AOwner) {}
+TsTitleButtons::~TsTitleButtons() { FOwner = nullptr; }
+
+TacAddedTitle::TacAddedTitle() : Font(new forms::TFont()) {
+  Font->SetColor(forms::clNone);
+  Font->SetHeight(-11);
+  Font->SetName(u"Tahoma");
+}
+TacAddedTitle::~TacAddedTitle() { Font->Free(); }
+
+// ---- Start-up ------------------------------------------------------------------------------------------------------
+namespace {
+void StartSkinProvider() {
+  CommonDataServices().ProviderWndProc = [](TacSkinnedFormProvider* p) -> forms::TWndMethod {
+    auto* sp = dynamic_cast<TsSkinProvider*>(p);
+    if (!sp || !sp->Form()) return nullptr;
+    return [sp](forms::TMessage& m) { sp->NewWndProc(m); };
+  };
+}
+void StopSkinProvider() {
+  CommonDataServices().ProviderWndProc = nullptr;
+  MainMDIProvider = MaxChildProvider = nullptr;
+  PreviewRequested = false;
+  PreviewHandle = nullptr;
+}
+const bool registered = (RegisterSkinUnit(supSkinProvider, StartSkinProvider, StopSkinProvider), true);
+}  // namespace
+
+}  // namespace skin

@@ -1,0 +1,54 @@
+// The message handlers of a skinned form, by group. Until a group's handling is built its messages reach the
+// form's previous window method unchanged, so the form keeps the platform's own behaviour for them.
+#include "skin/forms/sSkinProvider.h"
+
+#include "platform/win/winuser.h"
+
+namespace skin {
+
+void TsSkinProvider::PaintMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::MouseLeaveMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::CommandMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::MenuMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::MDIMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::RedrawMessage(forms::TMessage&) {}
+void TsSkinProvider::VisibilityMessage(forms::TMessage&) {}
+void TsSkinProvider::WheelMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
+void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}
+bool TsSkinProvider::NotSkinnedCommand(forms::TMessage&) { return false; }
+
+// The answers every provider gives, skinned or not: itself to the question for the form's provider, and the
+// frame widths the measures of the non-client area are built on.
+bool TsSkinProvider::PreFilterCommand(forms::TMessage& Message) {
+  const int code = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
+  if (code == skcGetProvider) {
+    if (RTEmpty) return false;
+    Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacSkinnedFormProvider*>(this));
+    return true;
+  }
+  if (code == skcGetFormMetric && FForm && FForm->HandleAllocated()) {
+    const int ppi = FCommonData ? FCommonData->CurrentPPI : 96;
+    switch (Message.LParam) {
+      case 1:
+        CXSizeFrame = GetSysMetricsForPPI(win::SM_CXFRAME, ppi);
+        Message.Result = CXSizeFrame + PaddedBorder();
+        return true;
+      case 2:
+        CXFixedFrame = GetSysMetricsForPPI(win::SM_CXFIXEDFRAME, ppi);
+        Message.Result = CXFixedFrame + PaddedBorder();
+        return true;
+      case 3:
+        Message.Result = (GetWindowWidth(FForm->Handle()) - GetClientWidth(FForm->Handle())) / 2;
+        return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace skin

@@ -1,0 +1,482 @@
+// The form image: background and frame of the form's section, title band, icon, caption text, caption buttons and
+// size grip drawn once into the skin data's cache bitmap, and copied from there to the window's non-client area,
+// its client background and prints.
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/icon.h"
+#include "platform/win/nonclient.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sGraphUtils.h"
+
+namespace skin {
+
+namespace {
+
+win::DWORD StyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) : 0; }
+
+const TsMaskData* ImageOf(TacSkinData* sd, int Index) {
+  if (!sd || Index < 0 || Index >= static_cast<int>(sd->ma.size())) return nullptr;
+  return &sd->ma[static_cast<size_t>(Index)];
+}
+
+bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
+
+bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
+
+int SectionState(TacSkinData* sd, int Index, int Wanted) {
+  if (!ValidSection(sd, Index)) return 0;
+  return std::max(0, std::min(Wanted, sd->gd[static_cast<size_t>(Index)].States - 1));
+}
+
+}  // namespace
+
+bool TsSkinProvider::ImageSizeChanged() {
+  forms::TBitmap* b = FCommonData->FCacheBmp;
+  return !b || b->Width() != FormImageWidth() || b->Height() != FForm->Height();
+}
+
+// ---- PaintAll -----------------------------------------------------------------------------------------------------------
+bool TsSkinProvider::PaintAll() {
+  if (!FForm || !FForm->HandleAllocated()) return true;
+  if (FForm->FormState().Contains(forms::TFormStateFlag::fsCreating)) return true;
+  if ((FFormState & (fsBlendMoving | fsSnapshot)) && !(FFormState & fsRescaling)) return true;
+  if (FCommonData->SkinIndex < 0) return true;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  if (!sd) return true;
+  const win::HWND h = FForm->Handle();
+  if (DoReinit) {
+    DoReinit = false;
+    FLinesCount = -1;
+    MenuChanged = true;
+    FCommonData->BGChanged = true;
+    win::SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_FRAMECHANGED |
+                          win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  }
+  const TRect sh = ShadowSize();
+  const bool extDrawing = BorderForm && sd->ExDrawMode == 1;
+  const int w = FormImageWidth(), hgt = FormImageHeight();
+  if (!FCommonData->FCacheBmp) FCommonData->FCacheBmp = NewBitmap32(w, hgt);
+  forms::TBitmap* image = FCommonData->FCacheBmp;
+  if (image->PixelFormat() != forms::TPixelFormat::pf32bit) image->SetPixelFormat(forms::TPixelFormat::pf32bit);
+  if (image->Width() != w || image->Height() != hgt) {
+    image->SetSize(w, hgt);
+    FCommonData->BGChanged = true;
+  }
+  if (FCommonData->BGChanged) {
+    UpdateCaptionLayout();
+    const int index = FCommonData->SkinIndex;
+    if (ValidSection(sd, index)) {
+      TCacheInfo ci = acEmptyCacheInfo;
+      if (FForm->Parent()) {
+        TacBackgroundQuery q;
+        q.X = FForm->Left();
+        q.Y = FForm->Top();
+        q.R = TRect{0, 0, FForm->Width(), FForm->Height()};
+        QueryControlBackground(q, FForm->Parent(), false);
+        if (q.AnswerType == 3) {
+          FCommonData->FUpdating = true;
+          return false;
+        }
+        ci = BackgroundQueryToCacheInfo(q);
+      }
+      const TRect formRect = FUWPMode ? UWPClientRect() : TRect{sh.left, sh.top, w - sh.right, hgt - sh.bottom};
+      const int captionBottom = SysFrameOrNone(h, BorderForm, true) + CaptionHeight(true) + sh.top;
+      const int bandState = SectionState(sd, index, FormActive ? 1 : 0);
+      const TsGeneralData& g = sd->gd[static_cast<size_t>(index)];
+      if ((FormHasBorder(this) || (FForm->Parent() && !extDrawing)) && ImageOf(sd, g.BorderIndex) && !FUWPMode) {
+        TacControlLook look;
+        look.SkinData = sd;
+        look.SkinIndex = index;
+        look.HUEOffset = FCommonData->HUEOffset();
+        look.Saturation = FCommonData->Saturation();
+        PaintControlSkin(look, ci, true, image, TPoint{0, 0}, formRect, bandState);
+      } else {
+        PaintSectionBackground(index, ci, bandState, 0xFF00FF, -1, -1, sd, image, TPoint{0, 0}, formRect);
+        const TCacheInfo self = BitmapToCacheInfo(image, 0, 0);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgTL)) PaintSkinGlyph(image, TPoint{formRect.left, formRect.top}, bandState, self, *m, 1);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgTR)) PaintSkinGlyph(image, TPoint{formRect.right - m->Width, formRect.top}, bandState, self, *m, 1);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgBL)) PaintSkinGlyph(image, TPoint{formRect.left, formRect.bottom - m->Height}, bandState, self, *m, 1);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgBR))
+          PaintSkinGlyph(image, TPoint{formRect.right - m->Width, formRect.bottom - m->Height}, bandState, self, *m, 1);
+      }
+      if (!extDrawing) PaintTitleBand(image, formRect, captionBottom, bandState);
+      if (HasMenuLine() && MenuLineVisible() && MenuLineHeight() != 0 && NonClientSkinned() && SkinManager()->SkinnedPopups())
+        PaintMenuLine(image, formRect, captionBottom);
+      if (!BorderForm || !extDrawing) PaintCaptionText(image, captionBottom, bandState);
+      if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && ImageOf(sd, sd->GripRightBottom)) {
+        FCommonData->BGChanged = false;
+        PaintGripImage(image);
+      }
+      if (CaptionHeight(true) != 0 && NonClientSkinned() && !FUWPMode) {
+        SaveButtonStrip(w, true);
+        PaintCaptionButtons(w);
+      }
+    }
+    MenuChanged = false;
+    FCommonData->BGChanged = false;
+    if (FForm->OnPaint && Iconic()) {
+      FirstInitialized = true;
+      FCommonData->BGChanged = true;
+      FCommonData->FUpdating = false;
+      return true;
+    }
+    if (FForm->OnPaint) {
+      // The form's own painting lands in the image with its client origin where the client area lies.
+      const win::HDC dc = image->Canvas()->Handle();
+      win::POINT old{};
+      win::SetViewportOrgEx(dc, OffsetX(), OffsetY(), &old);
+      forms::TCanvas* canvas = FForm->Canvas();
+      canvas->Lock();
+      const win::HDC own = canvas->Handle();
+      canvas->SetHandle(dc);
+      FForm->OnPaint(FForm);
+      canvas->SetHandle(own);
+      canvas->Unlock();
+      win::SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    }
+    FCommonData->PaintOuterEffects(FForm, TPoint{OffsetX(), OffsetY()});
+    FirstInitialized = true;
+    FCommonData->BGChanged = false;
+  }
+  if (!FForm->Parent()) FCommonData->FUpdating = false;
+  return true;
+}
+
+void TsSkinProvider::PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom, int State) {
+  if (!NonClientSkinned() || FUWPMode || CaptionHeight(true) == 0) return;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const TCacheInfo self = BitmapToCacheInfo(Image, 0, 0);
+  const bool minimizedChild = Iconic() && forms::Application && forms::Application->MainForm() != FForm;
+  if (ValidSection(sd, FTitleSkinIndex)) {
+    const TRect r{FormRect.left, FormRect.top, FormRect.right, minimizedChild ? FormRect.bottom : CaptionBottom};
+    if (r.right > r.left && r.bottom > r.top)
+      PaintSection(FTitleSkinIndex, self, -1, -1, sd, Image, TPoint{r.left, r.top}, r,
+                   SectionState(sd, FTitleSkinIndex, FormActive ? 1 : 0));
+  }
+  if (FormHeader->AdditionalHeight > 0 && ValidSection(sd, FHeaderIndex)) {
+    const TRect r{FormRect.left, CaptionBottom, FormRect.right,
+                  CaptionBottom + ScaleByCommonData(FormHeader->AdditionalHeight, FCommonData)};
+    if (r.bottom <= Image->Height())
+      PaintSection(FHeaderIndex, self, -1, -1, sd, Image, TPoint{r.left, r.top}, r, SectionState(sd, FHeaderIndex, FormActive ? 1 : 0));
+  }
+  DrawTitleIcon(Image);
+  if (SystemButtonCount() > 0)
+    if (TsSkinManager* m = SkinManager())
+      if (const TsMaskData* bar = ImageOf(sd, m->GetMaskIndex(FCommonData->SkinIndex, u"TITLEBAR", sd))) {
+        const int bottom = SysFrameOrNone(FForm->Handle(), BorderForm, true) + CaptionHeight(true);
+        const TRect r{Image->Width() - (2 * bar->Width + ButtonsWidth()), 0, Image->Width(), bottom};
+        PaintSkinImage(Image, r, self, false, State, *bar);
+      }
+}
+
+void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
+  if (!IconVisible() || FIconRect.right <= FIconRect.left || FIconRect.bottom <= FIconRect.top) return;
+  const TRect r = FIconRect;
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  forms::TBitmap* glyph = FTitleIcon->Glyph();
+  if (glyph->Width() > 0 && glyph->Height() > 0) {
+    Image->Canvas()->StretchDraw(r, glyph);
+    FillAlphaRect(Image, r, 255, forms::clNone);
+    return;
+  }
+  forms::TBitmap* saved = NewBitmap32(w, h);
+  win::BitBlt(saved->Canvas()->Handle(), 0, 0, w, h, Image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
+  win::HICON icon = nullptr;
+  if (FForm->Icon() && !FForm->Icon()->Empty()) icon = FForm->Icon()->Handle();
+  if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
+    icon = reinterpret_cast<win::HICON>(win::SendMessageW(forms::Application->Handle(), win::WM_GETICON,
+                                                          h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
+  if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
+  if (icon) win::DrawIconEx(Image->Canvas()->Handle(), r.left, r.top, icon, w, h, 0, nullptr, win::DI_NORMAL);
+  // The icon was drawn with colour only: what it changed becomes opaque.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t now = GetPixel32(Image, r.left + x, r.top + y);
+      if ((now & 0xFFFFFF) != (GetPixel32(saved, x, y) & 0xFFFFFF)) SetPixel32(Image, r.left + x, r.top + y, now | 0xFF000000u);
+    }
+  saved->Free();
+}
+
+void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, int State) {
+  if (FUWPMode || !NonClientSkinned() || CaptionHeight(true) == 0) return;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  TsSkinManager* m = SkinManager();
+  if (!sd || !m) return;
+  const win::HWND h = FForm->Handle();
+  const TRect sh = ShadowSize();
+  const int frame = SysBorderWidth(h, BorderForm, true);
+  const int W = Image->Width();
+  const bool icon = IconVisible();
+  const int iconW = icon ? TitleIconWidth() : 0;
+  const bool captionSection = ValidSection(sd, FCaptionSkinIndex);
+  const bool rtlButtons = FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
+  int left, right;
+  if (FCaptionAlignment == forms::TAlignment::taCenter) {
+    left = frame + sh.left;
+    right = W - sh.right;
+  } else if (rtlButtons) {
+    left = frame + ButtonsWidth() + sh.right + sd->Spacing;
+    right = W - frame - (icon ? iconW : 0) - sd->Spacing - sd->BIRightMargin - sh.right - (captionSection ? 2 : 0);
+  } else {
+    left = frame + (icon ? iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left + (captionSection ? 2 : 0);
+    right = W - ButtonsWidth() - sh.right - frame - sd->Spacing;
+  }
+  const String text = FForm->Caption();
+  if (text.empty() || !AddedTitle->ShowMainCaption) return;
+  const int ppi = GetSkinDataPPI(FCommonData);
+  win::LOGFONTW lf{};
+  if (win::HFONT f = CreateCaptionFont(ppi)) {
+    win::GetObjectW(f, sizeof(lf), &lf);
+    win::DeleteObject(f);
+  }
+  lf.lfHeight = -13 * ppi / 96;
+  lf.lfCharSet = FForm->Font()->Charset();
+  if (m->Fonts()->MainMode() == TacFontMode::fmCustom && !m->Fonts()->MainFont().empty()) {
+    const String& name = m->Fonts()->MainFont();
+    const size_t n = std::min<size_t>(name.size(), 31);
+    std::copy_n(name.data(), n, lf.lfFaceName);
+    lf.lfFaceName[n] = 0;
+  }
+  forms::TCanvas* canvas = Image->Canvas();
+  canvas->Font()->SetHandle(win::CreateFontIndirectW(&lf));
+  win::SIZE ext{};
+  win::GetTextExtentPoint32W(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(text.c_str()), static_cast<int>(text.size()), &ext);
+  const int textH = ext.cy;
+  TRect r{left, 0, right, CaptionBottom};
+  r.top = VCenter - textH / 2;
+  r.bottom = r.top + textH;
+  bool rightAlign = FCaptionAlignment == forms::TAlignment::taRightJustify;
+  if (FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && FCaptionAlignment != forms::TAlignment::taCenter) rightAlign = !rightAlign;
+  const int width = ext.cx;
+  if (rightAlign) {
+    if (sd->Spacing + width <= right - left) r.left = right - sd->Spacing - width;
+  } else if (FCaptionAlignment == forms::TAlignment::taCenter) {
+    r.left = std::max(left, left + (right - left - width - sd->Spacing) / 2);
+    r.right = std::min(r.left + width, right);
+  }
+  if (r.right <= r.left) return;
+  win::UINT flags = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
+  if ((FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft || FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeftReadingOnly)) flags |= win::DT_RTLREADING;
+  int section = FTitleSkinIndex;
+  if (captionSection) {
+    section = FCaptionSkinIndex;
+    TRect behind{r.left - 4, r.top - 2, std::min(r.left + width, r.right) + 4, r.bottom + 2};
+    behind.left = std::max(behind.left, 0);
+    behind.top = std::max(behind.top, 0);
+    behind.right = std::min(behind.right, Image->Width());
+    behind.bottom = std::min(behind.bottom, Image->Height());
+    if (behind.right > behind.left && behind.bottom > behind.top)
+      PaintSection(section, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{behind.left, behind.top}, behind,
+                   SectionState(sd, section, State));
+  }
+  const int state = SectionState(sd, section, State);
+  win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+  if (ValidSection(sd, section))
+    DrawSectionText(canvas, text, true, m, state, section, flags, r);
+  else
+    DrawSectionText(canvas, text, true, m, state, -1, flags, r);
+}
+
+void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  TsSkinManager* m = SkinManager();
+  int index = FMenuLineSkin.empty() ? -1 : m->GetSkinIndex(FMenuLineSkin);
+  if (index < 0) index = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssMenuLine)];
+  const int height = GetLinesCount() * MenuLineHeight() + 1;
+  const TRect r{FormRect.left, CaptionBottom, FormRect.right, std::min(CaptionBottom + height, Image->Height())};
+  if (ValidSection(sd, index) && r.right > r.left && r.bottom > r.top)
+    PaintSection(index, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{r.left, r.top}, r, 0);
+  MenuLineBmp->SetSize(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+  win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(), Image->Canvas()->Handle(),
+              r.left, r.top, win::SRCCOPY);
+  // The items are drawn by the skinned menus' painters, which register with the menu line.
+}
+
+void TsSkinProvider::PaintGripImage(forms::TBitmap* Image) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const TsMaskData* grip = ImageOf(sd, sd ? sd->GripRightBottom : -1);
+  if (!grip) return;
+  PaintSkinGlyph(Image, GripPos(sd->GripRightBottom), 0, BitmapToCacheInfo(Image, 0, 0), *grip, 1);
+}
+
+// ---- The strip under the caption buttons ----------------------------------------------------------------------------------
+void TsSkinProvider::SaveButtonStrip(int Width, bool Full) {
+  forms::TBitmap* image = FCommonData->FCacheBmp;
+  if (!image) return;
+  const win::HWND h = FForm->Handle();
+  const TRect sh = ShadowSize();
+  const int frame = SysBorderWidth(h, BorderForm, true);
+  const int sw = frame + ButtonsWidth() + sh.right + 10;
+  const int caption = SysFrameOrNone(h, BorderForm, true) + CaptionHeight(true);
+  const int sh2 = frame + caption + MenuLineHeight() + sh.top;
+  if (TempBmp->PixelFormat() != forms::TPixelFormat::pf32bit) TempBmp->SetPixelFormat(forms::TPixelFormat::pf32bit);
+  TempBmp->SetSize(sw, sh2);
+  win::BitBlt(TempBmp->Canvas()->Handle(), 0, 0, sw, Full ? sh2 : frame + caption, image->Canvas()->Handle(),
+              Width - sw - 1, 0, win::SRCCOPY);
+}
+
+void TsSkinProvider::RestoreButtonStrip(int Width) {
+  forms::TBitmap* image = FCommonData->FCacheBmp;
+  if (!image || TempBmp->Width() == 0) return;
+  win::BitBlt(image->Canvas()->Handle(), Width - TempBmp->Width() - 1, 0, TempBmp->Width(), TempBmp->Height(),
+              TempBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+}
+
+// ---- Copying the image to the window ---------------------------------------------------------------------------------------
+void TsSkinProvider::PaintNonClientFromCache(win::HDC DC) {
+  if (FCommonData->BGChanged) {
+    forms::TBitmap* b = FCommonData->FCacheBmp;
+    const int border = ValidSection(FCommonData->CommonSkinData(), FCommonData->SkinIndex)
+                           ? FCommonData->CommonSkinData()->gd[static_cast<size_t>(FCommonData->SkinIndex)].BorderIndex
+                           : -1;
+    const TsMaskData* bi = ImageOf(FCommonData->CommonSkinData(), border);
+    if (MenuChanged || !b || ImageSizeChanged() || (bi && bi->ImageCount == 1) || !FormHasBorder(this))
+      ControlsChanged = !FirstInitialized;
+    if (!PaintAll()) return;
+  }
+  forms::TBitmap* image = FCommonData->FCacheBmp;
+  if (!image || !DC) return;
+  const win::HWND h = FForm->Handle();
+  const win::HDC src = image->Canvas()->Handle();
+  const int W = FForm->Width(), H = FForm->Height();
+  int top = (StyleOf(h) & win::WS_CAPTION) == win::WS_CAPTION ? TopAreaHeight() : FrameOrNoneAndBorder(true);
+  if (top == 0 && MenuLineVisible()) top = GetLinesCount() * MenuLineHeight() + 1;
+  win::BitBlt(DC, 0, 0, W, top, src, 0, 0, win::SRCCOPY);
+  const int fb = FrameAndBorder(true);
+  CopyBorderStrips(DC, 0, top, W, H - top, src, 0, top, fb, 0, fb, fb);
+}
+
+void TsSkinProvider::PaintNonClient() {
+  if (!NonClientSkinned() || LockCount >= 1 || !FForm || !FForm->HandleAllocated()) return;
+  InitMenus();
+  if (FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() == 0) FCommonData->BGChanged = true;
+  if (FCommonData->BGChanged && !PaintAll()) return;
+  const win::HWND h = FForm->Handle();
+  if (RgnChanged && !RgnChanging) {
+    const bool iconicApp = Iconic() && (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_APPWINDOW);
+    if (FormHasBorder(this) || IsSizeableWindow(h) || Iconic()) {
+      if (!BorderForm) CalcRgnRects();
+      if (iconicApp) return;
+      const bool showing = FForm->FormState().Contains(forms::TFormStateFlag::fsShowing);
+      if (showing && FForm->Position() != forms::TPosition::poDefault && !Zoomed()) {
+        UpdateFormRgn(true, true);
+      } else {
+        UpdateFormRgn(!WindowAnimationActive, false);
+        if (!FCommonData->BGChanged) {
+          // the repaint that the region change asked for does the painting
+        }
+      }
+    }
+  }
+  FCommonData->FUpdating = false;
+  const win::HDC dc = win::GetWindowDC(h);
+  if (!dc) return;
+  if (BorderForm) {
+    forms::TBitmap* image = FCommonData->FCacheBmp;
+    if (image && MenuLineVisible()) {
+      const int lines = GetLinesCount() * MenuLineHeight() + 1;
+      const int frame = SysBorderWidth(h, BorderForm, false);
+      const int y = frame + SysCaptionHeight(this);
+      win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(), OffsetX() - FForm->BorderWidth(),
+                  OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
+    }
+  } else if (FormHasBorder(this) || !IsSizeableWindow(h) || Iconic()) {
+    PaintNonClientFromCache(dc);
+  } else if (forms::TBitmap* image = FCommonData->FCacheBmp) {
+    const int fb = FrameAndBorder(true) + 3;
+    CopyBorderStrips(dc, 0, 0, FForm->Width(), FForm->Height(), image->Canvas()->Handle(), 0, 0, fb, fb, fb, fb);
+  }
+  win::ReleaseDC(h, dc);
+  RgnChanging = false;
+}
+
+void TsSkinProvider::PaintClientArea(win::HDC DC, const TRect& Rect, bool WithAdapter) {
+  if (!DC) return;
+  const int saved = win::SaveDC(DC);
+  win::IntersectClipRect(DC, Rect.left, Rect.top, Rect.right, Rect.bottom);
+  if (FCommonData->BGChanged) PaintAll();
+  if (forms::TBitmap* image = FCommonData->FCacheBmp; image && FForm->FormStyle() != forms::TFormStyle::fsMDIForm) {
+    ExcludeChildrenClip(DC, FForm, 0, 0);
+    win::BitBlt(DC, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, image->Canvas()->Handle(),
+                Rect.left + OffsetX(), Rect.top + OffsetY(), win::SRCCOPY);
+  }
+  win::RestoreDC(DC, saved);
+  PaintGraphicChildren(DC, FForm, true, TPoint{0, 0});
+  if (WithAdapter) RefreshChildControls(FForm);
+  ControlsChanged = false;
+}
+
+void TsSkinProvider::PaintFormBackground(win::HDC DC) {
+  const bool own = !DC;
+  if (own) DC = win::GetDC(FForm->Handle());
+  FCommonData->FUpdating = false;
+  if (!fAnimating && !Has(FForm, rtl::csDestroying)) {
+    win::RECT c{};
+    win::GetClientRect(FForm->Handle(), &c);
+    PaintClientArea(DC, TRect{c.left, c.top, c.right, c.bottom}, true);
+    if (GripMode == TsGripMode::gmRightBottom && !Zoomed()) DrawGrip(DC);
+  }
+  if (own) win::ReleaseDC(FForm->Handle(), DC);
+}
+
+void TsSkinProvider::PaintFormClient(forms::TMessage& Message) {
+  const win::HWND h = FForm->Handle();
+  if (fAnimating || (WindowAnimationActive && !Message.WParam) || Has(FForm, rtl::csDestroying)) {
+    win::PAINTSTRUCT ps{};
+    win::BeginPaint(h, &ps);
+    win::EndPaint(h, &ps);
+    return;
+  }
+  win::PAINTSTRUCT ps{};
+  const bool capturing = WindowAnimationActive;
+  win::HDC dc = Message.WParam ? reinterpret_cast<win::HDC>(Message.WParam) : nullptr;
+  if (!capturing) {
+    const win::HDC painted = win::BeginPaint(h, &ps);
+    if (!dc) dc = painted;
+  }
+  if (FForm->Parent()) FCommonData->FUpdating = FCommonData->Updating();
+  if (!FCommonData->FUpdating && dc) {
+    const TRect r = capturing ? TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()}
+                              : TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
+    PaintClientArea(dc, r, true);
+  }
+  if (!capturing) win::EndPaint(h, &ps);
+}
+
+void TsSkinProvider::DrawGrip(win::HDC DC) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const TsMaskData* grip = ImageOf(sd, sd ? sd->GripRightBottom : -1);
+  forms::TBitmap* image = FCommonData->FCacheBmp;
+  if (!grip || !image) return;
+  const TPoint p = GripPos(sd->GripRightBottom);
+  win::BitBlt(DC, p.x - OffsetX(), p.y - OffsetY(), grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y, win::SRCCOPY);
+}
+
+void TsSkinProvider::RepaintFormFrame() {
+  if (fAnimating || !FForm || !FForm->HandleAllocated() || !FForm->Visible() || !NonClientSkinned() ||
+      !FCommonData || !FCommonData->Skinned())
+    return;
+  if (BorderForm) {
+    FCommonData->BGChanged = true;
+    if (FForm->Menu()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
+    if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
+    return;
+  }
+  FCommonData->BGChanged = true;
+  const win::HDC dc = win::GetWindowDC(FForm->Handle());
+  PaintNonClientFromCache(dc);
+  win::ReleaseDC(FForm->Handle(), dc);
+}
+
+}  // namespace skin

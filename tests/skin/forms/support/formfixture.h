@@ -1,0 +1,87 @@
+#pragma once
+// Fixture of the form-skinning tests: the engine's generated test skin with a form frame whose corner pixels are
+// see-through, a two-state title section and caption-button glyphs, loaded by a manager; forms shown on the
+// headless display; and pixel reads of the form image. Header only: a test using it links the engine's test skin
+// and manager fixture (see CMakeLists.txt).
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/engine/support/managerfixture.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+namespace formtest {
+
+// Colours as 0xRRGGBB (the way pixels are read back).
+constexpr std::uint32_t kTitleActive = 0x3366CC, kTitleInactive = 0x999999;
+// The close glyph is the master bitmap's three 10 x 10 tab frames: one colour per state.
+inline std::uint32_t CloseGlyphColor(int State) { return testskin::MasterPixel(64 + 10 * State + 5, 21); }
+// The maximise and minimise glyphs are its 16 x 16 check box square.
+inline std::uint32_t SquareGlyphColor() { return testskin::MasterPixel(8, 8); }
+
+inline std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  const auto at = s.find(from);
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+inline std::string Bgr(std::uint32_t rgb) {  // a TColor in decimal, as the skin options write colours
+  const std::uint32_t c = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+  return std::to_string(c);
+}
+
+class FormTest : public managertest::ManagerTest {
+ protected:
+  // Active: the manager loads and activates the skin; otherwise no manager exists.
+  void StartSkin(bool Active) {
+    if (!Active) return;
+    testskin::Skin s = testskin::StandardSkin();
+    s.options = Replace(s.options, "TITLEHEIGHT=24\r\n",
+                        "TITLEHEIGHT=24\r\n"
+                        "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
+                        "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
+                        "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
+                        "BICONHELP=@0000@0000@0016@0016@1@0\r\n"
+                        "GRIPIMAGE=@0000@0000@0016@0016@1@0\r\n");
+    s.options = Replace(s.options, "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\nPATTERN=FORMBG.BMP\r\n",
+                        "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\n"
+                        "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n");
+    s.options += "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + Bgr(kTitleInactive) + "\r\nHOTCOLOR=" + Bgr(kTitleActive) +
+                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+    const std::u16string dir = TempFolder();
+    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Forms");
+    manager = NewManager();
+    manager->SetSkinDirectory(dir);
+    manager->SetSkinName(u"Forms");
+    ASSERT_TRUE(manager->IsActive());
+  }
+
+  forms::TForm* NewForm(forms::TFormBorderStyle Style = forms::TFormBorderStyle::bsSizeable, int W = 300, int H = 200) {
+    auto* f = new forms::TForm(forms::Application);
+    f->SetBorderStyle(Style);
+    f->SetBounds(40, 30, W, H);
+    f->SetCaption(u"Form");
+    f->Show();
+    Pump();
+    return f;
+  }
+
+  static skin::TsSkinProvider* Attach(forms::TForm* Form) {
+    auto* p = new skin::TsSkinProvider(Form);
+    p->AfterConstruction();
+    return p;
+  }
+
+  // A pixel of a 32-bit bitmap as 0xRRGGBB.
+  static std::uint32_t Pixel(forms::TBitmap* Bmp, int X, int Y) { return skin::GetPixel32(Bmp, X, Y) & 0xFFFFFF; }
+
+  skin::TsSkinManager* manager = nullptr;
+};
+
+}  // namespace formtest

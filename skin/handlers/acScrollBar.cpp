@@ -892,12 +892,13 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
       break;
     }
     case acFirstRepeatTimerID:
-      win::KillTimer(wnd, acFirstRepeatTimerID);
-      if (t.TrackWnd == wnd && t.PressedPart != sbpNone)
-        t.RepeatTimer = win::SetTimer(wnd, acRepeatTimerID, acRepeatInterval, nullptr);
-      Message.Result = 0;
-      break;
     case acRepeatTimerID: {
+      // The first repeat comes 300 ms after the press; it hands over to the 55 ms repeat.
+      if (Message.WParam == acFirstRepeatTimerID) {
+        win::KillTimer(wnd, acFirstRepeatTimerID);
+        if (t.TrackWnd == wnd && t.PressedPart != sbpNone)
+          t.RepeatTimer = win::SetTimer(wnd, acRepeatTimerID, acRepeatInterval, nullptr);
+      }
       if (t.TrackWnd != wnd || t.PressedPart == sbpNone) {
         win::KillTimer(wnd, acRepeatTimerID);
       } else {

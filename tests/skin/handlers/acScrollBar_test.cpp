@@ -1,0 +1,561 @@
+// Skinned non-client scroll bars: thumb geometry and hit testing, the room WM_NCCALCSIZE leaves for the bars,
+// presses with auto-repeat on the virtual clock, thumb dragging and Shift jumps with the scroll messages they send,
+// and the bars, corner and states painted from the skin.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/forms/forms.h"
+#include "platform/win/scrollbar.h"
+#include "skin/handlers/acScrollBar.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using namespace skin;
+using win::HWND;
+using win::LPARAM;
+using win::LRESULT;
+using win::UINT;
+using win::WPARAM;
+
+namespace {
+
+// ---- Geometry without a window ---------------------------------------------------------------------------------------
+// A bar with fixed arrow length and no handler: nothing but the bar's own fields decides its sizes.
+std::unique_ptr<TacScrollBar> LooseBar(bool Vertical, int Arrow, int Min, int Max, unsigned Page, int Pos) {
+  auto b = std::make_unique<TacScrollBar>();
+  b->nBarType = Vertical ? win::SB_VERT : win::SB_HORZ;
+  b->nArrowLength = Arrow;
+  b->nArrowWidth = 17;
+  b->ScrollInfo.nMin = Min;
+  b->ScrollInfo.nMax = Max;
+  b->ScrollInfo.nPage = Page;
+  b->ScrollInfo.nPos = Pos;
+  return b;
+}
+
+TEST(ScrollBarGeometry, ThumbLengthAndStart) {
+  struct Case {
+    const char* name;
+    int arrow, min, max;
+    unsigned page;
+    int pos;
+    int length, start;  // along a 200-pixel bar starting at 10
+  };
+  const Case cases[] = {
+      {"page share of the track", 17, 0, 99, 10, 0, 17, 27},
+      {"last position ends at the second arrow", 17, 0, 99, 10, 90, 17, 176},
+      {"position beyond the range stays in the track", 17, 0, 99, 10, 5000, 17, 176},
+      {"page 0: as long as the arrow", 20, 0, 99, 0, 0, 20, 30},
+      {"page 0: at least the minimum", 8, 0, 99, 0, 99, 16, 10 + 8 + 168},
+      {"tiny page: the minimum of 16", 17, 0, 99999, 10, 0, 16, 27},
+      {"no arrows: at least 19", 0, 0, 99999, 10, 0, 19, 10},
+      {"range below 1: after the first arrow", 17, 10, 5, 3, 7, 16, 27},
+      {"page covers the range: no division by zero", 17, 0, 9, 10, 3, 166, 27},
+  };
+  for (const Case& c : cases) {
+    for (bool vertical : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (vertical ? " (vertical)" : " (horizontal)"));
+      auto b = LooseBar(vertical, c.arrow, c.min, c.max, c.page, c.pos);
+      const TRect r = vertical ? TRect{0, 10, 17, 210} : TRect{10, 0, 210, 17};
+      int length = -1, start = -1;
+      GetThumbRect(b.get(), r, length, start);
+      EXPECT_EQ(length, c.length);
+      EXPECT_EQ(start, c.start);
+    }
+  }
+}
+
+TEST(ScrollBarGeometry, HitTestParts) {
+  auto b = LooseBar(false, 17, 0, 99, 10, 45);  // thumb of 17 at 27 + 75 = 102
+  const TRect r{10, 0, 210, 17};
+  struct Case {
+    int x, y, part;
+  };
+  for (const Case& c : {Case{10, 5, sbpFirstArrow}, Case{26, 5, sbpFirstArrow}, Case{27, 5, sbpPageBefore},
+                        Case{101, 5, sbpPageBefore}, Case{102, 5, sbpThumb}, Case{118, 5, sbpThumb},
+                        Case{119, 5, sbpPageAfter}, Case{192, 5, sbpPageAfter}, Case{193, 5, sbpSecondArrow},
+                        Case{209, 5, sbpSecondArrow}, Case{210, 5, sbpNone}, Case{100, 17, sbpNone},
+                        Case{100, -1, sbpNone}}) {
+    SCOPED_TRACE(testing::Message() << "x " << c.x << ", y " << c.y);
+    EXPECT_EQ(ScrollBarHitTest(b.get(), nullptr, r, win::POINT{c.x, c.y}), c.part);
+  }
+  // Nothing to scroll: no thumb and no page areas between the arrows.
+  b->ScrollInfo.nPage = 100;
+  EXPECT_EQ(ScrollBarHitTest(b.get(), nullptr, r, win::POINT{100, 5}), sbpNone);
+  // A bar shorter than two arrows: its halves are the arrows.
+  auto v = LooseBar(true, 17, 0, 99, 10, 0);
+  const TRect shortBar{0, 0, 17, 30};
+  EXPECT_EQ(ScrollBarHitTest(v.get(), nullptr, shortBar, win::POINT{5, 14}), sbpFirstArrow);
+  EXPECT_EQ(ScrollBarHitTest(v.get(), nullptr, shortBar, win::POINT{5, 15}), sbpSecondArrow);
+  EXPECT_EQ(ScrollBarHitTest(v.get(), nullptr, shortBar, win::POINT{5, 29}), sbpSecondArrow);
+}
+
+// ---- A raw window with skinned bars -----------------------------------------------------------------------------------
+struct ScrollCall {
+  UINT msg;
+  int code;
+  int high;  // HIWORD of WParam
+  LPARAM lParam;
+};
+
+struct RawLog {
+  std::vector<ScrollCall> scrolls;
+  std::vector<UINT> msgs;
+  std::vector<WPARAM> timers;
+  bool positionsItself = false;  // answers command 51 with 1
+};
+RawLog gLog;
+
+// The window's own procedure: records what it gets and scrolls by lines and pages like a list would.
+LRESULT RawProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  gLog.msgs.push_back(m);
+  if (m == SM_ALPHACMD && win::HIWORD(w) == skcBeginScroll) return gLog.positionsItself ? 1 : 0;
+  if (m == win::WM_TIMER) gLog.timers.push_back(w);
+  if (m == win::WM_HSCROLL || m == win::WM_VSCROLL) {
+    const int code = win::LOWORD(w);
+    gLog.scrolls.push_back({m, code, win::HIWORD(w), l});
+    const int bar = m == win::WM_HSCROLL ? win::SB_HORZ : win::SB_VERT;
+    win::SCROLLINFO si;
+    si.fMask = win::SIF_ALL;
+    win::GetScrollInfo(h, bar, &si);
+    int pos = si.nPos;
+    switch (code) {
+      case win::SB_LINEUP: pos -= 1; break;
+      case win::SB_LINEDOWN: pos += 1; break;
+      case win::SB_PAGEUP: pos -= static_cast<int>(si.nPage); break;
+      case win::SB_PAGEDOWN: pos += static_cast<int>(si.nPage); break;
+      default: return 0;
+    }
+    si.fMask = win::SIF_POS;
+    si.nPos = pos;
+    win::SetScrollInfo(h, bar, &si, win::TRUE);
+    return 0;
+  }
+  return win::DefWindowProcW(h, m, w, l);
+}
+
+// Section colours of the bars (TColor).
+constexpr TColor kPageBefore = 0x0000F0, kPageBefore2 = 0x000080, kPageAfter = 0x00F000, kPageAfter2 = 0x008000,
+                 kButton = 0xF00000,
+                 kButtonHot = 0xF0F000, kButtonPressed = 0x800000, kThumb = 0x00F0F0, kThumbHot = 0x808000;
+
+std::string ScrollSections() {
+  auto d = [](TColor c) { return std::to_string(static_cast<long>(c)); };
+  std::string s;
+  for (const char* n : {"SCROLLBAR1H", "SCROLLBAR1V"})
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kPageBefore) + "\r\nHOTCOLOR=" + d(kPageBefore) +
+         "\r\nCOLOR2=" + d(kPageBefore2) + "\r\n";
+  for (const char* n : {"SCROLLBAR2H", "SCROLLBAR2V"})
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kPageAfter) + "\r\nHOTCOLOR=" + d(kPageAfter) +
+         "\r\nCOLOR2=" + d(kPageAfter2) + "\r\n";
+  for (const char* n : {"SCROLLBTNLEFT", "SCROLLBTNTOP", "SCROLLBTNRIGHT", "SCROLLBTNBOTTOM"})
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kButton) + "\r\nHOTCOLOR=" + d(kButtonHot) +
+         "\r\nCOLOR2=" + d(kButtonPressed) + "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+  for (const char* n : {"SCROLLSLIDERH", "SCROLLSLIDERV"})
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nCOLOR=" + d(kThumb) + "\r\nHOTCOLOR=" + d(kThumbHot) + "\r\n";
+  return s;
+}
+
+class ScrollWndTest : public controltest::SkinnedForm {
+ protected:
+  void SetUp() override {
+    controltest::SkinnedForm::SetUp();
+    BindHandlerEntryPoints();  // the platform's entry points are registered by now
+    gLog = RawLog{};
+    ResetScrollTracking();
+    static bool registered = false;
+    if (!registered) {
+      win::WNDCLASSEXW wc;
+      wc.lpfnWndProc = &RawProc;
+      wc.lpszClassName = u"ScrollBarTestRaw";
+      ASSERT_NE(win::RegisterClassExW(&wc), 0);
+      registered = true;
+    }
+  }
+  void TearDown() override {
+    FreeWndHandler(handler);
+    if (raw && win::IsWindow(raw)) win::DestroyWindow(raw);
+    ResetScrollTracking();
+    controltest::SkinnedForm::TearDown();
+  }
+
+  // A child of the form with both bars (vertical 0..99 page 10, horizontal 0..199 page 20) and the handler.
+  void Make(win::DWORD Style = win::WS_BORDER, win::DWORD ExStyle = 0, int W = 160, int H = 120) {
+    Start(true, ScrollSections());
+    raw = win::CreateWindowExW(ExStyle, u"ScrollBarTestRaw", u"raw",
+                               win::WS_CHILD | win::WS_VISIBLE | win::WS_HSCROLL | win::WS_VSCROLL | Style, 20, 20, W,
+                               H, form->Handle(), nullptr, nullptr, nullptr);
+    ASSERT_NE(raw, nullptr);
+    SetRange(win::SB_VERT, 0, 99, 10, 0);
+    SetRange(win::SB_HORZ, 0, 199, 20, 0);
+    TacSkinParams p;
+    p.SkinSection = u"EDIT";
+    handler = NewWndHandler<TacScrollWnd>(raw, nullptr, manager, p, true);
+    Pump();
+    ASSERT_TRUE(handler->sBarVert && handler->sBarVert->fScrollVisible);
+  }
+  void SetRange(int Bar, int Min, int Max, unsigned Page, int Pos) {
+    win::SCROLLINFO si;
+    si.fMask = win::SIF_ALL;
+    si.nMin = Min;
+    si.nMax = Max;
+    si.nPage = Page;
+    si.nPos = Pos;
+    win::SetScrollInfo(raw, Bar, &si, win::TRUE);
+  }
+  int Pos(int Bar) { return win::GetScrollPos(raw, Bar); }
+  TRect BarRect(int Code) {
+    TRect r{};
+    handler->GetBarRect(Code, raw, r);
+    return r;
+  }
+  // The thumb on the screen along the bar: start and length.
+  std::pair<int, int> Thumb(int Code) {
+    TacScrollBar* b = handler->Bar(Code);
+    b->ReadScrollInfo();
+    int length = 0, start = 0;
+    GetThumbRect(b, BarRect(Code), length, start);
+    return {start, length};
+  }
+  void Mouse(display::EventKind Kind, int X, int Y, display::Button Button = display::Button::Left) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = X;
+    e.y = Y;
+    e.button = Button;
+    display::Headless().Inject(e);
+    Pump();
+  }
+  void Key(display::EventKind Kind, int Vk) {
+    display::Event e;
+    e.kind = Kind;
+    e.vk = Vk;
+    display::Headless().Inject(e);
+    Pump();
+  }
+  std::vector<ScrollCall> Scrolls(UINT Msg, int Code) {
+    std::vector<ScrollCall> out;
+    for (const ScrollCall& c : gLog.scrolls)
+      if (c.msg == Msg && c.code == Code) out.push_back(c);
+    return out;
+  }
+  // The window's non-client image: both bars and the corner painted into a bitmap of the window's size.
+  std::unique_ptr<forms::TBitmap> Snapshot() {
+    TRect w{};
+    win::GetWindowRect(raw, &w);
+    std::unique_ptr<forms::TBitmap> b(NewBitmap32(w.right - w.left, w.bottom - w.top));
+    handler->PaintScrollBars(raw, -1, b->Canvas()->Handle());
+    return b;
+  }
+  // A point of a screen rectangle as window coordinates.
+  win::POINT InWindow(int X, int Y) {
+    TRect w{};
+    win::GetWindowRect(raw, &w);
+    return win::POINT{X - w.left, Y - w.top};
+  }
+  TColor PixelAt(forms::TBitmap* B, int ScreenX, int ScreenY) {
+    const win::POINT p = InWindow(ScreenX, ScreenY);
+    return Pixel(B, p.x, p.y);
+  }
+
+  HWND raw = nullptr;
+  TacScrollWnd* handler = nullptr;
+};
+
+TEST_F(ScrollWndTest, NonClientSizeReservesTheBarThickness) {
+  struct Case {
+    const char* name;
+    win::DWORD style, exStyle;
+    int edge;  // frame width left outside the client on each side
+  };
+  // EDIT has a one-pixel border, so the skin takes one pixel of a wider frame back for the client.
+  for (const Case& c : {Case{"single border", win::WS_BORDER, 0, 1}, Case{"client edge", 0, win::WS_EX_CLIENTEDGE, 1},
+                        Case{"no frame", 0, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    Make(c.style, c.exStyle);
+    auto* data = dynamic_cast<TsScrollWndData*>(handler->SkinData);
+    ASSERT_NE(data, nullptr);
+    data->HorzScrollData()->FScrollWidth = 12;
+    data->VertScrollData()->FScrollWidth = 14;
+    win::SetWindowPos(raw, nullptr, 0, 0, 0, 0, 0x737);
+    TRect client{};
+    win::GetClientRect(raw, &client);
+    EXPECT_EQ(client.right, 160 - 2 * c.edge - 14);
+    EXPECT_EQ(client.bottom, 120 - 2 * c.edge - 12);
+    EXPECT_EQ(handler->cxLeftEdge, c.edge);
+    EXPECT_EQ(handler->cyBottomEdge, c.edge);
+    TRect w{};
+    win::GetWindowRect(raw, &w);
+    EXPECT_EQ(BarRect(1).right, w.right - c.edge);
+    EXPECT_EQ(BarRect(1).bottom, w.bottom - c.edge - 12);
+    EXPECT_EQ(BarRect(0).top, w.bottom - c.edge - 12);
+    EXPECT_EQ(BarRect(0).right, w.right - c.edge - 14);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ScrollWndTest, BarThatDoesNotFitIsHiddenButKeepsItsFlag) {
+  Make(win::WS_BORDER, 0, 160, 14);  // client height 12 is less than the horizontal bar
+  EXPECT_FALSE(handler->sBarHorz->fScrollVisible);
+  EXPECT_EQ(handler->sBarHorz->fScrollFlags, 8);
+  TRect client{};
+  win::GetClientRect(raw, &client);
+  EXPECT_EQ(client.bottom, 12);
+  EXPECT_TRUE(handler->sBarVert->fScrollVisible);
+}
+
+TEST_F(ScrollWndTest, HitTestAnswersTheBarsAndNothingForADisabledBar) {
+  Make();
+  const TRect v = BarRect(1), h = BarRect(0);
+  auto hit = [&](int x, int y) {
+    return win::SendMessageW(raw, win::WM_NCHITTEST, 0, win::MAKELPARAM(static_cast<win::WORD>(x), static_cast<win::WORD>(y)));
+  };
+  EXPECT_EQ(hit(v.left + 2, v.top + 30), win::HTVSCROLL);
+  EXPECT_EQ(hit(h.left + 30, h.top + 2), win::HTHSCROLL);
+  EXPECT_EQ(hit(v.left - 5, v.top + 30), win::HTCLIENT);
+  win::EnableScrollBar(raw, win::SB_VERT, win::ESB_DISABLE_BOTH);
+  EXPECT_EQ(hit(v.left + 2, v.top + 30), win::HTNOWHERE);
+}
+
+TEST_F(ScrollWndTest, HeldArrowStepsAtOnceThenAfter300AndEvery55AndPausesOffTheArrow) {
+  Make();
+  const TRect v = BarRect(1);
+  const int x = v.left + 3, y = v.bottom - 3;  // the down arrow
+  Mouse(display::EventKind::ButtonDown, x, y);
+  EXPECT_EQ(win::GetCapture(), raw);
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 1u);
+  // Timers of the platform run at least 10 ms, so the checks stay that far apart.
+  RunFor(290);
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 1u);
+  RunFor(15);  // 305 ms
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 2u);
+  RunFor(45);  // 350 ms
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 2u);
+  RunFor(10);  // 360 ms
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 3u);
+  RunFor(110);  // 470 ms: two more
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 5u);
+  EXPECT_EQ(ScrollTracking().HitPart, sbpSecondArrow);
+
+  Mouse(display::EventKind::MouseMove, x - 40, y);  // off the bar, still captured
+  EXPECT_EQ(ScrollTracking().HitPart, sbpNone);
+  RunFor(300);
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 5u);
+  Mouse(display::EventKind::MouseMove, x, y);
+  RunFor(56);
+  EXPECT_EQ(Scrolls(win::WM_VSCROLL, win::SB_LINEDOWN).size(), 6u);
+
+  Mouse(display::EventKind::ButtonUp, x, y);
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  ASSERT_FALSE(gLog.scrolls.empty());
+  EXPECT_EQ(gLog.scrolls.back().code, win::SB_ENDSCROLL);
+  EXPECT_EQ(Pos(win::SB_VERT), 6);
+  const size_t count = gLog.scrolls.size();
+  RunFor(500);
+  EXPECT_EQ(gLog.scrolls.size(), count);  // no repeat after the release
+}
+
+TEST_F(ScrollWndTest, HeldPageAreaStopsWhenTheThumbReachesTheMouse) {
+  Make();
+  const TRect v = BarRect(1);
+  const int x = v.left + 3, y = v.bottom - 25;  // page area near the bottom
+  Mouse(display::EventKind::ButtonDown, x, y);
+  RunFor(3000);
+  const auto pages = Scrolls(win::WM_VSCROLL, win::SB_PAGEDOWN);
+  ASSERT_GE(pages.size(), 2u);
+  const auto [start, length] = Thumb(1);
+  EXPECT_LE(start, y);
+  EXPECT_GT(start + length, y);
+  EXPECT_LT(Pos(win::SB_VERT), 90);  // stopped before the end of the range
+  Mouse(display::EventKind::ButtonUp, x, y);
+  EXPECT_EQ(gLog.scrolls.back().code, win::SB_ENDSCROLL);
+}
+
+TEST_F(ScrollWndTest, ShiftClickOnAPageJumpsTheThumbCentreToTheMouseWithoutCapture) {
+  Make();
+  const TRect v = BarRect(1);
+  const int x = v.left + 3, y = v.top + 70;
+  Key(display::EventKind::KeyDown, win::VK_SHIFT);
+  Mouse(display::EventKind::ButtonDown, x, y);
+  EXPECT_EQ(win::GetCapture(), nullptr);
+  ASSERT_EQ(gLog.scrolls.size(), 1u);
+  EXPECT_EQ(gLog.scrolls[0].code, win::SB_THUMBTRACK);
+  EXPECT_EQ(gLog.scrolls[0].high, Pos(win::SB_VERT));  // the handler moved the position itself
+  const auto [start, length] = Thumb(1);
+  EXPECT_NEAR(start + length / 2, y, 1);
+  Mouse(display::EventKind::ButtonUp, x, y);
+  Key(display::EventKind::KeyUp, win::VK_SHIFT);
+  EXPECT_EQ(gLog.scrolls.size(), 1u);
+}
+
+TEST_F(ScrollWndTest, DraggedThumbReportsTheLastValidPositionAtTheEndAndReleasesWithPositionThenEnd) {
+  Make();
+  struct Case {
+    int bar;
+    UINT msg;
+    int last;  // nMax - nPage + 1
+  };
+  for (const Case& c : {Case{1, win::WM_VSCROLL, 90}, Case{0, win::WM_HSCROLL, 180}}) {
+    SCOPED_TRACE(c.bar);
+    gLog.scrolls.clear();
+    const TRect r = BarRect(c.bar);
+    const auto [start, length] = Thumb(c.bar);
+    const bool vert = c.bar == 1;
+    const int px = vert ? r.left + 3 : start + length / 2, py = vert ? start + length / 2 : r.top + 3;
+    Mouse(display::EventKind::ButtonDown, px, py);
+    EXPECT_TRUE(handler->fThumbTracking);
+    EXPECT_TRUE(gLog.scrolls.empty());  // pressing alone moves nothing
+    Mouse(display::EventKind::MouseMove, vert ? px : px + 500, vert ? py + 500 : py);
+    auto tracks = Scrolls(c.msg, win::SB_THUMBTRACK);
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.back().high, c.last);
+    EXPECT_EQ(handler->Bar(c.bar)->ScrollInfo.nTrackPos, c.last);
+    Mouse(display::EventKind::MouseMove, vert ? px : px - 500, vert ? py - 500 : py);
+    tracks = Scrolls(c.msg, win::SB_THUMBTRACK);
+    EXPECT_EQ(tracks.back().high, 0);
+    Mouse(display::EventKind::MouseMove, vert ? px : px - 600, vert ? py - 600 : py);
+    EXPECT_EQ(Scrolls(c.msg, win::SB_THUMBTRACK).size(), tracks.size());  // same place: nothing new
+    Mouse(display::EventKind::ButtonUp, px, py);
+    ASSERT_GE(gLog.scrolls.size(), 2u);
+    const ScrollCall& pos = gLog.scrolls[gLog.scrolls.size() - 2];
+    EXPECT_EQ(pos.code, win::SB_THUMBPOSITION);
+    EXPECT_EQ(pos.high, 0);
+    EXPECT_EQ(gLog.scrolls.back().code, win::SB_ENDSCROLL);
+    EXPECT_FALSE(handler->fThumbTracking);
+    EXPECT_EQ(win::GetCapture(), nullptr);
+  }
+}
+
+TEST_F(ScrollWndTest, LargePositionsAreCutInWParamUnlessTheControlPositionsItself) {
+  for (bool itself : {false, true}) {
+    SCOPED_TRACE(itself ? "control positions itself" : "standard path");
+    Make();
+    gLog.positionsItself = itself;
+    SetRange(win::SB_VERT, 0, 199999, 1000, 0);
+    handler->UpdateScrolls(false);
+    const TRect r = BarRect(1);
+    const auto [start, length] = Thumb(1);
+    const int px = r.left + 3, py = start + length / 2;
+    Mouse(display::EventKind::ButtonDown, px, py);
+    Mouse(display::EventKind::MouseMove, px, py + 500);
+    const auto tracks = Scrolls(win::WM_VSCROLL, win::SB_THUMBTRACK);
+    ASSERT_FALSE(tracks.empty());
+    EXPECT_EQ(tracks.back().high, 65535);
+    EXPECT_EQ(tracks.back().lParam, itself ? 199000 : 0);
+    EXPECT_EQ(Pos(win::SB_VERT), itself ? 0 : 199000);
+    Mouse(display::EventKind::ButtonUp, px, py + 500);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ScrollWndTest, RightAndMiddleClicksOnABarDoNothing) {
+  Make();
+  const TRect v = BarRect(1);
+  for (auto button : {display::Button::Right, display::Button::Middle}) {
+    Mouse(display::EventKind::ButtonDown, v.left + 3, v.bottom - 3, button);
+    Mouse(display::EventKind::ButtonUp, v.left + 3, v.bottom - 3, button);
+  }
+  EXPECT_TRUE(gLog.scrolls.empty());
+  for (UINT m : gLog.msgs) {
+    EXPECT_NE(m, win::WM_NCRBUTTONDOWN);
+    EXPECT_NE(m, win::WM_NCMBUTTONDOWN);
+    EXPECT_NE(m, win::WM_CONTEXTMENU);
+  }
+}
+
+TEST_F(ScrollWndTest, ControlsOwnTimerIsPassedOnOnce) {
+  Make();
+  win::SetTimer(raw, 7, 10, nullptr);
+  RunFor(25);
+  win::KillTimer(raw, 7);
+  EXPECT_EQ(gLog.timers, (std::vector<WPARAM>{7, 7}));
+}
+
+// ---- Painting -------------------------------------------------------------------------------------------------------------
+TEST_F(ScrollWndTest, BarsPaintPagesArrowsThumbAndCornerFromTheSkin) {
+  Make();
+  SetRange(win::SB_VERT, 0, 99, 10, 45);
+  handler->UpdateScrolls(false);
+  auto b = Snapshot();
+  const TRect v = BarRect(1), h = BarRect(0);
+  const auto [start, length] = Thumb(1);
+  const int x = v.left + 1;
+  EXPECT_EQ(PixelAt(b.get(), x, v.top + 1), kButton);
+  EXPECT_EQ(PixelAt(b.get(), x, v.bottom - 2), kButton);
+  EXPECT_EQ(PixelAt(b.get(), x, start - 2), kPageBefore);
+  EXPECT_EQ(PixelAt(b.get(), x, start + 1), kThumb);
+  EXPECT_EQ(PixelAt(b.get(), x, start + length + 2), kPageAfter);
+  EXPECT_EQ(PixelAt(b.get(), h.left + 1, h.top + 1), kButton);
+  // The corner takes the colour of the page before the thumb.
+  EXPECT_EQ(PixelAt(b.get(), v.left + 2, h.top + 2), kPageBefore);
+}
+
+TEST_F(ScrollWndTest, HoveredAndPressedPartsShowTheirStates) {
+  Make();
+  const TRect v = BarRect(1);
+  const int x = v.left + 3;
+  // Hover over the up arrow: the 20 ms check marks it hot.
+  Mouse(display::EventKind::MouseMove, x, v.top + 3);
+  RunFor(25);
+  EXPECT_EQ(ScrollTracking().HoverPart, sbpFirstArrow);
+  EXPECT_EQ(PixelAt(Snapshot().get(), v.left + 1, v.top + 1), kButtonHot);
+  // Press the page below the thumb: it shows pressed while the mouse stays on it.
+  const int y = v.bottom - 25;
+  Mouse(display::EventKind::MouseMove, x, y);
+  Mouse(display::EventKind::ButtonDown, x, y);
+  EXPECT_EQ(PixelAt(Snapshot().get(), v.left + 1, v.bottom - 20), kPageAfter2);
+  Mouse(display::EventKind::ButtonUp, x, y);
+  // Press the down arrow.
+  Mouse(display::EventKind::ButtonDown, x, v.bottom - 3);
+  EXPECT_EQ(PixelAt(Snapshot().get(), v.left + 1, v.bottom - 2), kButtonPressed);
+  Mouse(display::EventKind::ButtonUp, x, v.bottom - 3);
+  RunFor(25);  // the hover check follows the mouse to the down arrow
+  EXPECT_EQ(ScrollTracking().HoverPart, sbpSecondArrow);
+  EXPECT_EQ(PixelAt(Snapshot().get(), v.left + 1, v.bottom - 2), kButtonHot);
+  // Leaving the bar ends the hover.
+  Mouse(display::EventKind::MouseMove, x - 60, v.top + 30);
+  RunFor(25);
+  EXPECT_EQ(ScrollTracking().HoverBar, -1);
+  EXPECT_EQ(PixelAt(Snapshot().get(), v.left + 1, v.top + 1), kButton);
+}
+
+TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {
+  Make();
+  SetRange(win::SB_VERT, 0, 99, 10, 45);
+  const TRect v = BarRect(1);
+  const auto [start, length] = Thumb(1);
+  win::EnableScrollBar(raw, win::SB_VERT, win::ESB_DISABLE_BOTH);
+  auto b = Snapshot();
+  const TColor parent = manager->GetGlobalColor();
+  const TColor thumbPlace = PixelAt(b.get(), v.left + 1, start + length / 2);
+  EXPECT_NE(thumbPlace, kThumb);
+  const TColor page = PixelAt(b.get(), v.left + 1, start - 2);
+  EXPECT_NE(page, kPageBefore);
+  for (int shift : {0, 8, 16}) {  // each channel moved from the page colour toward the parent's
+    const int from = (kPageBefore >> shift) & 0xFF, to = (parent >> shift) & 0xFF, got = (page >> shift) & 0xFF;
+    EXPECT_LE(std::abs(got - to), std::abs(from - to)) << shift;
+  }
+  // The horizontal bar stays as it was.
+  EXPECT_EQ(PixelAt(b.get(), BarRect(0).left + 1, BarRect(0).top + 1), kButton);
+}
+
+TEST_F(ScrollWndTest, LeftScrollBarPutsTheBarAndCornerAtTheLeft) {
+  Make(win::WS_BORDER, win::WS_EX_LEFTSCROLLBAR);
+  TRect w{};
+  win::GetWindowRect(raw, &w);
+  const TRect v = BarRect(1), h = BarRect(0);
+  EXPECT_EQ(v.left, w.left + 1);
+  EXPECT_EQ(h.left, v.right);
+  EXPECT_EQ(h.right, w.right - 1);
+  auto b = Snapshot();
+  EXPECT_EQ(PixelAt(b.get(), v.left + 2, h.top + 2), kPageBefore);  // the corner, bottom left
+  EXPECT_EQ(PixelAt(b.get(), v.left + 1, v.top + 1), kButton);
+}
+
+}  // namespace

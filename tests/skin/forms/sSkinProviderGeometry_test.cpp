@@ -1,0 +1,182 @@
+// Measures of a skinned form's non-client area across border styles and window states, the menu line, and the
+// window region cut from the skin's see-through frame corners.
+#include <gtest/gtest.h>
+
+#include "platform/forms/menus.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/sSkinProvider.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using forms::TFormBorderStyle;
+using forms::TWindowState;
+using formtest::FormTest;
+
+// Where the platform put the client area inside the window.
+win::POINT ClientOrigin(win::HWND h) {
+  win::RECT w{};
+  win::GetWindowRect(h, &w);
+  win::POINT p{0, 0};
+  win::ClientToScreen(h, &p);
+  return {p.x - w.left, p.y - w.top};
+}
+
+struct GeometryCase {
+  const char* name;
+  TFormBorderStyle style;
+  TWindowState state;
+  int captionHeight;  // system caption of the style in that state
+  int imageWidth;     // -1: the window's width
+};
+
+class ProviderGeometry : public FormTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(ProviderGeometry, MeasuresMatchThePlatformFrame) {
+  const GeometryCase& c = GetParam();
+  StartSkin(true);
+  forms::TForm* f = NewForm(c.style);
+  skin::TsSkinProvider* p = Attach(f);
+  f->SetWindowState(c.state);
+  Pump();
+  const win::HWND h = f->Handle();
+  EXPECT_EQ(skin::SysCaptionHeight(p), c.captionHeight);
+  EXPECT_EQ(p->CaptionHeight(true), c.captionHeight);
+  EXPECT_EQ(p->FormImageWidth(), c.imageWidth < 0 ? f->Width() : c.imageWidth);
+  if (c.state == TWindowState::wsMinimized) return;
+  const win::POINT o = ClientOrigin(h);
+  EXPECT_EQ(p->OffsetX(), o.x);
+  EXPECT_EQ(p->OffsetY(), o.y);
+  EXPECT_EQ(p->TopAreaHeight(), o.y);  // no menu line: caption and top frame
+  EXPECT_EQ(p->GetLinesCount(), 0);
+  EXPECT_EQ(p->MenuLineHeight(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, ProviderGeometry,
+    ::testing::Values(GeometryCase{"Sizeable", TFormBorderStyle::bsSizeable, TWindowState::wsNormal, 23, -1},
+                      GeometryCase{"Single", TFormBorderStyle::bsSingle, TWindowState::wsNormal, 23, -1},
+                      GeometryCase{"Dialog", TFormBorderStyle::bsDialog, TWindowState::wsNormal, 17, -1},
+                      GeometryCase{"ToolWindow", TFormBorderStyle::bsToolWindow, TWindowState::wsNormal, 17, -1},
+                      GeometryCase{"SizeToolWin", TFormBorderStyle::bsSizeToolWin, TWindowState::wsNormal, 17, -1},
+                      GeometryCase{"Maximized", TFormBorderStyle::bsSizeable, TWindowState::wsMaximized, 23, -1},
+                      GeometryCase{"MinimizedDialog", TFormBorderStyle::bsDialog, TWindowState::wsMinimized, 23, 160},
+                      GeometryCase{"MinimizedTool", TFormBorderStyle::bsToolWindow, TWindowState::wsMinimized, 23, 160}),
+    [](const ::testing::TestParamInfo<GeometryCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FormTest, FrameWidthsComeFromTheFormsAnswers) {
+  StartSkin(true);
+  forms::TForm* sizeable = NewForm(TFormBorderStyle::bsSizeable);
+  forms::TForm* single = NewForm(TFormBorderStyle::bsSingle);
+  Attach(sizeable);
+  Attach(single);
+  // Sizing frame plus the padded border; a fixed frame has no padding.
+  EXPECT_EQ(skin::SysBorderWidth(sizeable->Handle(), nullptr), win::GetSystemMetrics(win::SM_CXFRAME) +
+                                                                    win::GetSystemMetrics(win::SM_CXPADDEDBORDER));
+  EXPECT_EQ(skin::SysBorderWidth(single->Handle(), nullptr), win::GetSystemMetrics(win::SM_CXFIXEDFRAME));
+  EXPECT_EQ(ClientOrigin(sizeable->Handle()).x, skin::SysBorderWidth(sizeable->Handle(), nullptr));
+  EXPECT_EQ(ClientOrigin(single->Handle()).x, skin::SysBorderWidth(single->Handle(), nullptr));
+}
+
+TEST_F(FormTest, MenuLineAddsItsLinesToTheTopArea) {
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  auto* menu = new forms::TMainMenu(f);
+  for (const char16_t* text : {u"File", u"Edit"}) {
+    auto* item = new forms::TMenuItem(menu);
+    item->SetCaption(text);
+    menu->Items()->Add(item);
+  }
+  f->SetMenu(menu);
+  Pump();
+  skin::TsSkinProvider* p = Attach(f);
+  EXPECT_TRUE(p->HasMenuLine());
+  EXPECT_EQ(p->MenuLineHeight(), win::GetSystemMetrics(win::SM_CYMENU) - 1);
+  EXPECT_EQ(p->GetLinesCount(), 1);
+  const win::POINT o = ClientOrigin(f->Handle());
+  EXPECT_EQ(p->OffsetY(), o.y);
+  EXPECT_EQ(p->TopAreaHeight(), o.y);
+}
+
+// ---- Window region ------------------------------------------------------------------------------------------------
+class ProviderRegion : public FormTest {
+ protected:
+  // The window's region after the non-client painter renewed it; nil when the window has none.
+  win::HRGN RegionOf(forms::TForm* f) {
+    win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+    if (win::GetWindowRgn(f->Handle(), r) == 0) {  // ERROR: no region
+      win::DeleteObject(r);
+      return nullptr;
+    }
+    regions_.push_back(r);
+    return r;
+  }
+  void TearDown() override {
+    for (win::HRGN r : regions_) win::DeleteObject(r);
+    FormTest::TearDown();
+  }
+  std::vector<win::HRGN> regions_;
+};
+
+TEST_F(ProviderRegion, CornerRunsOfTheFrameImageAreCutAway) {
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Attach(f);
+  p->PaintNonClient();
+  win::HRGN r = RegionOf(f);
+  ASSERT_NE(r, nullptr);
+  const int W = f->Width(), H = f->Height();
+  struct {
+    int x, y;
+    bool inside;
+  } points[] = {{0, 0, false}, {W - 1, 0, false}, {0, H - 1, false}, {W - 1, H - 1, false},
+                {1, 0, true},  {0, 1, true},      {W - 2, H - 1, true}, {W / 2, H / 2, true}};
+  for (const auto& pt : points)
+    EXPECT_EQ(win::PtInRegion(r, pt.x, pt.y) != 0, pt.inside) << pt.x << "," << pt.y;
+  EXPECT_FALSE(p->RgnChanged);
+}
+
+TEST_F(ProviderRegion, MaximisedFormIsClippedInsideItsFrame) {
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Attach(f);
+  f->SetWindowState(TWindowState::wsMaximized);
+  Pump();
+  p->RgnChanged = true;
+  p->UpdateFormRgn(false, true);
+  win::HRGN r = RegionOf(f);
+  ASSERT_NE(r, nullptr);
+  const int F = skin::SysBorderWidth(f->Handle(), nullptr);
+  win::RECT box{};
+  win::GetRgnBox(r, &box);
+  EXPECT_EQ(box.left, F);
+  EXPECT_EQ(box.top, F);
+  EXPECT_EQ(box.right, f->Width() - F);
+  EXPECT_EQ(box.bottom, f->Height() - F);
+  EXPECT_TRUE(win::PtInRegion(r, F, F));  // no corner cut once maximised
+}
+
+TEST_F(ProviderRegion, DockedFormHasNoRegion) {
+  StartSkin(true);
+  forms::TForm* host = NewForm(TFormBorderStyle::bsSizeable, 400, 300);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Attach(f);
+  p->PaintNonClient();
+  ASSERT_NE(RegionOf(f), nullptr);
+  f->SetDragKind(forms::TDragKind::dkDock);
+  f->SetParent(host);
+  Pump();
+  p->UpdateFormRgn(false, true);
+  EXPECT_EQ(RegionOf(f), nullptr);
+}
+
+TEST_F(ProviderRegion, FormWithoutSkinGetsNone) {
+  StartSkin(false);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Attach(f);
+  p->UpdateFormRgn(false, true);
+  EXPECT_EQ(RegionOf(f), nullptr);
+}
+
+}  // namespace

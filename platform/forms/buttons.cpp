@@ -130,7 +130,11 @@ void TButton::DrawFace(const win::DRAWITEMSTRUCT& item, int w, int h, TButtonLay
 void TButton::SetButtonStyle(bool ADefault) {
   if (ADefault == active_) return;
   active_ = ADefault;
-  if (HandleAllocated())
+  if (!HandleAllocated()) return;
+  // An owner-drawn button stays owner-drawn and shows the default look itself.
+  if ((win::GetWindowLongW(Handle(), win::GWL_STYLE) & win::BS_TYPEMASK) == win::BS_OWNERDRAW)
+    Invalidate();
+  else
     win::SendMessageW(Handle(), win::BM_SETSTYLE, ADefault ? win::BS_DEFPUSHBUTTON : win::BS_PUSHBUTTON, 1);
 }
 

@@ -28,7 +28,7 @@ bool focusReentry = false;
 // Whether the window with the keyboard focus is an owner-drawn push-type button (a skinned push or bitmap button):
 // a default button then shows the normal look, since pressing Enter goes to the focused button.
 bool FocusOnOwnerDrawnButton(win::HWND Focus) {
-  if (GetWindowClassName(Focus) != u"Button") return false;
+  if (!dynamic_cast<forms::TButton*>(forms::FindControl(Focus))) return false;
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(Focus, win::GWL_STYLE));
   return (style & win::BS_TYPEMASK) == win::BS_OWNERDRAW;
 }
@@ -409,6 +409,8 @@ void TsBitBtn::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   TBitmap* bmp = d->FCacheBmp;
   TCanvas* canvas = bmp->Canvas();
   canvas->Font()->Assign(Font());
+  // What the face leaves uncovered (a pressed face is drawn one pixel inside) shows the parent's colour.
+  FillRectWithColor(canvas->Handle(), {0, 0, Width(), Height()}, Parent() ? Parent()->Color() : forms::clBtnFace);
   CalcLayout();
   const bool focused = Item.itemState & win::ODS_FOCUS;
   IsFocused = focused;

@@ -75,6 +75,11 @@ TEST_F(Buttons, BitmapButtonKinds) {
   EXPECT_FALSE(ok->Glyph()->Empty());
   EXPECT_EQ(ok->NumGlyphs(), 2);
   EXPECT_NE(win::SendMessageW(ok->Handle(), BM_GETIMAGE, 0, 0), 0);
+  // Focused, it is the active default button and still draws itself.
+  ok->SetFocus();
+  Pump();
+  EXPECT_TRUE(ok->Active());
+  EXPECT_EQ(win::GetWindowLongW(ok->Handle(), win::GWL_STYLE) & win::BS_TYPEMASK, win::BS_OWNERDRAW);
   // An own glyph makes the button a custom one.
   TBitmap own;
   own.SetSize(16, 16);

@@ -365,7 +365,7 @@ bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos,
   const bool horz = Bar->IsHorz();
   const int along = horz ? Width(BarRect) : Height(BarRect);
   const int thick = horz ? Height(BarRect) : Width(BarRect);
-  if (along <= 1 || thick <= 0) return true;
+  if (along <= 1 || thick <= 0) return false;
   Bar->ReadScrollInfo();
 
   const bool enabled = IsScrollEnabled(Bar) && OwnerEnabled(sw);
@@ -450,10 +450,18 @@ void ResetScrollTracking() {
 }
 
 // ---- The handler ------------------------------------------------------------------------------------------------
-TacScrollWnd::~TacScrollWnd() {
-  TacScrollTracking& t = ScrollTracking();
-  if (t.TrackWnd == CtrlHandle && CtrlHandle) ResetScrollTracking();
+TacScrollWnd::~TacScrollWnd() { FreeScrollBars(); }
+
+void TacScrollWnd::BeforeDestruction() {
+  if (ScrollTracking().TrackWnd == CtrlHandle && CtrlHandle) ResetScrollTracking();
+  auto* owner = dynamic_cast<forms::TWinControl*>(SkinData ? SkinData->FOwnerControl : nullptr);
+  const bool updating = SkinData && (SkinData->FUpdating || SkinData->FUpdateCount > 0);
   FreeScrollBars();
+  TacMainWnd::BeforeDestruction();
+  // The control takes its standard bars back.
+  if (owner && !(owner->ComponentState() & rtl::csDestroying) && !forms::Application->Terminated() && !updating &&
+      owner->HandleAllocated())
+    win::SetWindowPos(owner->Handle(), nullptr, 0, 0, 0, 0, kFrameChangedFlags);
 }
 
 void TacScrollWnd::CreateSkinData() {
@@ -779,11 +787,7 @@ void TacScrollWnd::NCLButtonDown(forms::TMessage& Message) {
       b->ScrollInfo.nTrackPos = b->ScrollInfo.nPos;
       t.ThumbMouseOffset = (horz ? p.x : p.y) - t.ThumbPos;
       t.LastThumbPos = b->ScrollInfo.nPos;
-      // The pressed thumb at its place: the tracker paints it without moving anything.
-      const win::POINT at{horz ? t.ThumbPos + t.ThumbMouseOffset : p.x, horz ? p.y : t.ThumbPos + t.ThumbMouseOffset};
-      const int last = t.LastThumbPos;
-      TrackThumb(t.PressedBar, at);
-      t.LastThumbPos = last;
+      PaintTrackedThumb(t.PressedBar, t.ThumbPos);
       break;
     }
     default:
@@ -921,6 +925,28 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
 void TacScrollWnd::TrackHorzThumb(const win::POINT& Pt) { TrackThumb(0, Pt); }
 void TacScrollWnd::TrackVertThumb(const win::POINT& Pt) { TrackThumb(1, Pt); }
 
+void TacScrollWnd::PaintTrackedThumb(int BarCode, int ThumbStart) {
+  const TacScrollTracking& t = ScrollTracking();
+  TacScrollBar* b = Bar(BarCode);
+  TacSkinData* sd = SkinDataOf(this);
+  if (!b || !sd || !b->fScrollVisible) return;
+  const bool horz = b->IsHorz();
+  const TPoint origin = WindowOrigin(CtrlHandle);
+  const TRect local = Shifted(t.TrackBounds, -origin.x, -origin.y);
+  if (Width(local) <= 0 || Height(local) <= 0) return;
+  std::unique_ptr<TBitmap> work(NewBitmap32(Width(local), Height(local)));
+  if (work->Empty()) return;
+  FillWithBackground(work.get(), QueryBackground(CtrlHandle, local, ParentBackgroundOffset(), ManagerOf(this)));
+  BarStates s;
+  s.Thumb = 2;
+  const int along = horz ? Width(local) : Height(local);
+  const int start = ThumbStart - (horz ? t.TrackBounds.left : t.TrackBounds.top);
+  PaintBarImage(work.get(), b, sd, s, 2 * GetScrollBarSize(b, false) < along, start, t.ThumbSize);
+  const win::HDC dc = win::GetWindowDC(CtrlHandle);
+  win::BitBlt(dc, local.left, local.top, Width(local), Height(local), work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  win::ReleaseDC(CtrlHandle, dc);
+}
+
 void TacScrollWnd::TrackThumb(int BarCode, const win::POINT& Pt) {
   TacScrollTracking& t = ScrollTracking();
   TacScrollBar* b = Bar(BarCode);
@@ -932,26 +958,7 @@ void TacScrollWnd::TrackThumb(int BarCode, const win::POINT& Pt) {
   const int trackTo = (horz ? t.TrackBounds.right : t.TrackBounds.bottom) - a;
   int thumb = (horz ? Pt.x : Pt.y) - t.ThumbMouseOffset;
   thumb = std::max(trackFrom, std::min(thumb, trackTo - t.ThumbSize));
-
-  // The bar with the thumb pressed at its new place; nothing else hot.
-  TacSkinData* sd = SkinDataOf(this);
-  const TPoint origin = WindowOrigin(CtrlHandle);
-  const TRect local = Shifted(t.TrackBounds, -origin.x, -origin.y);
-  if (sd && Width(local) > 0 && Height(local) > 0 && b->fScrollVisible) {
-    std::unique_ptr<TBitmap> work(NewBitmap32(Width(local), Height(local)));
-    if (!work->Empty()) {
-      FillWithBackground(work.get(), QueryBackground(CtrlHandle, local, ParentBackgroundOffset(), ManagerOf(this)));
-      BarStates s;
-      s.Thumb = 2;
-      const int along = horz ? Width(local) : Height(local);
-      const int start = thumb - (horz ? t.TrackBounds.left : t.TrackBounds.top);
-      PaintBarImage(work.get(), b, sd, s, 2 * a < along, start, t.ThumbSize);
-      const win::HDC dc = win::GetWindowDC(CtrlHandle);
-      win::BitBlt(dc, local.left, local.top, Width(local), Height(local), work->Canvas()->Handle(), 0, 0,
-                  win::SRCCOPY);
-      win::ReleaseDC(CtrlHandle, dc);
-    }
-  }
+  PaintTrackedThumb(BarCode, thumb);
 
   // The position the thumb stands for. The largest one is nMax - max(nPage - 1, 0), at the end of the track.
   const win::SCROLLINFO& si = b->ScrollInfo;

@@ -92,6 +92,7 @@ class TacScrollWnd : public TacMainWnd {
  public:
   using TacMainWnd::TacMainWnd;
   ~TacScrollWnd() override;
+  void BeforeDestruction() override;
 
   void acWndProc(forms::TMessage& Message) override;
   void CreateSkinData() override;
@@ -144,6 +145,8 @@ class TacScrollWnd : public TacMainWnd {
  private:
   bool CommandSwitch(forms::TMessage& Message);
   void TrackThumb(int BarCode, const win::POINT& Pt);
+  // The bar as the tracker shows it: the thumb pressed at ThumbStart (screen, along the bar), nothing else hot.
+  void PaintTrackedThumb(int BarCode, int ThumbStart);
   void RepaintBar(int BarCode, int PressedPart);
   void PressStep(const win::POINT& Pt);
 };

@@ -3,6 +3,7 @@
 // and the bars, corner and states painted from the skin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,14 +199,15 @@ class ScrollWndTest : public controltest::SkinnedForm {
     Pump();
     ASSERT_TRUE(handler->sBarVert && handler->sBarVert->fScrollVisible);
   }
-  void SetRange(int Bar, int Min, int Max, unsigned Page, int Pos) {
+  void SetRange(int Bar, int Min, int Max, unsigned Page, int Pos) { SetRangeOf(raw, Bar, Min, Max, Page, Pos); }
+  static void SetRangeOf(HWND Wnd, int Bar, int Min, int Max, unsigned Page, int Pos) {
     win::SCROLLINFO si;
     si.fMask = win::SIF_ALL;
     si.nMin = Min;
     si.nMax = Max;
     si.nPage = Page;
     si.nPos = Pos;
-    win::SetScrollInfo(raw, Bar, &si, win::TRUE);
+    win::SetScrollInfo(Wnd, Bar, &si, win::TRUE);
   }
   int Pos(int Bar) { return win::GetScrollPos(raw, Bar); }
   TRect BarRect(int Code) {
@@ -395,6 +397,10 @@ TEST_F(ScrollWndTest, ShiftClickOnAPageJumpsTheThumbCentreToTheMouseWithoutCaptu
 
 TEST_F(ScrollWndTest, DraggedThumbReportsTheLastValidPositionAtTheEndAndReleasesWithPositionThenEnd) {
   Make();
+  // Thumbs pressed away from the start, where the pixel-to-position rounding could move them by itself.
+  SetRange(win::SB_VERT, 0, 99, 10, 45);
+  SetRange(win::SB_HORZ, 0, 199, 20, 77);
+  handler->UpdateScrolls(false);
   struct Case {
     int bar;
     UINT msg;
@@ -475,6 +481,48 @@ TEST_F(ScrollWndTest, ControlsOwnTimerIsPassedOnOnce) {
   RunFor(25);
   win::KillTimer(raw, 7);
   EXPECT_EQ(gLog.timers, (std::vector<WPARAM>{7, 7}));
+}
+
+// A class-library control with a vertical bar, skinned through its WindowProc.
+class BarControl : public forms::TWinControl {
+ public:
+  explicit BarControl(rtl::TComponent* AOwner) : forms::TWinControl(AOwner) {}
+  void CreateParams(forms::TCreateParams& Params) override {
+    forms::TWinControl::CreateParams(Params);
+    Params.Style |= win::WS_VSCROLL | win::WS_BORDER;
+  }
+  void WndProc(forms::TMessage& Message) override {
+    seen.push_back(Message.Msg);
+    forms::TWinControl::WndProc(Message);
+  }
+  using forms::TWinControl::DestroyHandle;
+  std::vector<UINT> seen;
+};
+
+TEST_F(ScrollWndTest, ControlLosesItsBarsAndGetsWmDestroyWhenItsWindowGoes) {
+  Start(true, ScrollSections());
+  auto* c = new BarControl(form);
+  c->SetParent(form);
+  c->SetBounds(10, 10, 120, 90);
+  c->HandleNeeded();
+  SetRangeOf(c->Handle(), win::SB_VERT, 0, 99, 10, 0);
+  TacSkinParams p;
+  p.Control = c;
+  p.SkinSection = u"EDIT";
+  handler = NewWndHandler<TacScrollWnd>(c->Handle(), nullptr, manager, p, true);
+  Pump();
+  TRect client{};
+  win::GetClientRect(c->Handle(), &client);
+  EXPECT_EQ(client.right, 120 - 2 - GetScrollBarSize(handler->sBarVert, true));
+  EXPECT_EQ(GetWndScrollBar(c->Handle(), 1), handler->sBarVert);
+  c->seen.clear();
+  c->DestroyHandle();
+  EXPECT_TRUE(handler->Destroyed);
+  EXPECT_EQ(handler->sBarVert, nullptr);
+  EXPECT_EQ(std::count(c->seen.begin(), c->seen.end(), win::WM_DESTROY), 1);
+  FreeWndHandler(handler);
+  c->HandleNeeded();  // the window made again is the control's own
+  EXPECT_EQ(GetWndScrollBar(c->Handle(), 1), nullptr);
 }
 
 // ---- Painting -------------------------------------------------------------------------------------------------------------

@@ -189,6 +189,26 @@ Skin StandardSkin() {
   return s;
 }
 
+std::uint32_t CheckImageColor(int Image, int Frame) {
+  return (0x30u * static_cast<std::uint32_t>(Image + 1)) << 16 | (0x40u * static_cast<std::uint32_t>(Frame + 1)) << 8 |
+         0x10u;
+}
+
+void AddCheckImages(Skin& skin) {
+  static const char* const names[] = {"BOXUNCHECKED", "BOXCHECKED", "BOXGRAYED", "RADIOUNCHECKED", "RADIOCHECKED"};
+  std::string keys;
+  for (int i = 0; i < 5; ++i) {
+    const std::string file = std::string(names[i]) + ".BMP";
+    skin.files.push_back({file, Bmp24(48, 16, [i](int x, int) { return CheckImageColor(i, x / 16); })});
+    keys += std::string(names[i]) + "=!" + file + "!3!0!2\r\n";
+  }
+  const std::string standard = "BOXCHECKED=@0000@0000@0016@0016@1@0\r\n";
+  const auto at = skin.options.find(standard);
+  if (at != std::string::npos) skin.options.erase(at, standard.size());
+  const std::string global = "[GLOBALINFO]\r\n";
+  skin.options.insert(skin.options.find(global) + global.size(), keys);
+}
+
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "skintest-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

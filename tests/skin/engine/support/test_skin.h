@@ -43,6 +43,12 @@ struct Skin {
 Skin StandardSkin();
 // Colour of the master bitmap's pixel as 0xRRGGBB.
 std::uint32_t MasterPixel(int x, int y);
+// Check and radio images for the tests of check controls: separate 48 x 16 BMP files of three one-colour 16 x 16
+// frames (normal, hot, pressed) named in [GLOBALINFO] as BOXUNCHECKED, BOXCHECKED (instead of the standard one-frame
+// image), BOXGRAYED, RADIOUNCHECKED and RADIOCHECKED.
+void AddCheckImages(Skin& skin);
+// 0xRRGGBB of a frame of those images: Image 0..2 the boxes by check state, 3 and 4 the radio images.
+std::uint32_t CheckImageColor(int Image, int Frame);
 
 // A temporary folder removed with everything in it when the object goes.
 class TempDir {

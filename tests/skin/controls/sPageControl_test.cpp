@@ -1,0 +1,538 @@
+// The skinned page control and its tab sheets: tab rectangles, sections and padding; the cached face with and
+// without a skin; page changes by mouse and keys with their events and refusals; close buttons; tab fades on the
+// virtual clock; the sheets' background answers and the page margins.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "skin/controls/sPageControl.h"
+#include "skin/engine/acThdTimer.h"
+#include "skin/engine/sMaskData.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using namespace skin;
+using forms::TColor;
+
+namespace {
+
+// Tab colours of the fixture's skin (TColor, 0xBBGGRR): normal, hot, active; and the page frame's.
+constexpr TColor kTab0 = 0x0000A0, kTab1 = 0x00A000, kTab2 = 0xA00000, kPage = 0x808000;
+// A plain section a sheet can ask for its page area.
+constexpr TColor kSheet = 0x306090;
+
+std::string Num(TColor c) { return std::to_string(static_cast<long>(c)); }
+
+class PageControlTest : public controltest::SkinnedForm {
+ protected:
+  // Active: the fixture's skin with plain-coloured tab and page sections. Extra options are appended.
+  void StartWith(bool Active, const std::string& Extra = "") {
+    if (!Active) {
+      Start(false);
+      form->SetBounds(0, 0, 400, 260);
+      return;
+    }
+    // The standard skin's top tabs have a border image; these tests want plain colours per state.
+    testskin::Skin s = testskin::StandardSkin();
+    const std::string old = "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
+    const std::string now = "[TABTOP]\r\nTABSCOVERING=2\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + Num(kTab0) +
+                            "\r\nHOTCOLOR=" + Num(kTab1) + "\r\nCOLOR2=" + Num(kTab2) +
+                            "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+    s.options = controltest::detail::Replace(s.options, old, now);
+    s.options += "[PAGECONTROL]\r\nCOLOR=" + Num(kPage) + "\r\n[SHEETAREA]\r\nCOLOR=" + Num(kSheet) + "\r\n" + Extra;
+    const std::u16string dir = TempFolder();
+    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Tabs");
+    manager = NewManager();
+    manager->SetSkinDirectory(dir);
+    manager->SetSkinName(u"Tabs");
+    ASSERT_TRUE(manager->IsActive());
+    form = new forms::TForm(forms::Application);
+    form->SetBounds(0, 0, 400, 260);
+    form->Show();
+  }
+  TsPageControl* NewPages(int n, const TRect& R = {10, 10, 370, 210}) {
+    auto* pc = new TsPageControl(form);
+    pc->SetParent(form);
+    pc->SetBoundsRect(R);
+    pc->AfterConstruction();
+    pc->HandleNeeded();
+    for (int i = 0; i < n; ++i) {
+      auto* s = new TsTabSheet(pc);
+      s->SetCaption(u"Tab" + rtl::IntToStr(i));
+      s->SetPageControl(pc);
+    }
+    pc->SetActivePageIndex(0);
+    pc->UpdateCloseBtnSize();
+    Pump();
+    return pc;
+  }
+  static TPoint Centre(const TRect& R) { return TPoint{(R.left + R.right) / 2, (R.top + R.bottom) / 2}; }
+  void Click(TsPageControl* pc, const TPoint& P) {
+    win::SendMessageW(pc->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(P.x, P.y));
+    win::SendMessageW(pc->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(P.x, P.y));
+  }
+  void MoveTo(TsPageControl* pc, const TPoint& P) {
+    win::SendMessageW(pc->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(P.x, P.y));
+  }
+  // The centre of a page's tab in client coordinates.
+  static TPoint TabCentre(TsPageControl* pc, int Page) { return Centre(pc->GetItemRect(pc->GetPage(Page)->TabIndex())); }
+  // What the window shows at a point of its window rectangle.
+  static TColor WindowPixel(forms::TWinControl* c, int x, int y) {
+    win::HDC dc = win::GetWindowDC(c->Handle());
+    const TColor p = static_cast<TColor>(win::GetPixel(dc, x, y)) & 0xFFFFFF;
+    win::ReleaseDC(c->Handle(), dc);
+    return p;
+  }
+  // A point inside a tab's painted rectangle that no caption covers.
+  static TPoint QuietPoint(const TRect& R) { return TPoint{R.left + 3, R.top + 3}; }
+};
+
+// ---- Geometry ----------------------------------------------------------------------------------------------------
+
+TEST(PageGeometry, HighDensityGrowsTheActiveTabAllRoundAndTheOthersAcrossTheStrip) {
+  const TRect r{10, 2, 60, 22};
+  struct Case {
+    int ppi;
+    bool active, side;
+    TRect want;
+  } cases[] = {
+      {96, true, false, r},
+      {144, true, false, r},
+      {192, true, false, {8, 0, 62, 24}},
+      {192, false, false, {10, 0, 60, 24}},
+      {192, false, true, {8, 2, 62, 22}},
+      {240, false, false, {10, -2, 60, 26}},
+      {288, true, false, {4, -4, 66, 28}},
+      {288, false, false, {10, -4, 60, 28}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ppi);
+    EXPECT_EQ(GrowItemRectForPPI(r, c.active, c.side, c.ppi), c.want);
+  }
+}
+
+TEST_F(PageControlTest, TabRectanglesFollowEnlargingCoveringAndButtonTabs) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(4);
+  pc->GetPage(2)->SetTabType(TacTabType::ttButton);
+  pc->GetPage(3)->SetTabType(TacTabType::ttButton);
+  const int c = manager->CommonSkinData()->TabsCovering;
+  ASSERT_EQ(c, 2);
+  ASSERT_GE(manager->SkinCommonInfo.Version, 13.0);
+  auto item = [&](int page) { return pc->GetItemRect(pc->GetPage(page)->TabIndex()); };
+  const TRect i0 = item(0), i1 = item(1), i2 = item(2), i3 = item(3);
+  // Enlarged active tab: grown by up to 2 (less at the control's edge), 1 back towards the page, then widened to
+  // the left by the covering.
+  const int gx = std::min<int>(i0.left, 2), gy = std::min<int>(i0.top, 2);
+  EXPECT_EQ(pc->GetTabRect(0, true), (TRect{i0.left - gx - 2 * c, i0.top - gy, i0.right + gx, i0.bottom + gy - 1}));
+  EXPECT_EQ(pc->GetTabRect(1, false), (TRect{i1.left - 2 * c, i1.top, i1.right, i1.bottom}));
+  // Button tabs leave room to the tab before them and are narrowed: 2 on the left, 3 on the right.
+  EXPECT_EQ(pc->GetTabRect(2, false), (TRect{i2.left + c + 1 + 2, i2.top, i2.right - 3, i2.bottom}));
+  EXPECT_EQ(pc->GetTabRect(3, false), (TRect{i3.left + 1 + 2, i3.top, i3.right - 3, i3.bottom}));
+  // Not enlarged: covering widens to the right; the active one stands 2 higher and 1 lower; a left edge within
+  // 0..4 goes to 0.
+  pc->SetActiveTabEnlarged(false);
+  EXPECT_EQ(pc->GetTabRect(0, true), (TRect{0, i0.top - 2, i0.right + 2 * c, i0.bottom + 1}));
+  EXPECT_EQ(pc->GetTabRect(1, false), (TRect{i1.left, i1.top, i1.right + 2 * c, i1.bottom}));
+  // Hidden tabs and indexes out of range have no rectangle.
+  pc->GetPage(1)->SetTabVisible(false);
+  EXPECT_EQ(pc->GetTabRect(1, false), (TRect{0, 0, 0, 0}));
+  EXPECT_EQ(pc->GetTabRect(9, false), (TRect{0, 0, 0, 0}));
+}
+
+TEST_F(PageControlTest, ButtonTabsNeverBecomeTheActivePage) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(3);
+  pc->SetActivePageIndex(1);
+  // The page that becomes a button tab hands the activity to the nearest ordinary tab before it.
+  pc->GetPage(1)->SetTabType(TacTabType::ttButton);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  pc->SetActivePageIndex(1);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  pc->SetActivePage(pc->GetPage(1));
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  // Its section defaults to the speed button; a menu tab's to the menu button; an ordinary tab clears it.
+  EXPECT_EQ(pc->GetPage(1)->TabSkin(), u"SPEEDBUTTON");
+  pc->GetPage(2)->SetTabType(TacTabType::ttMenu);
+  EXPECT_EQ(pc->GetPage(2)->TabSkin(), u"MENUBTN");
+  pc->GetPage(2)->SetTabType(TacTabType::ttTab);
+  EXPECT_EQ(pc->GetPage(2)->TabSkin(), u"");
+  pc->GetPage(2)->SetTabSkin(u"MYTAB");
+  pc->GetPage(2)->SetTabType(TacTabType::ttMenu);
+  pc->GetPage(2)->SetTabType(TacTabType::ttTab);
+  EXPECT_EQ(pc->GetPage(2)->TabSkin(), u"");
+}
+
+TEST_F(PageControlTest, TabSectionsByLayoutFallBackToTheSingleTabSection) {
+  StartWith(true, "[TABTOPFIRST]\r\nCOLOR=255\r\n[TABTOPLAST]\r\nCOLOR=65280\r\n");
+  TsPageControl* pc = NewPages(4);
+  TacSkinData* sd = manager->CommonSkinData();
+  const int single = sd->SectionIndex(u"TABTOP"), first = sd->SectionIndex(u"TABTOPFIRST"),
+            last = sd->SectionIndex(u"TABTOPLAST");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(pc->GetTabSection(0), first);
+  EXPECT_EQ(pc->GetTabSection(1), single);  // no middle section in this skin
+  EXPECT_EQ(pc->GetTabSection(3), last);
+  // A hidden first tab makes the next one first; a button tab does not count as a neighbour.
+  pc->GetPage(0)->SetTabVisible(false);
+  EXPECT_EQ(pc->GetTabLayout(1), TacTabLayout::tlFirst);
+  pc->GetPage(3)->SetTabType(TacTabType::ttButton);
+  EXPECT_EQ(pc->GetTabLayout(2), TacTabLayout::tlLast);
+  EXPECT_EQ(pc->GetTabSection(3), sd->SectionIndex(u"SPEEDBUTTON"));
+  // Button styles take the button sections.
+  pc->SetStyle(forms::TTabStyle::tsFlatButtons);
+  EXPECT_EQ(pc->GetTabSection(1), manager->SkinCommonInfo.Sections[static_cast<int>(TacSection::ssToolButton)]);
+}
+
+TEST_F(PageControlTest, SkinWithoutFirstTabSectionPaintsEveryTabWithTheSingleSection) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  const int single = manager->CommonSkinData()->SectionIndex(u"TABTOP");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(pc->GetTabLayout(i), TacTabLayout::tlSingle);
+    EXPECT_EQ(pc->GetTabSection(i), single);
+  }
+}
+
+TEST_F(PageControlTest, PaddingAddsBoldCaptionsAndImagesBeforeTheDivision) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(2);
+  // Margins (0 + 3) * 2 + 6, and twice the skin's covering of 2.
+  const int base = (3 * 2 + 6) + 2 * 2;
+  EXPECT_EQ(pc->TabPaddingValue(), base / 2);
+  pc->SetActiveIsBold(true);
+  EXPECT_EQ(pc->TabPaddingValue(), (base + 18) / 2);
+  auto* images = new forms::TCustomImageList(16, 16, form);
+  pc->SetImages(images);
+  // With images: the spacing beyond 2 joins in, and the total is divided by 3.
+  EXPECT_EQ(pc->TabPaddingValue(), (base + 18 + 6 - 2) / 3);
+  // The tab control takes it: a wider padding gives wider tabs.
+  pc->SetImages(nullptr);
+  const int bold = forms::TRect(pc->GetItemRect(0)).right - pc->GetItemRect(0).left;
+  pc->SetActiveIsBold(false);
+  const int plain = pc->GetItemRect(0).right - pc->GetItemRect(0).left;
+  EXPECT_EQ(bold - plain, 2 * ((base + 18) / 2 - base / 2));
+}
+
+// ---- The cached face -------------------------------------------------------------------------------------------
+
+TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->SetActivePageIndex(1);
+  ASSERT_TRUE(pc->SkinData()->Skinned());
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  ASSERT_EQ(cache->Width(), pc->Width());
+  const TRect f = pc->GetPageFrameRect();
+  EXPECT_EQ(Pixel(cache, (f.left + f.right) / 2, f.bottom - 3), kPage);
+  // The inactive tab's right part: its left part lies under the active tab.
+  const TRect nr = pc->GetTabRect(2, false);
+  const TPoint a = QuietPoint(pc->GetTabRect(1, true)), n{nr.right - 3, nr.top + 3};
+  EXPECT_EQ(Pixel(cache, a.x, a.y), kTab2);
+  EXPECT_EQ(Pixel(cache, n.x, n.y), kTab0);
+  // The active tab lies over its neighbours: its covering part on the left is its own colour.
+  const TRect ar = pc->GetTabRect(1, true);
+  EXPECT_EQ(Pixel(cache, ar.left + 1, (ar.top + ar.bottom) / 2), kTab2);
+  // Painting shows the cache in the window.
+  pc->Repaint();
+  Pump();
+  EXPECT_EQ(WindowPixel(pc, a.x, a.y), kTab2);
+}
+
+TEST_F(PageControlTest, StandardLookWithoutSkinRaisesFrameAndJoinsActiveTabToThePage) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(3);
+  ASSERT_FALSE(pc->SkinData()->Skinned());
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  const TColor light = forms::ColorToRGB(forms::cl3DLight), face = forms::ColorToRGB(forms::clBtnFace),
+               highlight = forms::ColorToRGB(forms::clBtnHighlight);
+  const TRect f = pc->GetPageFrameRect();
+  EXPECT_EQ(Pixel(cache, f.left, f.bottom - 10), light);
+  EXPECT_EQ(Pixel(cache, f.left + 1, f.bottom - 10), highlight);
+  // The active tab is 2 larger all round and covers the frame's top line: no edge between tab and page.
+  const TRect item = pc->GetItemRect(0);
+  EXPECT_EQ(Pixel(cache, item.left - 2, item.top + 3), light);
+  EXPECT_EQ(Pixel(cache, (item.left + item.right) / 2, f.top), face);
+  // An inactive tab keeps the frame's line under it.
+  const TRect other = pc->GetItemRect(2);
+  EXPECT_EQ(Pixel(cache, other.left, other.top + 3), light);
+  EXPECT_EQ(Pixel(cache, (other.left + other.right) / 2 + 20, f.top), light);
+  pc->Repaint();
+  Pump();
+  EXPECT_EQ(WindowPixel(pc, f.left, f.bottom - 10), light);
+}
+
+// ---- Page changes ------------------------------------------------------------------------------------------------
+
+TEST_F(PageControlTest, ClickChangesPageWithTheTabControlsEventsAndCanBeRefused) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  std::vector<std::string> log;
+  pc->OnPageChanging = [&](rtl::TObject*, TsTabSheet* p, bool& allow) {
+    log.push_back("page changing " + std::to_string(p->PageIndex()));
+    allow = p->PageIndex() != 2;
+  };
+  pc->OnChanging = [&](rtl::TObject*, bool&) { log.push_back("changing"); };
+  pc->OnChange = [&](rtl::TObject*) { log.push_back("change " + std::to_string(pc->ActivePageIndex())); };
+  pc->GetPage(1)->OnShow = [&](rtl::TObject*) { log.push_back("show 1"); };
+  Click(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"page changing 1", "changing", "show 1", "change 1"}));
+  // Refused by OnPageChanging: nothing else is asked and nothing changes.
+  log.clear();
+  Click(pc, TabCentre(pc, 2));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"page changing 2"}));
+  // Refused by the tab control's OnChanging.
+  pc->OnChanging = [&](rtl::TObject*, bool& allow) { allow = false; };
+  Click(pc, TabCentre(pc, 0));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  // A disabled page is reached only while disabled pages are accessible.
+  pc->OnChanging = nullptr;
+  pc->OnPageChanging = nullptr;
+  pc->GetPage(0)->SetEnabled(false);
+  pc->SetAccessibleDisabledPages(false);
+  Click(pc, TabCentre(pc, 0));
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
+  pc->SetAccessibleDisabledPages(true);
+  Click(pc, TabCentre(pc, 0));
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+}
+
+TEST_F(PageControlTest, ButtonTabClicksWithoutChangingThePage) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->GetPage(2)->SetTabType(TacTabType::ttButton);
+  int clicks = 0;
+  pc->GetPage(2)->OnClickBtn = [&](rtl::TObject* s) { clicks += s == pc->GetPage(2) ? 1 : 100; };
+  const TPoint p = TabCentre(pc, 2);
+  win::SendMessageW(pc->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(pc->FPressedBtnIndex, 2);
+  win::SendMessageW(pc->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(pc->FPressedBtnIndex, -1);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+}
+
+TEST_F(PageControlTest, ArrowKeysSkipHiddenTabsAndStopAtARefusedPage) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(5);
+  pc->GetPage(1)->SetTabVisible(false);
+  pc->OnPageChanging = [&](rtl::TObject*, TsTabSheet* p, bool& allow) { allow = p->PageIndex() != 3; };
+  auto key = [&](int vk) { win::SendMessageW(pc->Handle(), win::WM_KEYDOWN, static_cast<win::WPARAM>(vk), 0); };
+  key(win::VK_RIGHT);
+  EXPECT_EQ(pc->ActivePageIndex(), 2);
+  key(win::VK_RIGHT);
+  EXPECT_EQ(pc->ActivePageIndex(), 2);
+  key(win::VK_LEFT);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  key(win::VK_LEFT);  // nothing before the first page
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+}
+
+// ---- Close buttons -----------------------------------------------------------------------------------------------
+
+TEST_F(PageControlTest, CloseButtonsCloseTheRightTabAndKeepTheRightPageActive) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(4);
+  pc->SetShowCloseBtns(true);
+  auto* p0 = pc->GetPage(0);
+  auto* p2 = pc->GetPage(2);
+  auto* p3 = pc->GetPage(3);
+  pc->SetActivePage(p2);
+  ASSERT_FALSE(pc->CloseRectOnControl(0).right <= pc->CloseRectOnControl(0).left);
+  // Closing a tab left of the active one leaves the same page active.
+  Click(pc, Centre(pc->CloseRectOnControl(0)));
+  ASSERT_EQ(pc->PageCount(), 3);
+  EXPECT_EQ(pc->ActivePage(), p2);
+  (void)p0;
+  // Closing the active tab activates the ordinary tab now at its former index.
+  Click(pc, Centre(pc->CloseRectOnControl(1)));
+  ASSERT_EQ(pc->PageCount(), 2);
+  EXPECT_EQ(pc->ActivePage(), p3);
+  // The handler may refuse or only hide the tab.
+  pc->OnCloseBtnClick = [](rtl::TComponent*, int, bool& can, TacCloseAction&) { can = false; };
+  Click(pc, Centre(pc->CloseRectOnControl(1)));
+  EXPECT_EQ(pc->PageCount(), 2);
+  int closed = -1;
+  pc->OnCloseBtnClick = [&](rtl::TComponent*, int i, bool&, TacCloseAction& a) {
+    closed = i;
+    a = TacCloseAction::acaHide;
+  };
+  Click(pc, Centre(pc->CloseRectOnControl(1)));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(pc->PageCount(), 2);
+  EXPECT_FALSE(pc->GetPage(1)->TabVisible());
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+}
+
+TEST_F(PageControlTest, HoverOnlyCloseButtonsReserveNoRoom) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(2);
+  pc->SetShowCloseBtns(true);
+  std::unique_ptr<TBitmap> b(NewBitmap32(1, 1));
+  b->Canvas()->Font()->Assign(pc->Font());
+  const TRect r{0, 0, 120, 20};
+  const TacTabContentLayout always = pc->CalcTabLayout(b->Canvas(), pc->GetPage(1), false, 0, r);
+  EXPECT_TRUE(always.CloseShown);
+  EXPECT_EQ(always.Close.right, 120 - 4);
+  pc->SetCloseBtnVisibility(TacCloseBtnVisibility::cvMouseHovered);
+  const TacTabContentLayout idle = pc->CalcTabLayout(b->Canvas(), pc->GetPage(1), false, 0, r);
+  EXPECT_FALSE(idle.CloseShown);
+  EXPECT_TRUE(idle.Close.right <= idle.Close.left);
+  // Under the mouse the button gets its place, and the caption is cut at it.
+  const TacTabContentLayout hot = pc->CalcTabLayout(b->Canvas(), pc->GetPage(1), false, 1, r);
+  EXPECT_TRUE(hot.CloseShown);
+  EXPECT_EQ(hot.Close, always.Close);
+  EXPECT_LE(hot.Text.right, hot.Close.left);
+  // Right to left, the close button lies at the left of the tab.
+  pc->SetCloseBtnVisibility(TacCloseBtnVisibility::cvAlways);
+  pc->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  const TacTabContentLayout rtl = pc->CalcTabLayout(b->Canvas(), pc->GetPage(1), false, 0, r);
+  EXPECT_EQ(rtl.Close.left, 4);
+}
+
+// ---- Fades -------------------------------------------------------------------------------------------------------
+
+TEST_F(PageControlTest, HoverFadesInOverSixTicksAndOutOverEighteen) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->Repaint();
+  Pump();
+  TsTabSheet* s = pc->GetPage(1);
+  // The tab's right part: its left part lies under the active tab.
+  const TRect r = pc->GetTabRect(1, false);
+  const TPoint q{r.right - 3, r.top + 3};
+  MoveTo(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->FCurItem, 1);
+  ASSERT_NE(s->AnimTimer, nullptr);
+  EXPECT_EQ(s->AnimTimer->State, 1);
+  EXPECT_EQ(s->AnimTimer->Iterations, 6);
+  EXPECT_EQ(s->AnimTimer->Iteration, 1);  // the first frame is drawn at once
+  const TColor first = WindowPixel(pc, q.x, q.y);
+  EXPECT_NE(first, kTab0);
+  EXPECT_NE(first, kTab1);
+  RunFor(12 * 4 + 6);
+  EXPECT_TRUE(s->AnimTimer->Enabled());
+  RunFor(12);
+  EXPECT_FALSE(s->AnimTimer->Enabled());
+  EXPECT_EQ(WindowPixel(pc, q.x, q.y), kTab1);
+  // Leaving fades out over 18 ticks.
+  MoveTo(pc, TPoint{pc->ClientWidth() - 5, pc->ClientHeight() - 5});
+  EXPECT_EQ(pc->FCurItem, -1);
+  EXPECT_EQ(s->AnimTimer->State, 0);
+  EXPECT_EQ(s->AnimTimer->Iterations, 18);
+  RunFor(12 * 16 + 6);
+  EXPECT_TRUE(s->AnimTimer->Enabled());
+  RunFor(12);
+  EXPECT_FALSE(s->AnimTimer->Enabled());
+  EXPECT_EQ(WindowPixel(pc, q.x, q.y), kTab0);
+}
+
+TEST_F(PageControlTest, LeavingAHalfFadedTabGoesOnFromTheEquivalentPoint) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  TsTabSheet* s = pc->GetPage(2);
+  MoveTo(pc, TabCentre(pc, 2));
+  RunFor(12 * 2 + 6);
+  ASSERT_TRUE(s->AnimTimer->Enabled());
+  const int done = s->AnimTimer->Iteration;
+  ASSERT_EQ(done, 3);
+  MoveTo(pc, TPoint{pc->ClientWidth() - 5, pc->ClientHeight() - 5});
+  EXPECT_EQ(s->AnimTimer->State, 0);
+  // 12 - 2 x steps done, plus the frame drawn at once.
+  EXPECT_EQ(s->AnimTimer->Iteration, 12 - 2 * done + 1);
+}
+
+TEST_F(PageControlTest, MovingFromAnotherTabOntoTheActiveOneLeavesNoTabHot) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  std::vector<int> entered, left;
+  pc->OnTabMouseEnter = [&](rtl::TComponent*, int i) { entered.push_back(i); };
+  pc->OnTabMouseLeave = [&](rtl::TComponent*, int i) { left.push_back(i); };
+  MoveTo(pc, TabCentre(pc, 0));  // the active tab, entered from outside the strip
+  EXPECT_EQ(pc->FCurItem, 0);
+  MoveTo(pc, TabCentre(pc, 1));
+  EXPECT_EQ(pc->FCurItem, 1);
+  MoveTo(pc, TabCentre(pc, 0));
+  EXPECT_EQ(pc->FCurItem, -1);
+  EXPECT_EQ(entered, (std::vector<int>{0, 1}));
+  EXPECT_EQ(left, (std::vector<int>{0, 1}));
+}
+
+TEST_F(PageControlTest, PressingACloseButtonFadesFast) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  pc->SetShowCloseBtns(true);
+  const TPoint p = Centre(pc->CloseRectOnControl(1));
+  MoveTo(pc, p);
+  EXPECT_EQ(pc->FHoveredBtnIndex, 1);
+  EXPECT_EQ(pc->GetTabAnimState(1), 3);
+  win::SendMessageW(pc->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(pc->GetTabAnimState(1), 4);
+  EXPECT_EQ(pc->GetPage(1)->AnimTimer->Iterations, 3);
+}
+
+// ---- Sheets and margins -------------------------------------------------------------------------------------------
+
+TEST_F(PageControlTest, SheetWithItsOwnSectionAnswersWithThePageControlsImage) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(2);
+  TsTabSheet* s = pc->GetPage(0);
+  s->SkinData()->SetSkinSection(u"SHEETAREA");
+  ASSERT_TRUE(pc->PreparePageCache());
+  TBitmap* cache = pc->SkinData()->CacheBmp();
+  EXPECT_EQ(Pixel(cache, s->Left() + 5, s->Top() + 5), kSheet);
+  TacBackgroundQuery q;
+  s->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<win::LPARAM>(&q));
+  EXPECT_EQ(q.AnswerType, 2);
+  EXPECT_EQ(q.Bmp, cache);
+  EXPECT_EQ(q.X, s->Left());
+  EXPECT_EQ(q.Y, s->Top());
+  // The sheet's erased background is that image at its place.
+  pc->Repaint();
+  s->Repaint();
+  Pump();
+  EXPECT_EQ(WindowPixel(s, 5, 5), kSheet);
+}
+
+TEST_F(PageControlTest, PaddingMovesSheetsAndTheirBackgroundInTheCache) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(2);
+  TsTabSheet* s = pc->GetPage(0);
+  s->SkinData()->SetSkinSection(u"SHEETAREA");
+  const int left = s->Left(), top = s->Top();
+  pc->Padding()->SetLeft(6);
+  pc->Padding()->SetTop(4);
+  Pump();
+  EXPECT_EQ(pc->FAddedPadding, (TRect{6, 4, 0, 0}));
+  ASSERT_TRUE(pc->PreparePageCache());
+  TacBackgroundQuery q;
+  s->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<win::LPARAM>(&q));
+  EXPECT_EQ(q.X, s->Left() + 6);
+  EXPECT_EQ(q.Y, s->Top() + 4);
+  EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), s->Left() + 6 + 2, s->Top() + 4 + 2), kSheet);
+  (void)left;
+  (void)top;
+}
+
+TEST_F(PageControlTest, PageMarginsMoveThePageArea) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(2);
+  TsTabSheet* s = pc->GetPage(0);
+  const int top = s->Top(), left = s->Left(), height = s->Height();
+  pc->PageMargins()->SetOffsetTop(10);
+  Pump();
+  EXPECT_EQ(s->Top(), top + 10);
+  EXPECT_EQ(s->Left(), left);
+  EXPECT_EQ(s->Height(), height - 10);
+  TacPageMargins copy(nullptr);
+  pc->PageMargins()->AssignTo(&copy);
+  EXPECT_EQ(copy.OffsetTop(), 10);
+}
+
+}  // namespace

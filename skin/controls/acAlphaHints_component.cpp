@@ -115,8 +115,16 @@ void TsAlphaHints::UpdateHintWindowClass() {
     acCurrentHints = this;
     forms::Application->SetHintWindowClass(
         [](rtl::TComponent* Owner) -> forms::THintWindow* { return new TacPngHintWindow(Owner); });
+    // Title-bar hints of skinned forms come through the current component.
+    AlphaHintsShowText = [](const String& Text, const TPoint& P) -> forms::THintWindow* {
+      TsAlphaHints* hints = acCurrentHints;
+      if (!hints || Text.empty()) return nullptr;
+      hints->ShowHint(P, Text, forms::Application ? forms::Application->HintHidePause() : 0);
+      return hints->HintWindow;
+    };
   } else if (acCurrentHints == this) {
     acCurrentHints = nullptr;
+    AlphaHintsShowText = nullptr;
     forms::Application->SetHintWindowClass(forms::StandardHintWindowClass());
   } else if (acCurrentHints) {
     acCurrentHints->FHintLocation = TPoint{0, 0};

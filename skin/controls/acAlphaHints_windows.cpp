@@ -329,7 +329,8 @@ TacMousePosition TacCustomHintWindow::AdjustToMonitor(TRect& R, const TPoint& P)
   const bool single = acCurrentHintTemplate && acCurrentHintTemplate->SingleImageUsed();
   bool changed = false;
   if (R.bottom > mon.bottom) {
-    R.top = skinned ? mon.bottom - h : single ? P.y + mon.bottom - R.bottom : P.y - h;
+    // One picture serves every corner: the hint moves up by exactly its overflow.
+    R.top = skinned ? mon.bottom - h : single ? R.top - (R.bottom - mon.bottom) : P.y - h;
     top = false;
     changed = true;
   }
@@ -339,7 +340,7 @@ TacMousePosition TacCustomHintWindow::AdjustToMonitor(TRect& R, const TPoint& P)
     changed = true;
   }
   if (R.right > mon.right) {
-    R.left = skinned ? mon.right - w : single ? P.x + mon.right - R.right : P.x - w;
+    R.left = skinned ? mon.right - w : single ? R.left - (R.right - mon.right) : P.x - w;
     left = false;
     changed = true;
   }

@@ -1,0 +1,283 @@
+// The skinned check box and radio button: the platform's controls without a skin (with the glyph bitmaps they draw
+// themselves, auto size and read-only boxes), and with the test skin their check images by state, pressing and
+// toggling by mouse and space key, and selections a radio button's CanModify refuses.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/forms/imglist.h"
+#include "skin/controls/sCheckBox.h"
+#include "skin/controls/sRadioButton.h"
+#include "skin/paint/TextOutput.h"
+#include "tests/skin/controls/support/checkskin.h"
+
+using forms::TAlignment;
+using forms::TCheckBoxState;
+using forms::TRect;
+using skin::TsCheckBox;
+using skin::TsRadioButton;
+
+namespace {
+
+class CheckBoxTest : public checktest::CheckForm {
+ protected:
+  TsCheckBox* NewBox(const TRect& R = {10, 10, 110, 30}) {
+    auto* b = New<TsCheckBox>(R);
+    b->SetAutoSize(false);
+    b->SetBoundsRect(R);
+    return b;
+  }
+  // The face as the box builds it in its cache.
+  std::uint32_t FacePixel(TsCheckBox* B, int X, int Y) {
+    EXPECT_TRUE(B->PrepareCache());
+    return Rgb(B->SkinData()->CacheBmp(), X, Y);
+  }
+};
+
+// ---- Without a skin ------------------------------------------------------------------------------------------------------
+
+TEST_F(CheckBoxTest, ClicksAndTheSpaceKeyToggleUnlessReadOnly) {
+  Start(false);
+  TsCheckBox* b = NewBox();
+  b->SetCaption(u"Опрос");
+  int clicks = 0, changes = 0;
+  b->OnClick = [&](rtl::TObject*) { ++clicks; };
+  b->OnValueChanged = [&](rtl::TObject*) { ++changes; };
+  Click(b, 5, 5);
+  EXPECT_TRUE(b->Checked());
+  Space(b);
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(changes, 0);  // only a change through SetChecked is reported there
+  b->SetReadOnly(true);
+  Click(b, 5, 5);
+  Space(b);
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(clicks, 2);
+  // Code still sets a read-only box, and the value-changed event follows only real changes.
+  b->SetChecked(true);
+  b->SetChecked(true);
+  b->OnChange = nullptr;  // the same event under the console's name
+  b->SetChecked(false);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(clicks, 4);
+}
+
+TEST_F(CheckBoxTest, AutoSizeFitsGlyphAndCaption) {
+  Start(false);
+  auto* b = New<TsCheckBox>({668, 12, 685, 29});
+  EXPECT_EQ(b->Width(), 16);  // no caption: the glyph alone
+  EXPECT_EQ(b->Height(), 16);
+  b->SetMargin(3);
+  EXPECT_EQ(b->Width(), 22);
+  b->SetCaption(u"Стирать прочитанные сообщения");
+  forms::TSize t{};
+  skin::GetFontTextSize(b->Font()->Handle(), b->Caption(), 0, t, false, 0, false);
+  ASSERT_GT(t.cx, 0);
+  EXPECT_EQ(b->Width(), 2 + 2 * 3 + 16 + t.cx + 4);
+  EXPECT_EQ(b->Height(), std::max(16, 2 * 3 + t.cy + 4));
+  b->SetAutoSize(false);
+  b->SetBounds(8, 190, 310, 20);
+  EXPECT_EQ(b->Width(), 310);
+  EXPECT_EQ(b->Height(), 20);
+}
+
+TEST_F(CheckBoxTest, GlyphStripsGiveTheFrameOfTheLook) {
+  EXPECT_EQ(skin::checkface::FrameCount(nullptr), 1);
+  std::unique_ptr<forms::TBitmap> strip(Strip(16, 16, {0xFF0000, 0x00FF00, 0x0000FF}));
+  std::unique_ptr<forms::TBitmap> wide(Strip(40, 16, {0x808080}));
+  EXPECT_EQ(skin::checkface::FrameCount(strip.get()), 3);
+  EXPECT_EQ(skin::checkface::FrameCount(wide.get()), 1);
+  struct Case {
+    int frames;
+    bool pressed, normal;
+    int frame;
+  } cases[] = {{3, false, true, 0}, {3, false, false, 1}, {3, true, false, 2}, {3, true, true, 2},
+               {2, true, false, 1}, {1, false, false, 0}, {1, true, false, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(skin::checkface::FrameIndex(c.frames, c.pressed, c.normal), c.frame)
+        << c.frames << " frames, pressed " << c.pressed << ", normal " << c.normal;
+}
+
+TEST_F(CheckBoxTest, OwnGlyphsAreDrawnWithoutASkinAtTheirSide) {
+  Start(false);
+  TsCheckBox* b = NewBox({10, 10, 110, 30});
+  std::unique_ptr<forms::TBitmap> on(Strip(16, 16, {0xFF0000, 0x00FF00, 0x0000FF}));
+  std::unique_ptr<forms::TBitmap> off(Strip(16, 16, {0x202020, 0x404040, 0x606060}));
+  b->SetGlyphChecked(on.get());
+  b->SetGlyphUnChecked(off.get());
+  EXPECT_TRUE(b->HasCustomGlyph());
+  EXPECT_EQ(b->CheckRect(), (TRect{0, 2, 16, 18}));
+  EXPECT_EQ(FacePixel(b, 8, 10), 0x202020u);
+  b->SetChecked(true);
+  EXPECT_EQ(FacePixel(b, 8, 10), 0xFF0000u);
+  // Pressed by the mouse: the third frame.
+  win::SendMessageW(b->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+  EXPECT_EQ(FacePixel(b, 8, 10), 0x0000FFu);
+  win::SendMessageW(b->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  Pump();
+  // Caption left of the glyph: the glyph sits Margin from the right edge.
+  b->SetMargin(4);
+  b->SetAlignment(TAlignment::taLeftJustify);
+  EXPECT_EQ(b->CheckRect(), (TRect{80, 2, 96, 18}));
+  // A glyph wider than a whole number of frames is one frame.
+  std::unique_ptr<forms::TBitmap> wide(Strip(40, 16, {0x808080}));
+  b->SetGlyphChecked(wide.get());
+  b->SetGlyphUnChecked(wide.get());
+  EXPECT_EQ(b->CheckSize().cx, 40);
+}
+
+TEST_F(CheckBoxTest, ImageListGlyphsFollowTheStateAndAMissingGrayedImageDrawsNothing) {
+  Start(false);
+  TsCheckBox* b = NewBox();
+  auto* list = new forms::TCustomImageList(16, 16, form);
+  for (std::uint32_t c : {0x0000FFu, 0x00FF00u}) {
+    std::unique_ptr<forms::TBitmap> bmp(Strip(16, 16, {c}));
+    list->Add(bmp.get(), nullptr);
+  }
+  b->SetImages(list);
+  b->SetImgUnchecked(0);
+  b->SetImgChecked(1);
+  b->SetImgGrayed(-1);
+  const std::uint32_t back = FacePixel(b, 60, 2);
+  EXPECT_EQ(FacePixel(b, 8, 10), 0x0000FFu);
+  b->SetChecked(true);
+  EXPECT_EQ(FacePixel(b, 8, 10), 0x00FF00u);
+  b->SetAllowGrayed(true);
+  b->SetState(TCheckBoxState::cbGrayed);
+  EXPECT_EQ(FacePixel(b, 8, 10), back);
+  list->Free();  // the box forgets a freed list
+  EXPECT_EQ(b->Images(), nullptr);
+  EXPECT_FALSE(b->HasCustomGlyph());
+}
+
+// ---- With the test skin ---------------------------------------------------------------------------------------------------
+
+TEST_F(CheckBoxTest, SkinnedBoxShowsTheSkinsImageForStateAndLook) {
+  Start(true);
+  TsCheckBox* b = NewBox();
+  ASSERT_TRUE(b->SkinData()->Skinned());
+  EXPECT_EQ(b->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetDefaultSection), 0),
+            1 + manager->GetSkinIndex(u"CHECKBOX"));
+  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(0, 0));
+  b->SetChecked(true);
+  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(1, 0));
+  b->SetAllowGrayed(true);
+  b->SetState(TCheckBoxState::cbGrayed);
+  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(2, 0));
+  // The box presses itself: the pressed frame while the button is down.
+  win::SendMessageW(b->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+  EXPECT_EQ(b->CurrentState(), 2);
+  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(2, 2));
+  win::SendMessageW(b->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(b->State(), TCheckBoxState::cbChecked);  // grayed -> checked
+  EXPECT_NE(b->CurrentState(), 2);
+  // Caption on the left: the skin image sits Margin from the right edge.
+  b->SetMargin(3);
+  b->SetAlignment(TAlignment::taLeftJustify);
+  EXPECT_EQ(FacePixel(b, 100 - 3 - 8, 10), testskin::CheckImageColor(1, b->CurrentState()));
+}
+
+TEST_F(CheckBoxTest, SkinnedBoxTogglesByMouseAndSpaceAndReadOnlyOnlyReportsTheMouseUp) {
+  Start(true);
+  TsCheckBox* b = NewBox();
+  int clicks = 0, ups = 0;
+  b->OnClick = [&](rtl::TObject*) { ++clicks; };
+  b->OnMouseUp = [&](rtl::TObject*, forms::TMouseButton, forms::TShiftState, int, int) { ++ups; };
+  Click(b, 5, 5);
+  EXPECT_TRUE(b->Checked());
+  Space(b);
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(ups, 1);
+  b->SetReadOnly(true);
+  Click(b, 5, 5);
+  Space(b);
+  EXPECT_FALSE(b->Checked());
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(ups, 2);
+  EXPECT_EQ(b->CurrentState(), 0);
+}
+
+TEST_F(CheckBoxTest, SkinnedBoxAutoSizesToTheSkinsImage) {
+  Start(true);
+  auto* b = New<TsCheckBox>({10, 10, 200, 40});
+  EXPECT_EQ(b->Width(), 16);
+  EXPECT_EQ(b->Height(), 16);
+}
+
+// ---- Radio buttons ------------------------------------------------------------------------------------------------------
+
+TEST_F(CheckBoxTest, RadioButtonsOfAParentAreExclusiveAndReadOnlyRefusesTheClick) {
+  Start(false);
+  auto* a = New<TsRadioButton>({10, 10, 110, 30});
+  auto* b = New<TsRadioButton>({10, 40, 110, 60});
+  a->SetAutoSize(false);
+  b->SetAutoSize(false);
+  int changes = 0;
+  a->OnValueChanged = [&](rtl::TObject*) { ++changes; };
+  b->OnValueChanged = [&](rtl::TObject*) { ++changes; };
+  a->SetChecked(true);
+  b->SetChecked(true);
+  EXPECT_FALSE(a->Checked());
+  EXPECT_EQ(changes, 3);
+  Click(a, 5, 5);
+  EXPECT_TRUE(a->Checked());
+  EXPECT_FALSE(b->Checked());
+  b->SetReadOnly(true);
+  Click(b, 5, 5);
+  EXPECT_FALSE(b->Checked());
+  // Without a skin and a glyph of its own the glyph is the platform's 16 x 16 box at the corner.
+  b->SetMargin(5);
+  b->SetAlignment(TAlignment::taLeftJustify);
+  EXPECT_EQ(b->CheckRect(), (TRect{0, 0, 16, 16}));
+}
+
+// A radio button whose CanModify says no.
+struct RefusingRadio : TsRadioButton {
+  using TsRadioButton::TsRadioButton;
+  bool CanModify() override { return allow; }
+  bool allow = false;
+};
+
+class RefusingRadioTest : public CheckBoxTest {
+ protected:
+  void Run(bool Skinned) {
+    Start(Skinned);
+    auto* r = New<RefusingRadio>({10, 10, 110, 30});
+    r->SetAutoSize(false);
+    int ups = 0;
+    r->OnMouseUp = [&](rtl::TObject*, forms::TMouseButton, forms::TShiftState, int, int) { ++ups; };
+    EXPECT_EQ(r->SkinData()->Skinned(), Skinned);
+    Click(r, 5, 5);
+    Space(r);
+    EXPECT_FALSE(r->Checked());
+    EXPECT_EQ(ups, Skinned ? 1 : 0);  // the skinned button reports its mouse-up itself
+    r->allow = true;
+    Click(r, 5, 5);
+    EXPECT_TRUE(r->Checked());
+  }
+};
+
+TEST_F(RefusingRadioTest, RefusedSelectionKeepsTheButtonUncheckedWithoutASkin) { Run(false); }
+TEST_F(RefusingRadioTest, RefusedSelectionKeepsTheButtonUncheckedUnderASkin) { Run(true); }
+
+TEST_F(CheckBoxTest, SkinnedRadioButtonPrintsItsSkinnedFace) {
+  Start(true);
+  auto* r = New<TsRadioButton>({10, 10, 110, 30});
+  r->SetAutoSize(false);
+  r->SetBounds(10, 10, 100, 20);
+  ASSERT_TRUE(r->SkinData()->Skinned());
+  auto printed = [&] {
+    std::unique_ptr<forms::TBitmap> bmp(Strip(100, 20, {0xFF00FF}));
+    r->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+    return Rgb(bmp.get(), 8, 10);
+  };
+  EXPECT_EQ(r->CheckRect(), (TRect{0, 2, 16, 18}));
+  EXPECT_EQ(printed(), testskin::CheckImageColor(3, 0));
+  r->SetChecked(true);
+  EXPECT_EQ(printed(), testskin::CheckImageColor(4, 0));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// Fixture of the check control tests: the engine's test skin with three-frame check and radio images and a coloured
+// "GROUPBOX" section, loaded by a manager (or no manager at all), a shown form, and pixel reads. Header only: a test
+// using it links the engine's test skin and manager fixture (see CMakeLists.txt).
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/forms.h"
+#include "platform/forms/graphics.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/engine/support/managerfixture.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+namespace checktest {
+
+constexpr forms::TColor kGroupBoxColor = 0xC00000;  // TColor of the "GROUPBOX" section
+
+class CheckForm : public managertest::ManagerTest {
+ protected:
+  void Start(bool Skin) {
+    if (Skin) {
+      testskin::Skin s = testskin::StandardSkin();
+      testskin::AddCheckImages(s);
+      s.options += "[GROUPBOX]\r\nCOLOR=" + std::to_string(static_cast<long>(kGroupBoxColor)) + "\r\n";
+      const std::u16string dir = TempFolder();
+      testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Checks");
+      manager = NewManager();
+      manager->SetSkinDirectory(dir);
+      manager->SetSkinName(u"Checks");
+      ASSERT_TRUE(manager->IsActive());
+    }
+    form = new forms::TForm(forms::Application);
+    form->SetBounds(0, 0, 300, 200);
+    form->Show();
+  }
+  // A control of class T on the form (or Parent), constructed the way the class library finishes a component.
+  template <class T>
+  T* New(const forms::TRect& R, forms::TWinControl* Parent = nullptr) {
+    auto* c = new T(form);
+    c->SetParent(Parent ? Parent : form);
+    c->AfterConstruction();
+    c->SetBoundsRect(R);
+    c->HandleNeeded();
+    return c;
+  }
+  // 0xRRGGBB of a pixel of a 32-bit bitmap.
+  static std::uint32_t Rgb(forms::TBitmap* Bmp, int X, int Y) { return skin::GetPixel32(Bmp, X, Y) & 0xFFFFFF; }
+  // A 32-bit strip of frames W x H each, frame k of colour Colors[k].
+  static forms::TBitmap* Strip(int W, int H, std::initializer_list<std::uint32_t> Colors) {
+    forms::TBitmap* b = skin::NewBitmap32(W * static_cast<int>(Colors.size()), H);
+    int k = 0;
+    for (std::uint32_t c : Colors) {
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) skin::SetPixel32(b, k * W + x, y, 0xFF000000u | c);
+      ++k;
+    }
+    return b;
+  }
+  void Click(forms::TWinControl* C, int X, int Y) {
+    win::SendMessageW(C->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(X, Y));
+    win::SendMessageW(C->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(X, Y));
+    Pump();
+  }
+  void Space(forms::TWinControl* C) {
+    win::SendMessageW(C->Handle(), win::WM_KEYDOWN, win::VK_SPACE, 0);
+    win::SendMessageW(C->Handle(), win::WM_KEYUP, win::VK_SPACE, 0);
+    Pump();
+  }
+
+  skin::TsSkinManager* manager = nullptr;
+  forms::TForm* form = nullptr;
+};
+
+}  // namespace checktest

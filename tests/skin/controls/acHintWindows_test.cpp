@@ -449,6 +449,106 @@ TEST_F(Hints, HintWithExplicitDataPlacesImageBesideTheCaption) {
   delete img;
 }
 
+TEST_F(Hints, FrameGivenByTheHandlerIsTheHintsContent) {
+  Install(false);
+  forms::TFrame* given = nullptr;
+  hints->OnShowHint = [&](String&, bool&, forms::THintInfo&, forms::TFrame*& Frame) {
+    given = new forms::TFrame(nullptr);
+    given->SetBounds(0, 0, 60, 20);
+    auto* swatch = new forms::TPanel(given);
+    swatch->SetParent(given);
+    swatch->SetBounds(10, 5, 20, 10);
+    swatch->SetBevelOuter(forms::TPanelBevel::bvNone);
+    swatch->SetColor(0x0000FF);
+    Frame = given;
+  };
+  MouseTo(target);
+  hints->ShowHint(target, u"ignored", 0);
+  ASSERT_NE(hints->OldAlphaBmp, nullptr);
+  TBitmap* pic = hints->OldAlphaBmp;
+  EXPECT_EQ(pic->Width(), 60 + 27) << "the frame's size plus the margins";
+  EXPECT_EQ(pic->Height(), 20 + 23);
+  const win::COLORREF c = win::GetPixel(pic->Canvas()->Handle(), 11 + 15, 8 + 10);
+  EXPECT_GE(c & 0xFF, 0xF0u) << "the frame's child is painted into the picture";
+  EXPECT_LT((c >> 8) & 0xFFFF, 0x1010u);
+  rtl::TComponent* watch = given;
+  bool freed = false;
+  struct Watcher : rtl::TComponent {
+    bool* flag;
+    Watcher(bool* f) : rtl::TComponent(nullptr), flag(f) {}
+    void Notification(rtl::TComponent*, rtl::TOperation Op) override {
+      if (Op == rtl::opRemove) *flag = true;
+    }
+  } watcher(&freed);
+  watch->FreeNotification(&watcher);
+  hints->HideAll();
+  EXPECT_TRUE(freed) << "the component frees the frame with the hint";
+  EXPECT_EQ(hints->HintFrame, nullptr);
+}
+
+TEST_F(Hints, HtmlTextIsMeasuredAndPaintedWithoutItsTags) {
+  Install(false);
+  TacCustomHintWindow* win = hints->CreateHintWindow();
+  const String text = u"<b>Bold</b> <i>and</i> plain";
+  const int plain = win->CalcHintRect(0, text, nullptr).right;
+  hints->SetHTMLMode(true);
+  const int html = win->CalcHintRect(0, text, nullptr).right;
+  EXPECT_LT(html, plain) << "the tags take no room";
+  EXPECT_GT(html, 27);
+  win->Free();
+  MouseTo(target);
+  hints->ShowHint(target, text, 0);
+  ASSERT_NE(hints->OldAlphaBmp, nullptr);
+  TBitmap* pic = hints->OldAlphaBmp;
+  EXPECT_GT(DarkPixels(pic, TRect{11, 8, pic->Width() - 16, pic->Height() - 15}), 0);
+}
+
+TEST_F(Hints, RepaintRebuildsThePictureOfTheShownHint) {
+  Install(false);
+  TColor fill = 0x00FF00;
+  hints->OnPaint = [&](const String&, const forms::THintInfo&, TRect R, TBitmap* B, bool& DefaultDraw) {
+    FillColorRect(B, R, fill, 255);
+    DefaultDraw = false;
+  };
+  MouseTo(target);
+  hints->ShowHint(target, u"text", 0);
+  auto centre = [&] {
+    TBitmap* pic = hints->OldAlphaBmp;
+    return win::GetPixel(pic->Canvas()->Handle(), pic->Width() / 2, pic->Height() / 2) & 0xFFFFFF;
+  };
+  ASSERT_NE(hints->OldAlphaBmp, nullptr);
+  EXPECT_GE((centre() >> 8) & 0xFF, 0xF0u) << "green";
+  fill = 0xFF0000;
+  hints->RepaintHint();
+  EXPECT_GE((centre() >> 16) & 0xFF, 0xF0u) << "blue after the repaint";
+}
+
+TEST_F(Hints, AssignCopiesTemplatesAndSettings) {
+  Install();
+  FourImageTemplate(u"Blue");
+  hints->SetTemplateName(u"blue");
+  hints->SetAnimated(false);
+  hints->SetAutoAlignment(true);
+  hints->SetHTMLMode(true);
+  hints->SetPauseHide(1500);
+  hints->SetSkinSection(u"MYHINT");
+  hints->SetUseSkinData(true);
+  hints->SetDefaultMousePos(TacMousePosition::mpRightTop);
+  TsAlphaHints copy(nullptr);
+  copy.SetTag(SkipSkinTag);
+  copy.Assign(hints);
+  ASSERT_EQ(copy.Templates()->Count(), 1);
+  EXPECT_EQ(copy.Templates()->Items(0)->Name(), u"Blue");
+  EXPECT_EQ(copy.TemplateIndex(), 0);
+  EXPECT_FALSE(copy.Animated());
+  EXPECT_TRUE(copy.AutoAlignment());
+  EXPECT_TRUE(copy.HTMLMode());
+  EXPECT_EQ(copy.PauseHide(), 1500);
+  EXPECT_EQ(copy.SkinSection(), u"MYHINT");
+  EXPECT_TRUE(copy.UseSkinData());
+  EXPECT_EQ(copy.DefaultMousePos(), TacMousePosition::mpRightTop);
+}
+
 TEST_F(Hints, SkinnedHintGrowsByTheSectionsBordersAndFadesToItsTransparency) {
   LoadSkin(
       "[HINT]\r\nCOLOR=14745599\r\nFONTCOLOR=4210752\r\nTRANSPARENCY=40\r\n"
@@ -467,6 +567,11 @@ TEST_F(Hints, SkinnedHintGrowsByTheSectionsBordersAndFadesToItsTransparency) {
   ASSERT_FALSE(alphas.empty());
   EXPECT_EQ(alphas.back(), 153) << "255 - 40 % of 255";
   EXPECT_EQ(*std::max_element(alphas.begin(), alphas.end()), 153) << "the fade never goes above it";
+  // The picture is the section: its colour in the margin beside the text, opaque inside the border.
+  TBitmap* pic = hints->OldAlphaBmp;
+  ASSERT_NE(pic, nullptr);
+  const win::COLORREF c = win::GetPixel(pic->Canvas()->Handle(), 5, pic->Height() / 2);
+  EXPECT_EQ(c & 0xFFFFFF, 0xE0FFFFu) << "COLOR=14745599";
 }
 
 TEST_F(Hints, WithoutTheSkinsSectionTheTemplateLookIsUsed) {

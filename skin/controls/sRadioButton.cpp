@@ -46,7 +46,10 @@ void TsRadioButton::Loaded() {
 void TsRadioButton::SetChecked(bool Value) {
   const bool was = Checked();
   forms::TRadioButton::SetChecked(Value);
-  if (Checked() != was && OnValueChanged) OnValueChanged(this);
+  if (Checked() == was) return;
+  // The face shows the other image now (the platform's check message would say so under a skin).
+  if (FCommonData) FCommonData->BGChanged = true;
+  if (OnValueChanged) OnValueChanged(this);
 }
 
 // The user's selection (click, keyboard focus, accelerator): refused while read-only or when CanModify says no.

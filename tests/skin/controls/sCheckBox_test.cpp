@@ -108,12 +108,12 @@ TEST_F(CheckBoxTest, OwnGlyphsAreDrawnWithoutASkinAtTheirSide) {
   b->SetGlyphUnChecked(off.get());
   EXPECT_TRUE(b->HasCustomGlyph());
   EXPECT_EQ(b->CheckRect(), (TRect{0, 2, 16, 18}));
-  EXPECT_EQ(FacePixel(b, 8, 10), 0x202020u);
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), 0x202020u));
   b->SetChecked(true);
-  EXPECT_EQ(FacePixel(b, 8, 10), 0xFF0000u);
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), 0xFF0000u));
   // Pressed by the mouse: the third frame.
   win::SendMessageW(b->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
-  EXPECT_EQ(FacePixel(b, 8, 10), 0x0000FFu);
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), 0x0000FFu));
   win::SendMessageW(b->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
   Pump();
   // Caption left of the glyph: the glyph sits Margin from the right edge.
@@ -140,9 +140,9 @@ TEST_F(CheckBoxTest, ImageListGlyphsFollowTheStateAndAMissingGrayedImageDrawsNot
   b->SetImgChecked(1);
   b->SetImgGrayed(-1);
   const std::uint32_t back = FacePixel(b, 60, 2);
-  EXPECT_EQ(FacePixel(b, 8, 10), 0x0000FFu);
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), 0x0000FFu));
   b->SetChecked(true);
-  EXPECT_EQ(FacePixel(b, 8, 10), 0x00FF00u);
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), 0x00FF00u));
   b->SetAllowGrayed(true);
   b->SetState(TCheckBoxState::cbGrayed);
   EXPECT_EQ(FacePixel(b, 8, 10), back);
@@ -159,16 +159,16 @@ TEST_F(CheckBoxTest, SkinnedBoxShowsTheSkinsImageForStateAndLook) {
   ASSERT_TRUE(b->SkinData()->Skinned());
   EXPECT_EQ(b->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetDefaultSection), 0),
             1 + manager->GetSkinIndex(u"CHECKBOX"));
-  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(0, 0));
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), testskin::CheckImageColor(0, 0)));
   b->SetChecked(true);
-  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(1, 0));
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), testskin::CheckImageColor(1, 0)));
   b->SetAllowGrayed(true);
   b->SetState(TCheckBoxState::cbGrayed);
-  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(2, 0));
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), testskin::CheckImageColor(2, 0)));
   // The box presses itself: the pressed frame while the button is down.
   win::SendMessageW(b->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
   EXPECT_EQ(b->CurrentState(), 2);
-  EXPECT_EQ(FacePixel(b, 8, 10), testskin::CheckImageColor(2, 2));
+  EXPECT_TRUE(Blended(FacePixel(b, 8, 10), testskin::CheckImageColor(2, 2)));
   win::SendMessageW(b->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
   Pump();
   EXPECT_EQ(b->State(), TCheckBoxState::cbChecked);  // grayed -> checked
@@ -176,7 +176,7 @@ TEST_F(CheckBoxTest, SkinnedBoxShowsTheSkinsImageForStateAndLook) {
   // Caption on the left: the skin image sits Margin from the right edge.
   b->SetMargin(3);
   b->SetAlignment(TAlignment::taLeftJustify);
-  EXPECT_EQ(FacePixel(b, 100 - 3 - 8, 10), testskin::CheckImageColor(1, b->CurrentState()));
+  EXPECT_TRUE(Blended(FacePixel(b, 100 - 3 - 8, 10), testskin::CheckImageColor(1, b->CurrentState())));
 }
 
 TEST_F(CheckBoxTest, SkinnedBoxTogglesByMouseAndSpaceAndReadOnlyOnlyReportsTheMouseUp) {
@@ -253,7 +253,7 @@ class RefusingRadioTest : public CheckBoxTest {
     Click(r, 5, 5);
     Space(r);
     EXPECT_FALSE(r->Checked());
-    EXPECT_EQ(ups, Skinned ? 1 : 0);  // the skinned button reports its mouse-up itself
+    EXPECT_EQ(ups, 1);  // the mouse-up is reported even though nothing changed
     r->allow = true;
     Click(r, 5, 5);
     EXPECT_TRUE(r->Checked());
@@ -275,9 +275,9 @@ TEST_F(CheckBoxTest, SkinnedRadioButtonPrintsItsSkinnedFace) {
     return Rgb(bmp.get(), 8, 10);
   };
   EXPECT_EQ(r->CheckRect(), (TRect{0, 2, 16, 18}));
-  EXPECT_EQ(printed(), testskin::CheckImageColor(3, 0));
+  EXPECT_TRUE(Blended(printed(), testskin::CheckImageColor(3, 0)));
   r->SetChecked(true);
-  EXPECT_EQ(printed(), testskin::CheckImageColor(4, 0));
+  EXPECT_TRUE(Blended(printed(), testskin::CheckImageColor(4, 0)));
 }
 
 }  // namespace

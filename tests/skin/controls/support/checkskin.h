@@ -49,6 +49,15 @@ class CheckForm : public managertest::ManagerTest {
   }
   // 0xRRGGBB of a pixel of a 32-bit bitmap.
   static std::uint32_t Rgb(forms::TBitmap* Bmp, int X, int Y) { return skin::GetPixel32(Bmp, X, Y) & 0xFFFFFF; }
+  // Equal colours, each channel allowed one step off: opaque pixels blended by their alpha round down by one.
+  static ::testing::AssertionResult Blended(std::uint32_t Actual, std::uint32_t Expected) {
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>((Actual >> shift) & 0xFF), e = static_cast<int>((Expected >> shift) & 0xFF);
+      if (a < e - 1 || a > e + 1)
+        return ::testing::AssertionFailure() << std::hex << "0x" << Actual << " is not 0x" << Expected;
+    }
+    return ::testing::AssertionSuccess();
+  }
   // A 32-bit strip of frames W x H each, frame k of colour Colors[k].
   static forms::TBitmap* Strip(int W, int H, std::initializer_list<std::uint32_t> Colors) {
     forms::TBitmap* b = skin::NewBitmap32(W * static_cast<int>(Colors.size()), H);

@@ -134,7 +134,9 @@ int TsSkinProvider::HitTest(int X, int Y) {
   if (p.y >= menuBottom) {
     TacSkinData* sd = FCommonData->CommonSkinData();
     const bool grip = GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h);
-    if (grip && sd && ImageOf(sd, sd->GripRightBottom)) {
+    // Before the first image there is no grip to hit (its place is measured from the image).
+    const bool imageBuilt = FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() > 0;
+    if (grip && imageBuilt && sd && ImageOf(sd, sd->GripRightBottom)) {
       TPoint g = GripPos(sd->GripRightBottom);
       if (BorderForm) {
         const TRect sh = ShadowSize();

@@ -48,7 +48,7 @@ bool TsSkinProvider::ImageSizeChanged() {
 // ---- PaintAll -----------------------------------------------------------------------------------------------------------
 bool TsSkinProvider::PaintAll() {
   if (!FForm || !FForm->HandleAllocated()) return true;
-  if (FForm->FormState().Contains(forms::TFormStateFlag::fsCreating)) return true;
+  if (FForm->ControlState().Contains(forms::TControlStateFlag::csCreating)) return true;
   if ((FFormState & (fsBlendMoving | fsSnapshot)) && !(FFormState & fsRescaling)) return true;
   if (FCommonData->SkinIndex < 0) return true;
   TacSkinData* sd = FCommonData->CommonSkinData();
@@ -113,7 +113,7 @@ bool TsSkinProvider::PaintAll() {
       if (!extDrawing) PaintTitleBand(image, formRect, captionBottom, bandState);
       if (HasMenuLine() && MenuLineVisible() && MenuLineHeight() != 0 && NonClientSkinned() && SkinManager()->SkinnedPopups())
         PaintMenuLine(image, formRect, captionBottom);
-      if (!BorderForm || !extDrawing) PaintCaptionText(image, captionBottom, bandState);
+      if (!BorderForm || !extDrawing) PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
       if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && ImageOf(sd, sd->GripRightBottom)) {
         FCommonData->BGChanged = false;
         PaintGripImage(image);

@@ -22,7 +22,8 @@ namespace formtest {
 constexpr std::uint32_t kTitleActive = 0x3366CC, kTitleInactive = 0x999999;
 // The close glyph is the master bitmap's three 10 x 10 tab frames: one colour per state.
 inline std::uint32_t CloseGlyphColor(int State) { return testskin::MasterPixel(64 + 10 * State + 5, 21); }
-// The maximise and minimise glyphs are its 16 x 16 check box square.
+// The maximise and minimise glyphs are its 16 x 16 check box square; the help glyph is the button's three 20 x 20
+// frames, whose corner pixels are see-through.
 inline std::uint32_t SquareGlyphColor() { return testskin::MasterPixel(8, 8); }
 
 inline std::string Replace(std::string s, const std::string& from, const std::string& to) {
@@ -47,7 +48,7 @@ class FormTest : public managertest::ManagerTest {
                         "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
                         "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
                         "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
-                        "BICONHELP=@0000@0000@0016@0016@1@0\r\n"
+                        "BICONHELP=@0000@0016@0060@0036@3@0\r\n"
                         "GRIPIMAGE=@0000@0000@0016@0016@1@0\r\n");
     s.options = Replace(s.options, "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\nPATTERN=FORMBG.BMP\r\n",
                         "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\n"
@@ -64,6 +65,7 @@ class FormTest : public managertest::ManagerTest {
 
   forms::TForm* NewForm(forms::TFormBorderStyle Style = forms::TFormBorderStyle::bsSizeable, int W = 300, int H = 200) {
     auto* f = new forms::TForm(forms::Application);
+    f->AfterConstruction();
     f->SetBorderStyle(Style);
     f->SetBounds(40, 30, W, H);
     f->SetCaption(u"Form");

@@ -1,0 +1,220 @@
+// The skinned caption: where the buttons and the icon are laid out, which hit code each point of the form answers,
+// the hover and pressed states of the buttons, and the form image they are painted into.
+#include <gtest/gtest.h>
+
+#include "platform/forms/menus.h"
+#include "platform/win/menu.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/sSkinProvider.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using forms::TBorderIcon;
+using forms::TFormBorderStyle;
+using formtest::FormTest;
+using skin::TsSkinProvider;
+
+win::POINT Centre(const win::RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class CaptionTest : public FormTest {
+ protected:
+  TsSkinProvider* SkinnedForm(forms::TBorderIcons Icons = {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
+                                                           TBorderIcon::biMaximize}) {
+    StartSkin(true);
+    form = NewForm();
+    form->SetBorderIcons(Icons);
+    TsSkinProvider* p = Attach(form);
+    p->SkinData()->BGChanged = true;
+    EXPECT_TRUE(p->PaintAll());
+    return p;
+  }
+  // The hit code of a point given in form-image coordinates.
+  int Hit(TsSkinProvider* p, int X, int Y) {
+    win::RECT w{};
+    win::GetWindowRect(form->Handle(), &w);
+    return p->HitTest(w.left + X, w.top + Y);
+  }
+  forms::TForm* form = nullptr;
+};
+
+TEST_F(CaptionTest, SystemButtonsStandAtTheRightEndInOrder) {
+  TsSkinProvider* p = SkinnedForm();
+  const int frame = skin::SysBorderWidth(form->Handle(), nullptr);
+  const int R = form->Width() - frame;  // the skin has no margins; the frame is wider than 4
+  EXPECT_EQ(p->ButtonClose.cpRect.right, R);
+  EXPECT_EQ(p->ButtonClose.cpRect.right - p->ButtonClose.cpRect.left, 10);  // the close glyph's frame width
+  EXPECT_EQ(p->ButtonMax.cpRect.right, p->ButtonClose.cpRect.left);
+  EXPECT_EQ(p->ButtonMin.cpRect.right, p->ButtonMax.cpRect.left);
+  EXPECT_EQ(p->ButtonMax.cpRect.right - p->ButtonMax.cpRect.left, 16);
+  EXPECT_EQ(p->ButtonHelp.cpState, -1);
+  EXPECT_EQ(p->FIconRect.left, frame);
+  EXPECT_EQ(p->FIconRect.right - p->FIconRect.left, 16);
+}
+
+TEST_F(CaptionTest, CloseAloneWithOnlyTheSystemMenu) {
+  TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu});
+  EXPECT_EQ(p->ButtonClose.cpRect.right, form->Width() - skin::SysBorderWidth(form->Handle(), nullptr));
+  EXPECT_EQ(p->ButtonMax.cpState, -1);
+  EXPECT_EQ(p->ButtonMin.cpState, -1);
+  EXPECT_EQ(p->SystemButtonCount(), 1);
+  EXPECT_EQ(p->ButtonClose.cpGlyphType, skin::TacTitleGlyph::tgCloseAlone);
+}
+
+TEST_F(CaptionTest, HitCodesOfTheWholeForm) {
+  TsSkinProvider* p = SkinnedForm();
+  p->GripMode = skin::TsGripMode::gmRightBottom;
+  p->SkinData()->BGChanged = true;
+  p->PaintAll();
+  const int W = form->Width(), H = form->Height();
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr);
+  const int C = skin::SysCaptionHeight(p);
+  const win::POINT close = Centre(p->ButtonClose.cpRect), max = Centre(p->ButtonMax.cpRect),
+                   min = Centre(p->ButtonMin.cpRect), icon = Centre(p->FIconRect);
+  struct {
+    const char* what;
+    int x, y;
+    int code;
+  } cases[] = {
+      {"close", close.x, close.y, win::HTCLOSE},
+      {"maximise", max.x, max.y, win::HTMAXBUTTON},
+      {"minimise", min.x, min.y, win::HTMINBUTTON},
+      {"icon", icon.x, icon.y, win::HTSYSMENU},
+      {"caption", W / 2, F + C / 2, win::HTCAPTION},
+      {"left", 1, H / 2, win::HTLEFT},
+      {"right", W - 1, H / 2, win::HTRIGHT},
+      {"top", W / 2, 1, win::HTTOP},
+      {"bottom", W / 2, H - 1, win::HTBOTTOM},
+      {"top left", 1, 1, win::HTTOPLEFT},
+      {"top right", W - 1, 0, win::HTTOPRIGHT},
+      {"bottom left", 0, H - 1, win::HTBOTTOMLEFT},
+      {"grip", W - F - 3, H - F - 3, win::HTBOTTOMRIGHT},
+      {"client", W / 2, H / 2, win::HTCLIENT},
+      {"first client row", W / 2, F + C, win::HTCLIENT},
+      {"last caption row", W / 2, F + C - 1, win::HTCAPTION},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hit(p, c.x, c.y), c.code) << c.what;
+}
+
+TEST_F(CaptionTest, GripNeedsItsModeAndTheImage) {
+  TsSkinProvider* p = SkinnedForm();
+  const int W = form->Width(), H = form->Height(), F = skin::SysBorderWidth(form->Handle(), nullptr);
+  EXPECT_EQ(Hit(p, W - F - 3, H - F - 3), win::HTCLIENT);  // no grip mode
+  p->GripMode = skin::TsGripMode::gmRightBottom;
+  p->SkinData()->FCacheBmp->SetSize(0, 0);  // no image yet: the whole client must not become a grip
+  EXPECT_EQ(Hit(p, W / 2, H / 2), win::HTCLIENT);
+}
+
+TEST_F(CaptionTest, DisabledCloseKeepsTheCaptionDraggableAndCannotBePressed) {
+  TsSkinProvider* p = SkinnedForm();
+  win::EnableMenuItem(win::GetSystemMenu(form->Handle(), win::FALSE), static_cast<win::UINT>(win::SC_CLOSE),
+                      win::MF_BYCOMMAND | win::MF_GRAYED);
+  const win::POINT close = Centre(p->ButtonClose.cpRect);
+  EXPECT_EQ(Hit(p, close.x, close.y), win::HTCAPTION);
+  p->SetPressedHitCode(win::HTCLOSE);
+  EXPECT_EQ(p->CurrentHT, 0);
+  EXPECT_FALSE(p->biClicked);
+  EXPECT_NE(p->ButtonClose.cpState, 2);
+}
+
+TEST_F(CaptionTest, HelpAndTheMenuLine) {
+  StartSkin(true);
+  form = NewForm();
+  form->SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
+  auto* menu = new forms::TMainMenu(form);
+  auto* item = new forms::TMenuItem(menu);
+  item->SetCaption(u"File");
+  menu->Items()->Add(item);
+  form->SetMenu(menu);
+  Pump();
+  TsSkinProvider* p = Attach(form);
+  p->SkinData()->BGChanged = true;
+  p->PaintAll();
+  const win::POINT help = Centre(p->ButtonHelp.cpRect);
+  EXPECT_EQ(Hit(p, help.x, help.y), win::HTHELP);
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+  EXPECT_EQ(Hit(p, form->Width() / 2, F + C + p->MenuLineHeight() / 2), win::HTMENU);
+  EXPECT_EQ(Hit(p, form->Width() / 2, p->OffsetY()), win::HTCLIENT);
+}
+
+// ---- Button states and the form image ----------------------------------------------------------------------------
+TEST_F(CaptionTest, ImageHoldsFrameTitleClientAndButtons) {
+  TsSkinProvider* p = SkinnedForm();
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), form->Width());
+  EXPECT_EQ(image->Height(), form->Height());
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+  EXPECT_EQ(Pixel(image, form->Width() / 2, F + 2), formtest::kTitleActive);
+  EXPECT_EQ(Pixel(image, form->Width() / 2, form->Height() / 2), 0xF0F0F0u);  // the form section's colour
+  EXPECT_EQ(Pixel(image, 2, form->Height() / 2), testskin::MasterPixel(2, 26));  // left side of the frame image
+  const win::POINT close = Centre(p->ButtonClose.cpRect), max = Centre(p->ButtonMax.cpRect);
+  EXPECT_EQ(Pixel(image, close.x, close.y), formtest::CloseGlyphColor(0));
+  EXPECT_EQ(Pixel(image, max.x, max.y), formtest::SquareGlyphColor());
+  // The caption text is written in the title's active font colour somewhere right of the icon.
+  bool white = false;
+  for (int x = p->FIconRect.right; x < p->ButtonMin.cpRect.left && !white; ++x)
+    for (int y = F; y < F + C && !white; ++y) white = Pixel(image, x, y) == 0xFFFFFFu;
+  EXPECT_TRUE(white);
+}
+
+TEST_F(CaptionTest, ImageIsRebuiltOnlyWhenMarkedChanged) {
+  TsSkinProvider* p = SkinnedForm();
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int x = form->Width() / 2, y = form->Height() / 2;
+  skin::SetPixel32(image, x, y, 0xFF123456u);
+  EXPECT_TRUE(p->PaintAll());
+  EXPECT_EQ(Pixel(image, x, y), 0x123456u);
+  p->FormActive = false;
+  p->SkinData()->BGChanged = true;
+  EXPECT_TRUE(p->PaintAll());
+  EXPECT_EQ(Pixel(image, x, y), 0xF0F0F0u);
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr);
+  EXPECT_EQ(Pixel(image, form->Width() / 2, F + 2), formtest::kTitleInactive);
+  // An inactive form shows its normal buttons faded.
+  const win::POINT close = Centre(p->ButtonClose.cpRect);
+  EXPECT_NE(Pixel(image, close.x, close.y), formtest::CloseGlyphColor(0));
+}
+
+TEST_F(CaptionTest, HoverAndPressRepaintOnlyTheButtonOverCleanBackground) {
+  TsSkinProvider* p = SkinnedForm();
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const win::POINT close = Centre(p->ButtonClose.cpRect), max = Centre(p->ButtonMax.cpRect);
+  p->SetHotHitCode(win::HTCLOSE);
+  EXPECT_EQ(p->CurrentHT, win::HTCLOSE);
+  EXPECT_EQ(p->ButtonClose.cpState, 1);
+  EXPECT_EQ(Pixel(image, close.x, close.y), formtest::CloseGlyphColor(1));
+  EXPECT_EQ(Pixel(image, max.x, max.y), formtest::SquareGlyphColor());
+  p->SetHotHitCode(win::HTMAXBUTTON);
+  EXPECT_EQ(p->ButtonClose.cpState, 0);
+  EXPECT_EQ(p->ButtonMax.cpState, 1);
+  EXPECT_EQ(Pixel(image, close.x, close.y), formtest::CloseGlyphColor(0));
+  p->SetPressedHitCode(win::HTCLOSE);
+  EXPECT_TRUE(p->biClicked);
+  EXPECT_EQ(p->ButtonMax.cpState, 0);
+  EXPECT_EQ(p->ButtonClose.cpState, 2);
+  EXPECT_EQ(Pixel(image, close.x, close.y), formtest::CloseGlyphColor(2));
+  // While a button is held, hovering elsewhere changes the code but makes nothing hot.
+  p->SetHotHitCode(win::HTCAPTION);
+  EXPECT_EQ(p->CurrentHT, win::HTCAPTION);
+  EXPECT_EQ(p->ButtonMax.cpState, 0);
+}
+
+TEST_F(CaptionTest, RepaintedButtonShowsTheBackgroundExactlyUnderIt) {
+  TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  // Vertical stripes one pixel wide behind the buttons: a background copied from one column off shows at once.
+  const int band = skin::SysBorderWidth(form->Handle(), nullptr) + skin::SysCaptionHeight(p);
+  for (int y = 0; y < band; ++y)
+    for (int x = form->Width() / 2; x < form->Width(); ++x) skin::SetPixel32(image, x, y, x % 2 ? 0xFF000000u : 0xFFFFFFFFu);
+  p->SaveButtonStrip(image->Width(), true);
+  const win::RECT help = p->ButtonHelp.cpRect;
+  p->SetHotHitCode(win::HTHELP);
+  p->SetHotHitCode(win::HTCAPTION);
+  EXPECT_EQ(p->ButtonHelp.cpState, 0);
+  // The glyph's top-left pixel is see-through: the stripe of its own column shows there.
+  EXPECT_EQ(Pixel(image, help.left, help.top), help.left % 2 ? 0x000000u : 0xFFFFFFu);
+  EXPECT_EQ(Pixel(image, help.left + 1, help.top + 1), testskin::MasterPixel(1, 17));
+}
+
+}  // namespace

@@ -464,6 +464,9 @@ void TacCustomHintWindow::UpdateRegion() {
     rgn = nullptr;
   }
   FreeBitmap(MaskBmp);
+  // The frame may come before the picture is built: whether the image carries its own alpha is asked here too.
+  TsMaskData* border = BorderImage();
+  AlphaUsed = border && (border->DrawMode & 16);
   if (AlphaUsed) return;
   MaskBmp = MakeRegionMask();
   if (SkinIndex >= 0 && Section() && HandleAllocated()) {

@@ -280,6 +280,15 @@ TEST_F(Hints, AutoAlignedHintPointsAtTheMiddleOfTheControlsBottomEdge) {
   const TPoint origin = target->ClientToScreen(TPoint{0, 0});
   EXPECT_EQ(info.HintPos, (TPoint{origin.x + 50 + 6, origin.y + 40 + 5})) << "moved by the shadow bands";
   EXPECT_EQ(hints->CurrentHintInfo.HintControl, target);
+
+  // A graphic control lies in its parent's client area, whatever the parent's frame.
+  auto* shape = new forms::TShape(form);
+  shape->SetParent(form);
+  shape->SetBounds(150, 60, 40, 20);
+  info.HintControl = shape;
+  forms::Application->OnShowHint(text, canShow, info);
+  const TPoint at = form->ClientToScreen(TPoint{150, 60});
+  EXPECT_EQ(info.HintPos, (TPoint{at.x + 20 + 6, at.y + 20 + 5}));
 }
 
 TEST_F(Hints, HintFadesInOverTwentyTicksAndHidesWhenTheMouseLeaves) {
@@ -481,8 +490,8 @@ TEST_F(Hints, FrameGivenByTheHandlerIsTheHintsContent) {
     }
   } watcher(&freed);
   watch->FreeNotification(&watcher);
-  hints->HideAll();
-  EXPECT_TRUE(freed) << "the component frees the frame with the hint";
+  hints->HideHint();
+  EXPECT_TRUE(freed) << "the frame goes with the hint window";
   EXPECT_EQ(hints->HintFrame, nullptr);
 }
 
@@ -572,6 +581,30 @@ TEST_F(Hints, SkinnedHintGrowsByTheSectionsBordersAndFadesToItsTransparency) {
   ASSERT_NE(pic, nullptr);
   const win::COLORREF c = win::GetPixel(pic->Canvas()->Handle(), 5, pic->Height() / 2);
   EXPECT_EQ(c & 0xFFFFFF, 0xE0FFFFu) << "COLOR=14745599";
+}
+
+TEST_F(Hints, SectionWithItsOwnAlphaNeedsNoRegionAndKeepsItsBody) {
+  LoadSkin(
+      "[HINT]\r\nCOLOR=14745599\r\nFONTCOLOR=4210752\r\n"
+      "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^0^17\r\n");
+  Install(false);
+  hints->SetUseSkinData(true);
+  MouseTo(target);
+  hints->ShowHint(target, u"Skinned", 0);
+  ASSERT_NE(hints->HintWindow, nullptr);
+  EXPECT_TRUE(hints->HintWindow->AlphaUsed);
+  EXPECT_EQ(hints->HintWindow->MaskBmp, nullptr);
+  win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(win::GetWindowRgn(hints->HintWindow->Handle(), r), win::ERROR) << "no window region";
+  win::DeleteObject(r);
+  TBitmap* pic = hints->OldAlphaBmp;
+  ASSERT_NE(pic, nullptr);
+  const int y = pic->Height() / 2;
+  EXPECT_EQ(win::GetPixel(pic->Canvas()->Handle(), 5, y) & 0xFFFFFF, 0xE0FFFFu) << "the body is kept";
+  std::uint8_t* rows = nullptr;
+  std::ptrdiff_t stride = 0;
+  ASSERT_TRUE(GetScanLineInfo(pic, rows, stride));
+  EXPECT_EQ(rows[y * stride + 5 * 4 + 3], 255);
 }
 
 TEST_F(Hints, WithoutTheSkinsSectionTheTemplateLookIsUsed) {

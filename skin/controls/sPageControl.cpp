@@ -450,6 +450,122 @@ void TsTabSheet::WndProc(TMessage& Message) {
   }
 }
 
+// ---- TacDropBtn -----------------------------------------------------------------------------------------------------
+
+// Not owned as a component: the page control frees it (or it goes with its parent).
+TacDropBtn::TacDropBtn(TsPageControl* AOwner) : TsBitBtn(nullptr), FOwner(AOwner) {
+  SkinData()->SetSkinSection(u"UPDOWNBTN");
+  SetTabStop(false);
+  SetShowFocus(false);
+  OnPaint = [this](rtl::TObject* Sender, TBitmap* Bmp) { PaintGlyph(Sender, Bmp); };
+  Menu = new forms::TPopupMenu(forms::Application);
+  AfterConstruction();
+}
+
+TacDropBtn::~TacDropBtn() {
+  if (Menu) Menu->Free();
+  Menu = nullptr;
+}
+
+int TacDropBtn::CurrentState() {
+  const int s = TsBitBtn::CurrentState();
+  return s == 1 && !IsMouseOverControl(this) ? 0 : s;
+}
+
+void TacDropBtn::FillPageList() {
+  Menu->Items()->Clear();
+  Menu->SetImages(FOwner->Images());
+  for (int i = 0; i < FOwner->PageCount(); ++i) {
+    TsTabSheet* p = FOwner->GetPage(i);
+    if (!p || !p->TabVisible() || p->TabType() != TacTabType::ttTab) continue;
+    auto* item = new forms::TMenuItem(Menu);
+    item->SetCaption(p->Caption());
+    item->SetImageIndex(p->ImageIndex());
+    item->OnClick = [this](rtl::TObject* Sender) { ItemClick(Sender); };
+    item->SetRadioItem(true);
+    item->SetName(u"DropItem" + rtl::IntToStr(i));
+    item->SetTag(i);
+    item->SetGroupIndex(1);
+    item->SetChecked(p == FOwner->ActivePage());
+    item->SetDefault(p == FOwner->ActivePage());
+    item->SetEnabled(p->Enabled() || FOwner->AccessibleDisabledPages());
+    Menu->Items()->Add(item);
+  }
+}
+
+void TacDropBtn::Click() {
+  FillPageList();
+  TsSkinManager* m = FOwner->SkinData()->SkinManager();
+  if (FOwner->SkinData()->Skinned() && m && m->IsActive() && m->SkinableMenus()) {
+    // Skinned menus come from the form skinning, which hooks popup menus when it is present.
+  }
+  const TPoint at = FOwner->ClientToScreen(
+      TPoint{FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? Left() + Width() : Left(), Top() + Height()});
+  Menu->Popup(at.x, at.y);
+  // The keyboard focus stays where it was: the button itself never takes it.
+}
+
+void TacDropBtn::ItemClick(rtl::TObject* Sender) {
+  auto* item = dynamic_cast<forms::TMenuItem*>(Sender);
+  if (!item) return;
+  TsTabSheet* p = FOwner->GetPage(static_cast<int>(item->Tag()));
+  if (p && p != FOwner->ActivePage() && FOwner->CanSelectPage(p)) FOwner->ChangeActivePage(p);
+}
+
+void TacDropBtn::PaintGlyph(rtl::TObject*, TBitmap* Bmp) {
+  const TRect all{0, 0, Bmp->Width(), Bmp->Height()};
+  const int ppi = GetSkinDataPPI(SkinData());
+  if (SkinData()->Skinned()) {
+    TacSkinData* sd = SkinData()->CommonSkinData();
+    const int state = std::min(CurrentState(), 2);
+    const TColor c = IsValidSection(sd, SkinData()->SkinIndex)
+                         ? sd->gd[static_cast<size_t>(SkinData()->SkinIndex)].Props[static_cast<size_t>(state)]
+                               .FontColor.Color
+                         : forms::ColorToRGB(forms::clBtnText);
+    TsSkinManager* m = SkinData()->SkinManager();
+    PaintArrow(Bmp, c, forms::clNone, ppi, m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, 0, 0, 0,
+               3, all);
+  } else {
+    PaintArrow(Bmp, forms::ColorToRGB(forms::clBtnText), forms::clNone, ppi, TacArrowsStyle::arsSolid1, 0, 0, 0, 3,
+               all);
+  }
+}
+
+TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
+  TRect r{0, 0, 0, 0};
+  if ((CheckVisibility && !FOwner->TabsOverflow()) || !FOwner->ShowDropDownBtn()) {
+    SetVisible(false);
+    return r;
+  }
+  const bool rtl = FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
+  win::HWND arrows = FOwner->HandleAllocated()
+                         ? win::FindWindowExW(FOwner->Handle(), nullptr, u"msctls_updown32", nullptr)
+                         : nullptr;
+  if (FOwner->ShowNextPrev() && arrows && win::IsWindowVisible(arrows)) {
+    win::RECT wr{};
+    win::GetWindowRect(arrows, &wr);
+    win::MapWindowPoints(nullptr, FOwner->Handle(), reinterpret_cast<win::POINT*>(&wr), 2);
+    const int size = wr.bottom - wr.top;
+    const int left = rtl ? wr.right : wr.left - size;
+    r = TRect{left, static_cast<int>(wr.top), size, size};
+  } else {
+    const int size = 22 * GetControlPPI(FOwner) / 96;
+    r = rtl ? TRect{1, 1, size, size} : TRect{FOwner->ClientWidth() - size - 1, 1, size, size};
+  }
+  return r;
+}
+
+void TacDropBtn::UpdatePosition(bool CheckVisibility) {
+  const TRect b = GetBtnBounds(CheckVisibility);
+  if (b.right == 0) {
+    SetVisible(false);
+    return;
+  }
+  if (Parent() != FOwner) SetParent(FOwner);
+  SetBounds(b.left, b.top, b.right, b.bottom);
+  SetVisible(true);
+}
+
 // ---- TsPageControl: construction ------------------------------------------------------------------------------------
 
 TsPageControl::TsPageControl(rtl::TComponent* AOwner)
@@ -465,6 +581,19 @@ TsPageControl::TsPageControl(rtl::TComponent* AOwner)
     if (HandleAllocated())
       win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x737);
   });
+}
+
+void TsPageControl::BeforeDestruction() {
+  StopTabDragging();
+  FreeDropBtn();
+  forms::TPageControl::BeforeDestruction();
+}
+
+void TsPageControl::FreeDropBtn() {
+  if (!DropBtn) return;
+  TacDropBtn* b = DropBtn;
+  DropBtn = nullptr;
+  b->Free();
 }
 
 TsPageControl::~TsPageControl() {
@@ -1518,6 +1647,10 @@ TRect TsPageControl::CloseRectOnControl(int PageIndex) {
 
 bool TsPageControl::HandleMouseMove(TMessage& Message) {
   if (FCommonData->CtrlSkinState & ACS_LOCKED) return true;
+  if (DraggedItem >= 0) {
+    StartTabDragging();
+    UpdateDragging();
+  }
   if (!Designing() && DefaultManager()) DefaultManager()->SetActiveControl(Handle());
   const TPoint P{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
   int i = GetTabUnderMouse(P);
@@ -1610,19 +1743,36 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
   const bool ctrl_only = shift.Contains(forms::TShiftStateFlag::ssCtrl) &&
                          !shift.Contains(forms::TShiftStateFlag::ssShift) &&
                          !shift.Contains(forms::TShiftStateFlag::ssAlt);
+  if (FAllowTabsDrag && DraggedItem >= 0 && !down && ctrl_only) {
+    CallInherited(Message);
+    if (acDragging) {
+      win::ReleaseCapture();
+      UpdateDragging();
+    } else {
+      DraggedItem = -1;
+    }
+    return true;
+  }
   const int i = GetTabUnderMouse(P);
-  if (i < 0) return false;
+  if (i < 0) {
+    // The tab control scrolls its tabs: the cached strip is stale then.
+    FCommonData->BGChanged = true;
+    return false;
+  }
   TsTabSheet* page = GetPage(i);
   if (FAllowTabsDrag && down && ctrl_only) {
     bool allowed = true;
     if (OnTabStartDrag) OnTabStartDrag(this, i, allowed);
-    if (allowed) DraggedItem = i;
+    if (allowed) {
+      win::GetCursorPos(&DraggedPos);
+      DraggedItem = i;
+    }
     Message.Result = 0;
     return true;
   }
   if (!down && DraggedItem >= 0) {
-    // A drag without movement ends where it began.
-    DraggedItem = -1;
+    // Released without Ctrl: no drop.
+    StopTabDragging();
     Message.Result = 0;
     return true;
   }
@@ -1771,7 +1921,158 @@ void TsPageControl::CheckUpDown() {
     s.Detach(SpinWnd);
     SpinWnd = nullptr;
   }
+  const bool visible_arrows = arrows && win::IsWindow(arrows) && win::IsWindowVisible(arrows);
+  if ((visible_arrows || o) && FShowDropDownBtn) {
+    if (!DropBtn) DropBtn = new TacDropBtn(this);
+    DropBtn->UpdatePosition(false);
+  } else {
+    FreeDropBtn();
+  }
   UpDownChecking = false;
+}
+
+// ---- Dragging tabs --------------------------------------------------------------------------------------------------
+
+namespace {
+// Shows a premultiplied image on a layered window at full constant alpha.
+void PushLayered(TacGlowForm* Wnd, TBitmap* Bmp) {
+  if (!Wnd || !Bmp || !Wnd->HandleAllocated()) return;
+  win::HDC screen = win::GetDC(nullptr);
+  win::SIZE size{Bmp->Width(), Bmp->Height()};
+  win::POINT src{0, 0};
+  win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+  win::UpdateLayeredWindow(Wnd->Handle(), screen, nullptr, &size, Bmp->Canvas()->Handle(), &src, 0, &blend,
+                           win::ULW_ALPHA);
+  win::ReleaseDC(nullptr, screen);
+}
+
+TacGlowForm* NewClickThroughForm() {
+  auto* f = new TacGlowForm();
+  f->HandleNeeded();
+  win::SetWindowLongPtrW(f->Handle(), win::GWL_EXSTYLE,
+                         win::GetWindowLongPtrW(f->Handle(), win::GWL_EXSTYLE) | win::WS_EX_TRANSPARENT);
+  return f;
+}
+}  // namespace
+
+void TsPageControl::StartTabDragging() {
+  if (acDragging) return;
+  TsTabSheet* page = GetPage(DraggedItem);
+  if (!page) return;
+  acDragging = true;
+  TPoint cur{};
+  win::GetCursorPos(&cur);
+  DraggedPos = cur;
+  const TRect r = FCommonData->Skinned() ? GetTabRect(DraggedItem, DraggedItem == ActivePageIndex())
+                                         : GetItemRect(page->TabIndex());
+  if (FCommonData->BGChanged || !FCommonData->FCacheBmp) PreparePageCache();
+  delete DraggedBmp;
+  DraggedBmp = CopyPart(FCommonData->FCacheBmp, Moved(r, FAddedPadding.left, FAddedPadding.top));
+  FillAlphaRect(DraggedBmp, TRect{0, 0, DraggedBmp->Width(), DraggedBmp->Height()}, 127);
+  PremultiplyBitmap(DraggedBmp);
+  DraggedForm = NewClickThroughForm();
+  const TPoint at = ClientToScreen(TPoint{r.left, r.top});
+  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RW(r), RH(r), 0x659);
+  PushLayered(DraggedForm, DraggedBmp);
+  win::SetCapture(Handle());
+}
+
+int TsPageControl::GetDropIndex() {
+  if (DraggedItem < 0) return -1;
+  TPoint cur{};
+  win::GetCursorPos(&cur);
+  const TPoint p = ScreenToClient(cur);
+  const int t = GetTabUnderMouse(p);
+  if (t < 0 || t == DraggedItem) return -1;
+  const TRect r = GetItemRect(GetPage(t)->TabIndex());
+  const bool second = SideTabs(TabPosition()) ? p.y - r.top > RH(r) / 2 : p.x - r.left > RW(r) / 2;
+  int result = t;
+  if (second && t < DraggedItem) result = t + 1;
+  if (!second && DraggedItem < t) result = t - 1;
+  if (result == DraggedItem || result >= PageCount() || !Pages(result)->TabVisible()) return -1;
+  return result;
+}
+
+void TsPageControl::ShowInsertMark(int Index) {
+  if (Index < 0) {
+    if (DraggedInsForm) win::ShowWindow(DraggedInsForm->Handle(), win::SW_HIDE);
+    return;
+  }
+  int at = DraggedItem < Index ? Index + 1 : Index;
+  const bool end = at >= PageCount();
+  TsTabSheet* p = GetPage(end ? PageCount() - 1 : at);
+  if (!p) return;
+  TRect r = GetItemRect(p->TabIndex());
+  const bool side = SideTabs(TabPosition());
+  if (side)
+    win::InflateRect(&r, 3, 0);
+  else
+    win::InflateRect(&r, 0, 3);
+  TacSkinData* sd = FCommonData->Skinned() ? FCommonData->CommonSkinData() : nullptr;
+  const int b = (sd ? sd->ArrowSize : DefaultArrowSize) + 1;
+  const int w = side ? RW(r) + 2 * b : 2 * b, h = side ? 2 * b : RH(r) + 2 * b;
+  if (!DraggedInsForm) {
+    DraggedInsForm = NewClickThroughForm();
+    std::unique_ptr<TBitmap> mark(NewBitmap32(w, h));
+    FillAlphaRect(mark.get(), TRect{0, 0, w, h}, 0);
+    const int stroke = (sd ? sd->LineWidth : 1) + 1, ppi = GetSkinDataPPI(FCommonData);
+    const TColor c = forms::ColorToRGB(forms::clHighlight);
+    // Two arrows at both ends pointing at the gap.
+    if (side) {
+      PaintArrow(mark.get(), c, forms::clNone, ppi, TacArrowsStyle::arsLines1, 0, 0, stroke, 2, TRect{0, 0, b, h});
+      PaintArrow(mark.get(), c, forms::clNone, ppi, TacArrowsStyle::arsLines1, 0, 0, stroke, 0, TRect{w - b, 0, w, h});
+    } else {
+      PaintArrow(mark.get(), c, forms::clNone, ppi, TacArrowsStyle::arsLines1, 0, 0, stroke, 3, TRect{0, 0, w, b});
+      PaintArrow(mark.get(), c, forms::clNone, ppi, TacArrowsStyle::arsLines1, 0, 0, stroke, 1, TRect{0, h - b, w, h});
+    }
+    PremultiplyBitmap(mark.get());
+    win::SetWindowPos(DraggedInsForm->Handle(), win::HWND_TOPMOST, 0, 0, w, h, 0x659);
+    PushLayered(DraggedInsForm, mark.get());
+    win::ShowWindow(DraggedInsForm->Handle(), win::SW_SHOWNA);
+  }
+  TPoint c = side ? TPoint{r.left - b, (end ? r.bottom : r.top) - b} : TPoint{(end ? r.right : r.left) - b, r.top - b};
+  c = ClientToScreen(c);
+  win::SetWindowPos(DraggedInsForm->Handle(), win::HWND_TOPMOST, c.x, c.y, 0, 0, 0x659 | win::SWP_NOSIZE);
+  if (!win::IsWindowVisible(DraggedInsForm->Handle())) win::ShowWindow(DraggedInsForm->Handle(), win::SW_SHOWNA);
+}
+
+void TsPageControl::UpdateDragging() {
+  if (!acDragging) return;
+  if (win::GetCapture() == Handle()) {
+    TPoint cur{};
+    win::GetCursorPos(&cur);
+    if (cur.x != DraggedPos.x || cur.y != DraggedPos.y) {
+      win::RECT wr{};
+      win::GetWindowRect(DraggedForm->Handle(), &wr);
+      win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, wr.left + cur.x - DraggedPos.x,
+                        wr.top + cur.y - DraggedPos.y, 0, 0, 0x659 | win::SWP_NOSIZE);
+      DraggedPos = cur;
+    }
+    ShowInsertMark(GetDropIndex());
+    return;
+  }
+  // The capture is gone: the tab is dropped.
+  const int target = GetDropIndex(), dragged = DraggedItem;
+  StopTabDragging();
+  if (target < 0) return;
+  bool allowed = true;
+  if (OnTabDrop) OnTabDrop(this, dragged, target, allowed);
+  if (!allowed) return;
+  FCommonData->BGChanged = true;
+  if (TsTabSheet* p = GetPage(dragged)) p->SetPageIndex(target);
+  if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+}
+
+void TsPageControl::StopTabDragging() {
+  DraggedItem = -1;
+  if (!acDragging) return;
+  acDragging = false;
+  if (HandleAllocated() && win::GetCapture() == Handle()) win::ReleaseCapture();
+  if (DraggedForm) DraggedForm->Free();
+  if (DraggedInsForm) DraggedInsForm->Free();
+  DraggedForm = DraggedInsForm = nullptr;
+  delete DraggedBmp;
+  DraggedBmp = nullptr;
 }
 
 // ---- Property setters -----------------------------------------------------------------------------------------------
@@ -1990,16 +2291,18 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       HandleSkinCommand(Message, FCommonData);
       if (auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam)) q->FillRect = TRect{0, 0, 0, 0};
       return true;
-    case skcSetPPI:
-      FCommonData->CtrlSkinState |= ACS_FRAMECHANGED;
-      StopTabAnimations();
-      return false;
     case skcGetBounds:
       if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) *r = Moved(GetPageFrameRect(), Left(), Top());
       return true;
     case kCodeCheckUpDown:
       CheckUpDown();
       return true;
+    case skcSetPPI:
+      FCommonData->CtrlSkinState |= ACS_FRAMECHANGED;
+      StopTabAnimations();
+      delete DraggedBmp;
+      DraggedBmp = nullptr;
+      return false;
   }
   return HandleSkinCommand(Message, FCommonData);
 }
@@ -2020,6 +2323,7 @@ void TsPageControl::WndProc(TMessage& Message) {
     case win::WM_SIZE:
     case win::WM_WINDOWPOSCHANGED:
     case 0x1307:  // an item inserted
+    case forms::TCM_INSERTITEMW:
       FCommonData->BGChanged = true;
       break;
     case win::WM_SETFOCUS:
@@ -2125,6 +2429,8 @@ void TsPageControl::WndProc(TMessage& Message) {
       FCommonData->BGChanged = true;
       if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawFrame);
       if (skinned && !FCommonData->Updating()) RefreshChildControls(this);
+      // The tab control sets the selection again after every change of its items.
+      CheckUpDown();
       return;
     case forms::TCM_ADJUSTRECT:
       if (Message.WParam == 0 && Message.LParam) {
@@ -2139,6 +2445,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       if (Visible() && HandleAllocated()) Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
       break;
     case forms::CM_BIDIMODECHANGED:
+      FreeDropBtn();
       FCommonData->BGChanged = true;
       break;
     case forms::CN_NOTIFY:
@@ -2170,6 +2477,9 @@ void TsPageControl::WndProc(TMessage& Message) {
       break;
     case win::WM_SIZE:
       CheckUpDown();
+      break;
+    case win::WM_WINDOWPOSCHANGED:
+      if (DropBtn) DropBtn->UpdatePosition(true);
       break;
     case win::WM_STYLECHANGED:
       if (!(ComponentState() & rtl::csLoading)) {

@@ -9,6 +9,7 @@
 
 #include "platform/forms/comctrls.h"
 #include "platform/forms/menus.h"
+#include "skin/controls/sBitBtn.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sConst.h"
@@ -132,6 +133,28 @@ struct TacTabContentLayout {
   bool CloseShown = false;  // the close button is painted (its space may still be unreserved)
 };
 
+class TacGlowForm;
+
+// The button that lists the pages in a menu while the tabs do not fit.
+class TacDropBtn : public TsBitBtn {
+ public:
+  explicit TacDropBtn(TsPageControl* AOwner);
+  ~TacDropBtn() override;
+  int CurrentState() override;
+  bool CanFocus() override { return false; }
+  void Click() override;
+  // Fills the menu with an item for every page with a visible ordinary tab.
+  void FillPageList();
+  void ItemClick(rtl::TObject* Sender);
+  void PaintGlyph(rtl::TObject* Sender, TBitmap* Bmp);
+  // Left, Top, Width, Height in the owner's client coordinates; all 0 when the button is not wanted.
+  TRect GetBtnBounds(bool CheckVisibility);
+  void UpdatePosition(bool CheckVisibility);
+
+  TsPageControl* FOwner;
+  forms::TPopupMenu* Menu;
+};
+
 // A tab's rectangle at a main-form density of 192 PPI and above: the active tab grows on every side, the others
 // only across the strip (vertically for top and bottom tabs, horizontally for side tabs).
 TRect GrowItemRectForPPI(TRect R, bool Active, bool SideTabs, int PPI);
@@ -141,6 +164,7 @@ class TsPageControl : public forms::TPageControl {
   explicit TsPageControl(rtl::TComponent* AOwner);
   ~TsPageControl() override;
   void AfterConstruction() override;
+  void BeforeDestruction() override;
   void Loaded() override;
   void WndProc(forms::TMessage& Message) override;
 
@@ -198,6 +222,9 @@ class TsPageControl : public forms::TPageControl {
   bool ChangeActivePage(TsTabSheet* Page);
   void SetCurItem(int Value);
   void CheckUpDown();
+  // Where a dragged tab would land under the cursor, -1 none.
+  int GetDropIndex();
+  void StopTabDragging();
 
   // ---- Properties ----
   bool AccessibleDisabledPages() const { return FAccessibleDisabledPages; }
@@ -262,9 +289,15 @@ class TsPageControl : public forms::TPageControl {
   TRect FAddedPadding{};
   TBitmap* TabsBG = nullptr;
   rtl::TObject* SpinWnd = nullptr;
+  TacDropBtn* DropBtn = nullptr;
+  TPoint DraggedPos{};
+  bool acDragging = false;
+  TBitmap* DraggedBmp = nullptr;
+  TacGlowForm *DraggedForm = nullptr, *DraggedInsForm = nullptr;
 
  private:
   void SetInvalidatingFlag(bool& Field, bool Value);
+  void FreeDropBtn();
   void SetPadding(bool CloseBtns);
   void PaintControl(win::HDC PrintDC);
   void PaintStdTabs(win::HDC DC);
@@ -278,6 +311,9 @@ class TsPageControl : public forms::TPageControl {
   bool HandleLeftButton(forms::TMessage& Message);
   void HandleMouseLeave();
   void CloseTab(int PageIndex);
+  void StartTabDragging();
+  void UpdateDragging();
+  void ShowInsertMark(int Index);
   bool HandleKeys(forms::TMessage& Message);
   bool SelectNeighbour(bool Forward, bool Wrap);
   bool HandlePageCommand(forms::TMessage& Message);

@@ -477,6 +477,92 @@ TEST_F(PageControlTest, PressingACloseButtonFadesFast) {
   EXPECT_EQ(pc->GetPage(1)->AnimTimer->Iterations, 3);
 }
 
+// ---- Dragging tabs and the page list ------------------------------------------------------------------------------
+
+TEST_F(PageControlTest, CtrlDragDropsOnTheSecondHalfOfATabAfterIt) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(4);
+  pc->SetAllowTabsDrag(true);
+  TsTabSheet* dragged = pc->GetPage(3);
+  std::vector<std::pair<int, int>> drops;
+  pc->OnTabDrop = [&](rtl::TComponent*, int from, int to, bool&) { drops.push_back({from, to}); };
+  // A plain click selects.
+  Click(pc, TabCentre(pc, 3));
+  EXPECT_EQ(pc->ActivePage(), dragged);
+  EXPECT_EQ(pc->DraggedItem, -1);
+  pc->SetActivePageIndex(0);
+  // Ctrl+press starts a drag candidate; moving starts the drag; the release with Ctrl drops.
+  const TPoint from = TabCentre(pc, 3);
+  win::SendMessageW(pc->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON | win::MK_CONTROL,
+                    win::MAKELPARAM(from.x, from.y));
+  EXPECT_EQ(pc->DraggedItem, 3);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  const TRect t1 = pc->GetItemRect(1);
+  const TPoint over = pc->ClientToScreen(TPoint{t1.right - 3, (t1.top + t1.bottom) / 2});
+  win::SetCursorPos(over.x, over.y);
+  MoveTo(pc, pc->ScreenToClient(over));
+  EXPECT_TRUE(pc->acDragging);
+  EXPECT_EQ(pc->GetDropIndex(), 2);
+  win::SendMessageW(pc->Handle(), win::WM_LBUTTONUP, win::MK_CONTROL, win::MAKELPARAM(from.x, from.y));
+  EXPECT_FALSE(pc->acDragging);
+  EXPECT_EQ(drops, (std::vector<std::pair<int, int>>{{3, 2}}));
+  EXPECT_EQ(dragged->PageIndex(), 2);
+  // The first half of a tab right of the dragged one puts it before that tab; its own tab is no target.
+  pc->DraggedItem = 0;
+  const TRect t2 = pc->GetItemRect(2);
+  TPoint p = pc->ClientToScreen(TPoint{t2.left + 3, (t2.top + t2.bottom) / 2});
+  win::SetCursorPos(p.x, p.y);
+  EXPECT_EQ(pc->GetDropIndex(), 1);
+  const TRect t0 = pc->GetItemRect(0);
+  p = pc->ClientToScreen(TPoint{t0.left + 3, (t0.top + t0.bottom) / 2});
+  win::SetCursorPos(p.x, p.y);
+  EXPECT_EQ(pc->GetDropIndex(), -1);
+  pc->DraggedItem = -1;
+}
+
+TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisibleTabs) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(6, TRect{10, 10, 170, 150});
+  ASSERT_TRUE(pc->TabsOverflow());
+  ASSERT_NE(pc->DropBtn, nullptr);
+  EXPECT_TRUE(pc->DropBtn->Visible());
+  EXPECT_EQ(pc->DropBtn->Left(), pc->ClientWidth() - 22 - 1);
+  EXPECT_EQ(pc->DropBtn->Width(), 22);
+  EXPECT_FALSE(pc->DropBtn->CanFocus());
+  pc->GetPage(1)->SetTabVisible(false);
+  pc->GetPage(2)->SetTabType(TacTabType::ttButton);
+  pc->GetPage(3)->SetEnabled(false);
+  pc->SetActivePageIndex(4);
+  auto items = [&]() {
+    std::vector<std::string> out;
+    forms::TMenuItem* root = pc->DropBtn->Menu->Items();
+    for (int i = 0; i < root->Count(); ++i) {
+      forms::TMenuItem* it = root->Items(i);
+      out.push_back(rtl::StringToUtf8(it->Caption()) + ":" + std::to_string(it->Tag()) + (it->Checked() ? " checked" : "") +
+                    (it->Enabled() ? "" : " grey"));
+    }
+    return out;
+  };
+  pc->DropBtn->FillPageList();
+  EXPECT_EQ(items(), (std::vector<std::string>{"Tab0:0", "Tab3:3", "Tab4:4 checked", "Tab5:5"}));
+  pc->SetAccessibleDisabledPages(false);
+  pc->DropBtn->FillPageList();
+  EXPECT_EQ(items()[1], "Tab3:3 grey");
+  // Choosing an item makes its page active.
+  pc->DropBtn->ItemClick(pc->DropBtn->Menu->Items()->Items(3));
+  EXPECT_EQ(pc->ActivePageIndex(), 5);
+  // Tabs that fit need no button; neither does a control that does not want one.
+  pc->SetBounds(10, 10, 380, 150);
+  Pump();
+  EXPECT_EQ(pc->DropBtn, nullptr);
+  pc->SetBounds(10, 10, 150, 150);
+  Pump();
+  EXPECT_NE(pc->DropBtn, nullptr);
+  pc->SetShowDropDownBtn(false);
+  pc->CheckUpDown();
+  EXPECT_EQ(pc->DropBtn, nullptr);
+}
+
 // ---- Sheets and margins -------------------------------------------------------------------------------------------
 
 TEST_F(PageControlTest, SheetWithItsOwnSectionAnswersWithThePageControlsImage) {

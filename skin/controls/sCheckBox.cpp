@@ -637,7 +637,7 @@ void TsCheckBox::WndProc(TMessage& M) {
     case forms::CM_FONTCHANGED:
     case forms::CM_TEXTCHANGED:
       if (FAutoSize) {
-        if (!Designing()) HandleNeeded();
+        if (!Designing() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
         if (HandleAllocated()) {
           forms::TCheckBox::WndProc(M);
           AdjustSize();

@@ -409,7 +409,7 @@ void TsRadioButton::WndProc(TMessage& M) {
   }
   if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
   if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FAutoSize) {
-    if (!Designing()) HandleNeeded();
+    if (!Designing() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
     if (HandleAllocated()) {
       forms::TRadioButton::WndProc(M);
       AdjustSize();

@@ -3,6 +3,7 @@
 // toggling by mouse and space key, and selections a radio button's CanModify refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/forms/imglist.h"
@@ -198,6 +199,23 @@ TEST_F(CheckBoxTest, SkinnedBoxTogglesByMouseAndSpaceAndReadOnlyOnlyReportsTheMo
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(ups, 2);
   EXPECT_EQ(b->CurrentState(), 0);
+}
+
+TEST_F(CheckBoxTest, DisabledBoxIsBlendedWithTheBackground) {
+  Start(true);
+  TsCheckBox* b = NewBox();
+  const std::uint32_t back = FacePixel(b, 60, 2), glyph = FacePixel(b, 8, 10);
+  b->SetEnabled(false);
+  const std::uint32_t dim = FacePixel(b, 8, 10);
+  EXPECT_TRUE(Blended(FacePixel(b, 60, 2), back));
+  // Every channel of the glyph moved toward the background, none past it.
+  for (int shift : {0, 8, 16}) {
+    const int g = (glyph >> shift) & 0xFF, d = (dim >> shift) & 0xFF, k = (back >> shift) & 0xFF;
+    EXPECT_LE(std::abs(d - k), std::abs(g - k)) << shift;
+    EXPECT_LE(std::min(g, k), d) << shift;
+    EXPECT_LE(d, std::max(g, k)) << shift;
+  }
+  EXPECT_NE(dim, glyph);
 }
 
 TEST_F(CheckBoxTest, SkinnedBoxAutoSizesToTheSkinsImage) {

@@ -40,29 +40,29 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   const char16_t* labels[] = {u"Адрес", u"Порт", u"Папка", u"Логин", u"Пароль", u"Имя устройства"};
   skin::TsEdit** edits[] = {&sEdit1, &sEdit2, &sEdit3, &sEdit4, &sEdit5, &sEdit6};
   for (int i = 0; i < 6; ++i) {
-    auto* label = new skin::TsLabel(this);
+    auto* label = rtl::CreateObject<skin::TsLabel>(this);
     label->SetParent(this);
     label->SetBounds(8, 12 + i * 30, 110, 20);
     label->SetCaption(labels[i]);
-    *edits[i] = new skin::TsEdit(this);
+    *edits[i] = rtl::CreateObject<skin::TsEdit>(this);
     (*edits[i])->SetParent(this);
     (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
   }
-  sCheckBox1 = new skin::TsCheckBox(this);
+  sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(this);
   sCheckBox1->SetBounds(8, 190, 310, 20);
   sCheckBox1->SetCaption(u"  Стирать прочитанные сообщения");
-  sCheckBox2 = new skin::TsCheckBox(this);
+  sCheckBox2 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox2->SetParent(this);
   sCheckBox2->SetBounds(8, 216, 310, 20);
   sCheckBox2->SetCaption(u"  Разрешить чтение данных с FTP");
 
-  sButton1 = new skin::TsButton(this);
+  sButton1 = rtl::CreateObject<skin::TsButton>(this);
   sButton1->SetParent(this);
   sButton1->SetBounds(140, 260, 85, 27);
   sButton1->SetCaption(u"ОК");
   sButton1->OnClick = [this](rtl::TObject* s) { sButton1Click(s); };
-  sButton2 = new skin::TsButton(this);
+  sButton2 = rtl::CreateObject<skin::TsButton>(this);
   sButton2->SetParent(this);
   sButton2->SetBounds(235, 260, 85, 27);
   sButton2->SetCaption(u"Отмена");

@@ -27,7 +27,7 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(640, 480);
 
-  sComboBox1 = new skin::TsComboBox(this);
+  sComboBox1 = rtl::CreateObject<skin::TsComboBox>(this);
   sComboBox1->SetParent(this);
   sComboBox1->SetBounds(8, 8, 200, 23);
   for (const char16_t* imya : {u"a1", u"counter", u"devices", u"ftp", u"inputs", u"options", u"options-sms1",
@@ -35,7 +35,7 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     sComboBox1->Items()->Add(imya);
 
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm7::*click)(rtl::TObject*)) {
-    b = new skin::TsButton(this);
+    b = rtl::CreateObject<skin::TsButton>(this);
     b->SetParent(this);
     b->SetBounds(left, 6, 100, 27);
     b->SetCaption(caption);
@@ -45,7 +45,7 @@ TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   button(sButton2, u"Установить", 328, &TForm7::sButton2Click);
   button(sButton3, u"Выход", 532, &TForm7::sButton3Click);
 
-  sRichEdit1 = new skin::TsRichEdit(this);
+  sRichEdit1 = rtl::CreateObject<skin::TsRichEdit>(this);
   sRichEdit1->SetParent(this);
   sRichEdit1->SetBounds(8, 40, 624, 432);
   sRichEdit1->SetAnchors({forms::TAnchorKind::akLeft, forms::TAnchorKind::akTop, forms::TAnchorKind::akRight,

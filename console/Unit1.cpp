@@ -53,43 +53,42 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Font()->SetHeight(-15);
   Font()->SetCharset(win::RUSSIAN_CHARSET);
   SetWindowState(forms::TWindowState::wsMaximized);
-  sSkinManager1 = new skin::TsSkinManager(this);
-  sSkinManager1->AfterConstruction();
+  sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
   sSkinManager1->SetSkinDirectory(kPapkaSkinov);
   sSkinManager1->SetSkinName(u"Opus");
 
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {
-    b = new skin::TsButton(this);
+    b = rtl::CreateObject<skin::TsButton>(this);
     b->SetParent(sPanel1);
     b->SetBounds(left, 7, 75, 27);
     b->SetCaption(caption);
     b->OnClick = [this, click](rtl::TObject* s) { (this->*click)(s); };
   };
   auto label = [this](skin::TsLabel*& l, const String& caption, int left) {
-    l = new skin::TsLabel(this);
+    l = rtl::CreateObject<skin::TsLabel>(this);
     l->SetParent(sPanel1);
     l->SetLeft(left);
     l->SetTop(13);
     l->SetCaption(caption);
   };
 
-  sPanel1 = new skin::TsPanel(this);
+  sPanel1 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel1->SetParent(this);
   sPanel1->SetAlign(TAlign::alTop);
   sPanel1->SetHeight(41);
   sPanel1->SetCaption(u"");
 
   label(sLabel1, u"Порт", 8);
-  sComboBox1 = new skin::TsComboBox(this);
+  sComboBox1 = rtl::CreateObject<skin::TsComboBox>(this);
   sComboBox1->SetParent(sPanel1);
   sComboBox1->SetBounds(48, 9, 96, 23);
   label(sLabel2, u"Номер телефона", 156);
-  sMaskEdit1 = new skin::TsMaskEdit(this);
+  sMaskEdit1 = rtl::CreateObject<skin::TsMaskEdit>(this);
   sMaskEdit1->SetParent(sPanel1);
   sMaskEdit1->SetBounds(288, 9, 140, 23);
   sMaskEdit1->SetEditMask(u"!\\8\\(999\\)999-99-99;0;*");
   button(sButton1, u"Пуск", 440, &TForm1::sButton1Click);
-  SpinEdit1 = new skin::TsSpinEdit(this);
+  SpinEdit1 = rtl::CreateObject<skin::TsSpinEdit>(this);
   SpinEdit1->SetParent(sPanel1);
   SpinEdit1->SetBounds(525, 9, 50, 23);
   SpinEdit1->SetMinValue(1);
@@ -102,7 +101,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   label(sLabel4, u"Время", 612);
   sLabel4->SetHint(u"Установить время");
   sLabel4->SetShowHint(true);
-  sCheckBox1 = new skin::TsCheckBox(this);
+  sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(sPanel1);
   sCheckBox1->SetBounds(668, 12, 17, 17);
   sCheckBox1->SetHint(u"Установить время");
@@ -112,11 +111,11 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   button(sButton4, u"Отбой", 870, &TForm1::sButton4Click);
   button(sButton5, u"Текст", 955, &TForm1::sButton5Click);
 
-  sStatusBar1 = new skin::TsStatusBar(this);
+  sStatusBar1 = rtl::CreateObject<skin::TsStatusBar>(this);
   sStatusBar1->SetParent(this);
   for (int w : kShirinaPaneley) sStatusBar1->Panels()->Add()->SetWidth(w);
 
-  sPanel2 = new skin::TsPanel(this);
+  sPanel2 = rtl::CreateObject<skin::TsPanel>(this);
   sPanel2->SetParent(this);
   sPanel2->SetAlign(TAlign::alBottom);
   sPanel2->SetHeight(150);
@@ -129,7 +128,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Splitter1->SetHeight(3);
 
   auto memo = [this](skin::TsMemo*& m, TAlign align) {
-    m = new skin::TsMemo(this);
+    m = rtl::CreateObject<skin::TsMemo>(this);
     m->SetParent(sPanel2);
     m->SetAlign(align);
     m->SetScrollBars(forms::TScrollStyle::ssVertical);
@@ -139,7 +138,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   memo(sMemo3, TAlign::alRight);
   memo(sMemo2, TAlign::alClient);
 
-  sScrollBox1 = new skin::TsScrollBox(this);
+  sScrollBox1 = rtl::CreateObject<skin::TsScrollBox>(this);
   sScrollBox1->SetParent(this);
   sScrollBox1->SetAlign(TAlign::alClient);
   // Bottom-aligned controls keep their order by position: the status bar lowest, the logs above it.

@@ -11,17 +11,17 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);
 
-  sMemo1 = new skin::TsMemo(this);
+  sMemo1 = rtl::CreateObject<skin::TsMemo>(this);
   sMemo1->SetParent(this);
   sMemo1->SetBounds(8, 8, 504, 304);
   sMemo1->SetScrollBars(forms::TScrollStyle::ssBoth);
 
-  sButton1 = new skin::TsButton(this);
+  sButton1 = rtl::CreateObject<skin::TsButton>(this);
   sButton1->SetParent(this);
   sButton1->SetBounds(332, 324, 85, 27);
   sButton1->SetCaption(u"ОК");
   sButton1->OnClick = [this](rtl::TObject* s) { sButton1Click(s); };
-  sButton2 = new skin::TsButton(this);
+  sButton2 = rtl::CreateObject<skin::TsButton>(this);
   sButton2->SetParent(this);
   sButton2->SetBounds(427, 324, 85, 27);
   sButton2->SetCaption(u"Отмена");

@@ -119,7 +119,7 @@ std::pair<int, int> dvaSms(const std::array<skin::TsCheckBox*, N>& boxes) {
 
 template <class T>
 T* TForm3::sozdat(forms::TWinControl* roditel, int l, int t, int w, int h) {
-  T* c = new T(this);
+  T* c = rtl::CreateObject<T>(this);
   c->SetParent(roditel);
   c->SetBounds(l, t, w, h);
   return c;
@@ -160,7 +160,7 @@ skin::TsLabel* TForm3::nadpis(forms::TWinControl* roditel, int l, int t, const S
 }
 
 skin::TsTabSheet* TForm3::stranica(const String& nadpis) {
-  auto* s = new skin::TsTabSheet(this);
+  auto* s = rtl::CreateObject<skin::TsTabSheet>(this);
   s->SetPageControl(sPageControl1);
   s->SetCaption(nadpis);
   return s;
@@ -170,7 +170,7 @@ TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   SetCaption(u"ЛТР40");
   SetClientSize(1000, 640);
   nabor = [](const String& nomer, Integer kod) { return Form2 && Form2->nabor_nomera(nomer, kod); };
-  sPageControl1 = new skin::TsPageControl(this);
+  sPageControl1 = rtl::CreateObject<skin::TsPageControl>(this);
   sPageControl1->SetParent(this);
   sPageControl1->SetAlign(forms::TAlign::alClient);
   tsNastroiki = stranica(u"Настройка ЛТР40");

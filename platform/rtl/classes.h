@@ -4,6 +4,7 @@
 // class library; properties are getter methods with a Set... counterpart.
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -30,6 +31,20 @@ class TObject {
   virtual void AfterConstruction() {}
   virtual void BeforeDestruction() {}
 };
+
+// Creates an object as the class library does: the constructor, then AfterConstruction (which the constructor
+// cannot reach in the descendants). An exception from AfterConstruction frees the object.
+template <class T, class... Args>
+T* CreateObject(Args&&... args) {
+  T* obj = new T(std::forward<Args>(args)...);
+  try {
+    obj->AfterConstruction();
+  } catch (...) {
+    delete obj;
+    throw;
+  }
+  return obj;
+}
 
 // Frees the object and clears the pointer; a nil pointer is allowed, as with Free on nil.
 template <class T>

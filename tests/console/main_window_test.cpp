@@ -227,5 +227,23 @@ TEST_F(MainWindowTest, PuskOpensTheSimulatorPortAndOprosFillsTheControllerTile) 
   s.Stop();
 }
 
+// Controls built in code finish their construction like streamed ones: their skin data leaves the loading state,
+// so a skin found later would reach them.
+TEST_F(MainWindowTest, SkinnedControlsBuiltInCodeAreLoaded) {
+  Form1->sComboBox1->SetText(u"COM1");
+  Form1->sMaskEdit1->SetText(u"9161234567");
+  Form1->sButton1->Click();
+  ASSERT_EQ(Form1->plitki.size(), 1u);
+  const std::pair<const char*, skin::TsCommonData*> data[] = {
+      {"top panel", Form1->sPanel1->SkinData()},       {"bottom panel", Form1->sPanel2->SkinData()},
+      {"phone edit", Form1->sMaskEdit1->SkinData()},
+      {"status bar", Form1->sStatusBar1->SkinData()},  {"tile panel", Form1->plitki[0]->sPanel1->SkinData()},
+  };
+  for (const auto& [name, d] : data) {
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_FALSE(d->Loading) << name;
+  }
+}
+
 }  // namespace
 }  // namespace console::test

@@ -673,6 +673,28 @@ void TsPageControl::SetActivePageIndex(int Value) {
   if (!p->TabVisible()) RefreshChildControls(p);
 }
 
+void TsPageControl::SetTabIndex(int Value) {
+  if (Value < 0 || Value >= VisiblePageCount()) {
+    forms::TPageControl::SetTabIndex(Value);
+    return;
+  }
+  for (int i = 0; i < PageCount(); ++i)
+    if (TsTabSheet* p = GetPage(i); p && p->TabIndex() == Value) {
+      if (p->TabType() != TacTabType::ttTab) return;
+      forms::TPageControl::SetActivePage(p);
+      AdaptChildControls(p);
+      return;
+    }
+}
+
+void TsPageControl::ChangeScale(int M, int D) {
+  forms::TPageControl::ChangeScale(M, D);
+  if (HandleAllocated()) SendMessageDirect(Handle(), forms::TCM_SETPADDING, 0, 0);
+  if (TabHeight() > 0) SetTabHeight(forms::MulDiv(TabHeight(), M, D));
+  if (TabWidth() > 0) SetTabWidth(forms::MulDiv(TabWidth(), M, D));
+  UpdateCloseBtnSize();
+}
+
 void TsPageControl::ChangeTabsVisibility(bool AVisible) {
   FCommonData->BeginUpdate();
   for (int i = 0; i < PageCount(); ++i) Pages(i)->SetTabVisible(AVisible);
@@ -2449,16 +2471,51 @@ void TsPageControl::WndProc(TMessage& Message) {
       FCommonData->BGChanged = true;
       break;
     case forms::CN_NOTIFY:
-      if (skinned) {
+      if (skinned && Message.LParam) {
         auto* hdr = reinterpret_cast<win::NMHDR*>(Message.LParam);
-        if (hdr && hdr->code == forms::TCN_SELCHANGE) {
-          ClearGlows(false);
-          const bool own_section = ActivePage() && !ActivePage()->SkinData()->SkinSection().empty();
-          FCommonData->FUpdating = true;
+        TsSkinManager* m = FCommonData->SkinManager();
+        const bool animate = !Designing() && FAllowAnimSwitching && m && m->AnimEffects()->PageChange()->Active() &&
+                             m->Effects()->AllowAnimation();
+        if (hdr->code == forms::TCN_SELCHANGING) {
+          // The old look is frozen under a cover until the new page is ready.
+          if (animate) FreezeWindowImage(this, 0);
+          const bool frozen = animate && OutputWindow();
+          if (frozen) FCommonData->FUpdating = true;
           CallInherited(Message);
-          FCommonData->FUpdating = false;
-          FCommonData->BGChanged = true;
-          if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, own_section ? kRedrawAll : kRedrawLater);
+          if (Message.Result != 0 || !frozen) {
+            FCommonData->FUpdating = false;
+            SendSetRedraw(Handle(), 1);
+            // A zero-time change shows the unchanged look and frees the cover.
+            if (frozen) AnimateWindowChange(this, 0, 255, 0);
+          }
+          FPageFrozen = frozen && Message.Result == 0;
+          return;
+        }
+        if (hdr->code == forms::TCN_SELCHANGE) {
+          ClearGlows(false);
+          if (FPageFrozen && animate) {
+            FPageFrozen = false;
+            StopTabAnimations();
+            CallInherited(Message);
+            FCommonData->FUpdating = false;
+            FCommonData->BGChanged = true;
+            AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);
+            if (TsTabSheet* p = ActivePage(); p && p->HandleAllocated())
+              win::RedrawWindow(p->Handle(), nullptr, nullptr,
+                                win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
+            return;
+          }
+          FPageFrozen = false;
+          const bool own_section = ActivePage() && !ActivePage()->SkinData()->SkinSection().empty();
+          if (own_section && !FCommonData->Updating()) {
+            FCommonData->FUpdating = true;
+            CallInherited(Message);
+            FCommonData->FUpdating = false;
+            FCommonData->BGChanged = true;
+            if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawAll);
+            return;
+          }
+          CallInherited(Message);
           return;
         }
       }

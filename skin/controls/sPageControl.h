@@ -175,7 +175,10 @@ class TsPageControl : public forms::TPageControl {
   TsTabSheet* ActivePage() const;
   void SetActivePage(TsTabSheet* Page);
   void SetActivePageIndex(int Value);
+  // Selects the Value-th visible tab when its page is an ordinary tab; out of range as the tab control does.
+  void SetTabIndex(int Value);
   void ChangeTabsVisibility(bool AVisible);
+  void ChangeScale(int M, int D) override;
 
   // ---- Geometry ----
   // The tab control's rectangle of the visible tab TabIndex, grown at high densities and mirrored right-to-left.
@@ -329,7 +332,7 @@ class TsPageControl : public forms::TPageControl {
   bool FWordWrap = false, FShowCloseBtns = false, FAllowAnimSwitching = true, FShowFocus = true,
        FActiveIsBold = false, FAllowTabsDrag = false, FRotateCaptions = false, FReflectedGlyphs = false,
        FActiveTabEnlarged = true, FAccessibleDisabledPages = true, FShowDropDownBtn = true, FShowNextPrev = true;
-  bool FClosePressed = false, FInPadding = false;
+  bool FClosePressed = false, FInPadding = false, FPageFrozen = false;
   int FTabMargin = 3, FTabPadding = 0, FTabSpacing = 6;
   TacCloseBtnVisibility FCloseBtnVisibility = TacCloseBtnVisibility::cvAlways;
   TacGlyphLayout FGlyphLayout = TacGlyphLayout::glLeft;

@@ -11,6 +11,7 @@
 #include "skin/controls/sPageControl.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sVclUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -287,10 +288,12 @@ TEST_F(PageControlTest, ClickChangesPageWithTheTabControlsEventsAndCanBeRefused)
   Click(pc, TabCentre(pc, 2));
   EXPECT_EQ(pc->ActivePageIndex(), 1);
   EXPECT_EQ(log, (std::vector<std::string>{"page changing 2"}));
-  // Refused by the tab control's OnChanging.
+  // Refused by the tab control's OnChanging: the frozen image of the page change is given up.
   pc->OnChanging = [&](rtl::TObject*, bool& allow) { allow = false; };
   Click(pc, TabCentre(pc, 0));
   EXPECT_EQ(pc->ActivePageIndex(), 1);
+  EXPECT_EQ(OutputWindow(), nullptr);
+  EXPECT_FALSE(pc->SkinData()->FUpdating);
   // A disabled page is reached only while disabled pages are accessible.
   pc->OnChanging = nullptr;
   pc->OnPageChanging = nullptr;

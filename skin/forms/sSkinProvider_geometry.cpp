@@ -430,7 +430,9 @@ int TsSkinProvider::ButtonsWidth() {
     if (FForm->BorderIcons().Contains(forms::TBorderIcon::biHelp)) w += SystemButtonWidth(ButtonHelp) + spacing;
   }
   if (FTitleButtons->Count() > 0) w += sd->Spacing;
-  for (int i = 0; i < FTitleButtons->Count(); ++i) w += TitleButtonWidth(FTitleButtons->Items(i)) + spacing;
+  // A hidden title button takes no room in the caption, so it leaves the caption text its space too.
+  for (int i = 0; i < FTitleButtons->Count(); ++i)
+    if (FTitleButtons->Items(i)->Visible()) w += TitleButtonWidth(FTitleButtons->Items(i)) + spacing;
   return w;
 }
 

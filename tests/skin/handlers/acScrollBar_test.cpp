@@ -187,8 +187,11 @@ class ScrollWndTest : public controltest::SkinnedForm {
   // A child of the form with both bars (vertical 0..99 page 10, horizontal 0..199 page 20) and the handler.
   void Make(win::DWORD Style = win::WS_BORDER, win::DWORD ExStyle = 0, int W = 160, int H = 120) {
     Start(true, ScrollSections());
+    MakeWindow(Style, ExStyle, W, H, 20, 20);
+  }
+  void MakeWindow(win::DWORD Style, win::DWORD ExStyle, int W, int H, int X, int Y) {
     raw = win::CreateWindowExW(ExStyle, u"ScrollBarTestRaw", u"raw",
-                               win::WS_CHILD | win::WS_VISIBLE | win::WS_HSCROLL | win::WS_VSCROLL | Style, 20, 20, W,
+                               win::WS_CHILD | win::WS_VISIBLE | win::WS_HSCROLL | win::WS_VSCROLL | Style, X, Y, W,
                                H, form->Handle(), nullptr, nullptr, nullptr);
     ASSERT_NE(raw, nullptr);
     SetRange(win::SB_VERT, 0, 99, 10, 0);
@@ -591,6 +594,28 @@ TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {
   }
   // The horizontal bar stays as it was.
   EXPECT_EQ(PixelAt(b.get(), BarRect(0).left + 1, BarRect(0).top + 1), kButton);
+}
+
+TEST_F(ScrollWndTest, CornerAtTheFormsBottomRightShowsTheGripAndSizesTheForm) {
+  Start(true, ScrollSections());
+  TRect fc{};
+  win::GetClientRect(form->Handle(), &fc);
+  for (bool atGrip : {false, true}) {
+    SCOPED_TRACE(atGrip ? "at the form's corner" : "inside the form");
+    MakeWindow(0, 0, 160, 120, atGrip ? fc.right - 160 : 20, atGrip ? fc.bottom - 120 : 20);
+    TacSkinData* sd = handler->SkinData->CommonSkinData();
+    ASSERT_GE(sd->CheckBox[1], 0);
+    sd->GripRightBottom = sd->CheckBox[1];  // a 16 x 16 image of one colour stands in for the grip
+    const TRect v = BarRect(1), h = BarRect(0);
+    const LRESULT hit = win::SendMessageW(
+        raw, win::WM_NCHITTEST, 0, win::MAKELPARAM(static_cast<win::WORD>(v.right - 2), static_cast<win::WORD>(h.bottom - 2)));
+    EXPECT_EQ(hit == win::HTBOTTOMRIGHT, atGrip);
+    const TColor grip = PixelAt(Snapshot().get(), v.right - 2, h.bottom - 2);
+    EXPECT_EQ(grip == 0x800000, atGrip);  // the master bitmap's check-box block
+    FreeWndHandler(handler);
+    win::DestroyWindow(raw);
+    raw = nullptr;
+  }
 }
 
 TEST_F(ScrollWndTest, LeftScrollBarPutsTheBarAndCornerAtTheLeft) {

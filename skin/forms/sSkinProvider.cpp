@@ -188,6 +188,8 @@ TsSkinProvider::~TsSkinProvider() {
   if (TempBmp) TempBmp->Free();
   if (MenuLineBmp) MenuLineBmp->Free();
   if (CoverBmp) CoverBmp->Free();
+  if (FGlow1) FGlow1->Free();
+  if (FGlow2) FGlow2->Free();
 }
 
 void TsSkinProvider::KillAnimations() {

@@ -425,6 +425,9 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   forms::TBitmap* TempBmp = nullptr;
   forms::TBitmap* MenuLineBmp = nullptr;
   forms::TBitmap* CoverBmp = nullptr;
+  forms::TBitmap* FGlow1 = nullptr;  // blurred caption-text masks, active and inactive
+  forms::TBitmap* FGlow2 = nullptr;
+  String FGlowText;                  // the caption they were made for
   TRects Rects;
 
   // Flags.

@@ -14,7 +14,6 @@ namespace skin {
 namespace {
 
 win::DWORD StyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) : 0; }
-win::DWORD ExStyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) : 0; }
 
 const TsMaskData* ImageOf(TacSkinData* sd, int Index) {
   if (!sd || Index < 0 || Index >= static_cast<int>(sd->ma.size())) return nullptr;

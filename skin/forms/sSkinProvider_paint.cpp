@@ -17,6 +17,7 @@
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sGraphUtils.h"
 
 namespace skin {
 
@@ -232,8 +233,9 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
     left = frame + (icon ? iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left + (captionSection ? 2 : 0);
     right = W - ButtonsWidth() - sh.right - frame - sd->Spacing;
   }
-  const String text = FForm->Caption();
-  if (text.empty() || !AddedTitle->ShowMainCaption) return;
+  const String text = AddedTitle->ShowMainCaption ? FForm->Caption() : String();
+  const String& added = AddedTitle->Text;
+  if (text.empty() && added.empty()) return;
   const int ppi = GetSkinDataPPI(FCommonData);
   win::LOGFONTW lf{};
   if (win::HFONT f = CreateCaptionFont(ppi)) {
@@ -249,43 +251,90 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
     lf.lfFaceName[n] = 0;
   }
   forms::TCanvas* canvas = Image->Canvas();
+  auto measure = [canvas](const String& t) {
+    win::SIZE ext{};
+    if (!t.empty())
+      win::GetTextExtentPoint32W(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(t.c_str()),
+                                 static_cast<int>(t.size()), &ext);
+    return ext;
+  };
+  forms::TFont* addedFont = new forms::TFont();
+  addedFont->Assign(AddedTitle->Font);
+  addedFont->SetHeight(ScaleByCommonData(AddedTitle->Font->Height(), FCommonData));
+  canvas->Font()->Assign(addedFont);
+  const win::SIZE addedExt = measure(added);
   canvas->Font()->SetHandle(win::CreateFontIndirectW(&lf));
-  win::SIZE ext{};
-  win::GetTextExtentPoint32W(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(text.c_str()), static_cast<int>(text.size()), &ext);
-  const int textH = ext.cy;
+  const win::SIZE ext = measure(text);
+  const int textH = std::max(ext.cy, addedExt.cy);
+  const int width = ext.cx;
   TRect r{left, 0, right, CaptionBottom};
   r.top = VCenter - textH / 2;
   r.bottom = r.top + textH;
   bool rightAlign = FCaptionAlignment == forms::TAlignment::taRightJustify;
-  if (FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && FCaptionAlignment != forms::TAlignment::taCenter) rightAlign = !rightAlign;
-  const int width = ext.cx;
+  if (FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && FCaptionAlignment != forms::TAlignment::taCenter)
+    rightAlign = !rightAlign;
+  const int both = width + (added.empty() ? 0 : addedExt.cx);
   if (rightAlign) {
-    if (sd->Spacing + width <= right - left) r.left = right - sd->Spacing - width;
+    if (sd->Spacing + both <= right - left) r.left = right - sd->Spacing - both;
   } else if (FCaptionAlignment == forms::TAlignment::taCenter) {
-    r.left = std::max(left, left + (right - left - width - sd->Spacing) / 2);
+    r.left = std::max(left, left + (right - left - both - sd->Spacing) / 2);
     r.right = std::min(r.left + width, right);
   }
-  if (r.right <= r.left) return;
   win::UINT flags = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
-  if ((FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft || FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeftReadingOnly)) flags |= win::DT_RTLREADING;
-  int section = FTitleSkinIndex;
-  if (captionSection) {
-    section = FCaptionSkinIndex;
-    TRect behind{r.left - 4, r.top - 2, std::min(r.left + width, r.right) + 4, r.bottom + 2};
-    behind.left = std::max(behind.left, 0);
-    behind.top = std::max(behind.top, 0);
-    behind.right = std::min(behind.right, Image->Width());
-    behind.bottom = std::min(behind.bottom, Image->Height());
-    if (behind.right > behind.left && behind.bottom > behind.top)
-      PaintSection(section, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{behind.left, behind.top}, behind,
-                   SectionState(sd, section, State));
-  }
-  const int state = SectionState(sd, section, State);
+  if (FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft ||
+      FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeftReadingOnly)
+    flags |= win::DT_RTLREADING;
   win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
-  if (ValidSection(sd, section))
+  int leftLimit = r.left;
+  if (!text.empty() && r.right > r.left) {
+    int section = ValidSection(sd, FTitleSkinIndex) ? FTitleSkinIndex : -1;
+    if (captionSection) {
+      section = FCaptionSkinIndex;
+      TRect behind{r.left - 4, r.top - 2, std::min(r.left + width, r.right) + 4, r.bottom + 2};
+      behind.left = std::max<int>(behind.left, 0);
+      behind.top = std::max<int>(behind.top, 0);
+      behind.right = std::min<int>(behind.right, Image->Width());
+      behind.bottom = std::min<int>(behind.bottom, Image->Height());
+      if (behind.right > behind.left && behind.bottom > behind.top)
+        PaintSection(section, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{behind.left, behind.top},
+                     behind, SectionState(sd, section, State));
+    }
+    const int state = SectionState(sd, section, State);
+    if (ValidSection(sd, section)) {
+      const TsGenState& gs = sd->gd[static_cast<size_t>(section)].Props[static_cast<size_t>(std::min(state, 2))];
+      if (gs.GlowSize > 0) {
+        // The blurred text mask is kept per state while the caption stays the same.
+        if (FGlowText != text) {
+          if (FGlow1) FGlow1->Free();
+          if (FGlow2) FGlow2->Free();
+          FGlow1 = FGlow2 = nullptr;
+          FGlowText = text;
+        }
+        PaintTextGlow(Image, text, r, State ? FGlow1 : FGlow2, gs.GlowColor, gs.GlowSize, goAll, flags);
+      }
+    }
     DrawSectionText(canvas, text, true, m, state, section, flags, r);
-  else
-    DrawSectionText(canvas, text, true, m, state, -1, flags, r);
+    leftLimit = std::min<int>(r.left + width, r.right);
+  }
+  if (!added.empty()) {
+    const TRect ar{leftLimit + sd->Spacing, r.top, leftLimit + sd->Spacing + addedExt.cx + 4, r.bottom};
+    if (ar.right - ar.left > 8 && ValidSection(sd, FTitleSkinIndex)) {
+      const TsGeneralData& title = sd->gd[static_cast<size_t>(FTitleSkinIndex)];
+      const int state = SectionState(sd, FTitleSkinIndex, State);
+      TColor color = AddedTitle->Font->Color();
+      if (color == forms::clWindowText || color == forms::clNone)
+        color = title.Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color;
+      else if (!FormActive)
+        color = static_cast<TColor>(MixColorsWeighted(title.Props[0].FontColor.Color, forms::ColorToRGB(color), 127));
+      addedFont->SetColor(color);
+      canvas->Font()->Assign(addedFont);
+      win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+      TRect dr = ar;
+      win::DrawTextW(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(added.c_str()), static_cast<int>(added.size()),
+                     &dr, flags);
+    }
+  }
+  addedFont->Free();
 }
 
 void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom) {

@@ -200,6 +200,36 @@ TEST_F(CaptionTest, HoverAndPressRepaintOnlyTheButtonOverCleanBackground) {
   EXPECT_EQ(p->ButtonMax.cpState, 0);
 }
 
+TEST_F(CaptionTest, AddedTitleFollowsTheCaptionWhenWideEnough) {
+  TsSkinProvider* p = SkinnedForm();
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+  auto band = [&] {
+    std::vector<std::uint32_t> px;
+    for (int y = F; y < F + C; ++y)
+      for (int x = 0; x < form->Width(); ++x) px.push_back(Pixel(image, x, y));
+    return px;
+  };
+  auto rebuild = [&](const char16_t* text) {
+    p->AddedTitle->Text = text;
+    p->SkinData()->BGChanged = true;
+    p->PaintAll();
+    return band();
+  };
+  const std::vector<std::uint32_t> plain = rebuild(u"");
+  EXPECT_EQ(rebuild(u"'"), plain);  // too narrow to be drawn
+  const std::vector<std::uint32_t> added = rebuild(u"WWW");
+  int first = form->Width(), whites = 0;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (added[i] != plain[i]) {
+      first = std::min(first, static_cast<int>(i % form->Width()));
+      whites += added[i] == 0xFFFFFFu;
+    }
+  EXPECT_GT(whites, 0);  // in the title's active font colour
+  EXPECT_GT(first, p->FIconRect.right + 10);  // after the form's own caption
+  EXPECT_LT(first, p->ButtonMin.cpRect.left);
+}
+
 TEST_F(CaptionTest, RepaintedButtonShowsTheBackgroundExactlyUnderIt) {
   TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
   forms::TBitmap* image = p->SkinData()->FCacheBmp;

@@ -536,6 +536,20 @@ void TsSkinProvider::DisplayScaleChanged(forms::TMessage& Message) {
   dpiGuard = false;
 }
 
+// ---- The skin editor's handshake -------------------------------------------------------------------------------------
+void TsSkinProvider::NotifySkinEditor(win::HWND Handle) {
+  if (!PreviewRequested || PreviewHandle) return;
+  forms::TCustomForm* main = forms::Application ? forms::Application->MainForm() : nullptr;
+  if (main && (!main->HandleAllocated() || main->Handle() != Handle)) return;
+  PreviewHandle = Handle;
+  PreviewRequested = false;
+  for (int attempt = 0; attempt < 101; ++attempt) {
+    const win::HWND editor = win::FindWindowW(nullptr, u"Vennhides Editor");
+    if (!editor) return;
+    if (win::SendMessageW(editor, SM_ALPHAFORM, 3, reinterpret_cast<win::LPARAM>(Handle)) == 1) return;
+  }
+}
+
 // ---- System menu -------------------------------------------------------------------------------------------------
 TsSystemMenu::TsSystemMenu(TsSkinProvider* AOwner) : TsCustomSysMenu(AOwner), FOwner(AOwner), FForm(AOwner->Form()) {
   SetName(u"acSysMenu" + rtl::IntToStr(static_cast<int>(win::GetTickCount())));

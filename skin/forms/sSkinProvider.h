@@ -318,6 +318,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void ApplySysMenuRule();
   void ReleaseSysMenuRule();
   void CopyThirdLists(bool Back);
+  // Announces the form to a running skin editor, once per run, when the program was started for a live preview.
+  void NotifySkinEditor(win::HWND Handle);
 
   // Geometry.
   int CaptionHeight(bool CheckSkin = true);

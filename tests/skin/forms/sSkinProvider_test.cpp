@@ -112,4 +112,63 @@ TEST_F(IdleProvider, ActiveSkinMakesTheProviderSkinnedAndHidesTheSystemButtons) 
   p->Free();
 }
 
+// A window captioned as the skin editor that counts the announcements and answers 1 from the given one on.
+class EditorForm : public forms::TForm {
+ public:
+  explicit EditorForm(int AnswerFrom) : forms::TForm(forms::Application), answerFrom(AnswerFrom) {}
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == skin::SM_ALPHAFORM && m.WParam == 3) {
+      announced.push_back(reinterpret_cast<win::HWND>(m.LParam));
+      m.Result = static_cast<int>(announced.size()) >= answerFrom ? 1 : 0;
+      return;
+    }
+    forms::TForm::WndProc(m);
+  }
+  int answerFrom;
+  std::vector<win::HWND> announced;
+};
+
+class EditorHandshake : public FormTest {
+ protected:
+  EditorForm* Editor(int AnswerFrom) {
+    auto* e = new EditorForm(AnswerFrom);
+    e->AfterConstruction();
+    e->SetCaption(u"Vennhides Editor");
+    e->Show();
+    return e;
+  }
+  void TearDown() override {
+    skin::PreviewRequested = false;
+    skin::PreviewHandle = nullptr;
+    FormTest::TearDown();
+  }
+};
+
+TEST_F(EditorHandshake, AnnouncesTheFormOnceUntilTheEditorAnswers) {
+  EditorForm* editor = Editor(3);
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  skin::PreviewRequested = true;
+  p->NotifySkinEditor(f->Handle());
+  EXPECT_EQ(editor->announced, std::vector<win::HWND>(3, f->Handle()));
+  EXPECT_EQ(skin::PreviewHandle, f->Handle());
+  EXPECT_FALSE(skin::PreviewRequested);
+  skin::PreviewRequested = true;  // a later request finds the form already announced
+  p->NotifySkinEditor(f->Handle());
+  EXPECT_EQ(editor->announced.size(), 3u);
+}
+
+TEST_F(EditorHandshake, GivesUpAfterAHundredAndOneUnansweredAttemptsOrWithoutEditor) {
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  skin::PreviewRequested = true;
+  p->NotifySkinEditor(f->Handle());  // no editor window: nothing to send, silently
+  EXPECT_EQ(skin::PreviewHandle, f->Handle());
+  skin::PreviewHandle = nullptr;
+  skin::PreviewRequested = true;
+  EditorForm* editor = Editor(1000);
+  p->NotifySkinEditor(f->Handle());
+  EXPECT_EQ(editor->announced.size(), 101u);
+}
+
 }  // namespace

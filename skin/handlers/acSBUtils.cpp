@@ -1,5 +1,6 @@
 #include "skin/handlers/acSBUtils.h"
 
+#include <map>
 #include <memory>
 
 #include "platform/forms/buttons.h"
@@ -42,6 +43,27 @@ struct EntryPointBinder {
   EntryPointBinder() { BindHandlerEntryPoints(); }
 };
 const EntryPointBinder gBinder;
+
+// The background brush each window class had before a handler first gave it the skin's brush. Handlers change the
+// brush of the whole class, so the class gets back what it had, not a fixed colour.
+std::map<String, HBRUSH>& OriginalClassBrushes() {
+  static std::map<String, HBRUSH> brushes;
+  return brushes;
+}
+
+void SetClassBrush(HWND Wnd, HBRUSH Brush) {
+  const String cls = GetWindowClassName(Wnd);
+  auto& saved = OriginalClassBrushes();
+  if (!saved.count(cls)) saved[cls] = reinterpret_cast<HBRUSH>(GetClassLongPtrW(Wnd, GCLP_HBRBACKGROUND));
+  SetClassLongPtrW(Wnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(Brush));
+}
+
+void RestoreClassBrush(HWND Wnd) {
+  auto& saved = OriginalClassBrushes();
+  auto it = saved.find(GetWindowClassName(Wnd));
+  if (it == saved.end()) return;  // never changed by a handler
+  SetClassLongPtrW(Wnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(it->second));
+}
 
 int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 
@@ -394,8 +416,7 @@ void TacMainWnd::RestoreStdParams() {
   if (OwnSkinData && SkinData) SkinData->RemoveCommonProp();
   if (CtrlHandle && GetPropW(CtrlHandle, acPropScrollHandler) == static_cast<HANDLE>(this))
     RemovePropW(CtrlHandle, acPropScrollHandler);
-  if (CtrlHandle)
-    SetClassLongPtrW(CtrlHandle, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+  if (CtrlHandle) RestoreClassBrush(CtrlHandle);
 }
 
 void TacMainWnd::CreateSkinData() {
@@ -406,9 +427,7 @@ void TacMainWnd::CreateSkinData() {
 void TacMainWnd::SetSkinParams() {
   ParamsChanged = true;
   if (CtrlHandle && SkinManager)
-    SetClassLongPtrW(CtrlHandle, GCLP_HBRBACKGROUND,
-                     reinterpret_cast<LONG_PTR>(
-                         SkinManager->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)]));
+    SetClassBrush(CtrlHandle, SkinManager->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)]);
 }
 
 void TacMainWnd::DoTeardown(TMessage& Message) {

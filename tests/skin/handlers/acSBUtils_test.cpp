@@ -11,6 +11,7 @@
 #include "platform/forms/objinstance.h"
 #include "platform/rtl/strings.h"
 #include "skin/handlers/acSBUtils.h"
+#include "skin/handlers/acScrollBar.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -87,6 +88,7 @@ class HandlerBaseTest : public managertest::ManagerTest {
       win::WNDCLASSEXW wc;
       wc.lpfnWndProc = &RawProc;
       wc.lpszClassName = u"HandlerTestRaw";
+      wc.hbrBackground = win::GetSysColorBrush(win::COLOR_WINDOW);
       ASSERT_NE(win::RegisterClassExW(&wc), 0);
       registered = true;
     }
@@ -216,23 +218,44 @@ TEST_F(HandlerBaseTest, DestroyOfARawWindowRunsItsOwnProcedureFirst) {
 
 TEST_F(HandlerBaseTest, ALaterProcedureIsLeftInPlaceAndKeepsWorkingAfterTheHandlerIsFreed) {
   ActivateSkin();
-  ProbeWnd* h = AttachRaw();
-  gLaterPrev = reinterpret_cast<win::WNDPROC>(
-      win::SetWindowLongPtrW(raw, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&LaterProc)));
-  EXPECT_EQ(gLaterPrev, h->WndProcInstance());
+  for (bool scrollFamily : {false, true}) {
+    SCOPED_TRACE(scrollFamily);
+    if (!win::IsWindow(raw))
+      raw = win::CreateWindowExW(0, u"HandlerTestRaw", u"raw", win::WS_CHILD | win::WS_VISIBLE, 10, 10, 80, 40,
+                                 form->Handle(), nullptr, nullptr, nullptr);
+    gLaterCalls = 0;
+    TacSkinParams p;
+    TacMainWnd* h = scrollFamily ? static_cast<TacMainWnd*>(NewWndHandler<TacScrollWnd>(raw, nullptr, manager, p, false))
+                                 : NewWndHandler<ProbeWnd>(raw, nullptr, manager, p, false);
+    gLaterPrev = reinterpret_cast<win::WNDPROC>(
+        win::SetWindowLongPtrW(raw, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&LaterProc)));
+    EXPECT_EQ(gLaterPrev, h->WndProcInstance());
+    if (scrollFamily)
+      DetachScrollWndHandler(raw, true, false, h);
+    else
+      DetachWndHandler(raw, true, false, h);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(ProcOf(raw), &LaterProc);
+    // The later procedure still chains through what it saved, which now leads to the window's own procedure.
+    gRaw.msgs.clear();
+    EXPECT_EQ(win::SendMessageW(raw, kAnswerMsg, 0, 0), 42);
+    EXPECT_EQ(gLaterCalls, 1);
+    EXPECT_TRUE(Saw(gRaw.msgs, kAnswerMsg));
+    // The pass-on goes with the window.
+    win::DestroyWindow(raw);
+    EXPECT_EQ(forms::ObjectInstancesInUse(), instancesBefore);
+  }
+}
 
+TEST_F(HandlerBaseTest, TheWindowClassGetsItsOwnBrushBack) {
+  ActivateSkin();
+  ProbeWnd* h = AttachRaw();
+  const auto brush = [&] { return reinterpret_cast<win::HBRUSH>(win::GetClassLongPtrW(raw, win::GCLP_HBRBACKGROUND)); };
+  h->SetSkinParams();
+  EXPECT_EQ(brush(), manager->Brushes[static_cast<size_t>(TacPaletteColors::pcMainColor)]);
   TacMainWnd* v = h;
   DetachWndHandler(raw, true, false, v);
-  EXPECT_EQ(gProbesFreed, 1);
-  EXPECT_EQ(ProcOf(raw), &LaterProc);
-  // The later procedure still chains through what it saved, which now leads to the window's own procedure.
-  gRaw.msgs.clear();
-  EXPECT_EQ(win::SendMessageW(raw, kAnswerMsg, 0, 0), 42);
-  EXPECT_EQ(gLaterCalls, 1);
-  EXPECT_TRUE(Saw(gRaw.msgs, kAnswerMsg));
-  // The pass-on goes with the window.
-  win::DestroyWindow(raw);
-  EXPECT_EQ(forms::ObjectInstancesInUse(), instancesBefore);
+  EXPECT_EQ(brush(), win::GetSysColorBrush(win::COLOR_WINDOW));
 }
 
 TEST_F(HandlerBaseTest, HandlerFreedWhileItsProcedureRunsGoesWhenTheCallReturns) {

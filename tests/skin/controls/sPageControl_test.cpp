@@ -143,6 +143,51 @@ TEST_F(PageControlTest, TabRectanglesFollowEnlargingCoveringAndButtonTabs) {
   EXPECT_EQ(pc->GetTabRect(9, false), (TRect{0, 0, 0, 0}));
 }
 
+TEST_F(PageControlTest, EverySideAndMultiLineRowsFindTheirTabs) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(8, TRect{10, 10, 250, 200});
+  struct Case {
+    forms::TTabPosition pos;
+    TacSide side;
+  } cases[] = {{forms::TTabPosition::tpTop, TacSide::asTop},
+               {forms::TTabPosition::tpBottom, TacSide::asBottom},
+               {forms::TTabPosition::tpLeft, TacSide::asLeft},
+               {forms::TTabPosition::tpRight, TacSide::asRight}};
+  pc->SetMultiLine(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.pos));
+    pc->SetTabPosition(c.pos);
+    Pump();
+    EXPECT_EQ(pc->TabSide(), c.side);
+    const TRect area = pc->GetTabsAreaRect(), frame = pc->GetPageFrameRect();
+    // The strip lies on its side of the page frame.
+    switch (c.side) {
+      case TacSide::asTop: EXPECT_LE(area.bottom, frame.top + 1); break;
+      case TacSide::asBottom: EXPECT_GE(area.top, frame.bottom - 1); break;
+      case TacSide::asLeft: EXPECT_LE(area.right, frame.left + 1); break;
+      case TacSide::asRight: EXPECT_GE(area.left, frame.right - 1); break;
+    }
+    if (c.side == TacSide::asTop) EXPECT_GT(pc->RowCount(), 1);
+    // The face is painted for every side; this skin has top tabs only, so other sides keep the background there.
+    ASSERT_TRUE(pc->PreparePageCache());
+    const TRect act = pc->GetTabRect(pc->ActivePageIndex(), true);
+    const int x = std::max<int>(act.left, 0) + 3;  // the covering may reach left of the control
+    EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), x, act.top + 3) == kTab2, c.side == TacSide::asTop);
+    // Every tab is found at its centre, in every row.
+    for (int i = 0; i < 8; ++i) {
+      const TRect r = pc->GetItemRect(i);
+      EXPECT_TRUE(r.right > r.left && r.bottom > r.top);
+      EXPECT_EQ(pc->GetTabUnderMouse(Centre(r)), i) << "page " << i;
+    }
+    // An inactive side tab without enlarging loses a pixel towards the page.
+    pc->SetActiveTabEnlarged(false);
+    const TRect item = pc->GetItemRect(1), tab = pc->GetTabRect(1, false);
+    if (c.side == TacSide::asLeft) EXPECT_EQ(tab, (TRect{item.left, item.top, item.right - 1, item.bottom}));
+    if (c.side == TacSide::asRight) EXPECT_EQ(tab, (TRect{item.left + 1, item.top, item.right, item.bottom}));
+    pc->SetActiveTabEnlarged(true);
+  }
+}
+
 TEST_F(PageControlTest, ButtonTabsNeverBecomeTheActivePage) {
   StartWith(false);
   TsPageControl* pc = NewPages(3);

@@ -8,7 +8,11 @@
 #include "platform/forms/lists.h"
 #include "platform/rtl/strings.h"
 #include "skin/handlers/acEditWnd.h"
+#include <memory>
+
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -121,6 +125,29 @@ TEST_F(EditWndTest, FrameIsPaintedFromTheBorderImageOfTheState) {
   other->SetFocus();
   Pump();
   EXPECT_EQ(WindowPixel(memo->Handle(), 1, 30), kButtonFrame0);
+  FreeWndHandler(h);
+}
+
+TEST_F(EditWndTest, PrintingDrawsTheSkinnedFrameAroundTheContentOrTheContentAlone) {
+  ActivateSkin();
+  auto* memo = NewControl<forms::TMemo>({10, 10, 110, 70});
+  auto* other = NewControl<forms::TEdit>({10, 100, 110, 121});
+  memo->SetColor(forms::clRed);
+  TacEditWnd* h = Attach(memo, memo->Handle(), u"BUTTON");
+  form->Show();
+  other->SetFocus();
+  Pump();
+  ASSERT_EQ(memo->Color(), kButtonColor);
+  for (const win::LPARAM flags : {win::PRF_NONCLIENT, win::PRF_NONCLIENT | win::PRF_CLIENT}) {
+    SCOPED_TRACE(flags);
+    std::unique_ptr<TBitmap> out(NewBitmap32(100, 60));
+    FillRectWithColor(out->Canvas()->Handle(), TRect{0, 0, 100, 60}, 0x00FF00);
+    win::SendMessageW(memo->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(out->Canvas()->Handle()), flags);
+    // The whole window with its skinned frame, or the client area alone at the DC's origin.
+    const bool clientOnly = (flags & win::PRF_CLIENT) != 0;
+    EXPECT_EQ(GetPixel32(out.get(), 1, 30) & 0xFFFFFF, clientOnly ? kButtonColor : kButtonFrame0);
+    EXPECT_EQ(GetPixel32(out.get(), 50, 30) & 0xFFFFFF, kButtonColor);
+  }
   FreeWndHandler(h);
 }
 

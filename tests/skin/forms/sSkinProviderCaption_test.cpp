@@ -2,6 +2,7 @@
 // the hover and pressed states of the buttons, and the form image they are painted into.
 #include <gtest/gtest.h>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
@@ -228,6 +229,69 @@ TEST_F(CaptionTest, AddedTitleFollowsTheCaptionWhenWideEnough) {
   EXPECT_GT(whites, 0);  // in the title's active font colour
   EXPECT_GT(first, p->FIconRect.right + 10);  // after the form's own caption
   EXPECT_LT(first, p->ButtonMin.cpRect.left);
+}
+
+// ---- The system menu --------------------------------------------------------------------------------------------------
+class SysMenuDrop : public CaptionTest {
+ protected:
+  // Keys waiting for the menu loop that the drop starts.
+  static void Key(int vk, std::u16string text = {}) {
+    display::Event e;
+    e.kind = display::EventKind::KeyDown;
+    e.vk = vk;
+    e.text = text;
+    display::Headless().Inject(e);
+    e.kind = display::EventKind::KeyUp;
+    e.text.clear();
+    display::Headless().Inject(e);
+  }
+  // The system commands that reach the form's previous window method (kept from it, so none of them runs).
+  void Catch(TsSkinProvider* p) {
+    forms::TWndMethod previous = p->OldWndProc;
+    p->OldWndProc = [this, previous](forms::TMessage& m) {
+      if (m.Msg == win::WM_SYSCOMMAND) {
+        commands.push_back(m.WParam);
+        return;
+      }
+      previous(m);
+    };
+  }
+  bool Grayed(win::WPARAM cmd) {
+    const win::UINT s = win::GetMenuState(win::GetSystemMenu(form->Handle(), win::FALSE), static_cast<win::UINT>(cmd),
+                                          win::MF_BYCOMMAND);
+    return (s & win::MF_GRAYED) != 0;
+  }
+  std::vector<win::WPARAM> commands;
+};
+
+TEST_F(SysMenuDrop, WindowMenuShowsTheCommandsTheFormAllowsAndPostsTheChoice) {
+  TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize});
+  manager->SetSkinnedPopups(false);
+  Catch(p);
+  Key(win::VK_ESCAPE);
+  p->DropSysMenu(100, 100);
+  Pump();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_TRUE(Grayed(win::SC_RESTORE));
+  EXPECT_TRUE(Grayed(win::SC_MAXIMIZE));  // no maximise icon
+  EXPECT_FALSE(Grayed(win::SC_MOVE));
+  EXPECT_FALSE(Grayed(win::SC_SIZE));
+  EXPECT_FALSE(Grayed(win::SC_MINIMIZE));
+  EXPECT_FALSE(Grayed(win::SC_CLOSE));
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  // Enter on the first item chooses nothing while Restore is grayed; the next item is Move.
+  Key(win::VK_DOWN);
+  Key(win::VK_RETURN);
+  Key(win::VK_ESCAPE);
+  p->DropSysMenu(100, 100);
+  Pump();
+  EXPECT_TRUE(commands.empty());
+  Key(win::VK_DOWN);
+  Key(win::VK_DOWN);
+  Key(win::VK_RETURN);
+  p->DropSysMenu(100, 100);
+  Pump();
+  EXPECT_EQ(commands, std::vector<win::WPARAM>{win::SC_MOVE});
 }
 
 TEST_F(CaptionTest, RepaintedButtonShowsTheBackgroundExactlyUnderIt) {

@@ -216,6 +216,18 @@ TEST_F(HandlerBaseTest, DestroyOfARawWindowRunsItsOwnProcedureFirst) {
   }
 }
 
+TEST_F(HandlerBaseTest, ARawWindowDestroyedUnderTheHandlerLeavesItDetachedAndFreeable) {
+  ActivateSkin();
+  ProbeWnd* h = AttachRaw();
+  win::DestroyWindow(raw);
+  EXPECT_TRUE(h->Destroyed);
+  EXPECT_EQ(std::count(gRaw.msgs.begin(), gRaw.msgs.end(), win::WM_DESTROY), 1);
+  EXPECT_TRUE(Saw(gRaw.msgs, win::WM_NCDESTROY));
+  EXPECT_EQ(forms::ObjectInstancesInUse(), instancesBefore);
+  FreeWndHandler(h);  // its creator frees it later
+  EXPECT_EQ(gProbesFreed, 1);
+}
+
 TEST_F(HandlerBaseTest, ALaterProcedureIsLeftInPlaceAndKeepsWorkingAfterTheHandlerIsFreed) {
   ActivateSkin();
   for (bool scrollFamily : {false, true}) {

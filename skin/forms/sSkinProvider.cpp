@@ -10,6 +10,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acSBUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sGraphUtils.h"
@@ -94,6 +95,9 @@ void TsSkinProvider::Create2() {
   FCommonData = new TsScrollWndData(this, false);
   FCommonData->COC = COC_TsSkinProvider;
   FCommonData->FSkinSection = u"FORM";
+  // A form still being set up paints its frame once it is ready.
+  if (!FForm->ControlState().Empty() && FForm->BorderStyle() != forms::TFormBorderStyle::bsNone)
+    FCommonData->FUpdating = true;
   AddedTitle = new TacAddedTitle();
   FormHeader = new TacFormHeader();
   FTitleIcon = new TsTitleIcon(this);
@@ -364,6 +368,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   }
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
+  if (handle && acSetWindowTheme) acSetWindowTheme(FForm->Handle(), nullptr, nullptr);
   ReleaseSysMenuRule();
   if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
   FCommonData->BGChanged = true;

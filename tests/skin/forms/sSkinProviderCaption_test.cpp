@@ -118,6 +118,19 @@ TEST_F(CaptionTest, DisabledCloseKeepsTheCaptionDraggableAndCannotBePressed) {
   EXPECT_NE(p->ButtonClose.cpState, 2);
 }
 
+TEST_F(CaptionTest, MinimisedFormRestoresFromItsMinimiseButton) {
+  TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biMaximize});  // no minimise icon
+  form->SetWindowState(forms::TWindowState::wsMinimized);
+  Pump();
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  EXPECT_EQ(p->SkinData()->FCacheBmp->Width(), 160);
+  EXPECT_EQ(p->ButtonMin.cpGlyphType, skin::TacTitleGlyph::tgNormal);
+  ASSERT_GT(p->ButtonMin.cpRect.right, p->ButtonMin.cpRect.left);
+  const win::POINT min = Centre(p->ButtonMin.cpRect);
+  EXPECT_EQ(Hit(p, min.x, min.y), win::HTMINBUTTON);
+}
+
 TEST_F(CaptionTest, HelpAndTheMenuLine) {
   StartSkin(true);
   form = NewForm();

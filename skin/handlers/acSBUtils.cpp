@@ -230,14 +230,15 @@ bool TacMainWnd::InstallWndProc() {
   if (!owner && !provider) {
     OldProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(CtrlHandle, GWLP_WNDPROC));
     NewWndProcInstance = forms::MakeObjectInstance([target](TMessage& m) {
-      if (TacMainWnd* h = target->Handler) {
+      const std::shared_ptr<InstanceTarget> t = target;
+      if (TacMainWnd* h = t->Handler) {
         h->DispatchMessage(m);
         return;
       }
-      HWND wnd = target->Wnd;
-      m.Result = target->Prev ? CallWindowProcW(target->Prev, wnd, m.Msg, m.WParam, m.LParam)
-                              : DefWindowProcW(wnd, m.Msg, m.WParam, m.LParam);
-      if (m.Msg == WM_NCDESTROY) forms::FreeObjectInstance(target->Instance);
+      const HWND wnd = t->Wnd;
+      m.Result = t->Prev ? CallWindowProcW(t->Prev, wnd, m.Msg, m.WParam, m.LParam)
+                         : DefWindowProcW(wnd, m.Msg, m.WParam, m.LParam);
+      if (m.Msg == WM_NCDESTROY) forms::FreeObjectInstance(t->Instance);
     });
     FTarget->Instance = NewWndProcInstance;
     if (!NewWndProcInstance) return false;
@@ -245,10 +246,14 @@ bool TacMainWnd::InstallWndProc() {
     return true;
   }
   forms::TWndMethod method = [target](TMessage& m) {
-    if (TacMainWnd* h = target->Handler)
+    // The closure may be replaced (and destroyed) while it runs, when the handler detaches inside the call.
+    const std::shared_ptr<InstanceTarget> t = target;
+    if (TacMainWnd* h = t->Handler) {
       h->DispatchMessage(m);
-    else if (target->PrevMethod)
-      target->PrevMethod(m);
+    } else if (t->PrevMethod) {
+      const forms::TWndMethod prev = t->PrevMethod;
+      prev(m);
+    }
   };
   SkinData->WndProc = method;
   if (provider) {
@@ -313,12 +318,8 @@ void DetachWndHandler(HWND Wnd, bool FreeHandler, bool Repaint, TacMainWnd*& Han
     h->Destroyed = restored;
   }
   if (FreeHandler) {
-    // A raw instance still installed under a later procedure stays as a plain pass-on to the previous procedure
-    // (the destructor leaves it so); everything else has been put back.
-    if (!h->NewWndProcInstance) {
-      h->OldProc = nullptr;
-      h->OldWndProc = nullptr;
-    }
+    // Nothing more is restored on freeing. A raw instance still installed under a later procedure, and a
+    // WindowProc someone saved from the handler, stay as plain pass-ons to what the handler had replaced.
     h->Destroyed = true;
     FreeWndHandler(Handler);
   }
@@ -339,8 +340,6 @@ void DetachScrollWndHandler(HWND Wnd, bool FreeHandler, bool Repaint, TacMainWnd
     // The previous procedure goes back only where the handler's own instance is still the window's procedure;
     // a procedure installed later stays, and the instance under it keeps passing messages on.
     if (h->NewWndProcInstance) h->RestoreWndProc();
-    if (!h->NewWndProcInstance) h->OldProc = nullptr;
-    h->OldWndProc = nullptr;
     h->Destroyed = true;
     FreeWndHandler(Handler);
   }

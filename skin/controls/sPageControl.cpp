@@ -1623,6 +1623,17 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
 
 // ---- Interaction ----------------------------------------------------------------------------------------------------
 
+void TsPageControl::Change() {
+  // The tab control's own keys (Up, Down, Home, End) may land on a button tab, which never becomes the active page.
+  const int index = forms::TPageControl::TabIndex();
+  for (int i = 0; i < PageCount(); ++i)
+    if (TsTabSheet* p = GetPage(i); p && index >= 0 && p->TabIndex() == index && p->TabType() != TacTabType::ttTab) {
+      forms::TPageControl::SetTabIndex(ActivePage() ? ActivePage()->TabIndex() : -1);
+      return;
+    }
+  forms::TPageControl::Change();
+}
+
 bool TsPageControl::CanSelectPage(TsTabSheet* Page) {
   if (!Page || Page->TabType() != TacTabType::ttTab) return false;
   if (!Page->Enabled() && !FAccessibleDisabledPages) return false;
@@ -1703,7 +1714,8 @@ bool TsPageControl::HandleMouseMove(TMessage& Message) {
       if (OnTabMouseEnter && i >= 0) OnTabMouseEnter(this, i);
       SetCurItem(i);
     }
-    if (FCurItem < 0 && i < 0) {
+    if (FCurItem >= 0) {
+      // Leaving the window must take the hot tab back.
       win::TRACKMOUSEEVENT tme{};
       tme.dwFlags = win::TME_LEAVE;
       tme.hwndTrack = Handle();

@@ -301,6 +301,7 @@ class TsPageControl : public forms::TPageControl {
  private:
   void SetInvalidatingFlag(bool& Field, bool Value);
   void FreeDropBtn();
+  void Change() override;
   void SetPadding(bool CloseBtns);
   void PaintControl(win::HDC PrintDC);
   void PaintStdTabs(win::HDC DC);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/headless/headless.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sPageControl.h"
@@ -74,7 +75,10 @@ class PageControlTest : public controltest::SkinnedForm {
     win::SendMessageW(pc->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(P.x, P.y));
     win::SendMessageW(pc->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(P.x, P.y));
   }
+  // The cursor goes there too, so the window's leave tracking sees it inside.
   void MoveTo(TsPageControl* pc, const TPoint& P) {
+    const TPoint at = pc->ClientToScreen(P);
+    win::SetCursorPos(at.x, at.y);
     win::SendMessageW(pc->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(P.x, P.y));
   }
   // The centre of a page's tab in client coordinates.
@@ -364,6 +368,10 @@ TEST_F(PageControlTest, ButtonTabClicksWithoutChangingThePage) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(pc->FPressedBtnIndex, -1);
   EXPECT_EQ(pc->ActivePageIndex(), 0);
+  // The tab control's own End key lands on the button tab: the active page and the selected tab stay.
+  win::SendMessageW(pc->Handle(), win::WM_KEYDOWN, win::VK_END, 0);
+  EXPECT_EQ(pc->ActivePageIndex(), 0);
+  EXPECT_EQ(pc->TabIndex(), 0);
 }
 
 TEST_F(PageControlTest, ArrowKeysSkipHiddenTabsAndStopAtARefusedPage) {
@@ -510,6 +518,18 @@ TEST_F(PageControlTest, MovingFromAnotherTabOntoTheActiveOneLeavesNoTabHot) {
   EXPECT_EQ(pc->FCurItem, -1);
   EXPECT_EQ(entered, (std::vector<int>{0, 1}));
   EXPECT_EQ(left, (std::vector<int>{0, 1}));
+  // The mouse leaving the window takes the hot tab back.
+  MoveTo(pc, TabCentre(pc, 2));
+  EXPECT_EQ(pc->FCurItem, 2);
+  const TPoint away = form->ClientToScreen(TPoint{form->ClientWidth() - 2, form->ClientHeight() - 2});
+  display::Event e;
+  e.kind = display::EventKind::MouseMove;
+  e.x = away.x;
+  e.y = away.y;
+  display::Headless().Inject(e);
+  Pump();
+  EXPECT_EQ(pc->FCurItem, -1);
+  EXPECT_EQ(left.back(), 2);
 }
 
 TEST_F(PageControlTest, PressingACloseButtonFadesFast) {

@@ -222,17 +222,19 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const int iconW = icon ? TitleIconWidth() : 0;
   const bool captionSection = ValidSection(sd, FCaptionSkinIndex);
   const bool rtlButtons = FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
-  int left, right;
-  if (FCaptionAlignment == forms::TAlignment::taCenter) {
-    left = frame + sh.left;
-    right = W - sh.right;
-  } else if (rtlButtons) {
-    left = frame + ButtonsWidth() + sh.right + sd->Spacing;
-    right = W - frame - (icon ? iconW : 0) - sd->Spacing - sd->BIRightMargin - sh.right - (captionSection ? 2 : 0);
+  // The room between the icon and the buttons (their sides swapped with right-to-left buttons).
+  int textLeft, textRight;
+  if (rtlButtons) {
+    textLeft = frame + ButtonsWidth() + sh.right + sd->Spacing;
+    textRight = W - frame - (icon ? iconW : 0) - sd->Spacing - sd->BIRightMargin - sh.right - (captionSection ? 2 : 0);
   } else {
-    left = frame + (icon ? iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left + (captionSection ? 2 : 0);
-    right = W - ButtonsWidth() - sh.right - frame - sd->Spacing;
+    textLeft = frame + (icon ? iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left + (captionSection ? 2 : 0);
+    textRight = W - ButtonsWidth() - sh.right - frame - sd->Spacing;
   }
+  // A centred caption is centred on the whole width.
+  const bool centred = FCaptionAlignment == forms::TAlignment::taCenter;
+  const int left = centred ? frame + sh.left : textLeft;
+  const int right = centred ? W - sh.right : textRight;
   const String text = AddedTitle->ShowMainCaption ? FForm->Caption() : String();
   const String& added = AddedTitle->Text;
   if (text.empty() && added.empty()) return;
@@ -276,9 +278,12 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const int both = width + (added.empty() ? 0 : addedExt.cx);
   if (rightAlign) {
     if (sd->Spacing + both <= right - left) r.left = right - sd->Spacing - both;
-  } else if (FCaptionAlignment == forms::TAlignment::taCenter) {
+  } else if (centred) {
     r.left = std::max(left, left + (right - left - both - sd->Spacing) / 2);
     r.right = std::min(r.left + width, right);
+    // A caption too long for its place stays off the icon and the buttons and ends in an ellipsis.
+    r.left = std::max<int>(r.left, textLeft);
+    r.right = std::min<int>(r.right, textRight);
   }
   win::UINT flags = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
   if (FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft ||

@@ -1,0 +1,110 @@
+// Building the form image: the form's own painting lands at its client origin, a parent that is not ready yet
+// postpones the image, and a long caption stops short of the buttons.
+#include <gtest/gtest.h>
+
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/DCUtils.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using formtest::FormTest;
+using skin::TsSkinProvider;
+
+class PaintTest : public FormTest {
+ protected:
+  TsSkinProvider* Skinned() {
+    StartSkin(true);
+    form = NewForm();
+    return Attach(form);
+  }
+  forms::TForm* form = nullptr;
+};
+
+TEST_F(PaintTest, FormsOwnPaintingLandsAtItsClientOrigin) {
+  TsSkinProvider* p = Skinned();
+  form->OnPaint = [this](rtl::TObject*) {
+    forms::TCanvas* c = form->Canvas();
+    c->Brush()->SetColor(0x0000FF);  // red
+    c->FillRect(forms::TRect{0, 0, 6, 6});
+  };
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  EXPECT_EQ(Pixel(image, p->OffsetX() + 2, p->OffsetY() + 2), 0xFF0000u);
+  EXPECT_NE(Pixel(image, p->OffsetX() - 1, p->OffsetY() + 2), 0xFF0000u);
+  EXPECT_EQ(Pixel(image, p->OffsetX() + 8, p->OffsetY() + 8), 0xF0F0F0u);
+}
+
+// A container that is still building its own image when a child asks for the background under it.
+class BusyParent : public forms::TForm {
+ public:
+  BusyParent() : forms::TForm(forms::Application) {}
+  void WndProc(forms::TMessage& m) override {
+    if (m.Msg == skin::SM_ALPHACMD && static_cast<int>(m.WParam >> 16) == skin::skcGetBackground && busy) {
+      reinterpret_cast<skin::TacBackgroundQuery*>(m.LParam)->AnswerType = 3;
+      m.Result = 1;
+      return;
+    }
+    forms::TForm::WndProc(m);
+  }
+  bool busy = true;
+};
+
+TEST_F(PaintTest, ParentNotReadyPostponesTheImage) {
+  TsSkinProvider* p = Skinned();
+  auto* parent = new BusyParent();
+  parent->AfterConstruction();
+  parent->SetBounds(0, 0, 500, 400);
+  parent->Show();
+  form->SetParent(parent);
+  Pump();
+  p->SkinData()->BGChanged = true;
+  EXPECT_FALSE(p->PaintAll());
+  EXPECT_TRUE(p->SkinData()->BGChanged);  // the next paint tries again
+  EXPECT_TRUE(p->SkinData()->FUpdating);
+  parent->busy = false;
+  EXPECT_TRUE(p->PaintAll());
+  EXPECT_FALSE(p->SkinData()->BGChanged);
+}
+
+TEST_F(PaintTest, LongCaptionStopsShortOfTheButtons) {
+  for (forms::TAlignment a : {forms::TAlignment::taLeftJustify, forms::TAlignment::taCenter}) {
+    TsSkinProvider* p = form ? skin::GetFormProvider(form) : Skinned();
+    p->SetCaptionAlignment(a);
+    form->SetCaption(std::u16string(80, u'W'));
+    p->SkinData()->BGChanged = true;
+    ASSERT_TRUE(p->PaintAll());
+    forms::TBitmap* image = p->SkinData()->FCacheBmp;
+    const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+    const int limit = p->ButtonMin.cpRect.left - p->SkinData()->CommonSkinData()->Spacing;
+    int lastText = -1;
+    for (int x = p->FIconRect.right; x < form->Width(); ++x)
+      for (int y = F; y < F + C; ++y)
+        if (Pixel(image, x, y) == 0xFFFFFFu) lastText = std::max(lastText, x);
+    EXPECT_GT(lastText, form->Width() / 2) << static_cast<int>(a);  // the text runs up to the buttons
+    EXPECT_LT(lastText, limit) << static_cast<int>(a);
+  }
+}
+
+TEST_F(PaintTest, ShortCentredCaptionIsCentredOnTheWholeWidth) {
+  TsSkinProvider* p = Skinned();
+  p->SetCaptionAlignment(forms::TAlignment::taCenter);
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+  int first = form->Width(), last = -1;
+  for (int x = p->FIconRect.right; x < form->Width(); ++x)
+    for (int y = F; y < F + C; ++y)
+      if (Pixel(image, x, y) == 0xFFFFFFu) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  ASSERT_GE(last, first);
+  EXPECT_NEAR((first + last) / 2, form->Width() / 2, 6);
+}
+
+}  // namespace

@@ -1083,10 +1083,9 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
   // A hidden close button still has its place where the mouse may find it, without reserving room.
   if (!shown && may_close &&
       (State == 1 || (State == 2 && FCloseBtnVisibility == TacCloseBtnVisibility::cvMouseHovered &&
-                      index == FHoveredBtnIndex))) {
+                      index == FCurItem))) {
     out.Close = close_rect(BtnWidth, BtnHeight);
-    out.CloseShown = FCloseBtnVisibility == TacCloseBtnVisibility::cvMouseHovered ||
-                     (FCloseBtnVisibility == TacCloseBtnVisibility::cvActiveTab && State == 1 && false);
+    out.CloseShown = true;
   }
   const bool has_close = !IsEmpty(out.Close);
   if (has_close) out.Text.right = std::min<int>(out.Text.right, out.Close.left - spacing);
@@ -1134,7 +1133,6 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     out.TextOrigin = TPoint{out.Text.left + (out.TextWidth - out.TextHeight) / 2, out.Text.bottom};
   else
     out.TextOrigin = TPoint{out.Text.left, out.Text.top};
-  (void)RoundHalfEven;
   return out;
 }
 

@@ -452,6 +452,37 @@ TEST_F(PageControlTest, HoverOnlyCloseButtonsReserveNoRoom) {
   EXPECT_EQ(rtl.Close.left, 4);
 }
 
+TEST_F(PageControlTest, GlyphsStandLeftOfOrAboveTheCaption) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(2);
+  auto* images = new forms::TCustomImageList(16, 16, form);
+  std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
+  bmp->SetSize(16, 16);
+  images->Add(bmp.get(), nullptr);
+  pc->SetImages(images);
+  TsTabSheet* s = pc->GetPage(1);
+  s->SetImageIndex(0);
+  std::unique_ptr<TBitmap> b(NewBitmap32(1, 1));
+  b->Canvas()->Font()->Assign(pc->Font());
+  const TRect r{0, 0, 120, 60};
+  TacTabContentLayout l = pc->CalcTabLayout(b->Canvas(), s, false, 0, r);
+  EXPECT_EQ(l.Image.right - l.Image.left, 16);
+  EXPECT_EQ(l.Text.left, l.Image.right + pc->TabSpacing());
+  EXPECT_EQ(l.Image.top, (60 - 16) / 2);
+  // Centred as a block: image, spacing and caption.
+  const int block = l.Text.right - l.Image.left;
+  EXPECT_LE(std::abs((l.Image.left - 0) - (120 - (l.Image.left + block))), 1);
+  pc->SetGlyphLayout(TacGlyphLayout::glTop);
+  l = pc->CalcTabLayout(b->Canvas(), s, false, 0, r);
+  EXPECT_EQ(l.Text.top, l.Image.bottom + pc->TabSpacing());
+  EXPECT_EQ(l.Image.left, (r.right - 4 - 16) / 2);
+  // Without a caption no spacing is added.
+  s->SetCaption(u"");
+  pc->SetGlyphLayout(TacGlyphLayout::glLeft);
+  l = pc->CalcTabLayout(b->Canvas(), s, false, 0, r);
+  EXPECT_EQ(l.Text.left, l.Image.right);
+}
+
 // ---- Fades -------------------------------------------------------------------------------------------------------
 
 TEST_F(PageControlTest, HoverFadesInOverSixTicksAndOutOverEighteen) {

@@ -354,7 +354,35 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   MenuLineBmp->SetSize(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
   win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(), Image->Canvas()->Handle(),
               r.left, r.top, win::SRCCOPY);
-  // The items are drawn by the skinned menus' painters, which register with the menu line.
+  // The items: each by its own painter (the skinned menus install one); an item without one shows its caption in
+  // the menu line's colours.
+  forms::TMainMenu* menu = FForm->Menu();
+  if (!menu || !menu->Items()) return;
+  const TRect sh = ShadowSize();
+  const int dx = GetExtraBorderWidth(BorderForm, FForm->Handle()) + sh.left - FForm->Left();
+  const int dy = GetExtraTitleHeight(BorderForm) + sh.top + (FSysExHeight ? 4 : 0) - FForm->Top();
+  win::RECT w{};
+  win::GetWindowRect(FForm->Handle(), &w);
+  forms::TCanvas* canvas = Image->Canvas();
+  for (int i = 0; i < menu->Items()->Count(); ++i) {
+    forms::TMenuItem* item = menu->Items()->Items(i);
+    if (!item->Visible()) continue;
+    win::RECT ir{};
+    if (!win::GetMenuItemRect(FForm->Handle(), menu->Handle(), static_cast<win::UINT>(i), &ir)) continue;
+    // Screen coordinates relative to the window, then into the image.
+    const TRect r{ir.left - w.left + FForm->Left() + dx, ir.top - w.top + FForm->Top() + dy,
+                  ir.right - w.left + FForm->Left() + dx, ir.bottom - w.top + FForm->Top() + dy};
+    if (item->OnAdvancedDrawItem) {
+      item->OnAdvancedDrawItem(item, canvas, r,
+                               forms::TOwnerDrawState{forms::TOwnerDrawStateFlag::odNoAccel, forms::TOwnerDrawStateFlag::odReserved1});
+    } else {
+      win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+      String caption = item->Caption();
+      caption.erase(std::remove(caption.begin(), caption.end(), u'&'), caption.end());
+      DrawSectionText(canvas, caption, item->Enabled(), SkinManager(), 0, ValidSection(sd, index) ? index : -1,
+                      win::DT_SINGLELINE | win::DT_VCENTER | win::DT_CENTER | win::DT_NOPREFIX, r);
+    }
+  }
 }
 
 void TsSkinProvider::PaintGripImage(forms::TBitmap* Image) {

@@ -149,6 +149,16 @@ TEST_F(CaptionTest, HelpAndTheMenuLine) {
   const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
   EXPECT_EQ(Hit(p, form->Width() / 2, F + C + p->MenuLineHeight() / 2), win::HTMENU);
   EXPECT_EQ(Hit(p, form->Width() / 2, p->OffsetY()), win::HTCLIENT);
+  // The item's caption is written into the menu line of the image, where the platform placed the ir.
+  win::RECT ir{}, w{};
+  ASSERT_TRUE(win::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &ir));
+  win::GetWindowRect(form->Handle(), &w);
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const std::uint32_t background = Pixel(image, ir.left - w.left + 1, ir.top - w.top + 1);
+  int text = 0;
+  for (int y = ir.top; y < ir.bottom; ++y)
+    for (int x = ir.left; x < ir.right; ++x) text += Pixel(image, x - w.left, y - w.top) != background;
+  EXPECT_GT(text, 10);
 }
 
 // ---- Button states and the form image ----------------------------------------------------------------------------

@@ -107,4 +107,34 @@ TEST_F(PaintTest, ShortCentredCaptionIsCentredOnTheWholeWidth) {
   EXPECT_NEAR((first + last) / 2, form->Width() / 2, 6);
 }
 
+TEST_F(PaintTest, TinyAndBorderlessFormsPaintAndAnswerWithoutHarm) {
+  StartSkin(true);
+  struct {
+    forms::TFormBorderStyle style;
+    int w, h;
+  } cases[] = {{forms::TFormBorderStyle::bsSizeable, 12, 12},
+               {forms::TFormBorderStyle::bsToolWindow, 3, 40},
+               {forms::TFormBorderStyle::bsNone, 1, 1},
+               {forms::TFormBorderStyle::bsDialog, 200, 2}};
+  for (const auto& c : cases) {
+    forms::TForm* f = NewForm(c.style, c.w, c.h);
+    f->SetBounds(f->Left(), f->Top(), c.w, c.h);  // below the platform's minimum track size where it allows
+    Pump();
+    TsSkinProvider* p = Attach(f);
+    p->GripMode = skin::TsGripMode::gmRightBottom;
+    p->TitleButtons()->Add();
+    p->SkinData()->BGChanged = true;
+    EXPECT_TRUE(p->PaintAll());
+    p->PaintNonClient();
+    win::RECT w{};
+    win::GetWindowRect(f->Handle(), &w);
+    for (int y = w.top - 2; y < w.bottom + 2; ++y)
+      for (int x = w.left - 2; x < w.right + 2; ++x) p->HitTest(x, y);
+    p->SetHotHitCode(win::HTCLOSE);
+    p->SetHotHitCode(skin::HTUDBTN);
+    p->SetPressedHitCode(win::HTMAXBUTTON);
+    p->SetHotHitCode(0);
+  }
+}
+
 }  // namespace

@@ -2300,7 +2300,10 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
         case TTabPosition::tpRight: name += u"RIGHT"; break;
         default: break;
       }
-      Message.Result = m->GetSkinIndex(name) + 1;
+      int index = m->GetSkinIndex(name);
+      // A skin without a section for this side paints the frame as for top tabs.
+      if (index < 0) index = m->GetSkinIndex(u"PAGECONTROL");
+      Message.Result = index + 1;
       return true;
     }
     case skcCheckRepaint:

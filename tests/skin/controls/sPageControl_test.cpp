@@ -273,6 +273,14 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   TsPageControl* pc = NewPages(3);
   pc->SetActivePageIndex(1);
   ASSERT_TRUE(pc->SkinData()->Skinned());
+  // The default section follows the tab position.
+  EXPECT_EQ(pc->SkinData()->SkinIndex, manager->GetSkinIndex(u"PAGECONTROL"));
+  EXPECT_EQ(pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0), manager->GetSkinIndex(u"PAGECONTROL") + 1);
+  // A side without its own section takes the top one (this skin has none for the bottom).
+  pc->SetTabPosition(forms::TTabPosition::tpBottom);
+  EXPECT_EQ(pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0), manager->GetSkinIndex(u"PAGECONTROL") + 1);
+  EXPECT_TRUE(pc->SkinData()->Skinned());
+  pc->SetTabPosition(forms::TTabPosition::tpTop);
   ASSERT_TRUE(pc->PreparePageCache());
   TBitmap* cache = pc->SkinData()->CacheBmp();
   ASSERT_EQ(cache->Width(), pc->Width());

@@ -138,6 +138,20 @@ TEST_F(GroupBoxTest, SkinnedFrameSectionStartsBelowTheCaptionLine) {
   EXPECT_NE(Rgb(cache, 100, 0), section);
 }
 
+TEST_F(GroupBoxTest, ChildrenOfASkinnedGroupBoxPaintOverItsSection) {
+  Start(true);
+  auto* g = New<TsGroupBox>({10, 10, 210, 110});
+  g->SetCaption(u"Выходы");
+  auto* box = New<skin::TsCheckBox>({10, 40, 110, 60}, g);
+  box->SetAutoSize(false);
+  box->SetBounds(10, 40, 100, 20);
+  ASSERT_TRUE(box->SkinData()->Skinned());
+  ASSERT_TRUE(box->PrepareCache());
+  const std::uint32_t section = ((checktest::kGroupBoxColor & 0xFF) << 16) | (checktest::kGroupBoxColor & 0xFF00) |
+                                ((checktest::kGroupBoxColor >> 16) & 0xFF);
+  EXPECT_TRUE(Blended(Rgb(box->SkinData()->CacheBmp(), 90, 2), section));  // the see-through box shows the frame
+}
+
 // ---- Radio group ---------------------------------------------------------------------------------------------------------
 
 TEST_F(GroupBoxTest, RadioGroupArrangesItemsInColumns) {

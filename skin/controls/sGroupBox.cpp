@@ -1,9 +1,11 @@
 #include "skin/controls/sGroupBox.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -451,27 +453,71 @@ void TsGroupBox::PaintToDC(win::HDC DC) {
 
 // ---- Caption check box ---------------------------------------------------------------------------------------------------
 
-void TsGroupBox::AnimateCheck(int State, bool) {
+void TsGroupBox::AnimateCheck(int State, bool Animate) {
   if (!HandleAllocated()) return;
   TsCommonData* d = FCommonData;
   if (!d->Skinned(true)) {
     win::InvalidateRect(Handle(), &CaptionRect, false);
     return;
   }
-  // The caption is drawn in its new state and shown at once.
   if (!d->FCacheBmp || d->BGChanged) {
     Repaint();
     return;
   }
-  TCacheInfo ci;
-  QueryParentBackground(d, ci);
-  DrawCaption(CaptionRect, ci, State);
   TRect r = CaptionRect;
   r.bottom += 1;
+  TsSkinManager* m = d->SkinManager();
+  TCacheInfo ci;
+  if (Animate && State != 2 && m && m->Effects()->AllowAnimation()) {
+    PrepareAnimTimer(d->AnimTimer, this, State);
+    TacThreadedTimer* t = d->AnimTimer;
+    if (t->Enabled() && t->State == State) return;
+    // The caption as shown now is the first frame; the new state is drawn into the cache and faded in.
+    win::UnionRect(&t->AnimRect, &CaptionRect, &CheckBoxRect);
+    TacThreadedTimer::CopyFrom(t->BmpFrom, d->FCacheBmp, t->AnimRect);
+    QueryParentBackground(d, ci);
+    DrawCaption(CaptionRect, ci, State);
+    t->InitData(d, 0, CheckAnimStep, State, false);  // the data: the timer clears its link when freed first
+    return;
+  }
+  if (d->AnimTimer) StopStateAnimation(d);
+  QueryParentBackground(d, ci);
+  DrawCaption(CaptionRect, ci, State);
   win::HDC dc = win::GetDC(Handle());
   win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, d->FCacheBmp->Canvas()->Handle(), r.left, r.top,
               win::SRCCOPY);
   win::ReleaseDC(Handle(), dc);
+}
+
+bool TsGroupBox::CheckAnimStep(rtl::TObject* Data, int Iteration) {
+  auto* data = dynamic_cast<TsCommonData*>(Data);
+  auto* g = data ? dynamic_cast<TsGroupBox*>(data->FOwnerControl) : nullptr;
+  if (!g || g->Destroying() || !g->HandleAllocated()) return false;
+  TsCommonData* d = g->FCommonData;
+  TacThreadedTimer* t = d->AnimTimer;
+  if (!t || !t->BmpFrom || !d->FCacheBmp) return false;
+  const TRect& r = t->AnimRect;
+  TBitmap* frame = nullptr;
+  TacThreadedTimer::CopyFrom(frame, t->BmpFrom, {0, 0, t->BmpFrom->Width(), t->BmpFrom->Height()});
+  if (t->State == 1)
+    t->Glow += t->GlowStep;
+  else if (t->State == 0 || t->State == 2)
+    t->Glow -= t->GlowStep;
+  else
+    t->Glow = 255 - static_cast<double>(Iteration) / std::max(1, t->Iterations) * 255;
+  const int a = std::clamp(static_cast<int>(std::lround(t->Glow)), 0, 255);
+  BlendBitmapRect(frame, d->FCacheBmp, static_cast<std::uint8_t>(t->State == 1 ? 255 - a : a), {0, 0}, r);
+  win::HDC dc = win::GetDC(g->Handle());
+  win::BitBlt(dc, r.left, r.top, frame->Width(), frame->Height(), frame->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  win::ReleaseDC(g->Handle(), dc);
+  delete frame;
+  if (Iteration < t->Iterations) return true;
+  // A fade-out runs on until nothing of the hot look is left.
+  if (t->State == 0 && a != 0) {
+    t->Iteration = Iteration - 1;
+    return true;
+  }
+  return false;
 }
 
 bool TsGroupBox::CaptionInput(TMessage& M) {

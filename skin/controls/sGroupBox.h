@@ -110,6 +110,8 @@ class TsGroupBox : public forms::TGroupBox {
   void PaintSkinned(win::HDC DC);
   bool CaptionInput(forms::TMessage& Message);
   void AnimateCheck(int State, bool Animate);
+  // One step of the caption check box's fade on the skin data's animation timer.
+  static bool CheckAnimStep(rtl::TObject* Data, int Iteration);
   bool HandleOwnCommand(forms::TMessage& Message);
   void CommonPath(forms::TMessage& Message);
 

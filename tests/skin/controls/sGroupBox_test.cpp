@@ -152,6 +152,32 @@ TEST_F(GroupBoxTest, ChildrenOfASkinnedGroupBoxPaintOverItsSection) {
   EXPECT_TRUE(Blended(Rgb(box->SkinData()->CacheBmp(), 90, 2), section));  // the see-through box shows the frame
 }
 
+TEST_F(GroupBoxTest, SkinnedCaptionCheckBoxFollowsHoverAndPress) {
+  Start(true);
+  auto* g = New<TsGroupBox>({10, 10, 210, 110});
+  g->SetCaption(u"Ротация");
+  g->SetCheckBoxVisible(true);
+  ASSERT_TRUE(g->PrepareCache());
+  const TRect c = g->CheckBoxRect;
+  ASSERT_EQ(c.right - c.left, 16);  // the skin's check image
+  const int x = (c.left + c.right) / 2, y = (c.top + c.bottom) / 2;
+  auto shown = [&] { return Rgb(g->SkinData()->CacheBmp(), x, y); };
+  EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(0, 0)));
+  win::SendMessageW(g->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(x, y));
+  EXPECT_TRUE(g->CheckHot);
+  RunFor(300);  // the fade runs out on the animation timer
+  EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(0, 1)));
+  win::SendMessageW(g->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(x, y));
+  EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(0, 2)));
+  win::SendMessageW(g->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(x, y));
+  EXPECT_TRUE(g->Checked());
+  EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(1, 1)));
+  win::SendMessageW(g->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(150, 90));
+  RunFor(500);
+  EXPECT_FALSE(g->CheckHot);
+  EXPECT_TRUE(Blended(shown(), testskin::CheckImageColor(1, 0)));
+}
+
 // ---- Radio group ---------------------------------------------------------------------------------------------------------
 
 TEST_F(GroupBoxTest, RadioGroupArrangesItemsInColumns) {

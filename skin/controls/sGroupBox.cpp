@@ -331,12 +331,22 @@ void TsGroupBox::DrawCaption(const TRect& R, const TCacheInfo& Background, int S
   TacSkinData* sd = d->CommonSkinData();
   if (FCheckBoxVisible && sd)
     checkface::PaintSkinCheck(cache, d, sd->CheckBox[FChecked ? 1 : 0], {CheckBoxRect.left, CheckBoxRect.top}, State);
-  if (TextIndex >= 0 && sd && IsValidSection(sd, TextIndex))
+  TColor tone = forms::clNone;  // the colour a discoloured image takes
+  if (TextIndex >= 0 && sd && IsValidSection(sd, TextIndex)) {
     canvas->Font()->SetColor(sd->gd[static_cast<size_t>(TextIndex)].Props[0].FontColor.Color);
+    tone = sd->gd[static_cast<size_t>(TextIndex)].Props[0].Color;
+  }
   if (HasImage()) {
-    SetImagePPI(FImages, GetSkinDataPPI(d));
-    FImages->Draw(canvas, GlyphRect.left, GlyphRect.top, FImageIndex, true);
-    SetImagePPI(FImages, 0);
+    TsSkinManager* m = d->SkinManager();
+    if (dynamic_cast<TacImageList*>(FImages) && m && m->Effects()->DiscoloredGlyphs()) {
+      forms::TSize size{};
+      PaintImageItem(FImages, cache, GlyphRect.left, GlyphRect.top, FImageIndex, 0, tone, 0, 1, false,
+                     GetSkinDataPPI(d), size);
+    } else {
+      SetImagePPI(FImages, GetSkinDataPPI(d));
+      FImages->Draw(canvas, GlyphRect.left, GlyphRect.top, FImageIndex, true);
+      SetImagePPI(FImages, 0);
+    }
   }
   const String text = Caption();
   if (!text.empty()) {

@@ -300,6 +300,25 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   EXPECT_EQ(WindowPixel(pc, a.x, a.y), kTab2);
 }
 
+TEST_F(PageControlTest, SkinSwitchedOffAndOnRepaintsTheFace) {
+  StartWith(true);
+  TsPageControl* pc = NewPages(3);
+  const TRect f = pc->GetPageFrameRect();
+  const TPoint mid{(f.left + f.right) / 2, f.bottom - 3};
+  manager->SetActive(false);
+  Pump();
+  EXPECT_FALSE(pc->SkinData()->Skinned());
+  pc->Repaint();
+  Pump();
+  EXPECT_EQ(WindowPixel(pc, f.left, f.bottom - 10), forms::ColorToRGB(forms::cl3DLight));
+  manager->SetActive(true);
+  Pump();
+  EXPECT_TRUE(pc->SkinData()->Skinned());
+  pc->Repaint();
+  Pump();
+  EXPECT_EQ(WindowPixel(pc, mid.x, mid.y), kPage);
+}
+
 TEST_F(PageControlTest, StandardLookWithoutSkinRaisesFrameAndJoinsActiveTabToThePage) {
   StartWith(false);
   TsPageControl* pc = NewPages(3);

@@ -417,13 +417,14 @@ void TsTabSheet::WndProc(TMessage& Message) {
         break;
       case win::WM_PRINT: {
         auto dc = reinterpret_cast<win::HDC>(Message.WParam);
+        win::POINT old{};
         if (BorderWidth()) {
           PaintBorder(dc);
-          win::POINT old{};
-          win::SetWindowOrgEx(dc, -BorderWidth(), -BorderWidth(), &old);
+          win::OffsetWindowOrgEx(dc, -BorderWidth(), -BorderWidth(), &old);
         }
         TMessage erase{win::WM_ERASEBKGND, Message.WParam, static_cast<win::LPARAM>(Message.WParam), 0};
         EraseBackground(erase);
+        if (BorderWidth()) win::SetWindowOrgEx(dc, old.x, old.y, nullptr);
         Message.Result = 0;
         return;
       }

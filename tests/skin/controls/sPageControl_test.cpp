@@ -730,6 +730,17 @@ TEST_F(PageControlTest, PaddingMovesSheetsAndTheirBackgroundInTheCache) {
   EXPECT_EQ(Pixel(pc->SkinData()->CacheBmp(), s->Left() + 6 + 2, s->Top() + 4 + 2), kSheet);
   (void)left;
   (void)top;
+  // A sheet's border: its client area moves in, and so does what its children are given.
+  s->SetBorderWidth(3);
+  Pump();
+  EXPECT_EQ(s->ClientWidth(), s->Width() - 6);
+  TacBackgroundQuery inner;
+  s->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<win::LPARAM>(&inner));
+  EXPECT_EQ(inner.X, s->Left() + 3 + 6);
+  EXPECT_EQ(inner.Y, s->Top() + 3 + 4);
+  // The border shows the page control's image at the padded place.
+  s->Perform(win::WM_NCPAINT, 1, 0);
+  EXPECT_EQ(WindowPixel(s, 1, 1), kSheet);
 }
 
 TEST_F(PageControlTest, PageMarginsMoveThePageArea) {

@@ -636,13 +636,12 @@ void TsCheckBox::WndProc(TMessage& M) {
       break;
     case forms::CM_FONTCHANGED:
     case forms::CM_TEXTCHANGED:
+      // The size follows the new caption or font whether or not the window exists yet.
       if (FAutoSize) {
         if (!Designing() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
-        if (HandleAllocated()) {
-          forms::TCheckBox::WndProc(M);
-          AdjustSize();
-          return;
-        }
+        forms::TCheckBox::WndProc(M);
+        AdjustSize();
+        return;
       }
       break;
     default:

@@ -409,12 +409,11 @@ void TsRadioButton::WndProc(TMessage& M) {
   }
   if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
   if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FAutoSize) {
+    // The size follows the new caption or font whether or not the window exists yet.
     if (!Designing() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
-    if (HandleAllocated()) {
-      forms::TRadioButton::WndProc(M);
-      AdjustSize();
-      return;
-    }
+    forms::TRadioButton::WndProc(M);
+    AdjustSize();
+    return;
   }
   // The platform's click: taken as it comes while the window is made, refused while read-only.
   if (M.Msg == forms::CN_COMMAND && HandleAllocated() && !Loading() && FReadOnly) return;

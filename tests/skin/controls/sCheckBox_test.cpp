@@ -77,6 +77,13 @@ TEST_F(CheckBoxTest, AutoSizeFitsGlyphAndCaption) {
   ASSERT_GT(t.cx, 0);
   EXPECT_EQ(b->Width(), 2 + 2 * 3 + 16 + t.cx + 4);
   EXPECT_EQ(b->Height(), std::max(16, 2 * 3 + t.cy + 4));
+  // A caption given before the window exists sizes the box too.
+  auto* early = new TsCheckBox(form);
+  early->SetCaption(u"Стирать прочитанные сообщения");
+  EXPECT_EQ(early->Width(), b->Width() - 2 * 3);  // no margin
+  auto* radio = new TsRadioButton(form);
+  radio->SetCaption(u"Стирать прочитанные сообщения");
+  EXPECT_EQ(radio->Width(), 2 + 16 + t.cx + 4);
   b->SetAutoSize(false);
   b->SetBounds(8, 190, 310, 20);
   EXPECT_EQ(b->Width(), 310);

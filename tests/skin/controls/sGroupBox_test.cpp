@@ -95,6 +95,27 @@ TEST_F(GroupBoxTest, StandardLookDrawsTheClassicFrameBelowTheCaptionLine) {
   EXPECT_EQ(Rgb(bmp.get(), 150, 0), 0xFF00FFu);  // nothing above the frame
 }
 
+TEST_F(GroupBoxTest, StandardRadioGroupOnScreenShowsItsFrameAndButtons) {
+  Start(false);
+  TsRadioGroup* g = NewGroup(2, 2);
+  g->SetItemIndex(1);
+  g->CalcCaptionLayout();
+  const int line = g->CaptionMargin()->Top() + g->CaptionHeight / 2 - 1;
+  auto rgb = [](forms::TColor c) {
+    c = forms::ColorToRGB(c);
+    return static_cast<std::uint32_t>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+  };
+  EXPECT_EQ(ScreenPixel(g, 0, 60), rgb(forms::clBtnShadow));
+  EXPECT_EQ(ScreenPixel(g, 100, line), rgb(forms::clBtnShadow));
+  EXPECT_EQ(ScreenPixel(g, 100, line + 1), rgb(forms::clBtnHighlight));
+  // The buttons are the platform's radio buttons, inside the frame.
+  skin::TsGroupButton* b = g->GetButtons(1);
+  EXPECT_GT(b->Left(), 1);
+  EXPECT_GT(b->Top(), line);
+  EXPECT_LE(b->Left() + b->Width(), g->Width() - 2);
+  EXPECT_TRUE(b->Checked());
+}
+
 TEST_F(GroupBoxTest, CaptionCheckBoxTogglesAndSetsTheChildrensState) {
   Start(false);
   auto* g = New<TsGroupBox>({0, 0, 200, 100});

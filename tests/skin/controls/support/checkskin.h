@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/graphics.h"
 #include "platform/gdi/gdi.h"
@@ -68,6 +69,21 @@ class CheckForm : public managertest::ManagerTest {
       ++k;
     }
     return b;
+  }
+  // 0xRRGGBB of the form's image on the screen at a client point of C, after everything due is painted.
+  std::uint32_t ScreenPixel(forms::TControl* C, int X, int Y) {
+    Pump();
+    win::UpdateWindow(form->Handle());
+    win::RECT r{};
+    win::GetWindowRect(form->Handle(), &r);
+    auto& screen = display::Headless();
+    for (auto id : screen.Surfaces())
+      if (auto st = screen.State(id); st && st->config.visible && st->config.x == r.left && st->config.y == r.top) {
+        const forms::TPoint p = C->ClientToScreen({X, Y});
+        return screen.Pixel(id, p.x - st->config.x, p.y - st->config.y) & 0xFFFFFF;
+      }
+    ADD_FAILURE() << "the form shows no surface";
+    return 0;
   }
   void Click(forms::TWinControl* C, int X, int Y) {
     win::SendMessageW(C->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(X, Y));

@@ -673,6 +673,12 @@ void TsTitleButton::SetVisible(bool Value) {
     c->FOwner->RepaintFormFrame();
   }
 }
+void TsTitleButton::DoMouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
+  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+void TsTitleButton::DoMouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
+  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
 void TsTitleButton::AssignTo(rtl::TPersistent* Dest) const {
   auto* d = dynamic_cast<TsTitleButton*>(Dest);
   if (!d) throw rtl::EConvertError(u"Cannot assign a TsTitleButton to another kind of object");

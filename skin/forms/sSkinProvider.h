@@ -136,6 +136,8 @@ class TsTitleButton : public rtl::TCollectionItem {
   void SetGlyph(forms::TBitmap* Value);
   void AssignTo(rtl::TPersistent* Dest) const;
   void GlyphChanged();
+  void DoMouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y);
+  void DoMouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y);
 
   bool Enabled = true;
   bool UseSkinData = true;
@@ -377,6 +379,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void PaintFormBackground(win::HDC DC);
   void PaintFormClient(forms::TMessage& Message);
   void RepaintFormFrame();
+  // Draws one item of the menu line into the image (by its own painter) and onto the window.
+  void RepaintMenuItem(forms::TMenuItem* Item, const TRect& Rect, forms::TOwnerDrawState State);
   bool ImageSizeChanged();
   void DrawTitleIcon(forms::TBitmap* Image);
   void DrawGrip(win::HDC DC);

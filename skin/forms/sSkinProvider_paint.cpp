@@ -385,6 +385,21 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   }
 }
 
+void TsSkinProvider::RepaintMenuItem(forms::TMenuItem* Item, const TRect& Rect, forms::TOwnerDrawState State) {
+  forms::TMainMenu* menu = FForm ? FForm->Menu() : nullptr;
+  forms::TBitmap* image = FCommonData ? FCommonData->FCacheBmp : nullptr;
+  if (!Item || !menu || !image || !MenuLineVisible() || !FForm->HandleAllocated()) return;
+  bool ours = false;
+  for (int i = 0; i < menu->Items()->Count() && !ours; ++i) ours = menu->Items()->Items(i) == Item;
+  if (!ours || !Item->OnAdvancedDrawItem) return;
+  Item->OnAdvancedDrawItem(Item, image->Canvas(), Rect, State);
+  const win::HDC dc = win::GetWindowDC(FForm->Handle());
+  if (!dc) return;
+  win::BitBlt(dc, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, image->Canvas()->Handle(), Rect.left,
+              Rect.top, win::SRCCOPY);
+  win::ReleaseDC(FForm->Handle(), dc);
+}
+
 void TsSkinProvider::PaintGripImage(forms::TBitmap* Image) {
   TacSkinData* sd = FCommonData->CommonSkinData();
   const TsMaskData* grip = ImageOf(sd, sd ? sd->GripRightBottom : -1);
@@ -454,10 +469,8 @@ void TsSkinProvider::PaintNonClient() {
       if (showing && FForm->Position() != forms::TPosition::poDefault && !Zoomed()) {
         UpdateFormRgn(true, true);
       } else {
+        // The frame is painted now rather than left to the repaint the new region asks for.
         UpdateFormRgn(!WindowAnimationActive, false);
-        if (!FCommonData->BGChanged) {
-          // the repaint that the region change asked for does the painting
-        }
       }
     }
   }

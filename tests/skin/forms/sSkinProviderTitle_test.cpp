@@ -103,6 +103,7 @@ TEST_F(TitleTest, SkinnedFormKeepsTheDisplayScaleChangeFromItsOwnHandler) {
   EXPECT_EQ(form->Width(), w);
   EXPECT_EQ(form->Height(), h);
   EXPECT_TRUE(p->SkinData()->BGChanged);
+  p->OldWndProc = previous;  // the recorder's list ends with this test
 }
 
 }  // namespace

@@ -254,6 +254,29 @@ TEST_F(CaptionTest, AddedTitleFollowsTheCaptionWhenWideEnough) {
   EXPECT_LT(first, p->ButtonMin.cpRect.left);
 }
 
+TEST_F(CaptionTest, ButtonChangesStartFadesOfTenStepsOrOneWithoutAnimation) {
+  struct Fade {
+    int state, steps;
+    bool up;
+    bool operator==(const Fade&) const = default;
+  };
+  std::vector<Fade> fades;
+  skin::ProviderServices().StartButtonFade = [&fades](TsSkinProvider*, skin::TsCaptionButton& b, int steps, bool up) {
+    fades.push_back({b.cpState, steps, up});
+  };
+  TsSkinProvider* p = SkinnedForm();
+  p->SetHotHitCode(win::HTCLOSE);
+  p->SetPressedHitCode(win::HTCLOSE);
+  p->biClicked = false;
+  p->SetHotHitCode(win::HTCAPTION);
+  EXPECT_EQ(fades, (std::vector<Fade>{{1, 10, true}, {2, 1, true}, {0, 10, false}}));
+  fades.clear();
+  manager->Effects()->SetAllowAnimation(false);
+  p->SetHotHitCode(win::HTMAXBUTTON);
+  EXPECT_EQ(fades, (std::vector<Fade>{{1, 1, true}}));
+  skin::ProviderServices().StartButtonFade = nullptr;
+}
+
 // ---- The system menu --------------------------------------------------------------------------------------------------
 class SysMenuDrop : public CaptionTest {
  protected:

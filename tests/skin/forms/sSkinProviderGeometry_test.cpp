@@ -99,6 +99,63 @@ TEST_F(FormTest, MenuLineAddsItsLinesToTheTopArea) {
   EXPECT_EQ(p->TopAreaHeight(), o.y);
 }
 
+// ---- With an extended-border window ---------------------------------------------------------------------------------
+// The border window reports its measures through the provider services; a stand-in reports fixed ones here.
+class ExtendedBorders : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    auto& s = skin::ProviderServices();
+    s.ExBorderWidth = [](skin::TacBorderForm*) { return 10; };
+    s.ExTitleHeight = [](skin::TacBorderForm*) { return 40; };
+    s.ExtraTitleHeight = [](skin::TacBorderForm*) { return 9; };
+    s.HasSkinManager = [](skin::TacBorderForm*) { return true; };
+    s.ShadowSize = [](skin::TsSkinProvider*) { return win::RECT{5, 6, 7, 8}; };
+  }
+  void TearDown() override {
+    skin::ProviderServices() = skin::TacProviderServices{};
+    FormTest::TearDown();
+  }
+  int dummy_ = 0;
+  skin::TacBorderForm* border() { return reinterpret_cast<skin::TacBorderForm*>(&dummy_); }
+};
+
+TEST_F(ExtendedBorders, ImageGrowsByShadowAndExtraBorderAndTheRegionKeepsTheClientInside) {
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Attach(f);
+  p->BorderForm = border();
+  const win::HWND h = f->Handle();
+  const int plain = win::GetSystemMetrics(win::SM_CXFRAME) + win::GetSystemMetrics(win::SM_CXPADDEDBORDER);
+  EXPECT_EQ(skin::SysBorderWidth(h, p->BorderForm, true), 10);
+  EXPECT_EQ(skin::SysBorderWidth(h, p->BorderForm, false), plain);
+  EXPECT_EQ(skin::SysFrameOrNone(h, p->BorderForm), 0);
+  EXPECT_EQ(p->CaptionHeight(true), 40);
+  EXPECT_EQ(p->CaptionHeight(false), 23);
+  EXPECT_EQ(p->OffsetX(), 10 + 5);
+  EXPECT_EQ(p->OffsetY(), 40 + 6);
+  EXPECT_EQ(p->FormImageWidth(), f->Width() + 2 * (10 - plain) + 5 + 7);
+  EXPECT_EQ(p->FormImageHeight(), f->Height() + 9 + (10 - plain) + 6 + 8);
+  // The border window draws caption and frame: the form keeps only what lies inside its system frame.
+  p->RgnChanged = true;
+  p->UpdateFormRgn(false, true);
+  win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(win::GetWindowRgn(h, r), 0);
+  win::RECT box{};
+  win::GetRgnBox(r, &box);
+  EXPECT_EQ(box.left, plain);
+  EXPECT_EQ(box.top, plain + 23);
+  EXPECT_EQ(box.right, f->Width() - plain);
+  EXPECT_EQ(box.bottom, f->Height() - plain);
+  win::DeleteObject(r);
+  // Caption buttons and frame edges are the border window's to answer.
+  win::RECT w{};
+  win::GetWindowRect(h, &w);
+  EXPECT_EQ(p->FindCaptionElement(f->Width() - 20, 20), 0);
+  EXPECT_EQ(p->HitTest(w.left + 1, w.top + f->Height() / 2), win::HTCLIENT);
+  p->BorderForm = nullptr;
+}
+
 // ---- Window region ------------------------------------------------------------------------------------------------
 class ProviderRegion : public FormTest {
  protected:

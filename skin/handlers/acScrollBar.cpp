@@ -32,8 +32,9 @@ constexpr int kThumbWithoutArrows = 19;
 // The nominal button length the skins' wider arrow images are measured against.
 constexpr int kNominalButtonLength = 17;
 
-// Sides of the skin's element tables.
-constexpr int asLeft = 0, asTop = 1, asRight = 2, asBottom = 3;
+// Sides of the skin's element tables; they double as the directions of drawn arrows (left, up, right, down).
+constexpr int asLeft = static_cast<int>(TacSide::asLeft), asTop = static_cast<int>(TacSide::asTop),
+              asRight = static_cast<int>(TacSide::asRight), asBottom = static_cast<int>(TacSide::asBottom);
 
 int Width(const TRect& R) { return R.right - R.left; }
 int Height(const TRect& R) { return R.bottom - R.top; }
@@ -153,7 +154,6 @@ void PaintScrollButton(TBitmap* Bmp, TacScrollWnd* sw, TacSkinData* sd, int Side
   if (State == 2 && ContentShiftsOnClick(e.SkinIndex, sd)) arrow = Shifted(arrow, 1, 1);
   TsSkinManager* m = ManagerOf(sw);
   const TacArrowsStyle style = m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;
-  // Directions of the drawn arrow: 0 left, 1 up, 2 right, 3 down, as the sides are numbered.
   PaintArrow(Bmp, color, forms::clNone, sd->PPI, style, 0, 0, 0, Side, arrow);
 }
 

@@ -165,6 +165,12 @@ void TsSkinProvider::DetachFromForm() {
     FForm->WindowProc = OldWndProc;
     attached_ = false;
     if (FCommonData) FCommonData->WndProc = nullptr;
+    // A form that lives on gets the platform's frame back whole: its caption buttons and its square corners.
+    if (!Has(FForm, rtl::csDestroying) && FForm->HandleAllocated()) {
+      ReleaseSysMenuRule();
+      win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_ERASE);
+    }
   }
   if (MainMDIProvider == this) MainMDIProvider = nullptr;
   if (SystemMenu) {

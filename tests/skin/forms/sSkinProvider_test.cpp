@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/sSkinProvider.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -110,6 +111,19 @@ TEST_F(IdleProvider, ActiveSkinMakesTheProviderSkinnedAndHidesTheSystemButtons) 
   p->SetDrawNonClientArea(false);
   EXPECT_NE(win::GetWindowLongW(f->Handle(), win::GWL_STYLE) & win::WS_SYSMENU, 0);
   p->Free();
+}
+
+TEST_F(IdleProvider, FreeingASkinnedProviderLeavesThePlatformFrameWhole) {
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  p->PaintNonClient();
+  win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(win::GetWindowRgn(f->Handle(), r), 0);  // corners cut
+  p->Free();
+  EXPECT_EQ(win::GetWindowRgn(f->Handle(), r), 0);
+  win::DeleteObject(r);
+  EXPECT_NE(win::GetWindowLongW(f->Handle(), win::GWL_STYLE) & win::WS_SYSMENU, 0);
 }
 
 // A window captioned as the skin editor that counts the announcements and answers 1 from the given one on.

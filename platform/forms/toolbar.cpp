@@ -333,8 +333,17 @@ void TToolBar::SetImages(TCustomImageList* Value) {
   ArrangeButtons();
 }
 
+void TToolBar::SetHotImages(TCustomImageList* Value) {
+  if (SetLinked(this, hot_images_, Value)) Invalidate();
+}
+void TToolBar::SetDisabledImages(TCustomImageList* Value) {
+  if (SetLinked(this, disabled_images_, Value)) Invalidate();
+}
+
 void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {
   TWinControl::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == hot_images_) hot_images_ = nullptr;
+  if (Operation == rtl::opRemove && AComponent == disabled_images_) disabled_images_ = nullptr;
   if (Operation == rtl::opRemove && AComponent == images_) {
     images_ = nullptr;
     Invalidate();

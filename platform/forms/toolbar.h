@@ -117,6 +117,11 @@ class TToolBar : public TWinControl {
   void SetWrapable(bool Value);
   TCustomImageList* Images() const { return images_; }
   void SetImages(TCustomImageList* Value);
+  // The images of hot buttons and of disabled ones, when the bar has them (nil: Images).
+  TCustomImageList* HotImages() const { return hot_images_; }
+  void SetHotImages(TCustomImageList* Value);
+  TCustomImageList* DisabledImages() const { return disabled_images_; }
+  void SetDisabledImages(TCustomImageList* Value);
   // Places the buttons again (after a change of sizes, styles or the bar's width).
   void ArrangeButtons();
   // The edges around the bar, in its non-client area, and the border inside them.
@@ -158,6 +163,8 @@ class TToolBar : public TWinControl {
   int button_width_ = 23, button_height_ = 22;
   bool flat_ = true, show_captions_ = false, list_ = false, wrapable_ = true, arranging_ = false;
   TCustomImageList* images_ = nullptr;
+  TCustomImageList* hot_images_ = nullptr;
+  TCustomImageList* disabled_images_ = nullptr;
 };
 
 }  // namespace forms

@@ -5,7 +5,9 @@
 
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/PixelRows.h"
 #include "skin/paint/acAlphaImageList.h"
@@ -221,6 +223,73 @@ void FillGlyphDataFromSkin(TsCommonData* SkinData, TacGlyphPaintData& Data) {
     Data.Canvas->Font()->SetColor(skinned ? GetWndFontColor(wnd, Data.SkinIndex, m, Data.CurrentState)
                                           : forms::clBtnText);
   }
+}
+
+void PaintToolButtonGlyph(forms::TToolBar* ToolBar, forms::TToolButton* Button, forms::TCustomDrawState State,
+                          TBitmap* Bmp) {
+  if (!ToolBar || !Button || !Bmp) return;
+  using forms::TCustomDrawStateFlag;
+  TacGlyphPaintData d;
+  d.CurrentState = State.Contains(TCustomDrawStateFlag::cdsSelected) ? 2
+                   : State.Contains(TCustomDrawStateFlag::cdsHot)    ? 1
+                   : State.Contains(TCustomDrawStateFlag::cdsChecked) ? 2
+                                                                      : 0;
+  auto* data = reinterpret_cast<TsCommonData*>(
+      ToolBar->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
+  TsSkinManager* m = data ? data->SkinManager() : nullptr;
+  const bool skinned = data && m && data->Skinned();
+  int rectPPI = 96;
+  if (skinned) {
+    rectPPI = GetSkinDataPPI(data);
+    d.SkinData = data->CommonSkinData();
+    d.Grayed = d.CurrentState == 0 && m->Effects()->DiscoloredGlyphs();
+    d.SkinIndex = m->SkinCommonInfo.Sections[static_cast<std::size_t>(TacSection::ssToolButton)];
+    const TsGeneralData* bar = Section(d.SkinData, data->SkinIndex);
+    if (d.CurrentState == 0 && ToolBar->Parent() && bar && bar->Props[0].Transparency == 100) {
+      // A see-through bar shows its parent's section: the glyph takes the colours of what lies under it.
+      TacBGSectionQuery q{0, data->SkinIndex, ToolBar->BoundsRect(), m};
+      const int answer = ForwardBGSectionQuery(ToolBar->Parent(), q);
+      if (answer == 0)
+        d.SkinIndex = -1;
+      else if (answer != -1 && q.SkinIndex >= 0)
+        d.SkinIndex = q.SkinIndex;
+    }
+  }
+  d.PPI = skinned ? GetSkinDataPPI(data) : GetControlPPI(ToolBar);
+
+  forms::TCustomImageList* images = ToolBar->Images();
+  if (State.Contains(TCustomDrawStateFlag::cdsDisabled) && ToolBar->DisabledImages())
+    images = ToolBar->DisabledImages();
+  else if (d.CurrentState == 1 && ToolBar->HotImages())
+    images = ToolBar->HotImages();
+  d.Images = images;
+  d.ImageIndex = Button->ImageIndex();
+  if (!images) return;
+
+  const int w = GetImageWidth(images, d.ImageIndex, rectPPI), h = GetImageHeight(images, d.ImageIndex, rectPPI);
+  if (ToolBar->List()) {
+    const int top = (Button->Height() - images->Height()) / 2;
+    d.R = {5, top, 5 + w, top + h};
+  } else {
+    const int drop = Button->Style() == forms::TToolButtonStyle::tbsDropDown ? 8 : 0;
+    const int left = (Button->Width() - w) / 2 - drop + 1;
+    const int caption = ToolBar->ShowCaptions() ? Bmp->Canvas()->TextHeight(u"Yy") + 3 : 0;
+    const int top = (Button->Height() - h - caption) / 2;
+    d.R = {left, top, left + w, top + h};
+  }
+  d.ImageCount = 1;
+  d.Enabled = ToolBar->Enabled();
+  d.Down = d.CurrentState == 2;
+  if (d.Grayed) {
+    d.DisabledGlyphKind = TsDisabledGlyphKind{TsDisabledGlyphKindItem::dgGrayed};
+    if (const TsGeneralData* g = Section(d.SkinData, d.SkinIndex)) d.ToneSource = g->Props[0].Color;
+  }
+  d.DstBmp = Bmp;
+  d.Canvas = Bmp->Canvas();
+  if (dynamic_cast<TsCharImageList*>(images))
+    d.Canvas->Font()->SetColor(GetWndFontColor(nullptr, d.SkinIndex, m, d.CurrentState));
+  if (d.CurrentState == 2 && skinned && ContentShiftsOnClick(d.SkinIndex, d.SkinData)) win::OffsetRect(&d.R, 1, 1);
+  PaintGlyph(d);
 }
 
 void StartGlyphPainter() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/forms/imglist.h"
+#include "platform/forms/toolbar.h"
 #include "platform/rtl/classes.h"
 #include "skin/paint/sConst.h"
 
@@ -39,6 +40,12 @@ void PaintGlyph(const TacGlyphPaintData& Data);
 // The part of a glyph record all skinned controls share, from the control's skin data: target, density, section,
 // tone source and, for character images, their colour (the canvas font's, so Data.Canvas must be set for those).
 void FillGlyphDataFromSkin(TsCommonData* SkinData, TacGlyphPaintData& Data);
+
+// The image of one tool button of a bar, painted into Bmp for the button's draw State: from the bar's disabled, hot
+// or normal images, placed as the bar places it, greyed in the normal state when the skin shows discoloured
+// glyphs. The bar's handler calls it for buttons whose ImageIndex lies in the bar's Images.
+void PaintToolButtonGlyph(forms::TToolBar* ToolBar, forms::TToolButton* Button, forms::TCustomDrawState State,
+                          TBitmap* Bmp);
 
 // Window classes of forms that automatic form skinning leaves alone (sorted); exists between start-up and shutdown.
 extern rtl::TStringList* ExcludedFormClasses;

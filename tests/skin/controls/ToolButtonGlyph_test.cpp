@@ -76,6 +76,10 @@ TEST_F(ToolButtonGlyph, ImageListByStateAndPlaceByBarLayout) {
   bar->SetList(true);
   EXPECT_EQ(PaintedAt({}, 5, (button->Height() - 8) / 2), forms::clRed);
   EXPECT_EQ(PaintedAt({}, 4, (button->Height() - 8) / 2), forms::clWhite);
+  // Freed lists are let go: a hot button then shows the normal image.
+  delete bar->HotImages();
+  EXPECT_EQ(bar->HotImages(), nullptr);
+  EXPECT_EQ(PaintedAt({TCustomDrawStateFlag::cdsHot}, 5, (button->Height() - 8) / 2), forms::clRed);
   // Without images nothing is painted.
   bar->SetImages(nullptr);
   EXPECT_EQ(PaintedAt({}, 5, (button->Height() - 8) / 2), forms::clWhite);

@@ -10,6 +10,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
+#include "skin/engine/LibraryStartup.h"
 
 namespace managertest {
 
@@ -34,7 +35,7 @@ void ManagerTest::SetUp() {
     dialogs_.push_back(r.text);
     return 1;  // IDOK
   });
-  skin::StartSkinManager();
+  skin::StartSkinLibrary();  // as the program does at start-up
 }
 
 void ManagerTest::TearDown() {
@@ -44,7 +45,7 @@ void ManagerTest::TearDown() {
   }
   while (forms::Screen->FormCount() > 0) forms::Screen->Forms(0)->Free();
   Pump();
-  skin::StopSkinManager();
+  skin::StopSkinLibrary();
   forms::SetMessageDlgHook(nullptr);
   win::SetMessageBoxHook(nullptr);
   rtl::clock::SetAutoAdvance(false);

@@ -127,6 +127,19 @@ void EnumImageLists(const std::function<void(TacImageList*, NativeInt)>& Proc, N
     if (std::find(Registry().begin(), Registry().end(), list) != Registry().end()) Proc(list, Value);
 }
 
+void TacImageList::AssignStyle(forms::TImageList* Source) {
+  if (HandleAllocated()) win::ImageList_RemoveAll(Handle());
+  SetMasked(Source->Masked());
+  SetImageType(Source->ImageType());
+  SetDrawingStyle(Source->DrawingStyle());
+  SetShareImages(Source->ShareImages());
+}
+
+void TacImageList::AssignColors(forms::TImageList* Source) {
+  if (Source->HandleAllocated()) SetBkColor(ColorRefToColor(win::ImageList_GetBkColor(Source->Handle())));
+  SetBlendColor(Source->BlendColor());
+}
+
 void TacImageList::AddBitmap32(TBitmap* Bmp, int Index) {
   if (!Bmp || Bmp->Empty()) return;
   TBitmap* image = Bmp;
@@ -600,19 +613,14 @@ void TsAlphaImageList::Assign(rtl::TPersistent* Source) {
     return;
   }
   AcBeginUpdate();
-  if (HandleAllocated()) win::ImageList_RemoveAll(Handle());
-  SetMasked(source->Masked());
-  SetImageType(source->ImageType());
-  SetDrawingStyle(source->DrawingStyle());
-  SetShareImages(source->ShareImages());
+  AssignStyle(source);
   int cx = source->Width(), cy = source->Height();
   if (source->HandleAllocated()) win::ImageList_GetIconSize(source->Handle(), &cx, &cy);
   KillImgListHandle();
   SetDimension(1, cx), SetDimension(0, cy);
   SavedWidth = cx, SavedHeight = cy;
   CreateImgListHandle();
-  if (source->HandleAllocated()) SetBkColor(ColorRefToColor(win::ImageList_GetBkColor(source->Handle())));
-  SetBlendColor(source->BlendColor());
+  AssignColors(source);
   CopyImages(source);
   AcEndUpdate(false);
 }

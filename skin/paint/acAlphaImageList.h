@@ -49,6 +49,10 @@ class TacImageList : public forms::TImageList {
   // Appends (Index -1) or replaces an image of the platform list from a 32-bit bitmap, resampled to the list's
   // size when it has another.
   void AddBitmap32(TBitmap* Bmp, int Index);
+  // Taking over another list of the same kind: first the platform list is emptied and the style copied; after the
+  // size was taken over, the background and blend colours.
+  void AssignStyle(forms::TImageList* Source);
+  void AssignColors(forms::TImageList* Source);
 };
 
 // Calls Proc with every existing library image list, in the order they were created.

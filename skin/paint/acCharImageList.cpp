@@ -474,20 +474,12 @@ void TsCharImageList::Assign(rtl::TPersistent* Source) {
     return;
   }
   AcBeginUpdate();
-  if (HandleAllocated()) win::ImageList_RemoveAll(Handle());
-  SetMasked(source->Masked());
-  SetImageType(source->ImageType());
-  SetDrawingStyle(source->DrawingStyle());
-  SetShareImages(source->ShareImages());
+  AssignStyle(source);
   SavedWidth = source->DesignWidth(), SavedHeight = source->DesignHeight();
   forms::TImageList::SetSize(SavedWidth, SavedHeight);
   KillImgList();
   CreateScaledHandle();
-  if (source->HandleAllocated()) {
-    const win::COLORREF bk = win::ImageList_GetBkColor(source->Handle());
-    SetBkColor(bk == win::CLR_NONE ? forms::clNone : static_cast<TColor>(bk));
-  }
-  SetBlendColor(source->BlendColor());
+  AssignColors(source);
   CopyImages(source);
   GenerateStdList();
   AcEndUpdate(false);

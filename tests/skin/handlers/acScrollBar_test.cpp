@@ -286,7 +286,11 @@ TEST_F(ScrollWndTest, NonClientSizeReservesTheBarThickness) {
     ASSERT_NE(data, nullptr);
     data->HorzScrollData()->FScrollWidth = 12;
     data->VertScrollData()->FScrollWidth = 14;
+    gLog.msgs.clear();
     win::SetWindowPos(raw, nullptr, 0, 0, 0, 0, 0x737);
+    // The style bits taken away for the standard calculation are not announced to the window.
+    EXPECT_EQ(std::count(gLog.msgs.begin(), gLog.msgs.end(), win::WM_STYLECHANGED), 0);
+    EXPECT_TRUE(win::GetWindowLongW(raw, win::GWL_STYLE) & win::WS_VSCROLL);
     TRect client{};
     win::GetClientRect(raw, &client);
     EXPECT_EQ(client.right, 160 - 2 * c.edge - 14);
@@ -302,6 +306,25 @@ TEST_F(ScrollWndTest, NonClientSizeReservesTheBarThickness) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(ScrollWndTest, ThicknessAndArrowLengthComeFromTheControlThenTheManager) {
+  Make();
+  auto* data = dynamic_cast<TsScrollWndData*>(handler->SkinData);
+  TacScrollBar* v = handler->sBarVert;
+  const int system = manager->GetScrollWidth(96);
+  EXPECT_EQ(GetScrollBarSize(v, true), system);
+  EXPECT_EQ(GetScrollBarSize(v, false), system);
+  v->nArrowLength = 5;  // below the manager's options, above its scroll width
+  EXPECT_EQ(GetScrollBarSize(v, false), 5);
+  manager->ScrollsOptions()->FButtonsSize = 13;
+  EXPECT_EQ(GetScrollBarSize(v, false), 13);
+  data->VertScrollData()->FButtonsSize = 11;
+  data->VertScrollData()->FScrollWidth = 9;
+  EXPECT_EQ(GetScrollBarSize(v, false), 11);
+  EXPECT_EQ(GetScrollBarSize(v, true), 9);
+  EXPECT_EQ(GetScrollBarSize(handler->sBarHorz, true), system);  // the other bar keeps its own
+  manager->ScrollsOptions()->FButtonsSize = -1;
 }
 
 TEST_F(ScrollWndTest, BarThatDoesNotFitIsHiddenButKeepsItsFlag) {

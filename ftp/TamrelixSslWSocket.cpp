@@ -936,31 +936,27 @@ const char16_t* BioName(TCustomSslWSocket*, BIO* b, BIO* ssl, BIO* n, BIO* i) {
 int TCustomSslWSocket::BioRead(BIO* Bio, void* Data, int Len) {
   if (!Bio) return 0;
   f_ERR_clear_error();
-  int r = f_BIO_read(Bio, Data, Len);
-  if (LogOptionEnabled(TLogOption::loSslDevel) || LogOptionEnabled(TLogOption::loSslDump)) {
-    String line = rtl::Format(u"%s BIO_read(%s, 0x%x, %d) = %d   [%d]",
-                              {ObjectId(), String(BioName(this, Bio, FSslBio, FNBio, FIBio)),
-                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Data)), Len, r,
-                               ++gSslDebugLineCounter});
-    if (LogOptionEnabled(TLogOption::loSslDump) && r > 0) line += u" Data:" + DumpForm(Data, r);
-    WriteDebugLog(TLogOption::loSslDevel, line);
-  }
+  const int r = f_BIO_read(Bio, Data, Len);
+  LogBioTransfer(u"BIO_read", Bio, Data, Len, r);
   return r;
 }
 
 int TCustomSslWSocket::BioWrite(BIO* Bio, const void* Data, int Len) {
   if (!Bio) return 0;
   f_ERR_clear_error();
-  int r = f_BIO_write(Bio, Data, Len);
-  if (LogOptionEnabled(TLogOption::loSslDevel) || LogOptionEnabled(TLogOption::loSslDump)) {
-    String line = rtl::Format(u"%s BIO_write(%s, 0x%x, %d) = %d   [%d]",
-                              {ObjectId(), String(BioName(this, Bio, FSslBio, FNBio, FIBio)),
-                               static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Data)), Len, r,
-                               ++gSslDebugLineCounter});
-    if (LogOptionEnabled(TLogOption::loSslDump) && r > 0) line += u" Data:" + DumpForm(Data, r);
-    WriteDebugLog(TLogOption::loSslDevel, line);
-  }
+  const int r = f_BIO_write(Bio, Data, Len);
+  LogBioTransfer(u"BIO_write", Bio, Data, Len, r);
   return r;
+}
+
+void TCustomSslWSocket::LogBioTransfer(const char16_t* Call, BIO* Bio, const void* Data, int Len, int Result) {
+  if (!LogOptionEnabled(TLogOption::loSslDevel) && !LogOptionEnabled(TLogOption::loSslDump)) return;
+  String line = rtl::Format(u"%s %s(%s, 0x%x, %d) = %d   [%d]",
+                            {ObjectId(), String(Call), String(BioName(this, Bio, FSslBio, FNBio, FIBio)),
+                             static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(Data)), Len, Result,
+                             ++gSslDebugLineCounter});
+  if (LogOptionEnabled(TLogOption::loSslDump) && Result > 0) line += u" Data:" + DumpForm(Data, Result);
+  WriteDebugLog(TLogOption::loSslDevel, line);
 }
 
 int TCustomSslWSocket::BioPending(BIO* Bio) { return Bio ? static_cast<int>(f_BIO_ctrl_pending(Bio)) : 0; }

@@ -187,6 +187,8 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   bool SocketDataPending();
   int BioRead(BIO* Bio, void* Data, int Len);
   int BioWrite(BIO* Bio, const void* Data, int Len);
+  // One debug line for a BIO read or write (loSslDevel; with loSslDump also the bytes moved).
+  void LogBioTransfer(const char16_t* Call, BIO* Bio, const void* Data, int Len, int Result);
   int BioPending(BIO* Bio);
   int BioWriteGuarantee(BIO* Bio);
   int BioReadRequest(BIO* Bio);

@@ -254,7 +254,8 @@ void TsSkinProvider::ApplySysMenuRule() {
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
   if (NonClientSkinned()) {
     if (style & win::WS_SYSMENU) win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_SYSMENU));
-  } else if (!(style & win::WS_SYSMENU)) {
+  } else if (!(style & win::WS_SYSMENU) && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu)) {
+    // Only a form that asks for a system menu gets it back.
     win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
   }
 }

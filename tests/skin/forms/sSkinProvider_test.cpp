@@ -113,6 +113,19 @@ TEST_F(IdleProvider, ActiveSkinMakesTheProviderSkinnedAndHidesTheSystemButtons) 
   p->Free();
 }
 
+TEST_F(IdleProvider, FormWithoutSystemMenuNeverGetsOne) {
+  StartSkin(true);
+  forms::TForm* f = NewForm();
+  f->SetBorderIcons({});
+  TsSkinProvider* p = Attach(f);
+  p->SetDrawNonClientArea(false);
+  p->PrepareForm();
+  EXPECT_EQ(win::GetWindowLongW(f->Handle(), win::GWL_STYLE) & win::WS_SYSMENU, 0);
+  p->SetDrawNonClientArea(true);
+  p->SetDrawNonClientArea(false);
+  EXPECT_EQ(win::GetWindowLongW(f->Handle(), win::GWL_STYLE) & win::WS_SYSMENU, 0);
+}
+
 TEST_F(IdleProvider, FreeingASkinnedProviderLeavesThePlatformFrameWhole) {
   StartSkin(true);
   forms::TForm* f = NewForm();

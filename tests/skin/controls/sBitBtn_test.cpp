@@ -53,6 +53,7 @@ class BitBtnTest : public controltest::SkinnedForm {
     b->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
     return bmp;
   }
+  bool grey = false, redPixel = false;
   static std::uint32_t CachePixel(TsBitBtn* b, int x, int y) {
     return skin::GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF;
   }
@@ -266,6 +267,36 @@ TEST_F(BitBtnTest, SkinnedModalColouringAndPressedChildren) {
   RunFor(200);
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(forms::Application->ShowHint());
+}
+
+TEST_F(BitBtnTest, SkinnedGrayedGlyphTakesItsColourWhenHot) {
+  Start(true);
+  TsBitBtn* b = NewButton({10, 10, 110, 40});
+  auto* list = new forms::TCustomImageList(16, 16, form);
+  std::unique_ptr<forms::TBitmap> red(new forms::TBitmap);
+  red->SetSize(16, 16);
+  // Red on white: the painter keys out the colour of the top-left pixel.
+  red->Canvas()->Brush()->SetColor(forms::clWhite);
+  red->Canvas()->FillRect({0, 0, 16, 16});
+  red->Canvas()->Brush()->SetColor(forms::clRed);
+  red->Canvas()->FillRect({4, 4, 12, 12});
+  list->Add(red.get(), nullptr);
+  b->SetImages(list);
+  b->SetImageIndex(0);
+  b->SetGrayed(true);
+  auto glyphPixel = [&] {
+    ASSERT_TRUE(b->PrepareCache());
+    const TRect g = b->ImgRect();
+    ASSERT_EQ(g.right - g.left, 16);
+    const std::uint32_t p = CachePixel(b, g.left + 8, g.top + 8);
+    grey = ((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF);
+    redPixel = p == 0xFF0000;
+  };
+  glyphPixel();
+  EXPECT_TRUE(grey);
+  b->Perform(forms::CM_MOUSEENTER, 0, 0);
+  glyphPixel();
+  EXPECT_TRUE(redPixel);
 }
 
 }  // namespace

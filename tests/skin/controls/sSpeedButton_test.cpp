@@ -297,4 +297,31 @@ TEST_F(SpeedButtonTest, SkinnedHoverAndPressRunThroughTheStates) {
   EXPECT_EQ(b->CurrentState(), 0);
 }
 
+TEST_F(SpeedButtonTest, SkinnedGrayedGlyphTakesItsColourWhenHot) {
+  Start(true);
+  TsSpeedButton* b = NewButton(10, 10, 40, 40);
+  auto* list = new forms::TCustomImageList(16, 16, form);
+  std::unique_ptr<forms::TBitmap> red(new forms::TBitmap);
+  red->SetSize(16, 16);
+  // Red on white: the painter keys out the colour of the top-left pixel.
+  red->Canvas()->Brush()->SetColor(forms::clWhite);
+  red->Canvas()->FillRect({0, 0, 16, 16});
+  red->Canvas()->Brush()->SetColor(forms::clRed);
+  red->Canvas()->FillRect({4, 4, 12, 12});
+  list->Add(red.get(), nullptr);
+  b->SetImages(list);
+  b->SetImageIndex(0);
+  b->SetGrayed(true);
+  auto glyph = [&] {
+    EXPECT_TRUE(b->PrepareCache());
+    const TRect g = b->ImgRect(true);
+    return CachePixel(b, g.left + 8, g.top + 8);
+  };
+  auto isGrey = [](std::uint32_t p) { return ((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF); };
+  const std::uint32_t normal = glyph();
+  EXPECT_TRUE(isGrey(normal)) << std::hex << normal;
+  b->SkinData()->FMouseAbove = true;
+  EXPECT_EQ(glyph(), 0xFF0000u);
+}
+
 }  // namespace

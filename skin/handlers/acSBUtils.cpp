@@ -8,6 +8,7 @@
 #include "platform/forms/objinstance.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -39,10 +40,8 @@ F Bind(const char16_t* Library, const char* Name) {
   return m ? reinterpret_cast<F>(GetProcAddress(m, Name)) : nullptr;
 }
 
-struct EntryPointBinder {
-  EntryPointBinder() { BindHandlerEntryPoints(); }
-};
-const EntryPointBinder gBinder;
+// The entry points are bound when the skin library starts: the platform's module table is filled by then.
+const bool registered = (RegisterSkinUnit(supScrollBars, BindHandlerEntryPoints, nullptr), true);
 
 // The background brush each window class had before a handler first gave it the skin's brush. Handlers change the
 // brush of the whole class, so the class gets back what it had, not a fixed colour.

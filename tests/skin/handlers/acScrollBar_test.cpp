@@ -165,7 +165,6 @@ class ScrollWndTest : public controltest::SkinnedForm {
  protected:
   void SetUp() override {
     controltest::SkinnedForm::SetUp();
-    BindHandlerEntryPoints();  // the platform's entry points are registered by now
     gLog = RawLog{};
     ResetScrollTracking();
     static bool registered = false;

@@ -233,7 +233,8 @@ bool TsCustomComboBox::Focused() {
 }
 
 void TsCustomComboBox::Invalidate() {
-  if (FCommonData && HandleAllocated() && Focused()) FCommonData->FFocused = true;
+  // Only the skinned focus handling clears the flag again.
+  if (FCommonData && FCommonData->Skinned() && HandleAllocated() && Focused()) FCommonData->FFocused = true;
   forms::TCustomComboBox::Invalidate();
 }
 

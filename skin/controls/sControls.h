@@ -10,6 +10,7 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/spin.h"
 #include "skin/controls/sBevel.h"
+#include "skin/controls/sComboBox.h"
 #include "skin/controls/sEdit.h"
 #include "skin/controls/sLabel.h"
 #include "skin/controls/sMaskEdit.h"
@@ -93,11 +94,6 @@ class TsListBox : public forms::TListBox {
 class TsCheckListBox : public forms::TCheckListBox {
  public:
   using forms::TCheckListBox::TCheckListBox;
-};
-
-class TsComboBox : public forms::TComboBox {
- public:
-  using forms::TComboBox::TComboBox;
 };
 
 // Value follows spinTextValue and spinLimitedValue below; negative values are allowed when MinValue is negative.

@@ -176,6 +176,7 @@ void TacCustomHintWindow::DoDestroy() {
   destroyed_ = true;
   HintHidden();
   if (TsAlphaHints* hints = acCurrentHints) {
+    if (hints->ShowTimer && hints->ShowTimer->CurrentHintForm == this) hints->ShowTimer->CurrentHintForm = nullptr;
     hints->FreeHintFrame();
     if (AlphaBmp) {
       delete hints->OldAlphaBmp;

@@ -163,6 +163,20 @@ TEST_F(Hints, FreshComponentInstallsItselfAsTheApplicationsHints) {
   EXPECT_FALSE(static_cast<bool>(forms::Application->OnShowHint));
 }
 
+TEST_F(Hints, LastComponentLoadedWinsAndKeepsTheHintsWhenAnotherGoes) {
+  auto* first = new TsAlphaHints(nullptr);
+  first->AfterConstruction();
+  first->Loaded();
+  Install();
+  EXPECT_EQ(acCurrentHints, hints);
+  delete first;
+  EXPECT_EQ(acCurrentHints, hints);
+  EXPECT_TRUE(static_cast<bool>(forms::Application->OnShowHint)) << "the current component keeps its handler";
+  forms::THintWindow* w = forms::Application->HintWindowClass(nullptr);
+  EXPECT_NE(dynamic_cast<TacPngHintWindow*>(w), nullptr);
+  w->Free();
+}
+
 TEST_F(Hints, ComponentTaggedToBeSkippedLeavesTheApplicationAlone) {
   forms::Application->SetHintHidePause(1234);
   bool appHandler = false;

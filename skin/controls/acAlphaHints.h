@@ -2,8 +2,8 @@
 // Hint templates: a PNG picture with a transparent shadow, cut into nine parts around the hint text, one picture
 // per pointer corner, with a font and an alignment rule; the template stream ("AShh") the hint component reads and
 // writes and the template files built on it; the default template made at start-up from the built-in picture.
-// The hint component here holds what the templates need of it (the template collection, the current template and
-// the change event).
+// The hint component that draws the application's hints as 32-bit pictures on layered windows (from the skin's hint
+// section or from a template), fades and slides them in and hides them, and its two hint window classes.
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -695,6 +695,13 @@ void TacCustomHintWindow::PaintContent(TBitmap* B) {
     TsGeneralData* g = Section();
     frame->Font()->SetColor(skinned && g ? g->Props[0].FontColor.Color : (t ? PlainColor(t->Font()->Color()) : 0));
     // The frame's children ask it for their background: it answers with the picture being built.
+    TsCommonData* sd = GetWndCommonData(frame->Handle());
+    if (!sd)
+      sd = reinterpret_cast<TsCommonData*>(frame->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
+    if (sd && sd->WndProc) {
+      OldSDProc = sd->WndProc;
+      sd->WndProc = [this](forms::TMessage& M) { FrameWndProc(M); };
+    }
     OldFrameProc = frame->WindowProc;
     frame->WindowProc = [this](forms::TMessage& M) { FrameWndProc(M); };
     win::HDC dc = canvas->Handle();
@@ -709,6 +716,8 @@ void TacCustomHintWindow::PaintContent(TBitmap* B) {
       win::SetWindowOrgEx(dc, old.x, old.y, nullptr);
       FillAlphaRect(B, ir, 255);
     }
+    if (sd && OldSDProc) sd->WndProc = OldSDProc;
+    OldSDProc = nullptr;
     frame->WindowProc = OldFrameProc;
     OldFrameProc = nullptr;
     canvas->Unlock();

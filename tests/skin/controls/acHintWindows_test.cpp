@@ -472,9 +472,26 @@ TEST_F(Hints, HintWithExplicitDataPlacesImageBesideTheCaption) {
   delete img;
 }
 
+// A frame's child that asks its parent for the background while it paints.
+class AskingChild : public forms::TCustomControl {
+ public:
+  using forms::TCustomControl::TCustomControl;
+  TBitmap* answer = nullptr;
+  int answerType = -1;
+
+ protected:
+  void Paint() override {
+    TacBackgroundQuery q;
+    Parent()->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<win::LPARAM>(&q));
+    answer = q.Bmp;
+    answerType = q.AnswerType;
+  }
+};
+
 TEST_F(Hints, FrameGivenByTheHandlerIsTheHintsContent) {
   Install(false);
   forms::TFrame* given = nullptr;
+  AskingChild* asking = nullptr;
   hints->OnShowHint = [&](String&, bool&, forms::THintInfo&, forms::TFrame*& Frame) {
     given = new forms::TFrame(nullptr);
     given->SetBounds(0, 0, 60, 20);
@@ -483,6 +500,9 @@ TEST_F(Hints, FrameGivenByTheHandlerIsTheHintsContent) {
     swatch->SetBounds(10, 5, 20, 10);
     swatch->SetBevelOuter(forms::TPanelBevel::bvNone);
     swatch->SetColor(0x0000FF);
+    asking = new AskingChild(given);
+    asking->SetParent(given);
+    asking->SetBounds(40, 5, 10, 10);
     Frame = given;
   };
   MouseTo(target);
@@ -494,6 +514,9 @@ TEST_F(Hints, FrameGivenByTheHandlerIsTheHintsContent) {
   const win::COLORREF c = win::GetPixel(pic->Canvas()->Handle(), 11 + 15, 8 + 10);
   EXPECT_GE(c & 0xFF, 0xF0u) << "the frame's child is painted into the picture";
   EXPECT_LT((c >> 8) & 0xFFFF, 0x1010u);
+  ASSERT_NE(asking, nullptr);
+  EXPECT_EQ(asking->answerType, 2) << "the frame answers with the picture being built";
+  EXPECT_EQ(asking->answer, pic);
   rtl::TComponent* watch = given;
   bool freed = false;
   struct Watcher : rtl::TComponent {

@@ -367,6 +367,20 @@ TEST_F(ComboTest, TheDropDownListGetsTheRegisteredHandlerWhileSkinned) {
   s = saved;
 }
 
+TEST_F(ComboTest, ABoxMadeBeforeTheSkinIsRemadeOwnerDrawnWhenTheSkinComes) {
+  TsComboBox* c = NewCombo();
+  c->SetItemIndex(2);
+  ASSERT_EQ(StyleBits(c) & forms::CBS_OWNERDRAWFIXED, 0u);
+  LoadSkin("GLYPHMASK=^0064^0016^0094^0026^0000^0000^0000^0000^3^0^00\r\n");
+  // The form's skin provider hands the command down to its controls; this plain form does not.
+  c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinLoaded), reinterpret_cast<win::LPARAM>(manager));
+  EXPECT_TRUE(c->SkinData()->Skinned());
+  EXPECT_NE(StyleBits(c) & forms::CBS_OWNERDRAWFIXED, 0u);
+  EXPECT_GE(c->GlyphIndex(), 0);
+  EXPECT_EQ(c->ItemIndex(), 2);
+  EXPECT_EQ(c->Items()->Count(), 3);
+}
+
 TEST_F(ComboTest, RemovingTheSkinResetsColoursUnlessTheApplicationSetThem) {
   LoadSkin();
   TsComboBox* plain = NewCombo();

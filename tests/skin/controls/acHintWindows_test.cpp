@@ -403,6 +403,27 @@ TEST_F(Hints, TemplatePictureHoldsTheTextUnlessOnPaintDrawsIt) {
   EXPECT_EQ(DarkPixels(pic, content), 0) << "no text drawn";
 }
 
+TEST_F(Hints, TextAlignmentPlacesTheTextInTheContentArea) {
+  Install(false);
+  hints->SetMaxWidth(200);
+  // A wide content area with one short word in it.
+  hints->OnMeasure = [](const String&, const forms::THintInfo&, int& W, int& H) { W = 200, H = 16; };
+  const int inner = 11 + 200;  // the content area's right edge
+  auto rightmostText = [&](forms::TAlignment A) {
+    hints->SetTextAlignment(A);
+    MouseTo(target);
+    hints->ShowHint(target, u"WW", 0);
+    TBitmap* pic = hints->OldAlphaBmp;
+    for (int x = inner - 1; x >= 11; --x)
+      if (DarkPixels(pic, TRect{x, 8, x + 1, pic->Height() - 15}) > 0) return x;
+    return -1;
+  };
+  const int right = rightmostText(forms::TAlignment::taRightJustify);
+  EXPECT_LT(right, inner - 1) << "one pixel left of the content area";
+  EXPECT_GT(right, inner - 6);
+  EXPECT_LT(rightmostText(forms::TAlignment::taCenter), inner - 50);
+}
+
 TEST_F(Hints, HandlerThatRefusesAHintIsHeard) {
   Install(false);
   int calls = 0;

@@ -561,11 +561,9 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
   }
 
   if (Message.Msg == win::WM_NCPAINT) {
-    if ((CheckUpdating(d) && d->SkinIndex >= 0) || (d->Skinned() && d->BGChanged)) {
-      TsEdit::WndProc(Message);
-      return;
-    }
     TsEdit::WndProc(Message);
+    // The column waits while the skin data does or its cache could not be made.
+    if ((CheckUpdating(d) && d->SkinIndex >= 0) || (d->Skinned() && d->BGChanged)) return;
     if (FShowSpinButtons) {
       if (!d->Skinned()) PaintStdButtons();
       PaintButtonColumn();

@@ -1,0 +1,261 @@
+// The push-button handlers with the generated test skin: the section state painted for normal, hot, pressed,
+// default and disabled buttons, the tint of a dialog's OK, Cancel and No buttons, the caption and image places of
+// a class-library button, and the messages the handler leaves to the window.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/forms/buttons.h"
+#include "platform/forms/imglist.h"
+#include "platform/win/dialog.h"
+#include "skin/handlers/acButtonWnd.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using namespace skin;
+
+namespace {
+
+// A button section with three distinct state colours (grey values read the same as TColor and as 0xRRGGBB).
+constexpr std::uint32_t kNormal = 0xE0E0E0, kHot = 0xFFFFFF, kPressed = 0x808080;
+const std::string kButtonSection = "[TESTBUTTON]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + std::to_string(kNormal) +
+                                   "\r\nHOTCOLOR=" + std::to_string(kHot) + "\r\nCOLOR2=" + std::to_string(kPressed) +
+                                   "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+
+std::uint32_t Rgb(TColor c) {
+  c = forms::ColorToRGB(c);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+std::uint32_t CachePixel(TacMainWnd* h, int x, int y) { return GetPixel32(h->SkinData->FCacheBmp, x, y) & 0xFFFFFF; }
+std::uint32_t WindowPixel(win::HWND h, int x, int y) {
+  win::HDC dc = win::GetWindowDC(h);
+  const win::COLORREF c = win::GetPixel(dc, x, y);
+  win::ReleaseDC(h, dc);
+  return Rgb(c);
+}
+
+class ButtonWndTest : public controltest::SkinnedForm {
+ protected:
+  void TearDown() override {
+    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
+    controltest::SkinnedForm::TearDown();
+  }
+  // A raw push button of the form, without text so that the centre shows the section colour.
+  win::HWND MakeButton(int Id, win::DWORD Type = win::BS_PUSHBUTTON, const char16_t* Text = u"", int X = 10,
+                       int Y = 10) {
+    win::HWND h = win::CreateWindowExW(0, u"Button", Text, win::WS_CHILD | win::WS_VISIBLE | Type, X, Y, 80, 26,
+                                       form->Handle(), reinterpret_cast<win::HMENU>(static_cast<std::intptr_t>(Id)),
+                                       nullptr, nullptr);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+  template <class T>
+  T* Attach(win::HWND h, forms::TControl* Control = nullptr) {
+    TacSkinParams p;
+    p.Control = Control;
+    p.SkinSection = u"TESTBUTTON";
+    T* r = NewWndHandler<T>(h, nullptr, manager, p, true);
+    handlers.push_back(r);
+    return r;
+  }
+  TacBtnWnd* RawButton(int Id, win::DWORD Type = win::BS_PUSHBUTTON, int X = 10, int Y = 10) {
+    return Attach<TacBtnWnd>(MakeButton(Id, Type, u"", X, Y));
+  }
+  void Paint(TacMainWnd* h) {
+    win::RedrawWindow(h->CtrlHandle, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+    Pump();
+  }
+  std::vector<TacMainWnd*> handlers;
+};
+
+TEST_F(ButtonWndTest, SectionStateFollowsTheButtonState) {
+  Start(true, kButtonSection);
+  TacBtnWnd* b = RawButton(100);
+  TacBtnWnd* def = RawButton(101, win::BS_DEFPUSHBUTTON, 10, 50);
+  EXPECT_EQ(b->SkinData->SkinSection(), u"TESTBUTTON");
+  {
+    TacSkinParams p;  // no section given: the handler takes "BUTTON"
+    TacBtnWnd* plain = NewWndHandler<TacBtnWnd>(MakeButton(102, win::BS_PUSHBUTTON, u"", 10, 90), nullptr, manager, p);
+    EXPECT_EQ(plain->SkinData->SkinSection(), u"BUTTON");
+    FreeWndHandler(plain);
+  }
+  EXPECT_EQ(b->SkinData->COC, COC_TacBtnWnd);
+  EXPECT_EQ(b->ID, 100u);
+  Paint(b);
+  EXPECT_EQ(b->CurrentState(), 0);
+  EXPECT_EQ(CachePixel(b, 40, 13), kNormal);
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kNormal);
+
+  // A raw default button asks for state 3; with three states in the section it paints the hot one.
+  Paint(def);
+  EXPECT_EQ(def->CurrentState(), 3);
+  EXPECT_EQ(CachePixel(def, 40, 13), kHot);
+
+  win::SendMessageW(b->CtrlHandle, win::BM_SETSTATE, 1, 0);
+  Pump();
+  EXPECT_EQ(b->CurrentState(), 2);
+  EXPECT_EQ(CachePixel(b, 40, 13), kPressed);
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kPressed);
+  win::SendMessageW(b->CtrlHandle, win::BM_SETSTATE, 0, 0);
+  Pump();
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kNormal);
+
+  // The focused button is hot.
+  win::SetFocus(b->CtrlHandle);
+  Pump();
+  EXPECT_TRUE(b->SkinData->FFocused);
+  EXPECT_EQ(b->CurrentState(), 1);
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kHot);
+}
+
+TEST_F(ButtonWndTest, DisabledButtonIsFadedTowardItsParent) {
+  Start(true, kButtonSection);
+  TacBtnWnd* b = RawButton(100);
+  win::SetFocus(b->CtrlHandle);
+  win::EnableWindow(b->CtrlHandle, win::FALSE);
+  Pump();
+  Paint(b);
+  EXPECT_EQ(b->CurrentState(), 0);
+  TacBackgroundQuery q;
+  QueryWindowBackground(q, form->Handle(), false);
+  const std::uint32_t bg = Rgb(q.Color), p = CachePixel(b, 40, 13);
+  ASSERT_NE(bg, kNormal);
+  // Each channel lies between the normal face and the background, nearer the face (100 of 255 toward it).
+  for (int shift : {0, 8, 16}) {
+    const int face = (kNormal >> shift) & 0xFF, back = (bg >> shift) & 0xFF, got = (p >> shift) & 0xFF;
+    EXPECT_NEAR(got, face + (back - face) * 100 / 255, 2) << shift;
+  }
+}
+
+TEST_F(ButtonWndTest, DialogButtonsTakeTheTintOfTheirRole) {
+  Start(true, kButtonSection);
+  manager->ButtonsOptions()->SetModalButtonsColoring(
+      TacModalButtonsColoring{TacModalButtonsColoringItem::bcBackground, TacModalButtonsColoringItem::bcText});
+  struct Case {
+    std::vector<int> siblings;
+    int id;
+    TColor back, text;
+  };
+  const TColor none = forms::clNone;
+  const Case cases[] = {
+      {{2}, 1, static_cast<TColor>(0xFFE1FFD2), static_cast<TColor>(0xFF28851A)},    // OK
+      {{1}, 2, static_cast<TColor>(0xFFD5D5FF), static_cast<TColor>(0xFF0000B4)},    // Cancel beside OK
+      {{1, 7}, 2, static_cast<TColor>(0xFFFFEDC9), static_cast<TColor>(0xFFAE7400)}, // Cancel beside OK and No
+      {{1, 2}, 7, static_cast<TColor>(0xFFD5D5FF), static_cast<TColor>(0xFF0000B4)}, // No
+      {{}, 2, none, none},                                                           // Cancel alone
+      {{1}, 9, none, none},                                                          // no role
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    forms::TForm* page = new forms::TForm(forms::Application);
+    page->SetBounds(0, 0, 300, 200);
+    page->Show();
+    forms::TForm* saved = form;
+    form = page;
+    int y = 40;
+    for (int id : c.siblings) MakeButton(id, win::BS_PUSHBUTTON, u"", 10, y += 30);
+    TacBtnWnd* b = RawButton(c.id);
+    form = saved;
+    const TacModalButtonColors got = b->GetModalButtonColors();
+    EXPECT_EQ(got.Background, c.back);
+    EXPECT_EQ(got.Text, c.text);
+    handlers.pop_back();
+    FreeWndHandler(b);
+    delete page;
+  }
+  // Without bcBackground and bcText nothing is tinted.
+  manager->ButtonsOptions()->SetModalButtonsColoring(TacModalButtonsColoring{});
+  MakeButton(2, win::BS_PUSHBUTTON, u"", 10, 60);
+  EXPECT_EQ(RawButton(1)->GetModalButtonColors().Background, forms::clNone);
+}
+
+TEST_F(ButtonWndTest, TintedOkButtonIsPaintedInItsTone) {
+  Start(true, kButtonSection);
+  manager->ButtonsOptions()->SetModalButtonsColoring(
+      TacModalButtonsColoring{TacModalButtonsColoringItem::bcBackground});
+  MakeButton(2, win::BS_PUSHBUTTON, u"", 10, 60);
+  TacBtnWnd* ok = RawButton(1);
+  Paint(ok);
+  const std::uint32_t p = CachePixel(ok, 40, 13);
+  EXPECT_NE(p, kNormal);
+  EXPECT_GT((p >> 8) & 0xFF, (p >> 16) & 0xFF);  // green above red
+  EXPECT_GT((p >> 8) & 0xFF, p & 0xFF);          // and above blue
+}
+
+TEST_F(ButtonWndTest, CaptionWidthAndFocusFrame) {
+  Start(true, kButtonSection);
+  TacBtnWnd* empty = RawButton(100);
+  Paint(empty);
+  EXPECT_EQ(empty->MaxCaptionWidth(), 0);
+  win::HWND h = MakeButton(101, win::BS_PUSHBUTTON, u"Apply", 10, 50);
+  TacBtnWnd* b = Attach<TacBtnWnd>(h);
+  Paint(b);
+  EXPECT_EQ(b->MaxCaptionWidth(), 81);
+  const TRect r = b->CaptionRect();
+  EXPECT_GT(r.right - r.left, 3);
+  EXPECT_EQ(r.left + r.right, 80 + 1);  // centred: dx - 1 and W - dx + 2
+  // The focused captioned button gets a dotted frame around its caption; the empty one none.
+  win::SetFocus(h);
+  Pump();
+  Paint(b);
+  const TRect f{r.left - 2, std::max(3, r.top - 1), r.right + 2, std::min(26 - 3, r.bottom + 1)};
+  int dark = 0;
+  for (int x = f.left; x < f.right; ++x)
+    if (CachePixel(b, x, f.top) == 0) ++dark;
+  EXPECT_GT(dark, (f.right - f.left) / 3);
+  win::SetFocus(empty->CtrlHandle);
+  Pump();
+  Paint(empty);
+  for (int x = 10; x < 70; ++x) ASSERT_EQ(CachePixel(empty, x, 5), kHot) << x;
+}
+
+TEST_F(ButtonWndTest, ClassLibraryButtonPlacesItsImageAboveTheCaption) {
+  Start(true, kButtonSection);
+  auto* images = new forms::TImageList(form);
+  images->SetWidth(16);
+  images->SetHeight(16);
+  std::unique_ptr<forms::TBitmap> img(NewBitmap32(16, 16));
+  FillRectWithColor(img->Canvas()->Handle(), TRect{0, 0, 16, 16}, 0x0000FF);
+  images->Add(img.get(), nullptr);
+  auto* btn = new forms::TButton(form);
+  btn->SetParent(form);
+  btn->SetBounds(10, 10, 100, 60);
+  btn->SetCaption(u"Open");
+  btn->SetImages(images);
+  btn->SetImageIndex(0);
+  btn->SetImageAlignment(forms::TImageAlignment::iaTop);
+  btn->SetImageMargins(forms::TImageMargins{0, 4, 0, 0});
+  btn->SetModalResult(forms::mrCancel);
+  btn->HandleNeeded();
+  TacButtonWnd* h = Attach<TacButtonWnd>(btn->Handle(), btn);
+  EXPECT_EQ(h->Btn, btn);
+  EXPECT_EQ(h->ID, 7u);
+  ASSERT_TRUE(h->HasImage());
+  const TRect ir = h->ImageRect();
+  EXPECT_EQ(ir.top, 4 + 3);
+  EXPECT_EQ(ir.left, (100 - 16) / 2);
+  const TRect cr = h->CaptionRect();
+  EXPECT_GE(cr.top, ir.bottom);
+  Paint(h);
+  EXPECT_EQ(CachePixel(h, ir.left + 8, ir.top + 8), 0xFF0000u);
+}
+
+TEST_F(ButtonWndTest, StateChangeOfAnInvisibleButtonIsLeftToTheWindow) {
+  Start(true, kButtonSection);
+  TacBtnWnd* b = RawButton(100);
+  win::ShowWindow(b->CtrlHandle, win::SW_HIDE);
+  b->SkinData->BGChanged = false;
+  win::SendMessageW(b->CtrlHandle, win::BM_SETSTATE, 1, 0);
+  EXPECT_TRUE(b->IsPressed());
+  EXPECT_FALSE(b->SkinData->BGChanged);
+  // Visible, the handler repaints at once.
+  win::SendMessageW(b->CtrlHandle, win::BM_SETSTATE, 0, 0);
+  win::ShowWindow(b->CtrlHandle, win::SW_SHOW);
+  Pump();
+  win::SendMessageW(b->CtrlHandle, win::BM_SETSTATE, 1, 0);
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kPressed);
+}
+
+}  // namespace

@@ -401,7 +401,8 @@ void TToolBar::Dispatch(TMessage& m) {
       out->fsState = static_cast<win::BYTE>((b->Down() ? TBSTATE_CHECKED : 0) | (b->Enabled() ? TBSTATE_ENABLED : 0) |
                                             (b->Visible() ? 0 : TBSTATE_HIDDEN) |
                                             (b->Indeterminate() ? TBSTATE_INDETERMINATE : 0) |
-                                            (b->Wrap() ? TBSTATE_WRAP : 0) | (b->Marked() ? TBSTATE_MARKED : 0));
+                                            (b->Wrap() ? TBSTATE_WRAP : 0) | (b->Marked() ? TBSTATE_MARKED : 0) |
+                                            (b->DrawState().Contains(TCustomDrawStateFlag::cdsSelected) ? TBSTATE_PRESSED : 0));
       switch (b->Style()) {
         case TToolButtonStyle::tbsCheck:
           out->fsStyle = static_cast<win::BYTE>(BTNS_CHECK | (b->Grouped() ? BTNS_GROUP : 0));

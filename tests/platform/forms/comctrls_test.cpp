@@ -424,6 +424,15 @@ TEST_F(ComCtrls, ToolBarButtons) {
   EXPECT_EQ(info.fsStyle, BTNS_CHECK | BTNS_GROUP);
   EXPECT_EQ(info.fsState, TBSTATE_CHECKED | TBSTATE_ENABLED);
   EXPECT_FALSE(win::SendMessageW(bar->Handle(), TB_GETBUTTON, 9, reinterpret_cast<win::LPARAM>(&info)));
+  // A button held down under the mouse reports itself pressed until the release.
+  b[0]->Perform(CM_MOUSEENTER);
+  b[0]->Perform(win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+  ASSERT_TRUE(win::SendMessageW(bar->Handle(), TB_GETBUTTON, 0, reinterpret_cast<win::LPARAM>(&info)));
+  EXPECT_EQ(info.fsState, TBSTATE_PRESSED | TBSTATE_ENABLED);
+  b[0]->Perform(win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  ASSERT_TRUE(win::SendMessageW(bar->Handle(), TB_GETBUTTON, 0, reinterpret_cast<win::LPARAM>(&info)));
+  EXPECT_EQ(info.fsState, TBSTATE_ENABLED);
+  EXPECT_EQ(clicks, 2);
 
   // A button parented without a position goes first.
   auto* first = new TToolButton(form);

@@ -259,3 +259,107 @@ TEST_F(ButtonWndTest, StateChangeOfAnInvisibleButtonIsLeftToTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Check boxes and radio buttons with the test skin's check images (16 x 16, three state frames each).
+class CheckBoxWndTest : public ButtonWndTest {
+ protected:
+  void StartWithImages() {
+    testskin::Skin s = testskin::StandardSkin();
+    testskin::AddCheckImages(s);
+    const std::u16string dir = TempFolder();
+    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
+    manager = NewManager();
+    manager->SetSkinDirectory(dir);
+    manager->SetSkinName(u"Std");
+    ASSERT_TRUE(manager->IsActive());
+    form = new forms::TForm(forms::Application);
+    form->SetBounds(0, 0, 300, 200);
+    form->Show();
+  }
+  TacCheckBoxWnd* MakeCheck(win::DWORD Type, const char16_t* Text = u"Option", int Y = 10) {
+    win::HWND h = win::CreateWindowExW(0, u"Button", Text, win::WS_CHILD | win::WS_VISIBLE | Type, 10, Y, 120, 20,
+                                       form->Handle(), nullptr, nullptr, nullptr);
+    TacSkinParams p;
+    auto* r = NewWndHandler<TacCheckBoxWnd>(h, nullptr, manager, p, true);
+    handlers.push_back(r);
+    Paint(r);
+    return r;
+  }
+  // Whether a window pixel shows the frame of an image (the glyph painter may round each channel by one).
+  static ::testing::AssertionResult Shows(win::HWND h, int X, int Y, int Index, int Frame) {
+    const std::uint32_t got = WindowPixel(h, X, Y), want = testskin::CheckImageColor(Index, Frame);
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2)
+        return ::testing::AssertionFailure() << std::hex << got << " is not image " << Index << " frame " << Frame;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(CheckBoxWndTest, GlyphFollowsTheCheckStateAndTheKind) {
+  StartWithImages();
+  TacCheckBoxWnd* box = MakeCheck(win::BS_3STATE);
+  TacCheckBoxWnd* radio = MakeCheck(win::BS_RADIOBUTTON, u"Choice", 40);
+  EXPECT_EQ(box->SkinData->SkinSection(), u"CHECKBOX");
+  EXPECT_EQ(box->SkinData->COC, COC_TacCheckBoxWnd);
+  // Check state, then the image of the box and of the radio button.
+  const int table[3][3] = {{0, 0, 3}, {1, 1, 4}, {2, 2, -1}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row[0]);
+    for (TacCheckBoxWnd* w : {box, radio}) win::SendMessageW(w->CtrlHandle, win::BM_SETCHECK, row[0], 0);
+    EXPECT_EQ(box->CheckState(), row[0]);
+    EXPECT_TRUE(Shows(box->CtrlHandle, 8, 10, row[1], 0));
+    if (row[2] >= 0) EXPECT_TRUE(Shows(radio->CtrlHandle, 8, 10, row[2], 0));
+  }
+  // Radio buttons have no indeterminate image: that state shows the unchecked one.
+  EXPECT_EQ(radio->GlyphIndex(2), radio->GlyphIndex(0));
+  EXPECT_NE(radio->GlyphIndex(1), radio->GlyphIndex(0));
+}
+
+TEST_F(CheckBoxWndTest, LeftTextPutsTheGlyphAtTheRightEdgeAndTheTextFromTwo) {
+  StartWithImages();
+  TacCheckBoxWnd* w = MakeCheck(win::BS_CHECKBOX | win::BS_LEFTTEXT);
+  EXPECT_EQ(w->GlyphRect(w->GlyphIndex(0)), (TRect{104, 2, 120, 18}));
+  EXPECT_TRUE(Shows(w->CtrlHandle, 112, 10, 0, 0));
+  const std::uint32_t bg = WindowPixel(w->CtrlHandle, 1, 1);
+  int first = -1;
+  for (int x = 0; x < 100 && first < 0; ++x)
+    for (int y = 0; y < 20; ++y)
+      if (WindowPixel(w->CtrlHandle, x, y) != bg) {
+        first = x;
+        break;
+      }
+  EXPECT_GE(first, 2);
+  EXPECT_LE(first, 4);
+}
+
+TEST_F(CheckBoxWndTest, FocusAndTheSpaceBarRepaintAtOnce) {
+  StartWithImages();
+  TacCheckBoxWnd* w = MakeCheck(win::BS_AUTOCHECKBOX);
+  win::SetFocus(w->CtrlHandle);
+  Pump();
+  EXPECT_EQ(w->GlyphState(), 1);
+  EXPECT_TRUE(Shows(w->CtrlHandle, 8, 10, 0, 1));
+  // Space down pushes the box: the pressed frame shows without waiting for the queue.
+  win::SendMessageW(w->CtrlHandle, win::WM_KEYDOWN, 32, 0);
+  EXPECT_TRUE(Shows(w->CtrlHandle, 8, 10, 0, 2));
+  win::SendMessageW(w->CtrlHandle, win::WM_KEYUP, 32, 0);
+  EXPECT_EQ(w->CheckState(), 1);
+  EXPECT_TRUE(Shows(w->CtrlHandle, 8, 10, 1, 1));
+}
+
+TEST_F(CheckBoxWndTest, OwnerDrawnBoxIsOnlyValidated) {
+  StartWithImages();
+  TacCheckBoxWnd* w = MakeCheck(win::BS_OWNERDRAW);
+  EXPECT_TRUE(w->OwnerDraw);
+  win::HDC dc = win::GetWindowDC(w->CtrlHandle);
+  FillRectWithColor(dc, TRect{0, 0, 120, 20}, 0x00FF00);
+  win::ReleaseDC(w->CtrlHandle, dc);
+  win::InvalidateRect(w->CtrlHandle, nullptr, win::FALSE);
+  Pump();
+  EXPECT_EQ(WindowPixel(w->CtrlHandle, 8, 10), 0x00FF00u);
+  EXPECT_FALSE(win::GetUpdateRect(w->CtrlHandle, nullptr, win::FALSE));
+}
+
+}  // namespace

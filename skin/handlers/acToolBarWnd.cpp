@@ -104,7 +104,7 @@ void TacToolBarWnd::PaintButton(int Index, const TRect& R, HDC DC) {
   if (!sd || !m) return;
   std::unique_ptr<TBitmap> bmp(NewBitmap32(w, h));
   HDC bdc = bmp->Canvas()->Handle();
-  const TCacheInfo under = BitmapToCacheInfo(cache, R.left, R.top);
+  const TCacheInfo under = BitmapToCacheInfo(cache, 0, 0);  // the painters add the offset
 
   if (btn.fsStyle & forms::BTNS_SEP) {
     TsSkinManager* dm = DefaultManager();

@@ -1,0 +1,316 @@
+#include "skin/controls/sMemo.h"
+
+#include "platform/forms/forms.h"
+#include "platform/forms/menus.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acHandlerUtils.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+using forms::TMessage;
+
+namespace {
+
+constexpr std::uint32_t kApplyingColors = 0x2000 | 0x20000;  // CtrlSkinState: the data is setting skin colours
+constexpr win::UINT kStreamIn = 0x449;  // EM_STREAMIN: the text was loaded from a stream
+
+int CommandOf(const TMessage& M) { return static_cast<int>((M.WParam >> 16) & 0xFFFF); }
+bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & (rtl::csLoading | rtl::csReading)) != 0; }
+bool IsDestroying(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDestroying) != 0; }
+
+const TsGeneralData* OwnSection(TsCommonData* Data) {
+  TacSkinData* sd = Data->CommonSkinData();
+  if (!sd || Data->SkinIndex < 0 || Data->SkinIndex >= static_cast<int>(sd->gd.size())) return nullptr;
+  return &sd->gd[static_cast<std::size_t>(Data->SkinIndex)];
+}
+
+int EditSection(TsSkinManager* M) {
+  return M ? M->SkinCommonInfo.Sections[static_cast<std::size_t>(TacSection::ssEdit)] : -1;
+}
+
+// The control's font colour set without the font's change event.
+void SetFontColorQuietly(forms::TControl* Control, TColor Value) {
+  forms::TFont* f = Control->Font();
+  auto saved = f->OnChange;
+  f->OnChange = nullptr;
+  f->SetColor(Value);
+  f->OnChange = saved;
+}
+
+void Redraw(forms::TWinControl* C) {
+  if (C->HandleAllocated() && C->Showing())
+    win::RedrawWindow(C->Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE);
+}
+
+}  // namespace
+
+// ---- TsMemo ---------------------------------------------------------------------------------------------------------
+
+TsMemo::TsMemo(rtl::TComponent* AOwner) : forms::TMemo(AOwner) {
+  FCommonData = new TsScrollWndData(this, true);
+  FCommonData->COC = COC_TsMemo;
+  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
+  FBoundLabel = new TsBoundLabel(this, FCommonData);
+}
+
+TsMemo::~TsMemo() {
+  FreeWndHandler(ListSW);
+  delete FBoundLabel;
+  FBoundLabel = nullptr;
+  delete FCommonData;
+  FCommonData = nullptr;
+}
+
+void TsMemo::AfterConstruction() {
+  forms::TMemo::AfterConstruction();
+  FCommonData->Loaded(false);
+  if (HandleAllocated()) RefreshEditWnd(FCommonData, ListSW);
+}
+
+void TsMemo::Loaded() {
+  forms::TMemo::Loaded();
+  FCommonData->Loaded(false);
+}
+
+void TsMemo::SetDisabledKind(TsDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsMemo::KeyDown(win::WORD& Key, forms::TShiftState Shift) {
+  forms::TMemo::KeyDown(Key, Shift);
+  if (Key != 0 && forms::ShortCut(Key, Shift) == (forms::scCtrl | 'A')) {
+    SelectAll();
+    Key = 0;
+    // The character the key would type is not wanted either.
+    win::MSG msg{};
+    if (HandleAllocated()) win::PeekMessageW(&msg, Handle(), win::WM_CHAR, win::WM_CHAR, win::PM_REMOVE);
+  }
+}
+
+void TsMemo::FollowStateColors() {
+  TsCommonData* d = FCommonData;
+  const TsGeneralData* g = OwnSection(d);
+  if (!g) return;
+  const int state = d->FFocused || (d->FMouseAbove && BorderHasStates(d, true)) ? 1 : 0;
+  const auto& props = g->Props[static_cast<std::size_t>(state)];
+  if (!d->CustomColor() && props.Color != Color()) {
+    d->SavedColor = Color();
+    SetColor(props.Color);
+    d->BGChanged = true;
+  }
+  if (!d->CustomFont() && props.FontColor.Color != Font()->Color()) {
+    d->SavedFontColor = Font()->Color();
+    SetFontColorQuietly(this, props.FontColor.Color);
+  }
+}
+
+void TsMemo::WndProc(TMessage& Message) {
+  TsScrollWndData* d = FCommonData;
+  if (!d) {
+    forms::TMemo::WndProc(Message);
+    return;
+  }
+  if (Message.Msg == SM_ALPHACMD) {
+    const int code = CommandOf(Message);
+    const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+    switch (code) {
+      case skcSkinLoaded:
+        if (!own) break;
+        HandleSkinCommand(Message, d);
+        return;
+      case skcSkinRemoved:
+        if (!own) break;
+        if (ListSW) {
+          FreeWndHandler(ListSW);
+          if (HandleAllocated()) RecreateWnd();
+        }
+        return;
+      case skcSkinApplied:
+        if (!own) break;
+        RefreshEditWnd(d, ListSW);
+        HandleSkinCommand(Message, d);
+        Redraw(this);
+        return;
+      case skcIsSkinned: Message.Result = 1; return;
+      case skcGetDefaultSection:
+        if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
+        return;
+      default: break;
+    }
+  } else if (Message.Msg == forms::CM_FONTCHANGED) {
+    Redraw(this);
+  }
+  if (d->Skinned() && ControlIsReady(this)) {
+    if (Message.Msg == win::WM_PAINT) {
+      FollowStateColors();
+      if (CheckUpdating(d)) {
+        win::PAINTSTRUCT ps{};
+        win::BeginPaint(Handle(), &ps);
+        win::EndPaint(Handle(), &ps);
+      } else {
+        forms::TMemo::WndProc(Message);
+      }
+    } else if (!HandleCommonMessage(Message, d)) {
+      forms::TMemo::WndProc(Message);
+      if (FCommonData) {
+        switch (Message.Msg) {
+          case win::WM_SETFONT:
+          case forms::CM_VISIBLECHANGED:
+          case forms::CM_ENABLEDCHANGED: d->Invalidate(false); break;
+          case forms::EM_SETSEL:
+            if (OnScrollCaret) OnScrollCaret(this);
+            break;
+          case win::WM_VSCROLL:
+            if (OnVScroll) OnVScroll(this);
+            break;
+          case forms::CM_TEXTCHANGED:
+          case forms::CM_CHANGED:
+            if (ListSW) ListSW->UpdateScrolls(true);
+            break;
+          case forms::CM_SHOWINGCHANGED: RefreshEditWnd(d, ListSW); break;
+          default: break;
+        }
+      }
+    }
+  } else {
+    forms::TMemo::WndProc(Message);
+  }
+  if (FBoundLabel) FBoundLabel->HandleOwnerMsg(Message, this);
+}
+
+// ---- TsRichEdit -----------------------------------------------------------------------------------------------------
+
+TsRichEdit::TsRichEdit(rtl::TComponent* AOwner) : forms::TRichEdit(AOwner) {
+  FCommonData = new TsScrollWndData(this, true);
+  FCommonData->COC = COC_TsMemo;
+  FBoundLabel = new TsBoundLabel(this, FCommonData);
+}
+
+TsRichEdit::~TsRichEdit() {
+  FreeWndHandler(ListSW);
+  delete FBoundLabel;
+  FBoundLabel = nullptr;
+  delete FCommonData;
+  FCommonData = nullptr;
+}
+
+void TsRichEdit::AfterConstruction() {
+  forms::TRichEdit::AfterConstruction();
+  // A rich edit made in code is never streamed in: its data stops loading here.
+  FCommonData->Loaded(false);
+  if (HandleAllocated()) RefreshEditWnd(FCommonData, ListSW);
+  SetDefaultSection(FCommonData);
+}
+
+void TsRichEdit::Loaded() {
+  forms::TRichEdit::Loaded();
+  FCommonData->Loaded(false);
+  if (HandleAllocated()) RefreshEditWnd(FCommonData, ListSW);
+}
+
+void TsRichEdit::CreateWnd() {
+  forms::TRichEdit::CreateWnd();
+  RefreshEditWnd(FCommonData, ListSW);
+}
+
+void TsRichEdit::SetDisabledKind(TsDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+void TsRichEdit::EnabledChanged() {
+  TsCommonData* d = FCommonData;
+  const TsGeneralData* g = OwnSection(d);
+  if (!d->CustomColor() && g) {
+    SetColor(g->Props[0].Color);
+    const TColor font = g->Props[0].FontColor.Color;
+    SetFontColorQuietly(this, Enabled() ? font
+                                        : static_cast<TColor>(AverageColorsRGB(forms::ColorToRGB(font),
+                                                                               forms::ColorToRGB(Color()))));
+    DefAttributes()->SetColor(Font()->Color());
+  }
+  d->Invalidate(false);
+}
+
+void TsRichEdit::WndProc(TMessage& Message) {
+  TsScrollWndData* d = FCommonData;
+  if (!d) {
+    forms::TRichEdit::WndProc(Message);
+    return;
+  }
+  if (Message.Msg == SM_ALPHACMD) {
+    const int code = CommandOf(Message);
+    const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+    switch (code) {
+      case skcSkinLoaded:
+        if (!own) break;
+        HandleSkinCommand(Message, d);
+        return;
+      case skcSkinRemoved:
+        if (!own) break;
+        if (!IsDestroying(this) && ListSW) {
+          // Detached now, so that the standard colours are back before the text colour takes the font's.
+          DetachScrollWndHandler(Handle(), true, false, ListSW);
+          DefAttributes()->SetColor(Font()->Color());
+          if (HandleAllocated()) RecreateWnd();
+        }
+        return;
+      case skcSkinApplied:
+        if (!own) break;
+        if (Visible()) {
+          RefreshEditWnd(d, ListSW);
+          HandleSkinCommand(Message, d);
+          if (d->Skinned() && !d->CustomFont())
+            if (const TsGeneralData* g = OwnSection(d); g && DefAttributes()->Color() != g->Props[0].FontColor.Color)
+              DefAttributes()->SetColor(g->Props[0].FontColor.Color);
+          Perform(win::WM_NCPAINT, 0, 0);
+        }
+        return;
+      case skcIsSkinned: Message.Result = 1; return;
+      case skcGetDefaultSection:
+        if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
+        return;
+      case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
+      case 35:  // the disabled look asked for by a painter
+        if (Message.LParam) *reinterpret_cast<std::uint8_t*>(Message.LParam) = static_cast<std::uint8_t>(FDisabledKind.Bits());
+        break;
+      case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return;
+      default: break;
+    }
+  } else if (Message.Msg == forms::CM_COLORCHANGED && Loading(this)) {
+    return;
+  } else if (Message.Msg == forms::CM_FONTCHANGED && (d->CtrlSkinState & kApplyingColors)) {
+    const bool modified = HandleAllocated() && Modified();
+    forms::TRichEdit::WndProc(Message);
+    if (HandleAllocated()) SetModified(modified);
+    return;
+  }
+  if (d->Skinned() && ControlIsReady(this)) {
+    if (Message.Msg == SM_ALPHACMD && CommandOf(Message) == skcParentUpdated && d->Updating()) {
+      if (!CheckUpdating(d)) Perform(win::WM_NCPAINT, 0, 0);
+      return;
+    }
+    HandleCommonMessage(Message, d);
+    forms::TRichEdit::WndProc(Message);
+    if (FCommonData) {
+      switch (Message.Msg) {
+        case win::WM_SIZE:
+        case kStreamIn: Perform(win::WM_NCPAINT, 0, 0); break;
+        case forms::CM_ENABLEDCHANGED: EnabledChanged(); break;
+        case forms::CM_SHOWINGCHANGED: RefreshEditWnd(d, ListSW); break;
+        default: break;
+      }
+    }
+  } else {
+    forms::TRichEdit::WndProc(Message);
+  }
+  if (FBoundLabel) FBoundLabel->HandleOwnerMsg(Message, this);
+}
+
+}  // namespace skin

@@ -1,0 +1,68 @@
+#pragma once
+// The skinned memo and rich edit. The platform control keeps painting its text; an edit-window handler in ListSW
+// paints the skinned frame, background and scroll bars while a skin is active. The controls keep their colours in
+// step with the skin's section for the normal and the focused state, keep the handler across skin changes and
+// answer the library's skin commands.
+#include "platform/forms/edits.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/handlers/acEditWnd.h"
+#include "skin/paint/sConst.h"
+
+namespace skin {
+
+class TsMemo : public forms::TMemo {
+ public:
+  explicit TsMemo(rtl::TComponent* AOwner);
+  ~TsMemo() override;
+  void AfterConstruction() override;
+  void Loaded() override;
+
+  TsScrollWndData* SkinData() const { return FCommonData; }
+  TsBoundLabel* BoundLabel() const { return FBoundLabel; }
+  TsDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TsDisabledKind Value);
+
+  forms::TNotifyEvent OnVScroll, OnScrollCaret;
+  // The scroll handler while skinned, nil otherwise.
+  TacEditWnd* ListSW = nullptr;
+
+ protected:
+  void WndProc(forms::TMessage& Message) override;
+  void KeyDown(win::WORD& Key, forms::TShiftState Shift) override;
+
+ private:
+  // Takes the section's background and font colours for the control's state (unless the application set its own).
+  void FollowStateColors();
+
+  TsScrollWndData* FCommonData = nullptr;
+  TsBoundLabel* FBoundLabel = nullptr;
+  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
+};
+
+class TsRichEdit : public forms::TRichEdit {
+ public:
+  explicit TsRichEdit(rtl::TComponent* AOwner);
+  ~TsRichEdit() override;
+  void AfterConstruction() override;
+  void Loaded() override;
+
+  TsScrollWndData* SkinData() const { return FCommonData; }
+  TsBoundLabel* BoundLabel() const { return FBoundLabel; }
+  TsDisabledKind DisabledKind() const { return FDisabledKind; }
+  void SetDisabledKind(TsDisabledKind Value);
+
+  TacEditWnd* ListSW = nullptr;
+
+ protected:
+  void WndProc(forms::TMessage& Message) override;
+  void CreateWnd() override;
+
+ private:
+  void EnabledChanged();
+
+  TsScrollWndData* FCommonData = nullptr;
+  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
+  TsBoundLabel* FBoundLabel = nullptr;
+};
+
+}  // namespace skin

@@ -358,6 +358,11 @@ TEST_F(SpinTest, StandardLookDrawsRaisedButtonsOnlyWhenNotFlat) {
   // Flat: the arrows on the edit's colour, no button faces.
   EXPECT_TRUE(HasColour(cache, up, text));
   EXPECT_FALSE(HasColour(cache, up, face));
+  // The column reaches the window's frame (whose own background is the button face).
+  win::HDC wdc = win::GetWindowDC(e->Handle());
+  const auto onWindow = static_cast<forms::TColor>(win::GetPixel(wdc, up.left + 3, (up.top + up.bottom) / 2));
+  win::ReleaseDC(e->Handle(), wdc);
+  EXPECT_EQ(RgbOf(onWindow), RgbOf(forms::clWindow));
   e->SetFlatSpinButtons(false);
   win::SendMessageW(e->Handle(), win::WM_NCPAINT, 0, 0);
   EXPECT_TRUE(HasColour(e->SkinData()->CacheBmp(), up, face));

@@ -214,8 +214,14 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
       redraw();
       return 0;
     case TBM_GETTHUMBRECT:
+      if (auto* out = reinterpret_cast<win::RECT*>(lp)) *out = Thumb(h, s);
+      return 0;
     case TBM_GETCHANNELRECT:
-      if (auto* out = reinterpret_cast<win::RECT*>(lp)) *out = msg == TBM_GETTHUMBRECT ? Thumb(h, s) : Channel(h, s);
+      // Like the platform's control, a vertical bar reports its channel in horizontal terms (x and y exchanged).
+      if (auto* out = reinterpret_cast<win::RECT*>(lp)) {
+        const win::RECT c = Channel(h, s);
+        *out = Vertical(h) ? win::RECT{c.top, c.left, c.bottom, c.right} : c;
+      }
       return 0;
     case TBM_SETTHUMBLENGTH:
       s.thumb_len = std::max(static_cast<int>(wp), 4);

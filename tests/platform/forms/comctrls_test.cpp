@@ -355,6 +355,21 @@ TEST_F(ComCtrls, TrackBarKeys) {
   EXPECT_EQ(track->Position(), 20);
 }
 
+TEST_F(ComCtrls, TrackBarChannelOfAVerticalBarComesInHorizontalTerms) {
+  TForm* form = NewForm(400, 300);
+  auto* across = Put<TTrackBar>(form, 10, 10, 200, 40);
+  auto* down = Put<TTrackBar>(form, 10, 60, 200, 40);
+  down->SetOrientation(TTrackBarOrientation::trVertical);  // turns the bar to 40 x 200
+  Pump();
+  win::RECT h{}, v{};
+  win::SendMessageW(across->Handle(), TBM_GETCHANNELRECT, 0, reinterpret_cast<win::LPARAM>(&h));
+  win::SendMessageW(down->Handle(), TBM_GETCHANNELRECT, 0, reinterpret_cast<win::LPARAM>(&v));
+  EXPECT_GT(h.right - h.left, h.bottom - h.top);
+  // The long side of the vertical bar's channel is reported along x.
+  EXPECT_GT(v.right - v.left, v.bottom - v.top);
+  EXPECT_GT(v.right, 150);
+}
+
 TEST_F(ComCtrls, ScrollBarControl) {
   TForm* form = NewForm(400, 300);
   auto* bar = Put<TScrollBar>(form, 10, 10, 200, 17);

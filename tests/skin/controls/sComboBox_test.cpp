@@ -276,8 +276,18 @@ TEST_F(ComboTest, EditPartShowsTheChosenItemOrTheTypedText) {
   EXPECT_TRUE(HasColour(Cache(c), text, kBoxFont));
   c->SetText(u"");
   EXPECT_FALSE(HasColour(Cache(c), text, kBoxFont));
-  // Focused: the hot colours.
+  // Without the focus the window shows the whole cache, the text included.
   c->SetText(u"typed");
+  win::RedrawWindow(c->Handle(), nullptr, nullptr, 0x585);
+  Pump();
+  win::HDC dc = win::GetWindowDC(c->Handle());
+  bool textOnWindow = false;
+  for (int y = text.top; y < text.bottom && !textOnWindow; ++y)
+    for (int x = text.left; x < text.right && !textOnWindow; ++x)
+      textOnWindow = RgbOf(static_cast<forms::TColor>(win::GetPixel(dc, x, y))) == kBoxFont;
+  win::ReleaseDC(c->Handle(), dc);
+  EXPECT_TRUE(textOnWindow);
+  // Focused: the hot colours.
   c->SetFocus();
   TBitmap* hot = Cache(c);
   EXPECT_TRUE(HasColour(hot, text, kBoxHotFont));

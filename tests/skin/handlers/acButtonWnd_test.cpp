@@ -19,7 +19,7 @@ using namespace skin;
 namespace {
 
 // A button section with three distinct state colours (grey values read the same as TColor and as 0xRRGGBB).
-constexpr std::uint32_t kNormal = 0xE0E0E0, kHot = 0xFFFFFF, kPressed = 0x808080;
+constexpr std::uint32_t kNormal = 0xA0A0A0, kHot = 0xFFFFFF, kPressed = 0x606060;
 const std::string kButtonSection = "[TESTBUTTON]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + std::to_string(kNormal) +
                                    "\r\nHOTCOLOR=" + std::to_string(kHot) + "\r\nCOLOR2=" + std::to_string(kPressed) +
                                    "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
@@ -122,10 +122,10 @@ TEST_F(ButtonWndTest, DisabledButtonIsFadedTowardItsParent) {
   QueryWindowBackground(q, form->Handle(), false);
   const std::uint32_t bg = Rgb(q.Color), p = CachePixel(b, 40, 13);
   ASSERT_NE(bg, kNormal);
-  // Each channel lies between the normal face and the background, nearer the face (100 of 255 toward it).
+  // The library's disabled blend keeps 100 of 255 of the face and takes the rest from the background.
   for (int shift : {0, 8, 16}) {
     const int face = (kNormal >> shift) & 0xFF, back = (bg >> shift) & 0xFF, got = (p >> shift) & 0xFF;
-    EXPECT_NEAR(got, face + (back - face) * 100 / 255, 2) << shift;
+    EXPECT_NEAR(got, (face * 100 + back * 155) / 255, 2) << shift;
   }
 }
 

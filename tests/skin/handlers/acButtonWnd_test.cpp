@@ -242,6 +242,45 @@ TEST_F(ButtonWndTest, ClassLibraryButtonPlacesItsImageAboveTheCaption) {
   EXPECT_EQ(CachePixel(h, ir.left + 8, ir.top + 8), 0xFF0000u);
 }
 
+TEST_F(ButtonWndTest, BitmapButtonPlacesItsGlyphBesideTheCaptionAndShowsDefaultWhileNothingElseIsFocused) {
+  Start(true, kButtonSection);
+  auto* btn = new forms::TBitBtn(form);
+  btn->SetParent(form);
+  btn->SetBounds(10, 10, 120, 40);
+  btn->SetCaption(u"Go");
+  auto glyph = std::make_unique<forms::TBitmap>();
+  glyph->SetPixelFormat(forms::TPixelFormat::pf24bit);
+  glyph->SetSize(16, 16);
+  FillRectWithColor(glyph->Canvas()->Handle(), TRect{0, 0, 16, 16}, 0x0000FF);
+  FillRectWithColor(glyph->Canvas()->Handle(), TRect{0, 15, 16, 16}, 0x00FF00);  // bottom-left: see-through colour
+  btn->SetGlyph(glyph.get());
+  btn->SetNumGlyphs(1);
+  btn->SetDefault(true);
+  btn->HandleNeeded();
+  TacBitBtnWnd* h = Attach<TacBitBtnWnd>(btn->Handle(), btn);
+  Paint(h);
+  EXPECT_EQ(h->GlyphSize(), (forms::TSize{16, 16}));
+  const TRect g = h->GlyphRect(), c = h->CaptionRect();
+  const int w = h->CaptionSize().cx;
+  EXPECT_EQ(g.left, (120 - 16 - w - btn->Spacing()) / 2);
+  EXPECT_EQ(g.top, (40 - 16) / 2);
+  EXPECT_GE(c.left, g.right);
+  EXPECT_EQ(CachePixel(h, g.left + 8, g.top + 8), 0xFF0000u);
+  EXPECT_EQ(h->MaxCaptionWidth(), 120 - 2 * std::max(0, btn->Margin()) - 16 - btn->Spacing());
+
+  // A default bitmap button shows the default state unless the focused window's style has bit 3.
+  win::HWND other = MakeButton(200, win::BS_PUSHBUTTON, u"", 10, 60);
+  win::HWND flagged = MakeButton(201, 0x0008, u"", 10, 100);
+  win::SetFocus(nullptr);
+  EXPECT_EQ(h->CurrentState(), 3);
+  win::SetFocus(other);
+  EXPECT_EQ(h->CurrentState(), 3);
+  win::SetFocus(flagged);
+  EXPECT_EQ(h->CurrentState(), 0);
+  win::SetFocus(btn->Handle());
+  EXPECT_EQ(h->CurrentState(), 1);
+}
+
 TEST_F(ButtonWndTest, StateChangeOfAnInvisibleButtonIsLeftToTheWindow) {
   Start(true, kButtonSection);
   TacBtnWnd* b = RawButton(100);

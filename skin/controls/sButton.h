@@ -122,5 +122,7 @@ bool ButtonFocusMessage(forms::TWinControl* Button, TsCommonData* Data, forms::T
 // The glyph of a skinned push, bitmap or speed button for its state on Canvas (into its cache when skinned);
 // Color (clNone: none) forces the colour of a bitmap or speed button's glyph. Other controls: nothing.
 void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color);
+// The push button's part of PaintButtonGlyph, set by the first push button made (false: not a push button).
+extern bool (*PushButtonGlyphPainter)(forms::TControl* Control, TCanvas* Canvas);
 
 }  // namespace skin

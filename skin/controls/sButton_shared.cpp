@@ -1,0 +1,243 @@
+// What the skinned push, bitmap and speed buttons share. Kept apart from the push button itself, so that a program
+// using only the bitmap or speed button does not take the push button in.
+#include "skin/controls/sButton.h"
+
+#include <algorithm>
+
+#include "platform/forms/forms.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/clock.h"
+#include "skin/controls/sBitBtn.h"
+#include "skin/controls/sSpeedButton.h"
+#include "skin/engine/acThdTimer.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/GlyphPainter.h"
+#include "skin/paint/SectionPaint.h"
+#include "skin/paint/acAlphaImageList.h"
+#include "skin/paint/acGlow.h"
+
+namespace skin {
+
+bool acPressRedraw = false;
+bool (*PushButtonGlyphPainter)(forms::TControl* Control, TCanvas* Canvas) = nullptr;
+
+namespace {
+
+// The slot that keeps Application.ShowHint while a press animates.
+bool hintsSuppressed = false, savedShowHint = true;
+
+// Skin colour with the alpha byte the colouring hooks use.
+constexpr TColor kOkGlyph0 = static_cast<TColor>(0xFF28851A), kOkGlyph = static_cast<TColor>(0xFF008E00),
+                 kOkBack0 = static_cast<TColor>(0xFFE1FFD2), kOkBack = static_cast<TColor>(0xFFCDFFB4),
+                 kCancelGlyph0 = static_cast<TColor>(0xFF0000B4), kCancelGlyph = static_cast<TColor>(0xFF0000A2),
+                 kCancelBack0 = static_cast<TColor>(0xFFD5D5FF), kCancelBack = static_cast<TColor>(0xFFBDBDFF);
+
+}  // namespace
+
+// ---- What the skinned buttons share --------------------------------------------------------------------------------
+
+void SuppressButtonHints() {
+  if (hintsSuppressed || !forms::Application) return;
+  savedShowHint = forms::Application->ShowHint();
+  hintsSuppressed = true;
+  forms::Application->SetShowHint(false);
+}
+
+void RestoreButtonHints() {
+  if (!hintsSuppressed) return;
+  hintsSuppressed = false;
+  if (forms::Application) forms::Application->SetShowHint(savedShowHint);
+}
+
+const TsGeneralData* ButtonSection(TsCommonData* d) {
+  TacSkinData* sd = d ? d->CommonSkinData() : nullptr;
+  if (!sd || d->SkinIndex < 0 || d->SkinIndex >= static_cast<int>(sd->gd.size())) return nullptr;
+  return &sd->gd[static_cast<size_t>(d->SkinIndex)];
+}
+
+const TsMaskData* ButtonBorderImage(TsCommonData* d) {
+  const TsGeneralData* g = ButtonSection(d);
+  TacSkinData* sd = g ? d->CommonSkinData() : nullptr;
+  if (!g || !IsValidImage(sd, g->BorderIndex)) return nullptr;
+  return &sd->ma[static_cast<size_t>(g->BorderIndex)];
+}
+
+int ButtonSkinState(TsCommonData* d, int State) {
+  const TsGeneralData* g = ButtonSection(d);
+  const int states = g ? g->States : 0;
+  if (State == 3 && states < 4) return 1;
+  return std::max(0, std::min(State, states - 1));
+}
+
+void ColorButtonByModalResult(TsCommonData* d, forms::TModalResult Result, int State, TacColoring& Coloring) {
+  if (d->ColorTone() != forms::clNone) {
+    Coloring.ColorToneBG = d->ColorTone();
+    return;
+  }
+  TsSkinManager* m = d->SkinManager();
+  const TacModalButtonsColoring how =
+      m ? m->ButtonsOptions()->ModalButtonsColoring() : TacModalButtonsColoring{TacModalButtonsColoringItem::bcGlyph};
+  const bool skinned = d->Skinned();
+  const bool ok = Result == forms::mrOk || Result == forms::mrYes;
+  const bool cancel = Result == forms::mrCancel || Result == forms::mrNo;
+  if (!ok && !cancel) return;
+  const TColor fore = ok ? (State == 0 ? kOkGlyph0 : kOkGlyph) : (State == 0 ? kCancelGlyph0 : kCancelGlyph);
+  const TColor back = ok ? (State == 0 ? kOkBack0 : kOkBack) : (State == 0 ? kCancelBack0 : kCancelBack);
+  if (how.Contains(TacModalButtonsColoringItem::bcGlyph)) Coloring.ColorGlyph = fore;
+  if (skinned && how.Contains(TacModalButtonsColoringItem::bcText)) Coloring.ColorText = fore;
+  if (skinned && how.Contains(TacModalButtonsColoringItem::bcBackground)) Coloring.ColorToneBG = back;
+}
+
+bool ButtonSeeThroughAt(TsCommonData* d, int W, int H, int X, int Y) {
+  const TsMaskData* b = ButtonBorderImage(d);
+  if (!b || !(b->Cfg & 1) || !b->Bmp) return false;
+  const bool left = X <= b->WL, right = X >= W - b->WR, top = Y <= b->WT, bottom = Y >= H - b->WB;
+  if (!((left || right) && (top || bottom))) return false;
+  const int ix = left ? X : X + b->Width - W, iy = top ? Y : Y + b->Height - H;
+  if (ix < 0 || iy < 0 || ix >= b->Bmp->Width() || iy >= b->Bmp->Height()) return false;
+  return (GetPixel32(b->Bmp, ix, iy) & 0xFFFFFF) == 0xFF00FF;
+}
+
+void ButtonPressStart(TsCommonData* d, bool Left, bool Down, TacAnimatEvents Events) {
+  d->FUpdating = false;
+  if (Left) SuppressButtonHints();
+  if (Left && !Down) {
+    d->FUpdating = d->Updating();
+    d->BGChanged = false;
+    AnimateControlState(d, 2, WindowBlendStep, false, true,
+                        AnimEventAllowed(TacAnimatEvent::aeMouseDown, Events, d->SkinManager()));
+  }
+  RestoreButtonHints();
+}
+
+void ButtonPressEnd(TsCommonData* d, win::HWND Wnd, TacAnimatEvents Events) {
+  if (StateAnimationActive(d)) {
+    StopStateAnimation(d);
+    d->BGChanged = true;
+    // The pressed face is shown for a moment even after a very short click.
+    acPressRedraw = true;
+    if (Wnd) win::RedrawWindow(Wnd, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+    acPressRedraw = false;
+    rtl::clock::Sleep(30);
+  }
+  d->FUpdating = false;
+  d->BGChanged = false;
+  if (d->FMouseAbove)
+    AnimateControlState(d, 1, WindowBlendStep, true, true,
+                        AnimEventAllowed(TacAnimatEvent::aeMouseUp, Events, d->SkinManager()));
+}
+
+void ButtonHover(TsCommonData* d, bool Enter, TacAnimatEvents Events, const std::function<void()>& Notify) {
+  TsSkinManager* m = d->SkinManager();
+  if (Enter && (d->FMouseAbove || (m && m->Options()->NoMouseHover()))) return;
+  if (Notify) Notify();
+  d->BGChanged = false;
+  d->FMouseAbove = Enter;
+  AnimateControlState(
+      d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
+      AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, Events, m));
+}
+
+bool ButtonFocusMessage(forms::TWinControl* B, TsCommonData* d, forms::TMessage& M, bool& Reentry,
+                        const std::function<void(forms::TMessage&)>& Inherited) {
+  const bool designing = B->ComponentState() & rtl::csDesigning;
+  const bool destroying = B->ComponentState() & rtl::csDestroying;
+  if (!B->Visible() || designing) return false;
+  const bool gain = M.Msg == win::WM_SETFOCUS || M.Msg == forms::CM_ENTER;
+  if (gain) {
+    if (B->Enabled() && !destroying && !Reentry) {
+      SendSetRedraw(B->Handle(), 0);
+      Reentry = true;
+      Inherited(M);
+      SendSetRedraw(B->Handle(), 1);
+      Reentry = false;
+      d->Invalidate(false);
+    } else {
+      Inherited(M);
+    }
+    return true;
+  }
+  if (B->Enabled() && !destroying) {
+    StopStateAnimation(d);
+    SendSetRedraw(B->Handle(), 0);
+    Inherited(M);
+    SendSetRedraw(B->Handle(), 1);
+    d->FFocused = false;
+    d->Invalidate(false);
+    HideGlow(d->GlowID, false);
+  } else {
+    Inherited(M);
+  }
+  return true;
+}
+
+void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
+  TacGlyphPaintData gd;
+  gd.Canvas = Canvas;
+  TsCommonData* data = nullptr;
+  const auto grayedWhenDisabled = [&](bool Enabled, TsDisabledKind Kind, TsDisabledGlyphKind GlyphKind, bool Grayed) {
+    if (!Enabled && Kind.Contains(TsDisabledKindItem::dkGrayed)) Grayed = true;
+    if (!Enabled && GlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)) Grayed = true;
+    return Grayed;
+  };
+  if (PushButtonGlyphPainter && PushButtonGlyphPainter(Control, Canvas)) return;
+  if (auto* b = dynamic_cast<TsBitBtn*>(Control)) {
+    data = b->SkinData();
+    TsSkinManager* m = data->SkinManager();
+    const int state = b->CurrentState();
+    gd.Images = b->GetImages();
+    gd.ImageIndex = b->CurrentImageIndex();
+    gd.CurrentState = std::min(state, 2);
+    gd.Glyph = b->Glyph();
+    gd.R = b->ImgRect();
+    gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
+    gd.Enabled = b->Enabled();
+    gd.Blend = b->Blend();
+    gd.Down = b->Down();
+    gd.Grayed = state == 0 && (b->Grayed() || (m && m->Effects()->DiscoloredGlyphs()));
+    gd.Grayed = grayedWhenDisabled(b->Enabled(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
+                                   b->DisabledGlyphKind(), gd.Grayed);
+    gd.DisabledGlyphKind = b->DisabledGlyphKind();
+    gd.Reflected = b->Reflected();
+  } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
+    data = b->SkinData();
+    TsSkinManager* m = data->SkinManager();
+    const int state = b->CurrentState();
+    gd.Images = b->GetImages();
+    gd.ImageIndex = b->CurrentImageIndex();
+    gd.CurrentState = std::min(state, 2);
+    gd.Glyph = b->Glyph();
+    gd.R = b->ImgRect(true);
+    gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
+    gd.Enabled = b->Enabled();
+    gd.Blend = b->Blend();
+    gd.Down = b->Down();
+    if (m)
+      gd.Grayed = b->GrayedMode() == TacGrayedMode::gmAlways ||
+                  ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
+    else
+      gd.Grayed = b->Grayed();
+    gd.Grayed = grayedWhenDisabled(b->Enabled(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
+    gd.DisabledGlyphKind = b->DisabledGlyphKind();
+    gd.Reflected = b->Reflected();
+  } else {
+    return;
+  }
+  FillGlyphDataFromSkin(data, gd);
+  if (Color != forms::clNone) {
+    if (dynamic_cast<TsCharImageList*>(gd.Images) && gd.Canvas) {
+      // A character image takes the canvas font's colour when the font's size is 0.
+      gd.Grayed = false;
+      gd.Canvas->Font()->SetColor(Color);
+      gd.Canvas->Font()->SetSize(0);
+    } else {
+      gd.Grayed = true;
+      gd.ToneSource = Color;
+    }
+  }
+  PaintGlyph(gd);
+}
+
+}  // namespace skin

@@ -670,6 +670,18 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case STM_GETICON:
       return reinterpret_cast<LRESULT>(look->ctlIcon);
+    case STM_SETIMAGE: {
+      // Icons go where STM_SETICON puts them; bitmaps are kept for SS_BITMAP statics. The old image comes back.
+      if (wp == IMAGE_ICON) return SendMessageW(hwnd, STM_SETICON, static_cast<WPARAM>(lp), 0);
+      if (wp != IMAGE_BITMAP) return 0;
+      HBITMAP old = look->ctlBitmap;
+      look->ctlBitmap = reinterpret_cast<HBITMAP>(lp);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case STM_GETIMAGE:
+      if (wp == IMAGE_ICON) return reinterpret_cast<LRESULT>(look->ctlIcon);
+      return wp == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(look->ctlBitmap) : 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:
@@ -682,6 +694,15 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
         if ((style & SS_TYPEMASK) == SS_ICON) {
           if (look->ctlIcon) DrawIconEx(dc, 0, 0, look->ctlIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+        } else if ((style & SS_TYPEMASK) == SS_BITMAP) {
+          BITMAP bm{};
+          if (look->ctlBitmap && GetObjectW(look->ctlBitmap, sizeof(bm), &bm)) {
+            HDC mem = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(mem, look->ctlBitmap);
+            BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
+          }
         } else {
           std::u16string text = TextOf(hwnd);
           HGDIOBJ old = SelectObject(dc, ControlFont(*look));

@@ -35,9 +35,9 @@ constexpr UINT BM_GETCHECK = 0xF0, BM_SETCHECK = 0xF1, BM_GETSTATE = 0xF2, BM_SE
                BM_CLICK = 0xF5;
 constexpr WORD BN_CLICKED = 0;
 constexpr LRESULT BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 0x4, BST_FOCUS = 0x8;
-constexpr DWORD SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_TYPEMASK = 0x1F, SS_NOPREFIX = 0x80,
-                SS_NOTIFY = 0x100;
-constexpr UINT STM_SETICON = 0x170, STM_GETICON = 0x171;
+constexpr DWORD SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_ICON = 0x3, SS_BITMAP = 0xE, SS_TYPEMASK = 0x1F,
+                SS_NOPREFIX = 0x80, SS_NOTIFY = 0x100;
+constexpr UINT STM_SETICON = 0x170, STM_GETICON = 0x171, STM_SETIMAGE = 0x172, STM_GETIMAGE = 0x173;
 
 // The classic look of check boxes, radio buttons and group boxes, shared by the "Button" class and the class
 // library's buttons. The DC holds the font and text colour; the caller has filled the background.

@@ -43,6 +43,7 @@ struct LookState {
   UINT ctlState = 0;  // BST_PUSHED, BST_FOCUS
   HFONT ctlFont = nullptr;
   HICON ctlIcon = nullptr;
+  HBITMAP ctlBitmap = nullptr;  // the picture of an SS_BITMAP static; owned by the caller
   ~LookState();
 };
 

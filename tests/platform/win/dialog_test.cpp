@@ -431,3 +431,22 @@ TEST_F(Dialogs, ButtonClassChecksAndPaintsByStyle) {
   EXPECT_EQ(ScreenColor(screen(), id, 11, 150), GetSysColor(COLOR_BTNHIGHLIGHT));
   EXPECT_EQ(ScreenColor(screen(), id, 20, 215), GetSysColor(COLOR_BTNFACE)) << "the push button still is one";
 }
+
+TEST_F(Dialogs, BitmapStaticKeepsAndPaintsItsImage) {
+  HWND top = Top(u"pictures", WS_POPUP | WS_VISIBLE, 50, 50, 200, 100);
+  HWND pic = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_BITMAP, 10, 10, 40, 40, top, nullptr,
+                             nullptr, nullptr);
+  const std::vector<std::uint32_t> red(8 * 8, 0x00FF0000);
+  HBITMAP bmp = CreateBitmap(8, 8, 1, 32, red.data());
+  EXPECT_EQ(SendMessageW(pic, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bmp)), 0);
+  EXPECT_EQ(SendMessageW(pic, STM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bmp));
+  EXPECT_EQ(SendMessageW(pic, STM_GETIMAGE, IMAGE_ICON, 0), 0);
+  EXPECT_EQ(SendMessageW(pic, STM_SETIMAGE, 99, 0), 0);  // unknown kinds are refused
+  Pump();
+  UpdateWindow(top);
+  const display::SurfaceId id = SurfaceOf(top);
+  EXPECT_EQ(ScreenColor(screen(), id, 10 + 4, 10 + 4), RGB(255, 0, 0));
+  EXPECT_NE(ScreenColor(screen(), id, 10 + 20, 10 + 20), RGB(255, 0, 0));
+  DestroyWindow(pic);
+  DeleteObject(bmp);
+}

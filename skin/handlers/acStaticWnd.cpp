@@ -25,7 +25,6 @@ constexpr UINT kLinkTextFlags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
 constexpr UINT kRedrawNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
 constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 constexpr DWORD kExStaticEdge = 0x00020000, kExRight = 0x1000;
-constexpr UINT kStmGetImage = 0x173;
 
 LONG Style(HWND Wnd) { return GetWindowLongW(Wnd, GWL_STYLE); }
 LONG ExStyle(HWND Wnd) { return GetWindowLongW(Wnd, GWL_EXSTYLE); }
@@ -206,7 +205,7 @@ bool TacIconWnd::PaintContent() {
   }
   if (!FBmp) {
     FBmp = new TBitmap();
-    if (auto h = reinterpret_cast<HBITMAP>(SendMessageW(CtrlHandle, kStmGetImage, IMAGE_BITMAP, 0))) FBmp->SetHandle(h);
+    if (auto h = reinterpret_cast<HBITMAP>(SendMessageW(CtrlHandle, STM_GETIMAGE, IMAGE_BITMAP, 0))) FBmp->SetHandle(h);
   }
   if (FBmp->Empty()) return true;
   const int w = FBmp->Width(), h = FBmp->Height();

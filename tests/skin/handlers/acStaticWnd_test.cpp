@@ -171,6 +171,29 @@ TEST_F(StaticWndTest, IconStaticDrawsItsIconOrOnlyTheBackground) {
   win::DestroyIcon(icon);
 }
 
+TEST_F(StaticWndTest, BitmapStaticDrawsItsPictureAndLeavesItToTheStatic) {
+  StartSkinned();
+  win::HWND h = MakeStatic(u"Static", nullptr, win::SS_BITMAP, 0, 40, 40);
+  auto picture = std::make_unique<forms::TBitmap>();
+  picture->SetPixelFormat(forms::TPixelFormat::pf24bit);
+  picture->SetSize(60, 10);  // wider than the static: cut to the window
+  FillRectWithColor(picture->Canvas()->Handle(), TRect{0, 0, 60, 10}, 0x0000FF);
+  const win::HBITMAP bmp = picture->Handle();
+  win::SendMessageW(h, win::STM_SETIMAGE, win::IMAGE_BITMAP, reinterpret_cast<win::LPARAM>(bmp));
+  TacIconWnd* s = Attach<TacIconWnd>(h);
+  EXPECT_TRUE(s->IsBmp);
+  Redraw(h);
+  EXPECT_EQ(WindowPixel(h, 39, 5), 0xFF0000u);
+  EXPECT_EQ(WindowPixel(h, 20, 20), FormBackground());
+  // The handler's wrapper does not own the picture: the static keeps a usable image after the handler is gone.
+  FreeWndHandler(handlers.back());
+  handlers.pop_back();
+  EXPECT_EQ(win::SendMessageW(h, win::STM_GETIMAGE, win::IMAGE_BITMAP, 0), reinterpret_cast<win::LRESULT>(bmp));
+  win::BITMAP info{};
+  EXPECT_NE(win::GetObjectW(bmp, sizeof(info), &info), 0);
+  EXPECT_EQ(info.bmWidth, 60);
+}
+
 TEST_F(StaticWndTest, FramedPictureTakesOnlyItsFrameFromTheCache) {
   StartSkinned();
   win::HWND h = MakeStatic(u"Static", u"Label", 0, 0x00020000, 60, 30);

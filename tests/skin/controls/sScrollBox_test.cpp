@@ -1,0 +1,125 @@
+// The skinned scroll box: its default section by border style, its cache from the skin and the scroll handler
+// while skinned, the background it gives its children offset by its frame, the wheel with AutoMouseWheel (offered
+// to the focused child first, then WheelDelta per notch), and the scroll announcements around a scroll.
+#include <gtest/gtest.h>
+
+#include "platform/forms/edits.h"
+#include "skin/controls/sScrollBox.h"
+#include "skin/paint/DCUtils.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using forms::TBorderStyle;
+using skin::TsScrollBox;
+
+namespace {
+
+class ScrollBoxTest : public controltest::SkinnedForm {
+ protected:
+  TsScrollBox* NewBox(forms::TBorderStyle Border = TBorderStyle::bsSingle) {
+    auto* b = new TsScrollBox(form);
+    b->SetParent(form);
+    b->AfterConstruction();
+    b->SetBorderStyle(Border);
+    b->SetBounds(10, 10, 200, 100);
+    // A child far below makes the box scroll.
+    auto* tall = new forms::TEdit(form);
+    tall->SetParent(b);
+    tall->SetBounds(0, 400, 50, 20);
+    b->HandleNeeded();
+    b->UpdateScrollBars();
+    return b;
+  }
+  win::LRESULT Command(TsScrollBox* B, int Code, win::LPARAM LParam = 0) {
+    return win::SendMessageW(B->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(Code), LParam);
+  }
+  void Wheel(forms::TWinControl* Target, int Notches) {
+    win::SendMessageW(Target->Handle(), win::WM_MOUSEWHEEL,
+                      win::MAKEWPARAM(0, static_cast<win::WORD>(-Notches * win::WHEEL_DELTA)), 0);
+    forms::Application->ProcessMessages();
+  }
+  int Section(const char16_t* Name) { return manager->GetSkinIndex(Name); }
+};
+
+TEST_F(ScrollBoxTest, SkinnedBoxPaintsItsSectionAndAnswersItsDefaultByBorder) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  ASSERT_NE(b->ListSW, nullptr);
+  EXPECT_EQ(Command(b, skin::skcGetDefaultSection), Section(u"PANEL_LOW") + 1);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
+  TsScrollBox* flat = NewBox(TBorderStyle::bsNone);
+  EXPECT_EQ(Command(flat, skin::skcGetDefaultSection), Section(u"TRANSPARENT") + 1);
+  EXPECT_EQ(flat->FrameWidth(), 0);
+  EXPECT_EQ(b->FrameWidth(), b->ListSW->cxLeftEdge);
+  manager->SetActive(false);
+  forms::Application->ProcessMessages();
+  EXPECT_EQ(b->ListSW, nullptr);
+}
+
+TEST_F(ScrollBoxTest, ChildBackgroundIsTheCacheOffsetByTheFrame) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  ASSERT_NE(b->ListSW, nullptr);
+  skin::TacBackgroundQuery q;
+  q.R = {0, 0, 20, 20};
+  Command(b, skin::skcGetBackground, reinterpret_cast<win::LPARAM>(&q));
+  ASSERT_EQ(q.AnswerType, 2);
+  EXPECT_EQ(q.Bmp, b->SkinData()->CacheBmp());
+  EXPECT_EQ(q.X, b->ListSW->cxLeftEdge);
+  EXPECT_EQ(q.Y, b->ListSW->cyTopEdge);
+}
+
+TEST_F(ScrollBoxTest, AutoMouseWheelScrollsByWheelDeltaAfterTheFocusedChild) {
+  Start(false);
+  TsScrollBox* b = NewBox();
+  forms::TControlScrollBar* vb = b->VertScrollBar();
+  ASSERT_TRUE(vb->IsScrollBarVisible());
+  vb->SetIncrement(10);
+  b->SetAutoMouseWheel(true);
+  b->SetWheelDelta(240);
+  int before = 0, after = 0;
+  b->OnBeforeScroll = [&](rtl::TObject*) { ++before; };
+  b->OnAfterScroll = [&](rtl::TObject*) { ++after; };
+  Wheel(b, 1);
+  EXPECT_EQ(vb->Position(), 20);
+  EXPECT_GE(before, 1);
+  EXPECT_GE(after, 1);
+  // A focused child that takes the wheel keeps it from the box.
+  auto* edit = new forms::TEdit(form);
+  edit->SetParent(b);
+  edit->SetBounds(5, 5 - vb->Position(), 80, 20);
+  int seen = 0;
+  edit->OnMouseWheel = [&](rtl::TObject*, forms::TShiftState, int, forms::TPoint, bool& handled) {
+    ++seen;
+    handled = true;
+  };
+  edit->SetFocus();
+  forms::Application->ProcessMessages();
+  Wheel(b, 1);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(vb->Position(), 20);
+  // A child that leaves it: the box scrolls.
+  edit->OnMouseWheel = nullptr;
+  Wheel(b, 1);
+  EXPECT_EQ(vb->Position(), 40);
+}
+
+TEST_F(ScrollBoxTest, TrackedScrollIsAnnouncedAndTheTrackDistanceKept) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  forms::TControlScrollBar* vb = b->VertScrollBar();
+  vb->SetTracking(true);
+  int before = 0, after = 0;
+  b->OnBeforeScroll = [&](rtl::TObject*) { ++before; };
+  b->OnAfterScroll = [&](rtl::TObject*) { ++after; };
+  vb->SetIncrement(30);
+  skin::SendScrollMessage(b->Handle(), win::WM_VSCROLL, win::SB_LINEDOWN, 0);
+  EXPECT_EQ(vb->Position(), 30);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1);
+  // Painting is back on after the scroll: a repaint reaches the screen image of the box.
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
+}
+
+}  // namespace

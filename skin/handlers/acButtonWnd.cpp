@@ -93,6 +93,16 @@ void FadeDisabled(TBitmap* Cache, const TCacheInfo& CI, const TPoint& Pos) {
   }
 }
 
+// A state change through the data's blended transition. The data can only invalidate an owner control, so when
+// no transition runs (animation off, or finished at once) the raw window is repainted here.
+void AnimateWindowState(TsCommonData* Data, HWND Wnd, int State, bool Glow, bool Fast) {
+  AnimateControlState(Data, State, WindowBlendStep, Glow, Fast, true);
+  if (!StateAnimationActive(Data) && !Data->FOwnerControl) {
+    Data->BGChanged = true;
+    RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+}
+
 }  // namespace
 
 // ---- TacBtnWnd --------------------------------------------------------------------------------------------------------
@@ -384,7 +394,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         TacMainWnd::acWndProc(Message);
         StopStateAnimation(SkinData);
         SkinData->BGChanged = false;
-        AnimateControlState(SkinData, 0, WindowBlendStep, true, true, true);
+        AnimateWindowState(SkinData, CtrlHandle, 0, true, true);
       }
       return;
     case WM_MOUSEHOVER:
@@ -414,6 +424,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
           break;
         case skcPrepareCache:
           PrepareCache();
+          Message.Result = 0;  // a non-zero answer would tell the state transition not to run
           return;
         case skcMouseEnter: {
           TsSkinManager* dm = DefaultManager();
@@ -422,7 +433,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
             SkinData->BGChanged = false;
             SkinData->FUpdating = false;
             SkinData->FMouseAbove = true;
-            AnimateControlState(SkinData, 1, WindowBlendStep, true, false, true);
+            AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
             return;
           }
           break;
@@ -433,7 +444,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
             if (SkinData->FOwnerControl && IsMouseOverControl(SkinData->FOwnerControl)) return;
             SkinData->FUpdating = false;
             SkinData->BGChanged = false;
-            AnimateControlState(SkinData, 0, WindowBlendStep, false, false, true);
+            AnimateWindowState(SkinData, CtrlHandle, 0, false, false);
             return;
           }
           break;
@@ -879,6 +890,7 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
       switch (CommandOf(Message)) {
         case skcPrepareCache:
           PrepareCache();
+          Message.Result = 0;  // a non-zero answer would tell the state transition not to run
           return;
         case skcMouseEnter: {
           TsSkinManager* dm = DefaultManager();
@@ -887,7 +899,7 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
             SkinData->FMouseAbove = true;
             SkinData->BGChanged = false;
             SkinData->FUpdating = false;
-            AnimateControlState(SkinData, 1, WindowBlendStep, true, false, true);
+            AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
             return;
           }
           break;
@@ -897,7 +909,7 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
             SkinData->FMouseAbove = false;
             SkinData->FUpdating = false;
             SkinData->BGChanged = false;
-            AnimateControlState(SkinData, 0, WindowBlendStep, true, false, true);
+            AnimateWindowState(SkinData, CtrlHandle, 0, true, false);
             return;
           }
           break;

@@ -412,6 +412,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
           return;
         case skcPrepareCache:
           PrepareCache();
+          Message.Result = 0;  // a non-zero answer would tell the state transition not to run
           return;
         case skcGetApplication:
           Message.Result = reinterpret_cast<LRESULT>(forms::Application);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/buttons.h"
 #include "platform/forms/imglist.h"
 #include "platform/win/dialog.h"
@@ -108,6 +109,44 @@ TEST_F(ButtonWndTest, SectionStateFollowsTheButtonState) {
   EXPECT_TRUE(b->SkinData->FFocused);
   EXPECT_EQ(b->CurrentState(), 1);
   EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kHot);
+}
+
+TEST_F(ButtonWndTest, MouseEnteringAndLeavingTurnsTheButtonHotAndBack) {
+  Start(true, kButtonSection);
+  TacBtnWnd* b = RawButton(100);
+  Paint(b);
+  win::RECT r{};
+  win::GetWindowRect(b->CtrlHandle, &r);
+  auto moveTo = [&](int X, int Y) {
+    display::Event e;
+    e.kind = display::EventKind::MouseMove;
+    e.x = X;
+    e.y = Y;
+    display::Headless().Inject(e);
+    Pump();
+  };
+  auto command = [&](int Code) {
+    win::SendMessageW(b->CtrlHandle, SM_ALPHACMD, static_cast<win::WPARAM>(Code) << 16, 0);
+  };
+  // Entering: the window becomes the manager's active control and the hot state is shown.
+  moveTo(r.left + 40, r.top + 13);
+  EXPECT_EQ(DefaultManager()->ActiveControl(), b->CtrlHandle);
+  command(skcMouseEnter);
+  EXPECT_TRUE(b->SkinData->FMouseAbove);
+  RunFor(1000);
+  EXPECT_EQ(b->CurrentState(), 1);
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kHot);
+  // Leaving: back to normal once another window is under the mouse.
+  moveTo(r.left + 200, r.top + 150);
+  DefaultManager()->SetActiveControl(nullptr);
+  command(skcMouseLeave);
+  EXPECT_FALSE(b->SkinData->FMouseAbove);
+  RunFor(1000);
+  EXPECT_EQ(WindowPixel(b->CtrlHandle, 40, 13), kNormal);
+  // Entering is ignored while the cursor is outside the window.
+  DefaultManager()->SetActiveControl(b->CtrlHandle);
+  command(skcMouseEnter);
+  EXPECT_FALSE(b->SkinData->FMouseAbove);
 }
 
 TEST_F(ButtonWndTest, DisabledButtonIsFadedTowardItsParent) {

@@ -7,6 +7,8 @@
 #include "platform/win/menu.h"
 #include "skin/controls/sEdit.h"
 #include "skin/engine/acThdTimer.h"
+#include "skin/handlers/acComboWnd.h"
+#include "skin/handlers/acSBUtils.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -27,7 +29,21 @@ using forms::TOwnerDrawState;
 using forms::TOwnerDrawStateFlag;
 
 TacComboListServices& ComboListServices() {
-  static TacComboListServices services;
+  // By default the list gets the window handlers' combo-list handler.
+  static TacComboListServices services{
+      [](win::HWND List, TsCustomComboBox* Combo) -> rtl::TObject* {
+        auto* h = new TacComboListWnd();
+        h->CreateEx(List, nullptr, Combo->SkinData()->SkinManager(), u"EDIT", Combo->Items()->Count() > 0,
+                    Combo->Style() == TComboBoxStyle::csSimple);
+        return h;
+      },
+      [](rtl::TObject* Handler, win::HWND List) {
+        auto* h = dynamic_cast<TacComboListWnd*>(Handler);
+        if (h) DetachScrollWndHandler(List, true, false, h);
+      },
+      [](rtl::TObject* Handler, forms::TMessage& Message) {
+        if (auto* h = dynamic_cast<TacComboListWnd*>(Handler)) h->acWndProc(Message);
+      }};
   return services;
 }
 
@@ -854,7 +870,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         if (!Loading() && !lboxhandle && Message.LParam) {
           lboxhandle = reinterpret_cast<win::HWND>(Message.LParam);
           if (ComboListServices().AttachListHandler)
-            FListSW = ComboListServices().AttachListHandler(lboxhandle, d->SkinManager());
+            FListSW = ComboListServices().AttachListHandler(lboxhandle, this);
         }
         break;
       case win::WM_MOUSEMOVE:

@@ -26,12 +26,14 @@ struct TacItemDrawData {
 using TacGetItemDrawData = std::function<void(rtl::TObject* Sender, TacItemDrawData& ItemDrawData)>;
 }  // namespace combobox
 
-// The skinned scroll handler of a combo box's drop-down list comes from the window handlers, which register here
-// at start-up. While nothing is registered the list keeps the class library's look.
+class TsCustomComboBox;
+
+// The skinned scroll handler of a combo box's drop-down list: by default the window handlers' combo-list handler.
+// An empty entry leaves the list in the class library's look.
 struct TacComboListServices {
   // Attaches a handler that skins the list window (frame, scroll bars, background in section "EDIT"); answers it,
   // or nil when none was attached.
-  std::function<rtl::TObject*(win::HWND List, TsSkinManager* Manager)> AttachListHandler;
+  std::function<rtl::TObject*(win::HWND List, TsCustomComboBox* Combo)> AttachListHandler;
   // Detaches the handler from the list window and frees it.
   std::function<void(rtl::TObject* Handler, win::HWND List)> DetachListHandler;
   // Hands the library command message to the handler.

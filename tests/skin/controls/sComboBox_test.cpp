@@ -12,6 +12,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/win/menu.h"
 #include "skin/controls/sComboBox.h"
+#include "skin/handlers/acComboWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -354,7 +355,7 @@ TEST_F(ComboTest, TheDropDownListGetsTheRegisteredHandlerWhileSkinned) {
   rtl::TObject handler;
   TacComboListServices& s = ComboListServices();
   const TacComboListServices saved = s;
-  s.AttachListHandler = [&](win::HWND list, TsSkinManager*) {
+  s.AttachListHandler = [&](win::HWND list, TsCustomComboBox*) {
     attached.push_back(list);
     return &handler;
   };
@@ -389,6 +390,17 @@ TEST_F(ComboTest, ABoxMadeBeforeTheSkinIsRemadeOwnerDrawnWhenTheSkinComes) {
   EXPECT_GE(c->GlyphIndex(), 0);
   EXPECT_EQ(c->ItemIndex(), 2);
   EXPECT_EQ(c->Items()->Count(), 3);
+}
+
+TEST_F(ComboTest, TheListTakesTheWindowHandlersComboListHandlerByDefault) {
+  LoadSkin();
+  TsComboBox* c = NewCombo();
+  const win::HWND list = c->ListHandle();
+  c->Perform(forms::WM_CTLCOLORLISTBOX, 0, reinterpret_cast<win::LPARAM>(list));
+  EXPECT_NE(dynamic_cast<TacComboListWnd*>(c->ListSW()), nullptr);
+  manager->SetActive(false);
+  c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
+  EXPECT_EQ(c->ListSW(), nullptr);
 }
 
 TEST_F(ComboTest, RemovingTheSkinResetsColoursUnlessTheApplicationSetThem) {

@@ -478,6 +478,14 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void Create2();
   void DetachFromForm();
   void DisplayScaleChanged(forms::TMessage& Message);
+  void LeftButtonDown(forms::TMessage& Message);  // WM_NCLBUTTONDOWN
+  void NCActivate(forms::TMessage& Message);
+  void NCPaint(forms::TMessage& Message);
+  void EraseBackground(forms::TMessage& Message);
+  void PrintWindow(forms::TMessage& Message);
+  void SystemCommand(forms::TMessage& Message);
+  void Sized(forms::TMessage& Message);
+  void ShowingChanged(forms::TMessage& Message);
   void ApplyNonClientSwitch(bool On);
   void InitMenus();
   void AttachScrollHandler();

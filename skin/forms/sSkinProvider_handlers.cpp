@@ -6,17 +6,9 @@
 
 namespace skin {
 
-void TsSkinProvider::PaintMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::MouseLeaveMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::CommandMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::MenuMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::MDIMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::RedrawMessage(forms::TMessage&) {}
-void TsSkinProvider::VisibilityMessage(forms::TMessage&) {}
 void TsSkinProvider::WheelMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
 void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}

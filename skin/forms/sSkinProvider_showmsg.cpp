@@ -1,0 +1,168 @@
+// Creation, showing, hiding and closing of a skinned form, and the style and settings changes that alter its frame.
+#include "platform/forms/forms.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/acntTypes.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace {
+
+void CheckBorder(TsSkinProvider* p) {
+  if (auto& f = ProviderServices().CheckExBorders) f(p);
+}
+
+void UpdateBorder(TsSkinProvider* p) {
+  if (p->BorderForm)
+    if (auto& f = ProviderServices().UpdateExBorders) f(p, true, 255);
+}
+
+// Dialog boxes built by the class library itself keep the size they were laid out for.
+bool MayRescale(TsSkinProvider* p) {
+  TsSkinManager* m = p->SkinManager();
+  return p->AllowScale && m && !(m->ComponentState() & rtl::csDesigning) && p->FForm->ClassName() != u"TMessageForm";
+}
+
+}  // namespace
+
+void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
+  const win::HWND h = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
+  switch (Message.Msg) {
+    case win::WM_SHOWWINDOW:
+      if (!IsMDIChild()) {
+        if (Message.WParam == 1) FFormState &= ~fsRestoring;
+        if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING) && ShowAction != TShowAction::saIgnore)
+          ShowAction = Iconic() ? TShowAction::saMinimize : TShowAction::saRestore;
+      }
+      PassOn(Message);
+      if (Message.WParam == 1 && h) {
+        if (FForm->Parent() && !IsMDIChild()) FCommonData->BGChanged = true;
+        if (win::IsWindowVisible(h)) win::SetWindowPos(h, nullptr, 0, 0, 0, 0, 0x71F);
+      }
+      return;
+    case forms::CM_SHOWINGCHANGED: ShowingChanged(Message); return;
+    case forms::CM_VISIBLECHANGED:
+      if (Message.WParam == 1) {
+        if (RTInit) RTInit = false;
+        CheckBorder(this);
+      }
+      PassOn(Message);
+      if (Message.WParam == 1) {
+        if (FForm->Parent()) RefreshChildControls(FForm);
+      } else {
+        // A hidden form is built again from the skin when it shows next.
+        if (!(FForm->ComponentState() & rtl::csDestroying) && FCommonData->FCacheBmp) FCommonData->FCacheBmp->SetSize(0, 0);
+        KillAnimations();
+      }
+      return;
+    case win::WM_CLOSE:
+      PassOn(Message);
+      return;
+    case win::WM_SETTINGCHANGE:
+      FCommonData->BGChanged = true;
+      PassOn(Message);
+      return;
+    case win::WM_STYLECHANGED: {
+      PassOn(Message);
+      if (!h) return;
+      const bool sysIcon = FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu);
+      if (SystemMenu && SystemMenu->VisibleClose() != sysIcon) {
+        SystemMenu->UpdateItems(false);
+        RepaintFormFrame();
+        return;
+      }
+      if (static_cast<int>(Message.WParam) != win::GWL_EXSTYLE || (FFormState & (fsBlendMoving | fsMinimizing | fsRestoring)) ||
+          !NonClientSkinned())
+        return;
+      const auto* ss = reinterpret_cast<const win::STYLESTRUCT*>(Message.LParam);
+      bool update = false;
+      if (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) & win::WS_SYSMENU) {
+        FCommonData->BGChanged = true;
+        InitCaptionButtons();
+        if (!BorderForm && !ExtBordersAllowed(false)) {
+          ApplySysMenuRule();
+          return;
+        }
+        update = true;
+      } else if (ss) {
+        update = ((ss->styleOld ^ ss->styleNew) & win::WS_EX_LAYERED) && BorderForm && !(FFormState & fsDisabledCover);
+      }
+      if (!update) return;
+      if (BorderForm)
+        UpdateBorder(this);
+      else
+        CheckBorder(this);
+      return;
+    }
+    case win::WM_CREATE:
+      PassOn(Message);
+      if (!IsMDIChild()) PrepareForm();
+      return;
+    case win::WM_NCCREATE:
+      PassOn(Message);
+      if (RTInit || IsMDIChild() || !h) return;
+      PrepareForm();
+      if ((FormHasBorder(this) || FForm->Parent()) && NonClientSkinned())
+        UpdateFormRgn(false, false);
+      else if (!FormHasBorder(this))
+        win::SetWindowRgn(h, nullptr, win::FALSE);
+      return;
+    case win::WM_QUERYENDSESSION:
+      PassOn(Message);
+      return;
+    default: PassOn(Message); return;
+  }
+}
+
+void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
+  if (!NonClientSkinned() && FormHasBorder(this)) {
+    PassOn(Message);
+    FCommonData->FUpdating = false;
+    return;
+  }
+  if (!DrawClientArea) {
+    PassOn(Message);
+    FCommonData->FUpdating = false;
+    return;
+  }
+  const bool showing = FForm->HandleAllocated() && FForm->Visible();
+  if (!showing) {
+    if (BorderForm)
+      if (auto& f = ProviderServices().FreeExBorders) f(this);
+    PassOn(Message);
+    return;
+  }
+  const win::HWND h = FForm->Handle();
+  TsSkinManager* m = SkinManager();
+  if (m && MayRescale(this) && m->Options()->ScaleMode() != TacScaleMode::smOldMode && m->Options()->ScaleMode() != TacScaleMode::smVCL)
+    m->UpdateScale(FForm, 96);
+  if (IsMDIChild()) {
+    PassOn(Message);
+    AttachScrollHandler();
+    return;
+  }
+  FFormState &= ~fsSnapshot;
+  if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
+    NotifySkinEditor(h);
+  InitMenus();
+  fAnimating = false;
+  FCommonData->FUpdating = false;
+  CheckBorder(this);
+  FFormState |= fsShowingChange;
+  PassOn(Message);
+  FFormState &= ~fsShowingChange;
+  if (!win::IsWindow(h)) return;
+  AttachScrollHandler();
+  RefreshChildControls(FForm);
+  if (BorderForm) RgnChanged = true;
+  win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN);
+  LastClientRect = TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
+}
+
+void TsSkinProvider::VisibilityMessage(forms::TMessage& Message) {
+  if (Message.WParam == 1 && MayRescale(this)) SkinManager()->UpdateScale(FForm, 96);
+}
+
+}  // namespace skin

@@ -1,0 +1,315 @@
+// System commands, size and position messages of a skinned form: where a maximised form lies, when the region and
+// the form image are rebuilt after sizing, and how the extended-border window follows the form.
+#include <algorithm>
+
+#include "platform/forms/forms.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/acGlow.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace {
+
+void UpdateBorder(TsSkinProvider* p, bool Repaint) {
+  if (p->BorderForm)
+    if (auto& f = ProviderServices().UpdateExBorders) f(p, Repaint, 255);
+}
+
+void CheckBorder(TsSkinProvider* p) {
+  if (auto& f = ProviderServices().CheckExBorders) f(p);
+}
+
+void FreeBorder(TsSkinProvider* p) {
+  if (!p->BorderForm) return;
+  if (auto& f = ProviderServices().FreeExBorders) f(p);
+}
+
+bool Showing(forms::TCustomForm* Form) { return Form->HandleAllocated() && Form->Showing(); }
+
+}  // namespace
+
+void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
+  switch (Message.Msg) {
+    case win::WM_SYSCOMMAND: SystemCommand(Message); return;
+    case win::WM_GETMINMAXINFO: {
+      if (NonClientSkinned() && FormHasBorder(this) && !IsMDIChild() && !FForm->Parent()) {
+        const win::HWND h = FForm->Handle();
+        const TRect W = GetFormWorkArea(FForm);
+        const int F = SysBorderWidth(h, BorderForm, false);
+        TsSkinManager* m = SkinManager();
+        int T = 0;
+        const bool nativeMax = m && m->Options()->NativeBordersMaximized();
+        if (BorderForm && !(Zoomed() && !ExtBordersAllowed(false)) && !((FFormState & fsMaximizing) && nativeMax) &&
+            (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) & win::WS_CAPTION) == win::WS_CAPTION) {
+          const int title = SkinTitleHeight(true), sys = SysCaptionHeight(this);
+          FSysExHeight = (FFormState & fsMaximizing) && title > sys + 4;
+          T = std::max(0, title - sys - 4);
+        }
+        auto* mmi = reinterpret_cast<win::MINMAXINFO*>(Message.LParam);
+        mmi->ptMaxPosition = {-F, T - F};
+        mmi->ptMaxSize = {W.right - W.left + 2 * F, W.bottom - W.top + 2 * F - T};
+        Message.Result = 0;
+      }
+      PassOn(Message);
+      return;
+    }
+    case win::WM_WINDOWPOSCHANGING: {
+      auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
+      if (RgnChanging || (FForm->ComponentState() & rtl::csLoading) || IsMDIChild() || !wp) {
+        FFormState &= ~fsSnapshot;
+        PassOn(Message);
+        return;
+      }
+      if (!Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) &&
+          (FFormState & (fsStretchedV | fsStretchedH))) {
+        // A form stretched to the work-area height by a double click on its border gets its earlier top and
+        // height back when it is moved; the bottom edge stays where it is when only the stretch is undone.
+        if (FFormState & fsStretchedV) {
+          const int savedTop = NormalBounds.top, savedHeight = NormalBounds.bottom;
+          if (FForm->Top() == wp->y) {
+            wp->cy += FForm->Top() - savedTop;
+            wp->y = savedTop;
+          } else {
+            wp->cy = savedHeight;
+          }
+        }
+        FFormState &= ~(fsStretchedV | fsStretchedH);
+        Message.Result = 0;
+        return;
+      }
+      PassOn(Message);
+      return;
+    }
+    case win::WM_WINDOWPOSCHANGED: {
+      TsSkinManager* m = SkinManager();
+      if (m && m->Options()->NativeBordersMaximized() && Zoomed()) FreeBorder(this);
+      if (!m || !NonClientSkinned()) {
+        PassOn(Message);
+        return;
+      }
+      PassOn(Message);
+      auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
+      if (FInAnimation || !BorderForm || !wp) return;
+      if (!win::IsWindowVisible(FForm->Handle()) || Iconic()) {
+        if (!(FFormState & (fsMinimizing | fsRestoring)) && Iconic() &&
+            !(forms::Application && forms::Application->Terminated()) && forms::Application &&
+            forms::Application->MainForm() == FForm && !(FForm->ComponentState() & rtl::csDestroying))
+          FreeBorder(this);
+        return;
+      }
+      if (!(wp->flags & (win::SWP_NOREDRAW | win::SWP_FRAMECHANGED)) && !(FFormState & (fsBlendMoving | fsDisabledCover)))
+        UpdateBorder(this, false);
+      return;
+    }
+    case win::WM_SIZE: Sized(Message); return;
+    case win::WM_MOVE:
+      KillAnimations();
+      ClearGlows(false);
+      if (BorderForm || !Showing(FForm)) {
+        PassOn(Message);
+        return;
+      }
+      if (ExtBordersAllowed(false) && !(FForm->ComponentState() & rtl::csLoading) && !(FFormState & (fsMinimizing | fsRestoring)) && !Iconic())
+        CheckBorder(this);
+      PassOn(Message);
+      if (forms::TWinControl* parent = FForm->Parent(); parent && parent->HandleAllocated())
+        win::RedrawWindow(parent->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+      return;
+    case win::WM_SIZING:
+      PassOn(Message);
+      UpdateBorder(this, false);
+      return;
+    default: PassOn(Message); return;
+  }
+}
+
+void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
+  const win::HWND h = FForm->Handle();
+  const win::WPARAM cmd = Message.WParam & 0xFFF0;
+  const bool mainForm = forms::Application && forms::Application->MainForm() == FForm;
+  if (IsMDIChild()) {
+    switch (cmd) {
+      case win::SC_KEYMENU: return;  // the MDI frame's menu handles the keyboard
+      case win::SC_MAXIMIZE:
+        MaxChildProvider = this;
+        PassOn(Message);
+        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        if (SystemMenu) SystemMenu->UpdateItems(true);
+        return;
+      case win::SC_MINIMIZE: case win::SC_RESTORE:
+        PassOn(Message);
+        FCommonData->BGChanged = true;
+        if (cmd == win::SC_RESTORE && NonClientSkinned()) ApplySysMenuRule();
+        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        if (SystemMenu) SystemMenu->UpdateItems(true);
+        return;
+      default: PassOn(Message); return;
+    }
+  }
+  switch (cmd) {
+    case 0xF010:  // move by dragging the caption (0xF012 with its low bits masked)
+      if ((Message.WParam & 0xFFFF) == 0xF012) FForm->Repaint();
+      break;
+    case win::SC_MINIMIZE: MaxRestore = Zoomed(); break;
+    case win::SC_MAXIMIZE: MaxRestore = false; break;
+    case win::SC_RESTORE:
+      if (FFormState & fsSnapshot) {
+        FFormState = (FFormState | fsRestoringState) & ~fsSnapshot;
+        PassOn(Message);
+        FFormState &= ~fsRestoringState;
+        return;
+      }
+      if (!mainForm) {
+        if (Iconic()) FFormState |= fsRestoringState;
+        RgnChanged = true;
+        FCommonData->BGChanged = true;
+        TsSkinManager* m = SkinManager();
+        if (m && m->Options()->NativeBordersMaximized() && MaxRestore) FreeBorder(this);
+        PassOn(Message);
+        if (BorderForm) {
+          FInAnimation = false;
+          UpdateBorder(this, true);
+        }
+        FFormState &= ~fsRestoringState;
+        MaxRestore = false;
+        return;
+      }
+      if (!Iconic() && !BorderForm && ExtBordersAllowed(false)) CheckBorder(this);
+      MaxRestore = false;
+      break;
+    default: break;
+  }
+  if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) {
+    if (cmd == win::SC_RESTORE) FFormState |= fsRestoringState;
+    PassOn(Message);
+    if (cmd == win::SC_MINIMIZE || cmd == win::SC_MAXIMIZE || cmd == win::SC_RESTORE) {
+      FCommonData->BGChanged = true;
+      FLinesCount = -1;
+      ProcessMessage(win::WM_NCPAINT);
+    }
+    if (cmd == win::SC_MAXIMIZE && !ExtBordersAllowed(true)) FreeBorder(this);
+    FFormState &= ~fsRestoringState;
+    if (cmd == win::SC_MAXIMIZE) UpdateBorder(this, true);
+    return;
+  }
+  if (cmd == win::SC_MAXIMIZE) {
+    if (!ExtBordersAllowed(true)) FreeBorder(this);
+    FFormState |= fsMaximizing;
+    PassOn(Message);
+    FFormState &= ~fsMaximizing;
+    if (ButtonMax.cpState >= 0) {
+      // The button that was clicked is under the mouse no longer.
+      SetHotHitCode(win::HTMAXBUTTON, false);
+      SetHotHitCode(0, true);
+    }
+    return;
+  }
+  PassOn(Message);
+  if (!win::IsWindow(h)) return;
+  if (cmd == win::SC_KEYMENU && Message.LParam == 32 && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) &&
+      FormHasBorder(this)) {
+    const TPoint o = ImageOrigin();
+    DropSysMenu(o.x + SysBorderWidth(h, BorderForm, true),
+                o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) - (Iconic() ? 16 : 0));
+  } else if (cmd == win::SC_RESTORE) {
+    if (ButtonMax.cpState >= 0) {
+      SetHotHitCode(win::HTMAXBUTTON, false);
+      SetHotHitCode(0, true);
+    }
+    FCommonData->BGChanged = true;
+    if (FormHasBorder(this)) {
+      TsSkinManager* m = SkinManager();
+      if (m && m->ExtendedBorders() && GetAllowExtBorders() && NonClientSkinned() && !FForm->Parent()) {
+        FInAnimation = false;
+        if (BorderForm) {
+          UpdateBorder(this, true);
+        } else {
+          CheckBorder(this);
+          UpdateFormRgn(true, true);
+        }
+      }
+      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+    } else {
+      win::SetWindowRgn(h, nullptr, win::TRUE);
+    }
+  }
+}
+
+void TsSkinProvider::Sized(forms::TMessage& Message) {
+  KillAnimations();
+  const win::HWND h = FForm->Handle();
+  if (FCommonData->FUpdating || !win::IsWindowVisible(h) || (FFormState & fsRestoring)) {
+    RgnChanged = true;
+    FCommonData->BGChanged = true;
+    PassOn(Message);
+    return;
+  }
+  const int cw = FForm->ClientWidth(), ch = FForm->ClientHeight();
+  const bool smaller = cw < LastClientRect.right || ch < LastClientRect.bottom;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int grip = sd ? sd->GripRightBottom : -1;
+  if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && smaller && grip >= 0 &&
+      grip < static_cast<int>(sd->ma.size())) {
+    // The grip belongs at the new corner; the client part there was painted without it.
+    const TsMaskData& g = sd->ma[static_cast<size_t>(grip)];
+    win::RECT r{cw - g.Width, ch - g.Height, cw, ch};
+    win::InvalidateRect(h, &r, win::FALSE);
+  }
+  if (FGlow1) FGlow1->Free();
+  if (FGlow2) FGlow2->Free();
+  FGlow1 = FGlow2 = nullptr;
+  FGlowText.clear();
+  FLinesCount = -1;
+  if (BorderForm && smaller) {
+    FCommonData->BGChanged = true;
+    UpdateBorder(this, true);
+  }
+  if (!FForm->Parent() && DrawClientArea && NonClientSkinned()) {
+    const bool hold = !(FFormState & fsRestoringState);
+    if (hold) FCommonData->FUpdating = true;
+    PassOn(Message);
+    if (hold) FCommonData->FUpdating = false;
+  } else {
+    PassOn(Message);
+  }
+  if (!WindowAnimationActive && Showing(FForm) && !Iconic()) {
+    forms::TBitmap* image = FCommonData->FCacheBmp;
+    if (!FCommonData->BGChanged && image && image->Width() == FForm->Width() && image->Height() == FForm->Height()) {
+      if (FForm->FormStyle() != forms::TFormStyle::fsNormal || FForm->Parent()) {
+        CalcRgnRects();
+        UpdateFormRgn(true, true);
+      }
+    } else {
+      FCommonData->BGChanged = true;
+      const bool shrunk = image && (image->Width() > FForm->Width() || image->Height() > FForm->Height());
+      if (NonClientSkinned()) {
+        TsSkinManager* m = SkinManager();
+        if (m && m->Options()->NativeBordersMaximized() && Zoomed()) FreeBorder(this);
+        if (!BorderForm || FForm->OnPaint) {
+          RgnChanged = true;
+          CalcRgnRects();
+          if (!fAnimating) UpdateFormRgn(true, true);
+        } else {
+          UpdateBorder(this, true);
+          RgnChanged = true;
+          UpdateFormRgn(true, true);
+        }
+        if (!BorderForm)
+          win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_NOFRAME);
+        RefreshChildControls(FForm);
+      } else if (shrunk) {
+        win::InvalidateRect(h, nullptr, win::FALSE);
+      }
+    }
+  } else if (!Showing(FForm) || Iconic()) {
+    FCommonData->BGChanged = true;
+  }
+  LastClientRect = TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
+}
+
+}  // namespace skin

@@ -1,0 +1,168 @@
+// Messages of a skinned form besides the caption's mouse input: activation repaints the caption from the image,
+// redraw locking, the maximised placement, sizing, showing and hiding.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/sSkinProvider.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using skin::TsSkinProvider;
+
+class MessagesTest : public formtest::FormTest {
+ protected:
+  TsSkinProvider* Skinned() {
+    StartSkin(true);
+    form = NewForm();
+    TsSkinProvider* p = Attach(form);
+    p->SkinData()->BGChanged = true;
+    EXPECT_TRUE(p->PaintAll());
+    return p;
+  }
+  // 0xRRGGBB of the window (frame included) at a point of the window.
+  std::uint32_t WindowPixel(int X, int Y) {
+    const win::HDC dc = win::GetWindowDC(form->Handle());
+    const win::COLORREF c = win::GetPixel(dc, X, Y);
+    win::ReleaseDC(form->Handle(), dc);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  }
+  int CaptionY() { return skin::SysBorderWidth(form->Handle(), nullptr) + 2; }
+  forms::TForm* form = nullptr;
+};
+
+TEST_F(MessagesTest, ActivationRepaintsTheCaptionFromTheImage) {
+  TsSkinProvider* p = Skinned();
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 0, 0);
+  EXPECT_FALSE(p->FormActive);
+  EXPECT_EQ(WindowPixel(form->Width() / 2, CaptionY()), formtest::kTitleInactive);
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 1, 0);
+  EXPECT_TRUE(p->FormActive);
+  EXPECT_EQ(WindowPixel(form->Width() / 2, CaptionY()), formtest::kTitleActive);
+  EXPECT_EQ(p->FFormState & skin::fsInNCActivate, 0u);
+}
+
+TEST_F(MessagesTest, ActivationDuringTheRestoreAnimationIsDropped) {
+  TsSkinProvider* p = Skinned();
+  p->FFormState |= skin::fsRestoring;
+  const bool before = p->FormActive;
+  std::vector<win::UINT> passed;
+  forms::TWndMethod previous = p->OldWndProc;
+  p->OldWndProc = [&passed, previous](forms::TMessage& m) {
+    passed.push_back(m.Msg);
+    previous(m);
+  };
+  p->ProcessMessage(win::WM_NCACTIVATE, before ? 0 : 1, 0);
+  EXPECT_EQ(p->FormActive, before);
+  for (win::UINT m : passed) EXPECT_NE(m, static_cast<win::UINT>(win::WM_NCACTIVATE));
+  p->OldWndProc = previous;
+}
+
+TEST_F(MessagesTest, RedrawLockCountNeverGoesBelowZero) {
+  TsSkinProvider* p = Skinned();
+  const struct {
+    win::WPARAM redraw;
+    int count;
+  } steps[] = {{1, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 0}, {1, 0}};
+  for (const auto& s : steps) {
+    p->ProcessMessage(win::WM_SETREDRAW, s.redraw, 0);
+    EXPECT_EQ(p->LockCount, s.count) << "after WM_SETREDRAW " << s.redraw;
+  }
+}
+
+TEST_F(MessagesTest, MaximisedFormCoversTheWorkAreaWithItsFrameOutside) {
+  TsSkinProvider* p = Skinned();
+  const skin::TRect work = skin::GetFormWorkArea(form);
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr, false);
+  win::MINMAXINFO mmi{};
+  p->ProcessMessage(win::WM_GETMINMAXINFO, 0, reinterpret_cast<win::LPARAM>(&mmi));
+  EXPECT_EQ(mmi.ptMaxPosition.x, -F);
+  EXPECT_EQ(mmi.ptMaxPosition.y, -F);
+  EXPECT_EQ(mmi.ptMaxSize.x, work.right - work.left + 2 * F);
+  EXPECT_EQ(mmi.ptMaxSize.y, work.bottom - work.top + 2 * F);
+  ASSERT_EQ(work.left, 0);  // the headless screen's work area starts at its origin
+  form->SetWindowState(forms::TWindowState::wsMaximized);
+  Pump();
+  win::RECT r{};
+  win::GetWindowRect(form->Handle(), &r);
+  EXPECT_EQ(r.left, work.left - F);
+  EXPECT_EQ(r.top, work.top - F);
+  EXPECT_EQ(r.right, work.right + F);
+  EXPECT_EQ(r.bottom, work.bottom + F);
+}
+
+TEST_F(MessagesTest, NoMaximisedPlacementWithoutASkin) {
+  StartSkin(false);
+  form = NewForm();
+  win::MINMAXINFO plain{};
+  plain.ptMaxPosition = {7, 9};
+  plain.ptMaxSize = {11, 13};
+  win::MINMAXINFO with = plain;
+  win::SendMessageW(form->Handle(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<win::LPARAM>(&plain));
+  Attach(form);
+  win::SendMessageW(form->Handle(), win::WM_GETMINMAXINFO, 0, reinterpret_cast<win::LPARAM>(&with));
+  EXPECT_EQ(with.ptMaxPosition.x, plain.ptMaxPosition.x);
+  EXPECT_EQ(with.ptMaxPosition.y, plain.ptMaxPosition.y);
+  EXPECT_EQ(with.ptMaxSize.x, plain.ptMaxSize.x);
+  EXPECT_EQ(with.ptMaxSize.y, plain.ptMaxSize.y);
+}
+
+TEST_F(MessagesTest, SizeWhileUpdatingOnlyMarksRegionAndImage) {
+  TsSkinProvider* p = Skinned();
+  p->RgnChanged = false;
+  p->SkinData()->BGChanged = false;
+  p->SkinData()->FUpdating = true;
+  p->ProcessMessage(win::WM_SIZE, 0, 0);
+  EXPECT_TRUE(p->RgnChanged);
+  EXPECT_TRUE(p->SkinData()->BGChanged);
+}
+
+TEST_F(MessagesTest, ResizedFormRebuildsItsImageAtTheNewSize) {
+  TsSkinProvider* p = Skinned();
+  form->SetBounds(form->Left(), form->Top(), 360, 240);
+  Pump();
+  win::UpdateWindow(form->Handle());
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 360);
+  EXPECT_EQ(image->Height(), 240);
+  EXPECT_EQ(p->LastClientRect.right, form->ClientWidth());
+  EXPECT_EQ(p->LastClientRect.bottom, form->ClientHeight());
+  EXPECT_EQ(WindowPixel(180, CaptionY()), formtest::kTitleActive);
+}
+
+TEST_F(MessagesTest, HiddenFormDropsItsImageAndPaintsAgainWhenShown) {
+  TsSkinProvider* p = Skinned();
+  form->Hide();
+  Pump();
+  ASSERT_NE(p->SkinData()->FCacheBmp, nullptr);
+  EXPECT_EQ(p->SkinData()->FCacheBmp->Width(), 0);
+  form->Show();
+  Pump();
+  win::UpdateWindow(form->Handle());
+  EXPECT_EQ(p->SkinData()->FCacheBmp->Width(), form->Width());
+  EXPECT_EQ(WindowPixel(form->Width() / 2, CaptionY()), formtest::kTitleActive);
+}
+
+TEST_F(MessagesTest, NewCaptionTextReachesTheWindow) {
+  TsSkinProvider* p = Skinned();
+  form->SetCaption(u"");
+  Pump();
+  const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
+  auto whitePixels = [&] {
+    int n = 0;
+    for (int x = p->FIconRect.right; x < p->ButtonMin.cpRect.left; ++x)
+      for (int y = F; y < F + C; ++y) n += WindowPixel(x, y) == 0xFFFFFFu;
+    return n;
+  };
+  const int empty = whitePixels();
+  form->SetCaption(u"A much longer caption");
+  Pump();
+  EXPECT_GT(whitePixels(), empty + 10);
+}
+
+}  // namespace

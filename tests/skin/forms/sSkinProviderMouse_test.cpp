@@ -1,0 +1,165 @@
+// Mouse input over the skinned caption: hover, press and release of the caption buttons, the commands a release
+// over its own button sends, double clicks on the caption, and the platform's behaviour without a skin.
+#include <gtest/gtest.h>
+
+#include "platform/win/menu.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/sSkinProvider.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using forms::TBorderIcon;
+using forms::TWindowState;
+using skin::TsSkinProvider;
+
+class MouseTest : public formtest::FormTest {
+ protected:
+  TsSkinProvider* SkinnedForm(forms::TBorderIcons Icons = {TBorderIcon::biSystemMenu, TBorderIcon::biMinimize,
+                                                           TBorderIcon::biMaximize}) {
+    StartSkin(true);
+    form = NewForm();
+    form->SetBorderIcons(Icons);
+    form->OnCloseQuery = [this](rtl::TObject*, bool& Can) {
+      ++closeQueries;
+      Can = allowClose;
+    };
+    TsSkinProvider* p = Attach(form);
+    p->SkinData()->BGChanged = true;
+    EXPECT_TRUE(p->PaintAll());
+    return p;
+  }
+  // The screen point of a point of the form image, packed as a message's LParam.
+  win::LPARAM At(int X, int Y) {
+    win::RECT w{};
+    win::GetWindowRect(form->Handle(), &w);
+    return static_cast<win::LPARAM>(((w.top + Y) & 0xFFFF) << 16 | ((w.left + X) & 0xFFFF));
+  }
+  win::LPARAM Centre(const skin::TRect& r) { return At((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+  win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) { return win::SendMessageW(form->Handle(), Msg, W, L); }
+
+  forms::TForm* form = nullptr;
+  int closeQueries = 0;
+  bool allowClose = true;
+};
+
+TEST_F(MouseTest, HoverFollowsTheButtonUnderTheMouse) {
+  TsSkinProvider* p = SkinnedForm();
+  EXPECT_EQ(Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(p->ButtonClose.cpRect)), win::HTCLOSE);
+  EXPECT_EQ(p->CurrentHT, win::HTCLOSE);
+  EXPECT_EQ(p->ButtonClose.cpState, 1);
+  Send(win::WM_NCMOUSEMOVE, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
+  EXPECT_EQ(p->ButtonClose.cpState, 0);
+  EXPECT_EQ(p->ButtonMax.cpState, 1);
+  Send(win::WM_NCMOUSEMOVE, win::HTCAPTION, At(form->Width() / 2, 10));
+  EXPECT_EQ(p->CurrentHT, 0);
+  EXPECT_EQ(p->ButtonMax.cpState, 0);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  Send(win::WM_MOUSEMOVE, 0, 0);  // into the client area
+  EXPECT_EQ(p->CurrentHT, 0);
+  EXPECT_EQ(p->ButtonClose.cpState, 0);
+}
+
+TEST_F(MouseTest, HitTestAnswersTheSkinnedCaptionAndLeavesTheRestToThePlatform) {
+  TsSkinProvider* p = SkinnedForm();
+  EXPECT_EQ(Send(win::WM_NCHITTEST, 0, Centre(p->ButtonClose.cpRect)), win::HTCLOSE);
+  EXPECT_EQ(Send(win::WM_NCHITTEST, 0, Centre(p->ButtonMin.cpRect)), win::HTMINBUTTON);
+  EXPECT_EQ(Send(win::WM_NCHITTEST, 0, Centre(p->FIconRect)), win::HTSYSMENU);
+  EXPECT_EQ(Send(win::WM_NCHITTEST, 0, At(form->Width() / 2, form->Height() / 2)), win::HTCLIENT);
+}
+
+TEST_F(MouseTest, ReleaseOnThePressedCloseButtonClosesTheForm) {
+  TsSkinProvider* p = SkinnedForm();
+  Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  EXPECT_TRUE(p->biClicked);
+  EXPECT_EQ(p->ButtonClose.cpState, 2);
+  Send(win::WM_NCLBUTTONUP, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  EXPECT_EQ(closeQueries, 1);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_FALSE(p->biClicked);
+}
+
+TEST_F(MouseTest, PressThatLeavesTheFormNeverFires) {
+  TsSkinProvider* p = SkinnedForm();
+  Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  Send(win::WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(p->biClicked);
+  EXPECT_EQ(p->ButtonClose.cpState, 0);
+  Send(win::WM_NCLBUTTONUP, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  EXPECT_EQ(closeQueries, 0);
+  EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(MouseTest, RefusedCloseLeavesTheButtonNormal) {
+  TsSkinProvider* p = SkinnedForm();
+  allowClose = false;
+  Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  Send(win::WM_NCLBUTTONUP, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  EXPECT_EQ(closeQueries, 1);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_EQ(p->ButtonClose.cpState, 0);
+  EXPECT_EQ(p->CurrentHT, 0);
+  EXPECT_FALSE(p->biClicked);
+}
+
+TEST_F(MouseTest, ClientReleaseNeverFiresACaptionButton) {
+  TsSkinProvider* p = SkinnedForm();
+  Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  // The key-state word of a client release may hold any number, the close code's included.
+  Send(win::WM_LBUTTONUP, win::HTCLOSE, 0);
+  EXPECT_FALSE(p->biClicked);
+  Send(win::WM_NCLBUTTONUP, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  EXPECT_EQ(closeQueries, 0);
+  EXPECT_TRUE(form->Visible());
+}
+
+TEST_F(MouseTest, MaximiseButtonTogglesAndMinimiseNeedsTheReleaseOnIt) {
+  TsSkinProvider* p = SkinnedForm();
+  Send(win::WM_NCLBUTTONDOWN, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
+  Send(win::WM_NCLBUTTONUP, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
+  Pump();
+  EXPECT_TRUE(win::IsZoomed(form->Handle()));
+  EXPECT_FALSE(p->biClicked);
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  Send(win::WM_NCLBUTTONDOWN, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
+  Send(win::WM_NCLBUTTONUP, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
+  Pump();
+  EXPECT_FALSE(win::IsZoomed(form->Handle()));
+
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  Send(win::WM_NCLBUTTONDOWN, win::HTMINBUTTON, Centre(p->ButtonMin.cpRect));
+  Send(win::WM_NCLBUTTONUP, win::HTMINBUTTON, At(form->Width() / 2, 10));  // released beside the button
+  EXPECT_FALSE(win::IsIconic(form->Handle()));
+  EXPECT_FALSE(p->biClicked);
+  Send(win::WM_NCLBUTTONDOWN, win::HTMINBUTTON, Centre(p->ButtonMin.cpRect));
+  Send(win::WM_NCLBUTTONUP, win::HTMINBUTTON, Centre(p->ButtonMin.cpRect));
+  EXPECT_TRUE(win::IsIconic(form->Handle()));
+}
+
+TEST_F(MouseTest, DoubleClickOnTheCaption) {
+  TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize});  // no maximise
+  Send(win::WM_NCLBUTTONDBLCLK, win::HTCAPTION, At(form->Width() / 2, 10));
+  EXPECT_FALSE(win::IsZoomed(form->Handle()));
+  form->SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize});
+  Pump();
+  p->SystemMenu->UpdateItems(false);
+  Send(win::WM_NCLBUTTONDBLCLK, win::HTCAPTION, At(form->Width() / 2, 10));
+  EXPECT_TRUE(win::IsZoomed(form->Handle()));
+}
+
+TEST_F(MouseTest, WithoutASkinThePlatformAnswers) {
+  StartSkin(false);
+  form = NewForm();
+  win::RECT w{};
+  win::GetWindowRect(form->Handle(), &w);
+  const win::LPARAM caption = static_cast<win::LPARAM>(((w.top + 10) & 0xFFFF) << 16 | ((w.left + 100) & 0xFFFF));
+  const win::LRESULT before = Send(win::WM_NCHITTEST, 0, caption);
+  TsSkinProvider* p = Attach(form);
+  EXPECT_EQ(Send(win::WM_NCHITTEST, 0, caption), before);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, caption);
+  EXPECT_EQ(p->CurrentHT, 0);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "skin/controls/sCheckListBox.h"
 #include "skin/controls/sListBox.h"
 #include "skin/paint/StdLook.h"
+#include "skin/paint/sConst.h"
 #include "tests/skin/controls/support/checkskin.h"
 
 using forms::TCheckBoxState;
@@ -287,6 +288,24 @@ TEST_F(ListBoxTest, CheckColumnAndHeaderBandWithoutSkin) {
   // The header is a band of its own colours across the whole item, check column included.
   EXPECT_EQ(ScreenPixel(l, r2.left + 2, r2.top + 1), ToRgb(forms::clInfoBk));
   EXPECT_EQ(ScreenPixel(l, r2.right - 2, r2.top + 1), ToRgb(forms::clInfoBk));
+}
+
+TEST_F(ListBoxTest, DisabledItemTextIsMixedTowardTheBackground) {
+  Start(false);
+  TsCheckListBox* l = NewList<TsCheckListBox>(2);
+  l->SetItemHeight(18);
+  l->Font()->SetColor(0x000000);
+  l->SetItemEnabled(1, false);
+  // The darkest text pixel: black for an enabled item, black mixed 100/255 toward white for a disabled one.
+  auto darkest = [&](int i) {
+    const TRect r = l->ItemRect(i);
+    std::uint32_t low = 0xFF;
+    for (int x = r.left + l->CheckWidth() + 2; x < r.right; ++x)
+      for (int y = r.top; y < r.bottom; ++y) low = std::min(low, ScreenPixel(l, x, y) & 0xFF);
+    return low;
+  };
+  EXPECT_EQ(darkest(0), 0u);
+  EXPECT_EQ(darkest(1), (0xFFu * skin::DisabledBlendValue) >> 8);
 }
 
 TEST_F(ListBoxTest, SkinnedCheckColumnShowsTheSkinsImagePerState) {

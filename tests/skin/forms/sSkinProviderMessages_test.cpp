@@ -7,7 +7,10 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
+#include "platform/forms/containers.h"
+#include "skin/controls/acPopupController.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -163,6 +166,42 @@ TEST_F(MessagesTest, NewCaptionTextReachesTheWindow) {
   form->SetCaption(u"A much longer caption");
   Pump();
   EXPECT_GT(whitePixels(), empty + 10);
+}
+
+TEST_F(MessagesTest, DeactivationKeepsTheActiveCaptionWhileADropDownIsOpen) {
+  TsSkinProvider* p = Skinned();
+  auto* controller = new skin::TsPopupController(nullptr);
+  skin::PopupController = controller;
+  auto* popup = NewForm(forms::TFormBorderStyle::bsNone, 80, 60);
+  auto* owner = new forms::TPanel(form);
+  owner->SetParent(form);
+  controller->AddForm(popup, form, owner);
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 0, 0);
+  EXPECT_TRUE(p->FormActive);
+  popup->Hide();
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 0, 0);
+  EXPECT_FALSE(p->FormActive);
+  delete controller;
+}
+
+TEST_F(MessagesTest, PrintingTheBackgroundOnlyLeavesTheFrameAlone) {
+  TsSkinProvider* p = Skinned();
+  const int W = form->Width(), H = form->Height();
+  forms::TBitmap* target = skin::NewBitmap32(W, H);
+  const win::HDC dc = target->Canvas()->Handle();
+  auto fill = [&] {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) skin::SetPixel32(target, x, y, 0xFF0000FFu);
+  };
+  fill();
+  p->ProcessMessage(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc), win::PRF_ERASEBKGND);
+  EXPECT_EQ(Pixel(target, 5, 5), 0xF0F0F0u);                        // the client background at the DC's origin
+  EXPECT_EQ(Pixel(target, form->ClientWidth() + 1, 5), 0x0000FFu);  // nothing beyond the client area
+  fill();
+  p->ProcessMessage(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc), win::PRF_NONCLIENT | win::PRF_CLIENT);
+  EXPECT_EQ(Pixel(target, W / 2, CaptionY()), formtest::kTitleActive);
+  EXPECT_EQ(Pixel(target, p->OffsetX() + 5, p->OffsetY() + 5), 0xF0F0F0u);
+  target->Free();
 }
 
 }  // namespace

@@ -162,4 +162,45 @@ TEST_F(MouseTest, WithoutASkinThePlatformAnswers) {
   EXPECT_EQ(p->CurrentHT, 0);
 }
 
+TEST_F(MouseTest, RightClickOnTheIconOpensTheSystemMenuWhereReleased) {
+  TsSkinProvider* p = SkinnedForm();
+  win::POINT at{-1, -1};
+  skin::ProviderServices().PopupSkinnedSysMenu = [&at](TsSkinProvider*, int X, int Y) {
+    at = {X, Y};
+    return true;
+  };
+  const win::LPARAM release = At(form->Width() / 2, 10);
+  Send(win::WM_NCRBUTTONUP, win::HTCAPTION, release);  // no press before: nothing opens
+  EXPECT_EQ(at.x, -1);
+  Send(win::WM_NCRBUTTONDOWN, win::HTSYSMENU, Centre(p->FIconRect));
+  EXPECT_TRUE(p->RightPressed);
+  Send(win::WM_NCRBUTTONUP, win::HTCAPTION, release);
+  skin::ProviderServices().PopupSkinnedSysMenu = nullptr;
+  EXPECT_EQ(at.x, static_cast<int>(release & 0xFFFF));
+  EXPECT_EQ(at.y, static_cast<int>((release >> 16) & 0xFFFF));
+  EXPECT_FALSE(p->RightPressed);
+}
+
+TEST_F(MouseTest, DisabledFormIgnoresTheCaptionButtons) {
+  TsSkinProvider* p = SkinnedForm();
+  form->SetEnabled(false);
+  EXPECT_EQ(Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(p->ButtonClose.cpRect)), 0);
+  EXPECT_EQ(p->CurrentHT, 0);
+  p->biClicked = true;  // a press that began before the form was disabled
+  p->CurrentHT = win::HTCLOSE;
+  Send(win::WM_NCLBUTTONUP, win::HTCLOSE, Centre(p->ButtonClose.cpRect));
+  EXPECT_EQ(closeQueries, 0);
+}
+
+TEST_F(MouseTest, DoubleClickRestoresAMinimisedBorderlessForm) {
+  StartSkin(true);
+  form = NewForm(forms::TFormBorderStyle::bsNone);
+  Attach(form);
+  form->SetWindowState(TWindowState::wsMinimized);
+  Pump();
+  ASSERT_TRUE(win::IsIconic(form->Handle()));
+  Send(win::WM_NCLBUTTONDBLCLK, win::HTCAPTION, 0);
+  EXPECT_FALSE(win::IsIconic(form->Handle()));
+}
+
 }  // namespace

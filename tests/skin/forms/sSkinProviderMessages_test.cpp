@@ -204,4 +204,27 @@ TEST_F(MessagesTest, PrintingTheBackgroundOnlyLeavesTheFrameAlone) {
   target->Free();
 }
 
+TEST_F(MessagesTest, MovingAFormStretchedToTheWorkAreaHeightGivesBackItsHeight) {
+  TsSkinProvider* p = Skinned();
+  const int top = form->Top();
+  // The stretch kept the earlier top (60) and height (150).
+  const struct {
+    const char* what;
+    int y, cy;
+    int wantY, wantCy;
+  } cases[] = {
+      {"moved sideways: the bottom edge stays", top, 500, 60, 500 + top - 60},
+      {"moved to a new top: the earlier height", top + 25, 500, top + 25, 150},
+  };
+  for (const auto& c : cases) {
+    p->FFormState |= skin::fsStretchedV | skin::fsStretchedH;
+    p->NormalBounds = skin::TRect{form->Left(), 60, form->Width(), 150};
+    win::WINDOWPOS wp{form->Handle(), nullptr, form->Left() + 10, c.y, form->Width(), c.cy, win::SWP_NOZORDER};
+    p->ProcessMessage(win::WM_WINDOWPOSCHANGING, 0, reinterpret_cast<win::LPARAM>(&wp));
+    EXPECT_EQ(wp.y, c.wantY) << c.what;
+    EXPECT_EQ(wp.cy, c.wantCy) << c.what;
+    EXPECT_EQ(p->FFormState & (skin::fsStretchedV | skin::fsStretchedH), 0u) << c.what;
+  }
+}
+
 }  // namespace

@@ -203,4 +203,29 @@ TEST_F(MouseTest, DoubleClickRestoresAMinimisedBorderlessForm) {
   EXPECT_FALSE(win::IsIconic(form->Handle()));
 }
 
+TEST_F(MouseTest, UserTitleButtonGetsItsPressAndOnlyAPressedRelease) {
+  TsSkinProvider* p = SkinnedForm();
+  auto* b = static_cast<skin::TsTitleButton*>(p->TitleButtons()->Add());
+  int downs = 0, ups = 0;
+  b->OnMouseDown = [&downs](rtl::TObject*, forms::TMouseButton B, forms::TShiftState, int, int) {
+    downs += B == forms::TMouseButton::mbLeft;
+  };
+  b->OnMouseUp = [&ups](rtl::TObject*, forms::TMouseButton B, forms::TShiftState, int, int) {
+    ups += B == forms::TMouseButton::mbLeft;
+  };
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  const win::LPARAM on = Centre(b->Data.cpRect);
+  ASSERT_EQ(Send(win::WM_NCHITTEST, 0, on), skin::HTUDBTN);
+  Send(win::WM_NCLBUTTONUP, skin::HTUDBTN, on);  // a release without a press
+  EXPECT_EQ(ups, 0);
+  Send(win::WM_NCLBUTTONDOWN, skin::HTUDBTN, on);
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(b->Data.cpState, 2);
+  Send(win::WM_NCLBUTTONUP, skin::HTUDBTN, on);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(b->Data.cpState, 0);
+  EXPECT_FALSE(p->biClicked);
+}
+
 }  // namespace

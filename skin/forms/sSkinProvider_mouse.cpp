@@ -40,7 +40,6 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
   TsSkinManager* manager = SkinManager();
   switch (Message.Msg) {
     case win::WM_NCHITTEST: {
-      if (RTInit) RTInit = false;
       if (CaptionHeight(true) == 0 || !NonClientSkinned()) {
         PassOn(Message);
         return;

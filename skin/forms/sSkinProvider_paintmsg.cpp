@@ -199,7 +199,6 @@ void TsSkinProvider::NCPaint(forms::TMessage& Message) {
   if (skinned && (FCommonData->CtrlSkinState & (0x400 | ACS_LOCKED)) &&
       (FFormState & (fsSnapshot | fsShowingChange)))
     return;
-  if (RTInit) RTInit = false;
   if (CheckUpdating(FCommonData)) {
     if (!skinned) PassOn(Message);
     return;

@@ -44,10 +44,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       return;
     case forms::CM_SHOWINGCHANGED: ShowingChanged(Message); return;
     case forms::CM_VISIBLECHANGED:
-      if (Message.WParam == 1) {
-        if (RTInit) RTInit = false;
-        CheckBorder(this);
-      }
+      if (Message.WParam == 1) CheckBorder(this);
       PassOn(Message);
       if (Message.WParam == 1) {
         if (FForm->Parent()) RefreshChildControls(FForm);

@@ -15,6 +15,7 @@
 #include "skin/controls/sLabel.h"
 #include "skin/controls/sMaskEdit.h"
 #include "skin/controls/sPanel.h"
+#include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sStatusBar.h"
 
 namespace skin {
@@ -27,11 +28,6 @@ using rtl::TComponent;
 class TsButton : public forms::TButton {
  public:
   using forms::TButton::TButton;
-};
-
-class TsSpeedButton : public forms::TSpeedButton {
- public:
-  using forms::TSpeedButton::TSpeedButton;
 };
 
 class TsCheckBox : public forms::TCheckBox {

@@ -2,7 +2,7 @@
 // The skinned controls the console's windows are built from. Without a loaded skin each one is the class
 // library's control in the platform's standard look; the skin library adds its painting to these same classes.
 // What the console relies on beyond the class library's behaviour is kept here: the spin edit's Value with its
-// limit rules, the check-list box's per-item Checked and the check box's value-changed event.
+// limit rules and the check box's value-changed event.
 #include "platform/forms/buttons.h"
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
@@ -10,11 +10,15 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/spin.h"
 #include "skin/controls/sBevel.h"
+#include "skin/controls/sCheckListBox.h"
 #include "skin/controls/sComboBox.h"
 #include "skin/controls/sEdit.h"
 #include "skin/controls/sLabel.h"
+#include "skin/controls/sListBox.h"
 #include "skin/controls/sMaskEdit.h"
+#include "skin/controls/sMemo.h"
 #include "skin/controls/sPanel.h"
+#include "skin/controls/sScrollBox.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sStatusBar.h"
 
@@ -63,33 +67,6 @@ class TsGroupBox : public forms::TGroupBox {
 class TsRadioGroup : public forms::TRadioGroup {
  public:
   using forms::TRadioGroup::TRadioGroup;
-};
-
-class TsScrollBox : public forms::TScrollBox {
- public:
-  using forms::TScrollBox::TScrollBox;
-};
-
-class TsMemo : public forms::TMemo {
- public:
-  using forms::TMemo::TMemo;
-};
-
-class TsRichEdit : public forms::TRichEdit {
- public:
-  using forms::TRichEdit::TRichEdit;
-};
-
-class TsListBox : public forms::TListBox {
- public:
-  using forms::TListBox::TListBox;
-};
-
-// Checked(i) reads false for an item that has no check state yet; SetChecked changes (and repaints) only on a
-// change of state.
-class TsCheckListBox : public forms::TCheckListBox {
- public:
-  using forms::TCheckListBox::TCheckListBox;
 };
 
 // Value follows spinTextValue and spinLimitedValue below; negative values are allowed when MinValue is negative.

@@ -23,174 +23,24 @@ namespace skin {
 using forms::TAlignment;
 using forms::TMessage;
 
-// ---- Shared face painting ------------------------------------------------------------------------------------------
-
-namespace checkface {
-
-int FrameCount(TBitmap* Glyph) {
-  if (!Glyph || Glyph->Height() <= 0 || Glyph->Width() <= 0) return 1;
-  return Glyph->Width() % Glyph->Height() == 0 ? std::max(1, Glyph->Width() / Glyph->Height()) : 1;
-}
-
-int FrameIndex(int Frames, bool Pressed, bool Normal) {
-  if (Pressed) return std::min(2, Frames - 1);
-  if (Normal) return 0;
-  return std::min(1, Frames - 1);
-}
-
-void DrawGlyphFrame(TBitmap* Cache, TBitmap* Glyph, int K, const TRect& D) {
-  if (!Cache || Cache->Width() == 0 || !Glyph || Glyph->Width() == 0) return;
-  if (Glyph->PixelFormat() != forms::TPixelFormat::pf32bit) {
-    Glyph->SetPixelFormat(forms::TPixelFormat::pf32bit);
-    FillAlphaRect(Glyph, TRect{0, 0, Glyph->Width(), Glyph->Height()}, 255);
-  }
-  const int w = D.right - D.left, h = D.bottom - D.top;
-  BlendBitmapRectOverCache(D, TRect{K * w, 0, (K + 1) * w, h}, Cache, false, TCacheInfo{}, Glyph);
-}
-
-const TsMaskData* SkinImage(TsCommonData* Data, int ImageIndex) {
-  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
-  if (!sd || !IsValidImage(sd, ImageIndex)) return nullptr;
-  return &sd->ma[static_cast<size_t>(ImageIndex)];
-}
-
-void PaintSkinCheck(TBitmap* Cache, TsCommonData* Data, int ImageIndex, const TPoint& P, int State) {
-  const TsMaskData* image = SkinImage(Data, ImageIndex);
-  if (!image || !Cache || Cache->Width() == 0) return;
-  PaintSkinGlyph(Cache, P, State, BitmapToCacheInfo(Cache, 0, 0), *image, 1);
-}
-
-void DrawFocusFrame(TCanvas* Canvas, TRect R, TsCommonData* Data) {
-  R.top += 1;
-  win::InflateRect(&R, 2, 1);
-  TacSkinData* sd = Data->Skinned() ? Data->CommonSkinData() : nullptr;
-  if (sd && Data->SkinIndex >= 0 && Data->SkinIndex < static_cast<int>(sd->gd.size())) {
-    const TsGeneralData& g = sd->gd[static_cast<size_t>(Data->SkinIndex)];
-    const int st = std::clamp(std::min(2, g.States), 0, static_cast<int>(g.Props.size()) - 1);
-    DrawDottedFocusFrame(Canvas, R, g.Props[static_cast<size_t>(st)].FontColor.Color, forms::clNone);
-  } else {
-    win::DrawFocusRect(Canvas->Handle(), &R);
-  }
-}
-
-void AutoSizeFor(forms::TWinControl* Control, TsCommonData* Data, bool WordWrap, int Margin, int TextIndent,
-                 const forms::TSize& Glyph, int& NewWidth, int& NewHeight) {
-  const String caption = Control->Caption();
-  if (caption.empty()) {
-    NewWidth = 2 * Margin + Glyph.cx;
-    NewHeight = Glyph.cy;
-    return;
-  }
-  forms::TSize t{};
-  GetFontTextSize(Control->Font()->Handle(), caption, win::DT_WORDBREAK, t, false, 0x3FFFFFFF, WordWrap);
-  NewWidth = ScaleByCommonData(TextIndent, Data) + 2 * Margin + Glyph.cx + t.cx + 4;
-  NewHeight = std::max(Glyph.cy, 2 * Margin + t.cy + 4);
-}
-
-bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsDisabledKind Kind,
-                 const std::function<void()>& Content) {
-  PrepareCacheBitmap(Data);
-  TBitmap* cache = Data->FCacheBmp;
-  if (!cache) return false;
-  cache->Canvas()->Font()->Assign(Control->Font());
-  TacBackgroundQuery q;
-  q.X = Control->Left();
-  q.Y = Control->Top();
-  q.R = {0, 0, Control->Width(), Control->Height()};
-  if (Control->Parent()) {
-    QueryControlBackground(q, Control->Parent(), false);
-  } else {
-    q.AnswerType = 1;
-    q.Color = GetControlBgColor(Control);
-  }
-  if (q.AnswerType == 3) {
-    Data->FUpdating = true;
-    return false;
-  }
-  const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
-  const TRect all{0, 0, cache->Width(), Control->Height()};
-  const TPoint at{Control->Left(), Control->Top()};
-  if (Data->Skinned()) {
-    TacControlLook look;
-    look.SkinData = Data->CommonSkinData();
-    look.SkinIndex = Data->SkinIndex;
-    look.ColorTone = Data->ColorTone();
-    look.HUEOffset = Data->HUEOffset();
-    look.Saturation = Data->Saturation();
-    PaintControlSkin(look, ci, true, cache, at, all, State);
-  } else {
-    FillRectWithColor(cache->Canvas()->Handle(), all, Control->Color());
-  }
-  Content();
-  if (!Control->Enabled()) ApplyDisabledKind(cache, Kind, Control, at, ci);
-  // The section's see-through corners show the parent.
-  if (TacSkinData* sd = Data->Skinned() ? Data->CommonSkinData() : nullptr;
-      sd && IsValidSection(sd, Data->SkinIndex)) {
-    const int border = sd->gd[static_cast<size_t>(Data->SkinIndex)].BorderIndex;
-    if (IsValidImage(sd, border)) RepairTransparentCorners(cache, sd->ma[static_cast<size_t>(border)], 0, 15, q);
-  }
-  Data->BGChanged = false;
-  return true;
-}
-
-void PaintFace(forms::TWinControl* Control, TsCommonData* Data, win::HDC DC, const std::function<bool()>& Prepare,
-               bool CheckUpdates) {
-  win::PAINTSTRUCT ps{};
-  const bool own = DC == nullptr;
-  win::HDC dc = DC;
-  if (own) dc = win::BeginPaint(Control->Handle(), &ps);
-  if (dc) {
-    const int saved = win::SaveDC(dc);
-    const bool skip = CheckUpdates && (CheckUpdating(Data, false) || StateAnimationActive(Data));
-    if (!skip && Prepare() && Data->FCacheBmp)
-      win::BitBlt(dc, 0, 0, Control->Width(), Control->Height(), Data->FCacheBmp->Canvas()->Handle(), 0, 0,
-                  win::SRCCOPY);
-    win::RestoreDC(dc, saved);
-  }
-  if (own) win::EndPaint(Control->Handle(), &ps);
-}
-
-}  // namespace checkface
-
 // ---- TsCheckBox -----------------------------------------------------------------------------------------------------
 
-TsCheckBox::TsCheckBox(rtl::TComponent* AOwner) : forms::TCheckBox(AOwner) {
-  FCommonData = new TsCommonData(this, false);
-  FCommonData->COC = COC_TsCheckBox;
+TsCheckBox::TsCheckBox(rtl::TComponent* AOwner) : TacSkinnedCheck(AOwner, COC_TsCheckBox) {
   FImageChangeLink = new forms::TChangeLink;
   FImageChangeLink->OnChange = [this](rtl::TObject*) { FCommonData->Invalidate(false); };
-  FGlyphChecked = new TBitmap;
-  FGlyphUnChecked = new TBitmap;
   AdjustSize();
 }
 
 TsCheckBox::~TsCheckBox() {
   if (FImages) FImages->UnRegisterChanges(FImageChangeLink);
   delete FImageChangeLink;
-  delete FCommonData;
-  FCommonData = nullptr;
-  delete FGlyphChecked;
-  delete FGlyphUnChecked;
-}
-
-void TsCheckBox::AfterConstruction() {
-  forms::TCheckBox::AfterConstruction();
-  FCommonData->Loaded(true);
-}
-
-void TsCheckBox::Loaded() {
-  forms::TCheckBox::Loaded();
-  FCommonData->Loaded(true);
-  AdjustSize();
+  FImageChangeLink = nullptr;
 }
 
 void TsCheckBox::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
   forms::TCheckBox::Notification(AComponent, Operation);
-  if (Operation == rtl::opRemove && AComponent == FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink);
-    FImages = nullptr;
-    if (FCommonData) FCommonData->Invalidate(false);
-  }
+  if (UnlinkRemovedImageList(FImages, AComponent, Operation, FImageChangeLink) && FCommonData)
+    FCommonData->Invalidate(false);
 }
 
 void TsCheckBox::SetChecked(bool Value) {
@@ -210,49 +60,8 @@ void TsCheckBox::Toggle() {
   forms::TCheckBox::Toggle();
 }
 
-void TsCheckBox::SetMargin(int Value) {
-  if (FMargin == Value) return;
-  FMargin = Value;
-  AdjustSize();
-  Invalidate();
-}
-
-void TsCheckBox::SetTextIndent(int Value) {
-  if (FTextIndent == Value) return;
-  FTextIndent = Value;
-  AdjustSize();
-  Invalidate();
-}
-
-void TsCheckBox::SetShowFocus(bool Value) {
-  if (FShowFocus == Value) return;
-  FShowFocus = Value;
-  Invalidate();
-}
-
-void TsCheckBox::SetVerticalAlign(TvaAlign Value) {
-  if (FVerticalAlign == Value) return;
-  FVerticalAlign = Value;
-  Repaint();
-}
-
-void TsCheckBox::SetDisabledKind(TsDisabledKind Value) {
-  if (FDisabledKind == Value) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
-}
-
 void TsCheckBox::SetImages(forms::TCustomImageList* Value) {
-  if (FImages == Value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink);
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = Value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageChangeLink);
-    FImages->FreeNotification(this);
-  }
+  if (!LinkImageList(FImages, Value, FImageChangeLink, this)) return;
   AdjustSize();
   FCommonData->Invalidate(false);
 }
@@ -273,47 +82,7 @@ void TsCheckBox::SetGlyph(TBitmap* Field, TBitmap* Value) {
   FCommonData->Invalidate(false);
 }
 
-void TsCheckBox::SetAutoSize(bool Value) {
-  if (FAutoSize == Value) return;
-  FAutoSize = Value;
-  AdjustSize();
-}
-
-void TsCheckBox::AdjustSize() {
-  if (!FAutoSize || Loading() || !FCommonData) return;
-  SetBounds(Left(), Top(), Width(), Height());
-}
-
-bool TsCheckBox::CheckNewSize(int& NewWidth, int& NewHeight) {
-  forms::TCheckBox::CheckNewSize(NewWidth, NewHeight);
-  int w = NewWidth, h = NewHeight;
-  if (FCommonData && FAutoSize && Align() == forms::TAlign::alNone && CanAutoSize(w, h)) {
-    NewWidth = w;
-    NewHeight = h;
-  }
-  return true;
-}
-
-bool TsCheckBox::CanAutoSize(int& NewWidth, int& NewHeight) {
-  if (Loading() || !FAutoSize) return !FCommonData->Skinned();
-  checkface::AutoSizeFor(this, FCommonData, WordWrap(), FMargin, FTextIndent, CheckSize(), NewWidth, NewHeight);
-  return true;
-}
-
 // ---- States and places ------------------------------------------------------------------------------------------------
-
-int TsCheckBox::CurrentState() {
-  if (FPressed) return 2;
-  if (FReadOnly || GetCtrlState(FCommonData) == 0) return 0;
-  return 1;
-}
-
-TAlignment TsCheckBox::GetControlsAlignment() const {
-  TAlignment a = Alignment();
-  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight)
-    a = a == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
-  return a;
-}
 
 TBitmap* TsCheckBox::CustomGlyph() {
   if (FGlyphChecked->Width() <= 0) return nullptr;
@@ -349,12 +118,7 @@ forms::TSize TsCheckBox::CheckSize() {
 
 TRect TsCheckBox::CheckRect(bool NoMirror) {
   const forms::TSize s = CheckSize();
-  int top;
-  switch (FVerticalAlign) {
-    case TvaAlign::vaTop: top = FMargin; break;
-    case TvaAlign::vaBottom: top = Height() - s.cy - FMargin; break;
-    default: top = (Height() - s.cy) / 2;
-  }
+  const int top = GlyphTop(s.cy, FMargin);
   TRect r{FMargin, top, FMargin + s.cx, top + s.cy};
   if (!NoMirror && GetControlsAlignment() == TAlignment::taLeftJustify) MirrorRect(r, Width(), Height(), true);
   return r;
@@ -363,12 +127,7 @@ TRect TsCheckBox::CheckRect(bool NoMirror) {
 TRect TsCheckBox::SkinCheckRect(int Index) {
   const TsMaskData* image = checkface::SkinImage(FCommonData, Index);
   const int w = image ? image->Width : 0, h = image ? image->Height : 0;
-  int top;
-  switch (FVerticalAlign) {
-    case TvaAlign::vaTop: top = 0; break;
-    case TvaAlign::vaBottom: top = Height() - h; break;
-    default: top = (Height() - h) / 2;
-  }
+  const int top = GlyphTop(h, 0);
   const int left = GetControlsAlignment() == TAlignment::taRightJustify ? FMargin : Width() - w - FMargin;
   return {left, top, left + w, top + h};
 }
@@ -453,53 +212,6 @@ void TsCheckBox::PaintHandler(TMessage& M, bool Skinned) {
 
 // ---- Window procedure -------------------------------------------------------------------------------------------------
 
-bool TsCheckBox::HandleOwnCommand(TMessage& M) {
-  TsCommonData* d = FCommonData;
-  const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
-  switch (static_cast<int>(M.WParam >> 16)) {
-    case skcSkinLoaded:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      return true;
-    case skcSkinRemoved:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      // The platform's own check mark is put right again.
-      if (HandleAllocated()) win::SendMessageW(Handle(), win::BM_SETCHECK, static_cast<win::WPARAM>(State()), 0);
-      Repaint();
-      return true;
-    case skcSkinApplied:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      AdjustSize();
-      Repaint();
-      return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
-    case skcGetDefaultSection: {
-      TsSkinManager* m = d->SkinManager();
-      if (!m) return false;
-      M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssCheckBox)];
-      return true;
-    }
-    case skcPrepareCache:
-      PrepareCache();
-      return true;
-    case skcGetApplication:
-      M.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void TsCheckBox::PressAnimation() {
-  TsCommonData* d = FCommonData;
-  AnimateControlState(d, 2, WindowBlendStep, true, true,
-                      AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, d->SkinManager()));
-}
-
 // The new state is shown at once, whatever the press animation was doing.
 void TsCheckBox::AfterToggle() {
   StopStateAnimation(FCommonData);
@@ -521,11 +233,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       return !Designing();
     case win::WM_ERASEBKGND:
       if (!visible) return false;
-      if (M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
-        CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
-                                   reinterpret_cast<win::HDC>(M.WParam), false);
-      M.Result = 1;
-      return true;
+      return EraseFromCache(M);
     case win::BM_SETCHECK:
       StopStateAnimation(d);
       SetCheckValue(static_cast<win::LRESULT>(M.WParam));
@@ -533,16 +241,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       Repaint();
       return true;
     case win::WM_KEYDOWN:
-      if (M.WParam != win::VK_SPACE || !active) return false;
-      if (FReadOnly) return true;
-      FPressed = true;
-      if (!Focused() && CanFocus()) SetFocus();
-      Repaint();
-      if (OnKeyDown) {
-        win::WORD key = static_cast<win::WORD>(M.WParam);
-        OnKeyDown(this, key, forms::KeyDataToShiftState(M.LParam));
-      }
-      return true;
+      return SkinnedSpaceDown(M);
     case win::WM_KEYUP:
       if (M.WParam != win::VK_SPACE || !active) return false;
       if (FReadOnly) return true;
@@ -560,17 +259,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       return true;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
-      if (!active) return false;
-      if (FReadOnly) return true;
-      FPressed = true;
-      PressAnimation();
-      if (!Focused() && CanFocus()) SetFocus();
-      if (M.Msg == win::WM_LBUTTONDBLCLK)
-        DblClick();
-      else
-        MouseDown(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(),
-                  static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF));
-      return true;
+      return SkinnedButtonDown(M, true);
     case win::WM_LBUTTONUP:
       if (!active) return false;
       if (!FReadOnly) {
@@ -636,13 +325,7 @@ void TsCheckBox::WndProc(TMessage& M) {
       break;
     case forms::CM_FONTCHANGED:
     case forms::CM_TEXTCHANGED:
-      // The size follows the new caption or font whether or not the window exists yet.
-      if (FAutoSize) {
-        if (!Designing() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
-        forms::TCheckBox::WndProc(M);
-        AdjustSize();
-        return;
-      }
+      if (FollowCaptionSize(M)) return;
       break;
     default:
       break;
@@ -650,41 +333,17 @@ void TsCheckBox::WndProc(TMessage& M) {
   const bool skinned = d->Skinned(true);
   const bool active = Enabled() && !Designing();
   if (skinned) {
+    if (SkinnedFocusMessage(M)) return;
     switch (M.Msg) {
-      case win::WM_SETFOCUS:
-      case forms::CM_ENTER:
-        if (Designing()) break;
-        if (!Enabled()) return;
-        forms::TCheckBox::WndProc(M);
-        d->BGChanged = true;
-        if (StateAnimationActive(d) && d->AnimTimer) d->AnimTimer->TimeHandler();
-        else Repaint();
-        return;
-      case win::WM_KILLFOCUS:
-      case forms::CM_EXIT:
-        if (!active) break;
-        StopStateAnimation(d);
-        SendSetRedraw(Handle(), 0);
-        forms::TCheckBox::WndProc(M);
-        SendSetRedraw(Handle(), 1);
-        d->FFocused = false;
-        d->FMouseAbove = false;
-        d->Invalidate(false);
-        return;
       case forms::CM_MOUSEENTER:
         if (active && !d->FMouseAbove) {
-          d->FMouseAbove = true;
-          AnimateControlState(d, 1, WindowBlendStep, true, false,
-                              AnimEventAllowed(TacAnimatEvent::aeMouseEnter, FAnimatEvents, d->SkinManager()));
+          MouseEntered();
         }
         forms::TCheckBox::WndProc(M);
         return;
       case forms::CM_MOUSELEAVE:
         if (active && d->FMouseAbove) {
-          d->FMouseAbove = false;
-          FPressed = false;
-          AnimateControlState(d, 0, WindowBlendStep, false, false,
-                              AnimEventAllowed(TacAnimatEvent::aeMouseLeave, FAnimatEvents, d->SkinManager()));
+          MouseLeft();
         }
         forms::TCheckBox::WndProc(M);
         return;
@@ -697,32 +356,11 @@ void TsCheckBox::WndProc(TMessage& M) {
     if (skinned) {
       if (SkinnedMessage(M)) return;
     } else {
-      const bool creating = !HandleAllocated();
-      switch (M.Msg) {
-        case win::WM_PAINT:
-          if (HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
-            PaintHandler(M, false);
-            if (!Designing()) return;
-          }
-          break;
-        case win::BM_SETCHECK:
-        case win::BM_SETSTATE:
-          if (FPressed && FReadOnly && !creating) return;
-          break;
-        case win::WM_LBUTTONDBLCLK:
-          if (FReadOnly) return;
-          break;
-        case win::WM_KEYDOWN:
-        case win::WM_LBUTTONDOWN:
-          FPressed = true;
-          break;
-        case win::WM_KEYUP:
-        case win::WM_LBUTTONUP:
-          FPressed = false;
-          break;
-        default:
-          break;
+      if (M.Msg == win::WM_PAINT && HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+        PaintHandler(M, false);
+        if (!Designing()) return;
       }
+      if (UnskinnedMessage(M)) return;
     }
   }
   forms::TCheckBox::WndProc(M);

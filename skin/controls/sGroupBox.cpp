@@ -71,10 +71,7 @@ void TsGroupBox::Loaded() {
 
 void TsGroupBox::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
   forms::TGroupBox::Notification(AComponent, Operation);
-  if (Operation == rtl::opRemove && AComponent == FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink);
-    FImages = nullptr;
-  }
+  UnlinkRemovedImageList(FImages, AComponent, Operation, FImageChangeLink);
 }
 
 void TsGroupBox::AdjustClientRect(TRect& Rect) {
@@ -107,16 +104,7 @@ void TsGroupBox::SetCaptionWidth(TacIntProperty Value) {
 }
 
 void TsGroupBox::SetImages(forms::TCustomImageList* Value) {
-  if (FImages == Value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink);
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = Value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageChangeLink);
-    FImages->FreeNotification(this);
-  }
+  if (!LinkImageList(FImages, Value, FImageChangeLink, this)) return;
   ContentChanged();
   FCommonData->Invalidate(false);
 }

@@ -10,6 +10,7 @@
 #include "platform/forms/containers.h"
 #include "platform/forms/imglist.h"
 #include "platform/rtl/classes.h"
+#include "skin/controls/sCheckBox.h"
 #include "skin/controls/sRadioButton.h"
 #include "skin/engine/sCommonData.h"
 

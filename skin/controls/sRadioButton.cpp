@@ -17,29 +17,7 @@ namespace skin {
 using forms::TAlignment;
 using forms::TMessage;
 
-TsRadioButton::TsRadioButton(rtl::TComponent* AOwner) : forms::TRadioButton(AOwner) {
-  FCommonData = new TsCommonData(this, false);
-  FCommonData->COC = COC_TsRadioButton;
-  FGlyphChecked = new TBitmap;
-  FGlyphUnChecked = new TBitmap;
-  AdjustSize();
-}
-
-TsRadioButton::~TsRadioButton() {
-  delete FCommonData;
-  FCommonData = nullptr;
-  delete FGlyphChecked;
-  delete FGlyphUnChecked;
-}
-
-void TsRadioButton::AfterConstruction() {
-  forms::TRadioButton::AfterConstruction();
-  FCommonData->Loaded(true);
-}
-
-void TsRadioButton::Loaded() {
-  forms::TRadioButton::Loaded();
-  FCommonData->Loaded(true);
+TsRadioButton::TsRadioButton(rtl::TComponent* AOwner) : TacSkinnedCheck(AOwner, COC_TsRadioButton) {
   AdjustSize();
 }
 
@@ -58,38 +36,6 @@ void TsRadioButton::ButtonClicked() {
   forms::TRadioButton::ButtonClicked();
 }
 
-void TsRadioButton::SetMargin(int Value) {
-  if (FMargin == Value) return;
-  FMargin = Value;
-  AdjustSize();
-  Invalidate();
-}
-
-void TsRadioButton::SetTextIndent(int Value) {
-  if (FTextIndent == Value) return;
-  FTextIndent = Value;
-  AdjustSize();
-  FCommonData->Invalidate(false);
-}
-
-void TsRadioButton::SetShowFocus(bool Value) {
-  if (FShowFocus == Value) return;
-  FShowFocus = Value;
-  Invalidate();
-}
-
-void TsRadioButton::SetVerticalAlign(TvaAlign Value) {
-  if (FVerticalAlign == Value) return;
-  FVerticalAlign = Value;
-  Repaint();
-}
-
-void TsRadioButton::SetDisabledKind(TsDisabledKind Value) {
-  if (FDisabledKind == Value) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
-}
-
 void TsRadioButton::SetByIndex(int Index, TBitmap* Value) {
   TBitmap* field = Index == 0 ? FGlyphChecked : FGlyphUnChecked;
   if (field == Value) return;
@@ -98,49 +44,12 @@ void TsRadioButton::SetByIndex(int Index, TBitmap* Value) {
   if ((Index == 0) == Checked()) FCommonData->Invalidate(false);
 }
 
-void TsRadioButton::SetAutoSize(bool Value) {
-  if (FAutoSize == Value) return;
-  FAutoSize = Value;
-  AdjustSize();
-}
-
-void TsRadioButton::AdjustSize() {
-  if (!FAutoSize || Loading() || !FCommonData) return;
-  SetBounds(Left(), Top(), Width(), Height());
-}
-
-bool TsRadioButton::CheckNewSize(int& NewWidth, int& NewHeight) {
-  forms::TRadioButton::CheckNewSize(NewWidth, NewHeight);
-  int w = NewWidth, h = NewHeight;
-  if (FCommonData && FAutoSize && Align() == forms::TAlign::alNone && CanAutoSize(w, h)) {
-    NewWidth = w;
-    NewHeight = h;
-  }
-  return true;
-}
-
-bool TsRadioButton::CanAutoSize(int& NewWidth, int& NewHeight) {
-  if (Loading() || !FAutoSize) return !FCommonData->Skinned();
+forms::TSize TsRadioButton::AutoSizeGlyph() {
   const TRect r = CheckRect();
-  checkface::AutoSizeFor(this, FCommonData, WordWrap(), FMargin, FTextIndent,
-                         {r.right - r.left, r.bottom - r.top}, NewWidth, NewHeight);
-  return true;
+  return {r.right - r.left, r.bottom - r.top};
 }
 
 // ---- States and places ------------------------------------------------------------------------------------------------
-
-int TsRadioButton::CurrentState() {
-  if (FPressed) return 2;
-  if (FReadOnly || GetCtrlState(FCommonData) == 0) return 0;
-  return 1;
-}
-
-TAlignment TsRadioButton::GetControlsAlignment() const {
-  TAlignment a = Alignment();
-  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight)
-    a = a == TAlignment::taLeftJustify ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
-  return a;
-}
 
 TBitmap* TsRadioButton::CustomGlyph() const { return Checked() ? FGlyphChecked : FGlyphUnChecked; }
 
@@ -154,12 +63,7 @@ forms::TSize TsRadioButton::GlyphSize() const {
 TRect TsRadioButton::SkinCheckRect(int Index) {
   const TsMaskData* image = checkface::SkinImage(FCommonData, Index);
   const int w = image ? image->Width : 0, h = image ? image->Height : 0;
-  int top;
-  switch (FVerticalAlign) {
-    case TvaAlign::vaTop: top = 0; break;
-    case TvaAlign::vaBottom: top = Height() - h; break;
-    default: top = (Height() - h) / 2;
-  }
+  const int top = GlyphTop(h, 0);
   if (GetControlsAlignment() == TAlignment::taRightJustify) return {0, top, w + FMargin, top + h};
   return {Width() - w - FMargin, top, Width(), top + h};
 }
@@ -174,12 +78,7 @@ TRect TsRadioButton::CheckRect() {
     return {0, 0, 16, 16};
   }
   const forms::TSize g = GlyphSize();
-  int top;
-  switch (FVerticalAlign) {
-    case TvaAlign::vaTop: top = 0; break;
-    case TvaAlign::vaBottom: top = Height() - g.cy; break;
-    default: top = (Height() - g.cy) / 2;
-  }
+  const int top = GlyphTop(g.cy, 0);
   if (GetControlsAlignment() == TAlignment::taRightJustify) return {FMargin, top, FMargin + g.cx, top + g.cy};
   return {Width() - g.cx - FMargin, top, Width() - FMargin, top + g.cy};
 }
@@ -254,49 +153,12 @@ void TsRadioButton::PaintHandler(win::HDC DC, bool Skinned) {
 
 // ---- Window procedure -------------------------------------------------------------------------------------------------
 
-bool TsRadioButton::HandleOwnCommand(TMessage& M) {
-  TsCommonData* d = FCommonData;
-  const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
-  switch (static_cast<int>(M.WParam >> 16)) {
-    case skcSkinLoaded:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      return true;
-    case skcSkinRemoved:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      if (HandleAllocated()) win::SendMessageW(Handle(), win::BM_SETCHECK, Checked() ? 1 : 0, 0);
-      Repaint();
-      return true;
-    case skcSkinApplied:
-      if (!ownManager) return false;
-      // The window is not repainted whole on every resize.
-      if (HandleAllocated())
-        win::SetClassLongW(Handle(), win::GCL_STYLE,
-                           static_cast<win::LONG>(win::GetClassLongW(Handle(), win::GCL_STYLE) &
-                                                  ~static_cast<win::DWORD>(win::CS_HREDRAW | win::CS_VREDRAW)));
-      HandleCommonMessage(M, d);
-      AdjustSize();
-      Repaint();
-      return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
-    case skcGetDefaultSection: {
-      TsSkinManager* m = d->SkinManager();
-      if (!m) return false;
-      M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssCheckBox)];
-      return true;
-    }
-    case skcPrepareCache:
-      PrepareCache();
-      return true;
-    case skcGetApplication:
-      M.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-      return true;
-    default:
-      return false;
-  }
+void TsRadioButton::SkinApplied(TMessage& M) {
+  if (HandleAllocated())
+    win::SetClassLongW(Handle(), win::GCL_STYLE,
+                       static_cast<win::LONG>(win::GetClassLongW(Handle(), win::GCL_STYLE) &
+                                              ~static_cast<win::DWORD>(win::CS_HREDRAW | win::CS_VREDRAW)));
+  HandleCommonMessage(M, FCommonData);
 }
 
 bool TsRadioButton::SkinnedMessage(TMessage& M) {
@@ -312,11 +174,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true);
       return !Designing();
     case win::WM_ERASEBKGND:
-      if (M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
-        CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
-                                   reinterpret_cast<win::HDC>(M.WParam), false);
-      M.Result = 1;
-      return true;
+      return EraseFromCache(M);
     case win::BM_SETCHECK:
       if (!visible) return false;
       Perform(win::WM_SETREDRAW, 0, 0);
@@ -328,16 +186,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       if (!FPressed) d->Invalidate(false);
       return true;
     case win::WM_KEYDOWN:
-      if (M.WParam != win::VK_SPACE || !active) return false;
-      if (FReadOnly) return true;
-      FPressed = true;
-      if (!Focused() && CanFocus()) SetFocus();
-      Repaint();
-      if (OnKeyDown) {
-        win::WORD key = static_cast<win::WORD>(M.WParam);
-        OnKeyDown(this, key, forms::KeyDataToShiftState(M.LParam));
-      }
-      return true;
+      return SkinnedSpaceDown(M);
     case win::WM_KEYUP:
       if (M.WParam != win::VK_SPACE || !active) return false;
       if (FReadOnly) return true;
@@ -355,18 +204,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       return true;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
-      if (!active || !visible) return false;
-      if (FReadOnly) return true;
-      FPressed = true;
-      AnimateControlState(d, 2, WindowBlendStep, true, false,
-                          AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, d->SkinManager()));
-      if (!Focused() && CanFocus()) SetFocus();
-      if (M.Msg == win::WM_LBUTTONDBLCLK)
-        DblClick();
-      else
-        MouseDown(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(),
-                  static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF));
-      return true;
+      return visible && SkinnedButtonDown(M, false);
     case win::WM_LBUTTONUP:
       if (!active) return false;
       if (!FReadOnly && CanModify() && FPressed) {
@@ -408,53 +246,23 @@ void TsRadioButton::WndProc(TMessage& M) {
     return;
   }
   if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
-  if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FAutoSize) {
-    // The size follows the new caption or font whether or not the window exists yet.
-    if (!Designing() && Parent() && Parent()->HandleAllocated()) HandleNeeded();
-    forms::TRadioButton::WndProc(M);
-    AdjustSize();
-    return;
-  }
+  if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FollowCaptionSize(M)) return;
   // The platform's click: taken as it comes while the window is made, refused while read-only.
   if (M.Msg == forms::CN_COMMAND && HandleAllocated() && !Loading() && FReadOnly) return;
   const bool skinned = d->Skinned(true);
   const bool active = Enabled() && !Designing();
   const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
   if (skinned) {
+    if (SkinnedFocusMessage(M)) return;
     switch (M.Msg) {
-      case win::WM_SETFOCUS:
-      case forms::CM_ENTER:
-        if (Designing()) break;
-        if (!Enabled()) return;
-        forms::TRadioButton::WndProc(M);
-        d->BGChanged = true;
-        if (StateAnimationActive(d) && d->AnimTimer) d->AnimTimer->TimeHandler();
-        else Repaint();
-        return;
-      case win::WM_KILLFOCUS:
-      case forms::CM_EXIT:
-        if (!active) break;
-        StopStateAnimation(d);
-        Perform(win::WM_SETREDRAW, 0, 0);
-        forms::TRadioButton::WndProc(M);
-        Perform(win::WM_SETREDRAW, 1, 0);
-        d->FFocused = false;
-        d->FMouseAbove = false;
-        d->Invalidate(false);
-        return;
       case forms::CM_MOUSEENTER:
         if (active && visible && !d->FMouseAbove) {
-          d->FMouseAbove = true;
-          AnimateControlState(d, 1, WindowBlendStep, true, false,
-                              AnimEventAllowed(TacAnimatEvent::aeMouseEnter, FAnimatEvents, d->SkinManager()));
+          MouseEntered();
         }
         break;
       case forms::CM_MOUSELEAVE:
         if (active && visible) {
-          d->FMouseAbove = false;
-          FPressed = false;
-          AnimateControlState(d, 0, WindowBlendStep, false, false,
-                              AnimEventAllowed(TacAnimatEvent::aeMouseLeave, FAnimatEvents, d->SkinManager()));
+          MouseLeft();
         }
         break;
       default:
@@ -466,28 +274,12 @@ void TsRadioButton::WndProc(TMessage& M) {
     if (skinned) {
       if (SkinnedMessage(M)) return;
     } else {
-      const bool creating = !HandleAllocated();
       switch (M.Msg) {
         case win::WM_PAINT:
           if (HasCustomGlyph() && visible) {
             PaintHandler(reinterpret_cast<win::HDC>(M.WParam), false);
             if (!Designing()) return;
           }
-          break;
-        case win::BM_SETCHECK:
-        case win::BM_SETSTATE:
-          if (!creating && !Loading() && FPressed && FReadOnly) return;
-          break;
-        case win::WM_LBUTTONDBLCLK:
-          if (FReadOnly) return;
-          break;
-        case win::WM_KEYDOWN:
-        case win::WM_LBUTTONDOWN:
-          FPressed = true;
-          break;
-        case win::WM_KEYUP:
-        case win::WM_LBUTTONUP:
-          FPressed = false;
           break;
         case forms::CM_FONTCHANGED:
         case forms::CM_TEXTCHANGED:
@@ -498,6 +290,7 @@ void TsRadioButton::WndProc(TMessage& M) {
           }
           return;
         default:
+          if (UnskinnedMessage(M)) return;
           break;
       }
     }

@@ -305,65 +305,35 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
   }
 }
 
-void TsCheckBox::WndProc(TMessage& M) {
+bool TsCheckBox::OwnMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
-  if (!d) {
-    forms::TCheckBox::WndProc(M);
-    return;
-  }
   if (M.Msg == win::WM_SETTEXT && HandleAllocated() && win::IsWindowVisible(Handle())) {
     SendSetRedraw(Handle(), 0);
     forms::TCheckBox::WndProc(M);
     SendSetRedraw(Handle(), 1);
     d->Invalidate(false);
-    return;
+    return true;
   }
-  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
-  switch (M.Msg) {
-    case forms::CM_VISIBLECHANGED:
-      d->SetCommonSkinData(nullptr);
-      break;
-    case forms::CM_FONTCHANGED:
-    case forms::CM_TEXTCHANGED:
-      if (FollowCaptionSize(M)) return;
-      break;
-    default:
-      break;
-  }
-  const bool skinned = d->Skinned(true);
-  const bool active = Enabled() && !Designing();
-  if (skinned) {
-    if (SkinnedFocusMessage(M)) return;
-    switch (M.Msg) {
-      case forms::CM_MOUSEENTER:
-        if (active && !d->FMouseAbove) {
-          MouseEntered();
-        }
-        forms::TCheckBox::WndProc(M);
-        return;
-      case forms::CM_MOUSELEAVE:
-        if (active && d->FMouseAbove) {
-          MouseLeft();
-        }
-        forms::TCheckBox::WndProc(M);
-        return;
-      default:
-        break;
-    }
-  }
-  if (ControlIsReady(this)) {
-    if (skinned && HandleCommonMessage(M, d)) return;
-    if (skinned) {
-      if (SkinnedMessage(M)) return;
-    } else {
-      if (M.Msg == win::WM_PAINT && HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
-        PaintHandler(M, false);
-        if (!Designing()) return;
-      }
-      if (UnskinnedMessage(M)) return;
-    }
+  if (M.Msg == forms::CM_VISIBLECHANGED) d->SetCommonSkinData(nullptr);
+  return false;
+}
+
+// The platform's button sees the hover too.
+bool TsCheckBox::SkinnedHover(TMessage& M) {
+  if (Enabled() && !Designing() && (M.Msg == forms::CM_MOUSEENTER) != FCommonData->FMouseAbove) {
+    if (M.Msg == forms::CM_MOUSEENTER) MouseEntered();
+    else MouseLeft();
   }
   forms::TCheckBox::WndProc(M);
+  return true;
+}
+
+bool TsCheckBox::UnskinnedMessage(TMessage& M) {
+  if (M.Msg == win::WM_PAINT && HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+    PaintHandler(M, false);
+    if (!Designing()) return true;
+  }
+  return TacSkinnedCheck::UnskinnedMessage(M);
 }
 
 }  // namespace skin

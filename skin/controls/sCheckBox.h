@@ -15,7 +15,6 @@ class TsCheckBox : public TacSkinnedCheck<forms::TCheckBox> {
  public:
   explicit TsCheckBox(rtl::TComponent* AOwner);
   ~TsCheckBox() override;
-  void WndProc(forms::TMessage& Message) override;
 
   bool Checked() const { return forms::TCheckBox::Checked(); }
   // While loading only the state is set; otherwise a change repaints the box and calls OnValueChanged.
@@ -46,6 +45,10 @@ class TsCheckBox : public TacSkinnedCheck<forms::TCheckBox> {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
   forms::TSize AutoSizeGlyph() override { return CheckSize(); }
   win::WPARAM PlatformCheckState() override { return static_cast<win::WPARAM>(State()); }
+  bool OwnMessage(forms::TMessage& Message) override;
+  bool SkinnedHover(forms::TMessage& Message) override;
+  bool SkinnedMessage(forms::TMessage& Message) override;
+  bool UnskinnedMessage(forms::TMessage& Message) override;
 
  private:
   void SetByIndex(int Index, int Value);
@@ -55,7 +58,6 @@ class TsCheckBox : public TacSkinnedCheck<forms::TCheckBox> {
   void DrawCaption();
   void DrawCheck();
   void PaintHandler(forms::TMessage& Message, bool Skinned);
-  bool SkinnedMessage(forms::TMessage& Message);
   void AfterToggle();
 
   int FImgGrayed = 0, FImgChecked = 0, FImgUnchecked = 0;

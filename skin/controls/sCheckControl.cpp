@@ -276,6 +276,31 @@ bool TacSkinnedCheck<Base>::CanAutoSize(int& NewWidth, int& NewHeight) {
 }
 
 template <class Base>
+void TacSkinnedCheck<Base>::WndProc(TMessage& M) {
+  TsCommonData* d = FCommonData;
+  if (!d) {
+    Base::WndProc(M);
+    return;
+  }
+  if (OwnMessage(M)) return;
+  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
+  if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FollowCaptionSize(M)) return;
+  const bool skinned = d->Skinned(true);
+  if (skinned) {
+    if (SkinnedFocusMessage(M)) return;
+    if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && SkinnedHover(M)) return;
+  }
+  if (ControlIsReady(this)) {
+    if (skinned) {
+      if (HandleCommonMessage(M, d) || SkinnedMessage(M)) return;
+    } else if (UnskinnedMessage(M)) {
+      return;
+    }
+  }
+  Base::WndProc(M);
+}
+
+template <class Base>
 int TacSkinnedCheck<Base>::CurrentState() {
   if (FPressed) return 2;
   if (FReadOnly || GetCtrlState(FCommonData) == 0) return 0;

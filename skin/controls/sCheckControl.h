@@ -58,6 +58,9 @@ class TacSkinnedCheck : public Base {
   ~TacSkinnedCheck() override;
   void AfterConstruction() override;
   void Loaded() override;
+  // The stages in order: the control's own early messages, the skin commands, the size following caption and
+  // font, focus and hover under a skin, then the skinned or unskinned messages, else the platform's button.
+  void WndProc(forms::TMessage& Message) override;
 
   TsCommonData* SkinData() const { return FCommonData; }
   int Margin() const { return FMargin; }
@@ -117,8 +120,14 @@ class TacSkinnedCheck : public Base {
   void MouseLeft();
   // A new caption or font with AutoSize: handled, and the size follows it whether or not the window exists yet.
   bool FollowCaptionSize(forms::TMessage& Message);
+  // Messages the control takes before all others: true when handled.
+  virtual bool OwnMessage(forms::TMessage& Message) = 0;
+  // CM_MOUSEENTER and CM_MOUSELEAVE under a skin: true when handled.
+  virtual bool SkinnedHover(forms::TMessage& Message) = 0;
+  // The messages under a skin once the common handler passed them: true when handled.
+  virtual bool SkinnedMessage(forms::TMessage& Message) = 0;
   // Without a skin: a read-only control keeps its state; the press is tracked. True when the message is eaten.
-  bool UnskinnedMessage(forms::TMessage& Message);
+  virtual bool UnskinnedMessage(forms::TMessage& Message);
   // The glyph's top for a glyph of height H by the vertical alignment, Inset from the top or bottom edge.
   int GlyphTop(int H, int Inset) const;
   bool Loading() const { return this->ComponentState() & rtl::csLoading; }

@@ -239,63 +239,38 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
   }
 }
 
-void TsRadioButton::WndProc(TMessage& M) {
-  TsCommonData* d = FCommonData;
-  if (!d) {
-    forms::TRadioButton::WndProc(M);
-    return;
+// The platform's click: taken as it comes while the window is made, refused while read-only.
+bool TsRadioButton::OwnMessage(TMessage& M) {
+  return M.Msg == forms::CN_COMMAND && HandleAllocated() && !Loading() && FReadOnly;
+}
+
+bool TsRadioButton::SkinnedHover(TMessage& M) {
+  if (Enabled() && !Designing() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+    if (M.Msg == forms::CM_MOUSELEAVE) MouseLeft();
+    else if (!FCommonData->FMouseAbove) MouseEntered();
   }
-  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
-  if ((M.Msg == forms::CM_FONTCHANGED || M.Msg == forms::CM_TEXTCHANGED) && FollowCaptionSize(M)) return;
-  // The platform's click: taken as it comes while the window is made, refused while read-only.
-  if (M.Msg == forms::CN_COMMAND && HandleAllocated() && !Loading() && FReadOnly) return;
-  const bool skinned = d->Skinned(true);
-  const bool active = Enabled() && !Designing();
-  const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
-  if (skinned) {
-    if (SkinnedFocusMessage(M)) return;
-    switch (M.Msg) {
-      case forms::CM_MOUSEENTER:
-        if (active && visible && !d->FMouseAbove) {
-          MouseEntered();
-        }
-        break;
-      case forms::CM_MOUSELEAVE:
-        if (active && visible) {
-          MouseLeft();
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  if (ControlIsReady(this)) {
-    if (skinned && HandleCommonMessage(M, d)) return;
-    if (skinned) {
-      if (SkinnedMessage(M)) return;
-    } else {
-      switch (M.Msg) {
-        case win::WM_PAINT:
-          if (HasCustomGlyph() && visible) {
-            PaintHandler(reinterpret_cast<win::HDC>(M.WParam), false);
-            if (!Designing()) return;
-          }
-          break;
-        case forms::CM_FONTCHANGED:
-        case forms::CM_TEXTCHANGED:
-          forms::TRadioButton::WndProc(M);
-          if (HandleAllocated()) {
-            AdjustSize();
-            Repaint();
-          }
-          return;
-        default:
-          if (UnskinnedMessage(M)) return;
-          break;
+  return false;
+}
+
+bool TsRadioButton::UnskinnedMessage(TMessage& M) {
+  switch (M.Msg) {
+    case win::WM_PAINT:
+      if (HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+        PaintHandler(reinterpret_cast<win::HDC>(M.WParam), false);
+        if (!Designing()) return true;
       }
-    }
+      return false;
+    case forms::CM_FONTCHANGED:
+    case forms::CM_TEXTCHANGED:
+      forms::TRadioButton::WndProc(M);
+      if (HandleAllocated()) {
+        AdjustSize();
+        Repaint();
+      }
+      return true;
+    default:
+      return TacSkinnedCheck::UnskinnedMessage(M);
   }
-  forms::TRadioButton::WndProc(M);
 }
 
 }  // namespace skin

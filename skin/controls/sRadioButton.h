@@ -9,7 +9,6 @@ namespace skin {
 class TsRadioButton : public TacSkinnedCheck<forms::TRadioButton> {
  public:
   explicit TsRadioButton(rtl::TComponent* AOwner);
-  void WndProc(forms::TMessage& Message) override;
   // Checking unchecks the siblings (the platform's rule); a change calls OnValueChanged.
   void SetChecked(bool Value) override;
   // Whether the user may select the button now.
@@ -29,6 +28,10 @@ class TsRadioButton : public TacSkinnedCheck<forms::TRadioButton> {
   win::WPARAM PlatformCheckState() override { return Checked() ? 1 : 0; }
   // The window is not repainted whole on every resize.
   void SkinApplied(forms::TMessage& Message) override;
+  bool OwnMessage(forms::TMessage& Message) override;
+  bool SkinnedHover(forms::TMessage& Message) override;
+  bool SkinnedMessage(forms::TMessage& Message) override;
+  bool UnskinnedMessage(forms::TMessage& Message) override;
 
  private:
   void SetByIndex(int Index, TBitmap* Value);
@@ -38,7 +41,6 @@ class TsRadioButton : public TacSkinnedCheck<forms::TRadioButton> {
   void DrawCaption();
   void DrawCheck();
   void PaintHandler(win::HDC DC, bool Skinned);
-  bool SkinnedMessage(forms::TMessage& Message);
 };
 
 }  // namespace skin

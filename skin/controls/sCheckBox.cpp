@@ -219,6 +219,11 @@ void TsCheckBox::AfterToggle() {
   Repaint();
 }
 
+void TsCheckBox::SpaceReleased(bool Pressed) {
+  if (Pressed) Toggle();
+  AfterToggle();
+}
+
 bool TsCheckBox::SkinnedMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
   const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
@@ -243,18 +248,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
     case win::WM_KEYDOWN:
       return SkinnedSpaceDown(M);
     case win::WM_KEYUP:
-      if (M.WParam != win::VK_SPACE || !active) return false;
-      if (FReadOnly) return true;
-      if (FPressed) {
-        FPressed = false;
-        Toggle();
-      }
-      if (OnKeyUp) {
-        win::WORD key = static_cast<win::WORD>(M.WParam);
-        OnKeyUp(this, key, forms::KeyDataToShiftState(M.LParam));
-      }
-      AfterToggle();
-      return true;
+      return SkinnedSpaceUp(M);
     case win::WM_UPDATEUISTATE:
       return true;
     case win::WM_LBUTTONDOWN:

@@ -49,6 +49,7 @@ class TsCheckBox : public TacSkinnedCheck<forms::TCheckBox> {
   bool SkinnedHover(forms::TMessage& Message) override;
   bool SkinnedMessage(forms::TMessage& Message) override;
   bool UnskinnedMessage(forms::TMessage& Message) override;
+  void SpaceReleased(bool Pressed) override;
 
  private:
   void SetByIndex(int Index, int Value);

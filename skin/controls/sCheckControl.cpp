@@ -415,6 +415,20 @@ bool TacSkinnedCheck<Base>::SkinnedSpaceDown(TMessage& M) {
 }
 
 template <class Base>
+bool TacSkinnedCheck<Base>::SkinnedSpaceUp(TMessage& M) {
+  if (M.WParam != win::VK_SPACE || !this->Enabled() || Designing()) return false;
+  if (FReadOnly) return true;
+  const bool pressed = FPressed;
+  FPressed = false;
+  SpaceReleased(pressed);
+  if (this->OnKeyUp) {
+    win::WORD key = static_cast<win::WORD>(M.WParam);
+    this->OnKeyUp(this, key, forms::KeyDataToShiftState(M.LParam));
+  }
+  return true;
+}
+
+template <class Base>
 bool TacSkinnedCheck<Base>::SkinnedButtonDown(TMessage& M, bool Reverse) {
   if (!this->Enabled() || Designing()) return false;
   if (FReadOnly) return true;

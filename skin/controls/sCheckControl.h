@@ -111,6 +111,10 @@ class TacSkinnedCheck : public Base {
   bool SkinnedFocusMessage(forms::TMessage& Message);
   // The space key pressed under a skin: true when handled.
   bool SkinnedSpaceDown(forms::TMessage& Message);
+  // The space key released under a skin: the press ends in SpaceReleased, then OnKeyUp. True when handled.
+  bool SkinnedSpaceUp(forms::TMessage& Message);
+  // A press by the space key ended (Pressed: it had begun on this control): the control acts and shows it.
+  virtual void SpaceReleased(bool Pressed) = 0;
   // A left press under a skin animated to the pressed look (Reverse as the animation's direction): true when handled.
   bool SkinnedButtonDown(forms::TMessage& Message, bool Reverse);
   // The background erased from the face in the cache while it is fresh.

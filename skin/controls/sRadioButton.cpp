@@ -161,6 +161,13 @@ void TsRadioButton::SkinApplied(TMessage& M) {
   HandleCommonMessage(M, FCommonData);
 }
 
+// The keyboard asks CanModify as the mouse does, so a radio group's veto holds for both.
+void TsRadioButton::SpaceReleased(bool Pressed) {
+  if (Pressed && CanModify()) SetChecked(true);
+  FCommonData->BGChanged = true;
+  Repaint();
+}
+
 bool TsRadioButton::SkinnedMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
   const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
@@ -188,20 +195,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
     case win::WM_KEYDOWN:
       return SkinnedSpaceDown(M);
     case win::WM_KEYUP:
-      if (M.WParam != win::VK_SPACE || !active) return false;
-      if (FReadOnly) return true;
-      // The keyboard asks CanModify as the mouse does, so a radio group's veto holds for both.
-      if (FPressed) {
-        FPressed = false;
-        if (CanModify()) SetChecked(true);
-      }
-      d->BGChanged = true;
-      Repaint();
-      if (OnKeyUp) {
-        win::WORD key = static_cast<win::WORD>(M.WParam);
-        OnKeyUp(this, key, forms::KeyDataToShiftState(M.LParam));
-      }
-      return true;
+      return SkinnedSpaceUp(M);
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
       return visible && SkinnedButtonDown(M, false);

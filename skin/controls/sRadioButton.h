@@ -32,6 +32,7 @@ class TsRadioButton : public TacSkinnedCheck<forms::TRadioButton> {
   bool SkinnedHover(forms::TMessage& Message) override;
   bool SkinnedMessage(forms::TMessage& Message) override;
   bool UnskinnedMessage(forms::TMessage& Message) override;
+  void SpaceReleased(bool Pressed) override;
 
  private:
   void SetByIndex(int Index, TBitmap* Value);

@@ -305,4 +305,23 @@ TEST_F(CheckBoxTest, SkinnedRadioButtonPrintsItsSkinnedFace) {
   EXPECT_TRUE(Blended(printed(), testskin::CheckImageColor(4, 0)));
 }
 
+// A new margin moves the glyph of a skinned radio button on its next painting, not only after the next state change.
+TEST_F(CheckBoxTest, SkinnedRadioButtonRebuildsItsFaceForANewMargin) {
+  Start(true);
+  auto* r = New<TsRadioButton>({10, 10, 110, 30});
+  r->SetAutoSize(false);
+  r->SetBounds(10, 10, 100, 20);
+  r->SetAlignment(forms::TLeftRight::taLeftJustify);  // the glyph at the right edge, inside the margin
+  auto printed = [&](int X) {
+    std::unique_ptr<forms::TBitmap> bmp(Strip(100, 20, {0xFF00FF}));
+    r->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+    return Rgb(bmp.get(), X, 10);
+  };
+  EXPECT_TRUE(Blended(printed(92), testskin::CheckImageColor(3, 0)));
+  r->SetMargin(40);
+  EXPECT_EQ(r->CheckRect().left, 44);
+  EXPECT_TRUE(Blended(printed(52), testskin::CheckImageColor(3, 0)));
+  EXPECT_FALSE(Blended(printed(92), testskin::CheckImageColor(3, 0)));
+}
+
 }  // namespace

@@ -117,7 +117,7 @@ void PaintElement(TBitmap* Bmp, const TacConstElementData& E, TacSkinData* sd, c
 
 // Arrow button of a side: its element (widened along the bar for skins whose button image is longer than the
 // nominal length), then its glyph image or a drawn arrow.
-void PaintScrollButton(TBitmap* Bmp, TacScrollWnd* sw, TacSkinData* sd, int Side, const TRect& R, int State) {
+void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side, const TRect& R, int State) {
   if (Width(R) <= 0 || Height(R) <= 0) return;
   const TacConstElementData& e = sd->ScrollBtns[static_cast<size_t>(Side)];
   TRect paint = R;
@@ -152,7 +152,6 @@ void PaintScrollButton(TBitmap* Bmp, TacScrollWnd* sw, TacSkinData* sd, int Side
   }
   TRect arrow = R;
   if (State == 2 && ContentShiftsOnClick(e.SkinIndex, sd)) arrow = Shifted(arrow, 1, 1);
-  TsSkinManager* m = ManagerOf(sw);
   const TacArrowsStyle style = m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;
   PaintArrow(Bmp, color, forms::clNone, sd->PPI, style, 0, 0, 0, Side, arrow);
 }
@@ -183,8 +182,8 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const BarSt
     PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, middle), S.PageBefore);
     PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(middle, along), S.PageAfter);
     if (a > 0) {
-      PaintScrollButton(Bmp, Bar->sw, sd, before, span(0, a), S.FirstArrow);
-      PaintScrollButton(Bmp, Bar->sw, sd, after, span(along - a, along), S.SecondArrow);
+      PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, before, span(0, a), S.FirstArrow);
+      PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(along - a, along), S.SecondArrow);
     }
     if (ShowThumb) PaintScrollThumb(Bmp, sd, !horz, span(ThumbStart, ThumbStart + ThumbLength), S.Thumb);
     return;
@@ -193,8 +192,8 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const BarSt
   const int half = along / 2;
   PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, half), 0);
   PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(half, along), 0);
-  PaintScrollButton(Bmp, Bar->sw, sd, before, span(0, half), S.FirstArrow);
-  PaintScrollButton(Bmp, Bar->sw, sd, after, span(half, along), S.SecondArrow);
+  PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, before, span(0, half), S.FirstArrow);
+  PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(half, along), S.SecondArrow);
 }
 
 bool OwnerEnabled(TacScrollWnd* sw) {
@@ -235,6 +234,15 @@ class NoRepaint {
 };
 
 }  // namespace
+
+void PaintScrollBarButton(TBitmap* Bmp, TsSkinManager* Manager, TacSkinData* sd, int Side, const TRect& R,
+                          int State) {
+  if (sd) PaintScrollButton(Bmp, Manager, sd, Side, R, State);
+}
+
+void PaintScrollBarThumb(TBitmap* Bmp, TacSkinData* sd, bool Vertical, const TRect& R, int State) {
+  if (sd) PaintScrollThumb(Bmp, sd, Vertical, R, State);
+}
 
 // ---- The bar ---------------------------------------------------------------------------------------------------------
 TacScrollBar::TacScrollBar() {

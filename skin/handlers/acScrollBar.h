@@ -59,6 +59,11 @@ bool IsScrollEnabled(TacScrollBar* Bar);
 // (window coordinates along the bar); PressedPart is drawn pressed while the mouse is over it. True when painted.
 bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos, int PressedPart,
                     const TRect& BarRect);
+// An arrow button of a side (TacSide) or a thumb, painted from the skin into Bmp at R; Manager gives the style of
+// drawn arrows (nil: the plain style).
+void PaintScrollBarButton(TBitmap* Bmp, TsSkinManager* Manager, TacSkinData* sd, int Side, const TRect& R,
+                          int State);
+void PaintScrollBarThumb(TBitmap* Bmp, TacSkinData* sd, bool Vertical, const TRect& R, int State);
 // Sends a scroll message as the standard bar would, asking the control first (skcBeginScroll) whether it
 // positions itself, and telling it afterwards (skcEndScroll).
 void SendScrollMessage(win::HWND Wnd, win::UINT Msg, int ScrollCode, int Position);

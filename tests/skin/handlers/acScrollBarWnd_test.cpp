@@ -189,7 +189,6 @@ TEST_F(SBWndTest, DisabledBarShowsNoThumbAndIsBlendedTowardTheParent) {
 
 TEST_F(SBWndTest, DraggingTheThumbKeepsTheGrabOffset) {
   Make(false);
-  const int L = sb->ButtonLength();
   bar->SetPosition(20);
   const TRect t = sb->ThumbRect();
   const int grabX = t.left + 3;
@@ -208,7 +207,6 @@ TEST_F(SBWndTest, DraggingTheThumbKeepsTheGrabOffset) {
   sb->MouseUp(TPoint{now.left + 2, 8});
   EXPECT_EQ(sb->FSliderState, 1);
   EXPECT_EQ(sb->ScrollCode, 8);
-  (void)L;
 }
 
 TEST_F(SBWndTest, ScrollValuesAreKeptAndClamped) {

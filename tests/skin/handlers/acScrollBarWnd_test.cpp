@@ -37,8 +37,6 @@ std::string ScrollSections() {
   return s;
 }
 
-int Along(const TRect& R, bool Horz) { return Horz ? R.left : R.top; }
-int Length(const TRect& R, bool Horz) { return Horz ? R.right - R.left : R.bottom - R.top; }
 
 class SBWndTest : public controltest::SkinnedForm {
  protected:

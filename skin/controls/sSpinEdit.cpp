@@ -21,9 +21,6 @@
 
 namespace skin {
 
-// The unit's own names (the console's stand-in of the same name lives beside them until it is retired).
-inline namespace spinedit {
-
 using rtl::Char;
 using rtl::Int64;
 
@@ -699,5 +696,4 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
   }
 }
 
-}  // namespace spinedit
 }  // namespace skin

@@ -8,9 +8,6 @@
 
 namespace skin {
 
-// The unit's own names (the console's stand-in of the same name lives beside them until it is retired).
-inline namespace spinedit {
-
 class TsBaseSpinEdit : public TsEdit {
  public:
   explicit TsBaseSpinEdit(rtl::TComponent* AOwner);
@@ -139,5 +136,4 @@ class TsSpinEdit : public TsBaseSpinEdit {
 rtl::Int64 spinTextValue(const rtl::String& text, rtl::Int64 minValue);
 rtl::Int64 spinLimitedValue(rtl::Int64 value, rtl::Int64 minValue, rtl::Int64 maxValue, bool allowNegative);
 
-}  // namespace spinedit
 }  // namespace skin

@@ -1,6 +1,7 @@
 #include "skin/handlers/acButtonWnd.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/win/dialog.h"
 #include "skin/engine/acThdTimer.h"
@@ -100,6 +101,41 @@ void AnimateWindowState(TsCommonData* Data, HWND Wnd, int State, bool Glow, bool
   if (!StateAnimationActive(Data) && !Data->FOwnerControl) {
     Data->BGChanged = true;
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+}
+
+// The cache and hover commands of a handled button or check box: the cache rebuilt on request (answered 0, since a
+// non-zero answer would tell the state transition not to run), the fade to the hot state when the mouse comes, and
+// the fade back when it goes (animated as LeaveAnimated says; with KeepOverOwner not while the owner control still
+// has the mouse). True when the command was answered.
+bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHandle,
+                        const std::function<void()>& PrepareCache, bool KeepOverOwner, bool LeaveAnimated) {
+  switch (CommandOf(Message)) {
+    case skcPrepareCache:
+      PrepareCache();
+      Message.Result = 0;
+      return true;
+    case skcMouseEnter: {
+      TsSkinManager* dm = DefaultManager();
+      if (SkinData->FMouseAbove || !dm || dm->ActiveControl() != CtrlHandle || dm->Options()->NoMouseHover())
+        return false;
+      if (!CursorInside(CtrlHandle)) return true;
+      SkinData->FMouseAbove = true;
+      SkinData->BGChanged = false;
+      SkinData->FUpdating = false;
+      AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
+      return true;
+    }
+    case skcMouseLeave:
+      if (!SkinData->FMouseAbove) return false;
+      SkinData->FMouseAbove = false;
+      if (KeepOverOwner && SkinData->FOwnerControl && IsMouseOverControl(SkinData->FOwnerControl)) return true;
+      SkinData->FUpdating = false;
+      SkinData->BGChanged = false;
+      AnimateWindowState(SkinData, CtrlHandle, 0, LeaveAnimated, false);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -423,30 +459,9 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
           }
           break;
         case skcPrepareCache:
-          PrepareCache();
-          Message.Result = 0;  // a non-zero answer would tell the state transition not to run
-          return;
-        case skcMouseEnter: {
-          TsSkinManager* dm = DefaultManager();
-          if (!SkinData->FMouseAbove && dm && dm->ActiveControl() == CtrlHandle && !dm->Options()->NoMouseHover()) {
-            if (!CursorInside(CtrlHandle)) return;
-            SkinData->BGChanged = false;
-            SkinData->FUpdating = false;
-            SkinData->FMouseAbove = true;
-            AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
-            return;
-          }
-          break;
-        }
+        case skcMouseEnter:
         case skcMouseLeave:
-          if (SkinData->FMouseAbove) {
-            SkinData->FMouseAbove = false;
-            if (SkinData->FOwnerControl && IsMouseOverControl(SkinData->FOwnerControl)) return;
-            SkinData->FUpdating = false;
-            SkinData->BGChanged = false;
-            AnimateWindowState(SkinData, CtrlHandle, 0, false, false);
-            return;
-          }
+          if (AnswerHoverCommand(Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, true, false)) return;
           break;
         case skcGetModalColors: {
           bool noVariant = false;
@@ -889,29 +904,9 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
     case SM_ALPHACMD:
       switch (CommandOf(Message)) {
         case skcPrepareCache:
-          PrepareCache();
-          Message.Result = 0;  // a non-zero answer would tell the state transition not to run
-          return;
-        case skcMouseEnter: {
-          TsSkinManager* dm = DefaultManager();
-          if (!SkinData->FMouseAbove && dm && dm->ActiveControl() == CtrlHandle && !dm->Options()->NoMouseHover()) {
-            if (!CursorInside(CtrlHandle)) return;
-            SkinData->FMouseAbove = true;
-            SkinData->BGChanged = false;
-            SkinData->FUpdating = false;
-            AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
-            return;
-          }
-          break;
-        }
+        case skcMouseEnter:
         case skcMouseLeave:
-          if (SkinData->FMouseAbove) {
-            SkinData->FMouseAbove = false;
-            SkinData->FUpdating = false;
-            SkinData->BGChanged = false;
-            AnimateWindowState(SkinData, CtrlHandle, 0, true, false);
-            return;
-          }
+          if (AnswerHoverCommand(Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, false, true)) return;
           break;
         default:
           break;

@@ -301,4 +301,26 @@ void TCustomImageList::Assign(TPersistent* Source) {
   Change();
 }
 
+bool LinkImageList(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link, rtl::TComponent* Owner) {
+  if (Field == Value) return false;
+  if (Field) {
+    Field->UnRegisterChanges(Link);
+    Field->RemoveFreeNotification(Owner);
+  }
+  Field = Value;
+  if (Field) {
+    Field->RegisterChanges(Link);
+    Field->FreeNotification(Owner);
+  }
+  return true;
+}
+
+bool UnlinkRemovedImageList(TCustomImageList*& Field, rtl::TComponent* AComponent, rtl::TOperation Operation,
+                            TChangeLink* Link) {
+  if (Operation != rtl::opRemove || !Field || AComponent != Field) return false;
+  Field->UnRegisterChanges(Link);
+  Field = nullptr;
+  return true;
+}
+
 }  // namespace forms

@@ -123,4 +123,11 @@ class TImageList : public TCustomImageList {
   using TCustomImageList::TCustomImageList;
 };
 
+// A control's reference to an image list: LinkImageList moves Link and Owner's free notification from the list in
+// Field to Value (false when Value is the list already); UnlinkRemovedImageList, on the removal of AComponent,
+// unlinks and clears Field when it held that list (true).
+bool LinkImageList(TCustomImageList*& Field, TCustomImageList* Value, TChangeLink* Link, rtl::TComponent* Owner);
+bool UnlinkRemovedImageList(TCustomImageList*& Field, rtl::TComponent* AComponent, rtl::TOperation Operation,
+                            TChangeLink* Link);
+
 }  // namespace forms

@@ -168,17 +168,7 @@ void TsBitBtn::SetGlyphColorTone(TColor Value) {
 }
 
 void TsBitBtn::SetImages(forms::TCustomImageList* Value) {
-  if (FImages != Value) {
-    if (FImages) {
-      FImages->UnRegisterChanges(FImageChangeLink);
-      FImages->RemoveFreeNotification(this);
-    }
-    FImages = Value;
-    if (FImages) {
-      FImages->RegisterChanges(FImageChangeLink);
-      FImages->FreeNotification(this);
-    }
-  }
+  forms::LinkImageList(FImages, Value, FImageChangeLink, this);
   FCommonData->Invalidate(false);
 }
 

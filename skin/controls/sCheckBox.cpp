@@ -39,7 +39,7 @@ TsCheckBox::~TsCheckBox() {
 
 void TsCheckBox::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
   forms::TCheckBox::Notification(AComponent, Operation);
-  if (UnlinkRemovedImageList(FImages, AComponent, Operation, FImageChangeLink) && FCommonData)
+  if (forms::UnlinkRemovedImageList(FImages, AComponent, Operation, FImageChangeLink) && FCommonData)
     FCommonData->Invalidate(false);
 }
 
@@ -61,7 +61,7 @@ void TsCheckBox::Toggle() {
 }
 
 void TsCheckBox::SetImages(forms::TCustomImageList* Value) {
-  if (!LinkImageList(FImages, Value, FImageChangeLink, this)) return;
+  if (!forms::LinkImageList(FImages, Value, FImageChangeLink, this)) return;
   AdjustSize();
   FCommonData->Invalidate(false);
 }

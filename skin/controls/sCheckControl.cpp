@@ -22,29 +22,6 @@ namespace skin {
 using forms::TAlignment;
 using forms::TMessage;
 
-bool LinkImageList(forms::TCustomImageList*& Field, forms::TCustomImageList* Value, forms::TChangeLink* Link,
-                   rtl::TComponent* Owner) {
-  if (Field == Value) return false;
-  if (Field) {
-    Field->UnRegisterChanges(Link);
-    Field->RemoveFreeNotification(Owner);
-  }
-  Field = Value;
-  if (Field) {
-    Field->RegisterChanges(Link);
-    Field->FreeNotification(Owner);
-  }
-  return true;
-}
-
-bool UnlinkRemovedImageList(forms::TCustomImageList*& Field, rtl::TComponent* AComponent, rtl::TOperation Operation,
-                            forms::TChangeLink* Link) {
-  if (Operation != rtl::opRemove || !Field || AComponent != Field) return false;
-  Field->UnRegisterChanges(Link);
-  Field = nullptr;
-  return true;
-}
-
 // ---- Shared face painting ------------------------------------------------------------------------------------------
 
 namespace checkface {

@@ -11,13 +11,6 @@
 
 namespace skin {
 
-// Moves Link and Owner's free notification from the list in Field to Value; false when Value is the list already.
-bool LinkImageList(forms::TCustomImageList*& Field, forms::TCustomImageList* Value, forms::TChangeLink* Link,
-                   rtl::TComponent* Owner);
-// On the removal of AComponent: when it is the list in Field, unlinks it and clears Field (true).
-bool UnlinkRemovedImageList(forms::TCustomImageList*& Field, rtl::TComponent* AComponent, rtl::TOperation Operation,
-                            forms::TChangeLink* Link);
-
 // What the check box and the radio button share in painting their faces.
 namespace checkface {
 // Frames in a glyph bitmap: width div height when the width is a whole multiple of the height, else 1.

@@ -71,7 +71,7 @@ void TsGroupBox::Loaded() {
 
 void TsGroupBox::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
   forms::TGroupBox::Notification(AComponent, Operation);
-  UnlinkRemovedImageList(FImages, AComponent, Operation, FImageChangeLink);
+  forms::UnlinkRemovedImageList(FImages, AComponent, Operation, FImageChangeLink);
 }
 
 void TsGroupBox::AdjustClientRect(TRect& Rect) {
@@ -104,7 +104,7 @@ void TsGroupBox::SetCaptionWidth(TacIntProperty Value) {
 }
 
 void TsGroupBox::SetImages(forms::TCustomImageList* Value) {
-  if (!LinkImageList(FImages, Value, FImageChangeLink, this)) return;
+  if (!forms::LinkImageList(FImages, Value, FImageChangeLink, this)) return;
   ContentChanged();
   FCommonData->Invalidate(false);
 }

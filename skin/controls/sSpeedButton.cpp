@@ -154,17 +154,7 @@ void TsSpeedButton::SetDropdownMenu(forms::TPopupMenu* Value) {
 }
 
 void TsSpeedButton::SetImages(forms::TCustomImageList* Value) {
-  if (FImages == Value) return;
-  if (FImages) {
-    FImages->UnRegisterChanges(FImageChangeLink);
-    FImages->RemoveFreeNotification(this);
-  }
-  FImages = Value;
-  if (FImages) {
-    FImages->RegisterChanges(FImageChangeLink);
-    FImages->FreeNotification(this);
-  }
-  ForceRepaint();
+  if (forms::LinkImageList(FImages, Value, FImageChangeLink, this)) ForceRepaint();
 }
 
 void TsSpeedButton::SetGlyphColorTone(TColor Value) {

@@ -99,6 +99,7 @@ String vremya_dlya_komandy(bool tolko_vremya) {
 // ---- the window ----------------------------------------------------------------------------------------------
 
 TForm2::TForm2(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   BComPort1 = new TBComPort(this);
   BComPort1->SetBaudRate(TBaudRate::br9600);
   BComPort1->SetInBufSize(2048);

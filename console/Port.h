@@ -23,6 +23,7 @@
 #include "console/BCPort.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/timer.h"
+#include "skin/forms/sSkinProvider.h"
 
 namespace console {
 
@@ -40,6 +41,7 @@ String vremya_dlya_komandy(bool tolko_vremya);
 
 class TForm2 : public forms::TForm {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   static constexpr int kMaxPovtorovSummy = 3;
 
   explicit TForm2(rtl::TComponent* AOwner);

@@ -32,6 +32,7 @@ void Panel(int i, const String& text) {
 }  // namespace
 
 TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Соеденение с FTP сервером");
   SetBorderStyle(forms::TFormBorderStyle::bsToolWindow);
   SetPosition(forms::TPosition::poMainFormCenter);

@@ -13,6 +13,7 @@
 #include "platform/forms/graphics.h"
 #include "platform/forms/timer.h"
 #include "platform/rtl/streams.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace console {
@@ -46,6 +47,7 @@ extern FtpStatusView ftp_status;
 
 class TForm6 : public forms::TForm {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm6(rtl::TComponent* AOwner);
   ~TForm6() override;
 

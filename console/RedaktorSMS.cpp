@@ -23,6 +23,7 @@ String tekstFaila(const String& otvet, const String& teg) {
 }
 
 TForm7::TForm7(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Редактор файлов");
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(640, 480);

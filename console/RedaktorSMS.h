@@ -2,12 +2,14 @@
 // The controller file editor: reads a configuration file of the controller by name into the text area and
 // writes the edited text back, each in one data call routed to page 6 of the reply dispatch.
 #include "console/Okna.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace console {
 
 class TForm7 : public forms::TForm, public OknoRedaktora {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm7(rtl::TComponent* AOwner);
   ~TForm7() override;
 

@@ -56,6 +56,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
   sSkinManager1->SetSkinDirectory(kPapkaSkinov);
   sSkinManager1->SetSkinName(u"Opus");
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
 
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {
     b = rtl::CreateObject<skin::TsButton>(this);

@@ -7,6 +7,7 @@
 
 #include "console/Hooks.h"
 #include "console/Okna.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 #include "skin/engine/sSkinManager.h"
 
@@ -16,6 +17,7 @@ class TFrame2;
 
 class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   static constexpr int kStrokZhurnala = 500;  // lines a log keeps
 
   explicit TForm1(rtl::TComponent* AOwner);

@@ -7,6 +7,7 @@ namespace console {
 TForm10* Form10 = nullptr;
 
 TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Разбор текстового сообщения");
   SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);

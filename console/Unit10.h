@@ -1,12 +1,14 @@
 #pragma once
 // The text-message dialog: a status message or an event list pasted by the operator is parsed as if the
 // controller had sent it.
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace console {
 
 class TForm10 : public forms::TForm {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm10(rtl::TComponent* AOwner);
   ~TForm10() override;
 

@@ -167,6 +167,7 @@ skin::TsTabSheet* TForm3::stranica(const String& nadpis) {
 }
 
 TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"ЛТР40");
   SetClientSize(1000, 640);
   nabor = [](const String& nomer, Integer kod) { return Form2 && Form2->nabor_nomera(nomer, kod); };

@@ -24,6 +24,7 @@
 #include "platform/forms/grids.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/spin.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace console {
@@ -33,6 +34,7 @@ using rtl::Integer;
 
 class TForm3 : public forms::TForm, public OknoKontrollera {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm3(rtl::TComponent* AOwner);
   ~TForm3() override;
 

@@ -32,6 +32,7 @@ void SostoiynCIRN16(const String& s, const String& vr) {
 }
 
 TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"ЦИРН16");
   SetClientSize(420, 470);
   for (int k = 0; k < 16; ++k) {

@@ -5,6 +5,7 @@
 
 #include "console/Okna.h"
 #include "platform/forms/forms.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace devices {
@@ -18,6 +19,7 @@ void TablCIRN16(rtl::Integer id);
 
 class TF_CIRN16 : public forms::TForm, public console::OknoCIRN16 {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TF_CIRN16(rtl::TComponent* AOwner);
   ~TF_CIRN16() override;
 

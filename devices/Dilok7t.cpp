@@ -128,6 +128,7 @@ void Rszbor_DK7(const String& s, const String& vr) {
 }
 
 TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок 7т");
   SetClientSize(670, 624);
   for (int i = 0; i < kPolei; ++i) {

@@ -6,6 +6,7 @@
 
 #include "console/Okna.h"
 #include "platform/forms/forms.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace devices {
@@ -22,6 +23,7 @@ void TablDK7(rtl::Integer id);
 
 class TForm5 : public forms::TForm, public console::OknoDK7 {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   static constexpr int kPolei = 22;
 
   explicit TForm5(rtl::TComponent* AOwner);

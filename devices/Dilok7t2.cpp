@@ -419,6 +419,7 @@ const char16_t* const kOshibki[26] = {
 
 // ---- the form -----------------------------------------------------------------------------------------------
 TForm9::TForm9(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок7т2");
   postroit();
   OnCreate = [this](rtl::TObject* s) { FormCreate(s); };

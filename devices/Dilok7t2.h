@@ -24,6 +24,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace devices {
@@ -107,6 +108,7 @@ constexpr Integer Net = 0, ChtenieUstavok = 2, Energiya = 3, Schetchiki = 4, Sta
 
 class TForm9 : public forms::TForm, public console::OknoDK72 {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm9(rtl::TComponent* AOwner);
   ~TForm9() override;
 

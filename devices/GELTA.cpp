@@ -78,6 +78,7 @@ void SostoiynGELTA(const String& s, const String& vr) {
 }
 
 TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"ГЕЛТА");
   SetClientSize(520, 360);
   stranitsy = new skin::TsPageControl(this);

@@ -7,6 +7,7 @@
 
 #include "console/Okna.h"
 #include "platform/forms/forms.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace devices {
@@ -20,6 +21,7 @@ void TablGELTA(rtl::Integer id);
 
 class TForm4 : public forms::TForm, public console::OknoGELTA {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm4(rtl::TComponent* AOwner);
   ~TForm4() override;
 

@@ -112,6 +112,7 @@ void ras_VL(const String& s, const String& vr) {
 }
 
 TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
+  sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Уставки Дилок ВЛ1");
   SetClientSize(640, 420);
   for (int k = 0; k < 2; ++k) {

@@ -6,6 +6,7 @@
 
 #include "console/Okna.h"
 #include "platform/forms/forms.h"
+#include "skin/forms/sSkinProvider.h"
 #include "skin/controls/sControls.h"
 
 namespace devices {
@@ -32,6 +33,7 @@ String v_tri_tsifry(bool dve, long double x);
 
 class TForm8 : public forms::TForm, public console::OknoVL {
  public:
+  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   explicit TForm8(rtl::TComponent* AOwner);
   ~TForm8() override;
 

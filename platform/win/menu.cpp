@@ -820,19 +820,47 @@ LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
-    case WM_ERASEBKGND:
+    // As on the platform, the raised edge is the window's frame, the menu colour its background and the items its
+    // client painting, so that each can be taken over on its own.
+    case WM_NCCALCSIZE: {
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      if (!r) return 0;
+      r->left += kPopupEdge;
+      r->top += kPopupEdge;
+      r->right = std::max(r->left, r->right - kPopupEdge);
+      r->bottom = std::max(r->top, r->bottom - kPopupEdge);
+      return 0;
+    }
+    case WM_NCPAINT: {
+      HDC dc = GetWindowDC(hwnd);
+      RECT wr;
+      GetWindowRect(hwnd, &wr);
+      RECT r{0, 0, wr.right - wr.left, wr.bottom - wr.top};
+      int saved = SaveDC(dc);
+      ExcludeClipRect(dc, kPopupEdge, kPopupEdge, r.right - kPopupEdge, r.bottom - kPopupEdge);
+      FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+      DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+      RestoreDC(dc, saved);
+      ReleaseDC(hwnd, dc);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wp), &rc, GetSysColorBrush(COLOR_MENU));
       return 1;
+    }
     case WM_PAINT:
-      return PaintClient(hwnd, [&](HDC dc, RECT rc) {
-        FillRect(dc, &rc, GetSysColorBrush(COLOR_MENU));
-        DrawEdge(dc, &rc, EDGE_RAISED, BF_RECT);
+      return PaintClient(hwnd, [&](HDC dc, RECT) {
         Level* l = LevelOf(hwnd);
         Tracker* t = TrackerOf(hwnd);
         if (l && t) {
           HGDIOBJ old = SelectObject(dc, SystemFontHandle(fonts::SystemFontKind::Menu));
           auto items = ItemsOf(l->menu);
+          // The item rectangles are kept in window coordinates (they are hit-tested that way).
           for (std::size_t i = 0; i < items.size() && i < l->rects.size(); ++i)
-            DrawItem(dc, t->owner, l->menu, items[i], l->rects[i], static_cast<int>(i) == l->selected, false);
+            DrawItem(dc, t->owner, l->menu, items[i], Offset(l->rects[i], -kPopupEdge, -kPopupEdge),
+                     static_cast<int>(i) == l->selected, false);
           SelectObject(dc, old);
         }
       });

@@ -792,7 +792,7 @@ TsSkinManager::TsSkinManager(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) 
   FBuiltInSkins = new TsStoredSkins(this);
   FCommonSections = new rtl::TStringList;
   FCommonSections->SetCaseSensitive(true);
-  FMenuSupport = new TacMenuSupport;
+  FMenuSupport = new TacMenuSupport(this);
   FOptions = new TacOptions(this);
   FScrollsOptions = new TacScrollBarsSupport(this);
   FButtonsSupport = new TacButtonsSupport(this);

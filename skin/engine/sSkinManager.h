@@ -66,6 +66,10 @@ class TacMenuPainter : public TacObject {
   virtual void InitItems(bool /*Active*/) {}  // false: remove skinned painting from all menus
   // Gives a popup menu window ("#32768") its skinned border; Item (a menu item) or Wnd names the menu.
   virtual bool DrawPopupBorder(win::HWND /*Wnd*/, void* /*Item*/) { return false; }
+  // The cached background image of the popup menu shown in Wnd; nil when none is known.
+  virtual forms::TBitmap* PopupImage(win::HWND /*Wnd*/) { return nullptr; }
+  // Drops the cached backgrounds of all popup menus.
+  virtual void ClearMenuInfos() {}
 };
 
 // What the manager uses of form, menu and dialog skinning. The higher units register their routines when they
@@ -342,10 +346,38 @@ class TsThirdPartyList : public rtl::TPersistent {
 // The options of the menus (skinned menus belong to form and menu skinning).
 class TacMenuSupport : public rtl::TPersistent {
  public:
+  explicit TacMenuSupport(TsSkinManager* Owner = nullptr);
+  ~TacMenuSupport() override;
+  bool UseExtraLine() const { return FUseExtraLine; }
+  void SetUseExtraLine(bool Value) { FUseExtraLine = Value; }
+  int ExtraLineWidth() const { return FExtraLineWidth; }
+  void SetExtraLineWidth(int Value) { FExtraLineWidth = Value; }
+  forms::TFont* ExtraLineFont() const { return FExtraLineFont; }
+  void SetExtraLineFont(forms::TFont* Value);
+  const String& IcoLineSkin() const { return FIcoLineSkin; }
+  void SetIcoLineSkin(const String& Value) { FIcoLineSkin = Value; }
+  forms::TFont* Font() const { return FFont; }
+  // Also becomes the menu font (MenuFont), made when missing.
+  void SetFont(forms::TFont* Value);
+  bool CustomFont() const { return FCustomFont; }
+  // On, or with a main font name of the skin or the manager, the menu font is a copy of Font under that name;
+  // otherwise there is no menu font.
+  void SetCustomFont(bool Value);
+  // Opacity of the popup menu windows (255: opaque).
+  std::uint8_t AlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(std::uint8_t Value) { FAlphaBlend = Value; }
+
+  TsSkinManager* FOwner;
   String FIcoLineSkin;
   bool FCustomFont = false;
-  void SetCustomFont(bool Value) { FCustomFont = Value; }
+  bool FUseExtraLine = false;
+  forms::TFont* FFont;
+  forms::TFont* FExtraLineFont;
+  std::uint8_t FAlphaBlend = 255;
+  int FExtraLineWidth = 32;
 };
+// The font of the skinned menus' items; nil: the screen's menu font is used.
+extern forms::TFont* MenuFont;
 
 class TsStoredSkin : public rtl::TCollectionItem {
  public:

@@ -158,6 +158,20 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   }
   if (form_style_ == TFormStyle::fsStayOnTop) p.ExStyle |= win::WS_EX_TOPMOST;
   if (alpha_blend_) p.ExStyle |= win::WS_EX_LAYERED;
+  if (form_style_ == TFormStyle::fsMDIChild) {
+    // A child window of the main form's MDI client, which creates it.
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    p.Style &= ~win::WS_POPUP;
+    p.ExStyle |= win::WS_EX_MDICHILD;
+    p.WindowClass.style = win::CS_DBLCLKS;
+    p.WindowClass.lpfnWndProc = win::DefMDIChildProcW;
+    if (!icon_->Empty()) p.WindowClass.hIcon = icon_->Handle();
+    if (main && main->client_handle_) {
+      p.Style |= win::WS_CHILD;
+      p.WndParent = main->client_handle_;
+    }
+    return;
+  }
   if (ParentWindow()) {
     p.WndParent = ParentWindow();
   } else if (Application) {
@@ -177,10 +191,96 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   TScrollingWinControl::CreateWnd();
+  if (form_style_ == TFormStyle::fsMDIForm && !Parent()) {
+    win::CLIENTCREATESTRUCT ccs;
+    ccs.hWindowMenu = window_menu_ ? window_menu_->Handle() : nullptr;
+    ccs.idFirstChild = 0xFF00;  // above the command ids of the menus
+    win::RECT r{};
+    win::GetClientRect(Handle(), &r);
+    client_handle_ = win::CreateWindowExW(
+        win::WS_EX_CLIENTEDGE, u"MDIClient", nullptr,
+        win::WS_CHILD | win::WS_VISIBLE | win::WS_GROUP | win::WS_TABSTOP | win::WS_CLIPCHILDREN | win::WS_HSCROLL |
+            win::WS_VSCROLL | win::WS_CLIPSIBLINGS | win::MDIS_ALLCHILDSTYLES,
+        0, 0, r.right, r.bottom, Handle(), nullptr, nullptr, &ccs);
+    Realign();
+  }
   if (menu_) win::SetMenu(HandleAllocated() ? Handle() : nullptr, menu_->Handle());
   if (!icon_->Empty()) win::SendMessageW(Handle(), win::WM_SETICON, 1, reinterpret_cast<win::LPARAM>(icon_->Handle()));
   ApplyAlpha();
   UpdateBounds();
+}
+
+void TCustomForm::CreateWindowHandle(const TCreateParams& p) {
+  if (form_style_ != TFormStyle::fsMDIChild || Parent()) {
+    TScrollingWinControl::CreateWindowHandle(p);
+    return;
+  }
+  TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  if (!main || !main->client_handle_) throw EInvalidOperation(u"Cannot create form. No MDI forms are currently active");
+  win::MDICREATESTRUCTW mcs;
+  mcs.szClass = p.WinClassName.c_str();
+  mcs.szTitle = p.Caption.c_str();
+  mcs.x = p.X;
+  mcs.y = p.Y;
+  mcs.cx = p.Width;
+  mcs.cy = p.Height;
+  mcs.style = p.Style;
+  mcs.lParam = reinterpret_cast<win::LPARAM>(p.Param);
+  // The window gets to the control through its first message, as any window of the class library.
+  win::SendMessageW(main->client_handle_, win::WM_MDICREATE, 0, reinterpret_cast<win::LPARAM>(&mcs));
+}
+
+void TCustomForm::DestroyWindowHandle() {
+  if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated()) {
+    const win::HWND client = win::GetParent(Handle());
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    if (main && client && client == main->client_handle_)
+      win::SendMessageW(client, win::WM_MDIDESTROY, reinterpret_cast<win::WPARAM>(Handle()), 0);
+  }
+  client_handle_ = nullptr;  // it goes with the form's window
+  TScrollingWinControl::DestroyWindowHandle();
+}
+
+void TCustomForm::DefaultHandler(TMessage& m) {
+  if (client_handle_ && HandleAllocated()) {
+    // The class library places the client window itself (AlignControls), so WM_SIZE skips the frame default.
+    m.Result = m.Msg == win::WM_SIZE ? win::DefWindowProcW(Handle(), m.Msg, m.WParam, m.LParam)
+                                     : win::DefFrameProcW(Handle(), client_handle_, m.Msg, m.WParam, m.LParam);
+    return;
+  }
+  TScrollingWinControl::DefaultHandler(m);
+}
+
+void TCustomForm::AlignControls(TControl* AControl, TRect& Rect) {
+  TScrollingWinControl::AlignControls(AControl, Rect);
+  if (client_handle_)
+    win::SetWindowPos(client_handle_, nullptr, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top,
+                      win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TScrollingWinControl::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == window_menu_) SetWindowMenu(nullptr);
+}
+
+void TCustomForm::SetWindowMenu(TMenuItem* Value) {
+  if (window_menu_ == Value) return;
+  if (window_menu_) window_menu_->RemoveFreeNotification(this);
+  window_menu_ = Value;
+  if (Value) Value->FreeNotification(this);
+  if (client_handle_)
+    win::SendMessageW(client_handle_, win::WM_MDISETMENU, 0,
+                      reinterpret_cast<win::LPARAM>(Value ? Value->Handle() : nullptr));
+}
+
+void TCustomForm::Tile() {
+  if (form_style_ != TFormStyle::fsMDIForm || !client_handle_) return;
+  win::SendMessageW(client_handle_, win::WM_MDITILE,
+                    tile_mode_ == TTileMode::tbHorizontal ? win::MDITILE_HORIZONTAL : win::MDITILE_VERTICAL, 0);
+}
+
+void TCustomForm::Cascade() {
+  if (form_style_ == TFormStyle::fsMDIForm && client_handle_) win::SendMessageW(client_handle_, win::WM_MDICASCADE, 0, 0);
 }
 
 void TCustomForm::ApplyAlpha() {
@@ -211,6 +311,13 @@ void TCustomForm::SetBorderIcons(TBorderIcons Value) { SetAndRecreate(border_ico
 void TCustomForm::SetFormStyle(TFormStyle Value) {
   if (form_style_ == Value) return;
   bool topmost_change = Value == TFormStyle::fsStayOnTop || form_style_ == TFormStyle::fsStayOnTop;
+  // An MDI main form and an MDI child are other kinds of window: a form that has one gets a new window.
+  const auto mdi = [](TFormStyle s) { return s == TFormStyle::fsMDIForm || s == TFormStyle::fsMDIChild; };
+  if (mdi(Value) || mdi(form_style_)) {
+    form_style_ = Value;
+    if (HandleAllocated()) RecreateWnd();
+    return;
+  }
   form_style_ = Value;
   if (HandleAllocated() && topmost_change)
     win::SetWindowPos(Handle(), Value == TFormStyle::fsStayOnTop ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0,
@@ -272,10 +379,9 @@ void TCustomForm::SetPixelsPerInch(int Value) {
 }
 
 TCustomForm* TCustomForm::ActiveMDIChild() const {
-  if (form_style_ != TFormStyle::fsMDIForm) return nullptr;
-  for (int i = 0; i < MDIChildCount(); ++i)
-    if (MDIChildren(i)->Active()) return MDIChildren(i);
-  return MDIChildCount() ? MDIChildren(0) : nullptr;
+  if (form_style_ != TFormStyle::fsMDIForm || !client_handle_) return nullptr;
+  const auto h = reinterpret_cast<win::HWND>(win::SendMessageW(client_handle_, win::WM_MDIGETACTIVE, 0, 0));
+  return h ? dynamic_cast<TCustomForm*>(FindControl(h)) : nullptr;
 }
 
 int TCustomForm::MDIChildCount() const {

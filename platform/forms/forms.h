@@ -10,6 +10,7 @@
 namespace forms {
 
 class TMainMenu;
+class TMenuItem;
 class TPopupMenu;
 
 // A windowed container (forms, frames and scroll boxes derive from it).
@@ -30,6 +31,7 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 enum class TFormStateFlag { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateFlag>;
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TTileMode { tbHorizontal, tbVertical };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
@@ -103,7 +105,16 @@ class TCustomForm : public TScrollingWinControl {
   TCustomForm* ActiveMDIChild() const;
   int MDIChildCount() const;
   TCustomForm* MDIChildren(int I) const;
-  win::HWND ClientHandle() const { return nullptr; }
+  // The MDI client window of an fsMDIForm form (made with the form's window), else 0.
+  win::HWND ClientHandle() const { return client_handle_; }
+  // The menu under which the MDI client lists the children.
+  TMenuItem* WindowMenu() const { return window_menu_; }
+  void SetWindowMenu(TMenuItem* Value);
+  TTileMode TileMode() const { return tile_mode_; }
+  void SetTileMode(TTileMode Value) { tile_mode_ = Value; }
+  // Arrange the MDI children of an fsMDIForm form.
+  void Tile();
+  void Cascade();
   // The menu handle changed (a TMainMenu tells its form).
   void MenuChanged();
 
@@ -116,6 +127,14 @@ class TCustomForm : public TScrollingWinControl {
   friend class TWinControl;
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
+  // An MDI child's window is made and destroyed by the main form's MDI client.
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void DestroyWindowHandle() override;
+  // An MDI main form passes what it does not handle to the frame default, an MDI child to the child default.
+  void DefaultHandler(TMessage& Message) override;
+  // The MDI client takes the client area the aligned controls leave.
+  void AlignControls(TControl* AControl, TRect& Rect) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void PaintWindow(win::HDC DC) override;
   virtual void DoShow();
   virtual void DoHide();
@@ -151,6 +170,9 @@ class TCustomForm : public TScrollingWinControl {
   TControlCanvas* canvas_;
   int border_width_ = 0;
   bool positioned_ = false;
+  win::HWND client_handle_ = nullptr;
+  TMenuItem* window_menu_ = nullptr;
+  TTileMode tile_mode_ = TTileMode::tbHorizontal;
 };
 
 class TForm : public TCustomForm {

@@ -184,6 +184,7 @@ RECT WorkArea();                      // the display's, unless SPI_SETWORKAREA s
 void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 // The standard look (frame painting, menus, scroll bars, dialogs): installed once, before the first window.
 void InstallStandardLook();
+void RegisterMDIClientClass();        // the "MDIClient" class (mdi.cpp), with the standard look
 WNDPROC StandardClassProc(ATOM atom);  // procedure of a system class the standard look provides, or nullptr
 int MenuBarHeight(const Window& w, int windowWidth);  // the menu bar wrapped at that width; 0 without one
 void HideCaretFor(HWND hwnd);         // painting hides the window's caret and shows it again afterwards

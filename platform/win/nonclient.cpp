@@ -532,6 +532,7 @@ void InstallStandardLook() {
     wc.lpszClassName = c.name;
     RegisterClassExW(&wc);
   }
+  RegisterMDIClientClass();
 }
 
 }  // namespace win::detail

@@ -526,6 +526,32 @@ HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE GetModuleHandleW(LPCWSTR name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
+// ---- Multiple-document interface ----------------------------------------------------------------------------------
+// The "MDIClient" window class holds the child windows of an MDI frame; frames and children pass what they do not
+// handle to DefFrameProcW and DefMDIChildProcW.
+constexpr UINT WM_MDICREATE = 0x0220, WM_MDIDESTROY = 0x0221, WM_MDIACTIVATE = 0x0222, WM_MDIRESTORE = 0x0223,
+               WM_MDINEXT = 0x0224, WM_MDIMAXIMIZE = 0x0225, WM_MDITILE = 0x0226, WM_MDICASCADE = 0x0227,
+               WM_MDIICONARRANGE = 0x0228, WM_MDIGETACTIVE = 0x0229, WM_MDISETMENU = 0x0230,
+               WM_MDIREFRESHMENU = 0x0234;
+// Posted to the client by its children when they move or change size: the client's scroll bars are recomputed.
+constexpr UINT WM_MDICALCCHILDSCROLL = 0x003F;
+constexpr DWORD WS_EX_MDICHILD = 0x40, MDIS_ALLCHILDSTYLES = 0x1;
+constexpr WPARAM MDITILE_VERTICAL = 0x0, MDITILE_HORIZONTAL = 0x1, MDITILE_SKIPDISABLED = 0x2;
+struct CLIENTCREATESTRUCT {
+  HMENU hWindowMenu = nullptr;  // the frame's window menu: the client lists its children in it
+  UINT idFirstChild = 0;        // command id of the first child; the others follow
+};
+struct MDICREATESTRUCTW {
+  LPCWSTR szClass = nullptr;
+  LPCWSTR szTitle = nullptr;
+  HANDLE hOwner = nullptr;
+  int x = 0, y = 0, cx = 0, cy = 0;  // CW_USEDEFAULT: the client's next cascade position or default size
+  DWORD style = 0;
+  LPARAM lParam = 0;  // the child's CREATESTRUCTW.lpCreateParams points at this record
+};
+LRESULT DefFrameProcW(HWND hwnd, HWND client, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT DefMDIChildProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
 // String id of a module's string table into buffer (at most bufferMax - 1 characters and the terminator); with
 // bufferMax 0, buffer receives a pointer to the read-only text. Returns the length, 0 when there is no such string.
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);

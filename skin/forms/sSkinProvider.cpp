@@ -10,6 +10,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
@@ -154,6 +155,8 @@ void TsSkinProvider::BeforeDestruction() {
 
 void TsSkinProvider::DetachFromForm() {
   if (!AddedTitle) return;
+  delete Adapter;
+  Adapter = nullptr;
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
   delete AddedTitle;
@@ -235,6 +238,7 @@ void TsSkinProvider::PrepareForm() {
   if (FForm->Showing() && !Has(this, rtl::csLoading))
     if (auto& f = ProviderServices().CheckExBorders) f(this);
   UpdateSkinIndexes();
+  AdaptFormControls(this);
 }
 
 void TsSkinProvider::UpdateSkinIndexes() {
@@ -435,7 +439,7 @@ void TsSkinProvider::PassOn(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
-  if (Message.Msg == SM_ALPHACMD && PreFilterCommand(Message)) return;
+  if (Message.Msg == SM_ALPHACMD && (PreFilterCommand(Message) || AdapterCommand(this, Message))) return;
   const bool skinned = !Has(FForm, rtl::csDestroying) && FCommonData && FCommonData->Skinned();
   if (!skinned) {
     switch (Message.Msg) {

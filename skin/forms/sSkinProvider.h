@@ -19,6 +19,7 @@
 #include "platform/rtl/classes.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/handlers/acSBUtils.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -185,6 +186,9 @@ class TacSysSubMenu : public rtl::TPersistent {
 };
 
 using TacNCHitTest = std::function<void(win::LRESULT& Code)>;
+// Asked by the control adapter before it skins a plain control; CanBeAdded false leaves the control alone.
+using TAddItemEvent = std::function<void(rtl::TObject* Item, bool& CanBeAdded, String& SkinSection)>;
+using TAddItemExEvent = std::function<void(rtl::TObject* Item, bool& CanBeAdded, TacSkinParams& SkinParams)>;
 using TacAfterAnimation = std::function<void(TacAnimType Animation)>;
 
 // ---- Services of the later units ----------------------------------------------------------------------------------
@@ -292,6 +296,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   TsThirdPartyList* ThirdParty = nullptr;
   TacAfterAnimation OnAfterAnimation;
   TacNCHitTest OnExtHitTest;
+  TAddItemEvent OnSkinItem;
+  TAddItemExEvent OnSkinItemEx;
 
   // TacSkinnedFormProvider.
   forms::TCustomForm* Form() const override { return FForm; }

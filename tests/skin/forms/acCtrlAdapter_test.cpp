@@ -1,0 +1,156 @@
+// The control adapter of a skinned form: plain controls get the handler of the first class list naming their class,
+// tagged, vetoed and self-skinned controls are left alone, walking twice attaches nothing twice, speed buttons are
+// hooked through graphic items, and the removal of the skin lets every control go.
+#include <gtest/gtest.h>
+
+#include "platform/forms/buttons.h"
+#include "platform/forms/containers.h"
+#include "skin/forms/acCtrlAdapter.h"
+#include "skin/handlers/acButtonWnd.h"
+#include "skin/handlers/acEditWnd.h"
+#include "skin/handlers/acSpeedBtnHandler.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+using namespace skin;
+
+namespace {
+
+// A windowed control of a class the skin library does not know, to be named in the class lists.
+class TAdapterProbe : public forms::TCustomControl {
+ public:
+  using forms::TCustomControl::TCustomControl;
+};
+
+constexpr int kThirdEdits = 0, kThirdButtons = 1, kThirdPanels = 8, kThirdSpeedButton = 17;
+
+class CtrlAdapterTest : public formtest::FormTest {
+ protected:
+  void SetUp() override {
+    formtest::FormTest::SetUp();
+    StartSkin(true);
+    form = NewForm();
+  }
+  template <class T>
+  T* Add(int Top, int Tag = 0) {
+    auto* c = new T(form);
+    c->SetParent(form);
+    c->SetBounds(10, Top, 80, 24);
+    c->SetTag(Tag);
+    if (auto* w = dynamic_cast<forms::TWinControl*>(static_cast<forms::TControl*>(c))) w->HandleNeeded();
+    return c;
+  }
+  void List(int Index, const String& Name) { manager->ThirdLists[static_cast<size_t>(Index)]->Add(Name); }
+  static TacMainWnd* HandlerOf(forms::TWinControl* c) {
+    return reinterpret_cast<TacMainWnd*>(
+        win::SendMessageW(c->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcGetHandler), 0));
+  }
+  forms::TForm* form = nullptr;
+};
+
+TEST_F(CtrlAdapterTest, ListedControlsGetTheHandlerOfTheFirstListNamingThem) {
+  List(kThirdEdits, u"TAdapterProbe");
+  List(kThirdPanels, u"TAdapterProbe");
+  auto* button = Add<forms::TButton>(10);
+  auto* tagged = Add<forms::TButton>(40, 256);
+  auto* probe = Add<TAdapterProbe>(70);
+  auto* plain = Add<forms::TPanel>(100);  // named in no list
+  TsSkinProvider* p = Attach(form);
+  ASSERT_NE(p->Adapter, nullptr);
+  EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);
+  EXPECT_EQ(HandlerOf(tagged), nullptr);
+  TacMainWnd* h = HandlerOf(probe);
+  EXPECT_NE(dynamic_cast<TacEditWnd*>(h), nullptr);
+  EXPECT_EQ(HandlerOf(plain), nullptr);
+  EXPECT_EQ(p->Adapter->Items.size(), 2u);
+
+  // A second walk finds every control known and attaches nothing new.
+  p->Adapter->AddAllItems(nullptr);
+  EXPECT_EQ(p->Adapter->Items.size(), 2u);
+  EXPECT_EQ(HandlerOf(probe), h);
+}
+
+TEST_F(CtrlAdapterTest, VetoedAndSelfSkinnedControlsAreLeftAlone) {
+  auto* vetoed = Add<forms::TButton>(10);
+  auto* skinned = Add<forms::TButton>(40);
+  // A control that already has a handler of its own (as a skinned control has) is not adapted again.
+  TacSkinParams params;
+  params.Control = skinned;
+  auto* own = NewWndHandler<TacButtonWnd>(skinned->Handle(), nullptr, manager, params, false);
+  auto* p = new TsSkinProvider(form);
+  std::vector<rtl::TObject*> asked;
+  p->OnSkinItem = [&](rtl::TObject* Item, bool& CanBeAdded, String&) {
+    asked.push_back(Item);
+    if (Item == vetoed) CanBeAdded = false;
+  };
+  p->AfterConstruction();
+  EXPECT_EQ(HandlerOf(vetoed), nullptr);
+  EXPECT_EQ(HandlerOf(skinned), own);
+  EXPECT_TRUE(p->Adapter->Items.empty());
+  // Only the control that could be adapted is offered to the event (each walk asks again).
+  ASSERT_FALSE(asked.empty());
+  for (rtl::TObject* item : asked) EXPECT_EQ(item, vetoed);
+  FreeWndHandler(own);
+}
+
+TEST_F(CtrlAdapterTest, ControlsAddedLaterAreAdaptedOnTheFormsRequest) {
+  TsSkinProvider* p = Attach(form);
+  auto* button = Add<forms::TButton>(10);
+  EXPECT_EQ(HandlerOf(button), nullptr);
+  AdaptChildControls(button);
+  EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);
+  EXPECT_EQ(p->Adapter->Items.size(), 1u);
+}
+
+TEST_F(CtrlAdapterTest, SpeedButtonsAreHookedThroughGraphicItemsBySection) {
+  List(kThirdSpeedButton, u"TSpeedButton");
+  auto* flat = Add<forms::TSpeedButton>(10);
+  flat->SetFlat(true);
+  auto* raised = Add<forms::TSpeedButton>(40);
+  TsSkinProvider* p = Attach(form);
+  ASSERT_EQ(p->Adapter->GraphItems.size(), 2u);
+  for (TacGraphItem* item : p->Adapter->GraphItems) {
+    SCOPED_TRACE(item->Ctrl == flat ? "flat" : "raised");
+    ASSERT_NE(item->Handler, nullptr);
+    EXPECT_EQ(item->SkinData->SkinSection(), item->Ctrl == flat ? u"SPEEDBUTTON_SMALL" : u"SPEEDBUTTON");
+    EXPECT_EQ(item->Ctrl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+  }
+  p->Adapter->AddAllItems(nullptr);
+  EXPECT_EQ(p->Adapter->GraphItems.size(), 2u);
+  EXPECT_EQ(raised->Perform(SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+}
+
+TEST_F(CtrlAdapterTest, RemovingTheSkinLetsEveryControlGoAndANewSkinTakesThemAgain) {
+  List(kThirdSpeedButton, u"TSpeedButton");
+  auto* button = Add<forms::TButton>(10);
+  auto* speed = Add<forms::TSpeedButton>(40);
+  TsSkinProvider* p = Attach(form);
+  ASSERT_NE(HandlerOf(button), nullptr);
+  manager->SetActive(false);
+  Pump();
+  EXPECT_EQ(p->Adapter, nullptr);
+  EXPECT_EQ(HandlerOf(button), nullptr);
+  EXPECT_NE(speed->Perform(SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+
+  manager->SetActive(true);
+  Pump();
+  ASSERT_NE(p->Adapter, nullptr);
+  EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);
+  EXPECT_EQ(speed->Perform(SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+}
+
+// Controls freed while the form stays skinned leave dead items that the next walk collects.
+TEST_F(CtrlAdapterTest, FreedControlsLeaveNothingBehind) {
+  List(kThirdSpeedButton, u"TSpeedButton");
+  auto* button = Add<forms::TButton>(10);
+  auto* speed = Add<forms::TSpeedButton>(40);
+  TsSkinProvider* p = Attach(form);
+  ASSERT_EQ(p->Adapter->Items.size(), 1u);
+  ASSERT_EQ(p->Adapter->GraphItems.size(), 1u);
+  button->Free();
+  speed->Free();
+  p->Adapter->AddAllItems(nullptr);
+  EXPECT_TRUE(p->Adapter->Items.empty());
+  EXPECT_TRUE(p->Adapter->GraphItems.empty());
+}
+
+}  // namespace

@@ -1871,6 +1871,8 @@ String WindowClass(win::HWND Wnd) {
 }
 }  // namespace
 
+win::HHOOK CBTHookHandle() { return cbtHook; }
+
 void TsSkinManager::InstallHook() {
   if (GlobalHookInstalled || defaultManager != this || IsDesigning()) return;
   GlobalHookInstalled = true;

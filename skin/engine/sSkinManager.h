@@ -100,6 +100,8 @@ TacManagerServices& ManagerServices();
 
 // Skinned foreign windows and dialogs (objects of dialog skinning), nil while the window-creation hook is off.
 extern rtl::TList* ForeignProviderList;
+// The window-creation hook of the GUI thread while it is installed, else nil (for CallNextHookEx).
+win::HHOOK CBTHookHandle();
 
 // ---- Library-wide state of the manager unit -----------------------------------------------------------------------
 TsSkinManager* DefaultManager();

@@ -1,0 +1,727 @@
+// The dialog handler: the frame of a standard dialog drawn from the skin, its caption buttons, hit codes and
+// system menu, and the answers a dialog gives to the library command message.
+#include <algorithm>
+
+#include "platform/forms/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/menu.h"
+#include "platform/win/nonclient.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/acDials.h"
+#include "skin/handlers/acHandlerUtils.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/MessageBox.h"
+#include "skin/paint/sConst.h"
+#include "skin/paint/sGraphUtils.h"
+
+namespace skin {
+
+bool acDlgButtonPressed = false;
+bool acMsgBoxCentered = false;
+
+namespace {
+
+constexpr win::UINT kRedrawFrame =
+    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME;  // 0x585
+constexpr win::UINT WM_MDICHILDMOVED = 1324, WM_UNSETTLED1326 = 1326;
+constexpr win::WPARAM SC_DRAGMOVE = 0xF012;
+
+int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
+
+}  // namespace
+
+// ---- Life cycle ---------------------------------------------------------------------------------------------------------
+TacDialogWnd::~TacDialogWnd() = default;
+
+void TacDialogWnd::BeforeDestruction() {
+  KillAnimations();
+  if (TitleBG) TitleBG->Free();
+  if (TempBmp) TempBmp->Free();
+  TitleBG = TempBmp = nullptr;
+  if (SystemMenu) SystemMenu->Free();
+  SystemMenu = nullptr;
+  delete TitleFont;
+  TitleFont = nullptr;
+  if (FBrush) win::DeleteObject(FBrush);
+  FBrush = nullptr;
+  TacScrollWnd::BeforeDestruction();
+}
+
+void TacDialogWnd::AfterCreation() {
+  TacScrollWnd::AfterCreation();
+  Initialized = false;
+  RgnChanged = true;
+  BorderStyle = TacBorderStyle::acbsSingle;
+  TempBmp = NewBitmap32(0, 0);
+  FFormActive = true;
+  FWMPaintForbidden = OSMajorVersion > 5;
+  FCaptionSkinIndex = -1;
+  AnimClosing = false;
+  TitleIndex = -1;
+  SystemMenu = new TacSystemMenu(nullptr);
+  SystemMenu->FOwner = this;
+  SystemMenu->UpdateItems();
+  if (SkinData) SkinData->FUpdating = true;
+  const auto cs = static_cast<win::LONG_PTR>(win::GetClassLongPtrW(CtrlHandle, win::GCL_STYLE));
+  win::SetClassLongPtrW(CtrlHandle, win::GCL_STYLE, cs & ~static_cast<win::LONG_PTR>(win::CS_SAVEBITS));
+  if (TsSkinManager* m = DefaultManager(); m && m->SkinnedPopups() && HandlerServices().HookPopupMenu)
+    HandlerServices().HookPopupMenu(SystemMenu, m->Active());
+  InitButtons();
+}
+
+void TacDialogWnd::RestoreStdParams() {
+  TacScrollWnd::RestoreStdParams();
+  // The window gets back what the skinning took: the platform's caption buttons and its square corners.
+  if (!CtrlHandle || !win::IsWindow(CtrlHandle)) return;
+  if (dwStyle & win::WS_SYSMENU) {
+    const auto style = static_cast<win::DWORD>(win::GetWindowLongW(CtrlHandle, win::GWL_STYLE));
+    win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
+  }
+  win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
+  if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+}
+
+bool TacDialogWnd::NCSkinned() {
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  return m && m->Options()->DrawNonClientArea();
+}
+
+void TacDialogWnd::InitParams() {
+  if (!NCSkinned()) return;
+  dwStyle = win::GetWindowLongW(CtrlHandle, win::GWL_STYLE);
+  dwExStyle = win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE);
+  const bool tool = dwExStyle & win::WS_EX_TOOLWINDOW;
+  if ((dwStyle & (win::WS_POPUP | win::WS_CAPTION)) == win::WS_POPUP)
+    BorderStyle = TacBorderStyle::acbsNone;
+  else if (dwStyle & win::WS_THICKFRAME)
+    BorderStyle = tool ? TacBorderStyle::acbsSizeToolWin : TacBorderStyle::acbsSizeable;
+  else if (tool)
+    BorderStyle = TacBorderStyle::acbsToolWindow;
+  else if (dwStyle & win::DS_MODALFRAME)
+    BorderStyle = TacBorderStyle::acbsDialog;
+  else
+    BorderStyle = TacBorderStyle::acbsSingle;
+  TitleIcon = reinterpret_cast<win::HICON>(win::SendMessageW(CtrlHandle, win::WM_GETICON, win::ICON_SMALL2, 0));
+  if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICONSM));
+  if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICON));
+  InitButtons();
+  win::LOGFONTW lf{};
+  GetNonClientFont(1, lf);
+  if (!TitleFont) TitleFont = new forms::TFont();
+  if (lf.lfHeight != 0) TitleFont->SetHandle(win::CreateFontIndirectW(&lf));
+  win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(dwStyle & ~win::WS_SYSMENU));
+  if (SystemMenu) SystemMenu->UpdateItems();
+}
+
+void TacDialogWnd::InitButtons() {
+  TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  if (!sd || !m || sd->gd.empty()) return;
+  using G = TacTitleGlyph;
+  ButtonMin.cpHitCode = win::HTMINBUTTON;
+  ButtonMax.cpHitCode = win::HTMAXBUTTON;
+  ButtonClose.cpHitCode = win::HTCLOSE;
+  ButtonHelp.cpHitCode = win::HTHELP;
+  const bool big = BorderStyle == TacBorderStyle::acbsDialog || BorderStyle == TacBorderStyle::acbsSingle ||
+                   BorderStyle == TacBorderStyle::acbsSizeable;
+  struct Row { TsCaptionButton* b; G normal, small; };
+  const G close = HasMinBox() || HasMaxBox() ? G::tgClose : G::tgCloseAlone;
+  for (const Row& r : {Row{&ButtonClose, close, G::tgSmallClose}, Row{&ButtonMax, G::tgMax, G::tgSmallMax},
+                       Row{&ButtonMin, G::tgMin, G::tgSmallMin}, Row{&ButtonHelp, G::tgHelp, G::tgSmallHelp}}) {
+    r.b->cpGlyphType = big ? r.normal : r.small;
+    r.b->cpHaveAlignment =
+        big || sd->TitleGlyphs[static_cast<size_t>(r.normal)] == sd->TitleGlyphs[static_cast<size_t>(r.small)];
+  }
+  TitleIndex = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssDialogTitle)];
+}
+
+void TacDialogWnd::KillAnimations() {
+  // Caption-button fades of dialogs are not part of this program: the buttons change state at once.
+  for (TsCaptionButton* b : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp}) b->cpTimer = nullptr;
+}
+
+bool TacDialogWnd::Iconic() { return win::IsIconic(CtrlHandle); }
+bool TacDialogWnd::Zoomed() { return win::IsZoomed(CtrlHandle); }
+
+bool TacDialogWnd::CloseEnabled() {
+  return HasSysMenu() && !(win::GetClassLongPtrW(CtrlHandle, win::GCL_STYLE) & win::CS_NOCLOSE);
+}
+bool TacDialogWnd::MaxEnabled() {
+  return HasMaxBox() && !Zoomed() &&
+         (BorderStyle == TacBorderStyle::acbsSingle || BorderStyle == TacBorderStyle::acbsSizeable ||
+          BorderStyle == TacBorderStyle::acbsSizeToolWin);
+}
+bool TacDialogWnd::MinEnabled() { return HasMinBox() && !Iconic(); }
+bool TacDialogWnd::RestoreEnabled() { return HasMaxBox() && (Iconic() || Zoomed()); }
+
+bool TacDialogWnd::ValidSection(int Index) {
+  TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
+  return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size());
+}
+
+int TacDialogWnd::SectionState(int Index, int Wanted) {
+  if (!ValidSection(Index)) return 0;
+  const int states = SkinData->CommonSkinData()->gd[static_cast<size_t>(Index)].States;
+  return std::max(0, std::min(Wanted, states - 1));
+}
+
+const TsMaskData* TacDialogWnd::GlyphImage(TacTitleGlyph Glyph) {
+  TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
+  if (!sd || Glyph == TacTitleGlyph::tgNone) return nullptr;
+  const int i = sd->TitleGlyphs[static_cast<size_t>(Glyph)];
+  return i >= 0 && i < static_cast<int>(sd->ma.size()) ? &sd->ma[static_cast<size_t>(i)] : nullptr;
+}
+
+win::HBRUSH TacDialogWnd::DialogBrush() {
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  const TColor c = m ? m->GetGlobalColor() : forms::ColorToRGB(forms::clBtnFace);
+  // One brush per colour, owned here: the platform frees no brush a dialog hands out.
+  if (!FBrush || FBrushColor != c) {
+    if (FBrush) win::DeleteObject(FBrush);
+    FBrush = win::CreateSolidBrush(static_cast<win::COLORREF>(forms::ColorToRGB(c)));
+    FBrushColor = c;
+  }
+  return FBrush;
+}
+
+void TacDialogWnd::SkinNewChildren() {
+  if (Provider) Provider->SkinChildren(CtrlHandle);
+}
+
+// ---- The window procedure ------------------------------------------------------------------------------------------------
+void TacDialogWnd::acWndProc(forms::TMessage& Message) {
+  const win::HWND h = CtrlHandle;
+  auto old = [&] { Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam); };
+  auto def = [&] { TacScrollWnd::acWndProc(Message); };
+  const bool visible = win::IsWindowVisible(h);
+  switch (Message.Msg) {
+    case win::WM_DESTROY:
+    case win::WM_NCDESTROY:
+      if (SkinData && SkinData->FCacheBmp) SkinData->FCacheBmp->SetSize(0, 0);
+      if (OldProc || OldWndProc) {
+        old();
+        TacMainWnd* self = this;
+        DetachWndHandler(h, false, false, self);
+        Destroyed = true;
+      }
+      // Without a previous procedure the window's own handling already ran; it is not asked twice.
+      return;
+    case win::WM_SIZE: Sized(Message); return;
+    case win::WM_SETFOCUS:
+      old();
+      if (win::HWND active = win::GetActiveWindow()) win::RedrawWindow(active, nullptr, nullptr, kRedrawFrame);
+      return;
+    case win::WM_ENABLE:
+      if (!visible) break;
+      old();
+      if (SkinData) SkinData->BGChanged = true;
+      win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
+      return;
+    case win::WM_SETTEXT:
+      if (!visible) break;
+      old();
+      Caption = GetWindowTextString(h);
+      if (SkinData) SkinData->BGChanged = true;
+      win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
+      return;
+    case win::WM_PAINT:
+      if (FWMPaintForbidden) {
+        win::PAINTSTRUCT ps{};
+        win::BeginPaint(h, &ps);
+        win::EndPaint(h, &ps);
+        Message.Result = 0;
+      } else {
+        old();
+      }
+      return;
+    case win::WM_ERASEBKGND:
+      GetWindowAndParentRects(this);
+      if (!Initialized) {
+        Initialized = true;
+        SkinNewChildren();
+      }
+      Caption = GetWindowTextString(h);
+      PaintBackground(reinterpret_cast<win::HDC>(Message.WParam));
+      Message.Result = 1;
+      return;
+    case win::WM_SHOWWINDOW: Shown(Message); return;
+    case win::WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<win::DRAWITEMSTRUCT*>(Message.LParam);
+      if (dis) {
+        SelectSkinMainFont(dis->hDC);
+        if (dis->CtlType == win::ODT_STATIC) win::SetBkMode(dis->hDC, win::TRANSPARENT);
+      }
+      break;
+    }
+    case win::WM_NCHITTEST: {
+      const int x = static_cast<short>(Message.LParam & 0xFFFF), y = static_cast<short>((Message.LParam >> 16) & 0xFFFF);
+      const int code = NCSkinned() ? HitTest(x, y) : win::HTNOWHERE;
+      if (code == win::HTNOWHERE || code == win::HTCAPTION) {
+        old();
+        ClearHot();
+      } else {
+        Message.Result = code;
+      }
+      return;
+    }
+    case win::WM_NCPAINT:
+      if (!NCSkinned()) {
+        old();
+        return;
+      }
+      if (!visible) break;
+      if (!Initialized) {
+        Initialized = true;
+        SkinNewChildren();
+      }
+      GetWindowAndParentRects(this);
+      if (LastClientRect.right <= LastClientRect.left) {
+        win::RECT c{};
+        win::GetClientRect(h, &c);
+        LastClientRect = TRect{0, 0, c.right - c.left, c.bottom - c.top};
+      }
+      Caption = GetWindowTextString(h);
+      NCPaint();
+      Message.Result = 0;
+      return;
+    case win::WM_NCACTIVATE:
+      if (!visible) break;
+      win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
+      old();
+      FFormActive = (Message.WParam & 0xFFFF) != 0;
+      win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
+      if (NCSkinned()) {
+        if (SkinData) SkinData->BGChanged = true;
+        win::InvalidateRect(h, nullptr, win::FALSE);
+        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+      } else {
+        old();
+      }
+      return;
+    case win::WM_GETDLGCODE: Message.Result = 0; return;
+    case win::WM_NCLBUTTONDOWN: {
+      int code = static_cast<int>(Message.WParam);
+      if (code < win::HTLEFT || code > win::HTBOTTOMRIGHT) {
+        const int x = static_cast<short>(Message.LParam & 0xFFFF), y = static_cast<short>((Message.LParam >> 16) & 0xFFFF);
+        const int hit = HitTest(x, y);
+        if (hit != win::HTNOWHERE) code = hit;
+      }
+      MouseDown(Message, code);
+      return;
+    }
+    case win::WM_NCLBUTTONUP: MouseUp(Message, static_cast<int>(Message.WParam)); return;
+    case win::WM_LBUTTONUP:
+      // A press on a caption button released over the client area does nothing.
+      if (acDlgButtonPressed && CurrentHT) {
+        acDlgButtonPressed = false;
+        ClearHot();
+      }
+      old();
+      return;
+    case win::WM_NCLBUTTONDBLCLK:
+      if (Message.WParam == win::HTCAPTION) {
+        if (MaxEnabled() || RestoreEnabled()) {
+          win::SendMessageW(h, win::WM_SYSCOMMAND, Zoomed() || Iconic() ? win::SC_RESTORE : win::SC_MAXIMIZE, 0);
+          if (SystemMenu) SystemMenu->UpdateItems();
+        }
+      } else if (Message.WParam == win::HTSYSMENU) {
+        win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+      }
+      return;
+    case win::WM_NCRBUTTONDOWN:
+      if (Message.WParam == win::HTCAPTION || Message.WParam == win::HTSYSMENU) return;
+      break;
+    case win::WM_NCRBUTTONUP:
+      if (Message.WParam == win::HTCAPTION || Message.WParam == win::HTSYSMENU) {
+        ClearHot();
+        DropSysMenu(static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF));
+      }
+      return;
+    case win::WM_CTLCOLORDLG: Message.Result = reinterpret_cast<win::LRESULT>(DialogBrush()); return;
+    case win::WM_MOUSEMOVE:
+      if (win::IsWindowEnabled(h))
+        if (TsSkinManager* m = DefaultManager()) m->SetActiveControl(nullptr);
+      break;
+    case win::WM_MOUSELEAVE: ClearHot(); break;
+    case win::DM_SETDEFID:
+      def();
+      SkinNewChildren();
+      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+      return;
+    case WM_MDICHILDMOVED:
+    case WM_UNSETTLED1326:
+      old();
+      SkinNewChildren();
+      win::RedrawWindow(h, nullptr, nullptr,
+                        win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+      return;
+    case forms::CM_VISIBLECHANGED:
+      def();
+      if (Message.WParam == 0) KillAnimations();
+      return;
+    case SM_ALPHACMD: Command(Message); return;
+    default: break;
+  }
+  def();
+  if (Message.Msg == win::WM_SYSCOMMAND) {
+    const win::WPARAM sc = Message.WParam & 0xFFF0;
+    if (Message.WParam == SC_DRAGMOVE) {
+      win::UpdateWindow(h);
+    } else if ((sc == win::SC_MAXIMIZE || sc == win::SC_RESTORE) && HasMaxBox()) {
+      CurrentHT = win::HTMAXBUTTON;
+      ClearHot();
+    }
+  }
+}
+
+void TacDialogWnd::Sized(forms::TMessage& Message) {
+  // Without an extended border window the image and the region follow the new size.
+  if (SkinData) {
+    SkinData->BGChanged = true;
+    SkinData->FUpdating = true;
+  }
+  RgnChanged = true;
+  Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
+  if (SkinData) SkinData->FUpdating = false;
+  win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+}
+
+void TacDialogWnd::Shown(forms::TMessage& Message) {
+  if (Message.WParam && (MsgBoxPosX != -1 || MsgBoxPosY != -1)) {
+    win::RECT r{};
+    win::GetWindowRect(CtrlHandle, &r);
+    int x = MsgBoxPosX, y = MsgBoxPosY;
+    if (acMsgBoxCentered) {
+      x -= (r.right - r.left) / 2;
+      y -= (r.bottom - r.top) / 2;
+    }
+    win::SetWindowPos(CtrlHandle, nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOOWNERZORDER);
+  }
+  Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
+}
+
+// ---- Commands of the library -----------------------------------------------------------------------------------------------
+void TacDialogWnd::Command(forms::TMessage& Message) {
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  const bool ownManager = m && Message.LParam == reinterpret_cast<win::LPARAM>(m);
+  auto def = [&] { TacScrollWnd::acWndProc(Message); };
+  switch (CommandCode(Message)) {
+    case skcSkinLoaded:
+      if (SkinData) SkinData->SetCommonSkinData(nullptr);
+      if (ownManager) {
+        SkinData->UpdateIndexes(true);
+        SkinData->BGChanged = true;
+        RgnChanged = true;
+        FCaptionSkinIndex = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssCaption)];
+        InitButtons();
+        SendToChildWindows(CtrlHandle, Message);
+      }
+      return;
+    case skcSkinApplied:
+      if (SkinData) {
+        SkinData->UpdateIndexes(true);
+        SkinData->BGChanged = true;
+      }
+      RgnChanged = true;
+      if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+      return;
+    case skcSetUpdating:
+      if (SkinData) {
+        SkinData->FUpdating = (Message.WParam & 0xFFFF) == 1;
+        if (SkinData->Updating()) SkinData->BGChanged = true;
+      }
+      def();
+      return;
+    case skcIsUpdating: Message.Result = SkinData && SkinData->FUpdating ? 1 : 0; return;
+    case skcChildMoved:  // whether the dialog's background is a picture
+      Message.Result = 0;
+      if (ValidSection(SkinData->SkinIndex)) {
+        const TsGenState& s = SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0];
+        Message.Result = s.ImagePercent + s.GradientPercent > 0 ? 1 : 0;
+      }
+      return;
+    case skcGetBGColor:
+      Message.Result = ValidSection(SkinData->SkinIndex)
+                           ? static_cast<win::LRESULT>(
+                                 SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color)
+                           : static_cast<win::LRESULT>(forms::ColorToRGB(forms::clBtnFace));
+      return;
+    case 28:  // new children appeared
+      SkinNewChildren();
+      def();
+      return;
+    case skcGetBackground: {
+      auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam);
+      if (!q || !SkinData) return;
+      if (q->DrawNow) {
+        q->X += OffsetX();
+        q->Y += OffsetY();
+      }
+      FillBackgroundInfo(SkinData, *q, 0, CtrlHandle);
+      if (q->AnswerType == 2 && !q->DrawNow) {
+        if (!q->Bmp) {
+          PaintAll();
+          q->Bmp = SkinData->FCacheBmp;
+        }
+        q->X = OffsetX();
+        q->Y = OffsetY();
+      }
+      return;
+    }
+    case skcGetFormOffset:
+      Message.Result = static_cast<win::LRESULT>((OffsetX() & 0xFFFF) | ((OffsetY() & 0xFFFF) << 16));
+      return;
+    case skcGetBGSection:
+      if (auto* q = reinterpret_cast<TacBGSectionQuery*>(Message.LParam); q && SkinData) q->SkinIndex = SkinData->SkinIndex;
+      Message.Result = 1;
+      return;
+    case skcGetFormMetric: {
+      const int which = static_cast<int>(Message.LParam & 0xFFFF);
+      int answer;
+      if (which == 1) {
+        answer = SizeFrameWidth();
+      } else if (which == 2) {
+        answer = FixedFrameWidth();
+      } else {
+        win::RECT w{}, c{};
+        win::GetWindowRect(CtrlHandle, &w);
+        win::GetClientRect(CtrlHandle, &c);
+        answer = ((w.right - w.left) - (c.right - c.left)) / 2;
+        if (answer == 0) {
+          const int high = static_cast<int>((Message.LParam >> 16) & 0xFFFF);
+          if (high == 1) answer = SizeFrameWidth();
+          if (high == 2) answer = FixedFrameWidth();
+        }
+      }
+      Message.Result = answer + PaddedBorder();
+      return;
+    }
+    case skcNonClientAreaChanged:
+      if (SkinData) SkinData->BGChanged = true;
+      if (Message.LParam) {
+        win::RedrawWindow(CtrlHandle, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      } else {
+        if (acSetWindowTheme) acSetWindowTheme(CtrlHandle, nullptr, nullptr);
+        win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
+        RgnChanged = true;
+        win::RedrawWindow(CtrlHandle, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+      }
+      return;
+    default: def(); return;
+  }
+}
+
+// ---- Caption mouse ----------------------------------------------------------------------------------------------------------
+TsCaptionButton* TacDialogWnd::ButtonOfCode(int Code) {
+  switch (Code) {
+    case win::HTMINBUTTON: return &ButtonMin;
+    case win::HTMAXBUTTON: return &ButtonMax;
+    case win::HTCLOSE: return &ButtonClose;
+    case win::HTHELP: return &ButtonHelp;
+    default: return nullptr;
+  }
+}
+
+int TacDialogWnd::HitTest(int X, int Y) {
+  win::RECT wr{};
+  win::GetWindowRect(CtrlHandle, &wr);
+  WndRect = TRect{wr.left, wr.top, wr.right, wr.bottom};
+  const int x = X - wr.left, y = Y - wr.top;
+  const int frame = BorderForm ? 0 : FrameWidth();
+  const TsMaskData* g = GlyphImage(ButtonClose.cpGlyphType);
+  const int gh = g ? g->Height : 21;
+  const int top = (frame + CaptionHeight() - gh) / 2;
+  if (CaptionHeight() > 0 && y >= top && y <= top + gh) {
+    if (x >= frame && x <= frame + win::GetSystemMetrics(win::SM_CXSMICON)) {
+      SetHotHT(win::HTSYSMENU);
+      return win::HTSYSMENU;
+    }
+    // The shown buttons from the right edge, each with the code its position gives.
+    std::vector<std::pair<TsCaptionButton*, int>> shown;
+    const bool minShown = HasMinBox() || Iconic();
+    if (HasSysMenu()) shown.push_back({&ButtonClose, CloseEnabled() ? win::HTCLOSE : win::HTNOWHERE});
+    if (HasMaxBox())
+      shown.push_back({&ButtonMax, MaxEnabled() || RestoreEnabled() ? win::HTMAXBUTTON : win::HTCAPTION});
+    if (minShown) shown.push_back({&ButtonMin, Iconic() || MinEnabled() ? win::HTMINBUTTON : win::HTCAPTION});
+    if (HasHelp()) shown.push_back({&ButtonHelp, win::HTHELP});
+    for (auto& [b, code] : shown)
+      if (b->cpState >= 0 && x >= b->cpRect.left && x <= b->cpRect.right) {
+        SetHotHT(code == win::HTCAPTION ? 0 : code);
+        return code;
+      }
+    ClearHot();
+    return win::HTCAPTION;
+  }
+  if (Zoomed() && (x < 2 || y < 2 || x >= (wr.right - wr.left) - 4 || y >= (wr.bottom - wr.top) - 4)) {
+    ClearHot();
+    return win::HTTRANSPARENT;
+  }
+  return win::HTNOWHERE;
+}
+
+void TacDialogWnd::SetHotHT(int Code, bool Repaint) {
+  if (Code == CurrentHT || !NCSkinned()) return;
+  if (TsCaptionButton* b = ButtonOfCode(CurrentHT); b && b->cpState > 0) {
+    b->cpState = 0;
+    if (Repaint) RepaintButton(CurrentHT);
+  }
+  CurrentHT = Code;
+  if (TsCaptionButton* b = ButtonOfCode(Code); b && b->cpState >= 0) b->cpState = 1;
+  acDlgButtonPressed = false;
+  if (Repaint) RepaintButton(Code);
+}
+
+void TacDialogWnd::MouseDown(forms::TMessage& Message, int Code) {
+  const win::HWND h = CtrlHandle;
+  if (Code == win::HTSYSMENU) {
+    ClearHot();
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    DropSysMenu(r.left + FrameWidth(), r.top + FrameTop() + win::GetSystemMetrics(win::SM_CYSMICON));
+    return;
+  }
+  if (TsCaptionButton* b = ButtonOfCode(Code); b && NCSkinned()) {
+    if (TsCaptionButton* prev = ButtonOfCode(CurrentHT); prev && prev != b && prev->cpState > 0) {
+      prev->cpState = 0;
+      RepaintButton(CurrentHT);
+    }
+    CurrentHT = Code;
+    if (Code != win::HTMAXBUTTON || MaxEnabled() || (Zoomed() && RestoreEnabled())) b->cpState = 2;
+    acDlgButtonPressed = true;
+    RepaintButton(Code);
+    return;
+  }
+  if (Iconic()) {
+    win::SendMessageW(h, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
+    return;
+  }
+  ClearHot();
+  if (Zoomed()) {
+    win::POINT p{static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF)};
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    if (p.y - r.top < FrameTop() + CaptionHeight()) {
+      if (win::GetActiveWindow() != h) win::SetFocus(h);
+      return;
+    }
+  }
+  Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
+}
+
+void TacDialogWnd::MouseUp(forms::TMessage& Message, int Code) {
+  const win::HWND h = CtrlHandle;
+  TsCaptionButton* b = ButtonOfCode(Code);
+  if (!NCSkinned() || !b) {
+    // A press on a button released elsewhere is dropped.
+    if (acDlgButtonPressed && ButtonOfCode(CurrentHT)) {
+      acDlgButtonPressed = false;
+      ClearHot();
+    }
+    Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  const bool pressed = acDlgButtonPressed && CurrentHT == Code;
+  acDlgButtonPressed = false;
+  switch (Code) {
+    case win::HTMINBUTTON:
+      if (pressed) win::SendMessageW(h, win::WM_SYSCOMMAND, Iconic() ? win::SC_RESTORE : win::SC_MINIMIZE, 0);
+      break;
+    case win::HTMAXBUTTON:
+      if (pressed && !(Iconic() && !MaxEnabled())) {
+        win::SendMessageW(h, win::WM_SYSCOMMAND, Zoomed() ? win::SC_RESTORE : win::SC_MAXIMIZE, 0);
+        if (SystemMenu) SystemMenu->UpdateItems();
+      }
+      break;
+    case win::HTCLOSE:
+      if (pressed) {
+        ButtonClose.cpState = 0;
+        win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+        if (!win::IsWindow(h)) return;
+        KillAnimations();
+        if (win::IsWindowVisible(h)) ClearHot();
+      }
+      return;
+    case win::HTHELP:
+      if (pressed) {
+        win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_CONTEXTHELP, 0);
+        if (SystemMenu) SystemMenu->UpdateItems();
+        win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
+      }
+      break;
+    default: break;
+  }
+  if (win::IsWindow(h)) ClearHot();
+}
+
+void TacDialogWnd::DropSysMenu(int X, int Y) {
+  if (!SystemMenu) return;
+  SystemMenu->UpdateItems();
+  SystemMenu->SetWindowHandle(CtrlHandle);
+  SystemMenu->Popup(X, Y);
+}
+
+// ---- The dialog system menu ---------------------------------------------------------------------------------------------------
+TacSystemMenu::TacSystemMenu(rtl::TComponent* AOwner) : TsCustomSysMenu(AOwner) {
+  auto add = [this](const String& Caption, const char16_t* Name, win::WPARAM Code, bool Update) {
+    auto* item = new forms::TMenuItem(this);
+    item->SetCaption(Caption);
+    item->SetName(Name);
+    item->OnClick = [this, Code, Update](rtl::TObject*) { Command(Code, Update); };
+    Items()->Add(item);
+    return item;
+  };
+  ItemRestore = add(CaptionRestore, u"miRestore", win::SC_RESTORE, true);
+  ItemMove = add(CaptionMove, u"miMove", win::SC_MOVE, false);
+  ItemSize = add(CaptionSize, u"miSize", win::SC_SIZE, false);
+  ItemMinimize = add(CaptionMinimize, u"miMinimize", win::SC_MINIMIZE, false);
+  ItemMaximize = add(CaptionMaximize, u"miMaximize", win::SC_MAXIMIZE, true);
+  auto* separator = new forms::TMenuItem(this);
+  separator->SetCaption(u"-");
+  Items()->Add(separator);
+  ItemClose = add(CaptionClose, u"miClose", win::SC_CLOSE, false);
+  ItemClose->SetShortCut(forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
+}
+
+void TacSystemMenu::Command(win::WPARAM Code, bool Update) {
+  if (!FOwner) return;
+  win::SendMessageW(FOwner->CtrlHandle, win::WM_SYSCOMMAND, Code, 0);
+  if (Update) UpdateItems();
+}
+
+bool TacSystemMenu::VisibleClose() { return FOwner && FOwner->HasSysMenu(); }
+bool TacSystemMenu::VisibleMax() { return FOwner && FOwner->HasMaxBox(); }
+bool TacSystemMenu::VisibleMin() { return FOwner && FOwner->HasMinBox(); }
+bool TacSystemMenu::EnabledMax() { return FOwner && FOwner->MaxEnabled(); }
+bool TacSystemMenu::EnabledMin() { return FOwner && FOwner->MinEnabled(); }
+bool TacSystemMenu::EnabledRestore() { return FOwner && FOwner->RestoreEnabled(); }
+bool TacSystemMenu::VisibleSize() {
+  using B = TacBorderStyle;
+  return FOwner && FOwner->BorderStyle != B::acbsDialog && FOwner->BorderStyle != B::acbsNone &&
+         FOwner->BorderStyle != B::acbsToolWindow;
+}
+bool TacSystemMenu::EnabledMove() { return FOwner && !FOwner->Zoomed(); }
+bool TacSystemMenu::EnabledSize() {
+  return FOwner && FOwner->BorderStyle != TacBorderStyle::acbsSingle && !FOwner->Iconic();
+}
+
+void TacSystemMenu::UpdateItems() {
+  if (!FOwner) return;
+  using B = TacBorderStyle;
+  const B bs = FOwner->BorderStyle;
+  ItemRestore->SetVisible((bs == B::acbsSingle || bs == B::acbsSizeable) && FOwner->HasSysMenu());
+  ItemRestore->SetEnabled(EnabledRestore());
+  ItemMove->SetEnabled(EnabledMove());
+  ItemSize->SetVisible(VisibleSize());
+  ItemSize->SetEnabled(EnabledSize());
+  ItemMinimize->SetVisible(VisibleMin());
+  ItemMinimize->SetEnabled(EnabledMin());
+  ItemMaximize->SetVisible(VisibleMax());
+  ItemMaximize->SetEnabled(EnabledMax());
+  ItemClose->SetVisible(VisibleClose());
+}
+
+}  // namespace skin

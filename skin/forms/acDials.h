@@ -1,0 +1,190 @@
+#pragma once
+// Skinning of windows the library does not create itself. A thread-local window-creation hook sees every window
+// the GUI thread makes or activates: a class-library form without a skin provider of its own gets one made at run
+// time; a standard dialog ("#32770") or a shell host window gets a dialog handler for its frame and one window
+// handler per child control, chosen by the child's class and style. The dialog handler draws caption, frame,
+// caption buttons and client background from the skin into one image, answers the caption's hit codes and shows
+// its own system menu.
+#include <array>
+#include <cstdint>
+
+#include "platform/forms/forms.h"
+#include "platform/forms/menus.h"
+#include "platform/rtl/classes.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acScrollBar.h"
+
+namespace skin {
+
+class TacDialogWnd;
+class TacSystemMenu;
+
+// ---- The providers of foreign windows ------------------------------------------------------------------------------
+// A form provider (owned by its form) gives the form a run-time skin provider; a dialog provider (no owner) owns
+// the dialog handler and the handlers of the dialog's descendants. The manager's ForeignProviderList holds them.
+class TacProvider : public rtl::TComponent {
+ public:
+  explicit TacProvider(rtl::TComponent* AOwner);
+  ~TacProvider() override;
+
+  bool InitForm(forms::TCustomForm* Form);
+  bool InitDialog(win::HWND Handle);
+  // Handlers for the descendants of Handle, deepest first.
+  bool SkinChildren(win::HWND Handle);
+  // The handler the class map names for one child window; true for every window.
+  bool AddCtrlHandler(win::HWND Handle);
+  // Paints the visible children of Handle (and theirs) into DC at their places.
+  void PrintHwndControls(win::HWND Handle, win::HDC DC);
+
+  rtl::TList* acSkinnedCtrls = nullptr;  // TacMainWnd*, owned
+  TsSkinProvider* sp = nullptr;          // owned by the form
+  win::HWND CtrlHandle = nullptr;
+  TacDialogWnd* ListSW = nullptr;        // owned
+};
+
+// ---- The dialog system menu -----------------------------------------------------------------------------------------
+class TacSystemMenu : public TsCustomSysMenu {
+ public:
+  explicit TacSystemMenu(rtl::TComponent* AOwner);
+  bool VisibleClose() override;
+  bool VisibleMax() override;
+  bool VisibleMin() override;
+  bool EnabledMax() override;
+  bool EnabledMin() override;
+  bool EnabledRestore() override;
+  bool VisibleSize();
+  bool EnabledMove();
+  bool EnabledSize();
+  void UpdateItems();
+
+  TacDialogWnd* FOwner = nullptr;
+  forms::TMenuItem *ItemMove, *ItemSize, *ItemClose, *ItemRestore, *ItemMinimize, *ItemMaximize;
+
+ private:
+  void Command(win::WPARAM Code, bool Update);
+};
+
+// ---- The dialog handler ------------------------------------------------------------------------------------------------
+enum class TacBorderStyle { acbsDialog, acbsSingle, acbsNone, acbsSizeable, acbsToolWindow, acbsSizeToolWin };
+
+class TacDialogWnd : public TacScrollWnd {
+ public:
+  ~TacDialogWnd() override;
+  void BeforeDestruction() override;
+  void AfterCreation() override;
+  void acWndProc(forms::TMessage& Message) override;
+  void RestoreStdParams() override;
+
+  void InitParams();
+  void InitButtons();
+  void KillAnimations();
+  bool NCSkinned();
+  bool HasSysMenu() const { return dwStyle & win::WS_SYSMENU; }
+  bool HasMaxBox() const { return dwStyle & win::WS_MAXIMIZEBOX; }
+  bool HasMinBox() const { return dwStyle & win::WS_MINIMIZEBOX; }
+  bool HasHelp() const { return dwExStyle & win::WS_EX_CONTEXTHELP; }
+  bool CloseEnabled();
+  bool MaxEnabled();
+  bool MinEnabled();
+  bool RestoreEnabled();
+  bool Iconic();
+  bool Zoomed();
+
+  // Geometry of the window image.
+  int CaptionHeight(bool WithExtra = true);
+  int FrameWidth();       // the frame at the sides and the bottom
+  int FrameTop();         // the frame above the caption
+  int SizeFrameWidth();
+  int FixedFrameWidth();
+  int PaddedBorder();
+  TRect ShadowSize();
+  int OffsetX();
+  int OffsetY();
+  int ImageWidth();
+  int ImageHeight();
+  int CaptionBottom();
+  TRect IconRect();
+  int ButtonsWidth();
+  // The window region.
+  void CalcRgnRects();
+  win::HRGN MakeRgn(int X, int Y);
+  void UpdateFormRgn(bool Redraw);
+
+  // The window image and its output.
+  void PaintAll();
+  void PaintCaption();
+  void PaintIcon(forms::TBitmap* Image);
+  void PaintCaptionButtons();
+  void PaintCaptionButton(TsCaptionButton& Button, bool Enabled);
+  void NCPaint();
+  void PaintBorders(win::HDC DC);
+  void PaintBackground(win::HDC DC);
+  void PaintClientArea(win::HDC DC);
+  void RepaintButton(int Code);
+
+  // The caption's hit codes and buttons.
+  int HitTest(int X, int Y);
+  void SetHotHT(int Code, bool Repaint = true);
+  TsCaptionButton* ButtonOfCode(int Code);
+  void DropSysMenu(int X, int Y);
+
+  int CurrentHT = 0;
+  int CXSizeFrame = 0, CXFixedFrame = 0;
+  int FCaptionSkinIndex = -1;
+  bool Initialized = false;
+  bool FFormActive = true;
+  bool AnimClosing = false;
+  bool FWMPaintForbidden = false;
+  TsCaptionButton ButtonMin, ButtonMax, ButtonHelp, ButtonClose;
+  forms::TBitmap* TitleBG = nullptr;
+  forms::TBitmap* TempBmp = nullptr;
+  std::intptr_t dwStyle = 0, dwExStyle = 0;
+  TRect LastClientRect{};
+  win::HICON TitleIcon = nullptr;
+  forms::TFont* TitleFont = nullptr;
+  std::uint32_t FormState = 0;
+  bool RgnChanged = true;
+  TacBorderStyle BorderStyle = TacBorderStyle::acbsSingle;
+  TacSystemMenu* SystemMenu = nullptr;
+  int TitleIndex = -1;
+  TRects ArOR;
+  TacProvider* Provider = nullptr;
+  TacBorderForm* BorderForm = nullptr;  // the extended border window; none is made for dialogs yet
+
+ private:
+  void MouseDown(forms::TMessage& Message, int Code);
+  void MouseUp(forms::TMessage& Message, int Code);
+  void Sized(forms::TMessage& Message);
+  void Shown(forms::TMessage& Message);
+  void Command(forms::TMessage& Message);
+  void SkinNewChildren();
+  void ClearHot() { SetHotHT(0); }
+  bool ValidSection(int Index);
+  int SectionState(int Index, int Wanted);
+  const TsMaskData* GlyphImage(TacTitleGlyph Glyph);
+  win::HBRUSH DialogBrush();
+
+  win::HBRUSH FBrush = nullptr;     // the client colour's brush, answered to WM_CTLCOLORDLG
+  TColor FBrushColor = forms::clNone;
+};
+
+// ---- Process-wide state and routines ---------------------------------------------------------------------------------
+// How many skinned dialogs may be visible before another is left alone (unless it holds a tool bar).
+extern int MaxStdDialogs;
+// A button of a dialog was pressed and is not yet released.
+extern bool acDlgButtonPressed;
+// The next message box shown at a requested place (MsgBoxPosX, MsgBoxPosY) has its centre there, not its corner.
+extern bool acMsgBoxCentered;
+
+win::LRESULT CBTHookProc(int Code, win::WPARAM WParam, win::LPARAM LParam);
+bool SkinNewWindow(win::HWND Handle, const win::CREATESTRUCTW* CreateStruct = nullptr);
+void CreateDialogHandler(win::HWND Handle, TacDialogWnd*& Handler);
+void SendToChildWindows(win::HWND Handle, forms::TMessage& Message);
+TacProvider* FindProvider(win::HWND Handle);
+void CleanProviderList();
+int VisibleDialogCount();
+forms::TCustomForm* FindAppForm(win::HWND Handle);
+bool HasChildOfClass(win::HWND Handle, const String& ClassName);
+
+}  // namespace skin

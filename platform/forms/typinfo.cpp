@@ -264,4 +264,17 @@ void SetObjectProp(TObject* Instance, const String& PropName, TObject* Value) {
   p.SetObj(Instance, Value);
 }
 
+std::any GetMethodProp(TObject* Instance, const String& PropName) {
+  const TPropInfo& p = Need(Instance, PropName);
+  if (!p.GetMethod) throw EPropertyError(u"Property " + PropName + u" is not an event");
+  return p.GetMethod(Instance);
+}
+
+void SetMethodProp(TObject* Instance, const String& PropName, const std::any& Value) {
+  const TPropInfo& p = Need(Instance, PropName);
+  if (!p.GetMethod) throw EPropertyError(u"Property " + PropName + u" is not an event");
+  if (!p.SetMethod) ReadOnly(PropName);
+  p.SetMethod(Instance, Value);
+}
+
 }  // namespace forms

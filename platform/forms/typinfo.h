@@ -3,6 +3,7 @@
 // set, string and object properties, and the platform's routines that read and write them by name. A property
 // registered for a class applies to its descendants too; a descendant may register the name again. Names
 // compare case-insensitively. Unknown names raise EPropertyError.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -35,6 +36,9 @@ struct TPropInfo {
   std::function<void(TObject*, const String&)> SetStr;
   std::function<TObject*(TObject*)> GetObj;
   std::function<void(TObject*, TObject*)> SetObj;
+  // Method (event) properties: the event's callable in a std::any; an unassigned event reads as an empty any.
+  std::function<std::any(TObject*)> GetMethod;
+  std::function<void(TObject*, const std::any&)> SetMethod;
 };
 
 void RegisterPropInfo(TPropInfo Info);
@@ -77,6 +81,31 @@ void RegisterObjectProp(const String& Name, G Get, S Set) {
   RegisterPropInfo(std::move(p));
 }
 
+// An event property of type F (a std::function); Get returns the event, Set takes it (an empty any clears it, a
+// value of another type raises EPropertyConvertError).
+template <class T, class F, class G, class S>
+void RegisterMethodProp(const String& Name, G Get, S Set) {
+  TPropInfo p;
+  p.Name = Name;
+  p.Kind = TTypeKind::tkMethod;
+  p.Applies = [](const TObject* o) { return dynamic_cast<const T*>(o) != nullptr; };
+  p.GetMethod = [Get](TObject* o) -> std::any {
+    F f = Get(static_cast<T*>(o));
+    return f ? std::any(std::move(f)) : std::any();
+  };
+  if constexpr (!std::is_same_v<S, std::nullptr_t>)
+    p.SetMethod = [Set](TObject* o, const std::any& v) {
+      if (!v.has_value()) {
+        Set(static_cast<T*>(o), F());
+        return;
+      }
+      const F* f = std::any_cast<F>(&v);
+      if (!f) throw EPropertyConvertError(u"Invalid event handler type");
+      Set(static_cast<T*>(o), *f);
+    };
+  RegisterPropInfo(std::move(p));
+}
+
 // The property of the instance's class (the most recently registered one that applies), or nullptr.
 const TPropInfo* GetPropInfo(const TObject* Instance, const String& PropName);
 bool IsPublishedProp(const TObject* Instance, const String& PropName);
@@ -96,5 +125,7 @@ String GetStrProp(TObject* Instance, const String& PropName);
 void SetStrProp(TObject* Instance, const String& PropName, const String& Value);
 TObject* GetObjectProp(TObject* Instance, const String& PropName);
 void SetObjectProp(TObject* Instance, const String& PropName, TObject* Value);
+std::any GetMethodProp(TObject* Instance, const String& PropName);
+void SetMethodProp(TObject* Instance, const String& PropName, const std::any& Value);
 
 }  // namespace forms

@@ -54,4 +54,30 @@ TEST(TypInfo, ClassesSeeTheirOwnAndInheritedProperties) {
   EXPECT_NE(std::find(names.begin(), names.end(), u"Flat"), names.end());
 }
 
+class Evented : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  using Handler = std::function<void(int& Value)>;
+  Handler OnProbe;
+};
+
+TEST(TypInfo, EventPropertiesReadAssignAndClear) {
+  RegisterMethodProp<Evented, Evented::Handler>(u"OnProbe", [](Evented* e) { return e->OnProbe; },
+                                               [](Evented* e, const Evented::Handler& h) { e->OnProbe = h; });
+  Evented e(nullptr);
+  EXPECT_EQ(PropType(&e, u"OnProbe"), TTypeKind::tkMethod);
+  EXPECT_FALSE(GetMethodProp(&e, u"OnProbe").has_value()) << "an unassigned event reads empty";
+  SetMethodProp(&e, u"OnProbe", Evented::Handler([](int& v) { v = 42; }));
+  std::any read = GetMethodProp(&e, u"OnProbe");
+  ASSERT_TRUE(read.has_value());
+  int v = 0;
+  std::any_cast<Evented::Handler>(read)(v);
+  EXPECT_EQ(v, 42);
+  EXPECT_THROW(SetMethodProp(&e, u"OnProbe", std::any(5)), EPropertyConvertError);
+  EXPECT_TRUE(e.OnProbe) << "a rejected value leaves the event as it was";
+  SetMethodProp(&e, u"OnProbe", std::any());
+  EXPECT_FALSE(e.OnProbe);
+  EXPECT_THROW(GetMethodProp(&e, u"Color"), EPropertyError);
+}
+
 }  // namespace

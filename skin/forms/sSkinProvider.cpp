@@ -569,13 +569,12 @@ void TsSkinProvider::NotifySkinEditor(win::HWND Handle) {
 // ---- System menu -------------------------------------------------------------------------------------------------
 TsSystemMenu::TsSystemMenu(TsSkinProvider* AOwner) : TsCustomSysMenu(AOwner), FOwner(AOwner), FForm(AOwner->Form()) {
   SetName(u"acSysMenu" + rtl::IntToStr(static_cast<int>(win::GetTickCount())));
+  Generate();
 }
 
 bool TsSystemMenu::Iconic() { return FForm && FForm->HandleAllocated() && win::IsIconic(FForm->Handle()); }
 bool TsSystemMenu::IsMDIChild() { return FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIChild; }
 bool TsSystemMenu::HasIcon(forms::TBorderIcon Icon) { return FForm && FForm->BorderIcons().Contains(Icon); }
-
-void TsSystemMenu::UpdateItems(bool) {}
 
 namespace {
 bool NoButtonsStyle(forms::TFormBorderStyle s) {

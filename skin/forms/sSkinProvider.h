@@ -94,10 +94,31 @@ class TsSystemMenu : public TsCustomSysMenu {
   bool EnabledSize();
   bool VisibleRestore();
   bool VisibleSize();
-  // Rebuilds or refreshes the items (the menu's items are made by the skinned menus; nothing here yet).
+  // Rebuilds all items from the window's system menu: the standard commands with the window menu's texts, the
+  // commands the application added to it, and the provider's SysSubMenu.
+  void Generate();
+  // Regenerates when Full or without a Close item yet, then shows and enables the standard items.
   virtual void UpdateItems(bool Full = false);
   virtual void UpdateGlyphs() {}
+  // Puts the list of available skins at the top (radio items, 20 to a column).
+  void MakeSkinItems();
+  void RestoreClick(TObject* Sender);
+  void MoveClick(TObject* Sender);
+  void SizeClick(TObject* Sender);
+  void MinClick(TObject* Sender);
+  void MaxClick(TObject* Sender);
+  void CloseClick(TObject* Sender);
+  void ExtItemClick(TObject* Sender);
+  void SkinItemClick(TObject* Sender);
 
+  forms::TMenuItem* SubMenu = nullptr;
+  forms::TMenuItem* ItemMove = nullptr;
+  forms::TMenuItem* ItemSize = nullptr;
+  forms::TMenuItem* ItemClose = nullptr;
+  forms::TMenuItem* ItemRestore = nullptr;
+  forms::TMenuItem* ItemMinimize = nullptr;
+  forms::TMenuItem* ItemMaximize = nullptr;
+  int ExtItemsCount = 0;
   TsSkinProvider* FOwner;
   forms::TCustomForm* FForm;
 

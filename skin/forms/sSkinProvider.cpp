@@ -10,6 +10,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/sSkinProvider_anim.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -183,6 +184,7 @@ void TsSkinProvider::DetachFromForm() {
 }
 
 TsSkinProvider::~TsSkinProvider() {
+  FreeFormAnimations(this);
   if (MaxChildProvider == this) MaxChildProvider = nullptr;
   delete FTitleIcon;
   delete FTitleButtons;

@@ -33,6 +33,8 @@ class TsTitleBar;       // the title-bar component
 class TsMDIForm;        // the companion of an MDI main form
 class TacSBAnimation;   // the fade of a caption button
 class TacGlowForm;
+class TacThreadedTimer;  // the running minimise, restore or drag-blend timer
+class TacScaleThread;    // the ticks of an animated rescale
 
 // ---- Hit codes of the caption ----------------------------------------------------------------------------------
 // Besides the platform's HT codes: the MDI buttons of a maximised child drawn in the main form's menu line, the
@@ -235,6 +237,8 @@ struct TacProviderServices {
   std::function<bool(TsSkinProvider* Provider, int X, int Y)> PopupSkinnedSysMenu;
   // Paints the title-bar items into the image (the title bar); lays them out in the given band.
   std::function<void(TsSkinProvider* Provider, forms::TBitmap* Image)> PaintTitleItems;
+  // Starts the blended move of the form by its caption (the blend-while-moving animation); false: not started.
+  std::function<bool(TsSkinProvider* Provider)> StartBlendOnMoving;
 };
 TacProviderServices& ProviderServices();
 
@@ -309,6 +313,10 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   TacAddedTitle* AddedTitle = nullptr;
   std::uint8_t DisabledBlendValue = 255;
   TColor DisabledBlendColor = 0;
+  // A new value refreshes the disabled-form cover.
+  void SetDisabledBlendValue(std::uint8_t Value);
+  void SetDisabledBlendColor(TColor Value);
+  void SetDisabledBlured(bool Value);
   TacFormHeader* FormHeader = nullptr;
   rtl::TStringList* GluedForms = nullptr;
   TsGripMode GripMode = TsGripMode::gmNone;
@@ -324,7 +332,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   forms::TCustomForm* Form() const override { return FForm; }
   TsSkinManager* SkinManager() const override { return FCommonData ? FCommonData->SkinManager() : nullptr; }
   int FormState() const override { return static_cast<int>(FFormState); }
-  void SetFormState(int State) override { FFormState = static_cast<std::uint32_t>(State); }
+  // The form does not realign its controls while a minimise or restore flight runs.
+  void SetFormState(int State) override;
   bool InAnimation() const override { return FInAnimation; }
   void SetInAnimation(bool Value) override { FInAnimation = Value; }
   void CaptureCover() override {}
@@ -437,6 +446,11 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   bool AllowScale = true;
   bool FInAnimation = false;
   bool SkipAnimation = false;
+  TacThreadedTimer* FormTimer = nullptr;   // owned
+  TacScaleThread* FScaleThread = nullptr;  // frees itself when it ends
+  TacGlowForm* LayerForm = nullptr;        // the disabled-form cover, owned
+  // The form header's section has states of its own.
+  bool HeaderHasStates();
 
   // Caption layout.
   int CurrentHT = 0;

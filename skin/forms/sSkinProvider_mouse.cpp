@@ -9,6 +9,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/GeneralHelpers.h"
 
 namespace skin {
@@ -218,6 +219,13 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     if (p.y <= SysFrameOrNone(h, BorderForm, true) + CaptionHeight(true)) {
       PassOn(Message);
       if (!FForm->Active() && FForm->Enabled() && FForm->CanFocus()) FForm->SetFocus();
+      return;
+    }
+  }
+  if (DragsFullWindows()) {
+    UpdateGluedForms(this);
+    if (code == win::HTCAPTION && !IsMDIChild() && !Iconic() && BlendOnMovingWanted(this)) {
+      ActivateAndDrag(this);
       return;
     }
   }

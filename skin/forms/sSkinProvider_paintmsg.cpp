@@ -8,6 +8,7 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -41,6 +42,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
           if (FForm->BorderStyle() == forms::TFormBorderStyle::bsNone) RefreshChildControls(FForm);
         }
       }
+      UpdateGluedForms(this);
       return;
     case win::WM_ACTIVATEAPP:
       PassOn(Message);
@@ -103,6 +105,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
           FFormState &= ~fsDisabledCover;
         else
           FFormState |= fsDisabledCover;
+        UpdateDisabledCover(this);
       }
       FCommonData->BGChanged = true;
       ProcessMessage(win::WM_NCPAINT);

@@ -7,7 +7,10 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSkinProvider_anim.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -30,6 +33,20 @@ void FreeBorder(TsSkinProvider* p) {
 }
 
 bool Showing(forms::TCustomForm* Form) { return Form->HandleAllocated() && Form->Showing(); }
+
+bool MinimizingAnimated(TsSkinProvider* p) {
+  TsSkinManager* m = p->SkinManager();
+  return m && m->AnimEffects()->Minimizing()->Active();
+}
+
+// Runs Command with the platform's own minimise animation off, then puts the setting back as it was.
+template <class F>
+void WithoutMinAnimate(F Command) {
+  const bool was = IsMinAnimateOn();
+  SetMinAnimate(false);
+  Command();
+  SetMinAnimate(was);
+}
 
 }  // namespace
 
@@ -82,6 +99,8 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         Message.Result = 0;
         return;
       }
+      if (ScreenSnap && !Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) && Showing(FForm))
+        SnapPosition(this, wp->x, wp->y);
       PassOn(Message);
       return;
     }
@@ -119,6 +138,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
       PassOn(Message);
       if (forms::TWinControl* parent = FForm->Parent(); parent && parent->HandleAllocated())
         win::RedrawWindow(parent->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+      MoveGluedForms(this, false);
       return;
     case win::WM_SIZING:
       PassOn(Message);
@@ -155,8 +175,28 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
     case 0xF010:  // move by dragging the caption (0xF012 with its low bits masked)
       if ((Message.WParam & 0xFFFF) == 0xF012) FForm->Repaint();
       break;
-    case win::SC_MINIMIZE: MaxRestore = Zoomed(); break;
-    case win::SC_MAXIMIZE: MaxRestore = false; break;
+    case win::SC_MINIMIZE:
+      MaxRestore = Zoomed();
+      if (!mainForm && MinimizingAnimated(this)) {
+        WithoutMinAnimate([&] {
+          StartMinimizeAnimation(this);
+          PassOn(Message);
+        });
+        return;
+      }
+      break;
+    case win::SC_MAXIMIZE:
+      MaxRestore = false;
+      if (auto* t = dynamic_cast<TacMinTimer*>(FormTimer); t && t->Minimized && !FForm->Parent()) {
+        FFormState |= fsMaximizing;
+        WithoutMinAnimate([&] {
+          StartRestoreAnimation(this);
+          PassOn(Message);
+        });
+        FFormState &= ~fsMaximizing;
+        return;
+      }
+      break;
     case win::SC_RESTORE:
       if (FFormState & fsSnapshot) {
         FFormState = (FFormState | fsRestoringState) & ~fsSnapshot;
@@ -164,13 +204,14 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         FFormState &= ~fsRestoringState;
         return;
       }
-      if (!mainForm) {
+      if (!mainForm || (forms::Application && forms::Application->MainFormOnTaskBar())) {
         if (Iconic()) FFormState |= fsRestoringState;
         RgnChanged = true;
+        StartRestoreAnimation(this);
         FCommonData->BGChanged = true;
         TsSkinManager* m = SkinManager();
         if (m && m->Options()->NativeBordersMaximized() && MaxRestore) FreeBorder(this);
-        PassOn(Message);
+        WithoutMinAnimate([&] { PassOn(Message); });
         if (BorderForm) {
           FInAnimation = false;
           UpdateBorder(this, true);
@@ -211,12 +252,17 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
   }
   PassOn(Message);
   if (!win::IsWindow(h)) return;
+  if (cmd == win::SC_MINIMIZE && MinimizingAnimated(this)) fAnimating = false;
   if (cmd == win::SC_KEYMENU && Message.LParam == 32 && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) &&
       FormHasBorder(this)) {
     const TPoint o = ImageOrigin();
     DropSysMenu(o.x + SysBorderWidth(h, BorderForm, true),
                 o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) - (Iconic() ? 16 : 0));
   } else if (cmd == win::SC_RESTORE) {
+    if (auto* t = dynamic_cast<TacMinTimer*>(FormTimer); t && t->Minimized) {
+      delete FormTimer;
+      FormTimer = nullptr;
+    }
     if (ButtonMax.cpState >= 0) {
       SetHotHitCode(win::HTMAXBUTTON, false);
       SetHotHitCode(0, true);
@@ -265,6 +311,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
   FGlow1 = FGlow2 = nullptr;
   FGlowText.clear();
   FLinesCount = -1;
+  if (FFormState & fsBlendMoving) EndBlendOnMoving(this);
   if (BorderForm && smaller) {
     FCommonData->BGChanged = true;
     UpdateBorder(this, true);

@@ -216,7 +216,15 @@ void HeadlessBackend::SetClipboardText(std::optional<std::u16string> text) {
   clipboard_ = std::move(text);
 }
 
-bool HeadlessBackend::CompositionEnabled() const { return false; }
+bool HeadlessBackend::CompositionEnabled() const {
+  std::lock_guard lk(mu_);
+  return composition_;
+}
+
+void HeadlessBackend::SetCompositionEnabled(bool on) {
+  std::lock_guard lk(mu_);
+  composition_ = on;
+}
 
 int HeadlessBackend::Fd() const { return fd_; }
 

@@ -28,6 +28,8 @@ class HeadlessBackend : public Backend {
   void Inject(Event e);
   void SetScreenSize(int width, int height);  // also resets the work area to the whole screen
   void SetWorkArea(const win::RECT& area);
+  // Plays a screen owned by a compositing manager (translucent windows show), or a bare one (the default).
+  void SetCompositionEnabled(bool on);
   std::optional<SurfaceState> State(SurfaceId id) const;
   std::vector<SurfaceId> Surfaces() const;
   // The pixel (B G R A as 0xAARRGGBB) of a surface's image; 0 outside it.
@@ -74,6 +76,7 @@ class HeadlessBackend : public Backend {
   SurfaceId grab_ = 0, keyboardGrab_ = 0;
   int cursor_ = 0, bells_ = 0;
   SurfaceId activated_ = 0;
+  bool composition_ = false;
   std::optional<std::u16string> clipboard_;
 };
 

@@ -1,0 +1,686 @@
+#include "skin/forms/sSkinProvider_anim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/forms/forms.h"
+#include "platform/rtl/clock.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/LibraryStartup.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sCommonDataCache.h"
+#include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/acDwm.h"
+#include "skin/forms/acMinTimer.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/acgpUtils.h"
+#include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
+
+namespace skin {
+
+namespace {
+
+// Form notifications of the library command: the form's own code answers them.
+constexpr int skcFormChanged = 77, skcFormAlphaChanged = 78, skcFormMoveStarted = 81;
+constexpr std::uint32_t kRescaling = 0x1000000;  // CtrlSkinState bit while an animated rescale runs
+constexpr win::UINT kNoSizeMoveZ = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
+                                   win::SWP_NOACTIVATE;
+constexpr win::UINT kFullRedraw =
+    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME;
+
+std::uint32_t ExStyle(win::HWND h) { return static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_EXSTYLE)); }
+
+TsSkinManager* ManagerOf(TsSkinProvider* p) {
+  TsSkinManager* m = p->SkinManager();
+  return m ? m : DefaultManager();
+}
+
+void UpdateBorder(TsSkinProvider* p, bool Repaint, std::uint8_t Alpha) {
+  if (p->BorderForm)
+    if (auto& f = ProviderServices().UpdateExBorders) f(p, Repaint, Alpha);
+}
+
+// The border window is taken down while a picture of the whole form stands in for it; it comes back when the
+// form is restored.
+void FreeBorder(TsSkinProvider* p) {
+  if (p->BorderForm)
+    if (auto& f = ProviderServices().FreeExBorders) f(p);
+}
+
+// The window whose taskbar entry stands for the form.
+win::HWND TaskbarOwner(forms::TCustomForm* Form) {
+  forms::TApplication* app = forms::Application;
+  if (!app || app->MainFormOnTaskBar() || app->MainForm() != Form) return Form->Handle();
+  return app->Handle();
+}
+
+bool FormVisible(forms::TCustomForm* f) { return f && f->HandleAllocated() && win::IsWindowVisible(f->Handle()); }
+
+TRect WindowRect(win::HWND h) {
+  TRect r{};
+  win::GetWindowRect(h, &r);
+  return r;
+}
+
+// Copies Src over Dst everywhere except Hole.
+void CopyAround(forms::TBitmap* Dst, forms::TBitmap* Src, const TRect& Hole) {
+  const int w = std::min(Dst->Width(), Src->Width()), h = std::min(Dst->Height(), Src->Height());
+  const TRect parts[] = {{0, 0, w, Hole.top}, {0, Hole.bottom, w, h}, {0, Hole.top, Hole.left, Hole.bottom},
+                         {Hole.right, Hole.top, w, Hole.bottom}};
+  for (const TRect& r : parts)
+    if (r.right > r.left && r.bottom > r.top)
+      win::BitBlt(Dst->Canvas()->Handle(), r.left, r.top, r.right - r.left, r.bottom - r.top, Src->Canvas()->Handle(),
+                  r.left, r.top, win::SRCCOPY);
+}
+
+bool endingBlend = false;  // EndBlendOnMoving runs
+std::vector<TacFormsCouple> couples;
+
+void RemoveSlavePairs(forms::TCustomForm* Slave) {
+  std::erase_if(couples, [Slave](const TacFormsCouple& c) { return c.Slave == Slave; });
+}
+
+}  // namespace
+
+void SetLayeredAlpha(win::HWND Wnd, std::uint8_t Alpha) {
+  const std::uint32_t ex = ExStyle(Wnd);
+  if (!(ex & win::WS_EX_LAYERED)) win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
+  win::SetLayeredWindowAttributes(Wnd, 0x1FFFFFFF, Alpha, win::LWA_ALPHA);
+}
+
+void RemoveLayeredStyle(win::HWND Wnd) {
+  const std::uint32_t ex = ExStyle(Wnd);
+  if (ex & win::WS_EX_LAYERED) win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex & ~win::WS_EX_LAYERED));
+}
+
+// ---- Pictures of a form ----------------------------------------------------------------------------------------
+TacGlowForm* CreateSnapshotForm(win::HWND Handle, TsSkinProvider* Provider) {
+  if (!win::IsWindow(Handle)) return nullptr;
+  const TRect r = WindowRect(Handle);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  auto* f = new TacGlowForm;
+  f->SetBounds(r.left, r.top, w, h);
+  f->HandleNeeded();
+  f->AlphaBmp = NewBitmap32(w, h);
+  const win::HDC dc = win::GetWindowDC(Handle);
+  win::BitBlt(f->AlphaBmp->Canvas()->Handle(), 0, 0, w, h, dc, 0, 0, win::SRCCOPY);
+  win::ReleaseDC(Handle, dc);
+  FillAlphaRect(f->AlphaBmp, TRect{0, 0, w, h}, 255);
+  TsCommonData* data = Provider ? static_cast<TsCommonData*>(Provider->SkinData())
+                                : reinterpret_cast<TsCommonData*>(SendSkinCommand(Handle, skcGetSkinData, 0));
+  if (Provider && Provider->UWPActive()) {
+    const TRect c = Provider->UWPClientRect();
+    FillColorAround(f->AlphaBmp, TRect{0, 0, w, h}, c, 0, 0);
+  } else if (data && data->SkinManager() && data->SkinIndex >= 0) {
+    TacSkinData* sd = data->CommonSkinData();
+    win::HRGN rgn = MakeCornersRegion(data->SkinIndex, f->AlphaBmp, sd);
+    const int title = data->SkinManager()->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssFormTitle)];
+    if (rgn && title >= 0 && (static_cast<std::uint32_t>(win::GetWindowLongW(Handle, win::GWL_STYLE)) & win::WS_CAPTION) == win::WS_CAPTION)
+      if (win::HRGN t = MakeCornersRegion(title, f->AlphaBmp, sd)) {
+        win::CombineRgn(rgn, rgn, t, win::RGN_OR);
+        win::DeleteObject(t);
+      }
+    if (rgn) win::SetWindowRgn(f->Handle(), rgn, win::FALSE);
+  }
+  ShowBitmapOnLayeredWindow(f->Handle(), f->AlphaBmp, 255);
+  win::SetWindowPos(f->Handle(), TopMostHandle(), r.left, r.top, 0, 0,
+                    win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
+                        win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  return f;
+}
+
+forms::TBitmap* MakeFormImage(TsSkinProvider* Provider, bool FreeCache) {
+  TsScrollWndData* data = Provider ? Provider->SkinData() : nullptr;
+  forms::TBitmap* cache = data ? data->FCacheBmp : nullptr;
+  if (!cache) return nullptr;
+  forms::TBitmap* image = NewBitmap32(cache->Width(), cache->Height());
+  image->Canvas()->Lock();
+  PaintControlToBitmap(image, Provider->Form(), 0, 0, Provider);
+  image->Canvas()->Unlock();
+  if (!Provider->BorderForm)
+    FillAlphaRect(image, Provider->UWPActive() ? Provider->UWPClientRect() : TRect{0, 0, image->Width(), image->Height()},
+                  255);
+  if (FreeCache) {
+    cache->Free();
+    data->FCacheBmp = nullptr;
+  }
+  return image;
+}
+
+// ---- Minimise and restore -----------------------------------------------------------------------------------------
+bool StartMinimizeAnimation(TsSkinProvider* Provider) {
+  // Without composition the layered picture would show black where the form turns transparent.
+  if (!IsDwmCompositionEnabled()) return false;
+  forms::TCustomForm* form = Provider->Form();
+  const win::HWND h = form->Handle();
+  TsSkinManager* m = ManagerOf(Provider);
+  bool animated = false;
+  if (m && m->AnimEffects()->Minimizing()->Active() && m->Effects()->AllowAnimation()) {
+    Provider->KillAnimations();
+    if (Provider->FFormState & fsMinimizing) return true;
+    Provider->SetFormState(static_cast<int>(Provider->FFormState | fsMinimizing));
+    Provider->fAnimating = true;
+    FreeBorder(Provider);
+    auto* timer = dynamic_cast<TacMinTimer*>(Provider->FormTimer);
+    if (!timer) {
+      delete Provider->FormTimer;
+      Provider->FormTimer = timer = new TacMinTimer(Provider, true);
+    } else if (!(Provider->FFormState & fsRestoring)) {
+      timer->InitMinimize();
+    }
+    Provider->SetFormState(static_cast<int>(Provider->FFormState & ~fsRestoring));
+    // A flight back broken off half-way keeps the picture it already has.
+    if (timer->CurrentAlpha >= timer->AlphaOrigin) {
+      if (forms::TBitmap* image = MakeFormImage(Provider, false)) {
+        delete timer->SavedImage;
+        timer->SavedImage = image;
+      }
+      if (!Provider->FormActive && timer->SavedImage) {
+        Provider->FormActive = true;
+        Provider->SkinData()->BGChanged = true;
+        Provider->PaintAll();
+        if (forms::TBitmap* cache = Provider->SkinData()->FCacheBmp)
+          CopyAround(timer->SavedImage, cache, GetClientRectInWindow(h));
+        if (!Provider->UWPActive())
+          FillAlphaRect(timer->SavedImage, TRect{0, 0, timer->SavedImage->Width(), Provider->CaptionHeight(true)}, 255);
+      }
+    }
+    if (Provider->LayerForm && Provider->LayerForm->HandleAllocated() && win::IsWindowVisible(Provider->LayerForm->Handle()))
+      win::ShowWindow(Provider->LayerForm->Handle(), win::SW_HIDE);
+    SetLayeredAlpha(h, 0);
+    if (timer->StepCount > 1)
+      timer->SetEnabled(true);
+    else
+      timer->TimeHandler();  // one step: the flight is over at once, the picture does not stay on the screen
+    animated = true;
+  }
+  const win::HWND owner = TaskbarOwner(form);
+  if (m) m->SetIconicBitmapMode(owner, true);
+  InvalidateIconicBitmaps(owner);
+  return animated;
+}
+
+bool StartRestoreAnimation(TsSkinProvider* Provider) {
+  auto* timer = dynamic_cast<TacMinTimer*>(Provider->FormTimer);
+  TsSkinManager* m = ManagerOf(Provider);
+  if (timer && m && m->AnimEffects()->Minimizing()->Active() && m->Effects()->AllowAnimation() &&
+      !(Provider->FFormState & fsRestoring)) {
+    forms::TCustomForm* form = Provider->Form();
+    Provider->SetFormState(static_cast<int>((Provider->FFormState & ~fsMinimizing) | fsRestoring));
+    if (m->Options()->NativeBordersMaximized() && Provider->MaxRestore) FreeBorder(Provider);
+    Provider->fAnimating = true;
+    m->ShowState = TShowAction::saRestore;
+    Provider->FormActive = true;
+    timer->InitRestore();
+    // Without its picture window the flight could not show anything, and the form would stay transparent.
+    if (IsDwmCompositionEnabled() && timer->AnimForm) {
+      SetLayeredAlpha(form->Handle(), 0);
+      timer->SetEnabled(true);
+    } else {
+      Provider->fAnimating = false;
+      Provider->SetFormState(static_cast<int>(Provider->FFormState & ~fsRestoring));
+    }
+    m->SetIconicBitmapMode(TaskbarOwner(form), false);
+  }
+  Provider->SkipAnimation = false;
+  return true;
+}
+
+// ---- Translucent drag -------------------------------------------------------------------------------------------------
+void TacMoveTimer::TimeHandler() {
+  if (!FEnabled) return;
+  const auto alpha = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(CurrentBlendValue)), 0, 255));
+  auto* p = dynamic_cast<TsSkinProvider*>(FOwner);
+  if (BorderForm && p) {
+    UpdateBorder(p, false, alpha);
+  } else if (win::IsWindow(FormHandle)) {
+    SetLayeredAlpha(FormHandle, alpha);
+    SendSkinCommand(FormHandle, skcFormAlphaChanged, alpha);
+  }
+  if (p && p->Form())
+    for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples))
+      if (c.Master == p->Form() && c.Slave->HandleAllocated()) SendSkinCommand(c.Slave->Handle(), skcSetFormAlpha, alpha);
+  if (CurrentBlendValue > BlendValue) CurrentBlendValue -= BlendStep;
+}
+
+void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
+  if (Provider->FFormState & fsBlendMoving) return;
+  forms::TCustomForm* form = Provider->Form();
+  if (!form || !form->HandleAllocated()) return;
+  UpdateGluedForms(Provider);
+  TsSkinManager* m = ManagerOf(Provider);
+  if (!m || !m->AnimEffects()->BlendOnMoving()->Active()) return;
+  const win::HWND h = form->Handle();
+  Provider->FFormState |= fsBlendMoving;
+  SendSkinCommand(h, skcFormMoveStarted, 0);
+  delete Provider->FormTimer;
+  auto* timer = new TacMoveTimer(Provider, true);
+  Provider->FormTimer = timer;
+  TacBlendOnMoving* blend = m->AnimEffects()->BlendOnMoving();
+  timer->CurrentBlendValue = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
+  timer->FormHandle = h;
+  timer->BlendValue = Provider->AllowBlendOnMoving ? blend->BlendValue : 255;
+  timer->BlendStep = blend->Time() < 13 ? 255.0 - timer->BlendValue : (255.0 - timer->BlendValue) / (blend->Time() / 12.0);
+  timer->SetInterval(12);
+  // The form itself fades while it moves; its border window follows it when the move ends.
+  if (!form->AlphaBlend()) {
+    TacGlowForm* snapshot = CreateSnapshotForm(h, Provider);
+    SetLayeredAlpha(h, 255);
+    win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+    delete snapshot;
+  }
+  timer->SetEnabled(true);
+  if (!Drag) return;
+  win::SendMessageW(h, win::WM_SYSCOMMAND, 0xF012, 0);
+  if (win::IsWindow(h)) EndBlendOnMoving(Provider, nullptr);
+}
+
+void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
+  if (endingBlend) {
+    delete Snapshot;
+    return;
+  }
+  endingBlend = true;
+  forms::TCustomForm* form = Provider->Form();
+  const win::HWND h = form->Handle();
+  auto* timer = dynamic_cast<TacMoveTimer*>(Provider->FormTimer);
+  if (form->AlphaBlend()) {
+    delete Snapshot;
+    SetLayeredAlpha(h, form->AlphaBlendValue());
+    SendSkinCommand(h, skcFormAlphaChanged, form->AlphaBlendValue());
+  } else {
+    TacGlowForm* cover = Snapshot ? Snapshot : CreateSnapshotForm(h, Provider);
+    RemoveLayeredStyle(h);
+    win::UpdateWindow(h);
+    if (timer) timer->SetEnabled(false);
+    win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+    delete cover;
+  }
+  Provider->FFormState &= ~fsBlendMoving;
+  SendSkinCommand(h, skcFormAlphaChanged, 255);
+  SendSkinCommand(h, skcFormChanged, 0);
+  UpdateBorder(Provider, true, 255);
+  for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples))
+    if (c.Master == form && FormVisible(c.Slave)) SendSkinCommand(c.Slave->Handle(), skcSetFormAlpha, 255);
+  if (timer) {
+    timer->CurrentBlendValue = 255;
+    delete timer;
+    Provider->FormTimer = nullptr;
+  }
+  // Dropped with the mouse on the top edge of its work area, a form that can be maximised is.
+  TPoint cursor{};
+  win::GetCursorPos(&cursor);
+  const TRect wa = GetWorkAreaAtPoint(cursor);
+  if (cursor.y == wa.top && wa.right > wa.left && form->BorderStyle() == forms::TFormBorderStyle::bsSizeable &&
+      form->BorderIcons().Contains(forms::TBorderIcon::biMaximize))
+    form->SetWindowState(forms::TWindowState::wsMaximized);
+  endingBlend = false;
+}
+
+void ActivateAndDrag(TsSkinProvider* Provider) {
+  if (!Provider->FormActive) {
+    Provider->FormActive = true;
+    Provider->SkinData()->BGChanged = true;
+  }
+  if (Provider->Form()->CanFocus()) Provider->Form()->SetFocus();
+  StartBlendOnMoving(Provider, true);
+}
+
+bool BlendOnMovingWanted(TsSkinProvider* Provider) {
+  TsSkinManager* m = ManagerOf(Provider);
+  return m && m->AnimEffects()->BlendOnMoving()->Active() && m->AnimEffects()->BlendOnMoving()->BlendValue != 255 &&
+         Provider->AllowBlendOnMoving;
+}
+
+bool DragsFullWindows() {
+  win::BOOL full = win::FALSE;
+  return win::SystemParametersInfoW(win::SPI_GETDRAGFULLWINDOWS, 0, &full, 0) && full;
+}
+
+void SetFormAlpha(TsSkinProvider* Provider, std::uint8_t Alpha) {
+  forms::TCustomForm* form = Provider->Form();
+  if (!FormVisible(form)) return;
+  UpdateBorder(Provider, false, Alpha);
+  if (Alpha < 255)
+    SetLayeredAlpha(form->Handle(), Alpha);
+  else
+    RemoveLayeredStyle(form->Handle());
+}
+
+// ---- Snapping and glued forms -----------------------------------------------------------------------------------
+std::optional<int> SnapOffset(int Value, int Edge, int Distance) {
+  if (Value >= Edge - Distance && Value <= Edge + Distance) return Value - Edge;
+  return std::nullopt;
+}
+
+TacSnap SnapToRect(TsSkinProvider* Provider, const TRect& Area, const TRect& WindowRect, int X, int Y) {
+  const int B = Provider->SnapBuffer;
+  TacSnap s;
+  s.dx = SnapOffset(X, Area.left, B);
+  if (!s.dx) s.dx = SnapOffset(X + (WindowRect.right - WindowRect.left), Area.right, B);
+  s.dy = SnapOffset(Y, Area.top, B);
+  if (!s.dy) s.dy = SnapOffset(Y + (WindowRect.bottom - WindowRect.top), Area.bottom, B);
+  return s;
+}
+
+TRect AdjustForExtBorders(TsSkinProvider* Provider, int ExtraBorder, const TRect& Rect, bool Grow) {
+  if (!Provider->BorderForm) return Rect;
+  TacSkinData* sd = Provider->SkinData() ? Provider->SkinData()->CommonSkinData() : nullptr;
+  if (!sd) return Rect;
+  const int s = Grow ? 1 : -1, a = ExtraBorder, t = GetExtraTitleHeight(Provider->BorderForm);
+  return TRect{Rect.left - s * (a + sd->ExShadowOffs), Rect.top - s * (t + sd->ExShadowOffsT),
+               Rect.right + s * (a + sd->ExShadowOffsR), Rect.bottom + s * (a + sd->ExShadowOffsB)};
+}
+
+bool SnapToForm(TsSkinProvider* Provider, forms::TCustomForm* Other, const TRect& WorkArea, int X, int Y, TacSnap& Snap) {
+  const win::HWND h = Provider->Form()->Handle();
+  const int extra = GetExtraBorderWidth(Provider->BorderForm, h);
+  const TRect WR = WindowRect(h);
+  const TRect R = AdjustForExtBorders(Provider, extra, WindowRect(Other->Handle()), true);
+  const TRect bands[] = {{WorkArea.left, R.top, R.left, R.bottom},
+                         {R.left, WorkArea.top, R.right, R.top},
+                         {R.right, R.top, WorkArea.right, R.bottom},
+                         {R.left, R.bottom, R.right, WorkArea.bottom}};
+  for (int i = 0; i < 4 && !(Snap.dx && Snap.dy); ++i) {
+    const TRect band = AdjustForExtBorders(Provider, extra, bands[i], false);
+    const bool sideBand = i == 0 || i == 2;
+    const bool overlaps = sideBand ? (WR.top < band.bottom && WR.bottom > band.top)
+                                   : (WR.left < band.right && WR.right > band.left);
+    if (!overlaps) continue;
+    const TacSnap s = SnapToRect(Provider, band, WR, X, Y);
+    if (!Snap.dx) Snap.dx = s.dx;
+    if (!Snap.dy) Snap.dy = s.dy;
+  }
+  return Snap.dx && Snap.dy;
+}
+
+void SnapPosition(TsSkinProvider* Provider, int& X, int& Y) {
+  if (Provider->FFormState & fsGluedMove) return;
+  forms::TCustomForm* form = Provider->Form();
+  RemoveSlavePairs(form);
+  const TRect WA = GetFormWorkArea(form);
+  const win::HWND h = form->Handle();
+  TacSnap snap;
+  for (forms::TCustomForm* other : std::vector<forms::TCustomForm*>(SkinnedForms)) {
+    if (other == form || !dynamic_cast<forms::TForm*>(other) || !FormVisible(other) || IsGluedSlave(Provider, other))
+      continue;
+    if (SnapToForm(Provider, other, WA, X, Y, snap)) break;
+  }
+  if (!snap.dx || !snap.dy) {
+    const TRect area = AdjustForExtBorders(Provider, GetExtraBorderWidth(Provider->BorderForm, h), WA, false);
+    const TacSnap s = SnapToRect(Provider, area, WindowRect(h), X, Y);
+    if (!snap.dx) snap.dx = s.dx;
+    if (!snap.dy) snap.dy = s.dy;
+  }
+  X -= snap.dx.value_or(0);
+  Y -= snap.dy.value_or(0);
+}
+
+std::vector<TacFormsCouple>& FormsCouples() { return couples; }
+
+void RemoveFormCouples(forms::TCustomForm* Form) {
+  std::erase_if(couples, [Form](const TacFormsCouple& c) { return c.Slave == Form || c.Master == Form; });
+}
+
+void UpdateGluedForms(TsSkinProvider* Provider) {
+  forms::TCustomForm* form = Provider->Form();
+  if (!form || !form->HandleAllocated() || !Provider->GluedForms) return;
+  const int extra = GetExtraBorderWidth(Provider->BorderForm, form->Handle());
+  const TRect me = AdjustForExtBorders(Provider, extra, WindowRect(form->Handle()), true);
+  for (int n = 0; n < Provider->GluedForms->Count(); ++n) {
+    const String name = Provider->GluedForms->Strings(n);
+    for (forms::TCustomForm* other : SkinnedForms) {
+      if (other == form || !dynamic_cast<forms::TForm*>(other) || !FormVisible(other) || other->Name() != name) continue;
+      const TRect it = AdjustForExtBorders(Provider, extra, WindowRect(other->Handle()), true);
+      const bool touch = it.top == me.bottom || it.left == me.right || me.top == it.bottom || me.left == it.right;
+      if (!touch) continue;
+      const TPoint pos{other->Left() - form->Left(), other->Top() - form->Top()};
+      auto at = std::find_if(couples.begin(), couples.end(),
+                             [&](const TacFormsCouple& c) { return c.Master == form && c.Slave == other; });
+      if (at != couples.end())
+        at->Pos = pos;
+      else
+        couples.push_back(TacFormsCouple{other, form, pos});
+    }
+  }
+}
+
+void MoveGluedForms(TsSkinProvider* Provider, bool FromBorderWindow) {
+  if (Provider->FFormState & fsGluedMove) return;
+  forms::TCustomForm* form = Provider->Form();
+  if (!form || !Provider->GluedForms) return;
+  // The border window carries the form with it, so the form's own corner is the origin in both cases.
+  (void)FromBorderWindow;
+  for (int n = 0; n < Provider->GluedForms->Count(); ++n) {
+    const String name = Provider->GluedForms->Strings(n);
+    for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples)) {
+      if (c.Master != form || c.Slave->Name() != name) continue;
+      const win::HWND slave = c.Slave->HandleAllocated() ? c.Slave->Handle() : nullptr;
+      SendSkinCommand(slave, skcSetFormMoving, 1);
+      c.Slave->SetBounds(form->Left() + c.Pos.x, form->Top() + c.Pos.y, c.Slave->Width(), c.Slave->Height());
+      SendSkinCommand(slave, skcSetFormMoving, 0);
+    }
+  }
+}
+
+bool IsGluedSlave(TsSkinProvider* Provider, forms::TCustomForm* Form) {
+  return std::any_of(couples.begin(), couples.end(),
+                     [&](const TacFormsCouple& c) { return c.Master == Provider->Form() && c.Slave == Form; });
+}
+
+// ---- Disabled form ------------------------------------------------------------------------------------------------
+void UpdateDisabledCover(TsSkinProvider* Provider) {
+  forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
+  if (!form || !form->HandleAllocated()) return;
+  // An enabled form, or one that is neither dimmed nor blurred, has no cover.
+  if (form->Enabled() || (Provider->DisabledBlendValue == 255 && !Provider->DisabledBlured)) {
+    delete Provider->LayerForm;
+    Provider->LayerForm = nullptr;
+    return;
+  }
+  Provider->FormActive = false;
+  Provider->SkinData()->BGChanged = true;
+  if (Provider->BorderForm)
+    UpdateBorder(Provider, true, 255);
+  else
+    Provider->ProcessMessage(win::WM_NCPAINT);
+  Provider->SkinData()->BGChanged = true;
+  forms::TBitmap* image = MakeFormImage(Provider, false);
+  if (!image) return;
+  if (!Provider->LayerForm) {
+    Provider->LayerForm = new TacGlowForm;
+    Provider->LayerForm->SetColor(0);
+    Provider->LayerForm->HandleNeeded();
+    const win::HWND c = Provider->LayerForm->Handle();
+    win::SetWindowLongW(c, win::GWL_EXSTYLE, static_cast<win::LONG>(ExStyle(c) | win::WS_EX_LAYERED));
+  }
+  TPoint at{form->Left(), form->Top()};
+  if (Provider->UWPActive()) {
+    // Only the client part of a form in that mode is shown.
+    const TRect u = Provider->UWPClientRect();
+    FillColorAround(image, TRect{0, 0, image->Width(), image->Height()}, u, 0, 0);
+  }
+  const std::uint8_t v = Provider->DisabledBlendValue;
+  const auto rgb = static_cast<std::uint32_t>(forms::ColorToRGB(Provider->DisabledBlendColor));
+  auto part = [&](int shift) { return (((rgb >> shift) & 0xFF) * (255u - v) / 256u) << shift; };
+  BlendBitmapWithColor(image, v, static_cast<TColor>(part(0) | part(8) | part(16)));
+  if (Provider->DisabledBlured) BlurBitmap(image, 20);
+  const win::HWND c = Provider->LayerForm->Handle();
+  ShowBitmapOnLayeredWindow(c, image, 255, &at);
+  image->Free();
+  win::SetWindowPos(c, win::HWND_TOP, at.x, at.y, 0, 0,
+                    win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
+                        win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+}
+
+// ---- Animated rescale -------------------------------------------------------------------------------------------------
+TacScaleThread::TacScaleThread() : rtl::TThread(true) {}
+
+TacScaleThread::~TacScaleThread() {
+  delete NewAlphaBmp;
+  delete TimeEvent;
+}
+
+void TacScaleThread::Execute() {
+  while (!Terminated() && TimeEvent) {
+    if (TimeEvent->WaitFor(6) != rtl::TWaitResult::wrTimeout) break;
+    if (Terminated() || (forms::Application && forms::Application->Terminated())) break;
+    // The handler is read in the GUI thread only: whoever sets it does so there.
+    Synchronize([this] {
+      if (FOnTimer) FOnTimer(this);
+    });
+  }
+}
+
+void StartAnimatedRescale(TsSkinProvider* Provider, int NewPPI, bool CanRecreate) {
+  forms::TCustomForm* form = Provider->Form();
+  if (!Provider->AllowScale || Provider->FScaleThread || !form || !form->HandleAllocated() || NewPPI <= 0) return;
+  const win::HWND h = form->Handle();
+  auto* t = new TacScaleThread();
+  t->SetPriority(rtl::TThreadPriority::tpHighest);
+  t->SetFreeOnTerminate(true);
+  Provider->FScaleThread = t;
+  TsScrollWndData* data = Provider->SkinData();
+  data->CtrlSkinState |= kRescaling;
+  SendSkinCommand(h, skcFormChanged, 0);
+  t->CanRecreate = CanRecreate;
+  t->TimeEvent = new rtl::TSimpleEvent();
+  t->TimeEvent->ResetEvent();
+  t->OldPPI = data->CurrentPPI > 0 ? data->CurrentPPI : 96;
+  // The border window is taken down: the snapshot covers the whole form.
+  FreeBorder(Provider);
+  t->ThreadCoverForm = CreateSnapshotForm(h, Provider);
+  t->SrcBmp = t->ThreadCoverForm->AlphaBmp;
+  const win::HWND cover = t->ThreadCoverForm->Handle();
+  win::ShowWindow(cover, win::SW_SHOWNA);
+  win::SetWindowRgn(cover, nullptr, win::FALSE);
+  SetLayeredAlpha(h, 0);
+  const TRect cr = WindowRect(cover);
+  const int w = cr.right - cr.left, hgt = cr.bottom - cr.top;
+  const int nw = w * NewPPI / t->OldPPI, nh = hgt * NewPPI / t->OldPPI;
+  const int l = cr.left + (w - nw) / 2, tp = cr.top + (hgt - nh) / 2;
+  t->NewBoundsRect = TRect{l, tp, l + nw, tp + nh};
+  t->NewAlphaBmp = NewBitmap32(w, hgt);
+  t->p = TPoint{cr.left, cr.top};
+  t->FOnTimer = [Provider](rtl::TObject*) { RescaleStep(Provider); };
+  t->Start();
+}
+
+void RescaleStep(TsSkinProvider* Provider) {
+  TacScaleThread* t = Provider->FScaleThread;
+  if (!t || t->Terminated() || !t->NewAlphaBmp || !t->ThreadCoverForm) return;
+  forms::TCustomForm* form = Provider->Form();
+  const win::HWND h = form->Handle();
+  const int tw = t->NewBoundsRect.right - t->NewBoundsRect.left, th = t->NewBoundsRect.bottom - t->NewBoundsRect.top;
+  forms::TBitmap* bmp = t->NewAlphaBmp;
+  if (std::abs(bmp->Width() - tw) <= 2 && std::abs(bmp->Height() - th) <= 2) {
+    TsSkinManager* m = ManagerOf(Provider);
+    if (m && m->ManagerState.Contains(TacManagerStateValue::msScaleChanging)) return;
+    t->DeltaX = 0;
+    t->DeltaY = bmp->Height() - form->Height();
+    win::SetWindowPos(h, nullptr, t->p.x + t->DeltaX, t->p.y + t->DeltaY, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    RemoveLayeredStyle(h);
+    win::ShowWindow(t->ThreadCoverForm->Handle(), win::SW_HIDE);
+    delete t->ThreadCoverForm;  // and the picture it showed
+    t->ThreadCoverForm = nullptr;
+    t->SrcBmp = nullptr;
+    Provider->SkinData()->CtrlSkinState &= ~kRescaling;
+    SendSkinCommand(h, skcFormChanged, 0);
+    delete t->NewAlphaBmp;
+    t->NewAlphaBmp = nullptr;
+    Provider->FScaleThread = nullptr;
+    // The thread frees itself, with its event, once it wakes.
+    t->Terminate();
+    t->TimeEvent->SetEvent();
+    if (t->CanRecreate) form->Perform(forms::CM_RECREATEWND, 0, 0);
+    return;
+  }
+  t->lTicks = win::GetTickCount();
+  const int nw = bmp->Width() + (tw - bmp->Width()) / 2, nh = bmp->Height() + (th - bmp->Height()) / 2;
+  bmp->SetSize(nw, nh);
+  FillColorRect(bmp, TRect{0, 0, nw, nh}, 0, 0);
+  if (t->SrcBmp) StretchAlphaBitmap(bmp, t->SrcBmp, TRect{0, 0, nw, nh}, TRect{0, 0, t->SrcBmp->Width(), t->SrcBmp->Height()});
+  ShowBitmapOnLayeredWindow(t->ThreadCoverForm->Handle(), bmp, 255, &t->p);
+}
+
+// ---- The provider's part ------------------------------------------------------------------------------------------
+void TsSkinProvider::SetFormState(int State) {
+  const auto value = static_cast<std::uint32_t>(State);
+  for (std::uint32_t bit : {fsMinimizing, fsRestoring}) {
+    if (!FForm) break;
+    if ((value & bit) && !(FFormState & bit)) FForm->DisableAlign();
+    if (!(value & bit) && (FFormState & bit)) FForm->EnableAlign();
+  }
+  FFormState = value;
+}
+
+bool TsSkinProvider::HeaderHasStates() {
+  TsSkinManager* m = SkinManager();
+  if (!FormHeader || FormHeader->AdditionalHeight <= 0 || FHeaderIndex < 0 || !m) return false;
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  return sd && FHeaderIndex < static_cast<int>(sd->gd.size()) && sd->gd[static_cast<size_t>(FHeaderIndex)].States > 1;
+}
+
+void TsSkinProvider::SetDisabledBlendValue(std::uint8_t Value) {
+  if (DisabledBlendValue == Value) return;
+  DisabledBlendValue = Value;
+  if (!(ComponentState() & rtl::csDesigning)) UpdateDisabledCover(this);
+}
+
+void TsSkinProvider::SetDisabledBlendColor(TColor Value) {
+  if (DisabledBlendColor == Value) return;
+  DisabledBlendColor = Value;
+  if (!(ComponentState() & rtl::csDesigning)) UpdateDisabledCover(this);
+}
+
+void TsSkinProvider::SetDisabledBlured(bool Value) {
+  if (DisabledBlured == Value) return;
+  DisabledBlured = Value;
+  if (!(ComponentState() & rtl::csDesigning)) UpdateDisabledCover(this);
+}
+
+void FreeFormAnimations(TsSkinProvider* Provider) {
+  delete Provider->FormTimer;
+  Provider->FormTimer = nullptr;
+  delete Provider->LayerForm;
+  Provider->LayerForm = nullptr;
+  if (TacScaleThread* t = std::exchange(Provider->FScaleThread, nullptr)) {
+    // Runs in the GUI thread, the only one that reads the handler: the thread's next wake-up ends it.
+    t->FOnTimer = nullptr;
+    delete t->ThreadCoverForm;
+    t->ThreadCoverForm = nullptr;
+    t->SrcBmp = nullptr;
+    t->Terminate();
+    t->TimeEvent->SetEvent();
+  }
+  if (Provider->Form()) RemoveFormCouples(Provider->Form());
+}
+
+namespace {
+
+void StartFormAnimations() {
+  ProviderServices().StartBlendOnMoving = [](TsSkinProvider* p) {
+    if (!BlendOnMovingWanted(p)) return false;
+    ActivateAndDrag(p);
+    return true;
+  };
+}
+
+void StopFormAnimations() {
+  ProviderServices().StartBlendOnMoving = nullptr;
+  couples.clear();
+  FreeDwmApi();
+}
+
+const bool registered = (RegisterSkinUnit(supSkinProvider, StartFormAnimations, StopFormAnimations), true);
+
+}  // namespace
+
+}  // namespace skin

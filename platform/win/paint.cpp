@@ -99,6 +99,7 @@ bool NeedsPaint(const Window& w) { return !w.update.Empty() || w.framePending ||
 
 void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
   if (!Visible(w) && !(flags & RDW_VALIDATE)) return;
+  if (w.pushedImage && (flags & RDW_INVALIDATE)) return;
   Region r = Region::Combine(area, Region(ClientBox(w)), Region::Op::And);
   if (flags & RDW_INVALIDATE) {
     w.update = Region::Combine(w.update, r, Region::Op::Or);
@@ -573,6 +574,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
   w->layerKey = key;
   w->layerAlpha = (flags & LWA_ALPHA) ? alpha : 255;
   w->layerFlags = flags;
+  w->pushedImage = false;
   SyncSurface(*w);
   if (w->backing) PresentTop(*w, RECT{0, 0, w->backing->surface().width, w->backing->surface().height});
   return TRUE;
@@ -608,6 +610,10 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
   w->layerKey = key;
   w->layerAlpha = (blend && (flags & ULW_ALPHA)) ? blend->SourceConstantAlpha : 255;
   w->layerFlags = 0;  // a window fed by UpdateLayeredWindow has no layered attributes
+  // Its image is the pushed one from now on: pending painting is dropped and none is asked for again.
+  w->pushedImage = true;
+  w->update = Region();
+  w->erasePending = w->framePending = w->internalPaint = false;
   SyncSurface(*w);
   if (src && w->backing) {
     HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_WINDOW | DCX_PARENTCLIP);

@@ -815,7 +815,10 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     if (index == GWL_EXSTYLE && ((before ^ field) & WS_EX_TOPMOST)) field = (field & ~WS_EX_TOPMOST) | (before & WS_EX_TOPMOST);
     Send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
     // Clearing WS_VISIBLE by hand stops painting but leaves the display surface as it is.
-    if (index == GWL_EXSTYLE && ((before ^ field) & WS_EX_LAYERED)) SyncSurface(*w);
+    if (index == GWL_EXSTYLE && ((before ^ field) & WS_EX_LAYERED)) {
+      if (!(field & WS_EX_LAYERED)) w->pushedImage = false;
+      SyncSurface(*w);
+    }
     return old;
   }
   std::lock_guard lk(Lock());

@@ -219,6 +219,17 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   EXPECT_EQ(screen().Pixel(s, 0, 0), 0x80400000u);
   EXPECT_EQ(screen().Pixel(s, 1, 0), 0x10101005u);  // clamped to the alpha
   EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));
+  // The pushed image stays: invalidating the window paints nothing over it.
+  fills[h] = kBlue;
+  InvalidateRect(h, nullptr, TRUE);
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  Pump();
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0x80400000u);
+  // Layered attributes make it an ordinary painted window again.
+  ASSERT_TRUE(SetLayeredWindowAttributes(h, 0, 255, LWA_ALPHA));
+  InvalidateRect(h, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(At(s, 0, 0), kBlue);
 }
 
 TEST_F(Painting, LockedWindowsDrawNothingUntilUnlocked) {

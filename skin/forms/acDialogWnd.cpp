@@ -74,7 +74,7 @@ void TacDialogWnd::AfterCreation() {
 void TacDialogWnd::RestoreStdParams() {
   TacScrollWnd::RestoreStdParams();
   // The window gets back what the skinning took: the platform's caption buttons and its square corners.
-  if (!CtrlHandle || !win::IsWindow(CtrlHandle)) return;
+  if (InDestroying || !CtrlHandle || !win::IsWindow(CtrlHandle)) return;
   if (dwStyle & win::WS_SYSMENU) {
     const auto style = static_cast<win::DWORD>(win::GetWindowLongW(CtrlHandle, win::GWL_STYLE));
     win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
@@ -202,6 +202,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       if (SkinData && SkinData->FCacheBmp) SkinData->FCacheBmp->SetSize(0, 0);
       if (OldProc || OldWndProc) {
         old();
+        InDestroying = true;
         TacMainWnd* self = this;
         DetachWndHandler(h, false, false, self);
         Destroyed = true;

@@ -1,0 +1,521 @@
+// Standard dialogs and foreign windows skinned through the window-creation hook: which windows are taken, the
+// handlers their children get, the dialog frame's image, hit codes and caption-button clicks, the dialog system
+// menu, and the standard look coming back when the hook goes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/forms/controls.h"
+#include "platform/win/dialog.h"
+#include "platform/win/menu.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/acDials.h"
+#include "skin/paint/MessageBox.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using skin::TacDialogWnd;
+using skin::TacProvider;
+
+constexpr std::uint32_t kDialogColor = 0x20C080;
+constexpr win::WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
+
+// A dialog template in memory: the header, then items of predefined classes (atoms) or named classes.
+class Template {
+ public:
+  Template(win::DWORD Style, const std::u16string& Title, win::DWORD ExStyle = 0) {
+    Dword(Style);
+    Dword(ExStyle);
+    count_ = w_.size();
+    for (short v : {short(0), short(20), short(20), short(160), short(90)}) w_.push_back(static_cast<win::WORD>(v));
+    w_.push_back(0);  // menu
+    w_.push_back(0);  // class
+    Sz(Title);
+  }
+  Template& Item(win::WORD Atom, win::DWORD Style, win::WORD Id, const std::u16string& ClassName = {}) {
+    if (w_.size() % 2) w_.push_back(0);
+    Dword(Style | win::WS_CHILD);
+    Dword(0);
+    const short y = static_cast<short>(4 + 12 * w_[count_]);
+    for (short v : {short(4), y, short(60), short(10)}) w_.push_back(static_cast<win::WORD>(v));
+    w_.push_back(Id);
+    if (ClassName.empty()) {
+      w_.push_back(0xFFFF);
+      w_.push_back(Atom);
+    } else {
+      Sz(ClassName);
+    }
+    Sz(u"Text");
+    w_.push_back(0);
+    ++w_[count_];
+    return *this;
+  }
+  const win::DLGTEMPLATE* get() const { return reinterpret_cast<const win::DLGTEMPLATE*>(w_.data()); }
+
+ private:
+  void Dword(win::DWORD v) {
+    w_.push_back(static_cast<win::WORD>(v));
+    w_.push_back(static_cast<win::WORD>(v >> 16));
+  }
+  void Sz(const std::u16string& s) {
+    for (char16_t c : s) w_.push_back(c);
+    w_.push_back(0);
+  }
+  std::vector<win::WORD> w_;
+  size_t count_ = 0;
+};
+
+std::vector<int> commands;  // WM_COMMAND ids the dialogs received
+
+win::INT_PTR CALLBACK_Recorder(win::HWND, win::UINT Msg, win::WPARAM W, win::LPARAM) {
+  if (Msg == win::WM_INITDIALOG) return 1;
+  if (Msg == win::WM_COMMAND) {
+    commands.push_back(static_cast<int>(W & 0xFFFF));
+    return 1;
+  }
+  return 0;
+}
+
+constexpr win::DWORD kFixed = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME;
+constexpr win::DWORD kSizeable = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME |
+                                 win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX;
+
+class DialogTest : public formtest::FormTest {
+ protected:
+  void SetUp() override {
+    formtest::FormTest::SetUp();
+    commands.clear();
+  }
+  void TearDown() override {
+    for (win::HWND d : dialogs)
+      if (win::IsWindow(d)) win::DestroyWindow(d);
+    Pump();
+    formtest::FormTest::TearDown();
+  }
+
+  // The test skin with caption-button glyphs, a dialog section whose border has see-through corners, and a
+  // two-state title (the dialog title falls back to the form title).
+  void StartDialogSkin() {
+    testskin::Skin s = testskin::StandardSkin();
+    s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n",
+                                  "TITLEHEIGHT=24\r\n"
+                                  "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
+                                  "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
+                                  "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
+                                  "BICONHELP=@0000@0016@0060@0036@3@0\r\n");
+    s.options += "[DIALOG]\r\nCOLOR=" + formtest::Bgr(kDialogColor) +
+                 "\r\nFONTCOLOR=0\r\nSTATES=1\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
+                 "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + formtest::Bgr(formtest::kTitleInactive) +
+                 "\r\nHOTCOLOR=" + formtest::Bgr(formtest::kTitleActive) + "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+    const std::u16string dir = TempFolder();
+    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Dialogs");
+    manager = NewManager();
+    manager->SetSkinDirectory(dir);
+    manager->SetSkinName(u"Dialogs");
+    ASSERT_TRUE(manager->IsActive());
+    ASSERT_NE(skin::CBTHookHandle(), nullptr);
+  }
+
+  win::HWND NewDialog(const Template& T, bool Show = true, win::HWND Owner = nullptr) {
+    win::HWND d = win::CreateDialogIndirectParamW(nullptr, T.get(), Owner, CALLBACK_Recorder, 0);
+    EXPECT_NE(d, nullptr);
+    dialogs.push_back(d);
+    if (Show) {
+      win::ShowWindow(d, win::SW_SHOW);
+      Pump();
+    }
+    return d;
+  }
+  win::HWND Fixed(bool Show = true) { return NewDialog(Template(kFixed, u"Fixed"), Show); }
+
+  static TacDialogWnd* Handler(win::HWND Dialog) {
+    TacProvider* p = skin::FindProvider(Dialog);
+    return p ? p->ListSW : nullptr;
+  }
+  // The screen point of a point of the window image, packed as a message's LParam.
+  static win::LPARAM At(win::HWND Wnd, int X, int Y) {
+    win::RECT w{};
+    win::GetWindowRect(Wnd, &w);
+    return static_cast<win::LPARAM>(((w.top + Y) & 0xFFFF) << 16 | ((w.left + X) & 0xFFFF));
+  }
+  static win::LPARAM Centre(win::HWND Wnd, const skin::TRect& r) {
+    return At(Wnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+
+  std::vector<win::HWND> dialogs;
+};
+
+TEST_F(DialogTest, TemplateDialogGetsItsFrameHandlerAndOneHandlerPerChildByClassAndStyle) {
+  StartDialogSkin();
+  Template t(kFixed, u"Controls");
+  struct Row {
+    win::WORD atom;
+    win::DWORD style;
+    const char16_t* handler;  // the handler's class, empty: none
+  };
+  const Row rows[] = {
+      {kButton, win::BS_PUSHBUTTON | win::WS_VISIBLE, u"TacBtnWnd"},
+      {kButton, win::BS_AUTOCHECKBOX | win::WS_VISIBLE, u"TacCheckBoxWnd"},
+      {kButton, win::BS_AUTORADIOBUTTON | win::WS_VISIBLE, u"TacCheckBoxWnd"},
+      // The class map reads the whole low byte: a left-text check box is taken for a push button.
+      {kButton, win::BS_AUTOCHECKBOX | win::BS_LEFTTEXT | win::WS_VISIBLE, u"TacBtnWnd"},
+      {kButton, win::BS_GROUPBOX | win::WS_VISIBLE, u"TacGroupBoxWnd"},
+      {kButton, win::BS_OWNERDRAW | win::WS_VISIBLE, u""},
+      {kStatic, win::SS_LEFT | win::WS_VISIBLE, u"TacStaticWnd"},
+      {kStatic, win::SS_ICON | win::WS_VISIBLE, u"TacIconWnd"},
+      {kEdit, win::WS_VISIBLE | win::WS_BORDER, u"TacEditWnd"},
+      {kEdit, win::WS_BORDER, u""},  // invisible
+  };
+  win::WORD id = 100;
+  for (const Row& r : rows) t.Item(r.atom, r.style, id++);
+  win::HWND d = NewDialog(t);
+  TacProvider* p = skin::FindProvider(d);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->ListSW, nullptr);
+  EXPECT_EQ(p->ListSW->ClassName(), u"TacDialogWnd");
+  EXPECT_TRUE(skin::WndIsSkinned(d));
+  // The platform draws no caption buttons of its own over the skinned ones.
+  EXPECT_FALSE(win::GetWindowLongW(d, win::GWL_STYLE) & win::WS_SYSMENU);
+  EXPECT_TRUE(p->ListSW->HasSysMenu());
+  // An edit child lets the dialog paint its client area itself, even an invisible one.
+  EXPECT_FALSE(p->ListSW->FWMPaintForbidden);
+  id = 100;
+  for (const Row& r : rows) {
+    win::HWND c = win::GetDlgItem(d, id++);
+    SCOPED_TRACE(id);
+    skin::TacMainWnd* found = nullptr;
+    for (int i = 0; i < p->acSkinnedCtrls->Count(); ++i) {
+      auto* h = static_cast<skin::TacMainWnd*>(p->acSkinnedCtrls->Items(i));
+      if (h->CtrlHandle == c) found = h;
+    }
+    if (*r.handler) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->ClassName(), r.handler);
+      EXPECT_TRUE(found->DlgMode);
+    } else {
+      EXPECT_EQ(found, nullptr);
+    }
+  }
+}
+
+TEST_F(DialogTest, FrameImageHoldsTitleClientColourAndSeeThroughCorners) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  forms::TBitmap* image = h->SkinData->FCacheBmp;
+  ASSERT_NE(image, nullptr);
+  win::RECT w{};
+  win::GetWindowRect(d, &w);
+  EXPECT_EQ(image->Width(), w.right - w.left);
+  EXPECT_EQ(image->Height(), w.bottom - w.top);
+  EXPECT_EQ(h->CaptionHeight(), win::GetSystemMetrics(win::SM_CYCAPTION));
+  const int frame = h->FrameWidth();
+  EXPECT_GT(frame, 0);
+  // The title strip in the active colour left of the buttons, the client area in the dialog's colour.
+  EXPECT_EQ(formtest::FormTest::Pixel(image, image->Width() / 2, frame + 2), formtest::kTitleActive);
+  EXPECT_EQ(formtest::FormTest::Pixel(image, h->OffsetX() + 30, h->OffsetY() + 80), kDialogColor);
+  // The close button stands at the right end of the caption; a fixed dialog has no others.
+  EXPECT_EQ(h->ButtonClose.cpState, 0);
+  EXPECT_EQ(h->ButtonMax.cpState, -1);
+  EXPECT_LT(h->ButtonClose.cpRect.right, image->Width() - frame + 1);
+  EXPECT_GT(h->ButtonClose.cpRect.left, image->Width() / 2);
+  // The border image's keyed corner pixels are cut out of the window region.
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(win::GetWindowRgn(d, rgn), win::ERROR);
+  EXPECT_FALSE(win::PtInRegion(rgn, 0, 0));
+  EXPECT_TRUE(win::PtInRegion(rgn, 5, 5));
+  EXPECT_FALSE(win::PtInRegion(rgn, w.right - w.left - 1, w.bottom - w.top - 1));
+  win::DeleteObject(rgn);
+}
+
+TEST_F(DialogTest, CaptionHeightFollowsStyle) {
+  StartDialogSkin();
+  TacDialogWnd* tool = Handler(NewDialog(Template(kFixed, u"Tool", win::WS_EX_TOOLWINDOW)));
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->BorderStyle, skin::TacBorderStyle::acbsToolWindow);
+  EXPECT_EQ(tool->CaptionHeight(), win::GetSystemMetrics(win::SM_CYSMCAPTION));
+  EXPECT_EQ(tool->ButtonClose.cpGlyphType, skin::TacTitleGlyph::tgSmallClose);
+  TacDialogWnd* plain = Handler(NewDialog(Template(win::WS_POPUP | win::WS_BORDER, u"No caption")));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->CaptionHeight(), 0);
+  EXPECT_EQ(plain->ButtonClose.cpState, -1);  // no system menu: no buttons at all
+}
+
+TEST_F(DialogTest, CloseButtonHitCodesAndClicks) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const win::LPARAM close = Centre(d, h->ButtonClose.cpRect);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, close), win::HTCLOSE);
+  EXPECT_EQ(h->ButtonClose.cpState, 1);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, 60, h->FrameWidth() + 4)), win::HTCAPTION);
+  EXPECT_EQ(h->ButtonClose.cpState, 0);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, h->FrameWidth() + 2, h->FrameWidth() + 8)),
+            win::HTSYSMENU);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_GETDLGCODE, 0, 0), 0);
+
+  // Pressed on the close button and released on the caption: nothing happens.
+  win::SendMessageW(d, win::WM_NCLBUTTONDOWN, win::HTCLOSE, close);
+  EXPECT_EQ(h->ButtonClose.cpState, 2);
+  win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTCAPTION, At(d, 60, h->FrameWidth() + 4));
+  Pump();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(h->ButtonClose.cpState, 0);
+  // Pressed and released on it: the dialog is asked to close (the dialog manager answers with Cancel).
+  win::SendMessageW(d, win::WM_NCLBUTTONDOWN, win::HTCLOSE, close);
+  win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTCLOSE, close);
+  Pump();
+  EXPECT_EQ(commands, std::vector<int>{win::IDCANCEL});
+  // A double click on the icon closes as well.
+  win::SendMessageW(d, win::WM_NCLBUTTONDBLCLK, win::HTSYSMENU, At(d, 8, 8));
+  Pump();
+  EXPECT_EQ(commands, (std::vector<int>{win::IDCANCEL, win::IDCANCEL}));
+}
+
+TEST_F(DialogTest, ClassWithoutCloseGivesNoCloseCode) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  // The dialog class is shared by every dialog: its style goes back at the end.
+  const auto cs = static_cast<win::LONG_PTR>(win::GetClassLongPtrW(d, win::GCL_STYLE));
+  win::SetClassLongPtrW(d, win::GCL_STYLE, cs | win::CS_NOCLOSE);
+  EXPECT_NE(win::SendMessageW(d, win::WM_NCHITTEST, 0, Centre(d, h->ButtonClose.cpRect)), win::HTCLOSE);
+  win::SetClassLongPtrW(d, win::GCL_STYLE, cs);
+}
+
+TEST_F(DialogTest, MaximiseButtonAndMaximisedDialog) {
+  StartDialogSkin();
+  win::HWND d = NewDialog(Template(kSizeable, u"Sizeable"));
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->BorderStyle, skin::TacBorderStyle::acbsSizeable);
+  const win::LPARAM max = Centre(d, h->ButtonMax.cpRect);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, max), win::HTMAXBUTTON);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, Centre(d, h->ButtonMin.cpRect)), win::HTMINBUTTON);
+  win::SendMessageW(d, win::WM_NCLBUTTONDOWN, win::HTMAXBUTTON, max);
+  win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTMAXBUTTON, max);
+  Pump();
+  ASSERT_TRUE(win::IsZoomed(d));
+  // The system menu of a maximised sizeable dialog: restore on, move and maximise off.
+  EXPECT_TRUE(h->SystemMenu->ItemRestore->Visible());
+  EXPECT_TRUE(h->SystemMenu->ItemRestore->Enabled());
+  EXPECT_FALSE(h->SystemMenu->ItemMove->Enabled());
+  EXPECT_FALSE(h->SystemMenu->ItemMaximize->Enabled());
+  // Its outer pixels let the mouse through to what lies behind.
+  win::RECT w{};
+  win::GetWindowRect(d, &w);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, 1, (w.bottom - w.top) / 2)), win::HTTRANSPARENT);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, w.right - w.left - 3, (w.bottom - w.top) / 2)),
+            win::HTTRANSPARENT);
+  // The same button restores it.
+  const win::LPARAM restore = Centre(d, h->ButtonMax.cpRect);
+  win::SendMessageW(d, win::WM_NCHITTEST, 0, restore);
+  win::SendMessageW(d, win::WM_NCLBUTTONDOWN, win::HTMAXBUTTON, restore);
+  win::SendMessageW(d, win::WM_NCLBUTTONUP, win::HTMAXBUTTON, restore);
+  Pump();
+  EXPECT_FALSE(win::IsZoomed(d));
+}
+
+TEST_F(DialogTest, SystemMenuOfAFixedDialog) {
+  StartDialogSkin();
+  TacDialogWnd* h = Handler(Fixed());
+  ASSERT_NE(h, nullptr);
+  skin::TacSystemMenu* menu = h->SystemMenu;
+  ASSERT_EQ(h->BorderStyle, skin::TacBorderStyle::acbsDialog);
+  EXPECT_FALSE(menu->ItemRestore->Visible());
+  EXPECT_TRUE(menu->ItemMove->Visible());
+  EXPECT_TRUE(menu->ItemMove->Enabled());
+  EXPECT_FALSE(menu->ItemSize->Visible());
+  EXPECT_FALSE(menu->ItemMinimize->Visible());
+  EXPECT_FALSE(menu->ItemMaximize->Visible());
+  EXPECT_TRUE(menu->ItemClose->Visible());
+  EXPECT_EQ(menu->ItemClose->ShortCut(), forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
+  const int max = menu->ItemMaximize->MenuIndex();
+  EXPECT_EQ(menu->Items()->Items(max + 1)->Caption(), u"-");
+  EXPECT_EQ(menu->Items()->Items(max + 2), menu->ItemClose);
+  // A click on an item sends its command to the dialog.
+  menu->ItemClose->Click();
+  Pump();
+  EXPECT_EQ(commands, std::vector<int>{win::IDCANCEL});
+}
+
+TEST_F(DialogTest, DeactivationRepaintsTheCaptionInactive) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const int y = h->FrameWidth() + 2;
+  ASSERT_EQ(formtest::FormTest::Pixel(h->SkinData->FCacheBmp, 40, y), formtest::kTitleActive);
+  win::SendMessageW(d, win::WM_NCACTIVATE, 0, 0);
+  Pump();
+  EXPECT_FALSE(h->FFormActive);
+  EXPECT_EQ(formtest::FormTest::Pixel(h->SkinData->FCacheBmp, 40, y), formtest::kTitleInactive);
+  win::SendMessageW(d, win::WM_NCACTIVATE, 1, 0);
+  Pump();
+  EXPECT_EQ(formtest::FormTest::Pixel(h->SkinData->FCacheBmp, 40, y), formtest::kTitleActive);
+}
+
+TEST_F(DialogTest, DialogBrushIsKeptNotMadeAnew) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  const win::LRESULT first = win::SendMessageW(d, win::WM_CTLCOLORDLG, 0, 0);
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_CTLCOLORDLG, 0, 0), first);
+}
+
+TEST_F(DialogTest, WhichForeignWindowsAreTaken) {
+  StartDialogSkin();
+  // A popup without a border is left alone; so is a dialog inside another window.
+  EXPECT_EQ(skin::FindProvider(NewDialog(Template(win::WS_POPUP, u"Bare"))), nullptr);
+  win::HWND host = Fixed();
+  Template child(win::WS_CHILD | win::WS_VISIBLE | win::DS_CONTROL, u"Page");
+  win::HWND page = win::CreateDialogIndirectParamW(nullptr, child.get(), host, CALLBACK_Recorder, 0);
+  EXPECT_TRUE(skin::SkinNewWindow(page));
+  EXPECT_EQ(skin::FindProvider(page), nullptr);
+  // A dialog owned by a window is a top-level window of its own and is skinned.
+  EXPECT_NE(Handler(NewDialog(Template(kFixed, u"Owned"), true, host)), nullptr);
+  // A window of another class is not a dialog.
+  win::HWND other = win::CreateWindowExW(0, u"Static", u"x", win::WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
+                                         nullptr, nullptr, nullptr);
+  EXPECT_TRUE(skin::SkinNewWindow(other));
+  EXPECT_EQ(skin::FindProvider(other), nullptr);
+  win::DestroyWindow(other);
+  // The manager's event may keep a dialog in the standard look.
+  manager->OnSysDlgInit = [](rtl::TObject*, win::HWND, bool& Allow) { Allow = false; };
+  EXPECT_EQ(skin::FindProvider(Fixed()), nullptr);
+  manager->OnSysDlgInit = nullptr;
+  // Without the dialogs rule no dialog is taken.
+  skin::TacSkinningRules rules = manager->SkinningRules();
+  manager->SetSkinningRules(skin::TacSkinningRules{skin::TacSkinningRule::srStdForms});
+  EXPECT_EQ(skin::FindProvider(Fixed()), nullptr);
+  manager->SetSkinningRules(rules);
+}
+
+TEST_F(DialogTest, AThirdVisibleDialogIsTakenOnlyWithAToolBar) {
+  StartDialogSkin();
+  ASSERT_EQ(skin::MaxStdDialogs, 2);
+  Fixed();
+  Fixed();
+  EXPECT_EQ(skin::VisibleDialogCount(), 2);
+  win::HWND third = Fixed();
+  EXPECT_EQ(skin::FindProvider(third), nullptr);
+  // The tool bar is found at any depth.
+  win::HWND fourth = Fixed(false);
+  win::HWND pane = win::CreateWindowExW(0, u"Static", u"", win::WS_CHILD, 0, 0, 10, 10, fourth, nullptr, nullptr, nullptr);
+  win::WNDCLASSW wc{};
+  wc.lpfnWndProc = win::DefWindowProcW;
+  wc.lpszClassName = u"ToolbarWindow32";
+  win::RegisterClassW(&wc);
+  win::CreateWindowExW(0, u"ToolbarWindow32", u"", win::WS_CHILD, 0, 0, 10, 10, pane, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(skin::HasChildOfClass(fourth, u"toolbarwindow32"));
+  EXPECT_TRUE(skin::SkinNewWindow(fourth));
+  EXPECT_NE(Handler(fourth), nullptr);
+  win::DestroyWindow(fourth);
+  win::UnregisterClassW(u"ToolbarWindow32", nullptr);
+}
+
+class TMessageForm : public forms::TForm {
+ public:
+  TMessageForm() : forms::TForm(forms::Application) {}
+};
+class TfcPopup : public forms::TForm {
+ public:
+  TfcPopup() : forms::TForm(forms::Application) {}
+};
+
+TEST_F(DialogTest, ClassLibraryFormsGetARunTimeProviderByRule) {
+  StartDialogSkin();
+  auto shown = [this](forms::TForm* f) {
+    f->AfterConstruction();
+    f->SetBounds(10, 10, 200, 120);
+    f->Show();
+    Pump();
+    return f;
+  };
+  forms::TForm* plain = shown(new forms::TForm(forms::Application));
+  skin::TsSkinProvider* rt = skin::GetFormProvider(plain);
+  ASSERT_NE(rt, nullptr);
+  EXPECT_TRUE(rt->RTInit);
+  EXPECT_FALSE(rt->MakeSkinMenu);
+  // The form's own provider, created later, replaces the run-time one.
+  auto* own = new skin::TsSkinProvider(plain);
+  own->AfterConstruction();
+  EXPECT_EQ(skin::GetFormProvider(plain), own);
+
+  forms::TForm* tagged = new forms::TForm(forms::Application);
+  tagged->SetTag(256 | 1);
+  shown(tagged);
+  EXPECT_TRUE(skin::SkinNewWindow(tagged->Handle()));
+  EXPECT_EQ(skin::GetFormProvider(tagged), nullptr);
+
+  forms::TForm* excluded = shown(new TfcPopup());
+  EXPECT_FALSE(skin::SkinNewWindow(excluded->Handle()));
+  EXPECT_EQ(skin::GetFormProvider(excluded), nullptr);
+
+  // Message forms follow the dialogs rule, every other form the forms rule.
+  manager->SetSkinningRules(skin::TacSkinningRules{skin::TacSkinningRule::srStdDialogs});
+  forms::TForm* message = shown(new TMessageForm());
+  forms::TForm* other = shown(new forms::TForm(forms::Application));
+  EXPECT_NE(skin::GetFormProvider(message), nullptr);
+  EXPECT_EQ(skin::GetFormProvider(other), nullptr);
+}
+
+TEST_F(DialogTest, RemovingTheHookGivesDialogsTheStandardLookBack) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  ASSERT_NE(Handler(d), nullptr);
+  manager->UnInstallHook();
+  EXPECT_EQ(skin::FindProvider(d), nullptr);
+  EXPECT_FALSE(skin::WndIsSkinned(d));
+  EXPECT_TRUE(win::GetWindowLongW(d, win::GWL_STYLE) & win::WS_SYSMENU);
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(win::GetWindowRgn(d, rgn), win::ERROR);
+  win::DeleteObject(rgn);
+  // The dialog works on with the platform's own frame, and new dialogs are no longer taken.
+  win::RECT w{};
+  win::GetWindowRect(d, &w);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, (w.right - w.left) / 2, 8)), win::HTCAPTION);
+  win::SendMessageW(d, win::WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(commands, std::vector<int>{win::IDCANCEL});
+  EXPECT_EQ(skin::FindProvider(Fixed()), nullptr);
+}
+
+TEST_F(DialogTest, MessageBoxIsSkinnedAndPlacedWhereAsked) {
+  StartDialogSkin();
+  win::SetMessageBoxHook(nullptr);
+  win::HWND box = nullptr;
+  std::vector<rtl::String> handlers;
+  win::RECT placed{};
+  win::HWND timerWnd = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER || box) return;
+    box = win::GetActiveWindow();
+    if (TacProvider* p = skin::FindProvider(box)) {
+      for (int i = 0; i < p->acSkinnedCtrls->Count(); ++i)
+        handlers.push_back(static_cast<skin::TacMainWnd*>(p->acSkinnedCtrls->Items(i))->ClassName());
+    }
+    win::GetWindowRect(box, &placed);
+    win::SendMessageW(win::GetDlgItem(box, win::IDOK), win::BM_CLICK, 0, 0);
+  });
+  win::SetTimer(timerWnd, 1, 10, nullptr);
+  skin::MsgBoxPosX = 300;
+  skin::MsgBoxPosY = 200;
+  skin::acMsgBoxCentered = true;
+  EXPECT_EQ(win::MessageBoxW(nullptr, u"Text", u"Title", win::MB_OK | win::MB_ICONINFORMATION), win::IDOK);
+  skin::MsgBoxPosX = skin::MsgBoxPosY = -1;
+  skin::acMsgBoxCentered = false;
+  win::KillTimer(timerWnd, 1);
+  forms::DeallocateHWnd(timerWnd);
+  ASSERT_NE(box, nullptr);
+  std::sort(handlers.begin(), handlers.end());
+  EXPECT_EQ(handlers, (std::vector<rtl::String>{u"TacBtnWnd", u"TacIconWnd", u"TacStaticWnd"}));
+  EXPECT_EQ((placed.left + placed.right) / 2, 300);
+  EXPECT_EQ((placed.top + placed.bottom) / 2, 200);
+}
+
+}  // namespace

@@ -176,7 +176,10 @@ void TsSkinProvider::DetachFromForm() {
       win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_ERASE);
     }
   }
-  if (MainMDIProvider == this) MainMDIProvider = nullptr;
+  if (MainMDIProvider == this) {
+    FreeMDIForm();
+    MainMDIProvider = nullptr;
+  }
   if (SystemMenu) {
     SystemMenu->Free();
     SystemMenu = nullptr;
@@ -229,10 +232,17 @@ void TsSkinProvider::PrepareForm() {
   if (!SystemMenu) SystemMenu = new TsSystemMenu(this);
   SystemMenu->UpdateItems();
   ApplySysMenuRule();
-  if (ClearButtons && m->IsActive()) ClearButtons = false;
+  if (ClearButtons && m->IsActive()) {
+    ClearButtons = false;
+    if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm && !Has(this, rtl::csDesigning)) MakeMDIForm();
+  }
   FCommonData->UpdateIndexes(true);
   InitTitleItems();
   InitCaptionButtons();
+  if (IsMDIChild() && MainMDIProvider && !Has(MainMDIProvider, rtl::csDestroying)) {
+    MainMDIProvider->SkinData()->BGChanged = true;
+    MainMDIProvider->FLinesCount = -1;
+  }
   const bool busy = Has(FForm, rtl::csLoading | rtl::csReading) || Has(this, rtl::csLoading) ||
                     FForm->FormState().Contains(forms::TFormStateFlag::fsCreating);
   if (!busy && FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());

@@ -440,6 +440,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   TacBorderForm* BorderForm = nullptr;
   TacCtrlAdapter* Adapter = nullptr;
   TacScrollWnd* ListSW = nullptr;
+  TsMDIForm* MDIForm = nullptr;  // the companion of an MDI main form
   std::uint32_t FFormState = 0;
   std::array<rtl::TStringList*, TsThirdPartyList::Count> ThirdLists{};
   bool biClicked = false;
@@ -490,6 +491,16 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
 
   // Refreshes the title, caption and header section indexes.
   void UpdateSkinIndexes();
+
+  // MDI: the companion of an MDI main form is made (dropping one whose client is no longer skinned) or freed;
+  // the main form's frame and menu line repainted (Full: also the client's frame); the window menu's items of
+  // the children activate their child.
+  void MakeMDIForm();
+  void FreeMDIForm();
+  void RepaintMDIMainFrame(bool Full);
+  void MDIChildItemClick(rtl::TObject* Sender);
+  // The MDI side of the menu and child messages; true when the message was handled (passed on included).
+  bool MDIMenuMessage(forms::TMessage& Message);
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;

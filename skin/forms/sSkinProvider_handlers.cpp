@@ -7,8 +7,9 @@
 namespace skin {
 
 void TsSkinProvider::CommandMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::MenuMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::MDIMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
+  if (!MDIMenuMessage(Message)) PassOn(Message);
+}
 void TsSkinProvider::WheelMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
 void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}

@@ -17,6 +17,7 @@
 #include "skin/handlers/acEditWnd.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/handlers/acListViewWnd.h"
+#include "skin/handlers/acMnuWnd.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/handlers/acStaticWnd.h"
 #include "skin/handlers/acTabWnd.h"
@@ -124,7 +125,14 @@ win::LRESULT CBTHookProc(int Code, win::WPARAM WParam, win::LPARAM LParam) {
       if (cls == kDialogAtom) {
         SkinNewWindow(wnd, nullptr);
       } else if (cls == kMenuAtom) {
-        // Popup-menu windows get their handler from the skinned menus' unit once it is part of the program.
+        TsSkinManager* m = DefaultManager();
+        if (OSMajorVersion > 5 && m && m->SkinnedPopups() && !WndIsSkinned(wnd)) {
+          TacSkinParams p;
+          p.SkinSection = u"MAINMENU";
+          TacMnuWnd* h = NewWndHandler<TacMnuWnd>(wnd, nullptr, m, p, false);
+          h->CtrlHandle = wnd;
+          MenuWnds.push_back(h);
+        }
       } else if (cls >= 0x10000) {
         forms::TCustomForm* main = forms::Application ? forms::Application->MainForm() : nullptr;
         const bool mainPending = main && (!main->HandleAllocated() || main->Handle() == wnd);

@@ -11,6 +11,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acDials.h"
+#include "skin/handlers/acMnuWnd.h"
 #include "skin/paint/MessageBox.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -516,6 +517,75 @@ TEST_F(DialogTest, MessageBoxIsSkinnedAndPlacedWhereAsked) {
   EXPECT_EQ(handlers, (std::vector<rtl::String>{u"TacBtnWnd", u"TacIconWnd", u"TacStaticWnd"}));
   EXPECT_EQ((placed.left + placed.right) / 2, 300);
   EXPECT_EQ((placed.top + placed.bottom) / 2, 200);
+}
+
+TEST_F(DialogTest, PopupMenuWindowsGetTheMenuHandlerWhenPopupsAreSkinned) {
+  StartDialogSkin();
+  auto menuWindow = [] {
+    return win::CreateWindowExW(win::WS_EX_TOOLWINDOW, win::MAKEINTATOM(32768), u"", win::WS_POPUP, 0, 0, 40, 40,
+                                nullptr, nullptr, nullptr, nullptr);
+  };
+  win::HWND menu = menuWindow();
+  ASSERT_EQ(skin::MenuWnds.size(), 1u);
+  EXPECT_EQ(skin::MenuWnds[0]->CtrlHandle, menu);
+  EXPECT_TRUE(skin::WndIsSkinned(menu));
+  win::DestroyWindow(menu);
+  skin::FreeMenuWnds();
+  // Not while popups keep the platform's look, nor on platform versions before 6.
+  manager->SetSkinnedPopups(false);
+  win::HWND plain = menuWindow();
+  EXPECT_TRUE(skin::MenuWnds.empty());
+  win::DestroyWindow(plain);
+  manager->SetSkinnedPopups(true);
+  const int version = skin::OSMajorVersion;
+  skin::OSMajorVersion = 5;
+  win::HWND old = menuWindow();
+  EXPECT_TRUE(skin::MenuWnds.empty());
+  win::DestroyWindow(old);
+  skin::OSMajorVersion = version;
+}
+
+// A dialog procedure that keeps its window's own region.
+win::INT_PTR CALLBACK_OwnRegion(win::HWND Wnd, win::UINT Msg, win::WPARAM W, win::LPARAM) {
+  if (Msg == 0xBC4D && W == 0x41A2) {
+    win::SetWindowLongPtrW(Wnd, win::DWLP_MSGRESULT, 0x41A2);
+    return 1;
+  }
+  return Msg == win::WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, AWindowAnsweringTheRegionQueryKeepsItsRegion) {
+  StartDialogSkin();
+  Template t(kFixed, u"Own region");
+  win::HWND d = win::CreateDialogIndirectParamW(nullptr, t.get(), nullptr, CALLBACK_OwnRegion, 0);
+  dialogs.push_back(d);
+  ASSERT_NE(Handler(d), nullptr);
+  win::ShowWindow(d, win::SW_SHOW);
+  Pump();
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(win::GetWindowRgn(d, rgn), win::ERROR);
+  win::DeleteObject(rgn);
+}
+
+TEST_F(DialogTest, ControlsPrintIntoABitmapAtTheirPlaces) {
+  StartDialogSkin();
+  Template t(kFixed, u"Print");
+  t.Item(kEdit, win::WS_VISIBLE | win::WS_BORDER, 100);
+  win::HWND d = NewDialog(t);
+  TacProvider* p = skin::FindProvider(d);
+  ASSERT_NE(p, nullptr);
+  win::RECT c{};
+  win::GetClientRect(d, &c);
+  forms::TBitmap* bmp = skin::NewBitmap32(c.right, c.bottom);
+  win::PatBlt(bmp->Canvas()->Handle(), 0, 0, c.right, c.bottom, win::BLACKNESS);
+  p->PrintHwndControls(d, bmp->Canvas()->Handle());
+  win::RECT e{};
+  win::GetWindowRect(win::GetDlgItem(d, 100), &e);
+  win::POINT at{e.right - 4, (e.top + e.bottom) / 2};
+  win::ScreenToClient(d, &at);
+  EXPECT_EQ(formtest::FormTest::Pixel(bmp, at.x, at.y), 0xFFFFFFu);  // the edit's white client area
+  EXPECT_EQ(formtest::FormTest::Pixel(bmp, c.right - 2, c.bottom - 2), 0u);  // nothing painted beside it
+  bmp->Free();
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ TRect GetTaskbarTarget(const TRect& From, win::HWND Form, unsigned& TBPosition) 
 // ---- The timer ---------------------------------------------------------------------------------------------------
 TacMinTimer::TacMinTimer(rtl::TComponent* AOwner) : TacThreadedTimer(AOwner) {}
 
-TacMinTimer::TacMinTimer(rtl::TComponent* AOwner, bool ChangeEvent) : TacThreadedTimer(AOwner, ChangeEvent) {
+// The provider frees the timer itself, at a moment of its own choosing: the component owner is left empty.
+TacMinTimer::TacMinTimer(rtl::TComponent* AOwner, bool ChangeEvent) : TacThreadedTimer(nullptr, ChangeEvent) {
+  FOwner = AOwner;
   InitMinimize();
   SavedImage = NewBitmap32(0, 0);
 }

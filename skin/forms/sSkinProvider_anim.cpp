@@ -139,9 +139,18 @@ forms::TBitmap* MakeFormImage(TsSkinProvider* Provider, bool FreeCache) {
   TsScrollWndData* data = Provider ? Provider->SkinData() : nullptr;
   forms::TBitmap* cache = data ? data->FCacheBmp : nullptr;
   if (!cache) return nullptr;
+  // The form image holds the frame and the client background; the controls are painted over it where the client
+  // area lies in the image.
   forms::TBitmap* image = NewBitmap32(cache->Width(), cache->Height());
   image->Canvas()->Lock();
-  PaintControlToBitmap(image, Provider->Form(), 0, 0, Provider);
+  const win::HDC dc = image->Canvas()->Handle();
+  win::BitBlt(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  const TPoint client{Provider->OffsetX(), Provider->OffsetY()};
+  PaintGraphicChildren(dc, Provider->Form(), false, client);
+  const int saved = win::SaveDC(dc);
+  win::SetWindowOrgEx(dc, -client.x, -client.y, nullptr);
+  PaintChildWindowsToBitmap(Provider->Form(), image);
+  win::RestoreDC(dc, saved);
   image->Canvas()->Unlock();
   if (!Provider->BorderForm)
     FillAlphaRect(image, Provider->UWPActive() ? Provider->UWPClientRect() : TRect{0, 0, image->Width(), image->Height()},
@@ -278,7 +287,15 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
   timer->SetEnabled(true);
   if (!Drag) return;
   win::SendMessageW(h, win::WM_SYSCOMMAND, 0xF012, 0);
-  if (win::IsWindow(h)) EndBlendOnMoving(Provider, nullptr);
+  if (!win::IsWindow(h)) return;
+  EndBlendOnMoving(Provider, nullptr);
+  // Dropped with the mouse on the top edge of its work area, a form that can be maximised is.
+  TPoint cursor{};
+  win::GetCursorPos(&cursor);
+  const TRect wa = GetWorkAreaAtPoint(cursor);
+  if (cursor.y == wa.top && wa.right > wa.left && form->BorderStyle() == forms::TFormBorderStyle::bsSizeable &&
+      form->BorderIcons().Contains(forms::TBorderIcon::biMaximize))
+    form->SetWindowState(forms::TWindowState::wsMaximized);
 }
 
 void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
@@ -313,13 +330,6 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
     delete timer;
     Provider->FormTimer = nullptr;
   }
-  // Dropped with the mouse on the top edge of its work area, a form that can be maximised is.
-  TPoint cursor{};
-  win::GetCursorPos(&cursor);
-  const TRect wa = GetWorkAreaAtPoint(cursor);
-  if (cursor.y == wa.top && wa.right > wa.left && form->BorderStyle() == forms::TFormBorderStyle::bsSizeable &&
-      form->BorderIcons().Contains(forms::TBorderIcon::biMaximize))
-    form->SetWindowState(forms::TWindowState::wsMaximized);
   endingBlend = false;
 }
 

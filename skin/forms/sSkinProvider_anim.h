@@ -37,7 +37,8 @@ bool StartRestoreAnimation(TsSkinProvider* Provider);
 // Fades the form towards the manager's drag opacity on 12 ms ticks; the slaves glued to it fade along.
 class TacMoveTimer : public TacThreadedTimer {
  public:
-  TacMoveTimer(rtl::TComponent* AOwner, bool ChangeEvent) : TacThreadedTimer(AOwner, ChangeEvent) {}
+  // Freed by the provider, like the minimise timer: no component owner.
+  TacMoveTimer(rtl::TComponent* AOwner, bool ChangeEvent) : TacThreadedTimer(nullptr, ChangeEvent) { FOwner = AOwner; }
   void TimeHandler() override;
 
   std::uint8_t BlendValue = 255;

@@ -1,0 +1,403 @@
+// Effects of a skinned form shown on layered windows: the minimise and restore flights, the translucent drag,
+// snapping and glued forms, the disabled-form cover and the animated rescale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/acDwm.h"
+#include "skin/forms/acMinTimer.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSkinProvider_anim.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using skin::TacMinTimer;
+using skin::TsSkinProvider;
+
+class AnimTest : public formtest::FormTest {
+ protected:
+  void TearDown() override {
+    display::Headless().SetCompositionEnabled(false);
+    display::Headless().SetScreenSize(1920, 1080);
+    FormTest::TearDown();
+  }
+  // A skinned form at (Left, 30); Composition plays a compositing desktop.
+  TsSkinProvider* Skinned(bool Composition, int Left = 40) {
+    display::Headless().SetCompositionEnabled(Composition);
+    if (!manager) StartSkin(true);
+    form = NewForm();
+    form->SetBounds(Left, 30, 300, 200);
+    TsSkinProvider* p = Attach(form);
+    p->SkinData()->BGChanged = true;
+    EXPECT_TRUE(p->PaintAll());
+    Pump();
+    return p;
+  }
+  static bool Layered(win::HWND h) {
+    return static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED;
+  }
+  static int LayeredAlpha(win::HWND h) {
+    win::BYTE a = 0;
+    win::DWORD flags = 0;
+    return win::GetLayeredWindowAttributes(h, nullptr, &a, &flags) && (flags & win::LWA_ALPHA) ? a : -1;
+  }
+  static int SurfaceAlpha(win::HWND h) {
+    auto s = display::Headless().State(win::DisplaySurfaceOf(h));
+    return s ? s->config.alpha : -1;
+  }
+  // Runs the loop on 6 ms steps until Done, at most Limit steps; the number of steps taken.
+  template <class F>
+  int RunUntil(F Done, int Limit = 400) {
+    int n = 0;
+    while (!Done() && n < Limit) {
+      RunFor(6);
+      ++n;
+    }
+    return n;
+  }
+  forms::TForm* form = nullptr;
+};
+
+// ---- Minimise and restore -----------------------------------------------------------------------------------------
+TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
+  // Two starts: an ordinary one, and one whose flight back starts exactly where it ends (its left is the target's).
+  for (int left : {40, 847}) {
+    SCOPED_TRACE(left);
+    TsSkinProvider* p = Skinned(true, left);
+    display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1040});  // a panel along the bottom
+    const win::HWND h = form->Handle();
+    const win::RECT before = {form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+
+    win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+    auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->AnimForm, nullptr);
+    const win::HWND anim = t->AnimForm->Handle();
+    EXPECT_TRUE(win::IsIconic(h));
+    EXPECT_TRUE(win::IsWindowVisible(anim));
+    EXPECT_EQ(LayeredAlpha(h), 0);  // the real window is invisible under the flight
+    EXPECT_NE(p->FFormState & skin::fsMinimizing, 0u);
+    // The flight ends over the panel, three quarters of the form's size.
+    EXPECT_EQ(t->RectTo.top, 1060 - 100 + 25);
+    EXPECT_EQ(t->RectTo.right - t->RectTo.left, 300 - 2 * 37);
+
+    std::vector<double> widths{t->CurRight - t->CurLeft}, alphas{t->CurrentAlpha}, tops{t->CurTop};
+    RunUntil([&] {
+      if (t->Enabled() && !t->Minimized && t->CurTop != tops.back()) {
+        widths.push_back(t->CurRight - t->CurLeft);
+        alphas.push_back(t->CurrentAlpha);
+        tops.push_back(t->CurTop);
+      }
+      return t->Minimized;
+    });
+    ASSERT_TRUE(t->Minimized);
+    ASSERT_GT(widths.size(), 3u);
+    for (size_t i = 1; i < widths.size(); ++i) {
+      EXPECT_LT(widths[i], widths[i - 1]) << i;
+      EXPECT_LT(alphas[i], alphas[i - 1]) << i;
+      EXPECT_GT(tops[i], tops[i - 1]) << i;  // down towards the panel
+    }
+    EXPECT_FALSE(win::IsWindowVisible(anim));
+    EXPECT_FALSE(Layered(h));
+    EXPECT_TRUE(win::IsIconic(h));
+    EXPECT_EQ(p->FFormState & skin::fsMinimizing, 0u);
+
+    win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+    EXPECT_FALSE(win::IsIconic(h));
+    EXPECT_NE(p->FFormState & skin::fsRestoring, 0u);
+    EXPECT_EQ(LayeredAlpha(h), 0);
+    std::vector<double> back;
+    const int steps = RunUntil([&] {
+      if (t->AnimForm) back.push_back(t->CurrentAlpha);
+      return !t->AnimForm;
+    });
+    EXPECT_LT(steps, 400);  // the flight back ends, also when it has no distance to cover
+    for (size_t i = 1; i < back.size(); ++i) EXPECT_GE(back[i], back[i - 1]) << i;
+    EXPECT_FALSE(Layered(h));
+    EXPECT_TRUE(win::IsWindowVisible(h));
+    EXPECT_EQ(p->FFormState & (skin::fsRestoring | skin::fsMinimizing), 0u);
+    EXPECT_FALSE(p->fAnimating);
+    EXPECT_EQ(form->Left(), before.left);
+    EXPECT_EQ(form->Top(), before.top);
+    form->Free();
+    Pump();
+    display::Headless().SetScreenSize(1920, 1080);
+  }
+}
+
+class PlainMinimise : public AnimTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
+
+// Without the effect, or on a desktop without composition, the platform minimises and restores the form alone.
+TEST_P(PlainMinimise, NoFlight) {
+  const auto [composition, effect] = GetParam();
+  TsSkinProvider* p = Skinned(composition);
+  manager->AnimEffects()->Minimizing()->SetActive(effect);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  EXPECT_TRUE(win::IsIconic(form->Handle()));
+  EXPECT_EQ(p->FormTimer, nullptr);
+  EXPECT_FALSE(Layered(form->Handle()));
+  EXPECT_EQ(p->FFormState & skin::fsMinimizing, 0u);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  EXPECT_FALSE(win::IsIconic(form->Handle()));
+  EXPECT_FALSE(Layered(form->Handle()));
+}
+INSTANTIATE_TEST_SUITE_P(Anim, PlainMinimise, testing::Values(std::pair{true, false}, std::pair{false, true}));
+
+TEST_F(AnimTest, AFlightOfOneStepEndsAtOnce) {
+  TsSkinProvider* p = Skinned(true);
+  manager->AnimEffects()->Minimizing()->SetTime(6);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->StepCount, 1);
+  EXPECT_TRUE(t->Minimized);
+  EXPECT_FALSE(t->AnimForm && win::IsWindowVisible(t->AnimForm->Handle()));
+  EXPECT_FALSE(Layered(form->Handle()));
+}
+
+TEST_F(AnimTest, FlightArithmetic) {
+  TsSkinProvider* p = Skinned(true);
+  manager->AnimEffects()->Minimizing()->SetTime(300);
+  auto* t = new TacMinTimer(p, true);
+  EXPECT_EQ(t->StepCount, 50);
+  EXPECT_EQ(t->AlphaOrigin, 255 / 4);  // a slow flight starts at a quarter of the opacity
+  EXPECT_DOUBLE_EQ(t->BlendStep, (255 / 4) / 49.0);
+  manager->AnimEffects()->Minimizing()->SetTime(12);
+  EXPECT_EQ(t->GetMaxAlpha(), 255);
+  // The flight back starts at least 80 pixels below the form's place, even when the target lies above it.
+  display::Headless().SetWorkArea(win::RECT{0, 100, 1920, 1080});  // a panel along the top
+  t->InitMinimize();
+  t->InitRestore();
+  EXPECT_EQ(t->CurTop - t->RectFrom.top, 80);
+  delete t;
+}
+
+// ---- Translucent drag -------------------------------------------------------------------------------------------------
+TEST_F(AnimTest, DragWithBlendingMakesTheFormTranslucentAndOpaqueAtTheEnd) {
+  TsSkinProvider* p = Skinned(true);
+  manager->AnimEffects()->BlendOnMoving()->SetActive(true);
+  manager->AnimEffects()->BlendOnMoving()->SetTime(10);  // one step to the blend value
+  manager->AnimEffects()->BlendOnMoving()->BlendValue = 150;
+  const win::HWND h = form->Handle();
+  const int x0 = form->Left() + 100, y0 = form->Top() + skin::SysBorderWidth(h, nullptr) + 4;
+  int alphaDuringDrag = -1;
+  bool blendingDuringDrag = false;
+  // The move loop waits for the mouse: some time passes, then the form is dropped 60 pixels further right.
+  win::HWND helper = nullptr;
+  helper = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER) return;
+    win::KillTimer(helper, 1);
+    alphaDuringDrag = LayeredAlpha(h);
+    blendingDuringDrag = p->FFormState & skin::fsBlendMoving;
+    for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonUp}) {
+      display::Event e;
+      e.kind = k;
+      e.x = x0 + 60;
+      e.y = y0 + 20;
+      e.button = display::Button::Left;
+      display::Headless().Inject(e);
+    }
+  });
+  win::SetTimer(helper, 1, 60, nullptr);
+  for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonDown}) {
+    display::Event e;
+    e.kind = k;
+    e.x = x0;
+    e.y = y0;
+    e.button = display::Button::Left;
+    display::Headless().Inject(e);
+  }
+  const int left = form->Left(), top = form->Top();
+  RunFor(200);
+  win::KillTimer(helper, 1);
+  forms::DeallocateHWnd(helper);
+  EXPECT_TRUE(blendingDuringDrag);
+  EXPECT_EQ(alphaDuringDrag, 150);
+  EXPECT_FALSE(Layered(h));
+  EXPECT_EQ(p->FFormState & skin::fsBlendMoving, 0u);
+  EXPECT_EQ(p->FormTimer, nullptr);
+  EXPECT_EQ(form->Left(), left + 60);
+  EXPECT_EQ(form->Top(), top + 20);
+}
+
+TEST_F(AnimTest, MoveTimerStepsTowardTheBlendValue) {
+  TsSkinProvider* p = Skinned(true);
+  auto* blend = manager->AnimEffects()->BlendOnMoving();
+  blend->SetActive(true);
+  blend->BlendValue = 135;
+  blend->SetTime(120);  // (255 - 135) / (120 / 12) = 12 per tick
+  skin::StartBlendOnMoving(p, false);
+  auto* t = dynamic_cast<skin::TacMoveTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  EXPECT_DOUBLE_EQ(t->BlendStep, 12.0);
+  std::vector<int> seen;
+  for (int i = 0; i < 12; ++i) {
+    t->TimeHandler();
+    seen.push_back(LayeredAlpha(form->Handle()));
+  }
+  EXPECT_EQ(seen.front(), 255);
+  EXPECT_EQ(seen[1], 243);
+  EXPECT_EQ(seen.back(), 135);
+  skin::EndBlendOnMoving(p);
+  EXPECT_FALSE(Layered(form->Handle()));
+  EXPECT_EQ(p->FormTimer, nullptr);
+}
+
+// ---- Snapping and glued forms -----------------------------------------------------------------------------------
+TEST_F(AnimTest, SnapsToWorkAreaEdgesAndOtherFormsWithinTheBuffer) {
+  TsSkinProvider* p = Skinned(false);
+  display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1040});
+  p->ScreenSnap = true;
+  // Another visible skinned form; this one may stick to its outside edges.
+  forms::TForm* other = NewForm();
+  other->SetBounds(600, 300, 200, 200);
+  TsSkinProvider* q = Attach(other);
+  (void)q;
+  Pump();
+  const struct {
+    int x, y, w;
+    int wantX, wantY;
+  } cases[] = {
+      {10, 100, 300, 0, 100},            // within the buffer of the left edge
+      {11, 100, 300, 11, 100},           // one pixel beyond it
+      {-10, 100, 300, 0, 100},           // past the edge, still within
+      {1920 - 300 + 8, 100, 300, 1620, 100},  // the right edge
+      {200, 1040 - 200 + 5, 300, 200, 840},   // the bottom edge
+      {0, 100, 1915, 0, 100},            // already on the left edge: the right edge in reach does not move it
+      {805, 350, 300, 800, 350},         // against the other form's right side
+      {200, 350, 396, 204, 350},         // its right edge meets the other form's left side
+  };
+  for (const auto& c : cases) {
+    // Snapping measures the window where it is, so it comes from close by as in a drag.
+    p->ScreenSnap = false;
+    form->SetBounds(c.x + 20, c.y, c.w, 200);
+    p->ScreenSnap = true;
+    form->SetBounds(c.x, c.y, c.w, 200);
+    EXPECT_EQ(form->Left(), c.wantX) << c.x << "," << c.y << " width " << c.w;
+    EXPECT_EQ(form->Top(), c.wantY) << c.x << "," << c.y << " width " << c.w;
+  }
+  p->ScreenSnap = false;
+  form->SetBounds(5, 100, 300, 200);
+  EXPECT_EQ(form->Left(), 5);
+}
+
+TEST_F(AnimTest, SnapOffsetIsInclusive) {
+  EXPECT_EQ(skin::SnapOffset(10, 0, 10), 10);
+  EXPECT_EQ(skin::SnapOffset(-10, 0, 10), -10);
+  EXPECT_EQ(skin::SnapOffset(0, 0, 10), 0);
+  EXPECT_FALSE(skin::SnapOffset(11, 0, 10).has_value());
+}
+
+TEST_F(AnimTest, GluedFormsFollowTheirMaster) {
+  TsSkinProvider* p = Skinned(false);
+  form->SetBounds(100, 100, 300, 200);
+  p->GluedForms->Add(u"Slave");
+  forms::TForm* slave = NewForm();
+  slave->SetName(u"Slave");
+  slave->SetBounds(400, 150, 200, 100);  // touching the master's right edge
+  Attach(slave);
+  forms::TForm* apart = NewForm();
+  apart->SetName(u"Slave2");
+  apart->SetBounds(410, 400, 200, 100);
+  Attach(apart);
+  p->GluedForms->Add(u"Slave2");  // named, but not touching
+  Pump();
+  skin::UpdateGluedForms(p);
+  EXPECT_TRUE(skin::IsGluedSlave(p, slave));
+  EXPECT_FALSE(skin::IsGluedSlave(p, apart));
+  form->SetBounds(150, 120, 300, 200);
+  EXPECT_EQ(slave->Left(), 450);
+  EXPECT_EQ(slave->Top(), 170);
+  EXPECT_EQ(apart->Left(), 410);
+  // A slave that goes away leaves no pair behind.
+  slave->Free();
+  EXPECT_FALSE(skin::IsGluedSlave(p, slave));
+  form->SetBounds(160, 120, 300, 200);
+}
+
+// ---- Disabled form ------------------------------------------------------------------------------------------------
+TEST_F(AnimTest, DisabledCoverFollowsTheEnabledState) {
+  TsSkinProvider* p = Skinned(true);
+  form->SetEnabled(false);
+  EXPECT_EQ(p->LayerForm, nullptr);  // full blend value and no blur: nothing to show
+  form->SetEnabled(true);
+  p->SetDisabledBlendValue(128);
+  p->SetDisabledBlendColor(0);
+  form->SetEnabled(false);
+  ASSERT_NE(p->LayerForm, nullptr);
+  const win::HWND cover = p->LayerForm->Handle();
+  EXPECT_TRUE(win::IsWindowVisible(cover));
+  win::RECT r{};
+  win::GetWindowRect(cover, &r);
+  EXPECT_EQ(r.left, form->Left());
+  EXPECT_EQ(r.top, form->Top());
+  EXPECT_EQ(r.right - r.left, form->Width());
+  EXPECT_NE(p->FFormState & skin::fsDisabledCover, 0u);
+  // A client pixel shows the form image halved toward black.
+  const int cx = form->Width() / 2, cy = form->Height() - 20;
+  const std::uint32_t c = Pixel(p->SkinData()->FCacheBmp, cx, cy);
+  const std::uint32_t shown = display::Headless().Pixel(win::DisplaySurfaceOf(cover), cx, cy);
+  for (int s : {0, 8, 16}) EXPECT_NEAR((shown >> s) & 0xFF, ((c >> s) & 0xFF) * 128 / 256, 2) << s;
+  form->SetEnabled(true);
+  EXPECT_EQ(p->LayerForm, nullptr);
+  EXPECT_EQ(p->FFormState & skin::fsDisabledCover, 0u);
+}
+
+TEST_F(AnimTest, FormStateSuspendsAlignmentOncePerFlight) {
+  TsSkinProvider* p = Skinned(false);
+  p->SetFormState(skin::fsMinimizing);
+  p->SetFormState(skin::fsMinimizing);
+  EXPECT_TRUE(form->AlignDisabled());
+  p->SetFormState(skin::fsMinimizing | skin::fsRestoring);
+  p->SetFormState(0);
+  EXPECT_FALSE(form->AlignDisabled());
+}
+
+// ---- Animated rescale -------------------------------------------------------------------------------------------------
+TEST_F(AnimTest, RescaleGrowsTheCoverInHalvingStepsAndPlacesTheForm) {
+  TsSkinProvider* p = Skinned(true);
+  const int left = form->Left(), top = form->Top(), w = form->Width();
+  skin::StartAnimatedRescale(p, 192, false);
+  skin::TacScaleThread* t = p->FScaleThread;
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(Layered(form->Handle()));
+  EXPECT_EQ(t->NewBoundsRect.right - t->NewBoundsRect.left, 2 * w);
+  std::vector<int> widths;
+  t->FOnTimer = [&](rtl::TObject*) {
+    skin::RescaleStep(p);
+    if (p->FScaleThread) widths.push_back(p->FScaleThread->NewAlphaBmp->Width());
+  };
+  RunUntil([&] { return p->FScaleThread == nullptr; });
+  ASSERT_EQ(p->FScaleThread, nullptr);
+  RunFor(30);  // the thread wakes, ends and frees itself
+  std::vector<int> want;
+  for (int cur = w; std::abs(2 * w - cur) > 2;) want.push_back(cur += (2 * w - cur) / 2);
+  EXPECT_EQ(widths, want);
+  EXPECT_FALSE(Layered(form->Handle()));
+  EXPECT_EQ(form->Left(), left);
+  EXPECT_GE(form->Top(), top);
+  EXPECT_EQ(p->SkinData()->CtrlSkinState & 0x1000000u, 0u);
+}
+
+// ---- Desktop window manager -----------------------------------------------------------------------------------
+TEST_F(AnimTest, ThumbnailFitsInsideTheAskedSize) {
+  EXPECT_EQ(skin::FitThumbnail(400, 400, 200, 100).cx, 100);
+  EXPECT_EQ(skin::FitThumbnail(400, 400, 200, 100).cy, 100);
+  EXPECT_EQ(skin::FitThumbnail(400, 200, 100, 100).cy, 50);
+  // The platform's library has no thumbnail entry points: the request is answered "no" and leaves no state behind.
+  TsSkinProvider* p = Skinned(false);
+  EXPECT_FALSE(skin::SetIconicThumbnail(form->Handle(), p, 200, 100));
+  EXPECT_FALSE(skin::SetIconicLivePreview(form->Handle(), p));
+  EXPECT_EQ(p->FFormState & skin::fsThumbnail, 0u);
+  EXPECT_EQ(skin::FindTaskbarWindow(), nullptr);
+  EXPECT_FALSE(skin::IsDwmCompositionEnabled());
+}
+
+}  // namespace

@@ -237,6 +237,11 @@ struct TacProviderServices {
   std::function<bool(TsSkinProvider* Provider, int X, int Y)> PopupSkinnedSysMenu;
   // Paints the title-bar items into the image (the title bar); lays them out in the given band.
   std::function<void(TsSkinProvider* Provider, forms::TBitmap* Image)> PaintTitleItems;
+  // The title bar's items seen from the extended-border window (image coordinates): the hit code HTITEM + index of
+  // the enabled item under a point that may be pressed, 0 for none; a double click on an item, true when the item
+  // took it itself (otherwise the border window presses and releases it again).
+  std::function<int(TsSkinProvider* Provider, int X, int Y)> TitleItemAt;
+  std::function<bool(TsSkinProvider* Provider, int Index, int X, int Y)> TitleItemDblClick;
   // Starts the blended move of the form by its caption (the blend-while-moving animation); false: not started.
   std::function<bool(TsSkinProvider* Provider)> StartBlendOnMoving;
 };

@@ -8,6 +8,7 @@
 #include "skin/controls/acPopupController.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/GeneralHelpers.h"
@@ -27,6 +28,24 @@ bool IsHotCode(int Code) {
 }
 
 bool Contains(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// A non-client message the extended-border window forwards carries -1: its hit code comes from the border window,
+// and the message goes on with it (the platform's own move and size loops read it there).
+int TakeForwardedCode(TsSkinProvider* p, forms::TMessage& Message) {
+  if (p->BorderForm && Message.WParam == static_cast<win::WPARAM>(-1))
+    Message.WParam = static_cast<win::WPARAM>(p->BorderForm->Ex_WMNCHitTest(Message));
+  return static_cast<int>(Message.WParam);
+}
+
+// A screen point in the form image: the image of a form with an extended-border window is the border window's.
+TPoint ImagePoint(TsSkinProvider* p, int X, int Y) {
+  if (p->BorderForm && p->BorderForm->AForm && p->BorderForm->AForm->HandleAllocated()) {
+    win::RECT r{};
+    win::GetWindowRect(p->BorderForm->AForm->Handle(), &r);
+    return TPoint{X - r.left, Y - r.top};
+  }
+  return p->ScreenToImage(X, Y);
+}
 
 bool IsPlatformCode(int Code) {
   return Code == win::HTNOWHERE || Code == win::HTCLIENT || Code == win::HTCAPTION || Code == win::HTMENU ||
@@ -112,7 +131,8 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
-      const int code = HitTest(X, Y);
+      const int code = BorderForm && Message.WParam == static_cast<win::WPARAM>(-1) ? BorderForm->Ex_WMNCHitTest(Message)
+                                                                                   : HitTest(X, Y);
       if ((code == win::HTCAPTION || code == win::HTSYSMENU) && RightPressed) {
         SetHotHitCode(0, true);
         biClicked = false;
@@ -138,7 +158,7 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
 
 void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
-  int code = static_cast<int>(Message.WParam);
+  int code = TakeForwardedCode(this, Message);
   const int X = PointX(Message.LParam), Y = PointY(Message.LParam);
   TsSkinManager* manager = SkinManager();
   if (!NonClientSkinned() || (forms::Application && forms::Application->Terminated())) {
@@ -239,7 +259,7 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
   }
   const win::HWND h = FForm->Handle();
   // A release in the client area carries key states, never a hit code.
-  const int code = Message.Msg == win::WM_LBUTTONUP ? win::HTNOWHERE : static_cast<int>(Message.WParam);
+  const int code = Message.Msg == win::WM_LBUTTONUP ? win::HTNOWHERE : TakeForwardedCode(this, Message);
   const int X = PointX(Message.LParam), Y = PointY(Message.LParam);
   switch (code) {
     case win::HTMINBUTTON:
@@ -248,7 +268,7 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
-      if (!Contains(ButtonMin.cpRect, ScreenToImage(X, Y))) {
+      if (!Contains(ButtonMin.cpRect, ImagePoint(this, X, Y))) {
         biClicked = false;
         PassOn(Message);
         return;

@@ -9,6 +9,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
@@ -115,6 +116,14 @@ bool TsSkinProvider::PaintAll() {
       if (HasMenuLine() && MenuLineVisible() && MenuLineHeight() != 0 && NonClientSkinned() && SkinManager()->SkinnedPopups())
         PaintMenuLine(image, formRect, captionBottom);
       if (!BorderForm || !extDrawing) PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
+      if (BorderForm) {
+        PaintExBorderShadow(this, image);
+        // A border window that draws its own border image takes the title over it.
+        if (extDrawing) {
+          PaintTitleBand(image, formRect, captionBottom, bandState);
+          PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
+        }
+      }
       if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && ImageOf(sd, sd->GripRightBottom)) {
         FCommonData->BGChanged = false;
         PaintGripImage(image);

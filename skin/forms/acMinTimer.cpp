@@ -290,6 +290,9 @@ void TacMinTimer::EndFlightBack() {
   if (AlphaFormWasCreated) delete AnimForm;
   AnimForm = nullptr;
   AlphaFormWasCreated = false;
+  // The border window was taken down for the flight.
+  if (sp && sp->ExtBordersAllowed(false))
+    if (auto& f = ProviderServices().CheckExBorders) f(sp);
   if (disabledCover) UpdateDisabledCover(sp);
   if (forms::Application && forms::Application->OnRestore) forms::Application->OnRestore(forms::Application);
 }

@@ -101,7 +101,9 @@ void TsSkinProvider::Create2() {
   if (!FForm->ControlState().Empty() && FForm->BorderStyle() != forms::TFormBorderStyle::bsNone)
     FCommonData->FUpdating = true;
   AddedTitle = new TacAddedTitle();
+  AddedTitle->FOwner = this;
   FormHeader = new TacFormHeader();
+  FormHeader->FOwner = this;
   FTitleIcon = new TsTitleIcon(this);
   FTitleButtons = new TsTitleButtons(this);
   SysSubMenu = new TacSysSubMenu();

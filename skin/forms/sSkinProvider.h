@@ -189,6 +189,11 @@ class TacAddedTitle : public rtl::TPersistent {
  public:
   TacAddedTitle();
   ~TacAddedTitle() override;
+  // A change repaints the owner's frame unless the owner is loading (the font is taken over in any case).
+  void SetFont(forms::TFont* Value);
+  void SetText(const String& Value);
+  void SetShowMainCaption(bool Value);
+  TsSkinProvider* FOwner = nullptr;
   forms::TFont* Font;
   String Text;
   bool ShowMainCaption = true;
@@ -197,6 +202,11 @@ class TacAddedTitle : public rtl::TPersistent {
 // Additional header height under the caption.
 class TacFormHeader : public rtl::TPersistent {
  public:
+  // The height at the owner's density.
+  int ScaledAddHeight();
+  // A new height makes the owner's skin data paint anew unless the owner is loading.
+  void SetAdditionalHeight(int Value);
+  TsSkinProvider* FOwner = nullptr;
   int AdditionalHeight = 0;
 };
 
@@ -204,7 +214,7 @@ enum class TacMenuItemPos { ipTop, ipBottom, ipBeforeClose };
 class TacSysSubMenu : public rtl::TPersistent {
  public:
   String Caption;
-  TacMenuItemPos Position = TacMenuItemPos::ipBottom;
+  TacMenuItemPos Position = TacMenuItemPos::ipBeforeClose;
   forms::TPopupMenu* PopupMenu = nullptr;
 };
 

@@ -610,6 +610,8 @@ void RescaleStep(TsSkinProvider* Provider) {
     t->Terminate();
     t->TimeEvent->SetEvent();
     if (t->CanRecreate) form->Perform(forms::CM_RECREATEWND, 0, 0);
+    if (Provider->ExtBordersAllowed(false))
+      if (auto& f = ProviderServices().CheckExBorders) f(Provider);
     return;
   }
   t->lTicks = win::GetTickCount();
@@ -654,6 +656,40 @@ void TsSkinProvider::SetDisabledBlured(bool Value) {
   if (DisabledBlured == Value) return;
   DisabledBlured = Value;
   if (!(ComponentState() & rtl::csDesigning)) UpdateDisabledCover(this);
+}
+
+// ---- Companions ------------------------------------------------------------------------------------------------
+namespace {
+void RepaintOwnerFrame(TsSkinProvider* Owner) {
+  if (Owner && !(Owner->ComponentState() & rtl::csLoading) && Owner->SkinData()) Owner->RepaintFormFrame();
+}
+}  // namespace
+
+void TacAddedTitle::SetFont(forms::TFont* Value) {
+  Font->Assign(Value);
+  RepaintOwnerFrame(FOwner);
+}
+
+void TacAddedTitle::SetText(const String& Value) {
+  if (Text == Value) return;
+  Text = Value;
+  RepaintOwnerFrame(FOwner);
+}
+
+void TacAddedTitle::SetShowMainCaption(bool Value) {
+  if (ShowMainCaption == Value) return;
+  ShowMainCaption = Value;
+  RepaintOwnerFrame(FOwner);
+}
+
+int TacFormHeader::ScaledAddHeight() {
+  return FOwner && FOwner->SkinData() ? ScaleByCommonData(AdditionalHeight, FOwner->SkinData()) : AdditionalHeight;
+}
+
+void TacFormHeader::SetAdditionalHeight(int Value) {
+  if (AdditionalHeight == Value) return;
+  AdditionalHeight = Value;
+  if (FOwner && !(FOwner->ComponentState() & rtl::csLoading) && FOwner->SkinData()) FOwner->SkinData()->Invalidate();
 }
 
 void FreeFormAnimations(TsSkinProvider* Provider) {

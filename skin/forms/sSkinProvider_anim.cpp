@@ -254,7 +254,8 @@ void TacMoveTimer::TimeHandler() {
   }
   if (p && p->Form())
     for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples))
-      if (c.Master == p->Form() && c.Slave->HandleAllocated()) SendSkinCommand(c.Slave->Handle(), skcSetFormAlpha, alpha);
+      if (c.Master == p->Form())
+        if (TsSkinProvider* slave = GetFormProvider(c.Slave)) SetFormAlpha(slave, alpha);
   if (CurrentBlendValue > BlendValue) CurrentBlendValue -= BlendStep;
 }
 
@@ -324,7 +325,8 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
   SendSkinCommand(h, skcFormChanged, 0);
   UpdateBorder(Provider, true, 255);
   for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples))
-    if (c.Master == form && FormVisible(c.Slave)) SendSkinCommand(c.Slave->Handle(), skcSetFormAlpha, 255);
+    if (c.Master == form)
+      if (TsSkinProvider* slave = GetFormProvider(c.Slave)) SetFormAlpha(slave, 255);
   if (timer) {
     timer->CurrentBlendValue = 255;
     delete timer;
@@ -471,10 +473,11 @@ void MoveGluedForms(TsSkinProvider* Provider, bool FromBorderWindow) {
     const String name = Provider->GluedForms->Strings(n);
     for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples)) {
       if (c.Master != form || c.Slave->Name() != name) continue;
-      const win::HWND slave = c.Slave->HandleAllocated() ? c.Slave->Handle() : nullptr;
-      SendSkinCommand(slave, skcSetFormMoving, 1);
+      // While it is carried along the slave neither snaps (which would unglue it) nor carries its own slaves.
+      TsSkinProvider* slave = GetFormProvider(c.Slave);
+      if (slave) slave->FFormState |= fsGluedMove;
       c.Slave->SetBounds(form->Left() + c.Pos.x, form->Top() + c.Pos.y, c.Slave->Width(), c.Slave->Height());
-      SendSkinCommand(slave, skcSetFormMoving, 0);
+      if (slave) slave->FFormState &= ~fsGluedMove;
     }
   }
 }

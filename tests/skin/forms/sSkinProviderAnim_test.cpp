@@ -302,7 +302,7 @@ TEST_F(AnimTest, GluedFormsFollowTheirMaster) {
   forms::TForm* slave = NewForm();
   slave->SetName(u"Slave");
   slave->SetBounds(400, 150, 200, 100);  // touching the master's right edge
-  Attach(slave);
+  Attach(slave)->ScreenSnap = true;     // a slave carried along does not snap itself loose
   forms::TForm* apart = NewForm();
   apart->SetName(u"Slave2");
   apart->SetBounds(410, 400, 200, 100);
@@ -316,6 +316,9 @@ TEST_F(AnimTest, GluedFormsFollowTheirMaster) {
   EXPECT_EQ(slave->Left(), 450);
   EXPECT_EQ(slave->Top(), 170);
   EXPECT_EQ(apart->Left(), 410);
+  form->SetBounds(145, 115, 300, 200);
+  EXPECT_EQ(slave->Left(), 445);
+  EXPECT_EQ(slave->Top(), 165);
   // A slave that goes away leaves no pair behind.
   slave->Free();
   EXPECT_FALSE(skin::IsGluedSlave(p, slave));

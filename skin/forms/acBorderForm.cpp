@@ -825,10 +825,15 @@ void CheckExBorders(TsSkinProvider* Provider, bool Allow) {
 }
 
 void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image) {
-  TacBorderForm* b = Provider ? Provider->BorderForm : nullptr;
+  if (Provider)
+    PaintExBorderShadow(Provider->BorderForm, Provider->FormActive, Provider->SkinData()->SkinIndex, Image);
+}
+
+void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image) {
+  TacBorderForm* b = Border;
   TacSkinData* sd = SkinOf(b);
   if (!b || !sd || !Image) return;
-  b->ShadowTemplate = Provider->FormActive ? sd->ShdaTemplate : sd->ShdiTemplate;
+  b->ShadowTemplate = Active ? sd->ShdaTemplate : sd->ShdiTemplate;
   forms::TBitmap* t = b->ShadowTemplate;
   if (!t || t->Width() < 1 || t->Height() < 1) return;
   const TRect sh = b->ShadowSize();
@@ -848,7 +853,7 @@ void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image) {
     }
   }
   // Where the frame's corners are cut round (left without alpha), the shadow under the window shows through.
-  const int index = Provider->SkinData()->SkinIndex;
+  const int index = SkinIndex;
   if (index < 0 || index >= static_cast<int>(sd->gd.size())) return;
   const int border = sd->gd[static_cast<size_t>(index)].BorderIndex;
   if (border < 0 || border >= static_cast<int>(sd->ma.size())) return;

@@ -104,5 +104,7 @@ class TacBorderForm : public rtl::TPersistent {
 void CheckExBorders(TsSkinProvider* Provider, bool Allow);
 // Draws the shadow (and the extended border of ExDrawMode 1) of a provider's image around its form rectangle.
 void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image);
+// The same for any owner of a border window: its activity and the skin section of its frame.
+void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image);
 
 }  // namespace skin

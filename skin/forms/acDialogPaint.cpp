@@ -163,7 +163,7 @@ void TacDialogWnd::UpdateFormRgn(bool Redraw) {
   regionUpdating = true;
   win::HRGN rgn;
   if (BorderForm) {
-    const int f = FrameWidth();
+    const int f = SysBorderWidth(CtrlHandle, BorderForm, false);
     rgn = win::CreateRectRgn(f, CaptionHeight(false) + f, GetWindowWidth(CtrlHandle) - f, GetWindowHeight(CtrlHandle) - f);
   } else {
     rgn = MakeRgn(0, 0);
@@ -173,8 +173,8 @@ void TacDialogWnd::UpdateFormRgn(bool Redraw) {
 }
 
 // ---- The window image ---------------------------------------------------------------------------------------------------------
-void TacDialogWnd::PaintAll() {
-  if ((FormState & fsBlendMoving) || !SkinData) return;
+bool TacDialogWnd::PaintAll() {
+  if ((FormState & fsBlendMoving) || !SkinData) return false;
   GetWindowAndParentRects(this);
   const int w = ImageWidth(), hgt = ImageHeight();
   if (!SkinData->FCacheBmp) SkinData->FCacheBmp = NewBitmap32(w, hgt);
@@ -183,7 +183,7 @@ void TacDialogWnd::PaintAll() {
     image->SetSize(w, hgt);
     SkinData->BGChanged = true;
   }
-  if (!SkinData->BGChanged) return;
+  if (!SkinData->BGChanged) return true;
   RgnChanged = true;
   TacSkinData* sd = SkinData->CommonSkinData();
   const int index = SkinData->SkinIndex;
@@ -203,6 +203,10 @@ void TacDialogWnd::PaintAll() {
       PaintControlSkin(look, acEmptyCacheInfo, true, image, TPoint{0, 0}, frame, state);
     }
     if (!extDrawing && NCSkinned()) PaintCaption();
+    if (BorderForm) {
+      PaintExBorderShadow(BorderForm, FFormActive, index, image);
+      if (extDrawing && NCSkinned()) PaintCaption();
+    }
     const int top = FrameTop() + CaptionHeight();
     const int border = sd->gd[static_cast<size_t>(index)].BorderIndex;
     const bool oneState = border < 0 || border >= static_cast<int>(sd->ma.size()) || sd->ma[static_cast<size_t>(border)].ImageCount <= 1;
@@ -219,6 +223,7 @@ void TacDialogWnd::PaintAll() {
     }
   }
   SkinData->BGChanged = false;
+  return true;
 }
 
 void TacDialogWnd::PaintCaption() {
@@ -460,12 +465,16 @@ void TacDialogWnd::RepaintButton(int Code) {
   const TRect keep = b->cpRect;
   PaintCaptionButtons();
   b->cpRect = keep;
+  b->cpGlowID = -1;
+  if (BorderForm) {
+    BorderForm->UpdateExBordersPos(false, 255);
+    return;
+  }
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
   if (!dc) return;
   const TRect r = b->cpRect;
   win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
   win::ReleaseDC(CtrlHandle, dc);
-  b->cpGlowID = -1;
 }
 
 }  // namespace skin

@@ -4,12 +4,14 @@
 
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/dwmapi.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acDials.h"
+#include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
@@ -27,6 +29,9 @@ constexpr win::UINT kRedrawFrame =
     win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME;  // 0x585
 constexpr win::UINT WM_MDICHILDMOVED = 1324, WM_UNSETTLED1326 = 1326;
 constexpr win::WPARAM SC_DRAGMOVE = 0xF012;
+constexpr win::WPARAM kForwarded = static_cast<win::WPARAM>(-1);  // hit code of a message the border window forwards
+constexpr win::UINT kBehind = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
+                              win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING;  // 0x61B
 
 int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
 
@@ -46,6 +51,7 @@ void TacDialogWnd::BeforeDestruction() {
   TitleFont = nullptr;
   if (FBrush) win::DeleteObject(FBrush);
   FBrush = nullptr;
+  SetExtBorders(false);
   TacScrollWnd::BeforeDestruction();
 }
 
@@ -225,7 +231,10 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       old();
       Caption = GetWindowTextString(h);
       if (SkinData) SkinData->BGChanged = true;
-      win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
+      if (BorderVisible())
+        BorderForm->UpdateExBordersPos(false, 255);
+      else
+        win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
       return;
     case win::WM_PAINT:
       if (FWMPaintForbidden) {
@@ -278,12 +287,24 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
         SkinNewChildren();
       }
       GetWindowAndParentRects(this);
-      if (LastClientRect.right <= LastClientRect.left) {
+      if (FLastClientRect.right <= FLastClientRect.left) {
         win::RECT c{};
         win::GetClientRect(h, &c);
-        LastClientRect = TRect{0, 0, c.right - c.left, c.bottom - c.top};
+        FLastClientRect = TRect{0, 0, c.right - c.left, c.bottom - c.top};
       }
       Caption = GetWindowTextString(h);
+      if (BorderForm && !BorderVisible() && !WindowAnimationActive) {
+        win::BOOL composition = win::FALSE;
+        if (win::DwmIsCompositionEnabled(&composition) == 0 && composition) {
+          if (SkinData && SkinData->BGChanged) PaintAll();
+          UpdateFormRgn(false);
+          BorderForm->UpdateExBordersPos(true, 255);
+          win::SetForegroundWindow(h);
+          win::SetActiveWindow(h);
+        } else {
+          BorderForm->UpdateExBordersPos(false, 255);
+        }
+      }
       NCPaint();
       Message.Result = 0;
       return;
@@ -297,6 +318,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
         if (SkinData) SkinData->BGChanged = true;
         win::InvalidateRect(h, nullptr, win::FALSE);
         win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+        if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
       } else {
         old();
       }
@@ -304,7 +326,13 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_GETDLGCODE: Message.Result = 0; return;
     case win::WM_NCLBUTTONDOWN: {
       int code = static_cast<int>(Message.WParam);
-      if (code < win::HTLEFT || code > win::HTBOTTOMRIGHT) {
+      if (BorderForm && code == 19) {
+        old();
+        return;
+      }
+      if (BorderForm && Message.WParam == kForwarded) {
+        code = BorderForm->Ex_WMNCHitTest(Message);
+      } else if (code < win::HTLEFT || code > win::HTBOTTOMRIGHT) {
         const int x = static_cast<short>(Message.LParam & 0xFFFF), y = static_cast<short>((Message.LParam >> 16) & 0xFFFF);
         const int hit = HitTest(x, y);
         if (hit != win::HTNOWHERE) code = hit;
@@ -312,7 +340,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       MouseDown(Message, code);
       return;
     }
-    case win::WM_NCLBUTTONUP: MouseUp(Message, static_cast<int>(Message.WParam)); return;
+    case win::WM_NCLBUTTONUP: MouseUp(Message, ForwardedCode(Message)); return;
     case win::WM_LBUTTONUP:
       // A press on a caption button released over the client area does nothing.
       if (acDlgButtonPressed && CurrentHT) {
@@ -335,7 +363,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       if (Message.WParam == win::HTCAPTION || Message.WParam == win::HTSYSMENU) return;
       break;
     case win::WM_NCRBUTTONUP:
-      if (Message.WParam == win::HTCAPTION || Message.WParam == win::HTSYSMENU) {
+      if (const int code = ForwardedCode(Message); code == win::HTCAPTION || code == win::HTSYSMENU) {
         ClearHot();
         DropSysMenu(static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF));
       }
@@ -358,6 +386,18 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       win::RedrawWindow(h, nullptr, nullptr,
                         win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
       return;
+    case win::WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(Message.LParam);
+      const bool hiding = pos && (pos->flags & win::SWP_HIDEWINDOW);
+      if (hiding) RgnChanged = true;
+      old();
+      if (!NCSkinned()) return;
+      if (hiding)
+        SetExtBorders(false);
+      else if (BorderForm && SkinData && !SkinData->FUpdating && win::IsWindowVisible(h) && !(FormState & fsBlendMoving))
+        BorderForm->UpdateExBordersPos(false, 255);
+      return;
+    }
     case forms::CM_VISIBLECHANGED:
       def();
       if (Message.WParam == 0) KillAnimations();
@@ -370,6 +410,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     const win::WPARAM sc = Message.WParam & 0xFFF0;
     if (Message.WParam == SC_DRAGMOVE) {
       win::UpdateWindow(h);
+      if (BorderVisible()) BorderForm->UpdateExBordersPos(false, 255);
     } else if ((sc == win::SC_MAXIMIZE || sc == win::SC_RESTORE) && HasMaxBox()) {
       CurrentHT = win::HTMAXBUTTON;
       ClearHot();
@@ -378,6 +419,10 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
 }
 
 void TacDialogWnd::Sized(forms::TMessage& Message) {
+  if (BorderForm && SkinData) {
+    SizedWithBorder(Message);
+    return;
+  }
   // Without an extended border window the image and the region follow the new size.
   if (SkinData) {
     SkinData->BGChanged = true;
@@ -411,6 +456,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
   switch (CommandCode(Message)) {
     case skcSkinLoaded:
       if (SkinData) SkinData->SetCommonSkinData(nullptr);
+      if (m) SetExtBorders(m->ExtendedBorders());
       if (ownManager) {
         SkinData->UpdateIndexes(true);
         SkinData->BGChanged = true;
@@ -425,6 +471,8 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
         SkinData->UpdateIndexes(true);
         SkinData->BGChanged = true;
       }
+      if (m) SetExtBorders(m->ExtendedBorders());
+      if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
       RgnChanged = true;
       if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
       return;
@@ -436,6 +484,10 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       def();
       return;
     case skcIsUpdating: Message.Result = SkinData && SkinData->FUpdating ? 1 : 0; return;
+    case skcInvalidate:
+      if (BorderForm) BorderForm->UpdateExBordersPos(false, 255);
+      def();
+      return;
     case skcChildMoved:  // whether the dialog's background is a picture
       Message.Result = 0;
       if (ValidSection(SkinData->SkinIndex)) {
@@ -502,9 +554,11 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
     case skcNonClientAreaChanged:
       if (SkinData) SkinData->BGChanged = true;
       if (Message.LParam) {
+        if (m) SetExtBorders(m->ExtendedBorders());
         win::RedrawWindow(CtrlHandle, nullptr, nullptr,
                           win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
       } else {
+        SetExtBorders(false);
         if (acSetWindowTheme) acSetWindowTheme(CtrlHandle, nullptr, nullptr);
         win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
         RgnChanged = true;
@@ -601,6 +655,12 @@ void TacDialogWnd::MouseDown(forms::TMessage& Message, int Code) {
     return;
   }
   ClearHot();
+  if (Code == win::HTCAPTION && NCSkinned() && !Zoomed())
+    if (TsSkinManager* m = SkinData->SkinManager();
+        m && m->AnimEffects()->BlendOnMoving()->Active() && m->AnimEffects()->BlendOnMoving()->BlendValue < 255) {
+      StartBlendMove();
+      return;
+    }
   if (Zoomed()) {
     win::POINT p{static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF)};
     win::RECT r{};
@@ -663,6 +723,144 @@ void TacDialogWnd::DropSysMenu(int X, int Y) {
   SystemMenu->UpdateItems();
   SystemMenu->SetWindowHandle(CtrlHandle);
   SystemMenu->Popup(X, Y);
+}
+
+// ---- The extended border window -----------------------------------------------------------------------------------------
+bool TacDialogWnd::BorderVisible() {
+  return BorderForm && BorderForm->AForm && BorderForm->AForm->HandleAllocated() &&
+         win::IsWindowVisible(BorderForm->AForm->Handle());
+}
+
+int TacDialogWnd::ForwardedCode(forms::TMessage& Message) {
+  if (BorderForm && Message.WParam == kForwarded) return BorderForm->Ex_WMNCHitTest(Message);
+  return static_cast<int>(Message.WParam);
+}
+
+TsCaptionButton& TacDialogWnd::CaptionButton(int HitCode) {
+  TsCaptionButton* b = ButtonOfCode(HitCode);
+  return b ? *b : ButtonClose;
+}
+
+void TacDialogWnd::SetExtBorders(bool Flag) {
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  if (Flag && m && NCSkinned() && !m->IsDesigning()) {
+    if (!BorderForm) {
+      BorderForm = new TacBorderForm(this);
+      BorderForm->SkinData = SkinData;
+    }
+    SkinData->BGChanged = true;
+    if (win::IsWindowVisible(CtrlHandle)) BorderForm->UpdateExBordersPos(true, 255);
+  } else if (BorderForm) {
+    TacBorderForm* b = BorderForm;
+    BorderForm = nullptr;
+    b->Free();
+    if (SkinData) SkinData->BGChanged = true;
+    RgnChanged = true;
+  }
+}
+
+void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
+  const win::HWND h = CtrlHandle;
+  if (SkinData->FUpdating) {
+    Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
+    return;
+  }
+  win::BOOL composition = win::FALSE;
+  win::DwmIsCompositionEnabled(&composition);
+  SkinData->FUpdating = true;
+  if (composition) win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
+  Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
+  if (composition) win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
+  SkinData->FUpdating = false;
+  if (!WindowAnimationActive) {
+    const bool visible = win::IsWindowVisible(h);
+    forms::TBitmap* image = SkinData->FCacheBmp;
+    const bool sameSize = image && image->Width() == ImageWidth() && image->Height() == ImageHeight();
+    if (!visible) {
+      SkinData->BGChanged = true;
+    } else if (!sameSize && !(composition && Iconic())) {
+      RgnChanged = true;
+      SkinData->BGChanged = true;
+      const win::HWND border = BorderForm->AForm ? BorderForm->AForm->Handle() : nullptr;
+      BorderForm->UpdateExBordersPos(true, 255);
+      SkinData->FUpdating = true;
+      BorderForm->ExBorderShowing = true;
+      if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+      BorderForm->ExBorderShowing = false;
+      UpdateFormRgn(false);
+      SkinData->FUpdating = false;
+      win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+      if (border) {
+        win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+        win::SetWindowRgn(border, BorderForm->MakeRgn(), win::FALSE);
+      }
+    }
+  }
+  win::RECT c{};
+  win::GetClientRect(h, &c);
+  FLastClientRect = TRect{0, 0, c.right - c.left, c.bottom - c.top};
+}
+
+// A caption drag that shows the dialog translucent: the window fades on a timer while the platform's move loop
+// runs, and becomes opaque when the loop returns.
+void TacDialogWnd::StartBlendMove() {
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  if ((FormState & fsBlendMoving) || !m || !m->AnimEffects()->BlendOnMoving()->Active()) return;
+  const win::HWND h = CtrlHandle;
+  FormState |= fsBlendMoving;
+  auto* timer = new TacMoveTimer(nullptr, true);
+  const int blend = m->AnimEffects()->BlendOnMoving()->BlendValue;
+  timer->CurrentBlendValue = 255.0;
+  timer->BorderForm = BorderForm;
+  timer->FormHandle = h;
+  timer->BlendValue = static_cast<std::uint8_t>(blend);
+  // At least one step, so that a blend value close to opaque still gets there.
+  timer->BlendStep = std::max(1, (255 - blend) / 30);
+  timer->SetInterval(12);
+  if (BorderForm && BorderForm->AForm) {
+    const win::HWND border = BorderForm->AForm->Handle();
+    BorderForm->UpdateExBordersPos(true, 255);
+    BorderForm->ExBorderShowing = true;
+    win::SetWindowPos(h, border, 0, 0, 0, 0, kBehind);
+    SetLayeredAlpha(h, 0);
+    timer->SetEnabled(true);
+    win::SendMessageW(border, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
+    // The dialog goes where the border window was dropped.
+    win::RECT b{};
+    win::GetWindowRect(border, &b);
+    const int x = b.left + ShadowSize().left + GetExBorderWidth(BorderForm) - SysBorderWidth(h, BorderForm, false);
+    const int y = b.top + BorderForm->OffsetY();
+    win::SetWindowPos(h, nullptr, x, y, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
+                          win::SWP_NOSENDCHANGING);
+    win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+    FormState &= ~fsBlendMoving;
+    RemoveLayeredStyle(h);
+    win::SetFocus(h);
+    win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+    win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+  } else {
+    TacGlowForm* cover = CreateSnapshotForm(h, nullptr);
+    SetLayeredAlpha(h, 255);
+    win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+    if (cover) cover->Free();
+    timer->SetEnabled(true);
+    win::SendMessageW(h, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
+    cover = CreateSnapshotForm(h, nullptr);
+    RemoveLayeredStyle(h);
+    win::UpdateWindow(h);
+    timer->SetEnabled(false);
+    win::SetFocus(h);
+    win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+    if (cover) cover->Free();
+    FormState &= ~fsBlendMoving;
+  }
+  timer->CurrentBlendValue = 255.0;
+  delete timer;
+  if (BorderForm) {
+    BorderForm->ExBorderShowing = false;
+    BorderForm->UpdateExBordersPos(true, 255);
+  }
 }
 
 // ---- The dialog system menu ---------------------------------------------------------------------------------------------------

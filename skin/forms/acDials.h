@@ -12,6 +12,7 @@
 #include "platform/forms/menus.h"
 #include "platform/rtl/classes.h"
 #include "platform/win/winuser.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acScrollBar.h"
 
@@ -68,7 +69,7 @@ class TacSystemMenu : public TsCustomSysMenu {
 // ---- The dialog handler ------------------------------------------------------------------------------------------------
 enum class TacBorderStyle { acbsDialog, acbsSingle, acbsNone, acbsSizeable, acbsToolWindow, acbsSizeToolWin };
 
-class TacDialogWnd : public TacScrollWnd {
+class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
  public:
   ~TacDialogWnd() override;
   void BeforeDestruction() override;
@@ -78,13 +79,15 @@ class TacDialogWnd : public TacScrollWnd {
 
   void InitParams();
   void InitButtons();
-  void KillAnimations();
+  void KillAnimations() override;
+  // Makes the extended border window (Flag, under a skin with extended borders) or frees it.
+  void SetExtBorders(bool Flag);
   bool NCSkinned();
   bool HasSysMenu() const { return dwStyle & win::WS_SYSMENU; }
   bool HasMaxBox() const { return dwStyle & win::WS_MAXIMIZEBOX; }
   bool HasMinBox() const { return dwStyle & win::WS_MINIMIZEBOX; }
-  bool HasHelp() const { return dwExStyle & win::WS_EX_CONTEXTHELP; }
-  bool CloseEnabled();
+  bool HasHelp() override { return dwExStyle & win::WS_EX_CONTEXTHELP; }
+  bool CloseEnabled() override;
   bool MaxEnabled();
   bool MinEnabled();
   bool RestoreEnabled();
@@ -104,15 +107,15 @@ class TacDialogWnd : public TacScrollWnd {
   int ImageWidth();
   int ImageHeight();
   int CaptionBottom();
-  TRect IconRect();
+  TRect IconRect() override;
   int ButtonsWidth();
   // The window region.
   void CalcRgnRects();
   win::HRGN MakeRgn(int X, int Y);
-  void UpdateFormRgn(bool Redraw);
+  void UpdateFormRgn(bool Redraw) override;
 
   // The window image and its output.
-  void PaintAll();
+  bool PaintAll() override;
   void PaintCaption();
   void PaintIcon(forms::TBitmap* Image);
   void PaintCaptionButtons();
@@ -125,7 +128,7 @@ class TacDialogWnd : public TacScrollWnd {
 
   // The caption's hit codes and buttons.
   int HitTest(int X, int Y);
-  void SetHotHT(int Code, bool Repaint = true);
+  void SetHotHT(int Code, bool Repaint = true) override;
   TsCaptionButton* ButtonOfCode(int Code);
   void DropSysMenu(int X, int Y);
 
@@ -140,7 +143,7 @@ class TacDialogWnd : public TacScrollWnd {
   forms::TBitmap* TitleBG = nullptr;
   forms::TBitmap* TempBmp = nullptr;
   std::intptr_t dwStyle = 0, dwExStyle = 0;
-  TRect LastClientRect{};
+  TRect FLastClientRect{};  // the client rectangle at the last WM_SIZE, at 0,0
   win::HICON TitleIcon = nullptr;
   forms::TFont* TitleFont = nullptr;
   std::uint32_t FormState = 0;
@@ -150,12 +153,26 @@ class TacDialogWnd : public TacScrollWnd {
   int TitleIndex = -1;
   TRects ArOR;
   TacProvider* Provider = nullptr;
-  TacBorderForm* BorderForm = nullptr;  // the extended border window; none is made for dialogs yet
+  TacBorderForm* BorderForm = nullptr;  // the extended border window, nil without extended borders
+
+  // What the extended border window asks of its owner.
+  win::HWND BorderOwnerHandle() override { return CtrlHandle; }
+  std::uint32_t BorderOwnerState() override { return FormState; }
+  int OwnerCaptionHeight(bool WithExTitle) override { return CaptionHeight(WithExTitle); }
+  TsCaptionButton& CaptionButton(int HitCode) override;
+  TsCustomSysMenu* SysMenu() override { return SystemMenu; }
+  void StartBlendMove() override;
+  TPoint ClientOffset() override { return TPoint{OffsetX(), OffsetY()}; }
+  TRect LastClientRect() override { return FLastClientRect; }
 
  private:
   void MouseDown(forms::TMessage& Message, int Code);
   void MouseUp(forms::TMessage& Message, int Code);
   void Sized(forms::TMessage& Message);
+  void SizedWithBorder(forms::TMessage& Message);
+  bool BorderVisible();
+  // The hit code of a non-client message; the border window's code for one it forwarded.
+  int ForwardedCode(forms::TMessage& Message);
   void Shown(forms::TMessage& Message);
   void Command(forms::TMessage& Message);
   void SkinNewChildren();

@@ -10,6 +10,7 @@
 #include "skin/handlers/acMnuWnd.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
@@ -60,6 +61,29 @@ struct LineDraw {
     Painter->sAdvancedDrawLineItem(s, c, r, st);
   }
 };
+
+// Drops the cache entry of a menu whose first item is destroyed, so that the cache never holds a freed item.
+class MenuInfoWatcher : public rtl::TComponent {
+ public:
+  MenuInfoWatcher() : rtl::TComponent(nullptr) {}
+  void Watch(TMenuItem* Item) { Item->FreeNotification(this); }
+  void Forget(TMenuItem* Item) { Item->RemoveFreeNotification(this); }
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override {
+    rtl::TComponent::Notification(AComponent, Operation);
+    if (Operation != rtl::opRemove) return;
+    for (auto i = MenuInfos.begin(); i != MenuInfos.end();)
+      if ((*i)->FirstItem == AComponent) {
+        if ((*i)->Bmp) (*i)->Bmp->Free();
+        delete *i;
+        i = MenuInfos.erase(i);
+      } else {
+        ++i;
+      }
+  }
+};
+MenuInfoWatcher* watcher = nullptr;
 
 template <class F, class Event>
 bool Holds(const Event& e, const TsSkinableMenus* p) {
@@ -300,6 +324,8 @@ TacMenuInfo* TsSkinableMenus::GetMenuInfo(TMenuItem* Item, TCanvas* Canvas, HWND
     info = new TacMenuInfo;
     info->FirstItem = first;
     MenuInfos.push_back(info);
+    if (!watcher) watcher = new MenuInfoWatcher;
+    watcher->Watch(first);
   }
   if (!info->Bmp && Canvas) {
     int w = 0, h = 0;
@@ -340,6 +366,7 @@ TacMenuInfo* TsSkinableMenus::GetMenuInfo(TMenuItem* Item, TCanvas* Canvas, HWND
 
 void ClearMenuInfos() {
   for (TacMenuInfo* i : MenuInfos) {
+    if (watcher && i->FirstItem) watcher->Forget(i->FirstItem);
     if (i->Bmp) i->Bmp->Free();
     delete i;
   }
@@ -478,7 +505,14 @@ bool TsSkinableMenus::DrawPopupBorder(HWND Wnd, void* Item) {
   TacMenuInfo* info = nullptr;
   HWND wnd = Wnd;
   if (Item) {
-    auto* item = static_cast<TMenuItem*>(Item);
+    // The item came through the message queue: it is used only when it still belongs to a cached menu (whose
+    // first item is alive while it is cached).
+    TMenuItem* item = nullptr;
+    for (TacMenuInfo* i : MenuInfos)
+      if (TMenuItem* p = i->FirstItem ? i->FirstItem->Parent() : nullptr)
+        for (int k = 0; k < p->Count() && !item; ++k)
+          if (p->Items(k) == Item) item = p->Items(k);
+    if (!item) return false;
     TMenuItem* first = FirstItemOf(item);
     TMenuItem* parent = first ? first->Parent() : nullptr;
     forms::TMenu* menu = first ? first->GetParentMenu() : nullptr;
@@ -719,7 +753,7 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
     d.Images = std;
     d.ImageIndex = Index;
     d.DstBmp = work;
-    d.R = glyphRect(std->Width(), std->Height());
+    d.R = glyphRect(GetImageWidth(std, Index, PPI), GetImageHeight(std, Index, PPI));
     d.Canvas = work->Canvas();
     work->Canvas()->Font()->SetColor(fontColor);
     d.Enabled = enabled;
@@ -938,6 +972,10 @@ void StartSkinMenus() {
 }
 void StopSkinMenus() {
   ClearMenuInfos();
+  if (watcher) {
+    watcher->Free();
+    watcher = nullptr;
+  }
   if (MenuFont) {
     MenuFont->Free();
     MenuFont = nullptr;

@@ -1,0 +1,313 @@
+// Skinned menus with the generated test skin: hooking and unhooking the item handlers, item kinds and measures,
+// the extra line of the skin-selection menu, popup items painted over the cached background (selected, normal,
+// disabled, checked, divider and caption items), a menu-bar item over the form's menu line, and the popup window
+// shaped and framed from the image.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/forms/imglist.h"
+#include "platform/forms/menus.h"
+#include "skin/forms/sSkinMenus.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acMnuWnd.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+using namespace skin;
+using forms::TMenuItem;
+using forms::TOwnerDrawState;
+using forms::TOwnerDrawStateFlag;
+
+namespace {
+
+// Section colours as 0xRRGGBB; the skin's files take them as TColor (see formtest::Bgr).
+constexpr std::uint32_t kMenuRgb = 0x336699, kIcoRgb = 0x88AA44, kCaptionRgb = 0x5522CC, kLineRgb = 0x224466;
+constexpr std::uint32_t kItemRgb = 0xF0F0F0, kItemHotRgb = 0x333399;  // the test skin's MENUITEM
+constexpr std::uint32_t kBorderRgb = 0x808080;                         // its BORDERCOLOR (pcBorder)
+
+class MenuTest : public formtest::FormTest {
+ protected:
+  void StartMenus(const std::string& Extra = "") {
+    testskin::Skin s = testskin::StandardSkin();
+    // The check mark: the master bitmap's 16 x 16 navy square.
+    s.options = formtest::Replace(s.options, "[GLOBALINFO]\r\n", "[GLOBALINFO]\r\nCHECK=@0000@0000@0016@0016@1@0\r\n");
+    s.options += "[MAINMENU]\r\nCOLOR=" + formtest::Bgr(kMenuRgb) + "\r\n[ICOLINE]\r\nCOLOR=" + formtest::Bgr(kIcoRgb) +
+                 "\r\n[MENUCAPTION]\r\nCOLOR=" + formtest::Bgr(kCaptionRgb) + "\r\nFONTCOLOR=0\r\n[MENULINE]\r\nCOLOR=" +
+                 formtest::Bgr(kLineRgb) + "\r\nFONTCOLOR=0\r\n" + Extra;
+    const std::u16string dir = TempFolder();
+    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Menus");
+    manager = NewManager();
+    manager->SetSkinDirectory(dir);
+    manager->SetSkinName(u"Menus");
+    ASSERT_TRUE(manager->IsActive());
+    manager->MenuSupport()->SetIcoLineSkin(u"ICOLINE");  // as the manager's loading from a form sets it
+    painter = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus());
+    ASSERT_NE(painter, nullptr);
+  }
+  void TearDown() override {
+    ClearMenuInfos();
+    formtest::FormTest::TearDown();
+  }
+  static TMenuItem* Add(TMenuItem* Parent, const String& Caption) {
+    auto* item = new TMenuItem(Parent);
+    item->SetCaption(Caption);
+    Parent->Add(item);
+    return item;
+  }
+  forms::TPopupMenu* NewPopup(std::initializer_list<const char16_t*> Captions) {
+    auto* menu = new forms::TPopupMenu(forms::Application);
+    for (const char16_t* c : Captions) Add(menu->Items(), c);
+    return menu;
+  }
+  // Measures an item as the platform asks for it.
+  std::pair<int, int> Measure(TMenuItem* Item) {
+    forms::TBitmap* b = NewBitmap32(10, 10);
+    int w = 0, h = 0;
+    Item->OnMeasureItem(Item, b->Canvas(), w, h);
+    b->Free();
+    return {w, h};
+  }
+  static std::uint32_t Px(forms::TBitmap* Bmp, int X, int Y) { return GetPixel32(Bmp, X, Y) & 0xFFFFFF; }
+
+  TsSkinableMenus* painter = nullptr;
+};
+
+TEST_F(MenuTest, HookingKeepsHandlersItemsHaveAndUnhookingRemovesOnlyThePaintersOwn) {
+  StartMenus();
+  forms::TPopupMenu* menu = NewPopup({u"Open", u"Own"});
+  TMenuItem* sub = Add(menu->Items()->Items(0), u"Deep");
+  TMenuItem* own = menu->Items()->Items(1);
+  int ownCalls = 0;
+  own->OnMeasureItem = [&](TObject*, forms::TCanvas*, int&, int&) { ++ownCalls; };
+  painter->HookPopupMenu(menu, true);
+  EXPECT_TRUE(painter->HasPopupHandlers(menu->Items()->Items(0)));
+  EXPECT_TRUE(painter->HasPopupHandlers(sub)) << "items at every depth";
+  EXPECT_TRUE(own->OnAdvancedDrawItem);
+  Measure(own);
+  EXPECT_EQ(ownCalls, 1) << "the item's own measure stays";
+  EXPECT_TRUE(menu->OwnerDraw());
+  EXPECT_TRUE(menu->MenuAnimation().Contains(forms::TMenuAnimationFlag::maNone));
+
+  painter->HookPopupMenu(menu, false);
+  EXPECT_FALSE(menu->Items()->Items(0)->OnMeasureItem);
+  EXPECT_FALSE(sub->OnAdvancedDrawItem);
+  EXPECT_FALSE(own->OnAdvancedDrawItem);
+  ASSERT_TRUE(own->OnMeasureItem);
+  Measure(own);
+  EXPECT_EQ(ownCalls, 2);
+  EXPECT_FALSE(menu->OwnerDraw());
+  EXPECT_FALSE(menu->MenuAnimation().Contains(forms::TMenuAnimationFlag::maNone));
+
+  // A main menu: its top-level items are menu-bar items, their sub-items popup items.
+  auto* bar = new forms::TMainMenu(forms::Application);
+  TMenuItem* file = Add(bar->Items(), u"&File");
+  TMenuItem* exit = Add(file, u"Exit");
+  painter->InitMenuLine(bar, true);
+  painter->HookItem(bar->Items(), true);
+  EXPECT_TRUE(file->OnAdvancedDrawItem);
+  EXPECT_FALSE(painter->HasPopupHandlers(file));
+  EXPECT_TRUE(painter->HasPopupHandlers(exit));
+  painter->InitMenuLine(bar, false);
+  EXPECT_FALSE(file->OnAdvancedDrawItem);
+  EXPECT_FALSE(bar->OwnerDraw());
+  bar->Free();
+  menu->Free();
+}
+
+TEST_F(MenuTest, ItemKindsAndHeights) {
+  StartMenus();
+  struct Case {
+    const char16_t* caption;
+    TsMenuItemType kind;
+  };
+  for (const Case c : {Case{u"-", TsMenuItemType::smDivider}, Case{u"-Title-", TsMenuItemType::smCaption},
+                       Case{u"-x", TsMenuItemType::smNormal}, Case{u"Open", TsMenuItemType::smNormal}})
+    EXPECT_EQ(MenuItemKind(c.caption), c.kind) << rtl::StringToUtf8(c.caption);
+
+  forms::TPopupMenu* menu = NewPopup({u"Open", u"-", u"-Title-"});
+  auto* images = new forms::TImageList(menu);
+  images->SetSize(32, 32);
+  painter->HookPopupMenu(menu, true);
+  const auto [openW, openH] = Measure(menu->Items()->Items(0));
+  EXPECT_EQ(Measure(menu->Items()->Items(1)).second, 2);
+  const int captionH = Measure(menu->Items()->Items(2)).second;
+  EXPECT_GE(openH, 16 + 2 * 2 + 2) << "at least the 16-pixel glyph square";
+  menu->SetImages(images);
+  EXPECT_EQ(Measure(menu->Items()->Items(0)).second, 32 + 2 * 2 + 2) << "the menu's image height";
+  EXPECT_EQ(Measure(menu->Items()->Items(2)).second, captionH) << "a caption item has no glyph";
+  EXPECT_GT(Measure(menu->Items()->Items(0)).first, openW + 2 * 15) << "two glyph columns";
+  menu->Free();
+}
+
+TEST_F(MenuTest, OnlyTheSkinSelectionMenuGetsTheExtraLineAndOnlyWhenItIsOn) {
+  StartMenus();
+  struct Case {
+    bool useExtraLine;
+    const char16_t* firstName;
+    int extra;
+  };
+  int plainSecond = -1, plainThird = -1;
+  for (const Case c : {Case{false, u"Other", 0}, Case{true, u"Other", 0}, Case{false, u"SkinSelectItem", 0},
+                       Case{true, u"SkinSelectItem", 32}}) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.firstName) + (c.useExtraLine ? " on" : " off"));
+    ClearMenuInfos();
+    manager->MenuSupport()->SetUseExtraLine(c.useExtraLine);
+    forms::TPopupMenu* menu = NewPopup({u"First", u"Second", u"Third"});
+    menu->Items()->Items(0)->SetName(c.firstName);
+    menu->Items()->Items(2)->SetBreak(forms::TMenuBreak::mbBreak);
+    painter->HookPopupMenu(menu, true);
+    Measure(menu->Items()->Items(0));
+    const int second = Measure(menu->Items()->Items(1)).first;
+    const int third = Measure(menu->Items()->Items(2)).first;
+    if (plainSecond < 0) plainSecond = second, plainThird = third;
+    EXPECT_EQ(second, plainSecond + c.extra) << "items of the first column are widened";
+    EXPECT_EQ(third, plainThird) << "the second column is not";
+    menu->Free();
+  }
+}
+
+// Popup items painted onto a canvas of their own, as the platform's owner drawing does, without a menu window.
+class PopupPaintTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    StartMenus();
+    menu = NewPopup({u"Selected", u"Normal", u"-", u"-Head-", u"Disabled", u"Checked"});
+    menu->Items()->Items(4)->SetEnabled(false);
+    menu->Items()->Items(5)->SetChecked(true);
+    painter->HookPopupMenu(menu, true);
+    int y = 0;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      const auto [w, h] = Measure(menu->Items()->Items(i));
+      width = std::max(width, w);
+      rects.push_back(TRect{0, y, 0, y + h});
+      y += h;
+    }
+    for (TRect& r : rects) r.right = width;
+    canvasBmp = NewBitmap32(width, y);
+  }
+  void TearDown() override {
+    canvasBmp->Free();
+    menu->Free();
+    MenuTest::TearDown();
+  }
+  void Draw(int Index, TOwnerDrawState State = {}) {
+    TMenuItem* item = menu->Items()->Items(Index);
+    item->OnAdvancedDrawItem(item, canvasBmp->Canvas(), rects[static_cast<size_t>(Index)], State);
+  }
+  // A pixel at the right end of an item, away from its text.
+  std::uint32_t Right(int Index) { return Px(canvasBmp, width - 4, (rects[Index].top + rects[Index].bottom) / 2); }
+  forms::TPopupMenu* menu = nullptr;
+  std::vector<TRect> rects;
+  int width = 0;
+  forms::TBitmap* canvasBmp = nullptr;
+};
+
+TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
+  Draw(0, {TOwnerDrawStateFlag::odSelected});
+  ASSERT_EQ(MenuInfos.size(), 1u);
+  forms::TBitmap* image = MenuInfos[0]->Bmp;
+  ASSERT_NE(image, nullptr);
+  // The background: the menu section with the icon column at its left, inside the (borderless) frame.
+  EXPECT_EQ(Px(image, image->Width() - 2, image->Height() - 2), kMenuRgb);
+  EXPECT_EQ(Px(image, 2, image->Height() / 2), kIcoRgb);
+  EXPECT_EQ(GlyphColumnWidth, 16 + 2 + 8);
+  for (int i = 1; i < menu->Items()->Count(); ++i) Draw(i);
+  EXPECT_EQ(MenuInfos.size(), 1u);
+  EXPECT_EQ(MenuInfos[0]->Bmp, image) << "the background is built once per menu";
+  EXPECT_TRUE(MenuInfos[0]->ItemsIterated);
+
+  EXPECT_EQ(Right(0), kItemHotRgb);
+  EXPECT_EQ(Right(1), kItemRgb);
+  // The divider: a line in the skin's border colour on its top row, the image background below it.
+  EXPECT_EQ(Px(canvasBmp, width / 2, rects[2].top), kBorderRgb);
+  EXPECT_EQ(Px(canvasBmp, width / 2, rects[2].top + 1), Px(image, 3 + width / 2, 3 + rects[2].top + 1));
+  EXPECT_EQ(Right(3), kCaptionRgb);
+  // The disabled item is mixed toward the background.
+  EXPECT_NE(Right(4), kItemRgb);
+  EXPECT_NE(Right(4), Px(image, 3 + width - 4, 3 + (rects[4].top + rects[4].bottom) / 2));
+  // Only the checked item shows the skin's check mark, centred in the glyph column.
+  const int column = 16 + 2 + 8;
+  auto centre = [&](int Index) { return Px(canvasBmp, column / 2, (rects[Index].top + rects[Index].bottom) / 2); };
+  EXPECT_EQ(centre(1), kItemRgb);
+  EXPECT_EQ(centre(5), testskin::MasterPixel(8, 8));
+
+  ClearMenuInfos();
+  EXPECT_TRUE(MenuInfos.empty());
+}
+
+TEST_F(PopupPaintTest, CacheEntryOfAFreedMenuGoesWithItsFirstItem) {
+  Draw(1);
+  ASSERT_EQ(MenuInfos.size(), 1u);
+  // The painter asked the manager to find the menu window for the item; the message may arrive after the menu is
+  // gone.
+  menu->Free();
+  menu = NewPopup({u"Other"});
+  EXPECT_TRUE(MenuInfos.empty());
+  Pump();
+}
+
+// Gives each popup-menu window its handler, as the dialog hook does, unless one is attached already.
+win::LRESULT MenuWindowHook(int Code, win::WPARAM WParam, win::LPARAM LParam) {
+  const auto wnd = reinterpret_cast<win::HWND>(WParam);
+  if (Code == win::HCBT_CREATEWND && LParam) {
+    const win::CREATESTRUCTW* cs = reinterpret_cast<const win::CBT_CREATEWNDW*>(LParam)->lpcs;
+    if (cs && reinterpret_cast<std::uintptr_t>(cs->lpszClass) == 32768 &&
+        win::SendMessageW(wnd, SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0) == 0) {
+      TacSkinParams p;
+      p.SkinSection = u"MAINMENU";
+      TacMnuWnd* h = NewWndHandler<TacMnuWnd>(wnd, nullptr, DefaultManager(), p, false);
+      h->CtrlHandle = wnd;
+      MenuWnds.push_back(h);
+    }
+  }
+  return win::CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+TEST_F(MenuTest, PopupWindowIsShapedAndFramedFromTheImage) {
+  StartMenus();
+  win::HHOOK hook = win::SetWindowsHookExW(win::WH_CBT, MenuWindowHook, nullptr, win::GetCurrentThreadId());
+  forms::TForm* form = NewForm();
+  forms::TPopupMenu* menu = NewPopup({u"One", u"Two"});
+  painter->HookPopupMenu(menu, true);
+  menu->SetWindowHandle(form->Handle());
+  win::HWND popup = nullptr;
+  std::uint32_t framePixel = 0;
+  win::RECT wr{};
+  int regionKind = -1;
+  win::HWND timer = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER) return;
+    popup = win::FindWindowW(u"#32768", nullptr);
+    if (popup) {
+      win::GetWindowRect(popup, &wr);
+      win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+      regionKind = win::GetWindowRgn(popup, rgn);
+      win::RECT box{};
+      win::GetRgnBox(rgn, &box);
+      // No mask in the skin: the whole rectangle less its top-left pixel.
+      EXPECT_FALSE(win::PtInRegion(rgn, 0, 0));
+      EXPECT_TRUE(win::PtInRegion(rgn, 1, 0));
+      EXPECT_TRUE(win::PtInRegion(rgn, wr.right - wr.left - 1, wr.bottom - wr.top - 1));
+      win::DeleteObject(rgn);
+      win::HDC dc = win::GetWindowDC(popup);
+      // A borderless menu section lets the scroll-window frame shrink to one pixel; the items cover the rest.
+      const win::COLORREF c = win::GetPixel(dc, 0, (wr.bottom - wr.top) / 2);
+      framePixel = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+      win::ReleaseDC(popup, dc);
+    }
+    win::EndMenu();
+  });
+  win::SetTimer(timer, 1, 50, nullptr);
+  menu->Popup(100, 100);
+  win::KillTimer(timer, 1);
+  forms::DeallocateHWnd(timer);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_NE(regionKind, win::ERROR);
+  EXPECT_EQ(framePixel, kMenuRgb) << "the frame strips come from the menu image";
+  EXPECT_TRUE(MenuWnds.empty()) << "the handlers go with the last menu window";
+  EXPECT_TRUE(MenuInfos.empty()) << "and the cached images with it";
+  win::UnhookWindowsHookEx(hook);
+  menu->Free();
+}
+
+}  // namespace

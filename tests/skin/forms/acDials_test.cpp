@@ -97,11 +97,12 @@ class DialogTest : public formtest::FormTest {
   }
 
   // The test skin with caption-button glyphs, a dialog section whose border has see-through corners, and a
-  // two-state title (the dialog title falls back to the form title).
-  void StartDialogSkin() {
+  // two-state title (the dialog title falls back to the form title). Metrics: the skin's global metric lines in
+  // place of its title height line.
+  void StartDialogSkin(const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
     testskin::Skin s = testskin::StandardSkin();
     s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n",
-                                  "TITLEHEIGHT=24\r\n"
+                                  Metrics +
                                   "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
                                   "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
                                   "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
@@ -586,6 +587,49 @@ TEST_F(DialogTest, ControlsPrintIntoABitmapAtTheirPlaces) {
   EXPECT_EQ(formtest::FormTest::Pixel(bmp, at.x, at.y), 0xFFFFFFu);  // the edit's white client area
   EXPECT_EQ(formtest::FormTest::Pixel(bmp, c.right - 2, c.bottom - 2), 0u);  // nothing painted beside it
   bmp->Free();
+}
+
+TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->BorderForm, nullptr);
+  ASSERT_NE(h->BorderForm->AForm, nullptr);
+  const win::HWND border = h->BorderForm->AForm->Handle();
+  EXPECT_TRUE(win::IsWindowVisible(border));
+  win::RECT w{}, b{};
+  win::GetWindowRect(d, &w);
+  win::GetWindowRect(border, &b);
+  EXPECT_LT(b.left, w.left);
+  EXPECT_LT(b.top, w.top);
+  EXPECT_GT(b.right, w.right);
+  EXPECT_GT(b.bottom, w.bottom);
+  // The taller caption of the skin, and an image as large as the border window.
+  EXPECT_EQ(h->CaptionHeight(), 40);
+  EXPECT_EQ(h->SkinData->FCacheBmp->Width(), b.right - b.left);
+  // The dialog keeps only its client area; the frame is the border window's.
+  win::HRGN rgn = win::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(win::GetWindowRgn(d, rgn), win::ERROR);
+  win::POINT c{0, 0};
+  win::ClientToScreen(d, &c);
+  EXPECT_TRUE(win::PtInRegion(rgn, c.x - w.left + 2, c.y - w.top + 2));
+  EXPECT_FALSE(win::PtInRegion(rgn, 1, 1));
+  win::DeleteObject(rgn);
+  // The border window answers the caption's codes for the dialog.
+  const skin::TRect close = h->ButtonClose.cpRect;
+  forms::TMessage hit{win::WM_NCHITTEST, 0,
+                      static_cast<win::LPARAM>(((b.top + (close.top + close.bottom) / 2) & 0xFFFF) << 16 |
+                                               ((b.left + (close.left + close.right) / 2) & 0xFFFF)),
+                      0};
+  EXPECT_EQ(h->BorderForm->Ex_WMNCHitTest(hit), win::HTCLOSE);
+  // Without extended borders the dialog draws its frame itself again once the skin is applied to it.
+  manager->SetExtendedBorders(false);
+  skin::SendSkinCommand(d, skin::skcSkinApplied, reinterpret_cast<win::LPARAM>(manager));
+  Pump();
+  EXPECT_EQ(h->BorderForm, nullptr);
+  EXPECT_EQ(h->CaptionHeight(), win::GetSystemMetrics(win::SM_CYCAPTION));
 }
 
 }  // namespace

@@ -13,7 +13,12 @@ void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
 void TsSkinProvider::WheelMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
 void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}
-bool TsSkinProvider::NotSkinnedCommand(forms::TMessage&) { return false; }
+bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
+  // Without the skin the form draws its own frame again: the border window that drew it goes.
+  if (((Message.WParam >> 16) & 0xFFFF) == skcSkinRemoved && BorderForm)
+    if (auto& f = ProviderServices().FreeExBorders) f(this);
+  return false;
+}
 
 // The answers every provider gives, skinned or not: itself to the question for the form's provider, and the
 // frame widths the measures of the non-client area are built on.

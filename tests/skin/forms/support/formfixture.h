@@ -39,12 +39,13 @@ inline std::string Bgr(std::uint32_t rgb) {  // a TColor in decimal, as the skin
 
 class FormTest : public managertest::ManagerTest {
  protected:
-  // Active: the manager loads and activates the skin; otherwise no manager exists.
-  void StartSkin(bool Active) {
+  // Active: the manager loads and activates the skin; otherwise no manager exists. Metrics: the skin's global
+  // metric lines in place of its title height line.
+  void StartSkin(bool Active, const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
     if (!Active) return;
     testskin::Skin s = testskin::StandardSkin();
     s.options = Replace(s.options, "TITLEHEIGHT=24\r\n",
-                        "TITLEHEIGHT=24\r\n"
+                        Metrics +
                         "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
                         "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
                         "BICONMIN=@0000@0000@0016@0016@1@0\r\n"

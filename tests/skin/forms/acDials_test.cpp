@@ -146,6 +146,16 @@ class DialogTest : public formtest::FormTest {
     return At(Wnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
 
+  // The leftmost x of the caption text's white pixels in the caption strip of the dialog's image, -1 when none.
+  static int CaptionTextLeft(TacDialogWnd* h) {
+    forms::TBitmap* image = h->SkinData->FCacheBmp;
+    const int top = h->FrameWidth(), bottom = top + h->CaptionHeight();
+    for (int x = 0; x < image->Width(); ++x)
+      for (int y = top; y < bottom; ++y)
+        if (Pixel(image, x, y) == 0xFFFFFF) return x;
+    return -1;
+  }
+
   std::vector<win::HWND> dialogs;
 };
 
@@ -630,6 +640,26 @@ TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
   Pump();
   EXPECT_EQ(h->BorderForm, nullptr);
   EXPECT_EQ(h->CaptionHeight(), win::GetSystemMetrics(win::SM_CYCAPTION));
+}
+
+TEST_F(DialogTest, CaptionTextFollowsTheWindowTextAndItsReadingOrder) {
+  StartDialogSkin();
+  win::HWND d = NewDialog(Template(kFixed, u"Ab"));
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const int width = h->SkinData->FCacheBmp->Width();
+  const int left = CaptionTextLeft(h);
+  EXPECT_GE(left, 0);
+  EXPECT_LT(left, width / 3);
+  win::SetWindowTextW(d, u"");
+  Pump();
+  EXPECT_EQ(CaptionTextLeft(h), -1);
+  // Right-to-left reading puts the text at the right end, before the buttons.
+  win::HWND rtl = NewDialog(Template(kFixed, u"Ab", win::WS_EX_RTLREADING));
+  TacDialogWnd* r = Handler(rtl);
+  ASSERT_NE(r, nullptr);
+  EXPECT_GT(CaptionTextLeft(r), width / 2);
+  EXPECT_LT(CaptionTextLeft(r), r->ButtonClose.cpRect.left);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acFades.h"
+#include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acSBUtils.h"
@@ -37,7 +39,11 @@ bool PreviewRequested = false;
 win::HWND PreviewHandle = nullptr;
 
 TacProviderServices& ProviderServices() {
-  static TacProviderServices services;
+  static TacProviderServices services = [] {
+    TacProviderServices s;
+    s.StartButtonFade = [](TsSkinProvider* p, TsCaptionButton& b, int steps, bool up) { StartButtonFade(p, b, steps, up); };
+    return s;
+  }();
   return services;
 }
 
@@ -191,6 +197,7 @@ void TsSkinProvider::DetachFromForm() {
 TsSkinProvider::~TsSkinProvider() {
   FreeFormAnimations(this);
   if (MaxChildProvider == this) MaxChildProvider = nullptr;
+  if (FTitleBar && FTitleBar->SP == this) FTitleBar->SP = nullptr;
   delete FTitleIcon;
   delete FTitleButtons;
   delete SysSubMenu;
@@ -213,6 +220,10 @@ TsSkinProvider::~TsSkinProvider() {
 }
 
 void TsSkinProvider::KillAnimations() {
+  for (TsCaptionButton* b : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp}) FreeButtonFade(*b);
+  for (int i = 0; FTitleButtons && i < FTitleButtons->Count(); ++i) FreeButtonFade(FTitleButtons->Items(i)->Data);
+  if (FTitleBar && !Has(this, rtl::csDestroying))
+    for (int i = 0; i < FTitleBar->Items()->Count(); ++i) FTitleBar->Items()->Items(i)->FreeTimer();
   if (auto& f = ProviderServices().KillAnimations) f(this);
 }
 
@@ -361,7 +372,15 @@ void TsSkinProvider::SetTitleButtons(TsTitleButtons* Value) {
 
 void TsSkinProvider::SetTitleBar(TsTitleBar* Value) {
   if (FTitleBar == Value) return;
+  if (FTitleBar && FTitleBar->SP == this) FTitleBar->SP = nullptr;
   FTitleBar = Value;
+  // Each hears of the other's end, also when the form frees its components.
+  if (Value) {
+    Value->FreeNotification(this);
+    FreeNotification(Value);
+  }
+  // A bar linked to a prepared form gets its sections and painter now; the next skin change would be too late.
+  if (FCommonData && FCommonData->Skinned()) InitTitleItems();
   RepaintFormFrame();
 }
 
@@ -373,6 +392,12 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
     else if (Operation == rtl::opInsert && !FCommonData->FSkinManager)
       FCommonData->SetSkinManager(m);
   }
+  // A title bar placed on the form is linked when none is; a bar that goes takes its link along.
+  if (Operation == rtl::opRemove && FTitleBar && AComponent == static_cast<rtl::TComponent*>(FTitleBar))
+    FTitleBar = nullptr;
+  else if (auto* bar = dynamic_cast<TsTitleBar*>(AComponent); bar && Operation == rtl::opInsert && !FTitleBar &&
+                                                             AComponent->Owner() == FForm)
+    SetTitleBar(bar);
 }
 
 // ---- The non-client switch -----------------------------------------------------------------------------------------
@@ -681,6 +706,7 @@ TsTitleButton::TsTitleButton(rtl::TCollection* Collection) : rtl::TCollectionIte
   if (FName.empty()) FName = u"TsTitleButton";
 }
 TsTitleButton::~TsTitleButton() {
+  FreeButtonFade(Data);
   if (HintWnd) HintWnd->Free();
   FGlyph->Free();
 }

@@ -7,6 +7,7 @@
 #include "platform/win/winuser.h"
 #include "skin/controls/acAlphaHints.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/acGlow.h"
@@ -25,7 +26,7 @@ const TsMaskData* ImageOf(TacSkinData* sd, int Index) {
 bool Contains(const TRect& r, int X, int Y) { return X >= r.left && X < r.right && Y >= r.top && Y < r.bottom; }
 
 // The caption element under a point, in the order the caption counts them.
-enum class Element { None, Close, Max, Min, Help, TitleButton };
+enum class Element { None, Close, Max, Min, Help, TitleButton, TitleItem };
 struct Found {
   Element kind = Element::None;
   int index = 0;     // title button index
@@ -50,6 +51,8 @@ Found ElementAt(TsSkinProvider* p, int X, int Y) {
     if (f->BorderIcons().Contains(forms::TBorderIcon::biHelp)) order.push_back({Element::Help, 0, 0});
   }
   for (int i = 0; i < p->TitleButtons()->Count(); ++i) order.push_back({Element::TitleButton, i, 0});
+  if (TsTitleBar* bar = p->TitleBar())
+    for (int i = 0; i < bar->Items()->Count(); ++i) order.push_back({Element::TitleItem, i, 0});
   for (size_t i = 0; i < order.size(); ++i) order[i].position = static_cast<int>(i) + 1;
   auto rectOf = [p](const Found& e) -> const TRect* {
     switch (e.kind) {
@@ -61,12 +64,23 @@ Found ElementAt(TsSkinProvider* p, int X, int Y) {
         TsTitleButton* b = p->TitleButtons()->Items(e.index);
         return b->Visible() ? &b->Data.cpRect : nullptr;
       }
+      case Element::TitleItem: {
+        TacTitleBarItem* item = p->TitleBar()->Items()->Items(e.index);
+        return item->Visible() ? &item->Rect : nullptr;
+      }
       default: return nullptr;
     }
   };
   // Close comes first in the count but yields only when no later element also holds the point.
   for (size_t i = 1; i < order.size(); ++i)
-    if (const TRect* r = rectOf(order[i]); r && Contains(*r, X, Y)) return order[i];
+    if (const TRect* r = rectOf(order[i]); r && Contains(*r, X, Y)) {
+      // Spacers and information fields are part of the caption.
+      if (order[i].kind == Element::TitleItem) {
+        const TacBtnStyle s = p->TitleBar()->Items()->Items(order[i].index)->Style();
+        if (s == TacBtnStyle::bsSpacing || s == TacBtnStyle::bsInfo) return none;
+      }
+      return order[i];
+    }
   if (!order.empty() && order[0].kind == Element::Close && Contains(p->ButtonClose.cpRect, X, Y)) return order[0];
   return none;
 }
@@ -107,6 +121,13 @@ int TsSkinProvider::HitTest(int X, int Y) {
     case Element::Min: code = iconic || SystemMenu->EnabledMin() ? win::HTMINBUTTON : win::HTCAPTION; break;
     case Element::Help: code = win::HTHELP; break;
     case Element::TitleButton: code = FTitleButtons->Items(e.index)->Enabled ? HTUDBTN + e.index : win::HTCLIENT; break;
+    case Element::TitleItem: {
+      // A tab that is down cannot be pressed again: there the caption answers.
+      const TacTitleBarItem* item = FTitleBar->Items()->Items(e.index);
+      const bool takes = item->Enabled() && !(item->Style() == TacBtnStyle::bsTab && item->Down());
+      code = takes ? HTITEM + e.index : win::HTCLIENT;
+      break;
+    }
     default: break;
   }
   if (code != win::HTCLIENT) return code;
@@ -182,6 +203,12 @@ void TsSkinProvider::SetHotHitCode(int Code, bool Repaint) {
         }
       }
     }
+    if (TacTitleBarItem* item = TitleItemOfHitCode(this, CurrentHT)) {
+      if (item->OnMouseLeave) item->OnMouseLeave(item);
+      if (forms::Screen) win::SetCursor(forms::Screen->Cursors(forms::crDefault));
+      item->SetState(0);
+      item->HideItemHint();
+    }
     if (Repaint) RepaintCaptionButton(CurrentHT);
   }
   CurrentHT = Code;
@@ -197,12 +224,29 @@ void TsSkinProvider::SetHotHitCode(int Code, bool Repaint) {
       }
     }
   }
-  if (Repaint) RepaintCaptionButton(Code);
+  TacTitleBarItem* item = TitleItemOfHitCode(this, Code);
+  if (item) {
+    if (item->OnMouseEnter) item->OnMouseEnter(item);
+    if (forms::Screen) win::SetCursor(forms::Screen->Cursors(item->Cursor));
+    item->SetState(1);
+    StartItemHint(this, item);
+  }
+  if (!Repaint) return;
+  RepaintCaptionButton(Code);
+  if (item && item->State() != 1) {
+    item->SetState(0);
+    RepaintFormFrame();
+    item->SetState(1);
+  }
 }
 
 void TsSkinProvider::SetPressedHitCode(int Code) {
   if (Code != CurrentHT && CurrentHT != 0) {
     if (TsCaptionButton* b = ButtonOfHitCode(CurrentHT)) b->cpState = 0;
+    if (TacTitleBarItem* item = TitleItemOfHitCode(this, CurrentHT)) {
+      item->SetState(0);
+      item->HideItemHint();
+    }
     RepaintCaptionButton(CurrentHT);
   }
   CurrentHT = Code;
@@ -218,6 +262,16 @@ void TsSkinProvider::SetPressedHitCode(int Code) {
   if (b == &MDIMax && !(SystemMenu && SystemMenu->EnabledMax())) {
     CurrentHT = 0;
     return;
+  }
+  if (TacTitleBarItem* item = TitleItemOfHitCode(this, Code)) {
+    item->SetState(2);
+    item->HideItemHint();
+    // A tab goes down on the press itself: nothing waits for its release.
+    if (item->Style() == TacBtnStyle::bsTab) {
+      item->FreeTimer();
+      CurrentHT = -1;
+      return;
+    }
   }
   if (b) b->cpState = 2;
   biClicked = true;
@@ -264,7 +318,7 @@ void TsSkinProvider::PaintCaptionButtons(int ImageWidth) {
       image->Canvas()->Draw(x, y, g);
     }
   }
-  if (auto& f = ProviderServices().PaintTitleItems) f(this, image);
+  PaintTitleItems(this, image);
   if (MDIButtonsShown()) {
     const TRect sh = ShadowSize();
     const win::HWND h = FForm->Handle();
@@ -286,6 +340,12 @@ void TsSkinProvider::RepaintCaptionButton(int Code) {
   TsSkinManager* m = SkinManager();
   if (!m || m->ManagerState.Contains(TacManagerStateValue::msAnimScaling)) return;
   if ((Code == HTMDICLOSE || Code == HTMDIMAX || Code == HTMDIMIN) && !MDIButtonsShown()) return;
+  if (TacTitleBarItem* item = TitleItemOfHitCode(this, Code)) {
+    // Items always change their look through a fade, of one step without animation.
+    if (item->Visible())
+      StartItemAnimation(item, m->Effects()->AllowAnimation() ? 10 : 1, item->State() > 0, BorderWindowOf(BorderForm));
+    return;
+  }
   TsCaptionButton* b = ButtonOfHitCode(Code);
   if (!b) return;
   const bool mdi = Code == HTMDICLOSE || Code == HTMDIMAX || Code == HTMDIMIN;

@@ -6,6 +6,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/DCUtils.h"
 
@@ -628,16 +629,13 @@ void TsSkinProvider::UpdateCaptionLayout() {
       b->Data.cpHitCode = static_cast<win::UINT>(HTUDBTN + i);
     }
   }
+  if (FTitleBar) LayOutTitleBar(this, left, right, reversed);
   for (TsCaptionButton* b : {&ButtonClose, &ButtonMax, &ButtonMin, &ButtonHelp}) {
     if (b->cpRect.right == b->cpRect.left)
       b->cpState = -1;
     else if (b->cpState < 0)
       b->cpState = 0;
   }
-}
-
-void TsSkinProvider::InitTitleItems() {
-  // Title-bar items get their sections and painter from the title bar unit, which sets PaintTitleItems.
 }
 
 }  // namespace skin

@@ -6,7 +6,18 @@
 
 namespace skin {
 
-void TsSkinProvider::CommandMessage(forms::TMessage& Message) { PassOn(Message); }
+void TsSkinProvider::CommandMessage(forms::TMessage& Message) {
+  // The title bar changed: with 1 its items are measured and given their sections again.
+  if (Message.Msg == SM_ALPHACMD && ((Message.WParam >> 16) & 0xFFFF) == skcTitleChanged) {
+    if (Message.LParam == 1) {
+      FCommonData->BGChanged = true;
+      InitTitleItems();
+    }
+    RepaintFormFrame();
+    return;
+  }
+  PassOn(Message);
+}
 void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
   if (!MDIMenuMessage(Message)) PassOn(Message);
 }

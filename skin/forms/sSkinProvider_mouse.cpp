@@ -8,6 +8,7 @@
 #include "skin/controls/acPopupController.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acTitleBar.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -119,6 +120,8 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
       const int code = static_cast<int>(Message.WParam);
       if (code == win::HTCAPTION || code == win::HTSYSMENU || (FTitleBar && code >= HTITEM && code < HTITEM + 256)) {
         RightPressed = true;
+        if (TacTitleBarItem* item = TitleItemOfHitCode(this, code); item && item->OnMouseDown)
+          item->OnMouseDown(item, forms::TMouseButton::mbRight, {}, X, Y);
         return;
       }
       PassOn(Message);
@@ -137,6 +140,8 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
         SetHotHitCode(0, true);
         biClicked = false;
         DropSysMenu(X, Y);
+      } else if (TacTitleBarItem* item = TitleItemOfHitCode(this, code)) {
+        item->DoMouseUp(forms::TMouseButton::mbRight, {}, X, Y);
       }
       RightPressed = false;
       return;
@@ -225,8 +230,15 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     return;
   }
   if (code >= HTITEM && code < HTITEM + 256) {
-    // Title-bar items answer through their own component; without one the press is ignored.
     if (acCurrentHints) acCurrentHints->HideHint();
+    TacTitleBarItem* item = TitleItemOfHitCode(this, code);
+    if (!item) return;
+    FTitleBar->ForgetHintItem(item);
+    // A drop-down menu button is pressed by its open menu, not by the caption.
+    if (item->Style() != TacBtnStyle::bsTab && !(item->Style() == TacBtnStyle::bsMenu && item->HasDropdownItems()))
+      SetPressedHitCode(code);
+    item->DoMouseDown(forms::TMouseButton::mbLeft, {}, X, Y);
+    biClicked = item->FPressed;
     return;
   }
   if (Iconic()) {
@@ -350,6 +362,23 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
     return;
   }
   if (code >= HTITEM && code < HTITEM + 256) {
+    TacTitleBarItem* item = TitleItemOfHitCode(this, code);
+    if (biClicked && item) {
+      item->SetState(0);
+      item->DoMouseUp(forms::TMouseButton::mbLeft, {}, X, Y);
+      if (!item->Visible()) {
+        item->FreeTimer();
+      } else if (!item->Down()) {
+        // Still over the item after the click: it shows its hot look again at once.
+        TPoint c{};
+        GetMouseCursorPos(c);
+        if (HitTest(c.x, c.y) == code) {
+          item->SetState(1);
+          StartItemAnimation(item, 1, false, BorderWindowOf(BorderForm));
+          item->SetState(0);
+        }
+      }
+    }
     biClicked = false;
     return;
   }

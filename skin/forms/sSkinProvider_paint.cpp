@@ -9,6 +9,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acTitleBar.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -240,11 +241,17 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
     textLeft = frame + (icon ? iconW + sd->Spacing : 0) + sd->BILeftMargin + sh.left + (captionSection ? 2 : 0);
     textRight = W - ButtonsWidth() - sh.right - frame - sd->Spacing;
   }
+  // With a title bar the caption takes what its items leave free.
+  if (FTitleBar) {
+    textLeft = FTitleBar->FBarRect.left + FTitleBar->FLeftWidth + 2 * sd->Spacing;
+    textRight = FTitleBar->FBarRect.right - FTitleBar->FRightWidth - 2 * sd->Spacing;
+  }
   // A centred caption is centred on the whole width.
   const bool centred = FCaptionAlignment == forms::TAlignment::taCenter;
-  const int left = centred ? frame + sh.left : textLeft;
-  const int right = centred ? W - sh.right : textRight;
-  const String text = AddedTitle->ShowMainCaption ? FForm->Caption() : String();
+  const int left = centred && !FTitleBar ? frame + sh.left : textLeft;
+  const int right = centred && !FTitleBar ? W - sh.right : textRight;
+  const bool showMain = FTitleBar ? FTitleBar->ShowCaption() : AddedTitle->ShowMainCaption;
+  const String text = showMain ? FForm->Caption() : String();
   const String& added = AddedTitle->Text;
   if (text.empty() && added.empty()) return;
   const int ppi = GetSkinDataPPI(FCommonData);
@@ -279,7 +286,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const int textH = std::max(ext.cy, addedExt.cy);
   const int width = ext.cx;
   TRect r{left, 0, right, CaptionBottom};
-  r.top = VCenter - textH / 2;
+  r.top = (FTitleBar ? FTitleBar->FBarVCenter : VCenter) - textH / 2;
   r.bottom = r.top + textH;
   bool rightAlign = FCaptionAlignment == forms::TAlignment::taRightJustify;
   if (FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && FCaptionAlignment != forms::TAlignment::taCenter)

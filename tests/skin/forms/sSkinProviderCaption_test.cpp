@@ -202,6 +202,7 @@ TEST_F(CaptionTest, ImageIsRebuiltOnlyWhenMarkedChanged) {
 
 TEST_F(CaptionTest, HoverAndPressRepaintOnlyTheButtonOverCleanBackground) {
   TsSkinProvider* p = SkinnedForm();
+  manager->Effects()->SetAllowGlowing(false);  // without glows (and a border window) buttons change without a fade
   forms::TBitmap* image = p->SkinData()->FCacheBmp;
   const win::POINT close = Centre(p->ButtonClose.cpRect), max = Centre(p->ButtonMax.cpRect);
   p->SetHotHitCode(win::HTCLOSE);
@@ -261,6 +262,7 @@ TEST_F(CaptionTest, ButtonChangesStartFadesOfTenStepsOrOneWithoutAnimation) {
     bool operator==(const Fade&) const = default;
   };
   std::vector<Fade> fades;
+  const auto fade = skin::ProviderServices().StartButtonFade;
   skin::ProviderServices().StartButtonFade = [&fades](TsSkinProvider*, skin::TsCaptionButton& b, int steps, bool up) {
     fades.push_back({b.cpState, steps, up});
   };
@@ -274,7 +276,7 @@ TEST_F(CaptionTest, ButtonChangesStartFadesOfTenStepsOrOneWithoutAnimation) {
   manager->Effects()->SetAllowAnimation(false);
   p->SetHotHitCode(win::HTMAXBUTTON);
   EXPECT_EQ(fades, (std::vector<Fade>{{1, 1, true}}));
-  skin::ProviderServices().StartButtonFade = nullptr;
+  skin::ProviderServices().StartButtonFade = fade;
 }
 
 // ---- The system menu --------------------------------------------------------------------------------------------------
@@ -342,6 +344,7 @@ TEST_F(SysMenuDrop, WindowMenuShowsTheCommandsTheFormAllowsAndPostsTheChoice) {
 
 TEST_F(CaptionTest, RepaintedButtonShowsTheBackgroundExactlyUnderIt) {
   TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
+  manager->Effects()->SetAllowGlowing(false);
   forms::TBitmap* image = p->SkinData()->FCacheBmp;
   // Vertical stripes one pixel wide behind the buttons: a background copied from one column off shows at once.
   const int band = skin::SysBorderWidth(form->Handle(), nullptr) + skin::SysCaptionHeight(p);

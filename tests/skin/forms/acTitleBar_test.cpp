@@ -1,0 +1,426 @@
+// The title bar of a skinned form: its items laid out in the caption band and the caption text fitted between them,
+// their hit codes, presses, clicks and drop-down menus, tab groups, and the hover fades of items and caption
+// buttons stepping on the virtual clock.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/forms/menus.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/acFades.h"
+#include "skin/forms/acTitleBar.h"
+#include "skin/forms/sSkinProvider.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using forms::TBorderIcon;
+using skin::HTITEM;
+using skin::TacBtnStyle;
+using skin::TacItemAlign;
+using skin::TacTitleBarItem;
+using skin::TRect;
+using skin::TsSkinProvider;
+using skin::TsTitleBar;
+
+// A drop-down menu whose popping up is recorded instead of run; While runs while it is "open".
+class RecordingMenu : public forms::TPopupMenu {
+ public:
+  explicit RecordingMenu(rtl::TComponent* AOwner) : forms::TPopupMenu(AOwner) {
+    auto* item = new forms::TMenuItem(this);
+    item->SetCaption(u"One");
+    Items()->Add(item);
+  }
+  void Popup(int X, int Y) override {
+    at.push_back({X, Y});
+    if (While) While();
+  }
+  std::vector<skin::TPoint> at;
+  std::function<void()> While;
+};
+
+class TitleBarTest : public formtest::FormTest {
+ protected:
+  TsSkinProvider* Skinned(int Width = 420) {
+    StartSkin(true);
+    form = NewForm(forms::TFormBorderStyle::bsSizeable, Width, 200);
+    form->SetBorderIcons({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize});
+    provider = Attach(form);
+    bar = new TsTitleBar(form);
+    bar->AfterConstruction();
+    return provider;
+  }
+  // An item of a fixed size (at 96 PPI).
+  TacTitleBarItem* Add(TacBtnStyle Style, TacItemAlign Align, int W = 20, int H = 18) {
+    TacTitleBarItem* i = bar->Items()->Add();
+    i->SetStyle(Style);
+    i->SetAlign(Align);
+    i->SetAutoSize(false);
+    i->SetWidth(W);
+    i->SetHeight(H);
+    return i;
+  }
+  void Paint() {
+    provider->SkinData()->BGChanged = true;
+    ASSERT_TRUE(provider->PaintAll());
+  }
+  win::RECT Window() {
+    win::RECT w{};
+    win::GetWindowRect(form->Handle(), &w);
+    return w;
+  }
+  win::LPARAM At(int X, int Y) {
+    const win::RECT w = Window();
+    return static_cast<win::LPARAM>(((w.top + Y) & 0xFFFF) << 16 | ((w.left + X) & 0xFFFF));
+  }
+  win::LPARAM Centre(const TRect& r) { return At((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+  int Hit(const TRect& r) {
+    const win::RECT w = Window();
+    return provider->HitTest(w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2);
+  }
+  void MouseTo(const TRect& r) {
+    const win::RECT w = Window();
+    win::SetCursorPos(w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2);
+  }
+  win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) { return win::SendMessageW(form->Handle(), Msg, W, L); }
+  static int ShownAlpha(skin::TacGlowForm* W) {
+    if (!W || !W->HandleAllocated() || !win::IsWindowVisible(W->Handle())) return -1;
+    const auto st = display::Headless().State(win::DisplaySurfaceOf(W->Handle()));
+    return st ? st->config.alpha : -1;
+  }
+  // The columns of the caption band (outside the items) where the caption text's active colour shows.
+  std::vector<int> CaptionInk() {
+    std::vector<int> xs;
+    forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+    const int y0 = provider->VCenter - 6, y1 = provider->VCenter + 6;
+    for (int x = bar->FBarRect.left; x < bar->FBarRect.right; ++x) {
+      bool onItem = false;
+      for (int i = 0; i < bar->Items()->Count(); ++i) {
+        const TRect& r = bar->Items()->Items(i)->Rect;
+        onItem |= bar->Items()->Items(i)->Visible() && x >= r.left && x < r.right;
+      }
+      if (onItem) continue;
+      for (int y = y0; y <= y1; ++y)
+        if (Pixel(image, x, y) == 0xFFFFFFu) {
+          xs.push_back(x);
+          break;
+        }
+    }
+    return xs;
+  }
+
+  forms::TForm* form = nullptr;
+  TsSkinProvider* provider = nullptr;
+  TsTitleBar* bar = nullptr;
+};
+
+TEST_F(TitleBarTest, OnlyFormsTakeATitleBarAndTheFormsProviderLinksIt) {
+  rtl::TComponent owner(nullptr);
+  EXPECT_THROW(TsTitleBar{&owner}, rtl::EAbort);
+  Skinned();
+  EXPECT_EQ(provider->TitleBar(), bar);
+  EXPECT_EQ(bar->Provider(), provider);
+  delete bar;
+  EXPECT_EQ(provider->TitleBar(), nullptr);
+}
+
+TEST_F(TitleBarTest, ItemsFollowOneAnotherInTheirGroupsWithinTheCaptionBand) {
+  Skinned();
+  bar->SetRightSpacing(3);
+  TacTitleBarItem* a = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 30);
+  TacTitleBarItem* gap = Add(TacBtnStyle::bsSpacing, TacItemAlign::tbaLeft, 10);
+  TacTitleBarItem* menu = Add(TacBtnStyle::bsMenu, TacItemAlign::tbaLeft, 24);
+  TacTitleBarItem* c = Add(TacBtnStyle::bsButton, TacItemAlign::tbaRight, 25);
+  TacTitleBarItem* tab = Add(TacBtnStyle::bsTab, TacItemAlign::tbaRight, 15);
+  TacTitleBarItem* hidden = Add(TacBtnStyle::bsButton, TacItemAlign::tbaRight, 50);
+  hidden->SetVisible(false);
+  Paint();
+  const TRect& band = bar->FBarRect;
+  EXPECT_GE(band.left, provider->FIconRect.right);
+  EXPECT_LE(band.right, provider->ButtonMin.cpRect.left);
+  EXPECT_EQ(a->Rect.left, band.left);
+  EXPECT_EQ(gap->Rect.left, a->Rect.right);
+  EXPECT_EQ(menu->Rect.left, gap->Rect.right);
+  EXPECT_EQ(c->Rect.left, band.right - 3 - 40);  // the hidden item takes no room
+  EXPECT_EQ(tab->Rect.left, c->Rect.right);
+  EXPECT_EQ(tab->Rect.right, band.right - 3);
+  // Buttons are centred on the caption, drop-down buttons hang from its top, tabs stand on its bottom.
+  EXPECT_EQ(a->Rect.top, bar->FBarVCenter - 9);
+  EXPECT_EQ(menu->Rect.top, band.top);
+  EXPECT_EQ(tab->Rect.bottom, band.bottom);
+  EXPECT_EQ(bar->FLeftWidth, provider->SkinData()->CommonSkinData()->Spacing + 64);
+}
+
+TEST_F(TitleBarTest, RightToLeftFormsSwapTheGroupsAndPlaceFromTheLastItem) {
+  Skinned();
+  form->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  TacTitleBarItem* a = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 30);
+  TacTitleBarItem* b = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 20);
+  TacTitleBarItem* r = Add(TacBtnStyle::bsButton, TacItemAlign::tbaRight, 10);
+  Paint();
+  EXPECT_EQ(b->Rect.left, bar->FBarRect.right - 50);
+  EXPECT_EQ(a->Rect.left, b->Rect.right);
+  EXPECT_EQ(r->Rect.left, bar->FBarRect.left);
+}
+
+TEST_F(TitleBarTest, AutoSizedItemsMeasureTheirContent) {
+  Skinned();
+  TacTitleBarItem* empty = bar->Items()->Add();
+  bar->UpdateSizes();
+  EXPECT_EQ(empty->Width(), 16);  // at least 16 x 16
+  EXPECT_EQ(empty->Height(), 16);
+  bar->SetItemsMargin(10);
+  empty->UpdateSize(false);
+  EXPECT_EQ(empty->Width(), 20);
+  EXPECT_EQ(empty->Height(), 20);
+  bar->SetItemsMargin(3);
+
+  TacTitleBarItem* plain = bar->Items()->Add();
+  plain->SetCaption(u"Settings");
+  TacTitleBarItem* drop = bar->Items()->Add();
+  drop->SetCaption(u"Settings");
+  drop->SetStyle(TacBtnStyle::bsMenu);
+  drop->SetDropdownMenu(new RecordingMenu(form));
+  bar->UpdateSizes();
+  const int arrow = provider->SkinData()->CommonSkinData()->ArrowSize;
+  EXPECT_EQ(drop->Width() - plain->Width(), 4 + arrow + 4 + 8);
+  EXPECT_EQ(drop->Height() - plain->Height(), 1);
+}
+
+TEST_F(TitleBarTest, TheCaptionTextFitsBetweenTheItemsAndShowsOnlyWhenAsked) {
+  Skinned();
+  form->SetCaption(u"A caption far too long to fit between the items of this title bar");
+  Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 40);
+  Add(TacBtnStyle::bsButton, TacItemAlign::tbaRight, 60);
+  Paint();
+  EXPECT_TRUE(CaptionInk().empty());
+  bar->SetShowCaption(true);
+  Paint();
+  const std::vector<int> ink = CaptionInk();
+  ASSERT_FALSE(ink.empty());
+  const int spacing = provider->SkinData()->CommonSkinData()->Spacing;
+  EXPECT_GE(ink.front(), bar->FBarRect.left + bar->FLeftWidth + 2 * spacing);
+  EXPECT_LT(ink.back(), bar->FBarRect.right - bar->FRightWidth - 2 * spacing);
+}
+
+TEST_F(TitleBarTest, RemovingTheTitleBarLeavesTheCaptionAsBefore) {
+  StartSkin(true);
+  form = NewForm(forms::TFormBorderStyle::bsSizeable, 420, 200);
+  provider = Attach(form);
+  // The second painting is compared: the first places the caption text a row higher.
+  for (int i = 0; i < 2; ++i) {
+    provider->SkinData()->BGChanged = true;
+    ASSERT_TRUE(provider->PaintAll());
+  }
+  forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+  const int bottom = provider->FHeaderHeight;
+  std::vector<std::uint32_t> before;
+  for (int y = 0; y < bottom; ++y)
+    for (int x = 0; x < image->Width(); ++x) before.push_back(Pixel(image, x, y));
+  bar = new TsTitleBar(form);
+  bar->AfterConstruction();
+  Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 40);
+  Paint();
+  delete bar;
+  bar = nullptr;
+  EXPECT_EQ(provider->TitleBar(), nullptr);
+  provider->SkinData()->BGChanged = true;
+  ASSERT_TRUE(provider->PaintAll());
+  std::vector<std::uint32_t> after;
+  for (int y = 0; y < bottom; ++y)
+    for (int x = 0; x < image->Width(); ++x) after.push_back(Pixel(image, x, y));
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(TitleBarTest, ItemsAnswerTheirHitCodesWhileTheyTakeTheMouse) {
+  Skinned();
+  TacTitleBarItem* button = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  TacTitleBarItem* hidden = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  TacTitleBarItem* spacer = Add(TacBtnStyle::bsSpacing, TacItemAlign::tbaLeft);
+  TacTitleBarItem* info = Add(TacBtnStyle::bsInfo, TacItemAlign::tbaLeft, 60);
+  info->SetCaption(u"Port 3");
+  TacTitleBarItem* disabled = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  disabled->SetEnabled(false);
+  TacTitleBarItem* tab = Add(TacBtnStyle::bsTab, TacItemAlign::tbaRight);
+  TacTitleBarItem* downTab = Add(TacBtnStyle::bsTab, TacItemAlign::tbaRight);
+  downTab->SetDown(true);
+  hidden->SetVisible(false);
+  Paint();
+  EXPECT_EQ(Hit(button->Rect), HTITEM + 0);
+  EXPECT_EQ(Hit(tab->Rect), HTITEM + 5);  // hidden items keep their index
+  for (TacTitleBarItem* caption : {spacer, info, disabled, downTab}) EXPECT_EQ(Hit(caption->Rect), win::HTCAPTION);
+  EXPECT_EQ(skin::TitleItemHitCode(bar, skin::TPoint{tab->Rect.left, tab->Rect.top}), HTITEM + 5);
+  EXPECT_EQ(skin::TitleItemHitCode(bar, skin::TPoint{info->Rect.left, info->Rect.top}), 0);
+}
+
+TEST_F(TitleBarTest, APressReleasedOverTheItemClicksIt) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  std::vector<std::string> events;
+  item->OnClick = [&](rtl::TObject*) { events.push_back("click"); };
+  item->OnMouseDown = [&](rtl::TObject*, forms::TMouseButton b, forms::TShiftState, int, int) {
+    events.push_back(b == forms::TMouseButton::mbLeft ? "down" : "right down");
+  };
+  item->OnMouseUp = [&](rtl::TObject*, forms::TMouseButton b, forms::TShiftState, int, int) {
+    events.push_back(b == forms::TMouseButton::mbLeft ? "up" : "right up");
+  };
+  Paint();
+  MouseTo(item->Rect);
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(item->Rect));
+  EXPECT_TRUE(provider->biClicked);
+  EXPECT_EQ(item->State(), 2);
+  Send(win::WM_NCLBUTTONUP, HTITEM, Centre(item->Rect));
+  EXPECT_FALSE(provider->biClicked);
+  // A release without its press, and the right button, click nothing.
+  Send(win::WM_NCLBUTTONUP, HTITEM, Centre(item->Rect));
+  Send(win::WM_NCRBUTTONDOWN, HTITEM, Centre(item->Rect));
+  Send(win::WM_NCRBUTTONUP, 0, Centre(item->Rect));
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "click", "right down", "right up"}));
+}
+
+TEST_F(TitleBarTest, PressingATabRaisesTheOtherTabOfItsGroupOnce) {
+  Skinned();
+  TacTitleBarItem* first = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft, 40);
+  TacTitleBarItem* second = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft, 40);
+  TacTitleBarItem* toggle = Add(TacBtnStyle::bsButton, TacItemAlign::tbaRight);
+  toggle->SetGroupIndex(1);
+  first->SetDown(true);
+  toggle->SetDown(true);  // a button of another group stays down
+  int clicks = 0;
+  second->OnClick = [&](rtl::TObject*) { ++clicks; };
+  Paint();
+  Send(win::WM_NCLBUTTONDOWN, HTITEM + 1, Centre(second->Rect));
+  EXPECT_TRUE(second->Down());
+  EXPECT_FALSE(first->Down());
+  EXPECT_TRUE(toggle->Down());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(provider->biClicked);
+  Paint();
+  EXPECT_EQ(Hit(second->Rect), win::HTCAPTION);  // a tab that is down cannot be pressed again
+  EXPECT_EQ(Hit(first->Rect), HTITEM);
+}
+
+TEST_F(TitleBarTest, ADropDownButtonOpensItsMenuBelowItself) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsMenu, TacItemAlign::tbaLeft, 40);
+  auto* menu = new RecordingMenu(form);
+  item->SetDropdownMenu(menu);
+  int clicks = 0;
+  item->OnClick = [&](rtl::TObject*) { ++clicks; };
+  int stateWhileOpen = -1;
+  menu->While = [&] {
+    stateWhileOpen = item->State();
+    win::SetCursorPos(0, 0);  // the menu is closed elsewhere
+  };
+  Paint();
+  const win::RECT w = Window();
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(item->Rect));
+  ASSERT_EQ(menu->at.size(), 1u);
+  EXPECT_EQ(menu->at[0].x, w.left + item->Rect.left);
+  EXPECT_EQ(menu->at[0].y, w.top + item->Rect.bottom);
+  EXPECT_EQ(menu->WindowHandle(), nullptr);
+  EXPECT_EQ(stateWhileOpen, 2);
+  EXPECT_EQ(item->State(), 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(provider->biClicked);
+
+  // Closed by a press on its own item: that press is swallowed, the next one opens the menu again.
+  menu->While = [&] { MouseTo(item->Rect); };
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(item->Rect));
+  EXPECT_EQ(item->State(), 1);
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(item->Rect));
+  EXPECT_EQ(menu->at.size(), 2u);
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(item->Rect));
+  EXPECT_EQ(menu->at.size(), 3u);
+  EXPECT_EQ(clicks, 1);
+
+  // A menu that goes takes its reference along.
+  menu->Free();
+  EXPECT_EQ(item->DropdownMenu(), nullptr);
+}
+
+// ---- Fades ------------------------------------------------------------------------------------------------------------
+TEST_F(TitleBarTest, AnItemFadesInOnHoverAndOutWhenTheMouseLeaves) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 30);
+  Paint();
+  MouseTo(item->Rect);
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(item->Rect));
+  ASSERT_NE(item->Timer, nullptr);
+  std::vector<int> shown{ShownAlpha(item->Timer->AForm)};
+  RunFor(6);
+  for (int i = 0; i < 10; ++i) {
+    RunFor(12);
+    shown.push_back(ShownAlpha(item->Timer->AForm));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{25, 50, 75, 100, 125, 150, 175, 200, 225, 255, 255}));
+  // Leaving is noticed on the next tick; the picture then fades out from full and goes.
+  win::SetCursorPos(0, 0);
+  shown.clear();
+  for (int i = 0; i < 12 && item->Timer->AForm; ++i) {
+    RunFor(12);
+    shown.push_back(ShownAlpha(item->Timer->AForm));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{255, 225, 200, 175, 150, 125, 100, 75, 50, 25, -1}));
+  EXPECT_EQ(item->State(), 0);
+  EXPECT_EQ(item->Timer->CurrentState, -1);
+}
+
+TEST_F(TitleBarTest, CaptionButtonsFadeInTenStepsOrAtOnce) {
+  struct Case {
+    bool animation;
+    bool press;
+    std::vector<int> shown;  // the first frame, then after each tick
+  };
+  const std::vector<Case> cases = {
+      {true, false, {25, 50, 75, 100, 125, 150, 175, 200, 225, 255, 255}},
+      {false, false, {255, 255}},
+      {true, true, {25, 255, 255}},  // the press shows its picture in full on the next tick
+  };
+  Skinned();
+  skin::TsCaptionButton& close = provider->ButtonClose;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.animation ? (c.press ? "press" : "hover") : "no animation");
+    provider->biClicked = false;
+    provider->SetHotHitCode(0);
+    provider->KillAnimations();
+    ASSERT_EQ(close.cpTimer, nullptr);
+    manager->Effects()->SetAllowAnimation(c.animation);
+    MouseTo(close.cpRect);
+    Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
+    ASSERT_NE(close.cpTimer, nullptr);
+    EXPECT_EQ(close.cpTimer->Enabled(), c.animation);
+    if (c.press) Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(close.cpRect));
+    std::vector<int> shown{ShownAlpha(close.cpTimer->AForm)};
+    RunFor(6);
+    for (size_t i = 1; i < c.shown.size(); ++i) {
+      RunFor(12);
+      shown.push_back(ShownAlpha(close.cpTimer->AForm));
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
+TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {
+  Skinned();
+  skin::TsCaptionButton& close = provider->ButtonClose;
+  MouseTo(close.cpRect);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
+  RunFor(200);
+  ASSERT_NE(close.cpTimer, nullptr);
+  EXPECT_EQ(close.cpTimer->MaxIterations, -1);
+  EXPECT_EQ(close.cpState, 1);
+  win::SetCursorPos(0, 0);
+  RunFor(12);
+  EXPECT_EQ(close.cpState, 0);  // the form was told the mouse left
+  EXPECT_EQ(provider->CurrentHT, -1);
+  RunFor(200);
+  EXPECT_EQ(close.cpTimer->CurrentState, -1);
+  EXPECT_EQ(close.cpTimer->AForm, nullptr);
+}
+
+}  // namespace

@@ -391,10 +391,11 @@ void TsFrameAdapter::PaintFrame(HDC DC) {
       q.R = TRect{0, 0, w, h};
       if (Frame->Parent()) QueryControlBackground(q, Frame->Parent(), false);
       if (q.AnswerType == 2 && q.Bmp) {
-        BitBlt(DC, 0, 0, w, h, q.Bmp->Canvas()->Handle(), q.X, q.Y, SRCCOPY);
+        // The answer places the parent in the bitmap; the frame lies at its own position in the parent.
+        const int x = q.X + Frame->Left(), y = q.Y + Frame->Top();
+        BitBlt(DC, 0, 0, w, h, q.Bmp->Canvas()->Handle(), x, y, SRCCOPY);
         PrepareCacheBitmap(d);
-        if (d->FCacheBmp)
-          BitBlt(d->FCacheBmp->Canvas()->Handle(), 0, 0, w, h, q.Bmp->Canvas()->Handle(), q.X, q.Y, SRCCOPY);
+        if (d->FCacheBmp) BitBlt(d->FCacheBmp->Canvas()->Handle(), 0, 0, w, h, q.Bmp->Canvas()->Handle(), x, y, SRCCOPY);
       } else {
         ExcludeChildrenClip(DC, Frame, 0, 0);
         FillRectWithColor(DC, TRect{0, 0, w, h}, GetControlBgColor(Frame));

@@ -132,11 +132,13 @@ bool TsSkinProvider::MDIMenuMessage(TMessage& Message) {
           popup == win::GetSystemMenu(FForm->Handle(), win::FALSE))
         win::EnableMenuItem(popup, win::SC_SIZE, win::MF_BYCOMMAND | win::MF_GRAYED);
       forms::TMenuItem* wm = FForm ? FForm->WindowMenu() : nullptr;
+      // The handle being opened, taken before the items change (the class library makes the menu again later).
+      const win::HMENU wmHandle = wm ? wm->Handle() : nullptr;
       if (wm)
         for (int i = wm->Count() - 1; i >= 0; --i)
           if (wm->Items(i)->Tag() & kWindowListTag) delete wm->Items(i);
       if (!wm || FForm->FormStyle() != forms::TFormStyle::fsMDIForm || FForm->MDIChildCount() == 0 ||
-          popup != wm->Handle())
+          popup != wmHandle)
         return false;
       for (int i = 0; i < wm->Count(); ++i) wm->Items(i)->InitiateAction();
       RemovePlatformWindowList(wm, popup);

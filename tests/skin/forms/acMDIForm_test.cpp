@@ -1,0 +1,233 @@
+// A skinned MDI main form with two children: the client shows the form image through it and its edge from the
+// same image, the children move only when a dragged thumb is released, the maximised child's menu-line buttons
+// reach the child, arranging the children and changing the window menu reach the provider, and the window menu
+// lists the children as the form's own items.
+#include <gtest/gtest.h>
+
+#include "platform/forms/menus.h"
+#include "platform/win/menu.h"
+#include "platform/win/scrollbar.h"
+#include "skin/forms/acMDIForm.h"
+#include "skin/handlers/acScrollBar.h"
+#include "skin/paint/sGraphUtils.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using skin::TsSkinProvider;
+
+class MDIFormTest : public formtest::FormTest {
+ protected:
+  void Start(bool Active = true) {
+    StartSkin(Active);
+    forms::Application->CreateForm(main);
+    ASSERT_EQ(forms::Application->MainForm(), main);
+    main->SetFormStyle(forms::TFormStyle::fsMDIForm);
+    main->SetBounds(20, 20, 600, 400);
+    menu = new forms::TMainMenu(main);
+    window = new forms::TMenuItem(menu);
+    window->SetCaption(u"&Window");
+    menu->Items()->Add(window);
+    auto* tile = new forms::TMenuItem(menu);
+    tile->SetCaption(u"Tile");
+    window->Add(tile);
+    main->SetMenu(menu);
+    main->SetWindowMenu(window);
+    main->Show();
+    Pump();
+    provider = Attach(main);
+    Pump();
+    a = Child(u"A", 10, 10);
+    b = Child(u"B", 60, 40);
+  }
+  void TearDown() override {
+    if (main) main->Free();
+    FormTest::TearDown();
+  }
+  forms::TForm* Child(const std::u16string& Caption, int X, int Y) {
+    auto* f = new forms::TForm(forms::Application);
+    f->SetFormStyle(forms::TFormStyle::fsMDIChild);
+    f->SetCaption(Caption);
+    f->SetBounds(X, Y, 200, 150);
+    f->OnClose = [](rtl::TObject*, forms::TCloseAction& Action) { Action = forms::TCloseAction::caFree; };
+    f->Show();
+    Pump();
+    return f;
+  }
+  skin::TacMDIWnd* Handler() { return provider->MDIForm ? provider->MDIForm->ListSW : nullptr; }
+  // The form image painted with a colour for every pixel (no stale image is rendered again over it).
+  void PatternImage() {
+    ASSERT_TRUE(provider->PaintAll());
+    forms::TBitmap* img = provider->SkinData()->FCacheBmp;
+    for (int y = 0; y < img->Height(); ++y)
+      for (int x = 0; x < img->Width(); ++x) skin::SetPixel32(img, x, y, Pattern(x, y));
+    provider->SkinData()->BGChanged = false;
+  }
+  static std::uint32_t Pattern(int X, int Y) { return 0xFF000000u | static_cast<std::uint32_t>(X * 7 + Y * 1013) % 0xFFFFFF; }
+  int LeftOf(forms::TForm* f) {
+    win::RECT r{};
+    win::GetWindowRect(f->Handle(), &r);
+    win::MapWindowPoints(nullptr, main->ClientHandle(), reinterpret_cast<win::POINT*>(&r), 2);
+    return r.left;
+  }
+
+  forms::TForm* main = nullptr;
+  forms::TMainMenu* menu = nullptr;
+  forms::TMenuItem* window = nullptr;
+  TsSkinProvider* provider = nullptr;
+  forms::TForm* a = nullptr;
+  forms::TForm* b = nullptr;
+};
+
+TEST_F(MDIFormTest, TheClientShowsTheFormImageAndItsEdgeFromIt) {
+  Start();
+  skin::TacMDIWnd* h = Handler();
+  ASSERT_TRUE(h);
+  const win::HWND client = main->ClientHandle();
+  EXPECT_EQ(skin::GetWndHandler(client), h);
+  PatternImage();
+  skin::TRect r{};
+  h->ClientCacheRect(r);
+  win::RECT cw{}, fw{};
+  win::GetWindowRect(client, &cw);
+  win::GetWindowRect(main->Handle(), &fw);
+  EXPECT_EQ(r.left, cw.left - fw.left);
+  EXPECT_EQ(r.top, cw.top - fw.top);
+
+  // Erasing: the image under the client area, inside the 2-pixel client edge.
+  forms::TBitmap* bmp = skin::NewBitmap32(100, 80);
+  win::SendMessageW(client, win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{37, 11}, std::pair{99, 79}})
+    EXPECT_EQ(skin::GetPixel32(bmp, x, y) & 0xFFFFFF, Pattern(r.left + 2 + x, r.top + 2 + y) & 0xFFFFFF) << x;
+  // Printing copies from the window's corner.
+  win::SendMessageW(client, win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), win::PRF_CLIENT);
+  EXPECT_EQ(skin::GetPixel32(bmp, 5, 5) & 0xFFFFFF, Pattern(r.left + 5, r.top + 5) & 0xFFFFFF);
+  bmp->Free();
+
+  // The edge strips on the window.
+  win::SendMessageW(client, win::WM_NCPAINT, 1, 0);
+  const win::HDC dc = win::GetWindowDC(client);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{1, 30}, std::pair{40, 1}}) {
+    const win::COLORREF c = win::GetPixel(dc, x, y);
+    const std::uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    EXPECT_EQ(rgb, Pattern(r.left + x, r.top + y) & 0xFFFFFF) << x << "," << y;
+  }
+  win::ReleaseDC(client, dc);
+}
+
+TEST_F(MDIFormTest, ChildrenOutsideScrollOnlyWhenTheThumbIsReleased) {
+  Start();
+  forms::TForm* far = Child(u"Far", 700, 20);
+  Pump();
+  skin::TacMDIWnd* h = Handler();
+  ASSERT_TRUE(h && h->sBarHorz);
+  const win::HWND client = main->ClientHandle();
+  EXPECT_TRUE(h->sBarHorz->fScrollVisible);
+  EXPECT_FALSE(h->sBarVert->fScrollVisible);
+  const int start = LeftOf(a);
+
+  // Dragging: the thumb's track messages leave the children where they are.
+  skin::ScrollTracking().LastThumbPos = 0;
+  skin::SendScrollMessage(client, win::WM_HSCROLL, win::SB_THUMBTRACK, 120);
+  skin::ScrollTracking().LastThumbPos = 120;
+  EXPECT_EQ(LeftOf(a), start);
+  // The release moves them by the distance dragged; a release where the drag began moves nothing.
+  skin::SendScrollMessage(client, win::WM_HSCROLL, win::SB_THUMBPOSITION, 120);
+  Pump();
+  EXPECT_EQ(LeftOf(a), start - 120);
+  EXPECT_EQ(LeftOf(far), 700 - 120);
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  win::GetScrollInfo(client, win::SB_HORZ, &si);
+  skin::ScrollTracking().LastThumbPos = si.nPos;
+  skin::SendScrollMessage(client, win::WM_HSCROLL, win::SB_THUMBPOSITION, si.nPos);
+  Pump();
+  EXPECT_EQ(LeftOf(a), start - 120);
+}
+
+TEST_F(MDIFormTest, TheMenuLineButtonsReachTheActiveChild) {
+  Start();
+  skin::TsMDIForm* mdi = provider->MDIForm;
+  ASSERT_TRUE(mdi);
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  ASSERT_TRUE(win::IsZoomed(b->Handle()));
+  mdi->RestoreClick(nullptr);
+  EXPECT_FALSE(win::IsZoomed(b->Handle()));
+  mdi->MinClick(nullptr);
+  EXPECT_TRUE(win::IsIconic(b->Handle()));
+  main->Perform(win::WM_COMMAND, static_cast<win::WPARAM>(win::GetDlgCtrlID(a->Handle())), 0);
+  ASSERT_EQ(main->ActiveMDIChild(), a);
+  mdi->CloseClick(nullptr);
+  Pump();
+  EXPECT_EQ(main->MDIChildCount(), 1);
+  // b was freed by its close; without any child the buttons do nothing.
+  b->Release();
+  Pump();
+  a = b = nullptr;
+  ASSERT_EQ(main->ActiveMDIChild(), nullptr);
+  mdi->CloseClick(nullptr);
+  mdi->MinClick(nullptr);
+  mdi->RestoreClick(nullptr);
+}
+
+TEST_F(MDIFormTest, ArrangingAndNewWindowMenusReachTheProvider) {
+  Start();
+  ASSERT_EQ(skin::MainMDIProvider, provider);
+  // A stale count and a mark in the image: arranging has the menu line counted and the image made again.
+  provider->FLinesCount = 3;
+  provider->SkinData()->BGChanged = false;
+  forms::TBitmap* img = provider->SkinData()->FCacheBmp;
+  skin::SetPixel32(img, img->Width() / 2, provider->OffsetY() - 2, 0xFF123456);
+  win::SetWindowLongW(b->Handle(), win::GWL_STYLE, win::GetWindowLongW(b->Handle(), win::GWL_STYLE) | win::WS_SYSMENU);
+  main->Tile();
+  EXPECT_EQ(provider->FLinesCount, 1);
+  EXPECT_NE(skin::GetPixel32(img, img->Width() / 2, provider->OffsetY() - 2), 0xFF123456u);
+  EXPECT_FALSE(win::GetWindowLongW(b->Handle(), win::GWL_STYLE) & win::WS_SYSMENU);  // the active child's
+
+  provider->FLinesCount = 3;
+  provider->MenuChanged = false;
+  provider->SkinData()->BGChanged = false;
+  main->SetWindowMenu(nullptr);
+  main->SetWindowMenu(window);
+  EXPECT_TRUE(provider->MenuChanged);
+  EXPECT_EQ(provider->FLinesCount, -1);
+  EXPECT_TRUE(provider->SkinData()->BGChanged);
+}
+
+TEST_F(MDIFormTest, TheWindowMenuListsEachVisibleChildOnce) {
+  Start();
+  b->SetCaption(u"B2");
+  for (int i = 0; i < 2; ++i) {
+    const win::HMENU popup = window->Handle();
+    win::AppendMenuW(popup, win::MF_STRING, 0xFF00, u"&1 A");  // an entry as the platform lists a child
+    EXPECT_EQ(provider->ProcessMessage(win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(popup), 0), 0);
+    std::vector<std::u16string> items;
+    for (int k = 0; k < window->Count(); ++k)
+      items.push_back(window->Items(k)->Caption() + (window->Items(k)->Checked() ? u"*" : u""));
+    EXPECT_EQ(items, (std::vector<std::u16string>{u"Tile", u"-", u"B2*", u"A"}));
+    for (int k = 0; k < win::GetMenuItemCount(popup); ++k) EXPECT_NE(win::GetMenuItemID(popup, k), 0xFF00u);
+  }
+  // An item brings its child to the front.
+  window->Items(3)->Click();
+  EXPECT_EQ(main->ActiveMDIChild(), a);
+  // Hidden children are left out.
+  b->Hide();
+  provider->ProcessMessage(win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(window->Handle()), 0);
+  EXPECT_EQ(window->Count(), 3);
+}
+
+TEST_F(MDIFormTest, SwitchingTheSkinOffRemovesTheClientHandler) {
+  Start();
+  ASSERT_TRUE(Handler());
+  const win::HWND client = main->ClientHandle();
+  manager->SetActive(false);
+  provider->MDIForm->RefreshMDIScrolls();
+  EXPECT_EQ(Handler(), nullptr);
+  EXPECT_EQ(skin::GetWndHandler(client), nullptr);
+  // The client's own bars and painting are back: a child outside gets the standard bar.
+  Child(u"Far", 700, 20);
+  Pump();
+  EXPECT_TRUE(win::GetWindowLongW(client, win::GWL_STYLE) & win::WS_HSCROLL);
+}
+
+}  // namespace

@@ -924,7 +924,7 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   const bool enabled = item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = StateOf(State);
   const int itemIndex = SectionIndex(TacSection::ssMenuItem);
-  if (ValidSection(sd, itemIndex) && state > 0)
+  if (ValidSection(sd, itemIndex))
     PaintSection(itemIndex, BitmapToCacheInfo(line, 0, 0), -1, -1, sd, work, at, TRect{0, 0, w, h}, state);
   int textLeft = 0;
   forms::TCustomImageList* images = item->GetParentMenu() ? item->GetParentMenu()->Images() : nullptr;

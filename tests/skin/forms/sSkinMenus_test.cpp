@@ -247,6 +247,36 @@ TEST_F(PopupPaintTest, CacheEntryOfAFreedMenuGoesWithItsFirstItem) {
   Pump();
 }
 
+TEST_F(MenuTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
+  // Menu items see-through when normal: a normal bar item shows the menu line under it.
+  StartMenus("[MENUITEM]\r\nSTATES=2\r\nCOLOR=15790320\r\nTRANSPARENCY=100\r\nHOTCOLOR=10040115\r\n"
+             "HOTFONTCOLOR=16777215\r\n");
+  forms::TForm* form = NewForm();
+  auto* bar = new forms::TMainMenu(form);
+  TMenuItem* file = Add(bar->Items(), u"&File");
+  Add(file, u"Exit");
+  form->SetMenu(bar);
+  painter->InitMenuLine(bar, true);
+  TRect drawn{};
+  const auto draw = file->OnAdvancedDrawItem;
+  file->OnAdvancedDrawItem = [&](TObject* s, forms::TCanvas* c, const TRect& r, TOwnerDrawState st) {
+    drawn = r;
+    draw(s, c, r, st);
+  };
+  TsSkinProvider* p = Attach(form);
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  ASSERT_GT(drawn.right, drawn.left) << "the provider paints its menu line through the item's painter";
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int x = drawn.left + 1, y = drawn.top + 1;  // inside the margin, away from the text
+  EXPECT_EQ(Pixel(image, x, y), kLineRgb);
+  p->RepaintMenuItem(file, drawn, {TOwnerDrawStateFlag::odSelected});
+  EXPECT_EQ(Pixel(image, x, y), kItemHotRgb);
+  // Back to normal: the menu line again, not the hot item it was painted over.
+  p->RepaintMenuItem(file, drawn, {});
+  EXPECT_EQ(Pixel(image, x, y), kLineRgb);
+}
+
 // Gives each popup-menu window its handler, as the dialog hook does, unless one is attached already.
 win::LRESULT MenuWindowHook(int Code, win::WPARAM WParam, win::LPARAM LParam) {
   const auto wnd = reinterpret_cast<win::HWND>(WParam);

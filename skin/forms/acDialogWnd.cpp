@@ -4,13 +4,13 @@
 
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
-#include "platform/win/dwmapi.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acDials.h"
+#include "skin/forms/acDwm.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -72,6 +72,7 @@ void TacDialogWnd::AfterCreation() {
   if (SkinData) SkinData->FUpdating = true;
   const auto cs = static_cast<win::LONG_PTR>(win::GetClassLongPtrW(CtrlHandle, win::GCL_STYLE));
   win::SetClassLongPtrW(CtrlHandle, win::GCL_STYLE, cs & ~static_cast<win::LONG_PTR>(win::CS_SAVEBITS));
+  if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
   if (TsSkinManager* m = DefaultManager(); m && m->SkinnedPopups() && HandlerServices().HookPopupMenu)
     HandlerServices().HookPopupMenu(SystemMenu, m->Active());
   InitButtons();
@@ -294,8 +295,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       }
       Caption = GetWindowTextString(h);
       if (BorderForm && !BorderVisible() && !WindowAnimationActive) {
-        win::BOOL composition = win::FALSE;
-        if (win::DwmIsCompositionEnabled(&composition) == 0 && composition) {
+        if (IsDwmCompositionEnabled()) {
           if (SkinData && SkinData->BGChanged) PaintAll();
           UpdateFormRgn(false);
           BorderForm->UpdateExBordersPos(true, 255);
@@ -445,7 +445,13 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
     }
     win::SetWindowPos(CtrlHandle, nullptr, x, y, 0, 0, win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOOWNERZORDER);
   }
+  // Under a compositor the window becomes layered while it appears, so that it is not shown before it is painted.
+  const bool composition = IsDwmCompositionEnabled();
+  const auto exStyle = static_cast<win::DWORD>(win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE));
+  if (composition) win::SetWindowLongW(CtrlHandle, win::GWL_EXSTYLE, static_cast<win::LONG>(exStyle | win::WS_EX_LAYERED));
   Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
+  if (composition) RemoveLayeredStyle(CtrlHandle);
+  if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
 }
 
 // ---- Commands of the library -----------------------------------------------------------------------------------------------
@@ -765,8 +771,7 @@ void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
     Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
     return;
   }
-  win::BOOL composition = win::FALSE;
-  win::DwmIsCompositionEnabled(&composition);
+  const bool composition = IsDwmCompositionEnabled();
   SkinData->FUpdating = true;
   if (composition) win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
   Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);

@@ -7,10 +7,10 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/containers.h"
 #include "platform/win/dialog.h"
-#include "platform/win/dwmapi.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acDwm.h"
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/handlers/acComboWnd.h"
 #include "skin/handlers/acContainerWnd.h"
@@ -228,8 +228,7 @@ bool TacProvider::InitForm(forms::TCustomForm* Form) {
   sp->SetUseGlobalColor(false);
   sp->MakeSkinMenu = false;
   CtrlHandle = Form->HandleAllocated() ? Form->Handle() : nullptr;
-  win::BOOL composition = win::FALSE;
-  if (win::DwmIsCompositionEnabled(&composition) == 0 && composition) {
+  if (IsDwmCompositionEnabled()) {
     if (!sp->Adapter) sp->Loaded();
     if (Form->HandleAllocated() && win::IsWindowVisible(Form->Handle())) {
       win::RedrawWindow(Form->Handle(), nullptr, nullptr, kRedrawAll);

@@ -593,10 +593,24 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
     case win::WM_WINDOWPOSCHANGED: {
       KillAnimations();
       pass();
-      if (!sp || !sp->FForm || Has(sp, rtl::csDestroying) || !owner || !win::IsWindow(owner)) return;
+      if (!sp || !sp->FForm || Has(sp, rtl::csDestroying) || Has(sp->FForm, rtl::csDestroying) || !owner ||
+          !win::IsWindow(owner))
+        return;
       if (win::IsIconic(owner) && !(OwnerFormState() & fsMinimizing)) {
         SkinData->BGChanged = true;
         UpdateExBordersPos(false, 255);
+      }
+      // A form that stays on top keeps its border window right under it; the re-ordering reports back here.
+      static bool reordering = false;
+      if (sp->FForm->FormStyle() == forms::TFormStyle::fsStayOnTop && AForm && AForm->HandleAllocated() && !reordering) {
+        win::BOOL composition = win::FALSE;
+        win::DwmIsCompositionEnabled(&composition);
+        const bool activeMain = forms::Application && forms::Application->MainForm() == sp->FForm && forms::Application->Active();
+        reordering = true;
+        win::SetWindowPos(AForm->Handle(), composition && activeMain ? InsertAfterWnd() : owner, 0, 0, 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
+                              win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+        reordering = false;
       }
       return;
     }
@@ -838,15 +852,21 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, form
   if (!t || t->Width() < 1 || t->Height() < 1) return;
   const TRect sh = b->ShadowSize();
   const int W = Image->Width(), H = Image->Height(), tw = t->Width(), th = t->Height();
-  // The template is the shadow of a window with no size: its corners go to the image's corners, and the line
-  // between them is drawn out along the sides.
-  auto templateX = [&](int x) { return std::clamp(x < sh.left ? x : x >= W - sh.right ? tw - (W - x) : sh.left, 0, tw - 1); };
-  auto templateY = [&](int y) { return std::clamp(y < sh.top ? y : y >= H - sh.bottom ? th - (H - y) : sh.top, 0, th - 1); };
+  // The template's rim goes around the image: the skin's own border image brings its margins (shadow and border),
+  // the drawn window shadow is a shadow of a window with no size, as wide as the shadow on each side. Corners go
+  // to the image's corners, the line between them is drawn out along the sides; the middle stays the owner's.
+  TRect rim = sh;
+  if (sd->ExBorder >= 0 && sd->ExBorder < static_cast<int>(sd->ma.size())) {
+    const TsMaskData& e = sd->ma[static_cast<size_t>(sd->ExBorder)];
+    rim = TRect{e.WL, std::min<int>(e.WT, H / 2), e.WR, std::min<int>(e.WB, H / 2)};
+  }
+  auto templateX = [&](int x) { return std::clamp(x < rim.left ? x : x >= W - rim.right ? tw - (W - x) : rim.left, 0, tw - 1); };
+  auto templateY = [&](int y) { return std::clamp(y < rim.top ? y : y >= H - rim.bottom ? th - (H - y) : rim.top, 0, th - 1); };
   for (int y = 0; y < H; ++y) {
-    const bool band = y < sh.top || y >= H - sh.bottom;
+    const bool band = y < rim.top || y >= H - rim.bottom;
     for (int x = 0; x < W; ++x) {
-      if (!band && x >= sh.left && x < W - sh.right) {
-        x = W - sh.right - 1;  // the form rectangle is the owner's
+      if (!band && x >= rim.left && x < W - rim.right) {
+        x = W - rim.right - 1;
         continue;
       }
       SetPixel32(Image, x, y, GetPixel32(t, templateX(x), templateY(y)));

@@ -125,6 +125,25 @@ TEST_F(BorderFormTest, SurroundsTheFormRightAfterItWithAHoleOverItsClientArea) {
   EXPECT_EQ(Shown(b, 0, 0) >> 24, 0u);
 }
 
+TEST_F(BorderFormTest, TheSkinsOwnBorderImageIsDrawnAroundTheFormInTheFormsActivity) {
+  // Its three 20 x 20 frames with 8-pixel margins: inactive, active, (unused); the shadow is 8 - 2 on each side.
+  StartExtended("FORMOFFSET=2\r\nEXBORDER=^0000^0016^0060^0056^0008^0008^0008^0008^3^1^01\r\n");
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(p->BorderForm, nullptr);
+  EXPECT_EQ(p->ShadowSize(), (win::RECT{6, 6, 6, 6}));
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const int H = image->Height(), W = image->Width();
+  const std::uint32_t active = testskin::MasterPixel(20 + 3, 16 + 8), inactive = testskin::MasterPixel(3, 16 + 8);
+  ASSERT_NE(active, inactive);
+  EXPECT_EQ(Pixel(image, 3, H / 2), active);
+  EXPECT_EQ(Pixel(image, W - 4, H / 2), testskin::MasterPixel(20 + 16, 16 + 8));
+  forms::TForm* other = NewForm(forms::TFormBorderStyle::bsSizeable, 100, 100);
+  other->SetLeft(600);
+  Pump();
+  EXPECT_EQ(Pixel(p->SkinData()->FCacheBmp, 3, H / 2), inactive);
+}
+
 TEST_F(BorderFormTest, FollowsMovesSizesHidingAndMinimising) {
   StartExtended();
   forms::TForm* f = NewForm();

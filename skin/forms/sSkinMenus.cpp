@@ -178,7 +178,9 @@ TsSkinableMenus* DefaultSkinableMenus() {
 }
 
 // ---- Life and hooks ------------------------------------------------------------------------------------------------
-TsSkinableMenus::TsSkinableMenus(TsSkinManager* AOwner) : FCaptionFont(new forms::TFont()), FOwner(AOwner) {}
+TsSkinableMenus::TsSkinableMenus(TsSkinManager* AOwner) : FCaptionFont(new forms::TFont()), FOwner(AOwner) {
+  if (forms::Screen) FCaptionFont->Assign(forms::Screen->MenuFont());
+}
 
 TsSkinableMenus::~TsSkinableMenus() { FCaptionFont->Free(); }
 
@@ -270,9 +272,9 @@ void TsSkinableMenus::HookPopupMenu(forms::TPopupMenu* Menu, bool Active) {
     }
   };
   if (Menu->Items()) walk(Menu->Items());
-  // Handlers set after the menu's last rebuild make its items owner-drawn only on the next one.
-  Menu->SetOwnerDraw(!on);
   Menu->SetOwnerDraw(on);
+  // Handlers set after the menu's last rebuild make its items owner-drawn only on the next one.
+  Menu->MenuChanged();
 }
 
 void TsSkinableMenus::InitItem(TMenuItem* Item, bool Active) {
@@ -304,8 +306,8 @@ void TsSkinableMenus::InitMenuLine(forms::TMainMenu* Menu, bool Active) {
     }
   }
   if (root->Count() > 0) {
-    Menu->SetOwnerDraw(!Active);
     Menu->SetOwnerDraw(Active);
+    Menu->MenuChanged();
   }
 }
 
@@ -559,7 +561,7 @@ void TsSkinableMenus::PrepareFont(TCanvas* Canvas, TMenuItem* Item, bool Caption
   if (MenuFont) {
     f->Assign(MenuFont);
   } else if (Caption) {
-    f->Assign(FCaptionFont->Name().empty() && forms::Screen ? forms::Screen->MenuFont() : FCaptionFont);
+    f->Assign(FCaptionFont);
   } else {
     if (forms::Screen) f->Assign(forms::Screen->MenuFont());
     f->SetSize(9);

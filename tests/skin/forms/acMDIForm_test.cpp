@@ -216,6 +216,18 @@ TEST_F(MDIFormTest, TheWindowMenuListsEachVisibleChildOnce) {
   EXPECT_EQ(window->Count(), 3);
 }
 
+TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
+  Start();
+  TsSkinProvider* pa = Attach(a);
+  Attach(b);
+  Pump();
+  provider->FLinesCount = 3;
+  provider->SkinData()->BGChanged = false;
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
+  EXPECT_EQ(skin::MaxChildProvider, pa);  // the activated child's provider speaks last
+  EXPECT_EQ(provider->FLinesCount, 1);     // the main form was painted again with its lines counted
+}
+
 TEST_F(MDIFormTest, SwitchingTheSkinOffRemovesTheClientHandler) {
   Start();
   ASSERT_TRUE(Handler());

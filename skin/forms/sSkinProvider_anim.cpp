@@ -13,6 +13,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -27,7 +28,7 @@ namespace skin {
 namespace {
 
 // Form notifications of the library command: the form's own code answers them.
-constexpr int skcFormChanged = 77, skcFormAlphaChanged = 78, skcFormMoveStarted = 81;
+constexpr int skcFormChanged = 77, skcFormAlphaChanged = 78, skcFormMoveStarted = 81, skcBorderMoveStarted = 82;
 constexpr std::uint32_t kRescaling = 0x1000000;  // CtrlSkinState bit while an animated rescale runs
 constexpr win::UINT kNoSizeMoveZ = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
                                    win::SWP_NOACTIVATE;
@@ -247,7 +248,9 @@ void TacMoveTimer::TimeHandler() {
   const auto alpha = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(CurrentBlendValue)), 0, 255));
   auto* p = dynamic_cast<TsSkinProvider*>(FOwner);
   if (BorderForm && p) {
-    UpdateBorder(p, false, alpha);
+    // The border window shows the form image, which holds the whole form while the border window is dragged.
+    if (BorderForm->AForm && BorderForm->AForm->HandleAllocated() && p->SkinData()->FCacheBmp)
+      ShowBitmapOnLayeredWindow(BorderForm->AForm->Handle(), p->SkinData()->FCacheBmp, alpha);
   } else if (win::IsWindow(FormHandle)) {
     SetLayeredAlpha(FormHandle, alpha);
     SendSkinCommand(FormHandle, skcFormAlphaChanged, alpha);
@@ -278,17 +281,39 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
   timer->BlendValue = Provider->AllowBlendOnMoving ? blend->BlendValue : 255;
   timer->BlendStep = blend->Time() < 13 ? 255.0 - timer->BlendValue : (255.0 - timer->BlendValue) / (blend->Time() / 12.0);
   timer->SetInterval(12);
-  // The form itself fades while it moves; its border window follows it when the move ends.
-  if (!form->AlphaBlend()) {
-    TacGlowForm* snapshot = CreateSnapshotForm(h, Provider);
-    SetLayeredAlpha(h, 255);
-    win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
-    delete snapshot;
+  TacBorderForm* border = Provider->BorderForm;
+  if (border && border->AForm && border->AForm->HandleAllocated()) {
+    // The border window carries the whole form image and is what moves; the form waits transparent behind it and
+    // is put back into it when the move ends.
+    timer->BorderForm = border;
+    SendSkinCommand(h, skcBorderMoveStarted, 0);
+    border->UpdateExBordersPos(false, 255);
+    const win::HWND bw = border->AForm->Handle();
+    const TRect at = WindowRect(bw), fr = WindowRect(h);
+    timer->FormOffset = TPoint{fr.left - at.left, fr.top - at.top};
+    border->ExBorderShowing = true;
+    win::SetWindowPos(h, bw, 0, 0, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
+                          win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+    SetLayeredAlpha(h, 0);
+    timer->SetEnabled(true);
+    if (!Drag) return;
+    win::SendMessageW(bw, win::WM_SYSCOMMAND, 0xF012, 0);
+    if (!win::IsWindow(h)) return;
+    border->MovRgnChanged = false;
+  } else {
+    // The form itself fades while it moves.
+    if (!form->AlphaBlend()) {
+      TacGlowForm* snapshot = CreateSnapshotForm(h, Provider);
+      SetLayeredAlpha(h, 255);
+      win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+      delete snapshot;
+    }
+    timer->SetEnabled(true);
+    if (!Drag) return;
+    win::SendMessageW(h, win::WM_SYSCOMMAND, 0xF012, 0);
+    if (!win::IsWindow(h)) return;
   }
-  timer->SetEnabled(true);
-  if (!Drag) return;
-  win::SendMessageW(h, win::WM_SYSCOMMAND, 0xF012, 0);
-  if (!win::IsWindow(h)) return;
   EndBlendOnMoving(Provider, nullptr);
   // Dropped with the mouse on the top edge of its work area, a form that can be maximised is.
   TPoint cursor{};
@@ -308,7 +333,33 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
   forms::TCustomForm* form = Provider->Form();
   const win::HWND h = form->Handle();
   auto* timer = dynamic_cast<TacMoveTimer*>(Provider->FormTimer);
-  if (form->AlphaBlend()) {
+  TacBorderForm* border = timer ? timer->BorderForm : nullptr;
+  if (border && border == Provider->BorderForm && border->AForm && border->AForm->HandleAllocated()) {
+    delete Snapshot;
+    const win::HWND bw = border->AForm->Handle();
+    const std::uint8_t alpha = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
+    ShowBitmapOnLayeredWindow(bw, Provider->SkinData()->FCacheBmp, alpha);
+    // Back into the border window where it was when the move began (the window itself knows where it went).
+    const TRect at = WindowRect(bw);
+    win::SetWindowPos(h, bw, at.left + timer->FormOffset.x, at.top + timer->FormOffset.y, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+    timer->SetEnabled(false);
+    Provider->FFormState &= ~fsBlendMoving;
+    SendSkinCommand(h, skcFormChanged, 0);
+    if (form->AlphaBlend()) {
+      border->ExBorderShowing = false;
+      border->UpdateExBordersPos(true, 255);
+      SetLayeredAlpha(h, form->AlphaBlendValue());
+    } else {
+      RemoveLayeredStyle(h);
+    }
+    Provider->SkinData()->BGChanged = true;
+    win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+    win::SetWindowPos(h, nullptr, 0, 0, 0, 0, kNoSizeMoveZ);
+    border->ExBorderShowing = false;
+    border->UpdateExBordersPos(true, 255);
+    MoveGluedForms(Provider, true);
+  } else if (form->AlphaBlend()) {
     delete Snapshot;
     SetLayeredAlpha(h, form->AlphaBlendValue());
     SendSkinCommand(h, skcFormAlphaChanged, form->AlphaBlendValue());
@@ -320,10 +371,12 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
     win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
     delete cover;
   }
-  Provider->FFormState &= ~fsBlendMoving;
-  SendSkinCommand(h, skcFormAlphaChanged, 255);
-  SendSkinCommand(h, skcFormChanged, 0);
-  UpdateBorder(Provider, true, 255);
+  if (Provider->FFormState & fsBlendMoving) {
+    Provider->FFormState &= ~fsBlendMoving;
+    SendSkinCommand(h, skcFormAlphaChanged, 255);
+    SendSkinCommand(h, skcFormChanged, 0);
+    UpdateBorder(Provider, true, 255);
+  }
   for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples))
     if (c.Master == form)
       if (TsSkinProvider* slave = GetFormProvider(c.Slave)) SetFormAlpha(slave, 255);

@@ -46,6 +46,7 @@ class TacMoveTimer : public TacThreadedTimer {
   TacBorderForm* BorderForm = nullptr;
   double BlendStep = 0;
   double CurrentBlendValue = 255;
+  TPoint FormOffset{};  // where the form lies in its border window while the border window is dragged
 };
 
 // With Drag the platform's move loop runs and the blend ends when it returns.

@@ -9,6 +9,7 @@
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -225,6 +226,70 @@ TEST_F(AnimTest, DragWithBlendingMakesTheFormTranslucentAndOpaqueAtTheEnd) {
   EXPECT_EQ(p->FormTimer, nullptr);
   EXPECT_EQ(form->Left(), left + 60);
   EXPECT_EQ(form->Top(), top + 20);
+}
+
+TEST_F(AnimTest, WithABorderWindowTheBorderWindowIsDraggedAndTheFormPutBackIntoIt) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  auto* blend = manager->AnimEffects()->BlendOnMoving();
+  blend->SetActive(true);
+  blend->SetTime(10);
+  blend->BlendValue = 150;
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_TRUE(p->BorderForm && p->BorderForm->AForm);
+  const win::HWND h = form->Handle(), bw = p->BorderForm->AForm->Handle();
+  win::RECT br{};
+  win::GetWindowRect(bw, &br);
+  const int dx = form->Left() - br.left, dy = form->Top() - br.top;
+  // A point of the border window's caption that the border window takes.
+  const int x = (br.left + br.right) / 2;
+  int y = br.top;
+  for (forms::TMessage m{win::WM_NCHITTEST, 0, 0, 0}; y < br.bottom; ++y) {
+    m.LParam = static_cast<win::LPARAM>(static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(y) << 16));
+    if (p->BorderForm->Ex_WMNCHitTest(m) == win::HTCAPTION && win::WindowFromPoint(win::POINT{x, y}) == bw) break;
+  }
+  ASSERT_LT(y, br.bottom);
+  int formAlpha = -1, borderAlpha = -1;
+  win::HWND helper = nullptr;
+  helper = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER) return;
+    win::KillTimer(helper, 1);
+    formAlpha = LayeredAlpha(h);
+    borderAlpha = SurfaceAlpha(bw);
+    for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonUp}) {
+      display::Event e;
+      e.kind = k;
+      e.x = x + 60;
+      e.y = y + 20;
+      e.button = display::Button::Left;
+      display::Headless().Inject(e);
+    }
+  });
+  win::SetTimer(helper, 1, 60, nullptr);
+  for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonDown}) {
+    display::Event e;
+    e.kind = k;
+    e.x = x;
+    e.y = y;
+    e.button = display::Button::Left;
+    display::Headless().Inject(e);
+  }
+  RunFor(200);
+  forms::DeallocateHWnd(helper);
+  EXPECT_EQ(formAlpha, 0);      // the form waited transparent
+  EXPECT_EQ(borderAlpha, 150);  // while the border window with the whole picture faded and moved
+  win::RECT after{};
+  win::GetWindowRect(bw, &after);
+  EXPECT_EQ(after.left, br.left + 60);
+  EXPECT_EQ(after.top, br.top + 20);
+  EXPECT_EQ(form->Left(), after.left + dx);
+  EXPECT_EQ(form->Top(), after.top + dy);
+  EXPECT_FALSE(Layered(h));
+  EXPECT_EQ(SurfaceAlpha(bw), 255);
+  EXPECT_EQ(p->FFormState & skin::fsBlendMoving, 0u);
 }
 
 TEST_F(AnimTest, MoveTimerStepsTowardTheBlendValue) {

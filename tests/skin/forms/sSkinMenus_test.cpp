@@ -166,6 +166,32 @@ TEST_F(MenuTest, OnlyTheSkinSelectionMenuGetsTheExtraLineAndOnlyWhenItIsOn) {
   }
 }
 
+TEST_F(MenuTest, ExtraLineIsPaintedAlongTheSkinSelectionMenuWithItsCaptionFreeOfHotkeyMarks) {
+  constexpr std::uint32_t kExtraRgb = 0x7733AA;
+  StartMenus("[EXTRALINE]\r\nCOLOR=" + formtest::Bgr(kExtraRgb) + "\r\nFONTCOLOR=16777215\r\n");
+  manager->MenuSupport()->SetUseExtraLine(true);
+  manager->OnGetMenuExtraLineData = [](TObject*, String& Caption, forms::TBitmap*) { Caption = u"Sk&ins"; };
+  forms::TPopupMenu* menu = NewPopup({u"Styles", u"One"});
+  menu->Items()->Items(0)->SetName(u"SkinSelectItem");
+  painter->HookPopupMenu(menu, true);
+  const auto [w, h] = Measure(menu->Items()->Items(0));
+  Measure(menu->Items()->Items(1));
+  forms::TBitmap* canvas = NewBitmap32(w, 2 * h);
+  TMenuItem* item = menu->Items()->Items(1);
+  item->OnAdvancedDrawItem(item, canvas->Canvas(), TRect{0, h, w, 2 * h}, {});
+  ASSERT_EQ(MenuInfos.size(), 1u);
+  forms::TBitmap* image = MenuInfos[0]->Bmp;
+  EXPECT_TRUE(MenuInfos[0]->HaveExtraLine);
+  EXPECT_EQ(ExtraCaption, u"Skins");
+  EXPECT_EQ(Px(image, 1, 1), kExtraRgb) << "the line runs down the menu's left side";
+  EXPECT_EQ(Px(image, 31, 1), kExtraRgb);
+  EXPECT_EQ(Px(image, 32, 1), kIcoRgb) << "the icon column follows it";
+  // The item starts after the line: its own background lies right of it.
+  EXPECT_EQ(Px(canvas, 40, h + h / 2), kItemRgb);
+  canvas->Free();
+  menu->Free();
+}
+
 // Popup items painted onto a canvas of their own, as the platform's owner drawing does, without a menu window.
 class PopupPaintTest : public MenuTest {
  protected:

@@ -232,6 +232,29 @@ TEST_F(BorderFormTest, HitCodesAtCharacteristicPoints) {
   f->SetEnabled(true);
 }
 
+TEST_F(BorderFormTest, TheCursorShowsTheSizingDirectionOfTheBand) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(BorderWnd(p), nullptr);
+  const win::HWND b = BorderWnd(p);
+  const win::RECT br = WindowRect(b);
+  const int W = br.right - br.left, H = br.bottom - br.top;
+  struct {
+    int x, y;
+    win::UINT_PTR shape;
+  } cases[] = {{kShadowLeft - 5, H / 2, win::IDC_SIZEWE},           {W / 2, kShadowTop - 5, win::IDC_SIZENS},
+               {kShadowLeft - 5, kShadowTop - 5, win::IDC_SIZENWSE}, {W - kShadowRight + 5, kShadowTop - 5, win::IDC_SIZENESW},
+               {W / 2, kShadowTop + 20, win::IDC_ARROW}};
+  for (const auto& c : cases) {
+    win::SetCursor(nullptr);
+    win::SetCursorPos(br.left + c.x, br.top + c.y);
+    const win::LPARAM why = static_cast<win::LPARAM>(win::HTOBJECT | (win::WM_MOUSEMOVE << 16));
+    win::SendMessageW(b, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(b), why);
+    EXPECT_EQ(win::GetCursor(), win::LoadCursorW(nullptr, reinterpret_cast<win::LPCWSTR>(c.shape))) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(BorderFormTest, WithTheSkinsOwnBorderModeTheBandsAreMeasuredFromTheAlignOffsets) {
   StartExtended("BORDERMODE=1\r\nALIGNOFFSET=2\r\n");
   forms::TForm* f = NewForm();
@@ -281,6 +304,21 @@ TEST_F(BorderFormTest, CaptionDragMovesTheFormAndBorderDragSizesIt) {
   EXPECT_EQ(f->Left(), 80);
   EXPECT_EQ(f->Width(), 330);
   EXPECT_EQ(WindowRect(BorderWnd(p)).right, br.right + 30);
+}
+
+TEST_F(BorderFormTest, AClickOnTheCloseButtonClosesTheForm) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(BorderWnd(p), nullptr);
+  const win::RECT br = WindowRect(BorderWnd(p));
+  const win::RECT& close = p->ButtonClose.cpRect;
+  const int x = br.left + (close.left + close.right) / 2, y = br.top + (close.top + close.bottom) / 2;
+  ASSERT_EQ(win::WindowFromPoint(win::POINT{x, y}), BorderWnd(p));
+  Mouse(display::EventKind::ButtonDown, x, y);
+  Mouse(display::EventKind::ButtonUp, x, y);
+  Pump();
+  EXPECT_FALSE(f->Visible());
 }
 
 TEST_F(BorderFormTest, PressingTheCaptionOfAMaximisedFormRestoresItOnlyWhenDraggedBeyondFivePixels) {

@@ -227,10 +227,9 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
     case WM_PAINT: {
       if (Designing() || !Frame->Parent() || HasState(this, rtl::csDestroying)) break;
       PAINTSTRUCT ps;
-      BeginPaint(Frame->Handle(), &ps);
-      const HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : GetDC(Frame->Handle());
+      const HDC painting = BeginPaint(Frame->Handle(), &ps);
+      const HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : painting;
       if (!CheckUpdating(d)) PaintFrame(dc);
-      if (!Message.WParam) ReleaseDC(Frame->Handle(), dc);
       EndPaint(Frame->Handle(), &ps);
       Message.Result = 0;
       return;

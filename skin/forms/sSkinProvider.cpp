@@ -184,6 +184,13 @@ void TsSkinProvider::DetachFromForm() {
       win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_ERASE);
     }
   }
+  // A child with a menu of its own leaves the main form's menu line to be counted again.
+  if (IsMDIChild() && FForm->Menu() && MainMDIProvider && MainMDIProvider != this && !Has(MainMDIProvider, rtl::csDestroying)) {
+    MainMDIProvider->SkinData()->BGChanged = true;
+    MainMDIProvider->FLinesCount = -1;
+    if (forms::TCustomForm* f = MainMDIProvider->Form(); f && f->HandleAllocated())
+      win::SendMessageW(f->Handle(), win::WM_NCPAINT, 0, 0);
+  }
   if (MainMDIProvider == this) {
     FreeMDIForm();
     MainMDIProvider = nullptr;

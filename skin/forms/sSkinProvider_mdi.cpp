@@ -169,6 +169,7 @@ bool TsSkinProvider::MDIMenuMessage(TMessage& Message) {
         InMenu = true;
         if (!MDIIconsCover) {
           MDIIconsCover = new forms::TForm(forms::Application);
+          MDIIconsCover->AfterConstruction();
           MDIIconsCover->SetBorderStyle(forms::TFormBorderStyle::bsNone);
           MDIIconsCover->SetTag(256);  // the skin engine leaves it alone
           MDIIconsCover->SetName(u"acMDIIcons");
@@ -190,7 +191,7 @@ bool TsSkinProvider::MDIMenuMessage(TMessage& Message) {
     case win::WM_EXITMENULOOP:
       InMenu = false;
       if (MDIIconsCover) {
-        delete MDIIconsCover;
+        MDIIconsCover->Free();
         MDIIconsCover = nullptr;
       }
       PassOn(Message);

@@ -228,6 +228,30 @@ TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
   EXPECT_EQ(provider->FLinesCount, 1);     // the main form was painted again with its lines counted
 }
 
+TEST_F(MDIFormTest, AMenuLoopCoversTheMaximisedChildsButtons) {
+  Start();
+  auto cover = [] {
+    auto* c = dynamic_cast<forms::TForm*>(forms::Application->FindComponent(u"acMDIIcons"));
+    return c && c->HandleAllocated() && win::IsWindowVisible(c->Handle()) ? c : nullptr;
+  };
+  provider->ProcessMessage(win::WM_ENTERMENULOOP);
+  EXPECT_FALSE(provider->InMenu);  // no maximised child: no cover
+  EXPECT_EQ(cover(), nullptr);
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  provider->ProcessMessage(win::WM_ENTERMENULOOP);
+  EXPECT_TRUE(provider->InMenu);
+  forms::TForm* c = cover();
+  ASSERT_TRUE(c);
+  win::RECT r{};
+  win::GetWindowRect(c->Handle(), &r);
+  EXPECT_EQ(r.right - r.left, 60);
+  EXPECT_EQ(r.bottom - r.top, win::GetSystemMetrics(win::SM_CYMENU) + 3);
+  EXPECT_EQ(c->Tag(), 256);
+  provider->ProcessMessage(win::WM_EXITMENULOOP);
+  EXPECT_FALSE(provider->InMenu);
+  EXPECT_EQ(cover(), nullptr);
+}
+
 TEST_F(MDIFormTest, SwitchingTheSkinOffRemovesTheClientHandler) {
   Start();
   ASSERT_TRUE(Handler());

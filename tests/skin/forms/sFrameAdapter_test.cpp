@@ -3,6 +3,7 @@
 // go with the skin, and gives the frame its own window method back.
 #include <gtest/gtest.h>
 
+#include "platform/forms/menus.h"
 #include "skin/controls/sPanel.h"
 #include "skin/forms/sFrameAdapter.h"
 #include "skin/handlers/acScrollBar.h"
@@ -63,7 +64,12 @@ TEST_F(FrameAdapterTest, OnlyAFrameTakesAnAdapter) {
 
 TEST_F(FrameAdapterTest, TheFramePaintsItsSectionAnswersCommandsAndLetsGoWithTheSkin) {
   Start();
+  auto* popup = new forms::TPopupMenu(frame);
+  auto* item = new forms::TMenuItem(popup);
+  item->SetCaption(u"Item");
+  popup->Items()->Add(item);
   TsFrameAdapter* a = Adapt(u"SELECTION");
+  EXPECT_TRUE(popup->OwnerDraw());  // the frame's popup menus are painted by the skinned menus
   ASSERT_TRUE(a->SkinData()->Skinned());
   EXPECT_EQ(Command(skin::skcIsSkinned), 1);
   EXPECT_EQ(Command(skin::skcGetDefaultSection), manager->GetSkinIndex(u"SELECTION") + 1);

@@ -580,7 +580,10 @@ void UpdateDisabledCover(TsSkinProvider* Provider) {
   const win::HWND c = Provider->LayerForm->Handle();
   ShowBitmapOnLayeredWindow(c, image, 255, &at);
   image->Free();
-  win::SetWindowPos(c, win::HWND_TOP, at.x, at.y, 0, 0,
+  // Right above the form: a window over it (the dialog that disabled it, say) stays above the cover.
+  win::HWND above = win::GetWindow(form->Handle(), win::GW_HWNDPREV);
+  if (above == c) above = win::GetWindow(c, win::GW_HWNDPREV);
+  win::SetWindowPos(c, above ? above : win::HWND_TOP, at.x, at.y, 0, 0,
                     win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
                         win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
 }

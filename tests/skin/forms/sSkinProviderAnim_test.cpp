@@ -416,6 +416,12 @@ TEST_F(AnimTest, DisabledCoverFollowsTheEnabledState) {
   form->SetEnabled(true);
   EXPECT_EQ(p->LayerForm, nullptr);
   EXPECT_EQ(p->FFormState & skin::fsDisabledCover, 0u);
+  // A window over the form, as the dialog that disables it, stays over the cover.
+  forms::TForm* dialog = NewForm(forms::TFormBorderStyle::bsDialog, 200, 100);
+  form->SetEnabled(false);
+  ASSERT_NE(p->LayerForm, nullptr);
+  EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDNEXT), form->Handle());
+  EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDPREV), dialog->Handle());
 }
 
 TEST_F(AnimTest, FormStateSuspendsAlignmentOncePerFlight) {

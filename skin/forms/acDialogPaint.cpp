@@ -9,6 +9,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acDials.h"
+#include "skin/forms/acFades.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
@@ -330,7 +331,8 @@ void TacDialogWnd::PaintCaptionButton(TsCaptionButton& Button, bool Enabled) {
   }
   const TsMaskData* img = GlyphImage(glyph);
   if (!img) return;
-  const int state = std::max(Button.cpState, 0);
+  // A fading button shows its new state on the fade's own window; the image keeps the normal look under it.
+  const int state = Button.cpTimer ? 0 : std::max(Button.cpState, 0);
   const bool faded = (!FFormActive && state != 1) || !Enabled;
   PaintSkinGlyph(image, TPoint{Button.cpRect.left, Button.cpRect.top}, state, BitmapToCacheInfo(image, 0, 0), *img,
                  faded ? 2 : 1);
@@ -457,6 +459,14 @@ void TacDialogWnd::RepaintButton(int Code) {
   TsCaptionButton* b = ButtonOfCode(Code);
   forms::TBitmap* image = SkinData ? SkinData->FCacheBmp : nullptr;
   if (!b || b->cpState < 0 || !image || !NCSkinned() || image->Width() == 0) return;
+  if (TsSkinManager* m = SkinData->SkinManager(); m && m->Effects()->AllowGlowing()) {
+    TacFadeOwner owner;
+    owner.BorderForm = BorderForm;
+    owner.Handle = CtrlHandle;
+    owner.SkinData = SkinData;
+    StartButtonFade(*b, b->cpState == 2 ? 1 : 10, b->cpState > 0, owner);
+    return;
+  }
   if (b->cpRect.left <= FrameWidth() + win::GetSystemMetrics(win::SM_CXSMICON)) return;
   // The buttons are drawn again over the strip kept from under them, and the one button goes to the window.
   if (TempBmp && TempBmp->Width() > 0)

@@ -11,6 +11,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/acDwm.h"
+#include "skin/forms/acFades.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -145,8 +146,7 @@ void TacDialogWnd::InitButtons() {
 }
 
 void TacDialogWnd::KillAnimations() {
-  // Caption-button fades of dialogs are not part of this program: the buttons change state at once.
-  for (TsCaptionButton* b : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp}) b->cpTimer = nullptr;
+  for (TsCaptionButton* b : {&ButtonMin, &ButtonMax, &ButtonClose, &ButtonHelp}) FreeButtonFade(*b);
 }
 
 bool TacDialogWnd::Iconic() { return win::IsIconic(CtrlHandle); }

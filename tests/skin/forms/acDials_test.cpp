@@ -11,6 +11,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acDials.h"
+#include "skin/forms/acFades.h"
 #include "skin/handlers/acMnuWnd.h"
 #include "skin/paint/MessageBox.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -660,6 +661,32 @@ TEST_F(DialogTest, CaptionTextFollowsTheWindowTextAndItsReadingOrder) {
   ASSERT_NE(r, nullptr);
   EXPECT_GT(CaptionTextLeft(r), width / 2);
   EXPECT_LT(CaptionTextLeft(r), r->ButtonClose.cpRect.left);
+}
+
+TEST_F(DialogTest, HoveredButtonFadesOrIsRepaintedInTheImage) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const skin::TRect r = h->ButtonClose.cpRect;
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  forms::TBitmap* image = h->SkinData->FCacheBmp;
+  ASSERT_EQ(Pixel(image, x, y), formtest::CloseGlyphColor(0));
+  // With glowing the hot look fades in on a window of its own over the button.
+  win::SendMessageW(d, win::WM_NCHITTEST, 0, Centre(d, r));
+  ASSERT_NE(h->ButtonClose.cpTimer, nullptr);
+  EXPECT_NE(h->ButtonClose.cpTimer->AForm, nullptr);
+  EXPECT_EQ(Pixel(image, x, y), formtest::CloseGlyphColor(0));
+  win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, 60, h->FrameWidth() + 4));
+  // Without it the button is drawn hot into the image and copied to the window at once.
+  manager->Effects()->SetAllowGlowing(false);
+  h->KillAnimations();
+  EXPECT_EQ(h->ButtonClose.cpTimer, nullptr);
+  win::SendMessageW(d, win::WM_NCHITTEST, 0, Centre(d, r));
+  EXPECT_EQ(h->ButtonClose.cpTimer, nullptr);
+  EXPECT_EQ(Pixel(image, x, y), formtest::CloseGlyphColor(1));
+  win::SendMessageW(d, win::WM_NCHITTEST, 0, At(d, 60, h->FrameWidth() + 4));
+  EXPECT_EQ(Pixel(image, x, y), formtest::CloseGlyphColor(0));
 }
 
 }  // namespace

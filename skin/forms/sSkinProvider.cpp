@@ -42,6 +42,10 @@ TacProviderServices& ProviderServices() {
   static TacProviderServices services = [] {
     TacProviderServices s;
     s.StartButtonFade = [](TsSkinProvider* p, TsCaptionButton& b, int steps, bool up) { StartButtonFade(p, b, steps, up); };
+    s.TitleItemAt = [](TsSkinProvider* p, int X, int Y) { return TitleItemHitCode(p->TitleBar(), TPoint{X, Y}); };
+    s.TitleItemDblClick = [](TsSkinProvider* p, int Index, int X, int Y) {
+      return TitleItemDoubleClick(p->TitleBar(), Index, X, Y);
+    };
     return s;
   }();
   return services;

@@ -245,8 +245,6 @@ struct TacProviderServices {
   std::function<int(TsSkinProvider* Provider, TsCaptionButton& Button, const TRect& ScreenRect)> ShowButtonGlow;
   // Pops the skinned system menu up (the skinned menus); false: the window's own menu is used.
   std::function<bool(TsSkinProvider* Provider, int X, int Y)> PopupSkinnedSysMenu;
-  // Paints the title-bar items into the image (the title bar); lays them out in the given band.
-  std::function<void(TsSkinProvider* Provider, forms::TBitmap* Image)> PaintTitleItems;
   // The title bar's items seen from the extended-border window (image coordinates): the hit code HTITEM + index of
   // the enabled item under a point that may be pressed, 0 for none; a double click on an item, true when the item
   // took it itself (otherwise the border window presses and releases it again).

@@ -337,10 +337,128 @@ TEST_F(TitleBarTest, ADropDownButtonOpensItsMenuBelowItself) {
   Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(item->Rect));
   EXPECT_EQ(menu->at.size(), 3u);
   EXPECT_EQ(clicks, 1);
+}
 
-  // A menu that goes takes its reference along.
+TEST_F(TitleBarTest, AMenuOrImageListThatGoesTakesItsReferenceAlong) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsMenu, TacItemAlign::tbaLeft, 40);
+  auto* menu = new RecordingMenu(form);
+  item->SetDropdownMenu(menu);
+  auto* images = new forms::TCustomImageList(16, 16, form);
+  bar->SetImages(images);
   menu->Free();
+  images->Free();
   EXPECT_EQ(item->DropdownMenu(), nullptr);
+  EXPECT_EQ(bar->Images(), nullptr);
+}
+
+TEST_F(TitleBarTest, TheBorderWindowsDoubleClickPressesTabsAndLeavesButtonsToBeClickedAgain) {
+  Skinned();
+  TacTitleBarItem* button = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  TacTitleBarItem* tab = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft);
+  Paint();
+  MouseTo(button->Rect);
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(button->Rect));
+  ASSERT_NE(button->Timer, nullptr);
+  auto& dblClick = skin::ProviderServices().TitleItemDblClick;
+  ASSERT_TRUE(dblClick);
+  EXPECT_FALSE(dblClick(provider, 0, 5, 5));
+  EXPECT_EQ(button->Timer, nullptr);  // its fade goes first
+  EXPECT_TRUE(dblClick(provider, 1, 5, 5));
+  EXPECT_TRUE(tab->Down());
+  EXPECT_EQ(skin::ProviderServices().TitleItemAt(provider, button->Rect.left, button->Rect.top), HTITEM);
+}
+
+// ---- Painting ---------------------------------------------------------------------------------------------------------
+TEST_F(TitleBarTest, ADisabledItemShowsAtHalfOpacityOverTheCaption) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 30);
+  Paint();
+  forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+  const int x = (item->Rect.left + item->Rect.right) / 2, y = item->Rect.top + 2;
+  const std::uint32_t shown = Pixel(image, x, y);
+  item->SetVisible(false);
+  Paint();
+  const std::uint32_t caption = Pixel(image, x, y);
+  ASSERT_NE(shown, caption);
+  item->SetVisible(true);
+  item->SetEnabled(false);
+  Paint();
+  const std::uint32_t dimmed = Pixel(image, x, y);
+  for (int shift : {0, 8, 16}) {
+    const int s = (shown >> shift) & 0xFF, c = (caption >> shift) & 0xFF, d = (dimmed >> shift) & 0xFF;
+    EXPECT_NEAR(d, (s + c) / 2, 2) << shift;
+  }
+}
+
+TEST_F(TitleBarTest, AMenuButtonWithoutASectionTakesTheDefaultPictureAndWhiteText) {
+  Skinned();
+  ASSERT_LT(manager->SkinCommonInfo.Sections[static_cast<size_t>(skin::TacSection::ssTBMenuBtn)], 0);
+  TacTitleBarItem* item = Add(TacBtnStyle::bsMenu, TacItemAlign::tbaLeft, 60, 20);
+  item->SetCaption(u"Menu");
+  Paint();
+  forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+  const TRect& r = item->Rect;
+  EXPECT_EQ(Pixel(image, r.right - 5, r.top + 4), 0x1F5F96u);  // the normal frame's fill, clear of the text
+  int white = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) white += Pixel(image, x, y) == 0xFFFFFFu;
+  EXPECT_GT(white, 0);
+}
+
+TEST_F(TitleBarTest, ATabThatIsDownReachesTwoPixelsHigher) {
+  Skinned();
+  TacTitleBarItem* raised = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft, 30);
+  TacTitleBarItem* down = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft, 30);
+  down->SetDown(true);
+  Paint();
+  forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+  auto firstRow = [&](const TRect& r) {
+    const int x = (r.left + r.right) / 2;
+    for (int y = r.top; y < r.bottom; ++y)
+      if (Pixel(image, x, y) != formtest::kTitleActive) return y;
+    return -1;
+  };
+  ASSERT_EQ(raised->Rect.bottom, down->Rect.bottom);
+  EXPECT_EQ(firstRow(raised->Rect) - firstRow(down->Rect), 2);
+}
+
+TEST_F(TitleBarTest, OnARightToLeftFormTheImageStandsAtTheRightEnd) {
+  Skinned();
+  auto* glyph = new forms::TBitmap();
+  glyph->SetPixelFormat(forms::TPixelFormat::pf24bit);
+  glyph->SetSize(8, 8);
+  glyph->Canvas()->Brush()->SetColor(0x0000FF);  // red
+  glyph->Canvas()->FillRect(TRect{0, 0, 8, 8});
+  glyph->Canvas()->SetPixels(0, 0, 0xFF00FF);  // the top-left pixel marks what is see-through
+  TacTitleBarItem* item = bar->Items()->Add();
+  item->SetStyle(TacBtnStyle::bsInfo);
+  item->SetGlyph(glyph);
+  item->SetCaption(u"ab");
+  glyph->Free();
+  auto redColumns = [&] {
+    forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+    std::vector<int> xs;
+    const TRect& r = item->Rect;
+    for (int x = r.left; x < r.right; ++x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (Pixel(image, x, y) == 0xFF0000u) {
+          xs.push_back(x - r.left);
+          break;
+        }
+    return xs;
+  };
+  Paint();
+  const std::vector<int> ltr = redColumns();
+  form->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  Paint();
+  const std::vector<int> rtl = redColumns();
+  ASSERT_FALSE(ltr.empty());
+  ASSERT_EQ(rtl.size(), ltr.size());
+  const int w = item->Rect.right - item->Rect.left;
+  EXPECT_LT(ltr.back(), w / 2);
+  EXPECT_GT(rtl.front(), w / 2);
+  EXPECT_EQ(rtl.front(), w - 1 - ltr.back());  // mirrored inside the item
 }
 
 // ---- Fades ------------------------------------------------------------------------------------------------------------

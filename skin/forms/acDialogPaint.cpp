@@ -47,13 +47,11 @@ int TacDialogWnd::FrameWidth() { return SysBorderWidth(CtrlHandle, BorderForm, t
 int TacDialogWnd::FrameTop() { return BorderForm ? 0 : FrameWidth(); }
 
 int TacDialogWnd::SizeFrameWidth() {
-  CXSizeFrame = GetSysMetricsForPPI(win::SM_CXFRAME, GetWindowPPI(CtrlHandle));
-  return CXSizeFrame;
+  return GetSysMetricsForPPI(win::SM_CXFRAME, GetWindowPPI(CtrlHandle));
 }
 
 int TacDialogWnd::FixedFrameWidth() {
-  CXFixedFrame = GetSysMetricsForPPI(win::SM_CXFIXEDFRAME, GetWindowPPI(CtrlHandle));
-  return CXFixedFrame;
+  return GetSysMetricsForPPI(win::SM_CXFIXEDFRAME, GetWindowPPI(CtrlHandle));
 }
 
 int TacDialogWnd::PaddedBorder() {
@@ -207,14 +205,6 @@ bool TacDialogWnd::PaintAll() {
     if (BorderForm) {
       PaintExBorderShadow(BorderForm, FFormActive, index, image);
       if (extDrawing && NCSkinned()) PaintCaption();
-    }
-    const int top = FrameTop() + CaptionHeight();
-    const int border = sd->gd[static_cast<size_t>(index)].BorderIndex;
-    const bool oneState = border < 0 || border >= static_cast<int>(sd->ma.size()) || sd->ma[static_cast<size_t>(border)].ImageCount <= 1;
-    if (oneState && top > 0) {
-      if (!TitleBG) TitleBG = NewBitmap32(0, 0);
-      if (TitleBG->Width() != w || TitleBG->Height() != top) TitleBG->SetSize(w, top);
-      win::BitBlt(TitleBG->Canvas()->Handle(), 0, 0, w, top, image->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     }
     if (CaptionHeight() != 0) {
       // The caption strip as it is under the buttons, kept so that one button can be repainted alone.

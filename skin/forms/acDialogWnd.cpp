@@ -43,13 +43,10 @@ TacDialogWnd::~TacDialogWnd() = default;
 
 void TacDialogWnd::BeforeDestruction() {
   KillAnimations();
-  if (TitleBG) TitleBG->Free();
   if (TempBmp) TempBmp->Free();
-  TitleBG = TempBmp = nullptr;
+  TempBmp = nullptr;
   if (SystemMenu) SystemMenu->Free();
   SystemMenu = nullptr;
-  delete TitleFont;
-  TitleFont = nullptr;
   if (FBrush) win::DeleteObject(FBrush);
   FBrush = nullptr;
   SetExtBorders(false);
@@ -65,7 +62,6 @@ void TacDialogWnd::AfterCreation() {
   FFormActive = true;
   FWMPaintForbidden = OSMajorVersion > 5;
   FCaptionSkinIndex = -1;
-  AnimClosing = false;
   TitleIndex = -1;
   SystemMenu = new TacSystemMenu(nullptr);
   SystemMenu->FOwner = this;
@@ -115,10 +111,6 @@ void TacDialogWnd::InitParams() {
   if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICONSM));
   if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICON));
   InitButtons();
-  win::LOGFONTW lf{};
-  GetNonClientFont(1, lf);
-  if (!TitleFont) TitleFont = new forms::TFont();
-  if (lf.lfHeight != 0) TitleFont->SetHandle(win::CreateFontIndirectW(&lf));
   win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(dwStyle & ~win::WS_SYSMENU));
   if (SystemMenu) SystemMenu->UpdateItems();
 }

@@ -133,19 +133,15 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   void DropSysMenu(int X, int Y);
 
   int CurrentHT = 0;
-  int CXSizeFrame = 0, CXFixedFrame = 0;
   int FCaptionSkinIndex = -1;
   bool Initialized = false;
   bool FFormActive = true;
-  bool AnimClosing = false;
   bool FWMPaintForbidden = false;
   TsCaptionButton ButtonMin, ButtonMax, ButtonHelp, ButtonClose;
-  forms::TBitmap* TitleBG = nullptr;
   forms::TBitmap* TempBmp = nullptr;
   std::intptr_t dwStyle = 0, dwExStyle = 0;
   TRect FLastClientRect{};  // the client rectangle at the last WM_SIZE, at 0,0
   win::HICON TitleIcon = nullptr;
-  forms::TFont* TitleFont = nullptr;
   std::uint32_t FormState = 0;
   bool RgnChanged = true;
   TacBorderStyle BorderStyle = TacBorderStyle::acbsSingle;

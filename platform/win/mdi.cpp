@@ -118,8 +118,7 @@ void Activate(HWND client, HWND child) {
   if (child) {
     if (wasMax && !IsZoomed(child)) {
       ShowWindow(child, SW_SHOWMAXIMIZED);
-      if (prev && IsWindow(prev)) ShowWindow(prev, SW_SHOWNOACTIVATE);
-      if (prev && IsWindow(prev)) SetWindowPos(prev, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (prev && IsWindow(prev)) ShowWindow(prev, SW_SHOWNOACTIVATE);  // back to its normal place
     }
     SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(child, WM_NCACTIVATE, TRUE, 0);

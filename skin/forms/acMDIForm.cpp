@@ -57,7 +57,7 @@ void TsMDIForm::UpdateMDIIconItem() {
   if (SkinProvider) SkinProvider->RepaintMenu();
 }
 
-// ---- The client handler's link to the provider -------------------------------------------------------------------
+// ---- The client handler's link to the provider ----------------------------------------------------------------------
 bool TsMDIForm::Animating() { return SkinProvider && SkinProvider->fAnimating; }
 
 TBitmap* TsMDIForm::FormImage() {

@@ -94,7 +94,7 @@ void TsFrameAdapter::HookPopupMenus(bool Active) {
     if (auto* popup = dynamic_cast<forms::TPopupMenu*>(Frame->Components(i))) menus->HookPopupMenu(popup, Active);
 }
 
-// ---- Commands answered in every state ------------------------------------------------------------------------------
+// ---- Commands answered in every state -------------------------------------------------------------------------------
 bool TsFrameAdapter::PreCommand(TMessage& Message) {
   TsScrollWndData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
@@ -112,7 +112,8 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       FreeWndHandler(ListSW);
       HandleSkinCommand(Message, d);
       if (!Designing() && handle && !(forms::Application && forms::Application->Terminated())) {
-        SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
+        SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND,
+                         reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
         SetWindowPos(Frame->Handle(), nullptr, 0, 0, 0, 0, kFrameChanged);
         if (Frame->Visible()) {
           RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
@@ -132,8 +133,8 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       if (!Designing() && handle) {
         if (Frame->Visible()) RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
         RefreshScrollWnd(d, ListSW);
-        SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND,
-                         reinterpret_cast<LONG_PTR>(m->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)]));
+        const HBRUSH brush = m->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)];
+        SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush));
       }
       return true;
     case skcIsSkinned: Message.Result = 1; return true;
@@ -172,7 +173,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
   }
 }
 
-// ---- The window method ---------------------------------------------------------------------------------------------------
+// ---- The window method ----------------------------------------------------------------------------------------------
 void TsFrameAdapter::FrameWndProc(TMessage& Message) {
   TsScrollWndData* d = FCommonData;
   if (!d || !Frame) {
@@ -202,7 +203,8 @@ void TsFrameAdapter::Moved(TMessage& Message) {
   d->BGChanged = d->BGChanged || Message.Msg != WM_MOVE || d->RepaintIfMoved();
   if (d->BGChanged) {
     TMessage changed{SM_ALPHACMD, MAKEWPARAM(1, skcSetBGChanged), 0, 0};
-    for (int i = 0; i < Frame->ControlCount(); ++i) SendMessageToControl(Frame->Controls(i), changed.Msg, changed.WParam, 0);
+    for (int i = 0; i < Frame->ControlCount(); ++i)
+      SendMessageToControl(Frame->Controls(i), changed.Msg, changed.WParam, 0);
   }
   if (Message.Msg == WM_SIZE && Frame->HandleAllocated()) InvalidateRect(Frame->Handle(), nullptr, FALSE);
   PassOn(Message);
@@ -362,7 +364,7 @@ void TsFrameAdapter::Print(HDC DC) {
   if (Frame->OnResize) Frame->OnResize(Frame);
 }
 
-// ---- Painting --------------------------------------------------------------------------------------------------------------
+// ---- Painting -------------------------------------------------------------------------------------------------------
 void TsFrameAdapter::PaintFrame(HDC DC) {
   TsScrollWndData* d = FCommonData;
   if (!DC || (WindowAnimationActive && DC != d->PrintDC) || !Frame->HandleAllocated()) return;
@@ -376,7 +378,8 @@ void TsFrameAdapter::PaintFrame(HDC DC) {
       const bool wasHalf = d->HalfVisible;
       RECT clip{};
       GetClipBox(DC, &clip);
-      d->HalfVisible = d->RepaintIfMoved() && Frame->Parent() && (clip.right - clip.left < w || clip.bottom - clip.top < h);
+      d->HalfVisible =
+          d->RepaintIfMoved() && Frame->Parent() && (clip.right - clip.left < w || clip.bottom - clip.top < h);
       if ((d->BGChanged || wasHalf || !d->FCacheBmp || d->FCacheBmp->Empty()) && !PrepareCache()) {
         RestoreDC(DC, saved);
         return;
@@ -394,7 +397,8 @@ void TsFrameAdapter::PaintFrame(HDC DC) {
         const int x = q.X + Frame->Left(), y = q.Y + Frame->Top();
         BitBlt(DC, 0, 0, w, h, q.Bmp->Canvas()->Handle(), x, y, SRCCOPY);
         PrepareCacheBitmap(d);
-        if (d->FCacheBmp) BitBlt(d->FCacheBmp->Canvas()->Handle(), 0, 0, w, h, q.Bmp->Canvas()->Handle(), x, y, SRCCOPY);
+        if (d->FCacheBmp)
+          BitBlt(d->FCacheBmp->Canvas()->Handle(), 0, 0, w, h, q.Bmp->Canvas()->Handle(), x, y, SRCCOPY);
       } else {
         ExcludeChildrenClip(DC, Frame, 0, 0);
         FillRectWithColor(DC, TRect{0, 0, w, h}, GetControlBgColor(Frame));

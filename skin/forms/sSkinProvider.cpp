@@ -189,7 +189,8 @@ void TsSkinProvider::DetachFromForm() {
     }
   }
   // A child with a menu of its own leaves the main form's menu line to be counted again.
-  if (IsMDIChild() && FForm->Menu() && MainMDIProvider && MainMDIProvider != this && !Has(MainMDIProvider, rtl::csDestroying)) {
+  if (IsMDIChild() && FForm->Menu() && MainMDIProvider && MainMDIProvider != this &&
+      !Has(MainMDIProvider, rtl::csDestroying)) {
     MainMDIProvider->SkinData()->BGChanged = true;
     MainMDIProvider->FLinesCount = -1;
     if (forms::TCustomForm* f = MainMDIProvider->Form(); f && f->HandleAllocated())

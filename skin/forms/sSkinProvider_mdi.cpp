@@ -22,7 +22,7 @@ forms::TForm* MDIIconsCover = nullptr;
 
 }  // namespace
 
-// ---- The companion ---------------------------------------------------------------------------------------------------
+// ---- The companion --------------------------------------------------------------------------------------------------
 void TsSkinProvider::MakeMDIForm() {
   if (MDIForm && !MDIForm->ListSW) FreeMDIForm();  // its client window lost the skin
   if (MDIForm) return;
@@ -60,7 +60,7 @@ void TsSkinProvider::RepaintMDIMainFrame(bool Full) {
     if (auto& f = ProviderServices().UpdateExBorders) f(p, true, 255);
 }
 
-// ---- Activation and destruction of MDI children --------------------------------------------------------------------
+// ---- Activation and destruction of MDI children ---------------------------------------------------------------------
 void TsSkinProvider::MDIMessage(TMessage& Message) {
   PassOn(Message);
   if (!IsMDIChild() || !MainMDIProvider || BeingDestroyed(MainMDIProvider)) return;
@@ -80,7 +80,7 @@ void TsSkinProvider::MDIMessage(TMessage& Message) {
   MaxChildProvider = this;
 }
 
-// ---- Menus and children ----------------------------------------------------------------------------------------------
+// ---- Menus and children ---------------------------------------------------------------------------------------------
 void TsSkinProvider::MDIChildItemClick(rtl::TObject* Sender) {
   auto* item = dynamic_cast<forms::TMenuItem*>(Sender);
   if (!item || !FForm) return;

@@ -25,7 +25,7 @@ void TacMDIWnd::BeforeDestruction() {
 
 bool TacMDIWnd::ActiveChildMaximized() {
   BOOL zoomed = FALSE;
-  const auto active = reinterpret_cast<HWND>(SendMessageW(CtrlHandle, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&zoomed)));
+  const LRESULT active = SendMessageW(CtrlHandle, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&zoomed));
   return active && zoomed;
 }
 

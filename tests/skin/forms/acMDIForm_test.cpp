@@ -63,7 +63,9 @@ class MDIFormTest : public formtest::FormTest {
       for (int x = 0; x < img->Width(); ++x) skin::SetPixel32(img, x, y, Pattern(x, y));
     provider->SkinData()->BGChanged = false;
   }
-  static std::uint32_t Pattern(int X, int Y) { return 0xFF000000u | static_cast<std::uint32_t>(X * 7 + Y * 1013) % 0xFFFFFF; }
+  static std::uint32_t Pattern(int X, int Y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(X * 7 + Y * 1013) % 0xFFFFFF;
+  }
   int LeftOf(forms::TForm* f) {
     win::RECT r{};
     win::GetWindowRect(f->Handle(), &r);

@@ -14,6 +14,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
@@ -289,8 +290,13 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       if (sp && (saved & fsRescaling)) sp->FFormState |= saved & fsBlendMoving;
     }
     Redraw = true;
-    // The animation shows this window alone: the owner's client area goes into the image too.
-    if (forms::TBitmap* image = SkinData->FCacheBmp) {
+    // The animation shows this window alone: the owner's client area goes into the image too, painted from the
+    // form and its controls where the window's own pixels are not to be had (off the work area, no image yet).
+    const TRect area = sp ? GetFormWorkArea(sp->FForm) : TRect{};
+    if (sp && (sp->fAnimating || !SkinData->FCacheBmp || WR.right > area.right || WR.bottom > area.bottom)) {
+      if (forms::TBitmap* whole = MakeFormImage(sp, true)) SkinData->FCacheBmp = whole;
+      if (SkinData->FCacheBmp) SendSkinCommand(owner, 76, reinterpret_cast<win::LPARAM>(SkinData->FCacheBmp));
+    } else if (forms::TBitmap* image = SkinData->FCacheBmp) {
       const TRect c = GetClientRectInWindow(owner);
       const win::HDC dc = win::GetWindowDC(owner);
       if (dc) {
@@ -562,11 +568,12 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
   TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
   switch (Message.Msg) {
     case win::WM_MOVE:
-      if (sp && (OwnerFormState() & fsBlendMoving) && AForm &&
-          (AForm->Top() < GetFormWorkArea(AForm).top || MovRgnChanged)) {
+      if (!sp) return;
+      if ((OwnerFormState() & fsBlendMoving) && AForm && (AForm->Top() < GetFormWorkArea(AForm).top || MovRgnChanged)) {
         ResetRgn = true;
         CheckResetRgn();
       }
+      MoveGluedForms(sp, true);
       return;
     case win::WM_SETFOCUS:
       if (sp && sp->FForm && !Has(sp->FForm, rtl::csDestroying) && owner && win::IsWindowVisible(owner) &&
@@ -586,10 +593,24 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (activatable && owner) win::SetForegroundWindow(owner);
       return;
     }
-    case win::WM_WINDOWPOSCHANGING:
+    case win::WM_WINDOWPOSCHANGING: {
+      auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
+      TacSkinData* sd = SkinOf(this);
+      if (sp && (OwnerFormState() & fsBlendMoving) && AForm && wp && sd && sp->ScreenSnap && owner &&
+          !win::IsZoomed(owner) && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0)) {
+        // The form's frame snaps, not the shadow around it.
+        const TRect sh = ShadowSize();
+        const int e = GetExtraBorderWidth(this, owner), t = GetExtraTitleHeight(this);
+        const TPoint o = sd->ExDrawMode != 0 ? TPoint{e + sd->ExContentOffs, t + sd->ExContentOffs} : TPoint{sh.left + e, sh.top + t};
+        int x = wp->x + o.x, y = wp->y + o.y;
+        SnapPosition(sp, x, y);
+        wp->x = x - o.x;
+        wp->y = y - o.y;
+      }
       pass();
-      if (sp && (OwnerFormState() & fsBlendMoving) && AForm) LastTopLeft = TPoint{AForm->Left(), AForm->Top()};
+      if (sp && (OwnerFormState() & fsBlendMoving) && wp && !(wp->flags & win::SWP_NOMOVE)) LastTopLeft = TPoint{wp->x, wp->y};
       return;
+    }
     case win::WM_WINDOWPOSCHANGED: {
       KillAnimations();
       pass();

@@ -689,4 +689,30 @@ TEST_F(DialogTest, HoveredButtonFadesOrIsRepaintedInTheImage) {
   EXPECT_EQ(Pixel(image, x, y), formtest::CloseGlyphColor(0));
 }
 
+TEST_F(DialogTest, RightClickOnTheCaptionDropsTheSystemMenuThere) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  win::HWND menu = nullptr;
+  win::RECT shown{};
+  win::HWND timerWnd = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER || menu) return;
+    // The menu's window got the menu-window handler from the hook.
+    if (!skin::MenuWnds.empty()) menu = skin::MenuWnds.back()->CtrlHandle;
+    if (menu) win::GetWindowRect(menu, &shown);
+    win::EndMenu();
+  });
+  win::SetTimer(timerWnd, 1, 10, nullptr);
+  const win::LPARAM at = At(d, 60, h->FrameWidth() + 4);
+  EXPECT_EQ(win::SendMessageW(d, win::WM_NCRBUTTONDOWN, win::HTCAPTION, at), 0);
+  win::SendMessageW(d, win::WM_NCRBUTTONUP, win::HTCAPTION, at);
+  win::KillTimer(timerWnd, 1);
+  forms::DeallocateHWnd(timerWnd);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(shown.left, static_cast<short>(at & 0xFFFF));
+  EXPECT_EQ(shown.top, static_cast<short>((at >> 16) & 0xFFFF));
+  EXPECT_TRUE(commands.empty());
+}
+
 }  // namespace

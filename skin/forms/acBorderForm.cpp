@@ -817,15 +817,39 @@ void TacBorderForm::HandleDoubleClick(forms::TMessage& Message) {
 }
 
 void TacBorderForm::HandleShowWindow(forms::TMessage& Message) {
+  auto pass = [&] {
+    if (OldBorderProc) OldBorderProc(Message);
+  };
   forms::TCustomForm* main = forms::Application ? forms::Application->MainForm() : nullptr;
-  if (sp && sp->FForm && main == sp->FForm) {
-    const bool terminating = forms::Application->Terminated();
-    if (Message.WParam == 1 || (!terminating && !forms::Application->MainFormOnTaskBar())) {
-      if (OldBorderProc) OldBorderProc(Message);
-    }
+  if (!sp || !sp->FForm || main != sp->FForm) {
+    pass();
     return;
   }
-  if (OldBorderProc) OldBorderProc(Message);
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  if (LayeredWindowsSupported() && !WindowAnimationActive && forms::Application->MainFormOnTaskBar() &&
+      sp->NonClientSkinned()) {
+    const bool hiding = Message.WParam == 0 &&
+                        (Message.LParam == 0 || Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING));
+    if (hiding) {
+      if (sp->FFormState & fsMinimizing) {
+        Message.Result = 0;
+        return;
+      }
+      if (sp->FFormState & fsSnapshot) return;
+      if (sp->AllowAnimation && m && m->AnimEffects()->FormHide()->Active() && m->Effects()->AllowAnimation() &&
+          m->ShowState != TShowAction::saMinimize) {
+        // The form's hide animation shows this picture; the window stays until it takes over.
+        sp->FFormState |= fsSnapshot;
+        if (forms::TBitmap* whole = MakeFormImage(sp, true)) SkinData->FCacheBmp = whole;
+        ExBorderShowing = true;
+        return;
+      }
+    }
+    pass();
+    return;
+  }
+  // The main form's border window is hidden with it only where the main form is not the one on the taskbar.
+  if (Message.WParam == 1 || (!forms::Application->Terminated() && !forms::Application->MainFormOnTaskBar())) pass();
 }
 
 // ---- The provider's border window ------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/sConst.h"
+#include "skin/paint/sStyleSimply.h"
 
 namespace skin {
 
@@ -460,6 +461,13 @@ void FreeForeignProvider(void* Provider) {
   if (auto* p = static_cast<TacProvider*>(Provider)) p->Free();
 }
 
+void BroadcastToForeignWindows(forms::TMessage& Message) {
+  if (!ForeignProviderList) return;
+  for (int i = 0; i < ForeignProviderList->Count(); ++i)
+    if (TacProvider* p = ProviderAt(i); p && p->ListSW && win::IsWindowVisible(p->CtrlHandle))
+      win::SendMessageW(p->CtrlHandle, Message.Msg, Message.WParam, Message.LParam);
+}
+
 void RedrawForeignWindows() {
   if (!ForeignProviderList) return;
   for (int i = 0; i < ForeignProviderList->Count(); ++i)
@@ -473,6 +481,7 @@ void StartDialogs() {
   s.FreeForeignProvider = FreeForeignProvider;
   s.SkinNewWindow = [](win::HWND Wnd) { return SkinNewWindow(Wnd, nullptr); };
   s.RedrawForeignWindows = RedrawForeignWindows;
+  FormRegistryServices().BroadcastToForeignWindows = BroadcastToForeignWindows;
 }
 
 void StopDialogs() {
@@ -490,6 +499,7 @@ void StopDialogs() {
   s.FreeForeignProvider = nullptr;
   s.SkinNewWindow = nullptr;
   s.RedrawForeignWindows = nullptr;
+  FormRegistryServices().BroadcastToForeignWindows = nullptr;
 }
 
 const bool registered = (RegisterSkinUnit(supDialogs, StartDialogs, StopDialogs), true);

@@ -14,6 +14,7 @@
 #include "skin/forms/acFades.h"
 #include "skin/handlers/acMnuWnd.h"
 #include "skin/paint/MessageBox.h"
+#include "skin/paint/sStyleSimply.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -713,6 +714,19 @@ TEST_F(DialogTest, RightClickOnTheCaptionDropsTheSystemMenuThere) {
   EXPECT_EQ(shown.left, static_cast<short>(at & 0xFFFF));
   EXPECT_EQ(shown.top, static_cast<short>((at >> 16) & 0xFFFF));
   EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(DialogTest, BroadcastsToSkinnedFormsReachVisibleDialogs) {
+  StartDialogSkin();
+  TacDialogWnd* shown = Handler(Fixed());
+  TacDialogWnd* hidden = Handler(Fixed(false));
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(hidden, nullptr);
+  shown->SkinData->FUpdating = hidden->SkinData->FUpdating = false;
+  forms::TMessage m{skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcSetUpdating, 1), 0, 0};
+  skin::BroadcastToSkinnedForms(m);
+  EXPECT_TRUE(shown->SkinData->FUpdating);
+  EXPECT_FALSE(hidden->SkinData->FUpdating);
 }
 
 }  // namespace

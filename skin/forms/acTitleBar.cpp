@@ -99,7 +99,6 @@ TacTitleBarItem::TacTitleBarItem(rtl::TCollection* Collection)
 }
 
 TacTitleBarItem::~TacTitleBarItem() {
-  if (TsTitleBar* bar = TitleBar()) bar->ForgetHintItem(this);
   FreeTimer();
   FGlyph->Free();
   delete FFontData;
@@ -455,6 +454,7 @@ void TacTitleBarItem::ShowItemHint() {
 }
 
 void TacTitleBarItem::HideItemHint() {
+  if (TsTitleBar* bar = TitleBar()) bar->ForgetHintItem(this);
   if (!HintWnd) return;
   forms::THintWindow* w = HintWnd;
   HintWnd = nullptr;
@@ -488,6 +488,7 @@ TsTitleBar::TsTitleBar(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
 TsTitleBar::~TsTitleBar() {
   // Leaving the form first tells the provider, while the items it paints still exist.
   if (Owner()) Owner()->RemoveComponent(this);
+  FHintItem = nullptr;
   delete FItems;
   FItems = nullptr;
   if (FDefaultMenuBtn) FDefaultMenuBtn->Free();

@@ -9,6 +9,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acTitleBar.h"
+#include "skin/forms/sSkinMenus.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -25,7 +26,7 @@ int PointY(win::LPARAM L) { return static_cast<std::int16_t>((L >> 16) & 0xFFFF)
 bool IsHotCode(int Code) {
   return Code == win::HTMINBUTTON || Code == win::HTMAXBUTTON || Code == win::HTCLOSE || Code == win::HTHELP ||
          (Code >= HTMDICLOSE && Code <= HTMDIMIN) || (Code >= HTUDBTN && Code <= HTUDBTN + 100) ||
-         (Code >= HTITEM && Code <= HTITEM + 100);
+         (Code >= HTITEM && Code < HTITEM + 256);
 }
 
 bool Contains(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -237,6 +238,10 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     // A drop-down menu button is pressed by its open menu, not by the caption.
     if (item->Style() != TacBtnStyle::bsTab && !(item->Style() == TacBtnStyle::bsMenu && item->HasDropdownItems()))
       SetPressedHitCode(code);
+    const bool dropDown = item->Style() == TacBtnStyle::bsButton || item->Style() == TacBtnStyle::bsMenu;
+    if (dropDown && item->DropdownMenu() && manager && manager->SkinnedPopups())
+      if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()))
+        menus->HookPopupMenu(item->DropdownMenu(), true);
     item->DoMouseDown(forms::TMouseButton::mbLeft, {}, X, Y);
     biClicked = item->FPressed;
     return;

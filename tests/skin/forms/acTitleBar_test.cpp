@@ -461,6 +461,29 @@ TEST_F(TitleBarTest, OnARightToLeftFormTheImageStandsAtTheRightEnd) {
   EXPECT_EQ(rtl.front(), w - 1 - ltr.back());  // mirrored inside the item
 }
 
+TEST_F(TitleBarTest, AnItemsHintShowsAfterTheHintPauseWhileTheMouseStaysAndGoesWithIt) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  item->Hint = u"Connect";
+  item->ShowHint = true;
+  form->SetShowHint(true);
+  forms::Application->SetShowHint(true);
+  forms::Application->SetHintPause(500);
+  Paint();
+  MouseTo(item->Rect);
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(item->Rect));
+  EXPECT_EQ(item->HintWnd, nullptr);
+  RunFor(520);
+  EXPECT_NE(item->HintWnd, nullptr);
+  Send(win::WM_NCMOUSEMOVE, win::HTCAPTION, At(form->Width() / 2, 5));
+  EXPECT_EQ(item->HintWnd, nullptr);
+  // Leaving before the pause ends shows nothing.
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(item->Rect));
+  win::SetCursorPos(0, 0);
+  RunFor(520);
+  EXPECT_EQ(item->HintWnd, nullptr);
+}
+
 // ---- Fades ------------------------------------------------------------------------------------------------------------
 TEST_F(TitleBarTest, AnItemFadesInOnHoverAndOutWhenTheMouseLeaves) {
   Skinned();

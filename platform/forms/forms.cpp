@@ -204,7 +204,7 @@ void TCustomForm::CreateWnd() {
         0, 0, r.right, r.bottom, Handle(), nullptr, nullptr, &ccs);
     Realign();
   }
-  if (menu_) win::SetMenu(HandleAllocated() ? Handle() : nullptr, menu_->Handle());
+  if (menu_) menu_->SetWindowHandle(Handle());  // the menu bar follows the menu when it is made again
   if (!icon_->Empty()) win::SendMessageW(Handle(), win::WM_SETICON, 1, reinterpret_cast<win::LPARAM>(icon_->Handle()));
   ApplyAlpha();
   UpdateBounds();
@@ -271,6 +271,11 @@ void TCustomForm::SetWindowMenu(TMenuItem* Value) {
   if (client_handle_)
     win::SendMessageW(client_handle_, win::WM_MDISETMENU, 0,
                       reinterpret_cast<win::LPARAM>(Value ? Value->Handle() : nullptr));
+}
+
+void TCustomForm::MenuRebuilt() {
+  if (client_handle_ && window_menu_)
+    win::SendMessageW(client_handle_, win::WM_MDISETMENU, 0, reinterpret_cast<win::LPARAM>(window_menu_->Handle()));
 }
 
 void TCustomForm::Tile() {

@@ -117,6 +117,8 @@ class TCustomForm : public TScrollingWinControl {
   void Cascade();
   // The menu handle changed (a TMainMenu tells its form).
   void MenuChanged();
+  // The main menu was made again with new handles (a TMainMenu tells its form).
+  void MenuRebuilt();
 
   TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint, OnDestroy;
   TCloseEvent OnClose;

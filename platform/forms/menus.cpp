@@ -418,8 +418,12 @@ void TMenu::Rebuild() {
     if (window_handle_ && !IsPopup() && win::GetMenu(window_handle_) == handle_) win::SetMenu(window_handle_, fresh);
     win::DestroyMenu(handle_);
   }
+  const bool replaced = handle_ != nullptr;
   handle_ = fresh;
   dirty_ = false;
+  // Every sub-menu has a new handle too: the form's MDI client lists its children in the new window menu.
+  if (replaced && window_handle_ && !IsPopup())
+    if (auto* form = dynamic_cast<TCustomForm*>(FindControl(window_handle_))) form->MenuRebuilt();
 }
 
 win::HMENU TMenu::Handle() {

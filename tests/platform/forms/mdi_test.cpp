@@ -85,6 +85,12 @@ TEST_F(MDI, ChildrenLiveInTheClientAndTheActiveOneIsListedChecked) {
   EXPECT_EQ(main->ActiveMDIChild(), a);
   EXPECT_EQ(win::GetDlgCtrlID(a->Handle()), firstId);
   EXPECT_EQ(WindowList(), (std::vector<std::u16string>{u"Tile", u"-", u"&1 A*"}));
+
+  // A menu made again with new handles still lists the children.
+  auto* cascade = new TMenuItem(menu);
+  cascade->SetCaption(u"Cascade");
+  window->Add(cascade);
+  EXPECT_EQ(WindowList(), (std::vector<std::u16string>{u"Tile", u"Cascade", u"-", u"&1 A*"}));
 }
 
 TEST_F(MDI, AMaximisedActiveChildHandsItsStateOnAndFillsTheClient) {

@@ -23,8 +23,7 @@ namespace skin {
 
 namespace {
 
-constexpr win::UINT WM_MDIDESTROY = 0x0221, WM_MDIACTIVATE = 0x0222, WM_DWMSENDICONICTHUMBNAIL = 0x0323,
-                    WM_DWMSENDICONICLIVEPREVIEWBITMAP = 0x0326;
+constexpr win::UINT WM_DWMSENDICONICTHUMBNAIL = 0x0323, WM_DWMSENDICONICLIVEPREVIEWBITMAP = 0x0326;
 
 bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
@@ -544,7 +543,7 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
     case forms::CM_CONTROLLISTCHANGE: case forms::CM_RECREATEWND: case forms::CM_FLOAT: case forms::CM_MOUSEWHEEL:
       MenuMessage(Message);
       return;
-    case WM_MDIDESTROY: case WM_MDIACTIVATE: MDIMessage(Message); return;
+    case win::WM_MDIDESTROY: case win::WM_MDIACTIVATE: MDIMessage(Message); return;
     case win::WM_SETFOCUS:
       PassOn(Message);
       if (FForm->Visible() && BorderForm) {

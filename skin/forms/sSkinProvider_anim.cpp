@@ -54,6 +54,16 @@ void FreeBorder(TsSkinProvider* p) {
     if (auto& f = ProviderServices().FreeExBorders) f(p);
 }
 
+// The same before a picture of the form is taken: the form draws its own frame again at its own size first.
+void TakeDownBorder(TsSkinProvider* p) {
+  if (!p->BorderForm) return;
+  FreeBorder(p);
+  p->SkinData()->BGChanged = true;
+  p->PaintAll();
+  p->UpdateFormRgn(true, true);
+  p->ProcessMessage(win::WM_NCPAINT);
+}
+
 // The window whose taskbar entry stands for the form.
 win::HWND TaskbarOwner(forms::TCustomForm* Form) {
   forms::TApplication* app = forms::Application;
@@ -174,9 +184,9 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
   if (m && m->AnimEffects()->Minimizing()->Active() && m->Effects()->AllowAnimation()) {
     Provider->KillAnimations();
     if (Provider->FFormState & fsMinimizing) return true;
+    TakeDownBorder(Provider);
     Provider->SetFormState(static_cast<int>(Provider->FFormState | fsMinimizing));
     Provider->fAnimating = true;
-    FreeBorder(Provider);
     auto* timer = dynamic_cast<TacMinTimer*>(Provider->FormTimer);
     if (!timer) {
       delete Provider->FormTimer;
@@ -623,7 +633,7 @@ void StartAnimatedRescale(TsSkinProvider* Provider, int NewPPI, bool CanRecreate
   t->TimeEvent->ResetEvent();
   t->OldPPI = data->CurrentPPI > 0 ? data->CurrentPPI : 96;
   // The border window is taken down: the snapshot covers the whole form.
-  FreeBorder(Provider);
+  TakeDownBorder(Provider);
   t->ThreadCoverForm = CreateSnapshotForm(h, Provider);
   t->SrcBmp = t->ThreadCoverForm->AlphaBmp;
   const win::HWND cover = t->ThreadCoverForm->Handle();

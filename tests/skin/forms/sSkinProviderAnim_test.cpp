@@ -38,6 +38,8 @@ class AnimTest : public formtest::FormTest {
     TsSkinProvider* p = Attach(form);
     p->SkinData()->BGChanged = true;
     EXPECT_TRUE(p->PaintAll());
+    // The frame on the screen is the skinned one, as for a form that had its provider from the start.
+    win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
     Pump();
     return p;
   }
@@ -48,6 +50,10 @@ class AnimTest : public formtest::FormTest {
     win::BYTE a = 0;
     win::DWORD flags = 0;
     return win::GetLayeredWindowAttributes(h, nullptr, &a, &flags) && (flags & win::LWA_ALPHA) ? a : -1;
+  }
+  // 0xRRGGBB of what a window shows.
+  static std::uint32_t Shown(win::HWND h, int X, int Y) {
+    return display::Headless().Pixel(win::DisplaySurfaceOf(h), X, Y) & 0xFFFFFF;
   }
   static int SurfaceAlpha(win::HWND h) {
     auto s = display::Headless().State(win::DisplaySurfaceOf(h));
@@ -83,6 +89,7 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
     const win::HWND anim = t->AnimForm->Handle();
     EXPECT_TRUE(win::IsIconic(h));
     EXPECT_TRUE(win::IsWindowVisible(anim));
+    EXPECT_EQ(Shown(anim, 150, skin::SysBorderWidth(h, nullptr) + 2), formtest::kTitleActive);  // the skinned form
     EXPECT_EQ(LayeredAlpha(h), 0);  // the real window is invisible under the flight
     EXPECT_NE(p->FFormState & skin::fsMinimizing, 0u);
     // The flight ends over the panel, three quarters of the form's size.
@@ -131,6 +138,35 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
     Pump();
     display::Headless().SetScreenSize(1920, 1080);
   }
+}
+
+// The border window is taken down for the flight, the picture standing for the whole form, and comes back after.
+TEST_F(AnimTest, AFormWithABorderWindowFliesWithoutItAndGetsItBack) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  const win::HWND h = form->Handle();
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(p->BorderForm, nullptr);
+  // The picture is the form's own, frame included, at the form's size.
+  EXPECT_EQ(t->SavedImage->Width(), t->RectFrom.right - t->RectFrom.left);
+  EXPECT_EQ(t->SavedImage->Height(), t->RectFrom.bottom - t->RectFrom.top);
+  EXPECT_EQ(t->RectFrom.right - t->RectFrom.left, 300);
+  EXPECT_EQ(Shown(t->AnimForm->Handle(), 150, skin::SysBorderWidth(h, nullptr) + 2), formtest::kTitleActive);
+  RunUntil([&] { return t->Minimized; });
+  ASSERT_TRUE(t->Minimized);
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  RunUntil([&] { return !t->AnimForm; });
+  EXPECT_FALSE(Layered(h));
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
 }
 
 class PlainMinimise : public AnimTest, public testing::WithParamInterface<std::pair<bool, bool>> {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/menu.h"
@@ -727,6 +728,55 @@ TEST_F(DialogTest, BroadcastsToSkinnedFormsReachVisibleDialogs) {
   skin::BroadcastToSkinnedForms(m);
   EXPECT_TRUE(shown->SkinData->FUpdating);
   EXPECT_FALSE(hidden->SkinData->FUpdating);
+}
+
+TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  auto* blend = manager->AnimEffects()->BlendOnMoving();
+  blend->SetActive(true);
+  blend->BlendValue = 250;  // 5 below opaque: a thirtieth of it rounds to nothing
+  win::RECT w{};
+  win::GetWindowRect(d, &w);
+  const int x0 = w.left + 60, y0 = w.top + h->FrameWidth() + 4;
+  auto inject = [](display::EventKind Kind, int X, int Y) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = X;
+    e.y = Y;
+    e.button = display::Button::Left;
+    display::Headless().Inject(e);
+  };
+  int alphaDuringDrag = -1;
+  bool movingDuringDrag = false;
+  win::HWND helper = nullptr;
+  helper = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER) return;
+    win::KillTimer(helper, 1);
+    win::BYTE a = 0;
+    win::DWORD flags = 0;
+    if (win::GetLayeredWindowAttributes(d, nullptr, &a, &flags) && (flags & win::LWA_ALPHA)) alphaDuringDrag = a;
+    movingDuringDrag = h->FormState & skin::fsBlendMoving;
+    inject(display::EventKind::MouseMove, x0 + 40, y0 + 10);
+    inject(display::EventKind::ButtonUp, x0 + 40, y0 + 10);
+  });
+  win::SetTimer(helper, 1, 100, nullptr);
+  inject(display::EventKind::MouseMove, x0, y0);
+  inject(display::EventKind::ButtonDown, x0, y0);
+  RunFor(300);
+  win::KillTimer(helper, 1);
+  forms::DeallocateHWnd(helper);
+  EXPECT_TRUE(movingDuringDrag);
+  EXPECT_LT(alphaDuringDrag, 255);
+  EXPECT_GE(alphaDuringDrag, 250);
+  EXPECT_EQ(h->FormState & skin::fsBlendMoving, 0u);
+  EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
+  win::RECT moved{};
+  win::GetWindowRect(d, &moved);
+  EXPECT_EQ(moved.left, w.left + 40);
+  EXPECT_EQ(moved.top, w.top + 10);
 }
 
 }  // namespace

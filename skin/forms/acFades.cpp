@@ -42,7 +42,6 @@ TacGlowForm* BorderWindowOf(TacBorderForm* Border) { return Border ? Border->AFo
 
 // ---- Common body -------------------------------------------------------------------------------------------------------
 TacFadeAnimation::TacFadeAnimation(rtl::TComponent* AOwner) : forms::TTimer(AOwner) {
-  SetEnabled(false);
   SetOnTimer([this](rtl::TObject*) { OnAnimTimer(); });
   SetEnabled(false);
 }
@@ -58,11 +57,6 @@ void TacFadeAnimation::DropImage() {
 }
 
 int TacFadeAnimation::Step() const { return MaxIterations > 0 ? 255 / MaxIterations : 0; }
-
-void TacFadeAnimation::ChangeState(int, bool ToUp) {
-  Up = ToUp;
-  SetEnabled(true);
-}
 
 void TacFadeAnimation::StartAnimation(int NewState, bool ToUp) {
   if (NewState == CurrentState) return;
@@ -143,7 +137,7 @@ bool TacFadeAnimation::MakeForm() {
 void TacFadeAnimation::UpdateForm(std::uint8_t Blend) {
   if (!ABmp) MakeImg();
   if (!AForm) MakeForm();
-  if (!ABmp || !AForm || !AForm->HandleAllocated()) return;
+  if (!ABmp || !AForm || !AForm->HandleAllocated() || ABmp->Width() <= 0 || ABmp->Height() <= 0) return;
   TRect b = GetFormBounds();
   const int bw = b.right - b.left, bh = b.bottom - b.top;
   if (bw != ABmp->Width()) {

@@ -21,8 +21,6 @@ class TacFadeAnimation : public forms::TTimer {
   explicit TacFadeAnimation(rtl::TComponent* AOwner);
   ~TacFadeAnimation() override;
 
-  // Retargets a running fade: the direction changes and the timer runs again.
-  void ChangeState(int NewState, bool ToUp);
   // Shows the first frame of a fade toward NewState (0 fades out, 1 and 2 fade in); nothing when it is shown.
   void StartAnimation(int NewState, bool ToUp);
   // Puts the image on the window at the constant opacity Blend, making both when missing.

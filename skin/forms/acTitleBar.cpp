@@ -99,6 +99,7 @@ TacTitleBarItem::TacTitleBarItem(rtl::TCollection* Collection)
 }
 
 TacTitleBarItem::~TacTitleBarItem() {
+  *FAlive = false;
   FreeTimer();
   FGlyph->Free();
   delete FFontData;
@@ -361,12 +362,15 @@ void TacTitleBarItem::UpdateSize(bool ContentOnly) {
 void TacTitleBarItem::DoMouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   if (FPressed || !FEnabled) return;
   FPressed = true;
+  const auto alive = Alive();
   if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (!*alive) return;
   TsTitleBar* bar = TitleBar();
   switch (FStyle) {
     case TacBtnStyle::bsTab: {
       if (FDown) return;
       DoClick();
+      if (!*alive) return;
       if (FGroupIndex < 0) {
         Invalidate(false);
         return;
@@ -417,6 +421,11 @@ void TacTitleBarItem::DoMouseDown(forms::TMouseButton Button, forms::TShiftState
     x = origin.x + Rect.right;
   }
   menu->Popup(x, origin.y + Rect.bottom);
+  // A command of the menu may have taken the item (or the menu) away.
+  if (!*alive) {
+    titleDropped = false;
+    return;
+  }
   FDroppedDown = false;
   FPressed = false;
   TPoint c{};
@@ -429,18 +438,21 @@ void TacTitleBarItem::DoMouseDown(forms::TMouseButton Button, forms::TShiftState
   }
   FState = 0;
   Invalidate(false);
-  menu->SetWindowHandle(nullptr);
-  DoClick();
+  if (FDropdownMenu) FDropdownMenu->SetWindowHandle(nullptr);
   titleDropped = false;
+  DoClick();
 }
 
 void TacTitleBarItem::DoMouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
   if (!FEnabled) return;
+  const auto alive = Alive();
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
-  if (Button == forms::TMouseButton::mbRight) return;
-  if (FPressed && FStyle != TacBtnStyle::bsTab) DoClick();
+  if (!*alive || Button == forms::TMouseButton::mbRight) return;
+  const bool click = FPressed && FStyle != TacBtnStyle::bsTab;
   FPressed = false;
   SetState(1);
+  // The click comes last: its handler may free the item.
+  if (click) DoClick();
 }
 
 // ---- Hints ------------------------------------------------------------------------------------------------------------------

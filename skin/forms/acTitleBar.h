@@ -151,6 +151,8 @@ class TacTitleBarItem : public rtl::TCollectionItem {
   void FreeTimer();
   // True while a drop-down has a menu with items (such a press opens the menu instead of clicking).
   bool HasDropdownItems() const;
+  // False once the item is gone: its own events (a click, a menu command) may free it.
+  std::shared_ptr<const bool> Alive() const { return FAlive; }
 
  protected:
   // To another item: the layout, look and mouse events (through the setters).
@@ -186,6 +188,7 @@ class TacTitleBarItem : public rtl::TCollectionItem {
   int FNumGlyphs = 1, FSpacing = 4, FHeight = 18, FWidth = 22, FGroupIndex = 0;
   TacBtnStyle FStyle = TacBtnStyle::bsButton;
   int FState = 0;
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 class TacTitleItems : public rtl::TCollection {

@@ -242,8 +242,9 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     if (dropDown && item->DropdownMenu() && manager && manager->SkinnedPopups())
       if (auto* menus = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus()))
         menus->HookPopupMenu(item->DropdownMenu(), true);
+    const auto alive = item->Alive();
     item->DoMouseDown(forms::TMouseButton::mbLeft, {}, X, Y);
-    biClicked = item->FPressed;
+    biClicked = *alive && item->FPressed;
     return;
   }
   if (Iconic()) {
@@ -370,8 +371,11 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
     TacTitleBarItem* item = TitleItemOfHitCode(this, code);
     if (biClicked && item) {
       item->SetState(0);
+      const auto alive = item->Alive();
       item->DoMouseUp(forms::TMouseButton::mbLeft, {}, X, Y);
-      if (!item->Visible()) {
+      if (!*alive) {
+        // The click took the item away.
+      } else if (!item->Visible()) {
         item->FreeTimer();
       } else if (!item->Down()) {
         // Still over the item after the click: it shows its hot look again at once.

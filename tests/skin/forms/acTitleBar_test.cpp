@@ -282,6 +282,27 @@ TEST_F(TitleBarTest, APressReleasedOverTheItemClicksIt) {
   EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "click", "right down", "right up"}));
 }
 
+TEST_F(TitleBarTest, AClickMayTakeItsOwnItemAway) {
+  Skinned();
+  TacTitleBarItem* close = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft);
+  TacTitleBarItem* drop = Add(TacBtnStyle::bsMenu, TacItemAlign::tbaLeft, 40);
+  auto* menu = new RecordingMenu(form);
+  drop->SetDropdownMenu(menu);
+  menu->While = [&] { delete drop; };
+  close->OnClick = [&](rtl::TObject*) { delete close; };
+  Paint();
+  const TRect closeRect = close->Rect;
+  MouseTo(closeRect);
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(closeRect));
+  Send(win::WM_NCLBUTTONUP, HTITEM, Centre(closeRect));
+  EXPECT_EQ(bar->Items()->Count(), 1);
+  Paint();
+  Send(win::WM_NCLBUTTONDOWN, HTITEM, Centre(bar->Items()->Items(0)->Rect));
+  EXPECT_EQ(menu->at.size(), 1u);
+  EXPECT_EQ(bar->Items()->Count(), 0);
+  EXPECT_FALSE(provider->biClicked);
+}
+
 TEST_F(TitleBarTest, PressingATabRaisesTheOtherTabOfItsGroupOnce) {
   Skinned();
   TacTitleBarItem* first = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft, 40);

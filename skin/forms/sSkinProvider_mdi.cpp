@@ -1,10 +1,12 @@
 // The MDI side of the skin provider: the companion of an MDI main form, the main form's menu line kept in step
 // with the activation and maximised state of its children, the list of children in the WindowMenu as skinnable
 // menu items, and the small cover that hides the maximised child's buttons in the menu line while a menu runs.
+// With them, the form's side of opening a popup: the system menu offers no sizing.
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
 #include "skin/forms/acMDIForm.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acMnuWnd.h"
 
 namespace skin {
 
@@ -131,6 +133,8 @@ bool TsSkinProvider::MDIMenuMessage(TMessage& Message) {
       if (win::HIWORD(static_cast<win::DWORD>(Message.LParam)) && FForm && FForm->HandleAllocated() &&
           popup == win::GetSystemMenu(FForm->Handle(), win::FALSE))
         win::EnableMenuItem(popup, win::SC_SIZE, win::MF_BYCOMMAND | win::MF_GRAYED);
+      else
+        acSkinnedMenuShowing = false;  // set again while the skinned menus measure this popup's items
       forms::TMenuItem* wm = FForm ? FForm->WindowMenu() : nullptr;
       // The handle being opened, taken before the items change (the class library makes the menu again later).
       const win::HMENU wmHandle = wm ? wm->Handle() : nullptr;

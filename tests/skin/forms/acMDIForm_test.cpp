@@ -230,6 +230,14 @@ TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
   EXPECT_EQ(provider->FLinesCount, 1);     // the main form was painted again with its lines counted
 }
 
+TEST_F(MDIFormTest, TheSystemMenuOpensWithSizeGrayed) {
+  Start();
+  const win::HMENU sys = win::GetSystemMenu(main->Handle(), win::FALSE);
+  ASSERT_FALSE(win::GetMenuState(sys, win::SC_SIZE, win::MF_BYCOMMAND) & win::MF_GRAYED);
+  provider->ProcessMessage(win::WM_INITMENUPOPUP, reinterpret_cast<win::WPARAM>(sys), win::MAKELPARAM(0, 1));
+  EXPECT_TRUE(win::GetMenuState(sys, win::SC_SIZE, win::MF_BYCOMMAND) & win::MF_GRAYED);
+}
+
 TEST_F(MDIFormTest, AMenuLoopCoversTheMaximisedChildsButtons) {
   Start();
   auto cover = [] {

@@ -471,6 +471,11 @@ TEST_F(DialogTest, ClassLibraryFormsGetARunTimeProviderByRule) {
   forms::TForm* excluded = shown(new TfcPopup());
   EXPECT_FALSE(skin::SkinNewWindow(excluded->Handle()));
   EXPECT_EQ(skin::GetFormProvider(excluded), nullptr);
+  // The names are compared exactly: the same name in other letter case is skinned.
+  win::CREATESTRUCTW cs;
+  cs.lpszClass = u"TFCPopup";
+  EXPECT_TRUE(skin::SkinNewWindow(excluded->Handle(), &cs));
+  EXPECT_NE(skin::GetFormProvider(excluded), nullptr);
 
   // Message forms follow the dialogs rule, every other form the forms rule.
   manager->SetSkinningRules(skin::TacSkinningRules{skin::TacSkinningRule::srStdDialogs});

@@ -14,6 +14,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
@@ -54,6 +55,10 @@ TacBorderForm::TacBorderForm(rtl::TObject* AOwner)
 TacBorderForm::~TacBorderForm() {
   KillAnimations();
   FreeForm();
+  // The title-bar items drew their fades on this window.
+  if (sp && !Has(sp, rtl::csDestroying))
+    if (TsTitleBar* bar = sp->TitleBar())
+      for (int i = 0; i < bar->Items()->Count(); ++i) bar->Items()->Items(i)->ExtForm = nullptr;
 }
 
 void TacBorderForm::FreeForm() {

@@ -509,7 +509,7 @@ TsTitleBar::~TsTitleBar() {
 
 void TsTitleBar::AfterConstruction() {
   rtl::TComponent::AfterConstruction();
-  // The form's provider takes the bar when it has none (a provider made later finds it itself).
+  // The form's provider takes the bar when it has none; a provider made after the bar is given it (SetTitleBar).
   if (TsSkinProvider* p = GetFormProvider(Form); p && !p->TitleBar()) p->SetTitleBar(this);
 }
 

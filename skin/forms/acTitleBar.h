@@ -241,7 +241,6 @@ class TsTitleBar : public rtl::TComponent {
 
   int FLeftWidth = 0, FRightWidth = 0, FCenterWidth = 0, FCenterWidthS = 0;
   forms::TCustomForm* Form = nullptr;
-  TRect FCaptionRect{};
   int FFullRight = 0, FBarVCenter = 0;
   int OldScaleValue = 100;
   TRect FBarRect{};

@@ -15,6 +15,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/sConst.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -62,7 +63,8 @@ void DrawTitleItemBackground(TacSkinData* sd, int S, int State, forms::TBitmap* 
     const bool border = HasBorderImage(sd, S) &&
                         (st > 0 || !(sd->ma[static_cast<size_t>(Section(sd, S).BorderIndex)].DrawMode & 2));
     if (!border) {
-      PaintSectionToDC(S, BitmapToCacheInfo(Bg, 0, 0), sd, Target->Canvas()->Handle(), BgOffset, R, st);
+      PaintSectionToDC(S, Bg ? BitmapToCacheInfo(Bg, 0, 0) : acEmptyCacheInfo, sd, Target->Canvas()->Handle(), BgOffset,
+                       R, st);
       return;
     }
   }

@@ -190,8 +190,12 @@ TEST_F(BorderFormTest, ActivationRepaintsTheCaption) {
   other->SetLeft(600);
   Pump();
   EXPECT_EQ(Shown(b, W / 2, kShadowTop + 3) & 0xFFFFFF, formtest::kTitleInactive);
-  f->SetFocus();
+  // A click on the border window's caption activates the form, not the border window.
+  const win::RECT br = WindowRect(b);
+  Mouse(display::EventKind::ButtonDown, br.left + W / 2, br.top + kShadowTop + 20);
+  Mouse(display::EventKind::ButtonUp, br.left + W / 2, br.top + kShadowTop + 20);
   Pump();
+  EXPECT_EQ(win::GetActiveWindow(), f->Handle());
   EXPECT_EQ(Shown(b, W / 2, kShadowTop + 3) & 0xFFFFFF, formtest::kTitleActive);
 }
 

@@ -725,7 +725,7 @@ void TsTitleButton::SetName(const String& Value) {
   if (FName != Value) FName = Value;
 }
 void TsTitleButton::SetGlyph(forms::TBitmap* Value) { FGlyph->Assign(Value); }
-void TsTitleButton::GlyphChanged() { Data.cpTimer = nullptr; }
+void TsTitleButton::GlyphChanged() { FreeButtonFade(Data); }
 void TsTitleButton::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;

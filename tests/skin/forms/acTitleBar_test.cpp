@@ -323,6 +323,28 @@ TEST_F(TitleBarTest, PressingATabRaisesTheOtherTabOfItsGroupOnce) {
   Paint();
   EXPECT_EQ(Hit(second->Rect), win::HTCAPTION);  // a tab that is down cannot be pressed again
   EXPECT_EQ(Hit(first->Rect), HTITEM);
+  second->DoMouseDown(forms::TMouseButton::mbLeft, {}, 0, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(second->Down());
+}
+
+TEST_F(TitleBarTest, AUserTitleButtonsNewGlyphEndsItsFade) {
+  Skinned();
+  auto* button = static_cast<skin::TsTitleButton*>(provider->TitleButtons()->Add());
+  Paint();
+  MouseTo(button->Data.cpRect);
+  Send(win::WM_NCMOUSEMOVE, skin::HTUDBTN, Centre(button->Data.cpRect));
+  ASSERT_NE(button->Data.cpTimer, nullptr);
+  auto fades = [&] {
+    int n = 0;
+    for (int i = 0; i < provider->ComponentCount(); ++i)
+      n += dynamic_cast<skin::TacSBAnimation*>(provider->Components(i)) != nullptr;
+    return n;
+  };
+  EXPECT_EQ(fades(), 1);
+  button->GlyphChanged();
+  EXPECT_EQ(button->Data.cpTimer, nullptr);
+  EXPECT_EQ(fades(), 0);  // the fade is gone, not just forgotten
 }
 
 TEST_F(TitleBarTest, ADropDownButtonOpensItsMenuBelowItself) {

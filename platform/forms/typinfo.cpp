@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/grids.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 
@@ -98,6 +99,8 @@ void RegisterStandard() {
   RegisterObjectProp<TControl>(u"Font", [](TControl* c) { return c->Font(); }, [](TControl* c, TObject* v) {
     c->SetFont(dynamic_cast<TFont*>(v));
   });
+  RegisterOrdProp<TCustomGrid>(u"FixedColor", K::tkInteger, [](TCustomGrid* g) { return g->FixedColor(); },
+                               [](TCustomGrid* g, std::int64_t v) { g->SetFixedColor(static_cast<TColor>(v)); });
   RegisterObjectProp<TControl>(u"PopupMenu", [](TControl* c) { return c->PopupMenu(); },
                                [](TControl* c, TObject* v) { c->SetPopupMenu(dynamic_cast<TPopupMenu*>(v)); });
   RegisterOrdProp<TWinControl>(u"TabStop", K::tkEnumeration, [](TWinControl* c) { return c->TabStop(); },

@@ -9,6 +9,7 @@
 #include "skin/handlers/acComboWnd.h"
 #include "skin/handlers/acContainerWnd.h"
 #include "skin/handlers/acEditWnd.h"
+#include "skin/handlers/acGridWnd.h"
 #include "skin/handlers/acListViewWnd.h"
 #include "skin/handlers/acScrollBarWnd.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
@@ -36,8 +37,8 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params) {
 // Handler classes of this library not built yet have no factory: their lists leave the controls alone.
 const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {
     Make<TacEditWnd>,   Make<TacButtonWnd>,     Make<TacBitBtnWnd>,    Make<TacCheckBoxWnd>,  Make<TacComboBoxWnd>,
-    nullptr,            Make<TacGroupBoxWnd>,   Make<TacListViewWnd>,  Make<TacPanelWnd>,     Make<TacTreeViewWnd>,
-    Make<TacWWComboBoxWnd>, nullptr,            nullptr,               nullptr,               Make<TacTabControlWnd>,
+    Make<TacGridWnd>,   Make<TacGroupBoxWnd>,   Make<TacListViewWnd>,  Make<TacPanelWnd>,     Make<TacTreeViewWnd>,
+    Make<TacWWComboBoxWnd>, Make<TacGridEhWnd>, Make<TacVirtualTreeViewWnd>, nullptr,         Make<TacTabControlWnd>,
     nullptr,            Make<TacStatusBarWnd>,  Make<TacEditWnd>,      nullptr,               Make<TacSpinWnd>,
     Make<TacSBWnd>,     nullptr,                nullptr};
 

@@ -243,9 +243,14 @@ void TCustomForm::DestroyWindowHandle() {
 
 void TCustomForm::DefaultHandler(TMessage& m) {
   if (client_handle_ && HandleAllocated()) {
-    // The class library places the client window itself (AlignControls), so WM_SIZE skips the frame default.
-    m.Result = m.Msg == win::WM_SIZE ? win::DefWindowProcW(Handle(), m.Msg, m.WParam, m.LParam)
-                                     : win::DefFrameProcW(Handle(), client_handle_, m.Msg, m.WParam, m.LParam);
+    // The class library places the client window itself, in the area the aligned controls leave, so WM_SIZE
+    // skips the frame default; the client area may have changed without the bounds (a new frame or menu bar).
+    if (m.Msg == win::WM_SIZE) {
+      m.Result = win::DefWindowProcW(Handle(), m.Msg, m.WParam, m.LParam);
+      Realign();
+      return;
+    }
+    m.Result = win::DefFrameProcW(Handle(), client_handle_, m.Msg, m.WParam, m.LParam);
     return;
   }
   TScrollingWinControl::DefaultHandler(m);

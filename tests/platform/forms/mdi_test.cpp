@@ -93,6 +93,19 @@ TEST_F(MDI, ChildrenLiveInTheClientAndTheActiveOneIsListedChecked) {
   EXPECT_EQ(WindowList(), (std::vector<std::u16string>{u"Tile", u"Cascade", u"-", u"&1 A*"}));
 }
 
+TEST_F(MDI, TheClientFillsWhatTheFormsClientAreaBecomes) {
+  auto clientMatches = [&] {
+    win::RECT form{}, client{};
+    win::GetClientRect(main->Handle(), &form);
+    win::GetWindowRect(main->ClientHandle(), &client);
+    return client.right - client.left == form.right && client.bottom - client.top == form.bottom;
+  };
+  EXPECT_TRUE(clientMatches());
+  main->SetMenu(nullptr);  // the menu bar goes: the same bounds, a taller client area
+  ctltest::Pump();
+  EXPECT_TRUE(clientMatches());
+}
+
 TEST_F(MDI, AMaximisedActiveChildHandsItsStateOnAndFillsTheClient) {
   TForm* a = Child(u"A", 10, 10);
   TForm* b = Child(u"B", 40, 40);

@@ -4,6 +4,7 @@
 // lists the children as the form's own items.
 #include <gtest/gtest.h>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
@@ -66,6 +67,15 @@ class MDIFormTest : public formtest::FormTest {
   static std::uint32_t Pattern(int X, int Y) {
     return 0xFF000000u | static_cast<std::uint32_t>(X * 7 + Y * 1013) % 0xFFFFFF;
   }
+  void Mouse(display::EventKind Kind, int X, int Y) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = X;
+    e.y = Y;
+    e.button = Kind == display::EventKind::MouseMove ? display::Button::None : display::Button::Left;
+    display::Headless().Inject(e);
+    Pump();
+  }
   int LeftOf(forms::TForm* f) {
     win::RECT r{};
     win::GetWindowRect(f->Handle(), &r);
@@ -127,24 +137,35 @@ TEST_F(MDIFormTest, ChildrenOutsideScrollOnlyWhenTheThumbIsReleased) {
   EXPECT_TRUE(h->sBarHorz->fScrollVisible);
   EXPECT_FALSE(h->sBarVert->fScrollVisible);
   const int start = LeftOf(a);
+  auto thumbCentre = [&] {
+    skin::TRect bar{};
+    h->GetBarRect(0, client, bar);
+    h->sBarHorz->ReadScrollInfo();
+    int length = 0, from = 0;
+    skin::GetThumbRect(h->sBarHorz, bar, length, from);
+    return win::POINT{from + length / 2, (bar.top + bar.bottom) / 2};
+  };
 
-  // Dragging: the thumb's track messages leave the children where they are.
-  skin::ScrollTracking().LastThumbPos = 0;
-  skin::SendScrollMessage(client, win::WM_HSCROLL, win::SB_THUMBTRACK, 120);
-  skin::ScrollTracking().LastThumbPos = 120;
+  // Pressed and let go where it was: nothing moves.
+  win::POINT p = thumbCentre();
+  Mouse(display::EventKind::ButtonDown, p.x, p.y);
+  Mouse(display::EventKind::ButtonUp, p.x, p.y);
   EXPECT_EQ(LeftOf(a), start);
-  // The release moves them by the distance dragged; a release where the drag began moves nothing.
-  skin::SendScrollMessage(client, win::WM_HSCROLL, win::SB_THUMBPOSITION, 120);
-  Pump();
-  EXPECT_EQ(LeftOf(a), start - 120);
-  EXPECT_EQ(LeftOf(far), 700 - 120);
+
+  // Dragged: the children stay while the thumb moves and follow it when it is let go.
+  Mouse(display::EventKind::ButtonDown, p.x, p.y);
+  Mouse(display::EventKind::MouseMove, p.x + 60, p.y);
+  EXPECT_EQ(LeftOf(a), start);
+  const int dragged = skin::ScrollTracking().LastThumbPos;
+  ASSERT_GT(dragged, 0);
+  Mouse(display::EventKind::ButtonUp, p.x + 60, p.y);
+  EXPECT_EQ(LeftOf(a), start - dragged);
+  EXPECT_EQ(LeftOf(far), 700 - dragged);
   win::SCROLLINFO si;
   si.fMask = win::SIF_ALL;
   win::GetScrollInfo(client, win::SB_HORZ, &si);
-  skin::ScrollTracking().LastThumbPos = si.nPos;
-  skin::SendScrollMessage(client, win::WM_HSCROLL, win::SB_THUMBPOSITION, si.nPos);
-  Pump();
-  EXPECT_EQ(LeftOf(a), start - 120);
+  EXPECT_EQ(si.nPos, 0);  // the bar shows the new view
+  EXPECT_EQ(si.nMin, start - dragged);  // the leftmost child is the view's left end
 }
 
 TEST_F(MDIFormTest, TheMenuLineButtonsReachTheActiveChild) {

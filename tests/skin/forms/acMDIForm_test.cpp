@@ -193,6 +193,36 @@ TEST_F(MDIFormTest, TheMenuLineButtonsReachTheActiveChild) {
   mdi->RestoreClick(nullptr);
 }
 
+TEST_F(MDIFormTest, TheMenuLineButtonsOfAMaximisedSkinnedChildWorkWithTheMouse) {
+  Start();
+  Attach(a);
+  Attach(b);
+  Pump();
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  Pump();
+  ASSERT_TRUE(provider->MDIButtonsShown());
+  provider->SkinData()->BGChanged = true;
+  ASSERT_TRUE(provider->PaintAll());  // lays the buttons out
+  auto click = [&](const skin::TsCaptionButton& Button) {
+    const skin::TPoint o = provider->ImageOrigin();
+    const int x = o.x + (Button.cpRect.left + Button.cpRect.right) / 2;
+    const int y = o.y + (Button.cpRect.top + Button.cpRect.bottom) / 2;
+    Mouse(display::EventKind::MouseMove, x, y);
+    Mouse(display::EventKind::ButtonDown, x, y);
+    Mouse(display::EventKind::ButtonUp, x, y);
+  };
+  click(provider->MDIMax);  // restore
+  EXPECT_FALSE(win::IsZoomed(b->Handle()));
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  Pump();
+  provider->SkinData()->BGChanged = true;
+  ASSERT_TRUE(provider->PaintAll());
+  click(provider->MDIClose);
+  Pump();
+  EXPECT_EQ(main->MDIChildCount(), 1);
+  b = nullptr;
+}
+
 TEST_F(MDIFormTest, ArrangingAndNewWindowMenusReachTheProvider) {
   Start();
   ASSERT_EQ(skin::MainMDIProvider, provider);

@@ -80,6 +80,13 @@ TEST_F(FrameAdapterTest, TheFramePaintsItsSectionAnswersCommandsAndLetsGoWithThe
   for (auto [x, y] : {std::pair{0, 0}, std::pair{60, 45}, std::pair{119, 89}})
     EXPECT_EQ(skin::GetPixel32(bmp, x, y) & 0xFFFFFF, kSelection) << x;
   bmp->Free();
+  // On the screen too.
+  win::RedrawWindow(frame->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_ALLCHILDREN);
+  const win::HDC dc = win::GetDC(frame->Handle());
+  const win::COLORREF c = win::GetPixel(dc, 60, 45);
+  win::ReleaseDC(frame->Handle(), dc);
+  EXPECT_EQ(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF), kSelection);
 
   // Skinned bars through a scroll-window handler, gone with the skin.
   ASSERT_TRUE(a->ListSW);

@@ -381,7 +381,10 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
         // Still over the item after the click: it shows its hot look again at once.
         TPoint c{};
         GetMouseCursorPos(c);
-        if (HitTest(c.x, c.y) == code) {
+        const win::LPARAM at = static_cast<win::LPARAM>((c.y & 0xFFFF) << 16 | (c.x & 0xFFFF));
+        const int again = BorderForm ? BorderForm->Ex_WMNCHitTest(forms::TMessage{win::WM_NCHITTEST, 0, at, 0})
+                                     : HitTest(c.x, c.y);
+        if (again == code) {
           item->SetState(1);
           StartItemAnimation(item, 1, false, BorderWindowOf(BorderForm));
           item->SetState(0);

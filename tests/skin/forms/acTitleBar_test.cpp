@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acFades.h"
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
@@ -410,6 +411,43 @@ TEST_F(TitleBarTest, TheBorderWindowsDoubleClickPressesTabsAndLeavesButtonsToBeC
   EXPECT_TRUE(dblClick(provider, 1, 5, 5));
   EXPECT_TRUE(tab->Down());
   EXPECT_EQ(skin::ProviderServices().TitleItemAt(provider, button->Rect.left, button->Rect.top), HTITEM);
+}
+
+TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowFindsPressesAndFadesTheItems) {
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm(forms::TFormBorderStyle::bsSizeable, 420, 200);
+  provider = Attach(form);
+  Pump();
+  ASSERT_NE(provider->BorderForm, nullptr);
+  bar = new TsTitleBar(form);
+  bar->AfterConstruction();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 30);
+  int clicks = 0;
+  item->OnClick = [&](rtl::TObject*) { ++clicks; };
+  Paint();
+  skin::TacGlowForm* border = provider->BorderForm->AForm;
+  ASSERT_NE(border, nullptr);
+  win::RECT r{};
+  win::GetWindowRect(border->Handle(), &r);
+  const int x = r.left + (item->Rect.left + item->Rect.right) / 2, y = r.top + (item->Rect.top + item->Rect.bottom) / 2;
+  const win::LPARAM at = static_cast<win::LPARAM>((y & 0xFFFF) << 16 | (x & 0xFFFF));
+  EXPECT_EQ(provider->BorderForm->Ex_WMNCHitTest(forms::TMessage{win::WM_NCHITTEST, 0, at, 0}), HTITEM);
+  // The border window forwards presses with -1: the provider asks it for the code.
+  win::SetCursorPos(x, y);
+  const auto forwarded = static_cast<win::WPARAM>(-1);
+  Send(win::WM_NCLBUTTONDOWN, forwarded, at);
+  Send(win::WM_NCLBUTTONUP, forwarded, at);
+  EXPECT_EQ(clicks, 1);
+  // Still over the item after the click: its hot look shows at once, laid over the border window.
+  ASSERT_NE(item->Timer, nullptr);
+  EXPECT_EQ(item->ExtForm, border);
+  ASSERT_NE(item->Timer->AForm, nullptr);
+  win::RECT shown{};
+  win::GetWindowRect(item->Timer->AForm->Handle(), &shown);
+  EXPECT_EQ(shown.left, r.left + item->Rect.left);
+  EXPECT_EQ(shown.top, r.top + item->Rect.top);
+  EXPECT_EQ(ShownAlpha(item->Timer->AForm), 255);
 }
 
 // ---- Painting ---------------------------------------------------------------------------------------------------------

@@ -177,7 +177,8 @@ HWND CreateChild(HWND client, const MDICREATESTRUCTW* mcs) {
 }
 
 // The child leaves the client's list: the next child becomes active (maximised when it was), the others keep
-// contiguous ids. Also run for a child destroyed without WM_MDIDESTROY.
+// contiguous ids. Also run for a child destroyed without WM_MDIDESTROY (told by WM_PARENTNOTIFY, or by the child
+// default's WM_DESTROY for a child that does not notify its parent).
 void ForgetChild(HWND client, HWND child) {
   ClientState* s = StateOf(client);
   if (!s || !IsChildOf(*s, child)) return;
@@ -388,6 +389,9 @@ LRESULT MDIClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       DrawMenuBar(FrameOf(hwnd));
       return reinterpret_cast<LRESULT>(GetMenu(FrameOf(hwnd)));
     case WM_MDICALCCHILDSCROLL: CalcChildScroll(hwnd); return 0;
+    case WM_PARENTNOTIFY:  // a child destroyed without WM_MDIDESTROY leaves the list as it goes
+      if (LOWORD(wp) == WM_DESTROY) ForgetChild(hwnd, reinterpret_cast<HWND>(lp));
+      break;
     case WM_HSCROLL:
     case WM_VSCROLL: ScrollChildren(hwnd, msg, wp); return 0;
     case WM_SETFOCUS:

@@ -123,6 +123,11 @@ extern std::function<void(win::HWND ParentWnd, int Kind)> AfterWindowAnimation;
 // Plays the show animation of a skinned form on a cover window and shows the form under it; the cover's frames
 // take Time ms (12 ms each). AfterWindowAnimation is called with Kind 0 at the end.
 void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType);
+// The frames of a show animation of Image on the layered window Cover, which already shows Frame's first state at
+// Alpha: N frames 12 ms apart whose constant alpha grows by AlphaStep up to MaxAlpha (atAero: the image grows out of
+// a slightly smaller rectangle; atDropDown: it unrolls downwards at full opacity), then the whole image at MaxAlpha.
+void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, double Alpha, std::uint8_t MaxAlpha,
+                    double AlphaStep, TacAnimType AnimType);
 // Makes the form invisible and plays its hide on a cover window with the manager's form-hide time and mode.
 void AnimHideForm(TacSkinnedFormProvider* Provider);
 

@@ -258,7 +258,55 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
   FreeFrozen();
 }
 
-// ---- Show and hide of forms ------------------------------------------------------------------------------------------
+// ---- Show and hide of forms and dialogs ------------------------------------------------------------------------------
+void PlayShowFrames(win::HWND Cover, TBitmap* Frame, TBitmap* Image, int N, double Alpha, std::uint8_t MaxAlpha,
+                    double AlphaStep, TacAnimType AnimType) {
+  TBitmap* frame = Frame;
+  TBitmap* image = Image;
+  const int n = N, width = Image->Width(), height = Image->Height();
+  double alpha = Alpha;
+  const win::HDC fd = frame->Canvas()->Handle();
+  const win::HDC id = image->Canvas()->Handle();
+  const double insetX = width / 32.0, insetY = height / 32.0;
+  double d = height / 2.0;
+  for (int i = 1; i <= n; ++i) {
+    const std::uint32_t start = win::GetTickCount();
+    bool last = false;
+    switch (AnimType) {
+      case TacAnimType::atAero: {
+        alpha = std::min<double>(MaxAlpha, alpha + AlphaStep);
+        const double ix = insetX - insetX / n * i, iy = insetY - insetY / n * i;
+        FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+        if (ix < 0 || iy < 0) {
+          win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
+        } else {
+          win::SetStretchBltMode(fd, win::HALFTONE);
+          win::StretchBlt(fd, static_cast<int>(ix), static_cast<int>(iy), static_cast<int>(width - 2 * ix),
+                          static_cast<int>(height - 2 * iy), id, 0, 0, width, height, win::SRCCOPY);
+        }
+        break;
+      }
+      case TacAnimType::atDropDown: {
+        alpha = 255;
+        const int bottom = static_cast<int>(height - d);
+        FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
+        StretchAlphaBitmap(frame, image, TRect{0, 0, width, bottom}, TRect{0, 0, width, height});
+        d /= 2;
+        last = d < 2;
+        break;
+      }
+      default:
+        alpha = std::min<double>(MaxAlpha, alpha + AlphaStep);
+        if (i == 1) win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
+        break;
+    }
+    PushFrame(Cover, frame, static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255)));
+    WaitUntilTick(start, 12);
+    if (last) break;
+  }
+  PushFrame(Cover, image, MaxAlpha);
+}
+
 void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAlpha, TacAnimType AnimType) {
   forms::TCustomForm* form = Provider ? Provider->Form() : nullptr;
   if (!form) return;
@@ -287,47 +335,7 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   PushFrame(cw, frame, static_cast<std::uint8_t>(alpha));
   win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, form->Left(), form->Top(), width, height,
                     win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
-  win::HDC fd = frame->Canvas()->Handle();
-  win::HDC id = image->Canvas()->Handle();
-  const double step = n > 0 ? (MaxAlpha - 50.0) / n : 0;
-  const double insetX = width / 32.0, insetY = height / 32.0;
-  double d = height / 2.0;
-  for (int i = 1; i <= n; ++i) {
-    const std::uint32_t start = win::GetTickCount();
-    bool last = false;
-    switch (AnimType) {
-      case TacAnimType::atAero: {
-        alpha = std::min<double>(MaxAlpha, alpha + step);
-        const double ix = insetX - insetX / n * i, iy = insetY - insetY / n * i;
-        FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
-        if (ix < 0 || iy < 0) {
-          win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
-        } else {
-          win::SetStretchBltMode(fd, win::HALFTONE);
-          win::StretchBlt(fd, static_cast<int>(ix), static_cast<int>(iy), static_cast<int>(width - 2 * ix),
-                          static_cast<int>(height - 2 * iy), id, 0, 0, width, height, win::SRCCOPY);
-        }
-        break;
-      }
-      case TacAnimType::atDropDown: {
-        alpha = 255;
-        const int bottom = static_cast<int>(height - d);
-        FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
-        StretchAlphaBitmap(frame, image, TRect{0, 0, width, bottom}, TRect{0, 0, width, height});
-        d /= 2;
-        last = d < 2;
-        break;
-      }
-      default:
-        alpha = std::min<double>(MaxAlpha, alpha + step);
-        if (i == 1) win::BitBlt(fd, 0, 0, width, height, id, 0, 0, win::SRCCOPY);
-        break;
-    }
-    PushFrame(cw, frame, static_cast<std::uint8_t>(std::clamp(static_cast<int>(alpha), 0, 255)));
-    WaitUntilTick(start, 12);
-    if (last) break;
-  }
-  PushFrame(cw, image, MaxAlpha);
+  PlayShowFrames(cw, frame, image, n, alpha, MaxAlpha, n > 0 ? (MaxAlpha - 50.0) / n : 0, AnimType);
 
   // The real window appears under the cover.
   SetWindowLayered(fw, true, 0);

@@ -14,7 +14,9 @@
 #include "skin/forms/acFades.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acHandlerUtils.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
@@ -384,8 +386,16 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       if (hiding) RgnChanged = true;
       old();
       if (!NCSkinned()) return;
-      if (hiding)
+      if (hiding) {
+        TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+        if (m && m->AnimEffects()->DialogHide()->Active() && m->AnimEffects()->DialogHide()->Time() != 0 &&
+            m->Effects()->AllowAnimation()) {
+          AnimHideDialog(this);
+          SetLayeredAlpha(h, 0);
+          HiddenTransparent = true;
+        }
         SetExtBorders(false);
+      }
       else if (BorderForm && SkinData && !SkinData->FUpdating && win::IsWindowVisible(h) && !(FormState & fsBlendMoving))
         BorderForm->UpdateExBordersPos(false, 255);
       return;
@@ -444,6 +454,22 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
   Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
   if (composition) RemoveLayeredStyle(CtrlHandle);
   if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  // The show animation shows the window itself when it ends; that showing is not animated again.
+  if (Message.WParam == 1 && m && !WindowAnimationActive && m->AnimEffects()->DialogShow()->Active() &&
+      m->AnimEffects()->DialogShow()->Time() != 0 && m->Effects()->AllowAnimation()) {
+    Caption = GetWindowTextString(CtrlHandle);
+    SkinNewChildren();
+    SkinData->FUpdating = false;
+    if (NCSkinned())
+      AnimShowDialog(this, m->AnimEffects()->DialogShow()->Time(), 255, m->AnimEffects()->DialogShow()->Mode());
+  }
+  // A dialog that an animated hide left transparent is opaque again when it shows.
+  if (Message.WParam == 1 && HiddenTransparent && !WindowAnimationActive) {
+    HiddenTransparent = false;
+    win::SetLayeredWindowAttributes(CtrlHandle, 0, 255, win::LWA_ALPHA);
+    RemoveLayeredStyle(CtrlHandle);
+  }
 }
 
 // ---- Commands of the library -----------------------------------------------------------------------------------------------
@@ -721,6 +747,110 @@ void TacDialogWnd::DropSysMenu(int X, int Y) {
   SystemMenu->UpdateItems();
   SystemMenu->SetWindowHandle(CtrlHandle);
   SystemMenu->Popup(X, Y);
+}
+
+// ---- Show and hide animations -------------------------------------------------------------------------------------------
+namespace {
+
+// The screen position of the dialog image's top-left corner.
+TPoint ImageOrigin(TacDialogWnd* Dialog) {
+  win::RECT w{};
+  win::GetWindowRect(Dialog->CtrlHandle, &w);
+  win::POINT c{0, 0};
+  win::ClientToScreen(Dialog->CtrlHandle, &c);
+  return TPoint{c.x - Dialog->OffsetX(), c.y - Dialog->OffsetY()};
+}
+
+// The dialog's image with its controls, on a new bitmap; nil without image.
+forms::TBitmap* DialogPicture(TacDialogWnd* Dialog) {
+  if (!Dialog->SkinData || !Dialog->PaintAll()) return nullptr;
+  forms::TBitmap* cache = Dialog->SkinData->FCacheBmp;
+  if (!cache || cache->Width() == 0) return nullptr;
+  forms::TBitmap* image = NewBitmap32(cache->Width(), cache->Height());
+  win::BitBlt(image->Canvas()->Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0,
+              win::SRCCOPY);
+  PaintDialogToBitmap(Dialog, image, false);
+  if (!Dialog->BorderForm) ClearRectsAlpha(Dialog->ArOR, image);
+  return image;
+}
+
+// A click-through layered window at the dialog image's place, topmost over a topmost dialog.
+TacGlowForm* NewCover(TacDialogWnd* Dialog, forms::TBitmap* Image) {
+  const TPoint at = ImageOrigin(Dialog);
+  auto* cover = new TacGlowForm;
+  cover->SetBounds(at.x, at.y, Image->Width(), Image->Height());
+  cover->HandleNeeded();
+  const win::HWND cw = cover->Handle();
+  const auto ex = static_cast<win::DWORD>(win::GetWindowLongW(cw, win::GWL_EXSTYLE));
+  win::SetWindowLongW(cw, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE));
+  return cover;
+}
+
+}  // namespace
+
+void PaintDialogToBitmap(TacDialogWnd* Dialog, forms::TBitmap* Bmp, bool FromScreen) {
+  if (!Dialog || !Bmp) return;
+  const win::HWND h = Dialog->CtrlHandle;
+  win::RECT c{};
+  win::GetClientRect(h, &c);
+  const int x = Dialog->OffsetX(), y = Dialog->OffsetY();
+  const win::HDC dc = Bmp->Canvas()->Handle();
+  if (FromScreen) {
+    const win::HDC screen = win::GetDC(h);
+    win::BitBlt(dc, x, y, c.right, c.bottom, screen, 0, 0, win::SRCCOPY);
+    win::ReleaseDC(h, screen);
+  } else if (Dialog->Provider) {
+    const int saved = win::SaveDC(dc);
+    win::OffsetViewportOrgEx(dc, x, y, nullptr);
+    Dialog->Provider->PrintHwndControls(h, dc);
+    win::RestoreDC(dc, saved);
+  }
+  FillAlphaRect(Bmp, TRect{x, y, x + c.right, y + c.bottom}, 255);
+}
+
+void AnimShowDialog(TacDialogWnd* Dialog, int Time, std::uint8_t MaxAlpha, TacAnimType Mode) {
+  if (!Dialog) return;
+  forms::TBitmap* image = DialogPicture(Dialog);
+  if (!image) return;
+  const win::HWND h = Dialog->CtrlHandle;
+  WindowAnimationActive = true;
+  TacGlowForm* cover = NewCover(Dialog, image);
+  const win::HWND cw = cover->Handle();
+  forms::TBitmap* frame = NewBitmap32(image->Width(), image->Height());
+  FillColorRect(frame, TRect{0, 0, image->Width(), image->Height()}, 0, 0);
+  const int n = Time / 12;
+  const double alpha = n == 0 ? MaxAlpha : 0;
+  const TPoint at = ImageOrigin(Dialog);
+  ShowBitmapOnLayeredWindow(cw, frame, static_cast<std::uint8_t>(alpha), &at);
+  const bool topmost = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST;
+  win::SetWindowPos(cw, topmost ? win::HWND_TOPMOST : win::HWND_TOP, at.x, at.y, image->Width(), image->Height(),
+                    win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+  PlayShowFrames(cw, frame, image, n, alpha, MaxAlpha, static_cast<double>(MaxAlpha) / (n + 1), Mode);
+  // The dialog itself appears under the cover, opaque, and the cover goes.
+  SetLayeredAlpha(h, 0);
+  win::ShowWindow(h, win::IsZoomed(h) ? win::SW_SHOWMAXIMIZED : win::SW_SHOWNORMAL);
+  win::SetWindowPos(h, cw, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  WindowAnimationActive = false;
+  win::SetLayeredWindowAttributes(h, 0, 255, win::LWA_ALPHA);
+  RemoveLayeredStyle(h);
+  RefreshChildWindows(h);
+  win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+  if (Dialog->BorderForm) Dialog->BorderForm->UpdateExBordersPos(true, 255);
+  cover->Free();
+  frame->Free();
+  image->Free();
+}
+
+void AnimHideDialog(TacDialogWnd* Dialog) {
+  TsSkinManager* m = Dialog && Dialog->SkinData ? Dialog->SkinData->SkinManager() : nullptr;
+  if (!m) return;
+  ClearGlows(false);
+  forms::TBitmap* image = DialogPicture(Dialog);
+  if (!image) return;
+  TacGlowForm* cover = NewCover(Dialog, image);
+  SetLayeredAlpha(Dialog->CtrlHandle, 1);
+  StartHideAnimation(cover, image, m->AnimEffects()->DialogHide()->Time(), 255, m->AnimEffects()->DialogHide()->Mode(),
+                     Dialog->CtrlHandle);
 }
 
 // ---- The extended border window -----------------------------------------------------------------------------------------

@@ -143,6 +143,7 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   TRect FLastClientRect{};  // the client rectangle at the last WM_SIZE, at 0,0
   win::HICON TitleIcon = nullptr;
   std::uint32_t FormState = 0;
+  bool HiddenTransparent = false;  // an animated hide left the window layered and transparent
   bool RgnChanged = true;
   TacBorderStyle BorderStyle = TacBorderStyle::acbsSingle;
   TacSystemMenu* SystemMenu = nullptr;
@@ -199,5 +200,13 @@ void CleanProviderList();
 int VisibleDialogCount();
 forms::TCustomForm* FindAppForm(win::HWND Handle);
 bool HasChildOfClass(win::HWND Handle, const String& ClassName);
+
+// The show and hide animations of a dialog (the manager's DialogShow and DialogHide): its image with the controls
+// played on a cover window; the shown dialog appears under the cover at the end, a hidden one is already gone.
+void AnimShowDialog(TacDialogWnd* Dialog, int Time, std::uint8_t MaxAlpha, TacAnimType Mode);
+void AnimHideDialog(TacDialogWnd* Dialog);
+// Paints the dialog's client area into Bmp at the client's place in the dialog image: from the screen, or its
+// controls printed; that area becomes opaque.
+void PaintDialogToBitmap(TacDialogWnd* Dialog, forms::TBitmap* Bmp, bool FromScreen);
 
 }  // namespace skin

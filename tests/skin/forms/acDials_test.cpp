@@ -8,12 +8,14 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/controls.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/dialog.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/acFades.h"
 #include "skin/handlers/acMnuWnd.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -782,6 +784,46 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   win::GetWindowRect(d, &moved);
   EXPECT_EQ(moved.left, w.left + 40);
   EXPECT_EQ(moved.top, w.top + 10);
+}
+
+TEST_F(DialogTest, ShowAndHideAnimationsPlayOnACoverWithTheControls) {
+  StartDialogSkin();
+  auto* effects = manager->AnimEffects();
+  effects->DialogShow()->SetTime(48);  // four frames
+  effects->DialogShow()->SetMode(skin::TacAnimType::atFading);
+  effects->DialogHide()->SetTime(48);
+  effects->DialogHide()->SetMode(skin::TacAnimType::atFading);
+  Template t(kFixed, u"Animated");
+  t.Item(kEdit, win::WS_VISIBLE | win::WS_BORDER, 100);
+  win::HWND d = NewDialog(t, false);
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const std::uint64_t before = rtl::clock::NowMs();
+  win::ShowWindow(d, win::SW_SHOW);
+  EXPECT_GE(rtl::clock::NowMs() - before, 36u);  // the frames took their time
+  Pump();
+  EXPECT_TRUE(win::IsWindowVisible(d));
+  EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
+  EXPECT_FALSE(skin::WindowAnimationActive);
+  // The hide plays from a picture of the dialog with its edit, on a cover at the dialog's place.
+  win::ShowWindow(d, win::SW_HIDE);
+  skin::TacHideTimer* hide = skin::HideTimer();
+  ASSERT_NE(hide, nullptr);
+  ASSERT_NE(hide->Form, nullptr);
+  ASSERT_NE(hide->SrcBmp, nullptr);
+  win::RECT w{}, e{};
+  win::GetWindowRect(d, &w);
+  EXPECT_EQ(hide->Form->Left(), w.left);
+  win::GetWindowRect(win::GetDlgItem(d, 100), &e);
+  EXPECT_EQ(Pixel(hide->SrcBmp, e.right - w.left - 4, (e.top + e.bottom) / 2 - w.top), 0xFFFFFFu);
+  RunFor(200);
+  EXPECT_EQ(hide->Form, nullptr);
+  // Shown again without animations, the dialog is opaque at once.
+  effects->DialogShow()->SetTime(0);
+  win::ShowWindow(d, win::SW_SHOW);
+  Pump();
+  EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
+  effects->DialogHide()->SetTime(0);  // the dialog goes at the end of the test without a hide animation
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "skin/handlers/acEditWnd.h"
 #include "skin/handlers/acGridWnd.h"
 #include "skin/handlers/acListViewWnd.h"
+#include "skin/handlers/acPageCtrlWnd.h"
 #include "skin/handlers/acScrollBarWnd.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
 #include "skin/handlers/acSpinWnd.h"
@@ -38,7 +39,7 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params) {
 const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {
     Make<TacEditWnd>,   Make<TacButtonWnd>,     Make<TacBitBtnWnd>,    Make<TacCheckBoxWnd>,  Make<TacComboBoxWnd>,
     Make<TacGridWnd>,   Make<TacGroupBoxWnd>,   Make<TacListViewWnd>,  Make<TacPanelWnd>,     Make<TacTreeViewWnd>,
-    Make<TacWWComboBoxWnd>, Make<TacGridEhWnd>, Make<TacVirtualTreeViewWnd>, nullptr,         Make<TacTabControlWnd>,
+    Make<TacWWComboBoxWnd>, Make<TacGridEhWnd>, Make<TacVirtualTreeViewWnd>, Make<TacPageControlWnd>, Make<TacTabControlWnd>,
     nullptr,            Make<TacStatusBarWnd>,  Make<TacEditWnd>,      nullptr,               Make<TacSpinWnd>,
     Make<TacSBWnd>,     nullptr,                nullptr};
 

@@ -239,11 +239,12 @@ void TacSBAnimation::MakeImg() {
   } else {
     const TsMaskData* image = ImageOf(sd, glyph);
     const bool keyed = !image || image->MaskType == 0;
-    // Keyed pixels of a glyph without alpha stay see-through; everything it draws becomes opaque.
+    // Keyed pixels of a glyph without alpha stay see-through; everything it draws becomes opaque (on a border
+    // window too: a layered window shows nothing of pixels without alpha).
     FillColorRect(ABmp, all, keyed ? 0xFF00FF : 0, 0);
     if (image)
       PaintSkinGlyph(ABmp, TPoint{0, 0}, std::max(0, PBtnData->cpState), BitmapToCacheInfo(ABmp, 0, 0), *image, 1);
-    if (!BorderWindowOf(BorderForm) && keyed) FillAlphaRect(ABmp, all, 255, 0x00FF00FF);
+    if (keyed) FillAlphaRect(ABmp, all, 255, 0x00FF00FF);
     if (!CompositionEnabled()) PremultiplyBitmap(ABmp);
   }
   // A user title button's own glyph over the skin's picture, a pixel lower and righter while pressed.

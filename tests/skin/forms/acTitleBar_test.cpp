@@ -627,6 +627,30 @@ TEST_F(TitleBarTest, CaptionButtonsFadeInTenStepsOrAtOnce) {
   }
 }
 
+TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
+  Skinned();
+  skin::TsCaptionButton& close = provider->ButtonClose;
+  MouseTo(close.cpRect);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
+  ASSERT_NE(close.cpTimer, nullptr);
+  auto centre = [&] {
+    const win::HWND h = close.cpTimer->AForm->Handle();
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return display::Headless().Pixel(win::DisplaySurfaceOf(h), (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  };
+  // Opaque, its colour premultiplied by full alpha.
+  auto premultiplied = [](std::uint32_t rgb) {
+    std::uint32_t c = 0xFF000000u;
+    for (int shift : {0, 8, 16}) c |= (((rgb >> shift) & 0xFF) * 255 / 256) << shift;
+    return c;
+  };
+  EXPECT_EQ(centre(), premultiplied(formtest::CloseGlyphColor(1)));
+  Send(win::WM_NCLBUTTONDOWN, win::HTCLOSE, Centre(close.cpRect));
+  RunFor(20);
+  EXPECT_EQ(centre(), premultiplied(formtest::CloseGlyphColor(2)));
+}
+
 TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {
   Skinned();
   skin::TsCaptionButton& close = provider->ButtonClose;

@@ -44,6 +44,13 @@ constexpr win::WPARAM kForwarded = static_cast<win::WPARAM>(-1);  // the hit cod
 
 TacSkinData* SkinOf(TacBorderForm* b) { return b && b->SkinData ? b->SkinData->CommonSkinData() : nullptr; }
 
+// The window's place on the screen; its form's own bounds are not kept up to date (its moves are not passed on).
+TRect PlaceOf(TacGlowForm* f) {
+  win::RECT r{};
+  if (f && f->HandleAllocated()) win::GetWindowRect(f->Handle(), &r);
+  return r;
+}
+
 }  // namespace
 
 // ---- Life cycle ------------------------------------------------------------------------------------------------------
@@ -161,7 +168,8 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
   if (!AForm || !AForm->HandleAllocated()) return nullptr;
   const win::HWND owner = OwnerHandle();
   const std::uint32_t S = OwnerFormState();
-  const int W = AForm->Width(), H = AForm->Height();
+  const TRect place = PlaceOf(AForm);
+  const int W = place.right - place.left, H = place.bottom - place.top;
   const TRect sh = ShadowSize();
   win::HRGN rgn = nullptr;
   auto whole = [&] {
@@ -183,8 +191,8 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
   }
   const bool moving = (S & (fsBlendMoving | fsMinimizing | fsSnapshot)) != 0;
   const TRect area = GetFormWorkArea(AForm);
-  if (moving && AForm->Top() < area.top) {
-    cut(0, 0, W, area.top - AForm->Top());
+  if (moving && place.top < area.top) {
+    cut(0, 0, W, area.top - place.top);
     MovRgnChanged = true;
   } else {
     MovRgnChanged = false;
@@ -204,10 +212,11 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
     } else {
       const int cw = f->ClientWidth(), ch = f->ClientHeight();
       const TRect& last = sp->LastClientRect;
-      if (last.right < cw) X1 = X0 + last.right;
+      // A form that has not been sized since it showed has no last client size yet.
+      if (last.right > 0 && last.right < cw) X1 = X0 + last.right;
       else if (NewWidth != 0 && NewWidth > f->Constraints()->MinWidth()) X1 = X0 + cw + NewWidth - f->Width();
       else X1 = X0 + cw;
-      if (last.bottom < ch) Y1 = Y0 + last.bottom;
+      if (last.bottom > 0 && last.bottom < ch) Y1 = Y0 + last.bottom;
       else if (NewHeight != 0 && NewHeight > f->Constraints()->MinHeight()) Y1 = Y0 + ch + NewHeight - f->Height();
       else Y1 = Y0 + ch;
     }
@@ -322,7 +331,8 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
   win::UINT flags = win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING;
   if (S & fsResizing) flags |= win::SWP_NOZORDER;
   const win::HWND bw = AForm->Handle();
-  const bool sizeDiffers = w != AForm->Width() || h != AForm->Height();
+  const TRect place = PlaceOf(AForm);
+  const bool sizeDiffers = w != place.right - place.left || h != place.bottom - place.top;
   const bool push = image && w > 0 && h > 0 && (Redraw || sizeDiffers);
   if (!push) flags |= win::SWP_NOSIZE;
   if (!Redraw) flags |= win::SWP_NOREDRAW;
@@ -505,7 +515,8 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
 TRect TacBorderForm::SizingZone() {
   TacSkinData* sd = SkinOf(this);
   const TRect sh = ShadowSize();
-  const int W = AForm ? AForm->Width() : 0, H = AForm ? AForm->Height() : 0;
+  const TRect place = PlaceOf(AForm);
+  const int W = place.right - place.left, H = place.bottom - place.top;
   if (!sd) return TRect{};
   return TRect{sh.left - sd->ExShadowOffs, sh.top - sd->ExShadowOffsT, W + sd->ExShadowOffsR - sh.right,
                H + sd->ExShadowOffsB - sh.bottom};
@@ -534,8 +545,9 @@ bool TacBorderForm::IsMouseOutside(const forms::TMessage& Message) {
   } else {
     const TRect sh = ShadowSize();
     const int g = std::max(6, sd ? sd->ExBorderWidth : 0);
-    inside = p.x >= sh.left - g && p.y >= sh.top - g && p.x < AForm->Width() - sh.right + g &&
-             p.y < AForm->Height() - sh.bottom + g;
+    const TRect place = PlaceOf(AForm);
+    inside = p.x >= sh.left - g && p.y >= sh.top - g && p.x < place.right - place.left - sh.right + g &&
+             p.y < place.bottom - place.top - sh.bottom + g;
   }
   if (inside) return false;
   SetHotHT(-1);
@@ -574,7 +586,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_MOVE:
       if (!sp) return;
-      if ((OwnerFormState() & fsBlendMoving) && AForm && (AForm->Top() < GetFormWorkArea(AForm).top || MovRgnChanged)) {
+      if ((OwnerFormState() & fsBlendMoving) && AForm && (PlaceOf(AForm).top < GetFormWorkArea(AForm).top || MovRgnChanged)) {
         ResetRgn = true;
         CheckResetRgn();
       }
@@ -716,7 +728,10 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (m) m->SetActiveGraphControl(nullptr);
       acInMouseMsg = true;
       win::HRGN rgn = MakeRgn(0, 0);
-      if (!rgn) rgn = win::CreateRectRgn(0, 0, AForm->Width(), AForm->Height());
+      if (!rgn) {
+        const TRect place = PlaceOf(AForm);
+        rgn = win::CreateRectRgn(0, 0, place.right - place.left, place.bottom - place.top);
+      }
       const int x = PointX(Message.LParam), y = PointY(Message.LParam);
       win::HRGN dot = win::CreateRectRgn(x, y, x + 1, y + 1);
       win::CombineRgn(rgn, rgn, dot, win::RGN_DIFF);

@@ -29,6 +29,20 @@ class PressForm : public forms::TForm {
   int Presses = 0;
 };
 
+// A region made by the border window, and whether points lie in it.
+struct TacBorderFormProbe {
+  skin::TacBorderForm* b;
+  win::HRGN rgn = nullptr;
+  void Make(int W = 0, int H = 0) {
+    if (rgn) win::DeleteObject(rgn);
+    rgn = b->MakeRgn(W, H);
+  }
+  bool In(int X, int Y) const { return rgn && win::PtInRegion(rgn, X, Y); }
+  ~TacBorderFormProbe() {
+    if (rgn) win::DeleteObject(rgn);
+  }
+};
+
 class BorderFormTest : public FormTest {
  protected:
   // The test skin with a 40-pixel extended title and 10-pixel extended borders; its shadow is the skin's drawn
@@ -142,6 +156,43 @@ TEST_F(BorderFormTest, TheSkinsOwnBorderImageIsDrawnAroundTheFormInTheFormsActiv
   other->SetLeft(600);
   Pump();
   EXPECT_EQ(Pixel(p->SkinData()->FCacheBmp, 3, H / 2), inactive);
+}
+
+TEST_F(BorderFormTest, TheRegionFollowsANewSizeAMoveAboveTheWorkAreaAndMaximising) {
+  StartExtended();
+  forms::TForm* f = NewForm();
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(p->BorderForm, nullptr);
+  TacBorderFormProbe probe{p->BorderForm};
+  const int X0 = p->OffsetX(), Y0 = p->OffsetY(), cw = f->ClientWidth(), ch = f->ClientHeight();
+  // While a new size is applied the hole takes it before the window does.
+  p->FFormState |= skin::fsResizing;
+  probe.Make(f->Width() + 20, f->Height() + 10);
+  EXPECT_FALSE(probe.In(X0 + cw + 15, Y0 + 5));
+  EXPECT_FALSE(probe.In(X0 + 5, Y0 + ch + 5));
+  EXPECT_TRUE(probe.In(X0 + cw + 21, Y0 + 5));
+  p->FFormState &= ~skin::fsResizing;
+  // During a translucent drag the window shows the whole form; what lies above the work area is cut off.
+  f->SetTop(-40);
+  Pump();
+  const int above = skin::GetFormWorkArea(f).top - WindowRect(BorderWnd(p)).top;
+  ASSERT_GT(above, 0);
+  p->FFormState |= skin::fsBlendMoving;
+  probe.Make();
+  EXPECT_TRUE(p->BorderForm->MovRgnChanged);
+  EXPECT_FALSE(probe.In(X0 + 5, above - 1));
+  EXPECT_TRUE(probe.In(X0 + 5, above + 1));
+  EXPECT_TRUE(probe.In(X0 + 5, above + Y0 + 5));  // the client area too
+  p->FFormState &= ~skin::fsBlendMoving;
+  // Maximised, only the inside of the frame below the shadow counts, less the hole.
+  f->SetWindowState(forms::TWindowState::wsMaximized);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  probe.b = p->BorderForm;
+  probe.Make();
+  EXPECT_FALSE(probe.In(kShadowLeft - 1, kShadowTop + 10));
+  EXPECT_FALSE(probe.In(p->OffsetX() + 5, p->OffsetY() + 5));
+  EXPECT_TRUE(probe.In(p->OffsetX() + 5, p->OffsetY() - 5));
 }
 
 TEST_F(BorderFormTest, FollowsMovesSizesHidingAndMinimising) {

@@ -227,8 +227,9 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
     if (resizing) {
       const int cw = GetClientWidth(owner), ch = GetClientHeight(owner);
       const TRect last = dlg_->LastClientRect();
-      X1 = X0 + (last.right < cw ? last.right : NewWidth != 0 ? cw + NewWidth - GetWindowWidth(owner) : cw);
-      Y1 = Y0 + (last.bottom < ch ? last.bottom : NewHeight != 0 ? ch + NewHeight - GetWindowHeight(owner) : ch);
+      X1 = X0 + (last.right > 0 && last.right < cw ? last.right : NewWidth != 0 ? cw + NewWidth - GetWindowWidth(owner) : cw);
+      Y1 = Y0 + (last.bottom > 0 && last.bottom < ch ? last.bottom
+                                                     : NewHeight != 0 ? ch + NewHeight - GetWindowHeight(owner) : ch);
     } else {
       const int ex = GetExBorderWidth(this);
       X0 = sh.left + ex;

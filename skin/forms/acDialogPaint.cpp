@@ -11,6 +11,7 @@
 #include "skin/forms/acDials.h"
 #include "skin/forms/acFades.h"
 #include "skin/handlers/acHandlerUtils.h"
+#include "skin/paint/AlphaText.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/SectionPaint.h"
@@ -293,6 +294,11 @@ void TacDialogWnd::PaintCaption() {
     forms::TBitmap* mask = nullptr;
     PaintTextGlow(image, text, r, mask, gs.GlowColor, gs.GlowSize, goAll, flags);
     if (mask) mask->Free();
+  }
+  // On the border window the image's alpha shows: the text is drawn with it, opaque where ink lands.
+  if (BorderForm) {
+    PaintSkinText(image, text, false, m, state, section, flags, r);
+    return;
   }
   win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
   DrawSectionText(canvas, text, true, m, state, section, flags, r);

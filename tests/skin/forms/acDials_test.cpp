@@ -637,6 +637,12 @@ TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
   EXPECT_TRUE(win::PtInRegion(rgn, c.x - w.left + 2, c.y - w.top + 2));
   EXPECT_FALSE(win::PtInRegion(rgn, 1, 1));
   win::DeleteObject(rgn);
+  // The caption text is drawn opaque into the image the layered border window shows.
+  forms::TBitmap* image = h->SkinData->FCacheBmp;
+  bool opaqueText = false;
+  for (int y = 0; y < 60 && !opaqueText; ++y)
+    for (int x = 0; x < image->Width() / 2 && !opaqueText; ++x) opaqueText = skin::GetPixel32(image, x, y) == 0xFFFFFFFFu;
+  EXPECT_TRUE(opaqueText);
   // The border window answers the caption's codes for the dialog.
   const skin::TRect close = h->ButtonClose.cpRect;
   forms::TMessage hit{win::WM_NCHITTEST, 0,

@@ -102,7 +102,7 @@ class TacBorderForm : public rtl::TPersistent {
 
 // The provider's routines around its border window: created, updated and freed as extended borders apply.
 void CheckExBorders(TsSkinProvider* Provider, bool Allow);
-// Draws the shadow (and the extended border of ExDrawMode 1) of a provider's image around its form rectangle.
+// Draws the skin's shadow (its own border image with the shadow, when it has one) around a provider's form image.
 void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image);
 // The same for any owner of a border window: its activity and the skin section of its frame.
 void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image);

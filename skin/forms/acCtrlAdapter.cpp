@@ -17,6 +17,7 @@
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/handlers/acStatusWnd.h"
 #include "skin/handlers/acTabWnd.h"
+#include "skin/handlers/acToolBarVCLWnd.h"
 #include "skin/paint/sConst.h"
 
 namespace skin {
@@ -40,7 +41,7 @@ const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {
     Make<TacEditWnd>,   Make<TacButtonWnd>,     Make<TacBitBtnWnd>,    Make<TacCheckBoxWnd>,  Make<TacComboBoxWnd>,
     Make<TacGridWnd>,   Make<TacGroupBoxWnd>,   Make<TacListViewWnd>,  Make<TacPanelWnd>,     Make<TacTreeViewWnd>,
     Make<TacWWComboBoxWnd>, Make<TacGridEhWnd>, Make<TacVirtualTreeViewWnd>, Make<TacPageControlWnd>, Make<TacTabControlWnd>,
-    nullptr,            Make<TacStatusBarWnd>,  Make<TacEditWnd>,      nullptr,               Make<TacSpinWnd>,
+    Make<TacToolBarVCLWnd>, Make<TacStatusBarWnd>,  Make<TacEditWnd>,      nullptr,               Make<TacSpinWnd>,
     Make<TacSBWnd>,     nullptr,                nullptr};
 
 bool Tagged(rtl::TComponent* c) { return c && SkipSkinning(static_cast<int>(c->Tag())); }

@@ -1,0 +1,174 @@
+// The class-library tool-bar handler paints the bar and its buttons from the skin through the bar's owner-draw
+// events: the application's own button event still runs after each skinned button, hot tracking of a non-flat
+// bar repaints only the buttons whose state changed, checked buttons take the pressed look, and the skin's
+// removal gives the events back.
+#include <gtest/gtest.h>
+
+#include "platform/forms/toolbar.h"
+#include "skin/handlers/acToolBarVCLWnd.h"
+#include "tests/skin/controls/support/skinnedform.h"
+
+using namespace skin;
+
+namespace {
+
+constexpr std::uint32_t kBarRgb = 0x2060A0;           // the TOOLBAR section (0xRRGGBB)
+constexpr std::uint32_t kNormalRgb = 0xE0E0E0, kHotRgb = 0xFFFFFF;  // the tool-button section
+const std::string kToolBar = "[TOOLBAR]\r\nCOLOR=" + std::to_string(0xA06020) + "\r\n";
+
+std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+std::uint32_t ClientPixel(win::HWND h, int x, int y) {
+  win::HDC dc = win::GetDC(h);
+  const win::COLORREF c = win::GetPixel(dc, x, y);
+  win::ReleaseDC(h, dc);
+  return Rgb(c);
+}
+
+class ToolBarVCLWndTest : public controltest::SkinnedForm {
+ protected:
+  void TearDown() override {
+    FreeWndHandler(handler);
+    controltest::SkinnedForm::TearDown();
+  }
+  forms::TToolBar* MakeBar(int Buttons, bool Flat) {
+    bar = new forms::TToolBar(form);
+    bar->SetParent(form);
+    bar->SetAlign(forms::TAlign::alNone);
+    bar->SetBounds(0, 0, 240, 30);
+    bar->SetFlat(Flat);
+    bar->SetEdgeBorders(forms::TEdgeBorders{});
+    for (int i = 0; i < Buttons; ++i) {
+      auto* b = new forms::TToolButton(form);
+      b->SetLeft(1000 + i);
+      b->SetParent(bar);
+    }
+    bar->HandleNeeded();
+    return bar;
+  }
+  void Attach() {
+    TacSkinParams p;
+    p.Control = bar;
+    p.UseSkinColor = p.UseSkinFontColor = true;
+    handler = NewWndHandler<TacToolBarVCLWnd>(bar->Handle(), nullptr, manager, p, true);
+  }
+  void Repaint() {
+    win::RedrawWindow(bar->Handle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_UPDATENOW);
+    Pump();
+  }
+  TPoint Centre(int Index) {
+    forms::TToolButton* b = bar->Buttons(Index);
+    return TPoint{b->Left() + b->Width() / 2, b->Top() + b->Height() / 2};
+  }
+  forms::TToolBar* bar = nullptr;
+  TacToolBarVCLWnd* handler = nullptr;
+};
+
+TEST_F(ToolBarVCLWndTest, BarAndButtonsFromTheSkinWithTheApplicationsEventAfterEach) {
+  Start(true, kToolBar);
+  MakeBar(3, true);
+  std::vector<forms::TToolButton*> seen;
+  std::vector<forms::TCustomDrawStage> stages;
+  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
+                                        forms::TCustomDrawStage s, forms::TTBCustomDrawFlags&, bool&) {
+    seen.push_back(b);
+    stages.push_back(s);
+  };
+  Attach();
+  EXPECT_EQ(handler->ToolBar, bar);
+  EXPECT_EQ(handler->SkinData->SkinSection(), u"TOOLBAR");
+  seen.clear();
+  stages.clear();
+  Repaint();
+  EXPECT_EQ(ClientPixel(bar->Handle(), 200, 15), kBarRgb);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TPoint c = Centre(i);
+    EXPECT_EQ(ClientPixel(bar->Handle(), c.x, c.y), kNormalRgb);
+  }
+  // Each button once, in the post-paint stage, after its skinned painting.
+  ASSERT_EQ(seen.size(), 3u);
+  for (forms::TCustomDrawStage s : stages) EXPECT_EQ(s, forms::TCustomDrawStage::cdPostPaint);
+}
+
+TEST_F(ToolBarVCLWndTest, CheckedButtonTakesThePressedLook) {
+  Start(true, kToolBar);
+  MakeBar(2, true);
+  bar->Buttons(1)->SetStyle(forms::TToolButtonStyle::tbsCheck);
+  bar->Buttons(1)->SetDown(true);
+  Attach();
+  Repaint();
+  const TPoint plain = Centre(0), checked = Centre(1);
+  std::uint32_t differing = 0;
+  for (int dy = -10; dy <= 10; ++dy)
+    for (int dx = -11; dx <= 11; ++dx)
+      differing += ClientPixel(bar->Handle(), plain.x + dx, plain.y + dy) !=
+                   ClientPixel(bar->Handle(), checked.x + dx, checked.y + dy);
+  EXPECT_GT(differing, 0u);
+}
+
+TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons) {
+  Start(true, kToolBar);
+  MakeBar(4, false);
+  std::vector<forms::TToolButton*> painted;
+  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
+                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&, bool&) {
+    painted.push_back(b);
+  };
+  Attach();
+  Repaint();
+  auto move = [&](const TPoint& p) {
+    painted.clear();
+    win::SendMessageW(bar->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(p.x, p.y));
+    Pump();
+  };
+  move(Centre(1));
+  EXPECT_EQ(handler->HotButtonIndex, 1);
+  EXPECT_EQ(painted, std::vector<forms::TToolButton*>{bar->Buttons(1)});
+  EXPECT_EQ(ClientPixel(bar->Handle(), Centre(1).x, Centre(1).y), kHotRgb);
+  move(Centre(2));
+  EXPECT_EQ(handler->HotButtonIndex, 2);
+  ASSERT_EQ(painted.size(), 2u);
+  EXPECT_NE(std::find(painted.begin(), painted.end(), bar->Buttons(1)), painted.end());
+  EXPECT_NE(std::find(painted.begin(), painted.end(), bar->Buttons(2)), painted.end());
+  EXPECT_EQ(ClientPixel(bar->Handle(), Centre(1).x, Centre(1).y), kNormalRgb);
+  move(Centre(2));  // no change, nothing repainted
+  EXPECT_TRUE(painted.empty());
+  painted.clear();
+  win::SendMessageW(bar->Handle(), forms::CM_MOUSELEAVE, 0, 0);
+  Pump();
+  EXPECT_EQ(handler->HotButtonIndex, -1);
+  EXPECT_EQ(painted, std::vector<forms::TToolButton*>{bar->Buttons(2)});
+  EXPECT_EQ(ClientPixel(bar->Handle(), Centre(2).x, Centre(2).y), kNormalRgb);
+}
+
+TEST_F(ToolBarVCLWndTest, ListBarWithoutImagesStartsItsTextsAtOne) {
+  Start(true, kToolBar);
+  MakeBar(1, true);
+  bar->SetList(true);
+  bar->SetShowCaptions(true);
+  Attach();
+  Repaint();
+  const TRect r = handler->TextRect(bar->Buttons(0), 0);
+  EXPECT_EQ(r.left, 1);
+  EXPECT_EQ(r.top, 2);
+  EXPECT_EQ(r.right, bar->Buttons(0)->Width() - 2);
+}
+
+TEST_F(ToolBarVCLWndTest, SkinRemovalGivesTheEventsBack) {
+  Start(true, kToolBar);
+  MakeBar(1, true);
+  int own = 0;
+  bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton*, forms::TCustomDrawState,
+                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&, bool&) { ++own; };
+  Attach();
+  win::SendMessageW(bar->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
+  EXPECT_FALSE(bar->OnAdvancedCustomDraw);
+  ASSERT_TRUE(bar->OnAdvancedCustomDrawButton);
+  forms::TTBCustomDrawFlags flags;
+  bool draw = true;
+  bar->OnAdvancedCustomDrawButton(bar, bar->Buttons(0), {}, forms::TCustomDrawStage::cdPrePaint, flags, draw);
+  EXPECT_EQ(own, 1) << "the application's own event is the bar's again";
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "skin/handlers/acListViewWnd.h"
 #include "skin/handlers/acPageCtrlWnd.h"
 #include "skin/handlers/acScrollBarWnd.h"
+#include "skin/handlers/acScrollBoxWnd.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/handlers/acStatusWnd.h"
@@ -36,13 +37,15 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params) {
 
 // The handler class of each class list, in the lists' order. The speed-button slot is never reached for windowed
 // controls of that name in practice; it keeps the edit handler as its class.
-// Handler classes of this library not built yet have no factory: their lists leave the controls alone.
+// The handler class of each class list, in the lists' order. Speed buttons are hooked through graphic items; their
+// slot keeps the edit handler for a windowed control of a listed name.
 const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {
-    Make<TacEditWnd>,   Make<TacButtonWnd>,     Make<TacBitBtnWnd>,    Make<TacCheckBoxWnd>,  Make<TacComboBoxWnd>,
-    Make<TacGridWnd>,   Make<TacGroupBoxWnd>,   Make<TacListViewWnd>,  Make<TacPanelWnd>,     Make<TacTreeViewWnd>,
-    Make<TacWWComboBoxWnd>, Make<TacGridEhWnd>, Make<TacVirtualTreeViewWnd>, Make<TacPageControlWnd>, Make<TacTabControlWnd>,
-    Make<TacToolBarVCLWnd>, Make<TacStatusBarWnd>,  Make<TacEditWnd>,      nullptr,               Make<TacSpinWnd>,
-    Make<TacSBWnd>,     nullptr,                nullptr};
+    Make<TacEditWnd>,       Make<TacButtonWnd>,     Make<TacBitBtnWnd>,          Make<TacCheckBoxWnd>,
+    Make<TacComboBoxWnd>,   Make<TacGridWnd>,       Make<TacGroupBoxWnd>,        Make<TacListViewWnd>,
+    Make<TacPanelWnd>,      Make<TacTreeViewWnd>,   Make<TacWWComboBoxWnd>,      Make<TacGridEhWnd>,
+    Make<TacVirtualTreeViewWnd>, Make<TacPageControlWnd>, Make<TacTabControlWnd>, Make<TacToolBarVCLWnd>,
+    Make<TacStatusBarWnd>,  Make<TacEditWnd>,       Make<TacScrollBoxWnd>,       Make<TacSpinWnd>,
+    Make<TacSBWnd>,         Make<TacStaticTextWnd>, Make<TacNativePaint>};
 
 bool Tagged(rtl::TComponent* c) { return c && SkipSkinning(static_cast<int>(c->Tag())); }
 
@@ -80,7 +83,6 @@ void TacAdapterItem::DoHook(forms::TWinControl* Control, TacSkinParams& SkinPara
 void TacAdapterItem::CreateHandler(const String& ClassName, TacSkinParams& SkinParams) {
   for (int i = 0; i < TsThirdPartyList::Count; ++i) {
     if (!InList(Adapter->ThirdList(i), ClassName)) continue;
-    if (!kFactories[static_cast<size_t>(i)]) return;
     ScrollWnd = kFactories[static_cast<size_t>(i)](WinCtrl->Handle(), Adapter->SkinManager(), SkinParams);
     if (ScrollWnd) ScrollWnd->Adapter = Adapter;
     return;

@@ -35,8 +35,6 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params) {
   return NewWndHandler<T>(Wnd, nullptr, Manager, Params, true);
 }
 
-// The handler class of each class list, in the lists' order. The speed-button slot is never reached for windowed
-// controls of that name in practice; it keeps the edit handler as its class.
 // The handler class of each class list, in the lists' order. Speed buttons are hooked through graphic items; their
 // slot keeps the edit handler for a windowed control of a listed name.
 const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {

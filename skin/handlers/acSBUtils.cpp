@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/forms.h"
@@ -34,14 +35,36 @@ namespace {
 constexpr UINT kUpdateUIState = 0x0128;  // WM_UPDATEUISTATE
 constexpr UINT kFrameChangedFlags = 0x737;
 
+// The libraries loaded for the entry points, freed again when the library shuts down.
+std::vector<HMODULE>& LoadedLibraries() {
+  static std::vector<HMODULE> modules;
+  return modules;
+}
+
+HMODULE Load(const char16_t* Library) {
+  HMODULE m = LoadLibraryW(Library);
+  if (m) LoadedLibraries().push_back(m);
+  return m;
+}
+
 template <class F>
 F Bind(const char16_t* Library, const char* Name) {
-  HMODULE m = LoadLibraryW(Library);
+  HMODULE m = Load(Library);
   return m ? reinterpret_cast<F>(GetProcAddress(m, Name)) : nullptr;
 }
 
+void UnbindHandlerEntryPoints() {
+  acInitializeFlatSB = nullptr;
+  acUninitializeFlatSB = nullptr;
+  acGetScrollBarInfo = nullptr;
+  acSetWindowTheme = nullptr;
+  acThemeLibLoaded = false;
+  for (HMODULE m : LoadedLibraries()) FreeLibrary(m);
+  LoadedLibraries().clear();
+}
+
 // The entry points are bound when the skin library starts: the platform's module table is filled by then.
-const bool registered = (RegisterSkinUnit(supScrollBars, BindHandlerEntryPoints, nullptr), true);
+const bool registered = (RegisterSkinUnit(supScrollBars, BindHandlerEntryPoints, UnbindHandlerEntryPoints), true);
 
 // The background brush each window class had before a handler first gave it the skin's brush. Handlers change the
 // brush of the whole class, so the class gets back what it had, not a fixed colour.
@@ -71,10 +94,12 @@ bool IsDestroying(rtl::TComponent* c) { return c && (c->ComponentState() & rtl::
 }  // namespace
 
 void BindHandlerEntryPoints() {
+  // Binding again (tests change the module table) lets the libraries of the previous binding go first.
+  UnbindHandlerEntryPoints();
   acInitializeFlatSB = Bind<TInitializeFlatSB>(u"comctl32.dll", "InitializeFlatSB");
   acUninitializeFlatSB = Bind<TUninitializeFlatSB>(u"comctl32.dll", "UninitializeFlatSB");
   acGetScrollBarInfo = Bind<TGetScrollBarInfo>(u"user32.dll", "GetScrollBarInfo");
-  HMODULE theme = LoadLibraryW(u"UXTHEME");
+  HMODULE theme = Load(u"UXTHEME");
   acThemeLibLoaded = theme != nullptr;
   acSetWindowTheme = theme ? reinterpret_cast<TSetWindowTheme>(GetProcAddress(theme, "SetWindowTheme")) : nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
+#include "skin/forms/acDwm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/handlers/acComboWnd.h"
@@ -184,6 +185,7 @@ void TacCtrlAdapter::AddNewItem(forms::TWinControl* Ctrl, const String& SkinSect
     p->AfterConstruction();
     p->SkinData()->SetSkinSection(params.SkinSection.empty() ? String(u"FORM") : params.SkinSection);
     p->PrepareForm();
+    if (form->HandleAllocated()) SetDwmTransitions(form->Handle(), true);
     return;
   }
   auto found = std::find_if(Items.begin(), Items.end(), [Ctrl](TacAdapterItem* i) { return i->WinCtrl == Ctrl; });

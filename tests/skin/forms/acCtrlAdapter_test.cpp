@@ -7,6 +7,7 @@
 #include "platform/forms/containers.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acButtonWnd.h"
+#include "skin/handlers/acContainerWnd.h"
 #include "skin/handlers/acEditWnd.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -136,6 +137,35 @@ TEST_F(CtrlAdapterTest, RemovingTheSkinLetsEveryControlGoAndANewSkinTakesThemAga
   ASSERT_NE(p->Adapter, nullptr);
   EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);
   EXPECT_EQ(speed->Perform(SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+}
+
+// A provider with class lists of its own uses them instead of the manager's.
+TEST_F(CtrlAdapterTest, TheProvidersOwnListsReplaceTheManagers) {
+  auto* button = Add<forms::TButton>(10);  // named only by the manager
+  auto* probe = Add<TAdapterProbe>(40);
+  auto* p = new TsSkinProvider(form);
+  p->ThirdParty->SetString(kThirdPanels, u"TAdapterProbe");
+  p->AfterConstruction();
+  ASSERT_TRUE(p->OwnThirdLists);
+  EXPECT_EQ(HandlerOf(button), nullptr);
+  EXPECT_NE(dynamic_cast<TacPanelWnd*>(HandlerOf(probe)), nullptr);
+}
+
+// A form placed inside the skinned form gets a provider of its own, with the form section.
+TEST_F(CtrlAdapterTest, EmbeddedFormsGetTheirOwnProvider) {
+  auto* inner = new forms::TForm(forms::Application);
+  inner->AfterConstruction();
+  inner->SetBorderStyle(forms::TFormBorderStyle::bsNone);
+  inner->SetParent(form);
+  inner->SetBounds(10, 10, 100, 60);
+  inner->Show();
+  inner->HandleNeeded();
+  TsSkinProvider* p = Attach(form);
+  TsSkinProvider* own = GetFormProvider(inner);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, p);
+  EXPECT_EQ(own->SkinData()->SkinSection(), u"FORM");
+  inner->Free();
 }
 
 // Controls freed while the form stays skinned leave dead items that the next walk collects.

@@ -5,6 +5,7 @@
 
 #include "platform/forms/menus.h"
 #include "skin/controls/sPanel.h"
+#include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/sFrameAdapter.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/DCUtils.h"
@@ -130,6 +131,17 @@ TEST_F(FrameAdapterTest, ASeeThroughSectionShowsExactlyTheParentsBackground) {
           << outer << " " << x;
     bmp->Free();
   }
+}
+
+TEST_F(FrameAdapterTest, TheControlAdapterGivesAFrameItsAdapter) {
+  Start();
+  ASSERT_TRUE(skin::AdapterServices().AdaptFrame);
+  skin::AdapterServices().AdaptFrame(frame, u"SELECTION");
+  TsFrameAdapter* a = nullptr;
+  for (int i = 0; i < frame->ComponentCount() && !a; ++i) a = dynamic_cast<TsFrameAdapter*>(frame->Components(i));
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->SkinData()->Skinned());
+  EXPECT_EQ(Command(skin::skcIsSkinned), 1);
 }
 
 TEST_F(FrameAdapterTest, AFrameSkinnedAlreadyKeepsItsOwnMethod) {

@@ -240,6 +240,38 @@ void TCustomFtpCli::SetDataPortRangeEnd(std::uint32_t Value) {
   FDataPortRangeEnd = Value;
 }
 
+void TCustomFtpCli::SetSslType(TFtpCliSslType Value) {
+  if (Value != TFtpCliSslType::sslTypeNone) throw FtpException(u"SSL requires TMX-SSL version");
+}
+
+void TCustomFtpCli::SetMultiThreaded(bool Value) {
+  for (TWSocket* s : {FControlSocket, FDataSocket})
+    if (s) s->SetMultiThreaded(Value);
+  TTmxWndControl::SetMultiThreaded(Value);
+}
+void TCustomFtpCli::SetTerminated(bool Value) {
+  for (TWSocket* s : {FControlSocket, FDataSocket})
+    if (s) s->SetTerminated(Value);
+  TTmxWndControl::SetTerminated(Value);
+}
+void TCustomFtpCli::SetOnMessagePump(rtl::TNotifyEvent Value) {
+  for (TWSocket* s : {FControlSocket, FDataSocket})
+    if (s) s->SetOnMessagePump(Value);
+  TTmxWndControl::SetOnMessagePump(std::move(Value));
+}
+void TCustomFtpCli::SetOnBgException(TTmxBgExceptionEvent Value) {
+  for (TWSocket* s : {FControlSocket, FDataSocket})
+    if (s) s->SetOnBgException(Value);
+  TTmxWndControl::SetOnBgException(std::move(Value));
+}
+
+rtl::Word TCustomFtpCli::ShareFlags() const {
+  static const rtl::Word kFlags[] = {rtl::fmShareCompat, rtl::fmShareExclusive, rtl::fmShareDenyWrite,
+                                     rtl::fmShareDenyRead, rtl::fmShareDenyNone};
+  const auto i = std::size_t(ShareMode);
+  return i < std::size(kFlags) ? kFlags[i] : rtl::fmShareExclusive;
+}
+
 bool TCustomFtpCli::Connected() const {
   return FControlSocket && FControlSocket->State() != TSocketState::wsClosed &&
          FControlSocket->State() != TSocketState::wsInvalidState;
@@ -248,6 +280,8 @@ bool TCustomFtpCli::Connected() const {
 // ---- request life ------------------------------------------------------------------------------------------------
 
 void TCustomFtpCli::HandleError(const String& Msg) {
+  FMisuse = true;
+  FMisuseText = Msg;
   FFctSet = 0;
   FLastResponse.clear();
   FErrorMessage.clear();
@@ -285,16 +319,18 @@ void TCustomFtpCli::DisplayLastResponse() {
   Display(u"< " + FLastResponse);
 }
 
-void TCustomFtpCli::EndWithError(int Code, const String& Response) {
+void TCustomFtpCli::EndWithError(int Code, const String& Response, int ErrCode) {
   FLastResponse = Response;
   FStatusCode = Code;
   FRequestResult = Code;
   SetErrorMessage();
-  TriggerRequestDone(std::uint16_t(Code));
+  TriggerRequestDone(std::uint16_t(ErrCode < 0 ? Code : ErrCode));
 }
 
 void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
                               std::initializer_list<int> OkResponses, Proc DoneAsync) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=" + FtpRequestName(RqType) + u" - " + Cmd);
   if (Cmd != u"ABOR" && Cmd != u"STAT" && Cmd != u"QUIT") {
     if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady &&
         FState != TFtpState::ftpPasvReady) {
@@ -313,10 +349,8 @@ void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd
   FRequestDoneFlag = false;
   FNext = &TCustomFtpCli::NextExecAsync;
   FDoneAsync = DoneAsync;
-  FErrorMessage.clear();
+  if (!FHighLevelFlag) FErrorMessage.clear();  // a chain keeps its first failure's text, past its QUIT too
   StateChange(TFtpState::ftpWaitingResponse);
-  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
-    WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=" + FtpRequestName(RqType) + u" - " + Cmd);
   SendCommand(Cmd);
 }
 
@@ -409,6 +443,7 @@ void TCustomFtpCli::OpenAsync() {
   StateChange(TFtpState::ftpDnsLookup);
   try {
     FControlSocket->SetSocketFamily(SocketFamily);
+    FControlSocket->SocketErrs = SocketErrs;
     ApplyProxy(FControlSocket);
     if (!DirectOrFtpProxy()) FPassive = true;
     FControlSocket->DnsLookup(ConnectionType == TFtpConnectionType::ftpProxy ? ProxyServer : HostName);
@@ -445,7 +480,7 @@ void TCustomFtpCli::ApplyProxy(TWSocket* Socket) {
 void TCustomFtpCli::ControlSocketDnsLookupDone(std::uint16_t Error) {
   if (LogOptionEnabled(TLogOption::loProtSpecInfo))
     WriteDebugLog(TLogOption::loProtSpecInfo, u"Control DNS Lookup Done - " + FControlSocket->DnsResult());
-  if (Error != 0) return EndWithError(500, u"500 DNS lookup error - " + SocketErrorText(Error));
+  if (Error != 0) return EndWithError(500, u"500 DNS lookup error - " + SocketErrorText(Error), Error);
   FDnsResult = FControlSocket->DnsResult();
   try {
     FControlSocket->SetAddr(FDnsResult);
@@ -467,10 +502,15 @@ void TCustomFtpCli::ControlSocketSessionConnected(std::uint16_t Error) {
     FConnected = true;
     return;
   }
-  String text = Error >= 10000 && Error <= 19999 ? u"500 Connect error - " + SocketErrorText(Error)
-                                                 : u"500 Connect Unknown Error (#" + Str(Error) + u")";
+  String text;
+  if (Error >= 10000 && Error <= 19999)
+    text = u"500 Connect error - " + SocketErrorText(Error);
+  else if ((Error >= 20000 && Error <= 20017) || (Error >= 21000 && Error <= 21599))
+    text = u"500 Connect error - " + FLastResponse + u" (#" + Str(Error) + u")";  // the proxy's text, kept by its handler
+  else
+    text = u"500 Connect Unknown Error (#" + Str(Error) + u")";
   FNextRequest = nullptr;
-  EndWithError(500, text);
+  EndWithError(500, text, Error);
   FControlSocket->Close();
   StateChange(TFtpState::ftpReady);
 }
@@ -872,6 +912,7 @@ void TCustomFtpCli::AuthAsync() { throw FtpException(u"AUTH SSL/TLS requires TMX
 void TCustomFtpCli::ProtAsync() { throw FtpException(u"PROT require TMX-SSL version"); }
 void TCustomFtpCli::PbszAsync() { throw FtpException(u"PBSZ require TMX-SSL version"); }
 void TCustomFtpCli::CccAsync() { throw FtpException(u"CCC require TMX-SSL version"); }
+void TCustomFtpCli::AuthenticateSslAsync() { AuthAsync(); }
 
 void TCustomFtpCli::QuitAsync() {
   DestroyLocalStream();
@@ -912,7 +953,14 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
   FLastResponse.clear();
   FErrorMessage.clear();
   FNextRequest = nullptr;
-  HighLevelAsync();
+  FHighLevelStarting = true;
+  try {
+    HighLevelAsync();
+  } catch (...) {
+    FHighLevelStarting = false;
+    throw;
+  }
+  FHighLevelStarting = false;
 }
 
 void TCustomFtpCli::HighLevelAsync() {
@@ -971,7 +1019,28 @@ void TCustomFtpCli::HighLevelAsync() {
       FLastResponseSave = FLastResponse;
       FStatusCodeSave = FStatusCode;
     }
-    (this->*s.start)();
+    const TFtpFctSet rest = FFctSet;
+    FMisuse = false;
+    try {
+      (this->*s.start)();
+    } catch (FtpException&) {
+      if (FHighLevelStarting) {  // the caller's own call: the misuse is its to hear
+        FHighLevelFlag = false;
+        throw;
+      }
+    }
+    if (!FMisuse) return;
+    if (FHighLevelStarting) {
+      FHighLevelFlag = false;
+      return;
+    }
+    // A later step that cannot start (an empty setting the server's answer made necessary, such as the account
+    // after a 332) fails the chain like a refused step instead of leaving it waiting for ever.
+    FFctSet = rest;
+    FNextRequest = &TCustomFtpCli::HighLevelAsync;
+    FRequestDoneFlag = false;
+    FErrorMessage = FMisuseText;
+    EndWithError(550, FMisuseText);
     return;
   }
   if (LogOptionEnabled(TLogOption::loProtSpecDump)) WriteDebugLog(TLogOption::loProtSpecDump, u"! HighLevelAsync done");
@@ -1079,6 +1148,15 @@ void TCustomFtpCli::XDmlsdAsync() { HighLevelStart(TFtpRequest::ftpXDmlsdAsync, 
 
 // ---- data connection -------------------------------------------------------------------------------------------------
 
+// A new data connection gets the client's buffer size, when one was set and the system gave it another.
+void TCustomFtpCli::ApplyDataBufSize(bool Send) {
+  const std::int32_t want = Send ? FDSocketSndBufSize : FDSocketRcvBufSize;
+  const int has = Send ? FDataSocket->SocketSndBufSize() : FDataSocket->SocketRcvBufSize();
+  if (want == 0 || want == has) return;
+  if (Send) FDataSocket->SetSocketSndBufSize(want);
+  else FDataSocket->SetSocketRcvBufSize(want);
+}
+
 void TCustomFtpCli::CloseDataSocket() {
   FDataSocket->OnSessionClosed = nullptr;
   FDataSocket->OnDataAvailable = nullptr;
@@ -1098,6 +1176,7 @@ void TCustomFtpCli::PortAsync() {
   if (throttle) FDataSocket->SetBandwidthSampling(BandwidthSampling);
   FDataSocket->SetSocketFamily(v6 ? TSocketFamily::sfIPv6 : TSocketFamily::sfIPv4);
   FDataSocket->SetProto(u"tcp");
+  FDataSocket->SocketErrs = SocketErrs;
   FDataSocket->SetAddr(v6 ? u"::" : u"0.0.0.0");
   FDataSocket->SetPort(u"0");
   FByteCount = 0;
@@ -1271,6 +1350,8 @@ void TCustomFtpCli::DestroyLocalStream() {
 }
 
 void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=Get - " + FLocalFileName);
   if (!FConnected) return HandleError(FGetCommand + u": not connected");
   if (FLocalFileName.empty() && !FStreamFlag && !DisplayFileFlag) return HandleError(u"LocalFileName empty");
   if (!FHighLevelFlag) FRequestType = RqType;
@@ -1287,13 +1368,13 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       DestroyLocalStream();
       if (!FStreamFlag) {
         if (ResumeAt > 0) {
-          FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenWrite | rtl::fmShareExclusive);
+          FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenWrite | ShareFlags());
           if (FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
             CloseDataSocket();
             return EndWithError(550, u"Unable to set resume position in local file");
           }
         } else {
-          FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
+          FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate | ShareFlags());
         }
       }
       FZError.clear();
@@ -1330,6 +1411,7 @@ void TCustomFtpCli::DataSocketGetSessionAvailable(std::uint16_t) {
   FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
   FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
   FDataSocket->Dup(h);
+  ApplyDataBufSize(false);
   FStartTime = rtl::clock::NowMs();
   FDurationMsecs = 0;
   Display(u"! Data Session opened");
@@ -1344,8 +1426,9 @@ void TCustomFtpCli::DataSocketGetSessionConnected(std::uint16_t Error) {
     FStatusCode = FRequestResult = 550;
     SetErrorMessage();
     CloseDataSocket();
-    TriggerRequestDone(550);
+    return TriggerRequestDone(550);
   }
+  ApplyDataBufSize(false);
 }
 
 void TCustomFtpCli::DataSocketGetDataAvailable(std::uint16_t) {
@@ -1364,8 +1447,11 @@ void TCustomFtpCli::DataSocketGetDataAvailable(std::uint16_t) {
       } catch (rtl::Exception&) {
         FLocalWriteFailed = true;
         Display(u"! Error writing local file");
-        FDataSocket->Shutdown(2);
-        return;
+        // The connection is dropped, not shut down: a half-shut socket is never read again, so once the server
+        // has queued the rest of the file and closed, its data would fill the window and neither the close nor
+        // the server's final reply would ever come. Closing with unread data resets the connection.
+        CloseDataSocket();
+        return DataReceiveEnded(0);
       }
     }
     FByteCount += n;
@@ -1392,12 +1478,18 @@ void TCustomFtpCli::DisplayReceived(const char* Data, int Len) {
 }
 
 void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
-  // Bytes that arrived with the close are still waiting: take them before the stream goes.
-  while (FDataSocket->GetRcvdCount() > 0) {
+  // Bytes that arrived with the close are still waiting: take them before the stream goes. A close of our own
+  // (an abort) has already given the handle back, and there is nothing to take.
+  while (FDataSocket->State() == TSocketState::wsConnected && FDataSocket->GetRcvdCount() > 0) {
     std::int64_t before = FByteCount;
     DataSocketGetDataAvailable(0);
     if (FByteCount == before) break;
   }
+  DataReceiveEnded(Error);
+}
+
+void TCustomFtpCli::DataReceiveEnded(std::uint16_t Error) {
+  if (FFileReceived) return;  // a write that failed while the close was draining the socket ended it already
   DestroyLocalStream();  // also inflates a MODE Z download into the caller's stream
   FFileReceived = true;
   FError = Error;
@@ -1459,6 +1551,8 @@ void TCustomFtpCli::ExecPutAsync() { ExecPutCommon(false); }
 void TCustomFtpCli::ExecAppendAsync() { ExecPutCommon(true); }
 
 void TCustomFtpCli::ExecPutCommon(bool Append) {
+  if (LogOptionEnabled(TLogOption::loProtSpecInfo))
+    WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=Put/Append - " + FLocalFileName);
   FAppendFlag = Append;
   FRequestType = Append ? TFtpRequest::ftpAppendAsync : TFtpRequest::ftpPutAsync;
   if (!FConnected) return HandleError(u"STOR/APPE: not connected");
@@ -1481,7 +1575,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
   try {
     DestroyLocalStream();
     FEofFlag = false;
-    if (!FStreamFlag) FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    if (!FStreamFlag) FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmOpenRead | ShareFlags());
     if (ResumeAt > 0 && FLocalStream->Seek(ResumeAt, rtl::soBeginning) != ResumeAt) {
       CloseDataSocket();
       return EndWithError(550, u"Unable to set resume position in local file");
@@ -1539,6 +1633,7 @@ void TCustomFtpCli::DataSocketPutSessionConnected(std::uint16_t Error) {
     CloseDataSocket();
     return TriggerRequestDone(550);
   }
+  ApplyDataBufSize(true);
   SendPutCommand();
 }
 
@@ -1554,6 +1649,10 @@ void TCustomFtpCli::DataSocketPutSessionAvailable(std::uint16_t) {
   FDataSocket->OnDataSent = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutDataSent(e); };
   FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
   FDataSocket->Dup(h);
+  ApplyDataBufSize(true);
+  FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+  FDataSocket->LingerTimeout = 10;
+  FDataSocket->SetLingerOption();
   FPutSessionOpened = true;
   if (FStorAnswerRcvd && FStartTime == 0) win::PostMessageW(Handle(), FMsgSendData, 0, 0);
   Display(u"! Data Session opened");

@@ -5,6 +5,7 @@
 // TFtpClient adds blocking forms that pump the thread's messages until the client is ready or a time-out passes.
 //
 // Not carried: TLS (AUTH, PROT, PBSZ and CCC raise at once).
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -66,6 +67,7 @@ enum class TFtpConnectionType : std::uint8_t { ftpDirect, ftpProxy, ftpSocks4, f
 enum class TFtpShareMode : std::uint8_t {
   ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone
 };
+enum class TFtpCliSslType : std::uint8_t { sslTypeNone, sslTypeAuthTls, sslTypeAuthSsl, sslTypeImplicit };
 
 enum TFtpExtension : std::uint8_t {
   ftpFeatNone, ftpFeatSize, ftpFeatRest, ftpFeatMDTMYY, ftpFeatMDTM, ftpFeatMLST, ftpFeatMFMT, ftpFeatMD5,
@@ -141,6 +143,22 @@ class TCustomFtpCli : public TTmxWndControl {
   void SetDataPortRangeStart(std::uint32_t Value);
   std::uint32_t DataPortRangeEnd() const { return FDataPortRangeEnd; }
   void SetDataPortRangeEnd(std::uint32_t Value);
+  // Buffer sizes of the data connection (at least 1024 bytes), applied to each new one once set. Until then the
+  // system's own sizes stay: a small fixed receive buffer turns off the system's window tuning and slows every
+  // transfer many times over on a fast link.
+  std::int32_t DataSocketSndBufSize() const { return FDSocketSndBufSize; }
+  void SetDataSocketSndBufSize(std::int32_t Value) { FDSocketSndBufSize = std::max(Value, 1024); }
+  std::int32_t DataSocketRcvBufSize() const { return FDSocketRcvBufSize; }
+  void SetDataSocketRcvBufSize(std::int32_t Value) { FDSocketRcvBufSize = std::max(Value, 1024); }
+  TSocketErrs SocketErrs = TSocketErrs::wsErrTech;  // style of the socket error texts in replies and messages
+  // TLS is not carried: anything but sslTypeNone raises, and sslTypeNone stays
+  TFtpCliSslType SslType() const { return TFtpCliSslType::sslTypeNone; }
+  void SetSslType(TFtpCliSslType Value);
+  // Passed on to both sockets, which pump and report for the client
+  void SetMultiThreaded(bool Value) override;
+  void SetTerminated(bool Value) override;
+  void SetOnMessagePump(rtl::TNotifyEvent Value) override;
+  void SetOnBgException(TTmxBgExceptionEvent Value) override;
 
   // ---- state and results ----
   const String& LastResponse() const { return FLastResponse; }
@@ -169,6 +187,7 @@ class TCustomFtpCli : public TTmxWndControl {
   std::int64_t ByteCount() const { return FByteCount; }
   std::int64_t SizeResult() const { return FSizeResult; }
   std::int32_t DurationMsecs() const { return FDurationMsecs; }
+  std::uint64_t StartTick() const { return FStartTime; }  // when the data of the last transfer began to move
 
   // ---- events ----
   TFtpDisplay OnDisplay, OnDisplayFile, OnError;
@@ -226,10 +245,11 @@ class TCustomFtpCli : public TTmxWndControl {
   void SiteIndexAsync();
   void SiteCmlsdAsync();
   void XCmlsdAsync();
-  void AuthAsync();  // TLS is not carried: these four raise at once
+  void AuthAsync();  // TLS is not carried: these raise at once
   void ProtAsync();
   void PbszAsync();
   void CccAsync();
+  void AuthenticateSslAsync();
   virtual void PortAsync();
   void ExecGetAsync();
   void ExecDirAsync();
@@ -290,7 +310,8 @@ class TCustomFtpCli : public TTmxWndControl {
   void TriggerRequestDone(std::uint16_t ErrCode);
   void Display(const String& Msg);
   void DisplayLastResponse();
-  void EndWithError(int Code, const String& Response);  // LastResponse, status and result := Code; request ends
+  // LastResponse, status and result := Code; the request ends with ErrCode (-1: with Code)
+  void EndWithError(int Code, const String& Response, int ErrCode = -1);
 
   // control connection
   void ControlSocketDnsLookupDone(std::uint16_t Error);
@@ -327,6 +348,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void DataSocketGetSessionConnected(std::uint16_t Error);
   void DataSocketGetDataAvailable(std::uint16_t Error);
   void DataSocketGetSessionClosed(std::uint16_t Error);
+  void DataReceiveEnded(std::uint16_t Error);  // the data connection of a download is gone
   void DataSocketPutSessionAvailable(std::uint16_t Error);
   void DataSocketPutSessionConnected(std::uint16_t Error);
   void DataSocketPutDataSent(std::uint16_t Error);
@@ -346,11 +368,14 @@ class TCustomFtpCli : public TTmxWndControl {
   rtl::TStream* FModeZStream = nullptr;
   String FZCompFileName, FZError;
   void CloseDataSocket();
+  void ApplyDataBufSize(bool Send);
+  rtl::Word ShareFlags() const;  // ShareMode as the file-open share bits
 
   TWSocket* FControlSocket = nullptr;
   TWSocket* FDataSocket = nullptr;
   std::uint32_t FCodePage = 0;
   std::uint32_t FDataPortRangeStart = 0, FDataPortRangeEnd = 0, FLastDataPort = 0;
+  std::int32_t FDSocketSndBufSize = 0, FDSocketRcvBufSize = 0;  // 0: the system's
   String FLocalFileName, FDnsResult, FDirResult, FRemFacts, FMd5Result, FCrcResult, FMLSTFacts, FLangSupport;
   Char FType = u'I';
   bool FPassive = false;
@@ -360,6 +385,9 @@ class TCustomFtpCli : public TTmxWndControl {
   TFtpFctSet FFctSet = 0;
   TFtpFct FFctPrv = TFtpFct::ftpFctNone;
   bool FHighLevelFlag = false;
+  bool FHighLevelStarting = false;  // the chain's first steps run inside the caller's own call
+  bool FMisuse = false;             // the error path was taken (FMisuseText) since the step started
+  String FMisuseText;
   win::UINT FMsgRequestDone = 0, FMsgSendData = 0, FMsgCloseDown = 0;
 
   rtl::TStream* FLocalStream = nullptr;
@@ -440,6 +468,7 @@ class TFtpClient : public TCustomFtpCli {
   bool Prot() { return RunSynchronously(&TFtpClient::ProtAsync); }
   bool Pbsz() { return RunSynchronously(&TFtpClient::PbszAsync); }
   bool Ccc() { return RunSynchronously(&TFtpClient::CccAsync); }
+  bool AuthenticateSsl() { return RunSynchronously(&TFtpClient::AuthenticateSslAsync); }
   bool System() { return RunSynchronously(&TFtpClient::SystemAsync); }
   bool Rein() { return RunSynchronously(&TFtpClient::ReinAsync); }
   bool Lang() { return RunSynchronously(&TFtpClient::LangAsync); }

@@ -632,7 +632,17 @@ TEST_F(FtpCliTest, ChainFailureRunsQuitAndReportsTheFirstFailure) {
   EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpReceiveAsync, 550}));
   EXPECT_EQ(cli->StatusCode(), 550);  // restored from the failing step, not QUIT's 221
   EXPECT_EQ(cli->LastResponse().substr(0, 3), u"550");
+  EXPECT_EQ(cli->ErrorMessage(), cli->LastResponse());  // the first failure's text, kept past QUIT
   EXPECT_FALSE(cli->Connected());  // QUIT ran
+
+  // A step that cannot start (no local target for the download) fails the chain the same way.
+  cli->HostDirName = u"/";
+  cli->SetLocalStream(nullptr);
+  done.clear();
+  EXPECT_FALSE(cli->Receive());
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpReceiveAsync, 550}}));
+  EXPECT_EQ(cli->ErrorMessage(), u"LocalFileName empty");
+  EXPECT_FALSE(cli->Connected());
 }
 
 TEST_F(FtpCliTest, QuitOnAClosedConnectionCompletesWithoutError) {
@@ -663,6 +673,28 @@ TEST_F(FtpCliTest, ServerGoneMidTransferFailsTheRequest) {
   EXPECT_FALSE(cli->Connected());
 }
 
+// A progress handler that asks to abort ends the whole session; the download chain reports the abort.
+TEST_F(FtpCliTest, AbortFromTheProgressHandlerEndsTheSession) {
+  server->Write("big.bin", std::string(2'000'000, 'z'));
+  Login();
+  cli->SetPassive(true);
+  rtl::TStringStream data;
+  cli->SetLocalStream(&data);
+  cli->HostFileName = u"big.bin";
+  int closed = 0;
+  cli->OnSessionClosed = [&](rtl::TObject*, std::uint16_t) { ++closed; };
+  cli->OnProgress64 = [&](rtl::TObject*, std::int64_t count, bool& abort) { abort = count > 0; };
+  done.clear();
+  EXPECT_FALSE(cli->Get());
+  EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpGetAsync, 426}}));
+  EXPECT_EQ(cli->ErrorMessage(), u"426 Operation aborted.");
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(cli->Connected());
+  EXPECT_EQ(cli->State(), TFtpState::ftpReady);
+  EXPECT_LT(data.Size(), 2'000'000);
+}
+
 TEST_F(FtpCliTest, ServerThatStopsAnsweringTimesOutOnTheVirtualClock) {
   Login();
   server->Freeze();
@@ -679,6 +711,69 @@ TEST_F(FtpCliTest, ServerThatStopsAnsweringTimesOutOnTheVirtualClock) {
   EXPECT_EQ(done[0], (std::pair<TFtpRequest, int>{TFtpRequest::ftpDeleAsync, 426}));
   server->AllowTime(false);
   server->Resume();
+}
+
+// The login chain against a scripted peer: PASS only when USER asked for it (answered with the one-time password
+// when USER carried a challenge), ACCT only when PASS asked for an account. A login that USER completed does not
+// go on to an account step, and an account asked for but not set fails the chain instead of leaving it waiting.
+TEST_F(FtpCliOwnServerTest, LoginStepsFollowTheServersAnswers) {
+  ftptest::FtpServer peer("--login");
+  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  cli->HostName = u"127.0.0.1";
+  cli->Port = peer.PortText();
+  cli->PassWord = u"This is a test.";
+  std::vector<String> sent;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) {
+    if (msg.starts_with(u"> ")) sent.push_back(msg.substr(2));
+  };
+  std::vector<std::pair<TFtpRequest, int>> done;
+  cli->OnRequestDone = [&](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
+  const struct {
+    const char16_t *user, *account;
+    std::vector<String> commands;
+    int result;
+    const char16_t* error;
+  } cases[] = {
+      {u"direct", u"", {u"USER direct"}, 0, u""},
+      {u"otp", u"", {u"USER otp", u"PASS BAIL TUFT BITS GANG CHEF THY"}, 0, u""},
+      {u"acct", u"dept7", {u"USER acct", u"PASS This is a test.", u"ACCT dept7"}, 0, u""},
+      {u"acct", u"", {u"USER acct", u"PASS This is a test."}, 550, u"Account empty!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToAnsi(String(c.user) + u" " + c.account));
+    cli->UserName = c.user;
+    cli->Account = c.account;
+    sent.clear();
+    done.clear();
+    EXPECT_EQ(cli->Connect(), c.result == 0);
+    EXPECT_EQ(sent, c.commands);
+    EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpConnectAsync, c.result}}));
+    EXPECT_EQ(cli->ErrorMessage(), c.error);
+    EXPECT_TRUE(cli->Quit());
+  }
+  cli->Free();
+}
+
+// A refused connection reports the socket's error code and says why.
+TEST_F(FtpCliOwnServerTest, RefusedConnectionReportsTheSocketError) {
+  std::u16string port;
+  {
+    ftptest::FtpServer gone("--login");
+    port = gone.PortText();
+  }  // nothing listens there any more
+  auto* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  cli->HostName = u"127.0.0.1";
+  cli->Port = port;
+  std::vector<std::pair<TFtpRequest, int>> done;
+  cli->OnRequestDone = [&](rtl::TObject*, TFtpRequest rq, std::uint16_t err) { done.push_back({rq, err}); };
+  EXPECT_FALSE(cli->Open());
+  EXPECT_TRUE(PumpUntil([&] { return !done.empty(); }));
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpOpenAsync, 10061}}));
+  EXPECT_EQ(cli->StatusCode(), 500);
+  EXPECT_TRUE(cli->LastResponse().starts_with(u"500 Connect error - ")) << rtl::StringToAnsi(cli->LastResponse());
+  EXPECT_EQ(cli->ErrorMessage(), cli->LastResponse());
+  EXPECT_FALSE(cli->Connected());
+  cli->Free();
 }
 
 TEST(FtpCliPeer, EndlessReplyLineFailsTheRequestInsteadOfHanging) {

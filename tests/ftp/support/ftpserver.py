@@ -6,6 +6,10 @@
 #                              entry; SITE CMLSD and XCMLSD: "250-" and the MLSD line per entry) and on the data
 #                              connection (SITE DMLSD and XDMLSD: as MLSD), and names these in FEAT
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
+#   ftpserver.py --login       a scripted peer for the login steps, one connection after another, by user name:
+#                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
+#                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
+#                              and is in after ACCT; anyone else is asked for a password and refused
 #   ftpserver.py --modez       a scripted peer for compressed transfers: logs anyone in, accepts MODE Z and PASV,
 #                              keeps stored files in memory; "fixed.bin" holds bytes i*7+i//1000 (i < 100000),
 #                              "bad.bin" sends bytes that are not zlib data
@@ -24,6 +28,33 @@ if sys.argv[1] == "--longline":
     conn.sendall(b"331 " + b"x" * 40000)
     conn.recv(1000)  # holds the connection until the client drops it
     sys.exit(0)
+
+if sys.argv[1] == "--login":
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(4)
+    print(srv.getsockname()[1], flush=True)
+    while True:
+        conn, _ = srv.accept()
+        conn.sendall(b"220 login peer\r\n")
+        user = ""
+        for raw in conn.makefile("rb"):
+            cmd, _, arg = raw.decode("latin-1").strip().partition(" ")
+            cmd = cmd.upper()
+            if cmd == "USER":
+                user = arg
+                conn.sendall({"direct": b"230 in without a password\r\n",
+                              "otp": b"331 Response to otp-md5 99 TeSt required.\r\n"}.get(arg, b"331 password\r\n"))
+            elif cmd == "PASS":
+                conn.sendall({"otp": b"230 in\r\n", "acct": b"332 account needed\r\n"}.get(user, b"530 no\r\n"))
+            elif cmd == "ACCT":
+                conn.sendall(b"230 in\r\n")
+            elif cmd == "QUIT":
+                conn.sendall(b"221 bye\r\n")
+                break
+            else:
+                conn.sendall(b"502 not here\r\n")
+        conn.close()
 
 if sys.argv[1] == "--modez":
     import zlib

@@ -30,7 +30,8 @@ namespace {
 
 constexpr win::UINT kRedrawFrame =
     win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME;  // 0x585
-constexpr win::UINT WM_MDICHILDMOVED = 1324, WM_UNSETTLED1326 = 1326;
+// 1324: an MDI child of the class library moved or was resized; 1326 is answered the same way.
+constexpr win::UINT WM_MDICHILDMOVED = 1324, WM_CHILDRENCHANGED = 1326;
 constexpr win::WPARAM SC_DRAGMOVE = 0xF012;
 constexpr win::WPARAM kForwarded = static_cast<win::WPARAM>(-1);  // hit code of a message the border window forwards
 constexpr win::UINT kBehind = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
@@ -374,7 +375,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
       return;
     case WM_MDICHILDMOVED:
-    case WM_UNSETTLED1326:
+    case WM_CHILDRENCHANGED:
       old();
       SkinNewChildren();
       win::RedrawWindow(h, nullptr, nullptr,
@@ -395,9 +396,10 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
           HiddenTransparent = true;
         }
         SetExtBorders(false);
-      }
-      else if (BorderForm && SkinData && !SkinData->FUpdating && win::IsWindowVisible(h) && !(FormState & fsBlendMoving))
+      } else if (BorderForm && SkinData && !SkinData->FUpdating && win::IsWindowVisible(h) &&
+                 !(FormState & fsBlendMoving)) {
         BorderForm->UpdateExBordersPos(false, 255);
+      }
       return;
     }
     case forms::CM_VISIBLECHANGED:

@@ -15,9 +15,11 @@
 #include "skin/handlers/acComboWnd.h"
 #include "skin/handlers/acContainerWnd.h"
 #include "skin/handlers/acEditWnd.h"
+#include "skin/handlers/acFramedWnd.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/handlers/acListViewWnd.h"
 #include "skin/handlers/acMnuWnd.h"
+#include "skin/handlers/acSplitBtnWnd.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/handlers/acStaticWnd.h"
 #include "skin/handlers/acTabWnd.h"
@@ -297,6 +299,14 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params, b
   return NewWndHandler<T>(Wnd, nullptr, Manager, Params, Repaint);
 }
 
+// Windows of the shell's dialogs that only carry others: rebars, progress bars, address and search bands.
+bool IsContainerClass(const String& LowerName) {
+  static const char16_t* const names[] = {u"rebarwindow32", u"msctls_progress32", u"universalsearchband",
+                                          u"address band root", u"workerw", u"search box", u"travelband",
+                                          u"breadcrumb parent"};
+  return std::any_of(std::begin(names), std::end(names), [&](const char16_t* n) { return LowerName == n; });
+}
+
 bool CacheNotEmpty(TacDialogWnd* Dialog) {
   forms::TBitmap* b = Dialog && Dialog->SkinData ? Dialog->SkinData->FCacheBmp : nullptr;
   return b && b->Width() > 0 && b->Height() > 0;
@@ -375,7 +385,7 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
         section(u"GROUPBOX");
         h = Make<TacGroupBoxWnd>(Handle, m, p);
       } else if (btn >= 12 && btn <= 15) {
-        // Split buttons keep the platform's look until their handler is part of the program.
+        h = Make<TacSplitBtnWnd>(Handle, m, p);
       } else {
         h = Make<TacBtnWnd>(Handle, m, p);
       }
@@ -419,9 +429,13 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
       h = Make<TacToolBarWnd>(Handle, m, p);
     } else if (cls == u"shbrowseforfolder") {
       h = Make<TacTransPanelWnd>(Handle, m, p);
+    } else if (IsContainerClass(cls)) {
+      if (win::IsWindowVisible(Handle)) h = Make<TacContainerWnd>(Handle, m, p);
+    } else if (cls == u"directuihwnd") {
+      win::RECT r{};
+      win::GetWindowRect(Handle, &r);
+      if (r.bottom - r.top == 24) h = Make<TacSearchWnd>(Handle, m, p);
     }
-    // Containers of the shell's dialogs (rebars, progress bars, search and address bands) and its search box keep
-    // the platform's look until their handlers are part of the program.
   } catch (...) {
     DialogCtrlMode = false;
     throw;

@@ -180,6 +180,7 @@ TEST_F(DialogTest, TemplateDialogGetsItsFrameHandlerAndOneHandlerPerChildByClass
       {kButton, win::BS_AUTOCHECKBOX | win::BS_LEFTTEXT | win::WS_VISIBLE, u"TacBtnWnd"},
       {kButton, win::BS_GROUPBOX | win::WS_VISIBLE, u"TacGroupBoxWnd"},
       {kButton, win::BS_OWNERDRAW | win::WS_VISIBLE, u""},
+      {kButton, 0xC | win::WS_VISIBLE, u"TacSplitBtnWnd"},  // a split push button
       {kStatic, win::SS_LEFT | win::WS_VISIBLE, u"TacStaticWnd"},
       {kStatic, win::SS_ICON | win::WS_VISIBLE, u"TacIconWnd"},
       {kEdit, win::WS_VISIBLE | win::WS_BORDER, u"TacEditWnd"},
@@ -830,6 +831,41 @@ TEST_F(DialogTest, ShowAndHideAnimationsPlayOnACoverWithTheControls) {
   Pump();
   EXPECT_FALSE(static_cast<std::uint32_t>(win::GetWindowLongW(d, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
   effects->DialogHide()->SetTime(0);  // the dialog goes at the end of the test without a hide animation
+}
+
+TEST_F(DialogTest, ShellWindowsInsideDialogsGetContainerAndSearchHandlers) {
+  StartDialogSkin();
+  win::HWND d = NewDialog(Template(kSizeable, u"Shell"), false);
+  TacProvider* p = skin::FindProvider(d);
+  ASSERT_NE(p, nullptr);
+  for (const char16_t* name : {u"msctls_progress32", u"DirectUIHWND"}) {
+    win::WNDCLASSW wc{};
+    wc.lpfnWndProc = win::DefWindowProcW;
+    wc.lpszClassName = name;
+    win::RegisterClassW(&wc);
+  }
+  auto child = [d](const char16_t* Class, int Height, bool Visible) {
+    return win::CreateWindowExW(0, Class, u"", win::WS_CHILD | (Visible ? win::WS_VISIBLE : 0), 0, 0, 80, Height, d,
+                                nullptr, nullptr, nullptr);
+  };
+  struct Row {
+    win::HWND wnd;
+    const char16_t* handler;
+  };
+  const Row rows[] = {{child(u"msctls_progress32", 20, true), u"TacContainerWnd"},
+                      {child(u"msctls_progress32", 20, false), u""},
+                      {child(u"DirectUIHWND", 24, true), u"TacSearchWnd"},
+                      {child(u"DirectUIHWND", 30, true), u""}};
+  win::ShowWindow(d, win::SW_SHOW);
+  Pump();
+  for (const Row& r : rows) {
+    skin::TacMainWnd* found = nullptr;
+    for (int i = 0; i < p->acSkinnedCtrls->Count(); ++i)
+      if (auto* h = static_cast<skin::TacMainWnd*>(p->acSkinnedCtrls->Items(i)); h->CtrlHandle == r.wnd) found = h;
+    EXPECT_EQ(found ? found->ClassName() : rtl::String(), r.handler);
+  }
+  win::DestroyWindow(d);
+  for (const char16_t* name : {u"msctls_progress32", u"DirectUIHWND"}) win::UnregisterClassW(name, nullptr);
 }
 
 }  // namespace

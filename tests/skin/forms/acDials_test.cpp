@@ -16,6 +16,7 @@
 #include "skin/forms/acFades.h"
 #include "skin/handlers/acMnuWnd.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -866,6 +867,33 @@ TEST_F(DialogTest, ShellWindowsInsideDialogsGetContainerAndSearchHandlers) {
   }
   win::DestroyWindow(d);
   for (const char16_t* name : {u"msctls_progress32", u"DirectUIHWND"}) win::UnregisterClassW(name, nullptr);
+}
+
+TEST_F(DialogTest, LibraryCommandsAnswerTheDialogsMeasuresAndBackground) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  auto command = [d](int Code, win::LPARAM L) { return skin::SendSkinCommand(d, Code, L); };
+  win::RECT w{}, c{};
+  win::GetWindowRect(d, &w);
+  win::GetClientRect(d, &c);
+  EXPECT_EQ(command(skin::skcGetFormMetric, 1), win::GetSystemMetrics(win::SM_CXFRAME));
+  EXPECT_EQ(command(skin::skcGetFormMetric, 2), win::GetSystemMetrics(win::SM_CXFIXEDFRAME));
+  EXPECT_EQ(command(skin::skcGetFormMetric, 0), ((w.right - w.left) - c.right) / 2);
+  win::POINT origin{0, 0};
+  win::ClientToScreen(d, &origin);
+  const win::LRESULT offsets = command(skin::skcGetFormOffset, 0);
+  EXPECT_EQ(offsets & 0xFFFF, origin.x - w.left);
+  EXPECT_EQ((offsets >> 16) & 0xFFFF, origin.y - w.top);
+  EXPECT_EQ(static_cast<std::uint32_t>(command(skin::skcGetBGColor, 0)),
+            static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
+  // A child asking for the background under it gets the plain colour of the dialog's section.
+  skin::TacBackgroundQuery q;
+  q.R = skin::TRect{0, 0, 10, 10};
+  command(skin::skcGetBackground, reinterpret_cast<win::LPARAM>(&q));
+  EXPECT_EQ(q.AnswerType, 1);
+  EXPECT_EQ(static_cast<std::uint32_t>(q.Color), static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ forms::TFont* NewFont96() {
 TacMenuSupport::TacMenuSupport(TsSkinManager* Owner)
     : FOwner(Owner), FFont(NewFont96()), FExtraLineFont(new forms::TFont()) {
   FFont->SetSize(8);
+  // The icon column's section by default, also for a manager made in code that is never loaded from a form.
+  FIcoLineSkin = u"ICOLINE";
 }
 
 TacMenuSupport::~TacMenuSupport() {

@@ -199,7 +199,10 @@ void TsSkinableMenus::SetActive(bool Value) {
   InitItems(Value);
 }
 
-void TsSkinableMenus::UpdateMenus() { SetActive(FOwner && FOwner->IsActive()); }
+// A skin being announced to the forms is the active one already, though the manager reports it only afterwards.
+bool TsSkinableMenus::SkinOn() const { return FOwner && (FOwner->IsActive() || acSkinChanging); }
+
+void TsSkinableMenus::UpdateMenus() { SetActive(SkinOn()); }
 
 void TsSkinableMenus::InitItems(bool Active) {
   FActive = Active;
@@ -297,7 +300,7 @@ void TsSkinableMenus::InitMenuLine(forms::TMainMenu* Menu, bool Active) {
   TMenuItem* root = Menu->Items();
   for (int i = 0; i < root->Count(); ++i) {
     TMenuItem* item = root->Items(i);
-    if (Active && FOwner && FOwner->IsActive()) {
+    if (Active && SkinOn()) {
       if (!FOwner->SkinnedPopups()) return;
       item->OnAdvancedDrawItem = LineDraw{this};
       item->OnMeasureItem = LineMeasure{this};

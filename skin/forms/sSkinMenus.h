@@ -60,6 +60,8 @@ class TsSkinableMenus : public TacMenuPainter {
 
   bool Active() const { return FActive; }
   void SetActive(bool Value);
+  // The owner has a skin to paint with.
+  bool SkinOn() const;
   void HookItem(forms::TMenuItem* MenuItem, bool Active);
   void HookPopupMenu(forms::TPopupMenu* Menu, bool Active);
   void InitItem(forms::TMenuItem* Item, bool Active);

@@ -12,6 +12,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acFades.h"
 #include "skin/forms/acTitleBar.h"
+#include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acSBUtils.h"
@@ -440,6 +441,9 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
 
 void TsSkinProvider::InitMenus() {
   if (MenusInitialized || !NonClientSkinned()) return;
+  TsSkinManager* m = SkinManager();
+  if (auto* painter = m ? dynamic_cast<TsSkinableMenus*>(m->SkinableMenus()) : nullptr)
+    painter->InitMenuLine(FForm->Menu(), true);
   MenusInitialized = UpdateMenu();
 }
 

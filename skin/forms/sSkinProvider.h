@@ -514,6 +514,16 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void MDIChildItemClick(rtl::TObject* Sender);
   // The MDI side of the menu and child messages; true when the message was handled (passed on included).
   bool MDIMenuMessage(forms::TMessage& Message);
+  // Hooks the menus of the form (and of its frames) into the skinned menus, or takes them out.
+  void HookFormMenus(bool Active);
+  // The form's side of owner-drawn menu items and context menus; true when the message was handled.
+  bool FormMenuMessage(forms::TMessage& Message);
+  // The library commands of the skinned and of the unskinned form, and what a new skin does before either; the
+  // first two answer true when the command is finished.
+  bool SkinnedCommand(forms::TMessage& Message);
+  bool UnskinnedCommand(forms::TMessage& Message);
+  void SkinLoadedCommand(forms::TMessage& Message);
+  void SkinRemovedCommand(forms::TMessage& Message);
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;

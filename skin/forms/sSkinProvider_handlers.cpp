@@ -7,6 +7,7 @@
 namespace skin {
 
 void TsSkinProvider::CommandMessage(forms::TMessage& Message) {
+  if (Message.Msg == SM_ALPHACMD && SkinnedCommand(Message)) return;
   // The title bar changed: with 1 its items are measured and given their sections again.
   if (Message.Msg == SM_ALPHACMD && ((Message.WParam >> 16) & 0xFFFF) == skcTitleChanged) {
     if (Message.LParam == 1) {
@@ -19,12 +20,13 @@ void TsSkinProvider::CommandMessage(forms::TMessage& Message) {
   PassOn(Message);
 }
 void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
-  if (!MDIMenuMessage(Message)) PassOn(Message);
+  if (!MDIMenuMessage(Message) && !FormMenuMessage(Message)) PassOn(Message);
 }
 void TsSkinProvider::WheelMessage(forms::TMessage& Message) { PassOn(Message); }
 void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
 void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}
 bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
+  if (UnskinnedCommand(Message)) return true;
   // Without the skin the form draws its own frame again: the border window that drew it goes.
   if (((Message.WParam >> 16) & 0xFFFF) == skcSkinRemoved && BorderForm)
     if (auto& f = ProviderServices().FreeExBorders) f(this);
@@ -35,6 +37,8 @@ bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
 // frame widths the measures of the non-client area are built on.
 bool TsSkinProvider::PreFilterCommand(forms::TMessage& Message) {
   const int code = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
+  if (code == skcSkinLoaded && FCommonData) SkinLoadedCommand(Message);
+  if (code == skcSkinRemoved && FCommonData) SkinRemovedCommand(Message);
   if (code == skcGetProvider) {
     if (RTEmpty) return false;
     Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacSkinnedFormProvider*>(this));

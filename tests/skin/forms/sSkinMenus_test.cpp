@@ -40,7 +40,6 @@ class MenuTest : public formtest::FormTest {
     manager->SetSkinDirectory(dir);
     manager->SetSkinName(u"Menus");
     ASSERT_TRUE(manager->IsActive());
-    manager->MenuSupport()->SetIcoLineSkin(u"ICOLINE");  // as the manager's loading from a form sets it
     painter = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus());
     ASSERT_NE(painter, nullptr);
   }
@@ -234,7 +233,8 @@ TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
   ASSERT_EQ(MenuInfos.size(), 1u);
   forms::TBitmap* image = MenuInfos[0]->Bmp;
   ASSERT_NE(image, nullptr);
-  // The background: the menu section with the icon column at its left, inside the (borderless) frame.
+  // The background: the menu section with the icon column at its left, inside the (borderless) frame; the manager,
+  // made in code, names the icon column's default section.
   EXPECT_EQ(Px(image, image->Width() - 2, image->Height() - 2), kMenuRgb);
   EXPECT_EQ(Px(image, 2, image->Height() / 2), kIcoRgb);
   EXPECT_EQ(GlyphColumnWidth, 16 + 2 + 8);
@@ -283,16 +283,17 @@ TEST_F(MenuTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   Add(file, u"Exit");
   form->SetMenu(bar);
   painter->InitMenuLine(bar, true);
-  TRect drawn{};
-  const auto draw = file->OnAdvancedDrawItem;
-  file->OnAdvancedDrawItem = [&](TObject* s, forms::TCanvas* c, const TRect& r, TOwnerDrawState st) {
-    drawn = r;
-    draw(s, c, r, st);
-  };
   TsSkinProvider* p = Attach(form);
   p->SkinData()->BGChanged = true;
   ASSERT_TRUE(p->PaintAll());
-  ASSERT_GT(drawn.right, drawn.left) << "the provider paints its menu line through the item's painter";
+  // The provider gives the bar item the painter whenever the platform measures it (the form image and the window
+  // share their coordinates here: there is no border window).
+  ASSERT_TRUE(file->OnAdvancedDrawItem);
+  win::RECT ir{}, wr{};
+  ASSERT_TRUE(win::GetMenuItemRect(form->Handle(), bar->Handle(), 0, &ir));
+  win::GetWindowRect(form->Handle(), &wr);
+  const TRect drawn{ir.left - wr.left, ir.top - wr.top, ir.right - wr.left, ir.bottom - wr.top};
+  ASSERT_GT(drawn.right, drawn.left);
   forms::TBitmap* image = p->SkinData()->FCacheBmp;
   const int x = drawn.left + 1, y = drawn.top + 1;  // inside the margin, away from the text
   EXPECT_EQ(Pixel(image, x, y), kLineRgb);

@@ -1,0 +1,178 @@
+// The skinned form's side of the skinned menus and of the library commands that other units of the skin send to a
+// form: a new skin hooks the form's menus into the menu painter and drops the painter's cached popup images; owner
+// drawn items and context menus are hooked as the platform asks for them; glued moves, the form's opacity and the
+// animated rescale are switched by command.
+#include <algorithm>
+#include <functional>
+
+#include "platform/forms/forms.h"
+#include "platform/forms/menus.h"
+#include "platform/win/menu.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/forms/acCtrlAdapter.h"
+#include "skin/forms/acDwm.h"
+#include "skin/forms/acTitleBar.h"
+#include "skin/forms/sSkinMenus.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSkinProvider_anim.h"
+
+namespace skin {
+
+namespace {
+
+constexpr int skcAnimatedRescale = 87;  // high word of LParam the new PPI, low word whether the window may be made anew
+
+int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
+
+bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
+
+TsSkinableMenus* PainterOf(TsSkinManager* Manager) {
+  return Manager ? dynamic_cast<TsSkinableMenus*>(Manager->SkinableMenus()) : nullptr;
+}
+
+void DropMenuImages(TsSkinManager* Manager) {
+  if (TacMenuPainter* p = Manager ? Manager->SkinableMenus() : nullptr) p->ClearMenuInfos();
+}
+
+}  // namespace
+
+// ---- Menus ----------------------------------------------------------------------------------------------------------
+void TsSkinProvider::HookFormMenus(bool Active) {
+  TsSkinManager* m = SkinManager();
+  TsSkinableMenus* painter = PainterOf(m);
+  if (!painter || !FForm || m != DefaultManager() || m->IsDesigning()) return;
+  const bool popups = Active && m->SkinnedPopups();
+  const bool line = Active && NonClientSkinned();
+  std::function<void(rtl::TComponent*)> walk = [&](rtl::TComponent* Owner) {
+    for (int i = 0; i < Owner->ComponentCount(); ++i) {
+      rtl::TComponent* c = Owner->Components(i);
+      if (auto* mm = dynamic_cast<forms::TMainMenu*>(c)) {
+        painter->InitMenuLine(mm, line);
+        for (int j = 0; mm->Items() && j < mm->Items()->Count(); ++j) painter->HookItem(mm->Items()->Items(j), popups);
+      } else if (auto* pm = dynamic_cast<forms::TPopupMenu*>(c)) {
+        painter->HookPopupMenu(pm, popups);
+      } else if (auto* item = dynamic_cast<forms::TMenuItem*>(c)) {
+        // The items of a main menu were reached through their menu.
+        if (!dynamic_cast<forms::TMainMenu*>(item->GetParentMenu())) painter->HookItem(item, popups);
+      } else if (dynamic_cast<forms::TFrame*>(c)) {
+        walk(c);
+      }
+    }
+  };
+  walk(FForm);
+}
+
+bool TsSkinProvider::FormMenuMessage(forms::TMessage& Message) {
+  TsSkinManager* m = SkinManager();
+  switch (Message.Msg) {
+    case win::WM_MEASUREITEM: {
+      // The platform measures the menu line's items before they are drawn: they get the skinned painter first.
+      const auto* mis = reinterpret_cast<const win::MEASUREITEMSTRUCT*>(Message.LParam);
+      if (mis && mis->CtlType == win::ODT_MENU && HasMenuLine() && m && NonClientSkinned() && FForm->Menu())
+        if (TsSkinableMenus* painter = PainterOf(m))
+          painter->InitItem(FForm->Menu()->FindItem(mis->itemID, forms::TFindItemKind::fkCommand), true);
+      PassOn(Message);
+      return true;
+    }
+    case win::WM_CONTEXTMENU:
+      if (forms::TPopupMenu* menu = FForm->PopupMenu())
+        if (TsSkinableMenus* painter = PainterOf(m)) painter->HookPopupMenu(menu, m->SkinnedPopups());
+      PassOn(Message);
+      return true;
+    default: return false;
+  }
+}
+
+// ---- Library commands -----------------------------------------------------------------------------------------------
+// A new skin was loaded (before the skinned/unskinned split): the old skin's table and fades go.
+void TsSkinProvider::SkinLoadedCommand(forms::TMessage& Message) {
+  FCommonData->SetCommonSkinData(nullptr);
+  KillAnimations();
+  auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
+  if (!Has(FForm, rtl::csDestroying) && m && m == SkinManager() && !SystemMenu) PrepareForm();
+}
+
+// The skin goes: the form's menus are painted by the platform again.
+void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
+  auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
+  if (!m || m != SkinManager()) return;
+  DropMenuImages(m);
+  if (!Has(FForm, rtl::csDestroying) && !Has(this, rtl::csDestroying)) HookFormMenus(false);
+}
+
+bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
+  if (CommandCode(Message) != skcSkinLoaded) return false;
+  auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
+  if (Has(FForm, rtl::csDestroying) || !FCommonData || !m || m != SkinManager()) return false;
+  // The form becomes skinned by this skin: it takes its sections and its menus are hooked into the painter.
+  DropMenuImages(m);
+  FCommonData->UpdateIndexes(true);
+  UpdateSkinIndexes();
+  if (!FForm->HandleAllocated()) return true;
+  ApplySysMenuRule();
+  InitCaptionButtons();
+  if (!m->IsLoading()) {
+    if (FForm->Menu() && FMenuOwnerDraw) MenusInitialized = true;
+    HookFormMenus(true);
+    InitMenus();
+  }
+  FCommonData->BGChanged = true;
+  FLinesCount = -1;
+  if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) MakeMDIForm();
+  InitTitleItems();
+  SetDwmTransitions(FForm->Handle(), NonClientSkinned());
+  AdaptFormControls(this);
+  return true;
+}
+
+bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
+  switch (CommandCode(Message)) {
+    case skcSkinLoaded: {
+      auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
+      if (!m || m != SkinManager()) return true;
+      DropMenuImages(m);
+      FCommonData->UpdateIndexes(true);
+      UpdateSkinIndexes();
+      if (TempBmp) TempBmp->SetSize(0, 0);
+      InitCaptionButtons();
+      ApplySysMenuRule();
+      // The painter takes the new skin for every menu of the program.
+      m->SkinableMenus()->UpdateMenus();
+      FCommonData->BGChanged = true;
+      FLinesCount = -1;
+      InitTitleItems();
+      if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) MakeMDIForm();
+      if (FTitleBar)
+        for (int i = 0; i < FTitleBar->Items()->Count(); ++i) FTitleBar->Items()->Items(i)->FreeTimer();
+      return true;
+    }
+    case skcSkinApplied: {
+      // The menus follow whether the form took the skin; the menu line is counted and built again.
+      auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
+      if (m && m == SkinManager() && !m->IsLoading()) {
+        FLinesCount = -1;
+        UpdateMenu();
+        HookFormMenus(FCommonData->Skinned());
+      }
+      return false;
+    }
+    case skcSetFormMoving:
+      // While set, the forms glued to this one stay where they are when it moves.
+      if (Message.LParam == 1)
+        FFormState |= fsGluedMove;
+      else
+        FFormState &= ~fsGluedMove;
+      return true;
+    case skcIsFormMoving: Message.Result = (FFormState & fsGluedMove) ? 1 : 0; return true;
+    case skcSetFormAlpha:
+      SetFormAlpha(this, static_cast<std::uint8_t>(std::clamp<win::LPARAM>(Message.LParam, 0, 255)));
+      return true;
+    case skcAnimatedRescale:
+      StartAnimatedRescale(this, static_cast<int>((Message.LParam >> 16) & 0xFFFF), (Message.LParam & 0xFFFF) != 0);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace skin

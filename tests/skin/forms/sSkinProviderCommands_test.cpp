@@ -1,0 +1,190 @@
+// The skinned form's link to the skinned menus and the library commands it answers: a new skin hooks the menus of
+// the program and of the form and drops the painter's cached popup images, removing the skin unhooks the form's
+// menus; owner-drawn menu-line items and the form's context menu are hooked as the platform asks for them; glued
+// moves are suspended, the form's opacity set and the animated rescale started by command.
+#include <gtest/gtest.h>
+
+#include "platform/forms/menus.h"
+#include "platform/win/menu.h"
+#include "skin/forms/sSkinMenus.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/forms/sSkinProvider_anim.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+using namespace skin;
+using forms::TMenuItem;
+
+namespace {
+
+win::WPARAM Command(int Code) { return static_cast<win::WPARAM>(Code) << 16; }
+
+class CommandTest : public formtest::FormTest {
+ protected:
+  void SetUp() override {
+    formtest::FormTest::SetUp();
+    StartSkin(true);
+    painter = dynamic_cast<TsSkinableMenus*>(manager->SkinableMenus());
+    ASSERT_NE(painter, nullptr);
+  }
+  void TearDown() override {
+    ClearMenuInfos();
+    formtest::FormTest::TearDown();
+  }
+  static forms::TPopupMenu* NewPopup(rtl::TComponent* Owner) {
+    auto* menu = new forms::TPopupMenu(Owner);
+    for (const char16_t* c : {u"One", u"Two"}) {
+      auto* item = new TMenuItem(menu);
+      item->SetCaption(c);
+      menu->Items()->Add(item);
+    }
+    return menu;
+  }
+  bool Hooked(forms::TPopupMenu* Menu) {
+    return Menu->OwnerDraw() && painter->HasPopupHandlers(Menu->Items()->Items(0)) &&
+           painter->HasPopupHandlers(Menu->Items()->Items(1));
+  }
+  static std::uint8_t Alpha(win::HWND h) {
+    win::BYTE a = 0;
+    win::DWORD flags = 0;
+    return win::GetLayeredWindowAttributes(h, nullptr, &a, &flags) && (flags & win::LWA_ALPHA) ? a : 255;
+  }
+  static bool Layered(win::HWND h) {
+    return static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED;
+  }
+
+  TsSkinableMenus* painter = nullptr;
+};
+
+TEST_F(CommandTest, NewSkinHooksTheMenusAndDropsCachedPopupImagesRemovalUnhooksTheFormsMenus) {
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  ASSERT_TRUE(p->SkinData()->Skinned());
+  forms::TPopupMenu* own = NewPopup(f);
+  forms::TPopupMenu* elsewhere = NewPopup(forms::Application);
+  EXPECT_FALSE(Hooked(own));
+  painter->GetMenuInfo(own->Items()->Items(0), nullptr, nullptr);
+  ASSERT_EQ(MenuInfos.size(), 1u);
+
+  // The skin is announced again (as after a change of skin): every menu of the program gets the painter.
+  manager->UpdateSkin(true);
+  EXPECT_TRUE(Hooked(own));
+  EXPECT_TRUE(Hooked(elsewhere));
+  EXPECT_TRUE(MenuInfos.empty()) << "popup images of the old skin are dropped";
+
+  // The skin goes: the form's menus are painted by the platform again.
+  manager->SetActive(false);
+  EXPECT_FALSE(p->SkinData()->Skinned());
+  EXPECT_FALSE(own->OwnerDraw());
+  EXPECT_FALSE(painter->HasPopupHandlers(own->Items()->Items(0)));
+
+  // The skin comes back while the form is not skinned: the form takes it and its menus are hooked again.
+  manager->SetActive(true);
+  EXPECT_TRUE(p->SkinData()->Skinned());
+  EXPECT_TRUE(Hooked(own));
+}
+
+TEST_F(CommandTest, ContextMenuIsHookedAsTheManagerSkinsPopups) {
+  forms::TForm* f = NewForm();
+  Attach(f);
+  forms::TPopupMenu* menu = NewPopup(f);
+  menu->SetAutoPopup(false);  // the platform would run the menu's loop
+  f->SetPopupMenu(menu);
+  for (const bool skinned : {true, false, true}) {
+    manager->SetSkinnedPopups(skinned);
+    menu->SetOwnerDraw(!skinned);
+    win::SendMessageW(f->Handle(), win::WM_CONTEXTMENU, reinterpret_cast<win::WPARAM>(f->Handle()), -1);
+    EXPECT_EQ(menu->OwnerDraw(), skinned);
+    EXPECT_EQ(painter->HasPopupHandlers(menu->Items()->Items(1)), skinned);
+  }
+}
+
+TEST_F(CommandTest, MeasuredMenuLineItemGetsTheSkinnedPainter) {
+  forms::TForm* f = NewForm();
+  auto* menu = new forms::TMainMenu(f);
+  auto* top = new TMenuItem(menu);
+  top->SetCaption(u"File");
+  menu->Items()->Add(top);
+  auto* sub = new TMenuItem(menu);
+  sub->SetCaption(u"Open");
+  top->Add(sub);
+  f->SetMenu(menu);
+  Pump();
+  TsSkinProvider* p = Attach(f);
+  ASSERT_TRUE(p->HasMenuLine());
+  top->OnAdvancedDrawItem = nullptr;
+  top->OnMeasureItem = nullptr;
+  // Something other than a menu item is left alone.
+  win::MEASUREITEMSTRUCT mis{};
+  mis.CtlType = win::ODT_BUTTON;
+  mis.itemID = static_cast<win::UINT>(top->Command());
+  win::SendMessageW(f->Handle(), win::WM_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mis));
+  EXPECT_FALSE(top->OnMeasureItem);
+  mis.CtlType = win::ODT_MENU;
+  win::SendMessageW(f->Handle(), win::WM_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mis));
+  EXPECT_TRUE(top->OnMeasureItem);
+  EXPECT_TRUE(top->OnAdvancedDrawItem);
+  EXPECT_FALSE(painter->HasPopupHandlers(top)) << "a menu-bar item is painted over the menu line";
+  mis.itemID = static_cast<win::UINT>(sub->Command());
+  win::SendMessageW(f->Handle(), win::WM_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mis));
+  EXPECT_TRUE(painter->HasPopupHandlers(sub));
+}
+
+TEST_F(CommandTest, GluedMoveCanBeSuspendedByCommand) {
+  forms::TForm* master = NewForm();
+  TsSkinProvider* p = Attach(master);
+  master->SetBounds(100, 100, 300, 200);
+  p->GluedForms->Add(u"Slave");
+  forms::TForm* slave = NewForm();
+  slave->SetName(u"Slave");
+  slave->SetBounds(400, 150, 200, 100);
+  Attach(slave);
+  Pump();
+  UpdateGluedForms(p);
+  const win::HWND h = master->Handle();
+  EXPECT_EQ(win::SendMessageW(h, SM_ALPHACMD, Command(skcIsFormMoving), 0), 0);
+  win::SendMessageW(h, SM_ALPHACMD, Command(skcSetFormMoving), 1);
+  EXPECT_EQ(win::SendMessageW(h, SM_ALPHACMD, Command(skcIsFormMoving), 0), 1);
+  master->SetBounds(100, 120, 300, 200);
+  EXPECT_EQ(slave->Top(), 150) << "the slave stays while glued moves are suspended";
+  win::SendMessageW(h, SM_ALPHACMD, Command(skcSetFormMoving), 0);
+  EXPECT_EQ(win::SendMessageW(h, SM_ALPHACMD, Command(skcIsFormMoving), 0), 0);
+  UpdateGluedForms(p);
+  master->SetBounds(70, 120, 300, 200);
+  EXPECT_EQ(slave->Left(), 370);
+  EXPECT_EQ(slave->Top(), 150);
+}
+
+TEST_F(CommandTest, AlphaCommandMakesAVisibleFormTranslucentOrOpaque) {
+  forms::TForm* f = NewForm();
+  Attach(f);
+  const win::HWND h = f->Handle();
+  win::SendMessageW(h, SM_ALPHACMD, Command(skcSetFormAlpha), 128);
+  EXPECT_TRUE(Layered(h));
+  EXPECT_EQ(Alpha(h), 128);
+  win::SendMessageW(h, SM_ALPHACMD, Command(skcSetFormAlpha), 255);
+  EXPECT_FALSE(Layered(h));
+  // A hidden form is left as it is.
+  f->Hide();
+  win::SendMessageW(h, SM_ALPHACMD, Command(skcSetFormAlpha), 64);
+  EXPECT_FALSE(Layered(h));
+}
+
+TEST_F(CommandTest, RescaleCommandStartsTheAnimatedRescaleToTheGivenDensity) {
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  const int w = f->Width();
+  win::SendMessageW(f->Handle(), SM_ALPHACMD, Command(87), (144 << 16) | 1);
+  TacScaleThread* t = p->FScaleThread;
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->CanRecreate);
+  EXPECT_EQ(t->NewBoundsRect.right - t->NewBoundsRect.left, w * 144 / 96);
+  EXPECT_TRUE(Layered(f->Handle()));
+  for (int i = 0; i < 200 && p->FScaleThread; ++i) RunFor(10);
+  EXPECT_EQ(p->FScaleThread, nullptr);
+  RunFor(30);  // the thread wakes, ends and frees itself
+  EXPECT_FALSE(Layered(f->Handle()));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include "platform/forms/forms.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sStyleSimply.h"
@@ -59,6 +60,14 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       return;
     case win::WM_SETTINGCHANGE:
       FCommonData->BGChanged = true;
+      if (auto* t = dynamic_cast<TacMinTimer*>(FormTimer); t && Message.WParam == win::SPI_SETWORKAREA) {
+        // The panel moved: a flight under way, or the one back later, aims at its new place.
+        t->RectTo = GetTaskbarTarget(t->RectFrom, t->FormHandle, t->TBPosition);
+        t->CurLeft = t->RectTo.left;
+        t->CurTop = t->RectTo.top;
+        t->CurRight = t->RectTo.right;
+        t->CurBottom = t->RectTo.bottom;
+      }
       PassOn(Message);
       return;
     case win::WM_STYLECHANGED: {

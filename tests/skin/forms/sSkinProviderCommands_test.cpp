@@ -4,8 +4,10 @@
 // moves are suspended, the form's opacity set and the animated rescale started by command.
 #include <gtest/gtest.h>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
+#include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -27,6 +29,8 @@ class CommandTest : public formtest::FormTest {
     ASSERT_NE(painter, nullptr);
   }
   void TearDown() override {
+    win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, nullptr, 0);
+    display::Headless().SetCompositionEnabled(false);
     ClearMenuInfos();
     formtest::FormTest::TearDown();
   }
@@ -185,6 +189,28 @@ TEST_F(CommandTest, RescaleCommandStartsTheAnimatedRescaleToTheGivenDensity) {
   EXPECT_EQ(p->FScaleThread, nullptr);
   RunFor(30);  // the thread wakes, ends and frees itself
   EXPECT_FALSE(Layered(f->Handle()));
+}
+
+TEST_F(CommandTest, AMovedPanelGivesTheMinimiseFlightItsNewTarget) {
+  display::Headless().SetCompositionEnabled(true);  // the flights need a compositing desktop
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  manager->AnimEffects()->Minimizing()->SetTime(6);  // a flight of one step: it lies at its target at once
+  win::RECT bottomPanel{0, 0, 1920, 1040};
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, &bottomPanel, 0);
+  win::SendMessageW(f->Handle(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->Minimized);
+  const int h = t->RectTo.bottom - t->RectTo.top;
+  EXPECT_GE(t->RectTo.top, 1040 - h);
+  // The panel goes to the top of the screen: the flight back starts there.
+  win::RECT topPanel{0, 40, 1920, 1080};
+  win::SystemParametersInfoW(win::SPI_SETWORKAREA, 0, &topPanel, 2 /* send the change */);
+  EXPECT_EQ(t->RectTo.top + h / 2, 20);
+  EXPECT_EQ(t->RectTo.bottom - t->RectTo.top, h);
+  EXPECT_EQ(t->CurTop, t->RectTo.top);
+  EXPECT_EQ(t->CurLeft, t->RectTo.left);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ struct Window : std::enable_shared_from_this<Window> {
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
   bool pushedImage = false;  // fed by UpdateLayeredWindow: it shows the pushed image, painting never reaches it
+  bool transitionsOff = false;  // DWMWA_TRANSITIONS_FORCEDISABLED
   // Display surface of a top-level (0 = none) and its backing image, into which children paint too.
   std::uint64_t surface = 0;
   std::uint64_t stackedBelow = 0;  // the surface the display was last told it lies under (0 = on top)

@@ -162,6 +162,7 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("user32", "GetSystemMetricsForDpi", reinterpret_cast<FARPROC>(&GetSystemMetricsForDpi));
     RegisterEntryPoint("user32", "TrackMouseEvent", reinterpret_cast<FARPROC>(&TrackMouseEvent));
     RegisterEntryPoint("dwmapi", "DwmIsCompositionEnabled", reinterpret_cast<FARPROC>(&DwmIsCompositionEnabled));
+    RegisterEntryPoint("dwmapi", "DwmSetWindowAttribute", reinterpret_cast<FARPROC>(&DwmSetWindowAttribute));
     RegisterEntryPoint("user32", "MonitorFromWindow", reinterpret_cast<FARPROC>(&MonitorFromWindow));
     RegisterEntryPoint("user32", "MonitorFromPoint", reinterpret_cast<FARPROC>(&MonitorFromPoint));
     RegisterEntryPoint("user32", "GetMonitorInfoW", reinterpret_cast<FARPROC>(&GetMonitorInfoW));

@@ -93,12 +93,16 @@ void TsSkinProvider::SkinLoadedCommand(forms::TMessage& Message) {
   if (!Has(FForm, rtl::csDestroying) && m && m == SkinManager() && !SystemMenu) PrepareForm();
 }
 
-// The skin goes: the form's menus are painted by the platform again.
+// The skin goes: the form's menus are painted by the platform again, and the desktop's transitions show again.
 void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
   auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
   if (!m || m != SkinManager()) return;
   DropMenuImages(m);
-  if (!Has(FForm, rtl::csDestroying) && !Has(this, rtl::csDestroying)) HookFormMenus(false);
+  if (Has(FForm, rtl::csDestroying) || Has(this, rtl::csDestroying)) return;
+  HookFormMenus(false);
+  // The form's skin data lets the sections go, so the next skin reaches it as a form to be skinned anew.
+  HandleSkinCommand(Message, FCommonData);
+  if (FForm->HandleAllocated()) SetDwmTransitions(FForm->Handle(), false);
 }
 
 bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {

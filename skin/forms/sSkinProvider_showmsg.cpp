@@ -2,6 +2,7 @@
 #include "platform/forms/forms.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/acntTypes.h"
@@ -149,6 +150,8 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
     AttachScrollHandler();
     return;
   }
+  // The desktop's own transitions would show the platform's frame: they are off while the frame is skinned.
+  SetDwmTransitions(h, NonClientSkinned());
   FFormState &= ~fsSnapshot;
   if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
     NotifySkinEditor(h);

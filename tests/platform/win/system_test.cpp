@@ -1,6 +1,7 @@
 // System information: monitors and the work area, system parameters, the version, cursors and the module table
 // of optional entry points.
 #include "platform/gdi/gdiplus.h"
+#include "platform/win/dwmapi.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -108,6 +109,29 @@ TEST_F(System, ModuleTableGivesRegisteredEntriesAndNilForTheRest) {
   ASSERT_NE(libc, nullptr);
   EXPECT_NE(GetProcAddress(libc, "strlen"), nullptr);
   EXPECT_TRUE(FreeLibrary(libc));
+}
+
+TEST_F(System, TransitionsAttributeIsKeptPerWindowAndReachedByName) {
+  HWND a = Top(u"a", WS_POPUP, 0, 0, 10, 10), b = Top(u"b", WS_POPUP, 20, 0, 10, 10);
+  auto set = reinterpret_cast<HRESULT (*)(HWND, DWORD, const void*, DWORD)>(
+      GetProcAddress(LoadLibraryW(u"dwmapi.dll"), "DwmSetWindowAttribute"));
+  ASSERT_NE(set, nullptr);
+  const BOOL on = TRUE, off = FALSE;
+  EXPECT_EQ(set(a, DWMWA_TRANSITIONS_FORCEDISABLED, &on, sizeof on), 0);
+  BOOL value = FALSE;
+  EXPECT_EQ(DwmGetWindowAttribute(a, DWMWA_TRANSITIONS_FORCEDISABLED, &value, sizeof value), 0);
+  EXPECT_TRUE(value);
+  EXPECT_EQ(DwmGetWindowAttribute(b, DWMWA_TRANSITIONS_FORCEDISABLED, &value, sizeof value), 0);
+  EXPECT_FALSE(value);
+  EXPECT_EQ(set(a, DWMWA_TRANSITIONS_FORCEDISABLED, &off, sizeof off), 0);
+  DwmGetWindowAttribute(a, DWMWA_TRANSITIONS_FORCEDISABLED, &value, sizeof value);
+  EXPECT_FALSE(value);
+  // Other attributes, short values and dead windows are refused.
+  EXPECT_NE(set(a, 2, &on, sizeof on), 0);
+  EXPECT_NE(set(a, DWMWA_TRANSITIONS_FORCEDISABLED, &on, 1), 0);
+  DestroyWindow(b);
+  EXPECT_NE(set(b, DWMWA_TRANSITIONS_FORCEDISABLED, &on, sizeof on), 0);
+  EXPECT_NE(DwmGetWindowAttribute(b, DWMWA_TRANSITIONS_FORCEDISABLED, &value, sizeof value), 0);
 }
 
 TEST_F(System, StringTablesOfBuiltinLibraries) {

@@ -6,6 +6,7 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/menus.h"
+#include "platform/win/dwmapi.h"
 #include "platform/win/menu.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinMenus.h"
@@ -211,6 +212,32 @@ TEST_F(CommandTest, AMovedPanelGivesTheMinimiseFlightItsNewTarget) {
   EXPECT_EQ(t->RectTo.bottom - t->RectTo.top, h);
   EXPECT_EQ(t->CurTop, t->RectTo.top);
   EXPECT_EQ(t->CurLeft, t->RectTo.left);
+}
+
+TEST_F(CommandTest, DesktopTransitionsAreOffWhileTheFrameIsSkinned) {
+  display::Headless().SetCompositionEnabled(true);
+  forms::TForm* f = NewForm();
+  TsSkinProvider* p = Attach(f);
+  auto transitionsOff = [&] {
+    win::BOOL off = win::FALSE;
+    win::DwmGetWindowAttribute(f->Handle(), win::DWMWA_TRANSITIONS_FORCEDISABLED, &off, sizeof off);
+    return off != win::FALSE;
+  };
+  auto showAgain = [&] {
+    f->Hide();
+    f->Show();
+    Pump();
+  };
+  showAgain();
+  EXPECT_TRUE(transitionsOff());
+  manager->SetActive(false);
+  EXPECT_FALSE(transitionsOff());
+  showAgain();
+  EXPECT_FALSE(transitionsOff());
+  // The skin comes back to the shown form.
+  manager->SetActive(true);
+  ASSERT_TRUE(p->SkinData()->Skinned());
+  EXPECT_TRUE(transitionsOff());
 }
 
 }  // namespace

@@ -96,6 +96,15 @@ win::HWND TacBorderForm::OwnerHandle() {
   return dlg_ ? dlg_->BorderOwnerHandle() : nullptr;
 }
 
+TPoint TacBorderForm::FrameOffset() {
+  TacSkinData* sd = SkinOf(this);
+  const win::HWND owner = OwnerHandle();
+  const int e = GetExtraBorderWidth(this, owner), t = GetExtraTitleHeight(this);
+  if (sd && sd->ExDrawMode != 0) return TPoint{e + sd->ExContentOffs, t + sd->ExContentOffs};
+  const TRect sh = ShadowSize();
+  return TPoint{sh.left + e, sh.top + t};
+}
+
 TRect TacBorderForm::ShadowSize() {
   if (sp) return sp->ShadowSize();
   TacSkinData* sd = SkinOf(this);
@@ -617,9 +626,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (sp && (OwnerFormState() & fsBlendMoving) && AForm && wp && sd && sp->ScreenSnap && owner &&
           !win::IsZoomed(owner) && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0)) {
         // The form's frame snaps, not the shadow around it.
-        const TRect sh = ShadowSize();
-        const int e = GetExtraBorderWidth(this, owner), t = GetExtraTitleHeight(this);
-        const TPoint o = sd->ExDrawMode != 0 ? TPoint{e + sd->ExContentOffs, t + sd->ExContentOffs} : TPoint{sh.left + e, sh.top + t};
+        const TPoint o = FrameOffset();
         int x = wp->x + o.x, y = wp->y + o.y;
         SnapPosition(sp, x, y);
         wp->x = x - o.x;

@@ -46,6 +46,8 @@ class TacBorderForm : public rtl::TPersistent {
   void CreateNewForm();
   win::HWND OwnerHandle();
   TRect ShadowSize();
+  // Where the owner's frame starts in the border window (the shadow and the extended border before it).
+  TPoint FrameOffset();
   int OffsetX();
   int OffsetY();
   bool PaintAll();

@@ -530,17 +530,23 @@ void MoveGluedForms(TsSkinProvider* Provider, bool FromBorderWindow) {
   if (Provider->FFormState & fsGluedMove) return;
   forms::TCustomForm* form = Provider->Form();
   if (!form || !Provider->GluedForms) return;
-  // The border window carries the form with it, so the form's own corner is the origin in both cases.
-  (void)FromBorderWindow;
+  // A border window dragged on its own (a translucent drag) leaves the form behind until the drag ends: the slaves
+  // follow where the form's frame lies in it.
+  TPoint origin{form->Left(), form->Top()};
+  if (TacBorderForm* b = Provider->BorderForm; FromBorderWindow && b && b->AForm && b->AForm->HandleAllocated()) {
+    const TRect r = WindowRect(b->AForm->Handle());
+    const TPoint o = b->FrameOffset();
+    origin = TPoint{r.left + o.x, r.top + o.y};
+  }
   for (int n = 0; n < Provider->GluedForms->Count(); ++n) {
     const String name = Provider->GluedForms->Strings(n);
     for (const TacFormsCouple& c : std::vector<TacFormsCouple>(couples)) {
       if (c.Master != form || c.Slave->Name() != name) continue;
       // While it is carried along the slave neither snaps (which would unglue it) nor carries its own slaves.
-      TsSkinProvider* slave = GetFormProvider(c.Slave);
-      if (slave) slave->FFormState |= fsGluedMove;
-      c.Slave->SetBounds(form->Left() + c.Pos.x, form->Top() + c.Pos.y, c.Slave->Width(), c.Slave->Height());
-      if (slave) slave->FFormState &= ~fsGluedMove;
+      const win::HWND slave = c.Slave->HandleAllocated() ? c.Slave->Handle() : nullptr;
+      if (slave) win::SendMessageW(slave, SM_ALPHACMD, AlphaCmdWParam(skcSetFormMoving), 1);
+      c.Slave->SetBounds(origin.x + c.Pos.x, origin.y + c.Pos.y, c.Slave->Width(), c.Slave->Height());
+      if (slave) win::SendMessageW(slave, SM_ALPHACMD, AlphaCmdWParam(skcSetFormMoving), 0);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/forms/menus.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/menu.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
@@ -238,6 +239,55 @@ TEST_F(CommandTest, DesktopTransitionsAreOffWhileTheFrameIsSkinned) {
   manager->SetActive(true);
   ASSERT_TRUE(p->SkinData()->Skinned());
   EXPECT_TRUE(transitionsOff());
+}
+
+// A translucent drag of a form with an extended-border window moves the border window alone: its frame snaps and
+// the glued forms follow it.
+class BorderDragTest : public formtest::FormTest {};
+
+TEST_F(BorderDragTest, BorderWindowDraggedAloneSnapsTheFrameAndCarriesTheGluedForms) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  forms::TForm* master = NewForm();
+  master->SetBounds(300, 200, 300, 200);
+  TsSkinProvider* p = Attach(master);
+  Pump();
+  ASSERT_TRUE(p->BorderForm && p->BorderForm->AForm);
+  const win::HWND bw = p->BorderForm->AForm->Handle();
+  const TPoint o = p->BorderForm->FrameOffset();
+  win::RECT br{};
+  win::GetWindowRect(bw, &br);
+  ASSERT_EQ(br.left + o.x, master->Left());
+  ASSERT_EQ(br.top + o.y, master->Top());
+  // The slave touches the master's right edge as the skin draws them (their extended borders included).
+  const int e = GetExtraBorderWidth(p->BorderForm, master->Handle());
+  forms::TForm* slave = NewForm();
+  slave->SetName(u"Slave");
+  slave->SetBounds(600 + 2 * e, 250, 200, 100);
+  Attach(slave);
+  p->GluedForms->Add(u"Slave");
+  Pump();
+  UpdateGluedForms(p);
+  ASSERT_TRUE(IsGluedSlave(p, slave));
+
+  p->FFormState |= fsBlendMoving;
+  const auto moveBorder = [&](int X, int Y) {
+    win::SetWindowPos(bw, nullptr, X, Y, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  };
+  moveBorder(br.left + 50, br.top + 30);
+  EXPECT_EQ(master->Left(), 300) << "the form waits where it was";
+  EXPECT_EQ(slave->Left(), 650 + 2 * e);
+  EXPECT_EQ(slave->Top(), 280);
+  // With snapping, a frame dropped a few pixels from the work area's left edge lands with its extended border on
+  // that edge.
+  p->ScreenSnap = true;
+  moveBorder(-o.x + e + 5, br.top + 30);
+  win::GetWindowRect(bw, &br);
+  EXPECT_EQ(br.left + o.x, e);
+  EXPECT_EQ(slave->Left(), e + 300 + 2 * e);
+  p->FFormState &= ~fsBlendMoving;
+  display::Headless().SetCompositionEnabled(false);
 }
 
 }  // namespace

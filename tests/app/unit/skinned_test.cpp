@@ -1,0 +1,115 @@
+// The console under a skin: once the main window's manager has found one, every window of the program paints
+// its frame from it, and the message boxes the console shows are skinned by the dialog hook.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/Start.h"
+#include "console/RedFTP.h"
+#include "console/Unit1.h"
+#include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/dialog.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/acDials.h"
+#include "skin/forms/sSkinProvider.h"
+#include "tests/skin/engine/support/test_skin.h"
+#include "tools/pty_peer.h"
+
+namespace {
+
+namespace clk = rtl::clock;
+
+constexpr std::uint32_t kTitleActive = 0x3366CC;  // 0xRRGGBB of the active caption in the skin below
+
+std::string Bgr(std::uint32_t rgb) {  // a colour as the skin options write it
+  return std::to_string(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
+
+class Skinned : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display::Headless();
+    clk::UseVirtualTime(true);
+    clk::SetAutoAdvance(true);
+    tools::UsePorts({peer.SlavePath()});
+    app::Initialize();
+    app::CreateForms();
+    folder = std::filesystem::temp_directory_path() / ("ltr40-skin-" + std::to_string(::getpid()));
+    testskin::Skin s = testskin::StandardSkin();
+    s.options += "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + Bgr(0x999999) + "\r\nHOTCOLOR=" + Bgr(kTitleActive) +
+                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+    std::filesystem::create_directories(folder);
+    testskin::WriteFolder(s, folder.string() + "/", "Console");
+  }
+  void TearDown() override {
+    app::Finish();
+    clk::SetAutoAdvance(false);
+    clk::UseVirtualTime(false);
+    std::filesystem::remove_all(folder);
+  }
+  void LoadSkin() {
+    skin::TsSkinManager* m = console::Form1->sSkinManager1;
+    m->SetSkinDirectory(rtl::Utf8ToString(folder.string() + "/"));
+    m->SetSkinName(u"Console");
+    m->SetActive(true);  // it switched itself off when its own skin was not found
+    ASSERT_TRUE(m->IsActive());
+    forms::Application->ProcessMessages();
+  }
+  // 0xRRGGBB of a window (frame included) at a point of the window.
+  static std::uint32_t WindowPixel(win::HWND Wnd, int X, int Y) {
+    const win::HDC dc = win::GetWindowDC(Wnd);
+    const win::COLORREF c = win::GetPixel(dc, X, Y);
+    win::ReleaseDC(Wnd, dc);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  }
+
+  tools::PtyPeer peer;
+  std::filesystem::path folder;
+};
+
+TEST_F(Skinned, TheMainWindowsSkinReachesTheFramesOfTheConsolesWindows) {
+  console::Form1->Show();
+  console::Form6->Show();
+  forms::Application->ProcessMessages();
+  const win::HWND ftp = console::Form6->Handle();
+  const int captionY = win::GetSystemMetrics(win::SM_CYFRAME) + 2;
+  const std::uint32_t plain = WindowPixel(ftp, console::Form6->Width() / 2, captionY);
+  EXPECT_NE(plain, kTitleActive);
+
+  LoadSkin();
+  win::SetActiveWindow(ftp);
+  win::RedrawWindow(ftp, nullptr, nullptr, win::RDW_FRAME | win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+  forms::Application->ProcessMessages();
+  EXPECT_TRUE(console::Form6->sSkinProvider1->SkinData()->Skinned());
+  EXPECT_TRUE(console::Form1->sSkinProvider1->SkinData()->Skinned());
+  const int skinnedY = skin::SysBorderWidth(ftp, nullptr) + 2;
+  EXPECT_EQ(WindowPixel(ftp, console::Form6->Width() / 2, skinnedY), kTitleActive);
+}
+
+TEST_F(Skinned, TheConsolesMessageBoxesAreSkinnedByTheDialogHook) {
+  LoadSkin();
+  win::SetMessageBoxHook(nullptr);
+  win::HWND box = nullptr;
+  bool skinned = false;
+  const win::HWND timer = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER || box) return;
+    box = win::GetActiveWindow();
+    skinned = skin::FindProvider(box) != nullptr;
+    win::SendMessageW(win::GetDlgItem(box, win::IDOK), win::BM_CLICK, 0, 0);
+  });
+  win::SetTimer(timer, 1, 10, nullptr);
+  // "ОК" of the FTP settings with no address: the console's warning box.
+  console::Form6->sEdit1->SetText(u"");
+  console::Form6->sButton1Click(nullptr);
+  win::KillTimer(timer, 1);
+  forms::DeallocateHWnd(timer);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(skinned);
+}
+
+}  // namespace

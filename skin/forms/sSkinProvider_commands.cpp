@@ -9,6 +9,7 @@
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/acDwm.h"
@@ -178,5 +179,24 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
     default: return false;
   }
 }
+
+// ---- The application window ------------------------------------------------------------------------------------------
+namespace {
+
+// What the manager's hook of the application window leaves to form skinning: the taskbar's request for the window
+// menu of a main form that the taskbar shows drops the form's skinned system menu.
+bool ApplicationWindowMessage(TsSkinManager*, forms::TMessage& Message) {
+  if (Message.Msg != WM_POPUPSYSMENU || !forms::Application || !forms::Application->MainFormOnTaskBar()) return false;
+  TsSkinProvider* p = GetFormProvider(forms::Application->MainForm());
+  if (!p) return false;
+  p->ProcessMessage(WM_POPUPSYSMENU);
+  return true;
+}
+
+void StartProviderCommands() { ManagerServices().FormAnimationMessage = ApplicationWindowMessage; }
+void StopProviderCommands() { ManagerServices().FormAnimationMessage = nullptr; }
+const bool registered = (RegisterSkinUnit(supSkinProvider, StartProviderCommands, StopProviderCommands), true);
+
+}  // namespace
 
 }  // namespace skin

@@ -241,6 +241,44 @@ TEST_F(CommandTest, DesktopTransitionsAreOffWhileTheFrameIsSkinned) {
   EXPECT_TRUE(transitionsOff());
 }
 
+int menuWindows = 0;
+win::LRESULT CountMenuWindows(int Code, win::WPARAM WParam, win::LPARAM LParam) {
+  if (Code == win::HCBT_CREATEWND && LParam) {
+    const win::CREATESTRUCTW* cs = reinterpret_cast<const win::CBT_CREATEWNDW*>(LParam)->lpcs;
+    if (cs && reinterpret_cast<std::uintptr_t>(cs->lpszClass) == 32768) ++menuWindows;
+  }
+  return win::CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+TEST_F(CommandTest, TaskbarMenuRequestToTheApplicationDropsTheMainFormsSkinnedSystemMenu) {
+  forms::TForm* main = nullptr;
+  forms::Application->CreateForm(main);
+  ASSERT_EQ(forms::Application->MainForm(), main);
+  main->Show();
+  Attach(main);
+  Pump();
+  win::HHOOK hook = win::SetWindowsHookExW(win::WH_CBT, CountMenuWindows, nullptr, win::GetCurrentThreadId());
+  const auto escape = [] {  // waits for the menu loop the drop starts
+    for (auto kind : {display::EventKind::KeyDown, display::EventKind::KeyUp}) {
+      display::Event e;
+      e.kind = kind;
+      e.vk = win::VK_ESCAPE;
+      display::Headless().Inject(e);
+    }
+  };
+  for (const bool onTaskbar : {false, true}) {
+    forms::Application->SetMainFormOnTaskBar(onTaskbar);
+    menuWindows = 0;
+    if (onTaskbar) escape();
+    win::SendMessageW(forms::Application->Handle(), WM_POPUPSYSMENU, 0, 0);
+    Pump();
+    EXPECT_EQ(menuWindows, onTaskbar ? 1 : 0) << onTaskbar;
+  }
+  win::UnhookWindowsHookEx(hook);
+  forms::Application->SetMainFormOnTaskBar(false);
+  main->Free();
+}
+
 // A translucent drag of a form with an extended-border window moves the border window alone: its frame snaps and
 // the glued forms follow it.
 class BorderDragTest : public formtest::FormTest {};

@@ -1,6 +1,12 @@
 // One poll of the FTP window fetching 500 small state files from a loopback server, against curl fetching the
-// same 500 files from the same server (one curl run, one connection, passive mode). Measured here: the poll
-// about 0.2 s, curl about 5 s, much of it curl's own pauses of up to a second between some files.
+// same 500 files from the same server (one curl run, one connection). Both send one TYPE and, per file, the
+// data-connection command and RETR (curl is told to skip its SIZE; the poll also lists the folder once and parses
+// every file into the model and tiles).
+// curl's passive transfers are not a fair measure here: its transfer loop often sits out its whole 1 s wait
+// (sometimes 0.2 s) between the passive reply and its connect to the data port, on PASV and EPSV alike, in
+// some runs before most files; its trace shows the pause between "ftp_perform ends" and "Trying". The server is
+// idle then. In active mode it never pauses, so the comparison takes curl's active transfers (CurlActive);
+// CurlPassive is kept to show the pause.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,7 +73,7 @@ void WindowPoll(benchmark::State& state) {
 }
 BENCHMARK(WindowPoll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void Curl(benchmark::State& state) {
+void RunCurl(benchmark::State& state, const std::string& mode) {
   auto& server = Server();
   std::string config = server.Root() + "/../ftp-bench-curl.cfg";
   {
@@ -79,13 +85,16 @@ void Curl(benchmark::State& state) {
       f << url << "output = \"/dev/null\"\n";
     }
   }
-  std::string cmd = "curl -s -4 --ftp-pasv -K " + config;
+  std::string cmd = "curl -s -4 --ignore-content-length " + mode + " -K " + config;
   for (auto _ : state) {
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("curl failed");
   }
   std::remove(config.c_str());
 }
-BENCHMARK(Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+void CurlActive(benchmark::State& state) { RunCurl(state, "-P 127.0.0.1"); }
+void CurlPassive(benchmark::State& state) { RunCurl(state, "--ftp-pasv --disable-epsv"); }
+BENCHMARK(CurlActive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(CurlPassive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -225,8 +225,7 @@ TacProvider::~TacProvider() {
 
 bool TacProvider::InitForm(forms::TCustomForm* Form) {
   // The run-time provider waits with its set-up until the form first asks for it (RTInit).
-  sp = new TsSkinProvider(Form);
-  sp->RTInit = true;
+  sp = TsSkinProvider::CreateRT(Form);
   sp->AfterConstruction();
   sp->SetUseGlobalColor(false);
   sp->MakeSkinMenu = false;

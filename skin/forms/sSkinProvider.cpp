@@ -16,6 +16,7 @@
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acSBUtils.h"
+#include "skin/handlers/acScrollBar.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sGraphUtils.h"
@@ -93,7 +94,7 @@ TsSkinProvider::TsSkinProvider(rtl::TComponent* AOwner) : rtl::TComponent(AOwner
       return;
     }
   } else if (TsSkinProvider* existing = GetFormProvider(form)) {
-    if (existing->RTInit)
+    if (existing->RTInit || existing->RunTimeMade)
       existing->Free();
     else
       RTEmpty = true;
@@ -144,8 +145,13 @@ void TsSkinProvider::AfterConstruction() {
 void TsSkinProvider::Loaded() {
   rtl::TComponent::Loaded();
   CopyThirdLists(false);
-  if (RTEmpty || RTInit || !FForm || Has(this, rtl::csDesigning) || !SkinManager()) return;
-  if (FCommonData->Skinned()) PrepareForm();
+  if (RTEmpty || !FForm || Has(this, rtl::csDesigning) || !SkinManager()) return;
+  if (RTInit) {
+    RTInit = false;
+    InitRunTime();
+  } else if (FCommonData->Skinned()) {
+    InitRunTime();
+  }
 }
 
 void TsSkinProvider::CopyThirdLists(bool Back) {
@@ -170,6 +176,7 @@ void TsSkinProvider::DetachFromForm() {
   if (!AddedTitle) return;
   delete Adapter;
   Adapter = nullptr;
+  FreeWndHandler(ListSW);
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
   delete AddedTitle;
@@ -431,6 +438,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   if (auto& f = ProviderServices().FreeExBorders) f(this);
   BorderForm = nullptr;
   if (handle && acSetWindowTheme) acSetWindowTheme(FForm->Handle(), nullptr, nullptr);
+  FreeWndHandler(ListSW);
   ReleaseSysMenuRule();
   if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
   FCommonData->BGChanged = true;
@@ -467,11 +475,6 @@ void TsSkinProvider::RepaintMenu() {
   if (FForm && FForm->HandleAllocated()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
 }
 
-void TsSkinProvider::AttachScrollHandler() {
-  // The form's own scroll-bar handler comes with the window handlers; until then the form keeps its scroll bars.
-  if (Has(this, rtl::csDestroying) || !FForm || !FForm->HandleAllocated() || (FFormState & fsScrollHandler)) return;
-}
-
 void TsSkinProvider::ShowNewSkin() {
   if (!FCommonData || !FForm || !FForm->HandleAllocated()) return;
   FFormState &= ~static_cast<std::uint32_t>(kFormStateCapturing);
@@ -493,6 +496,12 @@ void TsSkinProvider::PassOn(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
+  // A provider made at run time sets itself up when the form is first painted, hit-tested or shown.
+  if (RTInit && (Message.Msg == win::WM_NCHITTEST || Message.Msg == win::WM_NCPAINT ||
+                 (Message.Msg == forms::CM_VISIBLECHANGED && Message.WParam != 0))) {
+    RTInit = false;
+    InitRunTime();
+  }
   if (Message.Msg == SM_ALPHACMD && (PreFilterCommand(Message) || AdapterCommand(this, Message))) return;
   const bool skinned = !Has(FForm, rtl::csDestroying) && FCommonData && FCommonData->Skinned();
   if (!skinned) {

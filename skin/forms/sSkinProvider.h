@@ -496,6 +496,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
        MenuChanged = true, RgnChanged = true, RgnChanging = false, RightPressed = false, bCapture = false,
        DoReinit = false, bInProcess = false, MaxRestore = false, ClearButtons = false, OwnThirdLists = false,
        FMenuOwnerDraw = false, MenusInitialized = false, FirstInitialized = false, ControlsChanged = false;
+  // Made by the dialog hook (CreateRT): the form's own provider replaces it, also after its deferred set-up.
+  bool RunTimeMade = false;
   int LockCount = 0;
   TShowAction ShowAction = TShowAction::saIgnore;
   forms::TWndMethod OldWndProc;
@@ -524,6 +526,20 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   bool UnskinnedCommand(forms::TMessage& Message);
   void SkinLoadedCommand(forms::TMessage& Message);
   void SkinRemovedCommand(forms::TMessage& Message);
+  // The commands answered in both stages (true: finished) and those only the skinned form answers.
+  bool CommonCommand(forms::TMessage& Message);
+  bool SkinnedFormCommand(forms::TMessage& Message);
+  // Fills a child's background query from the form image; false while the image cannot be built yet.
+  bool BackgroundQuery(TacBackgroundQuery& Query);
+  // The frame width a child asks for: kind 1 sizeable, 2 fixed, others measured, with a fallback kind.
+  int FrameWidth(int Kind, int FallbackKind);
+  void FormMessage(forms::TMessage& Message);      // SM_ALPHAFORM
+  void CopyDataMessage(forms::TMessage& Message);  // the skin editor's live preview
+
+  // A provider for a form that has none, made by the dialog hook; it sets itself up (InitRunTime) when the form
+  // first asks for its frame, is hit-tested or becomes visible.
+  static TsSkinProvider* CreateRT(forms::TCustomForm* AOwner);
+  void InitRunTime();
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;

@@ -13,15 +13,18 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/acDwm.h"
+#include "skin/forms/acMDIForm.h"
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
+#include "skin/handlers/acScrollBar.h"
 
 namespace skin {
 
 namespace {
 
+constexpr int skcFormChanged = 77;       // tells the form's own code that its look changed
 constexpr int skcAnimatedRescale = 87;  // high word of LParam the new PPI, low word whether the window may be made anew
 
 int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
@@ -94,16 +97,54 @@ void TsSkinProvider::SkinLoadedCommand(forms::TMessage& Message) {
   if (!Has(FForm, rtl::csDestroying) && m && m == SkinManager() && !SystemMenu) PrepareForm();
 }
 
-// The skin goes: the form's menus are painted by the platform again, and the desktop's transitions show again.
+// The skin goes. For the form's own manager the form gets the platform's look back whole: its scroll bars, menus,
+// caption buttons, square corners, colour and frame; for another manager only the data and the children hear it.
 void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
   auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
-  if (!m || m != SkinManager()) return;
+  if (!m || m != SkinManager()) {
+    HandleSkinCommand(Message, FCommonData);
+    if (FForm) BroadcastToChildControls(FForm, Message);
+    return;
+  }
+  const win::HWND h = FForm && FForm->HandleAllocated() ? FForm->Handle() : nullptr;
+  FreeWndHandler(ListSW);
+  if (h) SetDwmTransitions(h, false);
+  // The form's skin data lets the sections go, so the next skin reaches it as a form to be skinned anew.
+  HandleSkinCommand(Message, FCommonData);
+  FLinesCount = FTitleSkinIndex = FCaptionSkinIndex = -1;
+  BroadcastToChildControls(FForm, Message);
+  AdapterCommand(this, Message);
+  KillAnimations();
   DropMenuImages(m);
   if (Has(FForm, rtl::csDestroying) || Has(this, rtl::csDestroying)) return;
   HookFormMenus(false);
-  // The form's skin data lets the sections go, so the next skin reaches it as a form to be skinned anew.
-  HandleSkinCommand(Message, FCommonData);
-  if (FForm->HandleAllocated()) SetDwmTransitions(FForm->Handle(), false);
+  ReleaseSysMenuRule();
+  if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) FreeMDIForm();
+  if (h && (FormHasBorder(this) || FForm->Parent()) && !InMenu) win::SetWindowRgn(h, nullptr, win::TRUE);
+  if (forms::TMainMenu* menu = FForm->Menu()) {
+    // The platform measures the items again without the skinned painter's images.
+    forms::TCustomImageList* images = menu->Images();
+    menu->SetImages(nullptr);
+    UpdateMenu();
+    menu->SetImages(images);
+  }
+  if (FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(forms::clBtnFace);
+  if (auto& f = ProviderServices().FreeExBorders) f(this);
+  if (h && FForm->AlphaBlend()) {
+    const auto ex = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE));
+    win::SetWindowLongW(h, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
+    win::SetLayeredWindowAttributes(h, 0, FForm->AlphaBlendValue(), win::LWA_ALPHA);
+  }
+  if (FForm->ClientHandle())
+    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+  if (FCommonData->FCacheBmp) {
+    FCommonData->FCacheBmp->Free();
+    FCommonData->FCacheBmp = nullptr;
+  }
+  if (!h) return;
+  win::SetClassLongPtrW(h, win::GCLP_HBRBACKGROUND, reinterpret_cast<win::LONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE)));
+  SendSkinCommand(h, skcFormChanged, 0);
 }
 
 bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
@@ -153,14 +194,44 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
       return true;
     }
     case skcSkinApplied: {
-      // The menus follow whether the form took the skin; the menu line is counted and built again.
+      // The adapter has skinned the controls already (AdapterCommand); the frame, menus and colours follow.
       auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
-      if (m && m == SkinManager() && !m->IsLoading()) {
-        FLinesCount = -1;
+      if (!m || m != SkinManager()) return true;
+      if (NonClientSkinned() && DrawClientArea) AttachScrollHandler();
+      FLinesCount = -1;
+      if (!m->IsLoading()) {
         UpdateMenu();
         HookFormMenus(FCommonData->Skinned());
       }
-      return false;
+      if (FormHasBorder(this)) RgnChanged = true;
+      InitTitleItems();
+      if (!FForm->HandleAllocated()) return true;
+      const win::HWND h = FForm->Handle();
+      if (FForm->Visible()) {
+        FCommonData->BGChanged = true;
+        if (auto& f = ProviderServices().CheckExBorders) f(this);
+        if (!WindowAnimationActive) {
+          forms::TCustomForm* child = FForm->ActiveMDIChild();
+          if (child && child->WindowState() == forms::TWindowState::wsMaximized && child->HandleAllocated()) {
+            win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
+            win::InvalidateRect(child->Handle(), nullptr, win::TRUE);
+          } else {
+            win::RedrawWindow(h, nullptr, nullptr, 0x545);
+          }
+          if (FForm->ClientHandle())
+            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, 0x545);
+        }
+      }
+      if (FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());
+      if (MDIForm) MDIForm->ConnectToClient();
+      FCommonData->FUpdating = false;
+      if (Adapter) Adapter->WndProc(Message);
+      if (BorderForm)
+        if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
+      SendSkinCommand(h, skcFormChanged, 0);
+      win::SetClassLongPtrW(h, win::GCLP_HBRBACKGROUND,
+                            reinterpret_cast<win::LONG_PTR>(m->Brushes[static_cast<size_t>(TacPaletteColors::pcMainColor)]));
+      return true;
     }
     case skcSetFormMoving:
       // While set, the forms glued to this one stay where they are when it moves.

@@ -7,17 +7,21 @@
 namespace skin {
 
 void TsSkinProvider::CommandMessage(forms::TMessage& Message) {
-  if (Message.Msg == SM_ALPHACMD && SkinnedCommand(Message)) return;
+  switch (Message.Msg) {
+    case SM_ALPHAFORM: FormMessage(Message); return;
+    case win::WM_COPYDATA: CopyDataMessage(Message); return;
+    default: break;
+  }
+  if (SkinnedCommand(Message) || SkinnedFormCommand(Message)) return;
   // The title bar changed: with 1 its items are measured and given their sections again.
-  if (Message.Msg == SM_ALPHACMD && ((Message.WParam >> 16) & 0xFFFF) == skcTitleChanged) {
+  if (((Message.WParam >> 16) & 0xFFFF) == skcTitleChanged) {
     if (Message.LParam == 1) {
       FCommonData->BGChanged = true;
       InitTitleItems();
     }
     RepaintFormFrame();
-    return;
   }
-  PassOn(Message);
+  // The skinned form answers its commands itself; the form's own code hears only those passed on above.
 }
 void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
   if (!MDIMenuMessage(Message) && !FormMenuMessage(Message)) PassOn(Message);
@@ -27,41 +31,21 @@ void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
 void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}
 bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
   if (UnskinnedCommand(Message)) return true;
-  // Without the skin the form draws its own frame again: the border window that drew it goes.
-  if (((Message.WParam >> 16) & 0xFFFF) == skcSkinRemoved && BorderForm)
-    if (auto& f = ProviderServices().FreeExBorders) f(this);
+  if (((Message.WParam >> 16) & 0xFFFF) == skcPrepareCache) {
+    FCommonData->BGChanged = false;
+    return true;
+  }
   return false;
 }
 
-// The answers every provider gives, skinned or not: itself to the question for the form's provider, and the
-// frame widths the measures of the non-client area are built on.
+// Every provider reports itself as the form's provider, skinned or not; a duplicate stays silent.
 bool TsSkinProvider::PreFilterCommand(forms::TMessage& Message) {
-  const int code = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
-  if (code == skcSkinLoaded && FCommonData) SkinLoadedCommand(Message);
-  if (code == skcSkinRemoved && FCommonData) SkinRemovedCommand(Message);
-  if (code == skcGetProvider) {
+  if (((Message.WParam >> 16) & 0xFFFF) == skcGetProvider) {
     if (RTEmpty) return false;
     Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacSkinnedFormProvider*>(this));
     return true;
   }
-  if (code == skcGetFormMetric && FForm && FForm->HandleAllocated()) {
-    const int ppi = FCommonData ? FCommonData->CurrentPPI : 96;
-    switch (Message.LParam) {
-      case 1:
-        CXSizeFrame = GetSysMetricsForPPI(win::SM_CXFRAME, ppi);
-        Message.Result = CXSizeFrame + PaddedBorder();
-        return true;
-      case 2:
-        CXFixedFrame = GetSysMetricsForPPI(win::SM_CXFIXEDFRAME, ppi);
-        Message.Result = CXFixedFrame + PaddedBorder();
-        return true;
-      case 3:
-        Message.Result = (GetWindowWidth(FForm->Handle()) - GetClientWidth(FForm->Handle())) / 2;
-        return true;
-      default: break;
-    }
-  }
-  return false;
+  return FCommonData && FForm && CommonCommand(Message);
 }
 
 }  // namespace skin

@@ -456,11 +456,27 @@ TEST_F(DialogTest, ClassLibraryFormsGetARunTimeProviderByRule) {
     Pump();
     return f;
   };
-  forms::TForm* plain = shown(new forms::TForm(forms::Application));
+  forms::TForm* plain = new forms::TForm(forms::Application);
+  plain->AfterConstruction();
+  plain->SetBounds(10, 10, 200, 120);
+  plain->HandleNeeded();
   skin::TsSkinProvider* rt = skin::GetFormProvider(plain);
   ASSERT_NE(rt, nullptr);
+  // The provider waits with its set-up until the form is shown; then the form's frame comes from the skin.
   EXPECT_TRUE(rt->RTInit);
+  EXPECT_FALSE(rt->SkinData()->Skinned());
   EXPECT_FALSE(rt->MakeSkinMenu);
+  plain->Show();
+  Pump();
+  EXPECT_FALSE(rt->RTInit);
+  EXPECT_TRUE(rt->SkinData()->Skinned());
+  EXPECT_EQ(win::GetWindowLongW(plain->Handle(), win::GWL_STYLE) & win::WS_SYSMENU, 0);
+  {
+    const win::HDC dc = win::GetWindowDC(plain->Handle());
+    const win::COLORREF c = win::GetPixel(dc, plain->Width() / 2, skin::SysBorderWidth(plain->Handle(), nullptr) + 2);
+    win::ReleaseDC(plain->Handle(), dc);
+    EXPECT_EQ(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF), formtest::kTitleActive);
+  }
   // The form's own provider, created later, replaces the run-time one.
   auto* own = new skin::TsSkinProvider(plain);
   own->AfterConstruction();

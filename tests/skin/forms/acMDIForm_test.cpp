@@ -318,7 +318,8 @@ TEST_F(MDIFormTest, SwitchingTheSkinOffRemovesTheClientHandler) {
   ASSERT_TRUE(Handler());
   const win::HWND client = main->ClientHandle();
   manager->SetActive(false);
-  provider->MDIForm->RefreshMDIScrolls();
+  // The companion goes with the skin and takes the client's handler along.
+  EXPECT_EQ(provider->MDIForm, nullptr);
   EXPECT_EQ(Handler(), nullptr);
   EXPECT_EQ(skin::GetWndHandler(client), nullptr);
   // The client's own bars and painting are back: a child outside gets the standard bar.

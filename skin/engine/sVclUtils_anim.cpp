@@ -370,11 +370,18 @@ void AnimHideForm(TacSkinnedFormProvider* Provider) {
   TsSkinManager* m = Provider->SkinManager() ? Provider->SkinManager() : DefaultManager();
   ClearGlows(false);
   win::HWND fw = form->Handle();
-  TBitmap* image = NewBitmap32(form->Width(), form->Height());
-  PaintControlToBitmap(image, form, 0, 0, Provider);
-  FillAlphaRect(image, GetClientRectInWindow(fw), 255);
-  auto* cover = new TacGlowForm;
-  cover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
+  // The picture the form left on the screen when it started hiding plays the hide where it stands.
+  TBitmap* image = nullptr;
+  TacGlowForm* cover = Provider->TakeHideCover(image);
+  if (!cover || !image) {
+    delete cover;
+    delete image;
+    image = NewBitmap32(form->Width(), form->Height());
+    PaintControlToBitmap(image, form, 0, 0, Provider);
+    FillAlphaRect(image, GetClientRectInWindow(fw), 255);
+    cover = new TacGlowForm;
+    cover->SetBounds(form->Left(), form->Top(), form->Width(), form->Height());
+  }
   SetWindowLayered(fw, true, 1);
   const int time = m ? m->AnimEffects()->FormHide()->Time() : 0;
   const TacAnimType mode = m ? m->AnimEffects()->FormHide()->Mode() : TacAnimType::atFading;

@@ -215,6 +215,7 @@ void TsSkinProvider::DetachFromForm() {
 
 TsSkinProvider::~TsSkinProvider() {
   FreeFormAnimations(this);
+  FreeHideCover();
   if (MaxChildProvider == this) MaxChildProvider = nullptr;
   if (FTitleBar && FTitleBar->SP == this) FTitleBar->SP = nullptr;
   delete FTitleIcon;

@@ -352,6 +352,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void CaptureCover() override {}
   void ShowCover() override {}
   void ShowNewSkin() override;
+  TacGlowForm* TakeHideCover(forms::TBitmap*& Image) override;
 
   // Life cycle and state.
   void PrepareForm();
@@ -463,6 +464,20 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   TacThreadedTimer* FormTimer = nullptr;   // owned
   TacScaleThread* FScaleThread = nullptr;  // frees itself when it ends
   TacGlowForm* LayerForm = nullptr;        // the disabled-form cover, owned
+  // The snapshot that stands in for the form from the moment it starts hiding until the hide animation takes it
+  // over (or the window change ends without one), owned.
+  TacGlowForm* CoverForm = nullptr;
+  // The manager's hide animation plays for this form: allowed, active with frames to play, frame skinned, no parent.
+  bool HideAnimationApplies();
+  // Puts the form image with its controls into the cache and shows it over the form (bit 0x200): on the
+  // extended-border window, or (MakeCover) on a new snapshot window in CoverForm.
+  void TakeHideSnapshot(bool MakeCover);
+  // Takes a snapshot window down unless the running hide animation plays on it.
+  void FreeHideCover();
+  // WM_WINDOWPOSCHANGED that hides the form: plays the hide animation where it applies and takes down whatever
+  // picture no animation took over; false (nothing done) for any other window change.
+  bool HideWindowChanged(forms::TMessage& Message);
+  void EndHideWindowChange();
   // The form header's section has states of its own.
   bool HeaderHasStates();
 

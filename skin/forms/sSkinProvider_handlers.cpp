@@ -27,8 +27,9 @@ void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
   if (!MDIMenuMessage(Message) && !FormMenuMessage(Message)) PassOn(Message);
 }
 void TsSkinProvider::WheelMessage(forms::TMessage& Message) { PassOn(Message); }
-void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) {}
-void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {}
+// Without the skin no animation plays a hide snapshot, and a destroyed form keeps none.
+void TsSkinProvider::AfterWindowPosChanged(forms::TMessage&) { FreeHideCover(); }
+void TsSkinProvider::AfterNCDestroy(forms::TMessage&) { FreeHideCover(); }
 bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
   if (UnskinnedCommand(Message)) return true;
   if (((Message.WParam >> 16) & 0xFFFF) == skcPrepareCache) {

@@ -56,9 +56,21 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         KillAnimations();
       }
       return;
-    case win::WM_CLOSE:
+    case win::WM_CLOSE: {
+      if ((FFormState & fsSnapshot) || !HideAnimationApplies()) {
+        PassOn(Message);
+        return;
+      }
       PassOn(Message);
+      // A form that closed has played its hide already; one that stays keeps its picture in the image, and a
+      // close refused by the form's own query paints the form anew.
+      if ((FForm->ComponentState() & rtl::csDestroying) || !win::IsWindow(h) || !win::IsWindowVisible(h)) return;
+      const std::uint32_t had = FFormState & fsSnapshot;
+      TakeHideSnapshot(false);
+      FFormState = (FFormState & ~fsSnapshot) | had;
+      FCommonData->BGChanged = static_cast<bool>(FForm->OnCloseQuery);
       return;
+    }
     case win::WM_SETTINGCHANGE:
       FCommonData->BGChanged = true;
       if (auto* t = dynamic_cast<TacMinTimer*>(FormTimer); t && Message.WParam == win::SPI_SETWORKAREA) {
@@ -136,8 +148,14 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   }
   const bool showing = FForm->HandleAllocated() && FForm->Visible();
   if (!showing) {
-    if (BorderForm)
+    if (BorderForm && HideAnimationApplies()) {
+      // The border window shows the form's last picture until the hide animation takes it over.
+      TakeHideSnapshot(false);
+      FFormState &= ~fsSnapshot;
+      FCommonData->BGChanged = false;
+    } else if (BorderForm) {
       if (auto& f = ProviderServices().FreeExBorders) f(this);
+    }
     PassOn(Message);
     return;
   }

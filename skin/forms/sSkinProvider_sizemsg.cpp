@@ -101,6 +101,12 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
       }
       if (ScreenSnap && !Zoomed() && !(wp->flags & win::SWP_NOMOVE) && (wp->x != 0 || wp->y != 0) && Showing(FForm))
         SnapPosition(this, wp->x, wp->y);
+      // The form is about to disappear (hidden, or flying to its minimised place): its picture stays on the
+      // screen for the hide animation, once per hide.
+      if (SkinManager() && NonClientSkinned() && !SkipAnimation &&
+          ((wp->flags & win::SWP_HIDEWINDOW) || wp->x == -32000) && FCommonData->FCacheBmp && !Iconic() &&
+          !(FFormState & fsSnapshot) && HideAnimationApplies())
+        TakeHideSnapshot(true);
       PassOn(Message);
       return;
     }
@@ -111,7 +117,9 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
+      if (HideWindowChanged(Message)) return;
       PassOn(Message);
+      FreeHideCover();  // a snapshot taken for a minimise has nothing to play it
       auto* wp = reinterpret_cast<win::WINDOWPOS*>(Message.LParam);
       if (FInAnimation || !BorderForm || !wp) return;
       if (!win::IsWindowVisible(FForm->Handle()) || Iconic()) {

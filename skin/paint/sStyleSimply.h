@@ -67,6 +67,8 @@ constexpr int kPaletteColorCount = 59;
 
 // ---- Registry of skinned forms ----------------------------------------------------------------------------------
 
+class TacGlowForm;
+
 // What the registry needs of a form's skin provider; the provider of form skinning implements it.
 class TacSkinnedFormProvider {
  public:
@@ -84,6 +86,12 @@ class TacSkinnedFormProvider {
   // After a skin change with animation: animates the form's new look (or repaints it at once when skin changes are
   // not animated), clears the capturing state bit and renews the form's region and extended borders.
   virtual void ShowNewSkin() = 0;
+  // The window prepared to stand in for the form while it hides, with the picture it shows; both are handed over
+  // to the caller. Nil when none was prepared (the hide animation then makes its own).
+  virtual TacGlowForm* TakeHideCover(forms::TBitmap*& Image) {
+    Image = nullptr;
+    return nullptr;
+  }
 };
 
 // The library command by which a form is asked for its provider: a skinned form answers with the address of its

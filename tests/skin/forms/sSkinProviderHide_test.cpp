@@ -1,0 +1,279 @@
+// The hide and close animation of a skinned form: the form's picture stays where the form was and fades (and
+// shrinks) away over the hide ticks, nothing is left on the screen afterwards, and the form shows opaque again.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/acntTypes.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using skin::TacAnimType;
+using skin::TsSkinProvider;
+
+class HideTest : public formtest::FormTest {
+ protected:
+  void TearDown() override {
+    skin::AfterWindowAnimation = nullptr;
+    display::Headless().SetCompositionEnabled(false);
+    FormTest::TearDown();
+  }
+  // A skinned form whose manager hides forms in Time ms with Mode.
+  TsSkinProvider* Skinned(int Time, TacAnimType Mode = TacAnimType::atFading, bool Composition = true) {
+    display::Headless().SetCompositionEnabled(Composition);
+    if (!manager) StartSkin(true);
+    manager->AnimEffects()->FormHide()->SetTime(static_cast<std::uint16_t>(Time));
+    manager->AnimEffects()->FormHide()->SetMode(Mode);
+    form = NewForm();
+    TsSkinProvider* p = Attach(form);
+    p->SkinData()->BGChanged = true;
+    EXPECT_TRUE(p->PaintAll());
+    win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
+    Pump();
+    return p;
+  }
+  // The windows a person sees: the mapped surfaces.
+  static std::set<display::SurfaceId> Mapped() {
+    std::set<display::SurfaceId> r;
+    for (display::SurfaceId id : display::Headless().Surfaces())
+      if (auto s = display::Headless().State(id); s && s->config.visible) r.insert(id);
+    return r;
+  }
+  static bool Layered(win::HWND h) {
+    return static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED;
+  }
+  static int SurfaceAlpha(win::HWND h) {
+    auto s = display::Headless().State(win::DisplaySurfaceOf(h));
+    return s ? s->config.alpha : -1;
+  }
+  // How many pixels of the middle row of what a window shows are not see-through.
+  static int OpaqueWidth(win::HWND h) {
+    auto s = display::Headless().State(win::DisplaySurfaceOf(h));
+    if (!s) return -1;
+    int n = 0;
+    for (int x = 0; x < s->config.width; ++x)
+      if (display::Headless().Pixel(win::DisplaySurfaceOf(h), x, s->config.height / 2) >> 24) ++n;
+    return n;
+  }
+  // The window the running hide plays on, nil when none runs.
+  static skin::TacGlowForm* HideCover() { return skin::HideTimer() ? skin::HideTimer()->Form : nullptr; }
+  // Counts the ends of hide animations of the form.
+  void CountHideEnds() {
+    skin::AfterWindowAnimation = [this](win::HWND Wnd, int Kind) {
+      if (Kind == 1 && form && Wnd == form->Handle()) ++hideEnds;
+    };
+  }
+  forms::TForm* form = nullptr;
+  int hideEnds = 0;
+};
+
+class HidePlays : public HideTest, public testing::WithParamInterface<std::tuple<TacAnimType, bool>> {};
+
+TEST_P(HidePlays, ThePictureFadesAwayWhereTheFormWasAndNothingStays) {
+  const auto [mode, composition] = GetParam();
+  TsSkinProvider* p = Skinned(120, mode, composition);  // 10 ticks of 12 ms
+  CountHideEnds();
+  const std::set<display::SurfaceId> before = Mapped();
+  const win::HWND h = form->Handle();
+  const int left = form->Left(), top = form->Top();
+
+  form->Hide();
+  EXPECT_FALSE(win::IsWindowVisible(h));
+  skin::TacGlowForm* cover = HideCover();
+  ASSERT_NE(cover, nullptr);
+  EXPECT_EQ(p->CoverForm, nullptr);  // handed over to the animation
+  const win::HWND cw = cover->Handle();
+  EXPECT_TRUE(win::IsWindowVisible(cw));
+  win::RECT r{};
+  win::GetWindowRect(cw, &r);
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right - r.left, 300);
+  // The picture is the skinned form: its caption in the title section's colour.
+  const std::uint32_t title =
+      display::Headless().Pixel(win::DisplaySurfaceOf(cw), 150, skin::SysBorderWidth(h, nullptr) + 2) & 0xFFFFFF;
+  EXPECT_TRUE(title == formtest::kTitleActive || title == formtest::kTitleInactive) << std::hex << title;
+
+  // One sample per frame shown.
+  std::vector<int> alphas{SurfaceAlpha(cw)}, widths{OpaqueWidth(cw)};
+  for (int i = 0; i < 200 && HideCover() == cover; ++i) {
+    RunFor(3);
+    if (HideCover() != cover) break;
+    if (SurfaceAlpha(cw) == alphas.back()) continue;
+    alphas.push_back(SurfaceAlpha(cw));
+    widths.push_back(OpaqueWidth(cw));
+  }
+  ASSERT_GE(alphas.size(), 8u);
+  for (size_t i = 1; i < alphas.size(); ++i) {
+    EXPECT_LT(alphas[i], alphas[i - 1]) << i;
+    if (mode == TacAnimType::atAero)
+      EXPECT_LE(widths[i], widths[i - 1]) << i;
+    else
+      EXPECT_EQ(widths[i], widths[0]) << i;
+  }
+  if (mode == TacAnimType::atAero) EXPECT_LT(widths.back(), widths.front());
+
+  EXPECT_EQ(HideCover(), nullptr);
+  EXPECT_FALSE(win::IsWindow(cw));
+  std::set<display::SurfaceId> after = Mapped();
+  std::set<display::SurfaceId> expected = before;
+  expected.erase(win::DisplaySurfaceOf(h));
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(hideEnds, 1);
+  EXPECT_FALSE(Layered(h));
+
+  // Shown again the form is opaque and whole.
+  form->Show();
+  Pump();
+  EXPECT_TRUE(win::IsWindowVisible(h));
+  EXPECT_FALSE(Layered(h));
+  EXPECT_EQ(p->FFormState & skin::fsSnapshot, 0u);
+  EXPECT_EQ(SurfaceAlpha(h), 255);
+}
+INSTANTIATE_TEST_SUITE_P(Hide, HidePlays,
+                         testing::Values(std::tuple{TacAnimType::atFading, true}, std::tuple{TacAnimType::atAero, true},
+                                         std::tuple{TacAnimType::atAero, false}));
+
+TEST_F(HideTest, ClosingPlaysTheHideOnce) {
+  TsSkinProvider* p = Skinned(120);
+  CountHideEnds();
+  bool asked = false;
+  form->OnCloseQuery = [&](rtl::TObject*, bool& CanClose) {
+    asked = true;
+    CanClose = true;
+  };
+  const std::set<display::SurfaceId> before = Mapped();
+  win::SendMessageW(form->Handle(), win::WM_CLOSE, 0, 0);  // what the close button sends
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(win::IsWindowVisible(form->Handle()));
+  ASSERT_NE(HideCover(), nullptr);
+  for (int i = 0; i < 40 && HideCover(); ++i) RunFor(12);
+  EXPECT_EQ(HideCover(), nullptr);
+  EXPECT_EQ(hideEnds, 1);
+  std::set<display::SurfaceId> expected = before;
+  expected.erase(win::DisplaySurfaceOf(form->Handle()));
+  EXPECT_EQ(Mapped(), expected);
+  EXPECT_EQ(p->CoverForm, nullptr);
+}
+
+// A close the form refuses leaves it as it was: no picture over it, and the frame painted anew.
+TEST_F(HideTest, ARefusedCloseLeavesTheFormAsItWas) {
+  TsSkinProvider* p = Skinned(120);
+  form->OnCloseQuery = [](rtl::TObject*, bool& CanClose) { CanClose = false; };
+  const std::set<display::SurfaceId> before = Mapped();
+  win::SendMessageW(form->Handle(), win::WM_CLOSE, 0, 0);
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  EXPECT_EQ(HideCover(), nullptr);
+  EXPECT_EQ(p->CoverForm, nullptr);
+  EXPECT_EQ(p->FFormState & skin::fsSnapshot, 0u);
+  EXPECT_TRUE(p->SkinData()->BGChanged);
+  EXPECT_EQ(Mapped(), before);
+}
+
+// Without the effect the form just hides: no picture, no layered window, nothing left on the screen.
+TEST_F(HideTest, WithoutTheEffectTheFormJustHides) {
+  struct Case {
+    const char* name;
+    int time;
+    bool active, allowed, providerAllows;
+  };
+  const Case cases[] = {{"inactive", 120, false, true, true},
+                        {"no frames", 11, true, true, true},
+                        {"animations off", 120, true, false, true},
+                        {"provider refuses", 120, true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TsSkinProvider* p = Skinned(c.time);
+    CountHideEnds();
+    manager->AnimEffects()->FormHide()->SetActive(c.active);
+    manager->Effects()->SetAllowAnimation(c.allowed);
+    p->AllowAnimation = c.providerAllows;
+    const std::set<display::SurfaceId> before = Mapped();
+    form->Hide();
+    EXPECT_FALSE(win::IsWindowVisible(form->Handle()));
+    EXPECT_EQ(HideCover(), nullptr);
+    EXPECT_EQ(p->CoverForm, nullptr);
+    EXPECT_FALSE(Layered(form->Handle()));
+    std::set<display::SurfaceId> expected = before;
+    expected.erase(win::DisplaySurfaceOf(form->Handle()));
+    EXPECT_EQ(Mapped(), expected);
+    EXPECT_EQ(hideEnds, 0);
+    form->Show();
+    Pump();
+    EXPECT_FALSE(Layered(form->Handle()));
+    form->Free();
+    form = nullptr;
+    Pump();
+    manager->AnimEffects()->FormHide()->SetActive(true);
+    manager->Effects()->SetAllowAnimation(true);
+  }
+}
+
+// A form shown again while its hide still plays is opaque at once; the old picture goes its way.
+TEST_F(HideTest, ShowingDuringTheHideIsOpaque) {
+  TsSkinProvider* p = Skinned(240);
+  form->Hide();
+  ASSERT_NE(HideCover(), nullptr);
+  RunFor(24);
+  form->Show();
+  Pump();
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  EXPECT_FALSE(Layered(form->Handle()));
+  EXPECT_EQ(p->FFormState & skin::fsSnapshot, 0u);
+  for (int i = 0; i < 40 && HideCover(); ++i) RunFor(12);
+  EXPECT_EQ(HideCover(), nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+}
+
+// The platform's minimise moves the window to -32000: the picture taken for it is taken once (the snapshot bit
+// stops repeats) and does not stay on the screen when the move is over.
+TEST_F(HideTest, AMoveToTheMinimisedPlaceLeavesNoPictureBehind) {
+  TsSkinProvider* p = Skinned(120);
+  const std::set<display::SurfaceId> before = Mapped();
+  const win::HWND h = form->Handle();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    win::SetWindowPos(h, nullptr, -32000, -32000, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    Pump();
+    EXPECT_NE(p->FFormState & skin::fsSnapshot, 0u);
+    EXPECT_EQ(p->CoverForm, nullptr);
+    EXPECT_EQ(Mapped(), before);
+  }
+}
+
+// With an extended border the border window itself plays the hide, and the form gets a new one when shown.
+TEST_F(HideTest, TheBorderWindowPlaysTheHide) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  TsSkinProvider* p = Skinned(120);
+  CountHideEnds();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  skin::TacGlowForm* border = p->BorderForm->AForm;
+  const std::set<display::SurfaceId> before = Mapped();
+  form->Hide();
+  EXPECT_EQ(HideCover(), border);
+  for (int i = 0; i < 40 && HideCover(); ++i) RunFor(12);
+  EXPECT_EQ(HideCover(), nullptr);
+  EXPECT_EQ(hideEnds, 1);
+  for (display::SurfaceId id : Mapped()) EXPECT_TRUE(before.count(id)) << id;
+  EXPECT_TRUE(p->BorderForm == nullptr || p->BorderForm->AForm == nullptr);
+  form->Show();
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+  EXPECT_FALSE(Layered(form->Handle()));
+}
+
+}  // namespace

@@ -64,11 +64,17 @@ class FtpWindowTest : public ModelTest {
     ModelTest::TearDown();
   }
   // Lets the poll timer fire and runs the session it starts until QUIT has turned the lamp red.
+  // A session still open ten (virtual) minutes later, while the clock runs for a frozen server, fails the test.
   void Poll(std::uint64_t ms) {
     std::size_t reds = std::count(lamp.begin(), lamp.end(), forms::clRed);
     clk::Advance(ms);
+    const std::uint64_t giveUp = clk::NowMs() + 600000;
     win::MSG m;
     while (std::count(lamp.begin(), lamp.end(), forms::clRed) == std::ptrdiff_t(reds)) {
+      if (clk::NowMs() > giveUp) {
+        ADD_FAILURE() << "the session did not end with QUIT";
+        return;
+      }
       if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
       else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
     }
@@ -158,6 +164,34 @@ TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOv
   Poll(30000);
   EXPECT_EQ(devices(), "9:,0:001");  // fetched again by the next session
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
+}
+
+// A deletion cut off by the time-out is reported as failed, so the session ends with QUIT instead of going on to
+// fetch on a dead connection; the next session fetches the file still to read and deletes the old one.
+TEST_F(FtpWindowTest, ADeletionCutByTheTimeOutEndsTheSessionAndTheNextOneFinishes) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005143000.mtc", kStatus);  // old: deleted once read
+  server->Write("dev1-231005155900.mtc", kStatus);  // new
+  bool frozen = false;
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
+    if (frozen || !cmd.starts_with(u"DELE")) return;
+    frozen = true;
+    server->Freeze();
+    server->AllowTime(true);  // the 60 s time-out runs on the virtual clock
+  };
+  Poll(10000);
+  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 1);
+  EXPECT_EQ(Count(u"*** FTP component not connected ***"), 0);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 1);
+  EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clLime, forms::clRed}));
+  server->AllowTime(false);
+  server->Resume();
+
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 2);
+  EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
+  EXPECT_TRUE(server->Exists("dev1-231005155900.mtc"));
 }
 
 TEST_F(FtpWindowTest, AServerGoneMidSessionLosesNoFile) {

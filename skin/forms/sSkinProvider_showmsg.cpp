@@ -2,6 +2,7 @@
 #include "platform/forms/forms.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -25,6 +26,21 @@ void UpdateBorder(TsSkinProvider* p) {
 bool MayRescale(TsSkinProvider* p) {
   TsSkinManager* m = p->SkinManager();
   return p->AllowScale && m && !(m->ComponentState() & rtl::csDesigning) && p->FForm->ClassName() != u"TMessageForm";
+}
+
+// The manager's show animation plays for this form; a show of no frames is no animation.
+bool ShowAnimationApplies(TsSkinProvider* p) {
+  TsSkinManager* m = p->SkinManager();
+  forms::TCustomForm* f = p->FForm;
+  if (!m || !p->AllowAnimation || (f->Parent() && f->FormStyle() != forms::TFormStyle::fsMDIChild)) return false;
+  const TacFormShow* show = m->AnimEffects()->FormShow();
+  return m->Effects()->AllowAnimation() && show->Active() && show->Time() / 12 > 0 && f->Handle() != PreviewHandle;
+}
+
+void SetChildrenRedraw(forms::TWinControl* Parent, bool On) {
+  for (int i = 0; i < Parent->ControlCount(); ++i)
+    if (auto* w = dynamic_cast<forms::TWinControl*>(Parent->Controls(i)); w && w->Visible() && w->HandleAllocated())
+      win::SendMessageW(w->Handle(), win::WM_SETREDRAW, On ? 1 : 0, 0);
 }
 
 }  // namespace
@@ -174,17 +190,43 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
     NotifySkinEditor(h);
   InitMenus();
-  fAnimating = false;
-  FCommonData->FUpdating = false;
+  fAnimating = ShowAnimationApplies(this);
+  const std::uint8_t alpha = FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255;
+  if (fAnimating) {
+    // The window comes up invisible and its controls keep still until the animation has shown the whole form.
+    FCommonData->FUpdating = true;
+    FInAnimation = true;
+    if (SetWindowLayered(h, true, 0)) {
+      if (!BorderForm) CalcRgnRects();
+      if (!Zoomed()) UpdateFormRgn(false, false);
+      RgnChanging = false;
+    }
+    SetChildrenRedraw(FForm, false);
+  } else {
+    FCommonData->FUpdating = false;
+  }
   CheckBorder(this);
   FFormState |= fsShowingChange;
   PassOn(Message);
   FFormState &= ~fsShowingChange;
   if (!win::IsWindow(h)) return;
   AttachScrollHandler();
-  RefreshChildControls(FForm);
-  if (BorderForm) RgnChanged = true;
-  win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN);
+  if (fAnimating) {
+    SetChildrenRedraw(FForm, true);
+    SetWindowLayered(h, false, 0);
+    fAnimating = false;
+    FCommonData->FUpdating = false;
+    const TacFormShow* show = SkinManager()->AnimEffects()->FormShow();
+    AnimShowForm(this, show->Time(), alpha != 255 ? FForm->AlphaBlendValue() : alpha, show->Mode());
+    if (!BorderForm) {
+      UpdateFormRgn(false, false);
+      RgnChanging = false;
+    }
+  } else {
+    RefreshChildControls(FForm);
+    if (BorderForm) RgnChanged = true;
+    win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN);
+  }
   LastClientRect = TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/forms/edits.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
@@ -274,6 +275,59 @@ TEST_F(HideTest, TheBorderWindowPlaysTheHide) {
   ASSERT_NE(p->BorderForm->AForm, nullptr);
   EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
   EXPECT_FALSE(Layered(form->Handle()));
+}
+
+}  // namespace
+
+namespace {
+
+// The show animation: the frames take the manager's show time on the cover, after which the form stands opaque
+// with its controls drawn and no cover is left; a show of no frames shows the form at once.
+TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
+  struct Case {
+    int time;
+    TacAnimType mode;
+  };
+  for (const Case c : {Case{120, TacAnimType::atAero}, Case{120, TacAnimType::atFading}, Case{0, TacAnimType::atAero}}) {
+    SCOPED_TRACE(c.time);
+    TsSkinProvider* p = Skinned(0);
+    manager->AnimEffects()->FormShow()->SetTime(static_cast<std::uint16_t>(c.time));
+    manager->AnimEffects()->FormShow()->SetMode(c.mode);
+    auto* edit = new forms::TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 100, 24);
+    form->Hide();
+    Pump();
+    int shows = 0;
+    skin::AfterWindowAnimation = [&](win::HWND Wnd, int Kind) {
+      if (Kind == 0 && Wnd == form->Handle()) ++shows;
+    };
+    const std::set<display::SurfaceId> before = Mapped();
+    const std::uint32_t start = win::GetTickCount();
+    form->Show();
+    Pump();
+    const std::uint32_t took = win::GetTickCount() - start;
+    const win::HWND h = form->Handle();
+    EXPECT_EQ(shows, c.time ? 1 : 0);
+    if (c.time) EXPECT_GE(took, static_cast<std::uint32_t>(c.time - 12));
+    EXPECT_TRUE(win::IsWindowVisible(h));
+    EXPECT_TRUE(win::IsWindowVisible(edit->Handle()));
+    EXPECT_FALSE(Layered(h));
+    EXPECT_EQ(SurfaceAlpha(h), 255);
+    EXPECT_FALSE(p->FInAnimation);
+    EXPECT_FALSE(p->fAnimating);
+    EXPECT_FALSE(p->SkinData()->FUpdating);
+    std::set<display::SurfaceId> expected = before;
+    expected.insert(win::DisplaySurfaceOf(h));
+    EXPECT_EQ(Mapped(), expected);
+    // The skinned caption is on the screen.
+    EXPECT_EQ(display::Headless().Pixel(win::DisplaySurfaceOf(h), 150, skin::SysBorderWidth(h, nullptr) + 2) & 0xFFFFFF,
+              formtest::kTitleActive);
+    skin::AfterWindowAnimation = nullptr;
+    form->Free();
+    form = nullptr;
+    Pump();
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
     case win::WM_ACTIVATE:
       PassOn(Message);
       if (!Showing(FForm)) return;
+      AttachScrollHandler();
       if (!FForm->FormState().Contains(forms::TFormStateFlag::fsCreating)) {
         FLinesCount = -1;
         if ((Message.WParam & 0xFFFF) == win::WA_ACTIVE) {

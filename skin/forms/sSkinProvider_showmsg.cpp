@@ -3,6 +3,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -50,9 +51,21 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_SHOWWINDOW:
       if (!IsMDIChild()) {
-        if (Message.WParam == 1) FFormState &= ~fsRestoring;
+        if (Message.WParam == 1) {
+          if (BorderForm) BorderForm->ExBorderShowing = false;
+          FFormState &= ~fsRestoring;
+          if (h && IsDwmCompositionEnabled() && !WindowAnimationActive &&
+              !(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED))
+            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+        }
         if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING) && ShowAction != TShowAction::saIgnore)
           ShowAction = Iconic() ? TShowAction::saMinimize : TShowAction::saRestore;
+        TsSkinManager* m = SkinManager();
+        if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTOPENING) && m &&
+            m->AnimEffects()->Minimizing()->Active() && forms::Application && forms::Application->MainForm() == FForm) {
+          PassOn(Message);
+          return;
+        }
       }
       PassOn(Message);
       if (Message.WParam == 1 && h) {
@@ -187,6 +200,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   // The desktop's own transitions would show the platform's frame: they are off while the frame is skinned.
   SetDwmTransitions(h, NonClientSkinned());
   FFormState &= ~fsSnapshot;
+  if (BorderForm) BorderForm->ExBorderShowing = false;
   if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
     NotifySkinEditor(h);
   InitMenus();

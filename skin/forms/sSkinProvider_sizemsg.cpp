@@ -7,6 +7,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acDials.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -151,6 +152,18 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
     case win::WM_SIZING:
       PassOn(Message);
       UpdateBorder(this, false);
+      return;
+    case win::WM_EXITSIZEMOVE:
+      PassOn(Message);
+      // The border window lay over the skinned dialogs while it moved: they paint themselves anew.
+      if (BorderForm && ForeignProviderList)
+        for (int i = 0; i < ForeignProviderList->Count(); ++i) {
+          auto* dp = static_cast<TacProvider*>(ForeignProviderList->Items(i));
+          if (!dp || !dp->ListSW) continue;
+          if (!dp->ListSW->CtrlHandle && dp->sp && dp->sp->FForm && dp->sp->FForm->HandleAllocated())
+            dp->ListSW->CtrlHandle = dp->sp->FForm->Handle();
+          if (dp->ListSW->CtrlHandle) SendSkinCommand(dp->ListSW->CtrlHandle, skcInvalidate, 0);
+        }
       return;
     default: PassOn(Message); return;
   }

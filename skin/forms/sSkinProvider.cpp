@@ -412,6 +412,7 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
     else if (Operation == rtl::opInsert && !FCommonData->FSkinManager)
       FCommonData->SetSkinManager(m);
   }
+  if (Operation == rtl::opRemove) ForgetLabel(AComponent);
   // A title bar placed on the form is linked when none is; a bar that goes takes its link along.
   if (Operation == rtl::opRemove && FTitleBar && AComponent == static_cast<rtl::TComponent*>(FTitleBar))
     FTitleBar = nullptr;

@@ -513,6 +513,18 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
        FMenuOwnerDraw = false, MenusInitialized = false, FirstInitialized = false, ControlsChanged = false;
   // Made by the dialog hook (CreateRT): the form's own provider replaces it, also after its deferred set-up.
   bool RunTimeMade = false;
+  // A label's own font colour, parent-font flag and opacity, kept while the skin colours it.
+  struct TacLabelsColors {
+    forms::TControl* Control;
+    TColor Color;
+    bool ParentFont;
+    bool Opaque;
+  };
+  std::vector<TacLabelsColors> SavedLabelColors;
+  // Skinned: the label takes the skin's text colour and lets the form image show through; otherwise it gets its
+  // own colour and opacity back. Labels tagged with the skip tag keep their own look.
+  void AdaptLabel(forms::TControl* Label, bool Skinned);
+  void ForgetLabel(rtl::TComponent* Component);
   int LockCount = 0;
   TShowAction ShowAction = TShowAction::saIgnore;
   forms::TWndMethod OldWndProc;

@@ -138,6 +138,7 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
   if (FForm->ClientHandle())
     win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
                       win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+  for (int i = 0; i < FForm->ControlCount(); ++i) AdaptLabel(FForm->Controls(i), false);
   if (FCommonData->FCacheBmp) {
     FCommonData->FCacheBmp->Free();
     FCommonData->FCacheBmp = nullptr;
@@ -162,6 +163,9 @@ bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
     if (FForm->Menu() && FMenuOwnerDraw) MenusInitialized = true;
     HookFormMenus(true);
     InitMenus();
+    if (Adapter)
+      for (int i = 0; i < FForm->ControlCount(); ++i)
+        if (Adapter->IsAdaptable(FForm->Controls(i))) AdaptLabel(FForm->Controls(i), true);
   }
   FCommonData->BGChanged = true;
   FLinesCount = -1;

@@ -12,7 +12,9 @@
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acScrollBar.h"
+#include "platform/forms/containers.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {
@@ -69,6 +71,39 @@ void TsSkinProvider::InitRunTime() {
   }
   TsSkinManager* m = SkinManager();
   if (m && m->IsActive() && handle) SetClassBackground(FForm->Handle(), ManagerBrush(m));
+}
+
+// ---- Labels ----------------------------------------------------------------------------------------------------------
+void TsSkinProvider::AdaptLabel(forms::TControl* Label, bool Skinned) {
+  auto* label = dynamic_cast<forms::TLabel*>(Label);
+  if (!label) return;
+  auto saved = std::find_if(SavedLabelColors.begin(), SavedLabelColors.end(),
+                            [&](const TacLabelsColors& e) { return e.Control == Label; });
+  if (Skinned) {
+    if ((label->Tag() & SkipSkinTag) == SkipSkinTag) return;
+    if (saved == SavedLabelColors.end()) {
+      SavedLabelColors.push_back({label, label->Font()->Color(), label->ParentFont(), !label->Transparent()});
+      label->FreeNotification(this);
+    }
+    TsSkinManager* m = DefaultManager();
+    if (label->Transparent() || (m && m->LabelsOptions()->TransparentAlways)) label->SetTransparent(true);
+    if (m) label->Font()->SetColor(m->GetGlobalFontColor());
+    return;
+  }
+  if (saved == SavedLabelColors.end()) return;
+  const TacLabelsColors e = *saved;
+  *saved = SavedLabelColors.back();
+  SavedLabelColors.pop_back();
+  if (e.ParentFont)
+    label->SetParentFont(true);
+  else
+    label->Font()->SetColor(e.Color);
+  // The label's own opacity, not the one the skin gave it.
+  label->SetTransparent(!e.Opaque);
+}
+
+void TsSkinProvider::ForgetLabel(rtl::TComponent* Component) {
+  std::erase_if(SavedLabelColors, [&](const TacLabelsColors& e) { return e.Control == Component; });
 }
 
 // ---- The form's scroll bars ----------------------------------------------------------------------------------------

@@ -239,3 +239,39 @@ TEST_F(FormCmdTest, FormWithScrollBarsGetsSkinnedBarsWhileTheSkinLasts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormCmdTest, LabelsTakeTheSkinsTextColourAndGetTheirOwnLookBackWhenItGoes) {
+  TsSkinProvider* p = Recorded(true);
+  auto label = [&](TColor Color, bool Transparent, int Tag) {
+    auto* l = new forms::TLabel(form);
+    l->SetParent(form);
+    l->Font()->SetColor(Color);
+    l->SetTransparent(Transparent);
+    l->SetTag(Tag);
+    return l;
+  };
+  forms::TLabel* opaque = label(0x0000FF, false, 0);
+  forms::TLabel* clear = label(0x00FF00, true, 0);
+  forms::TLabel* tagged = label(0xFF0000, false, 256);
+  for (forms::TLabel* l : {opaque, clear, tagged}) p->AdaptLabel(l, true);
+  EXPECT_EQ(opaque->Font()->Color(), manager->GetGlobalFontColor());
+  EXPECT_TRUE(opaque->Transparent()) << "the form image shows through";
+  EXPECT_EQ(tagged->Font()->Color(), 0xFF0000);
+  EXPECT_FALSE(tagged->Transparent());
+  // A label freed meanwhile is forgotten.
+  forms::TLabel* gone = label(0x123456, false, 0);
+  p->AdaptLabel(gone, true);
+  delete gone;
+  EXPECT_EQ(p->SavedLabelColors.size(), 2u);
+
+  manager->SetActive(false);
+  EXPECT_EQ(opaque->Font()->Color(), 0x0000FF);
+  EXPECT_FALSE(opaque->Transparent()) << "a label that was opaque is opaque again";
+  EXPECT_EQ(clear->Font()->Color(), 0x00FF00);
+  EXPECT_TRUE(clear->Transparent());
+  EXPECT_TRUE(p->SavedLabelColors.empty());
+}
+
+}  // namespace

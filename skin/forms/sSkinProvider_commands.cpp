@@ -157,8 +157,16 @@ bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
   FCommonData->UpdateIndexes(true);
   UpdateSkinIndexes();
   if (!FForm->HandleAllocated()) return true;
+  FSysExHeight = BorderForm && Zoomed() && SkinTitleHeight(true) > SysCaptionHeight(this) + 4;
   ApplySysMenuRule();
   InitCaptionButtons();
+  // An MDI main form is active through its active child.
+  if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) {
+    if (FForm->ActiveMDIChild() && forms::Screen && forms::Screen->ActiveForm() == FForm->ActiveMDIChild())
+      FormActive = true;
+  } else if (FForm->Active()) {
+    FormActive = true;
+  }
   if (!m->IsLoading()) {
     if (FForm->Menu() && FMenuOwnerDraw) MenusInitialized = true;
     HookFormMenus(true);

@@ -7,7 +7,9 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDials.h"
+#include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -130,8 +132,20 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           FreeBorder(this);
         return;
       }
-      if (!(wp->flags & (win::SWP_NOREDRAW | win::SWP_FRAMECHANGED)) && !(FFormState & (fsBlendMoving | fsDisabledCover)))
-        UpdateBorder(this, false);
+      if (!(wp->flags & (win::SWP_NOREDRAW | win::SWP_FRAMECHANGED)) && !(FFormState & (fsBlendMoving | fsDisabledCover))) {
+        if ((wp->flags & win::SWP_NOSIZE) && (wp->flags & win::SWP_NOMOVE) && BorderForm->AForm &&
+            BorderForm->AForm->HandleAllocated()) {
+          // Only the form's place in the z-order changed: its border window stays right behind it. (A border
+          // object still without its window gets it from the update below.)
+          const win::HWND h = FForm->Handle();
+          const bool mainForm = forms::Application && forms::Application->MainForm() == FForm;
+          const win::HWND after =
+              IsDwmCompositionEnabled() && mainForm && win::GetActiveWindow() == h ? BorderForm->InsertAfterWnd() : h;
+          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, 0x65B);
+        } else {
+          UpdateBorder(this, false);
+        }
+      }
       return;
     }
     case win::WM_SIZE: Sized(Message); return;

@@ -2,6 +2,7 @@
 // shrinks) away over the hide ticks, nothing is left on the screen afterwards, and the form shows opaque again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -328,6 +329,28 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
     form = nullptr;
     Pump();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A form raised above another window takes its border window along, right behind it.
+TEST_F(HideTest, ARaisedFormKeepsItsBorderWindowRightBehindIt) {
+  display::Headless().SetCompositionEnabled(false);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  TsSkinProvider* p = Skinned(0, TacAnimType::atFading, false);
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  forms::TForm* other = NewForm();
+  win::SetWindowPos(form->Handle(), win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+  Pump();
+  const std::vector<display::SurfaceId> z = display::Headless().Stacking();
+  const auto at = [&](win::HWND h) { return std::find(z.begin(), z.end(), win::DisplaySurfaceOf(h)) - z.begin(); };
+  EXPECT_LT(at(form->Handle()), at(other->Handle()));
+  EXPECT_EQ(at(p->BorderForm->AForm->Handle()), at(form->Handle()) + 1);
+  other->Free();
 }
 
 }  // namespace

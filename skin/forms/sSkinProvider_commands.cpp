@@ -1,7 +1,8 @@
 // The skinned form's side of the skinned menus and of the library commands that other units of the skin send to a
 // form: a new skin hooks the form's menus into the menu painter and drops the painter's cached popup images; owner
-// drawn items and context menus are hooked as the platform asks for them; glued moves, the form's opacity and the
-// animated rescale are switched by command.
+// drawn items and context menus are hooked as the platform asks for them; a removed skin gives the form the
+// platform's look back whole and an applied one repaints it; glued moves, the form's opacity and the animated
+// rescale are switched by command.
 #include <algorithm>
 #include <functional>
 

@@ -108,6 +108,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
       // screen for the hide animation, once per hide.
       if (SkinManager() && NonClientSkinned() && !SkipAnimation &&
           ((wp->flags & win::SWP_HIDEWINDOW) || wp->x == -32000) && FCommonData->FCacheBmp && !Iconic() &&
+          win::IsWindowVisible(FForm->Handle()) &&
           !(FFormState & fsSnapshot) && HideAnimationApplies())
         TakeHideSnapshot(true);
       PassOn(Message);

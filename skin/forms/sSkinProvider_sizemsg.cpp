@@ -121,6 +121,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
+      FSysExHeight = BorderForm && Zoomed() && SkinTitleHeight(true) > SysCaptionHeight(this) + 4;
       if (HideWindowChanged(Message)) return;
       PassOn(Message);
       FreeHideCover();  // a snapshot taken for a minimise has nothing to play it

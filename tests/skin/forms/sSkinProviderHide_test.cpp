@@ -354,3 +354,23 @@ TEST_F(HideTest, ARaisedFormKeepsItsBorderWindowRightBehindIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form maximised in code (no maximise command) with a skin title higher than the system caption knows that its
+// title reaches above the system caption; restored, it does not.
+TEST_F(HideTest, AMaximisedFormWithAHighTitleKnowsIt) {
+  StartSkin(true, "TITLEHEIGHT=60\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  TsSkinProvider* p = Skinned(0);
+  ASSERT_NE(p->BorderForm, nullptr);
+  form->SetWindowState(forms::TWindowState::wsMaximized);
+  Pump();
+  ASSERT_TRUE(win::IsZoomed(form->Handle()));
+  EXPECT_TRUE(p->FSysExHeight);
+  form->SetWindowState(forms::TWindowState::wsNormal);
+  Pump();
+  EXPECT_FALSE(p->FSysExHeight);
+}
+
+}  // namespace

@@ -44,6 +44,8 @@ class TacBorderForm : public rtl::TPersistent {
   ~TacBorderForm() override;
 
   void CreateNewForm();
+  // Frees the window; the object stays and makes a new one on its next update.
+  void FreeForm();
   win::HWND OwnerHandle();
   TRect ShadowSize();
   // Where the owner's frame starts in the border window (the shadow and the extended border before it).
@@ -96,7 +98,6 @@ class TacBorderForm : public rtl::TPersistent {
   TacBorderOwner* dlg_;  // the owner when it is not a provider
   // The sizing zone of ExDrawMode 1 in window coordinates.
   TRect SizingZone();
-  void FreeForm();
   void HandleDoubleClick(forms::TMessage& Message);
   void HandleShowWindow(forms::TMessage& Message);
   void DragMaximized(const TPoint& Mouse);

@@ -290,6 +290,12 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
   PassOn(Message);
   if (!win::IsWindow(h)) return;
   if (cmd == win::SC_MINIMIZE && MinimizingAnimated(this)) fAnimating = false;
+  if (cmd == win::SC_MINIMIZE && BorderForm && !(FFormState & fsMinimizing)) {
+    // Minimised without a flight: the border window leaves the screen with the form and comes back on restore.
+    BorderForm->ExBorderShowing = true;
+    BorderForm->FreeForm();
+    BorderForm->ExBorderShowing = false;
+  }
   if (cmd == win::SC_KEYMENU && Message.LParam == 32 && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) &&
       FormHasBorder(this)) {
     const TPoint o = ImageOrigin();

@@ -1,5 +1,7 @@
-// The hide and close animation of a skinned form: the form's picture stays where the form was and fades (and
-// shrinks) away over the hide ticks, nothing is left on the screen afterwards, and the form shows opaque again.
+// Showing, hiding and closing a skinned form: the form's picture stays where the form was and fades (and shrinks)
+// away over the hide ticks, nothing is left on the screen afterwards, and the form shows opaque again (after the
+// show frames when the show effect has some); and how the extended-border window follows the form when it is
+// raised, maximised and minimised.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -371,6 +373,29 @@ TEST_F(HideTest, AMaximisedFormWithAHighTitleKnowsIt) {
   form->SetWindowState(forms::TWindowState::wsNormal);
   Pump();
   EXPECT_FALSE(p->FSysExHeight);
+}
+
+}  // namespace
+
+namespace {
+
+// Minimised by its minimise command without a flight, a form takes its border window off the screen.
+TEST_F(HideTest, MinimisingWithoutAFlightTakesTheBorderWindowAlong) {
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  manager->AnimEffects()->Minimizing()->SetActive(false);
+  TsSkinProvider* p = Skinned(0);
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  Pump();
+  ASSERT_TRUE(win::IsIconic(form->Handle()));
+  EXPECT_TRUE(!p->BorderForm || !p->BorderForm->AForm || !win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
 }
 
 }  // namespace

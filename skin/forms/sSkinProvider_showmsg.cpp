@@ -1,6 +1,7 @@
 // Creation, showing, hiding and closing of a skinned form, and the style and settings changes that alter its frame.
 #include "platform/forms/forms.h"
 #include "platform/win/winuser.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
@@ -158,6 +159,8 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         win::SetWindowRgn(h, nullptr, win::FALSE);
       return;
     case win::WM_QUERYENDSESSION:
+      // The session ends: no control starts a state animation any more.
+      FormAnimationsStopped = true;
       PassOn(Message);
       return;
     default: PassOn(Message); return;

@@ -13,6 +13,7 @@
 #include "platform/forms/edits.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
+#include "skin/engine/acThdTimer.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
@@ -396,6 +397,18 @@ TEST_F(HideTest, MinimisingWithoutAFlightTakesTheBorderWindowAlong) {
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
   EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HideTest, TheEndOfTheSessionStopsStateAnimations) {
+  Skinned(0);
+  ASSERT_FALSE(skin::FormAnimationsStopped);
+  win::SendMessageW(form->Handle(), win::WM_QUERYENDSESSION, 0, 0);
+  EXPECT_TRUE(skin::FormAnimationsStopped);
+  skin::FormAnimationsStopped = false;
 }
 
 }  // namespace

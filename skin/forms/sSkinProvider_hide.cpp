@@ -102,7 +102,8 @@ bool TsSkinProvider::HideWindowChanged(forms::TMessage& Message) {
       PassOn(Message);
       SkipAnimation = true;
       AnimHideForm(this);
-      if (!Terminating() && composition && win::IsWindow(h)) RemoveLayeredStyle(h);
+      // A translucent form stays layered at its own opacity, which the hide has put back.
+      if (!Terminating() && composition && win::IsWindow(h) && !FForm->AlphaBlend()) RemoveLayeredStyle(h);
       SkipAnimation = false;
       EndHideWindowChange();
       return true;

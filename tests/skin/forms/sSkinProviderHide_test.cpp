@@ -412,3 +412,26 @@ TEST_F(HideTest, TheEndOfTheSessionStopsStateAnimations) {
 }
 
 }  // namespace
+
+namespace {
+
+// A translucent form keeps its own opacity through a hide and the next show.
+TEST_F(HideTest, ATranslucentFormKeepsItsOpacity) {
+  Skinned(120);
+  form->SetAlphaBlendValue(200);
+  form->SetAlphaBlend(true);
+  Pump();
+  form->Hide();
+  for (int i = 0; i < 40 && HideCover(); ++i) RunFor(12);
+  ASSERT_EQ(HideCover(), nullptr);
+  form->Show();
+  Pump();
+  const win::HWND h = form->Handle();
+  EXPECT_TRUE(Layered(h));
+  win::BYTE a = 0;
+  win::DWORD flags = 0;
+  ASSERT_TRUE(win::GetLayeredWindowAttributes(h, nullptr, &a, &flags));
+  EXPECT_EQ(a, 200);
+}
+
+}  // namespace

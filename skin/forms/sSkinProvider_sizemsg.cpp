@@ -278,7 +278,19 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
   if (cmd == win::SC_MAXIMIZE) {
     if (!ExtBordersAllowed(true)) FreeBorder(this);
     FFormState |= fsMaximizing;
-    PassOn(Message);
+    if (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED) {
+      PassOn(Message);
+    } else {
+      // The platform draws its own frame while it maximises the window: nothing of it may be seen.
+      SetLayeredAlpha(h, 1);
+      if (BorderForm) {
+        BorderForm->ExBorderShowing = true;
+        BorderForm->FreeForm();
+        BorderForm->ExBorderShowing = false;
+      }
+      PassOn(Message);
+      if (win::IsWindow(h)) RemoveLayeredStyle(h);
+    }
     FFormState &= ~fsMaximizing;
     if (ButtonMax.cpState >= 0) {
       // The button that was clicked is under the mouse no longer.

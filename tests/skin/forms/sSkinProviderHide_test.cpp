@@ -435,3 +435,36 @@ TEST_F(HideTest, ATranslucentFormKeepsItsOpacity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The platform's maximise of a skinned form happens out of sight: the form is transparent while it resizes and
+// opaque again after.
+TEST_F(HideTest, MaximisingHappensOutOfSight) {
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  for (bool border : {false, true}) {
+    SCOPED_TRACE(border);
+    manager->SetExtendedBorders(border);
+    TsSkinProvider* p = Skinned(0);
+    EXPECT_EQ(p->BorderForm != nullptr, border);
+    const win::HWND h = form->Handle();
+    int alphaWhileSizing = -2;
+    form->OnResize = [&](rtl::TObject*) {
+      win::BYTE a = 0;
+      win::DWORD flags = 0;
+      alphaWhileSizing = Layered(h) && win::GetLayeredWindowAttributes(h, nullptr, &a, &flags) ? a : -1;
+    };
+    win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+    Pump();
+    EXPECT_TRUE(win::IsZoomed(h));
+    EXPECT_EQ(alphaWhileSizing, 1);
+    EXPECT_FALSE(Layered(h));
+    EXPECT_EQ(p->FFormState & skin::fsMaximizing, 0u);
+    form->OnResize = nullptr;
+    form->Free();
+    form = nullptr;
+    Pump();
+  }
+}
+
+}  // namespace

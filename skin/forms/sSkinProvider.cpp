@@ -786,9 +786,15 @@ void StartSkinProvider() {
     if (!sp || !sp->Form()) return nullptr;
     return [sp](forms::TMessage& m) { sp->NewWndProc(m); };
   };
+  // The engine's show and hide animations end with the form's OnAfterAnimation (0 shown, 1 hidden).
+  AfterWindowAnimation = [](win::HWND Wnd, int Kind) {
+    TsSkinProvider* p = GetFormProvider(forms::FindControl(Wnd));
+    if (p && p->OnAfterAnimation) p->OnAfterAnimation(static_cast<TacAnimType>(Kind));
+  };
 }
 void StopSkinProvider() {
   CommonDataServices().ProviderWndProc = nullptr;
+  AfterWindowAnimation = nullptr;
   MainMDIProvider = MaxChildProvider = nullptr;
   PreviewRequested = false;
   PreviewHandle = nullptr;

@@ -28,7 +28,6 @@ using skin::TsSkinProvider;
 class HideTest : public formtest::FormTest {
  protected:
   void TearDown() override {
-    skin::AfterWindowAnimation = nullptr;
     display::Headless().SetCompositionEnabled(false);
     FormTest::TearDown();
   }
@@ -71,10 +70,10 @@ class HideTest : public formtest::FormTest {
   }
   // The window the running hide plays on, nil when none runs.
   static skin::TacGlowForm* HideCover() { return skin::HideTimer() ? skin::HideTimer()->Form : nullptr; }
-  // Counts the ends of hide animations of the form.
-  void CountHideEnds() {
-    skin::AfterWindowAnimation = [this](win::HWND Wnd, int Kind) {
-      if (Kind == 1 && form && Wnd == form->Handle()) ++hideEnds;
+  // Counts the ends of hide animations of the form, as its provider's event reports them.
+  void CountHideEnds(TsSkinProvider* p) {
+    p->OnAfterAnimation = [this](TacAnimType Kind) {
+      if (static_cast<int>(Kind) == 1) ++hideEnds;
     };
   }
   forms::TForm* form = nullptr;
@@ -86,7 +85,7 @@ class HidePlays : public HideTest, public testing::WithParamInterface<std::tuple
 TEST_P(HidePlays, ThePictureFadesAwayWhereTheFormWasAndNothingStays) {
   const auto [mode, composition] = GetParam();
   TsSkinProvider* p = Skinned(120, mode, composition);  // 10 ticks of 12 ms
-  CountHideEnds();
+  CountHideEnds(p);
   const std::set<display::SurfaceId> before = Mapped();
   const win::HWND h = form->Handle();
   const int left = form->Left(), top = form->Top();
@@ -150,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Hide, HidePlays,
 
 TEST_F(HideTest, ClosingPlaysTheHideOnce) {
   TsSkinProvider* p = Skinned(120);
-  CountHideEnds();
+  CountHideEnds(p);
   bool asked = false;
   form->OnCloseQuery = [&](rtl::TObject*, bool& CanClose) {
     asked = true;
@@ -198,7 +197,7 @@ TEST_F(HideTest, WithoutTheEffectTheFormJustHides) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TsSkinProvider* p = Skinned(c.time);
-    CountHideEnds();
+    CountHideEnds(p);
     manager->AnimEffects()->FormHide()->SetActive(c.active);
     manager->Effects()->SetAllowAnimation(c.allowed);
     p->AllowAnimation = c.providerAllows;
@@ -261,7 +260,7 @@ TEST_F(HideTest, TheBorderWindowPlaysTheHide) {
   StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
   manager->SetExtendedBorders(true);
   TsSkinProvider* p = Skinned(120);
-  CountHideEnds();
+  CountHideEnds(p);
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
   skin::TacGlowForm* border = p->BorderForm->AForm;
@@ -303,8 +302,8 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
     form->Hide();
     Pump();
     int shows = 0;
-    skin::AfterWindowAnimation = [&](win::HWND Wnd, int Kind) {
-      if (Kind == 0 && Wnd == form->Handle()) ++shows;
+    p->OnAfterAnimation = [&](TacAnimType Kind) {
+      if (static_cast<int>(Kind) == 0) ++shows;
     };
     const std::set<display::SurfaceId> before = Mapped();
     const std::uint32_t start = win::GetTickCount();
@@ -327,7 +326,6 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
     // The skinned caption is on the screen.
     EXPECT_EQ(display::Headless().Pixel(win::DisplaySurfaceOf(h), 150, skin::SysBorderWidth(h, nullptr) + 2) & 0xFFFFFF,
               formtest::kTitleActive);
-    skin::AfterWindowAnimation = nullptr;
     form->Free();
     form = nullptr;
     Pump();

@@ -7,22 +7,17 @@
 
 #include <unistd.h>
 
-#include "app/Start.h"
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
-#include "platform/display/headless/headless.h"
-#include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/sSkinProvider.h"
+#include "tests/app/unit/support/started_app.h"
 #include "tests/skin/engine/support/test_skin.h"
-#include "tools/pty_peer.h"
 
 namespace {
-
-namespace clk = rtl::clock;
 
 constexpr std::uint32_t kTitleActive = 0x3366CC;  // 0xRRGGBB of the active caption in the skin below
 
@@ -30,15 +25,10 @@ std::string Bgr(std::uint32_t rgb) {  // a colour as the skin options write it
   return std::to_string(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
-class Skinned : public ::testing::Test {
+class Skinned : public apptest::StartedApp {
  protected:
   void SetUp() override {
-    display::Headless();
-    clk::UseVirtualTime(true);
-    clk::SetAutoAdvance(true);
-    tools::UsePorts({peer.SlavePath()});
-    app::Initialize();
-    app::CreateForms();
+    StartedApp::SetUp();
     folder = std::filesystem::temp_directory_path() / ("ltr40-skin-" + std::to_string(::getpid()));
     testskin::Skin s = testskin::StandardSkin();
     s.options += "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + Bgr(0x999999) + "\r\nHOTCOLOR=" + Bgr(kTitleActive) +
@@ -47,9 +37,7 @@ class Skinned : public ::testing::Test {
     testskin::WriteFolder(s, folder.string() + "/", "Console");
   }
   void TearDown() override {
-    app::Finish();
-    clk::SetAutoAdvance(false);
-    clk::UseVirtualTime(false);
+    StartedApp::TearDown();
     std::filesystem::remove_all(folder);
   }
   void LoadSkin() {
@@ -68,7 +56,6 @@ class Skinned : public ::testing::Test {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
   }
 
-  tools::PtyPeer peer;
   std::filesystem::path folder;
 };
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/Start.h"
 #include "console/Port.h"
 #include "console/RedaktorSMS.h"
 #include "console/Unit1.h"
@@ -9,35 +8,12 @@
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t2.h"
-#include "platform/display/headless/headless.h"
-#include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
-#include "tools/pty_peer.h"
+#include "tests/app/unit/support/started_app.h"
 
 namespace {
 
-namespace clk = rtl::clock;
-
-// The program assembled as at start-up, on the virtual clock, its serial port a pseudo-terminal.
-class StartUp : public ::testing::Test {
- protected:
-  void SetUp() override {
-    display::Headless();
-    clk::UseVirtualTime(true);
-    clk::SetAutoAdvance(true);
-    tools::UsePorts({peer.SlavePath()});
-    app::Initialize();
-    app::CreateForms();
-  }
-  void TearDown() override {
-    for (int i = forms::Application->ComponentCount() - 1; i >= 0; --i)
-      if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) f->Free();
-    clk::SetAutoAdvance(false);
-    clk::UseVirtualTime(false);
-  }
-
-  tools::PtyPeer peer;
-};
+using StartUp = apptest::StartedApp;
 
 TEST_F(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
   EXPECT_EQ(rtl::StringToUtf8(forms::Application->Title()), "Тест ЛТР40  - 0.53");

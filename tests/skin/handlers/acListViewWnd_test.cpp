@@ -98,13 +98,8 @@ win::LRESULT ListProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp
   }
 }
 
-std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-std::uint32_t ClientPixel(win::HWND h, int x, int y) {
-  win::HDC dc = win::GetDC(h);
-  const win::COLORREF c = win::GetPixel(dc, x, y);
-  win::ReleaseDC(h, dc);
-  return Rgb(c);
-}
+using controltest::ClientPixel;
+using controltest::Rgb;
 
 class ListViewWndTest : public controltest::SkinnedForm {
  protected:

@@ -24,13 +24,7 @@ const std::string kSections = "[PAGECONTROL]\r\nCOLOR=" + std::to_string(kPageTo
                               "\r\n[PAGECONTROLLEFT]\r\nCOLOR=1\r\n[PAGECONTROLRIGHT]\r\nCOLOR=2\r\n"
                               "[TRANSPARENT]\r\nTRANSPARENCY=100\r\n[UPDOWNBTN]\r\nCOLOR=3\r\n";
 
-std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-std::uint32_t ClientPixel(win::HWND h, int x, int y) {
-  win::HDC dc = win::GetDC(h);
-  const win::COLORREF c = win::GetPixel(dc, x, y);
-  win::ReleaseDC(h, dc);
-  return Rgb(c);
-}
+using controltest::ClientPixel;
 
 class TabWndTest : public controltest::SkinnedForm {
  protected:

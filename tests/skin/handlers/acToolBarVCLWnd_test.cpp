@@ -16,13 +16,7 @@ constexpr std::uint32_t kBarRgb = 0x2060A0;           // the TOOLBAR section (0x
 constexpr std::uint32_t kNormalRgb = 0xE0E0E0, kHotRgb = 0xFFFFFF;  // the tool-button section
 const std::string kToolBar = "[TOOLBAR]\r\nCOLOR=" + std::to_string(0xA06020) + "\r\n";
 
-std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-std::uint32_t ClientPixel(win::HWND h, int x, int y) {
-  win::HDC dc = win::GetDC(h);
-  const win::COLORREF c = win::GetPixel(dc, x, y);
-  win::ReleaseDC(h, dc);
-  return Rgb(c);
-}
+using controltest::ClientPixel;
 
 class ToolBarVCLWndTest : public controltest::SkinnedForm {
  protected:

@@ -23,13 +23,7 @@ constexpr std::uint32_t kImageRgb = 0x00FF00;
 const std::string kBar = "[BAR]\r\nCOLOR=" + std::to_string(kBarColor) + "\r\n";
 const std::string kDivider = "[DIVIDER]\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
 
-std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-std::uint32_t ClientPixel(win::HWND h, int x, int y) {
-  win::HDC dc = win::GetDC(h);
-  const win::COLORREF c = win::GetPixel(dc, x, y);
-  win::ReleaseDC(h, dc);
-  return Rgb(c);
-}
+using controltest::ClientPixel;
 
 class ToolBarWndTest : public controltest::SkinnedForm {
  protected:

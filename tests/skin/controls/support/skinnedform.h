@@ -36,6 +36,15 @@ class SkinnedForm : public managertest::ManagerTest {
   forms::TForm* form = nullptr;
 };
 
+// 0xRRGGBB of a COLORREF, and of a pixel of a window's client area as painted on the screen.
+inline std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline std::uint32_t ClientPixel(win::HWND h, int x, int y) {
+  win::HDC dc = win::GetDC(h);
+  const win::COLORREF c = win::GetPixel(dc, x, y);
+  win::ReleaseDC(h, dc);
+  return Rgb(c);
+}
+
 namespace detail {
 inline std::string Replace(std::string s, const std::string& from, const std::string& to) {
   const auto at = s.find(from);

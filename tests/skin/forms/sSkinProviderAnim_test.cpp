@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
@@ -68,6 +69,32 @@ class AnimTest : public formtest::FormTest {
       ++n;
     }
     return n;
+  }
+  // Presses the left button at (X, Y) on the screen and, once the move loop has waited 60 ms, calls During and drops
+  // the mouse 60 pixels right and 20 down; the loop runs 200 ms in all.
+  void DragBy60x20(int X, int Y, const std::function<void()>& During) {
+    auto inject = [](display::EventKind Kind, int AtX, int AtY) {
+      display::Event e;
+      e.kind = Kind;
+      e.x = AtX;
+      e.y = AtY;
+      e.button = display::Button::Left;
+      display::Headless().Inject(e);
+    };
+    win::HWND timer = nullptr;
+    timer = forms::AllocateHWnd([&](forms::TMessage& m) {
+      if (m.Msg != win::WM_TIMER) return;
+      win::KillTimer(timer, 1);
+      During();
+      inject(display::EventKind::MouseMove, X + 60, Y + 20);
+      inject(display::EventKind::ButtonUp, X + 60, Y + 20);
+    });
+    win::SetTimer(timer, 1, 60, nullptr);
+    inject(display::EventKind::MouseMove, X, Y);
+    inject(display::EventKind::ButtonDown, X, Y);
+    RunFor(200);
+    win::KillTimer(timer, 1);
+    forms::DeallocateHWnd(timer);
   }
   forms::TForm* form = nullptr;
 };
@@ -227,34 +254,11 @@ TEST_F(AnimTest, DragWithBlendingMakesTheFormTranslucentAndOpaqueAtTheEnd) {
   int alphaDuringDrag = -1;
   bool blendingDuringDrag = false;
   // The move loop waits for the mouse: some time passes, then the form is dropped 60 pixels further right.
-  win::HWND helper = nullptr;
-  helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_TIMER) return;
-    win::KillTimer(helper, 1);
+  const int left = form->Left(), top = form->Top();
+  DragBy60x20(x0, y0, [&] {
     alphaDuringDrag = LayeredAlpha(h);
     blendingDuringDrag = p->FFormState & skin::fsBlendMoving;
-    for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonUp}) {
-      display::Event e;
-      e.kind = k;
-      e.x = x0 + 60;
-      e.y = y0 + 20;
-      e.button = display::Button::Left;
-      display::Headless().Inject(e);
-    }
   });
-  win::SetTimer(helper, 1, 60, nullptr);
-  for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonDown}) {
-    display::Event e;
-    e.kind = k;
-    e.x = x0;
-    e.y = y0;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
-  }
-  const int left = form->Left(), top = form->Top();
-  RunFor(200);
-  win::KillTimer(helper, 1);
-  forms::DeallocateHWnd(helper);
   EXPECT_TRUE(blendingDuringDrag);
   EXPECT_EQ(alphaDuringDrag, 150);
   EXPECT_FALSE(Layered(h));
@@ -289,32 +293,10 @@ TEST_F(AnimTest, WithABorderWindowTheBorderWindowIsDraggedAndTheFormPutBackIntoI
   }
   ASSERT_LT(y, br.bottom);
   int formAlpha = -1, borderAlpha = -1;
-  win::HWND helper = nullptr;
-  helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_TIMER) return;
-    win::KillTimer(helper, 1);
+  DragBy60x20(x, y, [&] {
     formAlpha = LayeredAlpha(h);
     borderAlpha = SurfaceAlpha(bw);
-    for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonUp}) {
-      display::Event e;
-      e.kind = k;
-      e.x = x + 60;
-      e.y = y + 20;
-      e.button = display::Button::Left;
-      display::Headless().Inject(e);
-    }
   });
-  win::SetTimer(helper, 1, 60, nullptr);
-  for (auto k : {display::EventKind::MouseMove, display::EventKind::ButtonDown}) {
-    display::Event e;
-    e.kind = k;
-    e.x = x;
-    e.y = y;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
-  }
-  RunFor(200);
-  forms::DeallocateHWnd(helper);
   EXPECT_EQ(formAlpha, 0);      // the form waited transparent
   EXPECT_EQ(borderAlpha, 150);  // while the border window with the whole picture faded and moved
   win::RECT after{};

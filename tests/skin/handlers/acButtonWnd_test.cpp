@@ -30,12 +30,7 @@ std::uint32_t Rgb(TColor c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 std::uint32_t CachePixel(TacMainWnd* h, int x, int y) { return GetPixel32(h->SkinData->FCacheBmp, x, y) & 0xFFFFFF; }
-std::uint32_t WindowPixel(win::HWND h, int x, int y) {
-  win::HDC dc = win::GetWindowDC(h);
-  const win::COLORREF c = win::GetPixel(dc, x, y);
-  win::ReleaseDC(h, dc);
-  return Rgb(c);
-}
+using controltest::WindowPixel;
 
 class ButtonWndTest : public controltest::SkinnedForm {
  protected:

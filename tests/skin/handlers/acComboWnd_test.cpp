@@ -28,12 +28,7 @@ std::uint32_t Rgb(TColor c) {
   c = forms::ColorToRGB(c);
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-std::uint32_t WindowPixel(win::HWND h, int x, int y) {
-  win::HDC dc = win::GetWindowDC(h);
-  const win::COLORREF c = win::GetPixel(dc, x, y);
-  win::ReleaseDC(h, dc);
-  return Rgb(c);
-}
+using controltest::WindowPixel;
 int WindowWidth(win::HWND h) {
   win::RECT r{};
   win::GetWindowRect(h, &r);

@@ -44,6 +44,13 @@ inline std::uint32_t ClientPixel(win::HWND h, int x, int y) {
   win::ReleaseDC(h, dc);
   return Rgb(c);
 }
+// 0xRRGGBB of a pixel of a window, frame included.
+inline std::uint32_t WindowPixel(win::HWND h, int x, int y) {
+  win::HDC dc = win::GetWindowDC(h);
+  const win::COLORREF c = win::GetPixel(dc, x, y);
+  win::ReleaseDC(h, dc);
+  return Rgb(c);
+}
 
 namespace detail {
 inline std::string Replace(std::string s, const std::string& from, const std::string& to) {

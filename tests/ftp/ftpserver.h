@@ -22,9 +22,8 @@
 
 namespace ftptest {
 
-inline std::string ScriptPath() {
-  return (std::filesystem::path(__FILE__).parent_path() / "support" / "ftpserver.py").string();
-}
+// From the source folder the build names, not __FILE__: a compiler cache may make __FILE__ relative.
+inline std::string ScriptPath() { return LTR_SOURCE_DIR "/tests/ftp/support/ftpserver.py"; }
 
 class FtpServer {
  public:

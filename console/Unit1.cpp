@@ -123,7 +123,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sPanel2->SetCaption(u"");
   sPanel2->SetBevelOuter(forms::TPanelBevel::bvNone);
   sPanel2->OnResize = [this](rtl::TObject*) { razmetka(); };
-  Splitter1 = new forms::TSplitter(this);
+  Splitter1 = new skin::TsSplitter(this);
   Splitter1->SetParent(this);
   Splitter1->SetAlign(TAlign::alBottom);
   Splitter1->SetHeight(3);

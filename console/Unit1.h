@@ -52,7 +52,7 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   skin::TsCheckBox* sCheckBox1;
   skin::TsScrollBox* sScrollBox1;
   skin::TsPanel* sPanel2;  // bottom panel with the logs
-  forms::TSplitter* Splitter1;
+  skin::TsSplitter* Splitter1;
   skin::TsMemo *sMemo1, *sMemo2, *sMemo3;
   skin::TsStatusBar* sStatusBar1;
 

@@ -261,9 +261,9 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 326, 178, u"Заблокировать", [this] { Blokirovka(true); }, 102);
   knopka(g, 326, 206, u"Разблокировать", [this] { Blokirovka(false); }, 102);
   gbRedaktor = gruppa(g, 8, 324, 300, 130, u"");
-  cbTip = sozdat<forms::TComboBox>(gbRedaktor, 8, 18, 130, 22);
+  cbTip = sozdat<skin::TsComboBox>(gbRedaktor, 8, 18, 130, 22);
   cbTip->SetStyle(forms::TComboBoxStyle::csDropDownList);
-  cbSkorost = sozdat<forms::TComboBox>(gbRedaktor, 146, 18, 80, 22);
+  cbSkorost = sozdat<skin::TsComboBox>(gbRedaktor, 146, 18, 80, 22);
   cbSkorost->SetStyle(forms::TComboBoxStyle::csDropDownList);
   meNomer = sozdat<skin::TsMaskEdit>(gbRedaktor, 234, 18, 50, 22);
   meNomer->SetEditMask(u"999;0;*");
@@ -288,7 +288,7 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 104, 50, u"Установить", [this] { TaimautUstanovit(); });
 
   g = gruppa(p, 780, 206, 212, 130, u"Управление насосами");
-  lbUpravlenie = sozdat<forms::TListBox>(g, 8, 18, 196, 60);
+  lbUpravlenie = sozdat<skin::TsListBox>(g, 8, 18, 196, 60);
   for (const char16_t* s : {u"Управление запрещено", u"Управление Дилок 7т", u"Управление ПЧ"})
     lbUpravlenie->Items()->Add(s);
   knopka(g, 8, 94, u"Прочитать", [this] { UpravlenieProchitat(); });
@@ -305,14 +305,14 @@ void TForm3::sozdatFtp() {
     return y - 28;
   };
   int yy = stroka(u"Интервал передачи в минутах");
-  seFtpPeriod = sozdat<forms::TSpinEdit>(p, 440, yy, 100, 22);
+  seFtpPeriod = sozdat<skin::TsSpinEdit>(p, 440, yy, 100, 22);
   seFtpPeriod->SetMinValue(1);
   seFtpPeriod->SetMaxValue(9999);
   auto vvod = [&](const char16_t* t) { return sozdat<skin::TsEdit>(p, 440, stroka(t), 300, 22); };
   edFtpName = vvod(u"Название устройства для идентификации (макс. 10 символов)");
   edFtpHost = vvod(u"Адрес FTP - сервера");
   yy = stroka(u"Порт");
-  seFtpPort = sozdat<forms::TSpinEdit>(p, 440, yy, 100, 22);
+  seFtpPort = sozdat<skin::TsSpinEdit>(p, 440, yy, 100, 22);
   seFtpPort->SetMinValue(1);
   seFtpPort->SetMaxValue(99999);
   edFtpUser = vvod(u"Имя пользователя FTP - сервера");
@@ -440,7 +440,7 @@ void TForm3::sozdatDrenazh() {
     cbSmsDrn[k] = flazhok(g, 8, 20 + 30 * k, u"", 20);
     lblDrn[k] = nadpis(g, 32, 22 + 30 * k, u"");
   }
-  clbDK7 = sozdat<forms::TCheckListBox>(p, 500, 8, 200, 150);
+  clbDK7 = sozdat<skin::TsCheckListBox>(p, 500, 8, 200, 150);
   for (const char16_t* s : {u"первый", u"второй", u"третий", u"четвертый", u"пятый", u"шестой", u"седьмой"})
     clbDK7->Items()->Add(s);
   g = gruppa(p, 500, 166, 200, 56, u"Выбор аналогового входа ");
@@ -474,7 +474,7 @@ void TForm3::sozdatSluzhebnoe() {
   rgNomera->SetColumns(5);
   for (int k = 1; k <= 5; ++k) rgNomera->Items()->Add(IntToStr(k) + u". 0000000000");
   rgNomera->SetItemIndex(0);
-  lbRazresheniya = sozdat<forms::TListBox>(g, 8, 66, 640, 70);
+  lbRazresheniya = sozdat<skin::TsListBox>(g, 8, 66, 640, 70);
   lbRazresheniya->OnDblClick = [this](rtl::TObject*) { RazresheniyaVybor(); };
   edRazreshenie = sozdat<skin::TsEdit>(g, 8, 140, 640, 22);
   knopka(g, 8, 168, u"Прочитать", [this] { RazresheniyaProchitat(); });
@@ -524,7 +524,7 @@ void TForm3::sozdatToriK() {
   for (int k = 0; k < 8; ++k) cbTK[k] = flazhok(gbVyhodyK, 8 + 60 * (k % 4), 20 + 26 * (k / 4), u"ТК" + IntToStr(k + 1), 56);
   rgRezhimUpr = radiogruppa(p, 266, 170, 250, 70, u"Режим управления", {u"по интерфейсу rs-485", u"через дискретные выходы"});
   nadpis(p, 266, 248, u"Номер канала АС");
-  cbKanalK = sozdat<forms::TComboBox>(p, 400, 246, 60, 22);
+  cbKanalK = sozdat<skin::TsComboBox>(p, 400, 246, 60, 22);
   cbKanalK->SetStyle(forms::TComboBoxStyle::csDropDownList);
   cbUpravlenieK = flazhok(p, 524, 104, u"Включить управление насосами", 250);
   cbUpravlenieK->OnClick = [this](rtl::TObject*) { praviloToriK(); };
@@ -551,7 +551,7 @@ void TForm3::sozdatToriPC() {
     mePC[k]->SetEditMask(k ? u"00,00;0;*" : u"0,00;0;*");
   }
   nadpis(p, 8, 38 + 28 * 5, u"7. Номер аналогового канала управляющего датчика (1-8)")->SetWidth(480);
-  cbKanalPC = sozdat<forms::TComboBox>(p, 500, 36 + 28 * 5, 70, 22);
+  cbKanalPC = sozdat<skin::TsComboBox>(p, 500, 36 + 28 * 5, 70, 22);
   cbKanalPC->SetStyle(forms::TComboBoxStyle::csDropDownList);
   for (int k = 1; k <= 8; ++k) cbKanalPC->Items()->Add(IntToStr(k));
   const char16_t* edits[6] = {u"8. Период формирования управляющего воздействия, сек",
@@ -1018,7 +1018,7 @@ void TForm3::FtpUstanovit() {
 }
 
 void TForm3::OtvetKonfig(const String& otvet) {
-  auto chislo = [&](const char16_t* t, forms::TSpinEdit* e) {
+  auto chislo = [&](const char16_t* t, skin::TsSpinEdit* e) {
     auto v = teg(otvet, t);
     if (!v) return;
     Integer n;

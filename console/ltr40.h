@@ -132,15 +132,15 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   std::array<skin::TsCheckBox*, 6> cbRezhim;
   forms::TStringGrid* sgKonfig;
   skin::TsGroupBox *gbRedaktor, *gbOhranaDK7;
-  forms::TComboBox *cbTip, *cbSkorost;
+  skin::TsComboBox *cbTip, *cbSkorost;
   skin::TsMaskEdit* meNomer;
   skin::TsCheckBox* cbAktivnost;
   skin::TsLabel* lblRedaktor;
   skin::TsEdit *edPeriod, *edPauza, *edTaimaut;
-  forms::TListBox* lbUpravlenie;
+  skin::TsListBox* lbUpravlenie;
   // FTP page
   skin::TsCheckBox* cbFtp;
-  forms::TSpinEdit *seFtpPeriod, *seFtpPort;
+  skin::TsSpinEdit *seFtpPeriod, *seFtpPort;
   skin::TsEdit *edFtpName, *edFtpHost, *edFtpUser, *edFtpPass, *edFtpProfile, *edFtpFolder;
   // well page; levels in the order of S_upr 6..11
   skin::TsRadioGroup *rgRol, *rgSistema, *rgTipDiloka, *rgNasosy, *rgRotaciya, *rgDatchik;
@@ -154,7 +154,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   skin::TsEdit* edGidroudar;
   std::array<skin::TsCheckBox*, 5> cbSmsDrn;
   std::array<skin::TsLabel*, 5> lblDrn;
-  forms::TCheckListBox* clbDK7;
+  skin::TsCheckListBox* clbDK7;
   skin::TsRadioButton *rbKanal1, *rbKanal2;
   // six-well page
   skin::TsRadioGroup* rgRezhim6;
@@ -169,7 +169,7 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   // service page
   skin::TsMemo* mVersia;
   skin::TsRadioGroup* rgNomera;
-  forms::TListBox* lbRazresheniya;
+  skin::TsListBox* lbRazresheniya;
   skin::TsEdit *edRazreshenie, *edNtpServer, *edNtpZona;
   std::array<skin::TsCheckBox*, 8> cbVyhod;
   // ТОРИ-К; levels: lower 1..6, upper 1..6, lower and upper emergency
@@ -180,12 +180,12 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   std::array<skin::TsEdit*, 14> edUrovniK;
   std::array<skin::TsCheckBox*, 8> cbTK;
   skin::TsRadioGroup* rgRezhimUpr;
-  forms::TComboBox* cbKanalK;
+  skin::TsComboBox* cbKanalK;
   skin::TsEdit *edZaderzhka, *edMaksK;
   // ТОРИ-ПЧ; masked items 2..6, edits items 8..13
   skin::TsCheckBox* cbRotaciyaPC;
   std::array<skin::TsMaskEdit*, 5> mePC;
-  forms::TComboBox* cbKanalPC;
+  skin::TsComboBox* cbKanalPC;
   std::array<skin::TsEdit*, 6> edPC;
 
  private:

@@ -34,7 +34,7 @@ class TF_CIRN16 : public forms::TForm, public console::OknoCIRN16 {
 
   const String& nomer() const { return nomer_; }
 
-  std::array<forms::TComboBox*, 16> kanaly{};  // "Пассивный" 0, "Активный" 1
+  std::array<skin::TsComboBox*, 16> kanaly{};  // "Пассивный" 0, "Активный" 1
   skin::TsButton *bProchitat = nullptr, *bUstanovit = nullptr, *bVykhod = nullptr;
 
  private:

@@ -517,7 +517,7 @@ void TForm9::postroit() {
       if (u.kontrol == Kontrol::Edit) {
         sEdit[u.n] = edit(box, 440, y);
       } else {
-        auto* cb = new forms::TComboBox(this);
+        auto* cb = new skin::TsComboBox(this);
         cb->SetParent(box);
         cb->SetBounds(440, y, 170, 21);
         cb->SetStyle(forms::TComboBoxStyle::csDropDownList);
@@ -555,7 +555,7 @@ void TForm9::postroit() {
     oshibkaBox[k] = c;
   }
   label(box, u"Буфер ошибок", 8, 300 + 26 * 20 + 24, 200, 16);
-  lbBufer = new forms::TListBox(this);
+  lbBufer = new skin::TsListBox(this);
   lbBufer->SetParent(box);
   lbBufer->SetBounds(8, 320 + 26 * 20 + 24, 580, 200);
 

@@ -172,11 +172,11 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   // Settings: sEdit1..sEdit25 and sEdit48..sEdit51, sEdit54 by their number; check boxes 1..8 (6 unused).
   std::array<skin::TsEdit*, 66> sEdit{};          // index = the edit's number
   std::array<skin::TsCheckBox*, 9> sCheckBox{};   // index = the check box's number
-  forms::TComboBox *sComboBox1, *sComboBox2;
+  skin::TsComboBox *sComboBox1, *sComboBox2;
   std::array<skin::TsEdit*, 20> statEdit{};       // statistics values 0..19
   skin::TsGroupBox* gbOshibki;
   std::array<skin::TsCheckBox*, 26> oshibkaBox{};  // error register bits, alarms 1..26
-  forms::TListBox* lbBufer;
+  skin::TsListBox* lbBufer;
   std::array<skin::TsButton*, 21> sButton{};      // index = the button's number
   skin::TsPanel* sPanel4;
   std::array<skin::TsSpeedButton*, 5> sSpeedButton{};

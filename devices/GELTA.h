@@ -44,10 +44,10 @@ class TForm4 : public forms::TForm, public console::OknoGELTA {
   skin::TsPageControl* stranitsy = nullptr;
   skin::TsTabSheet *analog = nullptr, *diskret = nullptr;
   skin::TsRadioGroup* kanal = nullptr;
-  forms::TComboBox *tip_datchika = nullptr, *edinitsy = nullptr;
+  skin::TsComboBox *tip_datchika = nullptr, *edinitsy = nullptr;
   // Upper and lower sensor value, upper and lower alarm value.
   std::array<skin::TsMaskEdit*, 4> predely{};
-  std::array<forms::TComboBox*, 8> diskretnye{};
+  std::array<skin::TsComboBox*, 8> diskretnye{};
   skin::TsButton *bProchitat = nullptr, *bUstanovit = nullptr, *bVykhod = nullptr;
 
  private:

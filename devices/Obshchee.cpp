@@ -108,9 +108,9 @@ skin::TsLabel* metka(forms::TWinControl* parent, const String& caption, int left
   return l;
 }
 
-forms::TComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
+skin::TsComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
                         std::initializer_list<const char16_t*> items) {
-  auto* c = razmestit<forms::TComboBox>(parent, left, top, width, 22);
+  auto* c = razmestit<skin::TsComboBox>(parent, left, top, width, 22);
   c->SetStyle(forms::TComboBoxStyle::csDropDownList);
   for (const char16_t* i : items) c->Items()->Add(i);
   return c;

@@ -58,7 +58,7 @@ String nomer_vybrannogo();
 // Controls of the device windows, owned by the window and placed on a parent.
 skin::TsLabel* metka(forms::TWinControl* parent, const String& caption, int left, int top, int width);
 // A drop-down list with the items, nothing chosen.
-forms::TComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
+skin::TsComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
                         std::initializer_list<const char16_t*> items);
 skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int left, int top, int width);
 skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top, std::function<void()> click);

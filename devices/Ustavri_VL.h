@@ -53,13 +53,13 @@ class TForm8 : public forms::TForm, public console::OknoVL {
   String s_pam, poluch;
 
   struct Kanal {
-    forms::TComboBox *edinitsy = nullptr, *tip = nullptr;
+    skin::TsComboBox *edinitsy = nullptr, *tip = nullptr;
     skin::TsMaskEdit *predel = nullptr, *maks = nullptr, *min = nullptr;
     skin::TsLabel *p_tip = nullptr, *p_predel = nullptr, *p_maks = nullptr, *p_min = nullptr;  // "Память"
     skin::TsRadioButton* vybor = nullptr;
   };
   std::array<Kanal, 2> kanaly;
-  forms::TComboBox* tip_avarii = nullptr;
+  skin::TsComboBox* tip_avarii = nullptr;
   skin::TsLabel* p_avariya = nullptr;
   skin::TsRadioButton* vybor_avarii = nullptr;
   skin::TsButton *bUstanovit = nullptr, *bProchitat = nullptr, *bVykhod = nullptr;

@@ -18,4 +18,5 @@
 #include "skin/controls/sScrollBox.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/controls/sSpinEdit.h"
+#include "skin/controls/sSplitter.h"
 #include "skin/controls/sStatusBar.h"

@@ -4,6 +4,7 @@
 
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
+#include "skin/controls/sLabel.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acButtonWnd.h"
@@ -55,6 +56,12 @@ bool InList(rtl::TStringList* List, const String& Name) {
   for (int i = 0; i < List->Count(); ++i)
     if (List->Strings(i) == Name) return true;
   return false;
+}
+
+// A label of the class library's own; a skinned label takes its colours from the skin itself.
+forms::TLabel* PlainLabel(rtl::TComponent* c) {
+  auto* label = dynamic_cast<forms::TLabel*>(c);
+  return label && !dynamic_cast<TsCustomLabel*>(c) ? label : nullptr;
 }
 
 }  // namespace
@@ -150,6 +157,7 @@ bool TacCtrlAdapter::IsAdaptable(rtl::TComponent* Component) {
   TacSkinParams p;
   p.UseSkinColor = p.UseSkinFontColor = true;
   if (!win) {
+    if (PlainLabel(Component)) return AskEvents(Component, p);
     if (auto* sb = dynamic_cast<forms::TSpeedButton*>(Component)) {
       bool listed = false;
       for (int i = 0; i < TsThirdPartyList::Count && !listed; ++i) listed = InList(ThirdList(i), sb->ClassName());
@@ -262,7 +270,12 @@ void TacCtrlAdapter::AddAllItems(forms::TWinControl* OwnerCtrl) {
   for (int i = 0; i < OwnerCtrl->ComponentCount(); ++i) {
     rtl::TComponent* c = OwnerCtrl->Components(i);
     auto* w = dynamic_cast<forms::TWinControl*>(c);
-    if (w && IsAdaptable(c)) AddNewItem(w, String());
+    if (IsAdaptable(c)) {
+      if (w)
+        AddNewItem(w, String());
+      else if (forms::TLabel* label = PlainLabel(c))
+        Provider->AdaptLabel(label, true);
+    }
     walk(w);
   }
   for (int i = 0; i < OwnerCtrl->ControlCount(); ++i) {
@@ -271,6 +284,8 @@ void TacCtrlAdapter::AddAllItems(forms::TWinControl* OwnerCtrl) {
     if (IsAdaptable(c)) {
       if (w)
         AddNewItem(w, String());
+      else if (forms::TLabel* label = PlainLabel(c))
+        Provider->AdaptLabel(label, true);
       else if (auto* sb = dynamic_cast<forms::TSpeedButton*>(c))
         AddNewItem(sb);
     }

@@ -139,7 +139,10 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
   if (FForm->ClientHandle())
     win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
                       win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
-  for (int i = 0; i < FForm->ControlCount(); ++i) AdaptLabel(FForm->Controls(i), false);
+  // Every label the skin coloured gets its own look back, also those the adapter reached on panels or as owned
+  // components: left in the skin's text colour they could not be read on the standard face.
+  const std::vector<TacLabelsColors> coloured = SavedLabelColors;
+  for (const TacLabelsColors& e : coloured) AdaptLabel(e.Control, false);
   if (FCommonData->FCacheBmp) {
     FCommonData->FCacheBmp->Free();
     FCommonData->FCacheBmp = nullptr;

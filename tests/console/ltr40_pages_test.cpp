@@ -7,6 +7,15 @@
 namespace console::test {
 namespace {
 
+// The FTP page's required text fields.
+void zapolnitFtp(TForm3& f) {
+  f.edFtpName->SetText(u"PUMP1");
+  f.edFtpHost->SetText(u"ftp.example");
+  f.edFtpUser->SetText(u"u");
+  f.edFtpPass->SetText(u"p");
+  f.edFtpProfile->SetText(u"apn");
+}
+
 // Every button's command with the page code it leaves and the queued action it dials with.
 TEST_F(Ltr40Test, CommandsAndBlocks) {
   struct Case {
@@ -48,14 +57,21 @@ TEST_F(Ltr40Test, CommandsAndBlocks) {
        [](TForm3& f) {
          f.cbFtp->SetChecked(true);
          f.seFtpPeriod->SetValue(5);
-         f.edFtpName->SetText(u"PUMP1");
-         f.edFtpHost->SetText(u"ftp.example");
-         f.edFtpUser->SetText(u"u");
-         f.edFtpPass->SetText(u"p");
-         f.edFtpProfile->SetText(u"apn");
+         zapolnitFtp(f);
          f.FtpUstanovit();
        },
        "!LTVF<ftp><enable>1\r<period>5\r<name>PUMP1\r<folder>\r<host>ftp.example\r<port>21\r<profile>apn\r<user>u\r"
+       "<pass>p\r</ftp>",
+       2, 1},
+      // An emptied spin edit gives 0, not its minimum.
+      {"ftp write, period and port emptied",
+       [](TForm3& f) {
+         f.seFtpPeriod->SetText(u"");
+         f.seFtpPort->SetText(u"");
+         zapolnitFtp(f);
+         f.FtpUstanovit();
+       },
+       "!LTVF<ftp><enable>0\r<period>0\r<name>PUMP1\r<folder>\r<host>ftp.example\r<port>0\r<profile>apn\r<user>u\r"
        "<pass>p\r</ftp>",
        2, 1},
       {"ntp read", [](TForm3& f) { f.NtpProchitat(); }, "!LTVf<ntp>", 2, 7},

@@ -1,10 +1,12 @@
 // The control adapter of a skinned form: plain controls get the handler of the first class list naming their class,
-// tagged, vetoed and self-skinned controls are left alone, walking twice attaches nothing twice, speed buttons are
-// hooked through graphic items, and the removal of the skin lets every control go.
+// tagged, vetoed and self-skinned controls are left alone, walking twice attaches nothing twice, plain labels take
+// the skin's text colour, speed buttons are hooked through graphic items, and the removal of the skin lets every
+// control go.
 #include <gtest/gtest.h>
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
+#include "skin/controls/sLabel.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/handlers/acContainerWnd.h"
@@ -100,6 +102,50 @@ TEST_F(CtrlAdapterTest, ControlsAddedLaterAreAdaptedOnTheFormsRequest) {
   AdaptChildControls(button);
   EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);
   EXPECT_EQ(p->Adapter->Items.size(), 1u);
+}
+
+// Plain labels placed on the form, on a panel of it, or only owned by the form take the skin's text colour when the
+// provider skins the form, and again when a skin comes back; skinned, tagged and vetoed labels keep their own.
+TEST_F(CtrlAdapterTest, PlainLabelsTakeTheSkinsTextColourWheneverTheFormIsSkinned) {
+  constexpr TColor kOwn = 0x0000FF;
+  ASSERT_NE(manager->GetGlobalFontColor(), kOwn);
+  auto label = [&](forms::TLabel* l, forms::TWinControl* Parent, int Tag) {
+    l->SetParent(Parent);
+    l->SetCaption(u"Порт");
+    l->Font()->SetColor(kOwn);
+    l->SetTag(Tag);
+    return l;
+  };
+  auto* panel = Add<forms::TPanel>(100);
+  const struct {
+    const char* name;
+    forms::TLabel* label;
+    bool skinColour;
+  } cases[] = {
+      {"on the form", label(new forms::TLabel(form), form, 0), true},
+      {"on a panel", label(new forms::TLabel(form), panel, 0), true},
+      // Not among the controls walked: reached as a component the form owns.
+      {"owned by the form, not placed", label(new forms::TLabel(form), nullptr, 0), true},
+      {"skinned label", label(new TsLabel(form), form, 0), false},
+      {"tagged", label(new forms::TLabel(form), form, 256), false},
+      {"vetoed", label(new forms::TLabel(form), form, 0), false},
+  };
+  forms::TLabel* vetoed = cases[5].label;
+  auto* p = new TsSkinProvider(form);
+  p->OnSkinItem = [&](rtl::TObject* Item, bool& CanBeAdded, String&) { CanBeAdded = Item != vetoed; };
+  p->AfterConstruction();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first skin" : "skin back");
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.label->Font()->Color(), c.skinColour ? manager->GetGlobalFontColor() : kOwn);
+    }
+    manager->SetActive(false);
+    Pump();
+    for (const auto& c : cases) EXPECT_EQ(c.label->Font()->Color(), kOwn) << c.name;
+    manager->SetActive(true);
+    Pump();
+  }
 }
 
 TEST_F(CtrlAdapterTest, SpeedButtonsAreHookedThroughGraphicItemsBySection) {

@@ -1,9 +1,9 @@
 #pragma once
 // The control adapter of a skinned form: walks the form's components and controls and puts a window handler in
 // front of every plain control whose class name stands in one of the class lists (the provider's own lists when
-// it has any, else the skin manager's), gives plain labels the skin's text colour, hooks plain speed buttons through
-// graphic items, gives frames their frame adapter and embedded forms a provider of their own. Controls that skin themselves, controls tagged to be left
-// alone and controls the provider's events veto stay as they are.
+// it has any, else the skin manager's), gives plain labels the skin's text colour, hooks plain speed buttons
+// through graphic items, gives frames their frame adapter and embedded forms a provider of their own. Controls that
+// skin themselves, controls tagged to be left alone and controls the provider's events veto stay as they are.
 #include <functional>
 #include <vector>
 

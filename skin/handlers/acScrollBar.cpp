@@ -1127,8 +1127,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_UPDATEUISTATE:
       return;
     case win::WM_CONTEXTMENU:
-      if (owner && owner->PopupMenu() && SkinData->SkinManager() && HandlerServices().HookPopupMenu)
-        HandlerServices().HookPopupMenu(owner->PopupMenu(), SkinData->SkinManager()->Active());
+      if (owner) HookControlMenu(owner->PopupMenu(), SkinData->SkinManager());
       break;
     case win::WM_STYLECHANGED:
       fLeftScrollbar = (win::GetWindowLongW(wnd, win::GWL_EXSTYLE) & win::WS_EX_LEFTSCROLLBAR) != 0;

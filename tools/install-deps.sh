@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  fonts-font-awesome
   libx11-dev libxext-dev
   xvfb xauth x11-utils xdotool xclip x11-xkb-utils
   zlib1g-dev libjpeg-dev libssl-dev

@@ -1,7 +1,9 @@
-// "SysTabControl32": items with text, image and data; one scrolling row or several rows; selection by mouse and
-// arrow keys with TCN_SELCHANGING (which may refuse) and TCN_SELCHANGE; painting in the classic look.
+// "SysTabControl32": items with text, image and data; one scrolling row or several rows, the row scrolled by an
+// up-down child window; selection by mouse and arrow keys with TCN_SELCHANGING (which may refuse) and
+// TCN_SELCHANGE; painting in the classic look.
 #include "platform/forms/comctl_internal.h"
 #include "platform/forms/paintmsg.h"
+#include "platform/forms/stdctl.h"
 #include "platform/win/menu.h"
 #include "platform/win/scrollbar.h"
 
@@ -125,6 +127,9 @@ struct TabState {
   int pad_x = 6, pad_y = 3, fixed_w = 0, fixed_h = 0, min_w = -1;
   win::HFONT font = nullptr;
   win::HIMAGELIST images = nullptr;
+  // The up-down that scrolls the row, made when the tabs first overflow; an owner may destroy it for good.
+  win::HWND arrows = nullptr;
+  bool arrowsMade = false;
 };
 
 win::DWORD Style(win::HWND h) { return static_cast<win::DWORD>(win::GetWindowLongPtrW(h, win::GWL_STYLE)); }
@@ -328,21 +333,51 @@ void Paint(win::HWND h, TabState& s, win::HDC dc) {
     if (r.right > r.left) PaintTab(h, dc, s, s.sel, r, true, bottom, focused, enabled);
   }
   win::RestoreDC(dc, saved);
-  if (l.arrows) {
-    win::RECT a = l.arrow_left, b = l.arrow_right;
-    win::DrawFrameControl(dc, &a, win::DFC_SCROLL, win::DFCS_SCROLLLEFT | (s.first > 0 ? 0 : win::DFCS_INACTIVE));
-    win::DrawFrameControl(dc, &b, win::DFC_SCROLL,
-                          win::DFCS_SCROLLRIGHT | (s.first < l.last_first ? 0 : win::DFCS_INACTIVE));
-  }
   win::SelectObject(dc, old);
 }
+
+// The scroll arrows are an up-down child window (id 1) over their place, shown while the row overflows, its
+// position the first tab shown: owners that skin the control find it there.
+void UpdateArrows(win::HWND h, TabState& s) {
+  const TabLayout l = Layout(h, s);
+  if (!s.arrowsMade && l.arrows) {
+    s.arrowsMade = true;
+    s.arrows = win::CreateWindowExW(0, u"msctls_updown32", u"", win::WS_CHILD | UDS_HORZ, 0, 0, 0, 0, h,
+                                    reinterpret_cast<win::HMENU>(1), nullptr, nullptr);
+  }
+  if (!s.arrows || !win::IsWindow(s.arrows)) return;
+  if (!l.arrows) {
+    if (win::IsWindowVisible(s.arrows)) win::ShowWindow(s.arrows, win::SW_HIDE);
+    return;
+  }
+  win::SendMessageW(s.arrows, UDM_SETRANGE32, 0, l.last_first);
+  win::SendMessageW(s.arrows, UDM_SETPOS32, 0, s.first);
+  win::SetWindowPos(s.arrows, nullptr, l.arrow_left.left, l.arrow_left.top, l.arrow_right.right - l.arrow_left.left,
+                    l.arrow_right.bottom - l.arrow_left.top,
+                    win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+}
+
+win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp);
 
 }  // namespace
 
 win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   TabState* state = StateOf<TabState>(h, kProp, msg);
   if (!state) return win::DefWindowProcW(h, msg, wp, lp);
-  TabState& s = *state;
+  const win::LRESULT result = Handle(h, *state, msg, wp, lp);
+  switch (msg) {  // what changes the row's layout or its first tab
+    case TCM_INSERTITEMW: case TCM_DELETEITEM: case TCM_DELETEALLITEMS: case TCM_SETITEMW: case TCM_SETCURSEL:
+    case TCM_SETCURFOCUS: case TCM_SETITEMSIZE: case TCM_SETPADDING: case TCM_SETIMAGELIST: case win::WM_SETFONT:
+    case win::WM_SIZE: case win::WM_STYLECHANGED: case win::WM_LBUTTONDOWN: case win::WM_KEYDOWN: case win::WM_HSCROLL:
+      if (win::IsWindow(h)) UpdateArrows(h, *state);  // unless the message destroyed the control
+      break;
+  }
+  return result;
+}
+
+namespace {
+
+win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   int count = static_cast<int>(s.items.size());
   switch (msg) {
     case TCM_GETITEMCOUNT:
@@ -478,13 +513,6 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: {
       int x = XOf(lp), y = YOf(lp);
-      TabLayout l = Layout(h, s);
-      if (l.arrows && (Inside(l.arrow_left, x, y) || Inside(l.arrow_right, x, y))) {
-        int next = s.first + (Inside(l.arrow_left, x, y) ? -1 : 1);
-        s.first = std::clamp(next, 0, l.last_first);
-        win::InvalidateRect(h, nullptr, win::TRUE);
-        return 0;
-      }
       int at = HitTab(h, s, x, y);
       if (at >= 0) {
         if (!(Style(h) & TCS_FOCUSNEVER)) win::SetFocus(h);
@@ -520,6 +548,12 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
       if (wp == static_cast<win::WPARAM>(win::VK_END) && count) UserSelect(h, s, count - 1);
       return 0;
     }
+    case win::WM_HSCROLL:  // from the arrows: the new first tab
+      if (reinterpret_cast<win::HWND>(lp) == s.arrows && (wp & 0xFFFF) == win::SB_THUMBPOSITION) {
+        s.first = std::clamp(static_cast<int>((wp >> 16) & 0xFFFF), 0, Layout(h, s).last_first);
+        win::InvalidateRect(h, nullptr, win::TRUE);
+      }
+      return 0;
     case win::WM_ERASEBKGND:
       return 1;
     case win::WM_PAINT:
@@ -529,5 +563,6 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
   return win::DefWindowProcW(h, msg, wp, lp);
 }
 
+}  // namespace
 }  // namespace comctl
 }  // namespace forms

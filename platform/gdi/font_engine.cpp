@@ -17,6 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/shapes.h"
+
 namespace win::fonts {
 namespace {
 
@@ -33,6 +35,7 @@ constexpr std::size_t kMaxCachedFonts = 256;
 constexpr const char* kSans = "DejaVu Sans";
 constexpr const char* kSerif = "DejaVu Serif";
 constexpr const char* kMono = "DejaVu Sans Mono";
+constexpr std::u16string_view kSymbolFace = u"Marlett";
 
 // The platform's face names the program asks for, and the installed families that stand in for them.
 struct Alias {
@@ -149,15 +152,33 @@ Glyph RotateQuarter(const Glyph& g, int quarter) {
 class Engine;
 Engine& TheEngine();
 
-class FontImpl final : public Font {
+// What every realised font shares: the turn of its escapement and its smoothing.
+class TurnedFont : public Font {
+ public:
+  explicit TurnedFont(const FontRequest& rq);
+
+  Smoothing Quality() const override { return smoothing_; }
+  int Escapement() const override { return escapement_; }
+  std::shared_ptr<const Glyph> RenderBar(int length, int offset, int thickness) const override;
+  void Map(int u, int v, int& dx, int& dy) const override {
+    dx = int(std::lround(u * cos_ + v * sin_));
+    dy = int(std::lround(-u * sin_ + v * cos_));
+  }
+
+ protected:
+  Smoothing smoothing_;
+  int escapement_;
+  int quarter_;  // 0..3 for exact quarter turns, -1 for any other angle
+  double cos_, sin_;
+};
+
+class FontImpl final : public TurnedFont {
  public:
   FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq);
   ~FontImpl() override;
 
   const FontMetrics& Metrics() const override { return metrics_; }
   const std::u16string& Family() const override { return family_; }
-  Smoothing Quality() const override { return smoothing_; }
-  int Escapement() const override { return escapement_; }
 
   int Advance(char32_t ch) const override {
     std::lock_guard lock(mutex_);
@@ -172,13 +193,8 @@ class FontImpl final : public Font {
     return EntryFor(ch).index != 0;
   }
   std::shared_ptr<const Glyph> Render(char32_t ch) const override;
-  std::shared_ptr<const Glyph> RenderBar(int length, int offset, int thickness) const override;
   bool Outline(std::uint32_t code, bool glyphIndex, bool hinted, const std::int32_t matrix[4],
                GlyphOutline& out) const override;
-  void Map(int u, int v, int& dx, int& dy) const override {
-    dx = int(std::lround(u * cos_ + v * sin_));
-    dy = int(std::lround(-u * sin_ + v * cos_));
-  }
 
  private:
   struct Entry {
@@ -197,10 +213,6 @@ class FontImpl final : public Font {
   Bytes memory_;  // the face's bytes when it was added from memory
   FontMetrics metrics_;
   std::u16string family_;
-  Smoothing smoothing_;
-  int escapement_;
-  int quarter_;  // 0..3 for exact quarter turns, -1 for any other angle
-  double cos_, sin_;
   bool synthBold_, synthItalic_;
   FT_Pos boldStrength_ = 0;
   FT_Int32 loadFlags_;
@@ -209,6 +221,39 @@ class FontImpl final : public Font {
   mutable std::mutex mutex_;
   mutable std::array<Entry, 0x500> low_;  // Latin and Cyrillic: the console's text
   mutable std::unordered_map<char32_t, Entry> high_;
+};
+
+// The platform's symbol font is not installed here. Of it the program asks for the caption-button symbols ("0"
+// minimise, "1" maximise, "2" restore, "r" close): they are drawn with the standard look's own shapes, each
+// centred in a square cell as high as the font. Other characters are blank; quarter turns of the escapement turn
+// the symbols, other angles leave them upright.
+class SymbolFont final : public TurnedFont {
+ public:
+  explicit SymbolFont(const FontRequest& rq);
+
+  const FontMetrics& Metrics() const override { return metrics_; }
+  const std::u16string& Family() const override { return family_; }
+  int Advance(char32_t ch) const override { return IsControl(ch) ? 0 : metrics_.height; }
+  AbcWidths Abc(char32_t ch) const override;
+  bool HasGlyph(char32_t ch) const override { return Slot(ch) >= 0; }
+  std::shared_ptr<const Glyph> Render(char32_t ch) const override;
+  // Shapes made of pixels have no outline to give.
+  bool Outline(std::uint32_t, bool, bool, const std::int32_t[4], GlyphOutline&) const override { return false; }
+
+ private:
+  static constexpr char32_t kChars[] = {U'0', U'1', U'2', U'r'};
+  static constexpr UINT kKinds[] = {DFCS_CAPTIONMIN, DFCS_CAPTIONMAX, DFCS_CAPTIONRESTORE, DFCS_CAPTIONCLOSE};
+  static int Slot(char32_t ch) {
+    for (int i = 0; i < int(std::size(kChars)); ++i)
+      if (kChars[i] == ch) return i;
+    return -1;
+  }
+  int Side() const { return std::max(std::min(metrics_.height, 4), metrics_.height * 5 / 7); }
+
+  FontMetrics metrics_;
+  std::u16string family_{kSymbolFace};
+  mutable std::mutex mutex_;
+  mutable std::array<std::shared_ptr<const Glyph>, std::size(kChars)> glyphs_;
 };
 
 class Engine {
@@ -231,14 +276,20 @@ class Engine {
     std::vector<std::shared_ptr<const Font>> evicted;  // destroyed after the lock is released
     std::lock_guard lock(mutex_);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    std::shared_ptr<const Font> font;
     FaceMatch match = FromMemory(rq.face, bold, rq.italic);
-    if (!match.memory)
-      match = Match(FamilyFor(rq.face, rq.pitchAndFamily), FamilyFor(u"", rq.pitchAndFamily), bold, rq.italic,
-                    rq.charSet != kSymbolCharset);
-    FT_Face face = Open(match);
-    if (!face) {
-      match = Match(kSans, kSans, bold, rq.italic, true);
-      if (!(face = Open(match))) return nullptr;
+    if (!match.memory && SameAscii(rq.face, kSymbolFace)) {
+      font = std::make_shared<const SymbolFont>(rq);
+    } else {
+      if (!match.memory)
+        match = Match(FamilyFor(rq.face, rq.pitchAndFamily), FamilyFor(u"", rq.pitchAndFamily), bold, rq.italic,
+                      rq.charSet != kSymbolCharset);
+      FT_Face face = Open(match);
+      if (!face) {
+        match = Match(kSans, kSans, bold, rq.italic, true);
+        if (!(face = Open(match))) return nullptr;
+      }
+      font = std::make_shared<const FontImpl>(face, match, rq);
     }
     if (fonts_.size() >= kMaxCachedFonts) {
       for (auto it = fonts_.begin(); it != fonts_.end();) {
@@ -250,7 +301,6 @@ class Engine {
         }
       }
     }
-    auto font = std::make_shared<const FontImpl>(face, match, rq);
     fonts_.emplace(key, font);
     return font;
   }
@@ -378,14 +428,17 @@ Engine& TheEngine() {
   return *engine;
 }
 
-FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
-    : face_(face), memory_(match.memory), family_(match.family), smoothing_(SmoothingFor(rq.quality)) {
+TurnedFont::TurnedFont(const FontRequest& rq) : smoothing_(SmoothingFor(rq.quality)) {
   escapement_ = ((rq.escapement % 3600) + 3600) % 3600;
   quarter_ = escapement_ % 900 == 0 ? escapement_ / 900 : -1;
   static constexpr double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
   double angle = escapement_ * std::numbers::pi / 1800.0;
   cos_ = quarter_ >= 0 ? kCos[quarter_] : std::cos(angle);
   sin_ = quarter_ >= 0 ? kSin[quarter_] : std::sin(angle);
+}
+
+FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
+    : TurnedFont(rq), face_(face), memory_(match.memory), family_(match.family) {
   synthBold_ = rq.weight >= 600 && !match.bold;
   synthItalic_ = rq.italic && !match.italic;
 
@@ -534,7 +587,7 @@ std::shared_ptr<const Glyph> FontImpl::Render(char32_t ch) const {
   return e.glyph;
 }
 
-std::shared_ptr<const Glyph> FontImpl::RenderBar(int length, int offset, int thickness) const {
+std::shared_ptr<const Glyph> TurnedFont::RenderBar(int length, int offset, int thickness) const {
   auto bar = std::make_shared<Glyph>();
   if (length <= 0 || thickness <= 0) return bar;
   length = std::min(length, 1 << 15);
@@ -613,6 +666,45 @@ bool FontImpl::Outline(std::uint32_t code, bool glyphIndex, bool hinted, const s
   };
   const FT_Outline_Funcs funcs{Sink::Move, Sink::Line, Sink::Conic, Sink::Cubic, 0, 0};
   return FT_Outline_Decompose(&slot->outline, &funcs, &out) == 0;
+}
+
+SymbolFont::SymbolFont(const FontRequest& rq) : TurnedFont(rq) {
+  const int height = rq.height == 0 ? kDefaultCellHeight : std::clamp(std::abs(rq.height), 1, kMaxPixelSize);
+  metrics_.height = height;
+  metrics_.descent = height / 5;
+  metrics_.ascent = height - metrics_.descent;
+  metrics_.aveCharWidth = metrics_.maxCharWidth = height;
+  metrics_.weight = rq.weight == 0 ? 400 : rq.weight;
+  metrics_.charSet = kSymbolCharset;
+  metrics_.pitchAndFamily = std::uint8_t(FF_DECORATIVE | kTmpfVector | kTmpfTrueType | kTmpfVariablePitch);
+  metrics_.firstChar = 0x20, metrics_.lastChar = 0xFF;
+}
+
+AbcWidths SymbolFont::Abc(char32_t ch) const {
+  if (IsControl(ch)) return {};
+  if (Slot(ch) < 0) return {0, 0, metrics_.height};
+  const int side = Side(), a = (metrics_.height - side) / 2;
+  return {a, side, metrics_.height - a - side};
+}
+
+std::shared_ptr<const Glyph> SymbolFont::Render(char32_t ch) const {
+  const int slot = Slot(ch);
+  if (slot < 0) return std::make_shared<const Glyph>();
+  std::lock_guard lock(mutex_);
+  if (glyphs_[slot]) return glyphs_[slot];
+  const int side = Side(), inset = (metrics_.height - side) / 2;
+  Glyph g;
+  g.x = inset;
+  g.y = inset - metrics_.ascent;
+  g.width = g.height = side;
+  g.coverage.reset(new std::uint8_t[std::size_t(side) * side]());
+  gdi::CaptionSymbol(kKinds[slot], RECT{0, 0, side, side}).ForEachRect(RECT{0, 0, side, side}, [&](const RECT& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      std::fill_n(&g.coverage[std::size_t(y) * side + r.left], r.right - r.left, 255);
+  });
+  auto glyph = std::make_shared<Glyph>(quarter_ > 0 ? RotateQuarter(g, quarter_) : std::move(g));
+  glyphs_[slot] = glyph;
+  return glyph;
 }
 
 }  // namespace

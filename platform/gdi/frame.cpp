@@ -169,50 +169,7 @@ void CaptionButton(DC& dc, RECT r, UINT state) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   const int s = std::max(4, std::min(w, h) - 4);  // glyph box side
   const RECT g{r.left + (w - s) / 2, r.top + (h - s) / 2, r.left + (w - s) / 2 + s, r.top + (h - s) / 2 + s};
-  Glyph(state, [&](COLORREF c, int d) {
-    const RECT b = Moved(g, d);
-    switch (state & 0xF) {
-      case DFCS_CAPTIONCLOSE: {  // two crossing diagonals, 2 pixels thick
-        std::vector<RECT> px;
-        for (int i = 0; i < s - 1; ++i) {
-          px.push_back(RECT{b.left + i, b.top + i, b.left + i + 2, b.top + i + 1});
-          px.push_back(RECT{b.right - 2 - i, b.top + i, b.right - i, b.top + i + 1});
-        }
-        FillRegion(dc, Region::FromRects(px), c);
-        break;
-      }
-      case DFCS_CAPTIONMIN:
-        FillRegion(dc, Region(RECT{b.left, b.bottom - 2, b.right - s / 3, b.bottom}), c);
-        break;
-      case DFCS_CAPTIONMAX:
-        FillRegion(dc,
-                   Region::Combine(Region(b), Region(RECT{b.left + 1, b.top + 2, b.right - 1, b.bottom - 1}),
-                                   Region::Op::Diff),
-                   c);
-        break;
-      case DFCS_CAPTIONRESTORE: {
-        const int k = s * 2 / 3;
-        const RECT back{b.right - k, b.top, b.right, b.top + k}, front{b.left, b.bottom - k, b.left + k, b.bottom};
-        auto frame = [](const RECT& f) {
-          return Region::Combine(Region(f), Region(RECT{f.left + 1, f.top + 2, f.right - 1, f.bottom - 1}),
-                                 Region::Op::Diff);
-        };
-        FillRegion(dc, Region::Combine(frame(back), Region(front), Region::Op::Diff), c);
-        FillRegion(dc, frame(front), c);
-        break;
-      }
-      case DFCS_CAPTIONHELP: {  // a question mark from strokes
-        const int cx = (b.left + b.right) / 2;
-        const RECT strokes[] = {{cx - 2, b.top, cx + 2, b.top + 1},
-                                {cx - 3, b.top + 1, cx - 1, b.top + 2},
-                                {cx + 1, b.top + 1, cx + 3, b.top + s / 2 - 1},
-                                {cx - 1, b.top + s / 2 - 1, cx + 1, b.top + s / 2 + 1},
-                                {cx - 1, b.bottom - 2, cx + 1, b.bottom}};
-        FillRegion(dc, Region::FromRects(strokes), c);
-        break;
-      }
-    }
-  });
+  Glyph(state, [&](COLORREF c, int d) { FillRegion(dc, CaptionSymbol(state & 0xF, Moved(g, d)), c); });
 }
 
 void ScrollButton(DC& dc, RECT r, UINT state) {
@@ -264,6 +221,46 @@ void MenuGlyph(DC& dc, const RECT& r, UINT state) {
 }
 
 }  // namespace
+
+Region CaptionSymbol(UINT kind, const RECT& b) {
+  const int s = std::min(b.right - b.left, b.bottom - b.top);
+  // A window frame: one pixel thick with a two-pixel title bar.
+  auto frame = [](const RECT& f) {
+    return Region::Combine(Region(f), Region(RECT{f.left + 1, f.top + 2, f.right - 1, f.bottom - 1}),
+                           Region::Op::Diff);
+  };
+  switch (kind) {
+    case DFCS_CAPTIONCLOSE: {  // two crossing diagonals, 2 pixels thick
+      std::vector<RECT> px;
+      for (int i = 0; i < s - 1; ++i) {
+        px.push_back(RECT{b.left + i, b.top + i, b.left + i + 2, b.top + i + 1});
+        px.push_back(RECT{b.right - 2 - i, b.top + i, b.right - i, b.top + i + 1});
+      }
+      return Region::FromRects(px);
+    }
+    case DFCS_CAPTIONMIN:
+      return Region(RECT{b.left, b.bottom - 2, b.right - s / 3, b.bottom});
+    case DFCS_CAPTIONMAX:
+      return frame(b);
+    case DFCS_CAPTIONRESTORE: {  // the front window hides the part of the one behind it
+      const int k = s * 2 / 3;
+      const RECT back{b.right - k, b.top, b.right, b.top + k}, front{b.left, b.bottom - k, b.left + k, b.bottom};
+      return Region::Combine(Region::Combine(frame(back), Region(front), Region::Op::Diff), frame(front),
+                             Region::Op::Or);
+    }
+    case DFCS_CAPTIONHELP: {  // a question mark from strokes
+      const int cx = (b.left + b.right) / 2;
+      const RECT strokes[] = {{cx - 2, b.top, cx + 2, b.top + 1},
+                              {cx - 3, b.top + 1, cx - 1, b.top + 2},
+                              {cx + 1, b.top + 1, cx + 3, b.top + s / 2 - 1},
+                              {cx - 1, b.top + s / 2 - 1, cx + 1, b.top + s / 2 + 1},
+                              {cx - 1, b.bottom - 2, cx + 1, b.bottom}};
+      return Region::FromRects(strokes);
+    }
+  }
+  return Region();
+}
+
 }  // namespace win::gdi
 
 namespace win {

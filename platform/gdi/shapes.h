@@ -11,5 +11,8 @@ Region RoundRectRegion(const RECT& r, int ellipseW, int ellipseH);
 Region EllipseRegion(const RECT& r);
 // Pixels whose centres lie inside the polygons (ALTERNATE or WINDING).
 Region PolygonRegion(std::span<const POINT> pts, std::span<const int> counts, int fillMode);
+// The symbol of a caption button (DFCS_CAPTIONCLOSE, ..MIN, ..MAX, ..RESTORE, ..HELP) filling the square box `b`:
+// the standard look's caption buttons and the symbol font draw the same shapes.
+Region CaptionSymbol(UINT kind, const RECT& b);
 
 }  // namespace win::gdi

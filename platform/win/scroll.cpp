@@ -143,7 +143,9 @@ BOOL GetInfo(HWND hwnd, int bar, SCROLLINFO* info) {
   if (info->fMask & SIF_RANGE) info->nMin = d->min, info->nMax = d->max;
   if (info->fMask & SIF_PAGE) info->nPage = static_cast<UINT>(d->page);
   if (info->fMask & SIF_POS) info->nPos = d->pos;
-  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = d->trackPos;
+  // The tracking value is the dragged thumb's while the bar's own tracking runs, else the position: scrolling code
+  // reads it for the thumb messages that other bar painters send too.
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = d->pressedPart == kThumb ? d->trackPos : d->pos;
   return TRUE;
 }
 

@@ -12,6 +12,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/AlphaText.h"
 #include "skin/paint/Arrows.h"
@@ -38,11 +39,6 @@ constexpr win::UINT kRedrawLater = 0x545;  // the same without updating now
 constexpr win::UINT kRedrawFrame = win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE;
 constexpr std::uint32_t ACS_FRAMECHANGED = 0x40000;  // the non-client margins must be recalculated
 constexpr int kCodeCheckUpDown = 78;
-
-TacPageSpinServices& SpinServicesStore() {
-  static TacPageSpinServices s;
-  return s;
-}
 
 int RW(const TRect& R) { return R.right - R.left; }
 int RH(const TRect& R) { return R.bottom - R.top; }
@@ -80,8 +76,6 @@ void FillFromBackground(TBitmap* Bmp, const TRect& R, const TCacheInfo& CacheInf
 
 bool SideTabs(TTabPosition P) { return P == TTabPosition::tpLeft || P == TTabPosition::tpRight; }
 }  // namespace
-
-TacPageSpinServices& PageSpinServices() { return SpinServicesStore(); }
 
 // ---- TsTabSkinData --------------------------------------------------------------------------------------------------
 
@@ -497,9 +491,7 @@ void TacDropBtn::FillPageList() {
 void TacDropBtn::Click() {
   FillPageList();
   TsSkinManager* m = FOwner->SkinData()->SkinManager();
-  if (FOwner->SkinData()->Skinned() && m && m->IsActive() && m->SkinableMenus()) {
-    // Skinned menus come from the form skinning, which hooks popup menus when it is present.
-  }
+  if (FOwner->SkinData()->Skinned() && m && m->IsActive()) HookControlMenu(Menu, m);
   const TPoint at = FOwner->ClientToScreen(
       TPoint{FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft ? Left() + Width() : Left(), Top() + Height()});
   Menu->Popup(at.x, at.y);
@@ -599,8 +591,7 @@ void TsPageControl::FreeDropBtn() {
 
 TsPageControl::~TsPageControl() {
   delete TabsBG;
-  if (SpinWnd && PageSpinServices().Detach) PageSpinServices().Detach(SpinWnd);
-  SpinWnd = nullptr;
+  FreeWndHandler(SpinWnd);
   delete FCommonData;
   FCommonData = nullptr;
   delete FPageMargins;
@@ -1834,6 +1825,7 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
           RepaintTab(i, false);
           forms::TPopupMenu* menu = page->TabMenu();
           menu->SetPopupComponent(this);
+          HookControlMenu(menu, FCommonData->SkinManager());
           const TRect r = GetItemRect(page->TabIndex());
           const bool turned = SideTabs(TabPosition()) != FRotateCaptions;
           TPoint at = turned ? TPoint{r.right, r.top}
@@ -1936,24 +1928,25 @@ void TsPageControl::CheckUpDown() {
   UpDownChecking = true;
   win::HWND arrows = win::FindWindowExW(Handle(), nullptr, u"msctls_updown32", nullptr);
   const bool o = TabsOverflow();
-  const TacPageSpinServices& s = PageSpinServices();
   if (!(arrows && o)) {
     if (arrows && !FShowNextPrev) win::DestroyWindow(arrows);
   } else if (FShowNextPrev) {
-    if (!SpinWnd && s.Attach && FCommonData->Skinned()) {
+    if (SpinWnd && SpinWnd->CtrlHandle != arrows) FreeWndHandler(SpinWnd);  // left on arrows made before
+    if (!SpinWnd && FCommonData->Skinned()) {
       TsSkinManager* m = FCommonData->SkinManager();
-      SpinWnd = s.Attach(arrows, this, m ? m->SkinCommonInfo.Sections[static_cast<int>(TacSection::ssUpDown)] >= 0
-                                                 ? SectionNames[static_cast<int>(TacSection::ssUpDown)]
-                                                 : u"BUTTON"
-                                           : u"");
+      TacSkinParams p;
+      p.SkinSection = m && m->SkinCommonInfo.Sections[static_cast<int>(TacSection::ssUpDown)] >= 0
+                          ? SectionNames[static_cast<int>(TacSection::ssUpDown)]
+                          : u"BUTTON";
+      SpinWnd = NewWndHandler<TacSpinWnd>(arrows, nullptr, m, p, true);
+      SpinWnd->OwnerWnd = this;
+      if (BiDiMode() == forms::TBiDiMode::bdRightToLeft) SpinWnd->SetRTL(true);
     }
+    if (SpinWnd) SpinWnd->Skinned = FCommonData->Skinned();
   } else {
     win::DestroyWindow(arrows);
   }
-  if (SpinWnd && !FCommonData->Skinned() && s.Detach) {
-    s.Detach(SpinWnd);
-    SpinWnd = nullptr;
-  }
+  if (SpinWnd && !FCommonData->Skinned()) FreeWndHandler(SpinWnd);
   const bool visible_arrows = arrows && win::IsWindow(arrows) && win::IsWindowVisible(arrows);
   if ((visible_arrows || o) && FShowDropDownBtn) {
     if (!DropBtn) DropBtn = new TacDropBtn(this);
@@ -2255,8 +2248,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       if (own) {
         FCommonData->BGChanged = true;
         HandleSkinCommand(Message, FCommonData);
-        if (SpinWnd && PageSpinServices().Detach) PageSpinServices().Detach(SpinWnd);
-        SpinWnd = nullptr;
+        FreeWndHandler(SpinWnd);
         CheckUpDown();
         UpdateCloseBtnSize();
         BroadcastToChildControls(this, Message);

@@ -19,6 +19,7 @@ namespace skin {
 class TsPageControl;
 class TsTabSheet;
 class TacThreadedTimer;
+class TacSpinWnd;
 
 enum class TacTabType { ttButton, ttMenu, ttTab };
 enum class TacCloseAction { acaHide, acaFree };
@@ -31,15 +32,6 @@ using TacTabMouseEvent = std::function<void(rtl::TComponent* Sender, int TabInde
 using TacTabChangingEvent = std::function<void(rtl::TObject* Sender, TsTabSheet* NewPage, bool& AllowChange)>;
 using TacTabStartDrag = std::function<void(rtl::TComponent* Sender, int TabIndex, bool& Allowed)>;
 using TacTabDrop = std::function<void(rtl::TComponent* Sender, int TabIndex, int TargetIndex, bool& Allowed)>;
-
-// The skinned up-down window that scrolls the tabs is handled by the window-handler unit; it registers here how to
-// attach its handler to the arrows (Section: the section for them) and how to free it. Unset: the arrows stay in
-// the standard look.
-struct TacPageSpinServices {
-  std::function<rtl::TObject*(win::HWND Arrows, TsPageControl* Owner, const String& Section)> Attach;
-  std::function<void(rtl::TObject* Handler)> Detach;
-};
-TacPageSpinServices& PageSpinServices();
 
 // The skin options of one tab.
 class TsTabSkinData : public rtl::TPersistent {
@@ -291,7 +283,7 @@ class TsPageControl : public forms::TPageControl {
   bool SkipDropDown = false, UpDownChecking = false;
   TRect FAddedPadding{};
   TBitmap* TabsBG = nullptr;
-  rtl::TObject* SpinWnd = nullptr;
+  TacSpinWnd* SpinWnd = nullptr;  // the handler of the scroll arrows while the control is skinned
   TacDropBtn* DropBtn = nullptr;
   TPoint DraggedPos{};
   bool acDragging = false;

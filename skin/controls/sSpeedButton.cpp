@@ -8,6 +8,7 @@
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acSBUtils.h"
 #include "skin/paint/Arrows.h"
 #include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
@@ -757,6 +758,7 @@ void TsSpeedButton::PopupDropDown() {
   d->BGChanged = true;
   PaintNow();
   HideGlow(d->GlowID, false);
+  HookControlMenu(FDropdownMenu, d->SkinManager());
   FDropdownMenu->SetPopupComponent(this);
   TPoint at = ClientToScreen({0, Height()});
   if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) at.x += Width();

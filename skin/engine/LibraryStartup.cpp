@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "skin/engine/acFontStore.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/Gradients.h"
@@ -38,6 +39,7 @@ std::vector<Unit> OwnUnits() {
       {5, StartGdiPlusUnit, StopGdiPlusUnit},      // GDI+ entry points
       {6, StartGradients, StopGradients},          // GradientFill
       {7, StartGlows, StopGlows},                  // glow effects
+      {8, fontstore::StartIconFont, fontstore::StopIconFont},  // the icon font of the standard glyphs
       {16, StartGlyphUtils, StopGlyphUtils},       // standard glyph lists
       {19, StartGlyphPainter, StopGlyphPainter},   // forms left alone by form skinning
       {25, StartStyleSimply, StopStyleSimply},     // the program's icons, the registry of skinned forms

@@ -11,6 +11,10 @@ namespace skin::fontstore {
 
 namespace {
 constexpr int kMaxSkinFonts = 1024;
+constexpr char16_t kIconFontFile[] = u"/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+
+// One entry, in a collection of its own so that it is made and freed like the fonts a skin brings.
+TacEmbeddedFonts* iconFont = nullptr;
 }  // namespace
 
 TacEmbeddedFont::TacEmbeddedFont(rtl::TCollection* Collection)
@@ -105,5 +109,37 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
     font->LoadFont();
   }
 }
+
+bool LoadIconFont(const String& FileName) {
+  UnloadIconFont();
+  if (!rtl::FileExists(FileName)) return false;
+  iconFont = new TacEmbeddedFonts(nullptr);
+  TacEmbeddedFont* font = iconFont->Add();
+  font->FFileName = FileName;
+  font->FFontName = u"FontAwesome";
+  try {
+    font->FontData->LoadFromFile(FileName);
+  } catch (const rtl::Exception&) {  // unreadable: the glyphs go without their font
+    UnloadIconFont();
+    return false;
+  }
+  font->LoadFont();
+  if (font->Handle) return true;
+  UnloadIconFont();
+  return false;
+}
+
+void UnloadIconFont() {
+  delete iconFont;  // the entry removes its registration
+  iconFont = nullptr;
+}
+
+bool IconFontLoaded() { return iconFont != nullptr; }
+
+void StartIconFont() {
+  if (!IconFontLoaded()) LoadIconFont(kIconFontFile);
+}
+
+void StopIconFont() { UnloadIconFont(); }
 
 }  // namespace skin::fontstore

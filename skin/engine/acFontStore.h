@@ -57,4 +57,15 @@ class TacEmbeddedFonts : public rtl::TCollection {
 void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed, const rtl::TMemIniFile* Options,
                    const String& SkinPath = String());
 
+// The library's own icon font, the default font of character image lists and of the standard glyphs: read from
+// FileName and registered for the process under its own family name. False when the file is missing or holds no
+// font; the icon glyphs then come out as the missing-glyph box. Loading again replaces the font.
+bool LoadIconFont(const String& FileName);
+void UnloadIconFont();
+bool IconFontLoaded();
+
+// Start-up and shutdown of the icon font with the library: the file the system's package installs.
+void StartIconFont();
+void StopIconFont();
+
 }  // namespace skin::fontstore

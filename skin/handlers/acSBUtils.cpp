@@ -109,6 +109,10 @@ TacHandlerServices& HandlerServices() {
   return s;
 }
 
+void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager) {
+  if (Menu && Manager && HandlerServices().HookPopupMenu) HandlerServices().HookPopupMenu(Menu, Manager->Active());
+}
+
 // The object behind a handler's window procedure. It outlives the handler where the window may still call it:
 // a raw window whose procedure was replaced after the handler keeps calling the handler's instance, which then
 // passes every message to the procedure the handler had replaced.
@@ -503,9 +507,8 @@ void TacMainWnd::acWndProc(TMessage& Message) {
       Caption = GetWindowTextString(CtrlHandle);
       return;
     case WM_CONTEXTMENU:
-      if (SkinData && SkinData->FOwnerControl && SkinData->FOwnerControl->PopupMenu() && SkinData->SkinManager() &&
-          HandlerServices().HookPopupMenu)
-        HandlerServices().HookPopupMenu(SkinData->FOwnerControl->PopupMenu(), SkinData->SkinManager()->Active());
+      if (SkinData && SkinData->FOwnerControl)
+        HookControlMenu(SkinData->FOwnerControl->PopupMenu(), SkinData->SkinManager());
       break;
     case WM_MOUSEMOVE:
       if (TsSkinManager* m = DefaultManager())

@@ -70,6 +70,9 @@ struct TacHandlerServices {
   std::function<TsSkinManager*(rtl::TObject* Adapter)> AdapterManager;
 };
 TacHandlerServices& HandlerServices();
+// Hooks a popup menu for skinned painting with Manager's active state before it is shown; nothing without a manager
+// or without menu skinning in the program.
+void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager);
 
 // ---- The handler base -------------------------------------------------------------------------------------------------
 class TacMainWnd : public rtl::TObject {

@@ -843,9 +843,25 @@ void TacScrollWnd::LButtonUp(forms::TMessage& Message) {
     Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
     return;
   }
-  if (!(IsDropDownListHandler() && Tag != -1)) win::ReleaseCapture();
-  const int part = t.PressedPart, bar = t.PressedBar;
+  EndPress(!(IsDropDownListHandler() && Tag != -1));
+  const bool passOn = static_cast<win::LONG_PTR>(Message.WParam) != -1 &&
+                      !KeepsReleaseForItself(SkinData ? SkinData->FOwnerControl : nullptr) &&
+                      !IsDropDownListHandler();
+  Message.Result = passOn ? CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam) : 0;
+}
+
+void TacScrollWnd::EndPress(bool ReleaseMouse) {
+  TacScrollTracking& t = ScrollTracking();
+  const win::HWND wnd = CtrlHandle;
+  const int part = t.PressedPart, bar = t.PressedBar, last = t.LastThumbPos;
   const win::UINT msg = t.ScrollMsg;
+  const bool dragging = fThumbTracking;
+  // Nothing is pressed before the capture goes, so that the capture change this causes finds no press to end.
+  fThumbTracking = false;
+  t.PressedPart = t.HitPart = t.PressedBar = -1;
+  t.RepeatTimer = 0;
+  t.ScrollMsg = 0;
+  if (ReleaseMouse) win::ReleaseCapture();
   if (part >= sbpFirstArrow && part <= sbpPageAfter) {
     win::KillTimer(wnd, acFirstRepeatTimerID);
     win::KillTimer(wnd, acRepeatTimerID);
@@ -853,24 +869,13 @@ void TacScrollWnd::LButtonUp(forms::TMessage& Message) {
     SendScrollMessage(wnd, msg, win::SB_ENDSCROLL, 0);
   } else if (part == sbpThumb) {
     NoRepaint guard(this);
-    if (fThumbTracking) {
-      SendScrollMessage(wnd, msg, win::SB_THUMBPOSITION, t.LastThumbPos);
-      fThumbTracking = false;
-    }
-    SendScrollMessage(wnd, msg, win::SB_ENDSCROLL, t.LastThumbPos);
+    if (dragging) SendScrollMessage(wnd, msg, win::SB_THUMBPOSITION, last);
+    SendScrollMessage(wnd, msg, win::SB_ENDSCROLL, last);
   }
-  fThumbTracking = false;
-  t.PressedPart = t.HitPart = t.PressedBar = -1;
-  t.RepeatTimer = 0;
-  t.ScrollMsg = 0;
   if (Bar(bar)) {
     Bar(bar)->ReadScrollInfo();
     RepaintBar(bar, sbpNone);
   }
-  const bool passOn = static_cast<win::LONG_PTR>(Message.WParam) != -1 &&
-                      !KeepsReleaseForItself(SkinData ? SkinData->FOwnerControl : nullptr) &&
-                      !IsDropDownListHandler();
-  Message.Result = passOn ? CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam) : 0;
 }
 
 void TacScrollWnd::Timer(forms::TMessage& Message) {
@@ -890,7 +895,8 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
       }
       win::POINT p{};
       win::GetCursorPos(&p);
-      if (Inside(t.HoverBarRect, p) && Bar(t.HoverBar)) {
+      // A window covering part of the bar's rectangle has the pointer there, not the bar.
+      if (Inside(t.HoverBarRect, p) && Bar(t.HoverBar) && win::WindowFromPoint(p) == wnd) {
         TacScrollBar* b = Bar(t.HoverBar);
         b->ReadScrollInfo();
         t.HoverPart = ScrollBarHitTest(b, wnd, t.HoverBarRect, p);
@@ -898,8 +904,10 @@ void TacScrollWnd::Timer(forms::TMessage& Message) {
         t.LastHoverPart = t.HoverPart;
       } else {
         win::KillTimer(wnd, acHoverTimerID);
+        const int bar = t.HoverBar;
         t.HoverTimer = 0;
         t.HoverBar = t.HoverPart = t.LastHoverPart = -1;
+        RepaintBar(bar, sbpNone);  // without its hot part
       }
       break;
     }
@@ -1119,8 +1127,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_UPDATEUISTATE:
       return;
     case win::WM_CONTEXTMENU:
-      if (owner && owner->PopupMenu() && SkinData->SkinManager() && HandlerServices().HookPopupMenu)
-        HandlerServices().HookPopupMenu(owner->PopupMenu(), SkinData->SkinManager()->Active());
+      if (owner) HookControlMenu(owner->PopupMenu(), SkinData->SkinManager());
       break;
     case win::WM_STYLECHANGED:
       fLeftScrollbar = (win::GetWindowLongW(wnd, win::GWL_EXSTYLE) & win::WS_EX_LEFTSCROLLBAR) != 0;
@@ -1205,8 +1212,19 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       return;
     case win::WM_TIMER:
       Timer(Message);
-      if (!DontRepaint && !fThumbTracking) UpdateScrolls(true);
+      // The hover check repaints the bar itself when the hovered part changes; repainting after each of its ticks
+      // would redraw the bars fifty times a second for as long as the pointer rests on them.
+      if (Message.WParam != acHoverTimerID && !DontRepaint && !fThumbTracking) UpdateScrolls(true);
       return;
+    case win::WM_CAPTURECHANGED: {
+      // Another window took the mouse in the middle of a press (a menu, a message box): the press ends as if the
+      // button were released there, else the thumb would stay stuck to the pointer.
+      const TacScrollTracking& t = ScrollTracking();
+      if (t.TrackWnd == wnd && t.PressedPart != sbpNone && reinterpret_cast<win::HWND>(Message.LParam) != wnd)
+        EndPress(false);
+      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
+      return;
+    }
     case win::WM_MOUSEMOVE:
       MouseMove(Message);
       return;

@@ -154,6 +154,9 @@ class TacScrollWnd : public TacMainWnd {
   void PaintTrackedThumb(int BarCode, int ThumbStart);
   void RepaintBar(int BarCode, int PressedPart);
   void PressStep(const win::POINT& Pt);
+  // Ends this window's press as a release does: the closing scroll messages, then the bar without a pressed part.
+  // ReleaseMouse gives the capture back (a lost capture is gone already).
+  void EndPress(bool ReleaseMouse);
 };
 
 }  // namespace skin

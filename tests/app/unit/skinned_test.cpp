@@ -7,13 +7,21 @@
 
 #include <unistd.h>
 
+#include "console/DeviceKinds.h"
+#include "console/Kontroller.h"
+#include "console/Ob_Fr.h"
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "platform/display/headless/headless.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
+#include "platform/win/scrollbar.h"
 #include "platform/win/winuser.h"
+#include "skin/controls/sScrollBox.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acScrollBar.h"
 #include "tests/app/unit/support/started_app.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -97,6 +105,42 @@ TEST_F(Skinned, TheConsolesMessageBoxesAreSkinnedByTheDialogHook) {
   forms::DeallocateHWnd(timer);
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(skinned);
+}
+
+// The skinned bar of the tile box sends the thumb's messages itself; the box reads the thumb from the tracking value.
+TEST_F(Skinned, DraggingTheSkinnedThumbScrollsTheTileBox) {
+  console::Form1->Show();
+  LoadSkin();
+  skin::TsScrollBox* box = console::Form1->sScrollBox1;
+  console::SozdatLTR(u"89161234567");
+  for (int i = 0; i < 29; ++i) console::dobavit_ustroistvo(console::kind::DilokKRE, rtl::Format(u"%.3d", {i}));
+  console::Form1->perestroit_plitki();
+  forms::Application->ProcessMessages();
+  skin::TacScrollWnd* h = box->ListSW;
+  ASSERT_TRUE(h && h->sBarVert && h->sBarVert->fScrollVisible);
+  skin::TRect bar{};
+  ASSERT_TRUE(h->GetBarRect(1, box->Handle(), bar));
+  h->sBarVert->ReadScrollInfo();
+  int length = 0, start = 0;
+  skin::GetThumbRect(h->sBarVert, bar, length, start);
+  const int firstTop = console::Form1->plitki.front()->Top();
+  auto mouse = [&](display::EventKind Kind, int Y) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = (bar.left + bar.right) / 2;
+    e.y = Y;
+    e.button = display::Button::Left;
+    display::Headless().Inject(e);
+    forms::Application->ProcessMessages();
+  };
+  const int grab = start + length / 2;
+  mouse(display::EventKind::ButtonDown, grab);
+  mouse(display::EventKind::MouseMove, grab + 60);
+  mouse(display::EventKind::ButtonUp, grab + 60);
+  const int pos = box->VertScrollBar()->Position();
+  EXPECT_GT(pos, 0);
+  EXPECT_EQ(win::GetScrollPos(box->Handle(), win::SB_VERT), pos);
+  EXPECT_EQ(console::Form1->plitki.front()->Top(), firstTop - pos);  // the tiles moved with the bar
 }
 
 }  // namespace

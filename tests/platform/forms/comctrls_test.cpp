@@ -240,8 +240,12 @@ TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   EXPECT_EQ(tabs->TabIndex(), 0);  // the first tab is selected as it arrives
   TRect first = tabs->TabRect(0);
   EXPECT_GT(first.right, first.left);
-  // The right arrow sits at the right end of the row.
-  ClickAt(tabs, 160 - 2 - 8, first.top + 5);
+  // The arrows are an up-down child window at the right end of the row, where owners that skin them look.
+  const win::HWND arrows = win::FindWindowExW(tabs->Handle(), nullptr, u"msctls_updown32", nullptr);
+  ASSERT_NE(arrows, nullptr);
+  EXPECT_EQ(win::GetDlgCtrlID(arrows), 1);
+  EXPECT_TRUE(win::IsWindowVisible(arrows));
+  ClickAt(tabs, 160 - 2 - 8, first.top + 5);  // its right arrow
   TRect after = tabs->TabRect(0);
   EXPECT_EQ(after.right, after.left);  // scrolled out
   EXPECT_EQ(tabs->TabRect(1).left, 2);
@@ -265,6 +269,7 @@ TEST_F(ComCtrls, OverflowingTabsScrollWithTheArrows) {
   Pump();
   EXPECT_GT(tabs->RowCount(), 1);
   EXPECT_GT(tabs->DisplayRect().top, first.bottom);
+  EXPECT_FALSE(win::IsWindowVisible(arrows));
 }
 
 TEST_F(ComCtrls, StatusBarPanels) {

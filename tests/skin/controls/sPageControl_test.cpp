@@ -13,6 +13,7 @@
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acSpinWnd.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -652,6 +653,18 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   ASSERT_TRUE(pc->TabsOverflow());
   ASSERT_NE(pc->DropBtn, nullptr);
   EXPECT_TRUE(pc->DropBtn->Visible());
+  // Beside the scroll arrows: a square of their height, left of them.
+  const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+  ASSERT_NE(arrows, nullptr);
+  win::RECT ar{};
+  win::GetWindowRect(arrows, &ar);
+  win::MapWindowPoints(nullptr, pc->Handle(), reinterpret_cast<win::POINT*>(&ar), 2);
+  EXPECT_EQ(pc->DropBtn->Width(), ar.bottom - ar.top);
+  EXPECT_EQ(pc->DropBtn->Left(), ar.left - (ar.bottom - ar.top));
+  // Without the arrows: 22 pixels at the right end.
+  pc->SetShowNextPrev(false);
+  pc->CheckUpDown();
+  ASSERT_NE(pc->DropBtn, nullptr);
   EXPECT_EQ(pc->DropBtn->Left(), pc->ClientWidth() - 22 - 1);
   EXPECT_EQ(pc->DropBtn->Width(), 22);
   EXPECT_FALSE(pc->DropBtn->CanFocus());
@@ -687,6 +700,32 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
   pc->SetShowDropDownBtn(false);
   pc->CheckUpDown();
   EXPECT_EQ(pc->DropBtn, nullptr);
+}
+
+// The up-down child that scrolls overflowing tabs is painted from the skin's up-down section while the control is
+// skinned, and its handler goes with the skin.
+TEST_F(PageControlTest, ScrollArrowsOfOverflowingTabsAreSkinnedWithTheControl) {
+  constexpr TColor kArrowFace = 0x2080C0;  // grey-free, so that it reads the same as TColor and as RGB
+  StartWith(true, "[UPDOWNBTN]\r\nCOLOR=" + Num(kArrowFace) + "\r\nHOTCOLOR=" + Num(kArrowFace) + "\r\n");
+  TsPageControl* pc = NewPages(8, TRect{10, 10, 170, 150});
+  ASSERT_TRUE(pc->TabsOverflow());
+  const win::HWND arrows = win::FindWindowExW(pc->Handle(), nullptr, u"msctls_updown32", nullptr);
+  ASSERT_NE(arrows, nullptr);
+  ASSERT_NE(pc->SpinWnd, nullptr);
+  EXPECT_EQ(pc->SpinWnd->CtrlHandle, arrows);
+  EXPECT_EQ(pc->SpinWnd->OwnerWnd, pc);
+  EXPECT_TRUE(pc->SpinWnd->Skinned);
+  win::RedrawWindow(arrows, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+  Pump();
+  win::RECT r{};
+  win::GetClientRect(arrows, &r);
+  const win::HDC dc = win::GetDC(arrows);
+  const TColor face = static_cast<TColor>(win::GetPixel(dc, r.right / 4, 2)) & 0xFFFFFF;
+  win::ReleaseDC(arrows, dc);
+  EXPECT_EQ(face, kArrowFace);
+  manager->SetActive(false);
+  Pump();
+  EXPECT_EQ(pc->SpinWnd, nullptr);
 }
 
 // ---- Sheets and margins -------------------------------------------------------------------------------------------

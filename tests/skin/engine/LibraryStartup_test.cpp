@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
+#include "skin/engine/acFontStore.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/sGlyphUtils.h"
 
@@ -71,6 +74,57 @@ TEST_F(LibraryStartup, NestedStartsRunTheUnitsOnceAndShutdownFreesWhatStartUpMad
   EXPECT_EQ(acDefaultSkinData[0], nullptr);
   StopSkinLibrary();  // one stop too many changes nothing
   EXPECT_EQ(stops, 1);
+}
+
+// Whether any pixel of the window (right and bottom exclusive) is drawn at more than half its strength.
+bool Inked(forms::TBitmap* Bmp, const TRect& Window) {
+  for (int y = Window.top; y < Window.bottom; ++y)
+    for (int x = Window.left; x < Window.right; ++x)
+      if (GetPixel32(Bmp, x, y) >> 24 > 128) return true;
+  return false;
+}
+
+TEST_F(LibraryStartup, StandardGlyphsShowTheirIconsAndCaptionSymbols) {
+  StartSkinLibrary();
+  EXPECT_TRUE(fontstore::IconFontLoaded());
+  // Each glyph in a 32 x 28 cell: where its shape must have ink and where it must have none.
+  const struct {
+    int index;
+    const char* what;
+    std::vector<TRect> inked, blank;
+  } cases[] = {
+      // A box outline (the missing glyph) would ink the top-left corner.
+      {6, "check mark", {{21, 6, 26, 10}, {4, 11, 9, 15}, {12, 19, 16, 23}}, {{3, 3, 10, 9}, {20, 18, 28, 24}}},
+      // A letter would leave the corners empty.
+      {24, "close: an X", {{6, 4, 8, 6}, {24, 4, 26, 6}, {6, 21, 8, 23}, {24, 21, 26, 23}, {14, 12, 18, 15}},
+       {{12, 3, 20, 7}, {5, 10, 10, 16}, {22, 10, 27, 16}, {12, 19, 20, 24}}},
+      {21, "minimise: a bar at the bottom", {{6, 22, 20, 24}}, {{0, 0, 32, 22}, {22, 22, 32, 24}}},
+      {22, "maximise: a window", {{6, 4, 26, 6}, {6, 8, 7, 20}, {25, 8, 26, 20}, {6, 23, 26, 24}},
+       {{8, 7, 24, 22}}},
+      {23, "restore: two windows", {{6, 11, 19, 13}, {13, 4, 26, 6}, {25, 6, 26, 16}},
+       {{8, 14, 18, 22}, {20, 17, 26, 24}, {15, 7, 24, 10}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<forms::TBitmap> glyph(StdCharGlyphs->CreateBitmap32(c.index, 32, 28, 28));
+    ASSERT_NE(glyph, nullptr);
+    for (const TRect& r : c.inked) EXPECT_TRUE(Inked(glyph.get(), r)) << r.left << "," << r.top;
+    for (const TRect& r : c.blank) EXPECT_FALSE(Inked(glyph.get(), r)) << r.left << "," << r.top;
+  }
+  StopSkinLibrary();
+  EXPECT_FALSE(fontstore::IconFontLoaded());
+}
+
+TEST_F(LibraryStartup, GlyphsGoWithoutTheIconFontWhenItsFileIsMissingOrNoFont) {
+  const rtl::String files[] = {u"/nonexistent/icons.ttf", u"" LTR_TEST_DIR "/CMakeLists.txt"};
+  for (const rtl::String& file : files) {
+    EXPECT_FALSE(fontstore::LoadIconFont(file));
+    EXPECT_FALSE(fontstore::IconFontLoaded());
+  }
+  CreateStdCharGlyphs();
+  std::unique_ptr<forms::TBitmap> glyph(StdCharGlyphs->CreateBitmap32(6, 32, 28, 28));
+  EXPECT_NE(glyph, nullptr);
+  StopGlyphUtils();
 }
 
 }  // namespace

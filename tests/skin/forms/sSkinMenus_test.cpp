@@ -8,6 +8,8 @@
 
 #include "platform/forms/imglist.h"
 #include "platform/forms/menus.h"
+#include "skin/controls/sPageControl.h"
+#include "skin/controls/sSpeedButton.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acMnuWnd.h"
@@ -365,6 +367,60 @@ TEST_F(MenuTest, PopupWindowIsShapedAndFramedFromTheImage) {
   EXPECT_TRUE(MenuInfos.empty()) << "and the cached images with it";
   win::UnhookWindowsHookEx(hook);
   menu->Free();
+}
+
+// The menus skinned controls open themselves (the page list of a page control, the menu of a menu tab, the drop-down
+// of a speed button) are hooked for skinned painting before they show.
+TEST_F(MenuTest, MenusThatSkinnedControlsOpenAreHookedBeforeTheyShow) {
+  StartMenus("[PAGECONTROL]\r\nCOLOR=" + formtest::Bgr(0x808080) + "\r\n");
+  forms::TForm* form = NewForm(forms::TFormBorderStyle::bsSizeable, 400, 300);
+  auto* pc = new TsPageControl(form);
+  pc->SetParent(form);
+  pc->SetBounds(10, 10, 160, 150);
+  pc->AfterConstruction();
+  for (int i = 0; i < 6; ++i) {
+    auto* sheet = new TsTabSheet(pc);
+    sheet->SetCaption(u"Tab" + rtl::IntToStr(i));
+    sheet->SetPageControl(pc);
+  }
+  pc->SetActivePageIndex(0);
+  forms::TPopupMenu* tabMenu = NewPopup({u"Tab item"});
+  pc->GetPage(1)->SetTabType(TacTabType::ttMenu);
+  pc->GetPage(1)->SetTabMenu(tabMenu);
+  auto* button = new TsSpeedButton(form);
+  button->SetParent(form);
+  button->SetBounds(200, 10, 60, 30);
+  button->AfterConstruction();
+  forms::TPopupMenu* dropDown = NewPopup({u"Drop item"});
+  button->SetButtonStyle(forms::TToolButtonStyle::tbsDropDown);
+  button->SetDropdownMenu(dropDown);
+  Pump();
+  ASSERT_TRUE(pc->SkinData()->Skinned());
+  ASSERT_NE(pc->DropBtn, nullptr);
+
+  int shown = 0;  // every menu closes again as soon as it shows
+  const win::HWND closer = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER || !win::FindWindowW(u"#32768", nullptr)) return;
+    ++shown;
+    win::EndMenu();
+  });
+  win::SetTimer(closer, 1, 20, nullptr);
+  auto hooked = [&](forms::TPopupMenu* Menu) {
+    return Menu->OwnerDraw() && Menu->Items()->Count() > 0 && painter->HasPopupHandlers(Menu->Items()->Items(0));
+  };
+  pc->DropBtn->Click();
+  EXPECT_TRUE(hooked(pc->DropBtn->Menu)) << "the page list";
+  const TRect tab = pc->GetItemRect(pc->GetPage(1)->TabIndex());
+  win::SendMessageW(pc->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON,
+                    win::MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+  EXPECT_TRUE(hooked(tabMenu)) << "the menu tab's menu";
+  button->Perform(win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(10, 10));
+  EXPECT_TRUE(hooked(dropDown)) << "the speed button's drop-down";
+  EXPECT_EQ(shown, 3);
+  win::KillTimer(closer, 1);
+  forms::DeallocateHWnd(closer);
+  tabMenu->Free();
+  dropDown->Free();
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <map>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/grids.h"
 #include "platform/forms/typinfo.h"
+#include "platform/win/scrollbar.h"
 #include "skin/handlers/acGridWnd.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
@@ -265,6 +267,36 @@ TEST_F(GridWndTest, EndOfScrollOfDataBoundGrids) {
     FreeWndHandler(handler);
     g->Free();
   }
+}
+
+// The skinned bar sends the thumb's messages itself; the grid reads the thumb from the tracking value.
+TEST_F(GridWndTest, DraggingTheSkinnedThumbScrollsTheGrid) {
+  Start(true);
+  auto* g = MakeGrid<forms::TStringGrid>();
+  g->SetRowCount(50);
+  auto* h = dynamic_cast<TacScrollWnd*>(Attach<TacGridWnd>(g));
+  ASSERT_TRUE(h && h->sBarVert && h->sBarVert->fScrollVisible);
+  TRect bar{};
+  ASSERT_TRUE(h->GetBarRect(1, g->Handle(), bar));
+  h->sBarVert->ReadScrollInfo();
+  int length = 0, start = 0;
+  GetThumbRect(h->sBarVert, bar, length, start);
+  auto mouse = [&](display::EventKind Kind, int Y) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = (bar.left + bar.right) / 2;
+    e.y = Y;
+    e.button = display::Button::Left;
+    display::Headless().Inject(e);
+    Pump();
+  };
+  const int grab = start + length / 2;
+  mouse(display::EventKind::ButtonDown, grab);
+  mouse(display::EventKind::MouseMove, grab + 40);
+  mouse(display::EventKind::ButtonUp, grab + 40);
+  const int pos = win::GetScrollPos(g->Handle(), win::SB_VERT);
+  EXPECT_GT(pos, 0);
+  EXPECT_EQ(g->TopRow(), g->FixedRows() + pos);
 }
 
 TEST_F(GridWndTest, VirtualTreeKeepsTheApplicationsColoursAndHeaderPainting) {

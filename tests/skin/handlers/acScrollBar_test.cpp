@@ -462,6 +462,32 @@ TEST_F(ScrollWndTest, DraggedThumbReportsTheLastValidPositionAtTheEndAndReleases
   }
 }
 
+TEST_F(ScrollWndTest, ACaptureTakenByAnotherWindowEndsTheThumbDrag) {
+  Make();
+  SetRange(win::SB_VERT, 0, 99, 10, 45);
+  handler->UpdateScrolls(false);
+  const TRect r = BarRect(1);
+  const auto [start, length] = Thumb(1);
+  const int px = r.left + 3, py = start + length / 2;
+  Mouse(display::EventKind::ButtonDown, px, py);
+  Mouse(display::EventKind::MouseMove, px, py + 20);
+  const auto tracks = Scrolls(win::WM_VSCROLL, win::SB_THUMBTRACK);
+  ASSERT_FALSE(tracks.empty());
+  gLog.scrolls.clear();
+  win::SetCapture(form->Handle());  // a menu or a message box takes the mouse
+  EXPECT_FALSE(handler->fThumbTracking);
+  EXPECT_EQ(ScrollTracking().PressedPart, sbpNone);
+  ASSERT_EQ(gLog.scrolls.size(), 2u);  // as on a release: the last position, then the end
+  EXPECT_EQ(gLog.scrolls[0].code, win::SB_THUMBPOSITION);
+  EXPECT_EQ(gLog.scrolls[0].high, tracks.back().high);
+  EXPECT_EQ(gLog.scrolls[1].code, win::SB_ENDSCROLL);
+  EXPECT_EQ(win::GetCapture(), form->Handle());  // the new owner keeps the capture
+  win::ReleaseCapture();
+  Mouse(display::EventKind::MouseMove, px, py + 40);  // the thumb no longer follows the pointer
+  Mouse(display::EventKind::ButtonUp, px, py + 40);
+  EXPECT_TRUE(Scrolls(win::WM_VSCROLL, win::SB_THUMBTRACK).empty());
+}
+
 TEST_F(ScrollWndTest, LargePositionsAreCutInWParamUnlessTheControlPositionsItself) {
   for (bool itself : {false, true}) {
     SCOPED_TRACE(itself ? "control positions itself" : "standard path");
@@ -596,6 +622,46 @@ TEST_F(ScrollWndTest, HoveredAndPressedPartsShowTheirStates) {
   RunFor(25);
   EXPECT_EQ(ScrollTracking().HoverBar, -1);
   EXPECT_EQ(PixelAt(Snapshot().get(), v.left + 1, v.top + 1), kButton);
+}
+
+// While the pointer rests, a bar is painted only when the part under it changes, and not at all where another
+// window covers the bar.
+TEST_F(ScrollWndTest, ARestingPointerRepaintsTheBarOnlyWhenItsHotPartChanges) {
+  Make();
+  const TRect v = BarRect(1);
+  const int x = v.left + 3;
+  // Repaints over a number of hover checks: a marker pixel on the bar's page area survives none of them.
+  const win::POINT mark = InWindow(v.left + 1, v.top + 30);
+  auto repaints = [&](int Checks) {
+    int n = 0;
+    for (int i = 0; i < Checks; ++i) {
+      const win::HDC dc = win::GetWindowDC(raw);
+      win::SetPixel(dc, mark.x, mark.y, 0x123456);
+      RunFor(acHoverInterval);
+      n += win::GetPixel(dc, mark.x, mark.y) != 0x123456;
+      win::ReleaseDC(raw, dc);
+    }
+    return n;
+  };
+  Mouse(display::EventKind::MouseMove, x, v.top + 3);  // on the up arrow
+  RunFor(acHoverInterval / 4);                         // between two checks from here on
+  EXPECT_EQ(repaints(1), 1);                           // the arrow turns hot
+  EXPECT_EQ(ScrollTracking().HoverPart, sbpFirstArrow);
+  EXPECT_EQ(repaints(10), 0);
+  // A window over the lower half of the bar: the pointer moved onto it leaves the bar.
+  win::POINT coverAt{v.left - 10, (v.top + v.bottom) / 2};
+  win::ScreenToClient(form->Handle(), &coverAt);
+  const HWND cover = win::CreateWindowExW(0, u"ScrollBarTestRaw", u"cover", win::WS_CHILD | win::WS_VISIBLE,
+                                          coverAt.x, coverAt.y, 40, 60, form->Handle(), nullptr, nullptr, nullptr);
+  ASSERT_NE(cover, nullptr);
+  win::SetWindowPos(cover, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);  // new children go below
+  Pump();
+  Mouse(display::EventKind::MouseMove, x, v.bottom - 10);
+  ASSERT_EQ(win::WindowFromPoint(win::POINT{x, v.bottom - 10}), cover);
+  EXPECT_EQ(repaints(1), 1);  // the hot arrow goes back to normal
+  EXPECT_EQ(ScrollTracking().HoverBar, -1);
+  EXPECT_EQ(repaints(10), 0);
+  win::DestroyWindow(cover);
 }
 
 TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {

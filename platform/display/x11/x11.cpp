@@ -106,6 +106,7 @@ class X11Backend final : public Backend {
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void WarpPointer(int x, int y) override;
+  win::POINT PointerPosition() override;
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
@@ -743,6 +744,15 @@ void X11Backend::WarpPointer(int x, int y) {
   std::lock_guard lk(mu_);
   XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, x, y);
   Settle();
+}
+
+win::POINT X11Backend::PointerPosition() {
+  std::lock_guard lk(mu_);
+  ::Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
 }
 
 void X11Backend::Bell() {

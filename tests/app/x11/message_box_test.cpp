@@ -1,11 +1,12 @@
-// The console's warning box on a real X server, bare and under a window manager: skinned, and mapped whole (its X
-// shape as large as the box it laid out after its window was made).
+// The console's warning, information and confirmation boxes on a real X server, bare and under a window manager:
+// skinned, and mapped whole (their X shape as large as the box laid out after its window was made).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@
 #include "app/Start.h"
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
+#include "devices/Soobshcheniya.h"
+#include "platform/forms/forms.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acDials.h"
@@ -110,66 +113,87 @@ class MessageBoxes : public ::testing::TestWithParam<bool> {  // the parameter: 
   tools::PtyPeer pty_;
 };
 
-TEST_P(MessageBoxes, TheFtpWindowsWarningIsSkinnedAndMappedWhole) {
+// The console's boxes: the FTP window's warning (a platform message box) and the information and confirmation
+// boxes of the device windows (class-library message forms).
+const struct Box {
+  const char* name;
+  void (*show)();
+} kBoxes[] = {
+    {"FtpWarning",
+     [] {
+       console::Form6->sEdit1->SetText(u"");  // "ОК" of the FTP settings with no address
+       console::Form6->sButton1Click(nullptr);
+     }},
+    {"Information", [] { devices::pokazat_soobshchenie(u"Нет ответа от устройства"); }},
+    {"Confirmation", [] { devices::zaprosit_podtverzhdenie(u"Записать уставки?"); }},
+};
+
+std::string NameOf(win::HWND h) {
+  std::u16string text(256, u'\0');
+  text.resize(static_cast<std::size_t>(win::GetWindowTextW(h, text.data(), 256)));
+  return rtl::StringToUtf8(text);
+}
+
+TEST_P(MessageBoxes, TheConsolesBoxesAreSkinnedAndMappedWhole) {
   LoadSkin();
   console::Form1->Show();
   console::Form6->Show();
   forms::Application->ProcessMessages();
-  const std::string title = rtl::StringToUtf8(console::Form6->Caption());  // the box has the window's caption
-  std::vector<Window> before;
-  NamedWindows(peer_, DefaultRootWindow(peer_), title, before);
+  for (const Box& kind : kBoxes) {
+    SCOPED_TRACE(kind.name);
+    const win::HWND under = win::GetActiveWindow();
+    std::vector<Window> before;
+    NamedWindows(peer_, DefaultRootWindow(peer_), NameOf(under), before);
+    struct Seen {
+      bool skinned = false;
+      int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
+      int x = 0, y = 0, w = 0, h = 0;  // the bounding shape's extents (the window's own when not shaped)
+    } seen;
+    int round = 0, viewable = 0;
+    const win::HWND timer = forms::AllocateHWnd([&](forms::TMessage& m) {
+      if (m.Msg != win::WM_TIMER || round < 0) return;
+      const win::HWND box = win::GetActiveWindow();
+      if (!box || box == under) return;
+      std::vector<Window> named;
+      NamedWindows(peer_, DefaultRootWindow(peer_), NameOf(box), named);
+      Window x = 0;
+      for (Window w : named)
+        if (std::find(before.begin(), before.end(), w) == before.end()) x = w;
+      if (x && Viewable(peer_, x)) ++viewable;
+      if (viewable < 3 && ++round < 200) return;  // settled, or given up
+      round = -1;
+      auto* form = dynamic_cast<forms::TCustomForm*>(forms::FindControl(box));
+      seen.skinned = skin::FindProvider(box) || (form && skin::GetFormProvider(form));
+      win::RECT r{};
+      win::GetWindowRect(box, &r);
+      seen.boxWidth = r.right - r.left;
+      seen.boxHeight = r.bottom - r.top;
+      XWindowAttributes a{};
+      if (x && XGetWindowAttributes(peer_, x, &a)) {
+        seen.width = a.width;
+        seen.height = a.height;
+        Bool bShaped = False, cShaped = False;
+        int bx, by, cx, cy;
+        unsigned bw, bh, cw, ch;
+        XShapeQueryExtents(peer_, x, &bShaped, &bx, &by, &bw, &bh, &cShaped, &cx, &cy, &cw, &ch);
+        seen.x = bx, seen.y = by, seen.w = static_cast<int>(bw), seen.h = static_cast<int>(bh);
+      }
+      win::PostMessageW(box, win::WM_CLOSE, 0, 0);
+    });
+    win::SetTimer(timer, 1, 50, nullptr);
+    kind.show();
+    win::KillTimer(timer, 1);
+    forms::DeallocateHWnd(timer);
 
-  struct Seen {
-    bool skinned = false, shaped = false;
-    int boxWidth = 0, boxHeight = 0, width = 0, height = 0;
-    int x = 0, y = 0, w = 0, h = 0;  // the bounding shape's extents
-  } seen;
-  int round = 0, viewable = 0;
-  const win::HWND timer = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_TIMER || round < 0) return;
-    const win::HWND box = win::GetActiveWindow();
-    if (!box || box == console::Form6->Handle()) return;
-    std::vector<Window> now;
-    NamedWindows(peer_, DefaultRootWindow(peer_), title, now);
-    Window x = 0;
-    for (Window w : now)
-      if (std::find(before.begin(), before.end(), w) == before.end()) x = w;
-    if (x && Viewable(peer_, x)) ++viewable;
-    if (viewable < 3 && ++round < 200) return;  // settled, or given up
-    round = -1;
-    seen.skinned = skin::FindProvider(box) != nullptr;
-    win::RECT r{};
-    win::GetWindowRect(box, &r);
-    seen.boxWidth = r.right - r.left;
-    seen.boxHeight = r.bottom - r.top;
-    XWindowAttributes a{};
-    if (x && XGetWindowAttributes(peer_, x, &a)) {
-      seen.width = a.width;
-      seen.height = a.height;
-      Bool bShaped = False, cShaped = False;
-      int bx, by, cx, cy;
-      unsigned bw, bh, cw, ch;
-      XShapeQueryExtents(peer_, x, &bShaped, &bx, &by, &bw, &bh, &cShaped, &cx, &cy, &cw, &ch);
-      seen.shaped = bShaped;
-      seen.x = bx, seen.y = by, seen.w = static_cast<int>(bw), seen.h = static_cast<int>(bh);
-    }
-    win::SendMessageW(win::GetDlgItem(box, win::IDOK), win::BM_CLICK, 0, 0);
-  });
-  win::SetTimer(timer, 1, 50, nullptr);
-  // "ОК" of the FTP settings with no address.
-  console::Form6->sEdit1->SetText(u"");
-  console::Form6->sButton1Click(nullptr);
-  win::KillTimer(timer, 1);
-  forms::DeallocateHWnd(timer);
-
-  EXPECT_GE(viewable, 3) << "the box was never seen mapped";
-  EXPECT_TRUE(seen.skinned);
-  EXPECT_GT(seen.boxWidth, 150);
-  EXPECT_GT(seen.boxHeight, 80);
-  EXPECT_EQ(seen.width, seen.boxWidth);
-  EXPECT_EQ(seen.height, seen.boxHeight);
-  // Shaped or not, the shape spans the whole box.
-  EXPECT_EQ((std::vector<int>{seen.x, seen.y, seen.w, seen.h}), (std::vector<int>{0, 0, seen.boxWidth, seen.boxHeight}));
+    EXPECT_GE(viewable, 3) << "the box was never seen mapped";
+    EXPECT_TRUE(seen.skinned);
+    EXPECT_GT(seen.boxWidth, 150);
+    EXPECT_GT(seen.boxHeight, 80);
+    EXPECT_EQ(seen.width, seen.boxWidth);
+    EXPECT_EQ(seen.height, seen.boxHeight);
+    EXPECT_EQ((std::vector<int>{seen.x, seen.y, seen.w, seen.h}),
+              (std::vector<int>{0, 0, seen.boxWidth, seen.boxHeight}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(X, MessageBoxes, ::testing::Values(false, true),

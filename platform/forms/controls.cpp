@@ -15,9 +15,9 @@ const char16_t kControlProp[] = u"FormsControl";
 
 // Nothing reads a component built in code from a stored layout, so nothing calls its Loaded: the class library
 // calls it once, at the moment reading would have ended, when the component's properties are set and there is a
-// window to work on.
+// window to work on. One still being read is left to its reader.
 void LoadBuiltInCode(rtl::TComponent* c) {
-  if (!c->WasLoaded() && !(c->ComponentState() & rtl::csDestroying)) c->Loaded();
+  if (!c->WasLoaded() && !(c->ComponentState() & (rtl::csDestroying | rtl::csLoading))) c->Loaded();
 }
 // The control whose window is being created: its first message binds the handle (so code running inside
 // CreateWindowEx, e.g. WM_CREATE handlers, already sees Handle).

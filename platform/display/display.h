@@ -73,6 +73,8 @@ class Backend {
   virtual bool GrabKeyboard(SurfaceId id) = 0;
   virtual void SetCursorShape(int cursorId) = 0;
   virtual void WarpPointer(int x, int y) = 0;
+  // Where the pointer is now, in screen coordinates: off the program's windows no event tells it.
+  virtual win::POINT PointerPosition() = 0;
   virtual void Bell() = 0;
   virtual win::SIZE ScreenSize() const = 0;
   virtual win::RECT WorkArea() const = 0;

@@ -12,6 +12,13 @@ namespace forms {
 namespace {
 
 const char16_t kControlProp[] = u"FormsControl";
+
+// Nothing reads a component built in code from a stored layout, so nothing calls its Loaded: the class library
+// calls it once, at the moment reading would have ended, when the component's properties are set and there is a
+// window to work on. One still being read is left to its reader.
+void LoadBuiltInCode(rtl::TComponent* c) {
+  if (!c->WasLoaded() && !(c->ComponentState() & (rtl::csDestroying | rtl::csLoading))) c->Loaded();
+}
 // The control whose window is being created: its first message binds the handle (so code running inside
 // CreateWindowEx, e.g. WM_CREATE handlers, already sees Handle).
 thread_local TWinControl* gCreating = nullptr;
@@ -300,6 +307,8 @@ void TControl::SetParent(TWinControl* AParent) {
   if (AParent) {
     AParent->InsertControl(this);
     UpdateAnchorRules();
+    // A graphic control put on a window that already exists has missed its parent's loading moment.
+    if (!dynamic_cast<TWinControl*>(this) && AParent->HandleAllocated()) LoadBuiltInCode(this);
   }
 }
 
@@ -698,6 +707,12 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
 
 void TWinControl::CreateHandle() {
   if (handle_) return;
+  // What a form holds before its first window is what a stored layout would have given it; what the window's
+  // creation adds (a provider made for a form without one) has its own set-up.
+  std::vector<TComponent*> built;
+  if (!WasLoaded() && dynamic_cast<TCustomForm*>(this))
+    for (int i = 0; i < ComponentCount(); ++i)
+      if (!dynamic_cast<TCustomForm*>(Components(i))) built.push_back(Components(i));
   CreateWnd();
   if (parent_)
     win::SetWindowPos(handle_, PrecedingWindow(this), 0, 0, 0, 0,
@@ -705,6 +720,17 @@ void TWinControl::CreateHandle() {
   if (Font()->HandleAllocated() || !ParentFont())
     win::SendMessageW(handle_, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(Font()->Handle()), 0);
   for (TControl* c : controls_) c->UpdateAnchorRules();
+  // The first window of a form ends its building as reading its layout would: the form and what it owned are
+  // loaded (windowed controls before their own windows exist). A control made later is loaded with its own first
+  // window, a graphic one with its parent's.
+  LoadBuiltInCode(this);
+  for (TComponent* c : built) {
+    bool held = false;  // one freed meanwhile has left the list
+    for (int i = 0; i < ComponentCount() && !held; ++i) held = Components(i) == c;
+    if (held) LoadBuiltInCode(c);
+  }
+  for (TControl* c : std::vector<TControl*>(controls_))
+    if (!dynamic_cast<TWinControl*>(c)) LoadBuiltInCode(c);
 }
 
 void TWinControl::DestroyWindowHandle() {

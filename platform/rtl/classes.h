@@ -118,6 +118,8 @@ class TComponent : public TPersistent {
 
   // Ends loading: clears csLoading.
   virtual void Loaded();
+  // Whether Loaded has run for this component (a component built in code gets it from the class library once).
+  bool WasLoaded() const { return loaded_; }
   // Sets csDestroying; BeforeDestruction (Free) and the destructor call it.
   void Destroying();
 
@@ -137,6 +139,7 @@ class TComponent : public TPersistent {
   String name_;
   NativeInt tag_ = 0;
   TComponentState state_ = 0;
+  bool loaded_ = false;
 };
 
 // ---- TList -----------------------------------------------------------------------------------------------

@@ -653,7 +653,8 @@ UINT GetDoubleClickTime() { return 500; }
 
 BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;
-  *pt = S().cursor;
+  // The last event's position goes stale once the pointer leaves the program's windows: ask the display.
+  *pt = display::Current().PointerPosition();
   return TRUE;
 }
 

@@ -80,6 +80,7 @@ struct Window : std::enable_shared_from_this<Window> {
   // Display surface of a top-level (0 = none) and its backing image, into which children paint too.
   std::uint64_t surface = 0;
   std::uint64_t stackedBelow = 0;  // the surface the display was last told it lies under (0 = on top)
+  BYTE surfaceAlpha = 255;         // the constant alpha the display was last told
   std::unique_ptr<gdi::OwnedSurface> backing;
   std::shared_ptr<LookState> look;   // scroll bars, system menu, caption state, dialog data
 

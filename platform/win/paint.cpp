@@ -247,6 +247,12 @@ void Push(Window& w) {
   if (!w.backing) w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
     w.backing->Resize(c.width, c.height);
+  // The display applies the constant alpha as it presents: a new alpha shows only with the image presented again
+  // (a form made layered at alpha 1 around a maximise would stay dark once the layered style goes).
+  if (c.alpha != w.surfaceAlpha) {
+    w.surfaceAlpha = c.alpha;
+    PresentTop(w, RECT{0, 0, c.width, c.height});
+  }
 }
 
 }  // namespace

@@ -238,13 +238,14 @@ void TacSBAnimation::MakeImg() {
                 win::SRCCOPY);
   } else {
     const TsMaskData* image = ImageOf(sd, glyph);
-    const bool keyed = !image || image->MaskType == 0;
-    // Keyed pixels of a glyph without alpha stay see-through; everything it draws becomes opaque (on a border
-    // window too: a layered window shows nothing of pixels without alpha).
-    FillColorRect(ABmp, all, keyed ? 0xFF00FF : 0, 0);
+    // The glyph goes onto nothing: what it leaves out (its keyed corners) stays see-through, not the key colour.
+    FillColorRect(ABmp, all, 0, 0);
     if (image)
       PaintSkinGlyph(ABmp, TPoint{0, 0}, std::max(0, PBtnData->cpState), BitmapToCacheInfo(ABmp, 0, 0), *image, 1);
-    if (keyed) FillAlphaRect(ABmp, all, 255, 0x00FF00FF);
+    if (!BorderForm && (!image || image->MaskType == 0))
+      for (int y = 0; y < all.bottom; ++y)
+        for (int x = 0; x < all.right; ++x)
+          if (GetPixel32(ABmp, x, y) == 0x00FF00FF) SetPixel32(ABmp, x, y, 0xFFFF00FF);
     if (!CompositionEnabled()) PremultiplyBitmap(ABmp);
   }
   // A user title button's own glyph over the skin's picture, a pixel lower and righter while pressed.

@@ -149,9 +149,12 @@ void TsSkinProvider::Loaded() {
   if (RTInit) {
     RTInit = false;
     InitRunTime();
-  } else if (FCommonData->Skinned()) {
-    InitRunTime();
+    return;
   }
+  // Built in code, the skin data has its section but not yet its index (a stored layout gives the section through
+  // the setter, which takes the index of the active skin).
+  if (!FCommonData->Skinned() && SkinManager()->IsActive()) FCommonData->UpdateIndexes(true);
+  if (FCommonData->Skinned()) InitRunTime();
 }
 
 void TsSkinProvider::CopyThirdLists(bool Back) {

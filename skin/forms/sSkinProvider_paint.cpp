@@ -13,6 +13,7 @@
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/AlphaText.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/SectionPaint.h"
@@ -334,7 +335,11 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
         PaintTextGlow(Image, text, r, State ? FGlow1 : FGlow2, gs.GlowColor, gs.GlowSize, goAll, flags);
       }
     }
-    DrawSectionText(canvas, text, true, m, state, section, flags, r);
+    // On the border window the image's alpha shows: the text is drawn with it, opaque where ink lands.
+    if (BorderForm)
+      PaintSkinText(Image, text, false, m, state, section, flags, r);
+    else
+      DrawSectionText(canvas, text, true, m, state, section, flags, r);
     leftLimit = std::min<int>(r.left + width, r.right);
   }
   if (!added.empty()) {
@@ -350,9 +355,13 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
       addedFont->SetColor(color);
       canvas->Font()->Assign(addedFont);
       win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
-      TRect dr = ar;
-      win::DrawTextW(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(added.c_str()), static_cast<int>(added.size()),
-                     &dr, flags);
+      if (BorderForm) {
+        PaintAlphaText(Image, added, false, color, flags, ar);
+      } else {
+        TRect dr = ar;
+        win::DrawTextW(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(added.c_str()),
+                       static_cast<int>(added.size()), &dr, flags);
+      }
     }
   }
   addedFont->Free();

@@ -180,13 +180,18 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   if (!caption.empty() && textRect.right > textRect.left) {
     if (Look.GlowSize > 0)
       PaintTextGlow(T, caption, textRect, Item->FontData()->GlowMask, Look.GlowColor, Look.GlowSize, goAll, flags);
+    // The item lands on the border window's or a fade's image, whose alpha shows: its text keeps the alpha (ink
+    // opaque). A disabled item's dimmed colour comes from the section painter.
     win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
-    if (Item->FontData()->UseSysColor() && !titleColors && valid) {
-      DrawSectionText(canvas, caption, Item->Enabled(), m, Look.StateIndex, Look.S, flags, textRect);
-    } else {
-      canvas->Font()->SetColor(fontColor);
-      DrawSectionText(canvas, caption, Item->Enabled(), nullptr, 0, -1, flags, textRect);
-    }
+    const bool sectionColors = Item->FontData()->UseSysColor() && !titleColors && valid;
+    if (!sectionColors) canvas->Font()->SetColor(fontColor);
+    if (!Item->Enabled())
+      DrawSectionText(canvas, caption, false, sectionColors ? m : nullptr, 0, sectionColors ? Look.S : -1, flags,
+                      textRect);
+    else if (sectionColors)
+      PaintSkinText(T, caption, false, m, Look.StateIndex, Look.S, flags, textRect);
+    else
+      PaintSkinText(T, caption, false, nullptr, 0, -1, flags, textRect);
   }
 
   if (arrow) {

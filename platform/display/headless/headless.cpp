@@ -21,6 +21,13 @@ HeadlessBackend::~HeadlessBackend() {
 void HeadlessBackend::Inject(Event e) {
   {
     std::lock_guard lk(mu_);
+    switch (e.kind) {
+      case EventKind::MouseMove: case EventKind::ButtonDown: case EventKind::ButtonUp: case EventKind::Wheel:
+      case EventKind::Enter: case EventKind::Leave:
+        pointer_ = {e.x, e.y};
+        break;
+      default: break;
+    }
     events_.push_back(std::move(e));
   }
   std::uint64_t one = 1;
@@ -179,7 +186,15 @@ void HeadlessBackend::SetCursorShape(int cursorId) {
   cursor_ = cursorId;
 }
 
-void HeadlessBackend::WarpPointer(int, int) {}
+void HeadlessBackend::WarpPointer(int x, int y) {
+  std::lock_guard lk(mu_);
+  pointer_ = {x, y};
+}
+
+win::POINT HeadlessBackend::PointerPosition() {
+  std::lock_guard lk(mu_);
+  return pointer_;
+}
 
 void HeadlessBackend::Bell() {
   std::lock_guard lk(mu_);

@@ -53,6 +53,7 @@ class HeadlessBackend : public Backend {
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void WarpPointer(int x, int y) override;
+  win::POINT PointerPosition() override;
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
@@ -76,6 +77,7 @@ class HeadlessBackend : public Backend {
   SurfaceId grab_ = 0, keyboardGrab_ = 0;
   int cursor_ = 0, bells_ = 0;
   SurfaceId activated_ = 0;
+  win::POINT pointer_{0, 0};  // where the injected pointer events and warps left the pointer
   bool composition_ = false;
   std::optional<std::u16string> clipboard_;
 };

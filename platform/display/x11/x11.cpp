@@ -106,6 +106,7 @@ class X11Backend final : public Backend {
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
   void WarpPointer(int x, int y) override;
+  win::POINT PointerPosition() override;
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
@@ -126,6 +127,7 @@ class X11Backend final : public Backend {
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
     bool inputShaped = false;
     std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
+    Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
   };
 
   Surface* Find(SurfaceId id) {
@@ -146,6 +148,7 @@ class X11Backend final : public Backend {
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
   void Restack(Surface& s);
+  void ExpectEcho(Surface& s);
   bool ApplyGrabs();
   void Translate(XEvent& ev);
   void TranslateKey(XKeyEvent& k);
@@ -558,8 +561,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   const SurfaceConfig& c = s->config;
   if (c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height) {
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
-    s->requested.push_back({c.x, c.y, c.x + c.width, c.y + c.height});
-    if (s->requested.size() > 32) s->requested.pop_front();
+    ExpectEcho(*s);
     if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
@@ -583,6 +585,15 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   Settle();
 }
 
+// Every configure request, a restacking too, comes back as a ConfigureNotify with the geometry the window had
+// then. Known, that echo is not taken for the window manager's doing once the window has been given another size
+// (a message box made at 6 x 29 and laid out before the echo of its first restacking arrived).
+void X11Backend::ExpectEcho(Surface& s) {
+  const SurfaceConfig& c = s.config;
+  s.requested.push_back({c.x, c.y, c.x + c.width, c.y + c.height});
+  if (s.requested.size() > 32) s.requested.pop_front();
+}
+
 // Directly under the surface the configuration names, or on top when it names none (an unknown one leaves it).
 void X11Backend::Restack(Surface& s) {
   if (Surface* b = s.config.below ? Find(s.config.below) : nullptr) {
@@ -590,8 +601,10 @@ void X11Backend::Restack(Surface& s) {
     ch.sibling = b->window;
     ch.stack_mode = Below;
     XReconfigureWMWindow(dpy_, s.window, screen_, CWSibling | CWStackMode, &ch);
+    ExpectEcho(s);
   } else if (!s.config.below) {
     XRaiseWindow(dpy_, s.window);
+    ExpectEcho(s);
   }
 }
 
@@ -745,6 +758,15 @@ void X11Backend::WarpPointer(int x, int y) {
   Settle();
 }
 
+win::POINT X11Backend::PointerPosition() {
+  std::lock_guard lk(mu_);
+  ::Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+  return {x, y};
+}
+
 void X11Backend::Bell() {
   std::lock_guard lk(mu_);
   XBell(dpy_, 0);
@@ -784,6 +806,7 @@ void X11Backend::Activate(SurfaceId id) {
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
     XRaiseWindow(dpy_, s->window);
+    ExpectEcho(*s);
     XSetInputFocus(dpy_, s->window, RevertToParent, CurrentTime);
   }
   Settle();
@@ -1013,9 +1036,11 @@ bool X11Backend::FocusInPending() {
 
 void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   int x = c.x, y = c.y;
-  if (!c.send_event) {  // a real event is relative to the parent, which may be a window manager's frame
+  // A real event is relative to the parent. On the root it is the position itself: asking the server where the
+  // window is now would pair the size of this event with the place of a later request.
+  if (!c.send_event && s.parent) {
     Window child;
-    XTranslateCoordinates(dpy_, s.window, root_, 0, 0, &x, &y, &child);
+    XTranslateCoordinates(dpy_, s.parent, root_, c.x, c.y, &x, &y, &child);
   }
   win::RECT r{x, y, x + c.width, y + c.height};
   auto it = std::find_if(s.requested.begin(), s.requested.end(), [&](const win::RECT& q) {
@@ -1146,6 +1171,9 @@ void X11Backend::Translate(XEvent& ev) {
     }
     case ConfigureNotify:
       return OnConfigure(*s, ev.xconfigure);
+    case ReparentNotify:
+      s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
+      return;
     case Expose:
       PutImage(*s, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
       if (ev.xexpose.count == 0 && s->shm.shmaddr) XSync(dpy_, False);

@@ -86,6 +86,20 @@ TEST_F(Skinned, TheMainWindowsSkinReachesTheFramesOfTheConsolesWindows) {
   EXPECT_EQ(WindowPixel(ftp, console::Form6->Width() / 2, skinnedY), kTitleActive);
 }
 
+// The console's own order: the skin is active, then a window is made (its provider made in its constructor) and
+// shown. It shows the skin's frame at once.
+TEST_F(Skinned, AWindowMadeWhileASkinIsActiveShowsItAtItsFirstShow) {
+  LoadSkin();
+  console::Form1->Show();
+  auto* ftp = rtl::CreateObject<console::TForm6>(forms::Application);
+  ftp->Show();
+  forms::Application->ProcessMessages();
+  EXPECT_TRUE(ftp->sSkinProvider1->SkinData()->Skinned());
+  EXPECT_EQ(WindowPixel(ftp->Handle(), ftp->Width() / 2, skin::SysBorderWidth(ftp->Handle(), nullptr) + 2),
+            kTitleActive);
+  ftp->Free();
+}
+
 TEST_F(Skinned, TheConsolesMessageBoxesAreSkinnedByTheDialogHook) {
   LoadSkin();
   win::SetMessageBoxHook(nullptr);

@@ -493,4 +493,32 @@ TEST_F(BorderFormTest, ASkinWithoutExtendedBordersGetsTheWindowOnceTheyAreSwitch
   EXPECT_EQ(WindowRect(BorderWnd(p)).left, 60 - p->BorderForm->OffsetX());
 }
 
+// The caption text on the border window is written in the title's font colour for the state (white when active)
+// and opaque: the window shows per-pixel alpha, so text without alpha would be a see-through hole. With the skin's
+// own border image, too, over which the title is drawn last.
+class BorderCaptionText : public BorderFormTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BorderCaptionText, TheCaptionTextIsOpaqueInTheTitlesFontColour) {
+  StartExtended(GetParam());
+  forms::TForm* f = NewForm();
+  f->SetCaption(u"WWWWWWWW");
+  skin::TsSkinProvider* p = Skinned(f);
+  ASSERT_NE(BorderWnd(p), nullptr);
+  const win::HWND b = BorderWnd(p);
+  const int W = WindowRect(b).right - WindowRect(b).left;
+  // The title band between the icon and the buttons: the caption's letters and the title behind them.
+  int ink = 0, holes = 0;
+  for (int y = kShadowTop + 10; y < kShadowTop + 40; ++y)
+    for (int x = W / 5; x < W / 2; ++x) {
+      const std::uint32_t c = Shown(b, x, y);
+      ink += c == 0xFFFFFFFFu;
+      holes += c >> 24 != 0xFF;
+    }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(holes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Borders, BorderCaptionText,
+                         ::testing::Values("", "FORMOFFSET=2\r\nEXBORDER=^0000^0016^0060^0056^0008^0008^0008^0008^3^1^01\r\n"));
+
 }  // namespace

@@ -487,6 +487,28 @@ TEST_F(TitleBarTest, AMenuButtonWithoutASectionTakesTheDefaultPictureAndWhiteTex
   EXPECT_GT(white, 0);
 }
 
+// On the item's fade window, whose alpha shows, the caption is as opaque as the picture under it.
+TEST_F(TitleBarTest, AnItemsCaptionOnItsFadeWindowIsOpaqueInItsColour) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsMenu, TacItemAlign::tbaLeft, 60, 20);
+  item->SetCaption(u"Menu");
+  Paint();
+  MouseTo(item->Rect);
+  Send(win::WM_NCMOUSEMOVE, HTITEM, Centre(item->Rect));
+  ASSERT_NE(item->Timer, nullptr);
+  ASSERT_NE(item->Timer->AForm, nullptr);
+  const auto surface = win::DisplaySurfaceOf(item->Timer->AForm->Handle());
+  int ink = 0, holes = 0;
+  for (int y = 0; y < item->Rect.bottom - item->Rect.top; ++y)
+    for (int x = 0; x < item->Rect.right - item->Rect.left; ++x) {
+      const std::uint32_t c = display::Headless().Pixel(surface, x, y);
+      ink += c == 0xFFFFFFFFu;
+      holes += (c & 0xFFFFFF) == 0xFFFFFF && c >> 24 != 0xFF;
+    }
+  EXPECT_GT(ink, 10);
+  EXPECT_EQ(holes, 0);
+}
+
 TEST_F(TitleBarTest, ATabThatIsDownReachesTwoPixelsHigher) {
   Skinned();
   TacTitleBarItem* raised = Add(TacBtnStyle::bsTab, TacItemAlign::tbaLeft, 30);

@@ -6,7 +6,9 @@
 #include "platform/forms/menus.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
+#include "skin/forms/acFades.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -277,6 +279,32 @@ TEST_F(CaptionTest, ButtonChangesStartFadesOfTenStepsOrOneWithoutAnimation) {
   p->SetHotHitCode(win::HTMAXBUTTON);
   EXPECT_EQ(fades, (std::vector<Fade>{{1, 1, true}}));
   skin::ProviderServices().StartButtonFade = fade;
+}
+
+// A fade shows the glyph alone: what the glyph leaves out (the help glyph's keyed corners) is see-through and of no
+// colour, so that a compositor, which adds what it is given, shows nothing there, hot or pressed.
+TEST_F(CaptionTest, FadeImageLeavesTheGlyphCornersClear) {
+  struct Composition {
+    skin::TCompositionQuery saved = skin::CompositionQuery;
+    Composition() { skin::CompositionQuery = +[] { return true; }; }
+    ~Composition() { skin::CompositionQuery = saved; }
+  } composition;
+  TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
+  for (int state : {1, 2}) {
+    if (state == 1)
+      p->SetHotHitCode(win::HTHELP);
+    else
+      p->SetPressedHitCode(win::HTHELP);
+    skin::TacSBAnimation* fade = p->ButtonHelp.cpTimer;
+    ASSERT_TRUE(fade && fade->ABmp) << state;
+    forms::TBitmap* image = fade->ABmp;
+    EXPECT_EQ(skin::GetPixel32(image, 0, 0), 0u) << state;
+    EXPECT_EQ(skin::GetPixel32(image, 19, 0), 0u) << state;
+    // The glyph itself is opaque in its state's colour.
+    ASSERT_GE(image->Height(), 6);
+    EXPECT_EQ(skin::GetPixel32(image, 10, 5) >> 24, 255u) << state;
+    EXPECT_EQ(Pixel(image, 10, 5), testskin::MasterPixel(20 * state + 10, 16 + 5)) << state;
+  }
 }
 
 // ---- The system menu --------------------------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 // over its own button sends, double clicks on the caption, and the platform's behaviour without a skin.
 #include <gtest/gtest.h>
 
+#include "platform/display/headless/headless.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
+#include "skin/forms/acFades.h"
 #include "skin/forms/sSkinProvider.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -58,6 +60,37 @@ TEST_F(MouseTest, HoverFollowsTheButtonUnderTheMouse) {
   Send(win::WM_MOUSEMOVE, 0, 0);  // into the client area
   EXPECT_EQ(p->CurrentHT, 0);
   EXPECT_EQ(p->ButtonClose.cpState, 0);
+}
+
+// The pointer moves from a caption button straight off the window: no event of the program's windows tells where it
+// went, yet the button goes cold and its fade stops, with no timer left running.
+TEST_F(MouseTest, LeavingStraightOffTheWindowColdsTheButtonAndStopsItsFade) {
+  TsSkinProvider* p = SkinnedForm();
+  auto pointer = [](display::EventKind Kind, win::LPARAM At) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = static_cast<std::int16_t>(win::LOWORD(static_cast<win::DWORD>(At)));
+    e.y = static_cast<std::int16_t>(win::HIWORD(static_cast<win::DWORD>(At)));
+    display::Headless().Inject(e);
+  };
+  pointer(display::EventKind::MouseMove, Centre(p->ButtonClose.cpRect));
+  Pump();
+  ASSERT_EQ(p->ButtonClose.cpState, 1);
+  skin::TacSBAnimation* fade = p->ButtonClose.cpTimer;
+  ASSERT_NE(fade, nullptr);
+  int ticks = 0;
+  const rtl::TNotifyEvent tick = fade->OnTimer();
+  fade->SetOnTimer([&ticks, tick](rtl::TObject* Sender) {
+    ++ticks;
+    tick(Sender);
+  });
+  pointer(display::EventKind::Leave, At(form->Width() + 300, form->Height() + 300));
+  RunFor(500);  // the fade out
+  EXPECT_EQ(p->ButtonClose.cpState, 0);
+  ticks = 0;
+  RunFor(1000);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_FALSE(p->ButtonClose.cpTimer && p->ButtonClose.cpTimer->Enabled());
 }
 
 TEST_F(MouseTest, HitTestAnswersTheSkinnedCaptionAndLeavesTheRestToThePlatform) {

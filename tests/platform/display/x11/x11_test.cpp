@@ -564,6 +564,30 @@ TEST_F(X11, MenusHoldThePointerWhileOpen) {
   EXPECT_TRUE(Pump([&] { return peerGrab() == GrabSuccess; }));
 }
 
+// A window made see-through around a maximise (layered at alpha 1, then plain again) shows its image again as soon
+// as its alpha comes back, though nothing of it is painted anew: the server holds what was presented at alpha 1.
+TEST_F(X11, AWindowShowsItsImageAgainWhenItsAlphaComesBack) {
+  HWND h = Top(u"alpha", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  Window w = Shown("alpha");
+  ASSERT_TRUE(w);
+  auto pixel = [&] {
+    XImage* img = XGetImage(peer_, w, 100, 75, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0xDEADul;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  };
+  ASSERT_TRUE(Pump([&] { return pixel() == 0xFFFFFF; }));
+  const win::LONG ex = win::GetWindowLongW(h, win::GWL_EXSTYLE);
+  win::SetWindowLongW(h, win::GWL_EXSTYLE, ex | win::WS_EX_LAYERED);
+  win::SetLayeredWindowAttributes(h, 0x1FFFFFFF, 1, win::LWA_ALPHA);
+  EXPECT_TRUE(Pump([&] { return pixel() == 0x010101; })) << std::hex << pixel();
+  win::ShowWindow(h, win::SW_MAXIMIZE);
+  Pump([] { return false; }, 1);  // the maximised window is painted while still see-through
+  win::SetWindowLongW(h, win::GWL_EXSTYLE, ex);
+  EXPECT_TRUE(Pump([&] { return pixel() == 0xFFFFFF; })) << std::hex << pixel();
+}
+
 // Without a window manager a minimised window is unmapped, and mapped again when restored.
 TEST_F(X11, MinimizingWithoutAWindowManagerUnmaps) {
   HWND h = Top(u"mini", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 300, 200);

@@ -8,6 +8,7 @@
 //   --write-standin   only writes the stand-in as <folder>/Opus.asz (for the start-up figures of app_bench.sh).
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <strings.h>
 #include <zlib.h>
 
 #include <algorithm>

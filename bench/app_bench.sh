@@ -1,21 +1,64 @@
 #!/usr/bin/env bash
-# Console start-up under Xvfb: the program's start to the main window's first frame on the server against a minimal
-# Xlib program (median of N runs each, and their ratio); then the headless repaint of the main window with 40 tiles.
-# Usage: bench/app_bench.sh [bench build folder] [runs]      (inside an X session, or it starts Xvfb itself)
+# Console start-up under Xvfb: the program's start to the main window's first frame on the server without a skin,
+# with the skin "Opus", and a minimal Xlib program (median of N runs each). Figures: the unskinned start-up against
+# the minimal Xlib program, and what the skin adds against what the unskinned start-up adds over the minimal
+# program (aim: below 1). Then the headless repaint of the main window with 40 tiles.
+# The skin is the folder of skins given (holding Opus/ or Opus.asz), else the build's app/skins beside the console
+# program, else the stand-in packed skin of skin_bench. For the skinned run it is linked beside the start-up
+# program (bench/skins), where the console looks for its skins; the unskinned run has no such folder.
+# Usage: bench/app_bench.sh [bench build folder] [runs] [skins folder]   (inside an X session, or it starts Xvfb)
 set -euo pipefail
 build=${1:-build-bench}
 runs=${2:-20}
+skins=${3:-}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension MIT-SHM" "$0" "$build" "$runs"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 +extension MIT-SHM" "$0" "$build" "$runs" "$skins"
 fi
+program=$build/bench/app_startup
+beside=$build/bench/skins
+if [ -e "$beside" ] && [ ! -L "$beside" ]; then
+  echo "$beside exists and is not this script's link: move it away first" >&2
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -f "$beside"; rm -rf "$work"' EXIT
+if [ -z "$skins" ]; then
+  if [ -e "$build/app/skins/Opus.asz" ] || [ -d "$build/app/skins/Opus" ]; then
+    skins=$build/app/skins
+  else
+    "$build/bench/skin_bench" --write-standin="$work"
+    skins=$work
+    echo "no skin in $build/app/skins: the stand-in packed skin of skin_bench is used"
+  fi
+fi
+skins=$(realpath "$skins")
+
 median_ms() {  # runs "$@" $runs times; prints the median wall time in milliseconds
   for _ in $(seq "$runs"); do
     local t0 t1
-    t0=$(date +%s%N); "$@" >/dev/null; t1=$(date +%s%N)
+    t0=$(date +%s%N); timeout 60 "$@" >/dev/null; t1=$(date +%s%N)
     echo $(( (t1 - t0) / 1000 ))
   done | sort -n | awk '{a[NR]=$1} END {m = (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2; printf "%.2f\n", m/1000}'
 }
-ours=$(LTR40_HEADLESS=0 median_ms "$build/bench/app_startup")
+expect_skin() {  # one run; stops the script when the console's skin state is not the one wanted
+  local got
+  got=$(LTR40_HEADLESS=0 timeout 60 "$program")
+  if [ "$got" != "skin: $1" ]; then
+    echo "the start-up program reports \"$got\", expected \"skin: $1\" (skins linked from $skins)" >&2
+    exit 1
+  fi
+}
+
+rm -f "$beside"
+expect_skin off
+plain=$(LTR40_HEADLESS=0 median_ms "$program")
+ln -s "$skins" "$beside"
+expect_skin on
+skinned=$(LTR40_HEADLESS=0 median_ms "$program")
+rm -f "$beside"
 ref=$(median_ms "$build/bench/x11_reference")
-echo "console startup_ms: $ours   minimal Xlib: $ref   ratio: $(awk -v a="$ours" -v b="$ref" 'BEGIN {printf "%.1f", a/b}')"
+echo "console startup_ms: $plain   minimal Xlib: $ref   ratio: $(awk -v a="$plain" -v b="$ref" 'BEGIN {printf "%.1f", a/b}')"
+echo "console startup_ms with the skin: $skinned   skin adds: $(awk -v a="$skinned" -v b="$plain" 'BEGIN {printf "%.2f", a-b}')" \
+     "  unskinned adds over minimal Xlib: $(awk -v a="$plain" -v b="$ref" 'BEGIN {printf "%.2f", a-b}')" \
+     "  ratio: $(awk -v s="$skinned" -v p="$plain" -v r="$ref" 'BEGIN {printf "%.2f", (s-p)/(p-r)}')   aim: below 1"
 LTR40_HEADLESS=1 "$build/bench/app_bench"

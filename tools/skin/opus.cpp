@@ -758,6 +758,15 @@ void Containers(Options& o) {
   o.Key("STATES", 1);
   o.Colour("COLOR", kWindow);
   o.Colour("FONTCOLOR", kText);
+  o.Section("BAR", "Bars of dialogs and bar controls: as tool bars.");
+  o.Key("PARENTCLASS", "TOOLBAR");
+  o.Section("ICOLINE", "The icon column of menus: a pale band.");
+  o.Key("STATES", 1);
+  o.Colour("COLOR", Mix(kWindow, kWhite, 0.55));
+  o.Section("EXTRALINE", "The extra line along the side of menus: the accent with white text.");
+  o.Key("STATES", 1);
+  o.Colour("COLOR", kAccent);
+  o.Colour("FONTCOLOR", kWhite);
   o.Section("MENUITEM", "Menu items: white; the selected item is an accent plate with white text.");
   o.Key("STATES", 2);
   o.Colour("COLOR", kWhite);

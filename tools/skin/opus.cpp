@@ -17,7 +17,7 @@ using namespace look;
 
 // ---- Images -------------------------------------------------------------------------------------------------------
 
-enum class Kind { Border = 0, Texture = 1, Glyph = 2, Glow = 3 };
+enum class Kind { Border = 0, Texture = 1, Glyph = 2 };
 
 // Draw modes of border images.
 constexpr int kStretch = 1, kNothingInState0 = 2, kCentre = 4;
@@ -45,7 +45,7 @@ Image Draw(Kind kind, int frames, int fw, int fh, const FrameFn& draw) {
   im.frames = frames;
   im.fw = fw;
   im.fh = fh;
-  im.masked = kind != Kind::Texture && kind != Kind::Glow;
+  im.masked = kind != Kind::Texture;
   im.pixels = std::make_shared<Canvas>(fw * frames, fh);
   for (int f = 0; f < frames; ++f) {
     Canvas c(fw, fh);
@@ -152,13 +152,15 @@ Shape SymbolShape(Symbol s, double x, double y, double size) {
   return [](double, double) { return 1e9; };
 }
 
-// A caption button: transparent at rest, a soft plate under the mouse and a darker one when pressed; the close
-// button turns red.
+// A caption button: the symbol alone at rest, on a lighter plate under the mouse and on the accent when pressed;
+// the close button turns red.
 Image CaptionButton(Symbol s, int fw, int fh, double symbol, bool close) {
   return Glyph(3, fw, fh, [=](Canvas& c, int f) {
-    if (f == 1) c.Fill(RoundRect(1, 1, fw - 1, fh - 1, kSmallRadius), close ? kCloseHot : Mix(kCaption, kWhite, 0.18));
-    if (f == 2) c.Fill(RoundRect(1, 1, fw - 1, fh - 1, kSmallRadius), close ? kClosePressed : kAccentDark);
-    const Rgb ink = f == 0 ? kCaptionTextInactive : kWhite;
+    // The plates fill the whole frame: the caption's fade shows the frame in a window of its own, whose
+    // see-through pixels come out black where no compositing manager runs.
+    if (f == 1) c.Fill(RoundRect(0, 0, fw, fh, 0), close ? kCloseHot : Mix(kCaption, kWhite, 0.18));
+    if (f == 2) c.Fill(RoundRect(0, 0, fw, fh, 0), close ? kClosePressed : kAccentDark);
+    const Rgb ink = f == 0 ? Mix(kCaptionTextInactive, kWhite, 0.5) : kWhite;
     const double x = std::floor((fw - symbol) / 2), y = std::floor((fh - symbol) / 2);
     c.Fill(SymbolShape(s, x + 0.5, y + 0.5, symbol - 1), ink);
   });
@@ -343,13 +345,13 @@ void Rasterise(const Image& m, std::vector<std::uint32_t>& out, int stride, int 
   }
 }
 
-std::string Png(std::vector<std::uint32_t>& pixels, int w, int h, bool alpha) {
+std::string Png(std::vector<std::uint32_t>& pixels, int w, int h) {
   win::gdi::Surface s;
   s.width = w;
   s.height = h;
   s.data = reinterpret_cast<std::uint8_t*>(pixels.data());
   s.stride = std::ptrdiff_t(w) * 4;
-  const std::vector<std::uint8_t> png = win::gdi::EncodePng(s, alpha);
+  const std::vector<std::uint8_t> png = win::gdi::EncodePng(s);
   if (png.empty()) throw std::runtime_error("PNG encoding failed");
   return std::string(png.begin(), png.end());
 }
@@ -370,19 +372,16 @@ std::string Master(std::vector<Image*> images) {
   const int height = y + shelf;
   std::vector<std::uint32_t> pixels(std::size_t(kWidth) * height, kMagenta);
   for (const Image* m : images) Rasterise(*m, pixels, kWidth, m->x, m->y);
-  return Png(pixels, kWidth, height, false);
+  return Png(pixels, kWidth, height);
 }
 
+// A separate file holds one masked image (the borders of the larger sections).
 std::string SeparateFile(const Image& m) {
+  if (!m.masked) throw std::runtime_error("separate files hold masked images: " + m.file);
   const int w = m.frames * m.fw;
-  std::vector<std::uint32_t> pixels(std::size_t(w) * m.Height(), kMagenta);
-  if (m.masked) {
-    Rasterise(m, pixels, w, 0, 0);
-    return Png(pixels, w, m.Height(), false);
-  }
-  for (int y = 0; y < m.fh; ++y)
-    for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = m.pixels->Straight(x, y);
-  return Png(pixels, w, m.fh, true);
+  std::vector<std::uint32_t> pixels(std::size_t(w) * m.Height());
+  Rasterise(m, pixels, w, 0, 0);
+  return Png(pixels, w, m.Height());
 }
 
 // ---- The design ---------------------------------------------------------------------------------------------------
@@ -477,18 +476,16 @@ void States(Options& o, int states) {
 }
 
 void Forms(Options& o) {
-  o.Section("FORM", "Windows: the light background and a dark slate frame (active) or a lighter one (inactive).");
+  o.Section("FORM", "Windows: the light background inside a 1 px slate outline (lighter when inactive); the caption\n"
+                    "band is drawn over the frame's top.");
   o.Colour("COLOR", kWindow);
   o.Colour("FONTCOLOR", kText);
   o.Key("STATES", 2);
   o.Colour("HOTCOLOR", kWindow);
   o.Colour("HOTFONTCOLOR", kText);
   o.Picture("BORDERSMASK", InFile(Border(2, 24, 24, 8, kStretch, [](Canvas& c, int f) {
-                               const Rgb frame = f == 1 ? kCaption : kCaptionInactive;
-                               c.Fill(RoundRect(0, 0, 24, 24, 0), Mix(frame, kText, 0.3));
-                               c.Fill(RoundRect(1, 1, 23, 23, 0), frame);
-                               c.Fill(RoundRect(7, 7, 17, 17, 0), Mix(frame, kText, 0.15));
-                               c.Fill(RoundRect(8, 8, 16, 16, 0), kWindow);
+                               c.Fill(RoundRect(0, 0, 24, 24, 0), f == 1 ? kCaption : kCaptionInactive);
+                               c.Fill(RoundRect(1, 1, 23, 23, 0), kWindow);
                              }),
                              "FORM.PNG"));
   o.Section("DIALOG", "Standard dialogs look like the windows.");
@@ -524,8 +521,7 @@ void Forms(Options& o) {
 }
 
 void Buttons(Options& o) {
-  o.Section("BUTTON", "Push buttons: a soft light gradient; hot tints it with the accent, pressed is darker.\n"
-                      "A faint accent glow around a hot button.");
+  o.Section("BUTTON", "Push buttons: a soft light gradient; hot tints it with the accent, pressed is darker.");
   States(o, 3);
   o.Colour("COLOR", kButtonFace);
   o.Colour("HOTCOLOR", kAccentTint);
@@ -533,8 +529,8 @@ void Buttons(Options& o) {
   o.Colour("FONTCOLOR", kText);
   o.Colour("HOTFONTCOLOR", kText);
   o.Colour("FONTCOLOR2", kText);
-  o.Key("GLOW", 1);
-  o.Key("GLOWMARGIN", 3);
+  // No hover glow: the engine shows it in a see-through window of its own, which comes out as a black box where
+  // no compositing manager runs; the accent tint marks the hot button instead.
   o.Picture("BORDERSMASK", InFile(Border(3, 24, 24, 6, kStretch | kCentre, [](Canvas& c, int f) {
                                const Rgb border = f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark;
                                const Rgb top = f == 0 ? kButtonTop : f == 1 ? Mix(kAccentTint, kWhite, 0.55) : kPressedTop;
@@ -542,17 +538,10 @@ void Buttons(Options& o) {
                                Box(c, kRadius, border, top, bottom);
                              }),
                              "BUTTON.PNG"));
-  Image glow = Draw(Kind::Glow, 1, 32, 32, [](Canvas& c, int) {
-    c.Halo(RoundRect(8, 8, 24, 24, kRadius), kAccentHot, 0.45, 7);
-  });
-  glow.wl = glow.wt = glow.wr = glow.wb = 12;
-  glow.drawMode = kStretch;
-  o.Picture("GLOW0", InFile(glow, "BUTTONGLOW.PNG"));
   o.Section("BUTTON_HUGE", "Large buttons: as push buttons.");
   o.Key("PARENTCLASS", "BUTTON");
   o.Section("SPEEDBUTTON", "Speed buttons: flat until the mouse comes.");
   o.Key("PARENTCLASS", "BUTTON");
-  o.Key("GLOW", 0);
   o.Picture("BORDERSMASK", FlatButton(20, 20, kSmallRadius, 0));
   o.Section("SPEEDBUTTON_SMALL", "Small speed buttons.");
   o.Key("PARENTCLASS", "SPEEDBUTTON");
@@ -599,13 +588,12 @@ void Edits(Options& o) {
             }));
   o.Section("COMBONOEDIT", "Drop-down lists without an edit: as combo boxes.");
   o.Key("PARENTCLASS", "COMBOBOX");
-  o.Section("COMBOBTN", "The button of combo boxes: flat, a plate under the mouse.");
+  o.Section("COMBOBTN", "The button of combo boxes: the field shows through at rest, a plate under the mouse.");
   o.Key("PARENTCLASS", "BUTTON");
-  o.Key("GLOW", 0);
+  o.Key("TRANSPARENCY", 100);
   o.Picture("BORDERSMASK", FlatButton(16, 16, 3, 1));
   o.Section("UPDOWNBTN", "Spin buttons: flat, a plate under the mouse; the arrows are those of the scroll buttons.");
   o.Key("PARENTCLASS", "BUTTON");
-  o.Key("GLOW", 0);
   o.Picture("BORDERSMASK", FlatButton(14, 12, 3, 1));
   for (const char* s : {"UPDOWNBTN_LEFT", "UPDOWNBTN_TOP", "UPDOWNBTNRIGHT", "UPDOWNBTN_BOTTOM"}) {
     o.Section(s, "A spin button of one side.");
@@ -827,11 +815,13 @@ void Bars(Options& o) {
   o.Key("HOTTRANSPARENCY", 100);
   o.Key("STATES", 2);
   o.Colour("FONTCOLOR", kText);
+  // The thumb casts a soft shadow below it.
   auto thumb = [](bool vertical) {
     const int w = vertical ? 20 : 12, h = vertical ? 12 : 20;
-    return Glyph(3, w, h, [=](Canvas& c, int f) {
+    return Glyph(3, w + 2, h + 3, [=](Canvas& c, int f) {
+      c.Halo(RoundRect(1, 2, w + 1, h + 2, kSmallRadius), kText, 0.22, 1.8);
       const Rgb border = f == 0 ? kAccent : f == 1 ? kAccentHot : kAccentDark;
-      Box(c, 0.5, 0.5, w - 0.5, h - 0.5, kSmallRadius, border, f == 2 ? kAccentTint : kWhite, f == 0 ? kButtonBottom : kAccentTint);
+      Box(c, 1, 0, w + 1, h, kSmallRadius, border, f == 2 ? kAccentTint : kWhite, f == 0 ? kButtonBottom : kAccentTint);
     });
   };
   o.Picture("SLIDERMASK", thumb(false));

@@ -156,7 +156,6 @@ TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
     elements.push_back({"menu item", sd->MenuItem.MaskIndex});
     elements.push_back({"menu check", m->GetMaskIndex(m->SkinCommonInfo.IndexGlobalInfo, u"CHECK", sd)});
     elements.push_back({"status panel", m->GetMaskIndex(u"STATUSBAR", u"STATUSPANELMASK", sd)});
-    elements.push_back({"button glow", m->GetMaskIndex(u"BUTTON", u"GLOW0", sd)});
     elements.push_back({"size grip", sd->GripRightBottom});
     elements.push_back({"splitter grip", sd->GripHorizontal});
     elements.push_back({"vertical splitter grip", sd->GripVertical});

@@ -435,9 +435,9 @@ void Global(Options& o) {
   o.Comment("Radio buttons: a ring, and the accent dot when checked.");
   o.Picture("RADIOUNCHECKED", CheckImage(Mark::None, 16, true));
   o.Picture("RADIOCHECKED", CheckImage(Mark::Dot, 16, true));
-  o.Comment("The check mark of menu items: accent at rest, white on the accent selection.");
+  o.Comment("The check mark of menu items: accent, dark accent on the selected item.");
   o.Picture("CHECK", Glyph(2, 16, 16, [](Canvas& c, int f) {
-              c.Fill(Stroke({{4.2, 8.3}, {6.9, 11}, {12, 5.3}}, 2), f == 0 ? kAccent : kWhite);
+              c.Fill(Stroke({{4.2, 8.3}, {6.9, 11}, {12, 5.3}}, 2), f == 0 ? kAccent : kAccentDark);
             }));
 
   o.Comment("Caption buttons (30 x 21, small ones 20 x 16): the symbol alone at rest, on a plate when hot or\n"
@@ -716,12 +716,16 @@ void Containers(Options& o) {
               c.Fill(RoundRect(2, 0, 3, 6, 0), kLineSoft);
               c.Fill(RoundRect(3, 0, 4, 6, 0), kWhite, 0.8);
             }));
-  o.Section("DIVIDERV", "Vertical dividers: the groove turned.");
+  o.Section("DIVIDERV", "Dividers across (menu separators): a quiet line with a light one under it, at a fixed\n"
+                       "height from the top; the rest of the image is left out.");
   o.Key("STATES", 1);
-  o.Picture("BORDERSMASK", Border(1, 6, 6, 2, kStretch, [](Canvas& c, int) {
-              c.Fill(RoundRect(0, 2, 6, 3, 0), kLineSoft);
-              c.Fill(RoundRect(0, 3, 6, 4, 0), kWhite, 0.8);
-            }));
+  Image across = Border(1, 6, 8, 0, kStretch, [](Canvas& c, int) {
+    c.Fill(RoundRect(0, 3, 6, 4, 0), kLineSoft);
+    c.Fill(RoundRect(0, 4, 6, 5, 0), kWhite, 0.8);
+  });
+  across.wt = 5;
+  across.wb = 3;
+  o.Picture("BORDERSMASK", across);
   o.Section("SPLITTER", "Splitters: a quiet bar, accent under the mouse.");
   o.Key("STATES", 2);
   o.Colour("COLOR", Mix(kWindow, kLine, 0.25));
@@ -736,12 +740,16 @@ void Containers(Options& o) {
   o.Section("GRIPV", "Grip areas: as GRIPH.");
   o.Key("PARENTCLASS", "GRIPH");
 
-  o.Section("MAINMENU", "The menu line: the window colour.");
+  o.Section("MAINMENU", "Menus: white inside a 1 px border.");
   o.Key("STATES", 2);
-  o.Colour("COLOR", kWindow);
+  o.Colour("COLOR", kWhite);
   o.Colour("FONTCOLOR", kText);
   o.Colour("HOTCOLOR", kAccentTint);
   o.Colour("HOTFONTCOLOR", kText);
+  o.Picture("BORDERSMASK", Border(1, 8, 8, 2, kStretch | kCentre, [](Canvas& c, int) {
+              c.Fill(RoundRect(0, 0, 8, 8, 0), kLine);
+              c.Fill(RoundRect(1, 1, 7, 7, 0), kWhite);
+            }));
   o.Section("MENULINE", "The band behind the menu line.");
   o.Key("STATES", 1);
   o.Colour("COLOR", kWindow);
@@ -755,14 +763,15 @@ void Containers(Options& o) {
   o.Key("STATES", 1);
   o.Colour("COLOR", kAccent);
   o.Colour("FONTCOLOR", kWhite);
-  o.Section("MENUITEM", "Menu items: white; the selected item is an accent plate with white text.");
+  o.Section("MENUITEM", "Menu items: white; the selected item is a light accent plate with an accent border, its text\n"
+                       "stays dark.");
   o.Key("STATES", 2);
   o.Colour("COLOR", kWhite);
   o.Colour("FONTCOLOR", kText);
-  o.Colour("HOTCOLOR", kAccent);
-  o.Colour("HOTFONTCOLOR", kWhite);
+  o.Colour("HOTCOLOR", kMenuHot);
+  o.Colour("HOTFONTCOLOR", kText);
   o.Picture("BORDERSMASK", Border(2, 16, 16, 6, kStretch | kCentre | kNothingInState0, [](Canvas& c, int f) {
-              if (f == 1) c.Fill(RoundRect(2, 1, 14, 15, kSmallRadius), kAccent);
+              if (f == 1) Box(c, kSmallRadius, kAccent, kMenuHot, kMenuHot);
             }));
 }
 
@@ -772,7 +781,7 @@ void Bars(Options& o) {
   for (Side s : sides) {
     o.Section(buttons[s], "Scroll arrows: a chevron, on a plate under the mouse and when pressed.");
     States(o, 3);
-    o.Colour("COLOR", Mix(kWindow, kWhite, 0.3));
+    o.Colour("COLOR", kTrack);
     o.Colour("FONTCOLOR", kTextMuted);
     o.Colour("HOTFONTCOLOR", kAccent);
     o.Colour("FONTCOLOR2", kAccentDark);
@@ -783,21 +792,20 @@ void Bars(Options& o) {
   for (int i = 0; i < 4; ++i) {
     o.Section(pages[i], "The track of scroll bars: a light channel, a shade darker where it is pressed.");
     States(o, 3);
-    o.Colour("COLOR", Mix(kWindow, kWhite, 0.3));
-    o.Colour("HOTCOLOR", Mix(kWindow, kWhite, 0.1));
-    o.Colour("COLOR2", Mix(kWindow, kLine, 0.2));
-    o.Picture("BORDERSMASK", Border(3, 8, 8, 2, kStretch | kCentre, [](Canvas& c, int f) {
-                const Rgb fill = f == 0 ? Mix(kWindow, kWhite, 0.3) : f == 1 ? Mix(kWindow, kWhite, 0.1) : Mix(kWindow, kLine, 0.2);
-                c.Fill(RoundRect(0, 0, 8, 8, 0), fill);
+    const Rgb fills[] = {kTrack, Mix(kWindow, kWhite, 0.1), Mix(kWindow, kLine, 0.2)};
+    o.Colour("COLOR", fills[0]);
+    o.Colour("HOTCOLOR", fills[1]);
+    o.Colour("COLOR2", fills[2]);
+    o.Picture("BORDERSMASK", Border(3, 8, 8, 2, kStretch | kCentre, [fills](Canvas& c, int f) {
+                c.Fill(RoundRect(0, 0, 8, 8, 0), fills[f]);
               }));
   }
   const char* thumbs[] = {"SCROLLSLIDERH", "SCROLLSLIDERV"};
   for (int v = 0; v < 2; ++v) {
-    o.Section(thumbs[v], "The thumb: a rounded bar inset in the track, accent when hot, dark accent when dragged.");
+    o.Section(thumbs[v], "The thumb: a rounded bar inset in the track, accent when hot, dark accent when dragged;\n"
+                         "around it the track's colour.");
     States(o, 3);
-    o.Colour("COLOR", kLine);
-    o.Colour("HOTCOLOR", kAccentHot);
-    o.Colour("COLOR2", kAccent);
+    for (const char* key : {"COLOR", "HOTCOLOR", "COLOR2"}) o.Colour(key, kTrack);
     o.Picture("BORDERSMASK", Border(3, 17, 17, 7, kStretch | kCentre, [](Canvas& c, int f) {
                 const Rgb fill = f == 0 ? Mix(kLine, kWindow, 0.25) : f == 1 ? kAccentHot : kAccent;
                 c.Fill(RoundRect(3, 3, 14, 14, kSmallRadius), fill);

@@ -18,6 +18,8 @@ inline constexpr Rgb kAccentHot{66, 146, 173};     // hot borders
 inline constexpr Rgb kAccentTint{226, 239, 244};   // hot fills
 inline constexpr Rgb kWindow{237, 240, 243};       // window background
 inline constexpr Rgb kPage{247, 249, 250};         // tab pages and the active tab
+inline constexpr Rgb kTrack{242, 244, 246};        // scroll bar tracks
+inline constexpr Rgb kMenuHot{205, 226, 234};      // the selected menu item, under dark text
 inline constexpr Rgb kText{30, 42, 51};            // text
 inline constexpr Rgb kTextMuted{84, 99, 111};      // secondary text, arrows
 inline constexpr Rgb kLine{167, 178, 188};         // 1 px borders

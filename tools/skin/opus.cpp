@@ -30,10 +30,10 @@ struct Image {
   bool masked = true;
   int wl = 0, wt = 0, wr = 0, wb = 0;
   int drawMode = 0;
-  std::string file;   // a separate PNG file; empty: in the master bitmap
+  std::string file;         // a separate PNG file; empty: in the master bitmap
   bool normalForm = false;  // written in the normalised '&' form
   std::shared_ptr<Canvas> pixels;
-  int x = 0, y = 0;   // the place in the master bitmap
+  int x = 0, y = 0;  // the place in the master bitmap
   int Height() const { return masked ? 2 * fh : fh; }
 };
 
@@ -80,10 +80,17 @@ Canvas Turned(const Canvas& up, Side side) {
     for (int x = 0; x < up.Width(); ++x) {
       int tx = x, ty = y;
       switch (side) {
-        case kTop: break;
-        case kBottom: ty = up.Height() - 1 - y; break;
-        case kLeft: tx = y, ty = x; break;
-        case kRight: tx = up.Height() - 1 - y, ty = x; break;
+        case kTop:
+          break;
+        case kBottom:
+          ty = up.Height() - 1 - y;
+          break;
+        case kLeft:
+          tx = y, ty = x;
+          break;
+        case kRight:
+          tx = up.Height() - 1 - y, ty = x;
+          break;
       }
       out.CopyPixel(up, x, y, tx, ty);
     }
@@ -103,9 +110,8 @@ void Box(Canvas& c, double radius, Rgb border, Rgb top, Rgb bottom) {
 }
 
 // Only the 1 px outline of a rounded box.
-void Outline(Canvas& c, double l, double t, double r, double b, double radius, Rgb colour, double width = 1) {
-  c.Fill(Minus(RoundRect(l, t, r, b, radius), RoundRect(l + width, t + width, r - width, b - width,
-                                                        std::max(0.0, radius - width))),
+void Outline(Canvas& c, double l, double t, double r, double b, double radius, Rgb colour) {
+  c.Fill(Minus(RoundRect(l, t, r, b, radius), RoundRect(l + 1, t + 1, r - 1, b - 1, std::max(0.0, radius - 1))),
          colour);
 }
 
@@ -113,10 +119,14 @@ void Outline(Canvas& c, double l, double t, double r, double b, double radius, R
 Shape Chevron(double x, double y, double w, double h, Side side, double size, double width) {
   const double cx = x + w / 2, cy = y + h / 2, a = size / 2, b = size / 4;
   switch (side) {
-    case kTop: return Stroke({{cx - a, cy + b}, {cx, cy - b}, {cx + a, cy + b}}, width);
-    case kBottom: return Stroke({{cx - a, cy - b}, {cx, cy + b}, {cx + a, cy - b}}, width);
-    case kLeft: return Stroke({{cx + b, cy - a}, {cx - b, cy}, {cx + b, cy + a}}, width);
-    default: return Stroke({{cx - b, cy - a}, {cx + b, cy}, {cx - b, cy + a}}, width);
+    case kTop:
+      return Stroke({{cx - a, cy + b}, {cx, cy - b}, {cx + a, cy + b}}, width);
+    case kBottom:
+      return Stroke({{cx - a, cy - b}, {cx, cy + b}, {cx + a, cy - b}}, width);
+    case kLeft:
+      return Stroke({{cx + b, cy - a}, {cx - b, cy}, {cx + b, cy + a}}, width);
+    default:
+      return Stroke({{cx - b, cy - a}, {cx + b, cy}, {cx - b, cy + a}}, width);
   }
 }
 
@@ -126,16 +136,20 @@ enum class Symbol { Close, Max, Restore, Min, Help, None };
 Shape SymbolShape(Symbol s, double x, double y, double size) {
   const double w = 1.4, l = x, t = y, r = x + size, b = y + size;
   switch (s) {
-    case Symbol::Close: return Union(Stroke({{l, t}, {r, b}}, w), Stroke({{r, t}, {l, b}}, w));
-    case Symbol::Max: return Minus(RoundRect(l, t, r, b, 1.5), RoundRect(l + w, t + w, r - w, b - w, 0.5));
+    case Symbol::Close:
+      return Union(Stroke({{l, t}, {r, b}}, w), Stroke({{r, t}, {l, b}}, w));
+    case Symbol::Max:
+      return Minus(RoundRect(l, t, r, b, 1.5), RoundRect(l + w, t + w, r - w, b - w, 0.5));
     case Symbol::Restore: {
       const double d = size * 0.3;
       const Shape front = Minus(RoundRect(l, t + d, r - d, b, 1.5), RoundRect(l + w, t + d + w, r - d - w, b - w, 0.5));
-      const Shape back = Minus(Minus(RoundRect(l + d, t, r, b - d, 1.5), RoundRect(l + d + w, t + w, r - w, b - d - w, 0.5)),
-                               RoundRect(l - 1, t + d - 1, r - d + 1, b + 1, 1.5));
+      const Shape back =
+          Minus(Minus(RoundRect(l + d, t, r, b - d, 1.5), RoundRect(l + d + w, t + w, r - w, b - d - w, 0.5)),
+                RoundRect(l - 1, t + d - 1, r - d + 1, b + 1, 1.5));
       return Union(front, back);
     }
-    case Symbol::Min: return Stroke({{l, b - 1.5}, {r, b - 1.5}}, w);
+    case Symbol::Min:
+      return Stroke({{l, b - 1.5}, {r, b - 1.5}}, w);
     case Symbol::Help: {
       // A question mark: an arc over a short stem, and the dot.
       const double cx = (l + r) / 2, rad = size * 0.27;
@@ -147,7 +161,8 @@ Shape SymbolShape(Symbol s, double x, double y, double size) {
       arc.push_back({cx, t + size * 0.68});
       return Union(Stroke(arc, w), Circle(cx, b - 0.6, 1.1));
     }
-    case Symbol::None: break;
+    case Symbol::None:
+      break;
   }
   return [](double, double) { return 1e9; };
 }
@@ -172,7 +187,9 @@ enum class Mark { None, Check, Grayed, Dot };
 
 Image CheckImage(Mark mark, int size, bool round) {
   return Glyph(3, size, size, [=](Canvas& c, int f) {
-    const Rgb border = f == 0 ? (mark == Mark::None ? Mix(kLine, kText, 0.25) : kAccent) : f == 1 ? kAccentHot : kAccentDark;
+    const Rgb border = f == 0   ? (mark == Mark::None ? Mix(kLine, kText, 0.25) : kAccent)
+                       : f == 1 ? kAccentHot
+                                : kAccentDark;
     const Rgb fill = f == 0 ? kWhite : f == 1 ? kAccentTint : Mix(kAccentTint, kAccent, 0.2);
     const double s = size, in = 1;
     if (round) {
@@ -187,9 +204,14 @@ Image CheckImage(Mark mark, int size, bool round) {
       case Mark::Check:
         c.Fill(Stroke({{s * 0.26, s * 0.52}, {s * 0.43, s * 0.69}, {s * 0.75, s * 0.33}}, s >= 16 ? 2.1 : 1.8), ink);
         break;
-      case Mark::Grayed: c.Fill(RoundRect(s * 0.28, s * 0.28, s * 0.72, s * 0.72, 1.5), Mix(ink, kWhite, 0.25)); break;
-      case Mark::Dot: c.Fill(Circle(s / 2, s / 2, s * 0.22), ink); break;
-      case Mark::None: break;
+      case Mark::Grayed:
+        c.Fill(RoundRect(s * 0.28, s * 0.28, s * 0.72, s * 0.72, 1.5), Mix(ink, kWhite, 0.25));
+        break;
+      case Mark::Dot:
+        c.Fill(Circle(s / 2, s / 2, s * 0.22), ink);
+        break;
+      case Mark::None:
+        break;
     }
   });
 }
@@ -229,11 +251,10 @@ Canvas TabFrame(int fw, int fh, int f) {
 }
 
 Image Tab(Side side) {
-  const int fw = 24, fh = 24;
-  Image im = Border(3, side == kLeft || side == kRight ? fh : fw, side == kLeft || side == kRight ? fw : fh, 6,
-                    kStretch | kCentre, [](Canvas&, int) {});
-  for (int f = 0; f < 3; ++f) im.pixels->Put(Turned(TabFrame(fw, fh, f), side), f * im.fw, 0);
-  return im;
+  const int w = 24, h = 24;  // facing up
+  const bool across = side == kLeft || side == kRight;
+  return Border(3, across ? h : w, across ? w : h, 6, kStretch | kCentre,
+                [side](Canvas& c, int f) { c.Put(Turned(TabFrame(w, h, f), side), 0, 0); });
 }
 
 // ---- Options.dat --------------------------------------------------------------------------------------------------
@@ -296,9 +317,12 @@ std::string Descriptor(const Image& m) {
     return m.kind == Kind::Glyph ? head : head + " " + margins + " " + dm;
   }
   switch (m.kind) {
-    case Kind::Border: return "^" + rect + " " + margins + " " + n + " " + mask + " " + dm;
-    case Kind::Glyph: return "@" + rect + " " + n + " " + mask;
-    default: return "~" + rect + " " + dm + " " + mask;
+    case Kind::Border:
+      return "^" + rect + " " + margins + " " + n + " " + mask + " " + dm;
+    case Kind::Glyph:
+      return "@" + rect + " " + n + " " + mask;
+    default:
+      return "~" + rect + " " + dm + " " + mask;
   }
 }
 
@@ -359,7 +383,8 @@ std::string Png(std::vector<std::uint32_t>& pixels, int w, int h) {
 // Places the master bitmap's images on shelves, tallest first, and draws the bitmap (magenta where nothing is).
 std::string Master(std::vector<Image*> images) {
   constexpr int kWidth = 512;
-  std::stable_sort(images.begin(), images.end(), [](const Image* a, const Image* b) { return a->Height() > b->Height(); });
+  std::stable_sort(images.begin(), images.end(),
+                   [](const Image* a, const Image* b) { return a->Height() > b->Height(); });
   int x = 0, y = 0, shelf = 0;
   for (Image* m : images) {
     const int w = m->frames * m->fw;
@@ -440,8 +465,9 @@ void Global(Options& o) {
               c.Fill(Stroke({{4.2, 8.3}, {6.9, 11}, {12, 5.3}}, 2), f == 0 ? kAccent : kAccentDark);
             }));
 
-  o.Comment("Caption buttons (30 x 21, small ones 20 x 16): the symbol alone at rest, on a plate when hot or\n"
-            "pressed. TITLEBUTTON is the plate of user buttons.");
+  o.Comment(
+      "Caption buttons (30 x 21, small ones 20 x 16): the symbol alone at rest, on a plate when hot or\n"
+      "pressed. TITLEBUTTON is the plate of user buttons.");
   o.Picture("BICONCLOSE", CaptionButton(Symbol::Close, 30, 21, 10, true));
   o.Picture("BICLOSEALONE", CaptionButton(Symbol::Close, 30, 21, 10, true));
   o.Picture("BICONMAX", CaptionButton(Symbol::Max, 30, 21, 10, false));
@@ -463,10 +489,12 @@ void Global(Options& o) {
   grip.normalForm = true;
   o.Picture("GRIPIMAGE", grip);
   o.Picture("GRIPHORZ", Glyph(3, 16, 6, [](Canvas& c, int f) {
-              for (int i = 0; i < 4; ++i) c.Fill(Circle(2.5 + 3.7 * i, 3, 1), f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark);
+              for (int i = 0; i < 4; ++i)
+                c.Fill(Circle(2.5 + 3.7 * i, 3, 1), f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark);
             }));
   o.Picture("GRIPVERT", Glyph(3, 6, 16, [](Canvas& c, int f) {
-              for (int i = 0; i < 4; ++i) c.Fill(Circle(3, 2.5 + 3.7 * i, 1), f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark);
+              for (int i = 0; i < 4; ++i)
+                c.Fill(Circle(3, 2.5 + 3.7 * i, 1), f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark);
             }));
 }
 
@@ -476,34 +504,39 @@ void States(Options& o, int states) {
 }
 
 void Forms(Options& o) {
-  o.Section("FORM", "Windows: the light background inside a 1 px slate outline (lighter when inactive); the caption\n"
-                    "band is drawn over the frame's top.");
+  o.Section("FORM",
+            "Windows: the light background inside a 1 px slate outline (lighter when inactive); the caption\n"
+            "band is drawn over the frame's top.");
   o.Colour("COLOR", kWindow);
   o.Colour("FONTCOLOR", kText);
   o.Key("STATES", 2);
   o.Colour("HOTCOLOR", kWindow);
   o.Colour("HOTFONTCOLOR", kText);
-  o.Picture("BORDERSMASK", InFile(Border(2, 24, 24, 8, kStretch, [](Canvas& c, int f) {
-                               c.Fill(RoundRect(0, 0, 24, 24, 0), f == 1 ? kCaption : kCaptionInactive);
-                               c.Fill(RoundRect(1, 1, 23, 23, 0), kWindow);
-                             }),
-                             "FORM.PNG"));
+  o.Picture("BORDERSMASK", InFile(Border(2, 24, 24, 8, kStretch,
+                                         [](Canvas& c, int f) {
+                                           c.Fill(RoundRect(0, 0, 24, 24, 0), f == 1 ? kCaption : kCaptionInactive);
+                                           c.Fill(RoundRect(1, 1, 23, 23, 0), kWindow);
+                                         }),
+                                  "FORM.PNG"));
   o.Section("DIALOG", "Standard dialogs look like the windows.");
   o.Key("PARENTCLASS", "FORM");
 
-  o.Section("FORMTITLE", "The caption: state 0 inactive, state 1 active; white text on dark slate, a faint accent\n"
-                         "line under the active caption.");
+  o.Section("FORMTITLE",
+            "The caption: state 0 inactive, state 1 active; white text on dark slate, a faint accent\n"
+            "line under the active caption.");
   o.Key("STATES", 2);
   o.Colour("COLOR", kCaptionInactive);
   o.Colour("HOTCOLOR", kCaption);
   o.Colour("FONTCOLOR", kCaptionTextInactive);
   o.Colour("HOTFONTCOLOR", kCaptionText);
-  o.Picture("BORDERSMASK", InFile(Border(2, 16, 24, 4, kStretch | kCentre, [](Canvas& c, int f) {
-                               const Rgb base = f == 1 ? kCaption : kCaptionInactive;
-                               c.Fill(RoundRect(0, 0, 16, 24, 0), Vertical(Mix(base, kWhite, 0.06), base, 0, 24));
-                               if (f == 1) c.Fill(RoundRect(0, 23, 16, 24, 0), Mix(kAccent, kCaption, 0.3));
-                             }),
-                             "FORMTITLE.PNG"));
+  o.Picture("BORDERSMASK", InFile(Border(2, 16, 24, 4, kStretch | kCentre,
+                                         [](Canvas& c, int f) {
+                                           const Rgb base = f == 1 ? kCaption : kCaptionInactive;
+                                           c.Fill(RoundRect(0, 0, 16, 24, 0),
+                                                  Vertical(Mix(base, kWhite, 0.06), base, 0, 24));
+                                           if (f == 1) c.Fill(RoundRect(0, 23, 16, 24, 0), Mix(kAccent, kCaption, 0.3));
+                                         }),
+                                  "FORMTITLE.PNG"));
   o.Section("DIALOGTITLE", "Dialog captions: as window captions.");
   o.Key("PARENTCLASS", "FORMTITLE");
   o.Section("CAPTION", "The caption text, on the caption itself.");
@@ -531,13 +564,15 @@ void Buttons(Options& o) {
   o.Colour("FONTCOLOR2", kText);
   // No hover glow: the engine shows it in a see-through window of its own, which comes out as a black box where
   // no compositing manager runs; the accent tint marks the hot button instead.
-  o.Picture("BORDERSMASK", InFile(Border(3, 24, 24, 6, kStretch | kCentre, [](Canvas& c, int f) {
-                               const Rgb border = f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark;
-                               const Rgb top = f == 0 ? kButtonTop : f == 1 ? Mix(kAccentTint, kWhite, 0.55) : kPressedTop;
-                               const Rgb bottom = f == 0 ? kButtonBottom : f == 1 ? kAccentTint : kPressedBottom;
-                               Box(c, kRadius, border, top, bottom);
-                             }),
-                             "BUTTON.PNG"));
+  o.Picture("BORDERSMASK",
+            InFile(Border(3, 24, 24, 6, kStretch | kCentre,
+                          [](Canvas& c, int f) {
+                            const Rgb border = f == 0 ? kLine : f == 1 ? kAccentHot : kAccentDark;
+                            const Rgb top = f == 0 ? kButtonTop : f == 1 ? Mix(kAccentTint, kWhite, 0.55) : kPressedTop;
+                            const Rgb bottom = f == 0 ? kButtonBottom : f == 1 ? kAccentTint : kPressedBottom;
+                            Box(c, kRadius, border, top, bottom);
+                          }),
+                   "BUTTON.PNG"));
   o.Section("BUTTON_HUGE", "Large buttons: as push buttons.");
   o.Key("PARENTCLASS", "BUTTON");
   o.Section("SPEEDBUTTON", "Speed buttons: flat until the mouse comes.");
@@ -559,8 +594,9 @@ void Buttons(Options& o) {
   o.Key("STATES", 2);
   o.Colour("FONTCOLOR", kAccent);
   o.Colour("HOTFONTCOLOR", kAccentDark);
-  o.Section("CHECKBOX", "Check boxes and radio buttons: on the parent's background; the text turns accent-dark\n"
-                        "under the mouse.");
+  o.Section("CHECKBOX",
+            "Check boxes and radio buttons: on the parent's background; the text turns accent-dark\n"
+            "under the mouse.");
   o.Key("TRANSPARENCY", 100);
   o.Key("HOTTRANSPARENCY", 100);
   o.Key("STATES", 2);
@@ -575,10 +611,10 @@ void Edits(Options& o) {
   o.Colour("HOTCOLOR", kWhite);
   o.Colour("FONTCOLOR", kText);
   o.Colour("HOTFONTCOLOR", kText);
-  o.Picture("BORDERSMASK", InFile(Border(2, 16, 16, kSmallRadius, kStretch | kCentre, [](Canvas& c, int f) {
-                               Box(c, kSmallRadius, f == 0 ? kLine : kAccent, kWhite, kWhite);
-                             }),
-                             "EDIT.PNG"));
+  o.Picture("BORDERSMASK",
+            InFile(Border(2, 16, 16, kSmallRadius, kStretch | kCentre,
+                          [](Canvas& c, int f) { Box(c, kSmallRadius, f == 0 ? kLine : kAccent, kWhite, kWhite); }),
+                   "EDIT.PNG"));
   o.Section("ALPHAEDIT", "Edits drawn over translucent parents: as edits.");
   o.Key("PARENTCLASS", "EDIT");
   o.Section("COMBOBOX", "Combo boxes: an edit with a chevron.");
@@ -609,10 +645,9 @@ void Edits(Options& o) {
   o.Key("STATES", 1);
   o.Colour("COLOR", kHint);
   o.Colour("FONTCOLOR", kText);
-  o.Picture("BORDERSMASK", InFile(Border(1, 16, 16, kSmallRadius, kStretch | kCentre, [](Canvas& c, int) {
-                               Box(c, kSmallRadius, kHintLine, kHint, kHint);
-                             }),
-                             "HINT.PNG"));
+  o.Picture("BORDERSMASK", InFile(Border(1, 16, 16, kSmallRadius, kStretch | kCentre,
+                                         [](Canvas& c, int) { Box(c, kSmallRadius, kHintLine, kHint, kHint); }),
+                                  "HINT.PNG"));
 }
 
 void Containers(Options& o) {
@@ -628,10 +663,12 @@ void Containers(Options& o) {
   o.Key("STATES", 1);
   o.Colour("COLOR", Mix(kWindow, kWhite, 0.25));
   o.Colour("FONTCOLOR", kText);
-  o.Picture("BORDERSMASK", InFile(Border(1, 16, 16, kRadius, kStretch | kCentre, [](Canvas& c, int) {
-                               Box(c, kRadius, kLineSoft, Mix(kWindow, kWhite, 0.35), Mix(kWindow, kWhite, 0.15));
-                             }),
-                             "PANEL.PNG"));
+  o.Picture("BORDERSMASK", InFile(Border(1, 16, 16, kRadius, kStretch | kCentre,
+                                         [](Canvas& c, int) {
+                                           Box(c, kRadius, kLineSoft, Mix(kWindow, kWhite, 0.35),
+                                               Mix(kWindow, kWhite, 0.15));
+                                         }),
+                                  "PANEL.PNG"));
   o.Section("PANEL_LOW", "Lowered panels: a shade darker, the border darker on top.");
   o.Key("STATES", 1);
   o.Colour("COLOR", Mix(kWindow, kLine, 0.12));
@@ -645,24 +682,23 @@ void Containers(Options& o) {
   o.Key("STATES", 1);
   o.Key("TRANSPARENCY", 100);
   o.Colour("FONTCOLOR", kAccentDark);
-  o.Picture("BORDERSMASK", Border(1, 16, 16, kRadius, kStretch, [](Canvas& c, int) {
-              Outline(c, 0, 0, 16, 16, kRadius, kLineSoft);
-            }));
+  o.Picture("BORDERSMASK",
+            Border(1, 16, 16, kRadius, kStretch, [](Canvas& c, int) { Outline(c, 0, 0, 16, 16, kRadius, kLineSoft); }));
   o.Section("PAGECONTROL", "Page controls: the page is a light card with a 1 px border.");
   o.Key("STATES", 1);
   o.Colour("COLOR", kPage);
   o.Colour("FONTCOLOR", kText);
-  o.Picture("BORDERSMASK", InFile(Border(1, 16, 16, kSmallRadius, kStretch | kCentre, [](Canvas& c, int) {
-                               Box(c, kSmallRadius, kLine, kPage, kPage);
-                             }),
-                             "PAGE.PNG"));
+  o.Picture("BORDERSMASK", InFile(Border(1, 16, 16, kSmallRadius, kStretch | kCentre,
+                                         [](Canvas& c, int) { Box(c, kSmallRadius, kLine, kPage, kPage); }),
+                                  "PAGE.PNG"));
   o.Section("TABSHEET", "Tab sheets: the page colour.");
   o.Key("STATES", 1);
   o.Colour("COLOR", kPage);
   o.Colour("FONTCOLOR", kText);
 
-  o.Section("TABTOP", "Tabs: frames rest, hot, active. The active tab takes the page colour, an accent line on its\n"
-                      "outer edge and opens into the page.");
+  o.Section("TABTOP",
+            "Tabs: frames rest, hot, active. The active tab takes the page colour, an accent line on its\n"
+            "outer edge and opens into the page.");
   States(o, 3);
   o.Key("TABSCOVERING", 0);
   o.Colour("COLOR", Mix(kWindow, kWhite, 0.2));
@@ -707,17 +743,17 @@ void Containers(Options& o) {
               c.Fill(RoundRect(0, 0, 8, 1, 0), kLine);
               c.Fill(RoundRect(0, 1, 8, 2, 0), kWhite, 0.7);
             }));
-  o.Picture("STATUSPANELMASK", Border(1, 12, 12, 3, kStretch, [](Canvas& c, int) {
-              Outline(c, 0, 1, 12, 11, 3, kLineSoft);
-            }));
+  o.Picture("STATUSPANELMASK",
+            Border(1, 12, 12, 3, kStretch, [](Canvas& c, int) { Outline(c, 0, 1, 12, 11, 3, kLineSoft); }));
   o.Section("DIVIDER", "Dividers between panels: a quiet groove.");
   o.Key("STATES", 1);
   o.Picture("BORDERSMASK", Border(1, 6, 6, 2, kStretch, [](Canvas& c, int) {
               c.Fill(RoundRect(2, 0, 3, 6, 0), kLineSoft);
               c.Fill(RoundRect(3, 0, 4, 6, 0), kWhite, 0.8);
             }));
-  o.Section("DIVIDERV", "Dividers across (menu separators): a quiet line with a light one under it, at a fixed\n"
-                       "height from the top; the rest of the image is left out.");
+  o.Section("DIVIDERV",
+            "Dividers across (menu separators): a quiet line with a light one under it, at a fixed\n"
+            "height from the top; the rest of the image is left out.");
   o.Key("STATES", 1);
   Image across = Border(1, 6, 8, 0, kStretch, [](Canvas& c, int) {
     c.Fill(RoundRect(0, 3, 6, 4, 0), kLineSoft);
@@ -763,8 +799,9 @@ void Containers(Options& o) {
   o.Key("STATES", 1);
   o.Colour("COLOR", kAccent);
   o.Colour("FONTCOLOR", kWhite);
-  o.Section("MENUITEM", "Menu items: white; the selected item is a light accent plate with an accent border, its text\n"
-                       "stays dark.");
+  o.Section("MENUITEM",
+            "Menu items: white; the selected item is a light accent plate with an accent border, its text\n"
+            "stays dark.");
   o.Key("STATES", 2);
   o.Colour("COLOR", kWhite);
   o.Colour("FONTCOLOR", kText);
@@ -796,14 +833,14 @@ void Bars(Options& o) {
     o.Colour("COLOR", fills[0]);
     o.Colour("HOTCOLOR", fills[1]);
     o.Colour("COLOR2", fills[2]);
-    o.Picture("BORDERSMASK", Border(3, 8, 8, 2, kStretch | kCentre, [fills](Canvas& c, int f) {
-                c.Fill(RoundRect(0, 0, 8, 8, 0), fills[f]);
-              }));
+    o.Picture("BORDERSMASK", Border(3, 8, 8, 2, kStretch | kCentre,
+                                    [fills](Canvas& c, int f) { c.Fill(RoundRect(0, 0, 8, 8, 0), fills[f]); }));
   }
   const char* thumbs[] = {"SCROLLSLIDERH", "SCROLLSLIDERV"};
   for (int v = 0; v < 2; ++v) {
-    o.Section(thumbs[v], "The thumb: a rounded bar inset in the track, accent when hot, dark accent when dragged;\n"
-                         "around it the track's colour.");
+    o.Section(thumbs[v],
+              "The thumb: a rounded bar inset in the track, accent when hot, dark accent when dragged;\n"
+              "around it the track's colour.");
     States(o, 3);
     for (const char* key : {"COLOR", "HOTCOLOR", "COLOR2"}) o.Colour(key, kTrack);
     o.Picture("BORDERSMASK", Border(3, 17, 17, 7, kStretch | kCentre, [](Canvas& c, int f) {
@@ -817,8 +854,9 @@ void Bars(Options& o) {
               }));
   }
 
-  o.Section("TRACKBAR", "Track bars: a rounded channel, the covered part in the accent, a white thumb with an\n"
-                        "accent border.");
+  o.Section("TRACKBAR",
+            "Track bars: a rounded channel, the covered part in the accent, a white thumb with an\n"
+            "accent border.");
   o.Key("TRANSPARENCY", 100);
   o.Key("HOTTRANSPARENCY", 100);
   o.Key("STATES", 2);
@@ -837,8 +875,10 @@ void Bars(Options& o) {
   o.Picture("SLIDERCHANNEL", Border(2, 12, 6, 3, kStretch | kCentre, [](Canvas& c, int f) {
               c.Fill(RoundRect(0, 0, 12, 6, 3), f == 0 ? kLineSoft : Mix(kLineSoft, kAccentHot, 0.3));
             }));
-  o.Picture("PROGHORZ", Border(1, 12, 6, 3, kStretch | kCentre, [](Canvas& c, int) { c.Fill(RoundRect(0, 0, 12, 6, 3), kAccent); }));
-  o.Picture("PROGVERT", Border(1, 6, 12, 3, kStretch | kCentre, [](Canvas& c, int) { c.Fill(RoundRect(0, 0, 6, 12, 3), kAccent); }));
+  o.Picture("PROGHORZ", Border(1, 12, 6, 3, kStretch | kCentre,
+                               [](Canvas& c, int) { c.Fill(RoundRect(0, 0, 12, 6, 3), kAccent); }));
+  o.Picture("PROGVERT", Border(1, 6, 12, 3, kStretch | kCentre,
+                               [](Canvas& c, int) { c.Fill(RoundRect(0, 0, 6, 12, 3), kAccent); }));
   o.Picture("TICKHORZ", Glyph(1, 3, 5, [](Canvas& c, int) { c.Fill(RoundRect(1, 0, 2, 5, 0), kLine); }));
   o.Picture("TICKVERT", Glyph(1, 5, 3, [](Canvas& c, int) { c.Fill(RoundRect(0, 1, 5, 2, 0), kLine); }));
 
@@ -882,16 +922,14 @@ void Bars(Options& o) {
   o.Key("STATES", 1);
   o.Colour("COLOR", kLineSoft);
   o.Colour("FONTCOLOR", kText);
-  o.Picture("BORDERSMASK", Border(1, 20, 20, 9, kStretch | kCentre, [](Canvas& c, int) {
-              Box(c, 9.5, kLine, kLineSoft, Mix(kLineSoft, kWhite, 0.3));
-            }));
+  o.Picture("BORDERSMASK", Border(1, 20, 20, 9, kStretch | kCentre,
+                                  [](Canvas& c, int) { Box(c, 9.5, kLine, kLineSoft, Mix(kLineSoft, kWhite, 0.3)); }));
   o.Section("SLIDER_ON", "On/off switches, on: an accent pill with white text.");
   o.Key("STATES", 1);
   o.Colour("COLOR", kAccent);
   o.Colour("FONTCOLOR", kWhite);
-  o.Picture("BORDERSMASK", Border(1, 20, 20, 9, kStretch | kCentre, [](Canvas& c, int) {
-              Box(c, 9.5, kAccentDark, kAccentHot, kAccent);
-            }));
+  o.Picture("BORDERSMASK", Border(1, 20, 20, 9, kStretch | kCentre,
+                                  [](Canvas& c, int) { Box(c, 9.5, kAccentDark, kAccentHot, kAccent); }));
 }
 
 }  // namespace

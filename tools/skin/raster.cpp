@@ -6,7 +6,9 @@
 
 namespace opus {
 
-std::string Rgb::Option() const { return std::to_string(std::uint32_t(b) << 16 | std::uint32_t(g) << 8 | std::uint32_t(r)); }
+std::string Rgb::Option() const {
+  return std::to_string(std::uint32_t(b) << 16 | std::uint32_t(g) << 8 | std::uint32_t(r));
+}
 
 Rgb Mix(Rgb a, Rgb b, double t) {
   auto m = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
@@ -42,26 +44,6 @@ Shape Stroke(std::vector<Point> points, double width) {
       best = std::min(best, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
     }
     return best - half;
-  };
-}
-
-Shape Polygon(std::vector<Point> points) {
-  // The turning order decides which side of each edge is inside.
-  double area = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const Point a = points[i], b = points[(i + 1) % points.size()];
-    area += a.x * b.y - b.x * a.y;
-  }
-  const double sign = area < 0 ? -1 : 1;
-  return [points = std::move(points), sign](double x, double y) {
-    double d = -std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      const Point a = points[i], b = points[(i + 1) % points.size()];
-      const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
-      if (len == 0) continue;
-      d = std::max(d, sign * ((x - a.x) * ey - (y - a.y) * ex) / len);
-    }
-    return d;
   };
 }
 
@@ -115,7 +97,8 @@ void Canvas::Halo(const Shape& shape, Rgb colour, double opacity, double spread)
 void Canvas::Put(const Canvas& c, int x, int y) {
   for (int j = 0; j < c.height_; ++j)
     for (int i = 0; i < c.width_; ++i)
-      if (x + i >= 0 && x + i < width_ && y + j >= 0 && y + j < height_) px_[Index(x + i, y + j)] = c.px_[c.Index(i, j)];
+      if (x + i >= 0 && x + i < width_ && y + j >= 0 && y + j < height_)
+        px_[Index(x + i, y + j)] = c.px_[c.Index(i, j)];
 }
 
 std::uint32_t Canvas::Straight(int x, int y) const {

@@ -32,8 +32,6 @@ Shape RoundRect(double l, double t, double r, double b, double tl, double tr, do
 Shape Circle(double cx, double cy, double radius);
 // A polyline of the given width with round caps and joins.
 Shape Stroke(std::vector<Point> points, double width);
-// A convex polygon, corners in either turning order.
-Shape Polygon(std::vector<Point> points);
 // The part of a outside b.
 Shape Minus(Shape a, Shape b);
 Shape Union(Shape a, Shape b);

@@ -48,7 +48,7 @@ Written ReadOptions() {
     if (line.size() > 2 && line.front() == '[') {
       w.sections.push_back(line.substr(1, line.size() - 2));
     } else if (const auto eq = line.find('='); eq != std::string::npos && line[0] != ';' && eq + 1 < line.size() &&
-                                                std::string("^@~!&").find(line[eq + 1]) != std::string::npos) {
+                                               std::string("^@~!&").find(line[eq + 1]) != std::string::npos) {
       w.images.push_back(w.sections.back() + "/" + line.substr(0, eq));
     }
   }
@@ -99,7 +99,8 @@ class OpusSkin : public managertest::ManagerTest {
 TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
   const Written written = ReadOptions();
   const std::set<std::string> sections(written.sections.begin(), written.sections.end());
-  for (const rtl::String& name : skin::SectionNames) EXPECT_TRUE(sections.count(Utf8(name))) << Utf8(name) << " not written";
+  for (const rtl::String& name : skin::SectionNames)
+    EXPECT_TRUE(sections.count(Utf8(name))) << Utf8(name) << " not written";
 
   for (bool packed : {false, true}) {
     SCOPED_TRACE(packed ? "packed file" : "folder");
@@ -115,14 +116,16 @@ TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
     }
     for (const std::string& key : written.images) {
       const auto slash = key.find('/');
-      EXPECT_GE(m->GetMaskIndex(rtl::Utf8ToString(key.substr(0, slash)), rtl::Utf8ToString(key.substr(slash + 1)), sd), 0)
+      EXPECT_GE(m->GetMaskIndex(rtl::Utf8ToString(key.substr(0, slash)), rtl::Utf8ToString(key.substr(slash + 1)), sd),
+                0)
           << key << " not loaded";
     }
     auto valid = [&](int index) {
       if (index < 0 || index >= int(sd->ma.size())) return false;
       const TsMaskData& md = sd->ma[index];
       skin::TBitmap* source = md.Bmp ? md.Bmp : m->SkinMasterBitmap();
-      return md.Width > 0 && md.Height > 0 && source && md.R.right <= source->Width() && md.R.bottom <= source->Height();
+      return md.Width > 0 && md.Height > 0 && source && md.R.right <= source->Width() &&
+             md.R.bottom <= source->Height();
     };
     struct Element {
       std::string name;
@@ -159,7 +162,8 @@ TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
     elements.push_back({"size grip", sd->GripRightBottom});
     elements.push_back({"splitter grip", sd->GripHorizontal});
     elements.push_back({"vertical splitter grip", sd->GripVertical});
-    for (const char* s : {"FORM", "FORMTITLE", "BUTTON", "EDIT", "PAGECONTROL", "GROUPBOX", "PANEL", "HINT", "COLHEADER"})
+    for (const char* s :
+         {"FORM", "FORMTITLE", "BUTTON", "EDIT", "PAGECONTROL", "GROUPBOX", "PANEL", "HINT", "COLHEADER"})
       elements.push_back({std::string(s) + " border", sd->gd[m->GetSkinIndex(rtl::Utf8ToString(s), sd)].BorderIndex});
     for (const Element& e : elements) EXPECT_TRUE(valid(e.index)) << e.name << " (" << e.index << ")";
   }

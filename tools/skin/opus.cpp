@@ -575,8 +575,9 @@ void Buttons(Options& o) {
                    "BUTTON.PNG"));
   o.Section("BUTTON_HUGE", "Large buttons: as push buttons.");
   o.Key("PARENTCLASS", "BUTTON");
-  o.Section("SPEEDBUTTON", "Speed buttons: flat until the mouse comes.");
+  o.Section("SPEEDBUTTON", "Speed buttons: flat on their parent until the mouse comes.");
   o.Key("PARENTCLASS", "BUTTON");
+  o.Key("TRANSPARENCY", 100);
   o.Picture("BORDERSMASK", FlatButton(20, 20, kSmallRadius, 0));
   o.Section("SPEEDBUTTON_SMALL", "Small speed buttons.");
   o.Key("PARENTCLASS", "SPEEDBUTTON");

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     const fs::path skins = argv[1];
     const opus::Skin skin = opus::Build();
     const fs::path folder = skins / "Opus";
+    fs::remove_all(folder);  // no picture of an earlier design stays behind
     fs::create_directories(folder);
     Write(folder / "Options.dat", skin.options);
     std::vector<skinpack::PackEntry> entries{{"Options.dat", skin.options}};

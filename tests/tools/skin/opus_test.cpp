@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rtl::String;
 using skin::TacSkinData;
 using skin::TsMaskData;
 using skin::TsSkinManager;
@@ -99,7 +100,7 @@ class OpusSkin : public managertest::ManagerTest {
 TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
   const Written written = ReadOptions();
   const std::set<std::string> sections(written.sections.begin(), written.sections.end());
-  for (const rtl::String& name : skin::SectionNames)
+  for (const String& name : skin::SectionNames)
     EXPECT_TRUE(sections.count(Utf8(name))) << Utf8(name) << " not written";
 
   for (bool packed : {false, true}) {
@@ -114,11 +115,11 @@ TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
       EXPECT_EQ(Utf8(sd->gd[s].ClassName), Utf8(skin::SectionNames[i]));
       EXPECT_LT(s, int(written.sections.size())) << Utf8(skin::SectionNames[i]) << " is a fallback copy";
     }
-    for (const std::string& key : written.images) {
+    for (const std::string& key : written.images) {  // found in its own section, not in a parent's
       const auto slash = key.find('/');
-      EXPECT_GE(m->GetMaskIndex(rtl::Utf8ToString(key.substr(0, slash)), rtl::Utf8ToString(key.substr(slash + 1)), sd),
-                0)
-          << key << " not loaded";
+      const String section = rtl::Utf8ToString(key.substr(0, slash));
+      const int i = m->GetMaskIndex(section, rtl::Utf8ToString(key.substr(slash + 1)), sd);
+      EXPECT_TRUE(i >= 0 && sd->ma[i].ClassName == section) << key << " not loaded";
     }
     auto valid = [&](int index) {
       if (index < 0 || index >= int(sd->ma.size())) return false;

@@ -40,6 +40,13 @@ String pole(const String& s, std::size_t from, std::size_t n) {
 String flag(bool b) { return b ? u"1" : u"0"; }
 bool edinica(Char c) { return c != u'0'; }  // a flag position means "on" unless it is "0"
 int cifra(Char c) { return c >= u'0' && c <= u'9' ? c - u'0' : -1; }
+// The channel list ("1" to "8") shows channel digit - 1; a digit naming no channel of the list leaves it without
+// a choice rather than pointing outside it. A character that is not a digit is a read error.
+int indeks_kanala(Char c) {
+  const int k = cifra(c);
+  if (k < 0) throw Sboi{};
+  return k >= 1 && k <= 8 ? k - 1 : -1;
+}
 
 // Text after the first occurrence of the tag up to the next CR or the end; nothing when the tag is absent.
 std::optional<String> teg(const String& otvet, const String& t) {
@@ -1325,9 +1332,7 @@ void TForm3::RasK(const String& otvet) {
     for (std::size_t i = 0; i < 4; ++i) cbTK[i]->SetChecked(f(63 + i));
     (f(67) ? rbDiskret : rbAnalog)->SetChecked(true);
     rgRezhimUpr->SetItemIndex(f(68) ? 1 : 0);
-    const int kanal = cifra(pole(s, 69, 1)[0]);
-    if (kanal < 1 || kanal > 8) throw Sboi{};
-    cbKanalK->SetItemIndex(kanal - 1);
+    cbKanalK->SetItemIndex(indeks_kanala(pole(s, 69, 1)[0]));
     cbUpravlenieK->SetChecked(f(70));
     edZaderzhka->SetText(pole(s, 71, 3));
     if (s.size() > 78) {
@@ -1378,9 +1383,7 @@ void TForm3::RasPC(const String& otvet) {
     cbRotaciyaPC->SetChecked(edinica(pole(s, 1, 1)[0]));
     mePC[0]->SetText(pole(s, 2, 3));
     for (std::size_t i = 1; i < 5; ++i) mePC[i]->SetText(pole(s, 5 + 4 * (i - 1), 4));
-    const int kanal = cifra(pole(s, 21, 1)[0]);
-    if (kanal < 1 || kanal > 8) throw Sboi{};
-    cbKanalPC->SetItemIndex(kanal - 1);
+    cbKanalPC->SetItemIndex(indeks_kanala(pole(s, 21, 1)[0]));
     const std::size_t nach[6] = {22, 25, 27, 30, 32, 34}, dl[6] = {3, 2, 3, 2, 2, 2};
     for (int i = 0; i < 6; ++i) edPC[i]->SetText(pole(s, nach[i], dl[i]));
   } catch (const Sboi&) {

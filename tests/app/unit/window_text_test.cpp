@@ -8,7 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "console/Kontroller.h"
+#include "console/Ob_Fr.h"
 #include "console/Unit1.h"
+#include "console/Upravlenie_Spiskom.h"
+#include "devices/Dilok7t.h"
 #include "platform/forms/comctrls.h"
 #include "platform/forms/containers.h"
 #include "platform/forms/edits.h"
@@ -95,6 +99,34 @@ TEST_F(Windows, EveryWindowHoldsItsTexts) {
     Check(f, rtl::StringToUtf8(f->Caption()), out);
   }
   EXPECT_EQ(out.str(), "");
+}
+
+// The tiles of the controller and of Дилок 7Т units in their longest states: every caption and value fits its
+// 145-pixel column, drawn 3 pixels in.
+TEST_F(Windows, TilesHoldTheirTexts) {
+  console::SozdatLTR(u"89001234567");
+  console::zapisat_parametr(1, 3, u"Снят с охраны", 0);
+  for (const char16_t* s : {u"0001 U001200130014220221222123411112222333301A0",   // "Авария по напряжениям"
+                            u"0002 N001200130014220221222123411112222333301A0",   // "Двигатель работает"
+                            u"0003 S00120013001422022122212341111222233330\xADA"})  // "Откл. по сухому ходу",
+                                                                                 // barbotage "Вкл, без аварии, д сухой."
+    devices::Rszbor_DK7(s, u"10:00:00");
+  console::Form1->perestroit_plitki();
+  std::ostringstream out;
+  for (console::TFrame2* t : console::Form1->plitki) {
+    forms::TStringGrid* g = t->StringGrid1;
+    console::zapolnit_plitku(g->Tag());
+    for (int r = 0; r < console::spisok_plitki.Count(); ++r) {
+      const console::Pr_par& row = console::stroka_plitki(r);
+      const rtl::String texts[2] = {row.nazvanie, row.data.str()};
+      for (int c = 0; c < 2; ++c)
+        if (3 + TextWidth(g, texts[c]) > g->ColWidths(c))
+          out << rtl::StringToUtf8(t->sPanel1->Caption()) << ": \"" << rtl::StringToUtf8(texts[c]) << "\" needs "
+              << 3 + TextWidth(g, texts[c]) << " px\n";
+    }
+  }
+  EXPECT_EQ(out.str(), "");
+  EXPECT_GE(console::Form1->plitki.size(), 4u);
 }
 
 }  // namespace

@@ -579,8 +579,9 @@ void TForm9::postroit() {
   button(tabUpravlenie, 8, u"Пуск", 20, 20, &TForm9::sButton8Click);
   button(tabUpravlenie, 9, u"Стоп", 120, 20, &TForm9::sButton9Click);
   button(tabUpravlenie, 7, u"Авто.реж", 220, 20, &TForm9::sButton7Click);
-  button(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click);
-  button(tabUpravlenie, 11, u"Полный сброс", 120, 60, &TForm9::sButton11Click);
+  // Two-word captions take a wider face, which a skinned button would otherwise break into two lines.
+  button(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click)->SetWidth(104);
+  button(tabUpravlenie, 11, u"Полный сброс", 134, 60, &TForm9::sButton11Click)->SetWidth(104);
 
   // "Юстировка".
   label(tabYustirovka, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);

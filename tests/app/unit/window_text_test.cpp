@@ -18,6 +18,7 @@
 #include "platform/forms/edits.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
+#include "skin/controls/sButton.h"
 #include "tests/app/unit/support/started_app.h"
 
 namespace {
@@ -41,6 +42,19 @@ int TextWidth(forms::TControl* c, const rtl::String& text) {
   win::SelectObject(dc, old);
   win::DeleteDC(dc);
   return widest;
+}
+
+// The lines DrawText breaks the text into within that width, in the control's font.
+int Lines(forms::TControl* c, const rtl::String& text, int width) {
+  win::HDC dc = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, c->Font()->Handle());
+  win::TEXTMETRICW tm{};
+  win::GetTextMetricsW(dc, &tm);
+  win::RECT r{0, 0, width, 0};
+  win::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r, win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_EXPANDTABS);
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
+  return (r.bottom - r.top) / std::max(1, static_cast<int>(tm.tmHeight));
 }
 
 bool HasText(forms::TControl* c) {
@@ -70,6 +84,10 @@ void Check(forms::TWinControl* parent, const std::string& where, std::ostringstr
     if (HasText(c) && !c->Caption().empty()) {
       const int w = TextWidth(c, c->Caption());
       if (w > Room(c)) out << where << ": " << Name(c) << " needs " << w << " px\n";
+      // A skinned button breaks its caption at the right of its text rectangle, which runs from the content
+      // margin to the width less two margins: one line is all it shows.
+      if (auto* b = dynamic_cast<skin::TsButton*>(c); b && Lines(c, c->Caption(), b->Width() - 3 * b->ContentMargin()) > 1)
+        out << where << ": " << Name(c) << " breaks its caption into lines\n";
     }
     // A scroll box shows what lies beyond its edge by scrolling; any other parent cuts it off. An empty label
     // shows nothing.

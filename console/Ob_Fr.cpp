@@ -33,6 +33,12 @@ TFrame2::TFrame2(rtl::TComponent* AOwner) : forms::TFrame(AOwner) {
   StringGrid1->SetRowCount(100);
   StringGrid1->SetDefaultColWidth(145);
   StringGrid1->SetDefaultRowHeight(24);
+  // The rows' texts ("Состояние охраны", "Двигатель работает") must fit the 145-pixel columns, which the main
+  // window's 15-pixel Verdana cannot do (some 190 pixels for the longest states): the grid keeps 8 points.
+  StringGrid1->SetParentFont(false);
+  StringGrid1->Font()->SetName(u"Verdana");
+  StringGrid1->Font()->SetHeight(-11);
+  StringGrid1->Font()->SetCharset(win::RUSSIAN_CHARSET);
   StringGrid1->SetOptions({forms::TGridOption::goVertLine, forms::TGridOption::goHorzLine,
                            forms::TGridOption::goColSizing});
   StringGrid1->OnDrawCell = [this](rtl::TObject* s, int c, int r, const forms::TRect& rect, forms::TGridDrawState st) {

@@ -1,5 +1,7 @@
 #include "console/Port.h"
 
+#include <algorithm>
+
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
 #include "console/Okna.h"
@@ -412,12 +414,25 @@ void TForm2::razbor_otveta() {
   }
   buf.clear();
 
+  // Complete replies (their sums hold), each once: a fragment whose sum fails is noise beside them, and the same
+  // reply twice says nothing more than once. In the file editor's mode the candidates are cuts of one text, the
+  // longest first, and the first that holds is the reply.
+  std::vector<AnsiString> tselye;
   for (const AnsiString& o : otvety) {
-    if (summa_verna(o)) {
-      b_u_f = o;
-      break;
-    }
+    if (!summa_verna(o)) continue;
+    if (std::find(tselye.begin(), tselye.end(), o) == tselye.end()) tselye.push_back(o);
+    if (kod_stranitsy == stranitsa::Redaktor) break;
   }
+  if (tselye.size() > 1) {
+    // Different replies in one window: which of them answers the command cannot be told, and taking one would
+    // drop the other unseen. Both are logged and the command goes again, as after a failed sum; its reply then
+    // comes alone.
+    v_zhurnal(S(" Несколько ответов в одном приёме, команда повторена "));
+    for (const AnsiString& o : tselye) v_zhurnal(AnsiToString(o));
+    oshibka_summy();
+    return;
+  }
+  if (!tselye.empty()) b_u_f = tselye.front();
   if (b_u_f.empty()) {
     v_zhurnal(S(" Ошибка контрольной суммы "));
     v_zhurnal(AnsiToString(vse));

@@ -10,7 +10,9 @@
 //  - a failed reply sum or a "K" re-sends the queued action at most kMaxPovtorovSummy times in a row, then the
 //    call is ended; a re-sent telephone slot is the slot that failed, not the next one;
 //  - modem answers ("BUSY", "ERROR", ...) count only outside a controller reply, so reply data cannot end the call;
-//  - of several replies in one buffer the first whose sum is right is taken (a doubled reply is not a failure);
+//  - of several replies in one buffer, fragments whose sum fails are noise and a doubled reply counts once; two
+//    different complete replies are both logged and the command is sent again (counted as a failed sum), so
+//    neither is dropped unseen nor taken as the answer to a command it may not answer;
 //  - the file editor's whole-buffer replies start at their "$", so bytes before it do not break the sum;
 //  - a refused dial leaves the routing of the call in progress as it was;
 //  - an event list whose last packet asked for the date is still parsed once the date is acknowledged;

@@ -85,7 +85,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sComboBox1 = rtl::CreateObject<skin::TsComboBox>(this);
   sComboBox1->SetParent(sPanel1);
   sComboBox1->SetBounds(48, 9, 96, 23);
-  label(sLabel2, u"Номер телефона", 156);
+  label(sLabel2, u"Номер телефона", 152);
   sMaskEdit1 = rtl::CreateObject<skin::TsMaskEdit>(this);
   sMaskEdit1->SetParent(sPanel1);
   sMaskEdit1->SetBounds(288, 9, 140, 23);

@@ -40,6 +40,13 @@ String pole(const String& s, std::size_t from, std::size_t n) {
 String flag(bool b) { return b ? u"1" : u"0"; }
 bool edinica(Char c) { return c != u'0'; }  // a flag position means "on" unless it is "0"
 int cifra(Char c) { return c >= u'0' && c <= u'9' ? c - u'0' : -1; }
+// The channel list ("1" to "8") shows channel digit - 1; a digit naming no channel of the list leaves it without
+// a choice rather than pointing outside it. A character that is not a digit is a read error.
+int indeks_kanala(Char c) {
+  const int k = cifra(c);
+  if (k < 0) throw Sboi{};
+  return k >= 1 && k <= 8 ? k - 1 : -1;
+}
 
 // Text after the first occurrence of the tag up to the next CR or the end; nothing when the tag is absent.
 std::optional<String> teg(const String& otvet, const String& t) {
@@ -359,8 +366,9 @@ void TForm3::sozdatSkvazhiny() {
                           {nasos1, u"Нижний уровень", 20},           {nasos1, u"Верхний уровень", 56},
                           {nasos2, u"Верхний уровень", 56},          {avarii, u"Верхний аварийный уровень", 56}};
   for (int i = 0; i < 6; ++i) {
-    nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t)->SetWidth(190);
-    meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, 200, mesta[i].y, 60, 22);
+    nadpis(mesta[i].g, 8, mesta[i].y + 2, mesta[i].t)->SetWidth(170);
+    // The edit keeps to its group's right edge: the groups differ in width.
+    meUrovni[i] = sozdat<skin::TsMaskEdit>(mesta[i].g, mesta[i].g->Width() - 70, mesta[i].y, 60, 22);
   }
   knopka(p, 216, 400, u"Прочитать", [this] { SkvProchitat(); });
   knopka(p, 312, 400, u"Установить", [this] { SkvUstanovit(); });
@@ -395,7 +403,10 @@ void TForm3::sozdatShest() {
       if (cbAktiv6[k]->Checked()) cbAktiv6[1 - k]->SetChecked(false);
     };
   }
-  auto* u = gruppa(p, 8, 262, 560, 90, u"Уровни (См)");
+  auto* u = gruppa(p, 8, 256, 560, 106, u"Уровни (См)");
+  // Column captions: the wells 1 to 6, then the emergency levels.
+  for (int n = 0; n < 6; ++n) nadpis(u, 70 + 62 * n + 24, 18, IntToStr(n + 1));
+  nadpis(u, 70 + 62 * 6 + 10, 18, u"Авария");
   auto tolkoCifry = [](rtl::TObject*, Char& key) {
     if (key < u'0' || key > u'9') key = 0;
   };
@@ -406,8 +417,8 @@ void TForm3::sozdatShest() {
     for (auto* e : row) e->OnKeyPress = tolkoCifry;
     avaria->OnKeyPress = tolkoCifry;
   };
-  urovni(24, edNizh6, edAvarNizh6, u"Нижний");
-  urovni(54, edVerh6, edAvarVerh6, u"Верхний");
+  urovni(40, edNizh6, edAvarNizh6, u"Нижний");
+  urovni(70, edVerh6, edAvarVerh6, u"Верхний");
   cbRotaciya6 = flazhok(p, 580, 270, u"Ротация");
   cbSms6 = flazhok(p, 580, 296, u"Отправлять СМС");
   g = gruppa(p, 580, 96, 200, 170, u"Активность входов");
@@ -460,9 +471,10 @@ void TForm3::sozdatSluzhebnoe() {
   mVersia = sozdat<skin::TsMemo>(g, 8, 18, 284, 90);
   mVersia->SetScrollBars(forms::TScrollStyle::ssVertical);
   knopka(g, 8, 116, u"Прочитать", [this] { VersiaProchitat(); });
-  knopka(p, 8, 166, u"Сброс", [this] { Sbros(false); });
-  knopka(p, 104, 166, u"Сброс нов.", [this] { Sbros(true); });
-  knopka(p, 200, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 130);
+  // Three buttons under the version group, within its width: the telephone group begins right of it.
+  knopka(p, 8, 166, u"Сброс", [this] { Sbros(false); }, 80);
+  knopka(p, 92, 166, u"Сброс нов.", [this] { Sbros(true); });
+  knopka(p, 186, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 122);
   g = gruppa(p, 8, 200, 300, 250, u"Каналы");
   for (int k = 0; k < 8; ++k) {
     nadpis(g, 8, 22 + 28 * k, IntToStr(k + 1) + u" канал")->SetWidth(80);
@@ -1325,9 +1337,7 @@ void TForm3::RasK(const String& otvet) {
     for (std::size_t i = 0; i < 4; ++i) cbTK[i]->SetChecked(f(63 + i));
     (f(67) ? rbDiskret : rbAnalog)->SetChecked(true);
     rgRezhimUpr->SetItemIndex(f(68) ? 1 : 0);
-    const int kanal = cifra(pole(s, 69, 1)[0]);
-    if (kanal < 1 || kanal > 8) throw Sboi{};
-    cbKanalK->SetItemIndex(kanal - 1);
+    cbKanalK->SetItemIndex(indeks_kanala(pole(s, 69, 1)[0]));
     cbUpravlenieK->SetChecked(f(70));
     edZaderzhka->SetText(pole(s, 71, 3));
     if (s.size() > 78) {
@@ -1378,9 +1388,7 @@ void TForm3::RasPC(const String& otvet) {
     cbRotaciyaPC->SetChecked(edinica(pole(s, 1, 1)[0]));
     mePC[0]->SetText(pole(s, 2, 3));
     for (std::size_t i = 1; i < 5; ++i) mePC[i]->SetText(pole(s, 5 + 4 * (i - 1), 4));
-    const int kanal = cifra(pole(s, 21, 1)[0]);
-    if (kanal < 1 || kanal > 8) throw Sboi{};
-    cbKanalPC->SetItemIndex(kanal - 1);
+    cbKanalPC->SetItemIndex(indeks_kanala(pole(s, 21, 1)[0]));
     const std::size_t nach[6] = {22, 25, 27, 30, 32, 34}, dl[6] = {3, 2, 3, 2, 2, 2};
     for (int i = 0; i < 6; ++i) edPC[i]->SetText(pole(s, nach[i], dl[i]));
   } catch (const Sboi&) {

@@ -130,24 +130,33 @@ void Rszbor_DK7(const String& s, const String& vr) {
 TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок 7т");
-  SetClientSize(670, 624);
+  SetClientSize(670, 676);
+  // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
+  constexpr int kPodpis = 8, kPamyat = 440, kUstroistvo = 550, kVerkh = 32;
+  metka(this, u"Уставки", kPodpis, 10, 100);
+  metka(this, u"Память", kPamyat, 10, 100);
+  metka(this, u"Устройство", kUstroistvo, 10, 100);
   for (int i = 0; i < kPolei; ++i) {
-    const int top = 8 + i * 24;
-    metka(this, kUstavki[i].podpis, 8, top + 3, 420);
-    pamyat[i] = metka(this, u"?", 440, top + 3, 100);
-    edits[i] = pole_vvoda(this, kUstavki[i].maska, 550, top, 100);
+    const int top = kVerkh + i * 24;
+    metka(this, kUstavki[i].podpis, kPodpis, top + 3, 420);
+    pamyat[i] = metka(this, u"?", kPamyat, top + 3, 100);
+    edits[i] = pole_vvoda(this, kUstavki[i].maska, kUstroistvo, top, 100);
   }
-  const int niz = 8 + kPolei * 24 + 8;
+  const int niz = kVerkh + kPolei * 24 + 8;
   bProchitat = knopka(this, u"Прочитать", 8, niz, [this] { Prochitat(); });
   bUstanovit = knopka(this, u"Установить", 116, niz, [this] { Ustanovit(); });
   bStatistika = knopka(this, u"Статистика", 224, niz, [this] { Statistika(); });
   bVykhod = knopka(this, u"Выход", 332, niz, [this] { Close(); });
-  bPusk = knopka(this, u"Пуск", 8, niz + 40, [this] { Upravlenie(Komanda::Pusk); });
-  bStop = knopka(this, u"Стоп", 116, niz + 40, [this] { Upravlenie(Komanda::Stop); });
-  bSbros = knopka(this, u"Сброс", 224, niz + 40, [this] { Upravlenie(Komanda::Sbros); });
+  auto* upravlenie = new skin::TsGroupBox(this);
+  upravlenie->SetParent(this);
+  upravlenie->SetBounds(8, niz + 34, 654, 58);
+  upravlenie->SetCaption(u"Управление");
+  bPusk = knopka(upravlenie, u"Пуск", 8, 22, [this] { Upravlenie(Komanda::Pusk); });
+  bStop = knopka(upravlenie, u"Стоп", 116, 22, [this] { Upravlenie(Komanda::Stop); });
+  bSbros = knopka(upravlenie, u"Сброс", 224, 22, [this] { Upravlenie(Komanda::Sbros); });
   upravlenie_box = new skin::TsCheckBox(this);
-  upravlenie_box->SetParent(this);
-  upravlenie_box->SetBounds(340, niz + 44, 200, 20);
+  upravlenie_box->SetParent(upravlenie);
+  upravlenie_box->SetBounds(340, 24, 220, 20);
   upravlenie_box->SetCaption(u"Управление уставками");
   upravlenie_box->OnClick = [this](rtl::TObject*) { upravlenie_ustavkami = upravlenie_box->Checked(); };
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };

@@ -10,6 +10,7 @@
 #include "console/OknaVidov.h"
 #include "console/Port.h"
 #include "console/Upravlenie_Spiskom.h"
+#include "devices/Obshchee.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
@@ -313,6 +314,7 @@ void Svyaz7t2::pered_com() {
 void Svyaz7t2::otboi() {
   if (console::Form2) console::Form2->otboi();
 }
+bool Svyaz7t2::zanyat() { return link_zanyat(); }
 
 namespace {
 Svyaz7t2 svyaz_po_umolchaniyu;
@@ -577,8 +579,9 @@ void TForm9::postroit() {
   button(tabUpravlenie, 8, u"Пуск", 20, 20, &TForm9::sButton8Click);
   button(tabUpravlenie, 9, u"Стоп", 120, 20, &TForm9::sButton9Click);
   button(tabUpravlenie, 7, u"Авто.реж", 220, 20, &TForm9::sButton7Click);
-  button(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click);
-  button(tabUpravlenie, 11, u"Полный сброс", 120, 60, &TForm9::sButton11Click);
+  // Two-word captions take a wider face, which a skinned button would otherwise break into two lines.
+  button(tabUpravlenie, 10, u"Сброс аварий", 20, 60, &TForm9::sButton10Click)->SetWidth(104);
+  button(tabUpravlenie, 11, u"Полный сброс", 134, 60, &TForm9::sButton11Click)->SetWidth(104);
 
   // "Юстировка".
   label(tabYustirovka, u"Зона нечувствительности (I,U) %", 8, 12, 300, 16);
@@ -642,8 +645,12 @@ void TForm9::ochistit_polya() {
   lbBufer->Items()->Clear();
 }
 
+void TForm9::adresovat() {
+  if (!svyaz().zanyat()) console::tip_adresata = console::kind::Dilok7T2;
+}
+
 void TForm9::FormShow(rtl::TObject*) {
-  console::tip_adresata = console::kind::Dilok7T2;
+  adresovat();
   nomer.clear();
   versia_DK72 = 0;
   const Integer i = console::vybrannoe_ustroistvo;
@@ -686,7 +693,7 @@ Integer adres(const String& nomer) { return rtl::StrToIntDef(nomer, 0); }
 
 void TForm9::sButton1Click(rtl::TObject*) {
   if (telefon().empty()) return;
-  console::tip_adresata = console::kind::Dilok7T2;
+  adresovat();
   otpravit(zapros::ChtenieUstavok, zapros_ustavok(adres(nomer)));
 }
 
@@ -849,7 +856,7 @@ void TForm9::zapisat_ustavki() {
   const int n = staraya_karta() ? kStarychRegistrov : kNovychRegistrov;
   const String kadr =
       modbus::kadr_zapisi_blok(adres(nomer), 0, std::span<const Integer>(novye_ustavki_DK72.data(), n));
-  console::tip_adresata = console::kind::Dilok7T2;
+  adresovat();
   otpravit(zapros::ZapisUstavok, kadr, 2, true);
 }
 
@@ -898,27 +905,37 @@ void TForm9::razbor_elektroenergii(const String& otvet) {
   sEdit[52]->SetText(desyatichnoe(schetchiki_DK72[2], 100));
 }
 
-void TForm9::postavit_v_ochered(int& n, int registr, std::uint32_t znachenie) {
-  ochered_DK72[n++] = u"!#" + kadr_zapisi(registr, static_cast<Integer>(znachenie & 0xFFFF));
-  ochered_DK72[n++] = u"!#" + kadr_zapisi(registr + 1, static_cast<Integer>(znachenie >> 16));
+void TForm9::postavit_v_ochered(std::array<String, 4>& q, int& n, int registr, std::uint32_t znachenie) {
+  q[n++] = u"!#" + kadr_zapisi(registr, static_cast<Integer>(znachenie & 0xFFFF));
+  q[n++] = u"!#" + kadr_zapisi(registr + 1, static_cast<Integer>(znachenie >> 16));
+}
+
+void TForm9::otpravit_ochered(const std::array<String, 4>& q, int n) {
+  // The queue indices are shared with the transfers of the Дилок 7Т and ЦИРН16 windows: while a call is under
+  // way (perhaps sending one of those queues, or this one) they stay as that call needs them, and the link
+  // refuses the dial.
+  if (!svyaz().zanyat()) {
+    ochered_DK72 = q;
+    console::nomer_v_ocheredi = 0;
+    console::posledni_v_ocheredi = n - 1;
+  }
+  otpravit(zapros::Ochered, String(), 11);
 }
 
 void TForm9::sButton6Click(rtl::TObject*) {
-  console::nomer_v_ocheredi = 0;
-  console::posledni_v_ocheredi = -1;
+  // A typed -999999 is the value that stands for a field that does not convert: never written.
+  constexpr Integer kNeChislo = -999999;
+  std::array<String, 4> q;
   int n = 0;
   for (int m = 0; m < 2; ++m) {
     Integer v = 0;
-    if (!rtl::TryStrToInt(rtl::Trim(sEdit[46 + m]->Text()), v) || v == schetchiki_DK72[m]) continue;
-    postavit_v_ochered(n, (staraya_karta() ? 40 : 64) + 2 * m, static_cast<std::uint32_t>(v));
+    if (!rtl::TryStrToInt(rtl::Trim(sEdit[46 + m]->Text()), v) || v == kNeChislo || v == schetchiki_DK72[m]) continue;
+    postavit_v_ochered(q, n, (staraya_karta() ? 40 : 64) + 2 * m, static_cast<std::uint32_t>(v));
   }
-  console::posledni_v_ocheredi = n - 1;
-  if (n > 0) otpravit(zapros::Ochered, String(), 11);
+  if (n > 0) otpravit_ochered(q, n);
 }
 
 void TForm9::sButton13Click(rtl::TObject*) {
-  console::nomer_v_ocheredi = 0;
-  console::posledni_v_ocheredi = -1;
   Integer v = 0;
   const rtl::Int64 sotye = rtl::TryStrToInt(rtl::Trim(sEdit[53]->Text()), v) ? rtl::Int64(v) * 100 : -1;
   if (sotye < 0 || sotye > std::numeric_limits<Integer>::max()) {
@@ -926,10 +943,10 @@ void TForm9::sButton13Click(rtl::TObject*) {
     return;
   }
   if (sotye == schetchiki_DK72[2]) return;
+  std::array<String, 4> q;
   int n = 0;
-  postavit_v_ochered(n, 84, static_cast<std::uint32_t>(sotye));
-  console::posledni_v_ocheredi = n - 1;
-  otpravit(zapros::Ochered, String(), 11);
+  postavit_v_ochered(q, n, 84, static_cast<std::uint32_t>(sotye));
+  otpravit_ochered(q, n);
 }
 
 void TForm9::Peredacha_ustavok_DK7_2() {

@@ -95,6 +95,8 @@ class Svyaz7t2 {
   virtual bool nabor_nomera(const String& telefon, Integer kod);
   virtual void pered_com();
   virtual void otboi();
+  // A call is under way (or the modem is not ready): a dial would be refused.
+  virtual bool zanyat();
 };
 void ustanovit_svyaz(Svyaz7t2* s);  // nullptr restores the default
 
@@ -196,7 +198,12 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   void prinyat_ustavki(const String& otvet);
   void prinyat_yustirovku(const String& otvet);
   void ochistit_polya();
-  void postavit_v_ochered(int& n, int registr, std::uint32_t znachenie);
+  // tip_adresata := 6, unless a call under way routes its replies to the window that placed it.
+  void adresovat();
+  // Two frames (low then high 16 bits of the value) at q[n], q[n + 1].
+  void postavit_v_ochered(std::array<String, 4>& q, int& n, int registr, std::uint32_t znachenie);
+  // Sends the n frames of q as the shared queue of setting transfers, one per reply (action 11).
+  void otpravit_ochered(const std::array<String, 4>& q, int n);
   void sohranit(const String& otvet, const String& net_dannyh);
   // Reads a saved reply; an empty string when the dialog was cancelled or the file was refused.
   bool zagruzit(int kolichestvo, const String& chto, String& otvet);

@@ -209,7 +209,9 @@ void TForm4::Ustanovit() {
   }
   povtor_zvon = komanda(u"GLT", nomer_, chitat);
   tip_adresata = kind::GELTA;
-  if (otpravit(komanda(u"GLT", nomer_, pisat))) v_zhurnal(u"Изменение уставок ГЕЛТА № " + nomer_);
+  otpravit(komanda(u"GLT", nomer_, pisat));
+  // The operator's change is logged as made, also when the link refuses the dial (it says so itself).
+  v_zhurnal(u"Изменение уставок ГЕЛТА № " + nomer_);
 }
 
 void TForm4::Povtor() {

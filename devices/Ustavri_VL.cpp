@@ -114,38 +114,43 @@ void ras_VL(const String& s, const String& vr) {
 TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Уставки Дилок ВЛ1");
-  SetClientSize(640, 420);
+  SetClientSize(820, 420);
+  // Each channel's rows: the caption, the value of the stored reply ("Память"), the value read from and written
+  // to the unit ("Устройство").
+  constexpr int kPamyat = 204, kUstroistvo = 286, kGruppa = 398;
   for (int k = 0; k < 2; ++k) {
     Kanal& c = kanaly[k];
     auto* g = new skin::TsGroupBox(this);
     g->SetParent(this);
-    g->SetBounds(8 + 316 * k, 8, 308, 200);
+    g->SetBounds(8 + (kGruppa + 8) * k, 8, kGruppa, 200);
     g->SetCaption(k == 0 ? u"КАНАЛ №1" : u"КАНАЛ №2");
     c.edinitsy = vybor(g, 8, 20, 150, {u"Уровень в метрах", u"Давлеие в МПа", u"Давление в кг/см*3", u"Ток в мА"});
     c.edinitsy->SetHint(u"Выбирете единицы измерения");
     c.edinitsy->OnChange = [this, k](rtl::TObject*) { smena_edinits(k); };
-    metka(g, u"Тип датчика", 8, 50, 150);
-    c.p_tip = metka(g, u"", 160, 50, 56);
-    c.tip = vybor(g, 8, 68, 150, {u"0 - 5  мА", u"4 - 20 мА"});
-    metka(g, u"Предельное значение датчиков", 8, 96, 150);
-    c.p_predel = metka(g, u"", 160, 96, 56);
-    c.predel = pole_vvoda(g, u"9,99;0;*", 216, 94, 60);
-    metka(g, u"МПа", 280, 96, 26);
-    metka(g, u"Максимальное значение", 8, 126, 150);
-    c.p_maks = metka(g, u"", 160, 126, 56);
-    c.maks = pole_vvoda(g, u"9,99;0;*", 216, 124, 60);
-    metka(g, u"Минимальное значение", 8, 156, 150);
-    c.p_min = metka(g, u"", 160, 156, 56);
-    c.min = pole_vvoda(g, u"9,99;0;*", 216, 154, 60);
+    metka(g, u"Память", kPamyat, 52, 76);
+    metka(g, u"Устройство", kUstroistvo, 52, 100);
+    metka(g, u"Тип датчика", 8, 76, 190);
+    c.p_tip = metka(g, u"", kPamyat, 76, 76);
+    c.tip = vybor(g, kUstroistvo, 72, 100, {u"0 - 5  мА", u"4 - 20 мА"});
+    metka(g, u"Предельное значение датчиков", 8, 106, 190);
+    c.p_predel = metka(g, u"", kPamyat, 106, 76);
+    c.predel = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 102, 60);
+    metka(g, u"МПа", kUstroistvo + 66, 106, 30);
+    metka(g, u"Максимальное значение", 8, 136, 190);
+    c.p_maks = metka(g, u"", kPamyat, 136, 76);
+    c.maks = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 132, 60);
+    metka(g, u"Минимальное значение", 8, 166, 190);
+    c.p_min = metka(g, u"", kPamyat, 166, 76);
+    c.min = pole_vvoda(g, u"9,99;0;*", kUstroistvo, 162, 60);
     c.vybor = new skin::TsRadioButton(this);
     c.vybor->SetParent(this);
-    c.vybor->SetBounds(8 + 316 * k, 290, 200, 20);
+    c.vybor->SetBounds(8 + (kGruppa + 8) * k, 290, 200, 20);
     c.vybor->SetCaption(k == 0 ? u"Первый канал" : u"Второй канал");
     c.vybor->SetHint(k == 0 ? u"Установить первый канал" : u"Установить второй канал");
   }
-  metka(this, u"Тип сигнала аварии", 8, 220, 200);
-  p_avariya = metka(this, u"", 216, 220, 150);
-  tip_avarii = vybor(this, 380, 218, 150, {u"Норм. выключен", u"Норм. включен"});
+  metka(this, u"Тип сигнала аварии", 16, 224, 190);
+  p_avariya = metka(this, u"", 8 + kPamyat, 224, 150);
+  tip_avarii = vybor(this, 8 + kPamyat + 150, 220, 150, {u"Норм. выключен", u"Норм. включен"});
   vybor_avarii = new skin::TsRadioButton(this);
   vybor_avarii->SetParent(this);
   vybor_avarii->SetBounds(8, 316, 200, 20);
@@ -294,8 +299,11 @@ void TForm8::Ustanovit() {
   }
   const int k = chto_peredaem == 3 ? 1 : 2;
   Kanal& c = kanaly[k - 1];
-  if (c.tip->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип датчика");
-  if (c.predel->Text().empty()) return oshibka_vvoda(u"Не указано предельное значение датчика");
+  // The range belongs to the sensor's type: an empty one is reported as the type missing, once for each.
+  const bool bez_tipa = c.tip->ItemIndex() < 0, bez_predela = c.predel->Text().empty();
+  if (bez_tipa) oshibka_vvoda(u"Не указан тип датчика");
+  if (bez_predela) oshibka_vvoda(u"Не указан тип датчика");
+  if (bez_tipa || bez_predela) return;
   const String n = rtl::IntToStr(k);
   const String kanal_n = u" ДАТЧИКА КАНАЛА № " + n;
   double r, maks, min;

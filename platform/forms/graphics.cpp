@@ -284,7 +284,8 @@ void TCanvas::DeselectHandles() {
 }
 
 win::HDC TCanvas::Handle() {
-  RequiredState({CS::csHandleValid});
+  // Whoever takes the handle draws on it with the platform's calls: the canvas's font, pen and brush are in it.
+  RequiredState({CS::csHandleValid, CS::csFontValid, CS::csPenValid, CS::csBrushValid});
   return handle_;
 }
 

@@ -37,13 +37,20 @@ constexpr const char* kSerif = "DejaVu Serif";
 constexpr const char* kMono = "DejaVu Sans Mono";
 constexpr std::u16string_view kSymbolFace = u"Marlett";
 
-// The platform's face names the program asks for, and the installed families that stand in for them.
+// The platform's face names the program asks for, and the installed families that stand in for them. `width`
+// narrows or widens the stand-in's glyphs so that its text takes the room of the face it stands for; the em
+// (and with it the x-height and the line) stays as asked.
 struct Alias {
   std::u16string_view face;
   const char* family;
+  double width = 1.0;
 };
+// Verdana and DejaVu Sans share the x-height (1117 and 1120 of 2048) and, within 1 %, the Latin widths; DejaVu's
+// Cyrillic runs 2 to 3 % wider, and over the console's own texts, mostly Russian, 1.3 %. Narrowed by that, a
+// text takes Verdana's room within 2.5 % in either alphabet.
+constexpr double kVerdanaWidth = 0.987;
 constexpr Alias kAliases[] = {
-    {u"Verdana", kSans},           {u"Tahoma", kSans},          {u"MS Sans Serif", kSans},
+    {u"Verdana", kSans, kVerdanaWidth}, {u"Tahoma", kSans},     {u"MS Sans Serif", kSans},
     {u"Microsoft Sans Serif", kSans}, {u"MS Shell Dlg", kSans}, {u"MS Shell Dlg 2", kSans},
     {u"Segoe UI", kSans},          {u"Arial", kSans},           {u"System", kSans},
     {u"Times New Roman", kSerif},  {u"Times", kSerif},          {u"Courier New", kMono},
@@ -119,6 +126,15 @@ struct FaceMatch {
   std::u16string family;
   bool bold = false, italic = false;
 };
+
+// The alias's width when the face found is the stand-in the alias names: not the face itself, were it installed,
+// nor one the process added.
+double WidthFor(std::u16string_view face, const FaceMatch& match) {
+  if (match.memory) return 1.0;
+  for (const Alias& a : kAliases)
+    if (SameAscii(face, a.face)) return FromUtf8(a.family) == match.family ? a.width : 1.0;
+  return 1.0;
+}
 
 // Rotates a coverage bitmap by quarter turns counter-clockwise on screen, keeping its place relative to the pen.
 Glyph RotateQuarter(const Glyph& g, int quarter) {
@@ -469,7 +485,7 @@ FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
   }
   const double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : upem / 2;
   int width = std::abs(std::clamp(rq.width, -kMaxPixelSize, kMaxPixelSize));
-  double xEm = width > 0 ? em * width / std::max(1.0, avgUnits * scale) : em;
+  double xEm = width > 0 ? em * width / std::max(1.0, avgUnits * scale) : em * WidthFor(rq.face, match);
   const double xScale = xEm / upem;
   metrics_.aveCharWidth = width > 0 ? width : int(std::lround(avgUnits * xScale));
   metrics_.maxCharWidth = int(std::lround((hhea ? hhea->advance_Width_Max : upem) * xScale));

@@ -33,6 +33,11 @@ class LinkSimTest : public SimLinkTest {
     for (const std::string& e : Events()) n += e == " Ошибка контрольной суммы ";
     return n;
   }
+  int Repeats() const {
+    int n = 0;
+    for (const std::string& e : Events()) n += e == " Несколько ответов в одном приёме, команда повторена ";
+    return n;
+  }
 };
 
 TEST_F(LinkSimTest, StatusRequestEndToEnd) {
@@ -69,11 +74,15 @@ TEST_F(LinkSimTest, FaultScripts) {
     std::vector<sim::ReplyScript> scripts;
     std::size_t commands;  // status requests the controller received
     int checksumErrors;
+    int repeats = 0;  // commands sent again for two replies in one window
   } cases[] = {
       {"garbage around the reply", {{.before = "\x01\xFE\x7F garbage", .after = "\xFFjunk"}}, 1, 0},
       {"cut reply", {{.cutAt = 12}}, 2, 1},
       {"checksum error", {{.badChecksum = true}}, 2, 1},
       {"doubled reply", {{.copies = 2}}, 1, 0},
+      // A second, different complete reply in the same 300 ms window: the command goes again and its reply,
+      // alone this time, is taken.
+      {"two replies in one window", {{.after = sim::Frame("$LTRN")}}, 2, 0, 1},
       {"split with a pause inside the window", {{.chunks = {5, 5}, .chunkDelayMs = 200}}, 1, 0},
       {"silence until the time-out", {{.silent = true}}, 1, 0},
       {"checksum errors that do not stop",
@@ -89,6 +98,11 @@ TEST_F(LinkSimTest, FaultScripts) {
     ASSERT_TRUE(Opros()) << c.name;
     EXPECT_EQ(Commands().size(), c.commands) << c.name;
     EXPECT_EQ(ChecksumErrors(), c.checksumErrors) << c.name;
+    EXPECT_EQ(Repeats(), c.repeats) << c.name;
+    if (c.repeats) {  // the reply that was not taken is in the log, not dropped unseen
+      const std::vector<std::string> e = Events();
+      EXPECT_NE(std::find(e.begin(), e.end(), "$LTRN" + sim::Checksum("$LTRN")), e.end()) << c.name;
+    }
     EXPECT_EQ(w.status2, " Готов к работе") << c.name;
     if (c.scripts[0].silent) EXPECT_GE(clk::NowMs() - start, 30000u) << c.name;
     EXPECT_EQ(spisok_ustroistv.Count(), 1) << c.name;

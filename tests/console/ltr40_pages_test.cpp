@@ -2,6 +2,7 @@
 // the field checks, the small reply handlers and what showing a tab does.
 #include "console/RedaktorSMS.h"
 #include "platform/rtl/clock.h"
+#include "tests/console/support/layout.h"
 #include "tests/console/support/ltr40_fixture.h"
 
 namespace console::test {
@@ -226,6 +227,19 @@ TEST_F(Ltr40Test, CommandsAndBlocks) {
 }
 
 // Field checks: the warning beep (where the page has one) and the message; nothing is dialled.
+// The six-well block's level grid is captioned by its columns: the wells 1 to 6 and "Авария".
+TEST_F(Ltr40Test, SixWellLevelColumnsAreCaptioned) {
+  auto* g = f->edNizh6[0]->Parent();
+  for (int n = 0; n < 6; ++n) {
+    forms::TControl* header = ChildWithCaption(g, std::to_string(n + 1));
+    EXPECT_TRUE(HeadsColumn(header, f->edNizh6[n])) << n + 1;
+    EXPECT_TRUE(HeadsColumn(header, f->edVerh6[n])) << n + 1;
+  }
+  EXPECT_TRUE(HeadsColumn(ChildWithCaption(g, "Авария"), f->edAvarNizh6));
+  EXPECT_TRUE(HeadsColumn(ChildWithCaption(g, "Авария"), f->edAvarVerh6));
+  EXPECT_EQ(utf8(g->Caption()), "Уровни (См)");
+}
+
 TEST_F(Ltr40Test, FieldChecksRefuse) {
   struct Case {
     const char* name;

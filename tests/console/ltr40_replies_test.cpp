@@ -435,6 +435,25 @@ TEST_F(Ltr40Test, ToriKReplyThresholdsAndEnabling) {
   // Replies that end inside a field: the read error, never a read past the end.
   for (int n : {0, 40, 61, 70}) f->RasK(reply(n));
   EXPECT_EQ(messages, std::vector<std::string>(4, "Ошибка при получении уставок"));
+
+  // The channel list shows digit - 1: "0" and "9" name no item, so none is chosen and the rest is still read;
+  // a letter is a read error.
+  struct Kanal {
+    char digit;
+    int index;
+    bool error;
+  } kanaly[] = {{'1', 0, false}, {'8', 7, false}, {'0', -1, false}, {'9', -1, false}, {'x', 7, true}};
+  for (const Kanal& k : kanaly) {
+    messages.clear();
+    f->cbKanalK->SetItemIndex(7);
+    f->edZaderzhka->SetText(u"");
+    std::string t = text(79);
+    t[5 + 68] = k.digit;
+    f->RasK(rtl::Utf8ToString(t));
+    EXPECT_EQ(f->cbKanalK->ItemIndex(), k.index) << k.digit;
+    EXPECT_EQ(messages.size(), k.error ? 1u : 0u) << k.digit;
+    if (!k.error) EXPECT_EQ(utf8(f->edZaderzhka->Text()), "007") << k.digit;
+  }
 }
 
 TEST_F(Ltr40Test, ToriPCReply) {
@@ -450,8 +469,18 @@ TEST_F(Ltr40Test, ToriPCReply) {
   EXPECT_TRUE(messages.empty());
   f->RasPC(u"$LTRp0016");
   EXPECT_FALSE(f->cbRotaciyaPC->Checked());
-  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "9" "030");
-  EXPECT_EQ(messages, std::vector<std::string>(2, "Ошибка чтения уставок"));
+  EXPECT_EQ(messages, std::vector<std::string>{"Ошибка чтения уставок"});
+  // Channel digit - 1 is the list index; a digit naming no item leaves the list without a choice and the fields
+  // after it are read; a letter there is the read error.
+  messages.clear();
+  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "9" "031" "05" "234" "01" "15" "03");
+  EXPECT_EQ(f->cbKanalPC->ItemIndex(), -1);
+  EXPECT_EQ(utf8(f->edPC[0]->Text()), "031");
+  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "0" "030" "05" "234" "01" "15" "03");
+  EXPECT_EQ(f->cbKanalPC->ItemIndex(), -1);
+  EXPECT_TRUE(messages.empty());
+  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "z" "030" "05" "234" "01" "15" "03");
+  EXPECT_EQ(messages, std::vector<std::string>{"Ошибка чтения уставок"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "console/Kontroller.h"
 #include "devices/CIRN16.h"
+#include "devices/Dilok7t2.h"
 #include "devices/Dilok7t.h"
 #include "devices/GELTA.h"
 #include "devices/Soobshcheniya.h"
@@ -142,6 +143,39 @@ TEST_F(DevicesSimTest, WritesDuringACallLeaveItsQueue) {
   EXPECT_EQ(Relayed(), (std::vector<std::string>{"U01200", "U02060", "u"}));
   EXPECT_EQ(Events().back(), "Получены уставки для Дилок 7т № 001");
   EXPECT_EQ(sim_.WithController([this](sim::Controller&) { return devs_.dk7["001"].substr(0, 6); }), "200060");
+}
+
+// The Дилок 7Т2 window shares the queue indices and the routing: opening it and pressing its meter and energy
+// writes during the Дилок 7Т window's queued transfer gets the link's refusal and leaves that transfer running.
+TEST_F(DevicesSimTest, Dilok7t2WritesDuringAQueuedTransferLeaveIt) {
+  auto* f9 = new TForm9(nullptr);
+  f9->AfterConstruction();
+  vybrat(console::kind::Dilok7T, u"001");
+  f5->FormShow(nullptr);
+  f5->edits[0]->SetText(u"200");
+  f5->edits[1]->SetText(u"060");
+  f5->edits[2]->SetText(u"070");
+  sim_.WithController([](sim::Controller& c) { c.commands.clear(); });
+  f5->Ustanovit();
+  ASSERT_TRUE(console::Form2->zanayt);
+  // Into the transfer: the first setting acknowledged, the second on its way.
+  ASSERT_TRUE(RunUntil([] { return console::nomer_v_ocheredi == 1; }, 120000));
+  vybrat(console::kind::Dilok7T2, u"17");
+  f9->FormShow(f9);
+  EXPECT_EQ(console::tip_adresata, console::kind::Dilok7T);
+  f9->sEdit[46]->SetText(u"5");
+  f9->sButton[6]->Click();
+  f9->sEdit[53]->SetText(u"7");
+  f9->sButton[13]->Click();
+  EXPECT_EQ(console::nomer_v_ocheredi, 1);
+  EXPECT_EQ(console::posledni_v_ocheredi, 2);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Терминал занят, попробуйте позвонить позже",
+                                                "Терминал занят, попробуйте позвонить позже"}));
+  ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
+  EXPECT_EQ(Relayed(), (std::vector<std::string>{"U01200", "U02060", "U03070", "u"}));
+  EXPECT_EQ(Events().back(), "Получены уставки для Дилок 7т № 001");
+  EXPECT_EQ(sim_.WithController([this](sim::Controller&) { return devs_.dk7["001"].substr(0, 9); }), "200060070");
+  f9->Free();
 }
 
 TEST_F(DevicesSimTest, Dilok7tStartAndStopSequences) {

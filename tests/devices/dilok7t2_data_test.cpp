@@ -245,6 +245,17 @@ TEST_F(Dk72DataTest, MetersReadAndWrittenThroughTheQueue) {
     ASSERT_EQ(link.sent.size(), 2u);
     EXPECT_EQ(link.sent[0], Prepared({17, 6, 0, std::uint8_t(base), 0x11, 0x70}));
     EXPECT_EQ(link.sent[1], Prepared({17, 6, 0, std::uint8_t(base + 1), 0, 1}));
+    // -999999 stands for a field that does not convert: typed, it is skipped like one.
+    link.dials.clear();
+    Type(46, "-999999");
+    Type(47, "3600");
+    form->sButton[6]->Click();
+    EXPECT_TRUE(link.dials.empty()) << version;
+    Type(46, "-999998");
+    form->sButton[6]->Click();
+    ASSERT_EQ(link.dials.size(), 1u) << version;
+    EXPECT_EQ(console::posledni_v_ocheredi, 1);
+    EXPECT_EQ(ochered_DK72[0], u16(Prepared({17, 6, 0, std::uint8_t(base - 2), 0xBD, 0xC2})));
   }
   EXPECT_TRUE(messages.empty());
 }

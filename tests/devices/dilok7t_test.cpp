@@ -1,5 +1,6 @@
 // The Дилок 7Т unit: status lines decoded into tile rows and colours, and the window's commands, settings
 // parser, write queue and confirmations.
+#include "tests/console/support/layout.h"
 #include "tests/devices/support/device_fixture.h"
 
 namespace devices::test {
@@ -92,6 +93,24 @@ TEST_F(Dilok7tTest, ShortLinesAreSafe) {
 // A settings reply of unit 001 with the given data (reply positions 6 to 67).
 const std::string kDannye = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" + "15" + "100" +
                             "20" + "1" + "0" + "00001234";
+
+// The window as described: a table with the headers "Уставки", "Память", "Устройство" over its three columns,
+// and the start, stop and reset buttons with the settings-control box on the panel "Управление".
+TEST_F(Dilok7tTest, TableHeadersAndControlPanel) {
+  using console::test::ChildWithCaption;
+  using console::test::HeadsColumn;
+  forms::TControl* podpis = ChildWithCaption(f5, "П-01 Предел измерения токовых трансформаторов");
+  ASSERT_NE(podpis, nullptr);
+  EXPECT_TRUE(HeadsColumn(ChildWithCaption(f5, "Уставки"), podpis));
+  EXPECT_TRUE(HeadsColumn(ChildWithCaption(f5, "Память"), f5->pamyat[0]));
+  EXPECT_TRUE(HeadsColumn(ChildWithCaption(f5, "Устройство"), f5->edits[0]));
+  forms::TWinControl* panel = f5->bPusk->Parent();
+  ASSERT_NE(panel, f5);
+  EXPECT_EQ(utf8(panel->Caption()), "Управление");
+  for (forms::TControl* c : std::initializer_list<forms::TControl*>{f5->bStop, f5->bSbros, f5->upravlenie_box})
+    EXPECT_EQ(c->Parent(), panel) << utf8(c->Caption());
+  EXPECT_EQ(f5->bProchitat->Parent(), f5) << "reading and writing stay outside the panel";
+}
 
 TEST_F(Dilok7tTest, ReadParseAndQueuedWrite) {
   const rtl::Integer id = vybrat(Dilok7T, u"001");

@@ -108,11 +108,14 @@ TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {
   };
   for (const Case& c : cases) {
     messages.clear();
+    view.lines.clear();
     console::podgotovlennaya_komanda.clear();
     for (int i = 0; i < 4; ++i) f4->predely[i]->SetText(c.limits[i]);
     f4->Ustanovit();
     EXPECT_EQ(messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(prepared(), *c.message ? "" : ramka("#GLT004U2219010.0000.0-05.0009.5"));
+    // The change is logged once the write is prepared, whether or not the link takes the call (here it refuses).
+    EXPECT_EQ(log(), *c.message ? std::vector<std::string>{} : std::vector<std::string>{"Изменение уставок ГЕЛТА № 004"});
   }
   EXPECT_EQ(utf8(f4->povtor_zvon), ramka("#GLT004u2"));
   EXPECT_EQ(console::kod_stranitsy, 0);
@@ -133,8 +136,10 @@ TEST_F(GeltaTest, DiscreteWriteAndReads) {
   f4->Ustanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Не все поля заполнены."});
   for (int k = 0; k < 8; ++k) f4->diskretnye[k]->SetItemIndex(k == 0 || k == 7 ? 1 : 0);
+  view.lines.clear();
   f4->Ustanovit();
   EXPECT_EQ(prepared(), ramka("#GLT004U910000001"));
+  EXPECT_EQ(log(), std::vector<std::string>{"Изменение уставок ГЕЛТА № 004"});
   EXPECT_EQ(utf8(f4->povtor_zvon), ramka("#GLT004u9"));
   f4->Prochitat();
   EXPECT_EQ(prepared(), ramka("#GLT004u9"));

@@ -1,5 +1,6 @@
 // The Дилок ВЛ1 device: code conversions both ways, its status line, and its window's settings reply, memory
 // column and writes.
+#include "tests/console/support/layout.h"
 #include "tests/devices/support/device_fixture.h"
 
 namespace devices::test {
@@ -92,6 +93,19 @@ TEST_F(VlTest, SettingsReplyInEachUnit) {
   EXPECT_EQ(utf8(f8->kanaly[1].p_maks->Caption()), "16,32 атм");
 }
 
+// Each channel block heads its stored values "Память" and its unit values "Устройство".
+TEST_F(VlTest, ChannelColumnsHaveTheirHeaders) {
+  using console::test::ChildWithCaption;
+  using console::test::HeadsColumn;
+  for (const auto& c : f8->kanaly) {
+    auto* g = c.p_tip->Parent();
+    for (forms::TControl* m : std::initializer_list<forms::TControl*>{c.p_tip, c.p_predel, c.p_maks, c.p_min})
+      EXPECT_TRUE(HeadsColumn(ChildWithCaption(g, "Память"), m));
+    for (forms::TControl* e : std::initializer_list<forms::TControl*>{c.tip, c.predel, c.maks, c.min})
+      EXPECT_TRUE(HeadsColumn(ChildWithCaption(g, "Устройство"), e));
+  }
+}
+
 TEST_F(VlTest, ChannelWriteAndItsChecks) {
   otkryt(1);
   f8->Ustanovit();
@@ -100,15 +114,17 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
   struct Case {
     int tip;
     const char16_t *range, *max, *min;
-    const char* message;
+    std::vector<std::string> messages;  // none when the write goes out
   } cases[] = {
-      {-1, u"100", u"080", u"020", "Не указан тип датчика"},
-      {1, u"", u"080", u"020", "Не указано предельное значение датчика"},
-      {1, u"1", u"080", u"020", "НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"},
-      {1, u"100", u"", u"020", "НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"},
-      {1, u"100", u"200", u"020", "НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"},  // beyond scale
-      {1, u"100", u"080", u"0", "НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"},
-      {1, u"100", u"080", u"020", ""},
+      {-1, u"100", u"080", u"020", {"Не указан тип датчика"}},
+      // An empty range names the missing type too; with both missing the message comes for each.
+      {1, u"", u"080", u"020", {"Не указан тип датчика"}},
+      {-1, u"", u"080", u"020", {"Не указан тип датчика", "Не указан тип датчика"}},
+      {1, u"1", u"080", u"020", {"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},
+      {1, u"100", u"", u"020", {"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},
+      {1, u"100", u"200", u"020", {"НЕПРАВИЛЬНО УКАЗАНО МАКСИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},  // beyond scale
+      {1, u"100", u"080", u"0", {"НЕПРАВИЛЬНО УКАЗАНО МИНИМАЛЬНОЕ ЗНАЧЕНИЕ ДАТЧИКА КАНАЛА № 1"}},
+      {1, u"100", u"080", u"020", {}},
   };
   for (const Case& c : cases) {
     messages.clear();
@@ -118,8 +134,8 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
     f8->kanaly[0].maks->SetText(c.max);
     f8->kanaly[0].min->SetText(c.min);
     f8->Ustanovit();
-    EXPECT_EQ(messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-    EXPECT_EQ(prepared(), *c.message ? "" : ramka("#VLN005D11100"));
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(prepared(), c.messages.empty() ? ramka("#VLN005D11100") : "");
   }
   EXPECT_EQ(utf8(f8->stroka_dlia_vtoroi_peredachi()), ramka("#VLN005W1672288"));
 

@@ -40,6 +40,7 @@ struct FakeLink : Svyaz7t2 {
   }
   void pered_com() override { sent.push_back(console::tekushchaya_stroka); }
   void otboi() override { ++otboi_count; }
+  bool zanyat() override { return busy; }
 };
 
 class Dk72Test : public ::testing::Test {

@@ -312,6 +312,23 @@ TEST(Canvas, ObjectsAreSelectedLazilyAndLetGoOnChange) {
   EXPECT_EQ(win::GetCurrentObject(raw.dc, win::OBJ_BRUSH), win::GetStockObject(win::HOLLOW_BRUSH));
 }
 
+// Text drawn with the platform's calls on the canvas's handle (DrawText of a caption) is in the canvas's font,
+// also right after the font changed.
+TEST(Canvas, TheHandleCarriesTheCanvasObjects) {
+  RawSurface raw(10, 10);
+  TCanvas c;
+  c.SetHandle(raw.dc);
+  c.Font()->SetHeight(-30);
+  win::HDC dc = c.Handle();
+  EXPECT_EQ(win::GetCurrentObject(dc, win::OBJ_FONT), c.Font()->Handle());
+  EXPECT_EQ(win::GetCurrentObject(dc, win::OBJ_PEN), c.Pen()->Handle());
+  EXPECT_EQ(win::GetCurrentObject(dc, win::OBJ_BRUSH), c.Brush()->Handle());
+  win::TEXTMETRICW tm{};
+  win::GetTextMetricsW(c.Handle(), &tm);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 30);
+  c.SetHandle(nullptr);
+}
+
 TEST(Canvas, PenModeAppliesFromTheNextCall) {
   RawSurface raw(10, 3);
   std::fill(raw.bits, raw.bits + 30, 0x00123456u);

@@ -366,6 +366,32 @@ TEST(FontEngine, AliasesReachCyrillicFamilies) {
   }
 }
 
+// The console's windows are laid out for Verdana. Its stand-in must take the room Verdana takes: at an em of
+// 2048 pixels advances are font units, compared with Verdana's own (its published advance widths summed over the
+// same texts; its x-height 1117 and cap height 1489 of 2048). Latin and the console's Cyrillic both count.
+TEST(FontEngine, VerdanaStandInTakesVerdanasRoom) {
+  fonts::FontRequest rq;
+  rq.height = -2048;
+  rq.face = u"Verdana";
+  auto font = fonts::Realize(rq);
+  ASSERT_TRUE(font);
+  struct Case {
+    std::u16string_view text;
+    double verdana;  // font units at an em of 2048
+  } cases[] = {
+      {u"The quick brown fox jumps over the lazy dog", 46575},
+      {u"Состояние охраны, Двигатель работает, Авария по напряжениям", 69900},
+      {u"Уставки Память Устройство Редактор файлов Номер телефона", 66687},
+  };
+  for (const Case& c : cases) {
+    double width = 0;
+    for (char16_t ch : c.text) width += font->Advance(ch);
+    EXPECT_NEAR(width / c.verdana, 1.0, 0.025) << rtl::StringToUtf8(c.text);
+  }
+  EXPECT_NEAR(font->Render(U'x')->height / 1117.0, 1.0, 0.02);
+  EXPECT_NEAR(font->Render(U'H')->height / 1489.0, 1.0, 0.02);
+}
+
 TEST_F(TextTest, CyrillicDrawsItsOwnGlyphsNotTheMissingBox) {
   // U+E000 is in no installed font: it draws the missing-glyph box. Cyrillic letters must differ from it.
   auto inkOf = [&](std::u16string_view s) {

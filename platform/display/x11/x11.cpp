@@ -126,7 +126,11 @@ class X11Backend final : public Backend {
     bool mapped = false, iconic = false;
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
     bool inputShaped = false;
-    std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
+    struct Request {
+      win::RECT geometry;
+      unsigned long serial;  // the request's number on the connection
+    };
+    std::deque<Request> requested;  // geometries asked of the server whose ConfigureNotify is still due
   };
 
   Surface* Find(SurfaceId id) {
@@ -558,8 +562,9 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   s->config.height = std::max(config.height, 1);
   const SurfaceConfig& c = s->config;
   if (c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height) {
+    const unsigned long serial = NextRequest(dpy_);
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
-    s->requested.push_back({c.x, c.y, c.x + c.width, c.y + c.height});
+    s->requested.push_back({{c.x, c.y, c.x + c.width, c.y + c.height}, serial});
     if (s->requested.size() > 32) s->requested.pop_front();
     if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
   }
@@ -1046,13 +1051,17 @@ bool X11Backend::FocusInPending() {
 }
 
 void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
+  // A notice the server sent before it took our oldest pending request (a restack of the old geometry) is stale:
+  // the echo of that request is still to come.
+  if (!s.requested.empty() && c.serial < s.requested.front().serial) return;
   int x = c.x, y = c.y;
   if (!c.send_event) {  // a real event is relative to the parent, which may be a window manager's frame
     Window child;
     XTranslateCoordinates(dpy_, s.window, root_, 0, 0, &x, &y, &child);
   }
   win::RECT r{x, y, x + c.width, y + c.height};
-  auto it = std::find_if(s.requested.begin(), s.requested.end(), [&](const win::RECT& q) {
+  auto it = std::find_if(s.requested.begin(), s.requested.end(), [&](const Surface::Request& e) {
+    const win::RECT& q = e.geometry;
     return q.left == r.left && q.top == r.top && q.right == r.right && q.bottom == r.bottom;
   });
   if (it != s.requested.end()) {  // the echo of our own request (or an older one still on its way)

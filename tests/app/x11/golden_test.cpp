@@ -5,7 +5,8 @@
 // back share the screen with no other test), on the virtual clock from a fixed morning; input goes through the X
 // server with xdotool. Pictures live in tests/app/golden/<look>/<scenario>.png;
 //   LTR_UPDATE_GOLDEN=1 <build>/tests/app/app_x11_golden_test
-// writes them instead of comparing (regenerate on purpose, then look at every picture before committing it).
+// writes them instead of comparing (regenerate on purpose, then look at every picture before committing it);
+// LTR_GOLDEN_ONLY=<part of a name> runs only the scenarios whose names contain it.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -398,10 +399,8 @@ std::vector<Scenario> Scenarios() {
   // Boxes: the FTP settings' warning about a missing address, and a unit command's confirmation.
   s.push_back({"warning_box", true,
                [] {
-                 console::Form6->Show();
                  console::Form6->sEdit1->SetText(u"");
                  console::Form6->sButton1Click(nullptr);
-                 console::Form6->Hide();
                },
                [] { return WindowArea(win::GetActiveWindow()); }, CloseActive});
   s.push_back({"confirmation_box", true,
@@ -454,10 +453,14 @@ std::vector<Scenario> Scenarios() {
                  main->SetWindowState(forms::TWindowState::wsNormal);
                  Settle();
                  MoveTo(At(main, main->ClientWidth() / 2, -10));
-                 Xdo({"click", "--repeat", "2", "--delay", "0", "1"});
+                 Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
                  Settle();
                },
-               [main] { return WindowArea(main); }, [] { MoveTo({5, 1070}); }});
+               [main] { return WindowArea(main); },
+               [main] {
+                 MoveTo({5, 1070});
+                 main->SetWindowState(forms::TWindowState::wsMaximized);
+               }});
   return s;
 }
 
@@ -492,7 +495,9 @@ void RunScenarios(const std::string& look) {
   gConsole->Look(look);
   if (look == "opus") ASSERT_TRUE(gConsole->Skinned()) << "the skin Opus was not loaded";
   std::vector<std::string> missing;
+  const char* only = std::getenv("LTR_GOLDEN_ONLY");  // a part of the names of the scenarios to run, when set
   for (const Scenario& sc : Scenarios()) {
+    if (only && sc.name.find(only) == std::string::npos) continue;
     SCOPED_TRACE(sc.name);
     bool shot = false;
     std::atomic<bool> stop{false};

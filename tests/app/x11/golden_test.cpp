@@ -6,7 +6,7 @@
 // server with xdotool. Pictures live in tests/app/golden/<look>/<scenario>.png;
 //   LTR_UPDATE_GOLDEN=1 <build>/tests/app/app_x11_golden_test
 // writes them instead of comparing (regenerate on purpose, then look at every picture before committing it);
-// LTR_GOLDEN_ONLY=<part of a name> runs only the scenarios whose names contain it.
+// LTR_GOLDEN_ONLY=<parts of names, separated by commas> runs only the scenarios whose names contain one of them.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -70,6 +70,7 @@ constexpr bool kOpusFromBuild = false;
 constexpr int kChannelTolerance = 8;
 constexpr double kDifferingShare = 0.002;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+constexpr int kGiveUpSeconds = 10;  // of real time, for a scenario whose window, box or state never comes up
 
 // ---- The private X server and the input through it ----------------------------------------------------------------
 
@@ -344,7 +345,7 @@ Console* gConsole = nullptr;
 // puts away what open brought up (from inside that loop, so it only asks the loop to end).
 struct Scenario {
   std::string name;
-  bool opensWindow;  // open brings up a window, a box, a menu or a list: it is shot once that is on the screen
+  std::function<bool()> ready;  // when to shoot, inside whatever loop open runs; none: once open has returned
   std::function<void()> open;
   std::function<win::RECT()> shoot;
   std::function<void()> close;
@@ -355,6 +356,17 @@ void CloseActive() {
   win::PostMessageW(win::GetActiveWindow(), win::WM_CLOSE, 0, 0);
 }
 void Nothing() {}
+
+bool gOpened = false;  // open has returned
+int gTopLevelsBefore = 0;  // visible top-level windows before the scenario opened anything
+int VisibleTopLevels();
+// Ready once open has brought up a window, a box, a menu or a list.
+bool NewWindow() { return VisibleTopLevels() > gTopLevelsBefore; }
+// Ready once a control or a tracking loop holds the mouse (a button kept down).
+bool Held() { return win::GetCapture() != nullptr; }
+// Lets go of the mouse away from the console, without handling what follows here: a tracking loop running around
+// the shot takes the input itself.
+void LetGo() { Xdo({"mousemove", "5", "1070", "mouseup", "1"}); }
 
 // The device whose tile was double-clicked: its window opens modally, as a double click on the tile opens it.
 std::function<void()> OpenDevice(int index) {
@@ -377,78 +389,96 @@ std::function<win::RECT()> Whole(forms::TForm* form) { return Page(form, nullptr
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> s;
   auto* main = Form1;
-  s.push_back({"main_window", false, Nothing, [main] { return WindowArea(main); }, Nothing});
+  s.push_back({"main_window", nullptr, Nothing, [main] { return WindowArea(main); }, Nothing});
 
   // The windows, each opened from the console as the operator opens it.
   auto* ltr = console::Form3;
   for (int i = 0; i < ltr->sPageControl1->PageCount(); ++i)
-    s.push_back({"controller_page" + std::to_string(i), true, OpenDevice(0), Page(ltr, ltr->sPageControl1, i), CloseActive});
-  s.push_back({"dilok7t", true, OpenDevice(1), Whole(devices::Form5), CloseActive});
-  s.push_back({"dilok_vl1", true, OpenDevice(2), Whole(devices::Form8), CloseActive});
-  s.push_back({"cirn16", true, OpenDevice(3), Whole(devices::F_CIRN16), CloseActive});
+    s.push_back({"controller_page" + std::to_string(i), NewWindow, OpenDevice(0), Page(ltr, ltr->sPageControl1, i), CloseActive});
+  s.push_back({"dilok7t", NewWindow, OpenDevice(1), Whole(devices::Form5), CloseActive});
+  s.push_back({"dilok_vl1", NewWindow, OpenDevice(2), Whole(devices::Form8), CloseActive});
+  s.push_back({"cirn16", NewWindow, OpenDevice(3), Whole(devices::F_CIRN16), CloseActive});
   auto* gelta = devices::Form4;
   for (int i = 0; i < (gelta->stranitsy ? gelta->stranitsy->PageCount() : 1); ++i)
-    s.push_back({"gelta_page" + std::to_string(i), true, OpenDevice(4), Page(gelta, gelta->stranitsy, i), CloseActive});
+    s.push_back({"gelta_page" + std::to_string(i), NewWindow, OpenDevice(4), Page(gelta, gelta->stranitsy, i), CloseActive});
   auto* dk72 = devices::Form9;
   for (int i = 0; i < dk72->sPageControl1->PageCount(); ++i)
-    s.push_back({"dilok7t2_page" + std::to_string(i), true, OpenDevice(5), Page(dk72, dk72->sPageControl1, i), CloseActive});
-  s.push_back({"ftp", true, [main] { main->sButton3->Click(); }, Whole(console::Form6), CloseActive});
-  s.push_back({"text_dialog", true, [main] { main->sButton5->Click(); }, Whole(console::Form10), CloseActive});
-  s.push_back({"file_editor", true, [] { console::Form7->Show(); }, Whole(console::Form7), [] { console::Form7->Hide(); }});
+    s.push_back({"dilok7t2_page" + std::to_string(i), NewWindow, OpenDevice(5), Page(dk72, dk72->sPageControl1, i), CloseActive});
+  s.push_back({"ftp", NewWindow, [main] { main->sButton3->Click(); }, Whole(console::Form6), CloseActive});
+  s.push_back({"text_dialog", NewWindow, [main] { main->sButton5->Click(); }, Whole(console::Form10), CloseActive});
+  s.push_back({"file_editor", NewWindow, [] { console::Form7->Show(); }, Whole(console::Form7), [] { console::Form7->Hide(); }});
 
   // Boxes: the FTP settings' warning about a missing address, and a unit command's confirmation.
-  s.push_back({"warning_box", true,
+  s.push_back({"warning_box", NewWindow,
                [] {
                  console::Form6->sEdit1->SetText(u"");
                  console::Form6->sButton1Click(nullptr);
                },
                [] { return WindowArea(win::GetActiveWindow()); }, CloseActive});
-  s.push_back({"confirmation_box", true,
+  s.push_back({"confirmation_box", NewWindow,
                [] { devices::zaprosit_podtverzhdenie(u"Вы действительно хотите передать команду \"Пуск\" ?"); },
                [] { return WindowArea(win::GetActiveWindow()); }, CloseActive});
 
   // Menus, a drop-down list and a hint, opened with the mouse and keys.
-  s.push_back({"system_menu", true, [] { Key("alt+space"); },
+  s.push_back({"system_menu", NewWindow, [] { Key("alt+space"); },
                [main] { return From(At(main, 0, 0), 320, 300, 40); }, [] { win::EndMenu(); }});
-  s.push_back({"caption_popup_menu", true, [main] { Click(At(main, 600, -12), 3); },
+  s.push_back({"caption_popup_menu", NewWindow, [main] { Click(At(main, 600, -12), 3); },
                [main] { return From(At(main, 600, -12), 320, 300); }, [] { win::EndMenu(); }});
-  s.push_back({"combo_list", true, [main] { Click(At(main->sComboBox1, main->sComboBox1->Width() - 6, 6)); },
+  s.push_back({"combo_list", NewWindow, [main] { Click(At(main->sComboBox1, main->sComboBox1->Width() - 6, 6)); },
                [main] { return From(At(main->sComboBox1, 0, 0), 240, 200, 8); }, [] { Key("Escape"); }});
-  s.push_back({"hint", false, [main] { MoveTo(Centre(main->SpinEdit1)); Pass(1000); },
+  s.push_back({"hint", nullptr, [main] { MoveTo(Centre(main->SpinEdit1)); Pass(1000); },
                [main] { return From(Centre(main->SpinEdit1), 260, 90, 60); }, [] { MoveTo({5, 1070}); }});
 
   // States of controls the mouse and keys produce, cropped to the control and its surroundings.
   auto* button = main->sButton4;  // "Отбой": nothing happens without a link
-  s.push_back({"button_hover", false, [button] { MoveTo(Centre(button)); Pass(400); },
+  s.push_back({"button_hover", nullptr, [button] { MoveTo(Centre(button)); Pass(400); },
                [button] { return Around(button, 6); }, [] { MoveTo({5, 1070}); }});
-  s.push_back({"button_pressed", false, [button] { MoveTo(Centre(button)); Xdo({"mousedown", "1"}); Pass(400); },
+  s.push_back({"button_pressed", nullptr, [button] { MoveTo(Centre(button)); Xdo({"mousedown", "1"}); Pass(400); },
                [button] { return Around(button, 6); },
                [] { MoveTo({5, 1070}); Xdo({"mouseup", "1"}); Settle(); }});
   auto* ftp = console::Form6;
   const auto closeBox = [ftp] { win::RECT r = WindowArea(ftp); return win::POINT{r.right - 14, r.top + 14}; };
-  s.push_back({"caption_button_hover", false, [ftp, closeBox] { ftp->Show(); Settle(); MoveTo(closeBox()); Pass(400); },
+  s.push_back({"caption_button_hover", nullptr, [ftp, closeBox] { ftp->Show(); Settle(); MoveTo(closeBox()); Pass(400); },
                [closeBox] { return From(closeBox(), 120, 40, 100); }, [ftp] { MoveTo({5, 1070}); ftp->Hide(); }});
-  s.push_back({"caption_button_pressed", false,
-               [ftp, closeBox] { ftp->Show(); Settle(); MoveTo(closeBox()); Xdo({"mousedown", "1"}); Pass(400); },
+  s.push_back({"caption_button_pressed", [] { return Held() || gOpened; },
+               [ftp, closeBox] {
+                 ftp->Show();
+                 Settle();
+                 MoveTo(closeBox());
+                 Xdo({"mousedown", "1"});
+                 Settle();  // the standard look's tracking loop runs here until the button is let go
+               },
                [closeBox] { return From(closeBox(), 120, 40, 100); },
-               [ftp] { MoveTo({5, 1070}); Xdo({"mouseup", "1"}); Settle(); ftp->Hide(); }});
+               [ftp] {
+                 LetGo();
+                 ftp->Hide();
+               }});
   auto* check = main->sCheckBox1;
-  s.push_back({"check_box_checked", false, [check] { Click(Centre(check)); MoveTo({5, 1070}); },
+  s.push_back({"check_box_checked", nullptr, [check] { Click(Centre(check)); MoveTo({5, 1070}); },
                [check] { return Around(check, 6); }, [check] { check->SetChecked(false); }});
-  s.push_back({"check_box_grayed", false, [check] { check->SetState(forms::TCheckBoxState::cbGrayed); },
+  s.push_back({"check_box_grayed", nullptr, [check] { check->SetState(forms::TCheckBoxState::cbGrayed); },
                [check] { return Around(check, 6); }, [check] { check->SetChecked(false); }});
   auto* edit = main->sMaskEdit1;
-  s.push_back({"edit_focused", false, [edit] { Click(At(edit, 4, edit->Height() / 2)); MoveTo({5, 1070}); },
+  s.push_back({"edit_focused", nullptr, [edit] { Click(At(edit, 4, edit->Height() / 2)); MoveTo({5, 1070}); },
                [edit] { return Around(edit, 6); }, [main] { main->sButton4->SetFocus(); }});
   auto* memo = main->sMemo1;
   const auto thumb = [memo] { return At(memo, memo->ClientWidth() + 8, 17 + 6); };
-  s.push_back({"scroll_thumb_dragged", false,
-               [thumb] { MoveTo(thumb()); Xdo({"mousedown", "1"}); MoveTo({thumb().x, thumb().y + 40}); },
-               [memo] { return Around(memo, 4); }, [] { Xdo({"mouseup", "1"}); MoveTo({5, 1070}); }});
-  s.push_back({"form_restored", false, [main] { main->SetWindowState(forms::TWindowState::wsNormal); },
+  s.push_back({"scroll_thumb_dragged",
+               [thumb] {
+                 win::POINT p;
+                 return Held() && win::GetCursorPos(&p) && p.y == thumb().y + 40;
+               },
+               [thumb] {
+                 MoveTo(thumb());
+                 // Pressed and moved at once: the scroll bar's tracking loop takes the move itself.
+                 Xdo({"mousedown", "1", "mousemove", std::to_string(thumb().x), std::to_string(thumb().y + 40)});
+                 Settle();
+               },
+               [memo] { return Around(memo, 4); }, LetGo});
+  s.push_back({"form_restored", nullptr, [main] { main->SetWindowState(forms::TWindowState::wsNormal); },
                [main] { return WindowArea(main); },
                [main] { main->SetWindowState(forms::TWindowState::wsMaximized); }});
-  s.push_back({"form_maximised_by_double_click", false,
+  s.push_back({"form_maximised_by_double_click", nullptr,
                [main] {
                  main->SetWindowState(forms::TWindowState::wsNormal);
                  Settle();
@@ -479,6 +509,19 @@ class Golden : public ::testing::TestWithParam<std::string> {
   }
 };
 
+// Whether LTR_GOLDEN_ONLY, when set, names the scenario (by a part of its name, several separated by commas).
+bool Chosen(const std::string& name) {
+  const char* only = std::getenv("LTR_GOLDEN_ONLY");
+  if (!only) return true;
+  std::string parts = only;
+  for (std::size_t at = 0; at <= parts.size();) {
+    const std::size_t end = std::min(parts.find(',', at), parts.size());
+    if (end > at && name.find(parts.substr(at, end - at)) != std::string::npos) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 int VisibleTopLevels() {
   int n = 0;
   win::EnumWindows([](win::HWND w, win::LPARAM p) {
@@ -495,17 +538,26 @@ void RunScenarios(const std::string& look) {
   gConsole->Look(look);
   if (look == "opus") ASSERT_TRUE(gConsole->Skinned()) << "the skin Opus was not loaded";
   std::vector<std::string> missing;
-  const char* only = std::getenv("LTR_GOLDEN_ONLY");  // a part of the names of the scenarios to run, when set
   for (const Scenario& sc : Scenarios()) {
-    if (only && sc.name.find(only) == std::string::npos) continue;
+    if (!Chosen(sc.name)) continue;
     SCOPED_TRACE(sc.name);
     bool shot = false;
+    gOpened = false;
     std::atomic<bool> stop{false};
-    const int before = VisibleTopLevels();
+    gTopLevelsBefore = VisibleTopLevels();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
     const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-      if (m.Msg != win::WM_USER || shot || (sc.opensWindow && VisibleTopLevels() <= before)) return;
+      if (m.Msg != win::WM_USER || shot) return;
+      const bool ready = sc.ready ? sc.ready() : gOpened;
+      if (!ready && std::chrono::steady_clock::now() < giveUp) return;
       shot = true;
       stop = true;
+      if (!ready) {  // put away whatever did come up, so that the next scenarios still run
+        ADD_FAILURE() << sc.name << " never came up";
+        sc.close();
+        win::EndMenu();
+        return;
+      }
       Settle();
       const win::RECT area = sc.shoot();
       Settle();
@@ -516,18 +568,18 @@ void RunScenarios(const std::string& look) {
       sc.close();
     });
     std::thread poster([&] {
-      for (int i = 0; i < 1000 && !stop; ++i) {
+      while (!stop) {
         win::PostMessageW(helper, win::WM_USER, 0, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
     sc.open();
-    for (int i = 0; i < 1000 && !shot; ++i) Settle();
+    gOpened = true;
+    while (!shot) Settle();
     stop = true;
     poster.join();
     Settle();
     forms::DeallocateHWnd(helper);
-    EXPECT_TRUE(shot) << sc.name << " never came up";
   }
   if (!missing.empty()) {
     std::string names;

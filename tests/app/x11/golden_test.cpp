@@ -121,6 +121,23 @@ void Xdo(std::vector<std::string> args) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
 }
 
+win::HWND gWaker = nullptr;  // a window that only receives the message ending an idle wait
+
+// One round of the program's loop with nothing queued: its idle work (the control under the mouse hears that the
+// mouse entered, a hint is timed, OnIdle runs), then the wait for a message, which a moment later ends.
+void Idle() {
+  constexpr win::UINT kWake = win::WM_APP + 1;
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    win::PostMessageW(gWaker, kWake, 0, 0);
+  });
+  forms::Application->HandleMessage();
+  waker.join();
+  win::MSG m;
+  while (win::PeekMessageW(&m, gWaker, kWake, kWake, win::PM_REMOVE)) {
+  }
+}
+
 // Handles what is queued (input from the server, posted messages, painting) until nothing has come for a few
 // rounds. The virtual clock stands still meanwhile, so a caret or an animation is where the last Pass left it.
 void Settle() {
@@ -129,7 +146,7 @@ void Settle() {
         win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT) != win::WAIT_TIMEOUT;
     forms::Application->ProcessMessages();
     idle = busy ? 0 : idle + 1;
-    if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!busy) Idle();
   }
 }
 // Lets ms of platform time pass in small steps (timers of hints and animations fire on the way).
@@ -277,11 +294,13 @@ class Console {
     tools::UsePorts({peer_.SlavePath()});
     app::Initialize();
     app::CreateForms();
+    gWaker = forms::AllocateHWnd([](forms::TMessage&) {});
     Form1->Show();
     Settle();
     Fill();
   }
   void Stop() {
+    forms::DeallocateHWnd(gWaker);
     app::Finish();
     rtl::clock::UseVirtualTime(false);
     if (!skinFolder_.empty()) fs::remove_all(skinFolder_);
@@ -427,7 +446,7 @@ std::vector<Scenario> Scenarios() {
   s.push_back({"combo_list", NewWindow, [main] { Click(At(main->sComboBox1, main->sComboBox1->Width() - 6, 6)); },
                [main] { return From(At(main->sComboBox1, 0, 0), 240, 200, 8); }, [] { Key("Escape"); }});
   s.push_back({"hint", nullptr, [main] { MoveTo(Centre(main->SpinEdit1)); Pass(1000); },
-               [main] { return From(Centre(main->SpinEdit1), 260, 90, 60); }, [] { MoveTo({5, 1070}); }});
+               [main] { return From(Centre(main->SpinEdit1), 200, 80, 30); }, [] { MoveTo({5, 1070}); }});
 
   // States of controls the mouse and keys produce, cropped to the control and its surroundings.
   auto* button = main->sButton4;  // "Отбой": nothing happens without a link
@@ -570,7 +589,7 @@ void RunScenarios(const std::string& look) {
     std::thread poster([&] {
       while (!stop) {
         win::PostMessageW(helper, win::WM_USER, 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
     sc.open();

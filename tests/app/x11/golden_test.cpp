@@ -192,6 +192,12 @@ win::RECT Around(forms::TControl* c, int margin) {
 // The area from a point of the screen, `w` wide and `h` high, `back` pixels up and left of it.
 win::RECT From(win::POINT p, int w, int h, int back = 16) { return {p.x - back, p.y - back, p.x - back + w, p.y - back + h}; }
 
+// The right end of a window's caption, where its caption buttons are.
+win::RECT CaptionButtons(forms::TWinControl* f) {
+  const win::RECT r = WindowArea(f);
+  return {r.right - 120, r.top, r.right, r.top + 36};
+}
+
 // ---- Pictures -------------------------------------------------------------------------------------------------------
 
 struct Picture {
@@ -458,7 +464,7 @@ std::vector<Scenario> Scenarios() {
   auto* ftp = console::Form6;
   const auto closeBox = [ftp] { win::RECT r = WindowArea(ftp); return win::POINT{r.right - 14, r.top + 14}; };
   s.push_back({"caption_button_hover", nullptr, [ftp, closeBox] { ftp->Show(); Settle(); MoveTo(closeBox()); Pass(400); },
-               [closeBox] { return From(closeBox(), 120, 40, 100); }, [ftp] { MoveTo({5, 1070}); ftp->Hide(); }});
+               [ftp] { return CaptionButtons(ftp); }, [ftp] { MoveTo({5, 1070}); ftp->Hide(); }});
   s.push_back({"caption_button_pressed", [] { return Held() || gOpened; },
                [ftp, closeBox] {
                  ftp->Show();
@@ -467,7 +473,7 @@ std::vector<Scenario> Scenarios() {
                  Xdo({"mousedown", "1"});
                  Settle();  // the standard look's tracking loop runs here until the button is let go
                },
-               [closeBox] { return From(closeBox(), 120, 40, 100); },
+               [ftp] { return CaptionButtons(ftp); },
                [ftp] {
                  LetGo();
                  ftp->Hide();

@@ -70,6 +70,7 @@ constexpr bool kOpusFromBuild = false;
 constexpr int kChannelTolerance = 8;
 constexpr double kDifferingShare = 0.002;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+constexpr int kAnimationMs = 600;  // platform time let pass before a shot: the skin's fades and showing animations end
 constexpr int kGiveUpSeconds = 10;  // of real time, for a scenario whose window, box or state never comes up
 
 // ---- The private X server and the input through it ----------------------------------------------------------------
@@ -583,7 +584,7 @@ void RunScenarios(const std::string& look) {
         win::EndMenu();
         return;
       }
-      Settle();
+      Pass(kAnimationMs);
       const win::RECT area = sc.shoot();
       Settle();
       const Picture actual = Screen(area);

@@ -129,7 +129,7 @@ win::HWND gWaker = nullptr;  // a window that only receives the message ending a
 void Idle() {
   constexpr win::UINT kWake = win::WM_APP + 1;
   std::thread waker([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     win::PostMessageW(gWaker, kWake, 0, 0);
   });
   forms::Application->HandleMessage();

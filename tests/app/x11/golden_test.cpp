@@ -494,7 +494,9 @@ std::vector<Scenario> Scenarios() {
                  win::POINT p;
                  return Held() && win::GetCursorPos(&p) && p.y == thumb().y + 40;
                },
-               [thumb] {
+               [memo, thumb] {
+                 memo->Perform(win::WM_VSCROLL, win::SB_TOP, 0);  // the thumb right under the up arrow
+                 Settle();
                  MoveTo(thumb());
                  // Pressed and moved at once: the scroll bar's tracking loop takes the move itself.
                  Xdo({"mousedown", "1", "mousemove", std::to_string(thumb().x), std::to_string(thumb().y + 40)});

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "app/Start.h"
-#include "console/Peremennie.h"
 #include "console/Kontroller.h"
+#include "console/Peremennie.h"
 #include "console/Razbor.h"
 #include "console/RedFTP.h"
 #include "console/RedaktorSMS.h"
@@ -39,8 +39,8 @@
 #include "devices/Dilok7t.h"
 #include "devices/Dilok7t2.h"
 #include "devices/GELTA.h"
-#include "devices/Ustavri_VL.h"
 #include "devices/Soobshcheniya.h"
+#include "devices/Ustavri_VL.h"
 #include "platform/display/display.h"
 #include "platform/display/headless/headless.h"
 #include "platform/gdi/image_file.h"
@@ -289,7 +289,8 @@ fs::path GoldenPath(const std::string& look, const std::string& name) {
 
 // ---- The program, its data and its look ---------------------------------------------------------------------------
 
-// A status line of a Дилок 7Т unit: motor running, currents, voltages and counters.
+// A status message: the controller's line, then a line of each field device (a Дилок 7Т with its motor running,
+// currents, voltages and counters; a Дилок ВЛ1, a ЦИРН16, a ГЕЛТА and a Дилок 7Т2 with their addresses).
 const char16_t* const kStatus =
     u"$LTRT00101500\r\n0001 N012301180120380381379045612340042010501 0\r\n1002\r\n3003\r\n5005\r\n61F\r\n";
 
@@ -342,7 +343,8 @@ class Console {
     console::zapisat_parametr(1, 3, u"10:15:03", 3);
     console::zapisat_parametr(1, 4, u"есть", 4);
     for (int i = 1; i <= 40; ++i) {
-      Form1->Zhurnal(console::Log::Sobytiya, u"Событие " + rtl::IntToStr(i) + u": опрос устройства 00" + rtl::IntToStr(i % 7));
+      Form1->Zhurnal(console::Log::Sobytiya,
+                     u"Событие " + rtl::IntToStr(i) + u": опрос устройства 00" + rtl::IntToStr(i % 7));
       Form1->Zhurnal(console::Log::Obmen, u"> $LTRT001015" + rtl::IntToStr(i) + u"  < 0001 N0123");
       if (i % 4 == 0) Form1->Zhurnal(console::Log::Ftp, u"FTP: передан файл log" + rtl::IntToStr(i) + u".txt");
     }

@@ -86,6 +86,10 @@ class Backend {
   virtual void SetClipboardText(std::optional<std::u16string> text) = 0;
   // Whether a compositing manager runs, so that translucent windows show as translucent.
   virtual bool CompositionEnabled() const = 0;
+  // What the screen shows in the area (screen coordinates, cut to the screen): every window in it as stacked,
+  // B G R A rows top-down of the cut area's width, alpha 255; `shown` receives the cut area. Empty when nothing
+  // of the area is on the screen. Tests compare it with the pictures a person saw.
+  virtual std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) = 0;
   // A descriptor that becomes readable when events are waiting (-1 if the back end never produces any).
   virtual int Fd() const = 0;
   virtual bool NextEvent(Event& out) = 0;

@@ -165,6 +165,7 @@ void HeadlessBackend::SetShape(SurfaceId id, const std::vector<win::RECT>* bound
   auto it = surfaces_.find(id);
   if (it == surfaces_.end()) return;
   it->second.shaped = bounding || input;
+  it->second.bounded = bounding != nullptr;
   it->second.bounding = bounding ? *bounding : std::vector<win::RECT>{};
   it->second.input = input ? *input : std::vector<win::RECT>{};
 }
@@ -239,6 +240,36 @@ bool HeadlessBackend::CompositionEnabled() const {
 void HeadlessBackend::SetCompositionEnabled(bool on) {
   std::lock_guard lk(mu_);
   composition_ = on;
+}
+
+// The screen as a bare one shows it: black where no window is, each shown window over those below it, cut to its
+// bounding shape; a layered window's constant alpha is not applied (no compositing manager).
+std::vector<std::uint8_t> HeadlessBackend::ReadScreen(const win::RECT& area, win::RECT* shown) {
+  std::lock_guard lk(mu_);
+  const win::RECT a{std::max<win::LONG>(0, area.left), std::max<win::LONG>(0, area.top),
+                    std::min<win::LONG>(area.right, screen_.cx), std::min<win::LONG>(area.bottom, screen_.cy)};
+  if (shown) *shown = a;
+  if (a.right <= a.left || a.bottom <= a.top) return {};
+  const int w = a.right - a.left, h = a.bottom - a.top;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4, 0);
+  for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    const SurfaceState& s = surfaces_.at(*it);
+    const SurfaceConfig& c = s.config;
+    if (!c.visible || c.minimized) continue;
+    for (int y = std::max(a.top, c.y); y < std::min(a.bottom, c.y + c.height); ++y)
+      for (int x = std::max(a.left, c.x); x < std::min(a.right, c.x + c.width); ++x) {
+        const int wx = x - c.x, wy = y - c.y;
+        if (s.bounded && std::none_of(s.bounding.begin(), s.bounding.end(), [&](const win::RECT& r) {
+              return wx >= r.left && wx < r.right && wy >= r.top && wy < r.bottom;
+            }))
+          continue;
+        const std::uint8_t* src = s.image.data() + (static_cast<std::size_t>(wy) * c.width + wx) * 4;
+        std::uint8_t* dst = out.data() + (static_cast<std::size_t>(y - a.top) * w + (x - a.left)) * 4;
+        std::memcpy(dst, src, 3);
+      }
+  }
+  return out;
 }
 
 int HeadlessBackend::Fd() const { return fd_; }

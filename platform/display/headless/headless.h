@@ -17,6 +17,7 @@ class HeadlessBackend : public Backend {
     SurfaceConfig config;
     std::vector<std::uint8_t> image;  // width * height * 4 bytes, B G R A, rows top-down
     bool shaped = false;
+    bool bounded = false;  // a bounding shape is set: only its rectangles show
     std::vector<win::RECT> bounding, input;
     int presents = 0;
   };
@@ -61,6 +62,7 @@ class HeadlessBackend : public Backend {
   std::optional<std::u16string> ClipboardText() override;
   void SetClipboardText(std::optional<std::u16string> text) override;
   bool CompositionEnabled() const override;
+  std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   int Fd() const override;
   bool NextEvent(Event& out) override;
 

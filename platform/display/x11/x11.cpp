@@ -114,6 +114,7 @@ class X11Backend final : public Backend {
   std::optional<std::u16string> ClipboardText() override;
   void SetClipboardText(std::optional<std::u16string> text) override;
   bool CompositionEnabled() const override;
+  std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
 
@@ -815,6 +816,39 @@ void X11Backend::Activate(SurfaceId id) {
 bool X11Backend::CompositionEnabled() const {
   std::lock_guard lk(mu_);
   return XGetSelectionOwner(dpy_, compositor_) != None;
+}
+
+// The root window's contents: what the server shows there, every window with its shape and stacking.
+std::vector<std::uint8_t> X11Backend::ReadScreen(const win::RECT& area, win::RECT* shown) {
+  std::lock_guard lk(mu_);
+  const int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+  const win::RECT a{std::max<win::LONG>(0, area.left), std::max<win::LONG>(0, area.top),
+                    std::min<win::LONG>(area.right, sw), std::min<win::LONG>(area.bottom, sh)};
+  if (shown) *shown = a;
+  if (a.right <= a.left || a.bottom <= a.top) return {};
+  const int w = a.right - a.left, h = a.bottom - a.top;
+  XImage* img = XGetImage(dpy_, root_, a.left, a.top, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                          ZPixmap);
+  if (!img) return {};
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+  // Channel positions from the visual's masks, so any true-colour root reads right.
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  const int rs = shift(img->red_mask), gs = shift(img->green_mask), bs = shift(img->blue_mask);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long v = XGetPixel(img, x, y);
+      std::uint8_t* d = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
+      d[0] = static_cast<std::uint8_t>((v & img->blue_mask) >> bs);
+      d[1] = static_cast<std::uint8_t>((v & img->green_mask) >> gs);
+      d[2] = static_cast<std::uint8_t>((v & img->red_mask) >> rs);
+      d[3] = 255;
+    }
+  XDestroyImage(img);
+  return out;
 }
 
 // ---- Clipboard ----------------------------------------------------------------------------------------------------

@@ -84,3 +84,42 @@ TEST(Headless, ScreenSizeShapesAndGrabs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen read back: windows over those below them, a shaped one only inside its shape, hidden ones not at all,
+// black elsewhere, and the area cut to the screen.
+TEST(Headless, ReadScreenShowsTheStackedWindows) {
+  HeadlessBackend b;
+  b.SetScreenSize(8, 4);
+  auto window = [&](int x, int width, std::uint32_t colour, bool visible) {
+    display::SurfaceConfig c;
+    c.x = x, c.width = width, c.height = 4, c.visible = visible;
+    auto id = b.Create(c);  // made on top
+    std::vector<std::uint32_t> image(static_cast<std::size_t>(width) * 4, colour);
+    b.Present(id, {reinterpret_cast<const std::uint8_t*>(image.data()), width, 4, width * 4}, {{0, 0, width, 4}});
+    return id;
+  };
+  window(0, 4, 0x00AA0000, true);
+  const auto shaped = window(2, 4, 0x0000BB00, true);
+  const std::vector<win::RECT> shape{{0, 0, 1, 4}};  // only its first column shows
+  b.SetShape(shaped, &shape, nullptr);
+  window(0, 8, 0x000000CC, false);
+  win::RECT shown{};
+  const auto screen = b.ReadScreen({-2, 1, 20, 2}, &shown);
+  EXPECT_EQ(shown.left, 0);
+  EXPECT_EQ(shown.right, 8);
+  EXPECT_EQ(shown.top, 1);
+  EXPECT_EQ(shown.bottom, 2);
+  ASSERT_EQ(screen.size(), 8u * 4);
+  const std::uint32_t want[8] = {0xFFAA0000, 0xFFAA0000, 0xFF00BB00, 0xFFAA0000,
+                                 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000};
+  for (int x = 0; x < 8; ++x) {
+    std::uint32_t v;
+    std::memcpy(&v, screen.data() + x * 4, 4);
+    EXPECT_EQ(v, want[x]) << "x " << x;
+  }
+  EXPECT_TRUE(b.ReadScreen({9, 0, 12, 4}, &shown).empty());
+}
+
+}  // namespace

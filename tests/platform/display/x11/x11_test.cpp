@@ -708,4 +708,32 @@ TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   EXPECT_TRUE(Pump([&] { return TopAt(150, 150) == mainX; })) << "raising the main window again covers the second";
 }
 
+// A window made hidden at its frame's size under another, then sized, as a message box lays itself out: the
+// server's notice of the restack, which carries the old size, must not shrink it back.
+TEST_F(X11, AStaleNoticeOfTheOldGeometryDoesNotUndoAResize) {
+  display::Backend& b = display::Current();
+  display::SurfaceConfig c;
+  c.width = 300, c.height = 200, c.visible = true, c.title = u"under";
+  const display::SurfaceId under = b.Create(c);
+  c = {};
+  c.width = 6, c.height = 29, c.below = under, c.title = u"box";
+  const display::SurfaceId box = b.Create(c);
+  c.x = 400, c.y = 300, c.width = 167, c.height = 117;
+  b.Configure(box, c);
+  c.visible = true;
+  b.Configure(box, c);
+  std::vector<display::Event> configures;
+  for (int i = 0; i < 20; ++i) {
+    pollfd p{b.Fd(), POLLIN, 0};
+    ::poll(&p, 1, 25);
+    display::Event e;
+    while (b.NextEvent(e))
+      if (e.kind == display::EventKind::Configure && e.surface == box) configures.push_back(e);
+  }
+  for (const display::Event& e : configures)
+    ADD_FAILURE() << "reported as changed by the server: " << e.x << "," << e.y << " " << e.width << "x" << e.height;
+  b.Destroy(box);
+  b.Destroy(under);
+}
+
 }  // namespace

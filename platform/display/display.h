@@ -29,6 +29,13 @@ struct SurfaceConfig {
   SurfaceId below = 0;                      // stack directly below this surface (0 = top of its layer)
   std::u16string title;
   std::uint8_t alpha = 255;                 // constant alpha applied when presenting (layered windows)
+  // A layered window's image: its alpha bytes are premultiplied coverage (else the image is opaque), and pixels of
+  // the key colour (0x00RRGGBB) are holes. Only a compositing manager shows them as such.
+  bool perPixelAlpha = false;
+  std::optional<std::uint32_t> colorKey;
+  // The window manager core blends this surface over what lies beneath it (no compositing manager): the back end
+  // keeps the screen beneath it as it was before the surface showed there, for Beneath.
+  bool keepBeneath = false;
 };
 
 // A 32-bit image: bytes B, G, R, A per pixel, rows top-down.
@@ -86,6 +93,10 @@ class Backend {
   virtual void SetClipboardText(std::optional<std::u16string> text) = 0;
   // Whether a compositing manager runs, so that translucent windows show as translucent.
   virtual bool CompositionEnabled() const = 0;
+  // What the screen shows beneath a keepBeneath surface inside area (window coordinates), written as B G R A rows
+  // into out (its row 0 is area.top, column 0 area.left). The surface itself is never in it; the program's other
+  // windows may be, as they were when it was taken. Black where nothing is known.
+  virtual void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) = 0;
   // A descriptor that becomes readable when events are waiting (-1 if the back end never produces any).
   virtual int Fd() const = 0;
   virtual bool NextEvent(Event& out) = 0;

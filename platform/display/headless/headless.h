@@ -61,6 +61,7 @@ class HeadlessBackend : public Backend {
   std::optional<std::u16string> ClipboardText() override;
   void SetClipboardText(std::optional<std::u16string> text) override;
   bool CompositionEnabled() const override;
+  void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
   int Fd() const override;
   bool NextEvent(Event& out) override;
 

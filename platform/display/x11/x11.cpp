@@ -649,14 +649,17 @@ void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
       }
     XDestroyImage(img);
   }
-  const win::RECT was = s.beneathArea;
-  if (s.mapped && !s.iconic && old.keepBeneath && !s.beneath.empty()) {
+  if (s.mapped && !s.iconic) {  // a window made layered while shown hides what lies beneath it: black there
+    const win::RECT was{old.x, old.y, old.x + old.width, old.y + old.height};
+    const win::RECT& kept = s.beneathArea;
+    const bool known = old.keepBeneath && kept.left == was.left && kept.top == was.top && kept.right == was.right &&
+                       kept.bottom == was.bottom && !s.beneath.empty();
     const int ol = std::max(was.left, area.left), ot = std::max(was.top, area.top);
     const int orr = std::min(was.right, area.right), ob = std::min(was.bottom, area.bottom);
     for (int y = ot; y < ob; ++y)
       for (int x = ol; x < orr; ++x)
         pixels[static_cast<std::size_t>(y - area.top) * c.width + (x - area.left)] =
-            s.beneath[static_cast<std::size_t>(y - was.top) * (was.right - was.left) + (x - was.left)];
+            known ? s.beneath[static_cast<std::size_t>(y - was.top) * old.width + (x - was.left)] : 0xFF000000u;
   }
   s.beneath = std::move(pixels);
   s.beneathArea = area;

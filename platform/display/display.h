@@ -33,8 +33,9 @@ struct SurfaceConfig {
   // the key colour (0x00RRGGBB) are holes. Only a compositing manager shows them as such.
   bool perPixelAlpha = false;
   std::optional<std::uint32_t> colorKey;
-  // The window manager core blends this surface over what lies beneath it (no compositing manager): the back end
-  // keeps the screen beneath it as it was before the surface showed there, for Beneath.
+  // The window manager core blends this surface over what lies beneath it (no compositing manager): the images
+  // presented are opaque, whatever the fields above say, and the back end keeps the screen beneath the surface as it
+  // was before the surface showed there, for Beneath.
   bool keepBeneath = false;
 };
 

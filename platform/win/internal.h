@@ -221,7 +221,7 @@ void DestroySurface(Window& w);
 // Layered windows (layered.cpp): the display configuration of a layered look, presenting a top-level's area (blended
 // over what lies beneath where the core composes it) and presenting again the layered windows above a changed area.
 void ConfigureLayered(Window& w, display::SurfaceConfig& c);
-std::uint64_t LayeredLook(const display::SurfaceConfig& c, const Window& w);
+std::uint64_t LayeredLook(const display::SurfaceConfig& c);
 void PresentArea(Window& top, const RECT& windowArea);
 void PresentLayeredAbove(const Window* below, const RECT& screenArea);
 bool PumpDisplay();                   // reads display events into input queues; true when any arrived

@@ -95,19 +95,16 @@ void PresentComposed(Window& top, const RECT& area) {
 
 void ConfigureLayered(Window& w, display::SurfaceConfig& c) {
   w.composedHere = Layered(w) && !display::Current().CompositionEnabled();
-  c.keepBeneath = w.composedHere;
-  if (w.composedHere) return;  // presented opaque: the blend is in its pixels
+  c.keepBeneath = w.composedHere;  // then the image presented holds the blend: the attributes are for the record
   c.alpha = ConstantAlpha(w);
   c.perPixelAlpha = PerPixel(w);
   if (Keyed(w)) c.colorKey = KeyRgb(w);
 }
 
 // Everything that changes how the display shows the same image: a change presents the image again.
-std::uint64_t LayeredLook(const display::SurfaceConfig& c, const Window& w) {
-  return c.alpha | std::uint64_t{c.perPixelAlpha} << 8 | std::uint64_t{c.colorKey.has_value()} << 9 |
-         std::uint64_t{w.composedHere} << 10 | std::uint64_t{w.composedHere ? ConstantAlpha(w) : 0u} << 11 |
-         std::uint64_t{w.composedHere && PerPixel(w)} << 19 | std::uint64_t{Keyed(w)} << 20 |
-         std::uint64_t{Keyed(w) ? KeyRgb(w) : 0u} << 21;
+std::uint64_t LayeredLook(const display::SurfaceConfig& c) {
+  return c.alpha | std::uint64_t{c.perPixelAlpha} << 8 | std::uint64_t{c.keepBeneath} << 9 |
+         std::uint64_t{c.colorKey.has_value()} << 10 | std::uint64_t{c.colorKey.value_or(0)} << 11;
 }
 
 void PresentArea(Window& top, const RECT& windowArea) {

@@ -259,7 +259,7 @@ void Push(Window& w) {
   // The display applies the layered look as it presents: a new look shows only with the image presented again (a
   // form made layered at alpha 1 around a maximise would stay dark once the layered style goes). A window blended
   // here is blended again over what lies beneath its new place.
-  const std::uint64_t look = LayeredLook(c, w);
+  const std::uint64_t look = LayeredLook(c);
   if (look != w.surfaceLook || (w.composedHere && shownMoved)) {
     w.surfaceLook = look;
     PresentTop(w, RECT{0, 0, c.width, c.height});

@@ -684,9 +684,10 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   Surface* s = Find(id);
   if (!s || !s->image || !image.pixels) return;
   XImage* img = s->image;
-  const unsigned alpha = s->config.alpha;
-  const bool perPixel = s->config.perPixelAlpha;
-  const std::optional<std::uint32_t> key = s->config.colorKey;
+  const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
+  const unsigned alpha = opaque ? 255 : s->config.alpha;
+  const bool perPixel = !opaque && s->config.perPixelAlpha;
+  const std::optional<std::uint32_t> key = opaque ? std::nullopt : s->config.colorKey;
   const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
                       img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
   bool put = false;

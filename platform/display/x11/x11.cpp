@@ -640,12 +640,19 @@ void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
       unsigned long max = mask >> shift;
       return static_cast<std::uint32_t>(((v & mask) >> shift) * 255 / max);
     };
+    const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+                        img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
     for (int y = top; y < bottom; ++y)
       for (int x = left; x < right; ++x) {
+        std::uint32_t* to = &pixels[static_cast<std::size_t>(y - area.top) * c.width + (x - area.left)];
+        if (direct) {  // the usual 24-bit screen: no per-pixel call for a layered form of screen size
+          std::memcpy(to, img->data + static_cast<std::size_t>(y - top) * img->bytes_per_line + (x - left) * 4, 4);
+          *to |= 0xFF000000u;
+          continue;
+        }
         unsigned long v = XGetPixel(img, x - left, y - top);
-        pixels[static_cast<std::size_t>(y - area.top) * c.width + (x - area.left)] =
-            0xFF000000u | channel(v, img->red_mask) << 16 | channel(v, img->green_mask) << 8 |
-            channel(v, img->blue_mask);
+        *to = 0xFF000000u | channel(v, img->red_mask) << 16 | channel(v, img->green_mask) << 8 |
+              channel(v, img->blue_mask);
       }
     XDestroyImage(img);
   }
@@ -687,7 +694,8 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
   const unsigned alpha = opaque ? 255 : s->config.alpha;
   const bool perPixel = !opaque && s->config.perPixelAlpha;
-  const std::optional<std::uint32_t> key = opaque ? std::nullopt : s->config.colorKey;
+  const bool keyed = !opaque && s->config.colorKey;
+  const std::uint32_t key = s->config.colorKey.value_or(0);
   const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
                       img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
   bool put = false;
@@ -704,7 +712,7 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
         // per-pixel alpha image is premultiplied already, and key-coloured pixels are holes.
         std::uint8_t b = src[0], g = src[1], r = src[2];
         unsigned a = perPixel ? src[3] : 255;
-        if (key && (static_cast<std::uint32_t>(r) << 16 | g << 8 | b) == *key) b = g = r = 0, a = 0;
+        if (keyed && (static_cast<std::uint32_t>(r) << 16 | g << 8 | b) == key) b = g = r = 0, a = 0;
         if (alpha != 255) {
           b = static_cast<std::uint8_t>((b * alpha + 127) / 255);
           g = static_cast<std::uint8_t>((g * alpha + 127) / 255);

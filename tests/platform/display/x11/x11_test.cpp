@@ -484,6 +484,64 @@ TEST_F(X11, ALayeredWindowShowsWhatLiesBeneathItWithoutACompositor) {
          {"the other client, unchanged", 619, 379, 0x3366CC}});
 }
 
+// Where a compositing manager owns the screen (played by the other client holding its selection), a layered window
+// hands it its pixels with their alpha: premultiplied per pixel, holes where the colour key is, the constant alpha
+// applied.
+TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
+  Window owner = PeerWindow(0, 0, 1, 1);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(display::Current().CompositionEnabled());
+  win::BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = 4;
+  bi.bmiHeader.biHeight = -4;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bmp && bits);
+  auto* px = static_cast<std::uint32_t*>(bits);
+  std::fill(px, px + 16, 0x80800000u);  // red, half covering
+  px[0] = 0;                            // clear
+  px[15] = 0xFF00FF00u;                 // opaque green: the key colour below
+  win::HDC mem = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(mem, bmp);
+  HWND h = Top(u"argb", win::WS_POPUP, 0, 0, 0, 0, win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE);
+  win::POINT dst{700, 500}, src{0, 0};
+  win::SIZE size{4, 4};
+  struct Case {
+    const char* what;
+    win::BYTE alpha;
+    win::DWORD flags;
+    unsigned long clear, half, green;  // 0xAARRGGBB of pixels (0, 0), (1, 1) and (3, 3)
+  } cases[] = {
+      {"per-pixel alpha", 255, win::ULW_ALPHA, 0x00000000, 0x80800000, 0xFF00FF00},
+      {"and a constant alpha", 128, win::ULW_ALPHA, 0x00000000, 0x40400000, 0x80008000},
+      {"and a colour key", 255, win::ULW_ALPHA | win::ULW_COLORKEY, 0x00000000, 0x80800000, 0x00000000},
+  };
+  Window w = 0;
+  for (const Case& c : cases) {
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, c.alpha, win::AC_SRC_ALPHA};
+    ASSERT_TRUE(win::UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, win::RGB(0, 255, 0), &blend, c.flags));
+    win::ShowWindow(h, win::SW_SHOWNOACTIVATE);
+    if (!w) w = Shown("argb");
+    ASSERT_TRUE(w);
+    auto pixel = [&](int x, int y) {
+      XImage* img = XGetImage(peer_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+      unsigned long v = img ? XGetPixel(img, 0, 0) & 0xFFFFFFFF : 0x12345678;
+      if (img) XDestroyImage(img);
+      return v;
+    };
+    EXPECT_TRUE(Pump([&] { return pixel(1, 1) == c.half; }, 20)) << c.what << std::hex << " " << pixel(1, 1);
+    EXPECT_EQ(pixel(0, 0), c.clear) << c.what;
+    EXPECT_EQ(pixel(3, 3), c.green) << c.what << std::hex << " " << pixel(3, 3);
+  }
+  win::SelectObject(mem, old);
+  win::DeleteDC(mem);
+  win::DeleteObject(bmp);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
+  XSync(peer_, False);
+}
+
 // Text copied here pastes in another client and the other way round, CR LF inside and LF outside.
 TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   HWND h = Top(u"clip", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 50, 50);

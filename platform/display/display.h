@@ -29,6 +29,14 @@ struct SurfaceConfig {
   SurfaceId below = 0;                      // stack directly below this surface (0 = top of its layer)
   std::u16string title;
   std::uint8_t alpha = 255;                 // constant alpha applied when presenting (layered windows)
+  // A layered window's image: its alpha bytes are premultiplied coverage (else the image is opaque), and pixels of
+  // the key colour (0x00RRGGBB) are holes. Only a compositing manager shows them as such.
+  bool perPixelAlpha = false;
+  std::optional<std::uint32_t> colorKey;
+  // The window manager core blends this surface over what lies beneath it (no compositing manager): the images
+  // presented are opaque, whatever the fields above say, and the back end keeps the screen beneath the surface as it
+  // was before the surface showed there, for Beneath.
+  bool keepBeneath = false;
 };
 
 // A 32-bit image: bytes B, G, R, A per pixel, rows top-down.
@@ -90,6 +98,10 @@ class Backend {
   // B G R A rows top-down of the cut area's width, alpha 255; `shown` receives the cut area. Empty when nothing
   // of the area is on the screen. Tests compare it with the pictures a person saw.
   virtual std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) = 0;
+  // What the screen shows beneath a keepBeneath surface inside area (window coordinates), written as B G R A rows
+  // into out (its row 0 is area.top, column 0 area.left). The surface itself is never in it; the program's other
+  // windows may be, as they were when it was taken. Black where nothing is known.
+  virtual void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) = 0;
   // A descriptor that becomes readable when events are waiting (-1 if the back end never produces any).
   virtual int Fd() const = 0;
   virtual bool NextEvent(Event& out) = 0;

@@ -76,11 +76,16 @@ struct Window : std::enable_shared_from_this<Window> {
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
   bool pushedImage = false;  // fed by UpdateLayeredWindow: it shows the pushed image, painting never reaches it
+  bool layerPerPixel = false;   // the pushed image's alpha is premultiplied coverage
+  bool layerKeyed = false;      // pixels of layerKey's colour are holes
   bool transitionsOff = false;  // DWMWA_TRANSITIONS_FORCEDISABLED
   // Display surface of a top-level (0 = none) and its backing image, into which children paint too.
   std::uint64_t surface = 0;
   std::uint64_t stackedBelow = 0;  // the surface the display was last told it lies under (0 = on top)
-  BYTE surfaceAlpha = 255;         // the constant alpha the display was last told
+  std::uint64_t surfaceLook = 255;  // the layered look (LayeredLook) the display last showed the image with
+  // Layered where no compositing manager runs: presented blended over what lies beneath it (layered.cpp).
+  bool composedHere = false;
+  RECT shownRect{};                 // the screen area the display shows it in; empty while unmapped or minimised
   std::unique_ptr<gdi::OwnedSurface> backing;
   std::shared_ptr<LookState> look;   // scroll bars, system menu, caption state, dialog data
 
@@ -213,6 +218,12 @@ void RecalcClient(Window& w);           // WM_NCCALCSIZE (wParam FALSE) for the 
 void OnDestroyPaint(Window& w);
 void SyncSurface(Window& w);          // pushes position, visibility and title of a top-level to the display
 void DestroySurface(Window& w);
+// Layered windows (layered.cpp): the display configuration of a layered look, presenting a top-level's area (blended
+// over what lies beneath where the core composes it) and presenting again the layered windows above a changed area.
+void ConfigureLayered(Window& w, display::SurfaceConfig& c);
+std::uint64_t LayeredLook(const display::SurfaceConfig& c);
+void PresentArea(Window& top, const RECT& windowArea);
+void PresentLayeredAbove(const Window* below, const RECT& screenArea);
 bool PumpDisplay();                   // reads display events into input queues; true when any arrived
 int DisplayFd();
 bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove);

@@ -75,8 +75,7 @@ void PresentTop(Window& top, const RECT& windowArea) {
   const auto& s = top.backing->surface();
   RECT r = Intersect(windowArea, RECT{0, 0, s.width, s.height});
   if (Empty(r)) return;
-  display::ImageView view{s.data, s.width, s.height, static_cast<int>(s.stride)};
-  display::Current().Present(top.surface, view, {r});
+  PresentArea(top, r);
 }
 
 void PresentDc(HDC dc) {
@@ -233,24 +232,36 @@ void Push(Window& w) {
   c.clickThrough = (w.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
   c.type = TypeOf(w);
   c.title = w.text;
-  c.alpha = (w.exStyle & WS_EX_LAYERED) ? w.layerAlpha : 255;
+  ConfigureLayered(w, c);
   if (auto o = Find(w.owner)) c.owner = TopLevelOf(o.get())->surface;
   {
     std::lock_guard lk(Lock());
     c.below = SurfaceAbove(w);
   }
+  const bool restacked = w.stackedBelow != c.below;
   w.stackedBelow = c.below;
   auto& d = display::Current();
   if (!w.surface) w.surface = d.Create(c);
   else d.Configure(w.surface, c);
+  const RECT was = w.shownRect;
+  w.shownRect = c.visible && !c.minimized ? RECT{c.x, c.y, c.x + c.width, c.y + c.height} : RECT{};
+  const bool shownMoved = !EqualRect(&was, &w.shownRect);
+  if (shownMoved) {  // what lies beneath the layered windows above its old and new place changed
+    PresentLayeredAbove(&w, was);
+    PresentLayeredAbove(&w, w.shownRect);
+  } else if (restacked) {  // layered windows it passed, either way, have another picture beneath them
+    PresentLayeredAbove(nullptr, w.shownRect);
+  }
   if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
   if (!w.backing) w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
     w.backing->Resize(c.width, c.height);
-  // The display applies the constant alpha as it presents: a new alpha shows only with the image presented again
-  // (a form made layered at alpha 1 around a maximise would stay dark once the layered style goes).
-  if (c.alpha != w.surfaceAlpha) {
-    w.surfaceAlpha = c.alpha;
+  // The display applies the layered look as it presents: a new look shows only with the image presented again (a
+  // form made layered at alpha 1 around a maximise would stay dark once the layered style goes). A window blended
+  // here is blended again over what lies beneath its new place.
+  const std::uint64_t look = LayeredLook(c);
+  if (look != w.surfaceLook || (w.composedHere && shownMoved)) {
+    w.surfaceLook = look;
     PresentTop(w, RECT{0, 0, c.width, c.height});
   }
 }
@@ -284,6 +295,9 @@ void SyncSurface(Window& w) {
 
 void DestroySurface(Window& w) {
   if (w.surface) display::Current().Destroy(w.surface);
+  const RECT was = w.shownRect;
+  w.shownRect = {};
+  PresentLayeredAbove(&w, was);
   w.surface = 0;
   w.backing.reset();
 }
@@ -580,6 +594,8 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
   w->layerKey = key;
   w->layerAlpha = (flags & LWA_ALPHA) ? alpha : 255;
   w->layerFlags = flags;
+  w->layerKeyed = flags & LWA_COLORKEY;
+  w->layerPerPixel = false;
   w->pushedImage = false;
   SyncSurface(*w);
   if (w->backing) PresentTop(*w, RECT{0, 0, w->backing->surface().width, w->backing->surface().height});
@@ -616,6 +632,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
   w->layerKey = key;
   w->layerAlpha = (blend && (flags & ULW_ALPHA)) ? blend->SourceConstantAlpha : 255;
   w->layerFlags = 0;  // a window fed by UpdateLayeredWindow has no layered attributes
+  w->layerKeyed = flags & ULW_COLORKEY;
+  w->layerPerPixel = blend && (flags & ULW_ALPHA) && blend->AlphaFormat == AC_SRC_ALPHA && !(flags & ULW_OPAQUE);
   // Its image is the pushed one from now on: pending painting is dropped and none is asked for again.
   w->pushedImage = true;
   w->update = Region();

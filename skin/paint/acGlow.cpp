@@ -108,6 +108,9 @@ void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha
   CreateAlphaBmp(w, h);
   Wnd->SetBounds(R.left + Margin - image->WL, R.top + Margin - image->WT, w, h);
 
+  // The window exists before its place is chosen: it is the one just above the control's window when that was on
+  // top, and taking the control's window itself for that place would put the glow beneath it.
+  win::HWND h_ = Wnd->Handle();
   win::HWND after;
   const bool topmost =
       (WndHandle && (win::GetWindowLongPtrW(WndHandle, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST)) ||
@@ -119,7 +122,6 @@ void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha
     if (!after) after = WndHandle;
   }
 
-  win::HWND h_ = Wnd->Handle();
   win::SetWindowLongPtrW(h_, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h_, win::GWL_EXSTYLE) | win::WS_EX_LAYERED |
                                                    win::WS_EX_TRANSPARENT);
   PushImage(Wnd, AlphaBmp, Alpha);

@@ -237,6 +237,14 @@ bool HeadlessBackend::CompositionEnabled() const {
   return composition_;
 }
 
+// No other program shares the headless screen: beneath the program's windows lies the black desktop.
+void HeadlessBackend::Beneath(SurfaceId, const win::RECT& area, std::uint8_t* out, int stride) {
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - area.top) * stride);
+    std::fill(row, row + std::max(area.right - area.left, 0), 0xFF000000u);
+  }
+}
+
 void HeadlessBackend::SetCompositionEnabled(bool on) {
   std::lock_guard lk(mu_);
   composition_ = on;

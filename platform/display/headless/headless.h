@@ -63,6 +63,7 @@ class HeadlessBackend : public Backend {
   void SetClipboardText(std::optional<std::u16string> text) override;
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
+  void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
   int Fd() const override;
   bool NextEvent(Event& out) override;
 

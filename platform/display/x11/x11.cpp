@@ -115,6 +115,7 @@ class X11Backend final : public Backend {
   void SetClipboardText(std::optional<std::u16string> text) override;
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
+  void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
 
@@ -129,6 +130,8 @@ class X11Backend final : public Backend {
     bool inputShaped = false;
     std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
     Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
+    std::vector<std::uint32_t> beneath;  // keepBeneath: the screen under beneathArea before the window showed there
+    win::RECT beneathArea{};
   };
 
   Surface* Find(SurfaceId id) {
@@ -148,6 +151,8 @@ class X11Backend final : public Backend {
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
+  void CaptureBeneath(Surface& s, const SurfaceConfig& old);
+  std::vector<std::uint32_t> ReadRoot(int left, int top, int width, int height);
   void Restack(Surface& s);
   void ExpectEcho(Surface& s);
   bool ApplyGrabs();
@@ -495,6 +500,7 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   ApplyInputShape(s);
   MakeImage(s, s.config.width, s.config.height);
   if (s.config.below) Restack(s);  // created on top of the server's stack
+  if (s.config.keepBeneath && s.config.visible) CaptureBeneath(s, s.config);
   Show(s);
   Settle();
   return id;
@@ -560,7 +566,12 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   s->config.width = std::max(config.width, 1);
   s->config.height = std::max(config.height, 1);
   const SurfaceConfig& c = s->config;
-  if (c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height) {
+  const bool moved = c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height;
+  if (c.keepBeneath && c.visible && !c.minimized && (moved || !s->mapped || s->iconic || !old.keepBeneath))
+    CaptureBeneath(*s, old);
+  else if (!c.keepBeneath)
+    s->beneath = {}, s->beneathArea = {};
+  if (moved) {
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     ExpectEcho(*s);
     if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
@@ -609,12 +620,61 @@ void X11Backend::Restack(Surface& s) {
   }
 }
 
+// Taken before the window maps or moves, while the server still shows what lies beneath its new place. Where the
+// window already shows (a move by a few pixels) the server's pixels are its own: those come from the picture taken
+// for its old place instead.
+void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
+  const SurfaceConfig& c = s.config;
+  const win::RECT area{c.x, c.y, c.x + c.width, c.y + c.height};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.width) * c.height, 0xFF000000u);
+  const int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+  const int left = std::max(area.left, 0), top = std::max(area.top, 0);
+  const int right = std::min<int>(area.right, sw), bottom = std::min<int>(area.bottom, sh);
+  const std::vector<std::uint32_t> root = ReadRoot(left, top, right - left, bottom - top);
+  if (!root.empty())
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(&pixels[static_cast<std::size_t>(y - area.top) * c.width + (left - area.left)],
+                  &root[static_cast<std::size_t>(y - top) * (right - left)], static_cast<std::size_t>(right - left) * 4);
+  if (s.mapped && !s.iconic) {  // a window made layered while shown hides what lies beneath it: black there
+    const win::RECT was{old.x, old.y, old.x + old.width, old.y + old.height};
+    const win::RECT& kept = s.beneathArea;
+    const bool known = old.keepBeneath && kept.left == was.left && kept.top == was.top && kept.right == was.right &&
+                       kept.bottom == was.bottom && !s.beneath.empty();
+    const int ol = std::max(was.left, area.left), ot = std::max(was.top, area.top);
+    const int orr = std::min(was.right, area.right), ob = std::min(was.bottom, area.bottom);
+    for (int y = ot; y < ob; ++y)
+      for (int x = ol; x < orr; ++x)
+        pixels[static_cast<std::size_t>(y - area.top) * c.width + (x - area.left)] =
+            known ? s.beneath[static_cast<std::size_t>(y - was.top) * old.width + (x - was.left)] : 0xFF000000u;
+  }
+  s.beneath = std::move(pixels);
+  s.beneathArea = area;
+}
+
+void X11Backend::Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  const win::RECT& b = s ? s->beneathArea : win::RECT{};
+  const int bw = b.right - b.left, bh = b.bottom - b.top;
+  for (int y = area.top; y < area.bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - area.top) * stride);
+    for (int x = area.left; x < area.right; ++x)
+      row[x - area.left] = s && x >= 0 && y >= 0 && x < bw && y < bh
+                               ? s->beneath[static_cast<std::size_t>(y) * bw + x]
+                               : 0xFF000000u;
+  }
+}
+
 void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s || !s->image || !image.pixels) return;
   XImage* img = s->image;
-  const unsigned alpha = s->config.alpha;
+  const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
+  const unsigned alpha = opaque ? 255 : s->config.alpha;
+  const bool perPixel = !opaque && s->config.perPixelAlpha;
+  const bool keyed = !opaque && s->config.colorKey;
+  const std::uint32_t key = s->config.colorKey.value_or(0);
   const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
                       img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
   bool put = false;
@@ -626,18 +686,22 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
       const std::uint8_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4;
       auto* dst = reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;
       for (int x = left; x < right; ++x, src += 4, dst += 4) {
-        // The image's alpha is not coverage (painting leaves it 0): windows are opaque unless layered, and a
-        // layered window's constant alpha is applied premultiplied, as a compositor expects.
+        // The image's alpha is not coverage (painting leaves it 0) unless the surface says so: windows are opaque
+        // unless layered, a layered window's constant alpha is applied premultiplied, as a compositor expects, a
+        // per-pixel alpha image is premultiplied already, and key-coloured pixels are holes.
         std::uint8_t b = src[0], g = src[1], r = src[2];
+        unsigned a = perPixel ? src[3] : 255;
+        if (keyed && (static_cast<std::uint32_t>(r) << 16 | g << 8 | b) == key) b = g = r = 0, a = 0;
         if (alpha != 255) {
           b = static_cast<std::uint8_t>((b * alpha + 127) / 255);
           g = static_cast<std::uint8_t>((g * alpha + 127) / 255);
           r = static_cast<std::uint8_t>((r * alpha + 127) / 255);
+          a = (a * alpha + 127) / 255;
         }
         if (direct) {
-          dst[0] = b, dst[1] = g, dst[2] = r, dst[3] = static_cast<std::uint8_t>(alpha);
+          dst[0] = b, dst[1] = g, dst[2] = r, dst[3] = static_cast<std::uint8_t>(a);
         } else {
-          auto v = (static_cast<unsigned long>(alpha) << 24) | (static_cast<unsigned long>(r) << 16) |
+          auto v = (static_cast<unsigned long>(a) << 24) | (static_cast<unsigned long>(r) << 16) |
                    (static_cast<unsigned long>(g) << 8) | b;
           XPutPixel(img, x, y, v);
         }
@@ -826,27 +890,42 @@ std::vector<std::uint8_t> X11Backend::ReadScreen(const win::RECT& area, win::REC
                     std::min<win::LONG>(area.right, sw), std::min<win::LONG>(area.bottom, sh)};
   if (shown) *shown = a;
   if (a.right <= a.left || a.bottom <= a.top) return {};
-  const int w = a.right - a.left, h = a.bottom - a.top;
-  XImage* img = XGetImage(dpy_, root_, a.left, a.top, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                          ZPixmap);
+  const std::vector<std::uint32_t> root = ReadRoot(a.left, a.top, a.right - a.left, a.bottom - a.top);
+  std::vector<std::uint8_t> out(root.size() * 4);
+  std::memcpy(out.data(), root.data(), out.size());  // 0xAARRGGBB words are B, G, R, A bytes here
+  return out;
+}
+
+// The server's pixels of a root area as 0xFFRRGGBB, rows top-down; empty when the area is empty or unreadable.
+std::vector<std::uint32_t> X11Backend::ReadRoot(int left, int top, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  XImage* img = XGetImage(dpy_, root_, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                          AllPlanes, ZPixmap);
   if (!img) return {};
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
-  // Channel positions from the visual's masks, so any true-colour root reads right.
-  auto shift = [](unsigned long mask) {
-    int s = 0;
-    while (mask && !(mask & 1)) mask >>= 1, ++s;
-    return s;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  // Other true-colour roots: each channel from the visual's mask, scaled to 8 bits.
+  auto channel = [](unsigned long v, unsigned long mask) -> std::uint32_t {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint32_t>(((v & mask) >> shift) * 255 / max);
   };
-  const int rs = shift(img->red_mask), gs = shift(img->green_mask), bs = shift(img->blue_mask);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const unsigned long v = XGetPixel(img, x, y);
-      std::uint8_t* d = out.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-      d[0] = static_cast<std::uint8_t>((v & img->blue_mask) >> bs);
-      d[1] = static_cast<std::uint8_t>((v & img->green_mask) >> gs);
-      d[2] = static_cast<std::uint8_t>((v & img->red_mask) >> rs);
-      d[3] = 255;
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = &out[static_cast<std::size_t>(y) * width];
+    if (direct) {  // the usual 24-bit screen: a row at a time
+      std::memcpy(row, img->data + static_cast<std::size_t>(y) * img->bytes_per_line, static_cast<std::size_t>(width) * 4);
+      for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+      continue;
     }
+    for (int x = 0; x < width; ++x) {
+      const unsigned long v = XGetPixel(img, x, y);
+      row[x] = 0xFF000000u | channel(v, img->red_mask) << 16 | channel(v, img->green_mask) << 8 |
+               channel(v, img->blue_mask);
+    }
+  }
   XDestroyImage(img);
   return out;
 }

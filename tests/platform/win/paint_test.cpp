@@ -189,6 +189,7 @@ TEST_F(Painting, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
 }
 
 TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
+  screen().SetCompositionEnabled(true);  // a compositing manager is handed the image with its layered attributes
   HWND plain = Top(u"plain", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
   EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 128, LWA_ALPHA));
   HWND h = CreateWindowExW(WS_EX_LAYERED, wintest::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
@@ -218,6 +219,8 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   EXPECT_EQ(r, (RECT{200, 100, 230, 130}));
   EXPECT_EQ(screen().Pixel(s, 0, 0), 0x80400000u);
   EXPECT_EQ(screen().Pixel(s, 1, 0), 0x10101005u);  // clamped to the alpha
+  EXPECT_TRUE(screen().State(s)->config.perPixelAlpha);
+  EXPECT_FALSE(screen().State(s)->config.keepBeneath);
   EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, &flags));
   // The pushed image stays: invalidating the window paints nothing over it.
   fills[h] = kBlue;
@@ -230,6 +233,82 @@ TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   InvalidateRect(h, nullptr, TRUE);
   Pump();
   EXPECT_EQ(At(s, 0, 0), kBlue);
+}
+
+// Without a compositing manager (the headless default) a layered window is shown blended over the program's windows
+// below it and, beyond them, over the (black) desktop; it follows what changes beneath it, and only there.
+TEST_F(Painting, LayeredWindowsAreBlendedOverWhatLiesBeneath) {
+  constexpr COLORREF kGreen = RGB(0, 255, 0);
+  HWND under = Top(u"under", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  HWND aside = Top(u"aside", WS_POPUP | WS_VISIBLE, 300, 0, 50, 50);
+  fills[under] = kBlue;
+  fills[aside] = kBlue;
+  Pump();
+  // A glow: half-transparent red with fully transparent corners, reaching past the window beneath.
+  HWND glow = CreateWindowExW(WS_EX_LAYERED | WS_EX_NOACTIVATE, wintest::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 0,
+                              0, nullptr, nullptr, nullptr, nullptr);
+  gdi_test::Canvas32 mem(20, 20);
+  mem.fill(0x80800000);
+  for (auto [x, y] : {std::pair{0, 0}, {19, 0}, {0, 19}, {19, 19}}) mem.at(x, y) = 0;
+  POINT dst{85, 85}, src{0, 0};
+  SIZE size{20, 20};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(glow, nullptr, &dst, &size, mem.dc, &src, 0, &blend, ULW_ALPHA));
+  Pump();
+  const auto s = DisplaySurfaceOf(glow);
+  ASSERT_TRUE(screen().State(s)->config.keepBeneath);
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0xFF0000FFu) << "the window beneath in the corner";
+  EXPECT_EQ(screen().Pixel(s, 5, 5), 0xFF80007Fu) << "red half over blue";
+  EXPECT_EQ(screen().Pixel(s, 19, 19), 0xFF000000u) << "the desktop in the corner past the window";
+  EXPECT_EQ(screen().Pixel(s, 18, 18), 0xFF800000u) << "red half over the desktop";
+
+  // A repaint of a window that lies elsewhere presents the glow no more.
+  const int presents = screen().State(s)->presents;
+  fills[aside] = kRed;
+  InvalidateRect(aside, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(screen().State(s)->presents, presents);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::uint32_t corner, middle;
+  } cases[] = {
+      {"repainted", [&] { fills[under] = kGreen; InvalidateRect(under, nullptr, TRUE); }, 0xFF00FF00u, 0xFF807F00u},
+      {"moved away", [&] { SetWindowPos(under, nullptr, 0, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+       0xFF000000u, 0xFF800000u},
+      {"moved back", [&] { SetWindowPos(under, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
+       0xFF00FF00u, 0xFF807F00u},
+      {"hidden", [&] { ShowWindow(under, SW_HIDE); }, 0xFF000000u, 0xFF800000u},
+  };
+  for (auto& c : cases) {
+    c.change();
+    Pump();
+    EXPECT_EQ(screen().Pixel(s, 0, 0), c.corner) << c.what;
+    EXPECT_EQ(screen().Pixel(s, 5, 5), c.middle) << c.what;
+  }
+
+  // Layered attributes: a constant alpha, and a colour key that cuts the painted colour out.
+  ShowWindow(under, SW_SHOWNA);  // shown on top of the glow: the glow no longer lies over it
+  Pump();
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0xFF000000u) << "shown above";
+  SetWindowPos(glow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0xFF00FF00u) << "raised over it again";
+  fills[under] = kBlue;
+  InvalidateRect(under, nullptr, TRUE);
+  fills[glow] = kRed;
+  ASSERT_TRUE(SetLayeredWindowAttributes(glow, 0, 128, LWA_ALPHA));
+  RedrawWindow(glow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  Pump();
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0xFF80007Fu) << "constant alpha";
+  ASSERT_TRUE(SetLayeredWindowAttributes(glow, kRed, 0, LWA_COLORKEY));
+  Pump();
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0xFF0000FFu) << "colour key";
+  // Moved, it is blended over what lies beneath its new place.
+  SetWindowPos(glow, nullptr, 200, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(screen().Pixel(s, 0, 0), 0xFF000000u) << "moved";
 }
 
 TEST_F(Painting, LockedWindowsDrawNothingUntilUnlocked) {

@@ -97,6 +97,7 @@ class BorderFormTest : public FormTest {
 };
 
 TEST_F(BorderFormTest, SurroundsTheFormRightAfterItWithAHoleOverItsClientArea) {
+  display::Headless().SetCompositionEnabled(true);  // its picture is handed with its translucency, not blended here
   StartExtended();
   forms::TForm* f = NewForm();
   skin::TsSkinProvider* p = Skinned(f);

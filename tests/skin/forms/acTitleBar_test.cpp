@@ -650,6 +650,7 @@ TEST_F(TitleBarTest, CaptionButtonsFadeInTenStepsOrAtOnce) {
 }
 
 TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
+  display::Headless().SetCompositionEnabled(true);  // the fade's picture is handed as it is, not blended here
   Skinned();
   skin::TsCaptionButton& close = provider->ButtonClose;
   MouseTo(close.cpRect);

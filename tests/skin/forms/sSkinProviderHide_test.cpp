@@ -59,14 +59,23 @@ class HideTest : public formtest::FormTest {
     auto s = display::Headless().State(win::DisplaySurfaceOf(h));
     return s ? s->config.alpha : -1;
   }
-  // How many pixels of the middle row of what a window shows are not see-through.
-  static int OpaqueWidth(win::HWND h) {
+  // How many pixels of the middle row of what a window shows are not see-through: with a compositing manager the
+  // picture carries its alpha, on a bare screen it is shown blended over the (black) desktop.
+  static int OpaqueWidth(win::HWND h, bool composition) {
     auto s = display::Headless().State(win::DisplaySurfaceOf(h));
     if (!s) return -1;
     int n = 0;
     for (int x = 0; x < s->config.width; ++x)
-      if (display::Headless().Pixel(win::DisplaySurfaceOf(h), x, s->config.height / 2) >> 24) ++n;
+      if (display::Headless().Pixel(win::DisplaySurfaceOf(h), x, s->config.height / 2) >> (composition ? 24 : 0) &
+          (composition ? 0xFFu : 0xFFFFFFu))
+        ++n;
     return n;
+  }
+  // A colour (0xRRGGBB) as a picture at the alpha shows it over the black desktop.
+  static std::uint32_t Faded(std::uint32_t rgb, int alpha) {
+    std::uint32_t c = 0;
+    for (int shift : {0, 8, 16}) c |= (((rgb >> shift) & 0xFF) * static_cast<std::uint32_t>(alpha) + 127) / 255 << shift;
+    return c;
   }
   // The window the running hide plays on, nil when none runs.
   static skin::TacGlowForm* HideCover() { return skin::HideTimer() ? skin::HideTimer()->Form : nullptr; }
@@ -102,19 +111,21 @@ TEST_P(HidePlays, ThePictureFadesAwayWhereTheFormWasAndNothingStays) {
   EXPECT_EQ(r.left, left);
   EXPECT_EQ(r.top, top);
   EXPECT_EQ(r.right - r.left, 300);
-  // The picture is the skinned form: its caption in the title section's colour.
+  // The picture is the skinned form: its caption in the title section's colour (faded already on a bare screen).
   const std::uint32_t title =
       display::Headless().Pixel(win::DisplaySurfaceOf(cw), 150, skin::SysBorderWidth(h, nullptr) + 2) & 0xFFFFFF;
-  EXPECT_TRUE(title == formtest::kTitleActive || title == formtest::kTitleInactive) << std::hex << title;
+  const int shownAlpha = composition ? 255 : SurfaceAlpha(cw);
+  EXPECT_TRUE(title == Faded(formtest::kTitleActive, shownAlpha) || title == Faded(formtest::kTitleInactive, shownAlpha))
+      << std::hex << title;
 
   // One sample per frame shown.
-  std::vector<int> alphas{SurfaceAlpha(cw)}, widths{OpaqueWidth(cw)};
+  std::vector<int> alphas{SurfaceAlpha(cw)}, widths{OpaqueWidth(cw, composition)};
   for (int i = 0; i < 200 && HideCover() == cover; ++i) {
     RunFor(3);
     if (HideCover() != cover) break;
     if (SurfaceAlpha(cw) == alphas.back()) continue;
     alphas.push_back(SurfaceAlpha(cw));
-    widths.push_back(OpaqueWidth(cw));
+    widths.push_back(OpaqueWidth(cw, composition));
   }
   ASSERT_GE(alphas.size(), 8u);
   for (size_t i = 1; i < alphas.size(); ++i) {

@@ -143,6 +143,17 @@ TEST_F(Glows, AControlWithAnOwnerGlowsJustAboveItsWindow) {
   EXPECT_EQ(win::GetWindow(glow, win::GW_HWNDPREV), upper->Handle());
 }
 
+// The control's window on top of every other: the glow goes on top, not beneath it where it would never show.
+TEST_F(Glows, AControlOnTheTopWindowGlowsAboveIt) {
+  forms::TForm* form = Below();
+  ASSERT_EQ(win::GetTopWindow(nullptr), form->Handle());
+  control.ownerObject = true;
+  ASSERT_EQ(ShowGlowByIndex(TRect{10, 10, 60, 40}, 0, &control, form->Handle(), 255, 0), 0);
+  win::HWND glow = GlowEffects[0]->Wnd->Handle();
+  EXPECT_EQ(win::GetTopWindow(nullptr), glow);
+  EXPECT_EQ(win::GetWindow(glow, win::GW_HWNDNEXT), form->Handle());
+}
+
 TEST_F(Glows, NoGlowWhileTheMouseIsCapturedOrWithoutAnImage) {
   forms::TForm* below = Below();
   win::SetCapture(below->Handle());

@@ -418,6 +418,130 @@ TEST_F(X11, ClicksFallThroughCutRegionsAndClickThroughWindows) {
   EXPECT_TRUE(Of(through, win::WM_LBUTTONDOWN).empty());
 }
 
+// Without a compositing manager the server shows a layered window's pixels as they are: the program blends it over
+// what lies beneath (its own window, another client's) itself, and again when its window beneath repaints there.
+TEST_F(X11, ALayeredWindowShowsWhatLiesBeneathItWithoutACompositor) {
+  if (display::Current().CompositionEnabled()) GTEST_SKIP() << "a compositing manager blends layered windows";
+  Window other = PeerWindow(600, 300, 100, 200);
+  XSetWindowBackground(peer_, other, 0x3366CC);
+  XClearWindow(peer_, other);
+  XSync(peer_, False);
+  HWND under = Top(u"under", win::WS_POPUP | win::WS_VISIBLE, 500, 300, 100, 200);
+  ASSERT_TRUE(Shown("under"));
+  auto screenPixel = [&](int x, int y) {
+    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long v = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0x123456;
+    if (img) XDestroyImage(img);
+    return v;
+  };
+  ASSERT_TRUE(Pump([&] { return screenPixel(560, 360) == 0xFFFFFF; })) << "our window, painted white";
+
+  // A glow: half-transparent red with fully transparent corners, across our window and the other client's.
+  win::BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 40;
+  bi.bmiHeader.biHeight = -40;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bmp && bits);
+  auto* px = static_cast<std::uint32_t*>(bits);
+  std::fill(px, px + 40 * 40, 0x80800000u);
+  for (int i : {0, 39, 40 * 39, 40 * 40 - 1}) px[i] = 0;
+  win::HDC mem = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(mem, bmp);
+  HWND glow = Top(u"glow", win::WS_POPUP, 0, 0, 0, 0, win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE | win::WS_EX_TOPMOST);
+  win::POINT dst{580, 340}, src{0, 0};
+  win::SIZE size{40, 40};
+  win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+  ASSERT_TRUE(win::UpdateLayeredWindow(glow, nullptr, &dst, &size, mem, &src, 0, &blend, win::ULW_ALPHA));
+  win::SelectObject(mem, old);
+  win::DeleteDC(mem);
+  win::DeleteObject(bmp);
+  win::ShowWindow(glow, win::SW_SHOWNOACTIVATE);
+  ASSERT_TRUE(Shown("glow"));
+  struct Probe {
+    const char* what;
+    int x, y;
+    unsigned long want;
+  };
+  auto check = [&](std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) {
+      EXPECT_TRUE(Pump([&] { return screenPixel(p.x, p.y) == p.want; }, 20))
+          << p.what << ": " << std::hex << screenPixel(p.x, p.y) << ", not " << p.want;
+    }
+  };
+  check({{"our window in the corner", 580, 340, 0xFFFFFF},
+         {"red half over our window", 590, 350, 0xFF7F7F},
+         {"the other client in the corner", 619, 379, 0x3366CC},
+         {"red half over the other client", 610, 370, 0x993366}});
+
+  // Our window repaints beneath the glow: a child in its third colour (20, 160, 60) now lies there.
+  Child(under, 2, 60, 30, 40, 100);
+  check({{"the new content in the corner", 580, 379, 0x14A03C},
+         {"red half over the new content", 590, 370, 0x8A501E},
+         {"the other client, unchanged", 619, 379, 0x3366CC}});
+}
+
+// Where a compositing manager owns the screen (played by the other client holding its selection), a layered window
+// hands it its pixels with their alpha: premultiplied per pixel, holes where the colour key is, the constant alpha
+// applied.
+TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
+  Window owner = PeerWindow(0, 0, 1, 1);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(display::Current().CompositionEnabled());
+  win::BITMAPINFO bi{};
+  bi.bmiHeader.biWidth = 4;
+  bi.bmiHeader.biHeight = -4;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  win::HBITMAP bmp = win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(bmp && bits);
+  auto* px = static_cast<std::uint32_t*>(bits);
+  std::fill(px, px + 16, 0x80800000u);  // red, half covering
+  px[0] = 0;                            // clear
+  px[15] = 0xFF00FF00u;                 // opaque green: the key colour below
+  win::HDC mem = win::CreateCompatibleDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(mem, bmp);
+  HWND h = Top(u"argb", win::WS_POPUP, 0, 0, 0, 0, win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE);
+  win::POINT dst{700, 500}, src{0, 0};
+  win::SIZE size{4, 4};
+  struct Case {
+    const char* what;
+    win::BYTE alpha;
+    win::DWORD flags;
+    unsigned long clear, half, green;  // 0xAARRGGBB of pixels (0, 0), (1, 1) and (3, 3)
+  } cases[] = {
+      {"per-pixel alpha", 255, win::ULW_ALPHA, 0x00000000, 0x80800000, 0xFF00FF00},
+      {"and a constant alpha", 128, win::ULW_ALPHA, 0x00000000, 0x40400000, 0x80008000},
+      {"and a colour key", 255, win::ULW_ALPHA | win::ULW_COLORKEY, 0x00000000, 0x80800000, 0x00000000},
+  };
+  Window w = 0;
+  for (const Case& c : cases) {
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, c.alpha, win::AC_SRC_ALPHA};
+    ASSERT_TRUE(win::UpdateLayeredWindow(h, nullptr, &dst, &size, mem, &src, win::RGB(0, 255, 0), &blend, c.flags));
+    win::ShowWindow(h, win::SW_SHOWNOACTIVATE);
+    if (!w) w = Shown("argb");
+    ASSERT_TRUE(w);
+    auto pixel = [&](int x, int y) {
+      XImage* img = XGetImage(peer_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+      unsigned long v = img ? XGetPixel(img, 0, 0) & 0xFFFFFFFF : 0x12345678;
+      if (img) XDestroyImage(img);
+      return v;
+    };
+    EXPECT_TRUE(Pump([&] { return pixel(1, 1) == c.half; }, 20)) << c.what << std::hex << " " << pixel(1, 1);
+    EXPECT_EQ(pixel(0, 0), c.clear) << c.what;
+    EXPECT_EQ(pixel(3, 3), c.green) << c.what << std::hex << " " << pixel(3, 3);
+  }
+  win::SelectObject(mem, old);
+  win::DeleteDC(mem);
+  win::DeleteObject(bmp);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
+  XSync(peer_, False);
+}
+
 // Text copied here pastes in another client and the other way round, CR LF inside and LF outside.
 TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   HWND h = Top(u"clip", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 50, 50);

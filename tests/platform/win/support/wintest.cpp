@@ -64,6 +64,7 @@ void WindowTest::SetUp() {
 
 void WindowTest::TearDown() {
   SetHandler(nullptr);
+  display::Headless().SetCompositionEnabled(false);
   win::trace::Enable(false);
   std::vector<win::HWND> tops;
   for (win::HWND h = win::GetTopWindow(nullptr); h; h = win::GetWindow(h, win::GW_HWNDNEXT)) tops.push_back(h);

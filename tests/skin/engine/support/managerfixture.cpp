@@ -39,6 +39,7 @@ void ManagerTest::SetUp() {
 }
 
 void ManagerTest::TearDown() {
+  display::Headless().SetCompositionEnabled(false);  // a test that played a compositing desktop leaves a bare one
   while (!managers_.empty()) {
     managers_.back()->Free();
     managers_.pop_back();

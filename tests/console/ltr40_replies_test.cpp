@@ -452,7 +452,9 @@ TEST_F(Ltr40Test, ToriKReplyThresholdsAndEnabling) {
     f->RasK(rtl::Utf8ToString(t));
     EXPECT_EQ(f->cbKanalK->ItemIndex(), k.index) << k.digit;
     EXPECT_EQ(messages.size(), k.error ? 1u : 0u) << k.digit;
-    if (!k.error) EXPECT_EQ(utf8(f->edZaderzhka->Text()), "007") << k.digit;
+    if (!k.error) {
+      EXPECT_EQ(utf8(f->edZaderzhka->Text()), "007") << k.digit;
+    }
   }
 }
 

@@ -8,6 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libx11-dev libxext-dev
   xvfb xauth x11-utils xdotool xclip x11-xkb-utils
+  openbox
   zlib1g-dev libjpeg-dev libssl-dev
   dante-server microsocks tinyproxy squid
   python3-pyftpdlib

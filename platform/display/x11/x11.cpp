@@ -767,7 +767,12 @@ win::RECT X11Backend::WorkArea() const {
 void X11Backend::Activate(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  if (!s || focused_ || OverrideRedirect(s->config.type)) return;
+  // No requests while one of our windows has the focus (answering the focus events of our own requests would
+  // move it back and forth), unless that window is disabled: the focus then goes on to the modal window.
+  Surface* holder = focused_ ? Find(IdOf(focused_)) : nullptr;
+  if (!s || s->window == focused_ || (focused_ && (!holder || holder->config.enabled)) ||
+      OverrideRedirect(s->config.type))
+    return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
     pendingActivate_ = id;
     return;

@@ -120,7 +120,10 @@ class X11Backend final : public Backend {
   struct Surface {
     Window window = 0;
     SurfaceConfig config;
-    XImage* image = nullptr;  // the presented pixels, kept to answer Expose
+    XImage* image = nullptr;  // the presented pixels
+    // The same pixels on the server, as the window's background: the server shows them wherever the window is
+    // exposed (its first map by a window manager, a window moved off it) without waiting for us.
+    Pixmap pixmap = 0;
     XShmSegmentInfo shm{};
     bool mapped = false, iconic = false;
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
@@ -239,6 +242,7 @@ X11Backend::~X11Backend() {
   for (auto& [id, s] : surfaces_) {
     FreeImage(s);
     XDestroyWindow(dpy_, s.window);
+    XFreePixmap(dpy_, s.pixmap);
   }
   for (auto& [id, c] : cursors_) XFreeCursor(dpy_, c);
   XFreeGC(dpy_, gc_);
@@ -355,6 +359,15 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
   s.image = img;
   s.shm = info;
   if (s.shm.shmaddr) img->obdata = reinterpret_cast<char*>(&s.shm);  // the image names its segment by pointer
+  Pixmap p = XCreatePixmap(dpy_, s.window, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                           static_cast<unsigned>(depth_));
+  XFillRectangle(dpy_, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));  // gc_ fills 0
+  if (s.pixmap) {
+    XCopyArea(dpy_, s.pixmap, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
+    XFreePixmap(dpy_, s.pixmap);
+  }
+  s.pixmap = p;
+  XSetWindowBackgroundPixmap(dpy_, s.window, p);
 }
 
 void X11Backend::FreeImage(Surface& s) {
@@ -375,9 +388,10 @@ void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
   x = std::max(x, 0), y = std::max(y, 0);  // an exposed area may reach past an image not yet resized
   width = std::min(width, s.image->width - x), height = std::min(height, s.image->height - y);
   if (width <= 0 || height <= 0) return;
-  if (s.shm.shmaddr) XShmPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
+  if (s.shm.shmaddr) XShmPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), False);
-  else XPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  else XPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XCopyArea(dpy_, s.pixmap, s.window, gc_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
 void X11Backend::SetTitle(Window w, const std::u16string& title) {
@@ -507,6 +521,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (grabbedPointer_ == s->window) grabbedPointer_ = 0;  // destroying the window ended its grabs
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
   FreeImage(*s);
+  XFreePixmap(dpy_, s->pixmap);
   byWindow_.erase(s->window);
   surfaces_.erase(id);
   ApplyGrabs();
@@ -1151,9 +1166,7 @@ void X11Backend::Translate(XEvent& ev) {
     }
     case ConfigureNotify:
       return OnConfigure(*s, ev.xconfigure);
-    case Expose:
-      PutImage(*s, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
-      if (ev.xexpose.count == 0 && s->shm.shmaddr) XSync(dpy_, False);
+    case Expose:  // the server showed the background image already
       return;
     case ClientMessage:
       if (ev.xclient.message_type != atoms_[kWmProtocols]) return;

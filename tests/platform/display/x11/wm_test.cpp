@@ -163,4 +163,30 @@ TEST_F(UnderManager, AModalWindowStaysAboveItsOwnerAfterAClickOnTheOwner) {
   win::EnableWindow(main, win::TRUE);
 }
 
+// The manager maps a window when it likes: the window's image is there from its first map on, and after every
+// expose, without waiting for the program to paint again.
+TEST_F(UnderManager, AWindowShowsItsImageFromItsFirstMap) {
+  HWND box = Top(u"warning", win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 400, 300, 300, 150);
+  win::UpdateWindow(box);
+  win::ShowWindow(box, win::SW_SHOW);  // then no painting until the manager shows it
+  Window boxX = 0;
+  for (int i = 0; i < 200 && !Viewable(boxX); ++i) {
+    boxX = XWindowOf("warning");
+    if (!Viewable(boxX)) ::usleep(20000);
+  }
+  ASSERT_TRUE(Viewable(boxX));
+  // Three points of what the program painted (caption, frame, client area) are what the screen shows.
+  win::RECT r = RectOf(box), client{};
+  win::GetClientRect(box, &client);
+  win::HDC dc = win::GetWindowDC(box);
+  for (win::POINT p : {win::POINT{30, 10}, win::POINT{1, 1}, win::POINT{r.right - r.left - 20, r.bottom - r.top - 20}}) {
+    unsigned long painted = win::GetPixel(dc, p.x, p.y);
+    painted = ((painted & 0xFF) << 16) | (painted & 0xFF00) | ((painted >> 16) & 0xFF);
+    unsigned long shown = ~0ul;
+    for (int i = 0; i < 100 && (shown = ScreenPixel(r.left + p.x, r.top + p.y)) != painted; ++i) ::usleep(20000);
+    EXPECT_EQ(shown, painted) << p.x << "," << p.y;
+  }
+  win::ReleaseDC(box, dc);
+}
+
 }  // namespace

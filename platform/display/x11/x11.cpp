@@ -571,6 +571,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   s->config.width = std::max(config.width, 1);
   s->config.height = std::max(config.height, 1);
   const SurfaceConfig& c = s->config;
+  // A manager that restores a window puts back the place it had before it was maximised: the state is asked
+  // first, so that the place the window asks for afterwards wins.
+  const bool stateFirst = old.maximized && !c.maximized;
+  if (stateFirst) SetWmState(*s, old, false);
   if (c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height) {
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     s->requested.push_back({c.x, c.y, c.x + c.width, c.y + c.height});
@@ -588,8 +592,8 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     hints.input = c.acceptsFocus;
     XSetWMHints(dpy_, s->window, &hints);
   }
-  if (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
-      c.acceptsFocus != old.acceptsFocus)
+  if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
+                      c.acceptsFocus != old.acceptsFocus))
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
   // Hidden windows are restacked too, so that showing one later puts it where the window list has it.
@@ -1043,7 +1047,9 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   });
   if (it != s.requested.end()) {  // the echo of our own request (or an older one still on its way)
     s.requested.erase(s.requested.begin(), it + 1);
-    return;
+    // The last one is where the window is now, also when the manager moved it elsewhere in between (restoring
+    // a window, a manager puts back its earlier place before it grants ours).
+    if (!s.requested.empty()) return;
   }
   const SurfaceConfig& k = s.config;
   if (k.x == x && k.y == y && k.width == c.width && k.height == c.height) return;

@@ -189,4 +189,62 @@ TEST_F(UnderManager, AWindowShowsItsImageFromItsFirstMap) {
   win::ReleaseDC(box, dc);
 }
 
+// Where the manager put one of our windows and its size, as the server has it.
+win::RECT ServerRect(Display* d, Window w) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, x + a.width, y + a.height};
+}
+
+// Maximised, the window takes the place the manager gives it (the work area, not the frame's 8 pixels beyond the
+// screen) and shows its image there to the last pixel; restored, it has its normal size again.
+TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
+  HWND h = Top(u"big", win::WS_OVERLAPPEDWINDOW, 100, 100, 1114, 695);
+  win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
+  Window x = Shown("big");
+  ASSERT_TRUE(x);
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  auto placed = [&](const win::RECT& want) {
+    return Pump([&] {
+      win::RECT ours = RectOf(h), server = ServerRect(peer_, x);
+      return Text(ours) == Text(want) && Text(server) == Text(want);
+    });
+  };
+  EXPECT_TRUE(placed(work)) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
+  EXPECT_TRUE(win::IsZoomed(h));
+  win::UpdateWindow(h);
+  win::HDC dc = win::GetWindowDC(h);
+  for (win::POINT p : {win::POINT{work.right - 3, work.bottom - 3}, win::POINT{work.left + 200, work.top + 2}}) {
+    unsigned long painted = win::GetPixel(dc, p.x - work.left, p.y - work.top);
+    painted = ((painted & 0xFF) << 16) | (painted & 0xFF00) | ((painted >> 16) & 0xFF);
+    EXPECT_TRUE(Pump([&] { return ScreenPixel(p.x, p.y) == painted; })) << p.x << "," << p.y;
+  }
+  win::ReleaseDC(h, dc);
+
+  win::ShowWindow(h, win::SW_RESTORE);
+  EXPECT_TRUE(placed({100, 100, 1214, 795})) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
+  EXPECT_FALSE(win::IsZoomed(h));
+}
+
+// The manager moves a window (Alt and a drag) and resizes it: the window hears it as the platform's messages.
+TEST_F(UnderManager, MovingAndResizingThroughTheManagerReachTheWindow) {
+  HWND h = Top(u"moved", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 400, 300);
+  Window x = Shown("moved");
+  ASSERT_TRUE(x);
+  Run("xdotool mousemove 300 300 keydown alt mousedown 1 mousemove 350 320 mousemove 420 380 mouseup 1 keyup alt");
+  EXPECT_TRUE(Pump([&] { return Text(RectOf(h)) == "320,280 400x300"; })) << Text(RectOf(h));
+  EXPECT_EQ(Text(ServerRect(peer_, x)), "320,280 400x300");
+  gMessages.clear();
+  Run("xdotool windowsize " + std::to_string(x) + " 500 350");
+  EXPECT_TRUE(Pump([&] { return Text(RectOf(h)) == "320,280 500x350"; })) << Text(RectOf(h));
+  EXPECT_FALSE(Of(h, win::WM_SIZE).empty());
+  win::RECT client{};
+  win::GetClientRect(h, &client);
+  EXPECT_EQ(win::LOWORD(static_cast<win::DWORD>(Of(h, win::WM_SIZE).back().lParam)), client.right);
+}
+
 }  // namespace

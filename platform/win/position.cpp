@@ -372,6 +372,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
+  if (!child && cmd != SW_HIDE && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
+      (w->style & WS_CAPTION) == WS_CAPTION) {
+    // No framed window comes on screen, or back from a maximised or minimised state, larger than the work area.
+    const RECT wa = WorkArea();
+    if (r.right - r.left > wa.right - wa.left) r.left = wa.left, r.right = wa.right, swp &= ~(SWP_NOSIZE | SWP_NOMOVE);
+    if (r.bottom - r.top > wa.bottom - wa.top) r.top = wa.top, r.bottom = wa.bottom, swp &= ~(SWP_NOSIZE | SWP_NOMOVE);
+  }
   bool show = cmd != SW_HIDE;
   if (show != wasVisible || cmd == SW_SHOWNA) {
     Send(hwnd, WM_SHOWWINDOW, show, 0);

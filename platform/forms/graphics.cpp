@@ -283,8 +283,9 @@ void TCanvas::DeselectHandles() {
   for (CS part : {CS::csFontValid, CS::csPenValid, CS::csBrushValid}) ObjectChanged(part);
 }
 
+// Whoever draws on the handle directly draws with the canvas's font, pen and brush, as through its methods.
 win::HDC TCanvas::Handle() {
-  RequiredState({CS::csHandleValid});
+  RequiredState({CS::csHandleValid, CS::csFontValid, CS::csPenValid, CS::csBrushValid});
   return handle_;
 }
 

@@ -154,6 +154,8 @@ TEST_F(UnderManager, AModalWindowStaysAboveItsOwnerAfterAClickOnTheOwner) {
   EXPECT_EQ(transientFor, mainX);
   EXPECT_TRUE(Pump([&] { return Focus() == modalX; })) << "the modal window has the manager's focus";
 
+  Run("xdotool mousemove 1200 1000 click 1");  // on the desktop: the application loses the focus
+  EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == nullptr; }));
   Run("xdotool mousemove 150 450 click 1");  // on the main window, beside the modal one
   EXPECT_TRUE(Pump([&] { return !beeps_.empty() && Focus() == modalX; }));
   EXPECT_EQ(win::GetActiveWindow(), modal);

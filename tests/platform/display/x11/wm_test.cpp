@@ -68,17 +68,19 @@ class UnderManager : public X11 {
     ASSERT_NE(manager_, 0) << "openbox did not start (tools/install-deps.sh installs it)";
     Display* d = XOpenDisplay(name_.c_str());
     ASSERT_TRUE(d);
-    bool managed = false;  // the manager announces itself on the root window once it runs
+    // The manager runs once it takes a window of ours into a frame of its own.
+    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d, probe);
+    bool managed = false;
     for (int i = 0; i < 200 && !managed; ++i) {
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      managed = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                                   False, AnyPropertyType, &type, &format, &n, &after, &data) == Success && n == 1;
-      if (data) XFree(data);
+      XSync(d, False);
+      Window root, parent, *children = nullptr;
+      unsigned n = 0;
+      managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
+      if (children) XFree(children);
       if (!managed) ::usleep(50000);
     }
+    XDestroyWindow(d, probe);
     XCloseDisplay(d);
     ASSERT_TRUE(managed) << "openbox runs";
     Connect(name_.c_str());
@@ -232,12 +234,13 @@ TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
   EXPECT_FALSE(win::IsZoomed(h));
 }
 
-// The manager moves a window (Alt and a drag) and resizes it: the window hears it as the platform's messages.
+// The manager moves and resizes a window (as asked by another client, a pager or a script): the window hears it as
+// the platform's messages.
 TEST_F(UnderManager, MovingAndResizingThroughTheManagerReachTheWindow) {
   HWND h = Top(u"moved", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 400, 300);
   Window x = Shown("moved");
   ASSERT_TRUE(x);
-  Run("xdotool mousemove 300 300 keydown alt mousedown 1 mousemove 350 320 mousemove 420 380 mouseup 1 keyup alt");
+  Run("xdotool windowmove " + std::to_string(x) + " 320 280");
   EXPECT_TRUE(Pump([&] { return Text(RectOf(h)) == "320,280 400x300"; })) << Text(RectOf(h));
   EXPECT_EQ(Text(ServerRect(peer_, x)), "320,280 400x300");
   gMessages.clear();

@@ -9,6 +9,7 @@ packages=(
   fonts-font-awesome
   libx11-dev libxext-dev
   xvfb xauth x11-utils xdotool xclip x11-xkb-utils
+  openbox
   zlib1g-dev libjpeg-dev libpng-dev libssl-dev
   dante-server microsocks tinyproxy squid
   python3-pyftpdlib

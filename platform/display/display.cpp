@@ -2,6 +2,8 @@
 #include "platform/display/display.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -23,12 +25,21 @@ Backend& Current() {
   std::lock_guard lk(gMu);
   auto& b = Slot();
   if (!b) {
-    // X11 when a display is named, unless headless is asked for (tests, scripted runs).
+    // The headless display only when asked for (tests, scripted runs). A program that cannot reach its X server
+    // would otherwise run on unseen for ever: it says so and ends, as X programs do.
     const char* headless = std::getenv("LTR40_HEADLESS");
-    const char* name = std::getenv("DISPLAY");
-    if (!(headless && std::string_view(headless) == "1") && name && *name && (b = OpenX11()))
+    if (headless && std::string_view(headless) == "1") {
+      b = std::make_unique<HeadlessBackend>();
+    } else if (const char* name = std::getenv("DISPLAY"); !name || !*name) {
+      std::fprintf(stderr, "%s: no X display: DISPLAY is not set (LTR40_HEADLESS=1 runs without one)\n",
+                   program_invocation_short_name);
+      std::exit(1);
+    } else if (!(b = OpenX11())) {
+      std::fprintf(stderr, "%s: cannot open display \"%s\"\n", program_invocation_short_name, name);
+      std::exit(1);
+    } else {
       win::gdi::SetScreenSize(b->ScreenSize());
-    if (!b) b = std::make_unique<HeadlessBackend>();
+    }
   }
   return *b;
 }

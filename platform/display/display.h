@@ -1,7 +1,7 @@
 #pragma once
 // The narrow display interface under the window manager: top-level surfaces, their configuration, presenting
 // damaged rectangles of a 32-bit image, shapes, grabs and an input event stream. One back end is installed per
-// process (headless by default; X11 later). Nothing above this interface sees a display protocol.
+// process: X11, or the headless one when asked for. Nothing above this interface sees a display protocol.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +21,7 @@ struct SurfaceConfig {
   bool visible = false;                     // mapped
   bool topmost = false;
   bool acceptsFocus = true;
+  bool enabled = true;                      // false while a modal window is open over it: it gives the focus away
   bool minimized = false;
   bool maximized = false;                   // a hint for task bars; the geometry stays the window manager core's
   bool clickThrough = false;                // input passes to what lies below (an empty input shape)

@@ -717,8 +717,8 @@ void TWinControl::CreateHandle() {
   if (parent_)
     win::SetWindowPos(handle_, PrecedingWindow(this), 0, 0, 0, 0,
                       win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
-  if (Font()->HandleAllocated() || !ParentFont())
-    win::SendMessageW(handle_, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(Font()->Handle()), 0);
+  // Every window control measures and draws with the control's font, also one that takes its parent's.
+  win::SendMessageW(handle_, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(Font()->Handle()), 0);
   for (TControl* c : controls_) c->UpdateAnchorRules();
   // The first window of a form ends its building as reading its layout would: the form and what it owned are
   // loaded (windowed controls before their own windows exist). A control made later is loaded with its own first

@@ -283,8 +283,8 @@ void TCanvas::DeselectHandles() {
   for (CS part : {CS::csFontValid, CS::csPenValid, CS::csBrushValid}) ObjectChanged(part);
 }
 
+// Whoever draws on the handle directly draws with the canvas's font, pen and brush, as through its methods.
 win::HDC TCanvas::Handle() {
-  // Whoever takes the handle draws on it with the platform's calls: the canvas's font, pen and brush are in it.
   RequiredState({CS::csHandleValid, CS::csFontValid, CS::csPenValid, CS::csBrushValid});
   return handle_;
 }

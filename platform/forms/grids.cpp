@@ -126,15 +126,18 @@ void TCustomGrid::SetRowCount(int Value) {
   if (Value != rows_.count) ChangeSize(cols_.count, Value);
 }
 
+// A new number of fixed columns or rows starts the view and the current cell at the first scrolling one.
 void TCustomGrid::SetFixedCols(int Value) {
   if (Value < 0 || Value >= cols_.count) throw EInvalidGridOperation(u"Fixed column count must be less than column count");
   cols_.fixed = Value;
+  top_left_.X = cur_.X = anchor_.X = Value;
   ChangeSize(cols_.count, rows_.count);
 }
 
 void TCustomGrid::SetFixedRows(int Value) {
   if (Value < 0 || Value >= rows_.count) throw EInvalidGridOperation(u"Fixed row count must be less than row count");
   rows_.fixed = Value;
+  top_left_.Y = cur_.Y = anchor_.Y = Value;
   ChangeSize(cols_.count, rows_.count);
 }
 

@@ -127,12 +127,26 @@ void CheckLeave(HWND target, bool client) {
   PostMessageW(h, trackedNc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
 }
 
+// The modal window over a disabled one the user reached for: activated, or, when it is the active window already
+// (the display moved its focus to the disabled one), raised and given the display's focus again.
+void BringModalForward(HWND popup, bool mouse) {
+  if (GetActiveWindow() != popup) {
+    ActivateWindow(popup, mouse);
+    return;
+  }
+  SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  if (auto w = Find(popup); w && w->surface) display::Current().Activate(w->surface);
+}
+
 // Handles a display event that is not input for a window procedure; true when the event was consumed that way.
 bool HandleWindowEvent(const display::Event& e) {
   HWND h = WindowOfSurface(e.surface);
   switch (e.kind) {
     case display::EventKind::FocusIn:
-      if (h) ActivateWindow(h, false);
+      // The window manager focused a window disabled by a modal one (a click on it, Alt+Tab): the modal one
+      // comes forward instead.
+      if (HWND popup = h && !IsWindowEnabled(h) ? ModalPopupOf(h) : nullptr) BringModalForward(popup, false);
+      else if (h) ActivateWindow(h, false);
       return true;
     case display::EventKind::FocusOut:
       if (h && S().active == h) ActivateWindow(nullptr, false);
@@ -206,7 +220,7 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
     Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
          MAKELPARAM(static_cast<WORD>(HTERROR), static_cast<WORD>(msg)));
     if (remove && e.kind == display::EventKind::ButtonDown)
-      if (HWND popup = GetWindow(GetAncestor(target, GA_ROOT), GW_ENABLEDPOPUP)) ActivateWindow(popup, true);
+      if (HWND popup = ModalPopupOf(GetAncestor(target, GA_ROOT))) BringModalForward(popup, true);
     return false;
   }
   if (remove && e.kind == display::EventKind::ButtonDown && !s.capture) {

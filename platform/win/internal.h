@@ -64,6 +64,8 @@ struct Window : std::enable_shared_from_this<Window> {
   bool redrawOff = false;            // WM_SETREDRAW FALSE
   bool hiddenByOwner = false;        // hidden because its owner was minimised
   HWND lastActivePopup = nullptr;    // the owned window that was active last
+  HWND modalOver = nullptr;          // the window it was shown modally over while its owner is off screen (the
+                                     // application's hidden window): the display keeps it above that one
   bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
   // Painting state.
   gdi::Region update;                // update region in client coordinates
@@ -199,6 +201,9 @@ void HideCaretFor(HWND hwnd);         // painting hides the window's caret and s
 void ShowCaretFor(HWND hwnd);
 void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
 bool ActivateWindow(HWND hwnd, bool mouse);
+// The enabled window shown modally over a disabled top-level (owned by it or shown over it), following nested
+// modal windows; nullptr when there is none.
+HWND ModalPopupOf(HWND top);
 // The window under a screen point, asking WM_NCHITTEST on the way (HTTRANSPARENT passes to the window below).
 HWND HitWindow(POINT screen, LRESULT* hitCode);
 

@@ -228,12 +228,16 @@ void Push(Window& w) {
   c.minimized = w.style & WS_MINIMIZE;
   c.topmost = w.exStyle & WS_EX_TOPMOST;
   c.acceptsFocus = !(w.exStyle & WS_EX_NOACTIVATE);
+  c.enabled = !(w.style & WS_DISABLED);
   c.maximized = w.style & WS_MAXIMIZE;
   c.clickThrough = (w.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
   c.type = TypeOf(w);
   c.title = w.text;
   ConfigureLayered(w, c);
-  if (auto o = Find(w.owner)) c.owner = TopLevelOf(o.get())->surface;
+  // The window manager keeps a window above the one it is transient for: the owner, or the window a modal
+  // window was shown over while its owner is off screen.
+  if (auto m = Find(w.modalOver); m && m->mapped) c.owner = m->surface;
+  else if (auto o = Find(w.owner)) c.owner = TopLevelOf(o.get())->surface;
   {
     std::lock_guard lk(Lock());
     c.below = SurfaceAbove(w);

@@ -2,6 +2,7 @@
 // of windows, deferred positioning and placement.
 #include "platform/display/display.h"
 #include "platform/win/internal.h"
+#include "platform/win/look_internal.h"
 
 namespace win::detail {
 namespace {
@@ -67,7 +68,36 @@ void InvalidateUncovered(Window& w, const RECT& oldScreen) {
   RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+// A top-level being shown modally whose owner is not on screen (forms owned by the application's hidden window,
+// a dialog without an owner) stays above the window it was opened from: the active window, when that one is
+// disabled for it or the new window is a modal dialog.
+HWND ModalOwnerFor(const Window& w) {
+  if (auto o = Find(w.owner); o && TopLevelOf(o.get())->mapped) return nullptr;
+  auto a = Find(GetActiveWindow());
+  if (!a || a.get() == &w || !a->mapped || a->parent != Desktop() || a->owner == w.hwnd) return nullptr;
+  bool modalDialog = w.look && w.look->dialog && w.look->dialog->modal;
+  return (a->style & WS_DISABLED) || modalDialog ? a->hwnd : nullptr;
+}
+
 }  // namespace
+
+HWND ModalPopupOf(HWND top) {
+  for (int depth = 0; depth < 16; ++depth) {  // nested modal windows; a loop of owners ends here
+    HWND next = nullptr;
+    {
+      std::lock_guard lk(Lock());
+      for (Window* c : Desktop()->children)
+        if ((c->owner == top || c->modalOver == top) && (c->style & WS_VISIBLE) && !c->destroyed) {
+          next = c->hwnd;
+          break;
+        }
+    }
+    if (!next) return nullptr;
+    if (IsWindowEnabled(next)) return next;
+    top = next;
+  }
+  return nullptr;
+}
 
 POINT WindowOrigin(const Window& w) {
   if (!w.parent || IsRoot(w.parent)) return {w.rect.left, w.rect.top};
@@ -197,6 +227,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       newClient.bottom - newClient.top == oldClient.bottom - oldClient.top)
     flags |= kNoClientSize;
   if (newClient.left == oldClient.left && newClient.top == oldClient.top) flags |= kNoClientMove;
+  if ((flags & SWP_SHOWWINDOW) && !w->mapped && w->parent == Desktop()) w->modalOver = ModalOwnerFor(*w);
   {
     std::lock_guard lk(Lock());
     w->rect = newRect;
@@ -225,7 +256,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         // Owned windows stay directly above their owner (within their topmost band).
         std::vector<Window*> owned;
         for (Window* c : list)
-          if (c->owner == hwnd) owned.push_back(c);
+          if (c->owner == hwnd || c->modalOver == hwnd) owned.push_back(c);
         for (Window* o : owned) {
           list.erase(std::remove(list.begin(), list.end(), o), list.end());
           auto at = std::find(list.begin(), list.end(), w.get());
@@ -341,6 +372,13 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
+  if (!child && cmd != SW_HIDE && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
+      (w->style & WS_CAPTION) == WS_CAPTION) {
+    // No framed window comes on screen, or back from a maximised or minimised state, larger than the work area.
+    const RECT wa = WorkArea();
+    if (r.right - r.left > wa.right - wa.left) r.left = wa.left, r.right = wa.right, swp &= ~(SWP_NOSIZE | SWP_NOMOVE);
+    if (r.bottom - r.top > wa.bottom - wa.top) r.top = wa.top, r.bottom = wa.bottom, swp &= ~(SWP_NOSIZE | SWP_NOMOVE);
+  }
   bool show = cmd != SW_HIDE;
   if (show != wasVisible || cmd == SW_SHOWNA) {
     Send(hwnd, WM_SHOWWINDOW, show, 0);
@@ -402,6 +440,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (GetCapture() == hwnd) ReleaseCapture();
     Send(hwnd, WM_ENABLE, FALSE, 0);
   }
+  if (static_cast<bool>(wasDisabled) == static_cast<bool>(enable) && Find(hwnd)) SyncSurface(*w);
   return wasDisabled;
 }
 

@@ -123,7 +123,10 @@ class X11Backend final : public Backend {
   struct Surface {
     Window window = 0;
     SurfaceConfig config;
-    XImage* image = nullptr;  // the presented pixels, kept to answer Expose
+    XImage* image = nullptr;  // the presented pixels
+    // The same pixels on the server, as the window's background: the server shows them wherever the window is
+    // exposed (its first map by a window manager, a window moved off it) without waiting for us.
+    Pixmap pixmap = 0;
     XShmSegmentInfo shm{};
     bool mapped = false, iconic = false;
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
@@ -248,6 +251,7 @@ X11Backend::~X11Backend() {
   for (auto& [id, s] : surfaces_) {
     FreeImage(s);
     XDestroyWindow(dpy_, s.window);
+    XFreePixmap(dpy_, s.pixmap);
   }
   for (auto& [id, c] : cursors_) XFreeCursor(dpy_, c);
   XFreeGC(dpy_, gc_);
@@ -364,6 +368,15 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
   s.image = img;
   s.shm = info;
   if (s.shm.shmaddr) img->obdata = reinterpret_cast<char*>(&s.shm);  // the image names its segment by pointer
+  Pixmap p = XCreatePixmap(dpy_, s.window, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                           static_cast<unsigned>(depth_));
+  XFillRectangle(dpy_, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));  // gc_ fills 0
+  if (s.pixmap) {
+    XCopyArea(dpy_, s.pixmap, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
+    XFreePixmap(dpy_, s.pixmap);
+  }
+  s.pixmap = p;
+  XSetWindowBackgroundPixmap(dpy_, s.window, p);
 }
 
 void X11Backend::FreeImage(Surface& s) {
@@ -384,9 +397,10 @@ void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
   x = std::max(x, 0), y = std::max(y, 0);  // an exposed area may reach past an image not yet resized
   width = std::min(width, s.image->width - x), height = std::min(height, s.image->height - y);
   if (width <= 0 || height <= 0) return;
-  if (s.shm.shmaddr) XShmPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
+  if (s.shm.shmaddr) XShmPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), False);
-  else XPutImage(dpy_, s.window, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  else XPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XCopyArea(dpy_, s.pixmap, s.window, gc_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
 void X11Backend::SetTitle(Window w, const std::u16string& title) {
@@ -517,6 +531,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (grabbedPointer_ == s->window) grabbedPointer_ = 0;  // destroying the window ended its grabs
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
   FreeImage(*s);
+  XFreePixmap(dpy_, s->pixmap);
   byWindow_.erase(s->window);
   surfaces_.erase(id);
   ApplyGrabs();
@@ -566,6 +581,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   s->config.width = std::max(config.width, 1);
   s->config.height = std::max(config.height, 1);
   const SurfaceConfig& c = s->config;
+  // A manager that restores a window puts back the place it had before it was maximised: the state is asked
+  // first, so that the place the window asks for afterwards wins.
+  const bool stateFirst = old.maximized && !c.maximized;
+  if (stateFirst) SetWmState(*s, old, false);
   const bool moved = c.x != old.x || c.y != old.y || c.width != old.width || c.height != old.height;
   if (c.keepBeneath && c.visible && !c.minimized && (moved || !s->mapped || s->iconic || !old.keepBeneath))
     CaptureBeneath(*s, old);
@@ -587,8 +606,8 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     hints.input = c.acceptsFocus;
     XSetWMHints(dpy_, s->window, &hints);
   }
-  if (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
-      c.acceptsFocus != old.acceptsFocus)
+  if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
+                      c.acceptsFocus != old.acceptsFocus))
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
   // Hidden windows are restacked too, so that showing one later puts it where the window list has it.
@@ -854,7 +873,12 @@ win::RECT X11Backend::WorkArea() const {
 void X11Backend::Activate(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  if (!s || focused_ || OverrideRedirect(s->config.type)) return;
+  // No requests while one of our windows has the focus (answering the focus events of our own requests would
+  // move it back and forth), unless that window is disabled: the focus then goes on to the modal window.
+  Surface* holder = focused_ ? Find(IdOf(focused_)) : nullptr;
+  if (!s || s->window == focused_ || (focused_ && (!holder || holder->config.enabled)) ||
+      OverrideRedirect(s->config.type))
+    return;
   if (!s->mapped) {  // asked before the window is shown: done when it is mapped
     pendingActivate_ = id;
     return;
@@ -1161,7 +1185,9 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   });
   if (it != s.requested.end()) {  // the echo of our own request (or an older one still on its way)
     s.requested.erase(s.requested.begin(), it + 1);
-    return;
+    // The last one is where the window is now, also when the manager moved it elsewhere in between (restoring
+    // a window, a manager puts back its earlier place before it grants ours).
+    if (!s.requested.empty()) return;
   }
   const SurfaceConfig& k = s.config;
   if (k.x == x && k.y == y && k.width == c.width && k.height == c.height) return;
@@ -1287,9 +1313,7 @@ void X11Backend::Translate(XEvent& ev) {
     case ReparentNotify:
       s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
       return;
-    case Expose:
-      PutImage(*s, ev.xexpose.x, ev.xexpose.y, ev.xexpose.width, ev.xexpose.height);
-      if (ev.xexpose.count == 0 && s->shm.shmaddr) XSync(dpy_, False);
+    case Expose:  // the server showed the background image already
       return;
     case ClientMessage:
       if (ev.xclient.message_type != atoms_[kWmProtocols]) return;

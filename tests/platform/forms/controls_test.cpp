@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/forms/edits.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"  // with menus.h: both use the owner-draw state set
 #include "platform/forms/menus.h"
@@ -212,6 +213,26 @@ TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
   child->SetColor(clRed);
   box->SetColor(clBlue);
   EXPECT_EQ(child->Color(), clRed) << "a control with its own colour keeps it";
+}
+
+// A window control measures and draws with its font from the moment its window exists, also a control that takes
+// its parent's font and never asked for the font's handle (an edit on a form with a larger font).
+TEST_F(FormsCore, EveryWindowControlGetsItsFontWithItsWindow) {
+  auto* form = new TForm(nullptr);
+  form->Font()->SetName(u"Verdana");
+  form->Font()->SetHeight(-15);
+  for (bool parentFont : {true, false}) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    if (!parentFont) edit->Font()->SetHeight(-20);
+    EXPECT_EQ(edit->ParentFont(), parentFont);
+    win::LOGFONTW lf{};
+    auto font = reinterpret_cast<win::HFONT>(win::SendMessageW(edit->Handle(), win::WM_GETFONT, 0, 0));
+    ASSERT_TRUE(font) << parentFont;
+    win::GetObjectW(font, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, parentFont ? -15 : -20);
+  }
+  form->Free();
 }
 
 TEST_F(FormsCore, DisabledContainerStopsFocusOfItsChildren) {

@@ -312,20 +312,25 @@ TEST(Canvas, ObjectsAreSelectedLazilyAndLetGoOnChange) {
   EXPECT_EQ(win::GetCurrentObject(raw.dc, win::OBJ_BRUSH), win::GetStockObject(win::HOLLOW_BRUSH));
 }
 
-// Text drawn with the platform's calls on the canvas's handle (DrawText of a caption) is in the canvas's font,
-// also right after the font changed.
+// Code that draws through the handle (DrawText on a tab, an edge) draws with the canvas's font, pen and brush, also
+// after they changed: a caption measured with the font is drawn in the same width.
 TEST(Canvas, TheHandleCarriesTheCanvasObjects) {
   RawSurface raw(10, 10);
   TCanvas c;
   c.SetHandle(raw.dc);
-  c.Font()->SetHeight(-30);
+  c.Font()->SetName(u"Tahoma");
+  c.Font()->SetHeight(-15);
+  c.Pen()->SetColor(clRed);
+  c.Brush()->SetColor(clBlue);
   win::HDC dc = c.Handle();
   EXPECT_EQ(win::GetCurrentObject(dc, win::OBJ_FONT), c.Font()->Handle());
   EXPECT_EQ(win::GetCurrentObject(dc, win::OBJ_PEN), c.Pen()->Handle());
   EXPECT_EQ(win::GetCurrentObject(dc, win::OBJ_BRUSH), c.Brush()->Handle());
-  win::TEXTMETRICW tm{};
-  win::GetTextMetricsW(c.Handle(), &tm);
-  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 30);
+  c.Font()->SetStyle({TFontStyle::fsBold});
+  const String caption = u"Настройка ЛТР40";
+  win::SIZE drawn{};
+  win::GetTextExtentPoint32W(c.Handle(), caption.c_str(), static_cast<int>(caption.size()), &drawn);
+  EXPECT_EQ(drawn.cx, c.TextWidth(caption));
   c.SetHandle(nullptr);
 }
 

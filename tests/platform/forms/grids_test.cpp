@@ -262,6 +262,26 @@ TEST_F(Grids, RowsFromTheModelAtEveryPaint) {
   EXPECT_EQ(double_clicks, 1);
 }
 
+// Changing the number of fixed rows or columns scrolls to the first scrolling one: a grid that holds more rows
+// than fit shows its row 0 first once it has no fixed row.
+TEST_F(Grids, ChangingTheFixedCountShowsTheFirstScrollingRowAndColumn) {
+  TForm* form = NewForm();
+  TStringGrid* g = NewGrid(form, 10, 100);
+  struct Case {
+    int fixedCols, fixedRows;
+  } cases[] = {{0, 0}, {2, 3}, {1, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    g->SetFixedCols(c.fixedCols);
+    g->SetFixedRows(c.fixedRows);
+    win::UpdateWindow(form->Handle());
+    EXPECT_EQ(g->TopRow(), c.fixedRows) << c.fixedRows;
+    EXPECT_EQ(g->LeftCol(), c.fixedCols) << c.fixedCols;
+    EXPECT_EQ(g->Row(), c.fixedRows);
+    EXPECT_EQ(g->Col(), c.fixedCols);
+    EXPECT_EQ(g->CellRect(c.fixedCols, c.fixedRows).top, (g->DefaultRowHeight() + g->GridLineWidth()) * c.fixedRows);
+  }
+}
+
 TEST_F(Grids, GradientFixedCells) {
   TForm* form = NewForm();
   TStringGrid* g = NewGrid(form, 3, 3);

@@ -139,6 +139,41 @@ TEST_F(Positions, TheDisplayStacksShownWindowsAsTheWindowList) {
   EXPECT_EQ(titles().front(), u't');
 }
 
+// A framed window never comes on screen, or back from maximised, larger than the work area; other popups are
+// placed as asked.
+TEST_F(Positions, NoFramedWindowShowsOrRestoresLargerThanTheWorkArea) {
+  screen().SetScreenSize(1280, 1024);
+  screen().SetWorkArea({0, 0, 1280, 1000});
+  struct Case {
+    const char16_t* title;
+    DWORD style;
+    int x, y, w, h;
+    int cmd;
+    RECT want;
+  } cases[] = {
+      {u"shown", WS_OVERLAPPEDWINDOW, 100, 50, 1400, 900, SW_SHOW, {0, 50, 1280, 950}},
+      {u"tall", WS_OVERLAPPEDWINDOW, 100, 50, 600, 1100, SW_SHOWNORMAL, {100, 0, 700, 1000}},
+      {u"fits", WS_OVERLAPPEDWINDOW, 100, 50, 1114, 695, SW_SHOW, {100, 50, 1214, 745}},
+      {u"popup", WS_POPUP, 10, 10, 1400, 1100, SW_SHOW, {10, 10, 1410, 1110}},
+  };
+  for (const Case& c : cases) {
+    HWND h = Top(c.title, c.style, c.x, c.y, c.w, c.h);
+    ShowWindow(h, c.cmd);
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r, c.want) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    DestroyWindow(h);
+  }
+  // Maximised while as large as the frame around the screen, restored it fits the work area.
+  HWND h = Top(u"big", WS_OVERLAPPEDWINDOW, -8, -8, 1296, 1040);
+  ShowWindow(h, SW_SHOWMAXIMIZED);
+  ShowWindow(h, SW_RESTORE);
+  RECT r;
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r, (RECT{0, 0, 1280, 1000}));
+  screen().SetScreenSize(1920, 1080);
+}
+
 TEST_F(Positions, MinimiseMaximiseRestoreFollowThePlatform) {
   HWND h = Top(u"state", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300);
   Pump();

@@ -1,0 +1,255 @@
+// The X11 back end under a real window manager (openbox), on an X server of the test's own with a 1280 x 1024
+// screen: modal windows stay above the window they were opened from, a window shows its image as it first maps,
+// and maximising, restoring, moving and resizing through the manager reach the windows.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/win/host.h"
+#include "tests/platform/display/x11/support/x11_fixture.h"
+
+namespace {
+
+using namespace x11test;
+
+// Starts a program with DISPLAY set to the server; its process id (0 when it could not start).
+pid_t Spawn(const std::string& display, const std::vector<std::string>& argv, int keepFd = -1) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid < 0 ? 0 : pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // ends with the test, however the test ends
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  int null = ::open("/dev/null", O_RDWR);  // nor does it hold the test's output open
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  for (int fd = 3; fd < 256; ++fd)
+    if (fd != keepFd) ::close(fd);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  pid = 0;
+}
+
+class UnderManager : public X11 {
+ protected:
+  // One server and one manager for the suite: Xvfb names its free display through a pipe.
+  static void SetUpTestSuite() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    server_ = Spawn("", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "+extension",
+                         "MIT-SHM", "-nolisten", "tcp"},
+                    fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;  // ends early when the server could not start
+    ::close(fds[0]);
+    if (number.empty()) return Stop(server_);
+    name_ = ":" + number;
+    ::setenv("DISPLAY", name_.c_str(), 1);  // the program's own display is this one
+    manager_ = Spawn(name_, {"openbox", "--sm-disable"});
+  }
+  static void TearDownTestSuite() {
+    Stop(manager_);
+    Stop(server_);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(name_.empty()) << "Xvfb did not start";
+    ASSERT_NE(manager_, 0) << "openbox did not start (tools/install-deps.sh installs it)";
+    Display* d = XOpenDisplay(name_.c_str());
+    ASSERT_TRUE(d);
+    // The manager runs once it takes a window of ours into a frame of its own.
+    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d, probe);
+    bool managed = false;
+    for (int i = 0; i < 200 && !managed; ++i) {
+      XSync(d, False);
+      Window root, parent, *children = nullptr;
+      unsigned n = 0;
+      managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
+      if (children) XFree(children);
+      if (!managed) ::usleep(50000);
+    }
+    XDestroyWindow(d, probe);
+    XCloseDisplay(d);
+    ASSERT_TRUE(managed) << "openbox runs";
+    Connect(name_.c_str());
+    win::SetBeepHook([this](UINT type) { beeps_.push_back(type); });
+  }
+  void TearDown() override {
+    win::SetBeepHook(nullptr);
+    X11::TearDown();
+  }
+
+  // The manager's frame around one of our windows (the child of the root that holds it).
+  Window FrameOf(Window w) {
+    for (;;) {
+      Window root, parent, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(peer_, w, &root, &parent, &children, &n)) return 0;
+      if (children) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+  }
+
+  Window Focus() {
+    Window focus;
+    int revert;
+    XGetInputFocus(peer_, &focus, &revert);
+    return focus;
+  }
+
+  // The server's pixel (0xRRGGBB) of a window, as the screen shows it.
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* img = XGetImage(peer_, DefaultRootWindow(peer_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return ~0ul;
+    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
+
+  static win::RECT RectOf(HWND h) {
+    win::RECT r{};
+    win::GetWindowRect(h, &r);
+    return r;
+  }
+
+  inline static std::string name_;
+  inline static pid_t server_ = 0, manager_ = 0;
+  std::vector<UINT> beeps_;
+};
+
+std::string Text(const win::RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
+// A form shown modally is owned by the application's hidden window; the manager must still keep it above the
+// window it was opened from, and a click on that disabled window brings the modal one forward with a beep.
+TEST_F(UnderManager, AModalWindowStaysAboveItsOwnerAfterAClickOnTheOwner) {
+  HWND app = Top(u"application", win::WS_POPUP, 0, 0, 1, 1);
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 100, 100, 600, 400);
+  Window mainX = Shown("main");
+  ASSERT_TRUE(mainX);
+  ASSERT_TRUE(Pump([&] { return Focus() == mainX; }));
+  HWND modal = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"modal",
+                                    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 300, 200, 300, 150, app,
+                                    nullptr, nullptr, nullptr);
+  tops_.insert(tops_.begin(), modal);
+  win::EnableWindow(main, win::FALSE);
+  win::ShowWindow(modal, win::SW_SHOW);
+  Window modalX = Shown("modal");
+  ASSERT_TRUE(modalX);
+  Window transientFor = 0;
+  EXPECT_TRUE(XGetTransientForHint(peer_, modalX, &transientFor));
+  EXPECT_EQ(transientFor, mainX);
+  EXPECT_TRUE(Pump([&] { return Focus() == modalX; })) << "the modal window has the manager's focus";
+
+  Run("xdotool mousemove 1200 1000 click 1");  // on the desktop: the application loses the focus
+  EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == nullptr; }));
+  Run("xdotool mousemove 150 450 click 1");  // on the main window, beside the modal one
+  EXPECT_TRUE(Pump([&] { return !beeps_.empty() && Focus() == modalX; }));
+  EXPECT_EQ(win::GetActiveWindow(), modal);
+  Pump([] { return false; }, 3);
+  EXPECT_EQ(TopAt(450, 275), FrameOf(modalX)) << "the modal window is above the main one";
+  EXPECT_EQ(Focus(), modalX);
+  win::EnableWindow(main, win::TRUE);
+}
+
+// The manager maps a window when it likes: the window's image is there from its first map on, and after every
+// expose, without waiting for the program to paint again.
+TEST_F(UnderManager, AWindowShowsItsImageFromItsFirstMap) {
+  HWND box = Top(u"warning", win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 400, 300, 300, 150);
+  win::UpdateWindow(box);
+  win::ShowWindow(box, win::SW_SHOW);  // then no painting until the manager shows it
+  Window boxX = 0;
+  for (int i = 0; i < 200 && !Viewable(boxX); ++i) {
+    boxX = XWindowOf("warning");
+    if (!Viewable(boxX)) ::usleep(20000);
+  }
+  ASSERT_TRUE(Viewable(boxX));
+  // Three points of what the program painted (caption, frame, client area) are what the screen shows.
+  win::RECT r = RectOf(box), client{};
+  win::GetClientRect(box, &client);
+  win::HDC dc = win::GetWindowDC(box);
+  for (win::POINT p : {win::POINT{30, 10}, win::POINT{1, 1}, win::POINT{r.right - r.left - 20, r.bottom - r.top - 20}}) {
+    unsigned long painted = win::GetPixel(dc, p.x, p.y);
+    painted = ((painted & 0xFF) << 16) | (painted & 0xFF00) | ((painted >> 16) & 0xFF);
+    unsigned long shown = ~0ul;
+    for (int i = 0; i < 100 && (shown = ScreenPixel(r.left + p.x, r.top + p.y)) != painted; ++i) ::usleep(20000);
+    EXPECT_EQ(shown, painted) << p.x << "," << p.y;
+  }
+  win::ReleaseDC(box, dc);
+}
+
+// Where the manager put one of our windows and its size, as the server has it.
+win::RECT ServerRect(Display* d, Window w) {
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, x + a.width, y + a.height};
+}
+
+// Maximised, the window takes the place the manager gives it (the work area, not the frame's 8 pixels beyond the
+// screen) and shows its image there to the last pixel; restored, it has its normal size again.
+TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
+  HWND h = Top(u"big", win::WS_OVERLAPPEDWINDOW, 100, 100, 1114, 695);
+  win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
+  Window x = Shown("big");
+  ASSERT_TRUE(x);
+  win::RECT work{};
+  win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
+  auto placed = [&](const win::RECT& want) {
+    return Pump([&] {
+      win::RECT ours = RectOf(h), server = ServerRect(peer_, x);
+      return Text(ours) == Text(want) && Text(server) == Text(want);
+    });
+  };
+  EXPECT_TRUE(placed(work)) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
+  EXPECT_TRUE(win::IsZoomed(h));
+  win::UpdateWindow(h);
+  win::HDC dc = win::GetWindowDC(h);
+  for (win::POINT p : {win::POINT{work.right - 3, work.bottom - 3}, win::POINT{work.left + 200, work.top + 2}}) {
+    unsigned long painted = win::GetPixel(dc, p.x - work.left, p.y - work.top);
+    painted = ((painted & 0xFF) << 16) | (painted & 0xFF00) | ((painted >> 16) & 0xFF);
+    EXPECT_TRUE(Pump([&] { return ScreenPixel(p.x, p.y) == painted; })) << p.x << "," << p.y;
+  }
+  win::ReleaseDC(h, dc);
+
+  win::ShowWindow(h, win::SW_RESTORE);
+  EXPECT_TRUE(placed({100, 100, 1214, 795})) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
+  EXPECT_FALSE(win::IsZoomed(h));
+}
+
+// The manager moves and resizes a window (as asked by another client, a pager or a script): the window hears it as
+// the platform's messages.
+TEST_F(UnderManager, MovingAndResizingThroughTheManagerReachTheWindow) {
+  HWND h = Top(u"moved", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 400, 300);
+  Window x = Shown("moved");
+  ASSERT_TRUE(x);
+  Run("xdotool windowmove " + std::to_string(x) + " 320 280");
+  EXPECT_TRUE(Pump([&] { return Text(RectOf(h)) == "320,280 400x300"; })) << Text(RectOf(h));
+  EXPECT_EQ(Text(ServerRect(peer_, x)), "320,280 400x300");
+  gMessages.clear();
+  Run("xdotool windowsize " + std::to_string(x) + " 500 350");
+  EXPECT_TRUE(Pump([&] { return Text(RectOf(h)) == "320,280 500x350"; })) << Text(RectOf(h));
+  EXPECT_FALSE(Of(h, win::WM_SIZE).empty());
+  win::RECT client{};
+  win::GetClientRect(h, &client);
+  EXPECT_EQ(win::LOWORD(static_cast<win::DWORD>(Of(h, win::WM_SIZE).back().lParam)), client.right);
+}
+
+}  // namespace

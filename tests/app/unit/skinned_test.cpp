@@ -87,7 +87,7 @@ TEST_F(Skinned, AWindowMadeWhileASkinIsActiveShowsItAtItsFirstShow) {
   ftp->Show();
   forms::Application->ProcessMessages();
   EXPECT_TRUE(ftp->sSkinProvider1->SkinData()->Skinned());
-  EXPECT_EQ(WindowPixel(ftp->Handle(), ftp->Width() / 2, skin::SysBorderWidth(ftp->Handle(), nullptr) + 2),
+  EXPECT_EQ(apptest::WindowPixel(ftp->Handle(), ftp->Width() / 2, skin::SysBorderWidth(ftp->Handle(), nullptr) + 2),
             kTitleActive);
   ftp->Free();
 }

@@ -375,8 +375,8 @@ TEST_F(Dialogs, MessageBoxIsAsWideAsItsCaption) {
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, font);
   const int cap = GetSystemMetrics(SM_CXSCREEN) * 2 / 3;
-  for (const std::u16string caption : {std::u16string(u"Test of the console - 0.54"), std::u16string(u"Тест ЛТР40 - 0.54"),
-                                       std::u16string(200, u'W')}) {
+  const std::u16string captions[] = {u"Test of the console - 0.54", u"Тест ЛТР40 - 0.54", std::u16string(200, u'W')};
+  for (const std::u16string& caption : captions) {
     SCOPED_TRACE(std::string(caption.begin(), caption.begin() + std::min<std::size_t>(caption.size(), 20)));
     SIZE ext{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &ext);

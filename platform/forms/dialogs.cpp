@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/forms/buttons.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 
@@ -24,44 +25,16 @@ constexpr const char16_t* kButtonNames[] = {u"Yes", u"No", u"OK", u"Cancel", u"A
 constexpr TModalResult kButtonResults[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry,
                                            mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
 
-// A push button of the platform's "Button" class.
-class TMsgButton : public TWinControl {
+// The form of a message dialog; the skin library tells it from other forms by its class name.
+class TMessageForm : public TForm {
  public:
-  TMsgButton(TComponent* owner, TModalResult result) : TWinControl(owner), result_(result) { SetTabStop(true); }
-  bool is_default = false, is_cancel = false;
-
-  void Click() override {
-    if (TCustomForm* f = GetParentForm(this); f && result_ != mrNone) f->SetModalResult(result_);
-    TWinControl::Click();
+  using TForm::TForm;
+  // The width at which the form's frame shows its caption whole.
+  int CaptionWidth() {
+    TCreateParams p;
+    CreateParams(p);
+    return win::MessageBoxCaptionWidth(Caption(), p.Style, p.ExStyle);
   }
-  void Dispatch(TMessage& m) override {
-    if (m.Msg == CN_COMMAND && ((m.WParam >> 16) & 0xFFFF) == win::BN_CLICKED) {
-      Click();
-      return;
-    }
-    if (m.Msg == CM_DIALOGCHAR && IsAccel(static_cast<win::WORD>(m.WParam), Caption()) && CanFocus()) {
-      Click();
-      m.Result = 1;
-      return;
-    }
-    if (m.Msg == CM_DIALOGKEY &&
-        ((m.WParam == win::VK_RETURN && is_default) || (m.WParam == win::VK_ESCAPE && is_cancel)) && CanFocus()) {
-      Click();
-      m.Result = 1;
-      return;
-    }
-    TWinControl::Dispatch(m);
-  }
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    TWinControl::CreateParams(p);
-    CreateSubClass(p, u"Button");
-    p.Style |= is_default ? win::BS_DEFPUSHBUTTON : win::BS_PUSHBUTTON;
-  }
-
- private:
-  TModalResult result_;
 };
 
 // The icon and the message text.
@@ -102,7 +75,7 @@ String MsgDlgCaption(TMsgDlgType DlgType) {
 void SetMessageDlgHook(TMessageDlgHook Hook_) { Hook() = std::move(Hook_); }
 
 TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
-  auto* form = new TForm(Application);
+  auto* form = new TMessageForm(Application);
   form->AfterConstruction();
   form->SetBorderStyle(TFormBorderStyle::bsDialog);
   form->SetPosition(TPosition::poScreenCenter);
@@ -118,34 +91,44 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   }
   win::HICON icon = icon_id ? win::LoadIconW(nullptr, icon_id) : nullptr;
 
-  // Measure the text (at most a third of the screen wide) and the buttons.
-  const int margin = 8, spacing = 10, button_h = 25, gap = 4;
+  // The layout is in dialog units of the message font (a quarter of its average character width across, an
+  // eighth of its height down), so margins and buttons grow with the font.
   TBitmap measure;
   measure.Canvas()->Font()->Assign(form->Font());
+  const int unit_x =
+      std::max(1, (measure.Canvas()->TextWidth(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52);
+  const int unit_y = std::max(1, measure.Canvas()->TextHeight(u"0"));
+  auto across = [&](int units) { return (units * unit_x + 2) / 4; };
+  auto down = [&](int units) { return (units * unit_y + 4) / 8; };
+  const int margin_x = across(8), margin_y = down(8), spacing_x = across(10), spacing_y = down(10);
+  const int button_h = down(14), gap = across(4);
+  // Measure the text (at most a third of the screen wide) and the buttons.
   TRect text_rect{0, 0, std::max(200, (Screen ? Screen->Width() : 800) / 3), 0};
   String text = Msg;
   measure.Canvas()->TextRect(text_rect, text,
                              TTextFormat{TTextFormats::tfCalcRect, TTextFormats::tfWordBreak, TTextFormats::tfNoPrefix});
-  int button_w = 75;
+  int button_w = across(50);
   int count = 0;
   for (int b = 0; b <= static_cast<int>(TMsgDlgBtn::mbHelp); ++b)
     if (Buttons.Contains(static_cast<TMsgDlgBtn>(b))) {
       ++count;
       button_w = std::max(button_w, measure.Canvas()->TextWidth(StripHotkey(kButtonCaptions[b])) + 16);
     }
-  int icon_w = icon ? 32 + spacing : 0;
+  int icon_w = icon ? 32 + spacing_x : 0;
   int text_w = text_rect.right - text_rect.left, text_h = std::max<int>(text_rect.bottom - text_rect.top, icon ? 32 : 0);
   int buttons_w = count * button_w + std::max(0, count - 1) * gap;
-  int client_w = std::max(icon_w + text_w, buttons_w) + 2 * margin;
-  int client_h = margin + text_h + spacing + button_h + margin;
-  form->SetClientSize(client_w, client_h);
+  int client_h = margin_y + text_h + spacing_y + button_h + margin_y;
+  form->SetClientSize(std::max(icon_w + text_w, buttons_w) + 2 * margin_x, client_h);
+  // Wide enough for the caption too, the text keeping its place at the left.
+  if (form->Width() < form->CaptionWidth()) form->SetWidth(form->CaptionWidth());
+  const int client_w = form->ClientWidth();
 
   auto* label = new TMsgText(form, icon);
   label->SetName(u"Message");
   label->SetParent(form);
   label->text_left = icon_w;
   label->SetCaption(Msg);
-  label->SetBounds(margin, margin, icon_w + text_w, text_h);
+  label->SetBounds(margin_x, margin_y, icon_w + text_w, text_h);
 
   TMsgDlgBtn default_btn = Buttons.Contains(TMsgDlgBtn::mbOK)    ? TMsgDlgBtn::mbOK
                            : Buttons.Contains(TMsgDlgBtn::mbYes) ? TMsgDlgBtn::mbYes
@@ -160,13 +143,14 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
     if (!Buttons.Contains(kind)) continue;
     if (first && default_btn == TMsgDlgBtn::mbHelp) default_btn = kind;
     first = false;
-    auto* button = new TMsgButton(form, kButtonResults[b]);
+    auto* button = new TButton(form);
     button->SetName(kButtonNames[b]);
     button->SetCaption(kButtonCaptions[b]);
-    button->is_default = kind == default_btn;
-    button->is_cancel = kind == cancel_btn;
+    button->SetModalResult(kButtonResults[b]);
+    button->SetDefault(kind == default_btn);
+    button->SetCancel(kind == cancel_btn);
     button->SetParent(form);
-    button->SetBounds(x, client_h - margin - button_h, button_w, button_h);
+    button->SetBounds(x, client_h - margin_y - button_h, button_w, button_h);
     x += button_w + gap;
   }
   return form;
@@ -179,7 +163,7 @@ int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, i
     if (Hook()) result = Hook()(dialog, Msg, DlgType, Buttons);
     if (!result) {
       for (int i = 0; i < dialog->ComponentCount(); ++i)
-        if (auto* b = dynamic_cast<TMsgButton*>(dialog->Components(i)); b && b->is_default) {
+        if (auto* b = dynamic_cast<TButton*>(dialog->Components(i)); b && b->Default()) {
           dialog->OnShow = [dialog, b](TObject*) { dialog->SetActiveControl(b); };
           break;
         }
@@ -401,17 +385,18 @@ class FileDialogForm : public TForm {
     types_->SetName(u"FilterList");
     types_->SetParent(this);
     types_->SetBounds(92, 254, 250, 22);
-    ok_ = new TMsgButton(this, mrNone);
+    ok_ = new TButton(this);
     ok_->SetName(u"OK");
     ok_->SetCaption(d_->IsSave() ? u"&Save" : u"&Open");
-    ok_->is_default = true;
+    ok_->SetDefault(true);
     ok_->SetParent(this);
     ok_->SetBounds(352, 221, 80, 25);
     ok_->OnClick = [this](TObject*) { Accept(list_->Focused()); };
-    auto* cancel = new TMsgButton(this, mrCancel);
+    auto* cancel = new TButton(this);
     cancel->SetName(u"Cancel");
     cancel->SetCaption(u"Cancel");
-    cancel->is_cancel = true;
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
     cancel->SetParent(this);
     cancel->SetBounds(352, 253, 80, 25);
     edit_->SetTabOrder(0);
@@ -558,7 +543,7 @@ class FileDialogForm : public TForm {
   TDlgList* list_;
   TDlgList* types_;
   TDlgEdit* edit_;
-  TMsgButton* ok_;
+  TButton* ok_;
 };
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner), files_(new rtl::TStringList) {}

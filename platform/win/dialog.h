@@ -117,6 +117,10 @@ LONG GetDialogBaseUnits();
 // Message boxes.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxIndirectW(const MSGBOXPARAMSW* params);
+// The window width at which a box of this style shows its caption whole: the caption text in the caption font
+// with a margin on either side, the room of the small icon and of the caption buttons, and the frame; at most two
+// thirds of the screen's width (a longer caption ends in an ellipsis). Message boxes are at least this wide.
+int MessageBoxCaptionWidth(const std::u16string& caption, DWORD style, DWORD exStyle);
 
 // Test hook: sees every message box before it is shown; a non-zero answer is returned at once without a box
 // (0 shows the box). nullptr removes the hook.

@@ -95,7 +95,15 @@ void Layout(HWND dlg, Box& box) {
   int textW = tr.right - tr.left, textH = tr.bottom - tr.top;
   int bodyH = std::max(textH, icon ? kIconSize : 0);
   int buttonsW = static_cast<int>(box.buttons.size()) * (kButtonW + kGap) - kGap;
-  int clientW = std::max(textLeft + textW + kMargin, buttonsW + 2 * kMargin);
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)),
+              exStyle = static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE));
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  const int frameW = frame.right - frame.left;
+  std::u16string caption(static_cast<std::size_t>(GetWindowTextLengthW(dlg)), u'\0');
+  caption.resize(static_cast<std::size_t>(GetWindowTextW(dlg, caption.data(), static_cast<int>(caption.size()) + 1)));
+  int clientW = std::max({textLeft + textW + kMargin, buttonsW + 2 * kMargin,
+                          MessageBoxCaptionWidth(caption, style, exStyle) - frameW});
   int clientH = kMargin + bodyH + kMargin + kButtonH + kMargin;
   if (icon) {
     HWND s = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIconSize,
@@ -121,10 +129,7 @@ void Layout(HWND dlg, Box& box) {
     x += kButtonW + kGap;
   }
   // The window around the client area, centred on the owner (or the work area).
-  RECT rc{0, 0, clientW, clientH};
-  AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongPtrW(dlg, GWL_EXSTYLE)));
-  int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  int w = clientW + frameW, h = clientH + frame.bottom - frame.top;
   RECT area;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   HWND owner = box.params.hwndOwner;
@@ -228,6 +233,31 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
   INT_PTR r = DialogBoxIndirectParamW(params->hInstance, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()),
                                       params->hwndOwner, BoxProc, reinterpret_cast<LPARAM>(&box));
   return r < 0 ? 0 : static_cast<int>(r);
+}
+
+int MessageBoxCaptionWidth(const std::u16string& caption, DWORD style, DWORD exStyle) {
+  const bool tool = exStyle & WS_EX_TOOLWINDOW;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old =
+      SelectObject(dc, SystemFontHandle(tool ? fonts::SystemFontKind::SmallCaption : fonts::SystemFontKind::Caption));
+  SIZE ext{};
+  if (!caption.empty()) GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &ext);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  int buttons = 0;
+  if (style & WS_SYSMENU) {
+    buttons = 1;
+    if (!tool && (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)))
+      buttons += 2;
+    else if (exStyle & WS_EX_CONTEXTHELP)
+      buttons += 1;
+  }
+  RECT rc{0, 0,
+          ext.cx + 2 * kMargin + GetSystemMetrics(SM_CXSMICON) +
+              buttons * GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE),
+          0};
+  AdjustWindowRectEx(&rc, style, FALSE, exStyle);
+  return std::min(static_cast<int>(rc.right - rc.left), GetSystemMetrics(SM_CXSCREEN) * 2 / 3);
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

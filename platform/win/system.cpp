@@ -19,8 +19,9 @@ int TableMetric(int index) {
   switch (index) {
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
     case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 23;
-    case SM_CYSMCAPTION: return 17;
+    // Small captions (tool windows; dialogs in a skin) are as tall as normal ones, as on the system the stand-in
+    // reports itself to be.
+    case SM_CYCAPTION: case SM_CYSMCAPTION: return 23;
     case SM_CXBORDER: case SM_CYBORDER: return 1;
     case SM_CXFIXEDFRAME: case SM_CYFIXEDFRAME: return 3;
     case SM_CXFRAME: case SM_CYFRAME: return 4;
@@ -32,8 +33,7 @@ int TableMetric(int index) {
     case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 19;
     case SM_CXSIZE: return 36;
     case SM_CYSIZE: return 22;
-    case SM_CXSMSIZE: return 22;
-    case SM_CYSMSIZE: return 16;
+    case SM_CXSMSIZE: case SM_CYSMSIZE: return 22;
     case SM_CXMIN: case SM_CXMINTRACK: return 136;
     case SM_CYMIN: case SM_CYMINTRACK: return 39;
     case SM_CXMINIMIZED: return 160;

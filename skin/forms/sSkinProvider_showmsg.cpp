@@ -5,6 +5,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
+#include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -168,7 +169,13 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
+  // The windows of the form's controls are made while the form comes to show, after the provider set itself up:
+  // the adapter takes them now.
+  auto adaptControls = [this] {
+    if (Adapter) Adapter->AddAllItems(nullptr);
+  };
   if (!NonClientSkinned() && FormHasBorder(this)) {
+    if (DrawClientArea) adaptControls();
     PassOn(Message);
     FCommonData->FUpdating = false;
     return;
@@ -196,6 +203,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   if (m && MayRescale(this) && m->Options()->ScaleMode() != TacScaleMode::smOldMode && m->Options()->ScaleMode() != TacScaleMode::smVCL)
     m->UpdateScale(FForm, 96);
   if (IsMDIChild()) {
+    adaptControls();
     PassOn(Message);
     AttachScrollHandler();
     return;
@@ -207,6 +215,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
     NotifySkinEditor(h);
   InitMenus();
+  adaptControls();
   fAnimating = ShowAnimationApplies(this);
   const std::uint8_t alpha = FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255;
   if (fAnimating) {

@@ -10,7 +10,11 @@
 #include <string>
 
 #include "console/Unit1.h"
+#include "platform/forms/buttons.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/dialog.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/forms/sSkinProvider.h"
 #include "tests/app/unit/support/started_app.h"
 #include "tools/skin/opus.h"
 
@@ -65,6 +69,44 @@ TEST_P(ConsoleInOpus, TheMainWindowShowsItselfInOpusFromTheUsersDataFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ConsoleInOpus, ::testing::Values("Opus.asz", "Opus"));
+
+// "Пуск" with no port chosen: the console's warning box, a class-library message form, seen while it is shown.
+TEST_F(ConsoleSkin, TheWarningBoxShowsItsCaptionWholeWithItsButtonSkinnedUnderAComfortableTitle) {
+  Start("Opus");
+  console::Form1->Show();
+  forms::Application->ProcessMessages();
+  struct {
+    bool seen = false, buttonSkinned = false;
+    int width = 0, captionWidth = 0, textRight = 0, clientWidth = 0, title = 0;
+  } box;
+  const win::HWND timer = forms::AllocateHWnd([&](forms::TMessage& m) {
+    auto* form = dynamic_cast<forms::TCustomForm*>(forms::FindControl(win::GetActiveWindow()));
+    if (m.Msg != win::WM_TIMER || box.seen || !form || form == console::Form1) return;
+    box.seen = true;
+    box.width = form->Width();
+    const win::DWORD style = static_cast<win::DWORD>(win::GetWindowLongW(form->Handle(), win::GWL_STYLE));
+    const win::DWORD ex = static_cast<win::DWORD>(win::GetWindowLongW(form->Handle(), win::GWL_EXSTYLE));
+    box.captionWidth = win::MessageBoxCaptionWidth(form->Caption(), style, ex);
+    auto* text = dynamic_cast<forms::TControl*>(form->FindComponent(u"Message"));
+    box.textRight = text ? text->Left() + text->Width() : 0;
+    box.clientWidth = form->ClientWidth();
+    auto* ok = dynamic_cast<forms::TButton*>(form->FindComponent(u"OK"));
+    box.buttonSkinned = ok && ok->HandleAllocated() && skin::WndIsSkinned(ok->Handle());
+    if (skin::TsSkinProvider* p = skin::GetFormProvider(form)) box.title = p->CaptionHeight(true);
+    win::PostMessageW(form->Handle(), win::WM_CLOSE, 0, 0);
+  });
+  win::SetTimer(timer, 1, 10, nullptr);
+  console::Form1->sComboBox1->SetText(u"");
+  console::Form1->sButton1Click(nullptr);
+  win::KillTimer(timer, 1);
+  forms::DeallocateHWnd(timer);
+  ASSERT_TRUE(box.seen);
+  EXPECT_GE(box.width, box.captionWidth) << "the caption \"Тест ЛТР40 ...\" shows whole";
+  EXPECT_GT(box.captionWidth, 150);
+  EXPECT_GE(box.clientWidth - box.textRight, 8) << "a margin right of the message";
+  EXPECT_TRUE(box.buttonSkinned) << "the skin's button handler took the OK button";
+  EXPECT_GE(box.title, 23) << "the skinned title is as tall as a window's";
+}
 
 TEST_F(ConsoleSkin, WithTheSkinMovedAwayTheConsoleKeepsTheStandardLook) {
   Start(nullptr);

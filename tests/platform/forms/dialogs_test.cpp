@@ -1,6 +1,7 @@
 // Message dialogs and shortcut texts.
 #include <gtest/gtest.h>
 
+#include "platform/forms/buttons.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/timer.h"
@@ -64,6 +65,46 @@ TEST_F(Dialogs, KeysAnswerTheShownDialog) {
     });
     EXPECT_EQ(MessageDlg(u"Text", TMsgDlgType::mtWarning, c.buttons), c.expected) << c.key;
   }
+}
+
+// The dialog is as wide as its caption needs (the caption font, the frame and the close button), up to two thirds
+// of the screen; the message and the buttons keep margins that grow with the message font.
+TEST_F(Dialogs, TheLayoutHoldsTheCaptionAndKeepsMargins) {
+  const String title = Application->Title();
+  TBitmap measure;
+  measure.Canvas()->Font()->Assign(Screen->CaptionFont());
+  const int cap = Screen->Width() * 2 / 3;
+  for (const String caption : {String(u"Тест ЛТР40 - 0.54"), String(u"A console with a long title - 0.54"),
+                               String(300, u'W')}) {
+    SCOPED_TRACE(rtl::StringToUtf8(caption.substr(0, 20)));
+    Application->SetTitle(caption);
+    for (int height : {-11, -16}) {
+      Screen->MessageFont()->SetHeight(height);
+      TForm* dlg = CreateMessageDialog(u"No port", TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
+      EXPECT_EQ(dlg->ClassName(), u"TMessageForm");
+      const int frame = (dlg->Width() - dlg->ClientWidth()) / 2;
+      const int room = dlg->Width() - 2 * frame - win::GetSystemMetrics(win::SM_CXSIZE) - 4;
+      const int text = measure.Canvas()->TextWidth(caption);
+      if (text + 2 * frame + win::GetSystemMetrics(win::SM_CXSIZE) + 4 <= cap)
+        EXPECT_GE(room, text);
+      else
+        EXPECT_EQ(dlg->Width(), cap);
+      auto* message = dynamic_cast<TControl*>(dlg->FindComponent(u"Message"));
+      auto* ok = dynamic_cast<TButton*>(dlg->FindComponent(u"OK"));
+      ASSERT_TRUE(message && ok);
+      const int margin = -height * 3 / 4;  // eight dialog units: about two average characters
+      EXPECT_GE(message->Left(), margin);
+      EXPECT_GE(message->Top(), margin);
+      EXPECT_GE(dlg->ClientWidth() - message->Left() - message->Width(), margin);
+      EXPECT_GE(dlg->ClientHeight() - ok->Top() - ok->Height(), margin);
+      EXPECT_GE(ok->Top() - message->Top() - message->Height(), margin);
+      EXPECT_EQ(ok->ModalResult(), mrOk);
+      EXPECT_TRUE(ok->Default());
+      dlg->Free();
+    }
+  }
+  Screen->ResetFonts();
+  Application->SetTitle(title);
 }
 
 TEST(ShortCuts, TextRoundTrip) {

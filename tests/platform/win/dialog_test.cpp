@@ -342,6 +342,64 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
 }
 
 
+// A box's measures as it comes to the screen: window, client, the message's right edge.
+struct BoxSize {
+  RECT window{}, client{};
+  int textRight = 0;
+};
+BoxSize* gSize = nullptr;
+
+LRESULT MeasureBox(int code, WPARAM wp, LPARAM lp) {
+  HWND box = reinterpret_cast<HWND>(wp);
+  WCHAR cls[16] = {};
+  if (code == HCBT_ACTIVATE && gSize && GetClassNameW(box, cls, 16) && std::u16string(cls) == u"#32770") {
+    GetWindowRect(box, &gSize->window);
+    GetClientRect(box, &gSize->client);
+    RECT t{};
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &t);
+    POINT p{t.right, 0};
+    ScreenToClient(box, &p);
+    gSize->textRight = p.x;
+    gSize = nullptr;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// The caption shows whole between the frame and the close button, up to two thirds of the screen; the message
+// keeps its margin.
+TEST_F(Dialogs, MessageBoxIsAsWideAsItsCaption) {
+  NONCLIENTMETRICSW ncm;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+  HFONT font = CreateFontIndirectW(&ncm.lfCaptionFont);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  const int cap = GetSystemMetrics(SM_CXSCREEN) * 2 / 3;
+  const std::u16string captions[] = {u"Test of the console - 0.54", u"Тест ЛТР40 - 0.54", std::u16string(200, u'W')};
+  for (const std::u16string& caption : captions) {
+    SCOPED_TRACE(std::string(caption.begin(), caption.begin() + std::min<std::size_t>(caption.size(), 20)));
+    SIZE ext{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &ext);
+    BoxSize size;
+    gSize = &size;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, MeasureBox, nullptr, GetCurrentThreadId());
+    EXPECT_EQ(MessageBoxW(owner, u"No port", caption.c_str(), MB_OK), IDOK);
+    UnhookWindowsHookEx(hook);
+    ASSERT_EQ(gSize, nullptr) << "the box was seen";
+    const int width = size.window.right - size.window.left;
+    const int frame = (width - size.client.right) / 2;
+    const int captionRoom = width - 2 * frame - GetSystemMetrics(SM_CXSIZE) - 4;
+    if (ext.cx + 2 * frame + GetSystemMetrics(SM_CXSIZE) + 4 <= cap)
+      EXPECT_GE(captionRoom, ext.cx);
+    else
+      EXPECT_EQ(width, cap);
+    EXPECT_GE(size.client.right - size.textRight, 11);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+}
+
 std::vector<DWORD_PTR>* gHelped = nullptr;
 void HelpCallback(HELPINFO* info) { gHelped->push_back(info->dwContextId); }
 

@@ -288,7 +288,7 @@ TEST_F(Positions, ClientAreasFollowTheStyles) {
   const Case cases[] = {
       {WS_OVERLAPPEDWINDOW, 0, {8, 31, 8, 8}},
       {WS_CAPTION | WS_SYSMENU, 0, {3, 26, 3, 3}},
-      {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, {3, 20, 3, 3}},
+      {WS_POPUP | WS_CAPTION, WS_EX_TOOLWINDOW, {3, 26, 3, 3}},
       {WS_POPUP | WS_BORDER, 0, {1, 1, 1, 1}},
       {WS_POPUP, WS_EX_CLIENTEDGE, {2, 2, 2, 2}},
       {WS_POPUP | WS_VSCROLL | WS_HSCROLL, 0, {0, 0, 17, 17}},
@@ -342,10 +342,10 @@ TEST_F(Positions, SystemMetricsTable) {
   struct Case {
     int index, value;
   };
-  const Case cases[] = {{SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080}, {SM_CYCAPTION, 23}, {SM_CYSMCAPTION, 17},
+  const Case cases[] = {{SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080}, {SM_CYCAPTION, 23}, {SM_CYSMCAPTION, 23},
                         {SM_CXFRAME, 4}, {SM_CXPADDEDBORDER, 4}, {SM_CXFIXEDFRAME, 3}, {SM_CXBORDER, 1},
                         {SM_CXEDGE, 2}, {SM_CYMENU, 20}, {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17},
-                        {SM_CXSMICON, 16}, {SM_CXICON, 32}, {SM_CXSIZE, 36}, {SM_CYSIZE, 22},
+                        {SM_CXSMICON, 16}, {SM_CXICON, 32}, {SM_CXSIZE, 36}, {SM_CYSIZE, 22}, {SM_CXSMSIZE, 22}, {SM_CYSMSIZE, 22},
                         {SM_CXMINTRACK, 136}, {SM_CYMINTRACK, 39}, {SM_CXDOUBLECLK, 4}, {SM_CMONITORS, 1}};
   for (const Case& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
   EXPECT_EQ(GetSystemMetricsForDpi(SM_CYCAPTION, 192), 46);

@@ -93,6 +93,39 @@ TEST_F(MouseTest, LeavingStraightOffTheWindowColdsTheButtonAndStopsItsFade) {
   EXPECT_FALSE(p->ButtonClose.cpTimer && p->ButtonClose.cpTimer->Enabled());
 }
 
+// The pointer comes onto a caption button in one move from the client area, on a normal and on a maximised form.
+TEST_F(MouseTest, OneMoveFromTheClientAreaOntoAButtonMakesItHot) {
+  auto pointer = [](int X, int Y) {
+    display::Event e;
+    e.kind = display::EventKind::MouseMove;
+    e.x = X;
+    e.y = Y;
+    display::Headless().Inject(e);
+  };
+  TsSkinProvider* p = SkinnedForm();
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised);
+    if (maximised) {
+      form->SetWindowState(TWindowState::wsMaximized);
+      Pump();
+      p->SkinData()->BGChanged = true;
+      p->PaintAll();
+    }
+    win::RECT w{};
+    win::GetWindowRect(form->Handle(), &w);
+    pointer((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+    Pump();
+    const skin::TRect& b = p->ButtonClose.cpRect;
+    pointer(w.left + (b.left + b.right) / 2, w.top + (b.top + b.bottom) / 2);
+    Pump();
+    EXPECT_EQ(p->CurrentHT, win::HTCLOSE);
+    EXPECT_EQ(p->ButtonClose.cpState, 1);
+    pointer((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+    Pump();
+    EXPECT_EQ(p->ButtonClose.cpState, 0);
+  }
+}
+
 TEST_F(MouseTest, HitTestAnswersTheSkinnedCaptionAndLeavesTheRestToThePlatform) {
   TsSkinProvider* p = SkinnedForm();
   EXPECT_EQ(Send(win::WM_NCHITTEST, 0, Centre(p->ButtonClose.cpRect)), win::HTCLOSE);

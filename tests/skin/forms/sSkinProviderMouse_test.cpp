@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/headless/headless.h"
+#include "platform/forms/containers.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acFades.h"
@@ -93,8 +94,9 @@ TEST_F(MouseTest, LeavingStraightOffTheWindowColdsTheButtonAndStopsItsFade) {
   EXPECT_FALSE(p->ButtonClose.cpTimer && p->ButtonClose.cpTimer->Enabled());
 }
 
-// The pointer comes onto a caption button in one move from the client area, on a normal and on a maximised form.
-TEST_F(MouseTest, OneMoveFromTheClientAreaOntoAButtonMakesItHot) {
+// The pointer comes onto a caption button in one move from a control in the client area, on a normal and on a
+// maximised form; the application's idle time then tells the control and the form that the pointer left the control.
+TEST_F(MouseTest, OneMoveFromAControlOntoAButtonMakesItHot) {
   auto pointer = [](int X, int Y) {
     display::Event e;
     e.kind = display::EventKind::MouseMove;
@@ -103,6 +105,9 @@ TEST_F(MouseTest, OneMoveFromTheClientAreaOntoAButtonMakesItHot) {
     display::Headless().Inject(e);
   };
   TsSkinProvider* p = SkinnedForm();
+  auto* panel = new forms::TPanel(form);
+  panel->SetParent(form);
+  panel->SetAlign(forms::TAlign::alClient);
   for (const bool maximised : {false, true}) {
     SCOPED_TRACE(maximised);
     if (maximised) {
@@ -114,14 +119,14 @@ TEST_F(MouseTest, OneMoveFromTheClientAreaOntoAButtonMakesItHot) {
     win::RECT w{};
     win::GetWindowRect(form->Handle(), &w);
     pointer((w.left + w.right) / 2, (w.top + w.bottom) / 2);
-    Pump();
+    RunFor(50);
     const skin::TRect& b = p->ButtonClose.cpRect;
     pointer(w.left + (b.left + b.right) / 2, w.top + (b.top + b.bottom) / 2);
-    Pump();
+    RunFor(50);
     EXPECT_EQ(p->CurrentHT, win::HTCLOSE);
     EXPECT_EQ(p->ButtonClose.cpState, 1);
     pointer((w.left + w.right) / 2, (w.top + w.bottom) / 2);
-    Pump();
+    RunFor(50);
     EXPECT_EQ(p->ButtonClose.cpState, 0);
   }
 }

@@ -120,6 +120,13 @@ void TsCustomComboBox::CreateParams(forms::TCreateParams& Params) {
 
 void TsCustomComboBox::CreateWnd() {
   forms::TCustomComboBox::CreateWnd();
+  // A box the skin makes owner-drawn keeps its drop-down style, so nothing measured its list: the list's items take
+  // the height the box's own measuring gives, as they are drawn in the box's font.
+  if (!OwnerDrawStyle(Style()) && (win::GetWindowLongW(Handle(), win::GWL_STYLE) & forms::CBS_OWNERDRAWFIXED)) {
+    win::MEASUREITEMSTRUCT mi{win::ODT_COMBOBOX, 0, 0, 0, static_cast<win::UINT>(ItemHeight()), 0};
+    Perform(forms::CN_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mi));
+    Perform(forms::CB_SETITEMHEIGHT, 0, static_cast<win::LPARAM>(mi.itemHeight));
+  }
   UpdateGlyphIndex();
 }
 

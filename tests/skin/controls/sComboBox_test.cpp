@@ -214,6 +214,23 @@ TEST_F(ComboTest, AClickAnywhereOnThePaintedButtonDropsTheList) {
   }
 }
 
+// The list's items are as high as the box's font needs (as the owner measures them), so none is cut.
+TEST_F(ComboTest, ListItemsAreAsHighAsTheFontNeeds) {
+  LoadSkin();
+  TsComboBox* c = NewCombo();
+  c->Font()->SetSize(14);
+  c->RecreateWnd();
+  c->HandleNeeded();
+  win::HDC dc = win::GetDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, c->Font()->Handle());
+  win::SIZE sz{};
+  win::GetTextExtentPoint32W(dc, u"A", 1, &sz);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  EXPECT_EQ(win::SendMessageW(c->ListHandle(), forms::LB_GETITEMHEIGHT, 0, 0), sz.cy + 2);
+  EXPECT_EQ(c->Perform(forms::CB_GETITEMHEIGHT, 0), sz.cy + 2);
+}
+
 TEST_F(ComboTest, WheelChoosesItemsOnlyWhenAllowed) {
   TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
   c->SetItemIndex(0);

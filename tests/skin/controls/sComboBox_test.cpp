@@ -212,6 +212,16 @@ TEST_F(ComboTest, AClickAnywhereOnThePaintedButtonDropsTheList) {
     c->SetDroppedDown(false);
     Pump();
   }
+  // A drop-down list (the controller window's boxes) drops on a press anywhere.
+  TsComboBox* list = NewCombo(TComboBoxStyle::csDropDownList);
+  list->SetTop(50);
+  win::POINT p{list->Width() / 3, list->Height() / 2};
+  win::ClientToScreen(list->Handle(), &p);
+  click(display::EventKind::ButtonDown, p);
+  click(display::EventKind::ButtonUp, p);
+  Pump();
+  EXPECT_TRUE(list->DroppedDown());
+  list->SetDroppedDown(false);
 }
 
 // The list's items are as high as the box's font needs (as the owner measures them), so none is cut.

@@ -120,6 +120,13 @@ void TsCustomComboBox::CreateParams(forms::TCreateParams& Params) {
 
 void TsCustomComboBox::CreateWnd() {
   forms::TCustomComboBox::CreateWnd();
+  // A box the skin makes owner-drawn keeps its drop-down style, so nothing measured its list: the list's items take
+  // the height the box's own measuring gives, as they are drawn in the box's font.
+  if (!OwnerDrawStyle(Style()) && (win::GetWindowLongW(Handle(), win::GWL_STYLE) & forms::CBS_OWNERDRAWFIXED)) {
+    win::MEASUREITEMSTRUCT mi{win::ODT_COMBOBOX, 0, 0, 0, static_cast<win::UINT>(ItemHeight()), 0};
+    Perform(forms::CN_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mi));
+    Perform(forms::CB_SETITEMHEIGHT, 0, static_cast<win::LPARAM>(mi.itemHeight));
+  }
   UpdateGlyphIndex();
 }
 
@@ -632,6 +639,7 @@ void TsCustomComboBox::Dispatch(forms::TMessage& Message) {
         DoDropDown();
         return;
       }
+      if (DropOnButtonPress(Handle(), Message.LParam)) return;
       break;
     case win::WM_LBUTTONDBLCLK:
       if (Designing()) break;
@@ -648,6 +656,22 @@ void TsCustomComboBox::Dispatch(forms::TMessage& Message) {
     default: break;
   }
   forms::TCustomComboBox::Dispatch(Message);
+}
+
+// The skin's button is as wide as the skin says, the platform's as wide as a scroll bar, and the edit window reaches
+// up to the platform's button: a press on any part of the painted button (on the box or on the edit window under
+// it) drops the list, as a press on the platform's button does.
+bool TsCustomComboBox::DropOnButtonPress(win::HWND Wnd, win::LPARAM Pos) {
+  if (!FCommonData->Skinned() || Designing() || Refusing() || !FShowButton || Style() == TComboBoxStyle::csSimple ||
+      DroppedDown())
+    return false;
+  win::POINT p{static_cast<short>(Pos & 0xFFFF), static_cast<short>((Pos >> 16) & 0xFFFF)};
+  if (Wnd != Handle()) win::MapWindowPoints(Wnd, Handle(), &p, 1);
+  const TRect b = ButtonRect();
+  if (p.x < b.left || p.x >= b.right || p.y < b.top || p.y >= b.bottom) return false;
+  if (CanFocus()) SetFocus();
+  SetDroppedDown(true);
+  return true;
 }
 
 bool TsCustomComboBox::DrawsNatively() {
@@ -678,6 +702,8 @@ void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd
       break;
     default: break;
   }
+  if (Message.Msg == win::WM_LBUTTONDOWN && ComboWnd == EditHandle() && DropOnButtonPress(ComboWnd, Message.LParam))
+    return;
   if (FCommonData && FCommonData->Skinned() && !(ComponentState() & rtl::csDestroying)) {
     if (!DrawsNatively()) {
       switch (Message.Msg) {

@@ -114,6 +114,7 @@ class TsCustomComboBox : public forms::TCustomComboBox {
   bool RightToLeftAlignment() const { return BiDiMode() == forms::TBiDiMode::bdRightToLeft; }
   bool DrawsNatively();
   bool MouseInButton(int Widen);
+  bool DropOnButtonPress(win::HWND Wnd, win::LPARAM Pos);
   int ButtonLookSection();
   void PaintButton();
   void PaintHandler(win::HDC DC);

@@ -15,6 +15,7 @@
 #include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -215,6 +216,8 @@ void TsBaseSpinEdit::PaintText() {
 
 void TsBaseSpinEdit::PaintButtons(TBitmap* Bmp) {
   if (SkinData()->Skinned()) {
+    // A spin edit built in code is never loaded: its button section follows the skin here.
+    UpdateBtnSkinIndex(true);
     PaintSkinButton(SpinButtonRect(true), true);
     PaintSkinButton(SpinButtonRect(false), false);
   } else {
@@ -245,6 +248,17 @@ void TsBaseSpinEdit::PaintSkinButton(const TRect& R, bool Up) {
       c = Enabled() ? (edit ? edit->Props[0].FontColor.Color : Font()->Color()) : forms::clGrayText;
     } else if (!SectionIsTransparent(m, BtnSkinNdx, s, this)) {
       c = g->Props[static_cast<size_t>(std::min(s, 2))].FontColor.Color;
+    }
+  }
+  // The skin's arrow image in the button's state, centred, where the skin has one that fits the button.
+  const int glyph = SpinArrowGlyph(sd, Up ? TacSide::asTop : TacSide::asBottom);
+  if (glyph >= 0) {
+    const TsMaskData& img = sd->ma[static_cast<size_t>(glyph)];
+    const int w = R.right - R.left, h = R.bottom - R.top;
+    if (img.Width <= w && img.Height <= h) {
+      PaintSkinGlyph(bmp, TPoint{R.left + (w - img.Width) / 2, R.top + (h - img.Height) / 2}, s,
+                     BitmapToCacheInfo(bmp, 0, 0), img, 1);
+      return;
     }
   }
   const TacArrowsStyle style = m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;

@@ -405,6 +405,13 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::MouseLeaveMessage(forms::TMessage& Message) {
+  // A child's leave handed up to the form (LParam names the child) is no leave of the form: the pointer may have gone
+  // from the child straight onto a caption button, whose hover stays.
+  if (Message.Msg == forms::CM_MOUSELEAVE && Message.LParam != 0 &&
+      Message.LParam != reinterpret_cast<win::LPARAM>(FForm)) {
+    PassOn(Message);
+    return;
+  }
   if (!(BorderForm && CurrentHT >= HTITEM && CurrentHT < HTITEM + 256)) SetHotHitCode(-1, true);
   biClicked = false;
   PassOn(Message);

@@ -110,9 +110,8 @@ void TacSpinWnd::PrepareCache() {
                      TRect{0, 0, bw, bh}, states[i]);
     BitBlt(cache->Canvas()->Handle(), r.left, r.top, bw, bh, piece->Canvas()->Handle(), 0, 0, SRCCOPY);
     delete piece;
-    const int glyph = sd->ScrollBtns[side].GlyphIndex;
-    const bool usable = vert ? glyph >= 0 && IsValidImage(sd, glyph)
-                             : glyph >= 0 && glyph < static_cast<int>(sd->gd.size()) && IsValidImage(sd, glyph);
+    const int glyph = SpinArrowGlyph(sd, sides[i]);
+    const bool usable = glyph >= 0 && (vert || glyph < static_cast<int>(sd->gd.size()));
     if (usable) {
       const TsMaskData& img = sd->ma[static_cast<std::size_t>(glyph)];
       PaintSkinGlyph(cache, TPoint{r.left + (bw - img.Width) / 2, r.top + (bh - img.Height) / 2}, states[i], ci, img,

@@ -23,6 +23,14 @@ bool IsValidImage(const TacSkinData* SkinData, int Index) {
   return SkinData && Index >= 0 && Index < int(SkinData->ma.size());
 }
 
+int SpinArrowGlyph(const TacSkinData* SkinData, TacSide Side) {
+  if (!SkinData) return -1;
+  const auto side = static_cast<std::size_t>(Side);
+  for (const int glyph : {SkinData->UpDownBtns[side].GlyphIndex, SkinData->ScrollBtns[side].GlyphIndex})
+    if (IsValidImage(SkinData, glyph)) return glyph;
+  return -1;
+}
+
 namespace {
 
 constexpr TColor kNoColor = 0xFF00FF;

@@ -5,6 +5,7 @@
 // its DrawMode names. Invalid skin data, sections, images or rectangles paint nothing.
 #include "platform/forms/controls.h"
 #include "platform/forms/graphics.h"
+#include "skin/paint/sConst.h"
 
 namespace skin {
 
@@ -83,5 +84,8 @@ void PaintMaskedTextureFill(TBitmap* Bitmap, TRect& Rect, const TCacheInfo& Cach
 bool IsValidSection(const TacSkinData* SkinData, int SkinIndex);
 // True when Index names an image of SkinData.
 bool IsValidImage(const TacSkinData* SkinData, int Index);
+// The arrow image of the spin button on Side: the up-down button section's own glyph, else the glyph of the scroll
+// button of that side; -1 when the skin has neither (the arrow is then drawn).
+int SpinArrowGlyph(const TacSkinData* SkinData, TacSide Side);
 
 }  // namespace skin

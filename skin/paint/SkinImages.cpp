@@ -117,7 +117,7 @@ void NineSlice::PutBlock(int dx, int dy, int w, int h, int sx, int sy, bool corn
     case CopyMode::Plain:
       if (corner) {
         // Magenta pixels are transparent: the background shows there when the corner takes it, the cache's fill
-        // colour without a background, and otherwise the target stays.
+        // colour without a background (unless that is magenta too), and otherwise the target stays.
         CopyKeyedOverCache(dst, src, dx, cornersTakeParent, cache, 0xFF00FF, TRect{sx, sy, sx + w - 1, sy + h - 1}, dy);
       } else {
         win::BitBlt(dst->Canvas()->Handle(), dx, dy, w, h, src->Canvas()->Handle(), sx, sy, win::SRCCOPY);

@@ -85,8 +85,10 @@ void TacGlowEffect::CreateAlphaBmp(int W, int H) {
   AlphaBmp = NewBitmap32(W, H);
   for (int y = 0; y < AlphaBmp->Height(); ++y)
     std::fill_n(static_cast<std::uint32_t*>(AlphaBmp->ScanLine(y)), AlphaBmp->Width(), 0u);
+  // The image goes onto a translucent window: the painter that builds the alpha, so that a masked glow shows through
+  // its mask (premultiplied) and the rest stays transparent.
   if (const TsMaskData* image = GlowImage(SkinData, MaskIndex))
-    PaintSkinImage(AlphaBmp, TRect{0, 0, W, H}, acEmptyCacheInfo, false, 0, *image);
+    PaintSkinImageAlpha(AlphaBmp, TRect{0, 0, W, H}, acEmptyCacheInfo, 0, *image);
   win::LRESULT tone = SendSkinCommand(ControlWnd, skcGetGlowTone, 0);
   SkinData->ApplyGlowColorFilters(AlphaBmp, tone ? static_cast<TColor>(tone) : forms::clNone);
 }

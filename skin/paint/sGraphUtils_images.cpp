@@ -119,6 +119,8 @@ void BlendMaskedImage(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, 
   const bool parent = ready && UseParent && c.Open(CacheInfo.Bmp);
   const std::uint32_t fill = SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) |
                              (std::uint32_t(CacheInfo.FillColor) & 0xFF000000u);
+  // A fill colour that is the key itself (the empty cache record's) fills nothing: the key never reaches the target.
+  const bool fills = (fill & 0xFFFFFF) != kMagentaPixel;
   for (int j = 0; j < r.h; ++j) {
     std::uint32_t* drow = d.Row(r.dy + j) + r.dx;
     const std::uint32_t* srow = s.Row(r.sy + j) + r.sx;
@@ -129,9 +131,9 @@ void BlendMaskedImage(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, 
       if (ready) dp |= 0xFF000000u;
       if (sp == kMagentaPixel && UseParent) {
         std::uint32_t pp;
-        if (!ready)
-          dp = fill;
-        else if (parent && ParentPixel(c, CacheInfo, r.dx + i, r.dy + j, pp))
+        if (!ready) {
+          if (fills) dp = fill;
+        } else if (parent && ParentPixel(c, CacheInfo, r.dx + i, r.dy + j, pp))
           dp = (pp & 0xFFFFFF) | 0xFF000000u;
         continue;
       }
@@ -164,8 +166,16 @@ void CopyKeyedOverCache(TBitmap* Dst, TBitmap* Src, int X, bool UseParent, const
     });
     return;
   }
+  // Key pixels take the fill colour, unless that is the key too (the empty cache record's): then they are left, as
+  // a transparent pixel must never show the key.
   const std::uint32_t fill = KeyPixel(CacheInfo.FillColor) | (d.At(0, 0) & 0xFF000000u);
-  ForEachKeyed(d, s, r, [&](std::uint32_t& dp, std::uint32_t sp, int, int) { dp = sp != key ? sp : fill; });
+  const bool fills = KeyPixel(CacheInfo.FillColor) != key;
+  ForEachKeyed(d, s, r, [&](std::uint32_t& dp, std::uint32_t sp, int, int) {
+    if (sp != key)
+      dp = sp;
+    else if (fills)
+      dp = fill;
+  });
 }
 
 void BlendKeyedRect(TBitmap* Dst, TBitmap* Src, int X, std::uint8_t Weight, TColor Key, const TRect& SrcRect,

@@ -2,13 +2,16 @@
 // state, images, content places, colouring, cached face and the messages that change it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sButton.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -26,9 +29,9 @@ class ButtonTest : public managertest::ManagerTest {
     form->SetBounds(0, 0, 300, 200);
     form->HandleNeeded();
   }
-  void LoadSkin() {
+  void LoadSkin(const testskin::Skin& Skin = testskin::StandardSkin()) {
     const std::u16string dir = TempFolder();
-    testskin::WriteFolder(testskin::StandardSkin(), rtl::StringToUtf8(dir), "Std");
+    testskin::WriteFolder(Skin, rtl::StringToUtf8(dir), "Std");
     manager = NewManager();
     manager->SetSkinDirectory(dir);
     manager->SetSkinName(u"Std");
@@ -274,6 +277,67 @@ TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
   b->Invalidate();
   Pump();
   EXPECT_FALSE(b->SkinData()->BGChanged);
+}
+
+// The hover glow's image, shown on a translucent window of its own, must be premultiplied (no channel above the
+// alpha) and fully transparent wherever the glow image leaves the place (inside the button, beyond the halo).
+class GlowTest : public ButtonTest {
+ protected:
+  // The glow of a button at R with the test skin's BUTTON section given the glow image Descriptor (and Files).
+  TBitmap* Glow(const std::string& Descriptor, const std::vector<testskin::File>& Files = {}) {
+    testskin::Skin skin = testskin::StandardSkin();
+    for (const testskin::File& f : Files) skin.files.push_back(f);
+    const std::string section = "[BUTTON]\r\n";
+    skin.options.insert(skin.options.find(section) + section.size(),
+                        "GLOW=1\r\nGLOWMARGIN=0\r\nGLOW0=" + Descriptor + "\r\n");
+    LoadSkin(skin);
+    TsButton* b = NewButton();
+    EXPECT_TRUE(b->SkinData()->Skinned());
+    id = ShowGlow(r, u"BUTTON", u"GLOW", b->SkinData(), b->Handle(), 255, 0);
+    return id >= 0 ? GlowEffects[static_cast<size_t>(id)]->AlphaBmp : nullptr;
+  }
+  void TearDown() override {
+    HideGlow(id, false);
+    ButtonTest::TearDown();
+  }
+  // Counts the pixels at full alpha and asserts premultiplied pixels, transparent inside the border widths B.
+  static int Opaque(TBitmap* Img, int B) {
+    int n = 0;
+    for (int y = 0; y < Img->Height(); ++y)
+      for (int x = 0; x < Img->Width(); ++x) {
+        const std::uint32_t p = GetPixel32(Img, x, y), a = p >> 24;
+        if (x >= B && x < Img->Width() - B && y >= B && y < Img->Height() - B) EXPECT_EQ(p, 0u) << x << "," << y;
+        for (int k = 0; k < 24; k += 8) EXPECT_LE((p >> k) & 0xFF, a) << x << "," << y;
+        n += a == 255;
+      }
+    return n;
+  }
+  const TRect r{100, 100, 175, 125};
+  int id = -1;
+};
+
+TEST_F(GlowTest, AnImageWithAlphaIsPremultipliedAndEmptyInside) {
+  // A halo of 8 pixels around an 8 x 8 hole: straight (not premultiplied) colour, alpha falling outward.
+  constexpr std::uint32_t kRgb = 0x2080FF;
+  TBitmap* img = Glow("!GLOW.PNG 1 0 3 0008 0008 0008 0008 01", {{"GLOW.PNG", testskin::Png32(24, 24, [](int x, int y) {
+                                                                      const int d = std::max({8 - x, x - 15, 8 - y, y - 15, 0});
+                                                                      const std::uint32_t a = d == 0 ? 0 : 240 - 28 * (d - 1);
+                                                                      return (a << 24) | kRgb;
+                                                                    })}});
+  ASSERT_NE(img, nullptr);
+  ASSERT_EQ(img->Width(), 75 + 16);
+  Opaque(img, 8);
+  // The outermost ring is the faintest: the halo's colour at its alpha.
+  const std::uint32_t edge = GetPixel32(img, img->Width() / 2, 0);
+  EXPECT_EQ(edge >> 24, 240u - 28 * 7);
+  EXPECT_NEAR(static_cast<int>(edge & 0xFF), 0xFF * 44 / 255, 2);
+}
+
+TEST_F(GlowTest, AMaskedImageShowsThroughItsMaskPremultiplied) {
+  // The button's first frame of the master bitmap: its mask takes the image inside a 1-pixel edge.
+  TBitmap* img = Glow("^0000^0016^0020^0056^0006^0006^0006^0006^1^1^00");
+  ASSERT_NE(img, nullptr);
+  EXPECT_GT(Opaque(img, 6), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/headless/headless.h"
 #include "platform/forms/stdctl.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -176,6 +177,68 @@ TEST_F(ComboTest, WithoutDropDownAClickRaisesOnDropDownInstead) {
   d->DoDropDown();
   EXPECT_FALSE(d->DroppedState());
   EXPECT_EQ(d->State(), 0);
+}
+
+TEST_F(ComboTest, AClickAnywhereOnThePaintedButtonDropsTheList) {
+  LoadSkin();
+  manager->ScrollsOptions()->SetScrollSize(26);  // a skin button wider than the platform's
+  TsComboBox* c = NewCombo();
+  const TRect b = c->ButtonRect();
+  ASSERT_GT(b.right - b.left, win::GetSystemMetrics(win::SM_CXVSCROLL) + 4);
+  auto click = [](display::EventKind Kind, const win::POINT& P) {
+    display::Event e;
+    e.kind = Kind;
+    e.x = P.x;
+    e.y = P.y;
+    e.button = display::Button::Left;
+    display::Headless().Inject(e);
+  };
+  // Real presses through the display: the left part of the button lies over the edit window, its right end over
+  // the box's edge; the middle of the edit part only puts the caret there.
+  struct Case {
+    int x;
+    bool drops;
+  };
+  for (const Case& k : {Case{b.left, true}, Case{(b.left + b.right) / 2, true}, Case{b.right - 1, true},
+                        Case{b.left / 2, false}}) {
+    SCOPED_TRACE(k.x);
+    win::POINT p{k.x, c->Height() / 2};
+    win::ClientToScreen(c->Handle(), &p);
+    click(display::EventKind::ButtonDown, p);
+    click(display::EventKind::ButtonUp, p);
+    Pump();
+    EXPECT_EQ(c->DroppedDown(), k.drops);
+    EXPECT_TRUE(c->Focused());
+    c->SetDroppedDown(false);
+    Pump();
+  }
+  // A drop-down list (the controller window's boxes) drops on a press anywhere.
+  TsComboBox* list = NewCombo(TComboBoxStyle::csDropDownList);
+  list->SetTop(50);
+  win::POINT p{list->Width() / 3, list->Height() / 2};
+  win::ClientToScreen(list->Handle(), &p);
+  click(display::EventKind::ButtonDown, p);
+  click(display::EventKind::ButtonUp, p);
+  Pump();
+  EXPECT_TRUE(list->DroppedDown());
+  list->SetDroppedDown(false);
+}
+
+// The list's items are as high as the box's font needs (as the owner measures them), so none is cut.
+TEST_F(ComboTest, ListItemsAreAsHighAsTheFontNeeds) {
+  LoadSkin();
+  TsComboBox* c = NewCombo();
+  c->Font()->SetSize(14);
+  c->RecreateWnd();
+  c->HandleNeeded();
+  win::HDC dc = win::GetDC(nullptr);
+  win::HGDIOBJ old = win::SelectObject(dc, c->Font()->Handle());
+  win::SIZE sz{};
+  win::GetTextExtentPoint32W(dc, u"A", 1, &sz);
+  win::SelectObject(dc, old);
+  win::ReleaseDC(nullptr, dc);
+  EXPECT_EQ(win::SendMessageW(c->ListHandle(), forms::LB_GETITEMHEIGHT, 0, 0), sz.cy + 2);
+  EXPECT_EQ(c->Perform(forms::CB_GETITEMHEIGHT, 0), sz.cy + 2);
 }
 
 TEST_F(ComboTest, WheelChoosesItemsOnlyWhenAllowed) {

@@ -58,9 +58,12 @@ class SpinTest : public managertest::ManagerTest {
     delete form;
     managertest::ManagerTest::TearDown();
   }
-  void LoadSkin() {
+  // The test skin with an UPDOWNBTN section (and Extra lines after it); Files are added to the skin's folder.
+  void LoadSkin(const std::string& Extra = "", const std::vector<testskin::File>& Files = {}) {
     testskin::Skin s = testskin::StandardSkin();
-    s.options += "[UPDOWNBTN]\r\nSTATES=3\r\nCOLOR=255\r\nFONTCOLOR=16776960\r\nHOTCOLOR=65280\r\nHOTFONTCOLOR=16711680\r\n";
+    s.options += "[UPDOWNBTN]\r\nSTATES=3\r\nCOLOR=255\r\nFONTCOLOR=16776960\r\nHOTCOLOR=65280\r\nHOTFONTCOLOR=16711680\r\n" +
+                 Extra;
+    for (const testskin::File& f : Files) s.files.push_back(f);
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
     manager = NewManager();
@@ -402,6 +405,43 @@ TEST_F(SpinTest, SkinnedButtonsTakeTheirSectionByStateAndFlatness) {
   manager->SetActive(false);
   e->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
   EXPECT_EQ(e->BtnSkinIndex(), -1);
+}
+
+// The arrows are the skin's images: the up-down section's own glyph, else the scroll buttons' of the same sides,
+// in the button's state; a spin edit built in code (never loaded) takes them as well.
+TEST_F(SpinTest, ArrowsAreTheSkinsGlyphImagesInTheButtonsState) {
+  // 3 frames of 5 x 5, one colour each: normal, hot, pressed.
+  const std::uint32_t frames[3] = {0x102030, 0x405060, 0x708090};
+  const testskin::File arrow{"ARROW.BMP", testskin::Bmp24(15, 5, [&](int x, int) { return frames[x / 5]; })};
+  struct Case {
+    const char* name;
+    std::string options;
+  };
+  const Case cases[] = {
+      {"up-down glyph", "GLYPHMASK=!ARROW.BMP!3!0!2\r\n"},
+      {"scroll button glyphs", "[SCROLLBTNTOP]\r\nGLYPHMASK=!ARROW.BMP!3!0!2\r\n[SCROLLBTNBOTTOM]\r\nGLYPHMASK=!ARROW.BMP!3!0!2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadSkin(c.options, {arrow});
+    TsSpinEdit* e = NewSpin();
+    ASSERT_TRUE(e->SkinData()->Skinned());
+    e->SkinData()->BGChanged = true;
+    ASSERT_TRUE(e->PrepareCache());
+    // The centre pixel of a button (within 2 per channel: the glyph is mixed into the cache).
+    auto centre = [e](bool Up, std::uint32_t Colour) {
+      const TRect r = e->SpinButtonRect(Up);
+      const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      return HasColour(e->SkinData()->CacheBmp(), TRect{x, y, x + 1, y + 1}, Colour);
+    };
+    EXPECT_TRUE(centre(true, frames[0]));
+    EXPECT_TRUE(centre(false, frames[0]));
+    win::SendMessageW(e->Handle(), win::WM_NCMOUSEMOVE, win::HTMINBUTTON, OnButton(e, true));
+    EXPECT_TRUE(centre(true, frames[1]));
+    EXPECT_TRUE(centre(false, frames[0]));
+    win::SendMessageW(e->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(5, 5));
+    delete e;
+  }
 }
 
 }  // namespace

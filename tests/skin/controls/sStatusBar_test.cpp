@@ -89,6 +89,24 @@ TEST_F(SkinnedStatusBar, CacheShowsTheSectionWithTextsButNotInOwnerDrawnPanels) 
   bmp->Free();
 }
 
+TEST_F(SkinnedStatusBar, PanelImageCornersKeyedOutShowTheBar) {
+  // The panel image: one unmasked frame of the test skin's master bitmap whose four corner pixels are magenta.
+  Start(true, "STATUSPANELMASK=^0000^0016^0020^0036^0003^0003^0003^0003^1^0^04\r\n");
+  skin::TsStatusBar* b = NewBar({{u"", 80}, {u"", 80}});
+  b->SetSizeGrip(false);
+  b->SkinData()->BGChanged = true;
+  forms::TBitmap* bmp = Painted(b);
+  for (int i = 0; i < 2; ++i) {
+    TRect r = b->SkinnedPanelRect(i);
+    win::InflateRect(&r, -1, -1);
+    for (const auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
+                              {r.right - 1, r.bottom - 1}})
+      EXPECT_EQ(Pixel(bmp, x, y), controltest::kStatusBarColor) << i << ": " << x << "," << y;
+    EXPECT_EQ(Pixel(bmp, r.left + 1, r.top), 0x806040);  // the frame's own pixels next to the corner
+  }
+  bmp->Free();
+}
+
 TEST_F(SkinnedStatusBar, NothingIsPaintedWhileAWindowImageIsCaptured) {
   Start(true);
   skin::TsStatusBar* b = NewBar({{u"A", 80}});

@@ -264,6 +264,34 @@ TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
   EXPECT_TRUE(MenuInfos.empty());
 }
 
+TEST_F(PopupPaintTest, ItemTextTakesTheColourOfItsState) {
+  // The test skin's MENUITEM: text black normally, white on the hot (selected) item; a short cut's text too.
+  for (int i : {0, 1}) menu->Items()->Items(i)->SetShortCut(forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
+  Draw(0, {TOwnerDrawStateFlag::odSelected});
+  Draw(1);
+  struct Case {
+    int item;
+    std::uint32_t plate;
+    bool light;
+  };
+  for (const Case& c : {Case{0, kItemHotRgb, true}, Case{1, kItemRgb, false}}) {
+    SCOPED_TRACE(c.item);
+    const TRect& r = rects[static_cast<size_t>(c.item)];
+    int text = 0, wrong = 0;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+      for (int x = width / 2; x < width - 4; ++x) {
+        const std::uint32_t p = Px(canvasBmp, x, y);
+        if (p == c.plate) continue;
+        ++text;
+        const int grey = ((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        const int plate = ((c.plate >> 16) + ((c.plate >> 8) & 0xFF) + (c.plate & 0xFF)) / 3;
+        wrong += c.light ? grey < plate : grey > plate;  // anti-aliased text lies between the plate and its colour
+      }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(PopupPaintTest, CacheEntryOfAFreedMenuGoesWithItsFirstItem) {
   Draw(1);
   ASSERT_EQ(MenuInfos.size(), 1u);

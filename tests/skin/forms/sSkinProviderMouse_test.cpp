@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display/headless/headless.h"
+#include "platform/forms/containers.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acFades.h"
@@ -91,6 +92,43 @@ TEST_F(MouseTest, LeavingStraightOffTheWindowColdsTheButtonAndStopsItsFade) {
   RunFor(1000);
   EXPECT_EQ(ticks, 0);
   EXPECT_FALSE(p->ButtonClose.cpTimer && p->ButtonClose.cpTimer->Enabled());
+}
+
+// The pointer comes onto a caption button in one move from a control in the client area, on a normal and on a
+// maximised form; the application's idle time then tells the control and the form that the pointer left the control.
+TEST_F(MouseTest, OneMoveFromAControlOntoAButtonMakesItHot) {
+  auto pointer = [](int X, int Y) {
+    display::Event e;
+    e.kind = display::EventKind::MouseMove;
+    e.x = X;
+    e.y = Y;
+    display::Headless().Inject(e);
+  };
+  TsSkinProvider* p = SkinnedForm();
+  auto* panel = new forms::TPanel(form);
+  panel->SetParent(form);
+  panel->SetAlign(forms::TAlign::alClient);
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised);
+    if (maximised) {
+      form->SetWindowState(TWindowState::wsMaximized);
+      Pump();
+      p->SkinData()->BGChanged = true;
+      p->PaintAll();
+    }
+    win::RECT w{};
+    win::GetWindowRect(form->Handle(), &w);
+    pointer((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+    RunFor(50);
+    const skin::TRect& b = p->ButtonClose.cpRect;
+    pointer(w.left + (b.left + b.right) / 2, w.top + (b.top + b.bottom) / 2);
+    RunFor(50);
+    EXPECT_EQ(p->CurrentHT, win::HTCLOSE);
+    EXPECT_EQ(p->ButtonClose.cpState, 1);
+    pointer((w.left + w.right) / 2, (w.top + w.bottom) / 2);
+    RunFor(50);
+    EXPECT_EQ(p->ButtonClose.cpState, 0);
+  }
 }
 
 TEST_F(MouseTest, HitTestAnswersTheSkinnedCaptionAndLeavesTheRestToThePlatform) {

@@ -37,8 +37,8 @@ class SpinWndTest : public controltest::SkinnedForm {
     FreeWndHandler(spin);
     controltest::SkinnedForm::TearDown();
   }
-  void Make(win::DWORD Style, int W, int H) {
-    Start(true, kUpDownSection);
+  void Make(win::DWORD Style, int W, int H, const std::string& Extra = "") {
+    Start(true, kUpDownSection + Extra);
     wnd = win::CreateWindowExW(0, u"msctls_updown32", u"", win::WS_CHILD | win::WS_VISIBLE | Style, 20, 20, W, H,
                                form->Handle(), nullptr, nullptr, nullptr);
     ASSERT_NE(wnd, nullptr);
@@ -84,6 +84,15 @@ TEST_F(SpinWndTest, VerticalButtonsTakeTheirStatesFromTheCursor) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) dark += WindowPixel(wnd, x, y) == 0;
   EXPECT_GT(dark, 3);
+}
+
+TEST_F(SpinWndTest, TheUpDownSectionsOwnGlyphImageIsTheArrow) {
+  // The master bitmap's 16 x 16 navy square as the section's glyph, centred in each 20 x 20 button.
+  Make(0, 20, 40, "GLYPHMASK=@0000@0000@0016@0016@1@0\r\n");
+  CursorAt(-1, 0);
+  EXPECT_EQ(WindowPixel(wnd, 10, 10), testskin::MasterPixel(8, 8));
+  EXPECT_EQ(WindowPixel(wnd, 10, 30), testskin::MasterPixel(8, 8));
+  EXPECT_EQ(WindowPixel(wnd, 1, 1), kNormal);
 }
 
 TEST_F(SpinWndTest, RightToLeftHorizontalSwapsTheHalves) {

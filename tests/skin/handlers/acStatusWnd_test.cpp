@@ -74,6 +74,25 @@ TEST_F(StatusWndTest, PanelsAreFramedByThePanelImage) {
   }
 }
 
+TEST_F(StatusWndTest, PanelImageCornersKeyedOutShowTheBar) {
+  // The panel image: one unmasked frame of the test skin's master bitmap whose four corner pixels are magenta.
+  Start(true, "STATUSPANELMASK=^0000^0016^0020^0036^0003^0003^0003^0003^1^0^04\r\n");
+  forms::TStatusBar* bar = MakeBar(2);
+  TacStatusBarWnd* h = Attach(bar);
+  Repaint(bar->Handle());
+  for (int i = 0; i < 2; ++i) {
+    const TRect r = PartRect(bar->Handle(), i);
+    const TRect in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    for (const auto [x, y] : {std::pair{in.left, in.top}, {in.right - 1, in.top}, {in.left, in.bottom - 1},
+                              {in.right - 1, in.bottom - 1}}) {
+      EXPECT_EQ(CachePixel(h, x, y), kBarRgb) << i << ": " << x << "," << y;
+      if (i == 0)  // the last panel reaches the window's edge, where the bar's border lies over it
+        EXPECT_EQ(WindowPixel(bar->Handle(), x, y), kBarRgb) << x << "," << y;
+    }
+    EXPECT_EQ(CachePixel(h, in.left + 1, in.top), 0x406080u);  // the frame's own pixels next to the corner
+  }
+}
+
 TEST_F(StatusWndTest, WithoutPanelImageDividersSeparateThePanelsButNotAfterTheLast) {
   Start(true, kDivider);
   forms::TStatusBar* bar = MakeBar(3);

@@ -6,6 +6,7 @@
 #include "console/ltr40.h"
 #include "console/OknaVidov.h"
 #include "console/Ob_Fr.h"
+#include "console/PapkaSkinov.h"
 #include "console/Peremennie.h"
 #include "console/Port.h"
 #include "console/RedaktorSMS.h"
@@ -14,6 +15,7 @@
 #include "console/Upravlenie_Spiskom.h"
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/dates.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 
 namespace console {
@@ -25,8 +27,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The fixed folder the main window's skin manager looks in.
-constexpr const char16_t* kPapkaSkinov = u"/opt/ltr40/skins";
+constexpr const char16_t* kImyaSkina = u"Opus";
 
 constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50};
 // Posted by a tile's double-click: the window opens once the tile's handler has returned, since a status
@@ -54,8 +55,9 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Font()->SetCharset(win::RUSSIAN_CHARSET);
   SetWindowState(forms::TWindowState::wsMaximized);
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
-  sSkinManager1->SetSkinDirectory(kPapkaSkinov);
-  sSkinManager1->SetSkinName(u"Opus");
+  // The manager takes the packed file's folder as written: it is given absolute.
+  sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
+  sSkinManager1->SetSkinName(kImyaSkina);
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
 
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {

@@ -40,8 +40,8 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   void udalit_plitki();
   void razmetka();
 
-  // Looks for the skin "Opus" in the skin folder; where it is missing it switches itself off and every window
-  // keeps the standard look.
+  // Looks for the skin "Opus" in the first skin folder that holds it (PapkaSkinov.h); where none does it switches
+  // itself off and every window keeps the standard look.
   skin::TsSkinManager* sSkinManager1;
   skin::TsPanel* sPanel1;  // top panel
   skin::TsLabel *sLabel1, *sLabel2, *sLabel3, *sLabel4;

@@ -56,14 +56,6 @@ class Skinned : public apptest::StartedApp {
     ASSERT_TRUE(m->IsActive());
     forms::Application->ProcessMessages();
   }
-  // 0xRRGGBB of a window (frame included) at a point of the window.
-  static std::uint32_t WindowPixel(win::HWND Wnd, int X, int Y) {
-    const win::HDC dc = win::GetWindowDC(Wnd);
-    const win::COLORREF c = win::GetPixel(dc, X, Y);
-    win::ReleaseDC(Wnd, dc);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  }
-
   std::filesystem::path folder;
 };
 
@@ -73,7 +65,7 @@ TEST_F(Skinned, TheMainWindowsSkinReachesTheFramesOfTheConsolesWindows) {
   forms::Application->ProcessMessages();
   const win::HWND ftp = console::Form6->Handle();
   const int captionY = win::GetSystemMetrics(win::SM_CYFRAME) + 2;
-  const std::uint32_t plain = WindowPixel(ftp, console::Form6->Width() / 2, captionY);
+  const std::uint32_t plain = apptest::WindowPixel(ftp, console::Form6->Width() / 2, captionY);
   EXPECT_NE(plain, kTitleActive);
 
   LoadSkin();
@@ -83,7 +75,7 @@ TEST_F(Skinned, TheMainWindowsSkinReachesTheFramesOfTheConsolesWindows) {
   EXPECT_TRUE(console::Form6->sSkinProvider1->SkinData()->Skinned());
   EXPECT_TRUE(console::Form1->sSkinProvider1->SkinData()->Skinned());
   const int skinnedY = skin::SysBorderWidth(ftp, nullptr) + 2;
-  EXPECT_EQ(WindowPixel(ftp, console::Form6->Width() / 2, skinnedY), kTitleActive);
+  EXPECT_EQ(apptest::WindowPixel(ftp, console::Form6->Width() / 2, skinnedY), kTitleActive);
 }
 
 // The console's own order: the skin is active, then a window is made (its provider made in its constructor) and

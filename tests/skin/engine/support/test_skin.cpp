@@ -1,7 +1,6 @@
 #include "tests/skin/engine/support/test_skin.h"
 
 #include <jpeglib.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,12 +15,6 @@
 namespace testskin {
 
 namespace fs = std::filesystem;
-
-std::string LE32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  return s;
-}
 
 namespace {
 std::string LE16(std::uint16_t v) { return LE32(v).substr(0, 2); }
@@ -237,26 +230,6 @@ std::string WriteFolder(const Skin& skin, const std::string& dir, const std::str
   WriteFile(folder + "Options.dat", skin.options);
   for (const File& f : skin.files) WriteFile(folder + f.name, f.data);
   return folder;
-}
-
-std::string Zlib(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-            static_cast<uLong>(data.size()), 6);
-  out.resize(size);
-  return out;
-}
-
-std::string PackEntries(const std::vector<PackEntry>& entries, const std::string* preview, std::int64_t statedCount) {
-  std::string out = "ASzf" + LE32(static_cast<std::uint32_t>(statedCount >= 0 ? statedCount : entries.size()));
-  for (const PackEntry& e : entries) {
-    out += LE32(static_cast<std::uint32_t>(e.name.size())) + e.name;
-    out += LE32(static_cast<std::uint32_t>(e.statedSize >= 0 ? e.statedSize : e.data.size()));
-    out += Zlib(e.data);
-  }
-  if (preview) out += "previewimg" + LE32(static_cast<std::uint32_t>(preview->size())) + *preview;
-  return out;
 }
 
 std::string Pack(const Skin& skin, const std::string* preview) {

@@ -12,6 +12,7 @@
 #include "platform/rtl/inifiles.h"
 #include "skin/engine/acSkinPack.h"
 #include "skin/engine/sMaskData.h"
+#include "tools/skin/skin_pack.h"
 
 namespace testskin {
 
@@ -66,17 +67,11 @@ std::string ReadFile(const std::string& path);
 // Writes the skin as folder Dir/Name/ (Options.dat and files); returns the folder with a trailing '/'.
 std::string WriteFolder(const Skin& skin, const std::string& dir, const std::string& name);
 
-// One entry of a packed file; a stated size other than -1 replaces the real unpacked size.
-struct PackEntry {
-  std::string name;
-  std::string data;
-  std::int64_t statedSize = -1;
-};
-std::string Zlib(const std::string& data);
-std::string LE32(std::uint32_t v);
-// "ASzf", the count (the number of entries unless given), the entries, then the preview block when given.
-std::string PackEntries(const std::vector<PackEntry>& entries, const std::string* preview = nullptr,
-                        std::int64_t statedCount = -1);
+// Packed files are built by the skin generator's writer.
+using skinpack::LE32;
+using skinpack::PackEntries;
+using skinpack::PackEntry;
+using skinpack::Zlib;
 // The skin packed: "Options.dat" first, then its files.
 std::string Pack(const Skin& skin, const std::string* preview = nullptr);
 

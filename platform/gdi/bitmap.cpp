@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/gdi/bitmap_format.h"
@@ -59,7 +61,53 @@ class NearestIndex {
   std::unordered_map<std::uint32_t, int> cache_;
 };
 
+// Storage of deleted bitmaps, kept for the next ones: painting makes and drops work bitmaps of the same few sizes
+// all the time, and fresh memory costs the system a page fault on each page's first touch. Small storage comes
+// cheaply from the allocator and is not kept; the oldest storage goes first when the pool is full.
+class StoragePool {
+ public:
+  // Storage with room for n bytes (its contents are left over from before), or none.
+  std::vector<std::uint8_t> Take(std::size_t n) {
+    if (n < kSmallest) return {};
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->capacity() >= n && it->capacity() <= 2 * n && (best == kept_.end() || it->capacity() < best->capacity()))
+        best = it;
+    if (best == kept_.end()) return {};
+    std::vector<std::uint8_t> v = std::move(*best);
+    kept_.erase(best);
+    bytes_ -= v.capacity();
+    return v;
+  }
+  void Give(std::vector<std::uint8_t>&& v) {
+    const std::size_t n = v.capacity();
+    if (n < kSmallest || n > kBudget / 4) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    while (!kept_.empty() && bytes_ + n > kBudget) {
+      bytes_ -= kept_.front().capacity();
+      kept_.pop_front();
+    }
+    bytes_ += n;
+    kept_.push_back(std::move(v));
+  }
+
+ private:
+  static constexpr std::size_t kSmallest = std::size_t(64) << 10;
+  static constexpr std::size_t kBudget = std::size_t(64) << 20;
+  std::mutex mutex_;
+  std::deque<std::vector<std::uint8_t>> kept_;
+  std::size_t bytes_ = 0;
+};
+
+StoragePool& Pool() {
+  static auto* pool = new StoragePool;  // lives to the end of the process: bitmaps may be deleted at exit
+  return *pool;
+}
+
 }  // namespace
+
+BitmapObject::~BitmapObject() { Pool().Give(std::move(storage)); }
 
 Surface BitmapObject::View() {
   const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride);
@@ -218,13 +266,12 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
 
 void FillNewStorage(BitmapObject& b) {
   const std::size_t n = b.stride * b.height;
-  if (b.bitCount == 32) {
-    // Whole pixels at once: a byte fill followed by an alpha pass costs two walks over a large bitmap.
-    b.storage.resize(n);
+  b.storage = Pool().Take(n);
+  b.storage.resize(n);
+  if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
     std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
-  } else {
-    b.storage.assign(n, b.bitCount >= 16 ? 0xFF : 0);
-  }
+  else
+    std::fill(b.storage.begin(), b.storage.end(), b.bitCount >= 16 ? 0xFF : 0);
 }
 
 HBITMAP CloneBitmap(const BitmapObject& b) {
@@ -233,7 +280,8 @@ HBITMAP CloneBitmap(const BitmapObject& b) {
   c->colors = b.colors;
   std::copy(std::begin(b.masks), std::end(b.masks), c->masks);
   c->stride = b.stride;
-  c->storage = b.storage;
+  c->storage = Pool().Take(b.storage.size());
+  c->storage.assign(b.storage.begin(), b.storage.end());
   return AddObject(std::move(c));
 }
 

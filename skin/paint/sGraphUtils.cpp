@@ -352,6 +352,9 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f) {
   return list;
 }
 
+// A 16.16 sum of weighted samples as a byte.
+inline std::uint8_t ClampSum(int sum) { return std::uint8_t(sum < 0 ? 0 : (sum < 0xFF0001 ? sum >> 16 : 255)); }
+
 inline std::uint32_t Accumulate(const std::vector<Contributor>& cs, const std::uint8_t* base, std::ptrdiff_t step) {
   int sum[4] = {0, 0, 0, 0};
   for (const Contributor& c : cs) {
@@ -362,10 +365,7 @@ inline std::uint32_t Accumulate(const std::vector<Contributor>& cs, const std::u
     sum[3] += c.weight * p[3];
   }
   std::uint32_t out = 0;
-  for (int b = 0; b < 4; ++b) {
-    const int v = sum[b] < 0 ? 0 : (sum[b] < 0xFF0001 ? sum[b] >> 16 : 255);
-    out |= std::uint32_t(v) << (8 * b);
-  }
+  for (int b = 0; b < 4; ++b) out |= std::uint32_t(ClampSum(sum[b])) << (8 * b);
   return out;
 }
 
@@ -393,10 +393,17 @@ void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, i
   Dst->SetSize(NewWidth, NewHeight);
   PixelRows d;
   if (!d.Open(Dst)) return;
+  // Down the columns a row at a time: the sums of Accumulate, taken over whole rows of the work bitmap.
   const ContributorList cy = MakeContributors(s.height, NewHeight, f);
+  std::vector<int> sum(std::size_t(NewWidth) * 4);
   for (int y = 0; y < NewHeight; ++y) {
-    std::uint32_t* out = d.Row(y);
-    for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cy[y], w.first + 4 * x, w.stride);
+    std::fill(sum.begin(), sum.end(), 0);
+    for (const Contributor& c : cy[y]) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(w.Row(c.index));
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += c.weight * row[i];
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(d.Row(y));
+    for (std::size_t i = 0; i < sum.size(); ++i) out[i] = ClampSum(sum[i]);
   }
 }
 

@@ -270,6 +270,12 @@ void NineSlice::PutStretched(const Piece& p) const {
     std::uint32_t* trow = d.Row(p.dy + j) + p.dx;
     const std::uint32_t* irow = ir.Row(j);
     const std::uint32_t* mrow = mr.Row(j);
+    if (painter != Painter::Blended &&
+        std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; })) {
+      // A row the mask leaves wholly to the image (the common case) is the image, opaque, for both painters.
+      for (int i = 0; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
+      continue;
+    }
     if (painter == Painter::Normal) {
       // Each channel of the image through the same channel of the mask, a row at a time; opaque.
       auto* t8 = reinterpret_cast<std::uint8_t*>(trow);

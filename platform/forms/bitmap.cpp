@@ -1,6 +1,7 @@
 // TGraphic and TBitmap: pixel formats, resizing and BMP streams over the painting stand-in's bitmaps.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/forms/graphics.h"
 #include "platform/gdi/bitmap_format.h"
@@ -46,9 +47,9 @@ bool SameStoredFormat(const BitmapObject& from, const BitmapObject& to) {
          (to.bitCount != 16 || std::equal(std::begin(from.masks), std::end(from.masks), std::begin(to.masks)));
 }
 
-// Puts the top-left picture of `source` (none: nothing) into the new bitmap `to`, white elsewhere: rows of one format as
-// bytes, others through working pixels a row at a time; indexed targets as a whole, so that one colour matching
-// serves every row and the area beyond the old picture matches white as well.
+// Puts the top-left picture of `source` (none: nothing) into the new bitmap `to`, white elsewhere: rows of one
+// format as bytes, others through working pixels a row at a time; indexed targets as a whole, so that one colour
+// matching serves every row and the area beyond the old picture matches white as well.
 void CopyInto(const BitmapObject* source, BitmapObject& to) {
   if (!source) {
     // Indexed and monochrome storage starts at index 0: white is matched in the table.

@@ -1,6 +1,7 @@
 // TGraphic and TBitmap: pixel formats, resizing and BMP streams over the painting stand-in's bitmaps.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/forms/graphics.h"
 #include "platform/gdi/bitmap_format.h"
@@ -35,24 +36,52 @@ int BitsOf(TPixelFormat f, int current) {
   return current;
 }
 
-// Picture rows top first, 32-bit working pixels.
-std::vector<std::uint32_t> ReadPixels(win::HBITMAP h, int w, int hgt) {
-  std::vector<std::uint32_t> px(std::size_t(w) * hgt, kWhite);
-  if (!h || px.empty()) return px;
-  BitmapInfo bi{};
-  bi.header.biWidth = w;
-  bi.header.biHeight = -hgt;
-  bi.header.biBitCount = 32;
-  win::GetDIBits(nullptr, h, 0, hgt, px.data(), bi.get(), win::DIB_RGB_COLORS);
-  return px;
+using win::gdi::BitmapObject;
+
+BitmapObject* Object(win::HBITMAP h) { return h ? win::gdi::Find<BitmapObject>(h) : nullptr; }
+
+// Whether the rows of `from` are already in the stored format of `to`: then a byte copy converts nothing away.
+// Indexed depths are left to the colour matching (their tables may differ).
+bool SameStoredFormat(const BitmapObject& from, const BitmapObject& to) {
+  return from.bitCount == to.bitCount && to.bitCount >= 16 &&
+         (to.bitCount != 16 || std::equal(std::begin(from.masks), std::end(from.masks), std::begin(to.masks)));
 }
 
-void WritePixels(win::HBITMAP h, int w, int hgt, const std::vector<std::uint32_t>& px) {
-  BitmapInfo bi{};
-  bi.header.biWidth = w;
-  bi.header.biHeight = -hgt;
-  bi.header.biBitCount = 32;
-  win::SetDIBits(nullptr, h, 0, hgt, px.data(), bi.get(), win::DIB_RGB_COLORS);
+// Puts the top-left picture of `source` (none: nothing) into the new bitmap `to`, white elsewhere: rows of one
+// format as bytes, others through working pixels a row at a time; indexed targets as a whole, so that one colour
+// matching serves every row and the area beyond the old picture matches white as well.
+void CopyInto(const BitmapObject* source, BitmapObject& to) {
+  if (!source) {
+    // Indexed and monochrome storage starts at index 0: white is matched in the table.
+    if (to.bitCount < 16) {
+      const std::vector<std::uint32_t> px(std::size_t(to.width) * to.height, kWhite);
+      win::gdi::WriteBitmapPixels(to, px.data());
+    }
+    return;
+  }
+  const BitmapObject& from = *source;
+  const int w = std::min(from.width, to.width), h = std::min(from.height, to.height);
+  if (SameStoredFormat(from, to)) {
+    const std::size_t bytes = std::size_t(w) * (to.bitCount / 8);
+    for (int y = 0; y < h; ++y) std::memcpy(to.Row(y), from.Row(y), bytes);
+    return;
+  }
+  if (to.bitCount >= 16) {
+    std::vector<std::uint32_t> row(std::max(from.width, to.width), kWhite);
+    for (int y = 0; y < h; ++y) {
+      win::gdi::ReadBitmapPixels(from, row.data(), y, 1);
+      std::fill(row.begin() + w, row.end(), kWhite);
+      win::gdi::WriteBitmapPixels(to, row.data(), y, 1);
+    }
+    return;
+  }
+  std::vector<std::uint32_t> px(std::size_t(to.width) * to.height, kWhite);
+  std::vector<std::uint32_t> row(from.width);
+  for (int y = 0; y < h; ++y) {
+    win::gdi::ReadBitmapPixels(from, row.data(), y, 1);
+    std::copy_n(row.begin(), w, px.begin() + std::size_t(y) * to.width);
+  }
+  win::gdi::WriteBitmapPixels(to, px.data());
 }
 
 // The colour table an indexed conversion of `h` uses: its own when it is indexed at no more bits, else the
@@ -231,11 +260,11 @@ void TBitmap::Adopt(win::HBITMAP bmp) {
   }
 }
 
-void TBitmap::Rebuild(int width, int height, TPixelFormat format, int bits, const std::vector<std::uint32_t>& pixels,
+void TBitmap::Rebuild(int width, int height, TPixelFormat format, int bits, win::HBITMAP source,
                       const std::vector<win::RGBQUAD>& colors) {
   win::HBITMAP h = MakeBitmap(width, height, format, bits, colors);
   if (!h) throw EOutOfResources(u"Out of system resources");
-  WritePixels(h, width, height, pixels);
+  CopyInto(Object(source), *Object(h));
   Clear();
   handle_ = h;
   width_ = width, height_ = height, format_ = format, bits_ = bits;
@@ -250,7 +279,7 @@ void TBitmap::HandleNeeded() {
   if (!bmp) return;
   Adopt(bmp);
   // The file keeps device bitmaps as DIBs; they come back as device bitmaps.
-  if (format == TPixelFormat::pfDevice) Rebuild(w, h, format, bits, ReadPixels(bmp, w, h), {});
+  if (format == TPixelFormat::pfDevice) Rebuild(w, h, format, bits, bmp, {});
 }
 
 void TBitmap::Convert(TPixelFormat format, int bits) {
@@ -258,7 +287,7 @@ void TBitmap::Convert(TPixelFormat format, int bits) {
   if (format == format_ && bits == bits_) return;
   if (handle_) {
     // Rows are copied as 32-bit pixels: colours are kept, indexed targets take the nearest table entry.
-    Rebuild(width_, height_, format, bits, ReadPixels(handle_, width_, height_), ColorTable(handle_, bits));
+    Rebuild(width_, height_, format, bits, handle_, ColorTable(handle_, bits));
   } else {
     format_ = format, bits_ = bits;
   }
@@ -274,14 +303,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
     width_ = AWidth, height_ = AHeight;
   } else {
     CheckArea(AWidth, AHeight);
-    std::vector<std::uint32_t> px(std::size_t(AWidth) * AHeight, kWhite);
-    if (handle_) {
-      const auto old = ReadPixels(handle_, width_, height_);
-      const int w = std::min(width_, AWidth), h = std::min(height_, AHeight);
-      for (int y = 0; y < h; ++y)
-        std::copy_n(old.begin() + std::size_t(y) * width_, w, px.begin() + std::size_t(y) * AWidth);
-    }
-    Rebuild(AWidth, AHeight, format_, bits_, px, ColorTable(handle_, bits_));
+    Rebuild(AWidth, AHeight, format_, bits_, handle_, ColorTable(handle_, bits_));
   }
   Changed(this);
 }
@@ -341,8 +363,10 @@ void TBitmap::SetAlphaFormat(TAlphaFormat Value) {
   const bool unpremultiply = alpha_format_ == TAlphaFormat::afPremultiplied && Value == TAlphaFormat::afDefined;
   alpha_format_ = Value;
   HandleNeeded();
-  if (handle_ && bits_ == 32 && (premultiply || unpremultiply)) {
-    auto px = ReadPixels(handle_, width_, height_);
+  BitmapObject* b = Object(handle_);
+  if (b && b->bitCount == 32 && (premultiply || unpremultiply)) {
+    // In place: 32-bit storage is the working format.
+    const std::span<std::uint32_t> px(reinterpret_cast<std::uint32_t*>(b->Bits()), b->storage.size() / 4);
     for (std::uint32_t& p : px) {
       const std::uint32_t a = p >> 24;
       auto channel = [&](int shift) {
@@ -352,7 +376,6 @@ void TBitmap::SetAlphaFormat(TAlphaFormat Value) {
       };
       p = (a << 24) | channel(16) | channel(8) | channel(0);
     }
-    WritePixels(handle_, width_, height_, px);
   }
   Changed(this);
 }
@@ -385,12 +408,11 @@ win::HBITMAP TBitmap::ReleaseHandle() {
 void* TBitmap::ScanLine(int Row) {
   HandleNeeded();
   if (format_ == TPixelFormat::pfDevice) SetHandleType(TBitmapHandleType::bmDIB);
-  win::DIBSECTION ds;
-  if (Row < 0 || Row >= height_ || !handle_ || win::GetObjectW(handle_, sizeof ds, &ds) != sizeof ds)
+  // The stand-in draws at once (nothing to flush) and its DIBs are plain memory: the row is found directly.
+  BitmapObject* b = Object(handle_);
+  if (Row < 0 || Row >= height_ || !b || !b->dib || Row >= b->height)
     throw EInvalidGraphicOperation(u"Scan line index out of range");
-  win::GdiFlush();
-  const int stored = ds.dsBmih.biHeight > 0 ? height_ - 1 - Row : Row;
-  return static_cast<std::uint8_t*>(ds.dsBm.bmBits) + std::size_t(stored) * ds.dsBm.bmWidthBytes;
+  return b->Row(Row);
 }
 
 TColor TBitmap::TransparentColor() {
@@ -435,9 +457,15 @@ void TBitmap::Assign(TPersistent* Source) {
     b->HandleNeeded();
     Clear();
     format_ = b->format_, bits_ = b->bits_;
-    if (b->handle_)
-      Rebuild(b->width_, b->height_, b->format_, b->bits_, ReadPixels(b->handle_, b->width_, b->height_),
-              ColorTable(b->handle_, b->bits_));
+    const BitmapObject* from = Object(b->handle_);
+    // A bitmap already in the form a rebuild would make (a DIB stored bottom-up, a device bitmap top-down) is
+    // copied as it is: one copy of its storage.
+    if (from && format_ != TPixelFormat::pfCustom && from->topDown == (format_ == TPixelFormat::pfDevice)) {
+      handle_ = win::gdi::CloneBitmap(*from);
+      if (!handle_) throw EOutOfResources(u"Out of system resources");
+    } else if (from) {
+      Rebuild(b->width_, b->height_, b->format_, b->bits_, b->handle_, ColorTable(b->handle_, b->bits_));
+    }
     width_ = b->width_, height_ = b->height_;
     transparent_color_ = b->transparent_color_;
     transparent_mode_ = b->transparent_mode_;

@@ -495,7 +495,9 @@ class TBitmap : public TGraphic {
   void HandleNeeded();
   void FreeContext();
   void Adopt(win::HBITMAP bmp);
-  void Rebuild(int width, int height, TPixelFormat format, int bits, const std::vector<std::uint32_t>& pixels,
+  // Replaces the image by a new bitmap of this size and format holding the picture of `source` (may be the
+  // current handle) at its top left, white elsewhere.
+  void Rebuild(int width, int height, TPixelFormat format, int bits, win::HBITMAP source,
                const std::vector<win::RGBQUAD>& colors);
   void Convert(TPixelFormat format, int bits);
   void Clear();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/gdi/bitmap_format.h"
@@ -59,7 +61,53 @@ class NearestIndex {
   std::unordered_map<std::uint32_t, int> cache_;
 };
 
+// Storage of deleted bitmaps, kept for the next ones: painting makes and drops work bitmaps of the same few sizes
+// all the time, and fresh memory costs the system a page fault on each page's first touch. Small storage comes
+// cheaply from the allocator and is not kept; the oldest storage goes first when the pool is full.
+class StoragePool {
+ public:
+  // Storage with room for n bytes (its contents are left over from before), or none.
+  std::vector<std::uint8_t> Take(std::size_t n) {
+    if (n < kSmallest) return {};
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto best = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->capacity() >= n && it->capacity() <= 2 * n && (best == kept_.end() || it->capacity() < best->capacity()))
+        best = it;
+    if (best == kept_.end()) return {};
+    std::vector<std::uint8_t> v = std::move(*best);
+    kept_.erase(best);
+    bytes_ -= v.capacity();
+    return v;
+  }
+  void Give(std::vector<std::uint8_t>&& v) {
+    const std::size_t n = v.capacity();
+    if (n < kSmallest || n > kBudget / 4) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    while (!kept_.empty() && bytes_ + n > kBudget) {
+      bytes_ -= kept_.front().capacity();
+      kept_.pop_front();
+    }
+    bytes_ += n;
+    kept_.push_back(std::move(v));
+  }
+
+ private:
+  static constexpr std::size_t kSmallest = std::size_t(64) << 10;
+  static constexpr std::size_t kBudget = std::size_t(64) << 20;
+  std::mutex mutex_;
+  std::deque<std::vector<std::uint8_t>> kept_;
+  std::size_t bytes_ = 0;
+};
+
+StoragePool& Pool() {
+  static auto* pool = new StoragePool;  // lives to the end of the process: bitmaps may be deleted at exit
+  return *pool;
+}
+
 }  // namespace
+
+BitmapObject::~BitmapObject() { Pool().Give(std::move(storage)); }
 
 Surface BitmapObject::View() {
   const std::ptrdiff_t s = static_cast<std::ptrdiff_t>(stride);
@@ -210,12 +258,31 @@ BitmapObject* NewBitmap(int width, int height, int bitCount, bool dib, bool topD
   b->stride = ((std::size_t(width) * bitCount + 31) / 32) * 4;
   if (width <= 0 || height <= 0 || b->stride * height > kMaxBitmapBytes) return nullptr;
   if (bitCount == 1 && !dib) b->colors = DefaultColorTable(1);
-  b->storage.assign(b->stride * height, bitCount >= 16 ? 0xFF : 0);
-  if (bitCount == 32)
-    for (std::size_t i = 3; i < b->storage.size(); i += 4) b->storage[i] = 0;
+  FillNewStorage(*b);
   BitmapObject* raw = b.get();
   *handle = AddObject(std::move(b));
   return raw;
+}
+
+void FillNewStorage(BitmapObject& b) {
+  const std::size_t n = b.stride * b.height;
+  b.storage = Pool().Take(n);
+  b.storage.resize(n);
+  if (b.bitCount == 32)  // whole pixels at once: a byte fill and then an alpha pass would walk the storage twice
+    std::fill_n(reinterpret_cast<std::uint32_t*>(b.storage.data()), n / 4, kNewBitmapPixel);
+  else
+    std::fill(b.storage.begin(), b.storage.end(), b.bitCount >= 16 ? 0xFF : 0);
+}
+
+HBITMAP CloneBitmap(const BitmapObject& b) {
+  auto c = std::make_unique<BitmapObject>();
+  c->width = b.width, c->height = b.height, c->bitCount = b.bitCount, c->dib = b.dib, c->topDown = b.topDown;
+  c->colors = b.colors;
+  std::copy(std::begin(b.masks), std::end(b.masks), c->masks);
+  c->stride = b.stride;
+  c->storage = Pool().Take(b.storage.size());
+  c->storage.assign(b.storage.begin(), b.storage.end());
+  return AddObject(std::move(c));
 }
 
 HBITMAP AddBitmap(std::unique_ptr<BitmapObject> b) {
@@ -233,9 +300,7 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits
   if (bits) *bits = nullptr;
   auto b = std::make_unique<BitmapObject>();
   if (!DescribeDib(bmi, usage, FindDC(hdc), *b)) return nullptr;
-  b->storage.assign(b->stride * b->height, b->bitCount >= 16 ? 0xFF : 0);
-  if (b->bitCount == 32)
-    for (std::size_t i = 3; i < b->storage.size(); i += 4) b->storage[i] = 0;  // 0x00FFFFFF
+  FillNewStorage(*b);
   if (bits) *bits = b->Bits();
   return AddBitmap(std::move(b));
 }
@@ -333,13 +398,15 @@ int GetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, void* bits, BITMAPIN
   if (!bits) return b->height;
   if (start >= static_cast<UINT>(b->height)) return 0;
   lines = std::min<UINT>(lines, b->height - start);
-  std::vector<std::uint32_t> pixels(std::size_t(b->width) * b->height);
-  ReadBitmapPixels(*b, pixels.data());
+  // Scan line n of the output buffer counts from the top for top-down DIBs, from the bottom otherwise: only the
+  // picture rows asked for are converted, into an output of just those rows.
+  const int first = out.topDown ? static_cast<int>(start) : b->height - static_cast<int>(start + lines);
+  out.height = static_cast<int>(lines);
+  std::vector<std::uint32_t> pixels(std::size_t(b->width) * lines);
+  ReadBitmapPixels(*b, pixels.data(), first, static_cast<int>(lines));
   out.storage.assign(out.stride * out.height, 0);
   WriteBitmapPixels(out, pixels.data());
-  // Scan line n of the output buffer counts from the top for top-down DIBs, from the bottom otherwise; storage
-  // order already follows that rule, so the requested scan lines are contiguous.
-  std::memcpy(bits, out.storage.data() + std::size_t(start) * out.stride, std::size_t(lines) * out.stride);
+  std::memcpy(bits, out.storage.data(), std::size_t(lines) * out.stride);
   (void)hdc, (void)usage;
   return static_cast<int>(lines);
 }
@@ -352,14 +419,12 @@ int SetDIBits(HDC hdc, HBITMAP bmp, UINT start, UINT lines, const void* bits, co
   lines = std::min<UINT>({lines, static_cast<UINT>(b->height - start), static_cast<UINT>(in.height)});
   in.height = static_cast<int>(lines);
   in.storage.assign(static_cast<const std::uint8_t*>(bits), static_cast<const std::uint8_t*>(bits) + in.stride * lines);
-  std::vector<std::uint32_t> src(std::size_t(in.width) * lines), dst(std::size_t(b->width) * b->height);
+  std::vector<std::uint32_t> src(std::size_t(in.width) * lines);
   ReadBitmapPixels(in, src.data());
-  ReadBitmapPixels(*b, dst.data());
   // The first picture row the lines land on: scan lines count from the top for top-down input, else from the
-  // bottom of the whole bitmap.
+  // bottom of the whole bitmap. Only those rows of the bitmap are written.
   const int firstRow = in.topDown ? static_cast<int>(start) : b->height - static_cast<int>(start + lines);
-  std::copy(src.begin(), src.end(), dst.begin() + std::size_t(firstRow) * b->width);
-  WriteBitmapPixels(*b, dst.data());
+  WriteBitmapPixels(*b, src.data(), firstRow, static_cast<int>(lines));
   return static_cast<int>(lines);
 }
 

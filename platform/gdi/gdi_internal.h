@@ -131,6 +131,7 @@ struct GdiObject {
 struct BitmapObject : GdiObject {
   static constexpr ObjectKind Kind = ObjectKind::Bitmap;
   BitmapObject() : GdiObject(Kind) {}
+  ~BitmapObject() override;  // hands its storage on to the next bitmaps
   int width = 0, height = 0;
   int bitCount = 32;            // 1, 4, 8, 16, 24 or 32
   bool dib = false;             // DIB section (has a colour table for <= 8 bits) or device-dependent bitmap

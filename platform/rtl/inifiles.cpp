@@ -12,26 +12,65 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
   SetStrings(&list);
 }
 
-bool TMemIniFile::Same(const String& a, const String& b) const {
-  return case_sensitive_ ? a == b : SameText(a, b);
+std::size_t TMemIniFile::NameHash::operator()(const String& s) const {
+  std::size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased code units
+  for (char16_t c : s) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h;
+}
+
+bool TMemIniFile::NameEqual::operator()(const String& a, const String& b) const {
+  return case_sensitive ? a == b : SameText(a, b);
+}
+
+void TMemIniFile::SetCaseSensitive(bool Value) {
+  if (Value == case_sensitive_) return;
+  case_sensitive_ = Value;
+  IndexSections();
+  for (Section& s : sections_) IndexKeys(s);
+}
+
+void TMemIniFile::Clear() {
+  sections_.clear();
+  index_.clear();
+}
+
+void TMemIniFile::IndexSections() {
+  index_ = NewIndex();
+  for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(sections_[i].name, i);  // the first one wins
+}
+
+void TMemIniFile::IndexKeys(Section& s) const {
+  s.keys = NewIndex();
+  for (std::size_t i = 0; i < s.lines.size(); ++i) s.keys.emplace(s.lines[i].name, i);
+}
+
+TMemIniFile::Section& TMemIniFile::AddSection(const String& name) {
+  index_.emplace(name, sections_.size());
+  return sections_.emplace_back(Section{name, {}, NewIndex()});
+}
+
+void TMemIniFile::AddLine(Section& s, const String& name, const String& value) {
+  s.keys.emplace(name, s.lines.size());
+  s.lines.push_back({name, value});
 }
 
 const TMemIniFile::Section* TMemIniFile::Find(const String& name) const {
-  for (const Section& s : sections_)
-    if (Same(s.name, name)) return &s;
-  return nullptr;
+  const auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 const TMemIniFile::Line* TMemIniFile::FindLine(const String& section, const String& ident) const {
   const Section* s = Find(section);
   if (!s) return nullptr;
-  for (const Line& l : s->lines)
-    if (Same(l.name, ident)) return &l;
-  return nullptr;
+  const auto it = s->keys.find(ident);
+  return it == s->keys.end() ? nullptr : &s->lines[it->second];
 }
 
 void TMemIniFile::SetStrings(const TStrings* List) {
-  sections_.clear();
+  Clear();
   Section* current = nullptr;
   for (int i = 0; i < List->Count(); ++i) {
     String s = Trim(List->Strings(i));
@@ -39,15 +78,15 @@ void TMemIniFile::SetStrings(const TStrings* List) {
     if (s[0] == u'[' && s.back() == u']') {
       String name = s.substr(1, s.size() - 2);
       current = Find(name);
-      if (!current) current = &sections_.emplace_back(Section{name, {}});
+      if (!current) current = &AddSection(name);
       continue;
     }
     if (!current) continue;  // lines before the first section belong to none
     size_t eq = s.find(u'=');
     if (eq == String::npos)
-      current->lines.push_back({s, String()});
+      AddLine(*current, s, String());
     else
-      current->lines.push_back({s.substr(0, eq), s.substr(eq + 1)});
+      AddLine(*current, s.substr(0, eq), s.substr(eq + 1));
   }
 }
 
@@ -107,13 +146,12 @@ bool TMemIniFile::ReadBool(const String& Section, const String& Ident, bool Defa
 
 void TMemIniFile::WriteString(const String& Section, const String& Ident, const String& Value) {
   struct Section* s = Find(Section);
-  if (!s) s = &sections_.emplace_back(TMemIniFile::Section{Section, {}});
-  for (Line& l : s->lines)
-    if (Same(l.name, Ident)) {
-      l.value = Value;
-      return;
-    }
-  s->lines.push_back({Ident, Value});
+  if (!s) s = &AddSection(Section);
+  const auto it = s->keys.find(Ident);
+  if (it != s->keys.end())
+    s->lines[it->second].value = Value;
+  else
+    AddLine(*s, Ident, Value);
 }
 
 void TMemIniFile::WriteInteger(const String& Section, const String& Ident, Integer Value) {
@@ -125,12 +163,15 @@ void TMemIniFile::WriteBool(const String& Section, const String& Ident, bool Val
 }
 
 void TMemIniFile::EraseSection(const String& Section) {
-  std::erase_if(sections_, [&](const struct Section& s) { return Same(s.name, Section); });
+  const NameEqual same{case_sensitive_};
+  if (std::erase_if(sections_, [&](const struct Section& s) { return same(s.name, Section); })) IndexSections();
 }
 
 void TMemIniFile::DeleteKey(const String& Section, const String& Ident) {
-  if (struct Section* s = Find(Section))
-    std::erase_if(s->lines, [&](const Line& l) { return Same(l.name, Ident); });
+  struct Section* s = Find(Section);
+  if (!s) return;
+  const NameEqual same{case_sensitive_};
+  if (std::erase_if(s->lines, [&](const Line& l) { return same(l.name, Ident); })) IndexKeys(*s);
 }
 
 }  // namespace rtl

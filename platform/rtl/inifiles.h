@@ -2,6 +2,8 @@
 // The memory ini file: the whole text held in memory as ordered sections of ordered "name=value" lines.
 // Lines are trimmed when read; empty lines and lines starting with ';' are dropped. A section written twice
 // continues the first one; a name written twice keeps both lines and reading finds the first.
+// Sections and the names of each section are indexed, so a lookup costs the same in a file of any size.
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -16,9 +18,9 @@ class TMemIniFile : public TObject {
   const String& FileName() const { return file_name_; }
   // Off by default: section and key names then match ignoring the case of ASCII letters.
   bool CaseSensitive() const { return case_sensitive_; }
-  void SetCaseSensitive(bool Value) { case_sensitive_ = Value; }
+  void SetCaseSensitive(bool Value);
 
-  void Clear() { sections_.clear(); }
+  void Clear();
   void SetStrings(const TStrings* List);  // replaces the contents with the given lines
   void GetStrings(TStrings* List) const;  // the contents as lines, sections in order
   void LoadFromStream(TStream* Stream);   // replaces the contents with the stream's text from its position
@@ -41,21 +43,37 @@ class TMemIniFile : public TObject {
   void DeleteKey(const String& Section, const String& Ident);
 
  private:
+  // Names hash by their ASCII upper-case form, which serves both modes; equality follows the mode.
+  struct NameHash {
+    std::size_t operator()(const String& s) const;
+  };
+  struct NameEqual {
+    bool case_sensitive;
+    bool operator()(const String& a, const String& b) const;
+  };
+  // Position of the first section or line of each name.
+  using NameIndex = std::unordered_map<String, std::size_t, NameHash, NameEqual>;
   struct Line {
     String name, value;
   };
   struct Section {
     String name;
     std::vector<Line> lines;
+    NameIndex keys;
   };
-  bool Same(const String& a, const String& b) const;
+  NameIndex NewIndex() const { return NameIndex(0, NameHash{}, NameEqual{case_sensitive_}); }
   const Section* Find(const String& name) const;
   Section* Find(const String& name) { return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->Find(name)); }
   const Line* FindLine(const String& section, const String& ident) const;
+  Section& AddSection(const String& name);
+  void AddLine(Section& s, const String& name, const String& value);
+  void IndexSections();              // after sections are removed or the mode changes
+  void IndexKeys(Section& s) const;  // after lines are removed or the mode changes
 
   String file_name_;
   bool case_sensitive_ = false;
   std::vector<Section> sections_;
+  NameIndex index_ = NewIndex();
 };
 
 }  // namespace rtl

@@ -392,37 +392,41 @@ String ParentOf(const TMemIniFile& Ini, const String& Section) {
   return parent;
 }
 
-// Looks Key up in Section and along its parents, each section once; Found decides what counts as present.
-template <class Found>
-bool ReadAlongParents(const TMemIniFile& Ini, String Section, const Found& found) {
+// Section and its parents, nearest first, each section once. A reader of many keys of one section walks the
+// parents once, not once per key.
+std::vector<String> ParentChain(const TMemIniFile& Ini, String Section) {
+  std::vector<String> chain;
   std::set<String> visited;
   while (!Section.empty() && visited.insert(Section).second) {
-    if (found(Section)) return true;
+    chain.push_back(Section);
     Section = ParentOf(Ini, Section);
   }
-  return false;
+  return chain;
+}
+
+// Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
+int ChainInt(const TMemIniFile& Ini, const std::vector<String>& Chain, const String& Key, int Default, int Max,
+             bool NoDefault = false) {
+  for (const String& s : Chain)
+    if (const int value = Ini.ReadInteger(s, Key, -1); value >= 0) return std::min(value, Max);
+  return std::min(NoDefault ? -1 : Default, Max);
+}
+
+String ChainString(const TMemIniFile& Ini, const std::vector<String>& Chain, const String& Key, const String& Default) {
+  for (const String& s : Chain)
+    if (String value = Ini.ReadString(s, Key, u"?"); value != u"?") return value;
+  return Default;
 }
 
 }  // namespace
 
 int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
                      bool NoDefault) {
-  int value = -1;
-  const bool found = ReadAlongParents(Ini, Section, [&](const String& s) {
-    value = Ini.ReadInteger(s, Key, -1);
-    return value >= 0;
-  });
-  if (!found) value = NoDefault ? -1 : Default;
-  return std::min(value, Max);
+  return ChainInt(Ini, ParentChain(Ini, Section), Key, Default, Max, NoDefault);
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  String value;
-  const bool found = ReadAlongParents(Ini, Section, [&](const String& s) {
-    value = Ini.ReadString(s, Key, u"?");
-    return value != u"?";
-  });
-  return found ? value : Default;
+  return ChainString(Ini, ParentChain(Ini, Section), Key, Default);
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -1152,12 +1156,9 @@ void TacSkinData::LoadAllGeneralData() {
     TsGeneralData g;
     g.ClassName = section;
     g.ParentClass = ini->ReadString(section, u"PARENTCLASS", String());
-    SectionReader rd{[&](const String& Key, int Default, int Max) {
-                       return ReadInheritedInt(*ini, section, Key, Default, Max);
-                     },
-                     [&](const String& Key, const String& Default) {
-                       return ReadInheritedString(*ini, section, Key, Default);
-                     }};
+    const std::vector<String> chain = ParentChain(*ini, section);
+    SectionReader rd{[&](const String& Key, int Default, int Max) { return ChainInt(*ini, chain, Key, Default, Max); },
+                     [&](const String& Key, const String& Default) { return ChainString(*ini, chain, Key, Default); }};
     g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);
     g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", false);
     g.ShiftOnClick = rd.Bool(u"SHIFTCLICK", false);
@@ -1166,7 +1167,7 @@ void TacSkinData::LoadAllGeneralData() {
     if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
     g.States = rd.Int(u"STATES", 3, 255);
     auto offset = [&](const char16_t* Key) {
-      const int v = ReadInheritedInt(*ini, section, Key, -1, 255, true);
+      const int v = ChainInt(*ini, chain, Key, -1, 255, true);
       return FOwner ? FOwner->ScaleInt(v) : v;
     };
     g.OuterOffset = TRect{offset(u"OUTOFFSL"), offset(u"OUTOFFST"), offset(u"OUTOFFSR"), offset(u"OUTOFFSB")};

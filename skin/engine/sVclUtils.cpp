@@ -386,7 +386,9 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     auto* f = dynamic_cast<forms::TCustomForm*>(Control);
     return f && f->FormStyle() == forms::TFormStyle::fsMDIForm;
   }();
+  // The children are painted in a bitmap over the part of the control they cover, at their places less `at`.
   TBitmap* mem = nullptr;
+  TPoint at{};
   std::vector<forms::TControl*> painted;
   for (int i = 0; i < Control->ControlCount(); ++i) {
     forms::TControl* c = Control->Controls(i);
@@ -394,22 +396,33 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     if (mdiFrame && c->Align() != forms::TAlign::alNone)
       c->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcInvalidate) << 16, 0);
     if (!mem) {
-      mem = NewBitmap32(Control->Width(), Control->Height());
+      TRect area{};
+      for (int k = 0; k < Control->ControlCount(); ++k) {
+        forms::TControl* o = Control->Controls(k);
+        if (!IsPaintableGraphicChild(o, DC)) continue;
+        const TRect b = o->BoundsRect();
+        win::UnionRect(&area, &area, &b);
+      }
+      const TRect whole{0, 0, Control->Width(), Control->Height()};
+      win::IntersectRect(&area, &area, &whole);
+      at = TPoint{area.left, area.top};
+      mem = NewBitmap32(area.right - area.left, area.bottom - area.top);
       // The background under every paintable child.
       for (int k = 0; k < Control->ControlCount(); ++k) {
         forms::TControl* o = Control->Controls(k);
         if (!IsPaintableGraphicChild(o, DC)) continue;
         const TRect b = o->BoundsRect();
+        const TRect m{b.left - at.x, b.top - at.y, b.right - at.x, b.bottom - at.y};
         win::HDC md = mem->Canvas()->Handle();
         if (o->ControlStyle().Contains(forms::TControlStyleFlag::csOpaque)) {
-          FillRectWithColor(md, b, GetControlBgColor(o));
+          FillRectWithColor(md, m, GetControlBgColor(o));
         } else if (bg.AnswerType == 2 && bg.Bmp) {
-          win::BitBlt(md, b.left, b.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
+          win::BitBlt(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
                       b.left + bg.X, b.top + bg.Y, win::SRCCOPY);
         } else {
-          FillRectWithColor(md, b, bg.Color);
+          FillRectWithColor(md, m, bg.Color);
           if (bg.Bmp && !win::IsRectEmpty(&bg.FillRect))
-            CopyBorderStrips(md, b.left, b.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
+            CopyBorderStrips(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
                              b.left + bg.X, b.top + bg.Y, bg.FillRect.left, bg.FillRect.top, bg.FillRect.right,
                              bg.FillRect.bottom);
         }
@@ -421,7 +434,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     if (!win::EqualRect(&vis, &b)) c->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetHalfVisible) << 16, 0);
     win::HDC md = mem->Canvas()->Handle();
     const int saved = win::SaveDC(md);
-    win::SetViewportOrgEx(md, b.left, b.top, nullptr);
+    win::SetViewportOrgEx(md, b.left - at.x, b.top - at.y, nullptr);
     win::IntersectClipRect(md, 0, 0, c->Width(), c->Height());
     const bool copyState = Control->ControlState().Contains(forms::TControlStateFlag::csPaintCopy);
     forms::TControlState cs = c->ControlState();
@@ -434,10 +447,12 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
   if (mem) {
     for (forms::TControl* c : painted) {
       const TRect b = c->BoundsRect();
-      const auto topLeft = static_cast<const std::uint32_t*>(mem->ScanLine(std::max(0, b.top)))[std::max(0, b.left)];
+      const int x = std::max(0, int(b.left)) - at.x, y = std::max(0, int(b.top)) - at.y;
+      if (x < 0 || y < 0 || x >= mem->Width() || y >= mem->Height()) continue;  // wholly outside the control
+      const auto topLeft = static_cast<const std::uint32_t*>(mem->ScanLine(y))[x];
       if ((topLeft & 0xFFFFFF) == 0xFF00FF) continue;
       win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top,
-                  mem->Canvas()->Handle(), b.left, b.top, win::SRCCOPY);
+                  mem->Canvas()->Handle(), b.left - at.x, b.top - at.y, win::SRCCOPY);
     }
     delete mem;
   }

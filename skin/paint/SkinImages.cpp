@@ -1,7 +1,11 @@
 #include "skin/paint/SkinImages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "skin/engine/sMaskData.h"
@@ -126,35 +130,97 @@ void NineSlice::PutBlock(int dx, int dy, int w, int h, int sx, int sy, bool corn
   }
 }
 
-// A source block of w x h as its own 32-bit bitmap, a side of 1 pixel doubled so the filters can work on it.
-std::unique_ptr<TBitmap> CutPiece(const PixelRows& s, int sx, int sy, int w, int h) {
+// The pixels of a source block of w x h, a side of 1 pixel doubled so the filters can work on it; pixels outside the
+// source stay as a new bitmap's.
+std::vector<std::uint32_t> PiecePixels(const PixelRows& s, int sx, int sy, int w, int h) {
+  const int ow = w == 1 ? 2 : w, oh = h == 1 ? 2 : h;
+  std::vector<std::uint32_t> px(std::size_t(ow) * oh, 0x00FFFFFF);
+  for (int j = 0; j < oh; ++j)
+    for (int i = 0; i < ow; ++i) {
+      const int x = sx + std::min(i, w - 1), y = sy + std::min(j, h - 1);
+      if (s.Contains(x, y)) px[std::size_t(j) * ow + i] = s.At(x, y);
+    }
+  return px;
+}
+
+// A source block as its own 32-bit bitmap (see PiecePixels).
+std::unique_ptr<TBitmap> CutPiece(const std::vector<std::uint32_t>& px, int w, int h) {
   const int ow = w == 1 ? 2 : w, oh = h == 1 ? 2 : h;
   std::unique_ptr<TBitmap> b(NewBitmap32(ow, oh));
   PixelRows o;
   if (!o.Open(b.get())) return b;
-  for (int j = 0; j < oh; ++j)
-    for (int i = 0; i < ow; ++i) {
-      const int x = sx + std::min(i, w - 1), y = sy + std::min(j, h - 1);
-      if (s.Contains(x, y)) o.At(i, j) = s.At(x, y);
-    }
+  for (int j = 0; j < oh; ++j) std::memcpy(o.Row(j), px.data() + std::size_t(j) * ow, std::size_t(ow) * 4);
   return b;
+}
+
+std::unique_ptr<TBitmap> CutPiece(const PixelRows& s, int sx, int sy, int w, int h) {
+  return CutPiece(PiecePixels(s, sx, sy, w, h), w, h);
 }
 
 // Resamples a piece to w x h: the Mitchell or the given filter where the piece shrinks along one axis only, or is
 // the centre, and the target is at least 2 x 2; a plain stretch otherwise.
-std::unique_ptr<TBitmap> Resample(const PixelRows& s, int sx, int sy, int sw, int sh, int w, int h, bool smooth,
+std::unique_ptr<TBitmap> Resample(const std::vector<std::uint32_t>& px, int sw, int sh, int w, int h, bool smooth,
                                   int filter) {
   std::unique_ptr<TBitmap> out(NewBitmap32(w, h));
+  std::unique_ptr<TBitmap> piece = CutPiece(px, sw, sh);
   if (smooth) {
-    std::unique_ptr<TBitmap> piece = CutPiece(s, sx, sy, sw, sh);
     SmoothStretchBitmap(piece.get(), out.get(), w, filter, h);
   } else {
-    std::unique_ptr<TBitmap> piece = CutPiece(s, sx, sy, sw, sh);
     win::HDC dc = out->Canvas()->Handle();
     win::SetStretchBltMode(dc, win::COLORONCOLOR);
     win::StretchBlt(dc, 0, 0, w, h, piece->Canvas()->Handle(), 0, 0, sw, sh, win::SRCCOPY);
   }
   return out;
+}
+
+// Resampled pieces, kept by what they are made from: the piece's own pixels, its size, the target size and the way
+// of resampling. Controls repaint their frames again and again at the same sizes, and many controls share a size;
+// each piece is resampled once. As the key holds the pixels themselves, an image changed in place (another skin,
+// other colours) never meets a piece made from its old pixels. The whole store is dropped when it outgrows its
+// budget.
+class ResampledPieces {
+ public:
+  std::shared_ptr<TBitmap> Get(const PixelRows& s, int sx, int sy, int sw, int sh, int w, int h, bool smooth,
+                               int filter) {
+    Key key{PiecePixels(s, sx, sy, sw, sh), sw, sh, w, h, smooth ? filter : -1};
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (auto it = pieces_.find(key); it != pieces_.end()) return it->second;
+    }
+    std::shared_ptr<TBitmap> made = Resample(key.pixels, sw, sh, w, h, smooth, filter);
+    const std::size_t bytes = (std::size_t(w) * h + key.pixels.size()) * 4;
+    if (bytes > kBudget / 4) return made;  // a huge piece would push out everything else
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes_ + bytes > kBudget) pieces_.clear(), bytes_ = 0;
+    if (pieces_.emplace(std::move(key), made).second) bytes_ += bytes;
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kBudget = std::size_t(48) << 20;
+  struct Key {
+    std::vector<std::uint32_t> pixels;
+    int sw, sh, w, h;
+    int filter;  // -1: a plain stretch
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      std::size_t h = 14695981039346656037ull;
+      auto mix = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+      for (int v : {k.sw, k.sh, k.w, k.h, k.filter}) mix(static_cast<std::uint32_t>(v));
+      for (std::uint32_t p : k.pixels) mix(p);
+      return h;
+    }
+  };
+  std::mutex mutex_;
+  std::unordered_map<Key, std::shared_ptr<TBitmap>, KeyHash> pieces_;
+  std::size_t bytes_ = 0;
+};
+
+ResampledPieces& Pieces() {
+  static ResampledPieces* pieces = new ResampledPieces;  // lives to the end of the program, painting included
+  return *pieces;
 }
 
 void NineSlice::PutStretched(const Piece& p) const {
@@ -194,23 +260,40 @@ void NineSlice::PutStretched(const Piece& p) const {
   const bool shrinkOneAxis = (p.sw > p.dw && p.sh == p.dh) || (p.sw == p.dw && p.sh > p.dh);
   const bool smooth = (shrinkOneAxis || p.centre) && p.dw > 1 && p.dh > 1;
   const int maskFilter = painter == Painter::Normal ? 6 : 2;
-  std::unique_ptr<TBitmap> img = Resample(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
-  std::unique_ptr<TBitmap> msk = Resample(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
+  const std::shared_ptr<TBitmap> img = Pieces().Get(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
+  const std::shared_ptr<TBitmap> msk = Pieces().Get(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
   PixelRows ir, mr;
   if (!ir.Open(img.get()) || !mr.Open(msk.get())) return;
   const MaskMix mix{painter, opacity, false};
-  for (int j = 0; j < p.dh && p.dy + j < d.height; ++j)
-    for (int i = 0; i < p.dw && p.dx + i < d.width; ++i) {
-      std::uint32_t& t = d.At(p.dx + i, p.dy + j);
-      const std::uint32_t iv = ir.At(i, j), mv = mr.At(i, j);
-      if (painter == Painter::Normal) {
-        int ch[3];
+  const int rows = std::min(p.dh, d.height - p.dy), cols = std::min(p.dw, d.width - p.dx);
+  for (int j = 0; j < rows; ++j) {
+    std::uint32_t* trow = d.Row(p.dy + j) + p.dx;
+    const std::uint32_t* irow = ir.Row(j);
+    const std::uint32_t* mrow = mr.Row(j);
+    if (painter != Painter::Blended &&
+        std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; })) {
+      // A row the mask leaves wholly to the image (the common case) is the image, opaque, for both painters.
+      for (int i = 0; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
+      continue;
+    }
+    if (painter == Painter::Normal) {
+      // Each channel of the image through the same channel of the mask, a row at a time; opaque.
+      auto* t8 = reinterpret_cast<std::uint8_t*>(trow);
+      const auto* i8 = reinterpret_cast<const std::uint8_t*>(irow);
+      const auto* m8 = reinterpret_cast<const std::uint8_t*>(mrow);
+      for (int i = 0; i < cols * 4; i += 4) {
         for (int k = 0; k < 3; ++k) {
-          const int m = ByteOf(mv, k), c = ByteOf(iv, k);
-          ch[k] = ((ByteOf(t, k) - c) * m + c * 256) / 256;
+          const int m = m8[i + k], c = i8[i + k];
+          t8[i + k] = std::uint8_t(((t8[i + k] - c) * m + c * 256) >> 8);  // t m + c (256 - m): never negative
         }
-        t = MakePixel(ch[0], ch[1], ch[2], 255);
-      } else if (painter == Painter::Alpha) {
+        t8[i + 3] = 255;
+      }
+      continue;
+    }
+    for (int i = 0; i < cols; ++i) {
+      std::uint32_t& t = trow[i];
+      const std::uint32_t iv = irow[i], mv = mrow[i];
+      if (painter == Painter::Alpha) {
         const int m = ByteOf(mv, 2);
         if (m == 0)
           t = (iv & 0xFFFFFF) | 0xFF000000u;
@@ -220,6 +303,7 @@ void NineSlice::PutStretched(const Piece& p) const {
         t = mix.Mix(t, iv, mv);
       }
     }
+  }
 }
 
 // Lays whole tiles of length len from start while one still ends before far, then the leading part of one more.

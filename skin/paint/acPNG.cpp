@@ -382,8 +382,11 @@ void TPNGGraphic::DecodeImageData() {
   } else if (samples == 4) {
     SetIgnorePalette(true);
   }
-  Canvas()->Brush()->SetColor(FBackgroundColor);
-  Canvas()->FillRect(forms::TRect{0, 0, Width(), Height()});
+  // Rows in file order write every pixel; the passes of an interlaced image show the background until they do.
+  if (header_.interlace == 1) {
+    Canvas()->Brush()->SetColor(FBackgroundColor);
+    Canvas()->FillRect(forms::TRect{0, 0, Width(), Height()});
+  }
   if (FTransparentColor != forms::clNone) {
     SetTransparentColor(FTransparentColor);
     SetTransparent(true);

@@ -241,6 +241,10 @@ void TColorManager::RowGray(std::span<const void* const> Source, std::uint8_t* T
   const auto* src = static_cast<const std::uint8_t*>(Source[0]);
   const bool swap = FSourceOptions.Contains(CO::coNeedByteSwap);
   const unsigned step = FSourceOptions.Contains(CO::coAlpha) ? 2 : 1;
+  if (FSourceBPS == 8 && FTargetBPS == 8 && Mask == 0xFF) {  // the common case a whole row at a time
+    for (unsigned i = 0; i < Count; ++i) Target[i] = src[i * step];
+    return;
+  }
   MaskWalk walk(Mask);
   for (unsigned i = 0, j = 0; i < Count; ++i) {
     if (!walk.Next()) continue;
@@ -265,6 +269,28 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
   const bool sBgr = IsBgrKind(FSourceScheme), tBgr = IsBgrKind(FTargetScheme);
   const bool direct = IsRgbKind(FSourceScheme) || IsBgrKind(FSourceScheme);
   const int tStep = (tAlpha ? 4 : 3) * tBytes;
+
+  if (direct && !planar && sBytes == 1 && tBytes == 1 && Mask == 0xFF) {
+    // 8-bit RGB(A) into 8-bit BGR(A), the common case, a whole row at a time: target byte c takes source byte
+    // from[c]; alpha is copied when both carry it and left alone when only the target does.
+    const auto* src = static_cast<const std::uint8_t*>(Source[0]);
+    int from[3];
+    for (int c = 0; c < 3; ++c) {
+      const int k = tBgr ? 2 - c : c;
+      from[c] = sBgr ? 2 - k : k;
+    }
+    const bool alpha = sAlpha && tAlpha;
+    const std::uint8_t* g = FGammaTable.data();
+    for (unsigned i = 0; i < Count; ++i, src += channels, Target += tStep) {
+      if (gamma) {
+        Target[0] = g[src[from[0]]], Target[1] = g[src[from[1]]], Target[2] = g[src[from[2]]];
+      } else {
+        Target[0] = src[from[0]], Target[1] = src[from[1]], Target[2] = src[from[2]];
+      }
+      if (alpha) Target[3] = src[3];
+    }
+    return;
+  }
 
   auto sample = [&](unsigned pixel, int channel) -> unsigned {
     const auto* p = planar ? static_cast<const std::uint8_t*>(Source[channel]) + pixel * sBytes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -352,6 +353,9 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f) {
   return list;
 }
 
+// A 16.16 sum of weighted samples as a byte.
+inline std::uint8_t ClampSum(int sum) { return std::uint8_t(sum < 0 ? 0 : (sum < 0xFF0001 ? sum >> 16 : 255)); }
+
 inline std::uint32_t Accumulate(const std::vector<Contributor>& cs, const std::uint8_t* base, std::ptrdiff_t step) {
   int sum[4] = {0, 0, 0, 0};
   for (const Contributor& c : cs) {
@@ -362,10 +366,7 @@ inline std::uint32_t Accumulate(const std::vector<Contributor>& cs, const std::u
     sum[3] += c.weight * p[3];
   }
   std::uint32_t out = 0;
-  for (int b = 0; b < 4; ++b) {
-    const int v = sum[b] < 0 ? 0 : (sum[b] < 0xFF0001 ? sum[b] >> 16 : 255);
-    out |= std::uint32_t(v) << (8 * b);
-  }
+  for (int b = 0; b < 4; ++b) out |= std::uint32_t(ClampSum(sum[b])) << (8 * b);
   return out;
 }
 
@@ -387,16 +388,49 @@ void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, i
   for (int y = 0; y < s.height; ++y) {
     const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
     std::uint32_t* out = w.Row(y);
+    if (y > 0 && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {  // a row like the last
+      std::memcpy(out, w.Row(y - 1), std::size_t(NewWidth) * 4);
+      continue;
+    }
     for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cx[x], row, 4);
   }
   MakeBitmap32(Dst);
   Dst->SetSize(NewWidth, NewHeight);
   PixelRows d;
   if (!d.Open(Dst)) return;
+  // Down the columns a row at a time: the sums of Accumulate, taken over whole rows of the work bitmap. A run of
+  // equal work rows (a flat or evenly shaded piece is nothing else) is one row whose weights are added first, which
+  // gives the same sums; an output row made of the same rows and weights as the row above is that row again.
   const ContributorList cy = MakeContributors(s.height, NewHeight, f);
+  const std::size_t rowBytes = std::size_t(NewWidth) * 4;
+  std::vector<int> runStart(s.height);
+  for (int j = 0; j < s.height; ++j)
+    runStart[j] = j > 0 && std::memcmp(w.Row(j), w.Row(j - 1), rowBytes) == 0 ? runStart[j - 1] : j;
+  auto same = [](const Contributor& a, const Contributor& b) { return a.index == b.index && a.weight == b.weight; };
+  std::vector<Contributor> terms, above;
+  std::vector<int> sum(rowBytes);
   for (int y = 0; y < NewHeight; ++y) {
-    std::uint32_t* out = d.Row(y);
-    for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cy[y], w.first + 4 * x, w.stride);
+    terms.clear();
+    for (const Contributor& c : cy[y]) {
+      const int row = runStart[c.index];
+      auto t = std::find_if(terms.begin(), terms.end(), [&](const Contributor& e) { return e.index == row; });
+      if (t != terms.end())
+        t->weight += c.weight;
+      else
+        terms.push_back({row, c.weight});
+    }
+    auto* out = reinterpret_cast<std::uint8_t*>(d.Row(y));
+    if (y > 0 && std::equal(terms.begin(), terms.end(), above.begin(), above.end(), same)) {
+      std::memcpy(out, d.Row(y - 1), rowBytes);
+      continue;
+    }
+    std::fill(sum.begin(), sum.end(), 0);
+    for (const Contributor& c : terms) {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(w.Row(c.index));
+      for (std::size_t i = 0; i < rowBytes; ++i) sum[i] += c.weight * row[i];
+    }
+    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = ClampSum(sum[i]);
+    above.swap(terms);
   }
 }
 

@@ -132,6 +132,51 @@ TEST(Bitmap, ResizingKeepsTheTopLeftAndFillsWhite) {
   }
 }
 
+// Copies and resized bitmaps are made by copying storage where the formats agree: each must hold its own pixels,
+// new area must be white in every depth, and a top-down source must come out the right way up.
+TEST(Bitmap, AssignAndResizeGiveIndependentPicturesInEveryDepth) {
+  for (TPixelFormat f : {TPixelFormat::pfDevice, TPixelFormat::pf32bit, TPixelFormat::pf24bit, TPixelFormat::pf16bit,
+                         TPixelFormat::pf8bit, TPixelFormat::pf1bit}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    const bool mono = f == TPixelFormat::pf1bit;
+    TBitmap b;
+    b.SetPixelFormat(f);
+    b.SetSize(4, 3);
+    Paint(b, mono);
+    TBitmap copy;
+    copy.Assign(&b);
+    EXPECT_EQ(copy.PixelFormat(), f);
+    b.Canvas()->SetPixels(0, 0, clWhite);
+    b.Canvas()->SetPixels(1, 0, clBlack);
+    ExpectPicture(copy, mono);
+    copy.SetSize(5, 4);
+    ExpectPicture(copy, mono);
+    EXPECT_EQ(copy.Canvas()->Pixels(4, 3), clWhite);
+    EXPECT_EQ(copy.Canvas()->Pixels(4, 0), clWhite);
+    EXPECT_EQ(copy.Canvas()->Pixels(0, 3), clWhite);
+    EXPECT_EQ(b.Canvas()->Pixels(0, 0), clWhite);
+  }
+
+  // A top-down DIB handed to a bitmap: its copy keeps the picture rows in order.
+  win::BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 2;
+  bi.bmiHeader.biHeight = -2;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  TBitmap topDown;
+  topDown.SetHandle(win::CreateDIBSection(nullptr, &bi, win::DIB_RGB_COLORS, &bits, nullptr, 0));
+  ASSERT_NE(bits, nullptr);
+  const std::uint32_t rows[4] = {0x01000001, 0x02000002, 0x03000003, 0x04000004};  // top row first
+  std::memcpy(bits, rows, sizeof rows);
+  TBitmap copy;
+  copy.Assign(&topDown);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x)
+      EXPECT_EQ(static_cast<std::uint32_t*>(copy.ScanLine(y))[x], rows[y * 2 + x]) << x << "," << y;
+}
+
 TEST(Bitmap, SizesBeyondThePlatformRaiseAndKeepTheBitmap) {
   TBitmap b(3, 2);
   b.Canvas()->SetPixels(0, 0, clRed);

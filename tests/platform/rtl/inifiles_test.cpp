@@ -62,3 +62,39 @@ TEST(MemIniFile, WritesAndErases) {
   ini.GetStrings(&out);
   EXPECT_EQ(out.Text(), u"[N]\r\nb=1\r\n\r\n");
 }
+
+// Lookups go through an index of sections and names: it must follow every change of the text and of the mode.
+TEST(MemIniFile, LookupsFollowWritesDeletionsAndModeChanges) {
+  auto owned = MakeIni(u"[A]\na=1\n[B]\nk=1\nK=2\nm=3\n[C]\nc=3\n", false);
+  TMemIniFile& ini = *owned;
+  ini.EraseSection(u"a");  // the sections after it move up
+  EXPECT_FALSE(ini.SectionExists(u"A"));
+  EXPECT_EQ(ini.ReadString(u"B", u"m", u"?"), u"3");
+  EXPECT_EQ(ini.ReadString(u"c", u"C", u"?"), u"3");
+  ini.DeleteKey(u"B", u"K");  // without case both lines go, and the line after them moves up
+  EXPECT_FALSE(ini.ValueExists(u"B", u"k"));
+  EXPECT_EQ(ini.ReadString(u"B", u"m", u"?"), u"3");
+  ini.WriteString(u"A", u"a", u"new");  // a section made again goes last
+  ini.WriteString(u"b", u"K", u"4");    // continues B
+  ini.WriteString(u"B", u"m", u"5");    // replaces in place
+  TStringList out;
+  ini.GetStrings(&out);
+  EXPECT_EQ(out.Text(), u"[B]\r\nm=5\r\nK=4\r\n\r\n[C]\r\nc=3\r\n\r\n[A]\r\na=new\r\n\r\n");
+  ini.SetCaseSensitive(true);
+  EXPECT_EQ(ini.ReadString(u"B", u"K", u"?"), u"4");
+  EXPECT_EQ(ini.ReadString(u"B", u"k", u"?"), u"?");
+  EXPECT_FALSE(ini.SectionExists(u"b"));
+  ini.Clear();
+  EXPECT_FALSE(ini.SectionExists(u"B"));
+  EXPECT_EQ(ini.ReadString(u"B", u"m", u"?"), u"?");
+
+  // Names that differ in case only are two names with case and one without: the first line then wins.
+  auto both = MakeIni(u"[S]\nk=1\nK=2\n[s]\nk=3\n", true);
+  EXPECT_EQ(both->ReadString(u"S", u"K", u"?"), u"2");
+  EXPECT_EQ(both->ReadString(u"s", u"k", u"?"), u"3");
+  both->SetCaseSensitive(false);
+  EXPECT_EQ(both->ReadString(u"S", u"K", u"?"), u"1");
+  EXPECT_EQ(both->ReadString(u"s", u"k", u"?"), u"1");
+  both->DeleteKey(u"S", u"k");
+  EXPECT_EQ(both->ReadString(u"s", u"k", u"?"), u"?");  // the section S comes first; its lines are gone
+}

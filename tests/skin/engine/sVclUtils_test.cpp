@@ -234,6 +234,38 @@ TEST_F(VclUtils, GraphicChildrenArePaintedOverTheContainersBackground) {
   delete target;
 }
 
+// The children are painted in a bitmap over the part of the container they cover: two children apart, one of them
+// over the container's edge, land at their own places in a target with an offset, and nothing between them changes.
+TEST_F(VclUtils, GraphicChildrenApartAndOverTheEdgeLandAtTheirPlaces) {
+  forms::TForm form(nullptr);
+  Recorder box(&form);
+  box.SetParent(&form);
+  box.SetBounds(0, 0, 40, 40);
+  box.SetColor(0x00FF00);
+  RedSquare square(&form), edge(&form);
+  square.SetParent(&box);
+  square.SetBounds(10, 10, 10, 10);
+  edge.SetParent(&box);
+  edge.SetBounds(34, 30, 10, 10);  // its red square runs out of the container at the right
+  form.Show();
+  Pump();
+
+  TBitmap* target = NewBitmap32(44, 44);
+  FillColorRect(target, TRect{0, 0, 44, 44}, 0xFFFFFF, 0);
+  PaintGraphicChildren(target->Canvas()->Handle(), &box, false, TPoint{2, 3});
+  struct Case {
+    int x, y;
+    std::uint32_t rgb;
+    const char* what;
+  } cases[] = {
+      {13, 14, 0x00FF00u, "under the first child"}, {15, 16, 0xFF0000u, "the first child"},
+      {27, 28, 0xFFFFFFu, "between the children"},   {37, 34, 0x00FF00u, "under the child at the edge"},
+      {41, 38, 0xFF0000u, "the child at the edge"},  {42, 38, 0xFFFFFFu, "beyond the container"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(animtest::Rgb(target, c.x, c.y), c.rgb) << c.what;
+  delete target;
+}
+
 // ---- Cache, corners, filters, transparency ----------------------------------------------------------------------------
 TEST_F(VclUtils, TheCacheIsMadeOnceAndFollowsTheControlsSize) {
   SkinnedManager();

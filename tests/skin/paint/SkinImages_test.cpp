@@ -181,6 +181,36 @@ TEST(NineSlice, StretchedMaskedPieces) {
   }
 }
 
+// Stretched pieces are resampled once and kept: a repaint at the same size must give the same pixels, and an image
+// whose pixels change in place must be resampled anew, as a fresh image with those pixels would be.
+TEST(NineSlice, RepaintsOfStretchedPiecesFollowTheirImage) {
+  auto paint = [](const Image& img) {
+    auto dst = testpx::Make(15, 13, kBack);
+    PaintSkinImage(dst.get(), TRect{0, 0, 15, 13}, acEmptyCacheInfo, false, 0, img.m);
+    return dst;
+  };
+  auto pixels = [](const testpx::Bmp& b) {
+    std::vector<std::uint32_t> v;
+    for (int y = 0; y < b->Height(); ++y)
+      for (int x = 0; x < b->Width(); ++x) v.push_back(At(b, x, y));
+    return v;
+  };
+  for (int mask : {0, 90}) {
+    SCOPED_TRACE(mask);
+    Image img(1, 6, 6, 2, 2, 2, 2, 1, 1 | 4, mask);
+    const auto first = pixels(paint(img));
+    EXPECT_EQ(pixels(paint(img)), first);
+    testpx::Fill(img.bmp, 2, 2, 4, 4, Px(10, 220, 30, 255));  // the centre piece changes
+    testpx::Fill(img.bmp, 0, 8, 6, 12, Px(40, 40, 40, 255));   // and so does the mask of every piece
+    Image fresh(1, 6, 6, 2, 2, 2, 2, 1, 1 | 4, mask);
+    testpx::Fill(fresh.bmp, 2, 2, 4, 4, Px(10, 220, 30, 255));
+    testpx::Fill(fresh.bmp, 0, 8, 6, 12, Px(40, 40, 40, 255));
+    const auto changed = pixels(paint(img));
+    EXPECT_EQ(changed, pixels(paint(fresh)));
+    EXPECT_NE(changed, first);
+  }
+}
+
 TEST(NineSlice, TransparentCornerPixels) {
   auto parent = testpx::Make(20, 20, Px(9, 9, 9, 255));
   testpx::Set(parent, 3 + 0, 4 + 0, Px(50, 60, 70, 255));

@@ -519,6 +519,43 @@ TEST(ColorManager, RgbRowsBecomeBgrWithAlphaByteSwapAndGamma) {
   EXPECT_EQ(std::vector<std::uint8_t>(bgr, bgr + 6), std::vector<std::uint8_t>(expected, expected + 6));
 }
 
+// Whole 8-bit rows in every order of channels the reader meets: each target byte takes the source byte of the
+// same colour (through the gamma table when asked); alpha is copied when both carry it, else left alone.
+TEST(ColorManager, EightBitRowsKeepEachColourInEveryChannelOrder) {
+  using CS = TColorScheme;
+  struct Case {
+    CS source, target;
+    bool gamma;
+  };
+  const Case cases[] = {{CS::csRGB, CS::csBGR, false},  {CS::csRGB, CS::csBGR, true},   {CS::csRGBA, CS::csBGRA, false},
+                        {CS::csRGBA, CS::csBGRA, true}, {CS::csRGB, CS::csRGB, false},  {CS::csBGR, CS::csBGR, false},
+                        {CS::csBGRA, CS::csRGBA, true}, {CS::csRGBA, CS::csBGR, false}, {CS::csRGB, CS::csBGRA, false}};
+  auto hasAlpha = [](CS s) { return s == CS::csRGBA || s == CS::csBGRA; };
+  auto bgr = [](CS s) { return s == CS::csBGR || s == CS::csBGRA; };
+  constexpr int kPixels = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.source) << " to " << int(c.target) << (c.gamma ? " gamma" : ""));
+    const int sn = hasAlpha(c.source) ? 4 : 3, tn = hasAlpha(c.target) ? 4 : 3;
+    TColorManager cm;
+    cm.SetSourceScheme(c.source), cm.SetSourceSPP(static_cast<std::uint8_t>(sn)), cm.SetSourceBPS(8);
+    cm.SetTargetScheme(c.target), cm.SetTargetSPP(static_cast<std::uint8_t>(tn)), cm.SetTargetBPS(8);
+    cm.SetGamma(2.0f, 2.0f);
+    if (c.gamma) cm.SetTargetOptions({TConvertOption::coApplyGamma});
+    std::vector<std::uint8_t> row(kPixels * sn), out(kPixels * tn, 0xEE);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(17 + i * 23);
+    const void* planes[1] = {row.data()};
+    cm.ConvertRow(planes, out.data(), kPixels, 0xFF);
+    const auto& t = cm.GammaTable();
+    for (int px = 0; px < kPixels; ++px) {
+      for (int colour = 0; colour < 3; ++colour) {  // red, green, blue
+        const std::uint8_t v = row[px * sn + (bgr(c.source) ? 2 - colour : colour)];
+        EXPECT_EQ(out[px * tn + (bgr(c.target) ? 2 - colour : colour)], c.gamma ? t[v] : v) << px << " " << colour;
+      }
+      if (tn == 4) EXPECT_EQ(out[px * tn + 3], sn == 4 ? row[px * sn + 3] : 0xEE) << px;
+    }
+  }
+}
+
 TEST(ColorManager, RefusesImpossibleSettingsAndConversions) {
   TColorManager cm;
   auto message = [](auto f) {

@@ -55,6 +55,9 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Font()->SetCharset(win::RUSSIAN_CHARSET);
   SetWindowState(forms::TWindowState::wsMaximized);
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
+  // The tiles and the controller's configuration use the class library's string grid: the skin paints it too.
+  sSkinManager1->ThirdParty()->SetThirdGrids(u"TStringGrid");
+  sSkinManager1->LoadThirdLists(false);
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
   sSkinManager1->SetSkinName(kImyaSkina);

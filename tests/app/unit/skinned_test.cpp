@@ -13,6 +13,7 @@
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
 #include "console/Upravlenie_Spiskom.h"
+#include "console/ltr40.h"
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
@@ -21,6 +22,7 @@
 #include "skin/controls/sScrollBox.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acGridWnd.h"
 #include "skin/handlers/acScrollBar.h"
 #include "tests/app/unit/support/started_app.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -147,6 +149,29 @@ TEST_F(Skinned, DraggingTheSkinnedThumbScrollsTheTileBox) {
   EXPECT_GT(pos, 0);
   EXPECT_EQ(win::GetScrollPos(box->Handle(), win::SB_VERT), pos);
   EXPECT_EQ(console::Form1->plitki.front()->Top(), firstTop - pos);  // the tiles moved with the bar
+}
+
+// The tiles are made anew on every status reply, long after the skin came: each frame and its grid take the skin,
+// and so does the controller window's configuration grid.
+TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
+  console::Form1->Show();
+  LoadSkin();
+  console::SozdatLTR(u"89161234567");
+  console::dobavit_ustroistvo(console::kind::DilokKRE, u"001");
+  console::Form1->perestroit_plitki();
+  console::Form3->Show();
+  forms::Application->ProcessMessages();
+  auto gridHandler = [](forms::TWinControl* c) {
+    return dynamic_cast<skin::TacGridWnd*>(reinterpret_cast<skin::TacMainWnd*>(win::SendMessageW(
+        c->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetHandler), 0)));
+  };
+  ASSERT_EQ(console::Form1->plitki.size(), 2u);
+  for (console::TFrame2* tile : console::Form1->plitki) {
+    EXPECT_EQ(win::SendMessageW(tile->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcIsSkinned), 0), 1);
+    EXPECT_NE(gridHandler(tile->StringGrid1), nullptr);
+  }
+  EXPECT_NE(gridHandler(console::Form3->sgKonfig), nullptr);
+  console::Form3->Hide();
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // The tiles and the controller's configuration use the class library's string grid: the skin paints it too.
   sSkinManager1->ThirdParty()->SetThirdGrids(u"TStringGrid");
   sSkinManager1->LoadThirdLists(false);
+  // Plain controls draw their selections and edges in the system colours (the grids' selected row): while a skin
+  // is active those answer with the skin's colours.
+  sSkinManager1->Options()->SetChangeSysColors(true);
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
   sSkinManager1->SetSkinName(kImyaSkina);

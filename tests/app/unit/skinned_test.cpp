@@ -171,7 +171,14 @@ TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
     EXPECT_EQ(win::SendMessageW(tile->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcIsSkinned), 0), 1);
     EXPECT_NE(gridHandler(tile->StringGrid1), nullptr);
   }
-  EXPECT_NE(gridHandler(console::Form3->sgKonfig), nullptr);
+  forms::TStringGrid* konfig = console::Form3->sgKonfig;
+  EXPECT_NE(gridHandler(konfig), nullptr);
+  // Its selected row is in the skin's selection colour, not the system's highlight.
+  win::RedrawWindow(konfig->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+  const forms::TRect row = konfig->CellRect(0, konfig->Row());
+  const std::uint32_t selected = apptest::WindowPixel(konfig->Handle(), row.left + 40, (row.top + row.bottom) / 2);
+  const win::COLORREF skinned = forms::ColorToRGB(console::Form1->sSkinManager1->GetHighLightColor(true));
+  EXPECT_EQ(selected, ((skinned & 0xFF) << 16) | (skinned & 0xFF00) | ((skinned >> 16) & 0xFF));
   console::Form3->Hide();
 }
 

@@ -476,7 +476,8 @@ void TsAlphaHints::HideAll() {
 
 void TsAlphaHints::StartHideTimer(int HideTime) {
   if (!HideTimer) {
-    HideTimer = new TacThreadedTimer(this);
+    // No owner: the destructor frees it, after the owned components are gone.
+    HideTimer = new TacThreadedTimer(nullptr);
     HideTimer->SetEnabled(false);
   }
   HideTimer->SetEnabled(false);

@@ -342,6 +342,8 @@ class TsThirdPartyList : public rtl::TPersistent {
   void SetString(int Index, const String& Value) { FStrings.at(static_cast<size_t>(Index)) = Value; }
   const String& ThirdEdits() const { return GetString(0); }
   const String& ThirdButtons() const { return GetString(1); }
+  const String& ThirdGrids() const { return GetString(5); }
+  void SetThirdGrids(const String& Value) { SetString(5, Value); }
   std::array<String, Count> FStrings;
 };
 

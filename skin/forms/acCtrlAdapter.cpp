@@ -6,6 +6,7 @@
 #include "platform/forms/forms.h"
 #include "skin/controls/sLabel.h"
 #include "skin/forms/acDwm.h"
+#include "skin/forms/sFrameAdapter.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/handlers/acComboWnd.h"
@@ -65,11 +66,6 @@ forms::TLabel* PlainLabel(rtl::TComponent* c) {
 }
 
 }  // namespace
-
-TacAdapterServices& AdapterServices() {
-  static TacAdapterServices services;
-  return services;
-}
 
 // ---- Items ------------------------------------------------------------------------------------------------------
 TacAdapterItem::TacAdapterItem(TacCtrlAdapter* AAdapter, forms::TWinControl* ACtrl) : Adapter(AAdapter), WinCtrl(ACtrl) {}
@@ -184,7 +180,9 @@ void TacCtrlAdapter::AddNewItem(forms::TWinControl* Ctrl, const String& SkinSect
   params.UseSkinColor = params.UseSkinFontColor = true;
   if (!AskEvents(Ctrl, params)) return;
   if (dynamic_cast<forms::TCustomFrame*>(Ctrl)) {
-    if (auto& adapt = AdapterServices().AdaptFrame) adapt(Ctrl, params.SkinSection);
+    auto* a = new TsFrameAdapter(Ctrl);
+    if (!params.SkinSection.empty()) a->SkinData()->SetSkinSection(params.SkinSection);
+    a->AfterConstruction();
     win::Sleep(0);
     return;
   }

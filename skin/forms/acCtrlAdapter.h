@@ -4,7 +4,6 @@
 // it has any, else the skin manager's), gives plain labels the skin's text colour, hooks plain speed buttons
 // through graphic items, gives frames their frame adapter and embedded forms a provider of their own. Controls that
 // skin themselves, controls tagged to be left alone and controls the provider's events veto stay as they are.
-#include <functional>
 #include <vector>
 
 #include "platform/forms/buttons.h"
@@ -82,12 +81,6 @@ class TacCtrlAdapter : public rtl::TPersistent {
   bool AskEvents(rtl::TObject* Item, TacSkinParams& Params);
   bool FReleasing = false;
 };
-
-// What the adapter uses of later units: a frame adapter for frames (unset: frames are left alone).
-struct TacAdapterServices {
-  std::function<void(forms::TWinControl* Frame, const String& SkinSection)> AdaptFrame;
-};
-TacAdapterServices& AdapterServices();
 
 // The provider's handling of the library command for its adapter: command 25 adapts the control in LParam (or
 // walks the form when LParam is nil) and is answered; the removal of the skin lets every handler go and frees

@@ -3,10 +3,8 @@
 #include "platform/forms/menus.h"
 #include "platform/win/scrollbar.h"
 #include "skin/controls/sEdit.h"
-#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
-#include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/SectionPaint.h"
@@ -431,19 +429,5 @@ bool TsFrameAdapter::PrepareCache() {
   d->BGChanged = false;
   return true;
 }
-
-// ---- Start-up --------------------------------------------------------------------------------------------------------
-namespace {
-// The control adapter gives the frames it finds on a skinned form an adapter of their own.
-void StartFrameAdapters() {
-  AdapterServices().AdaptFrame = [](forms::TWinControl* Control, const String& SkinSection) {
-    auto* a = new TsFrameAdapter(Control);
-    if (!SkinSection.empty()) a->SkinData()->SetSkinSection(SkinSection);
-    a->AfterConstruction();
-  };
-}
-void StopFrameAdapters() { AdapterServices().AdaptFrame = nullptr; }
-const bool registered = (RegisterSkinUnit(supSkinProvider, StartFrameAdapters, StopFrameAdapters), true);
-}  // namespace
 
 }  // namespace skin

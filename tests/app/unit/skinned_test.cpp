@@ -13,14 +13,17 @@
 #include "console/RedFTP.h"
 #include "console/Unit1.h"
 #include "console/Upravlenie_Spiskom.h"
+#include "console/ltr40.h"
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
 #include "platform/win/scrollbar.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/sScrollBox.h"
+#include "skin/controls/acAlphaHints.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/handlers/acGridWnd.h"
 #include "skin/handlers/acScrollBar.h"
 #include "tests/app/unit/support/started_app.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -147,6 +150,62 @@ TEST_F(Skinned, DraggingTheSkinnedThumbScrollsTheTileBox) {
   EXPECT_GT(pos, 0);
   EXPECT_EQ(win::GetScrollPos(box->Handle(), win::SB_VERT), pos);
   EXPECT_EQ(console::Form1->plitki.front()->Top(), firstTop - pos);  // the tiles moved with the bar
+}
+
+// The tiles are made anew on every status reply, long after the skin came: each frame and its grid take the skin,
+// and so does the controller window's configuration grid.
+TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
+  console::Form1->Show();
+  LoadSkin();
+  console::SozdatLTR(u"89161234567");
+  console::dobavit_ustroistvo(console::kind::DilokKRE, u"001");
+  console::Form1->perestroit_plitki();
+  console::Form3->Show();
+  forms::Application->ProcessMessages();
+  auto gridHandler = [](forms::TWinControl* c) {
+    return dynamic_cast<skin::TacGridWnd*>(reinterpret_cast<skin::TacMainWnd*>(win::SendMessageW(
+        c->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetHandler), 0)));
+  };
+  ASSERT_EQ(console::Form1->plitki.size(), 2u);
+  for (console::TFrame2* tile : console::Form1->plitki) {
+    EXPECT_EQ(win::SendMessageW(tile->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcIsSkinned), 0), 1);
+    EXPECT_NE(gridHandler(tile->StringGrid1), nullptr);
+  }
+  forms::TStringGrid* konfig = console::Form3->sgKonfig;
+  EXPECT_NE(gridHandler(konfig), nullptr);
+  // Its selected row is in the skin's selection colour, not the system's highlight.
+  win::RedrawWindow(konfig->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+  const forms::TRect row = konfig->CellRect(0, konfig->Row());
+  const std::uint32_t selected = apptest::WindowPixel(konfig->Handle(), row.left + 40, (row.top + row.bottom) / 2);
+  const win::COLORREF skinned = forms::ColorToRGB(console::Form1->sSkinManager1->GetHighLightColor(true));
+  EXPECT_EQ(selected, ((skinned & 0xFF) << 16) | (skinned & 0xFF00) | ((skinned >> 16) & 0xFF));
+  console::Form3->Hide();
+}
+
+// A hint shown while the skin is active is drawn from the skin's hint section; with the skin switched off the
+// application's hints are the standard ones again.
+TEST_F(Skinned, HintsAreSkinnedWhileTheSkinIsActive) {
+  console::Form1->Show();
+  forms::Application->ProcessMessages();
+  const forms::TPoint spot = console::Form1->SpinEdit1->ClientToScreen({5, 5});
+  auto shownHint = [&] {
+    forms::Application->ActivateHint(spot);
+    forms::Application->ProcessMessages();
+    forms::THintWindow* w = forms::Application->HintWindow();
+    EXPECT_NE(w, nullptr);
+    return w;
+  };
+  EXPECT_EQ(dynamic_cast<skin::TacCustomHintWindow*>(shownHint()), nullptr);  // no skin was found at start
+  forms::Application->HideHint();
+
+  LoadSkin();
+  EXPECT_NE(dynamic_cast<skin::TacCustomHintWindow*>(shownHint()), nullptr);
+  EXPECT_TRUE(console::Form1->sAlphaHints1->Skinned());
+  forms::Application->HideHint();
+
+  console::Form1->sSkinManager1->SetActive(false);
+  EXPECT_EQ(dynamic_cast<skin::TacCustomHintWindow*>(shownHint()), nullptr);
+  forms::Application->HideHint();
 }
 
 }  // namespace

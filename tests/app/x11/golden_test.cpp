@@ -443,7 +443,7 @@ std::vector<Scenario> Scenarios() {
   s.push_back({"combo_list", NewWindow, [main] { Click(At(main->sComboBox1, main->sComboBox1->Width() - 6, 6)); },
                [main] { return From(At(main->sComboBox1, 0, 0), 240, 200, 8); }, [] { Key("Escape"); }});
   s.push_back({"hint", nullptr, [main] { MoveTo(Centre(main->SpinEdit1)); Pass(1000); },
-               [main] { return From(Centre(main->SpinEdit1), 200, 80, 30); }, [] { MoveTo({5, 1070}); }});
+               [main] { return From(Centre(main->SpinEdit1), 200, 110, 30); }, [] { MoveTo({5, 1070}); }});
 
   // States of controls the mouse and keys produce, cropped to the control and its surroundings.
   auto* button = main->sButton4;  // "Отбой": nothing happens without a link

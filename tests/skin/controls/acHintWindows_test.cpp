@@ -350,6 +350,23 @@ TEST_F(Hints, HintWithAHideTimeHidesAfterIt) {
   EXPECT_EQ(forms::Application->HintPause(), 500) << "no animation saved the pause: it is left as it is";
 }
 
+// A form frees the components it owns before their destructors run: the component's timers are its own to free.
+TEST_F(Hints, AComponentFreedWithItsFormAfterAHintLeavesTheApplicationsHintsStandard) {
+  auto* owned = new TsAlphaHints(form);
+  owned->AfterConstruction();
+  owned->SetAnimated(false);
+  owned->Loaded();
+  MouseTo(target);
+  owned->ShowHint(target, u"Hint text", 2000);
+  ASSERT_NE(owned->HideTimer, nullptr);
+  form->Free();
+  form = nullptr;
+  EXPECT_EQ(acCurrentHints, nullptr);
+  forms::THintWindow* w = forms::Application->HintWindowClass(nullptr);
+  EXPECT_EQ(dynamic_cast<TacCustomHintWindow*>(w), nullptr);
+  w->Free();
+}
+
 TEST_F(Hints, NewHintSlidesFromTheOldPlaceWhileThePicturesCrossFade) {
   Install();
   MouseTo(target);

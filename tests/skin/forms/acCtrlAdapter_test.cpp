@@ -6,11 +6,14 @@
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/containers.h"
+#include "platform/forms/grids.h"
 #include "skin/controls/sLabel.h"
+#include "skin/controls/sScrollBox.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/handlers/acButtonWnd.h"
 #include "skin/handlers/acContainerWnd.h"
 #include "skin/handlers/acEditWnd.h"
+#include "skin/handlers/acGridWnd.h"
 #include "skin/handlers/acSpeedBtnHandler.h"
 #include "tests/skin/forms/support/formfixture.h"
 
@@ -24,7 +27,7 @@ class TAdapterProbe : public forms::TCustomControl {
   using forms::TCustomControl::TCustomControl;
 };
 
-constexpr int kThirdEdits = 0, kThirdButtons = 1, kThirdPanels = 8, kThirdSpeedButton = 17;
+constexpr int kThirdEdits = 0, kThirdButtons = 1, kThirdGrids = 5, kThirdPanels = 8, kThirdSpeedButton = 17;
 
 class CtrlAdapterTest : public formtest::FormTest {
  protected:
@@ -227,6 +230,40 @@ TEST_F(CtrlAdapterTest, FreedControlsLeaveNothingBehind) {
   p->Adapter->AddAllItems(nullptr);
   EXPECT_TRUE(p->Adapter->Items.empty());
   EXPECT_TRUE(p->Adapter->GraphItems.empty());
+}
+
+// A tile as the main window makes them while the skin is active: a plain frame with a listed grid, built first and
+// then placed on a skinned scroll box of a form whose provider walked its controls long before. The frame gets its
+// adapter and shows the scroll box's skinned background below the grid, and the grid its grid handler.
+TEST_F(CtrlAdapterTest, AFramePlacedAfterTheWalkIsAdaptedWithItsListedControls) {
+  List(kThirdGrids, u"TStringGrid");
+  auto* box = new TsScrollBox(form);
+  box->AfterConstruction();
+  box->SetParent(form);
+  box->SetBounds(0, 0, 280, 180);
+  Attach(form);
+  Pump();
+  auto* frame = new forms::TFrame(box);
+  auto* grid = new forms::TStringGrid(frame);
+  grid->SetParent(frame);
+  grid->SetBounds(0, 0, 200, 60);
+  frame->SetParent(box);
+  frame->SetBounds(0, 0, 200, 150);
+  Pump();
+  EXPECT_EQ(win::SendMessageW(frame->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcIsSkinned), 0), 1);
+  EXPECT_NE(dynamic_cast<TacGridWnd*>(HandlerOf(grid)), nullptr);
+
+  win::RedrawWindow(form->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_ALLCHILDREN);
+  auto pixel = [](forms::TWinControl* c, int x, int y) {
+    const win::HDC dc = win::GetDC(c->Handle());
+    const win::COLORREF v = win::GetPixel(dc, x, y);
+    win::ReleaseDC(c->Handle(), dc);
+    return v;
+  };
+  const win::COLORREF under = pixel(frame, 100, 120);
+  EXPECT_NE(under, win::GetSysColor(win::COLOR_BTNFACE));
+  EXPECT_EQ(under, pixel(box, 240, 160));  // the box's own background beside the frame
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ class FrameAdapterTest : public formtest::FormTest {
   void Start(forms::TWinControl* Parent = nullptr) {
     StartSkin(true);
     form = NewForm(forms::TFormBorderStyle::bsSizeable, 400, 300);
-    Attach(form);
+    provider = Attach(form);
     frame = new forms::TFrame(form);
     frame->SetParent(Parent ? Parent : form);
     frame->SetBounds(20, 16, 120, 90);
@@ -51,6 +51,7 @@ class FrameAdapterTest : public formtest::FormTest {
   }
   forms::TForm* form = nullptr;
   forms::TFrame* frame = nullptr;
+  skin::TsSkinProvider* provider = nullptr;
 };
 
 TEST_F(FrameAdapterTest, OnlyAFrameTakesAnAdapter) {
@@ -135,8 +136,7 @@ TEST_F(FrameAdapterTest, ASeeThroughSectionShowsExactlyTheParentsBackground) {
 
 TEST_F(FrameAdapterTest, TheControlAdapterGivesAFrameItsAdapter) {
   Start();
-  ASSERT_TRUE(skin::AdapterServices().AdaptFrame);
-  skin::AdapterServices().AdaptFrame(frame, u"SELECTION");
+  skin::AdaptFormControls(provider);
   TsFrameAdapter* a = nullptr;
   for (int i = 0; i < frame->ComponentCount() && !a; ++i) a = dynamic_cast<TsFrameAdapter*>(frame->Components(i));
   ASSERT_TRUE(a);

@@ -54,10 +54,6 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   Font()->SetHeight(-15);
   Font()->SetCharset(win::RUSSIAN_CHARSET);
   SetWindowState(forms::TWindowState::wsMaximized);
-  // The skin draws the hints too, from its hint section; without a skin the application keeps the standard hints.
-  // Made before the manager, which is freed first and tells them that its skin has gone.
-  sAlphaHints1 = rtl::CreateObject<skin::TsAlphaHints>(this);
-  sAlphaHints1->SetUseSkinData(true);
   sSkinManager1 = rtl::CreateObject<skin::TsSkinManager>(this);
   // The tiles and the controller's configuration use the class library's string grid: the skin paints it too.
   sSkinManager1->ThirdParty()->SetThirdGrids(u"TStringGrid");
@@ -68,11 +64,6 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
   sSkinManager1->SetSkinName(kImyaSkina);
-  const rtl::TNotifyEvent hintsFollowTheSkin = [this](rtl::TObject*) {
-    sAlphaHints1->SetActive(sSkinManager1->IsActive());
-  };
-  sSkinManager1->OnActivate = sSkinManager1->OnDeactivate = hintsFollowTheSkin;
-  hintsFollowTheSkin(nullptr);
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
 
   auto button = [this](skin::TsButton*& b, const String& caption, int left, void (TForm1::*click)(rtl::TObject*)) {

@@ -8,7 +8,6 @@
 #include "console/Hooks.h"
 #include "console/Okna.h"
 #include "skin/forms/sSkinProvider.h"
-#include "skin/controls/acAlphaHints.h"
 #include "skin/controls/sControls.h"
 #include "skin/engine/sSkinManager.h"
 
@@ -44,7 +43,6 @@ class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
   // Looks for the skin "Opus" in the first skin folder that holds it (PapkaSkinov.h); where none does it switches
   // itself off and every window keeps the standard look.
   skin::TsSkinManager* sSkinManager1;
-  skin::TsAlphaHints* sAlphaHints1;  // active while a skin is
   skin::TsPanel* sPanel1;  // top panel
   skin::TsLabel *sLabel1, *sLabel2, *sLabel3, *sLabel4;
   skin::TsComboBox* sComboBox1;

@@ -20,7 +20,6 @@
 #include "platform/win/scrollbar.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/sScrollBox.h"
-#include "skin/controls/acAlphaHints.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/handlers/acGridWnd.h"
@@ -180,32 +179,6 @@ TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
   const win::COLORREF skinned = forms::ColorToRGB(console::Form1->sSkinManager1->GetHighLightColor(true));
   EXPECT_EQ(selected, ((skinned & 0xFF) << 16) | (skinned & 0xFF00) | ((skinned >> 16) & 0xFF));
   console::Form3->Hide();
-}
-
-// A hint shown while the skin is active is drawn from the skin's hint section; with the skin switched off the
-// application's hints are the standard ones again.
-TEST_F(Skinned, HintsAreSkinnedWhileTheSkinIsActive) {
-  console::Form1->Show();
-  forms::Application->ProcessMessages();
-  const forms::TPoint spot = console::Form1->SpinEdit1->ClientToScreen({5, 5});
-  auto shownHint = [&] {
-    forms::Application->ActivateHint(spot);
-    forms::Application->ProcessMessages();
-    forms::THintWindow* w = forms::Application->HintWindow();
-    EXPECT_NE(w, nullptr);
-    return w;
-  };
-  EXPECT_EQ(dynamic_cast<skin::TacCustomHintWindow*>(shownHint()), nullptr);  // no skin was found at start
-  forms::Application->HideHint();
-
-  LoadSkin();
-  EXPECT_NE(dynamic_cast<skin::TacCustomHintWindow*>(shownHint()), nullptr);
-  EXPECT_TRUE(console::Form1->sAlphaHints1->Skinned());
-  forms::Application->HideHint();
-
-  console::Form1->sSkinManager1->SetActive(false);
-  EXPECT_EQ(dynamic_cast<skin::TacCustomHintWindow*>(shownHint()), nullptr);
-  forms::Application->HideHint();
 }
 
 }  // namespace

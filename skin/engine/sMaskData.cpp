@@ -117,8 +117,9 @@ TRect ClipToBitmap(const TRect& R, TBitmap* Bmp) {
   return c;
 }
 
-// Drawn shadows take their sizes from the options; a damaged value cannot ask for a huge bitmap.
-constexpr int kMaxShadowExtent = 1000;
+// Drawn shadows and blurs take their sizes from the options, scaled to the PPI. Skins use a few dozen pixels; the
+// limit keeps a damaged or hostile value from asking for a bitmap of megabytes per section.
+constexpr int kMaxShadowExtent = 128;
 int ShadowExtent(int Value) { return std::clamp(Value, 0, kMaxShadowExtent); }
 
 std::uint32_t KeyFillPixel(TColor KeyFill) { return SwapRedBlue(static_cast<std::uint32_t>(KeyFill)) & 0xFFFFFF; }
@@ -396,7 +397,7 @@ String ParentOf(const TMemIniFile& Ini, const String& Section) {
 template <class Found>
 bool ReadAlongParents(const TMemIniFile& Ini, String Section, const Found& found) {
   std::set<String> visited;
-  while (!Section.empty() && visited.insert(Section).second) {
+  while (!Section.empty() && visited.size() < kMaxParentDepth && visited.insert(Section).second) {
     if (found(Section)) return true;
     Section = ParentOf(Ini, Section);
   }
@@ -976,7 +977,8 @@ namespace {
 template <class Match>
 int FindAlongParents(const TacSkinData& D, int Index, const Match& match) {
   std::set<int> visited;
-  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.insert(Index).second) {
+  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.size() < kMaxParentDepth &&
+         visited.insert(Index).second) {
     for (size_t i = 0; i < D.ma.size(); ++i)
       if (D.ma[i].SkinIndex == Index && match(D.ma[i])) return static_cast<int>(i);
     Index = D.SectionIndex(D.gd[Index].ParentClass);
@@ -1234,8 +1236,9 @@ void TacSkinData::LoadGlobalMetrics() {
   ExShadowOffsT = scaled(u"ALIGNOFFSETT", ExShadowOffs);
   ExShadowOffsB = scaled(u"ALIGNOFFSETB", ExShadowOffs);
   WndShadowRadius = scaled(u"WSHRAD", 17);
-  WndShadowOffset = scaled(u"WSHOFFS", 2);
-  WndShadowSize = scaled(u"WSHSIZE", 13);
+  // The size and offset also pad the window for its shadow.
+  WndShadowOffset = std::clamp(scaled(u"WSHOFFS", 2), -kMaxShadowExtent, kMaxShadowExtent);
+  WndShadowSize = ShadowExtent(scaled(u"WSHSIZE", 13));
   WndShadowColorN = ReadColor64(*ini, kGlobalInfo, u"WSHCOLN", static_cast<TColor>(0x44000000));
   WndShadowColorA = ReadColor64(*ini, kGlobalInfo, u"WSHCOLA", static_cast<TColor>(0x99000000u));
   BISpacing = scaled(u"BISPACE", 0);

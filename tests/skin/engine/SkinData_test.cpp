@@ -377,6 +377,40 @@ TEST(SkinData, WindowShadowTemplatesWithExtendedBorders) {
   EXPECT_EQ(data->FormShadowSize, TRect{});
 }
 
+// Shadow and blur sizes beyond 128 pixels are held there: the drawn outer image and the window's shadow padding stay
+// small however large the options ask them.
+TEST(SkinData, ShadowAndBlurSizesAreHeldToWhatASkinUses) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.insert(skin.options.find("TITLEHEIGHT"), "WSHSIZE=100000\r\nWSHOFFS=-100000\r\n");
+  skin.options += "[HUGE]\r\nOUTERMODE=3\r\nOUTRADIUS=100000\r\nOUTBLUR=100000\r\n";
+  testskin::TempDir dir;
+  Owner owner;
+  owner.extendedBorders = true;
+  owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
+  std::unique_ptr<TacSkinData> data(owner.Load(96));
+  const int outer = data->gd.at(Section(*data, u"HUGE")).OuterMask;
+  ASSERT_GE(outer, 0);
+  EXPECT_EQ(data->ma[outer].R, (TRect{0, 0, 257, 514}));
+  ASSERT_TRUE(data->ShdaTemplate);
+  EXPECT_EQ(data->ShdaTemplate->Width(), 256);
+  EXPECT_EQ(data->FormShadowSize, (TRect{128, 256, 128, 0}));
+}
+
+// Image lookups along PARENTCLASS visit at most 32 sections, as inherited option reads do.
+TEST(SkinData, ImageLookupsAlongParentsAreBounded) {
+  testskin::Skin skin = testskin::StandardSkin();
+  for (int i = 0; i < 40; ++i) {
+    skin.options += "[C" + std::to_string(i) + "]\r\n";
+    skin.options += i + 1 < 40 ? "PARENTCLASS=C" + std::to_string(i + 1) + "\r\n"
+                               : "BORDERSMASK=^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  }
+  Loaded l(skin, false);
+  const int image = l.data->MaskIndex(Section(*l.data, u"C39"), u"BORDERSMASK");
+  ASSERT_GE(image, 0);
+  EXPECT_EQ(l.data->MaskIndex(Section(*l.data, u"C8"), u"BORDERSMASK"), image);
+  EXPECT_EQ(l.data->MaskIndex(Section(*l.data, u"C7"), u"BORDERSMASK"), -1);
+}
+
 TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
   testskin::Skin skin = testskin::StandardSkin();
   testskin::TempDir dir;

@@ -1,6 +1,8 @@
 #include "skin/engine/sMaskData.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -154,6 +156,11 @@ struct JpegError {
 
 void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<JpegError*>(Info->err)->jump, 1); }
 
+// No skin image comes near these (the PNG reader's limits); a header asking for more is damaged or hostile.
+constexpr JDIMENSION kMaxJpegSide = 16384;
+constexpr std::size_t kMaxJpegPixels = std::size_t(1) << 26;
+constexpr long kMaxJpegDecoderMemory = 256L << 20;
+
 // Decodes a JPEG with the fastest settings into RGB triples. Errors of the decoder jump back here, so this
 // function keeps no objects of its own that need destroying: the results go to the caller's variables.
 bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsigned char>& Pixels, int& Width,
@@ -163,26 +170,39 @@ bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsign
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.output_message = [](j_common_ptr) {};
+  // Data that ends before the last row is refused rather than decoded on into rows of nothing: a few bytes could
+  // otherwise ask for the largest image.
+  err.mgr.emit_message = [](j_common_ptr Info, int Level) {
+    if (Level < 0 && (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER)) JpegFail(Info);
+  };
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxJpegDecoderMemory;
   jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
   jpeg_read_header(&info, TRUE);
+  if (info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide ||
+      std::size_t(info.image_width) * info.image_height > kMaxJpegPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   info.out_color_space = JCS_RGB;
   info.dct_method = JDCT_IFAST;
   info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&info);
   Width = static_cast<int>(info.output_width);
   Height = static_cast<int>(info.output_height);
-  if (Width <= 0 || Height <= 0 || info.output_components != 3 || std::size_t(Width) * Height > (64u << 20)) {
+  if (Width <= 0 || Height <= 0 || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  Pixels.resize(std::size_t(Width) * Height * 3);
+  // The pixels grow with the rows decoded, so that data ending early has not made room for the whole image.
+  const std::size_t rowBytes = std::size_t(Width) * 3;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = Pixels.data() + std::size_t(info.output_scanline) * Width * 3;
+    Pixels.resize(Pixels.size() + rowBytes);
+    JSAMPROW row = Pixels.data() + std::size_t(info.output_scanline) * rowBytes;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);

@@ -473,6 +473,27 @@ TEST(SkinData, JpegImages) {
   }
 }
 
+// JPEG images beyond 16384 pixels a side, and ones whose data ends before their last row (here a 16 x 8 image
+// whose header claims 4000 x 4000), leave no record; they are refused before room is made for the whole image.
+TEST(SkinData, JpegImagesBeyondTheLimitsOrTheirDataAreRefused) {
+  const auto grey = [](int, int) { return 0x808080u; };
+  std::string claimed = testskin::Jpeg(16, 8, grey);
+  const size_t sof = claimed.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  claimed.replace(sof + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options += "[PHOTO]\r\nPATTERN=WIDE.JPG\r\nHOTPATTERN=CLAIMED.JPG\r\nSLIDERMASK=EDGE.JPG\r\n";
+  skin.files.push_back({"WIDE.JPG", testskin::Jpeg(16385, 1, grey)});
+  skin.files.push_back({"CLAIMED.JPG", claimed});
+  skin.files.push_back({"EDGE.JPG", testskin::Jpeg(16384, 1, grey)});
+  Loaded l(skin, false);
+  EXPECT_EQ(l.image(u"PHOTO", u"PATTERN"), nullptr);
+  EXPECT_EQ(l.image(u"PHOTO", u"HOTPATTERN"), nullptr);
+  const TsMaskData* edge = l.image(u"PHOTO", u"SLIDERMASK");
+  ASSERT_TRUE(edge && edge->Bmp);
+  EXPECT_EQ(edge->Bmp->Width(), 16384);
+}
+
 TEST(SkinData, ImagesInSubfoldersOfAFolderSkin) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.options += "[COMBOBOX]\r\nPARENTCLASS=EDIT\r\nGLYPHMASK=!Sub\\Arrow.bmp!2!0!2\r\n";

@@ -1,6 +1,7 @@
 #include "skin/controls/sHtmlParse.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "platform/rtl/strings.h"
@@ -80,14 +81,14 @@ const Entity* FindEntity(const String& name) {
 bool IsSpaceChar(char16_t c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t'; }
 
 // An opening tag "<NAME" followed by a space or '>'.
-bool IsTag(const String& tag, const String& name) {
+bool IsTag(std::u16string_view tag, std::u16string_view name) {
   if (tag.size() < name.size() + 2 || tag.compare(1, name.size(), name) != 0) return false;
   const char16_t next = tag[name.size() + 1];
   return next == u'>' || IsSpaceChar(next);
 }
 
 // A closing tag "</NAME" followed by a space or '>'.
-bool IsCloseTag(const String& tag, const String& name) {
+bool IsCloseTag(std::u16string_view tag, std::u16string_view name) {
   if (tag.size() < name.size() + 3 || tag.compare(2, name.size(), name) != 0) return false;
   const char16_t next = tag[name.size() + 2];
   return next == u'>' || IsSpaceChar(next);
@@ -109,6 +110,10 @@ bool HexToColor(String hex, TColor& color) {
   color = TColor(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
   return true;
 }
+
+// A SIZE attribute's result held to sizes a font can have, so that no sum of sizes overflows.
+constexpr int kMaxFontSize = 1000;
+int FontSize(std::int64_t size) { return int(std::clamp<std::int64_t>(size, -kMaxFontSize, kMaxFontSize)); }
 
 std::vector<String> SplitAttributes(const String& tag) {
   std::vector<String> words;
@@ -225,6 +230,10 @@ void TsHtml::LayoutText() {
   CurY = Area.top;
   Links.clear();
   LastPos = LinePos = CurPos = 1;
+  // The first '>' at or after the scan position, kept while the scan has not passed it, so that many '<' before
+  // one '>' (or before none) cost one search, not one each.
+  size_t nextClose = 0;
+  bool closeKnown = false;
   while (CurPos <= Len) {
     const char16_t c = UppedText[size_t(CurPos - 1)];
     if (c == u'\r') {
@@ -252,13 +261,18 @@ void TsHtml::LayoutText() {
       FlushWord();
       DrawSegment(CurPos, LastPos);
       LastPos = CurPos;
-      const size_t close = UppedText.find(u'>', size_t(CurPos - 1));
-      if (close == String::npos) {
+      if (!closeKnown || (nextClose != String::npos && nextClose < size_t(CurPos - 1))) {
+        nextClose = UppedText.find(u'>', size_t(CurPos - 1));
+        closeKnown = true;
+      }
+      if (nextClose == String::npos) {
         ++CurPos;  // a '<' without its '>' is dropped
         LastPos = CurPos;
         continue;
       }
-      const String tag = UppedText.substr(size_t(CurPos - 1), close - size_t(CurPos - 1) + 1);
+      // A view, not a copy: an unknown tag gives all but its '<' back to the scan.
+      const size_t from = size_t(CurPos - 1);
+      const std::u16string_view tag = std::u16string_view(UppedText).substr(from, nextClose - from + 1);
       const int tagPos = CurPos;
       if (HandleTag(tag, tagPos)) {
         CurPos = tagPos + int(tag.size());
@@ -385,7 +399,7 @@ void TsHtml::EnsureRowHeight() {
   if (CurrentRowHeight == 0) CurrentRowHeight = Calculating ? Extent(u"Yy").cy : MeasuredLineHeight();
 }
 
-bool TsHtml::HandleTag(const String& Tag, int TagPos) {
+bool TsHtml::HandleTag(std::u16string_view Tag, int TagPos) {
   TFont* font = Canvas()->Font();
   auto addStyle = [&](TFontStyle s, bool on) {
     forms::TFontStyles styles = font->Style();
@@ -427,10 +441,10 @@ bool TsHtml::HandleTag(const String& Tag, int TagPos) {
   } else if (IsTag(Tag, u"U")) {
     addStyle(TFontStyle::fsUnderline, true);
   } else if (IsTag(Tag, u"FONT")) {
-    PushFont(Tag, false, 0);
+    PushFont(String(Tag), false, 0);
   } else if (IsTag(Tag, u"A")) {
     const int index = int(Links.size());
-    PushFont(Tag, true, int(index == PressedLink) + int(index == HotLink));
+    PushFont(String(Tag), true, int(index == PressedLink) + int(index == HotLink));
     Links.push_back({TRect{CurX, CurY, 0, 0}, Origin.substr(size_t(TagPos - 1), Tag.size())});
   } else {
     return false;
@@ -485,9 +499,10 @@ void TsHtml::ApplyFontAttributes(TFont* Font, const String& Tag) {
       int n = 0;
       if (value[0] == u'+' || value[0] == u'-') {
         // A relative size that is not a number leaves the size alone.
-        if (rtl::TryStrToInt(value.substr(1), n)) Font->SetSize(Font->Size() + (value[0] == u'+' ? n : -n));
+        if (rtl::TryStrToInt(value.substr(1), n))
+          Font->SetSize(FontSize(std::int64_t{Font->Size()} + (value[0] == u'+' ? n : -std::int64_t{n})));
       } else {
-        Font->SetSize(rtl::TryStrToInt(value, n) ? n : 8);
+        Font->SetSize(rtl::TryStrToInt(value, n) ? FontSize(n) : 8);
       }
     } else if (word == u"COLOR" && hasValue) {
       const String value = words[++i];

@@ -3,6 +3,7 @@
 // COLOR, FACE), links (A HREF) whose rectangles are reported, character entities, word wrap inside an area and
 // left, right or centred lines. A caption is laid out twice when drawn: a measuring pass records the size of every
 // line, and the drawing pass places each line by its measured width.
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/controls.h"
@@ -55,7 +56,7 @@ class TsHtml : public rtl::TObject {
   void NewLine();
   void StartLine();
   void EnsureRowHeight();
-  bool HandleTag(const String& Tag, int TagPos);
+  bool HandleTag(std::u16string_view Tag, int TagPos);
   void PushFont(const String& Tag, bool IsLink, int LinkState);
   void PopFont();
   void ApplyFontAttributes(forms::TFont* Font, const String& Tag);

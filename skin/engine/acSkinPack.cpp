@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -18,32 +19,48 @@ constexpr char kPreviewMarker[] = "previewimg";
 constexpr size_t kMarkerLength = sizeof(kPreviewMarker) - 1;
 // Deflate cannot expand data more than about 1032 times; a larger stated size is a damaged file.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-// No skin file comes near this; it keeps a damaged size from asking for gigabytes.
+// No skin file comes near these; they keep damaged or hostile sizes from asking for gigabytes. A skin's images
+// and options pack to a few times smaller at most; one unpacking to 32 times its size, beyond the first
+// megabyte, is a bomb.
 constexpr std::uint32_t kMaxEntrySize = 256u << 20;
+constexpr std::uint64_t kMaxTotalSize = std::uint64_t{256} << 20;
+constexpr std::uint64_t kMaxPackingRatio = 32;
+constexpr std::uint64_t kAlwaysUnpackable = std::uint64_t{1} << 20;
+// Output is inflated in steps of this size, so a stream that fails early has not made room for its stated size.
+constexpr size_t kInflateStep = 64u << 10;
 
 std::uint32_t ReadLE32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Whether `expected` bytes can come from the rest of the data, from pos on.
+bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
+  return expected <= kMaxEntrySize && expected <= (size - pos) * kMaxInflateRatio + 64;
 }
 
 // Inflates the zlib stream at data[pos..size) into exactly `expected` bytes; pos moves past the stream.
 bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected,
                   rtl::TMemoryStream* out) {
   const size_t available = size - pos;
-  if (expected > kMaxEntrySize || expected > available * kMaxInflateRatio + 64) return false;
-  out->SetSize(expected);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   z.next_in = const_cast<Bytef*>(data + pos);
   z.avail_in = static_cast<uInt>(std::min<size_t>(available, UINT32_MAX));
-  // One spare byte tells a stream that inflates to more than the stated size.
-  std::vector<std::uint8_t> buffer(size_t(expected) + 1);
-  z.next_out = buffer.data();
-  z.avail_out = static_cast<uInt>(buffer.size());
-  int rc = inflate(&z, Z_FINISH);
+  // The room grows with what really comes out; one spare byte tells a stream that inflates to more than stated.
+  std::vector<std::uint8_t> buffer;
+  int rc = Z_OK;
+  while (rc == Z_OK && z.total_out <= expected) {
+    const size_t done = z.total_out;
+    buffer.resize(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep)));
+    z.next_out = buffer.data() + done;
+    z.avail_out = static_cast<uInt>(buffer.size() - done);
+    rc = inflate(&z, Z_NO_FLUSH);
+  }
   bool ok = rc == Z_STREAM_END && z.total_out == expected;
   size_t consumed = z.total_in;
   inflateEnd(&z);
   if (!ok) return false;
+  out->SetSize(expected);
   if (expected) std::memcpy(out->Memory(), buffer.data(), expected);
   out->SetPosition(0);
   pos += consumed;
@@ -66,12 +83,16 @@ std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinErr
 
 TacSkinConvertor::~TacSkinConvertor() { Clear(); }
 
-void TacSkinConvertor::Clear() {
+void TacSkinConvertor::ClearEntries() {
   for (auto it = Files.rbegin(); it != Files.rend(); ++it) delete it->Stream;
   Files.clear();
   FileCount = 0;
   delete Options;
   Options = nullptr;
+}
+
+void TacSkinConvertor::Clear() {
+  ClearEntries();
   if (OwnsPackedData) delete PackedData;
   PackedData = nullptr;
   OwnsPackedData = true;
@@ -96,11 +117,14 @@ bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
   const auto* data = static_cast<const std::uint8_t*>(packed->Memory());
   const size_t size = static_cast<size_t>(packed->Size());
   packed->SetPosition(0);
-  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) {
+  auto refuse = [&] {
     if (acShowPackedSkinError) acShowPackedSkinError(Manager, u"Loaded data is not a packed Vennhide file");
     return false;
-  }
+  };
+  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) return refuse();
   const std::uint32_t count = ReadLE32(data + 4);
+  const std::uint64_t maxTotal = std::min(kMaxTotalSize, std::max(kAlwaysUnpackable, size * kMaxPackingRatio));
+  std::uint64_t total = 0;
   size_t pos = 8;
   bool complete = true;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -112,6 +136,13 @@ bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
     pos += nameLength;
     const std::uint32_t unpacked = ReadLE32(data + pos);
     pos += 4;
+    if (!PlausibleEntrySize(size, pos, unpacked)) { complete = false; break; }
+    // A file unpacking to more than any skin is refused whole, before the entry that passes the limit is read.
+    total += unpacked;
+    if (total > maxTotal) {
+      Convertor->ClearEntries();
+      return refuse();
+    }
     auto* stream = new rtl::TMemoryStream;
     if (!InflateEntry(data, size, pos, unpacked, stream)) {
       delete stream;

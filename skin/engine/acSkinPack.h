@@ -21,6 +21,8 @@ class TacSkinConvertor : public rtl::TPersistent {
   ~TacSkinConvertor() override;
   // Frees every file stream (from the last), empties Files, frees Options and PackedData (unless not owned).
   void Clear();
+  // The same, keeping PackedData.
+  void ClearEntries();
   // The stream of the entry whose upper-cased name equals UpperName, nil when none.
   rtl::TMemoryStream* FindFile(const String& UpperName) const;
 

@@ -1,6 +1,8 @@
 #include "skin/engine/sMaskData.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -117,8 +119,9 @@ TRect ClipToBitmap(const TRect& R, TBitmap* Bmp) {
   return c;
 }
 
-// Drawn shadows take their sizes from the options; a damaged value cannot ask for a huge bitmap.
-constexpr int kMaxShadowExtent = 1000;
+// Drawn shadows and blurs take their sizes from the options, scaled to the PPI. Skins use a few dozen pixels; the
+// limit keeps a damaged or hostile value from asking for a bitmap of megabytes per section.
+constexpr int kMaxShadowExtent = 128;
 int ShadowExtent(int Value) { return std::clamp(Value, 0, kMaxShadowExtent); }
 
 std::uint32_t KeyFillPixel(TColor KeyFill) { return SwapRedBlue(static_cast<std::uint32_t>(KeyFill)) & 0xFFFFFF; }
@@ -153,6 +156,11 @@ struct JpegError {
 
 void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<JpegError*>(Info->err)->jump, 1); }
 
+// No skin image comes near these (the PNG reader's limits); a header asking for more is damaged or hostile.
+constexpr JDIMENSION kMaxJpegSide = 16384;
+constexpr std::size_t kMaxJpegPixels = std::size_t(1) << 26;
+constexpr long kMaxJpegDecoderMemory = 256L << 20;
+
 // Decodes a JPEG with the fastest settings into RGB triples. Errors of the decoder jump back here, so this
 // function keeps no objects of its own that need destroying: the results go to the caller's variables.
 bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsigned char>& Pixels, int& Width,
@@ -162,26 +170,39 @@ bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsign
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.output_message = [](j_common_ptr) {};
+  // Data that ends before the last row is refused rather than decoded on into rows of nothing: a few bytes could
+  // otherwise ask for the largest image.
+  err.mgr.emit_message = [](j_common_ptr Info, int Level) {
+    if (Level < 0 && (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER)) JpegFail(Info);
+  };
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxJpegDecoderMemory;
   jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
   jpeg_read_header(&info, TRUE);
+  if (info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide ||
+      std::size_t(info.image_width) * info.image_height > kMaxJpegPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   info.out_color_space = JCS_RGB;
   info.dct_method = JDCT_IFAST;
   info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&info);
   Width = static_cast<int>(info.output_width);
   Height = static_cast<int>(info.output_height);
-  if (Width <= 0 || Height <= 0 || info.output_components != 3 || std::size_t(Width) * Height > (64u << 20)) {
+  if (Width <= 0 || Height <= 0 || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  Pixels.resize(std::size_t(Width) * Height * 3);
+  // The pixels grow with the rows decoded, so that data ending early has not made room for the whole image.
+  const std::size_t rowBytes = std::size_t(Width) * 3;
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = Pixels.data() + std::size_t(info.output_scanline) * Width * 3;
+    Pixels.resize(Pixels.size() + rowBytes);
+    JSAMPROW row = Pixels.data() + std::size_t(info.output_scanline) * rowBytes;
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -392,12 +413,12 @@ String ParentOf(const TMemIniFile& Ini, const String& Section) {
   return parent;
 }
 
-// Section and its parents, nearest first, each section once. A reader of many keys of one section walks the
-// parents once, not once per key.
+// Section and its parents, nearest first, each section once and at most kMaxParentDepth of them. A reader of many
+// keys of one section walks the parents once, not once per key.
 std::vector<String> ParentChain(const TMemIniFile& Ini, String Section) {
   std::vector<String> chain;
   std::set<String> visited;
-  while (!Section.empty() && visited.insert(Section).second) {
+  while (!Section.empty() && visited.size() < kMaxParentDepth && visited.insert(Section).second) {
     chain.push_back(Section);
     Section = ParentOf(Ini, Section);
   }
@@ -980,7 +1001,8 @@ namespace {
 template <class Match>
 int FindAlongParents(const TacSkinData& D, int Index, const Match& match) {
   std::set<int> visited;
-  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.insert(Index).second) {
+  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.size() < kMaxParentDepth &&
+         visited.insert(Index).second) {
     for (size_t i = 0; i < D.ma.size(); ++i)
       if (D.ma[i].SkinIndex == Index && match(D.ma[i])) return static_cast<int>(i);
     Index = D.SectionIndex(D.gd[Index].ParentClass);
@@ -1235,8 +1257,9 @@ void TacSkinData::LoadGlobalMetrics() {
   ExShadowOffsT = scaled(u"ALIGNOFFSETT", ExShadowOffs);
   ExShadowOffsB = scaled(u"ALIGNOFFSETB", ExShadowOffs);
   WndShadowRadius = scaled(u"WSHRAD", 17);
-  WndShadowOffset = scaled(u"WSHOFFS", 2);
-  WndShadowSize = scaled(u"WSHSIZE", 13);
+  // The size and offset also pad the window for its shadow.
+  WndShadowOffset = std::clamp(scaled(u"WSHOFFS", 2), -kMaxShadowExtent, kMaxShadowExtent);
+  WndShadowSize = ShadowExtent(scaled(u"WSHSIZE", 13));
   WndShadowColorN = ReadColor64(*ini, kGlobalInfo, u"WSHCOLN", static_cast<TColor>(0x44000000));
   WndShadowColorA = ReadColor64(*ini, kGlobalInfo, u"WSHCOLA", static_cast<TColor>(0x99000000u));
   BISpacing = scaled(u"BISPACE", 0);

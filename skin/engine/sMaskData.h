@@ -211,8 +211,12 @@ class TacSkinDataOwner {
 };
 
 // ---- Reading the options text --------------------------------------------------------------------------------
-// Inherited reading of a skin section key: the section, then along PARENTCLASS (each section visited once), then
-// the default. Integers: a missing key or a negative value is absent; NoDefault keeps -1 when absent everywhere.
+// Sections a walk along PARENTCLASS visits at most, the first included. Skins chain a few levels; a longer chain
+// is damaged or hostile, and its far end reads as absent, so a lookup costs the same on any options text.
+constexpr std::size_t kMaxParentDepth = 32;
+// Inherited reading of a skin section key: the section, then along PARENTCLASS (each section visited once, at most
+// kMaxParentDepth of them), then the default. Integers: a missing key or a negative value is absent; NoDefault keeps
+// -1 when absent everywhere.
 int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
                      bool NoDefault = false);
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default);

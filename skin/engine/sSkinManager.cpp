@@ -1349,7 +1349,7 @@ int TsSkinManager::GetMaskIndex(int SkinIndex, const String& SkinSection, const 
   if (!d) return -1;
   std::vector<int> visited;
   String section = SkinSection;
-  while (SkinIndex >= 0) {
+  while (SkinIndex >= 0 && visited.size() < kMaxParentDepth) {
     for (size_t i = 0; i < d->ma.size(); ++i)
       if (d->ma[i].SkinIndex == SkinIndex && d->ma[i].PropertyName == Mask) return static_cast<int>(i);
     if (SkinIndex >= static_cast<int>(d->gd.size())) return -1;
@@ -1383,7 +1383,7 @@ int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, co
   if (!d || aSkinIndex < 0 || d->ma.empty() || SkinSection.empty()) return -1;
   std::vector<String> visited;
   String section = SkinSection;
-  for (;;) {
+  while (visited.size() < kMaxParentDepth) {
     for (size_t i = 0; i < d->ma.size(); ++i) {
       const TsMaskData& m = d->ma[i];
       if (m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropName && m.ClassName == section)
@@ -1396,6 +1396,7 @@ int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& SkinSection, co
     if (parent.empty() || std::find(visited.begin(), visited.end(), parent) != visited.end()) return -1;
     section = parent;
   }
+  return -1;
 }
 
 int TsSkinManager::GetTextureIndex(int aSkinIndex, const String& PropName, TacSkinData* SkinData) {

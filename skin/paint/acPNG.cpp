@@ -20,6 +20,15 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFFu;
 // Chunk data is read in steps of this size, so a length field larger than the data does not allocate it all.
 constexpr std::uint32_t kReadStep = 1u << 20;
+// No skin, glyph or hint image comes near these; a header asking for more is damaged or hostile and is refused
+// before the bitmap is made. 64 M pixels are 256 MB as a 32-bit bitmap.
+constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{256} << 20;
+// Deflate expands its input at most about 1032 times: rows beyond that many times the bytes left in the stream
+// cannot be there. Small images pass whatever their data, as the rows that the data misses read as zeros.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+constexpr std::uint64_t kAlwaysDecodable = std::uint64_t{1} << 20;
 
 // Adam7, per pass: starting row and column, row and column step, and the pixels of each group of eight.
 struct Pass {
@@ -211,6 +220,17 @@ bool TPNGGraphic::ReadImageProperties(TStream* Stream, unsigned) {
     Stream->Seek(static_cast<Int64>(FHeader.Length) + 4, rtl::soCurrent);
   }
   return true;
+}
+
+// Whether the header's image is one this reader makes a bitmap for: its sides, pixels and filtered rows
+// (filter byte included) within the limits, and the rows within what the `remaining` stream bytes can inflate to.
+bool TPNGGraphic::WithinLimits(Int64 remaining) const {
+  const std::uint64_t width = header_.width, height = header_.height;
+  if (width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) return false;
+  const std::uint64_t decoded = ((width * header_.bitDepth + 7) / 8 * FImageProperties.SamplesPerPixel + 1) * height;
+  if (decoded > kMaxDecodedBytes) return false;
+  return decoded <= kAlwaysDecodable ||
+         decoded / kMaxInflateRatio <= static_cast<std::uint64_t>(std::max<Int64>(remaining, 0));
 }
 
 // Keeps a palette until the bitmap takes it.
@@ -452,6 +472,7 @@ void TPNGGraphic::LoadFromStream(TStream* Stream) {
   header_ = {BigEndian32(d), BigEndian32(d + 4), d[8], d[9], d[10], d[11], d[12]};
   if (header_.compression != 0)
     InvalidGraphic(u"Cannot load image. The compression scheme is not supported for PNG files.");
+  if (!WithinLimits(Stream->Size() - Stream->Position())) InvalidGraphic(kInvalidFormat);
 
   TLZ77Decoder decoder(Z_PARTIAL_FLUSH, false);
   decoder.DecodeInit();

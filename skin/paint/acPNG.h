@@ -176,6 +176,7 @@ class TPNGGraphic : public TBitmap {
   void ReadRaw(std::uint32_t length);
   int ConfigureColorDepth(int ColorType, int BitDepth);
   void SetOwnPalette(win::HPALETTE palette);
+  bool WithinLimits(Int64 remaining) const;
   void DecodeImageData();
   void InflateRow(std::uint8_t* Buffer, unsigned Count);
   void TakeBackgroundChunk();

@@ -226,6 +226,11 @@ TEST(HtmlFont, SizeAndColourAttributesFollowTheirOrder) {
       {u"<FONT SIZE=+x>Wide</FONT>", plain},  // a relative size that is no number is left out
       {u"<FONT COLOR=RED SIZE=20>Wide</FONT>", plain},  // a colour name ends the attributes
       {u"<FONT SIZE=20 COLOR=RED>Wide</FONT>", sized(20)},
+      // Sizes are held to 1000 points either way, and no sum of sizes overflows.
+      {u"<FONT SIZE=99999>Wide</FONT>", sized(1000)},
+      {u"<FONT SIZE=+2147483647>Wide</FONT>", sized(1000)},
+      {u"<FONT SIZE=--2147483648>Wide</FONT>", sized(1000)},
+      {u"<FONT SIZE=-2147483647>Wide</FONT>", sized(-1000)},
       {u"<FONT FACE=\"DejaVu Sans Mono\">Wide</FONT>", mono},
       {u"<FONT FACE=\"\">Wide</FONT>", plain},
   };
@@ -340,6 +345,19 @@ TEST(HtmlLayout, MalformedMarkupLaysOutWithoutFault) {
   // A lone '&' and a '<' at the very end keep the text around them.
   EXPECT_EQ(Measure(b.get(), u"a&").R.right, Ext(b.get(), u"a&").cx);
   EXPECT_EQ(Measure(b.get(), u"ab<").R.right, Ext(b.get(), u"ab").cx);
+}
+
+// Long runs of '<' with no '>' after them, or with one far after them, lay out as the text they show: the dropped
+// '<' leave each 'a' on its own, an unknown tag shows its '<' and scans the rest again as text.
+TEST(HtmlLayout, ManyOpeningBracketsBeforeOneOrNoClosingOne) {
+  Bmp b = Canvas32(120, 120);
+  const int n = 40000;
+  String dropped, unknown;
+  for (int i = 0; i < n; ++i) dropped += u"a<", unknown += u"<x";
+  unknown += u">";
+  EXPECT_EQ(Measure(b.get(), dropped).R.right, n * Ext(b.get(), u"a").cx);
+  EXPECT_EQ(Measure(b.get(), unknown).R.right,
+            n * Ext(b.get(), u"<").cx + (n - 1) * Ext(b.get(), u"x").cx + Ext(b.get(), u"x>").cx);
 }
 
 TEST(HtmlHref, AddressOfTheTagText) {

@@ -377,6 +377,40 @@ TEST(SkinData, WindowShadowTemplatesWithExtendedBorders) {
   EXPECT_EQ(data->FormShadowSize, TRect{});
 }
 
+// Shadow and blur sizes beyond 128 pixels are held there: the drawn outer image and the window's shadow padding stay
+// small however large the options ask them.
+TEST(SkinData, ShadowAndBlurSizesAreHeldToWhatASkinUses) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.insert(skin.options.find("TITLEHEIGHT"), "WSHSIZE=100000\r\nWSHOFFS=-100000\r\n");
+  skin.options += "[HUGE]\r\nOUTERMODE=3\r\nOUTRADIUS=100000\r\nOUTBLUR=100000\r\n";
+  testskin::TempDir dir;
+  Owner owner;
+  owner.extendedBorders = true;
+  owner.OpenFolder(testskin::WriteFolder(skin, dir.path(), "S"));
+  std::unique_ptr<TacSkinData> data(owner.Load(96));
+  const int outer = data->gd.at(Section(*data, u"HUGE")).OuterMask;
+  ASSERT_GE(outer, 0);
+  EXPECT_EQ(data->ma[outer].R, (TRect{0, 0, 257, 514}));
+  ASSERT_TRUE(data->ShdaTemplate);
+  EXPECT_EQ(data->ShdaTemplate->Width(), 256);
+  EXPECT_EQ(data->FormShadowSize, (TRect{128, 256, 128, 0}));
+}
+
+// Image lookups along PARENTCLASS visit at most 32 sections, as inherited option reads do.
+TEST(SkinData, ImageLookupsAlongParentsAreBounded) {
+  testskin::Skin skin = testskin::StandardSkin();
+  for (int i = 0; i < 40; ++i) {
+    skin.options += "[C" + std::to_string(i) + "]\r\n";
+    skin.options += i + 1 < 40 ? "PARENTCLASS=C" + std::to_string(i + 1) + "\r\n"
+                               : "BORDERSMASK=^0000^0016^0060^0056^0000^0000^0000^0000^0^1^01\r\n";
+  }
+  Loaded l(skin, false);
+  const int image = l.data->MaskIndex(Section(*l.data, u"C39"), u"BORDERSMASK");
+  ASSERT_GE(image, 0);
+  EXPECT_EQ(l.data->MaskIndex(Section(*l.data, u"C8"), u"BORDERSMASK"), image);
+  EXPECT_EQ(l.data->MaskIndex(Section(*l.data, u"C7"), u"BORDERSMASK"), -1);
+}
+
 TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
   testskin::Skin skin = testskin::StandardSkin();
   testskin::TempDir dir;
@@ -437,6 +471,27 @@ TEST(SkinData, JpegImages) {
     // A damaged JPEG is reported by the decoder and leaves no record, nor ends the program.
     EXPECT_EQ(l.image(u"PHOTO", u"HOTPATTERN"), nullptr);
   }
+}
+
+// JPEG images beyond 16384 pixels a side, and ones whose data ends before their last row (here a 16 x 8 image
+// whose header claims 4000 x 4000), leave no record; they are refused before room is made for the whole image.
+TEST(SkinData, JpegImagesBeyondTheLimitsOrTheirDataAreRefused) {
+  const auto grey = [](int, int) { return 0x808080u; };
+  std::string claimed = testskin::Jpeg(16, 8, grey);
+  const size_t sof = claimed.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  claimed.replace(sof + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options += "[PHOTO]\r\nPATTERN=WIDE.JPG\r\nHOTPATTERN=CLAIMED.JPG\r\nSLIDERMASK=EDGE.JPG\r\n";
+  skin.files.push_back({"WIDE.JPG", testskin::Jpeg(16385, 1, grey)});
+  skin.files.push_back({"CLAIMED.JPG", claimed});
+  skin.files.push_back({"EDGE.JPG", testskin::Jpeg(16384, 1, grey)});
+  Loaded l(skin, false);
+  EXPECT_EQ(l.image(u"PHOTO", u"PATTERN"), nullptr);
+  EXPECT_EQ(l.image(u"PHOTO", u"HOTPATTERN"), nullptr);
+  const TsMaskData* edge = l.image(u"PHOTO", u"SLIDERMASK");
+  ASSERT_TRUE(edge && edge->Bmp);
+  EXPECT_EQ(edge->Bmp->Width(), 16384);
 }
 
 TEST(SkinData, ImagesInSubfoldersOfAFolderSkin) {

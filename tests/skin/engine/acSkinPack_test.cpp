@@ -113,6 +113,54 @@ TEST(PackedSkin, LargeEntryFollowedByMoreEntries) {
   EXPECT_EQ(Text(r.convertor.Options), "[X]");
 }
 
+// Entries of `size` zero bytes, each one the same packed bytes, after an options entry.
+std::string ZeroEntries(int count, std::uint32_t size, std::uint32_t statedSize) {
+  const std::string packed = testskin::Zlib(std::string(size, '\0'));
+  std::string bytes = "ASzf" + testskin::LE32(count + 1) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
+                      testskin::Zlib("[A]");
+  for (int i = 0; i < count; ++i) bytes += testskin::LE32(5) + "Z.BMP" + testskin::LE32(statedSize) + packed;
+  return bytes;
+}
+
+// A file unpacking to more than 32 times its size (beyond the first megabyte) or to more than 256 MB is refused
+// whole, as a file that is not a packed skin, before the entry that passes the limit is inflated.
+TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
+  const std::string junk(300 * 1024, '\x5A');
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      // 150 KB unpacking to 150 MB.
+      {"bomb", ZeroEntries(150, 1u << 20, 1u << 20)},
+      // 300 KB of garbage claiming 250 MB.
+      {"garbage claiming much", "ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
+                                    testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" +
+                                    testskin::LE32(250u << 20) + junk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reader r(c.bytes);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, std::vector<std::u16string>{u"Loaded data is not a packed Vennhide file"});
+    EXPECT_EQ(r.convertor.Options, nullptr);
+    EXPECT_TRUE(r.convertor.Files.empty());
+    EXPECT_EQ(r.convertor.FileCount, 0);
+  }
+  // Within the ratio, garbage stops at the damage like any damaged file.
+  Reader damaged("ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
+                 testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(8u << 20) + junk);
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_TRUE(damaged.messages.empty());
+  EXPECT_EQ(Text(damaged.convertor.Options), "[A]");
+}
+
+TEST(PackedSkin, TheFirstMegabyteUnpacksWhateverItsRatio) {
+  Reader r(ZeroEntries(1, 1000000, 1000000));
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.convertor.Files.size(), 1u);
+  EXPECT_EQ(r.convertor.Files[0].Stream->Size(), 1000000);
+}
+
 TEST(PackedSkin, MissingFileLeavesTheConvertorAsItWas) {
   TacSkinConvertor* convertor = nullptr;
   LoadPackedSkinFile(u"/nonexistent/skin.asz", convertor, nullptr);

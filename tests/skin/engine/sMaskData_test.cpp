@@ -102,6 +102,33 @@ TEST(OptionsReading, InheritedValuesFollowParentsAndStop) {
   EXPECT_TRUE(ReadInheritedBool(*ini, u"CYCA", u"FLAG", true));
 }
 
+// A chain of `length` sections C0 -> C1 -> ..., the last one holding VALUE; `cycleTo` >= 0 makes the last one's
+// parent that section instead.
+String Chain(int length, int cycleTo = -1) {
+  String text;
+  for (int i = 0; i < length; ++i) {
+    text += u"[C" + rtl::IntToStr(i) + u"]\n";
+    if (i + 1 < length) text += u"PARENTCLASS=C" + rtl::IntToStr(i + 1) + u"\n";
+    else if (cycleTo >= 0) text += u"PARENTCLASS=C" + rtl::IntToStr(cycleTo) + u"\nVALUE=7\n";
+    else text += u"VALUE=7\n";
+  }
+  return text;
+}
+
+// Inherited reads visit at most 32 sections: the far end of a longer chain reads as absent, and a cycle of any
+// length ends.
+TEST(OptionsReading, ParentWalksAreBoundedAndEndOnCycles) {
+  auto ini = Ini(Chain(40).c_str());
+  EXPECT_EQ(ReadInheritedInt(*ini, u"C8", u"VALUE", 3, 255), 7);  // C8..C39: 32 sections
+  EXPECT_EQ(ReadInheritedInt(*ini, u"C7", u"VALUE", 3, 255), 3);
+  EXPECT_EQ(ReadInheritedString(*ini, u"C8", u"VALUE", u"d"), u"7");
+  EXPECT_EQ(ReadInheritedString(*ini, u"C0", u"VALUE", u"d"), u"d");
+  auto cycle = Ini(Chain(5, 1).c_str());  // C1 -> ... -> C4 -> C1
+  EXPECT_EQ(ReadInheritedInt(*cycle, u"C0", u"VALUE", 3, 255), 7);
+  EXPECT_EQ(ReadInheritedInt(*cycle, u"C0", u"NONE", 3, 255), 3);
+  EXPECT_EQ(ReadInheritedString(*cycle, u"C2", u"NONE", u"d"), u"d");
+}
+
 TEST(OptionsReading, Version) {
   EXPECT_DOUBLE_EQ(ReadSkinVersion(*Ini(u"[GLOBALINFO]\nVERSION=14.05\n")), 14.05);
   EXPECT_DOUBLE_EQ(ReadSkinVersion(*Ini(u"[GLOBALINFO]\nVERSION=abc\n")), 0);

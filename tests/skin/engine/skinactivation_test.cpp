@@ -278,6 +278,17 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
     EXPECT_EQ(m->GetTextureIndex(c.index, c.section, u"NOSUCH", &d), -1);
   }
   EXPECT_EQ(m->GetSkinIndex(u"", &d), -1);
+  // Along a chain of 40 sections the walk visits 32: L8 reaches L39's images, L7 does not.
+  std::vector<String> chain;
+  for (int i = 0; i < 40; ++i) chain.push_back(u"L" + rtl::IntToStr(i));
+  const int first = static_cast<int>(d.gd.size());
+  for (int i = 0; i < 40; ++i) section(chain[i].c_str(), i + 1 < 40 ? chain[i + 1].c_str() : u"");
+  image(first + 39, chain[39].c_str(), u"BORDERSMASK", TacImgType::itisaBorder);  // 3
+  image(first + 39, chain[39].c_str(), u"PATTERN", TacImgType::itisaTexture);     // 4
+  EXPECT_EQ(m->GetMaskIndex(first + 8, u"BORDERSMASK", &d), 3);
+  EXPECT_EQ(m->GetMaskIndex(first + 7, u"BORDERSMASK", &d), -1);
+  EXPECT_EQ(m->GetTextureIndex(first + 8, u"PATTERN", &d), 4);
+  EXPECT_EQ(m->GetTextureIndex(first + 7, u"PATTERN", &d), -1);
 }
 
 // A skinned form answers the PPI it was last scaled to.

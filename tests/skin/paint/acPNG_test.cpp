@@ -364,6 +364,52 @@ TEST(PngReader, HugeDimensionsAreRefusedWithoutAllocatingThem) {
   EXPECT_THROW(png.LoadFromStream(&in.s), rtl::Exception);
 }
 
+// Headers asking for more than any real image are refused with the format error before the bitmap is made, however
+// much image data follows; the data here is only long enough that its length alone would not refuse it.
+TEST(PngReader, ImagesBeyondTheLimitsAreRefusedBeforeTheirBitmapIsMade) {
+  auto refused = [](const std::string& file) {
+    Stream in(file);
+    TPNGGraphic png;
+    try {
+      png.LoadFromStream(&in.s);
+      ADD_FAILURE() << "loaded";
+    } catch (const forms::EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message(), u"Cannot load image. Invalid or unexpected PNG image format.");
+    }
+    EXPECT_TRUE(png.Empty());
+    EXPECT_EQ(png.Width(), 0);
+  };
+  const std::string junk(300 * 1024, '\x5A');
+  const struct {
+    const char* what;
+    int width, height, depth, colorType;
+  } cases[] = {
+      {"width above 16384", 16385, 1, 1, 0},
+      {"height above 16384", 1, 16385, 1, 0},
+      {"more than 64 M pixels", 8192, 8193, 1, 0},
+      {"more than 256 MB of rows", 8192, 4097, 16, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    refused(Assemble(testpng::Ihdr(c.width, c.height, c.depth, c.colorType, 0), testpng::ChunkBytes("IDAT", junk)));
+  }
+  // The bomb: 600 bytes declaring 9,437,192 x 8 RGBA pixels, its zlib stream of zero rows ending long before.
+  SCOPED_TRACE("bomb");
+  refused(Assemble(testpng::Ihdr(9437192, 8, 8, 6, 0), testpng::ChunkBytes("IDAT", Rows(14, 37449))));
+  // 4000 x 300 RGBA (4.8 MB of rows) needs at least 4.6 KB of image data to be there.
+  SCOPED_TRACE("more rows than the data can inflate to");
+  refused(Assemble(testpng::Ihdr(4000, 300, 8, 6, 0), testpng::ChunkBytes("IDAT", Rows(1, 16000))));
+}
+
+TEST(PngReader, ImagesAtTheLimitsLoad) {
+  auto bmp = Decode32(Assemble(testpng::Ihdr(16384, 1, 8, 0, 0), testpng::ChunkBytes("IDAT", Rows(1, 16384))));
+  EXPECT_EQ(bmp->Width(), 16384);
+  // Small images load however little of their data is there: rows it does not reach read as zeros.
+  const std::string cut = Rows(300, 1200).substr(0, 20);
+  auto small = Decode32(Assemble(testpng::Ihdr(300, 300, 8, 6, 0), testpng::ChunkBytes("IDAT", cut)));
+  EXPECT_EQ(small->Height(), 300);
+}
+
 TEST(PngReader, CanLoadNeedsTheSignatureAndMoreAndRestoresThePosition) {
   const struct {
     std::string bytes;

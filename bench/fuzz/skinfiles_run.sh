@@ -1,0 +1,33 @@
+#!/bin/sh
+# Builds the fuzz target of one skin file reader with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs it: "png" (the PNG reader, with a mutator that repairs chunk CRCs) or
+# "skinpack" (the packed skin reader and its preview search).
+# Usage: bench/fuzz/skinfiles_run.sh png|skinpack [seconds]   (default 600). The reader's own sources are built
+# with the fuzzer's instrumentation and sanitizers; the platform under them comes from the plain build
+# (BUILD, default build/, which must hold the skincore target), so that any clang with libFuzzer will do.
+# CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
+# bench/fuzz/seeds/<target>/ holds the seeds.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/bench/fuzz
+target=$1
+seconds=${2:-600}
+b=${BUILD:-$root/build}
+out=${FUZZ_BUILD:-$root/build-skinfiles-fuzz}
+cxx=${CLANG_CXX:-clang++}
+san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
+case $target in
+  png) sources="skin/paint/acPNG.cpp skin/paint/acPNGColors.cpp"; max_len=8192 ;;
+  skinpack) sources="skin/engine/acSkinPack.cpp"; max_len=65536 ;;
+  *) echo "usage: $0 png|skinpack [seconds]" >&2; exit 2 ;;
+esac
+mkdir -p "$out" "$here/corpus/$target" "$here/out"
+cmake --build "$b" -j3 --target skincore
+$cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
+  $(for s in $sources; do echo "$root/$s"; done) \
+  $b/skin/engine/libskincore.a $b/platform/forms/libforms.a $b/platform/win/libwin.a \
+  $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a \
+  -lX11 -lXext -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread
+LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/dk72_lsan.supp exec "$out/${target}_fuzz" \
+  -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=1024 -artifact_prefix="$here/out/$target-" \
+  "$here/corpus/$target" "$here/seeds/$target"

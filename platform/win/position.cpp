@@ -61,11 +61,12 @@ UINT MinMaximize(Window& w, int cmd, RECT& out, bool keepNormal = false) {
   return swp | SWP_STATECHANGED;
 }
 
-// The part of the parent a child uncovered needs painting.
+// The part of the parent a child uncovered needs painting, frames of the windows there included: a frame painted
+// while the child covered it was clipped away.
 void InvalidateUncovered(Window& w, const RECT& oldScreen) {
   if (!w.IsChild() || !w.parent || IsRoot(w.parent)) return;
   RECT pr = Offset(oldScreen, -ClientOrigin(*w.parent).x, -ClientOrigin(*w.parent).y);
-  RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 // A top-level being shown modally whose owner is not on screen (forms owned by the application's hidden window,

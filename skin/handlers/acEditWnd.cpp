@@ -550,8 +550,13 @@ void TacEditWnd::acWndProc(TMessage& Message) {
   TacBaseWnd::acWndProc(Message);
   if (Destroyed) return;
   switch (Message.Msg) {
-    case WM_SETFONT:
     case WM_KEYDOWN:
+    case WM_CHAR:
+      // What the key changed is painted now, together with the bars: keys come in faster than a skinned edit
+      // paints, and input goes before painting, so the text would wait for the typing to stop.
+      if (!DontRepaint) UpdateWindow(CtrlHandle);
+      [[fallthrough]];
+    case WM_SETFONT:
     case WM_KEYUP:
     case WM_LBUTTONDOWN:
     case forms::CN_KEYDOWN:

@@ -80,11 +80,14 @@ ParentBackground QueryBackground(win::HWND Wnd, const TRect& R, const TPoint& Ex
   at.y += origin.y;
   win::ScreenToClient(parent, &at);
   TacBackgroundQuery q;
-  q.X = at.x + Extra.x;
-  q.Y = at.y + Extra.y;
   q.R = TRect{0, 0, Width(R), Height(R)};
   QueryWindowBackground(q, parent, false);
   if (q.AnswerType == 3) return b;
+  // A picture comes with the place of the parent's client origin in it: the rectangle lies that much further on.
+  if (q.AnswerType == 2) {
+    q.X += at.x + Extra.x;
+    q.Y += at.y + Extra.y;
+  }
   b.Info = BackgroundQueryToCacheInfo(q);
   if (!b.Info.Ready && b.Info.FillColor != static_cast<TColor>(kKeyPixel)) b.Color = b.Info.FillColor;
   return b;

@@ -94,6 +94,32 @@ TEST_F(Painting, ClipSiblingsKeepsAnOverlappedSiblingIntact) {
   EXPECT_EQ(At(s, 125, 125), kRed);
 }
 
+// A child hidden or moved away gives back the frames it covered: the windows under it are painted again frame
+// and all, as their frames were left out while covered; a window elsewhere is not.
+TEST_F(Painting, UncoveredChildrenGetTheirFramesPaintedAgain) {
+  for (bool hide : {true, false}) {
+    SCOPED_TRACE(hide ? "hidden" : "moved");
+    HWND top = Top(u"uncover", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 300, 200);
+    HWND cover = Child(top, 0, 0, 150, 150, WS_VISIBLE, 1);
+    HWND under = Child(top, 20, 20, 100, 80, WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS, 2);
+    HWND apart = Child(top, 200, 20, 80, 80, WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS, 3);
+    fills[top] = CLR_NONE;
+    fills[cover] = kBlue;
+    Pump();
+    Taken();
+    if (hide)
+      ShowWindow(cover, SW_HIDE);
+    else
+      SetWindowPos(cover, nullptr, 0, 160, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump();
+    std::vector<HWND> framed;
+    for (const wintest::Msg& m : Taken({under, apart}))
+      if (m.message == WM_NCPAINT) framed.push_back(m.hwnd);
+    EXPECT_EQ(framed, std::vector<HWND>{under});
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(Painting, UpdateRegionsAndRedrawFlags) {
   HWND h = Top(u"upd", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND c = Child(h, 0, 0, 50, 50, WS_VISIBLE);

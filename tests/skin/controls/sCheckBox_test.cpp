@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/forms/imglist.h"
+#include "platform/win/dialog.h"
 #include "skin/controls/sCheckBox.h"
 #include "skin/controls/sRadioButton.h"
 #include "skin/paint/TextOutput.h"
@@ -230,6 +231,54 @@ TEST_F(CheckBoxTest, SkinnedBoxAutoSizesToTheSkinsImage) {
   auto* b = New<TsCheckBox>({10, 10, 200, 40});
   EXPECT_EQ(b->Width(), 16);
   EXPECT_EQ(b->Height(), 16);
+}
+
+// The first and last rows of a caption's letters, looked for right of the glyph: rows holding a pixel unlike the
+// top-right one (the background).
+std::pair<int, int> InkRows(win::HDC DC, int W, int H) {
+  const win::COLORREF back = win::GetPixel(DC, W - 1, 0);
+  int first = -1, last = -1;
+  for (int y = 0; y < H; ++y)
+    for (int x = 22; x < W; ++x)
+      if (win::GetPixel(DC, x, y) != back) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  return {first, last};
+}
+
+// A skinned box's caption sits at the height where the standard look writes it: centred as the glyph is.
+TEST_F(CheckBoxTest, SkinnedCaptionsAreCentredAsInTheStandardLook) {
+  Start(true);
+  const rtl::String caption = u"Опрос";
+  auto check = [&](auto* B, bool Radio, int H) {
+    B->SetAutoSize(false);
+    B->SetCaption(caption);
+    B->SetBoundsRect(TRect{10, 10, 110, 10 + H});
+    ASSERT_EQ(B->Height(), H);
+    Pump();
+    B->Invalidate();
+    win::UpdateWindow(B->Handle());
+    const win::HDC dc = win::GetDC(B->Handle());
+    const std::pair<int, int> skinned = InkRows(dc, 100, H);
+    win::ReleaseDC(B->Handle(), dc);
+    // The standard look of the same box, font and caption.
+    std::unique_ptr<forms::TBitmap> standard(skin::NewBitmap32(100, H));
+    forms::TCanvas* c = standard->Canvas();
+    c->Font()->Assign(B->Font());
+    c->Brush()->SetColor(forms::clWhite);
+    c->FillRect(TRect{0, 0, 100, H});
+    win::CheckButtonLook look;
+    look.radio = Radio;
+    win::DrawCheckButton(c->Handle(), win::RECT{0, 0, 100, H}, caption, look);
+    EXPECT_EQ(skinned, InkRows(c->Handle(), 100, H));
+    delete B;
+  };
+  for (int h : {16, 20, 25, 30}) {
+    SCOPED_TRACE(testing::Message() << "height " << h);
+    check(New<TsCheckBox>({10, 10, 110, 10 + h}), false, h);
+    check(New<TsRadioButton>({10, 10, 110, 10 + h}), true, h);
+  }
 }
 
 // ---- Radio buttons ------------------------------------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 // own, the rich edit's default text colour across skin changes, and its text limit.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/display/headless/headless.h"
 #include "platform/forms/stdctl.h"
 #include "skin/controls/sMemo.h"
 #include "tests/skin/controls/support/checkskin.h"
@@ -118,6 +121,59 @@ TEST_F(MemoTest, RichEditAnswersTheLibraryAndTakesLongTexts) {
   EXPECT_EQ(r->Color(), kEditColor);
   EXPECT_EQ(r->Font()->Color(), 0x808080);
   EXPECT_EQ(r->DefAttributes()->Color(), r->Font()->Color());
+}
+
+
+// A typed key shows in the memo as soon as it is handled, even while more input waits (input goes before painting,
+// and keys can come faster than a skinned memo paints): its window then looks as it does once everything is painted.
+TEST_F(MemoTest, TypedTextShowsAtOnceWhileMoreInputWaits) {
+  StartSkinned();
+  auto* m = New<TsMemo>({10, 10, 200, 100});
+  m->SetScrollBars(forms::TScrollStyle::ssVertical);
+  m->SetFocus();
+  Pump();
+  auto image = [&] {
+    std::vector<win::COLORREF> v;
+    const win::HDC dc = win::GetWindowDC(m->Handle());
+    for (int y = 0; y < m->Height(); ++y)
+      for (int x = 0; x < m->Width(); ++x) v.push_back(win::GetPixel(dc, x, y));
+    win::ReleaseDC(m->Handle(), dc);
+    return v;
+  };
+  struct Key {
+    int vk;
+    const char16_t* text;
+  };
+  // Enough lines for the bar to move.
+  for (const Key& k : {Key{'W', u"W"}, Key{win::VK_RETURN, u"\r"}, Key{'Q', u"Q"}, Key{win::VK_RETURN, u"\r"},
+                       Key{win::VK_RETURN, u"\r"}, Key{win::VK_RETURN, u"\r"}, Key{win::VK_RETURN, u"\r"},
+                       Key{win::VK_RETURN, u"\r"}, Key{'Z', u"Z"}, Key{win::VK_BACK, u"\b"}}) {
+    SCOPED_TRACE(testing::Message() << "key " << k.vk << " after \"" << rtl::StringToUtf8(m->Text()) << "\"");
+    const std::vector<win::COLORREF> before = image();
+    display::Event e;
+    e.kind = display::EventKind::KeyDown;
+    e.vk = k.vk;
+    e.text = k.text;
+    display::Headless().Inject(e);
+    e.kind = display::EventKind::KeyUp;
+    e.text.clear();
+    display::Headless().Inject(e);
+    // Only the key's own messages are handled, as when the next key is already waiting.
+    win::MSG msg;
+    while (win::PeekMessageW(&msg, nullptr, win::WM_KEYFIRST, win::WM_KEYLAST, win::PM_REMOVE)) {
+      win::TranslateMessage(&msg);
+      win::DispatchMessageW(&msg);
+    }
+    const std::vector<win::COLORREF> shown = image();
+    EXPECT_NE(shown, before);
+    Pump();
+    EXPECT_EQ(shown, image());
+  }
+  EXPECT_EQ(rtl::StringToUtf8(m->Text()), "W\r\nQ\r\n\r\n\r\n\r\n\r\n");
+  win::SCROLLINFO si;
+  si.fMask = win::SIF_ALL;
+  win::GetScrollInfo(m->Handle(), win::SB_VERT, &si);
+  EXPECT_GT(si.nPos, 0);
 }
 
 }  // namespace

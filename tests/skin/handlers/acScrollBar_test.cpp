@@ -12,6 +12,7 @@
 #include "platform/forms/forms.h"
 #include "platform/win/scrollbar.h"
 #include "skin/handlers/acScrollBar.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
@@ -188,10 +189,10 @@ class ScrollWndTest : public controltest::SkinnedForm {
     Start(true, ScrollSections());
     MakeWindow(Style, ExStyle, W, H, 20, 20);
   }
-  void MakeWindow(win::DWORD Style, win::DWORD ExStyle, int W, int H, int X, int Y) {
+  void MakeWindow(win::DWORD Style, win::DWORD ExStyle, int W, int H, int X, int Y, HWND Parent = nullptr) {
     raw = win::CreateWindowExW(ExStyle, u"ScrollBarTestRaw", u"raw",
                                win::WS_CHILD | win::WS_VISIBLE | win::WS_HSCROLL | win::WS_VSCROLL | Style, X, Y, W,
-                               H, form->Handle(), nullptr, nullptr, nullptr);
+                               H, Parent ? Parent : form->Handle(), nullptr, nullptr, nullptr);
     ASSERT_NE(raw, nullptr);
     SetRange(win::SB_VERT, 0, 99, 10, 0);
     SetRange(win::SB_HORZ, 0, 199, 20, 0);
@@ -682,6 +683,64 @@ TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {
   }
   // The horizontal bar stays as it was.
   EXPECT_EQ(PixelAt(b.get(), BarRect(0).left + 1, BarRect(0).top + 1), kButton);
+}
+
+// A parent that answers the background question with a picture of its own, every pixel different (its colour
+// tells where it lies), as a skinned group box or panel does with its cache.
+forms::TBitmap* gPicture = nullptr;
+std::uint32_t PicturePixel(int X, int Y) { return 0xFF000000u | ((X * 3) & 0xFF) << 16 | ((Y * 3) & 0xFF) << 8 | 0x40; }
+LRESULT PictureProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == SM_ALPHACMD && win::HIWORD(w) == skcGetBackground && gPicture) {
+    auto& q = *reinterpret_cast<TacBackgroundQuery*>(l);
+    q.Bmp = gPicture;
+    q.X = q.Y = 0;
+    q.AnswerType = 2;
+    return 1;
+  }
+  return win::DefWindowProcW(h, m, w, l);
+}
+
+TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentsPictureUnderTheBar) {
+  Start(true, ScrollSections());
+  std::unique_ptr<forms::TBitmap> picture(NewBitmap32(280, 180));
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 280; ++x) SetPixel32(picture.get(), x, y, PicturePixel(x, y));
+  gPicture = picture.get();
+  static bool registered = false;
+  if (!registered) {
+    win::WNDCLASSEXW wc;
+    wc.lpfnWndProc = &PictureProc;
+    wc.lpszClassName = u"ScrollBarTestPicture";
+    ASSERT_NE(win::RegisterClassExW(&wc), 0);
+    registered = true;
+  }
+  const HWND parent = win::CreateWindowExW(0, u"ScrollBarTestPicture", u"picture", win::WS_CHILD | win::WS_VISIBLE, 4,
+                                           6, 280, 180, form->Handle(), nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  MakeWindow(win::WS_BORDER, 0, 160, 120, 30, 40, parent);
+  const TRect v = BarRect(1);
+  std::unique_ptr<forms::TBitmap> enabled = Snapshot();
+  win::EnableScrollBar(raw, win::SB_VERT, win::ESB_DISABLE_BOTH);
+  std::unique_ptr<forms::TBitmap> disabled = Snapshot();
+  // The arrows at both ends: (155 x the parent's pixel under it + 100 x the bar's) / 256.
+  for (int y : {v.top + 1, v.bottom - 2}) {
+    SCOPED_TRACE(y);
+    const win::POINT w = InWindow(v.left + 1, y);
+    win::POINT p{v.left + 1, y};
+    win::ScreenToClient(parent, &p);
+    const std::uint32_t under = PicturePixel(p.x, p.y), bar = GetPixel32(enabled.get(), w.x, w.y);
+    const std::uint32_t got = GetPixel32(disabled.get(), w.x, w.y);
+    for (int shift : {0, 8, 16}) {
+      const int expected = (int((under >> shift) & 0xFF) * 155 + int((bar >> shift) & 0xFF) * 100) >> 8;
+      EXPECT_EQ(int((got >> shift) & 0xFF), expected) << std::hex << got << " under " << under << " bar " << bar;
+    }
+  }
+  FreeWndHandler(handler);
+  handler = nullptr;
+  win::DestroyWindow(raw);
+  raw = nullptr;
+  win::DestroyWindow(parent);
+  gPicture = nullptr;
 }
 
 TEST_F(ScrollWndTest, CornerAtTheFormsBottomRightShowsTheGripAndSizesTheForm) {

@@ -894,8 +894,9 @@ void X11Backend::Activate(SurfaceId id) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
-    XRaiseWindow(dpy_, s->window);
-    ExpectEcho(*s);
+    // Not raised here: the window list raised it already and the server's windows were restacked after the list.
+    // A raise would also pass the hidden windows the list keeps above it (topmost hints, a closed dialog of its
+    // own), and windows stacked later under those would then lie beneath it on the server.
     XSetInputFocus(dpy_, s->window, RevertToParent, CurrentTime);
   }
   Settle();

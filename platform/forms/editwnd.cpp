@@ -127,6 +127,18 @@ int VisibleLines(EditWnd& e) {
   return std::max(1, static_cast<int>((fr.bottom - fr.top) / e.lineHeight));
 }
 
+// A new width, formatting rectangle or font wraps the text anew, so the visual line at the top gets another number:
+// the text that was at the top stays there, as far as the lines below it still fill the view (a log scrolled to its
+// end, made narrow and wide again, still shows its last lines instead of an empty band below them).
+void Reflow(EditWnd& e) {
+  const bool known = !e.layoutDirty && e.topLine > 0 && e.topLine < static_cast<int>(e.lines.size());
+  const int topPos = known ? e.lines[static_cast<std::size_t>(e.topLine)].start : 0;
+  e.layoutDirty = true;
+  if (!e.Multi() || !known) return;
+  const int line = LineOf(e, topPos);  // lays the text out at the new size before the count below is read
+  e.topLine = std::clamp(line, 0, std::max(0, static_cast<int>(e.lines.size()) - VisibleLines(e)));
+}
+
 // Horizontal offset of a line for centred and right-aligned text.
 int AlignOffset(EditWnd& e, const Measure& m, int line) {
   const DWORD align = e.Style() & (ES_CENTER | ES_RIGHT);
@@ -484,7 +496,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
       e.widths.clear();
-      e.layoutDirty = true;
+      Reflow(e);
       if (e.focused) {
         Layout(e);
         CreateCaret(hwnd, nullptr, 1, e.lineHeight);
@@ -496,7 +508,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       return reinterpret_cast<LRESULT>(e.font);
     case WM_SIZE:
     case WM_STYLECHANGED:
-      e.layoutDirty = true;
+      Reflow(e);
       Redraw(e);
       break;
     case WM_ENABLE:
@@ -740,7 +752,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case EM_SETRECTNP:
       e.hasRect = lp != 0;
       if (lp) e.rect = *reinterpret_cast<const RECT*>(lp);
-      e.layoutDirty = true;
+      Reflow(e);
       if (msg == EM_SETRECT) Redraw(e);
       return 0;
     case EM_SETMARGINS:
@@ -750,7 +762,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
         if (wp & EC_LEFTMARGIN) e.leftMargin = LOWORD(static_cast<DWORD_PTR>(lp));
         if (wp & EC_RIGHTMARGIN) e.rightMargin = HIWORD(static_cast<DWORD_PTR>(lp));
       }
-      e.layoutDirty = true;
+      Reflow(e);
       Redraw(e);
       return 0;
     case EM_GETMARGINS:

@@ -894,8 +894,13 @@ void X11Backend::Activate(SurfaceId id) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   } else {
-    XRaiseWindow(dpy_, s->window);
-    ExpectEcho(*s);
+    // Raised over other clients' windows only when the window list has it on top: a raise would otherwise pass the
+    // hidden windows the list keeps above it (topmost hints, a closed dialog of its own), and windows stacked later
+    // under those would lie beneath it on the server.
+    if (!s->config.below) {
+      XRaiseWindow(dpy_, s->window);
+      ExpectEcho(*s);
+    }
     XSetInputFocus(dpy_, s->window, RevertToParent, CurrentTime);
   }
   Settle();

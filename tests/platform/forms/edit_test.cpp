@@ -355,6 +355,46 @@ TEST_F(EditControls, MemoLinesAndTheViewAtTheEnd) {
   EXPECT_GT(win::SendMessageW(m->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// A log scrolled to its end keeps showing its last lines, the view full, whatever sizes it passes through: the
+// wrapped lines are numbered anew at every width, and a narrow or low memo scrolls further down than a wide one can.
+TEST_F(EditControls, MemoAtItsEndKeepsItsLastLinesAcrossResizes) {
+  struct Size {
+    int width, height;
+  };
+  const std::vector<std::vector<Size>> paths = {
+      {{120, 80}, {300, 80}},            // narrowed (lines wrap) and widened again
+      {{6, 80}, {300, 80}},              // a width where every character wraps, as a client-aligned memo passes
+      {{300, 14}, {300, 80}},            // one line high, then higher
+      {{120, 40}, {6, 14}, {300, 200}},  // shrunk both ways, then larger than before
+      {{300, 200}, {300, 80}},           // taller than the text, then lower
+  };
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    auto* m = Put<TMemo>(form, 8, 8, 300, 80);
+    m->SetScrollBars(TScrollStyle::ssVertical);
+    for (int i = 1; i <= 40; ++i)
+      m->Lines()->Add(u"10:14:00 event " + rtl::IntToStr(i) + u": polling unit 00" + rtl::IntToStr(i % 7));
+    for (const Size& s : paths[k]) m->SetBounds(8, 8, s.width, s.height);
+    ctltest::Pump();
+    const win::HWND h = m->Handle();
+    const auto y = [h](int pos) {
+      return static_cast<int>(static_cast<short>(win::HIWORD(win::SendMessageW(h, EM_POSFROMCHAR, pos, 0))));
+    };
+    const auto lineStart = [h](int line) { return static_cast<int>(win::SendMessageW(h, EM_LINEINDEX, line, 0)); };
+    win::RECT fr{};
+    win::SendMessageW(h, EM_GETRECT, 0, reinterpret_cast<win::LPARAM>(&fr));
+    const int first = static_cast<int>(win::SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int lines = static_cast<int>(win::SendMessageW(h, EM_GETLINECOUNT, 0, 0));
+    const int lineHeight = y(lineStart(1)) - y(lineStart(0));
+    ASSERT_GT(lineHeight, 0) << k;
+    const int fit = std::max(1, static_cast<int>(fr.bottom - fr.top) / lineHeight);
+    // The first visible line is the one that puts the last line (empty, after the last break) on the bottom row.
+    EXPECT_EQ(first, std::max(0, lines - fit)) << "path " << k << ", " << lines << " lines, " << fit << " fit";
+    EXPECT_EQ(y(lineStart(first)), fr.top) << k;
+    EXPECT_EQ(m->Lines()->Strings(39), u"10:14:00 event 40: polling unit 005") << k;
+    delete m;
+  }
+}
+
 TEST_F(EditControls, MemoWrapsAndTypesBreaks) {
   auto* m = Put<TMemo>(form, 8, 8, 60, 80);
   m->SetText(u"aaaa bbbb cccc dddd");

@@ -570,6 +570,37 @@ TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   EXPECT_TRUE(Pump([&] { return TopAt(150, 150) == mainX; })) << "raising the main window again covers the second";
 }
 
+// The server stacks the windows as the window list does, also after activations: a modal dialog of the maximised
+// main window, activated, closed, and the main window active again, then a form made earlier shown over the main
+// window, as the console's FTP window is. The list keeps hidden windows in their places (a hidden topmost hint
+// above all, the closed dialog above its owner), and the server must have them there too.
+TEST_F(X11, AFormShownAfterAModalDialogClosedIsOnTopOfTheMaximisedWindow) {
+  HWND tip = Top(u"tip", win::WS_POPUP, 0, 0, 10, 10);  // hidden and topmost, as a hint window is
+  win::SetWindowPos(tip, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  HWND main = Top(u"main", win::WS_OVERLAPPEDWINDOW, 0, 0, 400, 300);
+  win::ShowWindow(main, win::SW_SHOWMAXIMIZED);
+  Window mainX = Shown("main");
+  ASSERT_TRUE(mainX);
+  HWND form = Top(u"form", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);  // made, not shown yet
+  HWND dialog = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"dialog", win::WS_POPUP | win::WS_CAPTION,
+                                     600, 500, 200, 100, main, nullptr, nullptr, nullptr);
+  tops_.insert(tops_.begin(), dialog);
+  win::EnableWindow(main, win::FALSE);
+  win::ShowWindow(dialog, win::SW_SHOW);
+  ASSERT_TRUE(Shown("dialog"));
+  EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == dialog; }));
+  win::EnableWindow(main, win::TRUE);
+  win::ShowWindow(dialog, win::SW_HIDE);
+  EXPECT_TRUE(Pump([&] { return win::GetActiveWindow() == main && !Viewable(XWindowOf("dialog")); }));
+
+  win::ShowWindow(form, win::SW_SHOW);
+  Window formX = Shown("form");
+  ASSERT_TRUE(formX);
+  Top(u"later", win::WS_POPUP, 0, 0, 10, 10);  // made afterwards and hidden, as a hint window is: above the form
+  EXPECT_TRUE(Pump([&] { return TopAt(150, 150) == formX; })) << "the form is under the maximised window";
+  EXPECT_EQ(TopAt(50, 50), mainX);
+}
+
 // A window made hidden at its frame's size under another, then sized, as a message box lays itself out: the
 // server's notice of the restack, which carries the old size, must not shrink it back.
 TEST_F(X11, AStaleNoticeOfTheOldGeometryDoesNotUndoAResize) {

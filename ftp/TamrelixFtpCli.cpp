@@ -1519,14 +1519,15 @@ void TCustomFtpCli::Next2GetAsync() {
     FServerSaidDone = true;
     return Next3GetAsync();
   }
-  FRequestResult = FStatusCode;
-  SetErrorMessage();
   DestroyLocalStream();
   ResumeAt = 0;
   CloseDataSocket();
   Display(u"! " + FGetCommand + u" Failed");
-  // A server that answers the cut connection with a failure is not the cause: the local target is.
+  // A server that answers the cut connection with a failure is not the cause: the local target is. Its reply
+  // must not become the error text first, as the first text set is the one kept.
   if (FLocalWriteFailed) return EndWithError(550, kLocalWriteError);
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
   TriggerRequestDone(std::uint16_t(FStatusCode));
 }
 

@@ -166,6 +166,27 @@ TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOv
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
 }
 
+// A server that takes the connection and never greets: the open is given up after the client's time-out, logged as
+// any failed request, and the next tick starts a new session.
+TEST_F(FtpWindowTest, AServerThatNeverGreetsTimesOutAndTheNextPollStartsOver) {
+  server->Write("dev1-231005143000.mtc", kStatus);
+  server->Freeze();  // the system still takes the connection; no greeting comes
+  server->AllowTime(true);
+  std::uint64_t start = clk::NowMs();
+  Poll(10000);
+  EXPECT_GE(clk::NowMs() - start, 70000u);
+  EXPECT_EQ(Count(u"Запрос OpenAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 1);
+  EXPECT_EQ(Count(u"Запрос UserAsync Конец."), 0);
+  EXPECT_FALSE(Form6->FtpClient1->Connected());
+  server->AllowTime(false);
+  server->Resume();
+
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос OpenAsync Конец."), 2);
+  EXPECT_EQ(devices(), "9:,0:001");
+}
+
 // A deletion cut off by the time-out is reported as failed, so the session ends with QUIT instead of going on to
 // fetch on a dead connection; the next session fetches the file still to read and deletes the old one.
 TEST_F(FtpWindowTest, ADeletionCutByTheTimeOutEndsTheSessionAndTheNextOneFinishes) {

@@ -217,7 +217,12 @@ void TForm6::FilterFileList() {
     if ((!Contains(name, u".mtc") && !Contains(name, u".err")) || !NameMatchesDevice(name)) Spis->Delete(i);
   }
   Spis->Sort();
-  for (int i = 0; i < Spis->Count(); ++i) v_zhurnal_ftp(Spis->Strings(i));
+  std::set<String> naServere;
+  for (int i = 0; i < Spis->Count(); ++i) {
+    v_zhurnal_ftp(Spis->Strings(i));
+    if (FProchitannye.count(rtl::Trim(Spis->Strings(i)))) naServere.insert(rtl::Trim(Spis->Strings(i)));
+  }
+  FProchitannye.swap(naServere);  // a name gone from the server is forgotten: the record stays as small as the folder
 }
 
 rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
@@ -239,10 +244,8 @@ rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
 }
 
 bool TForm6::DeleteIfOld(const String& Name) {
-  if (!nastroiki_ftp.stirat_prochitannye) return false;
-  rtl::TDateTime t = FileTimeFromName(Name);
-  // A name without a readable time stamp is never deleted: its file was never read.
-  if (t == 0 || rtl::Now() - 1.0 / 24 < t) return false;
+  if (!nastroiki_ftp.stirat_prochitannye || !FProchitannye.count(rtl::Trim(Name))) return false;
+  if (rtl::Now() - 1.0 / 24 < FileTimeFromName(Name)) return false;
   TekUrl.clear();
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
   FtpClient1->HostFileName = Name;
@@ -312,6 +315,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.
         FPosledneiVremiy = FTekVremiy;
         FPosledneeImya = TekUrl;
+        FProchitannye.insert(TekUrl);
         ProcessNextFile();
         break;
       case TFtpRequest::ftpDeleAsync: ProcessNextFile(); break;

@@ -7,6 +7,7 @@
 //
 // File names: device name, "-", YYMMDDhhmmss (local time), then an extension containing ".mtc" or ".err".
 #include <functional>
+#include <set>
 
 #include "ftp/TamrelixFtpCli.h"
 #include "platform/forms/forms.h"
@@ -92,6 +93,10 @@ class TForm6 : public forms::TForm {
   rtl::TDateTime FPosledneiVremiy = 0;
   rtl::String FPosledneeImya;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
+  // Names this program has fetched, of those the last listing still showed: only these are ever deleted, since a
+  // file deleted unread is data lost (a late upload older than the newest file read, a name that cannot be
+  // fetched).
+  std::set<rtl::String> FProchitannye;
 };
 extern TForm6* Form6;
 

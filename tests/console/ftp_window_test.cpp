@@ -166,6 +166,22 @@ TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOv
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
 }
 
+// A file uploaded late, with a time stamp older than the newest file read, is not read (only newer files are), and
+// with deletion on it is not deleted either, however old: only files this program has fetched are deleted.
+TEST_F(FtpWindowTest, ALateUploadOlderThanTheNewestFileReadIsNeverDeletedUnread) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005155900.mtc", kStatus);  // under an hour old: read and kept
+  Poll(10000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 1);
+  server->Write("dev1-231005143000.err", kEvents);  // an hour old, uploaded after the newer file was read
+  Poll(30000);
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 0);
+  EXPECT_TRUE(server->Exists("dev1-231005143000.err"));
+  EXPECT_TRUE(server->Exists("dev1-231005155900.mtc"));
+}
+
 // A server that takes the connection and never greets: the open is given up after the client's time-out, logged as
 // any failed request, and the next tick starts a new session.
 TEST_F(FtpWindowTest, AServerThatNeverGreetsTimesOutAndTheNextPollStartsOver) {

@@ -17,6 +17,9 @@ namespace {
 using rtl::String;
 using tmx::TFtpRequest;
 
+// Refusals of the same name in a row after which it is passed over, so that newer files are read.
+constexpr int kOtkazovDoPropuska = 3;
+
 String Widen(const rtl::AnsiString& s) { return rtl::AnsiToString(s); }
 String Num(std::int64_t v) { return rtl::IntToStr(v); }
 
@@ -288,12 +291,32 @@ void TForm6::ProcessNextFile() {
   QuitSession();
 }
 
+// The server refused the file being fetched. After a few refusals in a row the poll passes over it, as if read,
+// and goes on with the newer files; never fetched, it is never deleted.
+void TForm6::FetchRefused() {
+  if (TekUrl != FOtkazImya) {
+    FOtkazImya = TekUrl;
+    FOtkazov = 0;
+  }
+  if (++FOtkazov < kOtkazovDoPropuska) return;
+  v_zhurnal_ftp(u"Файл " + TekUrl + u" не удаётся прочитать " + Num(FOtkazov) +
+                u" раза подряд: он пропущен и оставлен на сервере");
+  FPosledneiVremiy = FTekVremiy;
+  FPosledneeImya = TekUrl;
+  FOtkazImya.clear();
+  FOtkazov = 0;
+}
+
 void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint16_t ErrCode) {
   v_zhurnal_ftp(u"Запрос " + tmx::FtpRequestName(RqType) + u" Конец.");
   v_zhurnal_ftp(u"Код состояния = " + Num(FtpClient1->StatusCode()));
   v_zhurnal_ftp(u"Последний ответ : '" + FtpClient1->LastResponse() + u"'");
   if (ErrCode != 0) {
     v_zhurnal_ftp(u"Ошибка = " + Num(ErrCode) + u" (" + FtpClient1->ErrorMessage() + u")");
+    // Only a permanent refusal on a session that still stands counts: a fetch cut by a time-out or a lost
+    // connection is tried again however often it happens.
+    if (RqType == TFtpRequest::ftpGetAsync && ErrCode >= 500 && ErrCode <= 599 && FtpClient1->Connected())
+      FetchRefused();
     QuitSession();
     return;
   }

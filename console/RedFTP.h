@@ -82,6 +82,7 @@ class TForm6 : public forms::TForm {
   bool NameMatchesDevice(const rtl::String& Name);
   void ProcessNextFile();
   bool DeleteIfOld(const rtl::String& Name);
+  void FetchRefused();
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
@@ -97,6 +98,10 @@ class TForm6 : public forms::TForm {
   // file deleted unread is data lost (a late upload older than the newest file read, a name that cannot be
   // fetched).
   std::set<rtl::String> FProchitannye;
+  // The name whose fetch the server last refused, and how many times in a row: a name refused for good (a folder
+  // named like a state file) would otherwise hold back every newer file.
+  rtl::String FOtkazImya;
+  int FOtkazov = 0;
 };
 extern TForm6* Form6;
 

@@ -17,6 +17,9 @@ namespace {
 using rtl::String;
 using tmx::TFtpRequest;
 
+// Refusals of the same name in a row after which it is passed over, so that newer files are read.
+constexpr int kOtkazovDoPropuska = 3;
+
 String Widen(const rtl::AnsiString& s) { return rtl::AnsiToString(s); }
 String Num(std::int64_t v) { return rtl::IntToStr(v); }
 
@@ -217,7 +220,12 @@ void TForm6::FilterFileList() {
     if ((!Contains(name, u".mtc") && !Contains(name, u".err")) || !NameMatchesDevice(name)) Spis->Delete(i);
   }
   Spis->Sort();
-  for (int i = 0; i < Spis->Count(); ++i) v_zhurnal_ftp(Spis->Strings(i));
+  std::set<String> naServere;
+  for (int i = 0; i < Spis->Count(); ++i) {
+    v_zhurnal_ftp(Spis->Strings(i));
+    if (FProchitannye.count(rtl::Trim(Spis->Strings(i)))) naServere.insert(rtl::Trim(Spis->Strings(i)));
+  }
+  FProchitannye.swap(naServere);  // a name gone from the server is forgotten: the record stays as small as the folder
 }
 
 rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
@@ -239,10 +247,8 @@ rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
 }
 
 bool TForm6::DeleteIfOld(const String& Name) {
-  if (!nastroiki_ftp.stirat_prochitannye) return false;
-  rtl::TDateTime t = FileTimeFromName(Name);
-  // A name without a readable time stamp is never deleted: its file was never read.
-  if (t == 0 || rtl::Now() - 1.0 / 24 < t) return false;
+  if (!nastroiki_ftp.stirat_prochitannye || !FProchitannye.count(rtl::Trim(Name))) return false;
+  if (rtl::Now() - 1.0 / 24 < FileTimeFromName(Name)) return false;
   TekUrl.clear();
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
   FtpClient1->HostFileName = Name;
@@ -285,12 +291,32 @@ void TForm6::ProcessNextFile() {
   QuitSession();
 }
 
+// The server refused the file being fetched. After a few refusals in a row the poll passes over it, as if read,
+// and goes on with the newer files; never fetched, it is never deleted.
+void TForm6::FetchRefused() {
+  if (TekUrl != FOtkazImya) {
+    FOtkazImya = TekUrl;
+    FOtkazov = 0;
+  }
+  if (++FOtkazov < kOtkazovDoPropuska) return;
+  v_zhurnal_ftp(u"Файл " + TekUrl + u" не удаётся прочитать " + Num(FOtkazov) +
+                u" раза подряд: он пропущен и оставлен на сервере");
+  FPosledneiVremiy = FTekVremiy;
+  FPosledneeImya = TekUrl;
+  FOtkazImya.clear();
+  FOtkazov = 0;
+}
+
 void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint16_t ErrCode) {
   v_zhurnal_ftp(u"Запрос " + tmx::FtpRequestName(RqType) + u" Конец.");
   v_zhurnal_ftp(u"Код состояния = " + Num(FtpClient1->StatusCode()));
   v_zhurnal_ftp(u"Последний ответ : '" + FtpClient1->LastResponse() + u"'");
   if (ErrCode != 0) {
     v_zhurnal_ftp(u"Ошибка = " + Num(ErrCode) + u" (" + FtpClient1->ErrorMessage() + u")");
+    // Only a permanent refusal on a session that still stands counts: a fetch cut by a time-out or a lost
+    // connection is tried again however often it happens.
+    if (RqType == TFtpRequest::ftpGetAsync && ErrCode >= 500 && ErrCode <= 599 && FtpClient1->Connected())
+      FetchRefused();
     QuitSession();
     return;
   }
@@ -312,6 +338,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.
         FPosledneiVremiy = FTekVremiy;
         FPosledneeImya = TekUrl;
+        FProchitannye.insert(TekUrl);
         ProcessNextFile();
         break;
       case TFtpRequest::ftpDeleAsync: ProcessNextFile(); break;

@@ -7,6 +7,7 @@
 //
 // File names: device name, "-", YYMMDDhhmmss (local time), then an extension containing ".mtc" or ".err".
 #include <functional>
+#include <set>
 
 #include "ftp/TamrelixFtpCli.h"
 #include "platform/forms/forms.h"
@@ -81,6 +82,7 @@ class TForm6 : public forms::TForm {
   bool NameMatchesDevice(const rtl::String& Name);
   void ProcessNextFile();
   bool DeleteIfOld(const rtl::String& Name);
+  void FetchRefused();
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
@@ -92,6 +94,14 @@ class TForm6 : public forms::TForm {
   rtl::TDateTime FPosledneiVremiy = 0;
   rtl::String FPosledneeImya;
   rtl::TDateTime FTekVremiy = 0;  // time stamp of the file being fetched
+  // Names this program has fetched, of those the last listing still showed: only these are ever deleted, since a
+  // file deleted unread is data lost (a late upload older than the newest file read, a name that cannot be
+  // fetched).
+  std::set<rtl::String> FProchitannye;
+  // The name whose fetch the server last refused, and how many times in a row: a name refused for good (a folder
+  // named like a state file) would otherwise hold back every newer file.
+  rtl::String FOtkazImya;
+  int FOtkazov = 0;
 };
 extern TForm6* Form6;
 

@@ -1519,14 +1519,15 @@ void TCustomFtpCli::Next2GetAsync() {
     FServerSaidDone = true;
     return Next3GetAsync();
   }
-  FRequestResult = FStatusCode;
-  SetErrorMessage();
   DestroyLocalStream();
   ResumeAt = 0;
   CloseDataSocket();
   Display(u"! " + FGetCommand + u" Failed");
-  // A server that answers the cut connection with a failure is not the cause: the local target is.
+  // A server that answers the cut connection with a failure is not the cause: the local target is. Its reply
+  // must not become the error text first, as the first text set is the one kept.
   if (FLocalWriteFailed) return EndWithError(550, kLocalWriteError);
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
   TriggerRequestDone(std::uint16_t(FStatusCode));
 }
 
@@ -1775,15 +1776,42 @@ bool TFtpClient::WaitForReady() {
   for (;;) {
     if (FState == TFtpState::ftpReady) return FRequestResult == 0;
     if (GetTerminated() || (Timeout > 0 && rtl::clock::NowMs() > FTimeStop)) {
-      AbortAsync();
-      FErrorMessage = u"426 Timeout";
-      FStatusCode = 426;
+      AbortOnTimeout();
       return false;
     }
     if (Options & FtpOpt(TFtpOption::ftpWaitUsingSleep)) rtl::clock::Sleep(0);
     else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
     MessagePump();
   }
+}
+
+// Drops both connections; the request under way ends as aborted. One that had no connection yet (still looking up
+// the server's name) gets no close to end it, so it ends here: its caller would otherwise wait for ever.
+void TFtpClient::AbortOnTimeout() {
+  AbortAsync();
+  if (!FRequestDoneFlag) EndWithError(426, u"426 Operation aborted.");
+  FErrorMessage = u"426 Timeout";
+  FStatusCode = 426;
+}
+
+// A server that takes the connection and never greets would hold an asynchronous open, and whoever waits for its
+// end, for good: nothing else watches it, as no blocking call is waiting.
+void TFtpClient::OpenAsync() {
+  TCustomFtpCli::OpenAsync();
+  if (Timeout <= 0 || (FState != TFtpState::ftpDnsLookup && FState != TFtpState::ftpWaitingBanner)) return;
+  if (!FGreetingTimer) {
+    FGreetingTimer = new TTmxTimer(this);
+    FGreetingTimer->SetEnabled(false);
+    FGreetingTimer->SetOnTimer([this](rtl::TObject*) { GreetingTimedOut(); });
+  }
+  FGreetingTimer->SetEnabled(false);  // a new open counts its time afresh
+  FGreetingTimer->SetInterval(std::uint32_t(Timeout) * 1000);
+  FGreetingTimer->SetEnabled(true);
+}
+
+void TFtpClient::GreetingTimedOut() {
+  FGreetingTimer->SetEnabled(false);
+  if (FState == TFtpState::ftpDnsLookup || FState == TFtpState::ftpWaitingBanner) AbortOnTimeout();
 }
 
 bool TFtpClient::TriggerProgress() {

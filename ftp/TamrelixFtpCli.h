@@ -416,9 +416,13 @@ class TCustomFtpCli : public TTmxWndControl {
 class TFtpClient : public TCustomFtpCli {
  public:
   explicit TFtpClient(rtl::TComponent* AOwner);
-  std::int32_t Timeout = 15;  // seconds without progress before a blocking call aborts; 0 or less: never
+  // Seconds without progress before a blocking call aborts, and before a connection opened by OpenAsync that
+  // has not brought the server's greeting is given up; 0 or less: never.
+  std::int32_t Timeout = 15;
 
-  bool Open() { return RunSynchronously(&TFtpClient::OpenAsync); }
+  void OpenAsync() override;
+
+  bool Open() { return RunSynchronously(&TCustomFtpCli::OpenAsync); }
   bool User() { return RunSynchronously(&TFtpClient::UserAsync); }
   bool Pass() { return RunSynchronously(&TFtpClient::PassAsync); }
   bool Acct() { return RunSynchronously(&TFtpClient::AcctAsync); }
@@ -500,7 +504,10 @@ class TFtpClient : public TCustomFtpCli {
 
  protected:
   bool TriggerProgress() override;
+  void AbortOnTimeout();
+  void GreetingTimedOut();
   std::uint64_t FTimeStop = 0;
+  TTmxTimer* FGreetingTimer = nullptr;  // made at the first open: a timer needs the attached hidden window
 };
 
 }  // namespace tmx

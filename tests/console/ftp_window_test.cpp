@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "console/Kontroller.h"
@@ -164,6 +165,68 @@ TEST_F(FtpWindowTest, AServerThatStopsAnsweringLosesNoFileAndTheNextPollStartsOv
   Poll(30000);
   EXPECT_EQ(devices(), "9:,0:001");  // fetched again by the next session
   EXPECT_FALSE(server->Exists("dev1-231005143000.mtc"));
+}
+
+// A file uploaded late, with a time stamp older than the newest file read, is not read (only newer files are), and
+// with deletion on it is not deleted either, however old: only files this program has fetched are deleted.
+TEST_F(FtpWindowTest, ALateUploadOlderThanTheNewestFileReadIsNeverDeletedUnread) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005155900.mtc", kStatus);  // under an hour old: read and kept
+  Poll(10000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 1);
+  server->Write("dev1-231005143000.err", kEvents);  // an hour old, uploaded after the newer file was read
+  Poll(30000);
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 0);
+  EXPECT_TRUE(server->Exists("dev1-231005143000.err"));
+  EXPECT_TRUE(server->Exists("dev1-231005155900.mtc"));
+}
+
+// A folder named like a state file is refused on every fetch ("550 Is a directory"). After three refusals in a row
+// it is logged and passed over, the newer file is read (and, being old, deleted), and the folder is never deleted.
+TEST_F(FtpWindowTest, ANameThatCannotBeFetchedNoLongerHoldsBackNewerFiles) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  std::filesystem::create_directory(server->Root() + "/dev1-231005143000.mtc");
+  server->Write("dev1-231005150000.mtc", kStatus);
+  const String skipped =
+      u"Файл dev1-231005143000.mtc не удаётся прочитать 3 раза подряд: он пропущен и оставлен на сервере";
+  Poll(10000);
+  Poll(30000);
+  EXPECT_EQ(Count(u"Код состояния = 550"), 2);
+  EXPECT_EQ(Count(skipped), 0);
+  EXPECT_EQ(devices(), "9:");
+  Poll(30000);
+  EXPECT_EQ(Count(skipped), 1);
+  Poll(30000);
+  EXPECT_EQ(devices(), "9:,0:001");
+  EXPECT_FALSE(server->Exists("dev1-231005150000.mtc"));
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 4);  // three refusals and the newer file; none since
+  EXPECT_EQ(Count(u"Запрос DeleAsync Конец."), 1);
+  EXPECT_EQ(Count(skipped), 1);
+  EXPECT_TRUE(std::filesystem::is_directory(server->Root() + "/dev1-231005143000.mtc"));
+}
+
+// A server that takes the connection and never greets: the open is given up after the client's time-out, logged as
+// any failed request, and the next tick starts a new session.
+TEST_F(FtpWindowTest, AServerThatNeverGreetsTimesOutAndTheNextPollStartsOver) {
+  server->Write("dev1-231005143000.mtc", kStatus);
+  server->Freeze();  // the system still takes the connection; no greeting comes
+  server->AllowTime(true);
+  std::uint64_t start = clk::NowMs();
+  Poll(10000);
+  EXPECT_GE(clk::NowMs() - start, 70000u);
+  EXPECT_EQ(Count(u"Запрос OpenAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 1);
+  EXPECT_EQ(Count(u"Запрос UserAsync Конец."), 0);
+  EXPECT_FALSE(Form6->FtpClient1->Connected());
+  server->AllowTime(false);
+  server->Resume();
+
+  Poll(30000);
+  EXPECT_EQ(Count(u"Запрос OpenAsync Конец."), 2);
+  EXPECT_EQ(devices(), "9:,0:001");
 }
 
 // A deletion cut off by the time-out is reported as failed, so the session ends with QUIT instead of going on to

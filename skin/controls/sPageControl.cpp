@@ -1042,13 +1042,14 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
   out.Arrow.top = (H - ah) / 2;
   out.Arrow.right = out.Arrow.left + aw;
   out.Arrow.bottom = out.Arrow.top + ah;
-  // The caption's size.
+  // The caption's size. The width given only wraps captions; a single line keeps its whole width, since the tab
+  // control made the tab that wide plus the padding, though the room taken off below is larger than the padding.
   win::HDC dc = Canvas->Handle();
   const win::UINT measure = win::DT_CALCRECT | (FWordWrap ? win::DT_WORDBREAK : win::DT_SINGLELINE);
   auto measure_text = [&](int width) {
     TRect t{0, 0, std::max(width, 0), 0};
     if (!caption.empty()) DrawTextCapped(dc, caption, t, measure);
-    out.TextWidth = std::min(RW(t), std::max(width, 0));
+    out.TextWidth = RW(t);
     out.TextHeight = RH(t);
   };
   if (FGlyphLayout == TacGlyphLayout::glLeft) {
@@ -1072,6 +1073,9 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     const int tl = (out.Close.left - out.TextWidth) / 2;
     out.Text = TRect{tl, out.Image.bottom + s, tl + out.TextWidth, out.Image.bottom + s + out.TextHeight};
   }
+  // A caption wider than its tab (a fixed tab width) ends with its ellipsis before the arrow and the tab's edge.
+  out.Text.left = std::max<int>(out.Text.left, 0);
+  out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, out.Arrow.left - arrow_gap));
   // A hidden close button still has its place where the mouse may find it, without reserving room.
   if (!shown && may_close &&
       (State == 1 || (State == 2 && FCloseBtnVisibility == TacCloseBtnVisibility::cvMouseHovered &&

@@ -6,15 +6,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "console/Unit1.h"
+#include "console/ltr40.h"
 #include "platform/forms/buttons.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
+#include "skin/controls/sPageControl.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/paint/TextOutput.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/app/unit/support/started_app.h"
 #include "tools/skin/opus.h"
 
@@ -106,6 +111,35 @@ TEST_F(ConsoleSkin, TheWarningBoxShowsItsCaptionWholeWithItsButtonSkinnedUnderAC
   EXPECT_GE(box.clientWidth - box.textRight, 8) << "a margin right of the message";
   EXPECT_TRUE(box.buttonSkinned) << "the skin's button handler took the OK button";
   EXPECT_GE(box.title, 23) << "the skinned title is as tall as a window's";
+}
+
+// The controller window's tabs are as wide as their captions with the skin's padding: each caption, in the form's
+// font, is laid out whole inside its tab (no ellipsis), inactive and active alike, as the tabs are painted.
+TEST_F(ConsoleSkin, TheControllerWindowsTabsShowEveryCaptionWhole) {
+  Start("Opus");
+  console::Form3->Show();
+  forms::Application->ProcessMessages();
+  skin::TsPageControl* pc = console::Form3->sPageControl1;
+  ASSERT_TRUE(pc->SkinData()->Skinned());
+  ASSERT_EQ(pc->PageCount(), 8);
+  for (int i = 0; i < pc->PageCount(); ++i) {
+    skin::TsTabSheet* sheet = pc->GetPage(i);
+    SCOPED_TRACE(rtl::StringToUtf8(sheet->Caption()));
+    for (bool active : {false, true}) {
+      // The tab's work bitmap and content rectangle as the painting makes them.
+      const forms::TRect r = pc->GetTabRect(i, active);
+      const int w = r.right - r.left, cover = pc->GetTabCovering(i);
+      std::unique_ptr<forms::TBitmap> bmp(skin::NewBitmap32(w, r.bottom - r.top));
+      bmp->Canvas()->Font()->Assign(pc->Font());
+      forms::TRect content{0, 0, w, r.bottom - r.top};
+      win::InflateRect(&content, -2 * cover, 0);
+      const skin::TacTabContentLayout l = pc->CalcTabLayout(bmp->Canvas(), sheet, false, active ? 2 : 0, content);
+      EXPECT_GE(l.Text.right - l.Text.left, skin::CanvasTextWidth(bmp->Canvas(), sheet->Caption())) << active;
+      EXPECT_GE(l.Text.left, 0) << active;
+      EXPECT_LE(l.Text.right, w) << active;
+    }
+  }
+  console::Form3->Hide();
 }
 
 TEST_F(ConsoleSkin, WithTheSkinMovedAwayTheConsoleKeepsTheStandardLook) {

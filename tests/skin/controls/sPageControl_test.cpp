@@ -14,6 +14,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acSpinWnd.h"
+#include "skin/paint/TextOutput.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -509,6 +510,28 @@ TEST_F(PageControlTest, GlyphsStandLeftOfOrAboveTheCaption) {
   pc->SetGlyphLayout(TacGlyphLayout::glLeft);
   l = pc->CalcTabLayout(b->Canvas(), s, false, 0, r);
   EXPECT_EQ(l.Text.left, l.Image.right);
+}
+
+// A caption wider than its tab is measured whole but laid out only in the tab's room, so it ends with its ellipsis
+// there instead of running over the tab's edge.
+TEST_F(PageControlTest, CaptionWiderThanItsTabIsCutAtTheTabsEdge) {
+  StartWith(false);
+  TsPageControl* pc = NewPages(2);
+  TsTabSheet* s = pc->GetPage(1);
+  s->SetCaption(u"Управление скважинами");
+  std::unique_ptr<TBitmap> b(NewBitmap32(1, 1));
+  b->Canvas()->Font()->Assign(pc->Font());
+  const int whole = CanvasTextWidth(b->Canvas(), s->Caption());
+  const TRect r{0, 0, 40, 20};
+  for (TacGlyphLayout layout : {TacGlyphLayout::glLeft, TacGlyphLayout::glTop}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    pc->SetGlyphLayout(layout);
+    const TacTabContentLayout l = pc->CalcTabLayout(b->Canvas(), s, false, 0, r);
+    EXPECT_EQ(l.TextWidth, whole);
+    EXPECT_GE(l.Text.left, 0);
+    EXPECT_LE(l.Text.right, 40 - 4);
+    EXPECT_GT(l.Text.right, l.Text.left);
+  }
 }
 
 // ---- Fades -------------------------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,22 @@ struct Zapis : GlavnoeOkno, OknoKontrollera, OknoRedaktora, OknoDK7, OknoVL, Okn
   }
 };
 
+// The outcome of a fixture's wait: true when its condition came, otherwise why the wait gave up. An assertion on
+// it prints the why, so a wait that fails once in a while (a loaded machine) shows where the link was.
+class Waited {
+ public:
+  Waited(bool ok, std::string why = {}) : ok_(ok), why_(std::move(why)) {}
+  operator bool() const { return ok_; }
+  operator ::testing::AssertionResult() const {
+    return ok_ ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why_;
+  }
+  const std::string& Why() const { return why_; }
+
+ private:
+  bool ok_;
+  std::string why_;
+};
+
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +126,9 @@ class LinkTest : public ::testing::Test {
 
   // Runs the GUI thread's loop (messages, timers, port deliveries) until done() or ms of platform time passed.
   template <class Done>
-  bool RunUntil(Done done, std::uint32_t ms = 60000) {
+  Waited RunUntil(Done done, std::uint32_t ms = 60000) {
+    const std::uint64_t start = clk::NowMs();
+    const auto realStart = std::chrono::steady_clock::now();
     std::uint64_t deadline = clk::DeadlineAfter(ms);
     while (!done() && clk::NowMs() < deadline) {
       win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadline - clk::NowMs()),
@@ -116,7 +136,12 @@ class LinkTest : public ::testing::Test {
       win::MSG m;
       while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
     }
-    return done();
+    if (done()) return true;
+    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart);
+    char spent[128];
+    std::snprintf(spent, sizeof spent, "the wait gave up after %llu ms of platform time (%lld ms real)\n",
+                  static_cast<unsigned long long>(clk::NowMs() - start), static_cast<long long>(real.count()));
+    return {false, spent + State()};
   }
   void RunFor(std::uint32_t ms) {
     RunUntil([] { return false; }, ms);
@@ -133,12 +158,14 @@ class LinkTest : public ::testing::Test {
     }
     return out;
   }
-  // Runs until the link has sent a line ending in end; returns everything sent up to then.
+  // Runs until the link has sent a line ending in end; returns everything sent up to then (and prints why, when
+  // the line did not come).
   std::string WaitSent(char end = '\r', std::uint32_t ms = 60000) {
-    RunUntil([&] {
+    Waited got = RunUntil([&] {
       sent_ += peer.Read();
       return sent_.find(end) != std::string::npos;
     }, ms);
+    if (!got) std::fprintf(stderr, "WaitSent: %s", got.Why().c_str());
     std::string out;
     out.swap(sent_);
     return out;
@@ -151,6 +178,34 @@ class LinkTest : public ::testing::Test {
     peer.Write(bytes);
     for (int i = 0; i < 2000 && port->Connected() && port->InBufCount() < before + Integer(bytes.size()); ++i)
       ::usleep(50);
+  }
+
+  // Where the link is, for a wait that gave up: its state, its port, and the last lines it logged.
+  virtual std::string State() {
+    std::string out;
+    if (!Form2) return "the link window is gone\n";
+    TBComPort* port = Form2->BComPort1;
+    char head[160];
+    std::snprintf(head, sizeof head, "link: algoritm %d, zanayt %d, Sviaz %d, net_otveta %d; port %s %s\n",
+                  static_cast<int>(Form2->algoritm), Form2->zanayt, Form2->Sviaz, static_cast<int>(Form2->net_otveta),
+                  u8(port->Port()).c_str(), port->Connected() ? "open" : "closed");
+    out += head;
+    out += "status \"" + w.status2 + "\", \"" + w.status3 + "\"\n";
+    if (!openError_.empty()) out += "the port did not open: " + openError_ + "\n";
+    for (const std::string& m : messages) out += "message box: " + m + "\n";
+    const std::size_t from = view.lines.size() > 20 ? view.lines.size() - 20 : 0;
+    for (std::size_t i = from; i < view.lines.size(); ++i)
+      out += (view.lines[i].first == Log::Obmen ? "traffic: " : "event: ") + u8(view.lines[i].second) + "\n";
+    return out;
+  }
+  // "Пуск", keeping the port's open error for State().
+  void Pusk() {
+    try {
+      Form2->pusk_terminala();
+    } catch (const std::exception& e) {
+      openError_ = e.what();
+      throw;
+    }
   }
 
   static std::string value(rtl::Integer id, rtl::Integer row) { return u8(poluchit_parametr(id, row)); }
@@ -170,7 +225,7 @@ class LinkTest : public ::testing::Test {
 
   // "Пуск" with a modem that answers OK to every initialisation line.
   void Ready() {
-    Form2->pusk_terminala();
+    Pusk();
     for (int i = 0; i < 6; ++i) {
       WaitSent();
       Modem("\r\nOK\r\n");
@@ -188,6 +243,7 @@ class LinkTest : public ::testing::Test {
   std::vector<std::string> messages;
   tools::PtyPeer peer;
   std::string sent_;
+  std::string openError_;
 };
 
 }  // namespace console::test

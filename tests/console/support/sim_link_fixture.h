@@ -15,15 +15,25 @@ class SimLinkTest : public LinkTest {
   std::string PortPath() override { return sim_.PortPath(); }
 
   // Creates the test controller and runs "Пуск" until the modem is initialised and the link is free.
-  bool StartTerminal() {
+  Waited StartTerminal() {
     SozdatLTR(u"89001234567");
     ostalos_povtorov = 0;
-    Form2->pusk_terminala();
+    try {
+      Pusk();
+    } catch (const std::exception&) {
+      return {false, State()};
+    }
     return RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000);
   }
   // The commands the controller executed so far.
   std::vector<std::string> Commands() {
     return sim_.WithController([](sim::Controller& c) { return c.commands; });
+  }
+
+  // The link's state and the simulator's side: its modem transcript and what it still has to send.
+  std::string State() override {
+    return LinkTest::State() + "modem transcript (ms, < from the console, > to it):\n" + sim_.TranscriptText() +
+           (sim_.Idle() ? "" : "the simulator still has bytes to send\n");
   }
 
   sim::Simulator sim_;

@@ -1519,14 +1519,15 @@ void TCustomFtpCli::Next2GetAsync() {
     FServerSaidDone = true;
     return Next3GetAsync();
   }
-  FRequestResult = FStatusCode;
-  SetErrorMessage();
   DestroyLocalStream();
   ResumeAt = 0;
   CloseDataSocket();
   Display(u"! " + FGetCommand + u" Failed");
-  // A server that answers the cut connection with a failure is not the cause: the local target is.
+  // A server that answers the cut connection with a failure is not the cause: the local target is, and its
+  // message is the request's (kept before the server's reply would be).
   if (FLocalWriteFailed) return EndWithError(550, kLocalWriteError);
+  FRequestResult = FStatusCode;
+  SetErrorMessage();
   TriggerRequestDone(std::uint16_t(FStatusCode));
 }
 

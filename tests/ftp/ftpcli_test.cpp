@@ -307,6 +307,29 @@ TEST_P(FtpTransferTest, LocalWriteFailureFailsTheDownload) {
   EXPECT_TRUE(cli->Quit());
 }
 
+// A file far larger than the connection can hold: the server is still sending when the local target fails and
+// the client drops the connection, so it answers with its own abort (426). The request still fails as the
+// local write's failure, whose message it reports.
+TEST_P(FtpTransferTest, LocalWriteFailureOutranksTheServersAbortReply) {
+  cli->SetPassive(GetParam());
+  server->Write("huge.bin", std::string(32 << 20, 'h'));
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+  cli->HostFileName = u"huge.bin";
+  std::vector<String> replies;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) { replies.push_back(msg); };
+  RefusingStream full(100000);
+  cli->SetLocalStream(&full);
+  done.clear();
+  EXPECT_FALSE(cli->Get());
+  EXPECT_NE(std::find_if(replies.begin(), replies.end(), [](const String& m) { return m.starts_with(u"< 426"); }),
+            replies.end()) << "the server did not abort the transfer: the case is not reached";
+  EXPECT_EQ(cli->StatusCode(), 550);
+  EXPECT_EQ(cli->ErrorMessage(), u"550 Error writing local file");
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpGetAsync, 550}}));
+  EXPECT_TRUE(cli->Quit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 

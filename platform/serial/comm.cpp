@@ -687,7 +687,10 @@ BOOL PurgeComm(HANDLE file, DWORD flags) {
       p.in.clear();
       p.above80 = false;
     }
-    serial::tty::Flush(p.fd, flags & PURGE_RXCLEAR, flags & PURGE_TXCLEAR);
+    // Output is cleared only when the device still holds some. A pseudo-terminal holds none: what was written
+    // is the far end's input, handed on a moment later, and the kernel's output flush would drop it on the way.
+    const bool output = (flags & PURGE_TXCLEAR) && serial::tty::OutQueue(p.fd) > 0;
+    serial::tty::Flush(p.fd, flags & PURGE_RXCLEAR, output);
     return TRUE;
   });
 }

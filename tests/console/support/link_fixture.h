@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "tests/console/support/console_env.h"
+#include "tests/console/support/wait_report.h"
 #include "tools/pty_peer.h"
 
 namespace console::test {
@@ -76,22 +76,6 @@ struct Zapis : GlavnoeOkno, OknoKontrollera, OknoRedaktora, OknoDK7, OknoVL, Okn
   }
 };
 
-// The outcome of a fixture's wait: true when its condition came, otherwise why the wait gave up. An assertion on
-// it prints the why, so a wait that fails once in a while (a loaded machine) shows where the link was.
-class Waited {
- public:
-  Waited(bool ok, std::string why = {}) : ok_(ok), why_(std::move(why)) {}
-  operator bool() const { return ok_; }
-  operator ::testing::AssertionResult() const {
-    return ok_ ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << why_;
-  }
-  const std::string& Why() const { return why_; }
-
- private:
-  bool ok_;
-  std::string why_;
-};
-
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,8 +111,7 @@ class LinkTest : public ::testing::Test {
   // Runs the GUI thread's loop (messages, timers, port deliveries) until done() or ms of platform time passed.
   template <class Done>
   Waited RunUntil(Done done, std::uint32_t ms = 60000) {
-    const std::uint64_t start = clk::NowMs();
-    const auto realStart = std::chrono::steady_clock::now();
+    const WaitTimer timer;
     std::uint64_t deadline = clk::DeadlineAfter(ms);
     while (!done() && clk::NowMs() < deadline) {
       win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadline - clk::NowMs()),
@@ -137,11 +120,7 @@ class LinkTest : public ::testing::Test {
       while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
     }
     if (done()) return true;
-    const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart);
-    char spent[128];
-    std::snprintf(spent, sizeof spent, "the wait gave up after %llu ms of platform time (%lld ms real)\n",
-                  static_cast<unsigned long long>(clk::NowMs() - start), static_cast<long long>(real.count()));
-    return {false, spent + State()};
+    return {false, timer.Spent() + State()};
   }
   void RunFor(std::uint32_t ms) {
     RunUntil([] { return false; }, ms);
@@ -180,34 +159,15 @@ class LinkTest : public ::testing::Test {
       ::usleep(50);
   }
 
-  // Where the link is, for a wait that gave up: its state, its port, and the last lines it logged.
+  // Where the link is, for a wait that gave up: its state, its port, the message boxes and its last log lines.
   virtual std::string State() {
-    std::string out;
-    if (!Form2) return "the link window is gone\n";
-    TBComPort* port = Form2->BComPort1;
-    char head[160];
-    std::snprintf(head, sizeof head, "link: algoritm %d, zanayt %d, Sviaz %d, net_otveta %d; port %s %s\n",
-                  static_cast<int>(Form2->algoritm), Form2->zanayt, Form2->Sviaz, static_cast<int>(Form2->net_otveta),
-                  u8(port->Port()).c_str(), port->Connected() ? "open" : "closed");
-    out += head;
-    out += "status \"" + w.status2 + "\", \"" + w.status3 + "\"\n";
-    if (!openError_.empty()) out += "the port did not open: " + openError_ + "\n";
+    std::string out = LinkState() + "status \"" + w.status2 + "\", \"" + w.status3 + "\"\n";
     for (const std::string& m : messages) out += "message box: " + m + "\n";
     const std::size_t from = view.lines.size() > 20 ? view.lines.size() - 20 : 0;
     for (std::size_t i = from; i < view.lines.size(); ++i)
       out += (view.lines[i].first == Log::Obmen ? "traffic: " : "event: ") + u8(view.lines[i].second) + "\n";
     return out;
   }
-  // "Пуск", keeping the port's open error for State().
-  void Pusk() {
-    try {
-      Form2->pusk_terminala();
-    } catch (const std::exception& e) {
-      openError_ = e.what();
-      throw;
-    }
-  }
-
   static std::string value(rtl::Integer id, rtl::Integer row) { return u8(poluchit_parametr(id, row)); }
 
   // Lines of the event log, in order.
@@ -225,7 +185,7 @@ class LinkTest : public ::testing::Test {
 
   // "Пуск" with a modem that answers OK to every initialisation line.
   void Ready() {
-    Pusk();
+    Form2->pusk_terminala();
     for (int i = 0; i < 6; ++i) {
       WaitSent();
       Modem("\r\nOK\r\n");
@@ -243,7 +203,6 @@ class LinkTest : public ::testing::Test {
   std::vector<std::string> messages;
   tools::PtyPeer peer;
   std::string sent_;
-  std::string openError_;
 };
 
 }  // namespace console::test

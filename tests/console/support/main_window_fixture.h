@@ -25,6 +25,7 @@
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "tests/console/support/console_env.h"
+#include "tests/console/support/wait_report.h"
 
 namespace console::test {
 
@@ -60,14 +61,18 @@ class MainWindowTest : public ::testing::Test {
   void Pump() { forms::Application->ProcessMessages(); }
   // Runs the loop (messages, timers, port deliveries) until done() or ms of platform time passed.
   template <class Done>
-  bool RunUntil(Done done, std::uint32_t ms = 60000) {
+  Waited RunUntil(Done done, std::uint32_t ms = 60000) {
+    const WaitTimer timer;
     const std::uint64_t deadline = clk::DeadlineAfter(ms);
     while (!done() && clk::NowMs() < deadline) {
       win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadline - clk::NowMs()),
                                      win::QS_ALLINPUT);
       Pump();
     }
-    return done();
+    if (done()) return true;
+    std::string why = timer.Spent() + LinkState();
+    for (const std::string& m : messages) why += "message box: " + m + "\n";
+    return {false, simulator ? why + SimState(*simulator) : why};
   }
 
   // A double click of the left button at a point of a control (client coordinates), as the window manager
@@ -136,6 +141,7 @@ class MainWindowTest : public ::testing::Test {
 
   std::vector<std::string> messages;
   std::vector<win::UINT> beeps;
+  const sim::Simulator* simulator = nullptr;  // a test's simulator, whose transcript a wait that gave up shows
 };
 
 }  // namespace console::test

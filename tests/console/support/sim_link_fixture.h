@@ -19,9 +19,9 @@ class SimLinkTest : public LinkTest {
     SozdatLTR(u"89001234567");
     ostalos_povtorov = 0;
     try {
-      Pusk();
-    } catch (const std::exception&) {
-      return {false, State()};
+      Form2->pusk_terminala();
+    } catch (const std::exception& e) {
+      return {false, std::string("the port did not open: ") + e.what() + "\n" + State()};
     }
     return RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000);
   }
@@ -31,10 +31,7 @@ class SimLinkTest : public LinkTest {
   }
 
   // The link's state and the simulator's side: its modem transcript and what it still has to send.
-  std::string State() override {
-    return LinkTest::State() + "modem transcript (ms, < from the console, > to it):\n" + sim_.TranscriptText() +
-           (sim_.Idle() ? "" : "the simulator still has bytes to send\n");
-  }
+  std::string State() override { return LinkTest::State() + SimState(sim_); }
 
   sim::Simulator sim_;
 };

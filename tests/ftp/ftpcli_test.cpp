@@ -867,14 +867,19 @@ TEST_F(FtpCliTest, ThroughProxies) {
   for (const char* p : {"/usr/bin/microsocks", "/usr/bin/tinyproxy"})
     ASSERT_TRUE(layertest::ProgramInstalled(p)) << p << " is not installed (tools/install-deps.sh)";
   const std::string dir = layertest::TempDir();
-  const int socks = layertest::FreeLoopbackPort(), http = layertest::FreeLoopbackPort();
-  layertest::ChildProcess microsocks(
-      {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(socks), "-u", "bob", "-P", "pw"});
-  std::ofstream(dir + "/tinyproxy.conf") << "Port " << http << "\nListen 127.0.0.1\nTimeout 60\n"
-                                         << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
-  layertest::ChildProcess tinyproxy({"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"});
-  ASSERT_TRUE(microsocks.WaitListening(socks));
-  ASSERT_TRUE(tinyproxy.WaitListening(http));
+  int socks = 0, http = 0;
+  const auto microsocks = layertest::StartListening(socks, [](int port) {
+    return std::make_unique<layertest::ChildProcess>(std::vector<std::string>{
+        "/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"});
+  });
+  const auto tinyproxy = layertest::StartListening(http, [&](int port) {
+    std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\n"
+                                           << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
+    return std::make_unique<layertest::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"});
+  });
+  ASSERT_TRUE(microsocks);
+  ASSERT_TRUE(tinyproxy);
   server->Write("a.bin", std::string(50000, 'z'));
 
   cli->SocksServer = cli->HttpTunnelServer = u"127.0.0.1";

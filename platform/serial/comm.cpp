@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -304,15 +305,23 @@ class Service {
   }
 
  private:
+  // Returns once the thread counts for the clock's auto-advance: until then a port's bytes could arrive with
+  // nobody seen to serve them, and virtual time would run on to the opener's time-outs.
   Service() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    std::thread([this] { Run(); }).detach();
+    std::promise<void> registered;
+    std::future<void> ready = registered.get_future();
+    std::thread([this, &registered] {
+      rtl::clock::ThreadScope participant;
+      registered.set_value();
+      Run();
+    }).detach();
+    ready.wait();
   }
 
   // Each turn first serves every port, then sleeps until a device, a wake-up or the nearest deadline. Whoever
   // changes a port does so under its lock and then wakes the thread, so a change made before a wake-up is
   // always seen by the turn after it.
   void Run() {
-    rtl::clock::ThreadScope participant;
     std::vector<std::shared_ptr<Port>> ports;
     std::vector<pollfd> set;
     std::vector<Completion> done;
@@ -678,7 +687,10 @@ BOOL PurgeComm(HANDLE file, DWORD flags) {
       p.in.clear();
       p.above80 = false;
     }
-    serial::tty::Flush(p.fd, flags & PURGE_RXCLEAR, flags & PURGE_TXCLEAR);
+    // Output is cleared only when the device still holds some. A pseudo-terminal holds none: what was written
+    // is the far end's input, handed on a moment later, and the kernel's output flush would drop it on the way.
+    const bool output = (flags & PURGE_TXCLEAR) && serial::tty::OutQueue(p.fd) > 0;
+    serial::tty::Flush(p.fd, flags & PURGE_RXCLEAR, output);
     return TRUE;
   });
 }

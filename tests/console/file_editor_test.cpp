@@ -58,6 +58,7 @@ TEST_F(FileEditorTest, ReadsAndWritesAFileThroughTheLink) {
   sim::Simulator s;
   s.WithController([](sim::Controller& c) { c.blocks["<options>"] = "a=1\rlimit<5\r"; return 0; });
   s.Start();
+  simulator = &s;
   tools::UsePorts({s.PortPath()});
   CreateLink();
   Form1->sComboBox1->SetItemIndex(0);

@@ -24,8 +24,8 @@ class LinkSimTest : public SimLinkTest {
     LinkTest::TearDown();
   }
   // "Опрос": dial, status request, reply, hang-up; true when the link is free again within the time.
-  bool Opros(std::uint32_t ms = 120000) {
-    if (!Form2->nabor_nomera(u"89001234567", 3)) return false;
+  Waited Opros(std::uint32_t ms = 120000) {
+    if (!Form2->nabor_nomera(u"89001234567", 3)) return {false, "the link did not dial\n" + State()};
     return RunUntil([] { return !Form2->zanayt; }, ms);
   }
   int ChecksumErrors() const {

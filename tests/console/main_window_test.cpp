@@ -208,6 +208,7 @@ TEST_F(MainWindowTest, PuskOpensTheSimulatorPortAndOprosFillsTheControllerTile) 
   sim::Simulator s;
   s.WithController([](sim::Controller& c) { c.statusLines.push_back("0001"); return 0; });
   s.Start();
+  simulator = &s;
   tools::UsePorts({s.PortPath()});
   CreateLink();
   ASSERT_GE(Form1->sComboBox1->Items()->Count(), 1);

@@ -40,10 +40,10 @@ class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindow
 
   // Runs one button's call to its end; false when the link did not take it or it did not end.
   template <class F>
-  bool Zvonok(F button) {
+  console::test::Waited Zvonok(F button) {
     sim_.WithController([](sim::Controller& c) { c.commands.clear(); });
     button();
-    if (!console::Form2->zanayt) return false;
+    if (!console::Form2->zanayt) return {false, "the link did not take the call\n" + State()};
     return RunUntil([] { return !console::Form2->zanayt; }, 120000);
   }
   // The relayed lines the controller executed, without "!#", the prefix and number, the inner sum and CR.

@@ -307,6 +307,29 @@ TEST_P(FtpTransferTest, LocalWriteFailureFailsTheDownload) {
   EXPECT_TRUE(cli->Quit());
 }
 
+// A file far larger than the connection can hold: the server is still sending when the local target fails and
+// the client drops the connection, so it answers with its own abort (426). The request still fails as the
+// local write's failure, whose message it reports.
+TEST_P(FtpTransferTest, LocalWriteFailureOutranksTheServersAbortReply) {
+  cli->SetPassive(GetParam());
+  server->Write("huge.bin", std::string(32 << 20, 'h'));
+  Login();
+  ASSERT_TRUE(cli->TypeBinary());
+  cli->HostFileName = u"huge.bin";
+  std::vector<String> replies;
+  cli->OnDisplay = [&](rtl::TObject*, String& msg) { replies.push_back(msg); };
+  RefusingStream full(100000);
+  cli->SetLocalStream(&full);
+  done.clear();
+  EXPECT_FALSE(cli->Get());
+  EXPECT_NE(std::find_if(replies.begin(), replies.end(), [](const String& m) { return m.starts_with(u"< 426"); }),
+            replies.end()) << "the server did not abort the transfer: the case is not reached";
+  EXPECT_EQ(cli->StatusCode(), 550);
+  EXPECT_EQ(cli->ErrorMessage(), u"550 Error writing local file");
+  EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpGetAsync, 550}}));
+  EXPECT_TRUE(cli->Quit());
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, FtpTransferTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Passive" : "Active"; });
 
@@ -844,14 +867,19 @@ TEST_F(FtpCliTest, ThroughProxies) {
   for (const char* p : {"/usr/bin/microsocks", "/usr/bin/tinyproxy"})
     ASSERT_TRUE(layertest::ProgramInstalled(p)) << p << " is not installed (tools/install-deps.sh)";
   const std::string dir = layertest::TempDir();
-  const int socks = layertest::FreeLoopbackPort(), http = layertest::FreeLoopbackPort();
-  layertest::ChildProcess microsocks(
-      {"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(socks), "-u", "bob", "-P", "pw"});
-  std::ofstream(dir + "/tinyproxy.conf") << "Port " << http << "\nListen 127.0.0.1\nTimeout 60\n"
-                                         << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
-  layertest::ChildProcess tinyproxy({"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"});
-  ASSERT_TRUE(microsocks.WaitListening(socks));
-  ASSERT_TRUE(tinyproxy.WaitListening(http));
+  int socks = 0, http = 0;
+  const auto microsocks = layertest::StartListening(socks, [](int port) {
+    return std::make_unique<layertest::ChildProcess>(std::vector<std::string>{
+        "/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"});
+  });
+  const auto tinyproxy = layertest::StartListening(http, [&](int port) {
+    std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\n"
+                                           << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
+    return std::make_unique<layertest::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", dir + "/tinyproxy.conf"});
+  });
+  ASSERT_TRUE(microsocks);
+  ASSERT_TRUE(tinyproxy);
   server->Write("a.bin", std::string(50000, 'z'));
 
   cli->SocksServer = cli->HttpTunnelServer = u"127.0.0.1";

@@ -38,45 +38,49 @@ struct Proxies {
       if (!layertest::ProgramInstalled(p)) problem += std::string(p) + " is not installed (tools/install-deps.sh); ";
     if (!problem.empty()) return;
     dir = layertest::TempDir();
-    socks = layertest::FreeLoopbackPort();
-    std::ofstream(dir + "/danted.conf")
-        << "logoutput: " << dir << "/danted.log\n"
-        << "internal: 127.0.0.1 port = " << socks << "\n"
-        << "external: 127.0.0.1\n"
-        << "clientmethod: none\nsocksmethod: none\n"
-        << (geteuid() == 0 ? "user.privileged: root\nuser.unprivileged: nobody\n" : "")
-        << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-        << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
-    danted = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kDanted, "-f", dir + "/danted.conf", "-N", "1", "-p", dir + "/danted.pid"});
-    socksAuth = layertest::FreeLoopbackPort();
-    microsocks = std::make_unique<ChildProcess>(std::vector<std::string>{
-        kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(socksAuth), "-u", "bob", "-P", "pw"});
-    http = layertest::FreeLoopbackPort();
-    std::ofstream(dir + "/tinyproxy.conf") << "Port " << http << "\nListen 127.0.0.1\nTimeout 60\n"
-                                           << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
-    tinyproxy = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kTinyproxy, "-d", "-c", dir + "/tinyproxy.conf"});
+    using layertest::ChildProcess;
+    danted = layertest::StartListening(socks, [&](int port) {
+      std::ofstream(dir + "/danted.conf")
+          << "logoutput: " << dir << "/danted.log\n"
+          << "internal: 127.0.0.1 port = " << port << "\n"
+          << "external: 127.0.0.1\n"
+          << "clientmethod: none\nsocksmethod: none\n"
+          << (geteuid() == 0 ? "user.privileged: root\nuser.unprivileged: nobody\n" : "")
+          << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+          << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n";
+      return std::make_unique<ChildProcess>(
+          std::vector<std::string>{kDanted, "-f", dir + "/danted.conf", "-N", "1", "-p", dir + "/danted.pid"});
+    });
+    microsocks = layertest::StartListening(socksAuth, [&](int port) {
+      return std::make_unique<ChildProcess>(std::vector<std::string>{
+          kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"});
+    });
+    tinyproxy = layertest::StartListening(http, [&](int port) {
+      std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\n"
+                                             << "Allow 127.0.0.1\nBasicAuth user secret\nLogLevel Critical\n";
+      return std::make_unique<ChildProcess>(std::vector<std::string>{kTinyproxy, "-d", "-c", dir + "/tinyproxy.conf"});
+    });
     // An HTTP/1.1 proxy that keeps the connection after a 407 with a body, asking for Digest or NTLM (whose
     // helper accepts any NTLM answer). It runs as its own user when started by root: its files are readable.
-    httpDigestNtlm = layertest::FreeLoopbackPort();
     chmod(dir.c_str(), 0755);
     std::ofstream(dir + "/digest.pw") << "dora:pa55\n";
     std::ofstream(dir + "/cache.log");
     chmod((dir + "/cache.log").c_str(), 0666);
-    std::ofstream(dir + "/squid.conf")
-        << "http_port 127.0.0.1:" << httpDigestNtlm << "\npid_filename " << dir << "/squid.pid\n"
-        << "cache_log " << dir << "/cache.log\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
-        << "coredump_dir " << dir << "\nnetdb_filename none\npinger_enable off\nshutdown_lifetime 0 seconds\n"
-        << "auth_param digest program /usr/lib/squid/digest_file_auth " << dir << "/digest.pw\n"
-        << "auth_param digest realm proxy\nauth_param digest children 1 startup=1 idle=1\n"
-        << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 1 startup=1 idle=1\n"
-        << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
-    squid = std::make_unique<ChildProcess>(std::vector<std::string>{kSquid, "-N", "-f", dir + "/squid.conf"});
-    if (!danted->WaitListening(socks)) problem += "danted did not start; ";
-    if (!microsocks->WaitListening(socksAuth)) problem += "microsocks did not start; ";
-    if (!tinyproxy->WaitListening(http)) problem += "tinyproxy did not start; ";
-    if (!squid->WaitListening(httpDigestNtlm)) problem += "squid did not start; ";
+    squid = layertest::StartListening(httpDigestNtlm, [&](int port) {
+      std::ofstream(dir + "/squid.conf")
+          << "http_port 127.0.0.1:" << port << "\npid_filename " << dir << "/squid.pid\n"
+          << "cache_log " << dir << "/cache.log\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
+          << "coredump_dir " << dir << "\nnetdb_filename none\npinger_enable off\nshutdown_lifetime 0 seconds\n"
+          << "auth_param digest program /usr/lib/squid/digest_file_auth " << dir << "/digest.pw\n"
+          << "auth_param digest realm proxy\nauth_param digest children 1 startup=1 idle=1\n"
+          << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 1 startup=1 idle=1\n"
+          << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
+      return std::make_unique<ChildProcess>(std::vector<std::string>{kSquid, "-N", "-f", dir + "/squid.conf"});
+    });
+    if (!danted) problem += "danted did not start; ";
+    if (!microsocks) problem += "microsocks did not start; ";
+    if (!tinyproxy) problem += "tinyproxy did not start; ";
+    if (!squid) problem += "squid did not start; ";
   }
   ~Proxies() {
     danted.reset();

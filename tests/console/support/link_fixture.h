@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "tests/console/support/console_env.h"
+#include "tests/console/support/wait_report.h"
 #include "tools/pty_peer.h"
 
 namespace console::test {
@@ -108,7 +110,8 @@ class LinkTest : public ::testing::Test {
 
   // Runs the GUI thread's loop (messages, timers, port deliveries) until done() or ms of platform time passed.
   template <class Done>
-  bool RunUntil(Done done, std::uint32_t ms = 60000) {
+  Waited RunUntil(Done done, std::uint32_t ms = 60000) {
+    const WaitTimer timer;
     std::uint64_t deadline = clk::DeadlineAfter(ms);
     while (!done() && clk::NowMs() < deadline) {
       win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadline - clk::NowMs()),
@@ -116,7 +119,8 @@ class LinkTest : public ::testing::Test {
       win::MSG m;
       while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
     }
-    return done();
+    if (done()) return true;
+    return {false, timer.Spent() + State()};
   }
   void RunFor(std::uint32_t ms) {
     RunUntil([] { return false; }, ms);
@@ -133,12 +137,14 @@ class LinkTest : public ::testing::Test {
     }
     return out;
   }
-  // Runs until the link has sent a line ending in end; returns everything sent up to then.
+  // Runs until the link has sent a line ending in end; returns everything sent up to then (and prints why, when
+  // the line did not come).
   std::string WaitSent(char end = '\r', std::uint32_t ms = 60000) {
-    RunUntil([&] {
+    Waited got = RunUntil([&] {
       sent_ += peer.Read();
       return sent_.find(end) != std::string::npos;
     }, ms);
+    if (!got) std::fprintf(stderr, "WaitSent: %s", got.Why().c_str());
     std::string out;
     out.swap(sent_);
     return out;
@@ -153,6 +159,15 @@ class LinkTest : public ::testing::Test {
       ::usleep(50);
   }
 
+  // Where the link is, for a wait that gave up: its state, its port, the message boxes and its last log lines.
+  virtual std::string State() {
+    std::string out = LinkState() + "status \"" + w.status2 + "\", \"" + w.status3 + "\"\n";
+    for (const std::string& m : messages) out += "message box: " + m + "\n";
+    const std::size_t from = view.lines.size() > 20 ? view.lines.size() - 20 : 0;
+    for (std::size_t i = from; i < view.lines.size(); ++i)
+      out += (view.lines[i].first == Log::Obmen ? "traffic: " : "event: ") + u8(view.lines[i].second) + "\n";
+    return out;
+  }
   static std::string value(rtl::Integer id, rtl::Integer row) { return u8(poluchit_parametr(id, row)); }
 
   // Lines of the event log, in order.

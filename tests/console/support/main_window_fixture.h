@@ -3,7 +3,9 @@
 // beeps recorded, the model emptied, and the main window (with the link window when a test needs the serial
 // line) created as the program creates them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,6 +25,7 @@
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "tests/console/support/console_env.h"
+#include "tests/console/support/wait_report.h"
 
 namespace console::test {
 
@@ -58,14 +61,18 @@ class MainWindowTest : public ::testing::Test {
   void Pump() { forms::Application->ProcessMessages(); }
   // Runs the loop (messages, timers, port deliveries) until done() or ms of platform time passed.
   template <class Done>
-  bool RunUntil(Done done, std::uint32_t ms = 60000) {
+  Waited RunUntil(Done done, std::uint32_t ms = 60000) {
+    const WaitTimer timer;
     const std::uint64_t deadline = clk::DeadlineAfter(ms);
     while (!done() && clk::NowMs() < deadline) {
       win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, static_cast<win::DWORD>(deadline - clk::NowMs()),
                                      win::QS_ALLINPUT);
       Pump();
     }
-    return done();
+    if (done()) return true;
+    std::string why = timer.Spent() + LinkState();
+    for (const std::string& m : messages) why += "message box: " + m + "\n";
+    return {false, simulator ? why + SimState(*simulator) : why};
   }
 
   // A double click of the left button at a point of a control (client coordinates), as the window manager
@@ -114,20 +121,27 @@ class MainWindowTest : public ::testing::Test {
     if (const char* u = std::getenv("LTR_UPDATE_GOLDEN"); u && *u == '1')
       return screen.WriteSnapshot(id, golden) ? ::testing::AssertionSuccess()
                                               : ::testing::AssertionFailure() << "cannot write " << golden;
+    // Written under a name of this process first: other runs of the test (another build, parallel copies) share
+    // the temporary folder, and reading back a file another run is rewriting shows a difference that is not there.
     const std::string actual = ::testing::TempDir() + name + ".actual.png";
-    if (!screen.WriteSnapshot(id, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
+    const std::string own = actual + "." + std::to_string(::getpid());
+    if (!screen.WriteSnapshot(id, own)) return ::testing::AssertionFailure() << "cannot write " << own;
     auto read = [](const std::string& path) {
       std::ifstream in(path, std::ios::binary);
       return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
     const auto want = read(golden);
+    const bool same = !want.empty() && read(own) == want;
+    if (same) std::remove(own.c_str());
+    else std::rename(own.c_str(), actual.c_str());
     if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
-    if (read(actual) != want) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
+    if (!same) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
     return ::testing::AssertionSuccess();
   }
 
   std::vector<std::string> messages;
   std::vector<win::UINT> beeps;
+  const sim::Simulator* simulator = nullptr;  // a test's simulator, whose transcript a wait that gave up shows
 };
 
 }  // namespace console::test

@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/rtl/strings.h"
@@ -95,21 +99,76 @@ ChildProcess::~ChildProcess() {
   }
 }
 
+namespace {
+
+// The inode of the socket listening on 127.0.0.1:port, 0 when there is none.
+unsigned long ListenerInode(int port) {
+  std::ifstream tcp("/proc/net/tcp");
+  char want[16];
+  std::snprintf(want, sizeof want, "0100007F:%04X", port);
+  std::string line;
+  std::getline(tcp, line);  // the header
+  while (std::getline(tcp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
+    unsigned long inode = 0;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (local == want && state == "0A") return inode;
+  }
+  return 0;
+}
+
+// Whether the process, or a child of it, holds the socket with this inode.
+bool Holds(pid_t pid, unsigned long inode) {
+  const std::string socket = "socket:[" + std::to_string(inode) + "]";
+  auto holds = [&](const std::string& proc) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(fd.path(), link_ec).string() == socket) return true;
+    }
+    return false;
+  };
+  if (holds("/proc/" + std::to_string(pid))) return true;
+  std::error_code ec;
+  for (const auto& proc : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream stat(proc.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == pid && holds(proc.path().string())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ChildProcess::WaitListening(int port) {
   for (int i = 0; i < 200; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    ::close(fd);
-    if (ok) return true;
+    // Only this program's own listener counts: another run of the tests may have picked the same port, and a
+    // program that could not take it ends.
+    const unsigned long inode = ListenerInode(port);
+    if (inode && pid_ > 0 && Holds(pid_, inode)) return true;
     int status = 0;
     if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != 0) return false;  // the program ended
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+std::unique_ptr<ChildProcess> StartListening(int& port,
+                                             const std::function<std::unique_ptr<ChildProcess>(int)>& start) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = FreeLoopbackPort();
+    auto child = start(port);
+    if (child->WaitListening(port)) return child;
+  }
+  return nullptr;
 }
 
 StalledListener::StalledListener() {

@@ -4,6 +4,8 @@
 // child processes on free loopback ports.
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,9 @@ class ChildProcess {
  public:
   explicit ChildProcess(const std::vector<std::string>& argv);
   ~ChildProcess();
-  bool WaitListening(int port);  // real time: the program's start-up, at most 10 s
+  // Whether the program (or a child of it) listens on the loopback port; waits in real time for its start-up,
+  // at most 10 s, and gives up at once when it ends (the port was taken).
+  bool WaitListening(int port);
   pid_t pid() const { return pid_; }
 
  private:
@@ -64,6 +68,10 @@ class StalledListener {
 };
 
 int FreeLoopbackPort();
+// Runs start(port) for a free loopback port until the program it starts listens there (another run of the tests
+// may take the port first; then the program ends and another port is tried). Sets port; null when it never did.
+std::unique_ptr<ChildProcess> StartListening(int& port,
+                                             const std::function<std::unique_ptr<ChildProcess>(int)>& start);
 std::string TempDir();  // a fresh folder for config files
 bool ProgramInstalled(const char* path);
 

@@ -201,6 +201,26 @@ TEST_F(Port, WriteAndReadRoundTrip) {
   EXPECT_EQ(ReadNow(16), std::string("\0\xfe", 2));
 }
 
+// Clearing the output queue right after a write, as a port being closed does, takes nothing back from the far
+// end: a pseudo-terminal holds no output of its own (the written bytes are the far end's already, handed on a
+// moment later), so there is nothing of the port's to clear. Repeated, since the hand-over is usually quick.
+TEST_F(Port, ClearingTheOutputKeepsWhatWasWritten) {
+  std::string got;
+  for (int i = 0; i < 200; ++i) {
+    Async w;  // overlapped, so the purge follows the write at once
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, "at+gmm\r", 7, &n, &w.ov));
+    ASSERT_TRUE(PurgeComm(h, PURGE_TXABORT | PURGE_TXCLEAR));
+    ASSERT_TRUE(GetOverlappedResult(h, &w.ov, &n, TRUE));
+    ASSERT_EQ(n, 7u);
+    got += peer.ReadFor(7, 1000);
+  }
+  std::string want;
+  for (int i = 0; i < 200; ++i) want += "at+gmm\r";
+  EXPECT_EQ(got.size(), want.size()) << "bytes lost";
+  EXPECT_TRUE(got == want);
+}
+
 TEST_F(Port, ReadTimeoutsOnTheClock) {
   struct Case {
     COMMTIMEOUTS t;

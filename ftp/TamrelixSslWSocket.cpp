@@ -735,7 +735,7 @@ SSL_SESSION* TCustomSslWSocket::TriggerSslSvrGetSession(const unsigned char* Id,
   return s;
 }
 
-void TCustomSslWSocket::SslCallbackLog(TSslLogOption Option, const String& Text) {
+void TCustomSslWSocket::SslCallbackLog(TLogOption Option, const String& Text) {
   auto o = static_cast<TLogOption>(static_cast<int>(Option));
   if (LogOptionEnabled(o)) WriteDebugLog(o, Text);
 }

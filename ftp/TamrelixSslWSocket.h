@@ -151,7 +151,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   bool TriggerSslSvrNewSession(SSL_SESSION* Session, const unsigned char* Id, unsigned IdLen) override;
   bool TriggerSslCliNewSession(SSL_SESSION* Session, bool WasReused, bool& Assigned) override;
   SSL_SESSION* TriggerSslSvrGetSession(const unsigned char* Id, int IdLen, bool& IncRefCount) override;
-  void SslCallbackLog(TSslLogOption Option, const String& Text) override;
+  void SslCallbackLog(TLogOption Option, const String& Text) override;
 
   int MessageIdCount() override;
   void ReserveMessageIds() override;

@@ -1,4 +1,4 @@
-#include "ftp/TamrelixLogger.h"
+#include "tls/TamrelixLogger.h"
 
 #include <cstdio>
 

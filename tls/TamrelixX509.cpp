@@ -1035,6 +1035,32 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
 
 // ---- list ------------------------------------------------------------------------------------------------------
 
+namespace {
+// The class library's assertion failure, naming the unit the list belongs to and the line.
+[[noreturn]] void ListAssertionFailed(const String& Text, int Line) {
+  throw rtl::EAssertionFailed(Text + u" (TamrelixWSocket, line " + rtl::IntToStr(Line) + u")");
+}
+}  // namespace
+
+void TX509List::CheckClass(const TX509Base* Item, int Line) const {
+  if (!FX509Class.IsInstance(Item)) ListAssertionFailed(u"Assertion failure", Line);
+}
+
+void TX509List::SetX509Class(const TX509Class& Value) {
+  if (Value == FX509Class) return;
+  if (!FList.empty()) ListAssertionFailed(u"The X509 class should only be set when the list is empty", __LINE__);
+  FX509Class = Value;
+}
+
+void TX509List::SetItems(int Index, TX509Base* Value) {
+  CheckClass(Value, __LINE__);
+  TX509Base*& slot = FList.at(Index);
+  if (slot == Value) return;
+  TX509Base* old = slot;
+  slot = Value;
+  if (FOwnsObjects) old->Free();
+}
+
 void TX509List::Clear() {
   if (FOwnsObjects)
     for (TX509Base* x : FList) x->Free();
@@ -1052,6 +1078,12 @@ int TX509List::IndexOf(TX509Base* Item) const {
   return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
 
+int TX509List::Remove(TX509Base* Item) {
+  int i = IndexOf(Item);
+  if (i >= 0) Delete(i);
+  return i;
+}
+
 TX509Base* TX509List::Extract(TX509Base* Item) {
   int i = IndexOf(Item);
   if (i < 0) return nullptr;
@@ -1060,24 +1092,39 @@ TX509Base* TX509List::Extract(TX509Base* Item) {
 }
 
 TX509Base* TX509List::Add(X509* Cert) {
-  auto* x = new TX509Base(FOwner, Cert);
+  TX509Base* x = FX509Class.Create(FOwner, Cert);
   FList.push_back(x);
   return x;
 }
 
 int TX509List::AddItem(TX509Base* Item) {
+  CheckClass(Item, __LINE__);
   FList.push_back(Item);
   return Count() - 1;
 }
 
+namespace {
+void CheckInsertIndex(int Index, int Count) {
+  if (Index < 0 || Index > Count) throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+}
+}  // namespace
+
 TX509Base* TX509List::Insert(int Index, X509* Cert) {
-  auto* x = new TX509Base(FOwner, Cert);
-  if (Index < 0 || Index > Count()) {
+  TX509Base* x = FX509Class.Create(FOwner, Cert);
+  try {
+    CheckInsertIndex(Index, Count());
+  } catch (...) {
     x->Free();
-    throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+    throw;
   }
   FList.insert(FList.begin() + Index, x);
   return x;
+}
+
+void TX509List::InsertItem(int Index, TX509Base* AItem) {
+  CheckClass(AItem, __LINE__);
+  CheckInsertIndex(Index, Count());
+  FList.insert(FList.begin() + Index, AItem);
 }
 
 void TX509List::Move(int From, int To) {

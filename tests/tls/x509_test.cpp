@@ -317,6 +317,78 @@ TEST_F(X509Test, ListSearchSortAndSummary) {
   EXPECT_EQ(one.Count(), 3);
 }
 
+// A descendant certificate class that counts its objects' ends.
+class TTaggedX509 : public TX509Base {
+ public:
+  TTaggedX509(rtl::TComponent* AOwner, X509* AX509) : TX509Base(AOwner, AX509) {}
+  ~TTaggedX509() override { ++freed; }
+  static inline int freed = 0;
+};
+class TSubTaggedX509 : public TTaggedX509 {
+  using TTaggedX509::TTaggedX509;
+};
+
+TEST_F(X509Test, ListClassChecksAndOwnership) {
+  Pki& p = *pki;
+  const auto tagged = TX509Class::Of<TTaggedX509>();
+  TTaggedX509::freed = 0;
+  {
+    TX509List list(nullptr);
+    EXPECT_TRUE(list.X509Class() == TX509Class::Of<TX509Base>());
+    list.SetX509Class(tagged);
+    TX509Base* a = list.Add(p.leaf.x509);
+    TX509Base* b = list.Insert(0, p.root.x509);
+    EXPECT_NE(dynamic_cast<TTaggedX509*>(a), nullptr);
+    EXPECT_NE(dynamic_cast<TTaggedX509*>(b), nullptr);
+    list.SetX509Class(tagged);  // the same class: allowed on a filled list
+    try {
+      list.SetX509Class(TX509Class::Of<TX509Base>());
+      ADD_FAILURE() << "class changed on a filled list";
+    } catch (const rtl::EAssertionFailed& e) {
+      EXPECT_EQ(e.Message().rfind(u"The X509 class should only be set when the list is empty (TamrelixWSocket, line ", 0), 0u);
+    }
+    EXPECT_TRUE(list.X509Class() == tagged);
+
+    // Objects of another class are refused by every way in; descendants are taken.
+    auto* plain = new TX509Base(nullptr, p.inter.x509);
+    EXPECT_THROW(list.AddItem(plain), rtl::EAssertionFailed);
+    EXPECT_THROW(list.InsertItem(0, plain), rtl::EAssertionFailed);
+    EXPECT_THROW(list.SetItems(0, plain), rtl::EAssertionFailed);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0), b);
+    plain->Free();
+    auto* sub = new TSubTaggedX509(nullptr, p.inter.x509);
+    list.InsertItem(1, sub);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Items(1), sub);
+    EXPECT_EQ(list.Items(2), a);
+    auto* stray = new TTaggedX509(nullptr, nullptr);
+    EXPECT_THROW(list.InsertItem(5, stray), rtl::Exception);
+    EXPECT_EQ(list.Count(), 3);
+    stray->Free();  // a refused item stays the caller's
+    TTaggedX509::freed = 0;
+
+    // An owning list frees what it removes or replaces.
+    EXPECT_EQ(list.Remove(sub), 1);
+    EXPECT_EQ(TTaggedX509::freed, 1);
+    EXPECT_EQ(list.Remove(sub), -1);
+    auto* c = new TTaggedX509(nullptr, p.direct.x509);
+    list.SetItems(0, c);
+    EXPECT_EQ(TTaggedX509::freed, 2);
+    EXPECT_EQ(list.Items(0), c);
+
+    // Once it no longer owns them, it leaves them to the caller.
+    list.SetOwnsObjects(false);
+    EXPECT_EQ(list.Remove(a), 1);
+    EXPECT_EQ(TTaggedX509::freed, 2);
+    a->Free();
+    list.Clear();
+    EXPECT_EQ(TTaggedX509::freed, 3);
+    c->Free();
+  }
+  EXPECT_EQ(TTaggedX509::freed, 4);
+}
+
 TEST_F(X509Test, ChainCheckAgainstATestCa) {
   Pki& p = *pki;
   struct Case {

@@ -348,11 +348,24 @@ void TSslContext::LogAndRaise(const String& Text) {
 
 SSL_CTX* TSslContext::NewSslCtx() {
   if (SslLibraryVersion >= kOssl110) return f_SSL_CTX_new(f_TLS_method());
-  // Library generations below 1.1.0 are refused by the loader on this platform; their fixed-version methods
-  // are not bound, so the version-flexible method stands for every choice.
-  if (FSslVersionMethod <= TSslVersionMethod::sslV2_SERVER) throw ESslContextException(u"SSLv2 not supported");
+  // A limited protocol range is enforced with option bits on the version-flexible method (see SetProtoSec).
+  if (FSslMinVersion > TSslVerMethod::sslVerSSL3 && FSslMaxVersion >= FSslMinVersion &&
+      FSslMaxVersion < TSslVerMethod::sslVerMax)
+    return f_SSL_CTX_new(f_SSLv23_method());
+  int v = static_cast<int>(FSslVersionMethod);
+  if (v <= static_cast<int>(TSslVersionMethod::sslV2_SERVER)) throw ESslContextException(u"SSLv2 not supported");
+  if (v > static_cast<int>(TSslVersionMethod::sslBestVer_SERVER)) throw ESslContextException(u"Unknown SslVersionMethod");
+  // The values come in threes (generic, client, server), one three per protocol, from SSLv3 on.
+  using Method = const SSL_METHOD* (*)();
+  const Method methods[][3] = {
+      {f_SSLv3_method, f_SSLv3_client_method, f_SSLv3_server_method},
+      {f_TLSv1_method, f_TLSv1_client_method, f_TLSv1_server_method},
+      {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method},
+      {f_TLSv1_1_method, f_TLSv1_1_client_method, f_TLSv1_1_server_method},
+      {f_TLSv1_2_method, f_TLSv1_2_client_method, f_TLSv1_2_server_method},
+      {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method}};
   LogSslInfo(String(u"SslVersionMethod: ") + SslVersionMethodName(FSslVersionMethod));
-  return f_SSL_CTX_new(f_TLS_method());
+  return f_SSL_CTX_new(methods[v / 3 - 1][v % 3]());
 }
 
 void TSslContext::InitContext() {

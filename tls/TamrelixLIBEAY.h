@@ -15,6 +15,7 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <openssl/ui.h>
 #include <openssl/x509.h>
@@ -220,6 +221,8 @@ struct TSslEntryPoint {
   X(PKCS12_parse, kOsslAny, kOsslMax)                                                               \
   X(PKCS12_create, kOsslAny, kOsslMax)                                                              \
   X(PKCS12_free, kOsslAny, kOsslMax)                                                                \
+  X(OSSL_PROVIDER_try_load, kOssl300, kOsslMax)                                                     \
+  X(OSSL_PROVIDER_unload, kOssl300, kOsslMax)                                                       \
   X(PEM_read_bio_PKCS7, kOsslAny, kOsslMax)                                                         \
   X(d2i_PKCS7_bio, kOsslAny, kOsslMax)                                                              \
   X(PEM_write_bio_PKCS7, kOsslAny, kOsslMax)                                                        \

@@ -279,9 +279,32 @@ void TX509Base::LoadFromText(const String& Lines, TCertReadOpt IncludePKey, TCer
   ReadFromBio(bio.b, IncludePKey, IncludeInters, Password, u"Text Lines");
 }
 
+namespace {
+// The certificate part of a PKCS#12 file is encrypted with RC2, which the 3.0 generation offers only through its
+// legacy provider: that provider is added (the default one stays) while such a file is written or read.
+class LegacyCiphers {
+ public:
+  LegacyCiphers() {
+    if (SslLibraryVersion < kOssl300) return;
+    FProvider = f_OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    if (!FProvider) f_ERR_clear_error();  // its absence is answered by RC2Available, not by a queued error
+  }
+  ~LegacyCiphers() {
+    if (FProvider) f_OSSL_PROVIDER_unload(FProvider);
+  }
+  LegacyCiphers(const LegacyCiphers&) = delete;
+  LegacyCiphers& operator=(const LegacyCiphers&) = delete;
+  bool RC2Available() const { return SslLibraryVersion < kOssl300 || FProvider; }
+
+ private:
+  OSSL_PROVIDER* FProvider = nullptr;
+};
+}  // namespace
+
 void TX509Base::LoadFromP12File(const String& FileName, TCertReadOpt IncludePKey, TCertReadOpt IncludeInters,
                                 const String& Password) {
   InitializeSsl();
+  LegacyCiphers legacy;
   BioGuard bio{OpenFileBio(FileName, 2)};
   PKCS12* p12 = f_d2i_PKCS12_bio(bio.b, nullptr);
   if (!p12) RaiseSslError<EX509Exception>(u"Error reading PKCS12 certificates from " + FileName);
@@ -527,9 +550,13 @@ void TX509Base::SaveToP12File(const String& FileName, const String& Password, bo
     AnsiString pw = PasswordConvert(Password);
     AnsiString name = rtl::StringToAnsi(CrlfToCommaList(SubjectCName()));
     OPENSSL_STACK* inters = IncludeInters ? f_OPENSSL_sk_dup(FX509Inters) : nullptr;
+    LegacyCiphers legacy;
+    // Without the legacy provider the certificates are encrypted like the key rather than not at all.
+    int certNid = legacy.RC2Available() ? NID_pbe_WithSHA1And128BitRC2_CBC : NID_pbe_WithSHA1And3_Key_TripleDES_CBC;
     PKCS12* p12 = f_PKCS12_create(encrypt ? pw.c_str() : nullptr, name.c_str(), FPrivateKey, FX509,
-                                  reinterpret_cast<STACK_OF(X509)*>(inters), encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1,
-                                  encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1, 128, 1, 0);
+                                  reinterpret_cast<STACK_OF(X509)*>(inters),
+                                  encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1, encrypt ? certNid : -1, 128, 1,
+                                  KEY_EX);
     if (inters) f_OPENSSL_sk_free(inters);
     if (!p12) RaiseSslError<EX509Exception>(u"Error creating PKCS12 certificate");
     int ok = f_i2d_PKCS12_bio(bio, p12);

@@ -4,6 +4,7 @@
 // words; and an ordered list of such certificates.
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 

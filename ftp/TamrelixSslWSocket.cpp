@@ -97,7 +97,7 @@ void TCustomSslWSocket::Notification(rtl::TComponent* AComponent, rtl::TOperatio
 }
 
 TX509Base* TCustomSslWSocket::SslPeerCert() {
-  if (!FSslPeerCert) FSslPeerCert = new TX509Base(nullptr);
+  if (!FSslPeerCert) FSslPeerCert = FX509Class.Create(nullptr, nullptr);
   return FSslPeerCert;
 }
 
@@ -367,6 +367,7 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
   if (!FSslEnable) return;
   SslDebugLine(TLogOption::loSslInfo, u" InitSSLConnection handle=" + HandleText(FHSocket));
   FSslCertChain->Clear();
+  FSslCertChain->SetX509Class(FX509Class);
   FSslCertChain->SetLastVerifyResult(0);
   TX509Base* peer = SslPeerCert();
   peer->ClearVerifyInfo();
@@ -735,7 +736,7 @@ SSL_SESSION* TCustomSslWSocket::TriggerSslSvrGetSession(const unsigned char* Id,
   return s;
 }
 
-void TCustomSslWSocket::SslCallbackLog(TSslLogOption Option, const String& Text) {
+void TCustomSslWSocket::SslCallbackLog(TLogOption Option, const String& Text) {
   auto o = static_cast<TLogOption>(static_cast<int>(Option));
   if (LogOptionEnabled(o)) WriteDebugLog(o, Text);
 }

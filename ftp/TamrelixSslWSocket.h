@@ -50,6 +50,10 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   void SetSslContext(TSslContext* Value);
   TX509List* SslCertChain() const { return FSslCertChain.get(); }
   TX509Base* SslPeerCert();
+  // Class of the certificate objects the socket makes (the peer certificate and the chain's entries); takes
+  // effect for the peer certificate when it is next made and for the chain at the next connection.
+  const TX509Class& X509Class() const { return FX509Class; }
+  void SetX509Class(const TX509Class& Value) { FX509Class = Value; }
   int SslVersNum() const { return FSslVersNum; }
   bool SslSupportsSecureRenegotiation() const { return FSslSupportsSecureRenegotiation; }
 
@@ -151,7 +155,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   bool TriggerSslSvrNewSession(SSL_SESSION* Session, const unsigned char* Id, unsigned IdLen) override;
   bool TriggerSslCliNewSession(SSL_SESSION* Session, bool WasReused, bool& Assigned) override;
   SSL_SESSION* TriggerSslSvrGetSession(const unsigned char* Id, int IdLen, bool& IncRefCount) override;
-  void SslCallbackLog(TSslLogOption Option, const String& Text) override;
+  void SslCallbackLog(TLogOption Option, const String& Text) override;
 
   int MessageIdCount() override;
   void ReserveMessageIds() override;
@@ -202,6 +206,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   void WMBiSslShutDown(TMessage& Msg);
 
   TSslContext* FSslContext = nullptr;  // the TLS context the socket uses (a link, not owned)
+  TX509Class FX509Class = TX509Class::Of<TX509Base>();
   std::unique_ptr<TX509List> FSslCertChain;
   TX509Base* FSslPeerCert = nullptr;
   TSslMode FSslMode = TSslMode::sslModeClient;

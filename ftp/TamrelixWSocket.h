@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "ftp/TamrelixLogger.h"
+#include "tls/TamrelixLogger.h"
 #include "ftp/TamrelixWSockBuf.h"
 #include "ftp/TamrelixWinsock.h"
 #include "ftp/TamrelixWndControl.h"

@@ -11,11 +11,14 @@
 
 namespace tmx {
 
-std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)};
+std::vector<TSslEntryPoint> LibCryptoEntryPoints = {TMX_CRYPTO_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
+                                                        TMX_CRYPTO_102_NAMES(TMX_102_NAME_RECORD)
+                                                            TMX_CRYPTO_102_ONLY(TMX_102_ONLY_RECORD)};
 std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints = {TMX_CRYPTO_ENGINE_ENTRIES(TMX_ENTRY_RECORD)};
 
-String GLIBEAY_DLL_Name = u"libcrypto.so.3";
+std::vector<String> GLIBEAY_DLL_Names = {u"libcrypto.so.3", u"libcrypto.so.1.1"};
 String GLIBEAY_DLL_OldName = u"libcrypto.so.1.0.2";
+String GLIBEAY_DLL_LoadedName;
 String GLIBEAY_DLL_FileName = u"*NOT LOADED*";
 String SslLibraryFolder;
 bool SslIgnoreNewLibraries = false, SslIgnoreOldLibraries = false;
@@ -25,6 +28,12 @@ std::uint32_t SslLibraryVersion = 0;
 TSslSignatureCheck SslSignatureCheck = nullptr;
 
 int SslRemovedFunctionStub() { return 0; }
+
+String SslPairedLibraryName(const String& CryptoName) {
+  std::size_t at = CryptoName.rfind(u"crypto");
+  if (at == String::npos) return CryptoName;
+  return CryptoName.substr(0, at) + u"ssl" + CryptoName.substr(at + 6);
+}
 
 String ModuleFileName(win::HMODULE Module) {
   link_map* map = nullptr;
@@ -71,8 +80,17 @@ bool LoadLibCrypto() {
   SslLibraryVersion = 0;
   if (SslIgnoreNewLibraries && SslIgnoreOldLibraries) SslIgnoreNewLibraries = SslIgnoreOldLibraries = false;
   bool found = false;
-  String path = SslLibraryFolder + GLIBEAY_DLL_Name;
-  if (!SslIgnoreNewLibraries) GLIBEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
+  String path;
+  if (!SslIgnoreNewLibraries) {
+    for (const String& name : GLIBEAY_DLL_Names) {
+      path = SslLibraryFolder + name;
+      GLIBEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
+      if (GLIBEAY_DLL_Handle) {
+        GLIBEAY_DLL_LoadedName = name;
+        break;
+      }
+    }
+  }
   if (GLIBEAY_DLL_Handle) {
     GLIBEAY_DLL_FileName = ModuleFileName(GLIBEAY_DLL_Handle);
     std::uint32_t v = CallVersion(GLIBEAY_DLL_Handle, "OpenSSL_version_num", found);
@@ -87,6 +105,7 @@ bool LoadLibCrypto() {
       throw ETmxLibeayException(u"Unable to load " + path + u". Error #" + rtl::IntToStr(static_cast<int>(code)) +
                                 u"\r\n" + rtl::SysErrorMessage(code));
     }
+    GLIBEAY_DLL_LoadedName = GLIBEAY_DLL_OldName;
     GLIBEAY_DLL_FileName = ModuleFileName(GLIBEAY_DLL_Handle);
     std::uint32_t v = CallVersion(GLIBEAY_DLL_Handle, "SSLeay", found);
     if (!found) return false;
@@ -107,6 +126,26 @@ bool LoadLibCrypto() {
                    BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEngineEntryPoints,
                                       static_cast<int>(LibCryptoEngineEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
+  if (SslLibraryVersion >= kOssl110) {
+    // Removed in 1.1.0: the library initialises, locks and cleans up by itself.
+    f_EVP_CIPHER_CTX_init = reinterpret_cast<decltype(f_EVP_CIPHER_CTX_init)>(
+        reinterpret_cast<void (*)()>(f_EVP_CIPHER_CTX_reset));
+    StubRemovedFunction(f_CRYPTO_lock);
+    StubRemovedFunction(f_CRYPTO_add_lock);
+    StubRemovedFunction(f_CRYPTO_num_locks);
+    StubRemovedFunction(f_CRYPTO_set_locking_callback);
+    StubRemovedFunction(f_CRYPTO_set_id_callback);
+    StubRemovedFunction(f_CRYPTO_set_dynlock_create_callback);
+    StubRemovedFunction(f_CRYPTO_set_dynlock_lock_callback);
+    StubRemovedFunction(f_CRYPTO_set_dynlock_destroy_callback);
+    StubRemovedFunction(f_ERR_free_strings);
+    StubRemovedFunction(f_CRYPTO_cleanup_all_ex_data);
+    StubRemovedFunction(f_X509_STORE_CTX_get_chain);
+    StubRemovedFunction(f_X509_STORE_CTX_trusted_stack);
+    StubRemovedFunction(f_EVP_CIPHER_CTX_cleanup);
+    StubRemovedFunction(f_EVP_cleanup);
+    StubRemovedFunction(f_ENGINE_cleanup);
+  }
   return true;
 }
 
@@ -138,8 +177,40 @@ String X509VerifyErrorText(long ErrCode) {
   return s ? rtl::AnsiToString(s) : String();
 }
 
-const ASN1_TIME* X509NotBefore(X509* Cert) { return Cert ? f_X509_get0_notBefore(Cert) : nullptr; }
-const ASN1_TIME* X509NotAfter(X509* Cert) { return Cert ? f_X509_get0_notAfter(Cert) : nullptr; }
+namespace {
+// The leading fields of the 1.0.2 generation's records, which that generation let its callers read directly.
+struct Validity102 {
+  ASN1_TIME* notBefore;
+  ASN1_TIME* notAfter;
+};
+struct CertInfo102 {
+  void* version;
+  void* serialNumber;
+  void* signature;
+  void* issuer;
+  Validity102* validity;
+};
+struct Cert102 {
+  CertInfo102* cert_info;
+};
+struct PKey102 {
+  int type;
+  int save_type;
+  int references;
+};
+constexpr int kLock102 = 1, kUnlock102 = 2, kLockEvpPkey102 = 10;
+
+const Validity102* Validity(X509* Cert) { return reinterpret_cast<Cert102*>(Cert)->cert_info->validity; }
+}  // namespace
+
+const ASN1_TIME* X509NotBefore(X509* Cert) {
+  if (!Cert) return nullptr;
+  return SslLibraryVersion >= kOssl110 ? f_X509_get0_notBefore(Cert) : Validity(Cert)->notBefore;
+}
+const ASN1_TIME* X509NotAfter(X509* Cert) {
+  if (!Cert) return nullptr;
+  return SslLibraryVersion >= kOssl110 ? f_X509_get0_notAfter(Cert) : Validity(Cert)->notAfter;
+}
 
 rtl::TDateTime AddHoursToDateTime(int Hours, rtl::TDateTime DT) { return DT + Hours / 24.0; }
 rtl::TDateTime AddMinutesToDateTime(int Minutes, rtl::TDateTime DT) { return DT + Minutes / 1440.0; }
@@ -226,7 +297,14 @@ String Asn1StringToUnicode(const ASN1_STRING* Str) {
 }
 
 EVP_PKEY* Tmx_Ssl_EVP_PKEY_IncRefCnt(EVP_PKEY* Key) {
-  if (Key) f_EVP_PKEY_up_ref(Key);
+  if (!Key) return nullptr;
+  if (SslLibraryVersion >= kOssl110) {
+    f_EVP_PKEY_up_ref(Key);
+  } else {
+    f_CRYPTO_lock(kLock102, kLockEvpPkey102, "Tmx_Ssl_EVP_PKEY_IncRefCnt", 0);
+    ++reinterpret_cast<PKey102*>(Key)->references;
+    f_CRYPTO_lock(kUnlock102, kLockEvpPkey102, "Tmx_Ssl_EVP_PKEY_IncRefCnt", 0);
+  }
   return Key;
 }
 

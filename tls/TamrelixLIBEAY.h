@@ -15,6 +15,7 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/pkcs7.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <openssl/ui.h>
 #include <openssl/x509.h>
@@ -55,10 +56,8 @@ constexpr std::uint32_t kOssl111 = 0x1010100F;
 constexpr std::uint32_t kOssl300 = 0x30000000;
 constexpr std::uint32_t kOssl1xLast = 0x2FFFFFFF;  // names that the 3.0 generation renamed end here
 
-// Accepted crypto library versions: 1.1.0 .. 1.1.1, and the 3.0 generation this system runs on. The 1.0.2
-// generation is refused: its structures are not visible through the headers this binding is built with, so the
-// routines that would need them (validity times, key reference counts, stack and method names) cannot serve it.
-constexpr std::uint32_t kSslMinVersion = 0x1010000F;
+// Accepted crypto library versions: the 1.0.2 and 1.1.x generations, and the 3.0 generation this system runs on.
+constexpr std::uint32_t kSslMinVersion = 0x10002000;
 constexpr std::uint32_t kSslMaxVersion1x = 0x10101FFF;
 constexpr std::uint32_t kSslMaxVersion = 0x30FFFFFF;
 
@@ -78,6 +77,8 @@ struct TSslEntryPoint {
   X(ERR_peek_last_error, kOsslAny, kOsslMax)                                                        \
   X(ERR_error_string_n, kOsslAny, kOsslMax)                                                         \
   X(ERR_clear_error, kOsslAny, kOsslMax)                                                            \
+  X(CONF_modules_unload, kOsslAny, kOsslMax)                                                        \
+  X(EVP_CIPHER_CTX_reset, kOssl110, kOsslMax)                                                       \
   X(CRYPTO_free, kOsslAny, kOsslMax)                                                                \
   X(RAND_seed, kOsslAny, kOsslMax)                                                                  \
   X(BIO_new, kOsslAny, kOsslMax)                                                                    \
@@ -220,6 +221,8 @@ struct TSslEntryPoint {
   X(PKCS12_parse, kOsslAny, kOsslMax)                                                               \
   X(PKCS12_create, kOsslAny, kOsslMax)                                                              \
   X(PKCS12_free, kOsslAny, kOsslMax)                                                                \
+  X(OSSL_PROVIDER_try_load, kOssl300, kOsslMax)                                                     \
+  X(OSSL_PROVIDER_unload, kOssl300, kOsslMax)                                                       \
   X(PEM_read_bio_PKCS7, kOsslAny, kOsslMax)                                                         \
   X(d2i_PKCS7_bio, kOsslAny, kOsslMax)                                                              \
   X(PEM_write_bio_PKCS7, kOsslAny, kOsslMax)                                                        \
@@ -247,6 +250,39 @@ struct TSslEntryPoint {
   X(UI_method_set_reader, kOsslAny, kOsslMax)     \
   X(UI_set_result, kOsslAny, kOsslMax)
 
+// Functions the 1.1.0 generation renamed: R(variable of the new name, name up to 1.0.2).
+#define TMX_CRYPTO_102_NAMES(R)         \
+  R(OpenSSL_version, SSLeay_version)    \
+  R(OPENSSL_sk_num, sk_num)             \
+  R(OPENSSL_sk_value, sk_value)         \
+  R(OPENSSL_sk_new_null, sk_new_null)   \
+  R(OPENSSL_sk_push, sk_push)           \
+  R(OPENSSL_sk_shift, sk_shift)         \
+  R(OPENSSL_sk_free, sk_free)           \
+  R(OPENSSL_sk_pop_free, sk_pop_free)   \
+  R(OPENSSL_sk_dup, sk_dup)
+
+// Functions of the 1.0.2 generation only, with their prototypes there (the later headers no longer declare
+// them): P(name, result, parameters). From 1.1.0 they are stubbed or aliased after binding.
+#define TMX_CRYPTO_102_ONLY(P)                                                   \
+  P(CRYPTO_lock, void, (int mode, int type, const char* file, int line))         \
+  P(CRYPTO_add_lock, int, (int* pointer, int amount, int type, const char* file, int line)) \
+  P(CRYPTO_num_locks, int, ())                                                   \
+  P(CRYPTO_set_locking_callback, void, (void (*)(int, int, const char*, int)))   \
+  P(CRYPTO_set_id_callback, void, (unsigned long (*)()))                         \
+  P(CRYPTO_set_dynlock_create_callback, void, (void* (*)(const char*, int)))     \
+  P(CRYPTO_set_dynlock_lock_callback, void, (void (*)(int, void*, const char*, int))) \
+  P(CRYPTO_set_dynlock_destroy_callback, void, (void (*)(void*, const char*, int))) \
+  P(CRYPTO_cleanup_all_ex_data, void, ())                                        \
+  P(ERR_free_strings, void, ())                                                  \
+  P(ERR_remove_thread_state, void, (const void* id))                             \
+  P(EVP_CIPHER_CTX_init, void, (EVP_CIPHER_CTX* ctx))                           \
+  P(EVP_CIPHER_CTX_cleanup, int, (EVP_CIPHER_CTX* ctx))                         \
+  P(EVP_cleanup, void, ())                                                       \
+  P(ENGINE_cleanup, void, ())                                                    \
+  P(X509_STORE_CTX_get_chain, OPENSSL_STACK*, (X509_STORE_CTX* ctx))            \
+  P(X509_STORE_CTX_trusted_stack, void, (X509_STORE_CTX* ctx, OPENSSL_STACK* chain))
+
 #define TMX_DECLARE_ENTRY(name, lo, hi) inline decltype(&::name) f_##name = nullptr;
 #define TMX_DECLARE_ALIAS(oldName, newName) inline decltype(&::newName) f_##oldName = nullptr;
 // Table records: a renamed function is looked up by its old name up to the 1.x generation, by the new one after.
@@ -254,19 +290,26 @@ struct TSslEntryPoint {
 #define TMX_ALIAS_RECORDS(oldName, newName)                                   \
   {reinterpret_cast<void**>(&f_##oldName), #oldName, kOsslAny, kOssl1xLast}, \
       {reinterpret_cast<void**>(&f_##oldName), #newName, kOssl300, kOsslMax},
+#define TMX_DECLARE_102_ONLY(name, result, params) inline result(*f_##name) params = nullptr;
+#define TMX_102_ONLY_RECORD(name, result, params) {reinterpret_cast<void**>(&f_##name), #name, kOsslAny, kOssl102Last},
+#define TMX_102_NAME_RECORD(variable, oldName) {reinterpret_cast<void**>(&f_##variable), #oldName, kOsslAny, kOssl102Last},
 // Older interfaces the library marks as deprecated are bound on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 TMX_CRYPTO_ENTRIES(TMX_DECLARE_ENTRY, TMX_DECLARE_ALIAS)
 TMX_CRYPTO_ENGINE_ENTRIES(TMX_DECLARE_ENTRY)
+TMX_CRYPTO_102_ONLY(TMX_DECLARE_102_ONLY)
 #pragma GCC diagnostic pop
 
 extern std::vector<TSslEntryPoint> LibCryptoEntryPoints;
 extern std::vector<TSslEntryPoint> LibCryptoEngineEntryPoints;
 
 // ---- library files and settings ---------------------------------------------------------------------------------
-extern String GLIBEAY_DLL_Name;          // the newer crypto library file, tried first
-extern String GLIBEAY_DLL_OldName;       // the older generation, tried when the newer one does not load
+// The crypto library files of the newer generations, tried in this order; then the older generation's file.
+// The TLS library loaded with it is its pair (see SslPairedLibraryName).
+extern std::vector<String> GLIBEAY_DLL_Names;
+extern String GLIBEAY_DLL_OldName;
+extern String GLIBEAY_DLL_LoadedName;    // the one of these names the crypto library was loaded by
 extern String GLIBEAY_DLL_FileName;      // full path once loaded
 extern String SslLibraryFolder;          // prefixed to every file name; empty: the system's search order
 extern bool SslIgnoreNewLibraries, SslIgnoreOldLibraries;
@@ -285,7 +328,17 @@ String BindSslEntryPoints(win::HMODULE Module, const std::vector<TSslEntryPoint>
 bool LoadLibCrypto();
 void CheckSslLibrarySignature(const String& FileName);
 String ModuleFileName(win::HMODULE Module);
+// Takes the place of functions a library generation removed: does nothing and returns 0.
 int SslRemovedFunctionStub();
+template <class Fn>
+void StubRemovedFunction(Fn& Variable) {
+  // Called through the removed function's own type; the stub ignores the arguments the caller passes. (The
+  // detour through the generic function type is how the conversion is spelled without a warning.)
+  Variable = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(&SslRemovedFunctionStub));
+}
+// The TLS library that belongs to a crypto library file: its name with the last "crypto" changed to "ssl", so
+// that "libcrypto.so.1.1" pairs with "libssl.so.1.1".
+String SslPairedLibraryName(const String& CryptoName);
 
 // ---- shared routines -------------------------------------------------------------------------------------------
 int SslErrorReason(unsigned long ErrCode);  // the low 12 bits

@@ -8,10 +8,9 @@
 
 namespace tmx {
 
-std::vector<TSslEntryPoint> LibSslEntryPoints = {TMX_SSL_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)};
+std::vector<TSslEntryPoint> LibSslEntryPoints = {TMX_SSL_ENTRIES(TMX_ENTRY_RECORD, TMX_ALIAS_RECORDS)
+                                                     TMX_SSL_102_ONLY(TMX_102_ONLY_RECORD)};
 
-String GSSLEAY_DLL_Name = u"libssl.so.3";
-String GSSLEAY_DLL_OldName = u"libssl.so.1.0.2";
 String GSSLEAY_DLL_FileName = u"*NOT_LOADED*";
 String GSSLEAY_DLL_FileVersion, GSSLEAY_DLL_FileDescription;
 win::HMODULE GSSLEAY_DLL_Handle = nullptr;
@@ -37,7 +36,7 @@ void FreeBoth() {
 bool LoadLibSsl() {
   if (GSSLEAY_DLL_Handle) return true;
   if (SslLibraryVersion == 0) throw ETmxSsleayException(u"Must load LIBEAY DLL before SSLEAY");
-  String path = SslLibraryFolder + (SslLibraryVersion < kOssl110 ? GSSLEAY_DLL_OldName : GSSLEAY_DLL_Name);
+  String path = SslLibraryFolder + SslPairedLibraryName(GLIBEAY_DLL_LoadedName);
   GSSLEAY_DLL_Handle = win::LoadLibraryW(path.c_str());
   if (!GSSLEAY_DLL_Handle) {
     rtl::Cardinal code = rtl::GetLastError();
@@ -50,6 +49,24 @@ bool LoadLibSsl() {
   String missing =
       BindSslEntryPoints(GSSLEAY_DLL_Handle, LibSslEntryPoints, static_cast<int>(LibSslEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
+  if (SslLibraryVersion < kOssl110) {
+    f_TLS_method = f_SSLv23_method;
+    f_TLS_client_method = f_SSLv23_client_method;
+    f_TLS_server_method = f_SSLv23_server_method;
+  } else {
+    // A caller asking for a fixed-version method gets the version-flexible one; the context sets the limits.
+    for (auto* m : {&f_SSLv3_method, &f_SSLv23_method, &f_TLSv1_method, &f_TLSv1_1_method, &f_TLSv1_2_method})
+      *m = f_TLS_method;
+    for (auto* m : {&f_SSLv3_client_method, &f_SSLv23_client_method, &f_TLSv1_client_method,
+                    &f_TLSv1_1_client_method, &f_TLSv1_2_client_method})
+      *m = f_TLS_client_method;
+    for (auto* m : {&f_SSLv3_server_method, &f_SSLv23_server_method, &f_TLSv1_server_method,
+                    &f_TLSv1_1_server_method, &f_TLSv1_2_server_method})
+      *m = f_TLS_server_method;
+    StubRemovedFunction(f_SSL_library_init);
+    StubRemovedFunction(f_SSL_load_error_strings);
+    StubRemovedFunction(f_SSL_state);
+  }
   return true;
 }
 
@@ -58,8 +75,13 @@ void LoadSslLibraries() {
   if (SslLoadCount == 0) {
     LoadLibCrypto();
     LoadLibSsl();
+    if (SslLibraryVersion < kOssl110 && f_SSL_library_init() != 1) {
+      FreeBoth();
+      throw ETmxSsleayException(u"Unable to initialise OpenSSL");
+    }
     try {
-      // Versions from 1.1.0 initialise themselves; only the random generator gets a seed of its own.
+      if (SslLibraryVersion < kOssl110) f_SSL_load_error_strings();
+      // Versions from 1.1.0 initialise themselves; the random generator gets a seed of its own on every one.
       auto tick = static_cast<std::uint32_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
               .count());
@@ -75,7 +97,16 @@ void LoadSslLibraries() {
 void UnloadSslLibraries() {
   std::lock_guard lock(SslLoaderLock());
   if (SslLoadCount == 0) return;
-  if (--SslLoadCount == 0 && (GLIBEAY_DLL_Handle || GSSLEAY_DLL_Handle)) FreeBoth();
+  if (--SslLoadCount > 0 || (!GLIBEAY_DLL_Handle && !GSSLEAY_DLL_Handle)) return;
+  if (SslLibraryVersion < kOssl110) {  // later generations clean up by themselves
+    f_ERR_remove_thread_state(nullptr);
+    f_CONF_modules_unload(1);
+    f_ENGINE_cleanup();
+    f_ERR_free_strings();
+    f_EVP_cleanup();
+    f_CRYPTO_cleanup_all_ex_data();
+  }
+  FreeBoth();
 }
 
 long SslCtxSetMode(SSL_CTX* Ctx, long Mode) { return f_SSL_CTX_ctrl(Ctx, SSL_CTRL_MODE, Mode, nullptr); }
@@ -85,7 +116,15 @@ long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff) {
   return f_SSL_CTX_ctrl(Ctx, 94, OnOff ? 1 : 0, nullptr);
 }
 
-int SslGetHandshakeState(const SSL* Ssl) { return Ssl ? static_cast<int>(f_SSL_get_state(Ssl)) : 0; }
+int SslGetHandshakeState(const SSL* Ssl) {
+  if (!Ssl) return 0;
+  if (SslLibraryVersion >= kOssl110) return static_cast<int>(f_SSL_get_state(Ssl));
+  int state = f_SSL_state(Ssl);
+  constexpr int kConnecting102 = 0x1000, kAccepting102 = 0x2000, kEstablished102 = 3;
+  if (state & (kConnecting102 | kAccepting102)) return static_cast<int>(TSslHandshakeState::InProgress);
+  return state == kEstablished102 ? static_cast<int>(TSslHandshakeState::TLS_ST_OK)
+                                  : static_cast<int>(TSslHandshakeState::TLS_ST_Before);
+}
 
 String LookupName(const TLitLookups* Table, int Count, int Code) {
   for (int i = 0; i < Count; ++i)

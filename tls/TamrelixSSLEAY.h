@@ -101,11 +101,33 @@ namespace tmx {
   X(SSL_shutdown, kOsslAny, kOsslMax)                              \
   X(SSL_get_state, kOssl110, kOsslMax)
 
+// Functions of the TLS library's 1.0.2 generation only (see TMX_CRYPTO_102_ONLY): its initialisation, its
+// handshake state and the fifteen fixed-version methods. From 1.1.0 they are stubbed or aliased after binding.
+#define TMX_SSL_102_ONLY(P)                                  \
+  P(SSL_library_init, int, ())                               \
+  P(SSL_load_error_strings, void, ())                        \
+  P(SSL_state, int, (const SSL* ssl))                        \
+  P(SSLv3_method, const SSL_METHOD*, ())                     \
+  P(SSLv3_client_method, const SSL_METHOD*, ())              \
+  P(SSLv3_server_method, const SSL_METHOD*, ())              \
+  P(SSLv23_method, const SSL_METHOD*, ())                    \
+  P(SSLv23_client_method, const SSL_METHOD*, ())             \
+  P(SSLv23_server_method, const SSL_METHOD*, ())             \
+  P(TLSv1_method, const SSL_METHOD*, ())                     \
+  P(TLSv1_client_method, const SSL_METHOD*, ())              \
+  P(TLSv1_server_method, const SSL_METHOD*, ())              \
+  P(TLSv1_1_method, const SSL_METHOD*, ())                   \
+  P(TLSv1_1_client_method, const SSL_METHOD*, ())            \
+  P(TLSv1_1_server_method, const SSL_METHOD*, ())            \
+  P(TLSv1_2_method, const SSL_METHOD*, ())                   \
+  P(TLSv1_2_client_method, const SSL_METHOD*, ())            \
+  P(TLSv1_2_server_method, const SSL_METHOD*, ())
+
 TMX_SSL_ENTRIES(TMX_DECLARE_ENTRY, TMX_DECLARE_ALIAS)
+TMX_SSL_102_ONLY(TMX_DECLARE_102_ONLY)
 
 extern std::vector<TSslEntryPoint> LibSslEntryPoints;
 
-extern String GSSLEAY_DLL_Name, GSSLEAY_DLL_OldName;  // used from 1.1.0 / below it
 extern String GSSLEAY_DLL_FileName, GSSLEAY_DLL_FileVersion, GSSLEAY_DLL_FileDescription;
 extern win::HMODULE GSSLEAY_DLL_Handle;
 extern int SslLoadCount;
@@ -120,7 +142,9 @@ long SslCtxSetMode(SSL_CTX* Ctx, long Mode);
 long SslCtxSetEcdhAuto(SSL_CTX* Ctx, bool OnOff);
 
 enum class TSslHandshakeState : int { TLS_ST_Before = 0, TLS_ST_OK = 1, InProgress = 3 };
-int SslGetHandshakeState(const SSL* Ssl);  // 1 = the handshake is complete (TLS_ST_OK)
+// The library's handshake state; on the 1.0.2 generation its state bits mapped onto the values above (any
+// handshake under way gives InProgress). 1 = the handshake is complete (TLS_ST_OK).
+int SslGetHandshakeState(const SSL* Ssl);
 
 struct TLitLookups {
   int Code;

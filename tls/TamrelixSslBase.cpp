@@ -13,11 +13,14 @@ String ObjectHex(const void* Obj) {
 
 TSslBaseComponent::TSslBaseComponent(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
-TSslBaseComponent::~TSslBaseComponent() { FinalizeSsl(); }
+TSslBaseComponent::~TSslBaseComponent() {
+  FinalizeSsl();
+  SetTmxLogger(nullptr);
+}
 
 void TSslBaseComponent::InitializeSsl() {
   if (FSslInitialized) return;
-  if (LogOptionEnabled(TSslLogOption::loSslInfo)) WriteDebugLog(TSslLogOption::loSslInfo, ObjectHex(this) + u" LoadSSL");
+  LogSslInfo(ObjectHex(this) + u" LoadSSL");
   LoadSslLibraries();
   FSslInitialized = true;
 }
@@ -33,11 +36,29 @@ AnsiString TSslBaseComponent::PasswordConvert(const String& PW) const {
   return rtl::StringToAnsi(PW);
 }
 
-void TSslBaseComponent::WriteDebugLog(TSslLogOption Option, const String& Text) {
-  if (FLog.Write) FLog.Write(this, Option, Text);
+void TSslBaseComponent::SetTmxLogger(TTmxLogger* Value) {
+  if (Value == FTmxLogger) return;
+  if (FTmxLogger) FTmxLogger->RemoveFreeNotification(this);
+  if (Value) Value->FreeNotification(this);
+  FTmxLogger = Value;
 }
 
-bool TSslBaseComponent::LogOptionEnabled(TSslLogOption Option) const { return FLog.Enabled && FLog.Enabled(Option); }
+void TSslBaseComponent::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
+  rtl::TComponent::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == FTmxLogger) FTmxLogger = nullptr;
+}
+
+void TSslBaseComponent::WriteDebugLog(TLogOption Option, const String& Text) {
+  if (FTmxLogger) FTmxLogger->DoDebugLog(this, Option, Text);
+}
+
+void TSslBaseComponent::LogSslInfo(const String& Text) {
+  if (LogOptionEnabled(TLogOption::loSslInfo)) WriteDebugLog(TLogOption::loSslInfo, Text);
+}
+
+bool TSslBaseComponent::LogOptionEnabled(TLogOption Option) const {
+  return FTmxLogger && static_cast<unsigned>(Option) <= 15 && FTmxLogger->LogOptions().Contains(Option);
+}
 
 String TSslBaseComponent::StoreLibraryError(const String& Text) {
   FLastSslError = f_ERR_peek_error();
@@ -47,9 +68,9 @@ String TSslBaseComponent::StoreLibraryError(const String& Text) {
 }
 
 void TSslBaseComponent::LogSslErrors(const String& Prefix) {
-  bool log = LogOptionEnabled(TSslLogOption::loSslErr);
+  bool log = LogOptionEnabled(TLogOption::loSslErr);
   for (unsigned long code = f_ERR_get_error(); code != 0; code = f_ERR_get_error())
-    if (log) WriteDebugLog(TSslLogOption::loSslErr, Prefix + OpenSslErrorText(code));
+    if (log) WriteDebugLog(TLogOption::loSslErr, Prefix + OpenSslErrorText(code));
 }
 
 // ---- files and PEM items ---------------------------------------------------------------------------------------

@@ -2,9 +2,8 @@
 // Common ancestor of the TLS components: one user of the loaded TLS libraries per initialised component, the
 // last library error, pass-phrase conversion, a debug-log link and library errors raised as exceptions. Beside
 // it, the routines that open files as library streams and read PEM items into stacks.
-#include <functional>
-
 #include "platform/rtl/classes.h"
+#include "tls/TamrelixLogger.h"
 #include "tls/TamrelixSSLEAY.h"
 
 namespace tmx {
@@ -30,15 +29,6 @@ class EOpenSslError : public rtl::Exception {
   const char* ClassName() const override { return "EOpenSslError"; }
 };
 
-// The TLS debug-log options, numbered as the socket library's logger numbers them.
-enum class TSslLogOption : int { loSslErr = 7, loSslInfo = 8, loSslDevel = 9, loSslDump = 10 };
-
-// Where the TLS components write their debug lines; the socket library links its logger through it.
-struct TSslLogLink {
-  std::function<bool(TSslLogOption)> Enabled;
-  std::function<void(rtl::TObject* Sender, TSslLogOption, const String&)> Write;
-};
-
 String ObjectHex(const void* Obj);  // eight upper-case hex digits
 
 class TSslBaseComponent : public rtl::TComponent {
@@ -56,9 +46,13 @@ class TSslBaseComponent : public rtl::TComponent {
   bool SslPWUtf8() const { return FSslPWUtf8; }
   void SetSslPWUtf8(bool Value) { FSslPWUtf8 = Value; }
 
-  void SetLogLink(TSslLogLink Link) { FLog = std::move(Link); }
-  virtual void WriteDebugLog(TSslLogOption Option, const String& Text);
-  virtual bool LogOptionEnabled(TSslLogOption Option) const;
+  TTmxLogger* TmxLogger() const { return FTmxLogger; }
+  // Joins the logger's free-notification list, so that the link is cleared when the logger goes first.
+  virtual void SetTmxLogger(TTmxLogger* Value);
+  virtual void WriteDebugLog(TLogOption Option, const String& Text);
+  virtual bool LogOptionEnabled(TLogOption Option) const;
+  // A progress line, written only while the logger has loSslInfo.
+  void LogSslInfo(const String& Text);
   // Records the oldest queued library error and raises E with CR LF + [Text + " - "] + its text + CR LF.
   template <class E>
   [[noreturn]] void RaiseSslError(const String& Text) {
@@ -66,6 +60,7 @@ class TSslBaseComponent : public rtl::TComponent {
   }
 
  protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
   String StoreLibraryError(const String& Text);
   // Every queued library error as a debug line each (loSslErr); leaves the queue empty.
   void LogSslErrors(const String& Prefix);
@@ -74,7 +69,7 @@ class TSslBaseComponent : public rtl::TComponent {
   unsigned long FLastSslError = 0;
   String FLastSslErrMsg;
   bool FSslPWUtf8 = false;
-  TSslLogLink FLog;
+  TTmxLogger* FTmxLogger = nullptr;
 };
 
 enum class TInfoKind { Certificates, Crls };

@@ -161,9 +161,9 @@ int SslVerifyCallback(int ok, X509_STORE_CTX* store) {
       obj->SetVerifyResult(err);
       obj->SetVerifyDepth(f_X509_STORE_CTX_get_error_depth(store));
       chain->SetLastVerifyResult(err);
-      t->SslCallbackLog(TSslLogOption::loSslInfo, u"VCB> VerifyPeer: Subject = " + obj->SubjectOneLine());
-      t->SslCallbackLog(TSslLogOption::loSslInfo, u"VCB> VerifyPeer: Serial  = $" + obj->SerialNumHex());
-      t->SslCallbackLog(TSslLogOption::loSslInfo, u"VCB> VerifyPeer: Error   = " + obj->VerifyErrMsg());
+      t->SslCallbackLog(TLogOption::loSslInfo, u"VCB> VerifyPeer: Subject = " + obj->SubjectOneLine());
+      t->SslCallbackLog(TLogOption::loSslInfo, u"VCB> VerifyPeer: Serial  = $" + obj->SerialNumHex());
+      t->SslCallbackLog(TLogOption::loSslInfo, u"VCB> VerifyPeer: Error   = " + obj->VerifyErrMsg());
       t->SetSslVerifyResult(err);
       t->TriggerSslVerifyPeer(ok, obj);
       if (ok) t->SetSslVerifyResult(0);
@@ -207,7 +207,7 @@ int SslNewSessionCallback(SSL* ssl, SSL_SESSION* sess) {
   return Guarded(0, [&] {
     TSslCallbackTarget* t = SslTargetOf(ssl);
     if (!t) return 0;  // no socket: the library keeps the session to itself
-    t->SslCallbackLog(TSslLogOption::loSslInfo, u"NSCB> New session created");
+    t->SslCallbackLog(TLogOption::loSslInfo, u"NSCB> New session created");
     int result = 0;
     t->CallbackEnter();
     try {
@@ -239,7 +239,7 @@ SSL_SESSION* SslGetSessionCallback(SSL* ssl, const unsigned char* id, int len, i
   return Guarded<SSL_SESSION*>(nullptr, [&]() -> SSL_SESSION* {
     TSslCallbackTarget* t = SslTargetOf(ssl);
     if (!t) return nullptr;
-    t->SslCallbackLog(TSslLogOption::loSslInfo, u"GSCB> Get session");
+    t->SslCallbackLog(TLogOption::loSslInfo, u"GSCB> Get session");
     bool incRef = *copy != 0;
     SSL_SESSION* s = t->TriggerSslSvrGetSession(id, len, incRef);
     *copy = incRef ? 1 : 0;
@@ -252,7 +252,7 @@ void SslRemoveSessionCallback(SSL_CTX* sslCtx, SSL_SESSION* sess) {
   Guarded(0, [&] {
     auto* ctx = static_cast<TSslContext*>(f_SSL_CTX_get_ex_data(sslCtx, 0));
     if (!ctx) return 0;
-    ctx->WriteDebugLog(TSslLogOption::loSslInfo, u"RSCB> Session removed");
+    ctx->LogSslInfo(u"RSCB> Session removed");
     if (ctx->OnRemoveSession) ctx->OnRemoveSession(ctx, sess);
     return 0;
   });
@@ -283,7 +283,7 @@ int SslAlpnSelectCallback(SSL* ssl, const unsigned char** out, unsigned char* ou
       joined += (joined.empty() ? u"" : u",") + n;
       list.Add(n);
     }
-    t->SslCallbackLog(TSslLogOption::loSslInfo, u"AlpnCB> Protocols: " + joined);
+    t->SslCallbackLog(TLogOption::loSslInfo, u"AlpnCB> Protocols: " + joined);
     String sel;
     TTlsExtError err = TTlsExtError::teeNoAck;
     t->TriggerSslAlpnSelect(&list, sel, err);
@@ -338,8 +338,8 @@ void TSslContext::LogAndRaise(const String& Text) {
   // The exception carries the oldest error of the failure; the log gets the whole list, one error a line.
   unsigned long oldest = f_ERR_peek_error();
   String message = StoreLibraryError(Text);
-  if (oldest != 0 && LogOptionEnabled(TSslLogOption::loSslErr))
-    WriteDebugLog(TSslLogOption::loSslErr, OpenSslErrorText(oldest));
+  if (oldest != 0 && LogOptionEnabled(TLogOption::loSslErr))
+    WriteDebugLog(TLogOption::loSslErr, OpenSslErrorText(oldest));
   LogSslErrors({});
   throw ESslContextException(message);
 }
@@ -348,19 +348,30 @@ void TSslContext::LogAndRaise(const String& Text) {
 
 SSL_CTX* TSslContext::NewSslCtx() {
   if (SslLibraryVersion >= kOssl110) return f_SSL_CTX_new(f_TLS_method());
-  // Library generations below 1.1.0 are refused by the loader on this platform; their fixed-version methods
-  // are not bound, so the version-flexible method stands for every choice.
-  if (FSslVersionMethod <= TSslVersionMethod::sslV2_SERVER) throw ESslContextException(u"SSLv2 not supported");
-  WriteDebugLog(TSslLogOption::loSslInfo, String(u"SslVersionMethod: ") + SslVersionMethodName(FSslVersionMethod));
-  return f_SSL_CTX_new(f_TLS_method());
+  // A limited protocol range is enforced with option bits on the version-flexible method (see SetProtoSec).
+  if (FSslMinVersion > TSslVerMethod::sslVerSSL3 && FSslMaxVersion >= FSslMinVersion &&
+      FSslMaxVersion < TSslVerMethod::sslVerMax)
+    return f_SSL_CTX_new(f_SSLv23_method());
+  int v = static_cast<int>(FSslVersionMethod);
+  if (v <= static_cast<int>(TSslVersionMethod::sslV2_SERVER)) throw ESslContextException(u"SSLv2 not supported");
+  if (v > static_cast<int>(TSslVersionMethod::sslBestVer_SERVER)) throw ESslContextException(u"Unknown SslVersionMethod");
+  // The values come in threes (generic, client, server), one three per protocol, from SSLv3 on.
+  using Method = const SSL_METHOD* (*)();
+  const Method methods[][3] = {
+      {f_SSLv3_method, f_SSLv3_client_method, f_SSLv3_server_method},
+      {f_TLSv1_method, f_TLSv1_client_method, f_TLSv1_server_method},
+      {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method},
+      {f_TLSv1_1_method, f_TLSv1_1_client_method, f_TLSv1_1_server_method},
+      {f_TLSv1_2_method, f_TLSv1_2_client_method, f_TLSv1_2_server_method},
+      {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method}};
+  LogSslInfo(String(u"SslVersionMethod: ") + SslVersionMethodName(FSslVersionMethod));
+  return f_SSL_CTX_new(methods[v / 3 - 1][v % 3]());
 }
 
 void TSslContext::InitContext() {
   InitializeSsl();
   std::lock_guard lock(FLock);
-  if (LogOptionEnabled(TSslLogOption::loSslInfo))
-    WriteDebugLog(TSslLogOption::loSslInfo,
-                  u"Init SSL Context, OpenSSL version: " + rtl::AnsiToString(f_OpenSSL_version(0)));
+  LogSslInfo(u"Init SSL Context, OpenSSL version: " + rtl::AnsiToString(f_OpenSSL_version(0)));
   if (FAutoEnableBuiltinEngines && !gBuiltinEnginesRegistered) {
     f_ENGINE_register_all_complete();
     gBuiltinEnginesRegistered = true;
@@ -425,7 +436,7 @@ void TSslContext::InitContext() {
       if (!f_SSL_CTX_set_session_id_context(FSslCtx, bytes, n))
         RaiseSslError<ESslContextException>(u"ssl_ctx_set_session_id_context failed");
     }
-    WriteDebugLog(TSslLogOption::loSslInfo, u"Set sslSESS_CACHE_SERVER");
+    LogSslInfo(u"Set sslSESS_CACHE_SERVER");
     ApplySslAlpnProtocols();
     f_SSL_CTX_set_alpn_select_cb(FSslCtx, SslAlpnSelectCallback, this);
   } catch (...) {
@@ -457,7 +468,7 @@ void TSslContext::SetProtoSec() {
   bool from110 = SslLibraryVersion >= kOssl110;
   if (from110) {
     f_SSL_CTX_set_security_level(FSslCtx, static_cast<int>(FSslSecLevel));
-    WriteDebugLog(TSslLogOption::loSslInfo, String(u"Set Security Level: ") + SslSecLevelName(FSslSecLevel));
+    LogSslInfo(String(u"Set Security Level: ") + SslSecLevelName(FSslSecLevel));
   }
   std::uint64_t word = SslOptionsWord(FSslOptions, from110);
   if (from110 && FSslOptions2 != 0) word = SslOptions2Word(FSslOptions2);
@@ -487,7 +498,7 @@ void TSslContext::SetProtoSec() {
       }
     }
   }
-  WriteDebugLog(TSslLogOption::loSslInfo, String(u"SslMinVersion: ") + SslVerMethodName(FSslMinVersion) +
+  LogSslInfo(String(u"SslMinVersion: ") + SslVerMethodName(FSslMinVersion) +
                                               u", SslMaxVersion: " + SslVerMethodName(FSslMaxVersion));
   if (SslLibraryVersion <= kOssl110) word &= ~std::uint64_t{0x20};
   std::uint64_t actual = from110 ? f_SSL_CTX_set_options(FSslCtx, word)
@@ -496,16 +507,16 @@ void TSslContext::SetProtoSec() {
   if (FSslCipherList.empty()) throw ESslContextException(u"Cipher list empty");
   if (!f_SSL_CTX_set_cipher_list(FSslCtx, rtl::StringToAnsi(FSslCipherList).c_str()))
     RaiseSslError<ESslContextException>(u"Error loading cipher list");
-  if (LogOptionEnabled(TSslLogOption::loSslInfo)) {
+  if (LogOptionEnabled(TLogOption::loSslInfo)) {
     auto bits = [](std::uint64_t w) {
       String s;
       for (int i = 0; i < 64; ++i)
         if (w & (std::uint64_t{1} << i)) s += rtl::IntToHex(static_cast<rtl::Cardinal>(std::uint64_t{1} << i), 8) + u", ";
       return s;
     };
-    WriteDebugLog(TSslLogOption::loSslInfo, u"SSL Options, Requested: " + bits(word));
-    WriteDebugLog(TSslLogOption::loSslInfo, u"SSL Options, Actual: " + bits(actual));
-    WriteDebugLog(TSslLogOption::loSslInfo, u"SSL Ciphers Available: \r\n" + SslGetAllCiphers());
+    LogSslInfo(u"SSL Options, Requested: " + bits(word));
+    LogSslInfo(u"SSL Options, Actual: " + bits(actual));
+    LogSslInfo(u"SSL Ciphers Available: \r\n" + SslGetAllCiphers());
   }
 }
 
@@ -668,10 +679,10 @@ void TSslContext::LoadCAFromStack(OPENSSL_STACK* Stack) {
   std::lock_guard lock(FLock);
   X509_STORE* store = f_SSL_CTX_get_cert_store(FSslCtx);
   if (!store) throw ESslContextException(u"Error on opening store");
-  WriteDebugLog(TSslLogOption::loSslInfo, u"Read " + rtl::IntToStr(SkNum(Stack)) + u" CA certificates from stack");
+  LogSslInfo(u"Read " + rtl::IntToStr(SkNum(Stack)) + u" CA certificates from stack");
   for (int i = 0; i < SkNum(Stack); ++i) {
     X509* copy = f_X509_dup(static_cast<X509*>(SkValue(Stack, i)));
-    WriteDebugLog(TSslLogOption::loSslInfo, u"Certificate: " + X509SubjectOneLine(copy));
+    LogSslInfo(u"Certificate: " + X509SubjectOneLine(copy));
     if (!f_X509_STORE_add_cert(store, copy)) {  // duplicates do not stop the load
       LogSslErrors(u"X509_STORE_add_cert ");
     }
@@ -711,9 +722,9 @@ void TSslContext::LoadCertFromString(const String& Text) {
   } guard{s};
   if (f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_CLEAR_EXTRA_CHAIN_CERTS, 0, nullptr) == 0)
     throw ESslContextException(u"Error on clearing chain certs");
-  WriteDebugLog(TSslLogOption::loSslInfo, u"Read " + rtl::IntToStr(SkNum(s)) + u" certificates from strings");
+  LogSslInfo(u"Read " + rtl::IntToStr(SkNum(s)) + u" certificates from strings");
   auto* first = static_cast<X509*>(f_OPENSSL_sk_shift(s));
-  WriteDebugLog(TSslLogOption::loSslInfo, u"Current certificate: " + X509SubjectOneLine(first));
+  LogSslInfo(u"Current certificate: " + X509SubjectOneLine(first));
   int ok = f_SSL_CTX_use_certificate(FSslCtx, first);
   f_X509_free(first);
   if (!ok) LogAndRaise(u"Can't add certificate to context");

@@ -88,7 +88,7 @@ class TSslCallbackTarget {
   virtual bool TriggerSslSvrNewSession(SSL_SESSION* Session, const unsigned char* Id, unsigned IdLen) = 0;
   virtual bool TriggerSslCliNewSession(SSL_SESSION* Session, bool WasReused, bool& Assigned) = 0;
   virtual SSL_SESSION* TriggerSslSvrGetSession(const unsigned char* Id, int IdLen, bool& IncRefCount) = 0;
-  virtual void SslCallbackLog(TSslLogOption Option, const String& Text) = 0;
+  virtual void SslCallbackLog(TLogOption Option, const String& Text) = 0;
 };
 TSslCallbackTarget* SslTargetOf(const SSL* Ssl);
 // Hands the library the certificate the socket's client-certificate event gives; installed by the socket layer.

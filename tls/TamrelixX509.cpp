@@ -279,9 +279,32 @@ void TX509Base::LoadFromText(const String& Lines, TCertReadOpt IncludePKey, TCer
   ReadFromBio(bio.b, IncludePKey, IncludeInters, Password, u"Text Lines");
 }
 
+namespace {
+// The certificate part of a PKCS#12 file is encrypted with RC2, which the 3.0 generation offers only through its
+// legacy provider: that provider is added (the default one stays) while such a file is written or read.
+class LegacyCiphers {
+ public:
+  LegacyCiphers() {
+    if (SslLibraryVersion < kOssl300) return;
+    FProvider = f_OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    if (!FProvider) f_ERR_clear_error();  // its absence is answered by RC2Available, not by a queued error
+  }
+  ~LegacyCiphers() {
+    if (FProvider) f_OSSL_PROVIDER_unload(FProvider);
+  }
+  LegacyCiphers(const LegacyCiphers&) = delete;
+  LegacyCiphers& operator=(const LegacyCiphers&) = delete;
+  bool RC2Available() const { return SslLibraryVersion < kOssl300 || FProvider; }
+
+ private:
+  OSSL_PROVIDER* FProvider = nullptr;
+};
+}  // namespace
+
 void TX509Base::LoadFromP12File(const String& FileName, TCertReadOpt IncludePKey, TCertReadOpt IncludeInters,
                                 const String& Password) {
   InitializeSsl();
+  LegacyCiphers legacy;
   BioGuard bio{OpenFileBio(FileName, 2)};
   PKCS12* p12 = f_d2i_PKCS12_bio(bio.b, nullptr);
   if (!p12) RaiseSslError<EX509Exception>(u"Error reading PKCS12 certificates from " + FileName);
@@ -527,9 +550,13 @@ void TX509Base::SaveToP12File(const String& FileName, const String& Password, bo
     AnsiString pw = PasswordConvert(Password);
     AnsiString name = rtl::StringToAnsi(CrlfToCommaList(SubjectCName()));
     OPENSSL_STACK* inters = IncludeInters ? f_OPENSSL_sk_dup(FX509Inters) : nullptr;
+    LegacyCiphers legacy;
+    // Without the legacy provider the certificates are encrypted like the key rather than not at all.
+    int certNid = legacy.RC2Available() ? NID_pbe_WithSHA1And128BitRC2_CBC : NID_pbe_WithSHA1And3_Key_TripleDES_CBC;
     PKCS12* p12 = f_PKCS12_create(encrypt ? pw.c_str() : nullptr, name.c_str(), FPrivateKey, FX509,
-                                  reinterpret_cast<STACK_OF(X509)*>(inters), encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1,
-                                  encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1, 128, 1, 0);
+                                  reinterpret_cast<STACK_OF(X509)*>(inters),
+                                  encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1, encrypt ? certNid : -1, 128, 1,
+                                  KEY_EX);
     if (inters) f_OPENSSL_sk_free(inters);
     if (!p12) RaiseSslError<EX509Exception>(u"Error creating PKCS12 certificate");
     int ok = f_i2d_PKCS12_bio(bio, p12);
@@ -1035,6 +1062,32 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
 
 // ---- list ------------------------------------------------------------------------------------------------------
 
+namespace {
+// The class library's assertion failure, naming the unit the list belongs to and the line.
+[[noreturn]] void ListAssertionFailed(const String& Text, int Line) {
+  throw rtl::EAssertionFailed(Text + u" (TamrelixWSocket, line " + rtl::IntToStr(Line) + u")");
+}
+}  // namespace
+
+void TX509List::CheckClass(const TX509Base* Item, int Line) const {
+  if (!FX509Class.IsInstance(Item)) ListAssertionFailed(u"Assertion failure", Line);
+}
+
+void TX509List::SetX509Class(const TX509Class& Value) {
+  if (Value == FX509Class) return;
+  if (!FList.empty()) ListAssertionFailed(u"The X509 class should only be set when the list is empty", __LINE__);
+  FX509Class = Value;
+}
+
+void TX509List::SetItems(int Index, TX509Base* Value) {
+  CheckClass(Value, __LINE__);
+  TX509Base*& slot = FList.at(Index);
+  if (slot == Value) return;
+  TX509Base* old = slot;
+  slot = Value;
+  if (FOwnsObjects) old->Free();
+}
+
 void TX509List::Clear() {
   if (FOwnsObjects)
     for (TX509Base* x : FList) x->Free();
@@ -1052,6 +1105,12 @@ int TX509List::IndexOf(TX509Base* Item) const {
   return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
 
+int TX509List::Remove(TX509Base* Item) {
+  int i = IndexOf(Item);
+  if (i >= 0) Delete(i);
+  return i;
+}
+
 TX509Base* TX509List::Extract(TX509Base* Item) {
   int i = IndexOf(Item);
   if (i < 0) return nullptr;
@@ -1060,24 +1119,39 @@ TX509Base* TX509List::Extract(TX509Base* Item) {
 }
 
 TX509Base* TX509List::Add(X509* Cert) {
-  auto* x = new TX509Base(FOwner, Cert);
+  TX509Base* x = FX509Class.Create(FOwner, Cert);
   FList.push_back(x);
   return x;
 }
 
 int TX509List::AddItem(TX509Base* Item) {
+  CheckClass(Item, __LINE__);
   FList.push_back(Item);
   return Count() - 1;
 }
 
+namespace {
+void CheckInsertIndex(int Index, int Count) {
+  if (Index < 0 || Index > Count) throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+}
+}  // namespace
+
 TX509Base* TX509List::Insert(int Index, X509* Cert) {
-  auto* x = new TX509Base(FOwner, Cert);
-  if (Index < 0 || Index > Count()) {
+  TX509Base* x = FX509Class.Create(FOwner, Cert);
+  try {
+    CheckInsertIndex(Index, Count());
+  } catch (...) {
     x->Free();
-    throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+    throw;
   }
   FList.insert(FList.begin() + Index, x);
   return x;
+}
+
+void TX509List::InsertItem(int Index, TX509Base* AItem) {
+  CheckClass(AItem, __LINE__);
+  CheckInsertIndex(Index, Count());
+  FList.insert(FList.begin() + Index, AItem);
 }
 
 void TX509List::Move(int From, int To) {

@@ -4,6 +4,8 @@
 // words; and an ordered list of such certificates.
 #include <array>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "tls/TamrelixSslBase.h"
@@ -193,6 +195,28 @@ class TX509Base : public TSslBaseComponent {
 
 enum class TX509ListSort { xsrtIssuerFirst, xsrtIssuedFirst };
 
+// A class of certificate objects (TX509Base or a descendant): creates objects of it and tells whether an object
+// is of it, descendants included.
+class TX509Class {
+ public:
+  template <class T>
+  static TX509Class Of() {
+    static_assert(std::is_base_of_v<TX509Base, T>);
+    return TX509Class(typeid(T), [](rtl::TComponent* AOwner, X509* AX509) -> TX509Base* { return new T(AOwner, AX509); },
+                      [](const TX509Base* Obj) { return dynamic_cast<const T*>(Obj) != nullptr; });
+  }
+  TX509Base* Create(rtl::TComponent* AOwner, X509* AX509) const { return FCreate(AOwner, AX509); }
+  bool IsInstance(const TX509Base* Obj) const { return FIsInstance(Obj); }
+  bool operator==(const TX509Class& Other) const { return *FType == *Other.FType; }
+
+ private:
+  TX509Class(const std::type_info& Type, TX509Base* (*Create)(rtl::TComponent*, X509*), bool (*IsInstance)(const TX509Base*))
+      : FType(&Type), FCreate(Create), FIsInstance(IsInstance) {}
+  const std::type_info* FType;
+  TX509Base* (*FCreate)(rtl::TComponent*, X509*);
+  bool (*FIsInstance)(const TX509Base*);
+};
+
 class TX509List {
  public:
   explicit TX509List(rtl::TComponent* AOwner, bool AOwnsObjects = true) : FOwner(AOwner), FOwnsObjects(AOwnsObjects) {}
@@ -202,13 +226,20 @@ class TX509List {
 
   int Count() const { return static_cast<int>(FList.size()); }
   TX509Base* Items(int Index) const { return FList.at(Index); }
+  // Replaces the item at Index (freeing the old one when the list owns it); Value must be of X509Class.
+  void SetItems(int Index, TX509Base* Value);
+  const TX509Class& X509Class() const { return FX509Class; }
+  // Allowed only while the list is empty: the items made so far would be of another class.
+  void SetX509Class(const TX509Class& Value);
   void Clear();
   void Delete(int Index);
   int IndexOf(TX509Base* Item) const;
+  int Remove(TX509Base* Item);  // its former index or -1; freed when the list owns it
   TX509Base* Extract(TX509Base* Item);
   TX509Base* Add(X509* Cert);
-  int AddItem(TX509Base* Item);
+  int AddItem(TX509Base* Item);  // Item must be of X509Class
   TX509Base* Insert(int Index, X509* Cert);
+  void InsertItem(int Index, TX509Base* AItem);  // AItem must be of X509Class
   void Move(int From, int To);
   TX509Base* GetByHash(const AnsiString& Sha1Hash) const;
   TX509Base* Find(const THashBytes20& Digest) const;
@@ -221,9 +252,12 @@ class TX509List {
   int LastVerifyResult() const { return FLastVerifyResult; }
   void SetLastVerifyResult(int V) { FLastVerifyResult = V; }
   bool OwnsObjects() const { return FOwnsObjects; }
+  void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }
 
  private:
+  void CheckClass(const TX509Base* Item, int Line) const;
   std::vector<TX509Base*> FList;
+  TX509Class FX509Class = TX509Class::Of<TX509Base>();
   rtl::TComponent* FOwner;
   bool FOwnsObjects;
   int FLastVerifyResult = 0;

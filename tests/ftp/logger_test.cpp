@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "ftp/TamrelixLogger.h"
+#include "tls/TamrelixLogger.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"

@@ -26,7 +26,7 @@ class Binding : public ::testing::Test {
     if (GLIBEAY_DLL_Handle) win::FreeLibrary(GLIBEAY_DLL_Handle);
     if (GSSLEAY_DLL_Handle) win::FreeLibrary(GSSLEAY_DLL_Handle);
     GLIBEAY_DLL_Handle = GSSLEAY_DLL_Handle = nullptr;
-    GLIBEAY_DLL_Name = u"libcrypto.so.3";
+    GLIBEAY_DLL_Names = {u"libcrypto.so.3", u"libcrypto.so.1.1"};
     GLIBEAY_DLL_OldName = u"libcrypto.so.1.0.2";
     SslLibraryFolder.clear();
     SslIgnoreNewLibraries = SslIgnoreOldLibraries = false;
@@ -38,7 +38,8 @@ class Binding : public ::testing::Test {
     reinterpret_cast<void (*)(unsigned long)>(win::GetProcAddress(h, "fake_set_version"))(version);
     // The loader's own handle shares this instance, so the version stays set while the test runs.
     SslLibraryFolder = kFakeDir;
-    GLIBEAY_DLL_Name = GLIBEAY_DLL_OldName = u"libfakecrypto.so";
+    GLIBEAY_DLL_Names = {u"libfakecrypto.so"};
+    GLIBEAY_DLL_OldName = u"libfakecrypto.so";
   }
   template <class E, class F>
   static String MessageOf(F&& f) {
@@ -60,6 +61,10 @@ TEST_F(Binding, RealLibrariesLoadOnceAndUnloadWithTheirLastUser) {
   EXPECT_NE(f_SSL_CTX_new, nullptr);
   EXPECT_NE(f_EVP_PKEY_bits, nullptr);  // bound under the name the library generation exports
   EXPECT_NE(GLIBEAY_DLL_FileName.find(u"libcrypto.so.3"), String::npos);
+  EXPECT_NE(GSSLEAY_DLL_FileName.find(u"libssl.so.3"), String::npos);
+  // The fixed-version methods are the version-flexible ones; the removed initialisation is the stub.
+  EXPECT_EQ(f_TLSv1_2_client_method, f_TLS_client_method);
+  EXPECT_EQ(reinterpret_cast<void*>(f_SSL_library_init), reinterpret_cast<void*>(&SslRemovedFunctionStub));
   UnloadSslLibraries();
   EXPECT_NE(GLIBEAY_DLL_Handle, nullptr);
   UnloadSslLibraries();
@@ -70,11 +75,11 @@ TEST_F(Binding, RealLibrariesLoadOnceAndUnloadWithTheirLastUser) {
 }
 
 TEST_F(Binding, UnsupportedVersionsAreRefusedAndTheFileFreed) {
-  for (unsigned long v : {0x1000107FUL, 0x1000207FUL, 0x40000000UL}) {
+  for (unsigned long v : {0x1000107FUL, 0x1010200FUL, 0x40000000UL}) {
     UseFake(v);
     String msg = MessageOf<ETmxLibeayException>([] { LoadSslLibraries(); });
     EXPECT_EQ(msg.substr(0, 42), u"Unsupported OpenSSL version (0x" + rtl::IntToHex(static_cast<rtl::Cardinal>(v), 8) + u") !");
-    EXPECT_NE(msg.find(u"\r\nSupported versions are 0x1010000F - 0x30FFFFFF\r\n"), String::npos);
+    EXPECT_NE(msg.find(u"\r\nSupported versions are 0x10002000 - 0x30FFFFFF\r\n"), String::npos);
     EXPECT_NE(msg.find(u"\r\nFileName: "), String::npos);
     EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
     EXPECT_EQ(SslLoadCount, 0);
@@ -107,11 +112,11 @@ TEST_F(Binding, OldNameFallbackAndTheOrderOfTheTwoLoaders) {
   EXPECT_EQ(msg.rfind(u"Unable to load " + kFakeDir + u"no-such-crypto.so. Error #126\r\n", 0), 0u)
       << rtl::StringToUtf8(msg);
 
-  // The old name loads and its "SSLeay" reports the version; that generation is refused.
-  UseFake(0x1000207F);
+  // The old name loads and its "SSLeay" reports the version; a generation before 1.0.2 is refused.
+  UseFake(0x1000107F);
   SslIgnoreNewLibraries = true;
   msg = MessageOf<ETmxLibeayException>([] { LoadLibCrypto(); });
-  EXPECT_EQ(msg.rfind(u"Unsupported OpenSSL version (0x1000207F) !\r\nSupported versions are 0x1010000F - 0x", 0), 0u)
+  EXPECT_EQ(msg.rfind(u"Unsupported OpenSSL version (0x1000107F) !\r\nSupported versions are 0x10002000 - 0x", 0), 0u)
       << rtl::StringToUtf8(msg);
   EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
 }
@@ -137,6 +142,135 @@ TEST_F(Binding, EntryPointRecordsApplyOnlyInsideTheirVersionWindow) {
   EXPECT_EQ(BindSslEntryPoints(h, table, 3), u"not_there,");
   EXPECT_EQ(BindSslEntryPoints(h, table, -1), u"No import list specified");
   win::FreeLibrary(h);
+}
+
+// One of the full stand-in library files (crypto or TLS), opened beside the loader so the test can steer it and
+// read what was called in it.
+class FullLib {
+ public:
+  explicit FullLib(const char16_t* Name) : h_(win::LoadLibraryW((kFakeDir + Name).c_str())) {
+    EXPECT_NE(h_, nullptr);
+    Call<void>("full_clear_calls");
+  }
+  ~FullLib() { win::FreeLibrary(h_); }
+  void* Sym(const char* name) const { return reinterpret_cast<void*>(win::GetProcAddress(h_, name)); }
+  template <class R, class... A>
+  R Call(const char* name, A... args) const {
+    return reinterpret_cast<R (*)(A...)>(Sym(name))(args...);
+  }
+  std::string Calls() const { return Call<const char*>("full_calls"); }
+  void ClearCalls() const { Call<void>("full_clear_calls"); }
+
+ private:
+  win::HMODULE h_;
+};
+
+void* Addr(auto fn) { return reinterpret_cast<void*>(fn); }
+
+TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) {
+  FullLib crypto(u"libfullcrypto.so"), ssl(u"libfullssl.so");
+  crypto.Call<void>("full_set_version", 0x1000207FUL);
+  SslLibraryFolder = kFakeDir;
+  SslIgnoreNewLibraries = true;
+  GLIBEAY_DLL_OldName = u"libfullcrypto.so";
+
+  // An initialisation that fails frees both files.
+  ssl.Call<void>("full_set_init_result", 0);
+  EXPECT_EQ(MessageOf<ETmxSsleayException>([] { LoadSslLibraries(); }), u"Unable to initialise OpenSSL");
+  EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
+  EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
+  EXPECT_EQ(SslLoadCount, 0);
+
+  ssl.Call<void>("full_set_init_result", 1);
+  ssl.ClearCalls();
+  LoadSslLibraries();
+  EXPECT_EQ(SslLibraryVersion, 0x1000207Fu);
+  EXPECT_NE(GSSLEAY_DLL_FileName.find(u"libfullssl.so"), String::npos);  // the old crypto name's pair
+  EXPECT_EQ(ssl.Calls(), "SSL_library_init,SSL_load_error_strings,");
+  // Renamed functions are bound by the names of that generation.
+  EXPECT_EQ(Addr(f_OPENSSL_sk_num), crypto.Sym("sk_num"));
+  EXPECT_EQ(Addr(f_OpenSSL_version), crypto.Sym("SSLeay_version"));
+  EXPECT_EQ(Addr(f_SSL_library_init), ssl.Sym("SSL_library_init"));
+  // The version-flexible methods are that generation's SSLv23 methods.
+  EXPECT_EQ(Addr(f_TLS_method), ssl.Sym("SSLv23_method"));
+  EXPECT_EQ(Addr(f_TLS_client_method), ssl.Sym("SSLv23_client_method"));
+  EXPECT_EQ(Addr(f_TLS_server_method), ssl.Sym("SSLv23_server_method"));
+  EXPECT_EQ(Addr(f_TLSv1_1_method), ssl.Sym("TLSv1_1_method"));
+
+  // Its handshake state bits: connecting or accepting is a handshake under way, 3 is established.
+  int anything = 0;
+  const auto* conn = reinterpret_cast<const SSL*>(&anything);
+  const std::pair<int, int> states[] = {{0x1000, 3}, {0x2000, 3}, {0x1003, 3}, {0x2110, 3}, {3, 1}, {0, 0}, {0x10, 0}};
+  for (auto [bits, expected] : states) {
+    ssl.Call<void>("full_set_state", bits);
+    EXPECT_EQ(SslGetHandshakeState(conn), expected) << std::hex << bits;
+  }
+
+  // Its records are read directly: a key's reference count under the library's lock, a certificate's validity.
+  struct {
+    int type, save_type, references;
+  } key{6, 6, 1};
+  auto* pkey = reinterpret_cast<EVP_PKEY*>(&key);
+  EXPECT_EQ(Tmx_Ssl_EVP_PKEY_IncRefCnt(pkey), pkey);
+  EXPECT_EQ(key.references, 2);
+  EXPECT_EQ(crypto.Calls(), "CRYPTO_lock(1 10 Tmx_Ssl_EVP_PKEY_IncRefCnt 0),CRYPTO_lock(2 10 Tmx_Ssl_EVP_PKEY_IncRefCnt 0),");
+  int t1 = 0, t2 = 0;
+  ASN1_TIME* validity[2] = {reinterpret_cast<ASN1_TIME*>(&t1), reinterpret_cast<ASN1_TIME*>(&t2)};
+  void* certInfo[5] = {nullptr, nullptr, nullptr, nullptr, validity};
+  void* cert[1] = {certInfo};
+  EXPECT_EQ(X509NotBefore(reinterpret_cast<X509*>(cert)), validity[0]);
+  EXPECT_EQ(X509NotAfter(reinterpret_cast<X509*>(cert)), validity[1]);
+
+  // The last user cleans the library up before the files are freed.
+  crypto.ClearCalls();
+  UnloadSslLibraries();
+  EXPECT_EQ(crypto.Calls(), "ERR_remove_thread_state,CONF_modules_unload(1),ENGINE_cleanup,ERR_free_strings,EVP_cleanup,"
+                            "CRYPTO_cleanup_all_ex_data,");
+  EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
+  EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
+}
+
+TEST_F(Binding, Generation11PairIsTriedAfterTheNewestAndPairedByName) {
+  const std::pair<String, String> pairs[] = {{u"libcrypto.so.1.1", u"libssl.so.1.1"},
+                                             {u"libcrypto.so.3", u"libssl.so.3"},
+                                             {u"/opt/crypto/libcrypto.so.1.0.2", u"/opt/crypto/libssl.so.1.0.2"},
+                                             {u"libfullcrypto.so", u"libfullssl.so"}};
+  for (const auto& [crypto, tls] : pairs) EXPECT_EQ(SslPairedLibraryName(crypto), tls);
+
+  FullLib crypto(u"libfullcrypto.so"), ssl(u"libfullssl.so");
+  crypto.Call<void>("full_set_version", 0x1010117FUL);
+  SslLibraryFolder = kFakeDir;
+  GLIBEAY_DLL_Names = {u"libnosuchcrypto.so.3", u"libfullcrypto.so"};
+  LoadSslLibraries();
+  EXPECT_NE(GLIBEAY_DLL_FileName.find(u"libfullcrypto.so"), String::npos);
+  EXPECT_NE(GSSLEAY_DLL_FileName.find(u"libfullssl.so"), String::npos);
+  EXPECT_EQ(ssl.Calls(), "");  // this generation initialises itself
+
+  // All fifteen fixed-version methods are the version-flexible ones of their kind.
+  void* generic = ssl.Sym("TLS_method");
+  void* client = ssl.Sym("TLS_client_method");
+  void* server = ssl.Sym("TLS_server_method");
+  for (void* m : {Addr(f_SSLv3_method), Addr(f_SSLv23_method), Addr(f_TLSv1_method), Addr(f_TLSv1_1_method),
+                  Addr(f_TLSv1_2_method)})
+    EXPECT_EQ(m, generic);
+  for (void* m : {Addr(f_SSLv3_client_method), Addr(f_SSLv23_client_method), Addr(f_TLSv1_client_method),
+                  Addr(f_TLSv1_1_client_method), Addr(f_TLSv1_2_client_method)})
+    EXPECT_EQ(m, client);
+  for (void* m : {Addr(f_SSLv3_server_method), Addr(f_SSLv23_server_method), Addr(f_TLSv1_server_method),
+                  Addr(f_TLSv1_1_server_method), Addr(f_TLSv1_2_server_method)})
+    EXPECT_EQ(m, server);
+  // Removed functions are the stub, which does nothing; the cipher context set-up is its successor.
+  void* stub = Addr(&SslRemovedFunctionStub);
+  for (void* f : {Addr(f_SSL_library_init), Addr(f_SSL_load_error_strings), Addr(f_SSL_state), Addr(f_CRYPTO_lock),
+                  Addr(f_CRYPTO_num_locks), Addr(f_CRYPTO_set_locking_callback), Addr(f_ERR_free_strings),
+                  Addr(f_EVP_cleanup), Addr(f_ENGINE_cleanup), Addr(f_X509_STORE_CTX_get_chain)})
+    EXPECT_EQ(f, stub);
+  EXPECT_EQ(Addr(f_EVP_CIPHER_CTX_init), crypto.Sym("EVP_CIPHER_CTX_reset"));
+  EXPECT_EQ(Addr(f_OPENSSL_sk_num), crypto.Sym("OPENSSL_sk_num"));
+  crypto.ClearCalls();
+  UnloadSslLibraries();
+  EXPECT_EQ(crypto.Calls(), "");  // nor does it need the cleanup calls
+  EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
 }
 
 ASN1_STRING* Asn1(int type, const char* text) {

@@ -7,6 +7,7 @@
 #include "platform/rtl/strings.h"
 #include "tests/tls/support/certs.h"
 #include "tls/TamrelixSslContext.h"
+#include "tls/TamrelixSslEngine.h"
 
 using namespace tmx;
 using certs::U;
@@ -18,11 +19,16 @@ class Context : public ::testing::Test {
   void SetUp() override {
     dir = certs::TempDir("ctx");
     ctx = new TSslContext(nullptr);
-    ctx->SetLogLink({[](TSslLogOption o) { return o == TSslLogOption::loSslInfo; },
-                     [this](rtl::TObject*, TSslLogOption, const String& t) { log.push_back(rtl::StringToUtf8(t)); }});
+    logger = new TTmxLogger(nullptr);
+    logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslInfo});
+    logger->SetOnTmxLogEvent([this](rtl::TObject*, TLogOption o, const String& t) {
+      (o == TLogOption::loSslErr ? errors : log).push_back(rtl::StringToUtf8(t));
+    });
+    ctx->SetTmxLogger(logger);
   }
   void TearDown() override {
     ctx->Free();
+    if (logger) logger->Free();
     certs::RemoveDir(dir);
   }
   std::size_t LogIndex(const std::string& prefix) const {
@@ -31,9 +37,39 @@ class Context : public ::testing::Test {
     return std::string::npos;
   }
   TSslContext* ctx = nullptr;
+  TTmxLogger* logger = nullptr;
   std::string dir;
-  std::vector<std::string> log;
+  std::vector<std::string> log, errors;
 };
+
+// The context writes through the logger linked to it, only the lines whose option the logger has, and forgets
+// the logger when the logger is freed first.
+TEST_F(Context, LogsThroughItsLinkedLogger) {
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslErr});
+  ctx->InitContext();
+  certs::Cert root = certs::Make({{{"CN", "Log Root"}}, {}, -1, 100, true}, nullptr);
+  ctx->LoadCAFromString(U(certs::Pem(root.x509)));
+  EXPECT_EQ(log, std::vector<std::string>{}) << "progress lines written without loSslInfo";
+
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslInfo});
+  ctx->LoadCAFromString(U(certs::Pem(root.x509)));
+  EXPECT_NE(LogIndex("Read 1 CA certificates from stack"), std::string::npos);
+  EXPECT_NE(LogIndex("Certificate: /CN=Log Root"), std::string::npos);
+
+  // A fresh component writes its address on loading the libraries.
+  auto* engine = new TSslEngine(nullptr);
+  engine->SetTmxLogger(logger);
+  engine->InitializeSsl();
+  EXPECT_NE(LogIndex(rtl::StringToUtf8(ObjectHex(engine)) + " LoadSSL"), std::string::npos);
+
+  logger->Free();
+  logger = nullptr;
+  EXPECT_EQ(ctx->TmxLogger(), nullptr);
+  EXPECT_EQ(engine->TmxLogger(), nullptr);
+  ctx->LoadCAFromString(U(certs::Pem(root.x509)));  // writes nowhere, and does not touch the freed logger
+  engine->Free();
+  certs::Free(root);
+}
 
 TEST_F(Context, DefaultsOnTheRunningLibrary) {
   ctx->InitContext();
@@ -152,9 +188,7 @@ TEST_F(Context, CertificateKeyAndCaLoaders) {
     }
   }
   // A library failure: the whole error list goes to the log, the exception names the oldest error.
-  std::vector<std::string> errors;
-  ctx->SetLogLink({[](TSslLogOption o) { return o == TSslLogOption::loSslErr; },
-                   [&](rtl::TObject*, TSslLogOption, const String& t) { errors.push_back(rtl::StringToUtf8(t)); }});
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslErr});
   certs::WriteFile(dir + "broken.pem", "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
   try {
     ctx->LoadCertFromChainFile(U(dir + "broken.pem"));

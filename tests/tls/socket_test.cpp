@@ -78,6 +78,11 @@ std::string Pattern(std::size_t n, int seed) {
   return s;
 }
 
+// A certificate class of the application's own.
+class TPeerX509 : public TX509Base {
+  using TX509Base::TX509Base;
+};
+
 TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
   const std::string up = Pattern(100000, 1), down = Pattern(70000, 7);
   TlsPeer peer(server.x509, server.key, [&](SSL* ssl, TlsPeer& p) {
@@ -86,6 +91,7 @@ TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
     SSL_shutdown(ssl);  // our close notification; then the client's answer
     p.closeNotifyReceived = TlsPeer::ReadCloseNotify(ssl);
   });
+  s->SetX509Class(TX509Class::Of<TPeerX509>());
   Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
   ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
   EXPECT_EQ(handshakeErr, 0) << rtl::StringToUtf8(s->SslHandshakeRespMsg());
@@ -98,6 +104,9 @@ TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
   EXPECT_EQ(s->SslCertPeerName(), u"localhost");
   ASSERT_EQ(s->SslCertChain()->Count(), 2);  // collected by the verify callback, root first
   EXPECT_EQ(s->SslCertChain()->Items(0)->SubjectCName(), u"Loopback Test CA");
+  // The certificate objects the socket made are of the class it was given.
+  EXPECT_NE(dynamic_cast<TPeerX509*>(s->SslPeerCert()), nullptr);
+  EXPECT_NE(dynamic_cast<TPeerX509*>(s->SslCertChain()->Items(1)), nullptr);
 
   s->Send(up.data(), static_cast<int>(up.size()));
   ASSERT_TRUE(PumpUntil([&] { return received.size() >= down.size() && !shutdowns.empty(); }));

@@ -1,7 +1,10 @@
 // The certificate wrapper and list: loading and saving in every format, fields and extensions, host checks,
 // chain sorting and the chain check explained in words.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <ostream>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 #include "tests/tls/support/certs.h"
@@ -118,6 +121,50 @@ TEST_F(X509Test, PemFileWithChainAndEncryptedKey) {
   EXPECT_EQ(inters.Count(), 2);
 }
 
+// How a PKCS#12 file protects its parts: the encryption of the certificates' and of the key's safe, and the
+// key-usage mark inside the (decrypted) key.
+struct P12Info {
+  int certCipher = 0, keyCipher = 0, keyUsage = -1;
+  bool operator==(const P12Info&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const P12Info& i) {
+  return os << "{" << i.certCipher << ", " << i.keyCipher << ", " << i.keyUsage << "}";
+}
+P12Info P12Protection(const std::string& der, const char* pass) {
+  P12Info info;
+  const auto* in = reinterpret_cast<const unsigned char*>(der.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &in, static_cast<long>(der.size()));
+  if (!p12) return info;
+  STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
+  for (int i = 0; i < sk_PKCS7_num(safes); ++i) {
+    PKCS7* p7 = sk_PKCS7_value(safes, i);
+    if (OBJ_obj2nid(p7->type) == NID_pkcs7_encrypted) {
+      info.certCipher = OBJ_obj2nid(p7->d.encrypted->enc_data->algorithm->algorithm);
+      continue;
+    }
+    STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(p7);
+    for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
+      const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, j);
+      if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag) continue;
+      const X509_ALGOR* alg = nullptr;
+      X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &alg, nullptr);
+      info.keyCipher = OBJ_obj2nid(alg->algorithm);
+      PKCS8_PRIV_KEY_INFO* p8 = PKCS12_decrypt_skey(bag, pass, static_cast<int>(std::strlen(pass)));
+      int at = p8 ? X509at_get_attr_by_NID(PKCS8_pkey_get0_attrs(p8), NID_key_usage, -1) : -1;
+      if (at >= 0) {
+        ASN1_TYPE* t = X509_ATTRIBUTE_get0_type(X509at_get_attr(PKCS8_pkey_get0_attrs(p8), at), 0);
+        if (t && t->type == V_ASN1_BIT_STRING && t->value.bit_string->length > 0)
+          info.keyUsage = t->value.bit_string->data[0];
+      }
+      PKCS8_PRIV_KEY_INFO_free(p8);
+    }
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  }
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  PKCS12_free(p12);
+  return info;
+}
+
 TEST_F(X509Test, FormatsByExtension) {
   Pki& p = *pki;
   TX509Base x(nullptr);
@@ -146,6 +193,9 @@ TEST_F(X509Test, FormatsByExtension) {
   p12.LoadFromFile(Path("bundle.p12"), TCertReadOpt::croYes, TCertReadOpt::croYes, u"pfx-pass");
   EXPECT_TRUE(p12.CheckCertAndPKey());
   EXPECT_EQ(p12.InterCount(), 1);
+  // The certificates are encrypted with 128-bit RC2, the key with triple DES and marked for key exchange.
+  EXPECT_EQ(P12Protection(certs::ReadFile(p.dir + "bundle.p12"), "pfx-pass"),
+            (P12Info{NID_pbe_WithSHA1And128BitRC2_CBC, NID_pbe_WithSHA1And3_Key_TripleDES_CBC, KEY_EX}));
   // Asking for an encrypted file without a password is refused rather than writing the key in the clear.
   EXPECT_THROW(x.SaveToP12File(Path("open.p12"), u"", false, TSslPrivKeyCipher::PrivKeyEncTripleDES), EX509Exception);
   x.SaveToP12File(Path("open.p12"), u"", false, TSslPrivKeyCipher::PrivKeyEncNone);
@@ -315,6 +365,78 @@ TEST_F(X509Test, ListSearchSortAndSummary) {
   certs::WriteFile(pki->dir + "chain.pem", certs::Pem(p.leaf.x509) + certs::Pem(p.inter.x509));
   EXPECT_EQ(one.LoadAllFromFile(Path("chain.pem")), 2);
   EXPECT_EQ(one.Count(), 3);
+}
+
+// A descendant certificate class that counts its objects' ends.
+class TTaggedX509 : public TX509Base {
+ public:
+  TTaggedX509(rtl::TComponent* AOwner, X509* AX509) : TX509Base(AOwner, AX509) {}
+  ~TTaggedX509() override { ++freed; }
+  static inline int freed = 0;
+};
+class TSubTaggedX509 : public TTaggedX509 {
+  using TTaggedX509::TTaggedX509;
+};
+
+TEST_F(X509Test, ListClassChecksAndOwnership) {
+  Pki& p = *pki;
+  const auto tagged = TX509Class::Of<TTaggedX509>();
+  TTaggedX509::freed = 0;
+  {
+    TX509List list(nullptr);
+    EXPECT_TRUE(list.X509Class() == TX509Class::Of<TX509Base>());
+    list.SetX509Class(tagged);
+    TX509Base* a = list.Add(p.leaf.x509);
+    TX509Base* b = list.Insert(0, p.root.x509);
+    EXPECT_NE(dynamic_cast<TTaggedX509*>(a), nullptr);
+    EXPECT_NE(dynamic_cast<TTaggedX509*>(b), nullptr);
+    list.SetX509Class(tagged);  // the same class: allowed on a filled list
+    try {
+      list.SetX509Class(TX509Class::Of<TX509Base>());
+      ADD_FAILURE() << "class changed on a filled list";
+    } catch (const rtl::EAssertionFailed& e) {
+      EXPECT_EQ(e.Message().rfind(u"The X509 class should only be set when the list is empty (TamrelixWSocket, line ", 0), 0u);
+    }
+    EXPECT_TRUE(list.X509Class() == tagged);
+
+    // Objects of another class are refused by every way in; descendants are taken.
+    auto* plain = new TX509Base(nullptr, p.inter.x509);
+    EXPECT_THROW(list.AddItem(plain), rtl::EAssertionFailed);
+    EXPECT_THROW(list.InsertItem(0, plain), rtl::EAssertionFailed);
+    EXPECT_THROW(list.SetItems(0, plain), rtl::EAssertionFailed);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Items(0), b);
+    plain->Free();
+    auto* sub = new TSubTaggedX509(nullptr, p.inter.x509);
+    list.InsertItem(1, sub);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Items(1), sub);
+    EXPECT_EQ(list.Items(2), a);
+    auto* stray = new TTaggedX509(nullptr, nullptr);
+    EXPECT_THROW(list.InsertItem(5, stray), rtl::Exception);
+    EXPECT_EQ(list.Count(), 3);
+    stray->Free();  // a refused item stays the caller's
+    TTaggedX509::freed = 0;
+
+    // An owning list frees what it removes or replaces.
+    EXPECT_EQ(list.Remove(sub), 1);
+    EXPECT_EQ(TTaggedX509::freed, 1);
+    EXPECT_EQ(list.Remove(sub), -1);
+    auto* c = new TTaggedX509(nullptr, p.direct.x509);
+    list.SetItems(0, c);
+    EXPECT_EQ(TTaggedX509::freed, 2);
+    EXPECT_EQ(list.Items(0), c);
+
+    // Once it no longer owns them, it leaves them to the caller.
+    list.SetOwnsObjects(false);
+    EXPECT_EQ(list.Remove(a), 1);
+    EXPECT_EQ(TTaggedX509::freed, 2);
+    a->Free();
+    list.Clear();
+    EXPECT_EQ(TTaggedX509::freed, 3);
+    c->Free();
+  }
+  EXPECT_EQ(TTaggedX509::freed, 4);
 }
 
 TEST_F(X509Test, ChainCheckAgainstATestCa) {

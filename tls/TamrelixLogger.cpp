@@ -1,4 +1,4 @@
-#include "ftp/TamrelixLogger.h"
+#include "tls/TamrelixLogger.h"
 
 #include <cstdio>
 
@@ -9,14 +9,7 @@
 namespace tmx {
 namespace {
 
-class Locked {
- public:
-  explicit Locked(TTmxCriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-  ~Locked() { cs_.Leave(); }
-
- private:
-  TTmxCriticalSection& cs_;
-};
+using Locked = std::lock_guard<std::recursive_mutex>;
 
 // The platform's debugger output: the standard error stream here.
 void OutputDebugText(const rtl::String& text) {

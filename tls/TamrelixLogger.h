@@ -7,8 +7,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
-#include "ftp/TamrelixUtils.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -87,7 +87,7 @@ class TTmxLogger : public rtl::TComponent {
   std::unique_ptr<rtl::TFileStream> FLogFile;
   TLogFileOption FLogFileOption = TLogFileOption::lfoAppend;
   TLogFileEncoding FLogFileInternalEnc = TLogFileEncoding::lfeUtf8;  // what the open file really uses
-  mutable TTmxCriticalSection FLock;
+  mutable std::recursive_mutex FLock;  // re-entrant: an event handler may log again
 };
 
 }  // namespace tmx

@@ -1,0 +1,53 @@
+/* A stand-in library file of a chosen generation that exports every name the loader binds (the rest are the
+   generated empty stand-ins). The functions the tests watch record their calls in order. Built twice, as a
+   crypto library file and as its paired TLS library file; each file keeps its own record. */
+#include <stdio.h>
+#include <string.h>
+
+static unsigned long version = 0x1000207FUL;
+static int init_result = 1;
+static int handshake_state = 0;
+static char calls[1024];
+static int method_objects[6];
+
+static void note(const char* text) {
+  size_t used = strlen(calls), n = strlen(text);
+  if (used + n + 2 > sizeof calls) return;
+  memcpy(calls + used, text, n);
+  calls[used + n] = ',';
+  calls[used + n + 1] = 0;
+}
+
+void full_set_version(unsigned long v) { version = v; }
+void full_set_init_result(int r) { init_result = r; }
+void full_set_state(int s) { handshake_state = s; }
+const char* full_calls(void) { return calls; }
+void full_clear_calls(void) { calls[0] = 0; }
+
+unsigned long OpenSSL_version_num(void) { return version; }
+unsigned long SSLeay(void) { return version; }
+
+int SSL_library_init(void) {
+  note("SSL_library_init");
+  return init_result;
+}
+void SSL_load_error_strings(void) { note("SSL_load_error_strings"); }
+int SSL_state(const void* ssl) { return ssl ? handshake_state : -1; }
+const void* SSLv23_method(void) { return &method_objects[0]; }
+const void* SSLv23_client_method(void) { return &method_objects[1]; }
+const void* SSLv23_server_method(void) { return &method_objects[2]; }
+const void* TLS_method(void) { return &method_objects[3]; }
+const void* TLS_client_method(void) { return &method_objects[4]; }
+const void* TLS_server_method(void) { return &method_objects[5]; }
+
+void CRYPTO_lock(int mode, int type, const char* file, int line) {
+  char text[128];
+  snprintf(text, sizeof text, "CRYPTO_lock(%d %d %s %d)", mode, type, file, line);
+  note(text);
+}
+void ERR_remove_thread_state(const void* id) { note(id ? "ERR_remove_thread_state(id)" : "ERR_remove_thread_state"); }
+void CONF_modules_unload(int all) { note(all == 1 ? "CONF_modules_unload(1)" : "CONF_modules_unload"); }
+void ENGINE_cleanup(void) { note("ENGINE_cleanup"); }
+void ERR_free_strings(void) { note("ERR_free_strings"); }
+void EVP_cleanup(void) { note("EVP_cleanup"); }
+void CRYPTO_cleanup_all_ex_data(void) { note("CRYPTO_cleanup_all_ex_data"); }

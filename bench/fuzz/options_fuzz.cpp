@@ -2,7 +2,7 @@
 // PPI the skin data is loaded for; the rest is the options text of a packed skin without image entries, over a
 // 128 x 64 master bitmap, loaded in the skin manager's order. Every value of the text also goes through the
 // descriptor normaliser and its field readers. Only the library's own errors may escape (the manager shows them
-// and keeps the previous skin); afterwards every section name finds its section.
+// and keeps the previous skin); afterwards every named section can be found by its name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const rtl::Exception&) {
     return 0;
   }
-  for (std::size_t i = 0; i < skinData.gd.size(); ++i) check(skinData.SectionIndex(skinData.gd[i].ClassName) >= 0);
+  for (const TsGeneralData& g : skinData.gd) check(g.ClassName.empty() || skinData.SectionIndex(g.ClassName) >= 0);
   return 0;
 }

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the fuzz target of one skin file reader with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it: "png" (the PNG reader, with a mutator that repairs chunk CRCs) or
-# "skinpack" (the packed skin reader and its preview search).
-# Usage: bench/fuzz/skinfiles_run.sh png|skinpack [seconds]   (default 600). The reader's own sources are built
+# "skinpack" (the packed skin reader and its preview search) or "options" (the options text and its image
+# descriptors).
+# Usage: bench/fuzz/skinfiles_run.sh png|skinpack|options [seconds]   (default 600). The reader's own sources are built
 # with the fuzzer's instrumentation and sanitizers; the platform under them comes from the plain build
 # (BUILD, default build/, which must hold the skincore target), so that any clang with libFuzzer will do.
 # CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
@@ -19,7 +20,8 @@ san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 case $target in
   png) sources="skin/paint/acPNG.cpp skin/paint/acPNGColors.cpp"; max_len=8192 ;;
   skinpack) sources="skin/engine/acSkinPack.cpp"; max_len=65536 ;;
-  *) echo "usage: $0 png|skinpack [seconds]" >&2; exit 2 ;;
+  options) sources="skin/engine/sMaskData.cpp platform/rtl/inifiles.cpp"; max_len=16384 ;;
+  *) echo "usage: $0 png|skinpack|options [seconds]" >&2; exit 2 ;;
 esac
 mkdir -p "$out" "$here/corpus/$target" "$here/out"
 cmake --build "$b" -j3 --target skincore

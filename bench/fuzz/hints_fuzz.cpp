@@ -1,5 +1,6 @@
 // Fuzz target for the hint template stream ("AShh"). The input is read as a template stream; a stream read whole
-// adds one template, anything else shows the format message and adds nothing. A template that was read is
+// adds one template, anything else shows the format message and adds nothing (a picture that does not decode
+// raises the image reader's error instead, and adds nothing either). A template that was read is
 // written out again and that stream must read back whole, so a hostile stream cannot leave a template behind that
 // the component itself could not store.
 #include <cstddef>
@@ -8,6 +9,7 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/acAlphaHints.h"
 
@@ -41,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   messages = 0;
   rtl::TMemoryStream stream;
   if (size) stream.WriteBuffer(data, static_cast<rtl::Int64>(size));
-  skin::TacHintTemplate* t = h.LoadFromStream(&stream);
+  skin::TacHintTemplate* t = nullptr;
+  try {
+    t = h.LoadFromStream(&stream);
+  } catch (const rtl::Exception&) {
+    check(h.Templates()->Count() == 0 && messages == 0);
+    return 0;
+  }
   check((t != nullptr) == (h.Templates()->Count() == 1));
   check((t == nullptr) == (messages == 1));
   if (!t) return 0;

@@ -22,4 +22,4 @@ $cxx -std=c++20 -O1 -g $san -fsanitize=fuzzer -I"$root" -o "$build/link_fuzz" "$
   $b/platform/gdi/libgdi.a $b/tools/libtools.a $b/platform/serial/libserial.a $b/platform/rtl/librtl.a \
   -lX11 -lXext -lfontconfig -lfreetype -lz -ldl -lpthread
 LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/link_lsan.supp exec "$build/link_fuzz" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$here/out/link-" \
-  "$here/corpus/link"
+  "$here/corpus/link" "$here/seeds/link"

@@ -13,4 +13,4 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$root"/console/*.cpp "$root"/platform/rtl/strings.cpp "$root"/platform/rtl/codepage.cpp \
   "$root"/platform/rtl/exceptions.cpp
 exec "$build/parsers_fuzz" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$here/out/" \
-  "$here/corpus" "$here/seeds"
+  "$here/corpus" "$here/seeds/parsers"

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds the fuzz target of one skin file reader with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it: "png" (the PNG reader, with a mutator that repairs chunk CRCs) or
-# "skinpack" (the packed skin reader and its preview search).
-# Usage: bench/fuzz/skinfiles_run.sh png|skinpack [seconds]   (default 600). The reader's own sources are built
+# "skinpack" (the packed skin reader and its preview search), "options" (the options text and its image
+# descriptors), "html" (the HTML caption renderer), "hints" (the hint template stream) or "inflate" (the
+# inflate stream).
+# Usage: bench/fuzz/skinfiles_run.sh png|skinpack|options|html|hints|inflate [seconds]   (default 600). The reader's own sources are built
 # with the fuzzer's instrumentation and sanitizers; the platform under them comes from the plain build
 # (BUILD, default build/, which must hold the skincore target), so that any clang with libFuzzer will do.
 # CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
@@ -16,15 +18,22 @@ b=${BUILD:-$root/build}
 out=${FUZZ_BUILD:-$root/build-skinfiles-fuzz}
 cxx=${CLANG_CXX:-clang++}
 san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
+above=""  # the plain build's libraries above the skin engine that the target needs, as "folder/name" pairs
 case $target in
   png) sources="skin/paint/acPNG.cpp skin/paint/acPNGColors.cpp"; max_len=8192 ;;
   skinpack) sources="skin/engine/acSkinPack.cpp"; max_len=65536 ;;
-  *) echo "usage: $0 png|skinpack [seconds]" >&2; exit 2 ;;
+  options) sources="skin/engine/sMaskData.cpp platform/rtl/inifiles.cpp"; max_len=16384 ;;
+  html) sources="skin/controls/sHtmlParse.cpp"; max_len=4096
+    above="skin/controls/skincontrols skin/handlers/skinhandlers" ;;
+  hints) sources="skin/controls/acAlphaHints.cpp"; max_len=16384
+    above="skin/controls/skincontrols skin/handlers/skinhandlers" ;;
+  inflate) sources="skin/paint/acZLibEx.cpp"; max_len=65536 ;;
+  *) echo "usage: $0 png|skinpack|options|html|hints|inflate [seconds]" >&2; exit 2 ;;
 esac
 mkdir -p "$out" "$here/corpus/$target" "$here/out"
-cmake --build "$b" -j3 --target skincore
+cmake --build "$b" -j3 --target skincore $(for l in $above; do basename "$l"; done)
 $cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
-  $(for s in $sources; do echo "$root/$s"; done) \
+  $(for s in $sources; do echo "$root/$s"; done) $(for l in $above; do echo "$b/$(dirname "$l")/lib$(basename "$l").a"; done) \
   $b/skin/engine/libskincore.a $b/platform/forms/libforms.a $b/platform/win/libwin.a \
   $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a \
   -lX11 -lXext -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread

@@ -76,16 +76,23 @@ Integer TZDecompressionStream::Read(void* Buffer, Integer Count) {
   // Another reader of the source may have moved it since our last refill.
   if (FStream->Position() != FStreamPos) FStream->SetPosition(FStreamPos);
 
+  bool sourceEnded = false;
   while (FZStream.avail_out > 0 && last_result_ != Z_STREAM_END) {
-    if (FZStream.avail_in == 0) {
+    if (FZStream.avail_in == 0 && !sourceEnded) {
       Integer got = FStream->Read(FBuffer.get(), kBufferSize);
-      if (got <= 0) break;
-      FZStream.next_in = FBuffer.get();
-      FZStream.avail_in = static_cast<uInt>(got);
-      FStreamPos = FStream->Position();
-      if (OnProgress) OnProgress(this);
+      if (got <= 0) {
+        sourceEnded = true;
+      } else {
+        FZStream.next_in = FBuffer.get();
+        FZStream.avail_in = static_cast<uInt>(got);
+        FStreamPos = FStream->Position();
+        if (OnProgress) OnProgress(this);
+      }
     }
+    // With the source taken whole, zlib may still hold output decoded from it (the end of raw deflate data has
+    // no trailer left to read); it is drained until it can make no more progress.
     last_result_ = inflate(&FZStream, Z_NO_FLUSH);
+    if (sourceEnded && last_result_ == Z_BUF_ERROR) break;
     ZCheckDecompress(last_result_);
     // A preset dictionary is something this stream cannot supply: nothing more can be produced.
     if (last_result_ == Z_NEED_DICT) throw EZDecompressionError(Z_NEED_DICT);

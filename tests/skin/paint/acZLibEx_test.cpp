@@ -148,6 +148,18 @@ TEST(ZDecompressionStream, WindowBitsSelectTheFraming) {
   std::vector<Byte> out(5000);
   EXPECT_EQ(z.Read(out.data(), 5000), 5000);
   EXPECT_EQ(out, plain);
+
+  // In small reads too: once the source is taken whole, what zlib still holds comes out, with no short read
+  // before the end of the data.
+  src.SetPosition(0);
+  TZDecompressionStream pieces(&src, -15);
+  std::vector<Byte> joined;
+  Byte piece[7];
+  for (Integer n; (n = pieces.Read(piece, 7)) > 0;) {
+    joined.insert(joined.end(), piece, piece + n);
+    if (n < 7) break;
+  }
+  EXPECT_EQ(joined, plain);
 }
 
 TEST(ZLibError, TextsAndCodes) {

@@ -345,6 +345,18 @@ TEST_F(CommonData, CommandsChangingTheData) {
   EXPECT_EQ(d->CacheBmp()->Width(), 0);
 }
 
+TEST_F(CommonData, SectionChangeInvalidatesTheControlsOfThatSectionOnly) {
+  SkinnedControl* button = NewControl(COC_TsCustomPanel, {0, 0, 40, 20}, nullptr, u"Button");
+  SkinnedControl* panel = NewControl(COC_TsCustomPanel, {0, 30, 40, 50});
+  SkinnedControl* longer = NewControl(COC_TsCustomPanel, {0, 60, 40, 80}, nullptr, u"SpeedButton");
+  Pump();
+  for (SkinnedControl* c : {button, panel, longer}) c->SkinData->BGChanged = false;
+  manager->UpdateSkinSection(u"button");
+  EXPECT_TRUE(button->SkinData->BGChanged) << "a section named in other case is the same section";
+  EXPECT_FALSE(panel->SkinData->BGChanged);
+  EXPECT_FALSE(longer->SkinData->BGChanged) << "the whole name must match";
+}
+
 TEST_F(CommonData, DirectDeliveryAndSkinnedQuestion) {
   SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
   auto* plain = new forms::TPanel(form);

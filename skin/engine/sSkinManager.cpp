@@ -999,6 +999,9 @@ bool TsSkinManager::InitSkinFile() {
   TMemIniFile* options = SkinCommonInfo.OptionsDat;
   SkinCommonInfo.SkinPath = GetFullSkinDirectory() + FSkinName + u"/";
   SkinIsPacked = false;
+  // The previous skin's packed reader goes with it: a folder skin's separate images must not be found in it.
+  delete sc;
+  sc = nullptr;
   // The packed file is looked for in the same folder as the skin folders (and as the skin list searches), not
   // relative to the process's current folder.
   const String packed = GetFullSkinDirectory() + FSkinName + u".asz";
@@ -1033,7 +1036,6 @@ bool TsSkinManager::InitSkinFile() {
     TsStoredSkin* stored = FBuiltInSkins->Items(index);
     if (stored->PackedData->Size() > 0) {
       SkinIsPacked = true;
-      delete sc;
       sc = new TacSkinConvertor;
       sc->OwnsPackedData = false;
       sc->PackedData = stored->PackedData;

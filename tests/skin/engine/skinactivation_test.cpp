@@ -11,6 +11,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -81,6 +82,25 @@ TEST_F(SkinActivation, PackedFileIsUsedWithoutAFolder) {
   EXPECT_TRUE(m->SkinIsPacked);
   EXPECT_GE(m->GetSkinIndex(u"EDIT"), 0);
   EXPECT_FALSE(m->MasterBitmap->Empty()) << "the master bitmap comes from the packed entries";
+}
+
+TEST_F(SkinActivation, FolderSkinAfterAPackedSkinReadsItsOwnImages) {
+  testskin::Skin folder = testskin::StandardSkin();
+  folder.Find("FORMBG.BMP")->data = testskin::Bmp24(8, 8, [](int, int) { return 0x102030u; });
+  const std::u16string dir = SkinsWith(false, true, testskin::StandardSkin(), "Packed");
+  testskin::WriteFolder(folder, Utf8(dir), "Folder");
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Packed");
+  ASSERT_TRUE(m->SkinIsPacked);
+  m->SetSkinName(u"Folder");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_FALSE(m->SkinIsPacked);
+  EXPECT_EQ(m->PackedSkin(), nullptr) << "the packed skin's reader is gone";
+  const int form = m->GetSkinIndex(u"FORM");
+  const int pattern = m->GetTextureIndex(form, u"FORM", u"PATTERN");
+  ASSERT_GE(pattern, 0);
+  ASSERT_NE(m->ma()[pattern].Bmp, nullptr);
+  EXPECT_EQ(GetPixel32(m->ma()[pattern].Bmp, 1, 0), 0xFF102030u) << "the folder's image, not the packed one";
 }
 
 TEST_F(SkinActivation, StoredSkinIsLoadedFromItsPackedData) {

@@ -1116,8 +1116,8 @@ void TsSkinManager::LoadCommonData() {
   SkinCommonInfo.Description = ini.ReadString(g, u"DESCRIPTION", String());
   SkinCommonInfo.MainFont = ini.ReadString(g, u"MainFont", String());
   SkinCommonInfo.UseAeroBluring = ini.ReadBool(g, u"AEROBLUR", false);
-  SkinCommonInfo.BrightMin = ini.ReadInteger(g, u"BRIGHTMIN", 0);
-  SkinCommonInfo.BrightMax = ini.ReadInteger(g, u"BRIGHTMAX", 0);
+  SkinCommonInfo.BrightMin = ini.ReadInteger(g, u"BRIGHTMIN", -50);
+  SkinCommonInfo.BrightMax = ini.ReadInteger(g, u"BRIGHTMAX", 50);
   SkinCommonInfo.BIVAlign = ini.ReadInteger(g, u"BIVALIGN", 0);
   SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
   SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);

@@ -103,6 +103,23 @@ TEST_F(SkinActivation, FolderSkinAfterAPackedSkinReadsItsOwnImages) {
   EXPECT_EQ(GetPixel32(m->ma()[pattern].Bmp, 1, 0), 0xFF102030u) << "the folder's image, not the packed one";
 }
 
+TEST_F(SkinActivation, BrightnessLimitsDefaultToTheFormatsRange) {
+  const struct {
+    const char* keys;
+    int min, max;
+  } cases[] = {{"", -50, 50}, {"BRIGHTMIN=-20\r\nBRIGHTMAX=30\r\n", -20, 30}};
+  for (const auto& k : cases) {
+    testskin::Skin skin = testskin::StandardSkin();
+    const std::string global = "[GLOBALINFO]\r\n";
+    skin.options.insert(skin.options.find(global) + global.size(), k.keys);
+    TsSkinManager* m = ManagerIn(SkinsWith(true, false, skin));
+    m->SetSkinName(u"Std");
+    ASSERT_TRUE(m->IsActive());
+    EXPECT_EQ(m->SkinCommonInfo.BrightMin, k.min) << k.keys;
+    EXPECT_EQ(m->SkinCommonInfo.BrightMax, k.max) << k.keys;
+  }
+}
+
 TEST_F(SkinActivation, StoredSkinIsLoadedFromItsPackedData) {
   TsSkinManager* m = ManagerIn(TempFolder());
   TsStoredSkin* stored = m->InternalSkins()->Add();

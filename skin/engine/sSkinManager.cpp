@@ -849,6 +849,13 @@ TsSkinManager::~TsSkinManager() {
   // The redirections and the window-creation hook must not outlive the manager whose colours they answer with.
   if (GlobalHookInstalled) UnInstallHook();
   ResetSkinData();
+  // Controls that name this manager or hold its skin data let go of both. A form that is itself being destroyed
+  // (owning the manager) is past answering, and its controls go with it.
+  Destroying();
+  if (!Owner() || !(Owner()->ComponentState() & rtl::csDestroying)) {
+    TMessage removed = SkinCommand(skcSkinRemoved, this);
+    BroadcastCommand(this, removed);
+  }
   FExtendedBorders = false;
   if (defaultManager == this && ColourSource() == nullptr) RedirectSysColors(false);
   delete FAnimEffects;

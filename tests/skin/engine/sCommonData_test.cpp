@@ -162,6 +162,29 @@ TEST_F(CommonData, DefaultManagerIsNotStored) {
   EXPECT_EQ(c->SkinData->SkinIndex, Index(u"PANEL"));
 }
 
+TEST_F(CommonData, DestroyedManagerIsForgottenByItsControls) {
+  for (const bool withSkin : {true, false}) {
+    SCOPED_TRACE(withSkin ? "its skin in use" : "no skin loaded");
+    SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
+    TsSkinManager* second = NewManager();
+    managers_.pop_back();  // freed here
+    if (withSkin) {
+      second->SetSkinDirectory(manager->SkinDirectory());
+      second->SetSkinName(u"Std");
+      ASSERT_TRUE(second->IsActive());
+    }
+    c->SkinData->SetSkinManager(second);
+    ASSERT_TRUE(c->SkinData->IsSkinManagerStored());
+    EXPECT_EQ(c->SkinData->SkinIndex >= 0, withSkin);
+    if (withSkin) ASSERT_NE(c->SkinData->CommonSkinData(), nullptr);
+    second->Free();
+    EXPECT_FALSE(c->SkinData->IsSkinManagerStored());
+    EXPECT_EQ(c->SkinData->SkinManager(), manager) << "the default manager again";
+    EXPECT_EQ(c->SkinData->SkinIndex, -1) << "no section of a skin that is gone";
+    c->Free();
+  }
+}
+
 TEST_F(CommonData, NestedUpdatesEndWithTheLastEndUpdate) {
   SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
   TsCommonData* d = c->SkinData;

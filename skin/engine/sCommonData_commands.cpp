@@ -267,11 +267,10 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
     case skcSkinRemoved:
       if (!ownManager) return true;
       d->FCommonSkinData = nullptr;
-      // A manager being destroyed is forgotten whether or not its skin was in use here: the pointer would dangle.
-      if (d->FSkinManager && Destroying(d->FSkinManager)) d->FSkinManager = nullptr;
       if (d->SkinIndex < 0) return true;
       d->SkinIndex = -1;
       detail::StopAnimation(d);
+      if (d->FSkinManager && Destroying(d->FSkinManager)) d->FSkinManager = nullptr;
       EmptyCache(d);
       if (w && w->HandleAllocated()) {
         SetClassBrush(w, win::GetSysColorBrush(win::COLOR_BTNFACE));

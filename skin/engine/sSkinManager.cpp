@@ -17,6 +17,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
@@ -849,13 +850,7 @@ TsSkinManager::~TsSkinManager() {
   // The redirections and the window-creation hook must not outlive the manager whose colours they answer with.
   if (GlobalHookInstalled) UnInstallHook();
   ResetSkinData();
-  // Controls that name this manager or hold its skin data let go of both. A form that is itself being destroyed
-  // (owning the manager) is past answering, and its controls go with it.
-  Destroying();
-  if (!Owner() || !(Owner()->ComponentState() & rtl::csDestroying)) {
-    TMessage removed = SkinCommand(skcSkinRemoved, this);
-    BroadcastCommand(this, removed);
-  }
+  TsCommonData::ForgetManager(this);
   FExtendedBorders = false;
   if (defaultManager == this && ColourSource() == nullptr) RedirectSysColors(false);
   delete FAnimEffects;

@@ -999,20 +999,22 @@ String TsSkinManager::GetFullSkinDirectory() const {
 
 bool TsSkinManager::InitSkinFile() {
   TMemIniFile* options = SkinCommonInfo.OptionsDat;
-  SkinCommonInfo.SkinPath = GetFullSkinDirectory() + FSkinName + u"/";
+  // Folder, options and packed file are found as their names are written in any letter case.
+  SkinCommonInfo.SkinPath = FindSkinFile(GetFullSkinDirectory() + FSkinName) + u"/";
   SkinIsPacked = false;
   // The previous skin's packed reader goes with it: a folder skin's separate images must not be found in it.
   delete sc;
   sc = nullptr;
   // The packed file is looked for in the same folder as the skin folders (and as the skin list searches), not
   // relative to the process's current folder.
-  const String packed = GetFullSkinDirectory() + FSkinName + u".asz";
+  const String packed = FindSkinFile(GetFullSkinDirectory() + FSkinName + u".asz");
+  const String optionsFile = FindSkinFile(SkinCommonInfo.SkinPath + u"Options.dat");
   if (acPreviewList) {
     options->SetStrings(acPreviewList);
-  } else if (!FSkinName.empty() && rtl::FileExists(SkinCommonInfo.SkinPath + u"Options.dat")) {
+  } else if (!FSkinName.empty() && rtl::FileExists(optionsFile)) {
     rtl::TStringList lines;
     lines.SetCaseSensitive(true);
-    lines.LoadFromFile(SkinCommonInfo.SkinPath + u"Options.dat");
+    lines.LoadFromFile(optionsFile);
     options->SetStrings(&lines);
   } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
     LoadPackedSkinFile(packed, sc, this);

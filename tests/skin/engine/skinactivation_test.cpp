@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -118,6 +120,32 @@ TEST_F(SkinActivation, BrightnessLimitsDefaultToTheFormatsRange) {
     EXPECT_EQ(m->SkinCommonInfo.BrightMin, k.min) << k.keys;
     EXPECT_EQ(m->SkinCommonInfo.BrightMax, k.max) << k.keys;
   }
+}
+
+TEST_F(SkinActivation, SkinFilesAreFoundWithoutRegardToCase) {
+  // The folder, its options file and every image in lower case on disk; the skin and its files named otherwise.
+  const std::u16string dir = SkinsWith(true, false, testskin::StandardSkin(), "std");
+  for (const auto& f : std::filesystem::directory_iterator(Utf8(dir) + "std")) {
+    std::string lower = f.path().filename().string();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::filesystem::rename(f.path(), f.path().parent_path() / lower);
+  }
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_FALSE(m->SkinIsPacked);
+  EXPECT_GE(m->GetSkinIndex(u"BUTTON"), 0) << "the options were read";
+  EXPECT_FALSE(m->MasterBitmap->Empty());
+  for (const char16_t* section : {u"FORM", u"PANEL"}) {
+    const int pattern = m->GetTextureIndex(m->GetSkinIndex(section), section, u"PATTERN");
+    ASSERT_GE(pattern, 0) << Utf8(section);
+    EXPECT_NE(m->ma()[pattern].Bmp, nullptr) << Utf8(section);
+  }
+
+  TsSkinManager* packed = ManagerIn(SkinsWith(false, true, testskin::StandardSkin(), "std"));
+  packed->SetSkinName(u"STD");
+  ASSERT_TRUE(packed->IsActive());
+  EXPECT_TRUE(packed->SkinIsPacked);
 }
 
 TEST_F(SkinActivation, StoredSkinIsLoadedFromItsPackedData) {

@@ -18,6 +18,7 @@
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/acSkinPack.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
@@ -102,6 +103,17 @@ TacManagerServices& ManagerServices() {
 }
 
 TsSkinManager* DefaultManager() { return defaultManager; }
+
+int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool RequireActive) {
+  auto* m = dynamic_cast<TsSkinManager*>(Component);
+  if (!m) m = defaultManager;
+  if (m && (!RequireActive || m->IsActive())) {
+    if (m->IsDesigning()) return 96;
+    if (m->CurrentScaleMode() == TacScaleMode::smCustomPPI) return m->Options()->PixelsPerInch();
+    return acScalePPI[static_cast<size_t>(m->GetScale())];
+  }
+  return Control ? GetControlPPI(Control) : GetMainFormPPI();
+}
 
 win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam) {
   return Wnd ? win::SendMessageW(Wnd, SM_ALPHACMD, AlphaCmdWParam(Code), LParam) : 0;

@@ -13,6 +13,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
@@ -465,6 +466,28 @@ TEST_F(SkinActivation, ScaleModeChangeFreezesAndReleasesTheSkinnedForms) {
   EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
   FormRegistryServices().GetProvider = nullptr;
   RemoveSkinnedForm(form);
+}
+
+TEST_F(SkinActivation, ScaledPPIFollowsTheScaleModeNotTheMonitor) {
+  auto* form = new CommandForm;
+  form->HandleNeeded();
+  const int monitor = GetControlPPI(form);
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  EXPECT_EQ(GetScaledPPI(nullptr, form, true), monitor) << "no active skin: the monitor's";
+  EXPECT_EQ(GetScaledPPI(m, form, false), acScalePPI[static_cast<size_t>(m->GetScale())]);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const struct {
+    TacScaleMode mode;
+    int ppi;
+  } cases[] = {{TacScaleMode::sm100, 96},  {TacScaleMode::sm125, 120},     {TacScaleMode::sm150, 144},
+               {TacScaleMode::sm200, 192}, {TacScaleMode::smCustomPPI, 168}, {TacScaleMode::smOldMode, 96}};
+  for (const auto& c : cases) {
+    m->Options()->SetPixelsPerInch(168);
+    m->Options()->SetScaleMode(c.mode);
+    EXPECT_EQ(GetScaledPPI(nullptr, form, true), c.ppi) << static_cast<int>(c.mode);
+    EXPECT_EQ(GetScaledPPI(m, nullptr, true), c.ppi) << static_cast<int>(c.mode);
+  }
 }
 
 TEST_F(SkinActivation, StoredSkinWithoutDataDoesNotInheritThePreviousSkin) {

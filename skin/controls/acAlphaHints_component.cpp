@@ -301,8 +301,7 @@ TacCustomHintWindow* TsAlphaHints::CreateHintWindow() {
 }
 
 int TsAlphaHints::TextWidthLimit() {
-  const int ppi = HintWindow && HintWindow->HandleAllocated() ? GetWindowPPI(HintWindow->Handle()) : 96;
-  const int w = ppi * FMaxWidth / 96;
+  const int w = GetScaledPPI(nullptr, HintWindow, false) * FMaxWidth / 96;
   return w < 1 && forms::Screen ? forms::Screen->Width() : w;
 }
 

@@ -268,7 +268,7 @@ TRect TacCustomHintWindow::CalcHintRect(int, const String& AHint, void*) {
     } else {
       HandleNeeded();
       int w = hints->MaxWidth() <= 0 ? (forms::Screen ? forms::Screen->Width() : 800)
-                                     : GetWindowPPI(Handle()) * hints->MaxWidth() / 96;
+                                     : GetScaledPPI(nullptr, this, false) * hints->MaxWidth() / 96;
       r = TRect{0, 0, w, 0};
       TBitmap* cache = hints->FCacheBmp;
       if (skinned || !acCurrentHintTemplate)

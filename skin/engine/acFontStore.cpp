@@ -6,6 +6,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/sMaskData.h"
 
 namespace skin::fontstore {
 
@@ -101,7 +102,7 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
     TacEmbeddedFont* font = Fonts->Add();
     String file = Options->ReadString(u"GLOBALINFO", u"FontFile" + rtl::IntToStr(i), String());
     if (file.empty()) continue;
-    if (!rtl::FileExists(file)) file = SkinPath + file;
+    if (!rtl::FileExists(file)) file = FindSkinFile(SkinPath + file);
     if (!rtl::FileExists(file)) continue;
     font->FFileName = file;
     font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());

@@ -5,6 +5,7 @@
 #include "skin/engine/sVclUtils.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
@@ -88,6 +89,13 @@ void SetClassBrush(forms::TWinControl* w, win::HBRUSH b) {
   win::SetClassLongPtrW(w->Handle(), win::GCL_HBRBACKGROUND, reinterpret_cast<win::LONG_PTR>(b));
 }
 
+// The data that name a manager of their own, so that a manager being destroyed can be forgotten by them.
+std::vector<TsCommonData*>& DataWithOwnManager() {
+  // Never freed: data of controls destroyed during the process's exit still take themselves off.
+  static auto* list = new std::vector<TsCommonData*>;
+  return *list;
+}
+
 }  // namespace
 
 TacCommonDataServices& CommonDataServices() {
@@ -125,6 +133,7 @@ TsCommonData::~TsCommonData() {
   RemoveCommonProp();
   SkinIndex = -1;
   FSkinManager = nullptr;
+  std::erase(DataWithOwnManager(), this);
   ClearLinks();
   if (AnimTimer)
     if (auto& f = CommonDataServices().FreeAnimTimer) f(this);
@@ -181,6 +190,9 @@ void TsCommonData::SetSkinManager(TsSkinManager* Value) {
   if (Value == FSkinManager) return;
   FCommonSkinData = nullptr;
   FSkinManager = Value == DefaultManager() ? nullptr : Value;
+  auto& named = DataWithOwnManager();
+  std::erase(named, this);
+  if (FSkinManager) named.push_back(this);
   if (FOwnerControl && HasState(FOwnerControl, rtl::csLoading)) return;
   const bool hasSections = Value && Value->LengthOfGD() > 0;
   if (hasSections)
@@ -191,6 +203,18 @@ void TsCommonData::SetSkinManager(TsSkinManager* Value) {
     return;
   const int code = hasSections && SkinIndex >= 0 ? skcSkinApplied : skcSkinRemoved;
   FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(code), reinterpret_cast<win::LPARAM>(Value));
+}
+
+void TsCommonData::ForgetManager(TsSkinManager* Manager) {
+  auto& named = DataWithOwnManager();
+  for (TsCommonData* d : named) {
+    if (d->FSkinManager != Manager) continue;
+    d->FSkinManager = nullptr;
+    d->FCommonSkinData = nullptr;
+    d->SkinIndex = -1;
+    detail::StopAnimation(d);
+  }
+  std::erase_if(named, [Manager](const TsCommonData* d) { return !d->FSkinManager; });
 }
 
 TacSkinData* TsCommonData::CommonSkinData() {

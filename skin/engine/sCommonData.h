@@ -148,6 +148,9 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   TsSkinManager* SkinManager() const;
   void SetSkinManager(TsSkinManager* Value);
   bool IsSkinManagerStored() const { return FSkinManager != nullptr; }
+  // Called by a manager being destroyed: every data that names it lets go of it, of its skin data and of the
+  // section found in its skin, and follows the default manager from then on.
+  static void ForgetManager(TsSkinManager* Manager);
   const String& SkinSection() const { return FSkinSection; }
   void SetSkinSection(const String& Value);
   bool CustomColor() const { return FCustomColor; }

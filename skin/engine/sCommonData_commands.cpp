@@ -325,9 +325,10 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       Message.Result = d->HalfVisible ? 1 : 0;
       return true;
     case skcSectionChanged:
+      // The manager sends the name as characters, already in upper case (not as a string object).
       if (Message.LParam) {
-        const auto* name = reinterpret_cast<const String*>(Message.LParam);
-        if (rtl::UpperCase(d->FSkinSection) == *name) d->Invalidate(false);
+        const auto* name = reinterpret_cast<const char16_t*>(Message.LParam);
+        if (rtl::UpperCase(d->FSkinSection) == name) d->Invalidate(false);
       }
       return true;
     case skcSetSection:

@@ -24,6 +24,43 @@
 namespace skin {
 
 namespace {
+bool PathExists(const String& Path) { return rtl::FileExists(Path) || rtl::DirectoryExists(Path); }
+}  // namespace
+
+String FindSkinFile(const String& Path) {
+  if (Path.empty() || PathExists(Path)) return Path;
+  // Walked from the root one name at a time: a name missing as written takes the first entry of its folder that
+  // differs only in case. Names are compared whole, so characters that are wildcards elsewhere match only
+  // themselves.
+  String found = Path[0] == u'/' ? String(u"/") : String();
+  size_t at = found.size();
+  while (at < Path.size()) {
+    size_t end = Path.find(u'/', at);
+    if (end == String::npos) end = Path.size();
+    const String name = Path.substr(at, end - at);
+    if (!name.empty()) {
+      if (!PathExists(found + name)) {
+        rtl::TSearchRec rec;
+        bool matched = false;
+        if (rtl::FindFirst(found + u"*", rtl::faAnyFile, rec) == 0) {
+          do {
+            matched = rtl::SameText(rec.Name, name);
+          } while (!matched && rtl::FindNext(rec) == 0);
+          rtl::FindClose(rec);
+        }
+        if (!matched) return Path;
+        found += rec.Name;
+      } else {
+        found += name;
+      }
+    }
+    if (end < Path.size()) found += u'/';
+    at = end + 1;
+  }
+  return found;
+}
+
+namespace {
 
 const String kGlobalInfo = u"GLOBALINFO";
 
@@ -37,17 +74,11 @@ bool Contains(const String& Text, const char16_t* Part) { return Text.find(Part)
 bool IsFullPath(const String& Name) { return Contains(Name, u":") || (!Name.empty() && Name[0] == u'/'); }
 
 // A skin file by name: options and descriptors write names in any letter case (descriptors in upper case), as
-// the skins' home platform ignores it, so a name that does not exist as written is matched ignoring case.
-// Folders inside a skin are written with backslashes.
+// the skins' home platform ignores it. Folders inside a skin are written with backslashes.
 String SkinFilePath(const String& SkinPath, const String& Name) {
   String path = IsFullPath(Name) ? Name : SkinPath + Name;
   std::replace(path.begin(), path.end(), u'\\', u'/');
-  if (rtl::FileExists(path)) return path;
-  rtl::TSearchRec rec;
-  if (rtl::FindFirst(path, 0, rec) != 0) return path;
-  const String found = rtl::ExtractFilePath(path) + rec.Name;
-  rtl::FindClose(rec);
-  return found;
+  return FindSkinFile(path);
 }
 
 // Frames and mask halves: a damaged descriptor may say 0 frames or a mask type of -1; such images are treated as

@@ -239,6 +239,10 @@ TRect DescriptorRect5(const AnsiString& Text);
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
 
+// Path as found on disk: as written when it exists, else with each name that is missing as written matched in its
+// folder without regard to case (skins name their files as a case-blind file system finds them). Path unchanged
+// when some name has no match.
+String FindSkinFile(const String& Path);
 // Reads an image file (from Stream when given, else SkinPath + Name or Name when it holds ':' or starts with '/')
 // into Mask.Bmp; rescales it when MulPPi differs from DivPPI; enters it in Data's cache when Data is given.
 // Returns false (Mask.Bmp nil) when the file is missing or unreadable.

@@ -17,6 +17,8 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
@@ -101,6 +103,17 @@ TacManagerServices& ManagerServices() {
 }
 
 TsSkinManager* DefaultManager() { return defaultManager; }
+
+int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool RequireActive) {
+  auto* m = dynamic_cast<TsSkinManager*>(Component);
+  if (!m) m = defaultManager;
+  if (m && (!RequireActive || m->IsActive())) {
+    if (m->IsDesigning()) return 96;
+    if (m->CurrentScaleMode() == TacScaleMode::smCustomPPI) return m->Options()->PixelsPerInch();
+    return acScalePPI[static_cast<size_t>(m->GetScale())];
+  }
+  return Control ? GetControlPPI(Control) : GetMainFormPPI();
+}
 
 win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam) {
   return Wnd ? win::SendMessageW(Wnd, SM_ALPHACMD, AlphaCmdWParam(Code), LParam) : 0;
@@ -849,6 +862,7 @@ TsSkinManager::~TsSkinManager() {
   // The redirections and the window-creation hook must not outlive the manager whose colours they answer with.
   if (GlobalHookInstalled) UnInstallHook();
   ResetSkinData();
+  TsCommonData::ForgetManager(this);
   FExtendedBorders = false;
   if (defaultManager == this && ColourSource() == nullptr) RedirectSysColors(false);
   delete FAnimEffects;
@@ -997,17 +1011,22 @@ String TsSkinManager::GetFullSkinDirectory() const {
 
 bool TsSkinManager::InitSkinFile() {
   TMemIniFile* options = SkinCommonInfo.OptionsDat;
-  SkinCommonInfo.SkinPath = GetFullSkinDirectory() + FSkinName + u"/";
+  // Folder, options and packed file are found as their names are written in any letter case.
+  SkinCommonInfo.SkinPath = FindSkinFile(GetFullSkinDirectory() + FSkinName) + u"/";
   SkinIsPacked = false;
+  // The previous skin's packed reader goes with it: a folder skin's separate images must not be found in it.
+  delete sc;
+  sc = nullptr;
   // The packed file is looked for in the same folder as the skin folders (and as the skin list searches), not
   // relative to the process's current folder.
-  const String packed = GetFullSkinDirectory() + FSkinName + u".asz";
+  const String packed = FindSkinFile(GetFullSkinDirectory() + FSkinName + u".asz");
+  const String optionsFile = FindSkinFile(SkinCommonInfo.SkinPath + u"Options.dat");
   if (acPreviewList) {
     options->SetStrings(acPreviewList);
-  } else if (!FSkinName.empty() && rtl::FileExists(SkinCommonInfo.SkinPath + u"Options.dat")) {
+  } else if (!FSkinName.empty() && rtl::FileExists(optionsFile)) {
     rtl::TStringList lines;
     lines.SetCaseSensitive(true);
-    lines.LoadFromFile(SkinCommonInfo.SkinPath + u"Options.dat");
+    lines.LoadFromFile(optionsFile);
     options->SetStrings(&lines);
   } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
     LoadPackedSkinFile(packed, sc, this);
@@ -1033,7 +1052,6 @@ bool TsSkinManager::InitSkinFile() {
     TsStoredSkin* stored = FBuiltInSkins->Items(index);
     if (stored->PackedData->Size() > 0) {
       SkinIsPacked = true;
-      delete sc;
       sc = new TacSkinConvertor;
       sc->OwnsPackedData = false;
       sc->PackedData = stored->PackedData;
@@ -1114,8 +1132,8 @@ void TsSkinManager::LoadCommonData() {
   SkinCommonInfo.Description = ini.ReadString(g, u"DESCRIPTION", String());
   SkinCommonInfo.MainFont = ini.ReadString(g, u"MainFont", String());
   SkinCommonInfo.UseAeroBluring = ini.ReadBool(g, u"AEROBLUR", false);
-  SkinCommonInfo.BrightMin = ini.ReadInteger(g, u"BRIGHTMIN", 0);
-  SkinCommonInfo.BrightMax = ini.ReadInteger(g, u"BRIGHTMAX", 0);
+  SkinCommonInfo.BrightMin = ini.ReadInteger(g, u"BRIGHTMIN", -50);
+  SkinCommonInfo.BrightMax = ini.ReadInteger(g, u"BRIGHTMAX", 50);
   SkinCommonInfo.BIVAlign = ini.ReadInteger(g, u"BIVALIGN", 0);
   SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
   SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);

@@ -105,6 +105,10 @@ win::HHOOK CBTHookHandle();
 
 // ---- Library-wide state of the manager unit -----------------------------------------------------------------------
 TsSkinManager* DefaultManager();
+// The PPI skinned painting uses for Control: with a manager (Component when it is one, else the default) whose
+// skin is active or need not be, 96 at design time, the custom PPI in smCustomPPI, else the PPI of its scale step;
+// without one the monitor PPI of Control, or of the main form when Control is nil.
+int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool RequireActive);
 extern rtl::TStringList* acPreviewList;  // the live-preview options text while it is applied, else nil
 extern bool acDialogsUnskinned;           // read by dialog skinning
 extern bool acPreviewMode;                // set once live-preview data arrived

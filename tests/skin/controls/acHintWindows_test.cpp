@@ -243,6 +243,19 @@ TEST_F(Hints, TemplateHintSizeIsTheContentPlusTheImagesClientMargins) {
   win->Free();
 }
 
+TEST_F(Hints, TextWrapsAtMaxWidthScaledAsTheManagerScalesNotAsTheMonitor) {
+  Install();
+  TacCustomHintWindow* win = hints->CreateHintWindow();
+  const String text = u"Several words that cannot fit into one line of the hint";
+  const TRect plain = win->CalcHintRect(0, text, nullptr);
+  NewManager()->Options()->SetScaleMode(TacScaleMode::sm200);
+  const TRect scaled = win->CalcHintRect(0, text, nullptr);
+  EXPECT_LE(plain.right - 27, 120);
+  EXPECT_GT(scaled.right - 27, 120) << "the limit is MaxWidth at the manager's 192 PPI";
+  EXPECT_LE(scaled.right - 27, 240);
+  win->Free();
+}
+
 TEST_F(Hints, HintsAreKeptOnTheMonitorWithThePointerCornerThatFits) {
   Install();
   const int sw = forms::Screen->Width(), sh = forms::Screen->Height();

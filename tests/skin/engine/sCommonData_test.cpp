@@ -162,6 +162,29 @@ TEST_F(CommonData, DefaultManagerIsNotStored) {
   EXPECT_EQ(c->SkinData->SkinIndex, Index(u"PANEL"));
 }
 
+TEST_F(CommonData, DestroyedManagerIsForgottenByItsControls) {
+  for (const bool withSkin : {true, false}) {
+    SCOPED_TRACE(withSkin ? "its skin in use" : "no skin loaded");
+    SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
+    TsSkinManager* second = NewManager();
+    managers_.pop_back();  // freed here
+    if (withSkin) {
+      second->SetSkinDirectory(manager->SkinDirectory());
+      second->SetSkinName(u"Std");
+      ASSERT_TRUE(second->IsActive());
+    }
+    c->SkinData->SetSkinManager(second);
+    ASSERT_TRUE(c->SkinData->IsSkinManagerStored());
+    EXPECT_EQ(c->SkinData->SkinIndex >= 0, withSkin);
+    if (withSkin) ASSERT_NE(c->SkinData->CommonSkinData(), nullptr);
+    second->Free();
+    EXPECT_FALSE(c->SkinData->IsSkinManagerStored());
+    EXPECT_EQ(c->SkinData->SkinManager(), manager) << "the default manager again";
+    EXPECT_EQ(c->SkinData->SkinIndex, -1) << "no section of a skin that is gone";
+    c->Free();
+  }
+}
+
 TEST_F(CommonData, NestedUpdatesEndWithTheLastEndUpdate) {
   SkinnedControl* c = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
   TsCommonData* d = c->SkinData;
@@ -343,6 +366,18 @@ TEST_F(CommonData, CommandsChangingTheData) {
   send(skcDropCache, 0, 0);
   EXPECT_TRUE(d->BGChanged);
   EXPECT_EQ(d->CacheBmp()->Width(), 0);
+}
+
+TEST_F(CommonData, SectionChangeInvalidatesTheControlsOfThatSectionOnly) {
+  SkinnedControl* button = NewControl(COC_TsCustomPanel, {0, 0, 40, 20}, nullptr, u"Button");
+  SkinnedControl* panel = NewControl(COC_TsCustomPanel, {0, 30, 40, 50});
+  SkinnedControl* longer = NewControl(COC_TsCustomPanel, {0, 60, 40, 80}, nullptr, u"SpeedButton");
+  Pump();
+  for (SkinnedControl* c : {button, panel, longer}) c->SkinData->BGChanged = false;
+  manager->UpdateSkinSection(u"button");
+  EXPECT_TRUE(button->SkinData->BGChanged) << "a section named in other case is the same section";
+  EXPECT_FALSE(panel->SkinData->BGChanged);
+  EXPECT_FALSE(longer->SkinData->BGChanged) << "the whole name must match";
 }
 
 TEST_F(CommonData, DirectDeliveryAndSkinnedQuestion) {

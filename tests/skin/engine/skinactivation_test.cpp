@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/acSkinPack.h"
+#include "skin/engine/sVclUtils.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -81,6 +85,68 @@ TEST_F(SkinActivation, PackedFileIsUsedWithoutAFolder) {
   EXPECT_TRUE(m->SkinIsPacked);
   EXPECT_GE(m->GetSkinIndex(u"EDIT"), 0);
   EXPECT_FALSE(m->MasterBitmap->Empty()) << "the master bitmap comes from the packed entries";
+}
+
+TEST_F(SkinActivation, FolderSkinAfterAPackedSkinReadsItsOwnImages) {
+  testskin::Skin folder = testskin::StandardSkin();
+  folder.Find("FORMBG.BMP")->data = testskin::Bmp24(8, 8, [](int, int) { return 0x102030u; });
+  const std::u16string dir = SkinsWith(false, true, testskin::StandardSkin(), "Packed");
+  testskin::WriteFolder(folder, Utf8(dir), "Folder");
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Packed");
+  ASSERT_TRUE(m->SkinIsPacked);
+  m->SetSkinName(u"Folder");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_FALSE(m->SkinIsPacked);
+  EXPECT_EQ(m->PackedSkin(), nullptr) << "the packed skin's reader is gone";
+  const int form = m->GetSkinIndex(u"FORM");
+  const int pattern = m->GetTextureIndex(form, u"FORM", u"PATTERN");
+  ASSERT_GE(pattern, 0);
+  ASSERT_NE(m->ma()[pattern].Bmp, nullptr);
+  EXPECT_EQ(GetPixel32(m->ma()[pattern].Bmp, 1, 0), 0xFF102030u) << "the folder's image, not the packed one";
+}
+
+TEST_F(SkinActivation, BrightnessLimitsDefaultToTheFormatsRange) {
+  const struct {
+    const char* keys;
+    int min, max;
+  } cases[] = {{"", -50, 50}, {"BRIGHTMIN=-20\r\nBRIGHTMAX=30\r\n", -20, 30}};
+  for (const auto& k : cases) {
+    testskin::Skin skin = testskin::StandardSkin();
+    const std::string global = "[GLOBALINFO]\r\n";
+    skin.options.insert(skin.options.find(global) + global.size(), k.keys);
+    TsSkinManager* m = ManagerIn(SkinsWith(true, false, skin));
+    m->SetSkinName(u"Std");
+    ASSERT_TRUE(m->IsActive());
+    EXPECT_EQ(m->SkinCommonInfo.BrightMin, k.min) << k.keys;
+    EXPECT_EQ(m->SkinCommonInfo.BrightMax, k.max) << k.keys;
+  }
+}
+
+TEST_F(SkinActivation, SkinFilesAreFoundWithoutRegardToCase) {
+  // The folder, its options file and every image in lower case on disk; the skin and its files named otherwise.
+  const std::u16string dir = SkinsWith(true, false, testskin::StandardSkin(), "std");
+  for (const auto& f : std::filesystem::directory_iterator(Utf8(dir) + "std")) {
+    std::string lower = f.path().filename().string();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::filesystem::rename(f.path(), f.path().parent_path() / lower);
+  }
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_FALSE(m->SkinIsPacked);
+  EXPECT_GE(m->GetSkinIndex(u"BUTTON"), 0) << "the options were read";
+  EXPECT_FALSE(m->MasterBitmap->Empty());
+  for (const char16_t* section : {u"FORM", u"PANEL"}) {
+    const int pattern = m->GetTextureIndex(m->GetSkinIndex(section), section, u"PATTERN");
+    ASSERT_GE(pattern, 0) << Utf8(section);
+    EXPECT_NE(m->ma()[pattern].Bmp, nullptr) << Utf8(section);
+  }
+
+  TsSkinManager* packed = ManagerIn(SkinsWith(false, true, testskin::StandardSkin(), "std"));
+  packed->SetSkinName(u"STD");
+  ASSERT_TRUE(packed->IsActive());
+  EXPECT_TRUE(packed->SkinIsPacked);
 }
 
 TEST_F(SkinActivation, StoredSkinIsLoadedFromItsPackedData) {
@@ -400,6 +466,28 @@ TEST_F(SkinActivation, ScaleModeChangeFreezesAndReleasesTheSkinnedForms) {
   EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
   FormRegistryServices().GetProvider = nullptr;
   RemoveSkinnedForm(form);
+}
+
+TEST_F(SkinActivation, ScaledPPIFollowsTheScaleModeNotTheMonitor) {
+  auto* form = new CommandForm;
+  form->HandleNeeded();
+  const int monitor = GetControlPPI(form);
+  TsSkinManager* m = ManagerIn(SkinsWith(true, false));
+  EXPECT_EQ(GetScaledPPI(nullptr, form, true), monitor) << "no active skin: the monitor's";
+  EXPECT_EQ(GetScaledPPI(m, form, false), acScalePPI[static_cast<size_t>(m->GetScale())]);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  const struct {
+    TacScaleMode mode;
+    int ppi;
+  } cases[] = {{TacScaleMode::sm100, 96},  {TacScaleMode::sm125, 120},     {TacScaleMode::sm150, 144},
+               {TacScaleMode::sm200, 192}, {TacScaleMode::smCustomPPI, 168}, {TacScaleMode::smOldMode, 96}};
+  for (const auto& c : cases) {
+    m->Options()->SetPixelsPerInch(168);
+    m->Options()->SetScaleMode(c.mode);
+    EXPECT_EQ(GetScaledPPI(nullptr, form, true), c.ppi) << static_cast<int>(c.mode);
+    EXPECT_EQ(GetScaledPPI(m, nullptr, true), c.ppi) << static_cast<int>(c.mode);
+  }
 }
 
 TEST_F(SkinActivation, StoredSkinWithoutDataDoesNotInheritThePreviousSkin) {

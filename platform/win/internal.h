@@ -157,6 +157,10 @@ struct ThreadState {
   } caret;
   DWORD msgTime = 0;
   POINT msgPos;
+  // While the thread works through a run of WM_PAINT messages its presents are held, per top-level, and sent
+  // together when the run ends: a window painted with its frame and children reaches the display once.
+  bool holdPresents = false;
+  std::vector<std::pair<HWND, std::vector<RECT>>> heldPresents;
   ~ThreadState();
   void Wake();
 };
@@ -227,7 +231,8 @@ void DestroySurface(Window& w);
 // over what lies beneath where the core composes it) and presenting again the layered windows above a changed area.
 void ConfigureLayered(Window& w, display::SurfaceConfig& c);
 std::uint64_t LayeredLook(const display::SurfaceConfig& c);
-void PresentArea(Window& top, const RECT& windowArea);
+void PresentArea(Window& top, const std::vector<RECT>& windowAreas);
+void FlushPresents(ThreadState& ts);  // sends the presents held during a run of paints
 void PresentLayeredAbove(const Window* below, const RECT& screenArea);
 bool PumpDisplay();                   // reads display events into input queues; true when any arrived
 int DisplayFd();

@@ -107,15 +107,16 @@ std::uint64_t LayeredLook(const display::SurfaceConfig& c) {
          std::uint64_t{c.colorKey.has_value()} << 10 | std::uint64_t{c.colorKey.value_or(0)} << 11;
 }
 
-void PresentArea(Window& top, const RECT& windowArea) {
+void PresentArea(Window& top, const std::vector<RECT>& windowAreas) {
   if (top.composedHere) {
-    PresentComposed(top, windowArea);
+    for (const RECT& r : windowAreas) PresentComposed(top, r);
   } else {
     const auto& s = top.backing->surface();
     display::ImageView view{s.data, s.width, s.height, static_cast<int>(s.stride)};
-    display::Current().Present(top.surface, view, {windowArea});
+    display::Current().Present(top.surface, view, windowAreas);
   }
-  if (!Empty(top.shownRect)) PresentLayeredAbove(&top, Offset(windowArea, top.shownRect.left, top.shownRect.top));
+  if (!Empty(top.shownRect))
+    for (const RECT& r : windowAreas) PresentLayeredAbove(&top, Offset(r, top.shownRect.left, top.shownRect.top));
 }
 
 // The window below changed inside the area: the layered windows above it there show it blended, so they are

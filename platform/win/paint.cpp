@@ -1,5 +1,6 @@
 // Painting: update regions, WM_PAINT generation, BeginPaint/EndPaint, window DCs over the top-level's backing image
 // with the visible region, scrolling, window regions, layered windows and the display surfaces of top-levels.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -75,7 +76,16 @@ void PresentTop(Window& top, const RECT& windowArea) {
   const auto& s = top.backing->surface();
   RECT r = Intersect(windowArea, RECT{0, 0, s.width, s.height});
   if (Empty(r)) return;
-  PresentArea(top, r);
+  ThreadState& ts = Current();
+  if (!ts.holdPresents) return PresentArea(top, {r});
+  auto held = std::find_if(ts.heldPresents.begin(), ts.heldPresents.end(), [&](auto& h) { return h.first == top.hwnd; });
+  if (held == ts.heldPresents.end()) return ts.heldPresents.push_back({top.hwnd, {r}});
+  for (RECT& a : held->second)  // an area overlapping one held already widens it: each pixel is sent once
+    if (!Empty(Intersect(a, r))) {
+      UnionRect(&a, &a, &r);
+      return;
+    }
+  held->second.push_back(r);
 }
 
 void PresentDc(HDC dc) {
@@ -272,6 +282,20 @@ void Push(Window& w) {
 
 }  // namespace
 
+void FlushPresents(ThreadState& ts) {
+  ts.holdPresents = false;
+  if (ts.heldPresents.empty()) return;
+  auto held = std::move(ts.heldPresents);
+  ts.heldPresents.clear();
+  for (auto& [hwnd, areas] : held) {
+    auto top = Find(hwnd);
+    if (!top || !top->surface || !top->backing) continue;
+    const auto& s = top->backing->surface();
+    for (RECT& a : areas) a = Intersect(a, RECT{0, 0, s.width, s.height});  // it may have shrunk since
+    PresentArea(*top, areas);
+  }
+}
+
 // Moving one top-level changes what lies above its old and new neighbours too: those are told afresh, top first,
 // so the display stacks every top-level as the desktop's list does.
 void SyncSurface(Window& w) {
@@ -358,7 +382,14 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
     bool frame = whole || !Region::Combine(area, Region(ClientBox(*w)), Region::Op::Diff).Empty();
     Invalidate(*w, area, frame, flags);
   }
-  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateNow(hwnd, flags, true);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) {
+    // The window and its children paint one after another: held, their presents reach the display as one.
+    ThreadState& ts = Current();
+    const bool outer = !ts.holdPresents;
+    ts.holdPresents = true;
+    UpdateNow(hwnd, flags, true);
+    if (outer) FlushPresents(ts);
+  }
   return TRUE;
 }
 

@@ -96,6 +96,7 @@ class FdObject : public rtl::KernelObject {
 // The one wait of a thread: its eventfd, the display, watched descriptors, extra descriptors, up to deadline.
 // Returns the index of the first ready extra descriptor, or -1.
 int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>& extra, bool serveFds) {
+  FlushPresents(ts);  // nothing held stays off the screen while the thread sleeps
   std::vector<pollfd> fds;
   fds.push_back({ts.eventFd, POLLIN, 0});
   int disp = serveFds ? DisplayFd() : -1;
@@ -178,7 +179,7 @@ bool RetrieveTimer(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, b
 }
 
 // One pass over the queue in the platform's order. Sent messages are delivered on the way.
-bool Retrieve(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
+bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ServeRuntime(ts);
   ServeReadyFds(ts);
@@ -203,6 +204,17 @@ bool Retrieve(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT f
   }
   if (MatchesRange(WM_PAINT, min, max) && NextPaint(ts, out, filter, remove)) return true;
   return RetrieveTimer(ts, out, filter, min, max, remove);
+}
+
+// Paints handed out one after another have their presents held; anything else ends the run and sends them.
+bool Retrieve(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
+  const bool got = RetrieveOnce(ts, out, filter, min, max, flags);
+  if (got && out->message == WM_PAINT && (flags & PM_REMOVE)) {
+    ts.holdPresents = true;
+    return true;
+  }
+  FlushPresents(ts);
+  return got;
 }
 
 void AfterRetrieve(ThreadState& ts, MSG* msg, UINT flags) {

@@ -60,6 +60,30 @@ TEST_F(Painting, FrameThenBackgroundThenClientInsideWmPaint) {
   EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
 }
 
+// A window painted with its children reaches the display in one present, whether its paints come from the queue
+// or from a synchronous update, and the pixels are there as soon as the paints are done.
+TEST_F(Painting, PaintsOfAWindowAndItsChildrenArePresentedTogether) {
+  HWND top = Top(u"together", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200);
+  HWND left = Child(top, 10, 10, 50, 50, WS_VISIBLE, 1);
+  HWND right = Child(top, 140, 140, 50, 50, WS_VISIBLE, 2);
+  fills[top] = kRed;
+  fills[left] = fills[right] = kBlue;
+  Pump();
+  auto s = SurfaceOf();
+  for (bool synchronous : {false, true}) {
+    fills[top] = synchronous ? kWhite : kBlue;
+    fills[left] = fills[right] = synchronous ? kBlue : kRed;
+    const int before = screen().State(s)->presents;
+    const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
+    if (synchronous) RedrawWindow(top, nullptr, nullptr, flags | RDW_UPDATENOW);
+    else RedrawWindow(top, nullptr, nullptr, flags), Pump();
+    EXPECT_EQ(screen().State(s)->presents, before + 1) << "synchronous " << synchronous;
+    EXPECT_EQ(At(s, 100, 100), fills[top]) << "synchronous " << synchronous;
+    EXPECT_EQ(At(s, 30, 30), fills[left]) << "synchronous " << synchronous;
+    EXPECT_EQ(At(s, 160, 160), fills[right]) << "synchronous " << synchronous;
+  }
+}
+
 TEST_F(Painting, ParentsPaintBeforeChildrenAndClipChildrenProtectsThem) {
   for (bool clip : {false, true}) {
     HWND top = Top(u"clip", WS_POPUP | WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0), 0, 0, 200, 200);

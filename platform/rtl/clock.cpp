@@ -88,6 +88,19 @@ void WakeDueLocked(State& s) {
     if (w->deadline <= now_ms) WakeLocked(w);
 }
 
+// Every waiter but self's is blocked and not woken nor due, and every registered thread but self waits.
+bool OthersSettledLocked(const State& s, std::thread::id self) {
+  auto now_ms = static_cast<std::uint64_t>(s.vnow_ns / kNsPerMs);
+  for (const Waiter* w : s.waiters)
+    if (w->thread != self && (!w->blocked || w->woken || w->deadline <= now_ms)) return false;
+  for (const auto& [thread, n] : s.participants) {
+    if (thread == self) continue;
+    bool blocked = std::any_of(s.waiters.begin(), s.waiters.end(), [&](const Waiter* w) { return w->thread == thread; });
+    if (!blocked) return false;
+  }
+  return true;
+}
+
 // The auto-advance rule (clock.h). Called by the driver, with s.m held, when its own wait would block.
 bool TryJumpLocked(State& s, const Waiter& self) {
   if (!s.auto_advance || self.thread != s.driver || s.busy > 0) return false;
@@ -101,19 +114,13 @@ bool TryJumpLocked(State& s, const Waiter& self) {
       onRealTime = true;
     }
   if (onRealTime) return false;
+  if (!OthersSettledLocked(s, self.thread)) return false;
   auto now_ms = static_cast<std::uint64_t>(s.vnow_ns / kNsPerMs);
   std::uint64_t earliest = self.deadline;
   std::vector<pollfd> inputs;  // the driver's own descriptors count too: its input comes before time moves
   for (const Waiter* w : s.waiters) {
     for (std::size_t i = 0; i < w->count; ++i) inputs.push_back({w->fds[i].fd, w->fds[i].events, 0});
-    if (w == &self) continue;
-    if (!w->blocked || w->woken || w->deadline <= now_ms) return false;
-    earliest = std::min(earliest, w->deadline);
-  }
-  for (const auto& [thread, n] : s.participants) {
-    if (thread == self.thread) continue;
-    bool blocked = std::any_of(s.waiters.begin(), s.waiters.end(), [&](const Waiter* w) { return w->thread == thread; });
-    if (!blocked) return false;
+    if (w != &self) earliest = std::min(earliest, w->deadline);
   }
   if (!inputs.empty() && poll(inputs.data(), inputs.size(), 0) != 0) return false;
   for (const auto* quiet : s.quiet_checks)
@@ -235,6 +242,12 @@ void SetVirtualLocalTime(TDateTime start) {
   tm.tm_isdst = -1;
   std::time_t secs = mktime(&tm);
   s.wall_base_ns = (static_cast<std::int64_t>(secs) * 1000 + day_ms % 1000) * kNsPerMs - s.vnow_ns;
+}
+
+bool OthersSettled() {
+  State& s = S();
+  std::lock_guard g(s.m);
+  return OthersSettledLocked(s, std::this_thread::get_id());
 }
 
 void SetAutoAdvance(bool on) {

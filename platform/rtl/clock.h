@@ -63,6 +63,10 @@ bool IsVirtual();
 void Advance(std::uint64_t ms);                 // moves virtual time forward, waking waiters whose deadline passed
 void SetTickOffset(std::uint32_t offset);       // TickCount() == offset at the current instant (to test wrap-around)
 void SetVirtualLocalTime(TDateTime start);      // wall-clock reading at the current virtual instant
+// True when every registered thread but the caller is blocked in WaitUntil/PollUntil, and no waiter has been woken
+// or reached its deadline without having run since: all the time reached so far can make happen has happened.
+// A test that moves the clock by hand while something holds auto-advance back waits for this after Advance.
+bool OthersSettled();
 // Auto-advance (see the rule above); the calling thread becomes the driver.
 void SetAutoAdvance(bool on);
 bool IsAutoAdvance();

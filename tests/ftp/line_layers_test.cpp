@@ -300,10 +300,15 @@ TEST_F(Layers, ConnectTimeoutFiresOnTheFirstTick) {
   client.s->SetTimeoutSampling(5000);
   std::uint64_t t0 = rtl::clock::NowMs();
   client.ConnectTo(std::to_string(stalled.Port()));
-  // A connect under way holds the virtual clock, so the test moves it by hand and lets the clock thread post.
+  // A connect under way holds the virtual clock, so the test moves it by hand and, before it looks at the queue,
+  // waits until the timer's clock thread has done what the new time asks of it.
   for (int i = 0; i < 200 && fired.empty(); ++i) {
     rtl::clock::Advance(50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a hang guard, not a timing
+    while (!rtl::clock::OthersSettled()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the clock thread never settled";
+      std::this_thread::yield();
+    }
     win::MSG m;
     while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
   }

@@ -319,11 +319,19 @@ TEST_F(WSocket, NameLookupsAndConnectingByName) {
   ASSERT_TRUE(PumpUntil([&] { return !done.empty(); }));
   EXPECT_EQ(done[0], win::WSAHOST_NOT_FOUND);
   done.clear();
+  // The lookup runs on its own thread and may end before the cancel reaches it; its answer then waits in the
+  // queue and the cancel is refused with WSAEALREADY. Either way the socket forgets the lookup and its answer.
   p.s->DnsLookup(u"localhost");
-  p.s->CancelDnsLookup();
-  EXPECT_EQ(done, std::vector<int>{win::WSAEINTR});
+  try {
+    p.s->CancelDnsLookup();
+    EXPECT_EQ(done, std::vector<int>{win::WSAEINTR});
+  } catch (ESocketException& e) {
+    EXPECT_EQ(e.ErrorCode(), win::WSAEALREADY) << "only a lookup that already ended refuses the cancel";
+    EXPECT_TRUE(done.empty());
+  }
+  const std::size_t answered = done.size();
   Pump();
-  EXPECT_EQ(done.size(), 1u) << "a cancelled lookup never answers";
+  EXPECT_EQ(done.size(), answered) << "a cancelled lookup never answers";
   done.clear();
   EXPECT_THROW(p.s->DnsLookup(u""), ESocketException);
   EXPECT_EQ(done, std::vector<int>{win::WSAEINVAL});

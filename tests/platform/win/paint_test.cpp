@@ -1,5 +1,7 @@
 // Painting: the order of WM_NCPAINT, WM_ERASEBKGND and WM_PAINT, update regions and RedrawWindow flags, clipping
 // of children and siblings, window regions, WM_PRINT, scrolling, layered windows and snapshots.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -420,7 +422,8 @@ TEST_F(Painting, SnapshotOfAHeadlessWindow) {
   HDC dc = GetDC(top);
   EXPECT_EQ(WindowFromDC(dc), top);
   ReleaseDC(top, dc);
-  std::string path = ::testing::TempDir() + "win_snapshot.png";
+  // A name of this process: parallel runs share the temporary folder.
+  std::string path = ::testing::TempDir() + "win_snapshot_" + std::to_string(::getpid()) + ".png";
   ASSERT_TRUE(screen().WriteSnapshot(SurfaceOf(), path));
   std::ifstream f(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -1,5 +1,8 @@
 #include "tests/platform/forms/support/ctltest.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -61,11 +64,17 @@ std::vector<char> ReadFile(const std::string& path) {
     if (!screen.WriteSnapshot(id, golden)) return ::testing::AssertionFailure() << "cannot write " << golden;
     return ::testing::AssertionSuccess();
   }
+  // Written under a name of this process first: parallel runs share the temporary folder, and reading back a file
+  // another run is rewriting shows a difference that is not there. Kept under the common name only when it differs.
   const std::string actual = ::testing::TempDir() + name + ".actual.png";
-  if (!screen.WriteSnapshot(id, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
+  const std::string own = actual + "." + std::to_string(::getpid());
+  if (!screen.WriteSnapshot(id, own)) return ::testing::AssertionFailure() << "cannot write " << own;
   const auto want = ReadFile(golden);
+  const bool same = !want.empty() && ReadFile(own) == want;
+  if (same) std::remove(own.c_str());
+  else std::rename(own.c_str(), actual.c_str());
   if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
-  if (ReadFile(actual) != want) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
+  if (!same) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
   return ::testing::AssertionSuccess();
 }
 

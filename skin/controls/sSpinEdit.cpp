@@ -192,7 +192,7 @@ bool TsBaseSpinEdit::PrepareCache() {
     PaintControlBackground(d, ci, state, bmp, TPoint{Left(), Top()}, all);
   if (d->CustomColor()) {
     const int b = BorderWidth();
-    FillRectWithColor(bmp->Canvas()->Handle(), TRect{b, b, Width() - b, Height() - b}, forms::ColorToRGB(Color()));
+    FillRectWithColor(bmp->Canvas()->Handle(), TRect{b, b, Width() - b, Height() - b}, ControlCustomColor(d));
   }
   PaintText();
   if (FShowSpinButtons) PaintButtons(bmp);

@@ -163,9 +163,10 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
   } else {
     tone = Data->FColorTone;
   }
+  // The tone filter takes the colour as a TColor, as the control painters give it.
   if (tone != forms::clNone)
     FilterUnkeyed(Bitmap, TonePixelFilter,
-                  static_cast<int>(SwapRedBlue(static_cast<std::uint32_t>(ResolveSkinColor(tone, nullptr)))));
+                  static_cast<int>(forms::ColorToRGB(ResolveSkinColor(tone, Data->SkinManager()))));
   if (Data->FHUEOffset) FilterUnkeyed(Bitmap, HuePixelFilter, Data->FHUEOffset);
   if (Data->FSaturation)
     FilterUnkeyed(Bitmap, SaturationPixelFilter, std::clamp(Data->FSaturation * 255 / 100, -255, 255));

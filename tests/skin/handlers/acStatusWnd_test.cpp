@@ -139,6 +139,20 @@ TEST_F(StatusWndTest, TheBarTakesTheColourFiltersOfItsSkinData) {
   EXPECT_NE(filtered(TonePixelFilter, 0x0000FF), kBarRgb);
 }
 
+TEST_F(StatusWndTest, ABarHandledWithItsOwnColourShowsIt) {
+  Start(true);
+  forms::TStatusBar* bar = MakeBar(1);
+  bar->SetColor(0x3366AA);
+  TacSkinParams p;
+  p.Control = bar;
+  p.UseSkinColor = false;
+  handler = NewWndHandler<TacStatusBarWnd>(bar->Handle(), nullptr, manager, p, true);
+  ASSERT_TRUE(handler->SkinData->CustomColor());
+  Repaint(bar->Handle());
+  const TRect r = PartRect(bar->Handle(), 0);
+  EXPECT_EQ(CachePixel(handler, r.left + 10, (r.top + r.bottom) / 2), 0xAA6633u);
+}
+
 TEST_F(StatusWndTest, OwnerDrawnPanelIsDrawnIntoTheCache) {
   Start(true, kDivider);
   forms::TStatusBar* bar = MakeBar(2);

@@ -231,7 +231,9 @@ void TsCustomPanel::PaintToDC(win::HDC DC, bool RefreshChildren) {
       win::InflateRect(&inner, -b, -b);
       // A see-through section whose border leaves the middle alone shows its whole cache; any other gets the
       // border of width b from the skin and the colour inside it.
-      if (g.Props[0].Transparency == 100 && (!IsValidImage(sd, g.BorderIndex) || (sd->ma[g.BorderIndex].DrawMode & 4))) {
+      const bool seeThrough = g.Props[0].Transparency == 100 &&
+                              (!IsValidImage(sd, g.BorderIndex) || (sd->ma[g.BorderIndex].DrawMode & 4));
+      if (seeThrough) {
         PaintControlBorder(DC, all, 0, inner, 0, FCommonData);
         TBitmap* cache = FCommonData->FCacheBmp;
         win::BitBlt(DC, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, win::SRCCOPY);

@@ -41,10 +41,11 @@ void PaintControlBorder(win::HDC DC, const TRect& R, int BorderWidth, TRect& Con
 void PaintTransparentCorners(TsCommonData* CommonData, int State, int Corners);
 
 // The pixel work of PaintTransparentCorners for callers that ask for the background themselves (window handlers):
-// repaints the chosen corners of a cache from the parent's answer wherever frame State of the border image is transparent (magenta; a masked image's picture,
-// not its mask, decides): a bitmap answer gives the parent's pixel at the answer's offset (when inside the parent's
-// bitmap), a colour answer that colour (for unmasked images only when it is not magenta). An image with its own
-// bitmap and no frame count counts as three masked frames over the whole bitmap.
+// repaints the chosen corners of a cache from the parent's answer wherever frame State of the border image is
+// transparent (magenta; a masked image's picture, not its mask, decides): a bitmap answer gives the parent's pixel
+// at the answer's offset (when inside the parent's bitmap), a colour answer that colour (for unmasked images only
+// when it is not magenta). An image with its own bitmap and no frame count counts as three masked frames over the
+// whole bitmap.
 void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int State, int Corners,
                               const TacBackgroundQuery& Answer);
 

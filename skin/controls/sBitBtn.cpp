@@ -316,11 +316,8 @@ bool TsBitBtn::PrepareCache() {
   PrepareCacheBitmap(d);
   TBitmap* bmp = d->FCacheBmp;
   const int s = ButtonSkinState(d, CurrentState());
-  TacControlLook look;
-  look.SkinData = d->CommonSkinData();
-  look.SkinIndex = d->SkinIndex;
   const TRect all{0, 0, Width(), Height()};
-  PaintControlBackground(look, ci, s, bmp, {Left(), Top()}, all);
+  PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, all);
   const TsMaskData* border = ButtonBorderImage(d);
   const bool paintBorder = border && (s > 0 || !(border->DrawMode & 2));
   if (FDrawOverBorder && paintBorder) {

@@ -291,11 +291,8 @@ bool TsButton::PrepareCache() {
   TBitmap* bmp = d->FCacheBmp;
   bmp->Canvas()->Font()->Assign(Font());
   const int s = ButtonSkinState(d, CurrentState());
-  TacControlLook look;
-  look.SkinData = d->CommonSkinData();
-  look.SkinIndex = d->SkinIndex;
   const TRect all{0, 0, Width(), Height()};
-  PaintControlBackground(look, ci, s, bmp, {Left(), Top()}, all);
+  PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, all);
   if (const TsMaskData* border = ButtonBorderImage(d); border && (s > 0 || !(border->DrawMode & 2))) {
     TCacheInfo moved = ci;
     moved.X += Left();

@@ -110,24 +110,14 @@ bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsD
   const TRect all{0, 0, cache->Width(), Control->Height()};
   const TPoint at{Control->Left(), Control->Top()};
   if (Data->Skinned()) {
-    TacControlLook look;
-    look.SkinData = Data->CommonSkinData();
-    look.SkinIndex = Data->SkinIndex;
-    look.ColorTone = Data->ColorTone();
-    look.HUEOffset = Data->HUEOffset();
-    look.Saturation = Data->Saturation();
-    PaintControlSkin(look, ci, true, cache, at, all, State);
+    PaintControlSkin(Data, ci, true, cache, at, all, State);
   } else {
     FillRectWithColor(cache->Canvas()->Handle(), all, Control->Color());
   }
   Content();
   if (!Control->Enabled()) ApplyDisabledKind(cache, Kind, Control, at, ci);
   // The section's see-through corners show the parent.
-  if (TacSkinData* sd = Data->Skinned() ? Data->CommonSkinData() : nullptr;
-      sd && IsValidSection(sd, Data->SkinIndex)) {
-    const int border = sd->gd[static_cast<size_t>(Data->SkinIndex)].BorderIndex;
-    if (IsValidImage(sd, border)) RepairTransparentCorners(cache, sd->ma[static_cast<size_t>(border)], 0, 15, q);
-  }
+  if (Data->Skinned()) PaintTransparentCorners(Data, 0, 15);
   Data->BGChanged = false;
   return true;
 }

@@ -308,7 +308,7 @@ bool TsCustomComboBox::PrepareCache() {
     h = GetItemHeight() + 8;
     bmp->SetSize(Width(), h);
   }
-  PaintControlSkin(editpaint::ControlLook(d, this), ci, true, bmp, TPoint{Left(), Top()}, TRect{0, 0, Width(), h}, s);
+  PaintControlSkin(d, ci, true, bmp, TPoint{Left(), Top()}, TRect{0, 0, Width(), h}, s);
   if (Style() != TComboBoxStyle::csSimple) {
     const TRect br = ButtonRect();
     const TRect tr = RightToLeftAlignment() ? TRect{br.right + 2, 3, Width() - 3, h - 3}
@@ -398,7 +398,7 @@ void TsCustomComboBox::PaintHandler(win::HDC DC) {
     d->FUpdating = true;
     return;
   }
-  editpaint::RepairCorners(d, this);
+  PaintTransparentCorners(d, GetCtrlState(d), 15);
   win::HDC dc = DC ? DC : win::GetDC(Handle());
   win::HDC src = d->FCacheBmp->Canvas()->Handle();
   const int w = Width(), h = d->FCacheBmp->Height();

@@ -88,31 +88,6 @@ void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* 
   PaintGlyph(d);
 }
 
-TacControlLook ControlLook(TsCommonData* Data, forms::TControl* Control) {
-  TacControlLook l;
-  l.SkinData = Data->CommonSkinData();
-  l.SkinIndex = Data->SkinIndex;
-  if (Data->CustomColor()) l.CustomColor = ResolveSkinColor(Control->Color(), Data->SkinManager());
-  l.ColorTone = Data->ColorTone() == forms::clNone ? forms::clNone
-                                                   : ResolveSkinColor(Data->ColorTone(), Data->SkinManager());
-  l.HUEOffset = Data->HUEOffset();
-  l.Saturation = Data->Saturation();
-  return l;
-}
-
-void RepairCorners(TsCommonData* Data, forms::TControl* Control) {
-  TacSkinData* sd = Data->CommonSkinData();
-  if (!sd || !Data->FCacheBmp || Data->SkinIndex < 0 || Data->SkinIndex >= static_cast<int>(sd->gd.size())) return;
-  const int bi = sd->gd[Data->SkinIndex].BorderIndex;
-  if (bi < 0 || bi >= static_cast<int>(sd->ma.size()) || !Control->Parent()) return;
-  TacBackgroundQuery q;
-  q.X = Control->Left();
-  q.Y = Control->Top();
-  q.R = {0, 0, Control->Width(), Control->Height()};
-  QueryControlBackground(q, Control->Parent(), false);
-  RepairTransparentCorners(Data->FCacheBmp, sd->ma[bi], GetCtrlState(Data), 15, q);
-}
-
 int FontLineHeight(forms::TFont* Font) {
   if (!Font) return 0;
   win::HDC dc = win::GetDC(nullptr);
@@ -247,7 +222,7 @@ void TacSkinnedEdit<Base>::CalcClientRect(forms::TMessage& Message) {
 
 template <class Base>
 void TacSkinnedEdit<Base>::CopyFrameFromCache(win::HDC DC, int W) {
-  editpaint::RepairCorners(FCommonData, this);
+  PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
   win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
   const int w = this->Width(), h = this->Height();
   CopyBorderStrips(DC, 0, 0, w, h, src, 0, 0, W + FAddedPadding.left, W + FAddedPadding.top, W + FAddedPadding.right,
@@ -294,11 +269,10 @@ bool TsEdit::PrepareCache() {
   const TRect all{0, 0, Width(), Height()};
   if (skinned) {
     const int state = GetCtrlState(FCommonData);
-    const TacControlLook look = editpaint::ControlLook(FCommonData, this);
     if (BorderStyle() == forms::TBorderStyle::bsSingle)
-      PaintControlSkin(look, ci, true, bmp, TPoint{Left(), Top()}, all, state);
+      PaintControlSkin(FCommonData, ci, true, bmp, TPoint{Left(), Top()}, all, state);
     else
-      PaintControlBackground(look, ci, state, bmp, TPoint{Left(), Top()}, all);
+      PaintControlBackground(FCommonData, ci, state, bmp, TPoint{Left(), Top()}, all);
     PaintText();
     if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
     FCommonData->BGChanged = false;
@@ -346,7 +320,7 @@ void TsEdit::PaintHandler(win::HDC DC) {
       ok = false;
     }
     if (ok) {
-      editpaint::RepairCorners(FCommonData, this);
+      PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
       win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     }
     win::RestoreDC(dc, saved);
@@ -526,7 +500,7 @@ void TsEdit::WndProc(forms::TMessage& Message) {
       FCommonData->FUpdating = false;
       if (!PrepareCache()) return;
       win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
-      editpaint::RepairCorners(FCommonData, this);
+      PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
       const int a = BorderWidth();
       const int saved = win::SaveDC(dc);
       if (Message.LParam & win::PRF_CLIENT) {

@@ -29,10 +29,6 @@ void PaintTextHint(TCanvas* Canvas, const String& Hint, bool Skinned, int Weight
                    win::UINT Flags, const TRect& R);
 // The added glyph into the cache, centred in GlyphRect.
 void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* Control, const TRect& GlyphRect);
-// Repaints the see-through corners of the control's cache from its parent's background.
-void RepairCorners(TsCommonData* Data, forms::TControl* Control);
-// The section look of a control's skin data for the painters.
-TacControlLook ControlLook(TsCommonData* Data, forms::TControl* Control);
 // The line height of the control's font: text metric height plus 6, 0 when unreadable.
 int FontLineHeight(forms::TFont* Font);
 // The first NCCALCSIZE rectangle shrunk by the padding (plus the vertical alignment offset added to its Top);

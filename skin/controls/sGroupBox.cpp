@@ -380,14 +380,8 @@ bool TsGroupBox::PrepareCache() {
                 ci.Y + Top(), win::SRCCOPY);
   else if (Parent())
     FillRectWithColor(cache->Canvas()->Handle(), TopRect, q.AnswerType ? q.Color : ci.FillColor);
-  TacControlLook look;
-  look.SkinData = d->CommonSkinData();
-  look.SkinIndex = d->SkinIndex;
-  look.ColorTone = d->ColorTone();
-  look.HUEOffset = d->HUEOffset();
-  look.Saturation = d->Saturation();
   if (TopRect.bottom < Height())
-    PaintControlSkin(look, ci, true, cache, {Left(), Top() + TopRect.bottom}, {0, TopRect.bottom, Width(), Height()}, 0);
+    PaintControlSkin(d, ci, true, cache, {Left(), Top() + TopRect.bottom}, {0, TopRect.bottom, Width(), Height()}, 0);
   DrawCaption(CaptionRect, ci, 0);
   d->PaintOuterEffects(this, {0, 0});
   d->BGChanged = false;

@@ -53,11 +53,10 @@ bool TsMaskEdit::PrepareCache() {
   TBitmap* bmp = FCommonData->FCacheBmp;
   const TRect all{0, 0, Width(), Height()};
   if (skinned) {
-    const TacControlLook look = editpaint::ControlLook(FCommonData, this);
     if (BorderStyle() == forms::TBorderStyle::bsSingle)
-      PaintControlSkin(look, ci, true, bmp, TPoint{Left(), Top()}, all, GetCtrlState(FCommonData));
+      PaintControlSkin(FCommonData, ci, true, bmp, TPoint{Left(), Top()}, all, GetCtrlState(FCommonData));
     else
-      PaintControlBackground(look, ci, 0, bmp, TPoint{Left(), Top()}, all);
+      PaintControlBackground(FCommonData, ci, 0, bmp, TPoint{Left(), Top()}, all);
     PaintText();
     if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
   } else {
@@ -106,7 +105,7 @@ void TsMaskEdit::PaintHandler(win::HDC DC) {
     if (FCommonData->BGChanged && !PrepareCache()) {
       FCommonData->FUpdating = true;
     } else {
-      editpaint::RepairCorners(FCommonData, this);
+      PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
       win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     }
     win::RestoreDC(dc, saved);

@@ -1420,9 +1420,6 @@ bool TsPageControl::PreparePageCache() {
     FillFromBackground(cache, all, ci);
     TacSkinData* sd = FCommonData->CommonSkinData();
     if (IsValidSection(sd, FCommonData->SkinIndex)) {
-      TacControlLook look;
-      look.SkinData = sd;
-      look.SkinIndex = FCommonData->SkinIndex;
       PaintSection(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), -1, -1, sd, cache, TPoint{F.left, F.top},
                    F, 0);
     }

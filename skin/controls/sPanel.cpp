@@ -6,6 +6,7 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/Gradients.h"
 #include "skin/paint/SectionPaint.h"
@@ -147,14 +148,7 @@ void TsCustomPanel::PaintShadow() {
 
 bool TsCustomPanel::PrepareCache() {
   PrepareCacheBitmap(FCommonData);
-  TacControlLook look;
-  look.SkinData = FCommonData->CommonSkinData();
-  look.SkinIndex = FCommonData->SkinIndex;
-  look.ColorTone = FCommonData->ColorTone();
-  look.HUEOffset = FCommonData->HUEOffset();
-  look.Saturation = FCommonData->Saturation();
-  if (FCommonData->FCustomColor) look.CustomColor = forms::ColorToRGB(Color());
-  if (!PaintControlSkinOverParent(look, Parent(), true, FCommonData->FCacheBmp, TPoint{Left(), Top()},
+  if (!PaintControlSkinOverParent(FCommonData, Parent(), true, FCommonData->FCacheBmp, TPoint{Left(), Top()},
                                   TRect{0, 0, Width(), Height()}, 0)) {
     FCommonData->FUpdating = true;
     return false;
@@ -231,16 +225,22 @@ void TsCustomPanel::PaintToDC(win::HDC DC, bool RefreshChildren) {
       FillRectWithColor(DC, all, Color());
     } else {
       if (!FCommonData->FCacheBmp) FCommonData->FCacheBmp = NewBitmap32(Width(), Height());
-      PrepareCacheBitmap(FCommonData);
-      TacControlLook look;
-      look.SkinData = FCommonData->CommonSkinData();
-      look.SkinIndex = FCommonData->SkinIndex;
-      look.CustomColor = forms::ColorToRGB(Color());
-      PaintControlSkinOverParent(look, Parent(), true, FCommonData->FCacheBmp, TPoint{Left(), Top()}, all, 0);
+      TacSkinData* sd = FCommonData->CommonSkinData();
+      const TsGeneralData& g = sd->gd[static_cast<size_t>(FCommonData->SkinIndex)];
       TRect inner = all;
       win::InflateRect(&inner, -b, -b);
-      FillRectWithColor(DC, inner, Color());
-      CopyBorderStrips(DC, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, b, b, b, b);
+      // A see-through section whose border leaves the middle alone shows its whole cache; any other gets the
+      // border of width b from the skin and the colour inside it.
+      const bool seeThrough = g.Props[0].Transparency == 100 &&
+                              (!IsValidImage(sd, g.BorderIndex) || (sd->ma[g.BorderIndex].DrawMode & 4));
+      if (seeThrough) {
+        PaintControlBorder(DC, all, 0, inner, 0, FCommonData);
+        TBitmap* cache = FCommonData->FCacheBmp;
+        win::BitBlt(DC, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+      } else {
+        PaintControlBorder(DC, all, b, inner, 0, FCommonData);
+        FillRectWithColor(DC, inner, Color());
+      }
     }
     WriteText(TextRect(), DC == Canvas()->Handle() ? Canvas() : nullptr, DC);
     if (OnPaint) OnPaint(this, Canvas());

@@ -4,10 +4,10 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
-#include "skin/controls/sEdit.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/sGraphUtils.h"
@@ -83,8 +83,7 @@ bool TsScrollBox::PrepareCache() {
   TsCommonData* d = FCommonData;
   PrepareCacheBitmap(d);
   if (!d->FCacheBmp || !Parent()) return false;
-  const TacControlLook look = editpaint::ControlLook(d, this);
-  if (!PaintControlSkinOverParent(look, Parent(), true, d->FCacheBmp, TPoint{Left(), Top()},
+  if (!PaintControlSkinOverParent(d, Parent(), true, d->FCacheBmp, TPoint{Left(), Top()},
                                   TRect{0, 0, Width(), Height()}, 0)) {
     d->FUpdating = true;
     return false;
@@ -276,6 +275,7 @@ void TsScrollBox::NCPaint() {
   if (d->BGChanged || !d->FCacheBmp || d->FCacheBmp->Empty()) {
     if (!PrepareCache()) return;
   }
+  PaintTransparentCorners(d, 0, 15);
   const int fw = FrameWidth(), w = Width(), h = Height();
   win::HDC dc = win::GetWindowDC(Handle());
   win::HDC src = d->FCacheBmp->Canvas()->Handle();

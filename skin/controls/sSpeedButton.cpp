@@ -527,23 +527,14 @@ void TsSpeedButton::DoPrepareCache(const TCacheInfo& ci) {
       s = CurrentState();
     const int arrowMode = !dropDown ? 0 : OnClick && FDropdownMenu ? 2 : 1;
     const int arrowPart = dropDown ? ArrowWidth() : 0;
-    TacControlLook look;
-    look.SkinData = sd;
-    look.SkinIndex = d->SkinIndex;
-    look.ColorTone = d->ColorTone() == forms::clNone ? forms::clNone : ResolveSkinColor(d->ColorTone(), m);
-    look.HUEOffset = d->HUEOffset();
-    look.Saturation = d->Saturation();
     const TsMaskData* border = ButtonBorderImage(d);
     TCacheInfo moved = ci;
     moved.X += Left();
     moved.Y += Top();
     if (arrowMode == 2) {
       // The arrow part is painted without the control's colour filters.
-      TacControlLook plain = look;
-      plain.ColorTone = forms::clNone;
-      plain.HUEOffset = plain.Saturation = 0;
       const TRect part{W - ArrowWidth(), 0, W, H};
-      PaintControlBackground(plain, ci, s, bmp, {Left() + W - arrowPart, Top()}, part);
+      PaintControlBackground(d, ci, s, bmp, {Left() + W - arrowPart, Top()}, part);
       if (border) {
         PaintSkinImage(bmp, part, moved, true, s, *border);
       } else if (s != 0) {
@@ -553,13 +544,13 @@ void TsSpeedButton::DoPrepareCache(const TCacheInfo& ci) {
     }
     const TRect face{0, 0, arrowMode == 2 ? W - arrowPart : W, H};
     if (FDrawOverBorder) {
-      PaintControlSkin(look, ci, true, bmp, {Left(), Top()}, face, s);
+      PaintControlSkin(d, ci, true, bmp, {Left(), Top()}, face, s);
       DrawCaption();
       DrawGlyph();
       if (arrowMode == 2 || (arrowMode == 1 && !FShowCaption)) DrawArrow(ArrowRect(), s);
       if (OnPaint) OnPaint(this, bmp);
     } else {
-      PaintControlBackground(look, ci, s, bmp, {Left(), Top()}, face);
+      PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, face);
       DrawCaption();
       DrawGlyph();
       if (OnPaint) OnPaint(this, bmp);

@@ -186,14 +186,13 @@ bool TsBaseSpinEdit::PrepareCache() {
   TBitmap* bmp = d->FCacheBmp;
   const TRect all{0, 0, Width(), Height()};
   const int state = GetCtrlState(d);
-  const TacControlLook look = editpaint::ControlLook(d, this);
   if (BorderStyle() == forms::TBorderStyle::bsSingle)
-    PaintControlSkin(look, ci, true, bmp, TPoint{Left(), Top()}, all, state);
+    PaintControlSkin(d, ci, true, bmp, TPoint{Left(), Top()}, all, state);
   else
-    PaintControlBackground(look, ci, state, bmp, TPoint{Left(), Top()}, all);
+    PaintControlBackground(d, ci, state, bmp, TPoint{Left(), Top()}, all);
   if (d->CustomColor()) {
     const int b = BorderWidth();
-    FillRectWithColor(bmp->Canvas()->Handle(), TRect{b, b, Width() - b, Height() - b}, forms::ColorToRGB(Color()));
+    FillRectWithColor(bmp->Canvas()->Handle(), TRect{b, b, Width() - b, Height() - b}, ControlCustomColor(d));
   }
   PaintText();
   if (FShowSpinButtons) PaintButtons(bmp);

@@ -356,10 +356,7 @@ void TsSplitter::PrepareCache() {
   q.Y = Top();
   q.R = all;
   if (Parent()) QueryControlBackground(q, Parent(), false);
-  TacControlLook look;
-  look.SkinData = d->CommonSkinData();
-  look.SkinIndex = d->SkinIndex;
-  PaintControlSkin(look, BackgroundQueryToCacheInfo(q), true, bmp, forms::TPoint{Left(), Top()}, all, state);
+  PaintControlSkin(d, BackgroundQueryToCacheInfo(q), true, bmp, forms::TPoint{Left(), Top()}, all, state);
   TsSkinManager* m = d->SkinManager();
   TacSkinData* sd = d->CommonSkinData();
   if (!FGlyph->Empty()) {

@@ -119,13 +119,7 @@ bool TsStatusBar::PrepareCache() {
   if (!cache || cache->Width() == 0 || cache->Height() == 0) return true;
   TCacheInfo ci;
   QueryParentBackground(FCommonData, ci);
-  TacControlLook look;
-  look.SkinData = FCommonData->CommonSkinData();
-  look.SkinIndex = FCommonData->SkinIndex;
-  look.ColorTone = FCommonData->ColorTone();
-  look.HUEOffset = FCommonData->HUEOffset();
-  look.Saturation = FCommonData->Saturation();
-  PaintControlSkin(look, ci, true, cache, TPoint{Left(), Top()}, TRect{0, 0, Width(), Height()}, 0);
+  PaintControlSkin(FCommonData, ci, true, cache, TPoint{Left(), Top()}, TRect{0, 0, Width(), Height()}, 0);
   PaintPanels();
   if (SizeGrip()) PaintGrip();
   FCommonData->BGChanged = false;

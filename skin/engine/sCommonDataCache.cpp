@@ -32,19 +32,6 @@ const TsMaskData* BorderImage(TacSkinData* sd, int Index) {
 
 bool Captured() { return win::GetCapture() != nullptr; }
 
-// The see-through border corners of the data's cache repainted from the parent's background.
-void RepaintCacheCorners(TsCommonData* d, int State) {
-  TacSkinData* sd = d->CommonSkinData();
-  const TsMaskData* border = BorderImage(sd, d->SkinIndex);
-  forms::TControl* c = d->FOwnerControl;
-  if (!border || !d->FCacheBmp || !c || !c->Parent()) return;
-  TacBackgroundQuery q;
-  q.X = c->Left();
-  q.Y = c->Top();
-  QueryControlBackground(q, c->Parent(), false);
-  RepairTransparentCorners(d->FCacheBmp, *border, State, 1 | 2 | 4 | 8, q);
-}
-
 // The filter over every pixel whose colour is not the magenta key, whatever its alpha.
 void FilterUnkeyed(TBitmap* Bmp, TPixelProc Proc, int Param) {
   if (!Bmp || Bmp->PixelFormat() != forms::TPixelFormat::pf32bit) return;
@@ -89,7 +76,7 @@ void PrepareCacheBitmap(TsCommonData* Data) {
 void CopyCacheExcludingChildren(forms::TWinControl* Control, TsCommonData* Data, const TRect& Src,
                                 const TRect& ClipRect, win::HDC DC, bool RefreshCorners, int OffsetX, int OffsetY) {
   if (!Data || !Data->FCacheBmp || Data->FCacheBmp->Width() == 0 || Data->FCacheBmp->Height() == 0) return;
-  if (RefreshCorners) RepaintCacheCorners(Data, 0);
+  if (RefreshCorners) PaintTransparentCorners(Data, 0, 1 | 2 | 4 | 8);
   const int saved = win::SaveDC(DC);
   win::IntersectClipRect(DC, ClipRect.left, ClipRect.top, ClipRect.right, ClipRect.bottom);
   if (Control) {
@@ -115,7 +102,7 @@ void CopyCacheExcludingChildren(forms::TWinControl* Control, TsCommonData* Data,
 void CopyCacheExcludingChildWnds(win::HWND Wnd, TsCommonData* Data, const TRect& Src, const TRect& ClipRect,
                                  win::HDC DC, bool RefreshCorners, int OffsetX, int OffsetY) {
   if (!Data || !Data->FCacheBmp || Data->FCacheBmp->Width() == 0 || Data->FCacheBmp->Height() == 0) return;
-  if (RefreshCorners) RepaintCacheCorners(Data, 0);
+  if (RefreshCorners) PaintTransparentCorners(Data, 0, 1 | 2 | 4 | 8);
   const int saved = win::SaveDC(DC);
   win::IntersectClipRect(DC, ClipRect.left, ClipRect.top, ClipRect.right, ClipRect.bottom);
   TRect own{};
@@ -176,13 +163,14 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
   } else {
     tone = Data->FColorTone;
   }
+  // The tone filter takes the colour as a TColor, as the control painters give it.
   if (tone != forms::clNone)
     FilterUnkeyed(Bitmap, TonePixelFilter,
-                  static_cast<int>(SwapRedBlue(static_cast<std::uint32_t>(ResolveSkinColor(tone, nullptr)))));
+                  static_cast<int>(forms::ColorToRGB(ResolveSkinColor(tone, Data->SkinManager()))));
   if (Data->FHUEOffset) FilterUnkeyed(Bitmap, HuePixelFilter, Data->FHUEOffset);
   if (Data->FSaturation)
     FilterUnkeyed(Bitmap, SaturationPixelFilter, std::clamp(Data->FSaturation * 255 / 100, -255, 255));
-  if (Bitmap == Data->FCacheBmp) RepaintCacheCorners(Data, CornerState);
+  if (Bitmap == Data->FCacheBmp) PaintTransparentCorners(Data, CornerState, 1 | 2 | 4 | 8);
 }
 
 bool SectionIsTransparent(TsSkinManager* Manager, int Index, int State, forms::TControl* Control) {

@@ -195,12 +195,7 @@ bool TacDialogWnd::PaintAll() {
     if (extDrawing) {
       PaintSectionBackground(index, acEmptyCacheInfo, state, 0xFF00FF, -1, -1, sd, image, TPoint{0, 0}, frame);
     } else {
-      TacControlLook look;
-      look.SkinData = sd;
-      look.SkinIndex = index;
-      look.HUEOffset = SkinData->HUEOffset();
-      look.Saturation = SkinData->Saturation();
-      PaintControlSkin(look, acEmptyCacheInfo, true, image, TPoint{0, 0}, frame, state);
+      PaintControlSkin(SkinData, acEmptyCacheInfo, true, image, TPoint{0, 0}, frame, state);
     }
     if (!extDrawing && NCSkinned()) PaintCaption();
     if (BorderForm) {

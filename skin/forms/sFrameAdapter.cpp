@@ -2,7 +2,6 @@
 
 #include "platform/forms/menus.h"
 #include "platform/win/scrollbar.h"
-#include "skin/controls/sEdit.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/sSkinMenus.h"
@@ -419,8 +418,7 @@ bool TsFrameAdapter::PrepareCache() {
   PrepareCacheBitmap(d);
   if (!d->FCacheBmp) return false;
   d->FCacheBmp->Canvas()->Font()->Assign(Frame->Font());
-  const TacControlLook look = editpaint::ControlLook(d, Frame);
-  if (!PaintControlSkinOverParent(look, Frame->Parent(), true, d->FCacheBmp, TPoint{Frame->Left(), Frame->Top()},
+  if (!PaintControlSkinOverParent(d, Frame->Parent(), true, d->FCacheBmp, TPoint{Frame->Left(), Frame->Top()},
                                   TRect{0, 0, Frame->Width(), Frame->Height()}, 0)) {
     d->FUpdating = true;
     return false;

@@ -99,12 +99,7 @@ bool TsSkinProvider::PaintAll() {
       const int bandState = SectionState(sd, index, FormActive ? 1 : 0);
       const TsGeneralData& g = sd->gd[static_cast<size_t>(index)];
       if ((FormHasBorder(this) || (FForm->Parent() && !extDrawing)) && ImageOf(sd, g.BorderIndex) && !FUWPMode) {
-        TacControlLook look;
-        look.SkinData = sd;
-        look.SkinIndex = index;
-        look.HUEOffset = FCommonData->HUEOffset();
-        look.Saturation = FCommonData->Saturation();
-        PaintControlSkin(look, ci, true, image, TPoint{0, 0}, formRect, bandState);
+        PaintControlSkin(FCommonData, ci, true, image, TPoint{0, 0}, formRect, bandState);
       } else {
         PaintSectionBackground(index, ci, bandState, 0xFF00FF, -1, -1, sd, image, TPoint{0, 0}, formRect);
         const TCacheInfo self = BitmapToCacheInfo(image, 0, 0);

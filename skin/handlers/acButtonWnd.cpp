@@ -297,16 +297,8 @@ void TacBtnWnd::PrepareCache() {
   const int cur = CurrentState();
   const int paintState = (cur == 3 && states < 4) ? 1 : std::max(0, std::min(cur, states - 1));
   // The application object of this class library reads left to right: the position is never mirrored.
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  look.ColorTone = SkinData->ColorTone() == forms::clNone
-                       ? forms::clNone
-                       : ResolveSkinColor(SkinData->ColorTone(), SkinData->SkinManager());
-  look.HUEOffset = SkinData->HUEOffset();
-  look.Saturation = SkinData->Saturation();
   const TRect all{0, 0, WndSize.cx, WndSize.cy};
-  PaintControlSkin(look, ci, true, cache, WndPos, all, paintState);
+  PaintControlSkin(SkinData, ci, true, cache, WndPos, all, paintState);
   const TacModalButtonColors tint = GetModalButtonColors();
   if (tint.Background != forms::clNone) {
     const TColor c = ResolveSkinColor(tint.Background, SkinData->SkinManager());
@@ -811,12 +803,7 @@ void TacCheckBoxWnd::PrepareCache() {
   if (cache->Width() != WndSize.cx || cache->Height() != WndSize.cy) cache->SetSize(WndSize.cx, WndSize.cy);
   TCacheInfo ci = acEmptyCacheInfo;
   QueryWndParentBackground(CtrlHandle, ci);
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  look.HUEOffset = SkinData->HUEOffset();
-  look.Saturation = SkinData->Saturation();
-  PaintControlSkin(look, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy},
+  PaintControlSkin(SkinData, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy},
                    GetCtrlState(SkinData) != 0 ? 1 : 0);
   DrawCaption();
   const int index = GlyphIndex(CheckState());

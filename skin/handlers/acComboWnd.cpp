@@ -186,10 +186,7 @@ void TacComboBoxWnd::PrepareSimpleCache() {
   } else {
     TCacheInfo ci = acEmptyCacheInfo;
     QueryParentBackground(SkinData, ci);
-    TacControlLook look;
-    look.SkinData = SkinData->CommonSkinData();
-    look.SkinIndex = SkinData->SkinIndex;
-    PaintControlSkin(look, ci, true, c, TPoint{WndPos.x, WndPos.y}, TRect{0, 0, w, h}, GetCtrlState(SkinData));
+    PaintControlSkin(SkinData, ci, true, c, TPoint{WndPos.x, WndPos.y}, TRect{0, 0, w, h}, GetCtrlState(SkinData));
   }
 }
 

@@ -104,12 +104,9 @@ void TacGroupBoxWnd::PrepareCache() {
   FQuery.R = {0, 0, W, H};
   if (ParentWnd) QueryWindowBackground(FQuery, ParentWnd, false);
   FillParentBackground(FQuery.AnswerType == 2 ? TRect{0, 0, W, hc} : TRect{0, 0, W, cr.bottom});
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
   const TRect frame{0, hc / 2, W, H};
   TBitmap* part = NewBitmap32(W, std::max(0, H - hc / 2));
-  PaintControlSkin(look, BackgroundQueryToCacheInfo(FQuery), true, part, TPoint{WndPos.x, WndPos.y + hc / 2},
+  PaintControlSkin(SkinData, BackgroundQueryToCacheInfo(FQuery), true, part, TPoint{WndPos.x, WndPos.y + hc / 2},
                    TRect{0, 0, W, H - hc / 2}, 0);
   BitBlt(cache->Canvas()->Handle(), 0, frame.top, W, frame.bottom - frame.top, part->Canvas()->Handle(), 0, 0, SRCCOPY);
   delete part;
@@ -287,11 +284,8 @@ bool TacPanelWnd::PrepareCache() {
     SkinData->FUpdating = true;
     return false;
   }
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
   const TPoint at = owner ? TPoint{owner->Left(), owner->Top()} : WndPos;
-  PaintControlSkin(look, ci, true, cache, at, TRect{0, 0, size.cx, size.cy}, 0);
+  PaintControlSkin(SkinData, ci, true, cache, at, TRect{0, 0, size.cx, size.cy}, 0);
   TRect r = owner ? owner->ClientRect() : TRect{0, 0, size.cx, size.cy};
   if (Panel) {
     int shrink = Panel->BorderWidth();

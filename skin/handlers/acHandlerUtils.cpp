@@ -60,19 +60,6 @@ const TsMaskData* SectionBorder(TsCommonData* Data) {
   return &sd->ma[static_cast<size_t>(b)];
 }
 
-TacControlLook LookOf(TsCommonData* Data) {
-  TacControlLook l;
-  l.SkinData = Data->CommonSkinData();
-  l.SkinIndex = Data->SkinIndex;
-  if (Data->CustomColor() && Data->FOwnerControl)
-    l.CustomColor = ResolveSkinColor(Data->FOwnerControl->Color(), Data->SkinManager());
-  l.ColorTone = Data->ColorTone() == forms::clNone ? forms::clNone
-                                                   : ResolveSkinColor(Data->ColorTone(), Data->SkinManager());
-  l.HUEOffset = Data->HUEOffset();
-  l.Saturation = Data->Saturation();
-  return l;
-}
-
 // Ordinal published property, Default when the class does not publish it.
 std::int64_t OrdProp(forms::TControl* Control, const String& Name, std::int64_t Default) {
   return Control && HasPublishedProp(Control, Name) ? GetOrdPropByName(Control, Name) : Default;
@@ -294,12 +281,11 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
         state = 1;
       else if (Data->FMouseAbove)
         state = BorderHasStates(Data, true) ? 1 : 0;
-      const TacControlLook look = LookOf(Data);
       auto* edit = dynamic_cast<forms::TCustomEdit*>(owner);
       if (edit && edit->BorderStyle() == forms::TBorderStyle::bsNone)
-        PaintControlBackground(look, ci, state, bmp, pos, all);
+        PaintControlBackground(Data, ci, state, bmp, pos, all);
       else
-        PaintControlSkin(look, ci, true, bmp, pos, all, state);
+        PaintControlSkin(Data, ci, true, bmp, pos, all, state);
     }
   }
   if (auto* edit = dynamic_cast<forms::TCustomEdit*>(owner); edit && !IsWindowEnabled(Wnd))

@@ -59,10 +59,7 @@ void TacMnuWnd::PrepareCache() {
   TBitmap* cache = SkinData->FCacheBmp;
   MakeBitmap32(cache);
   cache->SetSize(w, h);
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  PaintControlSkin(look, acEmptyCacheInfo, true, cache,
+  PaintControlSkin(SkinData, acEmptyCacheInfo, true, cache,
                    TPoint{WndRect.left - ParentRect.left, WndRect.top - ParentRect.top}, TRect{0, 0, w, h}, 0);
   PaintBorderCorners(SkinData, 0, this);
   SkinData->BGChanged = false;

@@ -147,11 +147,8 @@ void TacScrollBoxWnd::PrepareCache() {
   PrepareCacheBitmap(SkinData);
   TCacheInfo ci = acEmptyCacheInfo;
   QueryParentBackground(SkinData, ci);
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
   TBitmap* cache = SkinData->FCacheBmp;
-  PaintControlSkin(look, ci, true, cache, WndPos, TRect{0, 0, cache->Width(), cache->Height()}, 0);
+  PaintControlSkin(SkinData, ci, true, cache, WndPos, TRect{0, 0, cache->Width(), cache->Height()}, 0);
   SkinData->BGChanged = false;
 }
 
@@ -315,10 +312,7 @@ bool TacStaticTextWnd::PrepareCache() {
   if (SkinData->CustomColor() && Control) {
     FillRectWithColor(cache->Canvas()->Handle(), all, Control->Color());
   } else {
-    TacControlLook look;
-    look.SkinData = SkinData->CommonSkinData();
-    look.SkinIndex = SkinData->SkinIndex;
-    PaintControlSkin(look, ci, true, cache, WndPos, all, 0);
+    PaintControlSkin(SkinData, ci, true, cache, WndPos, all, 0);
   }
   DrawCaption();
   SkinData->BGChanged = false;

@@ -127,10 +127,7 @@ void TacSpeedButtonHandler::PrepareCache() {
   TCacheInfo ci = BackgroundQueryToCacheInfo(q);
   if (ci.Ready && ci.Bmp && ci.Bmp->Width() == 0) return;
   const int state = CurrentState();
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  PaintControlSkin(look, ci, true, cache, pos, TRect{0, 0, w, h}, state);
+  PaintControlSkin(SkinData, ci, true, cache, pos, TRect{0, 0, w, h}, state);
   DrawCaption();
   DrawGlyph();
   if (!Ctrl->Enabled()) {
@@ -293,6 +290,7 @@ void TacSpeedButtonHandler::WndProc(TMessage& Message) {
       const HDC dc = reinterpret_cast<HDC>(Message.WParam);
       const int saved = SaveDC(dc);
       PrepareCache();
+      PaintTransparentCorners(SkinData, 0, 15);
       if (SkinData && SkinData->FCacheBmp)
         BitBlt(dc, 0, 0, Ctrl->Width(), Ctrl->Height(), SkinData->FCacheBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
       RestoreDC(dc, saved);

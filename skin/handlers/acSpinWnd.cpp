@@ -99,14 +99,11 @@ void TacSpinWnd::PrepareCache() {
     const TRect& r = rects[i];
     const auto side = static_cast<std::size_t>(sides[i]);
     SkinData->SetSkinSection(sd->UpDownBtns[side].SkinSection);
-    TacControlLook look;
-    look.SkinData = sd;
-    look.SkinIndex = SkinData->SkinIndex;
     // Each button is painted into its own piece so that its border fits the button.
     const int bw = r.right - r.left, bh = r.bottom - r.top;
     if (bw <= 0 || bh <= 0) continue;
     TBitmap* piece = NewBitmap32(bw, bh);
-    PaintControlSkin(look, ci, vert ? false : true, piece, TPoint{WndPos.x + r.left, WndPos.y + r.top},
+    PaintControlSkin(SkinData, ci, vert ? false : true, piece, TPoint{WndPos.x + r.left, WndPos.y + r.top},
                      TRect{0, 0, bw, bh}, states[i]);
     BitBlt(cache->Canvas()->Handle(), r.left, r.top, bw, bh, piece->Canvas()->Handle(), 0, 0, SRCCOPY);
     delete piece;

@@ -61,10 +61,7 @@ void TacStatusBarWnd::PrepareCache() {
   c->SetSize(w, h);
   TCacheInfo ci = acEmptyCacheInfo;
   QueryParentBackground(SkinData, ci);
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  PaintControlSkin(look, ci, true, c, TPoint{WndPos.x, WndPos.y}, TRect{0, 0, w, h}, 0);
+  PaintControlSkin(SkinData, ci, true, c, TPoint{WndPos.x, WndPos.y}, TRect{0, 0, w, h}, 0);
   PaintPanels();
   PaintGrip();
   SkinData->BGChanged = false;

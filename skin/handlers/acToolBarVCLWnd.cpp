@@ -91,10 +91,7 @@ void TacToolBarVCLWnd::PrepareCache() {
   if (cache->Width() != WndSize.cx || cache->Height() != WndSize.cy) cache->SetSize(WndSize.cx, WndSize.cy);
   TCacheInfo ci = acEmptyCacheInfo;
   QueryParentBackground(SkinData, ci);
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  PaintControlSkin(look, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy}, 0);
+  PaintControlSkin(SkinData, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy}, 0);
   SkinData->BGChanged = false;
 }
 
@@ -114,6 +111,7 @@ void TacToolBarVCLWnd::RepaintButton(int Index) {
 void TacToolBarVCLWnd::CopyCacheToBar(HDC DC, const TRect& Area) {
   TBitmap* cache = SkinData->FCacheBmp;
   if (!cache) return;
+  PaintTransparentCorners(SkinData, 0, 15);
   const TRect c = ClientRectInWindow();
   const int saved = SaveDC(DC);
   IntersectClipRect(DC, Area.left, Area.top, Area.right, Area.bottom);

@@ -189,10 +189,7 @@ void TacTrackWnd::PrepareCache() {
   if (cache->Width() != WndSize.cx || cache->Height() != WndSize.cy) cache->SetSize(WndSize.cx, WndSize.cy);
   TCacheInfo ci = acEmptyCacheInfo;
   QueryWndParentBackground(CtrlHandle, ci);
-  TacControlLook look;
-  look.SkinData = SkinData->CommonSkinData();
-  look.SkinIndex = SkinData->SkinIndex;
-  PaintControlSkin(look, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy}, ThumbState());
+  PaintControlSkin(SkinData, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy}, ThumbState());
   TsSkinManager* m = SkinData->SkinManager();
   if (!m || m->SkinCommonInfo.Sections[static_cast<int>(TacSection::ssTrackBar)] < 0) return;
   PaintChannel();

@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "platform/gdi/gdi.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Gradients.h"
 #include "skin/paint/PixelRows.h"
@@ -118,38 +121,83 @@ void PaintSectionAlpha(int SkinIndex, int State, TacSkinData* SkinData, TBitmap*
   if (IsWhole(Bmp, R)) PremultiplyRect(Bmp, R);
 }
 
-void PaintBorderWithAnswer(win::HDC DC, TBitmap* Cache, const TRect& R, int BorderWidth, TRect& ContentRect, int State,
-                           TColor BgColor, const TsMaskData* Border, int BorderStates,
-                           const TacBackgroundQuery& Answer, const TPoint& Position) {
+void PaintControlBorder(win::HDC DC, const TRect& R, int BorderWidth, TRect& ContentRect, int State,
+                        TsCommonData* CommonData) {
+  if (!CommonData) return;
+  TacSkinData* sd = CommonData->CommonSkinData();
+  if (!IsValidSection(sd, CommonData->SkinIndex)) return;
+  const TColor bg = GetStateBgColor(CommonData, State);
+  forms::TControl* owner = CommonData->FOwnerControl;
+  TacBackgroundQuery answer;
+  if (owner && owner->Parent()) {
+    answer.X = owner->Left();
+    answer.Y = owner->Top();
+    answer.R = TRect{0, 0, owner->Width(), owner->Height()};
+    QueryControlBackground(answer, owner->Parent(), false);
+  }
   const int W = R.right - R.left, H = R.bottom - R.top;
-  if (!Border) {
-    if (BorderWidth != 0 && DC)
-      FillBorderWithColor(DC, R, BorderWidth, BorderWidth, BorderWidth, BorderWidth, BgColor);
+  const int borderIndex = sd->gd[CommonData->SkinIndex].BorderIndex;
+  if (!IsValidImage(sd, borderIndex)) {
+    if (BorderWidth != 0 && DC) FillBorderWithColor(DC, R, BorderWidth, BorderWidth, BorderWidth, BorderWidth, bg);
     return;
   }
-  if (!Cache) return;
-  const TsMaskData& m = *Border;
-  const int state = std::max(0, std::min(State, BorderStates - 1));
-  win::HDC cacheDC = Cache->Canvas()->Handle();
-  if (m.MaskType == 1 && Answer.AnswerType == 2 && Answer.Bmp) {
+  const TsMaskData& m = sd->ma[borderIndex];
+  const int imageStates = IsValidSection(sd, m.SkinIndex) ? sd->gd[m.SkinIndex].States : 1;
+  const int state = std::max(0, std::min(State, imageStates - 1));
+  PrepareCacheBitmap(CommonData);
+  TBitmap* cache = CommonData->FCacheBmp;
+  if (!cache) return;
+  const TPoint at = owner ? TPoint{owner->Left(), owner->Top()} : TPoint{0, 0};
+  win::HDC cacheDC = cache->Canvas()->Handle();
+  if (m.MaskType == 1 && answer.AnswerType == 2 && answer.Bmp) {
     const int strip = std::max<int>({m.WL, m.WT, m.WR, m.WB});
-    CopyBorderStrips(cacheDC, R.left, R.top, W, H, Answer.Bmp->Canvas()->Handle(), Position.x + Answer.X + R.left,
-                     Position.y + Answer.Y + R.top, strip, strip, strip, strip);
+    CopyBorderStrips(cacheDC, R.left, R.top, W, H, answer.Bmp->Canvas()->Handle(), at.x + answer.X + R.left,
+                     at.y + answer.Y + R.top, strip, strip, strip, strip);
   }
-  TCacheInfo ci = BackgroundQueryToCacheInfo(Answer);
-  ci.X += Position.x;
-  ci.Y += Position.y;
-  PaintSkinImage(Cache, R, ci, true, state, m);
+  TCacheInfo ci = BackgroundQueryToCacheInfo(answer);
+  ci.X += at.x;
+  ci.Y += at.y;
+  PaintSkinImage(cache, R, ci, true, state, m);
   ContentRect = TRect{R.left + m.WL, R.top + m.WT, R.right - m.WR, R.bottom - m.WB};
   if (BorderWidth == 0) return;
   // Where the asked width exceeds the image's border, the band between is the control's background colour.
   const int bw = BorderWidth;
   const int l = std::max(std::min(bw, W - m.WR) - m.WL, 0), t = std::max(std::min(bw, H - m.WB) - m.WT, 0);
   const int r = std::max(std::min(bw, W - m.WL) - m.WR, 0), b = std::max(std::min(bw, H - m.WT) - m.WB, 0);
-  FillColorFrame(Cache, ContentRect, l, t, r, b, TColor(forms::ColorToRGB(BgColor)));
+  FillColorFrame(cache, ContentRect, l, t, r, b, TColor(forms::ColorToRGB(bg)));
   ContentRect = TRect{R.left + bw, R.top + bw, std::max<int>(R.left + bw, R.right - bw),
                       std::max<int>(R.top + bw, R.bottom - bw)};
   if (DC && DC != cacheDC) CopyBorderStrips(DC, R.left, R.top, W, H, cacheDC, R.left, R.top, bw, bw, bw, bw);
+}
+
+void PaintTransparentCorners(TsCommonData* CommonData, int State, int Corners) {
+  if (!CommonData || Corners == 0) return;
+  TsSkinManager* manager = CommonData->SkinManager();
+  TacSkinData* sd = CommonData->CommonSkinData();
+  forms::TControl* owner = CommonData->FOwnerControl;
+  if (!manager || !manager->IsActive() || !IsValidSection(sd, CommonData->SkinIndex) || !CommonData->FCacheBmp ||
+      !owner)
+    return;
+  const int borderIndex = sd->gd[CommonData->SkinIndex].BorderIndex;
+  if (!IsValidImage(sd, borderIndex) || !(sd->ma[borderIndex].Cfg & 3)) return;
+  TacBackgroundQuery answer;
+  answer.X = owner->Left();
+  answer.Y = owner->Top();
+  answer.R = TRect{0, 0, owner->Width(), owner->Height()};
+  if (owner->Parent()) {
+    QueryControlBackground(answer, owner->Parent(), false);
+  } else {
+    auto* windowed = dynamic_cast<forms::TWinControl*>(owner);
+    win::HWND parent = windowed && windowed->HandleAllocated() ? win::GetParent(windowed->Handle()) : nullptr;
+    if (!parent) return;
+    QueryWindowBackground(answer, parent, false);
+  }
+  // The parent answers with its own image; the control's place in it is added here.
+  if (answer.AnswerType == 2) {
+    answer.X += owner->Left();
+    answer.Y += owner->Top();
+  }
+  RepairTransparentCorners(CommonData->FCacheBmp, sd->ma[borderIndex], State, Corners, answer);
 }
 
 void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int State, int Corners,

@@ -16,6 +16,7 @@ using forms::TPoint;
 using forms::TRect;
 
 class TacSkinData;
+class TsCommonData;
 struct TsMaskData;
 
 // Section SkinIndex in State (clamped to the section's states; the background to state 2) into R: background with
@@ -26,21 +27,25 @@ void PaintSectionAlpha(int SkinIndex, int State, TacSkinData* SkinData, TBitmap*
 // that colour alone.
 void PaintSectionBgAlpha(int SkinIndex, int State, const TRect& R, TColor Color, TacSkinData* SkinData, TBitmap* Bmp);
 
-// A control's border once its skin data has answered the questions the border needs: Cache is the control's
-// cache bitmap (of the control's size), Position the control's place in its parent, Answer the parent's background
-// under it, Border the section's border image (nil for none) and BorderStates the states of the image's section.
-// Without an image, BorderWidth pixels along R's edges on DC get BgColor and ContentRect is left alone. With one, the
-// image is painted into the cache over the parent's background; ContentRect becomes R less the image's borders,
-// or less BorderWidth when that is given (the band between filled with BgColor), and the border strips go to DC.
-void PaintBorderWithAnswer(win::HDC DC, TBitmap* Cache, const TRect& R, int BorderWidth, TRect& ContentRect, int State,
-                           TColor BgColor, const TsMaskData* Border, int BorderStates,
-                           const TacBackgroundQuery& Answer, const TPoint& Position);
+// The control's border into its cache bitmap (made to the control's size when needed), over the background its
+// parent reports, for State of the section's border image. Without a border image only a frame of BorderWidth in
+// the control's background colour is filled on DC and ContentRect is left alone. With one, ContentRect becomes R
+// less the image's borders, or R less BorderWidth when that is given (the band beyond the image's border filled
+// with the background colour), and the border strips of BorderWidth go from the cache to DC.
+void PaintControlBorder(win::HDC DC, const TRect& R, int BorderWidth, TRect& ContentRect, int State,
+                        TsCommonData* CommonData);
 
-// Repaints the chosen corners (1 top-left, 2 bottom-left, 4 top-right, 8 bottom-right) of a control's cache from
-// the parent's answer wherever frame State of the border image is transparent (magenta; a masked image's picture,
-// not its mask, decides): a bitmap answer gives the parent's pixel at the answer's offset (when inside the parent's
-// bitmap), a colour answer that colour (for unmasked images only when it is not magenta). An image with its own
-// bitmap and no frame count counts as three masked frames over the whole bitmap.
+// The chosen corners (1 top-left, 2 bottom-left, 4 top-right, 8 bottom-right) of the control's cache repainted
+// from the background under the control wherever frame State of the section's border image is see-through. Only
+// under an active manager, and only for border images whose corners the skin marks as holding the key colour.
+void PaintTransparentCorners(TsCommonData* CommonData, int State, int Corners);
+
+// The pixel work of PaintTransparentCorners for callers that ask for the background themselves (window handlers):
+// repaints the chosen corners of a cache from the parent's answer wherever frame State of the border image is
+// transparent (magenta; a masked image's picture, not its mask, decides): a bitmap answer gives the parent's pixel
+// at the answer's offset (when inside the parent's bitmap), a colour answer that colour (for unmasked images only
+// when it is not magenta). An image with its own bitmap and no frame count counts as three masked frames over the
+// whole bitmap.
 void RepairTransparentCorners(TBitmap* Cache, const TsMaskData& Border, int State, int Corners,
                               const TacBackgroundQuery& Answer);
 

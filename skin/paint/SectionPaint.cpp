@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "platform/gdi/gdi.h"
+#include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/Gradients.h"
@@ -12,6 +14,7 @@
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
+#include "skin/paint/sStyleSimply.h"
 
 namespace skin {
 
@@ -314,22 +317,32 @@ void PaintConstElement(int SkinIndex, int BorderImage, int NormalTexture, TacSki
     PaintSkinImage(Bitmap, Rect, Moved(CacheInfo, Offset), true, state, SkinData->ma[BorderImage]);
 }
 
-void PaintControlBackground(const TacControlLook& Look, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
+TColor ControlCustomColor(TsCommonData* Data) {
+  if (!Data || !Data->CustomColor()) return 0xFF00FF;
+  forms::TControl* owner = Data->FOwnerControl;
+  if (TacSkinnedFormProvider* provider = Data->OwnerProvider())
+    owner = provider->Form();
+  if (!owner) return 0xFF00FF;
+  return ResolveSkinColor(owner->Color(), Data->SkinManager());
+}
+
+void PaintControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
                             const TPoint& Offset, const TRect& Rect) {
-  if (!IsValidSection(Look.SkinData, Look.SkinIndex)) return;
-  const int state = std::max(0, std::min(State, Look.SkinData->gd[Look.SkinIndex].States - 1));
-  PaintSectionBackground(Look.SkinIndex, CacheInfo, state, Look.CustomColor, -1, -1, Look.SkinData, Bitmap, Offset,
+  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
+  if (!IsValidSection(sd, Data->SkinIndex)) return;
+  const int state = std::max(0, std::min(State, sd->gd[Data->SkinIndex].States - 1));
+  PaintSectionBackground(Data->SkinIndex, CacheInfo, state, ControlCustomColor(Data), -1, -1, sd, Bitmap, Offset,
                          Rect);
 }
 
-void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
+void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
                       const TPoint& Offset, const TRect& Rect, int State) {
-  TacSkinData* sd = Look.SkinData;
-  if (!Bitmap || !IsValidSection(sd, Look.SkinIndex) || !sd->FOwner) return;
+  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
+  if (!Bitmap || !IsValidSection(sd, Data->SkinIndex) || !sd->FOwner) return;
   if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return;
-  const TsGeneralData& s = sd->gd[Look.SkinIndex];
+  const TsGeneralData& s = sd->gd[Data->SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));
-  PaintControlBackground(Look, CacheInfo, state, Bitmap, Offset, Rect);
+  PaintControlBackground(Data, CacheInfo, state, Bitmap, Offset, Rect);
   PaintCornerImages(s, sd, Bitmap, Rect, state);
   bool filters;
   if (IsValidImage(sd, s.BorderIndex) && !(state == 0 && (sd->ma[s.BorderIndex].DrawMode & 2))) {
@@ -339,18 +352,19 @@ void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, b
     filters = s.Props[std::min(state, 2)].Transparency == 0;
   }
   if (!filters) return;
-  if (Look.ColorTone != forms::clNone)
-    FilterBitmapPixels(Bitmap, TonePixelFilter, int(forms::ColorToRGB(Look.ColorTone)), kNoColor);
-  if (Look.HUEOffset != 0) FilterBitmapPixels(Bitmap, HuePixelFilter, Look.HUEOffset, kNoColor);
-  if (Look.Saturation != 0) FilterBitmapPixels(Bitmap, SaturationPixelFilter, Look.Saturation, kNoColor);
+  if (Data->ColorTone() != forms::clNone)
+    FilterBitmapPixels(Bitmap, TonePixelFilter,
+                       int(forms::ColorToRGB(ResolveSkinColor(Data->ColorTone(), Data->SkinManager()))), kNoColor);
+  if (Data->HUEOffset() != 0) FilterBitmapPixels(Bitmap, HuePixelFilter, Data->HUEOffset(), kNoColor);
+  if (Data->Saturation() != 0) FilterBitmapPixels(Bitmap, SaturationPixelFilter, Data->Saturation(), kNoColor);
 }
 
-bool PaintControlSkinOverParent(const TacControlLook& Look, forms::TControl* Parent, bool UpdateCorners,
-                                TBitmap* Bitmap, const TPoint& Offset, const TRect& Rect, int State) {
-  TacSkinData* sd = Look.SkinData;
-  if (!Bitmap || !IsValidSection(sd, Look.SkinIndex) || !sd->FOwner) return true;
+bool PaintControlSkinOverParent(TsCommonData* Data, forms::TControl* Parent, bool UpdateCorners, TBitmap* Bitmap,
+                                const TPoint& Offset, const TRect& Rect, int State) {
+  TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
+  if (!Bitmap || !IsValidSection(sd, Data->SkinIndex) || !sd->FOwner) return true;
   if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return true;
-  const TsGeneralData& s = sd->gd[Look.SkinIndex];
+  const TsGeneralData& s = sd->gd[Data->SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));
   TacBackgroundQuery query;
   query.X = Offset.x;
@@ -359,7 +373,7 @@ bool PaintControlSkinOverParent(const TacControlLook& Look, forms::TControl* Par
   QueryControlBackground(query, Parent, false);
   if (query.AnswerType == 3) return false;
   const TCacheInfo ci = BackgroundQueryToCacheInfo(query);
-  PaintControlBackground(Look, ci, state, Bitmap, Offset, Rect);
+  PaintControlBackground(Data, ci, state, Bitmap, Offset, Rect);
   if (IsValidImage(sd, s.BorderIndex) && !(state == 0 && (sd->ma[s.BorderIndex].DrawMode & 2)))
     PaintSkinImage(Bitmap, Rect, Moved(ci, Offset), UpdateCorners, state, sd->ma[s.BorderIndex]);
   PaintCornerImages(s, sd, Bitmap, Rect, state);

@@ -18,6 +18,7 @@ using forms::TRect;
 struct TCacheInfo;
 struct TsMaskData;
 class TacSkinData;
+class TsCommonData;
 
 // The background of section SkinIndex in State (clamped to the section's states and to 2) into Rect of Bitmap.
 // CacheInfo is the parent's background; Offset is Rect's position in the parent. CustomColor 0xFF00FF takes the
@@ -47,30 +48,24 @@ void PaintConstElement(int SkinIndex, int BorderImage, int NormalTexture, TacSki
                        const TPoint& Offset, const TRect& Rect, int State, const TCacheInfo& CacheInfo,
                        int HotTexture);
 
-// What a control's skin data tells the painters about the control: its section, the colour it asks for instead of
-// the section's look (already resolved through the skin; 0xFF00FF for none) and its colour filters.
-struct TacControlLook {
-  TacSkinData* SkinData = nullptr;
-  int SkinIndex = -1;
-  TColor CustomColor = 0xFF00FF;
-  TColor ColorTone = forms::clNone;  // resolved through the skin
-  int HUEOffset = 0;
-  int Saturation = 0;
-};
-// The control's section background with its own colour when it asks for one.
-void PaintControlBackground(const TacControlLook& Look, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
+// The colour a control asks for instead of its section's look, resolved through the skin: with the skin data's
+// CustomColor the colour of its owner (the form's for a form's skin provider, else the owner control's), else (and
+// without an owner) 0xFF00FF, which keeps the section's look.
+TColor ControlCustomColor(TsCommonData* Data);
+// The section background of the control's skin data (its SkinIndex and skin data) with its own colour.
+void PaintControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
                             const TPoint& Offset, const TRect& Rect);
 // Background, corner images, border image (none in state 0 when the image paints nothing there), then the
-// control's colour filters over the whole bitmap (magenta pixels left out); without a border image the filters
-// run only when the state is opaque.
-void PaintControlSkin(const TacControlLook& Look, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
+// control's colour filters (tone, hue, saturation) over the whole bitmap (magenta pixels left out); without a
+// border image the filters run only when the state is opaque.
+void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
                       const TPoint& Offset, const TRect& Rect, int State);
 
 // Asks Parent for the background under Rect (Offset: the control's place in it) first, then paints background,
 // border and corner images over the answer (no colour filters). False when the parent answers that it is not
 // ready yet (nothing is painted then; the caller paints again later).
-bool PaintControlSkinOverParent(const TacControlLook& Look, forms::TControl* Parent, bool UpdateCorners,
-                                TBitmap* Bitmap, const TPoint& Offset, const TRect& Rect, int State);
+bool PaintControlSkinOverParent(TsCommonData* Data, forms::TControl* Parent, bool UpdateCorners, TBitmap* Bitmap,
+                                const TPoint& Offset, const TRect& Rect, int State);
 
 // Lays an unmasked texture over Rect of Canvas by Mode; Rect becomes the area the texture left to the state
 // colour (Left = Right = -1 when none).

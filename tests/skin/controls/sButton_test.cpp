@@ -212,6 +212,21 @@ TEST_F(ButtonTest, SkinnedButtonFindsItsSectionAndAnswersCommands) {
   EXPECT_EQ(c.ColorGlyph, static_cast<TColor>(0xFF0000B4));
 }
 
+// The section's colour shows inside the border's frame; a button with its own colour shows that instead.
+TEST_F(ButtonTest, OwnColourReplacesTheSectionsColour) {
+  LoadSkin();
+  TsButton* b = NewButton();
+  b->SetAnimatEvents({});
+  b->SetCaption(u"");
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 37, 12), 0xE0E0E0u);
+  b->SkinData()->SetCustomColor(true);
+  b->SetColor(0x3366AA);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
+  EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
+}
+
 TEST_F(ButtonTest, SkinnedFaceFollowsTheState) {
   LoadSkin();
   TsButton* b = NewButton();

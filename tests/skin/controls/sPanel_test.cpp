@@ -63,6 +63,22 @@ TEST_F(SkinnedPanel, DefaultSectionFollowsTheOuterBevel) {
   bmp->Free();
 }
 
+// A panel with its own colour takes only its border from the skin, the colour inside it.
+TEST_F(SkinnedPanel, OwnColourInsideTheSkinsBorder) {
+  Start(true);
+  skin::TsPanel* p = NewPanel(form, {0, 0, 60, 40});
+  p->SkinData()->SetSkinSection(u"EDIT");  // a grey frame of one pixel
+  p->SetShowCaption(false);
+  p->SkinData()->SetCustomColor(true);
+  p->SetColor(0x3366AA);
+  forms::TBitmap* bmp = Printed(p);
+  EXPECT_EQ(Pixel(bmp, 0, 20), 0x808080);
+  EXPECT_EQ(Pixel(bmp, 30, 0), 0x808080);
+  EXPECT_EQ(Pixel(bmp, 1, 20), 0x3366AA);
+  EXPECT_EQ(Differing(bmp, {1, 1, 59, 39}, 0x3366AA), 0);
+  bmp->Free();
+}
+
 TEST_F(SkinnedPanel, CaptionIsWrittenOnlyWhenShown) {
   Start(true);
   skin::TsPanel* p = NewPanel(form, {0, 0, 120, 40});

@@ -408,6 +408,26 @@ TEST_F(VclUtils, ColourFiltersLimitTheSaturationAndLeaveMagentaAlone) {
   EXPECT_EQ(filtered(0, 90).second, 0xFFFF00FFu);
 }
 
+TEST_F(VclUtils, ColourToneTintsInTheTonesColour) {
+  SkinnedManager();
+  FaceControl* c = ControlOnForm(u"FORM", TRect{10, 10, 50, 30}, COC_TsCustomPanel);
+  struct Case {
+    TColor tone;
+    std::uint32_t expected;  // a white pixel toned, as 0xAARRGGBB
+  } cases[] = {
+      {0x0000FF, 0xFFFE0000u},  // red
+      {0xFF0000, 0xFF0000FEu},  // blue
+  };
+  for (const Case& k : cases) {
+    TBitmap* bmp = NewBitmap32(1, 1);
+    static_cast<std::uint32_t*>(bmp->ScanLine(0))[0] = 0xFFFFFFFFu;
+    c->SkinData->FColorTone = k.tone;
+    ApplyColorFilters(bmp, c->SkinData, forms::clNone, 0);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(bmp->ScanLine(0))[0], k.expected) << std::hex << k.tone;
+    delete bmp;
+  }
+}
+
 TEST_F(VclUtils, SectionsShowTheirParentByTransparencyAndBorderDrawMode) {
   TsSkinManager* m = SkinnedManager();
   forms::TForm form(nullptr);

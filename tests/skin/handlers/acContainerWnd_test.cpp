@@ -41,6 +41,7 @@ class ContainerWndTest : public controltest::SkinnedForm {
   T* Attach(win::HWND h, forms::TControl* Control = nullptr) {
     TacSkinParams p;
     p.Control = Control;
+    p.UseSkinColor = true;  // as the control adapter hands it: the window takes the skin's colour
     T* r = NewWndHandler<T>(h, nullptr, manager, p, true);
     handlers.push_back(r);
     return r;

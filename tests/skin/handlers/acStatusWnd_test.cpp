@@ -42,6 +42,7 @@ class StatusWndTest : public controltest::SkinnedForm {
   TacStatusBarWnd* Attach(forms::TStatusBar* bar) {
     TacSkinParams p;
     p.Control = bar;
+    p.UseSkinColor = true;  // as the control adapter hands it: the bar takes the skin's colour
     handler = NewWndHandler<TacStatusBarWnd>(bar->Handle(), nullptr, manager, p, true);
     return handler;
   }
@@ -105,6 +106,51 @@ TEST_F(StatusWndTest, WithoutPanelImageDividersSeparateThePanelsButNotAfterTheLa
     EXPECT_EQ(CachePixel(h, r.right - 1 - 2, mid), i < 2 ? kDividerRgb : kBarRgb);
     EXPECT_EQ(CachePixel(h, r.left + 10, mid), kBarRgb);  // the panel itself shows the bar
   }
+}
+
+TEST_F(StatusWndTest, TheBarTakesTheColourFiltersOfItsSkinData) {
+  Start(true);
+  forms::TStatusBar* bar = MakeBar(1);
+  TacStatusBarWnd* h = Attach(bar);
+  auto filtered = [](TPixelProc Filter, int Param) {
+    std::uint32_t px = 0xFF000000u | kBarRgb;
+    Filter(px, Param);
+    return px & 0xFFFFFF;
+  };
+  struct Case {
+    const char* name;
+    TColor tone;
+    int hue;
+    std::uint32_t expected;
+  } cases[] = {
+      {"none", forms::clNone, 0, kBarRgb},
+      {"red tone", 0x0000FF, 0, filtered(TonePixelFilter, 0x0000FF)},
+      {"hue turned", forms::clNone, 120, filtered(HuePixelFilter, 120)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h->SkinData->FColorTone = c.tone;
+    h->SkinData->FHUEOffset = c.hue;
+    h->SkinData->BGChanged = true;
+    Repaint(bar->Handle());
+    const TRect r = PartRect(bar->Handle(), 0);
+    EXPECT_EQ(CachePixel(h, r.left + 10, (r.top + r.bottom) / 2), c.expected);
+  }
+  EXPECT_NE(filtered(TonePixelFilter, 0x0000FF), kBarRgb);
+}
+
+TEST_F(StatusWndTest, ABarHandledWithItsOwnColourShowsIt) {
+  Start(true);
+  forms::TStatusBar* bar = MakeBar(1);
+  bar->SetColor(0x3366AA);
+  TacSkinParams p;
+  p.Control = bar;
+  p.UseSkinColor = false;
+  handler = NewWndHandler<TacStatusBarWnd>(bar->Handle(), nullptr, manager, p, true);
+  ASSERT_TRUE(handler->SkinData->CustomColor());
+  Repaint(bar->Handle());
+  const TRect r = PartRect(bar->Handle(), 0);
+  EXPECT_EQ(CachePixel(handler, r.left + 10, (r.top + r.bottom) / 2), 0xAA6633u);
 }
 
 TEST_F(StatusWndTest, OwnerDrawnPanelIsDrawnIntoTheCache) {

@@ -215,41 +215,6 @@ TEST(Section, BackgroundCornersAndBorder) {
   EXPECT_EQ(PaintSectionOverDC(over.get(), -1, -1, nullptr, 0, TRect{0, 0, 3, 3}, &skin.data, 0), -1);
 }
 
-TEST(ControlSkin, ColourFiltersBorderAndOwnColour) {
-  FakeSkin skin;
-  const int border = skin.AddImage(2, 4, 4, 0, 2, Px(9, 9, 9, 255));  // DrawMode 2: nothing in state 0
-  auto& m = skin.data.ma[border];
-  m.WL = m.WT = m.WR = m.WB = 1;
-  struct Case {
-    const char* name;
-    int transparency, state;
-    TColor custom, tone;
-    std::uint32_t centre, edge;
-  } cases[] = {
-      // green toned red: ApplyToneColor puts the tone's red (255) * 255 >> 8 into the red channel
-      {"toned, border", 0, 1, 0xFF00FF, 0x0000FF, Px(254, 0, 0, 255), Px((255 * 9) >> 8, 0, 0, 255)},
-      {"state 0: no border, opaque: filters", 0, 0, 0xFF00FF, 0x0000FF, Px(254, 0, 0, 255), Px(254, 0, 0, 255)},
-      {"state 0: no border, see-through: no filters", 30, 0, 0xFF00FF, 0x0000FF, Px(0, 255, 0, 255),
-       Px(0, 255, 0, 255)},
-      {"own colour", 0, 1, 0xFF0000, forms::clNone, Px(0, 0, 255, 255), Px(9, 9, 9, 255)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TsGenState st = Plain(0x00FF00, c.transparency);
-    const int s = skin.AddSection(st, 2);
-    skin.data.gd[s].BorderIndex = border;
-    TacControlLook look;
-    look.SkinData = &skin.data;
-    look.SkinIndex = s;
-    look.CustomColor = c.custom;
-    look.ColorTone = c.tone;
-    auto bmp = testpx::Make(6, 6, kOld);
-    PaintControlSkin(look, acEmptyCacheInfo, false, bmp.get(), TPoint{0, 0}, TRect{0, 0, 6, 6}, c.state);
-    EXPECT_EQ(At(bmp, 3, 3), c.centre);
-    EXPECT_EQ(At(bmp, 0, 3), c.edge);
-  }
-}
-
 TEST(ConstElement, TexturesByStateAndTheParent) {
   FakeSkin skin;
   const int normal = skin.AddImage(1, 2, 2, 0, 0, Px(1, 1, 1, 255));
@@ -310,45 +275,6 @@ TEST(KeyedCorners, KeyFromACornerOfASkinImage) {
   EXPECT_EQ(At(dst, 2, 2), kOld);
   CopyKeyedPixels(dst.get(), src.get(), TRect{0, 0, 4, 4}, 17, &skin.data, 99, TPoint{0, 0});
   EXPECT_EQ(At(dst, 0, 0), kOld);
-}
-
-// A parent that answers the background question with its bitmap, or that it is not ready yet.
-class AnsweringParent : public forms::TControl {
- public:
-  AnsweringParent() : forms::TControl(nullptr) {}
-  TBitmap* bitmap = nullptr;
-  bool ready = true;
-  void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcGetBackground) {
-      auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam);
-      q->AnswerType = ready ? 2 : 3;
-      q->Bmp = bitmap;
-      q->X = q->Y = 0;
-      return;
-    }
-    forms::TControl::WndProc(Message);
-  }
-};
-
-TEST(ControlSkin, OverTheParentsAnswer) {
-  FakeSkin skin;
-  const int s = skin.AddSection(Plain(0x0000FF, 100));
-  TacControlLook look;
-  look.SkinData = &skin.data;
-  look.SkinIndex = s;
-  look.ColorTone = 0x00FF00;  // filters are not applied over the parent
-  auto parentBmp = testpx::Make(10, 10, Px(4, 5, 6, 7));
-  testpx::Set(parentBmp, 2, 3, Px(40, 50, 60, 70));
-  AnsweringParent parent;
-  parent.bitmap = parentBmp.get();
-  auto bmp = testpx::Make(4, 4, kOld);
-  EXPECT_TRUE(PaintControlSkinOverParent(look, &parent, true, bmp.get(), TPoint{2, 3}, TRect{0, 0, 4, 4}, 0));
-  EXPECT_EQ(At(bmp, 0, 0), Px(40, 50, 60, 70));
-  EXPECT_EQ(At(bmp, 1, 1), Px(4, 5, 6, 7));
-  parent.ready = false;
-  auto later = testpx::Make(4, 4, kOld);
-  EXPECT_FALSE(PaintControlSkinOverParent(look, &parent, true, later.get(), TPoint{2, 3}, TRect{0, 0, 4, 4}, 0));
-  EXPECT_EQ(At(later, 0, 0), kOld);
 }
 
 // ---- Sections with alpha -------------------------------------------------------------------------------------------
@@ -419,46 +345,6 @@ TEST(SectionAlpha, GradientsKeepTheSkinsPoints) {
   // Painted with the state's alpha, (100 - 20) * 255 div 100 = 204 (premultiplied by GDI+).
   EXPECT_EQ(At(bmp, 0, 0) >> 24, 204u);
   EXPECT_GT(At(bmp, 0, 0) >> 16 & 0xFF, At(bmp, 0, 3) >> 16 & 0xFF);  // red at the top, blue at the bottom
-}
-
-TEST(ControlBorder, ImageBordersAndWiderBorderWidths) {
-  FakeSkin skin;
-  const int border = skin.AddImage(1, 8, 8, 0, 0, Px(9, 9, 9, 255));
-  auto& m = skin.data.ma[border];
-  m.WL = m.WT = m.WR = m.WB = 2;
-  const TacBackgroundQuery none;
-  const TRect r{0, 0, 20, 20};
-  auto same = [](const TRect& a, const TRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
-  {
-    auto cache = testpx::Make(20, 20, kOld);
-    TRect content{};
-    PaintBorderWithAnswer(nullptr, cache.get(), r, 0, content, 0, 0x00FF00, &m, 1, none, TPoint{0, 0});
-    EXPECT_TRUE(same(content, TRect{2, 2, 18, 18}));
-    EXPECT_EQ(At(cache, 1, 10), Px(9, 9, 9, 255));
-    EXPECT_EQ(At(cache, 3, 10), kOld);
-  }
-  auto cache = testpx::Make(20, 20, kOld);
-  auto screen = testpx::Make(20, 20, kOld);
-  TRect content{};
-  PaintBorderWithAnswer(screen->Canvas()->Handle(), cache.get(), r, 5, content, 0, 0x00FF00, &m, 1, none,
-                        TPoint{0, 0});
-  EXPECT_TRUE(same(content, TRect{5, 5, 15, 15}));
-  for (const auto& b : {cache.get(), screen.get()}) {
-    EXPECT_EQ(GetPixel32(b, 1, 10), Px(9, 9, 9, 255));
-    EXPECT_EQ(GetPixel32(b, 3, 10), Px(0, 255, 0, 255));  // the 3-pixel band beyond the image's border
-    EXPECT_EQ(GetPixel32(b, 10, 4), Px(0, 255, 0, 255));
-    EXPECT_EQ(GetPixel32(b, 10, 10), kOld);
-  }
-  // Without an image: a frame of the background colour on the DC alone.
-  auto plain = testpx::Make(20, 20, kOld);
-  TRect untouched{1, 2, 3, 4};
-  PaintBorderWithAnswer(plain->Canvas()->Handle(), nullptr, r, 3, untouched, 0, 0x0000FF, nullptr, 1, none,
-                        TPoint{0, 0});
-  EXPECT_TRUE(same(untouched, TRect{1, 2, 3, 4}));
-  EXPECT_EQ(At(plain, 2, 10) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(At(plain, 3, 10), kOld);
 }
 
 TEST(TransparentCorners, RepairedFromTheParentsAnswer) {

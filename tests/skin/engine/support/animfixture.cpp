@@ -94,7 +94,22 @@ skin::TsSkinManager* AnimTest::SkinnedManager() {
       "STATES=2\r\n"
       "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^05\r\n"
       "[FAINT]\r\n"
-      "TRANSPARENCY=50\r\n";
+      "TRANSPARENCY=50\r\n"
+      "[FRAMED]\r\n"
+      "COLOR=65280\r\n"
+      "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n"
+      "[TONED]\r\n"
+      "COLOR=65280\r\n"
+      "HOTCOLOR=65280\r\n"
+      "STATES=2\r\n"
+      "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^03\r\n"
+      "[TONEDSEE]\r\n"
+      "COLOR=65280\r\n"
+      "HOTCOLOR=65280\r\n"
+      "TRANSPARENCY=30\r\n"
+      "HOTTRANSPARENCY=30\r\n"
+      "STATES=2\r\n"
+      "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^03\r\n";
   s.files.push_back({"Glow.png", testskin::Png32(12, 12, [](int, int) { return 0xFF00FF00u; })});
   const std::u16string dir = TempFolder();
   testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");

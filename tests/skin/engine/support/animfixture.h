@@ -34,7 +34,8 @@ class AnimTest : public managertest::ManagerTest {
   void TearDown() override;
   // The manager with the test skin active, with added sections: "GLOWBOX" has a glow image and GLOW=1; "SEETHRU"
   // (Transparency 60) has a stretched border, "SEETHRUC" the same centred (draw mode 5); "FAINT" has
-  // Transparency 50.
+  // Transparency 50. "FRAMED" is green (0x00FF00) in the top tab's border (2-pixel borders, stretched);
+  // "TONED" the same in two states with a border that paints nothing in state 0, "TONEDSEE" that at Transparency 30.
   skin::TsSkinManager* SkinnedManager();
   // A shown form at (100, 100) with a control of the section at R.
   FaceControl* ControlOnForm(const skin::String& Section, const skin::TRect& R, int Kind = 32);

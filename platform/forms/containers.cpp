@@ -97,8 +97,7 @@ void TLabel::AdjustBounds() {
     if (screen) win::ReleaseDC(nullptr, screen);
   }
   const TSize s{r.right - r.left, r.bottom - r.top};
-  // A wrapped caption takes the width of its widest line, as an unwrapped one takes its own.
-  int w = s.cx, x = Left();
+  int w = word_wrap_ ? Width() : s.cx, x = Left();
   if (alignment_ == TAlignment::taRightJustify) x += Width() - w;
   else if (alignment_ == TAlignment::taCenter) x += (Width() - w) / 2;
   SetBounds(x, Top(), w, s.cy);

@@ -391,9 +391,9 @@ TEST_F(SkinnedLabel, EditLabelOfABoundLabelMovesWithItsEdit) {
   EXPECT_EQ(l->Parent(), form);
   EXPECT_EQ(l->SkinManager(), manager);
   EXPECT_LT(l->Left() + l->Width(), edit->Left());  // left of the edit, the default layout
-  const int gap = edit->Left() - l->Left(), dy = l->Top() - edit->Top();
+  const int gap = edit->Left() - (l->Left() + l->Width()), dy = l->Top() - edit->Top();
   edit->SetBounds(160, 90, 100, 22);
-  EXPECT_EQ(edit->Left() - l->Left(), gap);
+  EXPECT_EQ(edit->Left() - (l->Left() + l->Width()), gap);
   EXPECT_EQ(l->Top() - edit->Top(), dy);
   // Freed with its parent, the label leaves the bound label without a dangling pointer.
   l->Free();

@@ -2,6 +2,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
+#include "platform/forms/menus.h"
 #include "platform/forms/paintmsg.h"
 
 namespace forms {
@@ -59,7 +60,13 @@ void TButton::SetDefault(bool Value) {
   if (HandleAllocated() && form)
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(form->ActiveControl()));
   else
-    active_ = Value;
+    SetActive(Value);
+}
+
+void TButton::SetActive(bool Value) {
+  if (Value == active_) return;
+  active_ = Value;
+  SetButtonStyle(Value);
 }
 
 void TButton::CreateParams(TCreateParams& Params) {
@@ -78,7 +85,18 @@ void TButton::SetImages(TCustomImageList* Value) {
 void TButton::Notification(TComponent* AComponent, TOperation Operation) {
   TButtonControl::Notification(AComponent, Operation);
   if (Operation == rtl::opRemove && AComponent == images_) SetImages(nullptr);
+  if (Operation == rtl::opRemove && AComponent == drop_down_menu_) drop_down_menu_ = nullptr;
 }
+
+void TButton::SetCommandLinkHint(const String& Value) {
+  command_link_hint_ = Value;
+  Invalidate();
+}
+void TButton::SetElevationRequired(bool Value) {
+  elevation_required_ = Value;
+  Invalidate();
+}
+void TButton::SetDropDownMenu(TPopupMenu* Value) { SetLinked(this, drop_down_menu_, Value); }
 
 void TButton::SetImageIndex(int Value) {
   image_index_ = Value;
@@ -128,8 +146,6 @@ void TButton::DrawFace(const win::DRAWITEMSTRUCT& item, int w, int h, TButtonLay
 }
 
 void TButton::SetButtonStyle(bool ADefault) {
-  if (ADefault == active_) return;
-  active_ = ADefault;
   if (!HandleAllocated()) return;
   // An owner-drawn button stays owner-drawn and shows the default look itself.
   if ((win::GetWindowLongW(Handle(), win::GWL_STYLE) & win::BS_TYPEMASK) == win::BS_OWNERDRAW)
@@ -186,9 +202,9 @@ void TButton::Dispatch(TMessage& m) {
     case CM_FOCUSCHANGED: {
       auto* focused = reinterpret_cast<TWinControl*>(m.LParam);
       if (focused && dynamic_cast<TButton*>(focused))
-        SetButtonStyle(focused == this);
+        SetActive(focused == this);
       else
-        SetButtonStyle(default_);
+        SetActive(default_);
       return;  // every control of the form gets it: not answered
     }
   }

@@ -68,12 +68,21 @@ class TButton : public TButtonControl {
   void SetImageAlignment(TImageAlignment Value);
   const TImageMargins& ImageMargins() const { return image_margins_; }
   void SetImageMargins(const TImageMargins& Value);
+  // What the button's own drawing may show besides the caption: a note under it, a shield for commands that need
+  // raised rights, and a menu that drops down from it. The platform button keeps them for its descendants.
+  const String& CommandLinkHint() const { return command_link_hint_; }
+  void SetCommandLinkHint(const String& Value);
+  bool ElevationRequired() const { return elevation_required_; }
+  void SetElevationRequired(bool Value);
+  TPopupMenu* DropDownMenu() const { return drop_down_menu_; }
+  void SetDropDownMenu(TPopupMenu* Value);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
-  void SetButtonStyle(bool ADefault);
+  // Shows the button as the form's default one (ADefault) or not; called when that changes as the focus moves.
+  virtual void SetButtonStyle(bool ADefault);
   // Paints an owner-drawn push button: face, default frame, an image of w x h placed by layout, margin and
   // spacing beside the caption (drawn by `image` at the point it gets), and the focus rectangle.
   using TImageDrawer = std::function<void(win::HDC dc, int x, int y, bool pushed, bool disabled, bool focused)>;
@@ -88,6 +97,10 @@ class TButton : public TButtonControl {
       disabled_image_index_ = -1;
   TImageAlignment image_alignment_ = TImageAlignment::iaLeft;
   TImageMargins image_margins_;
+  String command_link_hint_;
+  bool elevation_required_ = false;
+  TPopupMenu* drop_down_menu_ = nullptr;
+  void SetActive(bool Value);
 };
 
 enum class TBitBtnKind { bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore, bkAll };

@@ -1,6 +1,7 @@
 #include "platform/forms/containers.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win/scrollbar.h"
 
@@ -85,8 +86,17 @@ win::UINT TLabel::TextFormat() const {
 
 void TLabel::AdjustBounds() {
   if (!auto_size_ || (ComponentState() & rtl::csLoading)) return;
-  TSize s = stdpaint::TextSizeOf(this, Text(), TextFormat() & ~(win::DT_CENTER | win::DT_RIGHT),
-                                 word_wrap_ ? Width() : 0);
+  TRect r{0, 0, Width(), Height()};
+  {
+    // Measured on the screen's DC unless a paint holds the canvas now.
+    win::HDC screen = Canvas()->HandleAllocated() ? nullptr : win::GetDC(nullptr);
+    std::optional<CanvasOnDC> lease;
+    if (screen) lease.emplace(Canvas(), screen);
+    DoDrawText(r, (TextFormat() & ~(win::DT_CENTER | win::DT_RIGHT)) | win::DT_CALCRECT);
+    lease.reset();
+    if (screen) win::ReleaseDC(nullptr, screen);
+  }
+  const TSize s{r.right - r.left, r.bottom - r.top};
   int w = word_wrap_ ? Width() : s.cx, x = Left();
   if (alignment_ == TAlignment::taRightJustify) x += Width() - w;
   else if (alignment_ == TAlignment::taCenter) x += (Width() - w) / 2;
@@ -112,20 +122,30 @@ void TLabel::Dispatch(TMessage& m) {
 }
 
 void TLabel::Paint() {
-  win::HDC dc = Canvas()->Handle();
   TRect r = ClientRect();
-  if (!Transparent()) FillColor(dc, r, Color());
-  String text = Text();
-  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
-  win::UINT format = TextFormat();
+  if (!Transparent()) FillColor(Canvas()->Handle(), r, Color());
+  const win::UINT format = TextFormat();
   if (layout_ != TTextLayout::tlTop) {
-    win::RECT calc = r;
-    win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &calc, format | win::DT_CALCRECT);
+    TRect calc = r;
+    DoDrawText(calc, format | win::DT_CALCRECT);
     int h = calc.bottom - calc.top;
     r.top = layout_ == TTextLayout::tlBottom ? r.bottom - h : (r.bottom + r.top - h) / 2;
   }
-  win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-  win::DrawControlText(dc, text, r, format, IsEnabledInParents());
+  DoDrawText(r, format);
+}
+
+void TLabel::DoDrawText(TRect& Rect, win::UINT Flags) {
+  String text = Text();
+  // An empty caption (or a lone accelerator mark) still measures one line high.
+  if ((Flags & win::DT_CALCRECT) && (text.empty() || (show_accel_char_ && text == u"&"))) text += u' ';
+  win::HDC dc = Canvas()->Handle();
+  win::HGDIOBJ old = stdpaint::SelectFont(dc, this);
+  if (Flags & win::DT_CALCRECT) {
+    win::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &Rect, Flags);
+  } else {
+    win::SetTextColor(dc, ColorToRGB(Font()->Color()));
+    win::DrawControlText(dc, text, Rect, Flags, IsEnabledInParents());
+  }
   win::SelectObject(dc, old);
 }
 

@@ -34,6 +34,9 @@ class TLabel : public TGraphicControl {
   void Paint() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   win::UINT TextFormat() const;
+  // Draws the caption into Rect on the canvas, or with DT_CALCRECT in Flags measures it into Rect: painting and
+  // auto-size both go through it, so a label that draws its caption otherwise is sized by the same rules.
+  virtual void DoDrawText(TRect& Rect, win::UINT Flags);
 
  private:
   TAlignment alignment_ = TAlignment::taLeftJustify;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
@@ -100,6 +101,7 @@ TControl::TControl(TComponent* AOwner)
 }
 
 TControl::~TControl() {
+  if (action_) std::erase(action_->clients_, this);
   if (Application) Application->ControlDestroyed(this);
   if (parent_) parent_->RemoveControl(this);
   delete constraints_;
@@ -315,6 +317,25 @@ void TControl::SetParent(TWinControl* AParent) {
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation == rtl::opRemove && AComponent == popup_menu_) popup_menu_ = nullptr;
+  if (Operation == rtl::opRemove && AComponent == action_) SetAction(nullptr);
+}
+
+void TControl::SetAction(TBasicAction* Value) {
+  if (action_ == Value) return;
+  if (action_) std::erase(action_->clients_, this);
+  SetLinked<TBasicAction>(this, action_, Value);
+  if (!action_) return;
+  action_->clients_.push_back(this);
+  ActionChange(action_, action_->ComponentState() & rtl::csLoading);
+}
+
+void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
+  auto* a = dynamic_cast<TCustomAction*>(Sender);
+  if (!a) return;
+  if (!CheckDefaults || Caption().empty() || Caption() == Name()) SetCaption(a->Caption());
+  if (!CheckDefaults || Enabled()) SetEnabled(a->Enabled());
+  if (!CheckDefaults || Hint().empty()) SetHint(a->Hint());
+  if (!CheckDefaults || Visible()) SetVisible(a->Visible());
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value) {
@@ -530,7 +551,10 @@ void TControl::SendToBack() {
 }
 
 void TControl::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
+  else if (action_)
+    action_->Execute();
 }
 void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);

@@ -142,6 +142,7 @@ TShiftState KeyDataToShiftState(win::LPARAM KeyData);
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
+class TBasicAction;
 
 // Minimum and maximum size of a control (0 = no limit).
 class TSizeConstraints : public TPersistent {
@@ -264,6 +265,9 @@ class TControl : public TComponent {
   void SetDragKind(TDragKind Value) { drag_kind_ = Value; }
   TPopupMenu* PopupMenu() const { return popup_menu_; }
   void SetPopupMenu(TPopupMenu* Value);
+  // The action whose caption, enabled state, hint and visibility the control shows (nil: none).
+  TBasicAction* Action() const { return action_; }
+  void SetAction(TBasicAction* Value);
 
   // The text: WM_GETTEXT/WM_SETTEXT of the control; setting it sends CM_TEXTCHANGED when it changed.
   virtual String Text();
@@ -301,7 +305,10 @@ class TControl : public TComponent {
 
  protected:
   friend class TWinControl;
+  friend class TBasicAction;
   virtual void Click();
+  // The linked action changed (CheckDefaults: only properties still at their defaults take the action's values).
+  virtual void ActionChange(TObject* Sender, bool CheckDefaults);
   virtual void DblClick();
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -342,6 +349,7 @@ class TControl : public TComponent {
   TBiDiMode bidi_mode_ = TBiDiMode::bdLeftToRight;
   TDragKind drag_kind_ = TDragKind::dkDrag;
   TPopupMenu* popup_menu_ = nullptr;
+  TBasicAction* action_ = nullptr;
   TControlStyle control_style_{TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csClickEvents,
                                TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks};
   TControlState control_state_;

@@ -524,6 +524,9 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 HANDLE CopyImage(HANDLE image, UINT type, int w, int h, UINT flags);
 HICON LoadIconW(HINSTANCE inst, LPCWSTR name);  // built-in system icons (IDI_*) only
 inline HICON LoadIcon(HINSTANCE inst, LPCWSTR name) { return LoadIconW(inst, name); }
+// The built-in icon `name` resampled to cx x cy into *icon (a new icon the caller destroys): 0 on success, else
+// E_FAIL's value 0x80004005 with *icon nil.
+LONG LoadIconWithScaleDown(HINSTANCE inst, LPCWSTR name, int cx, int cy, HICON* icon);
 inline HBITMAP LoadBitmap(HINSTANCE inst, LPCWSTR name) { return LoadBitmapW(inst, name); }
 
 // ---- Fonts and text (built in font*.cpp / text*.cpp) ---------------------------------------------------------------

@@ -100,12 +100,14 @@ HICON BuiltIn(ULONG_PTR id) {
       paint(rect(15, 24, 18, 27), 0xFF000000);
       break;
     }
-    case 32518:  // shield: four quarters
-      paint(RoundRectRegion(RECT{4, 2, 28, 30}, 12, 16), 0xFF1E50B4);
-      paint(rect(16, 2, 28, 16), 0xFFF0C800);
-      paint(Region::Combine(RoundRectRegion(RECT{4, 2, 28, 30}, 12, 16), rect(4, 16, 16, 30), Region::Op::And),
-            0xFFF0C800);
+    case 32518: {  // shield: a slate shield with a light band down its middle
+      const POINT shield[] = {{16, 1}, {29, 5}, {29, 15}, {16, 31}, {3, 15}, {3, 5}};
+      const int counts[] = {6};
+      const Region body = PolygonRegion(shield, counts, ALTERNATE);
+      paint(body, 0xFF34546C);
+      paint(Region::Combine(body, rect(13, 1, 19, 31), Region::Op::And), 0xFFDCE6EE);
       break;
+    }
     default:  // application: a window with a title bar
       paint(rect(2, 4, 30, 28), 0xFF000000);
       paint(rect(3, 5, 29, 10), 0xFF0A246A);
@@ -281,6 +283,16 @@ HANDLE CopyImage(HANDLE image, UINT type, int w, int h, UINT flags) {
     return result;
   }
   return nullptr;
+}
+
+LONG LoadIconWithScaleDown(HINSTANCE inst, LPCWSTR name, int cx, int cy, HICON* icon) {
+  constexpr LONG kFail = static_cast<LONG>(0x80004005u);
+  if (!icon) return kFail;
+  *icon = nullptr;
+  HICON source = LoadIconW(inst, name);
+  if (!source || cx <= 0 || cy <= 0) return kFail;
+  *icon = static_cast<HICON>(CopyImage(source, IMAGE_ICON, cx, cy, 0));
+  return *icon ? 0 : kFail;
 }
 
 HICON LoadIconW(HINSTANCE inst, LPCWSTR name) {

@@ -1,10 +1,13 @@
 #include "platform/win/shell.h"
 
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -326,5 +329,41 @@ BOOL FindNextChangeNotification(HANDLE handle) {
 }
 
 BOOL FindCloseChangeNotification(HANDLE handle) { return FindWatch(handle) && rtl::kernel::Close(handle); }
+
+namespace {
+
+// Openers started and not yet seen to end; each call reaps those that have ended, so none stays a zombie for long.
+std::mutex openersMutex;
+std::vector<pid_t> openers;
+
+void ReapOpeners() {
+  std::erase_if(openers, [](pid_t pid) {
+    const pid_t r = waitpid(pid, nullptr, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+  });
+}
+
+}  // namespace
+
+HINSTANCE ShellExecuteW(HWND, const WCHAR* verb, const WCHAR* file, const WCHAR*, const WCHAR*, int) {
+  const auto result = [](std::intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
+  if (verb && *verb && rtl::StringToUtf8(verb) != "open") return result(SE_ERR_NOASSOC);
+  if (!file || !*file) return result(SE_ERR_FNF);
+  std::string target = rtl::StringToUtf8(file);
+  char program[] = "xdg-open";
+  char* argv[] = {program, target.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Serial ports, sockets and the display connection stay with this program.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  std::lock_guard lock(openersMutex);
+  ReapOpeners();
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return result(SE_ERR_FNF);
+  openers.push_back(pid);
+  return result(42);
+}
 
 }  // namespace win

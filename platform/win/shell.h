@@ -98,4 +98,13 @@ HANDLE FindFirstChangeNotificationW(const WCHAR* path, BOOL watchSubtree, DWORD 
 BOOL FindNextChangeNotification(HANDLE handle);
 BOOL FindCloseChangeNotification(HANDLE handle);
 
+// ShellExecuteW: the verb "open" (or none) hands File to the desktop's opener, `xdg-open`, found on PATH and started
+// without a shell and without waiting for it; File reaches it as one argument exactly as given, and the program's
+// own descriptors above the standard three are not passed on. Parameters, Directory and the show command have no
+// counterpart there and are ignored. The result is above 32 when the opener was started, else SE_ERR_NOASSOC for
+// another verb or ERROR_FILE_NOT_FOUND for no file or no opener. Openers that have ended are reaped by later calls.
+constexpr int SE_ERR_FNF = 2, SE_ERR_NOASSOC = 31;
+HINSTANCE ShellExecuteW(HWND owner, const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
+                        const WCHAR* directory, int showCmd);
+
 }  // namespace win

@@ -6,9 +6,13 @@
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
+#include "platform/forms/actions.h"
+#include "platform/forms/menus.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/handlers/acSBUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Arrows.h"
 #include "skin/paint/Borders.h"
@@ -31,6 +35,24 @@ namespace {
 constexpr win::DWORD kBsLeft = 0x100, kBsRight = 0x200;
 // Set while the button passes a focus change to the platform with redrawing switched off.
 bool focusReentry = false;
+
+// A command link's caption stands out from its hint: bold and two points larger.
+void EmboldenCommandLinkCaption(forms::TFont* Font) {
+  Font->SetStyle(Font->Style() + forms::TFontStyles{forms::TFontStyle::fsBold});
+  Font->SetSize(Font->Size() + 2);
+}
+
+// The shield of commands that need raised rights, loaded on first use; freed when the library stops.
+win::HICON shieldIcon = nullptr;
+bool shieldTried = false;
+
+void FreeShield() {
+  if (shieldIcon) win::DestroyIcon(shieldIcon);
+  shieldIcon = nullptr;
+  shieldTried = false;
+}
+
+const bool registered = (RegisterSkinUnit(supButton, nullptr, FreeShield), true);
 
 // The push button's part of PaintButtonGlyph.
 bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
@@ -62,9 +84,15 @@ TsButton::TsButton(rtl::TComponent* AOwner) : forms::TButton(AOwner) {
   SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque,
                                                         forms::TControlStyleFlag::csDoubleClicks});
   SetWordWrap(true);
+  FCommandLinkFont = new forms::TFont;
+  FCommandLinkFont->OnChange = [this](rtl::TObject*) {
+    if (FCommonData) FCommonData->Invalidate(true);
+  };
 }
 
 TsButton::~TsButton() {
+  delete FCommandLinkFont;
+  FCommandLinkFont = nullptr;
   delete FCommonData;
   FCommonData = nullptr;
 }
@@ -95,7 +123,8 @@ void TsButton::Invalidate() {
 }
 
 void TsButton::SetByIndex(int Index, bool Value) {
-  bool* field = Index == 0 ? &FDown : Index == 1 ? &FShowFocus : &FReflected;
+  bool* const fields[] = {&FDown, &FShowFocus, &FReflected, &FCustomCommandLinkFont};
+  bool* field = fields[Index];
   if (*field == Value) return;
   *field = Value;
   FCommonData->Invalidate(false);
@@ -116,6 +145,21 @@ void TsButton::SetContentMargin(int Value) {
   if (FContentMargin == Value) return;
   FContentMargin = Value;
   FCommonData->Invalidate(false);
+}
+
+void TsButton::SetCommandLinkFont(forms::TFont* Value) {
+  FCommandLinkFont->Assign(Value);
+  FCommonData->Invalidate(true);
+}
+
+void TsButton::SetButtonStyle(bool ADefault) {
+  IsFocused = ADefault;
+  if (FCommonData) FCommonData->Invalidate(false);
+}
+
+void TsButton::ActionChange(rtl::TObject* Sender, bool CheckDefaults) {
+  forms::TButton::ActionChange(Sender, CheckDefaults);
+  if (auto* a = dynamic_cast<forms::TCustomAction*>(Sender)) SetEnabled(a->Enabled());
 }
 
 void TsButton::SetImageIndex(int Value) {
@@ -155,16 +199,37 @@ int TsButton::GlyphIndex() {
 
 int TsButton::SplitWidth() const { return FCommonData->CurrentPPI * 16 / 96; }
 
-bool TsButton::HasGlyph() {
+int TsButton::CommandLinkGap() const {
+  TsSkinManager* m = FCommonData->SkinManager();
+  return m ? m->ScaleInt(6) : 6;
+}
+
+bool TsButton::HasImage() {
   forms::TCustomImageList* images = GetImages();
   const int index = CurrentImageIndex();
   return images && index >= 0 && index < GetImageCount(images);
 }
 
+bool TsButton::HasGlyph() { return HasImage() || ElevationRequired(); }
+
 forms::TSize TsButton::GlyphSize() {
-  if (!HasGlyph()) return {0, 0};
+  if (ElevationRequired()) return {16, 16};
+  if (!HasImage()) return {0, 0};
   const int ppi = GetSkinDataPPI(FCommonData);
   return {GetImageWidth(GetImages(), CurrentImageIndex(), ppi), GetImageHeight(GetImages(), CurrentImageIndex(), ppi)};
+}
+
+forms::TSize TsButton::CommandLinkGlyphSize(bool WithMargins) {
+  forms::TSize size{32, 32};
+  if (HasImage()) {
+    const int ppi = GetSkinDataPPI(FCommonData);
+    size = {GetImageWidth(GetImages(), CurrentImageIndex(), ppi), GetImageHeight(GetImages(), CurrentImageIndex(), ppi)};
+  }
+  if (WithMargins) {
+    size.cx += ImageMargins().Left + ImageMargins().Right;
+    size.cy += ImageMargins().Top + ImageMargins().Bottom;
+  }
+  return size;
 }
 
 win::UINT TsButton::CaptionFlags() const {
@@ -183,10 +248,14 @@ forms::TSize TsButton::TextRectSize() {
   if (caption.empty()) return {0, 0};
   TCanvas* canvas = FCommonData->FCacheBmp->Canvas();
   canvas->Font()->Assign(Font());
+  if (FStyle == TButtonStyle::bsCommandLink) EmboldenCommandLinkCaption(canvas->Font());
   const int cm = FContentMargin;
   TRect r{cm, 0, Width() - 2 * cm, 0};
+  if (FStyle != TButtonStyle::bsPushButton)
+    r.right = Width() - 3 * cm - CommandLinkGlyphSize(true).cx - CommandLinkGap();
   const win::UINT flags = win::DT_CALCRECT | win::DT_EXPANDTABS | (WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE);
   DrawTextCapped(canvas->Handle(), caption, r, flags);
+  canvas->Font()->Assign(Font());
   return {std::max(0, r.right - r.left), std::max(0, r.bottom - r.top)};
 }
 
@@ -196,7 +265,9 @@ TRect TsButton::TextRect() {
   const forms::TImageMargins& im = ImageMargins();
   const forms::TSize g = GlyphSize(), t = TextRectSize();
   TRect r;
-  if (!HasGlyph() || ImageAlignment() == forms::TImageAlignment::iaCenter) {
+  if (FStyle == TButtonStyle::bsCommandLink) {
+    r = {CommandLinkGlyphSize(true).cx + cm + CommandLinkGap(), cm, W - cm, cm + t.cy};
+  } else if (!HasGlyph() || ImageAlignment() == forms::TImageAlignment::iaCenter) {
     r.left = (W - t.cx) / 2;
     r.right = r.left + t.cx;
     r.top = (H - t.cy) / 2;
@@ -260,6 +331,7 @@ TRect TsButton::GlyphRect() {
       r.top = (H - g.cy) / 2;
       r.left = (W - g.cx) / 2;
   }
+  if (FStyle == TButtonStyle::bsCommandLink) r = {im.Left + cm, cm, 0, 0};
   r.right = r.left + g.cx;
   r.bottom = r.top + g.cy;
   if (CurrentState() == 2 && ContentShiftsOnClick(FCommonData->SkinIndex, FCommonData->CommonSkinData()))
@@ -314,7 +386,8 @@ bool TsButton::PrepareCache() {
     win::DeleteObject(pen);
     PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(c)), {Width() - SplitWidth(), 0, Width(), Height()}, GetSkinDataPPI(d), 3);
   }
-  if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
+  forms::TBasicAction* action = Action();
+  if (!Enabled() || (action && !action->OnExecute)) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
   d->BGChanged = false;
   return true;
 }
@@ -324,19 +397,41 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
   canvas->Font()->Assign(Font());
   canvas->Brush()->SetStyle(forms::TBrushStyle::bsClear);
   TRect r = TextRect();
-  const win::UINT flags = CaptionFlags();
+  const bool link = FStyle == TButtonStyle::bsCommandLink;
+  constexpr win::UINT kLinkFlags = win::DT_WORDBREAK | win::DT_EXPANDTABS;  // left-aligned
+  if (link) EmboldenCommandLinkCaption(canvas->Font());
   const bool skinned = FCommonData->Skinned();
-  if (TextColor == forms::clNone) {
-    if (skinned)
-      WriteControlText(canvas, Caption(), Enabled() || skinned, false, FCommonData->SkinManager(), CurrentState(),
-                       FCommonData, flags, r);
-    else
-      DrawStdControlText(canvas, Caption(), Enabled(), flags, r);
-  } else {
-    canvas->Font()->SetColor(ResolveSkinColor(TextColor, FCommonData->SkinManager()) & 0xFFFFFF);
-    win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
-    win::SetTextColor(canvas->Handle(), static_cast<win::COLORREF>(forms::ColorToRGB(canvas->Font()->Color())));
-    DrawTextCapped(canvas->Handle(), Caption(), r, flags);
+  const auto write = [&](const String& Text, TRect R, win::UINT Flags) {
+    if (TextColor == forms::clNone) {
+      if (skinned)
+        WriteControlText(canvas, Text, Enabled() || skinned, false, FCommonData->SkinManager(), CurrentState(),
+                         FCommonData, Flags, R);
+      else
+        DrawStdControlText(canvas, Text, Enabled(), Flags, R);
+    } else {
+      canvas->Font()->SetColor(ResolveSkinColor(TextColor, FCommonData->SkinManager()) & 0xFFFFFF);
+      win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
+      win::SetTextColor(canvas->Handle(), static_cast<win::COLORREF>(forms::ColorToRGB(canvas->Font()->Color())));
+      DrawTextCapped(canvas->Handle(), Text, R, Flags);
+    }
+  };
+  write(Caption(), r, link ? kLinkFlags : CaptionFlags());
+  if (link) {
+    canvas->Font()->Assign(Font());
+    if (!CommandLinkHint().empty()) {
+      const TRect hint{r.left, r.bottom + CommandLinkGap(), r.right, Height() - FContentMargin};
+      if (FCustomCommandLinkFont) {
+        canvas->Font()->Assign(FCommandLinkFont);
+        if (skinned)
+          DrawSectionText(canvas, CommandLinkHint(), Enabled(), FCommonData->SkinManager(), CurrentState(),
+                          FCommonData->SkinIndex, kLinkFlags, hint);
+        else
+          DrawStdControlText(canvas, CommandLinkHint(), Enabled(), kLinkFlags, hint);
+      } else {
+        write(CommandLinkHint(), hint, kLinkFlags);
+      }
+      canvas->Font()->Assign(Font());
+    }
   }
   // The dotted focus frame of a skinned button.
   TsSkinManager* m = FCommonData->SkinManager();
@@ -355,8 +450,21 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
 }
 
 void TsButton::DrawGlyph(TCanvas* Canvas) {
-  if (!HasGlyph()) return;
-  PaintButtonGlyph(this, Canvas ? Canvas : FCommonData->FCacheBmp->Canvas(), forms::clNone);
+  TCanvas* canvas = Canvas ? Canvas : FCommonData->FCacheBmp->Canvas();
+  if (ElevationRequired())
+    DrawShield(canvas);
+  else if (HasImage())
+    PaintButtonGlyph(this, canvas, forms::clNone);
+}
+
+void TsButton::DrawShield(TCanvas* Canvas) {
+  if (!shieldTried) {
+    shieldTried = true;
+    win::LoadIconWithScaleDown(nullptr, win::IDI_SHIELD, 16, 16, &shieldIcon);
+  }
+  if (!shieldIcon) return;
+  const TRect r = GlyphRect();
+  win::DrawIconEx(Canvas->Handle(), r.left, r.top, shieldIcon, 16, 16, 0, nullptr, win::DI_NORMAL);
 }
 
 void TsButton::PaintHandler(win::HDC DC) {
@@ -398,8 +506,7 @@ void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   win::UINT flags = win::DFCS_BUTTONPUSH | win::DFCS_ADJUSTRECT;
   if (pressed) flags |= win::DFCS_PUSHED;
   if (Item.itemState & win::ODS_DISABLED) flags |= win::DFCS_INACTIVE;
-  // Shown as the form's default button now.
-  const bool isDefault = Active();
+  const bool isDefault = IsFocused;
   if (isDefault || focus) {
     win::HBRUSH b = win::GetSysColorBrush(win::COLOR_WINDOWFRAME);
     win::FrameRect(Item.hDC, &r, b);
@@ -435,7 +542,24 @@ void TsButton::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
 
 // ---- Mouse ---------------------------------------------------------------------------------------------------------
 
+void TsButton::DropDown() {
+  forms::TPopupMenu* menu = DropDownMenu();
+  DroppedDown = true;
+  FCommonData->Invalidate(false);
+  if (TsSkinManager* m = DefaultManager(); m && m->IsActive()) HookControlMenu(menu, m);
+  menu->SetPopupComponent(this);
+  const TPoint at = ClientToScreen({0, 0});
+  menu->Popup(at.x, at.y + Height());
+  DroppedDown = false;
+  if (FCommonData) FCommonData->Invalidate(false);
+}
+
 void TsButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
+  if (FStyle == TButtonStyle::bsSplitButton && DropDownMenu() && X >= Width() - SplitWidth() && X < Width() &&
+      Y >= 0 && Y < Height()) {
+    DropDown();
+    return;
+  }
   TsCommonData* d = FCommonData;
   if (d && d->Skinned() && Enabled() && !Designing()) {
     FMouseClicked = true;
@@ -506,6 +630,13 @@ void TsButton::WndProc(forms::TMessage& M) {
     return;
   }
   if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
+  if (M.Msg == forms::CN_MEASUREITEM) {
+    if (auto* item = reinterpret_cast<win::MEASUREITEMSTRUCT*>(M.LParam)) {
+      item->itemWidth = static_cast<win::UINT>(Width());
+      item->itemHeight = static_cast<win::UINT>(Height());
+    }
+    return;
+  }
   if (!ControlIsReady(this) || !FCommonData->Skinned(true)) {
     if (M.Msg == SM_ALPHACMD && HandleSkinCommand(M, FCommonData)) return;
     if (M.Msg == forms::CN_DRAWITEM) {
@@ -675,6 +806,10 @@ void TsButton::CommonPath(forms::TMessage& M) {
       break;
     case forms::CM_CANCELMODE:
       HideGlow(d->GlowID, false);
+      break;
+    case forms::CM_ACTIONUPDATE:
+      if (Action())
+        if (auto* a = dynamic_cast<forms::TCustomAction*>(Action())) SetEnabled(a->Enabled());
       break;
     case forms::CM_VISIBLECHANGED:
       d->BGChanged = true;

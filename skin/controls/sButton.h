@@ -36,6 +36,12 @@ class TsButton : public forms::TButton {
   void SetShowFocus(bool Value) { SetByIndex(1, Value); }
   bool Reflected() const { return FReflected; }
   void SetReflected(bool Value) { SetByIndex(2, Value); }
+  // The command-link style writes CommandLinkHint under the caption, in CommandLinkFont when CustomCommandLinkFont
+  // is set (in the button's font otherwise).
+  bool CustomCommandLinkFont() const { return FCustomCommandLinkFont; }
+  void SetCustomCommandLinkFont(bool Value) { SetByIndex(3, Value); }
+  forms::TFont* CommandLinkFont() const { return FCommandLinkFont; }
+  void SetCommandLinkFont(forms::TFont* Value);
   TButtonStyle Style() const { return FStyle; }
   void SetStyle(TButtonStyle Value);
   int ContentMargin() const { return FContentMargin; }
@@ -54,6 +60,10 @@ class TsButton : public forms::TButton {
   TRect TextRect();
   // The width of a split button's drop-down part at the right edge.
   int SplitWidth() const;
+  // The space between a command link's glyph and its text, and between its caption and its hint.
+  int CommandLinkGap() const;
+  // A command link's glyph: the image's size, 32 x 32 without one; WithMargins adds the image margins.
+  forms::TSize CommandLinkGlyphSize(bool WithMargins);
   // The colours a state of the button is coloured with (clNone: no change), after OnGetColoring.
   void GetColoring(TacColoring& Coloring);
   // Rebuilds the cache; false when the parent's background is not ready yet.
@@ -61,6 +71,8 @@ class TsButton : public forms::TButton {
 
  protected:
   void CreateParams(forms::TCreateParams& Params) override;
+  void SetButtonStyle(bool ADefault) override;
+  void ActionChange(rtl::TObject* Sender, bool CheckDefaults) override;
   void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
   void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
 
@@ -74,6 +86,10 @@ class TsButton : public forms::TButton {
   void DrawCaption(TColor TextColor, TCanvas* Canvas);
   void DrawGlyph(TCanvas* Canvas);
   bool HasGlyph();
+  bool HasImage();
+  void DrawShield(TCanvas* Canvas);
+  // Opens the drop-down menu of a split button; returns when it closes.
+  void DropDown();
   forms::TSize GlyphSize();
   forms::TSize TextRectSize();
   win::UINT CaptionFlags() const;
@@ -81,12 +97,16 @@ class TsButton : public forms::TButton {
   bool Designing() const { return ComponentState() & rtl::csDesigning; }
 
   TsCtrlSkinData* FCommonData = nullptr;
-  bool FDown = false, FShowFocus = true, FReflected = false, FMouseClicked = false;
+  bool FDown = false, FShowFocus = true, FReflected = false, FMouseClicked = false, FCustomCommandLinkFont = false;
+  forms::TFont* FCommandLinkFont = nullptr;
   int FFocusMargin = 1, FContentMargin = 6;
   TButtonStyle FStyle = TButtonStyle::bsPushButton;
   TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
   TacAnimatEvents FAnimatEvents{TacAnimatEvent::aeGlobalDef};
   int OldImageIndex = -1;
+
+ protected:
+  bool IsFocused = false;  // the value last given to SetButtonStyle: the standard look shows the default frame
   bool DroppedDown = false;
 };
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/imglist.h"
+#include "platform/forms/menus.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sButton.h"
@@ -296,6 +298,220 @@ TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
 
 // The hover glow's image, shown on a translucent window of its own, must be premultiplied (no channel above the
 // alpha) and fully transparent wherever the glow image leaves the place (inside the button, beyond the halo).
+// ---- Styles ---------------------------------------------------------------------------------------------------------
+
+// Rows of a cached face that differ from the same face without any text.
+std::vector<bool> InkRows(TsButton* b, int Left, int Right) {
+  const std::u16string caption = b->Caption(), hint = b->CommandLinkHint();
+  EXPECT_TRUE(b->PrepareCache());
+  std::vector<std::uint32_t> with;
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = Left; x < Right; ++x) with.push_back(GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF);
+  b->SetCaption(u"");
+  b->SetCommandLinkHint(u"");
+  EXPECT_TRUE(b->PrepareCache());
+  std::vector<bool> rows(static_cast<size_t>(b->Height()), false);
+  size_t i = 0;
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = Left; x < Right; ++x, ++i)
+      if (with[i] != (GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF)) rows[static_cast<size_t>(y)] = true;
+  b->SetCaption(caption);
+  b->SetCommandLinkHint(hint);
+  return rows;
+}
+
+TEST_F(ButtonTest, CommandLinkWritesItsHintUnderTheCaptionAfterTheGap) {
+  LoadSkin();
+  TsButton* b = NewButton({10, 10, 250, 110});
+  b->SetAnimatEvents({});
+  b->SetStyle(TButtonStyle::bsCommandLink);
+  b->SetCaption(u"Подключить");
+  b->SetCommandLinkHint(u"Связь с контроллером через модем");
+  const TRect caption = b->TextRect();
+  // The caption starts right of the place of a 32-pixel glyph, at the top margin.
+  EXPECT_EQ(caption.left, 32 + b->ContentMargin() + b->CommandLinkGap());
+  EXPECT_EQ(caption.top, b->ContentMargin());
+  const std::vector<bool> rows = InkRows(b, caption.left, b->Width() - b->ContentMargin());
+  int first = -1, captionEnd = -1, hintStart = -1;
+  for (int y = 0; y < b->Height(); ++y) {
+    if (!rows[static_cast<size_t>(y)]) continue;
+    if (first < 0) first = y;
+    if (y < caption.bottom) captionEnd = y;
+    else if (hintStart < 0) hintStart = y;
+  }
+  EXPECT_GE(first, caption.top);
+  ASSERT_GE(hintStart, 0);  // the hint is written
+  EXPECT_GE(hintStart, caption.bottom + b->CommandLinkGap());
+  EXPECT_LT(captionEnd, caption.bottom);
+  // Nothing is written left of the text: the glyph place stays empty without an image.
+  const std::vector<bool> left = InkRows(b, 0, caption.left);
+  EXPECT_EQ(std::count(left.begin(), left.end(), true), 0);
+
+  // The hint in a font of its own: larger, so it takes more rows.
+  b->SetCustomCommandLinkFont(true);
+  forms::TFont big;
+  big.SetSize(16);
+  b->SetCommandLinkFont(&big);
+  const std::vector<bool> bigRows = InkRows(b, caption.left, b->Width() - b->ContentMargin());
+  EXPECT_GT(std::count(bigRows.begin() + caption.bottom, bigRows.end(), true),
+            std::count(rows.begin() + caption.bottom, rows.end(), true));
+}
+
+// A drop-down menu that records the button's state while it is open, instead of running a menu loop.
+class RecordingMenu : public forms::TPopupMenu {
+ public:
+  using forms::TPopupMenu::TPopupMenu;
+  void Popup(int X, int Y) override {
+    ++Opened;
+    auto* b = dynamic_cast<TsButton*>(PopupComponent());
+    StateWhileOpen = b ? b->CurrentState() : -1;
+    At = {X, Y};
+  }
+  int Opened = 0, StateWhileOpen = -1;
+  forms::TPoint At{};
+};
+
+TEST_F(ButtonTest, SplitButtonOpensItsMenuOnlyFromTheArrowPart) {
+  LoadSkin();
+  TsButton* b = NewButton({10, 10, 110, 35});
+  b->SetStyle(TButtonStyle::bsSplitButton);
+  auto* menu = new RecordingMenu(form);
+  b->SetDropDownMenu(menu);
+  int clicks = 0;
+  b->OnClick = [&](rtl::TObject*) { ++clicks; };
+  auto click = [&](int x) {
+    win::SendMessageW(b->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(x, 10));
+    win::SendMessageW(b->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(x, 10));
+    Pump();
+  };
+  ASSERT_EQ(b->SplitWidth(), 16);
+  click(b->Width() - b->SplitWidth() - 2);  // the caption part: an ordinary press
+  EXPECT_EQ(menu->Opened, 0);
+  EXPECT_EQ(clicks, 1);
+  click(b->Width() - b->SplitWidth() + 2);
+  EXPECT_EQ(menu->Opened, 1);
+  EXPECT_EQ(menu->StateWhileOpen, 2);  // pressed while the menu is open
+  EXPECT_EQ(menu->PopupComponent(), b);
+  const forms::TPoint corner = b->ClientToScreen({0, 0});
+  EXPECT_EQ(menu->At.x, corner.x);
+  EXPECT_EQ(menu->At.y, corner.y + b->Height());
+  EXPECT_NE(b->CurrentState(), 2);  // and no longer once it closed
+  // A push button has no arrow part.
+  b->SetStyle(TButtonStyle::bsPushButton);
+  click(b->Width() - 2);
+  EXPECT_EQ(menu->Opened, 1);
+}
+
+TEST_F(ButtonTest, ElevationRequiredShowsTheShieldInTheGlyphPlace) {
+  LoadSkin();
+  TsButton* b = NewButton({10, 10, 110, 35});
+  b->SetAnimatEvents({});
+  b->SetCaption(u"Записать");
+  ASSERT_TRUE(b->PrepareCache());
+  b->SetElevationRequired(true);
+  const TRect g = b->GlyphRect();
+  EXPECT_EQ(g.right - g.left, 16);
+  EXPECT_EQ(g.bottom - g.top, 16);
+  EXPECT_GE(b->TextRect().left, g.right);  // the caption moves right of it
+  ASSERT_TRUE(b->PrepareCache());
+  // The shield's slate body and its light middle band.
+  int slate = 0, light = 0;
+  for (int y = g.top; y < g.bottom; ++y)
+    for (int x = g.left; x < g.right; ++x) {
+      const std::uint32_t p = CachePixel(b, x, y);
+      const int r = p >> 16, gr = (p >> 8) & 0xFF, bl = p & 0xFF;
+      slate += bl > r + 30 && r < 0x60;
+      light += r > 0xC0 && gr > 0xC8 && bl > 0xD0;
+    }
+  EXPECT_GT(slate, 20);
+  EXPECT_GT(light, 4);
+}
+
+TEST_F(ButtonTest, ActionGivesCaptionHintAndEnabledState) {
+  LoadSkin();
+  TsButton* b = NewButton();
+  b->SetAnimatEvents({});
+  auto* action = new forms::TAction(form);
+  action->SetCaption(u"Опросить");
+  action->SetHint(u"Опрос всех устройств");
+  action->SetEnabled(false);
+  b->SetAction(action);
+  EXPECT_EQ(b->Caption(), u"Опросить");
+  EXPECT_EQ(b->Hint(), u"Опрос всех устройств");
+  EXPECT_FALSE(b->Enabled());
+  action->SetEnabled(true);
+  action->SetCaption(u"Опрос");
+  EXPECT_TRUE(b->Enabled());
+  EXPECT_EQ(b->Caption(), u"Опрос");
+
+  // Enabled, but its action has nothing to run: the face is the disabled one.
+  ASSERT_TRUE(b->PrepareCache());
+  std::vector<std::uint32_t> idle;
+  for (int x = 0; x < b->Width(); ++x) idle.push_back(CachePixel(b, x, 1));
+  int clicks = 0;
+  action->OnExecute = [&](rtl::TObject*) { ++clicks; };
+  ASSERT_TRUE(b->PrepareCache());
+  std::vector<std::uint32_t> ready;
+  for (int x = 0; x < b->Width(); ++x) ready.push_back(CachePixel(b, x, 1));
+  EXPECT_NE(idle, ready);
+  b->SetEnabled(false);
+  ASSERT_TRUE(b->PrepareCache());
+  std::vector<std::uint32_t> disabled;
+  for (int x = 0; x < b->Width(); ++x) disabled.push_back(CachePixel(b, x, 1));
+  EXPECT_EQ(idle, disabled);
+  b->SetEnabled(true);
+
+  // A click runs the action; the action's update message sets the enabled state again.
+  win::SendMessageW(b->Handle(), win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+  win::SendMessageW(b->Handle(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  Pump();
+  EXPECT_EQ(clicks, 1);
+  b->SetEnabled(false);
+  b->Perform(forms::CM_ACTIONUPDATE, 0, 0);
+  EXPECT_TRUE(b->Enabled());
+  // Freed, the action leaves the button unlinked.
+  action->Free();
+  EXPECT_EQ(b->Action(), nullptr);
+}
+
+TEST_F(ButtonTest, DefaultLookFollowsTheFocusAndEnterStillClicks) {
+  TsButton* ok = NewButton({10, 10, 85, 35});
+  TsButton* other = NewButton({10, 50, 85, 75});
+  ok->SetDefault(true);
+  int clicks = 0;
+  ok->OnClick = [&](rtl::TObject*) { ++clicks; };
+  auto corner = [&](TsButton* b) {
+    std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
+    bmp->SetSize(b->Width(), b->Height());
+    win::DRAWITEMSTRUCT di{};
+    di.CtlType = win::ODT_BUTTON;
+    di.hwndItem = b->Handle();
+    di.hDC = bmp->Canvas()->Handle();
+    di.rcItem = {0, 0, b->Width(), b->Height()};
+    b->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
+    return bmp->Canvas()->Pixels(0, 0);
+  };
+  const TColor frame = forms::ColorToRGB(forms::clWindowFrame);
+  form->Show();
+  form->SetActiveControl(ok);
+  Pump();
+  EXPECT_EQ(corner(ok), frame);
+  EXPECT_NE(corner(other), frame);
+  form->SetActiveControl(other);  // another button takes the default look while it has the focus
+  Pump();
+  EXPECT_NE(corner(ok), frame);
+  EXPECT_EQ(corner(other), frame);
+  form->SetActiveControl(ok);
+  Pump();
+  ok->Perform(forms::CM_DIALOGKEY, win::VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+  // The owner asks the button's size for its item.
+  win::MEASUREITEMSTRUCT mi{};
+  ok->Perform(forms::CN_MEASUREITEM, 0, reinterpret_cast<win::LPARAM>(&mi));
+  EXPECT_EQ(mi.itemWidth, 75u);
+  EXPECT_EQ(mi.itemHeight, 25u);
+}
+
 class GlowTest : public ButtonTest {
  protected:
   // The glow of a button at R with the test skin's BUTTON section given the glow image Descriptor (and Files).

@@ -1,13 +1,27 @@
 // Skinned labels: text colours from the skin (palette, the parent's section, disabled mixing), the section painted
-// behind a label, the mouse passing through, auto-size growing to the left for right-aligned captions, and the
-// class library's label without a skin.
+// behind a label, the mouse passing through, auto-size growing to the left for right-aligned captions, the class
+// library's label without a skin, captions shortened with an ellipsis; HTML labels (styled runs, links followed by
+// the mouse and opened by the desktop's opener, the plain caption, wrapping at the width) and the edit label of a
+// bound label.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/forms/edits.h"
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/strings.h"
 #include "skin/controls/sLabel.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using forms::TColor;
+using rtl::String;
 
 namespace {
 
@@ -129,6 +143,262 @@ TEST_F(SkinnedLabel, WithoutSkinPaintsAsTheClassLibrarysLabel) {
     mine->Free();
     theirs->Free();
   }
+}
+
+// ---- Ellipsis -------------------------------------------------------------------------------------------------------
+
+TColor At(forms::TBitmap* Bmp, int X, int Y) {
+  return static_cast<TColor>(win::GetPixel(Bmp->Canvas()->Handle(), X, Y)) & 0xFFFFFF;
+}
+
+// The painted pixels of two labels agree.
+void ExpectSamePixels(forms::TBitmap* A, forms::TBitmap* B) {
+  ASSERT_EQ(A->Width(), B->Width());
+  ASSERT_EQ(A->Height(), B->Height());
+  for (int y = 0; y < A->Height(); ++y)
+    for (int x = 0; x < A->Width(); ++x)
+      ASSERT_EQ(At(A, x, y), At(B, x, y)) << x << "," << y;
+}
+
+TEST_F(SkinnedLabel, CaptionThatDoesNotFitIsShortenedWithAnEllipsis) {
+  Start(false);
+  // One line: the end of the caption gives way to the dots, drawn inside the label.
+  skin::TsLabel* line = NewLabel(u"Соединение с контроллером установлено");
+  line->SetAutoSize(false);
+  line->SetBounds(10, 10, 90, 20);
+  forms::TBitmap* cut = Painted(line);
+  line->SetEllipsisPosition(skin::TEllipsisPosition::epEndEllipsis);
+  forms::TBitmap* dotted = Painted(line);
+  int differing = 0;
+  for (int y = 0; y < cut->Height(); ++y)
+    for (int x = 0; x < cut->Width(); ++x) differing += Pixel(cut, x, y) != Pixel(dotted, x, y);
+  EXPECT_GT(differing, 0);
+  cut->Free();
+  dotted->Free();
+
+  // Wrapped into one line's height: cut at word ends until what is left fits, as if written so.
+  skin::TsLabel* wrapped = NewLabel(u"alpha beta gamma delta epsilon", 10, 40);
+  skin::TsLabel* same = NewLabel(u"alpha beta...", 10, 70);
+  for (skin::TsLabel* l : {wrapped, same}) {
+    l->SetAutoSize(false);
+    l->SetWordWrap(true);
+  }
+  wrapped->SetBounds(10, 40, wrapped->Canvas()->TextWidth(u"alpha beta gamma...") + 2, 16);
+  same->SetBounds(10, 70, wrapped->Width(), 16);
+  wrapped->SetEllipsisPosition(skin::TEllipsisPosition::epEndEllipsis);
+  forms::TBitmap* a = Painted(wrapped);
+  forms::TBitmap* b = Painted(same);
+  ExpectSamePixels(a, b);
+  a->Free();
+  b->Free();
+}
+
+// ---- HTML labels --------------------------------------------------------------------------------------------------
+
+constexpr TColor kWhite = 0xFFFFFF;
+
+// Pixels of the label's text: those that differ from the white it was painted on.
+int InkCount(forms::TBitmap* Bmp, TColor Background = kWhite) {
+  int n = 0;
+  for (int y = 0; y < Bmp->Height(); ++y)
+    for (int x = 0; x < Bmp->Width(); ++x) n += At(Bmp, x, y) != Background;
+  return n;
+}
+
+TEST_F(SkinnedLabel, HtmlCaptionIsPaintedInItsStyledRuns) {
+  Start(false);
+  auto* plain = NewLabel<skin::TsHTMLLabel>(u"WWWW");
+  auto* bold = NewLabel<skin::TsHTMLLabel>(u"<b>WWWW</b>", 10, 40);
+  auto* red = NewLabel<skin::TsHTMLLabel>(u"WW<font color=\"#FF0000\">WW</font>", 10, 70);
+  for (auto* l : {plain, bold, red}) l->Font()->SetColor(0);
+  EXPECT_GT(bold->Width(), plain->Width());  // measured as drawn: bold is wider
+
+  auto paint = [&](forms::TControl* C) {
+    forms::TBitmap* bmp = FilledBitmap(C->Width(), C->Height(), kWhite);
+    C->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+    return bmp;
+  };
+  forms::TBitmap* p = paint(plain);
+  forms::TBitmap* b = paint(bold);
+  EXPECT_GT(InkCount(b), InkCount(p) * 5 / 4);
+  // The coloured run is red, and only in the right half of the caption.
+  forms::TBitmap* r = paint(red);
+  int redLeft = 0, redRight = 0, dark = 0;
+  for (int y = 0; y < r->Height(); ++y)
+    for (int x = 0; x < r->Width(); ++x) {
+      const TColor c = Pixel(r, x, y);
+      const int R = c & 0xFF, G = (c >> 8) & 0xFF, B = (c >> 16) & 0xFF;
+      if (R > 200 && G < 60 && B < 60) (x < r->Width() / 2 ? redLeft : redRight)++;
+      if (R < 60 && G < 60 && B < 60) ++dark;
+    }
+  EXPECT_EQ(redLeft, 0);
+  EXPECT_GT(redRight, 10);
+  EXPECT_GT(dark, 10);
+  for (forms::TBitmap* bmp : {p, b, r}) bmp->Free();
+}
+
+TEST(HtmlLabelCaption, PlainCaptionDropsEveryTag) {
+  struct Case {
+    const char16_t* caption;
+    const char16_t* plain;
+  };
+  for (const Case& c : {Case{u"Порт <b>COM1</b> открыт", u"Порт COM1 открыт"},
+                        Case{u"<a href=\"x\">ссылка</a>", u"ссылка"},
+                        Case{u"a < b", u"a < b"},  // no '>' after the '<'
+                        Case{u"a <", u"a <"}, Case{u"<>x<i>y", u"xy"}, Case{u"", u""}}) {
+    skin::TsHTMLLabel l(nullptr);
+    l.SetCaption(c.caption);
+    EXPECT_EQ(rtl::StringToUtf8(l.PlainCaption()), rtl::StringToUtf8(c.plain));
+  }
+}
+
+TEST_F(SkinnedLabel, FitToWidthWrapsAnAutoSizedCaptionAtItsWidth) {
+  Start(false);
+  auto* l = NewLabel<skin::TsHTMLLabel>(u"один два <b>три</b> четыре пять шесть семь");
+  const int oneLine = l->Height();
+  EXPECT_GT(l->Width(), 120);
+  l->SetWidth(80);
+  l->SetFitToWidth(true);
+  EXPECT_LE(l->Width(), 80);
+  EXPECT_GE(l->Height(), 3 * oneLine);
+  l->SetFitToWidth(false);
+  EXPECT_GT(l->Width(), 120);
+  EXPECT_EQ(l->Height(), oneLine);
+}
+
+// A stand-in opener first on PATH that writes its arguments, each followed by a NUL, to a file.
+class OpenerStub {
+ public:
+  explicit OpenerStub(const std::string& Dir) : out_(Dir + "argv") {
+    const std::string script = Dir + "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << out_ << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    saved_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (Dir + ":" + saved_).c_str(), 1);
+  }
+  ~OpenerStub() { ::setenv("PATH", saved_.c_str(), 1); }
+  // Waits for the opener to end, then the arguments it got.
+  std::vector<std::string> Arguments() const {
+    int status = 0;
+    if (::waitpid(-1, &status, 0) < 0) return {};
+    std::ifstream in(out_, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (size_t at = 0, nul; (nul = all.find('\0', at)) != std::string::npos; at = nul + 1)
+      args.push_back(all.substr(at, nul - at));
+    return args;
+  }
+  bool Ran() const { return std::filesystem::exists(out_); }
+
+ private:
+  std::string out_, saved_;
+};
+
+TEST_F(SkinnedLabel, LinkFollowsTheMouseAndAClickHandsItsAddressToTheOpenerWhole) {
+  Start(false);
+  OpenerStub opener(rtl::StringToUtf8(TempFolder()));
+  const std::string url = "https://host.test/a b;c|d&e$(touch x)`id`*?";
+  auto* l = NewLabel<skin::TsHTMLLabel>(
+      rtl::Utf8ToString("Журнал: <a href=\"" + url + "\">открыть</a> сейчас").c_str(), 20, 30);
+  form->Repaint();
+  Pump();
+  ASSERT_EQ(l->LinkList().size(), 1u);
+  const forms::TRect link = l->LinkList()[0].Bounds;
+  ASSERT_GT(link.right - link.left, 10);
+  EXPECT_EQ(l->LinkList()[0].URL, rtl::Utf8ToString(url));
+
+  auto send = [&](display::EventKind Kind, int X, int Y) {
+    win::POINT p{l->Left() + X, l->Top() + Y};
+    win::ClientToScreen(form->Handle(), &p);
+    display::Event e;
+    e.kind = Kind;
+    e.x = p.x;
+    e.y = p.y;
+    if (Kind != display::EventKind::MouseMove) e.button = display::Button::Left;
+    display::Headless().Inject(e);
+    Pump();
+  };
+  const int cx = (link.left + link.right) / 2, cy = (link.top + link.bottom) / 2;
+  send(display::EventKind::MouseMove, 1, cy);  // over the label, off the link
+  EXPECT_EQ(l->HotLinkIndex(), -1);
+  EXPECT_EQ(l->Cursor(), forms::crDefault);
+  send(display::EventKind::MouseMove, cx, cy);
+  EXPECT_EQ(l->HotLinkIndex(), 0);
+  EXPECT_EQ(l->Cursor(), forms::crHandPoint);
+  send(display::EventKind::ButtonDown, cx, cy);
+  EXPECT_EQ(l->PressedLinkIndex(), 0);
+  // Pressed links are red, hot ones blue: the pressed colour is on the link now.
+  forms::TBitmap* bmp = FilledBitmap(l->Width(), l->Height(), kWhite);
+  l->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
+  int red = 0;
+  for (int y = link.top; y < link.bottom; ++y)
+    for (int x = link.left; x < link.right; ++x) red += Pixel(bmp, x, y) == forms::clRed;
+  EXPECT_GT(red, 5);
+  bmp->Free();
+  EXPECT_FALSE(opener.Ran());
+  send(display::EventKind::ButtonUp, cx, cy);
+  EXPECT_EQ(l->PressedLinkIndex(), -1);
+  const std::vector<std::string> args = opener.Arguments();
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(args[0], url);
+}
+
+TEST_F(SkinnedLabel, LinkClickHandlerMayDeclineOrChangeTheAddress) {
+  Start(false);
+  OpenerStub opener(rtl::StringToUtf8(TempFolder()));
+  auto* l = NewLabel<skin::TsHTMLLabel>(u"<a href=\"https://host.test/\">x</a>");
+  form->Repaint();
+  Pump();
+  ASSERT_EQ(l->LinkList().size(), 1u);
+  std::vector<String> seen;
+  l->OnLinkClick = [&](const rtl::TObject*, String& Link, bool& Default) {
+    seen.push_back(Link);
+    Default = false;
+  };
+  l->DoClick(0);
+  l->OnLinkClick = [](const rtl::TObject*, String& Link, bool&) { Link.clear(); };
+  l->DoClick(0);
+  l->DoClick(7);  // no such link
+  EXPECT_EQ(seen, std::vector<String>{u"https://host.test/"});
+  EXPECT_FALSE(opener.Ran());
+  l->OnLinkClick = [](const rtl::TObject*, String& Link, bool&) { Link = u"file:///tmp/other file"; };
+  l->DoClick(0);
+  EXPECT_EQ(opener.Arguments(), std::vector<std::string>{"file:///tmp/other file"});
+}
+
+// An edit that hands its messages to its bound label, as the skinned edits do.
+class BoundEdit : public forms::TEdit {
+ public:
+  explicit BoundEdit(rtl::TComponent* AOwner) : forms::TEdit(AOwner), Bound(this, nullptr) {}
+  void WndProc(forms::TMessage& M) override {
+    forms::TEdit::WndProc(M);
+    Bound.HandleOwnerMsg(M, this);
+  }
+  skin::TsBoundLabel Bound;
+};
+
+TEST_F(SkinnedLabel, EditLabelOfABoundLabelMovesWithItsEdit) {
+  Start(true);
+  auto* edit = new BoundEdit(form);
+  edit->SetName(u"Port");
+  edit->SetParent(form);
+  edit->SetBounds(120, 40, 100, 22);
+  edit->Bound.SetCaption(u"Порт:");
+  edit->Bound.SetActive(true);
+  auto* l = dynamic_cast<skin::TsEditLabel*>(edit->Bound.TheLabel());
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->BoundLabel, &edit->Bound);
+  EXPECT_EQ(l->Parent(), form);
+  EXPECT_EQ(l->SkinManager(), manager);
+  EXPECT_LT(l->Left() + l->Width(), edit->Left());  // left of the edit, the default layout
+  const int gap = edit->Left() - (l->Left() + l->Width()), dy = l->Top() - edit->Top();
+  edit->SetBounds(160, 90, 100, 22);
+  EXPECT_EQ(edit->Left() - (l->Left() + l->Width()), gap);
+  EXPECT_EQ(l->Top() - edit->Top(), dy);
+  // Freed with its parent, the label leaves the bound label without a dangling pointer.
+  l->Free();
+  EXPECT_EQ(edit->Bound.TheLabel(), nullptr);
+  EXPECT_FALSE(edit->Bound.Active());
 }
 
 }  // namespace

@@ -410,8 +410,6 @@ void StopShellControls() {
   SysImageList = nullptr;
 }
 
-namespace {
-const bool registered = (RegisterSkinUnit(supShellControls, StartShellControls, StopShellControls), true);
-}  // namespace
+void RegisterShellControlsUnit() { RegisterSkinUnit(supShellControls, StartShellControls, StopShellControls); }
 
 }  // namespace skin

@@ -2,6 +2,8 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/forms/mask.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -15,7 +17,16 @@ namespace skin {
 
 namespace {
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
+
+bool fullYearDates = false;
+void StartMaskEdits() {
+  fullYearDates = rtl::Pos(u"YYYY", rtl::UpperCase(rtl::FormatSettings().ShortDateFormat)) > 0;
+}
 }  // namespace
+
+bool ShortDateHasFullYear() { return fullYearDates; }
+
+void RegisterMaskEditUnit() { RegisterSkinUnit(supMaskEdit, StartMaskEdits, nullptr); }
 
 TsMaskEdit::TsMaskEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TMaskEdit>(AOwner, 3) {}
 

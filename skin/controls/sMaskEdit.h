@@ -8,6 +8,9 @@
 
 namespace skin {
 
+// Noted at the library's start-up: whether the locale's short date format writes the year with four digits.
+bool ShortDateHasFullYear();
+
 class TsMaskEdit : public TacSkinnedEdit<forms::TMaskEdit> {
  public:
   explicit TsMaskEdit(TComponent* AOwner);

@@ -994,7 +994,8 @@ void StopSkinMenus() {
   ManagerServices().CreateMenuPainter = nullptr;
   HandlerServices().HookPopupMenu = nullptr;
 }
-const bool registered = (RegisterSkinUnit(supSkinMenus, StartSkinMenus, StopSkinMenus), true);
 }  // namespace
+
+void RegisterSkinMenusUnit() { RegisterSkinUnit(supSkinMenus, StartSkinMenus, StopSkinMenus); }
 
 }  // namespace skin

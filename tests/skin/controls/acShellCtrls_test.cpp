@@ -1,15 +1,19 @@
 // The shell folder wrapper over a temporary folder tree: item list routines, paths and display names with the
 // extension shown or hidden, attributes as capabilities and properties, renames, icons of the shared system image
-// list, column details, and the unit's start and end.
+// list, column details, opening an item, and the unit's start and end.
 #include "skin/controls/acShellCtrls.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/imagelist.h"
@@ -216,6 +220,105 @@ TEST_F(ShellFolders, IconsComeFromTheSharedSystemImageList) {
   StopShellControls();
   EXPECT_EQ(win::ImageList_GetImageCount(system), 3);
   StartShellControls();
+}
+
+// The folder's detail columns: headings, then the texts of a file, a file without extension and a folder, in a
+// fixed time zone at a fixed modification time.
+TEST_F(ShellFolders, DetailColumnsComeFromTheFolder) {
+  const char* tz = std::getenv("TZ");
+  const std::string savedTz = tz ? tz : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  std::ofstream(root / "docs" / "big.Data") << std::string(1025, 'x');
+  for (const char* name : {"big.Data", "README", "inner"}) {
+    const timeval times[2] = {{1767323040, 0}, {1767323040, 0}};  // 02.01.2026 03:04 UTC
+    ASSERT_EQ(::utimes((root / "docs" / name).c_str(), times), 0);
+  }
+  const char16_t* headings[] = {u"Name", u"Size", u"Type", u"Date modified"};
+  for (win::UINT c = 0; c < 4; ++c) {
+    win::SHELLDETAILS d;
+    ASSERT_EQ(docsFolder->GetDetailsOf(nullptr, c, d), win::S_OK);
+    EXPECT_EQ(String(d.str.pOleStr), headings[c]);
+    EXPECT_EQ(d.fmt, c == 1 ? win::LVCFMT_RIGHT : win::LVCFMT_LEFT);
+    win::SHFree(d.str.pOleStr);
+  }
+  win::SHELLDETAILS past;
+  EXPECT_EQ(docsFolder->GetDetailsOf(nullptr, 4, past), win::E_FAIL);
+
+  struct Case {
+    const char* name;
+    std::vector<String> details;  // columns 1 to 3
+  } cases[] = {
+      {"big.Data", {u"2 KB", u"DATA File", u"02.01.2026 03:04"}},  // 1025 bytes round up
+      {"README", {u"1 KB", u"File", u"02.01.2026 03:04"}},
+      {"inner", {u"", u"File folder", u"02.01.2026 03:04"}},
+  };
+  for (const Case& c : cases) {
+    TacShellFolder* item = Item(c.name);
+    item->LoadColumnDetails(10);  // more columns than the folder has: as many as it has
+    ASSERT_EQ(item->Details()->Count(), 3) << c.name;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(item->GetDetails(i + 1), c.details[i]) << c.name << " column " << i + 1;
+    item->LoadColumnDetails(2);
+    EXPECT_EQ(item->Details()->Count(), 1) << c.name;
+  }
+  if (tz) ::setenv("TZ", savedTz.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+// The default action hands the item to the desktop's opener, here a script earlier on PATH that writes its
+// arguments into a pipe: the test reads them as they come, without waiting for any time.
+class ExecuteDefault : public ShellFolders {
+ protected:
+  void SetUp() override {
+    ShellFolders::SetUp();
+    bin = root / "bin";
+    fs::create_directories(bin);
+    pipe = root / "args";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << pipe.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    savedPath = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ShellFolders::TearDown();
+  }
+  std::vector<std::string> Arguments() {
+    std::ifstream in(pipe);  // opens once the opener opens its end
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path bin, pipe;
+  std::string savedPath;
+};
+
+TEST_F(ExecuteDefault, TheItemArrivesAsOneArgumentWithoutAShell) {
+  const std::string name = "-n my $HOME `x`; file.txt";
+  std::ofstream(root / "docs" / name) << "x";
+  EXPECT_TRUE(Item(name.c_str())->ExecuteDefault());
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{"1", (root / "docs" / name).string()}));
+  EXPECT_TRUE(docs->ExecuteDefault());  // a folder opens too
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{"1", (root / "docs").string()}));
+}
+
+TEST_F(ExecuteDefault, RefusesWhatCannotBeOpened) {
+  TacShellFolder* gone = Item("gone.txt");
+  EXPECT_FALSE(gone->ExecuteDefault());
+  win::SHELLEXECUTEINFOW edit;
+  edit.lpVerb = u"edit";
+  const std::u16string file = rtl::Utf8ToString((root / "docs" / "README").string());
+  edit.lpFile = reinterpret_cast<const win::WCHAR*>(file.c_str());
+  EXPECT_FALSE(win::ShellExecuteExW(&edit));
+  EXPECT_EQ(reinterpret_cast<win::INT_PTR>(edit.hInstApp), win::SE_ERR_NOASSOC);
+  ::setenv("PATH", "/nonexistent", 1);  // no opener
+  EXPECT_FALSE(Item("README")->ExecuteDefault());
+  // None of these started the opener: the pipe has no writer yet, so the one started now is the first to arrive.
+  ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+  EXPECT_TRUE(Item("README")->ExecuteDefault());
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{"1", (root / "docs" / "README").string()}));
 }
 
 TEST_F(ShellFolders, ColumnDetailsAreReadAfterTheyWereSet) {

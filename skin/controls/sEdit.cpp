@@ -193,6 +193,8 @@ void TacSkinnedEdit<Base>::Loaded() {
 template <class Base>
 void TacSkinnedEdit<Base>::WndProc(forms::TMessage& Message) {
   EditWndProc(Message);
+  // The reading order moves the glyph to the other end: the frame and the face are laid out again.
+  if (Message.Msg == forms::CM_BIDIMODECHANGED) PaddingChanged();
   // The label follows the edit's place, visibility, state, reading order and scale (command 68 rescales it).
   if (FBoundLabel) FBoundLabel->HandleOwnerMsg(Message, this);
 }

@@ -368,8 +368,7 @@ TEST_F(EditTest, RightToLeftPutsTheGlyphAtTheRightEnd) {
     c.added->SetImages(il);
     c.added->SetImageIndex(0);
     c.padding->SetRight(4);
-    c.control->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
-    win::SetWindowPos(c.control->Handle(), nullptr, 0, 0, 0, 0, 0x737);
+    c.control->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);  // lays the frame out again by itself
     ASSERT_EQ(c.space(), 16 + sp);
     const TRect g = c.glyph();
     EXPECT_EQ(g.left, 100 - c.border - 16 - 4);
@@ -383,8 +382,11 @@ TEST_F(EditTest, RightToLeftPutsTheGlyphAtTheRightEnd) {
     EXPECT_EQ(p.x - wr.left, 2) << "the left side keeps only the frame";
     EXPECT_EQ(wr.right - (p.x + cr.right), 2 + 4 + 16 + sp) << "the right side: frame, padding and glyph room";
     c.control->SetBiDiMode(forms::TBiDiMode::bdLeftToRight);
-    win::SetWindowPos(c.control->Handle(), nullptr, 0, 0, 0, 0, 0x737);
     EXPECT_EQ(c.glyph().left, c.border);
+    win::GetClientRect(c.control->Handle(), &cr);
+    p = {0, 0};
+    win::ClientToScreen(c.control->Handle(), &p);
+    EXPECT_EQ(p.x - wr.left, 2 + 16 + sp) << "back to left to right, the glyph room is on the left";
   }
 }
 

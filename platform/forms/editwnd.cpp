@@ -369,7 +369,8 @@ LRESULT FormatRange(EditWnd& e, const FORMATRANGE& f, bool render) {
   const int last = f.chrg.cpMax < 0 ? length : std::clamp<int>(f.chrg.cpMax, first, length);
   if (!f.hdc) return first;
   HDC target = f.hdcTarget ? f.hdcTarget : f.hdc;
-  const int dpiX = std::max(GetDeviceCaps(target, LOGPIXELSX), 1), dpiY = std::max(GetDeviceCaps(target, LOGPIXELSY), 1);
+  const int dpiX = std::max(GetDeviceCaps(target, LOGPIXELSX), 1);
+  const int dpiY = std::max(GetDeviceCaps(target, LOGPIXELSY), 1);
   auto pixels = [](LONG twips, int dpi) { return static_cast<int>(static_cast<long long>(twips) * dpi / 1440); };
   const RECT r{pixels(f.rc.left, dpiX), pixels(f.rc.top, dpiY), pixels(f.rc.right, dpiX), pixels(f.rc.bottom, dpiY)};
   const int saved = SaveDC(f.hdc);
@@ -387,8 +388,9 @@ LRESULT FormatRange(EditWnd& e, const FORMATRANGE& f, bool render) {
     if (!IsWindowEnabled(e.hwnd)) SetTextColor(f.hdc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(f.hdc, TRANSPARENT);
   }
-  const std::vector<VisualLine> lines = LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0,
-                                                    [&](const String& s) { return width(e.password ? String(s.size(), e.password) : s); });
+  auto measure = [&](const String& s) { return width(e.password ? String(s.size(), e.password) : s); };
+  const std::vector<VisualLine> lines =
+      LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0, measure);
   int next = first, y = r.top;
   for (std::size_t i = 0; i < lines.size() && next < last; ++i) {
     const VisualLine& l = lines[i];

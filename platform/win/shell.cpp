@@ -423,7 +423,8 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     info->hInstApp = reinterpret_cast<HINSTANCE>(code);
     return FALSE;
   };
-  if (info->lpVerb && *info->lpVerb && rtl::LowerCase(rtl::String(info->lpVerb)) != u"open") return fail(SE_ERR_NOASSOC);
+  if (info->lpVerb && *info->lpVerb && rtl::LowerCase(rtl::String(info->lpVerb)) != u"open")
+    return fail(SE_ERR_NOASSOC);
   std::string item;
   if ((info->fMask & SEE_MASK_IDLIST) && info->lpIDList)
     item = ShellPathFromPidl(static_cast<const ITEMIDLIST*>(info->lpIDList));

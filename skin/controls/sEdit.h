@@ -44,9 +44,9 @@ TRect ApplyNCPadding(win::RECT& R, const TRect& Padding, forms::TVerticalAlignme
 }  // namespace editpaint
 
 // What the skinned single-line edits (the edit and the masked edit) share over their platform edit: the skin
-// data, the added glyph, the padding and the bound label with their life, the frame and glyph measures, the client rectangle
-// shrunk by the padding, and the copy of the frame from the cache. FrameWidth is the frame's width when the edit
-// has a border.
+// data, the added glyph, the padding and the bound label with their life, the frame and glyph measures, the client
+// rectangle shrunk by the padding, and the copy of the frame from the cache. FrameWidth is the frame's width when
+// the edit has a border.
 template <class Base>
 class TacSkinnedEdit : public Base {
  public:

@@ -34,7 +34,8 @@ std::vector<std::pair<const char*, std::function<bool()>>> Services() {
       {"menu windows", [] { return bool(ManagerServices().FreeMenuWnds); }},
       {"skin menus", [] { return bool(ManagerServices().CreateMenuPainter) && bool(HandlerServices().HookPopupMenu); }},
       {"system menus", [] { return bool(ProviderServices().PopupSkinnedSysMenu); }},
-      {"dialogs", [] { return bool(ManagerServices().CBTHookProc) && bool(FormRegistryServices().BroadcastToForeignWindows); }},
+      {"dialogs",
+       [] { return bool(ManagerServices().CBTHookProc) && bool(FormRegistryServices().BroadcastToForeignWindows); }},
       {"skin provider", [] { return bool(CommonDataServices().ProviderWndProc); }},
       {"provider commands", [] { return bool(ManagerServices().FormAnimationMessage); }},
       {"form animations", [] { return bool(ProviderServices().StartBlendOnMoving); }},
@@ -57,7 +58,8 @@ bool LoadsPngByExtension(const std::string& file) {
 TEST(SkinUnits, EveryUnitOfEveryLayerStartsWithTheLibraryAndStopsWithIt) {
   display::Headless();
   forms::Application->Initialize();
-  const std::string png = (std::filesystem::temp_directory_path() / ("skinunits_" + std::to_string(getpid()) + ".png")).string();
+  const std::string png =
+      (std::filesystem::temp_directory_path() / ("skinunits_" + std::to_string(getpid()) + ".png")).string();
   std::ofstream(png, std::ios::binary) << testpng::Encode(testpng::Pattern(3, 2, 6, 8, false));
 
   RegisterSkinUnits();

@@ -19,7 +19,8 @@ namespace app {
 void Initialize() {
   forms::Application->Initialize();
   forms::Application->SetTitle(kTitle);
-  // The skin library's units start before the first window exists.
+  // The skin library's units start before the first window exists, every layer's units among them.
+  skin::RegisterSkinUnits();
   skin::StartSkinLibrary();
   // The FTP window's client runs on the socket library, which pumps and reports through the application.
   tmx::StartSocketLibrary();

@@ -293,6 +293,18 @@ void Paste(EditWnd& e) {
   if (auto t = GetClipboardText(e.hwnd)) Replace(e, *t, false, true);
 }
 
+// The parent chooses the colours; a disabled or read-only edit asks as a static control does. The parent's brush,
+// nil when it gives none.
+HBRUSH AskColors(EditWnd& e, HDC dc) {
+  const bool enabled = IsWindowEnabled(e.hwnd);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(enabled && !e.ReadOnly() ? COLOR_WINDOW : COLOR_BTNFACE));
+  HWND parent = GetParent(e.hwnd);
+  if (!parent) return nullptr;
+  return reinterpret_cast<HBRUSH>(SendMessageW(parent, enabled && !e.ReadOnly() ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                                               reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(e.hwnd)));
+}
+
 void Paint(EditWnd& e, HDC dc) {
   Layout(e);
   RECT client;
@@ -300,13 +312,7 @@ void Paint(EditWnd& e, HDC dc) {
   const bool enabled = IsWindowEnabled(e.hwnd);
   HFONT oldFont =
       static_cast<HFONT>(SelectObject(dc, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(DEFAULT_GUI_FONT)));
-  // The parent chooses the colours; a disabled or read-only edit asks as a static control does.
-  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  SetBkColor(dc, GetSysColor(enabled && !e.ReadOnly() ? COLOR_WINDOW : COLOR_BTNFACE));
-  HBRUSH brush = nullptr;
-  if (HWND parent = GetParent(e.hwnd))
-    brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, enabled && !e.ReadOnly() ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
-                                                  reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(e.hwnd)));
+  HBRUSH brush = AskColors(e, dc);
   if (e.richBack != EditWnd::CLR_INVALID_COLOR) {
     SetBkColor(dc, e.richBack);
     HBRUSH b = CreateSolidBrush(e.richBack);
@@ -353,6 +359,54 @@ void Paint(EditWnd& e, HDC dc) {
   }
   RestoreDC(dc, saved);
   SelectObject(dc, oldFont);
+}
+
+// EM_FORMATRANGE: the range's lines, wrapped to the width of rc, from the line that holds its first character; a
+// line that would end below rc is left for the next page.
+LRESULT FormatRange(EditWnd& e, const FORMATRANGE& f, bool render) {
+  const int length = e.buf.Length();
+  const int first = std::clamp<int>(f.chrg.cpMin, 0, length);
+  const int last = f.chrg.cpMax < 0 ? length : std::clamp<int>(f.chrg.cpMax, first, length);
+  if (!f.hdc) return first;
+  HDC target = f.hdcTarget ? f.hdcTarget : f.hdc;
+  const int dpiX = std::max(GetDeviceCaps(target, LOGPIXELSX), 1);
+  const int dpiY = std::max(GetDeviceCaps(target, LOGPIXELSY), 1);
+  auto pixels = [](LONG twips, int dpi) { return static_cast<int>(static_cast<long long>(twips) * dpi / 1440); };
+  const RECT r{pixels(f.rc.left, dpiX), pixels(f.rc.top, dpiY), pixels(f.rc.right, dpiX), pixels(f.rc.bottom, dpiY)};
+  const int saved = SaveDC(f.hdc);
+  SelectObject(f.hdc, e.font ? static_cast<HGDIOBJ>(e.font) : GetStockObject(DEFAULT_GUI_FONT));
+  auto width = [&](const String& s) {
+    SIZE sz{};
+    if (!s.empty()) GetTextExtentPoint32W(f.hdc, s.c_str(), static_cast<int>(s.size()), &sz);
+    return static_cast<int>(sz.cx);
+  };
+  TEXTMETRICW tm{};
+  GetTextMetricsW(f.hdc, &tm);
+  const int lineHeight = std::max<int>(tm.tmHeight, 1);
+  if (render) {
+    AskColors(e, f.hdc);
+    if (!IsWindowEnabled(e.hwnd)) SetTextColor(f.hdc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(f.hdc, TRANSPARENT);
+  }
+  auto measure = [&](const String& s) { return width(e.password ? String(s.size(), e.password) : s); };
+  const std::vector<VisualLine> lines =
+      LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0, measure);
+  int next = first, y = r.top;
+  for (std::size_t i = 0; i < lines.size() && next < last; ++i) {
+    const VisualLine& l = lines[i];
+    const int end = i + 1 < lines.size() ? lines[i + 1].start : length;
+    if (end <= next) continue;
+    if (y + lineHeight > r.bottom) break;
+    const int a = std::max(l.start, next), b = std::min(l.start + l.length, last);
+    if (render && b > a) {
+      const String s = Shown(e, a, b - a);
+      ExtTextOutW(f.hdc, r.left, y, 0, nullptr, s.c_str(), static_cast<UINT>(s.size()), nullptr);
+    }
+    y += lineHeight;
+    next = std::min(end, last);
+  }
+  RestoreDC(f.hdc, saved);
+  return next;
 }
 
 // Moves for the navigation keys; returns false for keys that are not moves.
@@ -775,6 +829,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       const int pos = PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return MAKELONG(static_cast<WORD>(pos), static_cast<WORD>(LineOf(e, pos)));
     }
+    case EM_FORMATRANGE:
+      // This edit keeps no formatting data between calls: a release has nothing to free.
+      return lp ? FormatRange(e, *reinterpret_cast<const FORMATRANGE*>(lp), wp != 0) : 0;
     case EM_SETBKGNDCOLOR: {
       const COLORREF old = e.richBack == EditWnd::CLR_INVALID_COLOR ? GetSysColor(COLOR_WINDOW) : e.richBack;
       e.richBack = wp ? EditWnd::CLR_INVALID_COLOR : static_cast<COLORREF>(lp);

@@ -27,6 +27,16 @@ constexpr win::UINT EM_EXGETSEL = 0x434, EM_EXLIMITTEXT = 0x435, EM_EXSETSEL = 0
 struct CHARRANGE {
   win::LONG cpMin = 0, cpMax = 0;
 };
+// EM_FORMATRANGE (WParam non-zero: draw, zero: measure only; LParam nil: release the formatting data): the text of
+// chrg (cpMax -1: to the end) laid out in rc, whose sizes are twips of hdcTarget, and drawn into hdc from rc's top
+// left in the edit's font and text colour over the DC's background. The result is the first character that did
+// not fit in rc.
+constexpr win::UINT EM_FORMATRANGE = 0x439;
+struct FORMATRANGE {
+  win::HDC hdc = nullptr, hdcTarget = nullptr;
+  win::RECT rc{}, rcPage{};
+  CHARRANGE chrg;
+};
 constexpr win::WPARAM EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2, EC_USEFONTINFO = 0xFFFF;
 constexpr win::WORD EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300, EN_UPDATE = 0x400,
                     EN_ERRSPACE = 0x500, EN_MAXTEXT = 0x501, EN_HSCROLL = 0x601, EN_VSCROLL = 0x602;

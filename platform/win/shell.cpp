@@ -1,18 +1,19 @@
 #include "platform/win/shell.h"
 
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -154,6 +155,59 @@ class FileSystemFolder : public IShellFolder {
       names.back() = name;
       *newPidl = ListOf(names);
     }
+    return S_OK;
+  }
+
+  HRESULT GetDetailsOf(const ITEMIDLIST* pidl, UINT column, SHELLDETAILS& details) override {
+    struct Column {
+      const char* heading;
+      int fmt, width;
+    };
+    static constexpr Column kColumns[] = {
+        {"Name", LVCFMT_LEFT, 30}, {"Size", LVCFMT_RIGHT, 10}, {"Type", LVCFMT_LEFT, 20},
+        {"Date modified", LVCFMT_LEFT, 16}};
+    if (column >= std::size(kColumns)) return E_FAIL;
+    details.fmt = kColumns[column].fmt;
+    details.cxChar = kColumns[column].width;
+    std::string text;
+    if (!pidl) {
+      text = kColumns[column].heading;
+    } else {
+      const std::string path = Join(path_, pidl);
+      struct stat lst, st;
+      if (lstat(path.c_str(), &lst) != 0) return E_FAIL;
+      const bool dir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      if (!dir && stat(path.c_str(), &st) != 0) st = lst;  // a broken link: the link itself
+      const std::vector<std::string> names = ItemNames(pidl);
+      const std::string name = names.empty() ? std::string() : names.back();
+      switch (column) {
+        case 0:
+          text = name.empty() ? "/" : name;
+          break;
+        case 1:  // whole kilobytes, rounded up; folders have no size
+          if (!dir) text = std::to_string((static_cast<unsigned long long>(st.st_size) + 1023) / 1024) + " KB";
+          break;
+        case 2: {
+          const std::size_t dot = name.find_last_of('.');
+          if (dir) text = "File folder";
+          else if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) text = "File";
+          else {
+            for (char c : name.substr(dot + 1)) text += char(std::toupper(static_cast<unsigned char>(c)));
+            text += " File";
+          }
+          break;
+        }
+        default: {
+          char buf[32];
+          std::tm tm{};
+          localtime_r(&st.st_mtime, &tm);
+          std::strftime(buf, sizeof buf, "%d.%m.%Y %H:%M", &tm);
+          text = buf;
+        }
+      }
+    }
+    details.str.uType = STRRET_WSTR;
+    details.str.pOleStr = OleString(text);
     return S_OK;
   }
 
@@ -321,6 +375,69 @@ HANDLE FindFirstChangeNotificationW(const WCHAR* path, BOOL watchSubtree, DWORD 
   return rtl::kernel::Add(watch);
 }
 
+namespace {
+
+// The program file of Name on PATH, empty when there is none.
+std::string FindOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    std::size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+    const std::string file = dir + "/" + name;
+    if (access(file.c_str(), X_OK) == 0) return file;
+    at = end + 1;
+  }
+  return std::string();
+}
+
+// Starts Program with the one argument Arg, without a shell, in a process of its own that nobody waits for: an
+// intermediate child starts it and ends at once, so the opener is never left as a zombie of this process.
+bool StartDetached(const std::string& Program, const std::string& Arg) {
+  char* const argv[] = {const_cast<char*>(Program.c_str()), const_cast<char*>(Arg.c_str()), nullptr};
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {  // only calls that are safe after a fork from a threaded process
+    setsid();
+    const pid_t opener = fork();
+    if (opener == 0) {
+      close_range(3, ~0u, 0);  // the program's windows, sockets and watches are none of the opener's business
+      execv(argv[0], argv);
+      _exit(127);
+    }
+    _exit(opener < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
+  if (!info) return FALSE;
+  auto fail = [info](INT_PTR code) {
+    info->hInstApp = reinterpret_cast<HINSTANCE>(code);
+    return FALSE;
+  };
+  if (info->lpVerb && *info->lpVerb && rtl::LowerCase(rtl::String(info->lpVerb)) != u"open")
+    return fail(SE_ERR_NOASSOC);
+  std::string item;
+  if ((info->fMask & SEE_MASK_IDLIST) && info->lpIDList)
+    item = ShellPathFromPidl(static_cast<const ITEMIDLIST*>(info->lpIDList));
+  else if (info->lpFile)
+    item = rtl::StringToUtf8(info->lpFile);
+  struct stat st;
+  if (item.empty() || lstat(item.c_str(), &st) != 0) return fail(SE_ERR_FNF);
+  const std::string opener = FindOnPath("xdg-open");
+  if (opener.empty()) return fail(SE_ERR_NOASSOC);
+  if (!StartDetached(opener, item)) return fail(SE_ERR_ACCESSDENIED);
+  info->hInstApp = reinterpret_cast<HINSTANCE>(INT_PTR(42));
+  return TRUE;
+}
+
 BOOL FindNextChangeNotification(HANDLE handle) {
   const std::shared_ptr<ChangeWatch> watch = FindWatch(handle);
   if (!watch) return FALSE;
@@ -330,39 +447,12 @@ BOOL FindNextChangeNotification(HANDLE handle) {
 
 BOOL FindCloseChangeNotification(HANDLE handle) { return FindWatch(handle) && rtl::kernel::Close(handle); }
 
-namespace {
-
-// Openers started and not yet seen to end; each call reaps those that have ended, so none stays a zombie for long.
-std::mutex openersMutex;
-std::vector<pid_t> openers;
-
-void ReapOpeners() {
-  std::erase_if(openers, [](pid_t pid) {
-    const pid_t r = waitpid(pid, nullptr, WNOHANG);
-    return r == pid || (r < 0 && errno == ECHILD);
-  });
-}
-
-}  // namespace
-
 HINSTANCE ShellExecuteW(HWND, const WCHAR* verb, const WCHAR* file, const WCHAR*, const WCHAR*, int) {
-  const auto result = [](std::intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
-  if (verb && *verb && rtl::StringToUtf8(verb) != "open") return result(SE_ERR_NOASSOC);
+  const auto result = [](INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); };
+  if (verb && *verb && rtl::LowerCase(rtl::String(verb)) != u"open") return result(SE_ERR_NOASSOC);
   if (!file || !*file) return result(SE_ERR_FNF);
-  std::string target = rtl::StringToUtf8(file);
-  char program[] = "xdg-open";
-  char* argv[] = {program, target.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  // Serial ports, sockets and the display connection stay with this program.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  std::lock_guard lock(openersMutex);
-  ReapOpeners();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result(SE_ERR_FNF);
-  openers.push_back(pid);
+  const std::string opener = FindOnPath("xdg-open");
+  if (opener.empty() || !StartDetached(opener, rtl::StringToUtf8(file))) return result(SE_ERR_FNF);
   return result(42);
 }
 

@@ -2,7 +2,8 @@
 // The shell namespace over the Linux file system: item ID lists whose items are the UTF-8 names of the path's
 // components below the root "/" (the desktop), folder objects that answer attributes, display names and renames of
 // their items, and SHGetFileInfoW's system image list (a file, a folder and an open folder icon, small and large).
-// Detail columns, view objects and UI objects of the platform's shell are not provided.
+// Folders answer the detail columns of their items (name, size, type, date modified); view objects and UI objects
+// of the platform's shell are not provided. Items are opened with the desktop's default program.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,14 @@ struct STRRET {
   };
 };
 
+// One detail column: its heading (for no item) or an item's text in it.
+constexpr int LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1;
+struct SHELLDETAILS {
+  int fmt = LVCFMT_LEFT;  // the column's alignment
+  int cxChar = 0;         // the column's width in average characters
+  STRRET str;
+};
+
 // A folder of the namespace and the items directly in it.
 class IShellFolder {
  public:
@@ -65,6 +74,9 @@ class IShellFolder {
   // Renames the last item of the list; *newPidl (when given) receives the list with the new name.
   virtual HRESULT SetNameOf(HWND owner, const ITEMIDLIST* pidl, const WCHAR* name, DWORD flags,
                             PItemIDList* newPidl) = 0;
+  // Column 0 name, 1 size, 2 type, 3 date modified: with pidl nil the heading, else the text of the item (the last
+  // item of the list). A column past the last gives E_FAIL, which ends the columns.
+  virtual HRESULT GetDetailsOf(const ITEMIDLIST* pidl, UINT column, SHELLDETAILS& details) = 0;
 };
 using IShellFolderPtr = std::shared_ptr<IShellFolder>;
 
@@ -88,6 +100,27 @@ struct SHFILEINFOW {
 };
 DWORD_PTR SHGetFileInfoW(const WCHAR* path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
 
+// ShellExecuteExW: only the default action ("open", or no verb) of an item given by absolute item list
+// (SEE_MASK_IDLIST or SEE_MASK_INVOKEIDLIST) or by path. The item is handed to the desktop's opener "xdg-open",
+// found on PATH, as its one argument; the opener is started in a process of its own and not waited for. FALSE
+// (hInstApp SE_ERR_FNF, SE_ERR_NOASSOC or SE_ERR_ACCESSDENIED) for an item that does not exist, another verb,
+// or no opener.
+constexpr ULONG SEE_MASK_IDLIST = 0x4, SEE_MASK_INVOKEIDLIST = 0xC;
+constexpr INT_PTR SE_ERR_FNF = 2, SE_ERR_ACCESSDENIED = 5, SE_ERR_NOASSOC = 31;
+struct SHELLEXECUTEINFOW {
+  DWORD cbSize = sizeof(SHELLEXECUTEINFOW);
+  ULONG fMask = 0;
+  HWND hwnd = nullptr;
+  const WCHAR* lpVerb = nullptr;
+  const WCHAR* lpFile = nullptr;
+  const WCHAR* lpParameters = nullptr;
+  const WCHAR* lpDirectory = nullptr;
+  int nShow = 0;
+  HINSTANCE hInstApp = nullptr;  // out: above 32 on success, else the error code
+  const void* lpIDList = nullptr;
+};
+BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
+
 // Change notifications of a folder: a kernel handle (for the kernel waits) signalled while changes of the kinds in
 // the filter are pending; FindNextChangeNotification takes the pending ones and watches on. A folder that does not
 // exist gives INVALID_HANDLE_VALUE.
@@ -98,12 +131,10 @@ HANDLE FindFirstChangeNotificationW(const WCHAR* path, BOOL watchSubtree, DWORD 
 BOOL FindNextChangeNotification(HANDLE handle);
 BOOL FindCloseChangeNotification(HANDLE handle);
 
-// ShellExecuteW: the verb "open" (or none) hands File to the desktop's opener, `xdg-open`, found on PATH and started
-// without a shell and without waiting for it; File reaches it as one argument exactly as given, and the program's
-// own descriptors above the standard three are not passed on. Parameters, Directory and the show command have no
-// counterpart there and are ignored. The result is above 32 when the opener was started, else SE_ERR_NOASSOC for
-// another verb or ERROR_FILE_NOT_FOUND for no file or no opener. Openers that have ended are reaped by later calls.
-constexpr int SE_ERR_FNF = 2, SE_ERR_NOASSOC = 31;
+// ShellExecuteW: the verb "open" (or none) hands File, as it is given, to the desktop's opener as ShellExecuteExW
+// does, without looking at it first. Parameters, Directory and the show command have no counterpart there and are
+// ignored. The result is above 32 when the opener was started, else SE_ERR_NOASSOC for another verb or SE_ERR_FNF
+// for no file or no opener.
 HINSTANCE ShellExecuteW(HWND owner, const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
                         const WCHAR* directory, int showCmd);
 

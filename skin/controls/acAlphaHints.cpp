@@ -470,8 +470,6 @@ void StopHintTemplates() {
   acDefaultHintTemplate = nullptr;
 }
 
-namespace {
-const bool registered = (RegisterSkinUnit(supAlphaHints, StartHintTemplates, StopHintTemplates), true);
-}  // namespace
+void RegisterAlphaHintsUnit() { RegisterSkinUnit(supAlphaHints, StartHintTemplates, StopHintTemplates); }
 
 }  // namespace skin

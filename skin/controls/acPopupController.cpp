@@ -100,8 +100,6 @@ void StopPopupController() {
   PopupController = nullptr;
 }
 
-namespace {
-const bool registered = (RegisterSkinUnit(supPopupController, StartPopupController, StopPopupController), true);
-}  // namespace
+void RegisterPopupControllerUnit() { RegisterSkinUnit(supPopupController, StartPopupController, StopPopupController); }
 
 }  // namespace skin

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/forms/forms.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
@@ -242,6 +243,27 @@ bool TacShellFolder::Rename(const String& NewName) {
 
 int TacShellFolder::ImageIndex(bool LargeIcon) { return GetShellImageIndex(FFullPIDL, LargeIcon, false); }
 
+bool TacShellFolder::ExecuteDefault() {
+  win::SHELLEXECUTEINFOW info;
+  info.fMask = win::SEE_MASK_INVOKEIDLIST;
+  info.hwnd = forms::Application ? forms::Application->Handle() : nullptr;
+  info.lpIDList = FFullPIDL;
+  info.nShow = win::SW_SHOW;
+  return win::ShellExecuteExW(&info) != 0;
+}
+
+void TacShellFolder::LoadColumnDetails(int ColumnCount) {
+  FDetails->Clear();
+  const win::IShellFolderPtr& folder = ShellFolder2();
+  if (!folder) return;
+  for (int column = 1; column < ColumnCount; ++column) {
+    win::SHELLDETAILS d;
+    d.str.pOleStr = nullptr;
+    if (!win::SUCCEEDED(folder->GetDetailsOf(FPIDL, win::UINT(column), d))) break;
+    FDetails->Add(StrRetToString(FPIDL, d.str));
+  }
+}
+
 String TacShellFolder::GetDetails(int Index) {
   if (FDetails->Count() == 0) throw EacShellError(DisplayName() + u": Missing call to LoadColumnDetails");
   if (Index < 1 || Index > FDetails->Count()) return String();
@@ -410,8 +432,6 @@ void StopShellControls() {
   SysImageList = nullptr;
 }
 
-namespace {
-const bool registered = (RegisterSkinUnit(supShellControls, StartShellControls, StopShellControls), true);
-}  // namespace
+void RegisterShellControlsUnit() { RegisterSkinUnit(supShellControls, StartShellControls, StopShellControls); }
 
 }  // namespace skin

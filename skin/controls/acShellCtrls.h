@@ -74,6 +74,11 @@ class TacShellFolder : public rtl::TObject {
   // False without the rename capability; raises EacShellError "Rename to %s failed" when the shell refuses.
   bool Rename(const String& NewName);
   int ImageIndex(bool LargeIcon);
+  // Opens the item with the desktop's default program; false when it cannot be started.
+  bool ExecuteDefault();
+  // Details := the item's texts of the detail columns 1 .. ColumnCount - 1 (column 0 is the name), as many as the
+  // folder has.
+  void LoadColumnDetails(int ColumnCount);
   // Column texts of the item (1-based); reading before any were loaded raises EacShellError.
   String GetDetails(int Index);
   void SetDetails(int Index, const String& Value);

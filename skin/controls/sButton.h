@@ -117,6 +117,11 @@ extern bool acPressRedraw;
 // Application.ShowHint is switched off while a press animates; one slot for all buttons keeps the value to restore.
 void SuppressButtonHints();
 void RestoreButtonHints();
+// The control still treated as hovered while a menu it opened holds the mouse (a speed button's drop-down), nil
+// for none. The menu painter lets it go when it paints the menu (ReleaseHoverControl): the hints come back as the
+// press found them and the control is told that the mouse left it, which it would otherwise never hear.
+extern forms::TControl* HoverControl;
+void ReleaseHoverControl();
 // The data's section and that section's border image; nil when there is none.
 const TsGeneralData* ButtonSection(TsCommonData* Data);
 const TsMaskData* ButtonBorderImage(TsCommonData* Data);

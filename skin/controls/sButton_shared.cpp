@@ -21,6 +21,7 @@
 namespace skin {
 
 bool acPressRedraw = false;
+forms::TControl* HoverControl = nullptr;
 bool (*PushButtonGlyphPainter)(forms::TControl* Control, TCanvas* Canvas) = nullptr;
 
 namespace {
@@ -49,6 +50,14 @@ void RestoreButtonHints() {
   if (!hintsSuppressed) return;
   hintsSuppressed = false;
   if (forms::Application) forms::Application->SetShowHint(savedShowHint);
+}
+
+void ReleaseHoverControl() {
+  forms::TControl* c = HoverControl;
+  if (!c) return;
+  HoverControl = nullptr;
+  RestoreButtonHints();
+  c->Perform(forms::CM_MOUSELEAVE, 0, 0);
 }
 
 const TsGeneralData* ButtonSection(TsCommonData* d) {

@@ -16,9 +16,11 @@ namespace skin {
 
 namespace editpaint {
 
+bool RightToLeft(const forms::TControl* Control) { return Control->BiDiMode() != forms::TBiDiMode::bdLeftToRight; }
+
 TRect GlyphRect(const forms::TControl* Control, int BorderWidth, const TRect& P, int GlyphWidth) {
   TRect r;
-  r.left = BorderWidth + P.left;
+  r.left = RightToLeft(Control) ? Control->Width() - BorderWidth - GlyphWidth - P.right : BorderWidth + P.left;
   r.right = r.left + GlyphWidth;
   r.top = BorderWidth + P.top;
   r.bottom = Control->Height() - BorderWidth - P.bottom;
@@ -101,7 +103,7 @@ int FontLineHeight(forms::TFont* Font) {
 }
 
 TRect ApplyNCPadding(win::RECT& R, const TRect& P, forms::TVerticalAlignment Alignment, int ControlHeight,
-                     forms::TFont* Font, int GlyphSpace) {
+                     forms::TFont* Font, int GlyphSpace, bool RightToLeft) {
   TRect added = P;
   if (Alignment != forms::TVerticalAlignment::taAlignTop) {
     const int free = ControlHeight - FontLineHeight(Font) - P.top - P.bottom;
@@ -111,7 +113,8 @@ TRect ApplyNCPadding(win::RECT& R, const TRect& P, forms::TVerticalAlignment Ali
   R.top += added.top;
   R.right -= added.right;
   R.bottom -= added.bottom;
-  R.left += GlyphSpace;
+  if (RightToLeft) R.right -= GlyphSpace;
+  else R.left += GlyphSpace;
   return added;
 }
 
@@ -132,11 +135,14 @@ TacSkinnedEdit<Base>::TacSkinnedEdit(rtl::TComponent* AOwner, int FrameWidth) : 
   FCommonData->COC = COC_TsEdit;
   FAddedGlyph = new TacAddedGlyph(this, FCommonData);
   FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+  FBoundLabel = new TsBoundLabel(this, FCommonData);
   FPadding = new TacPadding(this, [this](rtl::TObject*) { PaddingChanged(); });
 }
 
 template <class Base>
 TacSkinnedEdit<Base>::~TacSkinnedEdit() {
+  delete FBoundLabel;
+  FBoundLabel = nullptr;
   delete FCommonData;
   FCommonData = nullptr;
   delete FAddedGlyph;
@@ -156,6 +162,16 @@ void TacSkinnedEdit<Base>::Loaded() {
   Base::Loaded();
   FCommonData->Loaded(true);
   FrameChanged();
+  FBoundLabel->UpdateVisibility();  // a label made active while loading appears now
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::WndProc(forms::TMessage& Message) {
+  EditWndProc(Message);
+  // The reading order moves the glyph to the other end: the frame and the face are laid out again.
+  if (Message.Msg == forms::CM_BIDIMODECHANGED) PaddingChanged();
+  // The label follows the edit's place, visibility, state, reading order and scale (command 68 rescales it).
+  if (FBoundLabel) FBoundLabel->HandleOwnerMsg(Message, this);
 }
 
 template <class Base>
@@ -217,7 +233,8 @@ void TacSkinnedEdit<Base>::CalcClientRect(forms::TMessage& Message) {
   win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
                                 : reinterpret_cast<win::RECT*>(Message.LParam);
   FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData), FVerticalAlignment,
-                                            this->Height(), this->Font(), GlyphSpace());
+                                            this->Height(), this->Font(), GlyphSpace(),
+                                            editpaint::RightToLeft(this));
 }
 
 template <class Base>
@@ -231,8 +248,31 @@ void TacSkinnedEdit<Base>::CopyFrameFromCache(win::HDC DC, int W) {
     TacSkinData* sd = FCommonData->CommonSkinData();
     const int sp = (sd ? sd->Spacing : 0) / 2;
     const TRect g = GlyphRect();
-    win::BitBlt(DC, g.left - sp, 0, GlyphSpace() + sp, h, src, g.left - sp, 0, win::SRCCOPY);
+    // Right to left the glyph's room lies left of the glyph: exactly that column is copied.
+    const int width = editpaint::RightToLeft(this) ? GlyphSpace() : GlyphSpace() + sp;
+    win::BitBlt(DC, g.left - sp, 0, width, h, src, g.left - sp, 0, win::SRCCOPY);
   }
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::PaintStdGlyph() {
+  if (!GlyphVisible() || !this->HandleAllocated()) return;
+  PrepareCache();
+  if (!FCommonData->FCacheBmp) return;
+  win::HDC dc = win::GetWindowDC(this->Handle());
+  const int saved = win::SaveDC(dc);
+  const int bw = BorderWidth(), w = this->Width(), h = this->Height();
+  win::ExcludeClipRect(dc, 0, 0, w, bw);
+  win::ExcludeClipRect(dc, 0, h - bw, w, h);
+  win::ExcludeClipRect(dc, 0, 0, bw, h);
+  win::ExcludeClipRect(dc, w - bw, 0, w, h);
+  const TRect g = GlyphRect();
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int x = editpaint::RightToLeft(this) ? g.left - (sd ? sd->Spacing : 0) / 2 : g.left;
+  win::BitBlt(dc, x, g.top, GlyphSpace(), g.bottom - g.top, FCommonData->FCacheBmp->Canvas()->Handle(), x, g.top,
+              win::SRCCOPY);
+  win::RestoreDC(dc, saved);
+  win::ReleaseDC(this->Handle(), dc);
 }
 
 template class TacSkinnedEdit<forms::TEdit>;
@@ -250,6 +290,10 @@ void TsEdit::Notification(TComponent* AComponent, rtl::TOperation Operation) {
 TRect TsEdit::TextRect() {
   const int a = BorderWidth(), b = BorderStyle() == forms::TBorderStyle::bsSingle ? 1 : 0;
   TRect r{a + b + GlyphSpace(), a + b, Width() - a - b, Height() - a};
+  if (editpaint::RightToLeft(this)) {  // the glyph's room on the right; a three-dimensional frame leaves no gap
+    TacSkinData* sd = FCommonData->CommonSkinData();
+    r = {a, a + b, Width() + b - a - GlyphSpace() - (sd ? sd->Spacing : 0) / 2, Height() - a};
+  }
   r.left += FAddedPadding.left;
   r.top += FAddedPadding.top;
   r.right -= FAddedPadding.right;
@@ -343,23 +387,6 @@ void TsEdit::PaintBorder(win::HDC DC) {
   if (!DC) win::ReleaseDC(Handle(), dc);
 }
 
-void TsEdit::PaintStdGlyph() {
-  if (!GlyphVisible() || !HandleAllocated()) return;
-  PrepareCache();
-  win::HDC dc = win::GetWindowDC(Handle());
-  const int saved = win::SaveDC(dc);
-  const int bw = BorderWidth(), w = Width(), h = Height();
-  win::ExcludeClipRect(dc, 0, 0, w, bw);
-  win::ExcludeClipRect(dc, 0, h - bw, w, h);
-  win::ExcludeClipRect(dc, 0, 0, bw, h);
-  win::ExcludeClipRect(dc, w - bw, 0, w, h);
-  const TRect g = GlyphRect();
-  win::BitBlt(dc, g.left, g.top, GlyphSpace(), g.bottom - g.top, FCommonData->FCacheBmp->Canvas()->Handle(), g.left,
-              g.top, win::SRCCOPY);
-  win::RestoreDC(dc, saved);
-  win::ReleaseDC(Handle(), dc);
-}
-
 void TsEdit::Redraw() {
   if (HandleAllocated()) {
     Repaint();
@@ -402,7 +429,7 @@ void TsEdit::Dispatch(forms::TMessage& Message) {
   }
 }
 
-void TsEdit::WndProc(forms::TMessage& Message) {
+void TsEdit::EditWndProc(forms::TMessage& Message) {
   if (!FCommonData) {
     forms::TEdit::WndProc(Message);
     return;

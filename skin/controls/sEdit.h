@@ -17,6 +17,8 @@ constexpr std::uint32_t ACS_FRAMERECALC = 0x40000;
 // What the single-line edits share: the layout of the glyph beside the text and the painting of texts and glyph
 // into the cache.
 namespace editpaint {
+// Whether the control reads from right to left: its glyph then sits at the right end.
+bool RightToLeft(const forms::TControl* Control);
 // The glyph rectangle in window coordinates for a control of that size.
 TRect GlyphRect(const forms::TControl* Control, int BorderWidth, const TRect& Padding, int GlyphWidth);
 // Padding scaled to the skin data's density.
@@ -31,16 +33,16 @@ void PaintTextHint(TCanvas* Canvas, const String& Hint, bool Skinned, int Weight
 void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* Control, const TRect& GlyphRect);
 // The line height of the control's font: text metric height plus 6, 0 when unreadable.
 int FontLineHeight(forms::TFont* Font);
-// The first NCCALCSIZE rectangle shrunk by the padding (plus the vertical alignment offset added to its Top);
-// returns the padding applied.
+// The first NCCALCSIZE rectangle shrunk by the padding (plus the vertical alignment offset added to its Top) and
+// by the glyph's room on its side; returns the padding applied.
 TRect ApplyNCPadding(win::RECT& R, const TRect& Padding, forms::TVerticalAlignment Alignment, int ControlHeight,
-                     forms::TFont* Font, int GlyphSpace);
+                     forms::TFont* Font, int GlyphSpace, bool RightToLeft);
 }  // namespace editpaint
 
 // What the skinned single-line edits (the edit and the masked edit) share over their platform edit: the skin
-// data, the added glyph and the padding with their life, the frame and glyph measures, the client rectangle
-// shrunk by the padding, and the copy of the frame from the cache. FrameWidth is the frame's width when the edit
-// has a border.
+// data, the added glyph, the padding and the bound label with their life, the frame and glyph measures, the client
+// rectangle shrunk by the padding, and the copy of the frame from the cache. FrameWidth is the frame's width when
+// the edit has a border.
 template <class Base>
 class TacSkinnedEdit : public Base {
  public:
@@ -52,6 +54,7 @@ class TacSkinnedEdit : public Base {
   TsCtrlSkinData* SkinData() const { return FCommonData; }
   TacAddedGlyph* AddedGlyph() const { return FAddedGlyph; }
   TacPadding* Padding() const { return FPadding; }
+  TsBoundLabel* BoundLabel() const { return FBoundLabel; }
   TsDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TsDisabledKind Value);
   forms::TVerticalAlignment VerticalAlignment() const { return FVerticalAlignment; }
@@ -65,16 +68,24 @@ class TacSkinnedEdit : public Base {
   const TRect& AddedPadding() const { return FAddedPadding; }
 
  protected:
+  // Every message goes through the edit's own stages, then to the bound label.
+  void WndProc(forms::TMessage& Message) override;
+  virtual void EditWndProc(forms::TMessage& Message) = 0;
+  // Rebuilds the cache; false when the parent's background is not ready.
+  virtual bool PrepareCache() = 0;
   void PaddingChanged();
   void FrameChanged();
   // WM_NCCALCSIZE: the platform's client rectangle, then shrunk by the padding and the glyph.
   void CalcClientRect(forms::TMessage& Message);
   // Copies the frame of width Width (plus the padding) and the glyph column from the cache into DC.
   void CopyFrameFromCache(win::HDC DC, int Width);
+  // Unskinned, after the platform's frame: the glyph column copied from the cache into the window.
+  void PaintStdGlyph();
 
   TsCtrlSkinData* FCommonData = nullptr;
   TacAddedGlyph* FAddedGlyph = nullptr;
   TacPadding* FPadding = nullptr;
+  TsBoundLabel* FBoundLabel = nullptr;
   TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
   forms::TVerticalAlignment FVerticalAlignment = forms::TVerticalAlignment::taAlignTop;
   TRect FAddedPadding{};
@@ -92,19 +103,18 @@ class TsEdit : public TacSkinnedEdit<forms::TEdit> {
   TRect TextRect();
 
   // Rebuilds the cache; false when the parent's background is not ready.
-  virtual bool PrepareCache();
+  bool PrepareCache() override;
   virtual void PaintText();
 
   forms::TNotifyEvent OnSelectionChanged;  // the selection changed through a key or mouse message
 
  protected:
-  void WndProc(forms::TMessage& Message) override;
+  void EditWndProc(forms::TMessage& Message) override;
   void Dispatch(forms::TMessage& Message) override;
 
  private:
   void PaintHandler(win::HDC DC);
   void PaintBorder(win::HDC DC);
-  void PaintStdGlyph();
   void Redraw();
 
   bool NCDown = false;

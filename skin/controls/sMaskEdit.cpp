@@ -2,6 +2,8 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/forms/mask.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -15,12 +17,24 @@ namespace skin {
 
 namespace {
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
+bool Designing(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDesigning) != 0; }
+
+bool fullYearDates = false;
+void StartMaskEdits() {
+  fullYearDates = rtl::Pos(u"YYYY", rtl::UpperCase(rtl::FormatSettings().ShortDateFormat)) > 0;
+}
 }  // namespace
+
+bool ShortDateHasFullYear() { return fullYearDates; }
+
+void RegisterMaskEditUnit() { RegisterSkinUnit(supMaskEdit, StartMaskEdits, nullptr); }
 
 TsMaskEdit::TsMaskEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TMaskEdit>(AOwner, 3) {}
 
 void TsMaskEdit::Change() {
-  if (!Loading(this)) forms::TMaskEdit::Change();
+  if (Loading(this)) return;
+  FCommonData->BGChanged = true;  // typed text: the face in the cache is stale
+  forms::TMaskEdit::Change();
 }
 
 void TsMaskEdit::ValidateEdit() {
@@ -37,6 +51,7 @@ void TsMaskEdit::ValidateEdit() {
 TRect TsMaskEdit::EditRect() {
   const int a = BorderWidth();
   TRect r{a + GlyphSpace(), a, Width() - a, Height() - a};
+  if (editpaint::RightToLeft(this)) r = {a, a, Width() - a - GlyphSpace(), Height() - a};
   r.left += FAddedPadding.left;
   r.top += FAddedPadding.top;
   r.right -= FAddedPadding.right;
@@ -138,7 +153,23 @@ void TsMaskEdit::Dispatch(forms::TMessage& Message) {
   if (Message.Msg == win::WM_NCHITTEST) Message.Result = win::HTCLIENT;
 }
 
-void TsMaskEdit::WndProc(forms::TMessage& Message) {
+void TsMaskEdit::PaintStdFace() {
+  const TBitmap* old = FCommonData->FCacheBmp;
+  if (FCommonData->BGChanged || !old || old->Width() != Width() || old->Height() != Height()) PrepareCache();
+  win::PAINTSTRUCT ps{};
+  win::BeginPaint(Handle(), &ps);
+  if (TBitmap* cache = FCommonData->FCacheBmp) {
+    // The platform's frame stays: the face goes inside its two pixels.
+    const int f = BorderStyle() != forms::TBorderStyle::bsNone ? 2 : 0;
+    win::HDC dc = win::GetWindowDC(Handle());
+    win::BitBlt(dc, f, f, cache->Width() - 2 * f, cache->Height() - 2 * f, cache->Canvas()->Handle(), f, f,
+                win::SRCCOPY);
+    win::ReleaseDC(Handle(), dc);
+  }
+  win::EndPaint(Handle(), &ps);
+}
+
+void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
   if (!FCommonData) {
     forms::TMaskEdit::WndProc(Message);
     return;
@@ -195,14 +226,24 @@ void TsMaskEdit::WndProc(forms::TMessage& Message) {
     default: break;
   }
 
-  // Without a skin the platform paints the edit, so that it looks as the standard masked edit does; the cache
-  // (colour and text) is still built on request.
+  // Without a skin the platform paints the frame and the focused edit; the unfocused face (colour, text and glyph)
+  // comes from the cache.
   if (!FCommonData->Skinned() || !ControlIsReady(this)) {
     switch (Message.Msg) {
       case forms::CM_MOUSEENTER: FCommonData->FMouseAbove = true; return;
       case forms::CM_MOUSELEAVE: FCommonData->FMouseAbove = false; return;
+      case win::WM_PAINT:
+        if (!HandleAllocated() || (Focused() && !Designing(this))) break;
+        PaintStdFace();
+        if (Designing(this) && (!Enabled() || GetCtrlState(FCommonData) == 0)) forms::TMaskEdit::WndProc(Message);
+        return;
+      case win::WM_NCPAINT:
+        forms::TMaskEdit::WndProc(Message);
+        PaintStdGlyph();
+        return;
       case win::WM_SETTEXT:
       case forms::CM_TEXTCHANGED:
+      case forms::CM_CHANGED:
       case forms::CM_COLORCHANGED:
       case forms::CM_FONTCHANGED: FCommonData->BGChanged = true; break;
       default: break;

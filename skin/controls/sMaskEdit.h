@@ -8,6 +8,9 @@
 
 namespace skin {
 
+// Noted at the library's start-up: whether the locale's short date format writes the year with four digits.
+bool ShortDateHasFullYear();
+
 class TsMaskEdit : public TacSkinnedEdit<forms::TMaskEdit> {
  public:
   explicit TsMaskEdit(TComponent* AOwner);
@@ -20,19 +23,21 @@ class TsMaskEdit : public TacSkinnedEdit<forms::TMaskEdit> {
 
   // Validates the mask when CheckOnExit is set; a mask error is reported to OnValidateError before it is raised.
   void ValidateEdit() override;
-  virtual bool PrepareCache();
+  bool PrepareCache() override;
   virtual void PaintText();
 
   std::function<void(rtl::TObject* Sender, const String& Text)> OnValidateError;
 
  protected:
-  void WndProc(forms::TMessage& Message) override;
+  void EditWndProc(forms::TMessage& Message) override;
   void Dispatch(forms::TMessage& Message) override;
   void Change() override;
 
  private:
   void PaintHandler(win::HDC DC);
   void PaintBorder(win::HDC DC);
+  // Unskinned WM_PAINT of the unfocused edit: its face from the cache inside the platform's frame.
+  void PaintStdFace();
 
   bool FCheckOnExit = true;
 };

@@ -5,6 +5,7 @@
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
+#include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -216,6 +217,61 @@ void TsRichEdit::Loaded() {
 void TsRichEdit::CreateWnd() {
   forms::TRichEdit::CreateWnd();
   RefreshEditWnd(FCommonData, ListSW);
+}
+
+void TsRichEdit::ChangeScale(int M, int D) {
+  // The class library scales a font of the control's own with the bounds: the skin data follows it when the scale
+  // comes from the skin manager.
+  forms::TRichEdit::ChangeScale(M, D);
+  using MS = TacManagerStateValue;
+  TsSkinManager* m = FCommonData->SkinManager();
+  if (!ParentFont() && m &&
+      !(m->ManagerState * TacManagerState{MS::msScaleChanging, MS::msAnimScaling, MS::msFormScaling}).Empty())
+    FCommonData->CurrentPPI = M;
+}
+
+void TsRichEdit::Dispatch(TMessage& Message) {
+  if (Message.Msg == win::WM_PRINT && FCommonData && FCommonData->Skinned() && ListSW) {
+    PrintFormatted(Message);
+    return;
+  }
+  forms::TRichEdit::Dispatch(Message);
+}
+
+void TsRichEdit::PrintFormatted(TMessage& Message) {
+  TsScrollWndData* d = FCommonData;
+  const auto dc = reinterpret_cast<win::HDC>(Message.WParam);
+  if (!dc || !HandleAllocated()) return;
+  const int ppi = GetMainFormPPI();
+  forms::FORMATRANGE range;
+  range.hdc = range.hdcTarget = dc;
+  range.rc = {0, 0, (Width() - 6) * 1440 / ppi, (Height() - 6) * 1440 / ppi};
+  range.rcPage = range.rc;
+  range.chrg.cpMin = 0;
+  range.chrg.cpMax = -1;
+  const int edge = ListSW->cxLeftEdge;
+  const int cacheW = d->FCacheBmp ? d->FCacheBmp->Width() : Width();
+  const int cacheH = d->FCacheBmp ? d->FCacheBmp->Height() : Height();
+  const int vBar = ListSW->sBarVert && ListSW->sBarVert->fScrollVisible ? GetScrollBarSize(ListSW->sBarVert, true) : 0;
+  const int hBar = ListSW->sBarHorz && ListSW->sBarHorz->fScrollVisible ? GetScrollBarSize(ListSW->sBarHorz, true) : 0;
+  const int saved = win::SaveDC(dc);
+  win::OffsetViewportOrgEx(dc, edge, edge, nullptr);
+  d->FUpdating = false;
+  FillRectWithColor(dc, TRect(0, 0, Width(), Height()), Color());
+  Perform(win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(dc));
+  win::OffsetViewportOrgEx(dc, 1, 1, nullptr);
+  win::IntersectClipRect(dc, 0, 0, cacheW - 2 * edge - vBar, cacheH - 2 * edge - hBar);
+  Perform(forms::EM_FORMATRANGE, 1, reinterpret_cast<win::LPARAM>(&range));
+  win::RestoreDC(dc, saved);
+  Perform(forms::EM_FORMATRANGE, 0, 0);
+  if (d->BGChanged) PrepareCtrlCache(d, Handle(), false);
+  if (BorderStyle() != forms::TBorderStyle::bsNone && d->FCacheBmp) {
+    PaintBorderCorners(d, GetCtrlState(d), ListSW);
+    CopyBorderStrips(dc, 0, 0, d->FCacheBmp->Width(), d->FCacheBmp->Height(), d->FCacheBmp->Canvas()->Handle(), 0, 0,
+                     2, 2, 2, 2);
+  }
+  ListSW->PaintScrollBars(Handle(), -1, dc);
+  Message.Result = 2;
 }
 
 void TsRichEdit::SetDisabledKind(TsDisabledKind Value) {

@@ -53,12 +53,18 @@ class TsRichEdit : public forms::TRichEdit {
 
   TacEditWnd* ListSW = nullptr;
 
+  // While the skin manager rescales, the skin data takes the new PPI with the font.
+  void ChangeScale(int M, int D) override;
+
  protected:
   void WndProc(forms::TMessage& Message) override;
+  void Dispatch(forms::TMessage& Message) override;
   void CreateWnd() override;
 
  private:
   void EnabledChanged();
+  // WM_PRINT while skinned: frame, background, the text as a formatted range and the scroll bars into the DC.
+  void PrintFormatted(forms::TMessage& Message);
 
   TsScrollWndData* FCommonData = nullptr;
   TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};

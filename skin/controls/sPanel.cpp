@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -11,6 +12,7 @@
 #include "skin/paint/Gradients.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -23,7 +25,23 @@ using forms::TPanelBevel;
 namespace {
 constexpr win::UINT kRedrawAll = 0x585;   // invalidate, erase, all children, update now, frame
 constexpr win::UINT kRedrawLater = 0x545; // the same without updating now
+
+String todayCaption;
+
+void StartPanels() {
+  todayCaption = u"Today: ";
+  if (win::HMODULE module = win::LoadLibraryW(u"comctl32.dll")) {
+    LoadDllStringDef(todayCaption, module, 0x1150, nullptr, u"Today: ");
+    win::FreeLibrary(module);
+  }
+}
+
+void StopPanels() { todayCaption.clear(); }
 }  // namespace
+
+const String& TodayCaption() { return todayCaption; }
+
+void RegisterPanelUnit() { RegisterSkinUnit(supPanel, StartPanels, StopPanels); }
 
 // ---- TacSideShadow ------------------------------------------------------------------------------------------------
 

@@ -13,6 +13,9 @@ namespace skin {
 
 class TsCustomPanel;
 
+// The "Today: " caption, taken from the system's string table at the library's start-up where it has one.
+const String& TodayCaption();
+
 enum class TacSideShadowMode { ssmNone, ssmInternal };
 
 // A shadow fading from one inner side of the panel.

@@ -54,6 +54,7 @@ TsSpeedButton::TsSpeedButton(rtl::TComponent* AOwner) : forms::TSpeedButton(AOwn
 }
 
 TsSpeedButton::~TsSpeedButton() {
+  if (HoverControl == this) HoverControl = nullptr;
   if (FCommonData)
     if (TsSkinManager* m = FCommonData->SkinManager(); m && m->ActiveGraphControl() == this)
       m->SetActiveGraphControl(nullptr);
@@ -753,7 +754,9 @@ void TsSpeedButton::PopupDropDown() {
   FDropdownMenu->SetPopupComponent(this);
   TPoint at = ClientToScreen({0, Height()});
   if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) at.x += Width();
+  HoverControl = this;  // the open menu takes the mouse: its painter tells the button it left
   FDropdownMenu->Popup(at.x, at.y);
+  if (HoverControl == this) HoverControl = nullptr;
   SetControlState(ControlState() - forms::TControlState{forms::TControlStateFlag::csLButtonDown});
   DroppedDown = FMenuVisible = false;
   if (!IsMouseOverControl(this)) Perform(forms::CM_MOUSELEAVE, 0, 0);

@@ -5,12 +5,14 @@
 
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/Gradients.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/acGlow.h"
+#include "skin/paint/acPNG.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sConst.h"
@@ -42,6 +44,8 @@ std::vector<Unit> OwnUnits() {
       {8, fontstore::StartIconFont, fontstore::StopIconFont},  // the icon font of the standard glyphs
       {16, StartGlyphUtils, StopGlyphUtils},       // standard glyph lists
       {19, StartGlyphPainter, StopGlyphPainter},   // forms left alone by form skinning
+      {22, StartPngUnit, StopPngUnit},             // the PNG reader for pictures loaded by extension
+      {24, StartVclUtils, StopVclUtils},           // style services, visual-style and monitor PPI entry points
       {25, StartStyleSimply, StopStyleSimply},     // the program's icons, the registry of skinned forms
       {26, StartDCUtils, StopDCUtils},             // layout and layered-window entry points, check-box size
       {28, StartColorUnit, StopColorUnit},         // eyedropper cursor, custom colours

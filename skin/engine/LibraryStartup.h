@@ -18,6 +18,29 @@ enum TacSkinUnitPosition {
   supAlphaHints = 23, supVclUtils = 24, supBitBtn = 27, supCheckBox = 29, supSkinProvider = 32, supSpinEdit = 33
 };
 
+// Each unit of the higher layers that has start-up or shutdown code joins the order through its register function,
+// and each layer names its units in one list, which takes the list of the layer below first. A program registers
+// the top layer's list once before starting the library: nothing depends on which object files the linker pulls in.
+void RegisterScrollBarUnit();        // skin/handlers
+void RegisterMenuWndUnit();
+void RegisterPageHandlerUnit();
+void RegisterHandlerUnits();         // the list of skin/handlers
+void RegisterMaskEditUnit();         // skin/controls
+void RegisterPanelUnit();
+void RegisterPopupControllerUnit();
+void RegisterShellControlsUnit();
+void RegisterAlphaHintsUnit();
+void RegisterControlUnits();         // the list of skin/controls
+void RegisterSkinMenusUnit();        // skin/forms
+void RegisterSystemMenusUnit();
+void RegisterDialogsUnit();
+void RegisterSkinProviderUnit();
+void RegisterProviderCommandsUnit();
+void RegisterFormAnimationsUnit();
+void RegisterBorderFormsUnit();
+void RegisterCtrlAdapterUnit();
+void RegisterSkinUnits();            // the list of skin/forms: every unit of the library
+
 // Calls may nest: only the first start-up and the matching last shutdown do the work.
 void StartSkinLibrary();
 void StopSkinLibrary();

@@ -8,7 +8,6 @@
 #include "platform/forms/toolbar.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/winuser.h"
-#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
@@ -637,10 +636,5 @@ void StartVclUtils() {
     PaintGraphicChildren(DC, Control, false, Offset);
   };
 }
-
-// The unit joins the library's start-up at its place in the order.
-namespace {
-const bool registered = (RegisterSkinUnit(supVclUtils, StartVclUtils, StopVclUtils), true);
-}  // namespace
 
 }  // namespace skin

@@ -1008,8 +1008,8 @@ void StopBorderForms() {
   s.UpdateExBorders = nullptr;
 }
 
-const bool registered = (RegisterSkinUnit(supSkinProvider, StartBorderForms, StopBorderForms), true);
-
 }  // namespace
+
+void RegisterBorderFormsUnit() { RegisterSkinUnit(supSkinProvider, StartBorderForms, StopBorderForms); }
 
 }  // namespace skin

@@ -5,6 +5,7 @@
 #include "platform/forms/containers.h"
 #include "platform/forms/forms.h"
 #include "skin/controls/sLabel.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/sFrameAdapter.h"
 #include "skin/forms/sSkinProvider.h"
@@ -400,7 +401,12 @@ void StartAdapter() {
     return adapter ? adapter->SkinManager() : nullptr;
   };
 }
-const bool started = (StartAdapter(), true);
+void StopAdapter() {
+  HandlerServices().AdapterReleasingAll = nullptr;
+  HandlerServices().AdapterManager = nullptr;
+}
 }  // namespace
+
+void RegisterCtrlAdapterUnit() { RegisterSkinUnit(supSkinProvider, StartAdapter, StopAdapter); }
 
 }  // namespace skin

@@ -515,8 +515,8 @@ void StopDialogs() {
   FormRegistryServices().BroadcastToForeignWindows = nullptr;
 }
 
-const bool registered = (RegisterSkinUnit(supDialogs, StartDialogs, StopDialogs), true);
-
 }  // namespace
+
+void RegisterDialogsUnit() { RegisterSkinUnit(supDialogs, StartDialogs, StopDialogs); }
 
 }  // namespace skin

@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "skin/controls/sButton.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/sSkinProvider.h"
@@ -869,6 +870,7 @@ void TsSkinableMenus::sAdvancedDrawItem(TObject* Sender, TCanvas* ACanvas, const
     if (clip.right - r.right < 10 && clip.right > r.right) r.right = clip.right;
     if (clip.bottom - r.bottom < 10 && clip.bottom > r.bottom) r.bottom = clip.bottom;
   }
+  ReleaseHoverControl();
   ACanvas->Lock();
   const HWND wnd = WindowFromDC(ACanvas->Handle());
   TacMenuInfo* info = GetMenuInfo(item, ACanvas, wnd);
@@ -994,7 +996,8 @@ void StopSkinMenus() {
   ManagerServices().CreateMenuPainter = nullptr;
   HandlerServices().HookPopupMenu = nullptr;
 }
-const bool registered = (RegisterSkinUnit(supSkinMenus, StartSkinMenus, StopSkinMenus), true);
 }  // namespace
+
+void RegisterSkinMenusUnit() { RegisterSkinUnit(supSkinMenus, StartSkinMenus, StopSkinMenus); }
 
 }  // namespace skin

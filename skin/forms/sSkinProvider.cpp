@@ -802,7 +802,8 @@ void StopSkinProvider() {
   PreviewRequested = false;
   PreviewHandle = nullptr;
 }
-const bool registered = (RegisterSkinUnit(supSkinProvider, StartSkinProvider, StopSkinProvider), true);
 }  // namespace
+
+void RegisterSkinProviderUnit() { RegisterSkinUnit(supSkinProvider, StartSkinProvider, StopSkinProvider); }
 
 }  // namespace skin

@@ -800,8 +800,8 @@ void StopFormAnimations() {
   FreeDwmApi();
 }
 
-const bool registered = (RegisterSkinUnit(supSkinProvider, StartFormAnimations, StopFormAnimations), true);
-
 }  // namespace
+
+void RegisterFormAnimationsUnit() { RegisterSkinUnit(supSkinProvider, StartFormAnimations, StopFormAnimations); }
 
 }  // namespace skin

@@ -282,8 +282,9 @@ bool ApplicationWindowMessage(TsSkinManager*, forms::TMessage& Message) {
 
 void StartProviderCommands() { ManagerServices().FormAnimationMessage = ApplicationWindowMessage; }
 void StopProviderCommands() { ManagerServices().FormAnimationMessage = nullptr; }
-const bool registered = (RegisterSkinUnit(supSkinProvider, StartProviderCommands, StopProviderCommands), true);
 
 }  // namespace
+
+void RegisterProviderCommandsUnit() { RegisterSkinUnit(supSkinProvider, StartProviderCommands, StopProviderCommands); }
 
 }  // namespace skin

@@ -252,8 +252,9 @@ bool PopupSkinnedSysMenu(TsSkinProvider* p, int X, int Y) {
 
 void StartSystemMenus() { ProviderServices().PopupSkinnedSysMenu = PopupSkinnedSysMenu; }
 void StopSystemMenus() { ProviderServices().PopupSkinnedSysMenu = nullptr; }
-const bool registered = (RegisterSkinUnit(supSkinMenus, StartSystemMenus, StopSystemMenus), true);
 
 }  // namespace
+
+void RegisterSystemMenusUnit() { RegisterSkinUnit(supSkinMenus, StartSystemMenus, StopSystemMenus); }
 
 }  // namespace skin

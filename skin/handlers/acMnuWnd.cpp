@@ -205,7 +205,8 @@ void StopMenuWnds() {
   acSkinnedMenuShowing = false;
   ManagerServices().FreeMenuWnds = nullptr;
 }
-const bool registered = (RegisterSkinUnit(supScrollBars, StartMenuWnds, StopMenuWnds), true);
 }  // namespace
+
+void RegisterMenuWndUnit() { RegisterSkinUnit(supScrollBars, StartMenuWnds, StopMenuWnds); }
 
 }  // namespace skin

@@ -48,9 +48,9 @@ void FreePageHandlers() {
   for (TacPageWnd* h : list) FreeWndHandler(h);
 }
 
-const bool registered = (RegisterSkinUnit(supScrollBars, nullptr, FreePageHandlers), true);
-
 }  // namespace
+
+void RegisterPageHandlerUnit() { RegisterSkinUnit(supScrollBars, nullptr, FreePageHandlers); }
 
 const std::vector<TacPageWnd*>& PageHandlers() { return PageList(); }
 

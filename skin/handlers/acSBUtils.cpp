@@ -63,9 +63,6 @@ void UnbindHandlerEntryPoints() {
   LoadedLibraries().clear();
 }
 
-// The entry points are bound when the skin library starts: the platform's module table is filled by then.
-const bool registered = (RegisterSkinUnit(supScrollBars, BindHandlerEntryPoints, UnbindHandlerEntryPoints), true);
-
 // The background brush each window class had before a handler first gave it the skin's brush. Handlers change the
 // brush of the whole class, so the class gets back what it had, not a fixed colour.
 std::map<String, HBRUSH>& OriginalClassBrushes() {
@@ -92,6 +89,9 @@ int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0x
 bool IsDestroying(rtl::TComponent* c) { return c && (c->ComponentState() & rtl::csDestroying) != 0; }
 
 }  // namespace
+
+// The entry points are bound when the skin library starts: the platform's module table is filled by then.
+void RegisterScrollBarUnit() { RegisterSkinUnit(supScrollBars, BindHandlerEntryPoints, UnbindHandlerEntryPoints); }
 
 void BindHandlerEntryPoints() {
   // Binding again (tests change the module table) lets the libraries of the previous binding go first.

@@ -656,14 +656,10 @@ void LoadBitmapFromPngFile(TBitmap* Bitmap, const String& FileName) {
 }
 
 // Pictures loaded by extension use this reader for PNG files.
-namespace {
-struct PngFormatRegistration {
-  PngFormatRegistration() {
-    forms::TPicture::RegisterFileFormat(u"PNG", u"Portable network graphics (Tesselux)",
-                                        &forms::NewGraphic<TPNGGraphic>);
-  }
-  ~PngFormatRegistration() { forms::TPicture::UnregisterGraphicClass(&forms::NewGraphic<TPNGGraphic>); }
-} png_format_registration;
-}  // namespace
+void StartPngUnit() {
+  forms::TPicture::RegisterFileFormat(u"PNG", u"Portable network graphics (Tesselux)", &forms::NewGraphic<TPNGGraphic>);
+}
+
+void StopPngUnit() { forms::TPicture::UnregisterGraphicClass(&forms::NewGraphic<TPNGGraphic>); }
 
 }  // namespace skin

@@ -214,4 +214,8 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png);
 void LoadBitmapFromPngFile(TBitmap* Bitmap, const String& FileName);
 void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream);
 
+// Library start-up and shutdown: pictures loaded by extension take this reader for "PNG" while the library runs.
+void StartPngUnit();
+void StopPngUnit();
+
 }  // namespace skin

@@ -1,20 +1,25 @@
 // The shell folder wrapper over a temporary folder tree: item list routines, paths and display names with the
 // extension shown or hidden, attributes as capabilities and properties, renames, icons of the shared system image
-// list, column details, and the unit's start and end.
+// list, column details, opening an item, and the unit's start and end.
 #include "skin/controls/acShellCtrls.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/imagelist.h"
 #include "platform/rtl/strings.h"
 #include "skin/paint/acAlphaImageList.h"
+#include "tests/skin/controls/support/opener_stub.h"
 
 using namespace skin;
 
@@ -216,6 +221,91 @@ TEST_F(ShellFolders, IconsComeFromTheSharedSystemImageList) {
   StopShellControls();
   EXPECT_EQ(win::ImageList_GetImageCount(system), 3);
   StartShellControls();
+}
+
+// The folder's detail columns: headings, then the texts of a file, a file without extension and a folder, in a
+// fixed time zone at a fixed modification time.
+TEST_F(ShellFolders, DetailColumnsComeFromTheFolder) {
+  const char* tz = std::getenv("TZ");
+  const std::string savedTz = tz ? tz : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  std::ofstream(root / "docs" / "big.Data") << std::string(1025, 'x');
+  for (const char* name : {"big.Data", "README", "inner"}) {
+    const timeval times[2] = {{1767323040, 0}, {1767323040, 0}};  // 02.01.2026 03:04 UTC
+    ASSERT_EQ(::utimes((root / "docs" / name).c_str(), times), 0);
+  }
+  const char16_t* headings[] = {u"Name", u"Size", u"Type", u"Date modified"};
+  for (win::UINT c = 0; c < 4; ++c) {
+    win::SHELLDETAILS d;
+    ASSERT_EQ(docsFolder->GetDetailsOf(nullptr, c, d), win::S_OK);
+    EXPECT_EQ(String(d.str.pOleStr), headings[c]);
+    EXPECT_EQ(d.fmt, c == 1 ? win::LVCFMT_RIGHT : win::LVCFMT_LEFT);
+    win::SHFree(d.str.pOleStr);
+  }
+  win::SHELLDETAILS past;
+  EXPECT_EQ(docsFolder->GetDetailsOf(nullptr, 4, past), win::E_FAIL);
+
+  struct Case {
+    const char* name;
+    std::vector<String> details;  // columns 1 to 3
+  } cases[] = {
+      {"big.Data", {u"2 KB", u"DATA File", u"02.01.2026 03:04"}},  // 1025 bytes round up
+      {"README", {u"1 KB", u"File", u"02.01.2026 03:04"}},
+      {"inner", {u"", u"File folder", u"02.01.2026 03:04"}},
+  };
+  for (const Case& c : cases) {
+    TacShellFolder* item = Item(c.name);
+    item->LoadColumnDetails(10);  // more columns than the folder has: as many as it has
+    ASSERT_EQ(item->Details()->Count(), 3) << c.name;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(item->GetDetails(i + 1), c.details[i]) << c.name << " column " << i + 1;
+    item->LoadColumnDetails(2);
+    EXPECT_EQ(item->Details()->Count(), 1) << c.name;
+  }
+  if (tz) ::setenv("TZ", savedTz.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+// The default action hands the item to the desktop's opener, here a stand-in first on PATH.
+class ExecuteDefault : public ShellFolders {
+ protected:
+  void SetUp() override {
+    ShellFolders::SetUp();
+    opener = std::make_unique<controlstest::OpenerStub>(root);
+  }
+  void TearDown() override {
+    opener.reset();
+    ShellFolders::TearDown();
+  }
+  std::vector<std::string> Arguments() { return opener->Arguments(); }
+  std::unique_ptr<controlstest::OpenerStub> opener;
+};
+
+TEST_F(ExecuteDefault, TheItemArrivesAsOneArgumentWithoutAShell) {
+  const std::string name = "-n my $HOME `x`; file.txt";
+  std::ofstream(root / "docs" / name) << "x";
+  EXPECT_TRUE(Item(name.c_str())->ExecuteDefault());
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{(root / "docs" / name).string()}));
+  EXPECT_TRUE(docs->ExecuteDefault());  // a folder opens too
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{(root / "docs").string()}));
+}
+
+TEST_F(ExecuteDefault, RefusesWhatCannotBeOpened) {
+  TacShellFolder* gone = Item("gone.txt");
+  EXPECT_FALSE(gone->ExecuteDefault());
+  win::SHELLEXECUTEINFOW edit;
+  edit.lpVerb = u"edit";
+  const std::u16string file = rtl::Utf8ToString((root / "docs" / "README").string());
+  edit.lpFile = reinterpret_cast<const win::WCHAR*>(file.c_str());
+  EXPECT_FALSE(win::ShellExecuteExW(&edit));
+  EXPECT_EQ(reinterpret_cast<win::INT_PTR>(edit.hInstApp), win::SE_ERR_NOASSOC);
+  ::setenv("PATH", "/nonexistent", 1);  // no opener
+  EXPECT_FALSE(Item("README")->ExecuteDefault());
+  // None of these started the opener, so the one started now is the first to arrive.
+  opener->Install();
+  EXPECT_TRUE(Item("README")->ExecuteDefault());
+  EXPECT_EQ(Arguments(), (std::vector<std::string>{(root / "docs" / "README").string()}));
 }
 
 TEST_F(ShellFolders, ColumnDetailsAreReadAfterTheyWereSet) {

@@ -1,6 +1,10 @@
 // The skinned edit: the platform edit without a skin, the skinned face painted from its cache with the generated
-// test skin, the glyph strip in the frame, padding and vertical alignment of the text area.
+// test skin, the glyph strip in the frame, padding and vertical alignment of the text area, the right-to-left
+// layout, the bound label, and the unskinned masked edit's face.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -292,6 +296,149 @@ TEST_F(EditTest, SkinnedMaskEditAndItsHint) {
     for (int x = t.left; x < t.left + 30; ++x) darkest = std::min(darkest, Rgb(c, x, y) & 0xFF);
   EXPECT_LT(darkest, 0xFFu);
   EXPECT_GE(darkest, 80u);
+}
+
+// The caption label bound to either edit keeps in step with it: placed beside it and moved with it, enabled and
+// shown with it, rescaled by the new-PPI command.
+TEST_F(EditTest, BothEditsCarryABoundLabelThatFollowsThem) {
+  TsEdit* edit = NewEdit({120, 10, 220, 31});
+  TsMaskEdit* mask = NewMaskEdit({120, 50, 220, 71});
+  struct Case {
+    const char* name;
+    forms::TWinControl* control;
+    TsBoundLabel* bound;
+  } cases[] = {{"edit", edit, edit->BoundLabel()}, {"mask edit", mask, mask->BoundLabel()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.bound, nullptr);
+    TacSkinData* sd = GetSkinDataOf(c.bound->FCommonData, c.control);
+    const int spacing = sd ? sd->Spacing : 0;
+    EXPECT_EQ(c.bound->TheLabel(), nullptr);  // inactive: no label
+    c.bound->SetCaption(u"Порт:");
+    c.bound->SetActive(true);
+    forms::TLabel* label = c.bound->TheLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Parent(), form);
+    EXPECT_EQ(label->Left() + label->Width(), c.control->Left() - spacing);
+    c.control->SetBounds(c.control->Left() + 30, c.control->Top() + 5, 100, 21);
+    EXPECT_EQ(label->Left() + label->Width(), c.control->Left() - spacing);
+    EXPECT_EQ(label->Top(), c.control->Top() + (21 - label->Height()) / 2 - 1);
+    c.control->SetEnabled(false);
+    EXPECT_FALSE(label->Enabled());
+    c.control->SetEnabled(true);
+    EXPECT_TRUE(label->Enabled());
+    c.control->SetVisible(false);
+    EXPECT_FALSE(label->Visible());
+    c.control->SetVisible(true);
+    EXPECT_TRUE(c.bound->TheLabel() && c.bound->TheLabel()->Visible());
+    c.bound->SetMaxWidth(100);
+    win::SendMessageW(c.control->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSetPPI), 144);
+    EXPECT_EQ(c.bound->CurrentPPI, 144);
+    EXPECT_EQ(c.bound->MaxWidth(), 150);
+  }
+}
+
+// Right to left the glyph sits at the right end of the edit, its room is taken from the right of the client area,
+// and the text rectangle leaves it free.
+TEST_F(EditTest, RightToLeftPutsTheGlyphAtTheRightEnd) {
+  TsEdit* edit = NewEdit({10, 10, 110, 31});
+  TsMaskEdit* mask = NewMaskEdit({10, 50, 110, 71});
+  forms::TCustomImageList* il = NewImages();
+  TacSkinData* sd = edit->SkinData()->CommonSkinData();
+  const int sp = (sd ? sd->Spacing : 0) / 2;
+  struct Case {
+    const char* name;
+    forms::TWinControl* control;
+    std::function<TRect()> glyph, text;
+    std::function<int()> space;
+    TacAddedGlyph* added;
+    TacPadding* padding;
+    int border;
+    TRect expectedText;  // in a 100 x 21 edit with a 16-pixel glyph and a right padding of 4
+  } cases[] = {
+      {"edit", edit, [&] { return edit->GlyphRect(); }, [&] { return edit->TextRect(); },
+       [&] { return edit->GlyphSpace(); }, edit->AddedGlyph(), edit->Padding(), 2,
+       TRect{2, 3, 100 + 1 - 2 - (16 + sp) - sp - 4, 21 - 2}},
+      {"mask edit", mask, [&] { return mask->GlyphRect(); }, [&] { return mask->EditRect(); },
+       [&] { return mask->GlyphSpace(); }, mask->AddedGlyph(), mask->Padding(), 3,
+       TRect{3, 3, 100 - 3 - (16 + sp) - 4, 21 - 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.added->SetImages(il);
+    c.added->SetImageIndex(0);
+    c.padding->SetRight(4);
+    c.control->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);  // lays the frame out again by itself
+    ASSERT_EQ(c.space(), 16 + sp);
+    const TRect g = c.glyph();
+    EXPECT_EQ(g.left, 100 - c.border - 16 - 4);
+    EXPECT_EQ(g.right, 100 - c.border - 4);
+    EXPECT_EQ(c.text(), c.expectedText);
+    win::RECT wr{}, cr{};
+    win::GetWindowRect(c.control->Handle(), &wr);
+    win::GetClientRect(c.control->Handle(), &cr);
+    win::POINT p{0, 0};
+    win::ClientToScreen(c.control->Handle(), &p);
+    EXPECT_EQ(p.x - wr.left, 2) << "the left side keeps only the frame";
+    EXPECT_EQ(wr.right - (p.x + cr.right), 2 + 4 + 16 + sp) << "the right side: frame, padding and glyph room";
+    c.control->SetBiDiMode(forms::TBiDiMode::bdLeftToRight);
+    EXPECT_EQ(c.glyph().left, c.border);
+    win::GetClientRect(c.control->Handle(), &cr);
+    p = {0, 0};
+    win::ClientToScreen(c.control->Handle(), &p);
+    EXPECT_EQ(p.x - wr.left, 2 + 16 + sp) << "back to left to right, the glyph room is on the left";
+  }
+}
+
+// Without a skin the masked edit shows its face from the cache inside the platform's frame while it has no focus,
+// its added glyph in the frame's glyph column; focused, the platform paints the text.
+TEST_F(EditTest, UnskinnedMaskEditPaintsItsFaceAndGlyphFromTheCache) {
+  form->Show();
+  TsMaskEdit* e = NewMaskEdit({10, 10, 110, 31});
+  auto* il = new forms::TImageList(form);
+  il->SetWidth(16);
+  il->SetHeight(16);
+  std::unique_ptr<TBitmap> red(NewBitmap32(16, 16));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) SetPixel32(red.get(), x, y, 0xFFFF0000u);
+  il->Add(red.get(), nullptr);
+  e->AddedGlyph()->SetImages(il);
+  e->AddedGlyph()->SetImageIndex(0);
+  e->SetColor(0x00FFFF);
+  e->SetText(u"WWW");
+  win::SetWindowPos(e->Handle(), nullptr, 0, 0, 0, 0, 0x737);
+  Pump();
+  win::RedrawWindow(e->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
+  TBitmap* c = e->SkinData()->CacheBmp();
+  ASSERT_NE(c, nullptr);
+  const win::HDC dc = win::GetWindowDC(e->Handle());
+  int differ = 0, redInGlyph = 0;
+  const TRect g = e->GlyphRect();
+  for (int y = 2; y < e->Height() - 2; ++y)
+    for (int x = 2; x < e->Width() - 2; ++x) {
+      const std::uint32_t shown = SwapRedBlue(win::GetPixel(dc, x, y) & 0xFFFFFF);
+      differ += shown != Rgb(c, x, y);
+      redInGlyph += x >= g.left && x < g.right && y >= g.top && y < g.bottom && shown == 0xFF0000u;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(redInGlyph, 100);
+  EXPECT_EQ(SwapRedBlue(win::GetPixel(dc, 95, 10) & 0xFFFFFF), 0xFFFF00u);  // the edit's own colour
+  win::ReleaseDC(e->Handle(), dc);
+  // Typed text reaches the face shown once the focus goes.
+  e->SetFocus();
+  e->SetEditText(u"MMM");
+  Pump();
+  NewEdit({10, 40, 110, 61})->SetFocus();
+  win::RedrawWindow(e->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+  EXPECT_FALSE(e->Focused());
+  c = e->SkinData()->CacheBmp();
+  const win::HDC dc2 = win::GetWindowDC(e->Handle());
+  differ = 0;
+  for (int y = 2; y < e->Height() - 2; ++y)
+    for (int x = 2; x < e->Width() - 2; ++x) differ += SwapRedBlue(win::GetPixel(dc2, x, y) & 0xFFFFFF) != Rgb(c, x, y);
+  win::ReleaseDC(e->Handle(), dc2);
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(e->EditText(), u"MMM");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The skinned memo and rich edit: the edit handler kept while a skin is active and let go with it, background and
 // text colours that follow the skin's section for the normal and the focused state unless the application set its
-// own, the rich edit's default text colour across skin changes, and its text limit.
+// own, the rich edit's default text colour across skin changes, its text limit, printing and scaling.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +8,9 @@
 #include "platform/display/headless/headless.h"
 #include "platform/forms/stdctl.h"
 #include "skin/controls/sMemo.h"
+#include "skin/handlers/acScrollBar.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/checkskin.h"
 
 using forms::TColor;
@@ -123,6 +126,90 @@ TEST_F(MemoTest, RichEditAnswersTheLibraryAndTakesLongTexts) {
   EXPECT_EQ(r->DefAttributes()->Color(), r->Font()->Color());
 }
 
+// Printing a skinned rich edit gives its frame as on screen, its background, and its text as a formatted range
+// from the first line, inside the frame and clear of the scroll bar. (The test skin has no scroll-bar images: the
+// handler's bars are not drawn, and the bar's place is only checked to be free of text.)
+TEST_F(MemoTest, PrintingASkinnedRichEditDrawsFrameBackgroundTextAndBars) {
+  StartSkinned();
+  auto* r = New<TsRichEdit>({10, 10, 200, 100});
+  r->SetScrollBars(forms::TScrollStyle::ssVertical);
+  for (int i = 0; i < 12; ++i) r->Lines()->Add(u"WWWWWW " + rtl::IntToStr(i));
+  Paint(r);
+  ASSERT_NE(r->ListSW, nullptr);
+  const int w = r->Width(), h = r->Height();
+  std::vector<win::COLORREF> screen;
+  {
+    const win::HDC dc = win::GetWindowDC(r->Handle());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) screen.push_back(win::GetPixel(dc, x, y));
+    win::ReleaseDC(r->Handle(), dc);
+  }
+  forms::TBitmap* bmp = skin::NewBitmap32(w, h);
+  skin::FillRectWithColor(bmp->Canvas()->Handle(), forms::TRect(0, 0, w, h), 0xFF00FF);
+  const win::LRESULT result =
+      win::SendMessageW(r->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()),
+                        win::PRF_CLIENT | win::PRF_NONCLIENT | win::PRF_ERASEBKGND);
+  EXPECT_EQ(result, 2);
+  // Pixels are blue, green, red in memory; the screen answers in colour order.
+  auto printed = [&](int x, int y) { return skin::SwapRedBlue(Rgb(bmp, x, y)); };
+  auto shown = [&](int x, int y) { return screen[static_cast<std::size_t>(y * w + x)]; };
+  const int edge = r->ListSW->cxLeftEdge;
+  const int bar = skin::GetScrollBarSize(r->ListSW->sBarVert, true);
+  ASSERT_GT(bar, 0);
+  int frameOff = 0, barOff = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+      const bool inBar = x >= w - edge - bar && x < w - edge && y >= edge && y < h - edge;
+      if (frame && !inBar && printed(x, y) != shown(x, y)) ++frameOff;
+      if (inBar && Rgb(bmp, x, y) == kEditFont) ++barOff;
+    }
+  EXPECT_EQ(frameOff, 0);
+  EXPECT_EQ(barOff, 0) << "text drawn under the scroll bar";
+  // Text rows from one pixel inside the frame; between the text and the bar, the section's background.
+  const int textLeft = edge + 1, textRight = w - edge - bar;
+  auto darkIn = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = textLeft; x < textRight; ++x) n += Rgb(bmp, x, y) == kEditFont;
+    return n;
+  };
+  EXPECT_GT(darkIn(edge + 1, edge + 1 + 8), 0);
+  EXPECT_EQ(Rgb(bmp, textRight - 2, edge + 4), kEditColor);
+  // Nothing is drawn outside the frame's inside: no text over the frame or the bar.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) EXPECT_NE(Rgb(bmp, x, y), 0xFF00FFu) << x << "," << y;
+  bmp->Free();
+}
+
+// While the skin manager rescales, a rich edit with its own font records the new PPI in its skin data; the font
+// is scaled once, with the bounds. Scaling from elsewhere leaves the skin data's PPI alone.
+TEST_F(MemoTest, RichEditFollowsTheManagersScaleWithItsOwnFont) {
+  StartSkinned();
+  auto* r = New<TsRichEdit>({10, 10, 200, 100});
+  r->SetParentFont(false);
+  r->Font()->SetHeight(-16);
+  r->ChangeScale(120, 96);
+  EXPECT_EQ(r->SkinData()->CurrentPPI, 96);
+  EXPECT_EQ(r->Font()->Height(), -20);
+  using MS = skin::TacManagerStateValue;
+  for (MS state : {MS::msScaleChanging, MS::msAnimScaling, MS::msFormScaling}) {
+    manager->ManagerState.Include(state);
+    r->ChangeScale(144, 120);
+    manager->ManagerState.Exclude(state);
+    EXPECT_EQ(r->SkinData()->CurrentPPI, 144) << int(state);
+    EXPECT_EQ(r->Font()->Height(), -24) << int(state);
+    r->ChangeScale(120, 144);
+    r->SkinData()->CurrentPPI = 96;
+  }
+  // A font taken from the parent is not the control's to scale.
+  r->SetParentFont(true);
+  manager->ManagerState.Include(MS::msScaleChanging);
+  r->ChangeScale(144, 96);
+  manager->ManagerState.Exclude(MS::msScaleChanging);
+  EXPECT_EQ(r->SkinData()->CurrentPPI, 96);
+}
 
 // A typed key shows in the memo as soon as it is handled, even while more input waits (input goes before painting,
 // and keys can come faster than a skinned memo paints): its window then looks as it does once everything is painted.

@@ -6,6 +6,7 @@
 
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
+#include "skin/controls/sButton.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "tests/skin/controls/support/skinnedform.h"
@@ -31,9 +32,10 @@ class RecordingMenu : public forms::TPopupMenu {
     auto* b = dynamic_cast<TsSpeedButton*>(PopupComponent());
     StateWhileOpen = b ? b->CurrentState() : -1;
     VisibleWhileOpen = b && b->MenuVisible();
+    HoveredWhileOpen = b && skin::HoverControl == b;
   }
   int Opened = 0, StateWhileOpen = -1;
-  bool VisibleWhileOpen = false;
+  bool VisibleWhileOpen = false, HoveredWhileOpen = false;
 };
 
 class SpeedButtonTest : public controltest::SkinnedForm {
@@ -194,6 +196,8 @@ TEST_F(SpeedButtonTest, DropDownMenuOpensFromTheArrowOrTheWholeButton) {
   EXPECT_EQ(menu->Opened, 1);
   EXPECT_EQ(menu->StateWhileOpen, 2);
   EXPECT_TRUE(menu->VisibleWhileOpen);
+  EXPECT_TRUE(menu->HoveredWhileOpen);  // the menu's painter lets the button go
+  EXPECT_EQ(skin::HoverControl, nullptr);
   EXPECT_FALSE(b->MenuVisible());
   EXPECT_EQ(b->FState, TButtonState::bsUp);
 

@@ -15,6 +15,7 @@
 #include "skin/forms/acDials.h"
 #include "skin/forms/acFades.h"
 #include "skin/handlers/acMnuWnd.h"
+#include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/MessageBox.h"
@@ -91,6 +92,7 @@ constexpr win::DWORD kSizeable = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSME
 
 class DialogTest : public formtest::FormTest {
  protected:
+  static void SetUpTestSuite() { skin::RegisterDialogsUnit(); }  // the folder's start-up leaves the hook out
   void SetUp() override {
     formtest::FormTest::SetUp();
     commands.clear();

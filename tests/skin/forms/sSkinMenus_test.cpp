@@ -8,6 +8,7 @@
 
 #include "platform/forms/imglist.h"
 #include "platform/forms/menus.h"
+#include "skin/controls/sButton.h"
 #include "skin/controls/sPageControl.h"
 #include "skin/controls/sSpeedButton.h"
 #include "skin/forms/sSkinMenus.h"
@@ -262,6 +263,38 @@ TEST_F(PopupPaintTest, ItemsArePaintedOverOneCachedBackgroundInTheirStates) {
 
   ClearMenuInfos();
   EXPECT_TRUE(MenuInfos.empty());
+}
+
+// A control left hovered by the menu it opened is let go by the first item painted: the hints a press switched off
+// come back, the control hears that the mouse left it, and nothing more happens for the next items.
+TEST_F(PopupPaintTest, PaintingLetsGoOfTheControlThatOpenedTheMenu) {
+  struct LeaveProbe : forms::TGraphicControl {
+    using forms::TGraphicControl::TGraphicControl;
+    void WndProc(forms::TMessage& M) override {
+      if (M.Msg == forms::CM_MOUSELEAVE) ++leaves;
+      forms::TGraphicControl::WndProc(M);
+    }
+    int leaves = 0;
+  };
+  auto* probe = new LeaveProbe(nullptr);
+  forms::Application->SetShowHint(true);
+  SuppressButtonHints();  // as a press does
+  ASSERT_FALSE(forms::Application->ShowHint());
+  HoverControl = probe;
+  Draw(0, {TOwnerDrawStateFlag::odSelected});
+  EXPECT_EQ(HoverControl, nullptr);
+  EXPECT_EQ(probe->leaves, 1);
+  EXPECT_TRUE(forms::Application->ShowHint());
+  Draw(1);
+  EXPECT_EQ(probe->leaves, 1);
+  // Hints switched off by the application itself stay off.
+  forms::Application->SetShowHint(false);
+  HoverControl = probe;
+  Draw(1);
+  EXPECT_EQ(probe->leaves, 2);
+  EXPECT_FALSE(forms::Application->ShowHint());
+  forms::Application->SetShowHint(true);
+  probe->Free();
 }
 
 TEST_F(PopupPaintTest, ItemTextTakesTheColourOfItsState) {

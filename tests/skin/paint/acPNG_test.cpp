@@ -464,11 +464,14 @@ TEST(PngReader, PicturesLoadPngFilesByExtension) {
   }
   const rtl::String name(path.begin(), path.end());
   EXPECT_TRUE(TPNGGraphic::CanLoad(name));
+  StartPngUnit();  // the library's start-up hands the extension to the reader
   forms::TPicture picture;
   picture.LoadFromFile(name);
   auto* png = dynamic_cast<TPNGGraphic*>(picture.Graphic());
   ASSERT_NE(png, nullptr);
   EXPECT_EQ(png->Width(), 3);
+  StopPngUnit();  // and its shutdown takes it back
+  EXPECT_THROW(forms::TPicture().LoadFromFile(name), rtl::Exception);
   std::remove(path.c_str());
 }
 

@@ -243,6 +243,12 @@ Int64 TReader::ReadInteger() {
   }
 }
 
+int TReader::ReadInteger(int Min, int Max) {
+  const Int64 v = ReadInteger();
+  if (v < Min || v > Max) InvalidValue();
+  return static_cast<int>(v);
+}
+
 bool TReader::ReadBoolean() {
   const TValueType v = ReadValue();
   if (v != TValueType::vaTrue && v != TValueType::vaFalse) InvalidValue();

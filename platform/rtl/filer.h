@@ -92,6 +92,8 @@ class TReader : public TFiler {
   void ReadListBegin();
   void ReadListEnd();
   Int64 ReadInteger();
+  // For values whose range the object depends on (sizes, counts): one outside Min..Max is an invalid value.
+  int ReadInteger(int Min, int Max);
   bool ReadBoolean();
   double ReadFloat();
   String ReadString();

@@ -29,8 +29,10 @@ BOOL FreeResource(HGLOBAL data);
 
 namespace rtl {
 
-// The main module's handle (the class library's HInstance).
-inline const win::HINSTANCE HInstance = reinterpret_cast<win::HINSTANCE>(0x400000);
+// The main module's handle (the class library's HInstance). Other units' constants take the number, so that no
+// static initialiser depends on the order in which units start.
+constexpr std::uintptr_t kHInstanceValue = 0x400000;
+inline const win::HINSTANCE HInstance = reinterpret_cast<win::HINSTANCE>(kHInstanceValue);
 
 // One embedded file. The generated registration unit of a program holds a table of these.
 struct TResourceEntry {

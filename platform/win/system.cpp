@@ -149,7 +149,7 @@ const char* BuiltinFromHandle(HMODULE h) {
   if (v < 0x1001 || v >= 0x1001 + 2 * std::size(kBuiltinLibraries) || !(v & 1)) return nullptr;
   return kBuiltinLibraries[(v - 0x1001) / 2];
 }
-const HMODULE kMainModule = rtl::HInstance;
+const HMODULE kMainModule = reinterpret_cast<HMODULE>(rtl::kHInstanceValue);
 
 void RegisterOwnEntries() {
   static std::once_flag once;

@@ -119,6 +119,35 @@ void TCustomImageList::SetImageType(TImageType Value) {
 
 int TCustomImageList::Count() { return handle_ ? win::ImageList_GetImageCount(handle_) : 0; }
 
+void TCustomImageList::DefineProperties(rtl::TFiler* Filer) {
+  rtl::TComponent::DefineProperties(Filer);
+  Filer->DefineProperty(
+      u"BkColor", [this](rtl::TReader* r) { SetBkColor(static_cast<TColor>(r->ReadInteger())); },
+      [this](rtl::TWriter* w) { w->WriteInteger(BkColor()); }, BkColor() != clNone);
+  Filer->DefineProperty(
+      u"Height", [this](rtl::TReader* r) { SetHeight(r->ReadInteger(1, kMaxImageSize)); },
+      [this](rtl::TWriter* w) { w->WriteInteger(Height()); }, Height() != 16);
+  Filer->DefineProperty(
+      u"Masked", [this](rtl::TReader* r) { SetMasked(r->ReadBoolean()); },
+      [this](rtl::TWriter* w) { w->WriteBoolean(Masked()); }, !Masked());
+  Filer->DefineProperty(
+      u"Width", [this](rtl::TReader* r) { SetWidth(r->ReadInteger(1, kMaxImageSize)); },
+      [this](rtl::TWriter* w) { w->WriteInteger(Width()); }, Width() != 16);
+  Filer->DefineBinaryProperty(
+      u"Bitmap", [this](rtl::TStream* s) { ReadData(s); }, [this](rtl::TStream* s) { WriteData(s); }, Count() > 0);
+}
+
+void TCustomImageList::ReadData(rtl::TStream* Stream) {
+  win::HIMAGELIST h = win::ImageList_Read(Stream);
+  if (!h) throw rtl::EReadError(u"Failed to read ImageList data from stream");
+  SetHandle(h);
+  Change();
+}
+
+void TCustomImageList::WriteData(rtl::TStream* Stream) {
+  if (!win::ImageList_Write(Handle(), Stream)) throw rtl::EWriteError(u"Failed to write ImageList data to stream");
+}
+
 void TCustomImageList::CheckIndex(int Index, const char16_t* Operation) {
   if (Index < 0 || Index >= Count()) throw rtl::EInvalidOperation(Operation);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/forms/graphics.h"
 #include "platform/gdi/imagelist.h"
+#include "platform/rtl/filer.h"
 
 namespace forms {
 
@@ -29,6 +30,9 @@ enum class TColorDepth { cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd
 
 class TCustomImageList : public rtl::TComponent {
  public:
+  // The largest image side a stored list may give (the platform list's own limit).
+  static constexpr int kMaxImageSize = 4096;
+
   explicit TCustomImageList(rtl::TComponent* AOwner);
   TCustomImageList(int AWidth, int AHeight, rtl::TComponent* AOwner = nullptr);  // CreateSize
   ~TCustomImageList() override;
@@ -97,6 +101,12 @@ class TCustomImageList : public rtl::TComponent {
 
  protected:
   void CheckIndex(int Index, const char16_t* Operation);
+  // Stored with a form: BkColor, Height, Masked, Width and the images as the binary property "Bitmap" (written
+  // while the list has images), through the two slots below.
+  void DefineProperties(rtl::TFiler* Filer) override;
+  // The images in the platform's image-list form; reading replaces the list's images by those stored.
+  virtual void ReadData(rtl::TStream* Stream);
+  virtual void WriteData(rtl::TStream* Stream);
 
  private:
   void FreeHandle();

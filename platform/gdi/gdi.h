@@ -10,10 +10,6 @@ namespace win {
 using COLOR16 = USHORT;
 using LPCWSTR = const WCHAR*;
 
-// ---- Resource identifiers ------------------------------------------------------------------------------------------
-inline LPCWSTR MAKEINTRESOURCEW(ULONG_PTR id) { return reinterpret_cast<LPCWSTR>(id & 0xFFFF); }
-inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
-
 // ---- Records -------------------------------------------------------------------------------------------------------
 struct RGBQUAD { BYTE rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0; };
 

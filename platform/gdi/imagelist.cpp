@@ -388,4 +388,64 @@ HIMAGELIST ImageList_Duplicate(HIMAGELIST himl) {
   return h;
 }
 
+namespace {
+#pragma pack(push, 1)
+struct ILHEAD {
+  WORD usMagic = 0x4C49;  // "IL"
+  WORD usVersion = 0x101;
+  WORD cCurImage = 0, cMaxImage = 0, cGrow = 0, cx = 0, cy = 0;
+  COLORREF bkcolor = CLR_NONE;
+  WORD flags = 0;
+  SHORT ovls[4] = {-1, -1, -1, -1};
+};
+#pragma pack(pop)
+static_assert(sizeof(ILHEAD) == 28);
+}  // namespace
+
+BOOL ImageList_Write(HIMAGELIST himl, rtl::TStream* stream) {
+  ImageList copy;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    ImageList* l = Find(himl);
+    if (!l || l->Count() > 0xFFFF) return FALSE;
+    copy.cx = l->cx, copy.cy = l->cy, copy.flags = l->flags, copy.bk = l->bk;
+    copy.pixels = l->pixels, copy.mask = l->mask;
+  }
+  ILHEAD head;
+  head.cCurImage = head.cMaxImage = static_cast<WORD>(copy.Count());
+  head.cGrow = 4;
+  head.cx = static_cast<WORD>(copy.cx), head.cy = static_cast<WORD>(copy.cy);
+  head.bkcolor = copy.bk;
+  head.flags = static_cast<WORD>(copy.flags);
+  stream->WriteBuffer(&head, sizeof head);
+  stream->WriteBuffer(copy.pixels.data(), rtl::Int64(copy.pixels.size()) * 4);
+  if (copy.Masked()) stream->WriteBuffer(copy.mask.data(), rtl::Int64(copy.mask.size()));
+  return TRUE;
+}
+
+HIMAGELIST ImageList_Read(rtl::TStream* stream) {
+  ILHEAD head;
+  stream->ReadBuffer(&head, sizeof head);
+  if (head.usMagic != 0x4C49 || head.usVersion != 0x101) return nullptr;
+  HIMAGELIST h = ImageList_Create(head.cx, head.cy, head.flags, head.cCurImage, head.cGrow);
+  if (!h) return nullptr;
+  const std::size_t n = std::size_t(head.cCurImage) * head.cx * head.cy;
+  const bool masked = (head.flags & ILC_MASK) != 0;
+  // Counts come from outside: nothing is allocated for pixels the stream does not hold.
+  if (rtl::Int64(n) * (masked ? 5 : 4) > stream->Size() - stream->Position()) {
+    ImageList_Destroy(h);
+    throw rtl::EReadError(u"Stream read error");
+  }
+  std::vector<std::uint32_t> pixels(n);
+  std::vector<std::uint8_t> mask(n, 0);
+  stream->ReadBuffer(pixels.data(), rtl::Int64(n) * 4);
+  if (masked) stream->ReadBuffer(mask.data(), rtl::Int64(n));
+  std::lock_guard<std::mutex> g(g_lock);
+  ImageList* l = Find(h);
+  l->bk = head.bkcolor;
+  l->pixels = std::move(pixels);
+  l->mask = std::move(mask);
+  return h;
+}
+
 }  // namespace win

@@ -3,6 +3,7 @@
 // A minimal set of the platform's ImageList_* calls; images live in one 32-bit DIB strip (left to right) and
 // the masks in a monochrome strip beside it.
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/streams.h"
 
 namespace win {
 
@@ -45,5 +46,12 @@ BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdc, int x, int y, UINT style);
 HICON ImageList_GetIcon(HIMAGELIST himl, int i, UINT flags);
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int i, IMAGEINFO* info);
 HIMAGELIST ImageList_Duplicate(HIMAGELIST himl);
+// A list in a stream, as window descriptions keep it: the platform's 28-byte header (magic "IL", version 0x101,
+// image count, capacity, growth, cx, cy, background, flags, four overlay indexes) and then, in this stand-in, the
+// images' 32-bit pixels and, for a masked list, one mask byte per pixel. The stream takes the place of the
+// platform's IStream. ImageList_Read gives nullptr for a stream that holds no such list; a short stream raises
+// the stream's read error.
+BOOL ImageList_Write(HIMAGELIST himl, rtl::TStream* stream);
+HIMAGELIST ImageList_Read(rtl::TStream* stream);
 
 }  // namespace win

@@ -55,6 +55,8 @@ void FreeAndNil(T*& obj) {
 }
 
 // ---- TPersistent -----------------------------------------------------------------------------------------
+class TFiler;
+
 class TPersistent : public TObject {
  public:
   // Copies Source into this object; the default asks Source to AssignTo this object, and raises
@@ -62,7 +64,10 @@ class TPersistent : public TObject {
   virtual void Assign(TPersistent* Source);
 
  protected:
+  friend class TFiler;
   virtual void AssignTo(TPersistent* Dest);
+  // Names the properties a stream stores for this object (filer.h); a descendant calls its base first.
+  virtual void DefineProperties(TFiler* Filer) {}
   [[noreturn]] void AssignError(TPersistent* Source);
 };
 
@@ -128,6 +133,8 @@ class TComponent : public TPersistent {
   // free-notification partners when one is destroyed.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   void SetState(TComponentState bits, bool on);
+  friend class TReader;  // loading and writing states
+  friend class TWriter;
 
  private:
   void RemoveNotificationLink(TComponent* AComponent);

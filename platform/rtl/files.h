@@ -38,6 +38,8 @@ constexpr Cardinal ERROR_ALREADY_EXISTS = 183;
 constexpr Cardinal ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr Cardinal ERROR_DIRECTORY = 267;
 constexpr Cardinal ERROR_IO_DEVICE = 1117;
+constexpr Cardinal ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
+constexpr Cardinal ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // Per thread, as the platform keeps it.
 Cardinal GetLastError();

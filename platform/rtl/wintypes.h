@@ -30,6 +30,12 @@ using LPVOID = void*;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+using LPCWSTR = const WCHAR*;
+
+// Resource identifiers: a name, or a number below 0x10000 carried in the name's place.
+inline LPCWSTR MAKEINTRESOURCEW(ULONG_PTR id) { return reinterpret_cast<LPCWSTR>(id & 0xFFFF); }
+inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
+
 #define LTR_DECLARE_HANDLE(name) struct name##__; using name = name##__*
 LTR_DECLARE_HANDLE(HWND);
 LTR_DECLARE_HANDLE(HDC);

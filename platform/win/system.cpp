@@ -7,6 +7,7 @@
 
 #include "platform/display/display.h"
 #include "platform/gdi/gdiplus.h"
+#include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
 #include "platform/win/shell.h"
@@ -148,7 +149,7 @@ const char* BuiltinFromHandle(HMODULE h) {
   if (v < 0x1001 || v >= 0x1001 + 2 * std::size(kBuiltinLibraries) || !(v & 1)) return nullptr;
   return kBuiltinLibraries[(v - 0x1001) / 2];
 }
-const HMODULE kMainModule = reinterpret_cast<HMODULE>(0x400000);
+const HMODULE kMainModule = reinterpret_cast<HMODULE>(rtl::kHInstanceValue);
 
 void RegisterOwnEntries() {
   static std::once_flag once;

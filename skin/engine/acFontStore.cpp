@@ -53,18 +53,23 @@ void TacEmbeddedFont::UnLoadFont() {
 }
 
 void TacEmbeddedFont::ReadFontData(rtl::TStream* Stream) {
-  rtl::Integer size = 0;
-  Stream->ReadBuffer(&size, sizeof size);
-  if (size < 0 || size > Stream->Size() - Stream->Position()) throw rtl::EReadError(u"Stream read error");
-  FontData->SetSize(size);
-  if (size) Stream->ReadBuffer(FontData->Memory(), size);
+  FontData->Clear();
+  FontData->CopyFrom(Stream, 0);
   FontData->SetPosition(0);
 }
 
-void TacEmbeddedFont::WriteFontData(rtl::TStream* Stream) {
-  rtl::Integer size = static_cast<rtl::Integer>(FontData->Size());
-  Stream->WriteBuffer(&size, sizeof size);
-  if (size) Stream->WriteBuffer(FontData->Memory(), size);
+void TacEmbeddedFont::WriteFontData(rtl::TStream* Stream) { Stream->WriteBuffer(FontData->Memory(), FontData->Size()); }
+
+void TacEmbeddedFont::DefineProperties(rtl::TFiler* Filer) {
+  rtl::TCollectionItem::DefineProperties(Filer);
+  Filer->DefineProperty(
+      u"FileName", [this](rtl::TReader* r) { FFileName = r->ReadString(); },
+      [this](rtl::TWriter* w) { w->WriteString(FFileName); }, !FFileName.empty());
+  Filer->DefineProperty(
+      u"FontName", [this](rtl::TReader* r) { FFontName = r->ReadString(); },
+      [this](rtl::TWriter* w) { w->WriteString(FFontName); }, !FFontName.empty());
+  Filer->DefineBinaryProperty(
+      u"FontData", [this](rtl::TStream* s) { ReadFontData(s); }, [this](rtl::TStream* s) { WriteFontData(s); }, true);
 }
 
 TacEmbeddedFonts::TacEmbeddedFonts(rtl::TPersistent* AOwner)

@@ -1,6 +1,7 @@
 #pragma once
 // Fonts a skin brings with it, held in memory and registered for this process only.
 #include "platform/rtl/classes.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/streams.h"
 
@@ -27,7 +28,7 @@ class TacEmbeddedFont : public rtl::TCollectionItem {
   void SetFileName(const String& Value) { FFileName = Value; }
   const String& FontName() const { return FFontName; }
   void SetFontName(const String& Value) { FFontName = Value; }
-  // The "FontData" property as stored with a form: the byte count, then the bytes.
+  // The binary property "FontData" of a stored form: the font file's bytes.
   void ReadFontData(rtl::TStream* Stream);
   void WriteFontData(rtl::TStream* Stream);
 
@@ -38,6 +39,7 @@ class TacEmbeddedFont : public rtl::TCollectionItem {
 
  protected:
   void AssignTo(rtl::TPersistent* Dest) override;
+  void DefineProperties(rtl::TFiler* Filer) override;
 };
 
 class TacEmbeddedFonts : public rtl::TCollection {

@@ -114,6 +114,16 @@ TacImageList::~TacImageList() {
   lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
 }
 
+void TacImageList::ReadData(rtl::TStream*) {}
+
+void TacImageList::WriteData(rtl::TStream* Stream) {
+  // The platform's extended writer is not offered here, so the plain one writes the placeholder.
+  const win::HIMAGELIST dummy = win::ImageList_Create(1, 1, win::ILC_COLOR4, 0, AllocBy());
+  const bool written = win::ImageList_Write(dummy, Stream);
+  win::ImageList_Destroy(dummy);
+  if (!written) throw rtl::EWriteError(u"Failed to write ImageList data to stream");
+}
+
 void TacImageList::SetNewDimensions(win::HIMAGELIST Value) {
   int cx = 0, cy = 0;
   if (!Value || !win::ImageList_GetIconSize(Value, &cx, &cy)) return;
@@ -201,6 +211,36 @@ void TsImgListItem::AssignTo(rtl::TPersistent* Dest) {
     rtl::TCollectionItem::AssignTo(Dest);
 }
 
+void TsImgListItem::ReadImgData(rtl::TStream* Stream) {
+  ImgData.Clear();
+  ImgData.CopyFrom(Stream, 0);
+  ImgData.SetPosition(0);
+}
+
+void TsImgListItem::WriteImgData(rtl::TStream* Stream) { Stream->WriteBuffer(ImgData.Memory(), ImgData.Size()); }
+
+void TsImgListItem::DefineProperties(rtl::TFiler* Filer) {
+  static constexpr const char16_t* kImageFormats[] = {u"ifPNG", u"ifICO", u"ifBMP32"};
+  static constexpr const char16_t* kPixelFormats[] = {u"pfDevice", u"pf1bit",  u"pf4bit",  u"pf8bit",  u"pf15bit",
+                                                      u"pf16bit",  u"pf24bit", u"pf32bit", u"pfCustom"};
+  rtl::TCollectionItem::DefineProperties(Filer);
+  Filer->DefineProperty(
+      u"Text", [this](rtl::TReader* r) { Text = r->ReadString(); }, [this](rtl::TWriter* w) { w->WriteString(Text); },
+      !Text.empty());
+  Filer->DefineProperty(
+      u"ImageName", [this](rtl::TReader* r) { ImageName = r->ReadString(); },
+      [this](rtl::TWriter* w) { w->WriteString(ImageName); }, !ImageName.empty());
+  Filer->DefineProperty(
+      u"ImageFormat", [this](rtl::TReader* r) { ImageFormat = static_cast<TsImageFormat>(r->ReadEnum(kImageFormats)); },
+      [this](rtl::TWriter* w) { w->WriteEnum(static_cast<int>(ImageFormat), kImageFormats); }, true);
+  Filer->DefineProperty(
+      u"PixelFormat", [this](rtl::TReader* r) { PixelFormat = static_cast<TPixelFormat>(r->ReadEnum(kPixelFormats)); },
+      [this](rtl::TWriter* w) { w->WriteEnum(static_cast<int>(PixelFormat), kPixelFormats); },
+      PixelFormat != TPixelFormat::pf32bit);
+  Filer->DefineBinaryProperty(
+      u"ImgData", [this](rtl::TStream* s) { ReadImgData(s); }, [this](rtl::TStream* s) { WriteImgData(s); }, true);
+}
+
 TsImgListItems::TsImgListItems(TsAlphaImageList* AOwner)
     : rtl::TCollection(rtl::TCollection::ItemClassOf<TsImgListItem>(), AOwner), owner_(AOwner) {}
 
@@ -250,6 +290,25 @@ void TsAlphaImageList::SetDimension(int Which, int Value) {
     GenerateStdList();
     Change();
   }
+}
+
+void TsAlphaImageList::DefineProperties(rtl::TFiler* Filer) {
+  TacImageList::DefineProperties(Filer);
+  Filer->DefineProperty(
+      u"BkColor", [this](rtl::TReader* r) { SetBkColor(static_cast<TColor>(r->ReadInteger())); },
+      [this](rtl::TWriter* w) { w->WriteInteger(FBkColor); }, FBkColor != forms::clNone);
+  Filer->DefineProperty(
+      u"Height", [this](rtl::TReader* r) { SetDimension(0, r->ReadInteger(1, kMaxImageSize)); },
+      [this](rtl::TWriter* w) { w->WriteInteger(Height()); }, Height() != 16);
+  Filer->DefineProperty(
+      u"Width", [this](rtl::TReader* r) { SetDimension(1, r->ReadInteger(1, kMaxImageSize)); },
+      [this](rtl::TWriter* w) { w->WriteInteger(Width()); }, Width() != 16);
+  Filer->DefineProperty(
+      u"Items", [this](rtl::TReader* r) { r->ReadCollection(&FItems); },
+      [this](rtl::TWriter* w) { w->WriteCollection(&FItems); }, FItems.Count() > 0);
+  Filer->DefineProperty(
+      u"UseCache", [this](rtl::TReader* r) { SetUseCache(r->ReadBoolean()); },
+      [this](rtl::TWriter* w) { w->WriteBoolean(FUseCache); }, !FUseCache);
 }
 
 TColor TsAlphaImageList::BkColor() const {

@@ -53,6 +53,9 @@ class TacImageList : public forms::TImageList {
   // size was taken over, the background and blend colours.
   void AssignStyle(forms::TImageList* Source);
   void AssignColors(forms::TImageList* Source);
+  // The images live in the items; a stored form keeps only an empty 1 x 1 platform list, which reading ignores.
+  void ReadData(rtl::TStream* Stream) override;
+  void WriteData(rtl::TStream* Stream) override;
 };
 
 // Calls Proc with every existing library image list, in the order they were created.
@@ -73,9 +76,13 @@ class TsImgListItem : public rtl::TCollectionItem {
   int OrigWidth = 0, OrigHeight = 0;
   std::unique_ptr<TBitmap> CacheBmp;  // the last rendering
   rtl::TMemoryStream ImgData;         // the whole image file
+  // The binary property "ImgData" of a stored form: exactly the image file's bytes.
+  void ReadImgData(rtl::TStream* Stream);
+  void WriteImgData(rtl::TStream* Stream);
 
  protected:
   void AssignTo(rtl::TPersistent* Dest) override;
+  void DefineProperties(rtl::TFiler* Filer) override;
 
  private:
   TsAlphaImageList* List() const;
@@ -138,6 +145,9 @@ class TsAlphaImageList : public TacImageList {
   bool StdMode = false;   // the platform list is never regenerated from the items
   bool DoubleData = true;
   int SavedHeight = 0, SavedWidth = 0;
+
+ protected:
+  void DefineProperties(rtl::TFiler* Filer) override;
 
  private:
   friend class TsImgListItem;
@@ -247,6 +257,9 @@ class TacCharListItem : public rtl::TCollectionItem {
   std::unique_ptr<TBitmap> CacheBmp;
   TColor CacheColor = forms::clNone;  // the colour CacheBmp was rendered in
 
+ protected:
+  void DefineProperties(rtl::TFiler* Filer) override;
+
  private:
   template <class T>
   void Set(T& Field, const T& Value) {
@@ -281,6 +294,8 @@ class TacCharListItems : public rtl::TCollection {
   TacCharListItem* Items(int Index) const { return static_cast<TacCharListItem*>(rtl::TCollection::Items(Index)); }
   TacCharListItem* Add() { return static_cast<TacCharListItem*>(rtl::TCollection::Add()); }
   TsCharImageList* List() const { return owner_; }
+  // Items stored without a scaling factor take their font's height ratio and lose their colour.
+  void FixScalingFactors();
 
  private:
   TsCharImageList* owner_;
@@ -297,6 +312,12 @@ class TacEmbeddedFont : public rtl::TCollectionItem {
   String FileName, FontName;
   win::HANDLE Handle = nullptr;
   rtl::TMemoryStream FontData;
+  // The binary property "FontData" of a stored form: the font file's bytes.
+  void ReadFontData(rtl::TStream* Stream);
+  void WriteFontData(rtl::TStream* Stream);
+
+ protected:
+  void DefineProperties(rtl::TFiler* Filer) override;
 };
 
 class TacEmbeddedFonts : public rtl::TCollection {
@@ -307,6 +328,10 @@ class TacEmbeddedFonts : public rtl::TCollection {
   TacEmbeddedFont* Items(int Index) const { return static_cast<TacEmbeddedFont*>(rtl::TCollection::Items(Index)); }
   TacEmbeddedFont* Add() { return static_cast<TacEmbeddedFont*>(rtl::TCollection::Add()); }
 };
+
+// The height without leading of the font of that charset and name at 96 pixels to the em, over 96: the scaling
+// that makes a character fill the cell as that font's line does; 1 when the font gives no metrics.
+double FontHeightRatio(forms::TFontCharset Charset, const String& FontName);
 
 // Outline segments of a glyph: contour number and the segment's two points.
 struct TacStroke {
@@ -379,6 +404,9 @@ class TsCharImageList : public TacImageList {
 
   bool AllowScale = true;  // images follow the display density
   int SavedHeight = 0, SavedWidth = 0;
+
+ protected:
+  void DefineProperties(rtl::TFiler* Filer) override;
 
  private:
   friend class TacCharListItem;

@@ -7,6 +7,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/sGraphUtils.h"
@@ -43,6 +44,30 @@ int Coverage(std::uint32_t Pixel) {
 }
 
 double FixedToFloat(const win::FIXED& f) { return f.value + f.fract / 65536.0; }
+
+// Stored properties of the character lists. Values that size a rendering are bounded: a stored form is outside
+// input, and a scaling or offset out of all proportion would ask for a bitmap of any size.
+constexpr int kMaxOffset = forms::TCustomImageList::kMaxImageSize;
+constexpr double kMaxScaling = 16.0;
+constexpr int kMaxAddedSize = 1000;
+
+void DefineInt(rtl::TFiler* Filer, const char16_t* Name, int Value, int Default, int Min, int Max,
+               std::function<void(int)> Set) {
+  Filer->DefineProperty(
+      Name, [Set = std::move(Set), Min, Max](rtl::TReader* r) { Set(r->ReadInteger(Min, Max)); },
+      [Value](rtl::TWriter* w) { w->WriteInteger(Value); }, Value != Default);
+}
+
+void DefineColor(rtl::TFiler* Filer, const char16_t* Name, TColor Value, std::function<void(TColor)> Set) {
+  DefineInt(Filer, Name, Value, forms::clNone, INT32_MIN, INT32_MAX, [Set = std::move(Set)](int v) { Set(v); });
+}
+
+void DefineString(rtl::TFiler* Filer, const char16_t* Name, const String& Value, bool Stored,
+                  std::function<void(const String&)> Set) {
+  Filer->DefineProperty(
+      Name, [Set = std::move(Set)](rtl::TReader* r) { Set(r->ReadString()); },
+      [Value](rtl::TWriter* w) { w->WriteString(Value); }, Stored);
+}
 
 }  // namespace
 
@@ -241,6 +266,65 @@ void TacCharListItem::Assign(rtl::TPersistent* Source) {
   Invalidate();
 }
 
+void TacCharListItem::DefineProperties(rtl::TFiler* Filer) {
+  static constexpr const char16_t* kPitches[] = {u"fpDefault", u"fpVariable", u"fpFixed"};
+  static constexpr const char16_t* kStyles[] = {u"fsBold", u"fsItalic", u"fsUnderline", u"fsStrikeOut"};
+  rtl::TCollectionItem::DefineProperties(Filer);
+  DefineInt(Filer, u"Angle", FAngle, 0, INT32_MIN, INT32_MAX, [this](int v) { SetAngle(v); });
+  DefineInt(Filer, u"OffsetY", FOffsetY, 0, -kMaxOffset, kMaxOffset, [this](int v) { SetOffsetY(v); });
+  DefineInt(Filer, u"Orientation", FOrientation, 0, INT32_MIN, INT32_MAX, [this](int v) { SetOrientation(v); });
+  DefineInt(Filer, u"Char", FChar, 0, 0, 0xFFFF, [this](int v) { SetChar(static_cast<std::uint16_t>(v)); });
+  DefineString(Filer, u"ImageName", FImageName, !FImageName.empty(), [this](const String& v) { SetImageName(v); });
+  Filer->DefineProperty(
+      u"Pitch", [this](rtl::TReader* r) { SetPitch(static_cast<forms::TFontPitch>(r->ReadEnum(kPitches))); },
+      [this](rtl::TWriter* w) { w->WriteEnum(static_cast<int>(FPitch), kPitches); },
+      FPitch != forms::TFontPitch::fpDefault);
+  DefineColor(Filer, u"Color", FColor, [this](TColor v) { SetColor(v); });
+  DefineInt(Filer, u"Charset", FCharset, 1, 0, 255, [this](int v) { SetCharset(static_cast<forms::TFontCharset>(v)); });
+  DefineString(Filer, u"FontName", FFontName, FFontName != u"FontAwesome", [this](const String& v) { SetFontName(v); });
+  Filer->DefineProperty(
+      u"Style",
+      [this](rtl::TReader* r) {
+        forms::TFontStyles style;
+        for (const String& name : r->ReadSet()) {
+          const auto* it = std::find_if(std::begin(kStyles), std::end(kStyles),
+                                        [&](const char16_t* s) { return rtl::CompareText(name, s) == 0; });
+          if (it == std::end(kStyles)) throw rtl::EReadError(u"Invalid property value");
+          style.Include(static_cast<forms::TFontStyle>(it - std::begin(kStyles)));
+        }
+        SetStyle(style);
+      },
+      [this](rtl::TWriter* w) {
+        std::vector<String> names;
+        for (std::size_t i = 0; i < std::size(kStyles); ++i)
+          if (FStyle.Contains(static_cast<forms::TFontStyle>(i))) names.push_back(kStyles[i]);
+        w->WriteSet(names);
+      },
+      !FStyle.Empty());
+  Filer->DefineProperty(
+      u"ScalingFactor",
+      [this](rtl::TReader* r) {
+        const double v = r->ReadFloat();
+        if (!(v >= 0 && v <= kMaxScaling)) throw rtl::EReadError(u"Invalid property value");
+        SetScalingFactor(v);
+      },
+      [this](rtl::TWriter* w) { w->WriteFloat(FScalingFactor); }, FScalingFactor != 1.0);
+  Filer->DefineProperty(
+      u"DrawContour", [this](rtl::TReader* r) { SetDrawContour(r->ReadBoolean()); },
+      [this](rtl::TWriter* w) { w->WriteBoolean(FDrawContour); }, FDrawContour);
+  DefineColor(Filer, u"SecondColor", FSecondColor, [this](TColor v) { SetSecondColor(v); });
+  DefineInt(Filer, u"AddedChar", FAddedChar, 0, 0, 0xFFFF,
+            [this](int v) { SetAddedChar(static_cast<std::uint16_t>(v)); });
+  DefineColor(Filer, u"AddedColor", FAddedColor, [this](TColor v) { SetAddedColor(v); });
+  DefineInt(Filer, u"AddedCharset", FAddedCharset, 1, 0, 255,
+            [this](int v) { SetAddedCharset(static_cast<forms::TFontCharset>(v)); });
+  DefineInt(Filer, u"AddedOffsetX", FAddedOffsetX, 0, INT32_MIN, INT32_MAX, [this](int v) { SetAddedOffsetX(v); });
+  DefineInt(Filer, u"AddedOffsetY", FAddedOffsetY, 0, INT32_MIN, INT32_MAX, [this](int v) { SetAddedOffsetY(v); });
+  DefineString(Filer, u"AddedFontName", FAddedFontName, FAddedChar != 0 && !FAddedFontName.empty(),
+               [this](const String& v) { SetAddedFontName(v); });
+  DefineInt(Filer, u"AddedSize", FAddedSize, 50, 0, kMaxAddedSize, [this](int v) { SetAddedSize(v); });
+}
+
 int TacCharListItem::ActualWidth(bool UseAngle) const {
   const TsCharImageList* list = List();
   if (!list) return 0;
@@ -269,6 +353,24 @@ TBitmap* TacCharListItem::CachedBitmap(int GlyphHeight) {
 TacCharListItems::TacCharListItems(TsCharImageList* AOwner)
     : rtl::TCollection(rtl::TCollection::ItemClassOf<TacCharListItem>(), AOwner), owner_(AOwner) {}
 
+void TacCharListItems::FixScalingFactors() {
+  for (int i = 0; i < Count(); ++i) {
+    TacCharListItem* item = Items(i);
+    if (item->ScalingFactor() != 0) continue;
+    item->SetScalingFactor(FontHeightRatio(item->Charset(), item->FontName()));
+    item->SetColor(forms::clNone);
+  }
+}
+
+double FontHeightRatio(forms::TFontCharset Charset, const String& FontName) {
+  forms::TFont font;
+  font.SetCharset(Charset);
+  font.SetName(FontName);
+  font.SetHeight(-96);
+  const int height = GetFontLineHeight(static_cast<win::HFONT>(font.Handle()), true);
+  return height > 0 ? height / 96.0 : 1.0;
+}
+
 // ---- Embedded fonts ------------------------------------------------------------------------------------------------
 void TacEmbeddedFont::Assign(rtl::TPersistent* Source) {
   auto* s = dynamic_cast<TacEmbeddedFont*>(Source);
@@ -280,6 +382,22 @@ void TacEmbeddedFont::Assign(rtl::TPersistent* Source) {
   FontData.Clear();
   FontData.LoadFromStream(&s->FontData);
   s->FontData.SetPosition(0);
+}
+
+void TacEmbeddedFont::ReadFontData(rtl::TStream* Stream) {
+  FontData.Clear();
+  FontData.CopyFrom(Stream, 0);
+  FontData.SetPosition(0);
+}
+
+void TacEmbeddedFont::WriteFontData(rtl::TStream* Stream) { Stream->WriteBuffer(FontData.Memory(), FontData.Size()); }
+
+void TacEmbeddedFont::DefineProperties(rtl::TFiler* Filer) {
+  rtl::TCollectionItem::DefineProperties(Filer);
+  DefineString(Filer, u"FileName", FileName, !FileName.empty(), [this](const String& v) { FileName = v; });
+  DefineString(Filer, u"FontName", FontName, !FontName.empty(), [this](const String& v) { FontName = v; });
+  Filer->DefineBinaryProperty(
+      u"FontData", [this](rtl::TStream* s) { ReadFontData(s); }, [this](rtl::TStream* s) { WriteFontData(s); }, true);
 }
 
 void TacEmbeddedFont::LoadFont() {
@@ -333,28 +451,24 @@ void TsCharImageList::Loaded() {
   FLoaded = true;
   if (SavedWidth == 0) SavedWidth = Width();
   if (SavedHeight == 0) SavedHeight = Height();
-  // Items stored without a scaling factor take their font's height ratio and lose their colour.
   AcChanging = true;
-  for (int i = 0; i < FItems.Count(); ++i) {
-    TacCharListItem* item = FItems.Items(i);
-    if (item->ScalingFactor() != 0) continue;
-    forms::TFont font;
-    font.SetCharset(item->Charset());
-    font.SetName(item->FontName());
-    font.SetHeight(-96);
-    const win::HDC dc = win::CreateCompatibleDC(nullptr);
-    const win::HGDIOBJ old = win::SelectObject(dc, font.Handle());
-    win::TEXTMETRICW tm;
-    const bool ok = win::GetTextMetricsW(dc, &tm);
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
-    item->SetScalingFactor(ok && tm.tmHeight > 0 ? tm.tmHeight / 96.0 : 1.0);
-    item->SetColor(forms::clNone);
-  }
+  FItems.FixScalingFactors();
   AcChanging = false;
   GenerateStdList();
   StdListIsGenerated = true;
   Change();
+}
+
+void TsCharImageList::DefineProperties(rtl::TFiler* Filer) {
+  TacImageList::DefineProperties(Filer);
+  DefineInt(Filer, u"Height", Height(), 24, 1, kMaxImageSize, [this](int v) { SetDimension(0, v); });
+  DefineInt(Filer, u"Width", Width(), 26, 1, kMaxImageSize, [this](int v) { SetDimension(1, v); });
+  Filer->DefineProperty(
+      u"Items", [this](rtl::TReader* r) { r->ReadCollection(&FItems); },
+      [this](rtl::TWriter* w) { w->WriteCollection(&FItems); }, FItems.Count() > 0);
+  Filer->DefineProperty(
+      u"EmbeddedFonts", [this](rtl::TReader* r) { r->ReadCollection(&FEmbeddedFonts); },
+      [this](rtl::TWriter* w) { w->WriteCollection(&FEmbeddedFonts); }, FEmbeddedFonts.Count() > 0);
 }
 
 int TsCharImageList::HandlePPI() const {

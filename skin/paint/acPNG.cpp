@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/resources.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -185,6 +186,11 @@ void TPNGGraphic::ReadDataAndCheckCRC() {
   std::uint8_t stored[4];
   FStream->ReadBuffer(stored, 4);
   if (BigEndian32(stored) != FCurrentCRC) InvalidGraphic(u"Cannot load image. CRC error found in PNG file.");
+}
+
+void TPNGGraphic::LoadFromResourceName(win::HINSTANCE Instance, const String& ResName) {
+  rtl::TResourceStream stream(Instance, ResName, win::RT_RCDATA);
+  LoadFromStream(&stream);
 }
 
 bool TPNGGraphic::ReadImageProperties(TStream* Stream, unsigned) {

@@ -155,6 +155,9 @@ class TPNGGraphic : public TBitmap {
   // Decodes one PNG from the stream's position. Raises EInvalidGraphic for bad data.
   void LoadFromStream(TStream* Stream) override;
   bool ReadImageProperties(TStream* Stream, unsigned ImageIndex);
+  // LoadFromStream on the program's RCDATA resource of that name; EResNotFound "Resource %s not found" when the
+  // module holds none.
+  void LoadFromResourceName(win::HINSTANCE Instance, const String& ResName);
   // True when more than 8 bytes remain and the next 8 are the PNG signature; the position is restored.
   static bool CanLoad(const String& FileName);
   static bool CanLoad(TStream* Stream);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/filer.h"
+
 namespace forms {
 namespace {
 
@@ -213,6 +215,45 @@ TEST_F(ImageListTest, AssignCopiesImagesAndSettings) {
   copy.Draw(t.bmp.Canvas(), 0, 0, 1);
   EXPECT_EQ(t.At(0, 0), clLime);
   EXPECT_EQ(t.At(3, 3), clBlue);
+}
+
+TEST_F(ImageListTest, AStoredListComesBackWithItsImagesAndADamagedOneIsRefused) {
+  std::unique_ptr<TBitmap> strip(Strip({clRed, clLime}));
+  list.AddMasked(strip.get(), clFuchsia);
+  list.SetBkColor(clWhite);
+  rtl::TMemoryStream stored;
+  rtl::TWriter(&stored).WriteRootComponent(&list);
+
+  TImageList copy(nullptr);
+  stored.SetPosition(0);
+  rtl::TReader(&stored).ReadRootComponent(&copy);
+  EXPECT_EQ(copy.Width(), 4);
+  EXPECT_EQ(copy.Height(), 4);
+  EXPECT_EQ(copy.BkColor(), clWhite);
+  ASSERT_EQ(copy.Count(), 2);
+  Target t;
+  copy.Draw(t.bmp.Canvas(), 0, 0, 1);
+  EXPECT_EQ(t.At(0, 0), clLime);
+  EXPECT_EQ(t.At(3, 3), clWhite);  // the mask came along
+
+  // The stored images are outside input: cut anywhere, or with an image count the bytes do not hold.
+  const std::string good(static_cast<const char*>(stored.Memory()), static_cast<std::size_t>(stored.Size()));
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    rtl::TMemoryStream cut;
+    cut.WriteBuffer(good.data(), rtl::Int64(n));
+    cut.SetPosition(0);
+    TImageList other(nullptr);
+    EXPECT_THROW(rtl::TReader(&cut).ReadRootComponent(&other), rtl::EStreamError) << "cut at " << n;
+  }
+  const std::size_t head = good.find(std::string("IL\x01\x01", 4));
+  ASSERT_NE(head, std::string::npos);
+  std::string many = good;
+  many[head + 4] = '\xFF', many[head + 5] = '\xFF';  // 65535 images
+  rtl::TMemoryStream bad;
+  bad.WriteBuffer(many.data(), rtl::Int64(many.size()));
+  bad.SetPosition(0);
+  TImageList other(nullptr);
+  EXPECT_THROW(rtl::TReader(&bad).ReadRootComponent(&other), rtl::EReadError);
 }
 
 }  // namespace

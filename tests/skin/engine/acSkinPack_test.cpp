@@ -276,20 +276,25 @@ TEST(SkinFonts, FontDataStreamsWithTheFormAndCopies) {
   font->SetFontName(u"Face");
   font->FontData->WriteBuffer("bytes", 5);
   rtl::TMemoryStream stored;
-  font->WriteFontData(&stored);
-  EXPECT_EQ(stored.Size(), 9);
+  rtl::TWriter(&stored).WriteProperties(font);
+  // The font's bytes stand as they are behind the binary property's byte count.
+  EXPECT_NE(Text(&stored).find(std::string("\x08" "FontData\x0A\x05\0\0\0" "bytes", 19)), std::string::npos);
 
   fontstore::TacEmbeddedFonts copy(nullptr);
   fontstore::TacEmbeddedFont* read = copy.Add();
+  stored.WriteBuffer("", 1);  // the end of the property list
   stored.SetPosition(0);
-  read->ReadFontData(&stored);
+  rtl::TReader(&stored).ReadProperties(read);
   EXPECT_EQ(Text(read->FontData), "bytes");
+  EXPECT_EQ(read->FontName(), u"Face");
+  EXPECT_EQ(read->FileName(), u"a.ttf");
   // A stored size beyond the stream is a read error, not a read past it.
   rtl::TMemoryStream damaged;
+  damaged.WriteBuffer("\x08" "FontData\x0A", 10);
   damaged.WriteBuffer(testskin::LE32(1000).data(), 4);
   damaged.WriteBuffer("abc", 3);
   damaged.SetPosition(0);
-  EXPECT_THROW(read->ReadFontData(&damaged), rtl::EReadError);
+  EXPECT_THROW(rtl::TReader(&damaged).ReadProperties(read), rtl::EReadError);
 
   copy.Assign(&fonts);
   ASSERT_EQ(copy.Count(), 1);

@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/filer.h"
+#include "platform/rtl/resources.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/acPNG.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/paint/support/png_writer.h"
 
@@ -380,6 +383,137 @@ TEST(AlphaImageList, LoadedRecordsTheSizeAndGeneratesThePlatformListOnce) {
   win::ImageList_GetIconSize(list.Handle(), &cx, &cy);
   EXPECT_EQ(cx, 20);
   EXPECT_EQ(cy, 18);
+}
+
+std::string Bytes(rtl::TMemoryStream& s) {
+  return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+}
+
+std::string Stored(rtl::TComponent* c) {
+  rtl::TMemoryStream m;
+  rtl::TWriter(&m).WriteRootComponent(c);
+  return Bytes(m);
+}
+
+void ReadStored(const std::string& bytes, rtl::TComponent* c) {
+  rtl::TMemoryStream m;
+  m.WriteBuffer(bytes.data(), rtl::Int64(bytes.size()));
+  m.SetPosition(0);
+  rtl::TReader(&m).ReadRootComponent(c);
+}
+
+// The name of a binary property, its tag and byte count, then the bytes.
+std::string BinaryProperty(const std::string& name, const std::string& bytes) {
+  const auto n = static_cast<std::uint32_t>(bytes.size());
+  std::string s(1, static_cast<char>(name.size()));
+  s += name + '\x0A';
+  s.append(reinterpret_cast<const char*>(&n), 4);
+  return s + bytes;
+}
+
+void ExpectSamePixels(TsAlphaImageList& a, TsAlphaImageList& b, int Index, int w, int h) {
+  std::unique_ptr<TBitmap> x(a.CreateBitmap32(Index, w, h, 0)), y(b.CreateBitmap32(Index, w, h, 0));
+  ASSERT_TRUE(x && y);
+  for (int py = 0; py < h; ++py)
+    for (int px = 0; px < w; ++px) ASSERT_EQ(Pixel(x.get(), px, py), Pixel(y.get(), px, py)) << px << "," << py;
+}
+
+TEST(AlphaImageList, AListStoredWithAFormComesBackWithItsItemsAndPixels) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  list.SetWidth(20), list.SetHeight(18);
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("red.png", RedPng(16, 16))));
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("blue.ico", IcoFile(16, 16))));
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("green.bmp", GreenBmp(8, 8))));
+  list.Items()->Items(2)->Text = u"Зелёный";
+  list.SetUseCache(false);
+  list.SetBkColor(0x123456);
+  const std::string stored = Stored(&list);
+
+  // In place of the real images, an empty 1 x 1 platform list of 4-bit colour without mask; the images follow
+  // as the items' file bytes, unchanged.
+  // (Header: magic, version, no images, growth 4, 1 x 1, no background, ILC_COLOR4, no overlays.)
+  const std::string dummy =
+      std::string("IL\x01\x01\0\0\0\0\x04\0\x01\0\x01\0\xFF\xFF\xFF\xFF\x04\0", 20) + std::string(8, '\xFF');
+  EXPECT_NE(stored.find(BinaryProperty("Bitmap", dummy)), std::string::npos);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(stored.find(BinaryProperty("ImgData", Bytes(list.Items()->Items(i)->ImgData))), std::string::npos);
+
+  TsAlphaImageList copy(nullptr);
+  copy.AfterConstruction();
+  ReadStored(stored, &copy);
+  EXPECT_EQ(copy.Width(), 20);
+  EXPECT_EQ(copy.Height(), 18);
+  EXPECT_FALSE(copy.UseCache());
+  EXPECT_EQ(copy.BkColor(), 0x123456);
+  ASSERT_EQ(copy.Items()->Count(), 3);
+  EXPECT_EQ(PlatformCount(copy), 3);  // regenerated once loaded
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TsImgListItem *a = list.Items()->Items(i), *b = copy.Items()->Items(i);
+    EXPECT_EQ(b->ImageFormat, a->ImageFormat);
+    EXPECT_EQ(b->ImageName, a->ImageName);
+    EXPECT_EQ(b->PixelFormat, a->PixelFormat);
+    EXPECT_EQ(b->Text, a->Text);
+    EXPECT_EQ(Bytes(b->ImgData), Bytes(a->ImgData));
+    ExpectSamePixels(list, copy, i, 20, 18);
+  }
+}
+
+TEST(AlphaImageList, AStoredListThatIsCutOrHoldsNoImageIsRefusedWithoutHarm) {
+  Files files;
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("red.png", RedPng(16, 16))));
+  ASSERT_TRUE(list.TryLoadFromFile(files.Write("green.bmp", GreenBmp(8, 8))));
+  const std::string stored = Stored(&list);
+  for (std::size_t n = 0; n < stored.size(); ++n) {
+    TsAlphaImageList copy(nullptr);
+    copy.AfterConstruction();
+    EXPECT_THROW(ReadStored(stored.substr(0, n), &copy), rtl::EStreamError) << "cut at " << n;
+  }
+  // Well-formed, but the first item's bytes are no image: the list loads, that item gives no picture, the other
+  // one still does.
+  std::string junk = stored;
+  const std::string png = Bytes(list.Items()->Items(0)->ImgData);
+  junk.replace(junk.find(png), png.size(), std::string(png.size(), '\x5A'));
+  TsAlphaImageList copy(nullptr);
+  copy.AfterConstruction();
+  ReadStored(junk, &copy);
+  ASSERT_EQ(copy.Items()->Count(), 2);
+  EXPECT_EQ(std::unique_ptr<TBitmap>(copy.CreateBitmap32(0, 16, 16, 0)), nullptr);
+  ExpectSamePixels(list, copy, 1, 16, 16);
+}
+
+TEST(AlphaImageList, APngResourceOfTheProgramLoadsByNameAndAMissingNameIsRefused) {
+  // tests/skin/paint/resources/pixels.png, embedded by the build: 4 x 3, red 60 * x, green 80 * y, blue 200,
+  // opaque where x + y is even, alpha 100 elsewhere, and invisible at (3, 0).
+  TPNGGraphic png;
+  png.LoadFromResourceName(rtl::HInstance, u"pixels");
+  EXPECT_EQ(png.Width(), 4);
+  EXPECT_EQ(png.Height(), 3);
+
+  rtl::TResourceStream stream(rtl::HInstance, u"PIXELS", win::RT_RCDATA);
+  TsAlphaImageList list(nullptr);
+  list.AfterConstruction();
+  ASSERT_TRUE(list.TryLoadFromPngStream(&stream));
+  EXPECT_EQ(list.Items()->Items(0)->ImgData.Size(), stream.Size());
+  std::unique_ptr<TBitmap> bmp(list.CreateBitmap32(0, 4, 3, 0));
+  ASSERT_TRUE(bmp);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      if (x == 3 && y == 0) {
+        EXPECT_EQ(Pixel(bmp.get(), x, y) >> 24, 0u);
+        continue;
+      }
+      const std::uint32_t alpha = (x + y) % 2 == 0 ? 255 : 100;
+      EXPECT_EQ(Pixel(bmp.get(), x, y), alpha << 24 | std::uint32_t(60 * x) << 16 | std::uint32_t(80 * y) << 8 | 200)
+          << x << "," << y;
+    }
+
+  EXPECT_THROW(png.LoadFromResourceName(rtl::HInstance, u"pixels.png"), rtl::EResNotFound);
+  EXPECT_THROW(png.LoadFromResourceName(nullptr, u"Missing"), rtl::EResNotFound);
 }
 
 TEST(AlphaImageList, EveryLiveListIsEnumeratedInOrder) {

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/rtl/filer.h"
 #include "platform/rtl/files.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/sGraphUtils.h"
@@ -178,8 +180,21 @@ TEST(CharImageList, ItemsStoredWithoutScalingTakeTheFontsHeightRatioWhenLoaded) 
   TacCharListItem* plain = list.Items()->Add();
   plain->SetFontName(kFont), plain->SetChar(kFullBlock), plain->SetColor(0x00FF00);
   list.Loaded();
-  EXPECT_GT(stored->ScalingFactor(), 1.0);  // line height over em height
-  EXPECT_LT(stored->ScalingFactor(), 1.5);
+  // The font's height without leading over 96, not its cell height.
+  forms::TFont font;
+  font.SetName(kFont);
+  font.SetHeight(-96);
+  const int withoutLeading = GetFontLineHeight(static_cast<win::HFONT>(font.Handle()), true);
+  win::TEXTMETRICW tm{};
+  const win::HDC dc = win::CreateCompatibleDC(nullptr);
+  const win::HGDIOBJ old = win::SelectObject(dc, font.Handle());
+  ASSERT_TRUE(win::GetTextMetricsW(dc, &tm));
+  win::SelectObject(dc, old);
+  win::DeleteDC(dc);
+  ASSERT_GT(tm.tmInternalLeading, 0);
+  EXPECT_DOUBLE_EQ(stored->ScalingFactor(), withoutLeading / 96.0);
+  EXPECT_DOUBLE_EQ(FontHeightRatio(1, kFont), withoutLeading / 96.0);
+  EXPECT_LT(stored->ScalingFactor(), tm.tmHeight / 96.0);
   EXPECT_EQ(stored->Color(), forms::clNone);
   EXPECT_EQ(plain->ScalingFactor(), 1.0);
   EXPECT_EQ(plain->Color(), 0x00FF00);
@@ -251,6 +266,115 @@ TEST(CharImageList, EmbeddedFontsAreStoredOnceAndCopiesStartWithTheIconFontEntry
   TacEmbeddedFonts again(nullptr);
   again.Assign(&copy);
   EXPECT_EQ(again.Count(), 2);
+}
+
+std::string Bytes(rtl::TMemoryStream& s) {
+  return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+}
+
+std::string Stored(rtl::TComponent* c) {
+  rtl::TMemoryStream m;
+  rtl::TWriter(&m).WriteRootComponent(c);
+  return Bytes(m);
+}
+
+void ReadStored(const std::string& bytes, rtl::TComponent* c) {
+  rtl::TMemoryStream m;
+  m.WriteBuffer(bytes.data(), rtl::Int64(bytes.size()));
+  m.SetPosition(0);
+  rtl::TReader(&m).ReadRootComponent(c);
+}
+
+TEST(CharImageList, AListStoredWithAFormComesBackWithItsCharactersAndFonts) {
+  const String file = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_TRUE(rtl::FileExists(file));
+  CharList c;
+  c.list.SetHeight(20), c.list.SetWidth(22);
+  ASSERT_TRUE(c.list.AddEmbeddedFont(file, u"Stored Face"));
+  c.Add(kFullBlock, 0x0000FF, 1.25, -2);
+  c.Add(u'A');
+  TacCharListItem* item = c.Item(1);
+  item->SetAngle(90), item->SetOrientation(3), item->SetImageName(u"Буква");
+  item->SetPitch(forms::TFontPitch::fpFixed), item->SetCharset(204);
+  item->SetStyle({forms::TFontStyle::fsBold, forms::TFontStyle::fsItalic}), item->SetDrawContour(true);
+  item->SetSecondColor(0x00FF00), item->SetAddedChar(kUpperHalf), item->SetAddedColor(0xFF0000);
+  item->SetAddedCharset(0), item->SetAddedOffsetX(-1), item->SetAddedOffsetY(2);
+  item->SetAddedFontName(kFont), item->SetAddedSize(40);
+  const std::string stored = Stored(&c.list);
+  // The font file is stored as it is: the byte count, then the bytes.
+  const std::string font = Bytes(c.list.EmbeddedFonts()->Items(0)->FontData);
+  const auto n = static_cast<std::uint32_t>(font.size());
+  EXPECT_NE(stored.find("\x08" "FontData\x0A" + std::string(reinterpret_cast<const char*>(&n), 4) + font),
+            std::string::npos);
+
+  CharList copy;
+  ReadStored(stored, &copy.list);
+  EXPECT_EQ(copy.list.Height(), 20);
+  EXPECT_EQ(copy.list.Width(), 22);
+  ASSERT_EQ(copy.list.EmbeddedFonts()->Count(), 1);
+  TacEmbeddedFont* f = copy.list.EmbeddedFonts()->Items(0);
+  EXPECT_EQ(f->FontName, u"Stored Face");
+  EXPECT_EQ(f->FileName, file);
+  EXPECT_EQ(Bytes(f->FontData), font);
+  EXPECT_NE(f->Handle, nullptr);  // installed once loaded
+  ASSERT_EQ(copy.list.Count(), 2);
+  EXPECT_EQ(win::ImageList_GetImageCount(copy.list.Handle()), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TacCharListItem *a = c.Item(i), *b = copy.Item(i);
+    EXPECT_EQ(b->Angle(), a->Angle());
+    EXPECT_EQ(b->OffsetY(), a->OffsetY());
+    EXPECT_EQ(b->Orientation(), a->Orientation());
+    EXPECT_EQ(b->Char(), a->Char());
+    EXPECT_EQ(b->ImageName(), a->ImageName());
+    EXPECT_EQ(b->Pitch(), a->Pitch());
+    EXPECT_EQ(b->Color(), a->Color());
+    EXPECT_EQ(b->Charset(), a->Charset());
+    EXPECT_EQ(b->FontName(), a->FontName());
+    EXPECT_EQ(b->Style(), a->Style());
+    EXPECT_EQ(b->ScalingFactor(), a->ScalingFactor());
+    EXPECT_EQ(b->DrawContour(), a->DrawContour());
+    EXPECT_EQ(b->SecondColor(), a->SecondColor());
+    EXPECT_EQ(b->AddedChar(), a->AddedChar());
+    EXPECT_EQ(b->AddedColor(), a->AddedColor());
+    EXPECT_EQ(b->AddedCharset(), a->AddedCharset());
+    EXPECT_EQ(b->AddedOffsetX(), a->AddedOffsetX());
+    EXPECT_EQ(b->AddedOffsetY(), a->AddedOffsetY());
+    EXPECT_EQ(b->AddedFontName(), a->AddedFontName());
+    EXPECT_EQ(b->AddedSize(), a->AddedSize());
+    std::unique_ptr<TBitmap> x(c.list.CreateBitmap32Color(i, 30, 30, forms::clNone, 24));
+    std::unique_ptr<TBitmap> y(copy.list.CreateBitmap32Color(i, 30, 30, forms::clNone, 24));
+    ASSERT_TRUE(x && y);
+    for (int py = 0; py < 30; ++py)
+      for (int px = 0; px < 30; ++px) ASSERT_EQ(Pixel(x.get(), px, py), Pixel(y.get(), px, py)) << px << "," << py;
+  }
+}
+
+TEST(CharImageList, AStoredListThatIsCutOrOutOfProportionIsRefusedAndAFontOfJunkIsNotInstalled) {
+  CharList c;
+  c.Add(kFullBlock, 0x0000FF, 1.5);
+  TacEmbeddedFont* junk = c.list.EmbeddedFonts()->Add();
+  junk->FontName = u"Junk";
+  junk->FontData.WriteBuffer("not a font file at all", 22);
+  const std::string stored = Stored(&c.list);
+  for (std::size_t n = 0; n < stored.size(); ++n) {
+    CharList copy;
+    EXPECT_THROW(ReadStored(stored.substr(0, n), &copy.list), rtl::EStreamError) << "cut at " << n;
+  }
+  // A scaling factor that would ask for a bitmap of any size is not taken.
+  const double huge = 1e9;
+  std::string scaled = stored;
+  const std::size_t at = scaled.find("ScalingFactor") + 13;
+  ASSERT_EQ(scaled[at], '\x15');  // a double follows
+  scaled.replace(at + 1, 8, reinterpret_cast<const char*>(&huge), 8);
+  CharList refused;
+  EXPECT_THROW(ReadStored(scaled, &refused.list), rtl::EReadError);
+
+  CharList copy;
+  ReadStored(stored, &copy.list);
+  ASSERT_EQ(copy.list.EmbeddedFonts()->Count(), 1);
+  EXPECT_EQ(copy.list.EmbeddedFonts()->Items(0)->Handle, nullptr);
+  EXPECT_EQ(copy.Item(0)->ScalingFactor(), 1.5);
 }
 
 TEST(CharImageList, PaintImageItemUsesTheCanvasFontColourAndRestoresTheList) {

@@ -357,10 +357,7 @@ void TsSkinProvider::SetUseGlobalColor(bool Value) {
 void TsSkinProvider::SetUWPMode(bool Value) {
   if (FUWPMode == Value) return;
   FUWPMode = Value;
-  if (!Has(this, rtl::csDesigning) && FCommonData) {
-    FCommonData->BGChanged = true;
-    RepaintFormFrame();
-  }
+  if (!Has(this, rtl::csDesigning) && FCommonData) RefreshFrame();
 }
 
 void TsSkinProvider::SetTitleSkin(const String& Value) {

@@ -53,6 +53,17 @@ bool MainFormHidden(forms::TCustomForm* Form) {
   return a && a->MainFormOnTaskBar() && main && main != Form && main->HandleAllocated() && win::IsIconic(main->Handle());
 }
 
+// Dialogs whose handler let their window go leave the list; the providers of forms (no dialog handler) stay.
+void PurgeDialogList() {
+  if (!ForeignProviderList) return;
+  for (int i = ForeignProviderList->Count() - 1; i >= 0; --i) {
+    auto* p = static_cast<TacProvider*>(ForeignProviderList->Items(i));
+    if (!p || !p->ListSW || !p->ListSW->Destroyed) continue;
+    ForeignProviderList->Delete(i);
+    p->Free();
+  }
+}
+
 }  // namespace
 
 void TsSkinProvider::RefreshFrame() {
@@ -204,7 +215,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   ClearGlows(false);
   if ((this->ComponentState() & rtl::csDestroying) || !NonClientSkinned() || !FForm->HandleAllocated()) {
     PassOn(Message);
-    CleanProviderList();
+    PurgeDialogList();
     return;
   }
   const win::HWND h = FForm->Handle();
@@ -284,7 +295,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   if (FForm->ControlState().Contains(forms::TControlStateFlag::csCreating)) {
     // The activation bit must not outlive the message even when the form is still being built.
     FFormState &= ~fsInNCActivate;
-    CleanProviderList();
+    PurgeDialogList();
     return;
   }
   if ((FormHasBorder(this) || FForm->Parent()) && !(FFormState & fsBlendMoving) && active != FormActive) {
@@ -311,8 +322,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     }
   }
   InitMenus();
-  // Dialogs whose windows are gone leave the list.
-  CleanProviderList();
+  PurgeDialogList();
 }
 
 void TsSkinProvider::NCPaint(forms::TMessage& Message) {

@@ -6,7 +6,6 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/acCtrlAdapter.h"
-#include "skin/forms/acDials.h"
 #include "skin/forms/acMDIForm.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
@@ -25,6 +24,11 @@ void CheckBorder(TsSkinProvider* p) {
 void UpdateBorder(TsSkinProvider* p) {
   if (p->BorderForm)
     if (auto& f = ProviderServices().UpdateExBorders) f(p, true, 255);
+}
+
+// The window-creation hook's skinning of a window, when the dialog skinning is linked in.
+void SkinNewFormWindow(win::HWND Wnd) {
+  if (auto& f = ManagerServices().SkinNewWindow) f(Wnd);
 }
 
 // Dialog boxes built by the class library itself keep the size they were laid out for.
@@ -79,7 +83,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm)
           for (int i = 0; i < FForm->MDIChildCount(); ++i)
             if (forms::TCustomForm* c = FForm->MDIChildren(i); c->HandleAllocated() && !GetFormProvider(c))
-              SkinNewWindow(c->Handle());
+              SkinNewFormWindow(c->Handle());
         if (FForm->Parent() && !IsMDIChild()) FCommonData->BGChanged = true;
         if (win::IsWindowVisible(h)) win::SetWindowPos(h, nullptr, 0, 0, 0, 0, 0x71F);
       }
@@ -300,7 +304,7 @@ void TsSkinProvider::VisibilityMessage(forms::TMessage& Message) {
 void TsSkinProvider::MDIChildCreating() {
   forms::TCustomForm* frame = forms::Application ? forms::Application->MainForm() : nullptr;
   if (!MainMDIProvider && frame && frame->FormStyle() == forms::TFormStyle::fsMDIForm && frame->HandleAllocated())
-    SkinNewWindow(frame->Handle());
+    SkinNewFormWindow(frame->Handle());
   frame = MainMDIProvider ? MainMDIProvider->Form() : frame;
   forms::TCustomForm* active = frame ? frame->ActiveMDIChild() : nullptr;
   if (active && active != FForm && active->HandleAllocated() && win::IsZoomed(active->Handle())) MDIRestoreGuard = true;

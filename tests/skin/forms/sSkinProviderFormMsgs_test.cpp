@@ -106,6 +106,7 @@ class MDIMsgsTest : public FormMsgsTest {
     f->SetBounds(X, Y, 200, 150);
     f->Show();
     Pump();
+    Skinned(f);
     return f;
   }
   static void Command(forms::TForm* f, win::WPARAM Cmd) { win::SendMessageW(f->Handle(), win::WM_SYSCOMMAND, Cmd, 0); }

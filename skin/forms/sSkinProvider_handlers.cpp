@@ -75,7 +75,8 @@ void TsSkinProvider::MenuMessage(forms::TMessage& Message) {
       PassOn(Message);
       // Docked or floating, the form has a new window: its scroll-bar handler is made again with the skin.
       FreeWndHandler(ListSW);
-      if (FForm->HandleAllocated()) SendSkinCommand(FForm->Handle(), skcSkinApplied, reinterpret_cast<win::LPARAM>(SkinManager()));
+      if (FForm->HandleAllocated())
+        SendSkinCommand(FForm->Handle(), skcSkinApplied, reinterpret_cast<win::LPARAM>(SkinManager()));
       return;
     default: PassOn(Message); return;
   }
@@ -97,7 +98,9 @@ void TsSkinProvider::ChildNotified(forms::TMessage& Message) {
     const auto child = reinterpret_cast<win::HWND>(Message.LParam);
     if (child) {
       if (!win::IsWindowVisible(child)) return;
-      if (forms::TWinControl* c = FindComponentByCtrlID(win::GetDlgCtrlID(child), forms::Application))
+      // Controls share their dialog ids: only the control of that very window is taken.
+      forms::TWinControl* c = FindComponentByCtrlID(win::GetDlgCtrlID(child), forms::Application);
+      if (c && c->Handle() == child)
         Adapter->AddNewItem(c);
       else
         Adapter->AddAllItems(nullptr);
@@ -125,8 +128,8 @@ void TsSkinProvider::AfterWindowPosChanged(forms::TMessage& Message) {
   const auto* wp = reinterpret_cast<const win::WINDOWPOS*>(Message.LParam);
   TsSkinManager* m = SkinManager();
   if (wp && (wp->flags & win::SWP_HIDEWINDOW) && m && m->IsActive() && AllowAnimation && !SkipAnimation &&
-      FForm->HandleAllocated() && !(FForm->ComponentState() & rtl::csDestroying) && !Iconic() && NonClientSkinned() && m->Effects()->AllowAnimation() &&
-      m->AnimEffects()->FormHide()->Active()) {
+      FForm->HandleAllocated() && !(FForm->ComponentState() & rtl::csDestroying) && !Iconic() && NonClientSkinned() &&
+      m->Effects()->AllowAnimation() && m->AnimEffects()->FormHide()->Active()) {
     const win::HWND h = FForm->Handle();
     SkipAnimation = true;
     // The animation plays on its own timer from the picture of the form; the form itself is hidden already.
@@ -140,12 +143,14 @@ void TsSkinProvider::AfterWindowPosChanged(forms::TMessage& Message) {
 // A closed MDI child leaves the main form's menu line and, when it was the last active one, the client's picture.
 void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {
   TsSkinProvider* mp = MainMDIProvider;
-  if (mp && mp != this && FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIChild && !(mp->ComponentState() & rtl::csDestroying) &&
-      mp->SkinData() && mp->SkinData()->Skinned() && mp->MDIForm && mp->MDIForm->ListSW) {
+  if (mp && mp != this && FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIChild &&
+      !(mp->ComponentState() & rtl::csDestroying) && mp->SkinData() && mp->SkinData()->Skinned() && mp->MDIForm &&
+      mp->MDIForm->ListSW) {
     mp->RepaintMenu();
     forms::TCustomForm* frame = mp->Form();
     if (frame && !frame->ActiveMDIChild() && frame->ClientHandle())
-      win::RedrawWindow(frame->ClientHandle(), nullptr, nullptr, 0x507);
+      win::RedrawWindow(frame->ClientHandle(), nullptr, nullptr,
+                        win::RDW_INVALIDATE | win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
   }
   FreeHideCover();
 }

@@ -50,7 +50,8 @@ void CommandToAllControls(forms::TWinControl* Parent, int Code) {
 bool MainFormHidden(forms::TCustomForm* Form) {
   forms::TApplication* a = forms::Application;
   forms::TCustomForm* main = a ? a->MainForm() : nullptr;
-  return a && a->MainFormOnTaskBar() && main && main != Form && main->HandleAllocated() && win::IsIconic(main->Handle());
+  return a && a->MainFormOnTaskBar() && main && main != Form && main->HandleAllocated() &&
+         win::IsIconic(main->Handle());
 }
 
 // Dialogs whose handler let their window go leave the list; the providers of forms (no dialog handler) stay.
@@ -275,7 +276,8 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
       if (composition)
         ProcessMessage(win::WM_NCPAINT);
       else if (!BorderForm || MenuLineVisible())
-        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        win::RedrawWindow(h, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
     }
   } else {
     PassOn(Message);
@@ -305,7 +307,8 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   FFormState &= ~fsInNCActivate;
   win::RECT r{};
   win::GetWindowRect(h, &r);
-  if ((!FormTimer || !FormTimer->Enabled()) && (r.right - r.left == FForm->Width() || r.bottom - r.top == FForm->Height())) {
+  if ((!FormTimer || !FormTimer->Enabled()) &&
+      (r.right - r.left == FForm->Width() || r.bottom - r.top == FForm->Height())) {
     ProcessMessage(win::WM_NCPAINT);
     if (BorderForm) {
       TsSkinManager* m = SkinManager();
@@ -425,7 +428,8 @@ void TsSkinProvider::PrintWindow(forms::TMessage& Message) {
     const int saved = win::SaveDC(dc);
     win::SetWindowOrgEx(dc, -OffsetX(), -OffsetY(), nullptr);
     win::IntersectClipRect(dc, 0, 0, cw, ch);
-    if (!mdiFrame && (FForm->Visible() || (FFormState & fsSnapshot))) PaintGraphicChildren(dc, FForm, false, TPoint{0, 0});
+    if (!mdiFrame && (FForm->Visible() || (FFormState & fsSnapshot)))
+      PaintGraphicChildren(dc, FForm, false, TPoint{0, 0});
     win::RestoreDC(dc, saved);
   } else {
     if (NonClientSkinned()) {

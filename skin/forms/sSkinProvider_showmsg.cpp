@@ -94,8 +94,9 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         CheckBorder(this);
         // The platform erases the form's background with the skin's colour before the form paints.
         if (TsSkinManager* m = SkinManager(); m && m->IsActive() && h)
-          win::SetClassLongPtrW(h, win::GCLP_HBRBACKGROUND,
-                                reinterpret_cast<win::LONG_PTR>(m->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)]));
+          win::SetClassLongPtrW(
+              h, win::GCLP_HBRBACKGROUND,
+              reinterpret_cast<win::LONG_PTR>(m->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)]));
       }
       PassOn(Message);
       if (Message.WParam == 1) {
@@ -296,7 +297,8 @@ void TsSkinProvider::VisibilityMessage(forms::TMessage& Message) {
   // stands in for it until the hide animation takes over.
   TsSkinManager* m = SkinManager();
   if (!NonClientSkinned() || (forms::Application && forms::Application->Terminated()) || !FForm->HandleAllocated() ||
-      !m || !m->IsActive() || Iconic() || (FFormState & fsSnapshot) || !HideAnimationApplies() || !FCommonData->FCacheBmp)
+      !m || !m->IsActive() || Iconic() || (FFormState & fsSnapshot) || !HideAnimationApplies() ||
+      !FCommonData->FCacheBmp)
     return;
   TakeHideSnapshot(true);
 }

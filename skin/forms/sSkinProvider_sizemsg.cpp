@@ -382,7 +382,8 @@ void TsSkinProvider::MDIChildCommand(forms::TMessage& Message) {
       PassOn(Message);
       if (!win::IsWindow(h)) return;
       SetStyleBits(h, win::WS_VISIBLE, true);
-      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      win::RedrawWindow(h, nullptr, nullptr,
+                        win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
       if (main && main->MDIForm && main->MDIForm->ListSW) RepaintMDIMainFrame(true);
       if (SystemMenu) SystemMenu->UpdateItems(true);
       return;
@@ -408,7 +409,8 @@ void TsSkinProvider::MDIChildCommand(forms::TMessage& Message) {
       if (!win::IsWindow(h)) return;
       FCommonData->BGChanged = true;
       if (NonClientSkinned()) ApplySysMenuRule();
-      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      win::RedrawWindow(h, nullptr, nullptr,
+                        win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
       // One child restored: none of the others stays maximised behind it.
       if (forms::TCustomForm* frame = main ? main->Form() : nullptr) {
         for (int i = 0; i < frame->MDIChildCount(); ++i) {

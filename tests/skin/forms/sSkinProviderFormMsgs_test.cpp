@@ -101,6 +101,7 @@ class MDIMsgsTest : public FormMsgsTest {
   }
   forms::TForm* Child(const std::u16string& Caption, int X, int Y) {
     auto* f = new forms::TForm(forms::Application);
+    f->AfterConstruction();
     f->SetFormStyle(forms::TFormStyle::fsMDIChild);
     f->SetCaption(Caption);
     f->SetBounds(X, Y, 200, 150);
@@ -163,6 +164,54 @@ TEST_F(MDIMsgsTest, CreatingAChildOverAMaximisedOneSetsTheRestoreGuard) {
   c->HandleNeeded();
   EXPECT_TRUE(skin::MDIRestoreGuard);
   EXPECT_TRUE(p);
+}
+
+TEST_F(MDIMsgsTest, AChildClosesWithTheMainFormInMenuModeAndAlsoWithoutAMainProvider) {
+  Start();
+  TsSkinProvider* pa = skin::GetFormProvider(a);
+  ASSERT_TRUE(pa);
+  bool inMenu = false;
+  forms::TWndMethod previous = pa->OldWndProc;
+  pa->OldWndProc = [&](forms::TMessage& m) {
+    if (m.Msg == win::WM_SYSCOMMAND) inMenu = provider->InMenu;
+    previous(m);
+  };
+  a->OnClose = [](rtl::TObject*, forms::TCloseAction& Action) { Action = forms::TCloseAction::caHide; };
+  Command(a, win::SC_CLOSE);
+  pa->OldWndProc = previous;
+  EXPECT_TRUE(inMenu) << "the main form's menu line is left alone while the child closes";
+  EXPECT_FALSE(provider->InMenu);
+  EXPECT_FALSE(a->Visible());
+
+  // Without the main form's provider the command still closes the child.
+  skin::TsSkinProvider* saved = skin::MainMDIProvider;
+  skin::MainMDIProvider = nullptr;
+  b->OnClose = [](rtl::TObject*, forms::TCloseAction& Action) { Action = forms::TCloseAction::caHide; };
+  Command(b, win::SC_CLOSE);
+  skin::MainMDIProvider = saved;
+  EXPECT_FALSE(b->Visible());
+}
+
+TEST_F(MDIMsgsTest, AChildHiddenBehindTheMaximisedOneIsNotPrinted) {
+  Start();
+  TsSkinProvider* pa = skin::GetFormProvider(a);
+  ASSERT_TRUE(pa);
+  forms::TBitmap* bmp = skin::NewBitmap32(a->Width(), a->Height());
+  // Printing starts by letting the form's data paint (FUpdating off): whether it started at all.
+  auto printed = [&] {
+    pa->SkinData()->FUpdating = true;
+    win::SendMessageW(a->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()),
+                      win::PRF_CLIENT | win::PRF_NONCLIENT);
+    const bool started = !pa->SkinData()->FUpdating;
+    pa->SkinData()->FUpdating = false;
+    return started;
+  };
+  EXPECT_TRUE(printed()) << "a child in view is printed";
+  Command(b, win::SC_MAXIMIZE);
+  Pump();
+  ASSERT_EQ(main->ActiveMDIChild(), b);
+  EXPECT_FALSE(printed());
+  bmp->Free();
 }
 
 // ---- Children of a skinned form ------------------------------------------------------------------------------------
@@ -306,6 +355,18 @@ TEST_F(ExtendedMsgsTest, WithCompositionActivationPutsTheBorderWindowsPictureOve
   p->OldWndProc = previous;
   EXPECT_TRUE(raised) << "the platform's caption is covered while it is drawn";
   EXPECT_TRUE(Above(form->Handle(), bw)) << "and the border window is back behind the form afterwards";
+}
+
+TEST_F(ExtendedMsgsTest, ABorderWindowLostOnTheWayComesBackWithTheFormsNextPaint) {
+  forms::TForm* form = NewForm();
+  TsSkinProvider* p = Skinned(form);
+  ASSERT_TRUE(BorderWnd(p));
+  p->BorderForm->FreeForm();
+  ASSERT_FALSE(BorderWnd(p));
+  win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+  ASSERT_TRUE(BorderWnd(p));
+  EXPECT_TRUE(win::IsWindowVisible(BorderWnd(p)));
+  EXPECT_TRUE(Above(form->Handle(), BorderWnd(p)));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ win::HPEN acCreatePen(int Style, int Width, win::COLORREF Color);
 // ---- Option classes ---------------------------------------------------------------------------------------------
 using TacSkinsFilter = forms::TSet<TacSkinsFilterItem>;
 using TacSkinningRules = forms::TSet<TacSkinningRule>;
-enum class TShowAction { saIgnore, saRestore, saMinimize };
+enum class TShowAction { saIgnore, saRestore, saMinimize, saMaximize };
 enum class TacModalButtonsColoringItem { bcBackground, bcGlyph, bcText };
 using TacModalButtonsColoring = forms::TSet<TacModalButtonsColoringItem>;
 using TacBtnEvents = forms::TSet<TacBtnEvent>;

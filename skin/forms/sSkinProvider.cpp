@@ -357,10 +357,7 @@ void TsSkinProvider::SetUseGlobalColor(bool Value) {
 void TsSkinProvider::SetUWPMode(bool Value) {
   if (FUWPMode == Value) return;
   FUWPMode = Value;
-  if (!Has(this, rtl::csDesigning) && FCommonData) {
-    FCommonData->BGChanged = true;
-    RepaintFormFrame();
-  }
+  if (!Has(this, rtl::csDesigning) && FCommonData) RefreshFrame();
 }
 
 void TsSkinProvider::SetTitleSkin(const String& Value) {
@@ -525,6 +522,10 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
       case forms::CM_VISIBLECHANGED: VisibilityMessage(Message); break;
       case forms::CM_SYSFONTCHANGED: DoReinit = true; break;
       case forms::CM_MOUSEWHEEL: WheelMessage(Message); return;
+      case win::WM_CREATE:
+        // A child's skin data is set up after its window: the MDI steps of its creation cannot wait for that.
+        if (IsMDIChild() && SkinManager() && SkinManager()->IsActive()) MDIChildCreating();
+        break;
       default: break;
     }
     PassOn(Message);

@@ -35,6 +35,7 @@ class TacSBAnimation;   // the fade of a caption button
 class TacGlowForm;
 class TacThreadedTimer;  // the running minimise, restore or drag-blend timer
 class TacScaleThread;    // the ticks of an animated rescale
+class TsScrollBox;
 
 // ---- Hit codes of the caption ----------------------------------------------------------------------------------
 // Besides the platform's HT codes: the MDI buttons of a maximised child drawn in the main form's menu line, the
@@ -260,6 +261,9 @@ extern TsSkinProvider* MainMDIProvider;
 extern TsSkinProvider* MaxChildProvider;
 extern bool PreviewRequested;
 extern win::HWND PreviewHandle;
+// Set when an MDI child is created over a maximised one: the platform restores the new child once on its own,
+// which must not undo the maximised look; the next paint of a form clears it.
+extern bool MDIRestoreGuard;
 
 // ---- Frame measures of a window -----------------------------------------------------------------------------------
 int GetSysMetricsForPPI(int Index, int PPI);
@@ -281,6 +285,8 @@ int GetClientHeight(win::HWND Handle);
 TsSkinProvider* GetFormProvider(rtl::TComponent* Component);
 // A windowed control owned (at any depth) by Component with an allocated handle whose dialog id is Id.
 forms::TWinControl* FindComponentByCtrlID(int Id, rtl::TComponent* Component);
+// The skinned scroll box under a screen point inside Control, searched through the windowed controls there.
+TsScrollBox* FindScrollBoxAt(forms::TWinControl* Control, const TPoint& ScreenPos);
 
 // ---- The provider ------------------------------------------------------------------------------------------------
 class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
@@ -352,6 +358,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void CaptureCover() override {}
   void ShowCover() override {}
   void ShowNewSkin() override;
+  // The frame is drawn anew from the skin: border window or region, then the whole window.
+  void RefreshFrame();
   TacGlowForm* TakeHideCover(forms::TBitmap*& Image) override;
 
   // Life cycle and state.
@@ -602,8 +610,12 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void EraseBackground(forms::TMessage& Message);
   void PrintWindow(forms::TMessage& Message);
   void SystemCommand(forms::TMessage& Message);
+  void MDIChildCommand(forms::TMessage& Message);  // WM_SYSCOMMAND of an MDI child
+  bool ClientScrollBarsVisible();                  // the skinned scroll bars of the client area show
   void Sized(forms::TMessage& Message);
   void ShowingChanged(forms::TMessage& Message);
+  void ChildNotified(forms::TMessage& Message);  // WM_PARENTNOTIFY
+  void MDIChildCreating();                       // WM_CREATE of an MDI child, before it is passed on
   void ApplyNonClientSwitch(bool On);
   void InitMenus();
   void AttachScrollHandler();

@@ -24,6 +24,8 @@ forms::TForm* MDIIconsCover = nullptr;
 
 }  // namespace
 
+bool MDIRestoreGuard = false;
+
 // ---- The companion --------------------------------------------------------------------------------------------------
 void TsSkinProvider::MakeMDIForm() {
   if (MDIForm && !MDIForm->ListSW) FreeMDIForm();  // its client window lost the skin

@@ -7,6 +7,11 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
+#include "skin/forms/acDials.h"
+#include "skin/forms/acDwm.h"
+#include "skin/forms/acMDIForm.h"
+#include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/acGlow.h"
@@ -26,7 +31,53 @@ bool HasOpenPopup(forms::TCustomForm* Form) {
 
 bool Showing(forms::TCustomForm* Form) { return Form->HandleAllocated() && Form->Showing(); }
 
+void UpdateBorder(TsSkinProvider* p, bool Repaint) {
+  if (p->BorderForm)
+    if (auto& f = ProviderServices().UpdateExBorders) f(p, Repaint, 255);
+}
+
+// The command with parameter 1 to every control on the form, at any depth.
+void CommandToAllControls(forms::TWinControl* Parent, int Code) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    forms::TControl* c = Parent->Controls(i);
+    SendMessageToControl(c, SM_ALPHACMD, AlphaCmdWParam(Code, 1), 0);
+    if (auto* w = dynamic_cast<forms::TWinControl*>(c)) CommandToAllControls(w, Code);
+  }
+}
+
+// The platform keeps a minimised main form off the screen while another form of a taskbar-owning application
+// activates: that form's drawing must not be held back for it.
+bool MainFormHidden(forms::TCustomForm* Form) {
+  forms::TApplication* a = forms::Application;
+  forms::TCustomForm* main = a ? a->MainForm() : nullptr;
+  return a && a->MainFormOnTaskBar() && main && main != Form && main->HandleAllocated() &&
+         win::IsIconic(main->Handle());
+}
+
+// Dialogs whose handler let their window go leave the list; the providers of forms (no dialog handler) stay.
+void PurgeDialogList() {
+  if (!ForeignProviderList) return;
+  for (int i = ForeignProviderList->Count() - 1; i >= 0; --i) {
+    auto* p = static_cast<TacProvider*>(ForeignProviderList->Items(i));
+    if (!p || !p->ListSW || !p->ListSW->Destroyed) continue;
+    ForeignProviderList->Delete(i);
+    p->Free();
+  }
+}
+
 }  // namespace
+
+void TsSkinProvider::RefreshFrame() {
+  FCommonData->BGChanged = true;
+  if (BorderForm) {
+    UpdateBorder(this, true);
+    return;
+  }
+  if (!FForm || !FForm->HandleAllocated()) return;
+  UpdateFormRgn(true, false);
+  win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+}
 
 void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
   switch (Message.Msg) {
@@ -38,22 +89,33 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
       if (!FForm->FormState().Contains(forms::TFormStateFlag::fsCreating)) {
         FLinesCount = -1;
         if ((Message.WParam & 0xFFFF) == win::WA_ACTIVE) {
+          // Menus changed while the form was inactive are painted by the skin again.
+          HookFormMenus(true);
           if (SystemMenu) SystemMenu->UpdateItems(false);
           if (!NonClientSkinned()) FCommonData->FUpdating = false;
-          if (FForm->BorderStyle() == forms::TFormBorderStyle::bsNone) RefreshChildControls(FForm);
+          if (FForm->BorderStyle() == forms::TFormBorderStyle::bsNone || HeaderHasStates()) RefreshChildControls(FForm);
         }
       }
       UpdateGluedForms(this);
       return;
-    case win::WM_ACTIVATEAPP:
+    case win::WM_ACTIVATEAPP: {
       PassOn(Message);
-      if (Message.WParam && forms::Application && forms::Application->MainForm() == FForm &&
+      TsSkinManager* m = SkinManager();
+      if (!Message.WParam || !m || !m->AnimEffects()->Minimizing()->Active() || (FFormState & fsMinimizing)) return;
+      if (BorderForm && !(FFormState & fsDisabledCover)) {
+        // Another application may have covered the border window while the form stayed above it.
+        UpdateBorder(this, false);
+        return;
+      }
+      auto* t = dynamic_cast<TacMinTimer*>(FormTimer);
+      if (forms::Application && forms::Application->MainForm() == FForm && !(t && t->Minimized) &&
           FForm->WindowState() == forms::TWindowState::wsMinimized && !win::IsIconic(FForm->Handle())) {
         FForm->SetWindowState(forms::TWindowState::wsNormal);
         win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
                           win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
       }
       return;
+    }
     case win::WM_NCPAINT: NCPaint(Message); return;
     case win::WM_PAINT:
       if (!DrawClientArea || (FFormState & fsRestoring)) {
@@ -61,9 +123,16 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
         return;
       }
       if (FForm->ControlState().Contains(forms::TControlStateFlag::csPaintCopy)) return;
+      // A border window lost on the way (a flight, a hide) comes back with the form's next paint.
+      if (BorderForm && !FInAnimation && win::IsWindowVisible(FForm->Handle()) && !Iconic() &&
+          (!BorderForm->AForm || !BorderForm->AForm->HandleAllocated() ||
+           !win::IsWindowVisible(BorderForm->AForm->Handle())))
+        UpdateBorder(this, false);
       if (Showing(FForm)) {
+        // The client painter paints the graphic children too, those of an MDI frame included.
         PaintFormClient(Message);
         Message.Result = 0;
+        MDIRestoreGuard = false;
       } else {
         PassOn(Message);
       }
@@ -101,6 +170,9 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
     case forms::CM_ENABLEDCHANGED:
       PassOn(Message);
       if (!NonClientSkinned()) return;
+      // The border window takes the mouse in the frame: a disabled form must not be moved or sized through it.
+      if (BorderForm && BorderForm->AForm && BorderForm->AForm->HandleAllocated())
+        win::EnableWindow(BorderForm->AForm->Handle(), FForm->Enabled() ? win::TRUE : win::FALSE);
       if (DisabledBlendValue < 255 || DisabledBlured) {
         if (FForm->Enabled())
           FFormState &= ~fsDisabledCover;
@@ -144,9 +216,15 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   ClearGlows(false);
   if ((this->ComponentState() & rtl::csDestroying) || !NonClientSkinned() || !FForm->HandleAllocated()) {
     PassOn(Message);
+    PurgeDialogList();
     return;
   }
   const win::HWND h = FForm->Handle();
+  // A header drawn in two states: the controls on it take their background from the header's new state.
+  if (Showing(FForm) && HeaderHasStates()) {
+    CommandToAllControls(FForm, skcSetUpdating);
+    CommandToAllControls(FForm, skcSetBGChanged);
+  }
   if (!SystemMenu) PrepareForm();
   FFormState |= fsInNCActivate;
   const bool active = Message.WParam != 0;
@@ -162,24 +240,64 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   FCommonData->FUpdating = false;
   if (Showing(FForm) && win::IsWindowVisible(h)) {
     if (active != FormActive) FCommonData->BGChanged = true;
-    if (!fAnimating && !(FFormState & fsBlendMoving)) {
+    const bool composition = IsDwmCompositionEnabled();
+    // With composition the platform's caption would be seen for a moment: the border window's picture is put
+    // over it, or the form draws nothing until the skinned caption is painted.
+    bool redrawHeld = false;
+    if (composition) {
+      if (BorderForm && FCommonData->FCacheBmp && GetLinesCount() > 0) {
+        if (!BorderForm->AForm) BorderForm->CreateNewForm();
+        if (BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
+          const win::HWND bw = BorderForm->AForm->Handle();
+          win::SetWindowRgn(bw, BorderForm->MakeRgn(0, 0), win::FALSE);
+          ShowBitmapOnLayeredWindow(bw, FCommonData->FCacheBmp, FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255);
+          win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOACTIVATE | win::SWP_NOSIZE | win::SWP_NOMOVE);
+        }
+      } else if (!BorderForm && !InAero && !MainFormHidden(FForm)) {
+        win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
+        redrawHeld = true;
+      }
+    }
+    if (!composition && !fAnimating && !(FFormState & fsBlendMoving)) {
       if (BorderForm)
         UpdateFormRgn(false, false);
       else if (!forms::Application || forms::Application->MainForm() != FForm)
         RgnChanged = true;
     }
     PassOn(Message);
-    if (!win::IsIconic(h) && !fAnimating && (!BorderForm || MenuLineVisible()))
-      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+    if (redrawHeld && win::IsWindow(h)) {
+      // Drawing is given back also to a form minimised meanwhile, which would otherwise never paint again.
+      win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
+      if (!win::IsIconic(h))
+        win::RedrawWindow(h, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    }
+    if (win::IsWindow(h) && !win::IsIconic(h) && !fAnimating) {
+      if (composition)
+        ProcessMessage(win::WM_NCPAINT);
+      else if (!BorderForm || MenuLineVisible())
+        win::RedrawWindow(h, nullptr, nullptr,
+                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+    }
   } else {
     PassOn(Message);
   }
   if (!win::IsWindow(h)) return;
-  if ((static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED))
+  // The main form's menu line shows the active child's icon and buttons.
+  if (TsSkinProvider* mp = MainMDIProvider; mp && mp != this && IsMDIChild() && win::IsWindowVisible(h) &&
+                                            Showing(FForm) && mp->FForm && mp->FForm->HandleAllocated()) {
+    mp->SkinData()->BGChanged = true;
+    mp->FLinesCount = -1;
+    if (mp->MDIForm) mp->MDIForm->UpdateMDIIconItem();
+    win::SendMessageW(mp->FForm->Handle(), win::WM_NCPAINT, 0, 0);
+    if (const win::HWND client = mp->FForm->ClientHandle()) win::SendMessageW(client, win::WM_NCPAINT, 0, 0);
+  }
+  if ((static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED) && !FormTimer)
     ProcessMessage(win::WM_NCPAINT);
   if (FForm->ControlState().Contains(forms::TControlStateFlag::csCreating)) {
     // The activation bit must not outlive the message even when the form is still being built.
     FFormState &= ~fsInNCActivate;
+    PurgeDialogList();
     return;
   }
   if ((FormHasBorder(this) || FForm->Parent()) && !(FFormState & fsBlendMoving) && active != FormActive) {
@@ -189,12 +307,25 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   FFormState &= ~fsInNCActivate;
   win::RECT r{};
   win::GetWindowRect(h, &r);
-  if (r.right - r.left == FForm->Width() || r.bottom - r.top == FForm->Height()) {
+  if ((!FormTimer || !FormTimer->Enabled()) &&
+      (r.right - r.left == FForm->Width() || r.bottom - r.top == FForm->Height())) {
     ProcessMessage(win::WM_NCPAINT);
-    if (BorderForm)
-      if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
+    if (BorderForm) {
+      TsSkinManager* m = SkinManager();
+      auto* t = dynamic_cast<TacMinTimer*>(FormTimer);
+      if (!Zoomed()) {
+        if (!FormTimer || (t && t->StepCount > 1)) UpdateBorder(this, true);
+      } else if (m && m->Options()->NativeBordersMaximized()) {
+        // A maximised form keeps the platform's frame: the border window goes.
+        if (auto& f = ProviderServices().FreeExBorders) f(this);
+        UpdateFormRgn(true, false);
+      } else {
+        UpdateBorder(this, true);
+      }
+    }
   }
   InitMenus();
+  PurgeDialogList();
 }
 
 void TsSkinProvider::NCPaint(forms::TMessage& Message) {
@@ -248,6 +379,7 @@ void TsSkinProvider::EraseBackground(forms::TMessage& Message) {
   forms::TCustomForm* child = FForm->FormStyle() == forms::TFormStyle::fsMDIForm ? FForm->ActiveMDIChild() : nullptr;
   if (child && child->WindowState() == forms::TWindowState::wsMaximized) {
     PaintFormBackground(dc);
+    MDIRestoreGuard = false;
   } else if (dc && image && !FCommonData->BGChanged) {
     const int W = FForm->ClientWidth(), H = FForm->ClientHeight();
     CopyCacheExcludingChildWnds(h, FCommonData, TRect{OffsetX(), OffsetY(), OffsetX() + W, OffsetY() + H},
@@ -261,6 +393,13 @@ void TsSkinProvider::PrintWindow(forms::TMessage& Message) {
   if ((this->ComponentState() & rtl::csLoading) || FForm->FormState().Contains(forms::TFormStateFlag::fsCreating) ||
       (FForm->ComponentState() & rtl::csDestroying))
     return;
+  // The picture is asked for an animation of the form's own: the desktop's transitions must not play as well.
+  if (FForm->HandleAllocated()) SetDwmTransitions(FForm->Handle(), true);
+  // A child hidden behind the maximised active child is not seen: it has nothing to print.
+  if (IsMDIChild() && MainMDIProvider && MainMDIProvider->FForm) {
+    forms::TCustomForm* active = MainMDIProvider->FForm->ActiveMDIChild();
+    if (active && active != FForm && active->WindowState() == forms::TWindowState::wsMaximized) return;
+  }
   InitMenus();
   const win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
   if (Message.LParam & win::PRF_ERASEBKGND) {
@@ -271,17 +410,62 @@ void TsSkinProvider::PrintWindow(forms::TMessage& Message) {
   FCommonData->PrintDC = dc;
   FCommonData->FUpdating = false;
   if (!FCommonData->FCacheBmp || FCommonData->FCacheBmp->Width() == 0) FCommonData->BGChanged = true;
-  if (NonClientSkinned()) {
-    if (FCommonData->BGChanged) PaintAll();
-    PaintNonClientFromCache(dc);
+  // Painting code of the form that draws on its canvas during the print lands in the printed picture.
+  forms::TCanvas* canvas = FForm->OnPaint ? FForm->Canvas() : nullptr;
+  win::HDC ownCanvasDC = nullptr;
+  if (canvas) {
+    canvas->Lock();
+    ownCanvasDC = canvas->Handle();
+    canvas->SetHandle(dc);
   }
-  const int saved = win::SaveDC(dc);
-  win::POINT old{};
-  win::SetWindowOrgEx(dc, -OffsetX(), -OffsetY(), &old);
-  win::IntersectClipRect(dc, 0, 0, FForm->ClientWidth(), FForm->ClientHeight());
-  PaintClientArea(dc, TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()}, false);
-  win::RestoreDC(dc, saved);
+  const bool mdiFrame = FForm->FormStyle() == forms::TFormStyle::fsMDIForm;
+  const int cw = FForm->ClientWidth(), ch = FForm->ClientHeight();
+  if (BorderForm) {
+    // The image holds frame and client as the border window shows them.
+    if (FCommonData->BGChanged) PaintAll();
+    if (forms::TBitmap* image = FCommonData->FCacheBmp)
+      win::BitBlt(dc, 0, 0, image->Width(), image->Height(), image->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    const int saved = win::SaveDC(dc);
+    win::SetWindowOrgEx(dc, -OffsetX(), -OffsetY(), nullptr);
+    win::IntersectClipRect(dc, 0, 0, cw, ch);
+    if (!mdiFrame && (FForm->Visible() || (FFormState & fsSnapshot)))
+      PaintGraphicChildren(dc, FForm, false, TPoint{0, 0});
+    win::RestoreDC(dc, saved);
+  } else {
+    if (NonClientSkinned()) {
+      const bool thickFrame =
+          (static_cast<win::DWORD>(win::GetWindowLongW(FForm->Handle(), win::GWL_STYLE)) & win::WS_THICKFRAME) != 0;
+      if (!FormHasBorder(this) && !FForm->Parent() && thickFrame) {
+        // A sizeable form without a border style shows only the sizing strips of the skin around its client.
+        if (FCommonData->BGChanged) PaintAll();
+        if (forms::TBitmap* image = FCommonData->FCacheBmp) {
+          const win::HDC src = image->Canvas()->Handle();
+          const int t = FForm->BorderWidth() + 3, w = FForm->Width(), hgt = FForm->Height();
+          const int iw = image->Width(), ih = image->Height();
+          win::BitBlt(dc, 0, 0, w, t, src, 0, 0, win::SRCCOPY);
+          win::BitBlt(dc, 0, t, t, ih - t, src, 0, t, win::SRCCOPY);
+          win::BitBlt(dc, 0, hgt - t, w, t, src, 0, ih - t, win::SRCCOPY);
+          win::BitBlt(dc, w - t, 0, t, hgt, src, iw - t, 0, win::SRCCOPY);
+        }
+      } else {
+        if (FCommonData->BGChanged) PaintAll();
+        PaintNonClientFromCache(dc);
+      }
+    }
+    const int saved = win::SaveDC(dc);
+    win::SetWindowOrgEx(dc, -OffsetX(), -OffsetY(), nullptr);
+    win::IntersectClipRect(dc, 0, 0, cw, ch);
+    PaintClientArea(dc, TRect{0, 0, cw, ch}, false);
+    win::RestoreDC(dc, saved);
+  }
+  // The children of an MDI frame lie in its client window, which prints them.
+  if (mdiFrame && FForm->ClientHandle())
+    win::SendMessageW(FForm->ClientHandle(), win::WM_PRINT, Message.WParam, Message.LParam);
   FCommonData->PrintDC = nullptr;
+  if (canvas) {
+    canvas->SetHandle(ownCanvasDC);
+    canvas->Unlock();
+  }
 }
 
 }  // namespace skin

@@ -6,6 +6,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/acCtrlAdapter.h"
+#include "skin/forms/acMDIForm.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -23,6 +24,11 @@ void CheckBorder(TsSkinProvider* p) {
 void UpdateBorder(TsSkinProvider* p) {
   if (p->BorderForm)
     if (auto& f = ProviderServices().UpdateExBorders) f(p, true, 255);
+}
+
+// The window-creation hook's skinning of a window, when the dialog skinning is linked in.
+void SkinNewFormWindow(win::HWND Wnd) {
+  if (auto& f = ManagerServices().SkinNewWindow) f(Wnd);
 }
 
 // Dialog boxes built by the class library itself keep the size they were laid out for.
@@ -61,7 +67,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
             win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
         }
         if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING) && ShowAction != TShowAction::saIgnore)
-          ShowAction = Iconic() ? TShowAction::saMinimize : TShowAction::saRestore;
+          ShowAction = Iconic() ? TShowAction::saMinimize : Zoomed() ? TShowAction::saMaximize : TShowAction::saRestore;
         TsSkinManager* m = SkinManager();
         if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTOPENING) && m &&
             m->AnimEffects()->Minimizing()->Active() && forms::Application && forms::Application->MainForm() == FForm) {
@@ -71,13 +77,27 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       }
       PassOn(Message);
       if (Message.WParam == 1 && h) {
+        // The main form's menu line shows the buttons of a maximised child; an MDI frame skins children that
+        // were made before it had its skin.
+        if (IsMDIChild() && Zoomed() && MainMDIProvider) MainMDIProvider->RepaintMenu();
+        if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm)
+          for (int i = 0; i < FForm->MDIChildCount(); ++i)
+            if (forms::TCustomForm* c = FForm->MDIChildren(i); c->HandleAllocated() && !GetFormProvider(c))
+              SkinNewFormWindow(c->Handle());
         if (FForm->Parent() && !IsMDIChild()) FCommonData->BGChanged = true;
         if (win::IsWindowVisible(h)) win::SetWindowPos(h, nullptr, 0, 0, 0, 0, 0x71F);
       }
       return;
     case forms::CM_SHOWINGCHANGED: ShowingChanged(Message); return;
     case forms::CM_VISIBLECHANGED:
-      if (Message.WParam == 1) CheckBorder(this);
+      if (Message.WParam == 1) {
+        CheckBorder(this);
+        // The platform erases the form's background with the skin's colour before the form paints.
+        if (TsSkinManager* m = SkinManager(); m && m->IsActive() && h)
+          win::SetClassLongPtrW(
+              h, win::GCLP_HBRBACKGROUND,
+              reinterpret_cast<win::LONG_PTR>(m->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)]));
+      }
       PassOn(Message);
       if (Message.WParam == 1) {
         if (FForm->Parent()) RefreshChildControls(FForm);
@@ -147,6 +167,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       return;
     }
     case win::WM_CREATE:
+      if (IsMDIChild()) MDIChildCreating();
       PassOn(Message);
       if (!IsMDIChild()) PrepareForm();
       return;
@@ -202,16 +223,27 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   TsSkinManager* m = SkinManager();
   if (m && MayRescale(this) && m->Options()->ScaleMode() != TacScaleMode::smOldMode && m->Options()->ScaleMode() != TacScaleMode::smVCL)
     m->UpdateScale(FForm, 96);
+  if (m && m->UpdateFontName(FForm)) {
+    // The form took the skin's font: its children that follow it hear of the new name.
+    forms::TMessage font{SM_ALPHACMD, AlphaCmdWParam(skcFontChanged), reinterpret_cast<win::LPARAM>(m), 0};
+    BroadcastToChildControls(FForm, font);
+  }
   if (IsMDIChild()) {
     adaptControls();
     PassOn(Message);
     AttachScrollHandler();
+    if (Zoomed()) RepaintMDIMainFrame(true);
     return;
   }
   // The desktop's own transitions would show the platform's frame: they are off while the frame is skinned.
   SetDwmTransitions(h, NonClientSkinned());
   FFormState &= ~fsSnapshot;
   if (BorderForm) BorderForm->ExBorderShowing = false;
+  // A flight that ended with the form hidden leaves nothing to play when it shows again.
+  if (dynamic_cast<TacMinTimer*>(FormTimer)) {
+    delete FormTimer;
+    FormTimer = nullptr;
+  }
   if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
     NotifySkinEditor(h);
   InitMenus();
@@ -257,7 +289,27 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
 }
 
 void TsSkinProvider::VisibilityMessage(forms::TMessage& Message) {
-  if (Message.WParam == 1 && MayRescale(this)) SkinManager()->UpdateScale(FForm, 96);
+  if (Message.WParam == 1) {
+    if (MayRescale(this)) SkinManager()->UpdateScale(FForm, 96);
+    return;
+  }
+  // The form goes while its skin data is no longer skinned (it is being destroyed, say): the picture taken last
+  // stands in for it until the hide animation takes over.
+  TsSkinManager* m = SkinManager();
+  if (!NonClientSkinned() || (forms::Application && forms::Application->Terminated()) || !FForm->HandleAllocated() ||
+      !m || !m->IsActive() || Iconic() || (FFormState & fsSnapshot) || !HideAnimationApplies() ||
+      !FCommonData->FCacheBmp)
+    return;
+  TakeHideSnapshot(true);
+}
+
+void TsSkinProvider::MDIChildCreating() {
+  forms::TCustomForm* frame = forms::Application ? forms::Application->MainForm() : nullptr;
+  if (!MainMDIProvider && frame && frame->FormStyle() == forms::TFormStyle::fsMDIForm && frame->HandleAllocated())
+    SkinNewFormWindow(frame->Handle());
+  frame = MainMDIProvider ? MainMDIProvider->Form() : frame;
+  forms::TCustomForm* active = frame ? frame->ActiveMDIChild() : nullptr;
+  if (active && active != FForm && active->HandleAllocated() && win::IsZoomed(active->Handle())) MDIRestoreGuard = true;
 }
 
 }  // namespace skin

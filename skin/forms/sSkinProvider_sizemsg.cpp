@@ -10,6 +10,7 @@
 #include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/acDwm.h"
+#include "skin/forms/acMDIForm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -49,6 +50,22 @@ void WithoutMinAnimate(F Command) {
   SetMinAnimate(false);
   Command();
   SetMinAnimate(was);
+}
+
+// Keeps the skin data of the MDI main form inside one update bracket while a covering child command runs.
+struct UpdateBracket {
+  explicit UpdateBracket(TsScrollWndData* D) : d(D) {
+    if (d) d->BeginUpdate();
+  }
+  ~UpdateBracket() {
+    if (d) d->EndUpdate(false);
+  }
+  TsScrollWndData* d;
+};
+
+void SetStyleBits(win::HWND h, win::DWORD Bits, bool On) {
+  const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
+  win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(On ? style | Bits : style & ~Bits));
 }
 
 }  // namespace
@@ -190,23 +207,8 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
   const win::WPARAM cmd = Message.WParam & 0xFFF0;
   const bool mainForm = forms::Application && forms::Application->MainForm() == FForm;
   if (IsMDIChild()) {
-    switch (cmd) {
-      case win::SC_KEYMENU: return;  // the MDI frame's menu handles the keyboard
-      case win::SC_MAXIMIZE:
-        MaxChildProvider = this;
-        PassOn(Message);
-        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
-        if (SystemMenu) SystemMenu->UpdateItems(true);
-        return;
-      case win::SC_MINIMIZE: case win::SC_RESTORE:
-        PassOn(Message);
-        FCommonData->BGChanged = true;
-        if (cmd == win::SC_RESTORE && NonClientSkinned()) ApplySysMenuRule();
-        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
-        if (SystemMenu) SystemMenu->UpdateItems(true);
-        return;
-      default: PassOn(Message); return;
-    }
+    MDIChildCommand(Message);
+    return;
   }
   switch (cmd) {
     case 0xF010:  // move by dragging the caption (0xF012 with its low bits masked)
@@ -260,7 +262,23 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
       if (!Iconic() && !BorderForm && ExtBordersAllowed(false)) CheckBorder(this);
       MaxRestore = false;
       break;
-    default: break;
+    default:
+      if (mainForm && forms::Application->MainFormOnTaskBar() && Iconic() && !FForm->Parent()) {
+        // The taskbar button's commands of a minimised main form: a flight under way is the application's.
+        if (FormTimer && FormTimer->Enabled()) {
+          Message.Result = win::SendMessageW(forms::Application->Handle(), Message.Msg, Message.WParam, Message.LParam);
+          return;
+        }
+        if (!BorderForm && IsDwmCompositionEnabled()) {
+          PassOn(Message);
+          if (win::IsWindow(h)) {
+            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+            win::InvalidateRect(h, nullptr, win::TRUE);
+          }
+          return;
+        }
+      }
+      break;
   }
   if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) {
     if (cmd == win::SC_RESTORE) FFormState |= fsRestoringState;
@@ -341,6 +359,81 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
   }
 }
 
+void TsSkinProvider::MDIChildCommand(forms::TMessage& Message) {
+  const win::HWND h = FForm->Handle();
+  const win::WPARAM cmd = Message.WParam & 0xFFF0;
+  TsSkinProvider* main = MainMDIProvider;
+  // The child covers the main form's client and shows its buttons in the main form's menu line: that line is
+  // painted once, after the command.
+  const bool covered = Zoomed() && cmd != win::SC_MAXIMIZE;
+  UpdateBracket bracket(covered && main ? main->SkinData() : nullptr);
+  switch (cmd) {
+    case win::SC_MINIMIZE:
+      PassOn(Message);
+      if (covered) RepaintMDIMainFrame(true);
+      if (SystemMenu) SystemMenu->UpdateItems(true);
+      FCommonData->BGChanged = true;
+      RepaintMDIMainFrame(true);
+      return;
+    case win::SC_MAXIMIZE:
+      MaxChildProvider = this;
+      // The child is not painted in its steps between the two sizes.
+      SetStyleBits(h, win::WS_VISIBLE, false);
+      PassOn(Message);
+      if (!win::IsWindow(h)) return;
+      SetStyleBits(h, win::WS_VISIBLE, true);
+      win::RedrawWindow(h, nullptr, nullptr,
+                        win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      if (main && main->MDIForm && main->MDIForm->ListSW) RepaintMDIMainFrame(true);
+      if (SystemMenu) SystemMenu->UpdateItems(true);
+      return;
+    case win::SC_CLOSE: {
+      // Without the main form's provider the child closes as any window does.
+      if (!main) break;
+      const bool repaint = covered && main->MDIForm;
+      if (repaint) RepaintMDIMainFrame(true);
+      main->InMenu = true;
+      PassOn(Message);
+      if (!(FForm->ComponentState() & rtl::csDestroying) && !(this->ComponentState() & rtl::csDestroying))
+        SetHotHitCode(0, false);
+      main->InMenu = false;
+      if (repaint) RepaintMDIMainFrame(true);
+      return;
+    }
+    case win::SC_KEYMENU: return;  // the MDI frame's menu handles the keyboard
+    case win::SC_RESTORE: {
+      // The platform restores a child made over a maximised one by itself once: that restore is not the user's.
+      if (MDIRestoreGuard) return;
+      const bool wasMinimized = Iconic();
+      PassOn(Message);
+      if (!win::IsWindow(h)) return;
+      FCommonData->BGChanged = true;
+      if (NonClientSkinned()) ApplySysMenuRule();
+      win::RedrawWindow(h, nullptr, nullptr,
+                        win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      // One child restored: none of the others stays maximised behind it.
+      if (forms::TCustomForm* frame = main ? main->Form() : nullptr) {
+        for (int i = 0; i < frame->MDIChildCount(); ++i) {
+          forms::TCustomForm* c = frame->MDIChildren(i);
+          if (c == FForm || !c->HandleAllocated()) continue;
+          if (c->WindowState() == forms::TWindowState::wsMaximized) c->SetWindowState(forms::TWindowState::wsNormal);
+          win::RedrawWindow(c->Handle(), nullptr, nullptr,
+                            win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        }
+      }
+      if (covered || wasMinimized) RepaintMDIMainFrame(true);
+      if (SystemMenu) SystemMenu->UpdateItems(true);
+      return;
+    }
+    default: break;
+  }
+  PassOn(Message);
+}
+
+bool TsSkinProvider::ClientScrollBarsVisible() {
+  return (SkinnedVScrollWidth && SkinnedVScrollWidth() > 0) || (SkinnedHScrollHeight && SkinnedHScrollHeight() > 0);
+}
+
 void TsSkinProvider::Sized(forms::TMessage& Message) {
   KillAnimations();
   const win::HWND h = FForm->Handle();
@@ -360,6 +453,19 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
     const TsMaskData& g = sd->ma[static_cast<size_t>(grip)];
     win::RECT r{cw - g.Width, ch - g.Height, cw, ch};
     win::InvalidateRect(h, &r, win::FALSE);
+  }
+  const bool lastEmpty = LastClientRect.right <= LastClientRect.left || LastClientRect.bottom <= LastClientRect.top;
+  if ((smaller || lastEmpty) && sd && FCommonData->SkinIndex >= 0 &&
+      FCommonData->SkinIndex < static_cast<int>(sd->gd.size())) {
+    // The images at the form's right corners were drawn where the old client area ended.
+    const TsGeneralData& gd = sd->gd[static_cast<size_t>(FCommonData->SkinIndex)];
+    for (int index : {gd.ImgTR, gd.ImgBR})
+      if (index >= 0 && index < static_cast<int>(sd->ma.size())) {
+        const TsMaskData& m = sd->ma[static_cast<size_t>(index)];
+        win::RECT r{LastClientRect.right - m.Width, LastClientRect.bottom - m.Height, LastClientRect.right,
+                    LastClientRect.bottom};
+        win::InvalidateRect(h, &r, win::FALSE);
+      }
   }
   if (FGlow1) FGlow1->Free();
   if (FGlow2) FGlow2->Free();
@@ -397,12 +503,49 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           CalcRgnRects();
           if (!fAnimating) UpdateFormRgn(true, true);
         } else {
-          UpdateBorder(this, true);
+          if (!BorderForm->AForm) BorderForm->CreateNewForm();
+          if (!ClientScrollBarsVisible() && FResizeMode == TsResizeMode::rmStandard) {
+            FFormState |= fsResizing;
+            UpdateBorder(this, true);
+          }
+          FCommonData->FUpdating = true;
+          FFormState &= ~fsResizing;
+          // The form's own code may name a window the border window belongs behind (command 79) and hears when
+          // the border window is in place (command 80).
+          const auto after = reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(79), 0));
+          if (after && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
+            BorderForm->ExBorderShowing = true;
+            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, 0x65B);
+            BorderForm->ExBorderShowing = false;
+          }
           RgnChanged = true;
+          win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(80, 1), 0);
           UpdateFormRgn(true, true);
+          FCommonData->FUpdating = false;
         }
-        if (!BorderForm)
+        if (FCommonData->FUpdating) return;
+        // Children whose background depends on the form's size paint it anew.
+        const std::uint16_t bg = FCommonData->BGType;
+        if ((bg & 0x4) || ((bg & 0x2) && ch != LastClientRect.bottom - LastClientRect.top) ||
+            ((bg & 0x1) && cw != LastClientRect.right - LastClientRect.left)) {
+          forms::TMessage m{SM_ALPHACMD, AlphaCmdWParam(skcCheckRepaint, 1), 0, 0};
+          BroadcastToChildControls(FForm, m);
+        }
+        if (!BorderForm || ClientScrollBarsVisible()) {
           win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_NOFRAME);
+        } else {
+          if (!BorderForm->AForm) BorderForm->CreateNewForm();
+          if (FForm->BorderWidth() > 0 || FForm->Menu())
+            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME);
+          if (BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
+            const win::HWND bw = BorderForm->AForm->Handle();
+            win::SetWindowPos(bw, h, 0, 0, 0, 0, 0x65B);
+            win::SetWindowRgn(bw, BorderForm->MakeRgn(), win::FALSE);
+            BorderForm->ExBorderShowing = false;
+          } else {
+            UpdateFormRgn(false, false);
+          }
+        }
         RefreshChildControls(FForm);
       } else if (shrunk) {
         win::InvalidateRect(h, nullptr, win::FALSE);

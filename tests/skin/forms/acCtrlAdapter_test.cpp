@@ -99,8 +99,15 @@ TEST_F(CtrlAdapterTest, VetoedAndSelfSkinnedControlsAreLeftAlone) {
 }
 
 TEST_F(CtrlAdapterTest, ControlsAddedLaterAreAdaptedOnTheFormsRequest) {
+  // A hidden control put on a panel (named in no list): the form hears of it neither through its control list
+  // nor as a new visible child window.
+  auto* panel = Add<forms::TPanel>(60);
   TsSkinProvider* p = Attach(form);
-  auto* button = Add<forms::TButton>(10);
+  auto* button = new forms::TButton(form);
+  button->SetVisible(false);
+  button->SetParent(panel);
+  button->SetBounds(4, 4, 60, 20);
+  button->HandleNeeded();
   EXPECT_EQ(HandlerOf(button), nullptr);
   AdaptChildControls(button);
   EXPECT_NE(dynamic_cast<TacButtonWnd*>(HandlerOf(button)), nullptr);

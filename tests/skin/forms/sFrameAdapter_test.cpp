@@ -25,6 +25,8 @@ class FrameAdapterTest : public formtest::FormTest {
     StartSkin(true);
     form = NewForm(forms::TFormBorderStyle::bsSizeable, 400, 300);
     provider = Attach(form);
+    // The tests give the frame their own adapter: the form's adapter leaves it alone.
+    provider->OnSkinItem = [this](rtl::TObject* Item, bool& CanBeAdded, rtl::String&) { CanBeAdded = Item != frame; };
     frame = new forms::TFrame(form);
     frame->SetParent(Parent ? Parent : form);
     frame->SetBounds(20, 16, 120, 90);
@@ -136,6 +138,7 @@ TEST_F(FrameAdapterTest, ASeeThroughSectionShowsExactlyTheParentsBackground) {
 
 TEST_F(FrameAdapterTest, TheControlAdapterGivesAFrameItsAdapter) {
   Start();
+  provider->OnSkinItem = nullptr;  // here the form's adapter is the one that takes the frame
   skin::AdaptFormControls(provider);
   TsFrameAdapter* a = nullptr;
   for (int i = 0; i < frame->ComponentCount() && !a; ++i) a = dynamic_cast<TsFrameAdapter*>(frame->Components(i));

@@ -610,6 +610,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom, int State);
   void PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, int State);
   void PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom);
+  void PaintMDIArea(forms::TBitmap* Image);
   void PaintGripImage(forms::TBitmap* Image);
   void DrawButtonGlyph(forms::TBitmap* Image, const TsCaptionButton& Button, TacTitleGlyph Glyph, bool Enabled,
                        int State, bool Faded);

@@ -252,6 +252,7 @@ TsSkinProvider::~TsSkinProvider() {
   if (TempBmp) TempBmp->Free();
   if (MenuLineBmp) MenuLineBmp->Free();
   if (CoverBmp) CoverBmp->Free();
+  FreeUWPTemplates();
   if (FGlow1) FGlow1->Free();
   if (FGlow2) FGlow2->Free();
 }

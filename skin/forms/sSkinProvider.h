@@ -501,6 +501,10 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   forms::TBitmap* TempBmp = nullptr;
   forms::TBitmap* MenuLineBmp = nullptr;
   forms::TBitmap* CoverBmp = nullptr;
+  // The window shadows of UWP mode, active and passive: copies made on first need, freed with the skin.
+  std::array<forms::TBitmap*, 2> UWPTemplates{};
+  forms::TBitmap* UWPShadowTemplate(bool Active);
+  void FreeUWPTemplates();
   forms::TBitmap* FGlow1 = nullptr;  // blurred caption-text masks, active and inactive
   forms::TBitmap* FGlow2 = nullptr;
   String FGlowText;                  // the caption they were made for

@@ -383,6 +383,85 @@ TEST_F(AnimTest, WithABorderWindowTheBorderWindowIsDraggedAndTheFormPutBackIntoI
   EXPECT_EQ(p->FFormState & skin::fsBlendMoving, 0u);
 }
 
+// Dropped with the mouse on the top edge of the work area, a form whose border window was dragged is maximised; the
+// end of that drag lets 20 ms of the platform clock pass before the form is shown in place again. A form dragged
+// without a border window is only put back.
+TEST_F(AnimTest, DroppedOnTheTopEdgeOnlyAFormDraggedByItsBorderWindowIsMaximised) {
+  for (bool border : {true, false}) {
+    SCOPED_TRACE(border);
+    display::Headless().SetCompositionEnabled(true);
+    if (!manager) StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+    manager->SetExtendedBorders(border);
+    auto* blend = manager->AnimEffects()->BlendOnMoving();
+    blend->SetActive(true);
+    blend->SetTime(10);
+    blend->BlendValue = 150;
+    form = NewForm();
+    TsSkinProvider* p = Attach(form);
+    Pump();
+    ASSERT_EQ(p->BorderForm != nullptr, border);
+    // The wait: measured on an end of the blend without a move.
+    skin::StartBlendOnMoving(p, false);
+    const win::DWORD before = win::GetTickCount();
+    skin::EndBlendOnMoving(p, nullptr);
+    EXPECT_EQ(win::GetTickCount() - before >= 20, border);
+    // The drop: the work area starts where the mouse is let go.
+    const win::HWND grab = border ? p->BorderForm->AForm->Handle() : form->Handle();
+    win::RECT r{};
+    win::GetWindowRect(grab, &r);
+    const int x = (r.left + r.right) / 2;
+    auto caption = [&](int Y) {  // a point of the caption that the dragged window takes
+      if (win::WindowFromPoint(win::POINT{x, Y}) != grab) return false;
+      forms::TMessage m{win::WM_NCHITTEST, 0, win::MAKELPARAM(x, Y), 0};
+      return (border ? p->BorderForm->Ex_WMNCHitTest(m) : win::SendMessageW(grab, win::WM_NCHITTEST, 0, m.LParam)) ==
+             win::HTCAPTION;
+    };
+    int y = r.top;
+    while (y < r.bottom && !caption(y)) ++y;
+    ASSERT_LT(y, r.bottom);
+    display::Headless().SetWorkArea(win::RECT{0, y + 20, 1920, 1080});
+    DragBy60x20(x, y, [] {});
+    EXPECT_EQ(form->WindowState() == forms::TWindowState::wsMaximized, border);
+    display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1080});
+    form->Free();
+    form = nullptr;
+    Pump();
+  }
+}
+
+// An animated rescale with a border window shows the picture on the border window itself and puts the form back into
+// it at the end.
+TEST_F(AnimTest, RescaleWithABorderWindowCoversTheFormWithIt) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_TRUE(p->BorderForm && p->BorderForm->AForm);
+  skin::TacGlowForm* border = p->BorderForm->AForm;
+  win::RECT br{};
+  win::GetWindowRect(border->Handle(), &br);
+  const int dx = form->Left() - br.left, dy = form->Top() - br.top;
+  skin::StartAnimatedRescale(p, 192, false);
+  skin::TacScaleThread* t = p->FScaleThread;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ThreadCoverForm, border);
+  EXPECT_TRUE(p->BorderForm->Locked);
+  EXPECT_TRUE(Layered(form->Handle()));
+  EXPECT_EQ(t->NewBoundsRect.right - t->NewBoundsRect.left, 2 * (br.right - br.left));
+  RunUntil([&] { return p->FScaleThread == nullptr; });
+  ASSERT_EQ(p->FScaleThread, nullptr);
+  RunFor(30);
+  ASSERT_NE(p->BorderForm, nullptr);
+  EXPECT_FALSE(p->BorderForm->Locked);
+  EXPECT_FALSE(Layered(form->Handle()));
+  EXPECT_EQ(form->Left(), br.left + dx);
+  EXPECT_EQ(form->Top(), br.top + dy);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+}
+
 TEST_F(AnimTest, MoveTimerStepsTowardTheBlendValue) {
   TsSkinProvider* p = Skinned(true);
   auto* blend = manager->AnimEffects()->BlendOnMoving();

@@ -85,8 +85,8 @@ void ClearWindowMenu(ClientState& s) {
   }
 }
 
-// While the active child is maximised its caption is gone: the frame's menu bar starts with the child's small icon,
-// whose popup is the child's window menu.
+// While the active child is maximised its caption is gone: the frame's menu bar starts with the child's small icon.
+// The item opens nothing: a bar frees the popups it holds when it goes, and the child's window menu must outlive it.
 void SyncChildIconItem(HWND client, ClientState& s) {
   const HWND frame = FrameOf(client);
   const HMENU bar = frame ? GetMenu(frame) : nullptr;
@@ -96,7 +96,7 @@ void SyncChildIconItem(HWND client, ClientState& s) {
     MENUITEMINFOW mi;
     mi.fMask = MIIM_FTYPE | MIIM_BITMAP;
     if (GetMenuItemInfoW(s.iconBar, 0, TRUE, &mi) && (mi.fType & MFT_BITMAP) && mi.hbmpItem == s.iconBitmap)
-      RemoveMenu(s.iconBar, 0, MF_BYPOSITION);  // the child keeps its window menu
+      RemoveMenu(s.iconBar, 0, MF_BYPOSITION);
   }
   if (s.iconBitmap) DeleteObject(s.iconBitmap);
   s.iconBitmap = nullptr;
@@ -118,8 +118,7 @@ void SyncChildIconItem(HWND client, ClientState& s) {
     if (icon) DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
     SelectObject(dc, old);
     DeleteDC(dc);
-    InsertMenuW(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_POPUP, reinterpret_cast<UINT_PTR>(GetSystemMenu(want, FALSE)),
-                reinterpret_cast<LPCWSTR>(s.iconBitmap));
+    InsertMenuW(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_DISABLED, 0, reinterpret_cast<LPCWSTR>(s.iconBitmap));
     s.iconBar = bar;
     s.iconChild = want;
   }

@@ -154,6 +154,28 @@ TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
   EXPECT_EQ(win::GetMenuItemCount(win::GetMenu(main->Handle())), 3);
 }
 
+// A maximised child's frame is the main form's menu line: repainting the child's frame makes the main form's image
+// again and puts it on the main form's window.
+TEST_F(MDIFrameTest, RepaintingAMaximisedChildsFrameRepaintsTheMainForm) {
+  Start();
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  Pump();
+  TsSkinProvider* child = skin::GetFormProvider(b);
+  ASSERT_NE(child, nullptr);
+  provider->SkinData()->BGChanged = true;
+  ASSERT_TRUE(provider->PaintAll());
+  forms::TBitmap* img = provider->SkinData()->FCacheBmp;
+  const int x = main->Width() / 2, y = skin::SysBorderWidth(main->Handle(), nullptr) + 2;
+  skin::SetPixel32(img, x, y, 0xFF123456);
+  child->RepaintFormFrame();
+  EXPECT_FALSE(provider->SkinData()->BGChanged);
+  EXPECT_NE(Pixel(provider->SkinData()->FCacheBmp, x, y), 0x123456u);
+  const win::HDC dc = win::GetWindowDC(main->Handle());
+  const win::COLORREF shown = win::GetPixel(dc, x, y);
+  win::ReleaseDC(main->Handle(), dc);
+  EXPECT_EQ(((shown & 0xFF) << 16) | (shown & 0xFF00) | ((shown >> 16) & 0xFF), Pixel(provider->SkinData()->FCacheBmp, x, y));
+}
+
 // An item added after the menu line was set up gets the skinned painter when the line is painted.
 TEST_F(MDIFrameTest, AnItemWithoutItsPainterSetsTheLineUpAgain) {
   Start();
@@ -295,6 +317,24 @@ TEST_F(FrameTest, UWPModeTakesTheWindowShadowsSize) {
   const skin::TRect c = p->UWPClientRect();
   EXPECT_EQ(skin::GetPixel32(img, c.left - S, c.top - S), skin::GetPixel32(t, 0, 0));
   EXPECT_EQ(Pixel(img, (c.left + c.right) / 2, (c.top + c.bottom) / 2), 0xF0F0F0u);
+}
+
+// A form that has no image yet gets its border window when its frame is repainted, where extended borders apply.
+TEST_F(FrameTest, RepaintingAFrameWithoutImageMakesTheBorderWindow) {
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  skin::CheckExBorders(p, false);
+  ASSERT_EQ(p->BorderForm, nullptr);
+  p->SkinData()->FCacheBmp->Free();
+  p->SkinData()->FCacheBmp = nullptr;
+  p->RepaintFormFrame();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
 }
 
 // ---- Taskbar thumbnails --------------------------------------------------------------------------------------------

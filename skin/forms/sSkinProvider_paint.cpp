@@ -517,8 +517,11 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
     win::RECT ir{};
     if (!win::GetMenuItemRect(h, menu->Handle(), static_cast<win::UINT>(at), &ir)) continue;
     // Screen coordinates relative to the window, then into the image.
-    const TRect r{ir.left - w.left + FForm->Left() + dx, ir.top - w.top + FForm->Top() + dy,
-                  ir.right - w.left + FForm->Left() + dx, ir.bottom - w.top + FForm->Top() + dy};
+    TRect r{ir.left - w.left + FForm->Left() + dx, ir.top - w.top + FForm->Top() + dy,
+            ir.right - w.left + FForm->Left() + dx, ir.bottom - w.top + FForm->Top() + dy};
+    // The window's menu does not hold the child's items: a form's item that follows them on their line moves along
+    // so that nothing is drawn over them.
+    if (lastMerged >= 0 && r.top == cursorY && r.left < cursorX) win::OffsetRect(&r, cursorX - r.left, 0);
     if (!item->OnMeasureItem || !item->OnAdvancedDrawItem) {
       // The item was added after the line was set up: the line is set up again.
       if (menu->OwnerDraw() && painter)

@@ -133,10 +133,9 @@ TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
       for (int x = R.left; x < R.right; ++x) n += Pixel(img, x, y) != Pixel(provider->MenuLineBmp, x, y - lineTop);
     return n;
   };
-  const skin::TRect file = itemRect(1), window = itemRect(3);
+  const skin::TRect file = itemRect(1);
   EXPECT_GE(file.left, iconLeft + line - 2);  // after the icon
   EXPECT_GT(ink(file), 5);
-  EXPECT_GT(ink(window), 5);
   // The child's item of group 1 comes right after the form's item of group 0, where the form's own item of
   // group 1 would be.
   ASSERT_EQ(drawn.size(), 1u);
@@ -144,6 +143,13 @@ TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
   EXPECT_EQ(drawn[0].second.left, file.right);
   EXPECT_EQ(drawn[0].second.top, file.top);
   EXPECT_GT(drawn[0].second.right, drawn[0].second.left);
+  // The form's item of group 9 follows the child's item, which is wider than the place the form's own item of
+  // group 1 kept in the window's menu.
+  const skin::TRect edit = itemRect(2), window = itemRect(3);
+  ASSERT_GT(drawn[0].second.right, edit.right);
+  const int shift = drawn[0].second.right - window.left;
+  EXPECT_GT(ink(skin::TRect{window.left + shift, window.top, window.right + shift, window.bottom}), 5);
+  EXPECT_EQ(ink(skin::TRect{window.right + shift, window.top, window.right + shift + 20, window.bottom}), 0);
 
   // The icon was drawn over the menu line's background.
   EXPECT_GT(ink(skin::TRect{iconLeft, lineTop + 1, iconLeft + line - 2, lineTop + line - 1}), 10);

@@ -230,6 +230,36 @@ class FrameTest : public FormTest {
   forms::TForm* form = nullptr;
 };
 
+// The menu line's items are drawn where the window's menu shows them, which holds the visible items only.
+TEST_F(FrameTest, AMenuItemAfterAHiddenOneIsDrawnInItsPlace) {
+  StartSkin(true);
+  form = NewForm();
+  auto* menu = new forms::TMainMenu(form);
+  for (const char16_t* caption : {u"Hidden", u"Shown"}) {
+    auto* item = new forms::TMenuItem(menu);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+  }
+  menu->Items()->Items(0)->SetVisible(false);
+  form->SetMenu(menu);
+  Pump();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  p->SkinData()->BGChanged = true;
+  ASSERT_TRUE(p->PaintAll());
+  win::RECT r{};
+  ASSERT_TRUE(win::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &r));
+  EXPECT_FALSE(win::GetMenuItemRect(form->Handle(), menu->Handle(), 1, &r));  // one place only
+  win::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &r);
+  win::OffsetRect(&r, -form->Left(), -form->Top());
+  forms::TBitmap* img = p->SkinData()->FCacheBmp;
+  const int lineTop = skin::SysFrameOrNone(form->Handle(), nullptr) + p->CaptionHeight();
+  int ink = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) ink += Pixel(img, x, y) != Pixel(p->MenuLineBmp, x, y - lineTop);
+  EXPECT_GT(ink, 5);
+}
+
 // Where system fonts keep their size (scale step 0) while the skin is drawn a step larger, the caption's text
 // rectangle (and the caption section behind it) is one row higher.
 TEST_F(FrameTest, TheCaptionGetsOneRowMoreWhereSystemFontsKeepTheirSize) {

@@ -60,6 +60,10 @@ void SetBeepHook(std::function<void(UINT type)> hook);
 // display was given (the constant alpha of a layered window, its image).
 std::uint64_t DisplaySurfaceOf(HWND hwnd);
 
+// The rectangle (screen coordinates) the desktop's panel published for a top-level window's taskbar button; FALSE
+// while no panel published one.
+BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect);
+
 // The next count SetTimer calls fail (ERROR_NOT_ENOUGH_QUOTA), to test "no more timers" paths.
 void SetTimerFailures(int count);
 

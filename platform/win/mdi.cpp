@@ -9,6 +9,7 @@
 
 #include "platform/win/internal.h"
 #include "platform/win/menu.h"
+#include "platform/win/nonclient.h"
 #include "platform/win/scrollbar.h"
 
 namespace win {
@@ -22,6 +23,11 @@ struct ClientState {
   bool recalcPosted = false;
   int menuItems = 0;           // entries this client added to the window menu
   bool menuSeparator = false;  // and the separator before them
+  // The maximised active child's icon at the start of the frame's menu bar: the bar holding it, the child, the
+  // picture it shows.
+  HMENU iconBar = nullptr;
+  HWND iconChild = nullptr;
+  HBITMAP iconBitmap = nullptr;
 };
 
 // Client windows live in the GUI thread; their state goes with WM_NCDESTROY.
@@ -79,11 +85,52 @@ void ClearWindowMenu(ClientState& s) {
   }
 }
 
+// While the active child is maximised its caption is gone: the frame's menu bar starts with the child's small icon.
+// The item opens nothing: a bar frees the popups it holds when it goes, and the child's window menu must outlive it.
+void SyncChildIconItem(HWND client, ClientState& s) {
+  const HWND frame = FrameOf(client);
+  const HMENU bar = frame ? GetMenu(frame) : nullptr;
+  const HWND want = s.active && IsWindow(s.active) && IsZoomed(s.active) ? s.active : nullptr;
+  if (s.iconBar == bar && s.iconChild == want) return;
+  if (s.iconBar && IsMenu(s.iconBar) && GetMenuItemCount(s.iconBar) > 0) {
+    MENUITEMINFOW mi;
+    mi.fMask = MIIM_FTYPE | MIIM_BITMAP;
+    if (GetMenuItemInfoW(s.iconBar, 0, TRUE, &mi) && (mi.fType & MFT_BITMAP) && mi.hbmpItem == s.iconBitmap)
+      RemoveMenu(s.iconBar, 0, MF_BYPOSITION);
+  }
+  if (s.iconBitmap) DeleteObject(s.iconBitmap);
+  s.iconBitmap = nullptr;
+  s.iconBar = nullptr;
+  s.iconChild = nullptr;
+  if (want && bar && IsMenu(bar)) {
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(want, WM_GETICON, ICON_SMALL, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(SendMessageW(want, WM_GETICON, ICON_BIG, 0));
+    if (!icon) icon = reinterpret_cast<HICON>(GetClassLongPtrW(want, GCLP_HICONSM));
+    if (!icon) icon = LoadIconW(nullptr, IDI_APPLICATION);
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    s.iconBitmap = CreateCompatibleBitmap(screen, size, size);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ old = SelectObject(dc, s.iconBitmap);
+    RECT all{0, 0, size, size};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
+    if (icon) DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    InsertMenuW(bar, 0, MF_BYPOSITION | MF_BITMAP | MF_DISABLED, 0, reinterpret_cast<LPCWSTR>(s.iconBitmap));
+    s.iconBar = bar;
+    s.iconChild = want;
+  }
+  if (frame) DrawMenuBar(frame);
+}
+
 // The children listed in the window menu: visible ones, in creation order, each under its own command id, the
 // active one checked; the first nine only.
 void UpdateWindowMenu(HWND client) {
   ClientState* s = StateOf(client);
   if (!s) return;
+  SyncChildIconItem(client, *s);
   ClearWindowMenu(*s);
   HMENU m = s->windowMenu;
   if (!m || !IsMenu(m)) return;
@@ -345,7 +392,10 @@ LRESULT MDIClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       PostRecalc(hwnd);
       return 0;
     }
-    case WM_NCDESTROY: Clients().erase(hwnd); break;
+    case WM_NCDESTROY:
+      if (ClientState* s = StateOf(hwnd); s && s->iconBitmap) DeleteObject(s->iconBitmap);
+      Clients().erase(hwnd);
+      break;
     case WM_MDICREATE: return reinterpret_cast<LRESULT>(CreateChild(hwnd, reinterpret_cast<MDICREATESTRUCTW*>(lp)));
     case WM_MDIDESTROY: DestroyChild(hwnd, reinterpret_cast<HWND>(wp)); return 0;
     case WM_MDIACTIVATE: Activate(hwnd, reinterpret_cast<HWND>(wp)); return 0;
@@ -488,6 +538,7 @@ LRESULT DefMDIChildProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SIZE:
       if (wp == SIZE_MAXIMIZED && s->active != hwnd) Activate(client, hwnd);
+      SyncChildIconItem(client, *s);
       PostRecalc(client);
       break;
     case WM_MOVE: PostRecalc(client); break;

@@ -642,6 +642,15 @@ std::uint64_t DisplaySurfaceOf(HWND hwnd) {
   return w ? w->surface : 0;
 }
 
+BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {
+  auto w = Find(hwnd);
+  if (!w || !w->surface || !rect) return FALSE;
+  const std::optional<RECT> r = display::Current().IconGeometry(w->surface);
+  if (!r) return FALSE;
+  *rect = *r;
+  return TRUE;
+}
+
 BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
   auto w = Get(hwnd);
   if (!w || !(w->exStyle & WS_EX_LAYERED) || !w->layerFlags) return FALSE;

@@ -94,6 +94,7 @@ rtl::TStringList* acPreviewList = nullptr;
 bool acDialogsUnskinned = true;
 bool acPreviewMode = false;
 bool acIconicThumbnails = false;
+bool acDefaultCharset = false;
 bool acSkinChanging = false;
 bool acOldGlyphsMode = true;
 

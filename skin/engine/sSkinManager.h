@@ -113,6 +113,7 @@ extern rtl::TStringList* acPreviewList;  // the live-preview options text while 
 extern bool acDialogsUnskinned;           // read by dialog skinning
 extern bool acPreviewMode;                // set once live-preview data arrived
 extern bool acIconicThumbnails;           // taskbar thumbnails through the desktop window manager (off)
+extern bool acDefaultCharset;             // skinned captions take the system default charset, not the form's (off)
 extern bool acSkinChanging;               // set while a new skin is announced to the forms
 extern bool acOldGlyphsMode;              // ButtonsOptions.OldGlyphsMode
 

@@ -912,8 +912,34 @@ void CheckExBorders(TsSkinProvider* Provider, bool Allow) {
 }
 
 void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image) {
-  if (Provider)
+  if (!Provider) return;
+  if (!Provider->UWPMode()) {
     PaintExBorderShadow(Provider->BorderForm, Provider->FormActive, Provider->SkinData()->SkinIndex, Image);
+    return;
+  }
+  // UWP mode: no frame is drawn; the window shadow lies around the client area, the rest of the image is empty.
+  forms::TBitmap* t = Provider->UWPShadowTemplate(Provider->FormActive);
+  if (Provider->BorderForm) Provider->BorderForm->ShadowTemplate = t;
+  if (!Image || !t || t->Width() < 1 || t->Height() < 1) return;
+  const int W = Image->Width(), H = Image->Height(), tw = t->Width(), th = t->Height();
+  const TRect c = Provider->UWPClientRect();
+  FillColorAround(Image, TRect{0, 0, W, H}, c, 0, 0);
+  const TRect sh = Provider->UWPShadowSize;
+  const TRect D{std::max(0, c.left - sh.left), std::max(0, c.top - sh.top), std::min(W, c.right + sh.right),
+                std::min(H, c.bottom + sh.bottom)};
+  const TRect rim{tw / 2, th / 2, tw - tw / 2, th - th / 2};
+  auto templateX = [&](int x) {
+    const int dx = x - D.left;
+    return std::clamp(dx < rim.left ? dx : x >= D.right - rim.right ? tw - (D.right - x) : rim.left, 0, tw - 1);
+  };
+  auto templateY = [&](int y) {
+    const int dy = y - D.top;
+    return std::clamp(dy < rim.top ? dy : y >= D.bottom - rim.bottom ? th - (D.bottom - y) : rim.top, 0, th - 1);
+  };
+  for (int y = D.top; y < D.bottom; ++y)
+    for (int x = D.left; x < D.right; ++x)
+      if (!(x >= c.left && x < c.right && y >= c.top && y < c.bottom))
+        SetPixel32(Image, x, y, GetPixel32(t, templateX(x), templateY(y)));
 }
 
 void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image) {

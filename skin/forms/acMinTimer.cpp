@@ -5,10 +5,13 @@
 
 #include "platform/forms/forms.h"
 #include "platform/rtl/clock.h"
+#include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDwm.h"
+#include "skin/forms/acFades.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -40,7 +43,22 @@ struct HandlerGuard {
 
 }  // namespace
 
+TRect GetTaskbarButtonRect(win::HWND Form) {
+  win::HWND main = forms::Application && forms::Application->MainForm() &&
+                           forms::Application->MainForm()->HandleAllocated()
+                       ? forms::Application->MainForm()->Handle()
+                       : nullptr;
+  for (win::HWND h : {Form, main}) {
+    win::RECT r{};
+    if (h && win::GetTaskbarButtonGeometry(h, &r) && r.right > r.left && r.bottom > r.top) return r;
+  }
+  return TRect{};
+}
+
 TRect GetTaskbarTarget(const TRect& From, win::HWND Form, unsigned& TBPosition) {
+  // The panel tells where the form's own button is. (The platform's rule of skipping the button while the desktop
+  // composes does not apply: panels here publish it either way.)
+  if (const TRect button = GetTaskbarButtonRect(Form); button.right > button.left) return button;
   TRect T{};
   if (win::HWND tray = FindTaskbarWindow()) {
     // The shell's own button list is not read from its process: the target is the middle of the panel.
@@ -117,8 +135,10 @@ void TacMinTimer::InitMinimize() {
   AlphaOrigin = GetMaxAlpha();
   if (!FormHandle && sp && sp->Form() && sp->Form()->HandleAllocated()) FormHandle = sp->Form()->Handle();
   CurrentAlpha = GetMaxAlpha();
+  TacGlowForm* border = BorderWindowOf(BorderForm);
+  if (border && !border->HandleAllocated()) border = nullptr;
   if (!(CurrentAlpha <= 0 && Minimized)) {
-    win::GetWindowRect(FormHandle, &RectFrom);
+    win::GetWindowRect(border ? border->Handle() : FormHandle, &RectFrom);
     RectTo = GetTaskbarTarget(RectFrom, FormHandle, TBPosition);
     XTo = RectTo.left;
     YTo = RectTo.top;
@@ -149,7 +169,9 @@ void TacMinTimer::InitMinimize() {
   if (AlphaFormWasCreated) delete AnimForm;
   AnimForm = nullptr;
   AlphaFormWasCreated = false;
-  if (FormHandle) {
+  if (border) {
+    AnimForm = border;  // the border window flies with the whole form on it
+  } else if (FormHandle) {
     AnimForm = CreateSnapshotForm(FormHandle, sp);
     if (AnimForm && AnimForm->HandleAllocated()) win::SetWindowRgn(AnimForm->Handle(), nullptr, win::FALSE);
     AlphaFormWasCreated = AnimForm != nullptr;
@@ -194,6 +216,8 @@ void TacMinTimer::TimeHandler() {
     SetEnabled(false);
     return;
   }
+  // The border window stays where the flight puts it.
+  if (BorderForm && AnimForm == BorderForm->AForm) BorderForm->ExBorderShowing = true;
   if (!(Minimized ? FlyBack() : FlyOut())) return;
   ShowFrame();
 }
@@ -223,9 +247,18 @@ void TacMinTimer::EndFlightOut() {
     sp->SetFormState(static_cast<int>(sp->FFormState & ~fsMinimizing));
   }
   if (win::IsWindow(FormHandle)) RemoveLayeredStyle(FormHandle);
-  ShowBitmapOnLayeredWindow(AnimForm->Handle(), AlphaBmp, 0);
-  win::ShowWindow(AnimForm->Handle(), win::SW_HIDE);
-  if (sp) sp->ProcessMessage(win::WM_NCPAINT);
+  if (BorderForm && AnimForm == BorderForm->AForm) {
+    // The border window is made again for the form when it comes back. (Minimised windows keep their place here
+    // rather than going off the screen, so no border window is put up for the minimised form.)
+    BorderForm->FreeForm();
+    AnimForm = nullptr;
+    BorderForm->ExBorderShowing = false;
+    if (!win::IsIconic(FormHandle)) BorderForm->UpdateExBordersPos(true, 255);
+  } else {
+    ShowBitmapOnLayeredWindow(AnimForm->Handle(), AlphaBmp, 0);
+    win::ShowWindow(AnimForm->Handle(), win::SW_HIDE);
+    if (sp) sp->ProcessMessage(win::WM_NCPAINT);
+  }
   Minimized = true;
 }
 
@@ -270,9 +303,11 @@ void TacMinTimer::EndFlightBack() {
     ShowBitmapOnLayeredWindow(anim, SavedImage, 255);
     if (sp) sp->UpdateFormRgn(false, false);
   }
+  const bool onBorder = BorderForm && sp && BorderForm == sp->BorderForm && AnimForm == BorderForm->AForm;
   if (sp) {
     sp->fAnimating = false;
     sp->SetFormState(static_cast<int>(sp->FFormState & ~fsRestoring));
+    if (onBorder && sp->ExtBordersAllowed(false)) BorderForm->ExBorderShowing = false;
     if (form && form->Menu() && !sp->BorderForm && IsDwmCompositionEnabled()) sp->SkinData()->BGChanged = true;
   }
   win::RedrawWindow(FormHandle, nullptr, nullptr,
@@ -290,9 +325,19 @@ void TacMinTimer::EndFlightBack() {
   if (AlphaFormWasCreated) delete AnimForm;
   AnimForm = nullptr;
   AlphaFormWasCreated = false;
-  // The border window was taken down for the flight.
-  if (sp && sp->ExtBordersAllowed(false))
+  if (onBorder) {
+    // The border window flew back: it becomes the form's frame again, or goes where extended borders no longer
+    // apply.
+    if (BorderForm->ExBorderShowing) {
+      BorderForm->ExBorderShowing = false;
+      if (auto& f = ProviderServices().FreeExBorders) f(sp);
+    } else {
+      BorderForm->UpdateExBordersPos(true, 255);
+    }
+  } else if (sp && sp->ExtBordersAllowed(false)) {
+    // A border window dropped for the flight (or by the restore) comes back.
     if (auto& f = ProviderServices().CheckExBorders) f(sp);
+  }
   if (disabledCover) UpdateDisabledCover(sp);
   if (forms::Application && forms::Application->OnRestore) forms::Application->OnRestore(forms::Application);
 }

@@ -13,8 +13,12 @@ class TsSkinProvider;
 class TacBorderForm;
 class TacGlowForm;
 
-// Where the flight out ends: three quarters of the form's size, centred on the desktop's panel. TBPosition gets
-// the side of the screen the panel is on (1 left, 2 top, 4 right, 8 bottom).
+// The screen rectangle of the form's button on the desktop's panel, as the panel published it for the form's
+// window (else for the application's main form, whose button a panel may show for all); empty when none did.
+TRect GetTaskbarButtonRect(win::HWND Form);
+// Where the flight out ends: the form's taskbar button, or, where no panel published one, three quarters of the
+// form's size centred on the desktop's panel. TBPosition gets the side of the screen the panel is on (1 left, 2 top,
+// 4 right, 8 bottom) when the panel is aimed at.
 TRect GetTaskbarTarget(const TRect& From, win::HWND Form, unsigned& TBPosition);
 
 class TacMinTimer : public TacThreadedTimer {

@@ -15,9 +15,12 @@
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/forms/acCtrlAdapter.h"
+#include "skin/forms/acDwm.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -43,6 +46,17 @@ TacProviderServices& ProviderServices() {
   static TacProviderServices services = [] {
     TacProviderServices s;
     s.StartButtonFade = [](TsSkinProvider* p, TsCaptionButton& b, int steps, bool up) { StartButtonFade(p, b, steps, up); };
+    s.ShowButtonGlow = [](TsSkinProvider* p, TsCaptionButton& b, const TRect& R) {
+      // The skin's first title glow of the button's glyph, around the button on the border window when there is
+      // one; the glow the button showed before goes.
+      HideGlow(b.cpGlowID, false);
+      TacSkinData* sd = p->SkinData() ? p->SkinData()->CommonSkinData() : nullptr;
+      const auto g = static_cast<size_t>(b.cpGlyphType);
+      if (!sd || g >= sd->TitleGlows.size() || sd->TitleGlows[g].empty()) return -1;
+      TacGlowForm* border = BorderWindowOf(p->BorderForm);
+      const win::HWND wnd = border && border->HandleAllocated() ? border->Handle() : p->Form()->Handle();
+      return ShowGlowByIndex(R, sd->TitleGlows[g].front(), p->SkinData(), wnd, 255, sd->GlowMargins[g]);
+    };
     s.TitleItemAt = [](TsSkinProvider* p, int X, int Y) { return TitleItemHitCode(p->TitleBar(), TPoint{X, Y}); };
     s.TitleItemDblClick = [](TsSkinProvider* p, int Index, int X, int Y) {
       return TitleItemDoubleClick(p->TitleBar(), Index, X, Y);
@@ -238,6 +252,7 @@ TsSkinProvider::~TsSkinProvider() {
   if (TempBmp) TempBmp->Free();
   if (MenuLineBmp) MenuLineBmp->Free();
   if (CoverBmp) CoverBmp->Free();
+  FreeUWPTemplates();
   if (FGlow1) FGlow1->Free();
   if (FGlow2) FGlow2->Free();
 }
@@ -590,8 +605,16 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
       return;
     }
     case win::WM_PRINTCLIENT: case forms::CM_COLORCHANGED: return;
-    case WM_DWMSENDICONICTHUMBNAIL: case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+    case WM_DWMSENDICONICTHUMBNAIL: {
       // Thumbnails are handed over only while the library's switch is on; nothing in this program sets it.
+      const int maxWidth = win::HIWORD(static_cast<win::DWORD>(Message.LParam));
+      const int maxHeight = win::LOWORD(static_cast<win::DWORD>(Message.LParam));
+      if (acIconicThumbnails && maxWidth != 0 && maxHeight != 0)
+        Message.Result = SetIconicThumbnail(FForm->Handle(), this, maxWidth, maxHeight) ? 1 : 0;
+      return;
+    }
+    case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
+      if (acIconicThumbnails) Message.Result = SetIconicLivePreview(FForm->Handle(), this) ? 1 : 0;
       return;
     case forms::CM_WININICHANGE: case forms::CM_BIDIMODECHANGED:
       PassOn(Message);

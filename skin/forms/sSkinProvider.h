@@ -509,6 +509,10 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   forms::TBitmap* TempBmp = nullptr;
   forms::TBitmap* MenuLineBmp = nullptr;
   forms::TBitmap* CoverBmp = nullptr;
+  // The window shadows of UWP mode, active and passive: copies made on first need, freed with the skin.
+  std::array<forms::TBitmap*, 2> UWPTemplates{};
+  forms::TBitmap* UWPShadowTemplate(bool Active);
+  void FreeUWPTemplates();
   forms::TBitmap* FGlow1 = nullptr;  // blurred caption-text masks, active and inactive
   forms::TBitmap* FGlow2 = nullptr;
   String FGlowText;                  // the caption they were made for
@@ -622,6 +626,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom, int State);
   void PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, int State);
   void PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom);
+  void PaintMDIArea(forms::TBitmap* Image);
   void PaintGripImage(forms::TBitmap* Image);
   void DrawButtonGlyph(forms::TBitmap* Image, const TsCaptionButton& Button, TacTitleGlyph Glyph, bool Enabled,
                        int State, bool Faded);

@@ -47,21 +47,10 @@ void UpdateBorder(TsSkinProvider* p, bool Repaint, std::uint8_t Alpha) {
     if (auto& f = ProviderServices().UpdateExBorders) f(p, Repaint, Alpha);
 }
 
-// The border window is taken down while a picture of the whole form stands in for it; it comes back when the
-// form is restored.
+// The border window goes where the form is restored from maximised with native borders.
 void FreeBorder(TsSkinProvider* p) {
   if (p->BorderForm)
     if (auto& f = ProviderServices().FreeExBorders) f(p);
-}
-
-// The same before a picture of the form is taken: the form draws its own frame again at its own size first.
-void TakeDownBorder(TsSkinProvider* p) {
-  if (!p->BorderForm) return;
-  FreeBorder(p);
-  p->SkinData()->BGChanged = true;
-  p->PaintAll();
-  p->UpdateFormRgn(true, true);
-  p->ProcessMessage(win::WM_NCPAINT);
 }
 
 // The window whose taskbar entry stands for the form.
@@ -184,7 +173,6 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
   if (m && m->AnimEffects()->Minimizing()->Active() && m->Effects()->AllowAnimation()) {
     Provider->KillAnimations();
     if (Provider->FFormState & fsMinimizing) return true;
-    TakeDownBorder(Provider);
     Provider->SetFormState(static_cast<int>(Provider->FFormState | fsMinimizing));
     Provider->fAnimating = true;
     auto* timer = dynamic_cast<TacMinTimer*>(Provider->FormTimer);
@@ -196,7 +184,32 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
     }
     Provider->SetFormState(static_cast<int>(Provider->FFormState & ~fsRestoring));
     // A flight back broken off half-way keeps the picture it already has.
-    if (timer->CurrentAlpha >= timer->AlphaOrigin) {
+    TacBorderForm* border = Provider->BorderForm;
+    if (timer->CurrentAlpha >= timer->AlphaOrigin && border) {
+      // The border window itself flies: it shows the whole form, its frame drawn active around the client area
+      // with the controls in it.
+      UpdateBorder(Provider, false, 255);
+      if (forms::TBitmap* image = MakeFormImage(Provider, false)) {
+        delete timer->SavedImage;
+        timer->SavedImage = image;
+      }
+      Provider->FormActive = true;
+      Provider->SkinData()->BGChanged = true;
+      Provider->PaintAll();
+      if (forms::TBitmap* cache = Provider->SkinData()->FCacheBmp) {
+        const TRect c = GetClientRectInWindow(h);
+        const int x = Provider->OffsetX(), y = Provider->OffsetY();
+        CopyAround(timer->SavedImage, cache, TRect{x, y, x + c.right - c.left, y + c.bottom - c.top});
+      }
+      border->ExBorderShowing = true;
+      if (border->AForm && border->AForm->HandleAllocated()) {
+        const win::HWND bw = border->AForm->Handle();
+        win::SetWindowPos(bw, TopMostHandle(), 0, 0, 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
+                              win::SWP_NOSENDCHANGING);
+        win::SetWindowRgn(bw, nullptr, win::FALSE);
+      }
+    } else if (timer->CurrentAlpha >= timer->AlphaOrigin) {
       if (forms::TBitmap* image = MakeFormImage(Provider, false)) {
         delete timer->SavedImage;
         timer->SavedImage = image;
@@ -238,6 +251,23 @@ bool StartRestoreAnimation(TsSkinProvider* Provider) {
     m->ShowState = TShowAction::saRestore;
     Provider->FormActive = true;
     timer->InitRestore();
+    if (TacBorderForm* border = Provider->BorderForm; border && IsDwmCompositionEnabled()) {
+      // The border window flies back with the form's picture and becomes its frame again at the end.
+      border->ExBorderShowing = true;
+      if (!border->AForm) border->CreateNewForm();
+      if (border->AForm && border->AForm->HandleAllocated()) {
+        if (timer->AlphaFormWasCreated) delete timer->AnimForm;
+        timer->AlphaFormWasCreated = false;
+        const win::HWND bw = border->AForm->Handle();
+        const TPoint at{static_cast<int>(timer->CurLeft), static_cast<int>(timer->CurTop)};
+        ShowBitmapOnLayeredWindow(bw, timer->AlphaBmp, 0, &at);
+        timer->BorderForm = border;
+        timer->AnimForm = border->AForm;
+        win::SetWindowPos(bw, TopMostHandle(), 0, 0, 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
+                              win::SWP_NOSENDCHANGING);
+      }
+    }
     // Without its picture window the flight could not show anything, and the form would stay transparent.
     if (IsDwmCompositionEnabled() && timer->AnimForm) {
       SetLayeredAlpha(form->Handle(), 0);
@@ -325,13 +355,6 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
     if (!win::IsWindow(h)) return;
   }
   EndBlendOnMoving(Provider, nullptr);
-  // Dropped with the mouse on the top edge of its work area, a form that can be maximised is.
-  TPoint cursor{};
-  win::GetCursorPos(&cursor);
-  const TRect wa = GetWorkAreaAtPoint(cursor);
-  if (cursor.y == wa.top && wa.right > wa.left && form->BorderStyle() == forms::TFormBorderStyle::bsSizeable &&
-      form->BorderIcons().Contains(forms::TBorderIcon::biMaximize))
-    form->SetWindowState(forms::TWindowState::wsMaximized);
 }
 
 void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
@@ -365,10 +388,20 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
     }
     Provider->SkinData()->BGChanged = true;
     win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+    // The form's own painting settles before its position is touched and the border window shows it again.
+    rtl::clock::Sleep(20);
     win::SetWindowPos(h, nullptr, 0, 0, 0, 0, kNoSizeMoveZ);
+    if (IsDwmCompositionEnabled() && form->Menu()) win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
     border->ExBorderShowing = false;
     border->UpdateExBordersPos(true, 255);
     MoveGluedForms(Provider, true);
+    // Dropped with the mouse on the top edge of its work area, a form that can be maximised is.
+    TPoint cursor{};
+    win::GetCursorPos(&cursor);
+    const TRect wa = GetWorkAreaAtPoint(cursor);
+    if (cursor.y == wa.top && wa.right > wa.left && form->BorderStyle() == forms::TFormBorderStyle::bsSizeable &&
+        form->BorderIcons().Contains(forms::TBorderIcon::biMaximize))
+      form->SetWindowState(forms::TWindowState::wsMaximized);
   } else if (form->AlphaBlend()) {
     delete Snapshot;
     SetLayeredAlpha(h, form->AlphaBlendValue());
@@ -638,10 +671,31 @@ void StartAnimatedRescale(TsSkinProvider* Provider, int NewPPI, bool CanRecreate
   t->TimeEvent = new rtl::TSimpleEvent();
   t->TimeEvent->ResetEvent();
   t->OldPPI = data->CurrentPPI > 0 ? data->CurrentPPI : 96;
-  // The border window is taken down: the snapshot covers the whole form.
-  TakeDownBorder(Provider);
-  t->ThreadCoverForm = CreateSnapshotForm(h, Provider);
-  t->SrcBmp = t->ThreadCoverForm->AlphaBmp;
+  TacBorderForm* border = Provider->BorderForm;
+  if (border && border->AForm && border->AForm->HandleAllocated() && data->FCacheBmp) {
+    // The border window is the cover: it shows the form image with the client area as the screen shows it, and
+    // stays where it is (locked) until the form is put back into it.
+    border->Locked = true;
+    t->ThreadCoverForm = border->AForm;
+    forms::TBitmap* cache = data->FCacheBmp;
+    t->SrcBmp = NewBitmap32(cache->Width(), cache->Height());
+    win::BitBlt(t->SrcBmp->Canvas()->Handle(), 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0,
+                win::SRCCOPY);
+    const int cw = form->ClientWidth(), ch = form->ClientHeight();
+    if (const win::HDC dc = win::GetDC(h)) {
+      win::BitBlt(t->SrcBmp->Canvas()->Handle(), Provider->OffsetX(), Provider->OffsetY(), cw, ch, dc, 0, 0, win::SRCCOPY);
+      win::ReleaseDC(h, dc);
+    }
+    FillAlphaRect(t->SrcBmp, TRect{Provider->OffsetX(), Provider->OffsetY(), Provider->OffsetX() + cw, Provider->OffsetY() + ch},
+                  255);
+    const TRect at = WindowRect(border->AForm->Handle()), fr = WindowRect(h);
+    t->DeltaX = fr.left - at.left;
+    t->DeltaY = fr.top - at.top;
+    ShowBitmapOnLayeredWindow(border->AForm->Handle(), t->SrcBmp, 255);
+  } else {
+    t->ThreadCoverForm = CreateSnapshotForm(h, Provider);
+    t->SrcBmp = t->ThreadCoverForm->AlphaBmp;
+  }
   const win::HWND cover = t->ThreadCoverForm->Handle();
   win::ShowWindow(cover, win::SW_SHOWNA);
   win::SetWindowRgn(cover, nullptr, win::FALSE);
@@ -667,13 +721,25 @@ void RescaleStep(TsSkinProvider* Provider) {
   if (std::abs(bmp->Width() - tw) <= 2 && std::abs(bmp->Height() - th) <= 2) {
     TsSkinManager* m = ManagerOf(Provider);
     if (m && m->ManagerState.Contains(TacManagerStateValue::msScaleChanging)) return;
-    t->DeltaX = 0;
-    t->DeltaY = bmp->Height() - form->Height();
+    TacBorderForm* border = Provider->BorderForm;
+    const bool onBorder = border && t->ThreadCoverForm == border->AForm;
+    if (!onBorder) {
+      t->DeltaX = 0;
+      t->DeltaY = bmp->Height() - form->Height();
+    }
     win::SetWindowPos(h, nullptr, t->p.x + t->DeltaX, t->p.y + t->DeltaY, 0, 0,
                       win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     RemoveLayeredStyle(h);
-    win::ShowWindow(t->ThreadCoverForm->Handle(), win::SW_HIDE);
-    delete t->ThreadCoverForm;  // and the picture it showed
+    if (onBorder) {
+      // The form is back inside its border window, which draws its frame again.
+      Provider->SkinData()->BGChanged = true;
+      border->Locked = false;
+      border->ExBorderShowing = false;
+      delete t->SrcBmp;
+    } else {
+      win::ShowWindow(t->ThreadCoverForm->Handle(), win::SW_HIDE);
+      delete t->ThreadCoverForm;  // and the picture it showed
+    }
     t->ThreadCoverForm = nullptr;
     t->SrcBmp = nullptr;
     Provider->SkinData()->CtrlSkinState &= ~kRescaling;
@@ -775,7 +841,12 @@ void FreeFormAnimations(TsSkinProvider* Provider) {
   if (TacScaleThread* t = std::exchange(Provider->FScaleThread, nullptr)) {
     // Runs in the GUI thread, the only one that reads the handler: the thread's next wake-up ends it.
     t->FOnTimer = nullptr;
-    delete t->ThreadCoverForm;
+    if (Provider->BorderForm && t->ThreadCoverForm == Provider->BorderForm->AForm) {
+      Provider->BorderForm->Locked = false;
+      delete t->SrcBmp;
+    } else {
+      delete t->ThreadCoverForm;
+    }
     t->ThreadCoverForm = nullptr;
     t->SrcBmp = nullptr;
     t->Terminate();

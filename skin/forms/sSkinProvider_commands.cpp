@@ -195,6 +195,7 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
       if (!m || m != SkinManager()) return true;
       DropMenuImages(m);
       FCommonData->UpdateIndexes(true);
+      FreeUWPTemplates();  // the new skin's shadows are taken when next needed
       UpdateSkinIndexes();
       if (TempBmp) TempBmp->SetSize(0, 0);
       InitCaptionButtons();

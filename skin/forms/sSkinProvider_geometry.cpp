@@ -9,6 +9,7 @@
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/sGraphUtils.h"
 
 namespace skin {
 
@@ -130,6 +131,7 @@ int TsSkinProvider::FormPPI() { return FForm && FForm->HandleAllocated() ? GetWi
 
 TRect TsSkinProvider::ShadowSize() {
   if (!BorderForm) return TRect{0, 0, 0, 0};
+  if (FUWPMode) UWPShadowTemplate(FormActive);  // it measures the shadow
   auto& f = ProviderServices().ShadowSize;
   return f ? f(this) : TRect{0, 0, 0, 0};
 }
@@ -173,6 +175,31 @@ int TsSkinProvider::OffsetY() {
   const int bottom = (StyleOf(h) & win::WS_BORDER) ? FrameAndBorder(true) : 0;
   const int scroll = SkinnedHScrollHeight ? SkinnedHScrollHeight() : 0;
   return GetWindowHeight(h) - GetClientHeight(h) - bottom - scroll;
+}
+
+forms::TBitmap* TsSkinProvider::UWPShadowTemplate(bool Active) {
+  TacSkinData* sd = FCommonData ? FCommonData->CommonSkinData() : nullptr;
+  if (!sd) return nullptr;
+  if (!UWPTemplates[0]) {
+    auto copy = [](forms::TBitmap* Src) -> forms::TBitmap* {
+      if (!Src) return nullptr;
+      forms::TBitmap* b = NewBitmap32(Src->Width(), Src->Height());
+      win::BitBlt(b->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+      return b;
+    };
+    UWPTemplates[0] = copy(sd->GetActiveShadow());
+    UWPTemplates[1] = copy(sd->GetPassiveShadow());
+    const int S = sd->WndShadowSize, offset = sd->WndShadowOffset;
+    UWPShadowSize = TRect{S, std::max(0, S - offset), S, std::max(0, S + offset)};
+  }
+  return UWPTemplates[Active ? 0 : 1];
+}
+
+void TsSkinProvider::FreeUWPTemplates() {
+  for (forms::TBitmap*& t : UWPTemplates) {
+    delete t;
+    t = nullptr;
+  }
 }
 
 TRect TsSkinProvider::UWPClientRect() {

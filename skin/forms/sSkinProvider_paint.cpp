@@ -11,6 +11,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/acBorderForm.h"
+#include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/AlphaText.h"
@@ -40,6 +41,23 @@ bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index
 int SectionState(TacSkinData* sd, int Index, int Wanted) {
   if (!ValidSection(sd, Index)) return 0;
   return std::max(0, std::min(Wanted, sd->gd[static_cast<size_t>(Index)].States - 1));
+}
+
+// A title glyph of fewer bits becomes 32-bit once: opaque everywhere but on the magenta key, which lets the
+// caption show through.
+void MakeKeyedGlyph32(forms::TBitmap* Glyph) {
+  if (Glyph->PixelFormat() == forms::TPixelFormat::pf32bit) return;
+  forms::TNotifyEvent change = std::move(Glyph->OnChange);  // the conversion is no new glyph
+  Glyph->OnChange = nullptr;
+  Glyph->SetPixelFormat(forms::TPixelFormat::pf32bit);
+  for (int y = 0; y < Glyph->Height(); ++y)
+    for (int x = 0; x < Glyph->Width(); ++x) {
+      const std::uint32_t rgb = GetPixel32(Glyph, x, y) & 0xFFFFFF;
+      SetPixel32(Glyph, x, y, rgb == 0xFF00FF ? rgb : rgb | 0xFF000000u);
+    }
+  Glyph->SetTransparentColor(0xFF00FF);
+  Glyph->SetTransparent(true);
+  Glyph->OnChange = std::move(change);
 }
 
 }  // namespace
@@ -77,6 +95,12 @@ bool TsSkinProvider::PaintAll() {
     image->SetSize(w, hgt);
     FCommonData->BGChanged = true;
   }
+  // The main form of a maximised child that is still being shown waits for the child's menu to settle.
+  if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm && MenuChanged)
+    if (forms::TCustomForm* child = FForm->ActiveMDIChild();
+        child && child->WindowState() == forms::TWindowState::wsMaximized &&
+        child->FormState().Contains(forms::TFormStateFlag::fsShowing))
+      return true;
   if (FCommonData->BGChanged) {
     UpdateCaptionLayout();
     const int index = FCommonData->SkinIndex;
@@ -113,6 +137,7 @@ bool TsSkinProvider::PaintAll() {
       if (HasMenuLine() && MenuLineVisible() && MenuLineHeight() != 0 && NonClientSkinned() && SkinManager()->SkinnedPopups())
         PaintMenuLine(image, formRect, captionBottom);
       if (!BorderForm || !extDrawing) PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
+      if (MDIForm && FForm->FormStyle() == forms::TFormStyle::fsMDIForm) PaintMDIArea(image);
       if (BorderForm) {
         PaintExBorderShadow(this, image);
         // A border window that draws its own border image takes the title over it.
@@ -160,6 +185,30 @@ bool TsSkinProvider::PaintAll() {
   return true;
 }
 
+void TsSkinProvider::PaintMDIArea(forms::TBitmap* Image) {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int index = SkinManager()->GetSkinIndex(u"MDIAREA");
+  if (!ValidSection(sd, index)) return;
+  // The client area less the controls aligned along its sides: what the MDI client window covers.
+  TRect r{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
+  for (int i = 0; i < FForm->ControlCount(); ++i) {
+    forms::TControl* c = FForm->Controls(i);
+    if (!c->Visible()) continue;
+    switch (c->Align()) {
+      case forms::TAlign::alLeft: r.left = std::max<int>(r.left, c->Left() + c->Width()); break;
+      case forms::TAlign::alTop: r.top = std::max<int>(r.top, c->Top() + c->Height()); break;
+      case forms::TAlign::alRight: r.right = std::min<int>(r.right, c->Left()); break;
+      case forms::TAlign::alBottom: r.bottom = std::min<int>(r.bottom, c->Top()); break;
+      default: break;
+    }
+  }
+  win::OffsetRect(&r, OffsetX(), OffsetY());
+  r.right = std::min<int>(r.right, Image->Width());
+  r.bottom = std::min<int>(r.bottom, Image->Height());
+  if (r.right > r.left && r.bottom > r.top)
+    PaintSection(index, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{r.left, r.top}, r, 0);
+}
+
 void TsSkinProvider::PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect, int CaptionBottom, int State) {
   if (!NonClientSkinned() || FUWPMode || CaptionHeight(true) == 0) return;
   TacSkinData* sd = FCommonData->CommonSkinData();
@@ -193,8 +242,18 @@ void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   forms::TBitmap* glyph = FTitleIcon->Glyph();
   if (glyph->Width() > 0 && glyph->Height() > 0) {
-    Image->Canvas()->StretchDraw(r, glyph);
-    FillAlphaRect(Image, r, 255, forms::clNone);
+    MakeKeyedGlyph32(glyph);
+    int dw = FTitleIcon->Width > 0 ? FTitleIcon->Width : glyph->Width();
+    int dh = FTitleIcon->Height > 0 ? FTitleIcon->Height : glyph->Height();
+    if (SkinManager()) {
+      dw = ScaleByCommonData(dw, FCommonData);
+      dh = ScaleByCommonData(dh, FCommonData);
+    }
+    if (glyph->Width() != dw && glyph->Height() != dh)
+      DrawBitmapOnCanvas(Image->Canvas(), glyph, TRect{r.left, r.top, r.left + dw, r.top + dh}, false);
+    else
+      BlendBitmapRectOverCache(TRect{r.left, r.top, r.left + glyph->Width(), r.top + glyph->Height()},
+                               TRect{0, 0, glyph->Width(), glyph->Height()}, Image, false, acEmptyCacheInfo, glyph);
     return;
   }
   forms::TBitmap* saved = NewBitmap32(w, h);
@@ -257,11 +316,14 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
     win::DeleteObject(f);
   }
   lf.lfHeight = -13 * ppi / 96;
-  lf.lfCharSet = FForm->Font()->Charset();
-  if (m->Fonts()->MainMode() == TacFontMode::fmCustom && !m->Fonts()->MainFont().empty()) {
-    const String& name = m->Fonts()->MainFont();
-    const size_t n = std::min<size_t>(name.size(), 31);
-    std::copy_n(name.data(), n, lf.lfFaceName);
+  lf.lfCharSet = acDefaultCharset ? static_cast<win::BYTE>(win::DEFAULT_CHARSET) : FForm->Font()->Charset();
+  // The face: the skin's own font in the skin's font mode, the manager's font in the custom mode, when named.
+  String face;
+  if (m->Fonts()->MainMode() == TacFontMode::fmFromSkin) face = m->SkinCommonInfo.MainFont;
+  if (m->Fonts()->MainMode() == TacFontMode::fmCustom) face = m->Fonts()->MainFont();
+  if (!face.empty()) {
+    const size_t n = std::min<size_t>(face.size(), 31);
+    std::copy_n(face.data(), n, lf.lfFaceName);
     lf.lfFaceName[n] = 0;
   }
   forms::TCanvas* canvas = Image->Canvas();
@@ -279,7 +341,8 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const win::SIZE addedExt = measure(added);
   canvas->Font()->SetHandle(win::CreateFontIndirectW(&lf));
   const win::SIZE ext = measure(text);
-  const int textH = std::max(ext.cy, addedExt.cy);
+  // Where system fonts keep their size while the skin is drawn larger, the caption gets one row more.
+  const int textH = std::max(ext.cy, addedExt.cy) + (m->SysFontScale == 0 && m->GetScale() > 0 ? 1 : 0);
   const int width = ext.cx;
   TRect r{left, 0, right, CaptionBottom};
   r.top = (FTitleBar ? FTitleBar->FBarVCenter : VCenter) - textH / 2;
@@ -374,35 +437,107 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   MenuLineBmp->SetSize(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
   win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(), Image->Canvas()->Handle(),
               r.left, r.top, win::SRCCOPY);
-  // The items: each by its own painter (the skinned menus install one); an item without one shows its caption in
-  // the menu line's colours.
   forms::TMainMenu* menu = FForm->Menu();
   if (!menu || !menu->Items()) return;
+  const win::HWND h = FForm->Handle();
   const TRect sh = ShadowSize();
-  const int dx = GetExtraBorderWidth(BorderForm, FForm->Handle()) + sh.left - FForm->Left();
+  const int frame = SysBorderWidth(h, BorderForm, true);
+  const int lineH = MenuLineHeight();
+  forms::TCanvas* canvas = Image->Canvas();
+  // A maximised MDI child has no caption: its icon starts the main form's menu line.
+  forms::TCustomForm* child = FForm->FormStyle() == forms::TFormStyle::fsMDIForm ? FForm->ActiveMDIChild() : nullptr;
+  const bool childMaximized = child && child->HandleAllocated() && win::IsZoomed(child->Handle());
+  if (childMaximized && lineH > 2) {
+    win::HICON icon = child->Icon() && !child->Icon()->Empty() ? child->Icon()->Handle() : nullptr;
+    if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
+      icon = forms::Application->Icon()->Handle();
+    if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
+    if (icon)
+      win::DrawIconEx(canvas->Handle(), frame + sh.left + 1, CaptionBottom + 1, icon, lineH - 2, lineH - 2, 0, nullptr,
+                      win::DI_NORMAL);
+    FillAlphaRect(Image, TRect{frame + sh.left + 1, CaptionBottom + 1, frame + sh.left + lineH - 1, CaptionBottom + lineH - 1},
+                  255);
+  }
+  // The window's menu starts with the child's icon item then: the form's items come after it.
+  int position = 0;
+  if (childMaximized) {
+    win::MENUITEMINFOW mi;
+    mi.fMask = win::MIIM_FTYPE;
+    if (win::GetMenuItemInfoW(menu->Handle(), 0, win::TRUE, &mi) && (mi.fType & win::MFT_BITMAP)) position = 1;
+  }
+  const int dx = GetExtraBorderWidth(BorderForm, h) + sh.left - FForm->Left();
   const int dy = GetExtraTitleHeight(BorderForm) + sh.top + (FSysExHeight ? 4 : 0) - FForm->Top();
   win::RECT w{};
-  win::GetWindowRect(FForm->Handle(), &w);
-  forms::TCanvas* canvas = Image->Canvas();
+  win::GetWindowRect(h, &w);
+  auto* painter = dynamic_cast<TsSkinableMenus*>(SkinManager()->SkinableMenus());
+  TsSkinProvider* savedProvider = painter ? painter->MenuProvider : nullptr;
+  if (painter) painter->MenuProvider = this;
+  // The active child's items with handlers join the line by group index, each placed after the item before it
+  // (on the next line when it does not fit).
+  std::vector<forms::TMenuItem*> childItems;
+  if (forms::TMainMenu* cm = child ? child->Menu() : nullptr; cm && cm->Items())
+    for (int i = 0; i < cm->Items()->Count(); ++i)
+      if (forms::TMenuItem* it = cm->Items()->Items(i); it->Visible() && it->OnAdvancedDrawItem && it->OnMeasureItem)
+        childItems.push_back(it);
+  const int lineLeft = frame + sh.left;
+  const int lineRight = sh.left + FForm->Width() - frame - 2 * FForm->BorderWidth();
+  int cursorX = lineLeft + (childMaximized ? lineH : 0), cursorY = CaptionBottom;
+  size_t nextChild = 0;
+  int lastMerged = -1;
+  auto drawChildItem = [&](forms::TMenuItem* item) {
+    int iw = 0, ih = lineH;
+    item->OnMeasureItem(item, canvas, iw, ih);
+    if (cursorX + iw > lineRight && cursorX > lineLeft) {
+      cursorX = lineLeft;
+      cursorY += lineH;
+    }
+    item->OnAdvancedDrawItem(item, canvas, TRect{cursorX, cursorY, cursorX + iw, cursorY + lineH}, forms::TOwnerDrawState{});
+    cursorX += iw;
+    lastMerged = std::max<int>(lastMerged, item->GroupIndex());
+  };
+  auto childHasGroup = [&](int Group) {
+    return std::any_of(childItems.begin(), childItems.end(), [Group](forms::TMenuItem* c) { return c->GroupIndex() == Group; });
+  };
   for (int i = 0; i < menu->Items()->Count(); ++i) {
     forms::TMenuItem* item = menu->Items()->Items(i);
     if (!item->Visible()) continue;
+    const int at = position++;
+    const int group = item->GroupIndex();
+    while (nextChild < childItems.size() && childItems[nextChild]->GroupIndex() <= group) {
+      if (childItems[nextChild]->GroupIndex() > lastMerged || childItems[nextChild]->GroupIndex() == group)
+        drawChildItem(childItems[nextChild]);
+      ++nextChild;
+    }
+    if (!childItems.empty() && (group == lastMerged || childHasGroup(group))) continue;  // the child's replace it
     win::RECT ir{};
-    if (!win::GetMenuItemRect(FForm->Handle(), menu->Handle(), static_cast<win::UINT>(i), &ir)) continue;
+    if (!win::GetMenuItemRect(h, menu->Handle(), static_cast<win::UINT>(at), &ir)) continue;
     // Screen coordinates relative to the window, then into the image.
-    const TRect r{ir.left - w.left + FForm->Left() + dx, ir.top - w.top + FForm->Top() + dy,
-                  ir.right - w.left + FForm->Left() + dx, ir.bottom - w.top + FForm->Top() + dy};
+    TRect r{ir.left - w.left + FForm->Left() + dx, ir.top - w.top + FForm->Top() + dy,
+            ir.right - w.left + FForm->Left() + dx, ir.bottom - w.top + FForm->Top() + dy};
+    // The window's menu does not hold the child's items: a form's item that follows them on their line moves along
+    // so that nothing is drawn over them.
+    if (lastMerged >= 0 && r.top == cursorY && r.left < cursorX) win::OffsetRect(&r, cursorX - r.left, 0);
+    if (!item->OnMeasureItem || !item->OnAdvancedDrawItem) {
+      // The item was added after the line was set up: the line is set up again.
+      if (menu->OwnerDraw() && painter)
+        painter->InitMenuLine(menu, true);
+      else
+        InitMenus();
+    }
     if (item->OnAdvancedDrawItem) {
       item->OnAdvancedDrawItem(item, canvas, r,
                                forms::TOwnerDrawState{forms::TOwnerDrawStateFlag::odNoAccel, forms::TOwnerDrawStateFlag::odReserved1});
     } else {
       win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
-      String caption = item->Caption();
-      caption.erase(std::remove(caption.begin(), caption.end(), u'&'), caption.end());
-      DrawSectionText(canvas, caption, item->Enabled(), SkinManager(), 0, ValidSection(sd, index) ? index : -1,
+      DrawSectionText(canvas, forms::StripHotkey(item->Caption()), item->Enabled(), SkinManager(), 0,
+                      ValidSection(sd, index) ? index : -1,
                       win::DT_SINGLELINE | win::DT_VCENTER | win::DT_CENTER | win::DT_NOPREFIX, r);
     }
+    cursorX = r.right;
+    cursorY = r.top;
   }
+  for (; nextChild < childItems.size(); ++nextChild) drawChildItem(childItems[nextChild]);
+  if (painter) painter->MenuProvider = savedProvider;
 }
 
 void TsSkinProvider::RepaintMenuItem(forms::TMenuItem* Item, const TRect& Rect, forms::TOwnerDrawState State) {
@@ -582,13 +717,27 @@ void TsSkinProvider::RepaintFormFrame() {
   if (fAnimating || !FForm || !FForm->HandleAllocated() || !FForm->Visible() || !NonClientSkinned() ||
       !FCommonData || !FCommonData->Skinned())
     return;
+  if (IsMDIChild() && Zoomed()) {
+    // A maximised child's caption is the main form's menu line.
+    TsSkinProvider* main = MainMDIProvider;
+    if (!main || main == this || !main->FForm || !main->FForm->HandleAllocated()) return;
+    main->FCommonData->BGChanged = true;
+    const win::HDC dc = win::GetWindowDC(main->FForm->Handle());
+    main->PaintNonClientFromCache(dc);
+    win::ReleaseDC(main->FForm->Handle(), dc);
+    return;
+  }
   if (BorderForm) {
+    FGlowText.clear();  // the glow masks are made again
     FCommonData->BGChanged = true;
     if (FForm->Menu()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
     if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
     return;
   }
   FCommonData->BGChanged = true;
+  if (!FCommonData->FCacheBmp)
+    if (auto& f = ProviderServices().CheckExBorders) f(this);
+  if (BorderForm) return;  // the new border window shows the frame
   const win::HDC dc = win::GetWindowDC(FForm->Handle());
   PaintNonClientFromCache(dc);
   win::ReleaseDC(FForm->Handle(), dc);

@@ -111,6 +111,7 @@ SurfaceId HeadlessBackend::Create(const SurfaceConfig& config) {
 void HeadlessBackend::Destroy(SurfaceId id) {
   std::lock_guard lk(mu_);
   surfaces_.erase(id);
+  iconGeometry_.erase(id);
   std::erase(stack_, id);
   if (grab_ == id) grab_ = 0;
   if (keyboardGrab_ == id) keyboardGrab_ = 0;
@@ -248,6 +249,21 @@ void HeadlessBackend::Beneath(SurfaceId, const win::RECT& area, std::uint8_t* ou
 void HeadlessBackend::SetCompositionEnabled(bool on) {
   std::lock_guard lk(mu_);
   composition_ = on;
+}
+
+void HeadlessBackend::SetIconGeometry(SurfaceId id, std::optional<win::RECT> rect) {
+  std::lock_guard lk(mu_);
+  if (rect)
+    iconGeometry_[id] = *rect;
+  else
+    iconGeometry_.erase(id);
+}
+
+std::optional<win::RECT> HeadlessBackend::IconGeometry(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  auto it = iconGeometry_.find(id);
+  if (it == iconGeometry_.end()) return std::nullopt;
+  return it->second;
 }
 
 // The screen as a bare one shows it: black where no window is, each shown window over those below it, cut to its

@@ -31,6 +31,8 @@ class HeadlessBackend : public Backend {
   void SetWorkArea(const win::RECT& area);
   // Plays a screen owned by a compositing manager (translucent windows show), or a bare one (the default).
   void SetCompositionEnabled(bool on);
+  // Plays a panel that publishes (or, with nullopt, stops publishing) the surface's taskbar button rectangle.
+  void SetIconGeometry(SurfaceId id, std::optional<win::RECT> rect);
   std::optional<SurfaceState> State(SurfaceId id) const;
   std::vector<SurfaceId> Surfaces() const;
   // The pixel (B G R A as 0xAARRGGBB) of a surface's image; 0 outside it.
@@ -64,6 +66,7 @@ class HeadlessBackend : public Backend {
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
+  std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override;
   bool NextEvent(Event& out) override;
 
@@ -72,6 +75,7 @@ class HeadlessBackend : public Backend {
   int fd_ = -1;
   SurfaceId next_ = 1;
   std::map<SurfaceId, SurfaceState> surfaces_;
+  std::map<SurfaceId, win::RECT> iconGeometry_;
   std::vector<SurfaceId> stack_;  // topmost first
   void Restack(SurfaceId id, SurfaceId below);  // called with mu_ held
   std::deque<Event> events_;

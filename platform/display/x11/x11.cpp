@@ -53,13 +53,13 @@ constexpr const char* kAtomNames[] = {
     "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
     "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID",
-    "_MOTIF_WM_HINTS", "CLIPBOARD", "TARGETS", "INCR", "TEXT", "LTR40_SELECTION"};
+    "_MOTIF_WM_HINTS", "CLIPBOARD", "TARGETS", "INCR", "TEXT", "LTR40_SELECTION", "_NET_WM_ICON_GEOMETRY"};
 enum AtomId {
   kWmProtocols, kWmDeleteWindow, kWmState, kNetWmPing, kNetWmName, kUtf8String, kNetWmWindowType, kTypeNormal,
   kTypeDialog, kTypeUtility, kTypePopupMenu, kTypeTooltip, kTypeNotification, kNetWmState, kStateAbove,
   kStateSkipTaskbar, kStateSkipPager, kStateMaxVert, kStateMaxHorz, kNetActiveWindow, kNetWorkarea,
   kNetCurrentDesktop, kNetSupportingWmCheck, kNetWmPid, kMotifWmHints, kClipboard, kTargets, kIncr, kText,
-  kSelectionProperty, kAtomCount
+  kSelectionProperty, kNetWmIconGeometry, kAtomCount
 };
 
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
@@ -116,6 +116,7 @@ class X11Backend final : public Backend {
   bool CompositionEnabled() const override;
   std::vector<std::uint8_t> ReadScreen(const win::RECT& area, win::RECT* shown) override;
   void Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out, int stride) override;
+  std::optional<win::RECT> IconGeometry(SurfaceId id) override;
   int Fd() const override { return epoll_; }
   bool NextEvent(Event& out) override;
 
@@ -909,6 +910,30 @@ void X11Backend::Activate(SurfaceId id) {
 bool X11Backend::CompositionEnabled() const {
   std::lock_guard lk(mu_);
   return XGetSelectionOwner(dpy_, compositor_) != None;
+}
+
+// Panels publish where they show a window's button as _NET_WM_ICON_GEOMETRY (x, y, width, height) on the window.
+std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {
+  std::lock_guard lk(mu_);
+  Surface* s = Find(id);
+  if (!s) return std::nullopt;
+  Atom type;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<win::RECT> r;
+  if (XGetWindowProperty(dpy_, s->window, atoms_[kNetWmIconGeometry], 0, 4, False, XA_CARDINAL, &type, &format, &n,
+                         &after, &data) == Success &&
+      data && format == 32 && n == 4) {
+    const long* v = reinterpret_cast<const long*>(data);
+    // A panel that is not showing the button publishes an empty rectangle.
+    if (v[2] > 0 && v[3] > 0 && v[2] < INT_MAX / 2 && v[3] < INT_MAX / 2 && std::labs(v[0]) < INT_MAX / 2 &&
+        std::labs(v[1]) < INT_MAX / 2)
+      r = win::RECT{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[0] + v[2]),
+                    static_cast<int>(v[1] + v[3])};
+  }
+  if (data) XFree(data);
+  return r;
 }
 
 // The root window's contents: what the server shows there, every window with its shape and stacking.

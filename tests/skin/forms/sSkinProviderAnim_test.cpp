@@ -167,8 +167,9 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
   }
 }
 
-// The border window is taken down for the flight, the picture standing for the whole form, and comes back after.
-TEST_F(AnimTest, AFormWithABorderWindowFliesWithoutItAndGetsItBack) {
+// The border window itself flies, with the whole form on it, to the button the panel published for the form and
+// back; it is the form's frame again afterwards.
+TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
   display::Headless().SetCompositionEnabled(true);
   StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
   manager->SetExtendedBorders(true);
@@ -176,24 +177,96 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesWithoutItAndGetsItBack) {
   TsSkinProvider* p = Attach(form);
   Pump();
   ASSERT_NE(p->BorderForm, nullptr);
-  const win::HWND h = form->Handle();
+  skin::TacGlowForm* border = p->BorderForm->AForm;
+  ASSERT_NE(border, nullptr);
+  const win::HWND h = form->Handle(), bw = border->Handle();
+  const win::RECT button{600, 1050, 760, 1080};
+  display::Headless().SetIconGeometry(win::DisplaySurfaceOf(h), button);
+  win::RECT from{};
+  win::GetWindowRect(bw, &from);
+  const win::RECT formBefore = {form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+
   win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
   auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(p->BorderForm, nullptr);
-  // The picture is the form's own, frame included, at the form's size.
-  EXPECT_EQ(t->SavedImage->Width(), t->RectFrom.right - t->RectFrom.left);
-  EXPECT_EQ(t->SavedImage->Height(), t->RectFrom.bottom - t->RectFrom.top);
-  EXPECT_EQ(t->RectFrom.right - t->RectFrom.left, 300);
-  EXPECT_EQ(Shown(t->AnimForm->Handle(), 150, skin::SysBorderWidth(h, nullptr) + 2), formtest::kTitleActive);
-  RunUntil([&] { return t->Minimized; });
+  ASSERT_NE(p->BorderForm, nullptr);
+  EXPECT_EQ(t->AnimForm, border);
+  EXPECT_EQ(t->RectFrom, skin::TRect(from));
+  EXPECT_EQ(t->RectTo, skin::TRect(button));
+  // The picture is the border window's: shadow, extended frame and the active title.
+  EXPECT_EQ(t->SavedImage->Width(), from.right - from.left);
+  EXPECT_EQ(t->SavedImage->Height(), from.bottom - from.top);
+  bool title = false;
+  for (int y = 0; y < p->OffsetY() && !title; ++y) title = Pixel(t->SavedImage, t->SavedImage->Width() / 2, y) == formtest::kTitleActive;
+  EXPECT_TRUE(title);
+
+  // Over virtual time the border window moves towards the button.
+  auto distance = [&] {
+    win::RECT r{};
+    win::GetWindowRect(bw, &r);
+    return std::abs(r.left - button.left) + std::abs(r.top - button.top);
+  };
+  std::vector<int> distances{distance()};
+  RunUntil([&] {
+    if (!t->Minimized && win::IsWindow(bw) && distance() != distances.back()) distances.push_back(distance());
+    return t->Minimized;
+  });
   ASSERT_TRUE(t->Minimized);
+  ASSERT_GT(distances.size(), 3u);
+  for (size_t i = 1; i < distances.size(); ++i) EXPECT_LT(distances[i], distances[i - 1]) << i;
+  EXPECT_LT(distances.back(), distances.front() / 4);
+  EXPECT_TRUE(win::IsIconic(h));
+  ASSERT_NE(p->BorderForm, nullptr);  // only its window went
+  EXPECT_FALSE(p->BorderForm->AForm && win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+
   win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
-  RunUntil([&] { return !t->AnimForm; });
-  EXPECT_FALSE(Layered(h));
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_EQ(t->AnimForm, p->BorderForm->AForm);  // a new border window flies back
+  RunUntil([&] { return !t->AnimForm; });
+  EXPECT_FALSE(win::IsIconic(h));
+  EXPECT_FALSE(Layered(h));
+  EXPECT_EQ(p->FFormState & (skin::fsRestoring | skin::fsMinimizing), 0u);
+  EXPECT_EQ(form->Left(), formBefore.left);
+  EXPECT_EQ(form->Top(), formBefore.top);
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_FALSE(p->BorderForm->ExBorderShowing);
   EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+  win::RECT back{};
+  win::GetWindowRect(p->BorderForm->AForm->Handle(), &back);
+  EXPECT_EQ(skin::TRect(back), skin::TRect(from));
+}
+
+// The target is the button a panel published for the form's window, else for the main form's; where none is
+// published, the panel's strip of the screen.
+TEST_F(AnimTest, TheFlightAimsAtThePublishedTaskbarButton) {
+  Skinned(true);
+  display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1040});
+  const win::HWND h = form->Handle();
+  const skin::TRect from{40, 30, 340, 230};
+  unsigned side = 0;
+  EXPECT_EQ(skin::GetTaskbarButtonRect(h), skin::TRect{});
+  const skin::TRect strip = skin::GetTaskbarTarget(from, h, side);
+  EXPECT_EQ(side, 8u);
+  EXPECT_EQ(strip.top, 1060 - 100 + 25);
+
+  display::Headless().SetIconGeometry(win::DisplaySurfaceOf(h), win::RECT{300, 1044, 420, 1076});
+  EXPECT_EQ(skin::GetTaskbarButtonRect(h), (skin::TRect{300, 1044, 420, 1076}));
+  EXPECT_EQ(skin::GetTaskbarTarget(from, h, side), (skin::TRect{300, 1044, 420, 1076}));
+  // A panel that hides the button publishes an empty rectangle: the strip again.
+  display::Headless().SetIconGeometry(win::DisplaySurfaceOf(h), win::RECT{300, 1044, 300, 1044});
+  EXPECT_EQ(skin::GetTaskbarTarget(from, h, side), strip);
+
+  // A form without a button of its own goes to the main form's.
+  forms::TForm* main = nullptr;
+  forms::Application->CreateForm(main);
+  ASSERT_EQ(forms::Application->MainForm(), main);
+  main->Show();
+  Pump();
+  display::Headless().SetIconGeometry(win::DisplaySurfaceOf(main->Handle()), win::RECT{10, 1044, 130, 1076});
+  EXPECT_EQ(skin::GetTaskbarButtonRect(h), (skin::TRect{10, 1044, 130, 1076}));
+  main->Free();
 }
 
 class PlainMinimise : public AnimTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
@@ -308,6 +381,85 @@ TEST_F(AnimTest, WithABorderWindowTheBorderWindowIsDraggedAndTheFormPutBackIntoI
   EXPECT_FALSE(Layered(h));
   EXPECT_EQ(SurfaceAlpha(bw), 255);
   EXPECT_EQ(p->FFormState & skin::fsBlendMoving, 0u);
+}
+
+// Dropped with the mouse on the top edge of the work area, a form whose border window was dragged is maximised; the
+// end of that drag lets 20 ms of the platform clock pass before the form is shown in place again. A form dragged
+// without a border window is only put back.
+TEST_F(AnimTest, DroppedOnTheTopEdgeOnlyAFormDraggedByItsBorderWindowIsMaximised) {
+  for (bool border : {true, false}) {
+    SCOPED_TRACE(border);
+    display::Headless().SetCompositionEnabled(true);
+    if (!manager) StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+    manager->SetExtendedBorders(border);
+    auto* blend = manager->AnimEffects()->BlendOnMoving();
+    blend->SetActive(true);
+    blend->SetTime(10);
+    blend->BlendValue = 150;
+    form = NewForm();
+    TsSkinProvider* p = Attach(form);
+    Pump();
+    ASSERT_EQ(p->BorderForm != nullptr, border);
+    // The wait: measured on an end of the blend without a move.
+    skin::StartBlendOnMoving(p, false);
+    const win::DWORD before = win::GetTickCount();
+    skin::EndBlendOnMoving(p, nullptr);
+    EXPECT_EQ(win::GetTickCount() - before >= 20, border);
+    // The drop: the work area starts where the mouse is let go.
+    const win::HWND grab = border ? p->BorderForm->AForm->Handle() : form->Handle();
+    win::RECT r{};
+    win::GetWindowRect(grab, &r);
+    const int x = (r.left + r.right) / 2;
+    auto caption = [&](int Y) {  // a point of the caption that the dragged window takes
+      if (win::WindowFromPoint(win::POINT{x, Y}) != grab) return false;
+      forms::TMessage m{win::WM_NCHITTEST, 0, win::MAKELPARAM(x, Y), 0};
+      return (border ? p->BorderForm->Ex_WMNCHitTest(m) : win::SendMessageW(grab, win::WM_NCHITTEST, 0, m.LParam)) ==
+             win::HTCAPTION;
+    };
+    int y = r.top;
+    while (y < r.bottom && !caption(y)) ++y;
+    ASSERT_LT(y, r.bottom);
+    display::Headless().SetWorkArea(win::RECT{0, y + 20, 1920, 1080});
+    DragBy60x20(x, y, [] {});
+    EXPECT_EQ(form->WindowState() == forms::TWindowState::wsMaximized, border);
+    display::Headless().SetWorkArea(win::RECT{0, 0, 1920, 1080});
+    form->Free();
+    form = nullptr;
+    Pump();
+  }
+}
+
+// An animated rescale with a border window shows the picture on the border window itself and puts the form back into
+// it at the end.
+TEST_F(AnimTest, RescaleWithABorderWindowCoversTheFormWithIt) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_TRUE(p->BorderForm && p->BorderForm->AForm);
+  skin::TacGlowForm* border = p->BorderForm->AForm;
+  win::RECT br{};
+  win::GetWindowRect(border->Handle(), &br);
+  const int dx = form->Left() - br.left, dy = form->Top() - br.top;
+  skin::StartAnimatedRescale(p, 192, false);
+  skin::TacScaleThread* t = p->FScaleThread;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ThreadCoverForm, border);
+  EXPECT_TRUE(p->BorderForm->Locked);
+  EXPECT_TRUE(Layered(form->Handle()));
+  EXPECT_EQ(t->NewBoundsRect.right - t->NewBoundsRect.left, 2 * (br.right - br.left));
+  RunUntil([&] { return p->FScaleThread == nullptr; });
+  ASSERT_EQ(p->FScaleThread, nullptr);
+  RunFor(30);
+  ASSERT_NE(p->BorderForm, nullptr);
+  EXPECT_FALSE(p->BorderForm->Locked);
+  EXPECT_FALSE(Layered(form->Handle()));
+  EXPECT_EQ(form->Left(), br.left + dx);
+  EXPECT_EQ(form->Top(), br.top + dy);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
 }
 
 TEST_F(AnimTest, MoveTimerStepsTowardTheBlendValue) {

@@ -1,6 +1,7 @@
 // The X11 back end against a real X server: presented pixels, typed keys in Latin and Cyrillic layouts, clicks on
 // child windows and through cut regions, and the clipboard shared with another X client. Every wait is a bounded
 // loop on a condition.
+#include "platform/win/host.h"
 #include "tests/platform/display/x11/support/x11_fixture.h"
 
 namespace {
@@ -627,6 +628,33 @@ TEST_F(X11, AStaleNoticeOfTheOldGeometryDoesNotUndoAResize) {
     ADD_FAILURE() << "reported as changed by the server: " << e.x << "," << e.y << " " << e.width << "x" << e.height;
   b.Destroy(box);
   b.Destroy(under);
+}
+
+// A panel publishes where it shows a window's taskbar button as the window's _NET_WM_ICON_GEOMETRY; the window
+// manager reads it there. An empty rectangle, a malformed one or none at all is no button.
+TEST_F(X11, TheTaskbarButtonIsReadFromTheWindowsIconGeometry) {
+  HWND h = Top(u"button", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 120);
+  Window w = Shown("button");
+  ASSERT_TRUE(w);
+  win::RECT r{};
+  EXPECT_FALSE(win::GetTaskbarButtonGeometry(h, &r));
+  const Atom geometry = XInternAtom(peer_, "_NET_WM_ICON_GEOMETRY", False);
+  auto publish = [&](std::vector<long> Values) {
+    XChangeProperty(peer_, w, geometry, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(Values.data()),
+                    static_cast<int>(Values.size()));
+    XSync(peer_, False);
+  };
+  publish({640, 1040, 160, 40});
+  ASSERT_TRUE(win::GetTaskbarButtonGeometry(h, &r));
+  EXPECT_EQ(r, (win::RECT{640, 1040, 800, 1080}));
+  for (const std::vector<long>& bad : {std::vector<long>{0, 0, 0, 0}, std::vector<long>{640, 1040, 160},
+                                       std::vector<long>{640, 1040, -5, 40}}) {
+    publish(bad);
+    EXPECT_FALSE(win::GetTaskbarButtonGeometry(h, &r)) << bad.size();
+  }
+  XDeleteProperty(peer_, w, geometry);
+  XSync(peer_, False);
+  EXPECT_FALSE(win::GetTaskbarButtonGeometry(h, &r));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ inline std::string Bgr(std::uint32_t rgb) {  // a TColor in decimal, as the skin
 class FormTest : public managertest::ManagerTest {
  protected:
   // Active: the manager loads and activates the skin; otherwise no manager exists. Metrics: the skin's global
-  // metric lines in place of its title height line.
-  void StartSkin(bool Active, const std::string& Metrics = "TITLEHEIGHT=24\r\n") {
+  // metric lines in place of its title height line; Sections: more sections of the skin's options.
+  void StartSkin(bool Active, const std::string& Metrics = "TITLEHEIGHT=24\r\n", const std::string& Sections = "") {
     if (!Active) return;
     testskin::Skin s = testskin::StandardSkin();
     s.options = Replace(s.options, "TITLEHEIGHT=24\r\n",
@@ -55,7 +55,7 @@ class FormTest : public managertest::ManagerTest {
                         "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\n"
                         "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n");
     s.options += "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + Bgr(kTitleInactive) + "\r\nHOTCOLOR=" + Bgr(kTitleActive) +
-                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n" + Sections;
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Forms");
     manager = NewManager();

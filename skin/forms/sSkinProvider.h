@@ -349,8 +349,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void SetFormState(int State) override;
   bool InAnimation() const override { return FInAnimation; }
   void SetInAnimation(bool Value) override { FInAnimation = Value; }
-  void CaptureCover() override {}
-  void ShowCover() override {}
+  void CaptureCover() override;
+  void ShowCover() override;
   void ShowNewSkin() override;
   TacGlowForm* TakeHideCover(forms::TBitmap*& Image) override;
 

@@ -8,6 +8,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
@@ -290,7 +291,8 @@ void TacMinTimer::EndFlightBack() {
   if (AlphaFormWasCreated) delete AnimForm;
   AnimForm = nullptr;
   AlphaFormWasCreated = false;
-  // The border window was taken down for the flight.
+  // The border window that carried the flight goes back around the form.
+  if (sp && sp->BorderForm) sp->BorderForm->ExBorderShowing = false;
   if (sp && sp->ExtBordersAllowed(false))
     if (auto& f = ProviderServices().CheckExBorders) f(sp);
   if (disabledCover) UpdateDisabledCover(sp);

@@ -294,7 +294,9 @@ void TsSkinProvider::PrepareForm() {
 void TsSkinProvider::UpdateSkinIndexes() {
   FTitleSkinIndex = FCaptionSkinIndex = FHeaderIndex = -1;
   TsSkinManager* m = SkinManager();
-  if (!m || !m->IsActive()) return;
+  // Asked while a new skin goes round (command 1), when the manager does not count it active yet; without a skin
+  // every section index is -1 anyway.
+  if (!m) return;
   const auto& sections = m->SkinCommonInfo.Sections;
   if (!FTitleSkin.empty()) FTitleSkinIndex = m->GetSkinIndex(FTitleSkin);
   if (FTitleSkinIndex < 0) FTitleSkinIndex = sections[static_cast<size_t>(TacSection::ssFormTitle)];

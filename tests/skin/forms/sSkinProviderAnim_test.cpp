@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
@@ -167,8 +168,9 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
   }
 }
 
-// The border window is taken down for the flight, the picture standing for the whole form, and comes back after.
-TEST_F(AnimTest, AFormWithABorderWindowFliesWithoutItAndGetsItBack) {
+// The border window is taken down for the flight out, the picture standing for the whole form; it comes back at
+// the start of the flight back and carries it.
+TEST_F(AnimTest, AFormWithABorderWindowFliesOutWithoutItAndBackWithIt) {
   display::Headless().SetCompositionEnabled(true);
   StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
   manager->SetExtendedBorders(true);
@@ -189,11 +191,56 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesWithoutItAndGetsItBack) {
   RunUntil([&] { return t->Minimized; });
   ASSERT_TRUE(t->Minimized);
   win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
-  RunUntil([&] { return !t->AnimForm; });
-  EXPECT_FALSE(Layered(h));
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
-  EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
+  const win::HWND border = p->BorderForm->AForm->Handle();
+  EXPECT_EQ(t->AnimForm, p->BorderForm->AForm);
+  EXPECT_TRUE(win::IsWindowVisible(border));
+  EXPECT_EQ(win::GetWindow(h, win::GW_HWNDNEXT), border);  // right behind the still transparent form
+  EXPECT_EQ(LayeredAlpha(h), 0);
+  RunUntil([&] { return !t->AnimForm; });
+  EXPECT_FALSE(Layered(h));
+  ASSERT_EQ(p->BorderForm->AForm->Handle(), border);  // the same window, given back to the form
+  EXPECT_TRUE(win::IsWindowVisible(border));
+  EXPECT_FALSE(p->BorderForm->ExBorderShowing);
+  win::RECT b{};
+  win::GetWindowRect(border, &b);
+  EXPECT_LT(b.left, form->Left());  // around the form again
+  EXPECT_GT(b.right, form->Left() + form->Width());
+}
+
+// ---- End of the session -----------------------------------------------------------------------------------------
+class EndlessTimer : public skin::TacThreadedTimer {
+ public:
+  EndlessTimer() : TacThreadedTimer(nullptr, true) {}
+  void TimeHandler() override {}
+};
+
+TEST_F(AnimTest, SessionEndWaitsForTheRunningAnimations) {
+  TsSkinProvider* p = Skinned(true);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->Enabled());
+  ASSERT_FALSE(t->Minimized);
+  ASSERT_TRUE(skin::AnimationTimersRunning());
+  win::SendMessageW(form->Handle(), win::WM_QUERYENDSESSION, 0, 0);
+  EXPECT_TRUE(skin::FormAnimationsStopped);
+  EXPECT_TRUE(t->Minimized);  // the flight ended before the session was answered
+  EXPECT_FALSE(skin::AnimationTimersRunning());
+  // A timer that never stops holds the session end for a bounded time only.
+  auto* endless = new EndlessTimer;
+  endless->SetInterval(12);
+  endless->SetEnabled(true);
+  ASSERT_TRUE(skin::AnimationTimersRunning());
+  const std::uint64_t before = rtl::clock::NowMs();
+  win::SendMessageW(form->Handle(), win::WM_QUERYENDSESSION, 0, 0);
+  const std::uint64_t waited = rtl::clock::NowMs() - before;
+  EXPECT_GE(waited, 2000u);
+  EXPECT_LT(waited, 2100u);
+  delete endless;
+  EXPECT_FALSE(skin::AnimationTimersRunning());
+  skin::FormAnimationsStopped = false;  // process-wide; the library never clears it
 }
 
 class PlainMinimise : public AnimTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
@@ -440,6 +487,47 @@ TEST_F(AnimTest, DisabledCoverFollowsTheEnabledState) {
   ASSERT_NE(p->LayerForm, nullptr);
   EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDNEXT), form->Handle());
   EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDPREV), dialog->Handle());
+}
+
+// With a border window the cover lies over it; its shadow margins stay clear, blurred or not.
+TEST_F(AnimTest, DisabledCoverOfAFormWithABorderWindowLiesOverTheBorderWindow) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  const win::HWND border = p->BorderForm->AForm->Handle();
+  const skin::TRect sh = p->ShadowSize();
+  ASSERT_GT(sh.left, 0);
+  ASSERT_GT(sh.bottom, 0);
+  p->SetDisabledBlendValue(128);
+  for (bool blurred : {false, true}) {
+    SCOPED_TRACE(blurred);
+    p->SetDisabledBlured(blurred);
+    form->SetEnabled(false);
+    ASSERT_NE(p->LayerForm, nullptr);
+    const win::HWND cover = p->LayerForm->Handle();
+    EXPECT_TRUE(win::IsWindowVisible(cover));
+    win::RECT c{}, b{};
+    win::GetWindowRect(cover, &c);
+    win::GetWindowRect(border, &b);
+    EXPECT_TRUE(win::EqualRect(&c, &b));
+    bool above = false;  // the border window comes after the cover in the z-order
+    for (win::HWND w = win::GetWindow(cover, win::GW_HWNDNEXT); w && !above; w = win::GetWindow(w, win::GW_HWNDNEXT))
+      above = w == border;
+    EXPECT_TRUE(above);
+    const int W = b.right - b.left, H = b.bottom - b.top;
+    const auto surface = win::DisplaySurfaceOf(cover);
+    for (const skin::TPoint pt : {skin::TPoint{sh.left / 2, H / 2}, skin::TPoint{W - 1 - sh.right / 2, H / 2},
+                                  skin::TPoint{W / 2, sh.top / 2}, skin::TPoint{W / 2, H - 1 - sh.bottom / 2}})
+      EXPECT_EQ(display::Headless().Pixel(surface, pt.x, pt.y) >> 24, 0u) << pt.x << "," << pt.y;
+    EXPECT_EQ(display::Headless().Pixel(surface, W / 2, H / 2) >> 24, 255u);
+    form->SetEnabled(true);
+    EXPECT_EQ(p->LayerForm, nullptr);
+  }
 }
 
 TEST_F(AnimTest, FormStateSuspendsAlignmentOncePerFlight) {

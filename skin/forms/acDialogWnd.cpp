@@ -514,9 +514,10 @@ void TacDialogWnd::Closing(forms::TMessage& Message) {
   // A dialog that stays open after all (its procedure kept it) is not left under a frozen picture.
   if (!covered || !win::IsWindow(h) || !win::IsWindowVisible(h)) return;
   FreeClosingCover();
+  // The image holds the controls' picture now: it is drawn anew.
+  SkinData->BGChanged = true;
   if (BorderForm) {
     BorderForm->ExBorderShowing = false;
-    SkinData->BGChanged = true;
     BorderForm->UpdateExBordersPos(true, 255);
   }
 }

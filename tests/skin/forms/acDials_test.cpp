@@ -1059,6 +1059,15 @@ TEST_F(DialogTest, FrameOfARightToLeftApplicationIsMirrored) {
   win::RedrawWindow(d, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
   Pump();
   const std::uint32_t mirrored = shown(W - 1 - x);
+  // Its system menu reads right to left as well.
+  win::HWND timerWnd = forms::AllocateHWnd([](forms::TMessage& m) {
+    if (m.Msg == win::WM_TIMER) win::EndMenu();
+  });
+  win::SetTimer(timerWnd, 1, 10, nullptr);
+  h->DropSysMenu(w.left + 20, w.top + 20);
+  win::KillTimer(timerWnd, 1);
+  forms::DeallocateHWnd(timerWnd);
+  EXPECT_EQ(h->SystemMenu->BiDiMode(), forms::TBiDiMode::bdRightToLeft);
   forms::Application->SetBiDiMode(forms::TBiDiMode::bdLeftToRight);
   EXPECT_EQ(mirrored, formtest::CloseGlyphColor(0));  // the close button at the left end
   win::RedrawWindow(d, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);

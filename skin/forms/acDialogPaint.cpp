@@ -218,7 +218,8 @@ bool TacDialogWnd::PaintAll() {
     }
     // A frame without states looks the same active or not: its top is kept.
     const int border = sd->gd[static_cast<size_t>(index)].BorderIndex;
-    if (border < 0 || border >= static_cast<int>(sd->ma.size()) || sd->ma[static_cast<size_t>(border)].ImageCount <= 1) {
+    if (border < 0 || border >= static_cast<int>(sd->ma.size()) ||
+        sd->ma[static_cast<size_t>(border)].ImageCount <= 1) {
       const int top = FrameTop() + CaptionHeight();
       if (!TitleBG) TitleBG = NewBitmap32(w, top);
       if (TitleBG->Width() != w || TitleBG->Height() != top) TitleBG->SetSize(w, top);
@@ -326,17 +327,18 @@ void TacDialogWnd::MakeTitleGlyph() {
   if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICONSM));
   if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICON));
   if (!TitleGlyph) TitleGlyph = new forms::TIcon;
+  const int cx = win::GetSystemMetrics(win::SM_CXSMICON), cy = win::GetSystemMetrics(win::SM_CYSMICON);
   win::HICON copy = nullptr;
   if (TitleIcon)
-    copy = reinterpret_cast<win::HICON>(win::CopyImage(TitleIcon, win::IMAGE_ICON, win::GetSystemMetrics(win::SM_CXSMICON),
-                                                       win::GetSystemMetrics(win::SM_CYSMICON), win::LR_COPYFROMRESOURCE));
+    copy = reinterpret_cast<win::HICON>(win::CopyImage(TitleIcon, win::IMAGE_ICON, cx, cy, win::LR_COPYFROMRESOURCE));
   TitleGlyph->SetHandle(copy);
 }
 
 void TacDialogWnd::PaintIcon(forms::TBitmap* Image) {
   if (!TitleIcon) return;
   // An icon that could not be copied is shown as the application icon.
-  win::HICON icon = TitleGlyph && !TitleGlyph->Empty() ? TitleGlyph->Handle() : win::LoadIconW(nullptr, win::IDI_APPLICATION);
+  win::HICON icon =
+      TitleGlyph && !TitleGlyph->Empty() ? TitleGlyph->Handle() : win::LoadIconW(nullptr, win::IDI_APPLICATION);
   DrawIconOpaque(Image, IconRect(), icon);
 }
 

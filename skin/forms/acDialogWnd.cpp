@@ -1,6 +1,7 @@
 // The dialog handler: the frame of a standard dialog drawn from the skin, its caption buttons, hit codes and
 // system menu, and the answers a dialog gives to the library command message.
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
@@ -909,9 +910,9 @@ void AnimHideDialog(TacDialogWnd* Dialog) {
     return;
   }
   // The snapshot put up when the dialog was told to close plays the hide; it stands where the image goes.
-  TacGlowForm* cover = Dialog->AnimClosing ? Dialog->CoverForm : nullptr;
-  Dialog->CoverForm = nullptr;
-  Dialog->AnimClosing = false;
+  TacGlowForm* cover = nullptr;
+  if (Dialog->AnimClosing) std::swap(cover, Dialog->CoverForm);
+  Dialog->FreeClosingCover();
   if (!cover) cover = NewCover(Dialog, image);
   SetLayeredAlpha(Dialog->CtrlHandle, 1);
   StartHideAnimation(cover, image, m->AnimEffects()->DialogHide()->Time(), 255, m->AnimEffects()->DialogHide()->Mode(),

@@ -484,7 +484,7 @@ void TsSkinProvider::RepaintMenu() {
   if (FForm && FForm->HandleAllocated()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
 }
 
-// ---- Skin change ------------------------------------------------------------------------------------------------------
+// ---- Skin change ----------------------------------------------------------------------------------------------------
 namespace {
 
 // The skin's title height of the maximised forms with a border window, as it stood at the last skin change.

@@ -241,7 +241,8 @@ bool StartRestoreAnimation(TsSkinProvider* Provider) {
     timer->InitRestore();
     // The border window comes back at the start and carries the flight, behind the still transparent form; at the
     // landing it is in place around the form already.
-    if (!Provider->BorderForm && Provider->ExtBordersAllowed(false) && form->BorderStyle() != forms::TFormBorderStyle::bsNone) {
+    if (!Provider->BorderForm && Provider->ExtBordersAllowed(false) &&
+        form->BorderStyle() != forms::TFormBorderStyle::bsNone) {
       Provider->BorderForm = new TacBorderForm(Provider);
       Provider->BorderForm->SkinData = Provider->SkinData();
       Provider->RgnChanged = true;

@@ -914,7 +914,7 @@ TEST_F(DialogTest, LibraryCommandsAnswerTheDialogsMeasuresAndBackground) {
   EXPECT_EQ(static_cast<std::uint32_t>(q.Color), static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
 }
 
-// ---- Closing ---------------------------------------------------------------------------------------------------------
+// ---- Closing -------------------------------------------------------------------------------------------------------
 struct ClosingSeen {
   skin::TacGlowForm* cover = nullptr;  // the dialog's cover while its procedure handles the command
   bool animClosing = false;
@@ -951,7 +951,8 @@ TEST_F(DialogTest, CancelPutsASnapshotOverTheDialogThatItsHideAnimationPlaysAndF
     SCOPED_TRACE(static_cast<int>(c.command) * 10 + c.closes);
     closeOnCancel = c.closes;
     closingSeen = {};
-    win::HWND d = win::CreateDialogIndirectParamW(nullptr, Template(kFixed, u"Closing").get(), nullptr, CALLBACK_Closer, 0);
+    win::HWND d =
+        win::CreateDialogIndirectParamW(nullptr, Template(kFixed, u"Closing").get(), nullptr, CALLBACK_Closer, 0);
     ASSERT_NE(d, nullptr);
     dialogs.push_back(d);
     win::ShowWindow(d, win::SW_SHOW);

@@ -512,6 +512,9 @@ void TsSkinProvider::ShowCover() {
   const win::HWND border = BorderForm->AForm->Handle();
   ShowBitmapOnLayeredWindow(border, CoverBmp, FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255);
   win::SetWindowRgn(border, BorderForm->MakeRgn(), win::FALSE);
+  // The border window holds the picture now; a later lock without a new capture must not show it again.
+  CoverBmp->Free();
+  CoverBmp = nullptr;
 }
 
 void TsSkinProvider::ShowNewSkin() {

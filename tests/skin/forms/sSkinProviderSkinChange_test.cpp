@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/display/headless/headless.h"
 #include "platform/win/host.h"
@@ -80,17 +81,21 @@ TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
   const int x = (b.right - b.left) / 2, y = p->ShadowSize().top + 6;
   ASSERT_EQ(Shown(border, x, y), formtest::kTitleActive);
   WriteSecondSkin("TITLEHEIGHT=40\r\n");
-  std::uint32_t during = 0;
-  bool covered = false;
-  probe->OnSkinLoaded = [&] {
-    during = Shown(border, x, y);
-    covered = p->CoverBmp != nullptr;
-  };
+  std::vector<std::uint32_t> during;
+  probe->OnSkinLoaded = [&] { during.push_back(Shown(border, x, y)); };
   manager->SetSkinName(u"Forms2");
   Pump();
-  EXPECT_TRUE(covered);
-  EXPECT_EQ(during, formtest::kTitleActive);  // the old look while the new skin goes round
-  EXPECT_EQ(Shown(border, x, y), kNewTitle);  // the new look at the end
+  // The old look while the new skin goes round, the new look at the end.
+  EXPECT_EQ(during, std::vector<std::uint32_t>{formtest::kTitleActive});
+  EXPECT_EQ(Shown(border, x, y), kNewTitle);
+  EXPECT_EQ(p->CoverBmp, nullptr);
+  // A repaint of all forms locks them without a new picture: the old look does not come back.
+  during.clear();
+  manager->UpdateSkin(true);
+  Pump();
+  ASSERT_FALSE(during.empty());
+  for (std::uint32_t seen : during) EXPECT_EQ(seen, kNewTitle);
+  EXPECT_EQ(Shown(border, x, y), kNewTitle);
   EXPECT_EQ(p->FFormState & (skin::kFormStateCapturing | skin::kFormStateLocked), 0u);
   EXPECT_FALSE(p->FInAnimation);
   EXPECT_FALSE(skin::WindowAnimationActive);

@@ -287,6 +287,9 @@ class TApplication : public TComponent {
   bool ShowMainForm() const { return show_main_form_; }
   void SetShowMainForm(bool Value) { show_main_form_ = Value; }
   TIcon* Icon() const { return icon_; }
+  // The application's reading order: what windows made by the library for it (menus, mirrored frames) follow.
+  TBiDiMode BiDiMode() const { return bidi_mode_; }
+  void SetBiDiMode(TBiDiMode Value) { bidi_mode_ = Value; }
   bool Active() const;
   void BringToFront();
   void Minimize();
@@ -346,6 +349,7 @@ class TApplication : public TComponent {
   bool title_set_ = false;
   TCustomForm* main_form_ = nullptr;
   bool main_form_on_task_bar_ = false;
+  TBiDiMode bidi_mode_ = TBiDiMode::bdLeftToRight;
   bool show_main_form_ = true;
   bool terminated_ = false;
   TIcon* icon_;

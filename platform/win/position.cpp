@@ -35,12 +35,15 @@ UINT MinMaximize(Window& w, int cmd, RECT& out, bool keepNormal = false) {
       swp |= SWP_NOCOPYBITS;
       break;
     case SW_MAXIMIZE: {
-      if (zoomed && !iconic) return SWP_NOSIZE | SWP_NOMOVE;
+      // A hidden maximised window maximised again takes the maximised place its limits give now (a visible one is
+      // left as it is by ShowWindow).
+      if (zoomed && !iconic && (w.style & WS_VISIBLE)) return SWP_NOSIZE | SWP_NOMOVE;
       MINMAXINFO mmi = MinMaxInfo(w);
       w.style = (w.style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       out = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
              mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
       w.maxPos = mmi.ptMaxPosition;
+      if (zoomed && !iconic) return EqualRect(&out, &w.rect) ? SWP_NOSIZE | SWP_NOMOVE : swp;
       break;
     }
     default:  // SW_RESTORE

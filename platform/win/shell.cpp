@@ -353,9 +353,15 @@ DWORD_PTR SHGetFileInfoW(const WCHAR* path, DWORD, SHFILEINFOW* info, UINT, UINT
                                                  : rtl::StringToUtf8(path);
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return 0;
+  if (!(flags & (SHGFI_SYSICONINDEX | SHGFI_ICON))) return 1;
+  const int index = !S_ISDIR(st.st_mode) ? 0 : (flags & SHGFI_OPENICON) ? 2 : 1;
+  HIMAGELIST list = SystemImageList(!(flags & SHGFI_SMALLICON));
+  if (info) {
+    info->iIcon = index;
+    if (flags & SHGFI_ICON) info->hIcon = ImageList_GetIcon(list, index, 0);
+  }
   if (!(flags & SHGFI_SYSICONINDEX)) return 1;
-  if (info) info->iIcon = !S_ISDIR(st.st_mode) ? 0 : (flags & SHGFI_OPENICON) ? 2 : 1;
-  return reinterpret_cast<DWORD_PTR>(SystemImageList(!(flags & SHGFI_SMALLICON)));
+  return reinterpret_cast<DWORD_PTR>(list);
 }
 
 HANDLE FindFirstChangeNotificationW(const WCHAR* path, BOOL watchSubtree, DWORD filter) {

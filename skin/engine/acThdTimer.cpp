@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/forms/buttons.h"
 #include "platform/forms/forms.h"
@@ -27,6 +28,12 @@ bool Terminating() { return forms::Application && forms::Application->Terminated
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C && (C->ComponentState() & Bits) != 0; }
+
+// The timers whose ticks run now (GUI thread only).
+std::set<const TacThreadedTimer*>& RunningTimers() {
+  static std::set<const TacThreadedTimer*> running;
+  return running;
+}
 
 }  // namespace
 
@@ -67,6 +74,7 @@ void TacThreadedTimer::CreateInnerTimer() {
 }
 
 void TacThreadedTimer::FreeInnerTimer() {
+  RunningTimers().erase(this);
   if (!FTimerThread) return;
   FTimerThread->SetEnabled(false);
   delete FTimerThread;
@@ -77,7 +85,13 @@ void TacThreadedTimer::UpdateInnerTimer() {
   if (!FTimerThread) return;
   FTimerThread->SetEnabled(false);
   if (FInterval != 0 && FEnabled && (FOnTimer || AnimProc)) FTimerThread->SetEnabled(true);
+  if (FTimerThread->Enabled())
+    RunningTimers().insert(this);
+  else
+    RunningTimers().erase(this);
 }
+
+bool AnimationTimersRunning() { return !RunningTimers().empty(); }
 
 void TacThreadedTimer::SetEnabled(bool Value) {
   FEnabled = Value;

@@ -109,6 +109,8 @@ bool FadeOutHoverGlow(TsCommonData* Data, int Index);
 
 // Set by the form skinning when the session ends: no state animation starts any more.
 extern bool FormAnimationsStopped;
+// Whether the ticks of any animation timer run.
+bool AnimationTimersRunning();
 
 // Registers the timer's services with the per-control skin data.
 void StartAnimTimers();

@@ -1618,7 +1618,8 @@ void TacSkinData::CheckShadows() {
   delete ShdiTemplate;
   ShdiTemplate = nullptr;
   FormShadowSize = TRect{};
-  if (!FOwner || !FOwner->IsActive() || !FOwner->ExtendedBordersOn()) return;
+  // Called while a skin loads, before the manager counts it active: the loaded data is what matters.
+  if (!FOwner || !FOwner->ExtendedBordersOn()) return;
   if (ExBorder >= 0 && ExBorder < static_cast<int>(ma.size())) {
     const TsMaskData& m = ma[ExBorder];
     if (ExDrawMode != 0)

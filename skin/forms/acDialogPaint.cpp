@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/icon.h"
+#include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
@@ -29,6 +30,14 @@ win::DWORD ExStyleOf(win::HWND h) { return static_cast<win::DWORD>(win::GetWindo
 
 // Set while the dialog's own region change repaints its frame.
 bool regionUpdating = false;
+
+// A right-to-left application sees the frames and backgrounds of its dialogs mirrored.
+bool RightToLeftApp() {
+  return forms::Application && forms::Application->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
+}
+void MirrorForApp(win::HDC DC) {
+  if (RightToLeftApp()) CallSetLayout(DC, win::LAYOUT_RTL);
+}
 
 }  // namespace
 
@@ -202,6 +211,15 @@ bool TacDialogWnd::PaintAll() {
       PaintExBorderShadow(BorderForm, FFormActive, index, image);
       if (extDrawing && NCSkinned()) PaintCaption();
     }
+    // A frame without states looks the same active or not: its top is kept.
+    const int border = sd->gd[static_cast<size_t>(index)].BorderIndex;
+    if (border < 0 || border >= static_cast<int>(sd->ma.size()) ||
+        sd->ma[static_cast<size_t>(border)].ImageCount <= 1) {
+      const int top = FrameTop() + CaptionHeight();
+      if (!TitleBG) TitleBG = NewBitmap32(w, top);
+      if (TitleBG->Width() != w || TitleBG->Height() != top) TitleBG->SetSize(w, top);
+      win::BitBlt(TitleBG->Canvas()->Handle(), 0, 0, w, top, image->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+    }
     if (CaptionHeight() != 0) {
       // The caption strip as it is under the buttons, kept so that one button can be repainted alone.
       TempBmp->SetSize(w, FrameTop() + CaptionHeight() + sh.top);
@@ -299,14 +317,24 @@ void TacDialogWnd::PaintCaption() {
   DrawSectionText(canvas, text, true, m, state, section, flags, r);
 }
 
+void TacDialogWnd::MakeTitleGlyph() {
+  TitleIcon = reinterpret_cast<win::HICON>(win::SendMessageW(CtrlHandle, win::WM_GETICON, win::ICON_SMALL2, 0));
+  if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICONSM));
+  if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICON));
+  if (!TitleGlyph) TitleGlyph = new forms::TIcon;
+  const int cx = win::GetSystemMetrics(win::SM_CXSMICON), cy = win::GetSystemMetrics(win::SM_CYSMICON);
+  win::HICON copy = nullptr;
+  if (TitleIcon)
+    copy = reinterpret_cast<win::HICON>(win::CopyImage(TitleIcon, win::IMAGE_ICON, cx, cy, win::LR_COPYFROMRESOURCE));
+  TitleGlyph->SetHandle(copy);
+}
+
 void TacDialogWnd::PaintIcon(forms::TBitmap* Image) {
   if (!TitleIcon) return;
-  const TRect r = IconRect();
-  const int cx = r.right - r.left, cy = r.bottom - r.top;
-  win::HICON copy = reinterpret_cast<win::HICON>(win::CopyImage(TitleIcon, win::IMAGE_ICON, cx, cy, win::LR_COPYFROMRESOURCE));
-  win::HICON icon = copy ? copy : win::LoadIconW(nullptr, win::IDI_APPLICATION);
-  if (icon) win::DrawIconEx(Image->Canvas()->Handle(), r.left, r.top, icon, cx, cy, 0, nullptr, win::DI_NORMAL);
-  if (copy) win::DestroyIcon(copy);
+  // An icon that could not be copied is shown as the application icon.
+  win::HICON icon =
+      TitleGlyph && !TitleGlyph->Empty() ? TitleGlyph->Handle() : win::LoadIconW(nullptr, win::IDI_APPLICATION);
+  DrawIconOpaque(Image, IconRect(), icon);
 }
 
 void TacDialogWnd::PaintCaptionButton(TsCaptionButton& Button, bool Enabled) {
@@ -384,6 +412,7 @@ void TacDialogWnd::NCPaint() {
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
   if (dc) {
     const int saved = win::SaveDC(dc);
+    MirrorForApp(dc);
     PaintBorders(dc);
     win::RestoreDC(dc, saved);
     win::ReleaseDC(CtrlHandle, dc);
@@ -415,9 +444,9 @@ void TacDialogWnd::PaintBackground(win::HDC DC) {
   if (!DC) return;
   const int saved = win::SaveDC(DC);
   if (SkinData) SkinData->FUpdating = false;
-  // Children paint themselves; the background goes only where none stands. (The class library of this program
-  // has no right-to-left application mode, so the DC is never mirrored.)
-  {
+  // Children paint themselves; the background goes only where none stands (in a mirrored DC of a right-to-left
+  // application the children's places are not clipped).
+  if (!RightToLeftApp()) {
     for (win::HWND c = win::GetTopWindow(CtrlHandle); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
       const win::DWORD style = StyleOf(c);
       if (!(style & win::WS_VISIBLE) || (style & 7) == 7) continue;
@@ -430,6 +459,7 @@ void TacDialogWnd::PaintBackground(win::HDC DC) {
       win::ExcludeClipRect(DC, a.x, a.y, b.x, b.y);
     }
   }
+  MirrorForApp(DC);
   PaintClientArea(DC);
   win::RestoreDC(DC, saved);
   if (own) win::ReleaseDC(CtrlHandle, DC);
@@ -474,7 +504,10 @@ void TacDialogWnd::RepaintButton(int Code) {
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
   if (!dc) return;
   const TRect r = b->cpRect;
+  const int saved = win::SaveDC(dc);
+  MirrorForApp(dc);
   win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
+  win::RestoreDC(dc, saved);
   win::ReleaseDC(CtrlHandle, dc);
 }
 

@@ -1,6 +1,7 @@
 // The dialog handler: the frame of a standard dialog drawn from the skin, its caption buttons, hit codes and
 // system menu, and the answers a dialog gives to the library command message.
 #include <algorithm>
+#include <utility>
 
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
@@ -16,6 +17,7 @@
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/sConst.h"
@@ -46,8 +48,18 @@ TacDialogWnd::~TacDialogWnd() = default;
 
 void TacDialogWnd::BeforeDestruction() {
   KillAnimations();
-  if (TempBmp) TempBmp->Free();
-  TempBmp = nullptr;
+  for (forms::TBitmap** b : {&TempBmp, &TitleBG}) {
+    if (*b) (*b)->Free();
+    *b = nullptr;
+  }
+  delete TitleGlyph;
+  TitleGlyph = nullptr;
+  delete TitleFont;
+  TitleFont = nullptr;
+  delete MoveTimer;
+  MoveTimer = nullptr;
+  delete CoverForm;
+  CoverForm = nullptr;
   if (SystemMenu) SystemMenu->Free();
   SystemMenu = nullptr;
   if (FBrush) win::DeleteObject(FBrush);
@@ -110,10 +122,10 @@ void TacDialogWnd::InitParams() {
     BorderStyle = TacBorderStyle::acbsDialog;
   else
     BorderStyle = TacBorderStyle::acbsSingle;
-  TitleIcon = reinterpret_cast<win::HICON>(win::SendMessageW(CtrlHandle, win::WM_GETICON, win::ICON_SMALL2, 0));
-  if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICONSM));
-  if (!TitleIcon) TitleIcon = reinterpret_cast<win::HICON>(win::GetClassLongPtrW(CtrlHandle, win::GCLP_HICON));
+  MakeTitleGlyph();
   InitButtons();
+  if (!TitleFont) TitleFont = new forms::TFont;
+  if (win::HFONT f = CreateCaptionFont(96)) TitleFont->SetHandle(f);
   win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(dwStyle & ~win::WS_SYSMENU));
   if (SystemMenu) SystemMenu->UpdateItems();
 }
@@ -363,6 +375,12 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
         DropSysMenu(static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF));
       }
       return;
+    case win::WM_COMMAND:
+      if (Message.WParam == win::IDCANCEL || Message.WParam == win::IDYES) {
+        Closing(Message);
+        return;
+      }
+      break;
     case win::WM_CTLCOLORDLG: Message.Result = reinterpret_cast<win::LRESULT>(DialogBrush()); return;
     case win::WM_MOUSEMOVE:
       if (win::IsWindowEnabled(h))
@@ -472,6 +490,43 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
     win::SetLayeredWindowAttributes(CtrlHandle, 0, 255, win::LWA_ALPHA);
     RemoveLayeredStyle(CtrlHandle);
   }
+}
+
+void TacDialogWnd::Closing(forms::TMessage& Message) {
+  const win::HWND h = CtrlHandle;
+  TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
+  TacFormHide* hide = m ? m->AnimEffects()->DialogHide() : nullptr;
+  const bool covered = NCSkinned() && hide && hide->Active() && hide->Time() != 0 && m->Effects()->AllowAnimation() &&
+                       win::IsWindowVisible(h) && PaintAll() && SkinData->FCacheBmp;
+  if (covered) {
+    PaintDialogToBitmap(this, SkinData->FCacheBmp, false);
+    if (BorderForm && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
+      const win::HWND border = BorderForm->AForm->Handle();
+      win::SetWindowRgn(border, nullptr, win::FALSE);
+      ShowBitmapOnLayeredWindow(border, SkinData->FCacheBmp, 255);
+      BorderForm->ExBorderShowing = true;
+    } else if (!BorderForm) {
+      FreeClosingCover();
+      CoverForm = CreateSnapshotForm(h, nullptr);
+      AnimClosing = CoverForm != nullptr;
+    }
+  }
+  Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
+  // A dialog that stays open after all (its procedure kept it) is not left under a frozen picture.
+  if (!covered || !win::IsWindow(h) || !win::IsWindowVisible(h)) return;
+  FreeClosingCover();
+  // The image holds the controls' picture now: it is drawn anew.
+  SkinData->BGChanged = true;
+  if (BorderForm) {
+    BorderForm->ExBorderShowing = false;
+    BorderForm->UpdateExBordersPos(true, 255);
+  }
+}
+
+void TacDialogWnd::FreeClosingCover() {
+  delete CoverForm;
+  CoverForm = nullptr;
+  AnimClosing = false;
 }
 
 // ---- Commands of the library -----------------------------------------------------------------------------------------------
@@ -658,6 +713,7 @@ void TacDialogWnd::SetHotHT(int Code, bool Repaint) {
 
 void TacDialogWnd::MouseDown(forms::TMessage& Message, int Code) {
   const win::HWND h = CtrlHandle;
+  if (CoverForm && AnimClosing) FreeClosingCover();
   if (Code == win::HTSYSMENU) {
     ClearHot();
     win::RECT r{};
@@ -748,6 +804,7 @@ void TacDialogWnd::DropSysMenu(int X, int Y) {
   if (!SystemMenu) return;
   SystemMenu->UpdateItems();
   SystemMenu->SetWindowHandle(CtrlHandle);
+  if (forms::Application) SystemMenu->SetBiDiMode(forms::Application->BiDiMode());
   SystemMenu->Popup(X, Y);
 }
 
@@ -848,8 +905,15 @@ void AnimHideDialog(TacDialogWnd* Dialog) {
   if (!m) return;
   ClearGlows(false);
   forms::TBitmap* image = DialogPicture(Dialog);
-  if (!image) return;
-  TacGlowForm* cover = NewCover(Dialog, image);
+  if (!image) {
+    Dialog->FreeClosingCover();
+    return;
+  }
+  // The snapshot put up when the dialog was told to close plays the hide; it stands where the image goes.
+  TacGlowForm* cover = nullptr;
+  if (Dialog->AnimClosing) std::swap(cover, Dialog->CoverForm);
+  Dialog->FreeClosingCover();
+  if (!cover) cover = NewCover(Dialog, image);
   SetLayeredAlpha(Dialog->CtrlHandle, 1);
   StartHideAnimation(cover, image, m->AnimEffects()->DialogHide()->Time(), 255, m->AnimEffects()->DialogHide()->Mode(),
                      Dialog->CtrlHandle);
@@ -937,7 +1001,9 @@ void TacDialogWnd::StartBlendMove() {
   if ((FormState & fsBlendMoving) || !m || !m->AnimEffects()->BlendOnMoving()->Active()) return;
   const win::HWND h = CtrlHandle;
   FormState |= fsBlendMoving;
-  auto* timer = new TacMoveTimer(nullptr, true);
+  delete MoveTimer;
+  MoveTimer = new TacMoveTimer(nullptr, true);
+  TacMoveTimer* timer = MoveTimer;
   const int blend = m->AnimEffects()->BlendOnMoving()->BlendValue;
   timer->CurrentBlendValue = 255.0;
   timer->BorderForm = BorderForm;
@@ -985,7 +1051,8 @@ void TacDialogWnd::StartBlendMove() {
     FormState &= ~fsBlendMoving;
   }
   timer->CurrentBlendValue = 255.0;
-  delete timer;
+  delete MoveTimer;
+  MoveTimer = nullptr;
   if (BorderForm) {
     BorderForm->ExBorderShowing = false;
     BorderForm->UpdateExBordersPos(true, 255);

@@ -20,6 +20,7 @@ namespace skin {
 
 class TacDialogWnd;
 class TacSystemMenu;
+class TacMoveTimer;
 
 // ---- The providers of foreign windows ------------------------------------------------------------------------------
 // A form provider (owned by its form) gives the form a run-time skin provider; a dialog provider (no owner) owns
@@ -117,6 +118,8 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   // The window image and its output.
   bool PaintAll() override;
   void PaintCaption();
+  // TitleIcon and TitleGlyph: the window's icon, the application icon when it has none.
+  void MakeTitleGlyph();
   void PaintIcon(forms::TBitmap* Image);
   void PaintCaptionButtons();
   void PaintCaptionButton(TsCaptionButton& Button, bool Enabled);
@@ -131,17 +134,23 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   void SetHotHT(int Code, bool Repaint = true) override;
   TsCaptionButton* ButtonOfCode(int Code);
   void DropSysMenu(int X, int Y);
+  void FreeClosingCover();  // the snapshot put up for closing, if any
 
   int CurrentHT = 0;
   int FCaptionSkinIndex = -1;
   bool Initialized = false;
   bool FFormActive = true;
   bool FWMPaintForbidden = false;
+  bool AnimClosing = false;           // CoverForm stands over the dialog while it closes
+  TacMoveTimer* MoveTimer = nullptr;  // the fade of a translucent caption drag, nil when idle
   TsCaptionButton ButtonMin, ButtonMax, ButtonHelp, ButtonClose;
+  forms::TBitmap* TitleBG = nullptr;  // the top of the frame image, frame and caption (one-state frames only)
   forms::TBitmap* TempBmp = nullptr;
+  forms::TIcon* TitleGlyph = nullptr;  // the window icon at small-icon size
   std::intptr_t dwStyle = 0, dwExStyle = 0;
   TRect FLastClientRect{};  // the client rectangle at the last WM_SIZE, at 0,0
   win::HICON TitleIcon = nullptr;
+  forms::TFont* TitleFont = nullptr;  // the system caption font
   std::uint32_t FormState = 0;
   bool HiddenTransparent = false;  // an animated hide left the window layered and transparent
   bool RgnChanged = true;
@@ -150,6 +159,7 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   int TitleIndex = -1;
   TRects ArOR;
   TacProvider* Provider = nullptr;
+  TacGlowForm* CoverForm = nullptr;     // the snapshot over a closing dialog, owned
   TacBorderForm* BorderForm = nullptr;  // the extended border window, nil without extended borders
 
   // What the extended border window asks of its owner.
@@ -172,6 +182,8 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   int ForwardedCode(forms::TMessage& Message);
   void Shown(forms::TMessage& Message);
   void Command(forms::TMessage& Message);
+  // IDCANCEL or IDYES: the dialog's last look stands in for it while it closes, for its hide animation to take over.
+  void Closing(forms::TMessage& Message);
   void SkinNewChildren();
   void ClearHot() { SetHotHT(0); }
   bool ValidSection(int Index);

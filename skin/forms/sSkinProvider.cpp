@@ -14,9 +14,9 @@
 #include "skin/forms/acTitleBar.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/forms/sSkinProvider_anim.h"
+#include "skin/forms/acBorderForm.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/acDwm.h"
-#include "skin/forms/acBorderForm.h"
 #include "skin/handlers/acSBUtils.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/DCUtils.h"
@@ -307,7 +307,9 @@ void TsSkinProvider::PrepareForm() {
 void TsSkinProvider::UpdateSkinIndexes() {
   FTitleSkinIndex = FCaptionSkinIndex = FHeaderIndex = -1;
   TsSkinManager* m = SkinManager();
-  if (!m || !m->IsActive()) return;
+  // Asked while a new skin goes round (command 1), when the manager does not count it active yet; without a skin
+  // every section index is -1 anyway.
+  if (!m) return;
   const auto& sections = m->SkinCommonInfo.Sections;
   if (!FTitleSkin.empty()) FTitleSkinIndex = m->GetSkinIndex(FTitleSkin);
   if (FTitleSkinIndex < 0) FTitleSkinIndex = sections[static_cast<size_t>(TacSection::ssFormTitle)];
@@ -492,13 +494,82 @@ void TsSkinProvider::RepaintMenu() {
   if (FForm && FForm->HandleAllocated()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
 }
 
+// ---- Skin change ----------------------------------------------------------------------------------------------------
+namespace {
+
+// The skin's title height of the maximised forms with a border window, as it stood at the last skin change.
+int lastMaxTitleHeight = -1;
+
+bool HasUnlockedBorderWindow(TacBorderForm* Border) {
+  return Border && !Border->Locked && Border->AForm && Border->AForm->HandleAllocated();
+}
+
+}  // namespace
+
+void TsSkinProvider::CaptureCover() {
+  if (!BorderForm || !BorderForm->AForm) return;
+  // The old look with the controls, taken before the new skin is loaded; the border window shows it meanwhile.
+  SetFormState(static_cast<int>(FFormState | kFormStateCapturing));
+  forms::TBitmap* image = MakeFormImage(this, false);
+  if (CoverBmp) CoverBmp->Free();
+  CoverBmp = image;
+  SetFormState(static_cast<int>(FFormState & ~static_cast<std::uint32_t>(kFormStateCapturing)));
+  FCommonData->BGChanged = true;
+}
+
+void TsSkinProvider::ShowCover() {
+  if (!HasUnlockedBorderWindow(BorderForm) || !CoverBmp) return;
+  const win::HWND border = BorderForm->AForm->Handle();
+  ShowBitmapOnLayeredWindow(border, CoverBmp, FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255);
+  win::SetWindowRgn(border, BorderForm->MakeRgn(), win::FALSE);
+  // The border window holds the picture now; a later lock without a new capture must not show it again.
+  CoverBmp->Free();
+  CoverBmp = nullptr;
+}
+
 void TsSkinProvider::ShowNewSkin() {
   if (!FCommonData || !FForm || !FForm->HandleAllocated()) return;
+  const win::HWND h = FForm->Handle();
+  constexpr win::UINT kRedrawNow =
+      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW;  // 0x585
+  TsSkinManager* m = SkinManager();
+  if (m && m->AnimEffects()->SkinChanging()->Active() && NonClientSkinned())
+    AnimateWindowChange(FForm, m->AnimEffects()->SkinChanging()->Time(),
+                        FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255,
+                        m->AnimEffects()->SkinChanging()->Mode() == TacAnimType::atAero ? 1 : 0);
+  else
+    AnimateWindowChange(FForm, 0, 255, false);
   FFormState &= ~static_cast<std::uint32_t>(kFormStateCapturing);
+  // A maximised form takes the place that the new skin's title height gives it.
+  if (BorderForm && Zoomed()) {
+    const int title = SkinTitleHeight(true);
+    if (title != lastMaxTitleHeight) {
+      lastMaxTitleHeight = title;
+      const win::HWND active = win::GetActiveWindow();
+      const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
+      win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
+      win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
+      win::SetWindowLongW(h, win::GWL_STYLE,
+                          static_cast<win::LONG>(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) |
+                                                 win::WS_VISIBLE));
+      if (active && active != win::GetActiveWindow()) win::SetActiveWindow(active);
+    }
+  }
   FCommonData->BGChanged = true;
-  RgnChanged = true;
-  win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
-                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+  if (NonClientSkinned()) {
+    if (!IsDwmCompositionEnabled()) win::SetWindowRgn(h, nullptr, win::FALSE);
+    RgnChanged = true;
+    CalcRgnRects();
+    UpdateFormRgn(true, false);
+    win::RedrawWindow(h, nullptr, nullptr, kRedrawNow);
+    if (HasUnlockedBorderWindow(BorderForm)) {
+      win::SetWindowRgn(BorderForm->AForm->Handle(), BorderForm->MakeRgn(), win::FALSE);
+      BorderForm->UpdateExBordersPos(true, 255);
+    }
+  } else {
+    win::RedrawWindow(h, nullptr, nullptr, kRedrawNow);
+  }
+  FInAnimation = false;
 }
 
 // ---- The window procedure --------------------------------------------------------------------------------------------

@@ -355,8 +355,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void SetFormState(int State) override;
   bool InAnimation() const override { return FInAnimation; }
   void SetInAnimation(bool Value) override { FInAnimation = Value; }
-  void CaptureCover() override {}
-  void ShowCover() override {}
+  void CaptureCover() override;
+  void ShowCover() override;
   void ShowNewSkin() override;
   // The frame is drawn anew from the skin: border window or region, then the whole window.
   void RefreshFrame();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "platform/forms/forms.h"
@@ -251,25 +252,30 @@ bool StartRestoreAnimation(TsSkinProvider* Provider) {
     m->ShowState = TShowAction::saRestore;
     Provider->FormActive = true;
     timer->InitRestore();
-    if (TacBorderForm* border = Provider->BorderForm; border && IsDwmCompositionEnabled()) {
-      // The border window flies back with the form's picture and becomes its frame again at the end.
+    // The border window comes back at the start (made anew when none is left) and carries the flight, behind the
+    // still transparent form; at the landing it is the form's frame again.
+    if (!Provider->BorderForm && Provider->ExtBordersAllowed(false) &&
+        form->BorderStyle() != forms::TFormBorderStyle::bsNone) {
+      Provider->BorderForm = new TacBorderForm(Provider);
+      Provider->BorderForm->SkinData = Provider->SkinData();
+      Provider->RgnChanged = true;
+    }
+    if (TacBorderForm* border = Provider->BorderForm) {
       border->ExBorderShowing = true;
       if (!border->AForm) border->CreateNewForm();
-      if (border->AForm && border->AForm->HandleAllocated()) {
-        if (timer->AlphaFormWasCreated) delete timer->AnimForm;
-        timer->AlphaFormWasCreated = false;
-        const win::HWND bw = border->AForm->Handle();
-        const TPoint at{static_cast<int>(timer->CurLeft), static_cast<int>(timer->CurTop)};
-        ShowBitmapOnLayeredWindow(bw, timer->AlphaBmp, 0, &at);
-        timer->BorderForm = border;
-        timer->AnimForm = border->AForm;
-        win::SetWindowPos(bw, TopMostHandle(), 0, 0, 0, 0,
-                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
-                              win::SWP_NOSENDCHANGING);
-      }
+      border->AForm->HandleNeeded();
+      if (timer->AlphaFormWasCreated) delete timer->AnimForm;
+      timer->AlphaFormWasCreated = false;
+      const win::HWND bw = border->AForm->Handle();
+      const TPoint at{static_cast<int>(timer->CurLeft), static_cast<int>(timer->CurTop)};
+      ShowBitmapOnLayeredWindow(bw, timer->AlphaBmp, 0, &at);
+      timer->BorderForm = border;
+      timer->AnimForm = border->AForm;
+      win::SetWindowPos(bw, form->Handle(), 0, 0, 0, 0,
+                        win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
     }
     // Without its picture window the flight could not show anything, and the form would stay transparent.
-    if (IsDwmCompositionEnabled() && timer->AnimForm) {
+    if ((Provider->BorderForm || IsDwmCompositionEnabled()) && timer->AnimForm) {
       SetLayeredAlpha(form->Handle(), 0);
       timer->SetEnabled(true);
     } else {
@@ -616,16 +622,31 @@ void UpdateDisabledCover(TsSkinProvider* Provider) {
     win::SetWindowLongW(c, win::GWL_EXSTYLE, static_cast<win::LONG>(ExStyle(c) | win::WS_EX_LAYERED));
   }
   TPoint at{form->Left(), form->Top()};
-  if (Provider->UWPActive()) {
-    // Only the client part of a form in that mode is shown.
-    const TRect u = Provider->UWPClientRect();
-    FillColorAround(image, TRect{0, 0, image->Width(), image->Height()}, u, 0, 0);
+  const TRect whole{0, 0, image->Width(), image->Height()};
+  // With a border window the cover lies over it, its shadow left clear; in UWP mode only the client part shows.
+  const TacBorderForm* border = Provider->BorderForm;
+  const bool overBorder = border && border->AForm && border->AForm->HandleAllocated();
+  std::optional<TRect> shown;
+  if (overBorder) {
+    win::RECT b{};
+    win::GetWindowRect(border->AForm->Handle(), &b);
+    at = TPoint{b.left, b.top};
+    const TRect sh = Provider->ShadowSize();
+    shown = TRect{sh.left, sh.top, whole.right - sh.right, whole.bottom - sh.bottom};
+  } else if (Provider->UWPActive()) {
+    shown = Provider->UWPClientRect();
   }
   const std::uint8_t v = Provider->DisabledBlendValue;
   const auto rgb = static_cast<std::uint32_t>(forms::ColorToRGB(Provider->DisabledBlendColor));
   auto part = [&](int shift) { return (((rgb >> shift) & 0xFF) * (255u - v) / 256u) << shift; };
   BlendBitmapWithColor(image, v, static_cast<TColor>(part(0) | part(8) | part(16)));
-  if (Provider->DisabledBlured) BlurBitmap(image, 20);
+  if (Provider->DisabledBlured) {
+    // What the blur draws in from outside the shown part is the skin's main colour, not the shadow.
+    if (shown)
+      if (TsSkinManager* m = ManagerOf(Provider)) FillColorAround(image, whole, *shown, 0, m->GetGlobalColor());
+    BlurBitmap(image, 20);
+  }
+  if (shown) FillColorAround(image, whole, *shown, 0, 0);
   const win::HWND c = Provider->LayerForm->Handle();
   ShowBitmapOnLayeredWindow(c, image, 255, &at);
   image->Free();

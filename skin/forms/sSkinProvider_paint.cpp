@@ -239,7 +239,7 @@ void TsSkinProvider::PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect
 void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
   if (!IconVisible() || FIconRect.right <= FIconRect.left || FIconRect.bottom <= FIconRect.top) return;
   const TRect r = FIconRect;
-  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int h = r.bottom - r.top;
   forms::TBitmap* glyph = FTitleIcon->Glyph();
   if (glyph->Width() > 0 && glyph->Height() > 0) {
     MakeKeyedGlyph32(glyph);
@@ -256,22 +256,13 @@ void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
                                TRect{0, 0, glyph->Width(), glyph->Height()}, Image, false, acEmptyCacheInfo, glyph);
     return;
   }
-  forms::TBitmap* saved = NewBitmap32(w, h);
-  win::BitBlt(saved->Canvas()->Handle(), 0, 0, w, h, Image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
   win::HICON icon = nullptr;
   if (FForm->Icon() && !FForm->Icon()->Empty()) icon = FForm->Icon()->Handle();
   if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
     icon = reinterpret_cast<win::HICON>(win::SendMessageW(forms::Application->Handle(), win::WM_GETICON,
                                                           h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
   if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
-  if (icon) win::DrawIconEx(Image->Canvas()->Handle(), r.left, r.top, icon, w, h, 0, nullptr, win::DI_NORMAL);
-  // The icon was drawn with colour only: what it changed becomes opaque.
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t now = GetPixel32(Image, r.left + x, r.top + y);
-      if ((now & 0xFFFFFF) != (GetPixel32(saved, x, y) & 0xFFFFFF)) SetPixel32(Image, r.left + x, r.top + y, now | 0xFF000000u);
-    }
-  saved->Free();
+  DrawIconOpaque(Image, r, icon);
 }
 
 void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, int State) {

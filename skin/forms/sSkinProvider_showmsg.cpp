@@ -1,5 +1,6 @@
 // Creation, showing, hiding and closing of a skinned form, and the style and settings changes that alter its frame.
 #include "platform/forms/forms.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonData.h"
@@ -16,6 +17,9 @@
 namespace skin {
 
 namespace {
+
+// How long the end of the session waits for the running animations, in ms.
+constexpr std::uint64_t kSessionEndAnimationWait = 2000;
 
 void CheckBorder(TsSkinProvider* p) {
   if (auto& f = ProviderServices().CheckExBorders) f(p);
@@ -181,8 +185,14 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         win::SetWindowRgn(h, nullptr, win::FALSE);
       return;
     case win::WM_QUERYENDSESSION:
-      // The session ends: no control starts a state animation any more.
+      // The session ends: no control starts a state animation any more, and those running end first (within a
+      // bound, so that a timer that never stops cannot hold the session).
       FormAnimationsStopped = true;
+      if (forms::Application) {
+        const std::uint64_t until = rtl::clock::NowMs() + kSessionEndAnimationWait;
+        while (AnimationTimersRunning() && !forms::Application->Terminated() && rtl::clock::NowMs() < until)
+          forms::Application->HandleMessage();
+      }
       PassOn(Message);
       return;
     default: PassOn(Message); return;

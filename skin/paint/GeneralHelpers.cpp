@@ -478,6 +478,8 @@ void FileSearchClose(rtl::TSearchRec& F) { rtl::FindClose(F); }
 String GetAppDirectory() { return rtl::IncludeTrailingPathDelimiter(rtl::ExtractFilePath(rtl::ParamStr(0))); }
 
 forms::TIcon* GetShellIcon(const String& FileName, win::UINT Flags) {
+  // The program's icons are asked for at start-up, before the shell's entry point is otherwise looked up.
+  if (!gEntries.shGetFileInfo) LoadShellFileInfoProc();
   if (!gEntries.shGetFileInfo || !rtl::FileExists(FileName)) return nullptr;
   struct {
     win::HICON hIcon = nullptr;

@@ -113,6 +113,25 @@ win::HICON BitmapToIcon(TBitmap* Bmp) {
   return icon;
 }
 
+void DrawIconOpaque(TBitmap* Bmp, const TRect& R, win::HICON Icon) {
+  PixelRows rows;
+  if (!Icon || !rows.Open(Bmp)) return;
+  // Only the part of R inside the bitmap is compared.
+  const int l = std::max(0, R.left), t = std::max(0, R.top);
+  const int r = std::min(rows.width, R.right), b = std::min(rows.height, R.bottom);
+  std::vector<std::uint32_t> before;
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x) before.push_back(rows.At(x, y));
+  win::DrawIconEx(Bmp->Canvas()->Handle(), R.left, R.top, Icon, R.right - R.left, R.bottom - R.top, 0, nullptr,
+                  win::DI_NORMAL);
+  std::size_t i = 0;
+  for (int y = t; y < b; ++y)
+    for (int x = l; x < r; ++x, ++i) {
+      std::uint32_t& p = rows.At(x, y);
+      if ((p ^ before[i]) & 0xFFFFFF) p |= 0xFF000000u;
+    }
+}
+
 // ---- Mixing ----------------------------------------------------------------------------------------------------
 
 namespace {

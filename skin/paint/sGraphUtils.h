@@ -43,6 +43,9 @@ void CopyBitmapChannel(TBitmap* Target, TBitmap* Source, int Channel);
 void TransferByteChannel(TBitmap* Bmp32, TBitmap* Bmp8, int Channel, bool ToByteBitmap);
 // A new icon (owned by the caller) with the bitmap as colour and an empty monochrome mask.
 win::HICON BitmapToIcon(TBitmap* Bmp);
+// Draws Icon stretched into R of the 32-bit Bmp. Icon drawing leaves the alpha of the pixels it paints undefined,
+// so every pixel whose colour the icon changed becomes opaque, and the icon shows on a layered window.
+void DrawIconOpaque(TBitmap* Bmp, const TRect& R, win::HICON Icon);
 
 // ---- Mixing ----------------------------------------------------------------------------------------------------
 // In the single-rectangle blends the source rectangle's Right and Bottom are inclusive (clamped to the source's

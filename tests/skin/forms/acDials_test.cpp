@@ -10,7 +10,9 @@
 #include "platform/forms/controls.h"
 #include "platform/rtl/clock.h"
 #include "platform/win/dialog.h"
+#include "platform/win/host.h"
 #include "platform/win/menu.h"
+#include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/acFades.h"
@@ -912,6 +914,168 @@ TEST_F(DialogTest, LibraryCommandsAnswerTheDialogsMeasuresAndBackground) {
   command(skin::skcGetBackground, reinterpret_cast<win::LPARAM>(&q));
   EXPECT_EQ(q.AnswerType, 1);
   EXPECT_EQ(static_cast<std::uint32_t>(q.Color), static_cast<std::uint32_t>(std::stoul(formtest::Bgr(kDialogColor))));
+}
+
+// ---- Closing -------------------------------------------------------------------------------------------------------
+struct ClosingSeen {
+  skin::TacGlowForm* cover = nullptr;  // the dialog's cover while its procedure handles the command
+  bool animClosing = false;
+  bool coverVisible = false;
+};
+ClosingSeen closingSeen;
+bool closeOnCancel = true;
+
+// A modeless dialog that hides itself on Cancel (unless told to stay), noting what covered it meanwhile.
+win::INT_PTR CALLBACK_Closer(win::HWND Dlg, win::UINT Msg, win::WPARAM W, win::LPARAM) {
+  if (Msg == win::WM_INITDIALOG) return 1;
+  if (Msg != win::WM_COMMAND) return 0;
+  commands.push_back(static_cast<int>(W & 0xFFFF));
+  if (TacProvider* p = skin::FindProvider(Dlg); p && p->ListSW) {
+    closingSeen.cover = p->ListSW->CoverForm;
+    closingSeen.animClosing = p->ListSW->AnimClosing;
+    closingSeen.coverVisible = closingSeen.cover && win::IsWindowVisible(closingSeen.cover->Handle());
+  }
+  if (closeOnCancel) win::ShowWindow(Dlg, win::SW_HIDE);
+  return 1;
+}
+
+TEST_F(DialogTest, CancelPutsASnapshotOverTheDialogThatItsHideAnimationPlaysAndFrees) {
+  StartDialogSkin();
+  auto* effects = manager->AnimEffects();
+  effects->DialogShow()->SetTime(0);
+  effects->DialogHide()->SetTime(48);  // four frames
+  effects->DialogHide()->SetMode(skin::TacAnimType::atFading);
+  struct Case {
+    bool closes;
+    win::WPARAM command;
+  };
+  for (const Case c : {Case{true, win::IDCANCEL}, Case{true, win::IDYES}, Case{false, win::IDCANCEL}}) {
+    SCOPED_TRACE(static_cast<int>(c.command) * 10 + c.closes);
+    closeOnCancel = c.closes;
+    closingSeen = {};
+    win::HWND d =
+        win::CreateDialogIndirectParamW(nullptr, Template(kFixed, u"Closing").get(), nullptr, CALLBACK_Closer, 0);
+    ASSERT_NE(d, nullptr);
+    dialogs.push_back(d);
+    win::ShowWindow(d, win::SW_SHOW);
+    Pump();
+    TacDialogWnd* h = Handler(d);
+    ASSERT_NE(h, nullptr);
+    win::RECT w{};
+    win::GetWindowRect(d, &w);
+    win::SendMessageW(d, win::WM_COMMAND, c.command, 0);
+    // While the dialog's procedure ran, its last look stood over it.
+    ASSERT_NE(closingSeen.cover, nullptr);
+    EXPECT_TRUE(closingSeen.animClosing);
+    EXPECT_TRUE(closingSeen.coverVisible);
+    EXPECT_EQ(closingSeen.cover->Left(), w.left);
+    EXPECT_EQ(closingSeen.cover->Top(), w.top);
+    // The dialog no longer owns it: the hide animation took it over, or (the dialog stayed) it is gone.
+    EXPECT_EQ(h->CoverForm, nullptr);
+    EXPECT_FALSE(h->AnimClosing);
+    skin::TacHideTimer* hide = skin::HideTimer();
+    if (!c.closes) {
+      EXPECT_TRUE(win::IsWindowVisible(d));
+      EXPECT_TRUE(hide == nullptr || hide->Form == nullptr);
+      continue;
+    }
+    ASSERT_NE(hide, nullptr);
+    ASSERT_EQ(hide->Form, closingSeen.cover);
+    const win::HWND cover = hide->Form->Handle();
+    // It fades out on the clock, then it is freed.
+    std::vector<int> alphas;
+    for (int i = 0; i < 20 && hide->Form; ++i) {
+      if (auto st = display::Headless().State(win::DisplaySurfaceOf(cover))) alphas.push_back(st->config.alpha);
+      RunFor(12);
+    }
+    ASSERT_GE(alphas.size(), 2u);
+    for (size_t i = 1; i < alphas.size(); ++i) EXPECT_LE(alphas[i], alphas[i - 1]) << i;
+    EXPECT_LT(alphas.back(), alphas.front());
+    EXPECT_EQ(hide->Form, nullptr);
+    EXPECT_FALSE(win::IsWindow(cover));
+  }
+  // Without a hide animation nothing covers a closing dialog.
+  effects->DialogHide()->SetTime(0);
+  closeOnCancel = true;
+  closingSeen = {};
+  win::HWND d = win::CreateDialogIndirectParamW(nullptr, Template(kFixed, u"Plain").get(), nullptr, CALLBACK_Closer, 0);
+  dialogs.push_back(d);
+  win::ShowWindow(d, win::SW_SHOW);
+  Pump();
+  win::SendMessageW(d, win::WM_COMMAND, win::IDCANCEL, 0);
+  EXPECT_EQ(closingSeen.cover, nullptr);
+}
+
+TEST_F(DialogTest, WindowIconIsOpaqueOnTheBorderWindowImage) {
+  StartDialogSkin("TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->BorderForm, nullptr);
+  // An icon of one colour drawn through its mask (its colour image has no alpha), given to the window after it
+  // was skinned.
+  constexpr std::uint32_t kIcon = 0x2050E0;
+  forms::TBitmap* bmp = skin::NewBitmap32(16, 16);
+  skin::FillColorRect(bmp, skin::TRect{0, 0, 16, 16}, 0xE05020, 0);  // a TColor: blue E0, green 50, red 20
+  win::HICON icon = skin::BitmapToIcon(bmp);
+  bmp->Free();
+  win::SendMessageW(d, win::WM_SETICON, win::ICON_SMALL, reinterpret_cast<win::LPARAM>(icon));
+  h->MakeTitleGlyph();
+  ASSERT_NE(h->TitleGlyph, nullptr);
+  h->SkinData->BGChanged = true;
+  ASSERT_TRUE(h->PaintAll());
+  forms::TBitmap* image = h->SkinData->FCacheBmp;
+  const skin::TRect r = h->IconRect();
+  const std::uint32_t centre = skin::GetPixel32(image, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(centre & 0xFFFFFF, kIcon);
+  EXPECT_EQ(centre >> 24, 255u);  // seen on the layered border window
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) ASSERT_EQ(skin::GetPixel32(image, x, y) >> 24, 255u) << x << "," << y;
+  // The border window shows it.
+  h->BorderForm->UpdateExBordersPos(true, 255);
+  Pump();
+  const win::HWND border = h->BorderForm->AForm->Handle();
+  EXPECT_EQ(display::Headless().Pixel(win::DisplaySurfaceOf(border), (r.left + r.right) / 2, (r.top + r.bottom) / 2) &
+                0xFFFFFF,
+            kIcon);
+  win::SendMessageW(d, win::WM_SETICON, win::ICON_SMALL, 0);
+  win::DestroyIcon(icon);
+}
+
+TEST_F(DialogTest, FrameOfARightToLeftApplicationIsMirrored) {
+  StartDialogSkin();
+  win::HWND d = Fixed();
+  TacDialogWnd* h = Handler(d);
+  ASSERT_NE(h, nullptr);
+  const skin::TRect close = h->ButtonClose.cpRect;
+  const int y = (close.top + close.bottom) / 2;
+  win::RECT w{};
+  win::GetWindowRect(d, &w);
+  const int W = w.right - w.left;
+  auto shown = [&](int X) {
+    return display::Headless().Pixel(win::DisplaySurfaceOf(d), X, y) & 0xFFFFFF;
+  };
+  const int x = (close.left + close.right) / 2;
+  ASSERT_EQ(shown(x), formtest::CloseGlyphColor(0));
+  forms::Application->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
+  win::RedrawWindow(d, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
+  Pump();
+  const std::uint32_t mirrored = shown(W - 1 - x);
+  // Its system menu reads right to left as well.
+  win::HWND timerWnd = forms::AllocateHWnd([](forms::TMessage& m) {
+    if (m.Msg == win::WM_TIMER) win::EndMenu();
+  });
+  win::SetTimer(timerWnd, 1, 10, nullptr);
+  h->DropSysMenu(w.left + 20, w.top + 20);
+  win::KillTimer(timerWnd, 1);
+  forms::DeallocateHWnd(timerWnd);
+  EXPECT_EQ(h->SystemMenu->BiDiMode(), forms::TBiDiMode::bdRightToLeft);
+  forms::Application->SetBiDiMode(forms::TBiDiMode::bdLeftToRight);
+  EXPECT_EQ(mirrored, formtest::CloseGlyphColor(0));  // the close button at the left end
+  win::RedrawWindow(d, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
+  Pump();
+  EXPECT_EQ(shown(x), formtest::CloseGlyphColor(0));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
@@ -222,7 +223,10 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
   win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_RESTORE, 0);
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
-  EXPECT_EQ(t->AnimForm, p->BorderForm->AForm);  // a new border window flies back
+  const win::HWND flyer = p->BorderForm->AForm->Handle();
+  EXPECT_EQ(t->AnimForm, p->BorderForm->AForm);  // the border window flies back
+  EXPECT_TRUE(win::IsWindowVisible(flyer));
+  EXPECT_EQ(LayeredAlpha(h), 0);
   RunUntil([&] { return !t->AnimForm; });
   EXPECT_FALSE(win::IsIconic(h));
   EXPECT_FALSE(Layered(h));
@@ -231,6 +235,7 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
   EXPECT_EQ(form->Top(), formBefore.top);
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
+  EXPECT_EQ(p->BorderForm->AForm->Handle(), flyer);  // the same window, given back to the form
   EXPECT_FALSE(p->BorderForm->ExBorderShowing);
   EXPECT_TRUE(win::IsWindowVisible(p->BorderForm->AForm->Handle()));
   win::RECT back{};
@@ -267,6 +272,40 @@ TEST_F(AnimTest, TheFlightAimsAtThePublishedTaskbarButton) {
   display::Headless().SetIconGeometry(win::DisplaySurfaceOf(main->Handle()), win::RECT{10, 1044, 130, 1076});
   EXPECT_EQ(skin::GetTaskbarButtonRect(h), (skin::TRect{10, 1044, 130, 1076}));
   main->Free();
+}
+
+// ---- End of the session -----------------------------------------------------------------------------------------
+class EndlessTimer : public skin::TacThreadedTimer {
+ public:
+  EndlessTimer() : TacThreadedTimer(nullptr, true) {}
+  void TimeHandler() override {}
+};
+
+TEST_F(AnimTest, SessionEndWaitsForTheRunningAnimations) {
+  TsSkinProvider* p = Skinned(true);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  auto* t = dynamic_cast<TacMinTimer*>(p->FormTimer);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->Enabled());
+  ASSERT_FALSE(t->Minimized);
+  ASSERT_TRUE(skin::AnimationTimersRunning());
+  win::SendMessageW(form->Handle(), win::WM_QUERYENDSESSION, 0, 0);
+  EXPECT_TRUE(skin::FormAnimationsStopped);
+  EXPECT_TRUE(t->Minimized);  // the flight ended before the session was answered
+  EXPECT_FALSE(skin::AnimationTimersRunning());
+  // A timer that never stops holds the session end for a bounded time only.
+  auto* endless = new EndlessTimer;
+  endless->SetInterval(12);
+  endless->SetEnabled(true);
+  ASSERT_TRUE(skin::AnimationTimersRunning());
+  const std::uint64_t before = rtl::clock::NowMs();
+  win::SendMessageW(form->Handle(), win::WM_QUERYENDSESSION, 0, 0);
+  const std::uint64_t waited = rtl::clock::NowMs() - before;
+  EXPECT_GE(waited, 2000u);
+  EXPECT_LT(waited, 2100u);
+  delete endless;
+  EXPECT_FALSE(skin::AnimationTimersRunning());
+  skin::FormAnimationsStopped = false;  // process-wide; the library never clears it
 }
 
 class PlainMinimise : public AnimTest, public testing::WithParamInterface<std::pair<bool, bool>> {};
@@ -592,6 +631,47 @@ TEST_F(AnimTest, DisabledCoverFollowsTheEnabledState) {
   ASSERT_NE(p->LayerForm, nullptr);
   EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDNEXT), form->Handle());
   EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDPREV), dialog->Handle());
+}
+
+// With a border window the cover lies over it; its shadow margins stay clear, blurred or not.
+TEST_F(AnimTest, DisabledCoverOfAFormWithABorderWindowLiesOverTheBorderWindow) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  const win::HWND border = p->BorderForm->AForm->Handle();
+  const skin::TRect sh = p->ShadowSize();
+  ASSERT_GT(sh.left, 0);
+  ASSERT_GT(sh.bottom, 0);
+  p->SetDisabledBlendValue(128);
+  for (bool blurred : {false, true}) {
+    SCOPED_TRACE(blurred);
+    p->SetDisabledBlured(blurred);
+    form->SetEnabled(false);
+    ASSERT_NE(p->LayerForm, nullptr);
+    const win::HWND cover = p->LayerForm->Handle();
+    EXPECT_TRUE(win::IsWindowVisible(cover));
+    win::RECT c{}, b{};
+    win::GetWindowRect(cover, &c);
+    win::GetWindowRect(border, &b);
+    EXPECT_TRUE(win::EqualRect(&c, &b));
+    bool above = false;  // the border window comes after the cover in the z-order
+    for (win::HWND w = win::GetWindow(cover, win::GW_HWNDNEXT); w && !above; w = win::GetWindow(w, win::GW_HWNDNEXT))
+      above = w == border;
+    EXPECT_TRUE(above);
+    const int W = b.right - b.left, H = b.bottom - b.top;
+    const auto surface = win::DisplaySurfaceOf(cover);
+    for (const skin::TPoint pt : {skin::TPoint{sh.left / 2, H / 2}, skin::TPoint{W - 1 - sh.right / 2, H / 2},
+                                  skin::TPoint{W / 2, sh.top / 2}, skin::TPoint{W / 2, H - 1 - sh.bottom / 2}})
+      EXPECT_EQ(display::Headless().Pixel(surface, pt.x, pt.y) >> 24, 0u) << pt.x << "," << pt.y;
+    EXPECT_EQ(display::Headless().Pixel(surface, W / 2, H / 2) >> 24, 255u);
+    form->SetEnabled(true);
+    EXPECT_EQ(p->LayerForm, nullptr);
+  }
 }
 
 TEST_F(AnimTest, FormStateSuspendsAlignmentOncePerFlight) {

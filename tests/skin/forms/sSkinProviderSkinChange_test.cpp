@@ -1,0 +1,143 @@
+// A skin change seen on a skinned form: the old look stays on the border window until the new skin is painted, a
+// maximised form whose title height changed takes its new maximised place, and the program's own icons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "skin/forms/acBorderForm.h"
+#include "skin/forms/sSkinProvider.h"
+#include "skin/paint/sStyleSimply.h"
+#include "tests/skin/forms/support/formfixture.h"
+
+namespace {
+
+using skin::TsSkinProvider;
+
+constexpr std::uint32_t kNewTitle = 0x20A040;
+
+// A child that notes what the border window shows when the new skin reaches the form's controls (command 1).
+class Probe : public forms::TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  std::function<void()> OnSkinLoaded;
+
+ protected:
+  void WndProc(forms::TMessage& Message) override {
+    if (Message.Msg == skin::SM_ALPHACMD && ((Message.WParam >> 16) & 0xFFFF) == skin::skcSkinLoaded && OnSkinLoaded)
+      OnSkinLoaded();
+    TCustomControl::WndProc(Message);
+  }
+};
+
+class SkinChangeTest : public formtest::FormTest {
+ protected:
+  void TearDown() override {
+    display::Headless().SetCompositionEnabled(false);
+    FormTest::TearDown();
+  }
+  // The folder skin "Forms2": the fixture's skin with the lines Metrics in place of its title height and another
+  // active title colour.
+  void WriteSecondSkin(const std::string& Metrics) {
+    namespace fs = std::filesystem;
+    const fs::path dir = rtl::StringToUtf8(manager->SkinDirectory());
+    fs::copy(dir / "Forms", dir / "Forms2", fs::copy_options::recursive);
+    std::ifstream in(dir / "Forms2" / "Options.dat", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::string options = formtest::Replace(text.str(), "TITLEHEIGHT=40\r\n", Metrics);
+    options = formtest::Replace(options, "HOTCOLOR=" + formtest::Bgr(formtest::kTitleActive),
+                                "HOTCOLOR=" + formtest::Bgr(kNewTitle));
+    std::ofstream(dir / "Forms2" / "Options.dat", std::ios::binary | std::ios::trunc) << options;
+  }
+  static std::uint32_t Shown(win::HWND h, int X, int Y) {
+    return display::Headless().Pixel(win::DisplaySurfaceOf(h), X, Y) & 0xFFFFFF;
+  }
+};
+
+TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  forms::TForm* form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  auto* probe = new Probe(form);
+  probe->SetParent(form);
+  probe->SetBounds(10, 10, 40, 20);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  ASSERT_NE(p->BorderForm->AForm, nullptr);
+  const win::HWND border = p->BorderForm->AForm->Handle();
+  win::RECT b{};
+  win::GetWindowRect(border, &b);
+  // A point of the title strip in the border window.
+  const int x = (b.right - b.left) / 2, y = p->ShadowSize().top + 6;
+  ASSERT_EQ(Shown(border, x, y), formtest::kTitleActive);
+  WriteSecondSkin("TITLEHEIGHT=40\r\n");
+  std::vector<std::uint32_t> during;
+  probe->OnSkinLoaded = [&] { during.push_back(Shown(border, x, y)); };
+  manager->SetSkinName(u"Forms2");
+  Pump();
+  // The old look while the new skin goes round, the new look at the end.
+  EXPECT_EQ(during, std::vector<std::uint32_t>{formtest::kTitleActive});
+  EXPECT_EQ(Shown(border, x, y), kNewTitle);
+  EXPECT_EQ(p->CoverBmp, nullptr);
+  // A repaint of all forms locks them without a new picture: the old look does not come back.
+  during.clear();
+  manager->UpdateSkin(true);
+  Pump();
+  ASSERT_FALSE(during.empty());
+  for (std::uint32_t seen : during) EXPECT_EQ(seen, kNewTitle);
+  EXPECT_EQ(Shown(border, x, y), kNewTitle);
+  EXPECT_EQ(p->FFormState & (skin::kFormStateCapturing | skin::kFormStateLocked), 0u);
+  EXPECT_FALSE(p->FInAnimation);
+  EXPECT_FALSE(skin::WindowAnimationActive);
+}
+
+TEST_F(SkinChangeTest, AMaximisedFormTakesThePlaceItsNewTitleHeightGives) {
+  display::Headless().SetCompositionEnabled(true);
+  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+  manager->SetExtendedBorders(true);
+  forms::TForm* form = NewForm();
+  TsSkinProvider* p = Attach(form);
+  Pump();
+  ASSERT_NE(p->BorderForm, nullptr);
+  win::SendMessageW(form->Handle(), win::WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  Pump();
+  ASSERT_TRUE(win::IsZoomed(form->Handle()));
+  ASSERT_NE(p->BorderForm, nullptr);
+  win::RECT before{}, clientBefore{};
+  win::GetWindowRect(form->Handle(), &before);
+  win::GetClientRect(form->Handle(), &clientBefore);
+  WriteSecondSkin("TITLEHEIGHT=40\r\nMAXHEIGHT=60\r\n");
+  manager->SetSkinName(u"Forms2");
+  Pump();
+  ASSERT_EQ(p->SkinTitleHeight(true), 60);
+  EXPECT_TRUE(win::IsZoomed(form->Handle()));
+  EXPECT_TRUE(win::IsWindowVisible(form->Handle()));
+  win::RECT after{}, clientAfter{};
+  win::GetWindowRect(form->Handle(), &after);
+  win::GetClientRect(form->Handle(), &clientAfter);
+  // The taller title takes 20 more pixels of the work area from the window.
+  EXPECT_EQ(after.top, before.top + 20);
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_EQ(clientAfter.bottom, clientBefore.bottom - 20);
+}
+
+TEST_F(SkinChangeTest, TheProgramsIconsExistSmallAndLarge) {
+  ASSERT_NE(skin::AppIconSmall, nullptr);
+  ASSERT_NE(skin::AppIconLarge, nullptr);
+  EXPECT_EQ(skin::AppIconSmall->Width(), win::GetSystemMetrics(win::SM_CXSMICON));
+  EXPECT_EQ(skin::AppIconSmall->Height(), win::GetSystemMetrics(win::SM_CYSMICON));
+  EXPECT_EQ(skin::AppIconLarge->Width(), win::GetSystemMetrics(win::SM_CXICON));
+  EXPECT_EQ(skin::AppIconLarge->Height(), win::GetSystemMetrics(win::SM_CYICON));
+}
+
+}  // namespace

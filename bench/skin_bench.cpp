@@ -321,8 +321,8 @@ void BrightnessChangeAgainstFirstLoad(benchmark::State& state) {
 BENCHMARK(BrightnessChangeAgainstFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 // A section background with a two-point vertical gradient and 20 % transparency (painted with alpha) against an
-// opaque section without a gradient (a plain fill), both over the same 300 x 200, alternating. No aim: the figure to watch
-// is the ratio of the medians (gradient / plain).
+// opaque section without a gradient (a plain fill), both over the same 300 x 200, alternating. No aim: the figure
+// to watch is the ratio of the medians (gradient / plain).
 double gGradientRatio = 0;
 
 void GradientAlphaAgainstPlainFill(benchmark::State& state) {

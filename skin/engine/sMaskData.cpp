@@ -715,9 +715,10 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
     }
     PixelRows d;
     if (png && loaded && d.Open(loaded.get()))
-      for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x)
-          if (d.At(x, y) == 0xFFFF00FFu) d.At(x, y) = acTransparentColor;
+      for (int y = 0; y < d.height; ++y) {
+        std::uint32_t* row = d.Row(y);
+        std::replace(row, row + d.width, std::uint32_t{0xFFFF00FFu}, acTransparentColor);
+      }
   }
   return loaded.release();
 }

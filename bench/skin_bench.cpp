@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/acSkinPack.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/Borders.h"
 #include "tests/skin/engine/support/test_skin.h"
+#include "tests/skin/paint/support/fake_skin.h"
 
 namespace {
 
@@ -273,6 +276,89 @@ void SkinLoadAgainstZlibLibpng(benchmark::State& state) {
 }
 BENCHMARK(SkinLoadAgainstZlibLibpng)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
+// A colour change with the skin loaded, against the first load of the same skin, in the same run and alternating:
+// a fresh manager's load, then a hue change (or a brightness change) on a loaded manager. The aim is a ratio of
+// the medians (change / first load) within 1.5.
+constexpr double kColourAim = 1.5;
+struct ColourResult {
+  double change = 0, load = 0;
+};
+ColourResult gHue, gBrightness;
+
+template <class Change>
+void ColourChangeAgainstFirstLoad(benchmark::State& state, ColourResult& result, Change change) {
+  std::vector<double> changes, loads;
+  auto* manager = rtl::CreateObject<skin::TsSkinManager>(nullptr);
+  manager->SetSkinDirectory(rtl::Utf8ToString(gSkinFolder.string()));
+  manager->SetSkinName(u"Opus");
+  int step = 0;
+  for (auto _ : state) {
+    const double load = ManagerLoad();
+    const auto t0 = Clock::now();
+    change(manager, ++step % 2 ? 30 : -30);  // each step a real change: the value alternates
+    const double c = std::chrono::duration<double>(Clock::now() - t0).count();
+    forms::Application->ProcessMessages();
+    if (!manager->IsActive()) throw std::runtime_error("the skin manager lost the skin on a colour change");
+    changes.push_back(c);
+    loads.push_back(load);
+    state.SetIterationTime(c + load);
+  }
+  manager->Free();
+  result = {Median(changes), Median(loads)};
+  state.counters["change_ms"] = result.change * 1e3;
+  state.counters["first_load_ms"] = result.load * 1e3;
+  state.counters["ratio"] = result.change / result.load;
+}
+
+void HueChangeAgainstFirstLoad(benchmark::State& state) {
+  ColourChangeAgainstFirstLoad(state, gHue, [](skin::TsSkinManager* m, int v) { m->SetHueOffset(v); });
+}
+BENCHMARK(HueChangeAgainstFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+void BrightnessChangeAgainstFirstLoad(benchmark::State& state) {
+  ColourChangeAgainstFirstLoad(state, gBrightness, [](skin::TsSkinManager* m, int v) { m->SetBrightness(v); });
+}
+BENCHMARK(BrightnessChangeAgainstFirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+// A section background with a two-point vertical gradient and 20 % transparency (painted with alpha) against an
+// opaque section without a gradient (a plain fill), both over the same 300 x 200, alternating. No aim: the figure
+// to watch is the ratio of the medians (gradient / plain).
+double gGradientRatio = 0;
+
+void GradientAlphaAgainstPlainFill(benchmark::State& state) {
+  testskinpaint::FakeSkin skin;
+  skin::TsGenState plain;
+  plain.Color = 0x30A060;
+  skin::TsGenState gradient = plain;
+  gradient.Transparency = 20;
+  gradient.GradientPercent = 100;
+  skin::TsGradPoint top, bottom;
+  top.Color.C = 0xF0E0D0;
+  bottom.Index = 1;
+  bottom.Color.C = 0x805030;
+  bottom.Percent = 100;
+  gradient.GradientArray = {top, bottom};
+  const int withGradient = skin.AddSection(gradient), without = skin.AddSection(plain);
+  const skin::TRect r{0, 0, 300, 200};
+  std::unique_ptr<forms::TBitmap> bmp(skin::NewBitmap32(300, 200));
+  std::vector<double> grad, fill;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    skin::PaintSectionBgAlpha(withGradient, 0, r, 0xFF00FF, &skin.data, bmp.get());
+    const auto t1 = Clock::now();
+    skin::PaintSectionBgAlpha(without, 0, r, 0xFF00FF, &skin.data, bmp.get());
+    const auto t2 = Clock::now();
+    grad.push_back(std::chrono::duration<double>(t1 - t0).count());
+    fill.push_back(std::chrono::duration<double>(t2 - t1).count());
+    state.SetIterationTime(grad.back() + fill.back());
+  }
+  gGradientRatio = Median(grad) / Median(fill);
+  state.counters["gradient_us"] = Median(grad) * 1e6;
+  state.counters["plain_us"] = Median(fill) * 1e6;
+  state.counters["ratio"] = gGradientRatio;
+}
+BENCHMARK(GradientAlphaAgainstPlainFill)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+
 // Takes and removes our own arguments; the rest go to the benchmark library.
 std::string TakeArgument(int& argc, char** argv, const std::string& prefix) {
   std::string value;
@@ -339,14 +425,23 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   for (const auto& d : gDialogs) std::printf("message during the load: %s\n", rtl::StringToUtf8(d).c_str());
+  for (const auto& [name, c] : {std::pair{"hue", gHue}, std::pair{"brightness", gBrightness}})
+    if (c.load > 0)
+      std::printf("%s change %.2f ms   first load %.2f ms   ratio: %.2f   aim: within %.1fx (%s)\n", name,
+                  c.change * 1e3, c.load * 1e3, c.change / c.load, kColourAim,
+                  c.change / c.load <= kColourAim ? "met" : "missed");
+  if (gGradientRatio > 0)
+    std::printf("section background with an alpha gradient against a plain fill, 300 x 200: ratio: %.2f\n",
+                gGradientRatio);
   const Result& r = gResult;
-  if (r.reference <= 0) return 1;
-  std::printf("entries: %d, PNG images: %d\n", r.entries, r.images);
-  std::printf("packed reader %.2f ms   zlib inflate of the same entries %.2f ms   ratio: %.2f\n", r.reader * 1e3,
-              r.inflate * 1e3, r.reader / r.inflate);
-  std::printf("libpng decode of the PNG images %.2f ms\n", r.decode * 1e3);
-  const double ratio = r.engine / r.reference;
-  std::printf("skin load (manager) %.2f ms   zlib + libpng %.2f ms   ratio: %.2f   aim: within %.0fx (%s)\n",
-              r.engine * 1e3, r.reference * 1e3, ratio, kAim, ratio <= kAim ? "met" : "missed");
+  if (r.reference > 0) {
+    std::printf("entries: %d, PNG images: %d\n", r.entries, r.images);
+    std::printf("packed reader %.2f ms   zlib inflate of the same entries %.2f ms   ratio: %.2f\n", r.reader * 1e3,
+                r.inflate * 1e3, r.reader / r.inflate);
+    std::printf("libpng decode of the PNG images %.2f ms\n", r.decode * 1e3);
+    const double ratio = r.engine / r.reference;
+    std::printf("skin load (manager) %.2f ms   zlib + libpng %.2f ms   ratio: %.2f   aim: within %.0fx (%s)\n",
+                r.engine * 1e3, r.reference * 1e3, ratio, kAim, ratio <= kAim ? "met" : "missed");
+  }
   return gDialogs.empty() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -194,6 +195,9 @@ struct GpBrush {
   virtual std::unique_ptr<GpBrush> Clone() const = 0;
   // Straight ARGB at a point of world space; false where the brush paints nothing.
   virtual bool ColorAt(double x, double y, ARGB* out) const = 0;
+  // Whether ColorAt gives the same answer for every x of a row (it reads y only), or for every y of a column.
+  virtual bool SameAlongRows() const { return false; }
+  virtual bool SameAlongColumns() const { return false; }
 };
 
 struct GpSolidFill : GpBrush {
@@ -203,6 +207,8 @@ struct GpSolidFill : GpBrush {
     *out = color;
     return true;
   }
+  bool SameAlongRows() const override { return true; }
+  bool SameAlongColumns() const override { return true; }
 };
 
 struct GpLineGradient : GpBrush {
@@ -223,6 +229,9 @@ struct GpLineGradient : GpBrush {
     *out = LerpArgb(c1, c2, t);
     return true;
   }
+  // A zero step along an axis multiplies that coordinate away exactly.
+  bool SameAlongRows() const override { return p2.x == p1.x; }
+  bool SameAlongColumns() const override { return p2.y == p1.y; }
 };
 
 // Colours run from the centre (the points' mean) to the boundary, where they are interpolated between the
@@ -356,22 +365,92 @@ GpStatus FillShapes(GpGraphics* g, const GpBrush& brush, const std::vector<std::
            std::min<LONG>(clipBox.right, LONG(std::min(1e9, std::ceil(x1)))),
            std::min<LONG>(clipBox.bottom, LONG(std::min(1e9, std::ceil(y1))))};
   if (box.left >= box.right || box.top >= box.bottom) return Ok;
-  Coverage cov(box);
-  for (auto& ph : physical) keepWinding ? cov.AddPath(ph) : cov.AddPolygon(std::move(ph));
+  // A rectangle along the axes on whole pixels covers every pixel of its box fully (the rasteriser finds exactly
+  // 1 there too), so its coverage is not accumulated.
+  bool wholePixels = physical.size() == 1 && physical[0].size() == 4;
+  if (wholePixels) {
+    const auto& q = physical[0];
+    for (const PointD& p : q) wholePixels = wholePixels && p.x == std::floor(p.x) && p.y == std::floor(p.y);
+    wholePixels = wholePixels && ((q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x) ||
+                                  (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y));
+  }
+  std::optional<Coverage> cov;
+  if (!wholePixels) {
+    cov.emplace(box);
+    for (auto& ph : physical) keepWinding ? cov->AddPath(ph) : cov->AddPolygon(std::move(ph));
+  }
   const bool aa = Antialiased(g->smoothing);
+  // The brush is asked once per row or once per column where its colour does not change along them (solid fills,
+  // gradients along one axis); the pixels of a run composed alike (the same stored pixel, colour and coverage)
+  // take the result of the first, so that a fill costs about one comparison per pixel.
+  struct BrushColor {
+    ARGB color = 0;
+    bool paints = false;
+  };
+  const bool sameAlongRows = brush.SameAlongRows();
+  std::vector<BrushColor> columns;
+  if (!sameAlongRows && brush.SameAlongColumns()) {
+    columns.resize(std::size_t(box.right - box.left));
+    for (int x = box.left; x < box.right; ++x) {
+      const PointD w = map.ToWorld(x + 0.5, box.top + 0.5);
+      BrushColor& b = columns[std::size_t(x - box.left)];
+      b.paints = brush.ColorAt(w.x, w.y, &b.color);
+    }
+  }
+  struct Composed {
+    bool valid = false;
+    ARGB color = 0;
+    double cover = 0;
+    std::uint32_t before = 0, after = 0;
+  } last;
+  Premul src{};
+  bool srcValid = false;
+  ARGB srcColor = 0;
   std::vector<float> row;
+  if (wholePixels) row.assign(std::size_t(box.right - box.left), 1.0f);
   int rowY = box.top - 1;
   pa.clip().ForEachRect(box, [&](const RECT& r) {
     for (int y = r.top; y < r.bottom; ++y) {
-      if (y != rowY) cov.Row(y - box.top, row), rowY = y;
+      if (cov && y != rowY) cov->Row(y - box.top, row), rowY = y;
+      BrushColor rowColor;
+      bool rowAsked = false;
+      std::uint32_t* out = pa.Row(y);
       for (int x = r.left; x < r.right; ++x) {
         double c = row[x - box.left];
         if (!aa) c = c >= 0.5 ? 1 : 0;
         if (c <= 0) continue;
-        const PointD w = map.ToWorld(x + 0.5, y + 0.5);
-        ARGB color;
-        if (!brush.ColorAt(w.x, w.y, &color)) continue;
-        Compose(pa.At(x, y), PremulFromArgb(color), c, g->compositing);
+        BrushColor b;
+        if (sameAlongRows) {
+          if (!rowAsked) {
+            const PointD w = map.ToWorld(x + 0.5, y + 0.5);
+            rowColor.paints = brush.ColorAt(w.x, w.y, &rowColor.color);
+            rowAsked = true;
+          }
+          b = rowColor;
+        } else if (!columns.empty()) {
+          b = columns[std::size_t(x - box.left)];
+        } else {
+          const PointD w = map.ToWorld(x + 0.5, y + 0.5);
+          b.paints = brush.ColorAt(w.x, w.y, &b.color);
+        }
+        if (!b.paints) continue;
+        std::uint32_t& px = out[x];
+        if (last.valid && px == last.before && b.color == last.color && c == last.cover) {
+          px = last.after;
+          continue;
+        }
+        if (!srcValid || b.color != srcColor) src = PremulFromArgb(b.color), srcColor = b.color, srcValid = true;
+        last.before = px;
+        Compose(&px, src, c, g->compositing);
+        last = {true, b.color, c, last.before, px};
+        // Along a row of one colour the run of like pixels (same coverage, same stored pixel) is written at once.
+        if (sameAlongRows) {
+          const float rawCover = row[x - box.left];
+          const std::uint32_t before = last.before, after = last.after;
+          int next = x + 1;
+          while (next < r.right && row[next - box.left] == rawCover && out[next] == before) out[next++] = after;
+          x = next - 1;
+        }
       }
     }
   });

@@ -701,7 +701,7 @@ bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* S
   return true;
 }
 
-void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed) {
+TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed) {
   const String name = Ini.ReadString(kGlobalInfo, u"MASTERBITMAP", String());
   std::unique_ptr<TBitmap> loaded;
   if (!name.empty()) {
@@ -715,18 +715,25 @@ void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& Ski
     }
     PixelRows d;
     if (png && loaded && d.Open(loaded.get()))
-      for (int y = 0; y < d.height; ++y)
-        for (int x = 0; x < d.width; ++x)
-          if (d.At(x, y) == 0xFFFF00FFu) d.At(x, y) = acTransparentColor;
+      for (int y = 0; y < d.height; ++y) {
+        std::uint32_t* row = d.Row(y);
+        std::replace(row, row + d.width, std::uint32_t{0xFFFF00FFu}, acTransparentColor);
+      }
   }
-  if (loaded)
-    Master->Assign(loaded.get());
-  else
-    Master->Assign(nullptr);
+  return loaded.release();
+}
+
+void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
+  Master->Assign(Decoded);
   Master->SetPixelFormat(forms::TPixelFormat::pf32bit);
   Master->SetTransparent(true);
   Master->SetTransparentColor(0xFF00FF);
   Master->SetHandleType(forms::TBitmapHandleType::bmDIB);
+}
+
+void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed) {
+  const std::unique_ptr<TBitmap> decoded(DecodeMasterBitmap(Ini, SkinPath, Packed));
+  AssignMasterBitmap(Master, decoded.get());
 }
 
 // ---- Palette ----------------------------------------------------------------------------------------------------

@@ -255,6 +255,10 @@ void MakeAlphaOpaque(TBitmap* Bmp);
 // Reads the master bitmap named by MASTERBITMAP (packed entry, or SkinPath + name) into Master; empty 32-bit
 // without one.
 void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
+// Its two steps: the decoded image (nil without one or when it cannot be read), and Master made from it (a copy,
+// or empty for nil) with the master bitmap's format and key colour.
+TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
+void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded);
 
 // Fills the palette from GLOBALINFO and the skin's sections (gd of Data for the section colours).
 void ReadSkinPalette(const TMemIniFile& Ini, const TacSkinData& Data, std::array<TColor, kPaletteColorCount>& Palette);

@@ -366,7 +366,7 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
       win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 0, 0);
   }, v);
   FScaleMode = NewMode;
-  m->RefreshSkinData();
+  m->RefreshSkinData(true);
   m->UpdateAllScale();
   EnumSkinnedForms(m, [](TacSkinnedFormProvider* p, std::intptr_t) {
     p->SetFormState(p->FormState() & ~0x11180);
@@ -1127,7 +1127,14 @@ void TsSkinManager::LoadCommonData() {
   const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
   delete MasterBitmap;
   MasterBitmap = new TBitmap;
-  LoadMasterBitmap(MasterBitmap, ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr);
+  // The colour filters change MasterBitmap, never the decoded image: a reload of the same files starts from it.
+  const String source = SkinCommonInfo.SkinPath + u"|" + FSkinName + u"|" + (SkinIsPacked ? u"packed|" : u"|") +
+                        ini.ReadString(u"GLOBALINFO", u"MASTERBITMAP", String());
+  if (!ReloadSameFiles || source != DecodedMasterSource) {
+    DecodedMaster.reset(DecodeMasterBitmap(ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr));
+    DecodedMasterSource = source;
+  }
+  AssignMasterBitmap(MasterBitmap, DecodedMaster.get());
   const String g = u"GLOBALINFO";
   SkinCommonInfo.Author = ini.ReadString(g, u"AUTHOR", String());
   SkinCommonInfo.Description = ini.ReadString(g, u"DESCRIPTION", String());
@@ -1205,6 +1212,8 @@ void TsSkinManager::SendRemoveSkin() {
   BroadcastCommand(this, m);
   delete MasterBitmap;
   MasterBitmap = nullptr;
+  DecodedMaster.reset();
+  DecodedMasterSource.clear();
 }
 
 void TsSkinManager::RepaintForms(bool DoLockForms) {
@@ -1652,13 +1661,17 @@ void TsSkinManager::UpdateAllScale() {
   for (forms::TCustomForm* f : forms) UpdateScale(f, 96, 0);
 }
 
-void TsSkinManager::RefreshSkinData() {
+void TsSkinManager::RefreshSkinData(bool SameFiles) {
   // Without a skin name there is nothing to reload; looking for it would switch the manager off before its skin
   // is named.
   if (!FActive || FSkinName.empty() || IsLoading()) return;
   {
     StateScope changing(this, MS::msSkinChanging);
     ResetSkinData();
+    struct SameFilesScope {
+      bool& flag;
+      ~SameFilesScope() { flag = false; }
+    } sameFiles{ReloadSameFiles = SameFiles};
     LoadSkin();
     if (!HasState(this, MS::msScaleChanging)) SendNewSkin(true);
   }
@@ -1674,7 +1687,7 @@ void TsSkinManager::SetByIndex(int Index, int Value) {
   if (Index == 0) Value = std::clamp(Value, -100, 100);
   if (*field == Value) return;
   *field = Value;
-  RefreshSkinData();
+  RefreshSkinData(true);
 }
 
 void TsSkinManager::SetIsDefault(bool Value) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/forms/controls.h"
@@ -602,7 +603,9 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   void UpdateScale(forms::TControl* Ctrl, int iCurrentPPI = 96, int NewPPI = 0);
   bool IsVclScaled() const { return false; }
   void UpdateAllScale();
-  void RefreshSkinData();
+  // SameFiles: the skin's files have not changed (a colour or scale change), so the master bitmap decoded by the
+  // last load is used again instead of being read and decoded once more.
+  void RefreshSkinData(bool SameFiles = false);
   bool GetExtendedBorders() const;
   int GetBorderImageFlags(const TsMaskData& MD) override;
   void InitSkinParams();
@@ -677,6 +680,11 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   fontstore::TacEmbeddedFonts* EmbeddedFonts;
   TacSkinListController* SkinListController;
   TBitmap* MasterBitmap;
+  // The master bitmap as decoded, before the colour filters change MasterBitmap, and where it came from (skin
+  // path, name, master file); kept for reloads of the same files.
+  std::unique_ptr<TBitmap> DecodedMaster;
+  String DecodedMasterSource;
+  bool ReloadSameFiles = false;
   std::array<TColor, kPaletteColorCount> Palette{};
   TacSkinCommonInfo SkinCommonInfo;
   std::vector<TacSkinData*> SkinDataArray;

@@ -83,15 +83,13 @@ bool IsByteBitmap(TBitmap* Bmp) {
   return Bmp && Bmp->PixelFormat() == forms::TPixelFormat::pf8bit && Bmp->Width() > 0 && Bmp->Height() > 0;
 }
 
-void BlurLine(const TacBlurKernel& K, std::vector<std::uint8_t>& Line) {
-  const int n = int(Line.size());
-  std::vector<std::uint8_t> out(n);
-  for (int p = 0; p < n; ++p) {
+// The N bytes of Line blurred into Out (N bytes, not Line itself).
+void BlurLine(const TacBlurKernel& K, const std::uint8_t* Line, int N, std::uint8_t* Out) {
+  for (int p = 0; p < N; ++p) {
     float sum = 0;
-    for (int k = -K.Size; k <= K.Size; ++k) sum += K.Weights[16 + k] * Line[std::clamp(p - k, 0, n - 1)];
-    out[p] = sum > 255 ? 255 : sum < 0 ? 0 : std::uint8_t(std::nearbyint(sum));
+    for (int k = -K.Size; k <= K.Size; ++k) sum += K.Weights[16 + k] * Line[std::clamp(p - k, 0, N - 1)];
+    Out[p] = sum > 255 ? 255 : sum < 0 ? 0 : std::uint8_t(std::nearbyint(sum));
   }
-  Line.swap(out);
 }
 
 }  // namespace
@@ -320,17 +318,18 @@ void BlurByteBitmap(TBitmap* Bitmap, double Radius) {
   const int w = Bitmap->Width(), h = Bitmap->Height();
   std::vector<std::uint8_t*> rows(h);
   for (int y = 0; y < h; ++y) rows[y] = static_cast<std::uint8_t*>(Bitmap->ScanLine(y));
-  std::vector<std::uint8_t> line(w);
+  // One line in and one out, as long as the longer side, serve every row and column.
+  std::vector<std::uint8_t> buffer(2 * std::size_t(std::max(w, h)));
+  std::uint8_t *line = buffer.data(), *out = line + std::max(w, h);
   for (int y = 0; y < h; ++y) {
-    std::copy(rows[y], rows[y] + w, line.begin());
-    BlurLine(k, line);
-    std::copy(line.begin(), line.end(), rows[y]);
+    std::copy(rows[y], rows[y] + w, line);
+    BlurLine(k, line, w, out);
+    std::copy(out, out + w, rows[y]);
   }
-  line.resize(h);
   for (int x = 0; x < w; ++x) {
     for (int y = 0; y < h; ++y) line[y] = rows[y][x];
-    BlurLine(k, line);
-    for (int y = 0; y < h; ++y) rows[y][x] = line[y];
+    BlurLine(k, line, h, out);
+    for (int y = 0; y < h; ++y) rows[y][x] = out[y];
   }
 }
 

@@ -127,6 +127,56 @@ TEST_F(GdiPlus, LineGradientRunsBetweenItsPointsAndCarriesAlpha) {
   EXPECT_NE(GdipCreateLineBrush(&same, &same, 0, 0, WrapModeTile, &brush), Ok);
 }
 
+TEST_F(GdiPlus, FillsOfARectangleMatchTheSameFillPixelByPixel) {
+  // A brush asked once per row or column, a rectangle on whole pixels that skips the rasteriser, and runs of like
+  // pixels composed once must all give what filling each pixel on its own gives; the background has runs, lone
+  // pixels and several alphas so that a result carried to a pixel it does not belong to shows.
+  const int w = 23, h = 17;
+  auto background = [](int x, int y) -> std::uint32_t {
+    if ((x / 3 + y) % 3 == 0) return 0x80402010;
+    return (x + y) % 5 == 0 ? 0xFF0000FF : 0;
+  };
+  struct Case {
+    const char* name;
+    GpPointF p1, p2;
+    bool solid;
+  } cases[] = {{"vertical", {0, 2}, {0, 13}, false},
+               {"horizontal", {3, 0}, {19, 0}, false},
+               {"diagonal", {0, 0}, {23, 17}, false},
+               {"solid", {}, {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GpBrush* brush = nullptr;
+    if (c.solid) {
+      GpSolidFill* solid = nullptr;
+      ASSERT_EQ(GdipCreateSolidFill(0x9060C030, &solid), Ok);
+      brush = reinterpret_cast<GpBrush*>(solid);
+    } else {
+      GpLineGradient* line = nullptr;
+      ASSERT_EQ(GdipCreateLineBrush(&c.p1, &c.p2, 0xC0FF2000, 0x4010F0FF, WrapModeTile, &line), Ok);
+      brush = reinterpret_cast<GpBrush*>(line);
+    }
+    Canvas32 whole(w, h), outline(w, h), single(w, h);
+    for (Canvas32* cv : {&whole, &outline, &single})
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) cv->at(x, y) = background(x, y);
+    EXPECT_EQ(GdipFillRectangle(Graphics(whole), brush, 0, 0, w, h), Ok);
+    // The same rectangle with a point in the middle of each side goes through the rasteriser.
+    const GpPointF eight[] = {{0, 0}, {11, 0}, {w, 0}, {w, 8}, {w, h}, {11, h}, {0, h}, {0, 8}};
+    EXPECT_EQ(GdipFillPolygon(Graphics(outline), brush, eight, 8, FillModeAlternate), Ok);
+    GpGraphics* g = Graphics(single);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(GdipFillRectangle(g, brush, x, y, 1, 1), Ok);
+    GdipDeleteBrush(brush);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(whole.at(x, y), single.at(x, y)) << x << "," << y;
+        ASSERT_EQ(outline.at(x, y), single.at(x, y)) << x << "," << y;
+      }
+    EXPECT_NE(whole.at(0, 0), background(0, 0));
+  }
+}
+
 TEST_F(GdiPlus, PathGradientGoesFromCentreToSurroundColours) {
   Canvas32 cv(41, 41);
   cv.fill(0);

@@ -272,6 +272,33 @@ TEST_F(SkinActivation, ColourSettingsRecolourTheLoadedSkin) {
             static_cast<TColor>(AdjustColorBrightness(static_cast<std::uint32_t>(button), 40)));
 }
 
+TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) {
+  const std::u16string dir = SkinsWith(true, false);
+  testskin::WriteFolder(testskin::StandardSkin(), Utf8(dir), "Bare");
+  std::filesystem::remove(Utf8(dir) + "Bare/MASTER.BMP");
+  TsSkinManager* m = ManagerIn(dir);
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  auto pixel = [&](int x, int y) { return static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(y))[x] & 0xFFFFFF; };
+  ASSERT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20));
+  // Gone from the disk: a colour change works from the image decoded by the load, not from the file.
+  std::filesystem::remove(Utf8(dir) + "Std/MASTER.BMP");
+  m->SetHueOffset(120);
+  ASSERT_FALSE(m->MasterBitmap->Empty());
+  EXPECT_EQ(pixel(30, 20), RotateHue(120, testskin::MasterPixel(30, 20)) & 0xFFFFFF);
+  EXPECT_EQ(pixel(20, 16), 0xFF00FFu) << "keyed pixels stay keyed";
+  m->SetHueOffset(0);
+  EXPECT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20)) << "the filter changed the copy, not the kept image";
+  m->SetBrightness(40);
+  EXPECT_NE(pixel(30, 20), testskin::MasterPixel(30, 20));
+  m->SetBrightness(0);
+  EXPECT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20));
+  // Another skin is read from its own files: without a master bitmap it has none.
+  m->SetSkinName(u"Bare");
+  ASSERT_TRUE(m->IsActive());
+  EXPECT_TRUE(m->MasterBitmap->Empty());
+}
+
 TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
   TsSkinManager* m = ManagerIn(SkinsWith(true, false));
   TsMaskData md;

@@ -340,13 +340,6 @@ BENCHMARK(HoverChanges)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  if (const char* prof = std::getenv("PROFILE_CLASS")) {  // SCRATCH
-    Console::Get().Skinned(true);
-    for (forms::TControl* ctl : ControlsByClass())
-      if (rtl::StringToUtf8(ctl->ClassName()) == prof) for (int i = 0; i < 3000; ++i) PaintControl(ctl);
-    if (std::string(prof) == "Main") for (int i = 0; i < 300; ++i) Repaint(Console::Get().form->Handle());
-    return 0;
-  }
   RegisterControlBenchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

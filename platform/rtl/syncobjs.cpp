@@ -384,7 +384,11 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
   return comparand;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+// Asked on every message call: the kernel is asked once per thread.
+DWORD GetCurrentThreadId() {
+  thread_local const DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+  return id;
+}
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 BOOL SwitchToThread() { return sched_yield() == 0 ? TRUE : FALSE; }
 

@@ -58,7 +58,7 @@ struct Window : std::enable_shared_from_this<Window> {
   POINT minPos{-1, -1}, maxPos{-1, -1};
   bool created = false;              // WM_NCCREATE answered
   bool destroying = false;
-  bool destroyed = false;
+  std::atomic<bool> destroyed{false};  // read without the lock by Find's per-thread cache
   bool mapped = false;               // shown on the display, apart from the WS_VISIBLE bit
   bool restoreToMaximized = false;
   bool redrawOff = false;            // WM_SETREDRAW FALSE
@@ -162,13 +162,18 @@ struct ThreadState {
   bool holdPresents = false;
   std::vector<std::pair<HWND, std::vector<RECT>>> heldPresents;
   ~ThreadState();
+  // Makes the thread's wait return. The thread itself is running, so it is not woken; a wake already pending (the
+  // descriptor written and not yet drained) is not written again.
   void Wake();
+  // Empties the wake descriptor after a wait saw it; the thread looks at its queue afterwards.
+  void Drained();
+  std::atomic<bool> wakePending{false};
 };
 
 // ---- shared state and helpers ----
 std::recursive_mutex& Lock();
 ThreadState& Current();
-std::shared_ptr<ThreadState> CurrentShared();
+const std::shared_ptr<ThreadState>& CurrentShared();
 std::shared_ptr<ThreadState> FindThread(DWORD id);
 WindowPtr Find(HWND hwnd);       // live window or nullptr (sets no error)
 WindowPtr Get(HWND hwnd);        // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
@@ -183,7 +188,8 @@ std::uint64_t Now();             // platform clock in milliseconds
 DWORD Tick();
 
 // Calls the window's procedure as the destination of a sent or dispatched message (recorded in the trace).
-LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind);
+// The caller's pointer keeps the window alive while its procedure runs (it may destroy the window).
+LRESULT Deliver(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind);
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CallHooks(int kind, int code, WPARAM wp, LPARAM lp);
 bool HasHooks(int kind);

@@ -124,13 +124,16 @@ void Invalidate(Window& w, const Region& area, bool frame, UINT flags) {
   if (NeedsPaint(w)) w.thread->Wake();
   bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN));
   if (!children) return;
+  // Children are seen only through this window's client area: what lies outside it (a child scrolled out of view)
+  // is not invalidated in them. Validation takes the whole area.
+  const Region& reach = (flags & RDW_INVALIDATE) ? r : area;
   for (Window* c : w.children) {
-    Region cr = area;
+    Region cr = reach;
     cr.Offset(-(c->client.left), -(c->client.top));
     // A child's frame lies in the area when the area reaches past its client rectangle.
     RECT wr = Offset(c->rect, -c->client.left, -c->client.top);
-    bool cframe = area.Intersects(c->rect) && !Region::Combine(Region(wr), cr, Region::Op::And).Empty();
-    Invalidate(*c, cr, cframe || frame, flags);
+    bool cframe = reach.Intersects(c->rect) && !Region::Combine(Region(wr), cr, Region::Op::And).Empty();
+    Invalidate(*c, cr, cframe, flags);
   }
 }
 

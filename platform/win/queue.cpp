@@ -66,7 +66,7 @@ void ProcessIncoming(ThreadState& ts) {
     }
     LRESULT r = 0;
     ts.receiving.push_back(sm);
-    if (auto w = Find(sm->hwnd)) r = Deliver(*w, sm->msg, sm->wp, sm->lp, trace::Kind::Sent);
+    if (auto w = Find(sm->hwnd)) r = Deliver(w, sm->msg, sm->wp, sm->lp, trace::Kind::Sent);
     ts.receiving.pop_back();
     if (!sm->replied) {
       sm->replied = true;
@@ -111,7 +111,7 @@ int WaitOnce(ThreadState& ts, std::uint64_t deadline, const std::vector<pollfd>&
   fds.insert(fds.end(), extra.begin(), extra.end());
   int n = rtl::clock::PollUntil(fds.data(), fds.size(), deadline);
   if (n <= 0) return -1;
-  if (fds[0].revents) Drain(ts.eventFd);
+  if (fds[0].revents) ts.Drained();
   if (disp >= 0 && fds[1].revents) PumpDisplay();
   for (std::size_t i = 0; i < watched.size(); ++i) {
     short rev = fds[watchStart + i].revents;
@@ -178,21 +178,27 @@ bool RetrieveTimer(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, b
   return true;
 }
 
-// One pass over the queue in the platform's order. Sent messages are delivered on the way.
+bool RetrievePosted(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
+  std::lock_guard lk(ts.mu);
+  for (auto it = ts.posted.begin(); it != ts.posted.end(); ++it) {
+    if (!MatchesWindow(it->hwnd, filter) || !MatchesRange(it->message, min, max)) continue;
+    *out = *it;
+    if (remove) ts.posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
+// One pass over the queue in the platform's order. Sent messages are delivered on the way. Ready descriptors (the
+// display, sockets) are looked at only when no posted message is waiting: what they bring comes after posted
+// messages anyway, and a busy queue costs no system call.
 bool RetrieveOnce(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, UINT flags) {
   bool remove = flags & PM_REMOVE;
   ServeRuntime(ts);
+  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   ServeReadyFds(ts);
   ProcessIncoming(ts);
-  {
-    std::lock_guard lk(ts.mu);
-    for (auto it = ts.posted.begin(); it != ts.posted.end(); ++it) {
-      if (!MatchesWindow(it->hwnd, filter) || !MatchesRange(it->message, min, max)) continue;
-      *out = *it;
-      if (remove) ts.posted.erase(it);
-      return true;
-    }
-  }
+  if (RetrievePosted(ts, out, filter, min, max, remove)) return true;
   if (NextInput(ts, out, filter, min, max, remove)) return true;
   {
     std::lock_guard lk(ts.mu);
@@ -296,13 +302,22 @@ ThreadState::~ThreadState() {
 }
 
 void ThreadState::Wake() {
+  if (id == GetCurrentThreadId()) return;  // running: it looks at its queue before it waits
+  if (wakePending.exchange(true)) return;  // written and not yet drained: the wait returns anyway
   std::lock_guard lk(mu);
   if (eventFd < 0) return;
   std::uint64_t one = 1;
   [[maybe_unused]] auto r = ::write(eventFd, &one, sizeof one);
 }
 
-std::shared_ptr<ThreadState> CurrentShared() {
+// Drained first, cleared after: a wake that finds the flag still set was queued before the thread's next look at
+// its queue, and one after the clear writes again.
+void ThreadState::Drained() {
+  Drain(eventFd);
+  wakePending = false;
+}
+
+const std::shared_ptr<ThreadState>& CurrentShared() {
   auto& st = tHolder.state;
   if (!st) {
     st = std::make_shared<ThreadState>();
@@ -330,7 +345,10 @@ std::shared_ptr<ThreadState> CurrentShared() {
   return st;
 }
 
-ThreadState& Current() { return *CurrentShared(); }
+ThreadState& Current() {
+  auto& st = tHolder.state;
+  return st ? *st : *CurrentShared();
+}
 
 std::shared_ptr<ThreadState> FindThread(DWORD id) {
   std::lock_guard lk(RegistryMu());
@@ -341,8 +359,8 @@ std::shared_ptr<ThreadState> FindThread(DWORD id) {
 std::uint64_t Now() { return rtl::clock::NowMs(); }
 DWORD Tick() { return rtl::clock::TickCount(); }
 
-LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
-  auto keep = w.shared_from_this();
+LRESULT Deliver(const WindowPtr& held, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
+  Window& w = *held;
   auto& ts = Current();
   if (gTraceOn) {
     std::lock_guard lk(gTraceMu);
@@ -463,7 +481,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   auto w = Get(hwnd);
   if (!w) return 0;
-  if (w->thread.get() == &Current()) return Deliver(*w, msg, wp, lp, trace::Kind::Sent);
+  if (w->thread.get() == &Current()) return Deliver(w, msg, wp, lp, trace::Kind::Sent);
   return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
 }
 
@@ -473,7 +491,7 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flag
   if (!w) return 0;
   LRESULT r;
   if (w->thread.get() == &Current()) {
-    r = Deliver(*w, msg, wp, lp, trace::Kind::Sent);
+    r = Deliver(w, msg, wp, lp, trace::Kind::Sent);
   } else {
     bool timedOut = false;
     r = SendAcross(*w, msg, wp, lp, timeoutMs, &timedOut);
@@ -490,7 +508,7 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto w = Get(hwnd);
   if (!w) return FALSE;
   if (w->thread.get() == &Current()) {
-    Deliver(*w, msg, wp, lp, trace::Kind::Sent);
+    Deliver(w, msg, wp, lp, trace::Kind::Sent);
     return TRUE;
   }
   auto sm = std::make_shared<SentMessage>();
@@ -602,7 +620,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD time
   bool waitAll = flags & MWMO_WAITALL;
   std::vector<pollfd> none;
   for (;;) {
-    Drain(ts.eventFd);
+    ts.Drained();
     ServeRuntime(ts);
     ServeReadyFds(ts);
     if (count) {
@@ -658,7 +676,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg->hwnd) return 0;
   auto w = Find(msg->hwnd);
   if (!w || w->thread.get() != &Current()) return 0;  // messages for destroyed windows are dropped
-  return Deliver(*w, msg->message, msg->wParam, msg->lParam, trace::Kind::Posted);
+  return Deliver(w, msg->message, msg->wParam, msg->lParam, trace::Kind::Posted);
 }
 
 UINT RegisterWindowMessageW(LPCWSTR name) {

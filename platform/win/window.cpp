@@ -178,11 +178,21 @@ std::recursive_mutex& Lock() {
 }
 
 WindowPtr Find(HWND hwnd) {
+  // Handles are never reused, so the window a thread found last is the answer while it lives: message calls to
+  // one window in a row take no lock.
+  thread_local struct {
+    HWND hwnd = nullptr;
+    std::weak_ptr<Window> w;
+  } last;
+  if (hwnd && hwnd == last.hwnd)
+    if (auto w = last.w.lock(); w && !w->destroyed) return w;
   EnsureSystemClasses();
   std::lock_guard lk(Lock());
   auto& t = T();
   auto it = t.windows.find(reinterpret_cast<UINT_PTR>(hwnd));
   if (it == t.windows.end() || it->second->destroyed) return nullptr;
+  last.hwnd = hwnd;
+  last.w = it->second;
   return it->second;
 }
 

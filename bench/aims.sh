@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The speed aims: runs the benchmarks of a bench build (`make bench`) and prints each figure beside its aim, with
+# "met" or "MISSED". The figures are ratios against a reference measured in the same run, so they hold on any
+# machine; a loaded machine makes them noisy, not wrong. Exits 0 whatever the figures are (it reports, it does not
+# judge a build); -s makes a missed aim exit 1.
+# Usage: bench/aims.sh [-s] [bench build folder]
+set -euo pipefail
+strict=0
+if [ "${1:-}" = -s ]; then strict=1; shift; fi
+build=${1:-build-bench}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+export LTR40_HEADLESS=1
+run() {  # run NAME [benchmark arguments...]: the program's figures as JSON in $out/NAME.json
+  local name=$1; shift
+  if [ ! -x "$build/bench/$name" ]; then
+    echo "$name: not built in $build (make bench)" >&2
+    return
+  fi
+  "$build/bench/$name" --benchmark_format=json --benchmark_out_format=json --benchmark_out="$out/$name.json" \
+    "$@" >/dev/null 2>"$out/$name.err" || { echo "$name failed:" >&2; tail -5 "$out/$name.err" >&2; }
+}
+run win_bench --benchmark_filter='Posted|Send'
+run net_bench
+run skin_bench
+run skinpaint_bench
+python3 - "$out" "$strict" <<'EOF'
+import json, os, re, sys
+
+out, strict = sys.argv[1], sys.argv[2] == "1"
+results = {}
+for f in os.listdir(out):
+    if f.endswith(".json"):
+        with open(os.path.join(out, f)) as fh:
+            try:
+                data = json.load(fh)
+            except json.JSONDecodeError:
+                continue
+        for b in data.get("benchmarks", []):
+            name = re.sub(r"/(iterations|real_time|manual_time).*$", "", b["name"])
+            results[name] = b
+
+missed = 0
+def report(label, value, aim, higher_is_better=False, unit="x"):
+    global missed
+    if value is None:
+        print(f"{label:<58} {'-':>10}   aim {aim:g}{unit}  (not measured)")
+        return
+    ok = value >= aim if higher_is_better else value <= aim
+    missed += not ok
+    sign = ">=" if higher_is_better else "<="
+    print(f"{label:<58} {value:>10.2f}   aim {sign} {aim:g}{unit}  {'met' if ok else 'MISSED'}")
+
+def counter(name, key):
+    b = results.get(name)
+    return b.get(key) if b else None
+
+def time_of(name):
+    b = results.get(name)
+    return b["real_time"] if b else None
+
+posted = counter("PostedDispatched", "items_per_second")
+report("posted messages dispatched (million/s)", posted / 1e6 if posted else None, 2, True, "M/s")
+report("same-thread SendMessage / virtual call", counter("SendVersusVirtual", "ratio"), 10)
+plain = time_of("PlainBlockingPair")
+for size, aim, label in (("65536", 1.2, "64 KB buffers"), ("1460", 2, "default buffers")):
+    comp = time_of(f"Components/{size}")
+    report(f"socket components / plain blocking pair, {label}", comp / plain if comp and plain else None, aim)
+report("skinned main window repaint / standard look", counter("MainWindowRepaint", "ratio"), 2)
+controls = {n: b["ratio"] for n, b in results.items() if n.startswith("ControlPaint/") and "ratio" in b}
+if controls:
+    worst = max(controls, key=controls.get)
+    report(f"slowest skinned control / unskinned ({worst[13:]})", controls[worst], 3)
+    for n, r in sorted(controls.items()):
+        if r > 3 and n != worst:
+            print(f"    also over 3x: {n[13:]} {r:.2f}")
+else:
+    report("slowest skinned control / unskinned", None, 3)
+report("non-client area painted / blit of the area", counter("NonClientPaint", "ratio"), 3)
+report("nine-slice stretched masked / tiled (after the first paint)", counter("NineSlice", "ratio"), 2)
+report("skin load / zlib + libpng of the same entries", counter("SkinLoadAgainstZlibLibpng", "ratio"), 3)
+for n in sorted(results):
+    if n.startswith("ColourChange") and "ratio" in results[n]:
+        report(f"{n} with a loaded skin / first load", results[n]["ratio"], 1.5)
+hover = results.get("HoverChanges")
+if hover:
+    print(f"{'100 hover changes, skinned / standard (no aim)':<58} {hover['ratio']:>10.2f}   "
+          f"{hover['skinned_ms']:.2f} ms and {hover['skinned_messages']:.0f} messages against "
+          f"{hover['standard_ms']:.2f} ms and {hover['standard_messages']:.0f}")
+print(f"{missed} aim(s) missed")
+sys.exit(1 if strict and missed else 0)
+EOF

@@ -79,9 +79,11 @@ else:
 report("non-client area painted / blit of the area", counter("NonClientPaint", "ratio"), 3)
 report("nine-slice stretched masked / tiled (after the first paint)", counter("NineSlice", "ratio"), 2)
 report("skin load / zlib + libpng of the same entries", counter("SkinLoadAgainstZlibLibpng", "ratio"), 3)
-for n in sorted(results):
-    if n.startswith("ColourChange") and "ratio" in results[n]:
-        report(f"{n} with a loaded skin / first load", results[n]["ratio"], 1.5)
+report("hue change with a loaded skin / first load", counter("HueChangeAgainstFirstLoad", "ratio"), 1.5)
+report("brightness change with a loaded skin / first load", counter("BrightnessChangeAgainstFirstLoad", "ratio"), 1.5)
+gradient = counter("GradientAlphaAgainstPlainFill", "ratio")
+if gradient is not None:
+    print(f"{'alpha gradient / plain fill of the rectangle (no aim)':<58} {gradient:>10.2f}")
 hover = results.get("HoverChanges")
 if hover:
     print(f"{'100 hover changes, skinned / standard (no aim)':<58} {hover['ratio']:>10.2f}   "

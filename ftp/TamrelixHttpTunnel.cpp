@@ -453,7 +453,8 @@ THttpTunnelReply::TBody THttpTunnelReply::SkipBody(const std::uint8_t* b, std::i
             ChunkState = THttpTunnelChunkState::htcsGetExt;
             continue;
           }
-          if (ChunkSize > 0x7FFFFFF) {  // an absurd size: the proxy's reply is not usable
+          // An absurd size, or one whose closing CR LF could not be counted: the proxy's reply is not usable.
+          if (ChunkSize > (0x7FFFFFFF - 2 - digit) / 16) {
             LastResponse = "Invalid chunk size";
             return TBody::tbBadChunk;
           }

@@ -67,7 +67,7 @@ void Tunnel(std::uint8_t how, const std::uint8_t* data, std::size_t size) {
     while (pos < held && !stop) {
       if (reply.WaitingBody) {
         const auto r = reply.SkipBody(buf.data(), held, pos);
-        check(pos <= held && reply.ContentLength >= 0 && reply.ChunkSize >= 0 && reply.ChunkSize <= 0x7FFFFFFF / 16 + 15);
+        check(pos <= held && reply.ContentLength >= 0 && reply.ChunkSize >= 0 && reply.ChunkSize <= 0x7FFFFFFF - 2);
         if (r == THttpTunnelReply::TBody::tbBadChunk) return;
         if (r == THttpTunnelReply::TBody::tbMore) break;
         check(!reply.WaitingBody && !reply.Chunked);

@@ -59,7 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int utf8 = CheckUtf8Bytes(bytes.data(), n);
     check(utf8 >= 0 && utf8 <= 2);
-    if (utf8 < 2) check(AnsiFromUnicode(UnicodeFromAnsi(bytes, 65001), 65001) == bytes);
+    if (utf8 < 2) {
+      // What the check takes for UTF-8 decodes; it also passes encoded surrogates and code points past the
+      // last plane, which the decoder replaces, so only the rest comes back byte for byte.
+      const String u = UnicodeFromAnsi(bytes, 65001);
+      check(!u.empty() || bytes.empty());
+      if (utf8 == 0) check(u.size() == bytes.size());
+      bool replaced = false;
+      for (std::size_t i = 0; i < u.size(); ++i) {
+        const bool high = u[i] >= 0xD800 && u[i] < 0xDC00, low = u[i] >= 0xDC00 && u[i] < 0xE000;
+        if (u[i] == 0xFFFD || low || (high && (i + 1 == u.size() || u[i + 1] < 0xDC00 || u[i + 1] >= 0xE000))) replaced = true;
+        if (high) ++i;
+      }
+      if (!replaced) check(AnsiFromUnicode(u, 65001) == bytes);
+    }
   }
   const AnsiString back = AnsiFromUnicode(text, codePage);
   const int need = EncodeLocaleChars(codePage, 0, text.data(), int(text.size()), nullptr, 0);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/forms/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/strings.h"
 #include "platform/gdi/imagelist.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/acAlphaImageList.h"
@@ -55,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   TsAlphaImageList list(nullptr);
   list.AfterConstruction();
-  const bool loaded = list.TryLoadFromFile(FileFor(way == 2 ? ".ico" : ".bmp", data, size));
+  const String file = FileFor(way == 2 ? ".ico" : ".bmp", data, size);
+  const bool loaded = list.TryLoadFromFile(file);
+  std::remove(rtl::StringToAnsi(file).c_str());  // the list keeps the file's bytes
   check(list.Items()->Count() == (loaded ? 1 : 0));
   check(win::ImageList_GetImageCount(list.Handle()) == (loaded ? 1 : 0));
   if (!loaded) return 0;

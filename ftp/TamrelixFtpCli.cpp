@@ -22,44 +22,6 @@ String Str(std::int64_t v) { return rtl::IntToStr(v); }
 
 bool StartsDigit(const String& s) { return !s.empty() && s[0] >= u'0' && s[0] <= u'9'; }
 
-// The reply code at the start of a line and the character after it.
-int ReplyCode(const String& s, Char* after = nullptr) {
-  int code = 0;
-  std::size_t i = 0;
-  while (i < s.size() && i < 9 && s[i] >= u'0' && s[i] <= u'9') code = code * 10 + (s[i++] - u'0');
-  if (after) *after = i < s.size() ? s[i] : u'\0';
-  return code;
-}
-
-bool IsFinalLine(const String& s) {
-  Char after;
-  if (!StartsDigit(s)) return false;
-  ReplyCode(s, &after);
-  return after != u'-';
-}
-
-// After blanks, a text in double quotes in which two double quotes stand for one.
-String GetQuotedString(const String& s, std::size_t pos) {
-  while (pos < s.size() && s[pos] == u' ') ++pos;
-  if (pos >= s.size() || s[pos] != u'"') return {};
-  String out;
-  for (++pos; pos < s.size(); ++pos) {
-    if (s[pos] == u'"') {
-      if (pos + 1 < s.size() && s[pos + 1] == u'"') ++pos;
-      else break;
-    }
-    out += s[pos];
-  }
-  return out;
-}
-
-String GetNextWord(const String& s, std::size_t& pos) {
-  while (pos < s.size() && s[pos] == u' ') ++pos;
-  std::size_t start = pos;
-  while (pos < s.size() && s[pos] != u' ') ++pos;
-  return s.substr(start, pos - start);
-}
-
 int MdtmPart(const String& s, std::size_t start, std::size_t len) {
   int v = 0;
   for (std::size_t i = start; i < start + len && i < s.size(); ++i) {
@@ -97,6 +59,139 @@ String FtpRequestName(TFtpRequest rq) {
 String FtpStateName(TFtpState st) {
   auto i = std::size_t(st);
   return i < std::size(kStateNames) ? String(kStateNames[i]) : String(u"unknown");
+}
+
+int FtpReplyCode(const String& s, Char* after) {
+  int code = 0;
+  std::size_t i = 0;
+  while (i < s.size() && i < 9 && s[i] >= u'0' && s[i] <= u'9') code = code * 10 + (s[i++] - u'0');
+  if (after) *after = i < s.size() ? s[i] : u'\0';
+  return code;
+}
+
+bool FtpIsFinalLine(const String& s) {
+  Char after;
+  if (!StartsDigit(s)) return false;
+  FtpReplyCode(s, &after);
+  return after != u'-';
+}
+
+String FtpQuotedString(const String& s, std::size_t pos) {
+  while (pos < s.size() && s[pos] == u' ') ++pos;
+  if (pos >= s.size() || s[pos] != u'"') return {};
+  String out;
+  for (++pos; pos < s.size(); ++pos) {
+    if (s[pos] == u'"') {
+      if (pos + 1 < s.size() && s[pos + 1] == u'"') ++pos;
+      else break;
+    }
+    out += s[pos];
+  }
+  return out;
+}
+
+String FtpNextWord(const String& s, std::size_t& pos) {
+  while (pos < s.size() && s[pos] == u' ') ++pos;
+  std::size_t start = pos;
+  while (pos < s.size() && s[pos] != u' ') ++pos;
+  return s.substr(start, pos - start);
+}
+
+bool FtpSplitReplyLine(const char* data, int len, bool acceptLF, int& lineLen, int& taken) {
+  const char* end = static_cast<const char*>(std::memchr(data, '\n', std::size_t(len)));
+  if (!acceptLF)
+    while (end && (end == data || end[-1] != '\r'))
+      end = static_cast<const char*>(std::memchr(end + 1, '\n', std::size_t(len - (end + 1 - data))));
+  if (!end) return false;
+  lineLen = int(end - data), taken = lineLen + 1;
+  while (lineLen > 0 && (data[lineLen - 1] == '\r' || data[lineLen - 1] == '\n')) --lineLen;
+  return true;
+}
+
+void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mlstFacts, String& langSupport) {
+  String t = rtl::Trim(line);
+  static const std::pair<const char16_t*, TFtpExtension> kEqual[] = {
+      {u"MDTM", ftpFeatMDTM}, {u"SIZE", ftpFeatSize}, {u"REST STREAM", ftpFeatRest}, {u"MFMT", ftpFeatMFMT},
+      {u"MD5", ftpFeatMD5},   {u"PBSZ", ftpFeatPbsz}, {u"CCC", ftpFeatCcc},          {u"CLNT", ftpFeatClnt},
+      {u"COMB", ftpFeatComb}, {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},
+      {u"XCMLSD", ftpFeatXCmlsd}, {u"XDMLSD", ftpFeatXDmlsd}};
+  static const std::pair<const char16_t*, TFtpExtension> kBegins[] = {
+      {u"MDTM YYYYMMDDHHMMSS", ftpFeatMDTMYY}, {u"MLST", ftpFeatMLST}, {u"XMD5", ftpFeatXMD5},
+      {u"XCRC", ftpFeatXCrc},                  {u"MODE Z", ftpFeatModeZ}, {u"LANG", ftpFeatLang}};
+  for (auto& [text, ext] : kEqual)
+    if (t == text) extensions |= 1u << ext;
+  // "MLST size*;type*;..." and "LANG EN*;FR": characters 6 to 104 (from position 1) are the list
+  if ((t.starts_with(u"MLST") || t.starts_with(u"LANG")) && t.size() > 6)
+    (t[0] == u'M' ? mlstFacts : langSupport) = rtl::Trim(t.substr(5, 99));
+  for (auto& [text, ext] : kBegins)
+    if (t.starts_with(text)) extensions |= 1u << ext;
+  // "AUTH TLS;SSL", "PROT C;P", "SITE INDEX;ZONE;...": the words after the first one
+  auto after = [&](const char16_t* word, std::size_t from) { return t.find(word, from) != String::npos; };
+  if (t.starts_with(u"AUTH")) {
+    if (after(u"SSL", 5)) extensions |= 1u << ftpFeatAuthSSL;
+    if (after(u"TLS", 5)) extensions |= 1u << ftpFeatAuthTLS;
+  } else if (t.starts_with(u"PROT")) {
+    if (after(u"C", 5)) extensions |= 1u << ftpFeatProtC;
+    if (after(u"P", 5)) extensions |= 1u << ftpFeatProtP;
+  } else if (t.starts_with(u"SITE")) {
+    static const std::pair<const char16_t*, TFtpExtension> kSite[] = {
+        {u"PSWD;", ftpFeatSitePaswd}, {u"EXEC;", ftpFeatSiteExec},   {u"INDEX;", ftpFeatSiteIndex},
+        {u"ZONE;", ftpFeatSiteZone},  {u"MSG;", ftpFeatSiteMsg},     {u"CMLSD;", ftpFeatSiteCmlsd},
+        {u"DMLSD;", ftpFeatSiteDmlsd}};
+    t += u";";
+    for (auto& [word, ext] : kSite)
+      if (after(word, 5)) extensions |= 1u << ext;
+  }
+}
+
+bool FtpPassiveReply(const String& reply, bool extended, String& announced, int& port) {
+  announced.clear();
+  const auto open = reply.find(u'(');
+  if (extended) {
+    // "229 Entering Extended Passive Mode (|||port|)": the port sits between the third and fourth delimiter, the
+    // delimiter being the character after "(".
+    if (open == String::npos || open + 1 >= reply.size()) return false;
+    const Char delim = reply[open + 1];
+    std::size_t at = open + 1;
+    for (int k = 0; k < 2 && at != String::npos; ++k) at = reply.find(delim, at + 1);
+    if (at == String::npos) return false;
+    auto end = reply.find(delim, at + 1);
+    if (end == String::npos || end == at + 1 || end - at > 6) return false;
+    long value = 0;
+    for (std::size_t i = at + 1; i < end; ++i) {
+      if (reply[i] < u'0' || reply[i] > u'9') return false;
+      value = value * 10 + (reply[i] - u'0');
+    }
+    if (value == 0 || value > 65535) return false;
+    port = int(value);
+    return true;
+  }
+  // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)".
+  if (open == String::npos) return false;
+  int n[6] = {}, count = 0;
+  std::size_t i = open + 1;
+  for (; count < 6; ++count) {
+    std::size_t start = i;
+    int v = 0;
+    while (i < reply.size() && reply[i] >= u'0' && reply[i] <= u'9' && v < 1000) v = v * 10 + (reply[i++] - u'0');
+    if (i == start || v > 255) return false;
+    n[count] = v;
+    Char sep = i < reply.size() ? reply[i] : u'\0';
+    if (sep != (count < 5 ? u',' : u')')) return false;
+    ++i;
+  }
+  announced = Str(n[0]) + u"." + Str(n[1]) + u"." + Str(n[2]) + u"." + Str(n[3]);
+  port = n[4] * 256 + n[5];
+  return true;
+}
+
+void FtpMlstFacts(const String& reply, String& facts) {
+  for (std::size_t i = 0, next; i < reply.size(); i = next + 2) {
+    next = reply.find(u"\r\n", i);
+    if (next == String::npos) break;
+    String line = reply.substr(i, next - i);
+    if (line.size() > 4 && line[0] == u' ') facts = rtl::Trim(line);
+  }
 }
 
 rtl::TDateTime MdtmToDateTime(const String& s) {
@@ -532,13 +627,8 @@ void TCustomFtpCli::ControlSocketDataAvailable(std::uint16_t) {
   FReceiveBuffer[FReceiveLen] = 0;
   bool acceptLF = Options & FtpOpt(TFtpOption::ftpAcceptLF);
   while (FReceiveLen > 0) {
-    char* end = static_cast<char*>(std::memchr(FReceiveBuffer, '\n', FReceiveLen));
-    if (!acceptLF)
-      while (end && (end == FReceiveBuffer || end[-1] != '\r'))
-        end = static_cast<char*>(std::memchr(end + 1, '\n', FReceiveLen - (end + 1 - FReceiveBuffer)));
-    if (!end) return;
-    int lineLen = int(end - FReceiveBuffer), taken = lineLen + 1;
-    while (lineLen > 0 && (FReceiveBuffer[lineLen - 1] == '\r' || FReceiveBuffer[lineLen - 1] == '\n')) --lineLen;
+    int lineLen = 0, taken = 0;
+    if (!FtpSplitReplyLine(FReceiveBuffer, FReceiveLen, acceptLF, lineLen, taken)) return;
     AnsiString raw(FReceiveBuffer, lineLen);
     bool utf8 = FCodePage == 65001 ||
                 ((Options & FtpOpt(TFtpOption::ftpAutoDetectCodePage)) && CheckUtf8Bytes(raw.data(), lineLen) == 1);
@@ -564,8 +654,8 @@ bool TCustomFtpCli::ListingOnControl() const {
 void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
   if (FState == TFtpState::ftpWaitingBanner) {
     DisplayLastResponse();
-    if (!IsFinalLine(FLastResponse)) return;
-    int code = ReplyCode(FLastResponse);
+    if (!FtpIsFinalLine(FLastResponse)) return;
+    int code = FtpReplyCode(FLastResponse);
     if (code != 220) {
       SetErrorMessage();
       FRequestResult = code;
@@ -581,7 +671,7 @@ void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
   if (FState != TFtpState::ftpWaitingResponse) return DisplayLastResponse();
   if (ListingOnControl()) {
     Char after = 0;
-    const int code = StartsDigit(FLastResponse) ? ReplyCode(FLastResponse, &after) : 0;
+    const int code = StartsDigit(FLastResponse) ? FtpReplyCode(FLastResponse, &after) : 0;
     if ((code == 200 || code == 250) && after == u'-') {
       if (FLocalStream && !FLocalWriteFailed) {
         try {
@@ -595,42 +685,8 @@ void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
       return DisplayLastResponse();
     }
   }
-  if (FFctPrv == TFtpFct::ftpFctFeat) {
-    String t = rtl::Trim(FLastResponse);
-    static const std::pair<const char16_t*, TFtpExtension> kEqual[] = {
-        {u"MDTM", ftpFeatMDTM}, {u"SIZE", ftpFeatSize}, {u"REST STREAM", ftpFeatRest}, {u"MFMT", ftpFeatMFMT},
-        {u"MD5", ftpFeatMD5},   {u"PBSZ", ftpFeatPbsz}, {u"CCC", ftpFeatCcc},          {u"CLNT", ftpFeatClnt},
-        {u"COMB", ftpFeatComb}, {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},
-        {u"XCMLSD", ftpFeatXCmlsd}, {u"XDMLSD", ftpFeatXDmlsd}};
-    static const std::pair<const char16_t*, TFtpExtension> kBegins[] = {
-        {u"MDTM YYYYMMDDHHMMSS", ftpFeatMDTMYY}, {u"MLST", ftpFeatMLST}, {u"XMD5", ftpFeatXMD5},
-        {u"XCRC", ftpFeatXCrc},                  {u"MODE Z", ftpFeatModeZ}, {u"LANG", ftpFeatLang}};
-    for (auto& [text, ext] : kEqual)
-      if (t == text) FSupportedExtensions |= 1u << ext;
-    // "MLST size*;type*;..." and "LANG EN*;FR": characters 6 to 104 (from position 1) are the list
-    if ((t.starts_with(u"MLST") || t.starts_with(u"LANG")) && t.size() > 6)
-      (t[0] == u'M' ? FMLSTFacts : FLangSupport) = rtl::Trim(t.substr(5, 99));
-    for (auto& [text, ext] : kBegins)
-      if (t.starts_with(text)) FSupportedExtensions |= 1u << ext;
-    // "AUTH TLS;SSL", "PROT C;P", "SITE INDEX;ZONE;...": the words after the first one
-    auto after = [&](const char16_t* word, std::size_t from) { return t.find(word, from) != String::npos; };
-    if (t.starts_with(u"AUTH")) {
-      if (after(u"SSL", 5)) FSupportedExtensions |= 1u << ftpFeatAuthSSL;
-      if (after(u"TLS", 5)) FSupportedExtensions |= 1u << ftpFeatAuthTLS;
-    } else if (t.starts_with(u"PROT")) {
-      if (after(u"C", 5)) FSupportedExtensions |= 1u << ftpFeatProtC;
-      if (after(u"P", 5)) FSupportedExtensions |= 1u << ftpFeatProtP;
-    } else if (t.starts_with(u"SITE")) {
-      static const std::pair<const char16_t*, TFtpExtension> kSite[] = {
-          {u"PSWD;", ftpFeatSitePaswd}, {u"EXEC;", ftpFeatSiteExec},   {u"INDEX;", ftpFeatSiteIndex},
-          {u"ZONE;", ftpFeatSiteZone},  {u"MSG;", ftpFeatSiteMsg},     {u"CMLSD;", ftpFeatSiteCmlsd},
-          {u"DMLSD;", ftpFeatSiteDmlsd}};
-      t += u";";
-      for (auto& [word, ext] : kSite)
-        if (after(word, 5)) FSupportedExtensions |= 1u << ext;
-    }
-  }
-  if (!IsFinalLine(FLastResponse)) return DisplayLastResponse();
+  if (FFctPrv == TFtpFct::ftpFctFeat) FtpReadFeatLine(FLastResponse, FSupportedExtensions, FMLSTFacts, FLangSupport);
+  if (!FtpIsFinalLine(FLastResponse)) return DisplayLastResponse();
   if (!FNext) return HandleError(u"Program error: FNext is nil");
   (this->*FNext)();
 }
@@ -639,7 +695,7 @@ void TCustomFtpCli::NextExecAsync() {
   DisplayLastResponse();
   if (!StartsDigit(FLastResponse)) return;
   Char after;
-  FStatusCode = ReplyCode(FLastResponse, &after);
+  FStatusCode = FtpReplyCode(FLastResponse, &after);
   if (after == u'-') return;
   bool ok = false;
   if (FOkResponses.empty() || FOkResponses[0] == 0) {
@@ -671,7 +727,7 @@ void TCustomFtpCli::InterpretResponse() {
   std::size_t pos = 3;
   switch (FFctPrv) {
     case TFtpFct::ftpFctSize: {
-      String w = GetNextWord(FLastResponse, pos);
+      String w = FtpNextWord(FLastResponse, pos);
       FSizeResult = 0;
       for (Char c : w) {
         if (c < u'0' || c > u'9') break;
@@ -680,41 +736,36 @@ void TCustomFtpCli::InterpretResponse() {
       break;
     }
     case TFtpFct::ftpFctMdtm:
-      RemFileDT = FStatusCode == 213 ? MdtmToDateTime(GetNextWord(FLastResponse, pos)) : -1;
+      RemFileDT = FStatusCode == 213 ? MdtmToDateTime(FtpNextWord(FLastResponse, pos)) : -1;
       break;
     case TFtpFct::ftpFctMlst:
-      for (std::size_t i = 0, next; i < FLastMultiResponse.size(); i = next + 2) {
-        next = FLastMultiResponse.find(u"\r\n", i);
-        if (next == String::npos) break;
-        String line = FLastMultiResponse.substr(i, next - i);
-        if (line.size() > 4 && line[0] == u' ') FRemFacts = rtl::Trim(line);
-      }
+      FtpMlstFacts(FLastMultiResponse, FRemFacts);
       break;
     case TFtpFct::ftpFctMd5:
     case TFtpFct::ftpFctXMd5:
       FDirResult.clear();
       FMd5Result.clear();
       if (FStatusCode == 251) {
-        FDirResult = GetQuotedString(FLastResponse, 3);
-        if (FDirResult.empty()) FDirResult = GetNextWord(FLastResponse, pos);
+        FDirResult = FtpQuotedString(FLastResponse, 3);
+        if (FDirResult.empty()) FDirResult = FtpNextWord(FLastResponse, pos);
         else pos = FLastResponse.find(u'"', FLastResponse.find(u'"') + 1) + 1;
-        FMd5Result = GetNextWord(FLastResponse, pos);
+        FMd5Result = FtpNextWord(FLastResponse, pos);
       } else if (FStatusCode == 220 || FStatusCode == 250) {
-        FMd5Result = GetNextWord(FLastResponse, pos);
+        FMd5Result = FtpNextWord(FLastResponse, pos);
       }
       break;
     case TFtpFct::ftpFctXCrc:
       FCrcResult.clear();
       if (FStatusCode == 250) {
-        FCrcResult = GetNextWord(FLastResponse, pos);
-        if (FCrcResult == u"XCRC") FCrcResult = GetNextWord(FLastResponse, pos);
+        FCrcResult = FtpNextWord(FLastResponse, pos);
+        if (FCrcResult == u"XCRC") FCrcResult = FtpNextWord(FLastResponse, pos);
       }
       break;
     case TFtpFct::ftpFctCwd:
     case TFtpFct::ftpFctMkd:
     case TFtpFct::ftpFctPwd:
     case TFtpFct::ftpFctCDup:
-      FDirResult = GetQuotedString(FLastResponse, 3);
+      FDirResult = FtpQuotedString(FLastResponse, 3);
       break;
     default:
       break;
@@ -1248,49 +1299,15 @@ void TCustomFtpCli::ConnectPassiveData(const String& Addr, const String& PortTex
 }
 
 bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
-  if (ControlIsIPv6()) {
-    // "229 Entering Extended Passive Mode (|||port|)": the port sits between the third and fourth delimiter, the
-    // delimiter being the character after "("; the address is always the control connection's peer.
-    auto open = FPasvResponse.find(u'(');
-    if (open == String::npos || open + 1 >= FPasvResponse.size()) return false;
-    const Char delim = FPasvResponse[open + 1];
-    std::size_t at = open + 1;
-    for (int k = 0; k < 2 && at != String::npos; ++k) at = FPasvResponse.find(delim, at + 1);
-    if (at == String::npos) return false;
-    auto end = FPasvResponse.find(delim, at + 1);
-    if (end == String::npos || end == at + 1 || end - at > 6) return false;
-    long port = 0;
-    for (std::size_t i = at + 1; i < end; ++i) {
-      if (FPasvResponse[i] < u'0' || FPasvResponse[i] > u'9') return false;
-      port = port * 10 + (FPasvResponse[i] - u'0');
-    }
-    if (port == 0 || port > 65535) return false;
-    Addr = DirectOrFtpProxy() ? FControlSocket->GetPeerAddr() : FDnsResult;
-    PortText = Str(port);
-    return true;
-  }
-  // "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)". The connection goes to the control connection's peer: the
-  // announced address is only checked, so a server cannot point the client at another host.
-  auto open = FPasvResponse.find(u'(');
-  if (open == String::npos) return false;
-  int n[6] = {}, count = 0;
-  std::size_t i = open + 1;
-  for (; count < 6; ++count) {
-    std::size_t start = i;
-    int v = 0;
-    while (i < FPasvResponse.size() && FPasvResponse[i] >= u'0' && FPasvResponse[i] <= u'9' && v < 1000)
-      v = v * 10 + (FPasvResponse[i++] - u'0');
-    if (i == start || v > 255) return false;
-    n[count] = v;
-    Char sep = i < FPasvResponse.size() ? FPasvResponse[i] : u'\0';
-    if (sep != (count < 5 ? u',' : u')')) return false;
-    ++i;
-  }
-  String announced = Str(n[0]) + u"." + Str(n[1]) + u"." + Str(n[2]) + u"." + Str(n[3]);
-  Addr = DirectOrFtpProxy() ? FControlSocket->GetPeerAddr() : FDnsResult;  // through a proxy the peer is the proxy
-  if (announced != Addr && announced != u"0.0.0.0")
+  // The connection goes to the control connection's peer: an announced address is only checked, so a server
+  // cannot point the client at another host. Through a proxy the peer is the proxy.
+  String announced;
+  int port = 0;
+  if (!FtpPassiveReply(FPasvResponse, ControlIsIPv6(), announced, port)) return false;
+  Addr = DirectOrFtpProxy() ? FControlSocket->GetPeerAddr() : FDnsResult;
+  if (!announced.empty() && announced != Addr && announced != u"0.0.0.0")
     Display(u"! Passive address " + announced + u" ignored, using " + Addr);
-  PortText = Str(n[4] * 256 + n[5]);
+  PortText = Str(port);
   return true;
 }
 
@@ -1498,7 +1515,7 @@ void TCustomFtpCli::DataReceiveEnded(std::uint16_t Error) {
 
 void TCustomFtpCli::Next1GetAsync() {
   DisplayLastResponse();
-  FStatusCode = ReplyCode(FLastResponse);
+  FStatusCode = FtpReplyCode(FLastResponse);
   if ((FStatusCode >= 150 && FStatusCode <= 159) || FStatusCode == 125) {
     FNext = &TCustomFtpCli::Next2GetAsync;
     return;
@@ -1514,7 +1531,7 @@ void TCustomFtpCli::Next1GetAsync() {
 
 void TCustomFtpCli::Next2GetAsync() {
   DisplayLastResponse();
-  FStatusCode = ReplyCode(FLastResponse);
+  FStatusCode = FtpReplyCode(FLastResponse);
   if (FStatusCode == 125 || FStatusCode == 226 || FStatusCode == 250) {
     FServerSaidDone = true;
     return Next3GetAsync();
@@ -1688,7 +1705,7 @@ void TCustomFtpCli::DataSocketPutDataSent(std::uint16_t Error) {
 
 void TCustomFtpCli::Next1PutAsync() {
   DisplayLastResponse();
-  FStatusCode = ReplyCode(FLastResponse);
+  FStatusCode = FtpReplyCode(FLastResponse);
   if (FStatusCode == 150 || FStatusCode == 125) {
     FStorAnswerRcvd = true;
     FNext = &TCustomFtpCli::Next2PutAsync;
@@ -1710,7 +1727,7 @@ void TCustomFtpCli::Next1PutAsync() {
 
 void TCustomFtpCli::Next2PutAsync() {
   DisplayLastResponse();
-  FStatusCode = ReplyCode(FLastResponse);
+  FStatusCode = FtpReplyCode(FLastResponse);
   if (FStatusCode == 226 || FStatusCode == 250) {
     FServerSaidDone = true;
     return Next3PutAsync();

@@ -80,7 +80,25 @@ using TFtpExtensions = std::uint32_t;
 
 String FtpRequestName(TFtpRequest rq);
 String FtpStateName(TFtpState st);
-rtl::TDateTime MdtmToDateTime(const String& text);  // 0 for short texts, -1 for a date or time that does not exist
+rtl::TDateTime MdtmToDateTime(const String& text);
+// A server's reply read apart from the connection, so that each step can be checked on its own.
+// The first complete line of data[0, len): its length without the line end, and the bytes it takes with it; false
+// while no line is complete. Without acceptLF only CR LF ends a line.
+bool FtpSplitReplyLine(const char* data, int len, bool acceptLF, int& lineLen, int& taken);
+int FtpReplyCode(const String& line, Char* after = nullptr);  // the code at the start, and the character after it
+bool FtpIsFinalLine(const String& line);
+// After blanks from pos, a text in double quotes in which two double quotes stand for one.
+String FtpQuotedString(const String& line, std::size_t pos);
+String FtpNextWord(const String& line, std::size_t& pos);  // the word after blanks from pos; pos goes past it
+// The facts line among an MLST reply's lines (each ended by CR LF), the last one starting with a blank, trimmed
+// into facts; facts stays as it was when there is none.
+void FtpMlstFacts(const String& reply, String& facts);
+// Adds what one line of a FEAT reply announces.
+void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mlstFacts, String& langSupport);
+// The port of a 229 reply (extended), or the announced address and port of a 227 one; false when the reply
+// does not give them.
+bool FtpPassiveReply(const String& reply, bool extended, String& announced, int& port);
+  // 0 for short texts, -1 for a date or time that does not exist
 
 using TFtpDisplay = std::function<void(rtl::TObject* Sender, String& Msg)>;
 using TFtpCommand = std::function<void(rtl::TObject* Sender, String& Cmd)>;

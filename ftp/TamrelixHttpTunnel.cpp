@@ -75,7 +75,7 @@ void TCustomHttpTunnelWSocket::CheckClosed(const char16_t* what) {
 
 void TCustomHttpTunnelWSocket::ClearDigestCache() {
   FHttpTunnelCurAuthType = FHttpTunnelAuthType;
-  FHttpTunnelAuthDigestCached = FHttpTunnelAuthDigestValid = false;
+  FHttpTunnelAuthDigestCached = FHttpTunnelReply.DigestValid = false;
 }
 
 void TCustomHttpTunnelWSocket::SetHttpTunnelServer(const String& Value) {
@@ -200,12 +200,12 @@ void TCustomHttpTunnelWSocket::Connect() {
     FHttpTunnelDestPort = ResolvePort(AnsiFromUnicode(FPortStr), AnsiFromUnicode(FProtoStr));
     FHttpTunnelCloseNotified = false;
     FHttpTunnelRcvdCnt = FHttpTunnelRcvdIdx = 0;
-    FHttpTunnelServerAuthTypes = 0;
+    FHttpTunnelReply.ServerAuthTypes = 0;
   } catch (rtl::Exception& E) {
     return RaiseMessageException(u"Connect: " + E.Message());
   }
-  FHttpTunnelLastResponse.clear();
-  FHttpTunnelStatusCode = 21000;
+  FHttpTunnelReply.LastResponse.clear();
+  FHttpTunnelReply.StatusCode = 21000;
   FHttpTunnelBuf.assign(static_cast<std::size_t>(FHttpTunnelBufSize), 0);
   FHttpTunnelState = THttpTunnelState::htsConnecting;
   TCustomWSocket::Connect();
@@ -240,13 +240,8 @@ void TCustomHttpTunnelWSocket::NotifySessionConnected(std::uint16_t Error) {
 // ---- requests -------------------------------------------------------------------------------------------------------
 
 void TCustomHttpTunnelWSocket::ResetTunnelResponse() {
-  FHttpTunnelStatusCode = 21000;
-  FHttpTunnelKeepsAlive = true;
-  FHttpTunnelContentLength = 0;
-  FHttpTunnelProto = THttpTunnelProto::htp11;
+  FHttpTunnelReply.Reset();
   FHttpTunnelRcvdCnt = FHttpTunnelRcvdIdx = 0;
-  FHttpTunnelWaitingBody = false;
-  FHttpTunnelLastResponse.clear();
   FHttpTunnelReconnectRequest = THttpTunnelReconnectRequest::htrrNone;
   FHttpTunnelAuthDigestCached = false;
 }
@@ -272,9 +267,9 @@ void TCustomHttpTunnelWSocket::SendBasicRequest() {
 }
 
 void TCustomHttpTunnelWSocket::SendDigestRequest() {
-  ++FHttpTunnelAuthDigestInfo.Nc;
+  ++FHttpTunnelReply.DigestInfo.Nc;
   AnsiString answer = DigestBuildAuthorization(FHttpTunnelUsercode, FHttpTunnelPassword, u"CONNECT", u"/",
-                                               FHttpTunnelAuthDigestInfo, FHttpTunnelAuthDigestHash);
+                                               FHttpTunnelReply.DigestInfo, FHttpTunnelAuthDigestHash);
   SendTunnelRequest(THttpTunnelState::htsWaitResp2, THttpTunnelAuthType::htatDigest,
                     "Proxy-Authorization: Digest " + answer + "\r\n");
 }
@@ -293,7 +288,7 @@ bool TCustomHttpTunnelWSocket::SendNtlm3Request() {
     host = LocalHostName();
   } catch (rtl::Exception&) {
   }
-  TNTLM_Msg2_Info info = NtlmParseMessage2(UnicodeFromAnsi(FHttpTunnelAuthChallenge));
+  TNTLM_Msg2_Info info = NtlmParseMessage2(UnicodeFromAnsi(FHttpTunnelReply.AuthChallenge));
   String domain, user;
   NtlmSplitUserCode(FHttpTunnelUsercode, domain, user);
   if (domain.empty() && user.find(u'@') == String::npos) domain = info.Domain;
@@ -309,12 +304,12 @@ bool TCustomHttpTunnelWSocket::SendNtlm3Request() {
 bool TCustomHttpTunnelWSocket::TriggerDataAvailable(std::uint16_t Error) {
   if (FHttpTunnelState == THttpTunnelState::htsData) return TCustomWSocket::TriggerDataAvailable(Error);
   if (FHttpTunnelState == THttpTunnelState::htsConnecting || FHttpTunnelState == THttpTunnelState::htsConnected) {
-    FHttpTunnelLastResponse = "THttpTunnelWSocket - Fatal: Invalid state in TriggerDataAvailable";
-    ReportTunnelError(FHttpTunnelStatusCode);
+    FHttpTunnelReply.LastResponse = "THttpTunnelWSocket - Fatal: Invalid state in TriggerDataAvailable";
+    ReportTunnelError(FHttpTunnelReply.StatusCode);
     return false;
   }
   if (Error != 0) {
-    FHttpTunnelLastResponse = "THttpTunnelWSocket - DataAvailable error";
+    FHttpTunnelReply.LastResponse = "THttpTunnelWSocket - DataAvailable error";
     ReportTunnelError(Error);
     return false;
   }
@@ -330,7 +325,7 @@ bool TCustomHttpTunnelWSocket::TriggerDataAvailable(std::uint16_t Error) {
   auto gone = [&] { return FHSocket != handle || FHSocket == win::INVALID_SOCKET; };
   std::int32_t pos = 0;
   while (pos < FHttpTunnelRcvdCnt && FHttpTunnelState != THttpTunnelState::htsData) {
-    if (FHttpTunnelWaitingBody) {
+    if (FHttpTunnelReply.WaitingBody) {
       if (!SkipBody(pos)) break;
       if (gone()) return true;
       continue;
@@ -356,117 +351,57 @@ bool TCustomHttpTunnelWSocket::TriggerDataAvailable(std::uint16_t Error) {
   if (FHttpTunnelState == THttpTunnelState::htsData) {
     if (FHttpTunnelRcvdCnt > 0 && FState == TSocketState::wsConnected) PostReadEvent();
   } else if (FHttpTunnelRcvdCnt >= FHttpTunnelBufSize) {
-    FHttpTunnelLastResponse = "Received header line too long. Increase HttpTunnelBufferSize.";
+    FHttpTunnelReply.LastResponse = "Received header line too long. Increase HttpTunnelBufferSize.";
     ReportTunnelError(21000);
   }
   return true;
 }
 
-// Skips body bytes from pos; true when the body ended and the reply was processed with the exchange going on.
-bool TCustomHttpTunnelWSocket::SkipBody(std::int32_t& pos) {
-  const std::uint8_t* b = FHttpTunnelBuf.data();
-  std::int32_t held = FHttpTunnelRcvdCnt;
-  if (!FHttpTunnelChunked) {
-    std::int32_t skip = std::min(FHttpTunnelContentLength, held - pos);
-    pos += skip;
-    FHttpTunnelContentLength -= skip;
-    if (FHttpTunnelContentLength > 0) return false;
-  } else {
-    while (pos < held && FHttpTunnelChunkState != THttpTunnelChunkState::htcsDone) {
-      std::uint8_t c = b[pos];
-      switch (FHttpTunnelChunkState) {
-        case THttpTunnelChunkState::htcsGetSize: {
-          int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-          if (digit < 0) {
-            FHttpTunnelChunkState = THttpTunnelChunkState::htcsGetExt;
-            continue;
-          }
-          if (FHttpTunnelChunkSize > 0x7FFFFFF) {  // an absurd size: the proxy's reply is not usable
-            FHttpTunnelLastResponse = "Invalid chunk size";
-            ReportTunnelError(21000);
-            return false;
-          }
-          FHttpTunnelChunkSize = FHttpTunnelChunkSize * 16 + digit;
-          ++pos;
-          break;
-        }
-        case THttpTunnelChunkState::htcsGetExt:
-          ++pos;
-          if (c == '\n') {
-            FHttpTunnelChunkRcvd = 0;
-            FHttpTunnelChunkState = FHttpTunnelChunkSize > 0 ? THttpTunnelChunkState::htcsGetData
-                                                             : THttpTunnelChunkState::htcsGetBoundary;
-          }
-          break;
-        case THttpTunnelChunkState::htcsGetData: {
-          // The chunk's bytes, then the CR LF that closes them (counted as two more).
-          std::int32_t want = FHttpTunnelChunkSize + 2 - FHttpTunnelChunkRcvd;
-          std::int32_t take = std::min(want, held - pos);
-          pos += take;
-          FHttpTunnelChunkRcvd += take;
-          if (FHttpTunnelChunkRcvd >= FHttpTunnelChunkSize + 2) {
-            FHttpTunnelChunkSize = 0;
-            FHttpTunnelChunkState = THttpTunnelChunkState::htcsGetSize;
-          }
-          break;
-        }
-        case THttpTunnelChunkState::htcsGetBoundary:
-          ++pos;
-          if (c == '\n') FHttpTunnelChunkState = THttpTunnelChunkState::htcsDone;
-          break;
-        case THttpTunnelChunkState::htcsDone: break;
-      }
-    }
-    if (FHttpTunnelChunkState != THttpTunnelChunkState::htcsDone) return false;
-    FHttpTunnelChunked = false;
-  }
-  FHttpTunnelWaitingBody = false;
-  return ProcessTunnelResponse();
+// ---- reading the reply, apart from the socket ------------------------------------------------------------------
+
+void THttpTunnelReply::Reset() {
+  StatusCode = 21000;
+  KeepsAlive = true;
+  ContentLength = 0;
+  Proto = THttpTunnelProto::htp11;
+  WaitingBody = false;
+  LastResponse.clear();
 }
 
-bool TCustomHttpTunnelWSocket::ParseTunnelResponseLine(const AnsiString& Line) {
-  if (LogOptionEnabled(TLogOption::loWsockDump))
-    WriteDebugLog(TLogOption::loWsockDump, ObjectId() + u" HttpTunnel < " + UnicodeFromAnsi(Line));
+THttpTunnelReply::TLine THttpTunnelReply::ReadLine(const AnsiString& Line, THttpTunnelState State, bool NoHttp10) {
   if (Line.empty()) {
-    if (FHttpTunnelContentLength <= 0 && !FHttpTunnelChunked) return ProcessTunnelResponse();
-    FHttpTunnelWaitingBody = true;
-    FHttpTunnelChunkSize = FHttpTunnelChunkRcvd = 0;
-    FHttpTunnelChunkState = THttpTunnelChunkState::htcsGetSize;
-    return true;
+    if (ContentLength <= 0 && !Chunked) return TLine::tlEnd;
+    WaitingBody = true;
+    ChunkSize = ChunkRcvd = 0;
+    ChunkState = THttpTunnelChunkState::htcsGetSize;
+    return TLine::tlGoOn;
   }
-  if (FHttpTunnelStatusCode == 21000) {
-    if (Line.size() <= 11 || !StartsWithNoCase(Line, "HTTP/1.")) {
-      ReportTunnelError(21000);
-      return false;
-    }
+  if (StatusCode == 21000) {
+    if (Line.size() <= 11 || !StartsWithNoCase(Line, "HTTP/1.")) return TLine::tlBadStatus;
     if (Line[7] == '0') {
-      FHttpTunnelProto = THttpTunnelProto::htp10;
-      if (FComponentOptions.Contains(TWSocketOption::wsoNoHttp10Tunnel)) {
-        FHttpTunnelLastResponse = "Proxy server must support HTTP/1.1";
-        ReportTunnelError(21002);
-        return false;
+      Proto = THttpTunnelProto::htp10;
+      if (NoHttp10) {
+        LastResponse = "Proxy server must support HTTP/1.1";
+        return TLine::tlHttp10;
       }
     }
-    FHttpTunnelKeepsAlive = FHttpTunnelProto == THttpTunnelProto::htp11;
-    FHttpTunnelLastResponse = Line;
+    KeepsAlive = Proto == THttpTunnelProto::htp11;
+    LastResponse = Line;
     std::size_t i = 8;
     while (i < Line.size() && Line[i] == ' ') ++i;
     int status = 0;
     for (; i < Line.size() && Line[i] >= '0' && Line[i] <= '9' && status < 100000; ++i) status = status * 10 + (Line[i] - '0');
-    if (status >= 100 && status < 65536) FHttpTunnelStatusCode = static_cast<std::uint16_t>(status);
-    if (FHttpTunnelStatusCode == 21000) {
-      ReportTunnelError(21000);
-      return false;
-    }
-    FHttpTunnelChunked = false;
-    return true;
+    if (status >= 100 && status < 65536) StatusCode = static_cast<std::uint16_t>(status);
+    if (StatusCode == 21000) return TLine::tlBadStatus;
+    Chunked = false;
+    return TLine::tlGoOn;
   }
   if (Line.size() >= 26 && StartsWithNoCase(Line, "Transfer-Encoding:")) {
-    if (StartsWithNoCase(HeaderValue(Line, 18), "chunked")) FHttpTunnelChunked = true;
+    if (StartsWithNoCase(HeaderValue(Line, 18), "chunked")) Chunked = true;
   } else if (Line.size() >= 23 && StartsWithNoCase(Line, "Proxy-Connection:")) {
     AnsiString v = HeaderValue(Line, 17);
-    if (StartsWithNoCase(v, "keep-alive")) FHttpTunnelKeepsAlive = true;
-    else if (StartsWithNoCase(v, "close")) FHttpTunnelKeepsAlive = false;
+    if (StartsWithNoCase(v, "keep-alive")) KeepsAlive = true;
+    else if (StartsWithNoCase(v, "close")) KeepsAlive = false;
   } else if (Line.size() > 15 && StartsWithNoCase(Line, "Content-Length:")) {
     // The header's value replaces the length: a repeated header does not add up.
     AnsiString v = HeaderValue(Line, 15);
@@ -475,29 +410,111 @@ bool TCustomHttpTunnelWSocket::ParseTunnelResponseLine(const AnsiString& Line) {
       if (len > 0x7FFFFFF) break;
       len = len * 10 + (v[i] - '0');
     }
-    FHttpTunnelContentLength = len;
-  } else if (Line.size() > 23 && FHttpTunnelStatusCode == 407 && StartsWithNoCase(Line, "Proxy-Authenticate:")) {
+    ContentLength = len;
+  } else if (Line.size() > 23 && StatusCode == 407 && StartsWithNoCase(Line, "Proxy-Authenticate:")) {
     AnsiString v = HeaderValue(Line, 19);
     if (StartsWithNoCase(v, "Digest") && v.size() >= 20) {
       String challenge = UnicodeFromAnsi(HeaderValue(v, 6));
-      FHttpTunnelAuthDigestInfo = TAuthDigestResponseInfo();
-      DigestParseChallenge(challenge, FHttpTunnelAuthDigestInfo);
-      FHttpTunnelAuthDigestValid = DigestCheckChallenge(FHttpTunnelAuthDigestInfo);
-      FHttpTunnelServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatDigest);
+      DigestInfo = TAuthDigestResponseInfo();
+      DigestParseChallenge(challenge, DigestInfo);
+      DigestValid = DigestCheckChallenge(DigestInfo);
+      ServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatDigest);
     } else if (StartsWithNoCase(v, "Basic")) {
-      FHttpTunnelServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatBasic);
+      ServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatBasic);
     } else if (StartsWithNoCase(v, "NTLM")) {
-      if (FHttpTunnelState == THttpTunnelState::htsWaitResp1) {
+      if (State == THttpTunnelState::htsWaitResp1) {
         // Any challenge counts, not only lines over 100 bytes: a minimal challenge makes a shorter line.
         AnsiString challenge = HeaderValue(v, 4);
         if (!challenge.empty()) {
-          FHttpTunnelAuthChallenge = challenge;
-          FHttpTunnelServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatNtlm);
+          AuthChallenge = challenge;
+          ServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatNtlm);
         }
-      } else if (FHttpTunnelState == THttpTunnelState::htsWaitResp0) {
-        FHttpTunnelServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatNtlm);
+      } else if (State == THttpTunnelState::htsWaitResp0) {
+        ServerAuthTypes |= AuthTypeBit(THttpTunnelServerAuthType::htsatNtlm);
       }
     }
+  }
+  return TLine::tlGoOn;
+}
+
+THttpTunnelReply::TBody THttpTunnelReply::SkipBody(const std::uint8_t* b, std::int32_t held, std::int32_t& pos) {
+  if (!Chunked) {
+    std::int32_t skip = std::min(ContentLength, held - pos);
+    pos += skip;
+    ContentLength -= skip;
+    if (ContentLength > 0) return TBody::tbMore;
+  } else {
+    while (pos < held && ChunkState != THttpTunnelChunkState::htcsDone) {
+      std::uint8_t c = b[pos];
+      switch (ChunkState) {
+        case THttpTunnelChunkState::htcsGetSize: {
+          int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+          if (digit < 0) {
+            ChunkState = THttpTunnelChunkState::htcsGetExt;
+            continue;
+          }
+          // An absurd size, or one whose closing CR LF could not be counted: the proxy's reply is not usable.
+          if (ChunkSize > (0x7FFFFFFF - 2 - digit) / 16) {
+            LastResponse = "Invalid chunk size";
+            return TBody::tbBadChunk;
+          }
+          ChunkSize = ChunkSize * 16 + digit;
+          ++pos;
+          break;
+        }
+        case THttpTunnelChunkState::htcsGetExt:
+          ++pos;
+          if (c == '\n') {
+            ChunkRcvd = 0;
+            ChunkState = ChunkSize > 0 ? THttpTunnelChunkState::htcsGetData : THttpTunnelChunkState::htcsGetBoundary;
+          }
+          break;
+        case THttpTunnelChunkState::htcsGetData: {
+          // The chunk's bytes, then the CR LF that closes them (counted as two more).
+          std::int32_t want = ChunkSize + 2 - ChunkRcvd;
+          std::int32_t take = std::min(want, held - pos);
+          pos += take;
+          ChunkRcvd += take;
+          if (ChunkRcvd >= ChunkSize + 2) {
+            ChunkSize = 0;
+            ChunkState = THttpTunnelChunkState::htcsGetSize;
+          }
+          break;
+        }
+        case THttpTunnelChunkState::htcsGetBoundary:
+          ++pos;
+          if (c == '\n') ChunkState = THttpTunnelChunkState::htcsDone;
+          break;
+        case THttpTunnelChunkState::htcsDone: break;
+      }
+    }
+    if (ChunkState != THttpTunnelChunkState::htcsDone) return TBody::tbMore;
+    Chunked = false;
+  }
+  WaitingBody = false;
+  return TBody::tbDone;
+}
+
+// ---- the socket acting on the reply ------------------------------------------------------------------------------
+
+// Skips body bytes from pos; true when the body ended and the reply was processed with the exchange going on.
+bool TCustomHttpTunnelWSocket::SkipBody(std::int32_t& pos) {
+  switch (FHttpTunnelReply.SkipBody(FHttpTunnelBuf.data(), FHttpTunnelRcvdCnt, pos)) {
+    case THttpTunnelReply::TBody::tbMore: return false;
+    case THttpTunnelReply::TBody::tbBadChunk: ReportTunnelError(21000); return false;
+    case THttpTunnelReply::TBody::tbDone: break;
+  }
+  return ProcessTunnelResponse();
+}
+
+bool TCustomHttpTunnelWSocket::ParseTunnelResponseLine(const AnsiString& Line) {
+  if (LogOptionEnabled(TLogOption::loWsockDump))
+    WriteDebugLog(TLogOption::loWsockDump, ObjectId() + u" HttpTunnel < " + UnicodeFromAnsi(Line));
+  switch (FHttpTunnelReply.ReadLine(Line, FHttpTunnelState, FComponentOptions.Contains(TWSocketOption::wsoNoHttp10Tunnel))) {
+    case THttpTunnelReply::TLine::tlEnd: return ProcessTunnelResponse();
+    case THttpTunnelReply::TLine::tlBadStatus: ReportTunnelError(21000); return false;
+    case THttpTunnelReply::TLine::tlHttp10: ReportTunnelError(21002); return false;
+    case THttpTunnelReply::TLine::tlGoOn: break;
   }
   return true;
 }
@@ -505,16 +522,16 @@ bool TCustomHttpTunnelWSocket::ParseTunnelResponseLine(const AnsiString& Line) {
 bool TCustomHttpTunnelWSocket::ProcessTunnelResponse() {
   using A = THttpTunnelAuthType;
   using S = THttpTunnelServerAuthType;
-  if (FHttpTunnelStatusCode == 200) {
+  if (FHttpTunnelReply.StatusCode == 200) {
     FHttpTunnelState = THttpTunnelState::htsData;
     if (FHttpTunnelCurAuthType == A::htatDigest) FHttpTunnelAuthDigestCached = true;
     TriggerSessionConnected(0);
     return true;
   }
   A cur = FHttpTunnelCurAuthType;
-  bool digestUsable = Offered(S::htsatDigest) && FHttpTunnelAuthDigestValid;
-  if (FHttpTunnelStatusCode == 407 && (cur == A::htatDetect || cur == A::htatDigest || cur == A::htatNtlm)) {
-    if (!FHttpTunnelKeepsAlive) {
+  bool digestUsable = Offered(S::htsatDigest) && FHttpTunnelReply.DigestValid;
+  if (FHttpTunnelReply.StatusCode == 407 && (cur == A::htatDetect || cur == A::htatDigest || cur == A::htatNtlm)) {
+    if (!FHttpTunnelReply.KeepsAlive) {
       if (FHttpTunnelState == THttpTunnelState::htsWaitResp0) {
         auto request = THttpTunnelReconnectRequest::htrrNone;
         if (cur == A::htatDetect) {
@@ -526,7 +543,7 @@ bool TCustomHttpTunnelWSocket::ProcessTunnelResponse() {
         }
         if (request != THttpTunnelReconnectRequest::htrrNone) {
           FHttpTunnelState = THttpTunnelState::htsData;
-          FHttpTunnelStatusCode = 21000;
+          FHttpTunnelReply.StatusCode = 21000;
           FHttpTunnelReconnectRequest = request;
           if (!FHttpTunnelCloseNotified) TCustomWSocket::CloseSocketHandle(true, 0);
           return false;
@@ -557,14 +574,14 @@ bool TCustomHttpTunnelWSocket::ProcessTunnelResponse() {
       }
     }
   }
-  ReportTunnelError(FHttpTunnelStatusCode);
+  ReportTunnelError(FHttpTunnelReply.StatusCode);
   return false;
 }
 
 void TCustomHttpTunnelWSocket::ReportTunnelError(std::uint16_t ErrCode) {
   if (ErrCode < 599) ErrCode = static_cast<std::uint16_t>(ErrCode + 21000);
   if (OnHttpTunnelError)
-    OnHttpTunnelError(this, ErrCode, FHttpTunnelServerAuthTypes, UnicodeFromAnsi(FHttpTunnelLastResponse));
+    OnHttpTunnelError(this, ErrCode, FHttpTunnelReply.ServerAuthTypes, UnicodeFromAnsi(FHttpTunnelReply.LastResponse));
   FHttpTunnelState = THttpTunnelState::htsData;
   FHttpTunnelReconnectRequest = THttpTunnelReconnectRequest::htrrNone;
   FHttpTunnelCurAuthType = FHttpTunnelAuthType;
@@ -574,7 +591,7 @@ void TCustomHttpTunnelWSocket::ReportTunnelError(std::uint16_t ErrCode) {
 
 void TCustomHttpTunnelWSocket::TriggerSessionClosed(std::uint16_t Error) {
   if (FHttpTunnelState != THttpTunnelState::htsData) {
-    FHttpTunnelLastResponse = AnsiFromUnicode(SocketErrorText(21001));
+    FHttpTunnelReply.LastResponse = AnsiFromUnicode(SocketErrorText(21001));
     ReportTunnelError(21001);
     return;
   }
@@ -587,8 +604,8 @@ void TCustomHttpTunnelWSocket::TriggerSessionClosed(std::uint16_t Error) {
 
 void TCustomHttpTunnelWSocket::HandleTunnelReconnect() {
   if (FHttpTunnelReconnectRequest != THttpTunnelReconnectRequest::htrrNone) return Connect();
-  FHttpTunnelLastResponse = "THttpTunnelWSocket - Fatal: Internal error in WMHttpTunnelReconnect";
-  ReportTunnelError(FHttpTunnelStatusCode);
+  FHttpTunnelReply.LastResponse = "THttpTunnelWSocket - Fatal: Internal error in WMHttpTunnelReconnect";
+  ReportTunnelError(FHttpTunnelReply.StatusCode);
 }
 
 }  // namespace tmx

@@ -28,6 +28,34 @@ enum class THttpTunnelProto : std::uint8_t { htp11, htp10 };
 using THttpTunnelErrorEvent = std::function<void(rtl::TObject* Sender, std::uint16_t ErrCode,
                                                  THttpTunnelServerAuthTypes TunnelServerAuthTypes, const String& Msg)>;
 
+// The proxy's reply to a tunnel request, read line by line and then past its body. It is kept apart from the
+// socket, which feeds it the received bytes and acts on what each step gives, so that it can be checked alone.
+struct THttpTunnelReply {
+  enum class TLine : std::uint8_t { tlGoOn, tlEnd, tlBadStatus, tlHttp10 };  // tlEnd: the headers ended, no body
+  enum class TBody : std::uint8_t { tbMore, tbDone, tbBadChunk };
+
+  std::uint16_t StatusCode = 21000;  // 21000 until a status line was read
+  THttpTunnelProto Proto = THttpTunnelProto::htp11;
+  bool KeepsAlive = true;
+  std::int32_t ContentLength = 0;
+  bool Chunked = false;
+  bool WaitingBody = false;  // the headers ended and a body follows
+  THttpTunnelChunkState ChunkState = THttpTunnelChunkState::htcsGetSize;
+  std::int32_t ChunkSize = 0;
+  std::int32_t ChunkRcvd = 0;
+  AnsiString LastResponse;
+  THttpTunnelServerAuthTypes ServerAuthTypes = 0;  // what the proxy offered since the connection was made
+  AnsiString AuthChallenge;                        // the NTLM challenge
+  TAuthDigestResponseInfo DigestInfo;              // the Digest challenge, kept for later requests
+  bool DigestValid = false;
+
+  void Reset();  // for a new request: the status, the headers' values and the body
+  // One header line without its end; State is the request the reply answers, NoHttp10 refuses HTTP/1.0 proxies.
+  TLine ReadLine(const AnsiString& Line, THttpTunnelState State, bool NoHttp10);
+  // Skips the body's bytes among b[pos, held); pos goes past what was taken.
+  TBody SkipBody(const std::uint8_t* b, std::int32_t held, std::int32_t& pos);
+};
+
 class TCustomHttpTunnelWSocket : public TCustomWSocket {
  public:
   explicit TCustomHttpTunnelWSocket(rtl::TComponent* AOwner);
@@ -45,7 +73,7 @@ class TCustomHttpTunnelWSocket : public TCustomWSocket {
   THttpTunnelAuthType HttpTunnelCurrentAuthType() const { return FHttpTunnelCurAuthType; }
   std::int32_t HttpTunnelBufferSize() const { return FHttpTunnelBufSize; }
   void SetHttpTunnelBufferSize(std::int32_t Value);
-  String GetHttpTunnelLastResponse() const { return UnicodeFromAnsi(FHttpTunnelLastResponse); }
+  String GetHttpTunnelLastResponse() const { return UnicodeFromAnsi(FHttpTunnelReply.LastResponse); }
   std::uint32_t HttpTunnelLmCompatLevel() const { return FHttpTunnelLmCompatLevel; }
   void SetHttpTunnelLmCompatLevel(std::uint32_t Value) { FHttpTunnelLmCompatLevel = Value; }
   THttpTunnelState HttpTunnelState() const { return FHttpTunnelState; }
@@ -85,40 +113,27 @@ class TCustomHttpTunnelWSocket : public TCustomWSocket {
   bool SendNtlm3Request();
   void ClearDigestCache();
   void PostReadEvent();
-  bool Offered(THttpTunnelServerAuthType t) const { return FHttpTunnelServerAuthTypes & AuthTypeBit(t); }
+  bool Offered(THttpTunnelServerAuthType t) const { return FHttpTunnelReply.ServerAuthTypes & AuthTypeBit(t); }
 
-  AnsiString FHttpTunnelAuthChallenge;
   bool FHttpTunnelAuthDigestCached = false;
-  bool FHttpTunnelAuthDigestValid = false;
+  THttpTunnelReply FHttpTunnelReply;
   THashHex FHttpTunnelAuthDigestHash;
-  TAuthDigestResponseInfo FHttpTunnelAuthDigestInfo;
   THttpTunnelAuthType FHttpTunnelAuthType = THttpTunnelAuthType::htatDetect;
   std::vector<std::uint8_t> FHttpTunnelBuf;
   std::int32_t FHttpTunnelBufSize = 1024;
-  bool FHttpTunnelChunked = false;
-  std::int32_t FHttpTunnelChunkRcvd = 0;
-  std::int32_t FHttpTunnelChunkSize = 0;
-  THttpTunnelChunkState FHttpTunnelChunkState = THttpTunnelChunkState::htcsGetSize;
   bool FHttpTunnelCloseNotified = false;
-  std::int32_t FHttpTunnelContentLength = 0;
   THttpTunnelAuthType FHttpTunnelCurAuthType = THttpTunnelAuthType::htatDetect;
-  bool FHttpTunnelKeepsAlive = true;
-  AnsiString FHttpTunnelLastResponse;
   std::uint32_t FHttpTunnelLmCompatLevel = 0;
   THttpTunnelReconnectRequest FHttpTunnelReconnectRequest = THttpTunnelReconnectRequest::htrrNone;
   String FHttpTunnelPassword;
   AnsiString FHttpTunnelPort;
   bool FHttpTunnelPortAssigned = false;
-  THttpTunnelProto FHttpTunnelProto = THttpTunnelProto::htp11;
   std::int32_t FHttpTunnelRcvdCnt = 0;
   std::int32_t FHttpTunnelRcvdIdx = 0;
   AnsiString FHttpTunnelServer;
   bool FHttpTunnelServerAssigned = false;
-  THttpTunnelServerAuthTypes FHttpTunnelServerAuthTypes = 0;
   THttpTunnelState FHttpTunnelState = THttpTunnelState::htsData;
-  std::uint16_t FHttpTunnelStatusCode = 21000;
   String FHttpTunnelUsercode;
-  bool FHttpTunnelWaitingBody = false;
   win::UINT FMsg_WM_TUNNEL_RECONNECT = 0;
   int FHttpTunnelDestPort = 0;  // the destination's port number, sent in the request
 
@@ -133,6 +148,19 @@ enum class TSocksAuthState : std::uint8_t { socksAuthStart, socksAuthSuccess, so
 
 using TSocksErrorEvent = std::function<void(rtl::TObject* Sender, std::int32_t Error, const String& Msg)>;
 using TSocksAuthStateEvent = std::function<void(rtl::TObject* Sender, TSocksAuthState AuthState)>;
+
+// One reply of a SOCKS proxy read from the bytes received so far, apart from the socket so that it can be checked
+// alone: the method choice, the user-name authentication's answer, or the answer to a version 4 or 5 connect.
+enum class TSocksReplyStep : std::uint8_t { srMethods, srAuthentication, srConnect4, srConnect5 };
+struct TSocksReply {
+  bool Complete = false;  // false: more bytes are needed
+  std::int32_t Error = 0;  // the refusal or fault, with its text
+  String ErrorText;
+  std::uint8_t Method = 0;  // srMethods: 0 no authentication, 2 user name
+  int Length = 0;           // a connect's reply length; the bytes after it are the application's
+  AnsiString BoundAddr, BoundPort;  // srConnect5
+};
+TSocksReply ReadSocksReply(TSocksReplyStep Step, const std::uint8_t* Data, int Count);
 
 class TCustomSocksWSocket : public TCustomHttpTunnelWSocket {
  public:

@@ -221,6 +221,75 @@ int TCustomSocksWSocket::ReceiveReply(int limit) {
   return n;
 }
 
+TSocksReply ReadSocksReply(TSocksReplyStep Step, const std::uint8_t* Data, int Count) {
+  TSocksReply r;
+  auto fail = [&r](std::int32_t error, const String& text) {
+    r.Complete = true;
+    r.Error = error;
+    r.ErrorText = text;
+    return r;
+  };
+  switch (Step) {
+    case TSocksReplyStep::srMethods:
+      if (Count < 2) return r;
+      if (Data[0] != 5) return fail(20002, u"socks version error");
+      if (Data[1] != 0 && Data[1] != 2) return fail(20003, u"authentification method not acceptable");
+      r.Method = Data[1];
+      break;
+    case TSocksReplyStep::srAuthentication:
+      if (Count < 2) return r;
+      if (Data[0] != 1) return fail(20015, u"socks authentication failed");
+      if (Count > 2) return fail(20001, u"too much data availaible");
+      if (Data[1] != 0) return fail(20015, u"socks authentication failed");
+      break;
+    case TSocksReplyStep::srConnect4:
+      if (Count < 8) return r;
+      if (Data[0] != 0) return fail(20002, u"socks version error");
+      switch (Data[1]) {
+        case 90: break;
+        case 91: return fail(20016, u"request rejected or failed");
+        case 92: return fail(20008, u"connection refused");
+        case 93: return fail(20015, u"authentification failed");
+        default: return fail(20012, u"unassigned error #" + rtl::IntToStr(Data[1]));
+      }
+      r.Length = 8;
+      break;
+    case TSocksReplyStep::srConnect5: {
+      if (Count < 1) return r;
+      if (Data[0] != 5) return fail(20002, u"socks version error");
+      if (Count < 2) return r;
+      if (Data[1] != 0) {
+        static const char16_t* texts[] = {u"general SOCKS server failure", u"connection not allowed by ruleset",
+                                          u"network unreachable",          u"host unreachable",
+                                          u"connection refused",           u"time to live expired",
+                                          u"command not supported",        u"address type not supported"};
+        int code = Data[1];
+        if (code >= 1 && code <= 8) return fail(20003 + code, texts[code - 1]);
+        return fail(20012, u"unassigned error #" + rtl::IntToStr(code));
+      }
+      if (Count < 5) return r;
+      int length = 0;
+      switch (Data[3]) {
+        case 1: length = 10; break;
+        case 3: length = 7 + Data[4]; break;
+        case 4: length = 22; break;
+        default: return fail(20011, u"address type not supported");
+      }
+      if (Count < length) return r;
+      if (Data[3] == 1)
+        r.BoundAddr = rtl::IntToStrA(Data[4]) + "." + rtl::IntToStrA(Data[5]) + "." + rtl::IntToStrA(Data[6]) + "." +
+                      rtl::IntToStrA(Data[7]);
+      else if (Data[3] == 3)
+        r.BoundAddr.assign(reinterpret_cast<const char*>(Data + 5), Data[4]);
+      r.BoundPort = rtl::IntToStrA(Data[length - 2] * 256 + Data[length - 1]);
+      r.Length = length;
+      break;
+    }
+  }
+  r.Complete = true;
+  return r;
+}
+
 bool TCustomSocksWSocket::TriggerDataAvailable(std::uint16_t Error) {
   if (FSocksState == TSocksState::socksData) return TCustomHttpTunnelWSocket::TriggerDataAvailable(Error);
   if (Error != 0) {
@@ -235,36 +304,27 @@ bool TCustomSocksWSocket::TriggerDataAvailable(std::uint16_t Error) {
         ReportSocksError(20001, u"TWSocket logic error");
         return false;
       }
-      if (FRcvCnt < 2) return true;
+      const TSocksReply r = ReadSocksReply(TSocksReplyStep::srMethods, FRcvBuf, FRcvCnt);
+      if (!r.Complete) return true;
       FRcvCnt = 0;
-      if (FRcvBuf[0] != 5) {
-        ReportSocksError(20002, u"socks version error");
+      if (r.Error) {
+        ReportSocksError(r.Error, r.ErrorText);
         return false;
       }
-      if (FRcvBuf[1] == 0) {
+      if (r.Method == 0) {
         if (FSocksAuthNumber == 2) TriggerSocksAuthState(TSocksAuthState::socksAuthNotRequired);
         SendSocksConnectRequest();
-      } else if (FRcvBuf[1] == 2) {
-        SendSocksAuthentication();
       } else {
-        ReportSocksError(20003, u"authentification method not acceptable");
-        return false;
+        SendSocksAuthentication();
       }
       return true;
     }
     case TSocksState::socksAuthenticate: {
       if (ReceiveReply(sizeof(FRcvBuf) - 1) < 0) return true;
-      if (FRcvCnt < 2) return true;
-      if (FRcvBuf[0] != 1) {
-        ReportSocksError(20015, u"socks authentication failed");
-        return false;
-      }
-      if (FRcvCnt > 2) {
-        ReportSocksError(20001, u"too much data availaible");
-        return false;
-      }
-      if (FRcvBuf[1] != 0) {
-        ReportSocksError(20015, u"socks authentication failed");
+      const TSocksReply r = ReadSocksReply(TSocksReplyStep::srAuthentication, FRcvBuf, FRcvCnt);
+      if (!r.Complete) return true;
+      if (r.Error) {
+        ReportSocksError(r.Error, r.ErrorText);
         return false;
       }
       FRcvCnt = 0;
@@ -273,55 +333,28 @@ bool TCustomSocksWSocket::TriggerDataAvailable(std::uint16_t Error) {
       return true;
     }
     case TSocksState::socksConnect: {
-      int replyLen = 0;
       std::int32_t held = 0;  // application bytes behind a SOCKS 5 reply
       if (level4) {
-        if (ReceiveReply(8) < 0 || FRcvCnt < 8) return true;
+        if (ReceiveReply(8) < 0) return true;
+        const TSocksReply r = ReadSocksReply(TSocksReplyStep::srConnect4, FRcvBuf, FRcvCnt);
+        if (!r.Complete) return true;
         FRcvCnt = 0;
-        if (FRcvBuf[0] != 0) {
-          ReportSocksError(20002, u"socks version error");
+        if (r.Error) {
+          ReportSocksError(r.Error, r.ErrorText);
           return false;
-        }
-        switch (FRcvBuf[1]) {
-          case 90: break;
-          case 91: ReportSocksError(20016, u"request rejected or failed"); return false;
-          case 92: ReportSocksError(20008, u"connection refused"); return false;
-          case 93: ReportSocksError(20015, u"authentification failed"); return false;
-          default: ReportSocksError(20012, u"unassigned error #" + rtl::IntToStr(FRcvBuf[1])); return false;
         }
       } else {
-        if (ReceiveReply(sizeof(FRcvBuf) - 1) < 0 || FRcvCnt < 1) return true;
-        if (FRcvBuf[0] != 5) {
-          ReportSocksError(20002, u"socks version error");
+        if (ReceiveReply(sizeof(FRcvBuf) - 1) < 0) return true;
+        const TSocksReply r = ReadSocksReply(TSocksReplyStep::srConnect5, FRcvBuf, FRcvCnt);
+        if (!r.Complete) return true;
+        if (r.Error) {
+          ReportSocksError(r.Error, r.ErrorText);
           return false;
         }
-        if (FRcvCnt < 2) return true;
-        if (FRcvBuf[1] != 0) {
-          static const char16_t* texts[] = {u"general SOCKS server failure", u"connection not allowed by ruleset",
-                                            u"network unreachable",          u"host unreachable",
-                                            u"connection refused",           u"time to live expired",
-                                            u"command not supported",        u"address type not supported"};
-          int code = FRcvBuf[1];
-          if (code >= 1 && code <= 8) ReportSocksError(20003 + code, texts[code - 1]);
-          else ReportSocksError(20012, u"unassigned error #" + rtl::IntToStr(code));
-          return false;
-        }
-        if (FRcvCnt < 5) return true;
-        switch (FRcvBuf[3]) {
-          case 1: replyLen = 10; break;
-          case 3: replyLen = 7 + FRcvBuf[4]; break;
-          case 4: replyLen = 22; break;
-          default: ReportSocksError(20011, u"address type not supported"); return false;
-        }
-        if (FRcvCnt < replyLen) return true;
-        if (FRcvBuf[3] == 1)
-          FBoundAddr = rtl::IntToStrA(FRcvBuf[4]) + "." + rtl::IntToStrA(FRcvBuf[5]) + "." +
-                       rtl::IntToStrA(FRcvBuf[6]) + "." + rtl::IntToStrA(FRcvBuf[7]);
-        else if (FRcvBuf[3] == 3)
-          FBoundAddr.assign(reinterpret_cast<const char*>(FRcvBuf + 5), FRcvBuf[4]);
-        FBoundPort = rtl::IntToStrA(FRcvBuf[replyLen - 2] * 256 + FRcvBuf[replyLen - 1]);
-        held = FRcvCnt - replyLen;
-        FSocksRcvdPtr = replyLen;
+        if (FRcvBuf[3] != 4) FBoundAddr = r.BoundAddr;  // an IPv6 bound address is not given as text
+        FBoundPort = r.BoundPort;
+        held = FRcvCnt - r.Length;
+        FSocksRcvdPtr = r.Length;
         FRcvCnt = 0;
       }
       FSocksState = TSocksState::socksData;

@@ -138,7 +138,17 @@ bool LoadLibCrypto() {
     StubRemovedFunction(f_CRYPTO_set_dynlock_create_callback);
     StubRemovedFunction(f_CRYPTO_set_dynlock_lock_callback);
     StubRemovedFunction(f_CRYPTO_set_dynlock_destroy_callback);
+    StubRemovedFunction(f_CRYPTO_THREADID_set_numeric);
+    StubRemovedFunction(f_CRYPTO_THREADID_set_pointer);
+    StubRemovedFunction(f_CRYPTO_THREADID_set_callback);
+    StubRemovedFunction(f_CRYPTO_THREADID_get_callback);
+    StubRemovedFunction(f_CRYPTO_THREADID_current);
+    StubRemovedFunction(f_CRYPTO_THREADID_cmp);
+    StubRemovedFunction(f_CRYPTO_THREADID_cpy);
+    StubRemovedFunction(f_CRYPTO_THREADID_hash);
+    StubRemovedFunction(f_ERR_load_crypto_strings);
     StubRemovedFunction(f_ERR_free_strings);
+    StubRemovedFunction(f_RAND_cleanup);
     StubRemovedFunction(f_CRYPTO_cleanup_all_ex_data);
     StubRemovedFunction(f_X509_STORE_CTX_get_chain);
     StubRemovedFunction(f_X509_STORE_CTX_trusted_stack);

@@ -79,6 +79,8 @@ struct TSslEntryPoint {
   X(ERR_clear_error, kOsslAny, kOsslMax)                                                            \
   X(CONF_modules_unload, kOsslAny, kOsslMax)                                                        \
   X(EVP_CIPHER_CTX_reset, kOssl110, kOsslMax)                                                       \
+  X(EVP_MD_CTX_new, kOssl110, kOsslMax)                                                             \
+  X(EVP_MD_CTX_free, kOssl110, kOsslMax)                                                            \
   X(CRYPTO_free, kOsslAny, kOsslMax)                                                                \
   X(RAND_seed, kOsslAny, kOsslMax)                                                                  \
   X(BIO_new, kOsslAny, kOsslMax)                                                                    \
@@ -260,7 +262,12 @@ struct TSslEntryPoint {
   R(OPENSSL_sk_shift, sk_shift)         \
   R(OPENSSL_sk_free, sk_free)           \
   R(OPENSSL_sk_pop_free, sk_pop_free)   \
-  R(OPENSSL_sk_dup, sk_dup)
+  R(OPENSSL_sk_dup, sk_dup)             \
+  R(EVP_MD_CTX_new, EVP_MD_CTX_create)  \
+  R(EVP_MD_CTX_free, EVP_MD_CTX_destroy)
+
+// The 1.0.2 generation's thread identity callback; its CRYPTO_THREADID record is opaque here.
+using TSslThreadIdCallback = void (*)(void* id);
 
 // Functions of the 1.0.2 generation only, with their prototypes there (the later headers no longer declare
 // them): P(name, result, parameters). From 1.1.0 they are stubbed or aliased after binding.
@@ -274,11 +281,21 @@ struct TSslEntryPoint {
   P(CRYPTO_set_dynlock_lock_callback, void, (void (*)(int, void*, const char*, int))) \
   P(CRYPTO_set_dynlock_destroy_callback, void, (void (*)(void*, const char*, int))) \
   P(CRYPTO_cleanup_all_ex_data, void, ())                                        \
+  P(CRYPTO_THREADID_set_numeric, void, (void* id, unsigned long value))           \
+  P(CRYPTO_THREADID_set_pointer, void, (void* id, void* pointer))                \
+  P(CRYPTO_THREADID_set_callback, int, (TSslThreadIdCallback callback))          \
+  P(CRYPTO_THREADID_get_callback, TSslThreadIdCallback, ())                      \
+  P(CRYPTO_THREADID_current, void, (void* id))                                   \
+  P(CRYPTO_THREADID_cmp, int, (const void* a, const void* b))                    \
+  P(CRYPTO_THREADID_cpy, void, (void* dest, const void* src))                    \
+  P(CRYPTO_THREADID_hash, unsigned long, (const void* id))                       \
+  P(ERR_load_crypto_strings, void, ())                                           \
   P(ERR_free_strings, void, ())                                                  \
   P(ERR_remove_thread_state, void, (const void* id))                             \
   P(EVP_CIPHER_CTX_init, void, (EVP_CIPHER_CTX* ctx))                           \
   P(EVP_CIPHER_CTX_cleanup, int, (EVP_CIPHER_CTX* ctx))                         \
   P(EVP_cleanup, void, ())                                                       \
+  P(RAND_cleanup, void, ())                                                      \
   P(ENGINE_cleanup, void, ())                                                    \
   P(X509_STORE_CTX_get_chain, OPENSSL_STACK*, (X509_STORE_CTX* ctx))            \
   P(X509_STORE_CTX_trusted_stack, void, (X509_STORE_CTX* ctx, OPENSSL_STACK* chain))

@@ -1,26 +1,7 @@
 #!/bin/sh
-# Builds the Дилок 7Т2 page's fuzz target (Modbus reply parsing, status lines, reply-file check) with clang,
-# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, and runs it.
-# Usage: bench/fuzz/dk72_run.sh [seconds]   (default 600). CLANG_CXX / CLANG_CC choose the compiler (clang 16 or
-# later: the platform library uses C++20 captures older versions reject). Findings go to bench/fuzz/out/, the
-# corpus to bench/fuzz/corpus/dk72/; bench/fuzz/seeds/dk72/ holds the seed replies (the first byte picks the
-# pending request, with bit 7 for the new register map).
-set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here=$root/bench/fuzz
-build=${FUZZ_BUILD:-$root/build-dk72-fuzz}
-seconds=${1:-600}
-cxx=${CLANG_CXX:-clang++-16}
-cc=${CLANG_CC:-clang-16}
-san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-mkdir -p "$build" "$here/corpus/dk72" "$here/out"
-CC=$cc CXX=$cxx cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$san -fsanitize=fuzzer-no-link" -DCMAKE_C_FLAGS="$san -fsanitize=fuzzer-no-link" >/dev/null
-cmake --build "$build" -j3 --target devices console skincontrols
-b=$build
-$cxx -std=c++20 -O1 -g $san -fsanitize=fuzzer -I"$root" -o "$build/dk72_fuzz" "$here/dk72_fuzz.cpp" \
-  $b/devices/libdevices.a $b/console/libconsole.a $b/skin/controls/libskincontrols.a $b/platform/forms/libforms.a $b/platform/win/libwin.a $b/platform/display/libdisplay.a \
-  $b/platform/gdi/libgdi.a $b/platform/serial/libserial.a $b/platform/rtl/librtl.a \
-  -lX11 -lXext -lfontconfig -lfreetype -lz -ldl -lpthread
-LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/dk72_lsan.supp exec "$build/dk72_fuzz" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$here/out/dk72-" \
-  "$here/corpus/dk72" "$here/seeds/dk72"
+# Builds the Дилок 7Т2 page's fuzz target (Modbus reply parsing, status lines, reply-file check) and runs it: see
+# console_run.sh. bench/fuzz/seeds/dk72/ holds the seed replies (the first byte picks the pending request, with
+# bit 7 for the new register map).
+# Usage: bench/fuzz/dk72_run.sh [seconds]   (default 600). Findings go to bench/fuzz/out/, the corpus to
+# bench/fuzz/corpus/dk72/.
+exec "$(dirname "$0")/console_run.sh" dk72 "$@"

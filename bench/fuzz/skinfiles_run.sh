@@ -2,9 +2,9 @@
 # Builds the fuzz target of one skin file reader with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs it: "png" (the PNG reader, with a mutator that repairs chunk CRCs) or
 # "skinpack" (the packed skin reader and its preview search), "options" (the options text and its image
-# descriptors), "html" (the HTML caption renderer), "hints" (the hint template stream) or "inflate" (the
-# inflate stream).
-# Usage: bench/fuzz/skinfiles_run.sh png|skinpack|options|html|hints|inflate [seconds]   (default 600). The reader's own sources are built
+# descriptors), "html" (the HTML caption renderer), "hints" (the hint template stream), "inflate" (the
+# inflate stream) or "images" (BMP, ICO and JPEG files through the skin reader and the alpha image list).
+# Usage: bench/fuzz/skinfiles_run.sh png|skinpack|options|html|hints|inflate|images [seconds]   (default 600). The reader's own sources are built
 # with the fuzzer's instrumentation and sanitizers; the platform under them comes from the plain build
 # (BUILD, default build/, which must hold the skincore target), so that any clang with libFuzzer will do.
 # CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
@@ -28,7 +28,9 @@ case $target in
   hints) sources="skin/controls/acAlphaHints.cpp"; max_len=16384
     above="skin/controls/skincontrols skin/handlers/skinhandlers" ;;
   inflate) sources="skin/paint/acZLibEx.cpp"; max_len=65536 ;;
-  *) echo "usage: $0 png|skinpack|options|html|hints|inflate [seconds]" >&2; exit 2 ;;
+  images) sources="skin/paint/acAlphaImageList.cpp skin/engine/sMaskData.cpp platform/gdi/image_file.cpp
+    platform/forms/bitmap.cpp platform/forms/picture.cpp"; max_len=16384 ;;
+  *) echo "usage: $0 png|skinpack|options|html|hints|inflate|images [seconds]" >&2; exit 2 ;;
 esac
 mkdir -p "$out" "$here/corpus/$target" "$here/out"
 cmake --build "$b" -j3 --target skincore $(for l in $above; do basename "$l"; done)

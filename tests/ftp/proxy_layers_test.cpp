@@ -431,4 +431,28 @@ TEST_F(ScriptedProxy, TunnelSkipsReplyBodiesBeforeAnsweringOnTheSameConnection) 
   }
 }
 
+// A chunk size is refused when the CR LF after the chunk's bytes could no longer be counted, so the reader never
+// wraps round and steps back over bytes it took.
+TEST(TunnelReply, ChunkSizesUpToTheLargestThatCanBeCounted) {
+  using R = THttpTunnelReply;
+  const struct {
+    const char* size;
+    bool refused;
+  } cases[] = {{"7FFFFFFD", false}, {"7FFFFFFE", true}, {"7FFFFFFF", true}, {"FFFFFFFFF", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    R reply;
+    for (const char* line : {"HTTP/1.1 407 Auth", "Transfer-Encoding: chunked", ""})
+      ASSERT_EQ(reply.ReadLine(line, THttpTunnelState::htsWaitResp0, false), R::TLine::tlGoOn);
+    ASSERT_TRUE(reply.WaitingBody);
+    const std::string body = std::string(c.size) + "\r\nabc";
+    std::int32_t pos = 0;
+    const R::TBody r =
+        reply.SkipBody(reinterpret_cast<const std::uint8_t*>(body.data()), std::int32_t(body.size()), pos);
+    EXPECT_EQ(r, c.refused ? R::TBody::tbBadChunk : R::TBody::tbMore);
+    if (c.refused) EXPECT_EQ(reply.LastResponse, "Invalid chunk size");
+    else EXPECT_EQ(pos, std::int32_t(body.size())) << "the chunk's first bytes are taken";
+  }
+}
+
 }  // namespace

@@ -190,6 +190,24 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
   // Renamed functions are bound by the names of that generation.
   EXPECT_EQ(Addr(f_OPENSSL_sk_num), crypto.Sym("sk_num"));
   EXPECT_EQ(Addr(f_OpenSSL_version), crypto.Sym("SSLeay_version"));
+  EXPECT_EQ(Addr(f_EVP_MD_CTX_new), crypto.Sym("EVP_MD_CTX_create"));
+  EXPECT_EQ(Addr(f_EVP_MD_CTX_free), crypto.Sym("EVP_MD_CTX_destroy"));
+  // Its own functions, which the later generations dropped, are its own.
+  const std::pair<void*, const char*> own[] = {
+      {Addr(f_CRYPTO_THREADID_set_numeric), "CRYPTO_THREADID_set_numeric"},
+      {Addr(f_CRYPTO_THREADID_set_pointer), "CRYPTO_THREADID_set_pointer"},
+      {Addr(f_CRYPTO_THREADID_set_callback), "CRYPTO_THREADID_set_callback"},
+      {Addr(f_CRYPTO_THREADID_get_callback), "CRYPTO_THREADID_get_callback"},
+      {Addr(f_CRYPTO_THREADID_current), "CRYPTO_THREADID_current"},
+      {Addr(f_CRYPTO_THREADID_cmp), "CRYPTO_THREADID_cmp"},
+      {Addr(f_CRYPTO_THREADID_cpy), "CRYPTO_THREADID_cpy"},
+      {Addr(f_CRYPTO_THREADID_hash), "CRYPTO_THREADID_hash"},
+      {Addr(f_ERR_load_crypto_strings), "ERR_load_crypto_strings"},
+      {Addr(f_RAND_cleanup), "RAND_cleanup"}};
+  for (const auto& [bound, name] : own) {
+    EXPECT_NE(bound, nullptr) << name;
+    EXPECT_EQ(bound, crypto.Sym(name)) << name;
+  }
   EXPECT_EQ(Addr(f_SSL_library_init), ssl.Sym("SSL_library_init"));
   // The version-flexible methods are that generation's SSLv23 methods.
   EXPECT_EQ(Addr(f_TLS_method), ssl.Sym("SSLv23_method"));
@@ -263,8 +281,14 @@ TEST_F(Binding, Generation11PairIsTriedAfterTheNewestAndPairedByName) {
   void* stub = Addr(&SslRemovedFunctionStub);
   for (void* f : {Addr(f_SSL_library_init), Addr(f_SSL_load_error_strings), Addr(f_SSL_state), Addr(f_CRYPTO_lock),
                   Addr(f_CRYPTO_num_locks), Addr(f_CRYPTO_set_locking_callback), Addr(f_ERR_free_strings),
-                  Addr(f_EVP_cleanup), Addr(f_ENGINE_cleanup), Addr(f_X509_STORE_CTX_get_chain)})
+                  Addr(f_EVP_cleanup), Addr(f_ENGINE_cleanup), Addr(f_X509_STORE_CTX_get_chain),
+                  Addr(f_CRYPTO_THREADID_set_numeric), Addr(f_CRYPTO_THREADID_set_pointer),
+                  Addr(f_CRYPTO_THREADID_set_callback), Addr(f_CRYPTO_THREADID_get_callback),
+                  Addr(f_CRYPTO_THREADID_current), Addr(f_CRYPTO_THREADID_cmp), Addr(f_CRYPTO_THREADID_cpy),
+                  Addr(f_CRYPTO_THREADID_hash), Addr(f_ERR_load_crypto_strings), Addr(f_RAND_cleanup)})
     EXPECT_EQ(f, stub);
+  EXPECT_EQ(Addr(f_EVP_MD_CTX_new), crypto.Sym("EVP_MD_CTX_new"));
+  EXPECT_EQ(Addr(f_EVP_MD_CTX_free), crypto.Sym("EVP_MD_CTX_free"));
   EXPECT_EQ(Addr(f_EVP_CIPHER_CTX_init), crypto.Sym("EVP_CIPHER_CTX_reset"));
   EXPECT_EQ(Addr(f_OPENSSL_sk_num), crypto.Sym("OPENSSL_sk_num"));
   crypto.ClearCalls();

@@ -1,8 +1,12 @@
 // The certificate wrapper and list: loading and saving in every format, fields and extensions, host checks,
 // chain sorting and the chain check explained in words.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <ostream>
+#include <string>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
@@ -223,6 +227,32 @@ TEST_F(X509Test, FormatsByExtension) {
   EXPECT_THROW(x.SavePKeyToText(u"k", TSslPrivKeyCipher::PrivKeyEncIDEA), EX509Exception);
   EXPECT_EQ(x.ListInters().rfind(u"Total 1\r\n#1 Issued to (CN): Test Intermediate, (O): Test Inter Org, (OU): Ops\r\n", 0),
             0u);
+}
+
+// Where the library cannot load its legacy provider (no RC2 then), the certificates are encrypted like the key
+// instead of the file failing or going out unencrypted; such a file reads back. The library keeps a provider it
+// once loaded, so the save runs in a fresh process of this test program whose module folder is empty.
+TEST_F(X509Test, P12WithoutTheLegacyProviderEncryptsTheCertificatesWithTripleDes) {
+  Pki& p = *pki;
+  const std::string empty = p.dir + "no-modules";
+  std::filesystem::create_directories(empty);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("OPENSSL_MODULES", empty.c_str(), 1);
+        TX509Base x(nullptr);
+        x.SetX509(p.leaf.x509);
+        x.SetPrivateKey(p.leaf.key);
+        x.SaveToP12File(Path("fallback.p12"), u"pfx-pass", false, TSslPrivKeyCipher::PrivKeyEncTripleDES);
+        const P12Info info = P12Protection(certs::ReadFile(p.dir + "fallback.p12"), "pfx-pass");
+        TX509Base back(nullptr);
+        back.LoadFromP12File(Path("fallback.p12"), TCertReadOpt::croYes, TCertReadOpt::croNo, u"pfx-pass");
+        std::cerr << "saved " << info << (back.CheckCertAndPKey() ? " read back" : " not read back");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "saved \\{" + std::to_string(NID_pbe_WithSHA1And3_Key_TripleDES_CBC) + ", " +
+          std::to_string(NID_pbe_WithSHA1And3_Key_TripleDES_CBC) + ", " + std::to_string(KEY_EX) + "\\} read back");
 }
 
 TEST_F(X509Test, FileRoutinesAndPemStacks) {

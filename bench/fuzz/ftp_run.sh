@@ -1,0 +1,36 @@
+#!/bin/sh
+# Builds the fuzz target of one reader of the FTP client and its socket layers with clang, libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs it: "ftp" (the server's replies: lines, codes, words,
+# FEAT, MLST facts, passive replies), "proxy" (the SOCKS replies and the HTTP tunnel's reply), "auth" (the Digest
+# and NTLM challenges) or "mime" (the code page conversions, the charset table and Base64).
+# Usage: bench/fuzz/ftp_run.sh ftp|proxy|auth|mime [seconds]   (default 600). The reader's own sources are built
+# with the fuzzer's instrumentation and sanitizers; the libraries under them come from the plain build (BUILD,
+# default build/, which must hold the ftp target), so that any clang with libFuzzer will do. CLANG_CXX chooses the
+# compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/; bench/fuzz/seeds/<target>/
+# holds the seeds.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+here=$root/bench/fuzz
+target=$1
+seconds=${2:-600}
+b=${BUILD:-$root/build}
+out=${FUZZ_BUILD:-$root/build-ftp-fuzz}
+cxx=${CLANG_CXX:-clang++}
+san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
+case $target in
+  ftp) sources="ftp/TamrelixFtpCli.cpp"; max_len=8192 ;;
+  proxy) sources="ftp/TamrelixSocks.cpp ftp/TamrelixHttpTunnel.cpp ftp/TamrelixDigestAuth.cpp"; max_len=8192 ;;
+  auth) sources="ftp/TamrelixDigestAuth.cpp ftp/TamrelixNtlmMsgs.cpp ftp/TamrelixMimeUtils.cpp"; max_len=4096 ;;
+  mime) sources="ftp/TamrelixMimeUtils.cpp ftp/TamrelixCharsetUtils.cpp ftp/TamrelixUtils.cpp platform/rtl/codepage.cpp platform/rtl/winnls.cpp"; max_len=4096 ;;
+  *) echo "usage: $0 ftp|proxy|auth|mime [seconds]" >&2; exit 2 ;;
+esac
+mkdir -p "$out" "$here/corpus/$target" "$here/out"
+cmake --build "$b" -j3 --target ftp tls net win display gdi rtl
+$cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
+  $(for s in $sources; do echo "$root/$s"; done) -Wl,--start-group \
+  $b/ftp/libftp.a $b/tls/libtls.a $b/platform/net/libnet.a $b/platform/win/libwin.a \
+  $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a -Wl,--end-group \
+  -lX11 -lXext -lfontconfig -lfreetype -lz -ldl -lpthread
+LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/dk72_lsan.supp exec "$out/${target}_fuzz" \
+  -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=1024 -artifact_prefix="$here/out/$target-" \
+  "$here/corpus/$target" "$here/seeds/$target"

@@ -9,29 +9,21 @@
 # do. CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
 # bench/fuzz/seeds/<target>/ holds the seeds.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here=$root/bench/fuzz
+. "$(dirname "$0")/fuzz_common.sh"
 target=$1
 seconds=${2:-600}
-b=${BUILD:-$root/build}
 out=${FUZZ_BUILD:-$root/build-console-fuzz}
-cxx=${CLANG_CXX:-clang++}
-san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 case $target in
   link) sources="console/Port.cpp"; supp=link_lsan.supp ;;
   dk72) sources="devices/Dilok7t2.cpp devices/Obshchee.cpp"; supp=dk72_lsan.supp ;;
   redaktor) sources="console/Port.cpp console/RedaktorSMS.cpp"; supp=dk72_lsan.supp ;;
   *) echo "usage: $0 link|dk72|redaktor [seconds]" >&2; exit 2 ;;
 esac
-mkdir -p "$out" "$here/corpus/$target" "$here/out"
 cmake --build "$b" -j3 --target devices console tools
-$cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
-  $(for s in $sources; do echo "$root/$s"; done) -Wl,--start-group \
+fuzz_run "$target" "$seconds" "$out" 4096 $supp "$sources" \
+  -Wl,--start-group \
   $b/devices/libdevices.a $b/console/libconsole.a $b/skin/forms/libskinforms.a $b/skin/controls/libskincontrols.a \
   $b/skin/handlers/libskinhandlers.a $b/skin/engine/libskincore.a $b/ftp/libftp.a $b/tls/libtls.a \
   $b/platform/net/libnet.a $b/platform/forms/libforms.a $b/platform/win/libwin.a $b/platform/display/libdisplay.a \
   $b/platform/gdi/libgdi.a $b/tools/libtools.a $b/platform/serial/libserial.a $b/platform/rtl/librtl.a \
   -Wl,--end-group -lX11 -lXext -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread
-LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/$supp exec "$out/${target}_fuzz" \
-  -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=1024 -artifact_prefix="$here/out/$target-" \
-  "$here/corpus/$target" "$here/seeds/$target"

@@ -9,14 +9,10 @@
 # compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/; bench/fuzz/seeds/<target>/
 # holds the seeds.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here=$root/bench/fuzz
+. "$(dirname "$0")/fuzz_common.sh"
 target=$1
 seconds=${2:-600}
-b=${BUILD:-$root/build}
 out=${FUZZ_BUILD:-$root/build-ftp-fuzz}
-cxx=${CLANG_CXX:-clang++}
-san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 case $target in
   ftp) sources="ftp/TamrelixFtpCli.cpp"; max_len=8192 ;;
   proxy) sources="ftp/TamrelixSocks.cpp ftp/TamrelixHttpTunnel.cpp ftp/TamrelixDigestAuth.cpp"; max_len=8192 ;;
@@ -24,13 +20,9 @@ case $target in
   mime) sources="ftp/TamrelixMimeUtils.cpp ftp/TamrelixCharsetUtils.cpp ftp/TamrelixUtils.cpp platform/rtl/codepage.cpp platform/rtl/winnls.cpp"; max_len=4096 ;;
   *) echo "usage: $0 ftp|proxy|auth|mime [seconds]" >&2; exit 2 ;;
 esac
-mkdir -p "$out" "$here/corpus/$target" "$here/out"
 cmake --build "$b" -j3 --target ftp tls net win display gdi rtl
-$cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
-  $(for s in $sources; do echo "$root/$s"; done) -Wl,--start-group \
+fuzz_run "$target" "$seconds" "$out" $max_len dk72_lsan.supp "$sources" \
+  -Wl,--start-group \
   $b/ftp/libftp.a $b/tls/libtls.a $b/platform/net/libnet.a $b/platform/win/libwin.a \
   $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a -Wl,--end-group \
   -lX11 -lXext -lfontconfig -lfreetype -lz -ldl -lpthread
-LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/dk72_lsan.supp exec "$out/${target}_fuzz" \
-  -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=1024 -artifact_prefix="$here/out/$target-" \
-  "$here/corpus/$target" "$here/seeds/$target"

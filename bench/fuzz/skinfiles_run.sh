@@ -10,14 +10,10 @@
 # CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
 # bench/fuzz/seeds/<target>/ holds the seeds.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-here=$root/bench/fuzz
+. "$(dirname "$0")/fuzz_common.sh"
 target=$1
 seconds=${2:-600}
-b=${BUILD:-$root/build}
 out=${FUZZ_BUILD:-$root/build-skinfiles-fuzz}
-cxx=${CLANG_CXX:-clang++}
-san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 above=""  # the plain build's libraries above the skin engine that the target needs, as "folder/name" pairs
 case $target in
   png) sources="skin/paint/acPNG.cpp skin/paint/acPNGColors.cpp"; max_len=8192 ;;
@@ -32,13 +28,9 @@ case $target in
     platform/forms/bitmap.cpp platform/forms/picture.cpp"; max_len=16384 ;;
   *) echo "usage: $0 png|skinpack|options|html|hints|inflate|images [seconds]" >&2; exit 2 ;;
 esac
-mkdir -p "$out" "$here/corpus/$target" "$here/out"
 cmake --build "$b" -j3 --target skincore $(for l in $above; do basename "$l"; done)
-$cxx -std=c++20 -O1 -g $san -I"$root" -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" \
-  $(for s in $sources; do echo "$root/$s"; done) $(for l in $above; do echo "$b/$(dirname "$l")/lib$(basename "$l").a"; done) \
+fuzz_run "$target" "$seconds" "$out" $max_len dk72_lsan.supp "$sources" \
+  $(for l in $above; do echo "$b/$(dirname "$l")/lib$(basename "$l").a"; done) \
   $b/skin/engine/libskincore.a $b/platform/forms/libforms.a $b/platform/win/libwin.a \
   $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a \
   -lX11 -lXext -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread
-LTR40_HEADLESS=1 LSAN_OPTIONS=suppressions=$here/dk72_lsan.supp exec "$out/${target}_fuzz" \
-  -max_total_time="$seconds" -max_len=$max_len -rss_limit_mb=1024 -artifact_prefix="$here/out/$target-" \
-  "$here/corpus/$target" "$here/seeds/$target"

@@ -2054,4 +2054,14 @@ void TsSkinManager::SetIconicBitmapMode(win::HWND Window, bool Flag) {
   // this system runs on have none, so there is nothing to switch.
   (void)Flag;
 }
+void SetCaptionFace(win::LOGFONTW& Font, TsSkinManager* Manager) {
+  String face;
+  if (Manager->Fonts()->MainMode() == TacFontMode::fmFromSkin) face = Manager->SkinCommonInfo.MainFont;
+  if (Manager->Fonts()->MainMode() == TacFontMode::fmCustom) face = Manager->Fonts()->MainFont();
+  if (face.empty()) return;
+  const size_t n = std::min<size_t>(face.size(), std::size(Font.lfFaceName) - 1);
+  std::copy_n(face.data(), n, Font.lfFaceName);
+  Font.lfFaceName[n] = 0;
+}
+
 }  // namespace skin

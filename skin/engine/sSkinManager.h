@@ -701,4 +701,8 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   }
 };
 
+// The face of the captions the library draws: the skin's own font in the skin's font mode, the manager's font in
+// the custom mode; Font keeps its face when neither names one.
+void SetCaptionFace(win::LOGFONTW& Font, TsSkinManager* Manager);
+
 }  // namespace skin

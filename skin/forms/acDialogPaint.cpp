@@ -257,14 +257,7 @@ void TacDialogWnd::PaintCaption() {
   }
   lf.lfHeight = -11 * ppi / 96;
   lf.lfCharSet = win::DEFAULT_CHARSET;
-  String face;
-  if (m->Fonts()->MainMode() == TacFontMode::fmFromSkin) face = m->SkinCommonInfo.MainFont;
-  if (m->Fonts()->MainMode() == TacFontMode::fmCustom) face = m->Fonts()->MainFont();
-  if (!face.empty()) {
-    const size_t n = std::min<size_t>(face.size(), 31);
-    std::copy_n(face.data(), n, lf.lfFaceName);
-    lf.lfFaceName[n] = 0;
-  }
+  SetCaptionFace(lf, m);
   const String text = GetWindowTextString(CtrlHandle);
   const int iconW = TitleIcon ? win::GetSystemMetrics(win::SM_CXSMICON) : 0;
   TRect r{FrameWidth() + iconW + sd->BILeftMargin + sh.left + 4, sh.top + 2, w - ButtonsWidth() - sh.right - 6, bottom};

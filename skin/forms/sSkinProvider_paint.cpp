@@ -308,15 +308,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   }
   lf.lfHeight = -13 * ppi / 96;
   lf.lfCharSet = acDefaultCharset ? static_cast<win::BYTE>(win::DEFAULT_CHARSET) : FForm->Font()->Charset();
-  // The face: the skin's own font in the skin's font mode, the manager's font in the custom mode, when named.
-  String face;
-  if (m->Fonts()->MainMode() == TacFontMode::fmFromSkin) face = m->SkinCommonInfo.MainFont;
-  if (m->Fonts()->MainMode() == TacFontMode::fmCustom) face = m->Fonts()->MainFont();
-  if (!face.empty()) {
-    const size_t n = std::min<size_t>(face.size(), 31);
-    std::copy_n(face.data(), n, lf.lfFaceName);
-    lf.lfFaceName[n] = 0;
-  }
+  SetCaptionFace(lf, m);
   forms::TCanvas* canvas = Image->Canvas();
   auto measure = [canvas](const String& t) {
     win::SIZE ext{};

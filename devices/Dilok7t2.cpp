@@ -708,7 +708,8 @@ void TForm9::sButton12Click(rtl::TObject*) {
 }
 
 void TForm9::komanda_upravleniya(Integer kod, int registr_star, int registr_nov, Integer znachenie) {
-  otpravit(kod, kadr_zapisi(staraya_karta() ? registr_star : registr_nov, znachenie), console::deistviya::Komanda, true);
+  otpravit(kod, kadr_zapisi(staraya_karta() ? registr_star : registr_nov, znachenie), console::deistviya::Komanda,
+           true);
 }
 void TForm9::sButton4Click(rtl::TObject*) { komanda_upravleniya(zapros::OchistkaStatistiki, 58, 58, 1); }
 void TForm9::sButton7Click(rtl::TObject*) { komanda_upravleniya(zapros::Avto, 57, 81, 0); }

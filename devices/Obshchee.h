@@ -19,7 +19,8 @@ using rtl::String;
 String komanda(const String& prefiks, const String& nomer, const String& tekst);
 // The controller's telephone; empty: the buttons do nothing.
 String telefon_kontrollera();
-// podgotovlennaya_komanda := stroka and dial with deistviya::Komanda. False when there is no telephone or the link refused.
+// podgotovlennaya_komanda := stroka and dial with deistviya::Komanda. False when there is no telephone or the link
+// refused.
 bool otpravit(const String& stroka);
 // Dials with a queued action (deistviya::); false when the link refused or is not there.
 bool nabrat(const String& telefon, Integer deistvie);

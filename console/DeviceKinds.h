@@ -11,6 +11,15 @@
 
 namespace console {
 
+// Device kind codes: the kind of a device record, of a device line in a status reply, of tip_adresata.
+namespace kind {
+constexpr int Dilok7T = 0, DilokVL1 = 1, Dilok6Zh = 2, CIRN16 = 3, DilokKRE = 4, GELTA = 5, Dilok7T2 = 6,
+              LTR40 = 9;
+// Not a kind of its own: tip_adresata while the Дилок 7Т window runs a command sequence (start, stop, reset,
+// compressor), whose replies the link answers with the sequence's next line.
+constexpr int Dilok7TKomandy = -1;
+}  // namespace kind
+
 struct DeviceKind {
   int kod = -1;
   const char16_t* nazvanie = u"";                  // tile caption name

@@ -32,7 +32,7 @@ class OknoKontrollera {
   virtual void OtvetSostOut(const String& otvet) {}
   virtual void OtvetUpravlenie(const String& otvet) {}
   virtual void ras_telefon(const String& otvet) {}
-  virtual void peredaca_nomerov() {}  // next telephone slot in the open call (queued action 9)
+  virtual void peredaca_nomerov() {}  // next telephone slot in the open call (queued action deistviya::Nomera)
   virtual void PokOtvet(const String& otvet) {}
   virtual void obrabotka_konf(const String& otvet) {}
   virtual void OtvetKonfig(const String& otvet) {}
@@ -59,7 +59,7 @@ class OknoDK7 {
   virtual ~OknoDK7() = default;
   virtual void poluchili_otvet_DK7(const String& otvet) {}
   virtual void Povtor() {}
-  virtual void Peredacha_ustavok_DK7_ltr() {}  // queued action 5
+  virtual void Peredacha_ustavok_DK7_ltr() {}  // queued action deistviya::UstavkaDK7
 };
 
 // Дилок ВЛ1 window (TForm8).
@@ -77,7 +77,7 @@ class OknoCIRN16 {
   virtual ~OknoCIRN16() = default;
   virtual void poluchili_otvet_CIRN16(const String& otvet) {}
   virtual void Povtor_CIRN16() {}
-  virtual void Peredacha_ustavok_CIRN16() {}  // queued action 7
+  virtual void Peredacha_ustavok_CIRN16() {}  // queued action deistviya::UstavkaCIRN16
 };
 
 // ГЕЛТА window (TForm4).
@@ -93,7 +93,7 @@ class OknoDK72 {
  public:
   virtual ~OknoDK72() = default;
   virtual void RazbotOtveta(const String& otvet) {}
-  virtual void Peredacha_ustavok_DK7_2() {}  // queued action 11
+  virtual void Peredacha_ustavok_DK7_2() {}  // queued action deistviya::KadrDK7_2
 };
 
 // The registered windows; a null pointer in a setter unregisters (the defaults take over).

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "console/DeviceKinds.h"
 #include "console/TDRecLst.h"
 #include "platform/rtl/strings.h"
 
@@ -40,7 +41,7 @@ static_assert(sizeof(zapis_parametra) == 32);
 // Device record (element of spisok_ustroistv).
 struct zapis_ustroistva {
   rtl::Integer id;          // schetchik_ustroistv when added; the controller is 1
-  rtl::Integer tip;         // device kind
+  rtl::Integer tip;         // device kind (kind::)
   ShortString<3> nomer;     // address text on the controller's device line, "" for the controller
   ShortString<100> ustavki; // last settings reply, kept by the device windows
   rtl::Integer edinitsa1, edinitsa2;  // per-channel display units, kept by the device windows
@@ -57,12 +58,6 @@ struct Pr_par {
 static_assert(std::is_trivially_copyable_v<zapis_parametra> && std::is_trivially_copyable_v<zapis_ustroistva> &&
               std::is_trivially_copyable_v<Pr_par>);
 
-// Device kind codes.
-namespace kind {
-constexpr int Dilok7T = 0, DilokVL1 = 1, Dilok6Zh = 2, CIRN16 = 3, DilokKRE = 4, GELTA = 5, Dilok7T2 = 6,
-              LTR40 = 9;
-}
-
 // ---- the model --------------------------------------------------------------------------------------------
 extern TtdRecordList spisok_parametrov;  // of zapis_parametra
 extern TtdRecordList spisok_ustroistv;   // of zapis_ustroistva; index 0 is the controller after "Пуск"
@@ -76,7 +71,7 @@ extern rtl::Integer vybrannoe_ustroistvo;  // index of the device whose tile was
 extern ShortString<6> imya_porta;
 extern rtl::String tekst_ustroistva;
 extern rtl::Integer shag_nomerov;
-extern rtl::Integer tip_adresata;
+extern rtl::Integer tip_adresata;          // kind:: of the device whose relayed replies are expected
 extern rtl::Integer nomer_v_ocheredi;
 extern rtl::Integer posledni_v_ocheredi;    // -1 when the queue is empty
 extern std::array<rtl::String, 22> ochered_ustavok;
@@ -86,7 +81,7 @@ extern rtl::String podgotovlennaya_komanda;
 extern rtl::AnsiString tekushchaya_stroka;
 extern rtl::Integer ostalos_povtorov;
 extern rtl::String teg_faila;
-extern rtl::Integer kod_deistviya;          // queued action sent when the data call connects, 0 nothing
+extern rtl::Integer kod_deistviya;          // queued action sent when the data call connects (LinkCodes.h)
 extern rtl::String vtoraya_komanda, tretya_komanda;
 extern rtl::Byte kod_stranitsy;             // page of the controller window that asked (0..7)
 extern rtl::Integer sostoyanie_gelta;       // decimal point of the ГЕЛТА channel-1 value, -1 until learnt

@@ -131,9 +131,19 @@ void TForm2::FormCreate(rtl::TObject*) {
   rtl::TStringList ports;
   ListComPorts(&ports);
   okna().Form1->SpisokPortov(&ports);
-  zanayt = true;
-  net_otveta = algoritm = a = kod_deistviya = Paket = 0;
+  ustanovit_zanyatost(true);
+  net_otveta = 0;
+  ustanovit_etap(etap::PortZakryt);
+  a = 0;
+  ustanovit_deistvie(deistviya::Nichego);
+  Paket = 0;
 }
+
+void TForm2::ustanovit_etap(Integer novyi) { algoritm = novyi; }
+void TForm2::ustanovit_zanyatost(bool da) { zanayt = da; }
+void TForm2::ustanovit_svyaz(bool da) { Sviaz = da; }
+void TForm2::ustanovit_pervuyu_datu(bool da) { pervai_data = da; }
+void TForm2::ustanovit_deistvie(Integer kod) { kod_deistviya = kod; }
 
 void TForm2::status(const String& text) { okna().Form1->StatusPanel(2, text); }
 void TForm2::lampa(bool gotov) { okna().Form1->LampaSvyazi(gotov ? kLime : kRed); }
@@ -162,8 +172,8 @@ bool TForm2::nabor_nomera(const String& nomer, Integer kod) {
   }
   status(S(" Набор номера"));
   tekushchaya_stroka = "atd" + StringToAnsi(nomer);
-  kod_deistviya = kod;
-  Sviaz = false;
+  ustanovit_deistvie(kod);
+  ustanovit_svyaz(false);
   oshibok_summy_ = 0;
   poslat_stroku();
   return true;
@@ -178,13 +188,13 @@ void TForm2::otpravit(const AnsiString& line) {
 }
 
 void TForm2::poslat_stroku() {
-  zanayt = true;
+  ustanovit_zanyatost(true);
   if (tekushchaya_stroka != "+++" && !tekushchaya_stroka.ends_with('\r')) tekushchaya_stroka += '\r';
   otpravit(tekushchaya_stroka);
 }
 
 void TForm2::pered_com() {
-  zanayt = true;
+  ustanovit_zanyatost(true);
   tekushchaya_stroka += kontrolnaya_summa(tekushchaya_stroka) + "\n";
   otpravit(tekushchaya_stroka);
 }
@@ -206,7 +216,7 @@ void TForm2::otboi() {
 }
 
 void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
-  zanayt = true;
+  ustanovit_zanyatost(true);
   Timer1->SetEnabled(false);
   Timer3->SetEnabled(false);
   Timer2->SetEnabled(false);
@@ -221,7 +231,7 @@ void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
 
 void TForm2::nachat_inicializaciyu() {
   a = 0;
-  algoritm = 1;
+  ustanovit_etap(etap::Inicializaciya);
   tekushchaya_stroka = "at+gmm";
   Timer1->SetEnabled(true);
   status(S(" Инициализация"));
@@ -236,12 +246,12 @@ void TForm2::sled_komanda_inicializacii() {
     poslat_stroku();
     return;
   }
-  zanayt = false;
+  ustanovit_zanyatost(false);
   Timer2->SetEnabled(false);
   lampa(true);
   status(S(" Готов к работе"));
   a = 0;
-  algoritm = 2;
+  ustanovit_etap(etap::Gotov);
 }
 
 void TForm2::Timer1Timer(rtl::TObject*) {
@@ -279,59 +289,79 @@ void TForm2::Timer5Timer(rtl::TObject*) {
 void TForm2::Timer3Timer(rtl::TObject*) {
   Timer3->SetEnabled(false);
   v_zhurnal_obmena(AnsiToString(buf));
-  if (algoritm == 1) {
-    if (holds(buf, "OK")) {
+  otrabotat(klassificirovat());
+  zapomnit_marshrut();
+}
+
+// Modem answers count only outside the controller's replies, so reply data cannot end the call; everything else
+// is looked for in the whole buffer.
+TForm2::Bufer TForm2::klassificirovat() const {
+  if (algoritm == etap::Inicializaciya) return holds(buf, "OK") ? Bufer::OkInicializacii : Bufer::Sbrosit;
+  if (algoritm != etap::Gotov) return Bufer::Sbrosit;
+  const AnsiString modem = vne_otvetov(buf);
+  if (holds(modem, "SYSSTART")) return Bufer::Perezapusk;
+  if (holds(modem, "NO CARRIER") || holds(modem, "NO DIALTONE")) return Bufer::NetSvyazi;
+  if (holds(modem, "BUSY")) return Bufer::Zanyato;
+  if (holds(modem, "ERROR")) return Bufer::Oshibka;
+  if (holds(buf, "$LT") || holds(buf, "$~")) return Bufer::Otvet;
+  if (holds(buf, "CONNECT 9600")) return Bufer::Soedinenie;
+  if (holds(buf, "CLIP")) return Bufer::Vyzov;
+  if (holds(buf, "OK") && tekushchaya_stroka == "+++") return Bufer::OkEskeipa;
+  if (holds(buf, "OK") || buf.empty()) return Bufer::Svoboden;
+  return Bufer::Sbrosit;
+}
+
+void TForm2::otrabotat(Bufer vid) {
+  switch (vid) {
+    case Bufer::OkInicializacii:
       net_otveta = 0;
       sled_komanda_inicializacii();
-    }
-    buf.clear();
-  } else if (algoritm != 2) {
-    buf.clear();
-  } else {
-    const AnsiString modem = vne_otvetov(buf);
-    if (holds(modem, "SYSSTART")) {
+      buf.clear();
+      break;
+    case Bufer::Perezapusk:
       buf.clear();
       nachat_inicializaciyu();
-    } else if (holds(modem, "NO CARRIER") || holds(modem, "NO DIALTONE")) {
+      break;
+    case Bufer::NetSvyazi:
+    case Bufer::Zanyato:
+    case Bufer::Oshibka:
       buf.clear();
       otboi();
-      status(S(" Нет связи"));
-    } else if (holds(modem, "BUSY")) {
-      buf.clear();
-      otboi();
-      status(S(" Занято"));
-    } else if (holds(modem, "ERROR")) {
-      buf.clear();
-      otboi();
-      status(S(" Ошибка"));
-    } else if (holds(buf, "$LT") || holds(buf, "$~")) {
+      status(S(vid == Bufer::NetSvyazi ? " Нет связи" : vid == Bufer::Zanyato ? " Занято" : " Ошибка"));
+      break;
+    case Bufer::Otvet:
       razbor_otveta();
-    } else if (holds(buf, "CONNECT 9600")) {
+      break;
+    case Bufer::Soedinenie:
       rtl::clock::Sleep(2500);
       status(S(" Обмен данными"));
-      Sviaz = true;
+      ustanovit_svyaz(true);
       rtl::clock::Sleep(700);
       deistvie();
-    } else if (holds(buf, "CLIP")) {
+      break;
+    case Bufer::Vyzov: {
       status(S("ВЫЗОВ"));
       AnsiString tekst = buf;
       buf.clear();
       vkhodyashchii_vyzov(tekst);
-    } else if (holds(buf, "OK") && tekushchaya_stroka == "+++") {
+      break;
+    }
+    case Bufer::OkEskeipa:
       tekushchaya_stroka = "ath";
       poslat_stroku();
-    } else if (holds(buf, "OK") || buf.empty()) {
-      zanayt = false;
+      break;
+    case Bufer::Svoboden:
+      ustanovit_zanyatost(false);
       Timer2->SetEnabled(false);
       Timer5->SetEnabled(false);
       status(S(" Готов к работе"));
       lampa(true);
       buf.clear();
-    } else {
+      break;
+    case Bufer::Sbrosit:
       buf.clear();
-    }
+      break;
   }
-  zapomnit_marshrut();
 }
 
 void TForm2::vkhodyashchii_vyzov(const AnsiString& tekst) {
@@ -341,7 +371,7 @@ void TForm2::vkhodyashchii_vyzov(const AnsiString& tekst) {
     otboi();
     return;
   }
-  kod_deistviya = 0;
+  ustanovit_deistvie(deistviya::Nichego);
   tekushchaya_stroka = "ata";
   oshibok_summy_ = 0;
   poslat_stroku();
@@ -354,17 +384,17 @@ void TForm2::deistvie() {
   buf.clear();
   tekushchaya_stroka.clear();
   switch (kod_deistviya) {
-    case 1: poslat(u"!LTRc"); break;
-    case 2: poslat(podgotovlennaya_komanda); break;
-    case 3: poslat(u"!LTRT"); break;
-    case 4: poslat(u"!LTRt" + vremya_dlya_komandy(true)); break;
-    case 5: okna().Form5->Peredacha_ustavok_DK7_ltr(); break;
-    case 7: okna().F_CIRN16->Peredacha_ustavok_CIRN16(); break;
-    case 8: poslat(u"!LTVD" + vremya_dlya_komandy(false)); break;
-    case 9: okna().Form3->peredaca_nomerov(); break;
-    case 10: poslat(u"!LTVbAT+CFUN=1,1"); break;
-    case 11: okna().Form9->Peredacha_ustavok_DK7_2(); break;
-    case 12: poslat(u"!LTRI"); break;
+    case deistviya::ChtenieKonfiguracii: poslat(u"!LTRc"); break;
+    case deistviya::Komanda: poslat(podgotovlennaya_komanda); break;
+    case deistviya::Opros: poslat(u"!LTRT"); break;
+    case deistviya::Vremya: poslat(u"!LTRt" + vremya_dlya_komandy(true)); break;
+    case deistviya::UstavkaDK7: okna().Form5->Peredacha_ustavok_DK7_ltr(); break;
+    case deistviya::UstavkaCIRN16: okna().F_CIRN16->Peredacha_ustavok_CIRN16(); break;
+    case deistviya::DataIVremya: poslat(u"!LTVD" + vremya_dlya_komandy(false)); break;
+    case deistviya::Nomera: okna().Form3->peredaca_nomerov(); break;
+    case deistviya::Sbros: poslat(u"!LTVbAT+CFUN=1,1"); break;
+    case deistviya::KadrDK7_2: okna().Form9->Peredacha_ustavok_DK7_2(); break;
+    case deistviya::SbrosNovyi: poslat(u"!LTRI"); break;
     default: break;
   }
 }
@@ -378,7 +408,7 @@ void TForm2::oshibka_summy() {
     return;
   }
   // The telephone transfer advances on every call of its step; going back one re-sends the slot that failed.
-  if (kod_deistviya == 9 && shag_nomerov > 0) --shag_nomerov;
+  if (kod_deistviya == deistviya::Nomera && shag_nomerov > 0) --shag_nomerov;
   deistvie();
 }
 
@@ -634,8 +664,8 @@ void TForm2::mnogo_paketov(const AnsiString& otvet) {
     buf_b += otvet.substr(std::min<std::size_t>(6, otvet.size()));
   }
   if (holds(otvet, "DATA")) {
-    pervai_data = true;
-    kod_deistviya = 8;
+    ustanovit_pervuyu_datu(true);
+    ustanovit_deistvie(deistviya::DataIVremya);
     deistvie();
     return;
   }
@@ -657,10 +687,10 @@ void TForm2::proverka_chasov(const AnsiString& otvet) {
     return;
   }
   if (at(otvet, 4) == 'V') {
-    pervai_data = false;
-    kod_deistviya = 8;
+    ustanovit_pervuyu_datu(false);
+    ustanovit_deistvie(deistviya::DataIVremya);
   } else {
-    kod_deistviya = 4;
+    ustanovit_deistvie(deistviya::Vremya);
   }
   deistvie();
 }
@@ -680,7 +710,7 @@ void TForm2::otvet_ustroistva(const String& otvet) {
       return;
     }
   }
-  if (tip_adresata == -1) {
+  if (tip_adresata == kind::Dilok7TKomandy) {
     auto prinyata = [&](const char* komanda) {
       if (holds(otvet, u"Y")) v_zhurnal(S(komanda) + tu + u" " + S("принята"));
       if (holds(otvet, u"N")) v_zhurnal(S(komanda) + tu + u" " + S("не принята"));
@@ -711,16 +741,16 @@ void TForm2::otvet_ustroistva(const String& otvet) {
   if (holds(otvet, u"u")) {
     const String ustavki = otvet.substr(otvet.find(u'~') == String::npos ? 0 : otvet.find(u'~'));
     switch (tip_adresata) {
-      case 0: okna().Form5->poluchili_otvet_DK7(ustavki); otboi(); break;
-      case 1: okna().Form8->poluchili_otvet_VL(ustavki); otboi(); break;
-      case 3: okna().F_CIRN16->poluchili_otvet_CIRN16(ustavki); otboi(); break;
-      case 5:
+      case kind::Dilok7T: okna().Form5->poluchili_otvet_DK7(ustavki); otboi(); break;
+      case kind::DilokVL1: okna().Form8->poluchili_otvet_VL(ustavki); otboi(); break;
+      case kind::CIRN16: okna().F_CIRN16->poluchili_otvet_CIRN16(ustavki); otboi(); break;
+      case kind::GELTA:
         okna().Form4->poluchili_otvet_GELTA(ustavki);
         if (kod_stranitsy == stranitsa::Skvazhiny) poslat(S(komandy_ltr[9]));
         else if (kod_stranitsy == stranitsa::Drenazh) poslat(S(komandy_ltr[14]));
         else otboi();
         break;
-      case -1: poslat(tretya_komanda); break;
+      case kind::Dilok7TKomandy: poslat(tretya_komanda); break;
       default: break;
     }
   }
@@ -728,47 +758,51 @@ void TForm2::otvet_ustroistva(const String& otvet) {
   // right after the letter is the device refusing the write: the failure is logged and the call ends, so neither
   // the queue nor the second line nor the read-back goes on.
   const char16_t bukva = otvet.size() >= 6 ? otvet[5] : u'\0';
-  const bool kvitanciya = tip_adresata == 1   ? bukva == u'D' || bukva == u'B' || bukva == u'W'
-                          : tip_adresata == 0 ? bukva == u'U' || bukva == u'I'
-                                              : bukva == u'U' && (tip_adresata == -1 || tip_adresata == 3 || tip_adresata == 5);
+  const bool kvitanciya = tip_adresata == kind::DilokVL1  ? bukva == u'D' || bukva == u'B' || bukva == u'W'
+                          : tip_adresata == kind::Dilok7T ? bukva == u'U' || bukva == u'I'
+                                                          : bukva == u'U' && (tip_adresata == kind::Dilok7TKomandy ||
+                                                                              tip_adresata == kind::CIRN16 ||
+                                                                              tip_adresata == kind::GELTA);
   if (kvitanciya && otvet.size() > 6 && otvet[6] == u'N') {
-    const char* imya = tip_adresata == 0 ? "Дилок 7т" : tip_adresata == 1 ? "Вельтор"
-                       : tip_adresata == 3 ? "ЦИРН-16" : "ГЕЛТА";
-    v_zhurnal(tip_adresata == -1 ? S("Команда для ") + tu + S(" не принята")
+    const char* imya = tip_adresata == kind::Dilok7T    ? "Дилок 7т"
+                       : tip_adresata == kind::DilokVL1 ? "Вельтор"
+                       : tip_adresata == kind::CIRN16   ? "ЦИРН-16"
+                                                        : "ГЕЛТА";
+    v_zhurnal(tip_adresata == kind::Dilok7TKomandy ? S("Команда для ") + tu + S(" не принята")
                                  : S("Уставки для ") + S(imya) + S(" № ") + nomer + S(" не установлены"));
     otboi();
     return;
   }
   if (bukva == u'U') {
     switch (tip_adresata) {
-      case -1: poslat(vtoraya_komanda); break;
-      case 0:
-      case 3:
+      case kind::Dilok7TKomandy: poslat(vtoraya_komanda); break;
+      case kind::Dilok7T:
+      case kind::CIRN16:
         if (++nomer_v_ocheredi > posledni_v_ocheredi) {
-          if (tip_adresata == 0) okna().Form5->Povtor();
+          if (tip_adresata == kind::Dilok7T) okna().Form5->Povtor();
           else okna().F_CIRN16->Povtor_CIRN16();
           return;
         }
-        if (tip_adresata == 0) {
+        if (tip_adresata == kind::Dilok7T) {
           okna().Form5->Peredacha_ustavok_DK7_ltr();
         } else {
           v_zhurnal(S("Уставки для ЦИРН-16 № ") + nomer + S(" установлены"));
           okna().F_CIRN16->Peredacha_ustavok_CIRN16();
         }
         break;
-      case 5:
+      case kind::GELTA:
         v_zhurnal(S("Уставки для ГЕЛТА № ") + nomer + S(" установлены"));
         okna().Form4->Povtor();
         break;
       default: break;
     }
   }
-  if (bukva == u'I' && tip_adresata == 0) {
+  if (bukva == u'I' && tip_adresata == kind::Dilok7T) {
     v_zhurnal(S("Уставки для Дилок 7т № ") + nomer + u" " + S(" установлены"));
     okna().Form5->Povtor();
   }
-  if (bukva == u'D' && tip_adresata == 1) poslat(okna().Form8->stroka_dlia_vtoroi_peredachi());
-  if ((bukva == u'B' || bukva == u'W') && tip_adresata == 1) {
+  if (bukva == u'D' && tip_adresata == kind::DilokVL1) poslat(okna().Form8->stroka_dlia_vtoroi_peredachi());
+  if ((bukva == u'B' || bukva == u'W') && tip_adresata == kind::DilokVL1) {
     v_zhurnal(S("Уставки для Вельтор № ") + nomer + S(" установлены"));
     okna().Form8->Povtor();
   }

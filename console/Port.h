@@ -3,7 +3,9 @@
 // GSM modem and runs every exchange with the controller as one data call: AT initialisation, dialling, answering
 // the controller's calls, judging each received buffer after 300 ms of silence, repeats and hang-up. Inside the
 // call it sends one framed command (the queued action), cuts the reply out of what comes back, checks its sum
-// and routes it to the window that asked (Okna.h).
+// and routes it to the window that asked (Okna.h). Its stage (algoritm) and the queued action (kod_deistviya) take
+// the named values of LinkCodes.h; they and the flags beside them change each through its one setter below. A
+// judged buffer is first classified (the first matching test of a fixed list decides) and then acted on.
 //
 // Where the link deliberately differs from a plain reading of the protocol (each is covered by the link tests):
 //  - command sums are taken over the bytes on the wire (code page 1251), which is what the controller sums;
@@ -23,6 +25,7 @@
 #include <array>
 
 #include "console/BCPort.h"
+#include "console/LinkCodes.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/timer.h"
 #include "skin/forms/sSkinProvider.h"
@@ -50,7 +53,8 @@ class TForm2 : public forms::TForm {
   ~TForm2() override;
 
   void pusk_terminala();
-  // Dials the controller and queues the action sent once the call connects; false (with a message) while busy.
+  // Dials the controller and queues the action (deistviya::) sent once the call connects; false (with a message)
+  // while busy.
   bool nabor_nomera(const String& nomer, Integer kod);
   void poslat_stroku();  // tekushchaya_stroka as a modem line
   void pered_com();      // tekushchaya_stroka framed, in the open call
@@ -66,8 +70,9 @@ class TForm2 : public forms::TForm {
   forms::TTimer* Timer4;  // 1000 ms: before "+++"
   forms::TTimer* Timer5;  // 3000 ms: between "+++" and "ath"
 
+  // Read freely; the link alone changes algoritm, zanayt, Sviaz and pervai_data, each through its setter.
   AnsiString buf, b_u_f, buf_b;
-  Integer algoritm = 0, a = 0, net_otveta = 0, Paket = 0;
+  Integer algoritm = etap::PortZakryt, a = 0, net_otveta = 0, Paket = 0;
   Integer Paketov = 0;  // packet count of the transfer in progress
   bool zanayt = true, Sviaz = false, pervai_data = false;
 
@@ -77,6 +82,31 @@ class TForm2 : public forms::TForm {
     Integer tip_adresata = 0;
     String podgotovlennaya_komanda, tekst_ustroistva, teg_faila, vtoraya_komanda, tretya_komanda;
   };
+
+  // What a judged buffer is. While ready, the tests run in the order of the values from Perezapusk on and the
+  // first that matches decides; a buffer that matches none is dropped (Sbrosit).
+  enum class Bufer {
+    Sbrosit,          // nothing to act on: dropped
+    OkInicializacii,  // "OK" while initialising
+    Perezapusk,       // "SYSSTART": the modem restarted
+    NetSvyazi,        // "NO CARRIER" or "NO DIALTONE" outside the replies
+    Zanyato,          // "BUSY" outside the replies
+    Oshibka,          // "ERROR" outside the replies
+    Otvet,            // a controller reply ("$LT") or one relayed from a field device ("$~")
+    Soedinenie,       // "CONNECT 9600": the data call is up
+    Vyzov,            // "CLIP": an incoming call
+    OkEskeipa,        // "OK" to "+++": hang up at once
+    Svoboden,         // "OK", or nothing at all: the link is free
+  };
+  Bufer klassificirovat() const;
+  void otrabotat(Bufer vid);
+
+  // The one writer of each state field.
+  void ustanovit_etap(Integer novyi);  // algoritm := an etap:: value
+  void ustanovit_zanyatost(bool da);   // zanayt
+  void ustanovit_svyaz(bool da);       // Sviaz
+  void ustanovit_pervuyu_datu(bool da);  // pervai_data
+  void ustanovit_deistvie(Integer kod);  // kod_deistviya := a deistviya:: value
 
   void FormCreate(rtl::TObject* Sender);
   void BComPort1RxChar(rtl::TObject* Sender, Integer Count);

@@ -79,7 +79,7 @@ void TForm7::sButton1Click(rtl::TObject*) {
   String nomer, imya;
   if (!gotovo(nomer, imya)) return;
   podgotovlennaya_komanda = u"!LTVf" + teg_faila;
-  if (Form2) Form2->nabor_nomera(nomer, 2);
+  if (Form2) Form2->nabor_nomera(nomer, deistviya::Komanda);
 }
 
 void TForm7::sButton2Click(rtl::TObject*) {
@@ -88,7 +88,7 @@ void TForm7::sButton2Click(rtl::TObject*) {
   String tekst = sRichEdit1->Text();
   std::erase(tekst, u'\n');
   podgotovlennaya_komanda = u"!LTVF" + teg_faila + tekst + u"</" + imya + u">";
-  if (Form2) Form2->nabor_nomera(nomer, 2);
+  if (Form2) Form2->nabor_nomera(nomer, deistviya::Komanda);
 }
 
 void TForm7::sButton3Click(rtl::TObject*) { Close(); }

@@ -237,7 +237,7 @@ void TForm1::sButton2Click(rtl::TObject*) {
   String nomer = poluchit_parametr(1, 0);
   if (nomer.empty()) return;
   ustanovit_vremya = sCheckBox1->Checked();
-  if (Form2) Form2->nabor_nomera(nomer, 3);
+  if (Form2) Form2->nabor_nomera(nomer, deistviya::Opros);
 }
 
 void TForm1::sButton3Click(rtl::TObject*) {

@@ -730,7 +730,7 @@ void TForm3::OtvetVersia(const String& otvet) { mVersia->Lines()->Add(rtl::Copy(
 void TForm3::Sbros(bool novyi) {
   if (telefon().empty()) return;
   v_zhurnal(novyi ? u"Команда \"Сброс новый\"" : u"Команда \"Сброс\"");
-  nabrat(novyi ? 12 : 10);
+  nabrat(novyi ? deistviya::SbrosNovyi : deistviya::Sbros);
 }
 
 void TForm3::RazresheniyaProchitat() {
@@ -802,7 +802,7 @@ void TForm3::TelefonyUstanovit() {
   }
   T_nomer = komandy;
   shag_nomerov = 0;
-  nabrat(9);
+  nabrat(deistviya::Nomera);
 }
 
 void TForm3::peredaca_nomerov() {
@@ -848,7 +848,7 @@ void TForm3::telefonyNaMetki(const String& otvet, std::array<skin::TsLabel*, 5>&
   }
   for (int k = 1; k <= 5; ++k) metki[k - 1]->SetCaption(IntToStr(k) + u")  " + rtl::Copy(T_nomer[k], 2, 10));
   if (sostoyanie_gelta < 0) {
-    tip_adresata = 5;
+    tip_adresata = kind::GELTA;
     poslat_v_vyzove(u"!" + kontr_summa_cr(u"#GLT000u1"));
   } else {
     poslat_v_vyzove(u"!LTVf" + blok);
@@ -862,7 +862,7 @@ void TForm3::TelefonDR(const String& otvet) { telefonyNaMetki(otvet, lblDrn, u"<
 
 void TForm3::KonfigProchitat() {
   kod_stranitsy = stranitsa::Nastroiki;
-  nabrat(1);
+  nabrat(deistviya::ChtenieKonfiguracii);
 }
 
 void TForm3::obrabotka_konf(const String& otvet) {
@@ -882,7 +882,7 @@ void TForm3::obrabotka_konf(const String& otvet) {
     sgKonfig->SetCells(2, r, nomer);
     sgKonfig->SetCells(0, r, tip >= 0 && tip < 7 ? String(kTipy[tip]) : String());
     sgKonfig->SetCells(1, r, skorost >= 0 && skorost < 4 ? String(kSkorosti[skorost]) : String());
-    if (tip == 0) {
+    if (tip == kind::Dilok7T) {
       const int i = clbDK7->Items()->Add(u"Дилок 7т № " + nomer);
       clbDK7->SetChecked(i, false);
     }

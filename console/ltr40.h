@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 
+#include "console/LinkCodes.h"
 #include "console/Okna.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/grids.h"
@@ -211,8 +212,8 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
 
   // The controller's telephone; empty when no controller was set up with "Пуск".
   String telefon() const;
-  // Leaves the command for queued action 2 and dials.
-  void zaprosit(const String& komanda, Integer kod = 2);
+  // Leaves the command for the queued action deistviya::Komanda and dials.
+  void zaprosit(const String& komanda, Integer kod = deistviya::Komanda);
   void nabrat(Integer kod);
   // Sends a further line inside the open call.
   void poslat_v_vyzove(const String& stroka);

@@ -96,12 +96,12 @@ void TF_CIRN16::Ustanovit() {
   if (telefon.empty()) return;
   // While a call is under way the link refuses (with its message); the queue it sends from stays as it is.
   if (link_zanyat()) {
-    nabrat(telefon, 7);
+    nabrat(telefon, deistviya::UstavkaCIRN16);
     return;
   }
   nachat_ochered(kind::CIRN16);
   for (const String& z : zapisi) v_ochered(z);
-  nabrat(telefon, 7);
+  nabrat(telefon, deistviya::UstavkaCIRN16);
 }
 
 void TF_CIRN16::Peredacha_ustavok_CIRN16() { peredat_iz_ocheredi(); }

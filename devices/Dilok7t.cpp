@@ -245,7 +245,7 @@ void TForm5::Ustanovit() {
   if (telefon.empty()) return;
   // While a call is under way the link refuses (with its message); the queue it sends from stays as it is.
   if (link_zanyat()) {
-    nabrat(telefon, 5);
+    nabrat(telefon, deistviya::UstavkaDK7);
     return;
   }
   nachat_ochered(kind::Dilok7T);
@@ -254,7 +254,7 @@ void TForm5::Ustanovit() {
     v_ochered(kontr_summa_cr(u"#DK7" + nomer_ + (i + 1 == kPolei ? u"I" : u"U" + pole_n) + edits[i]->Text()));
     edits[i]->Clear();
   }
-  nabrat(telefon, 5);
+  nabrat(telefon, deistviya::UstavkaDK7);
 }
 
 void TForm5::Peredacha_ustavok_DK7_ltr() { peredat_iz_ocheredi(); }
@@ -266,10 +266,10 @@ void TForm5::Upravlenie(Komanda k) {
   if (telefon.empty()) return;
   // A call under way keeps its routing: the link refuses the dial at once.
   if (link_zanyat()) {
-    nabrat(telefon, 2);
+    nabrat(telefon, deistviya::Komanda);
     return;
   }
-  tip_adresata = -1;
+  tip_adresata = kind::Dilok7TKomandy;
   static const char16_t* const kVopros[] = {u"Вы действительно хотите передать команду \"Пуск\" ?",
                                             u"Вы действительно хотите передать команду \"Стоп\" ?",
                                             u"Вы действительно хотите передать команду \"Сброс\" ?"};
@@ -285,7 +285,7 @@ void TForm5::Upravlenie(Komanda k) {
   tekst_ustroistva = u"Дилок 7т № " + nomer_;
   static const char16_t* const kLog[] = {u"Команда ПУСК. ", u"Команда СТОП. ", u"Команда СБРОС. "};
   // Logged only when the link took the call: a refused dial sends nothing.
-  if (nabrat(telefon, 2)) v_zhurnal(kLog[int(k)]);
+  if (nabrat(telefon, deistviya::Komanda)) v_zhurnal(kLog[int(k)]);
 }
 
 }  // namespace devices

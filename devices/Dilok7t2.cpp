@@ -673,7 +673,7 @@ void TForm9::otpravit(Integer kod, const String& kadr, Integer deistvie, bool ko
   const String tel = telefon();
   if (tel.empty()) return;
   Komanda = kod;
-  if (deistvie == 2) console::podgotovlennaya_komanda = u"!#" + kadr;
+  if (deistvie == console::deistviya::Komanda) console::podgotovlennaya_komanda = u"!#" + kadr;
   if (!svyaz().nabor_nomera(tel, deistvie)) Komanda = prezhnii;
 }
 
@@ -698,17 +698,18 @@ void TForm9::sButton1Click(rtl::TObject*) {
 }
 
 void TForm9::sButton3Click(rtl::TObject*) {
-  otpravit(zapros::Statistika, modbus::kadr_chteniya(adres(nomer), 4, 36, 32), 2, true);
+  otpravit(zapros::Statistika, modbus::kadr_chteniya(adres(nomer), 4, 36, 32), console::deistviya::Komanda, true);
 }
 void TForm9::sButton5Click(rtl::TObject*) {
-  otpravit(zapros::Schetchiki, modbus::kadr_chteniya(adres(nomer), 4, 10, 4), 2, true);
+  otpravit(zapros::Schetchiki, modbus::kadr_chteniya(adres(nomer), 4, 10, 4), console::deistviya::Komanda, true);
 }
 void TForm9::sButton12Click(rtl::TObject*) {
-  otpravit(zapros::Energiya, modbus::kadr_chteniya(adres(nomer), 4, 68, 2), 2, true);
+  otpravit(zapros::Energiya, modbus::kadr_chteniya(adres(nomer), 4, 68, 2), console::deistviya::Komanda, true);
 }
 
 void TForm9::komanda_upravleniya(Integer kod, int registr_star, int registr_nov, Integer znachenie) {
-  otpravit(kod, kadr_zapisi(staraya_karta() ? registr_star : registr_nov, znachenie), 2, true);
+  otpravit(kod, kadr_zapisi(staraya_karta() ? registr_star : registr_nov, znachenie), console::deistviya::Komanda,
+           true);
 }
 void TForm9::sButton4Click(rtl::TObject*) { komanda_upravleniya(zapros::OchistkaStatistiki, 58, 58, 1); }
 void TForm9::sButton7Click(rtl::TObject*) { komanda_upravleniya(zapros::Avto, 57, 81, 0); }
@@ -756,7 +757,7 @@ void TForm9::sButton15Click(rtl::TObject*) {
 
 void TForm9::zapisat_yustirovku() {
   const String kadr = modbus::kadr_zapisi_blok(adres(nomer), staraya_karta() ? 44 : 68, novye_koef_yustirovki);
-  otpravit(zapros::ZapisYustirovki, kadr, 2, true);
+  otpravit(zapros::ZapisYustirovki, kadr, console::deistviya::Komanda, true);
 }
 
 // ---- settings -----------------------------------------------------------------------------------------------
@@ -857,7 +858,7 @@ void TForm9::zapisat_ustavki() {
   const String kadr =
       modbus::kadr_zapisi_blok(adres(nomer), 0, std::span<const Integer>(novye_ustavki_DK72.data(), n));
   adresovat();
-  otpravit(zapros::ZapisUstavok, kadr, 2, true);
+  otpravit(zapros::ZapisUstavok, kadr, console::deistviya::Komanda, true);
 }
 
 // ---- statistics and meters ----------------------------------------------------------------------------------
@@ -919,7 +920,7 @@ void TForm9::otpravit_ochered(const std::array<String, 4>& q, int n) {
     console::nomer_v_ocheredi = 0;
     console::posledni_v_ocheredi = n - 1;
   }
-  otpravit(zapros::Ochered, String(), 11);
+  otpravit(zapros::Ochered, String(), console::deistviya::KadrDK7_2);
 }
 
 void TForm9::sButton6Click(rtl::TObject*) {

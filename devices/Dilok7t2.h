@@ -20,6 +20,7 @@
 #include <span>
 #include <vector>
 
+#include "console/LinkCodes.h"
 #include "console/Okna.h"
 #include "platform/forms/dialogs.h"
 #include "platform/forms/forms.h"
@@ -189,8 +190,9 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   bool staraya_karta() const { return versia_DK72 < 27; }
   String telefon() const;
   // Steps of sending one request: Komanda (set even without a telephone when kod_bez_telefona; back to what it
-  // was when the busy link refuses the dial), the prepared command for action 2, the dial.
-  void otpravit(Integer kod, const String& kadr, Integer deistvie = 2, bool kod_bez_telefona = false);
+  // was when the busy link refuses the dial), the prepared command for deistviya::Komanda, the dial.
+  void otpravit(Integer kod, const String& kadr, Integer deistvie = console::deistviya::Komanda,
+                bool kod_bez_telefona = false);
   void komanda_upravleniya(Integer kod, int registr_star, int registr_nov, Integer znachenie);
   void avtoyustirovka(Integer kod, int registr);
   void pokazat_rezhim_yustirovki();
@@ -198,11 +200,11 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   void prinyat_ustavki(const String& otvet);
   void prinyat_yustirovku(const String& otvet);
   void ochistit_polya();
-  // tip_adresata := 6, unless a call under way routes its replies to the window that placed it.
+  // tip_adresata := kind::Dilok7T2, unless a call under way routes its replies to the window that placed it.
   void adresovat();
   // Two frames (low then high 16 bits of the value) at q[n], q[n + 1].
   void postavit_v_ochered(std::array<String, 4>& q, int& n, int registr, std::uint32_t znachenie);
-  // Sends the n frames of q as the shared queue of setting transfers, one per reply (action 11).
+  // Sends the n frames of q as the shared queue of setting transfers, one per reply (deistviya::KadrDK7_2).
   void otpravit_ochered(const std::array<String, 4>& q, int n);
   void sohranit(const String& otvet, const String& net_dannyh);
   // Reads a saved reply; an empty string when the dialog was cancelled or the file was refused.

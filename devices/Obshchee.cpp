@@ -22,7 +22,7 @@ bool otpravit(const String& stroka) {
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return false;
   podgotovlennaya_komanda = stroka;
-  return nabrat(telefon, 2);
+  return nabrat(telefon, deistviya::Komanda);
 }
 
 bool link_zanyat() { return Form2 && Form2->zanayt; }

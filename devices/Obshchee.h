@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include "console/LinkCodes.h"
 #include "console/Peremennie.h"
 #include "platform/rtl/types.h"
 #include "skin/controls/sControls.h"
@@ -18,9 +19,10 @@ using rtl::String;
 String komanda(const String& prefiks, const String& nomer, const String& tekst);
 // The controller's telephone; empty: the buttons do nothing.
 String telefon_kontrollera();
-// podgotovlennaya_komanda := stroka and dial with action 2. False when there is no telephone or the link refused.
+// podgotovlennaya_komanda := stroka and dial with deistviya::Komanda. False when there is no telephone or the link
+// refused.
 bool otpravit(const String& stroka);
-// Dials with a queued action; false when the link refused or is not there.
+// Dials with a queued action (deistviya::); false when the link refused or is not there.
 bool nabrat(const String& telefon, Integer deistvie);
 // A call is under way (or the modem is not ready): a dial would be refused. Writes check it before they touch
 // the queue, which the call in progress may still be sending from.

@@ -321,7 +321,7 @@ void TForm8::Ustanovit() {
   const String kody = Min_Max(static_cast<rtl::Byte>(e), static_cast<rtl::Byte>(tip), min, maks, r);
   // The second line of a channel write still waiting in a call under way is not replaced; the link refuses.
   if (link_zanyat()) {
-    nabrat(telefon, 2);
+    nabrat(telefon, deistviya::Komanda);
     return;
   }
   vtoraya_ = komanda(u"VLN", nomer_, u"W" + n + kody);

@@ -386,15 +386,21 @@ void TCustomFtpCli::HandleError(const String& Msg) {
   OnError(this, m);
 }
 
+bool TCustomFtpCli::Ready() const {
+  return FState == TFtpState::ftpReady || FState == TFtpState::ftpInternalReady || FState == TFtpState::ftpPasvReady;
+}
+
 bool TCustomFtpCli::CheckReady() {
-  if (FState == TFtpState::ftpReady || FState == TFtpState::ftpInternalReady || FState == TFtpState::ftpPasvReady)
-    return true;
+  if (Ready()) return true;
   HandleError(u"FTP component not ready, state " + FtpStateName(FState));
   return false;
 }
 
+// The one place FState changes: a protocol dump shows every transition.
 void TCustomFtpCli::StateChange(TFtpState NewState) {
   if (FState == NewState) return;
+  if (LogOptionEnabled(TLogOption::loProtSpecDump))
+    WriteDebugLog(TLogOption::loProtSpecDump, u"! State " + FtpStateName(FState) + u" -> " + FtpStateName(NewState));
   FState = NewState;
   if (OnStateChange) OnStateChange(this);
 }
@@ -427,8 +433,7 @@ void TCustomFtpCli::ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd
   if (LogOptionEnabled(TLogOption::loProtSpecInfo))
     WriteDebugLog(TLogOption::loProtSpecInfo, u"Start command, Req=" + FtpRequestName(RqType) + u" - " + Cmd);
   if (Cmd != u"ABOR" && Cmd != u"STAT" && Cmd != u"QUIT") {
-    if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady &&
-        FState != TFtpState::ftpPasvReady) {
+    if (!Ready()) {
       String req = FtpRequestName(RqType);
       CheckReady();  // raises without OnError
       Display(u"Not ready for next command, Req=" + req + u" - " + Cmd);
@@ -519,7 +524,7 @@ void TCustomFtpCli::AbortAsync() {
 // ---- control connection ------------------------------------------------------------------------------------------
 
 void TCustomFtpCli::OpenAsync() {
-  if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady && FState != TFtpState::ftpPasvReady) {
+  if (!Ready()) {
     Display(u"Not ready for Open");
     return;
   }
@@ -927,9 +932,7 @@ void TCustomFtpCli::SitePaswdAsync() {
 }
 void TCustomFtpCli::ExecListOnControl(TFtpRequest RqType, TFtpFct Fct, const String& Cmd,
                                       std::initializer_list<int> OkResponses) {
-  const bool ready = FConnected && (FState == TFtpState::ftpReady || FState == TFtpState::ftpInternalReady ||
-                                    FState == TFtpState::ftpPasvReady);
-  if (ready && !FStreamFlag) {
+  if (FConnected && Ready() && !FStreamFlag) {
     try {
       DestroyLocalStream();
       FLocalStream = new rtl::TFileStream(FLocalFileName, rtl::fmCreate);
@@ -989,7 +992,7 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
   TFtpFctSet set = 0;
   for (TFtpFct f : Steps) set |= Bit(f);
   if (FConnected && (set & Bit(TFtpFct::ftpFctOpen))) return HandleError(u"FTP component already connected");
-  if (FState != TFtpState::ftpReady && FState != TFtpState::ftpInternalReady && FState != TFtpState::ftpPasvReady) {
+  if (!Ready()) {
     Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
     return;
   }

@@ -319,8 +319,9 @@ class TCustomFtpCli : public TTmxWndControl {
   virtual bool TriggerProgress();
 
   void HandleError(const String& Msg);
-  bool CheckReady();
-  void StateChange(TFtpState NewState);
+  bool Ready() const;  // ftpReady, ftpInternalReady or ftpPasvReady: a new request may start
+  bool CheckReady();   // Ready(), or the not-ready error through the error path
+  void StateChange(TFtpState NewState);  // the only writer of FState
   void SetErrorMessage();
   void ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd, std::initializer_list<int> OkResponses,
                  Proc DoneAsync);

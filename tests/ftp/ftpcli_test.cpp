@@ -401,7 +401,7 @@ TEST_F(FtpCliTest, KeepAliveOnTheControlConnection) {
   EXPECT_TRUE(cli->Quit());
 }
 
-// A linked logger receives the protocol notes and, with the dump option, every reply line.
+// A linked logger receives the protocol notes and, with the dump option, every reply line and change of state.
 TEST_F(FtpCliTest, LoggerOptions) {
   auto* logger = new TTmxLogger(nullptr);
   std::vector<std::string> lines;
@@ -418,6 +418,7 @@ TEST_F(FtpCliTest, LoggerOptions) {
   EXPECT_TRUE(has("Control Socket Connect, error=0")) << ::testing::PrintToString(lines);
   EXPECT_TRUE(has("Start command, Req=UserAsync - USER user"));
   EXPECT_EQ(dumps(), 0);
+  EXPECT_FALSE(has("! State Ready -> DNS Lookup")) << "state transitions are dump lines";
   EXPECT_TRUE(cli->Quit());
 
   lines.clear();
@@ -425,6 +426,11 @@ TEST_F(FtpCliTest, LoggerOptions) {
   Login();
   EXPECT_TRUE(has(">|230 Login successful.|\r\n")) << ::testing::PrintToString(lines);
   EXPECT_TRUE(has("! HighLevelAsync done"));
+  // Each change of State is traced.
+  EXPECT_TRUE(has("! State Ready -> DNS Lookup"));
+  EXPECT_TRUE(has("! State Waiting Banner -> Connected"));
+  EXPECT_TRUE(has("! State Internal Ready -> Waiting Response"));
+  EXPECT_TRUE(has("! State Internal Ready -> Ready")) << ::testing::PrintToString(lines);
   EXPECT_FALSE(has("Start command, Req=UserAsync - USER user"));
   EXPECT_TRUE(cli->Quit());
   cli->SetTmxLogger(nullptr);

@@ -97,19 +97,16 @@ void Modem::Execute(const std::string& line, std::uint64_t now) {
       dials_.pop_front();
     }
     if (pending_ == DialResult::Silent) return;
-    state_ = State::Dialling;
-    due_ = now + dialDelayMs;
+    Enter(State::Dialling, now + dialDelayMs);
   } else if (cmd == "ata") {
     if (state_ != State::Ringing) return Result("NO CARRIER");
-    state_ = State::Answering;
-    due_ = now + answerDelayMs;
+    Enter(State::Answering, now + answerDelayMs);
   } else if (cmd == "ath" || cmd == "ath0") {
     if (state_ == State::Online) EndCall();
-    state_ = State::Command;
-    due_ = kNever;
+    Enter(State::Command);
     Result("OK");
   } else if (cmd == "ato" && state_ == State::Online) {
-    state_ = State::Data;
+    Enter(State::Data);
     lastData_ = now;
     Result("CONNECT 9600");
   } else {
@@ -142,7 +139,7 @@ void Modem::Tick(std::uint64_t now) {
       if (pending_ == DialResult::Connect) {
         StartCall(false, now);
       } else {
-        state_ = State::Command;
+        Enter(State::Command);
       }
       break;
     case State::Answering:
@@ -151,7 +148,7 @@ void Modem::Tick(std::uint64_t now) {
       break;
     case State::Ringing:
       if (ringsLeft_-- <= 0) {
-        state_ = State::Command;  // the caller gave up
+        Enter(State::Command);  // the caller gave up
         break;
       }
       Result("RING");
@@ -160,11 +157,16 @@ void Modem::Tick(std::uint64_t now) {
       break;
     case State::Data:  // the guard time after "+++" passed in silence
       pluses_ = 0;
-      state_ = State::Online;
+      Enter(State::Online);
       Result("OK");
       break;
     default: break;
   }
+}
+
+void Modem::Enter(State next, std::uint64_t due) {
+  state_ = next;
+  due_ = due;
 }
 
 std::uint64_t Modem::NextDeadline() const { return silent ? kNever : due_; }
@@ -176,16 +178,14 @@ void Modem::QueueAtReply(const std::string& command, std::string result) { atRep
 void Modem::Ring(std::string number, std::uint64_t now, int rings, std::uint32_t intervalMs) {
   if (state_ != State::Command) return;  // busy with a call: the caller hears the busy tone
   caller_ = std::move(number);
-  state_ = State::Ringing;
   ringsLeft_ = rings;
   ringInterval_ = intervalMs;
-  due_ = now;
+  Enter(State::Ringing, now);
 }
 
 void Modem::Restart() {
   if (state_ == State::Data || state_ == State::Online) EndCall();
-  state_ = State::Command;
-  due_ = kNever;
+  Enter(State::Command);
   echo_ = true;
   clip_ = false;
   line_.clear();
@@ -207,15 +207,14 @@ void Modem::Result(std::string_view code) {
 }
 
 void Modem::StartCall(bool incoming, std::uint64_t now) {
-  state_ = State::Data;
+  Enter(State::Data);
   lastData_ = now;
   pluses_ = 0;
   hooks_.connected(incoming);
 }
 
 void Modem::EndCall() {
-  state_ = State::Command;
-  due_ = kNever;
+  Enter(State::Command);
   pluses_ = 0;
   hooks_.ended();
 }

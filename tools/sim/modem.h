@@ -63,6 +63,9 @@ class Modem {
   void Result(std::string_view code);
   void StartCall(bool incoming, std::uint64_t now);
   void EndCall();
+  // The one place state_ changes. Each state's deadline starts with it: the dial result, the answer, the next
+  // ring; nothing due (kNever) in the others until an escape's guard time starts one in Data.
+  void Enter(State next, std::uint64_t due = UINT64_MAX);
 
   Hooks hooks_;
   State state_ = State::Command;

@@ -14,7 +14,7 @@ namespace skin::fontstore {
 
 namespace {
 constexpr int kMaxSkinFonts = 1024;
-constexpr char16_t kIconFontFile[] = u"/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+constexpr char16_t kIconFontFile[] = u"" LTR_ICON_FONT_FILE;  // where the system's package installs it
 
 // One entry, in a collection of its own so that it is made and freed like the fonts a skin brings.
 TacEmbeddedFonts* iconFont = nullptr;

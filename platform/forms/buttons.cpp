@@ -1,5 +1,6 @@
 #include "platform/forms/buttons.h"
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
 #include "platform/forms/menus.h"
@@ -102,6 +103,17 @@ void TButton::SetImageIndex(int Value) {
   image_index_ = Value;
   Invalidate();
 }
+bool TButton::IsImageIndexLinked() const {
+  auto* a = dynamic_cast<TCustomAction*>(Action());
+  return a && a->ImageIndex() == image_index_;
+}
+
+void TButton::ActionChange(TObject* Sender, bool CheckDefaults) {
+  TButtonControl::ActionChange(Sender, CheckDefaults);
+  if (auto* a = dynamic_cast<TCustomAction*>(Sender); a && (!CheckDefaults || image_index_ == -1))
+    SetImageIndex(a->ImageIndex());
+}
+
 void TButton::SetImageAlignment(TImageAlignment Value) {
   image_alignment_ = Value;
   Invalidate();

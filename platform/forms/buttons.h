@@ -56,6 +56,8 @@ class TButton : public TButtonControl {
   void SetImages(TCustomImageList* Value);
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int Value);
+  // The linked action gives ImageIndex (the button shows the action's image): a stream leaves the index out then.
+  bool IsImageIndexLinked() const;
   int HotImageIndex() const { return hot_image_index_; }
   void SetHotImageIndex(int Value) { hot_image_index_ = Value; }
   int PressedImageIndex() const { return pressed_image_index_; }
@@ -81,6 +83,7 @@ class TButton : public TButtonControl {
   void CreateParams(TCreateParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void ActionChange(TObject* Sender, bool CheckDefaults) override;
   // Shows the button as the form's default one (ADefault) or not; called when that changes as the focus moves.
   virtual void SetButtonStyle(bool ADefault);
   // Paints an owner-drawn push button: face, default frame, an image of w x h placed by layout, margin and

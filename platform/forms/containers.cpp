@@ -97,7 +97,7 @@ void TLabel::AdjustBounds() {
     if (screen) win::ReleaseDC(nullptr, screen);
   }
   const TSize s{r.right - r.left, r.bottom - r.top};
-  int w = word_wrap_ ? Width() : s.cx, x = Left();
+  int w = KeepsWidth() ? Width() : s.cx, x = Left();
   if (alignment_ == TAlignment::taRightJustify) x += Width() - w;
   else if (alignment_ == TAlignment::taCenter) x += (Width() - w) / 2;
   SetBounds(x, Top(), w, s.cy);

@@ -26,7 +26,7 @@ class TLabel : public TGraphicControl {
   // Alt plus the caption's accelerator focuses this control.
   TWinControl* FocusControl() const { return focus_control_; }
   void SetFocusControl(TWinControl* Value);
-  // With AutoSize, the bounds follow the caption (the width too unless WordWrap).
+  // With AutoSize, the bounds follow the caption (the width too unless KeepsWidth).
   void AdjustBounds();
 
  protected:
@@ -37,6 +37,9 @@ class TLabel : public TGraphicControl {
   // Draws the caption into Rect on the canvas, or with DT_CALCRECT in Flags measures it into Rect: painting and
   // auto-size both go through it, so a label that draws its caption otherwise is sized by the same rules.
   virtual void DoDrawText(TRect& Rect, win::UINT Flags);
+  // Whether auto-size keeps the width it has: so for a wrapped caption, which wraps within that width. A label
+  // whose wrapping only sets a limit answers false and narrows to its widest line.
+  virtual bool KeepsWidth() const { return word_wrap_; }
 
  private:
   TAlignment alignment_ = TAlignment::taLeftJustify;

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/resources.h"
 #include "platform/rtl/strings.h"
+#include "skin/engine/LibraryResources.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/paint/MessageBox.h"
 
@@ -27,12 +29,6 @@ constexpr int kMaxFontSize = 1000;
 
 // Set while a size object notifies, so that a change made by a handler does not notify again.
 bool sizesNotifying = false;
-
-// The built-in picture of the default template: 27 x 27, 8-bit RGBA; a light body with a grey frame inside
-// shadow bands of 6, 5, 7 and 8 pixels (left, top, right, bottom).
-constexpr std::uint8_t kDefaultHintPng[] = {
-#include "skin/controls/acAlphaHints_picture.inc"
-};
 
 void WriteInt(rtl::TStream* S, std::int32_t V) {
   const std::uint8_t b[4] = {std::uint8_t(V), std::uint8_t(V >> 8), std::uint8_t(V >> 16), std::uint8_t(V >> 24)};
@@ -449,15 +445,15 @@ void TsAlphaHints::SaveToFile(const String& FileName) {
 }
 
 // ---- Start-up ----------------------------------------------------------------------------------------------------
-std::span<const std::uint8_t> DefaultHintPicture() { return kDefaultHintPng; }
+// The built-in picture of the default template, a resource of the library: 27 x 27, 8-bit RGBA; a light body with
+// a grey frame inside shadow bands of 6, 5, 7 and 8 pixels (left, top, right, bottom).
+std::span<const std::uint8_t> DefaultHintPicture() { return LibraryResource(u"ACHINT"); }
 
 void StartHintTemplates() {
   if (acDefaultHintTemplate) return;
   acDefaultHintTemplate = new TacHintTemplate(nullptr);
-  rtl::TMemoryStream png;
-  png.WriteBuffer(kDefaultHintPng, sizeof kDefaultHintPng);
-  png.Seek(0, rtl::soBeginning);
-  acDefaultHintTemplate->FImageDefault->FImage->LoadFromStream(&png);
+  RegisterLibraryResources();
+  acDefaultHintTemplate->FImageDefault->FImage->LoadFromResourceName(rtl::HInstance, u"ACHINT");
   TacHintImage* img = acDefaultHintTemplate->FImageDefault;
   img->FBordersWidths->SetValues(11, 10, 14, 15);
   img->FShadowSizes->SetValues(6, 5, 7, 8);

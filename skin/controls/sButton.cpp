@@ -152,6 +152,8 @@ void TsButton::SetCommandLinkFont(forms::TFont* Value) {
   FCommonData->Invalidate(true);
 }
 
+bool TsButton::IsCommandLinkFontStored() const { return FontDiffersFromParent(nullptr, FCommandLinkFont, true); }
+
 void TsButton::SetButtonStyle(bool ADefault) {
   IsFocused = ADefault;
   if (FCommonData) FCommonData->Invalidate(false);

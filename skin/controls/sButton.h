@@ -42,6 +42,10 @@ class TsButton : public forms::TButton {
   void SetCustomCommandLinkFont(bool Value) { SetByIndex(3, Value); }
   forms::TFont* CommandLinkFont() const { return FCommandLinkFont; }
   void SetCommandLinkFont(forms::TFont* Value);
+  // A stream keeps CommandLinkFont only when it differs from a default font, colour included, and ImageIndex only
+  // while the action does not give it.
+  bool IsCommandLinkFontStored() const;
+  bool IsImageIndexStored() const { return !IsImageIndexLinked(); }
   TButtonStyle Style() const { return FStyle; }
   void SetStyle(TButtonStyle Value);
   int ContentMargin() const { return FContentMargin; }

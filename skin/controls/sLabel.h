@@ -96,6 +96,8 @@ class TsHTMLLabel : public TsLabel {
 
  protected:
   void DoDrawText(TRect& Rect, win::UINT Flags) override;
+  // Fitted to its width, the caption wraps within it and the label then narrows to its widest line.
+  bool KeepsWidth() const override { return WordWrap() && !FFitToWidth; }
 
  private:
   int LinkAtCursor(int X, int Y) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "skin/engine/LibraryResources.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -36,6 +37,7 @@ std::vector<Unit>& Registered() {
 // The library's own units in their order; the numbers leave room for the units of the higher layers.
 std::vector<Unit> OwnUnits() {
   return {
+      {0, RegisterLibraryResources, nullptr},      // the library's own pictures and fonts
       {1, StartConstants, StopConstants},          // system version, localized captions, DPI awareness
       {3, StartSharedTypes, StopSharedTypes},      // shared captions
       {5, StartGdiPlusUnit, StopGdiPlusUnit},      // GDI+ entry points

@@ -1,10 +1,12 @@
 #include "skin/engine/acFontStore.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
+#include "skin/engine/LibraryResources.h"
 #include "skin/engine/acSkinPack.h"
 #include "skin/engine/sMaskData.h"
 
@@ -12,7 +14,7 @@ namespace skin::fontstore {
 
 namespace {
 constexpr int kMaxSkinFonts = 1024;
-constexpr char16_t kIconFontFile[] = u"/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf";
+constexpr char16_t kIconFontFile[] = u"" LTR_ICON_FONT_FILE;  // where the system's package installs it
 
 // One entry, in a collection of its own so that it is made and freed like the fonts a skin brings.
 TacEmbeddedFonts* iconFont = nullptr;
@@ -116,15 +118,16 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
   }
 }
 
-bool LoadIconFont(const String& FileName) {
+namespace {
+// Installs the icon font from the bytes Fill puts into the entry's data; FileName is empty for embedded bytes.
+bool InstallIconFont(const String& FileName, const std::function<void(rtl::TMemoryStream* Data)>& Fill) {
   UnloadIconFont();
-  if (!rtl::FileExists(FileName)) return false;
   iconFont = new TacEmbeddedFonts(nullptr);
   TacEmbeddedFont* font = iconFont->Add();
   font->FFileName = FileName;
   font->FFontName = u"FontAwesome";
   try {
-    font->FontData->LoadFromFile(FileName);
+    Fill(font->FontData);
   } catch (const rtl::Exception&) {  // unreadable: the glyphs go without their font
     UnloadIconFont();
     return false;
@@ -133,6 +136,25 @@ bool LoadIconFont(const String& FileName) {
   if (font->Handle) return true;
   UnloadIconFont();
   return false;
+}
+}  // namespace
+
+bool LoadIconFont(const String& FileName) {
+  if (!rtl::FileExists(FileName)) {
+    UnloadIconFont();
+    return false;
+  }
+  return InstallIconFont(FileName, [&](rtl::TMemoryStream* Data) { Data->LoadFromFile(FileName); });
+}
+
+bool LoadIconFont(std::span<const std::uint8_t> Bytes) {
+  if (Bytes.empty()) {
+    UnloadIconFont();
+    return false;
+  }
+  return InstallIconFont(u"", [&](rtl::TMemoryStream* Data) {
+    Data->WriteBuffer(Bytes.data(), std::int64_t(Bytes.size()));
+  });
 }
 
 void UnloadIconFont() {
@@ -143,7 +165,9 @@ void UnloadIconFont() {
 bool IconFontLoaded() { return iconFont != nullptr; }
 
 void StartIconFont() {
-  if (!IconFontLoaded()) LoadIconFont(kIconFontFile);
+  if (IconFontLoaded()) return;
+  // Embedded when the build machine had the font installed; otherwise the installed file, if any.
+  if (!LoadIconFont(LibraryResource(u"awFont"))) LoadIconFont(kIconFontFile);
 }
 
 void StopIconFont() { UnloadIconFont(); }

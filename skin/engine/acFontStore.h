@@ -1,5 +1,8 @@
 #pragma once
 // Fonts a skin brings with it, held in memory and registered for this process only.
+#include <cstdint>
+#include <span>
+
 #include "platform/rtl/classes.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/inifiles.h"
@@ -63,10 +66,13 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
 // FileName and registered for the process under its own family name. False when the file is missing or holds no
 // font; the icon glyphs then come out as the missing-glyph box. Loading again replaces the font.
 bool LoadIconFont(const String& FileName);
+// The same from the font's bytes, the library's embedded copy.
+bool LoadIconFont(std::span<const std::uint8_t> Bytes);
 void UnloadIconFont();
 bool IconFontLoaded();
 
-// Start-up and shutdown of the icon font with the library: the file the system's package installs.
+// Start-up and shutdown of the icon font with the library: the copy the build embedded when the build machine had
+// the system's package installed, else the file that package installs.
 void StartIconFont();
 void StopIconFont();
 

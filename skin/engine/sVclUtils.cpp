@@ -522,12 +522,12 @@ int GetMainFormPPI() {
 }
 
 bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool CheckColor) {
-  if (!Control || !Font) return false;
+  if (!Font) return false;
   forms::TFont fresh;
-  forms::TFont* parent = Control->Parent() ? Control->Parent()->Font() : &fresh;
+  forms::TFont* parent = Control && Control->Parent() ? Control->Parent()->Font() : &fresh;
   if (Font->Style() != parent->Style() || Font->Size() != parent->Size() || Font->Name() != parent->Name())
     return true;
-  return CheckColor ? Font->Color() != parent->Color() : parent->Color() != Control->Font()->Color();
+  return CheckColor || !Control ? Font->Color() != parent->Color() : parent->Color() != Control->Font()->Color();
 }
 
 bool ControlIsReady(forms::TControl* Control) {

@@ -61,6 +61,8 @@ int GetControlPPI(forms::TControl* Control);
 int GetWindowPPI(win::HWND Wnd);
 // Lets the window's frame scale with its monitor's density where the system offers it.
 void EnableNonClientScaling(win::HWND Wnd);
+// Font against the font of Control's parent, colour included with CheckColor (else the parent's colour against the
+// control's own); without a control or parent against a fresh font, colour included when there is no control.
 bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool CheckColor);
 bool ControlIsReady(forms::TControl* Control);
 forms::TCustomForm* GetOwnerForm(rtl::TComponent* Component);

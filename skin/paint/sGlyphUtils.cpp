@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "platform/win/winuser.h"
+#include "skin/engine/LibraryResources.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
-#include "skin/paint/PixelRows.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -105,65 +105,6 @@ constexpr CharGlyph kCharGlyphs[] = {
 };
 constexpr int kFirstSymbolGlyph = 21;  // from here on the symbol font's characters
 
-// The pictures of the five standard images: each a strip of two 24 x 24 frames (normal, then hot in a darker ink)
-// drawn in black on white; the drawing's darkness becomes the alpha of the ink colour.
-void DrawStdPicture(forms::TCanvas* C, int Which, int X) {
-  C->Pen()->SetColor(forms::clBlack);
-  C->Pen()->SetWidth(3);
-  C->Brush()->SetColor(forms::clBlack);
-  switch (Which) {
-    case spgFind:  // a lens with a handle
-      C->Brush()->SetStyle(forms::TBrushStyle::bsClear);
-      C->Ellipse(X + 3, 3, X + 15, 15);
-      C->MoveTo(X + 14, 14);
-      C->LineTo(X + 21, 21);
-      break;
-    case spgRefresh:  // an open circle with an arrow head
-      C->Brush()->SetStyle(forms::TBrushStyle::bsClear);
-      C->Ellipse(X + 4, 4, X + 20, 20);
-      C->Brush()->SetStyle(forms::TBrushStyle::bsSolid);
-      C->Brush()->SetColor(forms::clWhite);
-      C->FillRect(TRect{X + 13, 0, X + 24, 10});
-      C->Brush()->SetColor(forms::clBlack);
-      C->Pen()->SetWidth(1);
-      C->Polygon({{X + 13, 2}, {X + 21, 10}, {X + 13, 10}});
-      break;
-    case spgDropDown:  // a triangle pointing down
-      C->Pen()->SetWidth(1);
-      C->Polygon({{X + 5, 9}, {X + 19, 9}, {X + 12, 16}});
-      break;
-    case spgEllipsis:  // three dots
-      C->Pen()->SetWidth(1);
-      for (int i = 0; i < 3; ++i) C->Ellipse(X + 3 + i * 7, 10, X + 7 + i * 7, 14);
-      break;
-    default:  // a cross
-      C->MoveTo(X + 6, 6);
-      C->LineTo(X + 18, 18);
-      C->MoveTo(X + 18, 6);
-      C->LineTo(X + 6, 18);
-      break;
-  }
-}
-
-std::unique_ptr<TBitmap> StdPicture(int Which) {
-  std::unique_ptr<TBitmap> b(NewBitmap32(48, 24));
-  forms::TCanvas* c = b->Canvas();
-  c->Brush()->SetColor(forms::clWhite);
-  c->FillRect(TRect{0, 0, 48, 24});
-  DrawStdPicture(c, Which, 0);
-  DrawStdPicture(c, Which, 24);
-  PixelRows px;
-  if (!px.Open(b.get())) return b;
-  for (int y = 0; y < px.height; ++y)
-    for (int x = 0; x < px.width; ++x) {
-      std::uint32_t& p = px.At(x, y);
-      const std::uint32_t a = 255 - (p & 0xFF);
-      const std::uint32_t ink = x < 24 ? 0x404040 : 0x101010;
-      p = a ? ink | a << 24 : 0;
-    }
-  return b;
-}
-
 }  // namespace
 
 void CreateStdCharGlyphs() {
@@ -192,7 +133,14 @@ void CreateStdPngGlyphs() {
   StdPngGlyphs->AfterConstruction();
   StdPngGlyphs->SetWidth(32);
   StdPngGlyphs->SetHeight(16);
-  for (int i = spgFind; i <= spgClear; ++i) StdPngGlyphs->Add(StdPicture(i).get(), nullptr);
+  // Each picture a strip of two 24 x 24 frames, normal and hot, shown at 32 x 16; in the order of TacStdPngGlyph.
+  for (const char16_t* name : {u"SF", u"SR", u"SD", u"SE", u"SC"}) {
+    const std::span<const std::uint8_t> png = LibraryResource(name);
+    rtl::TMemoryStream data;
+    data.WriteBuffer(png.data(), std::int64_t(png.size()));
+    data.SetPosition(0);
+    StdPngGlyphs->TryLoadFromPngStream(&data);
+  }
 }
 
 forms::TCustomImageList* GetStdGlyphList() {

@@ -1,6 +1,7 @@
 #pragma once
 // The extra image an edit shows inside its frame, and the library's two standard glyph lists: a character list of
-// icon-font and symbol-font glyphs made at start-up, and a list of five pictures made when first needed.
+// icon-font and symbol-font glyphs made at start-up, and a list of five pictures (the library's resources) made
+// when first needed.
 #include <memory>
 
 #include "platform/forms/controls.h"

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/resources.h"
 #include "platform/rtl/strings.h"
 #include "tests/skin/controls/support/controls_fixture.h"
 
@@ -111,6 +112,10 @@ TEST_F(HintTemplates, TheDefaultTemplateHasItsPictureAndSizes) {
   EXPECT_EQ(alpha(13, 12), 255);
   EXPECT_GT(alpha(22, 21), 0);
   EXPECT_LT(alpha(22, 21), 255);
+  // The picture is the program's resource of that name, as a program's own template would name one.
+  win::HRSRC r = win::FindResourceW(nullptr, u"achint", win::RT_RCDATA);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(win::SizeofResource(nullptr, r), DefaultHintPicture().size());
 }
 
 TEST_F(HintTemplates, TheDefaultTemplateIsWrittenWithOneBitmapBlock) {

@@ -474,6 +474,41 @@ TEST_F(ButtonTest, ActionGivesCaptionHintAndEnabledState) {
   EXPECT_EQ(b->Action(), nullptr);
 }
 
+TEST_F(ButtonTest, ActionSuppliesTheImageIndexThatIsThenNotStored) {
+  TsButton* b = NewButton();
+  b->SetImages(NewImages(3));
+  auto* action = new forms::TAction(form);
+  action->SetImageIndex(2);
+  EXPECT_TRUE(b->IsImageIndexStored()) << "no action: the button's own index";
+  b->SetAction(action);
+  EXPECT_EQ(b->ImageIndex(), 2);
+  EXPECT_EQ(b->CurrentImageIndex(), 2);
+  EXPECT_FALSE(b->IsImageIndexStored()) << "the action link gives it";
+  action->SetImageIndex(1);
+  EXPECT_EQ(b->CurrentImageIndex(), 1);
+  b->SetImageIndex(0);  // an index of its own differs from the action's and is kept
+  EXPECT_TRUE(b->IsImageIndexStored());
+  action->Free();
+  EXPECT_TRUE(b->IsImageIndexStored());
+}
+
+TEST_F(ButtonTest, CommandLinkFontIsStoredOnlyWhenItDiffersFromADefaultFont) {
+  TsButton* b = NewButton();
+  form->Font()->SetSize(14);  // the parent's font does not count
+  EXPECT_FALSE(b->IsCommandLinkFontStored());
+  forms::TFont f;
+  f.SetColor(0x0000C0);
+  b->SetCommandLinkFont(&f);
+  EXPECT_TRUE(b->IsCommandLinkFontStored()) << "the colour is compared";
+  f.SetColor(forms::TFont().Color());
+  f.SetStyle({forms::TFontStyle::fsBold});
+  b->SetCommandLinkFont(&f);
+  EXPECT_TRUE(b->IsCommandLinkFontStored());
+  forms::TFont plain;
+  b->SetCommandLinkFont(&plain);
+  EXPECT_FALSE(b->IsCommandLinkFontStored());
+}
+
 TEST_F(ButtonTest, DefaultLookFollowsTheFocusAndEnterStillClicks) {
   TsButton* ok = NewButton({10, 10, 85, 35});
   TsButton* other = NewButton({10, 50, 85, 75});

@@ -359,10 +359,21 @@ TEST_F(SkinnedLabel, EditLabelOfABoundLabelMovesWithItsEdit) {
   EXPECT_EQ(l->Parent(), form);
   EXPECT_EQ(l->SkinManager(), manager);
   EXPECT_LT(l->Left() + l->Width(), edit->Left());  // left of the edit, the default layout
+  // Laid out wrapping within a wide limit, the label still takes the width of its text, not the limit.
+  auto* text = NewLabel<skin::TsHTMLLabel>(u"Порт:");
+  ASSERT_GT(text->Width(), 0);
   const int gap = edit->Left() - (l->Left() + l->Width()), dy = l->Top() - edit->Top();
   edit->SetBounds(160, 90, 100, 22);
-  EXPECT_EQ(edit->Left() - (l->Left() + l->Width()), gap);
+  EXPECT_EQ(l->Width(), text->Width());
+  EXPECT_EQ(l->Left(), edit->Left() - gap - text->Width());
+  EXPECT_GE(l->Left(), 0);
   EXPECT_EQ(l->Top() - edit->Top(), dy);
+  // A maximum width holds a longer caption, which wraps onto more lines.
+  edit->Bound.SetMaxWidth(text->Width());
+  edit->Bound.SetCaption(u"Порт: Порт:");
+  EXPECT_LE(l->Width(), text->Width());
+  EXPECT_GT(l->Height(), text->Height());
+  EXPECT_EQ(l->Left() + l->Width(), edit->Left() - gap);
   // Freed with its parent, the label leaves the bound label without a dangling pointer.
   l->Free();
   EXPECT_EQ(edit->Bound.TheLabel(), nullptr);

@@ -8,6 +8,8 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
+#include "platform/rtl/files.h"
+#include "skin/engine/LibraryResources.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -112,6 +114,20 @@ TEST_F(LibraryStartup, StandardGlyphsShowTheirIconsAndCaptionSymbols) {
     for (const TRect& r : c.blank) EXPECT_FALSE(Inked(glyph.get(), r)) << r.left << "," << r.top;
   }
   StopSkinLibrary();
+  EXPECT_FALSE(fontstore::IconFontLoaded());
+}
+
+TEST_F(LibraryStartup, TheIconFontComesFromTheProgramWhenTheBuildEmbeddedIt) {
+  const auto bytes = LibraryResource(u"awFont");
+  if (!rtl::FileExists(u"" LTR_ICON_FONT_FILE)) {
+    EXPECT_TRUE(bytes.empty()) << "nothing to embed on a build machine without the font";
+    return;
+  }
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_TRUE(fontstore::LoadIconFont(bytes));
+  EXPECT_TRUE(fontstore::IconFontLoaded());
+  fontstore::UnloadIconFont();
+  EXPECT_FALSE(fontstore::LoadIconFont(std::span<const std::uint8_t>(bytes.data(), 64))) << "cut short: no font";
   EXPECT_FALSE(fontstore::IconFontLoaded());
 }
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <span>
 
 #include "platform/forms/containers.h"
+#include "skin/engine/LibraryResources.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GlyphPainter.h"
+#include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/paint/support/headless_forms.h"
 #include "tests/skin/paint/support/pixels.h"
@@ -71,6 +75,22 @@ TEST_F(StdGlyphs, ThePictureListIsMadeOnlyInTheOldGlyphsMode) {
   EXPECT_EQ(GetStdGlyphList(), list);
   EXPECT_EQ(GetImageCount(list), 5);
   EXPECT_EQ(StdPngGlyphs->Items()->Count(), 5);
+}
+
+TEST_F(StdGlyphs, ThePicturesAreTheLibrarysResourcesInTheirOrder) {
+  acOldGlyphsMode = true;
+  GetStdGlyphList();
+  ASSERT_EQ(StdPngGlyphs->Items()->Count(), 5);
+  const char16_t* names[] = {u"SF", u"SR", u"SD", u"SE", u"SC"};  // find, refresh, drop-down, ellipsis, clear
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const std::span<const std::uint8_t> png = LibraryResource(names[i]);
+    ASSERT_FALSE(png.empty());
+    TsImgListItem* item = StdPngGlyphs->Items()->Items(i);
+    EXPECT_EQ(item->ImageFormat, TsImageFormat::ifPNG);
+    ASSERT_EQ(item->ImgData.Size(), std::int64_t(png.size()));
+    EXPECT_EQ(std::memcmp(item->ImgData.Memory(), png.data(), png.size()), 0);
+  }
 }
 
 TEST_F(StdGlyphs, StandardListSizesFollowTheDisplayDensity) {

@@ -12,7 +12,7 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
   SetStrings(&list);
 }
 
-std::size_t TMemIniFile::NameHash::operator()(const String& s) const {
+std::size_t TMemIniFile::NameHash::operator()(std::u16string_view s) const {
   std::size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased code units
   for (char16_t c : s) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -21,8 +21,12 @@ std::size_t TMemIniFile::NameHash::operator()(const String& s) const {
   return h;
 }
 
-bool TMemIniFile::NameEqual::operator()(const String& a, const String& b) const {
-  return case_sensitive ? a == b : SameText(a, b);
+bool TMemIniFile::NameEqual::operator()(std::u16string_view a, std::u16string_view b) const {
+  if (case_sensitive || a.size() != b.size()) return a == b;
+  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
 }
 
 void TMemIniFile::SetCaseSensitive(bool Value) {
@@ -67,6 +71,12 @@ const TMemIniFile::Line* TMemIniFile::FindLine(const String& section, const Stri
   if (!s) return nullptr;
   const auto it = s->keys.find(ident);
   return it == s->keys.end() ? nullptr : &s->lines[it->second];
+}
+
+const String* TMemIniFile::FindValue(const Section* S, std::u16string_view Ident) {
+  if (!S) return nullptr;
+  const auto it = S->keys.find(Ident);
+  return it == S->keys.end() ? nullptr : &S->lines[it->second].value;
 }
 
 void TMemIniFile::SetStrings(const TStrings* List) {

@@ -5,6 +5,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <climits>
 #include <memory>
@@ -1047,9 +1048,12 @@ namespace {
 // The first image of section Index (or of its parents, each once) that Match accepts.
 template <class Match>
 int FindAlongParents(const TacSkinData& D, int Index, const Match& match) {
-  std::set<int> visited;
-  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.size() < kMaxParentDepth &&
-         visited.insert(Index).second) {
+  // Called for every image key of every section while a skin loads: the few sections walked are kept in place.
+  std::array<int, kMaxParentDepth> visited;
+  std::size_t count = 0;
+  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && count < kMaxParentDepth &&
+         std::find(visited.begin(), visited.begin() + count, Index) == visited.begin() + count) {
+    visited[count++] = Index;
     for (size_t i = 0; i < D.ma.size(); ++i)
       if (D.ma[i].SkinIndex == Index && match(D.ma[i])) return static_cast<int>(i);
     Index = D.SectionIndex(D.gd[Index].ParentClass);

@@ -726,8 +726,11 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
     PixelRows d;
     if (png && loaded && d.Open(loaded.get()))
       for (int y = 0; y < d.height; ++y) {
+        // A select rather than std::replace's conditional store, and the width held apart from the pixels it could
+        // alias, so that the compiler can widen the loop.
         std::uint32_t* row = d.Row(y);
-        std::replace(row, row + d.width, std::uint32_t{0xFFFF00FFu}, acTransparentColor);
+        const int width = d.width;
+        for (int x = 0; x < width; ++x) row[x] = row[x] == 0xFFFF00FFu ? acTransparentColor : row[x];
       }
   }
   return loaded.release();

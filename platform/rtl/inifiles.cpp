@@ -83,20 +83,24 @@ void TMemIniFile::SetStrings(const TStrings* List) {
   Clear();
   Section* current = nullptr;
   for (int i = 0; i < List->Count(); ++i) {
-    String s = Trim(List->Strings(i));
+    // Trimmed as a view (blanks are the code units up to the space): only the names and values kept are copied.
+    const String line = List->Strings(i);
+    std::u16string_view s = line;
+    while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
     if (s.empty() || s[0] == u';') continue;
     if (s[0] == u'[' && s.back() == u']') {
-      String name = s.substr(1, s.size() - 2);
-      current = Find(name);
-      if (!current) current = &AddSection(name);
+      const std::u16string_view name = s.substr(1, s.size() - 2);
+      const auto it = index_.find(name);
+      current = it != index_.end() ? &sections_[it->second] : &AddSection(String(name));
       continue;
     }
     if (!current) continue;  // lines before the first section belong to none
-    size_t eq = s.find(u'=');
-    if (eq == String::npos)
-      AddLine(*current, s, String());
+    const size_t eq = s.find(u'=');
+    if (eq == std::u16string_view::npos)
+      AddLine(*current, String(s), String());
     else
-      AddLine(*current, s.substr(0, eq), s.substr(eq + 1));
+      AddLine(*current, String(s.substr(0, eq)), String(s.substr(eq + 1)));
   }
 }
 

@@ -593,11 +593,13 @@ bool IsIndexedFormat(TPixelFormat f) {
   return f == TPixelFormat::pf1bit || f == TPixelFormat::pf4bit || f == TPixelFormat::pf8bit;
 }
 
+// The sides are read once: they are virtual, and a call per pixel would keep the loop from being widened.
 template <class F>
 void ForEachPixel(TBitmap* bitmap, F f) {
-  for (int y = 0; y < bitmap->Height(); ++y) {
+  const int width = bitmap->Width(), height = bitmap->Height();
+  for (int y = 0; y < height; ++y) {
     auto* row = static_cast<std::uint8_t*>(bitmap->ScanLine(y));
-    for (int x = 0; x < bitmap->Width(); ++x) f(row + x * 4, x, y);
+    for (int x = 0; x < width; ++x) f(row + x * 4, x, y);
   }
 }
 

@@ -1203,7 +1203,9 @@ void TacSkinData::AppendCommonSections() {
     const TsGeneralData defaults = g;
     SectionReader rd{
         [&](std::u16string_view Key, int Default, int) { return CommonInt(*common, section, String(Key), Default); },
-        [&](std::u16string_view Key, const String& Default) { return common->ReadString(section, String(Key), Default); }};
+        [&](std::u16string_view Key, const String& Default) {
+          return common->ReadString(section, String(Key), Default);
+        }};
     g.States = rd.Int(u"STATES", defaults.States, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", defaults.UseState2 ? 1 : 0, INT_MAX) == 1;
     ReadStates(rd, defaults.Props, g);

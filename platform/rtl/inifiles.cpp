@@ -12,7 +12,7 @@ TMemIniFile::TMemIniFile(const String& FileName) : file_name_(FileName) {
   SetStrings(&list);
 }
 
-std::size_t TMemIniFile::NameHash::operator()(const String& s) const {
+std::size_t TMemIniFile::NameHash::operator()(std::u16string_view s) const {
   std::size_t h = 14695981039346656037ull;  // FNV-1a over the upper-cased code units
   for (char16_t c : s) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -21,8 +21,12 @@ std::size_t TMemIniFile::NameHash::operator()(const String& s) const {
   return h;
 }
 
-bool TMemIniFile::NameEqual::operator()(const String& a, const String& b) const {
-  return case_sensitive ? a == b : SameText(a, b);
+bool TMemIniFile::NameEqual::operator()(std::u16string_view a, std::u16string_view b) const {
+  if (case_sensitive || a.size() != b.size()) return a == b;
+  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
 }
 
 void TMemIniFile::SetCaseSensitive(bool Value) {
@@ -69,24 +73,34 @@ const TMemIniFile::Line* TMemIniFile::FindLine(const String& section, const Stri
   return it == s->keys.end() ? nullptr : &s->lines[it->second];
 }
 
+const String* TMemIniFile::FindValue(const Section* S, std::u16string_view Ident) {
+  if (!S) return nullptr;
+  const auto it = S->keys.find(Ident);
+  return it == S->keys.end() ? nullptr : &S->lines[it->second].value;
+}
+
 void TMemIniFile::SetStrings(const TStrings* List) {
   Clear();
   Section* current = nullptr;
   for (int i = 0; i < List->Count(); ++i) {
-    String s = Trim(List->Strings(i));
+    // Trimmed as a view (blanks are the code units up to the space): only the names and values kept are copied.
+    const String line = List->Strings(i);
+    std::u16string_view s = line;
+    while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
     if (s.empty() || s[0] == u';') continue;
     if (s[0] == u'[' && s.back() == u']') {
-      String name = s.substr(1, s.size() - 2);
-      current = Find(name);
-      if (!current) current = &AddSection(name);
+      const std::u16string_view name = s.substr(1, s.size() - 2);
+      const auto it = index_.find(name);
+      current = it != index_.end() ? &sections_[it->second] : &AddSection(String(name));
       continue;
     }
     if (!current) continue;  // lines before the first section belong to none
-    size_t eq = s.find(u'=');
-    if (eq == String::npos)
-      AddLine(*current, s, String());
+    const size_t eq = s.find(u'=');
+    if (eq == std::u16string_view::npos)
+      AddLine(*current, String(s), String());
     else
-      AddLine(*current, s.substr(0, eq), s.substr(eq + 1));
+      AddLine(*current, String(s.substr(0, eq)), String(s.substr(eq + 1)));
   }
 }
 

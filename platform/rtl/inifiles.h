@@ -3,6 +3,7 @@
 // Lines are trimmed when read; empty lines and lines starting with ';' are dropped. A section written twice
 // continues the first one; a name written twice keeps both lines and reading finds the first.
 // Sections and the names of each section are indexed, so a lookup costs the same in a file of any size.
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,24 +43,29 @@ class TMemIniFile : public TObject {
   void EraseSection(const String& Section);
   void DeleteKey(const String& Section, const String& Ident);
 
+  // For readers of many keys of a few sections (a skin's options): the section looked up once, then each key's
+  // value without a string made for its name. Null when there is no such section or key. A section stays valid
+  // until sections are added or removed.
+  struct Section;
+  const Section* FindSection(const String& Name) const { return Find(Name); }
+  static const String* FindValue(const Section* S, std::u16string_view Ident);
+
  private:
-  // Names hash by their ASCII upper-case form, which serves both modes; equality follows the mode.
+  // Names hash by their ASCII upper-case form, which serves both modes; equality follows the mode. Both take
+  // views, so that a name given as a literal is looked up as it stands.
   struct NameHash {
-    std::size_t operator()(const String& s) const;
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view s) const;
   };
   struct NameEqual {
+    using is_transparent = void;
     bool case_sensitive;
-    bool operator()(const String& a, const String& b) const;
+    bool operator()(std::u16string_view a, std::u16string_view b) const;
   };
   // Position of the first section or line of each name.
   using NameIndex = std::unordered_map<String, std::size_t, NameHash, NameEqual>;
   struct Line {
     String name, value;
-  };
-  struct Section {
-    String name;
-    std::vector<Line> lines;
-    NameIndex keys;
   };
   NameIndex NewIndex() const { return NameIndex(0, NameHash{}, NameEqual{case_sensitive_}); }
   const Section* Find(const String& name) const;
@@ -74,6 +80,12 @@ class TMemIniFile : public TObject {
   bool case_sensitive_ = false;
   std::vector<Section> sections_;
   NameIndex index_ = NewIndex();
+};
+
+struct TMemIniFile::Section {
+  String name;
+  std::vector<Line> lines;
+  NameIndex keys;
 };
 
 }  // namespace rtl

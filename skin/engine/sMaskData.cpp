@@ -5,6 +5,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <climits>
 #include <memory>
@@ -270,9 +271,9 @@ std::vector<unsigned char> StreamData(rtl::TStream* Stream) {
 // One section of the options read for the section table: with inheritance for the skin's own sections, from the
 // common text for appended ones.
 struct SectionReader {
-  std::function<int(const String& Key, int Default, int Max)> Int;
-  std::function<String(const String& Key, const String& Default)> Str;
-  bool Bool(const String& Key, bool Default) const {
+  std::function<int(std::u16string_view Key, int Default, int Max)> Int;
+  std::function<String(std::u16string_view Key, const String& Default)> Str;
+  bool Bool(std::u16string_view Key, bool Default) const {
     const String v = Str(Key, u"?");
     return v == u"?" ? Default : v == u"TRUE" || v == u"1";
   }
@@ -456,17 +457,26 @@ std::vector<String> ParentChain(const TMemIniFile& Ini, String Section) {
   return chain;
 }
 
+// The sections of a chain that the text has, nearest first: each looked up once for the reads of all its keys.
+using IniSections = std::vector<const TMemIniFile::Section*>;
+IniSections ChainSections(const TMemIniFile& Ini, const std::vector<String>& Chain) {
+  IniSections sections;
+  for (const String& name : Chain)
+    if (const TMemIniFile::Section* s = Ini.FindSection(name)) sections.push_back(s);
+  return sections;
+}
+
 // Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
-int ChainInt(const TMemIniFile& Ini, const std::vector<String>& Chain, const String& Key, int Default, int Max,
-             bool NoDefault = false) {
-  for (const String& s : Chain)
-    if (const int value = Ini.ReadInteger(s, Key, -1); value >= 0) return std::min(value, Max);
+int ChainInt(const IniSections& Chain, std::u16string_view Key, int Default, int Max, bool NoDefault = false) {
+  for (const TMemIniFile::Section* s : Chain)
+    if (const String* text = TMemIniFile::FindValue(s, Key))
+      if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
-String ChainString(const TMemIniFile& Ini, const std::vector<String>& Chain, const String& Key, const String& Default) {
-  for (const String& s : Chain)
-    if (String value = Ini.ReadString(s, Key, u"?"); value != u"?") return value;
+String ChainString(const IniSections& Chain, std::u16string_view Key, const String& Default) {
+  for (const TMemIniFile::Section* s : Chain)
+    if (const String* value = TMemIniFile::FindValue(s, Key); value && *value != u"?") return *value;
   return Default;
 }
 
@@ -474,11 +484,11 @@ String ChainString(const TMemIniFile& Ini, const std::vector<String>& Chain, con
 
 int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
                      bool NoDefault) {
-  return ChainInt(Ini, ParentChain(Ini, Section), Key, Default, Max, NoDefault);
+  return ChainInt(ChainSections(Ini, ParentChain(Ini, Section)), Key, Default, Max, NoDefault);
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  return ChainString(Ini, ParentChain(Ini, Section), Key, Default);
+  return ChainString(ChainSections(Ini, ParentChain(Ini, Section)), Key, Default);
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -716,8 +726,11 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
     PixelRows d;
     if (png && loaded && d.Open(loaded.get()))
       for (int y = 0; y < d.height; ++y) {
+        // A select rather than std::replace's conditional store, and the width held apart from the pixels it could
+        // alias, so that the compiler can widen the loop.
         std::uint32_t* row = d.Row(y);
-        std::replace(row, row + d.width, std::uint32_t{0xFFFF00FFu}, acTransparentColor);
+        const int width = d.width;
+        for (int x = 0; x < width; ++x) row[x] = row[x] == 0xFFFF00FFu ? acTransparentColor : row[x];
       }
   }
   return loaded.release();
@@ -1038,9 +1051,12 @@ namespace {
 // The first image of section Index (or of its parents, each once) that Match accepts.
 template <class Match>
 int FindAlongParents(const TacSkinData& D, int Index, const Match& match) {
-  std::set<int> visited;
-  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && visited.size() < kMaxParentDepth &&
-         visited.insert(Index).second) {
+  // Called for every image key of every section while a skin loads: the few sections walked are kept in place.
+  std::array<int, kMaxParentDepth> visited;
+  std::size_t count = 0;
+  while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && count < kMaxParentDepth &&
+         std::find(visited.begin(), visited.begin() + count, Index) == visited.begin() + count) {
+    visited[count++] = Index;
     for (size_t i = 0; i < D.ma.size(); ++i)
       if (D.ma[i].SkinIndex == Index && match(D.ma[i])) return static_cast<int>(i);
     Index = D.SectionIndex(D.gd[Index].ParentClass);
@@ -1186,8 +1202,10 @@ void TacSkinData::AppendCommonSections() {
     g.ClassName = section;
     const TsGeneralData defaults = g;
     SectionReader rd{
-        [&](const String& Key, int Default, int) { return CommonInt(*common, section, Key, Default); },
-        [&](const String& Key, const String& Default) { return common->ReadString(section, Key, Default); }};
+        [&](std::u16string_view Key, int Default, int) { return CommonInt(*common, section, String(Key), Default); },
+        [&](std::u16string_view Key, const String& Default) {
+          return common->ReadString(section, String(Key), Default);
+        }};
     g.States = rd.Int(u"STATES", defaults.States, INT_MAX);
     g.UseState2 = rd.Int(u"USESTATE2", defaults.UseState2 ? 1 : 0, INT_MAX) == 1;
     ReadStates(rd, defaults.Props, g);
@@ -1216,9 +1234,9 @@ void TacSkinData::LoadAllGeneralData() {
     TsGeneralData g;
     g.ClassName = section;
     g.ParentClass = ini->ReadString(section, u"PARENTCLASS", String());
-    const std::vector<String> chain = ParentChain(*ini, section);
-    SectionReader rd{[&](const String& Key, int Default, int Max) { return ChainInt(*ini, chain, Key, Default, Max); },
-                     [&](const String& Key, const String& Default) { return ChainString(*ini, chain, Key, Default); }};
+    const IniSections chain = ChainSections(*ini, ParentChain(*ini, section));
+    SectionReader rd{[&](std::u16string_view Key, int Default, int Max) { return ChainInt(chain, Key, Default, Max); },
+                     [&](std::u16string_view Key, const String& Default) { return ChainString(chain, Key, Default); }};
     g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);
     g.GiveOwnFont = rd.Bool(u"GIVEOWNFONT", false);
     g.ShiftOnClick = rd.Bool(u"SHIFTCLICK", false);
@@ -1227,7 +1245,7 @@ void TacSkinData::LoadAllGeneralData() {
     if (!ma.empty()) g.GlowMargin = g.GlowMargin * ma[0].MulPPi / 96;
     g.States = rd.Int(u"STATES", 3, 255);
     auto offset = [&](const char16_t* Key) {
-      const int v = ChainInt(*ini, chain, Key, -1, 255, true);
+      const int v = ChainInt(chain, Key, -1, 255, true);
       return FOwner ? FOwner->ScaleInt(v) : v;
     };
     g.OuterOffset = TRect{offset(u"OUTOFFSL"), offset(u"OUTOFFST"), offset(u"OUTOFFSR"), offset(u"OUTOFFSB")};

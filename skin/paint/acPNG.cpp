@@ -267,8 +267,13 @@ int TPNGGraphic::ConfigureColorDepth(int ColorType, int BitDepth) {
       return result;
     case 2:
       if (!among({8, 16})) break;
-      set(TColorScheme::csRGB, 3, TColorScheme::csBGR, 3, BitDepth, 8);
-      SetPixelFormat(TPixelFormat::pf24bit);
+      if (ColourAs32Bit) {
+        set(TColorScheme::csRGB, 3, TColorScheme::csBGRA, 4, BitDepth, 8);
+        SetPixelFormat(TPixelFormat::pf32bit);
+      } else {
+        set(TColorScheme::csRGB, 3, TColorScheme::csBGR, 3, BitDepth, 8);
+        SetPixelFormat(TPixelFormat::pf24bit);
+      }
       depth_configured_ = true;
       return BitDepth * 3 / 8;
     case 3:
@@ -588,11 +593,13 @@ bool IsIndexedFormat(TPixelFormat f) {
   return f == TPixelFormat::pf1bit || f == TPixelFormat::pf4bit || f == TPixelFormat::pf8bit;
 }
 
+// The sides are read once: they are virtual, and a call per pixel would keep the loop from being widened.
 template <class F>
 void ForEachPixel(TBitmap* bitmap, F f) {
-  for (int y = 0; y < bitmap->Height(); ++y) {
+  const int width = bitmap->Width(), height = bitmap->Height();
+  for (int y = 0; y < height; ++y) {
     auto* row = static_cast<std::uint8_t*>(bitmap->ScanLine(y));
-    for (int x = 0; x < bitmap->Width(); ++x) f(row + x * 4, x, y);
+    for (int x = 0; x < width; ++x) f(row + x * 4, x, y);
   }
 }
 
@@ -615,7 +622,9 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
     });
     return;
   }
-  if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return;
+  // A 32-bit image keeps the file's alpha; colour without alpha decoded into 32 bits still needs its alpha.
+  if (Bitmap->PixelFormat() == TPixelFormat::pf32bit && Png->ImageProperties().ColorScheme != TColorScheme::csRGB)
+    return;
   Bitmap->SetPixelFormat(TPixelFormat::pf32bit);
   if (Png->ImageProperties().Options.Contains(TImageOption::ioUseGamma)) {
     if (Png->ColorManager()->PixelFormatOf(0) == TPixelFormat::pf24bit || !IsIndexedFormat(pngFormat)) {
@@ -646,9 +655,21 @@ void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png) {
 
 void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream) {
   TPNGGraphic png;
+  png.ColourAs32Bit = true;
   png.LoadFromStream(Stream);
   const bool transparent = Bitmap->Transparent();
-  Bitmap->Assign(&png);
+  if (IsIndexedFormat(png.PixelFormat())) {
+    Bitmap->Assign(&png);  // the conversion to 32 bits reads the decoded indexes
+  } else {
+    // Bitmap takes the decoded image with what Assign would copy of it (format, transparent colour, alpha
+    // format), and the pixels are not copied: skins load many images, and the largest several megabytes.
+    const TColor key = png.TransparentMode() == forms::TTransparentMode::tmFixed
+                           ? png.TransparentColor() & 0xFFFFFF
+                           : forms::clDefault;
+    Bitmap->SetHandle(png.ReleaseHandle());
+    Bitmap->SetTransparentColor(key);
+    Bitmap->SetAlphaFormat(png.AlphaFormat());
+  }
   Bitmap->SetTransparent(transparent);
   Bitmap->SetIgnorePalette(png.IgnorePalette());
   PngToBitmap32(Bitmap, &png);

@@ -169,6 +169,9 @@ class TPNGGraphic : public TBitmap {
   TColor BackgroundColor() const { return FBackgroundColor; }
   // Adds a fading reflection below the image when drawn.
   bool Reflected = false;
+  // Colour images without alpha are decoded into 32-bit pixels rather than 24-bit ones, their alpha bytes left
+  // for the caller to set: a 32-bit bitmap of them is then made without a second conversion.
+  bool ColourAs32Bit = false;
 
  protected:
   void Draw(forms::TCanvas* ACanvas, const forms::TRect& Rect) override;
@@ -211,7 +214,7 @@ class TPNGGraphic : public TBitmap {
   std::vector<TColor> palette_;  // PLTE colours, for an indexed background
 };
 
-// Turns Bitmap, just assigned from Png, into a 32-bit bitmap with alpha.
+// Turns Bitmap, just assigned from Png (or given its image), into a 32-bit bitmap with alpha.
 void PngToBitmap32(TBitmap* Bitmap, TPNGGraphic* Png);
 // Read a PNG into Bitmap as a 32-bit alpha bitmap. The stream form keeps Bitmap's Transparent setting.
 void LoadBitmapFromPngFile(TBitmap* Bitmap, const String& FileName);

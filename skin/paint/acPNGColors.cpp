@@ -135,9 +135,21 @@ void TColorManager::SetGamma(float MainGamma, float DisplayGamma) {
   const int n = FSourceBPS >= 8 ? 255 : (1 << FTargetBPS) - 1;
   const int m = FTargetBPS >= 8 ? 255 : (1 << FTargetBPS) - 1;
   const double exponent = 1.0 / (static_cast<double>(FMainGamma) * FDisplayGamma);
+  // Every image of a skin carries the same gamma and each has its own manager: the last table is kept per thread
+  // rather than computed again with 256 powers.
+  thread_local struct {
+    int n = -1, m = -1;
+    double exponent = 0;
+    decltype(FGammaTable) table{};
+  } last;
+  if (last.n == n && last.m == m && last.exponent == exponent) {
+    FGammaTable = last.table;
+    return;
+  }
   FGammaTable.fill(0);
   for (int i = 0; i <= n && i < 256; ++i)
     FGammaTable[i] = static_cast<std::uint8_t>(std::lround(std::pow(static_cast<double>(i) / n, exponent) * m));
+  last = {n, m, exponent, FGammaTable};
 }
 
 TPixelFormat TColorManager::PixelFormatOf(int Which) const {

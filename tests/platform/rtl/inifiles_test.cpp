@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/rtl/strings.h"
+
 using namespace rtl;
 
 namespace {
@@ -97,4 +99,30 @@ TEST(MemIniFile, LookupsFollowWritesDeletionsAndModeChanges) {
   EXPECT_EQ(both->ReadString(u"s", u"k", u"?"), u"1");
   both->DeleteKey(u"S", u"k");
   EXPECT_EQ(both->ReadString(u"s", u"k", u"?"), u"?");  // the section S comes first; its lines are gone
+}
+
+// A section found once and its keys read by view give what the named reads give, in both modes, with the first of
+// two lines winning and lines trimmed of tabs and control characters as of spaces.
+TEST(MemIniFile, SectionReadsGiveWhatNamedReadsGive) {
+  const String text = u"[Sec]\n\tKey=1\x01\nKEY=2\n\x7F=del\n[Other]\nkey=3\n";
+  struct Case {
+    bool caseSensitive;
+    const char16_t *section, *key, *value;  // value null: no such section or key
+  };
+  const Case cases[] = {
+      {false, u"SEC", u"key", u"1"},   {false, u"sec", u"KEY", u"1"},   {false, u"Other", u"Key", u"3"},
+      {false, u"Sec", u"Ke", nullptr}, {false, u"Nope", u"key", nullptr}, {true, u"Sec", u"Key", u"1"},
+      {true, u"Sec", u"KEY", u"2"},    {true, u"Sec", u"key", nullptr}, {true, u"SEC", u"Key", nullptr},
+      {true, u"Sec", u"\x7F", u"del"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.caseSensitive ? "exact " : "loose ") << rtl::StringToUtf8(c.section) << "/"
+                                    << rtl::StringToUtf8(c.key));
+    auto ini = MakeIni(text, c.caseSensitive);
+    const String* value = TMemIniFile::FindValue(ini->FindSection(c.section), c.key);
+    ASSERT_EQ(value != nullptr, c.value != nullptr);
+    if (!value) continue;
+    EXPECT_EQ(*value, c.value);
+    EXPECT_EQ(ini->ReadString(c.section, c.key, u"?"), c.value);
+  }
 }

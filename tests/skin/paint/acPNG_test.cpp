@@ -206,6 +206,50 @@ TEST(PngReader, IndexedBackgroundIsLookedUpInThePalette) {
   EXPECT_EQ(png->BackgroundColor(), static_cast<forms::TColor>((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16));
 }
 
+// The stream form decodes colour straight into 32 bits and hands the decoded image to the bitmap instead of
+// copying it: the bitmap must come out as a copy of the decoded image turned into 32 bits does.
+TEST(PngReader, StreamLoadGivesWhatACopyOfTheDecodedImageGives) {
+  struct Case {
+    int colorType, depth;
+    std::string trns;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {2, 8, "", false},
+      {2, 16, "", true},
+      {2, 8, std::string("\x00\x10\x00\x20\x00\x30", 6), false},
+      {0, 8, std::string("\x00\x40", 2), true},
+      {3, 4, std::string("\x01\x80", 2), false},
+      {6, 8, "", true},
+  };
+  for (const auto& c : cases)
+    for (bool transparent : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "colour type " << c.colorType << " depth " << c.depth << " tRNS "
+                                      << c.trns.size() << (transparent ? " transparent" : ""));
+      auto im = testpng::Pattern(7, 5, c.colorType, c.depth, c.interlaced);
+      if (c.colorType == 3) im.before.push_back({"PLTE", Palette(1 << c.depth)});
+      if (!c.trns.empty()) im.before.push_back({"tRNS", c.trns});
+      const std::string file = testpng::Encode(im);
+      auto png = Decode(file);
+      forms::TBitmap copy;
+      copy.Assign(png.get());
+      copy.SetTransparent(transparent);
+      copy.SetIgnorePalette(png->IgnorePalette());
+      PngToBitmap32(&copy, png.get());
+      auto bmp = Decode32(file, transparent);
+      ASSERT_EQ(bmp->PixelFormat(), TPixelFormat::pf32bit);
+      ASSERT_EQ(bmp->Width(), copy.Width());
+      ASSERT_EQ(bmp->Height(), copy.Height());
+      EXPECT_EQ(bmp->Transparent(), transparent);
+      EXPECT_EQ(bmp->TransparentMode(), copy.TransparentMode());
+      EXPECT_EQ(bmp->TransparentColor(), copy.TransparentColor());
+      EXPECT_EQ(bmp->IgnorePalette(), copy.IgnorePalette());
+      EXPECT_EQ(bmp->AlphaFormat(), copy.AlphaFormat());
+      for (int y = 0; y < copy.Height(); ++y)
+        for (int x = 0; x < copy.Width(); ++x) ASSERT_EQ(Pixel(bmp.get(), x, y), Pixel(&copy, x, y)) << x << "," << y;
+    }
+}
+
 TEST(PngReader, TransparentBitmapKeysOutTheBottomLeftColour) {
   auto im = testpng::Pattern(5, 4, 2, 8, false);
   for (int c = 0; c < 3; ++c) im.At(0, 3, c) = 7, im.At(2, 1, c) = 7;

@@ -119,6 +119,8 @@ TEST_F(MDI, AMaximisedActiveChildHandsItsStateOnAndFillsTheClient) {
   win::MapWindowPoints(b->Handle(), main->ClientHandle(), reinterpret_cast<win::POINT*>(&child), 2);
   EXPECT_EQ(child.left, 0);
   EXPECT_EQ(child.right, client.right);
+  EXPECT_EQ(child.top, 0);  // the caption lies above the client, which clips it
+  EXPECT_EQ(child.bottom, client.bottom);
 
   win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
   EXPECT_TRUE(win::IsZoomed(a->Handle()));

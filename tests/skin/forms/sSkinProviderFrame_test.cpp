@@ -216,6 +216,32 @@ TEST_F(MDIFrameTest, TheClientShowsTheMDIAreaSection) {
   EXPECT_EQ(shown & 0xFFFFFF, kMDIArea);
 }
 
+// A maximised child's caption is the main form's menu line: its own skinned title band lies above the client
+// window, which clips it, and the child's client area starts at the client window's top.
+TEST_F(MDIFrameTest, AMaximisedChildsCaptionIsNotInTheClient) {
+  Start();
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  Pump();
+  win::RedrawWindow(main->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+  Pump();
+  win::RECT client{}, child{};
+  win::GetWindowRect(main->ClientHandle(), &client);
+  win::GetClientRect(b->Handle(), &child);
+  win::MapWindowPoints(b->Handle(), nullptr, reinterpret_cast<win::POINT*>(&child), 2);
+  EXPECT_EQ(child.top, client.top);
+  EXPECT_EQ(child.bottom, client.bottom);
+  const auto surface = win::DisplaySurfaceOf(main->Handle());
+  const int rows = provider->CaptionHeight() + 8;
+  int title = 0;
+  for (int y = client.top; y < client.top + rows; ++y)
+    for (int x = client.left; x < client.right; ++x) {
+      const std::uint32_t c = display::Headless().Pixel(surface, x - main->Left(), y - main->Top()) & 0xFFFFFF;
+      title += c == formtest::kTitleActive || c == formtest::kTitleInactive;
+    }
+  EXPECT_EQ(title, 0);
+}
+
 // ---- A plain form --------------------------------------------------------------------------------------------------
 class FrameTest : public FormTest {
  protected:

@@ -230,8 +230,18 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& p) {
   win::SendMessageW(main->client_handle_, win::WM_MDICREATE, 0, reinterpret_cast<win::LPARAM>(&mcs));
 }
 
+void TCustomForm::MergeMenu(bool Merge) {
+  TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  if (form_style_ != TFormStyle::fsMDIChild || !menu_ || !main || main == this || !main->menu_) return;
+  if (Merge)
+    main->menu_->Merge(menu_);
+  else
+    main->menu_->Unmerge(menu_);
+}
+
 void TCustomForm::DestroyWindowHandle() {
   if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated()) {
+    MergeMenu(false);
     const win::HWND client = win::GetParent(Handle());
     TCustomForm* main = Application ? Application->MainForm() : nullptr;
     if (main && client && client == main->client_handle_)
@@ -360,6 +370,7 @@ void TCustomForm::SetWindowState(TWindowState Value) {
 void TCustomForm::SetMenu(TMainMenu* Value) {
   if (menu_ == Value) return;
   if (menu_) {
+    MergeMenu(false);
     menu_->RemoveFreeNotification(this);
     menu_->SetWindowHandle(nullptr);
   }
@@ -727,6 +738,10 @@ void TCustomForm::Dispatch(TMessage& m) {
     case win::WM_CLOSE:
       Close();
       return;
+    case win::WM_MDIACTIVATE:
+      // The active child's menu shows in the main form's bar, its items among the main form's by group index.
+      if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated()) MergeMenu(reinterpret_cast<win::HWND>(m.LParam) == Handle());
+      break;
     case win::WM_SETTINGCHANGE:
       // New non-client metrics bring new system fonts: every form hears of it.
       if (m.WParam == 0x2A /* SPI_SETNONCLIENTMETRICS */ && Screen) {

@@ -119,6 +119,8 @@ class TCustomForm : public TScrollingWinControl {
   void MenuChanged();
   // The main menu was made again with new handles (a TMainMenu tells its form).
   void MenuRebuilt();
+  // An MDI child's menu joins the main form's menu bar (Merge) or leaves it.
+  void MergeMenu(bool Merge);
 
   TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnPaint, OnDestroy;
   TCloseEvent OnClose;

@@ -251,8 +251,8 @@ void TMenuItem::Click() {
   if (OnClick) OnClick(this);
 }
 
-void TMenuItem::Fill(win::HMENU menu, bool owner_draw) {
-  for (TMenuItem* item : items_) {
+void TMenuItem::Fill(win::HMENU menu, const std::vector<TMenuItem*>& Items, bool owner_draw) {
+  for (TMenuItem* item : Items) {
     if (!item->visible_) continue;
     win::MENUITEMINFOW mi;
     mi.fMask = win::MIIM_FTYPE | win::MIIM_STATE | win::MIIM_ID | win::MIIM_DATA | win::MIIM_STRING;
@@ -277,7 +277,7 @@ void TMenuItem::Fill(win::HMENU menu, bool owner_draw) {
     item->handle_ = nullptr;
     if (!item->items_.empty()) {
       item->handle_ = win::CreatePopupMenu();
-      item->Fill(item->handle_, owner_draw);
+      Fill(item->handle_, item->items_, owner_draw);
       mi.fMask |= win::MIIM_SUBMENU;
       mi.hSubMenu = item->handle_;
     }
@@ -411,8 +411,12 @@ void TMenu::MenuChanged() { dirty_ = true; }
 
 void TMenu::Rebuild() {
   win::HMENU fresh = IsPopup() ? win::CreatePopupMenu() : win::CreateMenu();
-  // Images need drawing of our own, so a menu with an image list is owner-drawn, as on the platform.
-  if (items_) items_->Fill(fresh, owner_draw_ || images_ != nullptr);
+  // Images need drawing of our own, so a menu with an image list is owner-drawn, as on the platform; a merged
+  // item follows its own menu.
+  for (TMenuItem* item : BarItems()) {
+    const TMenu* m = item->GetParentMenu();
+    TMenuItem::Fill(fresh, {item}, m && (m->owner_draw_ || m->images_ != nullptr));
+  }
   if (items_) items_->handle_ = fresh;
   if (handle_) {
     if (window_handle_ && !IsPopup() && win::GetMenu(window_handle_) == handle_) win::SetMenu(window_handle_, fresh);
@@ -425,6 +429,8 @@ void TMenu::Rebuild() {
   if (replaced && window_handle_ && !IsPopup())
     if (auto* form = dynamic_cast<TCustomForm*>(FindControl(window_handle_))) form->MenuRebuilt();
 }
+
+std::vector<TMenuItem*> TMenu::BarItems() const { return items_ ? items_->items_ : std::vector<TMenuItem*>{}; }
 
 win::HMENU TMenu::Handle() {
   if (dirty_ || !handle_) Rebuild();
@@ -443,7 +449,9 @@ TMenuItem* TMenu::FindItem(win::UINT_PTR Value, TFindItemKind Kind) const {
     }
     return nullptr;
   };
-  return items_ ? walk(items_) : nullptr;
+  TMenuItem* found = items_ ? walk(items_) : nullptr;
+  if (TMenu* merged = MergedMenu(); !found && merged) found = merged->FindItem(Value, Kind);
+  return found;
 }
 
 bool TMenu::DispatchCommand(win::WORD ACommand) {
@@ -525,12 +533,56 @@ bool TMenu::DispatchOwnerDraw(TMessage& m) {
 
 void TMainMenu::MenuChanged() {
   TMenu::MenuChanged();
+  if (merged_into_) merged_into_->MenuChanged();
   if (!WindowHandle()) return;
   Handle();
   if (auto* form = dynamic_cast<TCustomForm*>(FindControl(WindowHandle())))
     form->MenuChanged();
   else
     win::DrawMenuBar(WindowHandle());
+}
+
+void TMainMenu::Merge(TMainMenu* Menu) {
+  if (Menu == merged_ || Menu == this) return;
+  if (merged_) Unmerge(merged_);
+  if (!Menu) return;
+  if (Menu->merged_into_) Menu->merged_into_->Unmerge(Menu);
+  merged_ = Menu;
+  Menu->merged_into_ = this;
+  Menu->FreeNotification(this);
+  FreeNotification(Menu);
+  MenuChanged();
+}
+
+void TMainMenu::Unmerge(TMainMenu* Menu) {
+  if (!Menu || Menu != merged_) return;
+  merged_ = nullptr;
+  Menu->merged_into_ = nullptr;
+  // Its sub-menus were made in this bar, which is made again without them: they get handles of their own.
+  Menu->TMenu::MenuChanged();
+  MenuChanged();
+}
+
+std::vector<TMenuItem*> TMainMenu::BarItems() const {
+  std::vector<TMenuItem*> bar = TMenu::BarItems();
+  if (!merged_) return bar;
+  const std::vector<TMenuItem*> theirs = merged_->BarItems();
+  std::erase_if(bar, [&](TMenuItem* own) {
+    return std::any_of(theirs.begin(), theirs.end(), [own](TMenuItem* t) { return t->GroupIndex() == own->GroupIndex(); });
+  });
+  for (TMenuItem* t : theirs)
+    bar.insert(std::find_if(bar.begin(), bar.end(), [t](TMenuItem* i) { return i->GroupIndex() > t->GroupIndex(); }), t);
+  return bar;
+}
+
+void TMainMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TMenu::Notification(AComponent, Operation);
+  if (Operation != rtl::opRemove) return;
+  if (AComponent == merged_) {
+    merged_ = nullptr;
+    if (!(ComponentState() & rtl::csDestroying)) MenuChanged();
+  }
+  if (AComponent == merged_into_) merged_into_ = nullptr;
 }
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}

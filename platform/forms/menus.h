@@ -106,7 +106,8 @@ class TMenuItem : public TComponent {
   void MenuChanged();
 
  private:
-  void Fill(win::HMENU menu, bool owner_draw);
+  // Appends the visible ones of Items (and their sub-items) to a menu handle.
+  static void Fill(win::HMENU menu, const std::vector<TMenuItem*>& Items, bool owner_draw);
   void TurnSiblingsOff();
 
   String caption_;
@@ -165,6 +166,10 @@ class TMenu : public TComponent {
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual bool IsPopup() const { return true; }
+  // The items of the menu's bar or popup, in their order there.
+  virtual std::vector<TMenuItem*> BarItems() const;
+  // The menu whose items this one shows as its own (a main menu merged with an MDI child's).
+  virtual TMenu* MergedMenu() const { return nullptr; }
   void Rebuild();
 
  private:
@@ -184,12 +189,22 @@ class TMainMenu : public TMenu {
   bool AutoMerge() const { return auto_merge_; }
   void SetAutoMerge(bool Value) { auto_merge_ = Value; }
   void MenuChanged() override;
+  // The bar shows Menu's items among its own by group index: an item of Menu takes the place of this menu's
+  // items of its group and comes before the first item of a higher group. Commands of those items reach them.
+  void Merge(TMainMenu* Menu);
+  // Takes Menu's items out of the bar again (nothing when another menu is merged).
+  void Unmerge(TMainMenu* Menu);
 
  protected:
   bool IsPopup() const override { return false; }
+  std::vector<TMenuItem*> BarItems() const override;
+  TMenu* MergedMenu() const override { return merged_; }
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   bool auto_merge_ = false;
+  TMainMenu* merged_ = nullptr;       // the menu merged into this one
+  TMainMenu* merged_into_ = nullptr;  // the menu this one is merged into
 };
 
 enum class TPopupAlignment { paLeft, paRight, paCenter };

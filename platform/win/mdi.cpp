@@ -541,6 +541,20 @@ LRESULT DefMDIChildProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SyncChildIconItem(client, *s);
       PostRecalc(client);
       break;
+    case WM_GETMINMAXINFO: {
+      // Maximised, the child's client area fills the client window: its caption and frame lie outside, where
+      // the client clips them (the frame's menu bar shows the child's icon and buttons instead).
+      const LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
+      if (auto* mmi = reinterpret_cast<MINMAXINFO*>(lp)) {
+        RECT rc{};
+        GetClientRect(client, &rc);
+        AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+        mmi->ptMaxPosition = {rc.left, rc.top};
+        mmi->ptMaxSize = {rc.right - rc.left, rc.bottom - rc.top};
+      }
+      return r;
+    }
     case WM_MOVE: PostRecalc(client); break;
     case WM_DESTROY: ForgetChild(client, hwnd); break;
     default: break;

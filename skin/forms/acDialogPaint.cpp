@@ -250,11 +250,9 @@ void TacDialogWnd::PaintCaption() {
   PaintIcon(image);
   // The caption text between the icon and the buttons.
   const int ppi = GetSkinDataPPI(SkinData);
+  // The system caption font taken when the window was set up, at the skin's height.
   win::LOGFONTW lf{};
-  if (win::HFONT f = CreateCaptionFont(ppi)) {
-    win::GetObjectW(f, sizeof(lf), &lf);
-    win::DeleteObject(f);
-  }
+  if (TitleFont) win::GetObjectW(TitleFont->Handle(), sizeof(lf), &lf);
   lf.lfHeight = -11 * ppi / 96;
   lf.lfCharSet = win::DEFAULT_CHARSET;
   SetCaptionFace(lf, m);

@@ -553,6 +553,9 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void FreeMDIForm();
   void RepaintMDIMainFrame(bool Full);
   void MDIChildItemClick(rtl::TObject* Sender);
+  // A press at a screen point on the maximised child's icon item of the menu line drops the child's system menu
+  // under the item; false when the point is not there.
+  bool DropMDIChildSysMenu(int X, int Y);
   // The MDI side of the menu and child messages; true when the message was handled (passed on included).
   bool MDIMenuMessage(forms::TMessage& Message);
   // Hooks the menus of the form (and of its frames) into the skinned menus, or takes them out.
@@ -610,6 +613,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void DisplayScaleChanged(forms::TMessage& Message);
   void LeftButtonDown(forms::TMessage& Message);  // WM_NCLBUTTONDOWN
   void NCActivate(forms::TMessage& Message);
+  // The frame's picture differs between the active and the inactive state.
+  bool LookFollowsActivity();
   void NCPaint(forms::TMessage& Message);
   void EraseBackground(forms::TMessage& Message);
   void PrintWindow(forms::TMessage& Message);

@@ -92,6 +92,22 @@ void TsSkinProvider::MDIChildItemClick(rtl::TObject* Sender) {
   if (index < FForm->MDIChildCount()) FForm->MDIChildren(index)->BringToFront();
 }
 
+bool TsSkinProvider::DropMDIChildSysMenu(int X, int Y) {
+  forms::TCustomForm* child = FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIForm ? FForm->ActiveMDIChild() : nullptr;
+  TsSkinProvider* cp = child ? GetFormProvider(child) : nullptr;
+  if (!cp || !child->HandleAllocated() || !win::IsZoomed(child->Handle())) return false;
+  // The icon item is the bar's first place while the child is maximised.
+  const win::HMENU bar = win::GetMenu(FForm->Handle());
+  win::MENUITEMINFOW mi;
+  mi.fMask = win::MIIM_FTYPE;
+  win::RECT r{};
+  if (!bar || !win::GetMenuItemInfoW(bar, 0, win::TRUE, &mi) || !(mi.fType & win::MFT_BITMAP) ||
+      !win::GetMenuItemRect(FForm->Handle(), bar, 0, &r) || !win::PtInRect(&r, win::POINT{X, Y}))
+    return false;
+  cp->DropSysMenu(r.left, r.bottom);
+  return true;
+}
+
 namespace {
 
 // The part of the form image under the cover: the right end of the menu line.

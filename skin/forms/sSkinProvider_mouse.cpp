@@ -208,7 +208,7 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     return;
   }
   if (code == win::HTMENU) {
-    PassOn(Message);
+    if (!DropMDIChildSysMenu(X, Y)) PassOn(Message);
     return;
   }
   if (code == win::HTMINBUTTON || code == win::HTMAXBUTTON || code == win::HTCLOSE || code == win::HTHELP ||

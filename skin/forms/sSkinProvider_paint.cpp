@@ -441,13 +441,19 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
     FillAlphaRect(Image, TRect{frame + sh.left + 1, CaptionBottom + 1, frame + sh.left + lineH - 1, CaptionBottom + lineH - 1},
                   255);
   }
-  // The window's menu starts with the child's icon item then: the form's items come after it.
-  int position = 0;
-  if (childMaximized) {
-    win::MENUITEMINFOW mi;
-    mi.fMask = win::MIIM_FTYPE;
-    if (win::GetMenuItemInfoW(menu->Handle(), 0, win::TRUE, &mi) && (mi.fType & win::MFT_BITMAP)) position = 1;
-  }
+  // An item's place in the window's menu, which starts with the child's icon item then and holds the child's
+  // merged items among the form's: -1 for an item the child's replaced.
+  auto placeOf = [menu](forms::TMenuItem* Item) {
+    const win::HMENU bar = menu->Handle();
+    for (int i = 0, n = win::GetMenuItemCount(bar); i < n; ++i) {
+      win::MENUITEMINFOW mi;
+      mi.fMask = win::MIIM_DATA;
+      if (win::GetMenuItemInfoW(bar, static_cast<win::UINT>(i), win::TRUE, &mi) &&
+          mi.dwItemData == reinterpret_cast<win::ULONG_PTR>(Item))
+        return i;
+    }
+    return -1;
+  };
   const int dx = GetExtraBorderWidth(BorderForm, h) + sh.left - FForm->Left();
   const int dy = GetExtraTitleHeight(BorderForm) + sh.top + (FSysExHeight ? 4 : 0) - FForm->Top();
   win::RECT w{};
@@ -484,7 +490,6 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   for (int i = 0; i < menu->Items()->Count(); ++i) {
     forms::TMenuItem* item = menu->Items()->Items(i);
     if (!item->Visible()) continue;
-    const int at = position++;
     const int group = item->GroupIndex();
     while (nextChild < childItems.size() && childItems[nextChild]->GroupIndex() <= group) {
       if (childItems[nextChild]->GroupIndex() > lastMerged || childItems[nextChild]->GroupIndex() == group)
@@ -492,13 +497,14 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
       ++nextChild;
     }
     if (!childItems.empty() && (group == lastMerged || childHasGroup(group))) continue;  // the child's replace it
+    const int at = placeOf(item);
     win::RECT ir{};
-    if (!win::GetMenuItemRect(h, menu->Handle(), static_cast<win::UINT>(at), &ir)) continue;
+    if (at < 0 || !win::GetMenuItemRect(h, menu->Handle(), static_cast<win::UINT>(at), &ir)) continue;
     // Screen coordinates relative to the window, then into the image.
     TRect r{ir.left - w.left + FForm->Left() + dx, ir.top - w.top + FForm->Top() + dy,
             ir.right - w.left + FForm->Left() + dx, ir.bottom - w.top + FForm->Top() + dy};
-    // The window's menu does not hold the child's items: a form's item that follows them on their line moves along
-    // so that nothing is drawn over them.
+    // The child's items are placed as they measure on the image: a form's item that follows them on their line
+    // moves along so that nothing is drawn over them.
     if (lastMerged >= 0 && r.top == cursorY && r.left < cursorX) win::OffsetRect(&r, cursorX - r.left, 0);
     if (!item->OnMeasureItem || !item->OnAdvancedDrawItem) {
       // The item was added after the line was set up: the line is set up again.
@@ -569,6 +575,16 @@ void TsSkinProvider::RestoreButtonStrip(int Width) {
 }
 
 // ---- Copying the image to the window ---------------------------------------------------------------------------------------
+bool TsSkinProvider::LookFollowsActivity() {
+  TacSkinData* sd = FCommonData->CommonSkinData();
+  const int index = FCommonData->SkinIndex;
+  if (!ValidSection(sd, index)) return true;
+  const TsGeneralData& g = sd->gd[static_cast<size_t>(index)];
+  const TsMaskData* border = ImageOf(sd, g.BorderIndex);
+  if (!border) return g.States > 1;
+  return (border->ImageCount > 1 || g.States > 1) && !(FFormState & fsRestoringState);
+}
+
 void TsSkinProvider::PaintNonClientFromCache(win::HDC DC) {
   if (FCommonData->BGChanged) {
     forms::TBitmap* b = FCommonData->FCacheBmp;

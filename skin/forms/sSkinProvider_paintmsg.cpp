@@ -8,6 +8,7 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
+#include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/acDials.h"
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMDIForm.h"
@@ -236,8 +237,15 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     }
     if (!FormActive && HasOpenPopup(FForm)) FormActive = true;
   }
-  if (changed) FCommonData->BGChanged = true;
-  FCommonData->FUpdating = false;
+  if (!FormActive && ShowAction == TShowAction::saMaximize) {
+    ShowAction = TShowAction::saIgnore;
+  } else if (ShowAction == TShowAction::saMaximize) {
+    // A form being shown maximised paints once it has its place; the border window draws its own picture.
+    FCommonData->FUpdating = !BorderForm;
+  } else {
+    if (changed && LookFollowsActivity()) FCommonData->BGChanged = true;
+    FCommonData->FUpdating = false;
+  }
   if (Showing(FForm) && win::IsWindowVisible(h)) {
     if (active != FormActive) FCommonData->BGChanged = true;
     const bool composition = IsDwmCompositionEnabled();
@@ -325,6 +333,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     }
   }
   InitMenus();
+  if (!Adapter && FCommonData->Skinned() && !(this->ComponentState() & rtl::csDesigning)) AdaptFormControls(this);
   PurgeDialogList();
 }
 

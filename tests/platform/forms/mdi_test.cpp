@@ -119,6 +119,8 @@ TEST_F(MDI, AMaximisedActiveChildHandsItsStateOnAndFillsTheClient) {
   win::MapWindowPoints(b->Handle(), main->ClientHandle(), reinterpret_cast<win::POINT*>(&child), 2);
   EXPECT_EQ(child.left, 0);
   EXPECT_EQ(child.right, client.right);
+  EXPECT_EQ(child.top, 0);  // the caption lies above the client, which clips it
+  EXPECT_EQ(child.bottom, client.bottom);
 
   win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
   EXPECT_TRUE(win::IsZoomed(a->Handle()));
@@ -142,6 +144,57 @@ TEST_F(MDI, TileAndCascadePlaceTheVisibleChildren) {
   EXPECT_EQ(a->Left(), 0);  // the bottom child first, the active one last
   EXPECT_EQ(b->Left(), step);
   EXPECT_EQ(b->Top(), step);
+}
+
+// The active child's menu joins the main form's bar by group index: its item of group 1 takes the place of the
+// main form's, its item of group 5 comes before the item of group 9, and the bar's commands reach the child's items.
+TEST_F(MDI, TheActiveChildsMenuIsMergedIntoTheBarAndItsCommandsReachIt) {
+  window->SetGroupIndex(9);
+  auto* edit = new TMenuItem(menu);
+  edit->SetCaption(u"Edit");
+  edit->SetGroupIndex(1);
+  menu->Items()->Insert(0, edit);
+  std::vector<std::u16string> clicked;
+  auto item = [&](TMenu* Owner, const char16_t* Caption, int Group) {
+    auto* i = new TMenuItem(Owner);
+    i->SetCaption(Caption);
+    i->SetGroupIndex(static_cast<win::BYTE>(Group));
+    i->OnClick = [&clicked, i](rtl::TObject*) { clicked.push_back(i->Caption()); };
+    return i;
+  };
+  auto bar = [&] {
+    std::vector<std::u16string> out;
+    const win::HMENU m = win::GetMenu(main->Handle());
+    for (int i = 0; i < win::GetMenuItemCount(m); ++i) {
+      char16_t buf[32] = {};
+      win::GetMenuStringW(m, static_cast<win::UINT>(i), buf, 32, win::MF_BYPOSITION);
+      out.emplace_back(buf);
+    }
+    return out;
+  };
+  TForm* a = Child(u"A", 10, 10);
+  TForm* b = Child(u"B", 40, 40);
+  auto* childMenu = new TMainMenu(b);
+  TMenuItem* file = item(childMenu, u"File", 1);
+  file->Add(item(childMenu, u"Open", 0));
+  childMenu->Items()->Add(file);
+  childMenu->Items()->Add(item(childMenu, u"Tools", 5));
+  b->SetMenu(childMenu);
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
+  EXPECT_EQ(bar(), (std::vector<std::u16string>{u"Edit", u"&Window"}));
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  ctltest::Pump();
+  ASSERT_EQ(bar(), (std::vector<std::u16string>{u"File", u"Tools", u"&Window"}));
+  const win::HMENU m = win::GetMenu(main->Handle());
+  main->Perform(win::WM_COMMAND, win::GetMenuItemID(win::GetSubMenu(m, 0), 0), 0);
+  main->Perform(win::WM_COMMAND, win::GetMenuItemID(m, 1), 0);
+  EXPECT_EQ(clicked, (std::vector<std::u16string>{u"Open", u"Tools"}));
+  // The window menu still lists the children.
+  EXPECT_EQ(WindowList(), (std::vector<std::u16string>{u"Tile", u"-", u"&1 A", u"&2 B*"}));
+  // The child's menu goes with the child.
+  delete b;
+  ctltest::Pump();
+  EXPECT_EQ(bar(), (std::vector<std::u16string>{u"Edit", u"&Window"}));
 }
 
 TEST_F(MDI, ChildrenOutsideTheClientGetScrollBarsThatMoveThem) {

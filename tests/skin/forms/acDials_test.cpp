@@ -383,6 +383,28 @@ TEST_F(DialogTest, DeactivationRepaintsTheCaptionInactive) {
   EXPECT_EQ(formtest::FormTest::Pixel(h->SkinData->FCacheBmp, 40, y), formtest::kTitleActive);
 }
 
+// The caption text is written in the system caption font the handler took when it set the window up, at the
+// skin's height: a bold one writes more ink than a light one.
+TEST_F(DialogTest, TheCaptionIsWrittenInTheFontTakenAtSetUp) {
+  StartDialogSkin();
+  TacDialogWnd* h = Handler(NewDialog(Template(kFixed, u"Caption written wide")));
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->TitleFont, nullptr);
+  auto ink = [&](forms::TFontStyles Style) {
+    h->TitleFont->SetStyle(Style);
+    h->SkinData->BGChanged = true;
+    EXPECT_TRUE(h->PaintAll());
+    forms::TBitmap* image = h->SkinData->FCacheBmp;
+    int n = 0;
+    for (int y = h->FrameWidth(); y < h->FrameWidth() + h->CaptionHeight(); ++y)
+      for (int x = 0; x < h->ButtonClose.cpRect.left; ++x) n += Pixel(image, x, y) == 0xFFFFFF;
+    return n;
+  };
+  const int light = ink({});
+  EXPECT_GT(light, 0);
+  EXPECT_GT(ink({forms::TFontStyle::fsBold}), light);
+}
+
 TEST_F(DialogTest, DialogBrushIsKeptNotMadeAnew) {
   StartDialogSkin();
   win::HWND d = Fixed();

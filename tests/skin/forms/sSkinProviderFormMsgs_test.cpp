@@ -294,6 +294,8 @@ TEST_F(FormMsgsTest, AZoomedFormWhoseParentClosesIsShownMaximisedAgain) {
   StartSkin(true);
   forms::TForm* form = NewForm();
   TsSkinProvider* p = Skinned(form);
+  // Another form is the active one: a form that is deactivated forgets a maximised show.
+  forms::TForm* other = NewForm();
   struct Case {
     forms::TWindowState state;
     skin::TShowAction expected;
@@ -302,6 +304,8 @@ TEST_F(FormMsgsTest, AZoomedFormWhoseParentClosesIsShownMaximisedAgain) {
                         Case{forms::TWindowState::wsNormal, skin::TShowAction::saRestore},
                         Case{forms::TWindowState::wsMinimized, skin::TShowAction::saMinimize}}) {
     form->SetWindowState(c.state);
+    Pump();
+    win::SetActiveWindow(other->Handle());
     Pump();
     p->ShowAction = skin::TShowAction::saRestore;
     win::SendMessageW(form->Handle(), win::WM_SHOWWINDOW, 0, win::SW_PARENTCLOSING);

@@ -78,27 +78,15 @@ class MDIFrameTest : public FormTest {
     Pump();
     return f;
   }
-  // Wraps the painters of the items of a menu so that each drawing is recorded with its rectangle.
-  void Record(forms::TMainMenu* Menu) {
-    for (int i = 0; i < Menu->Items()->Count(); ++i) {
-      forms::TMenuItem* item = Menu->Items()->Items(i);
-      ASSERT_TRUE(item->OnAdvancedDrawItem) << rtl::StringToUtf8(item->Caption());
-      item->OnAdvancedDrawItem = [this, item, draw = item->OnAdvancedDrawItem](rtl::TObject* Sender, forms::TCanvas* Canvas,
-                                                                              const skin::TRect& R, forms::TOwnerDrawState State) {
-        drawn.push_back({item->Caption(), R});
-        draw(Sender, Canvas, R, State);
-      };
-    }
-  }
   forms::TForm* main = nullptr;
   forms::TForm* a = nullptr;
   forms::TForm* b = nullptr;
   TsSkinProvider* provider = nullptr;
-  std::vector<std::pair<std::u16string, skin::TRect>> drawn;
 };
 
 // With a maximised child the menu line starts with the child's icon (the first place of the window's menu bar),
-// and the child's item of group 1 takes the place of the main form's item of that group.
+// and the child's item of group 1 takes the place of the main form's item of that group, in the window's menu bar
+// too: it is drawn where a click finds it.
 TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
   Start();
   win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
@@ -111,13 +99,21 @@ TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
   mi.fMask = win::MIIM_FTYPE;
   ASSERT_TRUE(win::GetMenuItemInfoW(bar, 0, win::TRUE, &mi));
   EXPECT_TRUE(mi.fType & win::MFT_BITMAP);
+  auto barItems = [&] {  // the items the bar's places hold after the icon
+    std::vector<std::u16string> out;
+    const win::HMENU m = win::GetMenu(main->Handle());
+    for (int i = 0; i < win::GetMenuItemCount(m); ++i) {
+      win::MENUITEMINFOW d;
+      d.fMask = win::MIIM_DATA;
+      win::GetMenuItemInfoW(m, static_cast<win::UINT>(i), win::TRUE, &d);
+      if (d.dwItemData) out.push_back(reinterpret_cast<forms::TMenuItem*>(d.dwItemData)->Caption());
+    }
+    return out;
+  };
+  EXPECT_EQ(barItems(), (std::vector<std::u16string>{u"File", u"Child", u"Window"}));
   EXPECT_EQ(win::GetMenuItemCount(bar), 4);
 
-  // The child's items are recorded as they are drawn (the form's own are set up again on every measure).
-  Record(b->Menu());
-  provider->SkinData()->BGChanged = true;
-  ASSERT_TRUE(provider->PaintAll());
-  forms::TBitmap* img = provider->SkinData()->FCacheBmp;
+  forms::TBitmap* img = nullptr;
   const int frame = skin::SysBorderWidth(main->Handle(), nullptr);
   const int iconLeft = frame + 1, line = provider->MenuLineHeight();
   const int lineTop = skin::SysFrameOrNone(main->Handle(), nullptr) + provider->CaptionHeight();
@@ -133,31 +129,73 @@ TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
       for (int x = R.left; x < R.right; ++x) n += Pixel(img, x, y) != Pixel(provider->MenuLineBmp, x, y - lineTop);
     return n;
   };
-  const skin::TRect file = itemRect(1);
+  provider->SkinData()->BGChanged = true;
+  ASSERT_TRUE(provider->PaintAll());
+  img = provider->SkinData()->FCacheBmp;
+  const skin::TRect file = itemRect(1), child = itemRect(2), window = itemRect(3);
   EXPECT_GE(file.left, iconLeft + line - 2);  // after the icon
-  EXPECT_GT(ink(file), 5);
   // The child's item of group 1 comes right after the form's item of group 0, where the form's own item of
-  // group 1 would be.
-  ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_EQ(drawn[0].first, u"Child");
-  EXPECT_EQ(drawn[0].second.left, file.right);
-  EXPECT_EQ(drawn[0].second.top, file.top);
-  EXPECT_GT(drawn[0].second.right, drawn[0].second.left);
-  // The form's item of group 9 follows the child's item, which is wider than the place the form's own item of
-  // group 1 kept in the window's menu.
-  const skin::TRect edit = itemRect(2), window = itemRect(3);
-  ASSERT_GT(drawn[0].second.right, edit.right);
-  const int shift = drawn[0].second.right - window.left;
-  EXPECT_GT(ink(skin::TRect{window.left + shift, window.top, window.right + shift, window.bottom}), 5);
-  EXPECT_EQ(ink(skin::TRect{window.right + shift, window.top, window.right + shift + 20, window.bottom}), 0);
+  // group 1 would be, and the form's item of group 9 follows it: each is drawn in its place of the bar and only
+  // there.
+  EXPECT_EQ(child.left, file.right);
+  EXPECT_EQ(window.left, child.right);
+  auto columns = [&](const skin::TRect& R) {  // the first and last column with ink
+    std::pair<int, int> c{-1, -1};
+    for (int x = R.left; x < R.right; ++x)
+      if (ink(skin::TRect{x, R.top, x + 1, R.bottom}) > 0) c = {c.first < 0 ? x : c.first, x};
+    return c;
+  };
+  const skin::TRect all{file.left, file.top, window.right + 20, file.bottom};
+  for (const skin::TRect& place : {file, child, window}) {
+    const auto [first, last] = columns(place);
+    EXPECT_GE(first, place.left);
+    EXPECT_GT(ink(place), 5);
+    EXPECT_LT(last, place.right);
+  }
+  EXPECT_EQ(columns(all).second, columns(window).second);
 
   // The icon was drawn over the menu line's background.
   EXPECT_GT(ink(skin::TRect{iconLeft, lineTop + 1, iconLeft + line - 2, lineTop + line - 1}), 10);
 
-  // Restored, the icon item goes and the main form's own items come back.
+  // Restored, the icon item goes; the active child's item stays in the bar.
   win::SendMessageW(main->ClientHandle(), win::WM_MDIRESTORE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
   Pump();
   EXPECT_EQ(win::GetMenuItemCount(win::GetMenu(main->Handle())), 3);
+  EXPECT_EQ(barItems(), (std::vector<std::u16string>{u"File", u"Child", u"Window"}));
+  // A child without a menu active: the main form's own items come back.
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
+  Pump();
+  EXPECT_EQ(barItems(), (std::vector<std::u16string>{u"File", u"Edit", u"Window"}));
+}
+
+// A press on the maximised child's icon at the start of the menu line drops the child's system menu under it.
+TEST_F(MDIFrameTest, TheChildsIconItemDropsTheChildsSystemMenu) {
+  Start();
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  Pump();
+  TsSkinProvider* child = skin::GetFormProvider(b);
+  ASSERT_NE(child, nullptr);
+  win::RECT icon{};
+  ASSERT_TRUE(win::GetMenuItemRect(main->Handle(), win::GetMenu(main->Handle()), 0, &icon));
+  win::HMENU shown = nullptr;
+  win::RECT at{};
+  const win::HWND closer = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_TIMER) return;
+    if (const win::HWND popup = win::FindWindowW(u"#32768", nullptr)) {
+      shown = reinterpret_cast<win::HMENU>(win::SendMessageW(popup, win::MN_GETHMENU, 0, 0));
+      win::GetWindowRect(popup, &at);
+    }
+    win::EndMenu();
+  });
+  win::SetTimer(closer, 1, 20, nullptr);
+  win::SendMessageW(main->Handle(), win::WM_NCLBUTTONDOWN, win::HTMENU,
+                    win::MAKELPARAM((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2));
+  win::KillTimer(closer, 1);
+  forms::DeallocateHWnd(closer);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown == child->SystemMenu->Handle() || shown == win::GetSystemMenu(b->Handle(), win::FALSE));
+  EXPECT_EQ(at.left, icon.left);
+  EXPECT_EQ(at.top, icon.bottom);
 }
 
 // A maximised child's frame is the main form's menu line: repainting the child's frame makes the main form's image
@@ -214,6 +252,32 @@ TEST_F(MDIFrameTest, TheClientShowsTheMDIAreaSection) {
       display::Headless().Pixel(win::DisplaySurfaceOf(main->Handle()), client.right - 20 - main->Left(),
                                 client.bottom - 20 - main->Top());
   EXPECT_EQ(shown & 0xFFFFFF, kMDIArea);
+}
+
+// A maximised child's caption is the main form's menu line: its own skinned title band lies above the client
+// window, which clips it, and the child's client area starts at the client window's top.
+TEST_F(MDIFrameTest, AMaximisedChildsCaptionIsNotInTheClient) {
+  Start();
+  win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
+  Pump();
+  win::RedrawWindow(main->Handle(), nullptr, nullptr,
+                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+  Pump();
+  win::RECT client{}, child{};
+  win::GetWindowRect(main->ClientHandle(), &client);
+  win::GetClientRect(b->Handle(), &child);
+  win::MapWindowPoints(b->Handle(), nullptr, reinterpret_cast<win::POINT*>(&child), 2);
+  EXPECT_EQ(child.top, client.top);
+  EXPECT_EQ(child.bottom, client.bottom);
+  const auto surface = win::DisplaySurfaceOf(main->Handle());
+  const int rows = provider->CaptionHeight() + 8;
+  int title = 0;
+  for (int y = client.top; y < client.top + rows; ++y)
+    for (int x = client.left; x < client.right; ++x) {
+      const std::uint32_t c = display::Headless().Pixel(surface, x - main->Left(), y - main->Top()) & 0xFFFFFF;
+      title += c == formtest::kTitleActive || c == formtest::kTitleInactive;
+    }
+  EXPECT_EQ(title, 0);
 }
 
 // ---- A plain form --------------------------------------------------------------------------------------------------

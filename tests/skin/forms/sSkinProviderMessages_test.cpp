@@ -9,6 +9,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "platform/forms/containers.h"
 #include "skin/controls/acPopupController.h"
+#include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/forms/support/formfixture.h"
@@ -47,6 +48,30 @@ TEST_F(MessagesTest, ActivationRepaintsTheCaptionFromTheImage) {
   EXPECT_TRUE(p->FormActive);
   EXPECT_EQ(WindowPixel(form->Width() / 2, CaptionY()), formtest::kTitleActive);
   EXPECT_EQ(p->FFormState & skin::fsInNCActivate, 0u);
+}
+
+// A form being shown maximised holds its painting on activation until it has its place; deactivated meanwhile,
+// it forgets that show.
+TEST_F(MessagesTest, ActivationOfAFormBeingShownMaximisedHoldsItsPainting) {
+  TsSkinProvider* p = Skinned();
+  p->ShowAction = skin::TShowAction::saMaximize;
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 1, 0);
+  EXPECT_TRUE(p->SkinData()->FUpdating);
+  EXPECT_EQ(p->ShowAction, skin::TShowAction::saMaximize);
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 0, 0);
+  EXPECT_EQ(p->ShowAction, skin::TShowAction::saIgnore);
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 1, 0);
+  EXPECT_FALSE(p->SkinData()->FUpdating);
+  EXPECT_EQ(WindowPixel(form->Width() / 2, CaptionY()), formtest::kTitleActive);
+}
+
+// A skinned form that lost its control adapter gets a new one with its next activation.
+TEST_F(MessagesTest, ActivationGivesTheFormAControlAdapter) {
+  TsSkinProvider* p = Skinned();
+  delete p->Adapter;
+  p->Adapter = nullptr;
+  win::SendMessageW(form->Handle(), win::WM_NCACTIVATE, 1, 0);
+  EXPECT_NE(p->Adapter, nullptr);
 }
 
 TEST_F(MessagesTest, ActivationDuringTheRestoreAnimationIsDropped) {

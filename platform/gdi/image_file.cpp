@@ -8,11 +8,11 @@
 
 #include "platform/gdi/bitmap_format.h"
 #include "platform/gdi/icon.h"
+#include "platform/gdi/image_limits.h"
 
 namespace win::gdi {
 namespace {
 
-constexpr std::size_t kMaxPixels = std::size_t(1) << 26;  // 64 M pixels: far beyond any real image here
 
 template <class T>
 bool ReadAt(std::span<const std::uint8_t> data, std::size_t offset, T* out) {
@@ -40,7 +40,7 @@ std::unique_ptr<BitmapObject> ParseDib(std::span<const std::uint8_t> data, std::
     h.biHeight /= 2;
   }
   const std::size_t absHeight = static_cast<std::size_t>(h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight);
-  if (std::size_t(h.biWidth) * absHeight > kMaxPixels) return nullptr;
+  if (std::uint64_t(h.biWidth) * absHeight > kMaxImagePixels) return nullptr;
   if (h.biBitCount <= 8 && h.biClrUsed > (1u << h.biBitCount)) return nullptr;
   // The info block as the platform lays it out in memory: header, then masks or colour table.
   std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD) + 256 * sizeof(RGBQUAD), 0);

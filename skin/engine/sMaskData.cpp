@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/gdi/image_limits.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
@@ -188,10 +189,11 @@ struct JpegError {
 
 void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<JpegError*>(Info->err)->jump, 1); }
 
-// No skin image comes near these (the PNG reader's limits); a header asking for more is damaged or hostile.
-constexpr JDIMENSION kMaxJpegSide = 16384;
-constexpr std::size_t kMaxJpegPixels = std::size_t(1) << 26;
-constexpr long kMaxJpegDecoderMemory = 256L << 20;
+// A header asking for more than any image reader takes is damaged or hostile.
+constexpr JDIMENSION kMaxJpegSide = win::gdi::kMaxImageSide;
+constexpr std::uint64_t kMaxJpegPixels = win::gdi::kMaxImagePixels;
+// The decoder's own buffers (a progressive image keeps all its coefficients) beside the image it makes.
+constexpr long kMaxJpegDecoderMemory = static_cast<long>(2 * win::gdi::kMaxImageBytes);
 
 // Decodes a JPEG with the fastest settings into RGB triples. Errors of the decoder jump back here, so this
 // function keeps no objects of its own that need destroying: the results go to the caller's variables.
@@ -216,7 +218,7 @@ bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsign
   jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
   jpeg_read_header(&info, TRUE);
   if (info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide ||
-      std::size_t(info.image_width) * info.image_height > kMaxJpegPixels) {
+      std::uint64_t(info.image_width) * info.image_height > kMaxJpegPixels) {
     jpeg_destroy_decompress(&info);
     return false;
   }

@@ -1,5 +1,7 @@
 #include "skin/paint/acPNG.h"
 
+#include "platform/gdi/image_limits.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,11 +23,10 @@ constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFFu;
 // Chunk data is read in steps of this size, so a length field larger than the data does not allocate it all.
 constexpr std::uint32_t kReadStep = 1u << 20;
-// No skin, glyph or hint image comes near these; a header asking for more is damaged or hostile and is refused
-// before the bitmap is made. 64 M pixels are 256 MB as a 32-bit bitmap.
-constexpr std::uint32_t kMaxSide = 16384;
-constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
-constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{256} << 20;
+constexpr std::uint32_t kMaxSide = win::gdi::kMaxImageSide;
+constexpr std::uint64_t kMaxPixels = win::gdi::kMaxImagePixels;
+// The decoded rows of the widest format, 16-bit RGBA, at the largest image.
+constexpr std::uint64_t kMaxDecodedBytes = win::gdi::kMaxImagePixels * 8;
 // Deflate expands its input at most about 1032 times: rows beyond that many times the bytes left in the stream
 // cannot be there. Small images pass whatever their data, as the rows that the data misses read as zeros.
 constexpr std::uint64_t kMaxInflateRatio = 1032;

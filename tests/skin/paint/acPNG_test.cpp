@@ -430,7 +430,7 @@ TEST(PngReader, ImagesBeyondTheLimitsAreRefusedBeforeTheirBitmapIsMade) {
   } cases[] = {
       {"width above 16384", 16385, 1, 1, 0},
       {"height above 16384", 1, 16385, 1, 0},
-      {"more than 64 M pixels", 8192, 8193, 1, 0},
+      {"more than 16 M pixels", 4096, 4097, 1, 0},
       {"more than 256 MB of rows", 8192, 4097, 16, 6},
   };
   for (const auto& c : cases) {

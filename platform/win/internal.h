@@ -145,6 +145,8 @@ struct ThreadState {
   std::vector<Timer> timers;
   std::vector<Hook> hooks;                          // newest first
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
+  std::vector<Window*> delivering;                 // windows whose procedure runs now, innermost last
+  std::vector<WindowPtr> keptDestroyed;            // destroyed while in delivering: freed when their delivery ends
   std::vector<WatchedFd> fds;
   int procDepth = 0;
   struct Caret {
@@ -177,6 +179,10 @@ const std::shared_ptr<ThreadState>& CurrentShared();
 std::shared_ptr<ThreadState> FindThread(DWORD id);
 WindowPtr Find(HWND hwnd);       // live window or nullptr (sets no error)
 WindowPtr Get(HWND hwnd);        // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
+// A live window of the calling thread, or nullptr (also for other threads' windows), found without the lock or a
+// reference count when it is the one found last. The pointer is good while the calling thread does not destroy
+// the window; Deliver keeps it alive through its own procedure.
+Window* FindOwn(HWND hwnd);
 // A thread ended: its windows go away with it (no messages: nothing runs on that thread any more).
 void ForgetThreadWindows(const ThreadState& ts);
 Window* Desktop();
@@ -188,8 +194,10 @@ std::uint64_t Now();             // platform clock in milliseconds
 DWORD Tick();
 
 // Calls the window's procedure as the destination of a sent or dispatched message (recorded in the trace).
-// The caller's pointer keeps the window alive while its procedure runs (it may destroy the window).
-LRESULT Deliver(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind);
+// A window destroyed by a procedure it is delivering to stays allocated until that delivery returns.
+LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind);
+// A window of this thread leaves the window table: kept alive while a delivery to it is under way.
+void KeepWhileDelivered(const WindowPtr& w);
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CallHooks(int kind, int code, WPARAM wp, LPARAM lp);
 bool HasHooks(int kind);

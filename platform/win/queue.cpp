@@ -66,7 +66,7 @@ void ProcessIncoming(ThreadState& ts) {
     }
     LRESULT r = 0;
     ts.receiving.push_back(sm);
-    if (auto w = Find(sm->hwnd)) r = Deliver(w, sm->msg, sm->wp, sm->lp, trace::Kind::Sent);
+    if (auto w = Find(sm->hwnd)) r = Deliver(*w, sm->msg, sm->wp, sm->lp, trace::Kind::Sent);
     ts.receiving.pop_back();
     if (!sm->replied) {
       sm->replied = true;
@@ -359,29 +359,55 @@ std::shared_ptr<ThreadState> FindThread(DWORD id) {
 std::uint64_t Now() { return rtl::clock::NowMs(); }
 DWORD Tick() { return rtl::clock::TickCount(); }
 
-LRESULT Deliver(const WindowPtr& held, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
-  Window& w = *held;
+namespace {
+// The window's procedure is running: the window is on the thread's delivering list, and a window destroyed
+// meanwhile is freed when the last delivery to it ends.
+struct Delivering {
+  ThreadState& ts;
+  Window& w;
+  Delivering(ThreadState& t, Window& win) : ts(t), w(win) {
+    ++ts.procDepth;
+    ts.delivering.push_back(&w);
+  }
+  ~Delivering() {
+    ts.delivering.pop_back();
+    --ts.procDepth;
+    if (ts.keptDestroyed.empty() || std::find(ts.delivering.begin(), ts.delivering.end(), &w) != ts.delivering.end())
+      return;
+    auto it = std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(), [&](const WindowPtr& k) { return k.get() == &w; });
+    if (it == ts.keptDestroyed.end()) return;
+    WindowPtr last = std::move(*it);  // freed after it has left the list
+    ts.keptDestroyed.erase(it);
+  }
+};
+}  // namespace
+
+LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
   auto& ts = Current();
   if (gTraceOn) {
     std::lock_guard lk(gTraceMu);
     gTrace.push_back({w.hwnd, msg, wp, lp, kind, ts.procDepth + 1});
   }
-  if (kind == trace::Kind::Sent && HasHooks(WH_CALLWNDPROC)) {
+  if (kind == trace::Kind::Sent && !ts.hooks.empty() && HasHooks(WH_CALLWNDPROC)) {
     CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
     CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
   }
   WNDPROC proc = w.proc;
   if (!proc) return 0;
-  ++ts.procDepth;
-  LRESULT r = 0;
+  Delivering during(ts, w);
   try {
-    r = proc(w.hwnd, msg, wp, lp);
+    return proc(w.hwnd, msg, wp, lp);
   } catch (...) {
     auto& h = ExceptionHandler();
     if (h) h(std::current_exception());
   }
-  --ts.procDepth;
-  return r;
+  return 0;
+}
+
+void KeepWhileDelivered(const WindowPtr& w) {
+  auto& ts = Current();
+  if (std::find(ts.delivering.begin(), ts.delivering.end(), w.get()) != ts.delivering.end())
+    ts.keptDestroyed.push_back(w);
 }
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(hwnd, msg, wp, lp); }
@@ -479,9 +505,10 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     for (HWND h : tops) SendMessageW(h, msg, wp, lp);
     return 0;
   }
+  if (Window* own = FindOwn(hwnd)) return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
   auto w = Get(hwnd);
   if (!w) return 0;
-  if (w->thread.get() == &Current()) return Deliver(w, msg, wp, lp, trace::Kind::Sent);
+  if (w->thread.get() == &Current()) return Deliver(*w, msg, wp, lp, trace::Kind::Sent);
   return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
 }
 
@@ -491,7 +518,7 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flag
   if (!w) return 0;
   LRESULT r;
   if (w->thread.get() == &Current()) {
-    r = Deliver(w, msg, wp, lp, trace::Kind::Sent);
+    r = Deliver(*w, msg, wp, lp, trace::Kind::Sent);
   } else {
     bool timedOut = false;
     r = SendAcross(*w, msg, wp, lp, timeoutMs, &timedOut);
@@ -508,7 +535,7 @@ BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto w = Get(hwnd);
   if (!w) return FALSE;
   if (w->thread.get() == &Current()) {
-    Deliver(w, msg, wp, lp, trace::Kind::Sent);
+    Deliver(*w, msg, wp, lp, trace::Kind::Sent);
     return TRUE;
   }
   auto sm = std::make_shared<SentMessage>();
@@ -674,9 +701,9 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
-  auto w = Find(msg->hwnd);
-  if (!w || w->thread.get() != &Current()) return 0;  // messages for destroyed windows are dropped
-  return Deliver(w, msg->message, msg->wParam, msg->lParam, trace::Kind::Posted);
+  Window* w = FindOwn(msg->hwnd);
+  if (!w) return 0;  // messages for destroyed windows are dropped
+  return Deliver(*w, msg->message, msg->wParam, msg->lParam, trace::Kind::Posted);
 }
 
 UINT RegisterWindowMessageW(LPCWSTR name) {

@@ -146,6 +146,18 @@ void SendDestroy(Window& w) {
     if (auto c = Find(k)) SendDestroy(*c);
 }
 
+// The window of this thread that a message call found last. Only its own thread takes a window out of the table,
+// so the pointer stays good until that thread forgets it here; plain data, so it is safe to touch while the thread
+// ends.
+thread_local struct {
+  HWND hwnd = nullptr;
+  Window* w = nullptr;
+} tOwnLast;
+
+void ForgetOwnLast(const Window& w) {
+  if (tOwnLast.w == &w) tOwnLast = {};
+}
+
 // Children first, then the window itself: each gets WM_NCDESTROY and loses its handle.
 void FreeWindow(const WindowPtr& w) {
   for (HWND k : ChildHandles(*w))
@@ -160,6 +172,8 @@ void FreeWindow(const WindowPtr& w) {
   w->destroyed = true;
   w->props.clear();
   if (w->cls) --w->cls->windows;
+  ForgetOwnLast(*w);
+  KeepWhileDelivered(w);
   T().windows.erase(reinterpret_cast<UINT_PTR>(w->hwnd));
 }
 
@@ -217,10 +231,19 @@ void ForgetThreadWindows(const ThreadState& ts) {
       Unlink(*w);
       w->destroyed = true;
       if (w->cls) --w->cls->windows;
+      ForgetOwnLast(*w);
       T().windows.erase(reinterpret_cast<UINT_PTR>(w->hwnd));
     }
   }
   for (auto& w : gone) DestroySurface(*w);
+}
+
+Window* FindOwn(HWND hwnd) {
+  if (hwnd && hwnd == tOwnLast.hwnd) return tOwnLast.w;
+  auto w = Find(hwnd);
+  if (!w || w->thread.get() != &Current()) return nullptr;
+  tOwnLast = {hwnd, w.get()};
+  return w.get();
 }
 
 WindowPtr Get(HWND hwnd) {

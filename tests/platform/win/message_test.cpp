@@ -379,6 +379,36 @@ TEST_F(Messages, MsgWaitReportsMessagesAndTimesOutOnTheClock) {
   EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_ALLINPUT), WAIT_OBJECT_0);
 }
 
+// A window that destroys itself inside a sent message: the send still returns its procedure's answer, and nothing
+// sent, posted or dispatched to the handle afterwards reaches a procedure, also straight after the window was the
+// last one messages went to.
+TEST_F(Messages, AWindowDestroyedInsideItsOwnSendGetsNothingMore) {
+  HWND h = Top(u"gone");
+  HWND other = Top(u"other");
+  std::vector<UINT> seen;
+  wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (w != h || m < WM_USER) return std::nullopt;
+    seen.push_back(m);
+    if (m == WM_USER) {
+      EXPECT_EQ(SendMessageW(h, WM_USER + 1, 0, 0), 11);  // still alive: answered
+      DestroyWindow(h);
+      EXPECT_EQ(SendMessageW(h, WM_USER + 2, 0, 0), 0);
+      return 7;
+    }
+    return 10 + static_cast<LRESULT>(m - WM_USER);
+  });
+  EXPECT_EQ(SendMessageW(h, WM_USER, 0, 0), 7);
+  EXPECT_FALSE(IsWindow(h));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(h, WM_USER + 3, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  MSG m{h, WM_USER + 4, 0, 0, 0, {}};
+  EXPECT_EQ(DispatchMessageW(&m), 0);
+  EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_USER + 1}));
+  EXPECT_TRUE(IsWindow(other));
+  EXPECT_EQ(SendMessageW(other, WM_GETTEXTLENGTH, 0, 0), 5);
+}
+
 TEST_F(Messages, ExceptionsEscapingAProcedureAreHandedToTheHandler) {
   HWND h = Top();
   std::string caught;

@@ -2,11 +2,18 @@
 # The speed aims: runs the benchmarks of a bench build (`make bench`) and prints each figure beside its aim, with
 # "met" or "MISSED". The figures are ratios against a reference measured in the same run, so they hold on any
 # machine; a loaded machine makes them noisy, not wrong. Exits 0 whatever the figures are (it reports, it does not
-# judge a build); -s makes a missed aim exit 1.
-# Usage: bench/aims.sh [-s] [bench build folder]
+# judge a build); -s makes a missed aim exit 1. -q runs only the message core's benchmark (seconds, for the test
+# command) and prints only what was measured.
+# Usage: bench/aims.sh [-s] [-q] [bench build folder]
 set -euo pipefail
-strict=0
-if [ "${1:-}" = -s ]; then strict=1; shift; fi
+strict=0 quick=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    -s) strict=1; shift ;;
+    -q) quick=1; shift ;;
+    *) break ;;
+  esac
+done
 build=${1:-build-bench}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -21,13 +28,15 @@ run() {  # run NAME [benchmark arguments...]: the program's figures as JSON in $
     "$@" >/dev/null 2>"$out/$name.err" || { echo "$name failed:" >&2; tail -5 "$out/$name.err" >&2; }
 }
 run win_bench --benchmark_filter='Posted|Send'
-run net_bench
-run skin_bench
-run skinpaint_bench
-python3 - "$out" "$strict" <<'EOF'
+if [ $quick = 0 ]; then
+  run net_bench
+  run skin_bench
+  run skinpaint_bench
+fi
+python3 - "$out" "$strict" "$quick" <<'EOF'
 import json, os, re, sys
 
-out, strict = sys.argv[1], sys.argv[2] == "1"
+out, strict, quick = sys.argv[1], sys.argv[2] == "1", sys.argv[3] == "1"
 results = {}
 for f in os.listdir(out):
     if f.endswith(".json"):
@@ -44,6 +53,8 @@ missed = 0
 def report(label, value, aim, higher_is_better=False, unit="x"):
     global missed
     if value is None:
+        if quick:
+            return
         print(f"{label:<58} {'-':>10}   aim {aim:g}{unit}  (not measured)")
         return
     ok = value >= aim if higher_is_better else value <= aim

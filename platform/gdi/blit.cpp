@@ -70,6 +70,24 @@ struct AxisMap {
       if (nearest[n] != srcStart + first + static_cast<int>(n)) return false;
     return true;
   }
+  // Whether the pixels that have a source map straight across and lie in one run, [*lo, *hi) counted like
+  // Nearest(); an empty run when none has a source.
+  bool StraightRun(int srcStart, int* lo, int* hi) const {
+    *lo = *hi = first;
+    bool seen = false, ended = false;
+    for (std::size_t n = 0; n < nearest.size(); ++n) {
+      const int i = first + static_cast<int>(n);
+      if (nearest[n] < 0) {
+        ended = seen;
+        continue;
+      }
+      if (ended || nearest[n] != srcStart + i) return false;
+      if (!seen) *lo = i;
+      seen = true;
+      *hi = i + 1;
+    }
+    return true;
+  }
 };
 
 // Premultiplied source over destination for a row: S + D * (255 - Sa) / 255, clamped per channel. Four pixels
@@ -105,6 +123,8 @@ struct Blit {
   std::optional<AxisMap> xs, ys;
   bool halftone = false;
   bool identity = false;                 // same size, no flip: rows map straight across
+  bool straight = false;                 // as identity, but some pixels may have no source (left alone)
+  int xLo = 0, xHi = 0;                  // the destination pixels with a source, counted from dRect.left
   std::optional<OwnedSurface> snapshot;  // the source when it shares storage with the destination
   POINT snapOrigin;
   std::uint32_t monoFg = 0, monoBg = 0;  // monochrome source onto colour: 0 -> fg (text), 1 -> bg
@@ -144,6 +164,8 @@ struct Blit {
     ys.emplace(dRect.bottom - dRect.top, vis.top - dRect.top, vis.bottom - vis.top, sRect.top, sRect.bottom - sRect.top,
                flipY, b.top, b.bottom, halftone);
     identity = !halftone && xs->Identity(sRect.left) && ys->Identity(sRect.top);
+    int yLo, yHi;
+    straight = !halftone && xs->StraightRun(sRect.left, &xLo, &xHi) && ys->StraightRun(sRect.top, &yLo, &yHi);
 
     const BitmapObject* sb = spa.bitmap();
     const BitmapObject* db = dpa.bitmap();
@@ -234,6 +256,18 @@ struct Blit {
   void Run(Op&& op) {
     std::vector<std::uint32_t> buf;
     std::vector<char> valid;
+    if (straight && !monoToColor && !colorToMono) {
+      // Rows straight from the source, cut to the pixels that have one: those without are left as they are.
+      dpa.clip().ForEachRect(dRect, [&](const RECT& r) {
+        const int l = std::max<int>(r.left, dRect.left + xLo), rr = std::min<int>(r.right, dRect.left + xHi);
+        if (l >= rr) return;
+        for (int y = r.top; y < r.bottom; ++y) {
+          const int sy = ys->Nearest(y - dRect.top);
+          if (sy >= 0) op(dpa.Row(y) + l, SourceRow(sy) + xs->Nearest(l - dRect.left), nullptr, rr - l, l, y);
+        }
+      });
+      return;
+    }
     dpa.clip().ForEachRect(dRect, [&](const RECT& r) {
       for (int y = r.top; y < r.bottom; ++y) {
         const char* mask = nullptr;

@@ -6,6 +6,9 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/gdi/gdi.h"
 #include "skin/engine/sMaskData.h"
@@ -281,7 +284,25 @@ void NineSlice::PutStretched(const Piece& p) const {
       auto* t8 = reinterpret_cast<std::uint8_t*>(trow);
       const auto* i8 = reinterpret_cast<const std::uint8_t*>(irow);
       const auto* m8 = reinterpret_cast<const std::uint8_t*>(mrow);
-      for (int i = 0; i < cols * 4; i += 4) {
+      int i = 0;
+#ifdef __SSE2__
+      // Four pixels at a time in 16-bit lanes: t m + c (256 - m) stays below 65536.
+      const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(256);
+      const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+      for (; i + 16 <= cols * 4; i += 16) {
+        const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t8 + i));
+        const __m128i iv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i8 + i));
+        const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m8 + i));
+        auto half = [&](__m128i t, __m128i c, __m128i m) {
+          const __m128i v = _mm_add_epi16(_mm_mullo_epi16(t, m), _mm_mullo_epi16(c, _mm_sub_epi16(all, m)));
+          return _mm_srli_epi16(v, 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(tv, zero), _mm_unpacklo_epi8(iv, zero), _mm_unpacklo_epi8(mv, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(tv, zero), _mm_unpackhi_epi8(iv, zero), _mm_unpackhi_epi8(mv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t8 + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+      }
+#endif
+      for (; i < cols * 4; i += 4) {
         for (int k = 0; k < 3; ++k) {
           const int m = m8[i + k], c = i8[i + k];
           t8[i + k] = std::uint8_t(((t8[i + k] - c) * m + c * 256) >> 8);  // t m + c (256 - m): never negative

@@ -73,6 +73,30 @@ TEST(BitBlt, OverlappingCopyWithinOneBitmap) {
   EXPECT_EQ(c.at(3, 0), 0x02000002u);
 }
 
+TEST(BitBlt, PixelsWithoutSourceKeepTheirValue) {
+  // A 3 x 3 source copied with its rectangle running past the source on each side in turn: only the covered
+  // destination pixels change, whatever the operation.
+  Canvas32 src(3, 3), dst(5, 5);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) src.at(x, y) = 0x80000000u | std::uint32_t(y * 3 + x + 1);
+  struct Case {
+    int xs, ys;
+    DWORD rop;
+  };
+  for (const Case c : {Case{-2, -1, SRCCOPY}, Case{1, 2, SRCCOPY}, Case{-1, 1, SRCPAINT}, Case{2, -2, SRCPAINT}}) {
+    dst.fill(0x40000000);
+    BitBlt(dst.dc, 1, 1, 4, 3, src.dc, c.xs, c.ys, c.rop);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) {
+        const int sx = x - 1 + c.xs, sy = y - 1 + c.ys;
+        const bool covered = x >= 1 && y >= 1 && y < 4 && sx >= 0 && sx < 3 && sy >= 0 && sy < 3;
+        const std::uint32_t s = covered ? src.at(sx, sy) : 0;
+        const std::uint32_t want = !covered ? 0x40000000u : c.rop == SRCCOPY ? s : s | 0x40000000u;
+        EXPECT_EQ(dst.at(x, y), want) << "source at " << c.xs << "," << c.ys << " pixel " << x << "," << y;
+      }
+  }
+}
+
 TEST(BitBlt, MonochromeMapsThroughTextAndBackgroundColours) {
   const std::uint8_t rows[4] = {0x40, 0, 0x80, 0};  // row 0: pixel 1 set; row 1: pixel 0 set (word-aligned rows)
   HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);

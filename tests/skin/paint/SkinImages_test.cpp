@@ -181,6 +181,28 @@ TEST(NineSlice, StretchedMaskedPieces) {
   }
 }
 
+// The mixing of a stretched masked side through its mask, over a background that differs in every pixel and
+// channel, along a row long enough for both the four-pixel steps and the pixels left after them.
+TEST(NineSlice, StretchedMaskedSideMixesEveryPixelOfALongRow) {
+  for (int mask : {0, 1, 100, 254, 255}) {
+    SCOPED_TRACE(mask);
+    Image img(1, 6, 6, 2, 2, 2, 2, 1, 1, mask);
+    const std::uint32_t c = Px(200, 17, 255, 9);
+    testpx::Fill(img.bmp, 0, 0, 6, 6, c);
+    auto dst = testpx::Make(23, 9, 0);
+    auto back = [](int x, int y) { return Px(11 * x + y, 255 - 7 * x, (x * 37 + y) & 0xFF, x * 5); };
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 23; ++x) testpx::Set(dst, x, y, back(x, y));
+    PaintSkinImage(dst.get(), TRect{0, 0, 23, 9}, acEmptyCacheInfo, false, 0, img.m);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 2; x < 21; ++x) {
+        const std::uint32_t t = back(x, y);
+        auto ch = [&](int k) { return int(((t >> 8 * k & 0xFF) * mask + (c >> 8 * k & 0xFF) * (256 - mask)) >> 8); };
+        EXPECT_EQ(At(dst, x, y), Px(ch(2), ch(1), ch(0), 255)) << x << "," << y;
+      }
+  }
+}
+
 // Stretched pieces are resampled once and kept: a repaint at the same size must give the same pixels, and an image
 // whose pixels change in place must be resampled anew, as a fresh image with those pixels would be.
 TEST(NineSlice, RepaintsOfStretchedPiecesFollowTheirImage) {

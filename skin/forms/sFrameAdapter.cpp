@@ -228,10 +228,12 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
     case WM_PAINT: {
       if (Designing() || !Frame->Parent() || HasState(this, rtl::csDestroying)) break;
       PAINTSTRUCT ps;
+      FPaintPass = TPaintPass::Painting;
       const HDC painting = BeginPaint(Frame->Handle(), &ps);
       const HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : painting;
       if (!CheckUpdating(d)) PaintFrame(dc);
       EndPaint(Frame->Handle(), &ps);
+      FPaintPass = TPaintPass::None;
       Message.Result = 0;
       return;
     }
@@ -379,9 +381,15 @@ void TsFrameAdapter::PaintFrame(HDC DC) {
       GetClipBox(DC, &clip);
       d->HalfVisible =
           d->RepaintIfMoved() && Frame->Parent() && (clip.right - clip.left < w || clip.bottom - clip.top < h);
-      if ((d->BGChanged || wasHalf || !d->FCacheBmp || d->FCacheBmp->Empty()) && !PrepareCache()) {
-        RestoreDC(DC, saved);
-        return;
+      // A partly covered frame rebuilds on each paint, as what lies under it may have changed unseen; the erase
+      // and the paint of one WM_PAINT share that rebuild.
+      const bool partly = wasHalf && FPaintPass != TPaintPass::Rebuilt;
+      if (d->BGChanged || partly || !d->FCacheBmp || d->FCacheBmp->Empty()) {
+        if (!PrepareCache()) {
+          RestoreDC(DC, saved);
+          return;
+        }
+        if (FPaintPass == TPaintPass::Painting) FPaintPass = TPaintPass::Rebuilt;
       }
       CopyCacheExcludingChildren(Frame, d, TRect{0, 0, w, h}, TRect{0, 0, w, h}, DC, false);
     } else {

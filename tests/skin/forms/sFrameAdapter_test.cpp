@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/menus.h"
+#include "platform/win/host.h"
 #include "skin/controls/sPanel.h"
 #include "skin/forms/acCtrlAdapter.h"
 #include "skin/forms/sFrameAdapter.h"
@@ -134,6 +135,51 @@ TEST_F(FrameAdapterTest, ASeeThroughSectionShowsExactlyTheParentsBackground) {
           << outer << " " << x;
     bmp->Free();
   }
+}
+
+// A frame partly covered by its child rebuilds its image on every repaint, as what lies under it may have changed
+// unseen; the erase and the paint of one repaint share that rebuild, and the uncovered part shows the image.
+TEST_F(FrameAdapterTest, APartlyCoveredFrameRebuildsOncePerRepaint) {
+  StartSkin(true, "TITLEHEIGHT=24\r\n", "[HALFTONE]\r\nCOLOR=" + formtest::Bgr(kSelection) + "\r\nTRANSPARENCY=50\r\n");
+  form = NewForm(forms::TFormBorderStyle::bsSizeable, 400, 300);
+  provider = Attach(form);
+  provider->OnSkinItem = [this](rtl::TObject* Item, bool& CanBeAdded, rtl::String&) { CanBeAdded = Item != frame; };
+  auto* panel = new skin::TsPanel(form);
+  panel->AfterConstruction();
+  panel->SetParent(form);
+  panel->SetBounds(10, 10, 300, 200);
+  frame = new forms::TFrame(form);
+  frame->SetParent(panel);
+  frame->SetBounds(21, 13, 120, 90);
+  auto* cover = new forms::TPanel(form);
+  cover->SetParent(frame);
+  cover->SetBounds(0, 0, 60, 90);  // the left half
+  Pump();
+  TsFrameAdapter* a = Adapt(u"HALFTONE");
+  // What the frame asks of the panel under it while the frame is repainted.
+  auto repaint = [&] {
+    win::trace::Clear();
+    win::trace::Enable(true);
+    win::RedrawWindow(frame->Handle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_ALLCHILDREN);
+    win::trace::Enable(false);
+    int asked = 0;
+    for (const win::trace::Entry& e : win::trace::Take())
+      asked += e.hwnd == panel->Handle() && e.message == skin::SM_ALPHACMD &&
+               win::HIWORD(e.wParam) == skin::skcGetBackground;
+    return asked;
+  };
+  repaint();
+  ASSERT_TRUE(a->SkinData()->HalfVisible);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(repaint(), 1) << i;
+  forms::TBitmap* cache = a->SkinData()->FCacheBmp;
+  ASSERT_TRUE(cache);
+  const win::HDC dc = win::GetDC(frame->Handle());
+  for (auto [x, y] : {std::pair{60, 0}, std::pair{90, 45}, std::pair{119, 89}}) {
+    const win::COLORREF c = win::GetPixel(dc, x, y);
+    EXPECT_EQ(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF), Pixel(cache, x, y)) << x;
+  }
+  win::ReleaseDC(frame->Handle(), dc);
 }
 
 TEST_F(FrameAdapterTest, TheControlAdapterGivesAFrameItsAdapter) {

@@ -192,16 +192,15 @@ void TBComPort::Open() {
     if (rtl::GetLastError() == rtl::ERROR_ACCESS_DENIED) Raise(kPortBusy);
   }
   FConnected = true;
-  try {
-    ApplyBuffer();
-    ApplyDCB();
-    ApplyTimeouts();
-  } catch (...) {
+  rtl::ScopeExit unopened([this] {  // a setting the port refuses leaves it closed
     win::CloseHandle(FHandle);
     FHandle = win::INVALID_HANDLE_VALUE;
     FConnected = false;
-    throw;
-  }
+  });
+  ApplyBuffer();
+  ApplyDCB();
+  ApplyTimeouts();
+  unopened.Dismiss();
   if (FSyncMethod == TSyncMethod::smWindowSync)
     FWindow = forms::AllocateHWnd([this](forms::TMessage& m) { m.Result = WndProc(m.Msg, m.WParam, m.LParam); });
   FEventThread = rtl::TThread::Create<TComThread>(this);
@@ -405,15 +404,9 @@ template <class Start>
 Integer RunSync(TBComPort& port, Start start) {
   PAsync async = nullptr;
   InitAsync(async);
-  try {
-    start(async);
-    Integer done = port.WaitForAsync(async);
-    DoneAsync(async);
-    return done;
-  } catch (...) {
-    DoneAsync(async);
-    throw;
-  }
+  rtl::ScopeExit done([&async] { DoneAsync(async); });
+  start(async);
+  return port.WaitForAsync(async);
 }
 
 Integer TBComPort::Write(const void* Buffer, Integer Count) {

@@ -100,7 +100,8 @@ void ustanovit_otvet_dialoga(OtvetDialoga h) { hook() = std::move(h); }
 int pokazat_dialog(const String& text, forms::TMsgDlgType tip, forms::TMsgDlgButtons knopki) {
   forms::TForm* d = forms::CreateMessageDialog(text, tip, knopki);
   int result = 0;
-  try {
+  {
+    rtl::ScopeExit osvobodit([d] { d->Free(); });
     const String caption = d->Caption();
     for (const auto& [t, ru] : kZagolovki)
       if (caption == forms::MsgDlgCaption(t)) {
@@ -110,11 +111,7 @@ int pokazat_dialog(const String& text, forms::TMsgDlgType tip, forms::TMsgDlgBut
     razmestit(d);
     polozhit(d);
     result = hook() ? hook()(d) : d->ShowModal();
-  } catch (...) {
-    d->Free();
-    throw;
   }
-  d->Free();
   if (forms::Application) forms::Application->ProcessMessages();
   return result;
 }

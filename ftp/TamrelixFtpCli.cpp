@@ -1008,13 +1008,8 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
   FErrorMessage.clear();
   FNextRequest = nullptr;
   FHighLevelStarting = true;
-  try {
-    HighLevelAsync();
-  } catch (...) {
-    FHighLevelStarting = false;
-    throw;
-  }
-  FHighLevelStarting = false;
+  rtl::ScopeExit started([this] { FHighLevelStarting = false; });
+  HighLevelAsync();
 }
 
 void TCustomFtpCli::HighLevelAsync() {

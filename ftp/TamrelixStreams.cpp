@@ -33,12 +33,9 @@ TTmxBufferedFileStream::TTmxBufferedFileStream(const rtl::String& FileName, rtl:
       throw rtl::EFOpenError(OpenErrorText(u"Cannot open file \"%s\". %s", FileName));
   }
   FMode = Mode;
-  try {
-    InitBuffer(BufferSize);
-  } catch (...) {
-    rtl::FileClose(FHandle);
-    throw;
-  }
+  rtl::ScopeExit unopened([this] { rtl::FileClose(FHandle); });  // the destructor does not run for a failed constructor
+  InitBuffer(BufferSize);
+  unopened.Dismiss();
 }
 
 TTmxBufferedFileStream::~TTmxBufferedFileStream() {

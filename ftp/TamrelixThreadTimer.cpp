@@ -63,23 +63,15 @@ TTmxThreadTimer::~TTmxThreadTimer() {
 void TTmxThreadTimer::Rearm() {
   FClock->KillTimer(this);
   if (FEnabled && FInterval != 0 && FOnTimer) {
-    try {
-      FClock->SetTimer(this);
-    } catch (...) {
-      FEnabled = false;
-      throw;
-    }
+    rtl::ScopeExit disable([this] { FEnabled = false; });  // a timer that could not be set is off
+    FClock->SetTimer(this);
+    disable.Dismiss();
   }
 }
 
 void TTmxThreadTimer::DoTimer(TMessage&) {
-  try {
-    if (FEnabled && FOnTimer) FOnTimer(this);
-  } catch (...) {
-    FClock->MessageProcessed(this);
-    throw;
-  }
-  FClock->MessageProcessed(this);
+  rtl::ScopeExit processed([this] { FClock->MessageProcessed(this); });
+  if (FEnabled && FOnTimer) FOnTimer(this);
 }
 
 bool TTmxThreadTimer::KeepThreadAlive() const { return FClock->FKeepThreadAlive; }
@@ -100,25 +92,20 @@ void TTmxClock::FreeThread() {
 
 void TTmxClock::SetTimer(TTmxThreadTimer* TimerObj) {
   FCritSecClock.Enter();
-  try {
-    if (FThread && FThread->Finished()) FreeThread();
-    win::HWND handle = TimerObj->FTmxWndControl->Handle();  // attaches the owner when needed
-    {
-      std::lock_guard lk(FListLock);
-      if (std::find(FTimerList.begin(), FTimerList.end(), TimerObj) != FTimerList.end())
-        throw ETmxTimerException(u"Timer already exists");
-      if (!FThread) FThread = rtl::TThread::Create<TTmxClockThread>(this);
-      TimerObj->FQueuedTicks = ReadTickCount();
-      TimerObj->FMsgQueued = false;
-      TimerObj->FCurHandle = handle;
-      FTimerList.push_back(TimerObj);
-    }
-    if (FThread->Interval() == kInfinite) FThread->SetInterval(FClockPool->MinTimerRes());
-  } catch (...) {
-    FCritSecClock.Leave();
-    throw;
+  rtl::ScopeExit leave([this] { FCritSecClock.Leave(); });
+  if (FThread && FThread->Finished()) FreeThread();
+  win::HWND handle = TimerObj->FTmxWndControl->Handle();  // attaches the owner when needed
+  {
+    std::lock_guard lk(FListLock);
+    if (std::find(FTimerList.begin(), FTimerList.end(), TimerObj) != FTimerList.end())
+      throw ETmxTimerException(u"Timer already exists");
+    if (!FThread) FThread = rtl::TThread::Create<TTmxClockThread>(this);
+    TimerObj->FQueuedTicks = ReadTickCount();
+    TimerObj->FMsgQueued = false;
+    TimerObj->FCurHandle = handle;
+    FTimerList.push_back(TimerObj);
   }
-  FCritSecClock.Leave();
+  if (FThread->Interval() == kInfinite) FThread->SetInterval(FClockPool->MinTimerRes());
 }
 
 void TTmxClock::KillTimer(TTmxThreadTimer* TimerObj) {
@@ -162,31 +149,26 @@ void TTmxClockThread::SetInterval(std::uint32_t Value) {
 
 void TTmxClockThread::Execute() {
   NameThreadForDebug("TTmxClockThread");
-  try {
-    while (!Terminated()) {
-      switch (FWakeUpEvent.WaitFor(FInterval)) {
-        case rtl::TWaitResult::wrSignaled:
-          if (Terminated()) break;
-          win::Sleep(0);
-          continue;
-        case rtl::TWaitResult::wrTimeout:
-          Pass();
-          win::Sleep(0);
-          continue;
-        case rtl::TWaitResult::wrAbandoned: break;
-        default: throw ETmxTimerException(rtl::SysErrorMessage(win::GetLastError()));
-      }
-      break;
-    }
-  } catch (...) {
+  rtl::ScopeExit stopped([this] {  // no timer is left to a clock whose thread has ended
     if (!Terminated()) Terminate();
     std::lock_guard lk(FClock->FListLock);
     FClock->FTimerList.clear();
-    throw;
+  });
+  while (!Terminated()) {
+    switch (FWakeUpEvent.WaitFor(FInterval)) {
+      case rtl::TWaitResult::wrSignaled:
+        if (Terminated()) break;
+        win::Sleep(0);
+        continue;
+      case rtl::TWaitResult::wrTimeout:
+        Pass();
+        win::Sleep(0);
+        continue;
+      case rtl::TWaitResult::wrAbandoned: break;
+      default: throw ETmxTimerException(rtl::SysErrorMessage(win::GetLastError()));
+    }
+    break;
   }
-  if (!Terminated()) Terminate();
-  std::lock_guard lk(FClock->FListLock);
-  FClock->FTimerList.clear();
 }
 
 void TTmxClockThread::Pass() {

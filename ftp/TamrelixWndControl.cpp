@@ -148,32 +148,24 @@ void TTmxWndControl::AttachHiddenWindow() {
   EnsureWndHandlerPool();
   FThreadId = win::GetCurrentThreadId();
   gPool->Lock();
-  try {
-    if (!FWndHandler) FWndHandler = gPool->GetWndHandler(MessageIdCount(), FThreadId);
-    FWndHandler->CreateHiddenWindow();
-    FHandle = FWndHandler->FHandle;
-    ReserveMessageIds();
-  } catch (...) {
-    gPool->UnLock();
-    throw;
-  }
-  gPool->UnLock();
+  rtl::ScopeExit unlock([] { gPool->UnLock(); });
+  if (!FWndHandler) FWndHandler = gPool->GetWndHandler(MessageIdCount(), FThreadId);
+  FWndHandler->CreateHiddenWindow();
+  FHandle = FWndHandler->FHandle;
+  ReserveMessageIds();
 }
 
 void TTmxWndControl::DetachHiddenWindow() {
   if (!FHandle) return;
-  gPool->Lock();
-  try {
+  {
+    gPool->Lock();
+    rtl::ScopeExit unlock([] { gPool->UnLock(); });
     ReleaseMessageIds();
     if (FWndHandler && FWndHandler->FMsgCnt <= 0) gPool->FreeWndHandler(FWndHandler);
-  } catch (...) {
-    gPool->UnLock();
-    throw;
+    FHandle = nullptr;
+    FWndHandler = nullptr;
+    FThreadId = 0;
   }
-  FHandle = nullptr;
-  FWndHandler = nullptr;
-  FThreadId = 0;
-  gPool->UnLock();
   if (gFinalized) ReleaseWndHandlerPool();
 }
 
@@ -331,31 +323,26 @@ void TTmxWndHandler::CreateHiddenWindow() {
   if (FHandle) return;
   win::HINSTANCE inst = win::GetModuleHandleW(nullptr);
   ClassLock().Enter();
-  try {
-    win::WNDCLASSW wc{};
-    if (!win::GetClassInfoW(inst, kClassName, &wc)) {
-      wc = win::WNDCLASSW{};
-      wc.lpfnWndProc = HiddenWindowProc;
-      wc.cbWndExtra = sizeof(void*);  // the handler's address
-      wc.hInstance = inst;
-      wc.lpszClassName = kClassName;
-      if (!win::RegisterClassW(&wc))
-        throw ETmxException(u"Unable to register TTmxWndControl hidden window class. Error #" +
-                            rtl::IntToStr(static_cast<int>(win::GetLastError())) + u".");
-    }
-    // A message-only window: it needs no place on any display.
-    FHandle = win::CreateWindowExW(win::WS_EX_TOOLWINDOW, kClassName, u"", win::WS_POPUP, 0, 0, 0, 0,
-                                   win::HWND_MESSAGE, nullptr, inst, nullptr);
-    if (!FHandle)
-      throw ETmxException(u"Unable to create TTmxWndControl hidden window.  Error #" +
+  rtl::ScopeExit leave([] { ClassLock().Leave(); });
+  win::WNDCLASSW wc{};
+  if (!win::GetClassInfoW(inst, kClassName, &wc)) {
+    wc = win::WNDCLASSW{};
+    wc.lpfnWndProc = HiddenWindowProc;
+    wc.cbWndExtra = sizeof(void*);  // the handler's address
+    wc.hInstance = inst;
+    wc.lpszClassName = kClassName;
+    if (!win::RegisterClassW(&wc))
+      throw ETmxException(u"Unable to register TTmxWndControl hidden window class. Error #" +
                           rtl::IntToStr(static_cast<int>(win::GetLastError())) + u".");
-    win::SetWindowLongPtrW(FHandle, 0, reinterpret_cast<win::LONG_PTR>(this));
-    ++gLiveWindows;
-  } catch (...) {
-    ClassLock().Leave();
-    throw;
   }
-  ClassLock().Leave();
+  // A message-only window: it needs no place on any display.
+  FHandle = win::CreateWindowExW(win::WS_EX_TOOLWINDOW, kClassName, u"", win::WS_POPUP, 0, 0, 0, 0,
+                                 win::HWND_MESSAGE, nullptr, inst, nullptr);
+  if (!FHandle)
+    throw ETmxException(u"Unable to create TTmxWndControl hidden window.  Error #" +
+                        rtl::IntToStr(static_cast<int>(win::GetLastError())) + u".");
+  win::SetWindowLongPtrW(FHandle, 0, reinterpret_cast<win::LONG_PTR>(this));
+  ++gLiveWindows;
 }
 
 void TTmxWndHandler::DestroyHiddenWindow() {

@@ -118,14 +118,8 @@ OPENSSL_STACK* ReadInfoStack(BIO* Bio, TInfoKind Kind, const String& Name) {
 
 OPENSSL_STACK* LoadCertStackFromFile(const String& FileName, TInfoKind Kind) {
   BIO* bio = OpenFileBio(FileName, 2);
-  try {
-    OPENSSL_STACK* s = ReadInfoStack(bio, Kind, FileName);
-    f_BIO_free(bio);
-    return s;
-  } catch (...) {
-    f_BIO_free(bio);
-    throw;
-  }
+  rtl::ScopeExit freeBio([bio] { f_BIO_free(bio); });
+  return ReadInfoStack(bio, Kind, FileName);
 }
 
 BIO* MemBioFromText(const AnsiString& Text) {
@@ -137,14 +131,8 @@ OPENSSL_STACK* LoadCertStackFromText(const String& Text, TInfoKind Kind) {
     throw ESslContextException(u"Expected Base64 encoded PEM certificates");
   AnsiString bytes = rtl::StringToAnsi(Text);
   BIO* bio = MemBioFromText(bytes);
-  try {
-    OPENSSL_STACK* s = ReadInfoStack(bio, Kind, u"Lines");
-    f_BIO_free(bio);
-    return s;
-  } catch (...) {
-    f_BIO_free(bio);
-    throw;
-  }
+  rtl::ScopeExit freeBio([bio] { f_BIO_free(bio); });
+  return ReadInfoStack(bio, Kind, u"Lines");
 }
 
 void FreeInfoStack(OPENSSL_STACK* Stack, TInfoKind Kind) {

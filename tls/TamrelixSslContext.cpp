@@ -380,70 +380,69 @@ void TSslContext::InitContext() {
     FSslCtx = NewSslCtx();
     if (!FSslCtx) throw ESslContextException(u"Failed to initialize context");
   }
-  try {
-    if (OnBeforeInit) OnBeforeInit(this);
-    if (FSslCliSecurity != TSslCliSecurity::sslCliSecIgnore) ApplyCliSecurity();
-    else SetProtoSec();
-    if (FCtxEngine && FCtxEngine->HasCapability(TSslEngineCtxCapability::eccLoadPrivKey)) {
-      LoadPKeyFromEngine(FCtxEngine);
-    } else {
-      f_SSL_CTX_set_default_passwd_cb(FSslCtx, SslPasswordCallback);
-      f_SSL_CTX_set_default_passwd_cb_userdata(FSslCtx, this);
-      if (!FSslCertX509->IsPKeyLoaded()) {
-        if (FSslPrivKeyLines.empty() || !FSslPrivKeyFile.empty()) LoadPKeyFromFile(FSslPrivKeyFile);
-        else LoadPKeyFromString(FSslPrivKeyLines);
-      }
-    }
-    if (FSslCertX509->IsCertLoaded() || FSslCertX509->IsInterLoaded()) SslSetCertX509();
-    else if (FSslCertLines.empty() || !FSslCertFile.empty()) LoadCertFromChainFile(FSslCertFile);
-    else LoadCertFromString(FSslCertLines);
-    if (!FSslCertX509->IsInterLoaded()) {
-      if (FSslCALines.empty() || !FSslCAFile.empty() || !FSslCAPath.empty()) LoadVerifyLocations(FSslCAFile, FSslCAPath);
-      else LoadCAFromString(FSslCALines);
-    }
-    LoadCrlFromFile(FSslCRLFile);
-    LoadCrlFromPath(FSslCRLPath);
-    SslCtxSetMode(FSslCtx, SSL_MODE_AUTO_RETRY);
-    if (FSslDHParamLines.empty() || !FSslDHParamFile.empty()) LoadDHParamsFromFile(FSslDHParamFile);
-    else LoadDHParamsFromString(FSslDHParamLines);
-    if (SslLibraryVersion < kOssl110) {
-      if (FSslECDHMethod == TSslECDHMethod::sslECDHAuto) {
-        if (SslCtxSetEcdhAuto(FSslCtx, true) == 0) RaiseSslError<ESslContextException>(u"Error setting auto elliptic curve");
-      } else if (FSslECDHMethod != TSslECDHMethod::sslECDHNone) {
-        static const int curves[] = {0, 0, 415, 715, 716};
-        EC_KEY* key = f_EC_KEY_new_by_curve_name(curves[static_cast<int>(FSslECDHMethod)]);
-        if (!key) RaiseSslError<ESslContextException>(u"Error getting elliptic curve key");
-        long r = f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_TMP_ECDH, 0, key);
-        f_EC_KEY_free(key);
-        if (r == 0) RaiseSslError<ESslContextException>(u"Error setting elliptic curve key");
-      }
-    }
-    ApplyVerifyMode();
-    if (FSslSessCacheModeValue != 0) f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_SESS_CACHE_MODE, FSslSessCacheModeValue, nullptr);
-    if (!(FSslSessCacheModeValue & sslSESS_CACHE_NO_INTERNAL_STORE)) {
-      if (!f_SSL_CTX_set_ex_data(FSslCtx, 0, this)) RaiseSslError<ESslContextException>(u"SSL_CTX_set_ex_data failed");
-      f_SSL_CTX_sess_set_remove_cb(FSslCtx, SslRemoveSessionCallback);
-      if (FSslSessionCacheSize != 20480)
-        f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_SESS_CACHE_SIZE, FSslSessionCacheSize, nullptr);
-    }
-    if (FSslSessionTimeout != 0) f_SSL_CTX_set_timeout(FSslCtx, FSslSessionTimeout);
-    f_SSL_CTX_sess_set_new_cb(FSslCtx, SslNewSessionCallback);
-    f_SSL_CTX_sess_set_get_cb(FSslCtx, SslGetSessionCallback);
-    if (!FSslDefaultSessionIDContext.empty()) {
-      // All the bytes of the text's UTF-16 form, cut at the library's limit of 32 bytes.
-      auto bytes = reinterpret_cast<const unsigned char*>(FSslDefaultSessionIDContext.data());
-      unsigned n = static_cast<unsigned>(std::min<std::size_t>(FSslDefaultSessionIDContext.size() * 2, 32));
-      if (!f_SSL_CTX_set_session_id_context(FSslCtx, bytes, n))
-        RaiseSslError<ESslContextException>(u"ssl_ctx_set_session_id_context failed");
-    }
-    LogSslInfo(u"Set sslSESS_CACHE_SERVER");
-    ApplySslAlpnProtocols();
-    f_SSL_CTX_set_alpn_select_cb(FSslCtx, SslAlpnSelectCallback, this);
-  } catch (...) {
+  rtl::ScopeExit unmade([this] {  // a context that failed to initialise is not kept
     f_SSL_CTX_free(FSslCtx);
     FSslCtx = nullptr;
-    throw;
+  });
+  if (OnBeforeInit) OnBeforeInit(this);
+  if (FSslCliSecurity != TSslCliSecurity::sslCliSecIgnore) ApplyCliSecurity();
+  else SetProtoSec();
+  if (FCtxEngine && FCtxEngine->HasCapability(TSslEngineCtxCapability::eccLoadPrivKey)) {
+    LoadPKeyFromEngine(FCtxEngine);
+  } else {
+    f_SSL_CTX_set_default_passwd_cb(FSslCtx, SslPasswordCallback);
+    f_SSL_CTX_set_default_passwd_cb_userdata(FSslCtx, this);
+    if (!FSslCertX509->IsPKeyLoaded()) {
+      if (FSslPrivKeyLines.empty() || !FSslPrivKeyFile.empty()) LoadPKeyFromFile(FSslPrivKeyFile);
+      else LoadPKeyFromString(FSslPrivKeyLines);
+    }
   }
+  if (FSslCertX509->IsCertLoaded() || FSslCertX509->IsInterLoaded()) SslSetCertX509();
+  else if (FSslCertLines.empty() || !FSslCertFile.empty()) LoadCertFromChainFile(FSslCertFile);
+  else LoadCertFromString(FSslCertLines);
+  if (!FSslCertX509->IsInterLoaded()) {
+    if (FSslCALines.empty() || !FSslCAFile.empty() || !FSslCAPath.empty()) LoadVerifyLocations(FSslCAFile, FSslCAPath);
+    else LoadCAFromString(FSslCALines);
+  }
+  LoadCrlFromFile(FSslCRLFile);
+  LoadCrlFromPath(FSslCRLPath);
+  SslCtxSetMode(FSslCtx, SSL_MODE_AUTO_RETRY);
+  if (FSslDHParamLines.empty() || !FSslDHParamFile.empty()) LoadDHParamsFromFile(FSslDHParamFile);
+  else LoadDHParamsFromString(FSslDHParamLines);
+  if (SslLibraryVersion < kOssl110) {
+    if (FSslECDHMethod == TSslECDHMethod::sslECDHAuto) {
+      if (SslCtxSetEcdhAuto(FSslCtx, true) == 0) RaiseSslError<ESslContextException>(u"Error setting auto elliptic curve");
+    } else if (FSslECDHMethod != TSslECDHMethod::sslECDHNone) {
+      static const int curves[] = {0, 0, 415, 715, 716};
+      EC_KEY* key = f_EC_KEY_new_by_curve_name(curves[static_cast<int>(FSslECDHMethod)]);
+      if (!key) RaiseSslError<ESslContextException>(u"Error getting elliptic curve key");
+      long r = f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_TMP_ECDH, 0, key);
+      f_EC_KEY_free(key);
+      if (r == 0) RaiseSslError<ESslContextException>(u"Error setting elliptic curve key");
+    }
+  }
+  ApplyVerifyMode();
+  if (FSslSessCacheModeValue != 0) f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_SESS_CACHE_MODE, FSslSessCacheModeValue, nullptr);
+  if (!(FSslSessCacheModeValue & sslSESS_CACHE_NO_INTERNAL_STORE)) {
+    if (!f_SSL_CTX_set_ex_data(FSslCtx, 0, this)) RaiseSslError<ESslContextException>(u"SSL_CTX_set_ex_data failed");
+    f_SSL_CTX_sess_set_remove_cb(FSslCtx, SslRemoveSessionCallback);
+    if (FSslSessionCacheSize != 20480)
+      f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_SESS_CACHE_SIZE, FSslSessionCacheSize, nullptr);
+  }
+  if (FSslSessionTimeout != 0) f_SSL_CTX_set_timeout(FSslCtx, FSslSessionTimeout);
+  f_SSL_CTX_sess_set_new_cb(FSslCtx, SslNewSessionCallback);
+  f_SSL_CTX_sess_set_get_cb(FSslCtx, SslGetSessionCallback);
+  if (!FSslDefaultSessionIDContext.empty()) {
+    // All the bytes of the text's UTF-16 form, cut at the library's limit of 32 bytes.
+    auto bytes = reinterpret_cast<const unsigned char*>(FSslDefaultSessionIDContext.data());
+    unsigned n = static_cast<unsigned>(std::min<std::size_t>(FSslDefaultSessionIDContext.size() * 2, 32));
+    if (!f_SSL_CTX_set_session_id_context(FSslCtx, bytes, n))
+      RaiseSslError<ESslContextException>(u"ssl_ctx_set_session_id_context failed");
+  }
+  LogSslInfo(u"Set sslSESS_CACHE_SERVER");
+  ApplySslAlpnProtocols();
+  f_SSL_CTX_set_alpn_select_cb(FSslCtx, SslAlpnSelectCallback, this);
+  unmade.Dismiss();
 }
 
 void TSslContext::DeInitContext() {
@@ -694,13 +693,8 @@ void TSslContext::LoadCAFromString(const String& Text) {
   if (Text.empty()) return;
   OPENSSL_STACK* s = LoadCertStackFromText(Text, TInfoKind::Certificates);
   if (!s) throw ESslContextException(u"Error on reading CA certificate lines");
-  try {
-    LoadCAFromStack(s);
-  } catch (...) {
-    FreeInfoStack(s, TInfoKind::Certificates);
-    throw;
-  }
-  FreeInfoStack(s, TInfoKind::Certificates);
+  rtl::ScopeExit freeStack([s] { FreeInfoStack(s, TInfoKind::Certificates); });
+  LoadCAFromStack(s);
 }
 
 void TSslContext::LoadCertFromChainFile(const String& FileName) {

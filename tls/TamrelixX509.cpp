@@ -1138,12 +1138,9 @@ void CheckInsertIndex(int Index, int Count) {
 
 TX509Base* TX509List::Insert(int Index, X509* Cert) {
   TX509Base* x = FX509Class.Create(FOwner, Cert);
-  try {
-    CheckInsertIndex(Index, Count());
-  } catch (...) {
-    x->Free();
-    throw;
-  }
+  rtl::ScopeExit unlisted([x] { x->Free(); });
+  CheckInsertIndex(Index, Count());
+  unlisted.Dismiss();
   FList.insert(FList.begin() + Index, x);
   return x;
 }

@@ -519,13 +519,8 @@ void TRadioButton::Dispatch(TMessage& m) {
   // reports BN_CLICKED when an unchecked radio button gets the focus without the mouse.
   if (m.Msg == win::WM_LBUTTONDOWN || m.Msg == win::WM_LBUTTONDBLCLK) {
     mouse_down_ = true;
-    try {
-      TCheckControl::Dispatch(m);
-    } catch (...) {
-      mouse_down_ = false;
-      throw;
-    }
-    mouse_down_ = false;
+    rtl::ScopeExit released([this] { mouse_down_ = false; });
+    TCheckControl::Dispatch(m);
     return;
   }
   if (m.Msg == win::WM_SETFOCUS && !checked_ && !mouse_down_ && HandleAllocated() && win::GetCapture() != Handle()) {

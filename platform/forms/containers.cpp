@@ -401,14 +401,9 @@ class TGroupButton : public TRadioButton {
   void Click() override {
     if (in_click_) return;
     in_click_ = true;
-    try {
-      TRadioButton::Click();
-      group_->ButtonClick(this);
-    } catch (...) {
-      in_click_ = false;
-      throw;
-    }
-    in_click_ = false;
+    rtl::ScopeExit clicked([this] { in_click_ = false; });
+    TRadioButton::Click();
+    group_->ButtonClick(this);
   }
   void Dispatch(TMessage& m) override {
     if (m.Msg == CN_COMMAND && ((m.WParam >> 16) & 0xFFFF) == win::BN_CLICKED && !group_->CanModify()) return;

@@ -702,13 +702,10 @@ void TWinControl::CreateWnd() {
   }
   TWinControl* outer = gCreating;
   gCreating = this;
-  try {
+  {
+    rtl::ScopeExit restore([outer] { gCreating = outer; });
     CreateWindowHandle(p);
-  } catch (...) {
-    gCreating = outer;
-    throw;
   }
-  gCreating = outer;
   if (!handle_) throw rtl::EOSError(u"Error creating window " + p.WinClassName);
 }
 
@@ -807,12 +804,9 @@ void TWinControl::UpdateShowing() {
   }
   if (handle_ && showing_ != show) {
     showing_ = show;
-    try {
-      Perform(CM_SHOWINGCHANGED);
-    } catch (...) {
-      showing_ = !show;
-      throw;
-    }
+    rtl::ScopeExit undo([this, show] { showing_ = !show; });  // a failed change is taken back
+    Perform(CM_SHOWINGCHANGED);
+    undo.Dismiss();
   }
 }
 
@@ -921,15 +915,10 @@ void TWinControl::AlignNow(TControl* AControl) {
   }
   control_state_.Exclude(TControlStateFlag::csAlignmentNeeded);
   control_state_.Include(TControlStateFlag::csAligning);
-  try {
-    TRect r = ClientRect();
-    AdjustClientRect(r);
-    AlignControls(AControl, r);
-  } catch (...) {
-    control_state_.Exclude(TControlStateFlag::csAligning);
-    throw;
-  }
-  control_state_.Exclude(TControlStateFlag::csAligning);
+  rtl::ScopeExit aligned([this] { control_state_.Exclude(TControlStateFlag::csAligning); });
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  AlignControls(AControl, r);
 }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {

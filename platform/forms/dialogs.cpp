@@ -159,21 +159,16 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int) {
   TForm* dialog = CreateMessageDialog(Msg, DlgType, Buttons);
   int result = 0;
-  try {
-    if (Hook()) result = Hook()(dialog, Msg, DlgType, Buttons);
-    if (!result) {
-      for (int i = 0; i < dialog->ComponentCount(); ++i)
-        if (auto* b = dynamic_cast<TButton*>(dialog->Components(i)); b && b->Default()) {
-          dialog->OnShow = [dialog, b](TObject*) { dialog->SetActiveControl(b); };
-          break;
-        }
-      result = dialog->ShowModal();
-    }
-  } catch (...) {
-    dialog->Free();
-    throw;
+  rtl::ScopeExit free_dialog([dialog] { dialog->Free(); });
+  if (Hook()) result = Hook()(dialog, Msg, DlgType, Buttons);
+  if (!result) {
+    for (int i = 0; i < dialog->ComponentCount(); ++i)
+      if (auto* b = dynamic_cast<TButton*>(dialog->Components(i)); b && b->Default()) {
+        dialog->OnShow = [dialog, b](TObject*) { dialog->SetActiveControl(b); };
+        break;
+      }
+    result = dialog->ShowModal();
   }
-  dialog->Free();
   return result;
 }
 
@@ -554,22 +549,20 @@ bool TOpenDialog::Execute() {
   auto* form = new FileDialogForm(this);
   dialog_ = form;
   int result = mrCancel;
-  try {
+  {
+    rtl::ScopeExit close_form([&] {
+      dialog_ = nullptr;
+      form->Free();
+    });
     if (OnShow) OnShow(this);
     result = form->ShowModal();
-  } catch (...) {
-    dialog_ = nullptr;
-    form->Free();
-    throw;
+    if (result == mrOk) {
+      file_name_ = form->result;
+      files_->Clear();
+      files_->Add(file_name_);
+      filter_index_ = form->FilterIndex();
+    }
   }
-  if (result == mrOk) {
-    file_name_ = form->result;
-    files_->Clear();
-    files_->Add(file_name_);
-    filter_index_ = form->FilterIndex();
-  }
-  dialog_ = nullptr;
-  form->Free();
   if (OnClose) OnClose(this);
   return result == mrOk;
 }

@@ -187,13 +187,10 @@ void TCustomMaskEdit::DestroyWnd() {
 
 void TCustomMaskEdit::SetWindowTextRaw(const String& s) {
   raw_ = true;
-  try {
+  {
+    rtl::ScopeExit cooked([this] { raw_ = false; });
     Perform(win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(s.c_str()));
-  } catch (...) {
-    raw_ = false;
-    throw;
   }
-  raw_ = false;
   Perform(CM_TEXTCHANGED);
 }
 

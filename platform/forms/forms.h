@@ -250,12 +250,9 @@ class TApplication : public TComponent {
   void CreateForm(T*& Reference) {
     T* form = new T(this);
     Reference = form;
-    try {
-      form->AfterConstruction();
-    } catch (...) {
-      Reference = nullptr;
-      throw;
-    }
+    rtl::ScopeExit unmade([&Reference] { Reference = nullptr; });
+    form->AfterConstruction();
+    unmade.Dismiss();
     if (auto* f = dynamic_cast<TCustomForm*>(static_cast<TComponent*>(form)); f && !main_form_) {
       f->HandleNeeded();
       main_form_ = f;

@@ -545,7 +545,8 @@ void TCustomGrid::Paint() {
     win::FillRect(dc, &r, b);
     win::DeleteObject(b);
   };
-  try {
+  {
+    rtl::ScopeExit painted([this] { painting_ = false; });
     // Counts are read afresh for every cell: the drawing code may change them.
     for (int r = 0; r < rows_.count; r = r + 1 < rows_.fixed ? r + 1 : std::max(r + 1, top_left_.Y)) {
       int y = rows_.Start(r, top_left_.Y);
@@ -614,11 +615,7 @@ void TCustomGrid::Paint() {
         win::DrawFocusRect(dc, &f);
       }
     }
-  } catch (...) {
-    painting_ = false;
-    throw;
   }
-  painting_ = false;
   if (bars_pending_) {
     bars_pending_ = false;
     UpdateScrollBars();

@@ -490,15 +490,13 @@ bool TMenu::DispatchOwnerDraw(TMessage& m) {
     canvas.SetHandle(dc);
     if (Screen) canvas.Font()->Assign(Screen->MenuFont());
     int w = static_cast<int>(mi->itemWidth), h = static_cast<int>(mi->itemHeight);
-    try {
+    {
+      rtl::ScopeExit release([&] {
+        canvas.SetHandle(nullptr);
+        win::ReleaseDC(nullptr, dc);
+      });
       item->MeasureItem(&canvas, w, h);
-    } catch (...) {
-      canvas.SetHandle(nullptr);
-      win::ReleaseDC(nullptr, dc);
-      throw;
     }
-    canvas.SetHandle(nullptr);
-    win::ReleaseDC(nullptr, dc);
     mi->itemWidth = static_cast<win::UINT>(std::max(0, w));
     mi->itemHeight = static_cast<win::UINT>(std::max(0, h));
     m.Result = 1;
@@ -514,15 +512,13 @@ bool TMenu::DispatchOwnerDraw(TMessage& m) {
     int saved = win::SaveDC(di->hDC);
     canvas.SetHandle(di->hDC);
     if (Screen) canvas.Font()->Assign(Screen->MenuFont());
-    try {
+    {
+      rtl::ScopeExit restore([&] {
+        canvas.SetHandle(nullptr);
+        win::RestoreDC(di->hDC, saved);
+      });
       item->AdvancedDrawItem(&canvas, di->rcItem, state, item->Parent() && !item->Parent()->Parent());
-    } catch (...) {
-      canvas.SetHandle(nullptr);
-      win::RestoreDC(di->hDC, saved);
-      throw;
     }
-    canvas.SetHandle(nullptr);
-    win::RestoreDC(di->hDC, saved);
     m.Result = 1;
     return true;
   }

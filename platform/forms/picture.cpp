@@ -193,12 +193,9 @@ void TPicture::LoadFromFile(const String& FileName) {
   if (!make) throw EInvalidGraphic(u"Unknown picture file extension (." + ext + u")");
   TGraphic* g = make();
   Hook(g);
-  try {
-    g->LoadFromFile(FileName);
-  } catch (...) {
-    delete g;
-    throw;
-  }
+  rtl::ScopeExit unloaded([g] { delete g; });
+  g->LoadFromFile(FileName);
+  unloaded.Dismiss();
   Replace(g);
 }
 
@@ -219,12 +216,9 @@ void TPicture::LoadFromStream(TStream* Stream) {
   else
     throw EInvalidGraphic(u"Unsupported stream format");
   Hook(g);
-  try {
-    g->LoadFromStream(Stream);
-  } catch (...) {
-    delete g;
-    throw;
-  }
+  rtl::ScopeExit unloaded([g] { delete g; });
+  g->LoadFromStream(Stream);
+  unloaded.Dismiss();
   Replace(g);
 }
 

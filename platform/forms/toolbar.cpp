@@ -146,16 +146,13 @@ void TToolButton::Paint() {
     int saved = win::SaveDC(dc);
     win::OffsetViewportOrgEx(dc, -Left(), -Top(), nullptr);
     bool draw = true;
-    try {
+    {
+      rtl::ScopeExit restore([&] { win::RestoreDC(dc, saved); });
       CanvasOnDC lease(bar->canvas_, dc);
       if (stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)
         bar->OnCustomDrawButton(bar, this, DrawState(), draw);
       if (draw && bar->OnAdvancedCustomDrawButton) bar->OnAdvancedCustomDrawButton(bar, this, DrawState(), stage, flags, draw);
-    } catch (...) {
-      win::RestoreDC(dc, saved);
-      throw;
     }
-    win::RestoreDC(dc, saved);
     if (stage == TCustomDrawStage::cdPrePaint) default_draw = draw;
   };
   events(TCustomDrawStage::cdPrePaint);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/types.h"
 
 namespace rtl {
@@ -37,12 +38,9 @@ class TObject {
 template <class T, class... Args>
 T* CreateObject(Args&&... args) {
   T* obj = new T(std::forward<Args>(args)...);
-  try {
-    obj->AfterConstruction();
-  } catch (...) {
-    delete obj;
-    throw;
-  }
+  ScopeExit unmade([obj] { delete obj; });
+  obj->AfterConstruction();
+  unmade.Dismiss();
   return obj;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 
 namespace rtl {
@@ -41,13 +42,8 @@ std::vector<TFiler::Definition> TFiler::DefinitionsOf(TPersistent* Instance) {
   std::vector<Definition> defs;
   // Nested objects (collection items) collect their own definitions while the outer list is being used.
   std::vector<Definition>* outer = std::exchange(defs_, &defs);
-  try {
-    Instance->DefineProperties(this);
-  } catch (...) {
-    defs_ = outer;
-    throw;
-  }
-  defs_ = outer;
+  ScopeExit restore([&] { defs_ = outer; });
+  Instance->DefineProperties(this);
   return defs;
 }
 
@@ -161,18 +157,13 @@ void TWriter::WriteProperties(TPersistent* Instance) {
 
 void TWriter::WriteRootComponent(TComponent* Root) {
   Root->SetState(csWriting, true);
-  try {
-    stream_->WriteBuffer(kSignature, 4);
-    WriteStr(String(Root->ClassName()));
-    WriteStr(Root->Name());
-    WriteProperties(Root);
-    WriteListEnd();
-    WriteListEnd();  // no children
-  } catch (...) {
-    Root->SetState(csWriting, false);
-    throw;
-  }
-  Root->SetState(csWriting, false);
+  ScopeExit written([Root] { Root->SetState(csWriting, false); });
+  stream_->WriteBuffer(kSignature, 4);
+  WriteStr(String(Root->ClassName()));
+  WriteStr(Root->Name());
+  WriteProperties(Root);
+  WriteListEnd();
+  WriteListEnd();  // no children
 }
 
 // ---- TReader -----------------------------------------------------------------------------------------------------
@@ -375,16 +366,13 @@ void TReader::ReadRootComponent(TComponent* Root) {
   stream_->ReadBuffer(signature, 4);
   if (std::memcmp(signature, kSignature, 4) != 0) throw EReadError(u"Invalid stream format");
   Root->SetState(csLoading | csReading, true);
-  try {
-    ReadStr();  // class name
-    ReadStr();  // component name
-    ReadProperties(Root);
-    if (!EndOfList()) throw EReadError(u"Invalid stream format");  // this stand-in stores no child components
-    ReadListEnd();
-  } catch (...) {
-    Root->SetState(csLoading | csReading, false);
-    throw;
-  }
+  ScopeExit failed([Root] { Root->SetState(csLoading | csReading, false); });  // a failed read ends both
+  ReadStr();  // class name
+  ReadStr();  // component name
+  ReadProperties(Root);
+  if (!EndOfList()) throw EReadError(u"Invalid stream format");  // this stand-in stores no child components
+  ReadListEnd();
+  failed.Dismiss();
   Root->SetState(csReading, false);
   Root->Loaded();
 }

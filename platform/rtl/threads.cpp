@@ -9,6 +9,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/kernel_internal.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/syncobjs.h"
 
 namespace rtl {
@@ -123,14 +124,13 @@ bool CheckSynchronize(Cardinal timeoutMs) {
     auto call = calls.front();
     calls.pop_front();
     if (call->queued) {
-      try {
-        call->method();
-      } catch (...) {
-        // The queued call's exception goes to the main thread's caller; the calls behind it stay queued.
+      // The queued call's exception goes to the main thread's caller; the calls behind it stay queued.
+      ScopeExit requeue([&] {
         auto lk = kernel::Lock();
         B().calls.insert(B().calls.begin(), calls.begin(), calls.end());
-        throw;
-      }
+      });
+      call->method();
+      requeue.Dismiss();
       continue;
     }
     try {

@@ -98,13 +98,8 @@ void TacBordersSizes::SetInteger(int Index, int Value) {
   TsAlphaHints* hints = ComponentOf(FOwner);
   if (!hints || sizesNotifying) return;
   sizesNotifying = true;
-  try {
-    hints->Changed();
-  } catch (...) {
-    sizesNotifying = false;
-    throw;
-  }
-  sizesNotifying = false;
+  rtl::ScopeExit notified([] { sizesNotifying = false; });
+  hints->Changed();
 }
 
 void TacBordersSizes::SetValues(int Left, int Top, int Right, int Bottom) {

@@ -337,15 +337,14 @@ void TsBaseSpinEdit::StopRepeatTimer() {
 
 void TsBaseSpinEdit::RepeatTimerTick(rtl::TObject*) {
   FRepeatTimer->SetInterval(kNextRepeat);
-  try {
-    if (FBtn1State == 2)
-      UpClick();
-    else if (FBtn2State == 2)
-      DownClick();
-  } catch (...) {
+  rtl::ScopeExit stop([this] {  // a failed click does not repeat
     if (FRepeatTimer) FRepeatTimer->SetEnabled(false);
-    throw;
-  }
+  });
+  if (FBtn1State == 2)
+    UpClick();
+  else if (FBtn2State == 2)
+    DownClick();
+  stop.Dismiss();
 }
 
 int TsBaseSpinEdit::ButtonAt(win::LPARAM ScreenPoint) {

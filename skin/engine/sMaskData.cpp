@@ -872,13 +872,8 @@ TacSkinData::~TacSkinData() { Reset(); }
 
 void TacSkinData::Init() {
   Initializing = true;
-  try {
-    if (FOwner) FOwner->ReloadSkinData(this);
-  } catch (...) {
-    Initializing = false;
-    throw;
-  }
-  Initializing = false;
+  rtl::ScopeExit initialized([this] { Initializing = false; });
+  if (FOwner) FOwner->ReloadSkinData(this);
 }
 
 void TacSkinData::Reset() {

@@ -328,7 +328,8 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
   };
   auto section = [&p](const char16_t* Name) { p.SkinSection = Name; };
   TacMainWnd* h = nullptr;
-  try {
+  rtl::ScopeExit done([] { DialogCtrlMode = false; });
+  {
     const win::DWORD btn = style & 0xFF;
     if (cls == u"static") {
       const bool picture = (style & 3) == 3 || (style & 0xE) == 0xE;
@@ -435,16 +436,12 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
       win::GetWindowRect(Handle, &r);
       if (r.bottom - r.top == 24) h = Make<TacSearchWnd>(Handle, m, p);
     }
-  } catch (...) {
-    DialogCtrlMode = false;
-    throw;
   }
   if (h) {
     acSkinnedCtrls->Add(h);
     GetWindowAndParentRects(h);
     if (h->SkinData) h->SkinData->FUpdating = false;
   }
-  DialogCtrlMode = false;
   return true;
 }
 

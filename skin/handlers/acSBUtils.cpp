@@ -401,13 +401,10 @@ void AdaptTopParent(HWND Wnd) {
 
 void TacMainWnd::DispatchMessage(TMessage& Message) {
   ++FCallDepth;
-  try {
-    acWndProc(Message);
-  } catch (...) {
+  rtl::ScopeExit leave([this] {
     if (--FCallDepth == 0 && FFreePending) Free();
-    throw;
-  }
-  if (--FCallDepth == 0 && FFreePending) Free();
+  });
+  acWndProc(Message);
 }
 
 LRESULT TacMainWnd::ProcessMessage(UINT Msg, WPARAM WPar, LPARAM LPar) {
@@ -470,18 +467,13 @@ void TacMainWnd::DoTeardown(TMessage& Message) {
   TsCommonData* data = SkinData;
   if (OldProc || OldWndProc) {
     TacMainWnd* self = this;
-    try {
-      if (owner) {
-        DetachWndHandler(CtrlHandle, false, false, self);
-        SendMessageW(CtrlHandle, Message.Msg, Message.WParam, Message.LParam);
-      } else if (CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam) == 0) {
-        DetachWndHandler(CtrlHandle, false, false, self);
-      }
-    } catch (...) {
-      Message.Result = 1;
-      throw;
+    rtl::ScopeExit handled([&Message] { Message.Result = 1; });
+    if (owner) {
+      DetachWndHandler(CtrlHandle, false, false, self);
+      SendMessageW(CtrlHandle, Message.Msg, Message.WParam, Message.LParam);
+    } else if (CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam) == 0) {
+      DetachWndHandler(CtrlHandle, false, false, self);
     }
-    Message.Result = 1;
   } else {
     Message.Result = SendMessageW(CtrlHandle, Message.Msg, Message.WParam, Message.LParam);
   }

@@ -19,6 +19,7 @@
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acGlow.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -793,7 +794,7 @@ void TsCustomComboBox::ComboSkinCommand(forms::TMessage& Message) {
     case skcSetPPI:
       HandleSkinCommand(Message, d);
       DetachListHandler();
-      if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x737);
+      if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, swpFrameChanged);
       FBoundLabel->UpdateScale(static_cast<int>(Message.LParam));
       return;
     default: HandleSkinCommand(Message, d); return;

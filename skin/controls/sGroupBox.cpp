@@ -12,6 +12,7 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -692,7 +693,7 @@ void TsGroupBox::WndProc(TMessage& M) {
       switch (static_cast<int>(M.WParam >> 16)) {
         case skcParentUpdated:
           if (d->FUpdating && Showing() && !CheckUpdating(d, true)) {
-            win::RedrawWindow(Handle(), nullptr, nullptr, 0x545);
+            win::RedrawWindow(Handle(), nullptr, nullptr, rdwRedrawNoChildren);
             RefreshChildControls(this);
           }
           return;

@@ -6,6 +6,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -43,7 +44,7 @@ void SetFontColorQuietly(forms::TControl* Control, TColor Value) {
 
 void Redraw(forms::TWinControl* C) {
   if (C->HandleAllocated() && C->Showing())
-    win::RedrawWindow(C->Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE);
+    win::RedrawWindow(C->Handle(), nullptr, nullptr, rdwInvalidateFrame);
 }
 
 }  // namespace

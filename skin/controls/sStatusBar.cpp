@@ -10,6 +10,7 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -255,7 +256,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
         if (own) {
           HandleSkinCommand(Message, FCommonData);
           if (HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible()) {
-            win::RedrawWindow(Handle(), nullptr, nullptr, 0x585);
+            win::RedrawWindow(Handle(), nullptr, nullptr, rdwRedrawAll);
             BroadcastToChildControls(this, Message);
           }
         } else {

@@ -23,6 +23,7 @@
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/acPNG.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -373,9 +374,7 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
     SendSkinCommand(p->Form()->Handle(), skcPrepareCache, 0);
     p->SetFormState(0);
     win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 1, 0);
-    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN |
-                          win::RDW_UPDATENOW);
+    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, rdwRedrawAll);
   }, v + 1);
   if (!wasNoUpdate) m->EndUpdate(true, false);
   if (m->OnScaleChanged) m->OnScaleChanged(this);

@@ -18,6 +18,7 @@
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -279,12 +280,10 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       return;
     }
     ExBorderShowing = true;
-    const win::UINT raise = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
-                            win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING;
     if (f->FormStyle() == forms::TFormStyle::fsStayOnTop && win::GetActiveWindow() == owner)
-      win::SetWindowPos(owner, win::HWND_TOP, 0, 0, 0, 0, raise);
+      win::SetWindowPos(owner, win::HWND_TOP, 0, 0, 0, 0, swpRestackOverlay);
     else if (ExStyleOf(owner) & win::WS_EX_TOPMOST)
-      win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, raise);
+      win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, swpRestackOverlay);
     if (!AForm) CreateNewForm();
     if (!AForm) {
       ExBorderShowing = false;
@@ -297,7 +296,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     ExBorderShowing = true;
     if (ExStyleOf(owner) & win::WS_EX_TOPMOST) {
       if (win::GetActiveWindow() == owner)
-        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, swpZOrderOnly);
       A = win::HWND_TOPMOST;
     } else {
       anchored = false;
@@ -371,7 +370,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       // At alpha 0 the owner must not paint while its border window comes up under it.
       const win::DWORD style = StyleOf(owner);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
-      win::SetWindowPos(bw, A, 0, 0, 0, 0, win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE | win::SWP_NOMOVE | win::SWP_NOSIZE);
+      win::SetWindowPos(bw, A, 0, 0, 0, 0, swpShowInPlace);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(StyleOf(owner) | win::WS_VISIBLE));
     }
     if (!MainRgnReady && Blend == 255 && !(S & fsResizing)) {
@@ -654,8 +653,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
         const bool activeMain = forms::Application && forms::Application->MainForm() == sp->FForm && forms::Application->Active();
         reordering = true;
         win::SetWindowPos(AForm->Handle(), composition && activeMain ? InsertAfterWnd() : owner, 0, 0, 0, 0,
-                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
-                              win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+                          swpShowOverlay);
         reordering = false;
       }
       return;

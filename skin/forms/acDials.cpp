@@ -27,6 +27,7 @@
 #include "skin/handlers/acTrackWnd.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/GlyphPainter.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -238,8 +239,7 @@ bool TacProvider::InitForm(forms::TCustomForm* Form) {
     }
   } else if (!IsDebuggerAttached() && Form->HandleAllocated() && win::IsWindowVisible(Form->Handle())) {
     win::UpdateWindow(Form->Handle());
-    win::RedrawWindow(Form->Handle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+    win::RedrawWindow(Form->Handle(), nullptr, nullptr, rdwInvalidateAll);
   }
   return true;
 }
@@ -485,7 +485,7 @@ void RedrawForeignWindows() {
   if (!ForeignProviderList) return;
   for (int i = 0; i < ForeignProviderList->Count(); ++i)
     if (TacProvider* p = ProviderAt(i); p && p->ListSW && win::IsWindowVisible(p->CtrlHandle))
-      win::RedrawWindow(p->CtrlHandle, nullptr, nullptr, kRedrawAll | win::RDW_FRAME);
+      win::RedrawWindow(p->CtrlHandle, nullptr, nullptr, rdwRedrawAll);
 }
 
 void StartDialogs() {

@@ -1,6 +1,7 @@
 #include "skin/forms/acMDIForm.h"
 
 #include "skin/forms/sSkinProvider.h"
+#include "skin/paint/acWindowFlags.h"
 
 namespace skin {
 
@@ -97,7 +98,7 @@ void TsMDIForm::ChildrenArranged() {
   }
   if (const HWND client = form->ClientHandle()) {
     InvalidateRect(client, nullptr, TRUE);
-    RedrawWindow(client, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    RedrawWindow(client, nullptr, nullptr, rdwInvalidateAllUnerased);
   }
   if (p->SystemMenu) p->SystemMenu->UpdateItems(false);
 }

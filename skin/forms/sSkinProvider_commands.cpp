@@ -20,6 +20,7 @@
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acScrollBar.h"
+#include "skin/paint/acWindowFlags.h"
 
 namespace skin {
 
@@ -137,8 +138,7 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
     win::SetLayeredWindowAttributes(h, 0, FForm->AlphaBlendValue(), win::LWA_ALPHA);
   }
   if (FForm->ClientHandle())
-    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, rdwRedrawAll);
   // Every label the skin coloured gets its own look back, also those the adapter reached on panels or as owned
   // components: left in the skin's text colour they could not be read on the standard face.
   const std::vector<TacLabelsColors> coloured = SavedLabelColors;
@@ -233,10 +233,10 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
             win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
             win::InvalidateRect(child->Handle(), nullptr, win::TRUE);
           } else {
-            win::RedrawWindow(h, nullptr, nullptr, 0x545);
+            win::RedrawWindow(h, nullptr, nullptr, rdwRedrawNoChildren);
           }
           if (FForm->ClientHandle())
-            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, 0x545);
+            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, rdwRedrawNoChildren);
         }
       }
       if (FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());

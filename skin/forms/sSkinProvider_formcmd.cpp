@@ -14,6 +14,7 @@
 #include "skin/handlers/acScrollBar.h"
 #include "platform/forms/containers.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -237,7 +238,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
   switch (CommandCode(Message)) {
     case skcParentUpdated:
       if (FCommonData->FUpdating && !CheckUpdating(FCommonData, true) && h) {
-        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        win::RedrawWindow(h, nullptr, nullptr, rdwPaintFrameNow);
         RefreshChildControls(FForm);
       }
       return true;
@@ -284,11 +285,9 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
       if (FCommonData->RepaintIfMoved()) {
         FForm->Perform(win::WM_SETREDRAW, 1, 0);
         if (h)
-          win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN |
-                                                     win::RDW_UPDATENOW | win::RDW_FRAME);
+          win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
         if (MainMDIProvider == this && FForm->ClientHandle())
-          win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
-                            win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+          win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, rdwPaintAllNow);
       }
       return true;
     case skcGetBGSection: {

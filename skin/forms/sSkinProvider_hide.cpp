@@ -12,6 +12,7 @@
 #include "skin/forms/acDwm.h"
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -49,7 +50,7 @@ void TsSkinProvider::TakeHideSnapshot(bool MakeCover) {
     BorderForm->ExBorderShowing = true;
     win::SetWindowRgn(bw, BorderForm->MakeRgn(), win::FALSE);
     ShowBitmapOnLayeredWindow(bw, image, FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255);
-    win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, 0x65B);
+    win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, swpShowOverlay);
   } else if (MakeCover) {
     FreeHideCover();
     CoverForm = CreateSnapshotForm(FForm->Handle(), this);

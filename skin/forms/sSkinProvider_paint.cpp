@@ -20,6 +20,7 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -81,9 +82,7 @@ bool TsSkinProvider::PaintAll() {
     FLinesCount = -1;
     MenuChanged = true;
     FCommonData->BGChanged = true;
-    win::SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_FRAMECHANGED |
-                          win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+    win::SetWindowPos(h, nullptr, 0, 0, 0, 0, swpFrameChanged);
   }
   const TRect sh = ShadowSize();
   const bool extDrawing = BorderForm && sd->ExDrawMode == 1;

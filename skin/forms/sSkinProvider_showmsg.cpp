@@ -11,6 +11,7 @@
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -68,7 +69,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
           FFormState &= ~fsRestoring;
           if (h && IsDwmCompositionEnabled() && !WindowAnimationActive &&
               !(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED))
-            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+            win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
         }
         if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING) && ShowAction != TShowAction::saIgnore)
           ShowAction = Iconic() ? TShowAction::saMinimize : Zoomed() ? TShowAction::saMaximize : TShowAction::saRestore;
@@ -89,7 +90,11 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
             if (forms::TCustomForm* c = FForm->MDIChildren(i); c->HandleAllocated() && !GetFormProvider(c))
               SkinNewFormWindow(c->Handle());
         if (FForm->Parent() && !IsMDIChild()) FCommonData->BGChanged = true;
-        if (win::IsWindowVisible(h)) win::SetWindowPos(h, nullptr, 0, 0, 0, 0, 0x71F);
+        if (win::IsWindowVisible(h))
+          win::SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                            win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
+                                win::SWP_NOACTIVATE | win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER |
+                                win::SWP_NOSENDCHANGING);
       }
       return;
     case forms::CM_SHOWINGCHANGED: ShowingChanged(Message); return;

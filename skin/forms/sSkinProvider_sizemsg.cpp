@@ -16,6 +16,7 @@
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acGlow.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {
@@ -160,7 +161,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           const bool mainForm = forms::Application && forms::Application->MainForm() == FForm;
           const win::HWND after =
               IsDwmCompositionEnabled() && mainForm && win::GetActiveWindow() == h ? BorderForm->InsertAfterWnd() : h;
-          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, 0x65B);
+          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, swpShowOverlay);
         } else {
           UpdateBorder(this, false);
         }
@@ -179,7 +180,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         CheckBorder(this);
       PassOn(Message);
       if (forms::TWinControl* parent = FForm->Parent(); parent && parent->HandleAllocated())
-        win::RedrawWindow(parent->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+        win::RedrawWindow(parent->Handle(), nullptr, nullptr, rdwInvalidateFrameNoErase);
       MoveGluedForms(this, false);
       return;
     case win::WM_SIZING:
@@ -272,7 +273,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         if (!BorderForm && IsDwmCompositionEnabled()) {
           PassOn(Message);
           if (win::IsWindow(h)) {
-            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+            win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
             win::InvalidateRect(h, nullptr, win::TRUE);
           }
           return;
@@ -352,7 +353,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
           UpdateFormRgn(true, true);
         }
       }
-      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+      win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
     } else {
       win::SetWindowRgn(h, nullptr, win::TRUE);
     }
@@ -515,7 +516,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           const auto after = reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(79), 0));
           if (after && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             BorderForm->ExBorderShowing = true;
-            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, 0x65B);
+            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, swpShowOverlay);
             BorderForm->ExBorderShowing = false;
           }
           RgnChanged = true;
@@ -539,7 +540,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
             win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME);
           if (BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             const win::HWND bw = BorderForm->AForm->Handle();
-            win::SetWindowPos(bw, h, 0, 0, 0, 0, 0x65B);
+            win::SetWindowPos(bw, h, 0, 0, 0, 0, swpShowOverlay);
             win::SetWindowRgn(bw, BorderForm->MakeRgn(), win::FALSE);
             BorderForm->ExBorderShowing = false;
           } else {

@@ -17,6 +17,7 @@
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acGlow.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -27,7 +28,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 constexpr DWORD kExRtlReading = 0x2000;
 constexpr std::uint8_t kDisabledBlend = 100;
 constexpr std::uint32_t kPrinting = 0x200;  // CtrlSkinState: the data paints a copy for printing
@@ -446,7 +446,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       switch (CommandOf(Message)) {
         case skcParentUpdated:
           if (SkinData->FUpdating) {
-            if (!CheckUpdating(SkinData)) RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+            if (!CheckUpdating(SkinData)) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
             return;
           }
           break;

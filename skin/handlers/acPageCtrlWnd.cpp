@@ -8,6 +8,7 @@
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/acWindowFlags.h"
 
 namespace skin {
 
@@ -223,7 +224,7 @@ void TacPageWnd::acWndProc(TMessage& Message) {
           return;
         case skcParentUpdated:
           if (SkinData->FUpdating) {
-            if (!CheckUpdating(SkinData, true)) RedrawWindow(CtrlHandle, nullptr, nullptr, 0x0585);
+            if (!CheckUpdating(SkinData, true)) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
             if (Page) RefreshChildControls(Page);
             return;
           }

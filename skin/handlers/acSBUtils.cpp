@@ -14,6 +14,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/acGlow.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {
@@ -33,7 +34,6 @@ bool acThemeLibLoaded = false;
 namespace {
 
 constexpr UINT kUpdateUIState = 0x0128;  // WM_UPDATEUISTATE
-constexpr UINT kFrameChangedFlags = 0x737;
 
 // The libraries loaded for the entry points, freed again when the library shuts down.
 std::vector<HMODULE>& LoadedLibraries() {
@@ -375,7 +375,7 @@ void DetachScrollWndHandler(HWND Wnd, bool FreeHandler, bool Repaint, TacMainWnd
 
 void RefreshWndFrame(HWND Wnd, bool FrameChanged) {
   if (FrameChanged)
-    SetWindowPos(Wnd, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+    SetWindowPos(Wnd, nullptr, 0, 0, 0, 0, swpFrameChanged);
   else
     SendMessageDirect(Wnd, WM_NCPAINT, 1, 0);
 }
@@ -572,8 +572,7 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
       if (SkinData && SkinData->FUpdating) {
         if (!CheckUpdating(SkinData, true)) {
           SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
-          RedrawWindow(CtrlHandle, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
           if (owner) RefreshChildControls(owner);
         }
         return;

@@ -14,6 +14,7 @@
 #include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -24,7 +25,6 @@ using namespace win;
 namespace {
 
 constexpr int kMinThumb = 16;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME;  // 0x545
 constexpr int asLeft = static_cast<int>(TacSide::asLeft), asTop = static_cast<int>(TacSide::asTop),
               asRight = static_cast<int>(TacSide::asRight), asBottom = static_cast<int>(TacSide::asBottom);
 
@@ -383,7 +383,7 @@ void TacSBWnd::RedrawLockedPass(TMessage& Message) {
   do ProcessMessage(WM_SETREDRAW, 1, 0);
   while (FLockCount > 0);
   InvalidateRect(CtrlHandle, nullptr, TRUE);
-  RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+  RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNoChildren);
   while (FLockCount < lock) ProcessMessage(WM_SETREDRAW, 0, 0);
 }
 
@@ -436,7 +436,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
         if (SkinData->Updating()) {
           CheckUpdating(SkinData, true);
           if (!SkinData->Updating()) {
-            RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
             RefreshChildControls(Control);
           }
         }
@@ -478,7 +478,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
         SetWindowLongW(CtrlHandle, GWL_STYLE, GetWindowLongW(CtrlHandle, GWL_STYLE) | WS_VISIBLE);
         TacMainWnd::acWndProc(Message);
         InvalidateRect(CtrlHandle, nullptr, TRUE);
-        RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+        RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNoChildren);
       } else {
         TacMainWnd::acWndProc(Message);
       }

@@ -13,6 +13,7 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -25,7 +26,6 @@ using namespace win;
 namespace {
 
 constexpr BYTE kWholeDropDown = 0x80;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;  // 0x0585
 
 bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
 
@@ -256,7 +256,7 @@ void TacToolBarWnd::acWndProc(TMessage& Message) {
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
       SkinData->BGChanged = true;
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       break;
     case WM_MOUSEMOVE:
       if (TsSkinManager* dm = DefaultManager(); dm && !dm->IsDesigning() && IsWindowEnabled(CtrlHandle))

@@ -1,3 +1,4 @@
+#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGlyphUtils.h"
 
 #include <memory>
@@ -82,10 +83,7 @@ void TacAddedGlyph::Invalidate(bool UpdateCoords) {
   // Only edits own an added glyph, and they hand over their skin data with it.
   if (SkinData) SkinData->Invalidate();
   if (UpdateCoords && FOwner && FOwner->HandleAllocated())
-    win::SetWindowPos(FOwner->Handle(), nullptr, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE |
-                          win::SWP_FRAMECHANGED | win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER |
-                          win::SWP_NOSENDCHANGING);
+    win::SetWindowPos(FOwner->Handle(), nullptr, 0, 0, 0, 0, swpFrameChanged);
 }
 
 // ---- Standard glyph lists ----------------------------------------------------------------------------------------

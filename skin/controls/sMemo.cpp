@@ -334,7 +334,7 @@ void TsRichEdit::WndProc(TMessage& Message) {
         if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
         return;
       case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
-      case 35:  // the disabled look asked for by a painter
+      case skcGetDisabledKind:  // asked for by a painter
         if (Message.LParam) *reinterpret_cast<std::uint8_t*>(Message.LParam) = static_cast<std::uint8_t>(FDisabledKind.Bits());
         break;
       case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return;

@@ -36,7 +36,6 @@ using forms::TTabStyle;
 
 namespace {
 constexpr std::uint32_t ACS_FRAMECHANGED = 0x40000;  // the non-client margins must be recalculated
-constexpr int kCodeCheckUpDown = 78;
 
 int RW(const TRect& R) { return R.right - R.left; }
 int RH(const TRect& R) { return R.bottom - R.top; }
@@ -1919,7 +1918,7 @@ void TsPageControl::CheckUpDown() {
       !HandleAllocated() || !win::IsWindowVisible(Handle()) || UpDownChecking)
     return;
   if (ControlState().Contains(forms::TControlStateFlag::csRecreating)) {
-    win::PostMessageW(Handle(), SM_ALPHACMD, AlphaCmdWParam(kCodeCheckUpDown), 0);
+    win::PostMessageW(Handle(), SM_ALPHACMD, AlphaCmdWParam(skcCheckUpDown), 0);
     return;
   }
   UpDownChecking = true;
@@ -2318,7 +2317,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
     case skcGetBounds:
       if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) *r = Moved(GetPageFrameRect(), Left(), Top());
       return true;
-    case kCodeCheckUpDown:
+    case skcCheckUpDown:
       CheckUpDown();
       return true;
     case skcSetPPI:

@@ -318,7 +318,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     const TRect area = sp ? GetFormWorkArea(sp->FForm) : TRect{};
     if (sp && (sp->fAnimating || !SkinData->FCacheBmp || WR.right > area.right || WR.bottom > area.bottom)) {
       if (forms::TBitmap* whole = MakeFormImage(sp, true)) SkinData->FCacheBmp = whole;
-      if (SkinData->FCacheBmp) SendSkinCommand(owner, 76, reinterpret_cast<win::LPARAM>(SkinData->FCacheBmp));
+      if (SkinData->FCacheBmp) SendSkinCommand(owner, skcFormImage, reinterpret_cast<win::LPARAM>(SkinData->FCacheBmp));
     } else if (forms::TBitmap* image = SkinData->FCacheBmp) {
       const TRect c = GetClientRectInWindow(owner);
       const win::HDC dc = win::GetWindowDC(owner);
@@ -328,7 +328,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
         win::ReleaseDC(owner, dc);
       }
       FillAlphaRect(image, TRect{offX + c.left, offY + c.top, offX + c.right, offY + c.bottom}, 255);
-      if (sp) SendSkinCommand(owner, 76, reinterpret_cast<win::LPARAM>(image));
+      if (sp) SendSkinCommand(owner, skcFormImage, reinterpret_cast<win::LPARAM>(image));
     }
   } else if (SkinData->BGChanged) {
     PaintAll();

@@ -578,7 +578,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
                                  SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color)
                            : static_cast<win::LRESULT>(forms::ColorToRGB(forms::clBtnFace));
       return;
-    case 28:  // new children appeared
+    case skcNewChildren:
       SkinNewChildren();
       def();
       return;

@@ -29,8 +29,6 @@ namespace skin {
 
 namespace {
 
-// Form notifications of the library command: the form's own code answers them.
-constexpr int skcFormChanged = 77, skcFormAlphaChanged = 78, skcFormMoveStarted = 81, skcBorderMoveStarted = 82;
 constexpr std::uint32_t kRescaling = 0x1000000;  // CtrlSkinState bit while an animated rescale runs
 constexpr win::UINT kNoSizeMoveZ = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
                                    win::SWP_NOACTIVATE;

@@ -26,9 +26,6 @@ namespace skin {
 
 namespace {
 
-constexpr int skcFormChanged = 77;       // tells the form's own code that its look changed
-constexpr int skcAnimatedRescale = 87;  // high word of LParam the new PPI, low word whether the window may be made anew
-
 int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
 
 bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }

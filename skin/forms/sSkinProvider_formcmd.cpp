@@ -189,7 +189,12 @@ bool TsSkinProvider::CommonCommand(forms::TMessage& Message) {
       return true;
     }
     case skcGetPPI: Message.Result = AllowScale ? FCommonData->CurrentPPI : -1; return true;
-    case 76: case 77: case 78: case 79: case 80: case 81:
+    case skcFormImage:
+    case skcFormChanged:
+    case skcFormAlphaChanged:
+    case skcGetBorderInsertAfter:
+    case skcBorderPlaced:
+    case skcFormMoveStarted:
       // The form's own code answers these.
       PassOn(Message);
       return true;

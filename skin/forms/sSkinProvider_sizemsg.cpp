@@ -511,16 +511,17 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           }
           FCommonData->FUpdating = true;
           FFormState &= ~fsResizing;
-          // The form's own code may name a window the border window belongs behind (command 79) and hears when
-          // the border window is in place (command 80).
-          const auto after = reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(79), 0));
+          // The form's own code may name a window the border window belongs behind and hears when the border
+          // window is in place.
+          const auto after =
+              reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcGetBorderInsertAfter), 0));
           if (after && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             BorderForm->ExBorderShowing = true;
             win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, swpShowOverlay);
             BorderForm->ExBorderShowing = false;
           }
           RgnChanged = true;
-          win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(80, 1), 0);
+          win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcBorderPlaced, 1), 0);
           UpdateFormRgn(true, true);
           FCommonData->FUpdating = false;
         }

@@ -418,21 +418,21 @@ void TacSBWnd::SetScrollValues(TMessage& Message) {
 void TacSBWnd::acWndProc(TMessage& Message) {
   if (Control && !(Control->ComponentState() & rtl::csDestroying) && Message.Msg == SM_ALPHACMD) {
     switch (HIWORD(Message.WParam)) {
-      case 1:
-      case 2:
+      case skcSkinLoaded:
+      case skcSkinRemoved:
         if (reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
           HandleSkinCommand(Message, SkinData);
           return;
         }
         break;
-      case 3:
+      case skcSkinApplied:
         if (reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
           HandleSkinCommand(Message, SkinData);
           SkinData->BGChanged = true;
           return;
         }
         break;
-      case 6:
+      case skcParentUpdated:
         if (SkinData->Updating()) {
           CheckUpdating(SkinData, true);
           if (!SkinData->Updating()) {
@@ -441,13 +441,13 @@ void TacSBWnd::acWndProc(TMessage& Message) {
           }
         }
         return;
-      case 7:
+      case skcIsSkinned:
         Message.Result = 1;
         return;
-      case 18:
+      case skcInvalidate:
         Control->Repaint();
         break;
-      case 60:
+      case skcGetApplication:
         Message.Result = reinterpret_cast<LRESULT>(forms::Application);
         return;
       default:

@@ -1,6 +1,7 @@
 #include "skin/controls/sEdit.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -9,7 +10,6 @@
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -199,7 +199,7 @@ void TacSkinnedEdit<Base>::PaddingChanged() {
 template <class Base>
 void TacSkinnedEdit<Base>::FrameChanged() {
   FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
-  if (this->HandleAllocated()) win::SetWindowPos(this->Handle(), nullptr, 0, 0, 0, 0, swpFrameChanged);
+  if (this->HandleAllocated()) win::SetWindowPos(this->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
 }
 
 template <class Base>
@@ -451,7 +451,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
           HandleCommonMessage(Message, FCommonData);
           HandleSkinCommand(Message, FCommonData);
           if ((Message.WParam >> 16) == skcSkinApplied && !WindowAnimationActive && HandleAllocated() && Visible())
-            win::RedrawWindow(Handle(), nullptr, nullptr, rdwInvalidateFrame);
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
           return;
         case skcGetDefaultSection:
           if (TsSkinManager* m = FCommonData->SkinManager()) {

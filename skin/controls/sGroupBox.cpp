@@ -5,6 +5,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
@@ -12,7 +13,6 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -693,7 +693,7 @@ void TsGroupBox::WndProc(TMessage& M) {
       switch (static_cast<int>(M.WParam >> 16)) {
         case skcParentUpdated:
           if (d->FUpdating && Showing() && !CheckUpdating(d, true)) {
-            win::RedrawWindow(Handle(), nullptr, nullptr, rdwRedrawNoChildren);
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
             RefreshChildControls(this);
           }
           return;

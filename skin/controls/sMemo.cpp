@@ -2,11 +2,11 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -44,7 +44,7 @@ void SetFontColorQuietly(forms::TControl* Control, TColor Value) {
 
 void Redraw(forms::TWinControl* C) {
   if (C->HandleAllocated() && C->Showing())
-    win::RedrawWindow(C->Handle(), nullptr, nullptr, rdwInvalidateFrame);
+    win::RedrawWindow(C->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
 }
 
 }  // namespace

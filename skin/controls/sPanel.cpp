@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
@@ -12,7 +13,6 @@
 #include "skin/paint/Gradients.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -79,7 +79,7 @@ void TacSideShadow::Invalidate() {
     forms::TControl* c = FOwner->Controls(i);
     if (!(c->ComponentState() & rtl::csDestroying)) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcCheckRepaint), 0);
   }
-  if (FOwner->HandleAllocated()) win::RedrawWindow(FOwner->Handle(), nullptr, nullptr, rdwRedrawAll);
+  if (FOwner->HandleAllocated()) win::RedrawWindow(FOwner->Handle(), nullptr, nullptr, win::rdwRedrawAll);
 }
 
 // ---- TsCustomPanel ------------------------------------------------------------------------------------------------
@@ -402,7 +402,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
           if (code == skcSkinRemoved) Invalidate();
           if (code == skcSkinApplied) {
             passOn = HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible();
-            if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, rdwRedrawNoChildren);
+            if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
           }
         }
         if (passOn) BroadcastToChildControls(this, Message);

@@ -4,13 +4,13 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -205,7 +205,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
       if (own) {
         HandleSkinCommand(Message, d);
         if (HandleAllocated()) {
-          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, swpFrameChanged);
+          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
           win::RedrawWindow(Handle(), nullptr, nullptr,
                             win::RDW_FRAME | win::RDW_NOCHILDREN | win::RDW_ERASE | win::RDW_INVALIDATE |
                                 (waiting ? 0 : win::RDW_UPDATENOW));
@@ -217,7 +217,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
     case skcParentUpdated:
       if (d->FUpdating) {
         if (!CheckUpdating(d) && HandleAllocated())
-          win::RedrawWindow(Handle(), nullptr, nullptr, rdwRedrawNoChildren);
+          win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         RefreshChildControls(this);
       }
       return true;
@@ -231,7 +231,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
       return true;
     case skcInvalidate:
       if (HandleAllocated())
-        win::RedrawWindow(Handle(), nullptr, nullptr, rdwInvalidateAll);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
       return false;
     case skcPrepareCache:
       if (d->Skinned() && !CheckUpdating(d)) PrepareCache();
@@ -383,7 +383,7 @@ void TsScrollBox::WndProc(TMessage& Message) {
   if (!FCommonData || !HandleAllocated() || Message.Result < 0) return;
   switch (Message.Msg) {
     case win::WM_SIZE:
-      win::RedrawWindow(Handle(), nullptr, nullptr, rdwInvalidateAll);
+      win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
       break;
     case win::WM_WINDOWPOSCHANGING:
     case win::WM_MOUSEWHEEL:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -10,7 +11,6 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -256,7 +256,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
         if (own) {
           HandleSkinCommand(Message, FCommonData);
           if (HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible()) {
-            win::RedrawWindow(Handle(), nullptr, nullptr, rdwRedrawAll);
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
             BroadcastToChildControls(this, Message);
           }
         } else {

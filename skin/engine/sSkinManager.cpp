@@ -14,6 +14,7 @@
 #include "platform/rtl/random.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/acSkinPack.h"
@@ -23,7 +24,6 @@
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/MessageBox.h"
 #include "skin/paint/acPNG.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -374,7 +374,7 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
     SendSkinCommand(p->Form()->Handle(), skcPrepareCache, 0);
     p->SetFormState(0);
     win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 1, 0);
-    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, rdwRedrawAll);
+    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, win::rdwRedrawAll);
   }, v + 1);
   if (!wasNoUpdate) m->EndUpdate(true, false);
   if (m->OnScaleChanged) m->OnScaleChanged(this);

@@ -7,6 +7,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/toolbar.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sCommonDataCache.h"
@@ -14,7 +15,6 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/DCUtils.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -355,7 +355,7 @@ void PlaceAfterControl(forms::TControl* Control, forms::TControl* Ref) {
   if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
     if (auto* r = dynamic_cast<forms::TWinControl*>(Ref); r && r->HandleAllocated()) {
       win::HWND above = win::GetWindow(r->Handle(), win::GW_HWNDPREV);
-      win::SetWindowPos(w->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0, swpZOrderOnly);
+      win::SetWindowPos(w->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0, win::swpZOrderOnly);
     }
   }
 }

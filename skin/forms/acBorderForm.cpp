@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/acPopupController.h"
 #include "skin/engine/LibraryStartup.h"
@@ -18,7 +19,6 @@
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -281,9 +281,9 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     }
     ExBorderShowing = true;
     if (f->FormStyle() == forms::TFormStyle::fsStayOnTop && win::GetActiveWindow() == owner)
-      win::SetWindowPos(owner, win::HWND_TOP, 0, 0, 0, 0, swpRestackOverlay);
+      win::SetWindowPos(owner, win::HWND_TOP, 0, 0, 0, 0, win::swpRestackOverlay);
     else if (ExStyleOf(owner) & win::WS_EX_TOPMOST)
-      win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, swpRestackOverlay);
+      win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::swpRestackOverlay);
     if (!AForm) CreateNewForm();
     if (!AForm) {
       ExBorderShowing = false;
@@ -296,7 +296,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     ExBorderShowing = true;
     if (ExStyleOf(owner) & win::WS_EX_TOPMOST) {
       if (win::GetActiveWindow() == owner)
-        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, swpZOrderOnly);
+        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::swpZOrderOnly);
       A = win::HWND_TOPMOST;
     } else {
       anchored = false;
@@ -370,7 +370,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       // At alpha 0 the owner must not paint while its border window comes up under it.
       const win::DWORD style = StyleOf(owner);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
-      win::SetWindowPos(bw, A, 0, 0, 0, 0, swpShowInPlace);
+      win::SetWindowPos(bw, A, 0, 0, 0, 0, win::swpShowInPlace);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(StyleOf(owner) | win::WS_VISIBLE));
     }
     if (!MainRgnReady && Blend == 255 && !(S & fsResizing)) {
@@ -653,7 +653,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
         const bool activeMain = forms::Application && forms::Application->MainForm() == sp->FForm && forms::Application->Active();
         reordering = true;
         win::SetWindowPos(AForm->Handle(), composition && activeMain ? InsertAfterWnd() : owner, 0, 0, 0, 0,
-                          swpShowOverlay);
+                          win::swpShowOverlay);
         reordering = false;
       }
       return;

@@ -5,6 +5,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
@@ -20,7 +21,6 @@
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -96,7 +96,7 @@ void TacDialogWnd::RestoreStdParams() {
     win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
   }
   win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
-  if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
+  if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
 }
 
 bool TacDialogWnd::NCSkinned() {
@@ -223,7 +223,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_SIZE: Sized(Message); return;
     case win::WM_SETFOCUS:
       old();
-      if (win::HWND active = win::GetActiveWindow()) win::RedrawWindow(active, nullptr, nullptr, rdwRedrawAll);
+      if (win::HWND active = win::GetActiveWindow()) win::RedrawWindow(active, nullptr, nullptr, win::rdwRedrawAll);
       return;
     case win::WM_ENABLE:
       if (!visible) break;
@@ -321,7 +321,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       if (NCSkinned()) {
         if (SkinData) SkinData->BGChanged = true;
         win::InvalidateRect(h, nullptr, win::FALSE);
-        win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
+        win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
         if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
       } else {
         old();
@@ -387,13 +387,13 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::DM_SETDEFID:
       def();
       SkinNewChildren();
-      win::RedrawWindow(h, nullptr, nullptr, rdwPaintTreeNow);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintTreeNow);
       return;
     case WM_MDICHILDMOVED:
     case WM_CHILDRENCHANGED:
       old();
       SkinNewChildren();
-      win::RedrawWindow(h, nullptr, nullptr, rdwPaintAllNow);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintAllNow);
       return;
     case win::WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(Message.LParam);
@@ -449,7 +449,7 @@ void TacDialogWnd::Sized(forms::TMessage& Message) {
   RgnChanged = true;
   Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
   if (SkinData) SkinData->FUpdating = false;
-  win::RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
+  win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
 }
 
 void TacDialogWnd::Shown(forms::TMessage& Message) {
@@ -551,7 +551,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       if (m) SetExtBorders(m->ExtendedBorders());
       if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
       RgnChanged = true;
-      if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
+      if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
       return;
     case skcSetUpdating:
       if (SkinData) {
@@ -632,13 +632,13 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       if (SkinData) SkinData->BGChanged = true;
       if (Message.LParam) {
         if (m) SetExtBorders(m->ExtendedBorders());
-        win::RedrawWindow(CtrlHandle, nullptr, nullptr, rdwPaintFrameNowNoErase);
+        win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwPaintFrameNowNoErase);
       } else {
         SetExtBorders(false);
         if (acSetWindowTheme) acSetWindowTheme(CtrlHandle, nullptr, nullptr);
         win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
         RgnChanged = true;
-        win::RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateAll);
+        win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwInvalidateAll);
       }
       return;
     default: def(); return;
@@ -882,12 +882,12 @@ void AnimShowDialog(TacDialogWnd* Dialog, int Time, std::uint8_t MaxAlpha, TacAn
   // The dialog itself appears under the cover, opaque, and the cover goes.
   SetLayeredAlpha(h, 0);
   win::ShowWindow(h, win::IsZoomed(h) ? win::SW_SHOWMAXIMIZED : win::SW_SHOWNORMAL);
-  win::SetWindowPos(h, cw, 0, 0, 0, 0, swpZOrderOnly);
+  win::SetWindowPos(h, cw, 0, 0, 0, 0, win::swpZOrderOnly);
   WindowAnimationActive = false;
   win::SetLayeredWindowAttributes(h, 0, 255, win::LWA_ALPHA);
   RemoveLayeredStyle(h);
   RefreshChildWindows(h);
-  win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+  win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
   if (Dialog->BorderForm) Dialog->BorderForm->UpdateExBordersPos(true, 255);
   cover->Free();
   frame->Free();
@@ -972,13 +972,13 @@ void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
       BorderForm->UpdateExBordersPos(true, 255);
       SkinData->FUpdating = true;
       BorderForm->ExBorderShowing = true;
-      if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, swpRestackOverlay);
+      if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
       BorderForm->ExBorderShowing = false;
       UpdateFormRgn(false);
       SkinData->FUpdating = false;
-      win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
       if (border) {
-        win::SetWindowPos(border, h, 0, 0, 0, 0, swpRestackOverlay);
+        win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
         win::SetWindowRgn(border, BorderForm->MakeRgn(), win::FALSE);
       }
     }
@@ -1010,7 +1010,7 @@ void TacDialogWnd::StartBlendMove() {
     const win::HWND border = BorderForm->AForm->Handle();
     BorderForm->UpdateExBordersPos(true, 255);
     BorderForm->ExBorderShowing = true;
-    win::SetWindowPos(h, border, 0, 0, 0, 0, swpRestackOverlay);
+    win::SetWindowPos(h, border, 0, 0, 0, 0, win::swpRestackOverlay);
     SetLayeredAlpha(h, 0);
     timer->SetEnabled(true);
     win::SendMessageW(border, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
@@ -1022,16 +1022,16 @@ void TacDialogWnd::StartBlendMove() {
     win::SetWindowPos(h, nullptr, x, y, 0, 0,
                       win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
                           win::SWP_NOSENDCHANGING);
-    win::SetWindowPos(border, h, 0, 0, 0, 0, swpRestackOverlay);
+    win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
     FormState &= ~fsBlendMoving;
     RemoveLayeredStyle(h);
     win::SetFocus(h);
-    win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
-    win::SetWindowPos(border, h, 0, 0, 0, 0, swpRestackOverlay);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
+    win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
   } else {
     TacGlowForm* cover = CreateSnapshotForm(h, nullptr);
     SetLayeredAlpha(h, 255);
-    win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     if (cover) cover->Free();
     timer->SetEnabled(true);
     win::SendMessageW(h, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
@@ -1040,7 +1040,7 @@ void TacDialogWnd::StartBlendMove() {
     win::UpdateWindow(h);
     timer->SetEnabled(false);
     win::SetFocus(h);
-    win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     if (cover) cover->Free();
     FormState &= ~fsBlendMoving;
   }

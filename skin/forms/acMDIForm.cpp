@@ -1,7 +1,7 @@
+#include "platform/win/flagsets.h"
 #include "skin/forms/acMDIForm.h"
 
 #include "skin/forms/sSkinProvider.h"
-#include "skin/paint/acWindowFlags.h"
 
 namespace skin {
 

@@ -1,13 +1,13 @@
 #include "skin/forms/sFrameAdapter.h"
 
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/scrollbar.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/sSkinMenus.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/SectionPaint.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -19,7 +19,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kFrameChanged = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
 
 int CommandOf(const TMessage& m) { return static_cast<int>(HIWORD(m.WParam)); }
 
@@ -113,7 +112,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       if (!Designing() && handle && !(forms::Application && forms::Application->Terminated())) {
         SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND,
                          reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
-        SetWindowPos(Frame->Handle(), nullptr, 0, 0, 0, 0, kFrameChanged);
+        SetWindowPos(Frame->Handle(), nullptr, 0, 0, 0, 0, swpRecalcFrame);
         if (Frame->Visible()) {
           RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
           if (forms::Application) forms::Application->ProcessMessages();

@@ -5,6 +5,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
@@ -22,7 +23,6 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -210,7 +210,7 @@ void TsSkinProvider::DetachFromForm() {
     if (!Has(FForm, rtl::csDestroying) && FForm->HandleAllocated()) {
       ReleaseSysMenuRule();
       win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
-      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, rdwInvalidateFrame);
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
     }
   }
   // A child with a menu of its own leaves the main form's menu line to be counted again.
@@ -347,7 +347,7 @@ void TsSkinProvider::SetAllowExtBorders(bool Value) {
   if (Has(this, rtl::csLoading | rtl::csDesigning) || !FForm || !FForm->HandleAllocated()) return;
   if (auto& f = ProviderServices().CheckExBorders) f(this);
   FCommonData->BGChanged = true;
-  win::RedrawWindow(FForm->Handle(), nullptr, nullptr, rdwInvalidateFrameNoErase);
+  win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateFrameNoErase);
   UpdateFormRgn(true, false);
 }
 
@@ -449,7 +449,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
       FCommonData->BGChanged = true;
       InitMenus();
       if (auto& f = ProviderServices().CheckExBorders) f(this);
-      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, rdwPaintFrameNowNoErase);
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
       AttachScrollHandler();
     }
     return;
@@ -462,7 +462,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
   FCommonData->BGChanged = true;
   if (handle)
-    win::RedrawWindow(FForm->Handle(), nullptr, nullptr, rdwInvalidateAll);
+    win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateAll);
 }
 
 void TsSkinProvider::InitMenus() {
@@ -558,13 +558,13 @@ void TsSkinProvider::ShowNewSkin() {
     RgnChanged = true;
     CalcRgnRects();
     UpdateFormRgn(true, false);
-    win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     if (HasUnlockedBorderWindow(BorderForm)) {
       win::SetWindowRgn(BorderForm->AForm->Handle(), BorderForm->MakeRgn(), win::FALSE);
       BorderForm->UpdateExBordersPos(true, 255);
     }
   } else {
-    win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
   }
   FInAnimation = false;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
@@ -20,7 +21,6 @@
 #include "skin/forms/sSkinProvider.h"
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/handlers/acScrollBar.h"
-#include "skin/paint/acWindowFlags.h"
 
 namespace skin {
 
@@ -135,7 +135,7 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
     win::SetLayeredWindowAttributes(h, 0, FForm->AlphaBlendValue(), win::LWA_ALPHA);
   }
   if (FForm->ClientHandle())
-    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, rdwRedrawAll);
+    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwRedrawAll);
   // Every label the skin coloured gets its own look back, also those the adapter reached on panels or as owned
   // components: left in the skin's text colour they could not be read on the standard face.
   const std::vector<TacLabelsColors> coloured = SavedLabelColors;
@@ -230,10 +230,10 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
             win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
             win::InvalidateRect(child->Handle(), nullptr, win::TRUE);
           } else {
-            win::RedrawWindow(h, nullptr, nullptr, rdwRedrawNoChildren);
+            win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawNoChildren);
           }
           if (FForm->ClientHandle())
-            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, rdwRedrawNoChildren);
+            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         }
       }
       if (FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());

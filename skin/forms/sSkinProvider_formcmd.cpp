@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/acCtrlAdapter.h"
@@ -14,7 +15,6 @@
 #include "skin/handlers/acScrollBar.h"
 #include "platform/forms/containers.h"
 #include "skin/paint/DCUtils.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -243,7 +243,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
   switch (CommandCode(Message)) {
     case skcParentUpdated:
       if (FCommonData->FUpdating && !CheckUpdating(FCommonData, true) && h) {
-        win::RedrawWindow(h, nullptr, nullptr, rdwPaintFrameNow);
+        win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintFrameNow);
         RefreshChildControls(FForm);
       }
       return true;
@@ -290,9 +290,9 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
       if (FCommonData->RepaintIfMoved()) {
         FForm->Perform(win::WM_SETREDRAW, 1, 0);
         if (h)
-          win::RedrawWindow(h, nullptr, nullptr, rdwRedrawAll);
+          win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
         if (MainMDIProvider == this && FForm->ClientHandle())
-          win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, rdwPaintAllNow);
+          win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwPaintAllNow);
       }
       return true;
     case skcGetBGSection: {

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/icon.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonDataCache.h"
@@ -20,7 +21,6 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -82,7 +82,7 @@ bool TsSkinProvider::PaintAll() {
     FLinesCount = -1;
     MenuChanged = true;
     FCommonData->BGChanged = true;
-    win::SetWindowPos(h, nullptr, 0, 0, 0, 0, swpFrameChanged);
+    win::SetWindowPos(h, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   }
   const TRect sh = ShadowSize();
   const bool extDrawing = BorderForm && sd->ExDrawMode == 1;

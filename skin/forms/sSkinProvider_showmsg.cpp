@@ -1,6 +1,7 @@
 // Creation, showing, hiding and closing of a skinned form, and the style and settings changes that alter its frame.
 #include "platform/forms/forms.h"
 #include "platform/rtl/clock.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonData.h"
@@ -11,7 +12,6 @@
 #include "skin/forms/acDwm.h"
 #include "skin/forms/acMinTimer.h"
 #include "skin/forms/sSkinProvider.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -69,7 +69,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
           FFormState &= ~fsRestoring;
           if (h && IsDwmCompositionEnabled() && !WindowAnimationActive &&
               !(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED))
-            win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
+            win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
         }
         if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING) && ShowAction != TShowAction::saIgnore)
           ShowAction = Iconic() ? TShowAction::saMinimize : Zoomed() ? TShowAction::saMaximize : TShowAction::saRestore;

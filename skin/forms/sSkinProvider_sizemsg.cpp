@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
@@ -16,7 +17,6 @@
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acGlow.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {
@@ -161,7 +161,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           const bool mainForm = forms::Application && forms::Application->MainForm() == FForm;
           const win::HWND after =
               IsDwmCompositionEnabled() && mainForm && win::GetActiveWindow() == h ? BorderForm->InsertAfterWnd() : h;
-          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, swpShowOverlay);
+          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, win::swpShowOverlay);
         } else {
           UpdateBorder(this, false);
         }
@@ -180,7 +180,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         CheckBorder(this);
       PassOn(Message);
       if (forms::TWinControl* parent = FForm->Parent(); parent && parent->HandleAllocated())
-        win::RedrawWindow(parent->Handle(), nullptr, nullptr, rdwInvalidateFrameNoErase);
+        win::RedrawWindow(parent->Handle(), nullptr, nullptr, win::rdwInvalidateFrameNoErase);
       MoveGluedForms(this, false);
       return;
     case win::WM_SIZING:
@@ -273,7 +273,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         if (!BorderForm && IsDwmCompositionEnabled()) {
           PassOn(Message);
           if (win::IsWindow(h)) {
-            win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
+            win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
             win::InvalidateRect(h, nullptr, win::TRUE);
           }
           return;
@@ -353,7 +353,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
           UpdateFormRgn(true, true);
         }
       }
-      win::RedrawWindow(h, nullptr, nullptr, rdwInvalidateAllUnerased);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
     } else {
       win::SetWindowRgn(h, nullptr, win::TRUE);
     }
@@ -517,7 +517,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
               reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcGetBorderInsertAfter), 0));
           if (after && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             BorderForm->ExBorderShowing = true;
-            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, swpShowOverlay);
+            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, win::swpShowOverlay);
             BorderForm->ExBorderShowing = false;
           }
           RgnChanged = true;
@@ -541,7 +541,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
             win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME);
           if (BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             const win::HWND bw = BorderForm->AForm->Handle();
-            win::SetWindowPos(bw, h, 0, 0, 0, 0, swpShowOverlay);
+            win::SetWindowPos(bw, h, 0, 0, 0, 0, win::swpShowOverlay);
             win::SetWindowRgn(bw, BorderForm->MakeRgn(), win::FALSE);
             BorderForm->ExBorderShowing = false;
           } else {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
@@ -17,7 +18,6 @@
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acGlow.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 

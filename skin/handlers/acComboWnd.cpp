@@ -5,6 +5,7 @@
 
 #include "platform/forms/stdctl.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -15,7 +16,6 @@
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acGlow.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 

@@ -7,11 +7,11 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/stdctl.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 

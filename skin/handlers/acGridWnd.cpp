@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/forms/typinfo.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/Arrows.h"
@@ -12,7 +13,6 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 

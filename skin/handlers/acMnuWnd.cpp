@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "platform/forms/comctl.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/DCUtils.h"
-#include "skin/paint/acWindowFlags.h"
 
 namespace skin {
 

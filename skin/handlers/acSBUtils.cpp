@@ -9,12 +9,12 @@
 #include "platform/forms/objinstance.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/acGlow.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
@@ -14,7 +15,6 @@
 #include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SectionPaint.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {

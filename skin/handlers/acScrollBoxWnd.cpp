@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/forms/typinfo.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -11,7 +12,6 @@
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sStyleSimply.h"
 
 namespace skin {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {

@@ -7,6 +7,7 @@
 #include "platform/forms/comctrls.h"
 #include "platform/gdi/imagelist.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -15,7 +16,6 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 

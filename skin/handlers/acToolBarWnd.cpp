@@ -6,6 +6,7 @@
 
 #include "platform/forms/toolbar.h"
 #include "platform/gdi/imagelist.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -13,7 +14,6 @@
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"

@@ -1,10 +1,10 @@
+#include "platform/win/flagsets.h"
 #include "skin/paint/acGlow.h"
 
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SkinImages.h"
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
@@ -128,7 +128,7 @@ void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha
   win::SetWindowLongPtrW(h_, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h_, win::GWL_EXSTYLE) | win::WS_EX_LAYERED |
                                                    win::WS_EX_TRANSPARENT);
   PushImage(Wnd, AlphaBmp, Alpha);
-  win::SetWindowPos(h_, after, Wnd->Left(), Wnd->Top(), 0, 0, swpShowOverlayAt);
+  win::SetWindowPos(h_, after, Wnd->Left(), Wnd->Top(), 0, 0, win::swpShowOverlayAt);
 }
 
 int ShowGlow(const TRect& R, const String& SkinSection, const String& BaseName, TacGlowSkinData* SkinData,

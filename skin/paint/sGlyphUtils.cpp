@@ -1,8 +1,8 @@
-#include "skin/paint/acWindowFlags.h"
 #include "skin/paint/sGlyphUtils.h"
 
 #include <memory>
 
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryResources.h"
 #include "skin/engine/sCommonData.h"
@@ -83,7 +83,7 @@ void TacAddedGlyph::Invalidate(bool UpdateCoords) {
   // Only edits own an added glyph, and they hand over their skin data with it.
   if (SkinData) SkinData->Invalidate();
   if (UpdateCoords && FOwner && FOwner->HandleAllocated())
-    win::SetWindowPos(FOwner->Handle(), nullptr, 0, 0, 0, 0, swpFrameChanged);
+    win::SetWindowPos(FOwner->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
 }
 
 // ---- Standard glyph lists ----------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 
 namespace forms {
 
@@ -531,7 +532,7 @@ void TControl::BringToFront() {
     std::erase(v, this);
     v.push_back(this);
     if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-      win::SetWindowPos(w->handle_, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+      win::SetWindowPos(w->handle_, win::HWND_TOP, 0, 0, 0, 0, win::swpZOrderOnly);
     Invalidate();
   } else if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated()) {
     win::SetWindowPos(w->handle_, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
@@ -544,8 +545,7 @@ void TControl::SendToBack() {
     std::erase(v, this);
     v.insert(v.begin(), this);
     if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-      win::SetWindowPos(w->handle_, win::HWND_BOTTOM, 0, 0, 0, 0,
-                        win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+      win::SetWindowPos(w->handle_, win::HWND_BOTTOM, 0, 0, 0, 0, win::swpZOrderOnly);
     Invalidate();
   }
 }
@@ -736,8 +736,7 @@ void TWinControl::CreateHandle() {
       if (!dynamic_cast<TCustomForm*>(Components(i))) built.push_back(Components(i));
   CreateWnd();
   if (parent_)
-    win::SetWindowPos(handle_, PrecedingWindow(this), 0, 0, 0, 0,
-                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+    win::SetWindowPos(handle_, PrecedingWindow(this), 0, 0, 0, 0, win::swpZOrderOnly);
   // Every window control measures and draws with the control's font, also one that takes its parent's.
   win::SendMessageW(handle_, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(Font()->Handle()), 0);
   for (TControl* c : controls_) c->UpdateAnchorRules();

@@ -9,6 +9,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/host.h"
 
 namespace forms {
@@ -340,8 +341,8 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
   }
   form_style_ = Value;
   if (HandleAllocated() && topmost_change)
-    win::SetWindowPos(Handle(), Value == TFormStyle::fsStayOnTop ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0,
-                      0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+    win::SetWindowPos(Handle(), Value == TFormStyle::fsStayOnTop ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, 0, 0, 0, 0,
+                      win::swpZOrderOnly);
 }
 
 void TCustomForm::SetBorderWidth(int Value) {

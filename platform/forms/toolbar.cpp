@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 
 namespace forms {
 namespace {
@@ -243,9 +244,7 @@ int TToolBar::EdgeWidth(TEdgeBorder Side) const {
 
 void TToolBar::FrameChanged() {
   if (HandleAllocated())
-    win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
-                      win::SWP_FRAMECHANGED | win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER |
-                          win::SWP_NOACTIVATE);
+    win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpRecalcFrame);
   ArrangeButtons();
 }
 

@@ -2,6 +2,7 @@
 // non-client area and its mouse handling come through the extension points in host.h.
 #include <ranges>
 
+#include "platform/win/flagsets.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -200,13 +201,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCACTIVATE:
       // The frame repaints through WM_NCPAINT only; lParam -1 asks for no repaint.
       if (lp != -1 && (w->style & WS_CAPTION) == WS_CAPTION)
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+        RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
       return TRUE;
     case WM_SETTEXT: {
       w->text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
       SyncSurface(*w);
       if ((w->style & WS_CAPTION) == WS_CAPTION)
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+        RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -1,6 +1,7 @@
 // Input and activation: display events become mouse and keyboard messages at retrieval (hit testing, cursor,
 // mouse activation, double clicks, leave tracking, hooks); focus, activation, capture and key state.
 #include "platform/rtl/threads.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -134,7 +135,7 @@ void BringModalForward(HWND popup, bool mouse) {
     ActivateWindow(popup, mouse);
     return;
   }
-  SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, swpZOrderOnly);
   if (auto w = Find(popup); w && w->surface) display::Current().Activate(w->surface);
 }
 
@@ -408,7 +409,7 @@ bool ActivateWindow(HWND hwnd, bool mouse) {
   }
   if (!IsWindow(hwnd) || s.active != hwnd) return false;
   if (GetTopWindow(nullptr) != hwnd)
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, swpZOrderOnly);
   if (auto w = Find(hwnd); w && w->surface) display::Current().Activate(w->surface);  // the display's focus follows
   Send(hwnd, WM_NCACTIVATE, TRUE, 0);
   if (IsWindow(hwnd))

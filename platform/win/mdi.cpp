@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/flagsets.h"
 #include "platform/win/internal.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
@@ -167,7 +168,7 @@ void Activate(HWND client, HWND child) {
       ShowWindow(child, SW_SHOWMAXIMIZED);
       if (prev && IsWindow(prev)) ShowWindow(prev, SW_SHOWNOACTIVATE);  // back to its normal place
     }
-    SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, swpZOrderOnly);
     SendMessageW(child, WM_NCACTIVATE, TRUE, 0);
     SendMessageW(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(child));
     if (GetActiveWindow() == GetAncestor(client, GA_ROOT)) SetFocus(child);

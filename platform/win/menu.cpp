@@ -1,6 +1,7 @@
 // Menus: the handle table and item API, the system menu, and the menu loop shared by popup menus (each level a
 // "#32768" window) and the menu bar in the non-client area.
 
+#include "platform/win/flagsets.h"
 #include "platform/win/look_internal.h"
 
 namespace win::detail {
@@ -1105,7 +1106,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     return FALSE;
   }
   w->id = reinterpret_cast<UINT_PTR>(menu);
-  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swpRecalcFrame);
   return TRUE;
 }
 
@@ -1118,7 +1119,7 @@ HMENU GetMenu(HWND hwnd) {
 BOOL DrawMenuBar(HWND hwnd) {
   auto w = Get(hwnd);
   if (!w) return FALSE;
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+  RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
   return TRUE;
 }
 

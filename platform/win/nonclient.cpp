@@ -2,6 +2,7 @@
 // WM_NCPAINT only; non-client mouse and keyboard defaults; the shared modal loop; installation of the look.
 #include <atomic>
 
+#include "platform/win/flagsets.h"
 #include "platform/win/look_internal.h"
 
 namespace win::detail {
@@ -259,7 +260,7 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       HICON& slot = wp == ICON_BIG ? look->bigIcon : look->smallIcon;
       *result = reinterpret_cast<LRESULT>(slot);
       slot = reinterpret_cast<HICON>(lp);
-      if (HasCaption(w->style)) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      if (HasCaption(w->style)) RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
       return true;
     }
     case WM_GETICON: {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/win/flagsets.h"
 #include "platform/win/host.h"
 #include "platform/win/internal.h"
 
@@ -397,7 +398,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
-  if (!hwnd) return RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (!hwnd) return RedrawWindow(nullptr, nullptr, nullptr, rdwInvalidateAll);
   RECT client;
   if (!rc) {
     if (!GetClientRect(hwnd, &client)) return FALSE;
@@ -524,7 +525,7 @@ int ReleaseDC(HWND, HDC dc) {
 BOOL LockWindowUpdate(HWND hwnd) {
   if (!hwnd) {
     HWND was = gLocked.exchange(nullptr);
-    if (was && IsWindow(was)) RedrawWindow(was, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (was && IsWindow(was)) RedrawWindow(was, nullptr, nullptr, rdwInvalidateAll);
     return was ? TRUE : FALSE;
   }
   if (!Get(hwnd)) return FALSE;
@@ -612,7 +613,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
       RECT pr = w->rect;
       RedrawWindow(w->parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
-    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateAll);
   }
   return 1;
 }

@@ -1,6 +1,7 @@
 // Window geometry and state: SetWindowPos, ShowWindow, minimise/maximise/restore, coordinate mapping, hit testing
 // of windows, deferred positioning and placement.
 #include "platform/display/display.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/internal.h"
 #include "platform/win/look_internal.h"
 
@@ -69,7 +70,7 @@ UINT MinMaximize(Window& w, int cmd, RECT& out, bool keepNormal = false) {
 void InvalidateUncovered(Window& w, const RECT& oldScreen) {
   if (!w.IsChild() || !w.parent || IsRoot(w.parent)) return;
   RECT pr = Offset(oldScreen, -ClientOrigin(*w.parent).x, -ClientOrigin(*w.parent).y);
-  RedrawWindow(w.parent->hwnd, &pr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  RedrawWindow(w.parent->hwnd, &pr, nullptr, rdwInvalidateAll);
 }
 
 // A top-level being shown modally whose owner is not on screen (forms owned by the application's hidden window,

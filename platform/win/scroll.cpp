@@ -1,5 +1,6 @@
 // Scroll bars: the window's own bars in the non-client area and the "ScrollBar" control share one state record,
 // one painter and one tracking loop (line and page repeats on timers of the platform clock, thumb tracking).
+#include "platform/win/flagsets.h"
 #include "platform/win/look_internal.h"
 
 namespace win::detail {
@@ -93,7 +94,7 @@ void SetBarStyle(HWND hwnd, int bar, bool show) {
   DWORD style = show ? (w->style | bits) : (w->style & ~bits);
   if (style == w->style) return;
   w->style = style;
-  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swpRecalcFrame);
 }
 
 int SetInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
@@ -129,7 +130,7 @@ int SetInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
     if (bar == SB_CTL)
       InvalidateRect(hwnd, nullptr, TRUE);
     else
-      RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+      RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
   }
   return pos;
 }

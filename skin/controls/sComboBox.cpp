@@ -4,6 +4,7 @@
 
 #include "platform/forms/stdctl.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "skin/controls/sEdit.h"
 #include "skin/engine/acThdTimer.h"
@@ -793,7 +794,7 @@ void TsCustomComboBox::ComboSkinCommand(forms::TMessage& Message) {
     case skcSetPPI:
       HandleSkinCommand(Message, d);
       DetachListHandler();
-      if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x737);
+      if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       FBoundLabel->UpdateScale(static_cast<int>(Message.LParam));
       return;
     default: HandleSkinCommand(Message, d); return;

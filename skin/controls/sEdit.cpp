@@ -1,6 +1,7 @@
 #include "skin/controls/sEdit.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -125,8 +126,6 @@ namespace {
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
 bool Designing(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDesigning) != 0; }
 
-constexpr win::UINT kSetWindowPosFrame = 0x737;
-
 }  // namespace
 
 template <class Base>
@@ -200,7 +199,7 @@ void TacSkinnedEdit<Base>::PaddingChanged() {
 template <class Base>
 void TacSkinnedEdit<Base>::FrameChanged() {
   FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
-  if (this->HandleAllocated()) win::SetWindowPos(this->Handle(), nullptr, 0, 0, 0, 0, kSetWindowPosFrame);
+  if (this->HandleAllocated()) win::SetWindowPos(this->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
 }
 
 template <class Base>
@@ -452,7 +451,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
           HandleCommonMessage(Message, FCommonData);
           HandleSkinCommand(Message, FCommonData);
           if ((Message.WParam >> 16) == skcSkinApplied && !WindowAnimationActive && HandleAllocated() && Visible())
-            win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE);
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
           return;
         case skcGetDefaultSection:
           if (TsSkinManager* m = FCommonData->SkinManager()) {

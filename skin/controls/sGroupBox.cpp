@@ -5,6 +5,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
@@ -692,7 +693,7 @@ void TsGroupBox::WndProc(TMessage& M) {
       switch (static_cast<int>(M.WParam >> 16)) {
         case skcParentUpdated:
           if (d->FUpdating && Showing() && !CheckUpdating(d, true)) {
-            win::RedrawWindow(Handle(), nullptr, nullptr, 0x545);
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
             RefreshChildControls(this);
           }
           return;

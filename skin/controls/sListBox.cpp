@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -22,7 +23,6 @@ using forms::TOwnerDrawStateFlag;
 namespace {
 
 constexpr win::UINT kItemTextFlags = 0x964;  // vcenter, single line, expand tabs, no clip, no prefix
-constexpr win::UINT kFrameChanged = 0x737;
 
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
 bool Designing(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDesigning) != 0; }
@@ -108,7 +108,7 @@ void TsCustomListBox::SetLeftPadding(int Value) {
   const auto v = static_cast<std::uint8_t>(std::clamp(Value, 0, 255));
   if (v == FLeftPadding) return;
   FLeftPadding = v;
-  if (!Loading(this) && HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kFrameChanged);
+  if (!Loading(this) && HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
 }
 
 void TsCustomListBox::SetDisabledKind(TsDisabledKind Value) {
@@ -401,7 +401,7 @@ bool TsCustomListBox::SkinCommand(TMessage& Message) {
         RefreshHandler();
         HandleSkinCommand(Message, d);
         if (HandleAllocated() && !WindowAnimationActive)
-          win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE);
+          win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
       }
       break;
     case skcIsSkinned: Message.Result = 1; return true;
@@ -414,7 +414,7 @@ bool TsCustomListBox::SkinCommand(TMessage& Message) {
     case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
     case skcSetPPI:
       HandleSkinCommand(Message, d);
-      if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kFrameChanged);
+      if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       return true;
     default: break;
   }
@@ -467,14 +467,14 @@ void TsCustomListBox::WndProc(TMessage& Message) {
       case win::WM_SETREDRAW:
         if (live && Message.WParam) {
           d->BGChanged = true;
-          win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_UPDATENOW | win::RDW_ERASE | win::RDW_INVALIDATE);
+          win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
         }
         break;
       case win::WM_HSCROLL:
       case win::WM_VSCROLL:
         d->FUpdating = false;
         win::SendMessageW(Handle(), win::WM_SETREDRAW, 1, 0);
-        win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_UPDATENOW | win::RDW_ERASE | win::RDW_INVALIDATE);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
         break;
       case win::WM_MOUSEWHEEL:
         win::SendMessageW(Handle(), win::WM_SETREDRAW, 1, 0);

@@ -2,6 +2,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -43,7 +44,7 @@ void SetFontColorQuietly(forms::TControl* Control, TColor Value) {
 
 void Redraw(forms::TWinControl* C) {
   if (C->HandleAllocated() && C->Showing())
-    win::RedrawWindow(C->Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE);
+    win::RedrawWindow(C->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
 }
 
 }  // namespace
@@ -333,7 +334,7 @@ void TsRichEdit::WndProc(TMessage& Message) {
         if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
         return;
       case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
-      case 35:  // the disabled look asked for by a painter
+      case skcGetDisabledKind:  // asked for by a painter
         if (Message.LParam) *reinterpret_cast<std::uint8_t*>(Message.LParam) = static_cast<std::uint8_t>(FDisabledKind.Bits());
         break;
       case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return;

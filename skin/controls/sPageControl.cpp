@@ -7,6 +7,7 @@
 #include "platform/forms/forms.h"
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sMaskData.h"
@@ -34,11 +35,7 @@ using forms::TTabPosition;
 using forms::TTabStyle;
 
 namespace {
-constexpr win::UINT kRedrawAll = 0x585;    // invalidate, erase, all children, update now, frame
-constexpr win::UINT kRedrawLater = 0x545;  // the same without updating now
-constexpr win::UINT kRedrawFrame = win::RDW_FRAME | win::RDW_ERASE | win::RDW_INVALIDATE;
 constexpr std::uint32_t ACS_FRAMECHANGED = 0x40000;  // the non-client margins must be recalculated
-constexpr int kCodeCheckUpDown = 78;
 
 int RW(const TRect& R) { return R.right - R.left; }
 int RH(const TRect& R) { return R.bottom - R.top; }
@@ -85,8 +82,7 @@ void TsTabSkinData::SetCustomFont(bool Value) {
   if (pc && !(pc->ComponentState() & rtl::csLoading)) {
     pc->SkinData()->BGChanged = true;
     if (pc->HandleAllocated())
-      win::RedrawWindow(pc->Handle(), nullptr, nullptr,
-                        win::RDW_FRAME | win::RDW_UPDATENOW | win::RDW_NOERASE | win::RDW_INVALIDATE);
+      win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
   }
 }
 
@@ -159,7 +155,7 @@ void TsTabSheet::SetTabSkin(const String& Value) {
   TsPageControl* pc = SkinnedPageControl();
   if (pc && !(pc->ComponentState() & rtl::csLoading) && Visible()) {
     pc->SkinData()->BGChanged = true;
-    if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, kRedrawFrame);
+    if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
   }
 }
 
@@ -174,7 +170,7 @@ void TsTabSheet::SetBorderWidth(int Value) {
   Value = std::max(Value, 0);
   if (FBorderWidth == Value) return;
   FBorderWidth = Value;
-  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x737);
+  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   Realign();
 }
 
@@ -279,7 +275,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       return false;
     case skcParentUpdated:
       if (HandleAllocated())
-        win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
       RefreshChildControls(this);
       return true;
     case skcIsSkinned:
@@ -306,8 +302,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
     case skcCheckRepaint: {
       d->BGChanged = d->BGChanged || d->RepaintIfMoved();
       if ((Message.WParam & 0xFFFF) == 1 && HandleAllocated())
-        win::RedrawWindow(Handle(), nullptr, nullptr,
-                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_NOINTERNALPAINT | win::RDW_ALLCHILDREN);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateTreeNoErase);
       if (d->RepaintIfMoved())
         for (int i = 0; i < ControlCount(); ++i)
           if (!(Controls(i)->ComponentState() & rtl::csDestroying))
@@ -436,7 +431,7 @@ void TsTabSheet::WndProc(TMessage& Message) {
     case forms::CM_ENABLEDCHANGED:
       if (!(ComponentState() & (rtl::csLoading | rtl::csDestroying))) {
         d->BGChanged = true;
-        if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, kRedrawFrame);
+        if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
       }
       break;
     case forms::CM_TEXTCHANGED:
@@ -572,7 +567,7 @@ TsPageControl::TsPageControl(rtl::TComponent* AOwner)
     FCommonData->CtrlSkinState |= ACS_FRAMECHANGED;
     FCommonData->Invalidate(true);
     if (HandleAllocated())
-      win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x737);
+      win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   });
 }
 
@@ -1754,7 +1749,7 @@ void TsPageControl::CloseTab(int PageIndex) {
     FCommonData->EndUpdate(false);
     win::SendMessageW(Handle(), win::WM_SETREDRAW, win::TRUE, 0);
     FCommonData->BGChanged = true;
-    win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+    win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
   }
   FClosePressed = false;
   FPressedBtnIndex = -1;
@@ -1847,7 +1842,7 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
       StopTabAnimations();
       FCommonData->FUpdating = false;
       FCommonData->BGChanged = true;
-      win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+      win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
       return true;
     case TacTabType::ttTab:
       break;
@@ -1923,7 +1918,7 @@ void TsPageControl::CheckUpDown() {
       !HandleAllocated() || !win::IsWindowVisible(Handle()) || UpDownChecking)
     return;
   if (ControlState().Contains(forms::TControlStateFlag::csRecreating)) {
-    win::PostMessageW(Handle(), SM_ALPHACMD, AlphaCmdWParam(kCodeCheckUpDown), 0);
+    win::PostMessageW(Handle(), SM_ALPHACMD, AlphaCmdWParam(skcCheckUpDown), 0);
     return;
   }
   UpDownChecking = true;
@@ -1999,7 +1994,7 @@ void TsPageControl::StartTabDragging() {
   PremultiplyBitmap(DraggedBmp);
   DraggedForm = NewClickThroughForm();
   const TPoint at = ClientToScreen(TPoint{r.left, r.top});
-  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RW(r), RH(r), 0x659);
+  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RW(r), RH(r), win::swpShowOverlayAt);
   PushLayered(DraggedForm, DraggedBmp);
   win::SetCapture(Handle());
 }
@@ -2053,13 +2048,13 @@ void TsPageControl::ShowInsertMark(int Index) {
       PaintArrow(mark.get(), c, forms::clNone, ppi, TacArrowsStyle::arsLines1, 0, 0, stroke, 1, TRect{0, h - b, w, h});
     }
     PremultiplyBitmap(mark.get());
-    win::SetWindowPos(DraggedInsForm->Handle(), win::HWND_TOPMOST, 0, 0, w, h, 0x659);
+    win::SetWindowPos(DraggedInsForm->Handle(), win::HWND_TOPMOST, 0, 0, w, h, win::swpShowOverlayAt);
     PushLayered(DraggedInsForm, mark.get());
     win::ShowWindow(DraggedInsForm->Handle(), win::SW_SHOWNA);
   }
   TPoint c = side ? TPoint{r.left - b, (end ? r.bottom : r.top) - b} : TPoint{(end ? r.right : r.left) - b, r.top - b};
   c = ClientToScreen(c);
-  win::SetWindowPos(DraggedInsForm->Handle(), win::HWND_TOPMOST, c.x, c.y, 0, 0, 0x659 | win::SWP_NOSIZE);
+  win::SetWindowPos(DraggedInsForm->Handle(), win::HWND_TOPMOST, c.x, c.y, 0, 0, win::swpShowOverlayAt);
   if (!win::IsWindowVisible(DraggedInsForm->Handle())) win::ShowWindow(DraggedInsForm->Handle(), win::SW_SHOWNA);
 }
 
@@ -2072,7 +2067,7 @@ void TsPageControl::UpdateDragging() {
       win::RECT wr{};
       win::GetWindowRect(DraggedForm->Handle(), &wr);
       win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, wr.left + cur.x - DraggedPos.x,
-                        wr.top + cur.y - DraggedPos.y, 0, 0, 0x659 | win::SWP_NOSIZE);
+                        wr.top + cur.y - DraggedPos.y, 0, 0, win::swpShowOverlayAt);
       DraggedPos = cur;
     }
     ShowInsertMark(GetDropIndex());
@@ -2087,7 +2082,7 @@ void TsPageControl::UpdateDragging() {
   if (!allowed) return;
   FCommonData->BGChanged = true;
   if (TsTabSheet* p = GetPage(dragged)) p->SetPageIndex(target);
-  if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+  if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
 }
 
 void TsPageControl::StopTabDragging() {
@@ -2163,8 +2158,7 @@ void TsPageControl::SetRotateCaptions(bool Value) {
   }
   FCommonData->BGChanged = true;
   win::SendMessageW(Handle(), win::WM_SETREDRAW, win::TRUE, 0);
-  win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_ERASE |
-                                                    win::RDW_INVALIDATE);
+  win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
 }
 
 void TsPageControl::SetShowCloseBtns(bool Value) {
@@ -2176,7 +2170,7 @@ void TsPageControl::SetShowCloseBtns(bool Value) {
     Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
     FCommonData->BGChanged = true;
     if (FCommonData->Skinned())
-      win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
+      win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
   }
 }
 
@@ -2256,7 +2250,8 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
         if (HandleAllocated()) {
           win::SetClassLongPtrW(Handle(), win::GCLP_HBRBACKGROUND,
                                 reinterpret_cast<win::LONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE)));
-          if (showing && !LoadingOrDestroying()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+          if (showing && !LoadingOrDestroying())
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         }
       } else {
         BroadcastToChildControls(this, Message);
@@ -2269,7 +2264,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       if (HandleAllocated() && m && m->Brushes[0])
         win::SetClassLongPtrW(Handle(), win::GCLP_HBRBACKGROUND, reinterpret_cast<win::LONG_PTR>(m->Brushes[0]));
       if (showing && !(ComponentState() & rtl::csLoading))
-        win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
       if (ActivePage()) AdaptChildControls(ActivePage());
       CheckUpDown();
       BroadcastToChildControls(this, Message);
@@ -2280,7 +2275,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
           FCommonData->FUpdating = true;
           RefreshChildControls(this);
         } else if (HandleAllocated()) {
-          win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+          win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         }
       }
       CheckUpDown();
@@ -2312,7 +2307,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       return true;
     case skcEndUpdate:
       if (!FCommonData->Updating() && HandleAllocated()) {
-        win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawAll);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
         RefreshChildControls(this);
       }
       return false;
@@ -2323,7 +2318,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
     case skcGetBounds:
       if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) *r = Moved(GetPageFrameRect(), Left(), Top());
       return true;
-    case kCodeCheckUpDown:
+    case skcCheckUpDown:
       CheckUpDown();
       return true;
     case skcSetPPI:
@@ -2366,7 +2361,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       if (Visible() || Designing()) {
         if (FCommonData->CtrlSkinState & ACS_FRAMECHANGED) {
           FCommonData->CtrlSkinState &= ~ACS_FRAMECHANGED;
-          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, 0x737);
+          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
         }
         win::PAINTSTRUCT ps{};
         win::BeginPaint(Handle(), &ps);
@@ -2423,7 +2418,7 @@ void TsPageControl::WndProc(TMessage& Message) {
         StopTabAnimations();
         FCommonData->BGChanged = true;
         CallInherited(Message);
-        if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawFrame);
+        if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
         return;
       }
       break;
@@ -2456,7 +2451,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       StopTabAnimations();
       CallInherited(Message);
       FCommonData->BGChanged = true;
-      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawFrame);
+      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
       if (skinned && !FCommonData->Updating()) RefreshChildControls(this);
       // The tab control sets the selection again after every change of its items.
       CheckUpDown();
@@ -2519,7 +2514,7 @@ void TsPageControl::WndProc(TMessage& Message) {
             CallInherited(Message);
             FCommonData->FUpdating = false;
             FCommonData->BGChanged = true;
-            if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawAll);
+            if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
             return;
           }
           CallInherited(Message);
@@ -2571,7 +2566,7 @@ void TsPageControl::WndProc(TMessage& Message) {
     case forms::CM_DIALOGCHAR:
       if (skinned) {
         FCommonData->BGChanged = true;
-        if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawFrame);
+        if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
         RefreshChildControls(this);
       }
       break;

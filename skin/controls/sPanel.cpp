@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
@@ -23,8 +24,6 @@ using forms::TMessage;
 using forms::TPanelBevel;
 
 namespace {
-constexpr win::UINT kRedrawAll = 0x585;   // invalidate, erase, all children, update now, frame
-constexpr win::UINT kRedrawLater = 0x545; // the same without updating now
 
 String todayCaption;
 
@@ -80,7 +79,7 @@ void TacSideShadow::Invalidate() {
     forms::TControl* c = FOwner->Controls(i);
     if (!(c->ComponentState() & rtl::csDestroying)) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcCheckRepaint), 0);
   }
-  if (FOwner->HandleAllocated()) win::RedrawWindow(FOwner->Handle(), nullptr, nullptr, kRedrawAll);
+  if (FOwner->HandleAllocated()) win::RedrawWindow(FOwner->Handle(), nullptr, nullptr, win::rdwRedrawAll);
 }
 
 // ---- TsCustomPanel ------------------------------------------------------------------------------------------------
@@ -403,7 +402,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
           if (code == skcSkinRemoved) Invalidate();
           if (code == skcSkinApplied) {
             passOn = HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible();
-            if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, kRedrawLater);
+            if (passOn) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
           }
         }
         if (passOn) BroadcastToChildControls(this, Message);

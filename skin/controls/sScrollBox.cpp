@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -19,7 +20,6 @@ using forms::TMessage;
 
 namespace {
 
-constexpr win::UINT kFrameChanged = 0x737;
 constexpr win::UINT kControlsNotification = 0xB052;  // the class library's change of the child list
 
 int CommandOf(const TMessage& M) { return static_cast<int>((M.WParam >> 16) & 0xFFFF); }
@@ -205,7 +205,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
       if (own) {
         HandleSkinCommand(Message, d);
         if (HandleAllocated()) {
-          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, kFrameChanged);
+          win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
           win::RedrawWindow(Handle(), nullptr, nullptr,
                             win::RDW_FRAME | win::RDW_NOCHILDREN | win::RDW_ERASE | win::RDW_INVALIDATE |
                                 (waiting ? 0 : win::RDW_UPDATENOW));
@@ -217,9 +217,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
     case skcParentUpdated:
       if (d->FUpdating) {
         if (!CheckUpdating(d) && HandleAllocated())
-          win::RedrawWindow(Handle(), nullptr, nullptr,
-                            win::RDW_FRAME | win::RDW_NOCHILDREN | win::RDW_ERASE | win::RDW_INVALIDATE |
-                                win::RDW_UPDATENOW);
+          win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         RefreshChildControls(this);
       }
       return true;
@@ -233,8 +231,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
       return true;
     case skcInvalidate:
       if (HandleAllocated())
-        win::RedrawWindow(Handle(), nullptr, nullptr,
-                          win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_ERASE | win::RDW_INVALIDATE);
+        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
       return false;
     case skcPrepareCache:
       if (d->Skinned() && !CheckUpdating(d)) PrepareCache();
@@ -386,8 +383,7 @@ void TsScrollBox::WndProc(TMessage& Message) {
   if (!FCommonData || !HandleAllocated() || Message.Result < 0) return;
   switch (Message.Msg) {
     case win::WM_SIZE:
-      win::RedrawWindow(Handle(), nullptr, nullptr,
-                        win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_ERASE | win::RDW_INVALIDATE);
+      win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
       break;
     case win::WM_WINDOWPOSCHANGING:
     case win::WM_MOUSEWHEEL:

@@ -28,7 +28,6 @@ using rtl::Int64;
 namespace {
 
 constexpr unsigned kFirstRepeat = 300, kNextRepeat = 80;
-constexpr win::UINT kSetWindowPosFrame = 0x737;
 constexpr win::UINT kCtrlA = 0x4041;
 
 const TsGeneralData* SectionAt(TacSkinData* sd, int Index) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -255,7 +256,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
         if (own) {
           HandleSkinCommand(Message, FCommonData);
           if (HandleAllocated() && !(ComponentState() & rtl::csLoading) && Visible()) {
-            win::RedrawWindow(Handle(), nullptr, nullptr, 0x585);
+            win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
             BroadcastToChildControls(this, Message);
           }
         } else {

@@ -11,6 +11,7 @@
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/paint/Borders.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
@@ -419,7 +420,7 @@ void UpdateBGType(TsCommonData* Data) {
 void TsCommonData::Invalidate(bool UpdateNow) {
   BGChanged = true;
   if (Loading) return;
-  const win::UINT flags = UpdateNow ? 0x585 : 0x485;
+  const win::UINT flags = UpdateNow ? win::rdwRedrawAll : win::rdwInvalidateAll;
   if (!FOwnerControl) {
     if (TacSkinnedFormProvider* p = OwnerProvider(); p && p->Form() && p->Form()->HandleAllocated())
       win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, flags);

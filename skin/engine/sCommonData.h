@@ -70,19 +70,6 @@ constexpr std::uint32_t ACS_PRINTING = 0x200, ACS_LOCKED = 0x800, ACS_CHANGING =
 // BGType bits that depend on the width and on the height of the control.
 constexpr std::uint16_t BGT_WIDTHDEPENDENT = 0xA5, BGT_HEIGHTDEPENDENT = 0x56;
 
-// ---- The library command message ----------------------------------------------------------------------------------
-// Codes in addition to those the manager sends (sSkinManager.h) and those of the painters (DCUtils.h, acGlow.h,
-// sStyleSimply.h).
-constexpr int skcChildPainted = 5, skcParentUpdated = 6, skcIsSkinned = 7, skcSetUpdating = 8,
-              skcGetDefaultSection = 9, skcIsUpdating = 10, skcGetHalfVisible = 11, skcGetHandler = 12,
-              skcMenuBorderDrawn = 14, skcSetSection = 15, skcSetBGChanged = 17, skcChildMoved = 19,
-              skcCheckRepaint = 20, skcSetHalfVisible = 22, skcAdaptControl = 25, skcGetSkinIndex = 26,
-              skcGetCaptionHeight = 27, skcBeginUpdate = 31, skcEndUpdate = 32, skcDropCache = 33,
-              skcSetPrintDC = 38, skcPaintOuterEffect = 40, skcBeginScroll = 51, skcEndScroll = 52,
-              skcGetApplication = 60, skcGetFormOffset = 61, skcTitleChanged = 62, skcSetFormMoving = 63,
-              skcIsFormMoving = 64, skcSetFormAlpha = 65, skcGetBGSection = 66, skcGetFormMetric = 67,
-              skcGetBounds = 70, skcDrawsOverParent = 85, skcGetCommonSkinData = 86;
-
 // The section under a control, asked of its parent with skcGetBGSection. The message's result is 0 (no skinned
 // section there), -1 (no answer) or anything else (SkinIndex holds the answer).
 struct TacBGSectionQuery {

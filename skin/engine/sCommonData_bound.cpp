@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/TextOutput.h"
@@ -58,7 +59,7 @@ void TacScrollData::SetScrollProp(int Index, int Value) {
   auto* w = FOwner ? FOwner->OwnerWinControl() : nullptr;
   if (!w || !w->HandleAllocated() || HasState(w, rtl::csLoading)) return;
   if (Index == 0)
-    win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, 0x737);
+    win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   else
     SendMessageDirect(w->Handle(), win::WM_NCPAINT, 0, 0);
 }

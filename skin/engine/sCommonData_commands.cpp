@@ -7,6 +7,7 @@
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -277,7 +278,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         if (dynamic_cast<forms::TCustomEdit*>(w)) {
           if (!d->FCustomColor) w->SetColor(forms::clWindow);
           if (!d->FCustomFont) w->Font()->SetColor(forms::clWindowText);
-          win::RedrawWindow(w->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+          win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwInvalidateFrameNoErase);
         } else {
           for (int i = 0; i < w->ControlCount(); ++i)
             if (auto* l = dynamic_cast<forms::TLabel*>(w->Controls(i))) l->Font()->SetColor(forms::clWindowText);
@@ -291,7 +292,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         d->FUpdating = false;
         ApplySkinColors(d, true);
         if (w && w->HandleAllocated() && acKindsFramed.Contains(d->COC))
-          win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, 0x737);
+          win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       }
       return true;
     case skcParentUpdated:
@@ -299,7 +300,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         if (CheckUpdating(d, true)) {
           RefreshChildControls(owner);
         } else if (w && w->HandleAllocated()) {
-          win::RedrawWindow(w->Handle(), nullptr, nullptr, 0x585);
+          win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwRedrawAll);
         }
       }
       return true;
@@ -358,8 +359,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       detail::StopAnimation(d);
       if (w) {
         if (CommandParam(Message) == 1 && w->HandleAllocated())
-          win::RedrawWindow(w->Handle(), nullptr, nullptr,
-                            win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_NOINTERNALPAINT | win::RDW_ALLCHILDREN);
+          win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwInvalidateTreeNoErase);
         if (moved) CheckRepaintChildren(w);
       }
       return true;
@@ -419,7 +419,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       return true;
     case skcScrollBarsChanged:
       if (w && w->HandleAllocated()) {
-        win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, 0x737);
+        win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
         BroadcastToChildControls(w, Message);
       }
       return true;
@@ -526,7 +526,8 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
         d->BGChanged = true;
         d->FFocused = true;
         if (acKindsStateColors.Contains(d->COC) && DataStates(d) > 1) {
-          if (SetStateColors(d, 1) && w->HandleAllocated()) win::RedrawWindow(w->Handle(), nullptr, nullptr, 0x585);
+          if (SetStateColors(d, 1) && w->HandleAllocated())
+            win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwRedrawAll);
           if (w->HandleAllocated()) SendMessageDirect(w->Handle(), win::WM_NCPAINT, 0, 0);
         }
       }
@@ -538,7 +539,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
         if (acKindsStateColors.Contains(d->COC) && GetCtrlState(d) == 0) {
           const bool changed = SetStateColors(d, 0);
           if (w->Visible() && w->HandleAllocated()) {
-            if (changed) win::RedrawWindow(w->Handle(), nullptr, nullptr, 0x585);
+            if (changed) win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwRedrawAll);
             SendMessageDirect(w->Handle(), win::WM_NCPAINT, 0, 0);
           }
         }

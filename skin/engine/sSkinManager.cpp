@@ -14,6 +14,7 @@
 #include "platform/rtl/random.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acFontStore.h"
 #include "skin/engine/acSkinPack.h"
@@ -373,9 +374,7 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
     SendSkinCommand(p->Form()->Handle(), skcPrepareCache, 0);
     p->SetFormState(0);
     win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 1, 0);
-    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN |
-                          win::RDW_UPDATENOW);
+    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, win::rdwRedrawAll);
   }, v + 1);
   if (!wasNoUpdate) m->EndUpdate(true, false);
   if (m->OnScaleChanged) m->OnScaleChanged(this);

@@ -20,6 +20,7 @@
 #include "platform/rtl/syncobjs.h"
 #include "platform/rtl/threads.h"
 #include "skin/engine/sMaskData.h"
+#include "skin/paint/acCommands.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
@@ -33,17 +34,7 @@ class TacEmbeddedFonts;
 }
 
 // ---- The library command message ---------------------------------------------------------------------------------
-// Msg 0xA100; the command code in the high word of WParam, a parameter in the low word.
-constexpr win::UINT SM_ALPHACMD = 0xA100;
-constexpr win::WPARAM AlphaCmdWParam(int Code, int Param = 0) {
-  return (static_cast<win::WPARAM>(static_cast<std::uint16_t>(Code)) << 16) | static_cast<std::uint16_t>(Param);
-}
-// The codes the manager sends.
-constexpr int skcSkinLoaded = 1, skcSkinRemoved = 2, skcSkinApplied = 3, skcSectionChanged = 13,
-              skcStopAnimation = 16, skcInvalidate = 18, skcPrepareCache = 23, skcMouseEnter = 29,
-              skcMouseLeave = 30, skcFontChanged = 36, skcGetSkinData = 37, skcScrollBarsChanged = 53,
-              skcSetPPI = 68, skcGetPPI = 69, skcPreviewData = 71, skcSkinListSkinChanged = 74,
-              skcSkinListChanged = 75, skcNonClientAreaChanged = 83;
+// The message and its codes are in acCommands.h.
 // Sends a command to a window; 0 without a window.
 win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam);
 // Sends a command to a control: through its window when it has one, else by Perform.

@@ -7,6 +7,7 @@
 #include "platform/forms/buttons.h"
 #include "platform/forms/toolbar.h"
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sCommonDataCache.h"
@@ -256,7 +257,8 @@ void ForceWindowResize(forms::TCustomForm* Form, win::HWND Wnd) {
   if (Form->Constraints()->MinWidth() != 0 && Form->Width() == Form->Constraints()->MinWidth()) return;
   TRect r{};
   win::GetWindowRect(Wnd, &r);
-  const win::UINT flags = 0x61E;
+  const win::UINT flags = win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
+                          win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING;
   Form->DisableAlign();
   win::SetWindowPos(Wnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top - 1, flags);
   win::SetWindowPos(Wnd, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, flags);
@@ -353,8 +355,7 @@ void PlaceAfterControl(forms::TControl* Control, forms::TControl* Ref) {
   if (auto* w = dynamic_cast<forms::TWinControl*>(Control); w && w->HandleAllocated()) {
     if (auto* r = dynamic_cast<forms::TWinControl*>(Ref); r && r->HandleAllocated()) {
       win::HWND above = win::GetWindow(r->Handle(), win::GW_HWNDPREV);
-      win::SetWindowPos(w->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0,
-                        win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+      win::SetWindowPos(w->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0, win::swpZOrderOnly);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
@@ -123,7 +124,7 @@ void ShowBitmapOnLayeredWindow(win::HWND Wnd, TBitmap* Bmp, std::uint8_t Alpha, 
     if (!composed && (style & win::WS_VISIBLE)) {
       TRect r{};
       win::GetWindowRect(Wnd, &r);
-      win::RedrawWindow(nullptr, &r, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+      win::RedrawWindow(nullptr, &r, nullptr, win::rdwPaintTreeNow);
       win::SetWindowLongW(Wnd, win::GWL_STYLE, static_cast<win::LONG>(style));
     }
   }
@@ -196,8 +197,7 @@ void FreezeWindowImage(forms::TControl* Control, int) {
     outputWindow->HandleNeeded();
     // Right above the control's window.
     win::HWND above = win::GetWindow(w->Handle(), win::GW_HWNDPREV);
-    win::SetWindowPos(outputWindow->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+    win::SetWindowPos(outputWindow->Handle(), above ? above : win::HWND_TOP, 0, 0, 0, 0, win::swpShowInPlace);
   }
   // Shown at once with the frozen image.
   win::HDC dc = win::GetWindowDC(outputWindow->Handle());
@@ -247,7 +247,7 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
       SendSetRedraw(w->Handle(), 1);
       ShowBitmapOnLayeredWindow(out, fresh, 254);
     }
-    win::RedrawWindow(w->Handle(), nullptr, nullptr, 0x585);
+    win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwRedrawAll);
   }
   const bool layeredForm = dynamic_cast<forms::TCustomForm*>(Control) &&
                            (static_cast<std::uint32_t>(win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE)) &
@@ -343,7 +343,7 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   if (form->WindowState() == forms::TWindowState::wsMinimized) cmd = win::SW_SHOWMINNOACTIVE;
   if (form->WindowState() == forms::TWindowState::wsMaximized) cmd = win::SW_SHOWMAXIMIZED;
   win::ShowWindow(fw, cmd);
-  win::SetWindowPos(fw, cw, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  win::SetWindowPos(fw, cw, 0, 0, 0, 0, win::swpZOrderOnly);
   WindowAnimationActive = false;
   if (form->AlphaBlend()) {
     win::SetLayeredWindowAttributes(fw, 0, form->AlphaBlendValue(), win::LWA_ALPHA);
@@ -355,8 +355,8 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   }
   ForceWindowResize(form, fw);
   RefreshChildControls(form);
-  win::RedrawWindow(fw, nullptr, nullptr, 0x585);
-  win::SetWindowPos(cw, fw, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  win::RedrawWindow(fw, nullptr, nullptr, win::rdwRedrawAll);
+  win::SetWindowPos(cw, fw, 0, 0, 0, 0, win::swpZOrderOnly);
   delete cover;
   delete frame;
   delete image;

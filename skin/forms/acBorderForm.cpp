@@ -8,6 +8,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/acPopupController.h"
 #include "skin/engine/LibraryStartup.h"
@@ -279,12 +280,10 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       return;
     }
     ExBorderShowing = true;
-    const win::UINT raise = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
-                            win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING;
     if (f->FormStyle() == forms::TFormStyle::fsStayOnTop && win::GetActiveWindow() == owner)
-      win::SetWindowPos(owner, win::HWND_TOP, 0, 0, 0, 0, raise);
+      win::SetWindowPos(owner, win::HWND_TOP, 0, 0, 0, 0, win::swpRestackOverlay);
     else if (ExStyleOf(owner) & win::WS_EX_TOPMOST)
-      win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, raise);
+      win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::swpRestackOverlay);
     if (!AForm) CreateNewForm();
     if (!AForm) {
       ExBorderShowing = false;
@@ -297,7 +296,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     ExBorderShowing = true;
     if (ExStyleOf(owner) & win::WS_EX_TOPMOST) {
       if (win::GetActiveWindow() == owner)
-        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::swpZOrderOnly);
       A = win::HWND_TOPMOST;
     } else {
       anchored = false;
@@ -319,7 +318,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     const TRect area = sp ? GetFormWorkArea(sp->FForm) : TRect{};
     if (sp && (sp->fAnimating || !SkinData->FCacheBmp || WR.right > area.right || WR.bottom > area.bottom)) {
       if (forms::TBitmap* whole = MakeFormImage(sp, true)) SkinData->FCacheBmp = whole;
-      if (SkinData->FCacheBmp) SendSkinCommand(owner, 76, reinterpret_cast<win::LPARAM>(SkinData->FCacheBmp));
+      if (SkinData->FCacheBmp) SendSkinCommand(owner, skcFormImage, reinterpret_cast<win::LPARAM>(SkinData->FCacheBmp));
     } else if (forms::TBitmap* image = SkinData->FCacheBmp) {
       const TRect c = GetClientRectInWindow(owner);
       const win::HDC dc = win::GetWindowDC(owner);
@@ -329,7 +328,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
         win::ReleaseDC(owner, dc);
       }
       FillAlphaRect(image, TRect{offX + c.left, offY + c.top, offX + c.right, offY + c.bottom}, 255);
-      if (sp) SendSkinCommand(owner, 76, reinterpret_cast<win::LPARAM>(image));
+      if (sp) SendSkinCommand(owner, skcFormImage, reinterpret_cast<win::LPARAM>(image));
     }
   } else if (SkinData->BGChanged) {
     PaintAll();
@@ -371,7 +370,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       // At alpha 0 the owner must not paint while its border window comes up under it.
       const win::DWORD style = StyleOf(owner);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
-      win::SetWindowPos(bw, A, 0, 0, 0, 0, win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE | win::SWP_NOMOVE | win::SWP_NOSIZE);
+      win::SetWindowPos(bw, A, 0, 0, 0, 0, win::swpShowInPlace);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(StyleOf(owner) | win::WS_VISIBLE));
     }
     if (!MainRgnReady && Blend == 255 && !(S & fsResizing)) {
@@ -654,8 +653,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
         const bool activeMain = forms::Application && forms::Application->MainForm() == sp->FForm && forms::Application->Active();
         reordering = true;
         win::SetWindowPos(AForm->Handle(), composition && activeMain ? InsertAfterWnd() : owner, 0, 0, 0, 0,
-                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
-                              win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+                          win::swpShowOverlay);
         reordering = false;
       }
       return;

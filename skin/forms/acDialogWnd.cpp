@@ -5,6 +5,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
@@ -30,14 +31,10 @@ bool acMsgBoxCentered = false;
 
 namespace {
 
-constexpr win::UINT kRedrawFrame =
-    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME;  // 0x585
 // 1324: an MDI child of the class library moved or was resized; 1326 is answered the same way.
 constexpr win::UINT WM_MDICHILDMOVED = 1324, WM_CHILDRENCHANGED = 1326;
 constexpr win::WPARAM SC_DRAGMOVE = 0xF012;
 constexpr win::WPARAM kForwarded = static_cast<win::WPARAM>(-1);  // hit code of a message the border window forwards
-constexpr win::UINT kBehind = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
-                              win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING;  // 0x61B
 
 int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
 
@@ -99,7 +96,7 @@ void TacDialogWnd::RestoreStdParams() {
     win::SetWindowLongW(CtrlHandle, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
   }
   win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
-  if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+  if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
 }
 
 bool TacDialogWnd::NCSkinned() {
@@ -226,7 +223,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_SIZE: Sized(Message); return;
     case win::WM_SETFOCUS:
       old();
-      if (win::HWND active = win::GetActiveWindow()) win::RedrawWindow(active, nullptr, nullptr, kRedrawFrame);
+      if (win::HWND active = win::GetActiveWindow()) win::RedrawWindow(active, nullptr, nullptr, win::rdwRedrawAll);
       return;
     case win::WM_ENABLE:
       if (!visible) break;
@@ -324,7 +321,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       if (NCSkinned()) {
         if (SkinData) SkinData->BGChanged = true;
         win::InvalidateRect(h, nullptr, win::FALSE);
-        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+        win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
         if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
       } else {
         old();
@@ -390,14 +387,13 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::DM_SETDEFID:
       def();
       SkinNewChildren();
-      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintTreeNow);
       return;
     case WM_MDICHILDMOVED:
     case WM_CHILDRENCHANGED:
       old();
       SkinNewChildren();
-      win::RedrawWindow(h, nullptr, nullptr,
-                        win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintAllNow);
       return;
     case win::WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const win::WINDOWPOS*>(Message.LParam);
@@ -453,7 +449,7 @@ void TacDialogWnd::Sized(forms::TMessage& Message) {
   RgnChanged = true;
   Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
   if (SkinData) SkinData->FUpdating = false;
-  win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+  win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
 }
 
 void TacDialogWnd::Shown(forms::TMessage& Message) {
@@ -555,7 +551,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       if (m) SetExtBorders(m->ExtendedBorders());
       if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
       RgnChanged = true;
-      if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+      if (win::IsWindowVisible(CtrlHandle)) win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
       return;
     case skcSetUpdating:
       if (SkinData) {
@@ -582,7 +578,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
                                  SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color)
                            : static_cast<win::LRESULT>(forms::ColorToRGB(forms::clBtnFace));
       return;
-    case 28:  // new children appeared
+    case skcNewChildren:
       SkinNewChildren();
       def();
       return;
@@ -636,15 +632,13 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       if (SkinData) SkinData->BGChanged = true;
       if (Message.LParam) {
         if (m) SetExtBorders(m->ExtendedBorders());
-        win::RedrawWindow(CtrlHandle, nullptr, nullptr,
-                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwPaintFrameNowNoErase);
       } else {
         SetExtBorders(false);
         if (acSetWindowTheme) acSetWindowTheme(CtrlHandle, nullptr, nullptr);
         win::SetWindowRgn(CtrlHandle, nullptr, win::FALSE);
         RgnChanged = true;
-        win::RedrawWindow(CtrlHandle, nullptr, nullptr,
-                          win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+        win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwInvalidateAll);
       }
       return;
     default: def(); return;
@@ -888,12 +882,12 @@ void AnimShowDialog(TacDialogWnd* Dialog, int Time, std::uint8_t MaxAlpha, TacAn
   // The dialog itself appears under the cover, opaque, and the cover goes.
   SetLayeredAlpha(h, 0);
   win::ShowWindow(h, win::IsZoomed(h) ? win::SW_SHOWMAXIMIZED : win::SW_SHOWNORMAL);
-  win::SetWindowPos(h, cw, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  win::SetWindowPos(h, cw, 0, 0, 0, 0, win::swpZOrderOnly);
   WindowAnimationActive = false;
   win::SetLayeredWindowAttributes(h, 0, 255, win::LWA_ALPHA);
   RemoveLayeredStyle(h);
   RefreshChildWindows(h);
-  win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+  win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
   if (Dialog->BorderForm) Dialog->BorderForm->UpdateExBordersPos(true, 255);
   cover->Free();
   frame->Free();
@@ -978,13 +972,13 @@ void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
       BorderForm->UpdateExBordersPos(true, 255);
       SkinData->FUpdating = true;
       BorderForm->ExBorderShowing = true;
-      if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+      if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
       BorderForm->ExBorderShowing = false;
       UpdateFormRgn(false);
       SkinData->FUpdating = false;
-      win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
       if (border) {
-        win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+        win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
         win::SetWindowRgn(border, BorderForm->MakeRgn(), win::FALSE);
       }
     }
@@ -1016,7 +1010,7 @@ void TacDialogWnd::StartBlendMove() {
     const win::HWND border = BorderForm->AForm->Handle();
     BorderForm->UpdateExBordersPos(true, 255);
     BorderForm->ExBorderShowing = true;
-    win::SetWindowPos(h, border, 0, 0, 0, 0, kBehind);
+    win::SetWindowPos(h, border, 0, 0, 0, 0, win::swpRestackOverlay);
     SetLayeredAlpha(h, 0);
     timer->SetEnabled(true);
     win::SendMessageW(border, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
@@ -1028,16 +1022,16 @@ void TacDialogWnd::StartBlendMove() {
     win::SetWindowPos(h, nullptr, x, y, 0, 0,
                       win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
                           win::SWP_NOSENDCHANGING);
-    win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+    win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
     FormState &= ~fsBlendMoving;
     RemoveLayeredStyle(h);
     win::SetFocus(h);
-    win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
-    win::SetWindowPos(border, h, 0, 0, 0, 0, kBehind);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
+    win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
   } else {
     TacGlowForm* cover = CreateSnapshotForm(h, nullptr);
     SetLayeredAlpha(h, 255);
-    win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     if (cover) cover->Free();
     timer->SetEnabled(true);
     win::SendMessageW(h, win::WM_SYSCOMMAND, SC_DRAGMOVE, 0);
@@ -1046,7 +1040,7 @@ void TacDialogWnd::StartBlendMove() {
     win::UpdateWindow(h);
     timer->SetEnabled(false);
     win::SetFocus(h);
-    win::RedrawWindow(h, nullptr, nullptr, kRedrawFrame);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     if (cover) cover->Free();
     FormState &= ~fsBlendMoving;
   }

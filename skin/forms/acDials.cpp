@@ -7,6 +7,7 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/containers.h"
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
@@ -238,8 +239,7 @@ bool TacProvider::InitForm(forms::TCustomForm* Form) {
     }
   } else if (!IsDebuggerAttached() && Form->HandleAllocated() && win::IsWindowVisible(Form->Handle())) {
     win::UpdateWindow(Form->Handle());
-    win::RedrawWindow(Form->Handle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+    win::RedrawWindow(Form->Handle(), nullptr, nullptr, win::rdwInvalidateAll);
   }
   return true;
 }
@@ -482,7 +482,7 @@ void RedrawForeignWindows() {
   if (!ForeignProviderList) return;
   for (int i = 0; i < ForeignProviderList->Count(); ++i)
     if (TacProvider* p = ProviderAt(i); p && p->ListSW && win::IsWindowVisible(p->CtrlHandle))
-      win::RedrawWindow(p->CtrlHandle, nullptr, nullptr, kRedrawAll | win::RDW_FRAME);
+      win::RedrawWindow(p->CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
 }
 
 void StartDialogs() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sSkinManager.h"
@@ -153,8 +154,7 @@ void TacFadeAnimation::UpdateForm(std::uint8_t Blend) {
     anchor = win::GetWindow(ref, win::GW_HWNDPREV);
   const win::HWND h = AForm->Handle();
   AForm->SetBounds(b.left, b.top, ABmp->Width(), ABmp->Height());
-  win::UINT flags = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
-                    win::SWP_NOSENDCHANGING;
+  win::UINT flags = win::swpRestackQuietly;
   if (!RedrawOnMove()) flags |= win::SWP_NOREDRAW;
   win::SetWindowPos(h, anchor, 0, 0, 0, 0, flags);
   win::SetWindowLongPtrW(h, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h, win::GWL_EXSTYLE) | win::WS_EX_NOACTIVATE |

@@ -1,3 +1,4 @@
+#include "platform/win/flagsets.h"
 #include "skin/forms/acMDIForm.h"
 
 #include "skin/forms/sSkinProvider.h"
@@ -97,7 +98,7 @@ void TsMDIForm::ChildrenArranged() {
   }
   if (const HWND client = form->ClientHandle()) {
     InvalidateRect(client, nullptr, TRUE);
-    RedrawWindow(client, nullptr, nullptr, RDW_FRAME | RDW_ALLCHILDREN | RDW_INVALIDATE);
+    RedrawWindow(client, nullptr, nullptr, rdwInvalidateAllUnerased);
   }
   if (p->SystemMenu) p->SystemMenu->UpdateItems(false);
 }

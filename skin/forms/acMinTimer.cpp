@@ -5,6 +5,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/rtl/clock.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/host.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sSkinManager.h"
@@ -290,7 +291,7 @@ void TacMinTimer::EndFlightBack() {
     win::ShowWindow(FormHandle, win::IsZoomed(FormHandle) ? win::SW_SHOWMAXIMIZED : win::SW_SHOWNOACTIVATE);
     SetMinAnimate(was);
   }
-  win::SetWindowPos(anim, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+  win::SetWindowPos(anim, win::HWND_TOP, 0, 0, 0, 0, win::swpShowInPlace);
   const bool disabledCover = sp && (sp->FFormState & fsDisabledCover);
   if (disabledCover) {
     win::ShowWindow(anim, win::SW_SHOWNA);
@@ -310,8 +311,7 @@ void TacMinTimer::EndFlightBack() {
     if (onBorder && sp->ExtBordersAllowed(false)) BorderForm->ExBorderShowing = false;
     if (form && form->Menu() && !sp->BorderForm && IsDwmCompositionEnabled()) sp->SkinData()->BGChanged = true;
   }
-  win::RedrawWindow(FormHandle, nullptr, nullptr,
-                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+  win::RedrawWindow(FormHandle, nullptr, nullptr, win::rdwRedrawAll);
   if (alphaBlend)
     win::SetLayeredWindowAttributes(FormHandle, 0, form->AlphaBlendValue(), win::LWA_ALPHA);
   else
@@ -321,7 +321,7 @@ void TacMinTimer::EndFlightBack() {
     win::SetActiveWindow(FormHandle);
     win::SetFocus(FormHandle);
   }
-  win::SetWindowPos(anim, FormHandle, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  win::SetWindowPos(anim, FormHandle, 0, 0, 0, 0, win::swpZOrderOnly);
   if (AlphaFormWasCreated) delete AnimForm;
   AnimForm = nullptr;
   AlphaFormWasCreated = false;
@@ -348,9 +348,7 @@ void TacMinTimer::ShowFrame() {
   ShowBitmapOnLayeredWindow(AnimForm->Handle(), AlphaBmp, alpha, &at);
   // Under the panel, so that the flight passes below it.
   win::HWND tray = FindTaskbarWindow();
-  win::SetWindowPos(AnimForm->Handle(), tray ? tray : win::HWND_TOP, 0, 0, 0, 0,
-                    win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
-                        win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  win::SetWindowPos(AnimForm->Handle(), tray ? tray : win::HWND_TOP, 0, 0, 0, 0, win::swpShowOverlay);
 }
 
 }  // namespace skin

@@ -1,6 +1,7 @@
 #include "skin/forms/sFrameAdapter.h"
 
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/scrollbar.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
@@ -18,8 +19,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kFrameChanged = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 
 int CommandOf(const TMessage& m) { return static_cast<int>(HIWORD(m.WParam)); }
 
@@ -113,9 +112,9 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       if (!Designing() && handle && !(forms::Application && forms::Application->Terminated())) {
         SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND,
                          reinterpret_cast<LONG_PTR>(GetSysColorBrush(COLOR_BTNFACE)));
-        SetWindowPos(Frame->Handle(), nullptr, 0, 0, 0, 0, kFrameChanged);
+        SetWindowPos(Frame->Handle(), nullptr, 0, 0, 0, 0, swpRecalcFrame);
         if (Frame->Visible()) {
-          RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
+          RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
           if (forms::Application) forms::Application->ProcessMessages();
         }
       }
@@ -130,7 +129,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       d->UpdateIndexes(true);
       if (LOWORD(Message.WParam) != 1) BroadcastToChildControls(Frame, Message);
       if (!Designing() && handle) {
-        if (Frame->Visible()) RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
+        if (Frame->Visible()) RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
         RefreshScrollWnd(d, ListSW);
         const HBRUSH brush = m->Brushes[static_cast<std::size_t>(TacPaletteColors::pcMainColor)];
         SetClassLongPtrW(Frame->Handle(), GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush));
@@ -163,7 +162,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
           Frame->Perform(WM_SETREDRAW, 0, 0);
         } else {
           Frame->Perform(WM_SETREDRAW, 1, 0);
-          RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
+          RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
         }
       }
       return false;
@@ -288,7 +287,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
       if (d->SkinManager()->SkinningRules().Contains(TacSkinningRule::srThirdParty)) AdaptChildControls(Frame);
       if (Frame->Visible() && Frame->HandleAllocated()) {
         d->FUpdating = false;
-        RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
+        RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
       }
       return;
     }
@@ -308,7 +307,7 @@ void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
         return;
       const bool background = d->BGChanged;
       if (background) PrepareCache();
-      RedrawWindow(Frame->Handle(), nullptr, nullptr, kRedrawAll);
+      RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
       if (background && Frame->OnResize) Frame->OnResize(Frame);
       RefreshChildControls(Frame);
       return;

@@ -5,6 +5,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
@@ -209,7 +210,7 @@ void TsSkinProvider::DetachFromForm() {
     if (!Has(FForm, rtl::csDestroying) && FForm->HandleAllocated()) {
       ReleaseSysMenuRule();
       win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
-      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_ERASE);
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
     }
   }
   // A child with a menu of its own leaves the main form's menu line to be counted again.
@@ -346,7 +347,7 @@ void TsSkinProvider::SetAllowExtBorders(bool Value) {
   if (Has(this, rtl::csLoading | rtl::csDesigning) || !FForm || !FForm->HandleAllocated()) return;
   if (auto& f = ProviderServices().CheckExBorders) f(this);
   FCommonData->BGChanged = true;
-  win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+  win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateFrameNoErase);
   UpdateFormRgn(true, false);
 }
 
@@ -448,8 +449,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
       FCommonData->BGChanged = true;
       InitMenus();
       if (auto& f = ProviderServices().CheckExBorders) f(this);
-      win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
-                        win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+      win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
       AttachScrollHandler();
     }
     return;
@@ -462,8 +462,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
   FCommonData->BGChanged = true;
   if (handle)
-    win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+    win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateAll);
 }
 
 void TsSkinProvider::InitMenus() {
@@ -530,8 +529,6 @@ void TsSkinProvider::ShowCover() {
 void TsSkinProvider::ShowNewSkin() {
   if (!FCommonData || !FForm || !FForm->HandleAllocated()) return;
   const win::HWND h = FForm->Handle();
-  constexpr win::UINT kRedrawNow =
-      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW;  // 0x585
   TsSkinManager* m = SkinManager();
   if (m && m->AnimEffects()->SkinChanging()->Active() && NonClientSkinned())
     AnimateWindowChange(FForm, m->AnimEffects()->SkinChanging()->Time(),
@@ -561,13 +558,13 @@ void TsSkinProvider::ShowNewSkin() {
     RgnChanged = true;
     CalcRgnRects();
     UpdateFormRgn(true, false);
-    win::RedrawWindow(h, nullptr, nullptr, kRedrawNow);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     if (HasUnlockedBorderWindow(BorderForm)) {
       win::SetWindowRgn(BorderForm->AForm->Handle(), BorderForm->MakeRgn(), win::FALSE);
       BorderForm->UpdateExBordersPos(true, 255);
     }
   } else {
-    win::RedrawWindow(h, nullptr, nullptr, kRedrawNow);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
   }
   FInAnimation = false;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/rtl/clock.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sCommonData.h"
@@ -28,13 +29,9 @@ namespace skin {
 
 namespace {
 
-// Form notifications of the library command: the form's own code answers them.
-constexpr int skcFormChanged = 77, skcFormAlphaChanged = 78, skcFormMoveStarted = 81, skcBorderMoveStarted = 82;
 constexpr std::uint32_t kRescaling = 0x1000000;  // CtrlSkinState bit while an animated rescale runs
 constexpr win::UINT kNoSizeMoveZ = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
                                    win::SWP_NOACTIVATE;
-constexpr win::UINT kFullRedraw =
-    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME;
 
 std::uint32_t ExStyle(win::HWND h) { return static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_EXSTYLE)); }
 
@@ -130,9 +127,7 @@ TacGlowForm* CreateSnapshotForm(win::HWND Handle, TsSkinProvider* Provider) {
     if (rgn) win::SetWindowRgn(f->Handle(), rgn, win::FALSE);
   }
   ShowBitmapOnLayeredWindow(f->Handle(), f->AlphaBmp, 255);
-  win::SetWindowPos(f->Handle(), TopMostHandle(), r.left, r.top, 0, 0,
-                    win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
-                        win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  win::SetWindowPos(f->Handle(), TopMostHandle(), r.left, r.top, 0, 0, win::swpShowOverlayAt);
   return f;
 }
 
@@ -205,9 +200,7 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
       border->ExBorderShowing = true;
       if (border->AForm && border->AForm->HandleAllocated()) {
         const win::HWND bw = border->AForm->Handle();
-        win::SetWindowPos(bw, TopMostHandle(), 0, 0, 0, 0,
-                          win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE | win::SWP_NOOWNERZORDER |
-                              win::SWP_NOSENDCHANGING);
+        win::SetWindowPos(bw, TopMostHandle(), 0, 0, 0, 0, win::swpRestackQuietly);
         win::SetWindowRgn(bw, nullptr, win::FALSE);
       }
     } else if (timer->CurrentAlpha >= timer->AlphaOrigin) {
@@ -271,8 +264,7 @@ bool StartRestoreAnimation(TsSkinProvider* Provider) {
       ShowBitmapOnLayeredWindow(bw, timer->AlphaBmp, 0, &at);
       timer->BorderForm = border;
       timer->AnimForm = border->AForm;
-      win::SetWindowPos(bw, form->Handle(), 0, 0, 0, 0,
-                        win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW);
+      win::SetWindowPos(bw, form->Handle(), 0, 0, 0, 0, win::swpShowInPlace);
     }
     // Without its picture window the flight could not show anything, and the form would stay transparent.
     if ((Provider->BorderForm || IsDwmCompositionEnabled()) && timer->AnimForm) {
@@ -338,9 +330,7 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
     const TRect at = WindowRect(bw), fr = WindowRect(h);
     timer->FormOffset = TPoint{fr.left - at.left, fr.top - at.top};
     border->ExBorderShowing = true;
-    win::SetWindowPos(h, bw, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE |
-                          win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+    win::SetWindowPos(h, bw, 0, 0, 0, 0, win::swpRestackOverlay);
     SetLayeredAlpha(h, 0);
     timer->SetEnabled(true);
     if (!Drag) return;
@@ -352,7 +342,7 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
     if (!form->AlphaBlend()) {
       TacGlowForm* snapshot = CreateSnapshotForm(h, Provider);
       SetLayeredAlpha(h, 255);
-      win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
       delete snapshot;
     }
     timer->SetEnabled(true);
@@ -393,7 +383,7 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
       RemoveLayeredStyle(h);
     }
     Provider->SkinData()->BGChanged = true;
-    win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     // The form's own painting settles before its position is touched and the border window shows it again.
     rtl::clock::Sleep(20);
     win::SetWindowPos(h, nullptr, 0, 0, 0, 0, kNoSizeMoveZ);
@@ -417,7 +407,7 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
     RemoveLayeredStyle(h);
     win::UpdateWindow(h);
     if (timer) timer->SetEnabled(false);
-    win::RedrawWindow(h, nullptr, nullptr, kFullRedraw);
+    win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     delete cover;
   }
   if (Provider->FFormState & fsBlendMoving) {
@@ -653,9 +643,7 @@ void UpdateDisabledCover(TsSkinProvider* Provider) {
   // Right above the form: a window over it (the dialog that disabled it, say) stays above the cover.
   win::HWND above = win::GetWindow(form->Handle(), win::GW_HWNDPREV);
   if (above == c) above = win::GetWindow(c, win::GW_HWNDPREV);
-  win::SetWindowPos(c, above ? above : win::HWND_TOP, at.x, at.y, 0, 0,
-                    win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
-                        win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  win::SetWindowPos(c, above ? above : win::HWND_TOP, at.x, at.y, 0, 0, win::swpShowOverlayAt);
 }
 
 // ---- Animated rescale -------------------------------------------------------------------------------------------------

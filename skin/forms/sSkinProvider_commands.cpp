@@ -8,6 +8,7 @@
 
 #include "platform/forms/forms.h"
 #include "platform/forms/menus.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryStartup.h"
@@ -24,9 +25,6 @@
 namespace skin {
 
 namespace {
-
-constexpr int skcFormChanged = 77;       // tells the form's own code that its look changed
-constexpr int skcAnimatedRescale = 87;  // high word of LParam the new PPI, low word whether the window may be made anew
 
 int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
 
@@ -137,8 +135,7 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
     win::SetLayeredWindowAttributes(h, 0, FForm->AlphaBlendValue(), win::LWA_ALPHA);
   }
   if (FForm->ClientHandle())
-    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwRedrawAll);
   // Every label the skin coloured gets its own look back, also those the adapter reached on panels or as owned
   // components: left in the skin's text colour they could not be read on the standard face.
   const std::vector<TacLabelsColors> coloured = SavedLabelColors;
@@ -233,10 +230,10 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
             win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
             win::InvalidateRect(child->Handle(), nullptr, win::TRUE);
           } else {
-            win::RedrawWindow(h, nullptr, nullptr, 0x545);
+            win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawNoChildren);
           }
           if (FForm->ClientHandle())
-            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, 0x545);
+            win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwRedrawNoChildren);
         }
       }
       if (FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());

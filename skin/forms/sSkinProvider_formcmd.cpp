@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/acCtrlAdapter.h"
@@ -188,7 +189,12 @@ bool TsSkinProvider::CommonCommand(forms::TMessage& Message) {
       return true;
     }
     case skcGetPPI: Message.Result = AllowScale ? FCommonData->CurrentPPI : -1; return true;
-    case 76: case 77: case 78: case 79: case 80: case 81:
+    case skcFormImage:
+    case skcFormChanged:
+    case skcFormAlphaChanged:
+    case skcGetBorderInsertAfter:
+    case skcBorderPlaced:
+    case skcFormMoveStarted:
       // The form's own code answers these.
       PassOn(Message);
       return true;
@@ -237,7 +243,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
   switch (CommandCode(Message)) {
     case skcParentUpdated:
       if (FCommonData->FUpdating && !CheckUpdating(FCommonData, true) && h) {
-        win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintFrameNow);
         RefreshChildControls(FForm);
       }
       return true;
@@ -284,11 +290,9 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
       if (FCommonData->RepaintIfMoved()) {
         FForm->Perform(win::WM_SETREDRAW, 1, 0);
         if (h)
-          win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN |
-                                                     win::RDW_UPDATENOW | win::RDW_FRAME);
+          win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
         if (MainMDIProvider == this && FForm->ClientHandle())
-          win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr,
-                            win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+          win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwPaintAllNow);
       }
       return true;
     case skcGetBGSection: {

@@ -3,6 +3,7 @@
 // A picture that no animation takes over is taken down when the window change that hid the form ends, so nothing
 // stays on the screen where a hidden form was.
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
@@ -49,7 +50,7 @@ void TsSkinProvider::TakeHideSnapshot(bool MakeCover) {
     BorderForm->ExBorderShowing = true;
     win::SetWindowRgn(bw, BorderForm->MakeRgn(), win::FALSE);
     ShowBitmapOnLayeredWindow(bw, image, FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255);
-    win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, 0x65B);
+    win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, win::swpShowOverlay);
   } else if (MakeCover) {
     FreeHideCover();
     CoverForm = CreateSnapshotForm(FForm->Handle(), this);

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/icon.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/nonclient.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonDataCache.h"
@@ -81,9 +82,7 @@ bool TsSkinProvider::PaintAll() {
     FLinesCount = -1;
     MenuChanged = true;
     FCommonData->BGChanged = true;
-    win::SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_FRAMECHANGED |
-                          win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+    win::SetWindowPos(h, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   }
   const TRect sh = ShadowSize();
   const bool extDrawing = BorderForm && sd->ExDrawMode == 1;

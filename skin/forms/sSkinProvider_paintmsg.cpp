@@ -2,6 +2,7 @@
 // the client area are painted from the form image, and changes of caption text, icon, enabling and the main menu
 // mark the image for rebuilding.
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/controls/acPopupController.h"
 #include "skin/engine/sCommonData.h"
@@ -76,8 +77,7 @@ void TsSkinProvider::RefreshFrame() {
   }
   if (!FForm || !FForm->HandleAllocated()) return;
   UpdateFormRgn(true, false);
-  win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
-                    win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+  win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwRedrawAll);
 }
 
 void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
@@ -112,8 +112,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
       if (forms::Application && forms::Application->MainForm() == FForm && !(t && t->Minimized) &&
           FForm->WindowState() == forms::TWindowState::wsMinimized && !win::IsIconic(FForm->Handle())) {
         FForm->SetWindowState(forms::TWindowState::wsNormal);
-        win::RedrawWindow(FForm->Handle(), nullptr, nullptr,
-                          win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW | win::RDW_FRAME);
+        win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwRedrawAll);
       }
       return;
     }
@@ -259,7 +258,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
           const win::HWND bw = BorderForm->AForm->Handle();
           win::SetWindowRgn(bw, BorderForm->MakeRgn(0, 0), win::FALSE);
           ShowBitmapOnLayeredWindow(bw, FCommonData->FCacheBmp, FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255);
-          win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOACTIVATE | win::SWP_NOSIZE | win::SWP_NOMOVE);
+          win::SetWindowPos(bw, win::HWND_TOP, 0, 0, 0, 0, win::swpZOrderOnly);
         }
       } else if (!BorderForm && !InAero && !MainFormHidden(FForm)) {
         win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
@@ -284,8 +283,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
       if (composition)
         ProcessMessage(win::WM_NCPAINT);
       else if (!BorderForm || MenuLineVisible())
-        win::RedrawWindow(h, nullptr, nullptr,
-                          win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+        win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintFrameNowNoErase);
     }
   } else {
     PassOn(Message);

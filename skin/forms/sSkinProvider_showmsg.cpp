@@ -1,6 +1,7 @@
 // Creation, showing, hiding and closing of a skinned form, and the style and settings changes that alter its frame.
 #include "platform/forms/forms.h"
 #include "platform/rtl/clock.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonData.h"
@@ -68,7 +69,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
           FFormState &= ~fsRestoring;
           if (h && IsDwmCompositionEnabled() && !WindowAnimationActive &&
               !(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_LAYERED))
-            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+            win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
         }
         if (Message.LParam == static_cast<win::LPARAM>(win::SW_PARENTCLOSING) && ShowAction != TShowAction::saIgnore)
           ShowAction = Iconic() ? TShowAction::saMinimize : Zoomed() ? TShowAction::saMaximize : TShowAction::saRestore;
@@ -89,7 +90,11 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
             if (forms::TCustomForm* c = FForm->MDIChildren(i); c->HandleAllocated() && !GetFormProvider(c))
               SkinNewFormWindow(c->Handle());
         if (FForm->Parent() && !IsMDIChild()) FCommonData->BGChanged = true;
-        if (win::IsWindowVisible(h)) win::SetWindowPos(h, nullptr, 0, 0, 0, 0, 0x71F);
+        if (win::IsWindowVisible(h))
+          win::SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                            win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
+                                win::SWP_NOACTIVATE | win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER |
+                                win::SWP_NOSENDCHANGING);
       }
       return;
     case forms::CM_SHOWINGCHANGED: ShowingChanged(Message); return;

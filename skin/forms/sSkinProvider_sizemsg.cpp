@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
@@ -160,7 +161,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           const bool mainForm = forms::Application && forms::Application->MainForm() == FForm;
           const win::HWND after =
               IsDwmCompositionEnabled() && mainForm && win::GetActiveWindow() == h ? BorderForm->InsertAfterWnd() : h;
-          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, 0x65B);
+          win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, win::swpShowOverlay);
         } else {
           UpdateBorder(this, false);
         }
@@ -179,7 +180,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         CheckBorder(this);
       PassOn(Message);
       if (forms::TWinControl* parent = FForm->Parent(); parent && parent->HandleAllocated())
-        win::RedrawWindow(parent->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_FRAME);
+        win::RedrawWindow(parent->Handle(), nullptr, nullptr, win::rdwInvalidateFrameNoErase);
       MoveGluedForms(this, false);
       return;
     case win::WM_SIZING:
@@ -272,7 +273,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         if (!BorderForm && IsDwmCompositionEnabled()) {
           PassOn(Message);
           if (win::IsWindow(h)) {
-            win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+            win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
             win::InvalidateRect(h, nullptr, win::TRUE);
           }
           return;
@@ -352,7 +353,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
           UpdateFormRgn(true, true);
         }
       }
-      win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_FRAME);
+      win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
     } else {
       win::SetWindowRgn(h, nullptr, win::TRUE);
     }
@@ -510,16 +511,17 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           }
           FCommonData->FUpdating = true;
           FFormState &= ~fsResizing;
-          // The form's own code may name a window the border window belongs behind (command 79) and hears when
-          // the border window is in place (command 80).
-          const auto after = reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(79), 0));
+          // The form's own code may name a window the border window belongs behind and hears when the border
+          // window is in place.
+          const auto after =
+              reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcGetBorderInsertAfter), 0));
           if (after && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             BorderForm->ExBorderShowing = true;
-            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, 0x65B);
+            win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, win::swpShowOverlay);
             BorderForm->ExBorderShowing = false;
           }
           RgnChanged = true;
-          win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(80, 1), 0);
+          win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcBorderPlaced, 1), 0);
           UpdateFormRgn(true, true);
           FCommonData->FUpdating = false;
         }
@@ -539,7 +541,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
             win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME);
           if (BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             const win::HWND bw = BorderForm->AForm->Handle();
-            win::SetWindowPos(bw, h, 0, 0, 0, 0, 0x65B);
+            win::SetWindowPos(bw, h, 0, 0, 0, 0, win::swpShowOverlay);
             win::SetWindowRgn(bw, BorderForm->MakeRgn(), win::FALSE);
             BorderForm->ExBorderShowing = false;
           } else {

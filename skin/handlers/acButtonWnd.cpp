@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
@@ -27,11 +28,9 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 constexpr DWORD kExRtlReading = 0x2000;
 constexpr std::uint8_t kDisabledBlend = 100;
 constexpr std::uint32_t kPrinting = 0x200;  // CtrlSkinState: the data paints a copy for printing
-constexpr int skcGetModalColors = 54;
 
 // Tint colours: [OK/Yes, Cancel/No, Cancel/No "No" variant][normal, active].
 constexpr TColor kTintBack[3][2] = {{static_cast<TColor>(0xFFE1FFD2), static_cast<TColor>(0xFFCDFFB4)},
@@ -446,7 +445,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       switch (CommandOf(Message)) {
         case skcParentUpdated:
           if (SkinData->FUpdating) {
-            if (!CheckUpdating(SkinData)) RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+            if (!CheckUpdating(SkinData)) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
             return;
           }
           break;
@@ -455,7 +454,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         case skcMouseLeave:
           if (AnswerHoverCommand(Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, true, false)) return;
           break;
-        case skcGetModalColors: {
+        case skcGetGlowTone: {
           bool noVariant = false;
           if (SkinData->Skinned() && (ID == 1 || ID == 2 || ID == 6 || ID == 7) && TintApplies(noVariant) &&
               Message.LParam) {

@@ -5,6 +5,7 @@
 
 #include "platform/forms/stdctl.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -25,7 +26,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kRedrawFrameNow = RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME;  // 0x545
 constexpr UINT kWidenFlags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOCOPYBITS |
                              SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;  // 0x736
 constexpr int kMaxItemText = 4096;
@@ -328,7 +328,7 @@ void TacComboBoxWnd::PaintDrawItem(TMessage& Message) {
 }
 
 void TacComboBoxWnd::RepaintNow() {
-  if (SkinData && SkinData->FOwnerControl) RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  if (SkinData && SkinData->FOwnerControl) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
 }
 
 void TacComboBoxWnd::WndPrint(TMessage& Message) {
@@ -397,7 +397,7 @@ void TacComboBoxWnd::FocusChange(TMessage& Message) {
     SkinData->FFocused = true;
     if (withStates) {
       SetSkinParams();
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrameNow);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNoChildren);
     }
     Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
   } else {
@@ -408,7 +408,7 @@ void TacComboBoxWnd::FocusChange(TMessage& Message) {
     if (withStates) {
       SetSkinParams();
       ClearEditSelection(owner);
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrameNow);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNoChildren);
     }
   }
   if (!Destroyed) UpdateButtonGlow();

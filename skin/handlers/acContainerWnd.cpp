@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -21,8 +22,6 @@ using namespace win;
 namespace {
 
 constexpr DWORD kExRtlReading = 0x2000;
-constexpr UINT kRedrawFrame = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 constexpr UINT kVisibleChanged = 0xB00B, kTextChanged = 0xB012, kShowingChanged = 0xB019;
 
 int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
@@ -172,12 +171,12 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       TacMainWnd::acWndProc(Message);
       SendSetRedraw(CtrlHandle, 1);
       SkinData->BGChanged = true;
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateFrame);
       return;
     case WM_SETTEXT:
       TacMainWnd::acWndProc(Message);
       SkinData->BGChanged = true;
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawFrame);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateFrame);
       return;
     case WM_PAINT:
       if (DlgMode) break;
@@ -397,7 +396,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
         case skcParentUpdated:
           if (SkinData->FUpdating) {
             SkinData->FUpdating = false;
-            RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+            RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
           }
           PassToChildren(SkinData, CtrlHandle, skcParentUpdated, 0);
           return;

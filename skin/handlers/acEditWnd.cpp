@@ -7,6 +7,7 @@
 #include "platform/forms/lists.h"
 #include "platform/forms/stdctl.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -21,7 +22,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kFrameChangedFlags = 0x737;
 constexpr std::uint32_t kFramePending = 0x40000;  // CtrlSkinState: recompute the frame at the next paint
 constexpr UINT kSwallowedMsg = 0x2100;
 
@@ -186,7 +186,7 @@ void TacEditWnd::RestoreStdParams() {
     if (HasPublishedProp(owner, u"FocusColor")) SetOrdPropByName(owner, u"FocusColor", FocusColor);
   }
   if (!(SkinData->FUpdating && SkinData->SkinIndex >= 0) && CtrlHandle)
-    SetWindowPos(CtrlHandle, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+    SetWindowPos(CtrlHandle, nullptr, 0, 0, 0, 0, swpFrameChanged);
 }
 
 void TacEditWnd::SetSkinParams() {
@@ -276,7 +276,7 @@ void TacEditWnd::FocusMsg(TMessage& Message) {
     if (Destroyed) return;
     SetSkinParams();
     if (CtrlState.Contains(TacCtrlStateItem::csPaintNeeded))
-      RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_FRAME | RDW_UPDATENOW | RDW_INVALIDATE);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwPaintFrameNow);
     else if (CtrlState.Contains(TacCtrlStateItem::csNCPaintNeeded))
       SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
     return;
@@ -287,7 +287,7 @@ void TacEditWnd::FocusMsg(TMessage& Message) {
 void TacEditWnd::PaintMsg(TMessage& Message) {
   if (SkinData->CtrlSkinState & kFramePending) {
     SkinData->CtrlSkinState &= ~kFramePending;
-    SetWindowPos(CtrlHandle, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+    SetWindowPos(CtrlHandle, nullptr, 0, 0, 0, 0, swpFrameChanged);
   }
   auto dc = reinterpret_cast<HDC>(Message.WParam);
   PAINTSTRUCT ps{};
@@ -426,7 +426,7 @@ bool EditSkinCommand(TacEditWnd* Handler, TMessage& Message) {
   switch (CommandOf(Message)) {
     case skcParentUpdated:
       if (data && data->FUpdating && !CheckUpdating(data))
-        RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        RedrawWindow(wnd, nullptr, nullptr, rdwRedrawAll);
       return false;
     case skcIsSkinned: Message.Result = 1; return true;
     case skcPrepareCache:
@@ -520,7 +520,7 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     case forms::CM_FONTCHANGED:
       SkinData->BGChanged = true;
       if (!(SkinData->CtrlSkinState & ACS_CHANGING) && !SkinData->FUpdating && SkinData->FUpdateCount == 0)
-        RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
+        RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateFrame);
       break;
     case WM_PAINT:
       if (visible && !bPreventStyleChange) {

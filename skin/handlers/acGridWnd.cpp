@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/forms/typinfo.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/Arrows.h"
@@ -23,8 +24,6 @@ using namespace win;
 namespace {
 
 constexpr UINT kSetRedrawOff = 0, kSetRedrawOn = 1;
-constexpr UINT kRdwAllFrame = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME;    // 0x585
-constexpr UINT kRdwNoChildren = RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME;  // 0x545
 constexpr TColor clHighlightDefault = static_cast<TColor>(0xFF00000D);
 constexpr TColor clHighlightTextDefault = static_cast<TColor>(0xFF00000E);
 
@@ -500,7 +499,7 @@ void TacVirtualTreeViewWnd::SetSkinParams() {
       if (rtl::TObject* f = ObjectAt(h, {u"Font"})) Put(f, u"Color", m->GetGlobalFontColor());
     }
     if (auto* w = dynamic_cast<forms::TWinControl*>(o); w && w->HandleAllocated())
-      RedrawWindow(w->Handle(), nullptr, nullptr, kRdwNoChildren);
+      RedrawWindow(w->Handle(), nullptr, nullptr, rdwRedrawNoChildren);
   }
 }
 
@@ -682,7 +681,7 @@ void TacVirtualTreeViewWnd::acWndProc(TMessage& Message) {
       SendMessageW(CtrlHandle, WM_SETREDRAW, kSetRedrawOn, 0);
       if (auto* w = dynamic_cast<forms::TWinControl*>(SkinData ? SkinData->FOwnerControl : nullptr);
           w && w->HandleAllocated())
-        RedrawWindow(w->Handle(), nullptr, nullptr, kRdwAllFrame);
+        RedrawWindow(w->Handle(), nullptr, nullptr, rdwRedrawAll);
       return;
     }
     case WM_PRINT: PrintTree(Message); return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/DCUtils.h"
@@ -97,7 +98,7 @@ void TacMnuWnd::Teardown(TMessage& Message) {
   for (TacMnuWnd* h : MenuWnds)
     if (h != this && !h->Destroyed) {
       others = true;
-      RedrawWindow(h->CtrlHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+      RedrawWindow(h->CtrlHandle, nullptr, nullptr, rdwPaintFrameNow);
     }
   if (!others) FreeMenuWnds();
   acSkinnedMenuShowing = false;
@@ -188,7 +189,7 @@ void TacMnuWnd::acWndProc(TMessage& Message) {
       BOOL composition = FALSE;
       DwmIsCompositionEnabled(&composition);
       if (composition && !Shown)
-        RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
       Show();
       Message.Result = 0;
       return;

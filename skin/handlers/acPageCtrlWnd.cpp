@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/comctl.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -223,7 +224,7 @@ void TacPageWnd::acWndProc(TMessage& Message) {
           return;
         case skcParentUpdated:
           if (SkinData->FUpdating) {
-            if (!CheckUpdating(SkinData, true)) RedrawWindow(CtrlHandle, nullptr, nullptr, 0x0585);
+            if (!CheckUpdating(SkinData, true)) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
             if (Page) RefreshChildControls(Page);
             return;
           }

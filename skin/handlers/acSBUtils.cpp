@@ -9,6 +9,7 @@
 #include "platform/forms/objinstance.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/dwmapi.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/LibraryStartup.h"
 #include "skin/engine/acThdTimer.h"
 #include "skin/engine/sVclUtils.h"
@@ -33,7 +34,6 @@ bool acThemeLibLoaded = false;
 namespace {
 
 constexpr UINT kUpdateUIState = 0x0128;  // WM_UPDATEUISTATE
-constexpr UINT kFrameChangedFlags = 0x737;
 
 // The libraries loaded for the entry points, freed again when the library shuts down.
 std::vector<HMODULE>& LoadedLibraries() {
@@ -375,7 +375,7 @@ void DetachScrollWndHandler(HWND Wnd, bool FreeHandler, bool Repaint, TacMainWnd
 
 void RefreshWndFrame(HWND Wnd, bool FrameChanged) {
   if (FrameChanged)
-    SetWindowPos(Wnd, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+    SetWindowPos(Wnd, nullptr, 0, 0, 0, 0, swpFrameChanged);
   else
     SendMessageDirect(Wnd, WM_NCPAINT, 1, 0);
 }
@@ -564,8 +564,7 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
       if (SkinData && SkinData->FUpdating) {
         if (!CheckUpdating(SkinData, true)) {
           SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
-          RedrawWindow(CtrlHandle, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+          RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
           if (owner) RefreshChildControls(owner);
         }
         return;

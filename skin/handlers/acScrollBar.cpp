@@ -9,6 +9,7 @@
 #include "platform/forms/graphics.h"
 #include "platform/forms/lists.h"
 #include "platform/forms/buttons.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
@@ -25,7 +26,6 @@ namespace skin {
 namespace {
 
 constexpr win::DWORD kScrollStyles = win::WS_HSCROLL | win::WS_VSCROLL;
-constexpr win::UINT kFrameChangedFlags = 0x737;
 constexpr std::uint32_t kKeyPixel = 0xFF00FF;
 // Thumb length when the bar has no arrows and the computed one is shorter.
 constexpr int kThumbWithoutArrows = 19;
@@ -472,7 +472,7 @@ void TacScrollWnd::BeforeDestruction() {
   // The control takes its standard bars back.
   if (owner && !(owner->ComponentState() & rtl::csDestroying) && !forms::Application->Terminated() && !updating &&
       owner->HandleAllocated())
-    win::SetWindowPos(owner->Handle(), nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+    win::SetWindowPos(owner->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
 }
 
 void TacScrollWnd::CreateSkinData() {
@@ -1031,9 +1031,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       if (d && (d->COC == COC_TsFrameAdapter || d->OwnerProvider())) {
         passOn();
       } else if (d && d->FUpdating && !CheckUpdating(d, true)) {
-        win::RedrawWindow(wnd, nullptr, nullptr,
-                          win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW |
-                              win::RDW_FRAME);
+        win::RedrawWindow(wnd, nullptr, nullptr, win::rdwRedrawAll);
         if (d->FOwnerControl) RefreshChildControls(d->FOwnerControl);
       }
       return true;
@@ -1183,7 +1181,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       return;
     case win::WM_NCPAINT:
       if (win::IsWindowVisible(wnd) && !ScrollsInitialized)
-        win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+        win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       // The previous procedure paints the frame first; the skinned bars then cover what it drew for the
       // standard ones.
       Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
@@ -1248,7 +1246,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
     case forms::CM_FOCUSCHANGED: UpdateScrolls(true); break;
     case forms::CM_BIDIMODECHANGED:
       fLeftScrollbar = (win::GetWindowLongW(wnd, win::GWL_EXSTYLE) & win::WS_EX_LEFTSCROLLBAR) != 0;
-      win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, kFrameChangedFlags);
+      win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
       break;
     default: break;
   }

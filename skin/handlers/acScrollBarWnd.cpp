@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/forms/forms.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sVclUtils.h"
@@ -24,7 +25,6 @@ using namespace win;
 namespace {
 
 constexpr int kMinThumb = 16;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_FRAME;  // 0x545
 constexpr int asLeft = static_cast<int>(TacSide::asLeft), asTop = static_cast<int>(TacSide::asTop),
               asRight = static_cast<int>(TacSide::asRight), asBottom = static_cast<int>(TacSide::asBottom);
 
@@ -383,7 +383,7 @@ void TacSBWnd::RedrawLockedPass(TMessage& Message) {
   do ProcessMessage(WM_SETREDRAW, 1, 0);
   while (FLockCount > 0);
   InvalidateRect(CtrlHandle, nullptr, TRUE);
-  RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+  RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNoChildren);
   while (FLockCount < lock) ProcessMessage(WM_SETREDRAW, 0, 0);
 }
 
@@ -418,36 +418,36 @@ void TacSBWnd::SetScrollValues(TMessage& Message) {
 void TacSBWnd::acWndProc(TMessage& Message) {
   if (Control && !(Control->ComponentState() & rtl::csDestroying) && Message.Msg == SM_ALPHACMD) {
     switch (HIWORD(Message.WParam)) {
-      case 1:
-      case 2:
+      case skcSkinLoaded:
+      case skcSkinRemoved:
         if (reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
           HandleSkinCommand(Message, SkinData);
           return;
         }
         break;
-      case 3:
+      case skcSkinApplied:
         if (reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
           HandleSkinCommand(Message, SkinData);
           SkinData->BGChanged = true;
           return;
         }
         break;
-      case 6:
+      case skcParentUpdated:
         if (SkinData->Updating()) {
           CheckUpdating(SkinData, true);
           if (!SkinData->Updating()) {
-            RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
             RefreshChildControls(Control);
           }
         }
         return;
-      case 7:
+      case skcIsSkinned:
         Message.Result = 1;
         return;
-      case 18:
+      case skcInvalidate:
         Control->Repaint();
         break;
-      case 60:
+      case skcGetApplication:
         Message.Result = reinterpret_cast<LRESULT>(forms::Application);
         return;
       default:
@@ -478,7 +478,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
         SetWindowLongW(CtrlHandle, GWL_STYLE, GetWindowLongW(CtrlHandle, GWL_STYLE) | WS_VISIBLE);
         TacMainWnd::acWndProc(Message);
         InvalidateRect(CtrlHandle, nullptr, TRUE);
-        RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+        RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNoChildren);
       } else {
         TacMainWnd::acWndProc(Message);
       }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/forms/typinfo.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -21,7 +22,6 @@ using namespace win;
 namespace {
 
 constexpr UINT kUpdateUIState = 0x0128;
-constexpr UINT kFrameChanged = 0x737;
 
 int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 
@@ -188,7 +188,7 @@ void TacScrollBoxWnd::acWndProc(TMessage& Message) {
         SkinData->SkinIndex = -1;
         RemoveOpaque(owner);
         HandleSkinCommand(Message, SkinData);
-        SetWindowPos(CtrlHandle, nullptr, 0, 0, 0, 0, kFrameChanged);
+        SetWindowPos(CtrlHandle, nullptr, 0, 0, 0, 0, swpFrameChanged);
         return;
       case skcIsSkinned: Message.Result = 1; return;
       case skcPrepareCache: PrepareCache(); return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/stdctl.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -21,7 +22,6 @@ using namespace win;
 namespace {
 
 constexpr DWORD kUdsHorz = 0x0040, kExLayoutRtl = 0x00400000;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 
 bool Inside(const TRect& R, const TPoint& P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
 
@@ -161,7 +161,7 @@ void TacSpinWnd::acWndProc(TMessage& Message) {
       InvalidateRect(CtrlHandle, nullptr, FALSE);
       break;
     case SM_ALPHACMD:
-      if (((Message.WParam >> 16) & 0xFFFF) == skcMouseLeave) RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+      if (((Message.WParam >> 16) & 0xFFFF) == skcMouseLeave) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       break;
     default:
       break;
@@ -176,7 +176,7 @@ void TacSpinWnd::acWndProc(TMessage& Message) {
       GetMouseCursorPos(p);
       if (Inside(WndRect, p)) {
         if (dm->ActiveControl() == CtrlHandle)
-          RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+          RedrawWindow(CtrlHandle, nullptr, nullptr, rdwPaintFrameNow);
         else
           dm->SetActiveControl(CtrlHandle);
       } else if (dm->ActiveControl() == CtrlHandle) {

@@ -26,7 +26,4 @@ class TacSpinWnd : public TacMainWnd {
   forms::TWinControl* OwnerWnd = nullptr;
 };
 
-// Command the owner of an up-down gets after each paint, so that it checks its up-down again.
-constexpr int skcCheckUpDown = 78;
-
 }  // namespace skin

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/dialog.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -22,8 +23,6 @@ namespace {
 // would make the tab 11 characters long. The text is drawn into the cache of the window's size anyway.
 constexpr UINT kStaticTextFlags = DT_WORDBREAK | DT_VCENTER | DT_EXPANDTABS | DT_TABSTOP | (10 << 8);
 constexpr UINT kLinkTextFlags = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP;
-constexpr UINT kRedrawNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
 constexpr DWORD kExStaticEdge = 0x00020000, kExRight = 0x1000;
 
 LONG Style(HWND Wnd) { return GetWindowLongW(Wnd, GWL_STYLE); }
@@ -108,7 +107,7 @@ void TacStaticWnd::StaticWndProc(TMessage& Message) {
       if (!visible) break;
       SkinData->BGChanged = true;
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawNow);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
       return;
     case WM_SETTEXT:
       if (!visible) break;
@@ -117,7 +116,7 @@ void TacStaticWnd::StaticWndProc(TMessage& Message) {
       Caption = GetWindowTextString(CtrlHandle);
       SkinData->BGChanged = true;
       ProcessMessage(WM_SETREDRAW, 1, 0);
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawNow);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
       return;
     case WM_PAINT: {
       PAINTSTRUCT ps{};
@@ -243,13 +242,13 @@ void TacLinkWnd::acWndProc(TMessage& Message) {
     case WM_MOVE:
       SkinData->BGChanged = true;
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       return;
     case WM_SETTEXT:
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       Caption = GetWindowTextString(CtrlHandle);
       SkinData->BGChanged = true;
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       return;
     case WM_PAINT: {
       // The link is painted while its background is erased; its own paint only validates it.

@@ -7,6 +7,7 @@
 #include "platform/forms/comctrls.h"
 #include "platform/gdi/imagelist.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/handlers/acHandlerUtils.h"
@@ -25,7 +26,6 @@ using namespace win;
 
 namespace {
 
-constexpr UINT kRedrawErase = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;  // 0x0585
 constexpr std::uint32_t kPrinting = 0x200;  // CtrlSkinState: the data paints into a print DC
 constexpr int kMaxTabText = 4096;
 constexpr UINT kRecheckUpDown = 0xB02C;
@@ -208,7 +208,7 @@ void TacTabControlWnd::AttachUpDown() {
 
 void TacTabControlWnd::RedrawUpDown() {
   if (BtnSW && BtnSW->CtrlHandle && SkinData && !SkinData->BGChanged)
-    RedrawWindow(BtnSW->CtrlHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(BtnSW->CtrlHandle, nullptr, nullptr, rdwPaintFrameNow);
 }
 
 int TacTabControlWnd::TabSection() {
@@ -485,7 +485,7 @@ void TacTabControlWnd::acWndProc(TMessage& Message) {
           HandleCommonMessage(Message, SkinData);
           AttachUpDown();
           BroadcastSkinCommand(owner, CtrlHandle, Message);
-          RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawErase);
+          RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
         } else {
           BroadcastSkinCommand(owner, CtrlHandle, Message);
         }

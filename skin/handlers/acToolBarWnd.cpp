@@ -6,6 +6,7 @@
 
 #include "platform/forms/toolbar.h"
 #include "platform/gdi/imagelist.h"
+#include "platform/win/flagsets.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -25,7 +26,6 @@ using namespace win;
 namespace {
 
 constexpr BYTE kWholeDropDown = 0x80;
-constexpr UINT kRedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;  // 0x0585
 
 bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
 
@@ -256,7 +256,7 @@ void TacToolBarWnd::acWndProc(TMessage& Message) {
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
       SkinData->BGChanged = true;
-      RedrawWindow(CtrlHandle, nullptr, nullptr, kRedrawAll);
+      RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       break;
     case WM_MOUSEMOVE:
       if (TsSkinManager* dm = DefaultManager(); dm && !dm->IsDesigning() && IsWindowEnabled(CtrlHandle))

@@ -24,7 +24,6 @@ namespace {
 
 constexpr DWORD kVert = 0x2, kTop = 0x4, kBoth = 0x8, kNoTicks = 0x10;
 constexpr UINT kGetPos = 0x400, kGetNumTics = 0x410, kGetThumbRect = 0x419, kGetChannelRect = 0x41A;
-constexpr int skcChildPaintStart = 5;
 constexpr std::uint8_t kDisabledBlend = 100;
 constexpr int kMitchell = 6;
 constexpr int kNativeThumbThickness = 23;
@@ -212,7 +211,7 @@ void TacTrackWnd::PaintHandler(TMessage& Message) {
   BeginPaint(CtrlHandle, &ps);
   if (SkinData && !CheckUpdating(SkinData)) {
     GetWindowAndParentRects(this);
-    if (ParentWnd) SendMessageW(ParentWnd, SM_ALPHACMD, static_cast<WPARAM>(skcChildPaintStart) << 16, 0);
+    if (ParentWnd) SendMessageW(ParentWnd, SM_ALPHACMD, static_cast<WPARAM>(skcChildPainted) << 16, 0);
     const HDC given = reinterpret_cast<HDC>(Message.WParam);
     if (IsWindowVisible(CtrlHandle) || given) {
       HDC dc = given ? given : GetDC(CtrlHandle);

@@ -7,6 +7,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/forms/graphics.h"
+#include "skin/paint/acCommands.h"
 #include "skin/paint/acntTypes.h"
 
 namespace skin {
@@ -58,9 +59,7 @@ struct TacBackgroundQuery {
   bool DrawNow = false;
   win::HDC DrawDC = nullptr;
 };
-// Codes of the library command message that carry the question: the background colour (answered as the result)
-// and the whole query (LParam: the record's address).
-constexpr int skcGetBGColor = 21, skcGetBackground = 34;
+// The question goes with skcGetBGColor and skcGetBackground (acCommands.h).
 
 // Asks Control for the background under it. Unanswered, the control paints itself into Query.DrawDC (DrawNow, with
 // the viewport moved by -X, -Y and clipped to R, which ends moved by X, Y) or Query gets the control's background

@@ -1,3 +1,4 @@
+#include "platform/win/flagsets.h"
 #include "skin/paint/acGlow.h"
 
 #include "skin/engine/sMaskData.h"
@@ -127,9 +128,7 @@ void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha
   win::SetWindowLongPtrW(h_, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h_, win::GWL_EXSTYLE) | win::WS_EX_LAYERED |
                                                    win::WS_EX_TRANSPARENT);
   PushImage(Wnd, AlphaBmp, Alpha);
-  win::SetWindowPos(h_, after, Wnd->Left(), Wnd->Top(), 0, 0,
-                    win::SWP_NOSIZE | win::SWP_NOREDRAW | win::SWP_NOACTIVATE | win::SWP_SHOWWINDOW |
-                        win::SWP_NOOWNERZORDER | win::SWP_NOSENDCHANGING);
+  win::SetWindowPos(h_, after, Wnd->Left(), Wnd->Top(), 0, 0, win::swpShowOverlayAt);
 }
 
 int ShowGlow(const TRect& R, const String& SkinSection, const String& BaseName, TacGlowSkinData* SkinData,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "skin/paint/acCommands.h"
 #include "skin/paint/acntTypes.h"
 
 namespace skin {
@@ -29,9 +30,6 @@ class TacGlowSkinData {
   // The glow is gone: stop the control's running state animation.
   virtual void StopStateAnimation() = 0;
 };
-
-// The library command by which a control's window is asked for the tone of its glow.
-constexpr int skcGetGlowTone = 54;
 
 class TacGlowEffect : public rtl::TObject {
  public:

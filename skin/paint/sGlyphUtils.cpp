@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/win/flagsets.h"
 #include "platform/win/winuser.h"
 #include "skin/engine/LibraryResources.h"
 #include "skin/engine/sCommonData.h"
@@ -82,10 +83,7 @@ void TacAddedGlyph::Invalidate(bool UpdateCoords) {
   // Only edits own an added glyph, and they hand over their skin data with it.
   if (SkinData) SkinData->Invalidate();
   if (UpdateCoords && FOwner && FOwner->HandleAllocated())
-    win::SetWindowPos(FOwner->Handle(), nullptr, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE |
-                          win::SWP_FRAMECHANGED | win::SWP_NOCOPYBITS | win::SWP_NOOWNERZORDER |
-                          win::SWP_NOSENDCHANGING);
+    win::SetWindowPos(FOwner->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
 }
 
 // ---- Standard glyph lists ----------------------------------------------------------------------------------------

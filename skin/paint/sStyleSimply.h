@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "skin/paint/acCommands.h"
 #include "skin/paint/sConst.h"
 
 namespace skin {
@@ -94,12 +95,8 @@ class TacSkinnedFormProvider {
   }
 };
 
-// The library command by which a form is asked for its provider: a skinned form answers with the address of its
-// provider as a TacSkinnedFormProvider*, any other window with 0.
-constexpr int skcGetProvider = 4;
-
 // Services of the library's command handling and of form skinning that the registry uses; the higher units set
-// them when they start. Unset: providers are asked for by the command above, no window is skinned and messages
+// them when they start. Unset: providers are asked for with skcGetProvider, no window is skinned and messages
 // reach only the forms.
 struct TacFormRegistryServices {
   // Replaces the command asking a form for its provider.

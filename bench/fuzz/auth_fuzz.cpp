@@ -5,8 +5,8 @@
 // the tunnel does; one that cannot is not. Nothing may escape, and no answer goes out for a challenge refused.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "ftp/TamrelixDigestAuth.h"
 #include "ftp/TamrelixMimeUtils.h"
 #include "ftp/TamrelixNtlmMsgs.h"
@@ -15,10 +15,6 @@
 namespace {
 
 using namespace tmx;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 }  // namespace
 

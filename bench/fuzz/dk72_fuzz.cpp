@@ -5,9 +5,9 @@
 // must stay in its register's range.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "console/DeviceKinds.h"
 #include "console/Kontroller.h"
 #include "console/Upravlenie_Spiskom.h"
@@ -20,10 +20,6 @@
 #include "platform/win/winuser.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 struct NoLink : devices::Svyaz7t2 {
   bool nabor_nomera(const rtl::String&, rtl::Integer) override { return true; }

@@ -5,18 +5,14 @@
 // routines; here nothing may escape, no routine reads past its line, and what they give keeps to its bounds.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "ftp/TamrelixFtpCli.h"
 #include "ftp/TamrelixUtils.h"
 
 namespace {
 
 using namespace tmx;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 // the component itself could not store.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/exceptions.h"
@@ -14,10 +14,6 @@
 #include "skin/controls/acAlphaHints.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 int messages = 0;
 

@@ -4,22 +4,14 @@
 // a measured caption keeps a size of no negative extent and every line has one too.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "skin/controls/sHtmlParse.h"
 #include "skin/paint/sGraphUtils.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

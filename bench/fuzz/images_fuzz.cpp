@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -24,10 +24,6 @@
 namespace {
 
 using namespace skin;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void CheckSize(int width, int height) {
   check(width > 0 && height > 0 && width <= 65536 && height <= 65536);

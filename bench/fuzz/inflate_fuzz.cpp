@@ -8,18 +8,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "skin/paint/acZLibEx.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 constexpr std::size_t kMaxOutput = std::size_t{1} << 22;
 

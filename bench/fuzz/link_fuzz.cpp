@@ -6,28 +6,20 @@
 // escape; afterwards the buffer is empty and the model whole.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "bench/fuzz/fuzz_check.h"
+#include "bench/fuzz/link_harness.h"
 #include "console/DeviceKinds.h"
 #include "console/Kontroller.h"
 #include "console/Okna.h"
 #include "console/Port.h"
 #include "console/Upravlenie_Spiskom.h"
-#include "platform/display/headless/headless.h"
-#include "platform/forms/dialogs.h"
-#include "platform/rtl/clock.h"
-#include "platform/win/dialog.h"
-#include "platform/win/winuser.h"
 #include "tools/pty_peer.h"
 
 namespace {
 
 using namespace console;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // Stand-ins that send in the open call, as the real windows do.
 struct Okno : OknoKontrollera, OknoDK7, OknoCIRN16, OknoDK72, OknoVL {
@@ -53,34 +45,15 @@ struct Setup {
   tools::PtyPeer peer;
   Okno okno;
   Setup() {
-    display::Headless();
-    rtl::clock::UseVirtualTime(true);
-    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDOK; });
-    forms::SetMessageDlgHook([](forms::TForm*, const String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-      return forms::mrOk;
-    });
+    fuzz::QuietDesktop();
     zaregistrirovat(static_cast<OknoKontrollera*>(&okno));
     zaregistrirovat(static_cast<OknoDK7*>(&okno));
     zaregistrirovat(static_cast<OknoCIRN16*>(&okno));
     zaregistrirovat(static_cast<OknoDK72*>(&okno));
     zaregistrirovat(static_cast<OknoVL*>(&okno));
-    tools::UsePorts({peer.SlavePath()});
-    Form2 = new TForm2(nullptr);
-    Form2->AfterConstruction();
-    Form2->BComPort1->SetPort(u"COM1");
-    Form2->BComPort1->Open();
-    // Each timer makes its hidden window when first enabled; do that here, outside the inputs' leak checks.
-    for (forms::TTimer* t : {Form2->Timer1, Form2->Timer2, Form2->Timer3, Form2->Timer4, Form2->Timer5}) {
-      t->SetEnabled(true);
-      t->SetEnabled(false);
-    }
+    fuzz::OpenLink(peer);
   }
 };
-
-void pump() {
-  win::MSG m;
-  while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
-}
 
 void checkModel() {
   for (rtl::Integer p = 0; p < spisok_parametrov.Count(); ++p) check(naiti_po_id(parametr(p).id) >= 0);
@@ -115,37 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Form2->pervai_data = mode & 0x40;
   Form2->buf_b.clear();
 
-  std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::size_t from = 0;
-  int step = 0;
-  while (from <= rest.size() && step++ < 16) {
-    std::size_t to = rest.find('\xFF', from);
-    if (to == std::string::npos) to = rest.size();
-    Form2->buf = rest.substr(from, to - from);
-    try {
-      if ((mode ^ step) & 0x20) {
-        Form2->razbor_otveta();
-        check(Form2->buf.empty());
-      } else {
-        Form2->Timer3->SetEnabled(true);
-        rtl::clock::Advance(300);
-        pump();
-      }
-    } catch (const rtl::EConvertError&) {
-    }
-    setup.peer.Read();
-    // The initialisation's answer time-out closes the port after four rounds; that is not what is fuzzed.
-    Form2->Timer1->SetEnabled(false);
-    from = to + 1;
-  }
-  // Whatever the timers still hold (time-out, hang-up) runs out too.
-  rtl::clock::Advance(35000);
-  pump();
-  setup.peer.Read();
-  Form2->Timer1->SetEnabled(false);
-  Form2->Timer2->SetEnabled(false);
-  Form2->Timer4->SetEnabled(false);
-  Form2->Timer5->SetEnabled(false);
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  fuzz::FeedBuffers(
+      setup.peer, rest, [](const std::string& piece) { return piece; },
+      [mode](int step) { return !((mode ^ step) & 0x20); });
   checkModel();
   return 0;
 }

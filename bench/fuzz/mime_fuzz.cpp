@@ -5,9 +5,9 @@
 // text without reading past it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "ftp/TamrelixCharsetUtils.h"
 #include "ftp/TamrelixMimeUtils.h"
 #include "ftp/TamrelixUtils.h"
@@ -15,10 +15,6 @@
 namespace {
 
 using namespace tmx;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 }  // namespace
 

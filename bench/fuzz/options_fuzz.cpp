@@ -5,9 +5,9 @@
 // and keeps the previous skin); afterwards every named section can be found by its name.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/strings.h"
@@ -18,10 +18,6 @@
 namespace {
 
 using namespace skin;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 // What the skin manager holds for one loaded skin, with the options text from memory.
 struct Owner : TacSkinDataOwner {

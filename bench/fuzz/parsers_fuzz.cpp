@@ -4,18 +4,14 @@
 // device, every device's tile can be filled, and nothing escapes the parsers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "console/DeviceKinds.h"
 #include "console/Kontroller.h"
 #include "console/Razbor.h"
 #include "console/Upravlenie_Spiskom.h"
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void checkModel() {
   using namespace console;

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "platform/forms/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "skin/paint/acPNG.h"
@@ -16,10 +16,6 @@
 extern "C" size_t LLVMFuzzerMutate(std::uint8_t* Data, size_t Size, size_t MaxSize);
 
 namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];

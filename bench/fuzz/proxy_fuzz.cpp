@@ -8,19 +8,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/fuzz/fuzz_check.h"
 #include "ftp/TamrelixProxyWSocket.h"
 
 namespace {
 
 using namespace tmx;
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
 
 void Socks(TSocksReplyStep step, const std::uint8_t* data, int size) {
   // Byte by byte as a slow proxy sends it: the reply is complete at one count and stays what it was after it.

@@ -9,58 +9,32 @@
 // a file text sent back to the editor comes out as it went in.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "bench/fuzz/fuzz_check.h"
+#include "bench/fuzz/link_harness.h"
 #include "console/Kontroller.h"
 #include "console/Okna.h"
 #include "console/Peremennie.h"
 #include "console/Port.h"
 #include "console/RedaktorSMS.h"
 #include "console/Upravlenie_Spiskom.h"
-#include "platform/display/headless/headless.h"
-#include "platform/forms/dialogs.h"
-#include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
-#include "platform/win/dialog.h"
-#include "platform/win/winuser.h"
 #include "tools/pty_peer.h"
 
 namespace {
 
 using namespace console;
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 struct Setup {
   tools::PtyPeer peer;
   Setup() {
-    display::Headless();
-    rtl::clock::UseVirtualTime(true);
-    win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDOK; });
-    forms::SetMessageDlgHook([](forms::TForm*, const String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-      return forms::mrOk;
-    });
-    tools::UsePorts({peer.SlavePath()});
-    Form2 = new TForm2(nullptr);
-    Form2->AfterConstruction();
-    Form2->BComPort1->SetPort(u"COM1");
-    Form2->BComPort1->Open();
-    for (forms::TTimer* t : {Form2->Timer1, Form2->Timer2, Form2->Timer3, Form2->Timer4, Form2->Timer5}) {
-      t->SetEnabled(true);
-      t->SetEnabled(false);
-    }
+    fuzz::QuietDesktop();
+    fuzz::OpenLink(peer);
     Form7 = new TForm7(nullptr);  // registers itself as the editor window
     Form7->AfterConstruction();
   }
 };
-
-void pump() {
-  win::MSG m;
-  while (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
-}
 
 // The check sum written before the buffer's last LF over the reply from its first "$", as the controller sends it.
 std::string WithSum(std::string b) {
@@ -93,32 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   podgotovlennaya_komanda = u"!LTVf" + teg_faila;
   Form2->algoritm = 2;
   Form2->buf_b.clear();
-  std::size_t from = 0;
-  int step = 0;
-  while (from <= rest.size() && step++ < 16) {
-    std::size_t to = rest.find('\xFF', from);
-    if (to == std::string::npos) to = rest.size();
-    const std::string piece = rest.substr(from, to - from);
-    Form2->buf = mode & 0x20 ? WithSum(piece) : piece;
-    try {
-      if (mode & 0x10) {
-        Form2->Timer3->SetEnabled(true);
-        rtl::clock::Advance(300);
-        pump();
-      } else {
-        Form2->razbor_otveta();
-        check(Form2->buf.empty());
-      }
-    } catch (const rtl::EConvertError&) {
-    }
-    setup.peer.Read();
-    Form2->Timer1->SetEnabled(false);
-    from = to + 1;
-  }
-  rtl::clock::Advance(35000);
-  pump();
-  setup.peer.Read();
-  for (forms::TTimer* t : {Form2->Timer1, Form2->Timer2, Form2->Timer4, Form2->Timer5}) t->SetEnabled(false);
+  fuzz::FeedBuffers(
+      setup.peer, rest, [mode](const std::string& piece) { return mode & 0x20 ? WithSum(piece) : piece; },
+      [mode](int) { return (mode & 0x10) != 0; });
 
   // A file text read back: what was written between the tags, whatever it holds ("<", ">", the tag itself).
   if (nomer < Form7->sComboBox1->Items()->Count() && imya != u"restart") {

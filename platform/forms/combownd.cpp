@@ -492,7 +492,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_MOUSEWHEEL:
       if (c.dropped) return SendMessageW(c.list, msg, wp, lp);
-      Choose(c, c.Cur() - static_cast<SHORT>(HIWORD(wp)) / WHEEL_DELTA);
+      Choose(c, c.Cur() - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
     case WM_CAPTURECHANGED:
       if (c.dropped && reinterpret_cast<HWND>(lp) != hwnd) Close(c, false);

@@ -228,7 +228,7 @@ win::LRESULT StatusProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM 
       return 0;
     case win::WM_NCHITTEST: {
       if (HasGrip(h)) {
-        win::POINT p{XOf(lp), YOf(lp)};
+        win::POINT p{win::GET_X_LPARAM(lp), win::GET_Y_LPARAM(lp)};
         win::ScreenToClient(h, &p);
         win::RECT rc;
         win::GetClientRect(h, &rc);

@@ -512,7 +512,7 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       break;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: {
-      int x = XOf(lp), y = YOf(lp);
+      int x = win::GET_X_LPARAM(lp), y = win::GET_Y_LPARAM(lp);
       int at = HitTab(h, s, x, y);
       if (at >= 0) {
         if (!(Style(h) & TCS_FOCUSNEVER)) win::SetFocus(h);
@@ -522,7 +522,7 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
     }
     case win::WM_MOUSEMOVE:
       if (Style(h) & (TCS_HOTTRACK | TCS_FLATBUTTONS)) {
-        int at = HitTab(h, s, XOf(lp), YOf(lp));
+        int at = HitTab(h, s, win::GET_X_LPARAM(lp), win::GET_Y_LPARAM(lp));
         if (at != s.hot) {
           s.hot = at;
           win::TRACKMOUSEEVENT tme;

@@ -268,7 +268,7 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
       return 0;
     case win::WM_LBUTTONDOWN: {
       win::SetFocus(h);
-      int x = XOf(lp), y = YOf(lp);
+      int x = win::GET_X_LPARAM(lp), y = win::GET_Y_LPARAM(lp);
       win::RECT t = Thumb(h, s);
       int along = Vertical(h) ? y : x;
       if (Inside(t, x, y)) {
@@ -285,7 +285,7 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
     }
     case win::WM_MOUSEMOVE:
       if (s.dragging) {
-        int along = Vertical(h) ? YOf(lp) : XOf(lp);
+        int along = Vertical(h) ? win::GET_Y_LPARAM(lp) : win::GET_X_LPARAM(lp);
         if (MoveTo(h, s, PosAt(h, s, along - s.drag_offset))) Report(h, TB_THUMBTRACK, s.pos);
       }
       return 0;

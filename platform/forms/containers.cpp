@@ -714,7 +714,7 @@ void TScrollBox::Dispatch(TMessage& m) {
       // The box scrolls itself (also for the wheel turned over a child) before a parent sees the wheel; an
       // OnMouseWheel handler comes first.
       if (!OnMouseWheel && vert_->IsScrollBarVisible()) {
-        int notches = static_cast<short>((m.WParam >> 16) & 0xFFFF) / win::WHEEL_DELTA;
+        int notches = win::GET_WHEEL_DELTA_WPARAM(m.WParam) / win::WHEEL_DELTA;
         vert_->SetPosition(vert_->Position() - notches * vert_->Increment() * 3);
         m.Result = 1;
         return;

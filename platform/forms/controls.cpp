@@ -28,8 +28,6 @@ thread_local TWinControl* gCreating = nullptr;
 win::LPARAM PointParam(int x, int y) {
   return static_cast<win::LPARAM>((static_cast<std::uint16_t>(y) << 16) | static_cast<std::uint16_t>(x));
 }
-int ParamX(win::LPARAM lp) { return static_cast<short>(lp & 0xFFFF); }
-int ParamY(win::LPARAM lp) { return static_cast<short>((lp >> 16) & 0xFFFF); }
 
 TShiftState KeysToShiftState(win::WPARAM keys) {
   TShiftState s;
@@ -140,7 +138,7 @@ void TControl::WndProc(TMessage& m) {
 }
 
 void TControl::HandleMouse(TMessage& m) {
-  int x = ParamX(m.LParam), y = ParamY(m.LParam);
+  int x = win::GET_X_LPARAM(m.LParam), y = win::GET_Y_LPARAM(m.LParam);
   TShiftState shift = KeysToShiftState(m.WParam);
   auto* self_win = dynamic_cast<TWinControl*>(this);
   auto capture = [&](bool on) {
@@ -206,8 +204,8 @@ void TControl::Dispatch(TMessage& m) {
     case CM_MOUSEWHEEL: {
       bool handled = false;
       if (OnMouseWheel) {
-        TPoint p{ParamX(m.LParam), ParamY(m.LParam)};
-        OnMouseWheel(this, KeysToShiftState(m.WParam & 0xFFFF), static_cast<short>(m.WParam >> 16), p, handled);
+        TPoint p{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
+        OnMouseWheel(this, KeysToShiftState(m.WParam & 0xFFFF), win::GET_WHEEL_DELTA_WPARAM(m.WParam), p, handled);
       }
       if (handled) {
         m.Result = 1;
@@ -221,7 +219,7 @@ void TControl::Dispatch(TMessage& m) {
       return;
     }
     case win::WM_CONTEXTMENU: {
-      TPoint p{ParamX(m.LParam), ParamY(m.LParam)};
+      TPoint p{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
       bool handled = false;
       if (OnContextPopup) OnContextPopup(this, ScreenToClient(p), handled);
       if (handled) return;
@@ -1122,7 +1120,7 @@ bool TWinControl::DoKeyPress(TMessage& m) {
 bool TWinControl::IsControlMouseMsg(TMessage& m) {
   TControl* c = capture_control_;
   if (c && win::GetCapture() != handle_) c = capture_control_ = nullptr;
-  int x = ParamX(m.LParam), y = ParamY(m.LParam);
+  int x = win::GET_X_LPARAM(m.LParam), y = win::GET_Y_LPARAM(m.LParam);
   if (!c && m.Msg != win::WM_MOUSEWHEEL) c = ControlAtPos({x, y}, false);
   if (!c || m.Msg == win::WM_MOUSEWHEEL) return false;
   m.Result = c->Perform(m.Msg, m.WParam, PointParam(x - c->Left(), y - c->Top()));
@@ -1245,7 +1243,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case win::WM_CONTEXTMENU:
       // A graphic child under the point answers with its own menu.
       if (handle_ && m.LParam != -1) {
-        win::POINT p{ParamX(m.LParam), ParamY(m.LParam)};
+        win::POINT p{win::GET_X_LPARAM(m.LParam), win::GET_Y_LPARAM(m.LParam)};
         win::ScreenToClient(handle_, &p);
         if (TControl* c = ControlAtPos(p, false); c && c->PopupMenu()) {
           m.Result = c->Perform(win::WM_CONTEXTMENU, m.WParam, m.LParam);

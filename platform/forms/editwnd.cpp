@@ -645,7 +645,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       return 0;
     }
     case WM_MOUSEWHEEL:
-      if (e.Multi()) SetTopLine(e, e.topLine - 3 * static_cast<SHORT>(HIWORD(wp)) / WHEEL_DELTA);
+      if (e.Multi()) SetTopLine(e, e.topLine - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
     case WM_VSCROLL:
     case EM_SCROLL: {

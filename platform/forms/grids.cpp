@@ -503,7 +503,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
     case win::WM_MOUSEWHEEL:
       // The wheel moves the current row, before any parent sees it; an OnMouseWheel handler comes first.
       if (!OnMouseWheel) {
-        int notches = static_cast<short>((m.WParam >> 16) & 0xFFFF) / win::WHEEL_DELTA;
+        int notches = win::GET_WHEEL_DELTA_WPARAM(m.WParam) / win::WHEEL_DELTA;
         int r = std::clamp(cur_.Y - notches, rows_.fixed, rows_.count - 1);
         if (notches && r != cur_.Y) FocusCell(cur_.X, r);
         m.Result = 1;

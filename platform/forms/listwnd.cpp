@@ -542,7 +542,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (l.popup) return MA_NOACTIVATE;
       break;
     case WM_MOUSEWHEEL:
-      SetTop(l, l.top - 3 * static_cast<SHORT>(HIWORD(wp)) / WHEEL_DELTA);
+      SetTop(l, l.top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
     case WM_HSCROLL: {
       if (!l.MultiColumn()) return 0;

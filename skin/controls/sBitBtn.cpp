@@ -596,7 +596,7 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
       return;
     case win::WM_NCHITTEST: {
-      const win::POINT p{static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF)};
+      const win::POINT p{win::GET_X_LPARAM(M.LParam), win::GET_Y_LPARAM(M.LParam)};
       win::RECT wr{};
       win::GetWindowRect(Handle(), &wr);
       if (ButtonSeeThroughAt(d, Width(), Height(), p.x - wr.left, p.y - wr.top)) {

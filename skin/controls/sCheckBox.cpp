@@ -265,8 +265,8 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
         }
         FPressed = false;
       }
-      MouseUp(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), static_cast<short>(M.LParam & 0xFFFF),
-              static_cast<short>((M.LParam >> 16) & 0xFFFF));
+      MouseUp(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), win::GET_X_LPARAM(M.LParam),
+              win::GET_Y_LPARAM(M.LParam));
       if (!FReadOnly) AfterToggle();
       return true;
     case win::WM_PRINT:

@@ -408,7 +408,7 @@ bool TacSkinnedCheck<Base>::SkinnedButtonDown(TMessage& M, bool Reverse) {
     this->DblClick();
   else
     this->MouseDown(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(),
-                    static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF));
+                    win::GET_X_LPARAM(M.LParam), win::GET_Y_LPARAM(M.LParam));
   return true;
 }
 

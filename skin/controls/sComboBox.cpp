@@ -666,7 +666,7 @@ bool TsCustomComboBox::DropOnButtonPress(win::HWND Wnd, win::LPARAM Pos) {
   if (!FCommonData->Skinned() || Designing() || Refusing() || !FShowButton || Style() == TComboBoxStyle::csSimple ||
       DroppedDown())
     return false;
-  win::POINT p{static_cast<short>(Pos & 0xFFFF), static_cast<short>((Pos >> 16) & 0xFFFF)};
+  win::POINT p{win::GET_X_LPARAM(Pos), win::GET_Y_LPARAM(Pos)};
   if (Wnd != Handle()) win::MapWindowPoints(Wnd, Handle(), &p, 1);
   const TRect b = ButtonRect();
   if (p.x < b.left || p.x >= b.right || p.y < b.top || p.y >= b.bottom) return false;

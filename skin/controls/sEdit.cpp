@@ -401,8 +401,8 @@ void TsEdit::Dispatch(forms::TMessage& Message) {
       if (GlyphVisible() && HandleAllocated()) {
         win::RECT wr{};
         win::GetWindowRect(Handle(), &wr);
-        const int x = static_cast<std::int16_t>(Message.LParam & 0xFFFF) - wr.left;
-        const int y = static_cast<std::int16_t>((Message.LParam >> 16) & 0xFFFF) - wr.top;
+        const int x = win::GET_X_LPARAM(Message.LParam) - wr.left;
+        const int y = win::GET_Y_LPARAM(Message.LParam) - wr.top;
         const TRect g = GlyphRect();
         if (x >= g.left && x < g.right && y >= g.top && y < g.bottom) Message.Result = win::HTBORDER;
       }

@@ -516,7 +516,7 @@ bool TsGroupBox::CheckAnimStep(rtl::TObject* Data, int Iteration) {
 bool TsGroupBox::CaptionInput(TMessage& M) {
   if (!FCheckBoxVisible || Designing()) return false;
   auto inside = [&] {
-    const TPoint p{static_cast<short>(M.LParam & 0xFFFF), static_cast<short>((M.LParam >> 16) & 0xFFFF)};
+    const TPoint p{win::GET_X_LPARAM(M.LParam), win::GET_Y_LPARAM(M.LParam)};
     auto in = [&](const TRect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
     return in(CheckBoxRect) || in(CaptionRect);
   };

@@ -273,8 +273,8 @@ void TsHTMLLabel::SetHotLink(int Index) {
 void TsHTMLLabel::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_MOUSEMOVE: {
-      const int i = LinkAtCursor(static_cast<short>(Message.LParam & 0xFFFF),
-                                 static_cast<short>((Message.LParam >> 16) & 0xFFFF));
+      const int i = LinkAtCursor(win::GET_X_LPARAM(Message.LParam),
+                                 win::GET_Y_LPARAM(Message.LParam));
       if (i < 0) {
         if (HotLink >= 0) SetHotLink(-1);
       } else if (i != HotLink) {

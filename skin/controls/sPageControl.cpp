@@ -37,8 +37,6 @@ using forms::TTabStyle;
 namespace {
 constexpr std::uint32_t ACS_FRAMECHANGED = 0x40000;  // the non-client margins must be recalculated
 
-int RW(const TRect& R) { return R.right - R.left; }
-int RH(const TRect& R) { return R.bottom - R.top; }
 bool IsEmpty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 forms::TShiftState KeysToShift(win::WPARAM Keys) {
   forms::TShiftState s;
@@ -47,15 +45,11 @@ forms::TShiftState KeysToShift(win::WPARAM Keys) {
   if (win::GetKeyState(win::VK_MENU) < 0) s = s + forms::TShiftState{forms::TShiftStateFlag::ssAlt};
   return s;
 }
-TRect Moved(TRect R, int dx, int dy) {
-  win::OffsetRect(&R, dx, dy);
-  return R;
-}
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 // The part R of Src into a new 32-bit bitmap.
 TBitmap* CopyPart(TBitmap* Src, const TRect& R) {
-  TBitmap* b = NewBitmap32(std::max(0, RW(R)), std::max(0, RH(R)));
+  TBitmap* b = NewBitmap32(std::max(0, RectWidth(R)), std::max(0, RectHeight(R)));
   if (Src) win::BitBlt(b->Canvas()->Handle(), 0, 0, b->Width(), b->Height(), Src->Canvas()->Handle(), R.left, R.top,
                        win::SRCCOPY);
   return b;
@@ -65,7 +59,7 @@ TBitmap* CopyPart(TBitmap* Src, const TRect& R) {
 void FillFromBackground(TBitmap* Bmp, const TRect& R, const TCacheInfo& CacheInfo) {
   if (IsEmpty(R)) return;
   if (CacheInfo.Ready && CacheInfo.Bmp)
-    win::BitBlt(Bmp->Canvas()->Handle(), R.left, R.top, RW(R), RH(R), CacheInfo.Bmp->Canvas()->Handle(),
+    win::BitBlt(Bmp->Canvas()->Handle(), R.left, R.top, RectWidth(R), RectHeight(R), CacheInfo.Bmp->Canvas()->Handle(),
                 CacheInfo.X + R.left, CacheInfo.Y + R.top, win::SRCCOPY);
   else
     FillRectWithColor(Bmp->Canvas()->Handle(), R, CacheInfo.FillColor);
@@ -888,11 +882,11 @@ TRect TsPageControl::GetPageFrameRect() {
   f.top = std::max<int>(f.top, 0);
   f.right = std::min<int>(f.right, ClientWidth());
   f.bottom = std::min<int>(f.bottom, ClientHeight());
-  return Moved(f, FAddedPadding.left, FAddedPadding.top);
+  return MovedRect(f, FAddedPadding.left, FAddedPadding.top);
 }
 
 TRect TsPageControl::GetTabsAreaRect() {
-  const TRect f = Moved(GetPageFrameRect(), -FAddedPadding.left, -FAddedPadding.top);
+  const TRect f = MovedRect(GetPageFrameRect(), -FAddedPadding.left, -FAddedPadding.top);
   const int w = ClientWidth(), h = ClientHeight();
   switch (TabPosition()) {
     case TTabPosition::tpTop: return TRect{0, 0, w, f.top};
@@ -904,7 +898,7 @@ TRect TsPageControl::GetTabsAreaRect() {
 }
 
 TRect TsPageControl::GetTabsBGRect() {
-  return Moved(GetTabsAreaRect(), FAddedPadding.left, FAddedPadding.top);
+  return MovedRect(GetTabsAreaRect(), FAddedPadding.left, FAddedPadding.top);
 }
 
 bool TsPageControl::TabsOverflow() {
@@ -1011,7 +1005,7 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
     }
   const int cw = shown ? BtnWidth : 0, ch = shown ? BtnHeight : 0, close_gap = shown ? spacing : 0;
   if (State == 2 && !IsButtonTab && TabPosition() == TTabPosition::tpTop && !FActiveTabEnlarged) R.bottom -= 1;
-  int W = RW(R), H = RH(R);
+  int W = RectWidth(R), H = RectHeight(R);
   if (out.Vertical) {
     std::swap(W, H);
     std::swap(iw, ih);
@@ -1044,8 +1038,8 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
   auto measure_text = [&](int width) {
     TRect t{0, 0, std::max(width, 0), 0};
     if (!caption.empty()) DrawTextCapped(dc, caption, t, measure);
-    out.TextWidth = RW(t);
-    out.TextHeight = RH(t);
+    out.TextWidth = RectWidth(t);
+    out.TextHeight = RectHeight(t);
   };
   if (FGlyphLayout == TacGlyphLayout::glLeft) {
     measure_text(out.Arrow.left + s - 2 * m - spacing - iw);
@@ -1185,7 +1179,7 @@ void TsPageControl::PaintTabContent(TBitmap* Bmp, TsTabSheet* Sheet, int PageInd
     const bool custom = Sheet->SkinData()->CustomFont();
     if (turned) {
       String text;
-      EllipsizeText(c, caption, RH(l.Text), text);
+      EllipsizeText(c, caption, RectHeight(l.Text), text);
       win::HFONT old = SelectRotatedFont(c->Handle(), c->Font(), -2700);
       win::SetBkMode(c->Handle(), win::TRANSPARENT);
       win::TextOutW(c->Handle(), l.TextOrigin.x, l.TextOrigin.y, text.c_str(), static_cast<int>(text.size()));
@@ -1247,11 +1241,11 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
   if (sec >= 0 && SectionIsTransparent(m, sec, State, this) && Parent()) {
     TacBGSectionQuery q;
     q.State = State;
-    q.R = Moved(R, Left(), Top());
+    q.R = MovedRect(R, Left(), Top());
     q.Manager = m;
     ts = ForwardBGSectionQuery(Parent(), q) ? q.SkinIndex : -1;
   }
-  const int w = RW(R), h = RH(R);
+  const int w = RectWidth(R), h = RectHeight(R);
   std::unique_ptr<TBitmap> bmp(NewBitmap32(w, h));
   forms::TCanvas* c = bmp->Canvas();
   if (sheet->SkinData()->CustomFont() || ts < 0) {
@@ -1314,7 +1308,7 @@ void TsPageControl::PaintStdTab(int PageIndex, int State, win::HDC DC) {
   }
   const bool active = PageIndex == ActivePageIndex() && !btn;
   if (active && Style() == TTabStyle::tsTabs) win::InflateRect(&R, 2, 2);
-  const int w = RW(R), h = RH(R);
+  const int w = RectWidth(R), h = RectHeight(R);
   std::unique_ptr<TBitmap> bmp(NewBitmap32(w, h));
   forms::TCanvas* c = bmp->Canvas();
   win::HDC bdc = c->Handle();
@@ -1421,7 +1415,7 @@ bool TsPageControl::PreparePageCache() {
     if (TsTabSheet* p = ActivePage(); p && !p->SkinData()->SkinSection().empty()) {
       const int s = sd->SectionIndex(p->SkinData()->SkinSection());
       if (IsValidSection(sd, s)) {
-        const TRect pr = Moved(p->BoundsRect(), FAddedPadding.left, FAddedPadding.top);
+        const TRect pr = MovedRect(p->BoundsRect(), FAddedPadding.left, FAddedPadding.top);
         PaintSection(s, BitmapToCacheInfo(cache, 0, 0), -1, -1, sd, cache, TPoint{pr.left, pr.top}, pr, 0);
       }
     }
@@ -1453,12 +1447,12 @@ void TsPageControl::PaintControl(win::HDC PrintDC) {
                  FCommonData->FCacheBmp->Width() != Width() || FCommonData->FCacheBmp->Height() != Height();
   if (!rebuild && FCommonData->Skinned() && Parent())
     rebuild = SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) == 1;
-  FCommonData->HalfVisible = RW(clip) < Width() || RH(clip) < Height();
+  FCommonData->HalfVisible = RectWidth(clip) < Width() || RectHeight(clip) < Height();
   if (rebuild) PreparePageCache();
   const int saved = win::SaveDC(dc);
   if (DroppedDownItem >= 0)
     if (TsTabSheet* p = GetPage(DroppedDownItem)) {
-      const TRect r = Moved(GetItemRect(p->TabIndex()), FAddedPadding.left, FAddedPadding.top);
+      const TRect r = MovedRect(GetItemRect(p->TabIndex()), FAddedPadding.left, FAddedPadding.top);
       win::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
     }
   const TRect all{0, 0, Width(), Height()};
@@ -1526,7 +1520,7 @@ bool TsPageControl::TabAnimationStep(TsTabSheet* Sheet) {
   TacThreadedTimer* t = Sheet->AnimTimer;
   if (!t || !t->BmpFrom || !t->BmpTo || !HandleAllocated()) return false;
   const int index = Sheet->PageIndex();
-  const TRect R = Moved(GetTabRect(index, index == ActivePageIndex() && !IsButtonTab(index)), FAddedPadding.left,
+  const TRect R = MovedRect(GetTabRect(index, index == ActivePageIndex() && !IsButtonTab(index)), FAddedPadding.left,
                         FAddedPadding.top);
   auto frame = [&]() {
     if (!t->BmpOut) t->BmpOut = NewBitmap32(t->BmpFrom->Width(), t->BmpFrom->Height());
@@ -1565,8 +1559,8 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     }
     win::HDC dc = win::GetWindowDC(Handle());
     const TRect strip = GetTabsBGRect();
-    win::BitBlt(dc, strip.left, strip.top, RW(strip), RH(strip), FCommonData->FCacheBmp->Canvas()->Handle(),
-                strip.left, strip.top, win::SRCCOPY);
+    win::BitBlt(dc, strip.left, strip.top, RectWidth(strip), RectHeight(strip),
+                FCommonData->FCacheBmp->Canvas()->Handle(), strip.left, strip.top, win::SRCCOPY);
     win::ReleaseDC(Handle(), dc);
     return;
   }
@@ -1575,7 +1569,7 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     Animate = false;
   }
   const bool active = PageIndex == ActivePageIndex() && !IsButtonTab(PageIndex);
-  const TRect R = Moved(GetTabRect(PageIndex, active), FAddedPadding.left, FAddedPadding.top);
+  const TRect R = MovedRect(GetTabRect(PageIndex, active), FAddedPadding.left, FAddedPadding.top);
   TBitmap* cache = FCommonData->FCacheBmp;
   std::unique_ptr<TBitmap> before(CopyPart(cache, R));
   PaintTabs(cache);  // the strip with every tab in its present state
@@ -1603,7 +1597,7 @@ void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
     return;
   }
   win::HDC dc = win::GetWindowDC(Handle());
-  win::BitBlt(dc, R.left, R.top, RW(R), RH(R), cache->Canvas()->Handle(), R.left, R.top, win::SRCCOPY);
+  win::BitBlt(dc, R.left, R.top, RectWidth(R), RectHeight(R), cache->Canvas()->Handle(), R.left, R.top, win::SRCCOPY);
   win::ReleaseDC(Handle(), dc);
 }
 
@@ -1659,9 +1653,10 @@ TRect TsPageControl::CloseRectOnControl(int PageIndex) {
   if (IsEmpty(T)) return T;
   std::unique_ptr<TBitmap> b(NewBitmap32(1, 1));
   b->Canvas()->Font()->Assign(Font());
-  TacTabContentLayout l = CalcTabLayout(b->Canvas(), p, false, active ? 2 : 1, TRect{0, 0, RW(T), RH(T)});
+  TacTabContentLayout l =
+      CalcTabLayout(b->Canvas(), p, false, active ? 2 : 1, TRect{0, 0, RectWidth(T), RectHeight(T)});
   if (IsEmpty(l.Close)) return l.Close;
-  return Moved(l.Close, T.left - 4 * GetTabCovering(PageIndex), T.top);
+  return MovedRect(l.Close, T.left - 4 * GetTabCovering(PageIndex), T.top);
 }
 
 bool TsPageControl::HandleMouseMove(TMessage& Message) {
@@ -1989,12 +1984,12 @@ void TsPageControl::StartTabDragging() {
                                          : GetItemRect(page->TabIndex());
   if (FCommonData->BGChanged || !FCommonData->FCacheBmp) PreparePageCache();
   delete DraggedBmp;
-  DraggedBmp = CopyPart(FCommonData->FCacheBmp, Moved(r, FAddedPadding.left, FAddedPadding.top));
+  DraggedBmp = CopyPart(FCommonData->FCacheBmp, MovedRect(r, FAddedPadding.left, FAddedPadding.top));
   FillAlphaRect(DraggedBmp, TRect{0, 0, DraggedBmp->Width(), DraggedBmp->Height()}, 127);
   PremultiplyBitmap(DraggedBmp);
   DraggedForm = NewClickThroughForm();
   const TPoint at = ClientToScreen(TPoint{r.left, r.top});
-  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RW(r), RH(r), win::swpShowOverlayAt);
+  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RectWidth(r), RectHeight(r), win::swpShowOverlayAt);
   PushLayered(DraggedForm, DraggedBmp);
   win::SetCapture(Handle());
 }
@@ -2007,7 +2002,7 @@ int TsPageControl::GetDropIndex() {
   const int t = GetTabUnderMouse(p);
   if (t < 0 || t == DraggedItem) return -1;
   const TRect r = GetItemRect(GetPage(t)->TabIndex());
-  const bool second = SideTabs(TabPosition()) ? p.y - r.top > RH(r) / 2 : p.x - r.left > RW(r) / 2;
+  const bool second = SideTabs(TabPosition()) ? p.y - r.top > RectHeight(r) / 2 : p.x - r.left > RectWidth(r) / 2;
   int result = t;
   if (second && t < DraggedItem) result = t + 1;
   if (!second && DraggedItem < t) result = t - 1;
@@ -2032,7 +2027,7 @@ void TsPageControl::ShowInsertMark(int Index) {
     win::InflateRect(&r, 0, 3);
   TacSkinData* sd = FCommonData->Skinned() ? FCommonData->CommonSkinData() : nullptr;
   const int b = (sd ? sd->ArrowSize : DefaultArrowSize) + 1;
-  const int w = side ? RW(r) + 2 * b : 2 * b, h = side ? 2 * b : RH(r) + 2 * b;
+  const int w = side ? RectWidth(r) + 2 * b : 2 * b, h = side ? 2 * b : RectHeight(r) + 2 * b;
   if (!DraggedInsForm) {
     DraggedInsForm = NewClickThroughForm();
     std::unique_ptr<TBitmap> mark(NewBitmap32(w, h));
@@ -2150,8 +2145,8 @@ void TsPageControl::SetRotateCaptions(bool Value) {
   if (Value) {
     const TRect r = PageCount() > 0 ? GetItemRect(0) : TRect{0, 0, 24, 24};
     const bool side = SideTabs(TabPosition());
-    SetTabWidth(PageCount() > 0 ? (side ? RW(r) : RH(r)) : 24);
-    SetTabHeight(std::max(side ? RH(r) : RW(r), 140));
+    SetTabWidth(PageCount() > 0 ? (side ? RectWidth(r) : RectHeight(r)) : 24);
+    SetTabHeight(std::max(side ? RectHeight(r) : RectWidth(r), 140));
   } else {
     SetTabWidth(0);
     SetTabHeight(0);
@@ -2316,7 +2311,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       if (auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam)) q->FillRect = TRect{0, 0, 0, 0};
       return true;
     case skcGetBounds:
-      if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) *r = Moved(GetPageFrameRect(), Left(), Top());
+      if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) *r = MovedRect(GetPageFrameRect(), Left(), Top());
       return true;
     case skcCheckUpDown:
       CheckUpDown();

@@ -213,8 +213,8 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       StopStateAnimation(d);
       d->BGChanged = true;
       Repaint();
-      MouseUp(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), static_cast<short>(M.LParam & 0xFFFF),
-              static_cast<short>((M.LParam >> 16) & 0xFFFF));
+      MouseUp(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), win::GET_X_LPARAM(M.LParam),
+              win::GET_Y_LPARAM(M.LParam));
       return true;
     case win::WM_PRINT:
       d->FUpdating = false;

@@ -329,7 +329,7 @@ void TsScrollBox::WndProc(TMessage& Message) {
   if (Message.Msg == forms::CM_MOUSEENTER && OnMouseEnter) OnMouseEnter(this);
   if (Message.Msg == forms::CM_MOUSELEAVE && OnMouseLeave) OnMouseLeave(this);
   if (FAutoMouseWheel && (Message.Msg == win::WM_MOUSEWHEEL || Message.Msg == forms::CM_MOUSEWHEEL)) {
-    const int delta = static_cast<short>(win::HIWORD(static_cast<win::DWORD>(Message.WParam)));
+    const int delta = win::GET_WHEEL_DELTA_WPARAM(Message.WParam);
     forms::TShiftState shift = forms::TShiftState::FromBits(win::LOWORD(static_cast<win::DWORD>(Message.WParam)));
     const TPoint pos{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
     Message.Result = DoMouseWheel(shift, delta, pos) ? 1 : 0;

@@ -35,9 +35,6 @@ const TsGeneralData* SectionAt(TacSkinData* sd, int Index) {
   return &sd->gd[static_cast<size_t>(Index)];
 }
 
-int PointX(win::LPARAM lp) { return static_cast<std::int16_t>(lp & 0xFFFF); }
-int PointY(win::LPARAM lp) { return static_cast<std::int16_t>((lp >> 16) & 0xFFFF); }
-
 Char DecimalSeparator() { return rtl::FormatSettings().DecimalSeparator; }
 
 }  // namespace
@@ -350,7 +347,7 @@ int TsBaseSpinEdit::ButtonAt(win::LPARAM ScreenPoint) {
   if (!HandleAllocated() || !FShowSpinButtons) return 0;
   win::RECT wr{};
   win::GetWindowRect(Handle(), &wr);
-  const int x = PointX(ScreenPoint) - wr.left, y = PointY(ScreenPoint) - wr.top;
+  const int x = win::GET_X_LPARAM(ScreenPoint) - wr.left, y = win::GET_Y_LPARAM(ScreenPoint) - wr.top;
   auto inside = [&](const TRect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
   if (inside(SpinButtonRect(true))) return 1;
   if (inside(SpinButtonRect(false))) return 2;
@@ -689,7 +686,7 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
     case forms::CM_MOUSEWHEEL: {
       TsBaseSpinEdit::WndProc(Message);
       if (!ReadOnly() && Message.Result == 0) {
-        const int delta = static_cast<std::int16_t>((Message.WParam >> 16) & 0xFFFF);
+        const int delta = win::GET_WHEEL_DELTA_WPARAM(Message.WParam);
         SetValue(Value() + FIncrement * (delta / 120));
         Message.Result = 1;
       }

@@ -11,6 +11,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Borders.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/SectionPaint.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -18,12 +19,8 @@ namespace skin {
 
 namespace {
 
-bool ValidSection(TacSkinData* sd, int Index) {
-  return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size());
-}
-
 const TsMaskData* BorderImage(TacSkinData* sd, int Index) {
-  if (!ValidSection(sd, Index)) return nullptr;
+  if (!IsValidSection(sd, Index)) return nullptr;
   const int b = sd->gd[static_cast<size_t>(Index)].BorderIndex;
   if (b < 0 || b >= static_cast<int>(sd->ma.size())) return nullptr;
   const TsMaskData& m = sd->ma[static_cast<size_t>(b)];
@@ -176,7 +173,7 @@ void ApplyColorFilters(TBitmap* Bitmap, TsCommonData* Data, TColor ColorTone, in
 bool SectionIsTransparent(TsSkinManager* Manager, int Index, int State, forms::TControl* Control) {
   if (!Manager || (Control && !Control->Parent())) return false;
   TacSkinData* sd = Manager->CommonSkinData(96);
-  if (!ValidSection(sd, Index)) return false;
+  if (!IsValidSection(sd, Index)) return false;
   const TsGeneralData& g = sd->gd[static_cast<size_t>(Index)];
   const int s = std::max(0, std::min(State, g.States - 1));
   const int t = g.Props[static_cast<size_t>(std::min(s, 2))].Transparency;
@@ -208,7 +205,7 @@ int GetMaxBorderWidth(TsCommonData* Data) {
 }
 
 bool ContentShiftsOnClick(int Index, TacSkinData* SkinData) {
-  if (!SkinData || !ValidSection(SkinData, Index)) return true;
+  if (!SkinData || !IsValidSection(SkinData, Index)) return true;
   auto* m = dynamic_cast<TsSkinManager*>(SkinData->FOwner);
   const bool managerShifts = !m || m->ButtonsOptions()->ShiftContentOnClick();
   return managerShifts || SkinData->gd[static_cast<size_t>(Index)].ShiftOnClick;
@@ -221,7 +218,7 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
   if (!m || !m->Effects()->AllowGlowing() || m->Options()->NoMouseHover() || Captured()) return;
   if (SkinIndex < 0) SkinIndex = Data->SkinIndex;
   TacSkinData* sd = Data->CommonSkinData();
-  if (!ValidSection(sd, SkinIndex)) return;
+  if (!IsValidSection(sd, SkinIndex)) return;
   const TsGeneralData& g = sd->gd[static_cast<size_t>(SkinIndex)];
   if (g.GlowCount < 1) return;
   forms::TControl* owner = Data->FOwnerControl;

@@ -29,8 +29,6 @@ namespace {
 win::DWORD StyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) : 0; }
 win::DWORD ExStyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) : 0; }
 
-int PointX(win::LPARAM L) { return static_cast<std::int16_t>(L & 0xFFFF); }
-int PointY(win::LPARAM L) { return static_cast<std::int16_t>((L >> 16) & 0xFFFF); }
 win::LPARAM MakePoint(int X, int Y) {
   return static_cast<win::LPARAM>(static_cast<std::uint16_t>(X) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16));
 }
@@ -435,7 +433,7 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
   if (!owner || !win::IsWindowEnabled(owner) || !AForm || !AForm->HandleAllocated()) return -1;
   win::RECT br{};
   win::GetWindowRect(AForm->Handle(), &br);
-  const TPoint p{PointX(Message.LParam) - br.left, PointY(Message.LParam) - br.top};
+  const TPoint p{win::GET_X_LPARAM(Message.LParam) - br.left, win::GET_Y_LPARAM(Message.LParam) - br.top};
   const int W = br.right - br.left, H = br.bottom - br.top;
   const bool iconic = win::IsIconic(owner) != 0, zoomed = win::IsZoomed(owner) != 0;
   const TRect sh = ShadowSize();
@@ -539,7 +537,7 @@ bool TacBorderForm::IsMouseOutside(const forms::TMessage& Message) {
       !AForm->HandleAllocated() || !m->IsActive() || !owner || win::IsZoomed(owner))
     return false;
   CheckResetRgn();
-  TPoint p{PointX(Message.LParam), PointY(Message.LParam)};
+  TPoint p{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
   if (Message.Msg != win::WM_MOUSEMOVE) {
     win::RECT br{};
     win::GetWindowRect(AForm->Handle(), &br);
@@ -675,7 +673,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
                        (h >= HTUDBTN && h < HTITEM + 256);
       SetHotHT(hot ? h : 0);
       if (MaxMoving && owner && win::IsZoomed(owner)) {
-        const TPoint mouse{PointX(Message.LParam), PointY(Message.LParam)};
+        const TPoint mouse{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
         if (std::abs(mouse.x - LastMousePos.x) > 5 || std::abs(mouse.y - LastMousePos.y) > 5) DragMaximized(mouse);
       }
       return;
@@ -689,7 +687,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       if (h == win::HTCAPTION && sp) {
         if (owner && win::IsZoomed(owner)) {
           MaxMoving = true;
-          LastMousePos = TPoint{PointX(Message.LParam), PointY(Message.LParam)};
+          LastMousePos = TPoint{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
           return;
         }
         auto& blend = ProviderServices().StartBlendOnMoving;
@@ -738,7 +736,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
         const TRect place = PlaceOf(AForm);
         rgn = win::CreateRectRgn(0, 0, place.right - place.left, place.bottom - place.top);
       }
-      const int x = PointX(Message.LParam), y = PointY(Message.LParam);
+      const int x = win::GET_X_LPARAM(Message.LParam), y = win::GET_Y_LPARAM(Message.LParam);
       win::HRGN dot = win::CreateRectRgn(x, y, x + 1, y + 1);
       win::CombineRgn(rgn, rgn, dot, win::RGN_DIFF);
       win::DeleteObject(dot);
@@ -831,7 +829,7 @@ void TacBorderForm::HandleDoubleClick(forms::TMessage& Message) {
     default: break;
   }
   if (h >= HTITEM && h <= HTITEM + 255 && sp->TitleBar()) {
-    const int x = PointX(Message.LParam), y = PointY(Message.LParam);
+    const int x = win::GET_X_LPARAM(Message.LParam), y = win::GET_Y_LPARAM(Message.LParam);
     auto& items = ProviderServices().TitleItemDblClick;
     if (items && items(sp, h - HTITEM, x, y)) return;
     // Any other item is clicked again.

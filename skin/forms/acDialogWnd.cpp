@@ -21,6 +21,7 @@
 #include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/MessageBox.h"
+#include "skin/paint/SectionPaint.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -168,8 +169,7 @@ bool TacDialogWnd::MinEnabled() { return HasMinBox() && !Iconic(); }
 bool TacDialogWnd::RestoreEnabled() { return HasMaxBox() && (Iconic() || Zoomed()); }
 
 bool TacDialogWnd::ValidSection(int Index) {
-  TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
-  return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size());
+  return IsValidSection(SkinData ? SkinData->CommonSkinData() : nullptr, Index);
 }
 
 int TacDialogWnd::SectionState(int Index, int Wanted) {
@@ -271,7 +271,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       break;
     }
     case win::WM_NCHITTEST: {
-      const int x = static_cast<short>(Message.LParam & 0xFFFF), y = static_cast<short>((Message.LParam >> 16) & 0xFFFF);
+      const int x = win::GET_X_LPARAM(Message.LParam), y = win::GET_Y_LPARAM(Message.LParam);
       const int code = NCSkinned() ? HitTest(x, y) : win::HTNOWHERE;
       if (code == win::HTNOWHERE || code == win::HTCAPTION) {
         old();
@@ -337,7 +337,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       if (BorderForm && Message.WParam == kForwarded) {
         code = BorderForm->Ex_WMNCHitTest(Message);
       } else if (code < win::HTLEFT || code > win::HTBOTTOMRIGHT) {
-        const int x = static_cast<short>(Message.LParam & 0xFFFF), y = static_cast<short>((Message.LParam >> 16) & 0xFFFF);
+        const int x = win::GET_X_LPARAM(Message.LParam), y = win::GET_Y_LPARAM(Message.LParam);
         const int hit = HitTest(x, y);
         if (hit != win::HTNOWHERE) code = hit;
       }
@@ -369,7 +369,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_NCRBUTTONUP:
       if (const int code = ForwardedCode(Message); code == win::HTCAPTION || code == win::HTSYSMENU) {
         ClearHot();
-        DropSysMenu(static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF));
+        DropSysMenu(win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam));
       }
       return;
     case win::WM_COMMAND:
@@ -738,7 +738,7 @@ void TacDialogWnd::MouseDown(forms::TMessage& Message, int Code) {
       return;
     }
   if (Zoomed()) {
-    win::POINT p{static_cast<short>(Message.LParam & 0xFFFF), static_cast<short>((Message.LParam >> 16) & 0xFFFF)};
+    win::POINT p{win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam)};
     win::RECT r{};
     win::GetWindowRect(h, &r);
     if (p.y - r.top < FrameTop() + CaptionHeight()) {

@@ -94,15 +94,13 @@ bool Holds(const Event& e, const TsSkinableMenus* p) {
 
 bool Destroying(rtl::TComponent* c) { return c && (c->ComponentState() & rtl::csDestroying); }
 
-bool ValidSection(const TacSkinData* d, int i) { return d && i >= 0 && i < static_cast<int>(d->gd.size()); }
-
 const TsMaskData* ImageAt(const TacSkinData* d, int i) {
   if (!d || i < 0 || i >= static_cast<int>(d->ma.size()) || !d->ma[static_cast<size_t>(i)].Manager) return nullptr;
   return &d->ma[static_cast<size_t>(i)];
 }
 
 const TsMaskData* BorderOf(const TacSkinData* d, int Section) {
-  return ValidSection(d, Section) ? ImageAt(d, d->gd[static_cast<size_t>(Section)].BorderIndex) : nullptr;
+  return IsValidSection(d, Section) ? ImageAt(d, d->gd[static_cast<size_t>(Section)].BorderIndex) : nullptr;
 }
 
 // The form a menu belongs to, through the menu's owner chain.
@@ -156,7 +154,7 @@ int StateOf(TOwnerDrawState State) {
 }
 
 TColor SectionFontColor(const TacSkinData* d, int Section, int State) {
-  if (!ValidSection(d, Section)) return 0x808080;
+  if (!IsValidSection(d, Section)) return 0x808080;
   return d->gd[static_cast<size_t>(Section)].Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
 }
 
@@ -426,7 +424,7 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
   const TSize glyph = GlyphSize(FirstItem);
   GlyphColumnWidth = glyph.cx + GetMargin() + GetSpacing();
   const int menuIndex = SectionIndex(TacSection::ssMainMenu);
-  if (!ValidSection(sd, menuIndex)) return;
+  if (!IsValidSection(sd, menuIndex)) return;
   Info.Bmp->Canvas()->Lock();
   const TsMaskData* border = BorderOf(sd, menuIndex);
   if (FSkinBorderWidth < 0) FSkinBorderWidth = border ? (border->WL < 1 ? 3 : std::min<int>(border->WL, 3)) : 0;
@@ -436,7 +434,7 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
                          TRect{0, 0, Width, Height});
   const int extra = ExtraLineWidth(&Info, nullptr);
   const int icoIndex = FOwner->MenuSupport()->IcoLineSkin().empty() ? -1 : sd->SectionIndex(FOwner->MenuSupport()->IcoLineSkin());
-  if (ValidSection(sd, icoIndex) && GlyphColumnWidth > 0 && Height - 2 * B > 0) {
+  if (IsValidSection(sd, icoIndex) && GlyphColumnWidth > 0 && Height - 2 * B > 0) {
     forms::TBitmap* col = NewBitmap32(GlyphColumnWidth, Height - 2 * B);
     PaintSection(icoIndex, self, -1, -1, sd, col, TPoint{extra + B, B}, TRect{0, 0, col->Width(), col->Height()}, 0);
     CopyRect(col, 0, 0, Info.Bmp->Canvas()->Handle(), extra + B, B, col->Width(), col->Height());
@@ -445,7 +443,7 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
   if (border) PaintSkinImage(Info.Bmp, TRect{0, 0, Width, Height}, acEmptyCacheInfo, true, 0, *border);
   if (extra > 0 && Height - 2 * B > 0) {
     const int lineIndex = sd->SectionIndex(ExtraSection);
-    if (ValidSection(sd, lineIndex))
+    if (IsValidSection(sd, lineIndex))
       PaintSection(lineIndex, self, -1, -1, sd, Info.Bmp, TPoint{B, B}, TRect{B, B, B + extra, Height - B}, 0);
     // The line's content: the glyph at the bottom, the caption running upwards above it.
     int offset = 12;
@@ -656,7 +654,7 @@ void TsSkinableMenus::PaintDivider(TMenuItem* Item, TCanvas* Canvas, const TRect
   if (w <= 0 || h <= 0) return;
   const int icoIndex = sd->SectionIndex(FOwner->MenuSupport()->IcoLineSkin());
   int ico = GetSpacing() + GlyphColumnWidth;
-  if (!ValidSection(sd, icoIndex) ||
+  if (!IsValidSection(sd, icoIndex) ||
       (sd->gd[static_cast<size_t>(icoIndex)].Props[0].Transparency >= 100 && !BorderOf(sd, icoIndex)))
     ico = 0;
   const int left = GetMargin() + ExtraLineWidth(Info, Item) + ico, right = w - GetMargin();
@@ -684,7 +682,7 @@ void TsSkinableMenus::PaintCaptionItem(TMenuItem* Item, TCanvas* Canvas, const T
   CopyRect(Info->Bmp, E + R.left, E + R.top, work->Canvas()->Handle(), 0, 0, w, h);
   const int extra = ExtraLineWidth(Info, Item);
   const int capIndex = SectionIndex(TacSection::ssMenuCaption);
-  if (ValidSection(sd, capIndex))
+  if (IsValidSection(sd, capIndex))
     PaintSection(capIndex, BitmapToCacheInfo(Info->Bmp, 0, 0), -1, -1, sd, work, TPoint{E + R.left + extra, E + R.top},
                  TRect{extra, 0, w, h}, 0);
   PrepareFont(work->Canvas(), Item, true, false);
@@ -713,7 +711,7 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   if (!last) {
     if (!Info->ItemsIterated && Item->Break() == forms::TMenuBreak::mbBarBreak) {
       forms::TPen* pen = img->Canvas()->Pen();
-      pen->SetColor(ValidSection(sd, itemIndex) ? SectionFontColor(sd, itemIndex, 0) : 0x808080);
+      pen->SetColor(IsValidSection(sd, itemIndex) ? SectionFontColor(sd, itemIndex, 0) : 0x808080);
       img->Canvas()->MoveTo(E + R.left - 1, 0);
       img->Canvas()->LineTo(E + R.left - 1, H);
     }
@@ -734,7 +732,7 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
   const bool selected = State.Contains(TOwnerDrawStateFlag::odSelected);
   const bool enabled = Item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = selected && enabled ? 1 : 0;
-  if (ValidSection(sd, itemIndex) &&
+  if (IsValidSection(sd, itemIndex) &&
       ((selected && enabled) || sd->gd[static_cast<size_t>(itemIndex)].Props[0].Transparency < 100))
     PaintSection(itemIndex, BitmapToCacheInfo(img, 0, 0), -1, -1, sd, work, TPoint{E + R.left + extra, E + R.top},
                  content, state);
@@ -784,7 +782,7 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
     const TRect gr = hasImage ? glyphRect(images->Width(), images->Height()) : glyphRect(own->Width(), own->Height());
     if (Item->Checked()) {
       const int sbIndex = SectionIndex(TacSection::ssSpeedButton_Small);
-      if (ValidSection(sd, sbIndex)) {
+      if (IsValidSection(sd, sbIndex)) {
         const TRect fr{gr.left - 1, gr.top - 1, gr.right + 1, gr.bottom + 1};
         PaintSection(sbIndex, BitmapToCacheInfo(work, 0, 0), -1, -1, sd, work, TPoint{fr.left, fr.top}, fr, 2);
       }
@@ -799,8 +797,9 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
     d.Enabled = enabled;
     d.CurrentState = state;
     d.Grayed = !selected && FOwner->Effects()->DiscoloredGlyphs();
-    d.ToneSource = ValidSection(sd, itemIndex) ? sd->gd[static_cast<size_t>(itemIndex)].Props[static_cast<size_t>(state)].Color
-                                               : forms::clNone;
+    d.ToneSource = IsValidSection(sd, itemIndex)
+                       ? sd->gd[static_cast<size_t>(itemIndex)].Props[static_cast<size_t>(state)].Color
+                       : forms::clNone;
     d.PPI = PPI;
     d.SkinIndex = itemIndex;
     d.SkinData = sd;
@@ -931,7 +930,7 @@ void TsSkinableMenus::sAdvancedDrawLineItem(TObject* Sender, TCanvas* ACanvas, c
   const bool enabled = item->Enabled() && !State.Contains(TOwnerDrawStateFlag::odDisabled);
   const int state = StateOf(State);
   const int itemIndex = SectionIndex(TacSection::ssMenuItem);
-  if (ValidSection(sd, itemIndex))
+  if (IsValidSection(sd, itemIndex))
     PaintSection(itemIndex, BitmapToCacheInfo(line, 0, 0), -1, -1, sd, work, at, TRect{0, 0, w, h}, state);
   int textLeft = 0;
   forms::TCustomImageList* images = item->GetParentMenu() ? item->GetParentMenu()->Images() : nullptr;

@@ -19,9 +19,6 @@ namespace skin {
 
 namespace {
 
-int PointX(win::LPARAM L) { return static_cast<std::int16_t>(L & 0xFFFF); }
-int PointY(win::LPARAM L) { return static_cast<std::int16_t>((L >> 16) & 0xFFFF); }
-
 // Codes that keep the hover inside the caption: caption buttons, MDI buttons, user buttons and title items.
 bool IsHotCode(int Code) {
   return Code == win::HTMINBUTTON || Code == win::HTMAXBUTTON || Code == win::HTCLOSE || Code == win::HTHELP ||
@@ -58,7 +55,7 @@ bool IsPlatformCode(int Code) {
 
 void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
-  const int X = PointX(Message.LParam), Y = PointY(Message.LParam);
+  const int X = win::GET_X_LPARAM(Message.LParam), Y = win::GET_Y_LPARAM(Message.LParam);
   TsSkinManager* manager = SkinManager();
   switch (Message.Msg) {
     case win::WM_NCHITTEST: {
@@ -165,7 +162,7 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
 void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
   int code = TakeForwardedCode(this, Message);
-  const int X = PointX(Message.LParam), Y = PointY(Message.LParam);
+  const int X = win::GET_X_LPARAM(Message.LParam), Y = win::GET_Y_LPARAM(Message.LParam);
   TsSkinManager* manager = SkinManager();
   if (!NonClientSkinned() || (forms::Application && forms::Application->Terminated())) {
     if (code != win::HTSYSMENU) {
@@ -278,7 +275,7 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
   // A release in the client area carries key states, never a hit code.
   const int code = Message.Msg == win::WM_LBUTTONUP ? win::HTNOWHERE : TakeForwardedCode(this, Message);
-  const int X = PointX(Message.LParam), Y = PointY(Message.LParam);
+  const int X = win::GET_X_LPARAM(Message.LParam), Y = win::GET_Y_LPARAM(Message.LParam);
   switch (code) {
     case win::HTMINBUTTON:
       if (!biClicked) {

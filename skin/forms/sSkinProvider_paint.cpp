@@ -37,10 +37,8 @@ const TsMaskData* ImageOf(TacSkinData* sd, int Index) {
 
 bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 int SectionState(TacSkinData* sd, int Index, int Wanted) {
-  if (!ValidSection(sd, Index)) return 0;
+  if (!IsValidSection(sd, Index)) return 0;
   return std::max(0, std::min(Wanted, sd->gd[static_cast<size_t>(Index)].States - 1));
 }
 
@@ -103,7 +101,7 @@ bool TsSkinProvider::PaintAll() {
   if (FCommonData->BGChanged) {
     UpdateCaptionLayout();
     const int index = FCommonData->SkinIndex;
-    if (ValidSection(sd, index)) {
+    if (IsValidSection(sd, index)) {
       TCacheInfo ci = acEmptyCacheInfo;
       if (FForm->Parent()) {
         TacBackgroundQuery q;
@@ -187,7 +185,7 @@ bool TsSkinProvider::PaintAll() {
 void TsSkinProvider::PaintMDIArea(forms::TBitmap* Image) {
   TacSkinData* sd = FCommonData->CommonSkinData();
   const int index = SkinManager()->GetSkinIndex(u"MDIAREA");
-  if (!ValidSection(sd, index)) return;
+  if (!IsValidSection(sd, index)) return;
   // The client area less the controls aligned along its sides: what the MDI client window covers.
   TRect r{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
   for (int i = 0; i < FForm->ControlCount(); ++i) {
@@ -213,13 +211,13 @@ void TsSkinProvider::PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect
   TacSkinData* sd = FCommonData->CommonSkinData();
   const TCacheInfo self = BitmapToCacheInfo(Image, 0, 0);
   const bool minimizedChild = Iconic() && forms::Application && forms::Application->MainForm() != FForm;
-  if (ValidSection(sd, FTitleSkinIndex)) {
+  if (IsValidSection(sd, FTitleSkinIndex)) {
     const TRect r{FormRect.left, FormRect.top, FormRect.right, minimizedChild ? FormRect.bottom : CaptionBottom};
     if (r.right > r.left && r.bottom > r.top)
       PaintSection(FTitleSkinIndex, self, -1, -1, sd, Image, TPoint{r.left, r.top}, r,
                    SectionState(sd, FTitleSkinIndex, FormActive ? 1 : 0));
   }
-  if (FormHeader->AdditionalHeight > 0 && ValidSection(sd, FHeaderIndex)) {
+  if (FormHeader->AdditionalHeight > 0 && IsValidSection(sd, FHeaderIndex)) {
     const TRect r{FormRect.left, CaptionBottom, FormRect.right,
                   CaptionBottom + ScaleByCommonData(FormHeader->AdditionalHeight, FCommonData)};
     if (r.bottom <= Image->Height())
@@ -275,7 +273,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const int W = Image->Width();
   const bool icon = IconVisible();
   const int iconW = icon ? TitleIconWidth() : 0;
-  const bool captionSection = ValidSection(sd, FCaptionSkinIndex);
+  const bool captionSection = IsValidSection(sd, FCaptionSkinIndex);
   const bool rtlButtons = FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
   // The room between the icon and the buttons (their sides swapped with right-to-left buttons).
   int textLeft, textRight;
@@ -349,7 +347,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
   int leftLimit = r.left;
   if (!text.empty() && r.right > r.left) {
-    int section = ValidSection(sd, FTitleSkinIndex) ? FTitleSkinIndex : -1;
+    int section = IsValidSection(sd, FTitleSkinIndex) ? FTitleSkinIndex : -1;
     if (captionSection) {
       section = FCaptionSkinIndex;
       TRect behind{r.left - 4, r.top - 2, std::min(r.left + width, r.right) + 4, r.bottom + 2};
@@ -362,7 +360,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
                      behind, SectionState(sd, section, State));
     }
     const int state = SectionState(sd, section, State);
-    if (ValidSection(sd, section)) {
+    if (IsValidSection(sd, section)) {
       const TsGenState& gs = sd->gd[static_cast<size_t>(section)].Props[static_cast<size_t>(std::min(state, 2))];
       if (gs.GlowSize > 0) {
         // The blurred text mask is kept per state while the caption stays the same.
@@ -384,7 +382,7 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   }
   if (!added.empty()) {
     const TRect ar{leftLimit + sd->Spacing, r.top, leftLimit + sd->Spacing + addedExt.cx + 4, r.bottom};
-    if (ar.right - ar.left > 8 && ValidSection(sd, FTitleSkinIndex)) {
+    if (ar.right - ar.left > 8 && IsValidSection(sd, FTitleSkinIndex)) {
       const TsGeneralData& title = sd->gd[static_cast<size_t>(FTitleSkinIndex)];
       const int state = SectionState(sd, FTitleSkinIndex, State);
       TColor color = AddedTitle->Font->Color();
@@ -414,7 +412,7 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   if (index < 0) index = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssMenuLine)];
   const int height = GetLinesCount() * MenuLineHeight() + 1;
   const TRect r{FormRect.left, CaptionBottom, FormRect.right, std::min(CaptionBottom + height, Image->Height())};
-  if (ValidSection(sd, index) && r.right > r.left && r.bottom > r.top)
+  if (IsValidSection(sd, index) && r.right > r.left && r.bottom > r.top)
     PaintSection(index, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{r.left, r.top}, r, 0);
   MenuLineBmp->SetSize(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
   win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(), Image->Canvas()->Handle(),
@@ -518,7 +516,7 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
     } else {
       win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
       DrawSectionText(canvas, forms::StripHotkey(item->Caption()), item->Enabled(), SkinManager(), 0,
-                      ValidSection(sd, index) ? index : -1,
+                      IsValidSection(sd, index) ? index : -1,
                       win::DT_SINGLELINE | win::DT_VCENTER | win::DT_CENTER | win::DT_NOPREFIX, r);
     }
     cursorX = r.right;
@@ -577,7 +575,7 @@ void TsSkinProvider::RestoreButtonStrip(int Width) {
 bool TsSkinProvider::LookFollowsActivity() {
   TacSkinData* sd = FCommonData->CommonSkinData();
   const int index = FCommonData->SkinIndex;
-  if (!ValidSection(sd, index)) return true;
+  if (!IsValidSection(sd, index)) return true;
   const TsGeneralData& g = sd->gd[static_cast<size_t>(index)];
   const TsMaskData* border = ImageOf(sd, g.BorderIndex);
   if (!border) return g.States > 1;
@@ -587,7 +585,7 @@ bool TsSkinProvider::LookFollowsActivity() {
 void TsSkinProvider::PaintNonClientFromCache(win::HDC DC) {
   if (FCommonData->BGChanged) {
     forms::TBitmap* b = FCommonData->FCacheBmp;
-    const int border = ValidSection(FCommonData->CommonSkinData(), FCommonData->SkinIndex)
+    const int border = IsValidSection(FCommonData->CommonSkinData(), FCommonData->SkinIndex)
                            ? FCommonData->CommonSkinData()->gd[static_cast<size_t>(FCommonData->SkinIndex)].BorderIndex
                            : -1;
     const TsMaskData* bi = ImageOf(FCommonData->CommonSkinData(), border);

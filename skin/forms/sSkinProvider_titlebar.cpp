@@ -23,13 +23,11 @@ namespace skin {
 
 namespace {
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 const TsGeneralData& Section(TacSkinData* sd, int Index) { return sd->gd[static_cast<size_t>(Index)]; }
 
 // A state of a section, limited to its states and to 2.
 int StateOf(TacSkinData* sd, int Index, int Wanted) {
-  if (!ValidSection(sd, Index)) return 0;
+  if (!IsValidSection(sd, Index)) return 0;
   return std::clamp(std::min(Wanted, Section(sd, Index).States - 1), 0, 2);
 }
 
@@ -38,7 +36,7 @@ const TsGenState& Props(TacSkinData* sd, int Index, int State) {
 }
 
 bool HasBorderImage(TacSkinData* sd, int Index) {
-  if (!ValidSection(sd, Index)) return false;
+  if (!IsValidSection(sd, Index)) return false;
   const int b = Section(sd, Index).BorderIndex;
   return b >= 0 && b < static_cast<int>(sd->ma.size());
 }
@@ -57,7 +55,7 @@ struct ItemLook {
 // A section in an item's state over R of Target; Bg is the background a see-through section shows, at BgOffset.
 void DrawTitleItemBackground(TacSkinData* sd, int S, int State, forms::TBitmap* Target, const TRect& R,
                              forms::TBitmap* Bg, const TPoint& BgOffset) {
-  if (!ValidSection(sd, S)) return;
+  if (!IsValidSection(sd, S)) return;
   const int st = StateOf(sd, S, State);
   if (Props(sd, S, st).Transparency == 100) {
     const bool border = HasBorderImage(sd, S) &&
@@ -78,7 +76,7 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   const int P = sd->PPI;
   const String& caption = Item->Caption();
   const int state = Item->State();
-  const bool valid = ValidSection(sd, Look.S);
+  const bool valid = IsValidSection(sd, Look.S);
   forms::TCanvas* canvas = T->Canvas();
   forms::TSize cap{0, 0};
   if (!caption.empty())
@@ -98,7 +96,7 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   TColor tone = forms::clNone;
   if (state == 0 && m->Effects()->DiscoloredGlyphs())
     tone = valid ? Props(sd, Look.S, 0).Color
-                 : ValidSection(sd, p->FTitleSkinIndex) ? Props(sd, p->FTitleSkinIndex, 0).Color : 0xFFFFFF;
+                 : IsValidSection(sd, p->FTitleSkinIndex) ? Props(sd, p->FTitleSkinIndex, 0).Color : 0xFFFFFF;
   forms::TCustomImageList* images = bar->Images();
   const bool listImage = images && index >= 0 && index < GetImageCount(images);
   forms::TBitmap* glyph = Item->Glyph();
@@ -134,7 +132,7 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   bool titleColors = false;
   const int formTitle = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssFormTitle)];
   if (state == 0 && valid && Item->FontData()->UseSysColor() && !HasBorderImage(sd, Look.S) &&
-      Props(sd, Look.S, 0).Transparency > 50 && ValidSection(sd, formTitle)) {
+      Props(sd, Look.S, 0).Transparency > 50 && IsValidSection(sd, formTitle)) {
     fontColor = Props(sd, formTitle, p->FormActive ? 1 : 0).FontColor.Color;
     titleColors = true;
   }
@@ -289,7 +287,7 @@ void DrawTitleItem(TsSkinProvider* Provider, TacTitleBarItem* Item, const TRect&
   const int state = Item->State();
   ItemLook look;
   look.S = Item->Data->SkinIndex;
-  const bool valid = m->IsValidSkinIndex(look.S) && ValidSection(sd, look.S);
+  const bool valid = m->IsValidSkinIndex(look.S) && IsValidSection(sd, look.S);
   const bool dimmed = !Item->Enabled() || !form->Enabled() ||
                       (Item->Style() == TacBtnStyle::bsMenu && state == 0 && !Provider->FormActive);
   forms::TBitmap* T = Bmp;
@@ -331,7 +329,7 @@ void DrawTitleItem(TsSkinProvider* Provider, TacTitleBarItem* Item, const TRect&
       // Without a section of its own a resting item reads like the caption.
       if (Item->SkinSection().empty() && state == 0) {
         const int title = Provider->FTitleSkinIndex;
-        const bool titleValid = ValidSection(sd, title);
+        const bool titleValid = IsValidSection(sd, title);
         look.StateIndex = titleValid ? StateOf(sd, title, Provider->FormActive ? 1 : 0) : (Provider->FormActive ? 1 : 0);
         look.FontColor = fd->UseSysColor() && titleValid ? Props(sd, title, look.StateIndex).FontColor.Color : fd->Font()->Color();
         look.GlowSize = fd->UseSysGlowing() && titleValid ? std::min(48, Props(sd, title, look.StateIndex).GlowSize) : 0;

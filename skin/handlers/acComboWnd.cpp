@@ -32,10 +32,8 @@ constexpr int kMaxItemText = 4096;
 
 int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 TColor SectionFontColor(TacSkinData* sd, int Index, int State) {
-  if (!ValidSection(sd, Index)) return forms::clWindowText;
+  if (!IsValidSection(sd, Index)) return forms::clWindowText;
   return sd->gd[static_cast<size_t>(Index)].Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
 }
 
@@ -135,12 +133,12 @@ void TacComboBoxWnd::PaintButton(HDC DC) {
     ButtonRect(r);
     const TacConstElementData& e = sd->ComboBtn;
     if (r.right > r.left && r.bottom > r.top) {
-      if (ValidSection(sd, e.SkinIndex))
+      if (IsValidSection(sd, e.SkinIndex))
         PaintConstElement(e.SkinIndex, e.MaskIndex, e.BGIndex[0], sd, bmp.get(), TPoint{r.left, r.top}, r, state,
                           BitmapToCacheInfo(bmp.get(), 0, 0), e.BGIndex[1]);
       if (!IsValidImage(sd, e.GlyphIndex)) {
-        const TColor fc = ValidSection(sd, e.SkinIndex) ? SectionFontColor(sd, e.SkinIndex, std::min(state, 2))
-                                                        : SectionFontColor(sd, e.SkinIndex, 0);
+        const TColor fc = IsValidSection(sd, e.SkinIndex) ? SectionFontColor(sd, e.SkinIndex, std::min(state, 2))
+                                                          : SectionFontColor(sd, e.SkinIndex, 0);
         PaintArrowTriangle(bmp.get(), PixelColor(fc), r, GetSkinDataPPI(SkinData), adDown);
       } else {
         const TsMaskData& g = sd->ma[static_cast<size_t>(e.GlyphIndex)];
@@ -247,7 +245,8 @@ void TacComboBoxWnd::PaintItem(int Index, const TRect& R, HDC DC, UINT State) {
   std::unique_ptr<TBitmap> bmp(NewBitmap32(R.right, R.bottom));
   bmp->Canvas()->Font()->Assign(cb->Font());
   const bool field = (State & forms::ODS_COMBOBOXEDIT) != 0;
-  const bool multi = ValidSection(sd, SkinData->SkinIndex) && sd->gd[static_cast<size_t>(SkinData->SkinIndex)].States > 1;
+  const bool multi =
+      IsValidSection(sd, SkinData->SkinIndex) && sd->gd[static_cast<size_t>(SkinData->SkinIndex)].States > 1;
   int look = 0;
   if (field)
     look = multi && (GetCtrlState(SkinData) != 0 || cb->Focused() || SkinData->FFocused) ? 1 : 0;
@@ -265,7 +264,7 @@ void TacComboBoxWnd::PaintItem(int Index, const TRect& R, HDC DC, UINT State) {
   const int sel = SelectionSection(m);
   if (selected) {
     cb->Canvas()->Brush()->SetColor(m ? m->GetHighLightColor(true) : forms::clHighlight);
-    if (ValidSection(sd, sel))
+    if (IsValidSection(sd, sel))
       PaintSection(sel, BitmapToCacheInfo(bmp.get(), 0, 0), -1, -1, sd, bmp.get(), TPoint{R.left, R.top}, R, 1);
     else
       FillColorRect(bmp.get(), R, static_cast<TColor>(forms::ColorToRGB(m ? m->GetHighLightColor(true) : forms::clHighlight)), 255);
@@ -274,7 +273,7 @@ void TacComboBoxWnd::PaintItem(int Index, const TRect& R, HDC DC, UINT State) {
     cb->Canvas()->Font()->SetColor(fc);
   } else {
     putBackground();
-    if (ValidSection(sd, SkinData->SkinIndex)) {
+    if (IsValidSection(sd, SkinData->SkinIndex)) {
       cb->Canvas()->Brush()->SetColor(SectionColor(sd, SkinData->SkinIndex, look));
       bmp->Canvas()->Font()->SetColor(SectionFontColor(sd, SkinData->SkinIndex, look));
       cb->Canvas()->Font()->SetColor(SectionFontColor(sd, SkinData->SkinIndex, look));
@@ -302,14 +301,14 @@ void TacComboBoxWnd::PaintItem(int Index, const TRect& R, HDC DC, UINT State) {
     DrawTextCapped(bmp->Canvas()->Handle(), cb->Text(), tr, flags);
   } else {
     TRect tr{R.left + 2, R.top + 2, R.right - 2, R.bottom - 2};
-    if (selected && ValidSection(sd, sel)) {
+    if (selected && IsValidSection(sd, sel)) {
       DrawSectionText(bmp->Canvas(), text, true, m, 1, sel, flags, tr);
     } else {
       SetBkMode(bmp->Canvas()->Handle(), TRANSPARENT);
       SelectObject(bmp->Canvas()->Handle(), bmp->Canvas()->Font()->Handle());
       SetTextColor(bmp->Canvas()->Handle(), static_cast<COLORREF>(forms::ColorToRGB(bmp->Canvas()->Font()->Color())));
       DrawTextCapped(bmp->Canvas()->Handle(), text, tr, flags);
-      if ((State & forms::ODS_FOCUS) && !ValidSection(sd, sel)) {
+      if ((State & forms::ODS_FOCUS) && !IsValidSection(sd, sel)) {
         RECT fr{R.left, R.top, R.right, R.bottom};
         DrawFocusRect(bmp->Canvas()->Handle(), &fr);
       }
@@ -377,7 +376,7 @@ void TacComboBoxWnd::CtlColorListBox(TMessage& Message) {
     int info[2] = {0, -1};
     SendMessageW(FListHandle, SM_ALPHACMD, AlphaCmdWParam(skcGetSkinIndex), reinterpret_cast<LPARAM>(info));
     TacSkinData* sd = SkinData->CommonSkinData();
-    if (info[1] >= 0 && !DlgMode && ValidSection(sd, info[1])) {
+    if (info[1] >= 0 && !DlgMode && IsValidSection(sd, info[1])) {
       auto dc = reinterpret_cast<HDC>(Message.WParam);
       const TColor fc = SectionFontColor(sd, info[1], 0);
       if (fc >= 0) SetTextColor(dc, static_cast<COLORREF>(forms::ColorToRGB(fc)));
@@ -595,7 +594,7 @@ void TacComboListWnd::SetSkinParams() {
   SkinData->FUpdating = true;
   TacSkinData* sd = SkinData->CommonSkinData();
   TsSkinManager* m = SkinData->SkinManager();
-  if (ValidSection(sd, SkinData->SkinIndex)) {
+  if (IsValidSection(sd, SkinData->SkinIndex)) {
     if (!SkinData->CustomColor())
       Color = DlgMode ? static_cast<TColor>(forms::ColorToRGB(forms::clWindow))
                       : SectionColor(sd, SkinData->SkinIndex, GetCtrlState(SkinData));

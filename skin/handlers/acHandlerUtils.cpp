@@ -49,12 +49,10 @@ String FaceName(const LOGFONTW& Font) {
   return String(f, std::char_traits<char16_t>::length(f));
 }
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 // The border image of the data's section, nil when it has none.
 const TsMaskData* SectionBorder(TsCommonData* Data) {
   TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
-  if (!ValidSection(sd, Data->SkinIndex)) return nullptr;
+  if (!IsValidSection(sd, Data->SkinIndex)) return nullptr;
   const int b = sd->gd[static_cast<size_t>(Data->SkinIndex)].BorderIndex;
   if (b < 0 || b >= static_cast<int>(sd->ma.size())) return nullptr;
   return &sd->ma[static_cast<size_t>(b)];
@@ -275,7 +273,7 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
     if (!ScreenToClient(parent, &p)) return;
     const TPoint pos{p.x, p.y};
     // The class library here has no right-to-left application mode, so the parent's image is never mirrored.
-    if (ValidSection(Data->CommonSkinData(), Data->SkinIndex)) {
+    if (IsValidSection(Data->CommonSkinData(), Data->SkinIndex)) {
       int state = 0;
       if (Data->FFocused)
         state = 1;

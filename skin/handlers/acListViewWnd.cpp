@@ -31,8 +31,6 @@ constexpr int kMaxHeaderText = 1024;
 
 int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 COLORREF AsRgb(TColor c) { return static_cast<COLORREF>(forms::ColorToRGB(c)); }
 
 int ManagerSection(TsSkinManager* m, TacSection s) {
@@ -128,7 +126,7 @@ void TacListViewWnd::SetSkinParams() {
     return;
   }
   TacSkinData* sd = SkinData->CommonSkinData();
-  if (!ValidSection(sd, SkinData->SkinIndex)) return;
+  if (!IsValidSection(sd, SkinData->SkinIndex)) return;
   const TsGeneralData& g = sd->gd[static_cast<size_t>(SkinData->SkinIndex)];
   const int state = GetCtrlState(SkinData) != 0 && g.States > 1 ? 1 : 0;
   if (!SkinData->CustomColor()) {
@@ -259,7 +257,7 @@ void TacListViewWnd::PaintHeaderSection(const TRect& R, int Column, HDC DC) {
           PaintSkinGlyph(bmp.get(), TPoint{mx, my}, state, BitmapToCacheInfo(bmp.get(), 0, 0),
                          sd->ma[static_cast<size_t>(glyph)], 1);
         } else {
-          const TColor fc = ValidSection(sd, used)
+          const TColor fc = IsValidSection(sd, used)
                                 ? sd->gd[static_cast<size_t>(used)].Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color
                                 : forms::clWindowText;
           PaintArrowTriangle(bmp.get(), 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(forms::ColorToRGB(fc))),
@@ -528,7 +526,7 @@ void TacTreeViewWnd::SetSkinParams() {
   TacSkinData* sd = SkinData->CommonSkinData();
   forms::TControl* owner = SkinData->FOwnerControl;
   const int state = std::clamp(GetCtrlState(SkinData), 0, 2);
-  const bool valid = ValidSection(sd, SkinData->SkinIndex);
+  const bool valid = IsValidSection(sd, SkinData->SkinIndex);
   TColor color = 0, fontColor = 0;
   if (SkinData->CustomColor())
     color = owner ? owner->Color() : 0;
@@ -577,7 +575,7 @@ void TacTreeViewWnd::acWndProc(TMessage& Message) {
         c = forms::clWindow;
       } else if (SkinData->CustomColor()) {
         c = owner ? owner->Color() : forms::clWindow;
-      } else if (ValidSection(sd, SkinData->SkinIndex)) {
+      } else if (IsValidSection(sd, SkinData->SkinIndex)) {
         const bool hot = SkinData->FFocused || (SkinData->FMouseAbove && BorderHasStates(SkinData, true));
         c = sd->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[hot ? 1 : 0].Color;
       } else {

@@ -16,6 +16,7 @@
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Arrows.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/sGraphUtils.h"
@@ -36,9 +37,6 @@ constexpr int kNominalButtonLength = 17;
 constexpr int asLeft = static_cast<int>(TacSide::asLeft), asTop = static_cast<int>(TacSide::asTop),
               asRight = static_cast<int>(TacSide::asRight), asBottom = static_cast<int>(TacSide::asBottom);
 
-int Width(const TRect& R) { return R.right - R.left; }
-int Height(const TRect& R) { return R.bottom - R.top; }
-
 // Inputs of the thumb arithmetic stay within int (a range of the whole int span would overflow range + 1).
 int ClampToInt(long long V) { return static_cast<int>(std::clamp<long long>(V, INT_MIN, INT_MAX)); }
 
@@ -50,17 +48,12 @@ TsSkinManager* ManagerOf(TacScrollWnd* sw) {
   return sw->SkinManager;
 }
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-bool ValidImage(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->ma.size()); }
-
 // The window's top-left corner on the screen.
 TPoint WindowOrigin(win::HWND Wnd) {
   TRect r{};
   win::GetWindowRect(Wnd, &r);
   return TPoint{r.left, r.top};
 }
-
-TRect Shifted(const TRect& R, int DX, int DY) { return TRect{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY}; }
 
 // The background behind a rectangle of the window (window coordinates), as the window's parent answers for it.
 struct ParentBackground {
@@ -80,7 +73,7 @@ ParentBackground QueryBackground(win::HWND Wnd, const TRect& R, const TPoint& Ex
   at.y += origin.y;
   win::ScreenToClient(parent, &at);
   TacBackgroundQuery q;
-  q.R = TRect{0, 0, Width(R), Height(R)};
+  q.R = TRect{0, 0, RectWidth(R), RectHeight(R)};
   QueryWindowBackground(q, parent, false);
   if (q.AnswerType == 3) return b;
   // A picture comes with the place of the parent's client origin in it: the rectangle lies that much further on.
@@ -105,15 +98,15 @@ void FillWithBackground(TBitmap* Bmp, const ParentBackground& B) {
 
 // A skin image of the state, its top-left at the rectangle's centre minus half its size.
 void PaintCenteredGlyph(TBitmap* Bmp, const TRect& R, int State, TacSkinData* sd, int Image) {
-  if (!ValidImage(sd, Image)) return;
+  if (!IsValidImage(sd, Image)) return;
   const TsMaskData& m = sd->ma[static_cast<size_t>(Image)];
-  const TPoint p{R.left + Width(R) / 2 - m.Width / 2, R.top + Height(R) / 2 - m.Height / 2};
+  const TPoint p{R.left + RectWidth(R) / 2 - m.Width / 2, R.top + RectHeight(R) / 2 - m.Height / 2};
   PaintSkinGlyph(Bmp, p, State, BitmapToCacheInfo(Bmp, 0, 0), m, 1);
 }
 
 // A fixed element (page area, thumb) over what the bitmap already holds at R.
 void PaintElement(TBitmap* Bmp, const TacConstElementData& E, TacSkinData* sd, const TRect& R, int State) {
-  if (Width(R) <= 0 || Height(R) <= 0) return;
+  if (RectWidth(R) <= 0 || RectHeight(R) <= 0) return;
   PaintConstElement(E.SkinIndex, E.MaskIndex, E.BGIndex[0], sd, Bmp, TPoint{R.left, R.top}, R, State,
                     BitmapToCacheInfo(Bmp, 0, 0), E.BGIndex[1]);
 }
@@ -121,11 +114,11 @@ void PaintElement(TBitmap* Bmp, const TacConstElementData& E, TacSkinData* sd, c
 // Arrow button of a side: its element (widened along the bar for skins whose button image is longer than the
 // nominal length), then its glyph image or a drawn arrow.
 void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side, const TRect& R, int State) {
-  if (Width(R) <= 0 || Height(R) <= 0) return;
+  if (RectWidth(R) <= 0 || RectHeight(R) <= 0) return;
   const TacConstElementData& e = sd->ScrollBtns[static_cast<size_t>(Side)];
   TRect paint = R;
-  if (ValidSection(sd, e.SkinIndex) && sd->gd[static_cast<size_t>(e.SkinIndex)].ReservedBoolean &&
-      ValidImage(sd, e.MaskIndex)) {
+  if (IsValidSection(sd, e.SkinIndex) && sd->gd[static_cast<size_t>(e.SkinIndex)].ReservedBoolean &&
+      IsValidImage(sd, e.MaskIndex)) {
     const TsMaskData& m = sd->ma[static_cast<size_t>(e.MaskIndex)];
     switch (Side) {
       case asLeft: paint.right += m.Width - kNominalButtonLength; break;
@@ -134,13 +127,13 @@ void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side
       default: paint.top += kNominalButtonLength - m.Height; break;
     }
   }
-  if (Width(paint) > 0 && Height(paint) > 0) {
-    std::unique_ptr<TBitmap> work(NewBitmap32(Width(paint), Height(paint)));
+  if (RectWidth(paint) > 0 && RectHeight(paint) > 0) {
+    std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(paint), RectHeight(paint)));
     if (!work->Empty()) {
-      win::BitBlt(work->Canvas()->Handle(), 0, 0, Width(paint), Height(paint), Bmp->Canvas()->Handle(), paint.left,
-                  paint.top, win::SRCCOPY);
-      PaintElement(work.get(), e, sd, TRect{0, 0, Width(paint), Height(paint)}, State);
-      win::BitBlt(Bmp->Canvas()->Handle(), paint.left, paint.top, Width(paint), Height(paint),
+      win::BitBlt(work->Canvas()->Handle(), 0, 0, RectWidth(paint), RectHeight(paint), Bmp->Canvas()->Handle(),
+                  paint.left, paint.top, win::SRCCOPY);
+      PaintElement(work.get(), e, sd, TRect{0, 0, RectWidth(paint), RectHeight(paint)}, State);
+      win::BitBlt(Bmp->Canvas()->Handle(), paint.left, paint.top, RectWidth(paint), RectHeight(paint),
                   work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     }
   }
@@ -149,12 +142,12 @@ void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side
     return;
   }
   TColor color = forms::clBlack;
-  if (ValidSection(sd, e.SkinIndex)) {
+  if (IsValidSection(sd, e.SkinIndex)) {
     const TsGeneralData& g = sd->gd[static_cast<size_t>(e.SkinIndex)];
     color = g.Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
   }
   TRect arrow = R;
-  if (State == 2 && ContentShiftsOnClick(e.SkinIndex, sd)) arrow = Shifted(arrow, 1, 1);
+  if (State == 2 && ContentShiftsOnClick(e.SkinIndex, sd)) arrow = MovedRect(arrow, 1, 1);
   const TacArrowsStyle style = m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;
   PaintArrow(Bmp, color, forms::clNone, sd->PPI, style, 0, 0, 0, Side, arrow);
 }
@@ -301,7 +294,7 @@ void GetThumbRect(TacScrollBar* Bar, const TRect& BarRect, int& ThumbLength, int
   const win::SCROLLINFO& si = Bar->ScrollInfo;
   const int a = GetScrollBarSize(Bar, false);
   const bool horz = Bar->IsHorz();
-  const int along = horz ? Width(BarRect) : Height(BarRect);
+  const int along = horz ? RectWidth(BarRect) : RectHeight(BarRect);
   const int start = horz ? BarRect.left : BarRect.top;
   const int range = ClampToInt(static_cast<long long>(si.nMax) - si.nMin + 1);
   const int track = along - 2 * a;
@@ -372,10 +365,10 @@ bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos,
   TacScrollWnd* sw = Bar ? Bar->sw : nullptr;
   if (!sw || sw->fThumbTracking || (!Bar->IsHorz() && sw->DontRepaint) || !Bar->fScrollVisible) return false;
   TacSkinData* sd = SkinDataOf(sw);
-  if (!sd || !ValidSection(sd, sd->Scrolls[Bar->IsHorz() ? asLeft : asTop].SkinIndex)) return false;
+  if (!sd || !IsValidSection(sd, sd->Scrolls[Bar->IsHorz() ? asLeft : asTop].SkinIndex)) return false;
   const bool horz = Bar->IsHorz();
-  const int along = horz ? Width(BarRect) : Height(BarRect);
-  const int thick = horz ? Height(BarRect) : Width(BarRect);
+  const int along = horz ? RectWidth(BarRect) : RectHeight(BarRect);
+  const int thick = horz ? RectHeight(BarRect) : RectWidth(BarRect);
   if (along <= 1 || thick <= 0) return false;
   Bar->ReadScrollInfo();
 
@@ -391,7 +384,7 @@ bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos,
     s.Thumb = hover == sbpThumb ? 1 : 0;
   }
 
-  const TRect local{0, 0, Width(BarRect), Height(BarRect)};
+  const TRect local{0, 0, RectWidth(BarRect), RectHeight(BarRect)};
   int length = 0, start = 0;
   GetThumbRect(Bar, local, length, start);
   if (ThumbPos != -1) start = ThumbPos - (horz ? BarRect.left : BarRect.top);
@@ -574,7 +567,7 @@ win::LRESULT TacScrollWnd::NCCalcSize(win::HWND Wnd, win::WPARAM WParam, win::LP
   const int coc = SkinData ? SkinData->COC : 0;
   if (!singleLine && coc != COC_ListViewHandler && coc != COC_TsSkinProvider && coc != COC_VirtualTreeHandler) {
     TacSkinData* sd = SkinData ? SkinData->CommonSkinData() : nullptr;
-    if (sd && ValidSection(sd, SkinData->SkinIndex)) {
+    if (sd && IsValidSection(sd, SkinData->SkinIndex)) {
       const int offset = sd->gd[static_cast<size_t>(SkinData->SkinIndex)].ScrollBorderOffset;
       if (offset < 0 && client.left - window.left > 1) {
         client.left += offset;
@@ -591,13 +584,13 @@ win::LRESULT TacScrollWnd::NCCalcSize(win::HWND Wnd, win::WPARAM WParam, win::LP
   if (sBarHorz) {
     sBarHorz->fScrollFlags = (style & win::WS_HSCROLL) ? 8 : 0;
     const int thick = GetScrollBarSize(sBarHorz, true);
-    sBarHorz->fScrollVisible = sBarHorz->fScrollFlags && Height(client) >= thick;
+    sBarHorz->fScrollVisible = sBarHorz->fScrollFlags && RectHeight(client) >= thick;
     if (sBarHorz->fScrollVisible) client.bottom -= thick;
   }
   if (sBarVert) {
     sBarVert->fScrollFlags = (style & win::WS_VSCROLL) ? 8 : 0;
     const int thick = GetScrollBarSize(sBarVert, true);
-    sBarVert->fScrollVisible = sBarVert->fScrollFlags && Width(client) >= thick;
+    sBarVert->fScrollVisible = sBarVert->fScrollFlags && RectWidth(client) >= thick;
     if (sBarVert->fScrollVisible) {
       if (fLeftScrollbar)
         client.left += thick;
@@ -638,39 +631,39 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   TRect hr{}, vr{};
   HorzBarRect(Wnd, hr);
   VertBarRect(Wnd, vr);
-  hr = Shifted(hr, -origin.x, -origin.y);
-  vr = Shifted(vr, -origin.x, -origin.y);
+  hr = MovedRect(hr, -origin.x, -origin.y);
+  vr = MovedRect(vr, -origin.x, -origin.y);
   auto pressed = [&](int Code) { return t.TrackWnd == Wnd && t.PressedBar == Code ? t.HitPart : sbpNone; };
   if (sBarHorz->fScrollVisible) PaintScrollBar(sBarHorz, Wnd, dc, ThumbPos, pressed(0), hr);
   if (sBarVert->fScrollVisible) PaintScrollBar(sBarVert, Wnd, dc, ThumbPos, pressed(1), vr);
 
   if (sBarHorz->fScrollVisible && sBarVert->fScrollVisible) {
     const TRect corner{vr.left, hr.top, vr.right, hr.bottom};
-    if (Width(corner) > 0 && Height(corner) > 0) {
-      std::unique_ptr<TBitmap> work(NewBitmap32(Width(corner), Height(corner)));
+    if (RectWidth(corner) > 0 && RectHeight(corner) > 0) {
+      std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(corner), RectHeight(corner)));
       const int page = sd->Scrolls[asLeft].SkinIndex;
-      if (ValidSection(sd, page) && sd->gd[static_cast<size_t>(page)].Props[0].Transparency != 100) {
+      if (IsValidSection(sd, page) && sd->gd[static_cast<size_t>(page)].Props[0].Transparency != 100) {
         TColor c = sd->gd[static_cast<size_t>(page)].Props[0].Color;
         if (c == static_cast<TColor>(kKeyPixel)) c = m->GetGlobalColor();
         if (!IsScrollEnabled(sBarHorz) || !IsScrollEnabled(sBarVert) || !OwnerEnabled(this)) {
           TColor own = c;
-          if (ValidSection(sd, SkinData->SkinIndex)) {
+          if (IsValidSection(sd, SkinData->SkinIndex)) {
             const TsGeneralData& g = sd->gd[static_cast<size_t>(SkinData->SkinIndex)];
             own = g.Props[static_cast<size_t>(std::clamp(GetCtrlState(SkinData), 0, std::max(0, g.States - 1)) % 3)]
                       .Color;
           }
           c = static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(c), 100));
         }
-        FillColorRect(work.get(), TRect{0, 0, Width(corner), Height(corner)}, c & 0xFFFFFF, 255);
+        FillColorRect(work.get(), TRect{0, 0, RectWidth(corner), RectHeight(corner)}, c & 0xFFFFFF, 255);
       } else {
         FillWithBackground(work.get(), QueryBackground(Wnd, corner, ParentBackgroundOffset(), m));
       }
-      if (CornerAtParentGrip() && ValidImage(sd, sd->GripRightBottom)) {
+      if (CornerAtParentGrip() && IsValidImage(sd, sd->GripRightBottom)) {
         const TsMaskData& g = sd->ma[static_cast<size_t>(sd->GripRightBottom)];
-        PaintSkinGlyph(work.get(), TPoint{Width(corner) - g.Width, Height(corner) - g.Height}, 0,
+        PaintSkinGlyph(work.get(), TPoint{RectWidth(corner) - g.Width, RectHeight(corner) - g.Height}, 0,
                        BitmapToCacheInfo(work.get(), 0, 0), g, 1);
       }
-      win::BitBlt(dc, corner.left, corner.top, Width(corner), Height(corner), work->Canvas()->Handle(), 0, 0,
+      win::BitBlt(dc, corner.left, corner.top, RectWidth(corner), RectHeight(corner), work->Canvas()->Handle(), 0, 0,
                   win::SRCCOPY);
     }
   }
@@ -692,7 +685,7 @@ void TacScrollWnd::RepaintBar(int BarCode, int PressedPart) {
   GetBarRect(BarCode, CtrlHandle, r);
   const TPoint origin = WindowOrigin(CtrlHandle);
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
-  PaintScrollBar(b, CtrlHandle, dc, -1, PressedPart, Shifted(r, -origin.x, -origin.y));
+  PaintScrollBar(b, CtrlHandle, dc, -1, PressedPart, MovedRect(r, -origin.x, -origin.y));
   win::ReleaseDC(CtrlHandle, dc);
 }
 
@@ -951,18 +944,19 @@ void TacScrollWnd::PaintTrackedThumb(int BarCode, int ThumbStart) {
   if (!b || !sd || !b->fScrollVisible) return;
   const bool horz = b->IsHorz();
   const TPoint origin = WindowOrigin(CtrlHandle);
-  const TRect local = Shifted(t.TrackBounds, -origin.x, -origin.y);
-  if (Width(local) <= 0 || Height(local) <= 0) return;
-  std::unique_ptr<TBitmap> work(NewBitmap32(Width(local), Height(local)));
+  const TRect local = MovedRect(t.TrackBounds, -origin.x, -origin.y);
+  if (RectWidth(local) <= 0 || RectHeight(local) <= 0) return;
+  std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(local), RectHeight(local)));
   if (work->Empty()) return;
   FillWithBackground(work.get(), QueryBackground(CtrlHandle, local, ParentBackgroundOffset(), ManagerOf(this)));
   BarStates s;
   s.Thumb = 2;
-  const int along = horz ? Width(local) : Height(local);
+  const int along = horz ? RectWidth(local) : RectHeight(local);
   const int start = ThumbStart - (horz ? t.TrackBounds.left : t.TrackBounds.top);
   PaintBarImage(work.get(), b, sd, s, 2 * GetScrollBarSize(b, false) < along, start, t.ThumbSize);
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
-  win::BitBlt(dc, local.left, local.top, Width(local), Height(local), work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  win::BitBlt(dc, local.left, local.top, RectWidth(local), RectHeight(local), work->Canvas()->Handle(), 0, 0,
+              win::SRCCOPY);
   win::ReleaseDC(CtrlHandle, dc);
 }
 

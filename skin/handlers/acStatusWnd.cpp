@@ -19,12 +19,6 @@ namespace skin {
 using forms::TMessage;
 using namespace win;
 
-namespace {
-
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
-}  // namespace
-
 void TacStatusBarWnd::AfterCreation() {
   if (SkinData && SkinData->SkinSection().empty()) SkinData->SetSkinSection(u"STATUSBAR");
   StatusBar = SkinData ? dynamic_cast<forms::TStatusBar*>(SkinData->FOwnerControl) : nullptr;
@@ -84,7 +78,7 @@ void TacStatusBarWnd::PaintPanel(int Index, const TRect& R) {
   TsSkinManager* m = SkinData->SkinManager();
   TacSkinData* sd = SkinData->CommonSkinData();
   TBitmap* cache = SkinData->FCacheBmp;
-  if (!m || !cache || !ValidSection(sd, SkinData->SkinIndex)) return;
+  if (!m || !cache || !IsValidSection(sd, SkinData->SkinIndex)) return;
   const bool simple = IsSimple();
   const int panelMask = m->GetMaskIndex(SkinData->SkinIndex, u"STATUSPANELMASK", sd);
   if (IsValidImage(sd, panelMask)) {
@@ -92,8 +86,8 @@ void TacStatusBarWnd::PaintPanel(int Index, const TRect& R) {
     PaintSkinImage(cache, d, acEmptyCacheInfo, false, 0, sd->ma[static_cast<size_t>(panelMask)]);
   } else if (!simple && Index < ProcessMessage(forms::SB_GETPARTS, 0, 0) - 1) {
     const int div = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssDivider)];
-    const int divMask = ValidSection(sd, div) ? m->GetMaskIndex(div, u"BORDERSMASK", sd) : -1;
-    if (ValidSection(sd, div) && IsValidImage(sd, divMask)) {
+    const int divMask = IsValidSection(sd, div) ? m->GetMaskIndex(div, u"BORDERSMASK", sd) : -1;
+    if (IsValidSection(sd, div) && IsValidImage(sd, divMask)) {
       const TsMaskData& img = sd->ma[static_cast<size_t>(divMask)];
       const int w = std::max(2, img.WL + img.WR);
       const int h = WndSize.cy - 2;

@@ -13,6 +13,7 @@
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/handlers/acSpinWnd.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
@@ -32,8 +33,6 @@ constexpr UINT kRecheckUpDown = 0xB02C;
 
 int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 TColor SectionFontColor(TacSkinData* sd, int Index, int State) {
   return sd->gd[static_cast<size_t>(Index)].Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
 }
@@ -47,9 +46,6 @@ TacSide SideOf(int TabSide) {
     default: return TacSide::asTop;
   }
 }
-
-int Width(const TRect& r) { return r.right - r.left; }
-int Height(const TRect& r) { return r.bottom - r.top; }
 
 void Inflate(TRect& r, int dx, int dy) {
   r.left -= dx;
@@ -224,7 +220,8 @@ void TacTabControlWnd::PaintTabs(const TCacheInfo& ParentBG) {
   const TRect row = TabRowRect();
   if (ParentBG.Ready && ParentBG.Bmp) {
     const int sx = WndPos.x + ParentBG.X + row.left, sy = WndPos.y + ParentBG.Y + row.top;
-    const int w = std::min(Width(row), ParentBG.Bmp->Width() - sx), h = std::min(Height(row), ParentBG.Bmp->Height() - sy);
+    const int w = std::min(RectWidth(row), ParentBG.Bmp->Width() - sx),
+              h = std::min(RectHeight(row), ParentBG.Bmp->Height() - sy);
     if (w > 0 && h > 0 && sx >= 0 && sy >= 0)
       BitBlt(cache->Canvas()->Handle(), row.left, row.top, w, h, ParentBG.Bmp->Canvas()->Handle(), sx, sy, SRCCOPY);
   } else {
@@ -240,10 +237,10 @@ void TacTabControlWnd::PaintTabs(const TCacheInfo& ParentBG) {
 void TacTabControlWnd::PaintActiveTab(int Index, int State, HDC DC) {
   if (Index < 0) return;
   const TRect r = TabRect(Index, true);
-  if (Width(r) <= 0 || Height(r) <= 0) return;
-  std::unique_ptr<TBitmap> bmp(NewBitmap32(Width(r), Height(r)));
+  if (RectWidth(r) <= 0 || RectHeight(r) <= 0) return;
+  std::unique_ptr<TBitmap> bmp(NewBitmap32(RectWidth(r), RectHeight(r)));
   PaintTab(Index, State, TPoint{-r.left, -r.top}, bmp.get());
-  BitBlt(DC, r.left, r.top, Width(r), Height(r), bmp->Canvas()->Handle(), 0, 0, SRCCOPY);
+  BitBlt(DC, r.left, r.top, RectWidth(r), RectHeight(r), bmp->Canvas()->Handle(), 0, 0, SRCCOPY);
 }
 
 void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBitmap* Bmp) {
@@ -259,7 +256,7 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
   const int sel = SelectedTab();
   const bool active = State == 2 && Index == sel;
   const TRect rt = TabRect(Index, active);
-  const int w = Width(rt), h = Height(rt);
+  const int w = RectWidth(rt), h = RectHeight(rt);
 
   String text(kMaxTabText + 1, u'\0');
   forms::TCITEMW item;
@@ -271,7 +268,7 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
 
   const int tabSection = TabSection();
-  if (tabSection >= 0 && ValidSection(sd, tabSection) && w > 0 && h > 0) {
+  if (tabSection >= 0 && IsValidSection(sd, tabSection) && w > 0 && h > 0) {
     std::unique_ptr<TBitmap> work(NewBitmap32(w, h));
     if (active) {
       BitBlt(work->Canvas()->Handle(), 0, 0, w, h, cache->Canvas()->Handle(), rt.left, rt.top, SRCCOPY);
@@ -303,7 +300,8 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
     const HDC saved = oc->Handle();
     oc->SetHandle(dc);
     oc->Font()->Assign(page->Font());
-    const TColor fc = ValidSection(sd, tabSection) ? SectionFontColor(sd, tabSection, std::min(State, 2)) : oc->Font()->Color();
+    const TColor fc =
+        IsValidSection(sd, tabSection) ? SectionFontColor(sd, tabSection, std::min(State, 2)) : oc->Font()->Color();
     oc->Font()->SetColor(fc);
     cv->Font()->Assign(oc->Font());
     std::unique_ptr<forms::TFont> before(new forms::TFont());
@@ -343,10 +341,10 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
       SelectObject(dc, cv->Font()->Handle());
       SIZE ts{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &ts);
-      drawImage(tr.left + (Width(tr) - (ts.cx + iw + 8)) / 2, tr.top + (Height(tr) - iw) / 2, ILD_NORMAL);
+      drawImage(tr.left + (RectWidth(tr) - (ts.cx + iw + 8)) / 2, tr.top + (RectHeight(tr) - iw) / 2, ILD_NORMAL);
       tr.left += iw;
     }
-    if (ownFontChanged || !ValidSection(sd, tabSection)) {
+    if (ownFontChanged || !IsValidSection(sd, tabSection)) {
       cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
       RECT r{tr.left, tr.top, tr.right, tr.bottom};
       SelectObject(dc, cv->Font()->Handle());
@@ -363,7 +361,7 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
     forms::TFontStyles st = turned.Style();
     st.Exclude(forms::TFontStyle::fsBold);
     turned.SetStyle(st);
-    if (ValidSection(sd, tabSection)) turned.SetColor(SectionFontColor(sd, tabSection, State > 0 ? 1 : 0));
+    if (IsValidSection(sd, tabSection)) turned.SetColor(SectionFontColor(sd, tabSection, State > 0 ? 1 : 0));
     const HFONT prev = SelectRotatedFont(dc, &turned, side == 2 ? -2700 : -900);
     SIZE ext{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &ext);
@@ -377,13 +375,13 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
           tr.left += 2;
           tr.right += 2;
         }
-        const int y = tr.bottom - (Height(tr) - ih - L - 4) / 2 - ih;
-        drawImage(tr.left + (Width(tr) - iw) / 2, y, ILD_TRANSPARENT);
-        tx = tr.left + (Width(tr) - T) / 2;
+        const int y = tr.bottom - (RectHeight(tr) - ih - L - 4) / 2 - ih;
+        drawImage(tr.left + (RectWidth(tr) - iw) / 2, y, ILD_TRANSPARENT);
+        tx = tr.left + (RectWidth(tr) - T) / 2;
         ty = y - 4;
       } else {
-        tx = tr.left + (Width(tr) - T) / 2;
-        ty = tr.bottom - (Height(tr) - L) / 2;
+        tx = tr.left + (RectWidth(tr) - T) / 2;
+        ty = tr.bottom - (RectHeight(tr) - L) / 2;
       }
     } else {
       tr.left -= 2;
@@ -391,13 +389,13 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
       tr.top -= 1;
       tr.bottom -= 1;
       if (hasImage) {
-        const int y = tr.top + (Height(tr) - ih - L - 4) / 2;
-        drawImage(tr.left + (Width(tr) - iw) / 2, y, ILD_TRANSPARENT);
-        tx = tr.left + (Width(tr) - T) / 2 + T;
+        const int y = tr.top + (RectHeight(tr) - ih - L - 4) / 2;
+        drawImage(tr.left + (RectWidth(tr) - iw) / 2, y, ILD_TRANSPARENT);
+        tx = tr.left + (RectWidth(tr) - T) / 2 + T;
         ty = y + ih + 4;
       } else {
-        tx = tr.left + (Width(tr) - T) / 2 + T;
-        ty = tr.top + (Height(tr) - L) / 2;
+        tx = tr.left + (RectWidth(tr) - T) / 2 + T;
+        ty = tr.top + (RectHeight(tr) - L) / 2;
       }
     }
     ExtTextOutW(dc, tx, ty, ETO_CLIPPED, &clip, text.c_str(), static_cast<UINT>(text.size()), nullptr);
@@ -435,7 +433,7 @@ void TacTabControlWnd::PaintHandler(TMessage& Message) {
   const int sel = n > 0 ? SelectedTab() : -1;
   if (n > 0) PaintTabs(ci);
   const TRect page = PageRect();
-  if (Width(page) > 0 && Height(page) > 0)
+  if (RectWidth(page) > 0 && RectHeight(page) > 0)
     PaintSection(SkinData->SkinIndex, ci, -1, -1, SkinData->CommonSkinData(), cache,
                  TPoint{WndPos.x + page.left, WndPos.y + page.top}, page, 0);
   SkinData->BGChanged = false;

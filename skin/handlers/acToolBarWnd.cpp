@@ -27,8 +27,6 @@ namespace {
 
 constexpr BYTE kWholeDropDown = 0x80;
 
-bool ValidSection(TacSkinData* sd, int Index) { return sd && Index >= 0 && Index < static_cast<int>(sd->gd.size()); }
-
 std::vector<String> Words(const String& s) {
   std::vector<String> out;
   size_t i = 0;
@@ -109,7 +107,7 @@ void TacToolBarWnd::PaintButton(int Index, const TRect& R, HDC DC) {
   if (btn.fsStyle & forms::BTNS_SEP) {
     TsSkinManager* dm = DefaultManager();
     const int div = dm ? dm->GetSkinIndex(u"DIVIDER", sd) : -1;
-    const int mask = ValidSection(sd, div) ? dm->GetMaskIndex(div, u"BORDERSMASK", sd) : -1;
+    const int mask = IsValidSection(sd, div) ? dm->GetMaskIndex(div, u"BORDERSMASK", sd) : -1;
     if (!IsValidImage(sd, mask)) return;
     BitBlt(bdc, 0, 0, w, h, cache->Canvas()->Handle(), R.left, R.top, SRCCOPY);
     const TRect strip{w / 2 - 1, 2, w / 2 + 3, h - 2};
@@ -136,7 +134,7 @@ void TacToolBarWnd::PaintButton(int Index, const TRect& R, HDC DC) {
   }
   const int toolSection = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssToolButton)];
   BitBlt(bdc, 0, 0, w, h, cache->Canvas()->Handle(), R.left, R.top, SRCCOPY);
-  if (ValidSection(sd, toolSection))
+  if (IsValidSection(sd, toolSection))
     PaintSection(toolSection, under, -1, -1, sd, bmp.get(), TPoint{R.left, R.top}, TRect{0, 0, w, h}, state);
 
   // The text, asked for by command identifier.
@@ -178,7 +176,7 @@ void TacToolBarWnd::PaintButton(int Index, const TRect& R, HDC DC) {
     ApplySkinFontNameToFont(font);
     TRect tr{s + 2, s + 2 + (ih != 0 ? ih + 2 : 0), w + s - 2, h + s - 2};
     int section = state == 0 ? SkinData->SkinIndex : toolSection;
-    if (ValidSection(sd, section) && SectionIsTransparent(m, section, state, nullptr) && ParentWnd) {
+    if (IsValidSection(sd, section) && SectionIsTransparent(m, section, state, nullptr) && ParentWnd) {
       TacBGSectionQuery q;
       q.State = state;
       q.SkinIndex = section;

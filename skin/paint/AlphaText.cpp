@@ -6,17 +6,12 @@
 
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/PixelRows.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/sGraphUtils.h"
 
 namespace skin {
-
-namespace {
-
-TRect Moved(const TRect& R, int Dx, int Dy) { return TRect{R.left + Dx, R.top + Dy, R.right + Dx, R.bottom + Dy}; }
-
-}  // namespace
 
 void PaintAlphaText(TBitmap* Bmp, const String& Text, bool AlphaMode, TColor Color, win::UINT Flags, const TRect& R) {
   PixelRows dst;
@@ -76,7 +71,7 @@ void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const
       int dx, dy;
     } contours[4] = {{Colors.Left, -1, 0}, {Colors.Top, 0, -1}, {Colors.Right, 1, 0}, {Colors.Bottom, 0, 1}};
     for (const auto& c : contours)
-      if (c.color != -1) PaintAlphaText(Bmp, Text, true, c.color, Flags, Moved(R, c.dx, c.dy));
+      if (c.color != -1) PaintAlphaText(Bmp, Text, true, c.color, Flags, MovedRect(R, c.dx, c.dy));
   }
   PaintAlphaText(Bmp, Text, AlphaMode, Colors.Color, Flags, R);
 }

@@ -10,6 +10,7 @@
 #include "skin/engine/sCommonData.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/GeneralHelpers.h"
 #include "skin/paint/PixelRows.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
@@ -37,8 +38,6 @@ win::HDC TextDC(TCanvas* Canvas) {
 int DrawAt(win::HDC DC, const String& Text, TRect R, win::UINT Flags) {
   return win::DrawTextW(DC, reinterpret_cast<const win::WCHAR*>(Text.c_str()), int(Text.size()), &R, Flags);
 }
-
-TRect Moved(const TRect& R, int Dx, int Dy) { return TRect{R.left + Dx, R.top + Dy, R.right + Dx, R.bottom + Dy}; }
 
 // The section state of a valid section of the manager's skin data at 96 PPI; nil otherwise.
 const TsGenState* SectionState(TsSkinManager* Manager, int SkinIndex, int State) {
@@ -104,7 +103,7 @@ void DrawTextWithContours(win::HDC DC, const String& Text, const TsFontColor& Fo
   for (const auto& c : contours) {
     if (c.color == -1) continue;
     win::SetTextColor(DC, win::COLORREF(Filter(c.color)));
-    DrawAt(DC, Text, Moved(Rect, c.dx, c.dy), Flags);
+    DrawAt(DC, Text, MovedRect(Rect, c.dx, c.dy), Flags);
   }
   win::SetTextColor(DC, win::COLORREF(Filter(FontColor.Color)));
   DrawAt(DC, Text, Rect, Flags);
@@ -118,7 +117,7 @@ void DrawStdControlText(TCanvas* Canvas, const String& Text, bool Enabled, win::
     return;
   }
   win::SetTextColor(dc, forms::ColorToRGB(forms::clBtnHighlight));
-  DrawAt(dc, Text, Moved(Rect, 1, 1), Flags);
+  DrawAt(dc, Text, MovedRect(Rect, 1, 1), Flags);
   win::SetTextColor(dc, forms::ColorToRGB(forms::clBtnShadow));
   DrawAt(dc, Text, Rect, Flags);
 }
@@ -238,7 +237,7 @@ void PaintTextGlow(TBitmap* Bitmap, const String& Text, const TRect& Rect, TBitm
                    int Offsets, win::UINT Flags) {
   PixelRows dst;
   if (!dst.Open(Bitmap) || Size < 0) return;
-  const TRect text = Moved(Rect, 1, 1);
+  const TRect text = MovedRect(Rect, 1, 1);
   const int margin = Size + 4;
   const TRect g{text.left - margin, text.top - margin, text.right + margin, text.bottom + margin};
   const int gw = g.right - g.left, gh = g.bottom - g.top;
@@ -263,7 +262,7 @@ void PaintTextGlow(TBitmap* Bitmap, const String& Text, const TRect& Rect, TBitm
     } shifts[4] = {{goLeft, -1, 0}, {goTop, 0, -1}, {goRight, 1, 0}, {goBottom, 0, 1}};
     for (const auto& s : shifts)
       if (Offsets & s.bit) {
-        TRect r = Moved(local, s.dx, s.dy);
+        TRect r = MovedRect(local, s.dx, s.dy);
         DrawTextCapped(dc, Text, r, Flags);
       }
     TRect r = local;

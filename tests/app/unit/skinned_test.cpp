@@ -25,6 +25,7 @@
 #include "skin/handlers/acGridWnd.h"
 #include "skin/handlers/acScrollBar.h"
 #include "tests/app/unit/support/started_app.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/engine/support/test_skin.h"
 
 namespace {
@@ -133,12 +134,7 @@ TEST_F(Skinned, DraggingTheSkinnedThumbScrollsTheTileBox) {
   skin::GetThumbRect(h->sBarVert, bar, length, start);
   const int firstTop = console::Form1->plitki.front()->Top();
   auto mouse = [&](display::EventKind Kind, int Y) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = (bar.left + bar.right) / 2;
-    e.y = Y;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
+    formstest::InjectMouse(Kind, (bar.left + bar.right) / 2, Y);
     forms::Application->ProcessMessages();
   };
   const int grab = start + length / 2;

@@ -67,11 +67,7 @@ class Hints : public managertest::ManagerTest {
     const auto at = s.options.find(kStandardHint);
     ASSERT_NE(at, std::string::npos);
     s.options.replace(at, sizeof kStandardHint - 1, Section);
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    TsSkinManager* m = NewManager();
-    m->SetSkinDirectory(dir);
-    m->SetSkinName(u"Std");
+    TsSkinManager* m = NewManagerWith(s);
     ASSERT_TRUE(m->IsActive());
   }
   static void MouseTo(forms::TControl* C) {

@@ -32,11 +32,7 @@ class ButtonTest : public managertest::ManagerTest {
     form->HandleNeeded();
   }
   void LoadSkin(const testskin::Skin& Skin = testskin::StandardSkin()) {
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(Skin, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(Skin);
     ASSERT_TRUE(manager->IsActive());
   }
   TsButton* NewButton(const TRect& R = {10, 10, 85, 35}) {

@@ -17,6 +17,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -66,11 +67,7 @@ class ComboTest : public managertest::ManagerTest {
     testskin::Skin s = testskin::StandardSkin();
     s.options += "[COMBOBOX]\r\nSTATES=2\r\nCOLOR=" + Decimal(kBoxColor) + "\r\nFONTCOLOR=" + Decimal(kBoxFont) +
                  "\r\nHOTCOLOR=" + Decimal(kBoxHotColor) + "\r\nHOTFONTCOLOR=" + Decimal(kBoxHotFont) + "\r\n" + Extra;
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(s);
     ASSERT_TRUE(manager->IsActive());
   }
   TsComboBox* NewCombo(TComboBoxStyle Style = TComboBoxStyle::csDropDown) {
@@ -185,14 +182,7 @@ TEST_F(ComboTest, AClickAnywhereOnThePaintedButtonDropsTheList) {
   TsComboBox* c = NewCombo();
   const TRect b = c->ButtonRect();
   ASSERT_GT(b.right - b.left, win::GetSystemMetrics(win::SM_CXVSCROLL) + 4);
-  auto click = [](display::EventKind Kind, const win::POINT& P) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = P.x;
-    e.y = P.y;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
-  };
+  auto click = [](display::EventKind Kind, const win::POINT& P) { formstest::InjectMouse(Kind, P.x, P.y); };
   // Real presses through the display: the left part of the button lies over the edit window, its right end over
   // the box's edge; the middle of the edit part only puts the caret there.
   struct Case {

@@ -40,11 +40,7 @@ class EditTest : public managertest::ManagerTest {
     return e;
   }
   void ActivateSkin() {
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(testskin::StandardSkin(), rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(testskin::StandardSkin());
     ASSERT_TRUE(manager->IsActive());
   }
   // An image list of one 16 x 16 image.

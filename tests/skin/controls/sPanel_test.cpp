@@ -31,12 +31,6 @@ class SkinnedPanel : public controltest::SkinnedForm {
     P->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
     return bmp;
   }
-  static int Differing(forms::TBitmap* Bmp, const TRect& R, TColor C) {
-    int n = 0;
-    for (int y = R.top; y < R.bottom; ++y)
-      for (int x = R.left; x < R.right; ++x) n += Pixel(Bmp, x, y) != C;
-    return n;
-  }
 };
 
 TEST_F(SkinnedPanel, DefaultSectionFollowsTheOuterBevel) {

@@ -64,11 +64,7 @@ class SpinTest : public managertest::ManagerTest {
     s.options += "[UPDOWNBTN]\r\nSTATES=3\r\nCOLOR=255\r\nFONTCOLOR=16776960\r\nHOTCOLOR=65280\r\nHOTFONTCOLOR=16711680\r\n" +
                  Extra;
     for (const testskin::File& f : Files) s.files.push_back(f);
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(s);
     ASSERT_TRUE(manager->IsActive());
   }
   TsSpinEdit* NewSpin(Int64 Min = 1, Int64 Max = 9999, int H = 23) {

@@ -37,13 +37,6 @@ class SkinnedStatusBar : public controltest::SkinnedForm {
     Bar->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
     return bmp;
   }
-  // How many pixels of R differ from the colour.
-  static int Differing(forms::TBitmap* Bmp, const TRect& R, TColor C) {
-    int n = 0;
-    for (int y = R.top; y < R.bottom; ++y)
-      for (int x = R.left; x < R.right; ++x) n += Pixel(Bmp, x, y) != C;
-    return n;
-  }
 };
 
 TEST_F(SkinnedStatusBar, ReflectPanelsReversesTheirOrder) {

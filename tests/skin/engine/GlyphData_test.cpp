@@ -27,11 +27,7 @@ class GlyphData : public managertest::ManagerTest {
     managertest::ManagerTest::SetUp();
     testskin::Skin s = testskin::StandardSkin();
     s.options += "[SEETHROUGH]\r\nCOLOR=255\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=255\r\nTRANSPARENCY=100\r\nSTATES=2\r\n";
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(s);
     ASSERT_TRUE(manager->IsActive());
     form = new managertest::CommandForm;
     form->SetBounds(0, 0, 300, 200);

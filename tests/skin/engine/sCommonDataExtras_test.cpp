@@ -167,11 +167,7 @@ TEST_F(BoundLabel, ScrollMetricsRecalculateOrRepaintTheFrame) {
 // ---- Outer effects ---------------------------------------------------------------------------------------------------
 
 TEST_F(BoundLabel, OuterEffectTakesTheSkinsShadowRecord) {
-  const std::u16string dir = TempFolder();
-  testskin::WriteFolder(testskin::StandardSkin(), rtl::StringToUtf8(dir), "Std");
-  TsSkinManager* m = NewManager();
-  m->SetSkinDirectory(dir);
-  m->SetSkinName(u"Std");
+  TsSkinManager* m = NewManagerWith(testskin::StandardSkin());
   ASSERT_TRUE(m->IsActive());
 
   auto* panel = new testskin::SkinnedControl(form, COC_TsCustomPanel);

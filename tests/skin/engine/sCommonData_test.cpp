@@ -28,11 +28,7 @@ class CommonData : public managertest::ManagerTest {
     s.options +=
         "[HALF]\r\nCOLOR=6307872\r\nFONTCOLOR=255\r\nTRANSPARENCY=50\r\n"
         "[CLEAR]\r\nCOLOR=6307872\r\nTRANSPARENCY=100\r\nHOTTRANSPARENCY=100\r\nSTATES=2\r\n";
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(s);
     ASSERT_TRUE(manager->IsActive());
     form = new managertest::CommandForm;
     form->SetBounds(0, 0, 300, 200);

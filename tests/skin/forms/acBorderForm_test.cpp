@@ -12,6 +12,7 @@
 #include "platform/win/winuser.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/forms/acBorderForm.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -77,14 +78,7 @@ class BorderFormTest : public FormTest {
     return p->BorderForm->Ex_WMNCHitTest(m);
   }
   static std::uint32_t Shown(win::HWND h, int X, int Y) { return display::Headless().Pixel(win::DisplaySurfaceOf(h), X, Y); }
-  static void Mouse(display::EventKind Kind, int X, int Y) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = X;
-    e.y = Y;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
-  }
+  static void Mouse(display::EventKind Kind, int X, int Y) { formstest::InjectMouse(Kind, X, Y); }
   static bool InRegion(win::HWND h, int X, int Y) {
     win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
     const bool has = win::GetWindowRgn(h, r) != 0;

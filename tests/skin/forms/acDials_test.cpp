@@ -798,33 +798,14 @@ TEST_F(DialogTest, CaptionDragBlendsTheDialogEvenCloseToOpaque) {
   win::RECT w{};
   win::GetWindowRect(d, &w);
   const int x0 = w.left + 60, y0 = w.top + h->FrameWidth() + 4;
-  auto inject = [](display::EventKind Kind, int X, int Y) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = X;
-    e.y = Y;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
-  };
   int alphaDuringDrag = -1;
   bool movingDuringDrag = false;
-  win::HWND helper = nullptr;
-  helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_TIMER) return;
-    win::KillTimer(helper, 1);
+  Drag(x0, y0, 40, 10, 100, 300, [&] {
     win::BYTE a = 0;
     win::DWORD flags = 0;
     if (win::GetLayeredWindowAttributes(d, nullptr, &a, &flags) && (flags & win::LWA_ALPHA)) alphaDuringDrag = a;
     movingDuringDrag = h->FormState & skin::fsBlendMoving;
-    inject(display::EventKind::MouseMove, x0 + 40, y0 + 10);
-    inject(display::EventKind::ButtonUp, x0 + 40, y0 + 10);
   });
-  win::SetTimer(helper, 1, 100, nullptr);
-  inject(display::EventKind::MouseMove, x0, y0);
-  inject(display::EventKind::ButtonDown, x0, y0);
-  RunFor(300);
-  win::KillTimer(helper, 1);
-  forms::DeallocateHWnd(helper);
   EXPECT_TRUE(movingDuringDrag);
   EXPECT_LT(alphaDuringDrag, 255);
   EXPECT_GE(alphaDuringDrag, 250);

@@ -11,6 +11,7 @@
 #include "skin/forms/acMDIForm.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/forms/support/formfixture.h"
 
 namespace {
@@ -68,12 +69,8 @@ class MDIFormTest : public formtest::FormTest {
     return 0xFF000000u | static_cast<std::uint32_t>(X * 7 + Y * 1013) % 0xFFFFFF;
   }
   void Mouse(display::EventKind Kind, int X, int Y) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = X;
-    e.y = Y;
-    e.button = Kind == display::EventKind::MouseMove ? display::Button::None : display::Button::Left;
-    display::Headless().Inject(e);
+    formstest::InjectMouse(Kind, X, Y,
+                           Kind == display::EventKind::MouseMove ? display::Button::None : display::Button::Left);
     Pump();
   }
   int LeftOf(forms::TForm* f) {

@@ -414,8 +414,7 @@ TEST_F(TitleBarTest, TheBorderWindowsDoubleClickPressesTabsAndLeavesButtonsToBeC
 }
 
 TEST_F(TitleBarTest, UnderExtendedBordersTheBorderWindowFindsPressesAndFadesTheItems) {
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   form = NewForm(forms::TFormBorderStyle::bsSizeable, 420, 200);
   provider = Attach(form);
   Pump();

@@ -73,29 +73,15 @@ class AnimTest : public formtest::FormTest {
   }
   // Presses the left button at (X, Y) on the screen and, once the move loop has waited 60 ms, calls During and drops
   // the mouse 60 pixels right and 20 down; the loop runs 200 ms in all.
-  void DragBy60x20(int X, int Y, const std::function<void()>& During) {
-    auto inject = [](display::EventKind Kind, int AtX, int AtY) {
-      display::Event e;
-      e.kind = Kind;
-      e.x = AtX;
-      e.y = AtY;
-      e.button = display::Button::Left;
-      display::Headless().Inject(e);
-    };
-    win::HWND timer = nullptr;
-    timer = forms::AllocateHWnd([&](forms::TMessage& m) {
-      if (m.Msg != win::WM_TIMER) return;
-      win::KillTimer(timer, 1);
-      During();
-      inject(display::EventKind::MouseMove, X + 60, Y + 20);
-      inject(display::EventKind::ButtonUp, X + 60, Y + 20);
-    });
-    win::SetTimer(timer, 1, 60, nullptr);
-    inject(display::EventKind::MouseMove, X, Y);
-    inject(display::EventKind::ButtonDown, X, Y);
-    RunFor(200);
-    win::KillTimer(timer, 1);
-    forms::DeallocateHWnd(timer);
+  void DragBy60x20(int X, int Y, const std::function<void()>& During) { Drag(X, Y, 60, 20, 60, 200, During); }
+  // With composition on, the bordered skin and a form (the test's) with a skin provider, shown.
+  TsSkinProvider* ComposedBorderedForm() {
+    display::Headless().SetCompositionEnabled(true);
+    StartBorderedSkin();
+    form = NewForm();
+    TsSkinProvider* p = Attach(form);
+    Pump();
+    return p;
   }
   forms::TForm* form = nullptr;
 };
@@ -171,12 +157,7 @@ TEST_F(AnimTest, MinimiseFliesAShrinkingFadingSnapshotAndRestoreFliesItBack) {
 // The border window itself flies, with the whole form on it, to the button the panel published for the form and
 // back; it is the form's frame again afterwards.
 TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
-  display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
-  form = NewForm();
-  TsSkinProvider* p = Attach(form);
-  Pump();
+  TsSkinProvider* p = ComposedBorderedForm();
   ASSERT_NE(p->BorderForm, nullptr);
   skin::TacGlowForm* border = p->BorderForm->AForm;
   ASSERT_NE(border, nullptr);
@@ -382,8 +363,7 @@ TEST_F(AnimTest, DragWithBlendingMakesTheFormTranslucentAndOpaqueAtTheEnd) {
 
 TEST_F(AnimTest, WithABorderWindowTheBorderWindowIsDraggedAndTheFormPutBackIntoIt) {
   display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   auto* blend = manager->AnimEffects()->BlendOnMoving();
   blend->SetActive(true);
   blend->SetTime(10);
@@ -471,12 +451,7 @@ TEST_F(AnimTest, DroppedOnTheTopEdgeOnlyAFormDraggedByItsBorderWindowIsMaximised
 // An animated rescale with a border window shows the picture on the border window itself and puts the form back into
 // it at the end.
 TEST_F(AnimTest, RescaleWithABorderWindowCoversTheFormWithIt) {
-  display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
-  form = NewForm();
-  TsSkinProvider* p = Attach(form);
-  Pump();
+  TsSkinProvider* p = ComposedBorderedForm();
   ASSERT_TRUE(p->BorderForm && p->BorderForm->AForm);
   skin::TacGlowForm* border = p->BorderForm->AForm;
   win::RECT br{};
@@ -635,12 +610,7 @@ TEST_F(AnimTest, DisabledCoverFollowsTheEnabledState) {
 
 // With a border window the cover lies over it; its shadow margins stay clear, blurred or not.
 TEST_F(AnimTest, DisabledCoverOfAFormWithABorderWindowLiesOverTheBorderWindow) {
-  display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
-  form = NewForm();
-  TsSkinProvider* p = Attach(form);
-  Pump();
+  TsSkinProvider* p = ComposedBorderedForm();
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
   const win::HWND border = p->BorderForm->AForm->Handle();

@@ -285,8 +285,7 @@ class BorderDragTest : public formtest::FormTest {};
 
 TEST_F(BorderDragTest, BorderWindowDraggedAloneSnapsTheFrameAndCarriesTheGluedForms) {
   display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   forms::TForm* master = NewForm();
   master->SetBounds(300, 200, 300, 200);
   TsSkinProvider* p = Attach(master);

@@ -318,8 +318,7 @@ class ExtendedMsgsTest : public FormMsgsTest {
  protected:
   void SetUp() override {
     FormMsgsTest::SetUp();
-    StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-    manager->SetExtendedBorders(true);
+    StartBorderedSkin();
   }
 };
 

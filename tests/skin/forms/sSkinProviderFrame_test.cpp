@@ -397,8 +397,7 @@ TEST_F(FrameTest, TheHoverGlowShowsWithoutAFade) {
 
 // In UWP mode the shadow around the form is the skin's window shadow, measured from its size and offset.
 TEST_F(FrameTest, UWPModeTakesTheWindowShadowsSize) {
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   form = NewForm();
   TsSkinProvider* p = Attach(form);
   Pump();
@@ -421,8 +420,7 @@ TEST_F(FrameTest, UWPModeTakesTheWindowShadowsSize) {
 
 // A form that has no image yet gets its border window when its frame is repainted, where extended borders apply.
 TEST_F(FrameTest, RepaintingAFrameWithoutImageMakesTheBorderWindow) {
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   form = NewForm();
   TsSkinProvider* p = Attach(form);
   Pump();

@@ -268,8 +268,7 @@ TEST_F(HideTest, AMoveToTheMinimisedPlaceLeavesNoPictureBehind) {
 // With an extended border the border window itself plays the hide, and the form gets a new one when shown.
 TEST_F(HideTest, TheBorderWindowPlaysTheHide) {
   display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   TsSkinProvider* p = Skinned(120);
   CountHideEnds(p);
   ASSERT_NE(p->BorderForm, nullptr);
@@ -350,8 +349,7 @@ namespace {
 // A form raised above another window takes its border window along, right behind it.
 TEST_F(HideTest, ARaisedFormKeepsItsBorderWindowRightBehindIt) {
   display::Headless().SetCompositionEnabled(false);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   TsSkinProvider* p = Skinned(0, TacAnimType::atFading, false);
   ASSERT_NE(p->BorderForm, nullptr);
   ASSERT_NE(p->BorderForm->AForm, nullptr);
@@ -391,8 +389,7 @@ namespace {
 
 // Minimised by its minimise command without a flight, a form takes its border window off the screen.
 TEST_F(HideTest, MinimisingWithoutAFlightTakesTheBorderWindowAlong) {
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   manager->AnimEffects()->Minimizing()->SetActive(false);
   TsSkinProvider* p = Skinned(0);
   ASSERT_NE(p->BorderForm, nullptr);

@@ -64,8 +64,7 @@ class SkinChangeTest : public formtest::FormTest {
 
 TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
   display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   forms::TForm* form = NewForm();
   TsSkinProvider* p = Attach(form);
   auto* probe = new Probe(form);
@@ -103,8 +102,7 @@ TEST_F(SkinChangeTest, TheBorderWindowShowsTheOldLookUntilTheNewSkinIsPainted) {
 
 TEST_F(SkinChangeTest, AMaximisedFormTakesThePlaceItsNewTitleHeightGives) {
   display::Headless().SetCompositionEnabled(true);
-  StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
-  manager->SetExtendedBorders(true);
+  StartBorderedSkin();
   forms::TForm* form = NewForm();
   TsSkinProvider* p = Attach(form);
   Pump();

@@ -14,6 +14,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -25,19 +26,12 @@ const std::string kButtonSection = "[TESTBUTTON]\r\nSTATES=3\r\nUSESTATE2=1\r\nC
                                    "\r\nHOTCOLOR=" + std::to_string(kHot) + "\r\nCOLOR2=" + std::to_string(kPressed) +
                                    "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
 
-std::uint32_t Rgb(TColor c) {
-  c = forms::ColorToRGB(c);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-std::uint32_t CachePixel(TacMainWnd* h, int x, int y) { return GetPixel32(h->SkinData->FCacheBmp, x, y) & 0xFFFFFF; }
+using handlertest::CachePixel;
+using handlertest::Rgb;
 using controltest::WindowPixel;
 
-class ButtonWndTest : public controltest::SkinnedForm {
+class ButtonWndTest : public handlertest::HandlerForm {
  protected:
-  void TearDown() override {
-    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
-    controltest::SkinnedForm::TearDown();
-  }
   // A raw push button of the form, without text so that the centre shows the section colour.
   win::HWND MakeButton(int Id, win::DWORD Type = win::BS_PUSHBUTTON, const char16_t* Text = u"", int X = 10,
                        int Y = 10) {
@@ -63,7 +57,6 @@ class ButtonWndTest : public controltest::SkinnedForm {
     win::RedrawWindow(h->CtrlHandle, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
     Pump();
   }
-  std::vector<TacMainWnd*> handlers;
 };
 
 TEST_F(ButtonWndTest, SectionStateFollowsTheButtonState) {
@@ -341,15 +334,7 @@ class CheckBoxWndTest : public ButtonWndTest {
   void StartWithImages() {
     testskin::Skin s = testskin::StandardSkin();
     testskin::AddCheckImages(s);
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
-    ASSERT_TRUE(manager->IsActive());
-    form = new forms::TForm(forms::Application);
-    form->SetBounds(0, 0, 300, 200);
-    form->Show();
+    StartWith(s);
   }
   TacCheckBoxWnd* MakeCheck(win::DWORD Type, const char16_t* Text = u"Option", int Y = 10) {
     win::HWND h = win::CreateWindowExW(0, u"Button", Text, win::WS_CHILD | win::WS_VISIBLE | Type, 10, Y, 120, 20,

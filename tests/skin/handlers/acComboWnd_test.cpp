@@ -13,6 +13,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -24,10 +25,7 @@ constexpr std::uint32_t kComboBtnRgb = 0xC02020, kComboBtnFontRgb = 0x00FF00;
 // The skin's BORDERCOLOR (0x808080) frames the dropped list.
 constexpr std::uint32_t kBorderRgb = 0x808080;
 
-std::uint32_t Rgb(TColor c) {
-  c = forms::ColorToRGB(c);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+using handlertest::Rgb;
 using controltest::WindowPixel;
 int WindowWidth(win::HWND h) {
   win::RECT r{};
@@ -35,12 +33,8 @@ int WindowWidth(win::HWND h) {
   return r.right - r.left;
 }
 
-class ComboWndTest : public controltest::SkinnedForm {
+class ComboWndTest : public handlertest::HandlerForm {
  protected:
-  void TearDown() override {
-    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
-    controltest::SkinnedForm::TearDown();
-  }
   void StartSkin() {
     Start(true, "[COMBOBOX]\r\nPARENTCLASS=EDIT\r\n[COMBOBTN]\r\nCOLOR=" + std::to_string(kComboBtnColor) +
                     "\r\nFONTCOLOR=" + std::to_string(kComboBtnFont) + "\r\nSTATES=1\r\n");
@@ -71,7 +65,6 @@ class ComboWndTest : public controltest::SkinnedForm {
     win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_UPDATENOW);
     Pump();
   }
-  std::vector<TacMainWnd*> handlers;
 };
 
 TEST_F(ComboWndTest, ButtonPlaceByStyleDialogModeAndReadingOrder) {

@@ -13,24 +13,18 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
 namespace {
 
-std::uint32_t Rgb(TColor c) {
-  c = forms::ColorToRGB(c);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-std::uint32_t CachePixel(TacMainWnd* h, int x, int y) { return GetPixel32(h->SkinData->FCacheBmp, x, y) & 0xFFFFFF; }
+using handlertest::CachePixel;
+using handlertest::Rgb;
 using controltest::WindowPixel;
 
-class ContainerWndTest : public controltest::SkinnedForm {
+class ContainerWndTest : public handlertest::HandlerForm {
  protected:
-  void TearDown() override {
-    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
-    controltest::SkinnedForm::TearDown();
-  }
   win::HWND MakeWindow(const char16_t* Class, const char16_t* Text, win::DWORD Style, int W, int H) {
     win::HWND h = win::CreateWindowExW(0, Class, Text, win::WS_CHILD | win::WS_VISIBLE | Style, 10, 10, W, H,
                                        form->Handle(), nullptr, nullptr, nullptr);
@@ -55,7 +49,6 @@ class ContainerWndTest : public controltest::SkinnedForm {
     QueryWindowBackground(q, form->Handle(), false);
     return Rgb(q.Color);
   }
-  std::vector<TacMainWnd*> handlers;
 };
 
 TEST_F(ContainerWndTest, GroupBoxFrameStartsHalfACaptionBandDown) {

@@ -50,11 +50,7 @@ class EditWndTest : public managertest::ManagerTest {
     form->HandleNeeded();
   }
   void ActivateSkin() {
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(testskin::StandardSkin(), rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(testskin::StandardSkin());
     ASSERT_TRUE(manager->IsActive());
   }
   template <class T>

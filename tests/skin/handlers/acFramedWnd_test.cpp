@@ -5,6 +5,7 @@
 #include "skin/handlers/acFramedWnd.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -18,13 +19,8 @@ std::uint32_t WindowPixel(win::HWND h, int x, int y, bool Client) {
   return Rgb(c);
 }
 
-class FramedWndTest : public controltest::SkinnedForm {
+class FramedWndTest : public handlertest::HandlerForm {
  protected:
-  void TearDown() override {
-    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
-    controltest::SkinnedForm::TearDown();
-  }
-  std::vector<TacMainWnd*> handlers;
 };
 
 TEST_F(FramedWndTest, ContainerClientFromTheCacheFrameOnlyWithAClientEdge) {

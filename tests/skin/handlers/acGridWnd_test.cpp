@@ -10,6 +10,7 @@
 #include "platform/forms/typinfo.h"
 #include "platform/win/scrollbar.h"
 #include "skin/handlers/acGridWnd.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -282,12 +283,7 @@ TEST_F(GridWndTest, DraggingTheSkinnedThumbScrollsTheGrid) {
   int length = 0, start = 0;
   GetThumbRect(h->sBarVert, bar, length, start);
   auto mouse = [&](display::EventKind Kind, int Y) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = (bar.left + bar.right) / 2;
-    e.y = Y;
-    e.button = display::Button::Left;
-    display::Headless().Inject(e);
+    formstest::InjectMouse(Kind, (bar.left + bar.right) / 2, Y);
     Pump();
   };
   const int grab = start + length / 2;

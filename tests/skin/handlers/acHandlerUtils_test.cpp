@@ -69,11 +69,7 @@ class HandlerUtilsTest : public managertest::ManagerTest {
                                  nullptr, nullptr, nullptr);
   }
   void ActivateSkin() {
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(testskin::StandardSkin(), rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(testskin::StandardSkin());
     ASSERT_TRUE(manager->IsActive());
   }
   std::unique_ptr<TsCommonData> DataFor(const String& section, HWND wnd) {

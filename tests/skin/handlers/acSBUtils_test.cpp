@@ -105,11 +105,7 @@ class HandlerBaseTest : public managertest::ManagerTest {
     managertest::ManagerTest::TearDown();
   }
   void ActivateSkin() {
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(testskin::StandardSkin(), rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
+    manager = NewManagerWith(testskin::StandardSkin());
     ASSERT_TRUE(manager->IsActive());
   }
   ProbeWnd* AttachRaw() {

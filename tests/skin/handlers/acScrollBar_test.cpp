@@ -14,6 +14,7 @@
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
 using namespace skin;
@@ -227,12 +228,7 @@ class ScrollWndTest : public controltest::SkinnedForm {
     return {start, length};
   }
   void Mouse(display::EventKind Kind, int X, int Y, display::Button Button = display::Button::Left) {
-    display::Event e;
-    e.kind = Kind;
-    e.x = X;
-    e.y = Y;
-    e.button = Button;
-    display::Headless().Inject(e);
+    formstest::InjectMouse(Kind, X, Y, Button);
     Pump();
   }
   void Key(display::EventKind Kind, int Vk) {

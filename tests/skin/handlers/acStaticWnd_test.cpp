@@ -12,6 +12,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -27,12 +28,8 @@ std::uint32_t WindowPixel(win::HWND h, int x, int y) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-class StaticWndTest : public controltest::SkinnedForm {
+class StaticWndTest : public handlertest::HandlerForm {
  protected:
-  void TearDown() override {
-    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
-    controltest::SkinnedForm::TearDown();
-  }
   win::HWND MakeStatic(const char16_t* Class, const char16_t* Text, win::DWORD Style, win::DWORD ExStyle = 0,
                        int W = 120, int H = 30) {
     win::HWND h = win::CreateWindowExW(ExStyle, Class, Text, win::WS_CHILD | win::WS_VISIBLE | Style, 10, 10, W, H,
@@ -73,7 +70,6 @@ class StaticWndTest : public controltest::SkinnedForm {
         }
     return {count, first};
   }
-  std::vector<TacMainWnd*> handlers;
 };
 
 TEST_F(StaticWndTest, TextStaticShowsTheSkinBackgroundAndItsText) {

@@ -9,6 +9,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -20,7 +21,7 @@ const std::string kPanelMask = "STATUSPANELMASK=^0064^0000^0070^0012^0001^0001^0
 const std::string kDivider = "[DIVIDER]\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
 
 std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-std::uint32_t CachePixel(TacMainWnd* h, int x, int y) { return GetPixel32(h->SkinData->FCacheBmp, x, y) & 0xFFFFFF; }
+using handlertest::CachePixel;
 using controltest::WindowPixel;
 
 class StatusWndTest : public controltest::SkinnedForm {

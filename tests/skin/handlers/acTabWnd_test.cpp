@@ -9,6 +9,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -26,12 +27,8 @@ const std::string kSections = "[PAGECONTROL]\r\nCOLOR=" + std::to_string(kPageTo
 
 using controltest::ClientPixel;
 
-class TabWndTest : public controltest::SkinnedForm {
+class TabWndTest : public handlertest::HandlerForm {
  protected:
-  void TearDown() override {
-    for (TacMainWnd*& h : handlers) FreeWndHandler(h);
-    controltest::SkinnedForm::TearDown();
-  }
   win::HWND MakeTabs(win::DWORD Style, int Tabs, int Y = 10) {
     win::HWND h = win::CreateWindowExW(0, u"SysTabControl32", u"", win::WS_CHILD | win::WS_VISIBLE | Style, 10, Y, 200,
                                        70, form->Handle(), nullptr, nullptr, nullptr);
@@ -57,7 +54,6 @@ class TabWndTest : public controltest::SkinnedForm {
     win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_UPDATENOW);
     Pump();
   }
-  std::vector<TacMainWnd*> handlers;
 };
 
 TEST_F(TabWndTest, PageSectionFollowsTheSideOfTheTabs) {

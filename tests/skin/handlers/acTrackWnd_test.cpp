@@ -11,6 +11,7 @@
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
+#include "tests/skin/handlers/support/handlerform.h"
 
 using namespace skin;
 
@@ -21,11 +22,8 @@ constexpr std::uint32_t kTrackColor = 0xD0D0D0;  // the section (grey: the same 
 constexpr std::uint32_t kThumbTop[3] = {0x0000C0, 0x00C000, 0xC00000};
 constexpr std::uint32_t kThumbBottom[3] = {0xC0C000, 0x00C0C0, 0xC000C0};
 
-std::uint32_t Rgb(TColor c) {
-  c = forms::ColorToRGB(c);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-std::uint32_t CachePixel(TacMainWnd* h, int x, int y) { return GetPixel32(h->SkinData->FCacheBmp, x, y) & 0xFFFFFF; }
+using handlertest::CachePixel;
+using handlertest::Rgb;
 // Whether a cache pixel is the colour, each channel allowed to be one or two off (image painting rounds).
 ::testing::AssertionResult Near(TacMainWnd* h, int x, int y, std::uint32_t want) {
   const std::uint32_t got = CachePixel(h, x, y);
@@ -50,15 +48,7 @@ class TrackWndTest : public controltest::SkinnedForm {
                            return y < 11 ? kThumbTop[x / 11] : kThumbBottom[x / 11];
                          })});
     }
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
-    ASSERT_TRUE(manager->IsActive());
-    form = new forms::TForm(forms::Application);
-    form->SetBounds(0, 0, 300, 200);
-    form->Show();
+    StartWith(s);
   }
   // A bar 0..4 with a tick at every step and a thumb 23 pixels across.
   void Make(win::DWORD Style, bool ThumbImage = false, int W = 200, int H = 50) {

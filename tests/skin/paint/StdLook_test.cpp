@@ -8,6 +8,7 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/SkinImages.h"
+#include "tests/skin/paint/support/fake_skin.h"
 
 namespace skin {
 namespace {
@@ -27,25 +28,7 @@ struct Surface {
 };
 
 // The skin side of check-box sizes: an owner whose skin is active or not.
-class FakeOwner : public TacSkinDataOwner {
- public:
-  bool active = true;
-  TacSkinCommonInfo info;
-  std::array<TColor, kPaletteColorCount> palette{};
-  TacSkinCommonInfo& SkinInfo() override { return info; }
-  std::array<TColor, kPaletteColorCount>& SkinPalette() override { return palette; }
-  TBitmap* SkinMasterBitmap() override { return nullptr; }
-  TacSkinConvertor* PackedSkin() override { return nullptr; }
-  rtl::TStrings* CommonSectionsText() override { return nullptr; }
-  int ScaleInt(int Value) override { return Value; }
-  int SkinBrightness() override { return 0; }
-  bool IsActive() override { return active; }
-  bool ExtendedBordersOn() override { return false; }
-  TacScaleMode CurrentScaleMode() override { return TacScaleMode::sm100; }
-  int CustomPixelsPerInch() override { return 96; }
-  int GetBorderImageFlags(const TsMaskData&) override { return 0; }
-  void ReloadSkinData(TacSkinData*) override {}
-};
+using testskinpaint::FakeOwner;
 
 TsMaskData Image(int w, int h) {
   TsMaskData m;

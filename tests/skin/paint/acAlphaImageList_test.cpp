@@ -15,6 +15,7 @@
 #include "skin/paint/acPNG.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/paint/support/png_writer.h"
+#include "tests/skin/paint/support/stored.h"
 
 namespace skin {
 namespace {
@@ -385,22 +386,9 @@ TEST(AlphaImageList, LoadedRecordsTheSizeAndGeneratesThePlatformListOnce) {
   EXPECT_EQ(cy, 18);
 }
 
-std::string Bytes(rtl::TMemoryStream& s) {
-  return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
-}
-
-std::string Stored(rtl::TComponent* c) {
-  rtl::TMemoryStream m;
-  rtl::TWriter(&m).WriteRootComponent(c);
-  return Bytes(m);
-}
-
-void ReadStored(const std::string& bytes, rtl::TComponent* c) {
-  rtl::TMemoryStream m;
-  m.WriteBuffer(bytes.data(), rtl::Int64(bytes.size()));
-  m.SetPosition(0);
-  rtl::TReader(&m).ReadRootComponent(c);
-}
+using testskinpaint::Bytes;
+using testskinpaint::ReadStored;
+using testskinpaint::Stored;
 
 // The name of a binary property, its tag and byte count, then the bytes.
 std::string BinaryProperty(const std::string& name, const std::string& bytes) {

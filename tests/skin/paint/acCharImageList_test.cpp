@@ -10,6 +10,7 @@
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/sGraphUtils.h"
+#include "tests/skin/paint/support/stored.h"
 
 namespace skin {
 namespace {
@@ -268,22 +269,9 @@ TEST(CharImageList, EmbeddedFontsAreStoredOnceAndCopiesStartWithTheIconFontEntry
   EXPECT_EQ(again.Count(), 2);
 }
 
-std::string Bytes(rtl::TMemoryStream& s) {
-  return std::string(static_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
-}
-
-std::string Stored(rtl::TComponent* c) {
-  rtl::TMemoryStream m;
-  rtl::TWriter(&m).WriteRootComponent(c);
-  return Bytes(m);
-}
-
-void ReadStored(const std::string& bytes, rtl::TComponent* c) {
-  rtl::TMemoryStream m;
-  m.WriteBuffer(bytes.data(), rtl::Int64(bytes.size()));
-  m.SetPosition(0);
-  rtl::TReader(&m).ReadRootComponent(c);
-}
+using testskinpaint::Bytes;
+using testskinpaint::ReadStored;
+using testskinpaint::Stored;
 
 TEST(CharImageList, AListStoredWithAFormComesBackWithItsCharactersAndFonts) {
   const String file = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

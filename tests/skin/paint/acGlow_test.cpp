@@ -7,29 +7,11 @@
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/DCUtils.h"
+#include "tests/skin/paint/support/fake_skin.h"
 #include "tests/skin/paint/support/headless_forms.h"
 
 namespace skin {
 namespace {
-
-class NoOwner : public TacSkinDataOwner {
- public:
-  TacSkinCommonInfo info;
-  std::array<TColor, kPaletteColorCount> palette{};
-  TacSkinCommonInfo& SkinInfo() override { return info; }
-  std::array<TColor, kPaletteColorCount>& SkinPalette() override { return palette; }
-  TBitmap* SkinMasterBitmap() override { return nullptr; }
-  TacSkinConvertor* PackedSkin() override { return nullptr; }
-  rtl::TStrings* CommonSectionsText() override { return nullptr; }
-  int ScaleInt(int Value) override { return Value; }
-  int SkinBrightness() override { return 0; }
-  bool IsActive() override { return true; }
-  bool ExtendedBordersOn() override { return false; }
-  TacScaleMode CurrentScaleMode() override { return TacScaleMode::sm100; }
-  int CustomPixelsPerInch() override { return 96; }
-  int GetBorderImageFlags(const TsMaskData&) override { return 0; }
-  void ReloadSkinData(TacSkinData*) override {}
-};
 
 // The glowing control's side, recording what the glows ask of it.
 class FakeControlData : public TacGlowSkinData {
@@ -91,7 +73,7 @@ class Glows : public skintest::HeadlessFormsTest {
 
   TBitmap image;
   rtl::TObject someObject;
-  NoOwner owner;
+  testskinpaint::FakeOwner owner;
   TacSkinData data{&owner, 96};
   FakeControlData control{&data};
 };

@@ -41,26 +41,4 @@ void FormsTest::PressKey(int vk) {
   win::PostMessageW(target, win::WM_KEYUP, static_cast<win::WPARAM>(vk), static_cast<win::LPARAM>(0xC0000001u));
 }
 
-void InjectKey(int vk, unsigned modifiers, std::u16string text) {
-  display::Event e;
-  e.kind = display::EventKind::KeyDown;
-  e.vk = vk;
-  e.modifiers = modifiers;
-  e.text = std::move(text);
-  display::Headless().Inject(e);
-  e.kind = display::EventKind::KeyUp;
-  e.text.clear();
-  display::Headless().Inject(e);
-}
-
-void InjectMouse(display::EventKind kind, int x, int y, display::Button button, unsigned modifiers) {
-  display::Event e;
-  e.kind = kind;
-  e.x = x;
-  e.y = y;
-  e.button = button;
-  e.modifiers = modifiers;
-  display::Headless().Inject(e);
-}
-
 }  // namespace formstest

@@ -9,14 +9,9 @@
 #include "platform/display/display.h"
 #include "platform/forms/forms.h"
 #include "platform/win/dialog.h"
+#include "tests/platform/forms/support/inject.h"
 
 namespace formstest {
-
-// Real input through the headless display (so the key state and double clicks are the platform's): a key press
-// (down and up) with modifiers (display::kShift...) and the characters it types; a mouse event at a screen point.
-void InjectKey(int vk, unsigned modifiers = 0, std::u16string text = {});
-void InjectMouse(display::EventKind kind, int x, int y, display::Button button = display::Button::Left,
-                 unsigned modifiers = 0);
 
 class FormsTest : public ::testing::Test {
  protected:

@@ -27,13 +27,20 @@ class SkinnedForm : public managertest::ManagerTest {
  protected:
   // Active: the manager loads and activates the skin; otherwise no manager exists.
   void Start(bool Active, const std::string& ExtraOptions = "");
+  // The manager loads and activates Skin (which must take), then the form is shown.
+  void StartWith(const testskin::Skin& Skin);
   // The colour (TColor, alpha dropped) of a pixel of a 32-bit bitmap.
   static forms::TColor Pixel(forms::TBitmap* Bmp, int X, int Y);
   // A 32-bit bitmap filled with one colour.
   static forms::TBitmap* FilledBitmap(int W, int H, forms::TColor Color);
+  // How many pixels of R differ from the colour.
+  static int Differing(forms::TBitmap* Bmp, const forms::TRect& R, forms::TColor C);
 
   skin::TsSkinManager* manager = nullptr;
   forms::TForm* form = nullptr;
+
+ private:
+  void ShowForm();
 };
 
 // 0xRRGGBB of a COLORREF, and of a pixel of a window's client area as painted on the screen.
@@ -70,13 +77,19 @@ inline void SkinnedForm::Start(bool Active, const std::string& ExtraOptions) {
                         "[PANEL_LOW]\r\nCOLOR=" + detail::Decimal(kPanelLowColor) + "\r\n");
     s.options += "[GROUPBOX]\r\nCOLOR=" + detail::Decimal(kGroupBoxColor) + "\r\n[STATUSBAR]\r\nCOLOR=" +
                  detail::Decimal(kStatusBarColor) + "\r\nFONTCOLOR=" + detail::Decimal(kStatusFontColor) + "\r\n" + ExtraOptions;
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Std");
-    ASSERT_TRUE(manager->IsActive());
+    StartWith(s);
+    return;
   }
+  ShowForm();
+}
+
+inline void SkinnedForm::StartWith(const testskin::Skin& Skin) {
+  manager = NewManagerWith(Skin);
+  ASSERT_TRUE(manager->IsActive());
+  ShowForm();
+}
+
+inline void SkinnedForm::ShowForm() {
   form = new forms::TForm(forms::Application);
   form->SetBounds(0, 0, 300, 200);
   form->Show();
@@ -93,6 +106,13 @@ inline forms::TBitmap* SkinnedForm::FilledBitmap(int W, int H, forms::TColor Col
   win::FillRect(b->Canvas()->Handle(), &r, br);
   win::DeleteObject(br);
   return b;
+}
+
+inline int SkinnedForm::Differing(forms::TBitmap* Bmp, const forms::TRect& R, forms::TColor C) {
+  int n = 0;
+  for (int y = R.top; y < R.bottom; ++y)
+    for (int x = R.left; x < R.right; ++x) n += Pixel(Bmp, x, y) != C;
+  return n;
 }
 
 }  // namespace controltest

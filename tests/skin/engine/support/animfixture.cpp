@@ -111,12 +111,7 @@ skin::TsSkinManager* AnimTest::SkinnedManager() {
       "STATES=2\r\n"
       "BORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^03\r\n";
   s.files.push_back({"Glow.png", testskin::Png32(12, 12, [](int, int) { return 0xFF00FF00u; })});
-  const std::u16string dir = TempFolder();
-  testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Std");
-  skin::TsSkinManager* m = NewManager();
-  m->SetSkinDirectory(dir);
-  m->SetSkinName(u"Std");
-  return m;
+  return NewManagerWith(s);
 }
 
 FaceControl* AnimTest::ControlOnForm(const skin::String& Section, const skin::TRect& R, int Kind) {

@@ -3,10 +3,13 @@
 // started, message boxes answered and recorded, and forms that record the library commands they receive.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/rtl/strings.h"
 #include "skin/engine/sSkinManager.h"
+#include "tests/skin/engine/support/test_skin.h"
 
 namespace managertest {
 
@@ -28,6 +31,8 @@ class ManagerTest : public ::testing::Test {
   void RunFor(unsigned ms);
   // A manager owned by the test (freed in TearDown, newest first).
   skin::TsSkinManager* NewManager();
+  // A new manager (as above) given Skin, written to a fresh temp folder under Name; the caller checks that it took.
+  skin::TsSkinManager* NewManagerWith(const testskin::Skin& Skin, const std::string& Name = "Std");
   // A fresh folder under the system temp folder, removed in TearDown; with a trailing '/'.
   std::u16string TempFolder();
 
@@ -35,5 +40,14 @@ class ManagerTest : public ::testing::Test {
   std::vector<std::u16string> dialogs_;  // texts of the dialogs and message boxes shown, in order
   std::vector<std::u16string> temp_;
 };
+
+inline skin::TsSkinManager* ManagerTest::NewManagerWith(const testskin::Skin& Skin, const std::string& Name) {
+  const std::u16string dir = TempFolder();
+  testskin::WriteFolder(Skin, rtl::StringToUtf8(dir), Name);
+  skin::TsSkinManager* m = NewManager();
+  m->SetSkinDirectory(dir);
+  m->SetSkinName(rtl::Utf8ToString(Name));
+  return m;
+}
 
 }  // namespace managertest

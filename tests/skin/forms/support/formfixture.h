@@ -4,6 +4,7 @@
 // headless display; and pixel reads of the form image. Header only: a test using it links the engine's test skin
 // and manager fixture (see CMakeLists.txt).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -14,6 +15,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
+#include "tests/platform/forms/support/inject.h"
 #include "tests/skin/engine/support/test_skin.h"
 
 namespace formtest {
@@ -56,12 +58,13 @@ class FormTest : public managertest::ManagerTest {
                         "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n");
     s.options += "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + Bgr(kTitleInactive) + "\r\nHOTCOLOR=" + Bgr(kTitleActive) +
                  "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n" + Sections;
-    const std::u16string dir = TempFolder();
-    testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Forms");
-    manager = NewManager();
-    manager->SetSkinDirectory(dir);
-    manager->SetSkinName(u"Forms");
+    manager = NewManagerWith(s, "Forms");
     ASSERT_TRUE(manager->IsActive());
+  }
+  // The skin with a 40-pixel title and 10-pixel borders, drawn by border windows (extended borders on).
+  void StartBorderedSkin() {
+    StartSkin(true, "TITLEHEIGHT=40\r\nBORDERWIDTH=10\r\n");
+    manager->SetExtendedBorders(true);
   }
 
   forms::TForm* NewForm(forms::TFormBorderStyle Style = forms::TFormBorderStyle::bsSizeable, int W = 300, int H = 200) {
@@ -79,6 +82,25 @@ class FormTest : public managertest::ManagerTest {
     auto* p = new skin::TsSkinProvider(Form);
     p->AfterConstruction();
     return p;
+  }
+
+  // Presses the left button at (X, Y) on the screen and, once the move loop has waited Wait ms, calls During and
+  // drops the mouse DX pixels right and DY down; the loop runs Run ms in all.
+  void Drag(int X, int Y, int DX, int DY, unsigned Wait, unsigned Run, const std::function<void()>& During) {
+    win::HWND timer = nullptr;
+    timer = forms::AllocateHWnd([&](forms::TMessage& m) {
+      if (m.Msg != win::WM_TIMER) return;
+      win::KillTimer(timer, 1);
+      During();
+      formstest::InjectMouse(display::EventKind::MouseMove, X + DX, Y + DY);
+      formstest::InjectMouse(display::EventKind::ButtonUp, X + DX, Y + DY);
+    });
+    win::SetTimer(timer, 1, Wait, nullptr);
+    formstest::InjectMouse(display::EventKind::MouseMove, X, Y);
+    formstest::InjectMouse(display::EventKind::ButtonDown, X, Y);
+    RunFor(Run);
+    win::KillTimer(timer, 1);
+    forms::DeallocateHWnd(timer);
   }
 
   // A pixel of a 32-bit bitmap as 0xRRGGBB.

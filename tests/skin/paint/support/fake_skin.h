@@ -1,6 +1,7 @@
 #pragma once
-// Hand-built skin data for the painting tests: an owner that answers what skin data asks of its manager, and
-// helpers that add sections and images (each image with a bitmap of its own) to a skin data object.
+// Hand-built skin data for the painting tests: an owner that answers what skin data asks of its manager (its skin
+// active or not), and helpers that add sections and images (each image with a bitmap of its own) to a skin data
+// object.
 #include <array>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@ using namespace skin;
 
 class FakeOwner : public rtl::TObject, public TacSkinDataOwner {
  public:
+  bool active = true;
   TacSkinCommonInfo info;
   std::array<TColor, kPaletteColorCount> palette{};
   testpx::Bmp master = testpx::Make(1, 1, 0);
@@ -25,7 +27,7 @@ class FakeOwner : public rtl::TObject, public TacSkinDataOwner {
   rtl::TStrings* CommonSectionsText() override { return nullptr; }
   int ScaleInt(int Value) override { return Value; }
   int SkinBrightness() override { return 0; }
-  bool IsActive() override { return true; }
+  bool IsActive() override { return active; }
   bool ExtendedBordersOn() override { return false; }
   TacScaleMode CurrentScaleMode() override { return TacScaleMode::sm100; }
   int CustomPixelsPerInch() override { return 96; }

@@ -21,15 +21,4 @@ void HeadlessFormsTest::TearDown() {
   rtl::clock::UseVirtualTime(false);
 }
 
-void HeadlessFormsTest::InjectKey(int vk, std::u16string text) {
-  display::Event e;
-  e.kind = display::EventKind::KeyDown;
-  e.vk = vk;
-  e.text = std::move(text);
-  display::Headless().Inject(e);
-  e.kind = display::EventKind::KeyUp;
-  e.text.clear();
-  display::Headless().Inject(e);
-}
-
 }  // namespace skintest

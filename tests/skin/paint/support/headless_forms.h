@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/forms/forms.h"
+#include "tests/platform/forms/support/inject.h"
 
 namespace skintest {
 
@@ -16,7 +18,7 @@ class HeadlessFormsTest : public ::testing::Test {
   // Runs the loop until the queue is empty.
   void Pump() { forms::Application->ProcessMessages(); }
   // A key press (down and up) through the headless display, with the characters it types.
-  void InjectKey(int vk, std::u16string text = {});
+  void InjectKey(int vk, std::u16string text = {}) { formstest::InjectKey(vk, 0, std::move(text)); }
 };
 
 }  // namespace skintest

@@ -137,15 +137,12 @@ void TComThread::Execute() {
   win::HANDLE handles[2] = {FStopEvent, ov.hEvent};
   // Declared before the clean-up: cancelling the pending wait there still writes its result into mask.
   DWORD mask = 0, n = 0;
-  struct Cleanup {
-    win::HANDLE port, event;
-    ~Cleanup() {
-      // Clearing the mask also ends a wait still pending on ov, before ov goes away.
-      win::SetCommMask(port, 0);
-      win::PurgeComm(port, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR);
-      win::CloseHandle(event);
-    }
-  } cleanup{port, ov.hEvent};
+  rtl::ScopeExit cleanup([port, event = ov.hEvent] {
+    // Clearing the mask also ends a wait still pending on ov, before ov goes away.
+    win::SetCommMask(port, 0);
+    win::PurgeComm(port, win::PURGE_TXABORT | win::PURGE_RXABORT | win::PURGE_TXCLEAR | win::PURGE_RXCLEAR);
+    win::CloseHandle(event);
+  });
   for (;;) {
     // A wait that cannot start (the device is gone) ends the thread like a failed wait.
     if (!win::WaitCommEvent(port, &mask, &ov) && rtl::GetLastError() != win::ERROR_IO_PENDING) break;

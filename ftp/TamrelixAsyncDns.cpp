@@ -22,10 +22,7 @@ int TmxResolve(const String& name, bool reverse, TSocketFamily family, int proto
   win::ADDRINFOW* res = nullptr;
   int rc = WinsockGetAddrInfoW(name.c_str(), static_cast<const win::WCHAR*>(nullptr), &hints, &res);
   if (rc != 0) return rc;
-  struct Free {
-    win::ADDRINFOW* p;
-    ~Free() { WinsockFreeAddrInfoW(p); }
-  } guard{res};
+  rtl::ScopeExit guard([res] { WinsockFreeAddrInfoW(res); });
   int v4Insert = 0, v6Insert = 0;  // where the preferred family goes next
   for (auto* a = res; a; a = a->ai_next) {
     bool v4 = a->ai_family == win::AF_INET;
@@ -118,10 +115,7 @@ TTmxAsyncDnsLookupRequest* TTmxAsyncDnsLookup::QueueLookup(win::HWND AWnd, win::
 
 int TTmxAsyncDnsLookup::CancelLookup(TTmxAsyncDnsLookupRequest* AReq) {
   LockQueue();
-  struct Unlock {
-    TTmxAsyncDnsLookup* s;
-    ~Unlock() { s->UnlockQueue(); }
-  } unlock{this};
+  rtl::ScopeExit unlock([this] { UnlockQueue(); });
   auto it = std::find(FQueue.begin(), FQueue.end(), AReq);
   if (it == FQueue.end()) return win::WSASetLastError(win::WSAEINVAL), -1;
   if (AReq->FSocketFamily != TSocketFamily::sfIPv4 && !IsIPv6ApiAvailable())

@@ -484,13 +484,7 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
 
 void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret) {
   S->FSsl_In_CB = true;
-  struct Leave {
-    TCustomSslWSocket* s;
-    ~Leave() {
-      s->FSsl_In_CB = false;
-      if (s->FHSocket == win::INVALID_SOCKET) s->ResetSslDelayed();
-    }
-  } leave{S};
+  rtl::ScopeExit leave([S] { S->EndSslCallback(); });
   bool logs = S->LogOptionEnabled(TLogOption::loSslErr) || S->LogOptionEnabled(TLogOption::loSslInfo);
   String prefix = S->ObjectId() + u" ICB> ";
   if (Where & SSL_ST_CONNECT) prefix += u"SSL_connect: ";
@@ -552,13 +546,7 @@ int SslServerNameCallbackOf(TCustomSslWSocket* S, SSL* Ssl) {
   const char* name = f_SSL_get_servername(Ssl, TLSEXT_NAMETYPE_host_name);
   if (!name) return SSL_TLSEXT_ERR_OK;
   S->FSsl_In_CB = true;
-  struct Leave {
-    TCustomSslWSocket* s;
-    ~Leave() {
-      s->FSsl_In_CB = false;
-      if (s->FHSocket == win::INVALID_SOCKET) s->ResetSslDelayed();
-    }
-  } leave{S};
+  rtl::ScopeExit leave([S] { S->EndSslCallback(); });
   S->FSslServerName = rtl::Utf8ToString(name);
   TSslContext* ctx = nullptr;
   TTlsExtError err = TTlsExtError::teeOk;
@@ -700,6 +688,10 @@ void TCustomSslWSocket::CallbackEnter() {
 
 void TCustomSslWSocket::CallbackLeave() {
   Resume();
+  EndSslCallback();
+}
+
+void TCustomSslWSocket::EndSslCallback() {
   FSsl_In_CB = false;
   if (FHSocket == win::INVALID_SOCKET) ResetSslDelayed();
 }
@@ -1058,13 +1050,9 @@ void TCustomSslWSocket::Do_FD_READ(TMessage& MsgRec) {
   if (SslInactive()) return TCustomWSocket::Do_FD_READ(MsgRec);
   // Socket read notifications stay off while a read step runs, so a flood of them cannot re-enter it.
   WinsockWSAAsyncSelect(FHSocket, Handle(), FMsg_WM_ASYNCSELECT, 50L);
-  struct Rearm {
-    TCustomSslWSocket* s;
-    ~Rearm() {
-      if (s->FHSocket != win::INVALID_SOCKET)
-        WinsockWSAAsyncSelect(s->FHSocket, s->Handle(), s->FMsg_WM_ASYNCSELECT, 51L);
-    }
-  } rearm{this};
+  rtl::ScopeExit rearm([this] {
+    if (FHSocket != win::INVALID_SOCKET) WinsockWSAAsyncSelect(FHSocket, Handle(), FMsg_WM_ASYNCSELECT, 51L);
+  });
   SslDevelLine(u" TCustomSslWSocket.Do_FD_READ handle=" + HandleText(FHSocket));
   if (FNetworkError > 0) return;
   bool complete = SslSessionComplete();
@@ -1323,10 +1311,7 @@ void TCustomSslWSocket::TryToSend() {
 void TCustomSslWSocket::SslTryToSend() {
   SslDevelLine(u" SslTryToSend handle=" + HandleText(FHSocket));
   FSslBufList->Lock();
-  struct Unlock {
-    TTmxBufferHandler* h;
-    ~Unlock() { h->UnLock(); }
-  } unlock{FSslBufList};
+  rtl::ScopeExit unlock([h = FSslBufList] { h->UnLock(); });
   if (FHSocket == win::INVALID_SOCKET || FSslBufList->IsEmpty()) {
     bSslAllSent = true;
     return;

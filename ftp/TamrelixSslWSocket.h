@@ -148,6 +148,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   // Library callbacks reach the socket through these.
   void CallbackEnter() override;
   void CallbackLeave() override;
+  void EndSslCallback();  // a socket closed while the library called back drops its session after the call
   bool IsServerMode() const override { return FSslMode == TSslMode::sslModeServer; }
   TX509List* SslCertChainList() override { return FSslCertChain.get(); }
   void SetSslVerifyResult(int Value) override { FSslVerifyResult = Value; }

@@ -320,10 +320,7 @@ void TCustomWSocket::HandleSelectMessage(TMessage& MsgRec) {
                                {win::FD_CLOSE, &TCustomWSocket::Do_FD_CLOSE},
                                {win::FD_ROUTING_INTERFACE_CHANGE, &TCustomWSocket::Do_FD_ROUTING_INTERFACE_CHANGE},
                                {win::FD_ADDRESS_LIST_CHANGE, &TCustomWSocket::Do_FD_ADDRESS_LIST_CHANGE}};
-  struct Reset {
-    std::uint16_t& sel;
-    ~Reset() { sel = 0; }
-  } reset{FSelectMessage};
+  rtl::ScopeExit reset([this] { FSelectMessage = 0; });
   for (auto& s : steps)
     if (ev & s.bit) {
       FSelectMessage = s.bit;
@@ -563,10 +560,7 @@ void TCustomWSocket::DeleteBufferedData() {
 
 void TCustomWSocket::TryToSend() {
   FBufHandler->Lock();
-  struct Unlock {
-    TTmxBufferHandler* h;
-    ~Unlock() { h->UnLock(); }
-  } unlock{FBufHandler};
+  rtl::ScopeExit unlock([h = FBufHandler] { h->UnLock(); });
   if (FHSocket == win::INVALID_SOCKET || FBufHandler->IsEmpty()) {
     bAllSent = true;
     return;

@@ -322,10 +322,7 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   if (rc != 0)
     throw ESocketException(u"Winsock Resolve Host: Cannot convert host address '" + text + u"' - " +
                            WinsockErrorTextWithCode(rc));
-  struct Free {
-    win::ADDRINFOW* p;
-    ~Free() { WinsockFreeAddrInfoW(p); }
-  } guard{res};
+  rtl::ScopeExit guard([res] { WinsockFreeAddrInfoW(res); });
   bool wants4 = family == TSocketFamily::sfIPv4 || family == TSocketFamily::sfAnyIPv4 || family == TSocketFamily::sfAny;
   bool wants6 = family == TSocketFamily::sfIPv6 || family == TSocketFamily::sfAnyIPv6 || family == TSocketFamily::sfAny;
   win::ADDRINFOW *taken = nullptr, *other = nullptr;

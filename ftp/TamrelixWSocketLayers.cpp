@@ -53,16 +53,11 @@ void TCustomSyncWSocket::ReadLine(int Timeout, AnsiString& Buffer) {
   FTimeout = Timeout == 0 ? 60000 : Timeout > 0 ? Timeout * 1000 : -Timeout;
   FLineReceivedFlag = false;
   FLinePointer = &Buffer;
-  struct Restore {
-    TCustomSyncWSocket* s;
-    TSessionEvent handler;
-    bool mode;
-    ~Restore() {
-      s->OnDataAvailable = std::move(handler);
-      s->FLineMode = mode;
-      s->FLinePointer = nullptr;
-    }
-  } restore{this, OnDataAvailable, FLineMode};
+  rtl::ScopeExit restore([this, handler = OnDataAvailable, mode = FLineMode]() mutable {
+    OnDataAvailable = std::move(handler);
+    FLineMode = mode;
+    FLinePointer = nullptr;
+  });
   OnDataAvailable = [this](rtl::TObject* Sender, std::uint16_t Error) { ReadLineDataAvailable(Sender, Error); };
   FLineMode = true;
   if (RunSynchronously(FLineReceivedFlag, nullptr) == kWaitTimedOut && FRcvdCnt > 0) {

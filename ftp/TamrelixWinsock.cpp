@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
 
@@ -57,9 +58,7 @@ win::FARPROC ProcOrFail(win::HMODULE lib, const AnsiString& name, const char16_t
 template <class F>
 auto Counted(F f) {
   IncWinsockUseCount();
-  struct Drop {
-    ~Drop() { DecWinsockUseCount(); }
-  } drop;
+  rtl::ScopeExit drop([] { DecWinsockUseCount(); });
   return f();
 }
 

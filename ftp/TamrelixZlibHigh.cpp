@@ -31,14 +31,6 @@ rtl::TCustomMemoryStream* AsMemory(rtl::TStream* s) { return dynamic_cast<rtl::T
 
 // ---- compression ---------------------------------------------------------------------------------------
 
-struct Deflater {
-  z_stream z;
-  bool ended = false;
-  ~Deflater() {
-    if (!ended) deflateEnd(&z);  // also after a failure, so zlib's memory is returned
-  }
-};
-
 class CompressOutput {
  public:
   CompressOutput(rtl::TStream* out, bool direct) : out_(out), direct_(direct) {
@@ -244,15 +236,15 @@ void GrowMemoryStream(rtl::TStream* Stream, std::int64_t NewSize) {
 
 void DeflateStreamToStream(rtl::TStream* InStream, rtl::TStream* OutStream, int Level, const TZlibProgress& Progress,
                            void* Obj, bool UseDirectOut, std::uint8_t StreamType) {
-  Deflater d;
-  ZeroStream(d.z);
-  z_stream& z = d.z;
+  z_stream z;
+  ZeroStream(z);
+  rtl::ScopeExit end([&z] { deflateEnd(&z); });  // also after a failure, so zlib's memory is returned
   std::int64_t directLeft = 0;
   Bytef* direct = StreamDirectMemory(InStream, directLeft);
   std::vector<Bytef> inBuffer(direct ? 0 : kBufferSize);
   CompressOutput out(OutStream, UseDirectOut && StreamCanGrowInPlace(OutStream));
   int r = DeflateInitByType(z, Level, StreamType);
-  if (r < 0) d.ended = true;  // nothing to end
+  if (r < 0) end.Dismiss();  // nothing to end
   CheckCompressResult(r);
   for (;;) {
     if (z.avail_in == 0) {
@@ -285,7 +277,7 @@ void DeflateStreamToStream(rtl::TStream* InStream, rtl::TStream* OutStream, int 
     InStream->Seek(std::int64_t(z.total_in), rtl::soCurrent);
   else
     InStream->Seek(-std::int64_t(z.avail_in), rtl::soCurrent);
-  d.ended = true;
+  end.Dismiss();
   CheckCompressResult(deflateEnd(&z));
 }
 

@@ -710,10 +710,7 @@ void TSslContext::LoadCertFromString(const String& Text) {
   RequireCtx();
   OPENSSL_STACK* s = LoadCertStackFromText(Text, TInfoKind::Certificates);
   if (!s) throw ESslContextException(u"Error on reading certificate lines");
-  struct Free {
-    OPENSSL_STACK* s;
-    ~Free() { FreeInfoStack(s, TInfoKind::Certificates); }
-  } guard{s};
+  rtl::ScopeExit guard([s] { FreeInfoStack(s, TInfoKind::Certificates); });
   if (f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_CLEAR_EXTRA_CHAIN_CERTS, 0, nullptr) == 0)
     throw ESslContextException(u"Error on clearing chain certs");
   LogSslInfo(u"Read " + rtl::IntToStr(SkNum(s)) + u" certificates from strings");

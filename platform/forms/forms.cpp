@@ -627,10 +627,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
   active_control_ = Control != this ? Control : nullptr;
   if (Screen) Screen->SetActive(this, Control);
   Control->SetControlState(Control->ControlState() + TControlState{TControlStateFlag::csFocusing});
-  struct Unmark {
-    TWinControl* c;
-    ~Unmark() { c->SetControlState(c->ControlState() - TControlState{TControlStateFlag::csFocusing}); }
-  } unmark{Control};
+  rtl::ScopeExit unmark(
+      [Control] { Control->SetControlState(Control->ControlState() - TControlState{TControlStateFlag::csFocusing}); });
   if (Screen && Screen->focused_form_ != this) {
     if (TCustomForm* old = Screen->focused_form_) {
       Screen->focused_form_ = nullptr;

@@ -1667,10 +1667,8 @@ void TsSkinManager::RefreshSkinData(bool SameFiles) {
   {
     StateScope changing(this, MS::msSkinChanging);
     ResetSkinData();
-    struct SameFilesScope {
-      bool& flag;
-      ~SameFilesScope() { flag = false; }
-    } sameFiles{ReloadSameFiles = SameFiles};
+    ReloadSameFiles = SameFiles;
+    rtl::ScopeExit sameFiles([this] { ReloadSameFiles = false; });
     LoadSkin();
     if (!HasState(this, MS::msScaleChanging)) SendNewSkin(true);
   }

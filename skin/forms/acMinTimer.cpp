@@ -36,12 +36,6 @@ int MinimizingTime(TsSkinProvider* p) {
   return m ? m->AnimEffects()->Minimizing()->Time() : 0;
 }
 
-struct HandlerGuard {
-  explicit HandlerGuard(bool& f) : flag(f) { flag = true; }
-  ~HandlerGuard() { flag = false; }
-  bool& flag;
-};
-
 }  // namespace
 
 TRect GetTaskbarButtonRect(win::HWND Form) {
@@ -201,7 +195,8 @@ void TacMinTimer::InitRestore() {
 
 void TacMinTimer::TimeHandler() {
   if (InHandler) return;
-  HandlerGuard guard(InHandler);
+  InHandler = true;
+  rtl::ScopeExit handled([this] { InHandler = false; });
   const std::uint32_t state = sp ? sp->FFormState : 0;
   if (Minimized && (state & fsMinimizing))
     Minimized = false;

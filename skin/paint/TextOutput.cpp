@@ -169,11 +169,7 @@ void WriteControlText(TCanvas* Canvas, const String& Text, bool Enabled, bool Al
   Canvas->Brush()->SetStyle(forms::TBrushStyle::bsClear);
   const win::HDC dc = TextDC(Canvas);
   int saved = win::SaveDC(dc);
-  struct Restore {
-    win::HDC dc;
-    int& saved;
-    ~Restore() { win::RestoreDC(dc, saved); }
-  } restore{dc, saved};
+  rtl::ScopeExit restore([dc, &saved] { win::RestoreDC(dc, saved); });
 
   if (!skinned || Data.CustomFont) {
     DrawStdControlText(Canvas, Text, Enabled, Flags, Rect);

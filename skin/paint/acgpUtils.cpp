@@ -106,15 +106,10 @@ template <class F>
 void WithGraphics(win::HDC DC, F&& f) {
   if (!gApi.CreateFromHDC || !gApi.DeleteGraphics) return;
   StartGdiPlus(IsLibrary);
-  struct Stop {
-    ~Stop() { StopGdiPlus(IsLibrary); }
-  } stop;
+  rtl::ScopeExit stop([] { StopGdiPlus(IsLibrary); });
   win::GpGraphics* g = nullptr;
   if (gApi.CreateFromHDC(DC, &g) != win::Ok) return;
-  struct Release {
-    win::GpGraphics* g;
-    ~Release() { gApi.DeleteGraphics(g); }
-  } release{g};
+  rtl::ScopeExit release([g] { gApi.DeleteGraphics(g); });
   f(g);
 }
 
@@ -135,19 +130,13 @@ void DrawWithPen(win::HDC DC, TColor Color, float PenWidth, const std::function<
     if (gApi.SetSmoothingMode) gApi.SetSmoothingMode(g, win::SmoothingMode(GdiPlusSmoothingMode));
     win::GpPen* pen = nullptr;
     if (gApi.CreatePen1(ToOpaqueArgb(Color), PenWidth, win::UnitWorld, &pen) != win::Ok || !pen) return;
-    struct Release {
-      win::GpPen* p;
-      ~Release() { gApi.DeletePen(p); }
-    } release{pen};
+    rtl::ScopeExit release([pen] { gApi.DeletePen(pen); });
     draw(g, pen);
   });
 }
 
 void FillWithBrush(win::GpGraphics* g, win::GpBrush* brush, float Height, float Width, float Top, float Left) {
-  struct Release {
-    win::GpBrush* b;
-    ~Release() { gApi.DeleteBrush(b); }
-  } release{brush};
+  rtl::ScopeExit release([brush] { gApi.DeleteBrush(brush); });
   gApi.FillRectangle(g, brush, Left, Top, Width, Height);
 }
 
@@ -249,10 +238,7 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
     win::GpBitmap* image = nullptr;
     if (gApi.CreateBitmapFromScan0(w, h, w * 4, win::PixelFormat32bppARGB, nullptr, &image) != win::Ok || !image)
       return;
-    struct Release {
-      win::GpBitmap* b;
-      ~Release() { gApi.DisposeImage(reinterpret_cast<win::GpImage*>(b)); }
-    } release{image};
+    rtl::ScopeExit release([image] { gApi.DisposeImage(reinterpret_cast<win::GpImage*>(image)); });
     // The alpha is squeezed into 127..254 so that no pixel is fully transparent while it is scaled and its colour
     // survives premultiplication; the pass below expands it again.
     const win::GpRect all{0, 0, w, h};
@@ -290,36 +276,28 @@ void BlurBitmap(TBitmap* Bmp, float Radius) {
       !gApi.DisposeImage)
     return;
   StartGdiPlus(IsLibrary);
-  struct Stop {
-    ~Stop() { StopGdiPlus(IsLibrary); }
-  } stop;
+  rtl::ScopeExit stop([] { StopGdiPlus(IsLibrary); });
   win::CGpEffect* effect = nullptr;
   if (gApi.CreateEffect(win::BlurEffectGuid, &effect) != win::Ok || !effect) return;
-  struct ReleaseEffect {
-    win::CGpEffect* e;
-    ~ReleaseEffect() {
-      if (gApi.DeleteEffect) gApi.DeleteEffect(e);
-    }
-  } releaseEffect{effect};
+  rtl::ScopeExit releaseEffect([effect] {
+    if (gApi.DeleteEffect) gApi.DeleteEffect(effect);
+  });
   const win::BlurParams params{Radius, win::FALSE};
   if (gApi.SetEffectParameters(effect, &params, sizeof params) != win::Ok) return;
   win::GpBitmap* source = nullptr;
   if (gApi.CreateBitmapFromHBITMAP(Bmp->Handle(), Bmp->Palette(), &source) != win::Ok || !source) return;
-  struct ReleaseImages {
-    win::GpBitmap* a = nullptr;
-    win::GpBitmap* b = nullptr;
-    ~ReleaseImages() {
-      for (win::GpBitmap* i : {a, b})
-        if (i) gApi.DisposeImage(reinterpret_cast<win::GpImage*>(i));
-    }
-  } images{source};
+  win::GpBitmap* result = nullptr;
+  rtl::ScopeExit releaseImages([source, &result] {
+    for (win::GpBitmap* i : {source, result})
+      if (i) gApi.DisposeImage(reinterpret_cast<win::GpImage*>(i));
+  });
   if (!gApi.BitmapCreateApplyEffect || !gApi.CreateHBITMAPFromBitmap) return;
   win::RECT r{0, 0, Bmp->Width(), Bmp->Height()};
-  if (gApi.BitmapCreateApplyEffect(&source, 1, effect, &r, nullptr, &images.b, win::FALSE, nullptr, nullptr) != win::Ok ||
-      !images.b)
+  if (gApi.BitmapCreateApplyEffect(&source, 1, effect, &r, nullptr, &result, win::FALSE, nullptr, nullptr) != win::Ok ||
+      !result)
     return;
   win::HBITMAP blurred = nullptr;
-  if (gApi.CreateHBITMAPFromBitmap(images.b, &blurred, 0) == win::Ok && blurred) Bmp->SetHandle(blurred);
+  if (gApi.CreateHBITMAPFromBitmap(result, &blurred, 0) == win::Ok && blurred) Bmp->SetHandle(blurred);
 }
 
 void RotatePoints(TacPointF* Points, const TacPointF& Center, int Count, int Angle) {

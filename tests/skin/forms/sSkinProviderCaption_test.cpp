@@ -284,11 +284,9 @@ TEST_F(CaptionTest, ButtonChangesStartFadesOfTenStepsOrOneWithoutAnimation) {
 // A fade shows the glyph alone: what the glyph leaves out (the help glyph's keyed corners) is see-through and of no
 // colour, so that a compositor, which adds what it is given, shows nothing there, hot or pressed.
 TEST_F(CaptionTest, FadeImageLeavesTheGlyphCornersClear) {
-  struct Composition {
-    skin::TCompositionQuery saved = skin::CompositionQuery;
-    Composition() { skin::CompositionQuery = +[] { return true; }; }
-    ~Composition() { skin::CompositionQuery = saved; }
-  } composition;
+  const skin::TCompositionQuery saved = skin::CompositionQuery;
+  skin::CompositionQuery = +[] { return true; };
+  rtl::ScopeExit restore([saved] { skin::CompositionQuery = saved; });
   TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biHelp});
   for (int state : {1, 2}) {
     if (state == 1)

@@ -1,6 +1,7 @@
 // The X11 back end against a real X server: presented pixels, typed keys in Latin and Cyrillic layouts, clicks on
 // child windows and through cut regions, and the clipboard shared with another X client. Every wait is a bounded
 // loop on a condition.
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/host.h"
 #include "tests/platform/display/x11/support/x11_fixture.h"
 
@@ -471,15 +472,11 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
   SetLongs(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {static_cast<long>(check)});
   SetLongs(root, "_NET_SUPPORTING_WM_CHECK", "WINDOW", {static_cast<long>(check)});
   SetLongs(root, "_NET_WORKAREA", "CARDINAL", {0, 30, 1920, 1000});
-  struct Cleanup {
-    Display* d;
-    Window root;
-    ~Cleanup() {
-      XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
-      XDeleteProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False));
-      XSync(d, False);
-    }
-  } cleanup{peer_, root};
+  rtl::ScopeExit cleanup([d = peer_, root] {
+    XDeleteProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False));
+    XDeleteProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False));
+    XSync(d, False);
+  });
   display::Install(display::OpenX11());  // a back end that finds the window manager running
 
   win::RECT work{};

@@ -375,29 +375,46 @@ void ScrollBarsPaint(benchmark::State& state) {
 }
 BENCHMARK(ScrollBarsPaint)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-// One hundred lines appended to the log as the console writes them, each followed by the messages it causes. A
-// marker pixel set on the vertical bar before each line tells whether the line repainted the bar.
+// One hundred lines appended to the log as the console writes them, each followed by the messages it causes; then
+// one hundred timer messages of the log's own (they change nothing it shows). A marker pixel set on the vertical
+// bar before each line or tick tells whether it repainted the bar.
 void LogLines(benchmark::State& state) {
   Console& c = Console::Get();
   constexpr win::COLORREF kMarker = 0x123456;
-  auto run = [&](std::size_t& repainted) {
+  constexpr win::UINT_PTR kOwnTimer = 77;
+  auto repainted = [](const EventLog& Log, const std::function<void()>& Step) {
+    const win::HDC dc = win::GetWindowDC(Log.h);
+    win::SetPixel(dc, Log.mark.x, Log.mark.y, kMarker);
+    Step();
+    const bool gone = win::GetPixel(dc, Log.mark.x, Log.mark.y) != kMarker;
+    win::ReleaseDC(Log.h, dc);
+    return gone;
+  };
+  auto run = [&](std::size_t& Repaints) {
     const EventLog log;
-    for (int i = 0; i < 100; ++i) {
-      const win::HDC dc = win::GetWindowDC(log.h);
-      win::SetPixel(dc, log.mark.x, log.mark.y, kMarker);
-      c.form->Zhurnal(console::Log::Sobytiya, rtl::Format(u"Ответ устройства %.3d принят", {i % 40}));
-      forms::Application->ProcessMessages();
-      repainted += win::GetPixel(dc, log.mark.x, log.mark.y) != kMarker;
-      win::ReleaseDC(log.h, dc);
-    }
+    for (int i = 0; i < 100; ++i)
+      Repaints += repainted(log, [&] {
+        c.form->Zhurnal(console::Log::Sobytiya, rtl::Format(u"Ответ устройства %.3d принят", {i % 40}));
+        forms::Application->ProcessMessages();
+      });
+  };
+  auto ticks = [&](std::size_t& Repaints) {
+    const EventLog log;
+    for (int i = 0; i < 100; ++i)
+      Repaints += repainted(log, [&] {
+        win::SendMessageW(log.h, win::WM_TIMER, kOwnTimer, 0);
+        forms::Application->ProcessMessages();
+      });
   };
   double skinned = 0, standard = 0;
-  std::size_t skinnedRepaints = 0, standardRepaints = 0;
+  std::size_t skinnedRepaints = 0, standardRepaints = 0, skinnedTicks = 0, standardTicks = 0;
   for (auto _ : state) {
     c.Skinned(true);
     skinned += Seconds([&] { run(skinnedRepaints); }, 1);
+    ticks(skinnedTicks);
     c.Skinned(false);
     standard += Seconds([&] { run(standardRepaints); }, 1);
+    ticks(standardTicks);
   }
   c.Skinned(true);
   const double n = static_cast<double>(state.iterations());
@@ -405,6 +422,8 @@ void LogLines(benchmark::State& state) {
   state.counters["standard_ms"] = standard * 1e3 / n;
   state.counters["skinned_bar_repaints"] = static_cast<double>(skinnedRepaints) / n;
   state.counters["standard_bar_repaints"] = static_cast<double>(standardRepaints) / n;
+  state.counters["skinned_tick_repaints"] = static_cast<double>(skinnedTicks) / n;
+  state.counters["standard_tick_repaints"] = static_cast<double>(standardTicks) / n;
   state.counters["ratio"] = skinned / standard;  // aim: 3
 }
 BENCHMARK(LogLines)->Unit(benchmark::kMillisecond)->Iterations(5);

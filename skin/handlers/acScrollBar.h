@@ -56,11 +56,7 @@ struct TacBarLook {
   bool ShowThumb = false, Enabled = false;
   int FirstArrow = 0, SecondArrow = 0, PageBefore = 0, PageAfter = 0, Thumb = 0;
   int ArrowLength = 0;
-  bool operator==(const TacBarLook& O) const {
-    return Rect == O.Rect && ThumbStart == O.ThumbStart && ThumbLength == O.ThumbLength && ShowThumb == O.ShowThumb &&
-           Enabled == O.Enabled && FirstArrow == O.FirstArrow && SecondArrow == O.SecondArrow &&
-           PageBefore == O.PageBefore && PageAfter == O.PageAfter && Thumb == O.Thumb && ArrowLength == O.ArrowLength;
-  }
+  bool operator==(const TacBarLook&) const = default;
 };
 
 // The bar (0 horizontal, 1 vertical) of the scroll-window handler of Wnd; nil for another code or no handler.
@@ -190,9 +186,7 @@ class TacScrollWnd : public TacMainWnd {
     TRect Rect{};
     bool FromColor = false, Grip = false;
     TColor Color = 0;
-    bool operator==(const CornerLook& O) const {
-      return Rect == O.Rect && FromColor == O.FromColor && Grip == O.Grip && Color == O.Color;
-    }
+    bool operator==(const CornerLook&) const = default;
   } FShownCorner;
   bool FCornerShown = false;
 };

@@ -88,6 +88,14 @@ if controls:
 else:
     report("slowest skinned control / unskinned", None, 3)
 report("non-client area painted / blit of the area", counter("NonClientPaint", "ratio"), 3)
+report("a log's scroll bars painted, skinned / standard", counter("ScrollBarsPaint", "ratio"), 3)
+report("100 lines appended to a log, skinned / standard", counter("LogLines", "ratio"), 3)
+lines = results.get("LogLines")
+if lines:
+    print(f"{'    lines that repainted its vertical bar, skinned':<58} {lines['skinned_bar_repaints']:>10.0f}   "
+          f"standard {lines['standard_bar_repaints']:.0f}")
+    print(f"{'    of 100 timer ticks that repainted it, skinned':<58} {lines['skinned_tick_repaints']:>10.0f}   "
+          f"standard {lines['standard_tick_repaints']:.0f}")
 report("nine-slice stretched masked / tiled (after the first paint)", counter("NineSlice", "ratio"), 2)
 report("skin load / zlib + libpng of the same entries", counter("SkinLoadAgainstZlibLibpng", "ratio"), 3)
 report("hue change with a loaded skin / first load", counter("HueChangeAgainstFirstLoad", "ratio"), 1.5)

@@ -7,7 +7,9 @@
 //   - a nine-slice image with stretched masked pieces against the same image tiled, and a section's alpha gradient
 //     against a plain fill;
 //   - one hundred hover changes of the mouse across the main window: time and messages handled, against the
-//     standard look.
+//     standard look;
+//   - a log's scroll bars (its non-client area) painted, against the same log in the standard look;
+//   - one hundred lines appended to a log: time and repaints of its vertical bar, against the standard look.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "console/Hooks.h"
 #include "console/Kontroller.h"
 #include "console/Peremennie.h"
 #include "console/Unit1.h"
@@ -335,6 +338,95 @@ void HoverChanges(benchmark::State& state) {
   state.counters["ratio"] = skinned / standard;
 }
 BENCHMARK(HoverChanges)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- A log's scroll bars -------------------------------------------------------------------------------------------
+
+// The main window's event log as it is now (switching the skin on or off gives it a new window): its window and a
+// pixel on its vertical bar, which lies right of the client area.
+struct EventLog {
+  win::HWND h;
+  win::POINT mark;  // window coordinates
+  EventLog() : h(Console::Get().form->sMemo1->Handle()) {
+    win::RECT w, cr;
+    win::GetWindowRect(h, &w);
+    win::GetClientRect(h, &cr);
+    win::POINT p{cr.right, cr.bottom / 2};
+    win::ClientToScreen(h, &p);
+    mark = {p.x - w.left + 3, p.y - w.top};
+  }
+};
+
+// The log's frame and both bars painted (WM_NCPAINT), skinned against the standard look.
+void ScrollBarsPaint(benchmark::State& state) {
+  Console& c = Console::Get();
+  double skinned = 0, standard = 0;
+  constexpr int kTimes = 50;
+  for (auto _ : state) {
+    for (bool on : {true, false}) {
+      c.Skinned(on);
+      const EventLog log;
+      (on ? skinned : standard) += Seconds([&] { win::SendMessageW(log.h, win::WM_NCPAINT, 1, 0); }, kTimes);
+    }
+  }
+  c.Skinned(true);
+  state.counters["skinned_us"] = skinned * 1e6 / (kTimes * static_cast<double>(state.iterations()));
+  state.counters["standard_us"] = standard * 1e6 / (kTimes * static_cast<double>(state.iterations()));
+  state.counters["ratio"] = skinned / standard;  // aim: 3
+}
+BENCHMARK(ScrollBarsPaint)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// One hundred lines appended to the log as the console writes them, each followed by the messages it causes; then
+// one hundred timer messages of the log's own (they change nothing it shows). A marker pixel set on the vertical
+// bar before each line or tick tells whether it repainted the bar.
+void LogLines(benchmark::State& state) {
+  Console& c = Console::Get();
+  constexpr win::COLORREF kMarker = 0x123456;
+  constexpr win::UINT_PTR kOwnTimer = 77;
+  auto repainted = [](const EventLog& Log, const std::function<void()>& Step) {
+    const win::HDC dc = win::GetWindowDC(Log.h);
+    win::SetPixel(dc, Log.mark.x, Log.mark.y, kMarker);
+    Step();
+    const bool gone = win::GetPixel(dc, Log.mark.x, Log.mark.y) != kMarker;
+    win::ReleaseDC(Log.h, dc);
+    return gone;
+  };
+  auto run = [&](std::size_t& Repaints) {
+    const EventLog log;
+    for (int i = 0; i < 100; ++i)
+      Repaints += repainted(log, [&] {
+        c.form->Zhurnal(console::Log::Sobytiya, rtl::Format(u"Ответ устройства %.3d принят", {i % 40}));
+        forms::Application->ProcessMessages();
+      });
+  };
+  auto ticks = [&](std::size_t& Repaints) {
+    const EventLog log;
+    for (int i = 0; i < 100; ++i)
+      Repaints += repainted(log, [&] {
+        win::SendMessageW(log.h, win::WM_TIMER, kOwnTimer, 0);
+        forms::Application->ProcessMessages();
+      });
+  };
+  double skinned = 0, standard = 0;
+  std::size_t skinnedRepaints = 0, standardRepaints = 0, skinnedTicks = 0, standardTicks = 0;
+  for (auto _ : state) {
+    c.Skinned(true);
+    skinned += Seconds([&] { run(skinnedRepaints); }, 1);
+    ticks(skinnedTicks);
+    c.Skinned(false);
+    standard += Seconds([&] { run(standardRepaints); }, 1);
+    ticks(standardTicks);
+  }
+  c.Skinned(true);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["skinned_ms"] = skinned * 1e3 / n;
+  state.counters["standard_ms"] = standard * 1e3 / n;
+  state.counters["skinned_bar_repaints"] = static_cast<double>(skinnedRepaints) / n;
+  state.counters["standard_bar_repaints"] = static_cast<double>(standardRepaints) / n;
+  state.counters["skinned_tick_repaints"] = static_cast<double>(skinnedTicks) / n;
+  state.counters["standard_tick_repaints"] = static_cast<double>(standardTicks) / n;
+  state.counters["ratio"] = skinned / standard;  // aim: 3
+}
+BENCHMARK(LogLines)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "skin/forms/sSkinProvider_anim.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -932,10 +933,14 @@ void PaintExBorderShadow(TsSkinProvider* Provider, forms::TBitmap* Image) {
     const int dy = y - D.top;
     return std::clamp(dy < rim.top ? dy : y >= D.bottom - rim.bottom ? th - (D.bottom - y) : rim.top, 0, th - 1);
   };
-  for (int y = D.top; y < D.bottom; ++y)
+  PixelRows img, tpl;
+  if (!img.Open(Image) || !tpl.Open(t)) return;
+  for (int y = D.top; y < D.bottom; ++y) {
+    std::uint32_t* row = img.Row(y);
+    const std::uint32_t* from = tpl.Row(templateY(y));
     for (int x = D.left; x < D.right; ++x)
-      if (!(x >= c.left && x < c.right && y >= c.top && y < c.bottom))
-        SetPixel32(Image, x, y, GetPixel32(t, templateX(x), templateY(y)));
+      if (!(x >= c.left && x < c.right && y >= c.top && y < c.bottom)) row[x] = from[templateX(x)];
+  }
 }
 
 void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, forms::TBitmap* Image) {
@@ -957,14 +962,18 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, form
   }
   auto templateX = [&](int x) { return std::clamp(x < rim.left ? x : x >= W - rim.right ? tw - (W - x) : rim.left, 0, tw - 1); };
   auto templateY = [&](int y) { return std::clamp(y < rim.top ? y : y >= H - rim.bottom ? th - (H - y) : rim.top, 0, th - 1); };
+  PixelRows img, tpl;
+  if (!img.Open(Image) || !tpl.Open(t)) return;
   for (int y = 0; y < H; ++y) {
     const bool band = y < rim.top || y >= H - rim.bottom;
+    std::uint32_t* row = img.Row(y);
+    const std::uint32_t* from = tpl.Row(templateY(y));
     for (int x = 0; x < W; ++x) {
       if (!band && x >= rim.left && x < W - rim.right) {
         x = W - rim.right - 1;
         continue;
       }
-      SetPixel32(Image, x, y, GetPixel32(t, templateX(x), templateY(y)));
+      row[x] = from[templateX(x)];
     }
   }
   // Where the frame's corners are cut round (left without alpha), the shadow under the window shows through.
@@ -979,9 +988,11 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, form
                            {W - sh.right - m.WR, H - sh.bottom - m.WB, W - sh.right, H - sh.bottom}};
   const std::uint32_t under = GetPixel32(t, std::clamp(sh.left, 0, tw - 1), std::clamp(sh.top, 0, th - 1));
   for (const TRect& c : corners)
-    for (int y = std::max(0, c.top); y < std::min(H, c.bottom); ++y)
+    for (int y = std::max(0, c.top); y < std::min(H, c.bottom); ++y) {
+      std::uint32_t* row = img.Row(y);
       for (int x = std::max(0, c.left); x < std::min(W, c.right); ++x)
-        if ((GetPixel32(Image, x, y) >> 24) == 0) SetPixel32(Image, x, y, under);
+        if ((row[x] >> 24) == 0) row[x] = under;
+    }
 }
 
 // ---- Registration ----------------------------------------------------------------------------------------------------

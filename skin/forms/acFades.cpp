@@ -13,6 +13,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -242,10 +243,13 @@ void TacSBAnimation::MakeImg() {
     FillColorRect(ABmp, all, 0, 0);
     if (image)
       PaintSkinGlyph(ABmp, TPoint{0, 0}, std::max(0, PBtnData->cpState), BitmapToCacheInfo(ABmp, 0, 0), *image, 1);
-    if (!BorderForm && (!image || image->MaskType == 0))
-      for (int y = 0; y < all.bottom; ++y)
-        for (int x = 0; x < all.right; ++x)
-          if (GetPixel32(ABmp, x, y) == 0x00FF00FF) SetPixel32(ABmp, x, y, 0xFFFF00FF);
+    PixelRows rows;
+    if (!BorderForm && (!image || image->MaskType == 0) && rows.Open(ABmp))
+      for (int y = 0; y < rows.height; ++y) {
+        std::uint32_t* row = rows.Row(y);
+        for (int x = 0; x < rows.width; ++x)
+          if (row[x] == 0x00FF00FF) row[x] = 0xFFFF00FF;
+      }
     if (!CompositionEnabled()) PremultiplyBitmap(ABmp);
   }
   // A user title button's own glyph over the skin's picture, a pixel lower and righter while pressed.

@@ -10,6 +10,7 @@
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/TextOutput.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/sGraphUtils.h"
@@ -33,6 +34,8 @@ forms::TBitmap* MakeDefaultMenuButton() {
   constexpr int W = 24, H = 20;
   constexpr std::uint32_t fill[3] = {0x1F5F96, 0x3A80BE, 0x164A78}, edge[3] = {0x0E3A60, 0x1F5F96, 0x0A2C4A};
   forms::TBitmap* b = NewBitmap32(3 * W, H);
+  PixelRows rows;
+  if (!rows.Open(b)) return b;
   for (int f = 0; f < 3; ++f)
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
@@ -44,7 +47,7 @@ forms::TBitmap* MakeDefaultMenuButton() {
           px = 0xFF000000u | edge[f];
         else
           px = 0xFF000000u | fill[f];
-        SetPixel32(b, f * W + x, y, px);
+        rows.At(f * W + x, y) = px;
       }
   return b;
 }
@@ -676,17 +679,19 @@ TacTitleBarItem* TsTitleBar::ItemAtPoint(const TPoint& P) const {
 
 // ---- Painting helpers ---------------------------------------------------------------------------------------------------------
 void CopyKeyedRows(forms::TBitmap* Dst, forms::TBitmap* Src, int DstX, const TRect& SrcRect, int DstY) {
-  if (!Dst || !Src) return;
-  const TRect s{std::max(0, SrcRect.left), std::max(0, SrcRect.top), std::min(Src->Width(), SrcRect.right),
-                std::min(Src->Height(), SrcRect.bottom)};
+  PixelRows d, r;
+  if (!d.Open(Dst) || !r.Open(Src)) return;
+  const TRect s{std::max(0, SrcRect.left), std::max(0, SrcRect.top), std::min(r.width, int(SrcRect.right)),
+                std::min(r.height, int(SrcRect.bottom))};
   for (int y = s.top; y < s.bottom; ++y) {
     const int dy = DstY + y - SrcRect.top;
-    if (dy < 0 || dy >= Dst->Height()) continue;
+    if (dy < 0 || dy >= d.height) continue;
+    const std::uint32_t* from = r.Row(y);
+    std::uint32_t* to = d.Row(dy);
     for (int x = s.left; x < s.right; ++x) {
       const int dx = DstX + x - SrcRect.left;
-      if (dx < 0 || dx >= Dst->Width()) continue;
-      const std::uint32_t px = GetPixel32(Src, x, y);
-      if (px != 0x00FF00FFu) SetPixel32(Dst, dx, dy, px);
+      if (dx < 0 || dx >= d.width) continue;
+      if (from[x] != 0x00FF00FFu) to[dx] = from[x];
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "skin/paint/AlphaText.h"
 #include "skin/paint/DCUtils.h"
 #include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
@@ -49,10 +50,14 @@ void MakeKeyedGlyph32(forms::TBitmap* Glyph) {
   forms::TNotifyEvent change = std::move(Glyph->OnChange);  // the conversion is no new glyph
   Glyph->OnChange = nullptr;
   Glyph->SetPixelFormat(forms::TPixelFormat::pf32bit);
-  for (int y = 0; y < Glyph->Height(); ++y)
-    for (int x = 0; x < Glyph->Width(); ++x) {
-      const std::uint32_t rgb = GetPixel32(Glyph, x, y) & 0xFFFFFF;
-      SetPixel32(Glyph, x, y, rgb == 0xFF00FF ? rgb : rgb | 0xFF000000u);
+  PixelRows rows;
+  if (rows.Open(Glyph))
+    for (int y = 0; y < rows.height; ++y) {
+      std::uint32_t* row = rows.Row(y);
+      for (int x = 0; x < rows.width; ++x) {
+        const std::uint32_t rgb = row[x] & 0xFFFFFF;
+        row[x] = rgb == 0xFF00FF ? rgb : rgb | 0xFF000000u;
+      }
     }
   Glyph->SetTransparentColor(0xFF00FF);
   Glyph->SetTransparent(true);

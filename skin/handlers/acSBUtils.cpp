@@ -400,6 +400,7 @@ void AdaptTopParent(HWND Wnd) {
 // ---- The window procedure ---------------------------------------------------------------------------------------
 
 void TacMainWnd::DispatchMessage(TMessage& Message) {
+  if (Message.Msg == WM_NCPAINT) FrameRepainted();
   ++FCallDepth;
   rtl::ScopeExit leave([this] {
     if (--FCallDepth == 0 && FFreePending) Free();

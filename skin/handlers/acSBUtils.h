@@ -106,6 +106,8 @@ class TacMainWnd : public rtl::TObject {
   virtual void ScrollBarsAttached() {}
   // Frees both bars (their link to the handler cleared first).
   virtual void FreeScrollBars() {}
+  // The window's frame is about to be painted again (WM_NCPAINT arrived): what the handler drew there is gone.
+  virtual void FrameRepainted() {}
   // Handlers that keep the window's visual styles (panels, spin buttons, menu windows).
   virtual bool KeepsVisualStyles() const { return false; }
 

@@ -17,6 +17,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/Arrows.h"
 #include "skin/paint/GeneralHelpers.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/sGraphUtils.h"
@@ -86,11 +87,30 @@ ParentBackground QueryBackground(win::HWND Wnd, const TRect& R, const TPoint& Ex
   return b;
 }
 
+// A work bitmap kept in Slot between paints, made again only when the size changes.
+TBitmap* KeptBitmap(std::unique_ptr<TBitmap>* Slot, std::unique_ptr<TBitmap>& Own, int W, int H) {
+  std::unique_ptr<TBitmap>& b = Slot ? *Slot : Own;
+  if (!b || b->Width() != W || b->Height() != H) b.reset(NewBitmap32(W, H));
+  return b.get();
+}
+
+// Copies Src at (X, Y) over the whole of Work. Pixels the copy does not reach (Src is smaller) hold what a new
+// bitmap holds, whatever an earlier paint left in a kept one.
+void CopyOver(TBitmap* Work, TBitmap* Src, int X, int Y) {
+  const int w = Work->Width(), h = Work->Height();
+  if (X < 0 || Y < 0 || X + w > Src->Width() || Y + h > Src->Height()) {
+    PixelRows rows;
+    if (rows.Open(Work))
+      for (int y = 0; y < h; ++y) std::fill(rows.Row(y), rows.Row(y) + w, 0x00FFFFFFu);
+  }
+  win::BitBlt(Work->Canvas()->Handle(), 0, 0, w, h, Src->Canvas()->Handle(), X, Y, win::SRCCOPY);
+}
+
 // Fills the whole work bitmap with what lies behind it.
 void FillWithBackground(TBitmap* Bmp, const ParentBackground& B) {
   const int w = Bmp->Width(), h = Bmp->Height();
   if (B.Info.Ready && B.Info.Bmp) {
-    win::BitBlt(Bmp->Canvas()->Handle(), 0, 0, w, h, B.Info.Bmp->Canvas()->Handle(), B.Info.X, B.Info.Y, win::SRCCOPY);
+    CopyOver(Bmp, B.Info.Bmp, B.Info.X, B.Info.Y);
     return;
   }
   FillColorRect(Bmp, TRect{0, 0, w, h}, static_cast<TColor>(forms::ColorToRGB(B.Color)), 255);
@@ -112,8 +132,9 @@ void PaintElement(TBitmap* Bmp, const TacConstElementData& E, TacSkinData* sd, c
 }
 
 // Arrow button of a side: its element (widened along the bar for skins whose button image is longer than the
-// nominal length), then its glyph image or a drawn arrow.
-void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side, const TRect& R, int State) {
+// nominal length), then its glyph image or a drawn arrow. Scratch, when given, keeps the button's work bitmap.
+void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side, const TRect& R, int State,
+                       std::unique_ptr<TBitmap>* Scratch = nullptr) {
   if (RectWidth(R) <= 0 || RectHeight(R) <= 0) return;
   const TacConstElementData& e = sd->ScrollBtns[static_cast<size_t>(Side)];
   TRect paint = R;
@@ -128,11 +149,11 @@ void PaintScrollButton(TBitmap* Bmp, TsSkinManager* m, TacSkinData* sd, int Side
     }
   }
   if (RectWidth(paint) > 0 && RectHeight(paint) > 0) {
-    std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(paint), RectHeight(paint)));
+    std::unique_ptr<TBitmap> own;
+    TBitmap* work = KeptBitmap(Scratch, own, RectWidth(paint), RectHeight(paint));
     if (!work->Empty()) {
-      win::BitBlt(work->Canvas()->Handle(), 0, 0, RectWidth(paint), RectHeight(paint), Bmp->Canvas()->Handle(),
-                  paint.left, paint.top, win::SRCCOPY);
-      PaintElement(work.get(), e, sd, TRect{0, 0, RectWidth(paint), RectHeight(paint)}, State);
+      CopyOver(work, Bmp, paint.left, paint.top);
+      PaintElement(work, e, sd, TRect{0, 0, RectWidth(paint), RectHeight(paint)}, State);
       win::BitBlt(Bmp->Canvas()->Handle(), paint.left, paint.top, RectWidth(paint), RectHeight(paint),
                   work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     }
@@ -158,15 +179,11 @@ void PaintScrollThumb(TBitmap* Bmp, TacSkinData* sd, bool Vertical, const TRect&
   PaintCenteredGlyph(Bmp, R, State, sd, e.GlyphIndex);
 }
 
-// The states the parts of a bar are drawn in.
-struct BarStates {
-  int FirstArrow = 0, SecondArrow = 0, PageBefore = 0, PageAfter = 0, Thumb = 0;
-};
-
-// The bar's image into Bmp (its size): page areas, arrows and, with ThumbStart >= 0, the thumb (ThumbStart and
-// ThumbLength along the bitmap).
-void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const BarStates& S, bool ShowThumb,
-                   int ThumbStart, int ThumbLength) {
+// The bar's image into Bmp (its size): page areas, arrows and, when shown, the thumb (ThumbStart and ThumbLength
+// along the bitmap), each part in its state.
+void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const TacBarLook& S) {
+  const bool ShowThumb = S.ShowThumb;
+  const int ThumbStart = S.ThumbStart, ThumbLength = S.ThumbLength;
   const bool horz = Bar->IsHorz();
   const int along = horz ? Bmp->Width() : Bmp->Height();
   const int thick = horz ? Bmp->Height() : Bmp->Width();
@@ -178,8 +195,8 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const BarSt
     PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, middle), S.PageBefore);
     PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(middle, along), S.PageAfter);
     if (a > 0) {
-      PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, before, span(0, a), S.FirstArrow);
-      PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(along - a, along), S.SecondArrow);
+      PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, before, span(0, a), S.FirstArrow, &Bar->ButtonBmp);
+      PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(along - a, along), S.SecondArrow, &Bar->ButtonBmp);
     }
     if (ShowThumb) PaintScrollThumb(Bmp, sd, !horz, span(ThumbStart, ThumbStart + ThumbLength), S.Thumb);
     return;
@@ -188,8 +205,8 @@ void PaintBarImage(TBitmap* Bmp, TacScrollBar* Bar, TacSkinData* sd, const BarSt
   const int half = along / 2;
   PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(before)], sd, span(0, half), 0);
   PaintElement(Bmp, sd->Scrolls[static_cast<size_t>(after)], sd, span(half, along), 0);
-  PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, before, span(0, half), S.FirstArrow);
-  PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(half, along), S.SecondArrow);
+  PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, before, span(0, half), S.FirstArrow, &Bar->ButtonBmp);
+  PaintScrollButton(Bmp, ManagerOf(Bar->sw), sd, after, span(half, along), S.SecondArrow, &Bar->ButtonBmp);
 }
 
 bool OwnerEnabled(TacScrollWnd* sw) {
@@ -360,8 +377,11 @@ bool IsScrollEnabled(TacScrollBar* Bar) {
   return (info.rgstate[0] & win::STATE_SYSTEM_UNAVAILABLE) == 0;
 }
 
-bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos, int PressedPart,
-                    const TRect& BarRect) {
+namespace {
+
+// The look a bar is to be painted with now (its SCROLLINFO read again); false when the bar is not painted at all.
+bool BarLookNow(TacScrollBar* Bar, win::HWND Wnd, int ThumbPos, int PressedPart, const TRect& BarRect,
+                TacBarLook& L) {
   TacScrollWnd* sw = Bar ? Bar->sw : nullptr;
   if (!sw || sw->fThumbTracking || (!Bar->IsHorz() && sw->DontRepaint) || !Bar->fScrollVisible) return false;
   TacSkinData* sd = SkinDataOf(sw);
@@ -372,43 +392,63 @@ bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos,
   if (along <= 1 || thick <= 0) return false;
   Bar->ReadScrollInfo();
 
-  const bool enabled = IsScrollEnabled(Bar) && OwnerEnabled(sw);
+  L = TacBarLook{};
+  L.Rect = BarRect;
+  L.Enabled = IsScrollEnabled(Bar) && OwnerEnabled(sw);
   const TacScrollTracking& t = ScrollTracking();
-  BarStates s;
   if (t.TrackWnd == Wnd) {
     const int hover = t.HoverBar == Bar->nBarType ? t.HoverPart : sbpNone;
-    s.FirstArrow = PressedPart == sbpFirstArrow ? 2 : hover == sbpFirstArrow ? 1 : 0;
-    s.SecondArrow = PressedPart == sbpSecondArrow ? 2 : hover == sbpSecondArrow ? 1 : 0;
-    s.PageBefore = PressedPart == sbpPageBefore ? 2 : 0;
-    s.PageAfter = PressedPart == sbpPageAfter ? 2 : 0;
-    s.Thumb = hover == sbpThumb ? 1 : 0;
+    L.FirstArrow = PressedPart == sbpFirstArrow ? 2 : hover == sbpFirstArrow ? 1 : 0;
+    L.SecondArrow = PressedPart == sbpSecondArrow ? 2 : hover == sbpSecondArrow ? 1 : 0;
+    L.PageBefore = PressedPart == sbpPageBefore ? 2 : 0;
+    L.PageAfter = PressedPart == sbpPageAfter ? 2 : 0;
+    L.Thumb = hover == sbpThumb ? 1 : 0;
   }
 
   const TRect local{0, 0, RectWidth(BarRect), RectHeight(BarRect)};
-  int length = 0, start = 0;
-  GetThumbRect(Bar, local, length, start);
-  if (ThumbPos != -1) start = ThumbPos - (horz ? BarRect.left : BarRect.top);
+  GetThumbRect(Bar, local, L.ThumbLength, L.ThumbStart);
+  if (ThumbPos != -1) L.ThumbStart = ThumbPos - (horz ? BarRect.left : BarRect.top);
   // The thumb shows exactly where the hit test finds one.
-  const int track = along - 2 * GetScrollBarSize(Bar, false);
-  const bool showThumb = enabled && length > 0 && length < track;
+  L.ArrowLength = GetScrollBarSize(Bar, false);
+  const int track = along - 2 * L.ArrowLength;
+  L.ShowThumb = L.Enabled && L.ThumbLength > 0 && L.ThumbLength < track;
+  return true;
+}
 
-  std::unique_ptr<TBitmap> work(NewBitmap32(local.right, local.bottom));
-  if (work->Empty()) return true;
+// Paints a bar of the given look into DC.
+void PaintBarLook(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, const TacBarLook& L) {
+  TacScrollWnd* sw = Bar->sw;
+  TacSkinData* sd = SkinDataOf(sw);
+  const TRect& r = L.Rect;
+  const TRect local{0, 0, RectWidth(r), RectHeight(r)};
+  std::unique_ptr<TBitmap> own;
+  TBitmap* work = KeptBitmap(&Bar->BarBmp, own, local.right, local.bottom);
+  if (work->Empty()) return;
   TsSkinManager* m = ManagerOf(sw);
-  const ParentBackground bg = QueryBackground(Wnd, BarRect, sw->ParentBackgroundOffset(), m);
-  FillWithBackground(work.get(), bg);
-  PaintBarImage(work.get(), Bar, sd, s, showThumb, start, length);
+  const ParentBackground bg = QueryBackground(Wnd, r, sw->ParentBackgroundOffset(), m);
+  FillWithBackground(work, bg);
+  PaintBarImage(work, Bar, sd, L);
 
-  if (!enabled) {
+  if (!L.Enabled) {
     if (bg.Info.Ready && bg.Info.Bmp) {
-      BlendBitmapRectKeyed(work.get(), 0, 0, kKeyPixel, DisabledBlendValue,
+      BlendBitmapRectKeyed(work, 0, 0, kKeyPixel, DisabledBlendValue,
                            TRect{bg.Info.X, bg.Info.Y, bg.Info.X + local.right - 1, bg.Info.Y + local.bottom - 1},
                            bg.Info.Bmp);
     } else {
-      TintRectRounded(work.get(), local, 60, thick / 2, thick / 2, bg.Color);
+      const int thick = Bar->IsHorz() ? local.bottom : local.right;
+      TintRectRounded(work, local, 60, thick / 2, thick / 2, bg.Color);
     }
   }
-  win::BitBlt(DC, BarRect.left, BarRect.top, local.right, local.bottom, work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+  win::BitBlt(DC, r.left, r.top, local.right, local.bottom, work->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+}
+
+}  // namespace
+
+bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos, int PressedPart,
+                    const TRect& BarRect) {
+  TacBarLook look;
+  if (!BarLookNow(Bar, Wnd, ThumbPos, PressedPart, BarRect, look)) return false;
+  PaintBarLook(Bar, Wnd, DC, look);
   return true;
 }
 
@@ -622,10 +662,22 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   forms::TControl* owner = SkinData->FOwnerControl;
   if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
   if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;
-  if (SkinData->BGChanged) SendSkinCommand(Wnd, skcPrepareCache, 0);
+  if (SkinData->BGChanged) {
+    // The control's look changed: what the window shows is no longer known to match.
+    FrameRepainted();
+    SendSkinCommand(Wnd, skcPrepareCache, 0);
+  }
   TacSkinData* sd = SkinData->CommonSkinData();
   if (!sd || !sBarHorz || !sBarVert) return;
-  const win::HDC dc = DC ? DC : win::GetWindowDC(Wnd);
+  // Without a DC the bars go to the window itself, where only what changed is painted; a given DC is painted whole
+  // (it may be a bitmap, or a window DC whose frame was just painted).
+  const bool onlyChanged = !DC;
+  const bool ownSurface = !DC || win::WindowFromDC(DC) == Wnd;
+  win::HDC dc = DC;
+  auto target = [&] {
+    if (!dc) dc = win::GetWindowDC(Wnd);
+    return dc;
+  };
   const TPoint origin = WindowOrigin(Wnd);
   const TacScrollTracking& t = ScrollTracking();
   TRect hr{}, vr{};
@@ -634,15 +686,28 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   hr = MovedRect(hr, -origin.x, -origin.y);
   vr = MovedRect(vr, -origin.x, -origin.y);
   auto pressed = [&](int Code) { return t.TrackWnd == Wnd && t.PressedBar == Code ? t.HitPart : sbpNone; };
-  if (sBarHorz->fScrollVisible) PaintScrollBar(sBarHorz, Wnd, dc, ThumbPos, pressed(0), hr);
-  if (sBarVert->fScrollVisible) PaintScrollBar(sBarVert, Wnd, dc, ThumbPos, pressed(1), vr);
+  auto paintBar = [&](int Code, const TRect& R) {
+    TacScrollBar* b = Bar(Code);
+    TacBarLook look;
+    if (!BarLookNow(b, Wnd, ThumbPos, pressed(Code), R, look)) return;
+    if (onlyChanged && FLookShown[Code] && FShownLook[Code] == look) return;
+    PaintBarLook(b, Wnd, target(), look);
+    if (ownSurface) {
+      FShownLook[Code] = look;
+      FLookShown[Code] = true;
+    }
+  };
+  if (sBarHorz->fScrollVisible) paintBar(0, hr);
+  if (sBarVert->fScrollVisible) paintBar(1, vr);
 
   if (sBarHorz->fScrollVisible && sBarVert->fScrollVisible) {
-    const TRect corner{vr.left, hr.top, vr.right, hr.bottom};
+    CornerLook look;
+    look.Rect = TRect{vr.left, hr.top, vr.right, hr.bottom};
+    const TRect& corner = look.Rect;
     if (RectWidth(corner) > 0 && RectHeight(corner) > 0) {
-      std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(corner), RectHeight(corner)));
       const int page = sd->Scrolls[asLeft].SkinIndex;
-      if (IsValidSection(sd, page) && sd->gd[static_cast<size_t>(page)].Props[0].Transparency != 100) {
+      look.FromColor = IsValidSection(sd, page) && sd->gd[static_cast<size_t>(page)].Props[0].Transparency != 100;
+      if (look.FromColor) {
         TColor c = sd->gd[static_cast<size_t>(page)].Props[0].Color;
         if (c == static_cast<TColor>(kKeyPixel)) c = m->GetGlobalColor();
         if (!IsScrollEnabled(sBarHorz) || !IsScrollEnabled(sBarVert) || !OwnerEnabled(this)) {
@@ -654,20 +719,35 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
           }
           c = static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(c), 100));
         }
-        FillColorRect(work.get(), TRect{0, 0, RectWidth(corner), RectHeight(corner)}, c & 0xFFFFFF, 255);
-      } else {
-        FillWithBackground(work.get(), QueryBackground(Wnd, corner, ParentBackgroundOffset(), m));
+        look.Color = c;
       }
-      if (CornerAtParentGrip() && IsValidImage(sd, sd->GripRightBottom)) {
-        const TsMaskData& g = sd->ma[static_cast<size_t>(sd->GripRightBottom)];
-        PaintSkinGlyph(work.get(), TPoint{RectWidth(corner) - g.Width, RectHeight(corner) - g.Height}, 0,
-                       BitmapToCacheInfo(work.get(), 0, 0), g, 1);
+      look.Grip = CornerAtParentGrip() && IsValidImage(sd, sd->GripRightBottom);
+      if (!(onlyChanged && FCornerShown && FShownCorner == look)) {
+        std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(corner), RectHeight(corner)));
+        if (look.FromColor)
+          FillColorRect(work.get(), TRect{0, 0, RectWidth(corner), RectHeight(corner)}, look.Color & 0xFFFFFF, 255);
+        else
+          FillWithBackground(work.get(), QueryBackground(Wnd, corner, ParentBackgroundOffset(), m));
+        if (look.Grip) {
+          const TsMaskData& g = sd->ma[static_cast<size_t>(sd->GripRightBottom)];
+          PaintSkinGlyph(work.get(), TPoint{RectWidth(corner) - g.Width, RectHeight(corner) - g.Height}, 0,
+                         BitmapToCacheInfo(work.get(), 0, 0), g, 1);
+        }
+        win::BitBlt(target(), corner.left, corner.top, RectWidth(corner), RectHeight(corner), work->Canvas()->Handle(), 0, 0,
+                    win::SRCCOPY);
+        if (ownSurface) {
+          FShownCorner = look;
+          FCornerShown = true;
+        }
       }
-      win::BitBlt(dc, corner.left, corner.top, RectWidth(corner), RectHeight(corner), work->Canvas()->Handle(), 0, 0,
-                  win::SRCCOPY);
     }
   }
-  if (!DC) win::ReleaseDC(Wnd, dc);
+  if (!DC && dc) win::ReleaseDC(Wnd, dc);
+}
+
+void TacScrollWnd::FrameRepainted() {
+  FLookShown[0] = FLookShown[1] = false;
+  FCornerShown = false;
 }
 
 void TacScrollWnd::UpdateScrolls(bool Repaint) {
@@ -684,9 +764,14 @@ void TacScrollWnd::RepaintBar(int BarCode, int PressedPart) {
   TRect r{};
   GetBarRect(BarCode, CtrlHandle, r);
   const TPoint origin = WindowOrigin(CtrlHandle);
+  r = MovedRect(r, -origin.x, -origin.y);
+  TacBarLook look;
+  if (!BarLookNow(b, CtrlHandle, -1, PressedPart, r, look)) return;
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
-  PaintScrollBar(b, CtrlHandle, dc, -1, PressedPart, MovedRect(r, -origin.x, -origin.y));
+  PaintBarLook(b, CtrlHandle, dc, look);
   win::ReleaseDC(CtrlHandle, dc);
+  FShownLook[BarCode] = look;
+  FLookShown[BarCode] = true;
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------------------------------
@@ -946,14 +1031,18 @@ void TacScrollWnd::PaintTrackedThumb(int BarCode, int ThumbStart) {
   const TPoint origin = WindowOrigin(CtrlHandle);
   const TRect local = MovedRect(t.TrackBounds, -origin.x, -origin.y);
   if (RectWidth(local) <= 0 || RectHeight(local) <= 0) return;
-  std::unique_ptr<TBitmap> work(NewBitmap32(RectWidth(local), RectHeight(local)));
+  std::unique_ptr<TBitmap> own;
+  TBitmap* work = KeptBitmap(&b->BarBmp, own, RectWidth(local), RectHeight(local));
   if (work->Empty()) return;
-  FillWithBackground(work.get(), QueryBackground(CtrlHandle, local, ParentBackgroundOffset(), ManagerOf(this)));
-  BarStates s;
-  s.Thumb = 2;
+  FillWithBackground(work, QueryBackground(CtrlHandle, local, ParentBackgroundOffset(), ManagerOf(this)));
+  TacBarLook look;
+  look.Thumb = 2;
   const int along = horz ? RectWidth(local) : RectHeight(local);
-  const int start = ThumbStart - (horz ? t.TrackBounds.left : t.TrackBounds.top);
-  PaintBarImage(work.get(), b, sd, s, 2 * GetScrollBarSize(b, false) < along, start, t.ThumbSize);
+  look.ThumbStart = ThumbStart - (horz ? t.TrackBounds.left : t.TrackBounds.top);
+  look.ThumbLength = t.ThumbSize;
+  look.ShowThumb = 2 * GetScrollBarSize(b, false) < along;
+  PaintBarImage(work, b, sd, look);
+  FLookShown[BarCode] = false;  // the dragged thumb is no look a later paint compares with
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
   win::BitBlt(dc, local.left, local.top, RectWidth(local), RectHeight(local), work->Canvas()->Handle(), 0, 0,
               win::SRCCOPY);
@@ -1002,6 +1091,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
   const bool ownManager = d && reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
   switch (win::HIWORD(Message.WParam)) {
     case skcSkinLoaded:
+      FrameRepainted();  // the bars take the new skin's pictures
       if (ownManager) {
         d->UpdateIndexes(true);
         passOn();
@@ -1015,6 +1105,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       passOn();
       return true;
     case skcSkinApplied:
+      FrameRepainted();
       if (ownManager) {
         d->UpdateIndexes(true);
         d->BGChanged = true;

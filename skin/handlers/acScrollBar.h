@@ -4,6 +4,8 @@
 // bars, the corner and the size grip from the skin; and the scroll-window handler that takes over the window's
 // non-client messages and drives the bars with the mouse (hover, pressed arrows and pages with auto-repeat, thumb
 // dragging, Shift jumps), sending WM_HSCROLL and WM_VSCROLL as the standard bars would.
+#include <memory>
+
 #include "platform/forms/controls.h"
 #include "platform/win/scrollbar.h"
 #include "skin/handlers/acSBUtils.h"
@@ -41,6 +43,20 @@ class TacScrollBar : public rtl::TObject {
   TacScrollWnd* sw = nullptr;
   bool fScrollVisible = false;
   win::SCROLLINFO ScrollInfo{};
+
+  // Work bitmaps of the bar's paints, kept while their sizes stay: the bar's image and an arrow button's.
+  std::unique_ptr<TBitmap> BarBmp, ButtonBmp;
+};
+
+// What a painted bar shows, apart from the skin and what lies behind it: its place (window coordinates), its thumb
+// and the states of its parts. The same look over the same background gives the same pixels.
+struct TacBarLook {
+  TRect Rect{};
+  int ThumbStart = 0, ThumbLength = 0;
+  bool ShowThumb = false, Enabled = false;
+  int FirstArrow = 0, SecondArrow = 0, PageBefore = 0, PageAfter = 0, Thumb = 0;
+  int ArrowLength = 0;
+  bool operator==(const TacBarLook&) const = default;
 };
 
 // The bar (0 horizontal, 1 vertical) of the scroll-window handler of Wnd; nil for another code or no handler.
@@ -113,8 +129,12 @@ class TacScrollWnd : public TacMainWnd {
   TacScrollBar* Bar(int BarCode) const { return BarCode == 0 ? sBarHorz : BarCode == 1 ? sBarVert : nullptr; }
 
   win::LRESULT NCCalcSize(win::HWND Wnd, win::WPARAM WParam, win::LPARAM LParam);
-  // Both bars and the corner into DC, or into the window DC when DC is nil.
+  // Both bars and the corner into DC, or into the window DC when DC is nil. Into the window DC only what differs
+  // from what the window shows already is painted: a bar whose look is unchanged since it was last painted there
+  // is left as it is.
   void PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC);
+  // The window shows no skinned bar until they are painted anew.
+  void FrameRepainted() override;
   void UpdateScrolls(bool Repaint);
   // The corner between the bars lies at the bottom-right of a top-level parent's client area.
   bool CornerAtParentGrip();
@@ -157,6 +177,18 @@ class TacScrollWnd : public TacMainWnd {
   // Ends this window's press as a release does: the closing scroll messages, then the bar without a pressed part.
   // ReleaseMouse gives the capture back (a lost capture is gone already).
   void EndPress(bool ReleaseMouse);
+
+  // What the window shows of each bar and of the corner (valid while the flags are set), so that repaints asked
+  // for after every key, line or timer tick draw only what changed.
+  TacBarLook FShownLook[2];
+  bool FLookShown[2] = {false, false};
+  struct CornerLook {
+    TRect Rect{};
+    bool FromColor = false, Grip = false;
+    TColor Color = 0;
+    bool operator==(const CornerLook&) const = default;
+  } FShownCorner;
+  bool FCornerShown = false;
 };
 
 }  // namespace skin

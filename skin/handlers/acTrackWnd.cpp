@@ -10,6 +10,7 @@
 #include "skin/handlers/acHandlerUtils.h"
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/sGraphUtils.h"
@@ -30,13 +31,13 @@ constexpr int kNativeThumbThickness = 23;
 
 // Flips a 32-bit bitmap top-bottom (Vertical) or left-right.
 void MirrorBitmap(TBitmap* Bmp, bool TopBottom) {
-  const int w = Bmp->Width(), h = Bmp->Height();
-  std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[static_cast<std::size_t>(y * w + x)] = GetPixel32(Bmp, x, y);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      SetPixel32(Bmp, x, y, px[static_cast<std::size_t>(TopBottom ? (h - 1 - y) * w + x : y * w + (w - 1 - x))]);
+  PixelRows p;
+  if (!p.Open(Bmp)) return;
+  if (TopBottom) {
+    for (int y = 0, z = p.height - 1; y < z; ++y, --z) std::swap_ranges(p.Row(y), p.Row(y) + p.width, p.Row(z));
+  } else {
+    for (int y = 0; y < p.height; ++y) std::reverse(p.Row(y), p.Row(y) + p.width);
+  }
 }
 
 }  // namespace

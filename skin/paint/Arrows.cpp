@@ -8,6 +8,7 @@
 
 #include "platform/rtl/strings.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/acgpUtils.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -262,8 +263,10 @@ void PaintArrowTriangle(TBitmap* Bitmap, std::uint32_t Color, const TRect& Rect,
   const int x0 = Rect.left + (rw - boxW) / 2, y0 = Rect.top + (rh - boxH) / 2;
   // The box must lie inside the bitmap; one that ends on the last column or row still fits.
   if (s <= 0 || x0 < 0 || y0 < 0 || x0 + boxW > Bitmap->Width() || y0 + boxH > Bitmap->Height()) return;
+  PixelRows rows;
+  if (!rows.Open(Bitmap)) return;
   auto span = [&](int y, int from, int to) {
-    for (int x = from; x <= to; ++x) SetPixel32(Bitmap, x, y, Color);
+    if (from <= to) std::fill(rows.Row(y) + from, rows.Row(y) + to + 1, Color);
   };
   switch (Direction) {
     case adUp:

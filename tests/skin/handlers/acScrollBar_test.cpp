@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -659,6 +660,70 @@ TEST_F(ScrollWndTest, ARestingPointerRepaintsTheBarOnlyWhenItsHotPartChanges) {
   EXPECT_EQ(ScrollTracking().HoverBar, -1);
   EXPECT_EQ(repaints(10), 0);
   win::DestroyWindow(cover);
+}
+
+// Repaints asked for after keys, lines and timer ticks draw a bar only when what it shows changed; a repainted
+// frame (WM_NCPAINT) gets its bars back whatever changed.
+TEST_F(ScrollWndTest, ABarIsRepaintedWhenItsLookChangesOrItsFrameIsPainted) {
+  Make();
+  SetRange(win::SB_VERT, 0, 999, 10, 0);  // many positions to a pixel of the track
+  Pump();
+  const TRect v = BarRect(1);
+  const win::POINT mark = InWindow(v.left + 1, v.top + 30);
+  // Whether Action painted the vertical bar: a marker pixel on it survives no repaint.
+  auto repainted = [&](const std::function<void()>& Action) {
+    const win::HDC dc = win::GetWindowDC(raw);
+    win::SetPixel(dc, mark.x, mark.y, 0x123456);
+    Action();
+    const bool gone = win::GetPixel(dc, mark.x, mark.y) != 0x123456;
+    win::ReleaseDC(raw, dc);
+    return gone;
+  };
+  auto setPos = [&](int Pos) {
+    win::SCROLLINFO si;
+    si.fMask = win::SIF_POS;
+    si.nPos = Pos;
+    win::SetScrollInfo(raw, win::SB_VERT, &si, win::FALSE);
+  };
+  // A position past 500 whose thumb stands where that of 500 does.
+  setPos(500);
+  const int at500 = Thumb(1).first;
+  int samePlace = 501;
+  while (samePlace < 990) {
+    setPos(samePlace);
+    if (Thumb(1).first == at500) break;
+    ++samePlace;
+  }
+  ASSERT_LT(samePlace, 990);
+  setPos(0);
+  const win::UINT_PTR kControlTimer = 77;
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    bool repaints;
+  } cases[] = {
+      {"nothing changed", [&] { handler->UpdateScrolls(true); }, false},
+      {"a timer of the control", [&] { win::SendMessageW(raw, win::WM_TIMER, kControlTimer, 0); }, false},
+      {"a position that moves the thumb", [&] { setPos(500); handler->UpdateScrolls(true); }, true},
+      {"the same position again", [&] { handler->UpdateScrolls(true); }, false},
+      {"a position the thumb cannot show", [&] { setPos(samePlace); handler->UpdateScrolls(true); }, false},
+      {"a page that lengthens the thumb",
+       [&] {
+         SetRange(win::SB_VERT, 0, 999, 400, samePlace);
+         Pump();
+         handler->UpdateScrolls(true);
+       },
+       true},
+      {"the frame painted", [&] { win::SendMessageW(raw, win::WM_NCPAINT, 1, 0); }, true},
+      {"a disabled bar",
+       [&] {
+         win::EnableScrollBar(raw, win::SB_VERT, win::ESB_DISABLE_BOTH);
+         handler->UpdateScrolls(true);
+       },
+       true},
+      {"still disabled", [&] { handler->UpdateScrolls(true); }, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(repainted(c.action), c.repaints) << c.what;
 }
 
 TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {

@@ -305,30 +305,16 @@ void TsBitBtn::DrawCaption(const TacColoring& Coloring, TCanvas* Canvas) {
 }
 
 bool TsBitBtn::PrepareCache() {
+  TCacheInfo ci;
+  if (!FCore.StartCache(ci)) return false;
   TsCommonData* d = FCommonData;
-  TacBackgroundQuery q;
-  q.X = Left();
-  q.Y = Top();
-  q.R = {0, 0, Width(), Height()};
-  QueryControlBackground(q, Parent(), false);
-  if (q.AnswerType == 3) {
-    d->FUpdating = true;
-    return false;
-  }
-  const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
-  PrepareCacheBitmap(d);
   TBitmap* bmp = d->FCacheBmp;
   const int s = ButtonSkinState(d, CurrentState());
   const TRect all{0, 0, Width(), Height()};
   PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, all);
   const TsMaskData* border = ButtonBorderImage(d);
   const bool paintBorder = border && (s > 0 || !(border->DrawMode & 2));
-  if (FDrawOverBorder && paintBorder) {
-    TCacheInfo moved = ci;
-    moved.X += Left();
-    moved.Y += Top();
-    PaintSkinImage(bmp, all, moved, true, s, *border);
-  }
+  if (FDrawOverBorder && paintBorder) FCore.PaintBorderInPlace(ci, s, *border);
   TacColoring coloring;
   GetColoring(coloring);
   ApplyColorFilters(bmp, d, coloring.ColorToneBG, s);
@@ -377,8 +363,7 @@ void TsBitBtn::PaintHandler(win::HDC DC) {
       }
       if (!(d->BGChanged || (d->SkinManager() && d->SkinManager()->IsDesigning())) || PrepareCache()) {
         const int saved = win::SaveDC(dc);
-        const TRect all{0, 0, Width(), Height()};
-        CopyCacheExcludingChildren(this, d, all, all, dc, false);
+        FCore.CopyCache(dc);
         PaintGraphicChildren(dc, this, false, {0, 0});
         win::RestoreDC(dc, saved);
       }
@@ -526,17 +511,16 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       SendSetRedraw(Handle(), 1);
       win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
       return;
-    case win::WM_ERASEBKGND:
+    case win::WM_UPDATEUISTATE:
       if (shown) {
-        if (!CheckUpdating(d, false) && M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
-          CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
-                                     reinterpret_cast<win::HDC>(M.WParam), false);
         M.Result = 0;
         return;
       }
       break;
-    case win::WM_UPDATEUISTATE:
+    case win::WM_ERASEBKGND:
       if (shown) {
+        if (!CheckUpdating(d, false) && M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
+          FCore.CopyCache(reinterpret_cast<win::HDC>(M.WParam));
         M.Result = 0;
         return;
       }

@@ -353,29 +353,16 @@ void TsButton::GetColoring(TacColoring& Coloring) {
 // ---- Painting -----------------------------------------------------------------------------------------------------
 
 bool TsButton::PrepareCache() {
+  TCacheInfo ci;
+  if (!FCore.StartCache(ci)) return false;
   TsCommonData* d = FCommonData;
-  TacBackgroundQuery q;
-  q.X = Left();
-  q.Y = Top();
-  q.R = {0, 0, Width(), Height()};
-  QueryControlBackground(q, Parent(), false);
-  if (q.AnswerType == 3) {
-    d->FUpdating = true;
-    return false;
-  }
-  const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
-  PrepareCacheBitmap(d);
   TBitmap* bmp = d->FCacheBmp;
   bmp->Canvas()->Font()->Assign(Font());
   const int s = ButtonSkinState(d, CurrentState());
   const TRect all{0, 0, Width(), Height()};
   PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, all);
-  if (const TsMaskData* border = ButtonBorderImage(d); border && (s > 0 || !(border->DrawMode & 2))) {
-    TCacheInfo moved = ci;
-    moved.X += Left();
-    moved.Y += Top();
-    PaintSkinImage(bmp, all, moved, true, s, *border);
-  }
+  if (const TsMaskData* border = ButtonBorderImage(d); border && (s > 0 || !(border->DrawMode & 2)))
+    FCore.PaintBorderInPlace(ci, s, *border);
   TacColoring coloring;
   GetColoring(coloring);
   ApplyColorFilters(bmp, d, coloring.ColorToneBG, s);
@@ -664,8 +651,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       if (shown && M.WParam && d->FCacheBmp && !CheckUpdating(d, false)) {
         if (d->BGChanged) PrepareCache();
         if (!d->BGChanged && !StateAnimationActive(d))
-          CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
-                                     reinterpret_cast<win::HDC>(M.WParam), false);
+          FCore.CopyCache(reinterpret_cast<win::HDC>(M.WParam));
         M.Result = 0;
         return;
       }

@@ -11,6 +11,9 @@
 
 namespace skin {
 
+struct TCacheInfo;
+struct TsMaskData;
+
 class TacButtonCore {
  public:
   using TProc = std::function<void(forms::TMessage&)>;
@@ -36,6 +39,14 @@ class TacButtonCore {
   // after it that the windowed buttons take alike. True when the button's own steps after it follow (the message
   // was not taken and the button is not being destroyed).
   bool CommonPath(forms::TMessage& M);
+
+  // The face of a windowed button in its cache. StartCache: the parent's background under the button as CI and a
+  // cache bitmap of the button's size; false, with FUpdating set, while the parent's background is not ready.
+  bool StartCache(TCacheInfo& CI);
+  // The border image for State over the whole cache, CI's offsets moved to the button's place in the parent.
+  void PaintBorderInPlace(const TCacheInfo& CI, int State, const TsMaskData& Border);
+  // The cache copied into DC over the whole button, the child windows left out.
+  void CopyCache(win::HDC DC);
 
  private:
   bool Destroying() const { return FButton->ComponentState() & rtl::csDestroying; }

@@ -14,8 +14,10 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acGlow.h"
 
@@ -355,6 +357,33 @@ bool TacButtonCore::CommonPath(forms::TMessage& M) {
   return true;
 }
 
+bool TacButtonCore::StartCache(TCacheInfo& CI) {
+  TacBackgroundQuery q;
+  q.X = FWindow->Left();
+  q.Y = FWindow->Top();
+  q.R = {0, 0, FWindow->Width(), FWindow->Height()};
+  QueryControlBackground(q, FWindow->Parent(), false);
+  if (q.AnswerType == 3) {
+    FData->FUpdating = true;
+    return false;
+  }
+  CI = BackgroundQueryToCacheInfo(q);
+  PrepareCacheBitmap(FData);
+  return true;
+}
+
+void TacButtonCore::PaintBorderInPlace(const TCacheInfo& CI, int State, const TsMaskData& Border) {
+  TCacheInfo moved = CI;
+  moved.X += FWindow->Left();
+  moved.Y += FWindow->Top();
+  PaintSkinImage(FData->FCacheBmp, {0, 0, FWindow->Width(), FWindow->Height()}, moved, true, State, Border);
+}
+
+void TacButtonCore::CopyCache(win::HDC DC) {
+  const TRect all{0, 0, FWindow->Width(), FWindow->Height()};
+  CopyCacheExcludingChildren(FWindow, FData, all, all, DC, false);
+}
+
 void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
   TacGlyphPaintData gd;
   gd.Canvas = Canvas;
@@ -364,46 +393,40 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     if (!Enabled && GlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)) Grayed = true;
     return Grayed;
   };
-  if (PushButtonGlyphPainter && PushButtonGlyphPainter(Control, Canvas)) return;
-  if (auto* b = dynamic_cast<TsBitBtn*>(Control)) {
+  // What the bitmap and speed buttons give alike; the state is the button's.
+  const auto fromButton = [&](auto* b) {
     data = b->SkinData();
-    TsSkinManager* m = data->SkinManager();
     const int state = b->CurrentState();
     gd.Images = b->GetImages();
     gd.ImageIndex = b->CurrentImageIndex();
     gd.CurrentState = std::min(state, 2);
     gd.Glyph = b->Glyph();
-    gd.R = b->ImgRect();
     gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
     gd.Enabled = b->Enabled();
     gd.Blend = b->Blend();
     gd.Down = b->Down();
+    gd.DisabledGlyphKind = b->DisabledGlyphKind();
+    gd.Reflected = b->Reflected();
+    return state;
+  };
+  if (PushButtonGlyphPainter && PushButtonGlyphPainter(Control, Canvas)) return;
+  if (auto* b = dynamic_cast<TsBitBtn*>(Control)) {
+    const int state = fromButton(b);
+    TsSkinManager* m = data->SkinManager();
+    gd.R = b->ImgRect();
     gd.Grayed = state == 0 && (b->Grayed() || (m && m->Effects()->DiscoloredGlyphs()));
     gd.Grayed = grayedWhenDisabled(b->Enabled(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
                                    b->DisabledGlyphKind(), gd.Grayed);
-    gd.DisabledGlyphKind = b->DisabledGlyphKind();
-    gd.Reflected = b->Reflected();
   } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
-    data = b->SkinData();
+    const int state = fromButton(b);
     TsSkinManager* m = data->SkinManager();
-    const int state = b->CurrentState();
-    gd.Images = b->GetImages();
-    gd.ImageIndex = b->CurrentImageIndex();
-    gd.CurrentState = std::min(state, 2);
-    gd.Glyph = b->Glyph();
     gd.R = b->ImgRect(true);
-    gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
-    gd.Enabled = b->Enabled();
-    gd.Blend = b->Blend();
-    gd.Down = b->Down();
     if (m)
       gd.Grayed = b->GrayedMode() == TacGrayedMode::gmAlways ||
                   ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
     else
       gd.Grayed = b->Grayed();
     gd.Grayed = grayedWhenDisabled(b->Enabled(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
-    gd.DisabledGlyphKind = b->DisabledGlyphKind();
-    gd.Reflected = b->Reflected();
   } else {
     return;
   }

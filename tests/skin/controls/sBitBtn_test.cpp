@@ -221,15 +221,7 @@ TEST_F(BitBtnTest, SkinnedFacesByState) {
 
 TEST_F(BitBtnTest, OwnColourReplacesTheSectionsColour) {
   Start(true);
-  TsBitBtn* b = NewButton();
-  b->SetCaption(u"");
-  ASSERT_TRUE(b->PrepareCache());
-  EXPECT_EQ(CachePixel(b, 37, 12), 0xE0E0E0u);
-  b->SkinData()->SetCustomColor(true);
-  b->SetColor(0x3366AA);
-  ASSERT_TRUE(b->PrepareCache());
-  EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
-  EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
+  controltest::CheckOwnColourReplacesTheSectionsColour(NewButton());
 }
 
 TEST_F(BitBtnTest, SkinnedModalColouringAndPressedChildren) {

@@ -2,6 +2,8 @@
 // Fixture of the skinned-control tests: the engine's generated test skin, with sections the controls need given
 // plain colours, loaded by a manager; a shown form to place the controls on; and pixel reads of painted bitmaps. Header
 // only: a test using it links the engine's test skin and manager fixture (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -86,6 +89,23 @@ inline void DrawItem(forms::TWinControl* Button, forms::TBitmap* Target, win::UI
   di.rcItem = {0, 0, Button->Width(), Button->Height()};
   di.itemState = ItemState;
   Button->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
+}
+
+// A skinned button (push or bitmap) of the test skin without a caption: its own colour, once CustomColor is set,
+// replaces the section's colour in the face, and the border stays the skin's.
+template <class Button>
+void CheckOwnColourReplacesTheSectionsColour(Button* b) {
+  const auto CachePixel = [](Button* b, int x, int y) {
+    return skin::GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF;
+  };
+  b->SetCaption(u"");
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 37, 12), 0xE0E0E0u);
+  b->SkinData()->SetCustomColor(true);
+  b->SetColor(0x3366AA);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
+  EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
 }
 
 namespace detail {

@@ -34,7 +34,10 @@ bool FocusOnOwnerDrawnButton(win::HWND Focus) {
 }
 }  // namespace
 
-TsBitBtn::TsBitBtn(rtl::TComponent* AOwner) : forms::TBitBtn(AOwner) {
+TsBitBtn::TsBitBtn(rtl::TComponent* AOwner)
+    : forms::TBitBtn(AOwner),
+      FCore(this, FCommonData, [this](forms::TMessage& m) { forms::TBitBtn::WndProc(m); },
+            [this](win::HDC dc) { PaintHandler(dc); }, focusReentry) {
   FCommonData = new TsCtrlSkinData(this, true);
   FCommonData->COC = COC_TsBitBtn;
   SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
@@ -302,30 +305,16 @@ void TsBitBtn::DrawCaption(const TacColoring& Coloring, TCanvas* Canvas) {
 }
 
 bool TsBitBtn::PrepareCache() {
+  TCacheInfo ci;
+  if (!FCore.StartCache(ci)) return false;
   TsCommonData* d = FCommonData;
-  TacBackgroundQuery q;
-  q.X = Left();
-  q.Y = Top();
-  q.R = {0, 0, Width(), Height()};
-  QueryControlBackground(q, Parent(), false);
-  if (q.AnswerType == 3) {
-    d->FUpdating = true;
-    return false;
-  }
-  const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
-  PrepareCacheBitmap(d);
   TBitmap* bmp = d->FCacheBmp;
   const int s = ButtonSkinState(d, CurrentState());
   const TRect all{0, 0, Width(), Height()};
   PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, all);
   const TsMaskData* border = ButtonBorderImage(d);
   const bool paintBorder = border && (s > 0 || !(border->DrawMode & 2));
-  if (FDrawOverBorder && paintBorder) {
-    TCacheInfo moved = ci;
-    moved.X += Left();
-    moved.Y += Top();
-    PaintSkinImage(bmp, all, moved, true, s, *border);
-  }
+  if (FDrawOverBorder && paintBorder) FCore.PaintBorderInPlace(ci, s, *border);
   TacColoring coloring;
   GetColoring(coloring);
   ApplyColorFilters(bmp, d, coloring.ColorToneBG, s);
@@ -374,8 +363,7 @@ void TsBitBtn::PaintHandler(win::HDC DC) {
       }
       if (!(d->BGChanged || (d->SkinManager() && d->SkinManager()->IsDesigning())) || PrepareCache()) {
         const int saved = win::SaveDC(dc);
-        const TRect all{0, 0, Width(), Height()};
-        CopyCacheExcludingChildren(this, d, all, all, dc, false);
+        FCore.CopyCache(dc);
         PaintGraphicChildren(dc, this, false, {0, 0});
         win::RestoreDC(dc, saved);
       }
@@ -455,28 +443,7 @@ void TsBitBtn::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
 
 bool TsBitBtn::HandleOwnCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
-  const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
   switch (static_cast<int>(M.WParam >> 16)) {
-    case skcSkinLoaded:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      BroadcastToChildControls(this, M);
-      return true;
-    case skcSkinRemoved:
-      if (!ownManager || Destroying()) return false;
-      BroadcastToChildControls(this, M);
-      HandleSkinCommand(M, d);
-      Repaint();
-      return true;
-    case skcSkinApplied:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      if (!d->PrintDC) Repaint();
-      BroadcastToChildControls(this, M);
-      return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
     case skcGetDefaultSection:
       if (TsSkinManager* m = d->SkinManager())
         M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)];
@@ -484,24 +451,15 @@ bool TsBitBtn::HandleOwnCommand(forms::TMessage& M) {
     case skcPrepareCache:
       M.Result = PrepareCache() ? 0 : 1;
       return true;
-    case skcGetGlowTone:
-      if (M.LParam) {
-        GetColoring(*reinterpret_cast<TacColoring*>(M.LParam));
-        M.Result = 1;
-      }
-      return true;
     default:
-      return false;
+      // The controls laid on the button hear of the skin's changes with it.
+      return FCore.SkinCommand(M, [this](forms::TMessage& m) { BroadcastToChildControls(this, m); },
+                               [this](TacColoring& c) { GetColoring(c); });
   }
 }
 
 void TsBitBtn::WndProc(forms::TMessage& M) {
-  if (M.Msg == win::WM_KILLFOCUS && Destroying()) return;
-  if (!FCommonData) {
-    forms::TBitBtn::WndProc(M);
-    return;
-  }
-  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
+  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleOwnCommand(m); })) return;
   if (!ControlIsReady(this) || !FCommonData->Skinned(true)) {
     switch (M.Msg) {
       case win::WM_PRINT:
@@ -544,15 +502,6 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       }
       break;
     }
-    case win::WM_SETFOCUS:
-    case forms::CM_ENTER:
-    case win::WM_KILLFOCUS:
-    case forms::CM_EXIT:
-      if (ButtonFocusMessage(this, d, M, focusReentry, [this](forms::TMessage& m) { forms::TBitBtn::WndProc(m); }))
-        return;
-      break;
-    case win::WM_ENABLE:
-      return;
     case win::WM_SETTEXT:
       if (!Showing()) break;
       FinishTimerAnimation(d->AnimTimer);
@@ -562,56 +511,20 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       SendSetRedraw(Handle(), 1);
       win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
       return;
-    case win::WM_PAINT:
-      if (!Visible() && !Designing()) break;
-      if (!Parent()) return;
-      if (CheckUpdating(d, false)) {
-        win::PAINTSTRUCT ps{};
-        win::BeginPaint(Handle(), &ps);
-        win::EndPaint(Handle(), &ps);
-      } else {
-        PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
-      }
-      return;
-    case win::WM_ERASEBKGND:
-      if (shown) {
-        if (!CheckUpdating(d, false) && M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
-          CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
-                                     reinterpret_cast<win::HDC>(M.WParam), false);
-        M.Result = 0;
-        return;
-      }
-      break;
-    case win::WM_WINDOWPOSCHANGED:
-      d->BGChanged = true;
-      break;
     case win::WM_UPDATEUISTATE:
       if (shown) {
         M.Result = 0;
         return;
       }
       break;
-    case win::WM_PRINT:
-      d->FUpdating = false;
-      PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
-      return;
-    case win::WM_NCHITTEST: {
-      const win::POINT p{win::GET_X_LPARAM(M.LParam), win::GET_Y_LPARAM(M.LParam)};
-      win::RECT wr{};
-      win::GetWindowRect(Handle(), &wr);
-      if (ButtonSeeThroughAt(d, Width(), Height(), p.x - wr.left, p.y - wr.top)) {
-        M.Result = win::HTTRANSPARENT;
+    case win::WM_ERASEBKGND:
+      if (shown) {
+        if (!CheckUpdating(d, false) && M.WParam && d->FCacheBmp && !d->BGChanged && !StateAnimationActive(d))
+          FCore.CopyCache(reinterpret_cast<win::HDC>(M.WParam));
+        M.Result = 0;
         return;
       }
       break;
-    }
-    case win::WM_KEYUP:
-      forms::TBitBtn::WndProc(M);
-      if (M.WParam == win::VK_SPACE) {
-        d->BGChanged = true;
-        Repaint();
-      }
-      return;
     case SM_ALPHACMD:
       if (static_cast<int>(M.WParam >> 16) == skcParentUpdated) {
         if (d->FUpdating) {
@@ -621,25 +534,6 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
         return;
       }
       if (HandleSkinCommand(M, d)) return;
-      break;
-    case forms::CM_DIALOGCHAR:
-      if (Enabled() && Focused() && M.WParam == win::VK_SPACE) {
-        StopStateAnimation(d);
-        d->BGChanged = true;
-        HideGlow(d->GlowID, false);
-        Repaint();
-      }
-      break;
-    case forms::CM_FOCUSCHANGED:
-      if (Visible()) {
-        if (focusReentry) {
-          forms::TBitBtn::WndProc(M);
-        } else {
-          SendSetRedraw(Handle(), 0);
-          forms::TBitBtn::WndProc(M);
-          SendSetRedraw(Handle(), 1);
-        }
-      }
       break;
     case forms::CM_TEXTCHANGED:
       if (Destroying() || !shown) break;
@@ -656,51 +550,16 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
         });
       }
       break;
-    case forms::CM_UIACTIVATE:
-      d->FUpdating = false;
-      break;
-    case forms::CN_DRAWITEM:
-      M.WParam = 0;
-      M.LParam = 0;
-      M.Result = 1;
-      return;
     default:
+      if (FCore.SkinnedMessage(M)) return;
       break;
   }
-  CommonPath(M);
-}
-
-void TsBitBtn::CommonPath(forms::TMessage& M) {
-  TsCommonData* d = FCommonData;
-  if (HandleCommonMessage(M, d)) return;
-  forms::TBitBtn::WndProc(M);
-  if (Destroying() || !FCommonData) return;
-  const bool shown = Visible() || Designing();
-  switch (M.Msg) {
-    case win::WM_SETFONT:
-      if (!shown) break;
-      d->FUpdating = false;
-      StopStateAnimation(d);
-      d->Invalidate(false);
-      break;
-    case forms::CM_CANCELMODE:
-      HideGlow(d->GlowID, false);
-      break;
-    case forms::CM_VISIBLECHANGED:
-      if (!Visible()) break;
-      d->BGChanged = true;
-      d->FUpdating = false;
-      Repaint();
-      break;
-    case forms::CM_ENABLEDCHANGED:
-      if (!shown) break;
-      d->FUpdating = false;
-      StopStateAnimation(d);
-      d->BGChanged = true;
-      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-      break;
-    default:
-      break;
+  if (!FCore.CommonPath(M)) return;
+  // Only a button that shows comes back with a fresh face.
+  if (M.Msg == forms::CM_VISIBLECHANGED && Visible()) {
+    d->BGChanged = true;
+    d->FUpdating = false;
+    Repaint();
   }
 }
 

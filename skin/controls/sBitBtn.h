@@ -7,6 +7,7 @@
 // still draws itself into its cache: the standard push button, then its caption and glyph.
 #include "platform/forms/buttons.h"
 #include "platform/forms/imglist.h"
+#include "skin/controls/sButtonCore.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/acntTypes.h"
 
@@ -99,7 +100,6 @@ class TsBitBtn : public forms::TBitBtn {
   void ImagesChanged(rtl::TObject* Sender);
   bool HandleOwnCommand(forms::TMessage& Message);
   void SkinnedWndProc(forms::TMessage& Message);
-  void CommonPath(forms::TMessage& Message);
   void PaintHandler(win::HDC DC);
   void StdDrawItem(const win::DRAWITEMSTRUCT& Item);
   void DrawCaption(const TacColoring& Coloring, TCanvas* Canvas);
@@ -111,6 +111,7 @@ class TsBitBtn : public forms::TBitBtn {
   bool Designing() const { return ComponentState() & rtl::csDesigning; }
 
   TsCtrlSkinData* FCommonData = nullptr;
+  TacButtonCore FCore;
   forms::TChangeLink* FImageChangeLink = nullptr;
   forms::TCustomImageList* FImages = nullptr;
   bool FDown = false, FGrayed = false, FShowFocus = true, FReflected = false, FShowCaption = true,

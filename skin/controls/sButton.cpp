@@ -77,7 +77,10 @@ bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
 
 }  // namespace
 
-TsButton::TsButton(rtl::TComponent* AOwner) : forms::TButton(AOwner) {
+TsButton::TsButton(rtl::TComponent* AOwner)
+    : forms::TButton(AOwner),
+      FCore(this, FCommonData, [this](forms::TMessage& m) { forms::TButton::WndProc(m); },
+            [this](win::HDC dc) { PaintHandler(dc); }, focusReentry) {
   FCommonData = new TsCtrlSkinData(this, true);
   FCommonData->COC = COC_TsButton;
   PushButtonGlyphPainter = PaintPushButtonGlyph;
@@ -350,29 +353,16 @@ void TsButton::GetColoring(TacColoring& Coloring) {
 // ---- Painting -----------------------------------------------------------------------------------------------------
 
 bool TsButton::PrepareCache() {
+  TCacheInfo ci;
+  if (!FCore.StartCache(ci)) return false;
   TsCommonData* d = FCommonData;
-  TacBackgroundQuery q;
-  q.X = Left();
-  q.Y = Top();
-  q.R = {0, 0, Width(), Height()};
-  QueryControlBackground(q, Parent(), false);
-  if (q.AnswerType == 3) {
-    d->FUpdating = true;
-    return false;
-  }
-  const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
-  PrepareCacheBitmap(d);
   TBitmap* bmp = d->FCacheBmp;
   bmp->Canvas()->Font()->Assign(Font());
   const int s = ButtonSkinState(d, CurrentState());
   const TRect all{0, 0, Width(), Height()};
   PaintControlBackground(d, ci, s, bmp, {Left(), Top()}, all);
-  if (const TsMaskData* border = ButtonBorderImage(d); border && (s > 0 || !(border->DrawMode & 2))) {
-    TCacheInfo moved = ci;
-    moved.X += Left();
-    moved.Y += Top();
-    PaintSkinImage(bmp, all, moved, true, s, *border);
-  }
+  if (const TsMaskData* border = ButtonBorderImage(d); border && (s > 0 || !(border->DrawMode & 2)))
+    FCore.PaintBorderInPlace(ci, s, *border);
   TacColoring coloring;
   GetColoring(coloring);
   ApplyColorFilters(bmp, d, coloring.ColorToneBG, s);
@@ -586,26 +576,10 @@ void TsButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
 
 bool TsButton::HandleOwnCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
-  const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
   switch (static_cast<int>(M.WParam >> 16)) {
-    case skcSkinLoaded:
-      if (!ownManager) return false;
-      HandleSkinCommand(M, d);
-      return true;
-    case skcSkinRemoved:
-      if (!ownManager || Destroying()) return false;
-      HandleSkinCommand(M, d);
-      Repaint();
-      return true;
     case skcSkinApplied:
-      if (!ownManager) return false;
-      if (HandleAllocated()) win::SetWindowRgn(Handle(), nullptr, false);
-      HandleSkinCommand(M, d);
-      if (!d->PrintDC) Repaint();
-      return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
+      if (FCore.FromOwnManager(M) && HandleAllocated()) win::SetWindowRgn(Handle(), nullptr, false);
+      break;
     case skcGetDefaultSection: {
       TsSkinManager* m = d->SkinManager();
       M.Result = m ? 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)] : 0;
@@ -614,24 +588,14 @@ bool TsButton::HandleOwnCommand(forms::TMessage& M) {
     case skcPrepareCache:
       PrepareCache();
       return true;
-    case skcGetGlowTone:
-      if (M.LParam) {
-        GetColoring(*reinterpret_cast<TacColoring*>(M.LParam));
-        M.Result = 1;
-      }
-      return true;
     default:
-      return false;
+      break;
   }
+  return FCore.SkinCommand(M, nullptr, [this](TacColoring& c) { GetColoring(c); });
 }
 
 void TsButton::WndProc(forms::TMessage& M) {
-  if (M.Msg == win::WM_KILLFOCUS && Destroying()) return;
-  if (!FCommonData) {
-    forms::TButton::WndProc(M);
-    return;
-  }
-  if (M.Msg == SM_ALPHACMD && HandleOwnCommand(M)) return;
+  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleOwnCommand(m); })) return;
   if (M.Msg == forms::CN_MEASUREITEM) {
     if (auto* item = reinterpret_cast<win::MEASUREITEMSTRUCT*>(M.LParam)) {
       item->itemWidth = static_cast<win::UINT>(Width());
@@ -683,38 +647,14 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
     case win::WM_SIZE:
       HideGlow(d->GlowID, false);
       break;
-    case win::WM_SETFOCUS:
-    case forms::CM_ENTER:
-    case win::WM_KILLFOCUS:
-    case forms::CM_EXIT:
-      if (ButtonFocusMessage(this, d, M, focusReentry, [this](forms::TMessage& m) { forms::TButton::WndProc(m); }))
-        return;
-      break;
-    case win::WM_ENABLE:
-      return;
-    case win::WM_PAINT:
-      if (!Visible() && !Designing()) break;
-      if (!Parent()) return;
-      if (CheckUpdating(d, false)) {
-        win::PAINTSTRUCT ps{};
-        win::BeginPaint(Handle(), &ps);
-        win::EndPaint(Handle(), &ps);
-      } else {
-        PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
-      }
-      return;
     case win::WM_ERASEBKGND:
       if (shown && M.WParam && d->FCacheBmp && !CheckUpdating(d, false)) {
         if (d->BGChanged) PrepareCache();
         if (!d->BGChanged && !StateAnimationActive(d))
-          CopyCacheExcludingChildren(this, d, {0, 0, Width(), Height()}, {0, 0, Width(), Height()},
-                                     reinterpret_cast<win::HDC>(M.WParam), false);
+          FCore.CopyCache(reinterpret_cast<win::HDC>(M.WParam));
         M.Result = 0;
         return;
       }
-      break;
-    case win::WM_WINDOWPOSCHANGED:
-      d->BGChanged = true;
       break;
     case win::WM_UPDATEUISTATE:
       if (shown) {
@@ -722,52 +662,12 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
         return;
       }
       break;
-    case win::WM_PRINT:
-      d->FUpdating = false;
-      PaintHandler(reinterpret_cast<win::HDC>(M.WParam));
-      return;
-    case win::WM_NCHITTEST: {
-      const win::POINT p{win::GET_X_LPARAM(M.LParam), win::GET_Y_LPARAM(M.LParam)};
-      win::RECT wr{};
-      win::GetWindowRect(Handle(), &wr);
-      if (ButtonSeeThroughAt(d, Width(), Height(), p.x - wr.left, p.y - wr.top)) {
-        M.Result = win::HTTRANSPARENT;
-        return;
-      }
-      break;
-    }
-    case win::WM_KEYUP:
-      forms::TButton::WndProc(M);
-      if (M.WParam == win::VK_SPACE) {
-        d->BGChanged = true;
-        Repaint();
-      }
-      return;
     case SM_ALPHACMD:
       if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && d->FUpdating) {
         if (!CheckUpdating(d, true)) Repaint();
         return;
       }
       if (HandleSkinCommand(M, d)) return;
-      break;
-    case forms::CM_DIALOGCHAR:
-      if (Enabled() && Focused() && M.WParam == win::VK_SPACE) {
-        StopStateAnimation(d);
-        d->BGChanged = true;
-        HideGlow(d->GlowID, false);
-        Repaint();
-      }
-      break;
-    case forms::CM_FOCUSCHANGED:
-      if (Visible()) {
-        if (focusReentry) {
-          forms::TButton::WndProc(M);
-        } else {
-          SendSetRedraw(Handle(), 0);
-          forms::TButton::WndProc(M);
-          SendSetRedraw(Handle(), 1);
-        }
-      }
       break;
     case forms::CM_TEXTCHANGED:
       if (Destroying()) break;
@@ -779,56 +679,17 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
     case forms::CM_MOUSELEAVE:
       if (Enabled() && !Designing()) ButtonHover(d, M.Msg == forms::CM_MOUSEENTER, FAnimatEvents);
       break;
-    case forms::CM_UIACTIVATE:
-      d->FUpdating = false;
-      break;
-    case forms::CN_DRAWITEM:
-      M.WParam = 0;
-      M.LParam = 0;
-      M.Result = 1;
-      return;
     default:
+      if (FCore.SkinnedMessage(M)) return;
       break;
   }
-  CommonPath(M);
-}
-
-void TsButton::CommonPath(forms::TMessage& M) {
-  TsCommonData* d = FCommonData;
-  if (HandleCommonMessage(M, d)) return;
-  forms::TButton::WndProc(M);
-  if (Destroying() || !FCommonData) return;
-  const bool shown = Visible() || Designing();
-  switch (M.Msg) {
-    case win::WM_SETFONT:
-      if (!shown) break;
-      d->FUpdating = false;
-      StopStateAnimation(d);
-      d->Invalidate(false);
-      break;
-    case forms::CM_CANCELMODE:
-      HideGlow(d->GlowID, false);
-      break;
-    case forms::CM_ACTIONUPDATE:
-      if (Action())
-        if (auto* a = dynamic_cast<forms::TCustomAction*>(Action())) SetEnabled(a->Enabled());
-      break;
-    case forms::CM_VISIBLECHANGED:
-      d->BGChanged = true;
-      d->FUpdating = false;
-      if (shown) Repaint();
-      break;
-    case forms::CM_ENABLEDCHANGED:
-      if (!shown) break;
-      d->FUpdating = false;
-      StopStateAnimation(d);
-      d->BGChanged = true;
-      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
-      break;
-    default:
-      break;
+  if (!FCore.CommonPath(M)) return;
+  // Shown or hidden, the face is stale.
+  if (M.Msg == forms::CM_VISIBLECHANGED) {
+    d->BGChanged = true;
+    d->FUpdating = false;
+    if (Visible() || Designing()) Repaint();
   }
 }
-
 
 }  // namespace skin

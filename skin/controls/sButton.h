@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/forms/buttons.h"
+#include "skin/controls/sButtonCore.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/acntTypes.h"
 
@@ -84,7 +85,6 @@ class TsButton : public forms::TButton {
   void SetByIndex(int Index, bool Value);
   bool HandleOwnCommand(forms::TMessage& Message);
   void SkinnedWndProc(forms::TMessage& Message);
-  void CommonPath(forms::TMessage& Message);
   void PaintHandler(win::HDC DC);
   void StdDrawItem(const win::DRAWITEMSTRUCT& Item);
   void DrawCaption(TColor TextColor, TCanvas* Canvas);
@@ -101,6 +101,7 @@ class TsButton : public forms::TButton {
   bool Designing() const { return ComponentState() & rtl::csDesigning; }
 
   TsCtrlSkinData* FCommonData = nullptr;
+  TacButtonCore FCore;
   bool FDown = false, FShowFocus = true, FReflected = false, FMouseClicked = false, FCustomCommandLinkFont = false;
   forms::TFont* FCommandLinkFont = nullptr;
   int FFocusMargin = 1, FContentMargin = 6;
@@ -144,10 +145,6 @@ void ButtonPressEnd(TsCommonData* Data, win::HWND Wnd, TacAnimatEvents Events);
 // The animated hover of a skinned button; Notify runs first when the change happens (enter is ignored while the
 // mouse is already above or the manager turns hover off).
 void ButtonHover(TsCommonData* Data, bool Enter, TacAnimatEvents Events, const std::function<void()>& Notify = {});
-// Focus changes of a skinned windowed button go to the platform with the window's redrawing off, so that a change
-// costs one repaint; Reentry is the flag of the button's unit, set meanwhile. False: the message was not taken.
-bool ButtonFocusMessage(forms::TWinControl* Button, TsCommonData* Data, forms::TMessage& M, bool& Reentry,
-                        const std::function<void(forms::TMessage&)>& Inherited);
 // The glyph of a skinned push, bitmap or speed button for its state on Canvas (into its cache when skinned);
 // Color (clNone: none) forces the colour of a bitmap or speed button's glyph. Other controls: nothing.
 void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/clock.h"
@@ -13,8 +14,10 @@
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
 #include "skin/paint/GlyphPainter.h"
 #include "skin/paint/SectionPaint.h"
+#include "skin/paint/SkinImages.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/acGlow.h"
 
@@ -149,37 +152,236 @@ void ButtonHover(TsCommonData* d, bool Enter, TacAnimatEvents Events, const std:
       AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, Events, m));
 }
 
-bool ButtonFocusMessage(forms::TWinControl* B, TsCommonData* d, forms::TMessage& M, bool& Reentry,
-                        const std::function<void(forms::TMessage&)>& Inherited) {
-  const bool designing = B->ComponentState() & rtl::csDesigning;
-  const bool destroying = B->ComponentState() & rtl::csDestroying;
-  if (!B->Visible() || designing) return false;
+// ---- The message core ----------------------------------------------------------------------------------------------
+
+TacButtonCore::TacButtonCore(forms::TControl* Button, TsCtrlSkinData* const& Data, TProc Inherited)
+    : FButton(Button), FData(Data), FInherited(std::move(Inherited)) {}
+
+TacButtonCore::TacButtonCore(forms::TWinControl* Button, TsCtrlSkinData* const& Data, TProc Inherited,
+                             std::function<void(win::HDC)> Paint, bool& FocusReentry)
+    : FButton(Button),
+      FWindow(Button),
+      FData(Data),
+      FInherited(std::move(Inherited)),
+      FPaint(std::move(Paint)),
+      FFocusReentry(&FocusReentry) {}
+
+bool TacButtonCore::Start(forms::TMessage& M, const std::function<bool(forms::TMessage&)>& OwnCommand) {
+  if (FWindow && M.Msg == win::WM_KILLFOCUS && Destroying()) return true;
+  if (!FData) {
+    FInherited(M);
+    return true;
+  }
+  return M.Msg == SM_ALPHACMD && OwnCommand(M);
+}
+
+bool TacButtonCore::FromOwnManager(const forms::TMessage& M) const {
+  return reinterpret_cast<TsSkinManager*>(M.LParam) == FData->SkinManager();
+}
+
+bool TacButtonCore::SkinCommand(forms::TMessage& M, const TProc& ToChildren,
+                                const std::function<void(TacColoring&)>& Coloring) {
+  TsCommonData* d = FData;
+  switch (static_cast<int>(M.WParam >> 16)) {
+    case skcSkinLoaded:
+      if (!FromOwnManager(M)) return false;
+      HandleSkinCommand(M, d);
+      if (ToChildren) ToChildren(M);
+      return true;
+    case skcSkinRemoved:
+      if (!FromOwnManager(M) || Destroying()) return false;
+      if (ToChildren) ToChildren(M);
+      HandleSkinCommand(M, d);
+      FButton->Repaint();
+      return true;
+    case skcSkinApplied:
+      if (!FromOwnManager(M)) return false;
+      HandleSkinCommand(M, d);
+      if (!d->PrintDC) FButton->Repaint();
+      if (ToChildren) ToChildren(M);
+      return true;
+    case skcIsSkinned:
+      M.Result = 1;
+      return true;
+    case skcGetGlowTone:
+      if (M.LParam) {
+        Coloring(*reinterpret_cast<TacColoring*>(M.LParam));
+        M.Result = 1;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TacButtonCore::InheritedWithoutRedraw(forms::TMessage& M) {
+  SendSetRedraw(FWindow->Handle(), 0);
+  FInherited(M);
+  SendSetRedraw(FWindow->Handle(), 1);
+}
+
+bool TacButtonCore::FocusMessage(forms::TMessage& M) {
+  TsCommonData* d = FData;
+  if (!FWindow->Visible() || Designing()) return false;
   const bool gain = M.Msg == win::WM_SETFOCUS || M.Msg == forms::CM_ENTER;
   if (gain) {
-    if (B->Enabled() && !destroying && !Reentry) {
-      SendSetRedraw(B->Handle(), 0);
-      Reentry = true;
-      Inherited(M);
-      SendSetRedraw(B->Handle(), 1);
-      Reentry = false;
+    if (FWindow->Enabled() && !Destroying() && !*FFocusReentry) {
+      SendSetRedraw(FWindow->Handle(), 0);
+      *FFocusReentry = true;
+      FInherited(M);
+      SendSetRedraw(FWindow->Handle(), 1);
+      *FFocusReentry = false;
       d->Invalidate(false);
     } else {
-      Inherited(M);
+      FInherited(M);
     }
     return true;
   }
-  if (B->Enabled() && !destroying) {
+  if (FWindow->Enabled() && !Destroying()) {
     StopStateAnimation(d);
-    SendSetRedraw(B->Handle(), 0);
-    Inherited(M);
-    SendSetRedraw(B->Handle(), 1);
+    InheritedWithoutRedraw(M);
     d->FFocused = false;
     d->Invalidate(false);
     HideGlow(d->GlowID, false);
   } else {
-    Inherited(M);
+    FInherited(M);
   }
   return true;
+}
+
+bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
+  TsCommonData* d = FData;
+  forms::TWinControl* b = FWindow;
+  switch (M.Msg) {
+    case win::WM_SETFOCUS:
+    case forms::CM_ENTER:
+    case win::WM_KILLFOCUS:
+    case forms::CM_EXIT:
+      return FocusMessage(M);
+    case win::WM_ENABLE:
+      return true;
+    case win::WM_PAINT:
+      if (!b->Visible() && !Designing()) return false;
+      if (!b->Parent()) return true;
+      if (CheckUpdating(d, false)) {
+        win::PAINTSTRUCT ps{};
+        win::BeginPaint(b->Handle(), &ps);
+        win::EndPaint(b->Handle(), &ps);
+      } else {
+        FPaint(reinterpret_cast<win::HDC>(M.WParam));
+      }
+      return true;
+    case win::WM_WINDOWPOSCHANGED:
+      d->BGChanged = true;
+      return false;
+    case win::WM_PRINT:
+      d->FUpdating = false;
+      FPaint(reinterpret_cast<win::HDC>(M.WParam));
+      return true;
+    case win::WM_NCHITTEST: {
+      win::RECT wr{};
+      win::GetWindowRect(b->Handle(), &wr);
+      if (!ButtonSeeThroughAt(d, b->Width(), b->Height(), win::GET_X_LPARAM(M.LParam) - wr.left,
+                              win::GET_Y_LPARAM(M.LParam) - wr.top))
+        return false;
+      M.Result = win::HTTRANSPARENT;
+      return true;
+    }
+    case win::WM_KEYUP:
+      FInherited(M);
+      if (M.WParam == win::VK_SPACE) {
+        d->BGChanged = true;
+        b->Repaint();
+      }
+      return true;
+    case forms::CM_DIALOGCHAR:
+      if (b->Enabled() && b->Focused() && M.WParam == win::VK_SPACE) {
+        StopStateAnimation(d);
+        d->BGChanged = true;
+        HideGlow(d->GlowID, false);
+        b->Repaint();
+      }
+      return false;
+    case forms::CM_FOCUSCHANGED:
+      if (b->Visible()) {
+        if (*FFocusReentry)
+          FInherited(M);
+        else
+          InheritedWithoutRedraw(M);
+      }
+      return false;
+    case forms::CM_UIACTIVATE:
+      d->FUpdating = false;
+      return false;
+    case forms::CN_DRAWITEM:
+      M.WParam = 0;
+      M.LParam = 0;
+      M.Result = 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TacButtonCore::CommonPath(forms::TMessage& M) {
+  if (HandleCommonMessage(M, FData)) return false;
+  FInherited(M);
+  if (Destroying() || !FData) return false;
+  if (!FWindow) return true;
+  TsCommonData* d = FData;
+  const bool shown = FWindow->Visible() || Designing();
+  switch (M.Msg) {
+    case win::WM_SETFONT:
+      if (!shown) break;
+      d->FUpdating = false;
+      StopStateAnimation(d);
+      d->Invalidate(false);
+      break;
+    case forms::CM_CANCELMODE:
+      HideGlow(d->GlowID, false);
+      break;
+    case forms::CM_ACTIONUPDATE:
+      if (auto* a = dynamic_cast<forms::TCustomAction*>(FWindow->Action())) FWindow->SetEnabled(a->Enabled());
+      break;
+    case forms::CM_ENABLEDCHANGED:
+      if (!shown) break;
+      d->FUpdating = false;
+      StopStateAnimation(d);
+      d->BGChanged = true;
+      if (FWindow->HandleAllocated())
+        win::RedrawWindow(FWindow->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool TacButtonCore::StartCache(TCacheInfo& CI) {
+  TacBackgroundQuery q;
+  q.X = FWindow->Left();
+  q.Y = FWindow->Top();
+  q.R = {0, 0, FWindow->Width(), FWindow->Height()};
+  QueryControlBackground(q, FWindow->Parent(), false);
+  if (q.AnswerType == 3) {
+    FData->FUpdating = true;
+    return false;
+  }
+  CI = BackgroundQueryToCacheInfo(q);
+  PrepareCacheBitmap(FData);
+  return true;
+}
+
+void TacButtonCore::PaintBorderInPlace(const TCacheInfo& CI, int State, const TsMaskData& Border) {
+  TCacheInfo moved = CI;
+  moved.X += FWindow->Left();
+  moved.Y += FWindow->Top();
+  PaintSkinImage(FData->FCacheBmp, {0, 0, FWindow->Width(), FWindow->Height()}, moved, true, State, Border);
+}
+
+void TacButtonCore::CopyCache(win::HDC DC) {
+  const TRect all{0, 0, FWindow->Width(), FWindow->Height()};
+  CopyCacheExcludingChildren(FWindow, FData, all, all, DC, false);
 }
 
 void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
@@ -191,46 +393,40 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     if (!Enabled && GlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)) Grayed = true;
     return Grayed;
   };
-  if (PushButtonGlyphPainter && PushButtonGlyphPainter(Control, Canvas)) return;
-  if (auto* b = dynamic_cast<TsBitBtn*>(Control)) {
+  // What the bitmap and speed buttons give alike; the state is the button's.
+  const auto fromButton = [&](auto* b) {
     data = b->SkinData();
-    TsSkinManager* m = data->SkinManager();
     const int state = b->CurrentState();
     gd.Images = b->GetImages();
     gd.ImageIndex = b->CurrentImageIndex();
     gd.CurrentState = std::min(state, 2);
     gd.Glyph = b->Glyph();
-    gd.R = b->ImgRect();
     gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
     gd.Enabled = b->Enabled();
     gd.Blend = b->Blend();
     gd.Down = b->Down();
+    gd.DisabledGlyphKind = b->DisabledGlyphKind();
+    gd.Reflected = b->Reflected();
+    return state;
+  };
+  if (PushButtonGlyphPainter && PushButtonGlyphPainter(Control, Canvas)) return;
+  if (auto* b = dynamic_cast<TsBitBtn*>(Control)) {
+    const int state = fromButton(b);
+    TsSkinManager* m = data->SkinManager();
+    gd.R = b->ImgRect();
     gd.Grayed = state == 0 && (b->Grayed() || (m && m->Effects()->DiscoloredGlyphs()));
     gd.Grayed = grayedWhenDisabled(b->Enabled(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
                                    b->DisabledGlyphKind(), gd.Grayed);
-    gd.DisabledGlyphKind = b->DisabledGlyphKind();
-    gd.Reflected = b->Reflected();
   } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
-    data = b->SkinData();
+    const int state = fromButton(b);
     TsSkinManager* m = data->SkinManager();
-    const int state = b->CurrentState();
-    gd.Images = b->GetImages();
-    gd.ImageIndex = b->CurrentImageIndex();
-    gd.CurrentState = std::min(state, 2);
-    gd.Glyph = b->Glyph();
     gd.R = b->ImgRect(true);
-    gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
-    gd.Enabled = b->Enabled();
-    gd.Blend = b->Blend();
-    gd.Down = b->Down();
     if (m)
       gd.Grayed = b->GrayedMode() == TacGrayedMode::gmAlways ||
                   ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
     else
       gd.Grayed = b->Grayed();
     gd.Grayed = grayedWhenDisabled(b->Enabled(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
-    gd.DisabledGlyphKind = b->DisabledGlyphKind();
-    gd.Reflected = b->Reflected();
   } else {
     return;
   }

@@ -228,18 +228,13 @@ void TsCheckBox::SpaceReleased(bool Pressed) {
 
 bool TsCheckBox::SkinnedMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
-  const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
-  const bool active = Enabled() && !Designing();
   switch (M.Msg) {
-    case win::WM_ENABLE:
-    case win::WM_NCPAINT:
-      return true;
     case win::WM_PAINT:
-      if (!visible) return false;
+      if (!WindowVisible()) return false;
       PaintHandler(M, true);
       return !Designing();
     case win::WM_ERASEBKGND:
-      if (!visible) return false;
+      if (!WindowVisible()) return false;
       return EraseFromCache(M);
     case win::BM_SETCHECK:
       StopStateAnimation(d);
@@ -257,7 +252,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
     case win::WM_LBUTTONDBLCLK:
       return SkinnedButtonDown(M, true);
     case win::WM_LBUTTONUP:
-      if (!active) return false;
+      if (!Enabled() || Designing()) return false;
       if (!FReadOnly) {
         if (FPressed) {
           FPressed = false;
@@ -303,7 +298,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
 
 bool TsCheckBox::OwnMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
-  if (M.Msg == win::WM_SETTEXT && HandleAllocated() && win::IsWindowVisible(Handle())) {
+  if (M.Msg == win::WM_SETTEXT && WindowVisible()) {
     SendSetRedraw(Handle(), 0);
     forms::TCheckBox::WndProc(M);
     SendSetRedraw(Handle(), 1);
@@ -325,7 +320,7 @@ bool TsCheckBox::SkinnedHover(TMessage& M) {
 }
 
 bool TsCheckBox::UnskinnedMessage(TMessage& M) {
-  if (M.Msg == win::WM_PAINT && HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+  if (M.Msg == win::WM_PAINT && HasCustomGlyph() && WindowVisible()) {
     PaintHandler(M, false);
     if (!Designing()) return true;
   }

@@ -259,7 +259,9 @@ void TacSkinnedCheck<Base>::WndProc(TMessage& M) {
   }
   if (ControlIsReady(this)) {
     if (skinned) {
-      if (HandleCommonMessage(M, d) || SkinnedMessage(M)) return;
+      // Under a skin the face is the control's own: the platform neither greys nor frames it.
+      if (HandleCommonMessage(M, d) || M.Msg == win::WM_ENABLE || M.Msg == win::WM_NCPAINT || SkinnedMessage(M))
+        return;
     } else if (UnskinnedMessage(M)) {
       return;
     }

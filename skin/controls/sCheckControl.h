@@ -128,6 +128,8 @@ class TacSkinnedCheck : public Base {
   // The glyph's top for a glyph of height H by the vertical alignment, Inset from the top or bottom edge.
   int GlyphTop(int H, int Inset) const;
   bool Loading() const { return this->ComponentState() & rtl::csLoading; }
+  // The window exists and is shown.
+  bool WindowVisible() { return this->HandleAllocated() && win::IsWindowVisible(this->Handle()); }
   bool Designing() const { return this->ComponentState() & rtl::csDesigning; }
 
   TsCommonData* FCommonData = nullptr;

@@ -172,11 +172,7 @@ void TsRadioButton::SpaceReleased(bool Pressed) {
 
 bool TsRadioButton::SkinnedMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
-  const bool visible = HandleAllocated() && win::IsWindowVisible(Handle());
-  const bool active = Enabled() && !Designing();
   switch (M.Msg) {
-    case win::WM_ENABLE:
-    case win::WM_NCPAINT:
     case win::BM_SETSTATE:
       return true;
     case win::WM_PAINT:
@@ -185,7 +181,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
     case win::WM_ERASEBKGND:
       return EraseFromCache(M);
     case win::BM_SETCHECK:
-      if (!visible) return false;
+      if (!WindowVisible()) return false;
       Perform(win::WM_SETREDRAW, 0, 0);
       forms::TRadioButton::WndProc(M);
       Perform(win::WM_SETREDRAW, 1, 0);
@@ -200,9 +196,9 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       return SkinnedSpaceUp(M);
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
-      return visible && SkinnedButtonDown(M, false);
+      return WindowVisible() && SkinnedButtonDown(M, false);
     case win::WM_LBUTTONUP:
-      if (!active) return false;
+      if (!Enabled() || Designing()) return false;
       if (!FReadOnly && CanModify() && FPressed) {
         SetChecked(true);
         if (HandleAllocated())
@@ -241,7 +237,7 @@ bool TsRadioButton::OwnMessage(TMessage& M) {
 }
 
 bool TsRadioButton::SkinnedHover(TMessage& M) {
-  if (Enabled() && !Designing() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+  if (Enabled() && !Designing() && WindowVisible()) {
     if (M.Msg == forms::CM_MOUSELEAVE) MouseLeft();
     else if (!FCommonData->FMouseAbove) MouseEntered();
   }
@@ -251,7 +247,7 @@ bool TsRadioButton::SkinnedHover(TMessage& M) {
 bool TsRadioButton::UnskinnedMessage(TMessage& M) {
   switch (M.Msg) {
     case win::WM_PAINT:
-      if (HasCustomGlyph() && HandleAllocated() && win::IsWindowVisible(Handle())) {
+      if (HasCustomGlyph() && WindowVisible()) {
         PaintHandler(reinterpret_cast<win::HDC>(M.WParam), false);
         if (!Designing()) return true;
       }

@@ -43,7 +43,9 @@ void OnControlCanvas(forms::TGraphicControl* Control, Paint paint) {
 }
 }  // namespace
 
-TsSpeedButton::TsSpeedButton(rtl::TComponent* AOwner) : forms::TSpeedButton(AOwner) {
+TsSpeedButton::TsSpeedButton(rtl::TComponent* AOwner)
+    : forms::TSpeedButton(AOwner),
+      FCore(this, FCommonData, [this](forms::TMessage& m) { forms::TSpeedButton::WndProc(m); }) {
   FCommonData = new TsCtrlSkinData(this, true);
   FCommonData->COC = COC_TsSpeedButton;
   FImageChangeLink = new forms::TChangeLink;
@@ -858,12 +860,8 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
 }
 
 void TsSpeedButton::WndProc(forms::TMessage& M) {
+  if (FCore.Start(M, [this](forms::TMessage& m) { return HandleCommand(m); })) return;
   TsCommonData* d = FCommonData;
-  if (!d) {
-    forms::TSpeedButton::WndProc(M);
-    return;
-  }
-  if (M.Msg == SM_ALPHACMD && HandleCommand(M)) return;
   if (!ControlIsReady(this) || !d->Skinned()) {
     if ((M.Msg == forms::CM_MOUSEENTER || M.Msg == forms::CM_MOUSELEAVE) && Enabled() && !Designing() &&
         !Destroying()) {
@@ -938,10 +936,8 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
 }
 
 void TsSpeedButton::CommonPath(forms::TMessage& M) {
+  if (!FCore.CommonPath(M)) return;
   TsCommonData* d = FCommonData;
-  if (HandleCommonMessage(M, d)) return;
-  forms::TSpeedButton::WndProc(M);
-  if (Destroying() || !FCommonData) return;
   TsSkinManager* m = d->SkinManager();
   switch (M.Msg) {
     case win::WM_MOUSEMOVE:

@@ -10,6 +10,7 @@
 #include "platform/forms/imglist.h"
 #include "platform/forms/menus.h"
 #include "platform/forms/toolbar.h"
+#include "skin/controls/sButtonCore.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/paint/acntTypes.h"
 
@@ -144,6 +145,7 @@ class TsSpeedButton : public forms::TSpeedButton {
   bool LoadingState() const { return ComponentState() & rtl::csLoading; }
 
   TsCtrlSkinData* FCommonData = nullptr;
+  TacButtonCore FCore;
   forms::TChangeLink* FImageChangeLink = nullptr;
   forms::TCustomImageList* FImages = nullptr;
   forms::TPopupMenu* FDropdownMenu = nullptr;

@@ -32,25 +32,11 @@ class BitBtnTest : public controltest::SkinnedForm {
     b->SetAnimatEvents({});  // no fades: every change is painted at once
     return b;
   }
-  forms::TCustomImageList* NewImages(int n, int size) {
-    auto* list = new forms::TCustomImageList(size, size, form);
-    for (int i = 0; i < n; ++i) {
-      std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
-      bmp->SetSize(size, size);
-      list->Add(bmp.get(), nullptr);
-    }
-    return list;
-  }
+  forms::TCustomImageList* NewImages(int n, int size) { return controltest::BlankImages(form, n, size); }
   // The standard look the button draws when the platform asks it to (owner drawing).
   forms::TBitmap* DrawnItem(TsBitBtn* b, win::UINT ItemState) {
     forms::TBitmap* bmp = FilledBitmap(b->Width(), b->Height(), 0x00FF00);
-    win::DRAWITEMSTRUCT di{};
-    di.CtlType = win::ODT_BUTTON;
-    di.hwndItem = b->Handle();
-    di.hDC = bmp->Canvas()->Handle();
-    di.rcItem = {0, 0, b->Width(), b->Height()};
-    di.itemState = ItemState;
-    b->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
+    controltest::DrawItem(b, bmp, ItemState);
     return bmp;
   }
   bool grey = false, redPixel = false;
@@ -235,15 +221,7 @@ TEST_F(BitBtnTest, SkinnedFacesByState) {
 
 TEST_F(BitBtnTest, OwnColourReplacesTheSectionsColour) {
   Start(true);
-  TsBitBtn* b = NewButton();
-  b->SetCaption(u"");
-  ASSERT_TRUE(b->PrepareCache());
-  EXPECT_EQ(CachePixel(b, 37, 12), 0xE0E0E0u);
-  b->SkinData()->SetCustomColor(true);
-  b->SetColor(0x3366AA);
-  ASSERT_TRUE(b->PrepareCache());
-  EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
-  EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
+  controltest::CheckOwnColourReplacesTheSectionsColour(NewButton());
 }
 
 TEST_F(BitBtnTest, SkinnedModalColouringAndPressedChildren) {
@@ -285,16 +263,7 @@ TEST_F(BitBtnTest, SkinnedModalColouringAndPressedChildren) {
 TEST_F(BitBtnTest, SkinnedGrayedGlyphTakesItsColourWhenHot) {
   Start(true);
   TsBitBtn* b = NewButton({10, 10, 110, 40});
-  auto* list = new forms::TCustomImageList(16, 16, form);
-  std::unique_ptr<forms::TBitmap> red(new forms::TBitmap);
-  red->SetSize(16, 16);
-  // Red on white: the painter keys out the colour of the top-left pixel.
-  red->Canvas()->Brush()->SetColor(forms::clWhite);
-  red->Canvas()->FillRect({0, 0, 16, 16});
-  red->Canvas()->Brush()->SetColor(forms::clRed);
-  red->Canvas()->FillRect({4, 4, 12, 12});
-  list->Add(red.get(), nullptr);
-  b->SetImages(list);
+  b->SetImages(controltest::RedSquareImages(form));
   b->SetImageIndex(0);
   b->SetGrayed(true);
   auto glyphPixel = [&] {

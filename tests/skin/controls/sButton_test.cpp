@@ -15,6 +15,7 @@
 #include "skin/controls/sButton.h"
 #include "skin/paint/acGlow.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "tests/skin/controls/support/skinnedform.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
 
@@ -48,15 +49,7 @@ class ButtonTest : public managertest::ManagerTest {
     return GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF;
   }
   // An image list of n images of 16 x 16.
-  forms::TCustomImageList* NewImages(int n) {
-    auto* list = new forms::TCustomImageList(16, 16, form);
-    for (int i = 0; i < n; ++i) {
-      std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
-      bmp->SetSize(16, 16);
-      list->Add(bmp.get(), nullptr);
-    }
-    return list;
-  }
+  forms::TCustomImageList* NewImages(int n) { return controltest::BlankImages(form, n, 16); }
 
   TsSkinManager* manager = nullptr;
   managertest::CommandForm* form = nullptr;
@@ -100,13 +93,7 @@ TEST_F(ButtonTest, WithoutSkinDrawsTheClassicLookWhenAsked) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
     bmp->SetSize(b->Width(), b->Height());
-    win::DRAWITEMSTRUCT di{};
-    di.CtlType = win::ODT_BUTTON;
-    di.hwndItem = b->Handle();
-    di.hDC = bmp->Canvas()->Handle();
-    di.rcItem = {0, 0, b->Width(), b->Height()};
-    di.itemState = c.itemState;
-    b->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
+    controltest::DrawItem(b, bmp.get(), c.itemState);
     EXPECT_EQ(bmp->Canvas()->Pixels(0, 0), c.corner);
     EXPECT_EQ(bmp->Canvas()->Pixels(1, 1), c.inner);
     EXPECT_EQ(bmp->Canvas()->Pixels(b->Width() / 2, 4), face);  // above the caption
@@ -215,14 +202,7 @@ TEST_F(ButtonTest, OwnColourReplacesTheSectionsColour) {
   LoadSkin();
   TsButton* b = NewButton();
   b->SetAnimatEvents({});
-  b->SetCaption(u"");
-  ASSERT_TRUE(b->PrepareCache());
-  EXPECT_EQ(CachePixel(b, 37, 12), 0xE0E0E0u);
-  b->SkinData()->SetCustomColor(true);
-  b->SetColor(0x3366AA);
-  ASSERT_TRUE(b->PrepareCache());
-  EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
-  EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
+  controltest::CheckOwnColourReplacesTheSectionsColour(b);
 }
 
 TEST_F(ButtonTest, SkinnedFaceFollowsTheState) {
@@ -514,12 +494,7 @@ TEST_F(ButtonTest, DefaultLookFollowsTheFocusAndEnterStillClicks) {
   auto corner = [&](TsButton* b) {
     std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
     bmp->SetSize(b->Width(), b->Height());
-    win::DRAWITEMSTRUCT di{};
-    di.CtlType = win::ODT_BUTTON;
-    di.hwndItem = b->Handle();
-    di.hDC = bmp->Canvas()->Handle();
-    di.rcItem = {0, 0, b->Width(), b->Height()};
-    b->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
+    controltest::DrawItem(b, bmp.get(), 0);
     return bmp->Canvas()->Pixels(0, 0);
   };
   const TColor frame = forms::ColorToRGB(forms::clWindowFrame);

@@ -54,15 +54,7 @@ class SpeedButtonTest : public controltest::SkinnedForm {
     b->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()), 0);
     return bmp;
   }
-  forms::TCustomImageList* NewImages(int n, int size = 16) {
-    auto* list = new forms::TCustomImageList(size, size, form);
-    for (int i = 0; i < n; ++i) {
-      std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
-      bmp->SetSize(size, size);
-      list->Add(bmp.get(), nullptr);
-    }
-    return list;
-  }
+  forms::TCustomImageList* NewImages(int n, int size = 16) { return controltest::BlankImages(form, n, size); }
   static std::uint32_t CachePixel(TsSpeedButton* b, int x, int y) {
     return skin::GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF;
   }
@@ -304,16 +296,7 @@ TEST_F(SpeedButtonTest, SkinnedHoverAndPressRunThroughTheStates) {
 TEST_F(SpeedButtonTest, SkinnedGrayedGlyphTakesItsColourWhenHot) {
   Start(true);
   TsSpeedButton* b = NewButton(10, 10, 40, 40);
-  auto* list = new forms::TCustomImageList(16, 16, form);
-  std::unique_ptr<forms::TBitmap> red(new forms::TBitmap);
-  red->SetSize(16, 16);
-  // Red on white: the painter keys out the colour of the top-left pixel.
-  red->Canvas()->Brush()->SetColor(forms::clWhite);
-  red->Canvas()->FillRect({0, 0, 16, 16});
-  red->Canvas()->Brush()->SetColor(forms::clRed);
-  red->Canvas()->FillRect({4, 4, 12, 12});
-  list->Add(red.get(), nullptr);
-  b->SetImages(list);
+  b->SetImages(controltest::RedSquareImages(form));
   b->SetImageIndex(0);
   b->SetGrayed(true);
   auto glyph = [&] {

@@ -2,14 +2,19 @@
 // Fixture of the skinned-control tests: the engine's generated test skin, with sections the controls need given
 // plain colours, loaded by a manager; a shown form to place the controls on; and pixel reads of painted bitmaps. Header
 // only: a test using it links the engine's test skin and manager fixture (see CMakeLists.txt).
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/forms/forms.h"
 #include "platform/forms/graphics.h"
+#include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -57,6 +62,57 @@ inline std::uint32_t WindowPixel(win::HWND h, int x, int y) {
   const win::COLORREF c = win::GetPixel(dc, x, y);
   win::ReleaseDC(h, dc);
   return Rgb(c);
+}
+
+// An image list owned by Owner of N blank images of Size x Size.
+inline forms::TCustomImageList* BlankImages(rtl::TComponent* Owner, int N, int Size) {
+  auto* list = new forms::TCustomImageList(Size, Size, Owner);
+  for (int i = 0; i < N; ++i) {
+    std::unique_ptr<forms::TBitmap> bmp(new forms::TBitmap);
+    bmp->SetSize(Size, Size);
+    list->Add(bmp.get(), nullptr);
+  }
+  return list;
+}
+// An image list owned by Owner of one 16 x 16 image: a red square (4..12) on white, so that a pixel at its centre
+// shows whether a glyph is painted grey or in colour (the glyph painter keys out the colour of the top-left pixel).
+inline forms::TCustomImageList* RedSquareImages(rtl::TComponent* Owner) {
+  auto* list = new forms::TCustomImageList(16, 16, Owner);
+  std::unique_ptr<forms::TBitmap> red(new forms::TBitmap);
+  red->SetSize(16, 16);
+  red->Canvas()->Brush()->SetColor(forms::clWhite);
+  red->Canvas()->FillRect({0, 0, 16, 16});
+  red->Canvas()->Brush()->SetColor(forms::clRed);
+  red->Canvas()->FillRect({4, 4, 12, 12});
+  list->Add(red.get(), nullptr);
+  return list;
+}
+// An owner-drawn button asked by the platform (CN_DRAWITEM) to draw itself over the whole of Target in ItemState.
+inline void DrawItem(forms::TWinControl* Button, forms::TBitmap* Target, win::UINT ItemState) {
+  win::DRAWITEMSTRUCT di{};
+  di.CtlType = win::ODT_BUTTON;
+  di.hwndItem = Button->Handle();
+  di.hDC = Target->Canvas()->Handle();
+  di.rcItem = {0, 0, Button->Width(), Button->Height()};
+  di.itemState = ItemState;
+  Button->Perform(forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&di));
+}
+
+// A skinned button (push or bitmap) of the test skin without a caption: its own colour, once CustomColor is set,
+// replaces the section's colour in the face, and the border stays the skin's.
+template <class Button>
+void CheckOwnColourReplacesTheSectionsColour(Button* b) {
+  const auto CachePixel = [](Button* b, int x, int y) {
+    return skin::GetPixel32(b->SkinData()->CacheBmp(), x, y) & 0xFFFFFF;
+  };
+  b->SetCaption(u"");
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 37, 12), 0xE0E0E0u);
+  b->SkinData()->SetCustomColor(true);
+  b->SetColor(0x3366AA);
+  ASSERT_TRUE(b->PrepareCache());
+  EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
+  EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
 }
 
 namespace detail {

@@ -54,12 +54,12 @@ void TsBevel::Invalidate() {
     if (Style() != StoredBevel) {
       StoredBevel = Style();
       CheckSkinSection();
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
     }
     if (Shape() != StoredShape) {
       StoredShape = Shape();
       CheckSkinSection();
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
     }
   }
   forms::TBevel::Invalidate();
@@ -84,7 +84,7 @@ void TsBevel::Paint() {
     if (Parent()) QueryControlBackground(q, Parent(), false);
     PaintSection(FCommonData->SkinIndex, BackgroundQueryToCacheInfo(q), -1, -1, FCommonData->CommonSkinData(),
                  FCommonData->FCacheBmp, TPoint{Left(), Top()}, TRect{0, 0, w, h}, 0);
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
   }
   win::HDC dst = Canvas()->Handle();
   win::HDC src = FCommonData->FCacheBmp->Canvas()->Handle();
@@ -131,8 +131,8 @@ void TsBevel::WndProc(forms::TMessage& Message) {
         Message.Result = 1;
         return;
       case skcInvalidate:
-        FCommonData->FUpdating = false;
-        FCommonData->BGChanged = true;
+        FCommonData->SetUpdating(false);
+        FCommonData->SetBGChanged(true);
         Repaint();
         return;
       case skcGetApplication:
@@ -144,7 +144,7 @@ void TsBevel::WndProc(forms::TMessage& Message) {
     switch (Message.Msg) {
       case win::WM_SIZE:
       case win::WM_WINDOWPOSCHANGED:
-        if (Visible()) FCommonData->BGChanged = true;
+        if (Visible()) FCommonData->SetBGChanged(true);
         break;
       case win::WM_ERASEBKGND:
         return;

@@ -47,7 +47,7 @@ TsBitBtn::TsBitBtn(rtl::TComponent* AOwner)
   SetWordWrap(true);
   // A new glyph bitmap makes the face stale.
   Glyph()->OnChange = [this](rtl::TObject*) {
-    if (FCommonData) FCommonData->BGChanged = true;
+    if (FCommonData) FCommonData->SetBGChanged(true);
     Invalidate();
   };
   OldLayout = Layout();
@@ -84,7 +84,7 @@ void TsBitBtn::Notification(rtl::TComponent* AComponent, rtl::TOperation Operati
 void TsBitBtn::Invalidate() {
   if (FCommonData && Layout() != OldLayout) {
     OldLayout = Layout();
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
   }
   forms::TBitBtn::Invalidate();
 }
@@ -325,7 +325,7 @@ bool TsBitBtn::PrepareCache() {
   // Content under the border: the border image is laid over everything.
   if (!FDrawOverBorder && paintBorder) PaintSkinImage(bmp, all, ci, true, s, *border);
   if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   if (s == 2 && !ControlsShifted) {
     ControlsShifted = true;
     ShiftChildControls(1);
@@ -354,11 +354,11 @@ void TsBitBtn::PaintHandler(win::HDC DC) {
   win::HDC dc = own ? win::GetDC(Handle()) : DC;
   if (!CheckUpdating(d, false)) {
     if (!StateAnimationActive(d)) {
-      d->BGChanged = d->BGChanged || d->HalfVisible || SendSkinCommandNoData(Parent(), skcGetHalfVisible) != 0;
+      d->SetBGChanged(d->BGChanged || d->HalfVisible || SendSkinCommandNoData(Parent(), skcGetHalfVisible) != 0);
       const TRect pc = Parent() ? Parent()->ClientRect() : TRect{0, 0, 0, 0};
       d->HalfVisible = Left() < pc.left || Top() < pc.top || Left() + Width() > pc.right || Top() + Height() > pc.bottom;
       if (!d->BGChanged && Spacing() != FOldSpacing) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         FOldSpacing = Spacing();
       }
       if (!(d->BGChanged || (d->SkinManager() && d->SkinManager()->IsDesigning())) || PrepareCache()) {
@@ -497,7 +497,7 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
     case win::WM_MOVE: {
       const TsGeneralData* g = ButtonSection(d);
       if (g && (g->Props[0].Transparency > 0 || (g->Props[1].Transparency > 0 && GetCtrlState(d) != 0))) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         Repaint();
       }
       break;
@@ -557,8 +557,8 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
   if (!FCore.CommonPath(M)) return;
   // Only a button that shows comes back with a fresh face.
   if (M.Msg == forms::CM_VISIBLECHANGED && Visible()) {
-    d->BGChanged = true;
-    d->FUpdating = false;
+    d->SetBGChanged(true);
+    d->SetUpdating(false);
     Repaint();
   }
 }

@@ -120,7 +120,7 @@ void TsButton::CreateParams(forms::TCreateParams& Params) {
 void TsButton::Invalidate() {
   if (ImageIndex() != OldImageIndex && FCommonData) {
     OldImageIndex = ImageIndex();
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
   }
   forms::TButton::Invalidate();
 }
@@ -380,7 +380,7 @@ bool TsButton::PrepareCache() {
   }
   forms::TBasicAction* action = Action();
   if (!Enabled() || (action && !action->OnExecute)) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   return true;
 }
 
@@ -471,7 +471,7 @@ void TsButton::PaintHandler(win::HDC DC) {
     if (!StateAnimationActive(d)) {
       win::RECT clip{};
       if (win::GetClipBox(dc, &clip) != win::RGN_ERROR) {
-        d->BGChanged = d->BGChanged || d->HalfVisible;
+        d->SetBGChanged(d->BGChanged || d->HalfVisible);
         d->HalfVisible = clip.right - clip.left != Width() || clip.bottom - clip.top != Height();
         if (!d->BGChanged || PrepareCache()) {
           const int saved = win::SaveDC(dc);
@@ -639,7 +639,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       const TsGeneralData* g = ButtonSection(d);
       if (g && (g->Props[0].Transparency > 0 ||
                 (g->States > 0 && g->Props[1].Transparency > 0 && GetCtrlState(d) != 0))) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         Repaint();
       }
       break;
@@ -686,8 +686,8 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
   if (!FCore.CommonPath(M)) return;
   // Shown or hidden, the face is stale.
   if (M.Msg == forms::CM_VISIBLECHANGED) {
-    d->BGChanged = true;
-    d->FUpdating = false;
+    d->SetBGChanged(true);
+    d->SetUpdating(false);
     if (Visible() || Designing()) Repaint();
   }
 }

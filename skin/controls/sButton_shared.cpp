@@ -113,11 +113,11 @@ bool ButtonSeeThroughAt(TsCommonData* d, int W, int H, int X, int Y) {
 }
 
 void ButtonPressStart(TsCommonData* d, bool Left, bool Down, TacAnimatEvents Events) {
-  d->FUpdating = false;
+  d->SetUpdating(false);
   if (Left) SuppressButtonHints();
   if (Left && !Down) {
-    d->FUpdating = d->Updating();
-    d->BGChanged = false;
+    d->SetUpdating(d->Updating());
+    d->SetBGChanged(false);
     AnimateControlState(d, 2, WindowBlendStep, false, true,
                         AnimEventAllowed(TacAnimatEvent::aeMouseDown, Events, d->SkinManager()));
   }
@@ -127,15 +127,15 @@ void ButtonPressStart(TsCommonData* d, bool Left, bool Down, TacAnimatEvents Eve
 void ButtonPressEnd(TsCommonData* d, win::HWND Wnd, TacAnimatEvents Events) {
   if (StateAnimationActive(d)) {
     StopStateAnimation(d);
-    d->BGChanged = true;
+    d->SetBGChanged(true);
     // The pressed face is shown for a moment even after a very short click.
     acPressRedraw = true;
     if (Wnd) win::RedrawWindow(Wnd, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
     acPressRedraw = false;
     rtl::clock::Sleep(30);
   }
-  d->FUpdating = false;
-  d->BGChanged = false;
+  d->SetUpdating(false);
+  d->SetBGChanged(false);
   if (d->FMouseAbove)
     AnimateControlState(d, 1, WindowBlendStep, true, true,
                         AnimEventAllowed(TacAnimatEvent::aeMouseUp, Events, d->SkinManager()));
@@ -145,7 +145,7 @@ void ButtonHover(TsCommonData* d, bool Enter, TacAnimatEvents Events, const std:
   TsSkinManager* m = d->SkinManager();
   if (Enter && (d->FMouseAbove || (m && m->Options()->NoMouseHover()))) return;
   if (Notify) Notify();
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   d->FMouseAbove = Enter;
   AnimateControlState(
       d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
@@ -272,10 +272,10 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
       }
       return true;
     case win::WM_WINDOWPOSCHANGED:
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       return false;
     case win::WM_PRINT:
-      d->FUpdating = false;
+      d->SetUpdating(false);
       FPaint(reinterpret_cast<win::HDC>(M.WParam));
       return true;
     case win::WM_NCHITTEST: {
@@ -290,14 +290,14 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
     case win::WM_KEYUP:
       FInherited(M);
       if (M.WParam == win::VK_SPACE) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         b->Repaint();
       }
       return true;
     case forms::CM_DIALOGCHAR:
       if (b->Enabled() && b->Focused() && M.WParam == win::VK_SPACE) {
         StopStateAnimation(d);
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         HideGlow(d->GlowID, false);
         b->Repaint();
       }
@@ -311,7 +311,7 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
       }
       return false;
     case forms::CM_UIACTIVATE:
-      d->FUpdating = false;
+      d->SetUpdating(false);
       return false;
     case forms::CN_DRAWITEM:
       M.WParam = 0;
@@ -333,7 +333,7 @@ bool TacButtonCore::CommonPath(forms::TMessage& M) {
   switch (M.Msg) {
     case win::WM_SETFONT:
       if (!shown) break;
-      d->FUpdating = false;
+      d->SetUpdating(false);
       StopStateAnimation(d);
       d->Invalidate(false);
       break;
@@ -345,9 +345,9 @@ bool TacButtonCore::CommonPath(forms::TMessage& M) {
       break;
     case forms::CM_ENABLEDCHANGED:
       if (!shown) break;
-      d->FUpdating = false;
+      d->SetUpdating(false);
       StopStateAnimation(d);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       if (FWindow->HandleAllocated())
         win::RedrawWindow(FWindow->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
       break;
@@ -364,7 +364,7 @@ bool TacButtonCore::StartCache(TCacheInfo& CI) {
   q.R = {0, 0, FWindow->Width(), FWindow->Height()};
   QueryControlBackground(q, FWindow->Parent(), false);
   if (q.AnswerType == 3) {
-    FData->FUpdating = true;
+    FData->SetUpdating(true);
     return false;
   }
   CI = BackgroundQueryToCacheInfo(q);

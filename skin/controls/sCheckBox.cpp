@@ -49,7 +49,7 @@ void TsCheckBox::SetChecked(bool Value) {
     return;
   }
   const bool changed = Value != Checked();
-  if (changed) FCommonData->BGChanged = true;
+  if (changed) FCommonData->SetBGChanged(true);
   forms::TCheckBox::SetChecked(Value);
   if (FCommonData->BGChanged) Repaint();
   if (changed && OnValueChanged) OnValueChanged(this);
@@ -217,7 +217,7 @@ void TsCheckBox::PaintHandler(TMessage& M, bool Skinned) {
 // The new state is shown at once, whatever the press animation was doing.
 void TsCheckBox::AfterToggle() {
   StopStateAnimation(FCommonData);
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   Repaint();
 }
 
@@ -239,7 +239,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
     case win::BM_SETCHECK:
       StopStateAnimation(d);
       SetCheckValue(static_cast<win::LRESULT>(M.WParam));
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       Repaint();
       return true;
     case win::WM_KEYDOWN:
@@ -265,7 +265,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       if (!FReadOnly) AfterToggle();
       return true;
     case win::WM_PRINT:
-      d->FUpdating = false;
+      d->SetUpdating(false);
       PaintHandler(M, true);
       return true;
     case SM_ALPHACMD:

@@ -103,7 +103,7 @@ bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsD
     q.Color = GetControlBgColor(Control);
   }
   if (q.AnswerType == 3) {
-    Data->FUpdating = true;
+    Data->SetUpdating(true);
     return false;
   }
   const TCacheInfo ci = BackgroundQueryToCacheInfo(q);
@@ -118,7 +118,7 @@ bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsD
   if (!Control->Enabled()) ApplyDisabledKind(cache, Kind, Control, at, ci);
   // The section's see-through corners show the parent.
   if (Data->Skinned()) PaintTransparentCorners(Data, 0, 15);
-  Data->BGChanged = false;
+  Data->SetBGChanged(false);
   return true;
 }
 
@@ -349,7 +349,7 @@ bool TacSkinnedCheck<Base>::SkinnedFocusMessage(TMessage& M) {
       if (Designing()) return false;
       if (!this->Enabled()) return true;
       Base::WndProc(M);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       if (StateAnimationActive(d) && d->AnimTimer) d->AnimTimer->TimeHandler();
       else this->Repaint();
       return true;

@@ -190,7 +190,7 @@ void TsCustomComboBox::SetAlignment(forms::TAlignment Value) {
 void TsCustomComboBox::SetVerticalAlignment(forms::TVerticalAlignment Value) {
   if (FVerticalAlignment == Value) return;
   FVerticalAlignment = Value;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   Invalidate();
 }
 
@@ -328,7 +328,7 @@ bool TsCustomComboBox::PrepareCache() {
     if (FShowButton) PaintButton();
   }
   if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   return true;
 }
 
@@ -389,14 +389,14 @@ void TsCustomComboBox::PaintHandler(win::HDC DC) {
   if (CheckUpdating(d)) return;
   if (WindowAnimationActive && DC && DC != d->PrintDC) return;
   if (StateAnimationActive(d)) return;
-  d->BGChanged = d->BGChanged || d->HalfVisible ||
-                 (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0) || IsCustomDrawn();
+  d->SetBGChanged(d->BGChanged || d->HalfVisible ||
+                  (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0) || IsCustomDrawn());
   if (Parent()) {
     const TRect pr = Parent()->ClientRect(), b = BoundsRect();
     d->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
   }
   if (d->BGChanged && !PrepareCache()) {
-    d->FUpdating = true;
+    d->SetUpdating(true);
     return;
   }
   PaintTransparentCorners(d, GetCtrlState(d), 15);
@@ -426,7 +426,7 @@ void TsCustomComboBox::PaintHandler(win::HDC DC) {
 void TsCustomComboBox::ChangeComboState(int T) {
   TsCommonData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   d->FMouseAbove = T != 0;
   const bool animate = m && m->Effects()->AllowAnimation();
   if ((T == 1 || T == 3) && IsButtonLook()) {
@@ -778,7 +778,7 @@ void TsCustomComboBox::ComboSkinCommand(forms::TMessage& Message) {
       return;
     case skcParentUpdated:
       if (d->Updating()) {
-        d->FUpdating = false;
+        d->SetUpdating(false);
         Repaint();
       }
       return;
@@ -812,7 +812,7 @@ void TsCustomComboBox::HandleFocus(forms::TMessage& Message, bool Enter) {
   else StopStateAnimation(d);
   if (!Enter && !d->FMouseAbove) HideGlow(d->GlowID, false);
   d->FFocused = Enter;
-  d->BGChanged = true;
+  d->SetBGChanged(true);
   ApplyStateColors(d, false);
   forms::TCustomComboBox::WndProc(Message);
   d->CtrlSkinState &= ~ACS_FOCUSCHANGING;
@@ -877,7 +877,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
       case forms::CM_VISIBLECHANGED:
       case forms::CM_ENABLEDCHANGED:
         if (d->CtrlSkinState & ACS_CHANGING) return;
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         break;
       case win::WM_NCPAINT:
         if (WindowAnimationActive) PaintHandler(nullptr);
@@ -886,7 +886,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         if (FReadOnly) return;
         if (AllowDropDown) {
           FDropDown = false;
-          d->BGChanged = true;
+          d->SetBGChanged(true);
           FinishTimerAnimation(d->AnimTimer);
           PaintHandler(nullptr);
           HandleCommonMessage(Message, d);
@@ -911,7 +911,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         forms::TCustomComboBox::WndProc(Message);
         return;
       case win::WM_PRINT: {
-        d->FUpdating = false;
+        d->SetUpdating(false);
         win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
         d->PrintDC = dc;
         PaintHandler(dc);
@@ -921,7 +921,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         return;
       }
       case forms::CM_COLORCHANGED:
-      case forms::CM_MOUSEWHEEL: d->BGChanged = true; break;
+      case forms::CM_MOUSEWHEEL: d->SetBGChanged(true); break;
       case forms::CM_MOUSEENTER:
         if (Designing()) break;
         if (FDropDown) {
@@ -956,7 +956,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
             return;
           case forms::CBN_CLOSEUP:
             FDropDown = false;
-            d->BGChanged = true;
+            d->SetBGChanged(true);
             if (d->AnimTimer) d->AnimTimer->ValueStep = d->AnimTimer->GlowStep = 0;
             PaintHandler(nullptr);
             if (!IsMouseOverControl(this)) {
@@ -980,7 +980,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
       case win::WM_NCDESTROY: lboxhandle = nullptr; FListSW = nullptr; break;
       case forms::CB_SETCURSEL:
         StopStateAnimation(d);
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         Repaint();
         break;
       case forms::CM_VISIBLECHANGED:
@@ -996,7 +996,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         break;
       case forms::CM_TEXTCHANGED:
       case forms::CM_CHANGED:
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         if (HandleAllocated()) Repaint();
         break;
       default: break;

@@ -318,7 +318,7 @@ bool TsEdit::PrepareCache() {
       PaintControlBackground(FCommonData, ci, state, bmp, TPoint{Left(), Top()}, all);
     PaintText();
     if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
   } else {
     FillRectWithColor(bmp->Canvas()->Handle(), all, Color());
   }
@@ -351,15 +351,15 @@ void TsEdit::PaintHandler(win::HDC DC) {
   if (!CheckUpdating(FCommonData)) {
     win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
     const int saved = win::SaveDC(dc);
-    FCommonData->BGChanged = FCommonData->BGChanged || FCommonData->HalfVisible ||
-                             (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0);
+    FCommonData->SetBGChanged(FCommonData->BGChanged || FCommonData->HalfVisible ||
+                              (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0));
     if (Parent()) {
       const TRect pr = Parent()->ClientRect(), b = BoundsRect();
       FCommonData->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
     }
     bool ok = true;
     if (FCommonData->BGChanged && !PrepareCache()) {
-      FCommonData->FUpdating = true;
+      FCommonData->SetUpdating(true);
       ok = false;
     }
     if (ok) {
@@ -378,7 +378,7 @@ void TsEdit::PaintBorder(win::HDC DC) {
   const int saved = win::SaveDC(dc);
   bool ok = true;
   if (FCommonData->BGChanged && !PrepareCache()) {
-    FCommonData->FUpdating = true;
+    FCommonData->SetUpdating(true);
     ok = false;
   }
   if (ok) CopyFrameFromCache(dc, BorderWidth() == 0 ? 1 : BorderWidth());
@@ -523,7 +523,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       break;
     case win::WM_PRINT: {
       FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
-      FCommonData->FUpdating = false;
+      FCommonData->SetUpdating(false);
       if (!PrepareCache()) return;
       win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
       PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
@@ -543,7 +543,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       return;
     }
     case forms::CM_COLORCHANGED:
-      if (FCommonData->CustomColor()) FCommonData->BGChanged = true;
+      if (FCommonData->CustomColor()) FCommonData->SetBGChanged(true);
       break;
     default: break;
   }
@@ -573,7 +573,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
     case forms::CM_VISIBLECHANGED:
     case forms::CM_TEXTCHANGED:
       if (!Loading(this) && !animating) {
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         Redraw();
       }
       break;
@@ -583,12 +583,12 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       break;
     case SM_ALPHACMD:
       if ((Message.WParam >> 16) == skcParentUpdated && FCommonData->FUpdating) {
-        FCommonData->FUpdating = false;
+        FCommonData->SetUpdating(false);
         if (!CheckUpdating(FCommonData)) Redraw();
-        else FCommonData->FUpdating = true;
+        else FCommonData->SetUpdating(true);
       }
       break;
-    case forms::CM_FOCUSCHANGED: FCommonData->BGChanged = true; break;
+    case forms::CM_FOCUSCHANGED: FCommonData->SetBGChanged(true); break;
     default: break;
   }
 }

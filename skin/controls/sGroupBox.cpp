@@ -370,7 +370,7 @@ bool TsGroupBox::PrepareCache() {
   q.R = {0, 0, Width(), Height()};
   if (Parent()) QueryControlBackground(q, Parent(), false);
   if (q.AnswerType == 3) {
-    d->FUpdating = true;
+    d->SetUpdating(true);
     return false;
   }
   CalcCaptionLayout();
@@ -385,7 +385,7 @@ bool TsGroupBox::PrepareCache() {
     PaintControlSkin(d, ci, true, cache, {Left(), Top() + TopRect.bottom}, {0, TopRect.bottom, Width(), Height()}, 0);
   DrawCaption(CaptionRect, ci, 0);
   d->PaintOuterEffects(this, {0, 0});
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   return true;
 }
 
@@ -589,7 +589,7 @@ bool TsGroupBox::HandleOwnCommand(TMessage& M) {
       M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssGroupBox)];
       return true;
     case skcPrepareCache:
-      if (d->Skinned() && !d->Updating() && !PrepareCache()) d->FUpdating = true;
+      if (d->Skinned() && !d->Updating() && !PrepareCache()) d->SetUpdating(true);
       return true;
     case skcGetBackground:
       if (FCaptionSkin.empty() || !M.LParam || !d->FCacheBmp) return false;
@@ -656,7 +656,7 @@ void TsGroupBox::WndProc(TMessage& M) {
   }
   switch (M.Msg) {
     case win::WM_MOVE:
-      d->BGChanged = d->BGChanged || d->RepaintIfMoved();
+      d->SetBGChanged(d->BGChanged || d->RepaintIfMoved());
       break;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
@@ -683,10 +683,10 @@ void TsGroupBox::WndProc(TMessage& M) {
       if (Designing()) forms::TGroupBox::WndProc(M);
       return;
     case win::WM_WINDOWPOSCHANGED:
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       break;
     case win::WM_PRINT:
-      d->FUpdating = false;
+      d->SetUpdating(false);
       PaintToDC(reinterpret_cast<win::HDC>(M.WParam));
       return;
     case SM_ALPHACMD:
@@ -698,15 +698,15 @@ void TsGroupBox::WndProc(TMessage& M) {
           }
           return;
         case skcPrepareCache:
-          if (!PrepareCache()) d->FUpdating = true;
+          if (!PrepareCache()) d->SetUpdating(true);
           return;
         default:
           HandleSkinCommand(M, d);
           return;
       }
     case forms::CM_VISIBLECHANGED:
-      d->FUpdating = false;
-      d->BGChanged = true;
+      d->SetUpdating(false);
+      d->SetBGChanged(true);
       break;
     case forms::CM_TEXTCHANGED:
       d->Invalidate(false);
@@ -950,7 +950,7 @@ void TsRadioGroup::WndProc(TMessage& M) {
       TsGroupBox::WndProc(M);
       for (TsGroupButton* b : FButtons) {
         b->SetEnabled(Enabled());
-        b->SkinData()->BGChanged = true;
+        b->SkinData()->SetBGChanged(true);
       }
       return;
     default:

@@ -449,7 +449,7 @@ void TsCustomListBox::WndProc(TMessage& Message) {
     const win::UINT msg = Message.Msg;
     if (msg == win::WM_HSCROLL || msg == win::WM_VSCROLL) {
       win::SendMessageW(Handle(), win::WM_SETREDRAW, 0, 0);
-      d->FUpdating = true;
+      d->SetUpdating(true);
     } else if (msg == win::WM_MOUSEWHEEL) {
       win::SendMessageW(Handle(), win::WM_SETREDRAW, 0, 0);
     }
@@ -466,13 +466,13 @@ void TsCustomListBox::WndProc(TMessage& Message) {
         break;
       case win::WM_SETREDRAW:
         if (live && Message.WParam) {
-          d->BGChanged = true;
+          d->SetBGChanged(true);
           win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
         }
         break;
       case win::WM_HSCROLL:
       case win::WM_VSCROLL:
-        d->FUpdating = false;
+        d->SetUpdating(false);
         win::SendMessageW(Handle(), win::WM_SETREDRAW, 1, 0);
         win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
         break;

@@ -33,7 +33,7 @@ TsMaskEdit::TsMaskEdit(TComponent* AOwner) : TacSkinnedEdit<forms::TMaskEdit>(AO
 
 void TsMaskEdit::Change() {
   if (Loading(this)) return;
-  FCommonData->BGChanged = true;  // typed text: the face in the cache is stale
+  FCommonData->SetBGChanged(true);  // typed text: the face in the cache is stale
   forms::TMaskEdit::Change();
 }
 
@@ -79,7 +79,7 @@ bool TsMaskEdit::PrepareCache() {
     FillRectWithColor(bmp->Canvas()->Handle(), all, Color());
     PaintText();
   }
-  FCommonData->BGChanged = false;
+  FCommonData->SetBGChanged(false);
   if (GlyphVisible()) editpaint::PaintAddedGlyph(FCommonData, FAddedGlyph, this, GlyphRect());
   return true;
 }
@@ -118,7 +118,7 @@ void TsMaskEdit::PaintHandler(win::HDC DC) {
     win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
     const int saved = win::SaveDC(dc);
     if (FCommonData->BGChanged && !PrepareCache()) {
-      FCommonData->FUpdating = true;
+      FCommonData->SetUpdating(true);
     } else {
       PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
       win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
@@ -136,7 +136,7 @@ void TsMaskEdit::PaintBorder(win::HDC DC) {
   win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
   const int saved = win::SaveDC(dc);
   if (FCommonData->BGChanged && !PrepareCache()) {
-    FCommonData->FUpdating = true;
+    FCommonData->SetUpdating(true);
   } else {
     CopyFrameFromCache(dc, BorderWidth());
   }
@@ -198,7 +198,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
           return;
         case skcParentUpdated:
           if (FCommonData->Updating()) {
-            FCommonData->FUpdating = false;
+            FCommonData->SetUpdating(false);
             if (HandleAllocated()) {
               win::InvalidateRect(Handle(), nullptr, true);
               win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
@@ -245,7 +245,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
       case forms::CM_TEXTCHANGED:
       case forms::CM_CHANGED:
       case forms::CM_COLORCHANGED:
-      case forms::CM_FONTCHANGED: FCommonData->BGChanged = true; break;
+      case forms::CM_FONTCHANGED: FCommonData->SetBGChanged(true); break;
       default: break;
     }
     forms::TMaskEdit::WndProc(Message);
@@ -256,7 +256,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_PAINT:
       if (FCommonData->CtrlSkinState & ACS_FRAMERECALC) {
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         FrameChanged();
         PrepareCache();
       }
@@ -277,7 +277,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
       return;
     case win::WM_PRINT: {
       FCommonData->CtrlSkinState &= ~ACS_FRAMERECALC;
-      FCommonData->FUpdating = false;
+      FCommonData->SetUpdating(false);
       if (FCommonData->BGChanged && !PrepareCache()) return;
       win::HDC dc = reinterpret_cast<win::HDC>(Message.WParam);
       PaintHandler(dc);
@@ -287,7 +287,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
     }
     case win::WM_SETTEXT:
     case forms::CM_COLORCHANGED:
-    case forms::CM_CHANGED: FCommonData->BGChanged = true; break;
+    case forms::CM_CHANGED: FCommonData->SetBGChanged(true); break;
     default: break;
   }
   if (HandleCommonMessage(Message, FCommonData)) return;

@@ -103,7 +103,7 @@ void TsMemo::FollowStateColors() {
   if (!d->CustomColor() && props.Color != Color()) {
     d->SavedColor = Color();
     SetColor(props.Color);
-    d->BGChanged = true;
+    d->SetBGChanged(true);
   }
   if (!d->CustomFont() && props.FontColor.Color != Font()->Color()) {
     d->SavedFontColor = Font()->Color();
@@ -257,7 +257,7 @@ void TsRichEdit::PrintFormatted(TMessage& Message) {
   const int hBar = ListSW->sBarHorz && ListSW->sBarHorz->fScrollVisible ? GetScrollBarSize(ListSW->sBarHorz, true) : 0;
   const int saved = win::SaveDC(dc);
   win::OffsetViewportOrgEx(dc, edge, edge, nullptr);
-  d->FUpdating = false;
+  d->SetUpdating(false);
   FillRectWithColor(dc, TRect(0, 0, Width(), Height()), Color());
   Perform(win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(dc));
   win::OffsetViewportOrgEx(dc, 1, 1, nullptr);

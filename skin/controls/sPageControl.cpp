@@ -74,7 +74,7 @@ void TsTabSkinData::SetCustomFont(bool Value) {
   FCustomFont = Value;
   TsPageControl* pc = FPage ? FPage->SkinnedPageControl() : nullptr;
   if (pc && !(pc->ComponentState() & rtl::csLoading)) {
-    pc->SkinData()->BGChanged = true;
+    pc->SkinData()->SetBGChanged(true);
     if (pc->HandleAllocated())
       win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
   }
@@ -148,7 +148,7 @@ void TsTabSheet::SetTabSkin(const String& Value) {
   FTabSkin = Value;
   TsPageControl* pc = SkinnedPageControl();
   if (pc && !(pc->ComponentState() & rtl::csLoading) && Visible()) {
-    pc->SkinData()->BGChanged = true;
+    pc->SkinData()->SetBGChanged(true);
     if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
   }
 }
@@ -188,7 +188,7 @@ void TsTabSheet::SetTabType(TacTabType Value) {
 void TsTabSheet::EraseBackground(TMessage& Message) {
   TsPageControl* pc = SkinnedPageControl();
   TsCommonData* d = pc->SkinData();
-  d->FUpdating = d->Updating();
+  d->SetUpdating(d->Updating());
   auto dc = reinterpret_cast<win::HDC>(Message.WParam);
   Message.Result = 1;
   if (!dc) return;
@@ -209,7 +209,7 @@ void TsTabSheet::PaintBorder(win::HDC DC) {
   if (!b || !Showing() || WindowAnimationActive) return;
   TsCommonData* d = pc->SkinData();
   if (d->Skinned()) {
-    d->FUpdating = d->Updating();
+    d->SetUpdating(d->Updating());
     if (d->FUpdating || !d->FCacheBmp) return;
     CopyBorderStrips(DC, 0, 0, Width(), Height(), d->FCacheBmp->Canvas()->Handle(), Left() + pc->FAddedPadding.left,
                      Top() + pc->FAddedPadding.top, b, b, b, b);
@@ -231,7 +231,7 @@ void TsTabSheet::AnswerBackground(TMessage& Message) {
   } else {
     HandleSkinCommand(Message, d);
     if (q.AnswerType == 3) {
-      d->FUpdating = true;
+      d->SetUpdating(true);
       return;
     }
     q.FillRect = TRect{0, 0, 0, 0};
@@ -294,7 +294,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       }
       return true;
     case skcCheckRepaint: {
-      d->BGChanged = d->BGChanged || d->RepaintIfMoved();
+      d->SetBGChanged(d->BGChanged || d->RepaintIfMoved());
       if ((Message.WParam & 0xFFFF) == 1 && HandleAllocated())
         win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateTreeNoErase);
       if (d->RepaintIfMoved())
@@ -412,7 +412,7 @@ void TsTabSheet::WndProc(TMessage& Message) {
         return;
       }
       case forms::CM_TEXTCHANGED:
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         break;
     }
   }
@@ -424,7 +424,7 @@ void TsTabSheet::WndProc(TMessage& Message) {
       break;
     case forms::CM_ENABLEDCHANGED:
       if (!(ComponentState() & (rtl::csLoading | rtl::csDestroying))) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
       }
       break;
@@ -1431,14 +1431,14 @@ bool TsPageControl::PreparePageCache() {
   }
   if (PageCount() > 0) PaintTabs(cache);
   StoredVisiblePageCount = VisiblePageCount();
-  FCommonData->BGChanged = false;
+  FCommonData->SetBGChanged(false);
   return true;
 }
 
 void TsPageControl::PaintControl(win::HDC PrintDC) {
   if ((Parent() && (Parent()->ComponentState() & rtl::csDestroying)) || (ComponentState() & rtl::csLoading)) return;
   if (!CheckUpdating(FCommonData) && FCommonData->Skinned() && Parent())
-    FCommonData->FUpdating = SendSkinCommandToControl(Parent(), skcIsUpdating, 0) == 1;
+    FCommonData->SetUpdating(SendSkinCommandToControl(Parent(), skcIsUpdating, 0) == 1);
   if (FCommonData->FUpdating) return;
   win::HDC dc = PrintDC ? PrintDC : win::GetWindowDC(Handle());
   win::RECT clip{};
@@ -1743,7 +1743,7 @@ void TsPageControl::CloseTab(int PageIndex) {
     }
     FCommonData->EndUpdate(false);
     win::SendMessageW(Handle(), win::WM_SETREDRAW, win::TRUE, 0);
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
   }
   FClosePressed = false;
@@ -1771,7 +1771,7 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
   const int i = GetTabUnderMouse(P);
   if (i < 0) {
     // The tab control scrolls its tabs: the cached strip is stale then.
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     return false;
   }
   TsTabSheet* page = GetPage(i);
@@ -1835,8 +1835,8 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
       DroppedDownItem = -1;
       SetCurItem(-1);
       StopTabAnimations();
-      FCommonData->FUpdating = false;
-      FCommonData->BGChanged = true;
+      FCommonData->SetUpdating(false);
+      FCommonData->SetBGChanged(true);
       win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
       return true;
     case TacTabType::ttTab:
@@ -2075,7 +2075,7 @@ void TsPageControl::UpdateDragging() {
   bool allowed = true;
   if (OnTabDrop) OnTabDrop(this, dragged, target, allowed);
   if (!allowed) return;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (TsTabSheet* p = GetPage(dragged)) p->SetPageIndex(target);
   if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
 }
@@ -2104,7 +2104,7 @@ void TsPageControl::SetActiveIsBold(bool Value) {
   if (FActiveIsBold == Value) return;
   FActiveIsBold = Value;
   if ((ComponentState() & rtl::csLoading) || (!Visible() && !Designing())) return;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   UpdateCloseBtnSize();
   if (HandleAllocated()) Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
 }
@@ -2151,7 +2151,7 @@ void TsPageControl::SetRotateCaptions(bool Value) {
     SetTabWidth(0);
     SetTabHeight(0);
   }
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   win::SendMessageW(Handle(), win::WM_SETREDRAW, win::TRUE, 0);
   win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
 }
@@ -2163,7 +2163,7 @@ void TsPageControl::SetShowCloseBtns(bool Value) {
   if (HandleAllocated() && !(ComponentState() & rtl::csLoading)) {
     StopTabAnimations();
     Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     if (FCommonData->Skinned())
       win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
   }
@@ -2236,7 +2236,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       return true;
     case skcSkinRemoved:
       if (own) {
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         HandleSkinCommand(Message, FCommonData);
         FreeWndHandler(SpinWnd);
         CheckUpDown();
@@ -2267,7 +2267,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
     case skcParentUpdated:
       if (FCommonData->FUpdating) {
         if ((Parent() && SendSkinCommandToControl(Parent(), skcIsUpdating, 0) == 1) || CheckUpdating(FCommonData)) {
-          FCommonData->FUpdating = true;
+          FCommonData->SetUpdating(true);
           RefreshChildControls(this);
         } else if (HandleAllocated()) {
           win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
@@ -2291,7 +2291,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
       return true;
     }
     case skcCheckRepaint:
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       HandleSkinCommand(Message, FCommonData);
       return true;
     case skcPrepareCache:
@@ -2343,12 +2343,12 @@ void TsPageControl::WndProc(TMessage& Message) {
     case win::WM_WINDOWPOSCHANGED:
     case 0x1307:  // an item inserted
     case forms::TCM_INSERTITEMW:
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       break;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
       if (Designing()) return;
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       CallInherited(Message);
       if (ActivePage() && !FCommonData->Updating()) RepaintTab(ActivePageIndex(), false);
       return;
@@ -2392,7 +2392,7 @@ void TsPageControl::WndProc(TMessage& Message) {
     case win::WM_STYLECHANGED:
       if (!(ComponentState() & rtl::csLoading)) {
         StopTabAnimations();
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
       }
       break;
     case win::WM_NCHITTEST: {
@@ -2411,7 +2411,7 @@ void TsPageControl::WndProc(TMessage& Message) {
     case win::WM_HSCROLL:
       if (!(ComponentState() & rtl::csLoading)) {
         StopTabAnimations();
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         CallInherited(Message);
         if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
         return;
@@ -2434,7 +2434,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       break;
     case win::WM_PRINT:
       CheckUpDown();
-      FCommonData->FUpdating = false;
+      FCommonData->SetUpdating(false);
       PaintControl(reinterpret_cast<win::HDC>(Message.WParam));
       return;
     case forms::TCM_SETIMAGELIST:
@@ -2445,7 +2445,7 @@ void TsPageControl::WndProc(TMessage& Message) {
     case forms::TCM_SETCURSEL:
       StopTabAnimations();
       CallInherited(Message);
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
       if (skinned && !FCommonData->Updating()) RefreshChildControls(this);
       // The tab control sets the selection again after every change of its items.
@@ -2465,7 +2465,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       break;
     case forms::CM_BIDIMODECHANGED:
       FreeDropBtn();
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       break;
     case forms::CN_NOTIFY:
       if (skinned && Message.LParam) {
@@ -2477,10 +2477,10 @@ void TsPageControl::WndProc(TMessage& Message) {
           // The old look is frozen under a cover until the new page is ready.
           if (animate) FreezeWindowImage(this, 0);
           const bool frozen = animate && OutputWindow();
-          if (frozen) FCommonData->FUpdating = true;
+          if (frozen) FCommonData->SetUpdating(true);
           CallInherited(Message);
           if (Message.Result != 0 || !frozen) {
-            FCommonData->FUpdating = false;
+            FCommonData->SetUpdating(false);
             SendSetRedraw(Handle(), 1);
             // A zero-time change shows the unchanged look and frees the cover.
             if (frozen) AnimateWindowChange(this, 0, 255, 0);
@@ -2494,8 +2494,8 @@ void TsPageControl::WndProc(TMessage& Message) {
             FPageFrozen = false;
             StopTabAnimations();
             CallInherited(Message);
-            FCommonData->FUpdating = false;
-            FCommonData->BGChanged = true;
+            FCommonData->SetUpdating(false);
+            FCommonData->SetBGChanged(true);
             AnimateWindowChange(this, m->AnimEffects()->PageChange()->Time(), 255, 0);
             if (TsTabSheet* p = ActivePage(); p && p->HandleAllocated())
               win::RedrawWindow(p->Handle(), nullptr, nullptr,
@@ -2505,10 +2505,10 @@ void TsPageControl::WndProc(TMessage& Message) {
           FPageFrozen = false;
           const bool own_section = ActivePage() && !ActivePage()->SkinData()->SkinSection().empty();
           if (own_section && !FCommonData->Updating()) {
-            FCommonData->FUpdating = true;
+            FCommonData->SetUpdating(true);
             CallInherited(Message);
-            FCommonData->FUpdating = false;
-            FCommonData->BGChanged = true;
+            FCommonData->SetUpdating(false);
+            FCommonData->SetBGChanged(true);
             if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
             return;
           }
@@ -2556,11 +2556,11 @@ void TsPageControl::WndProc(TMessage& Message) {
       break;
     }
     case forms::TCM_DELETEITEM:
-      if (skinned && !FCommonData->Updating()) FCommonData->BGChanged = true;
+      if (skinned && !FCommonData->Updating()) FCommonData->SetBGChanged(true);
       break;
     case forms::CM_DIALOGCHAR:
       if (skinned) {
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
         RefreshChildControls(this);
       }

@@ -74,7 +74,7 @@ void TacSideShadow::Invalidate() {
     FOwner->ShadowBmp->Free();
     FOwner->ShadowBmp = nullptr;
   }
-  FOwner->FCommonData->BGChanged = true;
+  FOwner->FCommonData->SetBGChanged(true);
   for (int i = 0; i < FOwner->ControlCount(); ++i) {
     forms::TControl* c = FOwner->Controls(i);
     if (!(c->ComponentState() & rtl::csDestroying)) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcCheckRepaint), 0);
@@ -167,14 +167,14 @@ bool TsCustomPanel::PrepareCache() {
   PrepareCacheBitmap(FCommonData);
   if (!PaintControlSkinOverParent(FCommonData, Parent(), true, FCommonData->FCacheBmp, TPoint{Left(), Top()},
                                   TRect{0, 0, Width(), Height()}, 0)) {
-    FCommonData->FUpdating = true;
+    FCommonData->SetUpdating(true);
     return false;
   }
   ApplyColorFilters(FCommonData->FCacheBmp, FCommonData, FCommonData->ColorTone(), 0);
   FCommonData->PaintOuterEffects(this, TPoint{0, 0});
   WriteText(TextRect(), FCommonData->FCacheBmp->Canvas(), nullptr);
   if (OnPaint) OnPaint(this, FCommonData->FCacheBmp->Canvas());
-  FCommonData->BGChanged = false;
+  FCommonData->SetBGChanged(false);
   PaintShadow();
   return true;
 }
@@ -233,7 +233,7 @@ void TsCustomPanel::PaintToDC(win::HDC DC, bool RefreshChildren) {
     PaintGraphicChildren(DC, this, rebuilt && FCommonData->RepaintIfMoved(), TPoint{0, 0});
   } else {
     // A custom colour: the face is filled with Color, only the section's border comes from the skin.
-    FCommonData->FUpdating = false;
+    FCommonData->SetUpdating(false);
     const int b = GetMaxBorderWidth(FCommonData);
     const int saved = win::SaveDC(DC);
     ExcludeChildrenClip(DC, this, 0, 0);
@@ -291,12 +291,12 @@ void TsCustomPanel::AnswerBackground(TMessage& Message) {
 bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_SIZE:
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       if (HandleAllocated() && win::IsWindowVisible(Handle())) {
         HandleCommonMessage(Message, FCommonData);
-        FCommonData->FUpdating = true;
+        FCommonData->SetUpdating(true);
         forms::TCustomPanel::WndProc(Message);
-        FCommonData->FUpdating = false;
+        FCommonData->SetUpdating(false);
         RefreshChildControls(this);
         return true;
       }
@@ -343,14 +343,14 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       Message.Result = 1;
       return true;
     case win::WM_PRINT:
-      FCommonData->FUpdating = false;
+      FCommonData->SetUpdating(false);
       FCommonData->HalfVisible = false;
       if (FCommonData->FCustomColor || FCommonData->BGChanged) PrepareCache();
       PaintToDC(reinterpret_cast<win::HDC>(Message.WParam), false);
       return true;
     case forms::CM_VISIBLECHANGED:
-      FCommonData->BGChanged = true;
-      FCommonData->FUpdating = false;
+      FCommonData->SetBGChanged(true);
+      FCommonData->SetUpdating(false);
       if (Visible()) {
         PrepareCache();
         forms::TCustomPanel::WndProc(Message);
@@ -360,7 +360,7 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       }
       return true;
     case forms::CM_COLORCHANGED:
-      if (FCommonData->FCustomColor) FCommonData->BGChanged = true;
+      if (FCommonData->FCustomColor) FCommonData->SetBGChanged(true);
       break;
     case forms::CM_TEXTCHANGED:
       if (Parent()) FCommonData->Invalidate(false);
@@ -374,7 +374,7 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
           }
           return true;
         case skcPrepareCache:
-          if (!CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache()) FCommonData->FUpdating = true;
+          if (!CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache()) FCommonData->SetUpdating(true);
           return true;
         default:
           return HandleSkinCommand(Message, FCommonData);
@@ -439,7 +439,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
       TacSkinData* sd = FCommonData->CommonSkinData();
       const auto* wp = reinterpret_cast<const win::WINDOWPOS*>(Message.LParam);
       if (sd->gd[FCommonData->SkinIndex].Props[0].Transparency != 0 && wp && !(wp->flags & win::SWP_NOMOVE))
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
     }
     if (HandleCommonMessage(Message, FCommonData)) return;
     forms::TCustomPanel::WndProc(Message);
@@ -452,7 +452,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
         break;
       case win::WM_SETFONT:
         if (!Text().empty()) {
-          FCommonData->BGChanged = true;
+          FCommonData->SetBGChanged(true);
           Repaint();
         }
         break;

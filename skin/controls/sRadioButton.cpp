@@ -26,7 +26,7 @@ void TsRadioButton::SetChecked(bool Value) {
   forms::TRadioButton::SetChecked(Value);
   if (Checked() == was) return;
   // The face shows the other image now (the platform's check message would say so under a skin).
-  if (FCommonData) FCommonData->BGChanged = true;
+  if (FCommonData) FCommonData->SetBGChanged(true);
   if (OnValueChanged) OnValueChanged(this);
 }
 
@@ -166,7 +166,7 @@ void TsRadioButton::SkinApplied(TMessage& M) {
 // The keyboard asks CanModify as the mouse does, so a radio group's veto holds for both.
 void TsRadioButton::SpaceReleased(bool Pressed) {
   if (Pressed && CanModify()) SetChecked(true);
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   Repaint();
 }
 
@@ -185,7 +185,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       Perform(win::WM_SETREDRAW, 0, 0);
       forms::TRadioButton::WndProc(M);
       Perform(win::WM_SETREDRAW, 1, 0);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       SetChecked(M.WParam == win::BST_CHECKED);
       StopStateAnimation(d);
       if (!FPressed) d->Invalidate(false);
@@ -207,18 +207,18 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       }
       FPressed = false;
       StopStateAnimation(d);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       Repaint();
       MouseUp(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), win::GET_X_LPARAM(M.LParam),
               win::GET_Y_LPARAM(M.LParam));
       return true;
     case win::WM_PRINT:
-      d->FUpdating = false;
+      d->SetUpdating(false);
       PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true);
       return true;
     case SM_ALPHACMD:
       if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && (d->Updating() || d->HalfVisible)) {
-        d->FUpdating = false;
+        d->SetUpdating(false);
         Repaint();
       }
       return false;

@@ -85,10 +85,10 @@ bool TsScrollBox::PrepareCache() {
   if (!d->FCacheBmp || !Parent()) return false;
   if (!PaintControlSkinOverParent(d, Parent(), true, d->FCacheBmp, TPoint{Left(), Top()},
                                   TRect{0, 0, Width(), Height()}, 0)) {
-    d->FUpdating = true;
+    d->SetUpdating(true);
     return false;
   }
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   const int fw = FrameWidth();
   d->PaintOuterEffects(this, TPoint{fw, fw});
   if (OnPaint) {
@@ -305,7 +305,7 @@ void TsScrollBox::EraseBkgnd(TMessage& Message) {
 
 void TsScrollBox::Print(win::HDC DC) {
   TsCommonData* d = FCommonData;
-  d->FUpdating = false;
+  d->SetUpdating(false);
   if (!ControlIsReady(this) || !DC || !PrepareCache()) return;
   const int fw = FrameWidth(), w = Width(), h = Height();
   win::HDC src = d->FCacheBmp->Canvas()->Handle();
@@ -360,8 +360,8 @@ void TsScrollBox::WndProc(TMessage& Message) {
       }
       break;
     case forms::CM_VISIBLECHANGED:
-      d->BGChanged = true;
-      d->FUpdating = false;
+      d->SetBGChanged(true);
+      d->SetUpdating(false);
       if (Message.WParam) {
         PrepareCache();
         forms::TScrollBox::WndProc(Message);

@@ -92,7 +92,7 @@ void TsSpeedButton::Invalidate() {
     OldLayout = Layout();
     OldMargin = Margin();
     OldFlat = Flat();
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     // Flat buttons take the tool-button section.
     FCommonData->UpdateIndexes(true);
   }
@@ -164,7 +164,7 @@ void TsSpeedButton::SetImages(forms::TCustomImageList* Value) {
 void TsSpeedButton::SetGlyphColorTone(TColor Value) {
   if (FGlyphColorTone == Value) return;
   FGlyphColorTone = Value;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   PaintNow();
 }
 
@@ -476,7 +476,7 @@ bool TsSpeedButton::PrepareCache() {
   q.R = {0, 0, Width(), Height()};
   SendSkinCommandToControl(Parent(), skcGetBackground, reinterpret_cast<win::LPARAM>(&q));
   if (q.AnswerType == 3) {
-    d->FUpdating = true;
+    d->SetUpdating(true);
     return false;
   }
   TCacheInfo ci;
@@ -498,7 +498,7 @@ void TsSpeedButton::DoPrepareCache(const TCacheInfo& ci) {
   TBitmap* bmp = d->FCacheBmp;
   bmp->Canvas()->Font()->Assign(Font());
   if (ci.Ready && (!ci.Bmp || ci.Bmp->Empty())) {
-    d->BGChanged = false;
+    d->SetBGChanged(false);
     return;
   }
   const int W = Width(), H = Height();
@@ -565,7 +565,7 @@ void TsSpeedButton::DoPrepareCache(const TCacheInfo& ci) {
       ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, parent);
     }
   }
-  d->BGChanged = false;
+  d->SetBGChanged(false);
 }
 
 void TsSpeedButton::CopyToCanvas(win::HDC DC) {
@@ -595,7 +595,7 @@ void TsSpeedButton::Paint() {
   // The mouse has left without the leave having arrived yet: it repaints the button.
   if (d->FMouseAbove && !Designing() && !IsMouseOverControl(this)) return;
   if (d->AnimTimer && d->AnimTimer->Enabled() && DroppedDown) return;
-  d->BGChanged = CurrentState() > 0 || Down() != FStoredDown || d->BGChanged || d->HalfVisible;
+  d->SetBGChanged(CurrentState() > 0 || Down() != FStoredDown || d->BGChanged || d->HalfVisible);
   FStoredDown = Down();
   bool half = true;
   if (Parent()->HandleAllocated()) {
@@ -613,7 +613,7 @@ void TsSpeedButton::Paint() {
   } else if (NumGlyphs() != FOldNumGlyphs || Spacing() != FOldSpacing) {
     FOldNumGlyphs = NumGlyphs();
     FOldSpacing = Spacing();
-    d->BGChanged = true;
+    d->SetBGChanged(true);
   }
   if ((d->BGChanged || FStdParent) && !PrepareCache()) return;
   win::BitBlt(Canvas()->Handle(), 0, 0, W, H, d->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
@@ -639,7 +639,7 @@ void TsSpeedButton::PaintNow() {
 void TsSpeedButton::ForceRepaint() {
   TsCommonData* d = FCommonData;
   if (!d || (!Visible() && !Designing()) || (d->CtrlSkinState & ACS_LOCKED) || LoadingState() || Destroying()) return;
-  d->BGChanged = true;
+  d->SetBGChanged(true);
   PaintNow();
 }
 
@@ -720,7 +720,7 @@ void TsSpeedButton::DoMouseEnter() {
   d->FMouseAbove = true;
   if (m) m->SetActiveGraphControl(this);
   if (FMenuOwnerMode) {
-    d->BGChanged = true;
+    d->SetBGChanged(true);
     return;
   }
   AnimateControlState(d, 1, GraphicBlendStep, true, false,
@@ -736,7 +736,7 @@ void TsSpeedButton::DoMouseLeave() {
   if (m && m->ActiveGraphControl() == this) m->SetActiveGraphControl(nullptr);
   if (FState == TButtonState::bsDown) FState = TButtonState::bsUp;
   if (!Visible() || FMenuOwnerMode) {
-    d->BGChanged = true;
+    d->SetBGChanged(true);
     return;
   }
   if (!DroppedDown)
@@ -748,8 +748,8 @@ void TsSpeedButton::PopupDropDown() {
   TsCommonData* d = FCommonData;
   FMenuVisible = DroppedDown = SkipDropDown = true;
   if (!OnClick) FState = TButtonState::bsDown;
-  d->FUpdating = d->Updating();
-  d->BGChanged = true;
+  d->SetUpdating(d->Updating());
+  d->SetBGChanged(true);
   PaintNow();
   HideGlow(d->GlowID, false);
   HookControlMenu(FDropdownMenu, d->SkinManager());
@@ -764,7 +764,7 @@ void TsSpeedButton::PopupDropDown() {
   if (!IsMouseOverControl(this)) Perform(forms::CM_MOUSELEAVE, 0, 0);
   StopStateAnimation(d);
   if (!OnClick) FState = TButtonState::bsUp;
-  d->BGChanged = true;
+  d->SetBGChanged(true);
   if (d->Skinned())
     PaintNow();
   else
@@ -835,7 +835,7 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
                                                                                 : TacSection::ssSpeedButton)];
       return true;
     case skcInvalidate:
-      d->FUpdating = false;
+      d->SetUpdating(false);
       PaintNow();
       return true;
     case skcMouseLeave:
@@ -887,7 +887,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
     case win::WM_SIZE:
     case win::WM_WINDOWPOSCHANGED:
     case forms::CM_PARENTCOLORCHANGED:
-      if (shown) d->BGChanged = true;
+      if (shown) d->SetBGChanged(true);
       break;
     case win::WM_ERASEBKGND:
     case win::WM_NCPAINT:
@@ -914,7 +914,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
       break;
     case forms::CM_TEXTCHANGED:
       if (FShowCaption) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         StopStateAnimation(d);
         PaintNow();
       }
@@ -951,8 +951,8 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
       if (Designing()) break;
-      d->FUpdating = d->Updating();
-      d->BGChanged = false;
+      d->SetUpdating(d->Updating());
+      d->SetBGChanged(false);
       AnimateControlState(d, 2, GraphicBlendStep, false, true,
                           AnimEventAllowed(TacAnimatEvent::aeMouseDown, FAnimatEvents, m));
       break;
@@ -966,12 +966,12 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
       break;
     case forms::CM_VISIBLECHANGED:
       d->FMouseAbove = false;
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       break;
     case forms::CM_ENABLEDCHANGED:
       if (!Visible() && !Designing()) break;
       if (!Enabled()) StopStateAnimation(d);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       if (!LoadingState()) PaintNow();
       break;
     case forms::CM_PARENTFONTCHANGED:
@@ -979,13 +979,13 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
       [[fallthrough]];
     case forms::CM_BUTTONPRESSED:
       StopStateAnimation(d);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       PaintNow();
       break;
     case forms::CM_FONTCHANGED:
       if (!d->CustomFont()) break;
       StopStateAnimation(d);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       PaintNow();
       break;
     default:

@@ -178,7 +178,7 @@ bool TsBaseSpinEdit::PrepareCache() {
     return false;
   }
   PrepareCacheBitmap(d);
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   TBitmap* bmp = d->FCacheBmp;
   const TRect all{0, 0, Width(), Height()};
   const int state = GetCtrlState(d);

@@ -98,7 +98,7 @@ void TsSplitter::SetGlyph(forms::TBitmap* Value) {
 void TsSplitter::SetGripState(int S) {
   if (FGripState == S) return;
   FGripState = static_cast<std::int16_t>(S);
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   Repaint();
 }
 
@@ -238,7 +238,7 @@ void TsSplitter::MouseMove(forms::TShiftState Shift, int X, int Y) {
     if (was != 0) anim = 104;
   }
   if (anim >= 0) {
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
     AnimateControlState(FCommonData, anim, GraphicBlendStep, true, false, true);
   }
 }
@@ -388,7 +388,7 @@ void TsSplitter::PrepareCache() {
       PaintDottedGrip(bmp->Canvas(), GetGripRect(false));
     }
   }
-  d->BGChanged = false;
+  d->SetBGChanged(false);
 }
 
 void TsSplitter::Paint() {
@@ -478,7 +478,7 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
     case win::WM_MOUSEWHEEL:
     case forms::CM_VISIBLECHANGED:
     case forms::CM_ENABLEDCHANGED:
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       break;
     case win::WM_ERASEBKGND:
     case win::WM_NCPAINT:
@@ -486,7 +486,7 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
       return;
     case win::WM_WINDOWPOSCHANGING:
     case win::WM_WINDOWPOSCHANGED:
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       HideGlow(d->GlowID, false);
       break;
   }
@@ -509,7 +509,7 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
     case forms::CM_EXIT:
       d->FFocused = Message.Msg == win::WM_SETFOCUS || Message.Msg == forms::CM_ENTER;
       d->FMouseAbove = false;
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       Repaint();
       break;
   }

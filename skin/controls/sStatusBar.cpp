@@ -123,7 +123,7 @@ bool TsStatusBar::PrepareCache() {
   PaintControlSkin(FCommonData, ci, true, cache, TPoint{Left(), Top()}, TRect{0, 0, Width(), Height()}, 0);
   PaintPanels();
   if (SizeGrip()) PaintGrip();
-  FCommonData->BGChanged = false;
+  FCommonData->SetBGChanged(false);
   return true;
 }
 
@@ -219,7 +219,7 @@ void TsStatusBar::PaintHandler(win::HDC DC) {
     PrepareCache();
     CopyCache(dc);
     RefreshChildControls(this);
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
   }
   win::RestoreDC(dc, saved);
   if (!DC) win::ReleaseDC(Handle(), dc);
@@ -283,7 +283,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
       TacSkinData* sd = FCommonData->CommonSkinData();
       if (IsValidSection(sd, FCommonData->SkinIndex)) {
         const TsGeneralData& g = sd->gd[FCommonData->SkinIndex];
-        if (g.Props[0].Transparency > 0 || g.Props[1].Transparency > 0) FCommonData->BGChanged = true;
+        if (g.Props[0].Transparency > 0 || g.Props[1].Transparency > 0) FCommonData->SetBGChanged(true);
       }
       break;
     }
@@ -315,7 +315,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
     case SB_SIMPLE:
     case SB_GETRECT:
     case SB_SETTEXTW:
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       break;
   }
 }

@@ -245,11 +245,11 @@ void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, b
   if (Animate && !Data->IsSkinChanging() && !FormAnimationsStopped && Data->FCacheBmp && !Data->BGChanged && m &&
       m->Effects()->AllowAnimation()) {
     if (ShowGlow && AState < 100 && Data->GlowID < 0) UpdateHoverGlow(Data, false, nullptr, 0, false);
-    Data->BGChanged = true;
+    Data->SetBGChanged(true);
     StartStateTransition(Data, AState, AnimProc, AFast);
     return;
   }
-  Data->BGChanged = true;
+  Data->SetBGChanged(true);
   Data->Invalidate(false);
   if (!ShowGlow || !Data->FOwnerControl) return;
   if (IsMouseOverControl(Data->FOwnerControl)) {

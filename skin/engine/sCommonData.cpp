@@ -322,7 +322,7 @@ void FindSectionInList(TsCommonData* Data, const String* Names, int Last) {
 }
 
 void TsCommonData::UpdateIndexes(bool UpdateMain) {
-  BGChanged = true;
+  SetBGChanged(true);
   if (UpdateMain) {
     FCommonSkinData = nullptr;
     SkinIndex = -1;
@@ -358,7 +358,7 @@ void TsCommonData::SetSkinSection(const String& Value) {
   auto* ownerComp = dynamic_cast<rtl::TComponent*>(FOwnerObject);
   const bool noParent = !FOwnerControl || !FOwnerControl->Parent();
   if (noParent || HasState(ownerComp, rtl::csLoading | rtl::csReading | rtl::csDestroying)) {
-    if (OwnerProvider()) BGChanged = true;
+    if (OwnerProvider()) SetBGChanged(true);
     return;
   }
   if (auto* w = OwnerWinControl()) {
@@ -418,7 +418,7 @@ void UpdateBGType(TsCommonData* Data) {
 
 // ---- Invalidation and updates ----------------------------------------------------------------------------------------
 void TsCommonData::Invalidate(bool UpdateNow) {
-  BGChanged = true;
+  SetBGChanged(true);
   if (Loading) return;
   const win::UINT flags = UpdateNow ? win::rdwRedrawAll : win::rdwInvalidateAll;
   if (!FOwnerControl) {
@@ -451,14 +451,14 @@ void SendToOwner(TsCommonData* d, int Code) {
 
 void TsCommonData::BeginUpdate() {
   ++FUpdateCount;
-  FUpdating = true;
+  SetUpdating(true);
   CtrlSkinState |= ACS_LOCKED;
   SendToOwner(this, skcBeginUpdate);
 }
 
 void TsCommonData::EndUpdate(bool Repaint) {
   --FUpdateCount;
-  FUpdating = false;
+  SetUpdating(false);
   CtrlSkinState &= ~ACS_LOCKED;
   if (FUpdateCount > 0) return;
   SendToOwner(this, skcEndUpdate);
@@ -480,9 +480,9 @@ bool TsCommonData::Updating() {
 
 bool CheckUpdating(TsCommonData* Data, bool Reset) {
   if (!Data) return false;
-  if (Reset) Data->FUpdating = false;
+  if (Reset) Data->SetUpdating(false);
   if (Data->Updating()) {
-    Data->FUpdating = true;
+    Data->SetUpdating(true);
     return true;
   }
   return false;

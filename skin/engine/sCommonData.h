@@ -148,6 +148,11 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   TacSkinData* CommonSkinData();
   void SetCommonSkinData(TacSkinData* Value);
   bool Updating();
+  // The cache flags: BGChanged (the cached face is stale and is rebuilt before it is shown) and FUpdating (the
+  // owner waits for its parent's background). They are read directly but changed only here, one place to break
+  // on or trace a change.
+  void SetBGChanged(bool Value) { BGChanged = Value; }
+  void SetUpdating(bool Value) { FUpdating = Value; }
   bool IsSkinChanging() const;
   TacOuterEffects* OuterEffects() const { return FOuterEffects; }
   int HUEOffset() const { return FHUEOffset; }

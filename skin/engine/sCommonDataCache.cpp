@@ -258,7 +258,7 @@ void UpdateHoverGlow(TsCommonData* Data, bool KeepShown, win::HWND Wnd, std::uin
     }
   }
   if (Animate && Data->GlowID >= 0) {
-    Data->BGChanged = false;
+    Data->SetBGChanged(false);
     AnimateControlState(Data, 1, GlowFadeStep, false, false, true);
     if (Data->AnimTimer) Data->AnimTimer->ThreadType = 1;
   }

@@ -288,8 +288,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
     case skcSkinApplied:
       if (ownManager) {
         detail::StopAnimation(d);
-        d->BGChanged = true;
-        d->FUpdating = false;
+        d->SetBGChanged(true);
+        d->SetUpdating(false);
         ApplySkinColors(d, true);
         if (w && w->HandleAllocated() && acKindsFramed.Contains(d->COC))
           win::SetWindowPos(w->Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
@@ -308,7 +308,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       Message.Result = 1;
       return true;
     case skcSetUpdating:
-      d->FUpdating = CommandParam(Message) == 1;
+      d->SetUpdating(CommandParam(Message) == 1);
       return true;
     case skcIsUpdating:
       if (CheckUpdating(d)) {
@@ -344,7 +344,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       detail::StopAnimation(d);
       return true;
     case skcSetBGChanged:
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       if (w) w->Broadcast(Message);
       return true;
     case skcInvalidate:
@@ -355,7 +355,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       return true;
     case skcCheckRepaint: {
       const bool moved = d->RepaintIfMoved();
-      d->BGChanged = d->BGChanged || moved;
+      d->SetBGChanged(d->BGChanged || moved);
       detail::StopAnimation(d);
       if (w) {
         if (CommandParam(Message) == 1 && w->HandleAllocated())
@@ -371,7 +371,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       d->HalfVisible = true;
       return true;
     case skcPrepareCache:
-      d->BGChanged = false;
+      d->SetBGChanged(false);
       return true;
     case skcGetSkinIndex:
       if (Message.LParam) *reinterpret_cast<int*>(Message.LParam) = d->SkinIndex;
@@ -383,7 +383,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
             if (auto* cw = dynamic_cast<forms::TWinControl*>(w->Controls(i)); cw && cw->HandleAllocated())
               SendSkinCommand(cw->Handle(), skcDropCache, 0);
         EmptyCache(d);
-        d->BGChanged = true;
+        d->SetBGChanged(true);
       }
       return true;
     case skcGetBackground:
@@ -394,7 +394,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       return true;
     case skcFontChanged:
       if (ownManager) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         if (TsSkinManager* m = d->SkinManager()) {
           if (owner)
             m->UpdateFontName(owner);
@@ -491,7 +491,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       if (d->Skinned()) {
         RefreshParentImage(d);
         if (d->RepaintIfMoved()) {
-          d->BGChanged = true;
+          d->SetBGChanged(true);
           if (owner && !d->IsSkinChanging()) owner->Perform(SM_ALPHACMD, AlphaCmdWParam(skcCheckRepaint, 1), 0);
         }
         HideHoverGlow(d, false);
@@ -499,7 +499,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       return false;
     case win::WM_SIZE:
       if (d->Skinned()) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         RefreshParentImage(d);
         if (SizeChangeNeedsChildRepaint(d)) {
           forms::TWinControl* parent = w;
@@ -523,7 +523,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
     }
     case win::WM_SETFOCUS:
       if (w && d->Skinned() && w->CanFocus() && w->TabStop() && !BothStatesTransparent(d)) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         d->FFocused = true;
         if (acKindsStateColors.Contains(d->COC) && DataStates(d) > 1) {
           if (SetStateColors(d, 1) && w->HandleAllocated())
@@ -534,7 +534,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       return false;
     case win::WM_KILLFOCUS:
       if (w && d->Skinned() && w->CanFocus() && !BothStatesTransparent(d)) {
-        d->BGChanged = true;
+        d->SetBGChanged(true);
         d->FFocused = false;
         if (acKindsStateColors.Contains(d->COC) && GetCtrlState(d) == 0) {
           const bool changed = SetStateColors(d, 0);
@@ -552,7 +552,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
     case forms::CM_ENABLEDCHANGED:
       d->FMouseAbove = false;
       d->FFocused = false;
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       if (owner && !owner->Enabled()) HideHoverGlow(d, false);
       return false;
     case win::WM_UPDATEUISTATE:
@@ -585,7 +585,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       if (!m || !owner || Destroying(owner) || !d->FCacheBmp) return false;
       if (m->Options()->OptimizingPriority() == TacOptimizingPriority::opMemory) {
         if (Message.WParam != 0) {
-          d->FUpdating = false;
+          d->SetUpdating(false);
         } else {
           d->FCacheBmp->SetSize(0, 0);
           if (w)
@@ -598,7 +598,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
                 c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcDropCache), 0);
             }
         }
-        d->BGChanged = true;
+        d->SetBGChanged(true);
       }
       if (d->FOuterEffects && d->FOuterEffects->Visibility() == TacOuterVisibility::ovAlways)
         d->FOuterEffects->Invalidate();

@@ -71,7 +71,7 @@ void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State
     if (CacheEmpty(d)) {
       if (d->BGChanged && d->FOwnerControl) PrepareCache(d);
       if (CacheEmpty(d)) {
-        d->FUpdating = true;
+        d->SetUpdating(true);
         Query.AnswerType = 3;
         return;
       }
@@ -152,7 +152,7 @@ void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State
   if (d->BGChanged || !d->FCacheBmp || CacheEmpty(d) || sizeDiffers) {
     TacSkinnedFormProvider* p = d->OwnerProvider();
     if (!(p && (p->FormState() & 0x80) != 0 && d->FCacheBmp && !CacheEmpty(d))) {
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       if (d->FCacheBmp) d->FCacheBmp->SetSize(0, 0);
       if (d->FOwnerControl)
         SendSkinCommandToControl(d->FOwnerControl, skcPrepareCache, 0);

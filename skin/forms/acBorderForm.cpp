@@ -275,7 +275,7 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
     }
     if (!win::IsWindowVisible(owner) && (S == 0 || S == fsInNCActivate)) {
       FreeForm();
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       return;
     }
     ExBorderShowing = true;
@@ -641,7 +641,7 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
           !win::IsWindow(owner))
         return;
       if (win::IsIconic(owner) && !(OwnerFormState() & fsMinimizing)) {
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         UpdateExBordersPos(false, 255);
       }
       // A form that stays on top keeps its border window right under it; the re-ordering reports back here.
@@ -895,7 +895,7 @@ void CheckExBorders(TsSkinProvider* Provider, bool Allow) {
       Provider->BorderForm = b;
       Provider->RgnChanged = true;
     }
-    Provider->SkinData()->BGChanged = true;
+    Provider->SkinData()->SetBGChanged(true);
     Provider->BorderForm->UpdateExBordersPos(true, 255);
     return;
   }
@@ -903,7 +903,7 @@ void CheckExBorders(TsSkinProvider* Provider, bool Allow) {
     Provider->BorderForm = nullptr;
     delete b;
     // The form draws its own frame again: a new image and the region of its skin's corners.
-    if (Provider->SkinData()) Provider->SkinData()->BGChanged = true;
+    if (Provider->SkinData()) Provider->SkinData()->SetBGChanged(true);
     Provider->RgnChanged = true;
   }
 }

@@ -190,7 +190,7 @@ bool TacDialogWnd::PaintAll() {
   forms::TBitmap* image = SkinData->FCacheBmp;
   if (image->Width() != w || image->Height() != hgt) {
     image->SetSize(w, hgt);
-    SkinData->BGChanged = true;
+    SkinData->SetBGChanged(true);
   }
   if (!SkinData->BGChanged) return true;
   RgnChanged = true;
@@ -227,7 +227,7 @@ bool TacDialogWnd::PaintAll() {
       PaintCaptionButtons();
     }
   }
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
   return true;
 }
 
@@ -408,14 +408,14 @@ void TacDialogWnd::NCPaint() {
     win::RestoreDC(dc, saved);
     win::ReleaseDC(CtrlHandle, dc);
   }
-  if (SkinData) SkinData->FUpdating = false;
+  if (SkinData) SkinData->SetUpdating(false);
 }
 
 void TacDialogWnd::PaintBorders(win::HDC DC) {
   if (BorderForm || !SkinData) return;
   if (SkinData->BGChanged) {
     PaintAll();
-    SkinData->FUpdating = false;
+    SkinData->SetUpdating(false);
   }
   forms::TBitmap* image = SkinData->FCacheBmp;
   if (!image || !DC) return;
@@ -434,7 +434,7 @@ void TacDialogWnd::PaintBackground(win::HDC DC) {
   if (own) DC = win::GetDC(CtrlHandle);
   if (!DC) return;
   const int saved = win::SaveDC(DC);
-  if (SkinData) SkinData->FUpdating = false;
+  if (SkinData) SkinData->SetUpdating(false);
   // Children paint themselves; the background goes only where none stands (in a mirrored DC of a right-to-left
   // application the children's places are not clipped).
   if (!RightToLeftApp()) {

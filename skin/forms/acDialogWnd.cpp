@@ -79,7 +79,7 @@ void TacDialogWnd::AfterCreation() {
   SystemMenu = new TacSystemMenu(nullptr);
   SystemMenu->FOwner = this;
   SystemMenu->UpdateItems();
-  if (SkinData) SkinData->FUpdating = true;
+  if (SkinData) SkinData->SetUpdating(true);
   const auto cs = static_cast<win::LONG_PTR>(win::GetClassLongPtrW(CtrlHandle, win::GCL_STYLE));
   win::SetClassLongPtrW(CtrlHandle, win::GCL_STYLE, cs & ~static_cast<win::LONG_PTR>(win::CS_SAVEBITS));
   if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
@@ -228,14 +228,14 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
     case win::WM_ENABLE:
       if (!visible) break;
       old();
-      if (SkinData) SkinData->BGChanged = true;
+      if (SkinData) SkinData->SetBGChanged(true);
       win::SendMessageW(h, win::WM_NCPAINT, 0, 0);
       return;
     case win::WM_SETTEXT:
       if (!visible) break;
       old();
       Caption = GetWindowTextString(h);
-      if (SkinData) SkinData->BGChanged = true;
+      if (SkinData) SkinData->SetBGChanged(true);
       if (BorderVisible())
         BorderForm->UpdateExBordersPos(false, 255);
       else
@@ -319,7 +319,7 @@ void TacDialogWnd::acWndProc(forms::TMessage& Message) {
       FFormActive = (Message.WParam & 0xFFFF) != 0;
       win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
       if (NCSkinned()) {
-        if (SkinData) SkinData->BGChanged = true;
+        if (SkinData) SkinData->SetBGChanged(true);
         win::InvalidateRect(h, nullptr, win::FALSE);
         win::RedrawWindow(h, nullptr, nullptr, win::rdwInvalidateAllUnerased);
         if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
@@ -443,12 +443,12 @@ void TacDialogWnd::Sized(forms::TMessage& Message) {
   }
   // Without an extended border window the image and the region follow the new size.
   if (SkinData) {
-    SkinData->BGChanged = true;
-    SkinData->FUpdating = true;
+    SkinData->SetBGChanged(true);
+    SkinData->SetUpdating(true);
   }
   RgnChanged = true;
   Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
-  if (SkinData) SkinData->FUpdating = false;
+  if (SkinData) SkinData->SetUpdating(false);
   win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwRedrawAll);
 }
 
@@ -476,7 +476,7 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
       m->AnimEffects()->DialogShow()->Time() != 0 && m->Effects()->AllowAnimation()) {
     Caption = GetWindowTextString(CtrlHandle);
     SkinNewChildren();
-    SkinData->FUpdating = false;
+    SkinData->SetUpdating(false);
     if (NCSkinned())
       AnimShowDialog(this, m->AnimEffects()->DialogShow()->Time(), 255, m->AnimEffects()->DialogShow()->Mode());
   }
@@ -512,7 +512,7 @@ void TacDialogWnd::Closing(forms::TMessage& Message) {
   if (!covered || !win::IsWindow(h) || !win::IsWindowVisible(h)) return;
   FreeClosingCover();
   // The image holds the controls' picture now: it is drawn anew.
-  SkinData->BGChanged = true;
+  SkinData->SetBGChanged(true);
   if (BorderForm) {
     BorderForm->ExBorderShowing = false;
     BorderForm->UpdateExBordersPos(true, 255);
@@ -536,7 +536,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       if (m) SetExtBorders(m->ExtendedBorders());
       if (ownManager) {
         SkinData->UpdateIndexes(true);
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         RgnChanged = true;
         FCaptionSkinIndex = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssCaption)];
         InitButtons();
@@ -546,7 +546,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
     case skcSkinApplied:
       if (SkinData) {
         SkinData->UpdateIndexes(true);
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
       }
       if (m) SetExtBorders(m->ExtendedBorders());
       if (BorderVisible()) BorderForm->UpdateExBordersPos(true, 255);
@@ -555,8 +555,8 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       return;
     case skcSetUpdating:
       if (SkinData) {
-        SkinData->FUpdating = (Message.WParam & 0xFFFF) == 1;
-        if (SkinData->Updating()) SkinData->BGChanged = true;
+        SkinData->SetUpdating((Message.WParam & 0xFFFF) == 1);
+        if (SkinData->Updating()) SkinData->SetBGChanged(true);
       }
       def();
       return;
@@ -629,7 +629,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       return;
     }
     case skcNonClientAreaChanged:
-      if (SkinData) SkinData->BGChanged = true;
+      if (SkinData) SkinData->SetBGChanged(true);
       if (Message.LParam) {
         if (m) SetExtBorders(m->ExtendedBorders());
         win::RedrawWindow(CtrlHandle, nullptr, nullptr, win::rdwPaintFrameNowNoErase);
@@ -936,13 +936,13 @@ void TacDialogWnd::SetExtBorders(bool Flag) {
       BorderForm = new TacBorderForm(this);
       BorderForm->SkinData = SkinData;
     }
-    SkinData->BGChanged = true;
+    SkinData->SetBGChanged(true);
     if (win::IsWindowVisible(CtrlHandle)) BorderForm->UpdateExBordersPos(true, 255);
   } else if (BorderForm) {
     TacBorderForm* b = BorderForm;
     BorderForm = nullptr;
     b->Free();
-    if (SkinData) SkinData->BGChanged = true;
+    if (SkinData) SkinData->SetBGChanged(true);
     RgnChanged = true;
   }
 }
@@ -954,28 +954,28 @@ void TacDialogWnd::SizedWithBorder(forms::TMessage& Message) {
     return;
   }
   const bool composition = IsDwmCompositionEnabled();
-  SkinData->FUpdating = true;
+  SkinData->SetUpdating(true);
   if (composition) win::SendMessageW(h, win::WM_SETREDRAW, 0, 0);
   Message.Result = CallPrevWndProc(h, Message.Msg, Message.LParam, Message.WParam);
   if (composition) win::SendMessageW(h, win::WM_SETREDRAW, 1, 0);
-  SkinData->FUpdating = false;
+  SkinData->SetUpdating(false);
   if (!WindowAnimationActive) {
     const bool visible = win::IsWindowVisible(h);
     forms::TBitmap* image = SkinData->FCacheBmp;
     const bool sameSize = image && image->Width() == ImageWidth() && image->Height() == ImageHeight();
     if (!visible) {
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
     } else if (!sameSize && !(composition && Iconic())) {
       RgnChanged = true;
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       const win::HWND border = BorderForm->AForm ? BorderForm->AForm->Handle() : nullptr;
       BorderForm->UpdateExBordersPos(true, 255);
-      SkinData->FUpdating = true;
+      SkinData->SetUpdating(true);
       BorderForm->ExBorderShowing = true;
       if (border) win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);
       BorderForm->ExBorderShowing = false;
       UpdateFormRgn(false);
-      SkinData->FUpdating = false;
+      SkinData->SetUpdating(false);
       win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
       if (border) {
         win::SetWindowPos(border, h, 0, 0, 0, 0, win::swpRestackOverlay);

@@ -370,7 +370,7 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
         panel->Panel = dynamic_cast<TacAccessPanel*>(owner);
         owner->SetText(String());
       }
-      if (panel->SkinData) panel->SkinData->BGChanged = true;
+      if (panel->SkinData) panel->SkinData->SetBGChanged(true);
     } else if (cls == u"edit") {
       if (win::IsWindowVisible(Handle)) {
         section(u"EDIT");
@@ -440,7 +440,7 @@ bool TacProvider::AddCtrlHandler(win::HWND Handle) {
   if (h) {
     acSkinnedCtrls->Add(h);
     GetWindowAndParentRects(h);
-    if (h->SkinData) h->SkinData->FUpdating = false;
+    if (h->SkinData) h->SkinData->SetUpdating(false);
   }
   return true;
 }

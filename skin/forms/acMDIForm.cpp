@@ -79,13 +79,13 @@ TPoint TsMDIForm::ImageOrigin() {
 bool TsMDIForm::HasBorderForm() { return SkinProvider && SkinProvider->BorderForm; }
 
 void TsMDIForm::MainBackgroundChanged() {
-  if (MainMDIProvider && MainMDIProvider->SkinData()) MainMDIProvider->SkinData()->BGChanged = true;
+  if (MainMDIProvider && MainMDIProvider->SkinData()) MainMDIProvider->SkinData()->SetBGChanged(true);
 }
 
 void TsMDIForm::ChildrenArranged() {
   TsSkinProvider* p = MainMDIProvider;
   if (!p || !p->SkinData()) return;
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   p->FLinesCount = -1;
   forms::TCustomForm* form = p->Form();
   if (!form) return;
@@ -106,7 +106,7 @@ void TsMDIForm::ChildrenArranged() {
 void TsMDIForm::WindowMenuChanged() {
   TsSkinProvider* p = MainMDIProvider;
   if (!p || !p->SkinData()) return;
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   p->MenuChanged = true;
   p->FLinesCount = -1;
 }

@@ -304,7 +304,7 @@ void TacMinTimer::EndFlightBack() {
     sp->fAnimating = false;
     sp->SetFormState(static_cast<int>(sp->FFormState & ~fsRestoring));
     if (onBorder && sp->ExtBordersAllowed(false)) BorderForm->ExBorderShowing = false;
-    if (form && form->Menu() && !sp->BorderForm && IsDwmCompositionEnabled()) sp->SkinData()->BGChanged = true;
+    if (form && form->Menu() && !sp->BorderForm && IsDwmCompositionEnabled()) sp->SkinData()->SetBGChanged(true);
   }
   win::RedrawWindow(FormHandle, nullptr, nullptr, win::rdwRedrawAll);
   if (alphaBlend)

@@ -149,7 +149,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       Message.Result = static_cast<LRESULT>(forms::ColorToRGB(Frame->Color()));
       return true;
     case skcPrepareCache:
-      if (!CheckUpdating(d) && !PrepareCache()) d->FUpdating = true;
+      if (!CheckUpdating(d) && !PrepareCache()) d->SetUpdating(true);
       return true;
     case skcGetSkinIndex:
       if (auto* q = reinterpret_cast<TacBGSectionQuery*>(Message.LParam)) q->SkinIndex = d->SkinIndex;
@@ -178,7 +178,7 @@ void TsFrameAdapter::FrameWndProc(TMessage& Message) {
     PassOn(Message);
     return;
   }
-  if (Message.Msg == WM_SIZE) d->BGChanged = true;
+  if (Message.Msg == WM_SIZE) d->SetBGChanged(true);
   if (Message.Msg == SM_ALPHACMD && PreCommand(Message)) return;
   TsSkinManager* m = d->SkinManager();
   const bool skinned = !HasState(this, rtl::csDestroying) && !HasState(Frame, rtl::csDestroying) && d->Skinned() &&
@@ -198,7 +198,7 @@ void TsFrameAdapter::FrameWndProc(TMessage& Message) {
 
 void TsFrameAdapter::Moved(TMessage& Message) {
   TsScrollWndData* d = FCommonData;
-  d->BGChanged = d->BGChanged || Message.Msg != WM_MOVE || d->RepaintIfMoved();
+  d->SetBGChanged(d->BGChanged || Message.Msg != WM_MOVE || d->RepaintIfMoved());
   if (d->BGChanged) {
     TMessage changed{SM_ALPHACMD, MAKEWPARAM(1, skcSetBGChanged), 0, 0};
     for (int i = 0; i < Frame->ControlCount(); ++i)
@@ -265,7 +265,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
     case WM_PRINT: Print(reinterpret_cast<HDC>(Message.WParam)); return;
     case SM_ALPHACMD: SkinnedCommand(Message); return;
     case forms::CM_VISIBLECHANGED:
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       PassOn(Message);
       if (TsSkinManager* m = d->SkinManager())
         Frame->Perform(SM_ALPHACMD, MAKEWPARAM(0, skcSkinApplied), reinterpret_cast<LPARAM>(m));
@@ -286,7 +286,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
       RefreshScrollWnd(d, ListSW);
       if (d->SkinManager()->SkinningRules().Contains(TacSkinningRule::srThirdParty)) AdaptChildControls(Frame);
       if (Frame->Visible() && Frame->HandleAllocated()) {
-        d->FUpdating = false;
+        d->SetUpdating(false);
         RedrawWindow(Frame->Handle(), nullptr, nullptr, rdwRedrawAll);
       }
       return;
@@ -313,7 +313,7 @@ void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
       return;
     }
     case skcSetUpdating:
-      d->FUpdating = LOWORD(Message.WParam) == 1;
+      d->SetUpdating(LOWORD(Message.WParam) == 1);
       for (int i = 0; i < Frame->ControlCount(); ++i)
         Frame->Controls(i)->Perform(Message.Msg, Message.WParam, Message.LParam);
       return;
@@ -329,7 +329,7 @@ void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
     }
     case skcGetBGColor: Message.Result = static_cast<LRESULT>(GetStateBgColor(d, 0)); return;
     case skcPrepareCache:
-      if (!PrepareCache()) d->FUpdating = true;
+      if (!PrepareCache()) d->SetUpdating(true);
       return;
     default:
       try {
@@ -341,10 +341,10 @@ void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
 
 void TsFrameAdapter::Print(HDC DC) {
   TsScrollWndData* d = FCommonData;
-  d->FUpdating = false;
+  d->SetUpdating(false);
   if (!DC || !FrameReady()) return;
   if (!ListSW) RefreshScrollWnd(d, ListSW);
-  d->BGChanged = true;
+  d->SetBGChanged(true);
   const int saved = SaveDC(DC);
   if (ListSW) {
     ListSW->PaintScrollBars(Frame->Handle(), -1, DC);
@@ -419,7 +419,7 @@ void TsFrameAdapter::PaintFrame(HDC DC) {
 bool TsFrameAdapter::PrepareCache() {
   TsScrollWndData* d = FCommonData;
   if (!Frame->Parent()) {
-    d->FUpdating = true;
+    d->SetUpdating(true);
     return false;
   }
   PrepareCacheBitmap(d);
@@ -427,11 +427,11 @@ bool TsFrameAdapter::PrepareCache() {
   d->FCacheBmp->Canvas()->Font()->Assign(Frame->Font());
   if (!PaintControlSkinOverParent(d, Frame->Parent(), true, d->FCacheBmp, TPoint{Frame->Left(), Frame->Top()},
                                   TRect{0, 0, Frame->Width(), Frame->Height()}, 0)) {
-    d->FUpdating = true;
+    d->SetUpdating(true);
     return false;
   }
   d->PaintOuterEffects(Frame, TPoint{0, 0});
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   return true;
 }
 

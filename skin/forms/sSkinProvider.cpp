@@ -125,7 +125,7 @@ void TsSkinProvider::Create2() {
   FCommonData->FSkinSection = u"FORM";
   // A form still being set up paints its frame once it is ready.
   if (!FForm->ControlState().Empty() && FForm->BorderStyle() != forms::TFormBorderStyle::bsNone)
-    FCommonData->FUpdating = true;
+    FCommonData->SetUpdating(true);
   AddedTitle = new TacAddedTitle();
   AddedTitle->FOwner = this;
   FormHeader = new TacFormHeader();
@@ -216,7 +216,7 @@ void TsSkinProvider::DetachFromForm() {
   // A child with a menu of its own leaves the main form's menu line to be counted again.
   if (IsMDIChild() && FForm->Menu() && MainMDIProvider && MainMDIProvider != this &&
       !Has(MainMDIProvider, rtl::csDestroying)) {
-    MainMDIProvider->SkinData()->BGChanged = true;
+    MainMDIProvider->SkinData()->SetBGChanged(true);
     MainMDIProvider->FLinesCount = -1;
     if (forms::TCustomForm* f = MainMDIProvider->Form(); f && f->HandleAllocated())
       win::SendMessageW(f->Handle(), win::WM_NCPAINT, 0, 0);
@@ -292,7 +292,7 @@ void TsSkinProvider::PrepareForm() {
   InitTitleItems();
   InitCaptionButtons();
   if (IsMDIChild() && MainMDIProvider && !Has(MainMDIProvider, rtl::csDestroying)) {
-    MainMDIProvider->SkinData()->BGChanged = true;
+    MainMDIProvider->SkinData()->SetBGChanged(true);
     MainMDIProvider->FLinesCount = -1;
   }
   const bool busy = Has(FForm, rtl::csLoading | rtl::csReading) || Has(this, rtl::csLoading) ||
@@ -346,7 +346,7 @@ void TsSkinProvider::SetAllowExtBorders(bool Value) {
   FAllowExtBorders = Value;
   if (Has(this, rtl::csLoading | rtl::csDesigning) || !FForm || !FForm->HandleAllocated()) return;
   if (auto& f = ProviderServices().CheckExBorders) f(this);
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateFrameNoErase);
   UpdateFormRgn(true, false);
 }
@@ -361,7 +361,7 @@ void TsSkinProvider::SetShowAppIcon(bool Value) {
   if (FShowAppIcon == Value) return;
   FShowAppIcon = Value;
   if (Has(this, rtl::csDesigning) || !FCommonData) return;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (FForm && FForm->Visible()) RepaintFormFrame();
 }
 
@@ -383,7 +383,7 @@ void TsSkinProvider::SetTitleSkin(const String& Value) {
   FTitleSkin = Value;
   FTitleSkinIndex = -1;
   if (!FCommonData) return;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   UpdateSkinIndexes();
   if (FForm && FForm->Visible() && FForm->HandleAllocated()) {
     if (BorderForm) {
@@ -400,7 +400,7 @@ void TsSkinProvider::SetCaptionAlignment(forms::TAlignment Value) {
   if (FCaptionAlignment == Value) return;
   FCaptionAlignment = Value;
   if (!FCommonData) return;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (FForm && FForm->Visible() && FCommonData->Skinned() && !Has(this, rtl::csDesigning)) RepaintFormFrame();
 }
 
@@ -446,7 +446,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   if (On) {
     ApplySysMenuRule();
     if (FForm->Showing() && FCommonData->Skinned() && handle) {
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       InitMenus();
       if (auto& f = ProviderServices().CheckExBorders) f(this);
       win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
@@ -460,7 +460,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   FreeWndHandler(ListSW);
   ReleaseSysMenuRule();
   if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (handle)
     win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateAll);
 }
@@ -487,7 +487,7 @@ bool TsSkinProvider::UpdateMenu() {
 
 void TsSkinProvider::RepaintMenu() {
   if (!FCommonData) return;
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   MenuChanged = true;
   FLinesCount = -1;
   if (FForm && FForm->HandleAllocated()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
@@ -513,7 +513,7 @@ void TsSkinProvider::CaptureCover() {
   if (CoverBmp) CoverBmp->Free();
   CoverBmp = image;
   SetFormState(static_cast<int>(FFormState & ~static_cast<std::uint32_t>(kFormStateCapturing)));
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
 }
 
 void TsSkinProvider::ShowCover() {
@@ -552,7 +552,7 @@ void TsSkinProvider::ShowNewSkin() {
       if (active && active != win::GetActiveWindow()) win::SetActiveWindow(active);
     }
   }
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (NonClientSkinned()) {
     if (!IsDwmCompositionEnabled()) win::SetWindowRgn(h, nullptr, win::FALSE);
     RgnChanged = true;
@@ -700,7 +700,7 @@ void TsSkinProvider::DisplayScaleChanged(forms::TMessage& Message) {
   dpiGuard = true;
   const int ppi = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
   if (ppi == FCommonData->CurrentPPI) {
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     FCommonData->Invalidate();
   } else {
     UpdateMetrics(ppi);
@@ -818,7 +818,7 @@ void TsTitleIcon::SetVisible(bool Value) {
   if (!FOwner || !FOwner->SkinData() || (FOwner->ComponentState() & (rtl::csLoading | rtl::csDesigning)) ||
       FOwner->SkinData()->FUpdating)
     return;
-  FOwner->SkinData()->BGChanged = true;
+  FOwner->SkinData()->SetBGChanged(true);
   FOwner->RepaintFormFrame();
 }
 
@@ -840,7 +840,7 @@ void TsTitleButton::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
   if (auto* c = dynamic_cast<TsTitleButtons*>(Collection()); c && c->FOwner && c->FOwner->SkinData()) {
-    c->FOwner->SkinData()->BGChanged = true;
+    c->FOwner->SkinData()->SetBGChanged(true);
     c->FOwner->RepaintFormFrame();
   }
 }

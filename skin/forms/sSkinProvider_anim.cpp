@@ -190,7 +190,7 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
         timer->SavedImage = image;
       }
       Provider->FormActive = true;
-      Provider->SkinData()->BGChanged = true;
+      Provider->SkinData()->SetBGChanged(true);
       Provider->PaintAll();
       if (forms::TBitmap* cache = Provider->SkinData()->FCacheBmp) {
         const TRect c = GetClientRectInWindow(h);
@@ -210,7 +210,7 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
       }
       if (!Provider->FormActive && timer->SavedImage) {
         Provider->FormActive = true;
-        Provider->SkinData()->BGChanged = true;
+        Provider->SkinData()->SetBGChanged(true);
         Provider->PaintAll();
         if (forms::TBitmap* cache = Provider->SkinData()->FCacheBmp)
           CopyAround(timer->SavedImage, cache, GetClientRectInWindow(h));
@@ -382,7 +382,7 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
     } else {
       RemoveLayeredStyle(h);
     }
-    Provider->SkinData()->BGChanged = true;
+    Provider->SkinData()->SetBGChanged(true);
     win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
     // The form's own painting settles before its position is touched and the border window shows it again.
     rtl::clock::Sleep(20);
@@ -430,7 +430,7 @@ void EndBlendOnMoving(TsSkinProvider* Provider, TacGlowForm* Snapshot) {
 void ActivateAndDrag(TsSkinProvider* Provider) {
   if (!Provider->FormActive) {
     Provider->FormActive = true;
-    Provider->SkinData()->BGChanged = true;
+    Provider->SkinData()->SetBGChanged(true);
   }
   if (Provider->Form()->CanFocus()) Provider->Form()->SetFocus();
   StartBlendOnMoving(Provider, true);
@@ -596,12 +596,12 @@ void UpdateDisabledCover(TsSkinProvider* Provider) {
     return;
   }
   Provider->FormActive = false;
-  Provider->SkinData()->BGChanged = true;
+  Provider->SkinData()->SetBGChanged(true);
   if (Provider->BorderForm)
     UpdateBorder(Provider, true, 255);
   else
     Provider->ProcessMessage(win::WM_NCPAINT);
-  Provider->SkinData()->BGChanged = true;
+  Provider->SkinData()->SetBGChanged(true);
   forms::TBitmap* image = MakeFormImage(Provider, false);
   if (!image) return;
   if (!Provider->LayerForm) {
@@ -741,7 +741,7 @@ void RescaleStep(TsSkinProvider* Provider) {
     RemoveLayeredStyle(h);
     if (onBorder) {
       // The form is back inside its border window, which draws its frame again.
-      Provider->SkinData()->BGChanged = true;
+      Provider->SkinData()->SetBGChanged(true);
       border->Locked = false;
       border->ExBorderShowing = false;
       delete t->SrcBmp;

@@ -176,7 +176,7 @@ bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
       for (int i = 0; i < FForm->ControlCount(); ++i)
         if (Adapter->IsAdaptable(FForm->Controls(i))) AdaptLabel(FForm->Controls(i), true);
   }
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   FLinesCount = -1;
   if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) MakeMDIForm();
   InitTitleItems();
@@ -199,7 +199,7 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
       ApplySysMenuRule();
       // The painter takes the new skin for every menu of the program.
       m->SkinableMenus()->UpdateMenus();
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       FLinesCount = -1;
       InitTitleItems();
       if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm) MakeMDIForm();
@@ -222,7 +222,7 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
       if (!FForm->HandleAllocated()) return true;
       const win::HWND h = FForm->Handle();
       if (FForm->Visible()) {
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         if (auto& f = ProviderServices().CheckExBorders) f(this);
         if (!WindowAnimationActive) {
           forms::TCustomForm* child = FForm->ActiveMDIChild();
@@ -238,7 +238,7 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
       }
       if (FUseGlobalColor && !FCommonData->CustomColor()) FForm->SetColor(m->GetGlobalColor());
       if (MDIForm) MDIForm->ConnectToClient();
-      FCommonData->FUpdating = false;
+      FCommonData->SetUpdating(false);
       if (Adapter) Adapter->WndProc(Message);
       if (BorderForm)
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);

@@ -248,11 +248,11 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
       }
       return true;
     case skcSetUpdating:
-      FCommonData->FUpdating = (Message.WParam & 0xFFFF) == 1;
-      if (FCommonData->Updating()) FCommonData->BGChanged = true;
+      FCommonData->SetUpdating((Message.WParam & 0xFFFF) == 1);
+      if (FCommonData->Updating()) FCommonData->SetBGChanged(true);
       return true;
     case skcIsUpdating: Message.Result = FCommonData->FUpdating && !WindowAnimationActive ? 1 : 0; return true;
-    case skcSetBGChanged: FCommonData->BGChanged = true; return true;
+    case skcSetBGChanged: FCommonData->SetBGChanged(true); return true;
     case skcChildMoved: {
       const TsGeneralData* g = SectionOf(FCommonData, FCommonData->SkinIndex);
       TacSkinData* sd = FCommonData->CommonSkinData();
@@ -277,7 +277,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
       PaintAll();
       if (FCommonData->BGChanged && (FForm->FormState().Contains(forms::TFormStateFlag::fsCreating) ||
                                      (FFormState & (fsBlendMoving | fsSnapshot)) || FCommonData->SkinIndex < 0))
-        FCommonData->BGChanged = false;
+        FCommonData->SetBGChanged(false);
       return true;
     case skcMouseLeave:
       SetHotHitCode(-1, true);

@@ -40,7 +40,7 @@ void TsSkinProvider::CommandMessage(forms::TMessage& Message) {
   // The title bar changed: with 1 its items are measured and given their sections again.
   if (((Message.WParam >> 16) & 0xFFFF) == skcTitleChanged) {
     if (Message.LParam == 1) {
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       InitTitleItems();
     }
     RepaintFormFrame();
@@ -157,7 +157,7 @@ void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {
 bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
   if (UnskinnedCommand(Message)) return true;
   if (((Message.WParam >> 16) & 0xFFFF) == skcPrepareCache) {
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
     return true;
   }
   return false;

@@ -51,7 +51,7 @@ void TsSkinProvider::RepaintMDIMainFrame(bool Full) {
   TsScrollWndData* d = p->SkinData();
   d->BeginUpdate();
   if (p->MDIForm) p->MDIForm->UpdateMDIIconItem();
-  d->BGChanged = true;
+  d->SetBGChanged(true);
   p->FGlowText.clear();  // the glow masks are made again
   p->MenuChanged = true;
   p->FLinesCount = -1;
@@ -71,13 +71,13 @@ void TsSkinProvider::MDIMessage(TMessage& Message) {
   TsSkinProvider* main = MainMDIProvider;
   forms::TCustomForm* mainForm = main->Form();
   if (mainForm && mainForm->HandleAllocated() && win::IsZoomed(mainForm->Handle())) {
-    main->SkinData()->BGChanged = true;
+    main->SkinData()->SetBGChanged(true);
     main->ProcessMessage(win::WM_NCPAINT);
     RepaintMDIMainFrame(true);
   } else {
     main->MenusInitialized = false;
     main->MenuChanged = true;
-    main->SkinData()->BGChanged = true;
+    main->SkinData()->SetBGChanged(true);
     main->FLinesCount = -1;
     if (mainForm && mainForm->HandleAllocated()) win::SendMessageW(mainForm->Handle(), win::WM_NCPAINT, 0, 0);
   }

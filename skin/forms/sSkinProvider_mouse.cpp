@@ -107,7 +107,7 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
         return;
       }
       if (code == win::HTSYSMENU) {
-        if (!manager || !manager->SkinnedPopups()) FCommonData->FUpdating = true;
+        if (!manager || !manager->SkinnedPopups()) FCommonData->SetUpdating(true);
         FForm->Close();
         return;
       }
@@ -297,7 +297,7 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
       } else {
         SendMessageDirect(h, win::WM_SYSCOMMAND, Iconic() ? win::SC_RESTORE : win::SC_MINIMIZE, 0);
       }
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       return;
     case win::HTMAXBUTTON: {
       const bool zoomed = Zoomed();

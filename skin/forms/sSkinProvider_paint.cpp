@@ -84,7 +84,7 @@ bool TsSkinProvider::PaintAll() {
     DoReinit = false;
     FLinesCount = -1;
     MenuChanged = true;
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     win::SetWindowPos(h, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   }
   const TRect sh = ShadowSize();
@@ -95,7 +95,7 @@ bool TsSkinProvider::PaintAll() {
   if (image->PixelFormat() != forms::TPixelFormat::pf32bit) image->SetPixelFormat(forms::TPixelFormat::pf32bit);
   if (image->Width() != w || image->Height() != hgt) {
     image->SetSize(w, hgt);
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
   }
   // The main form of a maximised child that is still being shown waits for the child's menu to settle.
   if (FForm->FormStyle() == forms::TFormStyle::fsMDIForm && MenuChanged)
@@ -115,7 +115,7 @@ bool TsSkinProvider::PaintAll() {
         q.R = TRect{0, 0, FForm->Width(), FForm->Height()};
         QueryControlBackground(q, FForm->Parent(), false);
         if (q.AnswerType == 3) {
-          FCommonData->FUpdating = true;
+          FCommonData->SetUpdating(true);
           return false;
         }
         ci = BackgroundQueryToCacheInfo(q);
@@ -149,7 +149,7 @@ bool TsSkinProvider::PaintAll() {
         }
       }
       if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && ImageOf(sd, sd->GripRightBottom)) {
-        FCommonData->BGChanged = false;
+        FCommonData->SetBGChanged(false);
         PaintGripImage(image);
       }
       if (CaptionHeight(true) != 0 && NonClientSkinned() && !FUWPMode) {
@@ -158,11 +158,11 @@ bool TsSkinProvider::PaintAll() {
       }
     }
     MenuChanged = false;
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
     if (FForm->OnPaint && Iconic()) {
       FirstInitialized = true;
-      FCommonData->BGChanged = true;
-      FCommonData->FUpdating = false;
+      FCommonData->SetBGChanged(true);
+      FCommonData->SetUpdating(false);
       return true;
     }
     if (FForm->OnPaint) {
@@ -181,9 +181,9 @@ bool TsSkinProvider::PaintAll() {
     }
     FCommonData->PaintOuterEffects(FForm, TPoint{OffsetX(), OffsetY()});
     FirstInitialized = true;
-    FCommonData->BGChanged = false;
+    FCommonData->SetBGChanged(false);
   }
-  if (!FForm->Parent()) FCommonData->FUpdating = false;
+  if (!FForm->Parent()) FCommonData->SetUpdating(false);
   return true;
 }
 
@@ -613,7 +613,7 @@ void TsSkinProvider::PaintNonClientFromCache(win::HDC DC) {
 void TsSkinProvider::PaintNonClient() {
   if (!NonClientSkinned() || LockCount >= 1 || !FForm || !FForm->HandleAllocated()) return;
   InitMenus();
-  if (FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() == 0) FCommonData->BGChanged = true;
+  if (FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() == 0) FCommonData->SetBGChanged(true);
   if (FCommonData->BGChanged && !PaintAll()) return;
   const win::HWND h = FForm->Handle();
   if (RgnChanged && !RgnChanging) {
@@ -630,7 +630,7 @@ void TsSkinProvider::PaintNonClient() {
       }
     }
   }
-  FCommonData->FUpdating = false;
+  FCommonData->SetUpdating(false);
   const win::HDC dc = win::GetWindowDC(h);
   if (!dc) return;
   if (BorderForm) {
@@ -671,7 +671,7 @@ void TsSkinProvider::PaintClientArea(win::HDC DC, const TRect& Rect, bool WithAd
 void TsSkinProvider::PaintFormBackground(win::HDC DC) {
   const bool own = !DC;
   if (own) DC = win::GetDC(FForm->Handle());
-  FCommonData->FUpdating = false;
+  FCommonData->SetUpdating(false);
   if (!fAnimating && !Has(FForm, rtl::csDestroying)) {
     win::RECT c{};
     win::GetClientRect(FForm->Handle(), &c);
@@ -696,7 +696,7 @@ void TsSkinProvider::PaintFormClient(forms::TMessage& Message) {
     const win::HDC painted = win::BeginPaint(h, &ps);
     if (!dc) dc = painted;
   }
-  if (FForm->Parent()) FCommonData->FUpdating = FCommonData->Updating();
+  if (FForm->Parent()) FCommonData->SetUpdating(FCommonData->Updating());
   if (!FCommonData->FUpdating && dc) {
     const TRect r = capturing ? TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()}
                               : TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
@@ -722,7 +722,7 @@ void TsSkinProvider::RepaintFormFrame() {
     // A maximised child's caption is the main form's menu line.
     TsSkinProvider* main = MainMDIProvider;
     if (!main || main == this || !main->FForm || !main->FForm->HandleAllocated()) return;
-    main->FCommonData->BGChanged = true;
+    main->FCommonData->SetBGChanged(true);
     const win::HDC dc = win::GetWindowDC(main->FForm->Handle());
     main->PaintNonClientFromCache(dc);
     win::ReleaseDC(main->FForm->Handle(), dc);
@@ -730,12 +730,12 @@ void TsSkinProvider::RepaintFormFrame() {
   }
   if (BorderForm) {
     FGlowText.clear();  // the glow masks are made again
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     if (FForm->Menu()) win::SendMessageW(FForm->Handle(), win::WM_NCPAINT, 0, 0);
     if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
     return;
   }
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (!FCommonData->FCacheBmp)
     if (auto& f = ProviderServices().CheckExBorders) f(this);
   if (BorderForm) return;  // the new border window shows the frame

@@ -70,7 +70,7 @@ void PurgeDialogList() {
 }  // namespace
 
 void TsSkinProvider::RefreshFrame() {
-  FCommonData->BGChanged = true;
+  FCommonData->SetBGChanged(true);
   if (BorderForm) {
     UpdateBorder(this, true);
     return;
@@ -93,7 +93,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
           // Menus changed while the form was inactive are painted by the skin again.
           HookFormMenus(true);
           if (SystemMenu) SystemMenu->UpdateItems(false);
-          if (!NonClientSkinned()) FCommonData->FUpdating = false;
+          if (!NonClientSkinned()) FCommonData->SetUpdating(false);
           if (FForm->BorderStyle() == forms::TFormBorderStyle::bsNone || HeaderHasStates()) RefreshChildControls(FForm);
         }
       }
@@ -151,7 +151,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
       if (FGlow2) FGlow2->Free();
       FGlow1 = FGlow2 = nullptr;
       FGlowText.clear();
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       // The platform repaints the caption through WM_NCPAINT only, which paints from the rebuilt image.
       PassOn(Message);
       ProcessMessage(win::WM_NCPAINT);
@@ -180,7 +180,7 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
           FFormState |= fsDisabledCover;
         UpdateDisabledCover(this);
       }
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       ProcessMessage(win::WM_NCPAINT);
       if (BorderForm)
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
@@ -194,7 +194,8 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
           !(FCommonData->CtrlSkinState & ACS_LOCKED)) {
         FLinesCount = -1;
         MenuChanged = true;
-        if (FForm->Menu() && FForm->Menu()->BiDiMode() == forms::TBiDiMode::bdLeftToRight) FCommonData->BGChanged = true;
+        if (FForm->Menu() && FForm->Menu()->BiDiMode() == forms::TBiDiMode::bdLeftToRight)
+          FCommonData->SetBGChanged(true);
       }
       PassOn(Message);
       return;
@@ -232,7 +233,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   if (!(FFormState & fsBlendMoving)) {
     if (changed) {
       FormActive = active;
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
     }
     if (!FormActive && HasOpenPopup(FForm)) FormActive = true;
   }
@@ -240,13 +241,13 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     ShowAction = TShowAction::saIgnore;
   } else if (ShowAction == TShowAction::saMaximize) {
     // A form being shown maximised paints once it has its place; the border window draws its own picture.
-    FCommonData->FUpdating = !BorderForm;
+    FCommonData->SetUpdating(!BorderForm);
   } else {
-    if (changed && LookFollowsActivity()) FCommonData->BGChanged = true;
-    FCommonData->FUpdating = false;
+    if (changed && LookFollowsActivity()) FCommonData->SetBGChanged(true);
+    FCommonData->SetUpdating(false);
   }
   if (Showing(FForm) && win::IsWindowVisible(h)) {
-    if (active != FormActive) FCommonData->BGChanged = true;
+    if (active != FormActive) FCommonData->SetBGChanged(true);
     const bool composition = IsDwmCompositionEnabled();
     // With composition the platform's caption would be seen for a moment: the border window's picture is put
     // over it, or the form draws nothing until the skinned caption is painted.
@@ -292,7 +293,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
   // The main form's menu line shows the active child's icon and buttons.
   if (TsSkinProvider* mp = MainMDIProvider; mp && mp != this && IsMDIChild() && win::IsWindowVisible(h) &&
                                             Showing(FForm) && mp->FForm && mp->FForm->HandleAllocated()) {
-    mp->SkinData()->BGChanged = true;
+    mp->SkinData()->SetBGChanged(true);
     mp->FLinesCount = -1;
     if (mp->MDIForm) mp->MDIForm->UpdateMDIIconItem();
     win::SendMessageW(mp->FForm->Handle(), win::WM_NCPAINT, 0, 0);
@@ -354,7 +355,7 @@ void TsSkinProvider::NCPaint(forms::TMessage& Message) {
     return;
   const win::HWND h = FForm->Handle();
   if (win::IsIconic(h)) {
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
   } else {
     // Until the window has the form's size the image would be built for the wrong one.
     win::RECT r{};
@@ -415,8 +416,8 @@ void TsSkinProvider::PrintWindow(forms::TMessage& Message) {
   }
   if (!dc) return;
   FCommonData->PrintDC = dc;
-  FCommonData->FUpdating = false;
-  if (!FCommonData->FCacheBmp || FCommonData->FCacheBmp->Width() == 0) FCommonData->BGChanged = true;
+  FCommonData->SetUpdating(false);
+  if (!FCommonData->FCacheBmp || FCommonData->FCacheBmp->Width() == 0) FCommonData->SetBGChanged(true);
   // Painting code of the form that draws on its canvas during the print lands in the printed picture.
   forms::TCanvas* canvas = FForm->OnPaint ? FForm->Canvas() : nullptr;
   win::HDC ownCanvasDC = nullptr;

@@ -89,7 +89,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
           for (int i = 0; i < FForm->MDIChildCount(); ++i)
             if (forms::TCustomForm* c = FForm->MDIChildren(i); c->HandleAllocated() && !GetFormProvider(c))
               SkinNewFormWindow(c->Handle());
-        if (FForm->Parent() && !IsMDIChild()) FCommonData->BGChanged = true;
+        if (FForm->Parent() && !IsMDIChild()) FCommonData->SetBGChanged(true);
         if (win::IsWindowVisible(h))
           win::SetWindowPos(h, nullptr, 0, 0, 0, 0,
                             win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
@@ -128,11 +128,11 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       const std::uint32_t had = FFormState & fsSnapshot;
       TakeHideSnapshot(false);
       FFormState = (FFormState & ~fsSnapshot) | had;
-      FCommonData->BGChanged = static_cast<bool>(FForm->OnCloseQuery);
+      FCommonData->SetBGChanged(static_cast<bool>(FForm->OnCloseQuery));
       return;
     }
     case win::WM_SETTINGCHANGE:
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       if (auto* t = dynamic_cast<TacMinTimer*>(FormTimer); t && Message.WParam == win::SPI_SETWORKAREA) {
         // The panel moved: a flight under way, or the one back later, aims at its new place.
         t->RectTo = GetTaskbarTarget(t->RectFrom, t->FormHandle, t->TBPosition);
@@ -158,7 +158,7 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
       const auto* ss = reinterpret_cast<const win::STYLESTRUCT*>(Message.LParam);
       bool update = false;
       if (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) & win::WS_SYSMENU) {
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         InitCaptionButtons();
         if (!BorderForm && !ExtBordersAllowed(false)) {
           ApplySysMenuRule();
@@ -213,12 +213,12 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   if (!NonClientSkinned() && FormHasBorder(this)) {
     if (DrawClientArea) adaptControls();
     PassOn(Message);
-    FCommonData->FUpdating = false;
+    FCommonData->SetUpdating(false);
     return;
   }
   if (!DrawClientArea) {
     PassOn(Message);
-    FCommonData->FUpdating = false;
+    FCommonData->SetUpdating(false);
     return;
   }
   const bool showing = FForm->HandleAllocated() && FForm->Visible();
@@ -227,7 +227,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
       // The border window shows the form's last picture until the hide animation takes it over.
       TakeHideSnapshot(false);
       FFormState &= ~fsSnapshot;
-      FCommonData->BGChanged = false;
+      FCommonData->SetBGChanged(false);
     } else if (BorderForm) {
       if (auto& f = ProviderServices().FreeExBorders) f(this);
     }
@@ -267,7 +267,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   const std::uint8_t alpha = FForm->AlphaBlend() ? FForm->AlphaBlendValue() : 255;
   if (fAnimating) {
     // The window comes up invisible and its controls keep still until the animation has shown the whole form.
-    FCommonData->FUpdating = true;
+    FCommonData->SetUpdating(true);
     FInAnimation = true;
     if (SetWindowLayered(h, true, 0)) {
       if (!BorderForm) CalcRgnRects();
@@ -276,7 +276,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
     }
     SetChildrenRedraw(FForm, false);
   } else {
-    FCommonData->FUpdating = false;
+    FCommonData->SetUpdating(false);
   }
   CheckBorder(this);
   FFormState |= fsShowingChange;
@@ -288,7 +288,7 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
     SetChildrenRedraw(FForm, true);
     SetWindowLayered(h, false, 0);
     fAnimating = false;
-    FCommonData->FUpdating = false;
+    FCommonData->SetUpdating(false);
     const TacFormShow* show = SkinManager()->AnimEffects()->FormShow();
     AnimShowForm(this, show->Time(), alpha != 255 ? FForm->AlphaBlendValue() : alpha, show->Mode());
     if (!BorderForm) {

@@ -248,7 +248,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         if (Iconic()) FFormState |= fsRestoringState;
         RgnChanged = true;
         StartRestoreAnimation(this);
-        FCommonData->BGChanged = true;
+        FCommonData->SetBGChanged(true);
         TsSkinManager* m = SkinManager();
         if (m && m->Options()->NativeBordersMaximized() && MaxRestore) FreeBorder(this);
         WithoutMinAnimate([&] { PassOn(Message); });
@@ -285,7 +285,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
     if (cmd == win::SC_RESTORE) FFormState |= fsRestoringState;
     PassOn(Message);
     if (cmd == win::SC_MINIMIZE || cmd == win::SC_MAXIMIZE || cmd == win::SC_RESTORE) {
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       FLinesCount = -1;
       ProcessMessage(win::WM_NCPAINT);
     }
@@ -341,7 +341,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
       SetHotHitCode(win::HTMAXBUTTON, false);
       SetHotHitCode(0, true);
     }
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     if (FormHasBorder(this)) {
       TsSkinManager* m = SkinManager();
       if (m && m->ExtendedBorders() && GetAllowExtBorders() && NonClientSkinned() && !FForm->Parent()) {
@@ -373,7 +373,7 @@ void TsSkinProvider::MDIChildCommand(forms::TMessage& Message) {
       PassOn(Message);
       if (covered) RepaintMDIMainFrame(true);
       if (SystemMenu) SystemMenu->UpdateItems(true);
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       RepaintMDIMainFrame(true);
       return;
     case win::SC_MAXIMIZE:
@@ -408,7 +408,7 @@ void TsSkinProvider::MDIChildCommand(forms::TMessage& Message) {
       const bool wasMinimized = Iconic();
       PassOn(Message);
       if (!win::IsWindow(h)) return;
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       if (NonClientSkinned()) ApplySysMenuRule();
       win::RedrawWindow(h, nullptr, nullptr,
                         win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
@@ -440,7 +440,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
   const win::HWND h = FForm->Handle();
   if (FCommonData->FUpdating || !win::IsWindowVisible(h) || (FFormState & fsRestoring)) {
     RgnChanged = true;
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     PassOn(Message);
     return;
   }
@@ -475,14 +475,14 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
   FLinesCount = -1;
   if (FFormState & fsBlendMoving) EndBlendOnMoving(this);
   if (BorderForm && smaller) {
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
     UpdateBorder(this, true);
   }
   if (!FForm->Parent() && DrawClientArea && NonClientSkinned()) {
     const bool hold = !(FFormState & fsRestoringState);
-    if (hold) FCommonData->FUpdating = true;
+    if (hold) FCommonData->SetUpdating(true);
     PassOn(Message);
-    if (hold) FCommonData->FUpdating = false;
+    if (hold) FCommonData->SetUpdating(false);
   } else {
     PassOn(Message);
   }
@@ -494,7 +494,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
         UpdateFormRgn(true, true);
       }
     } else {
-      FCommonData->BGChanged = true;
+      FCommonData->SetBGChanged(true);
       const bool shrunk = image && (image->Width() > FForm->Width() || image->Height() > FForm->Height());
       if (NonClientSkinned()) {
         TsSkinManager* m = SkinManager();
@@ -509,7 +509,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
             FFormState |= fsResizing;
             UpdateBorder(this, true);
           }
-          FCommonData->FUpdating = true;
+          FCommonData->SetUpdating(true);
           FFormState &= ~fsResizing;
           // The form's own code may name a window the border window belongs behind and hears when the border
           // window is in place.
@@ -523,7 +523,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           RgnChanged = true;
           win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcBorderPlaced, 1), 0);
           UpdateFormRgn(true, true);
-          FCommonData->FUpdating = false;
+          FCommonData->SetUpdating(false);
         }
         if (FCommonData->FUpdating) return;
         // Children whose background depends on the form's size paint it anew.
@@ -554,7 +554,7 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
       }
     }
   } else if (!Showing(FForm) || Iconic()) {
-    FCommonData->BGChanged = true;
+    FCommonData->SetBGChanged(true);
   }
   LastClientRect = TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
 }

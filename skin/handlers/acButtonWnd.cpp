@@ -98,7 +98,7 @@ void FadeDisabled(TBitmap* Cache, const TCacheInfo& CI, const TPoint& Pos) {
 void AnimateWindowState(TsCommonData* Data, HWND Wnd, int State, bool Glow, bool Fast) {
   AnimateControlState(Data, State, WindowBlendStep, Glow, Fast, true);
   if (!StateAnimationActive(Data) && !Data->FOwnerControl) {
-    Data->BGChanged = true;
+    Data->SetBGChanged(true);
     RedrawWindow(Wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   }
 }
@@ -120,8 +120,8 @@ bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHand
         return false;
       if (!CursorInside(CtrlHandle)) return true;
       SkinData->FMouseAbove = true;
-      SkinData->BGChanged = false;
-      SkinData->FUpdating = false;
+      SkinData->SetBGChanged(false);
+      SkinData->SetUpdating(false);
       AnimateWindowState(SkinData, CtrlHandle, 1, true, false);
       return true;
     }
@@ -129,8 +129,8 @@ bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHand
       if (!SkinData->FMouseAbove) return false;
       SkinData->FMouseAbove = false;
       if (KeepOverOwner && SkinData->FOwnerControl && IsMouseOverControl(SkinData->FOwnerControl)) return true;
-      SkinData->FUpdating = false;
-      SkinData->BGChanged = false;
+      SkinData->SetUpdating(false);
+      SkinData->SetBGChanged(false);
       AnimateWindowState(SkinData, CtrlHandle, 0, LeaveAnimated, false);
       return true;
     default:
@@ -306,7 +306,7 @@ void TacBtnWnd::PrepareCache() {
   DrawCaption();
   DrawGlyph();
   if (!IsWindowEnabled(CtrlHandle)) FadeDisabled(cache, ci, WndPos);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacBtnWnd::Repaint() { RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
@@ -325,10 +325,10 @@ void TacBtnWnd::PaintHandler(TMessage& Message) {
     } else {
       GetWindowAndParentRects(this);
       const HDC printDC = reinterpret_cast<HDC>(Message.WParam);
-      if (!(WindowAnimationActive && !printDC)) SkinData->FUpdating = SkinData->Updating() && !WindowAnimationActive;
+      if (!(WindowAnimationActive && !printDC)) SkinData->SetUpdating(SkinData->Updating() && !WindowAnimationActive);
       if (!SkinData->FUpdating) {
         HDC dc = printDC ? printDC : GetWindowDC(CtrlHandle);
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         PrepareCache();
         if (dc) {
           BitBlt(dc, 0, 0, WndSize.cx, WndSize.cy, SkinData->FCacheBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
@@ -355,7 +355,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
     case WM_MOVE:
       if (SkinData->Skinned() && (IsTransparentState(SkinData, 0) ||
                                   (IsTransparentState(SkinData, 1) && GetCtrlState(SkinData) != 0))) {
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         Repaint();
       }
       break;
@@ -366,7 +366,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       if (Message.Msg == WM_KILLFOCUS && owner && (owner->ComponentState() & rtl::csDestroying)) break;
       withRedrawOff();
       SkinData->FFocused = Message.Msg == WM_SETFOCUS;
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       if (Message.Msg == WM_SETFOCUS) StopStateAnimation(SkinData);
       RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
       return;
@@ -374,7 +374,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
     case WM_ENABLE:
       if (!visible) break;
       withRedrawOff();
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       Repaint();
       return;
     case WM_SETTEXT:
@@ -382,7 +382,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       if (SkinData->AnimTimer) FinishTimerAnimation(SkinData->AnimTimer);
       StopStateAnimation(SkinData);
       withRedrawOff();
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       Repaint();
       return;
     case WM_PAINT:
@@ -406,7 +406,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       SendSetRedraw(CtrlHandle, 0);
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       SendSetRedraw(CtrlHandle, 1);
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       StopStateAnimation(SkinData);
       Repaint();
       return;
@@ -420,7 +420,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       } else {
         TacMainWnd::acWndProc(Message);
         StopStateAnimation(SkinData);
-        SkinData->BGChanged = false;
+        SkinData->SetBGChanged(false);
         AnimateWindowState(SkinData, CtrlHandle, 0, true, true);
       }
       return;
@@ -812,7 +812,7 @@ void TacCheckBoxWnd::PrepareCache() {
     PaintSkinGlyph(cache, TPoint{g.left, g.top}, GlyphState(), ci, sd->ma[static_cast<std::size_t>(index)], 1);
   }
   if (!IsWindowEnabled(CtrlHandle)) FadeDisabled(cache, ci, WndPos);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacCheckBoxWnd::PaintHandler(TMessage& Message) {

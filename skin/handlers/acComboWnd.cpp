@@ -332,11 +332,11 @@ void TacComboBoxWnd::RepaintNow() {
 
 void TacComboBoxWnd::WndPrint(TMessage& Message) {
   GetWindowAndParentRects(this);
-  SkinData->FUpdating = true;
+  SkinData->SetUpdating(true);
   if (!ParamsChanged) SetSkinParams();
   if (Destroyed) return;
-  SkinData->FUpdating = false;
-  SkinData->BGChanged = true;
+  SkinData->SetUpdating(false);
+  SkinData->SetBGChanged(true);
   if (ComboStyle() == acCbsSimple)
     PrepareSimpleCache();
   else
@@ -401,7 +401,7 @@ void TacComboBoxWnd::FocusChange(TMessage& Message) {
     Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
   } else {
     SkinData->FFocused = owner && owner->HandleAllocated() && GetFocus() == owner->Handle();
-    SkinData->BGChanged = true;
+    SkinData->SetBGChanged(true);
     Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
     if (Destroyed) return;
     if (withStates) {
@@ -450,7 +450,7 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
         if (TBitmap* c = SkinData->FCacheBmp)
           CopyBorderStrips(dc, 0, 0, c->Width(), c->Height(), c->Canvas()->Handle(), 0, 0, 3, 3, 3, 3);
       } else {
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcPrepareCache), 0);
         if (TBitmap* c = SkinData->FCacheBmp) {
           CopyBorderStrips(dc, 0, 0, c->Width(), c->Height(), c->Canvas()->Handle(), 0, 0, 3, 3, 3, 3);
@@ -472,13 +472,13 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
       return;
     case WM_COMMAND:
       if (!(GetWindowLongW(CtrlHandle, GWL_STYLE) & 1) && HIWORD(Message.WParam) == forms::CBN_CLOSEUP) {
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         UpdateButtonGlow();
       }
       break;
     case forms::CN_COMMAND:
       if (HIWORD(Message.WParam) == forms::CBN_CLOSEUP) {
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         UpdateButtonGlow();
       }
       break;
@@ -493,7 +493,7 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
     case forms::CM_CHANGED:
       if (dynamic_cast<forms::TCustomComboBox*>(owner) && SkinData->FUpdateCount < 1) {
         SendMessageW(CtrlHandle, WM_SETREDRAW, 0, 0);
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         Message.Result = prev();
         SendMessageW(CtrlHandle, WM_SETREDRAW, 1, 0);
         RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -522,7 +522,7 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
     case forms::CM_MOUSEENTER:
       if (SkinData->FMouseAbove) return;
       SkinData->FMouseAbove = true;
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       TacEditWnd::acWndProc(Message);
       if (Destroyed) return;
       ClearEditSelection(owner);
@@ -538,7 +538,7 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
       GetWindowRect(CtrlHandle, &wr);
       if (p.x >= wr.left && p.x < wr.right && p.y >= wr.top && p.y < wr.bottom) return;
       SkinData->FMouseAbove = false;
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       TacEditWnd::acWndProc(Message);
       if (Destroyed) return;
       ClearEditSelection(owner);
@@ -591,7 +591,7 @@ void TacComboListWnd::BeforeDestruction() {
 void TacComboListWnd::SetSkinParams() {
   if (bPreventStyleChange || !SkinData) return;
   bPreventStyleChange = true;
-  SkinData->FUpdating = true;
+  SkinData->SetUpdating(true);
   TacSkinData* sd = SkinData->CommonSkinData();
   TsSkinManager* m = SkinData->SkinManager();
   if (IsValidSection(sd, SkinData->SkinIndex)) {
@@ -599,8 +599,8 @@ void TacComboListWnd::SetSkinParams() {
       Color = DlgMode ? static_cast<TColor>(forms::ColorToRGB(forms::clWindow))
                       : SectionColor(sd, SkinData->SkinIndex, GetCtrlState(SkinData));
     FrameColor = m ? static_cast<int>(m->PaletteColor(TacPaletteColors::pcBorder)) : 0;
-    SkinData->BGChanged = true;
-    SkinData->FUpdating = false;
+    SkinData->SetBGChanged(true);
+    SkinData->SetUpdating(false);
   } else {
     FrameColor = 0;
   }
@@ -629,7 +629,7 @@ void TacComboListWnd::PrepareListCache() {
   SelectObject(dc, op);
   DeleteObject(fill);
   DeleteObject(pen);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 // The combo box of a simple list shows its parent's background below the list.
@@ -665,7 +665,7 @@ void TacComboListWnd::acWndProc(TMessage& Message) {
   auto prev = [&] { return CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam); };
   switch (Message.Msg) {
     case WM_SIZE:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       Message.Result = prev();
       if (!Destroyed && !DontRepaint) UpdateScrolls(true);
       return;
@@ -713,7 +713,7 @@ void TacComboListWnd::acWndProc(TMessage& Message) {
     case forms::LBCB_STARTTRACK: Shown = true; break;
     case forms::LBCB_ENDTRACK:
       Shown = false;
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       break;
     case WM_LBUTTONUP: {
       POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};

@@ -110,7 +110,7 @@ void TacGroupBoxWnd::PrepareCache() {
   BitBlt(cache->Canvas()->Handle(), 0, frame.top, W, frame.bottom - frame.top, part->Canvas()->Handle(), 0, 0, SRCCOPY);
   delete part;
   if (!Caption.empty()) DrawCaption();
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacGroupBoxWnd::DrawCaption() {
@@ -170,12 +170,12 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       SendSetRedraw(CtrlHandle, 0);
       TacMainWnd::acWndProc(Message);
       SendSetRedraw(CtrlHandle, 1);
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateFrame);
       return;
     case WM_SETTEXT:
       TacMainWnd::acWndProc(Message);
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateFrame);
       return;
     case WM_PAINT:
@@ -213,8 +213,8 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       return;
     }
     case WM_PRINTCLIENT:
-      SkinData->BGChanged = true;
-      SkinData->FUpdating = false;
+      SkinData->SetBGChanged(true);
+      SkinData->SetUpdating(false);
       Message.LParam = 1;
       PaintHandler(Message);
       return;
@@ -243,7 +243,7 @@ void TacPanelWnd::AfterCreation() {
   Panel = nullptr;
   if (SkinData && SkinData->FOwnerControl) {
     const bool saved = SkinData->FUpdating;
-    SkinData->FUpdating = true;
+    SkinData->SetUpdating(true);
     Panel = dynamic_cast<TacAccessPanel*>(SkinData->FOwnerControl);
     if (SkinData->SkinSection().empty()) {
       String section = u"TRANSPARENT";
@@ -263,7 +263,7 @@ void TacPanelWnd::AfterCreation() {
       }
       SkinData->SetSkinSection(section);
     }
-    SkinData->FUpdating = saved;
+    SkinData->SetUpdating(saved);
     PassToChildren(SkinData, CtrlHandle, skcSkinLoaded, reinterpret_cast<LPARAM>(SkinManager));
   }
   TacMainWnd::AfterCreation();
@@ -280,7 +280,7 @@ bool TacPanelWnd::PrepareCache() {
   else
     QueryWndParentBackground(CtrlHandle, ci);
   if (!ci.Ready && ci.FillColor == 0xFF00FF) {
-    SkinData->FUpdating = true;
+    SkinData->SetUpdating(true);
     return false;
   }
   const TPoint at = owner ? TPoint{owner->Left(), owner->Top()} : WndPos;
@@ -293,7 +293,7 @@ bool TacPanelWnd::PrepareCache() {
     InflateRect(&r, -shrink, -shrink);
   }
   DrawCaption(r, cache->Canvas());
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
   return true;
 }
 
@@ -361,7 +361,7 @@ void TacPanelWnd::PaintBorder(HDC DC) {
     if (a > 0)
       CopyBorderStrips(dc, 0, 0, WndSize.cx, WndSize.cy, SkinData->FCacheBmp->Canvas()->Handle(), 0, 0, a, a, a, a);
   } else {
-    SkinData->FUpdating = true;
+    SkinData->SetUpdating(true);
   }
   if (!DC) ReleaseDC(CtrlHandle, dc);
 }
@@ -395,7 +395,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
         }
         case skcParentUpdated:
           if (SkinData->FUpdating) {
-            SkinData->FUpdating = false;
+            SkinData->SetUpdating(false);
             RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
           }
           PassToChildren(SkinData, CtrlHandle, skcParentUpdated, 0);
@@ -419,7 +419,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       SendSetRedraw(CtrlHandle, 0);
       base();
       SendSetRedraw(CtrlHandle, 1);
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       SendMessageW(CtrlHandle, WM_PAINT, 0, 0);
       return;
     case WM_PAINT: {
@@ -439,7 +439,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       return;
     case WM_WINDOWPOSCHANGING:
     case WM_WINDOWPOSCHANGED:
-      if (IsTransparentState(SkinData, 0)) SkinData->BGChanged = true;
+      if (IsTransparentState(SkinData, 0)) SkinData->SetBGChanged(true);
       break;
     case WM_NCPAINT:
       if (visible) PaintBorder(nullptr);
@@ -450,8 +450,8 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       if (LOWORD(Message.WParam) == WM_CREATE) AdaptChildControls(owner);
       return;
     case WM_PRINTCLIENT: {
-      SkinData->BGChanged = true;
-      SkinData->FUpdating = false;
+      SkinData->SetBGChanged(true);
+      SkinData->SetUpdating(false);
       HDC dc = reinterpret_cast<HDC>(Message.WParam);
       PaintBorder(dc);
       RECT cr{};
@@ -464,8 +464,8 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       return;
     }
     case kVisibleChanged:
-      SkinData->BGChanged = true;
-      SkinData->FUpdating = false;
+      SkinData->SetBGChanged(true);
+      SkinData->SetUpdating(false);
       if (Message.WParam == 1) {
         PrepareCache();
         base();
@@ -474,11 +474,11 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       }
       break;
     case kTextChanged:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       break;
     case kShowingChanged:
       if (owner->Visible()) {
-        if (m && m->Options()->OptimizingPriority() == TacOptimizingPriority::opMemory) SkinData->FUpdating = false;
+        if (m && m->Options()->OptimizingPriority() == TacOptimizingPriority::opMemory) SkinData->SetUpdating(false);
         AdaptChildControls(owner);
         PassToChildren(SkinData, CtrlHandle, skcSkinLoaded, reinterpret_cast<LPARAM>(m));
         PassToChildren(SkinData, CtrlHandle, skcSkinApplied, reinterpret_cast<LPARAM>(m));
@@ -561,7 +561,7 @@ void TacTransPanelWnd::PaintPanel(TMessage& Message) {
   WndSize = {wr.right - wr.left, wr.bottom - wr.top};
   HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : GetWindowDC(CtrlHandle);
   if (!dc) return;
-  SkinData->BGChanged = true;
+  SkinData->SetBGChanged(true);
   SizedCache(SkinData, WndSize);
   PrepareCtrlCache(SkinData, CtrlHandle, false);
   const TRect all{0, 0, WndSize.cx, WndSize.cy};

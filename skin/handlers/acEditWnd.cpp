@@ -57,7 +57,7 @@ void TacBaseWnd::acWndProc(TMessage& Message) {
   }
   switch (Message.Msg) {
     case WM_SIZE:
-    case WM_EXITSIZEMOVE: SkinData->BGChanged = true; break;
+    case WM_EXITSIZEMOVE: SkinData->SetBGChanged(true); break;
     case WM_SETCURSOR:
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       return;
@@ -120,7 +120,7 @@ void TacEditWnd::Create(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* AS
   } else {
     OwnSkinData = true;
     CreateSkinData();
-    SkinData->FUpdating = true;
+    SkinData->SetUpdating(true);
     if (!SkinParams.SkinSection.empty()) SkinData->SetSkinSection(SkinParams.SkinSection);
     SkinData->FOwnerControl = SkinParams.Control;
     SkinData->FOwnerObject = SkinParams.Control;
@@ -134,7 +134,7 @@ void TacEditWnd::Create(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* AS
       if (SkinParams.HorzScrollSize >= 0) sd->HorzScrollData()->SetScrollProp(0, SkinParams.HorzScrollSize);
       if (SkinParams.VertScrollSize >= 0) sd->VertScrollData()->SetScrollProp(0, SkinParams.VertScrollSize);
     }
-    SkinData->FUpdating = false;
+    SkinData->SetUpdating(false);
   }
   SkinData->FCustomFont = SkinData->FCustomFont || acCustomDlgFont;
   if (OwnSkinData && SkinData->COC != COC_VirtualTreeHandler) SkinData->COC = COC_TacEditWnd;
@@ -193,7 +193,7 @@ void TacEditWnd::SetSkinParams() {
   if (bPreventStyleChange || !SkinData) return;
   bPreventStyleChange = true;
   const bool wasUpdating = SkinData->FUpdating;
-  SkinData->FUpdating = true;
+  SkinData->SetUpdating(true);
   TacMainWnd::SetSkinParams();
   forms::TControl* owner = SkinData->FOwnerControl;
   TsSkinManager* m = SkinData->SkinManager();
@@ -244,11 +244,11 @@ void TacEditWnd::SetSkinParams() {
     FrameColor = m ? static_cast<int>(m->PaletteColor(TacPaletteColors::pcBorder)) : 0;
   }
   if (skinned) {
-    SkinData->BGChanged = true;
-    SkinData->FUpdating = false;
+    SkinData->SetBGChanged(true);
+    SkinData->SetUpdating(false);
   } else {
     FrameColor = 0;
-    SkinData->FUpdating = wasUpdating;
+    SkinData->SetUpdating(wasUpdating);
   }
   bPreventStyleChange = false;
 }
@@ -270,7 +270,7 @@ bool NeedsStdNCPaint(TacEditWnd* Handler) {
 void TacEditWnd::FocusMsg(TMessage& Message) {
   auto* owner = dynamic_cast<forms::TWinControl*>(SkinData->FOwnerControl);
   if (BorderHasStates(SkinData, false) && owner && owner->CanFocus() && owner->TabStop()) {
-    SkinData->BGChanged = true;
+    SkinData->SetBGChanged(true);
     SkinData->FFocused = Message.Msg == WM_SETFOCUS;
     TacBaseWnd::acWndProc(Message);
     if (Destroyed) return;
@@ -388,8 +388,8 @@ void TacEditWnd::PrintMsg(TMessage& Message) {
     return;
   }
   GetWindowAndParentRects(this);
-  SkinData->FUpdating = false;
-  SkinData->BGChanged = true;
+  SkinData->SetUpdating(false);
+  SkinData->SetBGChanged(true);
   if (!ParamsChanged) SetSkinParams();
   PrepareCtrlCache(SkinData, CtrlHandle, DlgMode);
   if (!DlgMode) PaintBorderCorners(SkinData, GetCtrlState(SkinData), this);
@@ -518,7 +518,7 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     case WM_SETTEXT:
     case forms::CM_ENABLEDCHANGED:
     case forms::CM_FONTCHANGED:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       if (!(SkinData->CtrlSkinState & ACS_CHANGING) && !SkinData->FUpdating && SkinData->FUpdateCount == 0)
         RedrawWindow(CtrlHandle, nullptr, nullptr, rdwInvalidateFrame);
       break;

@@ -24,7 +24,7 @@ void UpdateFramedCache(TacMainWnd* H, TRect& Client) {
   Client = ClientOf(H->CtrlHandle);
   PrepareCtrlCache(H->SkinData, H->CtrlHandle, H->DlgMode);
   PaintBorderCorners(H->SkinData, 0, H);
-  H->SkinData->BGChanged = false;
+  H->SkinData->SetBGChanged(false);
 }
 
 void CopyFrame(TacMainWnd* H, int Width) {
@@ -64,7 +64,7 @@ void TacContainerWnd::PaintFrame() {
 
 void TacContainerWnd::PaintClient(HDC DC) {
   if (!IsWindowVisible(CtrlHandle)) return;
-  SkinData->BGChanged = true;
+  SkinData->SetBGChanged(true);
   UpdateCache();
   TBitmap* cache = SkinData->FCacheBmp;
   if (!cache || !DC) return;
@@ -81,11 +81,11 @@ void TacContainerWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       TacMainWnd::acWndProc(Message);
       if (Destroyed) return;
       if (Message.Msg == WM_SIZE)
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
       else
         SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
       return;
@@ -147,7 +147,7 @@ void TacSearchWnd::acWndProc(TMessage& Message) {
   TacMainWnd::acWndProc(Message);
   if (Destroyed) return;
   if (Message.Msg == WM_SIZE) {
-    SkinData->BGChanged = true;
+    SkinData->SetBGChanged(true);
     RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   } else if (Message.Msg == WM_MOUSEMOVE) {
     TrackHot(CtrlHandle);

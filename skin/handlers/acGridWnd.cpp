@@ -239,7 +239,7 @@ void TacGridWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       if (SkinData) {
-        SkinData->FUpdating = SkinData->Updating();
+        SkinData->SetUpdating(SkinData->Updating());
         Message.Result = 1;
         return;
       }
@@ -631,7 +631,7 @@ void TacVirtualTreeViewWnd::NCPaintTree(TMessage& Message) {
 }
 
 void TacVirtualTreeViewWnd::PrintTree(TMessage& Message) {
-  SkinData->FUpdating = false;
+  SkinData->SetUpdating(false);
   if (SkinData->BGChanged) {
     if (!ParamsChanged) SetSkinParams();
     PrepareCtrlCache(SkinData, CtrlHandle, false);

@@ -250,7 +250,7 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
     TacBackgroundQuery q;
     QueryWindowBackground(q, parent, false);
     if (q.AnswerType == 3) {  // the parent's own image is not ready: this one waits for it
-      Data->FUpdating = true;
+      Data->SetUpdating(true);
       return;
     }
     ci = BackgroundQueryToCacheInfo(q);
@@ -300,7 +300,7 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
     QueryParentBackground(Data, pci);
     ApplyDisabledKind(bmp, kind, owner, TPoint{owner->Left(), owner->Top()}, pci);
   }
-  Data->BGChanged = false;
+  Data->SetBGChanged(false);
 }
 
 void PaintBorderCorners(TsCommonData* Data, int State, TacMainWnd* Handler) {

@@ -454,7 +454,7 @@ void TacListViewWnd::acWndProc(TMessage& Message) {
   if (Destroyed) return;
   switch (Message.Msg) {
     case WM_SIZE:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       if (SkinData->Skinned() && !CheckUpdating(SkinData) && IsWindowVisible(CtrlHandle)) {
         PrepareCtrlCache(SkinData, CtrlHandle, DlgMode);
         InvalidateRect(CtrlHandle, nullptr, TRUE);

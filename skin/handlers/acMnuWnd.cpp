@@ -63,7 +63,7 @@ void TacMnuWnd::PrepareCache() {
   PaintControlSkin(SkinData, acEmptyCacheInfo, true, cache,
                    TPoint{WndRect.left - ParentRect.left, WndRect.top - ParentRect.top}, TRect{0, 0, w, h}, 0);
   PaintBorderCorners(SkinData, 0, this);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacMnuWnd::Show() {

@@ -100,7 +100,7 @@ void TacPageControlWnd::acWndProc(TMessage& Message) {
     case WM_PRINTCLIENT: {
       AttachUpDown();
       AttachPages();
-      SkinData->FUpdating = false;
+      SkinData->SetUpdating(false);
       TMessage m{WM_PAINT, Message.WParam, 1, 0};
       PaintHandler(m);
       const HDC dc = reinterpret_cast<HDC>(Message.WParam);
@@ -108,7 +108,7 @@ void TacPageControlWnd::acWndProc(TMessage& Message) {
         const int saved = SaveDC(dc);
         OffsetViewportOrgEx(dc, BtnSW->WndPos.x, BtnSW->WndPos.y, nullptr);
         IntersectClipRect(dc, 0, 0, BtnSW->WndSize.cx, BtnSW->WndSize.cy);
-        BtnSW->SkinData->FUpdating = false;
+        BtnSW->SkinData->SetUpdating(false);
         SendMessageW(BtnSW->CtrlHandle, WM_PAINT, Message.WParam, 0);
         RestoreDC(dc, saved);
       }
@@ -203,7 +203,7 @@ void TacPageWnd::acWndProc(TMessage& Message) {
       break;
     case WM_NCPAINT: return;
     case WM_PRINTCLIENT:
-      SkinData->FUpdating = false;
+      SkinData->SetUpdating(false);
       PaintPage(Message);
       SendMessageW(CtrlHandle, WM_PAINT, Message.WParam, Message.LParam);
       return;

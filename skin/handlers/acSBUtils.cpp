@@ -493,7 +493,7 @@ void TacMainWnd::acWndProc(TMessage& Message) {
       DoTeardown(Message);
       return;
     case WM_SIZE:
-      if (SkinData) SkinData->BGChanged = true;
+      if (SkinData) SkinData->SetBGChanged(true);
       break;
     case WM_SETTEXT:
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
@@ -543,7 +543,7 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
     case skcSkinLoaded:
       if (ownManager) {
         SkinData->UpdateIndexes(true);
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
         BroadcastSkinCommand(owner, CtrlHandle, Message);
       }
       passOn();
@@ -554,8 +554,8 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
         return;
       }
       SkinData->UpdateIndexes(true);
-      SkinData->BGChanged = true;
-      SkinData->FUpdating = false;
+      SkinData->SetBGChanged(true);
+      SkinData->SetUpdating(false);
       if (!WindowAnimationActive) {
         if (owner ? owner->Visible() : IsWindowVisible(CtrlHandle) != FALSE) SendMessageW(CtrlHandle, WM_PAINT, 0, 0);
       }

@@ -1108,7 +1108,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       FrameRepainted();
       if (ownManager) {
         d->UpdateIndexes(true);
-        d->BGChanged = true;
+        d->SetBGChanged(true);
       }
       passOn();
       return true;
@@ -1125,7 +1125,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       Message.Result = 1;
       return true;
     case skcSetUpdating:
-      if (d) d->FUpdating = win::LOWORD(Message.WParam) == 1;
+      if (d) d->SetUpdating(win::LOWORD(Message.WParam) == 1);
       passOn();
       return true;
     case skcGetHandler:

@@ -428,7 +428,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
       case skcSkinApplied:
         if (reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {
           HandleSkinCommand(Message, SkinData);
-          SkinData->BGChanged = true;
+          SkinData->SetBGChanged(true);
           return;
         }
         break;

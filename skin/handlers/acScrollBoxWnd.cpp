@@ -88,13 +88,13 @@ bool CommonContainerMessage(TacMainWnd* H, TMessage& Message, const std::functio
   const HWND wnd = H->CtrlHandle;
   switch (Message.Msg) {
     case WM_SIZE:
-    case forms::CM_TEXTCHANGED: d->BGChanged = true; return false;
+    case forms::CM_TEXTCHANGED: d->SetBGChanged(true); return false;
     case WM_SETTEXT:
       if (!IsWindowVisible(wnd)) return false;
       H->ProcessMessage(WM_SETREDRAW, 0, 0);
       Base(Message);
       H->ProcessMessage(WM_SETREDRAW, 1, 0);
-      d->BGChanged = true;
+      d->SetBGChanged(true);
       SendMessageW(wnd, WM_PAINT, 0, 0);
       return true;
     case WM_PAINT: {
@@ -112,7 +112,7 @@ bool CommonContainerMessage(TacMainWnd* H, TMessage& Message, const std::functio
     case WM_WINDOWPOSCHANGED: {
       TacSkinData* sd = d->CommonSkinData();
       if (IsValidSection(sd, d->SkinIndex) && sd->gd[static_cast<size_t>(d->SkinIndex)].Props[0].Transparency != 0)
-        d->BGChanged = true;
+        d->SetBGChanged(true);
       return false;
     }
     case kUpdateUIState: Message.Result = 1; return true;
@@ -149,7 +149,7 @@ void TacScrollBoxWnd::PrepareCache() {
   QueryParentBackground(SkinData, ci);
   TBitmap* cache = SkinData->FCacheBmp;
   PaintControlSkin(SkinData, ci, true, cache, WndPos, TRect{0, 0, cache->Width(), cache->Height()}, 0);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacScrollBoxWnd::PaintBackground(HDC DC) {
@@ -291,9 +291,9 @@ void TacStaticTextWnd::AfterCreation() {
   Control = SkinData ? dynamic_cast<forms::TWinControl*>(SkinData->FOwnerControl) : nullptr;
   if (SkinData && SkinData->SkinSection().empty()) {
     const bool was = SkinData->FUpdating;
-    SkinData->FUpdating = true;
+    SkinData->SetUpdating(true);
     SkinData->SetSkinSection(StaticTextSection(Control));
-    SkinData->FUpdating = was;
+    SkinData->SetUpdating(was);
   }
   TacMainWnd::AfterCreation();
 }
@@ -304,7 +304,7 @@ bool TacStaticTextWnd::PrepareCache() {
   TCacheInfo ci = acEmptyCacheInfo;
   QueryParentBackground(SkinData, ci);
   if (!ci.Ready && ci.FillColor == 0xFF00FF) {
-    SkinData->FUpdating = true;
+    SkinData->SetUpdating(true);
     return false;
   }
   TBitmap* cache = SkinData->FCacheBmp;
@@ -315,7 +315,7 @@ bool TacStaticTextWnd::PrepareCache() {
     PaintControlSkin(SkinData, ci, true, cache, WndPos, all, 0);
   }
   DrawCaption();
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
   return true;
 }
 

@@ -135,7 +135,7 @@ void TacSpeedButtonHandler::PrepareCache() {
     QueryParentBackground(SkinData, parent);
     ApplyDisabledKind(cache, TsDisabledKind{TsDisabledKindItem::dkBlended}, Ctrl, pos, parent);
   }
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 forms::TSize TacSpeedButtonHandler::CaptionSize() {
@@ -300,7 +300,7 @@ void TacSpeedButtonHandler::WndProc(TMessage& Message) {
     case CM_MOUSELEAVE_:
       if (SkinData) {
         SkinData->FMouseAbove = Message.Msg == CM_MOUSEENTER_;
-        SkinData->BGChanged = true;
+        SkinData->SetBGChanged(true);
       }
       CallOldProc(Message);
       repaint();
@@ -331,15 +331,15 @@ void TacSpeedButtonHandler::WndProc(TMessage& Message) {
           break;
         case skcParentUpdated:
           if (SkinData && CheckUpdating(SkinData)) {
-            SkinData->FUpdating = false;
+            SkinData->SetUpdating(false);
             return;
           }
           break;
         case skcIsSkinned: Message.Result = 1; return;
         case skcInvalidate:
           if (SkinData) {
-            SkinData->FUpdating = false;
-            SkinData->BGChanged = true;
+            SkinData->SetUpdating(false);
+            SkinData->SetBGChanged(true);
           }
           repaint();
           return;

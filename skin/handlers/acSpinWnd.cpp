@@ -66,7 +66,7 @@ void TacSpinWnd::PaintHandler(TMessage& Message) {
   BeginPaint(CtrlHandle, &ps);
   if (SkinData && !CheckUpdating(SkinData)) {
     HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : GetWindowDC(CtrlHandle);
-    SkinData->BGChanged = true;
+    SkinData->SetBGChanged(true);
     PrepareCache();
     if (dc && SkinData->FCacheBmp) {
       const int x = Vertical() ? lOffset : 0;

@@ -54,7 +54,7 @@ HDC TacStaticWnd::BeginPaintWnd(TMessage& Message, bool& OwnDC, int& Saved, bool
   // The application object of this class library has no reading order of its own: always left to right, so the
   // layout is never mirrored here.
   (void)ResetLayout;
-  SkinData->BGChanged = true;
+  SkinData->SetBGChanged(true);
   PrepareCacheBitmap(SkinData);
   TBitmap* cache = SkinData->FCacheBmp;
   cache->SetPixelFormat(forms::TPixelFormat::pf32bit);
@@ -105,7 +105,7 @@ void TacStaticWnd::StaticWndProc(TMessage& Message) {
     case WM_MOVE:
     case WM_ENABLE:
       if (!visible) break;
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
       return;
@@ -114,7 +114,7 @@ void TacStaticWnd::StaticWndProc(TMessage& Message) {
       ProcessMessage(WM_SETREDRAW, 0, 0);
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       Caption = GetWindowTextString(CtrlHandle);
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       ProcessMessage(WM_SETREDRAW, 1, 0);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
       return;
@@ -240,14 +240,14 @@ void TacLinkWnd::acWndProc(TMessage& Message) {
   const bool visible = Visible(CtrlHandle);
   switch (Message.Msg) {
     case WM_MOVE:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       return;
     case WM_SETTEXT:
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       Caption = GetWindowTextString(CtrlHandle);
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       return;
     case WM_PAINT: {

@@ -58,7 +58,7 @@ void TacStatusBarWnd::PrepareCache() {
   PaintControlSkin(SkinData, ci, true, c, TPoint{WndPos.x, WndPos.y}, TRect{0, 0, w, h}, 0);
   PaintPanels();
   PaintGrip();
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacStatusBarWnd::PaintPanels() {

@@ -411,7 +411,7 @@ void TacTabControlWnd::PaintHandler(TMessage& Message) {
   HDC dc = given ? reinterpret_cast<HDC>(Message.WParam) : GetDC(CtrlHandle);
   if (!dc) return;
   int savedOwn = given ? 0 : SaveDC(dc);
-  SkinData->BGChanged = true;
+  SkinData->SetBGChanged(true);
   TsSkinManager* m = SkinData->SkinManager();
   const int n = TabCount();
   String section;
@@ -436,7 +436,7 @@ void TacTabControlWnd::PaintHandler(TMessage& Message) {
   if (RectWidth(page) > 0 && RectHeight(page) > 0)
     PaintSection(SkinData->SkinIndex, ci, -1, -1, SkinData->CommonSkinData(), cache,
                  TPoint{WndPos.x + page.left, WndPos.y + page.top}, page, 0);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
   const int clipSaved = SaveDC(dc);
   if (sel >= 0) {
     const TRect a = TabRect(sel, true);

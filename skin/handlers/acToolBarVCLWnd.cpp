@@ -92,7 +92,7 @@ void TacToolBarVCLWnd::PrepareCache() {
   TCacheInfo ci = acEmptyCacheInfo;
   QueryParentBackground(SkinData, ci);
   PaintControlSkin(SkinData, ci, true, cache, WndPos, TRect{0, 0, WndSize.cx, WndSize.cy}, 0);
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacToolBarVCLWnd::RepaintButton(int Index) {
@@ -330,7 +330,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
         if (!WindowAnimationActive) PaintBorder(nullptr);
         return;
       case WM_PRINTCLIENT: {
-        SkinData->FUpdating = false;
+        SkinData->SetUpdating(false);
         if (SkinData->BGChanged || !SkinData->FCacheBmp) PrepareCache();
         const HDC dc = reinterpret_cast<HDC>(Message.WParam);
         if (!dc) return;

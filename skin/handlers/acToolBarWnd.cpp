@@ -60,7 +60,7 @@ void TacToolBarWnd::PrepareCache() {
   PrepareCtrlCache(SkinData, CtrlHandle, false);
   PaintBorderCorners(SkinData, 0, this);
   BorderWidth = (WndSize.cy - (cr.bottom - cr.top)) / 2;
-  SkinData->BGChanged = false;
+  SkinData->SetBGChanged(false);
 }
 
 void TacToolBarWnd::PaintBar(TMessage& Message) {
@@ -253,7 +253,7 @@ void TacToolBarWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_SIZE:
     case WM_WINDOWPOSCHANGED:
-      SkinData->BGChanged = true;
+      SkinData->SetBGChanged(true);
       RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       break;
     case WM_MOUSEMOVE:

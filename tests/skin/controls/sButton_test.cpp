@@ -266,7 +266,7 @@ TEST_F(ButtonTest, SkinnedDisabledFaceIsBlendedWithTheParent) {
   // Painting copies the cache to the window.
   form->Show();
   Pump();
-  b->SkinData()->BGChanged = true;
+  b->SkinData()->SetBGChanged(true);
   b->Invalidate();
   Pump();
   EXPECT_FALSE(b->SkinData()->BGChanged);

@@ -81,7 +81,7 @@ class ComboTest : public managertest::ManagerTest {
     return c;
   }
   TBitmap* Cache(TsComboBox* c) {
-    c->SkinData()->BGChanged = true;
+    c->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(c->PrepareCache());
     return c->SkinData()->CacheBmp();
   }

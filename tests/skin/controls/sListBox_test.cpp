@@ -127,7 +127,7 @@ TEST_F(ListBoxTest, EmptySkinnedListShowsTheCachedBackground) {
   Start(true);
   TsListBox* l = NewList<TsListBox>(0);
   l->SetColor(0x0000FF);  // not the skin's colour: only the cache can paint white
-  l->SkinData()->BGChanged = true;
+  l->SkinData()->SetBGChanged(true);
   win::InvalidateRect(l->Handle(), nullptr, win::TRUE);
   EXPECT_EQ(ScreenPixel(l, 30, 30), 0xFFFFFFu);
 }

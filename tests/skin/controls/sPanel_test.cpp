@@ -81,7 +81,7 @@ TEST_F(SkinnedPanel, CaptionIsWrittenOnlyWhenShown) {
   EXPECT_GT(Differing(bmp, {0, 0, 120, 40}, controltest::kPanelColor), 0);
   bmp->Free();
   p->SetShowCaption(false);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   bmp = Printed(p);
   EXPECT_EQ(Differing(bmp, {0, 0, 120, 40}, controltest::kPanelColor), 0);
   bmp->Free();

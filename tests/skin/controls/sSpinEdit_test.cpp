@@ -384,7 +384,7 @@ TEST_F(SpinTest, SkinnedButtonsTakeTheirSectionByStateAndFlatness) {
   e->SetFlatSpinButtons(false);
   EXPECT_EQ(e->BtnSkinIndex(), updown);
   // UPDOWNBTN: red normal, green hot; the arrow in the state's font colour.
-  e->SkinData()->BGChanged = true;
+  e->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(e->PrepareCache());
   const TRect up = e->SpinButtonRect(true);
   EXPECT_TRUE(HasColour(e->SkinData()->CacheBmp(), up, 0xFF0000));
@@ -422,7 +422,7 @@ TEST_F(SpinTest, ArrowsAreTheSkinsGlyphImagesInTheButtonsState) {
     LoadSkin(c.options, {arrow});
     TsSpinEdit* e = NewSpin();
     ASSERT_TRUE(e->SkinData()->Skinned());
-    e->SkinData()->BGChanged = true;
+    e->SkinData()->SetBGChanged(true);
     ASSERT_TRUE(e->PrepareCache());
     // The centre pixel of a button (within 2 per channel: the glyph is mixed into the cache).
     auto centre = [e](bool Up, std::uint32_t Colour) {

@@ -72,7 +72,7 @@ TEST_F(SkinnedStatusBar, CacheShowsTheSectionWithTextsButNotInOwnerDrawnPanels) 
   std::vector<TRect> drawn;
   b->OnDrawPanel = [&](forms::TStatusBar*, forms::TStatusPanel*, const TRect& R) { drawn.push_back(R); };
   b->Panels()->Items(1)->SetStyle(forms::TStatusPanelStyle::psOwnerDraw);
-  b->SkinData()->BGChanged = true;
+  b->SkinData()->SetBGChanged(true);
   forms::TBitmap* bmp = Painted(b);
   EXPECT_EQ(Pixel(bmp, 2, 2), controltest::kStatusBarColor);
   EXPECT_GT(Differing(bmp, {1, 1, 79, 21}, controltest::kStatusBarColor), 0);   // the text of panel 0
@@ -87,7 +87,7 @@ TEST_F(SkinnedStatusBar, PanelImageCornersKeyedOutShowTheBar) {
   Start(true, "STATUSPANELMASK=^0000^0016^0020^0036^0003^0003^0003^0003^1^0^04\r\n");
   skin::TsStatusBar* b = NewBar({{u"", 80}, {u"", 80}});
   b->SetSizeGrip(false);
-  b->SkinData()->BGChanged = true;
+  b->SkinData()->SetBGChanged(true);
   forms::TBitmap* bmp = Painted(b);
   for (int i = 0; i < 2; ++i) {
     TRect r = b->SkinnedPanelRect(i);

@@ -222,7 +222,7 @@ class FaceGraphic : public forms::TGraphicControl {
       if (code == skcPrepareCache) {
         PrepareCacheBitmap(SkinData);
         FillColorRect(SkinData->FCacheBmp, TRect{0, 0, Width(), Height()}, Face, 255);
-        SkinData->BGChanged = false;
+        SkinData->SetBGChanged(false);
         return;
       }
       if (HandleSkinCommand(m, SkinData)) return;

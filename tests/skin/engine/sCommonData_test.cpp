@@ -96,7 +96,7 @@ TEST_F(CommonData, SkinSwitchedOffAndOnAgain) {
   SkinnedControl* edit = NewControl(COC_TsEdit, {0, 0, 60, 20}, nullptr, u"EDIT");
   SkinnedControl* panel = NewControl(COC_TsCustomPanel, {0, 30, 60, 50});
   ASSERT_TRUE(panel->SkinData->Skinned());
-  panel->SkinData->BGChanged = false;
+  panel->SkinData->SetBGChanged(false);
 
   manager->SetActive(false);
   for (SkinnedControl* c : {edit, panel}) {
@@ -357,7 +357,7 @@ TEST_F(CommonData, CommandsChangingTheData) {
   EXPECT_FALSE(send(skcSetPPI, 0, 144)) << "the owner rescales too";
   EXPECT_EQ(d->CurrentPPI, 144);
 
-  d->BGChanged = false;
+  d->SetBGChanged(false);
   d->CacheBmp()->SetSize(10, 10);
   send(skcDropCache, 0, 0);
   EXPECT_TRUE(d->BGChanged);
@@ -369,7 +369,7 @@ TEST_F(CommonData, SectionChangeInvalidatesTheControlsOfThatSectionOnly) {
   SkinnedControl* panel = NewControl(COC_TsCustomPanel, {0, 30, 40, 50});
   SkinnedControl* longer = NewControl(COC_TsCustomPanel, {0, 60, 40, 80}, nullptr, u"SpeedButton");
   Pump();
-  for (SkinnedControl* c : {button, panel, longer}) c->SkinData->BGChanged = false;
+  for (SkinnedControl* c : {button, panel, longer}) c->SkinData->SetBGChanged(false);
   manager->UpdateSkinSection(u"button");
   EXPECT_TRUE(button->SkinData->BGChanged) << "a section named in other case is the same section";
   EXPECT_FALSE(panel->SkinData->BGChanged);

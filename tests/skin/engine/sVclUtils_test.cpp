@@ -510,7 +510,7 @@ TEST_F(VclUtils, AWindowChangeShowsTheFrozenImageAndFadesToTheNewLook) {
   EXPECT_EQ(animtest::WindowRgb(out->Handle(), 5, 5), 0xFF0000u);
 
   c->Face = 0xFF0000;
-  c->SkinData->BGChanged = true;
+  c->SkinData->SetBGChanged(true);
   const std::uint64_t start = rtl::clock::NowMs();
   AnimateWindowChange(c, 96, 255);
   EXPECT_EQ(rtl::clock::NowMs() - start, 96u) << "four frames of 24 ms";

@@ -392,7 +392,7 @@ TEST_F(DialogTest, TheCaptionIsWrittenInTheFontTakenAtSetUp) {
   ASSERT_NE(h->TitleFont, nullptr);
   auto ink = [&](forms::TFontStyles Style) {
     h->TitleFont->SetStyle(Style);
-    h->SkinData->BGChanged = true;
+    h->SkinData->SetBGChanged(true);
     EXPECT_TRUE(h->PaintAll());
     forms::TBitmap* image = h->SkinData->FCacheBmp;
     int n = 0;
@@ -780,7 +780,8 @@ TEST_F(DialogTest, BroadcastsToSkinnedFormsReachVisibleDialogs) {
   TacDialogWnd* hidden = Handler(Fixed(false));
   ASSERT_NE(shown, nullptr);
   ASSERT_NE(hidden, nullptr);
-  shown->SkinData->FUpdating = hidden->SkinData->FUpdating = false;
+  hidden->SkinData->SetUpdating(false);
+  shown->SkinData->SetUpdating(false);
   forms::TMessage m{skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcSetUpdating, 1), 0, 0};
   skin::BroadcastToSkinnedForms(m);
   EXPECT_TRUE(shown->SkinData->FUpdating);
@@ -1026,7 +1027,7 @@ TEST_F(DialogTest, WindowIconIsOpaqueOnTheBorderWindowImage) {
   win::SendMessageW(d, win::WM_SETICON, win::ICON_SMALL, reinterpret_cast<win::LPARAM>(icon));
   h->MakeTitleGlyph();
   ASSERT_NE(h->TitleGlyph, nullptr);
-  h->SkinData->BGChanged = true;
+  h->SkinData->SetBGChanged(true);
   ASSERT_TRUE(h->PaintAll());
   forms::TBitmap* image = h->SkinData->FCacheBmp;
   const skin::TRect r = h->IconRect();

@@ -63,7 +63,7 @@ class MDIFormTest : public formtest::FormTest {
     forms::TBitmap* img = provider->SkinData()->FCacheBmp;
     for (int y = 0; y < img->Height(); ++y)
       for (int x = 0; x < img->Width(); ++x) skin::SetPixel32(img, x, y, Pattern(x, y));
-    provider->SkinData()->BGChanged = false;
+    provider->SkinData()->SetBGChanged(false);
   }
   static std::uint32_t Pattern(int X, int Y) {
     return 0xFF000000u | static_cast<std::uint32_t>(X * 7 + Y * 1013) % 0xFFFFFF;
@@ -198,7 +198,7 @@ TEST_F(MDIFormTest, TheMenuLineButtonsOfAMaximisedSkinnedChildWorkWithTheMouse) 
   win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
   Pump();
   ASSERT_TRUE(provider->MDIButtonsShown());
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());  // lays the buttons out
   auto click = [&](const skin::TsCaptionButton& Button) {
     const skin::TPoint o = provider->ImageOrigin();
@@ -212,7 +212,7 @@ TEST_F(MDIFormTest, TheMenuLineButtonsOfAMaximisedSkinnedChildWorkWithTheMouse) 
   EXPECT_FALSE(win::IsZoomed(b->Handle()));
   win::SendMessageW(main->ClientHandle(), win::WM_MDIMAXIMIZE, reinterpret_cast<win::WPARAM>(b->Handle()), 0);
   Pump();
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());
   click(provider->MDIClose);
   Pump();
@@ -225,7 +225,7 @@ TEST_F(MDIFormTest, ArrangingAndNewWindowMenusReachTheProvider) {
   ASSERT_EQ(skin::MainMDIProvider, provider);
   // A stale count and a mark in the image: arranging has the menu line counted and the image made again.
   provider->FLinesCount = 3;
-  provider->SkinData()->BGChanged = false;
+  provider->SkinData()->SetBGChanged(false);
   forms::TBitmap* img = provider->SkinData()->FCacheBmp;
   skin::SetPixel32(img, img->Width() / 2, provider->OffsetY() - 2, 0xFF123456);
   win::SetWindowLongW(b->Handle(), win::GWL_STYLE, win::GetWindowLongW(b->Handle(), win::GWL_STYLE) | win::WS_SYSMENU);
@@ -236,7 +236,7 @@ TEST_F(MDIFormTest, ArrangingAndNewWindowMenusReachTheProvider) {
 
   provider->FLinesCount = 3;
   provider->MenuChanged = false;
-  provider->SkinData()->BGChanged = false;
+  provider->SkinData()->SetBGChanged(false);
   main->SetWindowMenu(nullptr);
   main->SetWindowMenu(window);
   EXPECT_TRUE(provider->MenuChanged);
@@ -272,7 +272,7 @@ TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
   Attach(b);
   Pump();
   provider->FLinesCount = 3;
-  provider->SkinData()->BGChanged = false;
+  provider->SkinData()->SetBGChanged(false);
   win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
   EXPECT_EQ(skin::MaxChildProvider, pa);  // the activated child's provider speaks last
   EXPECT_EQ(provider->FLinesCount, 1);     // the main form was painted again with its lines counted

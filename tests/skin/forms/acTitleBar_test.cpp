@@ -66,7 +66,7 @@ class TitleBarTest : public formtest::FormTest {
     return i;
   }
   void Paint() {
-    provider->SkinData()->BGChanged = true;
+    provider->SkinData()->SetBGChanged(true);
     ASSERT_TRUE(provider->PaintAll());
   }
   win::RECT Window() {
@@ -214,7 +214,7 @@ TEST_F(TitleBarTest, RemovingTheTitleBarLeavesTheCaptionAsBefore) {
   provider = Attach(form);
   // The second painting is compared: the first places the caption text a row higher.
   for (int i = 0; i < 2; ++i) {
-    provider->SkinData()->BGChanged = true;
+    provider->SkinData()->SetBGChanged(true);
     ASSERT_TRUE(provider->PaintAll());
   }
   forms::TBitmap* image = provider->SkinData()->FCacheBmp;
@@ -229,7 +229,7 @@ TEST_F(TitleBarTest, RemovingTheTitleBarLeavesTheCaptionAsBefore) {
   delete bar;
   bar = nullptr;
   EXPECT_EQ(provider->TitleBar(), nullptr);
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());
   std::vector<std::uint32_t> after;
   for (int y = 0; y < bottom; ++y)

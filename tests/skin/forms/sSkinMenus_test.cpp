@@ -347,7 +347,7 @@ TEST_F(MenuTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   form->SetMenu(bar);
   painter->InitMenuLine(bar, true);
   TsSkinProvider* p = Attach(form);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   // The provider gives the bar item the painter whenever the platform measures it (the form image and the window
   // share their coordinates here: there is no border window).

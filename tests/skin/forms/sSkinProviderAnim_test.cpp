@@ -38,7 +38,7 @@ class AnimTest : public formtest::FormTest {
     form = NewForm();
     form->SetBounds(Left, 30, 300, 200);
     TsSkinProvider* p = Attach(form);
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     // The frame on the screen is the skinned one, as for a form that had its provider from the start.
     win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);

@@ -28,7 +28,7 @@ class CaptionTest : public FormTest {
     form = NewForm();
     form->SetBorderIcons(Icons);
     TsSkinProvider* p = Attach(form);
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     return p;
   }
@@ -67,7 +67,7 @@ TEST_F(CaptionTest, CloseAloneWithOnlyTheSystemMenu) {
 TEST_F(CaptionTest, HitCodesOfTheWholeForm) {
   TsSkinProvider* p = SkinnedForm();
   p->GripMode = skin::TsGripMode::gmRightBottom;
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   p->PaintAll();
   const int W = form->Width(), H = form->Height();
   const int F = skin::SysBorderWidth(form->Handle(), nullptr);
@@ -124,7 +124,7 @@ TEST_F(CaptionTest, MinimisedFormRestoresFromItsMinimiseButton) {
   TsSkinProvider* p = SkinnedForm({TBorderIcon::biSystemMenu, TBorderIcon::biMaximize});  // no minimise icon
   form->SetWindowState(forms::TWindowState::wsMinimized);
   Pump();
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   EXPECT_EQ(p->SkinData()->FCacheBmp->Width(), 160);
   EXPECT_EQ(p->ButtonMin.cpGlyphType, skin::TacTitleGlyph::tgNormal);
@@ -144,7 +144,7 @@ TEST_F(CaptionTest, HelpAndTheMenuLine) {
   form->SetMenu(menu);
   Pump();
   TsSkinProvider* p = Attach(form);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   p->PaintAll();
   const win::POINT help = Centre(p->ButtonHelp.cpRect);
   EXPECT_EQ(Hit(p, help.x, help.y), win::HTHELP);
@@ -192,7 +192,7 @@ TEST_F(CaptionTest, ImageIsRebuiltOnlyWhenMarkedChanged) {
   EXPECT_TRUE(p->PaintAll());
   EXPECT_EQ(Pixel(image, x, y), 0x123456u);
   p->FormActive = false;
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   EXPECT_TRUE(p->PaintAll());
   EXPECT_EQ(Pixel(image, x, y), 0xF0F0F0u);
   const int F = skin::SysBorderWidth(form->Handle(), nullptr);
@@ -239,7 +239,7 @@ TEST_F(CaptionTest, AddedTitleFollowsTheCaptionWhenWideEnough) {
   };
   auto rebuild = [&](const char16_t* text) {
     p->AddedTitle->Text = text;
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     p->PaintAll();
     return band();
   };

@@ -178,7 +178,7 @@ TEST_F(CommandTest, AlphaCommandMakesAVisibleFormTranslucentOrOpaque) {
 TEST_F(CommandTest, RescaleCommandStartsTheAnimatedRescaleToTheGivenDensity) {
   forms::TForm* f = NewForm();
   TsSkinProvider* p = Attach(f);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   const int w = f->Width();
   win::SendMessageW(f->Handle(), SM_ALPHACMD, Command(87), (144 << 16) | 1);

@@ -150,7 +150,7 @@ TEST_F(FormCmdTest, UnskinnedFormAnswersWhatNeedsNoSkin) {
   ASSERT_FALSE(p->SkinData()->Skinned());
   EXPECT_EQ(Command(skcIsSkinned), 1);
   EXPECT_EQ(Command(skcGetProvider), reinterpret_cast<win::LRESULT>(static_cast<TacSkinnedFormProvider*>(p)));
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   Command(skcPrepareCache);
   EXPECT_FALSE(p->SkinData()->BGChanged);
   // Unskinned, the question for the background is the form's own code's.

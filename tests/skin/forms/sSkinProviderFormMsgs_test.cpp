@@ -199,11 +199,11 @@ TEST_F(MDIMsgsTest, AChildHiddenBehindTheMaximisedOneIsNotPrinted) {
   forms::TBitmap* bmp = skin::NewBitmap32(a->Width(), a->Height());
   // Printing starts by letting the form's data paint (FUpdating off): whether it started at all.
   auto printed = [&] {
-    pa->SkinData()->FUpdating = true;
+    pa->SkinData()->SetUpdating(true);
     win::SendMessageW(a->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(bmp->Canvas()->Handle()),
                       win::PRF_CLIENT | win::PRF_NONCLIENT);
     const bool started = !pa->SkinData()->FUpdating;
-    pa->SkinData()->FUpdating = false;
+    pa->SkinData()->SetUpdating(false);
     return started;
   };
   EXPECT_TRUE(printed()) << "a child in view is printed";

@@ -129,7 +129,7 @@ TEST_F(MDIFrameTest, AMaximisedChildsIconAndMenuJoinTheMenuLine) {
       for (int x = R.left; x < R.right; ++x) n += Pixel(img, x, y) != Pixel(provider->MenuLineBmp, x, y - lineTop);
     return n;
   };
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());
   img = provider->SkinData()->FCacheBmp;
   const skin::TRect file = itemRect(1), child = itemRect(2), window = itemRect(3);
@@ -206,7 +206,7 @@ TEST_F(MDIFrameTest, RepaintingAMaximisedChildsFrameRepaintsTheMainForm) {
   Pump();
   TsSkinProvider* child = skin::GetFormProvider(b);
   ASSERT_NE(child, nullptr);
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());
   forms::TBitmap* img = provider->SkinData()->FCacheBmp;
   const int x = main->Width() / 2, y = skin::SysBorderWidth(main->Handle(), nullptr) + 2;
@@ -229,7 +229,7 @@ TEST_F(MDIFrameTest, AnItemWithoutItsPainterSetsTheLineUpAgain) {
   // As a menu of another library would leave it.
   late->OnAdvancedDrawItem = nullptr;
   late->OnMeasureItem = nullptr;
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());
   EXPECT_TRUE(late->OnAdvancedDrawItem);
   EXPECT_TRUE(late->OnMeasureItem);
@@ -238,7 +238,7 @@ TEST_F(MDIFrameTest, AnItemWithoutItsPainterSetsTheLineUpAgain) {
 // The skin's MDIAREA section fills the client under the children, on the screen too.
 TEST_F(MDIFrameTest, TheClientShowsTheMDIAreaSection) {
   Start();
-  provider->SkinData()->BGChanged = true;
+  provider->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(provider->PaintAll());
   forms::TBitmap* img = provider->SkinData()->FCacheBmp;
   const int cx = provider->OffsetX() + main->ClientWidth() - 20, cy = provider->OffsetY() + main->ClientHeight() - 20;
@@ -287,7 +287,7 @@ class FrameTest : public FormTest {
     StartSkin(true, Metrics, Sections);
     form = NewForm();
     TsSkinProvider* p = Attach(form);
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     return p;
   }
@@ -309,7 +309,7 @@ TEST_F(FrameTest, AMenuItemAfterAHiddenOneIsDrawnInItsPlace) {
   Pump();
   TsSkinProvider* p = Attach(form);
   Pump();
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   win::RECT r{};
   ASSERT_TRUE(win::GetMenuItemRect(form->Handle(), menu->Handle(), 0, &r));
@@ -335,7 +335,7 @@ TEST_F(FrameTest, TheCaptionGetsOneRowMoreWhereSystemFontsKeepTheirSize) {
   ASSERT_EQ(manager->GetScale(), 1);
   auto behindHeight = [&](int SysFontScale) {
     manager->SysFontScale = SysFontScale;
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     forms::TBitmap* img = p->SkinData()->FCacheBmp;
     for (int x = 0; x < img->Width(); ++x) {
@@ -362,7 +362,7 @@ TEST_F(FrameTest, ATitleGlyphShowsTheCaptionThroughItsKeyColour) {
   glyph->Canvas()->FillRect(skin::TRect{8, 0, 16, 16});
   p->TitleIcon()->SetGlyph(glyph);
   glyph->Free();
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   forms::TBitmap* img = p->SkinData()->FCacheBmp;
   const skin::TRect r = p->FIconRect;
@@ -408,7 +408,7 @@ TEST_F(FrameTest, UWPModeTakesTheWindowShadowsSize) {
   ASSERT_GT(S, 0);
   EXPECT_EQ(p->ShadowSize(), (skin::TRect{S, std::max(0, S - off), S, std::max(0, S + off)}));
   ASSERT_NE(p->UWPTemplates[0], nullptr);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   forms::TBitmap* img = p->SkinData()->FCacheBmp;
   // The corners are the shadow template's; the middle of the client area is the form's.

@@ -39,7 +39,7 @@ class HideTest : public formtest::FormTest {
     manager->AnimEffects()->FormHide()->SetMode(Mode);
     form = NewForm();
     TsSkinProvider* p = Attach(form);
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_FRAME | win::RDW_UPDATENOW);
     Pump();

@@ -24,7 +24,7 @@ class MessagesTest : public formtest::FormTest {
     StartSkin(true);
     form = NewForm();
     TsSkinProvider* p = Attach(form);
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     return p;
   }
@@ -142,8 +142,8 @@ TEST_F(MessagesTest, NoMaximisedPlacementWithoutASkin) {
 TEST_F(MessagesTest, SizeWhileUpdatingOnlyMarksRegionAndImage) {
   TsSkinProvider* p = Skinned();
   p->RgnChanged = false;
-  p->SkinData()->BGChanged = false;
-  p->SkinData()->FUpdating = true;
+  p->SkinData()->SetBGChanged(false);
+  p->SkinData()->SetUpdating(true);
   p->ProcessMessage(win::WM_SIZE, 0, 0);
   EXPECT_TRUE(p->RgnChanged);
   EXPECT_TRUE(p->SkinData()->BGChanged);

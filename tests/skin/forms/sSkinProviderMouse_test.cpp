@@ -28,7 +28,7 @@ class MouseTest : public formtest::FormTest {
       Can = allowClose;
     };
     TsSkinProvider* p = Attach(form);
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     return p;
   }
@@ -113,7 +113,7 @@ TEST_F(MouseTest, OneMoveFromAControlOntoAButtonMakesItHot) {
     if (maximised) {
       form->SetWindowState(TWindowState::wsMaximized);
       Pump();
-      p->SkinData()->BGChanged = true;
+      p->SkinData()->SetBGChanged(true);
       p->PaintAll();
     }
     win::RECT w{};
@@ -191,14 +191,14 @@ TEST_F(MouseTest, MaximiseButtonTogglesAndMinimiseNeedsTheReleaseOnIt) {
   Pump();
   EXPECT_TRUE(win::IsZoomed(form->Handle()));
   EXPECT_FALSE(p->biClicked);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   Send(win::WM_NCLBUTTONDOWN, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
   Send(win::WM_NCLBUTTONUP, win::HTMAXBUTTON, Centre(p->ButtonMax.cpRect));
   Pump();
   EXPECT_FALSE(win::IsZoomed(form->Handle()));
 
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   Send(win::WM_NCLBUTTONDOWN, win::HTMINBUTTON, Centre(p->ButtonMin.cpRect));
   Send(win::WM_NCLBUTTONUP, win::HTMINBUTTON, At(form->Width() / 2, 10));  // released beside the button
@@ -284,7 +284,7 @@ TEST_F(MouseTest, UserTitleButtonGetsItsPressAndOnlyAPressedRelease) {
   b->OnMouseUp = [&ups](rtl::TObject*, forms::TMouseButton B, forms::TShiftState, int, int) {
     ups += B == forms::TMouseButton::mbLeft;
   };
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   const win::LPARAM on = Centre(b->Data.cpRect);
   ASSERT_EQ(Send(win::WM_NCHITTEST, 0, on), skin::HTUDBTN);

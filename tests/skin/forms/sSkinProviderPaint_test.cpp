@@ -30,7 +30,7 @@ TEST_F(PaintTest, FormsOwnPaintingLandsAtItsClientOrigin) {
     c->Brush()->SetColor(0x0000FF);  // red
     c->FillRect(forms::TRect{0, 0, 6, 6});
   };
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   forms::TBitmap* image = p->SkinData()->FCacheBmp;
   EXPECT_EQ(Pixel(image, p->OffsetX() + 2, p->OffsetY() + 2), 0xFF0000u);
@@ -61,7 +61,7 @@ TEST_F(PaintTest, ParentNotReadyPostponesTheImage) {
   parent->Show();
   form->SetParent(parent);
   Pump();
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   EXPECT_FALSE(p->PaintAll());
   EXPECT_TRUE(p->SkinData()->BGChanged);  // the next paint tries again
   EXPECT_TRUE(p->SkinData()->FUpdating);
@@ -75,7 +75,7 @@ TEST_F(PaintTest, LongCaptionStopsShortOfTheButtons) {
     TsSkinProvider* p = form ? skin::GetFormProvider(form) : Skinned();
     p->SetCaptionAlignment(a);
     form->SetCaption(std::u16string(80, u'W'));
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     ASSERT_TRUE(p->PaintAll());
     forms::TBitmap* image = p->SkinData()->FCacheBmp;
     const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
@@ -92,7 +92,7 @@ TEST_F(PaintTest, LongCaptionStopsShortOfTheButtons) {
 TEST_F(PaintTest, ShortCentredCaptionIsCentredOnTheWholeWidth) {
   TsSkinProvider* p = Skinned();
   p->SetCaptionAlignment(forms::TAlignment::taCenter);
-  p->SkinData()->BGChanged = true;
+  p->SkinData()->SetBGChanged(true);
   ASSERT_TRUE(p->PaintAll());
   forms::TBitmap* image = p->SkinData()->FCacheBmp;
   const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
@@ -123,7 +123,7 @@ TEST_F(PaintTest, TinyAndBorderlessFormsPaintAndAnswerWithoutHarm) {
     TsSkinProvider* p = Attach(f);
     p->GripMode = skin::TsGripMode::gmRightBottom;
     p->TitleButtons()->Add();
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     EXPECT_TRUE(p->PaintAll());
     p->PaintNonClient();
     win::RECT w{};

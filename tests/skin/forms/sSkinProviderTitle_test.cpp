@@ -24,7 +24,7 @@ class TitleTest : public FormTest {
     return Attach(form);
   }
   void Rebuild(TsSkinProvider* p) {
-    p->SkinData()->BGChanged = true;
+    p->SkinData()->SetBGChanged(true);
     ASSERT_TRUE(p->PaintAll());
   }
   int Hit(TsSkinProvider* p, const win::RECT& r) {

@@ -312,7 +312,7 @@ TEST_F(ButtonWndTest, StateChangeOfAnInvisibleButtonIsLeftToTheWindow) {
   Start(true, kButtonSection);
   TacBtnWnd* b = RawButton(100);
   win::ShowWindow(b->CtrlHandle, win::SW_HIDE);
-  b->SkinData->BGChanged = false;
+  b->SkinData->SetBGChanged(false);
   win::SendMessageW(b->CtrlHandle, win::BM_SETSTATE, 1, 0);
   EXPECT_TRUE(b->IsPressed());
   EXPECT_FALSE(b->SkinData->BGChanged);

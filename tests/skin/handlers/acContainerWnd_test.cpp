@@ -131,7 +131,7 @@ TEST_F(ContainerWndTest, PanelShowsItsSectionAndCaptionUnlessTaggedNoCaption) {
     p->SetTag(tag);
     p->HandleNeeded();
     TacPanelWnd* h = Attach<TacPanelWnd>(p->Handle(), p);
-    h->SkinData->BGChanged = true;
+    h->SkinData->SetBGChanged(true);
     ASSERT_TRUE(h->PrepareCache());
     int ink = 0;
     for (int x = 0; x < 120; ++x)

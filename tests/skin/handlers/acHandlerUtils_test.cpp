@@ -157,7 +157,7 @@ TEST_F(HandlerUtilsTest, ParentNotReadyLeavesTheCacheStaleAndTheWindowWaiting) {
   EXPECT_TRUE(d->BGChanged);
   EXPECT_TRUE(d->FUpdating);
   gParentAnswer = 1;
-  d->FUpdating = false;
+  d->SetUpdating(false);
   PrepareCtrlCache(d.get(), child, false);
   EXPECT_FALSE(d->BGChanged);
   ASSERT_EQ(d->FCacheBmp->Width(), 40);

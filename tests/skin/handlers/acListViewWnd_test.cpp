@@ -268,11 +268,11 @@ TEST_F(ListViewWndTest, TreeBackgroundFollowsTheSkin) {
   std::unique_ptr<TBitmap> out(controltest::SkinnedForm::FilledBitmap(120, 80, 0x0000FF));
   const win::WPARAM dc = reinterpret_cast<win::WPARAM>(out->Canvas()->Handle());
   // Painting must wait: a plain fill in the section colour.
-  h->SkinData->FUpdating = true;
+  h->SkinData->SetUpdating(true);
   EXPECT_EQ(win::SendMessageW(tree, win::WM_ERASEBKGND, dc, 0), 1);
   EXPECT_EQ(GetPixel32(out.get(), 60, 40) & 0xFFFFFF, kButtonRgb);
   // Otherwise the erase is swallowed: the tree paints its own background.
-  h->SkinData->FUpdating = false;
+  h->SkinData->SetUpdating(false);
   FillColorRect(out.get(), TRect{0, 0, 120, 80}, 0x0000FF, 255);
   EXPECT_EQ(win::SendMessageW(tree, win::WM_ERASEBKGND, dc, 0), 0);
   EXPECT_EQ(GetPixel32(out.get(), 60, 40) & 0xFFFFFF, 0xFF0000u);

@@ -98,7 +98,7 @@ TEST_F(SpeedBtnHandlerTest, PaintWithoutDCPaintsNothing) {
   Start(true);
   forms::TSpeedButton* b = MakeButton(form, 10, 10, 60, 30);
   Attach(b);
-  data->BGChanged = true;
+  data->SetBGChanged(true);
   b->Perform(win::WM_PAINT, 0, 0);
   EXPECT_TRUE(data->BGChanged);  // no cache was built
 }

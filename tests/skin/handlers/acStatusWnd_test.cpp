@@ -132,7 +132,7 @@ TEST_F(StatusWndTest, TheBarTakesTheColourFiltersOfItsSkinData) {
     SCOPED_TRACE(c.name);
     h->SkinData->FColorTone = c.tone;
     h->SkinData->FHUEOffset = c.hue;
-    h->SkinData->BGChanged = true;
+    h->SkinData->SetBGChanged(true);
     Repaint(bar->Handle());
     const TRect r = PartRect(bar->Handle(), 0);
     EXPECT_EQ(CachePixel(h, r.left + 10, (r.top + r.bottom) / 2), c.expected);

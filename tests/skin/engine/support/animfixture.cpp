@@ -42,7 +42,7 @@ void FaceControl::WndProc(forms::TMessage& Message) {
       ++Prepares;
       skin::PrepareCacheBitmap(SkinData);
       skin::FillColorRect(SkinData->FCacheBmp, skin::TRect{0, 0, Width(), Height()}, Face, 255);
-      SkinData->BGChanged = false;
+      SkinData->SetBGChanged(false);
       Message.Result = 0;
       return;
     }

@@ -480,9 +480,10 @@ std::vector<Scenario> Scenarios() {
   auto* memo = main->sMemo1;
   const auto thumb = [memo] { return At(memo, memo->ClientWidth() + 8, 17 + 6); };
   s.push_back({"scroll_thumb_dragged",
-               [thumb] {
-                 win::POINT p;
-                 return Held() && win::GetCursorPos(&p) && p.y == thumb().y + 40;
+               [memo] {
+                 // The pointer reaches its place before the tracking loop has taken the move: wait for the text
+                 // to follow the thumb.
+                 return Held() && memo->Perform(forms::EM_GETFIRSTVISIBLELINE, 0, 0) > 0;
                },
                [memo, thumb] {
                  memo->Perform(win::WM_VSCROLL, win::SB_TOP, 0);  // the thumb right under the up arrow

@@ -165,8 +165,14 @@ PaintAccess::PaintAccess(DC& dc, bool write, std::optional<Rows> rows) : dc_(dc)
     bounds = RECT{-offset_.x, -offset_.y, surface_.width - offset_.x, surface_.height - offset_.y};
   }
   mirrored_ = dc.Mirrored();
-  const Region device = DeviceClip(dc);
-  clip_ = Region::Combine(mirrored_ ? device.Mirrored(extent_.cx) : device, Region(bounds), Region::Op::And);
+  Region device = DeviceClip(dc);
+  if (mirrored_) device = device.Mirrored(extent_.cx);
+  // Every drawing call comes here: pixels that lie within the image already, as they nearly always do, are taken
+  // as they are instead of being combined with it.
+  const RECT box = device.Box();
+  const bool within = box.left >= bounds.left && box.top >= bounds.top && box.right <= bounds.right &&
+                      box.bottom <= bounds.bottom;
+  clip_ = within ? std::move(device) : Region::Combine(device, Region(bounds), Region::Op::And);
 }
 
 PaintAccess::~PaintAccess() {

@@ -86,7 +86,7 @@ class Region {
   template <class F>
   void ForEachRect(const RECT& within, F&& f) const;
   // Builders append bands from top to bottom; a band equal to and touching the last one extends it.
-  void AppendBand(int top, int bottom, std::vector<int> xs);
+  void AppendBand(int top, int bottom, const std::vector<int>& xs);
   const std::vector<Band>& bands() const { return bands_; }
   bool operator==(const Region&) const = default;
 

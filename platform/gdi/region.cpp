@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/shapes.h"
@@ -24,9 +25,10 @@ bool Eval(Region::Op op, bool a, bool b) {
   return false;
 }
 
-// Combines two sorted span lists by walking their boundaries once.
-std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>& b, Region::Op op) {
-  std::vector<int> out;
+// Combines two sorted span lists by walking their boundaries once, into `out` (reused across bands so that only
+// the bands kept allocate).
+void CombineSpans(const std::vector<int>& a, const std::vector<int>& b, Region::Op op, std::vector<int>& out) {
+  out.clear();
   std::size_t i = 0, j = 0;
   bool inA = false, inB = false, in = false;
   while (i < a.size() || j < b.size()) {
@@ -36,13 +38,12 @@ std::vector<int> CombineSpans(const std::vector<int>& a, const std::vector<int>&
     const bool now = Eval(op, inA, inB);
     if (now != in) out.push_back(x), in = now;
   }
-  return out;
 }
 
 // One band's x list from [left, right) spans sorted by their left edge: empty spans dropped, spans that overlap or
 // touch joined.
-std::vector<int> JoinSpans(const std::vector<std::pair<int, int>>& spans) {
-  std::vector<int> xs;
+void JoinSpans(const std::vector<std::pair<int, int>>& spans, std::vector<int>& xs) {
+  xs.clear();
   for (auto [l, r] : spans) {
     if (l >= r) continue;
     if (!xs.empty() && l <= xs.back())
@@ -50,7 +51,6 @@ std::vector<int> JoinSpans(const std::vector<std::pair<int, int>>& spans) {
     else
       xs.push_back(l), xs.push_back(r);
   }
-  return xs;
 }
 
 const std::vector<int> kNoSpans;
@@ -61,13 +61,13 @@ Region::Region(const RECT& r) {
   if (r.left < r.right && r.top < r.bottom) bands_.push_back(Band{r.top, r.bottom, {r.left, r.right}});
 }
 
-void Region::AppendBand(int top, int bottom, std::vector<int> xs) {
+void Region::AppendBand(int top, int bottom, const std::vector<int>& xs) {
   if (top >= bottom || xs.empty()) return;
   if (!bands_.empty() && bands_.back().bottom == top && bands_.back().xs == xs) {
     bands_.back().bottom = bottom;
     return;
   }
-  bands_.push_back(Band{top, bottom, std::move(xs)});
+  bands_.push_back(Band{top, bottom, xs});
 }
 
 Region Region::FromRects(std::span<const RECT> rects) {
@@ -85,6 +85,7 @@ Region Region::FromRects(std::span<const RECT> rects) {
   Region out;
   std::vector<const RECT*> active;
   std::vector<std::pair<int, int>> spans;
+  std::vector<int> xs;
   std::size_t next = 0;
   for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
     const int y0 = ys[k], y1 = ys[k + 1];
@@ -93,18 +94,47 @@ Region Region::FromRects(std::span<const RECT> rects) {
     spans.clear();
     for (const RECT* r : active) spans.emplace_back(r->left, r->right);
     std::sort(spans.begin(), spans.end());
-    out.AppendBand(y0, y1, JoinSpans(spans));
+    JoinSpans(spans, xs);
+    out.AppendBand(y0, y1, xs);
   }
   return out;
 }
 
 Region Region::Combine(const Region& a, const Region& b, Op op) {
-  std::vector<int> ys;
-  for (const Band& x : a.bands_) ys.push_back(x.top), ys.push_back(x.bottom);
-  for (const Band& x : b.bands_) ys.push_back(x.top), ys.push_back(x.bottom);
-  std::sort(ys.begin(), ys.end());
+  // Operands that are empty or whose boxes do not meet, and a rectangle that covers the other operand, give the
+  // result without the band walk: clipping and window regions meet these all the time.
+  if (a.Empty() || b.Empty()) {
+    if (op == Op::And) return Region();
+    if (op == Op::Diff) return a;
+    return a.Empty() ? b : a;
+  }
+  const RECT ba = a.Box(), bb = b.Box();
+  const bool meet = ba.left < bb.right && bb.left < ba.right && ba.top < bb.bottom && bb.top < ba.bottom;
+  if (!meet && op == Op::And) return Region();
+  if (!meet && op == Op::Diff) return a;
+  auto covers = [](const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+  };
+  if (b.Kind() == SIMPLEREGION && covers(bb, ba)) {
+    if (op == Op::And) return a;
+    if (op == Op::Diff) return Region();
+    if (op == Op::Or) return b;
+  }
+  if (a.Kind() == SIMPLEREGION && covers(ba, bb)) {
+    if (op == Op::And) return b;
+    if (op == Op::Or) return a;
+  }
+  // Each list of band edges is sorted already: merged, not sorted again.
+  std::vector<int> ea, eb, ys;
+  ea.reserve(a.bands_.size() * 2), eb.reserve(b.bands_.size() * 2);
+  for (const Band& x : a.bands_) ea.push_back(x.top), ea.push_back(x.bottom);
+  for (const Band& x : b.bands_) eb.push_back(x.top), eb.push_back(x.bottom);
+  ys.reserve(ea.size() + eb.size());
+  std::merge(ea.begin(), ea.end(), eb.begin(), eb.end(), std::back_inserter(ys));
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   Region out;
+  std::vector<int> xs;
   std::size_t i = 0, j = 0;
   for (std::size_t k = 0; k + 1 < ys.size(); ++k) {
     const int y0 = ys[k], y1 = ys[k + 1];
@@ -112,7 +142,8 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
     while (j < b.bands_.size() && b.bands_[j].bottom <= y0) ++j;
     const auto& sa = i < a.bands_.size() && a.bands_[i].top <= y0 ? a.bands_[i].xs : kNoSpans;
     const auto& sb = j < b.bands_.size() && b.bands_[j].top <= y0 ? b.bands_[j].xs : kNoSpans;
-    out.AppendBand(y0, y1, CombineSpans(sa, sb, op));
+    CombineSpans(sa, sb, op, xs);
+    out.AppendBand(y0, y1, xs);
   }
   return out;
 }
@@ -223,6 +254,7 @@ Region PolygonRegion(std::span<const POINT> pts, std::span<const int> counts, in
       if (yc >= e.y0 && yc < e.y1) hits.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
     std::sort(hits.begin(), hits.end());
     std::vector<std::pair<int, int>> spans;
+    std::vector<int> xs;
     int winding = 0;
     for (std::size_t i = 0; i < hits.size(); ++i) {
       const bool wasIn = fillMode == WINDING ? winding != 0 : (i % 2) == 1;
@@ -231,7 +263,8 @@ Region PolygonRegion(std::span<const POINT> pts, std::span<const int> counts, in
       if (!wasIn && isIn) spans.emplace_back(static_cast<int>(std::ceil(hits[i].first - 0.5)), 0);
       if (wasIn && !isIn) spans.back().second = static_cast<int>(std::ceil(hits[i].first - 0.5));
     }
-    out.AppendBand(y, y + 1, JoinSpans(spans));
+    JoinSpans(spans, xs);
+    out.AppendBand(y, y + 1, xs);
   }
   return out;
 }

@@ -36,38 +36,42 @@ POINT OffsetInTop(const Window& w, bool windowArea) {
   return {o.x - topOrigin.x, o.y - topOrigin.y};
 }
 
-// The pixels a DC of the window may touch, relative to the DC's origin.
+// The pixels a DC of the window may touch, relative to the DC's origin: its own rectangle within every ancestor's
+// client area and window shape, less the children and the siblings above that clip it. Being set operations, the
+// clipping rectangles are gathered first, cut to the bounds (those outside drop out) and taken away in one pass.
 Region VisibleRegion(const Window& w, bool windowArea, DWORD flags) {
   if (!Visible(w)) return Region();
   POINT base = windowArea ? WindowOrigin(w) : ClientOrigin(w);
-  RECT own = windowArea ? ScreenRect(w) : ScreenClient(w);
-  Region vis(own);
-  auto clipBy = [&](const Region& r) { vis = Region::Combine(vis, r, Region::Op::And); };
-  auto subtract = [&](const RECT& r) { vis = Region::Combine(vis, Region(r), Region::Op::Diff); };
-  auto windowShape = [&](const Window& x) {
-    if (!x.windowRgn) return;
-    Region r = RegionOf(x.windowRgn);
-    POINT o = WindowOrigin(x);
-    r.Offset(o.x, o.y);
-    clipBy(r);
-  };
-  windowShape(w);
+  RECT bounds = windowArea ? ScreenRect(w) : ScreenClient(w);
+  std::vector<const Window*> shaped;
+  std::vector<RECT> cut;
+  if (w.windowRgn) shaped.push_back(&w);
   if ((flags & DCX_CLIPCHILDREN) || (w.style & WS_CLIPCHILDREN && !(flags & DCX_PARENTCLIP)))
     for (Window* c : w.children)
-      if (c->style & WS_VISIBLE) subtract(ScreenRect(*c));
+      if (c->style & WS_VISIBLE) cut.push_back(ScreenRect(*c));
   const Window* cur = &w;
   while (cur->parent && !IsRoot(cur->parent)) {
     const Window* p = cur->parent;
     if ((cur->style & WS_CLIPSIBLINGS) || (flags & DCX_CLIPSIBLINGS && cur == &w)) {
       for (Window* s : p->children) {
         if (s == cur) break;
-        if (s->style & WS_VISIBLE) subtract(ScreenRect(*s));
+        if (s->style & WS_VISIBLE) cut.push_back(ScreenRect(*s));
       }
     }
-    clipBy(Region(ScreenClient(*p)));
-    windowShape(*p);
+    bounds = Intersect(bounds, ScreenClient(*p));
+    if (p->windowRgn) shaped.push_back(p);
     cur = p;
   }
+  if (Empty(bounds)) return Region();
+  Region vis(bounds);
+  for (const Window* x : shaped) {
+    Region r = RegionOf(x->windowRgn);
+    POINT o = WindowOrigin(*x);
+    r.Offset(o.x, o.y);
+    vis = Region::Combine(vis, r, Region::Op::And);
+  }
+  for (RECT& r : cut) r = Intersect(r, bounds);  // empty when apart: dropped by FromRects
+  vis = Region::Combine(vis, Region::FromRects(cut), Region::Op::Diff);
   vis.Offset(-base.x, -base.y);
   return vis;
 }

@@ -45,6 +45,38 @@ TEST(Region, Combinations) {
   for (HRGN r : {a, b, d}) DeleteObject(r);
 }
 
+// Every operation on pairs that take the short ways (an empty side, boxes apart, a rectangle covering the other
+// side, either way round) and pairs that need the band walk: pixel by pixel as the operation says, and equal in
+// representation to the same set built from its rectangles.
+TEST(Region, CombinationsOfEveryShapeAgreeWithThePixels) {
+  const Region empty, square(RECT{2, 2, 8, 8}), big(RECT{0, 0, 12, 12}), apart(RECT{9, 0, 12, 3});
+  const RECT ringRects[] = {{1, 1, 9, 3}, {1, 3, 3, 7}, {7, 3, 9, 7}, {1, 7, 9, 9}};
+  const Region ring = Region::FromRects(ringRects);
+  const Region inner(RECT{3, 3, 7, 7}), edge(RECT{4, 0, 6, 12});
+  const std::pair<const char*, const Region*> shapes[] = {{"empty", &empty}, {"square", &square}, {"big", &big},
+                                                          {"apart", &apart}, {"ring", &ring},     {"inner", &inner},
+                                                          {"edge", &edge}};
+  const std::pair<Region::Op, const char*> ops[] = {
+      {Region::Op::And, "and"}, {Region::Op::Or, "or"}, {Region::Op::Xor, "xor"}, {Region::Op::Diff, "diff"}};
+  for (auto [an, a] : shapes)
+    for (auto [bn, b] : shapes)
+      for (auto [op, opName] : ops) {
+        const Region got = Region::Combine(*a, *b, op);
+        std::vector<RECT> pixels;
+        for (int y = -1; y < 13; ++y)
+          for (int x = -1; x < 13; ++x) {
+            const bool inA = a->Contains(x, y), inB = b->Contains(x, y);
+            const bool want = op == Region::Op::And ? inA && inB
+                              : op == Region::Op::Or ? inA || inB
+                              : op == Region::Op::Xor ? inA != inB
+                                                      : inA && !inB;
+            EXPECT_EQ(got.Contains(x, y), want) << an << " " << opName << " " << bn << " at " << x << "," << y;
+            if (want) pixels.push_back(RECT{x, y, x + 1, y + 1});
+          }
+        EXPECT_EQ(got, Region::FromRects(pixels)) << an << " " << opName << " " << bn;
+      }
+}
+
 TEST(Region, ManyRectanglesStayCompactAndEqualToTheirUnion) {
   // A 40 x 40 checkerboard of 1-pixel cells, built at once and cell by cell.
   std::vector<RECT> cells;

@@ -202,6 +202,86 @@ TEST_F(Painting, WindowRegionClipsPainting) {
   DeleteObject(copy);
 }
 
+// The pixels a window DC may touch, for every window of an overlapping tree and every clipping flag, against a
+// pixel by pixel reading of the rules: inside the window (or client) rectangle, its own shape and every ancestor's
+// client area and shape; outside the visible children when children clip, and outside the visible siblings above
+// when siblings clip.
+TEST_F(Painting, VisibleRegionsOfOverlappingClippedWindows) {
+  HWND top = Top(u"vis", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 180);
+  HWND a = Child(top, 10, 10, 90, 70, WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 1);
+  HWND b = Child(top, 50, 30, 80, 60, WS_VISIBLE | WS_CLIPSIBLINGS, 2);
+  HWND hidden = Child(top, 110, 20, 60, 60, 0, 3);
+  HWND d = Child(top, 100, 40, 80, 80, WS_VISIBLE | WS_THICKFRAME, 4);
+  HWND past = Child(top, 190, 120, 100, 100, WS_VISIBLE | WS_CLIPSIBLINGS, 5);  // beyond the top's client area
+  HWND a1 = Child(a, 5, 5, 30, 20, WS_VISIBLE, 11);
+  HWND a2 = Child(a, 20, 10, 80, 40, WS_VISIBLE | WS_CLIPSIBLINGS | WS_BORDER, 12);
+  HWND a2a = Child(a2, -10, -10, 30, 30, WS_VISIBLE | WS_CLIPSIBLINGS, 21);
+  HWND a2b = Child(a2, 15, 5, 30, 30, WS_VISIBLE | WS_CLIPSIBLINGS, 22);
+  HWND inHidden = Child(hidden, 0, 0, 20, 20, WS_VISIBLE, 31);
+  SetWindowRgn(d, CreateEllipticRgn(0, 0, 80, 80), FALSE);
+  SetWindowRgn(a2, CreateRectRgn(0, 0, 50, 25), FALSE);  // shapes a2 and, through it, its children
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Pump();
+
+  auto screenRect = [](HWND h, bool windowArea) {
+    RECT r;
+    if (windowArea) return GetWindowRect(h, &r), r;
+    GetClientRect(h, &r);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    OffsetRect(&r, o.x, o.y);
+    return r;
+  };
+  auto inside = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+  auto inShape = [&](HWND h, int x, int y) {
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = GetWindowRgn(h, r) != ERROR;
+    const RECT wr = screenRect(h, true);
+    const bool in = !shaped || PtInRegion(r, x - wr.left, y - wr.top);
+    DeleteObject(r);
+    return in;
+  };
+  auto styleOf = [](HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)); };
+  auto expected = [&](HWND h, DWORD flags, int x, int y) {
+    if (!IsWindowVisible(h) || !inside(screenRect(h, flags & DCX_WINDOW), x, y) || !inShape(h, x, y)) return false;
+    if ((flags & DCX_CLIPCHILDREN) || ((styleOf(h) & WS_CLIPCHILDREN) && !(flags & DCX_PARENTCLIP)))
+      for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if ((styleOf(c) & WS_VISIBLE) && inside(screenRect(c, true), x, y)) return false;
+    for (HWND cur = h, p; (p = GetAncestor(cur, GA_PARENT)) && p != GetDesktopWindow(); cur = p) {
+      if ((styleOf(cur) & WS_CLIPSIBLINGS) || ((flags & DCX_CLIPSIBLINGS) && cur == h))
+        for (HWND s = GetWindow(cur, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
+          if ((styleOf(s) & WS_VISIBLE) && inside(screenRect(s, true), x, y)) return false;
+      if (!inside(screenRect(p, false), x, y) || !inShape(p, x, y)) return false;
+    }
+    return true;
+  };
+
+  const DWORD flagSets[] = {0,
+                            DCX_WINDOW,
+                            DCX_CLIPCHILDREN,
+                            DCX_CLIPSIBLINGS,
+                            DCX_PARENTCLIP,
+                            DCX_WINDOW | DCX_CLIPCHILDREN | DCX_CLIPSIBLINGS,
+                            DCX_WINDOW | DCX_PARENTCLIP};
+  int seen = 0;
+  for (HWND h : {top, a, b, hidden, d, past, a1, a2, a2a, a2b, inHidden})
+    for (DWORD flags : flagSets) {
+      HDC dc = GetDCEx(h, nullptr, DCX_CACHE | flags);
+      const gdi::Region vis = gdi::FindDC(dc)->visible;
+      ReleaseDC(h, dc);
+      const RECT base = screenRect(h, flags & DCX_WINDOW);
+      int wrong = 0;
+      for (int y = -5; y < 200; ++y)
+        for (int x = -5; x < 260; ++x) {
+          const bool want = expected(h, flags, x, y);
+          seen += want;
+          if (vis.Contains(x - base.left, y - base.top) != want) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << "window " << GetDlgCtrlID(h) << " flags " << std::hex << flags;
+    }
+  EXPECT_GT(seen, 0);
+}
+
 TEST_F(Painting, PrintPaintsClientAndChildrenIntoAnyDc) {
   HWND top = Top(u"print", WS_POPUP, 0, 0, 40, 40);
   HWND child = Child(top, 20, 0, 20, 40, WS_VISIBLE);

@@ -456,7 +456,7 @@ void TsBitBtn::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
 bool TsBitBtn::HandleOwnCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
   const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinLoaded:
       if (!ownManager) return false;
       HandleSkinCommand(M, d);
@@ -613,7 +613,7 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       }
       return;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated) {
+      if (AlphaCmdOf(M) == skcParentUpdated) {
         if (d->FUpdating) {
           if (!CheckUpdating(d, true)) Repaint();
           RefreshChildControls(this);

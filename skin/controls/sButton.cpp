@@ -587,7 +587,7 @@ void TsButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
 bool TsButton::HandleOwnCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
   const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinLoaded:
       if (!ownManager) return false;
       HandleSkinCommand(M, d);
@@ -744,7 +744,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       }
       return;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && d->FUpdating) {
+      if (AlphaCmdOf(M) == skcParentUpdated && d->FUpdating) {
         if (!CheckUpdating(d, true)) Repaint();
         return;
       }

@@ -105,7 +105,7 @@ TsMaskData* TacCustomHintWindow::BorderImage() {
 
 void TacCustomHintWindow::WndProc(forms::TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
-    switch (static_cast<int>(Message.WParam >> 16)) {
+    switch (AlphaCmdOf(Message)) {
       case skcIsSkinned:
         Message.Result = 1;
         return;
@@ -748,7 +748,7 @@ void TacCustomHintWindow::PaintContent(TBitmap* B) {
 }
 
 void TacCustomHintWindow::FrameWndProc(forms::TMessage& Message) {
-  if (Message.Msg == SM_ALPHACMD && static_cast<int>(Message.WParam >> 16) == skcGetBackground) {
+  if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcGetBackground) {
     if (auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam)) {
       q->X = q->Y = 0;
       if (AlphaBmp) {

@@ -107,7 +107,7 @@ void TsBevel::WndProc(forms::TMessage& Message) {
   }
   if (Message.Msg == SM_ALPHACMD) {
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
-    switch (static_cast<int>(Message.WParam >> 16)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
         if (own) {
           HandleSkinCommand(Message, FCommonData);

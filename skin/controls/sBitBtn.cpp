@@ -443,7 +443,7 @@ void TsBitBtn::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
 
 bool TsBitBtn::HandleOwnCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcGetDefaultSection:
       if (TsSkinManager* m = d->SkinManager())
         M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)];
@@ -526,7 +526,7 @@ void TsBitBtn::SkinnedWndProc(forms::TMessage& M) {
       }
       break;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated) {
+      if (AlphaCmdOf(M) == skcParentUpdated) {
         if (d->FUpdating) {
           if (!CheckUpdating(d, true)) Repaint();
           RefreshChildControls(this);

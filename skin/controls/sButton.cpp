@@ -576,7 +576,7 @@ void TsButton::MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int
 
 bool TsButton::HandleOwnCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinApplied:
       if (FCore.FromOwnManager(M) && HandleAllocated()) win::SetWindowRgn(Handle(), nullptr, false);
       break;
@@ -663,7 +663,7 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
       }
       break;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && d->FUpdating) {
+      if (AlphaCmdOf(M) == skcParentUpdated && d->FUpdating) {
         if (!CheckUpdating(d, true)) Repaint();
         return;
       }

@@ -182,7 +182,7 @@ bool TacButtonCore::FromOwnManager(const forms::TMessage& M) const {
 bool TacButtonCore::SkinCommand(forms::TMessage& M, const TProc& ToChildren,
                                 const std::function<void(TacColoring&)>& Coloring) {
   TsCommonData* d = FData;
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinLoaded:
       if (!FromOwnManager(M)) return false;
       HandleSkinCommand(M, d);

@@ -269,7 +269,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       PaintHandler(M, true);
       return true;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated) {
+      if (AlphaCmdOf(M) == skcParentUpdated) {
         if ((d->FUpdating || d->HalfVisible) && !Designing() && !CheckUpdating(d, true)) Repaint();
       }
       return false;

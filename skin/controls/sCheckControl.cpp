@@ -302,7 +302,7 @@ template <class Base>
 bool TacSkinnedCheck<Base>::HandleOwnCommand(TMessage& M) {
   TsCommonData* d = FCommonData;
   const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinLoaded:
       if (!ownManager) return false;
       HandleSkinCommand(M, d);

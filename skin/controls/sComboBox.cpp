@@ -735,7 +735,7 @@ void TsCustomComboBox::ComboWndProc(forms::TMessage& Message, win::HWND ComboWnd
 
 void TsCustomComboBox::ComboSkinCommand(forms::TMessage& Message) {
   TsCommonData* d = FCommonData;
-  const int code = static_cast<int>(Message.WParam >> 16);
+  const int code = AlphaCmdOf(Message);
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
   switch (code) {
     case skcSkinLoaded:

@@ -443,14 +443,14 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       return;
     case SM_ALPHACMD: {
       const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
-      switch (static_cast<int>(Message.WParam >> 16)) {
+      switch (AlphaCmdOf(Message)) {
         case skcSkinLoaded:
         case skcSkinRemoved:
         case skcSkinApplied:
           if (!own) break;
           HandleCommonMessage(Message, FCommonData);
           HandleSkinCommand(Message, FCommonData);
-          if ((Message.WParam >> 16) == skcSkinApplied && !WindowAnimationActive && HandleAllocated() && Visible())
+          if (AlphaCmdOf(Message) == skcSkinApplied && !WindowAnimationActive && HandleAllocated() && Visible())
             win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
           return;
         case skcGetDefaultSection:
@@ -582,7 +582,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       FCommonData->Invalidate(false);
       break;
     case SM_ALPHACMD:
-      if ((Message.WParam >> 16) == skcParentUpdated && FCommonData->FUpdating) {
+      if (AlphaCmdOf(Message) == skcParentUpdated && FCommonData->FUpdating) {
         FCommonData->SetUpdating(false);
         if (!CheckUpdating(FCommonData)) Redraw();
         else FCommonData->SetUpdating(true);

@@ -549,7 +549,7 @@ bool TsGroupBox::CaptionInput(TMessage& M) {
       }
       break;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcMouseLeave && CheckHot) {
+      if (AlphaCmdOf(M) == skcMouseLeave && CheckHot) {
         CheckHot = false;
         AnimateCheck(0, false);
       }
@@ -566,7 +566,7 @@ bool TsGroupBox::HandleOwnCommand(TMessage& M) {
   TsCommonData* d = FCommonData;
   TsSkinManager* m = d->SkinManager();
   const bool ownManager = reinterpret_cast<TsSkinManager*>(M.LParam) == m;
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinLoaded:
       if (ownManager) HandleSkinCommand(M, d);
       BroadcastToChildControls(this, M);
@@ -690,7 +690,7 @@ void TsGroupBox::WndProc(TMessage& M) {
       PaintToDC(reinterpret_cast<win::HDC>(M.WParam));
       return;
     case SM_ALPHACMD:
-      switch (static_cast<int>(M.WParam >> 16)) {
+      switch (AlphaCmdOf(M)) {
         case skcParentUpdated:
           if (d->FUpdating && Showing() && !CheckUpdating(d, true)) {
             win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
@@ -937,7 +937,7 @@ void TsRadioGroup::Loaded() {
 }
 
 void TsRadioGroup::WndProc(TMessage& M) {
-  if (M.Msg == SM_ALPHACMD && static_cast<int>(M.WParam >> 16) == skcSkinApplied &&
+  if (M.Msg == SM_ALPHACMD && AlphaCmdOf(M) == skcSkinApplied &&
       reinterpret_cast<TsSkinManager*>(M.LParam) == SkinData()->SkinManager())
     ArrangeButtons();
   switch (M.Msg) {

@@ -169,7 +169,7 @@ void TsCustomLabel::WndProc(TMessage& Message) {
   forms::TLabel::WndProc(Message);
   if (Message.Msg == SM_ALPHACMD) {
     const bool destroying = ComponentState() & rtl::csDestroying;
-    switch (static_cast<int>(Message.WParam >> 16)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinRemoved:
         if (destroying) break;
         if (FSkinManager && (FSkinManager->ComponentState() & rtl::csDestroying)) FSkinManager = nullptr;

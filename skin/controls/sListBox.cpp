@@ -26,7 +26,6 @@ constexpr win::UINT kItemTextFlags = 0x964;  // vcenter, single line, expand tab
 
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLoading) != 0; }
 bool Designing(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDesigning) != 0; }
-int CommandOf(const TMessage& M) { return static_cast<int>((M.WParam >> 16) & 0xFFFF); }
 
 }  // namespace
 
@@ -386,7 +385,7 @@ void TsCustomListBox::FillPaddingStrip() {
 bool TsCustomListBox::SkinCommand(TMessage& Message) {
   TsCommonData* d = FCommonData;
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (own) {
         HandleSkinCommand(Message, d);

@@ -183,7 +183,7 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
       return;
     case SM_ALPHACMD: {
       const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
-      const int code = static_cast<int>(Message.WParam >> 16);
+      const int code = AlphaCmdOf(Message);
       switch (code) {
         case skcSkinLoaded:
         case skcSkinRemoved:

@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t kApplyingColors = 0x2000 | 0x20000;  // CtrlSkinState: the data is setting skin colours
 constexpr win::UINT kStreamIn = 0x449;  // EM_STREAMIN: the text was loaded from a stream
 
-int CommandOf(const TMessage& M) { return static_cast<int>((M.WParam >> 16) & 0xFFFF); }
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & (rtl::csLoading | rtl::csReading)) != 0; }
 bool IsDestroying(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDestroying) != 0; }
 
@@ -118,7 +117,7 @@ void TsMemo::WndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == SM_ALPHACMD) {
-    const int code = CommandOf(Message);
+    const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
     switch (code) {
       case skcSkinLoaded:
@@ -302,7 +301,7 @@ void TsRichEdit::WndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == SM_ALPHACMD) {
-    const int code = CommandOf(Message);
+    const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
     switch (code) {
       case skcSkinLoaded:
@@ -349,7 +348,7 @@ void TsRichEdit::WndProc(TMessage& Message) {
     return;
   }
   if (d->Skinned() && ControlIsReady(this)) {
-    if (Message.Msg == SM_ALPHACMD && CommandOf(Message) == skcParentUpdated && d->Updating()) {
+    if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcParentUpdated && d->Updating()) {
       if (!CheckUpdating(d)) Perform(win::WM_NCPAINT, 0, 0);
       return;
     }

@@ -245,7 +245,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
   TsPageControl* pc = SkinnedPageControl();
   TsCommonData* d = pc->SkinData();
   TsSkinManager* m = d->SkinManager();
-  const int code = static_cast<int>(Message.WParam >> 16);
+  const int code = AlphaCmdOf(Message);
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == m;
   switch (code) {
     case skcSkinLoaded:
@@ -2223,7 +2223,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
   TsSkinManager* m = FCommonData->SkinManager();
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == m;
   const bool showing = HandleAllocated() && win::IsWindowVisible(Handle());
-  switch (static_cast<int>(Message.WParam >> 16)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (own) {
         HandleSkinCommand(Message, FCommonData);

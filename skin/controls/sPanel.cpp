@@ -366,7 +366,7 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       if (Parent()) FCommonData->Invalidate(false);
       return true;
     case SM_ALPHACMD:
-      switch (static_cast<int>(Message.WParam >> 16)) {
+      switch (AlphaCmdOf(Message)) {
         case skcParentUpdated:
           if (FCommonData->FUpdating) {
             if (!CheckUpdating(FCommonData, true)) Repaint();
@@ -390,7 +390,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
   }
   TsSkinManager* manager = FCommonData->SkinManager();
   if (Message.Msg == SM_ALPHACMD) {
-    const int code = static_cast<int>(Message.WParam >> 16);
+    const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == manager;
     switch (code) {
       case skcSkinLoaded:

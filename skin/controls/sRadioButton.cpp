@@ -217,7 +217,7 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true);
       return true;
     case SM_ALPHACMD:
-      if (static_cast<int>(M.WParam >> 16) == skcParentUpdated && (d->Updating() || d->HalfVisible)) {
+      if (AlphaCmdOf(M) == skcParentUpdated && (d->Updating() || d->HalfVisible)) {
         d->SetUpdating(false);
         Repaint();
       }

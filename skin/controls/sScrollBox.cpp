@@ -22,7 +22,6 @@ namespace {
 
 constexpr win::UINT kControlsNotification = 0xB052;  // the class library's change of the child list
 
-int CommandOf(const TMessage& M) { return static_cast<int>((M.WParam >> 16) & 0xFFFF); }
 bool HasState(const rtl::TComponent* C, unsigned S) { return (C->ComponentState() & S) != 0; }
 
 // A wheel being offered to the active control of the form: the box does not scroll for it meanwhile.
@@ -185,7 +184,7 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
   TsCommonData* d = FCommonData;
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
   const bool waiting = CheckUpdating(d) || WindowAnimationActive;
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (own) HandleSkinCommand(Message, d);
       BroadcastToChildControls(this, Message);
@@ -354,7 +353,7 @@ void TsScrollBox::WndProc(TMessage& Message) {
     case win::WM_ERASEBKGND: EraseBkgnd(Message); return;
     case win::WM_PRINT: Print(reinterpret_cast<win::HDC>(Message.WParam)); return;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcIsUpdating) {
+      if (AlphaCmdOf(Message) == skcIsUpdating) {
         Message.Result = d->FUpdating ? 1 : 0;
         return;
       }

@@ -806,7 +806,7 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
   TsCommonData* d = FCommonData;
   const bool own = reinterpret_cast<TsSkinManager*>(M.LParam) == d->SkinManager();
   const forms::TControlStyle opaque{forms::TControlStyleFlag::csOpaque};
-  switch (static_cast<int>(M.WParam >> 16)) {
+  switch (AlphaCmdOf(M)) {
     case skcSkinLoaded:
       if (!own) return false;
       HandleSkinCommand(M, d);

@@ -532,7 +532,7 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
       WndProc(Message);
       return;
     case SM_ALPHACMD: {
-      const int code = static_cast<int>(Message.WParam >> 16);
+      const int code = AlphaCmdOf(Message);
       const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
       if (code == skcSkinLoaded && own) UpdateBtnSkinIndex(true);
       else if (code == skcSkinRemoved && own) UpdateBtnSkinIndex(false);
@@ -547,7 +547,7 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
 
   // Answered here rather than by the edit.
   if (Message.Msg == SM_ALPHACMD) {
-    switch (static_cast<int>(Message.WParam >> 16)) {
+    switch (AlphaCmdOf(Message)) {
       case skcGetBGColor:
         if (d->Skinned()) {
           Message.Result = static_cast<win::LRESULT>(GetStateBgColor(d, 0));

@@ -438,13 +438,13 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
   }
   if (Message.Msg == SM_ALPHACMD) {
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
-    switch (static_cast<int>(Message.WParam >> 16)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
       case skcSkinRemoved:
       case skcSkinApplied:
         if (own) {
           HandleSkinCommand(Message, d);
-          if ((Message.WParam >> 16) != skcSkinLoaded) Repaint();
+          if (AlphaCmdOf(Message) != skcSkinLoaded) Repaint();
           return;
         }
         break;

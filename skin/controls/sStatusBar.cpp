@@ -239,7 +239,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
   TsSkinManager* manager = FCommonData->SkinManager();
   if (Message.Msg == SM_ALPHACMD) {
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == manager;
-    switch (static_cast<int>(Message.WParam >> 16)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
         if (own) HandleSkinCommand(Message, FCommonData);
         BroadcastToChildControls(this, Message);

@@ -274,7 +274,7 @@ void TsBoundLabel::HandleOwnerMsg(const forms::TMessage& Message, forms::TContro
       return;
     }
     case SM_ALPHACMD:
-      if (((Message.WParam >> 16) & 0xFFFF) == skcSetPPI) UpdateScale(static_cast<int>(Message.LParam));
+      if (AlphaCmdOf(Message) == skcSetPPI) UpdateScale(static_cast<int>(Message.LParam));
       return;
     case forms::CM_VISIBLECHANGED:
       UpdateVisibility();

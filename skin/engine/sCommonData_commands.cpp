@@ -35,7 +35,6 @@ TsCommonData* HandlerData(win::HWND Wnd) {
   return reinterpret_cast<TsCommonData*>(win::SendMessageW(Wnd, SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
 }
 
-int CommandCode(const forms::TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 int CommandParam(const forms::TMessage& m) { return static_cast<int>(m.WParam & 0xFFFF); }
 
 void SetClassBrush(forms::TWinControl* w, win::HBRUSH b) {
@@ -255,7 +254,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
   forms::TControl* owner = d->FOwnerControl;
   auto* w = d->OwnerWinControl();
   const bool ownManager = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
-  switch (CommandCode(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (ownManager) {
         d->FCommonSkinData = nullptr;

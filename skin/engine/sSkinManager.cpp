@@ -1992,7 +1992,7 @@ bool TsSkinManager::MainWindowHook(TMessage& Message) {
       if (!acIconicThumbnails) return false;
       break;
     case SM_ALPHACMD:
-      if ((Message.WParam >> 16) == static_cast<win::WPARAM>(skcPreviewData)) {
+      if (AlphaCmdOf(Message) == skcPreviewData) {
         LoadPreviewData();
         return true;
       }

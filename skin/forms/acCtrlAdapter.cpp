@@ -359,7 +359,7 @@ void AdaptFormControls(TsSkinProvider* Provider) {
 }
 
 bool AdapterCommand(TsSkinProvider* Provider, TMessage& Message) {
-  const int code = static_cast<int>((Message.WParam >> 16) & 0xFFFF);
+  const int code = AlphaCmdOf(Message);
   TsSkinManager* m = Provider->SkinManager();
   const bool ownManager = m && Message.LParam == reinterpret_cast<win::LPARAM>(m);
   switch (code) {

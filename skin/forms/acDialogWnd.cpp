@@ -37,8 +37,6 @@ constexpr win::UINT WM_MDICHILDMOVED = 1324, WM_CHILDRENCHANGED = 1326;
 constexpr win::WPARAM SC_DRAGMOVE = 0xF012;
 constexpr win::WPARAM kForwarded = static_cast<win::WPARAM>(-1);  // hit code of a message the border window forwards
 
-int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
-
 }  // namespace
 
 // ---- Life cycle ---------------------------------------------------------------------------------------------------------
@@ -530,7 +528,7 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
   TsSkinManager* m = SkinData ? SkinData->SkinManager() : nullptr;
   const bool ownManager = m && Message.LParam == reinterpret_cast<win::LPARAM>(m);
   auto def = [&] { TacScrollWnd::acWndProc(Message); };
-  switch (CommandCode(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (SkinData) SkinData->SetCommonSkinData(nullptr);
       if (m) SetExtBorders(m->ExtendedBorders());

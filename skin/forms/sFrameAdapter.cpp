@@ -20,8 +20,6 @@ using namespace win;
 namespace {
 
 
-int CommandOf(const TMessage& m) { return static_cast<int>(HIWORD(m.WParam)); }
-
 bool HasState(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
 }  // namespace
@@ -98,7 +96,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
   TsSkinManager* m = d->SkinManager();
   const bool own = m && reinterpret_cast<TsSkinManager*>(Message.LParam) == m;
   const bool handle = Frame->HandleAllocated();
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (!own) return false;
       HandleSkinCommand(Message, d);
@@ -158,7 +156,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
     case skcBeginScroll:
     case skcEndScroll:
       if (handle && (SendSkinCommand(Frame->Handle(), skcChildMoved, 0) != 0 || d->RepaintIfMoved())) {
-        if (CommandOf(Message) == skcBeginScroll) {
+        if (AlphaCmdOf(Message) == skcBeginScroll) {
           Frame->Perform(WM_SETREDRAW, 0, 0);
         } else {
           Frame->Perform(WM_SETREDRAW, 1, 0);
@@ -298,7 +296,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
 
 void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
   TsScrollWndData* d = FCommonData;
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcParentUpdated: {
       if (!d->FUpdating || !Frame->HandleAllocated()) return;
       const auto& st = Frame->ControlState();

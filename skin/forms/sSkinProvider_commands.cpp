@@ -26,8 +26,6 @@ namespace skin {
 
 namespace {
 
-int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
-
 bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
 TsSkinableMenus* PainterOf(TsSkinManager* Manager) {
@@ -150,7 +148,7 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
 }
 
 bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
-  if (CommandCode(Message) != skcSkinLoaded) return false;
+  if (AlphaCmdOf(Message) != skcSkinLoaded) return false;
   auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
   if (Has(FForm, rtl::csDestroying) || !FCommonData || !m || m != SkinManager()) return false;
   // The form becomes skinned by this skin: it takes its sections and its menus are hooked into the painter.
@@ -186,7 +184,7 @@ bool TsSkinProvider::UnskinnedCommand(forms::TMessage& Message) {
 }
 
 bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
-  switch (CommandCode(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded: {
       auto* m = reinterpret_cast<TsSkinManager*>(Message.LParam);
       if (!m || m != SkinManager()) return true;

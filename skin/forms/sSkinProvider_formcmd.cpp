@@ -22,8 +22,6 @@ namespace skin {
 
 namespace {
 
-int CommandCode(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
-
 bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
 const TsGeneralData* SectionOf(TsCommonData* Data, int Index) {
@@ -129,7 +127,7 @@ void TsSkinProvider::AttachScrollHandler() {
 
 // ---- Commands of both stages ---------------------------------------------------------------------------------------
 bool TsSkinProvider::CommonCommand(forms::TMessage& Message) {
-  switch (CommandCode(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded: SkinLoadedCommand(Message); return false;
     case skcSkinRemoved: SkinRemovedCommand(Message); return true;
     case skcIsSkinned: Message.Result = 1; return true;
@@ -240,7 +238,7 @@ bool TsSkinProvider::BackgroundQuery(TacBackgroundQuery& Query) {
 // ---- Commands of the skinned form ----------------------------------------------------------------------------------
 bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
   const win::HWND h = FForm->HandleAllocated() ? FForm->Handle() : nullptr;
-  switch (CommandCode(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcParentUpdated:
       if (FCommonData->FUpdating && !CheckUpdating(FCommonData, true) && h) {
         win::RedrawWindow(h, nullptr, nullptr, win::rdwPaintFrameNow);

@@ -38,7 +38,7 @@ void TsSkinProvider::CommandMessage(forms::TMessage& Message) {
   }
   if (SkinnedCommand(Message) || SkinnedFormCommand(Message)) return;
   // The title bar changed: with 1 its items are measured and given their sections again.
-  if (((Message.WParam >> 16) & 0xFFFF) == skcTitleChanged) {
+  if (AlphaCmdOf(Message) == skcTitleChanged) {
     if (Message.LParam == 1) {
       FCommonData->SetBGChanged(true);
       InitTitleItems();
@@ -156,7 +156,7 @@ void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {
 }
 bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
   if (UnskinnedCommand(Message)) return true;
-  if (((Message.WParam >> 16) & 0xFFFF) == skcPrepareCache) {
+  if (AlphaCmdOf(Message) == skcPrepareCache) {
     FCommonData->SetBGChanged(false);
     return true;
   }
@@ -165,7 +165,7 @@ bool TsSkinProvider::NotSkinnedCommand(forms::TMessage& Message) {
 
 // Every provider reports itself as the form's provider, skinned or not; a duplicate stays silent.
 bool TsSkinProvider::PreFilterCommand(forms::TMessage& Message) {
-  if (((Message.WParam >> 16) & 0xFFFF) == skcGetProvider) {
+  if (AlphaCmdOf(Message) == skcGetProvider) {
     if (RTEmpty) return false;
     Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacSkinnedFormProvider*>(this));
     return true;

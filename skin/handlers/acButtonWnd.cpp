@@ -40,8 +40,6 @@ constexpr TColor kTintText[3][2] = {{static_cast<TColor>(0xFF28851A), static_cas
                                     {static_cast<TColor>(0xFF0000B4), static_cast<TColor>(0xFF0000A2)},
                                     {static_cast<TColor>(0xFFAE7400), static_cast<TColor>(0xFF916000)}};
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 const TsGeneralData* SectionOf(TsCommonData* d) {
   TacSkinData* sd = d ? d->CommonSkinData() : nullptr;
   if (!sd || d->SkinIndex < 0 || d->SkinIndex >= static_cast<int>(sd->gd.size())) return nullptr;
@@ -109,7 +107,7 @@ void AnimateWindowState(TsCommonData* Data, HWND Wnd, int State, bool Glow, bool
 // has the mouse). True when the command was answered.
 bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHandle,
                         const std::function<void()>& PrepareCache, bool KeepOverOwner, bool LeaveAnimated) {
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcPrepareCache:
       PrepareCache();
       Message.Result = 0;
@@ -442,7 +440,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       return;
     }
     case SM_ALPHACMD:
-      switch (CommandOf(Message)) {
+      switch (AlphaCmdOf(Message)) {
         case skcParentUpdated:
           if (SkinData->FUpdating) {
             if (!CheckUpdating(SkinData)) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
@@ -888,7 +886,7 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
       StopStateAnimation(SkinData);
       break;
     case SM_ALPHACMD:
-      switch (CommandOf(Message)) {
+      switch (AlphaCmdOf(Message)) {
         case skcPrepareCache:
         case skcMouseEnter:
         case skcMouseLeave:

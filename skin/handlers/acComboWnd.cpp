@@ -30,8 +30,6 @@ constexpr UINT kWidenFlags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FR
                              SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;  // 0x736
 constexpr int kMaxItemText = 4096;
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 TColor SectionFontColor(TacSkinData* sd, int Index, int State) {
   if (!IsValidSection(sd, Index)) return forms::clWindowText;
   return sd->gd[static_cast<size_t>(Index)].Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
@@ -503,7 +501,7 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
       return;
     case WM_PRINT: WndPrint(Message); return;
     case SM_ALPHACMD: {
-      const int cmd = CommandOf(Message);
+      const int cmd = AlphaCmdOf(Message);
       const bool removal = cmd == skcSkinRemoved && Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager());
       const HWND list = FListHandle;
       TacEditWnd::acWndProc(Message);

@@ -24,7 +24,6 @@ namespace {
 constexpr DWORD kExRtlReading = 0x2000;
 constexpr UINT kVisibleChanged = 0xB00B, kTextChanged = 0xB012, kShowingChanged = 0xB019;
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 WPARAM Command(int Code) { return static_cast<WPARAM>(Code) << 16; }
 
 bool HasCtrlState(forms::TControl* C, forms::TControlStateFlag F) { return C && C->ControlState().Contains(F); }
@@ -219,10 +218,10 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       PaintHandler(Message);
       return;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcSkinRemoved && owner) {
+      if (AlphaCmdOf(Message) == skcSkinRemoved && owner) {
         forms::TControlStyle s = owner->ControlStyle();
         owner->SetControlStyle(s.Exclude(forms::TControlStyleFlag::csOpaque));
-      } else if (CommandOf(Message) == skcGetCaptionHeight) {
+      } else if (AlphaCmdOf(Message) == skcGetCaptionHeight) {
         GetWindowAndParentRects(this);
         if (!SkinData->FCacheBmp) PrepareCacheBitmap(SkinData);
         InitCacheFont(this, false);
@@ -381,11 +380,11 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
   TsSkinManager* m = SkinData->SkinManager();
   switch (Message.Msg) {
     case SM_ALPHACMD:
-      switch (CommandOf(Message)) {
+      switch (AlphaCmdOf(Message)) {
         case skcSkinLoaded:
         case skcSkinApplied:
           base();
-          PassToChildren(SkinData, CtrlHandle, CommandOf(Message), Message.LParam);
+          PassToChildren(SkinData, CtrlHandle, AlphaCmdOf(Message), Message.LParam);
           return;
         case skcSkinRemoved: {
           SkinData->SkinIndex = -1;

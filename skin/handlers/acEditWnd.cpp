@@ -25,8 +25,6 @@ namespace {
 constexpr std::uint32_t kFramePending = 0x40000;  // CtrlSkinState: recompute the frame at the next paint
 constexpr UINT kSwallowedMsg = 0x2100;
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 bool HasState(rtl::TComponent* c, unsigned state) { return c && (c->ComponentState() & state) != 0; }
 
 bool ClipBoxEmpty(HDC dc) {
@@ -63,13 +61,13 @@ void TacBaseWnd::acWndProc(TMessage& Message) {
       return;
     case kSwallowedMsg: return;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcSkinApplied &&
+      if (AlphaCmdOf(Message) == skcSkinApplied &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
         TacScrollWnd::acWndProc(Message);
         if (!Destroyed && IsWindowVisible(CtrlHandle)) SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
         return;
       }
-      if (CommandOf(Message) == skcPrepareCache && !DlgMode) PrepareCtrlCache(SkinData, CtrlHandle, DlgMode);
+      if (AlphaCmdOf(Message) == skcPrepareCache && !DlgMode) PrepareCtrlCache(SkinData, CtrlHandle, DlgMode);
       break;
     default: break;
   }
@@ -423,7 +421,7 @@ bool EditSkinCommand(TacEditWnd* Handler, TMessage& Message) {
   TsCommonData* data = Handler->SkinData;
   const HWND wnd = Handler->CtrlHandle;
   auto prev = [&] { return Handler->CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam); };
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcParentUpdated:
       if (data && data->FUpdating && !CheckUpdating(data))
         RedrawWindow(wnd, nullptr, nullptr, rdwRedrawAll);
@@ -488,7 +486,7 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     return;
   }
   if (Message.Msg == SM_ALPHACMD && SkinData) {
-    switch (CommandOf(Message)) {
+    switch (AlphaCmdOf(Message)) {
       case skcIsSkinned: Message.Result = 1; return;
       case skcMouseLeave:
         TacBaseWnd::acWndProc(Message);
@@ -537,7 +535,7 @@ void TacEditWnd::acWndProc(TMessage& Message) {
     case WM_NCPAINT: NCPaintMsg(Message); return;
     case WM_PRINT: PrintMsg(Message); return;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcSkinApplied &&
+      if (AlphaCmdOf(Message) == skcSkinApplied &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
         TacBaseWnd::acWndProc(Message);
         if (!Destroyed) SetSkinParams();

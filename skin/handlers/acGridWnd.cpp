@@ -27,8 +27,6 @@ constexpr UINT kSetRedrawOff = 0, kSetRedrawOn = 1;
 constexpr TColor clHighlightDefault = static_cast<TColor>(0xFF00000D);
 constexpr TColor clHighlightTextDefault = static_cast<TColor>(0xFF00000E);
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 // The object reached from Obj through the object properties named in Path; nil when any step is missing.
 rtl::TObject* ObjectAt(rtl::TObject* Obj, std::initializer_list<const char16_t*> Path) {
   for (const char16_t* name : Path) {
@@ -288,7 +286,7 @@ void TacGridWnd::acWndProc(TMessage& Message) {
       if (IsWindowVisible(CtrlHandle)) ProcessMessage(WM_NCPAINT, 0, 0);
       break;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcSkinRemoved &&
+      if (AlphaCmdOf(Message) == skcSkinRemoved &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager()))
         if (auto* g = dynamic_cast<forms::TCustomGrid*>(owner)) {
           // The grid rebuilds its own bars.

@@ -29,8 +29,6 @@ namespace {
 constexpr int kFiller = -2;
 constexpr int kMaxHeaderText = 1024;
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 COLORREF AsRgb(TColor c) { return static_cast<COLORREF>(forms::ColorToRGB(c)); }
 
 int ManagerSection(TsSkinManager* m, TacSection s) {
@@ -426,7 +424,7 @@ void TacListViewWnd::acWndProc(TMessage& Message) {
                           static_cast<TColor>(forms::ColorToRGB(Color)));
       break;
     case SM_ALPHACMD:
-      switch (CommandOf(Message)) {
+      switch (AlphaCmdOf(Message)) {
         case skcSkinApplied:
           if (Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
             TacEditWnd::acWndProc(Message);

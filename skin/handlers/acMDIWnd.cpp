@@ -11,8 +11,6 @@ using namespace win;
 
 namespace {
 
-int CommandOf(const TMessage& m) { return static_cast<int>(HIWORD(m.WParam)); }
-
 constexpr int kClientEdge = 2;
 
 }  // namespace
@@ -84,7 +82,7 @@ void TacMDIWnd::ThumbReleased(TMessage& Message) {
 
 void TacMDIWnd::acWndProc(TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
-    switch (CommandOf(Message)) {
+    switch (AlphaCmdOf(Message)) {
       case skcChildPainted:
         if (FForm) SendSkinCommandToControl(FForm, skcChildPainted, 0);
         return;

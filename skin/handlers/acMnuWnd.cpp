@@ -111,7 +111,7 @@ void TacMnuWnd::acWndProc(TMessage& Message) {
       Teardown(Message);
       return;
     case SM_ALPHACMD:
-      switch (HIWORD(Message.WParam)) {
+      switch (AlphaCmdOf(Message)) {
         case skcIsSkinned: Message.Result = 1; break;
         case kRgnChangedQuery:
           // Answered as the result too: the sender of the question can read nothing else.

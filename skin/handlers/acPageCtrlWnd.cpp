@@ -17,8 +17,6 @@ using namespace win;
 
 namespace {
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 std::vector<TacPageWnd*>& PageList() {
   static std::vector<TacPageWnd*> list;
   return list;
@@ -208,7 +206,7 @@ void TacPageWnd::acWndProc(TMessage& Message) {
       SendMessageW(CtrlHandle, WM_PAINT, Message.WParam, Message.LParam);
       return;
     case SM_ALPHACMD:
-      switch (CommandOf(Message)) {
+      switch (AlphaCmdOf(Message)) {
         case skcSkinLoaded:
           if (ownManager) HandleSkinCommand(Message, SkinData);
           BroadcastSkinCommand(owner, CtrlHandle, Message);
@@ -220,7 +218,7 @@ void TacPageWnd::acWndProc(TMessage& Message) {
             InvalidateRect(CtrlHandle, nullptr, TRUE);
           }
           BroadcastSkinCommand(owner, CtrlHandle, Message);
-          if (CommandOf(Message) == skcSkinRemoved) break;
+          if (AlphaCmdOf(Message) == skcSkinRemoved) break;
           return;
         case skcParentUpdated:
           if (SkinData->FUpdating) {

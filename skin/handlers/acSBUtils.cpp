@@ -84,8 +84,6 @@ void RestoreClassBrush(HWND Wnd) {
   SetClassLongPtrW(Wnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(it->second));
 }
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 bool IsDestroying(rtl::TComponent* c) { return c && (c->ComponentState() & rtl::csDestroying) != 0; }
 
 }  // namespace
@@ -514,7 +512,7 @@ void TacMainWnd::acWndProc(TMessage& Message) {
     case kUpdateUIState:
       return;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcSkinRemoved && SkinData &&
+      if (AlphaCmdOf(Message) == skcSkinRemoved && SkinData &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
         RestoreStdParams();
         BroadcastSkinCommand(SkinData->FOwnerControl, CtrlHandle, Message);
@@ -539,7 +537,7 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
   TsSkinManager* own = SkinData ? SkinData->SkinManager() : nullptr;
   const bool ownManager = own && Message.LParam == reinterpret_cast<LPARAM>(own);
   forms::TControl* owner = SkinData ? SkinData->FOwnerControl : nullptr;
-  switch (CommandOf(Message)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       if (ownManager) {
         SkinData->UpdateIndexes(true);

@@ -1089,7 +1089,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
   TsCommonData* d = SkinData;
   auto passOn = [&] { Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam); };
   const bool ownManager = d && reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
-  switch (win::HIWORD(Message.WParam)) {
+  switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       FrameRepainted();  // the bars take the new skin's pictures
       if (ownManager) {
@@ -1154,7 +1154,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
     case skcMouseEnter:
     case skcMouseLeave: {
       if (d) {
-        forms::TMessage m{win::HIWORD(Message.WParam) == skcMouseEnter ? forms::CM_MOUSEENTER : forms::CM_MOUSELEAVE,
+        forms::TMessage m{AlphaCmdOf(Message) == skcMouseEnter ? forms::CM_MOUSEENTER : forms::CM_MOUSELEAVE,
                           0, 0, 0};
         HandleCommonMessage(m, d);
       }
@@ -1234,7 +1234,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
   }
   if (!SkinData || !SkinData->Skinned()) {
     if (Message.Msg == SM_ALPHACMD && SkinData) {
-      const int code = win::HIWORD(Message.WParam);
+      const int code = AlphaCmdOf(Message);
       if (code == skcSkinLoaded && reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager())
         SkinData->UpdateIndexes(true);
       if (code == skcGetSkinData) {

@@ -417,7 +417,7 @@ void TacSBWnd::SetScrollValues(TMessage& Message) {
 
 void TacSBWnd::acWndProc(TMessage& Message) {
   if (Control && !(Control->ComponentState() & rtl::csDestroying) && Message.Msg == SM_ALPHACMD) {
-    switch (HIWORD(Message.WParam)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
       case skcSkinRemoved:
         if (reinterpret_cast<TsSkinManager*>(Message.LParam) == SkinData->SkinManager()) {

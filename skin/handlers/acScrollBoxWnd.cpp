@@ -23,8 +23,6 @@ namespace {
 
 constexpr UINT kUpdateUIState = 0x0128;
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 bool Destroying(forms::TControl* c) { return c && (c->ComponentState() & rtl::csDestroying); }
 
 void RemoveOpaque(forms::TControl* c) {
@@ -175,14 +173,14 @@ void TacScrollBoxWnd::acWndProc(TMessage& Message) {
   }
   forms::TControl* owner = SkinData->FOwnerControl;
   if (Message.Msg == SM_ALPHACMD) {
-    switch (CommandOf(Message)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
       case skcSkinApplied:
         TacScrollWnd::acWndProc(Message);
         if (Destroyed) return;
         HandleSkinCommand(Message, SkinData);
         BroadcastSkinCommand(owner, CtrlHandle, Message);
-        if (CommandOf(Message) == skcSkinApplied) RefreshWndFrame(CtrlHandle, true);
+        if (AlphaCmdOf(Message) == skcSkinApplied) RefreshWndFrame(CtrlHandle, true);
         return;
       case skcSkinRemoved:
         SkinData->SkinIndex = -1;
@@ -259,7 +257,7 @@ void TacNativePaint::acWndProc(TMessage& Message) {
       Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
       return;
     case SM_ALPHACMD:
-      if (CommandOf(Message) == skcPrepareCache) {
+      if (AlphaCmdOf(Message) == skcPrepareCache) {
         Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
         if (SkinData->BGChanged) {
           GetWindowAndParentRects(this);
@@ -361,7 +359,7 @@ void TacStaticTextWnd::acWndProc(TMessage& Message) {
   forms::TControl* owner = SkinData->FOwnerControl;
   auto base = [this](TMessage& m) { TacMainWnd::acWndProc(m); };
   if (Message.Msg == SM_ALPHACMD) {
-    switch (CommandOf(Message)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
       case skcSkinApplied:
         base(Message);

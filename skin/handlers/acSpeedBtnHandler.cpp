@@ -20,7 +20,6 @@ using namespace win;
 
 namespace {
 constexpr UINT CM_MOUSEENTER_ = 0xB013, CM_MOUSELEAVE_ = 0xB014;
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
 }  // namespace
 
 // A free notification is the only word a graphic control gives of its end when no WM_DESTROY came first.
@@ -306,7 +305,7 @@ void TacSpeedButtonHandler::WndProc(TMessage& Message) {
       repaint();
       return;
     case SM_ALPHACMD:
-      switch (CommandOf(Message)) {
+      switch (AlphaCmdOf(Message)) {
         case skcSkinLoaded:
           if (ownManager && SkinData) {
             HandleCommonMessage(Message, SkinData);

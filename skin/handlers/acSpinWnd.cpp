@@ -161,7 +161,7 @@ void TacSpinWnd::acWndProc(TMessage& Message) {
       InvalidateRect(CtrlHandle, nullptr, FALSE);
       break;
     case SM_ALPHACMD:
-      if (((Message.WParam >> 16) & 0xFFFF) == skcMouseLeave) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
+      if (AlphaCmdOf(Message) == skcMouseLeave) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       break;
     default:
       break;

@@ -31,8 +31,6 @@ constexpr std::uint32_t kPrinting = 0x200;  // CtrlSkinState: the data paints in
 constexpr int kMaxTabText = 4096;
 constexpr UINT kRecheckUpDown = 0xB02C;
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 TColor SectionFontColor(TacSkinData* sd, int Index, int State) {
   return sd->gd[static_cast<size_t>(Index)].Props[static_cast<size_t>(std::clamp(State, 0, 2))].FontColor.Color;
 }
@@ -468,7 +466,7 @@ void TacTabControlWnd::acWndProc(TMessage& Message) {
   const auto self = reinterpret_cast<LPARAM>(SkinData->SkinManager());
   forms::TControl* owner = SkinData->FOwnerControl;
   if (Message.Msg == SM_ALPHACMD) {
-    switch (CommandOf(Message)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
         if (Message.LParam == self) {
           HandleCommonMessage(Message, SkinData);

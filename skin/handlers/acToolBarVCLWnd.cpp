@@ -22,8 +22,6 @@ using Flag = forms::TCustomDrawStateFlag;
 
 namespace {
 
-int CommandOf(const TMessage& m) { return static_cast<int>((m.WParam >> 16) & 0xFFFF); }
-
 bool Designing(forms::TControl* c) { return c && (c->ComponentState() & rtl::csDesigning); }
 
 const TsMaskData* BorderOf(TacSkinData* sd, int Section) {
@@ -284,7 +282,7 @@ void TacToolBarVCLWnd::acWndProc(TMessage& Message) {
   }
   const bool ownManager = Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager());
   if (Message.Msg == SM_ALPHACMD) {
-    switch (CommandOf(Message)) {
+    switch (AlphaCmdOf(Message)) {
       case skcSkinLoaded:
         SkinData->SetCommonSkinData(nullptr);
         HookEvents();

@@ -5,6 +5,7 @@
 // give one number different meanings, each meaning has its own name.
 #include <cstdint>
 
+#include "platform/forms/controls.h"
 #include "platform/win/winuser.h"
 
 namespace skin {
@@ -14,6 +15,8 @@ constexpr win::UINT SM_ALPHACMD = 0xA100;
 constexpr win::WPARAM AlphaCmdWParam(int Code, int Param = 0) {
   return (static_cast<win::WPARAM>(static_cast<std::uint16_t>(Code)) << 16) | static_cast<std::uint16_t>(Param);
 }
+// The command code of a message built by AlphaCmdWParam.
+constexpr int AlphaCmdOf(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
 
 // ---- Codes the skin manager sends ----------------------------------------------------------------------------------
 constexpr int skcSkinLoaded = 1, skcSkinRemoved = 2, skcSkinApplied = 3, skcSectionChanged = 13,

@@ -58,7 +58,7 @@ class AnsweringParent : public forms::TCustomControl {
   TBitmap* bitmap = nullptr;
   bool ready = true;
   void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcGetBackground) {
+    if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcGetBackground) {
       auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam);
       q->AnswerType = ready ? 2 : 3;
       q->Bmp = bitmap;

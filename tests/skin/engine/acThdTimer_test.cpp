@@ -213,7 +213,7 @@ class FaceGraphic : public forms::TGraphicControl {
   ~FaceGraphic() override { delete SkinData; }
   void WndProc(forms::TMessage& m) override {
     if (m.Msg == SM_ALPHACMD) {
-      const int code = static_cast<int>(m.WParam >> 16);
+      const int code = AlphaCmdOf(m);
       codes.push_back(code);
       if (code == skcGetDefaultSection) {
         m.Result = DefaultManager()->GetSkinIndex(u"BUTTON") + 1;

@@ -20,7 +20,7 @@ class RecordingPanel : public forms::TPanel {
  public:
   explicit RecordingPanel(forms::TComponent* Owner) : forms::TPanel(Owner) {}
   void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == SM_ALPHACMD) Codes.push_back(static_cast<int>(Message.WParam >> 16));
+    if (Message.Msg == SM_ALPHACMD) Codes.push_back(AlphaCmdOf(Message));
     forms::TPanel::WndProc(Message);
   }
   std::vector<int> Codes;
@@ -154,7 +154,7 @@ class RecordingGraphic : public forms::TGraphicControl {
  public:
   explicit RecordingGraphic(forms::TComponent* Owner) : forms::TGraphicControl(Owner) {}
   void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == SM_ALPHACMD) Codes.push_back(static_cast<int>(Message.WParam >> 16));
+    if (Message.Msg == SM_ALPHACMD) Codes.push_back(AlphaCmdOf(Message));
     forms::TGraphicControl::WndProc(Message);
   }
   std::vector<int> Codes;

@@ -180,7 +180,7 @@ class Recorder : public forms::TCustomControl {
  public:
   using forms::TCustomControl::TCustomControl;
   void WndProc(forms::TMessage& m) override {
-    if (m.Msg == SM_ALPHACMD) codes.push_back(static_cast<int>(m.WParam >> 16));
+    if (m.Msg == SM_ALPHACMD) codes.push_back(AlphaCmdOf(m));
     forms::TCustomControl::WndProc(m);
   }
   std::vector<int> codes;

@@ -388,8 +388,8 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
 class ScaledForm : public CommandForm {
  public:
   void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcSetPPI) PPI = static_cast<int>(Message.LParam);
-    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcGetPPI) {
+    if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcSetPPI) PPI = static_cast<int>(Message.LParam);
+    if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcGetPPI) {
       Message.Result = PPI;
       return;
     }

@@ -292,7 +292,7 @@ TEST_F(SkinManager, VersionParameterShowsTheLibraryVersionOnce) {
 class SectionForm : public CommandForm {
  public:
   void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == SM_ALPHACMD && (Message.WParam >> 16) == skcSectionChanged)
+    if (Message.Msg == SM_ALPHACMD && AlphaCmdOf(Message) == skcSectionChanged)
       Section = reinterpret_cast<const char16_t*>(Message.LParam);
     CommandForm::WndProc(Message);
   }

@@ -32,7 +32,7 @@ class FormCmdTest : public formtest::FormTest {
     form = NewForm();
     forms::TWndMethod old = form->WindowProc;
     form->WindowProc = [this, old](forms::TMessage& m) {
-      if (m.Msg == SM_ALPHACMD) reached.push_back(static_cast<int>(m.WParam >> 16));
+      if (m.Msg == SM_ALPHACMD) reached.push_back(AlphaCmdOf(m));
       if (m.Msg == SM_ALPHAFORM) reached.push_back(-static_cast<int>(m.WParam));
       old(m);
     };

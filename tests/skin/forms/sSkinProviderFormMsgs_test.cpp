@@ -30,7 +30,7 @@ class Recorder : public forms::TCustomControl {
   using forms::TCustomControl::TCustomControl;
   void WndProc(forms::TMessage& Message) override {
     if (Message.Msg == skin::SM_ALPHACMD)
-      Heard.push_back({static_cast<int>(Message.WParam >> 16), static_cast<int>(Message.WParam & 0xFFFF)});
+      Heard.push_back({skin::AlphaCmdOf(Message), static_cast<int>(Message.WParam & 0xFFFF)});
     forms::TCustomControl::WndProc(Message);
   }
   int Count(int Code, int Param) const {

@@ -43,7 +43,7 @@ class BusyParent : public forms::TForm {
  public:
   BusyParent() : forms::TForm(forms::Application) {}
   void WndProc(forms::TMessage& m) override {
-    if (m.Msg == skin::SM_ALPHACMD && static_cast<int>(m.WParam >> 16) == skin::skcGetBackground && busy) {
+    if (m.Msg == skin::SM_ALPHACMD && skin::AlphaCmdOf(m) == skin::skcGetBackground && busy) {
       reinterpret_cast<skin::TacBackgroundQuery*>(m.LParam)->AnswerType = 3;
       m.Result = 1;
       return;

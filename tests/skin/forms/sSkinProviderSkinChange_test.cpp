@@ -30,7 +30,7 @@ class Probe : public forms::TCustomControl {
 
  protected:
   void WndProc(forms::TMessage& Message) override {
-    if (Message.Msg == skin::SM_ALPHACMD && ((Message.WParam >> 16) & 0xFFFF) == skin::skcSkinLoaded && OnSkinLoaded)
+    if (Message.Msg == skin::SM_ALPHACMD && skin::AlphaCmdOf(Message) == skin::skcSkinLoaded && OnSkinLoaded)
       OnSkinLoaded();
     TCustomControl::WndProc(Message);
   }

@@ -89,7 +89,7 @@ TEST_F(ScrollBoxWndTest, ScrollBoxPaintsItsSectionAndHandsNewChildrenToTheAdapte
   std::vector<win::LPARAM> adapted;
   forms::TWndMethod own = form->WindowProc;
   form->WindowProc = [&](forms::TMessage& m) {
-    if (m.Msg == SM_ALPHACMD && ((m.WParam >> 16) & 0xFFFF) == skcAdaptControl) adapted.push_back(m.LParam);
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcAdaptControl) adapted.push_back(m.LParam);
     own(m);
   };
   auto* h = Attach<TacScrollBoxWnd>(box->Handle(), box);

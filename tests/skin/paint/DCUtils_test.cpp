@@ -255,13 +255,13 @@ class Parent : public forms::TWinControl {
 
  protected:
   void WndProc(forms::TMessage& m) override {
-    if (m.Msg == SM_ALPHACMD && (m.WParam >> 16) == skcGetBackground) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetBackground) {
       auto* q = reinterpret_cast<TacBackgroundQuery*>(m.LParam);
       q->AnswerType = answerType;
       m.Result = 1;
       return;
     }
-    if (m.Msg == SM_ALPHACMD && (m.WParam >> 16) == skcGetBGColor) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetBGColor) {
       m.Result = bgColor;
       return;
     }

@@ -362,7 +362,7 @@ TEST_F(SkinnedText, AControlInAStandardSectionTakesTheSectionItsParentPaintsUnde
   int answer = 0;
   const forms::TWndMethod inherited = child.WindowProc;
   child.WindowProc = [&](forms::TMessage& m) {
-    if (m.Msg == SM_ALPHACMD && (m.WParam >> 16) == win::WPARAM(skcGetBGSection)) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetBGSection) {
       if (answer > 0) reinterpret_cast<TacBGSectionQuery*>(m.LParam)->SkinIndex = 1;
       m.Result = answer;
       return;

@@ -143,7 +143,7 @@ class SkinnedForm : public forms::TForm {
 
  protected:
   void WndProc(forms::TMessage& m) override {
-    if (m.Msg == SM_ALPHACMD && (m.WParam >> 16) == static_cast<win::WPARAM>(skcGetProvider)) {
+    if (m.Msg == SM_ALPHACMD && AlphaCmdOf(m) == skcGetProvider) {
       m.Result = hasProvider ? reinterpret_cast<win::LRESULT>(static_cast<TacSkinnedFormProvider*>(&provider)) : 0;
       return;
     }

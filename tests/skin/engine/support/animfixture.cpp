@@ -32,7 +32,7 @@ void FaceControl::PlaceOn(forms::TWinControl* Parent, const skin::TRect& R) {
 
 void FaceControl::WndProc(forms::TMessage& Message) {
   if (SkinData && Message.Msg == skin::SM_ALPHACMD) {
-    const int code = static_cast<int>(Message.WParam >> 16);
+    const int code = skin::AlphaCmdOf(Message);
     if (code == skin::skcGetDefaultSection) {
       skin::TsSkinManager* m = SkinData->SkinManager();
       Message.Result = m ? m->GetSkinIndex(Section) + 1 : 0;

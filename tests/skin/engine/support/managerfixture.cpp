@@ -17,7 +17,7 @@ namespace managertest {
 CommandForm::CommandForm() : forms::TForm(forms::Application) {}
 
 void CommandForm::WndProc(forms::TMessage& Message) {
-  if (Message.Msg == skin::SM_ALPHACMD) Codes.push_back(static_cast<int>(Message.WParam >> 16));
+  if (Message.Msg == skin::SM_ALPHACMD) Codes.push_back(skin::AlphaCmdOf(Message));
   forms::TForm::WndProc(Message);
 }
 

@@ -28,7 +28,7 @@ void SkinnedControl::WndProc(forms::TMessage& Message) {
     return;
   }
   if (Message.Msg == skin::SM_ALPHACMD) {
-    const int code = static_cast<int>(Message.WParam >> 16);
+    const int code = skin::AlphaCmdOf(Message);
     Codes.push_back(code);
     if (code == skin::skcGetDefaultSection) {
       skin::TsSkinManager* m = SkinData->SkinManager();

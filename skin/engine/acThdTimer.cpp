@@ -344,8 +344,8 @@ bool GraphicBlendStep(rtl::TObject* Data, int) {
   TacThreadedTimer* t = d->AnimTimer;
   FillOut(t, std::max(0, d->FOwnerControl->Width()), std::max(0, d->FOwnerControl->Height()));
   const int a = MixStep(t);
-  d->FOwnerControl->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetUpdating) << 16, 0);
-  d->FOwnerControl->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcInvalidate) << 16, 0);
+  d->FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetUpdating), 0);
+  d->FOwnerControl->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
   return FinishBlendStep(d, a, GraphicBlendStep);
 }
 

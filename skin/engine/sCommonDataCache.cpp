@@ -309,7 +309,7 @@ void RefreshParentImage(TsCommonData* Data) {
   forms::TControl* c = Data->FOwnerControl;
   forms::TWinControl* parent = c ? c->Parent() : nullptr;
   if (!parent || !parent->HandleAllocated()) return;
-  SendMessageDirect(parent->Handle(), SM_ALPHACMD, static_cast<win::WPARAM>(skcSetBGChanged) << 16, 0);
+  SendMessageDirect(parent->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSetBGChanged), 0);
   SendSkinCommand(parent->Handle(), skcPrepareCache, 0);
 }
 

@@ -305,9 +305,9 @@ void PaintControlToBitmap(TBitmap* Bitmap, forms::TControl* Control, int X, int 
     }
     if (printed != -2) PaintChildWindowsToBitmap(w, Bitmap);
   } else {
-    Control->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetPrintDC) << 16, dcParam);
+    Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetPrintDC), dcParam);
     Control->Perform(win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc));
-    Control->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetPrintDC) << 16, 0);
+    Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetPrintDC), 0);
     Control->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(dc));
   }
   win::RestoreDC(dc, saved);
@@ -376,7 +376,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
   if (Control->ControlCount() == 0) return;
   TRect clip{};
   if (win::GetClipBox(DC, &clip) == win::NULLREGION || win::IsRectEmpty(&clip)) {
-    Control->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetHalfVisible) << 16, 0);
+    Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetHalfVisible), 0);
     return;
   }
   paintingGraphicChildren = true;
@@ -394,7 +394,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     forms::TControl* c = Control->Controls(i);
     if (!IsPaintableGraphicChild(c, DC)) continue;
     if (mdiFrame && c->Align() != forms::TAlign::alNone)
-      c->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcInvalidate) << 16, 0);
+      c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
     if (!mem) {
       TRect area{};
       for (int k = 0; k < Control->ControlCount(); ++k) {
@@ -431,7 +431,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     TRect b = c->BoundsRect();
     TRect vis{};
     win::IntersectRect(&vis, &b, &clip);
-    if (!win::EqualRect(&vis, &b)) c->Perform(SM_ALPHACMD, static_cast<win::WPARAM>(skcSetHalfVisible) << 16, 0);
+    if (!win::EqualRect(&vis, &b)) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetHalfVisible), 0);
     win::HDC md = mem->Canvas()->Handle();
     const int saved = win::SaveDC(md);
     win::SetViewportOrgEx(md, b.left - at.x, b.top - at.y, nullptr);

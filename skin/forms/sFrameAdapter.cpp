@@ -56,7 +56,7 @@ void TsFrameAdapter::AfterConstruction() {
   if (Designing() || !Frame) return;
   FCommonData->InitCommonProp();
   if (TsSkinManager* m = FCommonData->SkinManager())
-    Frame->Perform(SM_ALPHACMD, MAKEWPARAM(0, skcSkinLoaded), reinterpret_cast<LPARAM>(m));
+    Frame->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinLoaded), reinterpret_cast<LPARAM>(m));
 }
 
 void TsFrameAdapter::Loaded() {
@@ -185,7 +185,7 @@ void TsFrameAdapter::FrameWndProc(TMessage& Message) {
     if (m && m->IsActive() && Frame->HandleAllocated() &&
         (Message.Msg == forms::CM_VISIBLECHANGED || Message.Msg == forms::CM_SHOWINGCHANGED)) {
       d->UpdateIndexes(true);
-      TMessage loaded{SM_ALPHACMD, MAKEWPARAM(0, skcSkinLoaded), reinterpret_cast<LPARAM>(m), 0};
+      TMessage loaded{SM_ALPHACMD, AlphaCmdWParam(skcSkinLoaded), reinterpret_cast<LPARAM>(m), 0};
       BroadcastToChildControls(Frame, loaded);
     }
     PassOn(Message);
@@ -266,7 +266,7 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
       d->SetBGChanged(true);
       PassOn(Message);
       if (TsSkinManager* m = d->SkinManager())
-        Frame->Perform(SM_ALPHACMD, MAKEWPARAM(0, skcSkinApplied), reinterpret_cast<LPARAM>(m));
+        Frame->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinApplied), reinterpret_cast<LPARAM>(m));
       return;
     case forms::CM_MOUSEENTER:
       if (Designing()) break;

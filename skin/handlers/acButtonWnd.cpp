@@ -414,7 +414,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         SkinData->FMouseAbove = false;
         TacMainWnd::acWndProc(Message);
         if (IsWindowVisible(CtrlHandle))
-          SendMessageW(CtrlHandle, SM_ALPHACMD, static_cast<WPARAM>(skcMouseEnter) << 16, 0);
+          SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0);
       } else {
         TacMainWnd::acWndProc(Message);
         StopStateAnimation(SkinData);
@@ -423,7 +423,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       }
       return;
     case WM_MOUSEHOVER:
-      SendMessageW(CtrlHandle, SM_ALPHACMD, static_cast<WPARAM>(skcMouseEnter) << 16, 0);
+      SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0);
       break;
     case WM_MOUSELEAVE:
       if (TsSkinManager* dm = DefaultManager(); dm && dm->ActiveControl() == CtrlHandle) dm->SetActiveControl(nullptr);

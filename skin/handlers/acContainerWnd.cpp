@@ -24,7 +24,6 @@ namespace {
 constexpr DWORD kExRtlReading = 0x2000;
 constexpr UINT kVisibleChanged = 0xB00B, kTextChanged = 0xB012, kShowingChanged = 0xB019;
 
-WPARAM Command(int Code) { return static_cast<WPARAM>(Code) << 16; }
 
 bool HasCtrlState(forms::TControl* C, forms::TControlStateFlag F) { return C && C->ControlState().Contains(F); }
 
@@ -41,7 +40,7 @@ TBitmap* SizedCache(TsCommonData* Data, const forms::TSize& Size) {
 void PassToChildren(TsCommonData* Data, HWND Wnd, int Code, LPARAM LParam) {
   TMessage m{};
   m.Msg = SM_ALPHACMD;
-  m.WParam = Command(Code);
+  m.WParam = AlphaCmdWParam(Code);
   m.LParam = LParam;
   BroadcastSkinCommand(Data ? Data->FOwnerControl : nullptr, Wnd, m);
 }
@@ -56,7 +55,7 @@ void TacGroupBoxWnd::AfterCreation() {
     if (auto* wc = dynamic_cast<forms::TWinControl*>(SkinData->FOwnerControl)) {
       TMessage m{};
       m.Msg = SM_ALPHACMD;
-      m.WParam = Command(skcSkinLoaded);
+      m.WParam = AlphaCmdWParam(skcSkinLoaded);
       m.LParam = reinterpret_cast<LPARAM>(SkinManager);
       BroadcastToChildControls(wc, m);
     }
@@ -513,7 +512,7 @@ void TacSizerWnd::PaintGrip() {
     q.Y = WndPos.y;
     q.DrawNow = true;
     if (ParentWnd)
-      SendMessageW(ParentWnd, SM_ALPHACMD, Command(skcGetBackground), reinterpret_cast<LPARAM>(&q));
+      SendMessageW(ParentWnd, SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<LPARAM>(&q));
     const TsMaskData& img = sd->ma[static_cast<std::size_t>(grip)];
     PaintSkinGlyph(work, TPoint{std::max(W - img.Width, 0), std::max(H - img.Height, 0)}, 0, acEmptyCacheInfo, img, 1);
     HDC dc = GetWindowDC(CtrlHandle);

@@ -145,7 +145,7 @@ void TacSpinWnd::acWndProc(TMessage& Message) {
       PaintHandler(Message);
       Message.Result = 0;
       if (OwnerWnd && OwnerWnd->HandleAllocated())
-        SendMessageW(OwnerWnd->Handle(), SM_ALPHACMD, static_cast<WPARAM>(skcCheckUpDown) << 16, 0);
+        SendMessageW(OwnerWnd->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcCheckUpDown), 0);
       return;
     case WM_ERASEBKGND:
     case WM_NCPAINT:

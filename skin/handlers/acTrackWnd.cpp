@@ -212,7 +212,7 @@ void TacTrackWnd::PaintHandler(TMessage& Message) {
   BeginPaint(CtrlHandle, &ps);
   if (SkinData && !CheckUpdating(SkinData)) {
     GetWindowAndParentRects(this);
-    if (ParentWnd) SendMessageW(ParentWnd, SM_ALPHACMD, static_cast<WPARAM>(skcChildPainted) << 16, 0);
+    if (ParentWnd) SendMessageW(ParentWnd, SM_ALPHACMD, AlphaCmdWParam(skcChildPainted), 0);
     const HDC given = reinterpret_cast<HDC>(Message.WParam);
     if (IsWindowVisible(CtrlHandle) || given) {
       HDC dc = given ? given : GetDC(CtrlHandle);

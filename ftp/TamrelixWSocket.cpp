@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -235,12 +236,17 @@ void TCustomWSocket::SetReqVerHigh(std::uint8_t Value) {
   ReqVerHigh() = Value;
 }
 
+// The IPv4 view is the first bytes of the address: both are plain bytes (their zeroing initialisers only make them
+// non-trivial to construct), so one is copied over the other.
+static_assert(std::is_trivially_copyable_v<win::sockaddr_in> && std::is_trivially_copyable_v<win::sockaddr_in6>);
 win::sockaddr_in TCustomWSocket::sin() const {
   win::sockaddr_in a;
-  std::memcpy(&a, &Fsin, sizeof(a));
+  std::memcpy(static_cast<void*>(&a), &Fsin, sizeof(a));
   return a;
 }
-void TCustomWSocket::SetSin(const win::sockaddr_in& Value) { std::memcpy(&Fsin, &Value, sizeof(Value)); }
+void TCustomWSocket::SetSin(const win::sockaddr_in& Value) {
+  std::memcpy(static_cast<void*>(&Fsin), &Value, sizeof(Value));
+}
 
 void TCustomWSocket::SetOnAddressListChanged(TSessionEvent Value) {
   FOnAddressListChanged = std::move(Value);

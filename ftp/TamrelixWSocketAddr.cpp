@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "ftp/TamrelixWSocket.h"
@@ -334,7 +335,8 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   if (!taken && (family == TSocketFamily::sfAnyIPv4 || family == TSocketFamily::sfAnyIPv6)) taken = other;
   if (!taken) throw ESocketException(u"Winsock Resolve Host: Cannot convert host address '" + text + u"'");
   win::u_short port = addr.sin6_port;
-  std::memcpy(&addr, taken->ai_addr, std::min<std::size_t>(taken->ai_addrlen, sizeof(addr)));
+  static_assert(std::is_trivially_copyable_v<win::sockaddr_in6>);  // the resolver's address is copied in as bytes
+  std::memcpy(static_cast<void*>(&addr), taken->ai_addr, std::min<std::size_t>(taken->ai_addrlen, sizeof(addr)));
   addr.sin6_port = port;
 }
 

@@ -18,7 +18,8 @@ class ESocketAPIException : public rtl::Exception {
   const char* ClassName() const override { return "ESocketAPIException"; }
 };
 
-// getter suffix, entry name, library (0 wsock32, 1 ws2_32, 2 the IPv6 library)
+// getter suffix, entry name, library (0 wsock32, 1 ws2_32, 2 the IPv6 library); laid out by hand, several a line
+// clang-format off
 #define TMX_WINSOCK_ENTRIES(X)                                                                                     \
   X(WSAStartup, WSAStartup, 0) X(WSACleanup, WSACleanup, 0) X(WSASetLastError, WSASetLastError, 0)                 \
   X(WSAGetLastError, WSAGetLastError, 0) X(WSACancelAsyncRequest, WSACancelAsyncRequest, 0)                        \
@@ -32,6 +33,7 @@ class ESocketAPIException : public rtl::Exception {
   X(CloseSocket, closesocket, 0) X(Bind, bind, 0) X(Accept, accept, 0) X(Recv, recv, 0) X(RecvFrom, recvfrom, 0)   \
   X(WSAIoctl, WSAIoctl, 1) X(GetAddrInfoW, GetAddrInfoW, 2) X(FreeAddrInfoW, FreeAddrInfoW, 2)                     \
   X(GetNameInfoW, GetNameInfoW, 2)
+// clang-format on
 
 enum WinsockEntryId {
 #define TMX_X(getter, name, lib) weid##getter,

@@ -52,6 +52,8 @@ const std::vector<String> kBool{u"False", u"True"};
 // The class library's own published properties.
 void RegisterStandard() {
   using K = TTypeKind;
+  // Laid out by hand: one property a line, its getter above its setter.
+  // clang-format off
   RegisterOrdProp<TControl>(u"Left", K::tkInteger, [](TControl* c) { return c->Left(); },
                             [](TControl* c, std::int64_t v) { c->SetLeft(static_cast<int>(v)); });
   RegisterOrdProp<TControl>(u"Top", K::tkInteger, [](TControl* c) { return c->Top(); },
@@ -160,6 +162,7 @@ void RegisterStandard() {
                              [](TMenuItem* i, std::int64_t v) { i->SetChecked(v != 0); }, kBool);
   RegisterOrdProp<TMenuItem>(u"ImageIndex", K::tkInteger, [](TMenuItem* i) { return i->ImageIndex(); },
                              [](TMenuItem* i, std::int64_t v) { i->SetImageIndex(static_cast<int>(v)); });
+  // clang-format on
 }
 
 }  // namespace

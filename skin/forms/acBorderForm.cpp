@@ -301,7 +301,6 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       anchored = false;
     }
   }
-  const TRect sh = ShadowSize();
   const int offY = OffsetY(), offX = OffsetX();
   S = OwnerFormState();
   if (S & kAnimationFlags) {

@@ -183,7 +183,7 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       return;
     case WM_ERASEBKGND:
       if (DlgMode) break;
-      if (owner && !HasCtrlState(owner, forms::TControlStateFlag::csPaintCopy) && Message.WParam != Message.LParam) {
+      if (owner && !HasCtrlState(owner, forms::TControlStateFlag::csPaintCopy) && Message.WParam != static_cast<win::WPARAM>(Message.LParam)) {
         if (owner->ComponentState() & rtl::csDesigning) TacMainWnd::acWndProc(Message);
       } else if (Message.WParam) {
         if (SkinData->BGChanged) {

@@ -33,7 +33,7 @@ bool Visible(HWND Wnd) { return IsWindowVisible(Wnd) != FALSE; }
 
 String StripLinkTags(const String& Text) {
   String s = Text;
-  for (const String tag : {String(u"<A>"), String(u"</A>")})
+  for (const String& tag : {String(u"<A>"), String(u"</A>")})
     for (std::size_t at = s.find(tag); at != String::npos; at = s.find(tag, at)) s.erase(at, tag.size());
   return s;
 }

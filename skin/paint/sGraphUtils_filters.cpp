@@ -60,6 +60,8 @@ std::uint32_t RotateHue(int Angle, std::uint32_t Value) {
   auto lim = [](double x) { return std::clamp(x, 0.0, 255.0); };
   const double V = v, p = lim(V * (1 - s)), q = lim(V * (1 - t * s)), u = lim(V * (1 - (1 - t) * s));
   double R, G, B;
+  // Laid out by hand: one sector of the hue circle a line.
+  // clang-format off
   switch (k) {
     case 0: R = V; G = u; B = p; break;
     case 1: R = q; G = V; B = p; break;
@@ -68,6 +70,7 @@ std::uint32_t RotateHue(int Angle, std::uint32_t Value) {
     case 4: R = u; G = p; B = V; break;
     default: R = V; G = p; B = q; break;
   }
+  // clang-format on
   return MakePixel(int(B), int(G), int(R), ByteOf(Value, 3));
 }
 

@@ -104,7 +104,9 @@ TEST_F(LinkSimTest, FaultScripts) {
       EXPECT_NE(std::find(e.begin(), e.end(), "$LTRN" + sim::Checksum("$LTRN")), e.end()) << c.name;
     }
     EXPECT_EQ(w.status2, " Готов к работе") << c.name;
-    if (c.scripts[0].silent) EXPECT_GE(clk::NowMs() - start, 30000u) << c.name;
+    if (c.scripts[0].silent) {
+      EXPECT_GE(clk::NowMs() - start, 30000u) << c.name;
+    }
     EXPECT_EQ(spisok_ustroistv.Count(), 1) << c.name;
     EXPECT_EQ(ustroistvo(0).tip, kind::LTR40) << c.name;
     sim_.WithController([](sim::Controller& ctl) { ctl.commands.clear(); });

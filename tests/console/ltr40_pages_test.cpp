@@ -26,6 +26,8 @@ TEST_F(Ltr40Test, CommandsAndBlocks) {
     rtl::Integer kod;
     int page;  // -1: unchanged (starts at 99)
   };
+  // Laid out by hand: one case a line, its steps in its lambda.
+  // clang-format off
   const std::vector<Case> cases = {
       {"time-out 7", [](TForm3& f) { f.edTaimaut->SetText(u"7"); f.TaimautUstanovit(); }, "!LTRA007", 2, 0},
       {"time-out 999", [](TForm3& f) { f.edTaimaut->SetText(u"999"); f.TaimautUstanovit(); }, "!LTRA999", 2, 0},
@@ -211,6 +213,7 @@ TEST_F(Ltr40Test, CommandsAndBlocks) {
       {"tori-pc write with no channel", [](TForm3& f) { f.ToriPCZapisat(); },
        "!LTRP0000" + std::string(16, '0') + "0" "000" "00" "000" "00" "00" "00", 2, -1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f->OchistitVSE();
@@ -247,6 +250,8 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
     std::string message;
     bool beep;
   };
+  // Laid out by hand: one case a line, its steps in its lambda.
+  // clang-format off
   const std::vector<Case> cases = {
       {"time-out not a number", [](TForm3& f) { f.edTaimaut->SetText(u"abc"); f.TaimautUstanovit(); },
        "Неправильно введён таймаут уровней", true},
@@ -306,6 +311,7 @@ TEST_F(Ltr40Test, FieldChecksRefuse) {
       {"edit without row", [](TForm3& f) { f.KonfigIzmenit(); }, " Не выбрана строка для редактирования", true},
       {"delete without row", [](TForm3& f) { f.KonfigUdalit(); }, " Не выбрана строка для удаления", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     f->OchistitVSE();

@@ -476,7 +476,9 @@ TEST(WSocketTexts, AddressTexts) {
     std::uint32_t scope = 99;
     ParseIPv6TextWithScope(c.text, ok, scope);
     EXPECT_EQ(ok, c.ok) << rtl::StringToUtf8(c.text);
-    if (ok) EXPECT_EQ(scope, c.scope);
+    if (ok) {
+      EXPECT_EQ(scope, c.scope);
+    }
   }
   EXPECT_TRUE(IsIPv4Text(u"1.2.3.4"));
   EXPECT_FALSE(IsIPv4Text(u"1.2.3.256"));
@@ -523,8 +525,9 @@ TEST_F(LookupService, SharedPerThreadAndOrderedByPreference) {
   EXPECT_EQ(done, (std::vector<int>{0, 0}));
   EXPECT_EQ(a->DnsResult(), u"127.0.0.1") << "IPv4 first";
   for (int i = 1; i < a->DnsResultList()->Count(); ++i)
-    if (a->DnsResultList()->Strings(i).find(u':') == String::npos)
+    if (a->DnsResultList()->Strings(i).find(u':') == String::npos) {
       EXPECT_EQ(a->DnsResultList()->Strings(i - 1).find(u':'), String::npos) << "no IPv4 address after an IPv6 one";
+    }
   a->DnsLookup(u"no-such-host.invalid");
   ASSERT_TRUE(PumpUntil([&] { return done.size() == 3; }));
   EXPECT_EQ(done.back(), win::WSAHOST_NOT_FOUND);

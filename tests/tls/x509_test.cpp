@@ -501,8 +501,9 @@ TEST_F(X509Test, ChainCheckAgainstATestCa) {
     EXPECT_EQ(x.ValidateCertChain(c.host, certStr, errStr, 30), c.result) << c.name;
     EXPECT_EQ(errStr.rfind(c.err, 0), 0u) << c.name << ": " << rtl::StringToUtf8(errStr);
     EXPECT_EQ(certStr.rfind(u"Server: Issued to (CN): ", 0), 0u) << c.name;
-    if (c.result == TChainResult::chainOK)
+    if (c.result == TChainResult::chainOK) {
       EXPECT_NE(certStr.find(u"\r\nTrusted CA: Issued to (CN): Test Root CA"), String::npos) << c.name;
+    }
   }
   TX509Base none(nullptr);
   String certStr, errStr;

@@ -124,11 +124,13 @@ TEST_F(Windows, EveryWindowHoldsItsTexts) {
 TEST_F(Windows, TilesHoldTheirTexts) {
   console::SozdatLTR(u"89001234567");
   console::zapisat_parametr(1, 3, u"Снят с охраны", 0);
+  // clang-format off
   for (const char16_t* s : {u"0001 U001200130014220221222123411112222333301A0",   // "Авария по напряжениям"
                             u"0002 N001200130014220221222123411112222333301A0",   // "Двигатель работает"
                             u"0003 S00120013001422022122212341111222233330\xADA"})  // "Откл. по сухому ходу",
                                                                                  // barbotage "Вкл, без аварии, д сухой."
     devices::Rszbor_DK7(s, u"10:00:00");
+  // clang-format on
   console::Form1->perestroit_plitki();
   std::ostringstream out;
   for (console::TFrame2* t : console::Form1->plitki) {

@@ -555,7 +555,9 @@ int VisibleTopLevels() {
 // brings up is on the screen (a message posted only once would be taken before the input that opens a menu).
 void RunScenarios(const std::string& look) {
   gConsole->Look(look);
-  if (look == "opus") ASSERT_TRUE(gConsole->Skinned()) << "the skin Opus was not loaded";
+  if (look == "opus") {
+    ASSERT_TRUE(gConsole->Skinned()) << "the skin Opus was not loaded";
+  }
   std::vector<std::string> missing;
   for (const Scenario& sc : Scenarios()) {
     if (!Chosen(sc.name)) continue;

@@ -50,6 +50,8 @@ struct Zapis : GlavnoeOkno, OknoKontrollera, OknoRedaktora, OknoDK7, OknoVL, Okn
   void SetPovtory(rtl::Integer value) override { povtory = value; }
   void SetLabel3(const String& text) override { label3 = u8(text); }
 
+  // Laid out by hand: several recorders a line.
+  // clang-format off
 #define LTR_REC(win, name) \
   void name(const String& o) override { add(#win "." #name, o); }
 #define LTR_REC0(win, name) \
@@ -64,6 +66,7 @@ struct Zapis : GlavnoeOkno, OknoKontrollera, OknoRedaktora, OknoDK7, OknoVL, Okn
   LTR_REC0(Form9, Peredacha_ustavok_DK7_2)
 #undef LTR_REC
 #undef LTR_REC0
+  // clang-format on
   void peredaca_nomerov() override {
     add("Form3.peredaca_nomerov");
     if (onPeredacaNomerov) onPeredacaNomerov();

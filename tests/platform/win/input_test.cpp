@@ -104,7 +104,9 @@ TEST_F(Input, ClickingAnInactiveWindowAsksMouseActivate) {
     if (!c.delivered) expected = {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP};
     EXPECT_EQ(ids, expected) << c.answer;
     EXPECT_EQ(GetActiveWindow() == a, c.activates) << c.answer;
-    if (c.activates) EXPECT_EQ(activateCode, static_cast<WPARAM>(WA_CLICKACTIVE));
+    if (c.activates) {
+      EXPECT_EQ(activateCode, static_cast<WPARAM>(WA_CLICKACTIVE));
+    }
     wintest::SetHandler(nullptr);
   }
 }

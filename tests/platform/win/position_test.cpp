@@ -305,7 +305,9 @@ TEST_F(Positions, ClientAreasFollowTheStyles) {
     EXPECT_EQ(got, c.insets) << std::hex << c.style << " " << c.ex;
     RECT adj{0, 0, 10, 10};
     AdjustWindowRectEx(&adj, c.style & ~(WS_VSCROLL | WS_HSCROLL), FALSE, c.ex);
-    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) EXPECT_EQ(adj, (RECT{-c.insets.left, -c.insets.top, 10 + c.insets.right, 10 + c.insets.bottom}));
+    if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {
+      EXPECT_EQ(adj, (RECT{-c.insets.left, -c.insets.top, 10 + c.insets.right, 10 + c.insets.bottom}));
+    }
     DestroyWindow(h);
   }
 }

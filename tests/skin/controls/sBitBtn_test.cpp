@@ -60,7 +60,7 @@ TEST_F(BitBtnTest, StandardLookIsDrawnByTheButtonItself) {
     bool isDefault;
     TColor corner, inner;  // pixels (0, 0) and (1, 1)
   } cases[] = {
-      {"normal", 0, false, light, forms::ColorToRGB(forms::clBtnHighlight)},
+      {"normal", 0, false, light, TColor(forms::ColorToRGB(forms::clBtnHighlight))},
       {"default", 0, true, frame, light},
       {"pressed: one pixel inside the parent's colour", win::ODS_SELECTED, false, face, shadow},
   };
@@ -81,7 +81,7 @@ TEST_F(BitBtnTest, StandardLookIsDrawnByTheButtonItself) {
   int dark = 0, grey = 0;
   for (int y = 0; y < b->Height(); ++y)
     for (int x = 0; x < b->Width(); ++x) {
-      dark += Pixel(enabled.get(), x, y) == forms::ColorToRGB(forms::clBtnText);
+      dark += Pixel(enabled.get(), x, y) == TColor(forms::ColorToRGB(forms::clBtnText));
       grey += Pixel(disabled.get(), x, y) == shadow;
     }
   EXPECT_GT(dark, 0);

@@ -543,7 +543,9 @@ class GlowTest : public ButtonTest {
     for (int y = 0; y < Img->Height(); ++y)
       for (int x = 0; x < Img->Width(); ++x) {
         const std::uint32_t p = GetPixel32(Img, x, y), a = p >> 24;
-        if (x >= B && x < Img->Width() - B && y >= B && y < Img->Height() - B) EXPECT_EQ(p, 0u) << x << "," << y;
+        if (x >= B && x < Img->Width() - B && y >= B && y < Img->Height() - B) {
+          EXPECT_EQ(p, 0u) << x << "," << y;
+        }
         for (int k = 0; k < 24; k += 8) EXPECT_LE((p >> k) & 0xFF, a) << x << "," << y;
         n += a == 255;
       }

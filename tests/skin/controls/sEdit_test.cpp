@@ -247,7 +247,9 @@ TEST_F(EditTest, MaskValidationFollowsCheckOnExit) {
       EXPECT_FALSE(err.Message().empty());
     }
     EXPECT_EQ(raised, c.raises);
-    if (!c.raises) EXPECT_TRUE(reported.empty());
+    if (!c.raises) {
+      EXPECT_TRUE(reported.empty());
+    }
   }
 }
 

@@ -179,7 +179,9 @@ TEST_F(MemoTest, PrintingASkinnedRichEditDrawsFrameBackgroundTextAndBars) {
   // Nothing is drawn outside the frame's inside: no text over the frame or the bar.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) EXPECT_NE(Rgb(bmp, x, y), 0xFF00FFu) << x << "," << y;
+      if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) {
+        EXPECT_NE(Rgb(bmp, x, y), 0xFF00FFu) << x << "," << y;
+      }
   bmp->Free();
 }
 

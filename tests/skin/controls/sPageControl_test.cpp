@@ -173,7 +173,9 @@ TEST_F(PageControlTest, EverySideAndMultiLineRowsFindTheirTabs) {
       case TacSide::asLeft: EXPECT_LE(area.right, frame.left + 1); break;
       case TacSide::asRight: EXPECT_GE(area.left, frame.right - 1); break;
     }
-    if (c.side == TacSide::asTop) EXPECT_GT(pc->RowCount(), 1);
+    if (c.side == TacSide::asTop) {
+      EXPECT_GT(pc->RowCount(), 1);
+    }
     // The face is painted for every side; this skin has top tabs only, so other sides keep the background there.
     ASSERT_TRUE(pc->PreparePageCache());
     const TRect act = pc->GetTabRect(pc->ActivePageIndex(), true);
@@ -188,8 +190,12 @@ TEST_F(PageControlTest, EverySideAndMultiLineRowsFindTheirTabs) {
     // An inactive side tab without enlarging loses a pixel towards the page.
     pc->SetActiveTabEnlarged(false);
     const TRect item = pc->GetItemRect(1), tab = pc->GetTabRect(1, false);
-    if (c.side == TacSide::asLeft) EXPECT_EQ(tab, (TRect{item.left, item.top, item.right - 1, item.bottom}));
-    if (c.side == TacSide::asRight) EXPECT_EQ(tab, (TRect{item.left + 1, item.top, item.right, item.bottom}));
+    if (c.side == TacSide::asLeft) {
+      EXPECT_EQ(tab, (TRect{item.left, item.top, item.right - 1, item.bottom}));
+    }
+    if (c.side == TacSide::asRight) {
+      EXPECT_EQ(tab, (TRect{item.left + 1, item.top, item.right, item.bottom}));
+    }
     pc->SetActiveTabEnlarged(true);
   }
 }

@@ -92,8 +92,8 @@ TEST_F(SkinnedStatusBar, PanelImageCornersKeyedOutShowTheBar) {
   for (int i = 0; i < 2; ++i) {
     TRect r = b->SkinnedPanelRect(i);
     win::InflateRect(&r, -1, -1);
-    for (const auto [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
-                              {r.right - 1, r.bottom - 1}})
+    for (const auto& [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
+                               {r.right - 1, r.bottom - 1}})
       EXPECT_EQ(Pixel(bmp, x, y), controltest::kStatusBarColor) << i << ": " << x << "," << y;
     EXPECT_EQ(Pixel(bmp, r.left + 1, r.top), 0x806040);  // the frame's own pixels next to the corner
   }

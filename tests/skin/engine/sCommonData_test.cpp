@@ -172,7 +172,9 @@ TEST_F(CommonData, DestroyedManagerIsForgottenByItsControls) {
     c->SkinData->SetSkinManager(second);
     ASSERT_TRUE(c->SkinData->IsSkinManagerStored());
     EXPECT_EQ(c->SkinData->SkinIndex >= 0, withSkin);
-    if (withSkin) ASSERT_NE(c->SkinData->CommonSkinData(), nullptr);
+    if (withSkin) {
+      ASSERT_NE(c->SkinData->CommonSkinData(), nullptr);
+    }
     second->Free();
     EXPECT_FALSE(c->SkinData->IsSkinManagerStored());
     EXPECT_EQ(c->SkinData->SkinManager(), manager) << "the default manager again";

@@ -135,7 +135,9 @@ TEST_P(HidePlays, ThePictureFadesAwayWhereTheFormWasAndNothingStays) {
     else
       EXPECT_EQ(widths[i], widths[0]) << i;
   }
-  if (mode == TacAnimType::atAero) EXPECT_LT(widths.back(), widths.front());
+  if (mode == TacAnimType::atAero) {
+    EXPECT_LT(widths.back(), widths.front());
+  }
 
   EXPECT_EQ(HideCover(), nullptr);
   EXPECT_FALSE(win::IsWindow(cw));
@@ -322,7 +324,9 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
     const std::uint32_t took = win::GetTickCount() - start;
     const win::HWND h = form->Handle();
     EXPECT_EQ(shows, c.time ? 1 : 0);
-    if (c.time) EXPECT_GE(took, static_cast<std::uint32_t>(c.time - 12));
+    if (c.time) {
+      EXPECT_GE(took, static_cast<std::uint32_t>(c.time - 12));
+    }
     EXPECT_TRUE(win::IsWindowVisible(h));
     EXPECT_TRUE(win::IsWindowVisible(edit->Handle()));
     EXPECT_FALSE(Layered(h));

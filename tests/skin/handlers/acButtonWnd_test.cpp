@@ -368,7 +368,9 @@ TEST_F(CheckBoxWndTest, GlyphFollowsTheCheckStateAndTheKind) {
     for (TacCheckBoxWnd* w : {box, radio}) win::SendMessageW(w->CtrlHandle, win::BM_SETCHECK, row[0], 0);
     EXPECT_EQ(box->CheckState(), row[0]);
     EXPECT_TRUE(Shows(box->CtrlHandle, 8, 10, row[1], 0));
-    if (row[2] >= 0) EXPECT_TRUE(Shows(radio->CtrlHandle, 8, 10, row[2], 0));
+    if (row[2] >= 0) {
+      EXPECT_TRUE(Shows(radio->CtrlHandle, 8, 10, row[2], 0));
+    }
   }
   // Radio buttons have no indeterminate image: that state shows the unchecked one.
   EXPECT_EQ(radio->GlyphIndex(2), radio->GlyphIndex(0));

@@ -90,7 +90,9 @@ TEST_F(MnuWndTest, ShownSkinnedMenuTakesTheSectionBackgroundAndItsOpacityAtTheFi
     Show(w);
     EXPECT_TRUE(h->Shown);
     EXPECT_EQ(Layered(w), c.layered);
-    if (c.layered) EXPECT_EQ(Alpha(w), c.alpha);
+    if (c.layered) {
+      EXPECT_EQ(Alpha(w), c.alpha);
+    }
     EXPECT_EQ(Rgb(ClientPixel(w, 20, 20)), Rgb(kMenuColor)) << "the background is the menu section";
     win::DestroyWindow(w);
   }

@@ -20,7 +20,6 @@ constexpr std::uint32_t kBarRgb = 0x40A040, kDividerRgb = 0x406080, kPanelFrameR
 const std::string kPanelMask = "STATUSPANELMASK=^0064^0000^0070^0012^0001^0001^0001^0001^1^1^00\r\n";
 const std::string kDivider = "[DIVIDER]\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
 
-std::uint32_t Rgb(win::COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 using handlertest::CachePixel;
 using controltest::WindowPixel;
 
@@ -85,11 +84,12 @@ TEST_F(StatusWndTest, PanelImageCornersKeyedOutShowTheBar) {
   for (int i = 0; i < 2; ++i) {
     const TRect r = PartRect(bar->Handle(), i);
     const TRect in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    for (const auto [x, y] : {std::pair{in.left, in.top}, {in.right - 1, in.top}, {in.left, in.bottom - 1},
-                              {in.right - 1, in.bottom - 1}}) {
+    for (const auto& [x, y] : {std::pair{in.left, in.top}, {in.right - 1, in.top}, {in.left, in.bottom - 1},
+                               {in.right - 1, in.bottom - 1}}) {
       EXPECT_EQ(CachePixel(h, x, y), kBarRgb) << i << ": " << x << "," << y;
-      if (i == 0)  // the last panel reaches the window's edge, where the bar's border lies over it
+      if (i == 0) {  // the last panel reaches the window's edge, where the bar's border lies over it
         EXPECT_EQ(WindowPixel(bar->Handle(), x, y), kBarRgb) << x << "," << y;
+      }
     }
     EXPECT_EQ(CachePixel(h, in.left + 1, in.top), 0x406080u);  // the frame's own pixels next to the corner
   }

@@ -43,13 +43,17 @@ TEST(PixelFills, RectanglesAreClippedToTheBitmap) {
     const int n = (c.covered.right - c.covered.left) * (c.covered.bottom - c.covered.top);
     EXPECT_EQ(Compare(b, c.covered).inside, n);
     EXPECT_EQ(Compare(b, c.covered).outside, 0);
-    if (n) EXPECT_EQ(At(b, c.covered.left, c.covered.top), Px(0x99, 0x66, 0x33, 0x80));
+    if (n) {
+      EXPECT_EQ(At(b, c.covered.left, c.covered.top), Px(0x99, 0x66, 0x33, 0x80));
+    }
 
     auto a = testpx::Make(6, 6, kBack);
     FillAlphaRect(a.get(), c.r, 0xEE);
     EXPECT_EQ(Compare(a, c.covered).inside, n);
     EXPECT_EQ(Compare(a, c.covered).outside, 0);
-    if (n) EXPECT_EQ(At(a, c.covered.left, c.covered.top), (kBack & 0xFFFFFF) | 0xEE000000u);
+    if (n) {
+      EXPECT_EQ(At(a, c.covered.left, c.covered.top), (kBack & 0xFFFFFF) | 0xEE000000u);
+    }
   }
 }
 

@@ -165,7 +165,9 @@ TEST(GlyphPainter, KeyedGlyphsTurnGreyWhenDiscolouredOrDisabledGrey) {
     const std::uint32_t p = testpx::At(target, 2, 2);
     const bool grey = (p & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == ((p >> 16) & 0xFF);
     EXPECT_EQ(grey, c.grey) << std::hex << p;
-    if (!c.grey) EXPECT_EQ(p & 0xFFFFFF, Px(255, 0, 0, 0));
+    if (!c.grey) {
+      EXPECT_EQ(p & 0xFFFFFF, Px(255, 0, 0, 0));
+    }
     EXPECT_EQ(testpx::At(target, 2, 4), kWhite);
   }
 }

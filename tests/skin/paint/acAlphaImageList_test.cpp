@@ -561,7 +561,9 @@ TEST(ImageItems, PaintImageItemDrawsTheChosenFrameAndRestoresTheList) {
     EXPECT_EQ(size.cx, c.frameWidth);
     EXPECT_EQ(size.cy, 4 * c.ppi / 96);
     EXPECT_EQ(Pixel(target.get(), 2, 1) & 0xFFFFFF, c.first);
-    if (c.last) EXPECT_EQ(Pixel(target.get(), 2 + c.frameWidth - 1, 1) & 0xFFFFFF, c.last);
+    if (c.last) {
+      EXPECT_EQ(Pixel(target.get(), 2 + c.frameWidth - 1, 1) & 0xFFFFFF, c.last);
+    }
     EXPECT_EQ(Pixel(target.get(), 2 + c.frameWidth, 1) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(list.PixelsPerInch, 96);
     EXPECT_EQ(list.ForeColor, forms::clNone);

@@ -194,7 +194,9 @@ TEST(PngReader, TransparencyAndBackgroundChunksOfGreyAndColourImages) {
     auto png = Decode(testpng::Encode(im));
     EXPECT_EQ(png->BackgroundColor(), c.background);
     EXPECT_EQ(png->Transparent(), c.transparent != forms::clNone);
-    if (c.transparent != forms::clNone) EXPECT_EQ(png->TransparentColor() & 0xFFFFFF, c.transparent);
+    if (c.transparent != forms::clNone) {
+      EXPECT_EQ(png->TransparentColor() & 0xFFFFFF, c.transparent);
+    }
   }
 }
 
@@ -644,7 +646,9 @@ TEST(ColorManager, EightBitRowsKeepEachColourInEveryChannelOrder) {
         const std::uint8_t v = row[px * sn + (bgr(c.source) ? 2 - colour : colour)];
         EXPECT_EQ(out[px * tn + (bgr(c.target) ? 2 - colour : colour)], c.gamma ? t[v] : v) << px << " " << colour;
       }
-      if (tn == 4) EXPECT_EQ(out[px * tn + 3], sn == 4 ? row[px * sn + 3] : 0xEE) << px;
+      if (tn == 4) {
+        EXPECT_EQ(out[px * tn + 3], sn == 4 ? row[px * sn + 3] : 0xEE) << px;
+      }
     }
   }
 }

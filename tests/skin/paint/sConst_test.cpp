@@ -84,7 +84,9 @@ TEST_F(Constants, StartUpValuesAndShutdown) {
   EXPECT_GT(ScrollArrowWidth, 0);
   EXPECT_EQ(ThirdPartyDefaults[1], u"TButton");
   for (std::size_t i = 0; i < ThirdPartyDefaults.size(); ++i)
-    if (i != 1) EXPECT_EQ(ThirdPartyDefaults[i], u" ") << i;
+    if (i != 1) {
+      EXPECT_EQ(ThirdPartyDefaults[i], u" ") << i;
+    }
   StopConstants();
   EXPECT_EQ(CaptionOK, u"");
   EXPECT_EQ(CaptionCalculator, u"");

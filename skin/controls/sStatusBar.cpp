@@ -1,14 +1,12 @@
 #include "skin/controls/sStatusBar.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gdi/gdi.h"
 #include "skin/engine/sCommonDataCache.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
-#include "skin/paint/PixelRows.h"
 #include "skin/paint/SectionPaint.h"
 #include "skin/paint/SkinImages.h"
 #include "skin/paint/TextOutput.h"
@@ -127,64 +125,22 @@ bool TsStatusBar::PrepareCache() {
   PaintControlSkin(FCommonData, ci, true, cache, TPoint{Left(), Top()}, TRect{0, 0, Width(), Height()}, 0);
   PaintPanels();
   if (SizeGrip()) PaintGrip();
-  RememberBackground(ci);
+  FBuilt = Current();
+  FBuiltOver.Remember(ci, BoundsRect());
   FCommonData->BGChanged = false;
   return true;
 }
 
-bool TsStatusBar::Built::operator==(const Built& o) const {
-  const TCacheInfo &a = background, &b = o.background;
-  return a.Bmp == b.Bmp && a.X == b.X && a.Y == b.Y && a.FillColor == b.FillColor && a.FillRect == b.FillRect &&
-         a.Ready == b.Ready && width == o.width && height == o.height && state == o.state &&
-         skinIndex == o.skinIndex && skin == o.skin;
+TsStatusBar::Built TsStatusBar::Current() const {
+  return Built{Width(), Height(), GetCtrlState(FCommonData), FCommonData->SkinIndex, FCommonData->CommonSkinData()};
 }
 
-namespace {
-// The rectangle of the background bitmap under a control at (Left, Top) of Width x Height, cut to the bitmap.
-TRect BackgroundArea(const TCacheInfo& Ci, const PixelRows& Rows, int Left, int Top, int Width, int Height) {
-  TRect r{Ci.X + Left, Ci.Y + Top, Ci.X + Left + Width, Ci.Y + Top + Height};
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, Rows.width);
-  r.bottom = std::min(r.bottom, Rows.height);
-  return r;
-}
-}  // namespace
-
-bool TsStatusBar::BuiltOver(const TCacheInfo& Background) {
+bool TsStatusBar::BuiltOver(const TCacheInfo& Background) const {
   // An owner-drawn panel may show anything its handler likes: it is drawn again on every rebuild asked for.
   if (OnDrawPanel)
     for (int i = 0; i < Panels()->Count(); ++i)
       if (Panels()->Items(i)->Style() == forms::TStatusPanelStyle::psOwnerDraw) return false;
-  const Built now{Background, Width(), Height(), GetCtrlState(FCommonData), FCommonData->SkinIndex,
-                  FCommonData->CommonSkinData()};
-  if (!(now == FBuilt)) return false;
-  if (!Background.Ready || !Background.Bmp) return true;
-  PixelRows rows;
-  if (!rows.Open(Background.Bmp)) return false;
-  const TRect r = BackgroundArea(Background, rows, Left(), Top(), Width(), Height());
-  const std::size_t w = r.right > r.left ? static_cast<std::size_t>(r.right - r.left) : 0;
-  if (r.bottom <= r.top || w == 0) return FBuiltPixels.empty();
-  if (FBuiltPixels.size() != w * static_cast<std::size_t>(r.bottom - r.top)) return false;
-  const std::uint32_t* built = FBuiltPixels.data();
-  for (int y = r.top; y < r.bottom; ++y, built += w)
-    if (std::memcmp(rows.Row(y) + r.left, built, w * sizeof(std::uint32_t)) != 0) return false;
-  return true;
-}
-
-void TsStatusBar::RememberBackground(const TCacheInfo& Background) {
-  FBuilt = Built{Background, Width(), Height(), GetCtrlState(FCommonData), FCommonData->SkinIndex,
-                 FCommonData->CommonSkinData()};
-  FBuiltPixels.clear();
-  PixelRows rows;
-  if (!Background.Ready || !Background.Bmp) return;
-  if (!rows.Open(Background.Bmp)) {
-    FBuilt.width = -1;  // an unreadable background is never taken as the same
-    return;
-  }
-  const TRect r = BackgroundArea(Background, rows, Left(), Top(), Width(), Height());
-  for (int y = r.top; y < r.bottom && r.right > r.left; ++y)
-    FBuiltPixels.insert(FBuiltPixels.end(), rows.Row(y) + r.left, rows.Row(y) + r.right);
+  return Current() == FBuilt && FBuiltOver.Same(Background, BoundsRect());
 }
 
 void TsStatusBar::PaintPanels() {

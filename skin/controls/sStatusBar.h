@@ -2,12 +2,9 @@
 // The status bar painted from the skin: the bar's section, each panel framed by the section's panel image or
 // separated by the skin's divider, the texts in the section's colours and the skin's size grip. Without an active
 // skin, or before its window is ready, it is the class library's status bar.
-#include <cstdint>
-#include <vector>
-
 #include "platform/forms/comctrls.h"
 #include "skin/engine/sCommonData.h"
-#include "skin/paint/sConst.h"
+#include "skin/paint/BackgroundMemo.h"
 
 namespace skin {
 
@@ -39,22 +36,17 @@ class TsStatusBar : public forms::TStatusBar {
   void CopyCache(win::HDC DC);
   void PaintHandler(win::HDC DC);
   bool IsSimple() const;
-  // A bar that is half visible is asked to rebuild on every paint, but the rebuild depends only on the background
-  // under the bar and on what sets BGChanged (texts, panels, font, skin); these two tell whether the background
-  // and the bar's size and state are still those the cache was built from.
-  bool BuiltOver(const TCacheInfo& Background);
-  void RememberBackground(const TCacheInfo& Background);
-
-  // What the cache was last built over: the background's answer, the parent's pixels under the bar when the
-  // answer is a bitmap, the bar's size and state.
+  // A half-visible bar is asked to rebuild on every paint, but the rebuild depends only on the background under
+  // the bar, on its size and state and on what sets BGChanged (texts, panels, font, skin).
+  bool BuiltOver(const TCacheInfo& Background) const;
   struct Built {
-    TCacheInfo background{};
     int width = -1, height = -1, state = -1, skinIndex = -1;
     const void* skin = nullptr;
-    bool operator==(const Built&) const;
+    bool operator==(const Built&) const = default;
   };
+  Built Current() const;
   Built FBuilt;
-  std::vector<std::uint32_t> FBuiltPixels;
+  TacBackgroundMemo FBuiltOver;
 
   TsCommonData* FCommonData;
 };

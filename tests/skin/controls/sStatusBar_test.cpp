@@ -9,7 +9,6 @@
 #include "skin/controls/sStatusBar.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
-#include "skin/paint/DCUtils.h"
 #include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/controls/support/skinnedform.h"
@@ -109,28 +108,11 @@ TEST_F(SkinnedStatusBar, PanelImageCornersKeyedOutShowTheBar) {
   bmp->Free();
 }
 
-// A parent that answers the background query with an image of its own, as a skinned form does with its cache.
-class ImageParent : public forms::TWinControl {
- public:
-  using forms::TWinControl::TWinControl;
-  forms::TBitmap* image = nullptr;
-  void WndProc(forms::TMessage& M) override {
-    if (M.Msg == skin::SM_ALPHACMD && (M.WParam >> 16) == skin::skcGetBackground && M.LParam) {
-      auto* q = reinterpret_cast<skin::TacBackgroundQuery*>(M.LParam);
-      q->AnswerType = 2;
-      q->Bmp = image;
-      q->X = q->Y = 0;
-      return;
-    }
-    forms::TWinControl::WndProc(M);
-  }
-};
-
 // A bar along its parent's bottom counts as half visible and is asked to rebuild on every paint; it keeps its cache
 // while the background under it stays the same, and a change of that background still shows on the next paint.
 TEST_F(SkinnedStatusBar, HalfVisibleBarRepaintsWhenTheBackgroundUnderItChanges) {
   Start(true, "TRANSPARENCY=50\r\n");
-  auto* parent = new ImageParent(form);
+  auto* parent = new controltest::ImageParent(form);
   parent->SetParent(form);
   parent->SetBounds(0, 0, 300, 100);
   parent->image = FilledBitmap(300, 100, 0x808080);

@@ -10,6 +10,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -51,6 +53,23 @@ inline std::uint32_t WindowPixel(win::HWND h, int x, int y) {
   win::ReleaseDC(h, dc);
   return Rgb(c);
 }
+
+// A parent that answers the background query with an image of its own, as a skinned form does with its cache.
+class ImageParent : public forms::TWinControl {
+ public:
+  using forms::TWinControl::TWinControl;
+  forms::TBitmap* image = nullptr;
+  void WndProc(forms::TMessage& M) override {
+    if (M.Msg == skin::SM_ALPHACMD && (M.WParam >> 16) == skin::skcGetBackground && M.LParam) {
+      auto* q = reinterpret_cast<skin::TacBackgroundQuery*>(M.LParam);
+      q->AnswerType = 2;
+      q->Bmp = image;
+      q->X = q->Y = 0;
+      return;
+    }
+    forms::TWinControl::WndProc(M);
+  }
+};
 
 namespace detail {
 inline std::string Replace(std::string s, const std::string& from, const std::string& to) {

@@ -45,6 +45,15 @@ struct AxisMap {
           bool halftone)
       : first(firstIndex) {
     nearest.resize(count);
+    if (!halftone && srcLen == dstLen) {
+      // Same size: pixel k takes source pixel k, as the scaled rule below gives, without its per-pixel arithmetic.
+      for (int n = 0; n < count; ++n) {
+        const int i = first + n;
+        const int s = srcStart + (flip ? dstLen - 1 - i : i);
+        nearest[n] = s >= srcMin && s < srcMax ? s : -1;
+      }
+      return;
+    }
     if (halftone) area.resize(count);
     const double scale = double(srcLen) / dstLen;
     for (int n = 0; n < count; ++n) {

@@ -95,7 +95,30 @@ bool TsScrollBox::PrepareCache() {
     OnPaint(d->FCacheBmp);
     d->FCacheBmp->Canvas()->Unlock();
   }
+  FBuilt = Current();
+  FBuiltOver.Remember(BackgroundUnder(), BoundsRect());
   return true;
+}
+
+TCacheInfo TsScrollBox::BackgroundUnder() {
+  TacBackgroundQuery q;
+  q.X = Left();
+  q.Y = Top();
+  q.R = TRect{0, 0, Width(), Height()};
+  QueryControlBackground(q, Parent(), false);
+  return BackgroundQueryToCacheInfo(q);
+}
+
+TsScrollBox::Built TsScrollBox::Current() const {
+  return Built{Width(), Height(), FrameWidth(), FCommonData->SkinIndex, FCommonData->CommonSkinData()};
+}
+
+bool TsScrollBox::CacheStillBuilt() {
+  TsCommonData* d = FCommonData;
+  if (OnPaint || !Parent() || !d->FCacheBmp || d->FCacheBmp->Width() != Width() || d->FCacheBmp->Height() != Height())
+    return false;
+  if (d->FOuterEffects && d->FOuterEffects->Visibility() != TacOuterVisibility::ovNone) return false;
+  return Current() == FBuilt && FBuiltOver.Same(BackgroundUnder(), BoundsRect());
 }
 
 void TsScrollBox::Paint(win::HDC DC, bool SendUpdated) {
@@ -115,7 +138,8 @@ void TsScrollBox::Paint(win::HDC DC, bool SendUpdated) {
     win::GetClipBox(dc, &clip);
     d->HalfVisible = d->RepaintIfMoved() && (clip.right - clip.left != w || clip.bottom - clip.top != h);
     bool ready = true;
-    if (changed || !d->FCacheBmp || d->FCacheBmp->Empty()) ready = PrepareCache();
+    if ((changed || !d->FCacheBmp || d->FCacheBmp->Empty()) && (d->BGChanged || !CacheStillBuilt()))
+      ready = PrepareCache();
     if (ready) {
       CopyCacheExcludingChildren(this, d, TRect{fw, fw, w - fw, h - fw}, TRect{0, 0, w - 2 * fw, h - 2 * fw}, dc,
                                  false);

@@ -8,6 +8,7 @@
 
 #include "platform/forms/containers.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/paint/BackgroundMemo.h"
 #include "skin/handlers/acScrollBar.h"
 
 namespace skin {
@@ -63,6 +64,19 @@ class TsScrollBox : public forms::TScrollBox {
   void Print(win::HDC DC);
   void AnswerBackground(forms::TMessage& Message);
   forms::TControlScrollBar* BarOf(win::UINT ScrollMsg) const;
+  // The box counts as half visible whenever its client DC is clipped to less than the whole box, which is every
+  // paint; the cache depends only on the background under the box, its size and skin, besides what sets BGChanged.
+  // An OnPaint handler or outer effects are painted again on every rebuild asked for.
+  TCacheInfo BackgroundUnder();
+  bool CacheStillBuilt();
+  struct Built {
+    int width = -1, height = -1, frame = -1, skinIndex = -1;
+    const void* skin = nullptr;
+    bool operator==(const Built&) const = default;
+  };
+  Built Current() const;
+  Built FBuilt;
+  TacBackgroundMemo FBuiltOver;
 
   TsScrollWndData* FCommonData = nullptr;
   forms::TControlCanvas* FCanvas = nullptr;

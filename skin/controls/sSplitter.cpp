@@ -340,23 +340,46 @@ void TsSplitter::PaintDottedGrip(forms::TCanvas* Canvas, const TRect& R) {
     }
 }
 
-void TsSplitter::PrepareCache() {
+TCacheInfo TsSplitter::BackgroundUnder() {
+  TacBackgroundQuery q;
+  q.X = Left();
+  q.Y = Top();
+  q.R = TRect{0, 0, Width(), Height()};
+  if (Parent()) QueryControlBackground(q, Parent(), false);
+  return BackgroundQueryToCacheInfo(q);
+}
+
+int TsSplitter::FaceState() const {
+  if (FSizingByClick) return 0;
+  return FSizing && ResizeStyle() == forms::TResizeStyle::rsUpdate ? 2 : GetCtrlState(FCommonData);
+}
+
+TsSplitter::Face TsSplitter::CurrentFace() const {
+  TsSkinManager* m = FCommonData->SkinManager();
+  return Face{Width(),
+              Height(),
+              FaceState(),
+              FGripState,
+              FPrevSize,
+              FCommonData->SkinIndex,
+              FShowGrip,
+              FSizingByClick,
+              Align(),
+              Parent() ? Parent()->Font()->Color() : forms::clNone,
+              m && m->Active() ? m->GetGlobalColor() : Color(),
+              FCommonData->CommonSkinData()};
+}
+
+void TsSplitter::PrepareCache() { PaintCache(BackgroundUnder()); }
+
+void TsSplitter::PaintCache(const TCacheInfo& Background) {
   TsCommonData* d = FCommonData;
   PrepareCacheBitmap(d);
   forms::TBitmap* bmp = d->FCacheBmp;
   const int w = Width(), h = Height();
   const TRect all{0, 0, w, h};
-  int state;
-  if (FSizingByClick)
-    state = 0;
-  else
-    state = FSizing && ResizeStyle() == forms::TResizeStyle::rsUpdate ? 2 : GetCtrlState(d);
-  TacBackgroundQuery q;
-  q.X = Left();
-  q.Y = Top();
-  q.R = all;
-  if (Parent()) QueryControlBackground(q, Parent(), false);
-  PaintControlSkin(d, BackgroundQueryToCacheInfo(q), true, bmp, forms::TPoint{Left(), Top()}, all, state);
+  const int state = FaceState();
+  PaintControlSkin(d, Background, true, bmp, forms::TPoint{Left(), Top()}, all, state);
   TsSkinManager* m = d->SkinManager();
   TacSkinData* sd = d->CommonSkinData();
   if (!FGlyph->Empty()) {
@@ -388,6 +411,8 @@ void TsSplitter::PrepareCache() {
       PaintDottedGrip(bmp->Canvas(), GetGripRect(false));
     }
   }
+  FBuiltFace = CurrentFace();
+  FBuiltOver.Remember(Background, BoundsRect());
   d->SetBGChanged(false);
 }
 
@@ -401,7 +426,11 @@ void TsSplitter::Paint() {
         win::BitBlt(dc, 0, 0, Width(), Height(), frame->Canvas()->Handle(), 0, 0, win::SRCCOPY);
       return;
     }
-    PrepareCache();
+    const bool kept = d->FCacheBmp && d->FCacheBmp->Width() == Width() && d->FCacheBmp->Height() == Height();
+    const TCacheInfo background = BackgroundUnder();
+    if (!kept || d->BGChanged || !FGlyph->Empty() || !(CurrentFace() == FBuiltFace) ||
+        !FBuiltOver.Same(background, BoundsRect()))
+      PaintCache(background);
     win::BitBlt(dc, 0, 0, Width(), Height(), d->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     if (ComponentState() & rtl::csDesigning) {
       Canvas()->Pen()->SetStyle(forms::TPenStyle::psDot);

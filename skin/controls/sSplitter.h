@@ -8,6 +8,7 @@
 #include "platform/forms/containers.h"
 #include "platform/forms/graphics.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/paint/BackgroundMemo.h"
 
 namespace skin {
 
@@ -58,6 +59,21 @@ class TsSplitter : public forms::TSplitter {
   int SizeOf(forms::TControl* Control) const;
   // A glyph centred over the bitmap's area R (32-bit glyphs by their alpha over the pixels there).
   void DrawGlyph(forms::TBitmap* Dst, win::HDC DC, const forms::TRect& R);
+  TCacheInfo BackgroundUnder();
+  int FaceState() const;
+  void PaintCache(const TCacheInfo& Background);
+  // The splitter paints with its parent, which asks it for a new face each time; the face depends on the
+  // background under it and on these, besides what sets BGChanged. A glyph is drawn again every time, as its
+  // pixels may change in place.
+  struct Face {
+    int width = -1, height = -1, state = -1, grip = -1, prevSize = -1, skinIndex = -1;
+    bool showGrip = false, byClick = false;
+    forms::TAlign align = forms::TAlign::alNone;
+    TColor parentFont = 0, global = 0;
+    const void* skin = nullptr;
+    bool operator==(const Face&) const = default;
+  };
+  Face CurrentFace() const;
 
   bool FSizing = false;
   bool Pressed = false;
@@ -70,6 +86,8 @@ class TsSplitter : public forms::TSplitter {
   forms::TControl* SavedControl = nullptr;
   forms::TControl* FControl = nullptr;
   TsCommonData* FCommonData;
+  Face FBuiltFace;
+  TacBackgroundMemo FBuiltOver;
   TacSplitterState FSplitterState = TacSplitterState::ssOpened;
 };
 

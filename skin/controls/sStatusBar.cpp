@@ -115,16 +115,33 @@ bool TsStatusBar::PrepareCache() {
     FCommonData->HalfVisible = outside(Left(), Top()) || outside(Left() + Width(), Top() + Height());
   }
   if (!rebuild) return true;
+  const bool kept = FCommonData->FCacheBmp && FCommonData->FCacheBmp->Width() == Width() &&
+                    FCommonData->FCacheBmp->Height() == Height();
   PrepareCacheBitmap(FCommonData);
   TBitmap* cache = FCommonData->FCacheBmp;
   if (!cache || cache->Width() == 0 || cache->Height() == 0) return true;
   TCacheInfo ci;
   QueryParentBackground(FCommonData, ci);
+  if (kept && !FCommonData->BGChanged && BuiltOver(ci)) return true;
   PaintControlSkin(FCommonData, ci, true, cache, TPoint{Left(), Top()}, TRect{0, 0, Width(), Height()}, 0);
   PaintPanels();
   if (SizeGrip()) PaintGrip();
+  FBuilt = Current();
+  FBuiltOver.Remember(ci, BoundsRect());
   FCommonData->SetBGChanged(false);
   return true;
+}
+
+TsStatusBar::Built TsStatusBar::Current() const {
+  return Built{Width(), Height(), GetCtrlState(FCommonData), FCommonData->SkinIndex, FCommonData->CommonSkinData()};
+}
+
+bool TsStatusBar::BuiltOver(const TCacheInfo& Background) const {
+  // An owner-drawn panel may show anything its handler likes: it is drawn again on every rebuild asked for.
+  if (OnDrawPanel)
+    for (int i = 0; i < Panels()->Count(); ++i)
+      if (Panels()->Items(i)->Style() == forms::TStatusPanelStyle::psOwnerDraw) return false;
+  return Current() == FBuilt && FBuiltOver.Same(Background, BoundsRect());
 }
 
 void TsStatusBar::PaintPanels() {

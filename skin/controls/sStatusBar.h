@@ -4,6 +4,7 @@
 // skin, or before its window is ready, it is the class library's status bar.
 #include "platform/forms/comctrls.h"
 #include "skin/engine/sCommonData.h"
+#include "skin/paint/BackgroundMemo.h"
 
 namespace skin {
 
@@ -35,6 +36,17 @@ class TsStatusBar : public forms::TStatusBar {
   void CopyCache(win::HDC DC);
   void PaintHandler(win::HDC DC);
   bool IsSimple() const;
+  // A half-visible bar is asked to rebuild on every paint, but the rebuild depends only on the background under
+  // the bar, on its size and state and on what sets BGChanged (texts, panels, font, skin).
+  bool BuiltOver(const TCacheInfo& Background) const;
+  struct Built {
+    int width = -1, height = -1, state = -1, skinIndex = -1;
+    const void* skin = nullptr;
+    bool operator==(const Built&) const = default;
+  };
+  Built Current() const;
+  Built FBuilt;
+  TacBackgroundMemo FBuiltOver;
 
   TsCommonData* FCommonData;
 };

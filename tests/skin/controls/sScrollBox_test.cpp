@@ -122,4 +122,39 @@ TEST_F(ScrollBoxTest, TrackedScrollIsAnnouncedAndTheTrackDistanceKept) {
   EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
 }
 
+// A disabled box counts as half visible whenever the DC shows less than all of it: it keeps its cache while the
+// background under it stays the same, and shows a change of its parent's image under it on the next paint.
+TEST_F(ScrollBoxTest, HalfVisibleBoxRepaintsWhenTheBackgroundUnderItChanges) {
+  Start(true);
+  auto* parent = new controltest::ImageParent(form);
+  parent->SetParent(form);
+  parent->SetBounds(0, 0, 300, 150);
+  parent->image = FilledBitmap(300, 150, 0x808080);
+  auto* b = new TsScrollBox(form);
+  b->SetParent(parent);
+  b->AfterConstruction();
+  b->SetBorderStyle(TBorderStyle::bsNone);
+  b->SetBounds(10, 10, 200, 100);
+  b->HandleNeeded();
+  b->SetEnabled(false);
+  auto paint = [&] {
+    forms::TBitmap* bmp = FilledBitmap(100, 50, 0xFF00FF);  // a DC showing part of the box
+    b->Paint(bmp->Canvas()->Handle(), false);
+    const forms::TColor c = Pixel(bmp, 20, 20);
+    bmp->Free();
+    return c;
+  };
+  EXPECT_EQ(paint(), 0x808080);
+  ASSERT_TRUE(b->SkinData()->HalfVisible);
+  win::SetPixel(b->SkinData()->CacheBmp()->Canvas()->Handle(), 20, 20, 0x123456);
+  EXPECT_EQ(paint(), 0x123456);  // nothing changed: the cache is what is shown
+  const forms::TRect under = b->BoundsRect();
+  win::HBRUSH white = win::CreateSolidBrush(0xFFFFFF);
+  win::FillRect(parent->image->Canvas()->Handle(), &under, white);
+  win::DeleteObject(white);
+  EXPECT_EQ(paint(), 0xFFFFFF);
+  delete b;
+  parent->image->Free();
+}
+
 }  // namespace

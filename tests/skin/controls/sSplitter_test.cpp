@@ -289,4 +289,44 @@ TEST_F(SkinnedSplitter, GripFadesToItsHotStateOnTheAnimationTimer) {
   normal->Free();
 }
 
+// The splitter paints with its parent and is asked for its face each time: it keeps the face while nothing under or
+// in it changed, and shows a change of its parent's image under it on the next paint.
+TEST_F(SkinnedSplitter, FaceFollowsAChangeOfTheBackgroundUnderIt) {
+  Start(true, kSections + "TRANSPARENCY=50\r\n");
+  auto* parent = new controltest::ImageParent(form);
+  parent->SetParent(form);
+  parent->SetBounds(0, 0, 300, 100);
+  parent->image = FilledBitmap(300, 100, 0x808080);
+  splitter = new skin::TsSplitter(form);
+  splitter->SetParent(parent);
+  splitter->SetAlign(TAlign::alLeft);
+  splitter->AfterConstruction();
+  Pump();
+  forms::TBitmap* first = Painted(splitter);
+  const TColor overGrey = Pixel(first, 2, 50);
+  first->Free();
+
+  win::SetPixel(splitter->SkinData()->FCacheBmp->Canvas()->Handle(), 2, 50, 0x123456);
+  forms::TBitmap* kept = Painted(splitter);
+  EXPECT_EQ(Pixel(kept, 2, 50), 0x123456);
+  kept->Free();
+
+  const forms::TRect under = splitter->BoundsRect();
+  win::HBRUSH white = win::CreateSolidBrush(0xFFFFFF);
+  win::FillRect(parent->image->Canvas()->Handle(), &under, white);
+  win::DeleteObject(white);
+  forms::TBitmap* after = Painted(splitter);
+  EXPECT_NE(Pixel(after, 2, 50), 0x123456);
+  EXPECT_NE(Pixel(after, 2, 50), overGrey);
+  splitter->SkinData()->SetBGChanged(true);
+  forms::TBitmap* rebuilt = Painted(splitter);
+  for (int y = 0; y < splitter->Height(); ++y)
+    for (int x = 0; x < splitter->Width(); ++x) ASSERT_EQ(Pixel(after, x, y), Pixel(rebuilt, x, y)) << x << "," << y;
+  after->Free();
+  rebuilt->Free();
+  delete splitter;
+  splitter = nullptr;
+  parent->image->Free();
+}
+
 }  // namespace

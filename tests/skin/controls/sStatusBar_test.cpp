@@ -9,6 +9,7 @@
 #include "skin/controls/sStatusBar.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/engine/sVclUtils.h"
+#include "skin/paint/sConst.h"
 #include "skin/paint/sStyleSimply.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
@@ -98,6 +99,48 @@ TEST_F(SkinnedStatusBar, PanelImageCornersKeyedOutShowTheBar) {
     EXPECT_EQ(Pixel(bmp, r.left + 1, r.top), 0x806040);  // the frame's own pixels next to the corner
   }
   bmp->Free();
+}
+
+// A bar along its parent's bottom counts as half visible and is asked to rebuild on every paint; it keeps its cache
+// while the background under it stays the same, and a change of that background still shows on the next paint.
+TEST_F(SkinnedStatusBar, HalfVisibleBarRepaintsWhenTheBackgroundUnderItChanges) {
+  Start(true, "TRANSPARENCY=50\r\n");
+  auto* parent = new controltest::ImageParent(form);
+  parent->SetParent(form);
+  parent->SetBounds(0, 0, 300, 100);
+  parent->image = FilledBitmap(300, 100, 0x808080);
+  skin::TsStatusBar* b = NewBar({{u"", 80}});
+  b->SetParent(parent);
+  b->SetSizeGrip(false);
+  ASSERT_EQ(b->Top() + b->Height(), parent->ClientHeight());
+  forms::TBitmap* first = Painted(b);
+  ASSERT_TRUE(b->SkinData()->HalfVisible);
+  const TColor overGrey = Pixel(first, 40, 10);
+  first->Free();
+
+  // Nothing changed: the cache is what is shown (a mark put into it stays).
+  win::SetPixel(b->SkinData()->FCacheBmp->Canvas()->Handle(), 40, 10, 0x123456);
+  forms::TBitmap* kept = Painted(b);
+  EXPECT_EQ(Pixel(kept, 40, 10), 0x123456);
+  kept->Free();
+
+  // The parent's image under the bar turned white without the bar being told: the bar shows it.
+  const TRect under = b->BoundsRect();
+  win::HBRUSH white = win::CreateSolidBrush(0xFFFFFF);
+  win::FillRect(parent->image->Canvas()->Handle(), &under, white);
+  win::DeleteObject(white);
+  forms::TBitmap* after = Painted(b);
+  EXPECT_NE(Pixel(after, 40, 10), 0x123456);
+  EXPECT_NE(Pixel(after, 40, 10), overGrey);
+  // Exactly what a rebuild asked for paints.
+  b->SkinData()->SetBGChanged(true);
+  forms::TBitmap* rebuilt = Painted(b);
+  for (int y = 0; y < b->Height(); ++y)
+    for (int x = 0; x < b->Width(); ++x) ASSERT_EQ(Pixel(after, x, y), Pixel(rebuilt, x, y)) << x << "," << y;
+  after->Free();
+  rebuilt->Free();
+  delete b;
+  parent->image->Free();
 }
 
 TEST_F(SkinnedStatusBar, NothingIsPaintedWhileAWindowImageIsCaptured) {

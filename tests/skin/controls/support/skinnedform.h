@@ -15,6 +15,8 @@
 #include "platform/rtl/strings.h"
 #include "skin/engine/sSkinManager.h"
 #include "skin/paint/AlphaGraphics.h"
+#include "skin/paint/DCUtils.h"
+#include "skin/paint/sConst.h"
 #include "skin/paint/sGraphUtils.h"
 #include "tests/skin/engine/support/managerfixture.h"
 #include "tests/skin/engine/support/test_skin.h"
@@ -114,6 +116,22 @@ void CheckOwnColourReplacesTheSectionsColour(Button* b) {
   EXPECT_EQ(CachePixel(b, 37, 12), 0xAA6633u) << std::hex << CachePixel(b, 37, 12);
   EXPECT_EQ(CachePixel(b, 30, 1), testskin::MasterPixel(1, 17) & 0xFFFFFF) << "the border as before";
 }
+// A parent that answers the background query with an image of its own, as a skinned form does with its cache.
+class ImageParent : public forms::TWinControl {
+ public:
+  using forms::TWinControl::TWinControl;
+  forms::TBitmap* image = nullptr;
+  void WndProc(forms::TMessage& M) override {
+    if (M.Msg == skin::SM_ALPHACMD && skin::AlphaCmdOf(M) == skin::skcGetBackground && M.LParam) {
+      auto* q = reinterpret_cast<skin::TacBackgroundQuery*>(M.LParam);
+      q->AnswerType = 2;
+      q->Bmp = image;
+      q->X = q->Y = 0;
+      return;
+    }
+    forms::TWinControl::WndProc(M);
+  }
+};
 
 namespace detail {
 inline std::string Replace(std::string s, const std::string& from, const std::string& to) {

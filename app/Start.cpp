@@ -27,8 +27,10 @@ void Initialize() {
   tmx::SetApplicationHooks({[] { forms::Application->ProcessMessages(); },
                             [] { return forms::Application->Terminated(); },
                             [](rtl::Exception& E) {
-                              if (forms::Application->OnException) forms::Application->OnException(forms::Application, E);
-                              else forms::Application->ShowException(E);
+                              if (forms::Application->OnException)
+                                forms::Application->OnException(forms::Application, E);
+                              else
+                                forms::Application->ShowException(E);
                             },
                             [](rtl::Exception& E) { forms::Application->ShowException(E); }});
 }

@@ -24,7 +24,8 @@ void MainWindowRepaint40Tiles(benchmark::State& state) {
   form->perestroit_plitki();
   forms::Application->ProcessMessages();
   for (auto _ : state) {
-    win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    win::RedrawWindow(form->Handle(), nullptr, nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
   }
   state.counters["tiles"] = static_cast<double>(form->plitki.size());
   form->Free();

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
   HWND top = CreateWindowExW(0, u"BenchWnd", u"bench", WS_POPUP | WS_VISIBLE, 50, 50, 800, 600, nullptr, nullptr,
                              nullptr, nullptr);
   for (int i = 0; i < 200; ++i)
-    CreateWindowExW(0, u"BenchWnd", u"", WS_CHILD | WS_VISIBLE, (i % 20) * 40, (i / 20) * 60, 38, 58, top,
-                    nullptr, nullptr, nullptr);
+    CreateWindowExW(0, u"BenchWnd", u"", WS_CHILD | WS_VISIBLE, (i % 20) * 40, (i / 20) * 60, 38, 58, top, nullptr,
+                    nullptr, nullptr);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);  // paints everything once
   if (mode == "startup") {

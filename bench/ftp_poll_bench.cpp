@@ -64,8 +64,10 @@ void WindowPoll(benchmark::State& state) {
     form->Timer1Timer(nullptr);
     win::MSG m;
     while (!done) {
-      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
-      else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
+        win::DispatchMessageW(&m);
+      else
+        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
     }
     form->Free();
   }

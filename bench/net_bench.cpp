@@ -64,7 +64,8 @@ void Components(benchmark::State& state) {
     server->Free();
     listener->Free();
   }
-  state.counters["MBps"] = benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+  state.counters["MBps"] =
+      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
 }
 BENCHMARK(Components)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -102,7 +103,8 @@ void PlainBlockingPair(benchmark::State& state) {
     win::closesocket(l);
     if (total != kTotal) state.SkipWithError("transfer incomplete");
   }
-  state.counters["MBps"] = benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+  state.counters["MBps"] =
+      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
 }
 BENCHMARK(PlainBlockingPair)->Unit(benchmark::kMillisecond)->UseRealTime();
 

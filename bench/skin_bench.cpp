@@ -105,20 +105,48 @@ testskin::Skin StandInSkin() {
     int w, h, frames, texture;  // the frame size of the border image; texture: the side of a background, 0 none
   };
   static const Section sections[] = {
-      {"FORM", 64, 64, 2, 256},         {"FORMTITLE", 96, 30, 2, 128},     {"DIALOG", 64, 64, 2, 256},
-      {"BUTTON", 48, 26, 4, 0},         {"BUTTON_BIG", 64, 40, 4, 0},      {"SPEEDBUTTON", 32, 26, 4, 0},
-      {"TOOLBUTTON", 32, 32, 4, 0},     {"EDIT", 32, 24, 3, 0},            {"ALPHAEDIT", 32, 24, 3, 0},
-      {"COMBOBOX", 48, 24, 3, 0},       {"COMBOBTN", 20, 24, 3, 0},        {"UPDOWN", 18, 12, 3, 0},
-      {"CHECKBOX", 24, 24, 3, 0},       {"GROUPBOX", 48, 48, 1, 0},        {"PANEL", 48, 48, 1, 128},
-      {"PANEL_LOW", 48, 48, 1, 0},      {"PAGECONTROL", 64, 64, 1, 128},   {"TABTOP", 48, 28, 4, 0},
-      {"TABBOTTOM", 48, 28, 4, 0},      {"TABLEFT", 28, 48, 4, 0},         {"TABRIGHT", 28, 48, 4, 0},
-      {"SCROLLBAR1H", 40, 16, 3, 0},    {"SCROLLBAR1V", 16, 40, 3, 0},     {"SCROLLSLIDERH", 40, 16, 3, 0},
-      {"SCROLLSLIDERV", 16, 40, 3, 0},  {"SCROLLBTNLEFT", 16, 16, 3, 0},   {"SCROLLBTNRIGHT", 16, 16, 3, 0},
-      {"SCROLLBTNTOP", 16, 16, 3, 0},   {"SCROLLBTNBOTTOM", 16, 16, 3, 0}, {"STATUSBAR", 64, 24, 1, 64},
-      {"TOOLBAR", 64, 32, 1, 64},       {"MAINMENU", 64, 24, 1, 0},        {"MENUITEM", 64, 24, 3, 0},
-      {"MENULINE", 64, 6, 1, 0},        {"HINT", 48, 32, 1, 0},            {"SELECTION", 32, 20, 3, 0},
-      {"COLHEADER", 48, 24, 3, 0},      {"GRIDCELL", 32, 20, 3, 0},        {"PROGRESSH", 48, 18, 2, 0},
-      {"PROGRESSV", 18, 48, 2, 0},      {"TRACKBAR", 40, 24, 3, 0},        {"SPLITTER", 8, 40, 3, 0},
+      {"FORM", 64, 64, 2, 256},
+      {"FORMTITLE", 96, 30, 2, 128},
+      {"DIALOG", 64, 64, 2, 256},
+      {"BUTTON", 48, 26, 4, 0},
+      {"BUTTON_BIG", 64, 40, 4, 0},
+      {"SPEEDBUTTON", 32, 26, 4, 0},
+      {"TOOLBUTTON", 32, 32, 4, 0},
+      {"EDIT", 32, 24, 3, 0},
+      {"ALPHAEDIT", 32, 24, 3, 0},
+      {"COMBOBOX", 48, 24, 3, 0},
+      {"COMBOBTN", 20, 24, 3, 0},
+      {"UPDOWN", 18, 12, 3, 0},
+      {"CHECKBOX", 24, 24, 3, 0},
+      {"GROUPBOX", 48, 48, 1, 0},
+      {"PANEL", 48, 48, 1, 128},
+      {"PANEL_LOW", 48, 48, 1, 0},
+      {"PAGECONTROL", 64, 64, 1, 128},
+      {"TABTOP", 48, 28, 4, 0},
+      {"TABBOTTOM", 48, 28, 4, 0},
+      {"TABLEFT", 28, 48, 4, 0},
+      {"TABRIGHT", 28, 48, 4, 0},
+      {"SCROLLBAR1H", 40, 16, 3, 0},
+      {"SCROLLBAR1V", 16, 40, 3, 0},
+      {"SCROLLSLIDERH", 40, 16, 3, 0},
+      {"SCROLLSLIDERV", 16, 40, 3, 0},
+      {"SCROLLBTNLEFT", 16, 16, 3, 0},
+      {"SCROLLBTNRIGHT", 16, 16, 3, 0},
+      {"SCROLLBTNTOP", 16, 16, 3, 0},
+      {"SCROLLBTNBOTTOM", 16, 16, 3, 0},
+      {"STATUSBAR", 64, 24, 1, 64},
+      {"TOOLBAR", 64, 32, 1, 64},
+      {"MAINMENU", 64, 24, 1, 0},
+      {"MENUITEM", 64, 24, 3, 0},
+      {"MENULINE", 64, 6, 1, 0},
+      {"HINT", 48, 32, 1, 0},
+      {"SELECTION", 32, 20, 3, 0},
+      {"COLHEADER", 48, 24, 3, 0},
+      {"GRIDCELL", 32, 20, 3, 0},
+      {"PROGRESSH", 48, 18, 2, 0},
+      {"PROGRESSV", 18, 48, 2, 0},
+      {"TRACKBAR", 40, 24, 3, 0},
+      {"SPLITTER", 8, 40, 3, 0},
   };
   int i = 0;
   for (const Section& sec : sections) {
@@ -268,8 +296,8 @@ void SkinLoadAgainstZlibLibpng(benchmark::State& state) {
     reference.push_back(last.inflate + last.decode);
     state.SetIterationTime(e + p + last.inflate + last.decode);
   }
-  gResult = {Median(engine), Median(reader), Median(reference), Median(inflate), Median(decode), last.entries,
-             last.images};
+  gResult = {Median(engine), Median(reader), Median(reference), Median(inflate),
+             Median(decode), last.entries,   last.images};
   state.counters["engine_ms"] = gResult.engine * 1e3;
   state.counters["zlib_libpng_ms"] = gResult.reference * 1e3;
   state.counters["ratio"] = gResult.engine / gResult.reference;

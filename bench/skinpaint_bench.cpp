@@ -103,10 +103,12 @@ void MainWindowRepaint(benchmark::State& state) {
     skinned += Seconds([&] { Repaint(h); }, 5);
     c.Skinned(false);
     standard += Seconds([&] { Repaint(h); }, 5);
-    copy += Seconds([&] {
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::ClobberMemory();
-    }, 5);
+    copy += Seconds(
+        [&] {
+          std::memcpy(to.data(), from.data(), bytes);
+          benchmark::ClobberMemory();
+        },
+        5);
   }
   c.Skinned(true);
   state.counters["skinned_ms"] = skinned * 1e3 / (5.0 * state.iterations());

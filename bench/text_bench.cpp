@@ -15,8 +15,8 @@ using namespace win;
 constexpr int kCaptions = 10000;
 
 std::vector<std::u16string> Captions() {
-  static const char* const kWords[] = {"Насос", "Давление", "Уровень", "Задвижка", "Счётчик", "Резервуар",
-                                       "Скважина", "Модем",   "Датчик",  "Авария",   "Связь",   "Питание"};
+  static const char* const kWords[] = {"Насос",    "Давление", "Уровень", "Задвижка", "Счётчик", "Резервуар",
+                                       "Скважина", "Модем",    "Датчик",  "Авария",   "Связь",   "Питание"};
   std::vector<std::u16string> out;
   out.reserve(kCaptions);
   for (int i = 0; i < kCaptions; ++i)
@@ -52,9 +52,8 @@ void DrawCaptions(benchmark::State& state) {
   };
   drawAll();  // warm the glyph cache
   for (auto _ : state) drawAll();
-  state.counters["per_caption"] =
-      benchmark::Counter(double(state.iterations()) * kCaptions, benchmark::Counter::kIsRate |
-                                                                     benchmark::Counter::kInvert);
+  state.counters["per_caption"] = benchmark::Counter(double(state.iterations()) * kCaptions,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   SelectObject(dc, oldFont);
   SelectObject(dc, oldBitmap);
   DeleteObject(font);

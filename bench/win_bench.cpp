@@ -57,7 +57,9 @@ struct Handler {
 };
 struct Impl : Handler {
   // Kept out of line, as a handler in another unit would be.
-  [[gnu::noinline]] LRESULT Handle(UINT m, WPARAM wp, LPARAM) override { return m == WM_USER ? static_cast<LRESULT>(wp + 1) : 0; }
+  [[gnu::noinline]] LRESULT Handle(UINT m, WPARAM wp, LPARAM) override {
+    return m == WM_USER ? static_cast<LRESULT>(wp + 1) : 0;
+  }
 };
 
 void SendVersusVirtual(benchmark::State& state) {

@@ -30,8 +30,21 @@ constexpr const char16_t* kTexts[] = {
 };
 
 enum Text : Integer {
-  kNoPort = 1, kPortBusy, kWriteError, kReadError, kNoAsync, kPurgeError, kAsyncStatus, kSetCommState,
-  kSetCommTimeouts, kSetupComm, kClearCommError, kModemStatus, kEscapeComm, kPortOpen, kRegistry
+  kNoPort = 1,
+  kPortBusy,
+  kWriteError,
+  kReadError,
+  kNoAsync,
+  kPurgeError,
+  kAsyncStatus,
+  kSetCommState,
+  kSetCommTimeouts,
+  kSetupComm,
+  kClearCommError,
+  kModemStatus,
+  kEscapeComm,
+  kPortOpen,
+  kRegistry
 };
 
 [[noreturn]] void Raise(Integer code) { throw EComPort(code); }
@@ -46,9 +59,10 @@ struct EventCode {
   DWORD code;
 };
 constexpr EventCode kEventCodes[] = {
-    {TComEvent::evError, win::EV_ERR},  {TComEvent::evRxChar, win::EV_RXCHAR}, {TComEvent::evTxEmpty, win::EV_TXEMPTY},
-    {TComEvent::evRing, win::EV_RING},  {TComEvent::evCTS, win::EV_CTS},       {TComEvent::evDSR, win::EV_DSR},
-    {TComEvent::evRLSD, win::EV_RLSD},  {TComEvent::evRx80Full, win::EV_RX80FULL}};
+    {TComEvent::evError, win::EV_ERR},       {TComEvent::evRxChar, win::EV_RXCHAR},
+    {TComEvent::evTxEmpty, win::EV_TXEMPTY}, {TComEvent::evRing, win::EV_RING},
+    {TComEvent::evCTS, win::EV_CTS},         {TComEvent::evDSR, win::EV_DSR},
+    {TComEvent::evRLSD, win::EV_RLSD},       {TComEvent::evRx80Full, win::EV_RX80FULL}};
 
 DWORD MaskOf(TComEvents events) {
   DWORD mask = 0;

@@ -13,8 +13,7 @@ namespace console {
 
 // Device kind codes: the kind of a device record, of a device line in a status reply, of tip_adresata.
 namespace kind {
-constexpr int Dilok7T = 0, DilokVL1 = 1, Dilok6Zh = 2, CIRN16 = 3, DilokKRE = 4, GELTA = 5, Dilok7T2 = 6,
-              LTR40 = 9;
+constexpr int Dilok7T = 0, DilokVL1 = 1, Dilok6Zh = 2, CIRN16 = 3, DilokKRE = 4, GELTA = 5, Dilok7T2 = 6, LTR40 = 9;
 // Not a kind of its own: tip_adresata while the Дилок 7Т window runs a command sequence (start, stop, reset,
 // compressor), whose replies the link answers with the sequence's next line.
 constexpr int Dilok7TKomandy = -1;
@@ -22,10 +21,10 @@ constexpr int Dilok7TKomandy = -1;
 
 struct DeviceKind {
   int kod = -1;
-  const char16_t* nazvanie = u"";                  // tile caption name
-  std::span<const char16_t* const> podpisi;        // one caption per parameter row; none for kinds without a window
-  std::function<void(const rtl::String& nomer)> Sozdat;                         // adds a device, all rows "н/д"
-  std::function<void(rtl::Integer id)> Tabl;                                    // appends rows to spisok_plitki
+  const char16_t* nazvanie = u"";            // tile caption name
+  std::span<const char16_t* const> podpisi;  // one caption per parameter row; none for kinds without a window
+  std::function<void(const rtl::String& nomer)> Sozdat;  // adds a device, all rows "н/д"
+  std::function<void(rtl::Integer id)> Tabl;             // appends rows to spisok_plitki
   std::function<void(const rtl::String& stroka, const rtl::String& vremya)> Sostoyanie;  // status-line parser
 
   int strok() const { return static_cast<int>(podpisi.size()); }  // parameter rows of a device

@@ -92,7 +92,8 @@ void SostoiynLTR40_MTH(const rtl::String& stroka, const rtl::String&) {
   const rtl::String s = rtl::Copy(bez_cr(stroka), 4, static_cast<int>(stroka.size()));
   const int p = rtl::Pos(rtl::String(u";"), s);
   rtl::String m1, m2;
-  if (p == 0 || !motochasy(rtl::Copy(s, 1, p - 1), m1) || !motochasy(rtl::Copy(s, p + 1, static_cast<int>(s.size())), m2))
+  if (p == 0 || !motochasy(rtl::Copy(s, 1, p - 1), m1) ||
+      !motochasy(rtl::Copy(s, p + 1, static_cast<int>(s.size())), m2))
     m1.clear(), m2.clear();
   zapisat(8, m1);
   zapisat(9, m2);

@@ -9,10 +9,9 @@ namespace console {
 
 // Captions of the controller's parameter rows 0..17 (the first entries of the controller window's table).
 inline constexpr std::array<const char16_t*, 18> nazvaniya_strok_ltr = {
-    u"Номер телефона", u"Питание",     u"Охрана",      u"Время",       u"Состояние охраны",
-    u"Передача аварий", u"Управ. внеш. устр.", u"Уровень сигнала", u"Моточасы №1", u"Моточасы №2",
-    u"Выход №1",       u"Выход №2",    u"Выход №3",    u"Выход №4",    u"Выход №5",
-    u"Выход №6",       u"Выход №7",    u"Выход №8",
+    u"Номер телефона",     u"Питание",         u"Охрана",      u"Время",       u"Состояние охраны", u"Передача аварий",
+    u"Управ. внеш. устр.", u"Уровень сигнала", u"Моточасы №1", u"Моточасы №2", u"Выход №1",         u"Выход №2",
+    u"Выход №3",           u"Выход №4",        u"Выход №5",    u"Выход №6",    u"Выход №7",         u"Выход №8",
 };
 
 // Empties the model and adds the controller (id 1) with its telephone in row 0 and rows 1-4 "н/д".

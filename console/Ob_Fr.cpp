@@ -8,8 +8,8 @@
 namespace console {
 
 forms::TColor tsvetSostoyaniya(int sostoyanie) {
-  static constexpr std::array<forms::TColor, 5> tsveta = {forms::clWhite, forms::clRed, forms::clSilver,
-                                                          forms::clLime, forms::clFuchsia};
+  static constexpr std::array<forms::TColor, 5> tsveta = {forms::clWhite, forms::clRed, forms::clSilver, forms::clLime,
+                                                          forms::clFuchsia};
   return sostoyanie >= 0 && sostoyanie < 5 ? tsveta[sostoyanie] : forms::clWhite;
 }
 
@@ -39,8 +39,8 @@ TFrame2::TFrame2(rtl::TComponent* AOwner) : forms::TFrame(AOwner) {
   StringGrid1->Font()->SetName(u"Verdana");
   StringGrid1->Font()->SetHeight(-11);
   StringGrid1->Font()->SetCharset(win::RUSSIAN_CHARSET);
-  StringGrid1->SetOptions({forms::TGridOption::goVertLine, forms::TGridOption::goHorzLine,
-                           forms::TGridOption::goColSizing});
+  StringGrid1->SetOptions(
+      {forms::TGridOption::goVertLine, forms::TGridOption::goHorzLine, forms::TGridOption::goColSizing});
   StringGrid1->OnDrawCell = [this](rtl::TObject* s, int c, int r, const forms::TRect& rect, forms::TGridDrawState st) {
     StringGrid1DrawCell(s, c, r, rect, st);
   };

@@ -18,7 +18,8 @@ class TFrame2 : public forms::TFrame {
   // Called after a double-click has selected this tile's device (the main window opens its window).
   std::function<void()> OnOpen;
 
-  void StringGrid1DrawCell(rtl::TObject* Sender, int ACol, int ARow, const forms::TRect& Rect, forms::TGridDrawState State);
+  void StringGrid1DrawCell(rtl::TObject* Sender, int ACol, int ARow, const forms::TRect& Rect,
+                           forms::TGridDrawState State);
   void StringGrid1DblClick(rtl::TObject* Sender);
   void sPanel1DblClick(rtl::TObject* Sender) { StringGrid1DblClick(Sender); }
 };

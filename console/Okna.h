@@ -15,10 +15,10 @@ class GlavnoeOkno {
  public:
   virtual ~GlavnoeOkno() = default;
   virtual void StatusPanel(int panel, const String& text) {}  // panels 2 (link state) and 3
-  virtual void LampaSvyazi(rtl::Integer color) {}            // lampa_svyazi: clRed or clLime
-  virtual void SpisokPortov(rtl::TStrings* ports) {}         // the port list, replaced by these names
-  virtual void SetPovtory(rtl::Integer value) {}             // the "Повторы" spin edit
-  virtual void SetLabel3(const String& text) {}              // sLabel3: repeats left
+  virtual void LampaSvyazi(rtl::Integer color) {}             // lampa_svyazi: clRed or clLime
+  virtual void SpisokPortov(rtl::TStrings* ports) {}          // the port list, replaced by these names
+  virtual void SetPovtory(rtl::Integer value) {}              // the "Повторы" spin edit
+  virtual void SetLabel3(const String& text) {}               // sLabel3: repeats left
 };
 
 // Controller window (TForm3): the reply handlers of its pages. `otvet` is the reply without its checksum.

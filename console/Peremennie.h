@@ -31,19 +31,19 @@ struct ShortString {
 
 // Parameter value of one device row (element of spisok_parametrov).
 struct zapis_parametra {
-  rtl::Integer id;          // device id
-  rtl::Integer parametr;    // row number within the device, 0 = first row
+  rtl::Integer id;        // device id
+  rtl::Integer parametr;  // row number within the device, 0 = first row
   ShortString<20> znachenie;
-  rtl::Byte sostoyanie;     // colour of the value cell: 0 white, 1 red, 2 silver, 3 lime, 4 fuchsia
+  rtl::Byte sostoyanie;  // colour of the value cell: 0 white, 1 red, 2 silver, 3 lime, 4 fuchsia
 };
 static_assert(sizeof(zapis_parametra) == 32);
 
 // Device record (element of spisok_ustroistv).
 struct zapis_ustroistva {
-  rtl::Integer id;          // schetchik_ustroistv when added; the controller is 1
-  rtl::Integer tip;         // device kind (kind::)
-  ShortString<3> nomer;     // address text on the controller's device line, "" for the controller
-  ShortString<100> ustavki; // last settings reply, kept by the device windows
+  rtl::Integer id;                    // schetchik_ustroistv when added; the controller is 1
+  rtl::Integer tip;                   // device kind (kind::)
+  ShortString<3> nomer;               // address text on the controller's device line, "" for the controller
+  ShortString<100> ustavki;           // last settings reply, kept by the device windows
   rtl::Integer edinitsa1, edinitsa2;  // per-channel display units, kept by the device windows
 };
 static_assert(sizeof(zapis_ustroistva) == 124);
@@ -59,9 +59,9 @@ static_assert(std::is_trivially_copyable_v<zapis_parametra> && std::is_trivially
               std::is_trivially_copyable_v<Pr_par>);
 
 // ---- the model --------------------------------------------------------------------------------------------
-extern TtdRecordList spisok_parametrov;  // of zapis_parametra
-extern TtdRecordList spisok_ustroistv;   // of zapis_ustroistva; index 0 is the controller after "Пуск"
-extern TtdRecordList spisok_plitki;      // of Pr_par: rows of the tile being drawn
+extern TtdRecordList spisok_parametrov;    // of zapis_parametra
+extern TtdRecordList spisok_ustroistv;     // of zapis_ustroistva; index 0 is the controller after "Пуск"
+extern TtdRecordList spisok_plitki;        // of Pr_par: rows of the tile being drawn
 extern rtl::Integer schetchik_ustroistv;   // id of the last device added
 extern rtl::Integer vybrannoe_ustroistvo;  // index of the device whose tile was double-clicked, -1 none
 
@@ -71,9 +71,9 @@ extern rtl::Integer vybrannoe_ustroistvo;  // index of the device whose tile was
 extern ShortString<6> imya_porta;
 extern rtl::String tekst_ustroistva;
 extern rtl::Integer shag_nomerov;
-extern rtl::Integer tip_adresata;          // kind:: of the device whose relayed replies are expected
+extern rtl::Integer tip_adresata;  // kind:: of the device whose relayed replies are expected
 extern rtl::Integer nomer_v_ocheredi;
-extern rtl::Integer posledni_v_ocheredi;    // -1 when the queue is empty
+extern rtl::Integer posledni_v_ocheredi;  // -1 when the queue is empty
 extern std::array<rtl::String, 22> ochered_ustavok;
 extern bool ustanovit_vremya;
 extern rtl::String vremya_kontrollera;
@@ -81,15 +81,15 @@ extern rtl::String podgotovlennaya_komanda;
 extern rtl::AnsiString tekushchaya_stroka;
 extern rtl::Integer ostalos_povtorov;
 extern rtl::String teg_faila;
-extern rtl::Integer kod_deistviya;          // queued action sent when the data call connects (LinkCodes.h)
+extern rtl::Integer kod_deistviya;  // queued action sent when the data call connects (LinkCodes.h)
 extern rtl::String vtoraya_komanda, tretya_komanda;
-extern rtl::Byte kod_stranitsy;             // page of the controller window that asked (0..7)
-extern rtl::Integer sostoyanie_gelta;       // decimal point of the ГЕЛТА channel-1 value, -1 until learnt
+extern rtl::Byte kod_stranitsy;        // page of the controller window that asked (0..7)
+extern rtl::Integer sostoyanie_gelta;  // decimal point of the ГЕЛТА channel-1 value, -1 until learnt
 
 // Page codes of kod_stranitsy.
 namespace stranitsa {
-constexpr rtl::Byte Nastroiki = 0, Ftp = 1, Skvazhiny = 2, Drenazh = 3, SHestSkvazhin = 4, Tori = 5,
-                    Redaktor = 6, Vremya = 7;
+constexpr rtl::Byte Nastroiki = 0, Ftp = 1, Skvazhiny = 2, Drenazh = 3, SHestSkvazhin = 4, Tori = 5, Redaktor = 6,
+                    Vremya = 7;
 }
 
 void resetProcessState();

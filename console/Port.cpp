@@ -22,10 +22,11 @@ using rtl::StringToAnsi;
 TForm2* Form2 = nullptr;
 
 const std::array<const char*, 25> komandy_ltr = {
-    "!LTVf<ftp>", "!LTVr",    "!LTVR",    "!LTVF<ftp>", "!LTVD",    "!LTV",       "!LTVB",
-    "!LTRV",      "!LTVf",    "!LTVf<water>", "!LTVW01", "!LTVW00", "!LTVW11",    "!LTVW10",
-    "!LTVf<brn>", "!LTVf<options>", "!LTVf<sms>", "!LTVf<options-sms1>", "!LTRe", "!LTRE", "!LTRX",
-    "!LTRx",      "!LTVF<ntp>", "!LTRW",  "!LTRw",
+    "!LTVf<ftp>", "!LTVr",   "!LTVR",      "!LTVF<ftp>",     "!LTVD",      "!LTV",
+    "!LTVB",      "!LTRV",   "!LTVf",      "!LTVf<water>",   "!LTVW01",    "!LTVW00",
+    "!LTVW11",    "!LTVW10", "!LTVf<brn>", "!LTVf<options>", "!LTVf<sms>", "!LTVf<options-sms1>",
+    "!LTRe",      "!LTRE",   "!LTRX",      "!LTRx",          "!LTVF<ntp>", "!LTRW",
+    "!LTRw",
 };
 
 namespace {
@@ -87,9 +88,7 @@ rtl::AnsiString kontrolnaya_summa(std::string_view bytes) {
 
 String kontr_summa(const String& text) { return text + AnsiToString(kontrolnaya_summa(StringToAnsi(text))) + u"\n"; }
 
-String kontr_summa_cr(const String& text) {
-  return text + AnsiToString(kontrolnaya_summa(StringToAnsi(text))) + u"\r";
-}
+String kontr_summa_cr(const String& text) { return text + AnsiToString(kontrolnaya_summa(StringToAnsi(text))) + u"\r"; }
 
 String vremya_dlya_komandy(bool tolko_vremya) {
   rtl::Word y, mo, d, h, mi, s, ms;
@@ -329,9 +328,7 @@ void TForm2::otrabotat(Bufer vid) {
       otboi();
       status(S(vid == Bufer::NetSvyazi ? " Нет связи" : vid == Bufer::Zanyato ? " Занято" : " Ошибка"));
       break;
-    case Bufer::Otvet:
-      razbor_otveta();
-      break;
+    case Bufer::Otvet: razbor_otveta(); break;
     case Bufer::Soedinenie:
       rtl::clock::Sleep(2500);
       status(S(" Обмен данными"));
@@ -358,9 +355,7 @@ void TForm2::otrabotat(Bufer vid) {
       lampa(true);
       buf.clear();
       break;
-    case Bufer::Sbrosit:
-      buf.clear();
-      break;
+    case Bufer::Sbrosit: buf.clear(); break;
   }
 }
 
@@ -488,14 +483,36 @@ void TForm2::po_bukve(const AnsiString& otvet) {
   const String& tu = tekst_ustroistva;
   const char bukva = at(otvet, 5), shestoi = at(otvet, 6);
   switch (bukva) {
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-      mnogo_paketov(otvet);
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': mnogo_paketov(otvet); break;
+    case 'A':
+      otboi();
+      f3.OtvetTaimaut(o);
+      v_zhurnal(S("Изменён таймаут уровней"));
       break;
-    case 'A': otboi(); f3.OtvetTaimaut(o); v_zhurnal(S("Изменён таймаут уровней")); break;
-    case 'a': otboi(); f3.OtvetTaimaut(o); break;
-    case 'B': if (shestoi == 'N' || shestoi == 'Y') otboi(); break;
-    case 'C': otboi(); f3.obrabotka_konf(o); v_zhurnal(S(" Конфигурация установлена ")); break;
-    case 'c': otboi(); f3.obrabotka_konf(o); break;
+    case 'a':
+      otboi();
+      f3.OtvetTaimaut(o);
+      break;
+    case 'B':
+      if (shestoi == 'N' || shestoi == 'Y') otboi();
+      break;
+    case 'C':
+      otboi();
+      f3.obrabotka_konf(o);
+      v_zhurnal(S(" Конфигурация установлена "));
+      break;
+    case 'c':
+      otboi();
+      f3.obrabotka_konf(o);
+      break;
     case 'D':
       if (pervai_data) {
         // The date answered the packet that asked for it: acknowledge it, and a list that ended there is whole.
@@ -508,17 +525,35 @@ void TForm2::po_bukve(const AnsiString& otvet) {
         otboi();
       }
       break;
-    case 'E': otboi(); f3.OtvetPeriod(o); v_zhurnal(S("Изменён период опроса")); break;
-    case 'e': otboi(); f3.OtvetPeriod(o); break;
-    case 'F': case 'f': po_stranice(bukva, otvet); break;
+    case 'E':
+      otboi();
+      f3.OtvetPeriod(o);
+      v_zhurnal(S("Изменён период опроса"));
+      break;
+    case 'e':
+      otboi();
+      f3.OtvetPeriod(o);
+      break;
+    case 'F':
+    case 'f': po_stranice(bukva, otvet); break;
     case 'I': otboi(); break;
     case 'K':
       v_zhurnal(S("Несовпадение контрольной суммы,команда не выполнена"));
       oshibka_summy();
       break;
-    case 'M': otboi(); v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-К\" установлено")); f3.RasK(o); break;
-    case 'm': otboi(); f3.RasK(o); break;
-    case 'N': otboi(); v_zhurnal(S("Несуществующая команда")); break;
+    case 'M':
+      otboi();
+      v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-К\" установлено"));
+      f3.RasK(o);
+      break;
+    case 'm':
+      otboi();
+      f3.RasK(o);
+      break;
+    case 'N':
+      otboi();
+      v_zhurnal(S("Несуществующая команда"));
+      break;
     case 'O':
       otboi();
       if (shestoi == '0') v_zhurnal(S("Поставлен на охрану"));
@@ -533,15 +568,39 @@ void TForm2::po_bukve(const AnsiString& otvet) {
       if (shestoi == 'N') v_zhurnal(tu + S(" Устройство отсутствует"));
       break;
     }
-    case 'P': otboi(); v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-ПЧ\" установлено")); f3.RasPC(o); break;
-    case 'p': otboi(); f3.RasPC(o); break;
-    case 'R': otboi(); f3.OtvetRegima(o); v_zhurnal(S("Изменён режим работы ЛТР")); break;
-    case 'r': otboi(); f3.OtvetRegima(o); break;
+    case 'P':
+      otboi();
+      v_zhurnal(tu + S(" Управление устройствами \"ТОРИ-ПЧ\" установлено"));
+      f3.RasPC(o);
+      break;
+    case 'p':
+      otboi();
+      f3.RasPC(o);
+      break;
+    case 'R':
+      otboi();
+      f3.OtvetRegima(o);
+      v_zhurnal(S("Изменён режим работы ЛТР"));
+      break;
+    case 'r':
+      otboi();
+      f3.OtvetRegima(o);
+      break;
     case 'T': proverka_chasov(otvet); break;
     case 't': otboi(); break;
-    case 'U': otboi(); v_zhurnal(tu + S("Список разрешённых команд для номеров учтановлен")); f3.PokOtvet(o); break;
-    case 'u': otboi(); f3.PokOtvet(o); break;
-    case 'V': otboi(); f3.OtvetVersia(o); break;
+    case 'U':
+      otboi();
+      v_zhurnal(tu + S("Список разрешённых команд для номеров учтановлен"));
+      f3.PokOtvet(o);
+      break;
+    case 'u':
+      otboi();
+      f3.PokOtvet(o);
+      break;
+    case 'V':
+      otboi();
+      f3.OtvetVersia(o);
+      break;
     case 'W':
       if (at(otvet, 4) == 'R') {
         f3.OtvetSostOut(o);
@@ -564,9 +623,19 @@ void TForm2::po_bukve(const AnsiString& otvet) {
         otboi();
       }
       break;
-    case 'X': otboi(); v_zhurnal(tu + S(" Управление устройствами установлено")); f3.OtvetUpravlenie(o); break;
-    case 'x': otboi(); f3.OtvetUpravlenie(o); break;
-    case 'Z': otboi(); v_zhurnal(S("Команда запрещённа для данного оператора")); break;
+    case 'X':
+      otboi();
+      v_zhurnal(tu + S(" Управление устройствами установлено"));
+      f3.OtvetUpravlenie(o);
+      break;
+    case 'x':
+      otboi();
+      f3.OtvetUpravlenie(o);
+      break;
+    case 'Z':
+      otboi();
+      v_zhurnal(S("Команда запрещённа для данного оператора"));
+      break;
     default: break;  // the reply time-out ends the call
   }
 }
@@ -613,12 +682,16 @@ void TForm2::po_stranice(char bukva, const AnsiString& otvet) {
       }
       break;
     case stranitsa::Skvazhiny:
-      if (zapis) zapisano("F<water>", &OknoKontrollera::RasUpr, "Уставки для управления скважинами установленны");
-      else chtenie("f<water>", &OknoKontrollera::RasUpr, &OknoKontrollera::Telefon);
+      if (zapis)
+        zapisano("F<water>", &OknoKontrollera::RasUpr, "Уставки для управления скважинами установленны");
+      else
+        chtenie("f<water>", &OknoKontrollera::RasUpr, &OknoKontrollera::Telefon);
       break;
     case stranitsa::Drenazh:
-      if (zapis) zapisano("F<brn>", &OknoKontrollera::RasDrn, "Уставки для управления дренажом установленны");
-      else chtenie("f<brn>", &OknoKontrollera::RasDrn, &OknoKontrollera::TelefonDR);
+      if (zapis)
+        zapisano("F<brn>", &OknoKontrollera::RasDrn, "Уставки для управления дренажом установленны");
+      else
+        chtenie("f<brn>", &OknoKontrollera::RasDrn, &OknoKontrollera::TelefonDR);
       break;
     case stranitsa::SHestSkvazhin:
       if (zapis) {
@@ -699,7 +772,7 @@ void TForm2::otvet_ustroistva(const String& otvet) {
   const String& tu = tekst_ustroistva;
   const char16_t tretii = otvet.size() >= 3 ? otvet[2] : 0;
   if (otvet.size() < 6) {
-    const char* log = tretii == u'B' ? "Опрос устройства заблокирован"
+    const char* log = tretii == u'B'   ? "Опрос устройства заблокирован"
                       : tretii == u'N' ? "Устройство отсутствует"
                       : tretii == u'S' ? "Ошибка связи"
                       : tretii == u'Z' ? "Несуществующая или запрещённая команда"
@@ -741,14 +814,26 @@ void TForm2::otvet_ustroistva(const String& otvet) {
   if (holds(otvet, u"u")) {
     const String ustavki = otvet.substr(otvet.find(u'~') == String::npos ? 0 : otvet.find(u'~'));
     switch (tip_adresata) {
-      case kind::Dilok7T: okna().Form5->poluchili_otvet_DK7(ustavki); otboi(); break;
-      case kind::DilokVL1: okna().Form8->poluchili_otvet_VL(ustavki); otboi(); break;
-      case kind::CIRN16: okna().F_CIRN16->poluchili_otvet_CIRN16(ustavki); otboi(); break;
+      case kind::Dilok7T:
+        okna().Form5->poluchili_otvet_DK7(ustavki);
+        otboi();
+        break;
+      case kind::DilokVL1:
+        okna().Form8->poluchili_otvet_VL(ustavki);
+        otboi();
+        break;
+      case kind::CIRN16:
+        okna().F_CIRN16->poluchili_otvet_CIRN16(ustavki);
+        otboi();
+        break;
       case kind::GELTA:
         okna().Form4->poluchili_otvet_GELTA(ustavki);
-        if (kod_stranitsy == stranitsa::Skvazhiny) poslat(S(komandy_ltr[9]));
-        else if (kod_stranitsy == stranitsa::Drenazh) poslat(S(komandy_ltr[14]));
-        else otboi();
+        if (kod_stranitsy == stranitsa::Skvazhiny)
+          poslat(S(komandy_ltr[9]));
+        else if (kod_stranitsy == stranitsa::Drenazh)
+          poslat(S(komandy_ltr[14]));
+        else
+          otboi();
         break;
       case kind::Dilok7TKomandy: poslat(tretya_komanda); break;
       default: break;
@@ -758,18 +843,19 @@ void TForm2::otvet_ustroistva(const String& otvet) {
   // right after the letter is the device refusing the write: the failure is logged and the call ends, so neither
   // the queue nor the second line nor the read-back goes on.
   const char16_t bukva = otvet.size() >= 6 ? otvet[5] : u'\0';
-  const bool kvitanciya = tip_adresata == kind::DilokVL1  ? bukva == u'D' || bukva == u'B' || bukva == u'W'
-                          : tip_adresata == kind::Dilok7T ? bukva == u'U' || bukva == u'I'
-                                                          : bukva == u'U' && (tip_adresata == kind::Dilok7TKomandy ||
-                                                                              tip_adresata == kind::CIRN16 ||
-                                                                              tip_adresata == kind::GELTA);
+  const bool kvitanciya = tip_adresata == kind::DilokVL1 ? bukva == u'D' || bukva == u'B' || bukva == u'W'
+                          : tip_adresata == kind::Dilok7T
+                              ? bukva == u'U' || bukva == u'I'
+                              : bukva == u'U' && (tip_adresata == kind::Dilok7TKomandy ||
+                                                  tip_adresata == kind::CIRN16 || tip_adresata == kind::GELTA);
   if (kvitanciya && otvet.size() > 6 && otvet[6] == u'N') {
     const char* imya = tip_adresata == kind::Dilok7T    ? "Дилок 7т"
                        : tip_adresata == kind::DilokVL1 ? "Вельтор"
                        : tip_adresata == kind::CIRN16   ? "ЦИРН-16"
                                                         : "ГЕЛТА";
-    v_zhurnal(tip_adresata == kind::Dilok7TKomandy ? S("Команда для ") + tu + S(" не принята")
-                                 : S("Уставки для ") + S(imya) + S(" № ") + nomer + S(" не установлены"));
+    v_zhurnal(tip_adresata == kind::Dilok7TKomandy
+                  ? S("Команда для ") + tu + S(" не принята")
+                  : S("Уставки для ") + S(imya) + S(" № ") + nomer + S(" не установлены"));
     otboi();
     return;
   }
@@ -779,8 +865,10 @@ void TForm2::otvet_ustroistva(const String& otvet) {
       case kind::Dilok7T:
       case kind::CIRN16:
         if (++nomer_v_ocheredi > posledni_v_ocheredi) {
-          if (tip_adresata == kind::Dilok7T) okna().Form5->Povtor();
-          else okna().F_CIRN16->Povtor_CIRN16();
+          if (tip_adresata == kind::Dilok7T)
+            okna().Form5->Povtor();
+          else
+            okna().F_CIRN16->Povtor_CIRN16();
           return;
         }
         if (tip_adresata == kind::Dilok7T) {
@@ -815,8 +903,8 @@ void TForm2::otvet_ustroistva(const String& otvet) {
 // ---- routing of the call in progress ----------------------------------------------------------------------------
 
 void TForm2::zapomnit_marshrut() {
-  marshrut_ = {kod_stranitsy, tip_adresata, podgotovlennaya_komanda, tekst_ustroistva, teg_faila, vtoraya_komanda,
-               tretya_komanda};
+  marshrut_ = {kod_stranitsy, tip_adresata,    podgotovlennaya_komanda, tekst_ustroistva,
+               teg_faila,     vtoraya_komanda, tretya_komanda};
 }
 
 void TForm2::vosstanovit_marshrut() {

@@ -102,9 +102,9 @@ class TForm2 : public forms::TForm {
   void otrabotat(Bufer vid);
 
   // The one writer of each state field.
-  void ustanovit_etap(Integer novyi);  // algoritm := an etap:: value
-  void ustanovit_zanyatost(bool da);   // zanayt
-  void ustanovit_svyaz(bool da);       // Sviaz
+  void ustanovit_etap(Integer novyi);    // algoritm := an etap:: value
+  void ustanovit_zanyatost(bool da);     // zanayt
+  void ustanovit_svyaz(bool da);         // Sviaz
   void ustanovit_pervuyu_datu(bool da);  // pervai_data
   void ustanovit_deistvie(Integer kod);  // kod_deistviya := a deistviya:: value
 

@@ -129,12 +129,11 @@ void TForm6::FormShow(rtl::TObject*) {
 }
 
 void TForm6::sButton1Click(rtl::TObject*) {
-  const std::pair<skin::TsEdit*, const char16_t*> required[] = {
-      {sEdit1, u"Нет адреса FTP"},
-      {sEdit2, u"Не введён номер порта FTP"},
-      {sEdit4, u"Нет логина для доступа к FTP"},
-      {sEdit5, u"Нет пароля для доступа к FTP"},
-      {sEdit6, u"Нет имени устройства"}};
+  const std::pair<skin::TsEdit*, const char16_t*> required[] = {{sEdit1, u"Нет адреса FTP"},
+                                                                {sEdit2, u"Не введён номер порта FTP"},
+                                                                {sEdit4, u"Нет логина для доступа к FTP"},
+                                                                {sEdit5, u"Нет пароля для доступа к FTP"},
+                                                                {sEdit6, u"Нет имени устройства"}};
   for (auto& [edit, message] : required) {
     if (edit->Text().empty()) {
       win::MessageBeep(win::MB_ICONHAND);
@@ -160,8 +159,10 @@ void TForm6::sButton1Click(rtl::TObject*) {
 void TForm6::sButton2Click(rtl::TObject*) { Zakryt(forms::mrCancel); }
 
 void TForm6::Zakryt(forms::TModalResult Rezultat) {
-  if (FormState().Contains(forms::TFormStateFlag::fsModal)) SetModalResult(Rezultat);
-  else Close();
+  if (FormState().Contains(forms::TFormStateFlag::fsModal))
+    SetModalResult(Rezultat);
+  else
+    Close();
 }
 
 bool TForm6::SettingsComplete() {
@@ -270,8 +271,8 @@ void TForm6::ProcessNextFile() {
   while (Spis->Count() > 0) {
     String name = Spis->Strings(0);
     rtl::TDateTime t = FileTimeFromName(name);
-    bool newer = t > FPosledneiVremiy ||
-                 (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);
+    bool newer =
+        t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);
     Spis->Delete(0);
     if (newer) {
       FTekVremiy = t;

@@ -32,8 +32,7 @@ void TtdRecordList::Fail(Error kind, const char* method, rtl::Integer index) con
   if (name_.empty()) name_ = "-unnamed-";
   throw EtdArrayException(rtl::Format(patterns[static_cast<int>(kind)],
                                       {rtl::String(u"TDRecLst"), rtl::String(u"TtdRecordList"),
-                                       rtl::AnsiToString(method), rtl::AnsiToString(name_),
-                                       rtl::Int64(index)}));
+                                       rtl::AnsiToString(method), rtl::AnsiToString(name_), rtl::Int64(index)}));
 }
 
 void TtdRecordList::CheckIndex(rtl::Integer index, const char* method) const {

@@ -41,7 +41,9 @@ class TtdRecordList {
 
   // Typed view of an element; T must be the record the list was created for.
   template <class T>
-  T& Item(rtl::Integer index) const { return *static_cast<T*>(rlGetItem(index)); }
+  T& Item(rtl::Integer index) const {
+    return *static_cast<T*>(rlGetItem(index));
+  }
   // All records as a typed range, for scans; T's size must be the list's stride.
   template <class T>
   std::span<T> Items() const {

@@ -179,8 +179,10 @@ void TForm1::FormCreate() {
   lampa_ftp = sozdat_lampu(5);
   razmetka();
   WindowProc = [this, base = WindowProc](forms::TMessage& m) {
-    if (m.Msg == WM_UPRAVLENIE) upravlenie();
-    else base(m);
+    if (m.Msg == WM_UPRAVLENIE)
+      upravlenie();
+    else
+      base(m);
   };
 }
 

@@ -17,7 +17,7 @@ class TFrame2;
 
 class TForm1 : public forms::TForm, public ConsoleView, public GlavnoeOkno {
  public:
-  skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
+  skin::TsSkinProvider* sSkinProvider1;       // the window's frame and caption in the active skin
   static constexpr int kStrokZhurnala = 500;  // lines a log keeps
 
   explicit TForm1(rtl::TComponent* AOwner);

@@ -42,13 +42,13 @@ void TForm10::sButton1Click(rtl::TObject*) {
   zakryt(forms::mrOk);
 }
 
-void TForm10::sButton2Click(rtl::TObject*) {
-  zakryt(forms::mrCancel);
-}
+void TForm10::sButton2Click(rtl::TObject*) { zakryt(forms::mrCancel); }
 
 void TForm10::zakryt(forms::TModalResult rezultat) {
-  if (FormState().Contains(forms::TFormStateFlag::fsModal)) SetModalResult(rezultat);
-  else Close();
+  if (FormState().Contains(forms::TFormStateFlag::fsModal))
+    SetModalResult(rezultat);
+  else
+    Close();
 }
 
 }  // namespace console

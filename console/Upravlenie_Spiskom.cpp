@@ -26,8 +26,8 @@ rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip) {
 }
 
 rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer nomer) {
-  return firstIndex<zapis_parametra>(
-      spisok_parametrov, [=](const zapis_parametra& p) { return p.id == id && p.parametr == nomer; });
+  return firstIndex<zapis_parametra>(spisok_parametrov,
+                                     [=](const zapis_parametra& p) { return p.id == id && p.parametr == nomer; });
 }
 
 rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer nomer) {

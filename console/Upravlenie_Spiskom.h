@@ -5,10 +5,10 @@
 
 namespace console {
 
-rtl::Integer naiti_po_id(rtl::Integer id);                                   // device index or -1
-rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip);   // device id or -1
-rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer parametr);         // parameter index or -1
-rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer parametr);       // "" when absent
+rtl::Integer naiti_po_id(rtl::Integer id);                                  // device index or -1
+rtl::Integer naiti_ustroistvo(const rtl::String& nomer, rtl::Integer tip);  // device id or -1
+rtl::Integer naiti_parametr(rtl::Integer id, rtl::Integer parametr);        // parameter index or -1
+rtl::String poluchit_parametr(rtl::Integer id, rtl::Integer parametr);      // "" when absent
 void zapisat_parametr(rtl::Integer id, rtl::Integer parametr, const rtl::String& tekst, rtl::Byte sostoyanie);
 // Kind 9 starts a new model: both lists emptied and ids counted from 1 again. The new id is schetchik_ustroistv.
 void dobavit_ustroistvo(rtl::Integer tip, const rtl::String& nomer);
@@ -26,8 +26,8 @@ void zapolnit_plitku(rtl::Integer index);             // spisok_plitki := the ti
 rtl::String stroka_do_cr(const rtl::String& tekst, int poz);  // from 1-based poz up to the next CR or the end
 
 // Helpers for the fixed positions of status lines and replies, which may arrive cut short.
-rtl::String bez_cr(const rtl::String& stroka);        // the line without a closing CR
-char16_t simvol(const rtl::String& s, int poz);       // character at 1-based poz, 0 when the text is shorter
-rtl::String v_dvoichnyi_kod(rtl::Integer v);                 // binary digits, at least 16
+rtl::String bez_cr(const rtl::String& stroka);   // the line without a closing CR
+char16_t simvol(const rtl::String& s, int poz);  // character at 1-based poz, 0 when the text is shorter
+rtl::String v_dvoichnyi_kod(rtl::Integer v);     // binary digits, at least 16
 
 }  // namespace console

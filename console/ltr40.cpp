@@ -20,8 +20,8 @@ namespace {
 
 using rtl::IntToStr;
 
-constexpr std::array<const char16_t*, 7> kTipy = {u"Дилок 7Т", u"Дилок ВЛ1", u"Дилок 6Ж", u"ЦИРН16",
-                                                  u"Дилок КРЕ", u"ГЕЛТА",    u"Дилок 7Т2"};
+constexpr std::array<const char16_t*, 7> kTipy = {u"Дилок 7Т",  u"Дилок ВЛ1", u"Дилок 6Ж", u"ЦИРН16",
+                                                  u"Дилок КРЕ", u"ГЕЛТА",     u"Дилок 7Т2"};
 constexpr std::array<const char16_t*, 4> kSkorosti = {u"2400", u"4800", u"9600", u"19200"};
 constexpr std::array<const char16_t*, 4> kSistemy = {u"local", u"single", u"double", u"mixed"};
 const String kTelMaska = u"!\\8\\(999\\)999-99-99;0;*";
@@ -114,8 +114,10 @@ std::pair<int, int> dvaSms(const std::array<skin::TsCheckBox*, N>& boxes) {
   int a = 0, b = 0;
   for (std::size_t k = 0; k < N; ++k)
     if (boxes[k]->Checked()) {
-      if (!a) a = int(k) + 1;
-      else if (!b) b = int(k) + 1;
+      if (!a)
+        a = int(k) + 1;
+      else if (!b)
+        b = int(k) + 1;
     }
   return {a, b};
 }
@@ -238,9 +240,12 @@ void TForm3::sozdatNastroiki() {
   knopka(g, 104, 160, u"Установить", [this] { TelefonyUstanovit(); });
 
   g = gruppa(p, 4, 198, 330, 200, u"Режим работы");
-  const char16_t* rezhimy[] = {u"Передача по аварии", u"Разрешить аварийную передачу на ftp",
-                               u"Разрешить аварийную  передачу по csd", u"Использовать csd в качестве резервного ",
-                               u"Разрешить передачу SMS", u"Отключить передачу аварий"};
+  const char16_t* rezhimy[] = {u"Передача по аварии",
+                               u"Разрешить аварийную передачу на ftp",
+                               u"Разрешить аварийную  передачу по csd",
+                               u"Использовать csd в качестве резервного ",
+                               u"Разрешить передачу SMS",
+                               u"Отключить передачу аварий"};
   for (int k = 0; k < 6; ++k) cbRezhim[k] = flazhok(g, 8, 18 + 24 * k, rezhimy[k], 310);
   knopka(g, 8, 166, u"Прочитать", [this] { RezhimProchitat(); });
   knopka(g, 104, 166, u"Установить", [this] { RezhimUstanovit(); });
@@ -260,13 +265,20 @@ void TForm3::sozdatNastroiki() {
   for (int c = 0; c < 4; ++c) sgKonfig->SetColWidths(c, shiriny[c]);
   sgKonfig->OnSelectCell = [this](rtl::TObject*, int, int ARow, bool&) { VyborStroki(ARow); };
   sgKonfig->OnDblClick = [this](rtl::TObject*) { KonfigIzmenit(); };
-  knopka(g, 326, 18, u"Прочитать", [this] { KonfigProchitat(); }, 102);
-  knopka(g, 326, 46, u"Установить", [this] { KonfigUstanovit(); }, 102);
-  knopka(g, 326, 84, u"Добавить", [this] { KonfigDobavit(); }, 102);
-  knopka(g, 326, 112, u"Изменить", [this] { KonfigIzmenit(); }, 102);
-  knopka(g, 326, 140, u"Удалить", [this] { KonfigUdalit(); }, 102);
-  knopka(g, 326, 178, u"Заблокировать", [this] { Blokirovka(true); }, 102);
-  knopka(g, 326, 206, u"Разблокировать", [this] { Blokirovka(false); }, 102);
+  knopka(
+      g, 326, 18, u"Прочитать", [this] { KonfigProchitat(); }, 102);
+  knopka(
+      g, 326, 46, u"Установить", [this] { KonfigUstanovit(); }, 102);
+  knopka(
+      g, 326, 84, u"Добавить", [this] { KonfigDobavit(); }, 102);
+  knopka(
+      g, 326, 112, u"Изменить", [this] { KonfigIzmenit(); }, 102);
+  knopka(
+      g, 326, 140, u"Удалить", [this] { KonfigUdalit(); }, 102);
+  knopka(
+      g, 326, 178, u"Заблокировать", [this] { Blokirovka(true); }, 102);
+  knopka(
+      g, 326, 206, u"Разблокировать", [this] { Blokirovka(false); }, 102);
   gbRedaktor = gruppa(g, 8, 324, 300, 130, u"");
   cbTip = sozdat<skin::TsComboBox>(gbRedaktor, 8, 18, 130, 22);
   cbTip->SetStyle(forms::TComboBoxStyle::csDropDownList);
@@ -326,10 +338,10 @@ void TForm3::sozdatFtp() {
   edFtpPass = vvod(u"Пароль для доступа на сервер");
   edFtpProfile = vvod(u"Настройки GPRS ОПСОС ");
   edFtpFolder = vvod(u"Папка (можно не указывать)");
-  knopka(p, 750, y - 84, u"Оп. 1", [this] {
-    edFtpProfile->SetText(u"bearer_type=gprs; access_point=internet; username=qez; password=qez");
-  });
-  knopka(p, 846, y - 84, u"Мег", [this] { edFtpProfile->SetText(u"access_point=internet;username=pelko;password=pelko"); });
+  knopka(p, 750, y - 84, u"Оп. 1",
+         [this] { edFtpProfile->SetText(u"bearer_type=gprs; access_point=internet; username=qez; password=qez"); });
+  knopka(p, 846, y - 84, u"Мег",
+         [this] { edFtpProfile->SetText(u"access_point=internet;username=pelko;password=pelko"); });
   knopka(p, 8, y + 8, u"Прочитать", [this] { FtpProchitat(); });
   knopka(p, 104, y + 8, u"Установить", [this] { FtpUstanovit(); });
 }
@@ -472,9 +484,11 @@ void TForm3::sozdatSluzhebnoe() {
   mVersia->SetScrollBars(forms::TScrollStyle::ssVertical);
   knopka(g, 8, 116, u"Прочитать", [this] { VersiaProchitat(); });
   // Three buttons under the version group, within its width: the telephone group begins right of it.
-  knopka(p, 8, 166, u"Сброс", [this] { Sbros(false); }, 80);
+  knopka(
+      p, 8, 166, u"Сброс", [this] { Sbros(false); }, 80);
   knopka(p, 92, 166, u"Сброс нов.", [this] { Sbros(true); });
-  knopka(p, 186, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 122);
+  knopka(
+      p, 186, 166, u"Редактор файлов", [this] { RedaktorFailov(); }, 122);
   g = gruppa(p, 8, 200, 300, 250, u"Каналы");
   for (int k = 0; k < 8; ++k) {
     nadpis(g, 8, 22 + 28 * k, IntToStr(k + 1) + u" канал")->SetWidth(80);
@@ -533,8 +547,10 @@ void TForm3::sozdatToriK() {
     edUrovniK[verh] = sozdat<skin::TsEdit>(gbUrovniK, 140, 36 + 28 * r, 70, 22);
   }
   gbVyhodyK = gruppa(p, 266, 84, 250, 80, u"Дискретные выходы");
-  for (int k = 0; k < 8; ++k) cbTK[k] = flazhok(gbVyhodyK, 8 + 60 * (k % 4), 20 + 26 * (k / 4), u"ТК" + IntToStr(k + 1), 56);
-  rgRezhimUpr = radiogruppa(p, 266, 170, 250, 70, u"Режим управления", {u"по интерфейсу rs-485", u"через дискретные выходы"});
+  for (int k = 0; k < 8; ++k)
+    cbTK[k] = flazhok(gbVyhodyK, 8 + 60 * (k % 4), 20 + 26 * (k / 4), u"ТК" + IntToStr(k + 1), 56);
+  rgRezhimUpr =
+      radiogruppa(p, 266, 170, 250, 70, u"Режим управления", {u"по интерфейсу rs-485", u"через дискретные выходы"});
   nadpis(p, 266, 248, u"Номер канала АС");
   cbKanalK = sozdat<skin::TsComboBox>(p, 400, 246, 60, 22);
   cbKanalK->SetStyle(forms::TComboBoxStyle::csDropDownList);
@@ -567,7 +583,8 @@ void TForm3::sozdatToriPC() {
   cbKanalPC->SetStyle(forms::TComboBoxStyle::csDropDownList);
   for (int k = 1; k <= 8; ++k) cbKanalPC->Items()->Add(IntToStr(k));
   const char16_t* edits[6] = {u"8. Период формирования управляющего воздействия, сек",
-                              u"9. Величина управляющего воздействия, 1-15 ед.", u"10. Время гидроудара, сек",
+                              u"9. Величина управляющего воздействия, 1-15 ед.",
+                              u"10. Время гидроудара, сек",
                               u"11. Значение выходов, уст. при включении доп.  насоса, 0-15 ед.",
                               u"12. Значение выходов, уст. при выключении доп. насоса, 0-15 ед.",
                               u"13. Максимальное кол-во одновременно запущенных насосов"};
@@ -1108,7 +1125,8 @@ void TForm3::NaEkranUpr() {
     return n;
   };
   try {
-    const bool dva = (chislo(S_upr[7]) != 0 || chislo(S_upr[10]) != 0) && (chislo(S_upr[8]) != 0 || chislo(S_upr[9]) != 0);
+    const bool dva =
+        (chislo(S_upr[7]) != 0 || chislo(S_upr[10]) != 0) && (chislo(S_upr[8]) != 0 || chislo(S_upr[9]) != 0);
     rgNasosy->SetItemIndex(dva ? 1 : 0);
     rgRol->SetItemIndex(S_upr[1] == u"bsn" ? 0 : S_upr[1] == u"skv" ? 1 : -1);
     int s = -1;
@@ -1188,7 +1206,8 @@ void TForm3::RasDrn(const String& otvet) {
   };
   vzyat(u"<enable>", 1);
   for (int i = 2; i <= 8; ++i) vzyat(u"<level>", i);
-  const char16_t* tegi[] = {u"<lowEmerg>", u"<hiEmerg>", u"<water_hammer>", u"<sms>", u"<auto>", u"<channel>", u"<rot>"};
+  const char16_t* tegi[] = {u"<lowEmerg>", u"<hiEmerg>", u"<water_hammer>", u"<sms>",
+                            u"<auto>",     u"<channel>", u"<rot>"};
   for (int i = 0; i < 7; ++i) vzyat(tegi[i], 9 + i);
   NaEkranDrn();
 }
@@ -1228,9 +1247,9 @@ void TForm3::Upr6Prochitat() {
 
 namespace {
 const char16_t* const kTegi6[18] = {
-    nullptr,          u"<mode>",          u"<auto>",         u"<ltrNumber1>",    u"<ltrNumber2>",    u"<towerNumber>",
-    u"<SmsNumber>",   u"<CsdNumber>",     u"<pressureType1>", u"<pressureType2>", u"<analogChannel>", u"<lowLevels>",
-    u"<hiLevels>",    u"<lowEmerg>",      u"<hiEmerg>",      u"<rotationEnable>", u"<discreteActive>", u"<smsEnable>"};
+    nullptr,        u"<mode>",      u"<auto>",          u"<ltrNumber1>",     u"<ltrNumber2>",     u"<towerNumber>",
+    u"<SmsNumber>", u"<CsdNumber>", u"<pressureType1>", u"<pressureType2>",  u"<analogChannel>",  u"<lowLevels>",
+    u"<hiLevels>",  u"<lowEmerg>",  u"<hiEmerg>",       u"<rotationEnable>", u"<discreteActive>", u"<smsEnable>"};
 }
 
 void TForm3::Upr6Ustanovit() {
@@ -1304,8 +1323,8 @@ void TForm3::ToriKProchitat() {
 
 void TForm3::ToriKZapisat() {
   if (telefon().empty()) return;
-  String k = u"!LTRM" + String(rbKNS->Checked() ? u"0" : u"1") + flag(cbRotaciyaK->Checked()) +
-             padL(meDatchikK->Text(), 3);
+  String k =
+      u"!LTRM" + String(rbKNS->Checked() ? u"0" : u"1") + flag(cbRotaciyaK->Checked()) + padL(meDatchikK->Text(), 3);
   for (auto* e : edUrovniK) {
     String u;
     if (!vPole(e->Text(), 4, u)) return oshibka(u"Ошибка! Проверте уровни!");
@@ -1316,7 +1335,8 @@ void TForm3::ToriKZapisat() {
   k += rbAnalog->Checked() ? u"0" : u"1";
   k += IntToStr(rgRezhimUpr->ItemIndex()) + IntToStr(cbKanalK->ItemIndex() + 1) + flag(cbUpravlenieK->Checked());
   String zad, maks;
-  if (!vPole(edZaderzhka->Text(), 3, zad) || !vPole(edMaksK->Text(), 2, maks)) return forms::ShowMessage(u"Ошибка записи");
+  if (!vPole(edZaderzhka->Text(), 3, zad) || !vPole(edMaksK->Text(), 2, maks))
+    return forms::ShowMessage(u"Ошибка записи");
   k += zad;
   for (int i = 4; i < 8; ++i) k += flag(cbTK[i]->Checked());
   k += maks;
@@ -1352,9 +1372,9 @@ void TForm3::RasK(const String& otvet) {
 
 void TForm3::praviloToriK() {
   const bool vkl = cbUpravlenieK->Checked();
-  for (forms::TControl* c : std::initializer_list<forms::TControl*>{gbUrovniK, gbDatchikK, gbRezhimK, gbPeredachaK,
-                                                                   gbUpravlenieK, gbVyhodyK, cbRotaciyaK, rgRezhimUpr,
-                                                                   cbKanalK})
+  for (forms::TControl* c :
+       std::initializer_list<forms::TControl*>{gbUrovniK, gbDatchikK, gbRezhimK, gbPeredachaK, gbUpravlenieK, gbVyhodyK,
+                                               cbRotaciyaK, rgRezhimUpr, cbKanalK})
     c->SetEnabled(vkl);
 }
 
@@ -1508,7 +1528,8 @@ void TForm3::OchistitVSE() {
   if (Form7) Form7->sRichEdit1->Clear();
   mVersia->Clear();
   lbRazresheniya->Items()->Clear();
-  for (auto* e : {edRazreshenie, edNtpServer, edNtpZona, edPeriod, edPauza, edTaimaut, edZaderzhka, edMaksK}) e->Clear();
+  for (auto* e : {edRazreshenie, edNtpServer, edNtpZona, edPeriod, edPauza, edTaimaut, edZaderzhka, edMaksK})
+    e->Clear();
   for (auto* c : cbVyhod) c->SetChecked(false);
 }
 

@@ -116,10 +116,10 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   std::function<bool(const String& nomer, Integer kod)> nabor;
 
   // ---- data ----
-  std::array<String, 6> T_nomer;   // 1..5
-  std::array<String, 14> S_upr;    // 1..13
-  std::array<String, 16> S_udr;    // 1..15
-  std::array<String, 18> S_upr6;   // 1..17
+  std::array<String, 6> T_nomer;  // 1..5
+  std::array<String, 14> S_upr;   // 1..13
+  std::array<String, 16> S_udr;   // 1..15
+  std::array<String, 18> S_upr6;  // 1..17
   Integer temp_kol_prib = 0;
   bool dobav_prib = false;
   Integer vibor_prib = -1;
@@ -159,8 +159,8 @@ class TForm3 : public forms::TForm, public OknoKontrollera {
   skin::TsRadioButton *rbKanal1, *rbKanal2;
   // six-well page
   skin::TsRadioGroup* rgRezhim6;
-  std::array<skin::TsCheckBox*, 6> cbSkv6;       // wells 1..6
-  std::array<skin::TsMaskEdit*, 5> meTel6;       // S_upr6 3..7
+  std::array<skin::TsCheckBox*, 6> cbSkv6;  // wells 1..6
+  std::array<skin::TsMaskEdit*, 5> meTel6;  // S_upr6 3..7
   std::array<skin::TsMaskEdit*, 2> meDatchik6;
   std::array<skin::TsCheckBox*, 2> cbAktiv6;
   std::array<skin::TsEdit*, 6> edNizh6, edVerh6;

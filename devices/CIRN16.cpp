@@ -17,9 +17,9 @@ using namespace console;
 TF_CIRN16* F_CIRN16 = nullptr;
 
 const std::array<const char16_t*, 17> podpisi_CIRN16{
-    u"Время",      u"Канал №1",   u"Канал №2",   u"Канал №3",   u"Канал №4",  u"Канал №5",
-    u"Канал №6",   u"Канал №7",   u"Канал №8",   u"Канал №9",   u"Канал №10", u"Канал №11",
-    u"Канал №12",  u"Канал №13",  u"Канал №14",  u"Канал №15",  u"Канал №16"};
+    u"Время",     u"Канал №1",  u"Канал №2",  u"Канал №3",  u"Канал №4",  u"Канал №5",
+    u"Канал №6",  u"Канал №7",  u"Канал №8",  u"Канал №9",  u"Канал №10", u"Канал №11",
+    u"Канал №12", u"Канал №13", u"Канал №14", u"Канал №15", u"Канал №16"};
 
 void SozdatCIR16(const String& s) { sozdatUstroistvo(kind::CIRN16, s); }
 void TablCIRN16(rtl::Integer id) { tablUstroistva(kind::CIRN16, id); }
@@ -90,7 +90,8 @@ void TF_CIRN16::Ustanovit() {
   std::vector<String> zapisi;
   for (int k = 1; k <= 16; ++k)
     if (const int i = kanaly[k - 1]->ItemIndex(); i >= 0)
-      zapisi.push_back(kontr_summa_cr(u"#CRN" + nomer_ + u"U" + (k < 10 ? u"0" : u"") + rtl::IntToStr(k) + rtl::IntToStr(i)));
+      zapisi.push_back(
+          kontr_summa_cr(u"#CRN" + nomer_ + u"U" + (k < 10 ? u"0" : u"") + rtl::IntToStr(k) + rtl::IntToStr(i)));
   if (zapisi.empty()) return;  // nothing chosen: no call for an empty queue
   const String telefon = telefon_kontrollera();
   if (telefon.empty()) return;

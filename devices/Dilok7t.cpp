@@ -18,10 +18,10 @@ using namespace console;
 
 TForm5* Form5 = nullptr;
 
-const std::array<const char16_t*, 15> podpisi_DK7{
-    u"Время",        u"Состояние",    u"Ток А",        u"Ток В",    u"Ток С",
-    u"Напряжение А", u"Напряжение В", u"Напряжение С", u"Давление", u"Уровень",
-    u"Счётчик воды", u"Скорость подачи", u"Охрана",    u"Барботаж", u"Режим работы"};
+const std::array<const char16_t*, 15> podpisi_DK7{u"Время",    u"Состояние",    u"Ток А",        u"Ток В",
+                                                  u"Ток С",    u"Напряжение А", u"Напряжение В", u"Напряжение С",
+                                                  u"Давление", u"Уровень",      u"Счётчик воды", u"Скорость подачи",
+                                                  u"Охрана",   u"Барботаж",     u"Режим работы"};
 
 namespace {
 
@@ -87,10 +87,22 @@ void Rszbor_DK7(const String& s, const String& vr) {
   const String prefiks = u"Дилок 7т № " + pole(s, 2, 3);
   String oshibka, log;
   switch (bukva(s, 5)) {
-    case u'B': oshibka = u"Опрос устройства заблокирован"; log = prefiks + oshibka; break;
-    case u'N': oshibka = u" Устройство отсутствует"; log = prefiks + oshibka; break;
-    case u'S': oshibka = u"Ошибка связи"; log = prefiks + u" " + oshibka; break;
-    case u'Z': oshibka = u"Несовпадение контрольной суммы"; log = prefiks + oshibka; break;
+    case u'B':
+      oshibka = u"Опрос устройства заблокирован";
+      log = prefiks + oshibka;
+      break;
+    case u'N':
+      oshibka = u" Устройство отсутствует";
+      log = prefiks + oshibka;
+      break;
+    case u'S':
+      oshibka = u"Ошибка связи";
+      log = prefiks + u" " + oshibka;
+      break;
+    case u'Z':
+      oshibka = u"Несовпадение контрольной суммы";
+      log = prefiks + oshibka;
+      break;
     default: break;
   }
   zapisat_parametr(id, 1, oshibka, 1);

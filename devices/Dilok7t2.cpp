@@ -46,7 +46,9 @@ std::int64_t chislo(std::u16string_view t) {
   return v;
 }
 
-std::uint8_t bait(std::u16string_view t, std::size_t poz) { return static_cast<std::uint8_t>(chislo(t.substr(poz, 2))); }
+std::uint8_t bait(std::u16string_view t, std::size_t poz) {
+  return static_cast<std::uint8_t>(chislo(t.substr(poz, 2)));
+}
 
 }  // namespace
 
@@ -62,21 +64,23 @@ String kadr(std::span<const std::uint8_t> bayty) {
 }
 
 String kadr_chteniya(Integer adres, int funkciya, int pervyi, int kolichestvo) {
-  const std::uint8_t b[] = {std::uint8_t(adres), std::uint8_t(funkciya), std::uint8_t(pervyi >> 8),
+  const std::uint8_t b[] = {std::uint8_t(adres),  std::uint8_t(funkciya),         std::uint8_t(pervyi >> 8),
                             std::uint8_t(pervyi), std::uint8_t(kolichestvo >> 8), std::uint8_t(kolichestvo)};
   return kadr(b);
 }
 
 String kadr_zapisi(Integer adres, int registr, Integer znachenie) {
-  const std::uint8_t b[] = {std::uint8_t(adres), 6, std::uint8_t(registr >> 8), std::uint8_t(registr),
+  const std::uint8_t b[] = {std::uint8_t(adres),          6,
+                            std::uint8_t(registr >> 8),   std::uint8_t(registr),
                             std::uint8_t(znachenie >> 8), std::uint8_t(znachenie)};
   return kadr(b);
 }
 
 String kadr_zapisi_blok(Integer adres, int pervyi, std::span<const Integer> znacheniya) {
   const int n = static_cast<int>(znacheniya.size());
-  std::vector<std::uint8_t> b = {std::uint8_t(adres), 16, std::uint8_t(pervyi >> 8), std::uint8_t(pervyi),
-                                 std::uint8_t(n >> 8), std::uint8_t(n), std::uint8_t(2 * n)};
+  std::vector<std::uint8_t> b = {
+      std::uint8_t(adres), 16, std::uint8_t(pervyi >> 8), std::uint8_t(pervyi), std::uint8_t(n >> 8), std::uint8_t(n),
+      std::uint8_t(2 * n)};
   for (Integer v : znacheniya) {
     b.push_back(std::uint8_t(v >> 8));
     b.push_back(std::uint8_t(v));
@@ -156,24 +160,69 @@ const bool kStart = (sbrosit_DK72(), true);  // the settings texts start as "0"
 }
 
 // ---- status line --------------------------------------------------------------------------------------------
-const std::array<const char16_t*, 36> nazvaniya_strok_DK72 = {
-    u"Время", u"Состояние", u"Ток А", u"Ток В", u"Ток С", u"Напряжение А", u"Напряжение В", u"Напряжение С",
-    u"Датчик ВАУ", u"Датчик ВУ", u"Датчик НУ", u"Сухой ход", u"Давление", u"Уровень", u"Счетчик воды",
-    u"Скорость подачи воды", u"Моточасы", u"Охрана", u"Команды", u"Сост. тумблера", u"Блокировка 1",
-    u"Блокировка 2", u"Обр. ход воды", u"Симм. ключ", u"Время перез. СХ", u"Время перез. Авар", u"Перезапуски",
-    u"Время перез. по блок", u"Время первого пуска", u"Время гидроудара", u"Сост вх моточасов",
-    u"Время пуск уровни", u"Время обнаружения импульса охв", u"Состояние ОХВ от счетчика воды",
-    u"Время до команды «Пуск» по датчику давления", u"Версия"};
+const std::array<const char16_t*, 36> nazvaniya_strok_DK72 = {u"Время",
+                                                              u"Состояние",
+                                                              u"Ток А",
+                                                              u"Ток В",
+                                                              u"Ток С",
+                                                              u"Напряжение А",
+                                                              u"Напряжение В",
+                                                              u"Напряжение С",
+                                                              u"Датчик ВАУ",
+                                                              u"Датчик ВУ",
+                                                              u"Датчик НУ",
+                                                              u"Сухой ход",
+                                                              u"Давление",
+                                                              u"Уровень",
+                                                              u"Счетчик воды",
+                                                              u"Скорость подачи воды",
+                                                              u"Моточасы",
+                                                              u"Охрана",
+                                                              u"Команды",
+                                                              u"Сост. тумблера",
+                                                              u"Блокировка 1",
+                                                              u"Блокировка 2",
+                                                              u"Обр. ход воды",
+                                                              u"Симм. ключ",
+                                                              u"Время перез. СХ",
+                                                              u"Время перез. Авар",
+                                                              u"Перезапуски",
+                                                              u"Время перез. по блок",
+                                                              u"Время первого пуска",
+                                                              u"Время гидроудара",
+                                                              u"Сост вх моточасов",
+                                                              u"Время пуск уровни",
+                                                              u"Время обнаружения импульса охв",
+                                                              u"Состояние ОХВ от счетчика воды",
+                                                              u"Время до команды «Пуск» по датчику давления",
+                                                              u"Версия"};
 
-const std::array<const char16_t*, 26> teksty_avarii_DK72 = {
-    u"1. Мин. ток по ф.А", u"2. Мин. ток по ф.В", u"3. Мин. ток по ф.С", u"4. Авар. ток по ф.А",
-    u"5. Авар ток по ф.В", u"6. Авар ток по ф.С", u"7. Интегр. защите ф.А", u"8. Интегр. защите ф.В",
-    u"9. Интегр. защите ф.С", u"10. Пониженное напр. ф.А", u"11. Пониженное напр. ф.В",
-    u"12. Пониженное напр. ф.С", u"13. Повышенное напр. ф.А", u"14. Повышенное напр. ф.В",
-    u"15. Повышенноенапр. ф.С", u"16. Нарушение чередования фаз", u"17. Ошибка сухого хода",
-    u"18. Обратный ход воды", u"19. Ошибка ДУ (ДНУ - сухой, а ДВУ - в воде)", u"20. Ошибка ДУ (ДНУ и ДВУ замкнуты)",
-    u"21. Ошибка ДВАУ", u"22. Обрыв датчика давления", u"23. Обрыв датчика уровня", u"24. Блокировка 1",
-    u"25. Блокировка 2", u"26. Обратный ход воды (от счетчика воды)"};
+const std::array<const char16_t*, 26> teksty_avarii_DK72 = {u"1. Мин. ток по ф.А",
+                                                            u"2. Мин. ток по ф.В",
+                                                            u"3. Мин. ток по ф.С",
+                                                            u"4. Авар. ток по ф.А",
+                                                            u"5. Авар ток по ф.В",
+                                                            u"6. Авар ток по ф.С",
+                                                            u"7. Интегр. защите ф.А",
+                                                            u"8. Интегр. защите ф.В",
+                                                            u"9. Интегр. защите ф.С",
+                                                            u"10. Пониженное напр. ф.А",
+                                                            u"11. Пониженное напр. ф.В",
+                                                            u"12. Пониженное напр. ф.С",
+                                                            u"13. Повышенное напр. ф.А",
+                                                            u"14. Повышенное напр. ф.В",
+                                                            u"15. Повышенноенапр. ф.С",
+                                                            u"16. Нарушение чередования фаз",
+                                                            u"17. Ошибка сухого хода",
+                                                            u"18. Обратный ход воды",
+                                                            u"19. Ошибка ДУ (ДНУ - сухой, а ДВУ - в воде)",
+                                                            u"20. Ошибка ДУ (ДНУ и ДВУ замкнуты)",
+                                                            u"21. Ошибка ДВАУ",
+                                                            u"22. Обрыв датчика давления",
+                                                            u"23. Обрыв датчика уровня",
+                                                            u"24. Блокировка 1",
+                                                            u"25. Блокировка 2",
+                                                            u"26. Обратный ход воды (от счетчика воды)"};
 
 String tekst_avarii(Integer kod) { return kod >= 1 && kod <= 26 ? String(teksty_avarii_DK72[kod - 1]) : String(); }
 
@@ -262,8 +311,7 @@ void Rszbor_DK7_2(const String& stroka, const String& vremya) {
   z(15, desyatichnoe(podacha, 10));
   z(16, sekundy_v_chasy(moto));
   z(17, kontakt(Ohr, {0, 2, 6}), Ohr == 7 ? 4 : dat(Ohr));
-  static constexpr const char16_t* kKomandy[] = {u"Авто. режим", u"Авто. режим", u"Команда «Стоп»",
-                                                 u"Команда «Пуск»"};
+  static constexpr const char16_t* kKomandy[] = {u"Авто. режим", u"Авто. режим", u"Команда «Стоп»", u"Команда «Пуск»"};
   if (pusk_stop < 4) z(18, kKomandy[pusk_stop]);
   static constexpr const char16_t* kTumbler[] = {u"Авт. реж. Стоп", u"Авт. реж. Пуск", u"Ручн. реж. Стоп",
                                                  u"Ручн. реж. Пуск"};
@@ -340,7 +388,7 @@ struct Ustavka {
   Kontrol kontrol;
   int n;  // the control's number
   Vid vid;
-  int star, nov;         // register in the old and the new map; -1: not in the old map
+  int star, nov;  // register in the old and the new map; -1: not in the old map
   int oshibka_star, oshibka_nov;
   const char16_t* nadpis;
 };
@@ -397,25 +445,38 @@ constexpr int kStarychRegistrov = 36, kNovychRegistrov = 39;
 const char16_t* const kVybor[] = {u"Пассивный", u"Авария если замкнут", u"Авария если разомкнут",
                                   u"Блокировка если замкнут", u"Блокировка если разомкнут"};
 
-const char16_t* const kStatistikaStroki[] = {u"Ток максимальный",        u"Ток минимальный",
+const char16_t* const kStatistikaStroki[] = {u"Ток максимальный",         u"Ток минимальный",
                                              u"Интергральная сумма тока", u"Напряжение максимальное",
-                                             u"Напряжение минимальное",  u"Давление максимальное",
-                                             u"Давление минимальное",    u"Уровень максимальный",
-                                             u"Уровень минимальный",     u"Охрана"};
+                                             u"Напряжение минимальное",   u"Давление максимальное",
+                                             u"Давление минимальное",     u"Уровень максимальный",
+                                             u"Уровень минимальный",      u"Охрана"};
 
-const char16_t* const kOshibki[26] = {
-    u"1. Ошибка по минимальному току по фазе А", u"2. Ошибка по минимальному току по фазе В",
-    u"3. Ошибка по минимальному току по фазе С", u"4. Ошибка по аварийному току по фазе А",
-    u"5. Ошибка по аварийному току по фазе В", u"6. Ошибка по аварийному току по фазе С",
-    u"7. Ошибка по интегральной защите по фазе А", u"8. Ошибка по интегральной защите по фазе В",
-    u"9. Ошибка по интегральной защите по фазе С", u"10. Пониженное напряжение по фазе А",
-    u"11. Пониженное напряжение по фазе В", u"12. Пониженное напряжение по фазе С",
-    u"13. Повышенное напряжение по фазе А", u"14. Повышенное напряжение по фазе В",
-    u"15. Повышенное напряжение по фазе С", u"16. Нарушение чередования фаз", u"17. Ошибка сухого хода",
-    u"18. Обратный ход воды", u"19. Ошибка датчиков уровня (ДНУ - сухой, а ДВУ - в воде)",
-    u"20. Ошибка датчиков уровня (ДНУ и ДВУ замкнуты)", u"21. Ошибка датчика аварийного уровня",
-    u"22. Обрыв датчика давления", u"23. Обрыв датчика уровня", u"24. Блокировка 1", u"25. Блокировка 2",
-    u"26. Обратный ход воды (от счетчика воды)"};
+const char16_t* const kOshibki[26] = {u"1. Ошибка по минимальному току по фазе А",
+                                      u"2. Ошибка по минимальному току по фазе В",
+                                      u"3. Ошибка по минимальному току по фазе С",
+                                      u"4. Ошибка по аварийному току по фазе А",
+                                      u"5. Ошибка по аварийному току по фазе В",
+                                      u"6. Ошибка по аварийному току по фазе С",
+                                      u"7. Ошибка по интегральной защите по фазе А",
+                                      u"8. Ошибка по интегральной защите по фазе В",
+                                      u"9. Ошибка по интегральной защите по фазе С",
+                                      u"10. Пониженное напряжение по фазе А",
+                                      u"11. Пониженное напряжение по фазе В",
+                                      u"12. Пониженное напряжение по фазе С",
+                                      u"13. Повышенное напряжение по фазе А",
+                                      u"14. Повышенное напряжение по фазе В",
+                                      u"15. Повышенное напряжение по фазе С",
+                                      u"16. Нарушение чередования фаз",
+                                      u"17. Ошибка сухого хода",
+                                      u"18. Обратный ход воды",
+                                      u"19. Ошибка датчиков уровня (ДНУ - сухой, а ДВУ - в воде)",
+                                      u"20. Ошибка датчиков уровня (ДНУ и ДВУ замкнуты)",
+                                      u"21. Ошибка датчика аварийного уровня",
+                                      u"22. Обрыв датчика давления",
+                                      u"23. Обрыв датчика уровня",
+                                      u"24. Блокировка 1",
+                                      u"25. Блокировка 2",
+                                      u"26. Обратный ход воды (от счетчика воды)"};
 
 }  // namespace
 
@@ -588,22 +649,25 @@ void TForm9::postroit() {
   sEdit[65] = edit(tabYustirovka, 320, 10);
   button(tabYustirovka, 16, u"Прочитать", 410, 8, &TForm9::sButton16Click);
   button(tabYustirovka, 17, u"Установить", 510, 8, &TForm9::sButton17Click);
-  static constexpr const char16_t* kAvto[] = {
-      u"Провести автоюстировку по \r\nэталонному току 0мА (оба канала)",
-      u"Провести автоюстировку по \r\nэталонному току 20мА  уровня",
-      u"Провести автоюстировку по \r\nэталонному току 20мА  давления"};
+  static constexpr const char16_t* kAvto[] = {u"Провести автоюстировку по \r\nэталонному току 0мА (оба канала)",
+                                              u"Провести автоюстировку по \r\nэталонному току 20мА  уровня",
+                                              u"Провести автоюстировку по \r\nэталонному току 20мА  давления"};
   static constexpr void (TForm9::*kAvtoH[])(rtl::TObject*) = {&TForm9::sButton18Click, &TForm9::sButton19Click,
                                                               &TForm9::sButton20Click};
   for (int i = 0; i < 3; ++i) {
     label(tabYustirovka, kAvto[i], 8, 44 + 36 * i, 300, 32);
     button(tabYustirovka, 18 + i, u"Пуск", 320, 46 + 36 * i, kAvtoH[i]);
   }
-  static constexpr const char16_t* kKoef[] = {
-      u"Юстировочный коэф. Ток А",        u"Юстировочный коэф. Ток В",
-      u"Юстировочный коэф. Ток С",        u"Юстировочный коэф. Напряжение А",
-      u"Юстировочный коэф. Напряжение В", u"Юстировочный коэф. Напряжение С",
-      u"Юстировочный коэф. Давление.",     u"Юстировочный коэф. Уровень.",
-      u"Смещение нуля. Порт А. (Ток, давление)", u"Смещение нуля. Порт В.(Напряж., уровень)"};
+  static constexpr const char16_t* kKoef[] = {u"Юстировочный коэф. Ток А",
+                                              u"Юстировочный коэф. Ток В",
+                                              u"Юстировочный коэф. Ток С",
+                                              u"Юстировочный коэф. Напряжение А",
+                                              u"Юстировочный коэф. Напряжение В",
+                                              u"Юстировочный коэф. Напряжение С",
+                                              u"Юстировочный коэф. Давление.",
+                                              u"Юстировочный коэф. Уровень.",
+                                              u"Смещение нуля. Порт А. (Ток, давление)",
+                                              u"Смещение нуля. Порт В.(Напряж., уровень)"};
   for (int k = 0; k < 10; ++k) {
     label(tabYustirovka, kKoef[k], 8, 160 + 26 * k, 300, 16);
     sEdit[55 + k] = edit(tabYustirovka, 320, 158 + 26 * k);
@@ -817,8 +881,9 @@ void TForm9::sButton2Click(rtl::TObject*) {
   std::vector<const Ustavka*> poryadok;
   for (const Ustavka& u : kUstavki)
     if ((star ? u.star : u.nov) >= 0) poryadok.push_back(&u);
-  std::sort(poryadok.begin(), poryadok.end(),
-            [star](const Ustavka* a, const Ustavka* b) { return (star ? a->star : a->nov) < (star ? b->star : b->nov); });
+  std::sort(poryadok.begin(), poryadok.end(), [star](const Ustavka* a, const Ustavka* b) {
+    return (star ? a->star : a->nov) < (star ? b->star : b->nov);
+  });
   for (const Ustavka* u : poryadok) {
     rtl::Int64 v = 0;
     bool ok = true;
@@ -833,8 +898,7 @@ void TForm9::sButton2Click(rtl::TObject*) {
       case Vid::Sotye:
       case Vid::Desyatye: {
         double d = 0;
-        ok = rtl::TryStrToFloat(zamenit_razdelitel(rtl::Trim(sEdit[u->n]->Text())), d) &&
-             std::abs(d) < 1e9;
+        ok = rtl::TryStrToFloat(zamenit_razdelitel(rtl::Trim(sEdit[u->n]->Text())), d) && std::abs(d) < 1e9;
         if (ok) v = rtl::Round(d * (u->vid == Vid::Sotye ? 100 : 10));
         break;
       }
@@ -855,8 +919,7 @@ void TForm9::sButton2Click(rtl::TObject*) {
 
 void TForm9::zapisat_ustavki() {
   const int n = staraya_karta() ? kStarychRegistrov : kNovychRegistrov;
-  const String kadr =
-      modbus::kadr_zapisi_blok(adres(nomer), 0, std::span<const Integer>(novye_ustavki_DK72.data(), n));
+  const String kadr = modbus::kadr_zapisi_blok(adres(nomer), 0, std::span<const Integer>(novye_ustavki_DK72.data(), n));
   adresovat();
   otpravit(zapros::ZapisUstavok, kadr, console::deistviya::Komanda, true);
 }
@@ -1042,12 +1105,12 @@ void TForm9::RazbotOtveta(const String& otvet) {
     case zapros::ChtenieYustirovki: razbor_yustirovki(otvet); break;
     case zapros::ChtenieZony: razbor_zony(otvet); break;
     case zapros::Ochered:
-      if (++console::nomer_v_ocheredi > console::posledni_v_ocheredi) svyaz().otboi();
-      else Peredacha_ustavok_DK7_2();
+      if (++console::nomer_v_ocheredi > console::posledni_v_ocheredi)
+        svyaz().otboi();
+      else
+        Peredacha_ustavok_DK7_2();
       break;
-    default:
-      v_zhurnal(tekst);
-      svyaz().otboi();
+    default: v_zhurnal(tekst); svyaz().otboi();
   }
 }
 

@@ -38,11 +38,11 @@ namespace modbus {
 
 // ":" + every byte as two upper-case hex digits + the LRC byte + CR LF.
 String kadr(std::span<const std::uint8_t> bayty);
-String kadr_chteniya(Integer adres, int funkciya, int pervyi, int kolichestvo);  // functions 3 and 4
-String kadr_zapisi(Integer adres, int registr, Integer znachenie);              // function 6
+String kadr_chteniya(Integer adres, int funkciya, int pervyi, int kolichestvo);           // functions 3 and 4
+String kadr_zapisi(Integer adres, int registr, Integer znachenie);                        // function 6
 String kadr_zapisi_blok(Integer adres, int pervyi, std::span<const Integer> znacheniya);  // function 16
 
-int hex_cifra(char16_t c);            // 0..15; 0 for anything but an upper-case hex digit
+int hex_cifra(char16_t c);                       // 0..15; 0 for anything but an upper-case hex digit
 std::int16_t hex_v_chislo(const String& tekst);  // up to four hex digits as a 16-bit pattern; 0 on any other
 
 // The n characters of tekst from 0-based poz read as hex digits; 0 when missing or not hexadecimal (a part of
@@ -68,16 +68,16 @@ struct Statistika7t2 {
   std::array<Integer, 20> bufer{};
 };
 
-extern std::array<String, 41> ustavki_DK72;        // settings registers as signed decimal texts
+extern std::array<String, 41> ustavki_DK72;         // settings registers as signed decimal texts
 extern std::array<Integer, 41> novye_ustavki_DK72;  // settings values collected for writing
 extern String otvet_ustavok;                        // last settings reply as received or loaded
 extern std::array<Integer, 10> koef_yustirovki, novye_koef_yustirovki;
 extern String otvet_yustirovki;
 extern Statistika7t2 statistika_DK72;
-extern std::array<Integer, 3> schetchiki_DK72;       // water meter, motor-hours (s), energy (hundredths kW·h)
-extern std::array<String, 4> ochered_DK72;           // framed writes, each "!#" + frame
-extern bool rezhim_yustirovki;                        // calibration mode opened
-void sbrosit_DK72();                                  // all of the above back to their start values
+extern std::array<Integer, 3> schetchiki_DK72;  // water meter, motor-hours (s), energy (hundredths kW·h)
+extern std::array<String, 4> ochered_DK72;      // framed writes, each "!#" + frame
+extern bool rezhim_yustirovki;                  // calibration mode opened
+void sbrosit_DK72();                            // all of the above back to their start values
 
 // ---- status line and tile rows ------------------------------------------------------------------------------
 extern const std::array<const char16_t*, 36> nazvaniya_strok_DK72;
@@ -103,10 +103,10 @@ void ustanovit_svyaz(Svyaz7t2* s);  // nullptr restores the default
 
 // Request codes of Komanda.
 namespace zapros {
-constexpr Integer Net = 0, ChtenieUstavok = 2, Energiya = 3, Schetchiki = 4, Statistika = 5, ZapisUstavok = 6,
-                  Pusk = 7, OchistkaStatistiki = 8, Stop = 9, Ochered = 11, SbrosAvarii = 12, PolnyiSbros = 13,
-                  Avto = 14, ChtenieYustirovki = 15, ZapisYustirovki = 16, ChtenieZony = 17, ZapisZony = 18,
-                  Avto0 = 19, Avto20Uroven = 20, Avto20Davlenie = 21;
+constexpr Integer Net = 0, ChtenieUstavok = 2, Energiya = 3, Schetchiki = 4, Statistika = 5, ZapisUstavok = 6, Pusk = 7,
+                  OchistkaStatistiki = 8, Stop = 9, Ochered = 11, SbrosAvarii = 12, PolnyiSbros = 13, Avto = 14,
+                  ChtenieYustirovki = 15, ZapisYustirovki = 16, ChtenieZony = 17, ZapisZony = 18, Avto0 = 19,
+                  Avto20Uroven = 20, Avto20Davlenie = 21;
 }
 
 class TForm9 : public forms::TForm, public console::OknoDK72 {
@@ -140,26 +140,26 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   void FormCreate(rtl::TObject* Sender);
   void FormShow(rtl::TObject* Sender);
   void FormKeyDown(rtl::TObject* Sender, win::WORD& Key, forms::TShiftState Shift);
-  void sButton1Click(rtl::TObject*);   // settings read
-  void sButton2Click(rtl::TObject*);   // settings write
-  void sButton3Click(rtl::TObject*);   // statistics read
-  void sButton4Click(rtl::TObject*);   // statistics clear
-  void sButton5Click(rtl::TObject*);   // meters read
-  void sButton6Click(rtl::TObject*);   // meters write
-  void sButton7Click(rtl::TObject*);   // automatic mode
-  void sButton8Click(rtl::TObject*);   // start
-  void sButton9Click(rtl::TObject*);   // stop
-  void sButton10Click(rtl::TObject*);  // alarm reset
-  void sButton11Click(rtl::TObject*);  // full reset
-  void sButton12Click(rtl::TObject*);  // energy read
-  void sButton13Click(rtl::TObject*);  // energy write
-  void sButton14Click(rtl::TObject*);  // coefficients read
-  void sButton15Click(rtl::TObject*);  // coefficients write
-  void sButton16Click(rtl::TObject*);  // dead zone read
-  void sButton17Click(rtl::TObject*);  // dead zone write
-  void sButton18Click(rtl::TObject*);  // automatic calibration 0 mA
-  void sButton19Click(rtl::TObject*);  // automatic calibration 20 mA level
-  void sButton20Click(rtl::TObject*);  // automatic calibration 20 mA pressure
+  void sButton1Click(rtl::TObject*);       // settings read
+  void sButton2Click(rtl::TObject*);       // settings write
+  void sButton3Click(rtl::TObject*);       // statistics read
+  void sButton4Click(rtl::TObject*);       // statistics clear
+  void sButton5Click(rtl::TObject*);       // meters read
+  void sButton6Click(rtl::TObject*);       // meters write
+  void sButton7Click(rtl::TObject*);       // automatic mode
+  void sButton8Click(rtl::TObject*);       // start
+  void sButton9Click(rtl::TObject*);       // stop
+  void sButton10Click(rtl::TObject*);      // alarm reset
+  void sButton11Click(rtl::TObject*);      // full reset
+  void sButton12Click(rtl::TObject*);      // energy read
+  void sButton13Click(rtl::TObject*);      // energy write
+  void sButton14Click(rtl::TObject*);      // coefficients read
+  void sButton15Click(rtl::TObject*);      // coefficients write
+  void sButton16Click(rtl::TObject*);      // dead zone read
+  void sButton17Click(rtl::TObject*);      // dead zone write
+  void sButton18Click(rtl::TObject*);      // automatic calibration 0 mA
+  void sButton19Click(rtl::TObject*);      // automatic calibration 20 mA level
+  void sButton20Click(rtl::TObject*);      // automatic calibration 20 mA pressure
   void sSpeedButton1Click(rtl::TObject*);  // save calibration reply
   void sSpeedButton2Click(rtl::TObject*);  // load calibration reply
   void sSpeedButton3Click(rtl::TObject*);  // save settings reply
@@ -173,14 +173,14 @@ class TForm9 : public forms::TForm, public console::OknoDK72 {
   skin::TsPageControl* sPageControl1;
   skin::TsTabSheet *tabUstavki, *tabStatistika, *tabSchetchiki, *tabUpravlenie, *tabYustirovka;
   // Settings: sEdit1..sEdit25 and sEdit48..sEdit51, sEdit54 by their number; check boxes 1..8 (6 unused).
-  std::array<skin::TsEdit*, 66> sEdit{};          // index = the edit's number
-  std::array<skin::TsCheckBox*, 9> sCheckBox{};   // index = the check box's number
+  std::array<skin::TsEdit*, 66> sEdit{};         // index = the edit's number
+  std::array<skin::TsCheckBox*, 9> sCheckBox{};  // index = the check box's number
   skin::TsComboBox *sComboBox1, *sComboBox2;
-  std::array<skin::TsEdit*, 20> statEdit{};       // statistics values 0..19
+  std::array<skin::TsEdit*, 20> statEdit{};  // statistics values 0..19
   skin::TsGroupBox* gbOshibki;
   std::array<skin::TsCheckBox*, 26> oshibkaBox{};  // error register bits, alarms 1..26
   skin::TsListBox* lbBufer;
-  std::array<skin::TsButton*, 21> sButton{};      // index = the button's number
+  std::array<skin::TsButton*, 21> sButton{};  // index = the button's number
   skin::TsPanel* sPanel4;
   std::array<skin::TsSpeedButton*, 5> sSpeedButton{};
   forms::TOpenDialog* OpenDialog1;

@@ -15,14 +15,13 @@ using namespace console;
 TForm4* Form4 = nullptr;
 
 const std::array<const char16_t*, 17> podpisi_GELTA{
-    u"Время",          u"Канал ан. №1",   u"Канал ан. №2",   u"Канал ан. №3",   u"Канал ан. №4",
-    u"Канал ан. №5",   u"Канал ан. №6",   u"Канал ан. №7",   u"Канал ан. №8",   u"Канал диск. №1",
-    u"Канал диск. №2", u"Канал диск. №3", u"Канал диск. №4", u"Канал диск. №5", u"Канал диск. №6",
-    u"Канал диск. №7", u"Канал диск. №8"};
+    u"Время",          u"Канал ан. №1",   u"Канал ан. №2",   u"Канал ан. №3",   u"Канал ан. №4",   u"Канал ан. №5",
+    u"Канал ан. №6",   u"Канал ан. №7",   u"Канал ан. №8",   u"Канал диск. №1", u"Канал диск. №2", u"Канал диск. №3",
+    u"Канал диск. №4", u"Канал диск. №5", u"Канал диск. №6", u"Канал диск. №7", u"Канал диск. №8"};
 
 namespace {
 
-constexpr const char16_t* kEdinitsy[] = {u"A", u"b", u"C", u"d", u"E", u"F",  u"П",  u"Г",  u"U", u"У", u"H",
+constexpr const char16_t* kEdinitsy[] = {u"A", u"b", u"C",  u"d", u"E", u"F",  u"П",  u"Г", u"U", u"У", u"H",
                                          u"h", u"o", u"u ", u"п", u"L", u"c ", u"r ", u"°", u"?", u""};
 
 // The label of an analogue state letter.
@@ -40,12 +39,10 @@ const char16_t* metka(char16_t c) {
 // A limit as the block takes it: five characters, a sign ("+" sent as "0") and a "." somewhere. Returns the
 // message of the first rule broken, or empty.
 String proverit_predel(const String& t) {
-  if (t.size() != 5)
-    return u"Предельные значения и аварийные уровни должны состоять из 5 символов";
+  if (t.size() != 5) return u"Предельные значения и аварийные уровни должны состоять из 5 символов";
   if (t[0] != u'-' && t[0] != u'+')
     return u"Первым символом в предельных значениях датчика должен быть знак \"+\" или \"-\" ";
-  if (t.find(u'.') == String::npos)
-    return u"Предельные значения и аварийные уровни должны иметь знак \".\" точку ";
+  if (t.find(u'.') == String::npos) return u"Предельные значения и аварийные уровни должны иметь знак \".\" точку ";
   return {};
 }
 
@@ -70,7 +67,8 @@ void SostoiynGELTA(const String& s, const String& vr) {
     const String f = pole(s, 6 + 7 * (k - 1), 7);
     const char16_t c = f.empty() ? 0 : f[0];
     String znachenie;
-    if (c == u'N' || c == u'M' || c == u'm') znachenie = f.size() > 1 && f[1] == u'0' ? rtl::Copy(f, 3, 5) : rtl::Copy(f, 2, 6);
+    if (c == u'N' || c == u'M' || c == u'm')
+      znachenie = f.size() > 1 && f[1] == u'0' ? rtl::Copy(f, 3, 5) : rtl::Copy(f, 2, 6);
     const String m = metka(c);
     zapisat_parametr(id, k, znachenie + u" " + m, !m.empty() && m != u"Отключен" ? 1 : 0);
     zapisat_parametr(id, 8 + k, zamknut(bukva(s, 62 + 2 * (k - 1))), 0);

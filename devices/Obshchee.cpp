@@ -122,7 +122,8 @@ skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int
   return e;
 }
 
-skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top, std::function<void()> click) {
+skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top,
+                       std::function<void()> click) {
   auto* b = razmestit<skin::TsButton>(parent, left, top, 100, 25);
   b->SetCaption(caption);
   b->OnClick = [click = std::move(click)](rtl::TObject*) { click(); };

@@ -63,6 +63,7 @@ skin::TsLabel* metka(forms::TWinControl* parent, const String& caption, int left
 skin::TsComboBox* vybor(forms::TWinControl* parent, int left, int top, int width,
                         std::initializer_list<const char16_t*> items);
 skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int left, int top, int width);
-skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top, std::function<void()> click);
+skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top,
+                       std::function<void()> click);
 
 }  // namespace devices

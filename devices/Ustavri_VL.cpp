@@ -17,8 +17,7 @@ using namespace console;
 
 TForm8* Form8 = nullptr;
 
-const std::array<const char16_t*, 5> podpisi_VL{u"Время", u"Канал №1", u"Канал №2", u"Разгермет. №1",
-                                                u"Разгермет. №2"};
+const std::array<const char16_t*, 5> podpisi_VL{u"Время", u"Канал №1", u"Канал №2", u"Разгермет. №1", u"Разгермет. №2"};
 
 namespace {
 
@@ -307,7 +306,8 @@ void TForm8::Ustanovit() {
   const String n = rtl::IntToStr(k);
   const String kanal_n = u" ДАТЧИКА КАНАЛА № " + n;
   double r, maks, min;
-  if (!rtl::TryStrToFloat(c.predel->EditText(), r)) return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
+  if (!rtl::TryStrToFloat(c.predel->EditText(), r))
+    return oshibka_vvoda(u"НЕПРАВИЛЬНО УКАЗАНО ПРЕДЕЛЬНОЕ ЗНАЧЕНИЕ" + kanal_n);
   const int e = c.edinitsy->ItemIndex(), tip = c.tip->ItemIndex();
   // A limit whose code does not fit three digits (beyond the sensor's scale) is refused rather than cut.
   auto kod_ok = [&](double v) {

@@ -16,7 +16,9 @@ namespace tmx {
 int TmxResolve(const String& name, bool reverse, TSocketFamily family, int protocol, rtl::TStringList& list) {
   list.Clear();
   win::ADDRINFOW hints;
-  hints.ai_family = family == TSocketFamily::sfIPv4 ? win::AF_INET : family == TSocketFamily::sfIPv6 ? win::AF_INET6 : 0;
+  hints.ai_family = family == TSocketFamily::sfIPv4   ? win::AF_INET
+                    : family == TSocketFamily::sfIPv6 ? win::AF_INET6
+                                                      : 0;
   if (reverse) hints.ai_flags = win::AI_NUMERICHOST;
   hints.ai_protocol = protocol;
   win::ADDRINFOW* res = nullptr;
@@ -29,17 +31,21 @@ int TmxResolve(const String& name, bool reverse, TSocketFamily family, int proto
     if (!v4 && a->ai_family != win::AF_INET6) continue;
     if (reverse) {
       win::WCHAR host[win::NI_MAXHOST];
-      if (WinsockGetNameInfoW(a->ai_addr, static_cast<int>(a->ai_addrlen), host, static_cast<win::DWORD>(win::NI_MAXHOST),
-                              static_cast<win::WCHAR*>(nullptr), static_cast<win::DWORD>(0), 0) != 0)
+      if (WinsockGetNameInfoW(a->ai_addr, static_cast<int>(a->ai_addrlen), host,
+                              static_cast<win::DWORD>(win::NI_MAXHOST), static_cast<win::WCHAR*>(nullptr),
+                              static_cast<win::DWORD>(0), 0) != 0)
         return WinsockWSAGetLastError();
       list.Add(host);
       continue;
     }
     String text = v4 ? IPv4ToText(reinterpret_cast<win::sockaddr_in*>(a->ai_addr)->sin_addr.s_addr)
                      : IPv6ToTextWithScope(*reinterpret_cast<win::sockaddr_in6*>(a->ai_addr));
-    if (family == TSocketFamily::sfAnyIPv4 && v4) list.Insert(v4Insert++, text);
-    else if (family == TSocketFamily::sfAnyIPv6 && !v4) list.Insert(v6Insert++, text);
-    else list.Add(text);
+    if (family == TSocketFamily::sfAnyIPv4 && v4)
+      list.Insert(v4Insert++, text);
+    else if (family == TSocketFamily::sfAnyIPv6 && !v4)
+      list.Insert(v6Insert++, text);
+    else
+      list.Add(text);
   }
   return 0;
 }
@@ -280,7 +286,8 @@ void TCustomWSocket::RegisterTmxAsyncDnsLookup() {
   gStore->Lock();
   FLookupThreadID = win::GetCurrentThreadId();
   void** slot = gStore->RegisterStore(FLookupThreadID);
-  if (!*slot) *slot = new TTmxAsyncDnsLookup(static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency())), 0, 60);
+  if (!*slot)
+    *slot = new TTmxAsyncDnsLookup(static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency())), 0, 60);
   FAsyncLookupPtr = static_cast<TTmxAsyncDnsLookup*>(*slot);
   gStore->Unlock();
 }

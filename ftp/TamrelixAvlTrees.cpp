@@ -135,7 +135,10 @@ bool TTmxAvlPointerTree::Remove(void* data) {
     freed = s;
   } else {
     Node* child = x->Link[0] ? x->Link[0] : x->Link[1];
-    if (depth == 0) FRoot = child; else path[depth - 1].node->Link[path[depth - 1].dir] = child;
+    if (depth == 0)
+      FRoot = child;
+    else
+      path[depth - 1].node->Link[path[depth - 1].dir] = child;
     if (child) child->Up = depth == 0 ? nullptr : path[depth - 1].node;
     freed = x;
   }

@@ -31,23 +31,87 @@ int MdtmPart(const String& s, std::size_t start, std::size_t len) {
   return v;
 }
 
-const char16_t* const kStateNames[] = {u"Not Connected", u"Ready",       u"Internal Ready",   u"DNS Lookup",
-                                       u"Connected",     u"Abort",       u"Internal Abort",   u"Waiting Banner",
+const char16_t* const kStateNames[] = {u"Not Connected",    u"Ready",     u"Internal Ready", u"DNS Lookup",
+                                       u"Connected",        u"Abort",     u"Internal Abort", u"Waiting Banner",
                                        u"Waiting Response", u"PASV Ready"};
 
-const char16_t* const kRequestNames[] = {
-    u"none", u"OpenAsync", u"UserAsync", u"PassAsync", u"CwdAsync", u"ConnectAsync", u"ReceiveAsync",
-    u"DirAsync", u"LsAsync", u"PortAsync", u"GetAsync", u"DirectoryAsync", u"ListAsync", u"SystemAsync",
-    u"SystAsync", u"QuitAsync", u"unknown", u"SizeAsync", u"PutAsync", u"AppendAsync", u"FileSizeAsync",
-    u"RqAbort", u"MkdAsync", u"RmdAsync", u"RenameAsync", u"DeleAsync", u"RenAsync", u"RenToAsync",
-    u"RenFromAsync", u"DeleteAsync", u"MkdirAsync", u"RmdirAsync", u"PwdAsync", u"QuoteAsync", u"CDupAsync",
-    u"DoQuoteAsync", u"TransmitAsync", u"TypeSetAsync", u"RestAsync", u"RestGetAsync", u"RestartGetAsync",
-    u"RestPutAsync", u"RestartPutAsync", u"MlsdAsync", u"FeatAsync", u"MlstAsync", u"MdtmAsync",
-    u"MdtmyyAsync", u"AuthAsync", u"MfmtAsync", u"Md5Async", u"AccountAsync", u"ProtAsync", u"PbszAsync",
-    u"ModeZAsync", u"OptsAsync", u"CCCAsync", u"XCrcAsync", u"ClntAsync", u"SitePaswdAsync", u"SiteExecAsync",
-    u"SiteIndexAsync", u"SiteZoneAsync", u"SiteMagAsync", u"SiteCmlsdAsync", u"SiteDmlsdAsync", u"AlloAsync",
-    u"CombAsync", u"XMd5Async", u"ConnectHostAsync", u"ReinAsync", u"HostAsync", u"LangAsync", u"XCmlsdAsync",
-    u"XDmlsdAsync", u"ConnectFeatAsync", u"ConnectFeatHostAsync"};
+const char16_t* const kRequestNames[] = {u"none",
+                                         u"OpenAsync",
+                                         u"UserAsync",
+                                         u"PassAsync",
+                                         u"CwdAsync",
+                                         u"ConnectAsync",
+                                         u"ReceiveAsync",
+                                         u"DirAsync",
+                                         u"LsAsync",
+                                         u"PortAsync",
+                                         u"GetAsync",
+                                         u"DirectoryAsync",
+                                         u"ListAsync",
+                                         u"SystemAsync",
+                                         u"SystAsync",
+                                         u"QuitAsync",
+                                         u"unknown",
+                                         u"SizeAsync",
+                                         u"PutAsync",
+                                         u"AppendAsync",
+                                         u"FileSizeAsync",
+                                         u"RqAbort",
+                                         u"MkdAsync",
+                                         u"RmdAsync",
+                                         u"RenameAsync",
+                                         u"DeleAsync",
+                                         u"RenAsync",
+                                         u"RenToAsync",
+                                         u"RenFromAsync",
+                                         u"DeleteAsync",
+                                         u"MkdirAsync",
+                                         u"RmdirAsync",
+                                         u"PwdAsync",
+                                         u"QuoteAsync",
+                                         u"CDupAsync",
+                                         u"DoQuoteAsync",
+                                         u"TransmitAsync",
+                                         u"TypeSetAsync",
+                                         u"RestAsync",
+                                         u"RestGetAsync",
+                                         u"RestartGetAsync",
+                                         u"RestPutAsync",
+                                         u"RestartPutAsync",
+                                         u"MlsdAsync",
+                                         u"FeatAsync",
+                                         u"MlstAsync",
+                                         u"MdtmAsync",
+                                         u"MdtmyyAsync",
+                                         u"AuthAsync",
+                                         u"MfmtAsync",
+                                         u"Md5Async",
+                                         u"AccountAsync",
+                                         u"ProtAsync",
+                                         u"PbszAsync",
+                                         u"ModeZAsync",
+                                         u"OptsAsync",
+                                         u"CCCAsync",
+                                         u"XCrcAsync",
+                                         u"ClntAsync",
+                                         u"SitePaswdAsync",
+                                         u"SiteExecAsync",
+                                         u"SiteIndexAsync",
+                                         u"SiteZoneAsync",
+                                         u"SiteMagAsync",
+                                         u"SiteCmlsdAsync",
+                                         u"SiteDmlsdAsync",
+                                         u"AlloAsync",
+                                         u"CombAsync",
+                                         u"XMd5Async",
+                                         u"ConnectHostAsync",
+                                         u"ReinAsync",
+                                         u"HostAsync",
+                                         u"LangAsync",
+                                         u"XCmlsdAsync",
+                                         u"XDmlsdAsync",
+                                         u"ConnectFeatAsync",
+                                         u"ConnectFeatHostAsync"};
 
 }  // namespace
 
@@ -82,8 +146,10 @@ String FtpQuotedString(const String& s, std::size_t pos) {
   String out;
   for (++pos; pos < s.size(); ++pos) {
     if (s[pos] == u'"') {
-      if (pos + 1 < s.size() && s[pos + 1] == u'"') ++pos;
-      else break;
+      if (pos + 1 < s.size() && s[pos + 1] == u'"')
+        ++pos;
+      else
+        break;
     }
     out += s[pos];
   }
@@ -111,13 +177,16 @@ bool FtpSplitReplyLine(const char* data, int len, bool acceptLF, int& lineLen, i
 void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mlstFacts, String& langSupport) {
   String t = rtl::Trim(line);
   static const std::pair<const char16_t*, TFtpExtension> kEqual[] = {
-      {u"MDTM", ftpFeatMDTM}, {u"SIZE", ftpFeatSize}, {u"REST STREAM", ftpFeatRest}, {u"MFMT", ftpFeatMFMT},
-      {u"MD5", ftpFeatMD5},   {u"PBSZ", ftpFeatPbsz}, {u"CCC", ftpFeatCcc},          {u"CLNT", ftpFeatClnt},
-      {u"COMB", ftpFeatComb}, {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},
-      {u"XCMLSD", ftpFeatXCmlsd}, {u"XDMLSD", ftpFeatXDmlsd}};
-  static const std::pair<const char16_t*, TFtpExtension> kBegins[] = {
-      {u"MDTM YYYYMMDDHHMMSS", ftpFeatMDTMYY}, {u"MLST", ftpFeatMLST}, {u"XMD5", ftpFeatXMD5},
-      {u"XCRC", ftpFeatXCrc},                  {u"MODE Z", ftpFeatModeZ}, {u"LANG", ftpFeatLang}};
+      {u"MDTM", ftpFeatMDTM},    {u"SIZE", ftpFeatSize}, {u"REST STREAM", ftpFeatRest}, {u"MFMT", ftpFeatMFMT},
+      {u"MD5", ftpFeatMD5},      {u"PBSZ", ftpFeatPbsz}, {u"CCC", ftpFeatCcc},          {u"CLNT", ftpFeatClnt},
+      {u"COMB", ftpFeatComb},    {u"UTF8", ftpFeatUtf8}, {u"HOST", ftpFeatHost},        {u"XCMLSD", ftpFeatXCmlsd},
+      {u"XDMLSD", ftpFeatXDmlsd}};
+  static const std::pair<const char16_t*, TFtpExtension> kBegins[] = {{u"MDTM YYYYMMDDHHMMSS", ftpFeatMDTMYY},
+                                                                      {u"MLST", ftpFeatMLST},
+                                                                      {u"XMD5", ftpFeatXMD5},
+                                                                      {u"XCRC", ftpFeatXCrc},
+                                                                      {u"MODE Z", ftpFeatModeZ},
+                                                                      {u"LANG", ftpFeatLang}};
   for (auto& [text, ext] : kEqual)
     if (t == text) extensions |= 1u << ext;
   // "MLST size*;type*;..." and "LANG EN*;FR": characters 6 to 104 (from position 1) are the list
@@ -135,8 +204,8 @@ void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mls
     if (after(u"P", 5)) extensions |= 1u << ftpFeatProtP;
   } else if (t.starts_with(u"SITE")) {
     static const std::pair<const char16_t*, TFtpExtension> kSite[] = {
-        {u"PSWD;", ftpFeatSitePaswd}, {u"EXEC;", ftpFeatSiteExec},   {u"INDEX;", ftpFeatSiteIndex},
-        {u"ZONE;", ftpFeatSiteZone},  {u"MSG;", ftpFeatSiteMsg},     {u"CMLSD;", ftpFeatSiteCmlsd},
+        {u"PSWD;", ftpFeatSitePaswd}, {u"EXEC;", ftpFeatSiteExec}, {u"INDEX;", ftpFeatSiteIndex},
+        {u"ZONE;", ftpFeatSiteZone},  {u"MSG;", ftpFeatSiteMsg},   {u"CMLSD;", ftpFeatSiteCmlsd},
         {u"DMLSD;", ftpFeatSiteDmlsd}};
     t += u";";
     for (auto& [word, ext] : kSite)
@@ -202,9 +271,12 @@ rtl::TDateTime MdtmToDateTime(const String& s) {
   if (!rtl::TryEncodeDate(rtl::Word(year), rtl::Word(month), rtl::Word(day), date)) return -1;
   int ms = 0;
   if (s.size() >= 15 && s.size() <= 18 && s[14] == u'.') {
-    if (s.size() == 16) ms = MdtmPart(s, 15, 1) * 100;
-    else if (s.size() == 17) ms = MdtmPart(s, 15, 2) * 10;
-    else if (s.size() == 18) ms = MdtmPart(s, 15, 3);
+    if (s.size() == 16)
+      ms = MdtmPart(s, 15, 1) * 100;
+    else if (s.size() == 17)
+      ms = MdtmPart(s, 15, 2) * 10;
+    else if (s.size() == 18)
+      ms = MdtmPart(s, 15, 3);
   }
   if (!rtl::TryEncodeTime(rtl::Word(MdtmPart(s, 8, 2)), rtl::Word(MdtmPart(s, 10, 2)), rtl::Word(MdtmPart(s, 12, 2)),
                           rtl::Word(ms), time))
@@ -606,7 +678,8 @@ void TCustomFtpCli::ControlSocketSessionConnected(std::uint16_t Error) {
   if (Error >= 10000 && Error <= 19999)
     text = u"500 Connect error - " + SocketErrorText(Error);
   else if ((Error >= 20000 && Error <= 20017) || (Error >= 21000 && Error <= 21599))
-    text = u"500 Connect error - " + FLastResponse + u" (#" + Str(Error) + u")";  // the proxy's text, kept by its handler
+    text =
+        u"500 Connect error - " + FLastResponse + u" (#" + Str(Error) + u")";  // the proxy's text, kept by its handler
   else
     text = u"500 Connect Unknown Error (#" + Str(Error) + u")";
   FNextRequest = nullptr;
@@ -669,8 +742,10 @@ void TCustomFtpCli::HandleReplyLine(const AnsiString& Raw) {
     }
     StateChange(TFtpState::ftpConnected);
     if (OnSessionConnected) OnSessionConnected(this, 0);
-    if (FWhenConnected) (this->*FWhenConnected)();
-    else TriggerRequestDone(0);
+    if (FWhenConnected)
+      (this->*FWhenConnected)();
+    else
+      TriggerRequestDone(0);
     return;
   }
   if (FState != TFtpState::ftpWaitingResponse) return DisplayLastResponse();
@@ -720,8 +795,10 @@ void TCustomFtpCli::NextExecAsync() {
     FPasvResponse = FLastResponse;
   }
   InterpretResponse();
-  if (FDoneAsync) (this->*FDoneAsync)();
-  else TriggerRequestDone(std::uint16_t(FRequestResult));
+  if (FDoneAsync)
+    (this->*FDoneAsync)();
+  else
+    TriggerRequestDone(std::uint16_t(FRequestResult));
 }
 
 void TCustomFtpCli::InterpretResponse() {
@@ -743,17 +820,17 @@ void TCustomFtpCli::InterpretResponse() {
     case TFtpFct::ftpFctMdtm:
       RemFileDT = FStatusCode == 213 ? MdtmToDateTime(FtpNextWord(FLastResponse, pos)) : -1;
       break;
-    case TFtpFct::ftpFctMlst:
-      FtpMlstFacts(FLastMultiResponse, FRemFacts);
-      break;
+    case TFtpFct::ftpFctMlst: FtpMlstFacts(FLastMultiResponse, FRemFacts); break;
     case TFtpFct::ftpFctMd5:
     case TFtpFct::ftpFctXMd5:
       FDirResult.clear();
       FMd5Result.clear();
       if (FStatusCode == 251) {
         FDirResult = FtpQuotedString(FLastResponse, 3);
-        if (FDirResult.empty()) FDirResult = FtpNextWord(FLastResponse, pos);
-        else pos = FLastResponse.find(u'"', FLastResponse.find(u'"') + 1) + 1;
+        if (FDirResult.empty())
+          FDirResult = FtpNextWord(FLastResponse, pos);
+        else
+          pos = FLastResponse.find(u'"', FLastResponse.find(u'"') + 1) + 1;
         FMd5Result = FtpNextWord(FLastResponse, pos);
       } else if (FStatusCode == 220 || FStatusCode == 250) {
         FMd5Result = FtpNextWord(FLastResponse, pos);
@@ -769,11 +846,8 @@ void TCustomFtpCli::InterpretResponse() {
     case TFtpFct::ftpFctCwd:
     case TFtpFct::ftpFctMkd:
     case TFtpFct::ftpFctPwd:
-    case TFtpFct::ftpFctCDup:
-      FDirResult = FtpQuotedString(FLastResponse, 3);
-      break;
-    default:
-      break;
+    case TFtpFct::ftpFctCDup: FDirResult = FtpQuotedString(FLastResponse, 3); break;
+    default: break;
   }
 }
 
@@ -795,7 +869,8 @@ void TCustomFtpCli::ControlSocketSessionClosed(std::uint16_t Error) {
     FLastResponse = u"426 Operation aborted.";
     FStatusCode = FRequestResult = 426;
     SetErrorMessage();
-  } else if (Error != 0 || (!quitting && (was == TFtpState::ftpWaitingBanner || was == TFtpState::ftpWaitingResponse))) {
+  } else if (Error != 0 ||
+             (!quitting && (was == TFtpState::ftpWaitingBanner || was == TFtpState::ftpWaitingResponse))) {
     FLastResponse = u"500 Control connection closed - " + SocketErrorText(Error);
     FStatusCode = FRequestResult = 500;
     SetErrorMessage();
@@ -842,7 +917,9 @@ void TCustomFtpCli::CwdAsync() {
 }
 
 void TCustomFtpCli::PwdAsync() { ExecAsync(TFtpRequest::ftpPwdAsync, TFtpFct::ftpFctPwd, u"PWD", {250, 257}, nullptr); }
-void TCustomFtpCli::CDupAsync() { ExecAsync(TFtpRequest::ftpCDupAsync, TFtpFct::ftpFctCDup, u"CDUP", {250, 257}, nullptr); }
+void TCustomFtpCli::CDupAsync() {
+  ExecAsync(TFtpRequest::ftpCDupAsync, TFtpFct::ftpFctCDup, u"CDUP", {250, 257}, nullptr);
+}
 void TCustomFtpCli::TypeSetAsync() {
   ExecAsync(TFtpRequest::ftpTypeSetAsync, TFtpFct::ftpFctTypeSet, String(u"TYPE ") + FType, {200}, nullptr);
 }
@@ -851,19 +928,31 @@ void TCustomFtpCli::SizeAsync() {
   FSizeResult = 0;
   ExecAsync(TFtpRequest::ftpSizeAsync, TFtpFct::ftpFctSize, u"SIZE " + HostFileName, {213}, nullptr);
 }
-void TCustomFtpCli::MkdAsync() { ExecAsync(TFtpRequest::ftpMkdAsync, TFtpFct::ftpFctMkd, u"MKD " + HostFileName, {200, 250, 257}, nullptr); }
-void TCustomFtpCli::RmdAsync() { ExecAsync(TFtpRequest::ftpRmdAsync, TFtpFct::ftpFctRmd, u"RMD " + HostFileName, {200, 250, 257}, nullptr); }
+void TCustomFtpCli::MkdAsync() {
+  ExecAsync(TFtpRequest::ftpMkdAsync, TFtpFct::ftpFctMkd, u"MKD " + HostFileName, {200, 250, 257}, nullptr);
+}
+void TCustomFtpCli::RmdAsync() {
+  ExecAsync(TFtpRequest::ftpRmdAsync, TFtpFct::ftpFctRmd, u"RMD " + HostFileName, {200, 250, 257}, nullptr);
+}
 void TCustomFtpCli::DeleAsync() {
   ExecAsync(TFtpRequest::ftpDeleAsync, TFtpFct::ftpFctDele, u"DELE " + HostFileName, {200, 250, 257}, nullptr);
 }
-void TCustomFtpCli::RenFromAsync() { ExecAsync(TFtpRequest::ftpRenFromAsync, TFtpFct::ftpFctRenFrom, u"RNFR " + HostFileName, {350}, nullptr); }
+void TCustomFtpCli::RenFromAsync() {
+  ExecAsync(TFtpRequest::ftpRenFromAsync, TFtpFct::ftpFctRenFrom, u"RNFR " + HostFileName, {350}, nullptr);
+}
 void TCustomFtpCli::RenToAsync() {
   ExecAsync(TFtpRequest::ftpRenToAsync, TFtpFct::ftpFctRenTo, u"RNTO " + FLocalFileName, {200, 250, 257}, nullptr);
 }
-void TCustomFtpCli::QuoteAsync() { ExecAsync(TFtpRequest::ftpQuoteAsync, TFtpFct::ftpFctQuote, FLocalFileName, {}, nullptr); }
-void TCustomFtpCli::AbortXferAsync() { ExecAsync(TFtpRequest::ftpAbortXferAsync, TFtpFct::ftpFctAbortXfer, u"ABOR", {}, nullptr); }
+void TCustomFtpCli::QuoteAsync() {
+  ExecAsync(TFtpRequest::ftpQuoteAsync, TFtpFct::ftpFctQuote, FLocalFileName, {}, nullptr);
+}
+void TCustomFtpCli::AbortXferAsync() {
+  ExecAsync(TFtpRequest::ftpAbortXferAsync, TFtpFct::ftpFctAbortXfer, u"ABOR", {}, nullptr);
+}
 void TCustomFtpCli::FeatAsync() { ExecAsync(TFtpRequest::ftpFeatAsync, TFtpFct::ftpFctFeat, u"FEAT", {211}, nullptr); }
-void TCustomFtpCli::MdtmAsync() { ExecAsync(TFtpRequest::ftpMdtmAsync, TFtpFct::ftpFctMdtm, u"MDTM " + HostFileName, {213}, nullptr); }
+void TCustomFtpCli::MdtmAsync() {
+  ExecAsync(TFtpRequest::ftpMdtmAsync, TFtpFct::ftpFctMdtm, u"MDTM " + HostFileName, {213}, nullptr);
+}
 void TCustomFtpCli::ModeZAsync() {
   const bool z = TransferMode == TFtpTransMode::ftpTransModeZDeflate;
   ExecAsync(TFtpRequest::ftpModeZAsync, TFtpFct::ftpFctModeZ, z ? u"MODE Z" : u"MODE S", {200},
@@ -873,9 +962,15 @@ void TCustomFtpCli::ModeZDone() {
   if (FStatusCode == 200) FCurrTransMode = TransferMode;
   TriggerRequestDone(std::uint16_t(FRequestResult));
 }
-void TCustomFtpCli::OptsAsync() { ExecAsync(TFtpRequest::ftpOptsAsync, TFtpFct::ftpFctOpts, u"OPTS " + NewOpts, {200}, nullptr); }
-void TCustomFtpCli::ClntAsync() { ExecAsync(TFtpRequest::ftpClntAsync, TFtpFct::ftpFctClnt, u"CLNT " + ClientIdStr, {200, 215}, nullptr); }
-void TCustomFtpCli::LangAsync() { ExecAsync(TFtpRequest::ftpLangAsync, TFtpFct::ftpFctLang, u"LANG " + Language, {200}, nullptr); }
+void TCustomFtpCli::OptsAsync() {
+  ExecAsync(TFtpRequest::ftpOptsAsync, TFtpFct::ftpFctOpts, u"OPTS " + NewOpts, {200}, nullptr);
+}
+void TCustomFtpCli::ClntAsync() {
+  ExecAsync(TFtpRequest::ftpClntAsync, TFtpFct::ftpFctClnt, u"CLNT " + ClientIdStr, {200, 215}, nullptr);
+}
+void TCustomFtpCli::LangAsync() {
+  ExecAsync(TFtpRequest::ftpLangAsync, TFtpFct::ftpFctLang, u"LANG " + Language, {200}, nullptr);
+}
 void TCustomFtpCli::ReinAsync() { ExecAsync(TFtpRequest::ftpReinAsync, TFtpFct::ftpFctRein, u"REIN", {220}, nullptr); }
 
 void TCustomFtpCli::HostAsync() {
@@ -886,9 +981,7 @@ void TCustomFtpCli::HostAsync() {
 void TCustomFtpCli::MlstAsync() {
   ExecAsync(TFtpRequest::ftpMlstAsync, TFtpFct::ftpFctMlst, u"MLST " + HostFileName, {250}, nullptr);
 }
-String TCustomFtpCli::RemFileTimeText() {
-  return rtl::FormatDateTime(u"yyyymmddhhnnss", RemFileDT);
-}
+String TCustomFtpCli::RemFileTimeText() { return rtl::FormatDateTime(u"yyyymmddhhnnss", RemFileDT); }
 void TCustomFtpCli::MdtmyyAsync() {
   if (RemFileDT < 10) return HandleError(u"Modification date empty");
   ExecAsync(TFtpRequest::ftpMdtmyyAsync, TFtpFct::ftpFctMdtmyy, u"MDTM " + RemFileTimeText() + u" " + HostFileName,
@@ -913,7 +1006,9 @@ void TCustomFtpCli::XMd5Async() {
 void TCustomFtpCli::XCrcAsync() {
   ExecAsync(TFtpRequest::ftpXCrcAsync, TFtpFct::ftpFctXCrc, u"XCRC " + QuotedNameAndRange(), {250}, nullptr);
 }
-void TCustomFtpCli::AlloAsync() { ExecAsync(TFtpRequest::ftpAlloAsync, TFtpFct::ftpFctAllo, u"ALLO " + Str(PosEnd), {200}, nullptr); }
+void TCustomFtpCli::AlloAsync() {
+  ExecAsync(TFtpRequest::ftpAlloAsync, TFtpFct::ftpFctAllo, u"ALLO " + Str(PosEnd), {200}, nullptr);
+}
 void TCustomFtpCli::CombAsync() {
   ExecAsync(TFtpRequest::ftpCombAsync, TFtpFct::ftpFctComb, u"COMB " + HostFileName, {200}, nullptr);
 }
@@ -976,10 +1071,10 @@ void TCustomFtpCli::QuitAsync() {
 
 void TCustomFtpCli::RestAsync() {
   if (FRequestType != TFtpRequest::ftpRestPutAsync && FRequestType != TFtpRequest::ftpRestartPutAsync &&
-      !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) &&
-      !FLocalFileName.empty())
+      !(Options & FtpOpt(TFtpOption::ftpNoAutoResumeAt)) && !FLocalFileName.empty())
     ResumeAt = FileSizeByName(FLocalFileName);
-  if (ResumeAt > 0) return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
+  if (ResumeAt > 0)
+    return ExecAsync(TFtpRequest::ftpRestAsync, TFtpFct::ftpFctRest, u"REST " + Str(ResumeAt), {}, nullptr);
   if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpRestAsync;
   FRequestDoneFlag = false;
   FRequestResult = 0;
@@ -1031,26 +1126,39 @@ void TCustomFtpCli::HighLevelAsync() {
     TFtpFct fct;
     Proc start;
   };
-  static const Step kOrder[] = {
-      {TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},       {TFtpFct::ftpFctHost, &TCustomFtpCli::HostAsync},
-      {TFtpFct::ftpFctUser, &TCustomFtpCli::UserAsync},
-      {TFtpFct::ftpFctPass, &TCustomFtpCli::PassAsync},       {TFtpFct::ftpFctAcct, &TCustomFtpCli::AcctAsync},
-      {TFtpFct::ftpFctCwd, &TCustomFtpCli::CwdAsync},         {TFtpFct::ftpFctFeat, &TCustomFtpCli::FeatAsync},
-      {TFtpFct::ftpFctCDup, &TCustomFtpCli::CDupAsync},       {TFtpFct::ftpFctTypeSet, &TCustomFtpCli::TypeSetAsync},
-      {TFtpFct::ftpFctPort, &TCustomFtpCli::PortAsync},       {TFtpFct::ftpFctRest, &TCustomFtpCli::RestAsync},
-      {TFtpFct::ftpFctGet, &TCustomFtpCli::ExecGetAsync},     {TFtpFct::ftpFctPut, &TCustomFtpCli::ExecPutAsync},
-      {TFtpFct::ftpFctAppend, &TCustomFtpCli::ExecAppendAsync}, {TFtpFct::ftpFctDir, &TCustomFtpCli::ExecDirAsync},
-      {TFtpFct::ftpFctLs, &TCustomFtpCli::ExecLsAsync},       {TFtpFct::ftpFctSyst, &TCustomFtpCli::SystAsync},
-      {TFtpFct::ftpFctMkd, &TCustomFtpCli::MkdAsync},         {TFtpFct::ftpFctRmd, &TCustomFtpCli::RmdAsync},
-      {TFtpFct::ftpFctRenFrom, &TCustomFtpCli::RenFromAsync}, {TFtpFct::ftpFctRenTo, &TCustomFtpCli::RenToAsync},
-      {TFtpFct::ftpFctSize, &TCustomFtpCli::SizeAsync},       {TFtpFct::ftpFctDele, &TCustomFtpCli::DeleAsync},
-      {TFtpFct::ftpFctPwd, &TCustomFtpCli::PwdAsync},         {TFtpFct::ftpFctAbortXfer, &TCustomFtpCli::AbortXferAsync},
-      {TFtpFct::ftpFctQuote, &TCustomFtpCli::QuoteAsync},     {TFtpFct::ftpFctQuit, &TCustomFtpCli::QuitAsync},
-      {TFtpFct::ftpFctMlsd, &TCustomFtpCli::ExecMlsdAsync},   {TFtpFct::ftpFctModeZ, &TCustomFtpCli::ModeZAsync},
-      {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},
-      {TFtpFct::ftpFctSiteDmlsd, &TCustomFtpCli::ExecSiteDmlsdAsync},
-      {TFtpFct::ftpFctXDmlsd, &TCustomFtpCli::ExecXDmlsdAsync},
-      {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
+  static const Step kOrder[] = {{TFtpFct::ftpFctOpen, &TCustomFtpCli::OpenAsync},
+                                {TFtpFct::ftpFctHost, &TCustomFtpCli::HostAsync},
+                                {TFtpFct::ftpFctUser, &TCustomFtpCli::UserAsync},
+                                {TFtpFct::ftpFctPass, &TCustomFtpCli::PassAsync},
+                                {TFtpFct::ftpFctAcct, &TCustomFtpCli::AcctAsync},
+                                {TFtpFct::ftpFctCwd, &TCustomFtpCli::CwdAsync},
+                                {TFtpFct::ftpFctFeat, &TCustomFtpCli::FeatAsync},
+                                {TFtpFct::ftpFctCDup, &TCustomFtpCli::CDupAsync},
+                                {TFtpFct::ftpFctTypeSet, &TCustomFtpCli::TypeSetAsync},
+                                {TFtpFct::ftpFctPort, &TCustomFtpCli::PortAsync},
+                                {TFtpFct::ftpFctRest, &TCustomFtpCli::RestAsync},
+                                {TFtpFct::ftpFctGet, &TCustomFtpCli::ExecGetAsync},
+                                {TFtpFct::ftpFctPut, &TCustomFtpCli::ExecPutAsync},
+                                {TFtpFct::ftpFctAppend, &TCustomFtpCli::ExecAppendAsync},
+                                {TFtpFct::ftpFctDir, &TCustomFtpCli::ExecDirAsync},
+                                {TFtpFct::ftpFctLs, &TCustomFtpCli::ExecLsAsync},
+                                {TFtpFct::ftpFctSyst, &TCustomFtpCli::SystAsync},
+                                {TFtpFct::ftpFctMkd, &TCustomFtpCli::MkdAsync},
+                                {TFtpFct::ftpFctRmd, &TCustomFtpCli::RmdAsync},
+                                {TFtpFct::ftpFctRenFrom, &TCustomFtpCli::RenFromAsync},
+                                {TFtpFct::ftpFctRenTo, &TCustomFtpCli::RenToAsync},
+                                {TFtpFct::ftpFctSize, &TCustomFtpCli::SizeAsync},
+                                {TFtpFct::ftpFctDele, &TCustomFtpCli::DeleAsync},
+                                {TFtpFct::ftpFctPwd, &TCustomFtpCli::PwdAsync},
+                                {TFtpFct::ftpFctAbortXfer, &TCustomFtpCli::AbortXferAsync},
+                                {TFtpFct::ftpFctQuote, &TCustomFtpCli::QuoteAsync},
+                                {TFtpFct::ftpFctQuit, &TCustomFtpCli::QuitAsync},
+                                {TFtpFct::ftpFctMlsd, &TCustomFtpCli::ExecMlsdAsync},
+                                {TFtpFct::ftpFctModeZ, &TCustomFtpCli::ModeZAsync},
+                                {TFtpFct::ftpFctOpts, &TCustomFtpCli::OptsAsync},
+                                {TFtpFct::ftpFctSiteDmlsd, &TCustomFtpCli::ExecSiteDmlsdAsync},
+                                {TFtpFct::ftpFctXDmlsd, &TCustomFtpCli::ExecXDmlsdAsync},
+                                {TFtpFct::ftpFctClnt, &TCustomFtpCli::ClntAsync}};
   TFtpFct prev = FFctPrv;
   for (const Step& s : kOrder) {
     if (!(FFctSet & Bit(s.fct))) continue;
@@ -1117,65 +1225,65 @@ void TCustomFtpCli::ConnectFeatHostAsync() {
                  {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
 }
 void TCustomFtpCli::ReceiveAsync() {
-  HighLevelStart(TFtpRequest::ftpReceiveAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctGet,
-                                                F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpReceiveAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
+                  F::ftpFctPort, F::ftpFctGet, F::ftpFctQuit});
 }
 void TCustomFtpCli::RestartGetAsync() {
-  HighLevelStart(TFtpRequest::ftpRestartGetAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                   F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest,
-                                                   F::ftpFctGet, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpRestartGetAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
+                  F::ftpFctPort, F::ftpFctRest, F::ftpFctGet, F::ftpFctQuit});
 }
 void TCustomFtpCli::RestartPutAsync() {
-  HighLevelStart(TFtpRequest::ftpRestartPutAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                   F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest,
-                                                   F::ftpFctPut, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpRestartPutAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
+                  F::ftpFctPort, F::ftpFctRest, F::ftpFctPut, F::ftpFctQuit});
 }
 void TCustomFtpCli::TransmitAsync() {
-  HighLevelStart(TFtpRequest::ftpTransmitAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                 F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctPut,
-                                                 F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpTransmitAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
+                  F::ftpFctPort, F::ftpFctPut, F::ftpFctQuit});
 }
 void TCustomFtpCli::AppendFileAsync() {
-  HighLevelStart(TFtpRequest::ftpTransmitAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                 F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctAppend,
-                                                 F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpTransmitAsync,
+                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
+                  F::ftpFctPort, F::ftpFctAppend, F::ftpFctQuit});
 }
 void TCustomFtpCli::DirectoryAsync() {
   HighLevelStart(TFtpRequest::ftpDirectoryAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
                                                   F::ftpFctCwd, F::ftpFctPort, F::ftpFctDir, F::ftpFctQuit});
 }
 void TCustomFtpCli::ListAsync() {
-  HighLevelStart(TFtpRequest::ftpListAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                             F::ftpFctCwd, F::ftpFctPort, F::ftpFctLs, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpListAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
+                                             F::ftpFctPort, F::ftpFctLs, F::ftpFctQuit});
 }
 void TCustomFtpCli::SystemAsync() {
   HighLevelStart(TFtpRequest::ftpSystemAsync,
                  {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctSyst, F::ftpFctQuit});
 }
 void TCustomFtpCli::FileSizeAsync() {
-  HighLevelStart(TFtpRequest::ftpSizeAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                             F::ftpFctCwd, F::ftpFctSize, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpSizeAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
+                                             F::ftpFctSize, F::ftpFctQuit});
 }
 void TCustomFtpCli::MkdirAsync() {
-  HighLevelStart(TFtpRequest::ftpMkdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                              F::ftpFctCwd, F::ftpFctMkd, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpMkdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
+                                              F::ftpFctMkd, F::ftpFctQuit});
 }
 void TCustomFtpCli::RmdirAsync() {
-  HighLevelStart(TFtpRequest::ftpRmdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                              F::ftpFctCwd, F::ftpFctRmd, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpRmdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
+                                              F::ftpFctRmd, F::ftpFctQuit});
 }
 void TCustomFtpCli::DeleteAsync() {
-  HighLevelStart(TFtpRequest::ftpDeleteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                               F::ftpFctCwd, F::ftpFctDele, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDeleteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
+                                               F::ftpFctDele, F::ftpFctQuit});
 }
 void TCustomFtpCli::DoQuoteAsync() {
   HighLevelStart(TFtpRequest::ftpDoQuoteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
                                                 F::ftpFctCwd, F::ftpFctQuote, F::ftpFctQuit});
 }
 void TCustomFtpCli::RenameAsync() {
-  HighLevelStart(TFtpRequest::ftpRenameAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                               F::ftpFctCwd, F::ftpFctRenFrom, F::ftpFctRenTo, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpRenameAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
+                                               F::ftpFctRenFrom, F::ftpFctRenTo, F::ftpFctQuit});
 }
 void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, {F::ftpFctRenFrom, F::ftpFctRenTo}); }
 void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, {F::ftpFctPort, F::ftpFctGet}); }
@@ -1202,8 +1310,10 @@ void TCustomFtpCli::ApplyDataBufSize(bool Send) {
   const std::int32_t want = Send ? FDSocketSndBufSize : FDSocketRcvBufSize;
   const int has = Send ? FDataSocket->SocketSndBufSize() : FDataSocket->SocketRcvBufSize();
   if (want == 0 || want == has) return;
-  if (Send) FDataSocket->SetSocketSndBufSize(want);
-  else FDataSocket->SetSocketRcvBufSize(want);
+  if (Send)
+    FDataSocket->SetSocketSndBufSize(want);
+  else
+    FDataSocket->SetSocketRcvBufSize(want);
 }
 
 void TCustomFtpCli::CloseDataSocket() {
@@ -1244,8 +1354,7 @@ void TCustomFtpCli::PortAsync() {
     if (FDataPortRangeStart || FDataPortRangeEnd) {
       if (FDataPortRangeEnd < FDataPortRangeStart)
         return HandleError(u"DataPortRangeEnd must be greater than DataPortRangeStart");
-      if (FLastDataPort < FDataPortRangeStart || FLastDataPort > FDataPortRangeEnd)
-        FLastDataPort = FDataPortRangeStart;
+      if (FLastDataPort < FDataPortRangeStart || FLastDataPort > FDataPortRangeEnd) FLastDataPort = FDataPortRangeStart;
       std::uint32_t first = FLastDataPort, p = first;
       for (;;) {
         FDataSocket->SetPort(Str(p));
@@ -1329,7 +1438,8 @@ String TCustomFtpCli::ModeZFileName() {
   }
   std::string ticks = std::to_string(rtl::clock::TickCount());
   if (ticks.size() < 6) ticks = "123" + ticks;
-  return ZlibWorkDir + name + u"_" + rtl::AnsiToString(ticks.substr(ticks.size() - std::min<std::size_t>(6, ticks.size()))) + u".zlib";
+  return ZlibWorkDir + name + u"_" +
+         rtl::AnsiToString(ticks.substr(ticks.size() - std::min<std::size_t>(6, ticks.size()))) + u".zlib";
 }
 
 void TCustomFtpCli::OpenModeZStream(TZStreamState State) {
@@ -1346,8 +1456,8 @@ void TCustomFtpCli::DestroyLocalStream() {
         const std::int64_t before = FLocalStream->Position();
         FModeZStream->Seek(0, rtl::soBeginning);
         InflateStreamToStream(FModeZStream, FLocalStream, this, ZlibProgress());
-        Display(u"! Download size, compressed " + FormatByteCount(false, FModeZStream->Size()) + u" bytes, Uncompressed " +
-                FormatByteCount(false, FLocalStream->Position() - before) + u"bytes");
+        Display(u"! Download size, compressed " + FormatByteCount(false, FModeZStream->Size()) +
+                u" bytes, Uncompressed " + FormatByteCount(false, FLocalStream->Position() - before) + u"bytes");
       } catch (rtl::Exception& E) {
         // Reported as the request's failure: the local copy is not the server's file.
         FZError = u"Failed to Decompress Stream - " + String(E.Message());
@@ -1505,7 +1615,7 @@ void TCustomFtpCli::DataSocketGetSessionClosed(std::uint16_t Error) {
 
 void TCustomFtpCli::DataReceiveEnded(std::uint16_t Error) {
   if (FFileReceived) return;  // a write that failed while the close was draining the socket ended it already
-  DestroyLocalStream();  // also inflates a MODE Z download into the caller's stream
+  DestroyLocalStream();       // also inflates a MODE Z download into the caller's stream
   FFileReceived = true;
   FError = Error;
   Next3GetAsync();
@@ -1794,8 +1904,10 @@ bool TFtpClient::WaitForReady() {
       AbortOnTimeout();
       return false;
     }
-    if (Options & FtpOpt(TFtpOption::ftpWaitUsingSleep)) rtl::clock::Sleep(0);
-    else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+    if (Options & FtpOpt(TFtpOption::ftpWaitUsingSleep))
+      rtl::clock::Sleep(0);
+    else
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
     MessagePump();
   }
 }

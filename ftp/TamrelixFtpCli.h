@@ -24,38 +24,164 @@ class FtpException : public rtl::Exception {
 };
 
 enum class TFtpState : std::uint8_t {
-  ftpNotConnected, ftpReady, ftpInternalReady, ftpDnsLookup, ftpConnected, ftpAbort, ftpInternalAbort,
-  ftpWaitingBanner, ftpWaitingResponse, ftpPasvReady
+  ftpNotConnected,
+  ftpReady,
+  ftpInternalReady,
+  ftpDnsLookup,
+  ftpConnected,
+  ftpAbort,
+  ftpInternalAbort,
+  ftpWaitingBanner,
+  ftpWaitingResponse,
+  ftpPasvReady
 };
 
 enum class TFtpRequest : std::uint8_t {
-  ftpNone, ftpOpenAsync, ftpUserAsync, ftpPassAsync, ftpCwdAsync, ftpConnectAsync, ftpReceiveAsync, ftpDirAsync,
-  ftpLsAsync, ftpPortAsync, ftpGetAsync, ftpDirectoryAsync, ftpListAsync, ftpSystemAsync, ftpSystAsync,
-  ftpQuitAsync, ftpAbortXferAsync, ftpSizeAsync, ftpPutAsync, ftpAppendAsync, ftpFileSizeAsync, ftpRqAbort,
-  ftpMkdAsync, ftpRmdAsync, ftpRenameAsync, ftpDeleAsync, ftpRenAsync, ftpRenToAsync, ftpRenFromAsync,
-  ftpDeleteAsync, ftpMkdirAsync, ftpRmdirAsync, ftpPwdAsync, ftpQuoteAsync, ftpCDupAsync, ftpDoQuoteAsync,
-  ftpTransmitAsync, ftpTypeSetAsync, ftpRestAsync, ftpRestGetAsync, ftpRestartGetAsync, ftpRestPutAsync,
-  ftpRestartPutAsync, ftpMlsdAsync, ftpFeatAsync, ftpMlstAsync, ftpMdtmAsync, ftpMdtmyyAsync, ftpAuthAsync,
-  ftpMfmtAsync, ftpMd5Async, ftpAccountAsync, ftpProtAsync, ftpPbszAsync, ftpModeZAsync, ftpOptsAsync,
-  ftpCccAsync, ftpXCrcAsync, ftpClntAsync, ftpSitePaswdAsync, ftpSiteExecAsync, ftpSiteIndexAsync,
-  ftpSiteZoneAsync, ftpSiteMsgAsync, ftpSiteCmlsdAsync, ftpSiteDmlsdAsync, ftpAlloAsync, ftpCombAsync,
-  ftpXMd5Async, ftpConnectHostAsync, ftpReinAsync, ftpHostAsync, ftpLangAsync, ftpXCmlsdAsync, ftpXDmlsdAsync,
-  ftpConnectFeatAsync, ftpConnectFeatHostAsync
+  ftpNone,
+  ftpOpenAsync,
+  ftpUserAsync,
+  ftpPassAsync,
+  ftpCwdAsync,
+  ftpConnectAsync,
+  ftpReceiveAsync,
+  ftpDirAsync,
+  ftpLsAsync,
+  ftpPortAsync,
+  ftpGetAsync,
+  ftpDirectoryAsync,
+  ftpListAsync,
+  ftpSystemAsync,
+  ftpSystAsync,
+  ftpQuitAsync,
+  ftpAbortXferAsync,
+  ftpSizeAsync,
+  ftpPutAsync,
+  ftpAppendAsync,
+  ftpFileSizeAsync,
+  ftpRqAbort,
+  ftpMkdAsync,
+  ftpRmdAsync,
+  ftpRenameAsync,
+  ftpDeleAsync,
+  ftpRenAsync,
+  ftpRenToAsync,
+  ftpRenFromAsync,
+  ftpDeleteAsync,
+  ftpMkdirAsync,
+  ftpRmdirAsync,
+  ftpPwdAsync,
+  ftpQuoteAsync,
+  ftpCDupAsync,
+  ftpDoQuoteAsync,
+  ftpTransmitAsync,
+  ftpTypeSetAsync,
+  ftpRestAsync,
+  ftpRestGetAsync,
+  ftpRestartGetAsync,
+  ftpRestPutAsync,
+  ftpRestartPutAsync,
+  ftpMlsdAsync,
+  ftpFeatAsync,
+  ftpMlstAsync,
+  ftpMdtmAsync,
+  ftpMdtmyyAsync,
+  ftpAuthAsync,
+  ftpMfmtAsync,
+  ftpMd5Async,
+  ftpAccountAsync,
+  ftpProtAsync,
+  ftpPbszAsync,
+  ftpModeZAsync,
+  ftpOptsAsync,
+  ftpCccAsync,
+  ftpXCrcAsync,
+  ftpClntAsync,
+  ftpSitePaswdAsync,
+  ftpSiteExecAsync,
+  ftpSiteIndexAsync,
+  ftpSiteZoneAsync,
+  ftpSiteMsgAsync,
+  ftpSiteCmlsdAsync,
+  ftpSiteDmlsdAsync,
+  ftpAlloAsync,
+  ftpCombAsync,
+  ftpXMd5Async,
+  ftpConnectHostAsync,
+  ftpReinAsync,
+  ftpHostAsync,
+  ftpLangAsync,
+  ftpXCmlsdAsync,
+  ftpXDmlsdAsync,
+  ftpConnectFeatAsync,
+  ftpConnectFeatHostAsync
 };
 
 enum class TFtpFct : std::uint8_t {
-  ftpFctNone, ftpFctOpen, ftpFctUser, ftpFctPass, ftpFctCwd, ftpFctSize, ftpFctMkd, ftpFctRmd, ftpFctRenFrom,
-  ftpFctRenTo, ftpFctGet, ftpFctDir, ftpFctQuit, ftpFctSyst, ftpFctDele, ftpFctPwd, ftpFctQuote, ftpFctPut,
-  ftpFctTypeSet, ftpFctRest, ftpFctCDup, ftpFctLs, ftpFctAppend, ftpFctPort, ftpFctAbortXfer, ftpFctMlsd,
-  ftpFctFeat, ftpFctMlst, ftpFctMdtm, ftpFctMdtmyy, ftpFctAuth, ftpFctMfmt, ftpFctMd5, ftpFctAcct, ftpFctProt,
-  ftpFctPbsz, ftpFctModeZ, ftpFctOpts, ftpFctCcc, ftpFctXCrc, ftpFctClnt, ftpFctSitePaswd, ftpFctSiteExec,
-  ftpFctSiteIndex, ftpFctSiteZone, ftpFctSiteMsg, ftpFctSiteCmlsd, ftpFctSiteDmlsd, ftpFctAllo, ftpFctComb,
-  ftpFctXMd5, ftpFctRein, ftpFctHost, ftpFctLang, ftpFctXCmlsd, ftpFctXDmlsd
+  ftpFctNone,
+  ftpFctOpen,
+  ftpFctUser,
+  ftpFctPass,
+  ftpFctCwd,
+  ftpFctSize,
+  ftpFctMkd,
+  ftpFctRmd,
+  ftpFctRenFrom,
+  ftpFctRenTo,
+  ftpFctGet,
+  ftpFctDir,
+  ftpFctQuit,
+  ftpFctSyst,
+  ftpFctDele,
+  ftpFctPwd,
+  ftpFctQuote,
+  ftpFctPut,
+  ftpFctTypeSet,
+  ftpFctRest,
+  ftpFctCDup,
+  ftpFctLs,
+  ftpFctAppend,
+  ftpFctPort,
+  ftpFctAbortXfer,
+  ftpFctMlsd,
+  ftpFctFeat,
+  ftpFctMlst,
+  ftpFctMdtm,
+  ftpFctMdtmyy,
+  ftpFctAuth,
+  ftpFctMfmt,
+  ftpFctMd5,
+  ftpFctAcct,
+  ftpFctProt,
+  ftpFctPbsz,
+  ftpFctModeZ,
+  ftpFctOpts,
+  ftpFctCcc,
+  ftpFctXCrc,
+  ftpFctClnt,
+  ftpFctSitePaswd,
+  ftpFctSiteExec,
+  ftpFctSiteIndex,
+  ftpFctSiteZone,
+  ftpFctSiteMsg,
+  ftpFctSiteCmlsd,
+  ftpFctSiteDmlsd,
+  ftpFctAllo,
+  ftpFctComb,
+  ftpFctXMd5,
+  ftpFctRein,
+  ftpFctHost,
+  ftpFctLang,
+  ftpFctXCmlsd,
+  ftpFctXDmlsd
 };
 using TFtpFctSet = std::uint64_t;  // one bit per TFtpFct
 
 enum class TFtpOption : std::uint8_t {
-  ftpAcceptLF, ftpNoAutoResumeAt, ftpWaitUsingSleep, ftpBandwidthControl, ftpAutoDetectCodePage
+  ftpAcceptLF,
+  ftpNoAutoResumeAt,
+  ftpWaitUsingSleep,
+  ftpBandwidthControl,
+  ftpAutoDetectCodePage
 };
 enum class TFtpTransMode : std::uint8_t { ftpTransModeStream, ftpTransModeZDeflate };
 enum class TZStreamState : std::uint8_t { ftpZStateNone, ftpZStateSaveDecom, ftpZStateSaveComp };
@@ -65,16 +191,46 @@ constexpr TFtpOptions FtpOpt(TFtpOption o) { return TFtpOptions(1u << unsigned(o
 
 enum class TFtpConnectionType : std::uint8_t { ftpDirect, ftpProxy, ftpSocks4, ftpSocks4A, ftpSocks5, ftpHttpProxy };
 enum class TFtpShareMode : std::uint8_t {
-  ftpShareCompat, ftpShareExclusive, ftpShareDenyWrite, ftpShareDenyRead, ftpShareDenyNone
+  ftpShareCompat,
+  ftpShareExclusive,
+  ftpShareDenyWrite,
+  ftpShareDenyRead,
+  ftpShareDenyNone
 };
 enum class TFtpCliSslType : std::uint8_t { sslTypeNone, sslTypeAuthTls, sslTypeAuthSsl, sslTypeImplicit };
 
 enum TFtpExtension : std::uint8_t {
-  ftpFeatNone, ftpFeatSize, ftpFeatRest, ftpFeatMDTMYY, ftpFeatMDTM, ftpFeatMLST, ftpFeatMFMT, ftpFeatMD5,
-  ftpFeatAuthSSL, ftpFeatAuthTLS, ftpFeatProtP, ftpFeatProtC, ftpFeatModeZ, ftpFeatCcc, ftpFeatPbsz,
-  ftpFeatXCrc, ftpFeatXMD5, ftpFeatSitePaswd, ftpFeatSiteExec, ftpFeatSiteIndex, ftpFeatSiteZone, ftpFeatSiteMsg,
-  ftpFeatSiteCmlsd, ftpFeatSiteDmlsd, ftpFeatClnt, ftpFeatComb, ftpFeatUtf8, ftpFeatLang, ftpFeatHost,
-  ftpFeatXCmlsd, ftpFeatXDmlsd
+  ftpFeatNone,
+  ftpFeatSize,
+  ftpFeatRest,
+  ftpFeatMDTMYY,
+  ftpFeatMDTM,
+  ftpFeatMLST,
+  ftpFeatMFMT,
+  ftpFeatMD5,
+  ftpFeatAuthSSL,
+  ftpFeatAuthTLS,
+  ftpFeatProtP,
+  ftpFeatProtC,
+  ftpFeatModeZ,
+  ftpFeatCcc,
+  ftpFeatPbsz,
+  ftpFeatXCrc,
+  ftpFeatXMD5,
+  ftpFeatSitePaswd,
+  ftpFeatSiteExec,
+  ftpFeatSiteIndex,
+  ftpFeatSiteZone,
+  ftpFeatSiteMsg,
+  ftpFeatSiteCmlsd,
+  ftpFeatSiteDmlsd,
+  ftpFeatClnt,
+  ftpFeatComb,
+  ftpFeatUtf8,
+  ftpFeatLang,
+  ftpFeatHost,
+  ftpFeatXCmlsd,
+  ftpFeatXDmlsd
 };
 using TFtpExtensions = std::uint32_t;
 
@@ -98,7 +254,7 @@ void FtpReadFeatLine(const String& line, TFtpExtensions& extensions, String& mls
 // The port of a 229 reply (extended), or the announced address and port of a 227 one; false when the reply
 // does not give them.
 bool FtpPassiveReply(const String& reply, bool extended, String& announced, int& port);
-  // 0 for short texts, -1 for a date or time that does not exist
+// 0 for short texts, -1 for a date or time that does not exist
 
 using TFtpDisplay = std::function<void(rtl::TObject* Sender, String& Msg)>;
 using TFtpCommand = std::function<void(rtl::TObject* Sender, String& Cmd)>;
@@ -319,8 +475,8 @@ class TCustomFtpCli : public TTmxWndControl {
   virtual bool TriggerProgress();
 
   void HandleError(const String& Msg);
-  bool Ready() const;  // ftpReady, ftpInternalReady or ftpPasvReady: a new request may start
-  bool CheckReady();   // Ready(), or the not-ready error through the error path
+  bool Ready() const;                    // ftpReady, ftpInternalReady or ftpPasvReady: a new request may start
+  bool CheckReady();                     // Ready(), or the not-ready error through the error path
   void StateChange(TFtpState NewState);  // the only writer of FState
   void SetErrorMessage();
   void ExecAsync(TFtpRequest RqType, TFtpFct Fct, const String& Cmd, std::initializer_list<int> OkResponses,
@@ -424,8 +580,8 @@ class TCustomFtpCli : public TTmxWndControl {
   std::int64_t FByteCount = 0, FSizeResult = 0;
   Proc FNext = nullptr, FWhenConnected = nullptr, FDoneAsync = nullptr, FNextRequest = nullptr;
   std::vector<int> FOkResponses;
-  bool FServerSaidDone = false, FFileReceived = false, FFileSent = false, FEofFlag = false,
-       FStorAnswerRcvd = false, FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false,
+  bool FServerSaidDone = false, FFileReceived = false, FFileSent = false, FEofFlag = false, FStorAnswerRcvd = false,
+       FPutSessionOpened = false, FAppendFlag = false, FBlockSent = false,
        FLocalWriteFailed = false;  // the local target refused bytes: the request fails
   TFtpExtensions FSupportedExtensions = 0;
   std::uint64_t FStartTime = 0, FStopTime = 0, FCloseEndTick = 0;

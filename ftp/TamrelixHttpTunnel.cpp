@@ -27,9 +27,7 @@ AnsiString HeaderValue(const AnsiString& line, std::size_t nameLen) {
   return line.substr(i);
 }
 
-bool IsProtocolTcp(const String& proto) {
-  return LowerCaseUnicode(proto) == u"tcp" || TrimUnicode(proto) == u"6";
-}
+bool IsProtocolTcp(const String& proto) { return LowerCaseUnicode(proto) == u"tcp" || TrimUnicode(proto) == u"6"; }
 
 }  // namespace
 
@@ -184,7 +182,8 @@ void TCustomHttpTunnelWSocket::Connect() {
   if (DetectAddressFamily(FAddrStr, destOk) == TSocketFamily::sfIPv6 && destOk) FAddrStr = u"[" + FAddrStr + u"]";
   try {
     if (!FPortResolved) {
-      Fsin.sin6_port = WinsockHtons(static_cast<win::u_short>(ResolvePort(FHttpTunnelPort, AnsiFromUnicode(FProtoStr))));
+      Fsin.sin6_port =
+          WinsockHtons(static_cast<win::u_short>(ResolvePort(FHttpTunnelPort, AnsiFromUnicode(FProtoStr))));
       FPortResolved = true;
     }
     if (!FAddrResolved) {
@@ -226,12 +225,13 @@ void TCustomHttpTunnelWSocket::NotifySessionConnected(std::uint16_t Error) {
     case THttpTunnelReconnectRequest::htrrNtlm1: return SendNtlm1Request();
     case THttpTunnelReconnectRequest::htrrNone: break;
   }
-  if (FHttpTunnelUsercode.empty()) FHttpTunnelCurAuthType = THttpTunnelAuthType::htatNone;
-  else if (FHttpTunnelAuthType != THttpTunnelAuthType::htatDetect) FHttpTunnelCurAuthType = FHttpTunnelAuthType;
+  if (FHttpTunnelUsercode.empty())
+    FHttpTunnelCurAuthType = THttpTunnelAuthType::htatNone;
+  else if (FHttpTunnelAuthType != THttpTunnelAuthType::htatDetect)
+    FHttpTunnelCurAuthType = FHttpTunnelAuthType;
   switch (FHttpTunnelCurAuthType) {
     case THttpTunnelAuthType::htatBasic: return SendBasicRequest();
-    case THttpTunnelAuthType::htatDigest:
-      return FHttpTunnelAuthDigestCached ? SendDigestRequest() : SendPlainRequest();
+    case THttpTunnelAuthType::htatDigest: return FHttpTunnelAuthDigestCached ? SendDigestRequest() : SendPlainRequest();
     case THttpTunnelAuthType::htatNtlm: return SendNtlm1Request();
     default: return SendPlainRequest();
   }
@@ -390,7 +390,8 @@ THttpTunnelReply::TLine THttpTunnelReply::ReadLine(const AnsiString& Line, THttp
     std::size_t i = 8;
     while (i < Line.size() && Line[i] == ' ') ++i;
     int status = 0;
-    for (; i < Line.size() && Line[i] >= '0' && Line[i] <= '9' && status < 100000; ++i) status = status * 10 + (Line[i] - '0');
+    for (; i < Line.size() && Line[i] >= '0' && Line[i] <= '9' && status < 100000; ++i)
+      status = status * 10 + (Line[i] - '0');
     if (status >= 100 && status < 65536) StatusCode = static_cast<std::uint16_t>(status);
     if (StatusCode == 21000) return TLine::tlBadStatus;
     Chunked = false;
@@ -400,8 +401,10 @@ THttpTunnelReply::TLine THttpTunnelReply::ReadLine(const AnsiString& Line, THttp
     if (StartsWithNoCase(HeaderValue(Line, 18), "chunked")) Chunked = true;
   } else if (Line.size() >= 23 && StartsWithNoCase(Line, "Proxy-Connection:")) {
     AnsiString v = HeaderValue(Line, 17);
-    if (StartsWithNoCase(v, "keep-alive")) KeepsAlive = true;
-    else if (StartsWithNoCase(v, "close")) KeepsAlive = false;
+    if (StartsWithNoCase(v, "keep-alive"))
+      KeepsAlive = true;
+    else if (StartsWithNoCase(v, "close"))
+      KeepsAlive = false;
   } else if (Line.size() > 15 && StartsWithNoCase(Line, "Content-Length:")) {
     // The header's value replaces the length: a repeated header does not add up.
     AnsiString v = HeaderValue(Line, 15);
@@ -448,7 +451,10 @@ THttpTunnelReply::TBody THttpTunnelReply::SkipBody(const std::uint8_t* b, std::i
       std::uint8_t c = b[pos];
       switch (ChunkState) {
         case THttpTunnelChunkState::htcsGetSize: {
-          int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+          int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
           if (digit < 0) {
             ChunkState = THttpTunnelChunkState::htcsGetExt;
             continue;
@@ -510,7 +516,8 @@ bool TCustomHttpTunnelWSocket::SkipBody(std::int32_t& pos) {
 bool TCustomHttpTunnelWSocket::ParseTunnelResponseLine(const AnsiString& Line) {
   if (LogOptionEnabled(TLogOption::loWsockDump))
     WriteDebugLog(TLogOption::loWsockDump, ObjectId() + u" HttpTunnel < " + UnicodeFromAnsi(Line));
-  switch (FHttpTunnelReply.ReadLine(Line, FHttpTunnelState, FComponentOptions.Contains(TWSocketOption::wsoNoHttp10Tunnel))) {
+  switch (FHttpTunnelReply.ReadLine(Line, FHttpTunnelState,
+                                    FComponentOptions.Contains(TWSocketOption::wsoNoHttp10Tunnel))) {
     case THttpTunnelReply::TLine::tlEnd: return ProcessTunnelResponse();
     case THttpTunnelReply::TLine::tlBadStatus: ReportTunnelError(21000); return false;
     case THttpTunnelReply::TLine::tlHttp10: ReportTunnelError(21002); return false;
@@ -535,9 +542,12 @@ bool TCustomHttpTunnelWSocket::ProcessTunnelResponse() {
       if (FHttpTunnelState == THttpTunnelState::htsWaitResp0) {
         auto request = THttpTunnelReconnectRequest::htrrNone;
         if (cur == A::htatDetect) {
-          if (Offered(S::htsatBasic)) request = THttpTunnelReconnectRequest::htrrBasic;
-          else if (digestUsable) request = THttpTunnelReconnectRequest::htrrDigest;
-          else if (Offered(S::htsatNtlm)) request = THttpTunnelReconnectRequest::htrrNtlm1;
+          if (Offered(S::htsatBasic))
+            request = THttpTunnelReconnectRequest::htrrBasic;
+          else if (digestUsable)
+            request = THttpTunnelReconnectRequest::htrrDigest;
+          else if (Offered(S::htsatNtlm))
+            request = THttpTunnelReconnectRequest::htrrNtlm1;
         } else if (cur == A::htatDigest && digestUsable) {
           request = THttpTunnelReconnectRequest::htrrDigest;
         }
@@ -550,8 +560,8 @@ bool TCustomHttpTunnelWSocket::ProcessTunnelResponse() {
         }
       }
     } else {
-      bool waiting01 = FHttpTunnelState == THttpTunnelState::htsWaitResp0 ||
-                       FHttpTunnelState == THttpTunnelState::htsWaitResp1;
+      bool waiting01 =
+          FHttpTunnelState == THttpTunnelState::htsWaitResp0 || FHttpTunnelState == THttpTunnelState::htsWaitResp1;
       if (cur == A::htatDigest && digestUsable && waiting01) {
         SendDigestRequest();
         return true;

@@ -62,9 +62,12 @@ int TCustomLineWSocket::GetRcvdCount() { return FLineMode ? FLineLength : TCusto
 
 int TCustomLineWSocket::DoRecv(void*& Buffer, int BufferSize, int Flags) {
   std::int32_t avail;
-  if (FLineMode && FLineLength > 0) avail = FLineLength;
-  else if (!FLineMode && FRcvdCnt > 0) avail = FRcvdCnt;
-  else return TCustomSslWSocket::DoRecv(Buffer, BufferSize, Flags);
+  if (FLineMode && FLineLength > 0)
+    avail = FLineLength;
+  else if (!FLineMode && FRcvdCnt > 0)
+    avail = FRcvdCnt;
+  else
+    return TCustomSslWSocket::DoRecv(Buffer, BufferSize, Flags);
   std::int32_t n = std::max(0, std::min(avail, BufferSize));
   std::memcpy(Buffer, FRcvdPtr.data(), static_cast<std::size_t>(n));
   DropFront(FRcvdPtr, FRcvdCnt, n);
@@ -106,8 +109,10 @@ bool TCustomLineWSocket::TriggerDataAvailable(std::uint16_t Error) {
       n = 0;
     }
     if (n > 0) {
-      if (FLineEdit) EditLine(n);
-      else if (FLineEcho) Send(FRcvdPtr.data() + FRcvdCnt, n);
+      if (FLineEdit)
+        EditLine(n);
+      else if (FLineEcho)
+        Send(FRcvdPtr.data() + FRcvdCnt, n);
     }
     // A marker split across two receives is found; bytes held behind a re-offered line were never searched.
     start = reoffered ? 0 : std::max(0, FRcvdCnt - markLen);
@@ -187,8 +192,10 @@ void TCustomLineWSocket::EditLine(int& Len) {
       } while (j % 8 != 0);
     } else {
       if (FLineEcho) Send(&c, 1);
-      if (copying) put(c);
-      else ++j;
+      if (copying)
+        put(c);
+      else
+        ++j;
     }
   }
   if (!copying) return;

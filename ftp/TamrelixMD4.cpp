@@ -32,7 +32,10 @@ void Transform(std::uint32_t st[4], const std::uint8_t* block) {
     std::uint32_t &w = *r[i % 4], &p = *r[(i + 1) % 4], &q = *r[(i + 2) % 4], &t = *r[(i + 3) % 4];
     w = Rol(w + H(t, q, p) + x[o3[i]] + 0x6ED9EBA1, s3[i % 4]);
   }
-  st[0] += a; st[1] += b; st[2] += c; st[3] += d;
+  st[0] += a;
+  st[1] += b;
+  st[2] += c;
+  st[3] += d;
 }
 
 void Check(const TMD4Context& ctx) {
@@ -43,7 +46,10 @@ void Check(const TMD4Context& ctx) {
 
 void MD4Init(TMD4Context& ctx) {
   std::memset(&ctx, 0, sizeof ctx);
-  ctx.State[0] = 0x67452301; ctx.State[1] = 0xefcdab89; ctx.State[2] = 0x98badcfe; ctx.State[3] = 0x10325476;
+  ctx.State[0] = 0x67452301;
+  ctx.State[1] = 0xefcdab89;
+  ctx.State[2] = 0x98badcfe;
+  ctx.State[3] = 0x10325476;
   ctx.Initialized = true;
 }
 
@@ -56,15 +62,23 @@ void MD4Update(TMD4Context& ctx, const void* data, std::size_t len) {
   while (len > 0) {
     std::size_t n = std::min<std::size_t>(len, 64 - ctx.Buffered);
     std::memcpy(ctx.Buffer + ctx.Buffered, p, n);
-    p += n; len -= n; ctx.Buffered += std::uint32_t(n);
-    if (ctx.Buffered == 64) { Transform(ctx.State, ctx.Buffer); ctx.Buffered = 0; }
+    p += n;
+    len -= n;
+    ctx.Buffered += std::uint32_t(n);
+    if (ctx.Buffered == 64) {
+      Transform(ctx.State, ctx.Buffer);
+      ctx.Buffered = 0;
+    }
   }
 }
 
 void MD4Final(TMD4Context& ctx, TMD4Digest& digest) {
   Check(ctx);
   std::uint8_t bits[8];
-  for (int i = 0; i < 4; ++i) { bits[i] = std::uint8_t(ctx.CountLo >> (8 * i)); bits[i + 4] = std::uint8_t(ctx.CountHi >> (8 * i)); }
+  for (int i = 0; i < 4; ++i) {
+    bits[i] = std::uint8_t(ctx.CountLo >> (8 * i));
+    bits[i + 4] = std::uint8_t(ctx.CountHi >> (8 * i));
+  }
   static const std::uint8_t pad[64] = {0x80};
   std::uint32_t idx = ctx.Buffered;
   MD4Update(ctx, pad, idx < 56 ? 56 - idx : 120 - idx);

@@ -27,10 +27,22 @@ void Transform(std::uint32_t st[4], const std::uint8_t* block) {
     std::uint32_t f;
     int g, round = i / 16;
     switch (round) {
-      case 0: f = (b & c) | (~b & d); g = i; break;
-      case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
+      case 0:
+        f = (b & c) | (~b & d);
+        g = i;
+        break;
+      case 1:
+        f = (d & b) | (~d & c);
+        g = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        g = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        g = (7 * i) % 16;
+        break;
     }
     std::uint32_t t = d;
     d = c;
@@ -38,7 +50,10 @@ void Transform(std::uint32_t st[4], const std::uint8_t* block) {
     b = b + Rol(a + f + K[i] + x[g], S[round * 4 + i % 4]);
     a = t;
   }
-  st[0] += a; st[1] += b; st[2] += c; st[3] += d;
+  st[0] += a;
+  st[1] += b;
+  st[2] += c;
+  st[3] += d;
 }
 
 }  // namespace
@@ -47,7 +62,10 @@ void MD5Clear(TMD5Context& ctx) { std::memset(&ctx, 0, sizeof ctx); }
 
 void MD5Init(TMD5Context& ctx) {
   MD5Clear(ctx);
-  ctx.State[0] = 0x67452301; ctx.State[1] = 0xefcdab89; ctx.State[2] = 0x98badcfe; ctx.State[3] = 0x10325476;
+  ctx.State[0] = 0x67452301;
+  ctx.State[1] = 0xefcdab89;
+  ctx.State[2] = 0x98badcfe;
+  ctx.State[3] = 0x10325476;
 }
 
 void MD5Update(TMD5Context& ctx, const void* data, std::size_t len) {
@@ -59,14 +77,22 @@ void MD5Update(TMD5Context& ctx, const void* data, std::size_t len) {
   while (len > 0) {
     std::size_t n = std::min(len, 64 - index);
     std::memcpy(ctx.Buffer + index, p, n);
-    p += n; len -= n; index += n;
-    if (index == 64) { Transform(ctx.State, ctx.Buffer); index = 0; }
+    p += n;
+    len -= n;
+    index += n;
+    if (index == 64) {
+      Transform(ctx.State, ctx.Buffer);
+      index = 0;
+    }
   }
 }
 
 void MD5Final(TMD5Digest& digest, TMD5Context& ctx) {
   std::uint8_t bits[8];
-  for (int i = 0; i < 4; ++i) { bits[i] = std::uint8_t(ctx.Count[0] >> (8 * i)); bits[i + 4] = std::uint8_t(ctx.Count[1] >> (8 * i)); }
+  for (int i = 0; i < 4; ++i) {
+    bits[i] = std::uint8_t(ctx.Count[0] >> (8 * i));
+    bits[i + 4] = std::uint8_t(ctx.Count[1] >> (8 * i));
+  }
   std::size_t index = (ctx.Count[0] >> 3) & 63;
   static const std::uint8_t pad[64] = {0x80};
   MD5Update(ctx, pad, index < 56 ? 56 - index : 120 - index);
@@ -80,7 +106,8 @@ void MD5UpdateBuffer(TMD5Context& ctx, const void* data, std::size_t len) {
   while (len > 0) {
     std::size_t n = std::min<std::size_t>(len, 16384);
     MD5Update(ctx, p, n);
-    p += n; len -= n;
+    p += n;
+    len -= n;
   }
 }
 
@@ -90,7 +117,10 @@ void MD5UpdateDigest(TMD5Context& ctx, const TMD5Digest& digest) { MD5Update(ctx
 rtl::AnsiString MD5DigestToHex(const TMD5Digest& digest) {
   static const char hex[] = "0123456789abcdef";
   rtl::AnsiString s;
-  for (auto b : digest) { s += hex[b >> 4]; s += hex[b & 15]; }
+  for (auto b : digest) {
+    s += hex[b >> 4];
+    s += hex[b & 15];
+  }
   return s;
 }
 
@@ -116,7 +146,10 @@ TMD5Digest HmacMD5(const void* data, std::size_t dataLen, const void* key, std::
     std::memcpy(k, key, keyLen);
   }
   std::uint8_t ipad[64], opad[64];
-  for (int i = 0; i < 64; ++i) { ipad[i] = k[i] ^ 0x36; opad[i] = k[i] ^ 0x5C; }
+  for (int i = 0; i < 64; ++i) {
+    ipad[i] = k[i] ^ 0x36;
+    opad[i] = k[i] ^ 0x5C;
+  }
   TMD5Context ctx;
   TMD5Digest inner, outer;
   MD5Init(ctx);

@@ -23,7 +23,7 @@ void MD5UpdateBuffer(TMD5Context& ctx, const void* data, std::size_t len);
 void MD5UpdateString(TMD5Context& ctx, const rtl::AnsiString& s);
 void MD5UpdateDigest(TMD5Context& ctx, const TMD5Digest& digest);
 rtl::AnsiString MD5DigestToHex(const TMD5Digest& digest);  // 32 lower-case hex digits
-void MD5DigestInit(TMD5Digest& digest);                      // 1..16, the value before MD5Final
+void MD5DigestInit(TMD5Digest& digest);                    // 1..16, the value before MD5Final
 void MD5Clear(TMD5Context& ctx);
 
 // One-shot digest of a byte string.

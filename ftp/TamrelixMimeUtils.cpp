@@ -12,7 +12,9 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 // 0..63 for the alphabet, 64 for the pad, 255 for every other character.
 std::uint8_t DecodeValue(rtl::Char ch) {
   static const auto table = [] {
-    struct T { std::uint8_t v[128]; } t{};
+    struct T {
+      std::uint8_t v[128];
+    } t{};
     for (auto& v : t.v) v = 255;
     for (int i = 0; i < 64; ++i) t.v[static_cast<unsigned char>(kAlphabet[i])] = std::uint8_t(i);
     t.v[int('=')] = 64;
@@ -42,9 +44,7 @@ rtl::AnsiString Base64EncodeBuffer(const void* data, std::size_t len) {
 
 rtl::AnsiString Base64EncodeA(const rtl::AnsiString& s) { return Base64EncodeBuffer(s.data(), s.size()); }
 
-rtl::String Base64Encode(const rtl::String& text) {
-  return UnicodeFromAnsi(Base64EncodeA(AnsiFromUnicode(text)));
-}
+rtl::String Base64Encode(const rtl::String& text) { return UnicodeFromAnsi(Base64EncodeA(AnsiFromUnicode(text))); }
 
 rtl::AnsiString Base64DecodeBytes(const rtl::String& text) {
   rtl::AnsiString out;

@@ -172,8 +172,8 @@ rtl::AnsiString NtlmV2Hash(const rtl::String& password, const rtl::String& user,
 }
 
 void NtlmV2Responses(const rtl::AnsiString& v2Hash, const TNtlmChallenge& serverChallenge,
-                     const TNtlmChallenge& clientChallenge, std::uint64_t timeStamp,
-                     const rtl::AnsiString& targetInfo, rtl::AnsiString& lmResponse, rtl::AnsiString& ntResponse) {
+                     const TNtlmChallenge& clientChallenge, std::uint64_t timeStamp, const rtl::AnsiString& targetInfo,
+                     rtl::AnsiString& lmResponse, rtl::AnsiString& ntResponse) {
   rtl::AnsiString blob(16, '\0');
   blob[0] = blob[1] = 1;
   for (int i = 0; i < 8; ++i) blob[8 + i] = char((timeStamp >> (8 * i)) & 0xFF);
@@ -183,8 +183,9 @@ void NtlmV2Responses(const rtl::AnsiString& v2Hash, const TNtlmChallenge& server
 }
 
 std::uint64_t NtlmTimeStamp() {
-  auto since1970 = std::chrono::duration_cast<std::chrono::microseconds>(
-      std::chrono::system_clock::now().time_since_epoch()).count();
+  auto since1970 =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return static_cast<std::uint64_t>(since1970) * 10 + 116444736000000000ull;
 }
 

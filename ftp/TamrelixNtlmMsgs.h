@@ -30,8 +30,8 @@ rtl::String NtlmMessage3(const rtl::String& domain, const rtl::String& workstati
                          const rtl::String& password, const TNTLM_Msg2_Info& info, std::uint32_t lmCompatLevel);
 
 // Response routines (all results are raw bytes).
-rtl::AnsiString NtlmDesKey7(const std::uint8_t key7[7], const std::uint8_t data[8]);  // 8 bytes
-rtl::AnsiString NtlmNtHash(const rtl::String& password);                             // MD4 of UTF-16LE
+rtl::AnsiString NtlmDesKey7(const std::uint8_t key7[7], const std::uint8_t data[8]);           // 8 bytes
+rtl::AnsiString NtlmNtHash(const rtl::String& password);                                       // MD4 of UTF-16LE
 rtl::AnsiString NtlmLmResponse(const rtl::String& password, const TNtlmChallenge& challenge);  // 24 bytes
 rtl::AnsiString NtlmNtResponse(const rtl::String& password, const TNtlmChallenge& challenge);  // 24 bytes
 // The NT response of the NTLM2 session scheme (24 bytes); its LM response is the client challenge and 16 zeros.
@@ -40,9 +40,9 @@ rtl::AnsiString NtlmNtlm2SessionResponse(const rtl::String& password, const TNtl
 rtl::AnsiString NtlmV2Hash(const rtl::String& password, const rtl::String& user, const rtl::String& domain);
 // NTLMv2 LM and NT responses from the v2 hash.
 void NtlmV2Responses(const rtl::AnsiString& v2Hash, const TNtlmChallenge& serverChallenge,
-                     const TNtlmChallenge& clientChallenge, std::uint64_t timeStamp,
-                     const rtl::AnsiString& targetInfo, rtl::AnsiString& lmResponse, rtl::AnsiString& ntResponse);
-std::uint64_t NtlmTimeStamp();  // the current system time as a file time
+                     const TNtlmChallenge& clientChallenge, std::uint64_t timeStamp, const rtl::AnsiString& targetInfo,
+                     rtl::AnsiString& lmResponse, rtl::AnsiString& ntResponse);
+std::uint64_t NtlmTimeStamp();         // the current system time as a file time
 TNtlmChallenge NtlmClientChallenge();  // four random 16-bit values below 65535
 
 }  // namespace tmx

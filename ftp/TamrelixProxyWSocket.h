@@ -19,7 +19,12 @@ constexpr THttpTunnelServerAuthTypes AuthTypeBit(THttpTunnelServerAuthType t) {
   return static_cast<THttpTunnelServerAuthTypes>(1u << static_cast<unsigned>(t));
 }
 enum class THttpTunnelState : std::uint8_t {
-  htsData, htsConnecting, htsConnected, htsWaitResp0, htsWaitResp1, htsWaitResp2
+  htsData,
+  htsConnecting,
+  htsConnected,
+  htsWaitResp0,
+  htsWaitResp1,
+  htsWaitResp2
 };
 enum class THttpTunnelChunkState : std::uint8_t { htcsGetSize, htcsGetExt, htcsGetData, htcsGetBoundary, htcsDone };
 enum class THttpTunnelReconnectRequest : std::uint8_t { htrrNone, htrrBasic, htrrDigest, htrrNtlm1 };
@@ -153,11 +158,11 @@ using TSocksAuthStateEvent = std::function<void(rtl::TObject* Sender, TSocksAuth
 // alone: the method choice, the user-name authentication's answer, or the answer to a version 4 or 5 connect.
 enum class TSocksReplyStep : std::uint8_t { srMethods, srAuthentication, srConnect4, srConnect5 };
 struct TSocksReply {
-  bool Complete = false;  // false: more bytes are needed
+  bool Complete = false;   // false: more bytes are needed
   std::int32_t Error = 0;  // the refusal or fault, with its text
   String ErrorText;
-  std::uint8_t Method = 0;  // srMethods: 0 no authentication, 2 user name
-  int Length = 0;           // a connect's reply length; the bytes after it are the application's
+  std::uint8_t Method = 0;          // srMethods: 0 no authentication, 2 user name
+  int Length = 0;                   // a connect's reply length; the bytes after it are the application's
   AnsiString BoundAddr, BoundPort;  // srConnect5
 };
 TSocksReply ReadSocksReply(TSocksReplyStep Step, const std::uint8_t* Data, int Count);

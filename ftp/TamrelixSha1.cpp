@@ -17,15 +17,31 @@ void ProcessBlock(SHA1Context& c) {
                 d = c.Intermediate_Hash[3], e = c.Intermediate_Hash[4];
   for (int t = 0; t < 80; ++t) {
     std::uint32_t f, k;
-    if (t < 20) { f = (b & cc) | (~b & d); k = 0x5A827999; }
-    else if (t < 40) { f = b ^ cc ^ d; k = 0x6ED9EBA1; }
-    else if (t < 60) { f = (b & cc) | (b & d) | (cc & d); k = 0x8F1BBCDC; }
-    else { f = b ^ cc ^ d; k = 0xCA62C1D6; }
+    if (t < 20) {
+      f = (b & cc) | (~b & d);
+      k = 0x5A827999;
+    } else if (t < 40) {
+      f = b ^ cc ^ d;
+      k = 0x6ED9EBA1;
+    } else if (t < 60) {
+      f = (b & cc) | (b & d) | (cc & d);
+      k = 0x8F1BBCDC;
+    } else {
+      f = b ^ cc ^ d;
+      k = 0xCA62C1D6;
+    }
     std::uint32_t temp = Rol(a, 5) + f + e + w[t] + k;
-    e = d; d = cc; cc = Rol(b, 30); b = a; a = temp;
+    e = d;
+    d = cc;
+    cc = Rol(b, 30);
+    b = a;
+    a = temp;
   }
-  c.Intermediate_Hash[0] += a; c.Intermediate_Hash[1] += b; c.Intermediate_Hash[2] += cc;
-  c.Intermediate_Hash[3] += d; c.Intermediate_Hash[4] += e;
+  c.Intermediate_Hash[0] += a;
+  c.Intermediate_Hash[1] += b;
+  c.Intermediate_Hash[2] += cc;
+  c.Intermediate_Hash[3] += d;
+  c.Intermediate_Hash[4] += e;
   c.Message_Block_Index = 0;
 }
 
@@ -48,8 +64,10 @@ void PadMessage(SHA1Context& c) {
 int SHA1Reset(SHA1Context* ctx) {
   if (!ctx) return shaNull;
   std::memset(ctx, 0, sizeof *ctx);
-  ctx->Intermediate_Hash[0] = 0x67452301; ctx->Intermediate_Hash[1] = 0xEFCDAB89;
-  ctx->Intermediate_Hash[2] = 0x98BADCFE; ctx->Intermediate_Hash[3] = 0x10325476;
+  ctx->Intermediate_Hash[0] = 0x67452301;
+  ctx->Intermediate_Hash[1] = 0xEFCDAB89;
+  ctx->Intermediate_Hash[2] = 0x98BADCFE;
+  ctx->Intermediate_Hash[3] = 0x10325476;
   ctx->Intermediate_Hash[4] = 0xC3D2E1F0;
   return shaSuccess;
 }
@@ -77,7 +95,8 @@ int SHA1Result(SHA1Context* ctx, std::uint8_t digest[SHA1HashSize]) {
     ctx->Length_Low = ctx->Length_High = 0;
     ctx->Computed = true;
   }
-  for (int i = 0; i < SHA1HashSize; ++i) digest[i] = std::uint8_t(ctx->Intermediate_Hash[i >> 2] >> (8 * (3 - (i & 3))));
+  for (int i = 0; i < SHA1HashSize; ++i)
+    digest[i] = std::uint8_t(ctx->Intermediate_Hash[i >> 2] >> (8 * (3 - (i & 3))));
   return shaSuccess;
 }
 

@@ -8,8 +8,8 @@
 namespace tmx {
 
 constexpr int shaSuccess = 0;
-constexpr int shaNull = 1;         // no context or no input given; also: bit count overflowed
-constexpr int shaStateError = 3;   // input after the result was computed
+constexpr int shaNull = 1;        // no context or no input given; also: bit count overflowed
+constexpr int shaStateError = 3;  // input after the result was computed
 constexpr int SHA1HashSize = 20;
 
 struct SHA1Context {

@@ -9,9 +9,7 @@
 namespace tmx {
 namespace {
 
-bool IsProtocolTcp(const String& proto) {
-  return LowerCaseUnicode(proto) == u"tcp" || TrimUnicode(proto) == u"6";
-}
+bool IsProtocolTcp(const String& proto) { return LowerCaseUnicode(proto) == u"tcp" || TrimUnicode(proto) == u"6"; }
 
 void PutPort(AnsiString& req, int port) {
   req += static_cast<char>((port >> 8) & 0xFF);
@@ -157,7 +155,8 @@ void TCustomSocksWSocket::SendSocksConnectRequest() {
       try {
         addr = ResolveHostIPv4(dest);
       } catch (rtl::Exception& E) {
-        TriggerSocksError(20017, String(E.ClassName(), E.ClassName() + std::strlen(E.ClassName())) + u" " + E.Message());
+        TriggerSocksError(20017,
+                          String(E.ClassName(), E.ClassName() + std::strlen(E.ClassName())) + u" " + E.Message());
         CloseSocketHandle(true, 20017);
         return;
       }
@@ -364,9 +363,7 @@ bool TCustomSocksWSocket::TriggerDataAvailable(std::uint16_t Error) {
       FSocksRcvdCnt = held;
       return TriggerDataAvailable(0);
     }
-    default:
-      ReportSocksError(20013, u"internal error");
-      return false;
+    default: ReportSocksError(20013, u"internal error"); return false;
   }
 }
 

@@ -28,8 +28,10 @@ String DumpForm(const void* Data, int Len) {
   String out;
   const auto* p = static_cast<const std::uint8_t*>(Data);
   for (int i = 0; i < Len; ++i) {
-    if (p[i] >= 32 && p[i] <= 126) out += static_cast<Char>(p[i]);
-    else out += u"$" + rtl::IntToHex(p[i], 2) + u" ";
+    if (p[i] >= 32 && p[i] <= 126)
+      out += static_cast<Char>(p[i]);
+    else
+      out += u"$" + rtl::IntToHex(p[i], 2) + u" ";
   }
   return out;
 }
@@ -119,7 +121,8 @@ void TCustomSslWSocket::SetAcceptableHostsList(const String& SemiColonSeparatedL
   std::size_t start = 0;
   for (;;) {
     std::size_t semi = SemiColonSeparatedList.find(u';', start);
-    String piece = TrimUnicode(SemiColonSeparatedList.substr(start, semi == String::npos ? String::npos : semi - start));
+    String piece =
+        TrimUnicode(SemiColonSeparatedList.substr(start, semi == String::npos ? String::npos : semi - start));
     if (!piece.empty()) FSslAcceptableHosts->Add(piece);
     if (semi == String::npos) break;
     start = semi + 1;
@@ -164,11 +167,16 @@ void TCustomSslWSocket::WndProc(TMessage& MsgRec) {
                         m == FMsg_WM_BI_SSL_SHUTDOWN || m == FMsg_WM_TRIGGER_SSL_SHUTDOWN_COMPLETED);
   if (!own) return TCustomSocksWSocket::WndProc(MsgRec);
   try {
-    if (m == FMsg_WM_SSL_ASYNCSELECT) SslAsyncSelect(MsgRec);
-    else if (m == FMsg_WM_TRIGGER_DATASENT) TriggerDataSent(0);
-    else if (m == FMsg_WM_RESET_SSL) ResetSSL();
-    else if (m == FMsg_WM_BI_SSL_SHUTDOWN) WMBiSslShutDown(MsgRec);
-    else TriggerSslShutDownComplete(static_cast<int>(MsgRec.LParam));
+    if (m == FMsg_WM_SSL_ASYNCSELECT)
+      SslAsyncSelect(MsgRec);
+    else if (m == FMsg_WM_TRIGGER_DATASENT)
+      TriggerDataSent(0);
+    else if (m == FMsg_WM_RESET_SSL)
+      ResetSSL();
+    else if (m == FMsg_WM_BI_SSL_SHUTDOWN)
+      WMBiSslShutDown(MsgRec);
+    else
+      TriggerSslShutDownComplete(static_cast<int>(MsgRec.LParam));
   } catch (rtl::Exception& E) {
     ProcessBgException(E);
   }
@@ -222,9 +230,12 @@ void TCustomSslWSocket::ResetToDefaults() {
 
 void TCustomSslWSocket::StartSslOrClose() {
   try {
-    if (FSslMode == TSslMode::sslModeClient) StartSslHandshake();
-    else if (FSslMode == TSslMode::sslModeServer) AcceptSslHandshake();
-    else throw rtl::Exception(u"Invalid SslMode");
+    if (FSslMode == TSslMode::sslModeClient)
+      StartSslHandshake();
+    else if (FSslMode == TSslMode::sslModeServer)
+      AcceptSslHandshake();
+    else
+      throw rtl::Exception(u"Invalid SslMode");
   } catch (rtl::Exception& E) {
     FSslEnable = false;
     ResetSSL();
@@ -248,8 +259,9 @@ void TCustomSslWSocket::StartSslHandshake() {
   } catch (rtl::Exception& E) {
     FSSLState = TSslState::sslNone;
     if (LogOptionEnabled(TLogOption::loSslErr))
-      WriteDebugLog(TLogOption::loSslErr, ObjectId() + u" Fatal error StartSslHandshake handle=" + HandleText(FHSocket) +
-                                              u" " + rtl::AnsiToString(E.ClassName()) + u" " + E.Message());
+      WriteDebugLog(TLogOption::loSslErr, ObjectId() + u" Fatal error StartSslHandshake handle=" +
+                                              HandleText(FHSocket) + u" " + rtl::AnsiToString(E.ClassName()) + u" " +
+                                              E.Message());
     if (!FHandshakeEventDone) TriggerSslHandshakeDone(1);
     FHandshakeEventDone = true;
     throw;
@@ -354,9 +366,9 @@ void TlsExtCallback(SSL* ssl, int client_server, int type, const unsigned char* 
   try {
     TCustomSslWSocket* s = SocketOf(ssl);
     if (s && s->LogOptionEnabled(TLogOption::loSslInfo))
-      s->WriteDebugLog(TLogOption::loSslInfo,
-                       rtl::Format(u"TLSExtCB> TLS %s extension \"%s\" (id=%d), len=%d",
-                                   {String(client_server ? u"server" : u"client"), String(TlsExtName(type)), type, len}));
+      s->WriteDebugLog(TLogOption::loSslInfo, rtl::Format(u"TLSExtCB> TLS %s extension \"%s\" (id=%d), len=%d",
+                                                          {String(client_server ? u"server" : u"client"),
+                                                           String(TlsExtName(type)), type, len}));
   } catch (...) {
   }
 }
@@ -408,7 +420,8 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
       if (OnSslCliGetSession) OnSslCliGetSession(this, sess, freeSession);
       if (sess && f_SSL_set_session(FSsl, sess) == 1) {
         SslDebugLine(TLogOption::loSslInfo,
-                     u" Reuse session [" + rtl::IntToHex(static_cast<rtl::Cardinal>(reinterpret_cast<std::uintptr_t>(sess)), 8) + u"]");
+                     u" Reuse session [" +
+                         rtl::IntToHex(static_cast<rtl::Cardinal>(reinterpret_cast<std::uintptr_t>(sess)), 8) + u"]");
         if (freeSession) f_SSL_SESSION_free(sess);
       } else if (f_SSL_set_session(FSsl, nullptr) == 0) {
         StoreSslErrorText(true, u"Unable to set session");
@@ -455,7 +468,8 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
     f_SSL_set_info_callback(FSsl, InfoCallback);
     if (LogOptionEnabled(TLogOption::loSslInfo) || OnSslProtoMsg) f_SSL_set_msg_callback(FSsl, ProtoMsgCallback);
     f_ERR_clear_error();
-    if (f_BIO_ctrl(FSslBio, BIO_C_SET_SSL, BIO_NOCLOSE, FSsl) == 0) StoreSslErrorText(true, u"Unable to set BIO as SSL");
+    if (f_BIO_ctrl(FSslBio, BIO_C_SET_SSL, BIO_NOCLOSE, FSsl) == 0)
+      StoreSslErrorText(true, u"Unable to set BIO as SSL");
     SslDebugLine(TLogOption::loSslInfo, u" Start Ssl ReadBIO");
     char dummy;
     int r;
@@ -467,7 +481,8 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
       if (r == 0) r = -1;
     }
     if (r < 0 && !BioShouldRetry(FSslBio))
-      StoreSslErrorText(true, u"InitSSLConnection: ReadBIO, Retry Reason " + rtl::IntToStr(f_BIO_get_retry_reason(FSslBio)));
+      StoreSslErrorText(true,
+                        u"InitSSLConnection: ReadBIO, Retry Reason " + rtl::IntToStr(f_BIO_get_retry_reason(FSslBio)));
     if (FState == TSocketState::wsConnected) {
       TriggerEvent(TSslEvent::sslFdRead, 0);
       TriggerEvent(TSslEvent::sslFdWrite, 0);
@@ -487,19 +502,26 @@ void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret)
   rtl::ScopeExit leave([S] { S->EndSslCallback(); });
   bool logs = S->LogOptionEnabled(TLogOption::loSslErr) || S->LogOptionEnabled(TLogOption::loSslInfo);
   String prefix = S->ObjectId() + u" ICB> ";
-  if (Where & SSL_ST_CONNECT) prefix += u"SSL_connect: ";
-  else if (Where & SSL_ST_ACCEPT) prefix += u"SSL_accept: ";
-  else if (Where & SSL_CB_HANDSHAKE_START) prefix += u"SSL_handshake_start: ";
-  else if (Where & SSL_CB_HANDSHAKE_DONE) prefix += u"SSL_handshake_done: ";
-  else if (Where & SSL_CB_ALERT) prefix += u"SSL_alert: ";
-  else prefix += u"undefined: ";
+  if (Where & SSL_ST_CONNECT)
+    prefix += u"SSL_connect: ";
+  else if (Where & SSL_ST_ACCEPT)
+    prefix += u"SSL_accept: ";
+  else if (Where & SSL_CB_HANDSHAKE_START)
+    prefix += u"SSL_handshake_start: ";
+  else if (Where & SSL_CB_HANDSHAKE_DONE)
+    prefix += u"SSL_handshake_done: ";
+  else if (Where & SSL_CB_ALERT)
+    prefix += u"SSL_alert: ";
+  else
+    prefix += u"undefined: ";
   if (logs) {
     String state = AnsiText(f_SSL_state_string_long(Ssl));
     if (Where & SSL_CB_LOOP) {
       S->SslDebugLine(TLogOption::loSslErr, u" ICB> " + prefix.substr(S->ObjectId().size() + 6) + state);
     } else if (Where & SSL_CB_ALERT) {
       if (S->LogOptionEnabled(TLogOption::loSslErr))
-        S->WriteDebugLog(TLogOption::loSslInfo, prefix + u"SSL3 alert " + ((Where & SSL_CB_READ) ? u"read " : u"write ") +
+        S->WriteDebugLog(TLogOption::loSslInfo, prefix + u"SSL3 alert " +
+                                                    ((Where & SSL_CB_READ) ? u"read " : u"write ") +
                                                     AnsiText(f_SSL_alert_type_string_long(Ret)) + u" " +
                                                     AnsiText(f_SSL_alert_desc_string_long(Ret)));
     } else if (Where & SSL_CB_EXIT) {
@@ -511,15 +533,16 @@ void SslInfoCallbackOf(TCustomSslWSocket* S, const SSL* Ssl, int Where, int Ret)
           S->WriteDebugLog(TLogOption::loSslErr, prefix + u"error " + rtl::IntToStr(e) + u" in " + state);
       }
     } else if (S->LogOptionEnabled(TLogOption::loSslDevel)) {
-      S->WriteDebugLog(TLogOption::loSslDevel, prefix + u"where=" + rtl::IntToHex(static_cast<rtl::Cardinal>(Where), 8) +
-                                                   u", state=" + state);
+      S->WriteDebugLog(TLogOption::loSslDevel,
+                       prefix + u"where=" + rtl::IntToHex(static_cast<rtl::Cardinal>(Where), 8) + u", state=" + state);
     }
   }
   if (Where & SSL_CB_HANDSHAKE_START) {
     ++S->FHandShakeCount;
     if (f_SSL_version(Ssl) < TLS1_3_VERSION && S->FHandShakeCount > 1) {
-      std::uint64_t opts = SslLibraryVersion >= kOssl110 ? f_SSL_get_options(Ssl)
-                                                         : static_cast<std::uint64_t>(f_SSL_ctrl(const_cast<SSL*>(Ssl), 32, 0, nullptr));
+      std::uint64_t opts = SslLibraryVersion >= kOssl110
+                               ? f_SSL_get_options(Ssl)
+                               : static_cast<std::uint64_t>(f_SSL_ctrl(const_cast<SSL*>(Ssl), 32, 0, nullptr));
       bool refuse = DisallowTlsRenegotiation || (!S->FSslSupportsSecureRenegotiation && !(opts & 0x00040000));
       if (refuse) {
         S->CloseDelayed();
@@ -787,8 +810,10 @@ String TCustomSslWSocket::SslGetSupportedCiphers(bool Supported, bool Remote) {
   }
   STACK_OF(SSL_CIPHER)* list = nullptr;
   bool freeList = false;
-  if (!Supported) list = f_SSL_get_ciphers(ssl);
-  else if (Remote) list = f_SSL_get_client_ciphers(ssl);
+  if (!Supported)
+    list = f_SSL_get_ciphers(ssl);
+  else if (Remote)
+    list = f_SSL_get_client_ciphers(ssl);
   else {
     list = f_SSL_get1_supported_ciphers(ssl);
     freeList = true;
@@ -857,11 +882,11 @@ void TCustomSslWSocket::SslAsyncSelect(TMessage& Msg) {
 void TCustomSslWSocket::TriggerEvents() {
   if (!FSsl || !FSslEnable) return;
   if (LogOptionEnabled(TLogOption::loSslDevel))
-    SslDevelLine(u" TriggerEvents handle=" + HandleText(FHSocket) + u" State=" + AnsiText(f_SSL_state_string_long(FSsl)) +
-                 u" // MayFD_Read=" + BoolText(FMayTriggerFD_Read) + u" MayDoRecv=" + BoolText(FMayTriggerDoRecv) +
-                 u" MayFD_Write=" + BoolText(FMayTriggerFD_Write) + u" MaySslTryToSend=" +
-                 BoolText(FMayTriggerSslTryToSend) + u" bSslAllSent=" + BoolText(bSslAllSent) + u" bAllSent=" +
-                 BoolText(bAllSent));
+    SslDevelLine(u" TriggerEvents handle=" + HandleText(FHSocket) + u" State=" +
+                 AnsiText(f_SSL_state_string_long(FSsl)) + u" // MayFD_Read=" + BoolText(FMayTriggerFD_Read) +
+                 u" MayDoRecv=" + BoolText(FMayTriggerDoRecv) + u" MayFD_Write=" + BoolText(FMayTriggerFD_Write) +
+                 u" MaySslTryToSend=" + BoolText(FMayTriggerSslTryToSend) + u" bSslAllSent=" + BoolText(bSslAllSent) +
+                 u" bAllSent=" + BoolText(bAllSent));
   if (FHandshakeDone) {
     FHandshakeDone = false;
     FHandshakeEventDone = true;
@@ -902,9 +927,9 @@ void TCustomSslWSocket::HandleSslError() {
   FSslHandshakeErr = FLastSslError;
   FSslHandshakeRespMsg = rtl::AnsiToString(LastOpenSslErrorText(true));
   if (LogOptionEnabled(TLogOption::loSslErr) || LogOptionEnabled(TLogOption::loSslInfo))
-    WriteDebugLog(TLogOption::loSslErr, rtl::Format(u"%s HandleSslError handle=%d  [%d] %s",
-                                                    {ObjectId(), static_cast<std::int64_t>(FHSocket),
-                                                     ++gSslDebugLineCounter, FSslHandshakeRespMsg}));
+    WriteDebugLog(TLogOption::loSslErr,
+                  rtl::Format(u"%s HandleSslError handle=%d  [%d] %s", {ObjectId(), static_cast<std::int64_t>(FHSocket),
+                                                                        ++gSslDebugLineCounter, FSslHandshakeRespMsg}));
 }
 
 bool TCustomSslWSocket::SocketDataPending() {
@@ -1083,8 +1108,7 @@ void TCustomSslWSocket::Do_FD_READ(TMessage& MsgRec) {
       return;
     }
   } else if (got == 0) {
-    if (FState == TSocketState::wsConnected)
-      TriggerEvent(TSslEvent::sslFdClose, win::WSAGETSELECTERROR(MsgRec.LParam));
+    if (FState == TSocketState::wsConnected) TriggerEvent(TSslEvent::sslFdClose, win::WSAGETSELECTERROR(MsgRec.LParam));
   } else {
     BioWrite(FNBio, buf.data(), got);
     BioCtrl(FNBio, BIO_CTRL_FLUSH, 0, nullptr);
@@ -1174,8 +1198,8 @@ void TCustomSslWSocket::Do_FD_WRITE(TMessage& MsgRec) {
         FNetworkError = err;
         FLastError = err;
         TriggerEvent(TSslEvent::sslFdClose, 0);
-        SslDebugLine(TLogOption::loSslErr,
-                     u" Winsock Error " + WinsockErrorTextOr(err, rtl::IntToStr(err)) + u" handle=" + HandleText(FHSocket));
+        SslDebugLine(TLogOption::loSslErr, u" Winsock Error " + WinsockErrorTextOr(err, rtl::IntToStr(err)) +
+                                               u" handle=" + HandleText(FHSocket));
         return;
       }
       sent = 0;
@@ -1211,8 +1235,8 @@ void TCustomSslWSocket::Do_FD_WRITE(TMessage& MsgRec) {
 void TCustomSslWSocket::Do_FD_CLOSE(TMessage& MsgRec) {
   if (SslInactive() || !FSsl) return TCustomSocksWSocket::Do_FD_CLOSE(MsgRec);
   auto err = win::WSAGETSELECTERROR(MsgRec.LParam);
-  SslDebugLine(TLogOption::loSslInfo, u" TCustomSslWSocket.Do_FD_CLOSE error #" + rtl::IntToStr(err) + u" handle=" +
-                                          HandleText(FHSocket));
+  SslDebugLine(TLogOption::loSslInfo,
+               u" TCustomSslWSocket.Do_FD_CLOSE error #" + rtl::IntToStr(err) + u" handle=" + HandleText(FHSocket));
   if (FState == TSocketState::wsConnecting || FHSocket == win::INVALID_SOCKET) return;
   if (!FCloseCalled) {
     FCloseCalled = true;
@@ -1242,8 +1266,9 @@ void TCustomSslWSocket::Do_FD_CLOSE(TMessage& MsgRec) {
     FHandshakeEventDone = true;
     if (FState == TSocketState::wsConnected && FSslIntShutDown < 2 && err == 0) TCustomWSocket::Shutdown(1);
   }
-  SslDebugLine(TLogOption::loSslInfo, u" FCloseInvoked=" + BoolText(FCloseInvoked) + u" handle=" + HandleText(FHSocket) +
-                                          u", State=" + (FSsl ? AnsiText(f_SSL_state_string_long(FSsl)) : String()));
+  SslDebugLine(TLogOption::loSslInfo, u" FCloseInvoked=" + BoolText(FCloseInvoked) + u" handle=" +
+                                          HandleText(FHSocket) + u", State=" +
+                                          (FSsl ? AnsiText(f_SSL_state_string_long(FSsl)) : String()));
   if (FHSocket != win::INVALID_SOCKET && !FCloseInvoked && !destroying) {
     FCloseInvoked = true;
     TriggerSessionClosed(err);
@@ -1270,9 +1295,9 @@ void TCustomSslWSocket::PutDataInSslBuffer(const void* Data, int Len) {
     WriteDebugLog(TLogOption::loSslDevel, rtl::Format(u"%s PutDataInSslBuffer handle= %s len %d  [%d] ",
                                                       {ObjectId(), HandleText(FHSocket), Len, ++gSslDebugLineCounter}));
   else if (LogOptionEnabled(TLogOption::loSslDump))
-    WriteDebugLog(TLogOption::loSslDump, rtl::Format(u"%s PutDataInSslBuffer handle=%s [%d] Data:%s",
-                                                     {ObjectId(), HandleText(FHSocket), ++gSslDebugLineCounter,
-                                                      DumpForm(Data, Len)}));
+    WriteDebugLog(TLogOption::loSslDump,
+                  rtl::Format(u"%s PutDataInSslBuffer handle=%s [%d] Data:%s",
+                              {ObjectId(), HandleText(FHSocket), ++gSslDebugLineCounter, DumpForm(Data, Len)}));
   if (Len <= 0 || !Data) return;
   FSslBufList->Lock();
   FSslBufList->Write(Data, Len);
@@ -1400,8 +1425,8 @@ void TCustomSslWSocket::WMBiSslShutDown(TMessage& Msg) {
 void TCustomSslWSocket::Shutdown(int How) {
   if (FHSocket == win::INVALID_SOCKET) return;
   if (SslInactive() || !FSsl) return TCustomWSocket::Shutdown(How);
-  SslDebugLine(TLogOption::loSslInfo, u" TCustomSslWSocket.ShutDown " + rtl::IntToStr(How) + u" handle=" +
-                                          HandleText(FHSocket));
+  SslDebugLine(TLogOption::loSslInfo,
+               u" TCustomSslWSocket.ShutDown " + rtl::IntToStr(How) + u" handle=" + HandleText(FHSocket));
   FShutDownHow = How;
   FSslBiShutDownFlag = false;
   SslInternalShutdown(How);
@@ -1486,8 +1511,8 @@ bool TCustomSslWSocket::SslShutdownCompleted(int How) {
       }
     }
   }
-  SslDebugLine(TLogOption::loSslInfo, u" SslShutdownCompleted *" + String(result ? u"1" : u"0") + u"* handle=" +
-                                          HandleText(FHSocket));
+  SslDebugLine(TLogOption::loSslInfo,
+               u" SslShutdownCompleted *" + String(result ? u"1" : u"0") + u"* handle=" + HandleText(FHSocket));
   return result;
 }
 

@@ -14,7 +14,12 @@ namespace tmx {
 
 enum class TSslMode : std::uint8_t { sslModeClient, sslModeServer };
 enum class TSslState : std::uint8_t {
-  sslNone, sslHandshakeInit, sslHandshakeStarted, sslHandshakeFailed, sslEstablished, sslInShutdown,
+  sslNone,
+  sslHandshakeInit,
+  sslHandshakeStarted,
+  sslHandshakeFailed,
+  sslEstablished,
+  sslInShutdown,
   sslShutdownComplete
 };
 enum class TSslEvent : std::uint8_t { sslFdRead, sslFdWrite, sslFdClose };
@@ -214,8 +219,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   TTmxBufferHandler* FSslBufList = nullptr;
   bool FExplizitSsl = false;
   bool bSslAllSent = true;
-  bool FMayTriggerFD_Read = true, FMayTriggerFD_Write = true, FMayTriggerDoRecv = true,
-       FMayTriggerSslTryToSend = true;
+  bool FMayTriggerFD_Read = true, FMayTriggerFD_Write = true, FMayTriggerDoRecv = true, FMayTriggerSslTryToSend = true;
   bool FCloseCalled = false;
   TSslPendingEvents FPendingSslEvents = 0;
   int FSslIntShutDown = 0;
@@ -234,7 +238,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   int FSslVersNum = 0;
   TSslState FSSLState = TSslState::sslNone;
   bool FSsl_In_CB = false;
-  ::SSL* FSsl = nullptr;  // the TLS session of the library; nil while TLS is inactive
+  ::SSL* FSsl = nullptr;   // the TLS session of the library; nil while TLS is inactive
   BIO* FSslBio = nullptr;  // plain data in and out
   BIO* FIBio = nullptr;    // inner end of the memory pair, attached to the session
   BIO* FNBio = nullptr;    // network end of the pair, exchanged with the socket

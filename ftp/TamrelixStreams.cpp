@@ -138,7 +138,10 @@ rtl::Integer TTmxBufferedFileStream::Write(const void* Buffer, rtl::Integer Coun
     FlushBuffer();
     FBufPos = 0;
     FFileOffset += FBufSize;
-    if (FFileOffset < FFileSize) FillBuffer(); else FBufCount = 0;
+    if (FFileOffset < FFileSize)
+      FillBuffer();
+    else
+      FBufCount = 0;
     done += CopyIn(src + done, Count - done);
   }
   return Count;

@@ -117,8 +117,10 @@ void TTmxClock::KillTimer(TTmxThreadTimer* TimerObj) {
     left = FTimerList.size();
   }
   if (left == 0) {
-    if (FKeepThreadAlive && FThread) FThread->SetInterval(kInfinite);
-    else FreeThread();
+    if (FKeepThreadAlive && FThread)
+      FThread->SetInterval(kInfinite);
+    else
+      FreeThread();
   }
   FCritSecClock.Leave();
 }
@@ -132,7 +134,10 @@ void TTmxClock::MessageProcessed(TTmxThreadTimer* TimerObj) {
 // ---- TTmxClockThread ------------------------------------------------------------------------------------------
 
 TTmxClockThread::TTmxClockThread(TTmxClock* AClock)
-    : rtl::TThread(false), FClock(AClock), FWakeUpEvent(nullptr, false, false), FInterval(AClock->FClockPool->MinTimerRes()) {}
+    : rtl::TThread(false),
+      FClock(AClock),
+      FWakeUpEvent(nullptr, false, false),
+      FInterval(AClock->FClockPool->MinTimerRes()) {}
 
 void TTmxClockThread::BeforeDestruction() {
   Terminate();

@@ -91,15 +91,15 @@ std::int32_t ParseDecimal(const C* p, const C* end) {
 }
 }  // namespace
 
-std::int32_t ParseDecimalAnsi(const char* text) {
-  return text ? ParseDecimal(text, text + std::strlen(text)) : 0;
-}
+std::int32_t ParseDecimalAnsi(const char* text) { return text ? ParseDecimal(text, text + std::strlen(text)) : 0; }
 
 std::int32_t ParseDecimalW(const String& text) { return ParseDecimal(text.data(), text.data() + text.size()); }
 
 int HexDigitValueW(Char ch) { return (ch >= u'0' && ch <= u'9') ? ch - u'0' : (ch & 15) + 9; }
 int HexDigitValueA(char ch) { return (ch >= '0' && ch <= '9') ? ch - '0' : (ch & 15) + 9; }
-bool IsHexDigitW(Char ch) { return (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F'); }
+bool IsHexDigitW(Char ch) {
+  return (ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
+}
 bool IsHexDigitA(char ch) { return IsHexDigitW(static_cast<unsigned char>(ch)); }
 bool IsDigitW(Char ch) { return ch >= u'0' && ch <= u'9'; }
 bool IsCrOrLfA(char ch) { return ch == '\r' || ch == '\n'; }
@@ -177,7 +177,9 @@ namespace {
 template <typename S>
 S TrimControls(const S& s) {
   std::size_t b = 0, e = s.size();
-  auto blank = [](auto c) { return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<decltype(c)>>(c)) <= 32; };
+  auto blank = [](auto c) {
+    return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<decltype(c)>>(c)) <= 32;
+  };
   while (b < e && blank(s[b])) ++b;
   while (e > b && blank(s[e - 1])) --e;
   return s.substr(b, e - b);
@@ -299,13 +301,18 @@ std::uint32_t RandomBelow(std::uint32_t n) {
 
 String FormatByteCount(bool withUnitWord, std::int64_t count) {
   constexpr std::int64_t G = 1073741824, M = 1048576, K = 1024;
-  struct Row { bool hit; int decimals; double value; const char* unit; };
+  struct Row {
+    bool hit;
+    int decimals;
+    double value;
+    const char* unit;
+  };
   const Row rows[] = {
-      {count / 100 >= G, 0, double(count) / G, "G"}, {count / 10 >= G, 1, double(count) / G, "G"},
-      {count >= G, 2, double(count) / G, "G"},       {count >= 104857600, 0, double(count) / M, "M"},
+      {count / 100 >= G, 0, double(count) / G, "G"},  {count / 10 >= G, 1, double(count) / G, "G"},
+      {count >= G, 2, double(count) / G, "G"},        {count >= 104857600, 0, double(count) / M, "M"},
       {count >= 10485760, 1, double(count) / M, "M"}, {count >= M, 2, double(count) / M, "M"},
-      {count >= 102400, 0, double(count) / K, "K"},  {count >= 10240, 1, double(count) / K, "K"},
-      {count >= K, 2, double(count) / K, "K"},       {true, 0, double(count), ""},
+      {count >= 102400, 0, double(count) / K, "K"},   {count >= 10240, 1, double(count) / K, "K"},
+      {count >= K, 2, double(count) / K, "K"},        {true, 0, double(count), ""},
   };
   const Row* r = rows;
   while (!r->hit) ++r;

@@ -54,16 +54,20 @@ TTmxBufferLinkedList::~TTmxBufferLinkedList() {
 void TTmxBufferLinkedList::AddToListHead(TTmxBuffer* Buffer) {
   Buffer->FPrev = nullptr;
   Buffer->FNext = Head;
-  if (Head) Head->FPrev = Buffer;
-  else Tail = Buffer;
+  if (Head)
+    Head->FPrev = Buffer;
+  else
+    Tail = Buffer;
   Head = Buffer;
 }
 
 void TTmxBufferLinkedList::AddToListTail(TTmxBuffer* Buffer) {
   Buffer->FNext = nullptr;
   Buffer->FPrev = Tail;
-  if (Tail) Tail->FNext = Buffer;
-  else Head = Buffer;
+  if (Tail)
+    Tail->FNext = Buffer;
+  else
+    Head = Buffer;
   Tail = Buffer;
 }
 
@@ -71,8 +75,10 @@ TTmxBuffer* TTmxBufferLinkedList::RemoveFromListHead() {
   TTmxBuffer* b = Head;
   if (!b) return nullptr;
   Head = b->FNext;
-  if (Head) Head->FPrev = nullptr;
-  else Tail = nullptr;
+  if (Head)
+    Head->FPrev = nullptr;
+  else
+    Tail = nullptr;
   b->FNext = b->FPrev = nullptr;
   return b;
 }

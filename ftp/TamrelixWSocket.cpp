@@ -153,8 +153,10 @@ void TCustomWSocket::SetAddr(const String& Value) {
   }
   bool ok;
   TSocketFamily f = DetectAddressFamily(v, ok);
-  if (ok && (f == TSocketFamily::sfIPv4 || IsIPv6ApiAvailable())) FSocketFamily = f;
-  else FSocketFamily = FOldSocketFamily;
+  if (ok && (f == TSocketFamily::sfIPv4 || IsIPv6ApiAvailable()))
+    FSocketFamily = f;
+  else
+    FSocketFamily = FOldSocketFamily;
   FAddrResolved = false;
   FAddrAssigned = true;
 }
@@ -250,14 +252,18 @@ void TCustomWSocket::SetSin(const win::sockaddr_in& Value) {
 
 void TCustomWSocket::SetOnAddressListChanged(TSessionEvent Value) {
   FOnAddressListChanged = std::move(Value);
-  if (FOnAddressListChanged) FComponentOptions.Include(TWSocketOption::wsoNotifyAddressListChange);
-  else FComponentOptions.Exclude(TWSocketOption::wsoNotifyAddressListChange);
+  if (FOnAddressListChanged)
+    FComponentOptions.Include(TWSocketOption::wsoNotifyAddressListChange);
+  else
+    FComponentOptions.Exclude(TWSocketOption::wsoNotifyAddressListChange);
 }
 
 void TCustomWSocket::SetOnRoutingInterfaceChanged(TSessionEvent Value) {
   FOnRoutingInterfaceChanged = std::move(Value);
-  if (FOnRoutingInterfaceChanged) FComponentOptions.Include(TWSocketOption::wsoNotifyRoutingInterfaceChange);
-  else FComponentOptions.Exclude(TWSocketOption::wsoNotifyRoutingInterfaceChange);
+  if (FOnRoutingInterfaceChanged)
+    FComponentOptions.Include(TWSocketOption::wsoNotifyRoutingInterfaceChange);
+  else
+    FComponentOptions.Exclude(TWSocketOption::wsoNotifyRoutingInterfaceChange);
 }
 
 bool TCustomWSocket::TimerIsSet(const TTimeVal& tvp) { return tvp.tv_sec != 0 || tvp.tv_usec != 0; }
@@ -301,12 +307,18 @@ void TCustomWSocket::AbortAfterException() {
 void TCustomWSocket::WndProc(TMessage& MsgRec) {
   try {
     win::UINT m = MsgRec.Msg;
-    if (m == FMsg_WM_ASYNCSELECT) HandleSelectMessage(MsgRec);
-    else if (m == FMsg_WM_ASYNCGETHOSTBYNAME) WMAsyncGetHostByName(MsgRec);
-    else if (m == FMsg_WM_ASYNCGETHOSTBYADDR) WMAsyncGetHostByAddr(MsgRec);
-    else if (m == FMsg_WM_CLOSE_DELAYED) Close();
-    else if (m == FMsg_WM_TRIGGER_EXCEPTION) throw ESocketException(u"Test exception in WSocket");
-    else TTmxWndControl::WndProc(MsgRec);
+    if (m == FMsg_WM_ASYNCSELECT)
+      HandleSelectMessage(MsgRec);
+    else if (m == FMsg_WM_ASYNCGETHOSTBYNAME)
+      WMAsyncGetHostByName(MsgRec);
+    else if (m == FMsg_WM_ASYNCGETHOSTBYADDR)
+      WMAsyncGetHostByAddr(MsgRec);
+    else if (m == FMsg_WM_CLOSE_DELAYED)
+      Close();
+    else if (m == FMsg_WM_TRIGGER_EXCEPTION)
+      throw ESocketException(u"Test exception in WSocket");
+    else
+      TTmxWndControl::WndProc(MsgRec);
   } catch (rtl::Exception& E) {
     ProcessBgException(E);
   }
@@ -523,8 +535,10 @@ int TCustomWSocket::Send(const void* Data, int Len) {
     return -1;
   }
   bAllSent = false;
-  if (Len > 0) PutDataInSendBuffer(Data, Len);
-  else Len = 0;
+  if (Len > 0)
+    PutDataInSendBuffer(Data, Len);
+  else
+    Len = 0;
   if (bAllSent) return Len;
   TryToSend();
   if (bAllSent) PostWriteEvent();  // OnDataSent comes from the message loop, after Send returned
@@ -537,7 +551,9 @@ void TCustomWSocket::PostWriteEvent() {
   win::PostMessageW(Handle(), FMsg_WM_ASYNCSELECT, FHSocket, win::WSAMAKESELECTREPLY(win::FD_WRITE, 0));
 }
 
-int TCustomWSocket::SendStr(const AnsiString& Str) { return Str.empty() ? 0 : Send(Str.data(), static_cast<int>(Str.size())); }
+int TCustomWSocket::SendStr(const AnsiString& Str) {
+  return Str.empty() ? 0 : Send(Str.data(), static_cast<int>(Str.size()));
+}
 int TCustomWSocket::SendStr(const String& Str, unsigned ACodePage) { return SendStr(AnsiFromUnicode(Str, ACodePage)); }
 int TCustomWSocket::SendStr(const String& Str) { return SendStr(AnsiFromUnicode(Str)); }
 
@@ -602,10 +618,9 @@ void TCustomWSocket::TryToSend() {
 }
 
 int TCustomWSocket::SendRaw(const void* Data, int Len) {
-  int n = FType == win::SOCK_DGRAM
-              ? WinsockSendTo(FHSocket, static_cast<const char*>(Data), Len, FSendFlags,
-                              reinterpret_cast<const win::sockaddr*>(&Fsin), AddrLen())
-              : WinsockSend(FHSocket, static_cast<const char*>(Data), Len, FSendFlags);
+  int n = FType == win::SOCK_DGRAM ? WinsockSendTo(FHSocket, static_cast<const char*>(Data), Len, FSendFlags,
+                                                   reinterpret_cast<const win::sockaddr*>(&Fsin), AddrLen())
+                                   : WinsockSend(FHSocket, static_cast<const char*>(Data), Len, FSendFlags);
   if (n > 0) {
     if (FCounter) FCounter->LastSendTick = ReadTickCount();
     TriggerSendData(n);
@@ -888,13 +903,15 @@ bool TCustomWSocket::SetTcpNoDelayOption() {
 void TCustomWSocket::SetSocketRcvBufSize(int Value) {
   if (SocketSetSockOpt(FHSocket, win::SOL_SOCKET, win::SO_RCVBUF, &Value, sizeof(Value)) != 0)
     ReportSocketError(u"setsockopt(SO_RCVBUF)");
-  else FSocketRcvBufSize = Value;
+  else
+    FSocketRcvBufSize = Value;
 }
 
 void TCustomWSocket::SetSocketSndBufSize(int Value) {
   if (SocketSetSockOpt(FHSocket, win::SOL_SOCKET, win::SO_SNDBUF, &Value, sizeof(Value)) != 0)
     ReportSocketError(u"setsockopt(SO_SNDBUF)");
-  else FSocketSndBufSize = Value;
+  else
+    FSocketSndBufSize = Value;
 }
 
 const char16_t* TCustomWSocket::ReadBufferSizes() {
@@ -951,7 +968,9 @@ void TCustomWSocket::Connect() {
   try {
     if (!FProtoResolved) {
       FProto = ResolveProto(AnsiFromUnicode(FProtoStr));
-      FType = FProto == win::IPPROTO_TCP ? win::SOCK_STREAM : FProto == win::IPPROTO_UDP ? win::SOCK_DGRAM : win::SOCK_RAW;
+      FType = FProto == win::IPPROTO_TCP   ? win::SOCK_STREAM
+              : FProto == win::IPPROTO_UDP ? win::SOCK_DGRAM
+                                           : win::SOCK_RAW;
       FProtoResolved = true;
     }
     if (!FPortResolved) {
@@ -983,8 +1002,8 @@ void TCustomWSocket::Connect() {
   FHSocket = WinsockSocket(FAddrFormat, FType, FProto);
   if (FHSocket == win::INVALID_SOCKET) return ReportSocketError(u"Connect (socket)");
   if (LogOptionEnabled(TLogOption::loWsockInfo))
-    WriteDebugLog(TLogOption::loWsockInfo, ObjectId() + u" Socket handle created handle=" +
-                                               rtl::IntToStr(static_cast<std::int64_t>(FHSocket)));
+    WriteDebugLog(TLogOption::loWsockInfo,
+                  ObjectId() + u" Socket handle created handle=" + rtl::IntToStr(static_cast<std::int64_t>(FHSocket)));
   if (const char16_t* failed = ReadBufferSizes()) return FailBeforeOpen(failed);
   ChangeState(TSocketState::wsOpened);
   if (FState != TSocketState::wsOpened) {
@@ -1042,7 +1061,8 @@ void TCustomWSocket::Connect() {
     return;
   }
   if (LogOptionEnabled(TLogOption::loWsockInfo))
-    WriteDebugLog(TLogOption::loWsockInfo, u"TWSocket will connect to " + SinAddrText(Fsin) + u":" + rtl::IntToStr(FPortNum));
+    WriteDebugLog(TLogOption::loWsockInfo,
+                  u"TWSocket will connect to " + SinAddrText(Fsin) + u":" + rtl::IntToStr(FPortNum));
   if (WinsockConnect(FHSocket, reinterpret_cast<const win::sockaddr*>(&Fsin), AddrLen()) == 0 ||
       WinsockWSAGetLastError() == win::WSAEWOULDBLOCK) {
     ChangeState(TSocketState::wsConnecting);
@@ -1085,7 +1105,7 @@ void TCustomWSocket::BindSocket() {
 }
 
 void TCustomWSocket::Listen() {
-  const char16_t* missing = !FPortAssigned ? u"listen: port not assigned"
+  const char16_t* missing = !FPortAssigned    ? u"listen: port not assigned"
                             : !FProtoAssigned ? u"listen: protocol not assigned"
                             : !FAddrAssigned  ? u"listen: address not assigned"
                                               : nullptr;
@@ -1144,7 +1164,8 @@ void TCustomWSocket::Listen() {
     if (MultiCast) {
       if (FAddrFormat == win::AF_INET) {
         win::ip_mreq mreq;
-        mreq.imr_multiaddr.s_addr = static_cast<win::u_long>(WinsockInetAddr(AnsiFromUnicode(FMultiCastAddrStr).c_str()));
+        mreq.imr_multiaddr.s_addr =
+            static_cast<win::u_long>(WinsockInetAddr(AnsiFromUnicode(FMultiCastAddrStr).c_str()));
         mreq.imr_interface.s_addr = ResolveHostIPv4(AnsiFromUnicode(FAddrStr));
         if (SocketSetSockOpt(FHSocket, win::IPPROTO_IP, win::IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq)) != 0)
           return ReportSocketError(u"setsockopt(IP_ADD_MEMBERSHIP)");
@@ -1288,7 +1309,8 @@ TSocketFamily TCustomWSocket::CurrentSocketFamily() {
       ReportSocketError(u"GetSockName");
       return FSocketFamily;
     }
-    if (a.sin6_family != win::AF_INET && a.sin6_family != win::AF_INET6) throw ESocketException(u"Unknown socket family");
+    if (a.sin6_family != win::AF_INET && a.sin6_family != win::AF_INET6)
+      throw ESocketException(u"Unknown socket family");
     FCurrentAddrFamily = static_cast<std::uint16_t>(a.sin6_family);
   }
   if (FCurrentAddrFamily == 0) return FSocketFamily;

@@ -22,8 +22,16 @@
 namespace tmx {
 
 enum class TSocketState : std::uint8_t {
-  wsInvalidState, wsOpened, wsBound, wsConnecting, wsSocksConnected, wsConnected, wsAccepting, wsListening,
-  wsClosed, wsDnsLookup
+  wsInvalidState,
+  wsOpened,
+  wsBound,
+  wsConnecting,
+  wsSocksConnected,
+  wsConnected,
+  wsAccepting,
+  wsListening,
+  wsClosed,
+  wsDnsLookup
 };
 enum class TSocketFamily : std::uint8_t { sfAny, sfAnyIPv4, sfAnyIPv6, sfIPv4, sfIPv6 };
 enum class TSocketSendFlags : std::uint8_t { wsSendNormal, wsSendUrgent };
@@ -31,8 +39,14 @@ enum class TSocketLingerOnOff : std::uint8_t { wsLingerOff, wsLingerOn, wsLinger
 enum class TSocketKeepAliveOnOff : std::uint8_t { wsKeepAliveOff, wsKeepAliveOnCustom, wsKeepAliveOnSystem };
 enum class TSocketErrs : std::uint8_t { wsErrTech, wsErrFriendly };
 enum class TWSocketOption : std::uint8_t {
-  wsoNoReceiveLoop, wsoTcpNoDelay, wsoSIO_RCVALL, wsoNoHttp10Tunnel, wsoNotifyAddressListChange,
-  wsoNotifyRoutingInterfaceChange, wsoAsyncDnsLookup, wsoTmxDnsLookup
+  wsoNoReceiveLoop,
+  wsoTcpNoDelay,
+  wsoSIO_RCVALL,
+  wsoNoHttp10Tunnel,
+  wsoNotifyAddressListChange,
+  wsoNotifyRoutingInterfaceChange,
+  wsoAsyncDnsLookup,
+  wsoTmxDnsLookup
 };
 
 // A set of TWSocketOption (one byte, bit = ordinal).
@@ -194,8 +208,7 @@ class TCustomWSocket : public TTmxWndControl {
   TSocketErrs SocketErrs = TSocketErrs::wsErrTech;
   std::int32_t ReadLineCount = 0;
 
-  TSessionEvent OnSessionAvailable, OnSessionConnected, OnSessionClosed, OnDataAvailable, OnDataSent,
-      OnDnsLookupDone;
+  TSessionEvent OnSessionAvailable, OnSessionConnected, OnSessionClosed, OnDataAvailable, OnDataSent, OnDnsLookupDone;
   TChangeState OnChangeState;
   TSendData OnSendData;
   rtl::TNotifyEvent OnError;
@@ -221,8 +234,7 @@ class TCustomWSocket : public TTmxWndControl {
   virtual int SendRaw(const void* Data, int Len);
   virtual void RaiseMessageException(const String& Msg);
   virtual void RaiseSocketException(const String& Msg, int ErrCode, const String& Proto, const String& Port,
-                                    const String& IP, const String& Func, const String& Friendly,
-                                    const String& ErrMsg);
+                                    const String& IP, const String& Func, const String& Friendly, const String& ErrMsg);
   virtual bool TriggerDataAvailable(std::uint16_t Error);
   virtual void TriggerSessionAvailable(std::uint16_t Error);
   virtual void NotifySessionConnected(std::uint16_t Error);

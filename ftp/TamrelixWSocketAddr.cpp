@@ -32,33 +32,85 @@ String WinsockErrorText(int code) { return WinsockErrorTextOr(code, u"Not a Wins
 String WinsockErrorTextWithCode(int code) { return WithCode(WinsockErrorText(code), code); }
 
 String SocksErrorText(int code) {
-  static const char16_t* const texts[] = {
-      u"No Error", u"Protocol Error", u"Version Error", u"Authentication Method Error", u"General Failure",
-      u"Connection Not Allowed", u"Network Unreachable", u"Host Unreachable", u"Connection Refused",
-      u"TTL Expired", u"Unknown Command", u"Unknown Address Type", u"Unassigned Error", u"Internal Error",
-      u"Data Receive Error", u"Authentication Failed", u"Rejected Or Failed", u"Host Resolution Failed"};
+  static const char16_t* const texts[] = {u"No Error",
+                                          u"Protocol Error",
+                                          u"Version Error",
+                                          u"Authentication Method Error",
+                                          u"General Failure",
+                                          u"Connection Not Allowed",
+                                          u"Network Unreachable",
+                                          u"Host Unreachable",
+                                          u"Connection Refused",
+                                          u"TTL Expired",
+                                          u"Unknown Command",
+                                          u"Unknown Address Type",
+                                          u"Unassigned Error",
+                                          u"Internal Error",
+                                          u"Data Receive Error",
+                                          u"Authentication Failed",
+                                          u"Rejected Or Failed",
+                                          u"Host Resolution Failed"};
   return code >= 20000 && code <= 20017 ? String(texts[code - 20000]) : String(u"Not a SOCKS error");
 }
 
 String HttpStatusText(int code) {
-  static const std::map<int, const char16_t*> texts = {
-      {100, u"Continue"}, {101, u"Switching Protocols"}, {102, u"Processing"}, {200, u"OK"}, {201, u"Created"},
-      {202, u"Accepted"}, {203, u"Non-Authoritative Information"}, {204, u"No Content"}, {205, u"Reset Content"},
-      {206, u"Partial Content"}, {207, u"Multi-Status (WebDAV)"}, {300, u"Multiple Choices"},
-      {301, u"Moved Permanently"}, {302, u"Found"}, {303, u"See Other"}, {304, u"Not Modified"},
-      {305, u"Use Proxy"}, {306, u"Switch Proxy"}, {307, u"Temporary Redirect"}, {400, u"Bad Request"},
-      {401, u"Unauthorized"}, {402, u"Payment Required"}, {403, u"Forbidden"}, {404, u"Not Found"},
-      {405, u"Method Not Allowed"}, {406, u"Not Acceptable"}, {407, u"Proxy Authentication Required"},
-      {408, u"Request Timeout"}, {409, u"Conflict"}, {410, u"Gone"}, {411, u"Length Required"},
-      {412, u"Precondition Failed"}, {413, u"Request Entity Too Large"}, {414, u"Request-URI Too Long"},
-      {415, u"Unsupported Media Type"}, {416, u"Requested Range Not Satisfiable"}, {417, u"Expectation Failed"},
-      {418, u"I'm a teapot"}, {422, u"Unprocessable Entity (WebDAV)"}, {423, u"Locked (WebDAV)"},
-      {424, u"Failed Dependency (WebDAV)"}, {425, u"Unordered Collection"}, {426, u"Upgrade Required"},
-      {444, u"No Response"}, {449, u"Retry With"}, {450, u"Blocked by Windows Parental Controls"},
-      {499, u"Client Closed Request"}, {500, u"Internal Server Error"}, {501, u"Not Implemented"},
-      {502, u"Bad Gateway"}, {503, u"Service Unavailable"}, {504, u"Gateway Timeout"},
-      {505, u"HTTP Version Not Supported"}, {506, u"Variant Also Negotiates"},
-      {507, u"Insufficient Storage (WebDAV)"}, {509, u"Bandwidth Limit Exceeded"}, {510, u"Not Extended"}};
+  static const std::map<int, const char16_t*> texts = {{100, u"Continue"},
+                                                       {101, u"Switching Protocols"},
+                                                       {102, u"Processing"},
+                                                       {200, u"OK"},
+                                                       {201, u"Created"},
+                                                       {202, u"Accepted"},
+                                                       {203, u"Non-Authoritative Information"},
+                                                       {204, u"No Content"},
+                                                       {205, u"Reset Content"},
+                                                       {206, u"Partial Content"},
+                                                       {207, u"Multi-Status (WebDAV)"},
+                                                       {300, u"Multiple Choices"},
+                                                       {301, u"Moved Permanently"},
+                                                       {302, u"Found"},
+                                                       {303, u"See Other"},
+                                                       {304, u"Not Modified"},
+                                                       {305, u"Use Proxy"},
+                                                       {306, u"Switch Proxy"},
+                                                       {307, u"Temporary Redirect"},
+                                                       {400, u"Bad Request"},
+                                                       {401, u"Unauthorized"},
+                                                       {402, u"Payment Required"},
+                                                       {403, u"Forbidden"},
+                                                       {404, u"Not Found"},
+                                                       {405, u"Method Not Allowed"},
+                                                       {406, u"Not Acceptable"},
+                                                       {407, u"Proxy Authentication Required"},
+                                                       {408, u"Request Timeout"},
+                                                       {409, u"Conflict"},
+                                                       {410, u"Gone"},
+                                                       {411, u"Length Required"},
+                                                       {412, u"Precondition Failed"},
+                                                       {413, u"Request Entity Too Large"},
+                                                       {414, u"Request-URI Too Long"},
+                                                       {415, u"Unsupported Media Type"},
+                                                       {416, u"Requested Range Not Satisfiable"},
+                                                       {417, u"Expectation Failed"},
+                                                       {418, u"I'm a teapot"},
+                                                       {422, u"Unprocessable Entity (WebDAV)"},
+                                                       {423, u"Locked (WebDAV)"},
+                                                       {424, u"Failed Dependency (WebDAV)"},
+                                                       {425, u"Unordered Collection"},
+                                                       {426, u"Upgrade Required"},
+                                                       {444, u"No Response"},
+                                                       {449, u"Retry With"},
+                                                       {450, u"Blocked by Windows Parental Controls"},
+                                                       {499, u"Client Closed Request"},
+                                                       {500, u"Internal Server Error"},
+                                                       {501, u"Not Implemented"},
+                                                       {502, u"Bad Gateway"},
+                                                       {503, u"Service Unavailable"},
+                                                       {504, u"Gateway Timeout"},
+                                                       {505, u"HTTP Version Not Supported"},
+                                                       {506, u"Variant Also Negotiates"},
+                                                       {507, u"Insufficient Storage (WebDAV)"},
+                                                       {509, u"Bandwidth Limit Exceeded"},
+                                                       {510, u"Not Extended"}};
   if (code < 100 || code >= 600) return u"Not a HTTP status code";
   auto it = texts.find(code);
   return it != texts.end() ? String(it->second) : u"HTTP status code " + rtl::IntToStr(code);
@@ -309,14 +361,17 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   if (family != TSocketFamily::sfIPv6 && IsIPv4Text(text)) {
     bool ok;
     std::uint32_t a = ParseIPv4Text(text, ok);
-    if (!ok && text != u"255.255.255.255") throw ESocketException(u"Winsock Resolve Host: '" + text + u"' Invalid IP address.");
+    if (!ok && text != u"255.255.255.255")
+      throw ESocketException(u"Winsock Resolve Host: '" + text + u"' Invalid IP address.");
     auto* in = reinterpret_cast<win::sockaddr_in*>(&addr);
     in->sin_family = win::AF_INET;
     in->sin_addr.s_addr = ok ? a : 0xFFFFFFFF;
     return;
   }
   win::ADDRINFOW hints;
-  hints.ai_family = family == TSocketFamily::sfIPv4 ? win::AF_INET : family == TSocketFamily::sfIPv6 ? win::AF_INET6 : 0;
+  hints.ai_family = family == TSocketFamily::sfIPv4   ? win::AF_INET
+                    : family == TSocketFamily::sfIPv6 ? win::AF_INET6
+                                                      : 0;
   hints.ai_protocol = protocol;
   win::ADDRINFOW* res = nullptr;
   int rc = WinsockGetAddrInfoW(text.c_str(), static_cast<const win::WCHAR*>(nullptr), &hints, &res);
@@ -329,8 +384,10 @@ void ResolveHostToSockAddr(const String& text, win::sockaddr_in6& addr, TSocketF
   win::ADDRINFOW *taken = nullptr, *other = nullptr;
   for (auto* a = res; a && !taken; a = a->ai_next) {
     bool v4 = a->ai_family == win::AF_INET, v6 = a->ai_family == win::AF_INET6;
-    if ((v4 && wants4) || (v6 && wants6)) taken = a;
-    else if ((v4 || v6) && !other) other = a;
+    if ((v4 && wants4) || (v6 && wants6))
+      taken = a;
+    else if ((v4 || v6) && !other)
+      other = a;
   }
   if (!taken && (family == TSocketFamily::sfAnyIPv4 || family == TSocketFamily::sfAnyIPv6)) taken = other;
   if (!taken) throw ESocketException(u"Winsock Resolve Host: Cannot convert host address '" + text + u"'");
@@ -394,8 +451,10 @@ bool TCustomWSocket::StartLookup(const String& host, const char16_t* invalidText
     return false;
   }
   if (FDnsLookupHandle) {
-    if (UsesLookupService()) TmxCancelAsyncLookup(FDnsLookupHandle);
-    else WinsockWSACancelAsyncRequest(reinterpret_cast<win::HANDLE>(FDnsLookupHandle));
+    if (UsesLookupService())
+      TmxCancelAsyncLookup(FDnsLookupHandle);
+    else
+      WinsockWSACancelAsyncRequest(reinterpret_cast<win::HANDLE>(FDnsLookupHandle));
   }
   FDnsLookupHandle = 0;
   FInternalDnsActive = false;
@@ -435,8 +494,8 @@ void TCustomWSocket::DnsLookup(const String& AHostName, int AProtocol) {
   }
   FDnsLookupCheckMsg = false;
   if (UsesLookupService())
-    FDnsLookupHandle = TmxAsyncLookupByName(FHandle, FMsg_WM_ASYNCGETHOSTBYNAME, AProtocol, TrimUnicode(AHostName),
-                                            FSocketFamily);
+    FDnsLookupHandle =
+        TmxAsyncLookupByName(FHandle, FMsg_WM_ASYNCGETHOSTBYNAME, AProtocol, TrimUnicode(AHostName), FSocketFamily);
   else
     FDnsLookupHandle = reinterpret_cast<std::uintptr_t>(WinsockWSAAsyncGetHostByName(
         FHandle, FMsg_WM_ASYNCGETHOSTBYNAME, name8.c_str(), FDnsLookupBuffer, win::MAXGETHOSTSTRUCT));
@@ -488,8 +547,8 @@ void TCustomWSocket::ReverseDnsLookup(const String& HostAddr, int AProtocol) {
     return;
   }
   if (UsesLookupService())
-    FDnsLookupHandle = TmxAsyncLookupByAddr(FHandle, FMsg_WM_ASYNCGETHOSTBYADDR, AProtocol, TrimUnicode(HostAddr),
-                                            FSocketFamily);
+    FDnsLookupHandle =
+        TmxAsyncLookupByAddr(FHandle, FMsg_WM_ASYNCGETHOSTBYADDR, AProtocol, TrimUnicode(HostAddr), FSocketFamily);
   else
     FDnsLookupHandle = reinterpret_cast<std::uintptr_t>(
         WinsockWSAAsyncGetHostByAddr(FHandle, FMsg_WM_ASYNCGETHOSTBYADDR, reinterpret_cast<const char*>(&addr), 4,

@@ -110,14 +110,18 @@ void TCustomTimeoutWSocket::Connect() {
 }
 
 void TCustomTimeoutWSocket::NotifySessionConnected(std::uint16_t Error) {
-  if (Error != 0 || FTimeoutIdle == 0) TimeoutStopSampling();
-  else TimeoutStartSampling();
+  if (Error != 0 || FTimeoutIdle == 0)
+    TimeoutStopSampling();
+  else
+    TimeoutStartSampling();
   TCustomSyncWSocket::NotifySessionConnected(Error);
 }
 
 void TCustomTimeoutWSocket::DupConnected() {
-  if (FTimeoutIdle > 0) TimeoutStartSampling();
-  else TimeoutStopSampling();
+  if (FTimeoutIdle > 0)
+    TimeoutStartSampling();
+  else
+    TimeoutStopSampling();
   TCustomSyncWSocket::DupConnected();
 }
 

@@ -50,7 +50,9 @@ win::HMODULE LoadOrFail(const char16_t* name) {
 
 win::FARPROC ProcOrFail(win::HMODULE lib, const AnsiString& name, const char16_t* libName) {
   win::FARPROC f = win::GetProcAddress(lib, name.c_str());
-  if (!f) throw ESocketAPIException(u"Procedure " + UnicodeFromAnsi(name) + u" not found in " + libName + u" - " + SystemText());
+  if (!f)
+    throw ESocketAPIException(u"Procedure " + UnicodeFromAnsi(name) + u" not found in " + libName + u" - " +
+                              SystemText());
   return f;
 }
 
@@ -224,7 +226,9 @@ void SocketSetLastError(int error) {
     return 0;
   });
 }
-int SocketGetLastError() { return Counted([] { return WinsockWSAGetLastError(); }); }
+int SocketGetLastError() {
+  return Counted([] { return WinsockWSAGetLastError(); });
+}
 int SocketRecv(win::SOCKET s, void* buf, int len, int flags) {
   return Counted([&] { return WinsockRecv(s, static_cast<char*>(buf), len, flags); });
 }
@@ -234,13 +238,16 @@ int SocketSetSockOpt(win::SOCKET s, int level, int optname, const void* optval, 
 int SocketGetSockOpt(win::SOCKET s, int level, int optname, void* optval, int* optlen) {
   return Counted([&] { return WinsockGetSockOpt(s, level, optname, static_cast<char*>(optval), optlen); });
 }
-win::u_short SocketNtohs(win::u_short v) { return Counted([&] { return WinsockNtohs(v); }); }
-win::u_long SocketHtonl(win::u_long v) { return Counted([&] { return WinsockHtonl(v); }); }
+win::u_short SocketNtohs(win::u_short v) {
+  return Counted([&] { return WinsockNtohs(v); });
+}
+win::u_long SocketHtonl(win::u_long v) {
+  return Counted([&] { return WinsockHtonl(v); });
+}
 int SocketWSAIoctl(win::SOCKET s, win::DWORD code, void* inBuf, win::DWORD inLen, void* outBuf, win::DWORD outLen,
                    win::DWORD* bytesReturned) {
-  return Counted([&] {
-    return WinsockWSAIoctl(s, code, inBuf, inLen, outBuf, outLen, bytesReturned, nullptr, nullptr);
-  });
+  return Counted(
+      [&] { return WinsockWSAIoctl(s, code, inBuf, inLen, outBuf, outLen, bytesReturned, nullptr, nullptr); });
 }
 AnsiString SocketInetNtoa(win::in_addr in) {
   return Counted([&] {

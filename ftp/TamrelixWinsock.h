@@ -45,9 +45,9 @@ enum WinsockEntryId {
 // The bound entry, binding it through its loader on first use (the loader's exception passes to the caller).
 win::FARPROC WinsockEntry(int id);
 
-#define TMX_X(getter, name, lib)                                                                \
-  template <class... A>                                                                         \
-  inline auto Winsock##getter(A&&... a) {                                                       \
+#define TMX_X(getter, name, lib)                                                                      \
+  template <class... A>                                                                               \
+  inline auto Winsock##getter(A&&... a) {                                                             \
     return reinterpret_cast<decltype(&win::name)>(WinsockEntry(weid##getter))(std::forward<A>(a)...); \
   }
 TMX_WINSOCK_ENTRIES(TMX_X)

@@ -171,8 +171,10 @@ void TTmxWndControl::DetachHiddenWindow() {
 
 void TTmxWndControl::WndProc(TMessage& MsgRec) {
   try {
-    if (MsgRec.Msg == FMsgRelease) ReleaseByMessage(MsgRec);
-    else MsgRec.Result = win::DefWindowProcW(Handle(), MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
+    if (MsgRec.Msg == FMsgRelease)
+      ReleaseByMessage(MsgRec);
+    else
+      MsgRec.Result = win::DefWindowProcW(Handle(), MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
   } catch (rtl::Exception& E) {
     ProcessBgException(E);
   }
@@ -260,10 +262,14 @@ void TTmxWndControl::ProcessMessages() {
 }
 
 void TTmxWndControl::MessagePump() {
-  if (FOnMessagePump) FOnMessagePump(this);
-  else if (FMultiThreaded) ProcessMessages();
-  else if (Hooks().ProcessMessages) Hooks().ProcessMessages();
-  else PlainProcessMessages();
+  if (FOnMessagePump)
+    FOnMessagePump(this);
+  else if (FMultiThreaded)
+    ProcessMessages();
+  else if (Hooks().ProcessMessages)
+    Hooks().ProcessMessages();
+  else
+    PlainProcessMessages();
 }
 
 bool TTmxWndControl::PostQuitMessage() { return win::PostMessageW(Handle(), win::WM_QUIT, 0, 0) != 0; }
@@ -336,8 +342,8 @@ void TTmxWndHandler::CreateHiddenWindow() {
                           rtl::IntToStr(static_cast<int>(win::GetLastError())) + u".");
   }
   // A message-only window: it needs no place on any display.
-  FHandle = win::CreateWindowExW(win::WS_EX_TOOLWINDOW, kClassName, u"", win::WS_POPUP, 0, 0, 0, 0,
-                                 win::HWND_MESSAGE, nullptr, inst, nullptr);
+  FHandle = win::CreateWindowExW(win::WS_EX_TOOLWINDOW, kClassName, u"", win::WS_POPUP, 0, 0, 0, 0, win::HWND_MESSAGE,
+                                 nullptr, inst, nullptr);
   if (!FHandle)
     throw ETmxException(u"Unable to create TTmxWndControl hidden window.  Error #" +
                         rtl::IntToStr(static_cast<int>(win::GetLastError())) + u".");
@@ -367,7 +373,8 @@ void TTmxWndHandler::WndProc(TMessage& MsgRec) {
     if (OnMessage) OnMessage(this, MsgRec, handled);
     if (handled) return;
     if (n == win::WM_TIMER) {
-      if (auto* t = LiveTimer(MsgRec.WParam); t && t->UID() == static_cast<std::intptr_t>(MsgRec.WParam) && !t->IsThreadTimer())
+      if (auto* t = LiveTimer(MsgRec.WParam);
+          t && t->UID() == static_cast<std::intptr_t>(MsgRec.WParam) && !t->IsThreadTimer())
         t->DoTimer(MsgRec);
       return;
     }
@@ -378,8 +385,10 @@ void TTmxWndHandler::WndProc(TMessage& MsgRec) {
     MsgRec.Result = win::DefWindowProcW(FHandle, MsgRec.Msg, MsgRec.WParam, MsgRec.LParam);
   } catch (rtl::Exception& E) {
     bool canClose = true;
-    if (OnBgException) OnBgException(this, E, canClose);
-    else TTmxWndControl::DefaultBgExceptionReport(this, E);
+    if (OnBgException)
+      OnBgException(this, E, canClose);
+    else
+      TTmxWndControl::DefaultBgExceptionReport(this, E);
   }
 }
 
@@ -426,8 +435,7 @@ void TTmxWndHandlerPool::SetWndHandlerMaxMsgIDs(std::uint16_t Value) {
   bool busy = !FList.empty();
   if (!busy) gMaxMsgIds = std::clamp(Value, kWhMaxMsgIdsMin, kWhMaxMsgIdsMax);
   UnLock();
-  if (busy)
-    throw ETmxException(u"Maximum number of message IDs per handler can only be set when the pool is empty");
+  if (busy) throw ETmxException(u"Maximum number of message IDs per handler can only be set when the pool is empty");
 }
 
 // ---- TTmxTimer ----------------------------------------------------------------------------------------------------

@@ -167,10 +167,9 @@ void CheckTrailer(InflateWork& w, z_stream& z) {
   if (have < need) extra = std::max(0, w.in->Read(trailer + have, rtl::Integer(need - have)));
   w.in->Seek(-(std::int64_t(z.avail_in) + extra), rtl::soCurrent);
   if (have + std::size_t(extra) < need) throw EDecompressionError(ZlibErrorText(Z_BUF_ERROR));
-  bool ok = w.format == zsZLib
-                ? BigEndian32(trailer) == std::uint32_t(w.check)
-                : LittleEndian32(trailer) == std::uint32_t(w.check) &&
-                      LittleEndian32(trailer + 4) == std::uint32_t(w.outSize & 0xFFFFFFFFu);
+  bool ok = w.format == zsZLib ? BigEndian32(trailer) == std::uint32_t(w.check)
+                               : LittleEndian32(trailer) == std::uint32_t(w.check) &&
+                                     LittleEndian32(trailer + 4) == std::uint32_t(w.outSize & 0xFFFFFFFFu);
   if (!ok) throw EDecompressionError(ZlibErrorText(Z_DATA_ERROR));
 }
 

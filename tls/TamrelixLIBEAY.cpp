@@ -121,15 +121,15 @@ bool LoadLibCrypto() {
                               u"\r\nFileName: " + GLIBEAY_DLL_FileName);
   }
   if (SslCheckSignature) CheckSslLibrarySignature(GLIBEAY_DLL_FileName);
-  String missing = BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEntryPoints,
-                                      static_cast<int>(LibCryptoEntryPoints.size()) - 1) +
-                   BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEngineEntryPoints,
-                                      static_cast<int>(LibCryptoEngineEntryPoints.size()) - 1);
+  String missing =
+      BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEntryPoints, static_cast<int>(LibCryptoEntryPoints.size()) - 1) +
+      BindSslEntryPoints(GLIBEAY_DLL_Handle, LibCryptoEngineEntryPoints,
+                         static_cast<int>(LibCryptoEngineEntryPoints.size()) - 1);
   if (!missing.empty()) throw ETmxSsleayException(u"Unable to load " + path + u". Can not find: " + missing);
   if (SslLibraryVersion >= kOssl110) {
     // Removed in 1.1.0: the library initialises, locks and cleans up by itself.
-    f_EVP_CIPHER_CTX_init = reinterpret_cast<decltype(f_EVP_CIPHER_CTX_init)>(
-        reinterpret_cast<void (*)()>(f_EVP_CIPHER_CTX_reset));
+    f_EVP_CIPHER_CTX_init =
+        reinterpret_cast<decltype(f_EVP_CIPHER_CTX_init)>(reinterpret_cast<void (*)()>(f_EVP_CIPHER_CTX_reset));
     StubRemovedFunction(f_CRYPTO_lock);
     StubRemovedFunction(f_CRYPTO_add_lock);
     StubRemovedFunction(f_CRYPTO_num_locks);
@@ -262,7 +262,8 @@ bool Asn1TimeToDateTime(const ASN1_TIME* Asn1Time, rtl::TDateTime& DT) {
   if (month < 1 || month > 12) return false;
   int sec = digits(pos + 8, 2) ? num(pos + 8, 2) : 0;
   rtl::TDateTime d, t;
-  if (!rtl::TryEncodeDate(static_cast<rtl::Word>(year), static_cast<rtl::Word>(month), static_cast<rtl::Word>(day), d) ||
+  if (!rtl::TryEncodeDate(static_cast<rtl::Word>(year), static_cast<rtl::Word>(month), static_cast<rtl::Word>(day),
+                          d) ||
       !rtl::TryEncodeTime(static_cast<rtl::Word>(hour), static_cast<rtl::Word>(minute), static_cast<rtl::Word>(sec), 0,
                           t))
     return false;
@@ -320,14 +321,14 @@ EVP_PKEY* Tmx_Ssl_EVP_PKEY_IncRefCnt(EVP_PKEY* Key) {
 
 const EVP_CIPHER* SslCipherByIndex(int Index) {
   using CipherFn = const EVP_CIPHER* (*)();
-  const CipherFn table[] = {
-      f_EVP_enc_null,      f_EVP_aes_128_cbc, f_EVP_aes_128_cfb128, f_EVP_aes_128_ecb, f_EVP_aes_128_ofb,
-      f_EVP_aes_128_gcm,   f_EVP_aes_128_ocb, f_EVP_aes_128_ccm,    f_EVP_aes_192_cbc, f_EVP_aes_192_cfb128,
-      f_EVP_aes_192_ecb,   f_EVP_aes_192_ofb, f_EVP_aes_192_gcm,    f_EVP_aes_192_ocb, f_EVP_aes_192_ccm,
-      f_EVP_aes_256_cbc,   f_EVP_aes_256_cfb128, f_EVP_aes_256_ecb, f_EVP_aes_256_ofb, f_EVP_aes_256_gcm,
-      f_EVP_aes_256_ocb,   f_EVP_aes_256_ccm, f_EVP_bf_cbc,         f_EVP_bf_cfb64,    f_EVP_bf_ecb,
-      f_EVP_bf_ofb,        f_EVP_chacha20,    f_EVP_des_ede3_cbc,   f_EVP_des_ede3_cfb64, f_EVP_des_ede3_ecb,
-      f_EVP_des_ede3_ofb};
+  const CipherFn table[] = {f_EVP_enc_null,       f_EVP_aes_128_cbc,    f_EVP_aes_128_cfb128, f_EVP_aes_128_ecb,
+                            f_EVP_aes_128_ofb,    f_EVP_aes_128_gcm,    f_EVP_aes_128_ocb,    f_EVP_aes_128_ccm,
+                            f_EVP_aes_192_cbc,    f_EVP_aes_192_cfb128, f_EVP_aes_192_ecb,    f_EVP_aes_192_ofb,
+                            f_EVP_aes_192_gcm,    f_EVP_aes_192_ocb,    f_EVP_aes_192_ccm,    f_EVP_aes_256_cbc,
+                            f_EVP_aes_256_cfb128, f_EVP_aes_256_ecb,    f_EVP_aes_256_ofb,    f_EVP_aes_256_gcm,
+                            f_EVP_aes_256_ocb,    f_EVP_aes_256_ccm,    f_EVP_bf_cbc,         f_EVP_bf_cfb64,
+                            f_EVP_bf_ecb,         f_EVP_bf_ofb,         f_EVP_chacha20,       f_EVP_des_ede3_cbc,
+                            f_EVP_des_ede3_cfb64, f_EVP_des_ede3_ecb,   f_EVP_des_ede3_ofb};
   // The IDEA slots (31-34) stay empty: the library this system runs on is built without IDEA.
   CipherFn fn = Index >= 0 && Index < static_cast<int>(std::size(table)) ? table[Index] : nullptr;
   if (!fn) fn = f_EVP_enc_null;

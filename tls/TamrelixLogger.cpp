@@ -99,8 +99,8 @@ void TTmxLogger::OpenFileUnlocked() {
     FLogFile->Seek(0, rtl::soBeginning);
     if (FLogFileInternalEnc == TLogFileEncoding::lfeUtf16) FLogFile->WriteBuffer(bom, 2);
   } else {
-    FLogFileInternalEnc = (got == 2 && head[0] == bom[0] && head[1] == bom[1]) ? TLogFileEncoding::lfeUtf16
-                                                                               : TLogFileEncoding::lfeUtf8;
+    FLogFileInternalEnc =
+        (got == 2 && head[0] == bom[0] && head[1] == bom[1]) ? TLogFileEncoding::lfeUtf16 : TLogFileEncoding::lfeUtf8;
   }
   FLogFile->Seek(0, rtl::soEnd);
 }

@@ -16,10 +16,20 @@
 namespace tmx {
 
 enum class TLogOption : std::uint8_t {
-  loDestEvent, loDestFile, loDestOutDebug, loAddStamp,
-  loWsockErr, loWsockInfo, loWsockDump,
-  loSslErr, loSslInfo, loSslDevel, loSslDump,
-  loProtSpecErr, loProtSpecInfo, loProtSpecDump,
+  loDestEvent,
+  loDestFile,
+  loDestOutDebug,
+  loAddStamp,
+  loWsockErr,
+  loWsockInfo,
+  loWsockDump,
+  loSslErr,
+  loSslInfo,
+  loSslDevel,
+  loSslDump,
+  loProtSpecErr,
+  loProtSpecInfo,
+  loProtSpecDump,
 };
 
 // A set of TLogOption (16 bits).
@@ -87,7 +97,7 @@ class TTmxLogger : public rtl::TComponent {
   std::unique_ptr<rtl::TFileStream> FLogFile;
   TLogFileOption FLogFileOption = TLogFileOption::lfoAppend;
   TLogFileEncoding FLogFileInternalEnc = TLogFileEncoding::lfeUtf8;  // what the open file really uses
-  mutable std::recursive_mutex FLock;  // re-entrant: an event handler may log again
+  mutable std::recursive_mutex FLock;                                // re-entrant: an event handler may log again
 };
 
 }  // namespace tmx

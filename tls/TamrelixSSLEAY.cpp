@@ -57,11 +57,11 @@ bool LoadLibSsl() {
     // A caller asking for a fixed-version method gets the version-flexible one; the context sets the limits.
     for (auto* m : {&f_SSLv3_method, &f_SSLv23_method, &f_TLSv1_method, &f_TLSv1_1_method, &f_TLSv1_2_method})
       *m = f_TLS_method;
-    for (auto* m : {&f_SSLv3_client_method, &f_SSLv23_client_method, &f_TLSv1_client_method,
-                    &f_TLSv1_1_client_method, &f_TLSv1_2_client_method})
+    for (auto* m : {&f_SSLv3_client_method, &f_SSLv23_client_method, &f_TLSv1_client_method, &f_TLSv1_1_client_method,
+                    &f_TLSv1_2_client_method})
       *m = f_TLS_client_method;
-    for (auto* m : {&f_SSLv3_server_method, &f_SSLv23_server_method, &f_TLSv1_server_method,
-                    &f_TLSv1_1_server_method, &f_TLSv1_2_server_method})
+    for (auto* m : {&f_SSLv3_server_method, &f_SSLv23_server_method, &f_TLSv1_server_method, &f_TLSv1_1_server_method,
+                    &f_TLSv1_2_server_method})
       *m = f_TLS_server_method;
     StubRemovedFunction(f_SSL_library_init);
     StubRemovedFunction(f_SSL_load_error_strings);
@@ -136,24 +136,46 @@ namespace {
 
 const TLitLookups kVersionNames[] = {
     {768, u"SSL 3.0"}, {769, u"TLS 1.0"}, {770, u"TLS 1.1"}, {771, u"TLS 1.2"}, {772, u"TLS 1.3"}};
-const TLitLookups kAlertNames[] = {
-    {0, u"Close Notify"}, {10, u"Unexpected Message"}, {20, u"Bad Record Mac"}, {21, u"Decryption Failed"},
-    {22, u"Record Overflow"}, {30, u"Decompression Failure"}, {40, u"Handshake Failure"},
-    {42, u"Bad Certificate"}, {43, u"Unsupported Certificate"}, {44, u"Certificate Revoked"},
-    {45, u"Certificate Expired"}, {46, u"Certificate Unknown"}, {47, u"Illegal Parameter"}, {48, u"Unknown CA"},
-    {49, u"Access Denied"}, {50, u"Decode Error"}, {51, u"Decrypt Error"}, {60, u"Export Restriction"},
-    {70, u"Protocol Version"}, {71, u"Insufficient Security"}, {80, u"Internal Error"},
-    {86, u"Inappropriate Fallback"}, {90, u"User Cancelled"}, {100, u"No Renegotiation"},
-    {109, u"Missing Extension"}, {110, u"Unsupported Extension"}, {111, u"Certificate Unobtainable"},
-    {112, u"Unrecognized Name"}, {113, u"Bad Certificate Status Response"}, {114, u"Bad Certificate Hash Value"},
-    {115, u"Unknown PSK Identity"}, {116, u"Certificate required"}};
+const TLitLookups kAlertNames[] = {{0, u"Close Notify"},
+                                   {10, u"Unexpected Message"},
+                                   {20, u"Bad Record Mac"},
+                                   {21, u"Decryption Failed"},
+                                   {22, u"Record Overflow"},
+                                   {30, u"Decompression Failure"},
+                                   {40, u"Handshake Failure"},
+                                   {42, u"Bad Certificate"},
+                                   {43, u"Unsupported Certificate"},
+                                   {44, u"Certificate Revoked"},
+                                   {45, u"Certificate Expired"},
+                                   {46, u"Certificate Unknown"},
+                                   {47, u"Illegal Parameter"},
+                                   {48, u"Unknown CA"},
+                                   {49, u"Access Denied"},
+                                   {50, u"Decode Error"},
+                                   {51, u"Decrypt Error"},
+                                   {60, u"Export Restriction"},
+                                   {70, u"Protocol Version"},
+                                   {71, u"Insufficient Security"},
+                                   {80, u"Internal Error"},
+                                   {86, u"Inappropriate Fallback"},
+                                   {90, u"User Cancelled"},
+                                   {100, u"No Renegotiation"},
+                                   {109, u"Missing Extension"},
+                                   {110, u"Unsupported Extension"},
+                                   {111, u"Certificate Unobtainable"},
+                                   {112, u"Unrecognized Name"},
+                                   {113, u"Bad Certificate Status Response"},
+                                   {114, u"Bad Certificate Hash Value"},
+                                   {115, u"Unknown PSK Identity"},
+                                   {116, u"Certificate required"}};
 const TLitLookups kHandshakeNames[] = {
-    {0, u"Hello Request"}, {1, u"Client Hello"}, {2, u"Server Hello"}, {3, u"Hello Verify Request"},
-    {4, u"New Session Ticket"}, {5, u"End of early data"}, {6, u"Hello retry request"},
-    {8, u"Encrypted extensions"}, {11, u"Certificate"}, {12, u"Server Key Exchange"},
-    {13, u"Certificate Request"}, {14, u"Server Hello Done"}, {15, u"Certificate Verify"},
-    {16, u"Client Key Exchange"}, {20, u"Finished"}, {21, u"Certificate URL"}, {22, u"Certificate Status"},
-    {23, u"Supplemental Data"}, {24, u"Key update"}, {67, u"Next Proto"}, {254, u"Message Hash"}};
+    {0, u"Hello Request"},        {1, u"Client Hello"},         {2, u"Server Hello"},
+    {3, u"Hello Verify Request"}, {4, u"New Session Ticket"},   {5, u"End of early data"},
+    {6, u"Hello retry request"},  {8, u"Encrypted extensions"}, {11, u"Certificate"},
+    {12, u"Server Key Exchange"}, {13, u"Certificate Request"}, {14, u"Server Hello Done"},
+    {15, u"Certificate Verify"},  {16, u"Client Key Exchange"}, {20, u"Finished"},
+    {21, u"Certificate URL"},     {22, u"Certificate Status"},  {23, u"Supplemental Data"},
+    {24, u"Key update"},          {67, u"Next Proto"},          {254, u"Message Hash"}};
 
 }  // namespace
 

@@ -7,120 +7,120 @@
 
 namespace tmx {
 
-#define TMX_SSL_ENTRIES(X, A)                                      \
-  X(BIO_f_ssl, kOsslAny, kOsslMax)                                 \
-  X(TLS_method, kOssl110, kOsslMax)                                \
-  X(TLS_client_method, kOssl110, kOsslMax)                         \
-  X(TLS_server_method, kOssl110, kOsslMax)                         \
-  X(SSL_CTX_new, kOsslAny, kOsslMax)                               \
-  X(SSL_CTX_free, kOsslAny, kOsslMax)                              \
-  X(SSL_CTX_ctrl, kOsslAny, kOsslMax)                              \
-  X(SSL_CTX_callback_ctrl, kOsslAny, kOsslMax)                     \
-  X(SSL_CTX_get_options, kOssl110, kOsslMax)                       \
-  X(SSL_CTX_set_options, kOssl110, kOsslMax)                       \
-  X(SSL_CTX_clear_options, kOssl110, kOsslMax)                     \
-  X(SSL_CTX_set_security_level, kOssl110, kOsslMax)                \
-  X(SSL_CTX_get_security_level, kOssl110, kOsslMax)                \
-  X(SSL_CTX_set_cipher_list, kOsslAny, kOsslMax)                   \
-  X(SSL_CTX_set_verify, kOsslAny, kOsslMax)                        \
-  X(SSL_CTX_set_verify_depth, kOsslAny, kOsslMax)                  \
-  X(SSL_CTX_get_verify_mode, kOsslAny, kOsslMax)                   \
-  X(SSL_CTX_load_verify_locations, kOsslAny, kOsslMax)             \
-  X(SSL_CTX_set_default_verify_paths, kOsslAny, kOsslMax)          \
-  X(SSL_CTX_use_certificate, kOsslAny, kOsslMax)                   \
-  X(SSL_CTX_use_certificate_chain_file, kOsslAny, kOsslMax)        \
-  X(SSL_CTX_use_PrivateKey, kOsslAny, kOsslMax)                    \
-  X(SSL_CTX_use_PrivateKey_file, kOsslAny, kOsslMax)               \
-  X(SSL_CTX_check_private_key, kOsslAny, kOsslMax)                 \
-  X(SSL_CTX_get0_certificate, kOssl102, kOsslMax)                  \
-  X(SSL_CTX_get0_privatekey, kOssl102, kOsslMax)                   \
-  X(SSL_CTX_get_cert_store, kOsslAny, kOsslMax)                    \
-  X(SSL_CTX_set_session_id_context, kOsslAny, kOsslMax)            \
-  X(SSL_CTX_set_timeout, kOsslAny, kOsslMax)                       \
-  X(SSL_CTX_set_ex_data, kOsslAny, kOsslMax)                       \
-  X(SSL_CTX_get_ex_data, kOsslAny, kOsslMax)                       \
-  X(SSL_CTX_sess_set_new_cb, kOsslAny, kOsslMax)                   \
-  X(SSL_CTX_sess_set_get_cb, kOsslAny, kOsslMax)                   \
-  X(SSL_CTX_sess_set_remove_cb, kOsslAny, kOsslMax)                \
-  X(SSL_CTX_set_default_passwd_cb, kOsslAny, kOsslMax)             \
-  X(SSL_CTX_set_default_passwd_cb_userdata, kOsslAny, kOsslMax)    \
-  X(SSL_CTX_add_client_CA, kOsslAny, kOsslMax)                     \
-  X(SSL_CTX_set_client_CA_list, kOsslAny, kOsslMax)                \
-  X(SSL_CTX_set_client_cert_cb, kOsslAny, kOsslMax)                \
-  X(SSL_CTX_get_client_cert_cb, kOsslAny, kOsslMax)                \
-  X(SSL_CTX_set_alpn_protos, kOssl102, kOsslMax)                   \
-  X(SSL_CTX_set_alpn_select_cb, kOssl102, kOsslMax)                \
-  X(SSL_load_client_CA_file, kOsslAny, kOsslMax)                   \
-  X(SSL_new, kOsslAny, kOsslMax)                                   \
-  X(SSL_free, kOsslAny, kOsslMax)                                  \
-  X(SSL_get_cipher_list, kOsslAny, kOsslMax)                       \
-  X(SSL_set_ex_data, kOsslAny, kOsslMax)                           \
-  X(SSL_get_ex_data, kOsslAny, kOsslMax)                           \
-  X(SSL_get_ex_data_X509_STORE_CTX_idx, kOsslAny, kOsslMax)        \
-  X(SSL_set_session, kOsslAny, kOsslMax)                           \
-  X(SSL_get_session, kOsslAny, kOsslMax)                           \
-  X(SSL_get1_session, kOsslAny, kOsslMax)                          \
-  X(SSL_SESSION_free, kOsslAny, kOsslMax)                          \
-  X(SSL_SESSION_get_id, kOsslAny, kOsslMax)                        \
-  X(SSL_ctrl, kOsslAny, kOsslMax)                                  \
-  X(SSL_callback_ctrl, kOsslAny, kOsslMax)                         \
-  X(SSL_get0_param, kOssl102, kOsslMax)                            \
-  X(SSL_set_connect_state, kOsslAny, kOsslMax)                     \
-  X(SSL_set_accept_state, kOsslAny, kOsslMax)                      \
-  X(SSL_set_session_id_context, kOsslAny, kOsslMax)                \
-  X(SSL_set_bio, kOsslAny, kOsslMax)                               \
-  X(SSL_set_info_callback, kOsslAny, kOsslMax)                     \
-  X(SSL_set_msg_callback, kOsslAny, kOsslMax)                      \
-  X(SSL_state_string_long, kOsslAny, kOsslMax)                     \
-  X(SSL_alert_type_string_long, kOsslAny, kOsslMax)                \
-  X(SSL_alert_desc_string_long, kOsslAny, kOsslMax)                \
-  X(SSL_get_error, kOsslAny, kOsslMax)                             \
-  X(SSL_get_options, kOssl110, kOsslMax)                           \
-  X(SSL_set_options, kOssl110, kOsslMax)                           \
-  X(SSL_clear_options, kOssl110, kOsslMax)                         \
-  X(SSL_get_verify_result, kOsslAny, kOsslMax)                     \
-  X(SSL_get_version, kOsslAny, kOsslMax)                           \
-  X(SSL_version, kOsslAny, kOsslMax)                               \
-  X(SSL_get_current_cipher, kOsslAny, kOsslMax)                    \
-  X(SSL_CIPHER_get_name, kOsslAny, kOsslMax)                       \
-  X(SSL_CIPHER_get_bits, kOsslAny, kOsslMax)                       \
-  X(SSL_CIPHER_description, kOsslAny, kOsslMax)                    \
-  A(SSL_get_peer_certificate, SSL_get1_peer_certificate)           \
-  X(SSL_get_SSL_CTX, kOsslAny, kOsslMax)                           \
-  X(SSL_set_SSL_CTX, kOsslAny, kOsslMax)                           \
-  X(SSL_get_servername, kOsslAny, kOsslMax)                        \
-  X(SSL_renegotiate, kOsslAny, kOsslMax)                           \
-  X(SSL_renegotiate_pending, kOsslAny, kOsslMax)                   \
-  X(SSL_session_reused, kOssl110, kOsslMax)                        \
-  X(SSL_get_ciphers, kOsslAny, kOsslMax)                           \
-  X(SSL_get_client_ciphers, kOssl110, kOsslMax)                    \
-  X(SSL_get1_supported_ciphers, kOssl110, kOsslMax)                \
-  X(SSL_get0_alpn_selected, kOssl102, kOsslMax)                    \
-  X(SSL_set_shutdown, kOsslAny, kOsslMax)                          \
-  X(SSL_get_shutdown, kOsslAny, kOsslMax)                          \
-  X(SSL_shutdown, kOsslAny, kOsslMax)                              \
+#define TMX_SSL_ENTRIES(X, A)                                   \
+  X(BIO_f_ssl, kOsslAny, kOsslMax)                              \
+  X(TLS_method, kOssl110, kOsslMax)                             \
+  X(TLS_client_method, kOssl110, kOsslMax)                      \
+  X(TLS_server_method, kOssl110, kOsslMax)                      \
+  X(SSL_CTX_new, kOsslAny, kOsslMax)                            \
+  X(SSL_CTX_free, kOsslAny, kOsslMax)                           \
+  X(SSL_CTX_ctrl, kOsslAny, kOsslMax)                           \
+  X(SSL_CTX_callback_ctrl, kOsslAny, kOsslMax)                  \
+  X(SSL_CTX_get_options, kOssl110, kOsslMax)                    \
+  X(SSL_CTX_set_options, kOssl110, kOsslMax)                    \
+  X(SSL_CTX_clear_options, kOssl110, kOsslMax)                  \
+  X(SSL_CTX_set_security_level, kOssl110, kOsslMax)             \
+  X(SSL_CTX_get_security_level, kOssl110, kOsslMax)             \
+  X(SSL_CTX_set_cipher_list, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_set_verify, kOsslAny, kOsslMax)                     \
+  X(SSL_CTX_set_verify_depth, kOsslAny, kOsslMax)               \
+  X(SSL_CTX_get_verify_mode, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_load_verify_locations, kOsslAny, kOsslMax)          \
+  X(SSL_CTX_set_default_verify_paths, kOsslAny, kOsslMax)       \
+  X(SSL_CTX_use_certificate, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_use_certificate_chain_file, kOsslAny, kOsslMax)     \
+  X(SSL_CTX_use_PrivateKey, kOsslAny, kOsslMax)                 \
+  X(SSL_CTX_use_PrivateKey_file, kOsslAny, kOsslMax)            \
+  X(SSL_CTX_check_private_key, kOsslAny, kOsslMax)              \
+  X(SSL_CTX_get0_certificate, kOssl102, kOsslMax)               \
+  X(SSL_CTX_get0_privatekey, kOssl102, kOsslMax)                \
+  X(SSL_CTX_get_cert_store, kOsslAny, kOsslMax)                 \
+  X(SSL_CTX_set_session_id_context, kOsslAny, kOsslMax)         \
+  X(SSL_CTX_set_timeout, kOsslAny, kOsslMax)                    \
+  X(SSL_CTX_set_ex_data, kOsslAny, kOsslMax)                    \
+  X(SSL_CTX_get_ex_data, kOsslAny, kOsslMax)                    \
+  X(SSL_CTX_sess_set_new_cb, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_sess_set_get_cb, kOsslAny, kOsslMax)                \
+  X(SSL_CTX_sess_set_remove_cb, kOsslAny, kOsslMax)             \
+  X(SSL_CTX_set_default_passwd_cb, kOsslAny, kOsslMax)          \
+  X(SSL_CTX_set_default_passwd_cb_userdata, kOsslAny, kOsslMax) \
+  X(SSL_CTX_add_client_CA, kOsslAny, kOsslMax)                  \
+  X(SSL_CTX_set_client_CA_list, kOsslAny, kOsslMax)             \
+  X(SSL_CTX_set_client_cert_cb, kOsslAny, kOsslMax)             \
+  X(SSL_CTX_get_client_cert_cb, kOsslAny, kOsslMax)             \
+  X(SSL_CTX_set_alpn_protos, kOssl102, kOsslMax)                \
+  X(SSL_CTX_set_alpn_select_cb, kOssl102, kOsslMax)             \
+  X(SSL_load_client_CA_file, kOsslAny, kOsslMax)                \
+  X(SSL_new, kOsslAny, kOsslMax)                                \
+  X(SSL_free, kOsslAny, kOsslMax)                               \
+  X(SSL_get_cipher_list, kOsslAny, kOsslMax)                    \
+  X(SSL_set_ex_data, kOsslAny, kOsslMax)                        \
+  X(SSL_get_ex_data, kOsslAny, kOsslMax)                        \
+  X(SSL_get_ex_data_X509_STORE_CTX_idx, kOsslAny, kOsslMax)     \
+  X(SSL_set_session, kOsslAny, kOsslMax)                        \
+  X(SSL_get_session, kOsslAny, kOsslMax)                        \
+  X(SSL_get1_session, kOsslAny, kOsslMax)                       \
+  X(SSL_SESSION_free, kOsslAny, kOsslMax)                       \
+  X(SSL_SESSION_get_id, kOsslAny, kOsslMax)                     \
+  X(SSL_ctrl, kOsslAny, kOsslMax)                               \
+  X(SSL_callback_ctrl, kOsslAny, kOsslMax)                      \
+  X(SSL_get0_param, kOssl102, kOsslMax)                         \
+  X(SSL_set_connect_state, kOsslAny, kOsslMax)                  \
+  X(SSL_set_accept_state, kOsslAny, kOsslMax)                   \
+  X(SSL_set_session_id_context, kOsslAny, kOsslMax)             \
+  X(SSL_set_bio, kOsslAny, kOsslMax)                            \
+  X(SSL_set_info_callback, kOsslAny, kOsslMax)                  \
+  X(SSL_set_msg_callback, kOsslAny, kOsslMax)                   \
+  X(SSL_state_string_long, kOsslAny, kOsslMax)                  \
+  X(SSL_alert_type_string_long, kOsslAny, kOsslMax)             \
+  X(SSL_alert_desc_string_long, kOsslAny, kOsslMax)             \
+  X(SSL_get_error, kOsslAny, kOsslMax)                          \
+  X(SSL_get_options, kOssl110, kOsslMax)                        \
+  X(SSL_set_options, kOssl110, kOsslMax)                        \
+  X(SSL_clear_options, kOssl110, kOsslMax)                      \
+  X(SSL_get_verify_result, kOsslAny, kOsslMax)                  \
+  X(SSL_get_version, kOsslAny, kOsslMax)                        \
+  X(SSL_version, kOsslAny, kOsslMax)                            \
+  X(SSL_get_current_cipher, kOsslAny, kOsslMax)                 \
+  X(SSL_CIPHER_get_name, kOsslAny, kOsslMax)                    \
+  X(SSL_CIPHER_get_bits, kOsslAny, kOsslMax)                    \
+  X(SSL_CIPHER_description, kOsslAny, kOsslMax)                 \
+  A(SSL_get_peer_certificate, SSL_get1_peer_certificate)        \
+  X(SSL_get_SSL_CTX, kOsslAny, kOsslMax)                        \
+  X(SSL_set_SSL_CTX, kOsslAny, kOsslMax)                        \
+  X(SSL_get_servername, kOsslAny, kOsslMax)                     \
+  X(SSL_renegotiate, kOsslAny, kOsslMax)                        \
+  X(SSL_renegotiate_pending, kOsslAny, kOsslMax)                \
+  X(SSL_session_reused, kOssl110, kOsslMax)                     \
+  X(SSL_get_ciphers, kOsslAny, kOsslMax)                        \
+  X(SSL_get_client_ciphers, kOssl110, kOsslMax)                 \
+  X(SSL_get1_supported_ciphers, kOssl110, kOsslMax)             \
+  X(SSL_get0_alpn_selected, kOssl102, kOsslMax)                 \
+  X(SSL_set_shutdown, kOsslAny, kOsslMax)                       \
+  X(SSL_get_shutdown, kOsslAny, kOsslMax)                       \
+  X(SSL_shutdown, kOsslAny, kOsslMax)                           \
   X(SSL_get_state, kOssl110, kOsslMax)
 
 // Functions of the TLS library's 1.0.2 generation only (see TMX_CRYPTO_102_ONLY): its initialisation, its
 // handshake state and the fifteen fixed-version methods. From 1.1.0 they are stubbed or aliased after binding.
-#define TMX_SSL_102_ONLY(P)                                  \
-  P(SSL_library_init, int, ())                               \
-  P(SSL_load_error_strings, void, ())                        \
-  P(SSL_state, int, (const SSL* ssl))                        \
-  P(SSLv3_method, const SSL_METHOD*, ())                     \
-  P(SSLv3_client_method, const SSL_METHOD*, ())              \
-  P(SSLv3_server_method, const SSL_METHOD*, ())              \
-  P(SSLv23_method, const SSL_METHOD*, ())                    \
-  P(SSLv23_client_method, const SSL_METHOD*, ())             \
-  P(SSLv23_server_method, const SSL_METHOD*, ())             \
-  P(TLSv1_method, const SSL_METHOD*, ())                     \
-  P(TLSv1_client_method, const SSL_METHOD*, ())              \
-  P(TLSv1_server_method, const SSL_METHOD*, ())              \
-  P(TLSv1_1_method, const SSL_METHOD*, ())                   \
-  P(TLSv1_1_client_method, const SSL_METHOD*, ())            \
-  P(TLSv1_1_server_method, const SSL_METHOD*, ())            \
-  P(TLSv1_2_method, const SSL_METHOD*, ())                   \
-  P(TLSv1_2_client_method, const SSL_METHOD*, ())            \
+#define TMX_SSL_102_ONLY(P)                       \
+  P(SSL_library_init, int, ())                    \
+  P(SSL_load_error_strings, void, ())             \
+  P(SSL_state, int, (const SSL* ssl))             \
+  P(SSLv3_method, const SSL_METHOD*, ())          \
+  P(SSLv3_client_method, const SSL_METHOD*, ())   \
+  P(SSLv3_server_method, const SSL_METHOD*, ())   \
+  P(SSLv23_method, const SSL_METHOD*, ())         \
+  P(SSLv23_client_method, const SSL_METHOD*, ())  \
+  P(SSLv23_server_method, const SSL_METHOD*, ())  \
+  P(TLSv1_method, const SSL_METHOD*, ())          \
+  P(TLSv1_client_method, const SSL_METHOD*, ())   \
+  P(TLSv1_server_method, const SSL_METHOD*, ())   \
+  P(TLSv1_1_method, const SSL_METHOD*, ())        \
+  P(TLSv1_1_client_method, const SSL_METHOD*, ()) \
+  P(TLSv1_1_server_method, const SSL_METHOD*, ()) \
+  P(TLSv1_2_method, const SSL_METHOD*, ())        \
+  P(TLSv1_2_client_method, const SSL_METHOD*, ()) \
   P(TLSv1_2_server_method, const SSL_METHOD*, ())
 
 TMX_SSL_ENTRIES(TMX_DECLARE_ENTRY, TMX_DECLARE_ALIAS)

@@ -122,9 +122,7 @@ OPENSSL_STACK* LoadCertStackFromFile(const String& FileName, TInfoKind Kind) {
   return ReadInfoStack(bio, Kind, FileName);
 }
 
-BIO* MemBioFromText(const AnsiString& Text) {
-  return f_BIO_new_mem_buf(Text.data(), static_cast<int>(Text.size()));
-}
+BIO* MemBioFromText(const AnsiString& Text) { return f_BIO_new_mem_buf(Text.data(), static_cast<int>(Text.size())); }
 
 OPENSSL_STACK* LoadCertStackFromText(const String& Text, TInfoKind Kind) {
   if (Text.find(u"-----BEGIN ") == String::npos && Text.find(u"-----END ") == String::npos)

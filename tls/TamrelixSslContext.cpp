@@ -44,15 +44,15 @@ struct BioGuard {
 
 // Option words by member ordinal: below 1.1.0, and from 1.1.0 (0: dropped).
 constexpr std::uint64_t kOptions102[] = {
-    0x400000, 0x1,      0x2,     0x8,        0, 0x20,     0,      0x80,    0x100,  0x200,
-    0x800000, 0x800,    0x100000, 0x200000,  0x1000000, 0x2000000, 0x4000000, 0, 0, 0x20000000,
-    0x10000,  0x40000000, 0x40000, 0x20000,  0x10,     0x40,    0x8000, 0x10000000, 0x8000000, 0x80000};
+    0x400000, 0x1,        0x2,      0x8,      0,         0x20,      0,         0x80,       0x100,     0x200,
+    0x800000, 0x800,      0x100000, 0x200000, 0x1000000, 0x2000000, 0x4000000, 0,          0,         0x20000000,
+    0x10000,  0x40000000, 0x40000,  0x20000,  0x10,      0x40,      0x8000,    0x10000000, 0x8000000, 0x80000};
 constexpr std::uint64_t kOptions110[] = {
-    0x400000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x800000, 0x800, 0, 0, 0, 0x2000000, 0x4000000, 0, 0, 0,
-    0x10000,  0, 0x40000, 0x20000, 0x10, 0x40, 0x8000, 0x10000000, 0x8000000, 0};
-constexpr std::uint64_t kOptions2[] = {
-    0x400000, 0x40000000, 0x10000, 0x20000, 0x80000, 0x4000, 0x2000000, 0x4000000, 0x10000000, 0x8000000,
-    0x20000000, 0x800000, 0x800, 0x40000, 0x10, 0x40, 0x8000, 0x4, 0x400};
+    0x400000,  0,         0, 0, 0, 0,       0, 0,       0,       0,    0x800000, 0x800,  0,          0,         0,
+    0x2000000, 0x4000000, 0, 0, 0, 0x10000, 0, 0x40000, 0x20000, 0x10, 0x40,     0x8000, 0x10000000, 0x8000000, 0};
+constexpr std::uint64_t kOptions2[] = {0x400000,  0x40000000, 0x10000,   0x20000,    0x80000,  0x4000, 0x2000000,
+                                       0x4000000, 0x10000000, 0x8000000, 0x20000000, 0x800000, 0x800,  0x40000,
+                                       0x10,      0x40,       0x8000,    0x4,        0x400};
 constexpr std::uint64_t kNoProtocolBits = 0x02000000 | 0x04000000 | 0x10000000 | 0x08000000;
 
 std::recursive_mutex gPasswordLock, gVerifyLock, gRemoveLock, gNewLock, gGetLock, gClientCertLock, gAlpnLock;
@@ -78,22 +78,24 @@ int SslVerProtocolNumber(TSslVerMethod V) {
 }
 
 const char16_t* SslVerMethodName(TSslVerMethod V) {
-  static const char16_t* const n[] = {u"sslVerSSL3", u"sslVerTLS1", u"sslVerTLS1_1", u"sslVerTLS1_2",
-                                      u"sslVerTLS1_3", u"sslVerMax"};
+  static const char16_t* const n[] = {u"sslVerSSL3",   u"sslVerTLS1",   u"sslVerTLS1_1",
+                                      u"sslVerTLS1_2", u"sslVerTLS1_3", u"sslVerMax"};
   return n[static_cast<int>(V)];
 }
 
 const char16_t* SslVersionMethodName(TSslVersionMethod V) {
-  static const char16_t* const n[] = {
-      u"sslV2", u"sslV2_CLIENT", u"sslV2_SERVER", u"sslV3", u"sslV3_CLIENT", u"sslV3_SERVER", u"sslTLS_V1",
-      u"sslTLS_V1_CLIENT", u"sslTLS_V1_SERVER", u"sslV23", u"sslV23_CLIENT", u"sslV23_SERVER", u"sslTLS_V1_1",
-      u"sslTLS_V1_1_CLIENT", u"sslTLS_V1_1_SERVER", u"sslTLS_V1_2", u"sslTLS_V1_2_CLIENT", u"sslTLS_V1_2_SERVER",
-      u"sslBestVer", u"sslBestVer_CLIENT", u"sslBestVer_SERVER"};
+  static const char16_t* const n[] = {u"sslV2",       u"sslV2_CLIENT",       u"sslV2_SERVER",
+                                      u"sslV3",       u"sslV3_CLIENT",       u"sslV3_SERVER",
+                                      u"sslTLS_V1",   u"sslTLS_V1_CLIENT",   u"sslTLS_V1_SERVER",
+                                      u"sslV23",      u"sslV23_CLIENT",      u"sslV23_SERVER",
+                                      u"sslTLS_V1_1", u"sslTLS_V1_1_CLIENT", u"sslTLS_V1_1_SERVER",
+                                      u"sslTLS_V1_2", u"sslTLS_V1_2_CLIENT", u"sslTLS_V1_2_SERVER",
+                                      u"sslBestVer",  u"sslBestVer_CLIENT",  u"sslBestVer_SERVER"};
   return n[static_cast<int>(V)];
 }
 
 const char16_t* SslSecLevelName(TSslSecLevel V) {
-  static const char16_t* const n[] = {u"sslSecLevelAny", u"sslSecLevel80bits", u"sslSecLevel112bits",
+  static const char16_t* const n[] = {u"sslSecLevelAny",     u"sslSecLevel80bits",  u"sslSecLevel112bits",
                                       u"sslSecLevel128bits", u"sslSecLevel192bits", u"sslSecLevel256bits"};
   return n[static_cast<int>(V)];
 }
@@ -354,16 +356,16 @@ SSL_CTX* TSslContext::NewSslCtx() {
     return f_SSL_CTX_new(f_SSLv23_method());
   int v = static_cast<int>(FSslVersionMethod);
   if (v <= static_cast<int>(TSslVersionMethod::sslV2_SERVER)) throw ESslContextException(u"SSLv2 not supported");
-  if (v > static_cast<int>(TSslVersionMethod::sslBestVer_SERVER)) throw ESslContextException(u"Unknown SslVersionMethod");
+  if (v > static_cast<int>(TSslVersionMethod::sslBestVer_SERVER))
+    throw ESslContextException(u"Unknown SslVersionMethod");
   // The values come in threes (generic, client, server), one three per protocol, from SSLv3 on.
   using Method = const SSL_METHOD* (*)();
-  const Method methods[][3] = {
-      {f_SSLv3_method, f_SSLv3_client_method, f_SSLv3_server_method},
-      {f_TLSv1_method, f_TLSv1_client_method, f_TLSv1_server_method},
-      {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method},
-      {f_TLSv1_1_method, f_TLSv1_1_client_method, f_TLSv1_1_server_method},
-      {f_TLSv1_2_method, f_TLSv1_2_client_method, f_TLSv1_2_server_method},
-      {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method}};
+  const Method methods[][3] = {{f_SSLv3_method, f_SSLv3_client_method, f_SSLv3_server_method},
+                               {f_TLSv1_method, f_TLSv1_client_method, f_TLSv1_server_method},
+                               {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method},
+                               {f_TLSv1_1_method, f_TLSv1_1_client_method, f_TLSv1_1_server_method},
+                               {f_TLSv1_2_method, f_TLSv1_2_client_method, f_TLSv1_2_server_method},
+                               {f_SSLv23_method, f_SSLv23_client_method, f_SSLv23_server_method}};
   LogSslInfo(String(u"SslVersionMethod: ") + SslVersionMethodName(FSslVersionMethod));
   return f_SSL_CTX_new(methods[v / 3 - 1][v % 3]());
 }
@@ -385,33 +387,45 @@ void TSslContext::InitContext() {
     FSslCtx = nullptr;
   });
   if (OnBeforeInit) OnBeforeInit(this);
-  if (FSslCliSecurity != TSslCliSecurity::sslCliSecIgnore) ApplyCliSecurity();
-  else SetProtoSec();
+  if (FSslCliSecurity != TSslCliSecurity::sslCliSecIgnore)
+    ApplyCliSecurity();
+  else
+    SetProtoSec();
   if (FCtxEngine && FCtxEngine->HasCapability(TSslEngineCtxCapability::eccLoadPrivKey)) {
     LoadPKeyFromEngine(FCtxEngine);
   } else {
     f_SSL_CTX_set_default_passwd_cb(FSslCtx, SslPasswordCallback);
     f_SSL_CTX_set_default_passwd_cb_userdata(FSslCtx, this);
     if (!FSslCertX509->IsPKeyLoaded()) {
-      if (FSslPrivKeyLines.empty() || !FSslPrivKeyFile.empty()) LoadPKeyFromFile(FSslPrivKeyFile);
-      else LoadPKeyFromString(FSslPrivKeyLines);
+      if (FSslPrivKeyLines.empty() || !FSslPrivKeyFile.empty())
+        LoadPKeyFromFile(FSslPrivKeyFile);
+      else
+        LoadPKeyFromString(FSslPrivKeyLines);
     }
   }
-  if (FSslCertX509->IsCertLoaded() || FSslCertX509->IsInterLoaded()) SslSetCertX509();
-  else if (FSslCertLines.empty() || !FSslCertFile.empty()) LoadCertFromChainFile(FSslCertFile);
-  else LoadCertFromString(FSslCertLines);
+  if (FSslCertX509->IsCertLoaded() || FSslCertX509->IsInterLoaded())
+    SslSetCertX509();
+  else if (FSslCertLines.empty() || !FSslCertFile.empty())
+    LoadCertFromChainFile(FSslCertFile);
+  else
+    LoadCertFromString(FSslCertLines);
   if (!FSslCertX509->IsInterLoaded()) {
-    if (FSslCALines.empty() || !FSslCAFile.empty() || !FSslCAPath.empty()) LoadVerifyLocations(FSslCAFile, FSslCAPath);
-    else LoadCAFromString(FSslCALines);
+    if (FSslCALines.empty() || !FSslCAFile.empty() || !FSslCAPath.empty())
+      LoadVerifyLocations(FSslCAFile, FSslCAPath);
+    else
+      LoadCAFromString(FSslCALines);
   }
   LoadCrlFromFile(FSslCRLFile);
   LoadCrlFromPath(FSslCRLPath);
   SslCtxSetMode(FSslCtx, SSL_MODE_AUTO_RETRY);
-  if (FSslDHParamLines.empty() || !FSslDHParamFile.empty()) LoadDHParamsFromFile(FSslDHParamFile);
-  else LoadDHParamsFromString(FSslDHParamLines);
+  if (FSslDHParamLines.empty() || !FSslDHParamFile.empty())
+    LoadDHParamsFromFile(FSslDHParamFile);
+  else
+    LoadDHParamsFromString(FSslDHParamLines);
   if (SslLibraryVersion < kOssl110) {
     if (FSslECDHMethod == TSslECDHMethod::sslECDHAuto) {
-      if (SslCtxSetEcdhAuto(FSslCtx, true) == 0) RaiseSslError<ESslContextException>(u"Error setting auto elliptic curve");
+      if (SslCtxSetEcdhAuto(FSslCtx, true) == 0)
+        RaiseSslError<ESslContextException>(u"Error setting auto elliptic curve");
     } else if (FSslECDHMethod != TSslECDHMethod::sslECDHNone) {
       static const int curves[] = {0, 0, 415, 715, 716};
       EC_KEY* key = f_EC_KEY_new_by_curve_name(curves[static_cast<int>(FSslECDHMethod)]);
@@ -422,7 +436,8 @@ void TSslContext::InitContext() {
     }
   }
   ApplyVerifyMode();
-  if (FSslSessCacheModeValue != 0) f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_SESS_CACHE_MODE, FSslSessCacheModeValue, nullptr);
+  if (FSslSessCacheModeValue != 0)
+    f_SSL_CTX_ctrl(FSslCtx, SSL_CTRL_SET_SESS_CACHE_MODE, FSslSessCacheModeValue, nullptr);
   if (!(FSslSessCacheModeValue & sslSESS_CACHE_NO_INTERNAL_STORE)) {
     if (!f_SSL_CTX_set_ex_data(FSslCtx, 0, this)) RaiseSslError<ESslContextException>(u"SSL_CTX_set_ex_data failed");
     f_SSL_CTX_sess_set_remove_cb(FSslCtx, SslRemoveSessionCallback);
@@ -497,11 +512,12 @@ void TSslContext::SetProtoSec() {
       }
     }
   }
-  LogSslInfo(String(u"SslMinVersion: ") + SslVerMethodName(FSslMinVersion) +
-                                              u", SslMaxVersion: " + SslVerMethodName(FSslMaxVersion));
+  LogSslInfo(String(u"SslMinVersion: ") + SslVerMethodName(FSslMinVersion) + u", SslMaxVersion: " +
+             SslVerMethodName(FSslMaxVersion));
   if (SslLibraryVersion <= kOssl110) word &= ~std::uint64_t{0x20};
-  std::uint64_t actual = from110 ? f_SSL_CTX_set_options(FSslCtx, word)
-                                 : static_cast<std::uint64_t>(f_SSL_CTX_ctrl(FSslCtx, 32, static_cast<long>(word), nullptr));
+  std::uint64_t actual =
+      from110 ? f_SSL_CTX_set_options(FSslCtx, word)
+              : static_cast<std::uint64_t>(f_SSL_CTX_ctrl(FSslCtx, 32, static_cast<long>(word), nullptr));
   if (actual != word && actual == 0 && word != 0) throw ESslContextException(u"Failed to set context options");
   if (FSslCipherList.empty()) throw ESslContextException(u"Cipher list empty");
   if (!f_SSL_CTX_set_cipher_list(FSslCtx, rtl::StringToAnsi(FSslCipherList).c_str()))
@@ -510,7 +526,8 @@ void TSslContext::SetProtoSec() {
     auto bits = [](std::uint64_t w) {
       String s;
       for (int i = 0; i < 64; ++i)
-        if (w & (std::uint64_t{1} << i)) s += rtl::IntToHex(static_cast<rtl::Cardinal>(std::uint64_t{1} << i), 8) + u", ";
+        if (w & (std::uint64_t{1} << i))
+          s += rtl::IntToHex(static_cast<rtl::Cardinal>(std::uint64_t{1} << i), 8) + u", ";
       return s;
     };
     LogSslInfo(u"SSL Options, Requested: " + bits(word));
@@ -556,15 +573,15 @@ void TSslContext::ApplyCliSecurity() {
     };
     const char16_t* all = u"ALL";
     static const Preset presets[] = {
-        {V::sslVerTLS1, V::sslVerMax, nullptr, L::sslSecLevelAny},        // ignore (not used)
-        {V::sslVerSSL3, V::sslVerMax, nullptr, L::sslSecLevelAny},        // none
-        {V::sslVerSSL3, V::sslVerSSL3, nullptr, L::sslSecLevelAny},       // SSL3 only
-        {V::sslVerTLS1, V::sslVerTLS1, nullptr, L::sslSecLevel112bits},   // TLS1 only
+        {V::sslVerTLS1, V::sslVerMax, nullptr, L::sslSecLevelAny},       // ignore (not used)
+        {V::sslVerSSL3, V::sslVerMax, nullptr, L::sslSecLevelAny},       // none
+        {V::sslVerSSL3, V::sslVerSSL3, nullptr, L::sslSecLevelAny},      // SSL3 only
+        {V::sslVerTLS1, V::sslVerTLS1, nullptr, L::sslSecLevel112bits},  // TLS1 only
         {V::sslVerTLS1_1, V::sslVerTLS1_1, nullptr, L::sslSecLevel112bits},
         {V::sslVerTLS1_2, V::sslVerTLS1_2, nullptr, L::sslSecLevel112bits},
         {V::sslVerTLS1_3, V::sslVerTLS1_3, nullptr, L::sslSecLevel112bits},
-        {V::sslVerTLS1, V::sslVerMax, nullptr, L::sslSecLevel80bits},     // TLS1 and above
-        {V::sslVerTLS1, V::sslVerMax, nullptr, L::sslSecLevelAny},        // TLS1.1: the common start values
+        {V::sslVerTLS1, V::sslVerMax, nullptr, L::sslSecLevel80bits},  // TLS1 and above
+        {V::sslVerTLS1, V::sslVerMax, nullptr, L::sslSecLevelAny},     // TLS1.1: the common start values
         {V::sslVerTLS1_2, V::sslVerMax, nullptr, L::sslSecLevel112bits},
         {V::sslVerTLS1, V::sslVerMax, kListB, L::sslSecLevel80bits},
         {V::sslVerTLS1_1, V::sslVerMax, kListI, L::sslSecLevel112bits},
@@ -621,7 +638,8 @@ void TSslContext::SetSslDefaultSessionIDContext(const String& Value) {
   FSslDefaultSessionIDContext = v;
   if (FSslCtx) {
     unsigned n = static_cast<unsigned>(std::min<std::size_t>(v.size() * 2, 32));
-    f_SSL_CTX_set_session_id_context(FSslCtx, v.empty() ? nullptr : reinterpret_cast<const unsigned char*>(v.data()), n);
+    f_SSL_CTX_set_session_id_context(FSslCtx, v.empty() ? nullptr : reinterpret_cast<const unsigned char*>(v.data()),
+                                     n);
   }
 }
 
@@ -747,8 +765,7 @@ void TSslContext::LoadPKeyFromString(const String& Text) {
 void TSslContext::LoadPKeyFromEngine(TSslEngine* Engine) {
   RequireCtx();
   if (!Engine || Engine->KeyID().empty()) throw ESslContextException(u"Engine and KeyID may not be empty");
-  if (Engine->State() != TSslEngineState::esInit && !Engine->Init())
-    throw ESslContextException(Engine->LastErrorMsg());
+  if (Engine->State() != TSslEngineState::esInit && !Engine->Init()) throw ESslContextException(Engine->LastErrorMsg());
   UI_METHOD* method = f_UI_create_method("TMX WIN32 UI");
   f_UI_method_set_reader(method, SslEngineUiReader);
   EVP_PKEY* key = f_ENGINE_load_private_key(Engine->E(), rtl::StringToAnsi(Engine->KeyID()).c_str(), method, this);

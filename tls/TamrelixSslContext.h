@@ -14,40 +14,110 @@
 namespace tmx {
 
 enum class TSslVersionMethod {
-  sslV2, sslV2_CLIENT, sslV2_SERVER, sslV3, sslV3_CLIENT, sslV3_SERVER, sslTLS_V1, sslTLS_V1_CLIENT,
-  sslTLS_V1_SERVER, sslV23, sslV23_CLIENT, sslV23_SERVER, sslTLS_V1_1, sslTLS_V1_1_CLIENT, sslTLS_V1_1_SERVER,
-  sslTLS_V1_2, sslTLS_V1_2_CLIENT, sslTLS_V1_2_SERVER, sslBestVer, sslBestVer_CLIENT, sslBestVer_SERVER
+  sslV2,
+  sslV2_CLIENT,
+  sslV2_SERVER,
+  sslV3,
+  sslV3_CLIENT,
+  sslV3_SERVER,
+  sslTLS_V1,
+  sslTLS_V1_CLIENT,
+  sslTLS_V1_SERVER,
+  sslV23,
+  sslV23_CLIENT,
+  sslV23_SERVER,
+  sslTLS_V1_1,
+  sslTLS_V1_1_CLIENT,
+  sslTLS_V1_1_SERVER,
+  sslTLS_V1_2,
+  sslTLS_V1_2_CLIENT,
+  sslTLS_V1_2_SERVER,
+  sslBestVer,
+  sslBestVer_CLIENT,
+  sslBestVer_SERVER
 };
 enum class TSslVerMethod { sslVerSSL3, sslVerTLS1, sslVerTLS1_1, sslVerTLS1_2, sslVerTLS1_3, sslVerMax };
 enum class TSslECDHMethod { sslECDHNone, sslECDHAuto, sslECDH_P256, sslECDH_P384, sslECDH_P521 };
 enum class TSslSecLevel {
-  sslSecLevelAny, sslSecLevel80bits, sslSecLevel112bits, sslSecLevel128bits, sslSecLevel192bits, sslSecLevel256bits
+  sslSecLevelAny,
+  sslSecLevel80bits,
+  sslSecLevel112bits,
+  sslSecLevel128bits,
+  sslSecLevel192bits,
+  sslSecLevel256bits
 };
 enum class TSslCliSecurity {
-  sslCliSecIgnore, sslCliSecNone, sslCliSecSsl3Only, sslCliSecTls1Only, sslCliSecTls11Only, sslCliSecTls12Only,
-  sslCliSecTls13Only, sslCliSecTls1, sslCliSecTls11, sslCliSecTls12, sslCliSecBack, sslCliSecInter, sslCliSecHigh,
-  sslCliSecHigh128, sslCliSecHigh192
+  sslCliSecIgnore,
+  sslCliSecNone,
+  sslCliSecSsl3Only,
+  sslCliSecTls1Only,
+  sslCliSecTls11Only,
+  sslCliSecTls12Only,
+  sslCliSecTls13Only,
+  sslCliSecTls1,
+  sslCliSecTls11,
+  sslCliSecTls12,
+  sslCliSecBack,
+  sslCliSecInter,
+  sslCliSecHigh,
+  sslCliSecHigh128,
+  sslCliSecHigh192
 };
 enum class TTlsExtError { teeOk, teeAlertWarning, teeAlertFatal, teeNoAck };
 
 // Members of the option set, in their declared order; a set is a word with bit (1 << ordinal).
 enum class TSslOption {
-  sslOpt_CIPHER_SERVER_PREFERENCE, sslOpt_MICROSOFT_SESS_ID_BUG, sslOpt_NETSCAPE_CHALLENGE_BUG,
-  sslOpt_NETSCAPE_REUSE_CIPHER_CHANGE_BUG, sslOpt_SSLREF2_REUSE_CERT_TYPE_BUG, sslOpt_MICROSOFT_BIG_SSLV3_BUFFER,
-  sslOpt_MSIE_SSLV2_RSA_PADDING, sslOpt_SSLEAY_080_CLIENT_DH_BUG, sslOpt_TLS_D5_BUG, sslOpt_TLS_BLOCK_PADDING_BUG,
-  sslOpt_TLS_ROLLBACK_BUG, sslOpt_DONT_INSERT_EMPTY_FRAGMENTS, sslOpt_SINGLE_DH_USE, sslOpt_EPHEMERAL_RSA,
-  sslOpt_NO_SSLv2, sslOpt_NO_SSLv3, sslOpt_NO_TLSv1, sslOpt_PKCS1_CHECK_1, sslOpt_PKCS1_CHECK_2,
-  sslOpt_NETSCAPE_CA_DN_BUG, sslOpt_NO_SESSION_RESUMPTION_ON_RENEGOTIATION, sslOpt_NETSCAPE_DEMO_CIPHER_CHANGE_BUG,
-  sslOpt_ALLOW_UNSAFE_LEGACY_RENEGOTIATION, sslOpt_NO_COMPRESSION, sslOpt_TLSEXT_PADDING,
-  sslOpt_SAFARI_ECDHE_ECDSA_BUG, sslOpt_CISCO_ANYCONNECT, sslOpt_NO_TLSv1_1, sslOpt_NO_TLSv1_2,
+  sslOpt_CIPHER_SERVER_PREFERENCE,
+  sslOpt_MICROSOFT_SESS_ID_BUG,
+  sslOpt_NETSCAPE_CHALLENGE_BUG,
+  sslOpt_NETSCAPE_REUSE_CIPHER_CHANGE_BUG,
+  sslOpt_SSLREF2_REUSE_CERT_TYPE_BUG,
+  sslOpt_MICROSOFT_BIG_SSLV3_BUFFER,
+  sslOpt_MSIE_SSLV2_RSA_PADDING,
+  sslOpt_SSLEAY_080_CLIENT_DH_BUG,
+  sslOpt_TLS_D5_BUG,
+  sslOpt_TLS_BLOCK_PADDING_BUG,
+  sslOpt_TLS_ROLLBACK_BUG,
+  sslOpt_DONT_INSERT_EMPTY_FRAGMENTS,
+  sslOpt_SINGLE_DH_USE,
+  sslOpt_EPHEMERAL_RSA,
+  sslOpt_NO_SSLv2,
+  sslOpt_NO_SSLv3,
+  sslOpt_NO_TLSv1,
+  sslOpt_PKCS1_CHECK_1,
+  sslOpt_PKCS1_CHECK_2,
+  sslOpt_NETSCAPE_CA_DN_BUG,
+  sslOpt_NO_SESSION_RESUMPTION_ON_RENEGOTIATION,
+  sslOpt_NETSCAPE_DEMO_CIPHER_CHANGE_BUG,
+  sslOpt_ALLOW_UNSAFE_LEGACY_RENEGOTIATION,
+  sslOpt_NO_COMPRESSION,
+  sslOpt_TLSEXT_PADDING,
+  sslOpt_SAFARI_ECDHE_ECDSA_BUG,
+  sslOpt_CISCO_ANYCONNECT,
+  sslOpt_NO_TLSv1_1,
+  sslOpt_NO_TLSv1_2,
   SslOpt_SINGLE_ECDH_USE
 };
 enum class TSslOption2 {
-  sslOpt2_CIPHER_SERVER_PREFERENCE, sslOpt2_NO_RENEGOTIATION, sslOpt2_NO_SESSION_RESUMPTION_ON_RENEGOTIATION,
-  sslOpt2_NO_COMPRESSION, SslOpt2_NO_ENCRYPT_THEN_MAC, sslOpt2_NO_TICKET, sslOpt2_NO_SSLv3, sslOpt2_NO_TLSv1,
-  sslOpt2_NO_TLSv1_1, sslOpt2_NO_TLSv1_2, sslOpt2_NO_TLSv1_3, sslOpt2_TLS_ROLLBACK_BUG,
-  sslOpt2_DONT_INSERT_EMPTY_FRAGMENTS, sslOpt2_ALLOW_UNSAFE_LEGACY_RENEGOTIATION, sslOpt2_TLSEXT_PADDING,
-  sslOpt2_SAFARI_ECDHE_ECDSA_BUG, sslOpt2_CISCO_ANYCONNECT, SslOpt2_LEGACY_SERVER_CONNECT, SslOpt2_ALLOW_NO_DHE_KEX
+  sslOpt2_CIPHER_SERVER_PREFERENCE,
+  sslOpt2_NO_RENEGOTIATION,
+  sslOpt2_NO_SESSION_RESUMPTION_ON_RENEGOTIATION,
+  sslOpt2_NO_COMPRESSION,
+  SslOpt2_NO_ENCRYPT_THEN_MAC,
+  sslOpt2_NO_TICKET,
+  sslOpt2_NO_SSLv3,
+  sslOpt2_NO_TLSv1,
+  sslOpt2_NO_TLSv1_1,
+  sslOpt2_NO_TLSv1_2,
+  sslOpt2_NO_TLSv1_3,
+  sslOpt2_TLS_ROLLBACK_BUG,
+  sslOpt2_DONT_INSERT_EMPTY_FRAGMENTS,
+  sslOpt2_ALLOW_UNSAFE_LEGACY_RENEGOTIATION,
+  sslOpt2_TLSEXT_PADDING,
+  sslOpt2_SAFARI_ECDHE_ECDSA_BUG,
+  sslOpt2_CISCO_ANYCONNECT,
+  SslOpt2_LEGACY_SERVER_CONNECT,
+  SslOpt2_ALLOW_NO_DHE_KEX
 };
 using TSslOptions = std::uint64_t;
 using TSslOptions2 = std::uint64_t;

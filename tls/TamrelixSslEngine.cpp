@@ -66,8 +66,10 @@ void TSslEngine::Close() {
   TSslEngineState s = FState;
   FEngine = nullptr;
   FState = TSslEngineState::esClosed;
-  if (s == TSslEngineState::esOpen) f_ENGINE_free(e);
-  else if (s == TSslEngineState::esInit) f_ENGINE_finish(e);
+  if (s == TSslEngineState::esOpen)
+    f_ENGINE_free(e);
+  else if (s == TSslEngineState::esInit)
+    f_ENGINE_finish(e);
 }
 
 }  // namespace tmx

@@ -78,8 +78,10 @@ TX509Base::~TX509Base() { ClearAll(); }
 
 void TX509Base::DropStack(OPENSSL_STACK*& Stack, bool& Owned) {
   if (Stack) {
-    if (Owned) f_OPENSSL_sk_pop_free(Stack, X509FreeFn());
-    else f_OPENSSL_sk_free(Stack);
+    if (Owned)
+      f_OPENSSL_sk_pop_free(Stack, X509FreeFn());
+    else
+      f_OPENSSL_sk_free(Stack);
   }
   Stack = nullptr;
   Owned = false;
@@ -138,9 +140,7 @@ void TX509Base::SetX509CATrust(OPENSSL_STACK* Value) {
   if (Value) FX509CATrust = f_OPENSSL_sk_dup(Value);
 }
 
-bool TX509Base::CheckCertAndPKey() {
-  return FX509 && FPrivateKey && f_X509_check_private_key(FX509, FPrivateKey) == 1;
-}
+bool TX509Base::CheckCertAndPKey() { return FX509 && FPrivateKey && f_X509_check_private_key(FX509, FPrivateKey) == 1; }
 
 void TX509Base::AddToInters(X509* Cert) {
   InitializeSsl();
@@ -221,8 +221,8 @@ void TX509Base::StoreKey(EVP_PKEY* Key, const String& MismatchText) {
   FPrivateKey = Key;
 }
 
-void TX509Base::ReadFromBio(BIO* ABio, TCertReadOpt IncludePKey, TCertReadOpt IncludeInters,
-                            const String& Password, const String& FName) {
+void TX509Base::ReadFromBio(BIO* ABio, TCertReadOpt IncludePKey, TCertReadOpt IncludeInters, const String& Password,
+                            const String& FName) {
   if (!ABio) throw EX509Exception(u"BIO not assigned, " + FName);
   InitializeSsl();
   char peek[2048];
@@ -323,8 +323,10 @@ void TX509Base::LoadFromP12File(const String& FileName, TCertReadOpt IncludePKey
   }
   SetX509(cert);
   if (cert) f_X509_free(cert);
-  if (key && IncludePKey != TCertReadOpt::croNo) StoreKey(key, u"Certificate and private key do not match");
-  else if (key) f_EVP_PKEY_free(key);
+  if (key && IncludePKey != TCertReadOpt::croNo)
+    StoreKey(key, u"Certificate and private key do not match");
+  else if (key)
+    f_EVP_PKEY_free(key);
   DropStack(FX509Inters, FIntersOwned);
   auto* caRaw = reinterpret_cast<OPENSSL_STACK*>(ca);
   if (IncludeInters != TCertReadOpt::croNo)
@@ -345,7 +347,8 @@ void TX509Base::LoadFromP7BFile(const String& FileName, TCertReadOpt IncludeInte
   std::unique_ptr<PKCS7, void (*)(PKCS7*)> guard(p7, [](PKCS7* p) { f_PKCS7_free(p); });
   OPENSSL_STACK* certs = nullptr;
   int type = f_OBJ_obj2nid(p7->type);
-  if (type == NID_pkcs7_signed && p7->d.sign) certs = reinterpret_cast<OPENSSL_STACK*>(p7->d.sign->cert);
+  if (type == NID_pkcs7_signed && p7->d.sign)
+    certs = reinterpret_cast<OPENSSL_STACK*>(p7->d.sign->cert);
   else if (type == NID_pkcs7_signedAndEnveloped) {
     if (!p7->d.signed_and_enveloped)
       RaiseSslError<EX509Exception>(u"Error no signed type found in PKCS7 file " + FileName);
@@ -463,8 +466,7 @@ void TX509Base::WriteCertToBio(BIO* ABio, bool AddInfoText, const String& FName)
   if (!f_PEM_write_bio_X509(ABio, FX509)) RaiseSslError<EX509Exception>(u"Error writing certificate to " + FName);
 }
 
-void TX509Base::WritePkeyToBio(BIO* ABio, const String& Password, TSslPrivKeyCipher PrivKeyType,
-                               const String& FName) {
+void TX509Base::WritePkeyToBio(BIO* ABio, const String& Password, TSslPrivKeyCipher PrivKeyType, const String& FName) {
   if (!ABio) throw EX509Exception(u"BIO not assigned");
   if (!FPrivateKey) throw EX509Exception(u"Private key not assigned");
   int ok;
@@ -553,10 +555,9 @@ void TX509Base::SaveToP12File(const String& FileName, const String& Password, bo
     LegacyCiphers legacy;
     // Without the legacy provider the certificates are encrypted like the key rather than not at all.
     int certNid = legacy.RC2Available() ? NID_pbe_WithSHA1And128BitRC2_CBC : NID_pbe_WithSHA1And3_Key_TripleDES_CBC;
-    PKCS12* p12 = f_PKCS12_create(encrypt ? pw.c_str() : nullptr, name.c_str(), FPrivateKey, FX509,
-                                  reinterpret_cast<STACK_OF(X509)*>(inters),
-                                  encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1, encrypt ? certNid : -1, 128, 1,
-                                  KEY_EX);
+    PKCS12* p12 = f_PKCS12_create(
+        encrypt ? pw.c_str() : nullptr, name.c_str(), FPrivateKey, FX509, reinterpret_cast<STACK_OF(X509)*>(inters),
+        encrypt ? NID_pbe_WithSHA1And3_Key_TripleDES_CBC : -1, encrypt ? certNid : -1, 128, 1, KEY_EX);
     if (inters) f_OPENSSL_sk_free(inters);
     if (!p12) RaiseSslError<EX509Exception>(u"Error creating PKCS12 certificate");
     int ok = f_i2d_PKCS12_bio(bio, p12);
@@ -583,9 +584,9 @@ void TX509Base::SaveToP7BFile(const String& FileName, bool IncludeInters, bool B
       if (!f_PKCS7_add_certificate(p7, c))
         RaiseSslError<EX509Exception>(u"Error adding certificate to PKCS7 file - " + FileName);
     if (Base64 ? !f_PEM_write_bio_PKCS7(bio, p7) : !f_i2d_PKCS7_bio(bio, p7))
-      RaiseSslError<EX509Exception>((Base64 ? u"Error writing PKCS7 base64 certificate to "
-                                            : u"Error writing PKCS7 binary certificate to ") +
-                                    FileName);
+      RaiseSslError<EX509Exception>(
+          (Base64 ? u"Error writing PKCS7 base64 certificate to " : u"Error writing PKCS7 binary certificate to ") +
+          FileName);
   });
 }
 
@@ -599,8 +600,7 @@ void TX509Base::SaveToFile(const String& FileName, bool IncludePrivateKey, bool 
   SaveToPemFile(FileName, IncludePrivateKey, AddInfoText, IncludeInters, Password, PrivKeyType);
 }
 
-void TX509Base::PrivateKeySaveToPemFile(const String& FileName, const String& Password,
-                                        TSslPrivKeyCipher PrivKeyType) {
+void TX509Base::PrivateKeySaveToPemFile(const String& FileName, const String& Password, TSslPrivKeyCipher PrivKeyType) {
   if (!FPrivateKey) throw EX509Exception(u"Private key not assigned");
   WriteToFileBio(FileName, 1, [&](BIO* bio) { WritePkeyToBio(bio, Password, PrivKeyType, {}); });
 }
@@ -688,7 +688,8 @@ String TX509Base::SerialNumHex() const {
   const ASN1_INTEGER* serial = f_X509_get_serialNumber(FX509);
   const unsigned char* d = f_ASN1_STRING_data(const_cast<ASN1_INTEGER*>(serial));
   String s;
-  for (int i = 0; i < f_ASN1_STRING_length(serial); ++i) s += rtl::LowerCase(rtl::IntToHex(static_cast<rtl::Integer>(d[i]), 2));
+  for (int i = 0; i < f_ASN1_STRING_length(serial); ++i)
+    s += rtl::LowerCase(rtl::IntToHex(static_cast<rtl::Integer>(d[i]), 2));
   return s;
 }
 
@@ -855,8 +856,10 @@ TExtension ExtDetail(X509_EXTENSION* ext) {
     for (char c : t) crlf += c == '\n' ? AnsiString("\r\n") : AnsiString(1, c);
     r.Value = rtl::AnsiToString(crlf);
   }
-  if (method->it) f_ASN1_item_free(static_cast<ASN1_VALUE*>(decoded), ASN1_ITEM_ptr(method->it));
-  else method->ext_free(decoded);
+  if (method->it)
+    f_ASN1_item_free(static_cast<ASN1_VALUE*>(decoded), ASN1_ITEM_ptr(method->it));
+  else
+    method->ext_free(decoded);
   return r;
 }
 
@@ -909,9 +912,9 @@ bool TX509Base::ExtendedValidation() const {
     return searchAfter(u"1.3.6.1.4.1.", {u"34697.2", u"6449.1.2.1.5.1", u"14370.1.6", u"4146.1.1", u"782.1.2.1.8.1",
                                          u"22234.2.5.2.3.1", u"23223.2", u"6334.1.100.1", u"36305.2"});
   if (text.find(u"2.16.840.1.") != String::npos)
-    return searchAfter(u"2.16.840.1.", {u"114412.2.1", u"114412.1.3.0.2", u"114028.10.1.2", u"114413.1.7.23.3",
-                                        u"114414.1.7.23.3", u"113733.1.7.48.1", u"114404.1.1.2.4.1",
-                                        u"113733.1.7.23.6"});
+    return searchAfter(u"2.16.840.1.",
+                       {u"114412.2.1", u"114412.1.3.0.2", u"114028.10.1.2", u"114413.1.7.23.3", u"114414.1.7.23.3",
+                        u"113733.1.7.48.1", u"114404.1.1.2.4.1", u"113733.1.7.23.6"});
   return text.find(u"2.16.756.1.83.21.0") != String::npos || text.find(u"2.16.756.80.1.1.1.1") != String::npos;
 }
 
@@ -978,8 +981,10 @@ String TX509Base::CertInfo(bool Brief) {
   String dns = SubAltNameDNS(), ip = SubAltNameIP();
   if (!dns.empty()) s += u"Alt Domains (SAN): " + UnwrapNames(dns) + u"\r\n";
   if (!ip.empty()) s += u"Alt IP: " + UnwrapNames(ip) + u"\r\n";
-  if (SelfSigned()) s += u"Issuer: Self Signed\r\n";
-  else s += u"Issued by (CN): " + names(IssuerCName(), IssuerOName(), IssuerOUName()) + u"\r\n";
+  if (SelfSigned())
+    s += u"Issuer: Self Signed\r\n";
+  else
+    s += u"Issued by (CN): " + names(IssuerCName(), IssuerOName(), IssuerOUName()) + u"\r\n";
   s += u"Expires: " + rtl::DateToStr(ValidNotAfter()) + u", Signature: " + SignatureAlgorithm() + u"\r\n";
   if (!Brief) {
     s += u"Valid From: " + rtl::DateToStr(ValidNotBefore()) + u", Serial Number: " + SerialNumHex() + u"\r\n";
@@ -1014,7 +1019,8 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
   if (!Host.empty() && !PostConnectionCheck(Host)) {
     result = TChainResult::chainWarn;
     String dns = UnwrapNames(SubAltNameDNS());
-    ErrStr = u"SSL certificate expected host name not found: " + Host + u", certificate DNS: " + (dns.empty() ? cn : dns);
+    ErrStr =
+        u"SSL certificate expected host name not found: " + Host + u", certificate DNS: " + (dns.empty() ? cn : dns);
   }
   if (SelfSigned()) {
     ErrStr = u"SSL certificate is self signed - " + cn;
@@ -1041,7 +1047,8 @@ TChainResult TX509Base::ValidateCertChain(const String& Host, String& CertStr, S
         if (inters.Items(i) != current && issued(inters.Items(i), current)) next = inters.Items(i);
       if (!next) break;
       CertStr += u"\r\nIntermediate: " + next->CertInfo(false);
-      if (next->ValidNotAfter() < now) ErrStr = u"SSL certificate has expired - " + next->SubjectCName();
+      if (next->ValidNotAfter() < now)
+        ErrStr = u"SSL certificate has expired - " + next->SubjectCName();
       else if (next->ValidNotAfter() < now + ExpireDays)
         ErrStr = u"SSL certificate expires on " + rtl::DateToStr(next->ValidNotAfter()) + u" - " + next->SubjectCName();
       current = next;
@@ -1176,7 +1183,10 @@ TX509Base* TX509List::Find(const String& HexDigest) const {
     int v = 0;
     for (std::size_t k = i; k < i + 2; ++k) {
       char16_t c = HexDigest[k];
-      int h = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      int h = c >= u'0' && c <= u'9'   ? c - u'0'
+              : c >= u'a' && c <= u'f' ? c - u'a' + 10
+              : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                       : -1;
       if (h < 0) return nullptr;
       v = v * 16 + h;
     }

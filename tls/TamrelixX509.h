@@ -19,8 +19,15 @@ struct TExtension {
 };
 enum class TCertReadOpt { croNo, croTry, croYes };
 enum class TSslPrivKeyCipher {
-  PrivKeyEncNone, PrivKeyEncTripleDES, PrivKeyEncIDEA, PrivKeyEncAES128, PrivKeyEncAES192, PrivKeyEncAES256,
-  PrivKeyEncBlowfish128, PrivKeyEncBlowfish192, PrivKeyEncBlowfish256
+  PrivKeyEncNone,
+  PrivKeyEncTripleDES,
+  PrivKeyEncIDEA,
+  PrivKeyEncAES128,
+  PrivKeyEncAES192,
+  PrivKeyEncAES256,
+  PrivKeyEncBlowfish128,
+  PrivKeyEncBlowfish192,
+  PrivKeyEncBlowfish256
 };
 enum class TChainResult { chainOK, chainFail, chainWarn, chainNone };
 using THashBytes20 = std::vector<std::uint8_t>;
@@ -88,8 +95,7 @@ class TX509Base : public TSslBaseComponent {
                      bool IncludeInters = false, const String& Password = {},
                      TSslPrivKeyCipher PrivKeyType = TSslPrivKeyCipher::PrivKeyEncNone);
   void SaveToDERFile(const String& FileName);
-  void SaveToP12File(const String& FileName, const String& Password, bool IncludeInters,
-                     TSslPrivKeyCipher PrivKeyType);
+  void SaveToP12File(const String& FileName, const String& Password, bool IncludeInters, TSslPrivKeyCipher PrivKeyType);
   void SaveToP7BFile(const String& FileName, bool IncludeInters, bool Base64);
   void SaveToFile(const String& FileName, bool IncludePrivateKey = false, bool AddInfoText = false,
                   bool IncludeInters = false, const String& Password = {},
@@ -202,15 +208,17 @@ class TX509Class {
   template <class T>
   static TX509Class Of() {
     static_assert(std::is_base_of_v<TX509Base, T>);
-    return TX509Class(typeid(T), [](rtl::TComponent* AOwner, X509* AX509) -> TX509Base* { return new T(AOwner, AX509); },
-                      [](const TX509Base* Obj) { return dynamic_cast<const T*>(Obj) != nullptr; });
+    return TX509Class(
+        typeid(T), [](rtl::TComponent* AOwner, X509* AX509) -> TX509Base* { return new T(AOwner, AX509); },
+        [](const TX509Base* Obj) { return dynamic_cast<const T*>(Obj) != nullptr; });
   }
   TX509Base* Create(rtl::TComponent* AOwner, X509* AX509) const { return FCreate(AOwner, AX509); }
   bool IsInstance(const TX509Base* Obj) const { return FIsInstance(Obj); }
   bool operator==(const TX509Class& Other) const { return *FType == *Other.FType; }
 
  private:
-  TX509Class(const std::type_info& Type, TX509Base* (*Create)(rtl::TComponent*, X509*), bool (*IsInstance)(const TX509Base*))
+  TX509Class(const std::type_info& Type, TX509Base* (*Create)(rtl::TComponent*, X509*),
+             bool (*IsInstance)(const TX509Base*))
       : FType(&Type), FCreate(Create), FIsInstance(IsInstance) {}
   const std::type_info* FType;
   TX509Base* (*FCreate)(rtl::TComponent*, X509*);

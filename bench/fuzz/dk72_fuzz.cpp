@@ -31,9 +31,8 @@ devices::TForm9* form() {
   static devices::TForm9* f = [] {
     display::Headless();
     rtl::clock::UseVirtualTime(true);
-    forms::SetMessageDlgHook([](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-      return forms::mrOk;
-    });
+    forms::SetMessageDlgHook(
+        [](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) { return forms::mrOk; });
     devices::ustanovit_svyaz(&link);
     auto* form = new devices::TForm9(nullptr);
     form->AfterConstruction();
@@ -67,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (rtl::Integer k : devices::koef_yustirovki) check(k >= 0 && k <= 65535);
   for (rtl::Integer b : devices::statistika_DK72.bufer) check(b >= 0 && b <= 255);
-  check(devices::statistika_DK72.oshibki_mladshie.size() == 16 && devices::statistika_DK72.oshibki_starshie.size() == 16);
+  check(devices::statistika_DK72.oshibki_mladshie.size() == 16 &&
+        devices::statistika_DK72.oshibki_starshie.size() == 16);
   for (int n : {1, 10, 36, 39}) devices::modbus::polnyi_otvet_chteniya(text, n);
   try {
     devices::Rszbor_DK7_2(text, u"");

@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rtl::String text =
       rtl::AnsiToString(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), rtl::CP_UTF8);
   skin::TsHtml html;
-  static const forms::TAlignment alignments[] = {forms::TAlignment::taLeftJustify,
-                                                 forms::TAlignment::taRightJustify, forms::TAlignment::taCenter,
-                                                 forms::TAlignment::taLeftJustify};
+  static const forms::TAlignment alignments[] = {forms::TAlignment::taLeftJustify, forms::TAlignment::taRightJustify,
+                                                 forms::TAlignment::taCenter, forms::TAlignment::taLeftJustify};
   html.Alignment = alignments[mode & 3];
   html.AlphaChannel = mode & 4;
   const skin::TRect area = mode & 8 ? skin::TRect{4, 4, 200, 110} : skin::TRect{};

@@ -33,7 +33,8 @@ void CheckSize(int width, int height) {
 // The file the list loads: one per process, named with the extension the way in asks for.
 String FileFor(const char* extension, const std::uint8_t* data, std::size_t size) {
   const std::string path = "/tmp/ltr-images-fuzz-" + std::to_string(getpid()) + extension;
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   return String(path.begin(), path.end());
 }
 

@@ -28,8 +28,10 @@ struct Okno : OknoKontrollera, OknoDK7, OknoCIRN16, OknoDK72, OknoVL {
     Form2->pered_com();
   }
   void peredaca_nomerov() override {
-    if (++shag_nomerov <= 5) send("!LTRF18900000000010");
-    else if (shag_nomerov == 6) Form2->otboi();
+    if (++shag_nomerov <= 5)
+      send("!LTRF18900000000010");
+    else if (shag_nomerov == 6)
+      Form2->otboi();
   }
   void Telefon(const String&) override { send("!#GLT000u1"); }
   void TelefonDR(const String&) override { send("!#GLT000u1"); }

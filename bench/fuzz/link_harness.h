@@ -22,9 +22,8 @@ inline void QuietDesktop() {
   display::Headless();
   rtl::clock::UseVirtualTime(true);
   win::SetMessageBoxHook([](const win::MessageBoxRequest&) { return win::IDOK; });
-  forms::SetMessageDlgHook([](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-    return forms::mrOk;
-  });
+  forms::SetMessageDlgHook(
+      [](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) { return forms::mrOk; });
 }
 
 // The link window with its port open on Peer's side of the pseudo-terminal.

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bool replaced = false;
       for (std::size_t i = 0; i < u.size(); ++i) {
         const bool high = u[i] >= 0xD800 && u[i] < 0xDC00, low = u[i] >= 0xDC00 && u[i] < 0xE000;
-        if (u[i] == 0xFFFD || low || (high && (i + 1 == u.size() || u[i + 1] < 0xDC00 || u[i + 1] >= 0xE000))) replaced = true;
+        if (u[i] == 0xFFFD || low || (high && (i + 1 == u.size() || u[i + 1] < 0xDC00 || u[i + 1] >= 0xE000)))
+          replaced = true;
         if (high) ++i;
       }
       if (!replaced) check(AnsiFromUnicode(u, 65001) == bytes);

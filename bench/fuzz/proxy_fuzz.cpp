@@ -98,7 +98,9 @@ void Tunnel(std::uint8_t how, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0 || size > 65536) return 0;
   const std::uint8_t how = data[0];
-  if ((how & 7) < 4) Socks(static_cast<TSocksReplyStep>(how & 3), data + 1, int(size - 1));
-  else Tunnel(how, data + 1, size - 1);
+  if ((how & 7) < 4)
+    Socks(static_cast<TSocksReplyStep>(how & 3), data + 1, int(size - 1));
+  else
+    Tunnel(how, data + 1, size - 1);
   return 0;
 }

@@ -21,15 +21,15 @@ struct SurfaceConfig {
   bool visible = false;                     // mapped
   bool topmost = false;
   bool acceptsFocus = true;
-  bool enabled = true;                      // false while a modal window is open over it: it gives the focus away
+  bool enabled = true;  // false while a modal window is open over it: it gives the focus away
   bool minimized = false;
-  bool maximized = false;                   // a hint for task bars; the geometry stays the window manager core's
-  bool clickThrough = false;                // input passes to what lies below (an empty input shape)
+  bool maximized = false;     // a hint for task bars; the geometry stays the window manager core's
+  bool clickThrough = false;  // input passes to what lies below (an empty input shape)
   WindowType type = WindowType::Normal;
-  SurfaceId owner = 0;                      // transient-for
-  SurfaceId below = 0;                      // stack directly below this surface (0 = top of its layer)
+  SurfaceId owner = 0;  // transient-for
+  SurfaceId below = 0;  // stack directly below this surface (0 = top of its layer)
   std::u16string title;
-  std::uint8_t alpha = 255;                 // constant alpha applied when presenting (layered windows)
+  std::uint8_t alpha = 255;  // constant alpha applied when presenting (layered windows)
   // A layered window's image: its alpha bytes are premultiplied coverage (else the image is opaque), and pixels of
   // the key colour (0x00RRGGBB) are holes. Only a compositing manager shows them as such.
   bool perPixelAlpha = false;
@@ -47,8 +47,20 @@ struct ImageView {
 };
 
 enum class EventKind {
-  MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, FocusIn, FocusOut, CloseRequest, Configure,
-  Minimize, Restore, Enter, Leave
+  MouseMove,
+  ButtonDown,
+  ButtonUp,
+  Wheel,
+  KeyDown,
+  KeyUp,
+  FocusIn,
+  FocusOut,
+  CloseRequest,
+  Configure,
+  Minimize,
+  Restore,
+  Enter,
+  Leave
 };
 enum class Button { None, Left, Right, Middle };
 // Modifier state carried by input events.
@@ -57,15 +69,15 @@ enum Modifier : unsigned { kShift = 1, kControl = 2, kAlt = 4 };
 struct Event {
   EventKind kind = EventKind::MouseMove;
   SurfaceId surface = 0;
-  int x = 0, y = 0;             // pointer in screen coordinates; new position for Configure
-  int width = 0, height = 0;    // Configure
+  int x = 0, y = 0;           // pointer in screen coordinates; new position for Configure
+  int width = 0, height = 0;  // Configure
   Button button = Button::None;
-  int wheel = 0;                // notches, positive away from the user
-  int vk = 0;                   // virtual-key code for key events
-  std::u16string text;          // characters a key press produced (UTF-16)
+  int wheel = 0;        // notches, positive away from the user
+  int vk = 0;           // virtual-key code for key events
+  std::u16string text;  // characters a key press produced (UTF-16)
   bool repeat = false;
   unsigned modifiers = 0;
-  std::uint32_t time = 0;       // milliseconds of the platform clock; 0 = stamp on arrival
+  std::uint32_t time = 0;  // milliseconds of the platform clock; 0 = stamp on arrival
 };
 
 class Backend {

@@ -147,8 +147,8 @@ void TGraphic::Changed(TObject* Sender) {
   if (OnChange) OnChange(this);
 }
 
-void TGraphic::Progress(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow,
-                        const TRect& R, const String& Msg) {
+void TGraphic::Progress(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow, const TRect& R,
+                        const String& Msg) {
   if (OnProgress) OnProgress(Sender, Stage, PercentDone, RedrawNow, R, Msg);
 }
 
@@ -250,7 +250,7 @@ void TBitmap::Adopt(win::HBITMAP bmp) {
     case 4: format_ = TPixelFormat::pf4bit; break;
     case 8: format_ = TPixelFormat::pf8bit; break;
     case 16:
-      format_ = ds.dsBitfields[0] == 0xF800 && ds.dsBitfields[1] == 0x07E0 ? TPixelFormat::pf16bit
+      format_ = ds.dsBitfields[0] == 0xF800 && ds.dsBitfields[1] == 0x07E0   ? TPixelFormat::pf16bit
                 : ds.dsBitfields[0] == 0x7C00 && ds.dsBitfields[1] == 0x03E0 ? TPixelFormat::pf15bit
                                                                              : TPixelFormat::pfCustom;
       break;
@@ -371,7 +371,9 @@ void TBitmap::SetAlphaFormat(TAlphaFormat Value) {
       const std::uint32_t a = p >> 24;
       auto channel = [&](int shift) {
         const std::uint32_t c = (p >> shift) & 0xFF;
-        const std::uint32_t v = premultiply ? (c * a + 127) / 255 : a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0;
+        const std::uint32_t v = premultiply ? (c * a + 127) / 255
+                                : a         ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a)
+                                            : 0;
         return v << shift;
       };
       p = (a << 24) | channel(16) | channel(8) | channel(0);

@@ -11,7 +11,6 @@ namespace {
 
 win::WORD HiWord(win::WPARAM w) { return static_cast<win::WORD>((w >> 16) & 0xFFFF); }
 
-
 }  // namespace
 
 // ---- TButtonControl ----------------------------------------------------------------------------------------------
@@ -33,8 +32,10 @@ void TButtonControl::CreateParams(TCreateParams& Params) {
 void TButtonControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CN_COMMAND:
-      if (HiWord(m.WParam) == win::BN_CLICKED) ButtonClicked();
-      else if (HiWord(m.WParam) == BN_DOUBLECLICKED) DblClick();
+      if (HiWord(m.WParam) == win::BN_CLICKED)
+        ButtonClicked();
+      else if (HiWord(m.WParam) == BN_DOUBLECLICKED)
+        DblClick();
       return;
     case CM_DIALOGCHAR:
       if (stdpaint::IsAccel(m.WParam, Text()) && CanFocus()) {
@@ -43,9 +44,7 @@ void TButtonControl::Dispatch(TMessage& m) {
         m.Result = 1;
       }
       return;
-    case win::WM_ERASEBKGND:
-      m.Result = 1;
-      return;
+    case win::WM_ERASEBKGND: m.Result = 1; return;
   }
   TWinControl::Dispatch(m);
 }
@@ -274,17 +273,13 @@ void DrawKindGlyph(TBitmap* bmp, TBitBtnKind kind) {
     };
     switch (kind) {
       case TBitBtnKind::bkOK:
-      case TBitBtnKind::bkYes:
-        check(0);
-        break;
+      case TBitBtnKind::bkYes: check(0); break;
       case TBitBtnKind::bkAll:
         check(-2);
         check(2);
         break;
       case TBitBtnKind::bkCancel:
-      case TBitBtnKind::bkAbort:
-        cross();
-        break;
+      case TBitBtnKind::bkAbort: cross(); break;
       case TBitBtnKind::bkNo:
         pen(clMaroon, 2);
         c->Brush()->SetStyle(TBrushStyle::bsClear);
@@ -309,7 +304,8 @@ void DrawKindGlyph(TBitmap* bmp, TBitBtnKind kind) {
         break;
       case TBitBtnKind::bkRetry:
         pen(clGreen, 2);
-        c->Polyline({{x + 14, 9}, {x + 13, 5}, {x + 9, 3}, {x + 5, 4}, {x + 3, 8}, {x + 4, 12}, {x + 8, 15}, {x + 12, 14}});
+        c->Polyline(
+            {{x + 14, 9}, {x + 13, 5}, {x + 9, 3}, {x + 5, 4}, {x + 3, 8}, {x + 4, 12}, {x + 8, 15}, {x + 12, 14}});
         c->Brush()->SetColor(color(clGreen));
         c->Polygon({{x + 11, 10}, {x + 17, 10}, {x + 14, 6}});
         c->Brush()->SetColor(clOlive);
@@ -319,8 +315,7 @@ void DrawKindGlyph(TBitmap* bmp, TBitBtnKind kind) {
         c->Polyline({{x + 3, 9}, {x + 15, 9}});
         c->Polyline({{x + 11, 5}, {x + 15, 9}, {x + 11, 13}});
         break;
-      case TBitBtnKind::bkCustom:
-        break;
+      case TBitBtnKind::bkCustom: break;
     }
   }
 }
@@ -347,9 +342,9 @@ void TBitBtn::SetKind(TBitBtnKind Value) {
     const char16_t* caption;
     TModalResult result;
   };
-  static const KindInfo kInfo[] = {{u"", mrNone},      {u"OK", mrOk},      {u"Cancel", mrCancel},
-                                   {u"&Help", mrNone}, {u"&Yes", mrYes},   {u"&No", mrNo},
-                                   {u"&Close", mrNone}, {u"Abort", mrAbort}, {u"&Retry", mrRetry},
+  static const KindInfo kInfo[] = {{u"", mrNone},          {u"OK", mrOk},       {u"Cancel", mrCancel},
+                                   {u"&Help", mrNone},     {u"&Yes", mrYes},    {u"&No", mrNo},
+                                   {u"&Close", mrNone},    {u"Abort", mrAbort}, {u"&Retry", mrRetry},
                                    {u"&Ignore", mrIgnore}, {u"&All", mrAll}};
   if (Value == TBitBtnKind::bkCustom) return;
   const KindInfo& k = kInfo[static_cast<int>(Value)];
@@ -439,22 +434,14 @@ void TCheckControl::SetAlignment(TLeftRight Value) {
 
 void TCheckControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case win::BM_GETCHECK:
-      m.Result = CheckValue();
-      return;
-    case win::BM_SETCHECK:
-      SetCheckValue(static_cast<win::LRESULT>(m.WParam));
-      return;
+    case win::BM_GETCHECK: m.Result = CheckValue(); return;
+    case win::BM_SETCHECK: SetCheckValue(static_cast<win::LRESULT>(m.WParam)); return;
     case win::BM_GETSTATE:
       TButtonControl::Dispatch(m);
       m.Result = (m.Result & ~static_cast<win::LRESULT>(3)) | CheckValue();
       return;
-    case win::WM_GETDLGCODE:
-      m.Result = win::DLGC_BUTTON | (IsRadio() ? win::DLGC_RADIOBUTTON : 0);
-      return;
-    case win::WM_PAINT:
-      PaintMessage(Handle(), m.WParam, [&](win::HDC dc) { Paint(dc); });
-      return;
+    case win::WM_GETDLGCODE: m.Result = win::DLGC_BUTTON | (IsRadio() ? win::DLGC_RADIOBUTTON : 0); return;
+    case win::WM_PAINT: PaintMessage(Handle(), m.WParam, [&](win::HDC dc) { Paint(dc); }); return;
   }
   TButtonControl::Dispatch(m);
 }
@@ -498,12 +485,8 @@ void TCheckBox::Toggle() {
     case TCheckBoxState::cbUnchecked:
       SetState(allow_grayed_ ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
       break;
-    case TCheckBoxState::cbChecked:
-      SetState(TCheckBoxState::cbUnchecked);
-      break;
-    case TCheckBoxState::cbGrayed:
-      SetState(TCheckBoxState::cbChecked);
-      break;
+    case TCheckBoxState::cbChecked: SetState(TCheckBoxState::cbUnchecked); break;
+    case TCheckBoxState::cbGrayed: SetState(TCheckBoxState::cbChecked); break;
   }
 }
 
@@ -662,8 +645,7 @@ void TSpeedButton::Dispatch(TMessage& m) {
       Invalidate();
       return;
     case CM_DIALOGCHAR:
-      if (stdpaint::IsAccel(m.WParam, Text()) && IsEnabledInParents() && Visible() && Parent() &&
-          Parent()->Showing()) {
+      if (stdpaint::IsAccel(m.WParam, Text()) && IsEnabledInParents() && Visible() && Parent() && Parent()->Showing()) {
         Click();
         m.Result = 1;
       }
@@ -723,8 +705,10 @@ void TSpeedButton::Paint() {
   win::HDC dc = Canvas()->Handle();
   TRect r = ClientRect();
   bool enabled = IsEnabledInParents();
-  if (!enabled) FState = TButtonState::bsDisabled, dragging_ = false;
-  else if (FState == TButtonState::bsDisabled) FState = down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
+  if (!enabled)
+    FState = TButtonState::bsDisabled, dragging_ = false;
+  else if (FState == TButtonState::bsDisabled)
+    FState = down_ ? TButtonState::bsExclusive : TButtonState::bsUp;
   bool pressed = FState == TButtonState::bsDown || FState == TButtonState::bsExclusive;
   if (flat_) {
     if (!transparent_) {
@@ -755,8 +739,8 @@ void TSpeedButton::Paint() {
   win::POINT at;
   win::RECT tr;
   stdpaint::LayoutGlyph(inner, gw, gh, ts.cx, ts.cy, layout_, margin_, spacing_, at, tr);
-  int index = !enabled && num_glyphs_ > 1            ? 1
-              : FState == TButtonState::bsDown && num_glyphs_ > 2 ? 2
+  int index = !enabled && num_glyphs_ > 1                              ? 1
+              : FState == TButtonState::bsDown && num_glyphs_ > 2      ? 2
               : FState == TButtonState::bsExclusive && num_glyphs_ > 3 ? 3
                                                                        : 0;
   stdpaint::Glyph(dc, glyph_, num_glyphs_, index, at.x, at.y);

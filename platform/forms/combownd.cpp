@@ -25,13 +25,13 @@ struct ComboWnd {
   HWND hwnd = nullptr, edit = nullptr, list = nullptr;
   WNDPROC editProc = nullptr;
   HFONT font = nullptr;
-  int itemHeight = 0;   // 0: from the font
-  int minVisible = 8;   // items the dropped list shows
+  int itemHeight = 0;  // 0: from the font
+  int minVisible = 8;  // items the dropped list shows
   bool dropped = false, focused = false, pressed = false;
   bool openingClick = false;  // the button press that dropped the list is still held
   bool settingText = false;   // the edit's text changes by code: no CBN_EDITCHANGE
-  int selBeforeDrop = -1;  // to go back to when a dropped list is abandoned
-  int shown = -1;          // the item the text shows (the list may point at another while dropped)
+  int selBeforeDrop = -1;     // to go back to when a dropped list is abandoned
+  int shown = -1;             // the item the text shows (the list may point at another while dropped)
   String search;
   DWORD searchTime = 0;
 
@@ -55,7 +55,8 @@ String ItemText(const ComboWnd& c, int i) {
   const auto len = c.L(LB_GETTEXTLEN, static_cast<WPARAM>(i));
   if (len < 0) return {};
   String s(static_cast<std::size_t>(len) + 1, u'\0');
-  s.resize(static_cast<std::size_t>(std::max<LRESULT>(c.L(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data())), 0)));
+  s.resize(static_cast<std::size_t>(
+      std::max<LRESULT>(c.L(LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data())), 0)));
   return s;
 }
 
@@ -85,12 +86,15 @@ void Layout(ComboWnd& c) {
   GetClientRect(c.hwnd, &r);
   const RECT f = FieldRect(c);
   if (c.edit) {
-    if (c.Simple()) SetWindowPos(c.edit, nullptr, 0, 0, r.right, f.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-    else SetWindowPos(c.edit, nullptr, f.left + 1, f.top + 1, f.right - f.left - 1, f.bottom - f.top - 2,
-                      SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.Simple())
+      SetWindowPos(c.edit, nullptr, 0, 0, r.right, f.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      SetWindowPos(c.edit, nullptr, f.left + 1, f.top + 1, f.right - f.left - 1, f.bottom - f.top - 2,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (c.Simple())
-    SetWindowPos(c.list, nullptr, 0, f.bottom, r.right, std::max<LONG>(r.bottom - f.bottom, 0), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(c.list, nullptr, 0, f.bottom, r.right, std::max<LONG>(r.bottom - f.bottom, 0),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Shows the selected item in the edit (or repaints the field).
@@ -167,22 +171,24 @@ bool HandleKey(ComboWnd& c, WPARAM vk) {
   const int page = std::max(c.minVisible - 1, 1);
   switch (vk) {
     case VK_F4:
-      if (c.dropped) Close(c, true);
-      else Open(c);
+      if (c.dropped)
+        Close(c, true);
+      else
+        Open(c);
       return true;
     case VK_UP:
     case VK_DOWN:
       if (alt) {
-        if (c.dropped) Close(c, true);
-        else Open(c);
+        if (c.dropped)
+          Close(c, true);
+        else
+          Open(c);
         return true;
       }
       Choose(c, c.Cur() < 0 ? 0 : c.Cur() + (vk == VK_UP ? -1 : 1));
       return true;
     case VK_PRIOR:
-    case VK_NEXT:
-      Choose(c, c.Cur() < 0 ? 0 : c.Cur() + (vk == VK_PRIOR ? -page : page));
-      return true;
+    case VK_NEXT: Choose(c, c.Cur() < 0 ? 0 : c.Cur() + (vk == VK_PRIOR ? -page : page)); return true;
     case VK_HOME:
     case VK_END:
       if (c.edit) return false;  // the edit moves its caret
@@ -206,7 +212,8 @@ void TypeAhead(ComboWnd& c, Char ch) {
                                    reinterpret_cast<LPARAM>(c.search.c_str())));
   if (found < 0 && goOn) {
     c.search = String(1, ch);
-    found = static_cast<int>(c.L(LB_FINDSTRING, static_cast<WPARAM>(c.Cur()), reinterpret_cast<LPARAM>(c.search.c_str())));
+    found =
+        static_cast<int>(c.L(LB_FINDSTRING, static_cast<WPARAM>(c.Cur()), reinterpret_cast<LPARAM>(c.search.c_str())));
   }
   if (found >= 0) Choose(c, found);
 }
@@ -275,7 +282,8 @@ void MouseWhileDropped(ComboWnd& c, UINT msg, LPARAM lp) {
   POINT lp2 = p;
   ScreenToClient(c.list, &lp2);
   const bool inList = p.x >= lr.left && p.x < lr.right && p.y >= lr.top && p.y < lr.bottom;
-  const auto hit = static_cast<DWORD>(c.L(LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(lp2.x), static_cast<WORD>(lp2.y))));
+  const auto hit =
+      static_cast<DWORD>(c.L(LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(lp2.x), static_cast<WORD>(lp2.y))));
   const int item = HIWORD(hit) ? -1 : LOWORD(hit);
   switch (msg) {
     case WM_MOUSEMOVE:
@@ -336,8 +344,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (style & CBS_LOWERCASE) editStyle |= ES_LOWERCASE;
         c.edit = CreateWindowExW(0, u"Edit", nullptr, editStyle, 0, 0, 0, 0, hwnd,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kComboEditId)), nullptr, nullptr);
-        c.editProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditHook)));
+        c.editProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(c.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditHook)));
       }
       Layout(c);
       return 0;
@@ -347,8 +355,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       stdctl::States<ComboWnd>().erase(hwnd);
       return DefWindowProcW(hwnd, msg, wp, lp);
     }
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (c.dropped ? DLGC_WANTALLKEYS : 0);
     case WM_SIZE:
       Layout(c);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -360,18 +367,15 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Layout(c);
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(c.font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c.font);
     case WM_ENABLE:
       if (c.edit) EnableWindow(c.edit, wp != 0);
       if (!wp) Close(c, false);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(c, dc); });
+    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(c, dc); });
     case WM_SETTEXT: {
       const String text = lp ? reinterpret_cast<const Char*>(lp) : u"";
       if (c.edit) {
@@ -478,8 +482,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       const POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       const RECT b = ButtonRect(c);
       const bool onButton = p.x >= b.left && p.x < b.right && p.y >= b.top && p.y < b.bottom;
-      if (!c.edit) SetFocus(hwnd);
-      else if (GetFocus() != c.edit) SetFocus(c.edit);
+      if (!c.edit)
+        SetFocus(hwnd);
+      else if (GetFocus() != c.edit)
+        SetFocus(c.edit);
       if (c.Simple() || (!onButton && c.edit)) return 0;
       c.pressed = true;
       c.openingClick = true;
@@ -536,11 +542,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return i;
     }
     case CB_SHOWDROPDOWN:
-      if (wp) Open(c);
-      else Close(c, true);
+      if (wp)
+        Open(c);
+      else
+        Close(c, true);
       return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return c.dropped;
+    case CB_GETDROPPEDSTATE: return c.dropped;
     case CB_GETDROPPEDCONTROLRECT:
       if (auto* r = reinterpret_cast<RECT*>(lp)) GetWindowRect(c.list, r);
       return TRUE;
@@ -558,8 +565,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_LIMITTEXT:
       if (c.edit) SendMessageW(c.edit, EM_LIMITTEXT, wp, 0);
       return TRUE;
-    case CB_GETEDITSEL:
-      return c.edit ? SendMessageW(c.edit, EM_GETSEL, wp, lp) : CB_ERR;
+    case CB_GETEDITSEL: return c.edit ? SendMessageW(c.edit, EM_GETSEL, wp, lp) : CB_ERR;
     case CB_SETEDITSEL:
       if (!c.edit) return CB_ERR;
       SendMessageW(c.edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)))),
@@ -569,8 +575,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (static_cast<int>(wp) <= 0) return FALSE;
       c.minVisible = static_cast<int>(wp);
       return TRUE;
-    case CB_GETMINVISIBLE:
-      return c.minVisible;
+    case CB_GETMINVISIBLE: return c.minVisible;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

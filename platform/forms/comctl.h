@@ -16,25 +16,24 @@ namespace forms {
 using rtl::Char;
 using rtl::String;
 
-constexpr win::DWORD CCS_TOP = 0x1, CCS_NOMOVEY = 0x2, CCS_BOTTOM = 0x3, CCS_NORESIZE = 0x4,
-                     CCS_NOPARENTALIGN = 0x8, CCS_NODIVIDER = 0x40;
+constexpr win::DWORD CCS_TOP = 0x1, CCS_NOMOVEY = 0x2, CCS_BOTTOM = 0x3, CCS_NORESIZE = 0x4, CCS_NOPARENTALIGN = 0x8,
+                     CCS_NODIVIDER = 0x40;
 constexpr win::UINT CCM_SETBKCOLOR = 0x2001;
 
 // ---- Tab control ------------------------------------------------------------------------------------------------
 constexpr win::DWORD TCS_SCROLLOPPOSITE = 0x1, TCS_BOTTOM = 0x2, TCS_RIGHT = 0x2, TCS_MULTISELECT = 0x4,
-                     TCS_FLATBUTTONS = 0x8, TCS_FORCEICONLEFT = 0x10, TCS_FORCELABELLEFT = 0x20,
-                     TCS_HOTTRACK = 0x40, TCS_VERTICAL = 0x80, TCS_TABS = 0x0, TCS_BUTTONS = 0x100,
-                     TCS_SINGLELINE = 0x0, TCS_MULTILINE = 0x200, TCS_RIGHTJUSTIFY = 0x0, TCS_FIXEDWIDTH = 0x400,
-                     TCS_RAGGEDRIGHT = 0x800, TCS_FOCUSONBUTTONDOWN = 0x1000, TCS_OWNERDRAWFIXED = 0x2000,
-                     TCS_TOOLTIPS = 0x4000, TCS_FOCUSNEVER = 0x8000;
-constexpr win::UINT TCM_FIRST = 0x1300, TCM_GETIMAGELIST = 0x1302, TCM_SETIMAGELIST = 0x1303,
-                    TCM_GETITEMCOUNT = 0x1304, TCM_DELETEITEM = 0x1308, TCM_DELETEALLITEMS = 0x1309,
-                    TCM_GETITEMRECT = 0x130A, TCM_GETCURSEL = 0x130B, TCM_SETCURSEL = 0x130C, TCM_HITTEST = 0x130D,
-                    TCM_SETITEMEXTRA = 0x130E, TCM_ADJUSTRECT = 0x1328, TCM_SETITEMSIZE = 0x1329,
-                    TCM_REMOVEIMAGE = 0x132A, TCM_SETPADDING = 0x132B, TCM_GETROWCOUNT = 0x132C,
-                    TCM_GETCURFOCUS = 0x132F, TCM_SETCURFOCUS = 0x1330, TCM_SETMINTABWIDTH = 0x1331,
-                    TCM_DESELECTALL = 0x1332, TCM_HIGHLIGHTITEM = 0x1333, TCM_GETITEMW = 0x133C,
-                    TCM_SETITEMW = 0x133D, TCM_INSERTITEMW = 0x133E;
+                     TCS_FLATBUTTONS = 0x8, TCS_FORCEICONLEFT = 0x10, TCS_FORCELABELLEFT = 0x20, TCS_HOTTRACK = 0x40,
+                     TCS_VERTICAL = 0x80, TCS_TABS = 0x0, TCS_BUTTONS = 0x100, TCS_SINGLELINE = 0x0,
+                     TCS_MULTILINE = 0x200, TCS_RIGHTJUSTIFY = 0x0, TCS_FIXEDWIDTH = 0x400, TCS_RAGGEDRIGHT = 0x800,
+                     TCS_FOCUSONBUTTONDOWN = 0x1000, TCS_OWNERDRAWFIXED = 0x2000, TCS_TOOLTIPS = 0x4000,
+                     TCS_FOCUSNEVER = 0x8000;
+constexpr win::UINT TCM_FIRST = 0x1300, TCM_GETIMAGELIST = 0x1302, TCM_SETIMAGELIST = 0x1303, TCM_GETITEMCOUNT = 0x1304,
+                    TCM_DELETEITEM = 0x1308, TCM_DELETEALLITEMS = 0x1309, TCM_GETITEMRECT = 0x130A,
+                    TCM_GETCURSEL = 0x130B, TCM_SETCURSEL = 0x130C, TCM_HITTEST = 0x130D, TCM_SETITEMEXTRA = 0x130E,
+                    TCM_ADJUSTRECT = 0x1328, TCM_SETITEMSIZE = 0x1329, TCM_REMOVEIMAGE = 0x132A,
+                    TCM_SETPADDING = 0x132B, TCM_GETROWCOUNT = 0x132C, TCM_GETCURFOCUS = 0x132F,
+                    TCM_SETCURFOCUS = 0x1330, TCM_SETMINTABWIDTH = 0x1331, TCM_DESELECTALL = 0x1332,
+                    TCM_HIGHLIGHTITEM = 0x1333, TCM_GETITEMW = 0x133C, TCM_SETITEMW = 0x133D, TCM_INSERTITEMW = 0x133E;
 constexpr win::UINT TCN_KEYDOWN = static_cast<win::UINT>(-550), TCN_SELCHANGE = static_cast<win::UINT>(-551),
                     TCN_SELCHANGING = static_cast<win::UINT>(-552);
 constexpr win::UINT TCIF_TEXT = 0x1, TCIF_IMAGE = 0x2, TCIF_RTLREADING = 0x4, TCIF_PARAM = 0x8, TCIF_STATE = 0x10;
@@ -68,11 +67,11 @@ struct TabLayoutInput {
 struct TabLayout {
   std::vector<win::RECT> tabs;  // empty rectangles for tabs scrolled out of a single row
   int rows = 1;
-  bool arrows = false;        // single row that does not fit
+  bool arrows = false;  // single row that does not fit
   win::RECT arrow_left{}, arrow_right{};
-  win::RECT strip{};          // the band holding the tabs
-  win::RECT frame{};          // the page's raised frame
-  int last_first = 0;         // the largest useful `first` (the last tabs fill the row)
+  win::RECT strip{};   // the band holding the tabs
+  win::RECT frame{};   // the page's raised frame
+  int last_first = 0;  // the largest useful `first` (the last tabs fill the row)
 };
 TabLayout LayoutTabs(const TabLayoutInput& in);
 // The page area inside a frame (TCM_ADJUSTRECT with FALSE), and the reverse.
@@ -99,9 +98,8 @@ constexpr win::UINT TBM_GETPOS = 0x400, TBM_GETRANGEMIN = 0x401, TBM_GETRANGEMAX
                     TBM_SETRANGEMAX = 0x408, TBM_CLEARTICS = 0x409, TBM_SETSEL = 0x40A, TBM_SETSELSTART = 0x40B,
                     TBM_SETSELEND = 0x40C, TBM_GETTICPOS = 0x40F, TBM_GETNUMTICS = 0x410, TBM_GETSELSTART = 0x411,
                     TBM_GETSELEND = 0x412, TBM_CLEARSEL = 0x413, TBM_SETTICFREQ = 0x414, TBM_SETPAGESIZE = 0x415,
-                    TBM_GETPAGESIZE = 0x416, TBM_SETLINESIZE = 0x417, TBM_GETLINESIZE = 0x418,
-                    TBM_GETTHUMBRECT = 0x419, TBM_GETCHANNELRECT = 0x41A, TBM_SETTHUMBLENGTH = 0x41B,
-                    TBM_GETTHUMBLENGTH = 0x41C;
+                    TBM_GETPAGESIZE = 0x416, TBM_SETLINESIZE = 0x417, TBM_GETLINESIZE = 0x418, TBM_GETTHUMBRECT = 0x419,
+                    TBM_GETCHANNELRECT = 0x41A, TBM_SETTHUMBLENGTH = 0x41B, TBM_GETTHUMBLENGTH = 0x41C;
 constexpr win::WORD TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3, TB_THUMBPOSITION = 4,
                     TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
 

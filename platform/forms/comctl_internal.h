@@ -36,6 +36,8 @@ int TextWidth(win::HFONT font, const String& text);
 // Sends a WM_NOTIFY with a bare header to the parent and returns its answer.
 win::LRESULT Notify(win::HWND hwnd, win::UINT code);
 win::WORD LoWord(win::LPARAM v);
-inline bool Inside(const win::RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+inline bool Inside(const win::RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 }  // namespace forms::comctl

@@ -13,7 +13,7 @@ constexpr int kBorderX = 0, kBorderY = 2, kGap = 2;
 struct Part {
   String text;
   win::UINT type = 0;
-  win::LPARAM data = 0;  // owner-drawn parts
+  win::LPARAM data = 0;       // owner-drawn parts
   win::HICON icon = nullptr;  // shown left of the text (the caller keeps it)
 };
 
@@ -78,11 +78,13 @@ void DrawPartText(win::HDC dc, const String& text, win::RECT r) {
 
 void PaintPart(win::HWND h, win::HDC dc, const Part& p, win::RECT r, int id) {
   win::RECT e = r;
-  if (!(p.type & SBT_NOBORDERS)) win::DrawEdge(dc, &e, (p.type & SBT_POPOUT) ? win::BDR_RAISEDINNER : win::BDR_SUNKENOUTER, win::BF_RECT);
+  if (!(p.type & SBT_NOBORDERS))
+    win::DrawEdge(dc, &e, (p.type & SBT_POPOUT) ? win::BDR_RAISEDINNER : win::BDR_SUNKENOUTER, win::BF_RECT);
   win::RECT in{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
   if (p.icon) {
     int size = win::GetSystemMetrics(win::SM_CXSMICON);
-    win::DrawIconEx(dc, in.left, in.top + (in.bottom - in.top - size) / 2, p.icon, size, size, 0, nullptr, win::DI_NORMAL);
+    win::DrawIconEx(dc, in.left, in.top + (in.bottom - in.top - size) / 2, p.icon, size, size, 0, nullptr,
+                    win::DI_NORMAL);
     in.left += size + 2;
   }
   if (p.type & SBT_OWNERDRAW) {
@@ -211,17 +213,13 @@ win::LRESULT StatusProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM 
       s.simple = wp != 0;
       win::InvalidateRect(h, nullptr, win::TRUE);
       return 0;
-    case SB_ISSIMPLE:
-      return s.simple;
-    case SB_SETMINHEIGHT:
-      s.min_height = static_cast<int>(wp);
-      return 0;
+    case SB_ISSIMPLE: return s.simple;
+    case SB_SETMINHEIGHT: s.min_height = static_cast<int>(wp); return 0;
     case win::WM_SETFONT:
       s.font = reinterpret_cast<win::HFONT>(wp);
       if (lp) win::InvalidateRect(h, nullptr, win::TRUE);
       return 0;
-    case win::WM_GETFONT:
-      return reinterpret_cast<win::LRESULT>(s.font);
+    case win::WM_GETFONT: return reinterpret_cast<win::LRESULT>(s.font);
     case win::WM_SIZE:
       AlignToParent(h, s);
       win::InvalidateRect(h, nullptr, win::TRUE);
@@ -242,11 +240,9 @@ win::LRESULT StatusProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM 
       if (wp == static_cast<win::WPARAM>(win::HTBOTTOMRIGHT))
         return win::SendMessageW(win::GetAncestor(h, win::GA_ROOT), win::WM_NCLBUTTONDOWN, wp, lp);
       break;
-    case win::WM_ERASEBKGND:
-      return 1;
+    case win::WM_ERASEBKGND: return 1;
     case win::WM_PAINT:
-    case win::WM_PRINTCLIENT:
-      return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
+    case win::WM_PRINTCLIENT: return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
   return win::DefWindowProcW(h, msg, wp, lp);
 }

@@ -233,8 +233,8 @@ void WriteItem(TabItem& it, const TCITEMW* in) {
   if (in->mask & TCIF_STATE) it.state = (it.state & ~in->dwStateMask) | (in->dwState & in->dwStateMask);
 }
 
-void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom,
-              bool focused, bool enabled) {
+void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, bool selected, bool bottom, bool focused,
+              bool enabled) {
   bool vertical = Style(h) & TCS_VERTICAL, buttons = Style(h) & TCS_BUTTONS;
   if (buttons) {
     // Button tabs: the selected one pushed in; flat ones show an edge only when selected or hot.
@@ -287,7 +287,9 @@ void PaintTab(win::HWND h, win::HDC dc, const TabState& s, int i, win::RECT r, b
   }
   win::SetBkMode(dc, win::TRANSPARENT);
   bool hot = i == s.hot && (Style(h) & TCS_HOTTRACK);
-  win::SetTextColor(dc, win::GetSysColor(!enabled ? win::COLOR_GRAYTEXT : hot ? win::COLOR_HOTLIGHT : win::COLOR_BTNTEXT));
+  win::SetTextColor(dc, win::GetSysColor(!enabled ? win::COLOR_GRAYTEXT
+                                         : hot    ? win::COLOR_HOTLIGHT
+                                                  : win::COLOR_BTNTEXT));
   if (vertical) {
     // Turned text: upwards on the left, downwards on the right, centred in the tab.
     win::LOGFONTW lf{};
@@ -366,9 +368,21 @@ win::LRESULT TabProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp)
   if (!state) return win::DefWindowProcW(h, msg, wp, lp);
   const win::LRESULT result = Handle(h, *state, msg, wp, lp);
   switch (msg) {  // what changes the row's layout or its first tab
-    case TCM_INSERTITEMW: case TCM_DELETEITEM: case TCM_DELETEALLITEMS: case TCM_SETITEMW: case TCM_SETCURSEL:
-    case TCM_SETCURFOCUS: case TCM_SETITEMSIZE: case TCM_SETPADDING: case TCM_SETIMAGELIST: case win::WM_SETFONT:
-    case win::WM_SIZE: case win::WM_STYLECHANGED: case win::WM_LBUTTONDOWN: case win::WM_KEYDOWN: case win::WM_HSCROLL:
+    case TCM_INSERTITEMW:
+    case TCM_DELETEITEM:
+    case TCM_DELETEALLITEMS:
+    case TCM_SETITEMW:
+    case TCM_SETCURSEL:
+    case TCM_SETCURFOCUS:
+    case TCM_SETITEMSIZE:
+    case TCM_SETPADDING:
+    case TCM_SETIMAGELIST:
+    case win::WM_SETFONT:
+    case win::WM_SIZE:
+    case win::WM_STYLECHANGED:
+    case win::WM_LBUTTONDOWN:
+    case win::WM_KEYDOWN:
+    case win::WM_HSCROLL:
       if (win::IsWindow(h)) UpdateArrows(h, *state);  // unless the message destroyed the control
       break;
   }
@@ -380,8 +394,7 @@ namespace {
 win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   int count = static_cast<int>(s.items.size());
   switch (msg) {
-    case TCM_GETITEMCOUNT:
-      return count;
+    case TCM_GETITEMCOUNT: return count;
     case TCM_INSERTITEMW: {
       int at = std::clamp(static_cast<int>(wp), 0, count);
       TabItem it;
@@ -397,10 +410,14 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       int at = static_cast<int>(wp);
       if (at < 0 || at >= count) return win::FALSE;
       s.items.erase(s.items.begin() + at);
-      if (s.sel == at) s.sel = -1;
-      else if (s.sel > at) --s.sel;
-      if (s.focus == at) s.focus = -1;
-      else if (s.focus > at) --s.focus;
+      if (s.sel == at)
+        s.sel = -1;
+      else if (s.sel > at)
+        --s.sel;
+      if (s.focus == at)
+        s.focus = -1;
+      else if (s.focus > at)
+        --s.focus;
       s.first = std::min(s.first, std::max(static_cast<int>(s.items.size()) - 1, 0));
       win::InvalidateRect(h, nullptr, win::TRUE);
       return win::TRUE;
@@ -423,8 +440,7 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       }
       return win::TRUE;
     }
-    case TCM_GETCURSEL:
-      return s.sel;
+    case TCM_GETCURSEL: return s.sel;
     case TCM_SETCURSEL: {
       int old = s.sel, at = static_cast<int>(wp);
       if (at < -1 || at >= count) return -1;
@@ -434,8 +450,7 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       win::InvalidateRect(h, nullptr, win::TRUE);
       return old;
     }
-    case TCM_GETCURFOCUS:
-      return s.focus;
+    case TCM_GETCURFOCUS: return s.focus;
     case TCM_SETCURFOCUS:
       if (static_cast<int>(wp) >= 0 && static_cast<int>(wp) < count) UserSelect(h, s, static_cast<int>(wp));
       return 0;
@@ -446,8 +461,7 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       *out = Layout(h, s).tabs[static_cast<std::size_t>(at)];
       return win::TRUE;
     }
-    case TCM_GETROWCOUNT:
-      return Layout(h, s).rows;
+    case TCM_GETROWCOUNT: return Layout(h, s).rows;
     case TCM_HITTEST: {
       auto* info = reinterpret_cast<TCHITTESTINFO*>(lp);
       if (!info) return -1;
@@ -494,22 +508,17 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
       win::InvalidateRect(h, nullptr, win::TRUE);
       return reinterpret_cast<win::LRESULT>(old);
     }
-    case TCM_GETIMAGELIST:
-      return reinterpret_cast<win::LRESULT>(s.images);
+    case TCM_GETIMAGELIST: return reinterpret_cast<win::LRESULT>(s.images);
     case win::WM_SETFONT:
       s.font = reinterpret_cast<win::HFONT>(wp);
       if (lp) win::InvalidateRect(h, nullptr, win::TRUE);
       return 0;
-    case win::WM_GETFONT:
-      return reinterpret_cast<win::LRESULT>(s.font);
-    case win::WM_GETDLGCODE:
-      return win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
+    case win::WM_GETFONT: return reinterpret_cast<win::LRESULT>(s.font);
+    case win::WM_GETDLGCODE: return win::DLGC_WANTARROWS | win::DLGC_WANTCHARS;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
     case win::WM_SIZE:
-    case win::WM_ENABLE:
-      win::InvalidateRect(h, nullptr, win::TRUE);
-      break;
+    case win::WM_ENABLE: win::InvalidateRect(h, nullptr, win::TRUE); break;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK: {
       int x = win::GET_X_LPARAM(lp), y = win::GET_Y_LPARAM(lp);
@@ -554,11 +563,9 @@ win::LRESULT Handle(win::HWND h, TabState& s, win::UINT msg, win::WPARAM wp, win
         win::InvalidateRect(h, nullptr, win::TRUE);
       }
       return 0;
-    case win::WM_ERASEBKGND:
-      return 1;
+    case win::WM_ERASEBKGND: return 1;
     case win::WM_PAINT:
-    case win::WM_PRINTCLIENT:
-      return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
+    case win::WM_PRINTCLIENT: return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
   return win::DefWindowProcW(h, msg, wp, lp);
 }

@@ -84,9 +84,8 @@ void Paint(win::HWND h, TrackState& s, win::HDC dc) {
   win::GetClientRect(h, &rc);
   win::HBRUSH bg = nullptr;
   if (win::HWND parent = win::GetParent(h))
-    bg = reinterpret_cast<win::HBRUSH>(win::SendMessageW(parent, win::WM_CTLCOLORSTATIC,
-                                                         reinterpret_cast<win::WPARAM>(dc),
-                                                         reinterpret_cast<win::LPARAM>(h)));
+    bg = reinterpret_cast<win::HBRUSH>(win::SendMessageW(
+        parent, win::WM_CTLCOLORSTATIC, reinterpret_cast<win::WPARAM>(dc), reinterpret_cast<win::LPARAM>(h)));
   win::FillRect(dc, &rc, bg ? bg : win::GetSysColorBrush(win::COLOR_BTNFACE));
   win::RECT c = Channel(h, s);
   win::DrawEdge(dc, &c, win::EDGE_SUNKEN, win::BF_RECT);
@@ -134,16 +133,13 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
     if (wp) win::InvalidateRect(h, nullptr, win::TRUE);
   };
   switch (msg) {
-    case TBM_GETPOS:
-      return s.pos;
+    case TBM_GETPOS: return s.pos;
     case TBM_SETPOS:
       s.pos = std::clamp(static_cast<int>(lp), s.min, s.max);
       win::InvalidateRect(h, nullptr, win::TRUE);
       return 0;
-    case TBM_GETRANGEMIN:
-      return s.min;
-    case TBM_GETRANGEMAX:
-      return s.max;
+    case TBM_GETRANGEMIN: return s.min;
+    case TBM_GETRANGEMAX: return s.max;
     case TBM_SETRANGE:
       s.min = static_cast<int>(lp & 0xFFFF);
       s.max = static_cast<int>((lp >> 16) & 0xFFFF);
@@ -174,8 +170,7 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
       return 0;
     case TBM_GETNUMTICS:
       if (Style(h) & TBS_NOTICKS) return 0;
-      if (Style(h) & TBS_AUTOTICKS)
-        return s.freq > 0 ? (s.max - s.min + s.freq - 1) / s.freq + 1 : 2;
+      if (Style(h) & TBS_AUTOTICKS) return s.freq > 0 ? (s.max - s.min + s.freq - 1) / s.freq + 1 : 2;
       return static_cast<win::LRESULT>(s.tics.size()) + 2;
     case TBM_SETTICFREQ:
       s.freq = std::max(static_cast<int>(wp), 1);
@@ -186,15 +181,13 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
       s.page = static_cast<int>(lp);
       return old;
     }
-    case TBM_GETPAGESIZE:
-      return s.page;
+    case TBM_GETPAGESIZE: return s.page;
     case TBM_SETLINESIZE: {
       int old = s.line;
       s.line = static_cast<int>(lp);
       return old;
     }
-    case TBM_GETLINESIZE:
-      return s.line;
+    case TBM_GETLINESIZE: return s.line;
     case TBM_SETSEL:
       s.sel_start = static_cast<int>(lp & 0xFFFF);
       s.sel_end = static_cast<int>((lp >> 16) & 0xFFFF);
@@ -205,10 +198,8 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
       (msg == TBM_SETSELSTART ? s.sel_start : s.sel_end) = static_cast<int>(lp);
       redraw();
       return 0;
-    case TBM_GETSELSTART:
-      return s.sel_start;
-    case TBM_GETSELEND:
-      return s.sel_end;
+    case TBM_GETSELSTART: return s.sel_start;
+    case TBM_GETSELEND: return s.sel_end;
     case TBM_CLEARSEL:
       s.sel_start = s.sel_end = 0;
       redraw();
@@ -227,24 +218,21 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
       s.thumb_len = std::max(static_cast<int>(wp), 4);
       win::InvalidateRect(h, nullptr, win::TRUE);
       return 0;
-    case TBM_GETTHUMBLENGTH:
-      return s.thumb_len;
-    case win::WM_GETDLGCODE:
-      return win::DLGC_WANTARROWS;
+    case TBM_GETTHUMBLENGTH: return s.thumb_len;
+    case win::WM_GETDLGCODE: return win::DLGC_WANTARROWS;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
     case win::WM_SIZE:
-    case win::WM_ENABLE:
-      win::InvalidateRect(h, nullptr, win::TRUE);
-      break;
+    case win::WM_ENABLE: win::InvalidateRect(h, nullptr, win::TRUE); break;
     case win::WM_KEYDOWN: {
       struct Step {
         int vk;
         win::WORD code;
       };
-      static const Step kSteps[] = {{win::VK_LEFT, TB_LINEUP},   {win::VK_UP, TB_LINEUP},    {win::VK_RIGHT, TB_LINEDOWN},
-                                    {win::VK_DOWN, TB_LINEDOWN}, {win::VK_PRIOR, TB_PAGEUP}, {win::VK_NEXT, TB_PAGEDOWN},
-                                    {win::VK_HOME, TB_TOP},      {win::VK_END, TB_BOTTOM}};
+      static const Step kSteps[] = {{win::VK_LEFT, TB_LINEUP},    {win::VK_UP, TB_LINEUP},
+                                    {win::VK_RIGHT, TB_LINEDOWN}, {win::VK_DOWN, TB_LINEDOWN},
+                                    {win::VK_PRIOR, TB_PAGEUP},   {win::VK_NEXT, TB_PAGEDOWN},
+                                    {win::VK_HOME, TB_TOP},       {win::VK_END, TB_BOTTOM}};
       for (const Step& st : kSteps) {
         if (wp != static_cast<win::WPARAM>(st.vk)) continue;
         int target = st.code == TB_LINEUP     ? s.pos - s.line
@@ -297,14 +285,10 @@ win::LRESULT TrackProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM l
         Report(h, TB_ENDTRACK);
       }
       return 0;
-    case win::WM_CAPTURECHANGED:
-      s.dragging = false;
-      return 0;
-    case win::WM_ERASEBKGND:
-      return 1;
+    case win::WM_CAPTURECHANGED: s.dragging = false; return 0;
+    case win::WM_ERASEBKGND: return 1;
     case win::WM_PAINT:
-    case win::WM_PRINTCLIENT:
-      return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
+    case win::WM_PRINTCLIENT: return PaintMessage(h, wp, [&](win::HDC dc) { Paint(h, s, dc); });
   }
   return win::DefWindowProcW(h, msg, wp, lp);
 }

@@ -33,7 +33,8 @@ void TCustomTabControl::SetOwnerDraw(bool Value) { SetAndRecreate(owner_draw_, V
 void TCustomTabControl::SetImages(TCustomImageList* Value) {
   SetLinked(this, images_, Value);
   if (HandleAllocated())
-    win::SendMessageW(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<win::LPARAM>(images_ ? images_->Handle() : nullptr));
+    win::SendMessageW(Handle(), TCM_SETIMAGELIST, 0,
+                      reinterpret_cast<win::LPARAM>(images_ ? images_->Handle() : nullptr));
   UpdateTabs();
 }
 
@@ -59,7 +60,8 @@ void TCustomTabControl::CreateParams(TCreateParams& Params) {
   if (tab_position_ == TTabPosition::tpBottom || tab_position_ == TTabPosition::tpRight) Params.Style |= TCS_BOTTOM;
   if (tab_position_ == TTabPosition::tpLeft || tab_position_ == TTabPosition::tpRight)
     Params.Style |= TCS_VERTICAL | TCS_MULTILINE;
-  if (style_ != TTabStyle::tsTabs) Params.Style |= TCS_BUTTONS | (style_ == TTabStyle::tsFlatButtons ? TCS_FLATBUTTONS : 0);
+  if (style_ != TTabStyle::tsTabs)
+    Params.Style |= TCS_BUTTONS | (style_ == TTabStyle::tsFlatButtons ? TCS_FLATBUTTONS : 0);
   if (tab_width_ > 0) Params.Style |= TCS_FIXEDWIDTH;
   if (hot_track_) Params.Style |= TCS_HOTTRACK;
   if (owner_draw_) Params.Style |= TCS_OWNERDRAWFIXED;
@@ -445,8 +447,8 @@ void TPageControl::AlignControls(TControl* AControl, TRect& Rect) {
 }
 
 void TPageControl::Dispatch(TMessage& m) {
-  if (m.Msg == CM_DIALOGKEY && m.WParam == win::VK_TAB && win::GetKeyState(win::VK_CONTROL) < 0 &&
-      HandleAllocated() && (Focused() || win::IsChild(Handle(), win::GetFocus()))) {
+  if (m.Msg == CM_DIALOGKEY && m.WParam == win::VK_TAB && win::GetKeyState(win::VK_CONTROL) < 0 && HandleAllocated() &&
+      (Focused() || win::IsChild(Handle(), win::GetFocus()))) {
     SelectNextPage(win::GetKeyState(win::VK_SHIFT) >= 0);
     m.Result = 1;
     return;
@@ -583,7 +585,7 @@ void TStatusBar::UpdatePanels() {
     if (p->Style() == TStatusPanelStyle::psOwnerDraw) {
       win::SendMessageW(h, SB_SETTEXTW, flags | SBT_OWNERDRAW, reinterpret_cast<win::LPARAM>(p));
     } else {
-      String text = (p->Alignment() == TAlignment::taCenter       ? u"\t"
+      String text = (p->Alignment() == TAlignment::taCenter         ? u"\t"
                      : p->Alignment() == TAlignment::taRightJustify ? u"\t\t"
                                                                     : u"") +
                     p->Text();
@@ -780,18 +782,10 @@ void TScrollBar::Dispatch(TMessage& m) {
   auto sc = static_cast<TScrollCode>(code);
   int pos = position_;
   switch (sc) {
-    case TScrollCode::scLineUp:
-      pos -= small_change_;
-      break;
-    case TScrollCode::scLineDown:
-      pos += small_change_;
-      break;
-    case TScrollCode::scPageUp:
-      pos -= large_change_;
-      break;
-    case TScrollCode::scPageDown:
-      pos += large_change_;
-      break;
+    case TScrollCode::scLineUp: pos -= small_change_; break;
+    case TScrollCode::scLineDown: pos += small_change_; break;
+    case TScrollCode::scPageUp: pos -= large_change_; break;
+    case TScrollCode::scPageDown: pos += large_change_; break;
     case TScrollCode::scPosition:
     case TScrollCode::scTrack: {
       win::SCROLLINFO si;
@@ -800,14 +794,9 @@ void TScrollBar::Dispatch(TMessage& m) {
       pos = si.nTrackPos;
       break;
     }
-    case TScrollCode::scTop:
-      pos = min_;
-      break;
-    case TScrollCode::scBottom:
-      pos = max_;
-      break;
-    case TScrollCode::scEndScroll:
-      break;
+    case TScrollCode::scTop: pos = min_; break;
+    case TScrollCode::scBottom: pos = max_; break;
+    case TScrollCode::scEndScroll: break;
   }
   int top = page_size_ > 0 ? max_ - page_size_ + 1 : max_;
   pos = std::clamp(pos, min_, std::max(top, min_));

@@ -12,8 +12,7 @@ enum class TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 enum class TTabStyle { tsTabs, tsButtons, tsFlatButtons };
 using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
 class TCustomTabControl;
-using TDrawTabEvent =
-    std::function<void(TCustomTabControl* Control, int TabIndex, const TRect& Rect, bool Active)>;
+using TDrawTabEvent = std::function<void(TCustomTabControl* Control, int TabIndex, const TRect& Rect, bool Active)>;
 class TCustomImageList;
 
 class TCustomTabControl : public TWinControl {
@@ -283,15 +282,24 @@ class TTrackBar : public TWinControl {
   void Dispatch(TMessage& Message) override;
 
  private:
-  int min_ = 0, max_ = 10, position_ = 0, frequency_ = 1, line_size_ = 1, page_size_ = 2, sel_start_ = 0,
-      sel_end_ = 0;
+  int min_ = 0, max_ = 10, position_ = 0, frequency_ = 1, line_size_ = 1, page_size_ = 2, sel_start_ = 0, sel_end_ = 0;
   std::vector<int> ticks_;
   TTrackBarOrientation orientation_ = TTrackBarOrientation::trHorizontal;
   TTickMark tick_marks_ = TTickMark::tmBottomRight;
   TTickStyle tick_style_ = TTickStyle::tsAuto;
 };
 
-enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll };
+enum class TScrollCode {
+  scLineUp,
+  scLineDown,
+  scPageUp,
+  scPageDown,
+  scPosition,
+  scTrack,
+  scTop,
+  scBottom,
+  scEndScroll
+};
 using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
 class TScrollBar : public TWinControl {

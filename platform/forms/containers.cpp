@@ -70,9 +70,7 @@ void TLabel::SetTransparent(bool Value) {
   Invalidate();
 }
 
-void TLabel::SetFocusControl(TWinControl* Value) {
-  SetLinked(this, focus_control_, Value);
-}
+void TLabel::SetFocusControl(TWinControl* Value) { SetLinked(this, focus_control_, Value); }
 
 void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
   TGraphicControl::Notification(AComponent, Operation);
@@ -98,8 +96,10 @@ void TLabel::AdjustBounds() {
   }
   const TSize s{r.right - r.left, r.bottom - r.top};
   int w = KeepsWidth() ? Width() : s.cx, x = Left();
-  if (alignment_ == TAlignment::taRightJustify) x += Width() - w;
-  else if (alignment_ == TAlignment::taCenter) x += (Width() - w) / 2;
+  if (alignment_ == TAlignment::taRightJustify)
+    x += Width() - w;
+  else if (alignment_ == TAlignment::taCenter)
+    x += (Width() - w) / 2;
   SetBounds(x, Top(), w, s.cy);
 }
 
@@ -218,12 +218,8 @@ void TCustomPanel::Paint() {
   TRect r = ClientRect();
   auto bevel = [&](TPanelBevel b) {
     if (b == TPanelBevel::bvNone) return;
-    TColor top = b == TPanelBevel::bvLowered  ? clBtnShadow
-                 : b == TPanelBevel::bvRaised ? clBtnHighlight
-                                              : Color();
-    TColor bottom = b == TPanelBevel::bvLowered  ? clBtnHighlight
-                    : b == TPanelBevel::bvRaised ? clBtnShadow
-                                                 : Color();
+    TColor top = b == TPanelBevel::bvLowered ? clBtnShadow : b == TPanelBevel::bvRaised ? clBtnHighlight : Color();
+    TColor bottom = b == TPanelBevel::bvLowered ? clBtnHighlight : b == TPanelBevel::bvRaised ? clBtnShadow : Color();
     Frame3D(dc, r, top, bottom, bevel_width_);
   };
   bevel(bevel_outer_);
@@ -265,9 +261,7 @@ void TBevel::Paint() {
   int w = Width(), h = Height();
   TRect r = ClientRect();
   switch (shape_) {
-    case TBevelShape::bsBox:
-      Frame3D(dc, r, c1, c2, 1);
-      break;
+    case TBevelShape::bsBox: Frame3D(dc, r, c1, c2, 1); break;
     case TBevelShape::bsFrame: {
       TRect outer{0, 0, w - 1, h - 1}, inner{1, 1, w, h};
       Frame3D(dc, outer, c1, c1, 1);
@@ -290,8 +284,7 @@ void TBevel::Paint() {
       Line(dc, w - 2, 0, w - 2, h - 1, c1);
       Line(dc, w - 1, 0, w - 1, h - 1, c2);
       break;
-    case TBevelShape::bsSpacer:
-      break;
+    case TBevelShape::bsSpacer: break;
   }
 }
 
@@ -327,17 +320,11 @@ void TShape::Paint() {
   }
   switch (shape_) {
     case TShapeType::stRectangle:
-    case TShapeType::stSquare:
-      c->Rectangle(x, y, x + w, y + h);
-      break;
+    case TShapeType::stSquare: c->Rectangle(x, y, x + w, y + h); break;
     case TShapeType::stRoundRect:
-    case TShapeType::stRoundSquare:
-      c->RoundRect(x, y, x + w, y + h, s / 4, s / 4);
-      break;
+    case TShapeType::stRoundSquare: c->RoundRect(x, y, x + w, y + h, s / 4, s / 4); break;
     case TShapeType::stEllipse:
-    case TShapeType::stCircle:
-      c->Ellipse(x, y, x + w, y + h);
-      break;
+    case TShapeType::stCircle: c->Ellipse(x, y, x + w, y + h); break;
   }
 }
 
@@ -345,8 +332,8 @@ void TShape::Paint() {
 
 TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
   SetControlStyle({TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csCaptureMouse,
-                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption,
-                   TControlStyleFlag::csDoubleClicks, TControlStyleFlag::csReplicatable});
+                   TControlStyleFlag::csClickEvents, TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks,
+                   TControlStyleFlag::csReplicatable});
   SetBounds(0, 0, 185, 105);
 }
 
@@ -433,8 +420,7 @@ TRadioGroup::~TRadioGroup() {
 }
 
 TRadioButton* TRadioGroup::Buttons(int Index) const {
-  return Index >= 0 && Index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(Index)]
-                                                                  : nullptr;
+  return Index >= 0 && Index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<std::size_t>(Index)] : nullptr;
 }
 
 void TRadioGroup::Notification(TComponent* AComponent, TOperation Operation) {
@@ -550,8 +536,7 @@ void TControlScrollBar::SetPosition(int Value) {
   int delta = position_ - Value;
   position_ = Value;
   if (auto* box = dynamic_cast<TScrollBox*>(control_)) {
-    box->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0,
-                  kind_ == TScrollBarKind::sbVertical ? delta : 0);
+    box->ScrollBy(kind_ == TScrollBarKind::sbHorizontal ? delta : 0, kind_ == TScrollBarKind::sbVertical ? delta : 0);
   }
   if (control_->HandleAllocated())
     win::SetScrollPos(control_->Handle(), kind_ == TScrollBarKind::sbHorizontal ? win::SB_HORZ : win::SB_VERT,
@@ -575,18 +560,10 @@ void TControlScrollBar::ScrollMessage(win::WPARAM wp) {
   int code = static_cast<int>(wp & 0xFFFF);
   int page = ControlSize();
   switch (code) {
-    case win::SB_LINEUP:
-      SetPosition(position_ - increment_);
-      break;
-    case win::SB_LINEDOWN:
-      SetPosition(position_ + increment_);
-      break;
-    case win::SB_PAGEUP:
-      SetPosition(position_ - page);
-      break;
-    case win::SB_PAGEDOWN:
-      SetPosition(position_ + page);
-      break;
+    case win::SB_LINEUP: SetPosition(position_ - increment_); break;
+    case win::SB_LINEDOWN: SetPosition(position_ + increment_); break;
+    case win::SB_PAGEUP: SetPosition(position_ - page); break;
+    case win::SB_PAGEDOWN: SetPosition(position_ + page); break;
     case win::SB_THUMBTRACK:
     case win::SB_THUMBPOSITION:
       if (code == win::SB_THUMBPOSITION || tracking_) {
@@ -597,12 +574,8 @@ void TControlScrollBar::ScrollMessage(win::WPARAM wp) {
         SetPosition(si.nTrackPos);
       }
       break;
-    case win::SB_TOP:
-      SetPosition(0);
-      break;
-    case win::SB_BOTTOM:
-      SetPosition(range_);
-      break;
+    case win::SB_TOP: SetPosition(0); break;
+    case win::SB_BOTTOM: SetPosition(range_); break;
   }
 }
 
@@ -741,20 +714,11 @@ TControl* TSplitter::FindControl() const {
   if (!p) return nullptr;
   TPoint at{Left(), Top()};
   switch (Align()) {
-    case TAlign::alLeft:
-      --at.x;
-      break;
-    case TAlign::alRight:
-      at.x += Width();
-      break;
-    case TAlign::alTop:
-      --at.y;
-      break;
-    case TAlign::alBottom:
-      at.y += Height();
-      break;
-    default:
-      return nullptr;
+    case TAlign::alLeft: --at.x; break;
+    case TAlign::alRight: at.x += Width(); break;
+    case TAlign::alTop: --at.y; break;
+    case TAlign::alBottom: at.y += Height(); break;
+    default: return nullptr;
   }
   bool before = Align() == TAlign::alLeft || Align() == TAlign::alTop;
   for (int i = 0; i < p->ControlCount(); ++i) {
@@ -846,12 +810,8 @@ void TSplitter::Apply() {
   TWinControl* p = Parent();
   p->DisableAlign();
   switch (Align()) {
-    case TAlign::alLeft:
-      control_->SetWidth(new_size_);
-      break;
-    case TAlign::alTop:
-      control_->SetHeight(new_size_);
-      break;
+    case TAlign::alLeft: control_->SetWidth(new_size_); break;
+    case TAlign::alTop: control_->SetHeight(new_size_); break;
     case TAlign::alRight:
       control_->SetBounds(control_->Left() + control_->Width() - new_size_, control_->Top(), new_size_,
                           control_->Height());
@@ -860,8 +820,7 @@ void TSplitter::Apply() {
       control_->SetBounds(control_->Left(), control_->Top() + control_->Height() - new_size_, control_->Width(),
                           new_size_);
       break;
-    default:
-      break;
+    default: break;
   }
   p->EnableAlign();
   p->Realign();

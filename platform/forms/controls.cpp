@@ -92,8 +92,7 @@ void TSizeConstraints::Apply(int& Width, int& Height) const {
 
 // ---- TControl ----------------------------------------------------------------------------------------------------
 
-TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), constraints_(new TSizeConstraints), font_(new TFont) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), constraints_(new TSizeConstraints), font_(new TFont) {
   WindowProc = [this](TMessage& m) { WndProc(m); };
   font_->OnChange = [this](TObject*) { FontChanged(); };
   constraints_->OnChange = [this](TObject*) { SetBounds(left_, top_, width_, height_); };
@@ -123,8 +122,7 @@ win::LRESULT TControl::Perform(win::UINT Msg, win::WPARAM WParam, win::LPARAM LP
 
 void TControl::WndProc(TMessage& m) {
   if (m.Msg >= win::WM_MOUSEFIRST && m.Msg <= win::WM_MOUSELAST && m.Msg != win::WM_MOUSEWHEEL &&
-      control_style_.Contains(TControlStyleFlag::csCaptureMouse) && parent_ &&
-      !dynamic_cast<TWinControl*>(this)) {
+      control_style_.Contains(TControlStyleFlag::csCaptureMouse) && parent_ && !dynamic_cast<TWinControl*>(this)) {
     // A graphic control keeps getting the mouse from its parent while a button is down on it.
     if (m.Msg == win::WM_LBUTTONDOWN || m.Msg == win::WM_LBUTTONDBLCLK) {
       parent_->capture_control_ = this;
@@ -174,28 +172,28 @@ void TControl::HandleMouse(TMessage& m) {
       if (m.Msg == win::WM_RBUTTONDBLCLK) shift.Include(TShiftStateFlag::ssDouble);
       MouseDown(TMouseButton::mbRight, shift, x, y);
       break;
-    case win::WM_RBUTTONUP:
-      MouseUp(TMouseButton::mbRight, shift, x, y);
-      break;
+    case win::WM_RBUTTONUP: MouseUp(TMouseButton::mbRight, shift, x, y); break;
     case win::WM_MBUTTONDOWN:
     case win::WM_MBUTTONDBLCLK:
       if (m.Msg == win::WM_MBUTTONDBLCLK) shift.Include(TShiftStateFlag::ssDouble);
       MouseDown(TMouseButton::mbMiddle, shift, x, y);
       break;
-    case win::WM_MBUTTONUP:
-      MouseUp(TMouseButton::mbMiddle, shift, x, y);
-      break;
-    case win::WM_MOUSEMOVE:
-      MouseMove(shift, x, y);
-      break;
+    case win::WM_MBUTTONUP: MouseUp(TMouseButton::mbMiddle, shift, x, y); break;
+    case win::WM_MOUSEMOVE: MouseMove(shift, x, y); break;
   }
 }
 
 void TControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case win::WM_LBUTTONDOWN: case win::WM_LBUTTONUP: case win::WM_LBUTTONDBLCLK:
-    case win::WM_RBUTTONDOWN: case win::WM_RBUTTONUP: case win::WM_RBUTTONDBLCLK:
-    case win::WM_MBUTTONDOWN: case win::WM_MBUTTONUP: case win::WM_MBUTTONDBLCLK:
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONUP:
+    case win::WM_LBUTTONDBLCLK:
+    case win::WM_RBUTTONDOWN:
+    case win::WM_RBUTTONUP:
+    case win::WM_RBUTTONDBLCLK:
+    case win::WM_MBUTTONDOWN:
+    case win::WM_MBUTTONUP:
+    case win::WM_MBUTTONDBLCLK:
     case win::WM_MOUSEMOVE:
       DefaultHandler(m);
       if (!control_style_.Contains(TControlStyleFlag::csNoStdEvents)) HandleMouse(m);
@@ -243,9 +241,7 @@ void TControl::Dispatch(TMessage& m) {
       return;
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
-    case CM_FONTCHANGED:
-      Invalidate();
-      return;
+    case CM_FONTCHANGED: Invalidate(); return;
     case CM_PARENTCOLORCHANGED:
       if (parent_color_ && parent_) {
         SetColor(m.WParam ? static_cast<TColor>(m.LParam) : parent_->Color());
@@ -273,9 +269,7 @@ void TControl::Dispatch(TMessage& m) {
       if (m.LParam == 0 && OnMouseLeave) OnMouseLeave(this);
       if (parent_) parent_->Perform(CM_MOUSELEAVE, 0, m.LParam ? m.LParam : reinterpret_cast<win::LPARAM>(this));
       return;
-    case CM_HITTEST:
-      m.Result = win::HTCLIENT;
-      return;
+    case CM_HITTEST: m.Result = win::HTCLIENT; return;
     case win::WM_CANCELMODE:
       if (parent_ && parent_->capture_control_ == this) parent_->capture_control_ = nullptr;
       DefaultHandler(m);
@@ -295,9 +289,7 @@ void TControl::DefaultHandler(TMessage& m) {
       m.Result = static_cast<win::LRESULT>(n);
       return;
     }
-    case win::WM_GETTEXTLENGTH:
-      m.Result = static_cast<win::LRESULT>(text_.size());
-      return;
+    case win::WM_GETTEXTLENGTH: m.Result = static_cast<win::LRESULT>(text_.size()); return;
   }
 }
 
@@ -337,9 +329,7 @@ void TControl::ActionChange(TObject* Sender, bool CheckDefaults) {
   if (!CheckDefaults || Visible()) SetVisible(a->Visible());
 }
 
-void TControl::SetPopupMenu(TPopupMenu* Value) {
-  SetLinked(this, popup_menu_, Value);
-}
+void TControl::SetPopupMenu(TPopupMenu* Value) { SetLinked(this, popup_menu_, Value); }
 
 bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
   constraints_->Apply(NewWidth, NewHeight);
@@ -510,9 +500,7 @@ void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
   win::InvalidateRect(parent_->Handle(), &r, !IsOpaque);
 }
 
-void TControl::Invalidate() {
-  InvalidateControl(visible_, control_style_.Contains(TControlStyleFlag::csOpaque));
-}
+void TControl::Invalidate() { InvalidateControl(visible_, control_style_.Contains(TControlStyleFlag::csOpaque)); }
 
 void TControl::Repaint() {
   if (!visible_ || !parent_ || !parent_->HandleAllocated()) return;
@@ -607,9 +595,7 @@ win::LRESULT ControlWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPA
   return m.Result;
 }
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBrush) {
-  brush_->SetColor(Color());
-}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBrush) { brush_->SetColor(Color()); }
 
 TWinControl::~TWinControl() {
   if (handle_) win::DestroyWindow(handle_);
@@ -679,7 +665,8 @@ void TWinControl::CreateSubClass(TCreateParams& Params, const String& ClassName)
     throw rtl::EOSError(u"Window class " + ClassName + u" is not registered");
   win::UINT keep = Params.WindowClass.style & (win::CS_DBLCLKS);
   Params.WindowClass = wc;
-  Params.WindowClass.style = (wc.style & ~(win::CS_OWNDC | win::CS_CLASSDC | win::CS_PARENTDC | win::CS_GLOBALCLASS)) | keep;
+  Params.WindowClass.style =
+      (wc.style & ~(win::CS_OWNDC | win::CS_CLASSDC | win::CS_PARENTDC | win::CS_GLOBALCLASS)) | keep;
 }
 
 void TWinControl::CreateWnd() {
@@ -716,8 +703,8 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p) {
     id = reinterpret_cast<win::HMENU>(static_cast<win::UINT_PTR>(next_id));
     next_id = next_id == 0xFFFF ? 0x100 : next_id + 1;
   }
-  win::HWND h = win::CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y,
-                                     p.Width, p.Height, p.WndParent, id, nullptr, p.Param);
+  win::HWND h = win::CreateWindowExW(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y, p.Width,
+                                     p.Height, p.WndParent, id, nullptr, p.Param);
   if (h && !handle_) {
     handle_ = h;
     win::SetPropW(h, kControlProp, this);
@@ -733,8 +720,7 @@ void TWinControl::CreateHandle() {
     for (int i = 0; i < ComponentCount(); ++i)
       if (!dynamic_cast<TCustomForm*>(Components(i))) built.push_back(Components(i));
   CreateWnd();
-  if (parent_)
-    win::SetWindowPos(handle_, PrecedingWindow(this), 0, 0, 0, 0, win::swpZOrderOnly);
+  if (parent_) win::SetWindowPos(handle_, PrecedingWindow(this), 0, 0, 0, 0, win::swpZOrderOnly);
   // Every window control measures and draws with the control's font, also one that takes its parent's.
   win::SendMessageW(handle_, win::WM_SETFONT, reinterpret_cast<win::WPARAM>(Font()->Handle()), 0);
   for (TControl* c : controls_) c->UpdateAnchorRules();
@@ -931,12 +917,18 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
     int dx = now.cx - c->anchor_parent_.cx, dy = now.cy - c->anchor_parent_.cy;
     int l = o.left, t = o.top, w = o.right - o.left, h = o.bottom - o.top;
     if (a.Contains(TAnchorKind::akRight)) {
-      if (a.Contains(TAnchorKind::akLeft)) w += dx; else l += dx;
+      if (a.Contains(TAnchorKind::akLeft))
+        w += dx;
+      else
+        l += dx;
     } else if (!a.Contains(TAnchorKind::akLeft)) {
       l += dx / 2;
     }
     if (a.Contains(TAnchorKind::akBottom)) {
-      if (a.Contains(TAnchorKind::akTop)) h += dy; else t += dy;
+      if (a.Contains(TAnchorKind::akTop))
+        h += dy;
+      else
+        t += dy;
     } else if (!a.Contains(TAnchorKind::akTop)) {
       t += dy / 2;
     }
@@ -979,9 +971,7 @@ void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
           c->SetBounds(Rect.right - w, Rect.top, w, ch);
           Rect.right -= c->Width();
           break;
-        default:
-          c->SetBounds(Rect.left, Rect.top, cw, ch);
-          break;
+        default: c->SetBounds(Rect.left, Rect.top, cw, ch); break;
       }
     }
   }
@@ -1129,9 +1119,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& m) {
 
 void TWinControl::WndProc(TMessage& m) {
   switch (m.Msg) {
-    case win::WM_SETFOCUS:
-      FocusEntered();
-      break;
+    case win::WM_SETFOCUS: FocusEntered(); break;
     case win::WM_KILLFOCUS:
       if (control_state_.Contains(TControlStateFlag::csFocusing)) return;
       break;
@@ -1151,12 +1139,8 @@ void TWinControl::ReflectToChild(TMessage& m) {
   switch (m.Msg) {
     case win::WM_COMMAND:
     case win::WM_HSCROLL:
-    case win::WM_VSCROLL:
-      child = reinterpret_cast<win::HWND>(m.LParam);
-      break;
-    case win::WM_NOTIFY:
-      child = *reinterpret_cast<win::HWND*>(m.LParam);
-      break;
+    case win::WM_VSCROLL: child = reinterpret_cast<win::HWND>(m.LParam); break;
+    case win::WM_NOTIFY: child = *reinterpret_cast<win::HWND*>(m.LParam); break;
     case win::WM_DRAWITEM:
       child = reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam)->hwndItem;
       if (reinterpret_cast<win::DRAWITEMSTRUCT*>(m.LParam)->CtlType == win::ODT_MENU) child = nullptr;
@@ -1209,11 +1193,19 @@ void TWinControl::Dispatch(TMessage& m) {
       }
       m.Result = 1;
       return;
-    case win::WM_COMMAND: case win::WM_NOTIFY: case win::WM_HSCROLL: case win::WM_VSCROLL:
-    case win::WM_DRAWITEM: case win::WM_MEASUREITEM:
-    case 0x0132: case 0x0133: case 0x0134: case 0x0135: case 0x0136: case 0x0137: case 0x0138:
-      ReflectToChild(m);
-      return;
+    case win::WM_COMMAND:
+    case win::WM_NOTIFY:
+    case win::WM_HSCROLL:
+    case win::WM_VSCROLL:
+    case win::WM_DRAWITEM:
+    case win::WM_MEASUREITEM:
+    case 0x0132:
+    case 0x0133:
+    case 0x0134:
+    case 0x0135:
+    case 0x0136:
+    case 0x0137:
+    case 0x0138: ReflectToChild(m); return;
     case win::WM_SIZE:
       if (handle_) {
         UpdateBounds();
@@ -1293,11 +1285,15 @@ void TWinControl::Dispatch(TMessage& m) {
       win::LRESULT mask = 0;
       switch (m.WParam) {
         case win::VK_TAB: mask = win::DLGC_WANTTAB; break;
-        case win::VK_LEFT: case win::VK_RIGHT: case win::VK_UP: case win::VK_DOWN: mask = win::DLGC_WANTARROWS; break;
-        case win::VK_RETURN: case win::VK_ESCAPE: case win::VK_CANCEL: mask = win::DLGC_WANTALLKEYS; break;
+        case win::VK_LEFT:
+        case win::VK_RIGHT:
+        case win::VK_UP:
+        case win::VK_DOWN: mask = win::DLGC_WANTARROWS; break;
+        case win::VK_RETURN:
+        case win::VK_ESCAPE:
+        case win::VK_CANCEL: mask = win::DLGC_WANTALLKEYS; break;
       }
-      if (mask && Perform(CM_WANTSPECIALKEY, m.WParam, m.LParam) == 0 &&
-          (Perform(win::WM_GETDLGCODE) & mask) == 0)
+      if (mask && Perform(CM_WANTSPECIALKEY, m.WParam, m.LParam) == 0 && (Perform(win::WM_GETDLGCODE) & mask) == 0)
         if (TCustomForm* form = GetParentForm(this); form && form->Perform(CM_DIALOGKEY, m.WParam, m.LParam) != 0)
           return;
       m.Result = 0;
@@ -1314,23 +1310,15 @@ void TWinControl::Dispatch(TMessage& m) {
       if (m.WParam != win::VK_SPACE)
         if (TCustomForm* form = GetParentForm(this)) m.Result = form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam);
       return;
-    case CN_KEYUP:
-      m.Result = 0;
-      return;
+    case CN_KEYUP: m.Result = 0; return;
     case CM_CHILDKEY:
       if (parent_) m.Result = parent_->Perform(CM_CHILDKEY, m.WParam, m.LParam);
       return;
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
-    case CM_FOCUSCHANGED:
-      Broadcast(m);
-      return;
-    case CM_ENTER:
-      DoEnter();
-      return;
-    case CM_EXIT:
-      DoExit();
-      return;
+    case CM_FOCUSCHANGED: Broadcast(m); return;
+    case CM_ENTER: DoEnter(); return;
+    case CM_EXIT: DoExit(); return;
     case CM_SHOWINGCHANGED:
       if (handle_)
         win::SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
@@ -1357,21 +1345,17 @@ void TWinControl::Dispatch(TMessage& m) {
       NotifyControls(CM_PARENTFONTCHANGED);
       Invalidate();
       return;
-    case CM_SHOWHINTCHANGED:
-      NotifyControls(CM_PARENTSHOWHINTCHANGED);
-      return;
+    case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
     case CM_MOUSEENTER:
-    case CM_MOUSELEAVE:
-      TControl::Dispatch(m);
-      return;
+    case CM_MOUSELEAVE: TControl::Dispatch(m); return;
   }
   TControl::Dispatch(m);
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {
   if (handle_) {
-    m.Result = win::CallWindowProcW(def_wnd_proc_ ? def_wnd_proc_ : win::DefWindowProcW, handle_, m.Msg, m.WParam,
-                                    m.LParam);
+    m.Result =
+        win::CallWindowProcW(def_wnd_proc_ ? def_wnd_proc_ : win::DefWindowProcW, handle_, m.Msg, m.WParam, m.LParam);
     return;
   }
   TControl::DefaultHandler(m);

@@ -17,12 +17,11 @@ TMessageDlgHook& Hook() {
   return hook;
 }
 
-constexpr const char16_t* kButtonCaptions[] = {u"&Yes",   u"&No",    u"OK",         u"Cancel",
-                                               u"&Abort", u"&Retry", u"&Ignore",    u"&All",
-                                               u"N&o to All", u"Yes to &All", u"&Help"};
-constexpr const char16_t* kButtonNames[] = {u"Yes", u"No", u"OK", u"Cancel", u"Abort", u"Retry",
+constexpr const char16_t* kButtonCaptions[] = {u"&Yes",    u"&No",  u"OK",         u"Cancel",      u"&Abort", u"&Retry",
+                                               u"&Ignore", u"&All", u"N&o to All", u"Yes to &All", u"&Help"};
+constexpr const char16_t* kButtonNames[] = {u"Yes",    u"No",  u"OK",      u"Cancel",   u"Abort", u"Retry",
                                             u"Ignore", u"All", u"NoToAll", u"YesToAll", u"Help"};
-constexpr TModalResult kButtonResults[] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry,
+constexpr TModalResult kButtonResults[] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
                                            mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
 
 // The form of a message dialog; the skin library tells it from other forms by its class name.
@@ -105,8 +104,8 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
   // Measure the text (at most a third of the screen wide) and the buttons.
   TRect text_rect{0, 0, std::max(200, (Screen ? Screen->Width() : 800) / 3), 0};
   String text = Msg;
-  measure.Canvas()->TextRect(text_rect, text,
-                             TTextFormat{TTextFormats::tfCalcRect, TTextFormats::tfWordBreak, TTextFormats::tfNoPrefix});
+  measure.Canvas()->TextRect(
+      text_rect, text, TTextFormat{TTextFormats::tfCalcRect, TTextFormats::tfWordBreak, TTextFormats::tfNoPrefix});
   int button_w = across(50);
   int count = 0;
   for (int b = 0; b <= static_cast<int>(TMsgDlgBtn::mbHelp); ++b)
@@ -115,7 +114,8 @@ TForm* CreateMessageDialog(const String& Msg, TMsgDlgType DlgType, TMsgDlgButton
       button_w = std::max(button_w, measure.Canvas()->TextWidth(StripHotkey(kButtonCaptions[b])) + 16);
     }
   int icon_w = icon ? 32 + spacing_x : 0;
-  int text_w = text_rect.right - text_rect.left, text_h = std::max<int>(text_rect.bottom - text_rect.top, icon ? 32 : 0);
+  int text_w = text_rect.right - text_rect.left,
+      text_h = std::max<int>(text_rect.bottom - text_rect.top, icon ? 32 : 0);
   int buttons_w = count * button_w + std::max(0, count - 1) * gap;
   int client_h = margin_y + text_h + spacing_y + button_h + margin_y;
   form->SetClientSize(std::max(icon_w + text_w, buttons_w) + 2 * margin_x, client_h);
@@ -172,9 +172,7 @@ int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, i
   return result;
 }
 
-void ShowMessage(const String& Msg) {
-  MessageDlg(Msg, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
-}
+void ShowMessage(const String& Msg) { MessageDlg(Msg, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK}); }
 
 // ---- File dialogs --------------------------------------------------------------------------------------------------
 
@@ -283,7 +281,9 @@ class TDlgList : public TCustomControl {
       case win::VK_NEXT: Select(index + page); break;
       case win::VK_HOME: Select(0); break;
       case win::VK_END: Select(static_cast<int>(rows.size()) - 1); break;
-      case win::VK_BACK: if (OnBack) OnBack(); break;
+      case win::VK_BACK:
+        if (OnBack) OnBack();
+        break;
       default: return;
     }
     Key = 0;
@@ -328,8 +328,8 @@ class TDlgLabel : public TGraphicControl {
     Canvas()->Brush()->SetStyle(TBrushStyle::bsClear);
     TRect r = ClientRect();
     String text = Caption();
-    Canvas()->TextRect(r, text, TTextFormat{TTextFormats::tfLeft, TTextFormats::tfSingleLine,
-                                            TTextFormats::tfPathEllipsis});
+    Canvas()->TextRect(r, text,
+                       TTextFormat{TTextFormats::tfLeft, TTextFormats::tfSingleLine, TTextFormats::tfPathEllipsis});
   }
 };
 
@@ -416,7 +416,10 @@ class FileDialogForm : public TForm {
     }
     types_->SetRows(names);
     types_->index = std::clamp(d_->FilterIndex() - 1, 0, static_cast<int>(masks_.size()) - 1);
-    types_->OnSelect = [this] { custom_mask_.clear(); Refresh(); };
+    types_->OnSelect = [this] {
+      custom_mask_.clear();
+      Refresh();
+    };
 
     list_->OnSelect = [this] {
       if (list_->index >= 0 && list_->index < static_cast<int>(entries_.size()) && !entries_[list_->index].dir)
@@ -468,7 +471,9 @@ class FileDialogForm : public TForm {
       else if (MatchesMask(name, mask))
         files.push_back({name, false});
     }
-    auto by_name = [](const Entry& a, const Entry& b) { return rtl::AnsiUpperCase(a.name) < rtl::AnsiUpperCase(b.name); };
+    auto by_name = [](const Entry& a, const Entry& b) {
+      return rtl::AnsiUpperCase(a.name) < rtl::AnsiUpperCase(b.name);
+    };
     std::sort(dirs.begin(), dirs.end(), by_name);
     std::sort(files.begin(), files.end(), by_name);
     entries_.clear();

@@ -31,15 +31,33 @@ void ShowMessage(const String& Msg);
 
 // Test hook: sees every dialog MessageDlg is about to show; a non-zero answer is returned at once (the dialog is
 // not shown), 0 shows it. nullptr removes the hook.
-using TMessageDlgHook = std::function<int(TForm* Dialog, const String& Msg, TMsgDlgType DlgType,
-                                          TMsgDlgButtons Buttons)>;
+using TMessageDlgHook =
+    std::function<int(TForm* Dialog, const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons)>;
 void SetMessageDlgHook(TMessageDlgHook Hook);
 
 enum class TOpenOption {
-  ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
-  ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
-  ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks,
-  ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
+  ofReadOnly,
+  ofOverwritePrompt,
+  ofHideReadOnly,
+  ofNoChangeDir,
+  ofShowHelp,
+  ofNoValidate,
+  ofAllowMultiSelect,
+  ofExtensionDifferent,
+  ofPathMustExist,
+  ofFileMustExist,
+  ofCreatePrompt,
+  ofShareAware,
+  ofNoReadOnlyReturn,
+  ofNoTestFileCreate,
+  ofNoNetworkButton,
+  ofNoLongNames,
+  ofOldStyleDialog,
+  ofNoDereferenceLinks,
+  ofEnableIncludeNotify,
+  ofEnableSizing,
+  ofDontAddToRecent,
+  ofForceShowHidden
 };
 using TOpenOptions = TSet<TOpenOption>;
 

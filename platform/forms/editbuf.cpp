@@ -171,7 +171,8 @@ int TextBuffer::LineLength(int line) const {
 
 String TextBuffer::Line(int line) const {
   const int start = LineIndex(line);
-  return start < 0 ? String() : text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(LineLength(line)));
+  return start < 0 ? String()
+                   : text_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(LineLength(line)));
 }
 
 std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
@@ -184,7 +185,8 @@ std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
     while (end < buffer.Length() && !buffer.IsBreakAt(end)) ++end;
     next = end < buffer.Length() ? end + 2 : buffer.Length() + 1;
     // Most lines fit whole: one measurement.
-    if (width <= 0 || measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))) <= width) {
+    if (width <= 0 ||
+        measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))) <= width) {
       out.push_back({start, end - start});
       continue;
     }
@@ -193,8 +195,10 @@ std::vector<VisualLine> LayoutLines(const TextBuffer& buffer, int width,
       int lo = 1, hi = end - start;
       while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
-        if (measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(mid))) <= width) lo = mid;
-        else hi = mid - 1;
+        if (measure(t.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(mid))) <= width)
+          lo = mid;
+        else
+          hi = mid - 1;
       }
       int stop = start + std::min(lo, end - start);
       int resume = stop;

@@ -50,21 +50,24 @@ class TextBuffer {
 
   bool CanUndo() const { return undo_.has_value(); }
   bool Undo();
-  void EmptyUndo() { undo_.reset(); typing_ = false; }
+  void EmptyUndo() {
+    undo_.reset();
+    typing_ = false;
+  }
   // Ends a run of typed characters, so the next one starts its own undo step (caret moves, focus changes).
   void EndTyping() { typing_ = false; }
 
   // Positions for the movement keys.
   int WordLeft(int pos) const;
   int WordRight(int pos) const;
-  int CharLeft(int pos) const;   // steps over a CR LF pair as one
+  int CharLeft(int pos) const;  // steps over a CR LF pair as one
   int CharRight(int pos) const;
 
   // Logical lines (between breaks).
   int LineCount() const;
-  int LineIndex(int line) const;     // first character; -1 past the last line
+  int LineIndex(int line) const;  // first character; -1 past the last line
   int LineFromChar(int pos) const;
-  int LineLength(int line) const;    // without the break
+  int LineLength(int line) const;  // without the break
   rtl::String Line(int line) const;
   // A line break (CR LF) starts at pos.
   bool IsBreakAt(int pos) const { return BreakLength(pos) != 0; }

@@ -41,14 +41,16 @@ void TCustomEdit::CreateWnd() {
   TWinControl::CreateWnd();
   win::SendMessageW(Handle(), EM_LIMITTEXT, static_cast<win::WPARAM>(max_length_), 0);
   if (password_char_) win::SendMessageW(Handle(), EM_SETPASSWORDCHAR, password_char_, 0);
-  if (!text_hint_.empty()) win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
+  if (!text_hint_.empty())
+    win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
 }
 
 void TCustomEdit::SetAlignment(TAlignment Value) { SetAndRecreate(alignment_, Value); }
 
 void TCustomEdit::SetTextHint(const String& Value) {
   text_hint_ = Value;
-  if (HandleAllocated()) win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
+  if (HandleAllocated())
+    win::SendMessageW(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<win::LPARAM>(text_hint_.c_str()));
 }
 
 void TCustomEdit::Dispatch(TMessage& m) {
@@ -57,9 +59,7 @@ void TCustomEdit::Dispatch(TMessage& m) {
       if (win::HIWORD(m.WParam) == EN_CHANGE) Change();
       return;
     case CN_CTLCOLOREDIT:
-    case CN_CTLCOLORSTATIC:
-      m.Result = stdpaint::ControlColors(this, m.WParam);
-      return;
+    case CN_CTLCOLORSTATIC: m.Result = stdpaint::ControlColors(this, m.WParam); return;
     case win::WM_LBUTTONDOWN:
       // A click that brings the focus places the caret instead of selecting everything.
       mouse_down_focus_ = !Focused();
@@ -265,8 +265,10 @@ void TCustomMaskEdit::KeyDown(win::WORD& Key, TShiftState Shift) {
     SelectAll();
     Key = 0;
   } else if (Key == win::VK_DELETE && !ReadOnly()) {
-    if (Shift.Contains(TShiftStateFlag::ssShift)) CutToClipboard();
-    else Edit([&](MaskEditState& s) { return mask_.Delete(s); });
+    if (Shift.Contains(TShiftStateFlag::ssShift))
+      CutToClipboard();
+    else
+      Edit([&](MaskEditState& s) { return mask_.Delete(s); });
     Key = 0;
   } else if (Key == win::VK_INSERT && Shift.Contains(TShiftStateFlag::ssShift)) {
     PasteFromClipboard();
@@ -281,7 +283,7 @@ void TCustomMaskEdit::KeyPress(Char& Key) {
     case 0x03: return;  // copy: the window does it
     case 0x16: PasteFromClipboard(); break;
     case 0x18: CutToClipboard(); break;
-    case 0x1A: break;   // the mask keeps no undo of its own
+    case 0x1A: break;  // the mask keeps no undo of its own
     case 0x1B: break;
     case 0x08:
       if (!ReadOnly()) Edit([&](MaskEditState& s) { return mask_.Backspace(s); });
@@ -330,7 +332,8 @@ String TMemoStrings::Get(int Index) const {
   const auto len = static_cast<std::size_t>(Send(EM_LINELENGTH, static_cast<win::WPARAM>(start)));
   String s(std::max<std::size_t>(len, 1), u'\0');
   s[0] = static_cast<Char>(std::min<std::size_t>(len, 0xFFFF));
-  s.resize(static_cast<std::size_t>(Send(EM_GETLINE, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(s.data()))));
+  s.resize(static_cast<std::size_t>(
+      Send(EM_GETLINE, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(s.data()))));
   return s;
 }
 
@@ -410,7 +413,8 @@ void TCustomMemo::CreateParams(TCreateParams& Params) {
   TCustomEdit::CreateParams(Params);
   Params.Style = (Params.Style & ~(ES_AUTOHSCROLL | ES_AUTOVSCROLL)) | ES_MULTILINE | ES_AUTOVSCROLL;
   if (scroll_bars_ == TScrollStyle::ssVertical || scroll_bars_ == TScrollStyle::ssBoth) Params.Style |= win::WS_VSCROLL;
-  if (scroll_bars_ == TScrollStyle::ssHorizontal || scroll_bars_ == TScrollStyle::ssBoth) Params.Style |= win::WS_HSCROLL;
+  if (scroll_bars_ == TScrollStyle::ssHorizontal || scroll_bars_ == TScrollStyle::ssBoth)
+    Params.Style |= win::WS_HSCROLL;
   if (!word_wrap_) Params.Style |= ES_AUTOHSCROLL;
 }
 

@@ -187,7 +187,10 @@ class TMemo : public TCustomMemo {
 class TTextAttributes : public TPersistent {
  public:
   TColor Color() const { return color_; }
-  void SetColor(TColor Value) { color_ = Value; if (OnChange) OnChange(this); }
+  void SetColor(TColor Value) {
+    color_ = Value;
+    if (OnChange) OnChange(this);
+  }
   TNotifyEvent OnChange;
 
  private:

@@ -29,17 +29,17 @@ struct EditWnd {
   bool modified = false;
   int leftMargin = 1, rightMargin = 1;
   bool hasRect = false;
-  RECT rect{};               // EM_SETRECT's formatting rectangle
-  int xOffset = 0;           // pixels scrolled off the left
-  int topLine = 0;           // first visible visual line
-  int wantX = -1;            // x kept by Up/Down
+  RECT rect{};      // EM_SETRECT's formatting rectangle
+  int xOffset = 0;  // pixels scrolled off the left
+  int topLine = 0;  // first visible visual line
+  int wantX = -1;   // x kept by Up/Down
   bool focused = false, tracking = false, layoutDirty = true;
   std::vector<VisualLine> lines;
   int lineHeight = 0;
   COLORREF richBack = CLR_INVALID_COLOR;
-  bool vscroll = false, hscroll = false;  // created with bars (the bars' style comes and goes with the range)
+  bool vscroll = false, hscroll = false;   // created with bars (the bars' style comes and goes with the range)
   std::unordered_map<String, int> widths;  // measured line widths, kept while the font and text stay
-  String cue;                             // grey hint shown while the text is empty
+  String cue;                              // grey hint shown while the text is empty
   bool cueWhenFocused = false;
   static constexpr COLORREF CLR_INVALID_COLOR = 0xFFFFFFFF;
 
@@ -171,8 +171,10 @@ int PosOnLine(EditWnd& e, int line, int x) {
   int lo = 0, hi = l.length;  // first count whose width reaches rel
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (m.Width(Shown(e, l.start, mid)) < rel) lo = mid + 1;
-    else hi = mid;
+    if (m.Width(Shown(e, l.start, mid)) < rel)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   if (lo > 0) {
     const int before = m.Width(Shown(e, l.start, lo - 1)), after = m.Width(Shown(e, l.start, lo));
@@ -242,8 +244,10 @@ void ScrollToCaret(EditWnd& e) {
   Layout(e);
   const int line = LineOf(e, e.buf.Caret());
   const int visible = VisibleLines(e);
-  if (line < e.topLine) e.topLine = line;
-  else if (line >= e.topLine + visible) e.topLine = line - visible + 1;
+  if (line < e.topLine)
+    e.topLine = line;
+  else if (line >= e.topLine + visible)
+    e.topLine = line - visible + 1;
   const DWORD style = e.Style();
   if (!e.Wraps() && ((style & ES_AUTOHSCROLL) || e.hscroll)) {
     Measure m(e);
@@ -251,8 +255,10 @@ void ScrollToCaret(EditWnd& e) {
     const int x = m.Width(Shown(e, l.start, e.buf.Caret() - l.start));
     const RECT fr = FormatRect(e);
     const int width = std::max<int>(fr.right - fr.left, 1);
-    if (x < e.xOffset) e.xOffset = std::max(0, x - width / 3);
-    else if (x > e.xOffset + width - 1) e.xOffset = x - width + width / 3;
+    if (x < e.xOffset)
+      e.xOffset = std::max(0, x - width / 3);
+    else if (x > e.xOffset + width - 1)
+      e.xOffset = x - width + width / 3;
   } else {
     e.xOffset = 0;
   }
@@ -319,8 +325,7 @@ void Paint(EditWnd& e, HDC dc) {
     FillRect(dc, &client, b);
     DeleteObject(b);
   } else {
-    FillRect(dc, &client,
-             brush ? brush : GetSysColorBrush(enabled && !e.ReadOnly() ? COLOR_WINDOW : COLOR_BTNFACE));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(enabled && !e.ReadOnly() ? COLOR_WINDOW : COLOR_BTNFACE));
   }
   if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   const RECT fr = FormatRect(e);
@@ -389,8 +394,7 @@ LRESULT FormatRange(EditWnd& e, const FORMATRANGE& f, bool render) {
     SetBkMode(f.hdc, TRANSPARENT);
   }
   auto measure = [&](const String& s) { return width(e.password ? String(s.size(), e.password) : s); };
-  const std::vector<VisualLine> lines =
-      LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0, measure);
+  const std::vector<VisualLine> lines = LayoutLines(e.buf, e.Multi() ? std::max<int>(r.right - r.left, 1) : 0, measure);
   int next = first, y = r.top;
   for (std::size_t i = 0; i < lines.size() && next < last; ++i) {
     const VisualLine& l = lines[i];
@@ -423,12 +427,8 @@ bool MoveKey(EditWnd& e, int vk, bool shift, bool ctrl) {
     return PosOnLine(e, target, e.wantX);
   };
   switch (vk) {
-    case VK_LEFT:
-      to = !shift && b.SelLength() ? b.SelStart() : ctrl ? b.WordLeft(to) : b.CharLeft(to);
-      break;
-    case VK_RIGHT:
-      to = !shift && b.SelLength() ? b.SelEnd() : ctrl ? b.WordRight(to) : b.CharRight(to);
-      break;
+    case VK_LEFT: to = !shift && b.SelLength() ? b.SelStart() : ctrl ? b.WordLeft(to) : b.CharLeft(to); break;
+    case VK_RIGHT: to = !shift && b.SelLength() ? b.SelEnd() : ctrl ? b.WordRight(to) : b.CharRight(to); break;
     case VK_UP:
       // A single-line edit takes Up and Down as Left and Right.
       if (!e.Multi()) return MoveKey(e, VK_LEFT, shift, ctrl);
@@ -443,14 +443,9 @@ bool MoveKey(EditWnd& e, int vk, bool shift, bool ctrl) {
       if (!e.Multi()) return false;
       to = vertical(vk == VK_PRIOR ? -VisibleLines(e) : VisibleLines(e));
       break;
-    case VK_HOME:
-      to = ctrl || !e.Multi() ? 0 : l.start;
-      break;
-    case VK_END:
-      to = ctrl || !e.Multi() ? b.Length() : l.start + l.length;
-      break;
-    default:
-      return false;
+    case VK_HOME: to = ctrl || !e.Multi() ? 0 : l.start; break;
+    case VK_END: to = ctrl || !e.Multi() ? b.Length() : l.start + l.length; break;
+    default: return false;
   }
   const int keepX = (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT) ? e.wantX : -1;
   b.MoveTo(to, shift);
@@ -545,8 +540,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       out[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return e.buf.Length();
+    case WM_GETTEXTLENGTH: return e.buf.Length();
     case WM_SETFONT:
       e.font = reinterpret_cast<HFONT>(wp);
       e.widths.clear();
@@ -558,21 +552,16 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       }
       if (lp) Redraw(e);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(e.font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(e.font);
     case WM_SIZE:
     case WM_STYLECHANGED:
       Reflow(e);
       Redraw(e);
       break;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(e, dc); });
+    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(e, dc); });
     case WM_SETFOCUS:
       e.focused = true;
       Layout(e);
@@ -597,14 +586,14 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
         if (shift) return SendMessageW(hwnd, WM_CUT, 0, 0);
         if (!e.ReadOnly() && e.buf.DeleteForward()) Changed(e, true);
       } else if (wp == VK_INSERT) {
-        if (ctrl) Copy(e);
-        else if (shift) Paste(e);
+        if (ctrl)
+          Copy(e);
+        else if (shift)
+          Paste(e);
       }
       return 0;
     }
-    case WM_CHAR:
-      TypeChar(e, static_cast<Char>(wp));
-      return 0;
+    case WM_CHAR: TypeChar(e, static_cast<Char>(wp)); return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       e.buf.MoveTo(PosFromPoint(e, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)), (wp & MK_SHIFT) != 0);
@@ -629,9 +618,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
         ReleaseCapture();
       }
       return 0;
-    case WM_CAPTURECHANGED:
-      e.tracking = false;
-      return 0;
+    case WM_CAPTURECHANGED: e.tracking = false; return 0;
     case WM_LBUTTONDBLCLK: {
       // The word under the pointer.
       const String& t = e.buf.Text();
@@ -690,12 +677,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Copy(e);
       Replace(e, String(), false, true);
       return 0;
-    case WM_COPY:
-      Copy(e);
-      return 0;
-    case WM_PASTE:
-      Paste(e);
-      return 0;
+    case WM_COPY: Copy(e); return 0;
+    case WM_PASTE: Paste(e); return 0;
     case WM_CLEAR:
       if (!e.ReadOnly()) Replace(e, String(), false, true);
       return 0;
@@ -704,11 +687,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       if (!e.buf.Undo()) return FALSE;
       Changed(e, true);
       return TRUE;
-    case EM_CANUNDO:
-      return e.buf.CanUndo();
-    case EM_EMPTYUNDOBUFFER:
-      e.buf.EmptyUndo();
-      return 0;
+    case EM_CANUNDO: return e.buf.CanUndo();
+    case EM_EMPTYUNDOBUFFER: e.buf.EmptyUndo(); return 0;
     case EM_GETSEL: {
       if (wp) *reinterpret_cast<DWORD*>(wp) = static_cast<DWORD>(e.buf.SelStart());
       if (lp) *reinterpret_cast<DWORD*>(lp) = static_cast<DWORD>(e.buf.SelEnd());
@@ -733,14 +713,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Replace(e, lp ? reinterpret_cast<const Char*>(lp) : u"", false, false);
       if (!wp) e.buf.EmptyUndo();
       return 0;
-    case EM_GETMODIFY:
-      return e.modified;
-    case EM_SETMODIFY:
-      e.modified = wp != 0;
-      return 0;
-    case EM_LIMITTEXT:
-      e.buf.SetMaxLength(static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFE)));
-      return 0;
+    case EM_GETMODIFY: return e.modified;
+    case EM_SETMODIFY: e.modified = wp != 0; return 0;
+    case EM_LIMITTEXT: e.buf.SetMaxLength(static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFE))); return 0;
     case EM_EXLIMITTEXT:
       e.buf.SetMaxLength(static_cast<int>(std::min<LPARAM>(std::max<LPARAM>(lp, 0), 0x7FFFFFFE)));
       return 0;
@@ -760,15 +735,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Redraw(e);
       return 0;
     }
-    case EM_GETPASSWORDCHAR:
-      return e.password;
-    case EM_GETLINECOUNT:
-      Layout(e);
-      return static_cast<LRESULT>(e.lines.size());
+    case EM_GETPASSWORDCHAR: return e.password;
+    case EM_GETLINECOUNT: Layout(e); return static_cast<LRESULT>(e.lines.size());
     case EM_LINEINDEX: {
       Layout(e);
-      const int line = static_cast<int>(static_cast<LONG_PTR>(wp)) < 0 ? LineOf(e, e.buf.Caret())
-                                                                      : static_cast<int>(wp);
+      const int line =
+          static_cast<int>(static_cast<LONG_PTR>(wp)) < 0 ? LineOf(e, e.buf.Caret()) : static_cast<int>(wp);
       return line < static_cast<int>(e.lines.size()) ? e.lines[static_cast<std::size_t>(line)].start : -1;
     }
     case EM_LINELENGTH: {
@@ -796,9 +768,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
     case EM_LINESCROLL:
       if (e.Multi()) SetTopLine(e, e.topLine + static_cast<int>(lp));
       return TRUE;
-    case EM_SCROLLCARET:
-      ScrollToCaret(e);
-      return TRUE;
+    case EM_SCROLLCARET: ScrollToCaret(e); return TRUE;
     case EM_GETRECT:
       if (auto* r = reinterpret_cast<RECT*>(lp)) *r = FormatRect(e);
       return 0;
@@ -819,8 +789,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Reflow(e);
       Redraw(e);
       return 0;
-    case EM_GETMARGINS:
-      return MAKELONG(static_cast<WORD>(e.leftMargin), static_cast<WORD>(e.rightMargin));
+    case EM_GETMARGINS: return MAKELONG(static_cast<WORD>(e.leftMargin), static_cast<WORD>(e.rightMargin));
     case EM_POSFROMCHAR: {
       const POINT p = PosToPoint(e, std::clamp(static_cast<int>(wp), 0, e.buf.Length()));
       return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
@@ -852,8 +821,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       return TRUE;
     }
     case EM_SETEVENTMASK:
-    case EM_GETEVENTMASK:
-      return 0;
+    case EM_GETEVENTMASK: return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -70,7 +70,9 @@ TCustomFrame::TCustomFrame(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 // ---- TCustomForm -------------------------------------------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* AOwner)
-    : TScrollingWinControl(AOwner), pixels_per_inch_(ScreenPixelsPerInch()), icon_(new TIcon),
+    : TScrollingWinControl(AOwner),
+      pixels_per_inch_(ScreenPixelsPerInch()),
+      icon_(new TIcon),
       canvas_(new TControlCanvas) {
   form_state_.Include(TFormStateFlag::fsCreating);
   SetVisible(false);
@@ -125,15 +127,9 @@ void TCustomForm::CreateParams(TCreateParams& p) {
   p.Style |= win::WS_CLIPCHILDREN;
   bool tool = false;
   switch (border_style_) {
-    case TFormBorderStyle::bsNone:
-      p.Style |= win::WS_POPUP;
-      break;
-    case TFormBorderStyle::bsSingle:
-      p.Style |= win::WS_CAPTION | win::WS_BORDER;
-      break;
-    case TFormBorderStyle::bsSizeable:
-      p.Style |= win::WS_CAPTION | win::WS_THICKFRAME;
-      break;
+    case TFormBorderStyle::bsNone: p.Style |= win::WS_POPUP; break;
+    case TFormBorderStyle::bsSingle: p.Style |= win::WS_CAPTION | win::WS_BORDER; break;
+    case TFormBorderStyle::bsSizeable: p.Style |= win::WS_CAPTION | win::WS_THICKFRAME; break;
     case TFormBorderStyle::bsDialog:
       p.Style |= win::WS_POPUP | win::WS_CAPTION;
       p.ExStyle |= win::WS_EX_DLGMODALFRAME | win::WS_EX_WINDOWEDGE;
@@ -198,11 +194,11 @@ void TCustomForm::CreateWnd() {
     ccs.idFirstChild = 0xFF00;  // above the command ids of the menus
     win::RECT r{};
     win::GetClientRect(Handle(), &r);
-    client_handle_ = win::CreateWindowExW(
-        win::WS_EX_CLIENTEDGE, u"MDIClient", nullptr,
-        win::WS_CHILD | win::WS_VISIBLE | win::WS_GROUP | win::WS_TABSTOP | win::WS_CLIPCHILDREN | win::WS_HSCROLL |
-            win::WS_VSCROLL | win::WS_CLIPSIBLINGS | win::MDIS_ALLCHILDSTYLES,
-        0, 0, r.right, r.bottom, Handle(), nullptr, nullptr, &ccs);
+    client_handle_ =
+        win::CreateWindowExW(win::WS_EX_CLIENTEDGE, u"MDIClient", nullptr,
+                             win::WS_CHILD | win::WS_VISIBLE | win::WS_GROUP | win::WS_TABSTOP | win::WS_CLIPCHILDREN |
+                                 win::WS_HSCROLL | win::WS_VSCROLL | win::WS_CLIPSIBLINGS | win::MDIS_ALLCHILDSTYLES,
+                             0, 0, r.right, r.bottom, Handle(), nullptr, nullptr, &ccs);
     Realign();
   }
   if (menu_) menu_->SetWindowHandle(Handle());  // the menu bar follows the menu when it is made again
@@ -301,7 +297,8 @@ void TCustomForm::Tile() {
 }
 
 void TCustomForm::Cascade() {
-  if (form_style_ == TFormStyle::fsMDIForm && client_handle_) win::SendMessageW(client_handle_, win::WM_MDICASCADE, 0, 0);
+  if (form_style_ == TFormStyle::fsMDIForm && client_handle_)
+    win::SendMessageW(client_handle_, win::WM_MDICASCADE, 0, 0);
 }
 
 void TCustomForm::ApplyAlpha() {
@@ -434,18 +431,13 @@ void TCustomForm::PlaceByPosition() {
   TCustomForm* center_on = nullptr;
   switch (position_) {
     case TPosition::poScreenCenter:
-    case TPosition::poDesktopCenter:
-      area = Screen ? Screen->WorkAreaRect() : TRect{};
-      break;
-    case TPosition::poMainFormCenter:
-      center_on = Application ? Application->MainForm() : nullptr;
-      break;
+    case TPosition::poDesktopCenter: area = Screen ? Screen->WorkAreaRect() : TRect{}; break;
+    case TPosition::poMainFormCenter: center_on = Application ? Application->MainForm() : nullptr; break;
     case TPosition::poOwnerFormCenter:
       center_on = dynamic_cast<TCustomForm*>(Owner());
       if (!center_on && Application) center_on = Application->MainForm();
       break;
-    default:
-      return;
+    default: return;
   }
   if (center_on == this) center_on = nullptr;
   if (position_ == TPosition::poMainFormCenter || position_ == TPosition::poOwnerFormCenter) {
@@ -501,10 +493,10 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
-  TCloseAction action = form_style_ == TFormStyle::fsMDIChild
-                            ? (border_icons_.Contains(TBorderIcon::biMinimize) ? TCloseAction::caMinimize
-                                                                               : TCloseAction::caNone)
-                            : TCloseAction::caHide;
+  TCloseAction action =
+      form_style_ == TFormStyle::fsMDIChild
+          ? (border_icons_.Contains(TBorderIcon::biMinimize) ? TCloseAction::caMinimize : TCloseAction::caNone)
+          : TCloseAction::caHide;
   DoClose(action);
   if (action == TCloseAction::caNone) return;
   if (Application && Application->MainForm() == this) {
@@ -536,8 +528,7 @@ void TCustomForm::CloseModal() {
 }
 
 int TCustomForm::ShowModal() {
-  if (Visible() || !Enabled() || form_state_.Contains(TFormStateFlag::fsModal) ||
-      form_style_ == TFormStyle::fsMDIChild)
+  if (Visible() || !Enabled() || form_state_.Contains(TFormStateFlag::fsModal) || form_style_ == TFormStyle::fsMDIChild)
     throw EInvalidOperation(u"Cannot make a visible window modal");
   if (win::HWND cap = win::GetCapture()) {
     win::SendMessageW(cap, win::WM_CANCELMODE, 0, 0);
@@ -592,8 +583,8 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
 
 void TCustomForm::SetWindowFocus() {
   if (!HandleAllocated()) return;
-  win::HWND target = active_control_ && WindowState() != TWindowState::wsMinimized ? active_control_->Handle()
-                                                                                   : Handle();
+  win::HWND target =
+      active_control_ && WindowState() != TWindowState::wsMinimized ? active_control_->Handle() : Handle();
   win::SetFocus(target);
 }
 
@@ -607,8 +598,10 @@ void TCustomForm::SetFocus() {
   if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   if (HandleAllocated()) {
     win::SetActiveWindow(Handle());
-    if (!active_) SetActive(true);
-    else SetWindowFocus();
+    if (!active_)
+      SetActive(true);
+    else
+      SetWindowFocus();
   }
 }
 
@@ -667,15 +660,9 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
 
 void TCustomForm::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case CM_RELEASE:
-      Free();
-      return;
-    case CM_ACTIVATE:
-      Activate();
-      return;
-    case CM_DEACTIVATE:
-      Deactivate();
-      return;
+    case CM_RELEASE: Free(); return;
+    case CM_ACTIVATE: Activate(); return;
+    case CM_DEACTIVATE: Deactivate(); return;
     case CM_SHOWINGCHANGED:
       if (Showing()) {
         form_state_.Include(TFormStateFlag::fsShowing);
@@ -714,7 +701,10 @@ void TCustomForm::Dispatch(TMessage& m) {
               return;
             }
             break;
-          case win::VK_LEFT: case win::VK_RIGHT: case win::VK_UP: case win::VK_DOWN:
+          case win::VK_LEFT:
+          case win::VK_RIGHT:
+          case win::VK_UP:
+          case win::VK_DOWN:
             if (active_control_ && active_control_->Parent()) {
               active_control_->Parent()->SelectNext(active_control_,
                                                     m.WParam == win::VK_RIGHT || m.WParam == win::VK_DOWN, false);
@@ -734,12 +724,11 @@ void TCustomForm::Dispatch(TMessage& m) {
         Perform(CM_DEACTIVATE);
       }
       return;  // not DefWindowProc: it would put the focus on the form itself
-    case win::WM_CLOSE:
-      Close();
-      return;
+    case win::WM_CLOSE: Close(); return;
     case win::WM_MDIACTIVATE:
       // The active child's menu shows in the main form's bar, its items among the main form's by group index.
-      if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated()) MergeMenu(reinterpret_cast<win::HWND>(m.LParam) == Handle());
+      if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated())
+        MergeMenu(reinterpret_cast<win::HWND>(m.LParam) == Handle());
       break;
     case win::WM_SETTINGCHANGE:
       // New non-client metrics bring new system fonts: every form hears of it.
@@ -749,15 +738,21 @@ void TCustomForm::Dispatch(TMessage& m) {
       }
       break;
     case win::WM_SYSCOMMAND:
-      if ((m.WParam & 0xFFF0) == win::SC_MINIMIZE) window_state_ = TWindowState::wsMinimized;
-      else if ((m.WParam & 0xFFF0) == win::SC_MAXIMIZE) window_state_ = TWindowState::wsMaximized;
-      else if ((m.WParam & 0xFFF0) == win::SC_RESTORE) window_state_ = TWindowState::wsNormal;
+      if ((m.WParam & 0xFFF0) == win::SC_MINIMIZE)
+        window_state_ = TWindowState::wsMinimized;
+      else if ((m.WParam & 0xFFF0) == win::SC_MAXIMIZE)
+        window_state_ = TWindowState::wsMaximized;
+      else if ((m.WParam & 0xFFF0) == win::SC_RESTORE)
+        window_state_ = TWindowState::wsNormal;
       DefaultHandler(m);
       return;
     case win::WM_SIZE:
-      if (m.WParam == win::SIZE_MINIMIZED) window_state_ = TWindowState::wsMinimized;
-      else if (m.WParam == win::SIZE_MAXIMIZED) window_state_ = TWindowState::wsMaximized;
-      else if (m.WParam == win::SIZE_RESTORED) window_state_ = TWindowState::wsNormal;
+      if (m.WParam == win::SIZE_MINIMIZED)
+        window_state_ = TWindowState::wsMinimized;
+      else if (m.WParam == win::SIZE_MAXIMIZED)
+        window_state_ = TWindowState::wsMaximized;
+      else if (m.WParam == win::SIZE_RESTORED)
+        window_state_ = TWindowState::wsNormal;
       break;
     case win::WM_PAINT:
       if (!m.WParam && !DoubleBuffered() && HandleAllocated()) {
@@ -830,8 +825,7 @@ void THintWindow::ActivateHint(TRect Rect, const String& AHint) {
   if (Rect.bottom > wa.bottom) Rect.top = wa.bottom - h;
   if (Rect.top < wa.top) Rect.top = wa.top;
   SetBounds(Rect.left, Rect.top, w, h);
-  win::SetWindowPos(Handle(), win::HWND_TOPMOST, Rect.left, Rect.top, w, h,
-                    win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE);
+  win::SetWindowPos(Handle(), win::HWND_TOPMOST, Rect.left, Rect.top, w, h, win::SWP_SHOWWINDOW | win::SWP_NOACTIVATE);
   Invalidate();
 }
 
@@ -937,7 +931,10 @@ void TApplication::WndProc(TMessage& m) {
     case win::WM_TIMER:
       if (m.WParam == kHintShowTimer || m.WParam == kHintHideTimer) {
         win::KillTimer(handle_, m.WParam);
-        if (m.WParam == kHintShowTimer) HintTimerExpired(); else CancelHint();
+        if (m.WParam == kHintShowTimer)
+          HintTimerExpired();
+        else
+          CancelHint();
         return;
       }
       break;
@@ -948,12 +945,12 @@ void TApplication::WndProc(TMessage& m) {
       if (main_form_) main_form_->Close();
       return;
     case win::WM_ACTIVATEAPP:
-      if (m.WParam) { if (OnActivate) OnActivate(this); }
-      else if (OnDeactivate) OnDeactivate(this);
+      if (m.WParam) {
+        if (OnActivate) OnActivate(this);
+      } else if (OnDeactivate)
+        OnDeactivate(this);
       break;
-    case win::WM_NCDESTROY:
-      handle_ = nullptr;
-      break;
+    case win::WM_NCDESTROY: handle_ = nullptr; break;
   }
   m.Result = win::DefWindowProcW(handle_ ? handle_ : nullptr, m.Msg, m.WParam, m.LParam);
 }
@@ -1020,9 +1017,9 @@ bool TApplication::ProcessMessage(win::MSG& msg) {
   bool handled = false;
   if (OnMessage) OnMessage(msg, handled);
   if (handled) return true;
-  if (hint_active_ && ((msg.message >= win::WM_KEYFIRST && msg.message <= win::WM_KEYLAST) ||
-                       msg.message == win::WM_LBUTTONDOWN || msg.message == win::WM_RBUTTONDOWN ||
-                       msg.message == win::WM_MBUTTONDOWN))
+  if (hint_active_ &&
+      ((msg.message >= win::WM_KEYFIRST && msg.message <= win::WM_KEYLAST) || msg.message == win::WM_LBUTTONDOWN ||
+       msg.message == win::WM_RBUTTONDOWN || msg.message == win::WM_MBUTTONDOWN))
     CancelHint();
   if (IsKeyMsg(msg)) return true;
   win::TranslateMessage(&msg);
@@ -1132,14 +1129,23 @@ void TApplication::HandleException(TObject* Sender) {
     std::rethrow_exception(e);
   } catch (rtl::EAbort&) {
   } catch (rtl::Exception& ex) {
-    if (OnException) OnException(Sender, ex); else ShowException(ex);
+    if (OnException)
+      OnException(Sender, ex);
+    else
+      ShowException(ex);
   } catch (std::exception& ex) {
     std::string what = ex.what();
     rtl::Exception wrapped(String(what.begin(), what.end()));
-    if (OnException) OnException(Sender, wrapped); else ShowException(wrapped);
+    if (OnException)
+      OnException(Sender, wrapped);
+    else
+      ShowException(wrapped);
   } catch (...) {
     rtl::Exception wrapped(u"Unknown exception");
-    if (OnException) OnException(Sender, wrapped); else ShowException(wrapped);
+    if (OnException)
+      OnException(Sender, wrapped);
+    else
+      ShowException(wrapped);
   }
 }
 
@@ -1234,7 +1240,8 @@ void TScreen::SetActive(TCustomForm* Form, TWinControl* Control) {
   active_control_ = Control;
   if (form_changed) {
     // The active form moves to the front of the list, as the platform keeps it.
-    if (auto it = std::find(forms_.begin(), forms_.end(), Form); it != forms_.end()) std::rotate(forms_.begin(), it, it + 1);
+    if (auto it = std::find(forms_.begin(), forms_.end(), Form); it != forms_.end())
+      std::rotate(forms_.begin(), it, it + 1);
     if (OnActiveFormChange) OnActiveFormChange(this);
   }
   if (control_changed && OnActiveControlChange) OnActiveControlChange(this);
@@ -1254,12 +1261,16 @@ win::HCURSOR TScreen::Cursors(int Index) const {
     case crCross: id = win::IDC_CROSS; break;
     case crIBeam: id = win::IDC_IBEAM; break;
     case crSizeNESW: id = win::IDC_SIZENESW; break;
-    case crSizeNS: case crVSplit: id = win::IDC_SIZENS; break;
+    case crSizeNS:
+    case crVSplit: id = win::IDC_SIZENS; break;
     case crSizeNWSE: id = win::IDC_SIZENWSE; break;
-    case crSizeWE: case crHSplit: id = win::IDC_SIZEWE; break;
+    case crSizeWE:
+    case crHSplit: id = win::IDC_SIZEWE; break;
     case crUpArrow: id = win::IDC_UPARROW; break;
-    case crHourGlass: case crSQLWait: id = win::IDC_WAIT; break;
-    case crNo: case crNoDrop: id = win::IDC_NO; break;
+    case crHourGlass:
+    case crSQLWait: id = win::IDC_WAIT; break;
+    case crNo:
+    case crNoDrop: id = win::IDC_NO; break;
     case crAppStart: id = win::IDC_APPSTARTING; break;
     case crHelp: id = win::IDC_HELP; break;
     case crHandPoint: id = win::IDC_HAND; break;

@@ -24,7 +24,13 @@ enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
 enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum class TPosition {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
   poOwnerFormCenter
 };
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -218,13 +224,13 @@ THintWindowClass StandardHintWindowClass();
 // What the application knows of a hint about to be shown; OnShowHint may change it.
 struct THintInfo {
   TControl* HintControl = nullptr;
-  TPoint HintPos{};        // screen point of the hint window's top-left corner
-  int HintMaxWidth = 0;    // the width the text may take
+  TPoint HintPos{};      // screen point of the hint window's top-left corner
+  int HintMaxWidth = 0;  // the width the text may take
   TColor HintColor = clInfoBk;
-  TRect CursorRect{};      // the hint goes when the mouse leaves this rectangle (client coordinates of HintControl)
-  TPoint CursorPos{};      // the mouse in client coordinates of HintControl
+  TRect CursorRect{};  // the hint goes when the mouse leaves this rectangle (client coordinates of HintControl)
+  TPoint CursorPos{};  // the mouse in client coordinates of HintControl
   int ReshowTimeout = 0;
-  int HideTimeout = 0;     // ms until the hint hides; 0 or less: the application's HintHidePause
+  int HideTimeout = 0;  // ms until the hint hides; 0 or less: the application's HintHidePause
   String HintStr;
   void* HintData = nullptr;  // handed to the hint window's CalcHintRect
 };

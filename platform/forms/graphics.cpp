@@ -145,10 +145,10 @@ void TFont::SetHandle(win::HFONT Value) {
 
 // ---- TPen ----------------------------------------------------------------------------------------------------------
 int PenModeToRop2(TPenMode Mode) {
-  static constexpr int rops[] = {win::R2_BLACK,       win::R2_WHITE,       win::R2_NOP,          win::R2_NOT,
-                                 win::R2_COPYPEN,     win::R2_NOTCOPYPEN,  win::R2_MERGEPENNOT,  win::R2_MASKPENNOT,
-                                 win::R2_MERGENOTPEN, win::R2_MASKNOTPEN,  win::R2_MERGEPEN,     win::R2_NOTMERGEPEN,
-                                 win::R2_MASKPEN,     win::R2_NOTMASKPEN,  win::R2_XORPEN,       win::R2_NOTXORPEN};
+  static constexpr int rops[] = {win::R2_BLACK,       win::R2_WHITE,      win::R2_NOP,         win::R2_NOT,
+                                 win::R2_COPYPEN,     win::R2_NOTCOPYPEN, win::R2_MERGEPENNOT, win::R2_MASKPENNOT,
+                                 win::R2_MERGENOTPEN, win::R2_MASKNOTPEN, win::R2_MERGEPEN,    win::R2_NOTMERGEPEN,
+                                 win::R2_MASKPEN,     win::R2_NOTMASKPEN, win::R2_XORPEN,      win::R2_NOTXORPEN};
   return rops[static_cast<int>(Mode)];
 }
 
@@ -164,9 +164,9 @@ void TPen::Assign(TPersistent* Source) {
 
 win::HPEN TPen::Handle() {
   if (!handle_) {
-    static constexpr win::UINT styles[] = {win::PS_SOLID,      win::PS_DASH, win::PS_DOT,         win::PS_DASHDOT,
-                                           win::PS_DASHDOTDOT, win::PS_NULL, win::PS_INSIDEFRAME, win::PS_USERSTYLE,
-                                           win::PS_ALTERNATE};
+    static constexpr win::UINT styles[] = {win::PS_SOLID,       win::PS_DASH,       win::PS_DOT,
+                                           win::PS_DASHDOT,     win::PS_DASHDOTDOT, win::PS_NULL,
+                                           win::PS_INSIDEFRAME, win::PS_USERSTYLE,  win::PS_ALTERNATE};
     handle_ = win::CreatePen(styles[static_cast<int>(style_)], width_, ColorToRGB(color_));
   }
   return handle_;
@@ -438,11 +438,12 @@ void TCanvas::TextRect(const TRect& Rect, int X, int Y, const String& Text) {
 
 win::UINT TextFormatFlags(TTextFormat Format) {
   static constexpr win::UINT flags[] = {
-      win::DT_BOTTOM,        win::DT_CALCRECT,     win::DT_CENTER,        win::DT_EDITCONTROL, win::DT_END_ELLIPSIS,
-      win::DT_PATH_ELLIPSIS, win::DT_EXPANDTABS,   win::DT_EXTERNALLEADING, win::DT_LEFT,       win::DT_MODIFYSTRING,
-      win::DT_NOCLIP,        win::DT_NOPREFIX,     win::DT_RIGHT,         win::DT_RTLREADING,  win::DT_SINGLELINE,
-      win::DT_TOP,           win::DT_VCENTER,      win::DT_WORDBREAK,     win::DT_HIDEPREFIX,
-      win::DT_NOFULLWIDTHCHARBREAK, win::DT_PREFIXONLY, win::DT_TABSTOP,  win::DT_WORD_ELLIPSIS, 0};
+      win::DT_BOTTOM,       win::DT_CALCRECT,      win::DT_CENTER,        win::DT_EDITCONTROL,
+      win::DT_END_ELLIPSIS, win::DT_PATH_ELLIPSIS, win::DT_EXPANDTABS,    win::DT_EXTERNALLEADING,
+      win::DT_LEFT,         win::DT_MODIFYSTRING,  win::DT_NOCLIP,        win::DT_NOPREFIX,
+      win::DT_RIGHT,        win::DT_RTLREADING,    win::DT_SINGLELINE,    win::DT_TOP,
+      win::DT_VCENTER,      win::DT_WORDBREAK,     win::DT_HIDEPREFIX,    win::DT_NOFULLWIDTHCHARBREAK,
+      win::DT_PREFIXONLY,   win::DT_TABSTOP,       win::DT_WORD_ELLIPSIS, 0};
   win::UINT r = 0;
   for (int i = 0; i <= static_cast<int>(TTextFormats::tfComposited); ++i)
     if (Format.Contains(static_cast<TTextFormats>(i))) r |= flags[i];

@@ -43,8 +43,7 @@ constexpr TColor clScrollBar = SysColor(win::COLOR_SCROLLBAR), clBackground = Sy
                  clInactiveCaption = SysColor(win::COLOR_INACTIVECAPTION), clMenu = SysColor(win::COLOR_MENU),
                  clWindow = SysColor(win::COLOR_WINDOW), clWindowFrame = SysColor(win::COLOR_WINDOWFRAME),
                  clMenuText = SysColor(win::COLOR_MENUTEXT), clWindowText = SysColor(win::COLOR_WINDOWTEXT),
-                 clCaptionText = SysColor(win::COLOR_CAPTIONTEXT),
-                 clActiveBorder = SysColor(win::COLOR_ACTIVEBORDER),
+                 clCaptionText = SysColor(win::COLOR_CAPTIONTEXT), clActiveBorder = SysColor(win::COLOR_ACTIVEBORDER),
                  clInactiveBorder = SysColor(win::COLOR_INACTIVEBORDER),
                  clAppWorkSpace = SysColor(win::COLOR_APPWORKSPACE), clHighlight = SysColor(win::COLOR_HIGHLIGHT),
                  clHighlightText = SysColor(win::COLOR_HIGHLIGHTTEXT), clBtnFace = SysColor(win::COLOR_BTNFACE),
@@ -58,12 +57,12 @@ constexpr TColor clScrollBar = SysColor(win::COLOR_SCROLLBAR), clBackground = Sy
                  clGradientInactiveCaption = SysColor(win::COLOR_GRADIENTINACTIVECAPTION),
                  clMenuHighlight = SysColor(win::COLOR_MENUHILIGHT), clMenuBar = SysColor(win::COLOR_MENUBAR);
 
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
-                 clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0,
-                 clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF,
-                 clAqua = 0xFFFF00, clLtGray = 0xC0C0C0, clDkGray = 0x808080, clWhite = 0xFFFFFF,
-                 clMoneyGreen = 0xC0DCC0, clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF, clMedGray = 0xA4A0A0,
-                 clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080, clNavy = 0x800000,
+                 clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF,
+                 clLime = 0x00FF00, clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
+                 clLtGray = 0xC0C0C0, clDkGray = 0x808080, clWhite = 0xFFFFFF, clMoneyGreen = 0xC0DCC0,
+                 clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF, clMedGray = 0xA4A0A0, clNone = 0x1FFFFFFF,
+                 clDefault = 0x20000000;
 
 // System colours become their current RGB value; every other value is returned as it is.
 win::COLORREF ColorToRGB(TColor Color);
@@ -96,7 +95,13 @@ enum class TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 enum class TFontPitch { fpDefault, fpVariable, fpFixed };
 enum class TFontQuality {
-  fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural
+  fqDefault,
+  fqDraft,
+  fqProof,
+  fqNonAntialiased,
+  fqAntialiased,
+  fqClearType,
+  fqClearTypeNatural
 };
 using TFontCharset = std::uint8_t;
 using TFontName = String;
@@ -151,10 +156,34 @@ class TFont : public TGraphicsObject {
   int ppi_;
 };
 
-enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame, psUserStyle, psAlternate };
+enum class TPenStyle {
+  psSolid,
+  psDash,
+  psDot,
+  psDashDot,
+  psDashDotDot,
+  psClear,
+  psInsideFrame,
+  psUserStyle,
+  psAlternate
+};
 enum class TPenMode {
-  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot, pmMergeNotPen, pmMaskNotPen,
-  pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+  pmBlack,
+  pmWhite,
+  pmNop,
+  pmNot,
+  pmCopy,
+  pmNotCopy,
+  pmMergePenNot,
+  pmMaskPenNot,
+  pmMergeNotPen,
+  pmMaskNotPen,
+  pmMerge,
+  pmNotMerge,
+  pmMask,
+  pmNotMask,
+  pmXor,
+  pmNotXor
 };
 // The binary raster operation (R2_*) of a pen mode.
 int PenModeToRop2(TPenMode Mode);
@@ -211,16 +240,36 @@ using TCanvasState = TSet<TCanvasStates>;
 
 using TCopyMode = std::int32_t;
 constexpr TCopyMode cmBlackness = win::BLACKNESS, cmDstInvert = win::DSTINVERT, cmMergeCopy = win::MERGECOPY,
-                    cmMergePaint = win::MERGEPAINT, cmNotSrcCopy = win::NOTSRCCOPY,
-                    cmNotSrcErase = win::NOTSRCERASE, cmPatCopy = win::PATCOPY, cmPatInvert = win::PATINVERT,
-                    cmPatPaint = win::PATPAINT, cmSrcAnd = win::SRCAND, cmSrcCopy = win::SRCCOPY,
-                    cmSrcErase = win::SRCERASE, cmSrcInvert = win::SRCINVERT, cmSrcPaint = win::SRCPAINT,
-                    cmWhiteness = win::WHITENESS;
+                    cmMergePaint = win::MERGEPAINT, cmNotSrcCopy = win::NOTSRCCOPY, cmNotSrcErase = win::NOTSRCERASE,
+                    cmPatCopy = win::PATCOPY, cmPatInvert = win::PATINVERT, cmPatPaint = win::PATPAINT,
+                    cmSrcAnd = win::SRCAND, cmSrcCopy = win::SRCCOPY, cmSrcErase = win::SRCERASE,
+                    cmSrcInvert = win::SRCINVERT, cmSrcPaint = win::SRCPAINT, cmWhiteness = win::WHITENESS;
 
 enum class TTextFormats {
-  tfBottom, tfCalcRect, tfCenter, tfEditControl, tfEndEllipsis, tfPathEllipsis, tfExpandTabs, tfExternalLeading,
-  tfLeft, tfModifyString, tfNoClip, tfNoPrefix, tfRight, tfRtlReading, tfSingleLine, tfTop, tfVerticalCenter,
-  tfWordBreak, tfHidePrefix, tfNoFullWidthCharBreak, tfPrefixOnly, tfTabStop, tfWordEllipsis, tfComposited
+  tfBottom,
+  tfCalcRect,
+  tfCenter,
+  tfEditControl,
+  tfEndEllipsis,
+  tfPathEllipsis,
+  tfExpandTabs,
+  tfExternalLeading,
+  tfLeft,
+  tfModifyString,
+  tfNoClip,
+  tfNoPrefix,
+  tfRight,
+  tfRtlReading,
+  tfSingleLine,
+  tfTop,
+  tfVerticalCenter,
+  tfWordBreak,
+  tfHidePrefix,
+  tfNoFullWidthCharBreak,
+  tfPrefixOnly,
+  tfTabStop,
+  tfWordEllipsis,
+  tfComposited
 };
 using TTextFormat = TSet<TTextFormats>;
 // The DrawText flags of a text format.
@@ -402,8 +451,8 @@ class TGraphic : public TPersistent {
  protected:
   friend class TCanvas;
   virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
-  virtual void Progress(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow,
-                        const TRect& R, const String& Msg);
+  virtual void Progress(TObject* Sender, TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow, const TRect& R,
+                        const String& Msg);
   // Marks the graphic modified and fires OnChange.
   virtual void Changed(TObject* Sender);
 
@@ -411,7 +460,6 @@ class TGraphic : public TPersistent {
   bool transparent_ = false;
   bool modified_ = false;
 };
-
 
 enum class TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum class TBitmapHandleType { bmDIB, bmDDB };

@@ -128,7 +128,8 @@ void TCustomGrid::SetRowCount(int Value) {
 
 // A new number of fixed columns or rows starts the view and the current cell at the first scrolling one.
 void TCustomGrid::SetFixedCols(int Value) {
-  if (Value < 0 || Value >= cols_.count) throw EInvalidGridOperation(u"Fixed column count must be less than column count");
+  if (Value < 0 || Value >= cols_.count)
+    throw EInvalidGridOperation(u"Fixed column count must be less than column count");
   cols_.fixed = Value;
   top_left_.X = cur_.X = anchor_.X = Value;
   ChangeSize(cols_.count, rows_.count);
@@ -317,18 +318,10 @@ void TCustomGrid::ScrollMessage(bool Vertical, win::WPARAM WParam) {
   int page = std::max(a.VisibleCount(first, extent), 1);
   int code = static_cast<int>(WParam & 0xFFFF);
   switch (code) {
-    case win::SB_LINEUP:
-      --first;
-      break;
-    case win::SB_LINEDOWN:
-      ++first;
-      break;
-    case win::SB_PAGEUP:
-      first -= page;
-      break;
-    case win::SB_PAGEDOWN:
-      first += page;
-      break;
+    case win::SB_LINEUP: --first; break;
+    case win::SB_LINEDOWN: ++first; break;
+    case win::SB_PAGEUP: first -= page; break;
+    case win::SB_PAGEDOWN: first += page; break;
     case win::SB_THUMBTRACK:
     case win::SB_THUMBPOSITION:
       if (code == win::SB_THUMBPOSITION || options_.Contains(TGridOption::goThumbTracking)) {
@@ -338,14 +331,9 @@ void TCustomGrid::ScrollMessage(bool Vertical, win::WPARAM WParam) {
         first = si.nTrackPos + a.fixed;
       }
       break;
-    case win::SB_TOP:
-      first = a.fixed;
-      break;
-    case win::SB_BOTTOM:
-      first = a.count;
-      break;
-    default:
-      return;
+    case win::SB_TOP: first = a.fixed; break;
+    case win::SB_BOTTOM: first = a.count; break;
+    default: return;
   }
   if (Vertical)
     MoveTopLeft(top_left_.X, first);
@@ -375,12 +363,8 @@ void TCustomGrid::KeyDown(win::WORD& Key, TShiftState Shift) {
   bool ctrl = Shift.Contains(TShiftStateFlag::ssCtrl), row_select = options_.Contains(TGridOption::goRowSelect);
   int page = std::max(VisibleRowCount(), 1);
   switch (Key) {
-    case win::VK_UP:
-      --r;
-      break;
-    case win::VK_DOWN:
-      ++r;
-      break;
+    case win::VK_UP: --r; break;
+    case win::VK_DOWN: ++r; break;
     case win::VK_LEFT:
       if (row_select) {
         MoveTopLeft(top_left_.X - 1, top_left_.Y);
@@ -419,8 +403,7 @@ void TCustomGrid::KeyDown(win::WORD& Key, TShiftState Shift) {
         c = cols_.fixed, ++r;
       }
       break;
-    default:
-      return;
+    default: return;
   }
   c = std::clamp(c, cols_.fixed, cols_.count - 1);
   r = std::clamp(r, rows_.fixed, rows_.count - 1);
@@ -462,7 +445,8 @@ void TCustomGrid::MouseMove(TShiftState Shift, int X, int Y) {
   if (selecting_ && Shift.Contains(TShiftStateFlag::ssLeft)) {
     // Dragging extends the range to the cell under the mouse (held inside the scrollable cells).
     int c = -1, r = -1;
-    MouseToCell(std::clamp(X, 0, std::max(ClientWidth() - 1, 0)), std::clamp(Y, 0, std::max(ClientHeight() - 1, 0)), c, r);
+    MouseToCell(std::clamp(X, 0, std::max(ClientWidth() - 1, 0)), std::clamp(Y, 0, std::max(ClientHeight() - 1, 0)), c,
+                r);
     if (c < 0) c = cols_.count - 1;
     if (r < 0) r = rows_.count - 1;
     c = std::max(c, cols_.fixed);
@@ -515,9 +499,7 @@ void TCustomGrid::Dispatch(TMessage& m) {
       UpdateScrollBars();
       return;
     case win::WM_SETFOCUS:
-    case win::WM_KILLFOCUS:
-      Invalidate();
-      break;
+    case win::WM_KILLFOCUS: Invalidate(); break;
     case win::WM_CANCELMODE:
       sizing_index_ = -1;
       selecting_ = false;
@@ -552,8 +534,7 @@ void TCustomGrid::Paint() {
       int y = rows_.Start(r, top_left_.Y);
       if (y < 0) continue;
       if (y >= client.bottom) break;
-      for (int col = 0; col < cols_.count;
-           col = col + 1 < cols_.fixed ? col + 1 : std::max(col + 1, top_left_.X)) {
+      for (int col = 0; col < cols_.count; col = col + 1 < cols_.fixed ? col + 1 : std::max(col + 1, top_left_.X)) {
         int x = cols_.Start(col, top_left_.X);
         if (x < 0) continue;
         if (x >= client.right) break;
@@ -569,8 +550,8 @@ void TCustomGrid::Paint() {
         c->Font()->Assign(Font());
         if (fixed) {
           c->Brush()->SetColor(fixed_color_);
-        } else if (selected && (row_select || !focused || !is_current ||
-                                options_.Contains(TGridOption::goDrawFocusSelected))) {
+        } else if (selected &&
+                   (row_select || !focused || !is_current || options_.Contains(TGridOption::goDrawFocusSelected))) {
           c->Brush()->SetColor(clHighlight);
           c->Font()->SetColor(clHighlightText);
         } else {
@@ -579,7 +560,9 @@ void TCustomGrid::Paint() {
         bool gradient = fixed && drawing_style_ == TGridDrawingStyle::gdsGradient;
         if (default_drawing_ && gradient) {
           win::COLORREF a = ColorToRGB(gradient_start_), b = ColorToRGB(gradient_end_);
-          auto channel = [](win::COLORREF v, int shift) { return static_cast<win::COLOR16>(((v >> shift) & 0xFF) << 8); };
+          auto channel = [](win::COLORREF v, int shift) {
+            return static_cast<win::COLOR16>(((v >> shift) & 0xFF) << 8);
+          };
           win::TRIVERTEX v[2];
           v[0] = {rect.left, rect.top, channel(a, 0), channel(a, 8), channel(a, 16), 0};
           v[1] = {rect.right, rect.bottom, channel(b, 0), channel(b, 8), channel(b, 16), 0};
@@ -596,8 +579,10 @@ void TCustomGrid::Paint() {
           win::DrawEdge(dc, &e, win::BDR_RAISEDINNER, win::BF_RECT);
         }
         int line = cols_.line;
-        bool vert = fixed ? options_.Contains(TGridOption::goFixedVertLine) : options_.Contains(TGridOption::goVertLine);
-        bool horz = fixed ? options_.Contains(TGridOption::goFixedHorzLine) : options_.Contains(TGridOption::goHorzLine);
+        bool vert =
+            fixed ? options_.Contains(TGridOption::goFixedVertLine) : options_.Contains(TGridOption::goVertLine);
+        bool horz =
+            fixed ? options_.Contains(TGridOption::goFixedHorzLine) : options_.Contains(TGridOption::goHorzLine);
         TColor color = fixed ? clBlack : line_color;
         if (line > 0 && vert) draw_line(rect.right, rect.top, rect.right + line, rect.bottom + line, color);
         if (line > 0 && horz) draw_line(rect.left, rect.bottom, rect.right + line, rect.bottom + line, color);

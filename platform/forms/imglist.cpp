@@ -196,8 +196,8 @@ void TCustomImageList::AddImages(TCustomImageList* Value) {
 
 void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
   CheckIndex(Index, u"Invalid ImageList Index");
-  if (!Image || !win::ImageList_Replace(Handle(), Index, Image->Handle(),
-                                        Mask && !Mask->Empty() ? Mask->Handle() : nullptr))
+  if (!Image ||
+      !win::ImageList_Replace(Handle(), Index, Image->Handle(), Mask && !Mask->Empty() ? Mask->Handle() : nullptr))
     throw rtl::EInvalidOperation(u"Failed to replace image in image list");
   Change();
 }

@@ -44,7 +44,7 @@ class TCustomImageList : public rtl::TComponent {
   bool HandleAllocated() const { return handle_ != nullptr; }
 
   int Width() const { return width_; }
-  void SetWidth(int Value);    // a new size clears the list
+  void SetWidth(int Value);  // a new size clears the list
   int Height() const { return height_; }
   void SetHeight(int Value);
   void SetSize(int AWidth, int AHeight);

@@ -113,8 +113,10 @@ void PaintOwnerDrawn(TCanvas* canvas, win::LPARAM lp, Draw draw) {
   CanvasOnDC lease(canvas, dis.hDC);
   if (state.Contains(TOwnerDrawStateFlag::odSelected)) canvas->Brush()->SetColor(clHighlight);
   const TRect r = dis.rcItem;
-  if (static_cast<int>(dis.itemID) >= 0) draw(static_cast<int>(dis.itemID), r, state);
-  else canvas->FillRect(r);
+  if (static_cast<int>(dis.itemID) >= 0)
+    draw(static_cast<int>(dis.itemID), r, state);
+  else
+    canvas->FillRect(r);
   if (state.Contains(TOwnerDrawStateFlag::odFocused)) win::DrawFocusRect(dis.hDC, &r);
 }
 
@@ -123,8 +125,10 @@ void PaintOwnerDrawn(TCanvas* canvas, win::LPARAM lp, Draw draw) {
 void DrawListItem(TWinControl* control, TCanvas* canvas, rtl::TStrings* items, const TDrawItemEvent& onDraw, int index,
                   TRect rect, TOwnerDrawState state) {
   canvas->Font()->Assign(control->Font());
-  if (state.Contains(TOwnerDrawStateFlag::odSelected)) canvas->Font()->SetColor(clHighlightText);
-  else canvas->Brush()->SetColor(control->Color());
+  if (state.Contains(TOwnerDrawStateFlag::odSelected))
+    canvas->Font()->SetColor(clHighlightText);
+  else
+    canvas->Brush()->SetColor(control->Color());
   if (onDraw) {
     onDraw(control, index, rect, state);
     return;
@@ -201,16 +205,12 @@ void TCustomListBox::Dispatch(TMessage& m) {
       PaintOwnerDrawn(canvas_, m.LParam, [&](int i, TRect r, TOwnerDrawState s) { DrawItem(i, r, s); });
       m.Result = 1;
       return;
-    case CN_CTLCOLORLISTBOX:
-      m.Result = stdpaint::ControlColors(this, m.WParam);
-      return;
+    case CN_CTLCOLORLISTBOX: m.Result = stdpaint::ControlColors(this, m.WParam); return;
     case CN_MEASUREITEM:
       AnswerMeasureItem(m.LParam, item_height_, [&](int i, int& h) { MeasureItem(i, h); });
       m.Result = 1;
       return;
-    case CM_COLORCHANGED:
-      Brush()->SetColor(Color());
-      break;
+    case CM_COLORCHANGED: Brush()->SetColor(Color()); break;
     case win::WM_SIZE:
       TWinControl::Dispatch(m);
       if (columns_ > 0) Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
@@ -225,8 +225,10 @@ void TCustomListBox::SetColumns(int Value) {
   const bool restyle = (columns_ > 0) != (Value > 0);
   columns_ = Value;
   if (!HandleAllocated()) return;
-  if (restyle) RecreateWnd();
-  else Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
+  if (restyle)
+    RecreateWnd();
+  else
+    Perform(LB_SETCOLUMNWIDTH, static_cast<win::WPARAM>(std::max(ClientWidth() / columns_, 1)));
 }
 
 void TCustomListBox::MeasureItem(int Index, int& Height) {
@@ -237,14 +239,14 @@ void TCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
   DrawListItem(this, canvas_, items_, OnDrawItem, Index, Rect, State);
 }
 
-int TCustomListBox::ItemIndex() {
-  return static_cast<int>(Perform(multi_select_ ? LB_GETCARETINDEX : LB_GETCURSEL));
-}
+int TCustomListBox::ItemIndex() { return static_cast<int>(Perform(multi_select_ ? LB_GETCARETINDEX : LB_GETCURSEL)); }
 
 void TCustomListBox::SetItemIndex(int Value) {
   if (ItemIndex() == Value) return;
-  if (multi_select_) Perform(LB_SETCARETINDEX, static_cast<win::WPARAM>(Value));
-  else Perform(LB_SETCURSEL, static_cast<win::WPARAM>(Value));
+  if (multi_select_)
+    Perform(LB_SETCARETINDEX, static_cast<win::WPARAM>(Value));
+  else
+    Perform(LB_SETCURSEL, static_cast<win::WPARAM>(Value));
 }
 
 bool TCustomListBox::Selected(int Index) {
@@ -255,16 +257,21 @@ bool TCustomListBox::Selected(int Index) {
 
 void TCustomListBox::SetSelected(int Index, bool Value) {
   if (Index < 0 || Index >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
-  if (multi_select_) Perform(LB_SETSEL, Value, Index);
-  else if (Value) SetItemIndex(Index);
-  else if (ItemIndex() == Index) SetItemIndex(-1);
+  if (multi_select_)
+    Perform(LB_SETSEL, Value, Index);
+  else if (Value)
+    SetItemIndex(Index);
+  else if (ItemIndex() == Index)
+    SetItemIndex(-1);
 }
 
 int TCustomListBox::SelCount() { return multi_select_ ? static_cast<int>(Perform(LB_GETSELCOUNT)) : -1; }
 
 void TCustomListBox::ClearSelection() {
-  if (multi_select_) Perform(LB_SETSEL, 0, -1);
-  else SetItemIndex(-1);
+  if (multi_select_)
+    Perform(LB_SETSEL, 0, -1);
+  else
+    SetItemIndex(-1);
 }
 
 void TCustomListBox::SelectAll() {
@@ -321,8 +328,8 @@ TRect TCustomListBox::ItemRect(int Index) {
 }
 
 int TCustomListBox::ItemAtPos(TPoint Pos, bool Existing) {
-  const auto r = static_cast<win::DWORD>(Perform(LB_ITEMFROMPOINT, 0, win::MAKELPARAM(static_cast<win::WORD>(Pos.x),
-                                                                                        static_cast<win::WORD>(Pos.y))));
+  const auto r = static_cast<win::DWORD>(
+      Perform(LB_ITEMFROMPOINT, 0, win::MAKELPARAM(static_cast<win::WORD>(Pos.x), static_cast<win::WORD>(Pos.y))));
   const int i = win::LOWORD(r);
   if (win::HIWORD(r) == 0) return i;
   if (Existing) return -1;
@@ -333,9 +340,7 @@ TObject* TCustomListBox::ItemObjectOf(win::ULONG_PTR Data) const { return ItemOb
 
 // ---- TCheckListBox -------------------------------------------------------------------------------------------------
 
-TCheckListBox::TCheckListBox(TComponent* AOwner) : TCustomListBox(AOwner) {
-  SetStyle(TListBoxStyle::lbOwnerDrawFixed);
-}
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TCustomListBox(AOwner) { SetStyle(TListBoxStyle::lbOwnerDrawFixed); }
 
 TCheckListBox::~TCheckListBox() = default;
 
@@ -590,12 +595,8 @@ void TCustomComboBox::Dispatch(TMessage& m) {
       return;
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORLISTBOX:
-    case CN_CTLCOLORSTATIC:
-      m.Result = stdpaint::ControlColors(this, m.WParam);
-      return;
-    case CM_COLORCHANGED:
-      Brush()->SetColor(Color());
-      break;
+    case CN_CTLCOLORSTATIC: m.Result = stdpaint::ControlColors(this, m.WParam); return;
+    case CM_COLORCHANGED: Brush()->SetColor(Color()); break;
   }
   TWinControl::Dispatch(m);
 }
@@ -605,8 +606,10 @@ void TCustomComboBox::Change() {
 }
 
 void TCustomComboBox::Select() {
-  if (OnSelect) OnSelect(this);
-  else Change();
+  if (OnSelect)
+    OnSelect(this);
+  else
+    Change();
 }
 
 void TCustomComboBox::DropDown() {
@@ -631,8 +634,9 @@ void TCustomComboBox::KeyPress(Char& Key) {
   // The text as it would be with the key typed over the selection, completed from the first matching item.
   const String text = Text();
   const int start = std::min(SelStart(), static_cast<int>(text.size()));
-  const String typed = text.substr(0, static_cast<std::size_t>(start)) + Key +
-                       text.substr(static_cast<std::size_t>(std::min<int>(start + SelLength(), static_cast<int>(text.size()))));
+  const String typed =
+      text.substr(0, static_cast<std::size_t>(start)) + Key +
+      text.substr(static_cast<std::size_t>(std::min<int>(start + SelLength(), static_cast<int>(text.size()))));
   if (start + SelLength() < static_cast<int>(text.size())) return;  // typing inside the text: no completion
   const auto found = Perform(CB_FINDSTRING, static_cast<win::WPARAM>(-1), reinterpret_cast<win::LPARAM>(typed.c_str()));
   if (found < 0) return;
@@ -657,8 +661,9 @@ bool TCustomComboBox::DroppedDown() { return HandleAllocated() && Perform(CB_GET
 void TCustomComboBox::SetDroppedDown(bool Value) { Perform(CB_SHOWDROPDOWN, Value); }
 
 int TCustomComboBox::ItemHeight() {
-  return HandleAllocated() && style_ != TComboBoxStyle::csOwnerDrawVariable ? static_cast<int>(Perform(CB_GETITEMHEIGHT))
-                                                                            : item_height_;
+  return HandleAllocated() && style_ != TComboBoxStyle::csOwnerDrawVariable
+             ? static_cast<int>(Perform(CB_GETITEMHEIGHT))
+             : item_height_;
 }
 
 void TCustomComboBox::SetItemHeight(int Value) {

@@ -33,15 +33,15 @@ struct Item {
 
 struct ListWnd {
   HWND hwnd = nullptr;
-  bool popup = false;  // the drop-down list of a combo box
+  bool popup = false;    // the drop-down list of a combo box
   HWND combo = nullptr;  // the combo box a drop-down list belongs to (its owner is the combo box's form)
   bool vscroll = false;  // created with a vertical bar (the bar's style comes and goes with the range)
   bool hscroll = false;
   int columnWidth = 120;  // of a multi-column list
   std::vector<Item> items;
-  int cur = -1;        // the selected item of a single-selection list
-  int caret = 0;       // the item with the focus rectangle
-  int anchor = 0;      // where an extended (Shift) range starts
+  int cur = -1;    // the selected item of a single-selection list
+  int caret = 0;   // the item with the focus rectangle
+  int anchor = 0;  // where an extended (Shift) range starts
   int top = 0;
   int itemHeight = 0;  // set by LB_SETITEMHEIGHT; 0: the font's height
   int fontHeight = 0;  // measured once per font
@@ -165,12 +165,16 @@ void ShowItem(ListWnd& l, int i) {
   if (!l.Valid(i)) return;
   if (l.MultiColumn()) {
     const int rows = Rows(l), column = i / rows, first = l.top / rows;
-    if (column < first) SetTop(l, column * rows);
-    else if (column >= first + VisibleColumns(l)) SetTop(l, (column - VisibleColumns(l) + 1) * rows);
+    if (column < first)
+      SetTop(l, column * rows);
+    else if (column >= first + VisibleColumns(l))
+      SetTop(l, (column - VisibleColumns(l) + 1) * rows);
     return;
   }
-  if (i < l.top) SetTop(l, i);
-  else if (i >= l.top + PageSize(l)) SetTop(l, TopShowing(l, i));
+  if (i < l.top)
+    SetTop(l, i);
+  else if (i >= l.top + PageSize(l))
+    SetTop(l, TopShowing(l, i));
 }
 
 RECT ItemRect(ListWnd& l, int i) {
@@ -268,7 +272,8 @@ void MoveTo(ListWnd& l, int i, bool shift, bool ctrl) {
 }
 
 bool StartsWith(const String& text, const String& prefix) {
-  return text.size() >= prefix.size() && rtl::AnsiUpperCase(text.substr(0, prefix.size())) == rtl::AnsiUpperCase(prefix);
+  return text.size() >= prefix.size() &&
+         rtl::AnsiUpperCase(text.substr(0, prefix.size())) == rtl::AnsiUpperCase(prefix);
 }
 
 // LB_FINDSTRING / LB_FINDSTRINGEXACT: the first match after `after`, wrapping round.
@@ -358,8 +363,8 @@ int InsertAt(ListWnd& l, int index, const Item& item) {
       RECT client;
       GetClientRect(l.hwnd, &client);
       MEASUREITEMSTRUCT mi{combo ? ODT_COMBOBOX : ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(control)),
-                           static_cast<UINT>(index), static_cast<UINT>(client.right - client.left),
-                           static_cast<UINT>(ItemHeight(l)), item.data};
+                           static_cast<UINT>(index),           static_cast<UINT>(client.right - client.left),
+                           static_cast<UINT>(ItemHeight(l)),   item.data};
       SendMessageW(owner, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
       l.items[static_cast<std::size_t>(index)].height = std::clamp(static_cast<int>(mi.itemHeight), 1, 255);
     }
@@ -381,8 +386,10 @@ int SortedIndex(const ListWnd& l, const String& s) {
 
 Item NewItem(const ListWnd& l, LPARAM lp) {
   Item it;
-  if (l.HasStrings()) it.text = lp ? reinterpret_cast<const Char*>(lp) : u"";
-  else it.data = static_cast<ULONG_PTR>(lp);
+  if (l.HasStrings())
+    it.text = lp ? reinterpret_cast<const Char*>(lp) : u"";
+  else
+    it.data = static_cast<ULONG_PTR>(lp);
   return it;
 }
 
@@ -410,11 +417,8 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ListWnd& l = *it->second;
   const int index = static_cast<int>(static_cast<LONG_PTR>(wp));
   switch (msg) {
-    case WM_NCDESTROY:
-      stdctl::States<ListWnd>().erase(it);
-      return DefWindowProcW(hwnd, msg, wp, lp);
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_NCDESTROY: stdctl::States<ListWnd>().erase(it); return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       l.font = reinterpret_cast<HFONT>(wp);
       l.fontHeight = 0;
@@ -422,19 +426,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       UpdateScrollBar(l);
       if (lp) Invalidate(l);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(l.font);
-    case WM_SIZE:
-      SetTop(l, l.top);
-      break;
-    case WM_ENABLE:
-      Invalidate(l);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(l.font);
+    case WM_SIZE: SetTop(l, l.top); break;
+    case WM_ENABLE: Invalidate(l); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(l, dc); });
+    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(l, dc); });
     case WM_SETFOCUS:
       l.focused = true;
       Invalidate(l);
@@ -535,15 +532,11 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         ReleaseCapture();
       }
       return 0;
-    case WM_CAPTURECHANGED:
-      l.tracking = false;
-      return 0;
+    case WM_CAPTURECHANGED: l.tracking = false; return 0;
     case WM_MOUSEACTIVATE:
       if (l.popup) return MA_NOACTIVATE;
       break;
-    case WM_MOUSEWHEEL:
-      SetTop(l, l.top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
-      return 0;
+    case WM_MOUSEWHEEL: SetTop(l, l.top - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA); return 0;
     case WM_HSCROLL: {
       if (!l.MultiColumn()) return 0;
       const int rows = Rows(l);
@@ -590,8 +583,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_DELETESTRING:
       if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
       l.items.erase(l.items.begin() + index);
-      if (l.cur == index) l.cur = -1;
-      else if (l.cur > index) --l.cur;
+      if (l.cur == index)
+        l.cur = -1;
+      else if (l.cur > index)
+        --l.cur;
       if (l.caret > index || l.caret >= l.Count()) l.caret = std::max(0, l.caret - 1);
       if (l.anchor > index || l.anchor >= l.Count()) l.anchor = std::max(0, l.anchor - 1);
       SetTop(l, l.top);
@@ -604,8 +599,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Invalidate(l);
       UpdateScrollBar(l);
       return 0;
-    case LB_GETCOUNT:
-      return l.Count();
+    case LB_GETCOUNT: return l.Count();
     case LB_GETTEXT:
       if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
       if (!l.HasStrings()) {
@@ -671,8 +665,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!l.Valid(index) && !(index == 0 && l.Count() == 0)) return static_cast<LRESULT>(LB_ERR);
       SetTop(l, index);
       return 0;
-    case LB_GETTOPINDEX:
-      return l.top;
+    case LB_GETTOPINDEX: return l.top;
     case LB_GETITEMDATA:
       return l.Valid(index) ? static_cast<LRESULT>(l.items[static_cast<std::size_t>(index)].data)
                             : static_cast<LRESULT>(LB_ERR);
@@ -696,8 +689,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetTop(l, l.top);
       Invalidate(l);
       return 0;
-    case LB_GETITEMHEIGHT:
-      return HeightOf(l, index);
+    case LB_GETITEMHEIGHT: return HeightOf(l, index);
     case LB_GETITEMRECT:
       if (!l.Valid(index) && index != 0) return static_cast<LRESULT>(LB_ERR);
       if (lp) *reinterpret_cast<RECT*>(lp) = ItemRect(l, index);
@@ -713,8 +705,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_SELECTSTRING: {
       const int i = Find(l, index, lp ? reinterpret_cast<const Char*>(lp) : u"", false);
       if (i >= 0) {
-        if (l.Multi()) l.caret = i;
-        else SelectOnly(l, i);
+        if (l.Multi())
+          l.caret = i;
+        else
+          SelectOnly(l, i);
         ShowItem(l, i);
       }
       return i;
@@ -725,14 +719,12 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ShowItem(l, index);
       Invalidate(l);
       return 0;
-    case LB_GETCARETINDEX:
-      return l.Multi() ? l.caret : (l.cur >= 0 ? l.cur : 0);
+    case LB_GETCARETINDEX: return l.Multi() ? l.caret : (l.cur >= 0 ? l.cur : 0);
     case LB_SETANCHORINDEX:
       if (!l.Valid(index)) return static_cast<LRESULT>(LB_ERR);
       l.anchor = index;
       return 0;
-    case LB_GETANCHORINDEX:
-      return l.anchor;
+    case LB_GETANCHORINDEX: return l.anchor;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -35,13 +35,13 @@ struct KeyName {
   win::WORD key;
   const char16_t* name;
 };
-constexpr KeyName kKeyNames[] = {
-    {win::VK_BACK, u"BkSp"}, {win::VK_TAB, u"Tab"},    {win::VK_ESCAPE, u"Esc"},   {win::VK_RETURN, u"Enter"},
-    {win::VK_SPACE, u"Space"}, {win::VK_PRIOR, u"PgUp"}, {win::VK_NEXT, u"PgDn"},  {win::VK_END, u"End"},
-    {win::VK_HOME, u"Home"},  {win::VK_LEFT, u"Left"},  {win::VK_UP, u"Up"},       {win::VK_RIGHT, u"Right"},
-    {win::VK_DOWN, u"Down"},  {win::VK_INSERT, u"Ins"}, {win::VK_DELETE, u"Del"},  {win::VK_MULTIPLY, u"Num *"},
-    {win::VK_ADD, u"Num +"},  {win::VK_SUBTRACT, u"Num -"}, {win::VK_DECIMAL, u"Num Del"},
-    {win::VK_DIVIDE, u"Num /"}};
+constexpr KeyName kKeyNames[] = {{win::VK_BACK, u"BkSp"},       {win::VK_TAB, u"Tab"},     {win::VK_ESCAPE, u"Esc"},
+                                 {win::VK_RETURN, u"Enter"},    {win::VK_SPACE, u"Space"}, {win::VK_PRIOR, u"PgUp"},
+                                 {win::VK_NEXT, u"PgDn"},       {win::VK_END, u"End"},     {win::VK_HOME, u"Home"},
+                                 {win::VK_LEFT, u"Left"},       {win::VK_UP, u"Up"},       {win::VK_RIGHT, u"Right"},
+                                 {win::VK_DOWN, u"Down"},       {win::VK_INSERT, u"Ins"},  {win::VK_DELETE, u"Del"},
+                                 {win::VK_MULTIPLY, u"Num *"},  {win::VK_ADD, u"Num +"},   {win::VK_SUBTRACT, u"Num -"},
+                                 {win::VK_DECIMAL, u"Num Del"}, {win::VK_DIVIDE, u"Num /"}};
 
 String KeyText(win::WORD key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return String(1, static_cast<char16_t>(key));
@@ -92,8 +92,8 @@ TShortCut TextToShortCut(const String& Text) {
   TShortCut mods = 0;
   for (bool found = true; found;) {
     found = false;
-    for (auto [name, bit] : {std::pair<const char16_t*, TShortCut>{u"Shift+", scShift}, {u"Ctrl+", scCtrl},
-                             {u"Alt+", scAlt}}) {
+    for (auto [name, bit] :
+         {std::pair<const char16_t*, TShortCut>{u"Shift+", scShift}, {u"Ctrl+", scCtrl}, {u"Alt+", scAlt}}) {
       String n = name;
       if (rest.size() > n.size() && rtl::CompareText(rest.substr(0, n.size()), n) == 0) {
         mods |= bit;
@@ -134,9 +134,9 @@ void TMenuItem::MenuChanged() {
   if (TMenu* m = GetParentMenu()) m->MenuChanged();
 }
 
-#define LTR_MENU_SETTER(Name, field)  \
-  if (field == Value) return;         \
-  field = Value;                      \
+#define LTR_MENU_SETTER(Name, field) \
+  if (field == Value) return;        \
+  field = Value;                     \
   MenuChanged();
 
 void TMenuItem::SetCaption(const String& Value) { LTR_MENU_SETTER(Caption, caption_) }
@@ -354,13 +354,13 @@ void TMenuItem::AdvancedDrawItem(TCanvas* ACanvas, TRect ARect, TOwnerDrawState 
   TRect r = ARect;
   r.left += glyph;
   String text = caption_;
-  ACanvas->TextRect(r, text, TTextFormat{TTextFormats::tfLeft, TTextFormats::tfVerticalCenter,
-                                         TTextFormats::tfSingleLine});
+  ACanvas->TextRect(r, text,
+                    TTextFormat{TTextFormats::tfLeft, TTextFormats::tfVerticalCenter, TTextFormats::tfSingleLine});
   if (checked_) {
     String mark = radio_item_ ? u"\u2022" : u"\u2713";
     TRect m{ARect.left, ARect.top, r.left, ARect.bottom};
-    ACanvas->TextRect(m, mark, TTextFormat{TTextFormats::tfCenter, TTextFormats::tfVerticalCenter,
-                                           TTextFormats::tfSingleLine});
+    ACanvas->TextRect(m, mark,
+                      TTextFormat{TTextFormats::tfCenter, TTextFormats::tfVerticalCenter, TTextFormats::tfSingleLine});
   }
 }
 
@@ -441,9 +441,9 @@ TMenuItem* TMenu::FindItem(win::UINT_PTR Value, TFindItemKind Kind) const {
   std::function<TMenuItem*(TMenuItem*)> walk = [&](TMenuItem* item) -> TMenuItem* {
     for (int i = 0; i < item->Count(); ++i) {
       TMenuItem* c = item->Items(i);
-      bool match = Kind == TFindItemKind::fkCommand    ? c->Command() == Value
-                   : Kind == TFindItemKind::fkHandle   ? reinterpret_cast<win::UINT_PTR>(c->handle_) == Value
-                                                       : c->ShortCut() == Value;
+      bool match = Kind == TFindItemKind::fkCommand  ? c->Command() == Value
+                   : Kind == TFindItemKind::fkHandle ? reinterpret_cast<win::UINT_PTR>(c->handle_) == Value
+                                                     : c->ShortCut() == Value;
       if (match) return c;
       if (TMenuItem* found = walk(c)) return found;
     }
@@ -462,7 +462,8 @@ bool TMenu::DispatchCommand(win::WORD ACommand) {
 }
 
 bool TMenu::DispatchPopup(win::HMENU AHandle) {
-  TMenuItem* item = AHandle == handle_ ? items_ : FindItem(reinterpret_cast<win::UINT_PTR>(AHandle), TFindItemKind::fkHandle);
+  TMenuItem* item =
+      AHandle == handle_ ? items_ : FindItem(reinterpret_cast<win::UINT_PTR>(AHandle), TFindItemKind::fkHandle);
   if (!item) return false;
   item->InitiateAction();
   return true;
@@ -564,10 +565,12 @@ std::vector<TMenuItem*> TMainMenu::BarItems() const {
   if (!merged_) return bar;
   const std::vector<TMenuItem*> theirs = merged_->BarItems();
   std::erase_if(bar, [&](TMenuItem* own) {
-    return std::any_of(theirs.begin(), theirs.end(), [own](TMenuItem* t) { return t->GroupIndex() == own->GroupIndex(); });
+    return std::any_of(theirs.begin(), theirs.end(),
+                       [own](TMenuItem* t) { return t->GroupIndex() == own->GroupIndex(); });
   });
   for (TMenuItem* t : theirs)
-    bar.insert(std::find_if(bar.begin(), bar.end(), [t](TMenuItem* i) { return i->GroupIndex() > t->GroupIndex(); }), t);
+    bar.insert(std::find_if(bar.begin(), bar.end(), [t](TMenuItem* i) { return i->GroupIndex() > t->GroupIndex(); }),
+               t);
   return bar;
 }
 

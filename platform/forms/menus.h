@@ -79,9 +79,9 @@ class TMenuItem : public TComponent {
   void SetMenuIndex(int Value);
   void Add(TMenuItem* Item);
   void Insert(int Index, TMenuItem* Item);
-  void Delete(int Index);   // removes without freeing
+  void Delete(int Index);  // removes without freeing
   void Remove(TMenuItem* Item);
-  void Clear();             // frees the sub-items
+  void Clear();  // frees the sub-items
   int IndexOf(TMenuItem* Item) const;
   // The sub-item whose caption (without "&") matches, case-insensitively.
   TMenuItem* Find(const String& ACaption) const;

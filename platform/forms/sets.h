@@ -19,8 +19,14 @@ class TSet {
     return s;
   }
   constexpr bool Contains(E v) const { return (bits_ & Bit(v)) != 0; }
-  constexpr TSet& Include(E v) { bits_ |= Bit(v); return *this; }
-  constexpr TSet& Exclude(E v) { bits_ &= ~Bit(v); return *this; }
+  constexpr TSet& Include(E v) {
+    bits_ |= Bit(v);
+    return *this;
+  }
+  constexpr TSet& Exclude(E v) {
+    bits_ &= ~Bit(v);
+    return *this;
+  }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr std::uint64_t Bits() const { return bits_; }
   friend constexpr TSet operator+(TSet a, TSet b) { return FromBits(a.bits_ | b.bits_); }

@@ -114,8 +114,10 @@ TSpinEdit::TSpinEdit(TComponent* AOwner) : TCustomEdit(AOwner), button_(new TCus
   button_->SetMax(INT_MAX / 2);
   button_->OnClick = [this](TObject*, TUDBtnType b) {
     button_->SetPosition(0);
-    if (b == TUDBtnType::btNext) UpClick();
-    else DownClick();
+    if (b == TUDBtnType::btNext)
+      UpClick();
+    else
+      DownClick();
   };
   SetText(u"0");
 }
@@ -185,13 +187,17 @@ rtl::Int64 SaturatingAdd(rtl::Int64 a, rtl::Int64 b) {
 }  // namespace
 
 void TSpinEdit::UpClick() {
-  if (ReadOnly()) win::MessageBeep(0);
-  else SetValue(SaturatingAdd(Value(), increment_));
+  if (ReadOnly())
+    win::MessageBeep(0);
+  else
+    SetValue(SaturatingAdd(Value(), increment_));
 }
 
 void TSpinEdit::DownClick() {
-  if (ReadOnly()) win::MessageBeep(0);
-  else SetValue(SaturatingAdd(Value(), increment_ == INT64_MIN ? INT64_MAX : -increment_));
+  if (ReadOnly())
+    win::MessageBeep(0);
+  else
+    SetValue(SaturatingAdd(Value(), increment_ == INT64_MIN ? INT64_MAX : -increment_));
 }
 
 bool TSpinEdit::IsValidChar(Char Key) {
@@ -201,8 +207,10 @@ bool TSpinEdit::IsValidChar(Char Key) {
 }
 
 void TSpinEdit::KeyDown(win::WORD& Key, TShiftState Shift) {
-  if (Key == win::VK_UP) UpClick();
-  else if (Key == win::VK_DOWN) DownClick();
+  if (Key == win::VK_UP)
+    UpClick();
+  else if (Key == win::VK_DOWN)
+    DownClick();
   TCustomEdit::KeyDown(Key, Shift);
 }
 

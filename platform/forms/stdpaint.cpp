@@ -62,12 +62,9 @@ win::LRESULT ControlColors(TWinControl* control, win::WPARAM dc) {
 
 win::DWORD TextAlign(TAlignment a) {
   switch (a) {
-    case TAlignment::taLeftJustify:
-      return win::DT_LEFT;
-    case TAlignment::taRightJustify:
-      return win::DT_RIGHT;
-    case TAlignment::taCenter:
-      return win::DT_CENTER;
+    case TAlignment::taLeftJustify: return win::DT_LEFT;
+    case TAlignment::taRightJustify: return win::DT_RIGHT;
+    case TAlignment::taCenter: return win::DT_CENTER;
   }
   return win::DT_LEFT;
 }

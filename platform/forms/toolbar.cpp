@@ -13,8 +13,8 @@ constexpr int kSeparatorWidth = 8, kDropArrowWidth = 12;
 // ---- TToolButton -------------------------------------------------------------------------------------------------
 
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
-  SetControlStyle({TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csSetCaption,
-                   TControlStyleFlag::csDoubleClicks});
+  SetControlStyle(
+      {TControlStyleFlag::csCaptureMouse, TControlStyleFlag::csSetCaption, TControlStyleFlag::csDoubleClicks});
   SetBounds(0, 0, 23, 22);
 }
 
@@ -141,7 +141,8 @@ void TToolButton::Paint() {
   bool default_draw = true;
   // The events draw on the bar's canvas in bar coordinates over the same DC.
   auto events = [&](TCustomDrawStage stage) {
-    if (!bar || (!bar->OnAdvancedCustomDrawButton && !(stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)))
+    if (!bar ||
+        (!bar->OnAdvancedCustomDrawButton && !(stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)))
       return;
     win::HDC dc = Canvas()->Handle();
     int saved = win::SaveDC(dc);
@@ -152,7 +153,8 @@ void TToolButton::Paint() {
       CanvasOnDC lease(bar->canvas_, dc);
       if (stage == TCustomDrawStage::cdPrePaint && bar->OnCustomDrawButton)
         bar->OnCustomDrawButton(bar, this, DrawState(), draw);
-      if (draw && bar->OnAdvancedCustomDrawButton) bar->OnAdvancedCustomDrawButton(bar, this, DrawState(), stage, flags, draw);
+      if (draw && bar->OnAdvancedCustomDrawButton)
+        bar->OnAdvancedCustomDrawButton(bar, this, DrawState(), stage, flags, draw);
     }
     if (stage == TCustomDrawStage::cdPrePaint) default_draw = draw;
   };
@@ -215,9 +217,9 @@ void TToolButton::PaintDefault(TTBCustomDrawFlags Flags) {
                                : win::RECT{edge.left, r.top + 3 + ih, content_right, r.bottom - 2};
     tr = {tr.left + shift, tr.top + shift, tr.right + shift, tr.bottom + shift};
     win::SetTextColor(dc, ColorToRGB(Font()->Color()));
-    win::DrawControlText(dc, text, tr,
-                      win::DT_SINGLELINE | (bar->List() ? win::DT_LEFT | win::DT_VCENTER : win::DT_CENTER | win::DT_TOP),
-                      enabled);
+    win::DrawControlText(
+        dc, text, tr,
+        win::DT_SINGLELINE | (bar->List() ? win::DT_LEFT | win::DT_VCENTER : win::DT_CENTER | win::DT_TOP), enabled);
     win::SelectObject(dc, old);
   }
 }
@@ -243,8 +245,7 @@ int TToolBar::EdgeWidth(TEdgeBorder Side) const {
 }
 
 void TToolBar::FrameChanged() {
-  if (HandleAllocated())
-    win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpRecalcFrame);
+  if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpRecalcFrame);
   ArrangeButtons();
 }
 
@@ -369,7 +370,8 @@ void TToolBar::ArrangeButtons() {
       bw = kSeparatorWidth;
     } else {
       if (show_captions_ && list_)
-        bw = std::max(w, (images_ ? images_->Width() + 3 : 0) + stdpaint::TextSizeOf(b, b->Text(), win::DT_SINGLELINE).cx + 9);
+        bw = std::max(w, (images_ ? images_->Width() + 3 : 0) +
+                             stdpaint::TextSizeOf(b, b->Text(), win::DT_SINGLELINE).cx + 9);
       if (b->Style() == TToolButtonStyle::tbsDropDown) bw += kDropArrowWidth;
     }
     if (wrapable_ && x > 0 && x + bw > width) x = 0, y += h;
@@ -382,9 +384,7 @@ void TToolBar::ArrangeButtons() {
 
 void TToolBar::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case TB_BUTTONCOUNT:
-      m.Result = ButtonCount();
-      return;
+    case TB_BUTTONCOUNT: m.Result = ButtonCount(); return;
     case TB_GETBUTTON: {
       auto* out = reinterpret_cast<TBBUTTON*>(m.LParam);
       int i = static_cast<int>(m.WParam);
@@ -394,24 +394,19 @@ void TToolBar::Dispatch(TMessage& m) {
       *out = TBBUTTON{};
       out->iBitmap = b->ImageIndex();
       out->idCommand = i;
-      out->fsState = static_cast<win::BYTE>((b->Down() ? TBSTATE_CHECKED : 0) | (b->Enabled() ? TBSTATE_ENABLED : 0) |
-                                            (b->Visible() ? 0 : TBSTATE_HIDDEN) |
-                                            (b->Indeterminate() ? TBSTATE_INDETERMINATE : 0) |
-                                            (b->Wrap() ? TBSTATE_WRAP : 0) | (b->Marked() ? TBSTATE_MARKED : 0) |
-                                            (b->DrawState().Contains(TCustomDrawStateFlag::cdsSelected) ? TBSTATE_PRESSED : 0));
+      out->fsState = static_cast<win::BYTE>(
+          (b->Down() ? TBSTATE_CHECKED : 0) | (b->Enabled() ? TBSTATE_ENABLED : 0) |
+          (b->Visible() ? 0 : TBSTATE_HIDDEN) | (b->Indeterminate() ? TBSTATE_INDETERMINATE : 0) |
+          (b->Wrap() ? TBSTATE_WRAP : 0) | (b->Marked() ? TBSTATE_MARKED : 0) |
+          (b->DrawState().Contains(TCustomDrawStateFlag::cdsSelected) ? TBSTATE_PRESSED : 0));
       switch (b->Style()) {
         case TToolButtonStyle::tbsCheck:
           out->fsStyle = static_cast<win::BYTE>(BTNS_CHECK | (b->Grouped() ? BTNS_GROUP : 0));
           break;
-        case TToolButtonStyle::tbsDropDown:
-          out->fsStyle = BTNS_DROPDOWN;
-          break;
+        case TToolButtonStyle::tbsDropDown: out->fsStyle = BTNS_DROPDOWN; break;
         case TToolButtonStyle::tbsSeparator:
-        case TToolButtonStyle::tbsDivider:
-          out->fsStyle = BTNS_SEP;
-          break;
-        case TToolButtonStyle::tbsButton:
-          break;
+        case TToolButtonStyle::tbsDivider: out->fsStyle = BTNS_SEP; break;
+        case TToolButtonStyle::tbsButton: break;
       }
       out->dwData = reinterpret_cast<win::DWORD_PTR>(b);
       out->iString = -1;
@@ -438,9 +433,7 @@ void TToolBar::Dispatch(TMessage& m) {
       m.Result = static_cast<win::LRESULT>(t.size());
       return;
     }
-    case TB_GETIMAGELIST:
-      m.Result = images_ ? reinterpret_cast<win::LRESULT>(images_->Handle()) : 0;
-      return;
+    case TB_GETIMAGELIST: m.Result = images_ ? reinterpret_cast<win::LRESULT>(images_->Handle()) : 0; return;
     case win::WM_SIZE:
       TWinControl::Dispatch(m);
       ArrangeButtons();

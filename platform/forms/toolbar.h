@@ -29,8 +29,19 @@ enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tb
 // their own painting; DefaultDraw false in the pre-paint stage leaves out the default painting.
 enum class TCustomDrawStage { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
 enum class TCustomDrawStateFlag {
-  cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot, cdsMarked, cdsIndeterminate,
-  cdsShowKeyboardCues, cdsNearHot, cdsOtherSideHot, cdsDropHilited
+  cdsSelected,
+  cdsGrayed,
+  cdsDisabled,
+  cdsChecked,
+  cdsFocused,
+  cdsDefault,
+  cdsHot,
+  cdsMarked,
+  cdsIndeterminate,
+  cdsShowKeyboardCues,
+  cdsNearHot,
+  cdsOtherSideHot,
+  cdsDropHilited
 };
 using TCustomDrawState = TSet<TCustomDrawStateFlag>;
 enum class TTBCustomDrawFlag { tbNoEdges, tbHiliteHotTrack, tbNoOffset, tbNoMark, tbNoEtchedEffect };
@@ -93,8 +104,8 @@ class TToolButton : public TGraphicControl {
   void PaintDefault(TTBCustomDrawFlags Flags);
   TToolButtonStyle style_ = TToolButtonStyle::tbsButton;
   int image_index_ = -1;
-  bool down_ = false, grouped_ = false, allow_all_up_ = false, marked_ = false, indeterminate_ = false,
-       wrap_ = false, hot_ = false, pressed_ = false;
+  bool down_ = false, grouped_ = false, allow_all_up_ = false, marked_ = false, indeterminate_ = false, wrap_ = false,
+       hot_ = false, pressed_ = false;
   TPopupMenu* dropdown_menu_ = nullptr;
 };
 

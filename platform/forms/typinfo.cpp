@@ -171,7 +171,8 @@ void RegisterPropInfo(TPropInfo Info) { (gFillingStandard ? StandardList() : Reg
 
 const TPropInfo* GetPropInfo(const TObject* Instance, const String& PropName) {
   if (!Instance) return nullptr;
-  for (const std::vector<TPropInfo>* list : std::initializer_list<const std::vector<TPropInfo>*>{&Registry(), &Standard()})
+  for (const std::vector<TPropInfo>* list :
+       std::initializer_list<const std::vector<TPropInfo>*>{&Registry(), &Standard()})
     for (auto it = list->rbegin(); it != list->rend(); ++it)
       if (rtl::SameText(it->Name, PropName) && it->Applies(Instance)) return &*it;
   return nullptr;
@@ -185,7 +186,8 @@ TTypeKind PropType(const TObject* Instance, const String& PropName) { return Nee
 
 std::vector<String> GetPropList(const TObject* Instance) {
   std::vector<String> names;
-  for (const std::vector<TPropInfo>* list : std::initializer_list<const std::vector<TPropInfo>*>{&Standard(), &Registry()})
+  for (const std::vector<TPropInfo>* list :
+       std::initializer_list<const std::vector<TPropInfo>*>{&Standard(), &Registry()})
     for (const TPropInfo& p : *list)
       if (p.Applies(Instance) && GetPropInfo(Instance, p.Name) == &p) names.push_back(p.Name);
   return names;

@@ -20,9 +20,27 @@ using rtl::Exception;
 LTR_EXCEPTION_CLASS(EPropertyError, Exception);
 LTR_EXCEPTION_CLASS(EPropertyConvertError, Exception);
 
-enum class TTypeKind { tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod,
-                       tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64,
-                       tkDynArray, tkUString };
+enum class TTypeKind {
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant,
+  tkArray,
+  tkRecord,
+  tkInterface,
+  tkInt64,
+  tkDynArray,
+  tkUString
+};
 
 struct TPropInfo {
   String Name;

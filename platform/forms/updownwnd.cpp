@@ -134,9 +134,12 @@ void Attach(UpDownWnd& u) {
 bool ArrowKey(UpDownWnd& u, WPARAM key) {
   const int vk = static_cast<int>(key);
   if (!(u.Style() & UDS_ARROWKEYS)) return false;
-  if (vk == (u.Horizontal() ? VK_RIGHT : VK_UP)) Step(u, Part::Up);
-  else if (vk == (u.Horizontal() ? VK_LEFT : VK_DOWN)) Step(u, Part::Down);
-  else return false;
+  if (vk == (u.Horizontal() ? VK_RIGHT : VK_UP))
+    Step(u, Part::Up);
+  else if (vk == (u.Horizontal() ? VK_LEFT : VK_DOWN))
+    Step(u, Part::Down);
+  else
+    return false;
   return true;
 }
 
@@ -167,8 +170,8 @@ HWND SetBuddy(UpDownWnd& u, HWND buddy) {
   u.buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
   if (u.buddy && (u.Style() & UDS_ARROWKEYS)) {
     BuddyOwners()[u.buddy] = u.hwnd;
-    u.buddyProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(u.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyHook)));
+    u.buddyProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(u.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BuddyHook)));
   }
   Attach(u);
   ShowInBuddy(u);
@@ -193,14 +196,10 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Unhook(u);
       stdctl::States<UpDownWnd>().erase(hwnd);
       return DefWindowProcW(hwnd, msg, wp, lp);
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT:
-      return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(u, dc); });
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+    case WM_PRINTCLIENT: return PaintMessage(hwnd, wp, [&](HDC dc) { Paint(u, dc); });
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const Part part = PartAt(u, {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
@@ -252,8 +251,7 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       u.max = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp)));
       u.min = static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(lp)));
       return 0;
-    case UDM_GETRANGE:
-      return MAKELONG(static_cast<WORD>(u.max), static_cast<WORD>(u.min));
+    case UDM_GETRANGE: return MAKELONG(static_cast<WORD>(u.max), static_cast<WORD>(u.min));
     case UDM_SETRANGE32:
       u.min = static_cast<int>(wp);
       u.max = static_cast<int>(lp);
@@ -265,22 +263,19 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case UDM_SETPOS:
     case UDM_SETPOS32: {
       const int old = u.pos;
-      const int want = msg == UDM_SETPOS ? static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp))) : static_cast<int>(lp);
+      const int want =
+          msg == UDM_SETPOS ? static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lp))) : static_cast<int>(lp);
       u.pos = std::clamp(want, std::min(u.min, u.max), std::max(u.min, u.max));
       ShowInBuddy(u);
       return old;
     }
-    case UDM_GETPOS:
-      ReadBuddy(u);
-      return MAKELONG(static_cast<WORD>(u.pos), 0);
+    case UDM_GETPOS: ReadBuddy(u); return MAKELONG(static_cast<WORD>(u.pos), 0);
     case UDM_GETPOS32:
       ReadBuddy(u);
       if (lp) *reinterpret_cast<BOOL*>(lp) = FALSE;
       return u.pos;
-    case UDM_SETBUDDY:
-      return reinterpret_cast<LRESULT>(SetBuddy(u, reinterpret_cast<HWND>(wp)));
-    case UDM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(u.buddy);
+    case UDM_SETBUDDY: return reinterpret_cast<LRESULT>(SetBuddy(u, reinterpret_cast<HWND>(wp)));
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u.buddy);
     case UDM_SETBASE: {
       if (wp != 10 && wp != 16) return 0;
       const int old = u.base;
@@ -288,12 +283,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       ShowInBuddy(u);
       return old;
     }
-    case UDM_GETBASE:
-      return u.base;
-    case UDM_SETACCEL:
-      return TRUE;
-    case UDM_GETACCEL:
-      return 0;
+    case UDM_GETBASE: return u.base;
+    case UDM_SETACCEL: return TRUE;
+    case UDM_GETACCEL: return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -121,9 +121,7 @@ void ReadBitmapPixels(const BitmapObject& b, std::uint32_t* out, int first, int 
     const std::uint8_t* row = b.Row(y);
     std::uint32_t* o = out + std::size_t(y - first) * b.width;
     switch (bpp) {
-      case 32:
-        std::memcpy(o, row, std::size_t(b.width) * 4);
-        break;
+      case 32: std::memcpy(o, row, std::size_t(b.width) * 4); break;
       case 24:
         for (int x = 0; x < b.width; ++x, row += 3) o[x] = row[0] | (row[1] << 8) | (row[2] << 16);
         break;
@@ -153,9 +151,7 @@ void WriteBitmapPixels(BitmapObject& b, const std::uint32_t* in, int first, int 
     std::uint8_t* row = b.Row(y);
     const std::uint32_t* p = in + std::size_t(y - first) * b.width;
     switch (bpp) {
-      case 32:
-        std::memcpy(row, p, std::size_t(b.width) * 4);
-        break;
+      case 32: std::memcpy(row, p, std::size_t(b.width) * 4); break;
       case 24:
         for (int x = 0; x < b.width; ++x, row += 3)
           row[0] = p[x] & 0xFF, row[1] = (p[x] >> 8) & 0xFF, row[2] = (p[x] >> 16) & 0xFF;

@@ -71,9 +71,7 @@ SIZE DC::Extent() const {
   return b ? SIZE{b->width, b->height} : SIZE{};
 }
 
-DC* FindDC(HDC h) {
-  return Table().Find(h);
-}
+DC* FindDC(HDC h) { return Table().Find(h); }
 
 Region DeviceClip(const DC& dc) {
   const SIZE e = dc.Extent();
@@ -170,8 +168,8 @@ PaintAccess::PaintAccess(DC& dc, bool write, std::optional<Rows> rows) : dc_(dc)
   // Every drawing call comes here: pixels that lie within the image already, as they nearly always do, are taken
   // as they are instead of being combined with it.
   const RECT box = device.Box();
-  const bool within = box.left >= bounds.left && box.top >= bounds.top && box.right <= bounds.right &&
-                      box.bottom <= bounds.bottom;
+  const bool within =
+      box.left >= bounds.left && box.top >= bounds.top && box.right <= bounds.right && box.bottom <= bounds.bottom;
   clip_ = within ? std::move(device) : Region::Combine(device, Region(bounds), Region::Op::And);
 }
 
@@ -282,18 +280,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       ReleaseObject(old);
       return old;
     }
-    case ObjectKind::Brush:
-      slot = &dc->state.brush;
-      break;
-    case ObjectKind::Pen:
-      slot = &dc->state.pen;
-      break;
-    case ObjectKind::Font:
-      slot = &dc->state.font;
-      break;
-    case ObjectKind::Palette:
-      slot = &dc->state.palette;
-      break;
+    case ObjectKind::Brush: slot = &dc->state.brush; break;
+    case ObjectKind::Pen: slot = &dc->state.pen; break;
+    case ObjectKind::Font: slot = &dc->state.font; break;
+    case ObjectKind::Palette: slot = &dc->state.palette; break;
   }
   const HGDIOBJ old = *slot;
   HoldObject(h);
@@ -311,16 +301,11 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   DC* dc = FindDC(hdc);
   if (!dc) return nullptr;
   switch (type) {
-    case OBJ_BITMAP:
-      return dc->state.bitmap;
-    case OBJ_BRUSH:
-      return dc->state.brush;
-    case OBJ_PEN:
-      return dc->state.pen;
-    case OBJ_FONT:
-      return dc->state.font;
-    case OBJ_PAL:
-      return dc->state.palette;
+    case OBJ_BITMAP: return dc->state.bitmap;
+    case OBJ_BRUSH: return dc->state.brush;
+    case OBJ_PEN: return dc->state.pen;
+    case OBJ_FONT: return dc->state.font;
+    case OBJ_PAL: return dc->state.palette;
   }
   return nullptr;
 }
@@ -329,31 +314,19 @@ int GetDeviceCaps(HDC hdc, int index) {
   if (!FindDC(hdc)) return 0;
   const SIZE screen = ScreenSize();
   switch (index) {
-    case TECHNOLOGY:
-      return DT_RASDISPLAY;
-    case HORZRES:
-      return screen.cx;
-    case VERTRES:
-      return screen.cy;
-    case HORZSIZE:
-      return screen.cx * 254 / (Ppi() * 10);
-    case VERTSIZE:
-      return screen.cy * 254 / (Ppi() * 10);
-    case BITSPIXEL:
-      return 32;
-    case PLANES:
-      return 1;
-    case NUMCOLORS:
-      return -1;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZRES: return screen.cx;
+    case VERTRES: return screen.cy;
+    case HORZSIZE: return screen.cx * 254 / (Ppi() * 10);
+    case VERTSIZE: return screen.cy * 254 / (Ppi() * 10);
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY:
-      return Ppi();
-    case COLORRES:
-      return 24;
-    case RASTERCAPS:
-      return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
-    case SHADEBLENDCAPS:
-      return SB_CONST_ALPHA | SB_PIXEL_ALPHA | SB_PREMULT_ALPHA;
+    case LOGPIXELSY: return Ppi();
+    case COLORRES: return 24;
+    case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case SHADEBLENDCAPS: return SB_CONST_ALPHA | SB_PIXEL_ALPHA | SB_PREMULT_ALPHA;
   }
   return 0;
 }

@@ -150,16 +150,11 @@ std::span<const int> DashPattern(UINT style) {
   static constexpr int dash[] = {18, 6}, dot[] = {3, 3}, dashDot[] = {9, 6, 3, 6}, dashDotDot[] = {9, 3, 3, 3, 3, 3},
                        alternate[] = {1, 1};
   switch (style) {
-    case PS_DASH:
-      return dash;
-    case PS_DOT:
-      return dot;
-    case PS_DASHDOT:
-      return dashDot;
-    case PS_DASHDOTDOT:
-      return dashDotDot;
-    case PS_ALTERNATE:
-      return alternate;
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashDot;
+    case PS_DASHDOTDOT: return dashDotDot;
+    case PS_ALTERNATE: return alternate;
   }
   return {};
 }

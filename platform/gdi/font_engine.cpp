@@ -50,19 +50,29 @@ struct Alias {
 // text takes Verdana's room within 2.5 % in either alphabet.
 constexpr double kVerdanaWidth = 0.987;
 constexpr Alias kAliases[] = {
-    {u"Verdana", kSans, kVerdanaWidth}, {u"Tahoma", kSans},     {u"MS Sans Serif", kSans},
-    {u"Microsoft Sans Serif", kSans}, {u"MS Shell Dlg", kSans}, {u"MS Shell Dlg 2", kSans},
-    {u"Segoe UI", kSans},          {u"Arial", kSans},           {u"System", kSans},
-    {u"Times New Roman", kSerif},  {u"Times", kSerif},          {u"Courier New", kMono},
-    {u"Courier", kMono},           {u"Consolas", kMono},        {u"Lucida Console", kMono},
-    {u"Terminal", kMono},          {u"Fixedsys", kMono},
+    {u"Verdana", kSans, kVerdanaWidth},
+    {u"Tahoma", kSans},
+    {u"MS Sans Serif", kSans},
+    {u"Microsoft Sans Serif", kSans},
+    {u"MS Shell Dlg", kSans},
+    {u"MS Shell Dlg 2", kSans},
+    {u"Segoe UI", kSans},
+    {u"Arial", kSans},
+    {u"System", kSans},
+    {u"Times New Roman", kSerif},
+    {u"Times", kSerif},
+    {u"Courier New", kMono},
+    {u"Courier", kMono},
+    {u"Consolas", kMono},
+    {u"Lucida Console", kMono},
+    {u"Terminal", kMono},
+    {u"Fixedsys", kMono},
 };
 
 bool SameAscii(std::u16string_view a, std::u16string_view b) {
   auto low = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-           return low(x) == low(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return low(x) == low(y); });
 }
 
 std::string ToUtf8(std::u16string_view text) {
@@ -110,9 +120,10 @@ bool IsControl(char32_t ch) { return ch < 0x20 || ch == 0x7F; }
 
 Smoothing SmoothingFor(std::uint8_t quality) {
   switch (quality) {
-    case 3: return Smoothing::Mono;                // NONANTIALIASED_QUALITY
-    case 5: case 6: return Smoothing::Subpixel;    // CLEARTYPE_QUALITY, CLEARTYPE_NATURAL_QUALITY
-    default: return Smoothing::Grey;               // DEFAULT, DRAFT, PROOF, ANTIALIASED
+    case 3: return Smoothing::Mono;  // NONANTIALIASED_QUALITY
+    case 5:
+    case 6: return Smoothing::Subpixel;  // CLEARTYPE_QUALITY, CLEARTYPE_NATURAL_QUALITY
+    default: return Smoothing::Grey;     // DEFAULT, DRAFT, PROOF, ANTIALIASED
   }
 }
 
@@ -144,9 +155,18 @@ Glyph RotateQuarter(const Glyph& g, int quarter) {
   r.width = swap ? g.height : g.width;
   r.height = swap ? g.width : g.height;
   switch (quarter) {
-    case 1: r.x = g.y; r.y = -(g.x + g.width); break;
-    case 2: r.x = -(g.x + g.width); r.y = -(g.y + g.height); break;
-    default: r.x = -(g.y + g.height); r.y = g.x; break;
+    case 1:
+      r.x = g.y;
+      r.y = -(g.x + g.width);
+      break;
+    case 2:
+      r.x = -(g.x + g.width);
+      r.y = -(g.y + g.height);
+      break;
+    default:
+      r.x = -(g.y + g.height);
+      r.y = g.x;
+      break;
   }
   const int ch = g.channels;
   r.coverage.reset(new std::uint8_t[std::size_t(r.width) * r.height * ch]);
@@ -154,9 +174,18 @@ Glyph RotateQuarter(const Glyph& g, int quarter) {
     for (int col = 0; col < r.width; ++col) {
       int sr, sc;
       switch (quarter) {
-        case 1: sr = col; sc = g.width - 1 - row; break;
-        case 2: sr = g.height - 1 - row; sc = g.width - 1 - col; break;
-        default: sr = g.height - 1 - col; sc = row; break;
+        case 1:
+          sr = col;
+          sc = g.width - 1 - row;
+          break;
+        case 2:
+          sr = g.height - 1 - row;
+          sc = g.width - 1 - col;
+          break;
+        default:
+          sr = g.height - 1 - col;
+          sc = row;
+          break;
       }
       std::memcpy(&r.coverage[(std::size_t(row) * r.width + col) * ch],
                   &g.coverage[(std::size_t(sr) * g.width + sc) * ch], ch);
@@ -285,8 +314,8 @@ class Engine {
     std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
     bool bold = rq.weight >= 600;
     int escapement = ((rq.escapement % 3600) + 3600) % 3600;
-    key += '|' + std::to_string(rq.height) + '|' + std::to_string(rq.width) + '|' + std::to_string(escapement) +
-           '|' + std::to_string(rq.weight) + '|' + char('0' + rq.italic) + char('0' + rq.underline) +
+    key += '|' + std::to_string(rq.height) + '|' + std::to_string(rq.width) + '|' + std::to_string(escapement) + '|' +
+           std::to_string(rq.weight) + '|' + char('0' + rq.italic) + char('0' + rq.underline) +
            char('0' + rq.strikeOut) + '|' + std::to_string(rq.charSet) + '|' +
            std::to_string(int(SmoothingFor(rq.quality))) + '|' + std::to_string(rq.pitchAndFamily);
     std::vector<std::shared_ptr<const Font>> evicted;  // destroyed after the lock is released
@@ -369,10 +398,10 @@ class Engine {
  private:
   FT_Face Open(const FaceMatch& m) {
     FT_Face face = nullptr;
-    const FT_Error err =
-        m.memory ? FT_New_Memory_Face(library_, m.memory->data(), FT_Long(m.memory->size()), m.index, &face)
-        : m.file.empty() ? FT_Err_Cannot_Open_Resource
-                         : FT_New_Face(library_, m.file.c_str(), m.index, &face);
+    const FT_Error err = m.memory
+                             ? FT_New_Memory_Face(library_, m.memory->data(), FT_Long(m.memory->size()), m.index, &face)
+                         : m.file.empty() ? FT_Err_Cannot_Open_Resource
+                                          : FT_New_Face(library_, m.file.c_str(), m.index, &face);
     return err == 0 ? face : nullptr;
   }
 
@@ -500,8 +529,10 @@ FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
   metrics_.strikeOut = rq.strikeOut;
   metrics_.charSet = rq.charSet == kDefaultCharset ? kRussianCharset : rq.charSet;
   std::uint8_t family = kFamilySwiss;
-  if (FT_IS_FIXED_WIDTH(face)) family = kFamilyModern;
-  else if (os2 && os2->panose[1] >= 2 && os2->panose[1] <= 10) family = kFamilyRoman;
+  if (FT_IS_FIXED_WIDTH(face))
+    family = kFamilyModern;
+  else if (os2 && os2->panose[1] >= 2 && os2->panose[1] <= 10)
+    family = kFamilyRoman;
   metrics_.pitchAndFamily =
       std::uint8_t(family | kTmpfVector | kTmpfTrueType | (FT_IS_FIXED_WIDTH(face) ? 0 : kTmpfVariablePitch));
   if (os2) {
@@ -520,9 +551,18 @@ FontImpl::FontImpl(FT_Face face, const FaceMatch& match, const FontRequest& rq)
 
   FT_Set_Char_Size(face, FT_F26Dot6(std::lround(xEm * 64)), FT_F26Dot6(em) * 64, 72, 72);
   switch (smoothing_) {
-    case Smoothing::Mono: loadFlags_ = FT_LOAD_TARGET_MONO; renderMode_ = FT_RENDER_MODE_MONO; break;
-    case Smoothing::Grey: loadFlags_ = FT_LOAD_TARGET_NORMAL; renderMode_ = FT_RENDER_MODE_NORMAL; break;
-    case Smoothing::Subpixel: loadFlags_ = FT_LOAD_TARGET_LCD; renderMode_ = FT_RENDER_MODE_LCD; break;
+    case Smoothing::Mono:
+      loadFlags_ = FT_LOAD_TARGET_MONO;
+      renderMode_ = FT_RENDER_MODE_MONO;
+      break;
+    case Smoothing::Grey:
+      loadFlags_ = FT_LOAD_TARGET_NORMAL;
+      renderMode_ = FT_RENDER_MODE_NORMAL;
+      break;
+    case Smoothing::Subpixel:
+      loadFlags_ = FT_LOAD_TARGET_LCD;
+      renderMode_ = FT_RENDER_MODE_LCD;
+      break;
   }
   loadFlags_ |= FT_LOAD_NO_BITMAP;
 }
@@ -610,8 +650,10 @@ std::shared_ptr<const Glyph> TurnedFont::RenderBar(int length, int offset, int t
   thickness = std::min(thickness, kMaxPixelSize);
   // Sample the rotated rectangle (4x4 per pixel, or the centre alone without smoothing); pixel centres never
   // fall on the edges of a bar turned by quarter turns, so those come out exact.
-  const double corners[4][2] = {{0, double(offset)}, {double(length), double(offset)},
-                                {0, double(offset + thickness)}, {double(length), double(offset + thickness)}};
+  const double corners[4][2] = {{0, double(offset)},
+                                {double(length), double(offset)},
+                                {0, double(offset + thickness)},
+                                {double(length), double(offset + thickness)}};
   double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
   for (auto& c : corners) {
     double x = c[0] * cos_ + c[1] * sin_, y = -c[0] * sin_ + c[1] * cos_;

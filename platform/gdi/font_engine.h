@@ -16,10 +16,10 @@ enum class Smoothing { Mono, Grey, Subpixel };
 
 // What a logical font asks for, field by field as in LOGFONTW.
 struct FontRequest {
-  int height = 0;        // < 0: em height in pixels; > 0: cell height (ascent + descent); 0: default size
-  int width = 0;         // average character width; 0: the face's own proportions
-  int escapement = 0;    // tenths of a degree, counter-clockwise
-  int weight = 0;        // 0 = normal; >= 600 is bold
+  int height = 0;      // < 0: em height in pixels; > 0: cell height (ascent + descent); 0: default size
+  int width = 0;       // average character width; 0: the face's own proportions
+  int escapement = 0;  // tenths of a degree, counter-clockwise
+  int weight = 0;      // 0 = normal; >= 600 is bold
   bool italic = false;
   bool underline = false;
   bool strikeOut = false;
@@ -47,19 +47,21 @@ struct Glyph {
   std::unique_ptr<std::uint8_t[]> coverage;
 };
 
-struct AbcWidths { int a = 0, b = 0, c = 0; };
+struct AbcWidths {
+  int a = 0, b = 0, c = 0;
+};
 
 // A glyph's outline in 26.6 pixels with y pointing up, segment by segment as the face stores it: conics are the
 // quadratic splines of TrueType faces, cubics come from CFF faces.
 struct OutlineSegment {
   enum class Kind { Move, Line, Conic, Cubic } kind = Kind::Move;
-  int count = 1;                   // points used: 1 (move, line), 2 (conic), 3 (cubic); the last is the end point
+  int count = 1;  // points used: 1 (move, line), 2 (conic), 3 (cubic); the last is the end point
   std::int32_t x[3] = {}, y[3] = {};
 };
 struct GlyphOutline {
   std::vector<OutlineSegment> segments;
   std::int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;  // control box, 26.6
-  int advanceX = 0, advanceY = 0;                        // pixels, y pointing up
+  int advanceX = 0, advanceY = 0;                       // pixels, y pointing up
 };
 
 // One realised font: a face file at a size with its rendering flags. Shared by every logical font that asks
@@ -70,7 +72,7 @@ class Font {
   virtual const FontMetrics& Metrics() const = 0;
   virtual const std::u16string& Family() const = 0;  // the family chosen (installed or from memory)
   virtual Smoothing Quality() const = 0;
-  virtual int Escapement() const = 0;                // normalised to 0..3599
+  virtual int Escapement() const = 0;  // normalised to 0..3599
   // Integer advance of a code point along the baseline (synthetic bold included); kerning is not applied.
   // Control characters (U+0000..U+001F, U+007F) are invisible and take no room.
   virtual int Advance(char32_t ch) const = 0;

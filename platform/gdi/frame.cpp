@@ -202,15 +202,11 @@ void MenuGlyph(DC& dc, const RECT& r, UINT state) {
   FillSolid(dc, r, RGB(255, 255, 255));
   const COLORREF ink = RGB(0, 0, 0);
   switch (state & 0xF) {
-    case DFCS_MENUARROW:
-      Arrow(dc, r, 3, ink);
-      break;
+    case DFCS_MENUARROW: Arrow(dc, r, 3, ink); break;
     case DFCS_MENUARROWRIGHT:  // the arrow of right-to-left menus
       Arrow(dc, r, 2, ink);
       break;
-    case DFCS_MENUCHECK:
-      CheckMark(dc, r, ink);
-      break;
+    case DFCS_MENUCHECK: CheckMark(dc, r, ink); break;
     case DFCS_MENUBULLET: {
       const int d = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 3);
       const int x = r.left + (r.right - r.left - d) / 2, y = r.top + (r.bottom - r.top - d) / 2;
@@ -226,8 +222,7 @@ Region CaptionSymbol(UINT kind, const RECT& b) {
   const int s = std::min(b.right - b.left, b.bottom - b.top);
   // A window frame: one pixel thick with a two-pixel title bar.
   auto frame = [](const RECT& f) {
-    return Region::Combine(Region(f), Region(RECT{f.left + 1, f.top + 2, f.right - 1, f.bottom - 1}),
-                           Region::Op::Diff);
+    return Region::Combine(Region(f), Region(RECT{f.left + 1, f.top + 2, f.right - 1, f.bottom - 1}), Region::Op::Diff);
   };
   switch (kind) {
     case DFCS_CAPTIONCLOSE: {  // two crossing diagonals, 2 pixels thick
@@ -238,10 +233,8 @@ Region CaptionSymbol(UINT kind, const RECT& b) {
       }
       return Region::FromRects(px);
     }
-    case DFCS_CAPTIONMIN:
-      return Region(RECT{b.left, b.bottom - 2, b.right - s / 3, b.bottom});
-    case DFCS_CAPTIONMAX:
-      return frame(b);
+    case DFCS_CAPTIONMIN: return Region(RECT{b.left, b.bottom - 2, b.right - s / 3, b.bottom});
+    case DFCS_CAPTIONMAX: return frame(b);
     case DFCS_CAPTIONRESTORE: {  // the front window hides the part of the one behind it
       const int k = s * 2 / 3;
       const RECT back{b.right - k, b.top, b.right, b.top + k}, front{b.left, b.bottom - k, b.left + k, b.bottom};
@@ -286,18 +279,11 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state) {
       else
         CheckBox(*dc, work, state);
       break;
-    case DFC_SCROLL:
-      ScrollButton(*dc, work, state);
-      break;
-    case DFC_CAPTION:
-      CaptionButton(*dc, work, state);
-      break;
+    case DFC_SCROLL: ScrollButton(*dc, work, state); break;
+    case DFC_CAPTION: CaptionButton(*dc, work, state); break;
     case DFC_MENU:
-    case DFC_POPUPMENU:
-      MenuGlyph(*dc, work, state);
-      break;
-    default:
-      return FALSE;
+    case DFC_POPUPMENU: MenuGlyph(*dc, work, state); break;
+    default: return FALSE;
   }
   if (state & DFCS_ADJUSTRECT) InflateRect(r, -2, -2);
   return TRUE;

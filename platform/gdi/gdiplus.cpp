@@ -475,7 +475,9 @@ std::vector<std::vector<PointD>> StrokeShapes(const std::vector<PointD>& pts, do
     PointD d;
     if (!unit(a, b, &d)) continue;
     const PointD nrm{-d.y * h, d.x * h};
-    shapes.push_back({{a.x + nrm.x, a.y + nrm.y}, {b.x + nrm.x, b.y + nrm.y}, {b.x - nrm.x, b.y - nrm.y},
+    shapes.push_back({{a.x + nrm.x, a.y + nrm.y},
+                      {b.x + nrm.x, b.y + nrm.y},
+                      {b.x - nrm.x, b.y - nrm.y},
                       {a.x - nrm.x, a.y - nrm.y}});
   }
   if (!closed) return shapes;
@@ -545,9 +547,10 @@ GpStatus DrawImageAffine(GpGraphics* g, GpBitmap* img, double sx, double sy, dou
   const bool nearest = g->interpolation == InterpolationModeNearestNeighbor;
   auto sample = [&](double u, double v) {
     if (nearest)
-      return PremulFromPixel(img->Premultiplied(std::clamp(int(std::floor(u)), minX, maxX),
-                                                std::clamp(int(std::floor(v)), minY, maxY)));
-    const double fx = std::clamp(u - 0.5, double(minX), double(maxX)), fy = std::clamp(v - 0.5, double(minY), double(maxY));
+      return PremulFromPixel(
+          img->Premultiplied(std::clamp(int(std::floor(u)), minX, maxX), std::clamp(int(std::floor(v)), minY, maxY)));
+    const double fx = std::clamp(u - 0.5, double(minX), double(maxX)),
+                 fy = std::clamp(v - 0.5, double(minY), double(maxY));
     const int x0 = int(fx), y0 = int(fy), x1 = std::min(x0 + 1, maxX), y1 = std::min(y0 + 1, maxY);
     const double ax = fx - x0, ay = fy - y0;
     const Premul c00 = PremulFromPixel(img->Premultiplied(x0, y0)), c10 = PremulFromPixel(img->Premultiplied(x1, y0));
@@ -694,8 +697,8 @@ GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush) {
   return Ok;
 }
 
-GpStatus GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARGB color1, ARGB color2,
-                             GpWrapMode wrap, GpLineGradient** brush) {
+GpStatus GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARGB color1, ARGB color2, GpWrapMode wrap,
+                             GpLineGradient** brush) {
   if (!brush) return InvalidParameter;
   *brush = nullptr;
   if (!Started()) return GdiplusNotInitialized;
@@ -728,10 +731,10 @@ GpStatus GdipSetPathGradientCenterColor(GpPathGradient* brush, ARGB color) {
 }
 
 GpStatus GdipSetPathGradientSurroundColorsWithCount(GpPathGradient* brush, const ARGB* colors, INT* count) {
-  if (!brush || !colors || !count || *count < 1 || std::size_t(*count) > brush->points.size())
-    return InvalidParameter;
+  if (!brush || !colors || !count || *count < 1 || std::size_t(*count) > brush->points.size()) return InvalidParameter;
   // Points past the colours given take the last one.
-  for (std::size_t i = 0; i < brush->surround.size(); ++i) brush->surround[i] = colors[std::min<INT>(INT(i), *count - 1)];
+  for (std::size_t i = 0; i < brush->surround.size(); ++i)
+    brush->surround[i] = colors[std::min<INT>(INT(i), *count - 1)];
   return Ok;
 }
 
@@ -863,8 +866,8 @@ GpStatus GdipDisposeImage(GpImage* image) {
 }
 
 GpStatus GdipDrawImageRectRect(GpGraphics* g, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth, REAL dstheight,
-                               REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, GpUnit srcUnit, const void*,
-                               void*, void*) {
+                               REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight, GpUnit srcUnit, const void*, void*,
+                               void*) {
   if (srcUnit != UnitPixel && srcUnit != UnitWorld) return NotImplemented;
   const PointD corners[3] = {{dstx, dsty}, {dstx + dstwidth, dsty}, {dstx, dsty + dstheight}};
   return DrawImageAffine(g, static_cast<GpBitmap*>(image), srcx, srcy, srcwidth, srcheight, corners);

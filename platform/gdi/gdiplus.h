@@ -32,8 +32,22 @@ enum GpStatus : int {
   GdiplusNotInitialized = 18,
 };
 
-enum GpUnit : int { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3, UnitInch = 4, UnitDocument = 5, UnitMillimeter = 6 };
-enum GpWrapMode : int { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3, WrapModeClamp = 4 };
+enum GpUnit : int {
+  UnitWorld = 0,
+  UnitDisplay = 1,
+  UnitPixel = 2,
+  UnitPoint = 3,
+  UnitInch = 4,
+  UnitDocument = 5,
+  UnitMillimeter = 6
+};
+enum GpWrapMode : int {
+  WrapModeTile = 0,
+  WrapModeTileFlipX = 1,
+  WrapModeTileFlipY = 2,
+  WrapModeTileFlipXY = 3,
+  WrapModeClamp = 4
+};
 enum GpFillMode : int { FillModeAlternate = 0, FillModeWinding = 1 };
 enum SmoothingMode : int {
   SmoothingModeDefault = 0,
@@ -67,9 +81,15 @@ constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
 constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
 constexpr PixelFormat PixelFormat32bppPARGB = 0x000E200B;
 
-struct GpPointF { REAL X = 0, Y = 0; };
-struct GpRect { INT X = 0, Y = 0, Width = 0, Height = 0; };
-struct GpRectF { REAL X = 0, Y = 0, Width = 0, Height = 0; };
+struct GpPointF {
+  REAL X = 0, Y = 0;
+};
+struct GpRect {
+  INT X = 0, Y = 0, Width = 0, Height = 0;
+};
+struct GpRectF {
+  REAL X = 0, Y = 0, Width = 0, Height = 0;
+};
 
 struct BitmapData {
   UINT Width = 0;
@@ -134,8 +154,8 @@ GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x
 GpStatus GdipDrawPolygon(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count);
 
 GpStatus GdipCreateSolidFill(ARGB color, GpSolidFill** brush);
-GpStatus GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARGB color1, ARGB color2,
-                             GpWrapMode wrap, GpLineGradient** brush);
+GpStatus GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARGB color1, ARGB color2, GpWrapMode wrap,
+                             GpLineGradient** brush);
 GpStatus GdipCreatePathGradient(const GpPointF* points, INT count, GpWrapMode wrap, GpPathGradient** brush);
 GpStatus GdipSetPathGradientCenterColor(GpPathGradient* brush, ARGB color);
 // `count` is in and out: the number of colours given, and the number taken.

@@ -156,13 +156,9 @@ std::unique_ptr<BitmapObject> CopyBitmap(const BitmapObject& b) {
   return c;
 }
 
-HICON AddIcon(std::unique_ptr<IconObject> icon) {
-  return reinterpret_cast<HICON>(Icons().Add(std::move(icon)));
-}
+HICON AddIcon(std::unique_ptr<IconObject> icon) { return reinterpret_cast<HICON>(Icons().Add(std::move(icon))); }
 
-IconObject* FindIcon(HICON h) {
-  return Icons().Find(h);
-}
+IconObject* FindIcon(HICON h) { return Icons().Find(h); }
 
 }  // namespace win::gdi
 

@@ -13,7 +13,6 @@
 namespace win::gdi {
 namespace {
 
-
 template <class T>
 bool ReadAt(std::span<const std::uint8_t> data, std::size_t offset, T* out) {
   if (offset > data.size() || data.size() - offset < sizeof(T)) return false;

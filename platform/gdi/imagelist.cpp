@@ -212,7 +212,8 @@ int ImageList_Add(HIMAGELIST himl, HBITMAP image, HBITMAP mask) {
   int w = 0, h = 0;
   const auto px = l ? Pixels(image, &w, &h) : std::vector<std::uint32_t>{};
   if (px.empty()) return -1;
-  return Insert(*l, l->Count(), CutImages(*l, px, w, h, mask ? MaskFromBitmap(mask, w, h) : std::vector<std::uint8_t>{}));
+  return Insert(*l, l->Count(),
+                CutImages(*l, px, w, h, mask ? MaskFromBitmap(mask, w, h) : std::vector<std::uint8_t>{}));
 }
 
 int ImageList_AddMasked(HIMAGELIST himl, HBITMAP image, COLORREF maskColor) {
@@ -304,8 +305,7 @@ BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC hdc, int x, int y, int dx, int
   const std::uint32_t fgPixel = rgb(fg == CLR_DEFAULT || fg == CLR_NONE ? GetSysColor(COLOR_HIGHLIGHT) : fg);
   auto mix = [](std::uint32_t a, std::uint32_t b, unsigned wb) {  // a * (255 - wb) + b * wb, per channel
     std::uint32_t r = 0;
-    for (int s = 0; s < 24; s += 8)
-      r |= ((((a >> s) & 0xFF) * (255 - wb) + ((b >> s) & 0xFF) * wb + 127) / 255) << s;
+    for (int s = 0; s < 24; s += 8) r |= ((((a >> s) & 0xFF) * (255 - wb) + ((b >> s) & 0xFF) * wb + 127) / 255) << s;
     return r;
   };
   for (int row = 0; row < h; ++row)

@@ -101,13 +101,9 @@ Stock& Stocks() {
 
 }  // namespace
 
-HGDIOBJ AddObject(std::unique_ptr<GdiObject> obj) {
-  return reinterpret_cast<HGDIOBJ>(Table().Add(std::move(obj)));
-}
+HGDIOBJ AddObject(std::unique_ptr<GdiObject> obj) { return reinterpret_cast<HGDIOBJ>(Table().Add(std::move(obj))); }
 
-GdiObject* FindObject(HGDIOBJ h) {
-  return Table().Find(h);
-}
+GdiObject* FindObject(HGDIOBJ h) { return Table().Find(h); }
 
 void HoldObject(HGDIOBJ h) {
   if (GdiObject* o = FindObject(h)) ++o->selections;
@@ -181,9 +177,7 @@ CreatePenProc SetCreatePenRedirect(CreatePenProc proc) { return std::exchange(cr
 DWORD RealGetSysColor(int index) { return SysColor(index); }
 DWORD GetSysColor(int index) { return sysColorRedirect ? sysColorRedirect(index) : RealGetSysColor(index); }
 
-HBRUSH RealGetSysColorBrush(int index) {
-  return index >= 0 && index < 31 ? Stocks().sysBrushes[index] : nullptr;
-}
+HBRUSH RealGetSysColorBrush(int index) { return index >= 0 && index < 31 ? Stocks().sysBrushes[index] : nullptr; }
 HBRUSH GetSysColorBrush(int index) {
   return sysColorBrushRedirect ? sysColorBrushRedirect(index) : RealGetSysColorBrush(index);
 }
@@ -256,12 +250,10 @@ int GetObjectW(HGDIOBJ h, int size, void* out) {
       LOGPEN lp{p->style, POINT{p->width, 0}, p->color};
       return CopyOut(lp, size, out);
     }
-    case ObjectKind::Font:
-      return CopyOut(static_cast<FontObject*>(o)->logfont, size, out);
+    case ObjectKind::Font: return CopyOut(static_cast<FontObject*>(o)->logfont, size, out);
     case ObjectKind::Palette:
       return CopyOut(static_cast<WORD>(static_cast<PaletteObject*>(o)->entries.size()), size, out);
-    case ObjectKind::Region:
-      return 0;
+    case ObjectKind::Region: return 0;
   }
   return 0;
 }
@@ -311,16 +303,11 @@ HBRUSH CreatePatternBrush(HBITMAP bmp) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   if (!lb) return nullptr;
   switch (lb->lbStyle) {
-    case BS_SOLID:
-      return CreateSolidBrush(lb->lbColor);
-    case BS_NULL:
-      return GetStockObject(NULL_BRUSH);
-    case BS_HATCHED:
-      return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
-    case BS_PATTERN:
-      return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
-    default:
-      return nullptr;
+    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
+    case BS_NULL: return GetStockObject(NULL_BRUSH);
+    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb->lbHatch), lb->lbColor);
+    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(lb->lbHatch));
+    default: return nullptr;
   }
 }
 

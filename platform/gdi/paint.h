@@ -10,28 +10,17 @@ namespace win::gdi {
 // Bit i of the code is the result where P = bit 2 of i, S = bit 1, D = bit 0.
 inline std::uint32_t Rop3(std::uint8_t code, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
   switch (code) {
-    case 0xCC:
-      return s;
-    case 0xF0:
-      return p;
-    case 0x00:
-      return 0;
-    case 0xFF:
-      return ~0u;
-    case 0x66:
-      return s ^ d;
-    case 0x88:
-      return s & d;
-    case 0xEE:
-      return s | d;
-    case 0x33:
-      return ~s;
-    case 0x55:
-      return ~d;
-    case 0x5A:
-      return p ^ d;
-    case 0xC0:
-      return p & s;
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x00: return 0;
+    case 0xFF: return ~0u;
+    case 0x66: return s ^ d;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x33: return ~s;
+    case 0x55: return ~d;
+    case 0x5A: return p ^ d;
+    case 0xC0: return p & s;
   }
   std::uint32_t r = 0;
   for (int i = 0; i < 8; ++i)

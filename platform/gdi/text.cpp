@@ -83,8 +83,8 @@ std::vector<int> Advances(const TextStyle& st, std::u16string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t at = i;
     const char32_t c = fonts::NextCodePoint(s, i);
-    const int a = c == U'\t' && st.tabWidth > 0 ? (x / st.tabWidth + 1) * st.tabWidth - x
-                                                  : st.font.Advance(c) + st.extra;
+    const int a =
+        c == U'\t' && st.tabWidth > 0 ? (x / st.tabWidth + 1) * st.tabWidth - x : st.font.Advance(c) + st.extra;
     adv[at] = a;
     x += a;
   }
@@ -110,8 +110,7 @@ void Blit(gdi::DC& dc, const Glyph& g, POINT pen, COLORREF color, const RECT* cl
   }
   const std::uint8_t* p =
       g.coverage.get() + (std::size_t(r.top - at.y) * g.width + std::size_t(r.left - at.x)) * g.channels;
-  gdi::BlendCoverage(dc, r.left, r.top, p, r.right - r.left, r.bottom - r.top, g.width * g.channels, g.channels,
-                     color);
+  gdi::BlendCoverage(dc, r.left, r.top, p, r.right - r.left, r.bottom - r.top, g.width * g.channels, g.channels, color);
 }
 
 POINT Along(const Font& f, POINT origin, int u, int v) {
@@ -199,8 +198,7 @@ void PaintRun(gdi::DC& dc, const Font& f, POINT origin, std::u16string_view s, c
     for (const auto& [g, pen] : glyphs) Blit(dc, *g, pen, ink, how.clip);
   }
   if (how.text && m.underline) Bar(dc, f, origin, 0, total, m.underlineOffset, m.underlineThickness, ink, how.clip);
-  if (how.text && m.strikeOut)
-    Bar(dc, f, origin, 0, total, -m.strikeOutOffset, m.strikeOutThickness, ink, how.clip);
+  if (how.text && m.strikeOut) Bar(dc, f, origin, 0, total, -m.strikeOutOffset, m.strikeOutThickness, ink, how.clip);
 }
 
 // ---- DrawText layout ------------------------------------------------------------------------------------------------
@@ -325,8 +323,7 @@ Line PathEllipsis(const Line& l, const TextStyle& st, int avail) {
   return out;
 }
 
-int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTEXTPARAMS* params,
-                 WCHAR* writable) {
+int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTEXTPARAMS* params, WCHAR* writable) {
   gdi::DC* dc = gdi::FindDC(hdc);
   if (!dc || !r) return 0;
   int tabChars = 8;
@@ -395,8 +392,10 @@ int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTE
   }
 
   int top = r->top;
-  if (single && (format & DT_VCENTER)) top = r->top + (r->bottom - r->top - lineHeight) / 2;
-  else if (single && (format & DT_BOTTOM)) top = r->bottom - lineHeight;
+  if (single && (format & DT_VCENTER))
+    top = r->top + (r->bottom - r->top - lineHeight) / 2;
+  else if (single && (format & DT_BOTTOM))
+    top = r->bottom - lineHeight;
   const RECT clip = *r;
   RunPaint how;
   how.text = !(format & DT_PREFIXONLY);
@@ -405,8 +404,10 @@ int DrawTextImpl(HDC hdc, std::u16string_view text, RECT* r, UINT format, DRAWTE
   for (std::size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
     if ((format & DT_EDITCONTROL) && y + m.height > r->bottom) break;  // no partly visible last line
     int x = r->left + leftMargin;
-    if (format & DT_CENTER) x += (avail - widths[i]) / 2;
-    else if (format & DT_RIGHT) x = r->right - rightMargin - widths[i];
+    if (format & DT_CENTER)
+      x += (avail - widths[i]) / 2;
+    else if (format & DT_RIGHT)
+      x = r->right - rightMargin - widths[i];
     how.marks = (format & DT_HIDEPREFIX) ? nullptr : &lines[i].marks;
     PaintRun(*dc, *font, Along(*font, POINT{x, y}, 0, m.ascent), lines[i].text, advances[i], how);
   }
@@ -424,9 +425,9 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf) {
   return gdi::AddObject(std::move(obj));
 }
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                  DWORD quality, DWORD pitchAndFamily, LPCWSTR face) {
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR face) {
   LOGFONTW lf;
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -449,8 +450,7 @@ int GetTextFaceW(HDC hdc, int count, WCHAR* face) {
   gdi::DC* dc = gdi::FindDC(hdc);
   if (!dc) return 0;
   std::u16string name;
-  if (auto* obj = gdi::Find<gdi::FontObject>(dc->state.font))
-    name = RequestFor(obj->logfont).face;
+  if (auto* obj = gdi::Find<gdi::FontObject>(dc->state.font)) name = RequestFor(obj->logfont).face;
   if (name.empty())
     if (const Font* f = DcFont(*dc)) name = f->Family();
   if (!face) return int(name.size()) + 1;
@@ -525,8 +525,8 @@ std::vector<std::uint8_t> PolygonRecords(const fonts::GlyphOutline& outline, boo
   std::vector<std::uint8_t> out;
   std::size_t header = 0, record = 0;
   WORD recordType = 0;
-  std::int32_t lastX = 0, lastY = 0;          // current point
-  std::int32_t controlX = 0, controlY = 0;    // last quadratic control point of the open record
+  std::int32_t lastX = 0, lastY = 0;        // current point
+  std::int32_t controlX = 0, controlY = 0;  // last quadratic control point of the open record
   auto put = [&](const void* p, std::size_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);
     out.insert(out.end(), b, b + n);
@@ -651,8 +651,7 @@ BOOL GetTextExtentExPointW(HDC hdc, const WCHAR* text, int count, int maxExtent,
 }
 
 // ---- Output ---------------------------------------------------------------------------------------------------------
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const WCHAR* text, UINT count,
-                 const INT* dx) {
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const WCHAR* text, UINT count, const INT* dx) {
   gdi::DC* dc = gdi::FindDC(hdc);
   const Font* f = dc ? DcFont(*dc) : nullptr;
   if (!f || (count > 0 && !text) || count > 0x7FFFFFFF) return FALSE;
@@ -678,8 +677,10 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, const WC
   how.clip = (options & ETO_CLIPPED) && rect ? rect : nullptr;
   PaintRun(*dc, *f, Along(*f, ref, shift, drop), s, adv, how);
   if (align & TA_UPDATECP) {
-    if (horizontal == TA_LEFT) dc->state.currentPos = Along(*f, ref, total, 0);
-    else if (horizontal == TA_RIGHT) dc->state.currentPos = Along(*f, ref, -total, 0);
+    if (horizontal == TA_LEFT)
+      dc->state.currentPos = Along(*f, ref, total, 0);
+    else if (horizontal == TA_RIGHT)
+      dc->state.currentPos = Along(*f, ref, -total, 0);
   }
   return TRUE;
 }

@@ -233,8 +233,8 @@ struct AiNode {
 };
 
 template <class Info, class Ch>
-int BuildAddrInfo(const std::string& node, bool hasNode, const std::string& service, bool hasService,
-                  const Info* hints, Info** result, std::basic_string<Ch> (*canon)(const std::string&)) {
+int BuildAddrInfo(const std::string& node, bool hasNode, const std::string& service, bool hasService, const Info* hints,
+                  Info** result, std::basic_string<Ch> (*canon)(const std::string&)) {
   if (!result) return WSAEINVAL;
   *result = nullptr;
   std::vector<netsys::AddrEntry> list;
@@ -275,9 +275,8 @@ void FreeAddrInfo(Info* ai) {
 
 int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result) {
   if (!net::CheckStarted()) return WSANOTINITIALISED;
-  int err = BuildAddrInfo<addrinfo, char>(node ? node : "", node != nullptr, service ? service : "",
-                                          service != nullptr, hints, result,
-                                          [](const std::string& s) { return s; });
+  int err = BuildAddrInfo<addrinfo, char>(node ? node : "", node != nullptr, service ? service : "", service != nullptr,
+                                          hints, result, [](const std::string& s) { return s; });
   if (err) Fail(err);
   return err;
 }
@@ -408,9 +407,8 @@ void RegisterSocketEntryPoints() {
         {"select", fp(&select)},
     };
     const std::pair<const char*, FARPROC> ipv6[] = {
-        {"getaddrinfo", fp(&getaddrinfo)},   {"freeaddrinfo", fp(&freeaddrinfo)},
-        {"getnameinfo", fp(&getnameinfo)},   {"GetAddrInfoW", fp(&GetAddrInfoW)},
-        {"FreeAddrInfoW", fp(&FreeAddrInfoW)}, {"GetNameInfoW", fp(&GetNameInfoW)},
+        {"getaddrinfo", fp(&getaddrinfo)},   {"freeaddrinfo", fp(&freeaddrinfo)},   {"getnameinfo", fp(&getnameinfo)},
+        {"GetAddrInfoW", fp(&GetAddrInfoW)}, {"FreeAddrInfoW", fp(&FreeAddrInfoW)}, {"GetNameInfoW", fp(&GetNameInfoW)},
     };
     for (auto& [name, f] : common) {
       RegisterEntryPoint("wsock32", name, f);

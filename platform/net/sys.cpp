@@ -59,19 +59,32 @@ bool MapOption(int level, int name, int& lvl, int& opt) {
     int level, name, lvl, opt;
   };
   static const Row rows[] = {
-      {kSolSocket, 0x0001, SOL_SOCKET, SO_DEBUG},     {kSolSocket, 0x0002, SOL_SOCKET, SO_ACCEPTCONN},
-      {kSolSocket, 0x0004, SOL_SOCKET, SO_REUSEADDR}, {kSolSocket, 0x0008, SOL_SOCKET, SO_KEEPALIVE},
-      {kSolSocket, 0x0010, SOL_SOCKET, SO_DONTROUTE}, {kSolSocket, 0x0020, SOL_SOCKET, SO_BROADCAST},
-      {kSolSocket, 0x0100, SOL_SOCKET, SO_OOBINLINE}, {kSolSocket, 0x1001, SOL_SOCKET, SO_SNDBUF},
-      {kSolSocket, 0x1002, SOL_SOCKET, SO_RCVBUF},    {kSolSocket, 0x1003, SOL_SOCKET, SO_SNDLOWAT},
-      {kSolSocket, 0x1004, SOL_SOCKET, SO_RCVLOWAT},  {kSolSocket, 0x1008, SOL_SOCKET, SO_TYPE},
-      {6, 1, IPPROTO_TCP, TCP_NODELAY},               {0, 4, IPPROTO_IP, IP_TTL},
-      {0, 9, IPPROTO_IP, IP_MULTICAST_IF},            {0, 10, IPPROTO_IP, IP_MULTICAST_TTL},
-      {0, 11, IPPROTO_IP, IP_MULTICAST_LOOP},         {0, 12, IPPROTO_IP, IP_ADD_MEMBERSHIP},
-      {0, 13, IPPROTO_IP, IP_DROP_MEMBERSHIP},        {41, 4, IPPROTO_IPV6, IPV6_UNICAST_HOPS},
-      {41, 9, IPPROTO_IPV6, IPV6_MULTICAST_IF},       {41, 10, IPPROTO_IPV6, IPV6_MULTICAST_HOPS},
-      {41, 11, IPPROTO_IPV6, IPV6_MULTICAST_LOOP},    {41, 12, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP},
-      {41, 13, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP},   {41, 27, IPPROTO_IPV6, IPV6_V6ONLY},
+      {kSolSocket, 0x0001, SOL_SOCKET, SO_DEBUG},
+      {kSolSocket, 0x0002, SOL_SOCKET, SO_ACCEPTCONN},
+      {kSolSocket, 0x0004, SOL_SOCKET, SO_REUSEADDR},
+      {kSolSocket, 0x0008, SOL_SOCKET, SO_KEEPALIVE},
+      {kSolSocket, 0x0010, SOL_SOCKET, SO_DONTROUTE},
+      {kSolSocket, 0x0020, SOL_SOCKET, SO_BROADCAST},
+      {kSolSocket, 0x0100, SOL_SOCKET, SO_OOBINLINE},
+      {kSolSocket, 0x1001, SOL_SOCKET, SO_SNDBUF},
+      {kSolSocket, 0x1002, SOL_SOCKET, SO_RCVBUF},
+      {kSolSocket, 0x1003, SOL_SOCKET, SO_SNDLOWAT},
+      {kSolSocket, 0x1004, SOL_SOCKET, SO_RCVLOWAT},
+      {kSolSocket, 0x1008, SOL_SOCKET, SO_TYPE},
+      {6, 1, IPPROTO_TCP, TCP_NODELAY},
+      {0, 4, IPPROTO_IP, IP_TTL},
+      {0, 9, IPPROTO_IP, IP_MULTICAST_IF},
+      {0, 10, IPPROTO_IP, IP_MULTICAST_TTL},
+      {0, 11, IPPROTO_IP, IP_MULTICAST_LOOP},
+      {0, 12, IPPROTO_IP, IP_ADD_MEMBERSHIP},
+      {0, 13, IPPROTO_IP, IP_DROP_MEMBERSHIP},
+      {41, 4, IPPROTO_IPV6, IPV6_UNICAST_HOPS},
+      {41, 9, IPPROTO_IPV6, IPV6_MULTICAST_IF},
+      {41, 10, IPPROTO_IPV6, IPV6_MULTICAST_HOPS},
+      {41, 11, IPPROTO_IPV6, IPV6_MULTICAST_LOOP},
+      {41, 12, IPPROTO_IPV6, IPV6_ADD_MEMBERSHIP},
+      {41, 13, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP},
+      {41, 27, IPPROTO_IPV6, IPV6_V6ONLY},
   };
   for (auto& r : rows)
     if (r.level == level && r.name == name) {
@@ -107,11 +120,14 @@ int MapErrno(int e) {
   switch (e) {
     case EINTR: return 10004;
     case EBADF: return 10038;
-    case EACCES: case EPERM: return 10013;
+    case EACCES:
+    case EPERM: return 10013;
     case EFAULT: return 10014;
     case EINVAL: return 10022;
-    case EMFILE: case ENFILE: return 10024;
-    case EAGAIN: case EINPROGRESS: return 10035;  // a started connect is "would block" on the platform
+    case EMFILE:
+    case ENFILE: return 10024;
+    case EAGAIN:
+    case EINPROGRESS: return 10035;  // a started connect is "would block" on the platform
     case EALREADY: return 10037;
     case ENOTSOCK: return 10038;
     case EDESTADDRREQ: return 10039;
@@ -129,8 +145,10 @@ int MapErrno(int e) {
     case ENETUNREACH: return 10051;
     case ENETRESET: return 10052;
     case ECONNABORTED: return 10053;
-    case ECONNRESET: case EPIPE: return 10054;
-    case ENOBUFS: case ENOMEM: return 10055;
+    case ECONNRESET:
+    case EPIPE: return 10054;
+    case ENOBUFS:
+    case ENOMEM: return 10055;
     case EISCONN: return 10056;
     case ENOTCONN: return 10057;
     case ESHUTDOWN: return 10058;
@@ -235,8 +253,8 @@ int SetOption(int fd, int level, int name, const void* val, int len, int& err) {
                 !(lvl == IPPROTO_IP && opt == IP_MULTICAST_IF);
   if (scalar) {  // the platform takes a BOOL or DWORD and also a single byte
     v = len >= 4 ? *static_cast<const int*>(val) : *static_cast<const unsigned char*>(val);
-    if (opt == SO_REUSEADDR || opt == SO_KEEPALIVE || opt == SO_BROADCAST || opt == SO_DEBUG ||
-        opt == SO_DONTROUTE || opt == SO_OOBINLINE || opt == TCP_NODELAY || opt == IPV6_V6ONLY)
+    if (opt == SO_REUSEADDR || opt == SO_KEEPALIVE || opt == SO_BROADCAST || opt == SO_DEBUG || opt == SO_DONTROUTE ||
+        opt == SO_OOBINLINE || opt == TCP_NODELAY || opt == IPV6_V6ONLY)
       v = v != 0;
     p = &v;
     pl = sizeof(v);
@@ -290,7 +308,8 @@ int SetKeepAliveValues(int fd, bool on, std::uint32_t timeMs, std::uint32_t inte
   int v = on ? 1 : 0;
   if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &v, sizeof(v)) < 0) return FailErrno(err);
   if (!on) return 0;
-  int idle = std::max<int>(1, static_cast<int>(timeMs / 1000)), intv = std::max<int>(1, static_cast<int>(intervalMs / 1000));
+  int idle = std::max<int>(1, static_cast<int>(timeMs / 1000)),
+      intv = std::max<int>(1, static_cast<int>(intervalMs / 1000));
   if (::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle)) < 0 ||
       ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intv, sizeof(intv)) < 0)
     return FailErrno(err);
@@ -326,7 +345,8 @@ int Resolve(const char* node, const char* service, int flags, int family, int so
     e.socktype = a->ai_socktype;
     e.protocol = a->ai_protocol;
     if (a->ai_canonname) e.canonName = a->ai_canonname;
-    e.addr.assign(reinterpret_cast<std::uint8_t*>(a->ai_addr), reinterpret_cast<std::uint8_t*>(a->ai_addr) + a->ai_addrlen);
+    e.addr.assign(reinterpret_cast<std::uint8_t*>(a->ai_addr),
+                  reinterpret_cast<std::uint8_t*>(a->ai_addr) + a->ai_addrlen);
     *reinterpret_cast<std::uint16_t*>(e.addr.data()) = static_cast<std::uint16_t>(e.family);
     out.push_back(std::move(e));
   }

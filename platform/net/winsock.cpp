@@ -46,7 +46,7 @@ struct Sock {
   int af = 0, type = 0;
   bool nonBlocking = false, bound = false, listening = false, connected = false, connecting = false;
   bool shutRd = false, shutWr = false, failed = false;
-  bool inFlight = false;  // a selected connect under way: holds the virtual clock
+  bool inFlight = false;        // a selected connect under way: holds the virtual clock
   int pendingConnectError = 0;  // a refusal that connect() answered with "would block"
   bool connectErrorReported = false;
   // Asynchronous selection.
@@ -57,7 +57,7 @@ struct Sock {
   // Linger as the program set it; the kernel gets only the abortive form.
   linger lingerOpt;
   bool exclusiveAddr = false;
-  std::uint64_t lingerDeadline = 0;                   // platform clock
+  std::uint64_t lingerDeadline = 0;                     // platform clock
   std::chrono::steady_clock::time_point lingerRealEnd;  // and real time: whichever passes first
   // The watch on the window thread's loop.
   DWORD watchThread = 0;
@@ -110,7 +110,8 @@ void Deliver(const std::vector<Post>& posts) {
   for (auto& p : posts) PostMessageW(p.hwnd, p.msg, p.wp, p.lp);
 }
 void Queue(std::vector<Post>& posts, const Sock& s, long event, int error) {
-  if (s.hwnd && (s.mask & event)) posts.push_back({s.hwnd, s.msg, s.handle, WSAMAKESELECTREPLY(WORD(event), WORD(error))});
+  if (s.hwnd && (s.mask & event))
+    posts.push_back({s.hwnd, s.msg, s.handle, WSAMAKESELECTREPLY(WORD(event), WORD(error))});
 }
 
 // A stream socket carries data once connected; a datagram socket once it has an address.
@@ -124,8 +125,10 @@ int Desired(const Sock& s) {
   if (!Usable(s) || s.closeDone) return -1;
   int ev = 0;
   bool stream = s.type == SOCK_STREAM;
-  if ((s.mask & FD_READ) && s.readArmed) ev |= stream ? kReadEvents : POLLIN;
-  else if (stream && (s.mask & FD_CLOSE) && !(s.mask & FD_READ)) ev |= POLLRDHUP;
+  if ((s.mask & FD_READ) && s.readArmed)
+    ev |= stream ? kReadEvents : POLLIN;
+  else if (stream && (s.mask & FD_CLOSE) && !(s.mask & FD_READ))
+    ev |= POLLRDHUP;
   if ((s.mask & FD_WRITE) && s.writeArmed) ev |= POLLOUT;
   // A hang-up with unread data waits for the next receive; resets still show as POLLERR while watched.
   if (ev == 0 && (!stream || !(s.mask & FD_CLOSE) || s.hangupSeen)) return -1;
@@ -174,7 +177,8 @@ void Rewatch(Sock& s) {
   ControlOfThisThread();
   auto holder = std::make_shared<int>(0);
   SOCKET handle = s.handle;
-  s.watchId = WatchFd(s.fd, static_cast<short>(want), [handle, holder](int, short rev) { OnReady(handle, holder, rev); });
+  s.watchId =
+      WatchFd(s.fd, static_cast<short>(want), [handle, holder](int, short rev) { OnReady(handle, holder, rev); });
   *holder = s.watchId;
   s.watchThread = self;
   s.watchEvents = static_cast<short>(want);
@@ -304,8 +308,10 @@ std::shared_ptr<Sock> Lookup(SOCKET s) {
     return nullptr;
   }
   auto sock = Find(s);
-  if (!sock) Fail(WSAENOTSOCK);
-  else Settle(*sock);
+  if (!sock)
+    Fail(WSAENOTSOCK);
+  else
+    Settle(*sock);
   return sock;
 }
 
@@ -328,8 +334,10 @@ std::map<SOCKET, Flight>& Flights() {
 void TrackFlight(const Sock& s, bool on) {
   if (s.type != SOCK_STREAM) return;
   std::lock_guard lk(FlightMu());
-  if (on) Flights()[s.handle] = Flight{s.fd};
-  else Flights().erase(s.handle);
+  if (on)
+    Flights()[s.handle] = Flight{s.fd};
+  else
+    Flights().erase(s.handle);
 }
 
 // Bytes that do not move for this long (real time) count as settled: a peer that does not read must not stop
@@ -646,8 +654,10 @@ int setsockopt(SOCKET h, int level, int optname, const char* optval, int optlen)
       std::memcpy(&s->lingerOpt, optval, sizeof(linger));
     } else {
       int v = optlen >= 4 ? *reinterpret_cast<const int*>(optval) : *optval;
-      if (optname == SO_DONTLINGER) s->lingerOpt.l_onoff = v == 0;
-      else s->exclusiveAddr = v != 0;
+      if (optname == SO_DONTLINGER)
+        s->lingerOpt.l_onoff = v == 0;
+      else
+        s->exclusiveAddr = v != 0;
     }
     // Only the abortive form goes to the kernel: a timed linger would block close() on Linux.
     netsys::SetKernelLinger(s->fd, s->lingerOpt.l_onoff && s->lingerOpt.l_linger == 0);
@@ -796,16 +806,20 @@ int select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const time
       timeout ? rtl::clock::NowMs() + std::uint64_t(timeout->tv_sec) * 1000 + std::uint64_t(timeout->tv_usec) / 1000
               : rtl::clock::kNever;
   // A refusal that connect() hid is ready at once (in the exception set).
-  bool early = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.s->pendingConnectError != 0; });
+  bool early =
+      std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.s->pendingConnectError != 0; });
   int rc = rtl::clock::PollUntil(fds.data(), fds.size(), early ? 0 : deadline);
   if (rc < 0) return Fail(netsys::MapErrno(errno));
   fd_set out[3];
   for (auto& e : entries) {
     short rev = fds[e.poll].revents;
     bool ready;
-    if (e.set == 2) ready = (rev & POLLPRI) || e.s->pendingConnectError || (e.s->connecting && (rev & POLLERR));
-    else if (e.set == 1) ready = (rev & POLLOUT) && !e.s->pendingConnectError && !(rev & POLLERR && e.s->connecting);
-    else ready = rev & (POLLIN | POLLHUP | POLLERR);
+    if (e.set == 2)
+      ready = (rev & POLLPRI) || e.s->pendingConnectError || (e.s->connecting && (rev & POLLERR));
+    else if (e.set == 1)
+      ready = (rev & POLLOUT) && !e.s->pendingConnectError && !(rev & POLLERR && e.s->connecting);
+    else
+      ready = rev & (POLLIN | POLLHUP | POLLERR);
     if (ready) FD_SET(e.h, &out[e.set]);
   }
   if (readfds) *readfds = out[0];

@@ -25,9 +25,12 @@ std::string UnqualifiedName(const std::string& name) {
   size_t start = 0;
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
-    if (c == '<') ++depth;
-    else if (c == '>') --depth;
-    else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') start = i + 2;
+    if (c == '<')
+      ++depth;
+    else if (c == '>')
+      --depth;
+    else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':')
+      start = i + 2;
   }
   return name.substr(start);
 }
@@ -52,8 +55,7 @@ void WhileUpdating(List& list, F&& f) {
 String TObject::ClassName() const {
   const char* mangled = typeid(*this).name();
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   return Utf8ToString(UnqualifiedName(status == 0 && demangled ? demangled.get() : mangled));
 }
 
@@ -135,8 +137,7 @@ void TComponent::SetName(const String& NewName) {
   if (NewName == name_) return;
   if (owner_ && !NewName.empty()) {
     TComponent* other = owner_->FindComponent(NewName);
-    if (other && other != this)
-      throw EComponentError(Format(u"A component named %s already exists", {NewName}));
+    if (other && other != this) throw EComponentError(Format(u"A component named %s already exists", {NewName}));
   }
   name_ = NewName;
 }
@@ -224,8 +225,7 @@ void TList::Grow() {
 void TList::SetCapacity(int NewCapacity) {
   if (NewCapacity < Count()) Error(kListCapacityError, NewCapacity);
   capacity_ = NewCapacity;
-  if (static_cast<size_t>(capacity_) < items_.capacity())
-    items_.shrink_to_fit();
+  if (static_cast<size_t>(capacity_) < items_.capacity()) items_.shrink_to_fit();
   items_.reserve(capacity_);
 }
 
@@ -263,9 +263,7 @@ int TList::Remove(void* Item) {
   return i;
 }
 
-void* TList::Extract(void* Item) {
-  return Remove(Item) >= 0 ? Item : nullptr;
-}
+void* TList::Extract(void* Item) { return Remove(Item) >= 0 ? Item : nullptr; }
 
 void TList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1);
@@ -331,9 +329,7 @@ void TThreadList::UnlockList() { lock_.unlock(); }
 
 // ---- TStrings --------------------------------------------------------------------------------------------
 
-void TStrings::Error(const char16_t* Msg, int Data) const {
-  throw EStringListError(Format(Msg, {Int64(Data)}));
-}
+void TStrings::Error(const char16_t* Msg, int Data) const { throw EStringListError(Format(Msg, {Int64(Data)})); }
 
 int TStrings::Add(const String& S) {
   int index = Count();
@@ -590,8 +586,7 @@ String DecodeUtf16(const std::string& bytes, size_t from, bool big_endian) {
 
 std::string EncodeText(const String& text, TTextEncoding encoding) {
   switch (encoding) {
-    case TTextEncoding::UTF8:
-      return "\xEF\xBB\xBF" + StringToUtf8(text);
+    case TTextEncoding::UTF8: return "\xEF\xBB\xBF" + StringToUtf8(text);
     case TTextEncoding::Unicode:
     case TTextEncoding::BigEndianUnicode: {
       bool be = encoding == TTextEncoding::BigEndianUnicode;
@@ -603,8 +598,7 @@ std::string EncodeText(const String& text, TTextEncoding encoding) {
       }
       return out;
     }
-    default:
-      return StringToAnsi(text, CP_ACP);
+    default: return StringToAnsi(text, CP_ACP);
   }
 }
 
@@ -803,9 +797,8 @@ int TStringList::IndexOf(const String& S) const {
 }
 
 void TStringList::Sort() {
-  CustomSort([](TStringList* list, int a, int b) {
-    return list->CompareStrings(list->items_[a].text, list->items_[b].text);
-  });
+  CustomSort(
+      [](TStringList* list, int a, int b) { return list->CompareStrings(list->items_[a].text, list->items_[b].text); });
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {

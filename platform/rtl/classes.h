@@ -99,8 +99,8 @@ class TComponent : public TPersistent {
 
   TComponent* Owner() const { return owner_; }
   int ComponentCount() const { return static_cast<int>(components_.size()); }
-  TComponent* Components(int Index) const;  // EListError when out of range
-  int ComponentIndex() const;               // position in the owner's list, -1 without owner
+  TComponent* Components(int Index) const;               // EListError when out of range
+  int ComponentIndex() const;                            // position in the owner's list, -1 without owner
   TComponent* FindComponent(const String& AName) const;  // case-insensitive, nullptr if absent
 
   const String& Name() const { return name_; }
@@ -157,12 +157,12 @@ class TList : public TObject {
   int Add(void* Item);
   void Insert(int Index, void* Item);
   void Delete(int Index);
-  int Remove(void* Item);    // index the item had, -1 if absent
-  void* Extract(void* Item); // removes without freeing; nullptr if absent
+  int Remove(void* Item);     // index the item had, -1 if absent
+  void* Extract(void* Item);  // removes without freeing; nullptr if absent
   int IndexOf(void* Item) const;
   void Exchange(int Index1, int Index2);
   void Move(int CurIndex, int NewIndex);
-  void Pack();               // removes nil entries
+  void Pack();  // removes nil entries
   void Sort(const TListSortCompare& Compare);
   virtual void Clear();
 
@@ -370,8 +370,8 @@ class TCollectionItem : public TPersistent {
   void SetCollection(TCollection* Value);  // moves the item to another collection
   int ID() const { return id_; }
   int Index() const;
-  void SetIndex(int Value);                // moves the item within its collection
-  virtual String DisplayName() const;      // the class name unless overridden
+  void SetIndex(int Value);            // moves the item within its collection
+  virtual String DisplayName() const;  // the class name unless overridden
 
  protected:
   // Tells the collection this item (or, with AllItems, every item) changed.

@@ -34,13 +34,13 @@ std::int64_t ReadClock(clockid_t id) {
 
 struct Waiter {
   std::thread::id thread = std::this_thread::get_id();
-  std::uint64_t deadline = kNever;  // ms
+  std::uint64_t deadline = kNever;        // ms
   std::condition_variable* cv = nullptr;  // a condition waiter ...
   const pollfd* fds = nullptr;            // ... or a descriptor waiter, woken through wake_fd
   std::size_t count = 0;
   int wake_fd = -1;
-  bool blocked = false;  // inside the blocking call, its condition seen false
-  bool woken = false;    // notified or due, and has not run since
+  bool blocked = false;     // inside the blocking call, its condition seen false
+  bool woken = false;       // notified or due, and has not run since
   bool onRealTime = false;  // a condition waiter blocked on real time (see TryJumpLocked)
 };
 
@@ -48,9 +48,9 @@ struct State {
   std::mutex m;
   std::atomic<bool> virt{false};
   std::atomic<std::int64_t> vnow_ns{0};
-  std::atomic<std::int64_t> real_offset_ns{0};   // keeps NowNs monotonic after virtual time ends
+  std::atomic<std::int64_t> real_offset_ns{0};  // keeps NowNs monotonic after virtual time ends
   std::atomic<std::uint64_t> tick_offset{0};
-  std::atomic<std::int64_t> wall_base_ns{0};     // virtual: unix time = wall_base_ns + vnow_ns
+  std::atomic<std::int64_t> wall_base_ns{0};  // virtual: unix time = wall_base_ns + vnow_ns
   std::int64_t steady_base = ReadClock(CLOCK_MONOTONIC);
   std::vector<Waiter*> waiters;
   std::unordered_map<std::thread::id, int> participants;
@@ -95,7 +95,8 @@ bool OthersSettledLocked(const State& s, std::thread::id self) {
     if (w->thread != self && (!w->blocked || w->woken || w->deadline <= now_ms)) return false;
   for (const auto& [thread, n] : s.participants) {
     if (thread == self) continue;
-    bool blocked = std::any_of(s.waiters.begin(), s.waiters.end(), [&](const Waiter* w) { return w->thread == thread; });
+    bool blocked =
+        std::any_of(s.waiters.begin(), s.waiters.end(), [&](const Waiter* w) { return w->thread == thread; });
     if (!blocked) return false;
   }
   return true;
@@ -282,8 +283,10 @@ bool WaitUntilImpl(std::unique_lock<std::mutex>& lk, std::condition_variable& cv
         }
         w.onRealTime = true;
       }
-      if (deadline == kNever) cv.wait(lk);
-      else cv.wait_for(lk, std::chrono::nanoseconds(left));
+      if (deadline == kNever)
+        cv.wait(lk);
+      else
+        cv.wait_for(lk, std::chrono::nanoseconds(left));
       std::lock_guard g(s.m);
       w.onRealTime = false;
       continue;
@@ -353,8 +356,7 @@ int PollUntil(pollfd* fds, std::size_t count, std::uint64_t deadline) {
       for (std::size_t i = 0; i < count; ++i) fds[i].revents = set[i].revents;
       return n;
     }
-    if (!s.virt && deadline != kNever &&
-        RealNowNs(s) >= static_cast<std::int64_t>(deadline) * kNsPerMs) {
+    if (!s.virt && deadline != kNever && RealNowNs(s) >= static_cast<std::int64_t>(deadline) * kNsPerMs) {
       for (std::size_t i = 0; i < count; ++i) fds[i].revents = 0;
       return 0;
     }
@@ -405,10 +407,13 @@ namespace {
 void ToSystemTime(std::int64_t unix_ms, bool local, SYSTEMTIME* st) {
   std::time_t secs = static_cast<std::time_t>(unix_ms / 1000);
   std::tm tm{};
-  if (local) localtime_r(&secs, &tm); else gmtime_r(&secs, &tm);
+  if (local)
+    localtime_r(&secs, &tm);
+  else
+    gmtime_r(&secs, &tm);
   *st = {static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1), static_cast<WORD>(tm.tm_wday),
-         static_cast<WORD>(tm.tm_mday), static_cast<WORD>(tm.tm_hour), static_cast<WORD>(tm.tm_min),
-         static_cast<WORD>(tm.tm_sec), static_cast<WORD>(unix_ms % 1000)};
+         static_cast<WORD>(tm.tm_mday),        static_cast<WORD>(tm.tm_hour),    static_cast<WORD>(tm.tm_min),
+         static_cast<WORD>(tm.tm_sec),         static_cast<WORD>(unix_ms % 1000)};
 }
 }  // namespace
 

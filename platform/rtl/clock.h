@@ -36,7 +36,7 @@ struct pollfd;
 
 namespace rtl::clock {
 
-constexpr std::uint64_t kNever = UINT64_MAX;   // a deadline that never comes
+constexpr std::uint64_t kNever = UINT64_MAX;  // a deadline that never comes
 
 // Milliseconds since the clock started, monotonic, 64-bit.
 std::uint64_t NowMs();
@@ -60,9 +60,9 @@ void Sleep(std::uint32_t ms);
 // Virtual time for tests. Enabling it freezes the clock at its current reading.
 void UseVirtualTime(bool on);
 bool IsVirtual();
-void Advance(std::uint64_t ms);                 // moves virtual time forward, waking waiters whose deadline passed
-void SetTickOffset(std::uint32_t offset);       // TickCount() == offset at the current instant (to test wrap-around)
-void SetVirtualLocalTime(TDateTime start);      // wall-clock reading at the current virtual instant
+void Advance(std::uint64_t ms);             // moves virtual time forward, waking waiters whose deadline passed
+void SetTickOffset(std::uint32_t offset);   // TickCount() == offset at the current instant (to test wrap-around)
+void SetVirtualLocalTime(TDateTime start);  // wall-clock reading at the current virtual instant
 // True when every registered thread but the caller is blocked in WaitUntil/PollUntil, and no waiter has been woken
 // or reached its deadline without having run since: all the time reached so far can make happen has happened.
 // A test that moves the clock by hand while something holds auto-advance back waits for this after Advance.

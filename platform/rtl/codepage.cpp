@@ -223,14 +223,10 @@ void EncodeIconv(unsigned page, std::u16string_view in, char defaultChar, std::s
 unsigned ResolveCodePage(unsigned codePage) {
   switch (codePage) {
     case CP_ACP:
-    case CP_THREAD_ACP:
-      return 1251;
-    case CP_OEMCP:
-      return 866;
-    case CP_MACCP:
-      return 10000;
-    default:
-      return codePage;
+    case CP_THREAD_ACP: return 1251;
+    case CP_OEMCP: return 866;
+    case CP_MACCP: return 10000;
+    default: return codePage;
   }
 }
 

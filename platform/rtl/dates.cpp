@@ -118,15 +118,16 @@ class DateFormatter {
         last = token;
       }
       switch (token) {
-        case u'Y':
-          out_ += count <= 2 ? Number(f_.year % 100, 2) : Number(f_.year, 4);
-          break;
+        case u'Y': out_ += count <= 2 ? Number(f_.year % 100, 2) : Number(f_.year, 4); break;
         case u'M':
-          if (count <= 2) out_ += Number(f_.month, static_cast<int>(count));
-          else if (f_.month) out_ += (count == 3 ? fs_.ShortMonthNames : fs_.LongMonthNames)[f_.month - 1];
+          if (count <= 2)
+            out_ += Number(f_.month, static_cast<int>(count));
+          else if (f_.month)
+            out_ += (count == 3 ? fs_.ShortMonthNames : fs_.LongMonthNames)[f_.month - 1];
           break;
         case u'D':
-          if (count <= 2) out_ += Number(f_.day, static_cast<int>(count));
+          if (count <= 2)
+            out_ += Number(f_.day, static_cast<int>(count));
           else if (count <= 4) {
             if (f_.dayOfWeek) out_ += (count == 3 ? fs_.ShortDayNames : fs_.LongDayNames)[f_.dayOfWeek - 1];
           } else if (depth < 2) {
@@ -139,15 +140,9 @@ class DateFormatter {
           out_ += Number(h, count == 1 ? 1 : 2);
           break;
         }
-        case u'N':
-          out_ += Number(f_.min, count == 1 ? 1 : 2);
-          break;
-        case u'S':
-          out_ += Number(f_.sec, count == 1 ? 1 : 2);
-          break;
-        case u'Z':
-          out_ += Number(f_.msec, count <= 2 ? 1 : 3);
-          break;
+        case u'N': out_ += Number(f_.min, count == 1 ? 1 : 2); break;
+        case u'S': out_ += Number(f_.sec, count == 1 ? 1 : 2); break;
+        case u'Z': out_ += Number(f_.msec, count <= 2 ? 1 : 3); break;
         case u'T':
           if (depth < 2) Append(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
           break;
@@ -160,15 +155,9 @@ class DateFormatter {
             }
           }
           break;
-        case u'A':
-          count = AmPm(fmt, i);
-          break;
-        case u'/':
-          out_ += fs_.DateSeparator;
-          break;
-        case u':':
-          out_ += fs_.TimeSeparator;
-          break;
+        case u'A': count = AmPm(fmt, i); break;
+        case u'/': out_ += fs_.DateSeparator; break;
+        case u':': out_ += fs_.TimeSeparator; break;
         case u'\'':
         case u'"': {
           size_t end = fmt.find(c, i + 1);
@@ -177,8 +166,7 @@ class DateFormatter {
           count = std::min(end + 1, n) - i;
           break;
         }
-        default:
-          out_.append(count, c);
+        default: out_.append(count, c);
       }
       i += count;
     }
@@ -192,8 +180,10 @@ class DateFormatter {
     bool quoted = false;
     for (size_t p = from; p < fmt.size(); ++p) {
       Char c = Upper(fmt[p]);
-      if (c == u'\'' || c == u'"') quoted = !quoted;
-      else if (!quoted && c == u'H') return false;
+      if (c == u'\'' || c == u'"')
+        quoted = !quoted;
+      else if (!quoted && c == u'H')
+        return false;
       else if (!quoted && c == u'A' &&
                (StartsWithText(fmt, p, u"AM/PM") || StartsWithText(fmt, p, u"A/P") || StartsWithText(fmt, p, u"AMPM")))
         return true;
@@ -262,22 +252,23 @@ class Scanner {
     int parts = 2;
     size_t save = p_;
     if (Take(fs_.DateSeparator)) {
-      if (Number(n[2], len[2])) parts = 3;
-      else p_ = save;  // "1.2." has no year
+      if (Number(n[2], len[2]))
+        parts = 3;
+      else
+        p_ = save;  // "1.2." has no year
     }
     unsigned y, m, d;
     size_t yearLength;
     Fields today = Decode(Now());
     switch (Order()) {
       case 'Y':
-        if (parts == 3) y = n[0], yearLength = len[0], m = n[1], d = n[2];
-        else y = today.year, yearLength = 4, m = n[0], d = n[1];
+        if (parts == 3)
+          y = n[0], yearLength = len[0], m = n[1], d = n[2];
+        else
+          y = today.year, yearLength = 4, m = n[0], d = n[1];
         break;
-      case 'M':
-        m = n[0], d = n[1], y = parts == 3 ? n[2] : today.year, yearLength = parts == 3 ? len[2] : 4;
-        break;
-      default:
-        d = n[0], m = n[1], y = parts == 3 ? n[2] : today.year, yearLength = parts == 3 ? len[2] : 4;
+      case 'M': m = n[0], d = n[1], y = parts == 3 ? n[2] : today.year, yearLength = parts == 3 ? len[2] : 4; break;
+      default: d = n[0], m = n[1], y = parts == 3 ? n[2] : today.year, yearLength = parts == 3 ? len[2] : 4;
     }
     if (y <= 99 && yearLength <= 2) {
       int window = fs_.TwoDigitYearCenturyWindow;
@@ -285,7 +276,8 @@ class Scanner {
       y += base / 100 * 100;
       if (window > 0 && static_cast<int>(y) < base) y += 100;
     }
-    return y <= 0xFFFF && m <= 0xFFFF && d <= 0xFFFF && TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), value);
+    return y <= 0xFFFF && m <= 0xFFFF && d <= 0xFFFF &&
+           TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), value);
   }
 
   bool Time(TDateTime& value) {
@@ -307,7 +299,8 @@ class Scanner {
       h = h % 12 + (half == 1 ? 12 : 0);
     }
     return h < 24 && m < 60 && sec < 60 && ms < 1000 &&
-           TryEncodeTime(static_cast<Word>(h), static_cast<Word>(m), static_cast<Word>(sec), static_cast<Word>(ms), value);
+           TryEncodeTime(static_cast<Word>(h), static_cast<Word>(m), static_cast<Word>(sec), static_cast<Word>(ms),
+                         value);
   }
 
   size_t Position() const { return p_; }
@@ -398,8 +391,7 @@ void DecodeTime(TDateTime dt, Word& hour, Word& min, Word& sec, Word& msec) {
   hour = f.hour, min = f.min, sec = f.sec, msec = f.msec;
 }
 
-void DecodeDateTime(TDateTime dt, Word& year, Word& month, Word& day, Word& hour, Word& min, Word& sec,
-                    Word& msec) {
+void DecodeDateTime(TDateTime dt, Word& year, Word& month, Word& day, Word& hour, Word& min, Word& sec, Word& msec) {
   Fields f = Decode(dt);
   year = f.year, month = f.month, day = f.day, hour = f.hour, min = f.min, sec = f.sec, msec = f.msec;
 }
@@ -472,7 +464,9 @@ TDateTime StrToDateTime(const String& s) {
 }
 
 Int64 DateTimeToUnix(TDateTime dt) { return Round((dt - UnixDateDelta) * SecsPerDay); }
-TDateTime UnixToDateTime(Int64 seconds) { return FromLinearMs(seconds * 1000 + static_cast<Int64>(UnixDateDelta) * MSecsPerDay); }
+TDateTime UnixToDateTime(Int64 seconds) {
+  return FromLinearMs(seconds * 1000 + static_cast<Int64>(UnixDateDelta) * MSecsPerDay);
+}
 
 TDateTime IncMilliSecond(TDateTime dt, Int64 n) { return FromLinearMs(ToLinearMs(dt) + n); }
 TDateTime IncSecond(TDateTime dt, Int64 n) { return IncMilliSecond(dt, n * 1000); }
@@ -507,12 +501,14 @@ void DateTimeToFileTime(TDateTime dt, win::FILETIME& ft) {
 
 void DateTimeToSystemTime(TDateTime dt, win::SYSTEMTIME& st) {
   Fields f = Decode(dt);
-  st.wYear = f.year, st.wMonth = f.month, st.wDay = f.day, st.wDayOfWeek = static_cast<Word>(f.dayOfWeek ? f.dayOfWeek - 1 : 0);
+  st.wYear = f.year, st.wMonth = f.month, st.wDay = f.day,
+  st.wDayOfWeek = static_cast<Word>(f.dayOfWeek ? f.dayOfWeek - 1 : 0);
   st.wHour = f.hour, st.wMinute = f.min, st.wSecond = f.sec, st.wMilliseconds = f.msec;
 }
 
 TDateTime SystemTimeToDateTime(const win::SYSTEMTIME& st) {
-  return Combine(EncodeDate(st.wYear, st.wMonth, st.wDay), EncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds));
+  return Combine(EncodeDate(st.wYear, st.wMonth, st.wDay),
+                 EncodeTime(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds));
 }
 
 }  // namespace rtl

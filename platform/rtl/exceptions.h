@@ -13,7 +13,10 @@ class Exception : public std::exception {
   explicit Exception(String message) : message_(std::move(message)) {}
   ~Exception() override = default;
   const String& Message() const { return message_; }
-  void SetMessage(String m) { message_ = std::move(m); what_.clear(); }
+  void SetMessage(String m) {
+    message_ = std::move(m);
+    what_.clear();
+  }
   virtual const char* ClassName() const { return "Exception"; }
   const char* what() const noexcept override;  // the message in UTF-8, for diagnostics
 
@@ -22,10 +25,10 @@ class Exception : public std::exception {
   mutable std::string what_;
 };
 
-#define LTR_EXCEPTION_CLASS(Name, Base)                     \
-  class Name : public Base {                                \
-   public:                                                  \
-    using Base::Base;                                       \
+#define LTR_EXCEPTION_CLASS(Name, Base)                      \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
     const char* ClassName() const override { return #Name; } \
   }
 

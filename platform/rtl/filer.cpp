@@ -116,8 +116,7 @@ void TWriter::WriteIdent(const String& Ident) {
 }
 
 void TWriter::WriteEnum(int Value, std::span<const char16_t* const> Names) {
-  if (Value < 0 || static_cast<std::size_t>(Value) >= Names.size())
-    throw EWriteError(u"Invalid property value");
+  if (Value < 0 || static_cast<std::size_t>(Value) >= Names.size()) throw EWriteError(u"Invalid property value");
   WriteIdent(Names[static_cast<std::size_t>(Value)]);
 }
 
@@ -229,8 +228,7 @@ Int64 TReader::ReadInteger() {
       stream_->ReadBuffer(&v, 8);
       return v;
     }
-    default:
-      InvalidValue();
+    default: InvalidValue();
   }
 }
 
@@ -260,15 +258,13 @@ double TReader::ReadFloat() {
       stream_->ReadBuffer(&v, 4);
       return v;
     }
-    default:
-      return static_cast<double>(ReadInteger());
+    default: return static_cast<double>(ReadInteger());
   }
 }
 
 String TReader::ReadString() {
   switch (ReadValue()) {
-    case TValueType::vaString:
-      return ReadStr();
+    case TValueType::vaString: return ReadStr();
     case TValueType::vaLString: {
       std::string s(static_cast<std::size_t>(ReadCount()), '\0');
       stream_->ReadBuffer(s.data(), Int64(s.size()));
@@ -284,25 +280,18 @@ String TReader::ReadString() {
       stream_->ReadBuffer(s.data(), Int64(s.size()) * 2);
       return s;
     }
-    default:
-      InvalidValue();
+    default: InvalidValue();
   }
 }
 
 String TReader::ReadIdent() {
   switch (ReadValue()) {
-    case TValueType::vaIdent:
-      return ReadStr();
-    case TValueType::vaFalse:
-      return u"False";
-    case TValueType::vaTrue:
-      return u"True";
-    case TValueType::vaNil:
-      return u"nil";
-    case TValueType::vaNull:
-      return u"Null";
-    default:
-      InvalidValue();
+    case TValueType::vaIdent: return ReadStr();
+    case TValueType::vaFalse: return u"False";
+    case TValueType::vaTrue: return u"True";
+    case TValueType::vaNil: return u"nil";
+    case TValueType::vaNull: return u"Null";
+    default: InvalidValue();
   }
 }
 
@@ -343,8 +332,8 @@ void TReader::ReadProperties(TPersistent* Instance) {
   while (!EndOfList()) {
     const String name = ReadStr();
     const std::vector<Definition> defs = DefinitionsOf(Instance);
-    auto d = std::find_if(defs.begin(), defs.end(),
-                          [&](const Definition& def) { return CompareText(def.Name, name) == 0; });
+    auto d =
+        std::find_if(defs.begin(), defs.end(), [&](const Definition& def) { return CompareText(def.Name, name) == 0; });
     if (d == defs.end() || (!d->Read && !d->ReadBinary))
       throw EReadError(u"Error reading " + String(Instance->ClassName()) + u"." + name + u": Property " + name +
                        u" does not exist");
@@ -367,8 +356,8 @@ void TReader::ReadRootComponent(TComponent* Root) {
   if (std::memcmp(signature, kSignature, 4) != 0) throw EReadError(u"Invalid stream format");
   Root->SetState(csLoading | csReading, true);
   ScopeExit failed([Root] { Root->SetState(csLoading | csReading, false); });  // a failed read ends both
-  ReadStr();  // class name
-  ReadStr();  // component name
+  ReadStr();                                                                   // class name
+  ReadStr();                                                                   // component name
   ReadProperties(Root);
   if (!EndOfList()) throw EReadError(u"Invalid stream format");  // this stand-in stores no child components
   ReadListEnd();

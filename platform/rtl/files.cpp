@@ -162,9 +162,10 @@ Integer DosDateTimeOf(time_t t) {
   localtime_r(&t, &tm);
   int year = tm.tm_year + 1900;
   if (year < 1980 || year > 2107) return 0;
-  return static_cast<Integer>((static_cast<Cardinal>(year - 1980) << 25) | (static_cast<Cardinal>(tm.tm_mon + 1) << 21) |
-                              (static_cast<Cardinal>(tm.tm_mday) << 16) | (static_cast<Cardinal>(tm.tm_hour) << 11) |
-                              (static_cast<Cardinal>(tm.tm_min) << 5) | static_cast<Cardinal>(tm.tm_sec / 2));
+  return static_cast<Integer>((static_cast<Cardinal>(year - 1980) << 25) |
+                              (static_cast<Cardinal>(tm.tm_mon + 1) << 21) | (static_cast<Cardinal>(tm.tm_mday) << 16) |
+                              (static_cast<Cardinal>(tm.tm_hour) << 11) | (static_cast<Cardinal>(tm.tm_min) << 5) |
+                              static_cast<Cardinal>(tm.tm_sec / 2));
 }
 
 // ---- attributes ------------------------------------------------------------------------------------------
@@ -286,22 +287,31 @@ Cardinal SetLastErrorFromErrno(int err, const String& path) {
     case 0: code = ERROR_SUCCESS; break;
     case ENOENT:
       code = path.empty() || DirectoryExists(ExtractFileDir(ExpandFileName(path))) ? ERROR_FILE_NOT_FOUND
-                                                                                    : ERROR_PATH_NOT_FOUND;
+                                                                                   : ERROR_PATH_NOT_FOUND;
       break;
     case ENOTDIR: code = ERROR_PATH_NOT_FOUND; break;
-    case EACCES: case EPERM: case EROFS: case EISDIR: code = ERROR_ACCESS_DENIED; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: code = ERROR_ACCESS_DENIED; break;
     case EEXIST: code = ERROR_FILE_EXISTS; break;
-    case EMFILE: case ENFILE: code = ERROR_TOO_MANY_OPEN_FILES; break;
+    case EMFILE:
+    case ENFILE: code = ERROR_TOO_MANY_OPEN_FILES; break;
     case EBADF: code = ERROR_INVALID_HANDLE; break;
     case ENOMEM: code = ERROR_NOT_ENOUGH_MEMORY; break;
     case EXDEV: code = ERROR_NOT_SAME_DEVICE; break;
-    case EBUSY: case ETXTBSY: case EWOULDBLOCK: code = ERROR_SHARING_VIOLATION; break;
-    case ENOSPC: case EDQUOT: case EFBIG: code = ERROR_DISK_FULL; break;
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK: code = ERROR_SHARING_VIOLATION; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: code = ERROR_DISK_FULL; break;
     case EINVAL: code = ERROR_INVALID_PARAMETER; break;
     case ENAMETOOLONG: code = ERROR_FILENAME_EXCED_RANGE; break;
     case ENOTEMPTY: code = ERROR_DIR_NOT_EMPTY; break;
     case EPIPE: code = ERROR_BROKEN_PIPE; break;
-    case ENODEV: case ENXIO: code = ERROR_NOT_READY; break;
+    case ENODEV:
+    case ENXIO: code = ERROR_NOT_READY; break;
     case EIO: code = ERROR_IO_DEVICE; break;
     default: code = ERROR_GEN_FAILURE; break;
   }
@@ -359,22 +369,27 @@ String SysErrorMessage(Cardinal code) {
       {10051, "A socket operation was attempted to an unreachable network."},
       {10053, "An established connection was aborted by the software in your host machine."},
       {10054, "An existing connection was forcibly closed by the remote host."},
-      {10055, "An operation on a socket could not be performed because the system lacked sufficient buffer space "
-              "or because a queue was full."},
+      {10055,
+       "An operation on a socket could not be performed because the system lacked sufficient buffer space "
+       "or because a queue was full."},
       {10056, "A connect request was made on an already connected socket."},
-      {10057, "A request to send or receive data was disallowed because the socket is not connected and (when "
-              "sending on a datagram socket using a sendto call) no address was supplied."},
-      {10058, "A request to send or receive data was disallowed because the socket had already been shut down in "
-              "that direction with a previous shutdown call."},
-      {10060, "A connection attempt failed because the connected party did not properly respond after a period of "
-              "time, or established connection failed because connected host has failed to respond."},
+      {10057,
+       "A request to send or receive data was disallowed because the socket is not connected and (when "
+       "sending on a datagram socket using a sendto call) no address was supplied."},
+      {10058,
+       "A request to send or receive data was disallowed because the socket had already been shut down in "
+       "that direction with a previous shutdown call."},
+      {10060,
+       "A connection attempt failed because the connected party did not properly respond after a period of "
+       "time, or established connection failed because connected host has failed to respond."},
       {10061, "No connection could be made because the target machine actively refused it."},
       {10064, "A socket operation failed because the destination host was down."},
       {10065, "A socket operation was attempted to an unreachable host."},
       {10093, "Either the application has not called WSAStartup, or WSAStartup failed."},
       {11001, "No such host is known."},
-      {11002, "This is usually a temporary error during hostname resolution and means that the local server did "
-              "not receive a response from an authoritative server."},
+      {11002,
+       "This is usually a temporary error during hostname resolution and means that the local server did "
+       "not receive a response from an authoritative server."},
       {11003, "A non-recoverable error occurred during a database lookup."},
       {11004, "The requested name is valid, but no data of the requested type was found."},
   };
@@ -382,8 +397,7 @@ String SysErrorMessage(Cardinal code) {
   if (it == texts.end()) return String();
   // The platform's message routine trims the final period and line break.
   std::string_view text = it->second;
-  while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' '))
-    text.remove_suffix(1);
+  while (!text.empty() && (text.back() == '.' || static_cast<unsigned char>(text.back()) <= ' ')) text.remove_suffix(1);
   return Utf8ToString(text);
 }
 
@@ -579,8 +593,8 @@ String GetCurrentDir() {
 }
 
 TDateTime TSearchRec::TimeStamp() const {
-  return LocalDateTimeOf(static_cast<Int64>(
-      (static_cast<UInt64>(FindData.ftLastWriteTime.dwHighDateTime) << 32) | FindData.ftLastWriteTime.dwLowDateTime));
+  return LocalDateTimeOf(static_cast<Int64>((static_cast<UInt64>(FindData.ftLastWriteTime.dwHighDateTime) << 32) |
+                                            FindData.ftLastWriteTime.dwLowDateTime));
 }
 
 bool MatchesMask(const String& Name, const String& Mask) {
@@ -691,9 +705,7 @@ String ChangeFileExt(const String& FileName, const String& Extension) {
   return FileName.substr(0, p) + Extension;
 }
 
-String IncludeTrailingPathDelimiter(const String& S) {
-  return !S.empty() && S.back() == PathDelim ? S : S + PathDelim;
-}
+String IncludeTrailingPathDelimiter(const String& S) { return !S.empty() && S.back() == PathDelim ? S : S + PathDelim; }
 
 String ExcludeTrailingPathDelimiter(const String& S) {
   return !S.empty() && S.back() == PathDelim ? S.substr(0, S.size() - 1) : S;

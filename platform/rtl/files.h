@@ -85,16 +85,16 @@ THandle FileCreate(const String& FileName, Cardinal Mode = 0, Cardinal Rights = 
 THandle FileOpen(const String& FileName, Cardinal Mode);
 Integer FileRead(THandle Handle, void* Buffer, Integer Count);         // -1 on error
 Integer FileWrite(THandle Handle, const void* Buffer, Integer Count);  // -1 on error
-Int64 FileSeek(THandle Handle, Int64 Offset, Integer Origin);           // -1 on error
+Int64 FileSeek(THandle Handle, Int64 Offset, Integer Origin);          // -1 on error
 inline Int64 FileSeek(THandle Handle, Int64 Offset, TSeekOrigin Origin) {
   return FileSeek(Handle, Offset, static_cast<Integer>(Origin));
 }
-bool FileSetSize(THandle Handle, Int64 Size);                           // moves nothing
+bool FileSetSize(THandle Handle, Int64 Size);  // moves nothing
 void FileClose(THandle Handle);
 
 // ---- file system -----------------------------------------------------------------------------------------
 constexpr Integer faReadOnly = 0x01;
-constexpr Integer faHidden = 0x02;   // names starting with '.'
+constexpr Integer faHidden = 0x02;  // names starting with '.'
 constexpr Integer faSysFile = 0x04;
 constexpr Integer faVolumeID = 0x08;
 constexpr Integer faDirectory = 0x10;
@@ -103,15 +103,15 @@ constexpr Integer faNormal = 0x80;
 constexpr Integer faSymLink = 0x400;
 constexpr Integer faAnyFile = 0x3F;
 
-bool FileExists(const String& FileName);       // false for folders
+bool FileExists(const String& FileName);  // false for folders
 bool DirectoryExists(const String& Directory);
-bool ForceDirectories(const String& Dir);      // creates every missing level
+bool ForceDirectories(const String& Dir);  // creates every missing level
 bool CreateDir(const String& Dir);
 bool RemoveDir(const String& Dir);
-bool DeleteFile(const String& FileName);       // fails with 32 while a handle of this process has it open
+bool DeleteFile(const String& FileName);  // fails with 32 while a handle of this process has it open
 bool RenameFile(const String& OldName, const String& NewName);  // never replaces an existing file (183)
-Integer FileGetAttr(const String& FileName);   // -1 when absent
-Int64 FileSize(const String& FileName);        // -1 when absent
+Integer FileGetAttr(const String& FileName);                    // -1 when absent
+Int64 FileSize(const String& FileName);                         // -1 when absent
 // Last write time: the packed local date-time word pair (-1 when absent), or as TDateTime.
 Integer FileAge(const String& FileName);
 bool FileAge(const String& FileName, TDateTime& FileDateTime);
@@ -154,15 +154,15 @@ bool MatchesMask(const String& Name, const String& Mask);
 
 // ---- path helpers ----------------------------------------------------------------------------------------
 constexpr Char PathDelim = u'/';
-String ExtractFilePath(const String& FileName);   // up to and including the last '/'
-String ExtractFileDir(const String& FileName);    // the same without the last '/' (except for the root)
+String ExtractFilePath(const String& FileName);  // up to and including the last '/'
+String ExtractFileDir(const String& FileName);   // the same without the last '/' (except for the root)
 String ExtractFileName(const String& FileName);
-String ExtractFileExt(const String& FileName);    // ".txt", including the dot
+String ExtractFileExt(const String& FileName);  // ".txt", including the dot
 String ChangeFileExt(const String& FileName, const String& Extension);
 String IncludeTrailingPathDelimiter(const String& S);
 String ExcludeTrailingPathDelimiter(const String& S);
-String ExpandFileName(const String& FileName);    // absolute, "." and ".." resolved, doubled '/' collapsed
-String GetTempPath();                             // the system temp folder with a trailing '/'
+String ExpandFileName(const String& FileName);  // absolute, "." and ".." resolved, doubled '/' collapsed
+String GetTempPath();                           // the system temp folder with a trailing '/'
 
 // ---- command line ----------------------------------------------------------------------------------------
 // ParamStr(0) is the program file (absolute); 1..ParamCount the parameters as given; out of range gives "".

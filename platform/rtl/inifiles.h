@@ -26,7 +26,7 @@ class TMemIniFile : public TObject {
   void GetStrings(TStrings* List) const;  // the contents as lines, sections in order
   void LoadFromStream(TStream* Stream);   // replaces the contents with the stream's text from its position
 
-  void ReadSections(TStrings* Strings) const;                             // section names in order
+  void ReadSections(TStrings* Strings) const;                              // section names in order
   void ReadSection(const String& Section, TStrings* Strings) const;        // key names in order
   void ReadSectionValues(const String& Section, TStrings* Strings) const;  // "name=value" lines in order
   bool SectionExists(const String& Section) const;

@@ -66,8 +66,7 @@ HRSRC FindResourceW(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
 }
 
 HGLOBAL LoadResource(HINSTANCE, HRSRC resource) {
-  return resource ? const_cast<unsigned char*>(reinterpret_cast<const rtl::TResourceEntry*>(resource)->Data)
-                  : nullptr;
+  return resource ? const_cast<unsigned char*>(reinterpret_cast<const rtl::TResourceEntry*>(resource)->Data) : nullptr;
 }
 
 LPVOID LockResource(HGLOBAL data) { return data; }

@@ -71,9 +71,7 @@ Integer THandleStream::Write(const void* Buffer, Integer Count) {
   return n < 0 ? 0 : n;
 }
 
-Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) {
-  return FileSeek(handle_, Offset, Origin);
-}
+Int64 THandleStream::Seek(Int64 Offset, TSeekOrigin Origin) { return FileSeek(handle_, Offset, Origin); }
 
 void THandleStream::SetSize(Int64 NewSize) {
   if (!FileSetSize(handle_, NewSize)) RaiseLastOSError();

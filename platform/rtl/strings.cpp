@@ -19,7 +19,8 @@ S CopyOf(const S& s, int index, int count) {
   // The platform clamps the start to 1 without shortening the count: Copy("abc", 0, 2) = "ab".
   Int64 start = std::max(index, 1) - 1, n = count;
   if (start >= static_cast<Int64>(s.size()) || n <= 0) return S();
-  return s.substr(static_cast<size_t>(start), static_cast<size_t>(std::min<Int64>(n, static_cast<Int64>(s.size()) - start)));
+  return s.substr(static_cast<size_t>(start),
+                  static_cast<size_t>(std::min<Int64>(n, static_cast<Int64>(s.size()) - start)));
 }
 
 template <typename S>
@@ -101,7 +102,9 @@ char16_t MapCase(char16_t c, bool upper) {
 }
 
 // The 0x400..0x40F capitals lower into 0x450..0x45F, not into 0x430.. (handled before the main block).
-char16_t LowerChar(char16_t c) { return c >= 0x400 && c <= 0x40F ? static_cast<char16_t>(c + 0x50) : MapCase(c, false); }
+char16_t LowerChar(char16_t c) {
+  return c >= 0x400 && c <= 0x40F ? static_cast<char16_t>(c + 0x50) : MapCase(c, false);
+}
 char16_t UpperChar(char16_t c) { return MapCase(c, true); }
 
 template <typename S>
@@ -156,15 +159,19 @@ bool ParseInteger(std::basic_string_view<C> s, int bits, Int64& out) {
     i += 2;
   }
   if (i >= n) return false;
-  UInt64 limit = hex ? (bits == 64 ? ~UInt64{0} : (UInt64{1} << bits) - 1)
-                     : (UInt64{1} << (bits - 1)) - (negative ? 0 : 1);
+  UInt64 limit =
+      hex ? (bits == 64 ? ~UInt64{0} : (UInt64{1} << bits) - 1) : (UInt64{1} << (bits - 1)) - (negative ? 0 : 1);
   UInt64 v = 0;
   for (; i < n; ++i) {
     unsigned c = static_cast<unsigned>(s[i]), d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     unsigned base = hex ? 16 : 10;
     if (v > (limit - d) / base) return false;
     v = v * base + d;
@@ -174,9 +181,7 @@ bool ParseInteger(std::basic_string_view<C> s, int bits, Int64& out) {
   return true;
 }
 
-[[noreturn]] void NotAnInteger(const String& s) {
-  throw EConvertError(u"'" + s + u"' is not a valid integer value");
-}
+[[noreturn]] void NotAnInteger(const String& s) { throw EConvertError(u"'" + s + u"' is not a valid integer value"); }
 
 template <typename C>
 std::basic_string<C> Hex(UInt64 v, int digits) {
@@ -263,8 +268,10 @@ String FixedText(const DecimalDigits& d, int decimals, const TFormatSettings& fs
 
 String ExponentPart(int e, int minDigits, bool plusSign) {
   String r(1, u'E');
-  if (e < 0) r.push_back(u'-');
-  else if (plusSign) r.push_back(u'+');
+  if (e < 0)
+    r.push_back(u'-');
+  else if (plusSign)
+    r.push_back(u'+');
   String digits = Decimal<char16_t>(static_cast<UInt64>(std::abs(e)));
   if (static_cast<int>(digits.size()) < minDigits) r.append(static_cast<size_t>(minDigits) - digits.size(), u'0');
   return r + digits;
@@ -312,9 +319,12 @@ String GeneralText(const DecimalDigits& d, int precision, int expDigits, const T
 
 // NaN and infinities print as the platform prints them in every float format.
 bool SpecialText(double v, String& out) {
-  if (std::isnan(v)) out = u"NAN";
-  else if (std::isinf(v)) out = v < 0 ? u"-INF" : u"INF";
-  else return false;
+  if (std::isnan(v))
+    out = u"NAN";
+  else if (std::isinf(v))
+    out = v < 0 ? u"-INF" : u"INF";
+  else
+    return false;
   return true;
 }
 
@@ -402,8 +412,10 @@ bool ParseFloat(const String& s, double& value, const TFormatSettings& fs) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ptr != text.data() + text.size()) return false;
   if (ec == std::errc::result_out_of_range) {
-    if (leading || intDigits + exp < 0) v = text[0] == '-' ? -0.0 : 0.0;  // underflow reads as zero
-    else return false;                                                    // overflow is not a value
+    if (leading || intDigits + exp < 0)
+      v = text[0] == '-' ? -0.0 : 0.0;  // underflow reads as zero
+    else
+      return false;  // overflow is not a value
   }
   value = v;
   return true;
@@ -458,7 +470,8 @@ class Formatter {
     }
     if (!(i_ < fmt_.size() && fmt_[i_] >= u'0' && fmt_[i_] <= u'9')) return std::nullopt;
     Int64 v = 0;
-    while (i_ < fmt_.size() && fmt_[i_] >= u'0' && fmt_[i_] <= u'9') v = std::min<Int64>(v * 10 + (fmt_[i_++] - u'0'), INT_MAX);
+    while (i_ < fmt_.size() && fmt_[i_] >= u'0' && fmt_[i_] <= u'9')
+      v = std::min<Int64>(v * 10 + (fmt_[i_++] - u'0'), INT_MAX);
     return v;
   }
 
@@ -497,7 +510,8 @@ class Formatter {
   String Convert(char16_t type, const std::variant<Integer, Int64, UInt64, double, String, const void*>& v,
                  Int64 precision) {
     auto zeroPad = [&](String digits) {
-      if (precision > static_cast<Int64>(digits.size())) digits.insert(0, static_cast<size_t>(precision) - digits.size(), u'0');
+      if (precision > static_cast<Int64>(digits.size()))
+        digits.insert(0, static_cast<size_t>(precision) - digits.size(), u'0');
       return digits;
     };
     auto asDouble = [&]() {
@@ -548,15 +562,16 @@ class Formatter {
       case u's': {
         auto p = std::get_if<String>(&v);
         if (!p) Invalid();
-        return precision >= 0 && precision < static_cast<Int64>(p->size()) ? p->substr(0, static_cast<size_t>(precision)) : *p;
+        return precision >= 0 && precision < static_cast<Int64>(p->size())
+                   ? p->substr(0, static_cast<size_t>(precision))
+                   : *p;
       }
       case u'p': {
         auto p = std::get_if<const void*>(&v);
         if (!p) Invalid();
         return Hex<char16_t>(reinterpret_cast<std::uintptr_t>(*p), 2 * sizeof(void*));
       }
-      default:
-        Invalid();
+      default: Invalid();
     }
   }
 
@@ -606,7 +621,9 @@ int CompareText(const String& a, const String& b) { return CompareAsciiText(a, b
 int CompareText(const AnsiString& a, const AnsiString& b) { return CompareAsciiText(a, b); }
 bool SameText(const String& a, const String& b) { return CompareText(a, b) == 0; }
 bool SameText(const AnsiString& a, const AnsiString& b) { return CompareText(a, b) == 0; }
-int AnsiCompareText(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(AnsiToString(a), AnsiToString(b)); }
+int AnsiCompareText(const AnsiString& a, const AnsiString& b) {
+  return AnsiCompareText(AnsiToString(a), AnsiToString(b));
+}
 
 int AnsiCompareText(const String& a, const String& b) {
   // Letters compare without case; Ё sorts right after Е as in the Russian alphabet.
@@ -730,9 +747,7 @@ double StrToFloatDef(const String& s, double def) {
   return ParseFloat(s, v, FormatSettings()) ? v : def;
 }
 
-String Format(const String& fmt, std::initializer_list<FormatArg> args) {
-  return Format(fmt, args, FormatSettings());
-}
+String Format(const String& fmt, std::initializer_list<FormatArg> args) { return Format(fmt, args, FormatSettings()); }
 String Format(const String& fmt, std::initializer_list<FormatArg> args, const TFormatSettings& fs) {
   return Formatter(fmt, args, fs).Run();
 }

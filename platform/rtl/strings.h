@@ -12,14 +12,14 @@
 namespace rtl {
 
 // ---- code pages --------------------------------------------------------------------------------------
-constexpr unsigned CP_ACP = 0;        // the system ANSI code page (1251)
-constexpr unsigned CP_OEMCP = 1;      // the system OEM code page (866)
-constexpr unsigned CP_MACCP = 2;      // Macintosh Roman (10000)
-constexpr unsigned CP_THREAD_ACP = 3; // as CP_ACP
+constexpr unsigned CP_ACP = 0;         // the system ANSI code page (1251)
+constexpr unsigned CP_OEMCP = 1;       // the system OEM code page (866)
+constexpr unsigned CP_MACCP = 2;       // Macintosh Roman (10000)
+constexpr unsigned CP_THREAD_ACP = 3;  // as CP_ACP
 constexpr unsigned CP_UTF7 = 65000;
 constexpr unsigned CP_UTF8 = 65001;
-unsigned SystemAnsiCodePage();        // 1251
-unsigned SystemOemCodePage();         // 866
+unsigned SystemAnsiCodePage();  // 1251
+unsigned SystemOemCodePage();   // 866
 // Conversions; characters a code page cannot hold become '?', undecodable bytes U+FFFD (never throw). An unknown
 // code page converts as the system ANSI page. Byte 0x98, unassigned in 1251, maps to U+0098 and back.
 String AnsiToString(std::string_view bytes, unsigned codePage = CP_ACP);
@@ -30,7 +30,7 @@ std::string StringToUtf8(std::u16string_view text);
 inline String U(std::string_view utf8) { return Utf8ToString(utf8); }
 
 // ---- 1-based helpers ----------------------------------------------------------------------------------
-String Copy(const String& s, int index, int count);          // Copy("abc", 0, 2) = "ab"; clamps both
+String Copy(const String& s, int index, int count);  // Copy("abc", 0, 2) = "ab"; clamps both
 AnsiString Copy(const AnsiString& s, int index, int count);
 int Pos(const String& sub, const String& s, int offset = 1);  // 0 when absent or sub empty
 int Pos(const AnsiString& sub, const AnsiString& s, int offset = 1);
@@ -38,27 +38,27 @@ void Delete(String& s, int index, int count);
 void Delete(AnsiString& s, int index, int count);
 void Insert(const String& sub, String& s, int index);
 void Insert(const AnsiString& sub, AnsiString& s, int index);
-String Trim(const String& s);                                 // removes characters <= ' ' at both ends
+String Trim(const String& s);  // removes characters <= ' ' at both ends
 AnsiString Trim(const AnsiString& s);
 String TrimLeft(const String& s);
 AnsiString TrimLeft(const AnsiString& s);
 String TrimRight(const String& s);
 AnsiString TrimRight(const AnsiString& s);
-String UpperCase(const String& s);                            // ASCII letters only
+String UpperCase(const String& s);  // ASCII letters only
 AnsiString UpperCase(const AnsiString& s);
 String LowerCase(const String& s);
 AnsiString LowerCase(const AnsiString& s);
-String AnsiUpperCase(const String& s);                        // every letter (Cyrillic too)
-AnsiString AnsiUpperCase(const AnsiString& s);                // the letters of code page 1251
+String AnsiUpperCase(const String& s);          // every letter (Cyrillic too)
+AnsiString AnsiUpperCase(const AnsiString& s);  // the letters of code page 1251
 String AnsiLowerCase(const String& s);
 AnsiString AnsiLowerCase(const AnsiString& s);
-int CompareStr(const String& a, const String& b);             // ordinal, <0, 0, >0
-int CompareStr(const AnsiString& a, const AnsiString& b);     // by unsigned bytes
-int CompareText(const String& a, const String& b);            // ASCII case-insensitive ordinal
+int CompareStr(const String& a, const String& b);          // ordinal, <0, 0, >0
+int CompareStr(const AnsiString& a, const AnsiString& b);  // by unsigned bytes
+int CompareText(const String& a, const String& b);         // ASCII case-insensitive ordinal
 int CompareText(const AnsiString& a, const AnsiString& b);
 bool SameText(const String& a, const String& b);
 bool SameText(const AnsiString& a, const AnsiString& b);
-int AnsiCompareText(const String& a, const String& b);        // case-insensitive for every letter, Ё after Е
+int AnsiCompareText(const String& a, const String& b);  // case-insensitive for every letter, Ё after Е
 int AnsiCompareText(const AnsiString& a, const AnsiString& b);
 String StringOfChar(Char c, int count);
 
@@ -103,8 +103,8 @@ Int64 Trunc(double v);
 // time separator ':', long time format "h:mm:ss".
 struct TFormatSettings {
   String CurrencyString = u"\u20BD";
-  Byte CurrencyFormat = 3;   // "1 $"
-  Byte NegCurrFormat = 8;    // "-1 $"
+  Byte CurrencyFormat = 3;  // "1 $"
+  Byte NegCurrFormat = 8;   // "-1 $"
   Byte CurrencyDecimals = 2;
   Char DecimalSeparator = u',';
   Char ThousandSeparator = u'\u00A0';
@@ -118,18 +118,17 @@ struct TFormatSettings {
   String TimePMString = u"PM";
   String ShortMonthNames[12] = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
                                 u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
-  String LongMonthNames[12] = {u"Январь", u"Февраль", u"Март",    u"Апрель",  u"Май",    u"Июнь",
+  String LongMonthNames[12] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
                                u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
   String ShortDayNames[7] = {u"Вс", u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб"};  // Sunday first
-  String LongDayNames[7] = {u"воскресенье", u"понедельник", u"вторник", u"среда",
-                            u"четверг",     u"пятница",     u"суббота"};
+  String LongDayNames[7] = {u"воскресенье", u"понедельник", u"вторник", u"среда", u"четверг", u"пятница", u"суббота"};
   Word TwoDigitYearCenturyWindow = 50;  // two-digit years fall within 50 years before now and 49 after
 };
 TFormatSettings& FormatSettings();  // the process-wide settings
 
 String FloatToStr(double v);
 String FloatToStr(double v, const TFormatSettings& fs);
-double StrToFloat(const String& s);                       // raises EConvertError "'%s' is not a valid floating point value"
+double StrToFloat(const String& s);  // raises EConvertError "'%s' is not a valid floating point value"
 double StrToFloat(const String& s, const TFormatSettings& fs);
 double StrToFloatDef(const String& s, double def);
 bool TryStrToFloat(const String& s, double& value);
@@ -143,11 +142,13 @@ bool TryStrToFloat(const String& s, double& value, const TFormatSettings& fs);
 struct FormatArg {
   std::variant<Integer, Int64, UInt64, double, String, const void*> value;
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char16_t> && !std::same_as<T, char>)
-  FormatArg(T v) {
-    if constexpr (std::is_signed_v<T> && sizeof(T) <= 4) value = static_cast<Integer>(v);
-    else if constexpr (std::is_signed_v<T> || sizeof(T) <= 4) value = static_cast<Int64>(v);
-    else value = static_cast<UInt64>(v);
+  requires(!std::same_as<T, bool> && !std::same_as<T, char16_t> && !std::same_as<T, char>) FormatArg(T v) {
+    if constexpr (std::is_signed_v<T> && sizeof(T) <= 4)
+      value = static_cast<Integer>(v);
+    else if constexpr (std::is_signed_v<T> || sizeof(T) <= 4)
+      value = static_cast<Int64>(v);
+    else
+      value = static_cast<UInt64>(v);
   }
   FormatArg(double v) : value(v) {}
   FormatArg(Char c) : value(String(1, c)) {}

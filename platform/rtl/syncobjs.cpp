@@ -227,8 +227,8 @@ win::DWORD Wait(std::span<const std::shared_ptr<KernelObject>> objects, bool all
       lk.lock();
       k.main_waiting = false;
     } else {
-      clock::WaitUntil(lk, k.cv, [&] { return Ready(objects, all) || (main && detail::SyncPendingLocked()); },
-                       deadline);
+      clock::WaitUntil(
+          lk, k.cv, [&] { return Ready(objects, all) || (main && detail::SyncPendingLocked()); }, deadline);
     }
   }
 }
@@ -259,7 +259,9 @@ void TEvent::ResetEvent() { win::ResetEvent(Handle()); }
 namespace win {
 
 namespace {
-std::recursive_mutex& Lock(CRITICAL_SECTION* cs) { return *std::launder(reinterpret_cast<std::recursive_mutex*>(cs->storage)); }
+std::recursive_mutex& Lock(CRITICAL_SECTION* cs) {
+  return *std::launder(reinterpret_cast<std::recursive_mutex*>(cs->storage));
+}
 
 constexpr DWORD ERROR_NOT_OWNER = 288;
 
@@ -302,9 +304,8 @@ void LeaveCriticalSection(CRITICAL_SECTION* cs) { Lock(cs).unlock(); }
 void DeleteCriticalSection(CRITICAL_SECTION* cs) { Lock(cs).~recursive_mutex(); }
 
 HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  return CreateNamed<rtl::EventObject>(name, [&] {
-    return std::make_shared<rtl::EventObject>(manualReset != FALSE, initialState != FALSE);
-  });
+  return CreateNamed<rtl::EventObject>(
+      name, [&] { return std::make_shared<rtl::EventObject>(manualReset != FALSE, initialState != FALSE); });
 }
 
 static BOOL SetEventState(HANDLE event, bool state) {
@@ -377,8 +378,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, D
 
 LONG InterlockedIncrement(volatile LONG* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
 LONG InterlockedDecrement(volatile LONG* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
-LONG InterlockedExchange(volatile LONG* target, LONG value) { return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST); }
-LONG InterlockedExchangeAdd(volatile LONG* target, LONG value) { return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST); }
+LONG InterlockedExchange(volatile LONG* target, LONG value) {
+  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedExchangeAdd(volatile LONG* target, LONG value) {
+  return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST);
+}
 LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand) {
   __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return comparand;

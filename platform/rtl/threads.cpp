@@ -115,8 +115,8 @@ bool CheckSynchronize(Cardinal timeoutMs) {
   {
     auto lk = kernel::Lock();
     if (timeoutMs > 0)
-      clock::WaitUntil(lk, kernel::detail::Condition(), [] { return !B().calls.empty(); },
-                       clock::DeadlineAfter(timeoutMs));
+      clock::WaitUntil(
+          lk, kernel::detail::Condition(), [] { return !B().calls.empty(); }, clock::DeadlineAfter(timeoutMs));
     calls.swap(B().calls);
   }
   bool ran = !calls.empty();
@@ -153,7 +153,8 @@ TThread::TThread(bool CreateSuspended) : object_(std::make_shared<ThreadObject>(
   clock::BusyScope busy;
   thread_ = std::thread([this] { Run(); });
   auto lk = kernel::Lock();
-  clock::WaitUntil(lk, kernel::detail::Condition(), [this] { return object_->id != 0; }, clock::kNever);
+  clock::WaitUntil(
+      lk, kernel::detail::Condition(), [this] { return object_->id != 0; }, clock::kNever);
   thread_id_ = object_->id;
   B().live[thread_id_] = this;
 }
@@ -193,8 +194,8 @@ void TThread::Run() {
   kernel::Changed();
   {
     auto lk = kernel::Lock();
-    clock::WaitUntil(lk, kernel::detail::Condition(), [&] { return object->started || terminated_; },
-                     clock::kNever);
+    clock::WaitUntil(
+        lk, kernel::detail::Condition(), [&] { return object->started || terminated_; }, clock::kNever);
   }
   if (!terminated_) {
     try {
@@ -274,7 +275,8 @@ void TThread::Synchronize(TThread* thread, const TThreadMethod& method) {
   Post(call);
   {
     auto lk = kernel::Lock();
-    clock::WaitUntil(lk, kernel::detail::Condition(), [&] { return call->done; }, clock::kNever);
+    clock::WaitUntil(
+        lk, kernel::detail::Condition(), [&] { return call->done; }, clock::kNever);
   }
   if (call->error) std::rethrow_exception(call->error);
 }

@@ -59,7 +59,7 @@ class TThread : public TObject {
   // Waits for Execute to end and returns ReturnValue; on the main thread it keeps serving Synchronize meanwhile.
   Cardinal WaitFor();
 
-  bool Suspended() const;       // created suspended and not started yet
+  bool Suspended() const;         // created suspended and not started yet
   void SetSuspended(bool value);  // false starts it; suspending a running thread is refused (EThread)
   bool Finished() const { return finished_; }
   bool FreeOnTerminate() const { return free_on_terminate_; }

@@ -6,8 +6,9 @@
 namespace rtl {
 
 using Char = char16_t;
-using String = std::u16string;     // UTF-16 text, the program's own strings
-using AnsiString = std::string;    // 8-bit text; bytes in the system ANSI code page (1251) unless a code page travels with it
+using String = std::u16string;  // UTF-16 text, the program's own strings
+using AnsiString =
+    std::string;  // 8-bit text; bytes in the system ANSI code page (1251) unless a code page travels with it
 
 using Byte = std::uint8_t;
 using Word = std::uint16_t;

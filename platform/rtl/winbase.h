@@ -67,10 +67,10 @@ DWORD WaitForSingleObject(HANDLE object, DWORD ms);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD ms);
 
 // Atomic operations on 32-bit values; each returns what the platform's does.
-LONG InterlockedIncrement(volatile LONG* target);                              // the new value
-LONG InterlockedDecrement(volatile LONG* target);                              // the new value
-LONG InterlockedExchange(volatile LONG* target, LONG value);                   // the old value
-LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);                // the old value
+LONG InterlockedIncrement(volatile LONG* target);                                       // the new value
+LONG InterlockedDecrement(volatile LONG* target);                                       // the new value
+LONG InterlockedExchange(volatile LONG* target, LONG value);                            // the old value
+LONG InterlockedExchangeAdd(volatile LONG* target, LONG value);                         // the old value
 LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);  // the old value
 
 // Threads and process.

@@ -38,8 +38,9 @@ bool BadArguments(UINT codePage, const void* src, int srcCount, const void* dst,
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcBytes, WCHAR* dst, int dstChars) {
   if (BadArguments(codePage, src, srcBytes, dst, dstChars)) return Fail(ERROR_INVALID_PARAMETER);
   unsigned page = rtl::ResolveCodePage(codePage);
-  DWORD allowed = page == CP_UTF8 || page == CP_UTF7 ? MB_ERR_INVALID_CHARS
-                                                     : MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
+  DWORD allowed = page == CP_UTF8 || page == CP_UTF7
+                      ? MB_ERR_INVALID_CHARS
+                      : MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
   if ((flags & ~allowed) || ((flags & MB_PRECOMPOSED) && (flags & MB_COMPOSITE))) return Fail(ERROR_INVALID_FLAGS);
   size_t n = srcBytes == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcBytes);
   rtl::String text;

@@ -36,7 +36,9 @@ using LPCWSTR = const WCHAR*;
 inline LPCWSTR MAKEINTRESOURCEW(ULONG_PTR id) { return reinterpret_cast<LPCWSTR>(id & 0xFFFF); }
 inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
 
-#define LTR_DECLARE_HANDLE(name) struct name##__; using name = name##__*
+#define LTR_DECLARE_HANDLE(name) \
+  struct name##__;               \
+  using name = name##__*
 LTR_DECLARE_HANDLE(HWND);
 LTR_DECLARE_HANDLE(HDC);
 LTR_DECLARE_HANDLE(HGDIOBJ);
@@ -59,10 +61,18 @@ using HMODULE = HINSTANCE;
 using HANDLE = void*;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
-struct POINT { LONG x = 0, y = 0; };
-struct SIZE { LONG cx = 0, cy = 0; };
-struct RECT { LONG left = 0, top = 0, right = 0, bottom = 0; };
-struct POINTS { SHORT x = 0, y = 0; };
+struct POINT {
+  LONG x = 0, y = 0;
+};
+struct SIZE {
+  LONG cx = 0, cy = 0;
+};
+struct RECT {
+  LONG left = 0, top = 0, right = 0, bottom = 0;
+};
+struct POINTS {
+  SHORT x = 0, y = 0;
+};
 
 inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 inline bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }

@@ -40,12 +40,10 @@ constexpr ULONG_PTR kUnsuccessful = 0xC0000001;
 // are retried on time rather than on POLLOUT: a pseudo-terminal nobody reads can turn writable without waking
 // its pollers, which would leave the write, and a virtual clock that sees the descriptor ready, stuck.
 constexpr std::uint64_t kRetryMs = 10;
-constexpr std::uint64_t kSampleMs = 20;      // how often modem lines and error counters are sampled
+constexpr std::uint64_t kSampleMs = 20;  // how often modem lines and error counters are sampled
 constexpr DWORD kLineEvents = win::EV_CTS | win::EV_DSR | win::EV_RLSD | win::EV_RING;
 
-DWORD ErrorOf(ULONG_PTR status) {
-  return status == kCancelled ? win::ERROR_OPERATION_ABORTED : rtl::ERROR_GEN_FAILURE;
-}
+DWORD ErrorOf(ULONG_PTR status) { return status == kCancelled ? win::ERROR_OPERATION_ABORTED : rtl::ERROR_GEN_FAILURE; }
 
 BOOL Fail(DWORD error) {
   rtl::SetLastError(error);
@@ -78,15 +76,15 @@ struct Op {
   OVERLAPPED* ov;
   HANDLE event;
   DWORD thread;
-  std::uint8_t* buffer = nullptr;    // read: the caller's buffer
-  std::vector<std::uint8_t> data;    // write: the bytes to send
+  std::uint8_t* buffer = nullptr;  // read: the caller's buffer
+  std::vector<std::uint8_t> data;  // write: the bytes to send
   DWORD count = 0;
   DWORD done = 0;
   std::uint64_t deadline = rtl::clock::kNever;  // total time-out
-  std::uint64_t interval = 0;                    // read: ms allowed between bytes, 0 none
-  std::uint64_t last = 0;                        // read: when the last byte came
-  bool atOnce = false;                           // read: return with what is there
-  bool anyByte = false;                          // read: return as soon as one byte is there
+  std::uint64_t interval = 0;                   // read: ms allowed between bytes, 0 none
+  std::uint64_t last = 0;                       // read: when the last byte came
+  bool atOnce = false;                          // read: return with what is there
+  bool anyByte = false;                         // read: return as soon as one byte is there
 };
 
 struct WaitOp {
@@ -475,9 +473,9 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD, DWORD, SECURITY_ATTRIBUTES*, DWORD, 
   int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
-    rtl::SetLastError(e == ENOENT || e == ENXIO || e == ENODEV ? rtl::ERROR_FILE_NOT_FOUND
+    rtl::SetLastError(e == ENOENT || e == ENXIO || e == ENODEV  ? rtl::ERROR_FILE_NOT_FOUND
                       : e == EACCES || e == EPERM || e == EBUSY ? rtl::ERROR_ACCESS_DENIED
-                                                                 : rtl::SetLastErrorFromErrno(e));
+                                                                : rtl::SetLastErrorFromErrno(e));
     return INVALID_HANDLE_VALUE;
   }
   // The platform opens ports exclusively; the lock also holds against root, which TIOCEXCL does not stop.
@@ -517,8 +515,8 @@ BOOL SetCommState(HANDLE file, const DCB* dcb) {
     if (!serial::tty::ApplyLine(p.fd, *dcb))
       return serial::Fail(errno == EINVAL ? rtl::ERROR_INVALID_PARAMETER : rtl::ERROR_GEN_FAILURE);
     serial::tty::SetLine(p.fd, true, dcb->fDtrControl != DTR_CONTROL_DISABLE);
-    serial::tty::SetLine(p.fd, false, dcb->fRtsControl == RTS_CONTROL_ENABLE ||
-                                          dcb->fRtsControl == RTS_CONTROL_HANDSHAKE);
+    serial::tty::SetLine(p.fd, false,
+                         dcb->fRtsControl == RTS_CONTROL_ENABLE || dcb->fRtsControl == RTS_CONTROL_HANDSHAKE);
     p.dcb = *dcb;
     p.dcb.DCBlength = sizeof(DCB);
     return TRUE;
@@ -601,7 +599,8 @@ BOOL WaitCommEvent(HANDLE file, DWORD* eventMask, OVERLAPPED* ov) {
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov) {
   if (!buffer && count) return serial::Fail(rtl::ERROR_INVALID_PARAMETER);
-  if (!ov) return serial::Blocking(file, done, [&](OVERLAPPED* own) { return ReadFile(file, buffer, count, nullptr, own); });
+  if (!ov)
+    return serial::Blocking(file, done, [&](OVERLAPPED* own) { return ReadFile(file, buffer, count, nullptr, own); });
   serial::Begin(ov);
   return serial::WithPort(file, [&](Port& p) {
     const COMMTIMEOUTS& t = p.timeouts;
@@ -629,7 +628,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done, OVERLAPPED* o
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* done, OVERLAPPED* ov) {
   if (!buffer && count) return serial::Fail(rtl::ERROR_INVALID_PARAMETER);
-  if (!ov) return serial::Blocking(file, done, [&](OVERLAPPED* own) { return WriteFile(file, buffer, count, nullptr, own); });
+  if (!ov)
+    return serial::Blocking(file, done, [&](OVERLAPPED* own) { return WriteFile(file, buffer, count, nullptr, own); });
   serial::Begin(ov);
   return serial::WithPort(file, [&](Port& p) {
     const COMMTIMEOUTS& t = p.timeouts;
@@ -727,9 +727,12 @@ BOOL EscapeCommFunction(HANDLE file, DWORD function) {
     switch (function) {
       case SETXOFF: ok = serial::tty::SetFlow(p.fd, true); break;
       case SETXON: ok = serial::tty::SetFlow(p.fd, false); break;
-      case SETRTS: case CLRRTS: ok = serial::tty::SetLine(p.fd, false, function == SETRTS); break;
-      case SETDTR: case CLRDTR: ok = serial::tty::SetLine(p.fd, true, function == SETDTR); break;
-      case SETBREAK: case CLRBREAK: ok = serial::tty::SetBreak(p.fd, function == SETBREAK); break;
+      case SETRTS:
+      case CLRRTS: ok = serial::tty::SetLine(p.fd, false, function == SETRTS); break;
+      case SETDTR:
+      case CLRDTR: ok = serial::tty::SetLine(p.fd, true, function == SETDTR); break;
+      case SETBREAK:
+      case CLRBREAK: ok = serial::tty::SetBreak(p.fd, function == SETBREAK); break;
       default: break;  // RESETDEV: nothing to reset on these devices
     }
     return ok ? TRUE : serial::Fail(rtl::ERROR_GEN_FAILURE);

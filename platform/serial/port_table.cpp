@@ -37,8 +37,7 @@ std::vector<std::string> Numbered(const std::string& prefix, bool uart) {
     std::string name = entry.path().filename().string();
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     std::string digits = name.substr(prefix.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        digits.size() > 6)
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) || digits.size() > 6)
       continue;
     if (!IsCharDevice("/dev/" + name) || (uart && !IsRealUart(name))) continue;
     found.emplace_back(std::stol(digits), "/dev/" + name);

@@ -45,7 +45,7 @@ struct OVERLAPPED {
   ULONG_PTR InternalHigh = 0;  // bytes transferred
   DWORD Offset = 0;
   DWORD OffsetHigh = 0;
-  HANDLE hEvent = nullptr;     // reset when the operation starts, set when it ends
+  HANDLE hEvent = nullptr;  // reset when the operation starts, set when it ends
 };
 inline bool HasOverlappedIoCompleted(const OVERLAPPED* ov) {
   return __atomic_load_n(&ov->Internal, __ATOMIC_ACQUIRE) != STATUS_PENDING;
@@ -145,16 +145,16 @@ struct COMMPROP {
 constexpr DWORD EV_RXCHAR = 0x0001, EV_RXFLAG = 0x0002, EV_TXEMPTY = 0x0004, EV_CTS = 0x0008, EV_DSR = 0x0010,
                 EV_RLSD = 0x0020, EV_BREAK = 0x0040, EV_ERR = 0x0080, EV_RING = 0x0100, EV_RX80FULL = 0x0400;
 // Errors of ClearCommError.
-constexpr DWORD CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004, CE_FRAME = 0x0008,
-                CE_BREAK = 0x0010, CE_TXFULL = 0x0100, CE_PTO = 0x0200, CE_IOE = 0x0400, CE_DNS = 0x0800,
-                CE_OOP = 0x1000, CE_MODE = 0x8000;
+constexpr DWORD CE_RXOVER = 0x0001, CE_OVERRUN = 0x0002, CE_RXPARITY = 0x0004, CE_FRAME = 0x0008, CE_BREAK = 0x0010,
+                CE_TXFULL = 0x0100, CE_PTO = 0x0200, CE_IOE = 0x0400, CE_DNS = 0x0800, CE_OOP = 0x1000,
+                CE_MODE = 0x8000;
 // PurgeComm.
 constexpr DWORD PURGE_TXABORT = 0x0001, PURGE_RXABORT = 0x0002, PURGE_TXCLEAR = 0x0004, PURGE_RXCLEAR = 0x0008;
 // GetCommModemStatus.
 constexpr DWORD MS_CTS_ON = 0x0010, MS_DSR_ON = 0x0020, MS_RING_ON = 0x0040, MS_RLSD_ON = 0x0080;
 // EscapeCommFunction.
-constexpr DWORD SETXOFF = 1, SETXON = 2, SETRTS = 3, CLRRTS = 4, SETDTR = 5, CLRDTR = 6, RESETDEV = 7,
-                SETBREAK = 8, CLRBREAK = 9;
+constexpr DWORD SETXOFF = 1, SETXON = 2, SETRTS = 3, CLRRTS = 4, SETDTR = 5, CLRDTR = 6, RESETDEV = 7, SETBREAK = 8,
+                CLRBREAK = 9;
 
 // Opens "\\.\COMn" or "COMn" (any case) from the port table (port_table.h): ERROR_FILE_NOT_FOUND for a name
 // that is not there or a device that is gone, ERROR_ACCESS_DENIED when it is open already (here or elsewhere).

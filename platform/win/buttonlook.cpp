@@ -25,11 +25,9 @@ void DrawControlText(HDC dc, const std::u16string& text, RECT r, UINT format, bo
 void DrawCheckButton(HDC dc, RECT rc, const std::u16string& text, const CheckButtonLook& look) {
   constexpr int kBox = 13, kGap = 4;
   const int top = rc.top + (rc.bottom - rc.top - kBox) / 2;
-  RECT box = look.leftText ? RECT{rc.right - kBox, top, rc.right, top + kBox}
-                           : RECT{rc.left, top, rc.left + kBox, top + kBox};
-  UINT kind = look.radio                           ? DFCS_BUTTONRADIO
-              : look.check == BST_INDETERMINATE ? DFCS_BUTTON3STATE
-                                                   : DFCS_BUTTONCHECK;
+  RECT box =
+      look.leftText ? RECT{rc.right - kBox, top, rc.right, top + kBox} : RECT{rc.left, top, rc.left + kBox, top + kBox};
+  UINT kind = look.radio ? DFCS_BUTTONRADIO : look.check == BST_INDETERMINATE ? DFCS_BUTTON3STATE : DFCS_BUTTONCHECK;
   DrawFrameControl(dc, &box, DFC_BUTTON,
                    kind | (look.check ? DFCS_CHECKED : 0) | (look.enabled ? 0 : DFCS_INACTIVE) |
                        (look.pushed ? DFCS_PUSHED : 0));

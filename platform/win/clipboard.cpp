@@ -31,9 +31,9 @@ struct Clipboard {
   bool open = false;
   std::thread::id opener;
   HWND openedBy = nullptr, owner = nullptr;
-  bool changed = false;              // written since it was opened: the display learns it at close
-  std::map<UINT, HGLOBAL> data;      // what this process put there
-  HGLOBAL fetched = nullptr;         // text read from the display while open
+  bool changed = false;          // written since it was opened: the display learns it at close
+  std::map<UINT, HGLOBAL> data;  // what this process put there
+  HGLOBAL fetched = nullptr;     // text read from the display while open
 };
 Clipboard& C() {
   static auto* c = new Clipboard;

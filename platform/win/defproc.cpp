@@ -89,10 +89,14 @@ LRESULT HitTest(Window& w, POINT p) {
 HCURSOR CursorForHit(LRESULT ht) {
   UINT_PTR id = IDC_ARROW;
   switch (ht) {
-    case HTLEFT: case HTRIGHT: id = IDC_SIZEWE; break;
-    case HTTOP: case HTBOTTOM: id = IDC_SIZENS; break;
-    case HTTOPLEFT: case HTBOTTOMRIGHT: id = IDC_SIZENWSE; break;
-    case HTTOPRIGHT: case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
+    case HTLEFT:
+    case HTRIGHT: id = IDC_SIZEWE; break;
+    case HTTOP:
+    case HTBOTTOM: id = IDC_SIZENS; break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: id = IDC_SIZENWSE; break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
   }
   return LoadCursorW(nullptr, MAKEINTRESOURCEW(id));
 }
@@ -206,8 +210,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETTEXT: {
       w->text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
       SyncSurface(*w);
-      if ((w->style & WS_CAPTION) == WS_CAPTION)
-        RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
+      if ((w->style & WS_CAPTION) == WS_CAPTION) RedrawWindow(hwnd, nullptr, nullptr, rdwInvalidateOwnFrame);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -234,7 +237,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETREDRAW:
       // Redraw off clears the WS_VISIBLE bit without hiding the window; on sets it again.
       w->redrawOff = !wp;
-      if (wp) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+      if (wp)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~WS_VISIBLE;
       return 0;
     case WM_WINDOWPOSCHANGING: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
@@ -251,9 +257,12 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!pos) return 0;
       if (!(pos->flags & kNoClientMove))
         Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
-      if (!(pos->flags & kNoClientSize) || (pos->flags & SWP_FRAMECHANGED && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)))) {
+      if (!(pos->flags & kNoClientSize) ||
+          (pos->flags & SWP_FRAMECHANGED && (w->style & (WS_MINIMIZE | WS_MAXIMIZE)))) {
         w->needSize = false;
-        WPARAM code = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        WPARAM code = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                      : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                 : SIZE_RESTORED;
         Send(hwnd, WM_SIZE, code,
              MAKELPARAM(static_cast<WORD>(w->client.right - w->client.left),
                         static_cast<WORD>(w->client.bottom - w->client.top)));
@@ -323,7 +332,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONUP: {  // a right click asks for a context menu, at the pointer in screen coordinates
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       ClientToScreen(hwnd, &p);
-      Send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      Send(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+           MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
       return 0;
     }
     case WM_KEYUP:

@@ -128,18 +128,12 @@ DialogSpec Parse(const DLGTEMPLATE* tmpl) {
 
 std::u16string ClassOfOrdinal(WORD atom) {
   switch (atom) {
-    case 0x80:
-      return u"Button";
-    case 0x81:
-      return u"Edit";
-    case 0x82:
-      return u"Static";
-    case 0x83:
-      return u"ListBox";
-    case 0x84:
-      return u"ScrollBar";
-    case 0x85:
-      return u"ComboBox";
+    case 0x80: return u"Button";
+    case 0x81: return u"Edit";
+    case 0x82: return u"Static";
+    case 0x83: return u"ListBox";
+    case 0x84: return u"ScrollBar";
+    case 0x85: return u"ComboBox";
   }
   return u"Static";
 }
@@ -258,8 +252,7 @@ std::optional<LRESULT> ControlFontAndText(HWND hwnd, LookState& look, UINT msg, 
       look.ctlFont = reinterpret_cast<HFONT>(wp);
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(look.ctlFont);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(look.ctlFont);
     case WM_SETTEXT:
     case WM_ENABLE: {
       LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
@@ -333,8 +326,10 @@ HWND CreateFromSpec(HINSTANCE inst, const DialogSpec& layout, HWND owner, DLGPRO
       y = area.top + (area.bottom - area.top - h) / 2;
     }
   }
-  LPCWSTR cls = layout.cls.empty() ? (layout.clsOrd ? MAKEINTATOM(layout.clsOrd) : MAKEINTATOM(32770)) : layout.cls.c_str();
-  HWND dlg = CreateWindowExW(ex, cls, layout.title.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner, menu, inst, nullptr);
+  LPCWSTR cls =
+      layout.cls.empty() ? (layout.clsOrd ? MAKEINTATOM(layout.clsOrd) : MAKEINTATOM(32770)) : layout.cls.c_str();
+  HWND dlg =
+      CreateWindowExW(ex, cls, layout.title.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner, menu, inst, nullptr);
   if (!dlg) {
     if (ownsFont) DeleteObject(font);
     return nullptr;
@@ -400,21 +395,18 @@ LRESULT DefDlgProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORDLG:
         case WM_CTLCOLORSTATIC:
-        case WM_GETDLGCODE:
-          return r;
+        case WM_GETDLGCODE: return r;
       }
       return GetWindowLongPtrW(hwnd, DWLP_MSGRESULT);
     }
     d = DlgOf(hwnd);
   }
   switch (msg) {
-    case WM_INITDIALOG:
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_SETFONT:
       if (d) d->font = reinterpret_cast<HFONT>(wp);
       return 0;
-    case WM_GETFONT:
-      return d ? reinterpret_cast<LRESULT>(d->font) : 0;
+    case WM_GETFONT: return d ? reinterpret_cast<LRESULT>(d->font) : 0;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(hwnd, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) {
@@ -510,8 +502,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // The other radio buttons of its group (from the WS_GROUP window up to the next one) are unchecked.
       HWND first = hwnd;
       while (!(StyleOf(first) & WS_GROUP))
-        if (HWND prev = GetWindow(first, GW_HWNDPREV)) first = prev;
-        else break;
+        if (HWND prev = GetWindow(first, GW_HWNDPREV))
+          first = prev;
+        else
+          break;
       for (HWND h = first; h; h = GetWindow(h, GW_HWNDNEXT)) {
         if (h != first && (StyleOf(h) & WS_GROUP)) break;
         if (h != hwnd && (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) SendMessageW(h, BM_SETCHECK, 0, 0);
@@ -534,14 +528,11 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST:  // a group box lets the mouse through to what lies under it
       if (type() == BS_GROUPBOX) return HTTRANSPARENT;
       break;
-    case BM_GETCHECK:
-      return checkable() ? (look->ctlState & 3) : 0;
+    case BM_GETCHECK: return checkable() ? (look->ctlState & 3) : 0;
     case BM_SETCHECK:
       if (checkable()) setCheck(radio() ? (wp ? BST_CHECKED : BST_UNCHECKED) : static_cast<LRESULT>(wp));
       return 0;
-    case WM_SETFOCUS:
-      set(BST_FOCUS, true);
-      return 0;
+    case WM_SETFOCUS: set(BST_FOCUS, true); return 0;
     case WM_KILLFOCUS:
       set(BST_FOCUS, false);
       set(BST_PUSHED, false);
@@ -568,9 +559,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (fire) click();
       return 0;
     }
-    case WM_CAPTURECHANGED:
-      set(BST_PUSHED, false);
-      return 0;
+    case WM_CAPTURECHANGED: set(BST_PUSHED, false); return 0;
     case WM_KEYDOWN:
       if (wp == static_cast<WPARAM>(VK_SPACE)) set(BST_PUSHED, true);
       return 0;
@@ -580,14 +569,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         click();
       }
       return 0;
-    case BM_CLICK:
-      click();
-      return 0;
-    case BM_GETSTATE:
-      return look->ctlState;
-    case BM_SETSTATE:
-      set(BST_PUSHED, wp != 0);
-      return 0;
+    case BM_CLICK: click(); return 0;
+    case BM_GETSTATE: return look->ctlState;
+    case BM_SETSTATE: set(BST_PUSHED, wp != 0); return 0;
     case BM_SETSTYLE: {
       auto w = Find(hwnd);
       if (!w) return 0;
@@ -595,8 +579,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (lp) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
       return PaintClient(hwnd, [&](HDC dc, RECT rc) {
         bool pushed = look->ctlState & BST_PUSHED, focused = look->ctlState & BST_FOCUS;
@@ -611,10 +594,10 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (checkable() || type() == BS_GROUPBOX) {
           // Painted on the parent's static-control brush, like the platform's.
           HWND parent = GetParent(hwnd);
-          auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                                      reinterpret_cast<WPARAM>(dc),
-                                                                      reinterpret_cast<LPARAM>(hwnd)))
-                              : nullptr;
+          auto brush =
+              parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(hwnd)))
+                     : nullptr;
           if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
           FillRect(dc, &rc, brush);
           HGDIOBJ old = SelectObject(dc, ControlFont(*look));
@@ -658,18 +641,15 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   DWORD style = StyleOf(hwnd);
   if (auto r = ControlFontAndText(hwnd, *look, msg, wp, lp)) return *r;
   switch (msg) {
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_NCHITTEST:
-      return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCHITTEST: return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case STM_SETICON: {
       HICON old = look->ctlIcon;
       look->ctlIcon = reinterpret_cast<HICON>(wp);
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }
-    case STM_GETICON:
-      return reinterpret_cast<LRESULT>(look->ctlIcon);
+    case STM_GETICON: return reinterpret_cast<LRESULT>(look->ctlIcon);
     case STM_SETIMAGE: {
       // Icons go where STM_SETICON puts them; bitmaps are kept for SS_BITMAP statics. The old image comes back.
       if (wp == IMAGE_ICON) return SendMessageW(hwnd, STM_SETICON, static_cast<WPARAM>(lp), 0);
@@ -682,15 +662,14 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case STM_GETIMAGE:
       if (wp == IMAGE_ICON) return reinterpret_cast<LRESULT>(look->ctlIcon);
       return wp == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(look->ctlBitmap) : 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
       return PaintClient(hwnd, [&](HDC dc, RECT rc) {
         HWND parent = GetParent(hwnd);
-        auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
-                                                                    reinterpret_cast<WPARAM>(dc),
-                                                                    reinterpret_cast<LPARAM>(hwnd)))
-                            : nullptr;
+        auto brush =
+            parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                                           reinterpret_cast<LPARAM>(hwnd)))
+                   : nullptr;
         FillRect(dc, &rc, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
         if ((style & SS_TYPEMASK) == SS_ICON) {
           if (look->ctlIcon) DrawIconEx(dc, 0, 0, look->ctlIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
@@ -821,9 +800,7 @@ BOOL IsDialogMessageW(HWND dlg, MSG* msg) {
           Command(dlg, id ? id : IDOK);
           return TRUE;
         }
-        case VK_ESCAPE:
-          Command(dlg, IDCANCEL);
-          return TRUE;
+        case VK_ESCAPE: Command(dlg, IDCANCEL); return TRUE;
       }
       break;
     }

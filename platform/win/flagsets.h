@@ -18,8 +18,8 @@ constexpr UINT swpZOrderOnly = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE;
 constexpr UINT swpShowInPlace = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
 // An overlay window (glow, border, animation cover) is moved and shown without redrawing what lies under it,
 // without activation, without touching its owner's order and without telling it beforehand (0x659).
-constexpr UINT swpShowOverlayAt = SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER |
-                                  SWP_NOSENDCHANGING;
+constexpr UINT swpShowOverlayAt =
+    SWP_NOSIZE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
 // The same, shown where it is (0x65B).
 constexpr UINT swpShowOverlay = swpShowOverlayAt | SWP_NOMOVE;
 // Only the z-order changes, quietly: no activation, the owner's order untouched, nothing told beforehand (0x613).

@@ -60,7 +60,9 @@ int ButtonVk(display::Button b) {
 }
 
 UINT ButtonMessage(display::Button b, bool down) {
-  UINT base = b == display::Button::Left ? WM_LBUTTONDOWN : b == display::Button::Right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+  UINT base = b == display::Button::Left    ? WM_LBUTTONDOWN
+              : b == display::Button::Right ? WM_RBUTTONDOWN
+                                            : WM_MBUTTONDOWN;
   return down ? base : base + 1;
 }
 
@@ -146,8 +148,10 @@ bool HandleWindowEvent(const display::Event& e) {
     case display::EventKind::FocusIn:
       // The window manager focused a window disabled by a modal one (a click on it, Alt+Tab): the modal one
       // comes forward instead.
-      if (HWND popup = h && !IsWindowEnabled(h) ? ModalPopupOf(h) : nullptr) BringModalForward(popup, false);
-      else if (h) ActivateWindow(h, false);
+      if (HWND popup = h && !IsWindowEnabled(h) ? ModalPopupOf(h) : nullptr)
+        BringModalForward(popup, false);
+      else if (h)
+        ActivateWindow(h, false);
       return true;
     case display::EventKind::FocusOut:
       if (h && S().active == h) ActivateWindow(nullptr, false);
@@ -164,13 +168,9 @@ bool HandleWindowEvent(const display::Event& e) {
     case display::EventKind::Configure:
       if (h) SetWindowPos(h, nullptr, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
       return true;
-    case display::EventKind::Leave:
-      CheckLeave(nullptr, false);
-      return true;
-    case display::EventKind::Enter:
-      return true;
-    default:
-      return false;
+    case display::EventKind::Leave: CheckLeave(nullptr, false); return true;
+    case display::EventKind::Enter: return true;
+    default: return false;
   }
 }
 
@@ -208,9 +208,12 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
   }
   bool client = s.capture || ht == HTCLIENT;
   UINT msg = WM_MOUSEMOVE;
-  if (e.kind == display::EventKind::ButtonDown) msg = ButtonMessage(e.button, true);
-  else if (e.kind == display::EventKind::ButtonUp) msg = ButtonMessage(e.button, false);
-  else if (e.kind == display::EventKind::Wheel) msg = WM_MOUSEWHEEL;
+  if (e.kind == display::EventKind::ButtonDown)
+    msg = ButtonMessage(e.button, true);
+  else if (e.kind == display::EventKind::ButtonUp)
+    msg = ButtonMessage(e.button, false);
+  else if (e.kind == display::EventKind::Wheel)
+    msg = WM_MOUSEWHEEL;
   if (msg != WM_MOUSEWHEEL) {
     CheckLeave(target, client);
     if (remove) CheckHover(target, client, ht);
@@ -408,8 +411,7 @@ bool ActivateWindow(HWND hwnd, bool mouse) {
     return true;
   }
   if (!IsWindow(hwnd) || s.active != hwnd) return false;
-  if (GetTopWindow(nullptr) != hwnd)
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, swpZOrderOnly);
+  if (GetTopWindow(nullptr) != hwnd) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, swpZOrderOnly);
   if (auto w = Find(hwnd); w && w->surface) display::Current().Activate(w->surface);  // the display's focus follows
   Send(hwnd, WM_NCACTIVATE, TRUE, 0);
   if (IsWindow(hwnd))
@@ -447,7 +449,10 @@ void ForgetWindowInput(Window& w) {
     SetFocus(parent);
   }
   if (s.active == w.hwnd) {
-    if (w.destroying) ActivateOther(w); else s.active = nullptr;
+    if (w.destroying)
+      ActivateOther(w);
+    else
+      s.active = nullptr;
   }
 }
 
@@ -688,14 +693,21 @@ BOOL TranslateMessage(const MSG* msg) {
     text = ts.chars;
   } else {
     bool shift = GetKeyState(VK_SHIFT) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000;
-    if (vk >= 'A' && vk <= 'Z') text = ctrl ? std::u16string(1, static_cast<char16_t>(vk - 'A' + 1))
-                                            : std::u16string(1, static_cast<char16_t>(shift ? vk : vk + 32));
-    else if (vk >= '0' && vk <= '9' && !shift) text = std::u16string(1, static_cast<char16_t>(vk));
-    else if (vk == VK_SPACE) text = u" ";
-    else if (vk == VK_RETURN) text = u"\r";
-    else if (vk == VK_BACK) text = u"\b";
-    else if (vk == VK_TAB) text = u"\t";
-    else if (vk == VK_ESCAPE) text = u"\x1b";
+    if (vk >= 'A' && vk <= 'Z')
+      text = ctrl ? std::u16string(1, static_cast<char16_t>(vk - 'A' + 1))
+                  : std::u16string(1, static_cast<char16_t>(shift ? vk : vk + 32));
+    else if (vk >= '0' && vk <= '9' && !shift)
+      text = std::u16string(1, static_cast<char16_t>(vk));
+    else if (vk == VK_SPACE)
+      text = u" ";
+    else if (vk == VK_RETURN)
+      text = u"\r";
+    else if (vk == VK_BACK)
+      text = u"\b";
+    else if (vk == VK_TAB)
+      text = u"\t";
+    else if (vk == VK_ESCAPE)
+      text = u"\x1b";
   }
   ts.charsVk = 0;
   ts.chars.clear();

@@ -44,52 +44,52 @@ struct Window : std::enable_shared_from_this<Window> {
   DWORD style = 0, exStyle = 0;
   WNDPROC proc = nullptr;
   std::u16string text;
-  Window* parent = nullptr;          // the desktop or message root for top-levels
+  Window* parent = nullptr;  // the desktop or message root for top-levels
   HWND owner = nullptr;
-  std::vector<Window*> children;     // z-order: front() is the topmost
-  UINT_PTR id = 0;                   // GWLP_ID (or the menu handle of a top-level)
+  std::vector<Window*> children;  // z-order: front() is the topmost
+  UINT_PTR id = 0;                // GWLP_ID (or the menu handle of a top-level)
   HINSTANCE instance = nullptr;
   LONG_PTR userData = 0;
-  std::vector<std::uint8_t> extra;   // cbWndExtra bytes
+  std::vector<std::uint8_t> extra;  // cbWndExtra bytes
   std::vector<Prop> props;
-  RECT rect;                         // window rectangle in the parent's client coordinates
-  RECT client;                       // client rectangle in the parent's client coordinates
-  RECT normalRect;                   // restored position for placement, minimise and maximise
+  RECT rect;        // window rectangle in the parent's client coordinates
+  RECT client;      // client rectangle in the parent's client coordinates
+  RECT normalRect;  // restored position for placement, minimise and maximise
   POINT minPos{-1, -1}, maxPos{-1, -1};
-  bool created = false;              // WM_NCCREATE answered
+  bool created = false;  // WM_NCCREATE answered
   bool destroying = false;
   std::atomic<bool> destroyed{false};  // read without the lock by Find's per-thread cache
-  bool mapped = false;               // shown on the display, apart from the WS_VISIBLE bit
+  bool mapped = false;                 // shown on the display, apart from the WS_VISIBLE bit
   bool restoreToMaximized = false;
-  bool redrawOff = false;            // WM_SETREDRAW FALSE
-  bool hiddenByOwner = false;        // hidden because its owner was minimised
-  HWND lastActivePopup = nullptr;    // the owned window that was active last
-  HWND modalOver = nullptr;          // the window it was shown modally over while its owner is off screen (the
-                                     // application's hidden window): the display keeps it above that one
-  bool needSize = false;             // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
+  bool redrawOff = false;          // WM_SETREDRAW FALSE
+  bool hiddenByOwner = false;      // hidden because its owner was minimised
+  HWND lastActivePopup = nullptr;  // the owned window that was active last
+  HWND modalOver = nullptr;        // the window it was shown modally over while its owner is off screen (the
+                                   // application's hidden window): the display keeps it above that one
+  bool needSize = false;           // overlapped window not shown yet: WM_SIZE/WM_MOVE come at the first showing
   // Painting state.
-  gdi::Region update;                // update region in client coordinates
+  gdi::Region update;  // update region in client coordinates
   bool erasePending = false;
   bool framePending = false;
   bool internalPaint = false;
-  HRGN windowRgn = nullptr;          // owned by the window once set
+  HRGN windowRgn = nullptr;  // owned by the window once set
   // Layered attributes.
   COLORREF layerKey = 0;
   BYTE layerAlpha = 255;
   DWORD layerFlags = 0;
-  bool pushedImage = false;  // fed by UpdateLayeredWindow: it shows the pushed image, painting never reaches it
+  bool pushedImage = false;     // fed by UpdateLayeredWindow: it shows the pushed image, painting never reaches it
   bool layerPerPixel = false;   // the pushed image's alpha is premultiplied coverage
   bool layerKeyed = false;      // pixels of layerKey's colour are holes
   bool transitionsOff = false;  // DWMWA_TRANSITIONS_FORCEDISABLED
   // Display surface of a top-level (0 = none) and its backing image, into which children paint too.
   std::uint64_t surface = 0;
-  std::uint64_t stackedBelow = 0;  // the surface the display was last told it lies under (0 = on top)
+  std::uint64_t stackedBelow = 0;   // the surface the display was last told it lies under (0 = on top)
   std::uint64_t surfaceLook = 255;  // the layered look (LayeredLook) the display last showed the image with
   // Layered where no compositing manager runs: presented blended over what lies beneath it (layered.cpp).
   bool composedHere = false;
-  RECT shownRect{};                 // the screen area the display shows it in; empty while unmapped or minimised
+  RECT shownRect{};  // the screen area the display shows it in; empty while unmapped or minimised
   std::unique_ptr<gdi::OwnedSurface> backing;
-  std::shared_ptr<LookState> look;   // scroll bars, system menu, caption state, dialog data
+  std::shared_ptr<LookState> look;  // scroll bars, system menu, caption state, dialog data
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
 };
@@ -113,7 +113,7 @@ struct Timer {
   UINT interval = 0;
   std::uint64_t due = 0;
   TIMERPROC proc = nullptr;
-  std::uint64_t serial = 0;  // creation order, ties broken by it
+  std::uint64_t serial = 0;        // creation order, ties broken by it
   std::function<void()> internal;  // the window manager's own timers (mouse hover) run this instead of WM_TIMER
 };
 
@@ -133,28 +133,28 @@ struct WatchedFd {
 struct ThreadState {
   DWORD id = 0;
   int eventFd = -1;
-  std::mutex mu;                                   // guards the cross-thread fields below
+  std::mutex mu;  // guards the cross-thread fields below
   std::deque<MSG> posted;
   std::deque<std::shared_ptr<SentMessage>> incoming;
   bool quitPosted = false;
   int quitCode = 0;
-  std::deque<display::Event> input;                // raw input: becomes messages at retrieval, after posted ones
+  std::deque<display::Event> input;  // raw input: becomes messages at retrieval, after posted ones
   // Owner-thread fields.
-  int charsVk = 0;                                 // the last key press and the text it typed, for TranslateMessage
+  int charsVk = 0;  // the last key press and the text it typed, for TranslateMessage
   std::u16string chars;
   std::vector<Timer> timers;
-  std::vector<Hook> hooks;                          // newest first
+  std::vector<Hook> hooks;                              // newest first
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
-  std::vector<Window*> delivering;                 // windows whose procedure runs now, innermost last
-  std::vector<WindowPtr> keptDestroyed;            // destroyed while in delivering: freed when their delivery ends
+  std::vector<Window*> delivering;                      // windows whose procedure runs now, innermost last
+  std::vector<WindowPtr> keptDestroyed;                 // destroyed while in delivering: freed when their delivery ends
   std::vector<WatchedFd> fds;
   int procDepth = 0;
   struct Caret {
     HWND hwnd = nullptr;
     int width = 0, height = 0;
     POINT pos;
-    int hidden = 1;    // ShowCaret calls still needed before it shows
-    bool on = false;   // currently drawn (blink phase)
+    int hidden = 1;   // ShowCaret calls still needed before it shows
+    bool on = false;  // currently drawn (blink phase)
     bool gray = false;
   } caret;
   DWORD msgTime = 0;
@@ -177,8 +177,8 @@ std::recursive_mutex& Lock();
 ThreadState& Current();
 const std::shared_ptr<ThreadState>& CurrentShared();
 std::shared_ptr<ThreadState> FindThread(DWORD id);
-WindowPtr Find(HWND hwnd);       // live window or nullptr (sets no error)
-WindowPtr Get(HWND hwnd);        // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
+WindowPtr Find(HWND hwnd);  // live window or nullptr (sets no error)
+WindowPtr Get(HWND hwnd);   // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
 // A live window of the calling thread, or nullptr (also for other threads' windows), found without the lock or a
 // reference count when it is the one found last. The pointer is good while the calling thread does not destroy
 // the window; Deliver keeps it alive through its own procedure.
@@ -190,7 +190,7 @@ Window* MessageRoot();
 // The children's handles, top of the z-order first, read under the lock so that the caller may send to them.
 std::vector<HWND> ChildHandles(const Window& w);
 bool IsRoot(const Window* w);
-std::uint64_t Now();             // platform clock in milliseconds
+std::uint64_t Now();  // platform clock in milliseconds
 DWORD Tick();
 
 // Calls the window's procedure as the destination of a sent or dispatched message (recorded in the trace).
@@ -208,16 +208,16 @@ constexpr UINT kNoClientSize = 0x0800, kNoClientMove = 0x1000;
 // Thickness of the non-client parts (frame, caption, menu bar, scroll bars) for a style: left/top/right/bottom.
 RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
 MINMAXINFO MinMaxInfo(Window& w);
-RECT WorkArea();                      // the display's, unless SPI_SETWORKAREA set another
+RECT WorkArea();  // the display's, unless SPI_SETWORKAREA set another
 void PaintNonClient(HWND hwnd, HDC dc, HRGN update);
 // The standard look (frame painting, menus, scroll bars, dialogs): installed once, before the first window.
 void InstallStandardLook();
-void RegisterMDIClientClass();        // the "MDIClient" class (mdi.cpp), with the standard look
+void RegisterMDIClientClass();         // the "MDIClient" class (mdi.cpp), with the standard look
 WNDPROC StandardClassProc(ATOM atom);  // procedure of a system class the standard look provides, or nullptr
 int MenuBarHeight(const Window& w, int windowWidth);  // the menu bar wrapped at that width; 0 without one
-void HideCaretFor(HWND hwnd);         // painting hides the window's caret and shows it again afterwards
+void HideCaretFor(HWND hwnd);                         // painting hides the window's caret and shows it again afterwards
 void ShowCaretFor(HWND hwnd);
-void ActivateOther(Window& w);        // the active window is going away: activate the next top-level
+void ActivateOther(Window& w);  // the active window is going away: activate the next top-level
 bool ActivateWindow(HWND hwnd, bool mouse);
 // The enabled window shown modally over a disabled top-level (owned by it or shown over it), following nested
 // modal windows; nullptr when there is none.
@@ -231,15 +231,15 @@ POINT WindowOrigin(const Window& w);  // screen position of the window's top-lef
 RECT ScreenRect(const Window& w);
 RECT ScreenClient(const Window& w);
 Window* TopLevelOf(Window* w);
-bool Visible(const Window& w);        // WS_VISIBLE up to the root
+bool Visible(const Window& w);  // WS_VISIBLE up to the root
 void KillWindowTimers(HWND hwnd);
 // One-shot timer of the window manager itself on the calling thread, keyed by (hwnd, tag); replaces an earlier one.
 void SetInternalTimer(HWND hwnd, UINT_PTR tag, std::uint64_t due, std::function<void()> fn);
 void KillInternalTimer(HWND hwnd, UINT_PTR tag);
-void ForgetWindowInput(Window& w);    // focus, capture, activation, caret pointing at a dying window
-void RecalcClient(Window& w);           // WM_NCCALCSIZE (wParam FALSE) for the current window rectangle
+void ForgetWindowInput(Window& w);  // focus, capture, activation, caret pointing at a dying window
+void RecalcClient(Window& w);       // WM_NCCALCSIZE (wParam FALSE) for the current window rectangle
 void OnDestroyPaint(Window& w);
-void SyncSurface(Window& w);          // pushes position, visibility and title of a top-level to the display
+void SyncSurface(Window& w);  // pushes position, visibility and title of a top-level to the display
 void DestroySurface(Window& w);
 // Layered windows (layered.cpp): the display configuration of a layered look, presenting a top-level's area (blended
 // over what lies beneath where the core composes it) and presenting again the layered windows above a changed area.
@@ -248,7 +248,7 @@ std::uint64_t LayeredLook(const display::SurfaceConfig& c);
 void PresentArea(Window& top, const std::vector<RECT>& windowAreas);
 void FlushPresents(ThreadState& ts);  // sends the presents held during a run of paints
 void PresentLayeredAbove(const Window* below, const RECT& screenArea);
-bool PumpDisplay();                   // reads display events into input queues; true when any arrived
+bool PumpDisplay();  // reads display events into input queues; true when any arrived
 int DisplayFd();
 bool NextInput(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, bool remove);
 bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove);

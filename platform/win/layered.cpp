@@ -40,7 +40,8 @@ void LayOver(const Window& n, const RECT& screen, POINT origin, std::uint32_t* o
   auto span = [&](const RECT& r) {
     for (int y = r.top; y < r.bottom; ++y) {
       const std::uint32_t* src = img.Row(y) + r.left;
-      std::uint32_t* dst = out + static_cast<std::ptrdiff_t>(y + at.y - origin.y) * outWidth + (r.left + at.x - origin.x);
+      std::uint32_t* dst =
+          out + static_cast<std::ptrdiff_t>(y + at.y - origin.y) * outWidth + (r.left + at.x - origin.x);
       if (!layered) {
         for (int x = r.left; x < r.right; ++x) *dst++ = *src++ | 0xFF000000u;
         continue;

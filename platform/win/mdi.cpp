@@ -145,8 +145,7 @@ void UpdateWindowMenu(HWND client) {
     WCHAR title[256] = {};
     GetWindowTextW(c, title, 256);
     const std::u16string text = u"&" + std::u16string(1, static_cast<char16_t>(u'1' + n)) + u" " + title;
-    AppendMenuW(m, MF_STRING | (c == s->active ? MF_CHECKED : 0), static_cast<UINT_PTR>(GetDlgCtrlID(c)),
-                text.c_str());
+    AppendMenuW(m, MF_STRING | (c == s->active ? MF_CHECKED : 0), static_cast<UINT_PTR>(GetDlgCtrlID(c)), text.c_str());
     ++s->menuItems;
     if (++n == 9) break;
   }
@@ -210,8 +209,8 @@ HWND CreateChild(HWND client, const MDICREATESTRUCTW* mcs) {
   const int cy = mcs->cx == CW_USEDEFAULT ? def.bottom - def.top : mcs->cy;
   const UINT id = s->firstChild + static_cast<UINT>(s->children.size());
   HWND child = CreateWindowExW(WS_EX_MDICHILD, mcs->szClass, mcs->szTitle, style, x, y, cx, cy, client,
-                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                               static_cast<HINSTANCE>(mcs->hOwner), const_cast<MDICREATESTRUCTW*>(mcs));
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), static_cast<HINSTANCE>(mcs->hOwner),
+                               const_cast<MDICREATESTRUCTW*>(mcs));
   s = StateOf(client);
   if (!child || !s) return child;
   s->children.push_back(child);
@@ -319,7 +318,10 @@ void CalcChildScroll(HWND client) {
   for (HWND c : s->children) {
     if (!IsWindowVisible(c) || IsIconic(c)) continue;
     const RECT r = ChildRectInClient(client, c);
-    if (!any) all = r; else UnionRect(&all, &all, &r);
+    if (!any)
+      all = r;
+    else
+      UnionRect(&all, &all, &r);
     any = true;
   }
   // The area without bars; each bar that is needed takes its thickness from the other direction.
@@ -410,8 +412,7 @@ LRESULT MDIClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MDIRESTORE: {
       ClientState* s = StateOf(hwnd);
       const HWND c = reinterpret_cast<HWND>(wp);
-      if (s && IsChildOf(*s, c))
-        SendMessageW(c, WM_SYSCOMMAND, msg == WM_MDIMAXIMIZE ? SC_MAXIMIZE : SC_RESTORE, 0);
+      if (s && IsChildOf(*s, c)) SendMessageW(c, WM_SYSCOMMAND, msg == WM_MDIMAXIMIZE ? SC_MAXIMIZE : SC_RESTORE, 0);
       return 0;
     }
     case WM_MDINEXT: {
@@ -486,8 +487,7 @@ LRESULT DefFrameProcW(HWND hwnd, HWND client, UINT msg, WPARAM wp, LPARAM lp) {
   ClientState* s = client ? StateOf(client) : nullptr;
   switch (msg) {
     case WM_COMMAND:
-      if (s && HIWORD(wp) == 0 && LOWORD(wp) >= s->firstChild &&
-          LOWORD(wp) < s->firstChild + s->children.size()) {
+      if (s && HIWORD(wp) == 0 && LOWORD(wp) >= s->firstChild && LOWORD(wp) < s->firstChild + s->children.size()) {
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(s->children[LOWORD(wp) - s->firstChild]), 0);
         return 0;
       }

@@ -536,14 +536,9 @@ void Mnemonic(Tracker& t, WCHAR c) {
       Select(t, top, LOWORD(static_cast<DWORD>(r)), false);
       Choose(t, top);
       break;
-    case MNC_SELECT:
-      Select(t, top, LOWORD(static_cast<DWORD>(r)), false);
-      break;
-    case MNC_CLOSE:
-      t.cancel = true;
-      break;
-    default:
-      MessageBeep(0);
+    case MNC_SELECT: Select(t, top, LOWORD(static_cast<DWORD>(r)), false); break;
+    case MNC_CLOSE: t.cancel = true; break;
+    default: MessageBeep(0);
   }
 }
 
@@ -625,8 +620,7 @@ Step TrackStep(Tracker& t, HWND capture, MSG& m) {
           else if (top > 0)
             CloseLevelsAbove(t, top);
           return Step::Handled;
-        case VK_RETURN:
-          return Choose(t, top) && t.result ? Step::Stop : Step::Handled;
+        case VK_RETURN: return Choose(t, top) && t.result ? Step::Stop : Step::Handled;
         case VK_ESCAPE:
           if (top == 0) {
             t.cancel = true;
@@ -635,9 +629,7 @@ Step TrackStep(Tracker& t, HWND capture, MSG& m) {
           CloseLevelsAbove(t, top);
           return Step::Handled;
         case VK_MENU:
-        case VK_F10:
-          t.cancel = true;
-          return Step::Stop;
+        case VK_F10: t.cancel = true; return Step::Stop;
       }
       TranslateMessage(&m);
       return Step::Handled;
@@ -819,8 +811,7 @@ LRESULT PopupMenuProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Level* l = LevelOf(hwnd);
       return reinterpret_cast<LRESULT>(l ? l->menu : nullptr);
     }
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     // As on the platform, the raised edge is the window's frame, the menu colour its background and the items its
     // client painting, so that each can be taken over on its own.
     case WM_NCCALCSIZE: {

@@ -23,29 +23,16 @@ struct Button {
 std::vector<Button> ButtonsOf(UINT style) {
   std::vector<Button> b;
   switch (style & MB_TYPEMASK) {
-    case MB_OK:
-      b = {{IDOK, u"OK"}};
-      break;
-    case MB_OKCANCEL:
-      b = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-      break;
-    case MB_ABORTRETRYIGNORE:
-      b = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
-      break;
-    case MB_YESNOCANCEL:
-      b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
-      break;
-    case MB_YESNO:
-      b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
-      break;
-    case MB_RETRYCANCEL:
-      b = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
-      break;
+    case MB_OK: b = {{IDOK, u"OK"}}; break;
+    case MB_OKCANCEL: b = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: b = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}}; break;
+    case MB_YESNOCANCEL: b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}}; break;
+    case MB_YESNO: b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}}; break;
+    case MB_RETRYCANCEL: b = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}}; break;
     case MB_CANCELTRYCONTINUE:
       b = {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}};
       break;
-    default:
-      return {};
+    default: return {};
   }
   if (style & MB_HELP) b.push_back({IDHELP, u"Help"});
   return b;
@@ -54,14 +41,10 @@ std::vector<Button> ButtonsOf(UINT style) {
 LPCWSTR IconOf(const MSGBOXPARAMSW& p) {
   if (p.dwStyle & MB_USERICON) return p.lpszIcon;
   switch (p.dwStyle & MB_ICONMASK) {
-    case MB_ICONHAND:
-      return IDI_HAND;
-    case MB_ICONQUESTION:
-      return IDI_QUESTION;
-    case MB_ICONEXCLAMATION:
-      return IDI_EXCLAMATION;
-    case MB_ICONASTERISK:
-      return IDI_ASTERISK;
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
   }
   return nullptr;
 }
@@ -102,8 +85,8 @@ void Layout(HWND dlg, Box& box) {
   const int frameW = frame.right - frame.left;
   std::u16string caption(static_cast<std::size_t>(GetWindowTextLengthW(dlg)), u'\0');
   caption.resize(static_cast<std::size_t>(GetWindowTextW(dlg, caption.data(), static_cast<int>(caption.size()) + 1)));
-  int clientW = std::max({textLeft + textW + kMargin, buttonsW + 2 * kMargin,
-                          MessageBoxCaptionWidth(caption, style, exStyle) - frameW});
+  int clientW = std::max(
+      {textLeft + textW + kMargin, buttonsW + 2 * kMargin, MessageBoxCaptionWidth(caption, style, exStyle) - frameW});
   int clientH = kMargin + bodyH + kMargin + kButtonH + kMargin;
   if (icon) {
     HWND s = CreateWindowExW(0, u"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin, kIconSize,
@@ -173,9 +156,7 @@ INT_PTR BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (HasButton(*box, id)) EndDialog(dlg, id);
       return TRUE;
     }
-    case WM_DESTROY:
-      RemovePropW(dlg, u"MessageBox");
-      return FALSE;
+    case WM_DESTROY: RemovePropW(dlg, u"MessageBox"); return FALSE;
   }
   return FALSE;
 }

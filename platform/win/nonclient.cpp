@@ -47,12 +47,9 @@ bool CloseDisabled(HWND hwnd) {
 
 bool ButtonDisabled(HWND hwnd, DWORD style, LRESULT ht) {
   switch (ht) {
-    case HTCLOSE:
-      return CloseDisabled(hwnd);
-    case HTMAXBUTTON:
-      return !(style & WS_MAXIMIZEBOX);
-    case HTMINBUTTON:
-      return !(style & WS_MINIMIZEBOX);
+    case HTCLOSE: return CloseDisabled(hwnd);
+    case HTMAXBUTTON: return !(style & WS_MAXIMIZEBOX);
+    case HTMINBUTTON: return !(style & WS_MINIMIZEBOX);
   }
   return false;
 }
@@ -205,13 +202,9 @@ bool SysCommand(HWND hwnd, Window& w, WPARAM wp, LPARAM lp, LRESULT* result) {
   *result = 0;
   switch (wp & 0xFFF0) {
     case SC_MOVE:
-    case SC_SIZE:
-      MoveSizeLoop(hwnd, wp, lp);
-      return true;
-    case SC_CLOSE:
-      return CloseDisabled(hwnd);  // a disabled close does nothing
-    case SC_CONTEXTHELP:
-      return true;
+    case SC_SIZE: MoveSizeLoop(hwnd, wp, lp); return true;
+    case SC_CLOSE: return CloseDisabled(hwnd);  // a disabled close does nothing
+    case SC_CONTEXTHELP: return true;
     case SC_MOUSEMENU:
       if ((wp & 0x0F) == HTMENU)
         TrackMenuBar(hwnd, LpPoint(lp), false, 0);
@@ -230,9 +223,7 @@ bool SysCommand(HWND hwnd, Window& w, WPARAM wp, LPARAM lp, LRESULT* result) {
       return true;
     }
     case SC_VSCROLL:
-    case SC_HSCROLL:
-      TrackScrollBar(hwnd, (wp & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ, LpPoint(lp));
-      return true;
+    case SC_HSCROLL: TrackScrollBar(hwnd, (wp & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ, LpPoint(lp)); return true;
   }
   return false;
 }
@@ -299,9 +290,7 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
           else
             SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lp);
           return true;
-        case HTMENU:
-          SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp);
-          return true;
+        case HTMENU: SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTMENU, lp); return true;
         case HTCLOSE:
         case HTMAXBUTTON:
         case HTMINBUTTON:
@@ -315,9 +304,7 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
           return true;
       }
       return false;
-    case WM_NCRBUTTONUP:
-      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lp);
-      return true;
+    case WM_NCRBUTTONUP: SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lp); return true;
     case WM_CONTEXTMENU: {
       if (w->IsChild() || !(w->style & WS_SYSMENU)) return false;
       LRESULT ht = SendMessageW(hwnd, WM_NCHITTEST, 0, lp);
@@ -325,12 +312,9 @@ bool Extension(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
       ShowSystemMenu(hwnd, LpPoint(lp), false);
       return true;
     }
-    case WM_SYSCOMMAND:
-      return SysCommand(hwnd, *w, wp, lp, result);
+    case WM_SYSCOMMAND: return SysCommand(hwnd, *w, wp, lp, result);
     case WM_SYSKEYDOWN:
-    case WM_KEYDOWN:
-      altAlone = wp == static_cast<WPARAM>(VK_MENU) && !(lp & (1 << 30));
-      return false;
+    case WM_KEYDOWN: altAlone = wp == static_cast<WPARAM>(VK_MENU) && !(lp & (1 << 30)); return false;
     case WM_SYSKEYUP:
     case WM_KEYUP:
       if ((wp == static_cast<WPARAM>(VK_MENU) && altAlone) ||

@@ -83,7 +83,8 @@ void PresentTop(Window& top, const RECT& windowArea) {
   if (Empty(r)) return;
   ThreadState& ts = Current();
   if (!ts.holdPresents) return PresentArea(top, {r});
-  auto held = std::find_if(ts.heldPresents.begin(), ts.heldPresents.end(), [&](auto& h) { return h.first == top.hwnd; });
+  auto held =
+      std::find_if(ts.heldPresents.begin(), ts.heldPresents.end(), [&](auto& h) { return h.first == top.hwnd; });
   if (held == ts.heldPresents.end()) return ts.heldPresents.push_back({top.hwnd, {r}});
   for (RECT& a : held->second)  // an area overlapping one held already widens it: each pixel is sent once
     if (!Empty(Intersect(a, r))) {
@@ -219,8 +220,8 @@ void WriteRegion(const Region& r, HRGN out, RECT* outRect) {
 
 display::WindowType TypeOf(const Window& w) {
   if (w.cls->atom == 32768) return display::WindowType::Menu;
-  if (w.exStyle & WS_EX_TOOLWINDOW) return (w.style & WS_CAPTION) == WS_CAPTION ? display::WindowType::Utility
-                                                                                : display::WindowType::Tooltip;
+  if (w.exStyle & WS_EX_TOOLWINDOW)
+    return (w.style & WS_CAPTION) == WS_CAPTION ? display::WindowType::Utility : display::WindowType::Tooltip;
   if (w.cls->atom == 32770 || (w.owner && (w.style & WS_CAPTION) == WS_CAPTION)) return display::WindowType::Dialog;
   if (w.style & WS_POPUP) return display::WindowType::Popup;
   return display::WindowType::Normal;
@@ -254,8 +255,10 @@ void Push(Window& w) {
   ConfigureLayered(w, c);
   // The window manager keeps a window above the one it is transient for: the owner, or the window a modal
   // window was shown over while its owner is off screen.
-  if (auto m = Find(w.modalOver); m && m->mapped) c.owner = m->surface;
-  else if (auto o = Find(w.owner)) c.owner = TopLevelOf(o.get())->surface;
+  if (auto m = Find(w.modalOver); m && m->mapped)
+    c.owner = m->surface;
+  else if (auto o = Find(w.owner))
+    c.owner = TopLevelOf(o.get())->surface;
   {
     std::lock_guard lk(Lock());
     c.below = SurfaceAbove(w);
@@ -263,8 +266,10 @@ void Push(Window& w) {
   const bool restacked = w.stackedBelow != c.below;
   w.stackedBelow = c.below;
   auto& d = display::Current();
-  if (!w.surface) w.surface = d.Create(c);
-  else d.Configure(w.surface, c);
+  if (!w.surface)
+    w.surface = d.Create(c);
+  else
+    d.Configure(w.surface, c);
   const RECT was = w.shownRect;
   w.shownRect = c.visible && !c.minimized ? RECT{c.x, c.y, c.x + c.width, c.y + c.height} : RECT{};
   const bool shownMoved = !EqualRect(&was, &w.shownRect);
@@ -275,7 +280,8 @@ void Push(Window& w) {
     PresentLayeredAbove(nullptr, w.shownRect);
   }
   if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
-  if (!w.backing) w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
+  if (!w.backing)
+    w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
     w.backing->Resize(c.width, c.height);
   // The display applies the layered look as it presents: a new look shows only with the image presented again (a
@@ -383,9 +389,12 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
   if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT)) {
     Region area;
     bool whole = !rc && !rgn;
-    if (rgn) area = RegionOf(rgn);
-    else if (rc) area = Region(*rc);
-    else area = Region(Offset(w->rect, -w->client.left, -w->client.top));  // everything, frame included
+    if (rgn)
+      area = RegionOf(rgn);
+    else if (rc)
+      area = Region(*rc);
+    else
+      area = Region(Offset(w->rect, -w->client.left, -w->client.top));  // everything, frame included
     std::lock_guard lk(Lock());
     bool frame = whole || !Region::Combine(area, Region(ClientBox(*w)), Region::Op::Diff).Empty();
     Invalidate(*w, area, frame, flags);
@@ -542,8 +551,8 @@ HWND WindowFromDC(HDC dc) {
   return d ? d->window : nullptr;
 }
 
-int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn,
-                   RECT* updateRect, UINT flags) {
+int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN updateRgn, RECT* updateRect,
+                   UINT flags) {
   auto w = Get(hwnd);
   if (!w) return ERROR;
   RECT client = ClientBox(*w);
@@ -567,8 +576,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
       if (!scroll || !Empty(Intersect(c->rect, area))) kids.push_back(c->hwnd);
     for (HWND k : kids) {
       auto c = Find(k);
-      if (c) SetWindowPos(k, nullptr, c->rect.left + dx, c->rect.top + dy, 0, 0,
-                          SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+      if (c)
+        SetWindowPos(k, nullptr, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                     SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     }
   }
   if (flags & SW_INVALIDATE) {
@@ -702,14 +712,16 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* ptDst, SIZE* size, HDC src, POIN
       // The image is premultiplied: a colour above its alpha is no valid pixel and would show as garbage.
       auto& img = w->backing->surface();
       for (int y = 0; y < img.height; ++y)
-        for (std::uint32_t* p = img.Row(y), *end = p + img.width; p != end; ++p) {
+        for (std::uint32_t *p = img.Row(y), *end = p + img.width; p != end; ++p) {
           std::uint32_t a = *p >> 24;
-          std::uint32_t r = std::min((*p >> 16) & 0xFF, a), g = std::min((*p >> 8) & 0xFF, a), b = std::min(*p & 0xFF, a);
+          std::uint32_t r = std::min((*p >> 16) & 0xFF, a), g = std::min((*p >> 8) & 0xFF, a),
+                        b = std::min(*p & 0xFF, a);
           *p = (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
   }
-  PresentTop(*w, RECT{0, 0, w->backing ? w->backing->surface().width : 0, w->backing ? w->backing->surface().height : 0});
+  PresentTop(*w,
+             RECT{0, 0, w->backing ? w->backing->surface().width : 0, w->backing ? w->backing->surface().height : 0});
   return TRUE;
 }
 

@@ -22,7 +22,8 @@ void SendSizeMove(Window& w) {
 UINT MinMaximize(Window& w, int cmd, RECT& out, bool keepNormal = false) {
   UINT swp = 0;
   out = w.rect;
-  if (HasHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(w.hwnd), cmd)) return SWP_NOSIZE | SWP_NOMOVE;
+  if (HasHooks(WH_CBT) && CallHooks(WH_CBT, HCBT_MINMAX, reinterpret_cast<WPARAM>(w.hwnd), cmd))
+    return SWP_NOSIZE | SWP_NOMOVE;
   bool iconic = w.style & WS_MINIMIZE, zoomed = w.style & WS_MAXIMIZE;
   if (!iconic && !zoomed && !keepNormal) w.normalRect = w.rect;
   switch (cmd) {
@@ -128,10 +129,9 @@ RECT ScreenClient(const Window& w) {
 
 MINMAXINFO MinMaxInfo(Window& w) {
   MINMAXINFO mmi;
-  RECT area = w.IsChild() && w.parent && !IsRoot(w.parent)
-                  ? RECT{0, 0, w.parent->client.right - w.parent->client.left,
-                         w.parent->client.bottom - w.parent->client.top}
-                  : WorkArea();
+  RECT area = w.IsChild() && w.parent && !IsRoot(w.parent) ? RECT{0, 0, w.parent->client.right - w.parent->client.left,
+                                                                  w.parent->client.bottom - w.parent->client.top}
+                                                           : WorkArea();
   RECT in = FrameInsets(w.style & ~(WS_VSCROLL | WS_HSCROLL), w.exStyle, false);
   int xinc = in.left, yinc = in.left;  // the frame goes off-screen, the caption stays
   mmi.ptMaxSize = {area.right - area.left + 2 * xinc, area.bottom - area.top + 2 * yinc};
@@ -189,8 +189,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   auto w = Get(hwnd);
   if (!w || IsRoot(w.get())) return FALSE;
   bool visible = w->style & WS_VISIBLE;
-  if (visible) flags &= ~SWP_SHOWWINDOW;
-  else flags &= ~SWP_HIDEWINDOW;
+  if (visible)
+    flags &= ~SWP_SHOWWINDOW;
+  else
+    flags &= ~SWP_HIDEWINDOW;
   if (insertAfter == hwnd) flags |= SWP_NOZORDER;
   if (w->IsChild() && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) insertAfter = HWND_TOP;
   if (cx < 0) cx = 0;
@@ -240,13 +242,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOZORDER) && w->parent) {
       HWND after = wp.hwndInsertAfter;
       if (IsRoot(w->parent)) {
-        if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-        else if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+        if (after == HWND_TOPMOST)
+          w->exStyle |= WS_EX_TOPMOST;
+        else if (after == HWND_NOTOPMOST)
+          w->exStyle &= ~WS_EX_TOPMOST;
       }
       auto& list = w->parent->children;
       list.erase(std::remove(list.begin(), list.end(), w.get()), list.end());
       std::size_t pos = 0;
-      if (after == HWND_BOTTOM) pos = list.size();
+      if (after == HWND_BOTTOM)
+        pos = list.size();
       else if (after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
         auto it = std::find_if(list.begin(), list.end(), [&](Window* c) { return c->hwnd == after; });
         pos = it == list.end() ? 0 : static_cast<std::size_t>(it - list.begin()) + 1;
@@ -286,8 +291,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (topLevel) SyncSurface(*w);
   if (flags & SWP_HIDEWINDOW) {
     InvalidateUncovered(*w, oldScreen);
-    if (GetActiveWindow() == hwnd) ActivateOther(*w);
-    else if (w->IsChild()) ForgetWindowInput(*w);
+    if (GetActiveWindow() == hwnd)
+      ActivateOther(*w);
+    else if (w->IsChild())
+      ForgetWindowInput(*w);
   } else if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) && (!(flags & SWP_NOMOVE) || sized)) {
     InvalidateUncovered(*w, oldScreen);
   }
@@ -295,8 +302,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER)) && GetActiveWindow() != hwnd)
     ActivateWindow(hwnd, false);
   if (!Find(hwnd)) return TRUE;
-  if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) &&
-      ((flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized)) {
+  if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) && ((flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized)) {
     UINT rdw = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
     if ((flags & SWP_SHOWWINDOW) && topLevel) rdw |= RDW_ERASENOW;  // a top-level is erased as it appears
     RedrawWindow(hwnd, nullptr, nullptr, rdw);
@@ -316,8 +322,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-  return SetWindowPos(hwnd, nullptr, x, y, width, height,
-                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
@@ -336,9 +341,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       break;
     case SW_SHOWMINNOACTIVE:
     case SW_MINIMIZE:
-    case SW_FORCEMINIMIZE:
-      swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      [[fallthrough]];
+    case SW_FORCEMINIMIZE: swp |= SWP_NOACTIVATE | SWP_NOZORDER; [[fallthrough]];
     case SW_SHOWMINIMIZED:
       swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
       swp |= MinMaximize(*w, SW_MINIMIZE, r);
@@ -358,9 +361,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       swp |= SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
       if (child) swp |= SWP_NOZORDER;
       break;
-    case SW_SHOWNOACTIVATE:
-      swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      [[fallthrough]];
+    case SW_SHOWNOACTIVATE: swp |= SWP_NOACTIVATE | SWP_NOZORDER; [[fallthrough]];
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT:
@@ -373,12 +374,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       }
       if (child && !(swp & SWP_STATECHANGED)) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
       break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
-  if (!child && cmd != SW_HIDE && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) &&
-      (w->style & WS_CAPTION) == WS_CAPTION) {
+  if (!child && cmd != SW_HIDE && !(w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && (w->style & WS_CAPTION) == WS_CAPTION) {
     // No framed window comes on screen, or back from a maximised or minimised state, larger than the work area.
     const RECT wa = WorkArea();
     if (r.right - r.left > wa.right - wa.left) r.left = wa.left, r.right = wa.right, swp &= ~(SWP_NOSIZE | SWP_NOMOVE);
@@ -394,7 +392,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (child && w->parent && !IsRoot(w->parent) && !IsWindowVisible(w->parent->hwnd) &&
       (swp & (SWP_NOSIZE | SWP_NOMOVE)) == (SWP_NOSIZE | SWP_NOMOVE)) {
     // A child of a hidden parent only changes its style.
-    if (show) w->style |= WS_VISIBLE; else w->style &= ~WS_VISIBLE;
+    if (show)
+      w->style |= WS_VISIBLE;
+    else
+      w->style &= ~WS_VISIBLE;
   } else {
     SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, swp);
   }

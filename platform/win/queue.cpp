@@ -259,7 +259,8 @@ LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t time
   }
   target->Wake();
   // The time-out runs on the platform clock like every other wait.
-  std::uint64_t deadline = timeout == rtl::clock::kNever ? timeout : rtl::clock::DeadlineAfter(static_cast<std::uint32_t>(timeout));
+  std::uint64_t deadline =
+      timeout == rtl::clock::kNever ? timeout : rtl::clock::DeadlineAfter(static_cast<std::uint32_t>(timeout));
   std::vector<pollfd> none;
   while (!sm->done) {
     ProcessIncoming(ts);
@@ -374,7 +375,8 @@ struct Delivering {
     --ts.procDepth;
     if (ts.keptDestroyed.empty() || std::find(ts.delivering.begin(), ts.delivering.end(), &w) != ts.delivering.end())
       return;
-    auto it = std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(), [&](const WindowPtr& k) { return k.get() == &w; });
+    auto it = std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(),
+                           [&](const WindowPtr& k) { return k.get() == &w; });
     if (it == ts.keptDestroyed.end()) return;
     WindowPtr last = std::move(*it);  // freed after it has left the list
     ts.keptDestroyed.erase(it);
@@ -439,8 +441,9 @@ void SetInternalTimer(HWND hwnd, UINT_PTR tag, std::uint64_t due, std::function<
 
 void KillInternalTimer(HWND hwnd, UINT_PTR tag) {
   auto& v = Current().timers;
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.internal && t.hwnd == hwnd && t.id == tag; }),
-          v.end());
+  v.erase(
+      std::remove_if(v.begin(), v.end(), [&](const Timer& t) { return t.internal && t.hwnd == hwnd && t.id == tag; }),
+      v.end());
 }
 
 void KillWindowTimers(HWND hwnd) {
@@ -512,8 +515,7 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
 }
 
-LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs,
-                            DWORD_PTR* result) {
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, DWORD_PTR* result) {
   auto w = Get(hwnd);
   if (!w) return 0;
   LRESULT r;
@@ -789,7 +791,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto& v = Current().timers;
-  auto it = std::find_if(v.begin(), v.end(), [&](const Timer& t) { return !t.internal && t.hwnd == hwnd && t.id == id; });
+  auto it =
+      std::find_if(v.begin(), v.end(), [&](const Timer& t) { return !t.internal && t.hwnd == hwnd && t.id == id; });
   if (it == v.end()) return FALSE;
   v.erase(it);
   return TRUE;

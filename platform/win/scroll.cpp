@@ -301,8 +301,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
 
 LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT:
       return PaintClient(hwnd, [&](HDC dc, RECT rc) {
         DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
@@ -333,25 +332,13 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       int code = -1;
       switch (static_cast<int>(wp)) {
         case VK_UP:
-        case VK_LEFT:
-          code = SB_LINEUP;
-          break;
+        case VK_LEFT: code = SB_LINEUP; break;
         case VK_DOWN:
-        case VK_RIGHT:
-          code = SB_LINEDOWN;
-          break;
-        case VK_PRIOR:
-          code = SB_PAGEUP;
-          break;
-        case VK_NEXT:
-          code = SB_PAGEDOWN;
-          break;
-        case VK_HOME:
-          code = SB_TOP;
-          break;
-        case VK_END:
-          code = SB_BOTTOM;
-          break;
+        case VK_RIGHT: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
       }
       if (code < 0) return 0;
       HWND parent = GetParent(hwnd);
@@ -360,11 +347,8 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SendMessageW(parent, m, SB_ENDSCROLL, reinterpret_cast<LPARAM>(hwnd));
       return 0;
     }
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETDLGCODE:
-      return DLGC_WANTARROWS;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case SBM_SETPOS: {
       ScrollData* d = DataOf(hwnd, SB_CTL);
       int old = d ? d->pos : 0;
@@ -397,12 +381,9 @@ LRESULT ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case SBM_SETSCROLLINFO:
-      return SetInfo(hwnd, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lp), wp != 0);
-    case SBM_GETSCROLLINFO:
-      return GetInfo(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lp));
-    case SBM_GETSCROLLBARINFO:
-      return BarInfo(hwnd, OBJID_CLIENT, reinterpret_cast<SCROLLBARINFO*>(lp));
+    case SBM_SETSCROLLINFO: return SetInfo(hwnd, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lp), wp != 0);
+    case SBM_GETSCROLLINFO: return GetInfo(hwnd, SB_CTL, reinterpret_cast<SCROLLINFO*>(lp));
+    case SBM_GETSCROLLBARINFO: return BarInfo(hwnd, OBJID_CLIENT, reinterpret_cast<SCROLLBARINFO*>(lp));
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -163,9 +163,10 @@ class FileSystemFolder : public IShellFolder {
       const char* heading;
       int fmt, width;
     };
-    static constexpr Column kColumns[] = {
-        {"Name", LVCFMT_LEFT, 30}, {"Size", LVCFMT_RIGHT, 10}, {"Type", LVCFMT_LEFT, 20},
-        {"Date modified", LVCFMT_LEFT, 16}};
+    static constexpr Column kColumns[] = {{"Name", LVCFMT_LEFT, 30},
+                                          {"Size", LVCFMT_RIGHT, 10},
+                                          {"Type", LVCFMT_LEFT, 20},
+                                          {"Date modified", LVCFMT_LEFT, 16}};
     if (column >= std::size(kColumns)) return E_FAIL;
     details.fmt = kColumns[column].fmt;
     details.cxChar = kColumns[column].width;
@@ -181,16 +182,16 @@ class FileSystemFolder : public IShellFolder {
       const std::vector<std::string> names = ItemNames(pidl);
       const std::string name = names.empty() ? std::string() : names.back();
       switch (column) {
-        case 0:
-          text = name.empty() ? "/" : name;
-          break;
+        case 0: text = name.empty() ? "/" : name; break;
         case 1:  // whole kilobytes, rounded up; folders have no size
           if (!dir) text = std::to_string((static_cast<unsigned long long>(st.st_size) + 1023) / 1024) + " KB";
           break;
         case 2: {
           const std::size_t dot = name.find_last_of('.');
-          if (dir) text = "File folder";
-          else if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) text = "File";
+          if (dir)
+            text = "File folder";
+          else if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+            text = "File";
           else {
             for (char c : name.substr(dot + 1)) text += char(std::toupper(static_cast<unsigned char>(c)));
             text += " File";
@@ -235,8 +236,8 @@ HIMAGELIST SystemImageList(bool large) {
       for (int i = 0; i < 3; ++i)
         for (int y = 0; y < size; ++y)
           for (int x = 0; x < size; ++x) {
-            const bool inside = x >= size / 8 && x < size - size / 8 && y >= size / 8 + (i ? size / 8 : 0) &&
-                                y < size - size / 8;
+            const bool inside =
+                x >= size / 8 && x < size - size / 8 && y >= size / 8 + (i ? size / 8 : 0) && y < size - size / 8;
             const bool edge = inside && (x == size / 8 || x == size - size / 8 - 1 || y == size - size / 8 - 1 ||
                                          y == size / 8 + (i ? size / 8 : 0));
             px[y * size * 3 + i * size + x] = !inside ? 0 : edge ? 0xFF606060 : fills[i];
@@ -349,8 +350,8 @@ std::string ShellPathFromPidl(const ITEMIDLIST* pidl) { return Join(std::string(
 
 DWORD_PTR SHGetFileInfoW(const WCHAR* path, DWORD, SHFILEINFOW* info, UINT, UINT flags) {
   if (!path) return 0;
-  const std::string file = (flags & SHGFI_PIDL) ? ShellPathFromPidl(reinterpret_cast<const ITEMIDLIST*>(path))
-                                                 : rtl::StringToUtf8(path);
+  const std::string file =
+      (flags & SHGFI_PIDL) ? ShellPathFromPidl(reinterpret_cast<const ITEMIDLIST*>(path)) : rtl::StringToUtf8(path);
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return 0;
   if (!(flags & (SHGFI_SYSICONINDEX | SHGFI_ICON))) return 1;

@@ -90,8 +90,8 @@ std::string ShellPathFromPidl(const ITEMIDLIST* pidl);
 // SHGetFileInfoW (path, or absolute item list with SHGFI_PIDL): with SHGFI_SYSICONINDEX the result is the system
 // image list and iIcon the item's icon (0 file, 1 folder, 2 open folder); with SHGFI_ICON hIcon is a new icon of
 // that image (the caller destroys it) and the result 1; 0 for an item that does not exist.
-constexpr UINT SHGFI_LARGEICON = 0, SHGFI_SMALLICON = 0x1, SHGFI_OPENICON = 0x2, SHGFI_PIDL = 0x8,
-               SHGFI_ICON = 0x100, SHGFI_SYSICONINDEX = 0x4000;
+constexpr UINT SHGFI_LARGEICON = 0, SHGFI_SMALLICON = 0x1, SHGFI_OPENICON = 0x2, SHGFI_PIDL = 0x8, SHGFI_ICON = 0x100,
+               SHGFI_SYSICONINDEX = 0x4000;
 struct SHFILEINFOW {
   HICON hIcon = nullptr;
   int iIcon = 0;

@@ -70,19 +70,14 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM pointLp) {
         dy = m.pt.y - start.y;
         apply();
         return Step::Handled;
-      case WM_LBUTTONUP:
-        return keyboard ? Step::Handled : Step::Stop;
+      case WM_LBUTTONUP: return keyboard ? Step::Handled : Step::Stop;
       case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-        return keyboard ? Step::Stop : Step::Handled;
+      case WM_RBUTTONDOWN: return keyboard ? Step::Stop : Step::Handled;
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
         switch (static_cast<int>(m.wParam)) {
-          case VK_ESCAPE:
-            cancelled = true;
-            return Step::Stop;
-          case VK_RETURN:
-            return Step::Stop;
+          case VK_ESCAPE: cancelled = true; return Step::Stop;
+          case VK_RETURN: return Step::Stop;
           case VK_LEFT:
           case VK_RIGHT:
           case VK_UP:

@@ -18,40 +18,60 @@ namespace {
 // The classic frame at 96 PPI. Screen-dependent entries are computed.
 int TableMetric(int index) {
   switch (index) {
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 17;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 17;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 17;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return 17;
     // Small captions (tool windows; dialogs in a skin) are as tall as normal ones, as on the system the stand-in
     // reports itself to be.
-    case SM_CYCAPTION: case SM_CYSMCAPTION: return 23;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXFIXEDFRAME: case SM_CYFIXEDFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CYCAPTION:
+    case SM_CYSMCAPTION: return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXFIXEDFRAME:
+    case SM_CYFIXEDFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
     case SM_CXPADDEDBORDER: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
     case SM_CYMENU: return 20;
-    case SM_CXMENUSIZE: case SM_CYMENUSIZE: return 19;
+    case SM_CXMENUSIZE:
+    case SM_CYMENUSIZE: return 19;
     case SM_CXSIZE: return 36;
     case SM_CYSIZE: return 22;
-    case SM_CXSMSIZE: case SM_CYSMSIZE: return 22;
-    case SM_CXMIN: case SM_CXMINTRACK: return 136;
-    case SM_CYMIN: case SM_CYMINTRACK: return 39;
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE: return 22;
+    case SM_CXMIN:
+    case SM_CXMINTRACK: return 136;
+    case SM_CYMIN:
+    case SM_CYMINTRACK: return 39;
     case SM_CXMINIMIZED: return 160;
     case SM_CYMINIMIZED: return 28;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXICONSPACING: case SM_CYICONSPACING: return 75;
-    case SM_CXFOCUSBORDER: case SM_CYFOCUSBORDER: return 1;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING: return 75;
+    case SM_CXFOCUSBORDER:
+    case SM_CYFOCUSBORDER: return 1;
     case SM_CMOUSEBUTTONS: return 3;
-    case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: return 1;
+    case SM_MOUSEWHEELPRESENT:
+    case SM_CMONITORS: return 1;
     case SM_SWAPBUTTON: return 0;
   }
   return -1;
 }
 
 bool ScalesWithDpi(int index) {
-  return index != SM_CMOUSEBUTTONS && index != SM_MOUSEWHEELPRESENT && index != SM_CMONITORS &&
-         index != SM_SWAPBUTTON;
+  return index != SM_CMOUSEBUTTONS && index != SM_MOUSEWHEELPRESENT && index != SM_CMONITORS && index != SM_SWAPBUTTON;
 }
 
 std::mutex gSysMu;
@@ -75,9 +95,9 @@ LOGFONTW SystemFont(bool bold) {
 }
 
 // ---- module table ----
-const char* const kBuiltinLibraries[] = {"user32",   "gdi32",   "kernel32", "msimg32", "gdiplus",  "dwmapi",
-                                         "uxtheme",  "comctl32", "shell32",  "advapi32", "wsock32", "ws2_32",
-                                         "wship6",   "wintrust", "comdlg32", "colorui",  "compstui", "inetres"};
+const char* const kBuiltinLibraries[] = {"user32",  "gdi32",    "kernel32", "msimg32",  "gdiplus",  "dwmapi",
+                                         "uxtheme", "comctl32", "shell32",  "advapi32", "wsock32",  "ws2_32",
+                                         "wship6",  "wintrust", "comdlg32", "colorui",  "compstui", "inetres"};
 
 // The string tables of the built-in libraries (English system texts), for LoadStringW.
 struct StringEntry {
@@ -86,20 +106,36 @@ struct StringEntry {
   const char16_t* text;
 };
 const StringEntry kStringTable[] = {
-    {"user32", 800, u"OK"},           {"user32", 801, u"Cancel"},        {"user32", 802, u"&Abort"},
-    {"user32", 803, u"&Retry"},       {"user32", 804, u"&Ignore"},       {"user32", 805, u"&Yes"},
-    {"user32", 806, u"&No"},          {"user32", 807, u"&Close"},        {"user32", 808, u"&Help"},
-    {"user32", 809, u"&Try Again"},   {"user32", 810, u"&Continue"},     {"user32", 905, u"Close"},
+    {"user32", 800, u"OK"},
+    {"user32", 801, u"Cancel"},
+    {"user32", 802, u"&Abort"},
+    {"user32", 803, u"&Retry"},
+    {"user32", 804, u"&Ignore"},
+    {"user32", 805, u"&Yes"},
+    {"user32", 806, u"&No"},
+    {"user32", 807, u"&Close"},
+    {"user32", 808, u"&Help"},
+    {"user32", 809, u"&Try Again"},
+    {"user32", 810, u"&Continue"},
+    {"user32", 905, u"Close"},
     {"colorui", 1810, u"Add to custom colors set"},
     {"shell32", 4151, u"Define colors"},
-    {"shell32", 16514, u"Decimal"},   {"shell32", 31153, u"Additional colors"},
+    {"shell32", 16514, u"Decimal"},
+    {"shell32", 31153, u"Additional colors"},
     {"shell32", 33015, u"Root"},
-    {"comctl32", 32768, u"Size"},     {"comctl32", 32784, u"Move"},      {"comctl32", 32800, u"Minimize"},
-    {"comctl32", 32816, u"Maximize"}, {"comctl32", 33056, u"Restore"},
-    {"comdlg32", 436, u"File open"},  {"comdlg32", 439, u"Select directory"},
-    {"comdlg32", 1042, u"Green"},     {"comdlg32", 1049, u"Red"},        {"comdlg32", 1052, u"Blue"},
+    {"comctl32", 32768, u"Size"},
+    {"comctl32", 32784, u"Move"},
+    {"comctl32", 32800, u"Minimize"},
+    {"comctl32", 32816, u"Maximize"},
+    {"comctl32", 33056, u"Restore"},
+    {"comdlg32", 436, u"File open"},
+    {"comdlg32", 439, u"Select directory"},
+    {"comdlg32", 1042, u"Green"},
+    {"comdlg32", 1049, u"Red"},
+    {"comdlg32", 1052, u"Blue"},
     {"compstui", 64744, u"Color"},
-    {"inetres", 1175, u"Font"},       {"inetres", 5273, u"Font color"},
+    {"inetres", 1175, u"Font"},
+    {"inetres", 5273, u"Font color"},
 };
 
 struct Modules {
@@ -116,7 +152,8 @@ std::string ToUtf8(LPCWSTR s, bool lower = false) {
   std::string out;
   for (; s && *s; ++s) {
     char16_t c = *s;
-    if (c < 0x80) out.push_back(static_cast<char>(lower && c >= 'A' && c <= 'Z' ? c + 32 : c));
+    if (c < 0x80)
+      out.push_back(static_cast<char>(lower && c >= 'A' && c <= 'Z' ? c + 32 : c));
     else if (c < 0x800) {
       out.push_back(static_cast<char>(0xC0 | (c >> 6)));
       out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
@@ -131,7 +168,8 @@ std::string ToUtf8(LPCWSTR s, bool lower = false) {
 
 // "C:\Windows\System32\USER32.DLL" -> "user32"; empty when it is not a built-in library.
 std::string BuiltinName(const std::string& lowered) {
-  std::string base = lowered.substr(lowered.find_last_of("\\/") == std::string::npos ? 0 : lowered.find_last_of("\\/") + 1);
+  std::string base =
+      lowered.substr(lowered.find_last_of("\\/") == std::string::npos ? 0 : lowered.find_last_of("\\/") + 1);
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dll") == 0) base.resize(base.size() - 4);
   for (const char* b : kBuiltinLibraries)
     if (base == b) return base;
@@ -190,10 +228,14 @@ int GetSystemMetrics(int index) {
   SIZE scr = d.ScreenSize();
   RECT work = WorkArea();
   switch (index) {
-    case SM_CXSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXFULLSCREEN: return scr.cx;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return scr.cy;
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CXFULLSCREEN: return scr.cx;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN: return scr.cy;
     case SM_CYFULLSCREEN: return work.bottom - work.top - TableMetric(SM_CYCAPTION);
-    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN: return 0;
     case SM_CXMAXTRACK: return scr.cx + 2 * (TableMetric(SM_CXFRAME) + TableMetric(SM_CXPADDEDBORDER)) + 10;
     case SM_CYMAXTRACK: return scr.cy + 2 * (TableMetric(SM_CYFRAME) + TableMetric(SM_CXPADDEDBORDER)) + 10;
     case SM_CXMAXIMIZED: return work.right - work.left + 2 * (TableMetric(SM_CXFRAME) + TableMetric(SM_CXPADDEDBORDER));
@@ -262,18 +304,32 @@ BOOL SystemParametersInfoW(UINT action, UINT param, LPVOID data, UINT winIni) {
       return TRUE;
     }
     case SPI_GETCLIENTAREAANIMATION: return setBool(gClientAnimation);
-    case SPI_GETDROPSHADOW: case SPI_GETDRAGFULLWINDOWS: case SPI_GETUIEFFECTS: case SPI_GETGRADIENTCAPTIONS:
-    case SPI_GETHOTTRACKING: case SPI_GETSNAPTODEFBUTTON:
-      return setBool(TRUE);
-    case SPI_GETKEYBOARDCUES: case SPI_GETFLATMENU: case SPI_GETMENUANIMATION: case SPI_GETCOMBOBOXANIMATION:
-    case SPI_GETLISTBOXSMOOTHSCROLLING: case SPI_GETMENUFADE: case SPI_GETSELECTIONFADE:
-    case SPI_GETTOOLTIPANIMATION: case SPI_GETTOOLTIPFADE: case SPI_GETCURSORSHADOW:
-      return setBool(FALSE);
-    case SPI_GETWHEELSCROLLLINES: case SPI_GETBORDER: case SPI_GETFOCUSBORDERWIDTH: case SPI_GETFOCUSBORDERHEIGHT:
-    case SPI_GETMENUSHOWDELAY: case SPI_GETMOUSEHOVERTIME: {
+    case SPI_GETDROPSHADOW:
+    case SPI_GETDRAGFULLWINDOWS:
+    case SPI_GETUIEFFECTS:
+    case SPI_GETGRADIENTCAPTIONS:
+    case SPI_GETHOTTRACKING:
+    case SPI_GETSNAPTODEFBUTTON: return setBool(TRUE);
+    case SPI_GETKEYBOARDCUES:
+    case SPI_GETFLATMENU:
+    case SPI_GETMENUANIMATION:
+    case SPI_GETCOMBOBOXANIMATION:
+    case SPI_GETLISTBOXSMOOTHSCROLLING:
+    case SPI_GETMENUFADE:
+    case SPI_GETSELECTIONFADE:
+    case SPI_GETTOOLTIPANIMATION:
+    case SPI_GETTOOLTIPFADE:
+    case SPI_GETCURSORSHADOW: return setBool(FALSE);
+    case SPI_GETWHEELSCROLLLINES:
+    case SPI_GETBORDER:
+    case SPI_GETFOCUSBORDERWIDTH:
+    case SPI_GETFOCUSBORDERHEIGHT:
+    case SPI_GETMENUSHOWDELAY:
+    case SPI_GETMOUSEHOVERTIME: {
       if (!data) return FALSE;
-      UINT v = action == SPI_GETWHEELSCROLLLINES ? 3
-               : action == SPI_GETMENUSHOWDELAY || action == SPI_GETMOUSEHOVERTIME ? 400 : 1;
+      UINT v = action == SPI_GETWHEELSCROLLLINES                                   ? 3
+               : action == SPI_GETMENUSHOWDELAY || action == SPI_GETMOUSEHOVERTIME ? 400
+                                                                                   : 1;
       *static_cast<UINT*>(data) = v;
       return TRUE;
     }
@@ -363,8 +419,10 @@ BOOL MessageBeep(UINT type) {
     std::lock_guard lk(gSysMu);
     hook = gBeepHook;
   }
-  if (hook) hook(type);
-  else display::Current().Bell();
+  if (hook)
+    hook(type);
+  else
+    display::Current().Bell();
   return TRUE;
 }
 

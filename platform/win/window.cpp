@@ -73,9 +73,9 @@ ATOM AddClass(const WNDCLASSEXW& wc, bool system, ATOM atom) {
   }
   auto c = std::make_shared<WndClass>();
   c->atom = atom ? atom : t.nextAtom++;
-  c->name = IS_INTRESOURCE(wc.lpszClassName) ? u"#" + std::u16string(std::to_string(c->atom).begin(),
-                                                                      std::to_string(c->atom).end())
-                                             : FromPtr(wc.lpszClassName);
+  c->name = IS_INTRESOURCE(wc.lpszClassName)
+                ? u"#" + std::u16string(std::to_string(c->atom).begin(), std::to_string(c->atom).end())
+                : FromPtr(wc.lpszClassName);
   c->info = wc;
   c->info.lpszClassName = nullptr;
   c->extra.assign(static_cast<std::size_t>(wc.cbClsExtra), 0);
@@ -87,10 +87,15 @@ ATOM AddClass(const WNDCLASSEXW& wc, bool system, ATOM atom) {
 void EnsureSystemClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
-    struct Sys { const char16_t* name; ATOM atom; UINT style; int extra; };
-    for (const Sys& s : {Sys{u"#32768", 32768, CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW, 0},
-                         Sys{u"#32769", 32769, 0, 0}, Sys{u"#32770", 32770, CS_DBLCLKS | CS_SAVEBITS, 30},
-                         Sys{u"Message", 0, 0, 0}}) {
+    struct Sys {
+      const char16_t* name;
+      ATOM atom;
+      UINT style;
+      int extra;
+    };
+    for (const Sys& s :
+         {Sys{u"#32768", 32768, CS_DBLCLKS | CS_SAVEBITS | CS_DROPSHADOW, 0}, Sys{u"#32769", 32769, 0, 0},
+          Sys{u"#32770", 32770, CS_DBLCLKS | CS_SAVEBITS, 30}, Sys{u"Message", 0, 0, 0}}) {
       WNDCLASSEXW wc;
       wc.style = s.style;
       wc.lpfnWndProc = StandardClassProc(s.atom) ? StandardClassProc(s.atom) : MessageProc;
@@ -576,7 +581,7 @@ BOOL DestroyWindow(HWND hwnd) {
   auto w = Get(hwnd);
   if (!w || IsRoot(w.get())) return FALSE;
   if (w->thread.get() != &Current()) {  // only the owning thread destroys a window
-    SetLastError(5);                     // ERROR_ACCESS_DENIED
+    SetLastError(5);                    // ERROR_ACCESS_DENIED
     return FALSE;
   }
   if (w->destroying) return TRUE;
@@ -652,7 +657,10 @@ HWND SetParent(HWND childHwnd, HWND newParent) {
     w->parent = np;
     LinkChild(*np, *w, HWND_TOP);
   }
-  if (IsRoot(np)) SyncSurface(*w); else DestroySurface(*w);
+  if (IsRoot(np))
+    SyncSurface(*w);
+  else
+    DestroySurface(*w);
   if (wasVisible) ShowWindow(childHwnd, SW_SHOWNA);
   return old == Desktop()->hwnd ? Desktop()->hwnd : old;
 }
@@ -845,7 +853,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     DWORD& field = index == GWL_STYLE ? w->style : w->exStyle;
     DWORD before = field;
     field = ss.styleNew;
-    if (index == GWL_EXSTYLE && ((before ^ field) & WS_EX_TOPMOST)) field = (field & ~WS_EX_TOPMOST) | (before & WS_EX_TOPMOST);
+    if (index == GWL_EXSTYLE && ((before ^ field) & WS_EX_TOPMOST))
+      field = (field & ~WS_EX_TOPMOST) | (before & WS_EX_TOPMOST);
     Send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
     // Clearing WS_VISIBLE by hand stops painting but leaves the display surface as it is.
     if (index == GWL_EXSTYLE && ((before ^ field) & WS_EX_LAYERED)) {
@@ -879,9 +888,18 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       w->owner = reinterpret_cast<HWND>(value);
       SyncSurface(*w);
       return old;
-    case GWLP_USERDATA: old = w->userData; w->userData = value; return old;
-    case GWLP_ID: old = static_cast<LONG_PTR>(w->id); w->id = static_cast<UINT_PTR>(value); return old;
-    case GWLP_HINSTANCE: old = reinterpret_cast<LONG_PTR>(w->instance); w->instance = reinterpret_cast<HINSTANCE>(value); return old;
+    case GWLP_USERDATA:
+      old = w->userData;
+      w->userData = value;
+      return old;
+    case GWLP_ID:
+      old = static_cast<LONG_PTR>(w->id);
+      w->id = static_cast<UINT_PTR>(value);
+      return old;
+    case GWLP_HINSTANCE:
+      old = reinterpret_cast<LONG_PTR>(w->instance);
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      return old;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return 0;
@@ -909,8 +927,10 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
     return TRUE;
   }
   Prop p;
-  if (IS_INTRESOURCE(name)) p.atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(name));
-  else p.name = name;
+  if (IS_INTRESOURCE(name))
+    p.atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(name));
+  else
+    p.name = name;
   p.data = data;
   w->props.push_back(p);
   return TRUE;

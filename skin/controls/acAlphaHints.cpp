@@ -47,9 +47,7 @@ bool ReadByte(rtl::TStream* S, std::uint8_t& V) { return S->Read(&V, 1) == 1; }
 
 std::int64_t Remaining(rtl::TStream* S) { return S->Size() - S->Position(); }
 
-TsAlphaHints* ComponentOf(TacHintImage* Image) {
-  return Image && Image->FOwner ? Image->FOwner->Component() : nullptr;
-}
+TsAlphaHints* ComponentOf(TacHintImage* Image) { return Image && Image->FOwner ? Image->FOwner->Component() : nullptr; }
 
 // Font style bits of the stream: 0 bold, 1 italic, 2 underline, 3 strike-out.
 std::uint8_t StyleBits(forms::TFontStyles Styles) { return std::uint8_t(Styles.Bits() & 0x0F); }
@@ -392,7 +390,7 @@ TacHintTemplate* TsAlphaHints::LoadFromStream(rtl::TMemoryStream* AStream) {
 
 void TsAlphaHints::SaveToStream(rtl::TMemoryStream* AStream) {
   TacHintTemplate* t = FTemplateIndex >= 0 && FTemplateIndex < FTemplates->Count() ? FTemplates->Items(FTemplateIndex)
-                                                                                    : acDefaultHintTemplate;
+                                                                                   : acDefaultHintTemplate;
   acCurrentHintTemplate = t;
   if (!t) return;
   AStream->SetSize(0);

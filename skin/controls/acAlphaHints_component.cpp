@@ -513,9 +513,8 @@ void TsAlphaHints::StartCheckTimer() {
 }
 
 void TsAlphaHints::CheckTimerTick() {
-  if (acCurrentHints &&
-      (!acCurrentHintWindow || !acCurrentHintWindow->HandleAllocated() ||
-       !win::IsWindowVisible(acCurrentHintWindow->Handle()) || !HintShowing)) {
+  if (acCurrentHints && (!acCurrentHintWindow || !acCurrentHintWindow->HandleAllocated() ||
+                         !win::IsWindowVisible(acCurrentHintWindow->Handle()) || !HintShowing)) {
     Blend = 0;
     FreeForm(AnimWindow);
     FreeForm(NewWindow);
@@ -570,8 +569,7 @@ void TsShowTimer::Init(TacCustomHintWindow* HintForm, int w, int h) {
   const TacMousePosition corner = HintForm->FMousePos;
   dx = IsRightCorner(corner) ? (SrcRect.left - hints->NewBounds.left) / 5.0
                              : (hints->NewBounds.left - SrcRect.left) / 5.0;
-  dy = IsBottomCorner(corner) ? (SrcRect.top - hints->NewBounds.top) / 5.0
-                              : (hints->NewBounds.top - SrcRect.top) / 5.0;
+  dy = IsBottomCorner(corner) ? (SrcRect.top - hints->NewBounds.top) / 5.0 : (hints->NewBounds.top - SrcRect.top) / 5.0;
   x = SrcRect.left;
   y = SrcRect.top;
   SetEnabled(true);
@@ -583,8 +581,8 @@ void TsShowTimer::Init(TacCustomHintWindow* HintForm, int w, int h) {
 
 void TsShowTimer::IntOnTimer() {
   TsAlphaHints* hints = acCurrentHints;
-  if ((ComponentState() & rtl::csDestroying) || !hints || !hints->AnimWindow ||
-      !hints->AnimWindow->HandleAllocated() || !CurrentHintForm || !CurrentHintForm->AlphaBmp)
+  if ((ComponentState() & rtl::csDestroying) || !hints || !hints->AnimWindow || !hints->AnimWindow->HandleAllocated() ||
+      !CurrentHintForm || !CurrentHintForm->AlphaBmp)
     return;
   TacCustomHintWindow* form = CurrentHintForm;
   const win::UINT moveFlags = win::SWP_NOOWNERZORDER | win::SWP_NOACTIVATE;
@@ -630,8 +628,7 @@ void TsShowTimer::IntOnTimer() {
   const TPoint at{hints->NewBounds.left, hints->NewBounds.top};
   win::HWND anim = hints->AnimWindow->Handle();
   ShowBitmapOnLayeredWindow(anim, form->AlphaBmp, static_cast<std::uint8_t>(255 - Transparency), &at);
-  win::SetWindowPos(anim, win::HWND_TOPMOST, at.x, at.y, form->AlphaBmp->Width(), form->AlphaBmp->Height(),
-                    moveFlags);
+  win::SetWindowPos(anim, win::HWND_TOPMOST, at.x, at.y, form->AlphaBmp->Width(), form->AlphaBmp->Height(), moveFlags);
   win::ShowWindow(anim, win::SW_SHOWNOACTIVATE);
   hints->Blend = 0;
   FreeBitmap(hints->OldAlphaBmp);

@@ -106,9 +106,7 @@ TsMaskData* TacCustomHintWindow::BorderImage() {
 void TacCustomHintWindow::WndProc(forms::TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
     switch (AlphaCmdOf(Message)) {
-      case skcIsSkinned:
-        Message.Result = 1;
-        return;
+      case skcIsSkinned: Message.Result = 1; return;
       case skcGetBackground:
         if (auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam)) {
           q->X = q->Y = 0;
@@ -125,16 +123,12 @@ void TacCustomHintWindow::WndProc(forms::TMessage& Message) {
     }
   }
   switch (Message.Msg) {
-    case win::WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case win::WM_ERASEBKGND: Message.Result = 1; return;
     case win::WM_NCPAINT:
       if (acCurrentHints) UpdateRegion();
       Message.Result = 1;
       return;
-    case win::WM_DESTROY:
-      DoDestroy();
-      break;
+    case win::WM_DESTROY: DoDestroy(); break;
     default: break;
   }
   forms::THintWindow::WndProc(Message);
@@ -407,9 +401,8 @@ void TacCustomHintWindow::ActivateHint(TRect Rect, const String& AHint) {
     Text = AHint;
   else
     SetCaption(AHint);
-  const TPoint p = hints->FHintLocation.x != 0 && hints->FHintLocation.y != 0
-                       ? hints->FHintLocation
-                       : TPoint{Rect.left, Rect.top};
+  const TPoint p =
+      hints->FHintLocation.x != 0 && hints->FHintLocation.y != 0 ? hints->FHintLocation : TPoint{Rect.left, Rect.top};
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
   const TRect margins = GetShadowMargins();
   win::OffsetRect(&Rect, p.x - margins.left - Rect.left, p.y - margins.top - Rect.top);
@@ -491,8 +484,8 @@ TBitmap* TacCustomHintWindow::MakeRegionMask() {
   ci.Ready = false;
   TacSkinData* sd = DefaultManager()->CommonSkinData();
   FillColorRect(b, all, kMaskKey, 255);
-  PaintSection(SkinIndex, ci, -1, -1, sd, b, TPoint{0, 0}, TRect{0, 0, std::min(ClientWidth(), b->Width()),
-                                                                  std::min(ClientHeight(), b->Height())}, 0);
+  PaintSection(SkinIndex, ci, -1, -1, sd, b, TPoint{0, 0},
+               TRect{0, 0, std::min(ClientWidth(), b->Width()), std::min(ClientHeight(), b->Height())}, 0);
   std::uint8_t* first = nullptr;
   std::ptrdiff_t stride = 0;
   if (!GetScanLineInfo(b, first, stride)) return b;
@@ -531,7 +524,8 @@ TBitmap* TacCustomHintWindow::PaintBody() {
     const TRect r{std::max(0, g->OuterOffset.left), std::max(0, g->OuterOffset.top),
                   std::min(b->Width(), b->Width() - g->OuterOffset.right),
                   std::min(b->Height(), b->Height() - g->OuterOffset.bottom)};
-    if (r.right > r.left && r.bottom > r.top) PaintSection(SkinIndex, keyed, -1, -1, sd, b, TPoint{r.left, r.top}, r, 0);
+    if (r.right > r.left && r.bottom > r.top)
+      PaintSection(SkinIndex, keyed, -1, -1, sd, b, TPoint{r.left, r.top}, r, 0);
     PaintContent(b);
   } else if (g->Props[0].Transparency == 100 && border) {
     TBitmap* src = border->Bmp ? border->Bmp : m->SkinMasterBitmap();
@@ -696,8 +690,7 @@ void TacCustomHintWindow::PaintContent(TBitmap* B) {
     frame->Font()->SetColor(skinned && g ? g->Props[0].FontColor.Color : (t ? PlainColor(t->Font()->Color()) : 0));
     // The frame's children ask it for their background: it answers with the picture being built.
     TsCommonData* sd = GetWndCommonData(frame->Handle());
-    if (!sd)
-      sd = reinterpret_cast<TsCommonData*>(frame->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
+    if (!sd) sd = reinterpret_cast<TsCommonData*>(frame->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
     if (sd && sd->WndProc) {
       OldSDProc = sd->WndProc;
       sd->WndProc = [this](forms::TMessage& M) { FrameWndProc(M); };

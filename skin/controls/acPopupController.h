@@ -23,12 +23,12 @@ class TacFormHandler : public rtl::TObject {
   bool Initialized = false;
   bool ClosingForbidden = false;  // the popup stays open on clicks outside it
   win::HWND CaptureHandle = nullptr;
-  forms::TCloseEvent OldOnClose;  // the popup's own close handler
+  forms::TCloseEvent OldOnClose;           // the popup's own close handler
   TacThreadedTimer* CheckTimer = nullptr;  // owned
   TsPopupController* Controller = nullptr;
   bool Closed = false;
   forms::TForm* PopupForm = nullptr;
-  forms::TForm* ParentForm = nullptr;   // the form that opened the popup
+  forms::TForm* ParentForm = nullptr;       // the form that opened the popup
   forms::TWinControl* PopupCtrl = nullptr;  // the control it drops down from
   forms::TCustomForm* ShadowForm = nullptr;
 };

@@ -164,10 +164,11 @@ TacShellFolderCapabilities TacShellFolder::Capabilities() {
   const ULONG a = Attributes(win::SFGAO_CANCOPY | win::SFGAO_CANDELETE | win::SFGAO_CANLINK | win::SFGAO_CANMOVE |
                              win::SFGAO_CANRENAME | win::SFGAO_DROPTARGET | win::SFGAO_HASPROPSHEET);
   TacShellFolderCapabilities r;
-  const std::pair<ULONG, C> bits[] = {{win::SFGAO_CANCOPY, C::fcCanCopy},     {win::SFGAO_CANDELETE, C::fcCanDelete},
-                                      {win::SFGAO_CANLINK, C::fcCanLink},     {win::SFGAO_CANMOVE, C::fcCanMove},
-                                      {win::SFGAO_CANRENAME, C::fcCanRename}, {win::SFGAO_DROPTARGET, C::fcDropTarget},
-                                      {win::SFGAO_HASPROPSHEET, C::fcHasPropSheet}};
+  const std::pair<ULONG, C> bits[] = {
+      {win::SFGAO_CANCOPY, C::fcCanCopy},          {win::SFGAO_CANDELETE, C::fcCanDelete},
+      {win::SFGAO_CANLINK, C::fcCanLink},          {win::SFGAO_CANMOVE, C::fcCanMove},
+      {win::SFGAO_CANRENAME, C::fcCanRename},      {win::SFGAO_DROPTARGET, C::fcDropTarget},
+      {win::SFGAO_HASPROPSHEET, C::fcHasPropSheet}};
   for (const auto& [bit, c] : bits)
     if (a & bit) r.Include(c);
   return r;
@@ -272,8 +273,10 @@ String TacShellFolder::GetDetails(int Index) {
 
 void TacShellFolder::SetDetails(int Index, const String& Value) {
   if (Index < 1) return;
-  if (Index <= FDetails->Count()) FDetails->SetStrings(Index - 1, Value);
-  else FDetails->Insert(std::min(Index - 1, FDetails->Count()), Value);
+  if (Index <= FDetails->Count())
+    FDetails->SetStrings(Index - 1, Value);
+  else
+    FDetails->Insert(std::min(Index - 1, FDetails->Count()), Value);
 }
 
 // ---- Names and icons ---------------------------------------------------------------------------------------------
@@ -287,8 +290,7 @@ String GetShellDisplayName(const win::IShellFolderPtr& Folder, const ITEMIDLIST*
     if (!path.empty() && rtl::FileExists(path)) {
       const String ext = rtl::ExtractFileExt(path);
       if (ShowExt == TacShowExtension::seShow) {
-        if (!ext.empty() && (r.size() < ext.size() || r.compare(r.size() - ext.size(), ext.size(), ext) != 0))
-          r += ext;
+        if (!ext.empty() && (r.size() < ext.size() || r.compare(r.size() - ext.size(), ext.size(), ext) != 0)) r += ext;
       } else {
         const String own = rtl::ExtractFileExt(r);
         if (!own.empty()) r.erase(r.size() - own.size());
@@ -319,7 +321,8 @@ struct ChangeLock {
 }  // namespace
 
 TacShellChangeThread::TacShellChangeThread(rtl::TThreadMethod ChangeEvent)
-    : rtl::TThread(true), FWakeEvent(win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr)),
+    : rtl::TThread(true),
+      FWakeEvent(win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr)),
       FChangeEvent(std::move(ChangeEvent)) {
   ChangeLock lock;
   for (TacShellChangeThread*& slot : ShellChangeThreads)

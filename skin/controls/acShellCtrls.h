@@ -36,11 +36,26 @@ using rtl::Exception;
 LTR_EXCEPTION_CLASS(EOleSysError, Exception);
 LTR_EXCEPTION_CLASS(EacShellError, Exception);
 
-enum class TacShellFolderCapability { fcCanCopy, fcCanDelete, fcCanLink, fcCanMove, fcCanRename, fcDropTarget,
-                                      fcHasPropSheet };
+enum class TacShellFolderCapability {
+  fcCanCopy,
+  fcCanDelete,
+  fcCanLink,
+  fcCanMove,
+  fcCanRename,
+  fcDropTarget,
+  fcHasPropSheet
+};
 using TacShellFolderCapabilities = forms::TSet<TacShellFolderCapability>;
-enum class TacShellFolderProperty { fpCut, fpIsLink, fpReadOnly, fpShared, fpFileSystem, fpFileSystemAncestor,
-                                    fpRemovable, fpValidate };
+enum class TacShellFolderProperty {
+  fpCut,
+  fpIsLink,
+  fpReadOnly,
+  fpShared,
+  fpFileSystem,
+  fpFileSystemAncestor,
+  fpRemovable,
+  fpValidate
+};
 using TacShellFolderProperties = forms::TSet<TacShellFolderProperty>;
 enum class TacShowExtension { seSystem, seShow, seHide };
 

@@ -17,8 +17,7 @@ namespace {
 constexpr int kLine = 3;  // width of the strip a line or frame shows
 }
 
-TsBevel::TsBevel(rtl::TComponent* AOwner)
-    : forms::TBevel(AOwner), FCommonData(new TsCommonData(this, true)) {
+TsBevel::TsBevel(rtl::TComponent* AOwner) : forms::TBevel(AOwner), FCommonData(new TsCommonData(this, true)) {
   FCommonData->COC = COC_TsBevel;
   StoredBevel = Style();
   StoredShape = Shape();
@@ -127,17 +126,13 @@ void TsBevel::WndProc(forms::TMessage& Message) {
           return;
         }
         break;
-      case skcIsSkinned:
-        Message.Result = 1;
-        return;
+      case skcIsSkinned: Message.Result = 1; return;
       case skcInvalidate:
         FCommonData->SetUpdating(false);
         FCommonData->SetBGChanged(true);
         Repaint();
         return;
-      case skcGetApplication:
-        Message.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-        return;
+      case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return;
     }
   }
   if (ControlIsReady(this) && FCommonData->Skinned()) {
@@ -146,8 +141,7 @@ void TsBevel::WndProc(forms::TMessage& Message) {
       case win::WM_WINDOWPOSCHANGED:
         if (Visible()) FCommonData->SetBGChanged(true);
         break;
-      case win::WM_ERASEBKGND:
-        return;
+      case win::WM_ERASEBKGND: return;
     }
     if (Message.Msg == SM_ALPHACMD ? HandleSkinCommand(Message, FCommonData)
                                    : HandleCommonMessage(Message, FCommonData))

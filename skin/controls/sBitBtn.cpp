@@ -36,8 +36,9 @@ bool FocusOnOwnerDrawnButton(win::HWND Focus) {
 
 TsBitBtn::TsBitBtn(rtl::TComponent* AOwner)
     : forms::TBitBtn(AOwner),
-      FCore(this, FCommonData, [this](forms::TMessage& m) { forms::TBitBtn::WndProc(m); },
-            [this](win::HDC dc) { PaintHandler(dc); }, focusReentry) {
+      FCore(
+          this, FCommonData, [this](forms::TMessage& m) { forms::TBitBtn::WndProc(m); },
+          [this](win::HDC dc) { PaintHandler(dc); }, focusReentry) {
   FCommonData = new TsCtrlSkinData(this, true);
   FCommonData->COC = COC_TsBitBtn;
   SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
@@ -356,7 +357,8 @@ void TsBitBtn::PaintHandler(win::HDC DC) {
     if (!StateAnimationActive(d)) {
       d->SetBGChanged(d->BGChanged || d->HalfVisible || SendSkinCommandNoData(Parent(), skcGetHalfVisible) != 0);
       const TRect pc = Parent() ? Parent()->ClientRect() : TRect{0, 0, 0, 0};
-      d->HalfVisible = Left() < pc.left || Top() < pc.top || Left() + Width() > pc.right || Top() + Height() > pc.bottom;
+      d->HalfVisible =
+          Left() < pc.left || Top() < pc.top || Left() + Width() > pc.right || Top() + Height() > pc.bottom;
       if (!d->BGChanged && Spacing() != FOldSpacing) {
         d->SetBGChanged(true);
         FOldSpacing = Spacing();
@@ -407,7 +409,8 @@ void TsBitBtn::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   }
   DrawCaption(coloring, canvas);
   TColor glyphColor = coloring.ColorGlyph;
-  if (glyphColor == forms::clNone && !(state == 0 && m && m->Effects()->DiscoloredGlyphs())) glyphColor = GetColorTone();
+  if (glyphColor == forms::clNone && !(state == 0 && m && m->Effects()->DiscoloredGlyphs()))
+    glyphColor = GetColorTone();
   PaintButtonGlyph(this, canvas, glyphColor);
   if (OnPaint) OnPaint(this, bmp);
   win::BitBlt(Item.hDC, 0, 0, Width(), Height(), canvas->Handle(), 0, 0, win::SRCCOPY);
@@ -448,13 +451,12 @@ bool TsBitBtn::HandleOwnCommand(forms::TMessage& M) {
       if (TsSkinManager* m = d->SkinManager())
         M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)];
       return true;
-    case skcPrepareCache:
-      M.Result = PrepareCache() ? 0 : 1;
-      return true;
+    case skcPrepareCache: M.Result = PrepareCache() ? 0 : 1; return true;
     default:
       // The controls laid on the button hear of the skin's changes with it.
-      return FCore.SkinCommand(M, [this](forms::TMessage& m) { BroadcastToChildControls(this, m); },
-                               [this](TacColoring& c) { GetColoring(c); });
+      return FCore.SkinCommand(
+          M, [this](forms::TMessage& m) { BroadcastToChildControls(this, m); },
+          [this](TacColoring& c) { GetColoring(c); });
   }
 }
 
@@ -462,9 +464,7 @@ void TsBitBtn::WndProc(forms::TMessage& M) {
   if (FCore.Start(M, [this](forms::TMessage& m) { return HandleOwnCommand(m); })) return;
   if (!ControlIsReady(this) || !FCommonData->Skinned(true)) {
     switch (M.Msg) {
-      case win::WM_PRINT:
-        Perform(win::WM_PAINT, M.WParam, M.LParam);
-        return;
+      case win::WM_PRINT: Perform(win::WM_PAINT, M.WParam, M.LParam); return;
       case forms::CN_DRAWITEM:
         StdDrawItem(*reinterpret_cast<win::DRAWITEMSTRUCT*>(M.LParam));
         M.Result = 1;
@@ -481,8 +481,7 @@ void TsBitBtn::WndProc(forms::TMessage& M) {
       case SM_ALPHACMD:
         if (HandleSkinCommand(M, FCommonData)) return;
         break;
-      default:
-        break;
+      default: break;
     }
     forms::TBitBtn::WndProc(M);
     return;

@@ -28,7 +28,6 @@
 
 namespace skin {
 
-
 namespace {
 
 // Horizontal alignment bits of the button window style.
@@ -79,13 +78,14 @@ bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
 
 TsButton::TsButton(rtl::TComponent* AOwner)
     : forms::TButton(AOwner),
-      FCore(this, FCommonData, [this](forms::TMessage& m) { forms::TButton::WndProc(m); },
-            [this](win::HDC dc) { PaintHandler(dc); }, focusReentry) {
+      FCore(
+          this, FCommonData, [this](forms::TMessage& m) { forms::TButton::WndProc(m); },
+          [this](win::HDC dc) { PaintHandler(dc); }, focusReentry) {
   FCommonData = new TsCtrlSkinData(this, true);
   FCommonData->COC = COC_TsButton;
   PushButtonGlyphPainter = PaintPushButtonGlyph;
-  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque,
-                                                        forms::TControlStyleFlag::csDoubleClicks});
+  SetControlStyle(ControlStyle() -
+                  forms::TControlStyle{forms::TControlStyleFlag::csOpaque, forms::TControlStyleFlag::csDoubleClicks});
   SetWordWrap(true);
   FCommandLinkFont = new forms::TFont;
   FCommandLinkFont->OnChange = [this](rtl::TObject*) {
@@ -228,7 +228,8 @@ forms::TSize TsButton::CommandLinkGlyphSize(bool WithMargins) {
   forms::TSize size{32, 32};
   if (HasImage()) {
     const int ppi = GetSkinDataPPI(FCommonData);
-    size = {GetImageWidth(GetImages(), CurrentImageIndex(), ppi), GetImageHeight(GetImages(), CurrentImageIndex(), ppi)};
+    size = {GetImageWidth(GetImages(), CurrentImageIndex(), ppi),
+            GetImageHeight(GetImages(), CurrentImageIndex(), ppi)};
   }
   if (WithMargins) {
     size.cx += ImageMargins().Left + ImageMargins().Right;
@@ -239,10 +240,11 @@ forms::TSize TsButton::CommandLinkGlyphSize(bool WithMargins) {
 
 win::UINT TsButton::CaptionFlags() const {
   win::UINT flags = win::DT_EXPANDTABS | win::DT_VCENTER | (WordWrap() ? win::DT_WORDBREAK : win::DT_SINGLELINE);
-  const win::DWORD style = HandleAllocated() ? static_cast<win::DWORD>(win::GetWindowLongW(
-                                                   const_cast<TsButton*>(this)->Handle(), win::GWL_STYLE))
-                                             : 0;
-  flags |= (style & kBsLeft) && !(style & kBsRight) ? win::DT_LEFT
+  const win::DWORD style =
+      HandleAllocated()
+          ? static_cast<win::DWORD>(win::GetWindowLongW(const_cast<TsButton*>(this)->Handle(), win::GWL_STYLE))
+          : 0;
+  flags |= (style & kBsLeft) && !(style & kBsRight)   ? win::DT_LEFT
            : (style & kBsRight) && !(style & kBsLeft) ? win::DT_RIGHT
                                                       : win::DT_CENTER;
   return flags;
@@ -332,9 +334,7 @@ TRect TsButton::GlyphRect() {
       r.top = H - im.Bottom - cm - g.cy;
       r.left = (W - g.cx) / 2;
       break;
-    default:
-      r.top = (H - g.cy) / 2;
-      r.left = (W - g.cx) / 2;
+    default: r.top = (H - g.cy) / 2; r.left = (W - g.cx) / 2;
   }
   if (FStyle == TButtonStyle::bsCommandLink) r = {im.Left + cm, cm, 0, 0};
   r.right = r.left + g.cx;
@@ -376,7 +376,8 @@ bool TsButton::PrepareCache() {
     DrawLineDC(bmp->Canvas()->Handle(), Width() - SplitWidth() + 1, 4, Width() - SplitWidth() + 1, Height() - 4);
     win::SelectObject(bmp->Canvas()->Handle(), old);
     win::DeleteObject(pen);
-    PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(c)), {Width() - SplitWidth(), 0, Width(), Height()}, GetSkinDataPPI(d), 3);
+    PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(c)),
+                       {Width() - SplitWidth(), 0, Width(), Height()}, GetSkinDataPPI(d), 3);
   }
   forms::TBasicAction* action = Action();
   if (!Enabled() || (action && !action->OnExecute)) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
@@ -435,8 +436,7 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
     const TsGeneralData* g = ButtonSection(FCommonData);
     if (g) {
       const int st = std::min(2, g->States);
-      DrawDottedFocusFrame(canvas, r, g->Props[static_cast<size_t>(std::max(0, st))].FontColor.Color,
-                           forms::clNone);
+      DrawDottedFocusFrame(canvas, r, g->Props[static_cast<size_t>(std::max(0, st))].FontColor.Color, forms::clNone);
     }
   }
 }
@@ -547,8 +547,8 @@ void TsButton::DropDown() {
 }
 
 void TsButton::MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) {
-  if (FStyle == TButtonStyle::bsSplitButton && DropDownMenu() && X >= Width() - SplitWidth() && X < Width() &&
-      Y >= 0 && Y < Height()) {
+  if (FStyle == TButtonStyle::bsSplitButton && DropDownMenu() && X >= Width() - SplitWidth() && X < Width() && Y >= 0 &&
+      Y < Height()) {
     DropDown();
     return;
   }
@@ -585,11 +585,8 @@ bool TsButton::HandleOwnCommand(forms::TMessage& M) {
       M.Result = m ? 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssButton)] : 0;
       return true;
     }
-    case skcPrepareCache:
-      PrepareCache();
-      return true;
-    default:
-      break;
+    case skcPrepareCache: PrepareCache(); return true;
+    default: break;
   }
   return FCore.SkinCommand(M, nullptr, [this](TacColoring& c) { GetColoring(c); });
 }
@@ -623,8 +620,7 @@ void TsButton::WndProc(forms::TMessage& M) {
           win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW);
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return;
   }
@@ -637,21 +633,18 @@ void TsButton::SkinnedWndProc(forms::TMessage& M) {
   switch (M.Msg) {
     case win::WM_MOVE: {
       const TsGeneralData* g = ButtonSection(d);
-      if (g && (g->Props[0].Transparency > 0 ||
-                (g->States > 0 && g->Props[1].Transparency > 0 && GetCtrlState(d) != 0))) {
+      if (g &&
+          (g->Props[0].Transparency > 0 || (g->States > 0 && g->Props[1].Transparency > 0 && GetCtrlState(d) != 0))) {
         d->SetBGChanged(true);
         Repaint();
       }
       break;
     }
-    case win::WM_SIZE:
-      HideGlow(d->GlowID, false);
-      break;
+    case win::WM_SIZE: HideGlow(d->GlowID, false); break;
     case win::WM_ERASEBKGND:
       if (shown && M.WParam && d->FCacheBmp && !CheckUpdating(d, false)) {
         if (d->BGChanged) PrepareCache();
-        if (!d->BGChanged && !StateAnimationActive(d))
-          FCore.CopyCache(reinterpret_cast<win::HDC>(M.WParam));
+        if (!d->BGChanged && !StateAnimationActive(d)) FCore.CopyCache(reinterpret_cast<win::HDC>(M.WParam));
         M.Result = 0;
         return;
       }

@@ -147,9 +147,8 @@ void ButtonHover(TsCommonData* d, bool Enter, TacAnimatEvents Events, const std:
   if (Notify) Notify();
   d->SetBGChanged(false);
   d->FMouseAbove = Enter;
-  AnimateControlState(
-      d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
-      AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, Events, m));
+  AnimateControlState(d, Enter ? 1 : 0, WindowBlendStep, Enter, false,
+                      AnimEventAllowed(Enter ? TacAnimatEvent::aeMouseEnter : TacAnimatEvent::aeMouseLeave, Events, m));
 }
 
 // ---- The message core ----------------------------------------------------------------------------------------------
@@ -200,17 +199,14 @@ bool TacButtonCore::SkinCommand(forms::TMessage& M, const TProc& ToChildren,
       if (!d->PrintDC) FButton->Repaint();
       if (ToChildren) ToChildren(M);
       return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
+    case skcIsSkinned: M.Result = 1; return true;
     case skcGetGlowTone:
       if (M.LParam) {
         Coloring(*reinterpret_cast<TacColoring*>(M.LParam));
         M.Result = 1;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -256,10 +252,8 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
     case win::WM_SETFOCUS:
     case forms::CM_ENTER:
     case win::WM_KILLFOCUS:
-    case forms::CM_EXIT:
-      return FocusMessage(M);
-    case win::WM_ENABLE:
-      return true;
+    case forms::CM_EXIT: return FocusMessage(M);
+    case win::WM_ENABLE: return true;
     case win::WM_PAINT:
       if (!b->Visible() && !Designing()) return false;
       if (!b->Parent()) return true;
@@ -271,9 +265,7 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
         FPaint(reinterpret_cast<win::HDC>(M.WParam));
       }
       return true;
-    case win::WM_WINDOWPOSCHANGED:
-      d->SetBGChanged(true);
-      return false;
+    case win::WM_WINDOWPOSCHANGED: d->SetBGChanged(true); return false;
     case win::WM_PRINT:
       d->SetUpdating(false);
       FPaint(reinterpret_cast<win::HDC>(M.WParam));
@@ -310,16 +302,13 @@ bool TacButtonCore::SkinnedMessage(forms::TMessage& M) {
           InheritedWithoutRedraw(M);
       }
       return false;
-    case forms::CM_UIACTIVATE:
-      d->SetUpdating(false);
-      return false;
+    case forms::CM_UIACTIVATE: d->SetUpdating(false); return false;
     case forms::CN_DRAWITEM:
       M.WParam = 0;
       M.LParam = 0;
       M.Result = 1;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -337,9 +326,7 @@ bool TacButtonCore::CommonPath(forms::TMessage& M) {
       StopStateAnimation(d);
       d->Invalidate(false);
       break;
-    case forms::CM_CANCELMODE:
-      HideGlow(d->GlowID, false);
-      break;
+    case forms::CM_CANCELMODE: HideGlow(d->GlowID, false); break;
     case forms::CM_ACTIONUPDATE:
       if (auto* a = dynamic_cast<forms::TCustomAction*>(FWindow->Action())) FWindow->SetEnabled(a->Enabled());
       break;
@@ -351,8 +338,7 @@ bool TacButtonCore::CommonPath(forms::TMessage& M) {
       if (FWindow->HandleAllocated())
         win::RedrawWindow(FWindow->Handle(), nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }

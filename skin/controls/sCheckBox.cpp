@@ -72,12 +72,15 @@ void TsCheckBox::SetByIndex(int Index, int Value) {
   *field = Value;
   AdjustSize();
   // Repainted when the image shown now changed.
-  if ((Index == 0 && Checked()) || (Index == 1 && State() == TCheckBoxState::cbUnchecked)) FCommonData->Invalidate(false);
+  if ((Index == 0 && Checked()) || (Index == 1 && State() == TCheckBoxState::cbUnchecked))
+    FCommonData->Invalidate(false);
 }
 
 void TsCheckBox::SetGlyph(TBitmap* Field, TBitmap* Value) {
-  if (Value) Field->Assign(Value);
-  else Field->Assign(nullptr);
+  if (Value)
+    Field->Assign(Value);
+  else
+    Field->Assign(nullptr);
   AdjustSize();
   FCommonData->Invalidate(false);
 }
@@ -98,7 +101,8 @@ forms::TSize TsCheckBox::CheckSize() {
   const bool list = FImages && FImgChecked >= 0 && FImgUnchecked >= 0;
   if (!list && FGlyphChecked->Width() <= 0) {
     if (d->Skinned())
-      if (const TsMaskData* image = checkface::SkinImage(d, d->CommonSkinData()->CheckBox[static_cast<size_t>(State())]))
+      if (const TsMaskData* image =
+              checkface::SkinImage(d, d->CommonSkinData()->CheckBox[static_cast<size_t>(State())]))
         return {image->Width, image->Height};
     const int s = ScaleByCommonData(16, d);
     return {s, s};
@@ -156,8 +160,8 @@ void TsCheckBox::DrawCaption() {
     if (WordWrap()) win::OffsetRect(&r, -1, 0);
     if (GetControlsAlignment() == TAlignment::taLeftJustify) MirrorRect(r, Width(), Height(), true);
     const win::UINT flags = wrap | (BiDiMode() == forms::TBiDiMode::bdRightToLeft ? win::DT_RTLREADING : 0);
-    WriteControlText(canvas, caption, Enabled() || d->Skinned(), true, d->SkinManager(), CurrentState() > 0 ? 1 : 0,
-                     d, flags, r);
+    WriteControlText(canvas, caption, Enabled() || d->Skinned(), true, d->SkinManager(), CurrentState() > 0 ? 1 : 0, d,
+                     flags, r);
   }
   if (Focused() && FShowFocus) checkface::DrawFocusFrame(canvas, r, d);
 }
@@ -169,22 +173,24 @@ void TsCheckBox::DrawCheck() {
   if (FImages && FImgChecked >= 0 && FImgUnchecked >= 0) {
     const int index = State() == TCheckBoxState::cbUnchecked ? FImgUnchecked
                       : State() == TCheckBoxState::cbChecked ? FImgChecked
-                                                              : FImgGrayed;
+                                                             : FImgGrayed;
     if (index < 0 || index >= GetImageCount(FImages)) return;
     SetImagePPI(FImages, GetSkinDataPPI(d));
     const int lw = FImages->Width(), lh = FImages->Height();
     const int f = lh > 0 ? lw / lh : 0;
     const TRect r = CheckRect(false);
     if (f < 2 || lw % lh != 0) {
-      cache->Canvas()->Font()->SetColor(d->Skinned() ? GetSectionFontColor(this, d->SkinIndex, d->SkinManager(),
-                                                                           CurrentState(), d)
-                                                     : Font()->Color());
+      cache->Canvas()->Font()->SetColor(
+          d->Skinned() ? GetSectionFontColor(this, d->SkinIndex, d->SkinManager(), CurrentState(), d)
+                       : Font()->Color());
       FImages->Draw(cache->Canvas(), r.left, r.top, index, true);
     } else {
       TBitmap bmp;
       bool ok;
-      if (auto* alpha = dynamic_cast<TacImageList*>(FImages)) ok = alpha->GetBitmap32(index, &bmp, 0);
-      else ok = FImages->GetBitmap(index, &bmp);
+      if (auto* alpha = dynamic_cast<TacImageList*>(FImages))
+        ok = alpha->GetBitmap32(index, &bmp, 0);
+      else
+        ok = FImages->GetBitmap(index, &bmp);
       if (ok) checkface::DrawGlyphFrame(cache, &bmp, checkface::FrameIndex(f, FPressed, normal), r);
     }
     SetImagePPI(FImages, 0);
@@ -209,7 +215,8 @@ bool TsCheckBox::PrepareCache() {
 void TsCheckBox::PaintHandler(TMessage& M, bool Skinned) {
   TsCommonData* d = FCommonData;
   win::HDC dc = reinterpret_cast<win::HDC>(M.WParam);
-  checkface::PaintFace(this, d, dc, [this] { return PrepareCache(); }, Skinned);
+  checkface::PaintFace(
+      this, d, dc, [this] { return PrepareCache(); }, Skinned);
 }
 
 // ---- Window procedure -------------------------------------------------------------------------------------------------
@@ -242,15 +249,11 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       d->SetBGChanged(true);
       Repaint();
       return true;
-    case win::WM_KEYDOWN:
-      return SkinnedSpaceDown(M);
-    case win::WM_KEYUP:
-      return SkinnedSpaceUp(M);
-    case win::WM_UPDATEUISTATE:
-      return true;
+    case win::WM_KEYDOWN: return SkinnedSpaceDown(M);
+    case win::WM_KEYUP: return SkinnedSpaceUp(M);
+    case win::WM_UPDATEUISTATE: return true;
     case win::WM_LBUTTONDOWN:
-    case win::WM_LBUTTONDBLCLK:
-      return SkinnedButtonDown(M, true);
+    case win::WM_LBUTTONDBLCLK: return SkinnedButtonDown(M, true);
     case win::WM_LBUTTONUP:
       if (!Enabled() || Designing()) return false;
       if (!FReadOnly) {
@@ -291,8 +294,7 @@ bool TsCheckBox::SkinnedMessage(TMessage& M) {
       else
         d->Invalidate(false);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -312,8 +314,10 @@ bool TsCheckBox::OwnMessage(TMessage& M) {
 // The platform's button sees the hover too.
 bool TsCheckBox::SkinnedHover(TMessage& M) {
   if (Enabled() && !Designing() && (M.Msg == forms::CM_MOUSEENTER) != FCommonData->FMouseAbove) {
-    if (M.Msg == forms::CM_MOUSEENTER) MouseEntered();
-    else MouseLeft();
+    if (M.Msg == forms::CM_MOUSEENTER)
+      MouseEntered();
+    else
+      MouseLeft();
   }
   forms::TCheckBox::WndProc(M);
   return true;

@@ -260,8 +260,7 @@ void TacSkinnedCheck<Base>::WndProc(TMessage& M) {
   if (ControlIsReady(this)) {
     if (skinned) {
       // Under a skin the face is the control's own: the platform neither greys nor frames it.
-      if (HandleCommonMessage(M, d) || M.Msg == win::WM_ENABLE || M.Msg == win::WM_NCPAINT || SkinnedMessage(M))
-        return;
+      if (HandleCommonMessage(M, d) || M.Msg == win::WM_ENABLE || M.Msg == win::WM_NCPAINT || SkinnedMessage(M)) return;
     } else if (UnskinnedMessage(M)) {
       return;
     }
@@ -320,23 +319,16 @@ bool TacSkinnedCheck<Base>::HandleOwnCommand(TMessage& M) {
       AdjustSize();
       this->Repaint();
       return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
+    case skcIsSkinned: M.Result = 1; return true;
     case skcGetDefaultSection: {
       TsSkinManager* m = d->SkinManager();
       if (!m) return false;
       M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssCheckBox)];
       return true;
     }
-    case skcPrepareCache:
-      PrepareCache();
-      return true;
-    case skcGetApplication:
-      M.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-      return true;
-    default:
-      return false;
+    case skcPrepareCache: PrepareCache(); return true;
+    case skcGetApplication: M.Result = reinterpret_cast<win::LRESULT>(forms::Application); return true;
+    default: return false;
   }
 }
 
@@ -350,8 +342,10 @@ bool TacSkinnedCheck<Base>::SkinnedFocusMessage(TMessage& M) {
       if (!this->Enabled()) return true;
       Base::WndProc(M);
       d->SetBGChanged(true);
-      if (StateAnimationActive(d) && d->AnimTimer) d->AnimTimer->TimeHandler();
-      else this->Repaint();
+      if (StateAnimationActive(d) && d->AnimTimer)
+        d->AnimTimer->TimeHandler();
+      else
+        this->Repaint();
       return true;
     case win::WM_KILLFOCUS:
     case forms::CM_EXIT:
@@ -364,8 +358,7 @@ bool TacSkinnedCheck<Base>::SkinnedFocusMessage(TMessage& M) {
       d->FMouseAbove = false;
       d->Invalidate(false);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -409,8 +402,8 @@ bool TacSkinnedCheck<Base>::SkinnedButtonDown(TMessage& M, bool Reverse) {
   if (M.Msg == win::WM_LBUTTONDBLCLK)
     this->DblClick();
   else
-    this->MouseDown(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(),
-                    win::GET_X_LPARAM(M.LParam), win::GET_Y_LPARAM(M.LParam));
+    this->MouseDown(forms::TMouseButton::mbLeft, forms::KeyboardStateToShiftState(), win::GET_X_LPARAM(M.LParam),
+                    win::GET_Y_LPARAM(M.LParam));
   return true;
 }
 
@@ -458,18 +451,12 @@ bool TacSkinnedCheck<Base>::UnskinnedMessage(TMessage& M) {
     case win::BM_SETSTATE:
       // Taken as it comes while the window is made or the control loads.
       return this->HandleAllocated() && !Loading() && FPressed && FReadOnly;
-    case win::WM_LBUTTONDBLCLK:
-      return FReadOnly;
+    case win::WM_LBUTTONDBLCLK: return FReadOnly;
     case win::WM_KEYDOWN:
-    case win::WM_LBUTTONDOWN:
-      FPressed = true;
-      return false;
+    case win::WM_LBUTTONDOWN: FPressed = true; return false;
     case win::WM_KEYUP:
-    case win::WM_LBUTTONUP:
-      FPressed = false;
-      return false;
-    default:
-      return false;
+    case win::WM_LBUTTONUP: FPressed = false; return false;
+    default: return false;
   }
 }
 

@@ -156,12 +156,16 @@ int TsCheckListBox::CheckWidth() { return GetCheckBoxWidth(Skinned() ? FCommonDa
 void TsCheckListBox::InvalidateCheck(int Index) {
   if (Index < 0 || Index >= Count() || Header(Index) || Items()->UpdateCount() > 0 || !HandleAllocated()) return;
   TRect r = ItemRect(Index);
-  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) r.left = r.right - CheckWidth();
-  else r.right = r.left + CheckWidth();
+  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight)
+    r.left = r.right - CheckWidth();
+  else
+    r.right = r.left + CheckWidth();
   const bool erase = !ControlStyle().Contains(forms::TControlStyleFlag::csOpaque);
   win::InvalidateRect(Handle(), &r, erase ? win::TRUE : win::FALSE);
-  if (Skinned()) win::UpdateWindow(Handle());
-  else Repaint();
+  if (Skinned())
+    win::UpdateWindow(Handle());
+  else
+    Repaint();
 }
 
 // ---- Toggling -------------------------------------------------------------------------------------------------------
@@ -174,9 +178,7 @@ void TsCheckListBox::ToggleClickCheck(int Index) {
   if (Index < 0 || Index >= Count() || !ItemEnabled(Index)) return;
   TCheckBoxState next = TCheckBoxState::cbChecked;
   switch (State(Index)) {
-    case TCheckBoxState::cbUnchecked:
-      next = FAllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked;
-      break;
+    case TCheckBoxState::cbUnchecked: next = FAllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked; break;
     case TCheckBoxState::cbChecked: next = TCheckBoxState::cbUnchecked; break;
     case TCheckBoxState::cbGrayed: next = TCheckBoxState::cbChecked; break;
   }
@@ -228,12 +230,16 @@ int TsCheckListBox::NextEnabledItem(bool Forward) {
 void TsCheckListBox::KeyDown(win::WORD& Key, forms::TShiftState Shift) {
   switch (Key) {
     case win::VK_HOME:
-      if (Count() > 0 && !ItemEnabled(0)) Key = 0;
-      else TsListBox::KeyDown(Key, Shift);
+      if (Count() > 0 && !ItemEnabled(0))
+        Key = 0;
+      else
+        TsListBox::KeyDown(Key, Shift);
       return;
     case win::VK_END:
-      if (Count() > 0 && !ItemEnabled(Count() - 1)) Key = 0;
-      else TsListBox::KeyDown(Key, Shift);
+      if (Count() > 0 && !ItemEnabled(Count() - 1))
+        Key = 0;
+      else
+        TsListBox::KeyDown(Key, Shift);
       return;
     case win::VK_LEFT:
     case win::VK_RIGHT: {
@@ -241,8 +247,10 @@ void TsCheckListBox::KeyDown(win::WORD& Key, forms::TShiftState Shift) {
       if (Columns() <= 0) return;
       const int step = ClientHeight() / std::max(ItemHeight(), 1);
       const int target = ItemIndex() + (Key == win::VK_LEFT ? -step : step);
-      if (target >= 0 && target < Count() && !ItemEnabled(target)) Key = 0;
-      else TsListBox::KeyDown(Key, Shift);
+      if (target >= 0 && target < Count() && !ItemEnabled(target))
+        Key = 0;
+      else
+        TsListBox::KeyDown(Key, Shift);
       return;
     }
     case win::VK_UP:
@@ -331,8 +339,10 @@ void TsCheckListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
   }
   const int cw = CheckWidth();
   TRect textRect = Rect;
-  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) textRect.right -= cw + 2;
-  else textRect.left += cw + 2;
+  if (BiDiMode() != forms::TBiDiMode::bdLeftToRight)
+    textRect.right -= cw + 2;
+  else
+    textRect.left += cw + 2;
   if (!ItemEnabled(Index)) State = State + TOwnerDrawState{TOwnerDrawStateFlag::odDisabled};
   TsListBox::DrawItem(Index, textRect, State);
   DrawCheck(Index, Rect);
@@ -369,8 +379,10 @@ void TsCheckListBox::DrawCheck(int Index, const TRect& Rect) {
   g.right = g.left + gw;
   g.bottom = g.top + gh;
   win::UINT flags = win::DFCS_BUTTONCHECK | win::DFCS_FLAT;
-  if (state == static_cast<int>(TCheckBoxState::cbChecked)) flags |= win::DFCS_CHECKED;
-  else if (state == static_cast<int>(TCheckBoxState::cbGrayed)) flags |= win::DFCS_CHECKED | win::DFCS_BUTTON3STATE;
+  if (state == static_cast<int>(TCheckBoxState::cbChecked))
+    flags |= win::DFCS_CHECKED;
+  else if (state == static_cast<int>(TCheckBoxState::cbGrayed))
+    flags |= win::DFCS_CHECKED | win::DFCS_BUTTON3STATE;
   if (!enabled) flags |= win::DFCS_INACTIVE;
   // The flat frame's outer line stays out: the list's own colour shows there.
   const int saved = win::SaveDC(cv->Handle());

@@ -31,20 +31,20 @@ using forms::TOwnerDrawStateFlag;
 
 TacComboListServices& ComboListServices() {
   // By default the list gets the window handlers' combo-list handler.
-  static TacComboListServices services{
-      [](win::HWND List, TsCustomComboBox* Combo) -> rtl::TObject* {
-        auto* h = new TacComboListWnd();
-        h->CreateEx(List, nullptr, Combo->SkinData()->SkinManager(), u"EDIT", Combo->Items()->Count() > 0,
-                    Combo->Style() == TComboBoxStyle::csSimple);
-        return h;
-      },
-      [](rtl::TObject* Handler, win::HWND List) {
-        auto* h = dynamic_cast<TacComboListWnd*>(Handler);
-        if (h) DetachScrollWndHandler(List, true, false, h);
-      },
-      [](rtl::TObject* Handler, forms::TMessage& Message) {
-        if (auto* h = dynamic_cast<TacComboListWnd*>(Handler)) h->acWndProc(Message);
-      }};
+  static TacComboListServices services{[](win::HWND List, TsCustomComboBox* Combo) -> rtl::TObject* {
+                                         auto* h = new TacComboListWnd();
+                                         h->CreateEx(List, nullptr, Combo->SkinData()->SkinManager(), u"EDIT",
+                                                     Combo->Items()->Count() > 0,
+                                                     Combo->Style() == TComboBoxStyle::csSimple);
+                                         return h;
+                                       },
+                                       [](rtl::TObject* Handler, win::HWND List) {
+                                         auto* h = dynamic_cast<TacComboListWnd*>(Handler);
+                                         if (h) DetachScrollWndHandler(List, true, false, h);
+                                       },
+                                       [](rtl::TObject* Handler, forms::TMessage& Message) {
+                                         if (auto* h = dynamic_cast<TacComboListWnd*>(Handler)) h->acWndProc(Message);
+                                       }};
   return services;
 }
 
@@ -114,8 +114,10 @@ void TsCustomComboBox::CreateParams(forms::TCreateParams& Params) {
   const TComboBoxStyle s = Style();
   if (s == TComboBoxStyle::csDropDown || s == TComboBoxStyle::csDropDownList) {
     // Skinned, the edit part and the items are drawn by the control itself.
-    if (FCommonData->Skinned()) Params.Style |= forms::CBS_OWNERDRAWFIXED;
-    else Params.Style &= ~forms::CBS_OWNERDRAWFIXED;
+    if (FCommonData->Skinned())
+      Params.Style |= forms::CBS_OWNERDRAWFIXED;
+    else
+      Params.Style &= ~forms::CBS_OWNERDRAWFIXED;
   }
 }
 
@@ -225,8 +227,8 @@ void TsCustomComboBox::SetItemHeight(int Value) {
 void TsCustomComboBox::ChangeScale(int M, int D) {
   forms::TCustomComboBox::ChangeScale(M, D);
   if (M != D && Showing() && HandleAllocated() && !OwnerDrawStyle(Style())) {
-    const int h = FCommonData->SkinManager() ? ScaleByCommonData(forms::MulDiv(Height(), M, D) - 8, FCommonData)
-                                             : Height() - 6;
+    const int h =
+        FCommonData->SkinManager() ? ScaleByCommonData(forms::MulDiv(Height(), M, D) - 8, FCommonData) : Height() - 6;
     Perform(forms::CB_SETITEMHEIGHT, static_cast<win::WPARAM>(-1), h);
     Perform(forms::CB_SETITEMHEIGHT, 0, h);
   }
@@ -266,8 +268,8 @@ void TsCustomComboBox::DetachListHandler() {
   if (!lboxhandle) return;
   if (win::IsWindow(lboxhandle)) {
     const auto style = win::GetWindowLongW(lboxhandle, win::GWL_STYLE);
-    win::SetWindowLongW(lboxhandle, win::GWL_STYLE, (style & ~static_cast<win::LONG>(win::WS_THICKFRAME)) |
-                                                        static_cast<win::LONG>(win::WS_BORDER));
+    win::SetWindowLongW(lboxhandle, win::GWL_STYLE,
+                        (style & ~static_cast<win::LONG>(win::WS_THICKFRAME)) | static_cast<win::LONG>(win::WS_BORDER));
   }
   if (FListSW && ComboListServices().DetachListHandler) ComboListServices().DetachListHandler(FListSW, lboxhandle);
   FListSW = nullptr;
@@ -312,8 +314,8 @@ bool TsCustomComboBox::PrepareCache() {
   PaintControlSkin(d, ci, true, bmp, TPoint{Left(), Top()}, TRect{0, 0, Width(), h}, s);
   if (Style() != TComboBoxStyle::csSimple) {
     const TRect br = ButtonRect();
-    const TRect tr = RightToLeftAlignment() ? TRect{br.right + 2, 3, Width() - 3, h - 3}
-                                            : TRect{3, 3, br.left - 2, h - 3};
+    const TRect tr =
+        RightToLeftAlignment() ? TRect{br.right + 2, 3, Width() - 3, h - 3} : TRect{3, 3, br.left - 2, h - 3};
     TOwnerDrawState st{TOwnerDrawStateFlag::odComboBoxEdit};
     if ((Focused() || d->FFocused) && (Style() == TComboBoxStyle::csDropDownList || OwnerDrawStyle(Style())) &&
         !Designing())
@@ -457,8 +459,10 @@ TColor TsCustomComboBox::ItemFontColor(bool Selected, bool ButtonEdit, bool Edit
 }
 
 void TsCustomComboBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
-  if (FCommonData && FCommonData->Skinned()) DrawSkinnedItem(Index, Rect, State);
-  else DrawStdItem(Index, Rect, State);
+  if (FCommonData && FCommonData->Skinned())
+    DrawSkinnedItem(Index, Rect, State);
+  else
+    DrawStdItem(Index, Rect, State);
 }
 
 void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawState State) {
@@ -494,9 +498,12 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
     }
   } else {
     TColor c;
-    if (d->CustomColor()) c = Color();
-    else if (edit) c = own ? own->Props[static_cast<size_t>(hot)].Color : Color();
-    else c = m ? m->PaletteColor(TacPaletteColors::pcEditBG) : Color();
+    if (d->CustomColor())
+      c = Color();
+    else if (edit)
+      c = own ? own->Props[static_cast<size_t>(hot)].Color : Color();
+    else
+      c = m ? m->PaletteColor(TacPaletteColors::pcEditBG) : Color();
     if (edit && d->FCacheBmp)
       win::BitBlt(cv->Handle(), 0, 0, w, h, d->FCacheBmp->Canvas()->Handle(), Rect.left, Rect.top, win::SRCCOPY);
     else
@@ -510,10 +517,14 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
     win::UINT flags = kItemTextFlags;
     if (RightToLeftAlignment()) flags |= win::DT_RIGHT;
     if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) flags |= win::DT_RTLREADING;
-    if (FVerticalAlignment == forms::TVerticalAlignment::taAlignBottom) flags |= win::DT_BOTTOM;
-    else if (FVerticalAlignment == forms::TVerticalAlignment::taVerticalCenter) flags |= win::DT_VCENTER;
-    if (FAlignment == forms::TAlignment::taRightJustify) flags |= win::DT_RIGHT;
-    else if (FAlignment == forms::TAlignment::taCenter) flags |= win::DT_CENTER;
+    if (FVerticalAlignment == forms::TVerticalAlignment::taAlignBottom)
+      flags |= win::DT_BOTTOM;
+    else if (FVerticalAlignment == forms::TVerticalAlignment::taVerticalCenter)
+      flags |= win::DT_VCENTER;
+    if (FAlignment == forms::TAlignment::taRightJustify)
+      flags |= win::DT_RIGHT;
+    else if (FAlignment == forms::TAlignment::taCenter)
+      flags |= win::DT_CENTER;
     if (Style() == TComboBoxStyle::csDropDown && edit) {
       cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
       cv->Font()->SetColor(d->CustomFont() ? Font()->Color() : ItemFontColor(false, false, true, hot));
@@ -581,8 +592,10 @@ void TsCustomComboBox::DrawStdItem(int Index, TRect Rect, TOwnerDrawState State)
       OnDrawItem(this, Index, r, State);
     } else {
       win::UINT flags = kItemTextFlags;
-      if (FAlignment == forms::TAlignment::taRightJustify) flags |= win::DT_RIGHT;
-      else if (FAlignment == forms::TAlignment::taCenter) flags |= win::DT_CENTER;
+      if (FAlignment == forms::TAlignment::taRightJustify)
+        flags |= win::DT_RIGHT;
+      else if (FAlignment == forms::TAlignment::taCenter)
+        flags |= win::DT_CENTER;
       cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
       const String text = Items()->Strings(Index);
       win::RECT rr{r.left, r.top, r.right, r.bottom};
@@ -808,8 +821,10 @@ void TsCustomComboBox::HandleFocus(forms::TMessage& Message, bool Enter) {
     return;
   }
   d->CtrlSkinState |= ACS_FOCUSCHANGING;
-  if (Enter) FinishTimerAnimation(d->AnimTimer);
-  else StopStateAnimation(d);
+  if (Enter)
+    FinishTimerAnimation(d->AnimTimer);
+  else
+    StopStateAnimation(d);
   if (!Enter && !d->FMouseAbove) HideGlow(d->GlowID, false);
   d->FFocused = Enter;
   d->SetBGChanged(true);
@@ -862,9 +877,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
         HandleFocus(Message, true);
         return;
       case win::WM_KILLFOCUS:
-      case forms::CM_EXIT:
-        HandleFocus(Message, false);
-        return;
+      case forms::CM_EXIT: HandleFocus(Message, false); return;
       case win::WM_PAINT: {
         win::PAINTSTRUCT ps{};
         win::HDC dc = win::BeginPaint(Handle(), &ps);
@@ -896,8 +909,7 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
       case forms::WM_CTLCOLORLISTBOX:
         if (!Loading() && !lboxhandle && Message.LParam) {
           lboxhandle = reinterpret_cast<win::HWND>(Message.LParam);
-          if (ComboListServices().AttachListHandler)
-            FListSW = ComboListServices().AttachListHandler(lboxhandle, this);
+          if (ComboListServices().AttachListHandler) FListSW = ComboListServices().AttachListHandler(lboxhandle, this);
         }
         break;
       case win::WM_MOUSEMOVE:
@@ -977,7 +989,10 @@ void TsCustomComboBox::WndProc(forms::TMessage& Message) {
     if (HandleCommonMessage(Message, d)) return;
     forms::TCustomComboBox::WndProc(Message);
     switch (Message.Msg) {
-      case win::WM_NCDESTROY: lboxhandle = nullptr; FListSW = nullptr; break;
+      case win::WM_NCDESTROY:
+        lboxhandle = nullptr;
+        FListSW = nullptr;
+        break;
       case forms::CB_SETCURSEL:
         StopStateAnimation(d);
         d->SetBGChanged(true);

@@ -41,10 +41,10 @@ String PasswordText(const String& Text, rtl::Char PasswordChar) {
 void PaintTextHint(TCanvas* Canvas, const String& Hint, bool Skinned, int Weight, TColor FontColor, TColor BgColor,
                    win::UINT Flags, const TRect& R) {
   win::HDC dc = Canvas->Handle();
-  const TColor c = Skinned ? static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(FontColor),
-                                                                   forms::ColorToRGB(BgColor),
-                                                                   static_cast<std::uint8_t>(Weight)))
-                           : forms::ColorToRGB(forms::clGrayText);
+  const TColor c = Skinned
+                       ? static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(FontColor), forms::ColorToRGB(BgColor),
+                                                               static_cast<std::uint8_t>(Weight)))
+                       : forms::ColorToRGB(forms::clGrayText);
   win::SetBkMode(dc, win::TRANSPARENT);
   win::SetTextColor(dc, static_cast<win::COLORREF>(c));
   win::RECT rr{R.left, R.top, R.right, R.bottom};
@@ -114,8 +114,10 @@ TRect ApplyNCPadding(win::RECT& R, const TRect& P, forms::TVerticalAlignment Ali
   R.top += added.top;
   R.right -= added.right;
   R.bottom -= added.bottom;
-  if (RightToLeft) R.right -= GlyphSpace;
-  else R.left += GlyphSpace;
+  if (RightToLeft)
+    R.right -= GlyphSpace;
+  else
+    R.left += GlyphSpace;
   return added;
 }
 
@@ -217,8 +219,8 @@ int TacSkinnedEdit<Base>::GlyphSpace() const {
 
 template <class Base>
 TRect TacSkinnedEdit<Base>::GlyphRect() {
-  FAddedGlyphRect = editpaint::GlyphRect(this, BorderWidth(), editpaint::ScaledPadding(FPadding, FCommonData),
-                                         FAddedGlyph->Width());
+  FAddedGlyphRect =
+      editpaint::GlyphRect(this, BorderWidth(), editpaint::ScaledPadding(FPadding, FCommonData), FAddedGlyph->Width());
   return FAddedGlyphRect;
 }
 
@@ -232,8 +234,7 @@ void TacSkinnedEdit<Base>::CalcClientRect(forms::TMessage& Message) {
   win::RECT* r = Message.WParam ? &reinterpret_cast<win::NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
                                 : reinterpret_cast<win::RECT*>(Message.LParam);
   FAddedPadding = editpaint::ApplyNCPadding(*r, editpaint::ScaledPadding(FPadding, FCommonData), FVerticalAlignment,
-                                            this->Height(), this->Font(), GlyphSpace(),
-                                            editpaint::RightToLeft(this));
+                                            this->Height(), this->Font(), GlyphSpace(), editpaint::RightToLeft(this));
 }
 
 template <class Base>
@@ -423,8 +424,7 @@ void TsEdit::Dispatch(forms::TMessage& Message) {
       DefaultHandler(Message);
       DblClick();
       return;
-    default:
-      forms::TEdit::Dispatch(Message);
+    default: forms::TEdit::Dispatch(Message);
   }
 }
 
@@ -554,8 +554,9 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
                           (Message.Msg >= win::WM_MOUSEFIRST && Message.Msg <= 0x20E);
   win::DWORD s1 = 0, e1 = 0;
   const bool trackSel = keyOrMouse && OnSelectionChanged && HandleAllocated();
-  if (trackSel) win::SendMessageW(Handle(), forms::EM_GETSEL, reinterpret_cast<win::WPARAM>(&s1),
-                                  reinterpret_cast<win::LPARAM>(&e1));
+  if (trackSel)
+    win::SendMessageW(Handle(), forms::EM_GETSEL, reinterpret_cast<win::WPARAM>(&s1),
+                      reinterpret_cast<win::LPARAM>(&e1));
   forms::TEdit::WndProc(Message);
   if (trackSel && HandleAllocated()) {
     win::DWORD s2 = 0, e2 = 0;
@@ -584,8 +585,10 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
     case SM_ALPHACMD:
       if (AlphaCmdOf(Message) == skcParentUpdated && FCommonData->FUpdating) {
         FCommonData->SetUpdating(false);
-        if (!CheckUpdating(FCommonData)) Redraw();
-        else FCommonData->SetUpdating(true);
+        if (!CheckUpdating(FCommonData))
+          Redraw();
+        else
+          FCommonData->SetUpdating(true);
       }
       break;
     case forms::CM_FOCUSCHANGED: FCommonData->SetBGChanged(true); break;

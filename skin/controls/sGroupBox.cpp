@@ -46,7 +46,9 @@ void TsMargin::SetByIndex(int Index, TacIntProperty Value) {
 // ---- TsGroupBox -------------------------------------------------------------------------------------------------------
 
 TsGroupBox::TsGroupBox(rtl::TComponent* AOwner)
-    : forms::TGroupBox(AOwner), FCaptionMargin(new TsMargin(this)), FCommonData(new TsCommonData(this, true)),
+    : forms::TGroupBox(AOwner),
+      FCaptionMargin(new TsMargin(this)),
+      FCommonData(new TsCommonData(this, true)),
       FImageChangeLink(new forms::TChangeLink) {
   FCommonData->COC = COC_TsGroupBox;
   FImageChangeLink->OnChange = [this](rtl::TObject*) { FCommonData->Invalidate(false); };
@@ -150,14 +152,9 @@ void TsGroupBox::DoCheckBoxChanged() {
 
 void TsGroupBox::UpdateAccessibilities() {
   switch (FAutoChildrenStates) {
-    case TacChangeState::csAsChecked:
-      ForAllChildControls(this, FChecked ? 1 : 0, SetEnabledProc);
-      break;
-    case TacChangeState::csAsNotChecked:
-      ForAllChildControls(this, FChecked ? 0 : 1, SetEnabledProc);
-      break;
-    case TacChangeState::csNone:
-      break;
+    case TacChangeState::csAsChecked: ForAllChildControls(this, FChecked ? 1 : 0, SetEnabledProc); break;
+    case TacChangeState::csAsNotChecked: ForAllChildControls(this, FChecked ? 0 : 1, SetEnabledProc); break;
+    case TacChangeState::csNone: break;
   }
 }
 
@@ -300,8 +297,8 @@ int TsGroupBox::PaintCaptionSection(const TCacheInfo& Background) {
   const int state = Focused() || CheckHot ? 1 : 0;
   TBitmap* bmp = NewBitmap32(aw, ah);
   if (own)
-    PaintSection(index, BitmapToCacheInfo(d->FCacheBmp, 0, 0), -1, -1, sd, bmp, {area.left, area.top},
-                 {0, 0, aw, ah}, state);
+    PaintSection(index, BitmapToCacheInfo(d->FCacheBmp, 0, 0), -1, -1, sd, bmp, {area.left, area.top}, {0, 0, aw, ah},
+                 state);
   else
     PaintSection(index, Background, -1, -1, sd, bmp, {Left() + area.left, Top() + area.top}, {0, 0, aw, ah}, state);
   win::BitBlt(d->FCacheBmp->Canvas()->Handle(), area.left, area.top, aw, ah, bmp->Canvas()->Handle(), 0, 0,
@@ -340,7 +337,7 @@ void TsGroupBox::DrawCaption(const TRect& R, const TCacheInfo& Background, int S
   const String text = Caption();
   if (!text.empty()) {
     win::UINT flags = FCaptionWidth == 0 || FCaptionLayout == TsGroupCaptionLayout::clTopCenter ? win::DT_CENTER
-                                                                                                 : win::DT_END_ELLIPSIS;
+                                                                                                : win::DT_END_ELLIPSIS;
     flags |= win::DT_VCENTER | win::DT_SINGLELINE;
     if (BiDiMode() == forms::TBiDiMode::bdRightToLeft) flags |= win::DT_RTLREADING;
     TRect tr = TextRect;
@@ -440,8 +437,10 @@ void TsGroupBox::PaintStandard(win::HDC DC) {
 }
 
 void TsGroupBox::PaintToDC(win::HDC DC) {
-  if (FCommonData->Skinned(true)) PaintSkinned(DC);
-  else PaintStandard(DC);
+  if (FCommonData->Skinned(true))
+    PaintSkinned(DC);
+  else
+    PaintStandard(DC);
 }
 
 // ---- Caption check box ---------------------------------------------------------------------------------------------------
@@ -554,8 +553,7 @@ bool TsGroupBox::CaptionInput(TMessage& M) {
         AnimateCheck(0, false);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }
@@ -581,9 +579,7 @@ bool TsGroupBox::HandleOwnCommand(TMessage& M) {
         BroadcastToChildControls(this, M);
       }
       return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
+    case skcIsSkinned: M.Result = 1; return true;
     case skcGetDefaultSection:
       if (!m) return false;
       M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssGroupBox)];
@@ -618,8 +614,7 @@ bool TsGroupBox::HandleOwnCommand(TMessage& M) {
         M.Result = 1;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -647,21 +642,16 @@ void TsGroupBox::WndProc(TMessage& M) {
       forms::TGroupBox::WndProc(M);
       d->Invalidate(false);
       return;
-    default:
-      break;
+    default: break;
   }
   if (!ControlIsReady(this) || !d->Skinned(true)) {
     forms::TGroupBox::WndProc(M);
     return;
   }
   switch (M.Msg) {
-    case win::WM_MOVE:
-      d->SetBGChanged(d->BGChanged || d->RepaintIfMoved());
-      break;
+    case win::WM_MOVE: d->SetBGChanged(d->BGChanged || d->RepaintIfMoved()); break;
     case win::WM_SETFOCUS:
-    case win::WM_KILLFOCUS:
-      forms::TGroupBox::WndProc(M);
-      return;
+    case win::WM_KILLFOCUS: forms::TGroupBox::WndProc(M); return;
     case win::WM_PAINT: {
       win::PAINTSTRUCT ps{};
       win::BeginPaint(Handle(), &ps);
@@ -682,9 +672,7 @@ void TsGroupBox::WndProc(TMessage& M) {
       M.Result = 1;
       if (Designing()) forms::TGroupBox::WndProc(M);
       return;
-    case win::WM_WINDOWPOSCHANGED:
-      d->SetBGChanged(true);
-      break;
+    case win::WM_WINDOWPOSCHANGED: d->SetBGChanged(true); break;
     case win::WM_PRINT:
       d->SetUpdating(false);
       PaintToDC(reinterpret_cast<win::HDC>(M.WParam));
@@ -700,19 +688,14 @@ void TsGroupBox::WndProc(TMessage& M) {
         case skcPrepareCache:
           if (!PrepareCache()) d->SetUpdating(true);
           return;
-        default:
-          HandleSkinCommand(M, d);
-          return;
+        default: HandleSkinCommand(M, d); return;
       }
     case forms::CM_VISIBLECHANGED:
       d->SetUpdating(false);
       d->SetBGChanged(true);
       break;
-    case forms::CM_TEXTCHANGED:
-      d->Invalidate(false);
-      return;
-    default:
-      break;
+    case forms::CM_TEXTCHANGED: d->Invalidate(false); return;
+    default: break;
   }
   CommonPath(M);
 }
@@ -921,8 +904,7 @@ void TsRadioGroup::SetInteger(int Index, int Value) {
         Invalidate();
       }
       return;
-    default:
-      TsGroupBox::SetInteger(Index, Value);
+    default: TsGroupBox::SetInteger(Index, Value);
   }
 }
 
@@ -953,8 +935,7 @@ void TsRadioGroup::WndProc(TMessage& M) {
         b->SkinData()->SetBGChanged(true);
       }
       return;
-    default:
-      TsGroupBox::WndProc(M);
+    default: TsGroupBox::WndProc(M);
   }
 }
 

@@ -22,10 +22,10 @@ struct NamedColor {
   TColor Color;  // red in the low byte
 };
 constexpr NamedColor kHtmlColors[] = {
-    {u"AQUA", 0xFFFF00},   {u"BLACK", 0x000000},  {u"BLUE", 0xFF0000},  {u"FUCHSIA", 0xFF00FF},
-    {u"GRAY", 0x808080},   {u"GREEN", 0x008000},  {u"LIME", 0x00FF00},  {u"MAROON", 0x000080},
-    {u"NAVY", 0x800000},   {u"OLIVE", 0x008080},  {u"PURPLE", 0x800080}, {u"RED", 0x0000FF},
-    {u"SILVER", 0xC0C0C0}, {u"TEAL", 0x808000},   {u"WHITE", 0xFFFFFF}, {u"YELLOW", 0x00FFFF},
+    {u"AQUA", 0xFFFF00},   {u"BLACK", 0x000000}, {u"BLUE", 0xFF0000},   {u"FUCHSIA", 0xFF00FF},
+    {u"GRAY", 0x808080},   {u"GREEN", 0x008000}, {u"LIME", 0x00FF00},   {u"MAROON", 0x000080},
+    {u"NAVY", 0x800000},   {u"OLIVE", 0x008080}, {u"PURPLE", 0x800080}, {u"RED", 0x0000FF},
+    {u"SILVER", 0xC0C0C0}, {u"TEAL", 0x808000},  {u"WHITE", 0xFFFFFF},  {u"YELLOW", 0x00FFFF},
 };
 
 struct Entity {
@@ -35,34 +35,27 @@ struct Entity {
 };
 // Rows named by number carry that number as their name too.
 constexpr Entity kEntities[] = {
-    {u"ndash", u"#8211", 8211}, {u"mdash", u"#8212", 8212}, {u"nbsp", u"#160", 160},
-    {u"iexcl", u"#161", 161},   {u"iquest", u"#191", 191},  {u"quot", u"#34", 34},
-    {u"ldquo", u"#8220", 8220}, {u"rdquo", u"#8221", 8221}, {u"#39", u"#39", 39},
-    {u"lsquo", u"#8216", 8216}, {u"rsquo", u"#8217", 8217}, {u"laquo", u"#171", 171},
-    {u"raquo", u"#187", 187},   {u"amp", u"#38", 38},       {u"cent", u"#162", 162},
-    {u"copy", u"#169", 169},    {u"divide", u"#247", 247},  {u"gt", u"#62", 62},
-    {u"lt", u"#60", 60},        {u"micro", u"#181", 181},   {u"middot", u"#183", 183},
-    {u"para", u"#182", 182},    {u"plusmn", u"#177", 177},  {u"euro", u"#8364", 8364},
-    {u"pound", u"#163", 163},   {u"reg", u"#174", 174},     {u"sect", u"#167", 167},
-    {u"trade", u"#153", 0x2122}, {u"yen", u"#165", 165},    {u"szlig", u"#223", 223},
-    {u"yuml", u"#255", 255},    {u"aacute", u"#225", 225},  {u"Aacute", u"#193", 193},
-    {u"agrave", u"#224", 224},  {u"Agrave", u"#192", 192},  {u"acirc", u"#226", 226},
-    {u"Acirc", u"#194", 194},   {u"aring", u"#229", 229},   {u"Aring", u"#197", 197},
-    {u"atilde", u"#227", 227},  {u"Atilde", u"#195", 195},  {u"auml", u"#228", 228},
-    {u"Auml", u"#196", 196},    {u"aelig", u"#230", 230},   {u"AElig", u"#198", 198},
-    {u"ccedil", u"#231", 231},  {u"Ccedil", u"#199", 199},  {u"eacute", u"#233", 233},
-    {u"Eacute", u"#201", 201},  {u"egrave", u"#232", 232},  {u"Egrave", u"#200", 200},
-    {u"ecirc", u"#234", 234},   {u"Ecirc", u"#202", 202},   {u"euml", u"#235", 235},
-    {u"Euml", u"#203", 203},    {u"iacute", u"#237", 237},  {u"Iacute", u"#205", 205},
-    {u"igrave", u"#236", 236},  {u"Igrave", u"#204", 204},  {u"icirc", u"#238", 238},
-    {u"Icirc", u"#206", 206},   {u"iuml", u"#239", 239},    {u"Iuml", u"#207", 207},
-    {u"ntilde", u"#241", 241},  {u"Ntilde", u"#209", 209},  {u"oacute", u"#243", 243},
-    {u"Oacute", u"#211", 211},  {u"ograve", u"#242", 242},  {u"Ograve", u"#210", 210},
-    {u"ocirc", u"#244", 244},   {u"Ocirc", u"#212", 212},   {u"oslash", u"#248", 248},
-    {u"Oslash", u"#216", 216},  {u"otilde", u"#245", 245},  {u"Otilde", u"#213", 213},
-    {u"ouml", u"#246", 246},    {u"Ouml", u"#214", 214},    {u"uacute", u"#250", 250},
-    {u"Uacute", u"#218", 218},  {u"ugrave", u"#249", 249},  {u"Ugrave", u"#217", 217},
-    {u"ucirc", u"#251", 251},   {u"Ucirc", u"#219", 219},   {u"uuml", u"#252", 252},
+    {u"ndash", u"#8211", 8211}, {u"mdash", u"#8212", 8212}, {u"nbsp", u"#160", 160},    {u"iexcl", u"#161", 161},
+    {u"iquest", u"#191", 191},  {u"quot", u"#34", 34},      {u"ldquo", u"#8220", 8220}, {u"rdquo", u"#8221", 8221},
+    {u"#39", u"#39", 39},       {u"lsquo", u"#8216", 8216}, {u"rsquo", u"#8217", 8217}, {u"laquo", u"#171", 171},
+    {u"raquo", u"#187", 187},   {u"amp", u"#38", 38},       {u"cent", u"#162", 162},    {u"copy", u"#169", 169},
+    {u"divide", u"#247", 247},  {u"gt", u"#62", 62},        {u"lt", u"#60", 60},        {u"micro", u"#181", 181},
+    {u"middot", u"#183", 183},  {u"para", u"#182", 182},    {u"plusmn", u"#177", 177},  {u"euro", u"#8364", 8364},
+    {u"pound", u"#163", 163},   {u"reg", u"#174", 174},     {u"sect", u"#167", 167},    {u"trade", u"#153", 0x2122},
+    {u"yen", u"#165", 165},     {u"szlig", u"#223", 223},   {u"yuml", u"#255", 255},    {u"aacute", u"#225", 225},
+    {u"Aacute", u"#193", 193},  {u"agrave", u"#224", 224},  {u"Agrave", u"#192", 192},  {u"acirc", u"#226", 226},
+    {u"Acirc", u"#194", 194},   {u"aring", u"#229", 229},   {u"Aring", u"#197", 197},   {u"atilde", u"#227", 227},
+    {u"Atilde", u"#195", 195},  {u"auml", u"#228", 228},    {u"Auml", u"#196", 196},    {u"aelig", u"#230", 230},
+    {u"AElig", u"#198", 198},   {u"ccedil", u"#231", 231},  {u"Ccedil", u"#199", 199},  {u"eacute", u"#233", 233},
+    {u"Eacute", u"#201", 201},  {u"egrave", u"#232", 232},  {u"Egrave", u"#200", 200},  {u"ecirc", u"#234", 234},
+    {u"Ecirc", u"#202", 202},   {u"euml", u"#235", 235},    {u"Euml", u"#203", 203},    {u"iacute", u"#237", 237},
+    {u"Iacute", u"#205", 205},  {u"igrave", u"#236", 236},  {u"Igrave", u"#204", 204},  {u"icirc", u"#238", 238},
+    {u"Icirc", u"#206", 206},   {u"iuml", u"#239", 239},    {u"Iuml", u"#207", 207},    {u"ntilde", u"#241", 241},
+    {u"Ntilde", u"#209", 209},  {u"oacute", u"#243", 243},  {u"Oacute", u"#211", 211},  {u"ograve", u"#242", 242},
+    {u"Ograve", u"#210", 210},  {u"ocirc", u"#244", 244},   {u"Ocirc", u"#212", 212},   {u"oslash", u"#248", 248},
+    {u"Oslash", u"#216", 216},  {u"otilde", u"#245", 245},  {u"Otilde", u"#213", 213},  {u"ouml", u"#246", 246},
+    {u"Ouml", u"#214", 214},    {u"uacute", u"#250", 250},  {u"Uacute", u"#218", 218},  {u"ugrave", u"#249", 249},
+    {u"Ugrave", u"#217", 217},  {u"ucirc", u"#251", 251},   {u"Ucirc", u"#219", 219},   {u"uuml", u"#252", 252},
     {u"Uuml", u"#220", 220},    {u"#180", u"#180", 180},    {u"#96", u"#96", 96},
 };
 static_assert(std::size(kEntities) == 87);
@@ -101,10 +94,14 @@ bool HexToColor(String hex, TColor& color) {
   unsigned v = 0;
   for (char16_t c : hex) {
     int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else if (c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else
+      return false;
     v = v * 16 + unsigned(d);
   }
   color = TColor(((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF));
@@ -176,8 +173,10 @@ void TsHtml::Init(TBitmap* Bmp, const String& Text, int APressedLink, int AHotLi
   PressedLink = APressedLink;
   Canvas()->Brush()->SetStyle(forms::TBrushStyle::bsClear);
   TextFlags = win::DT_NOCLIP | win::DT_VCENTER;
-  if (BidiMode == forms::TBiDiMode::bdRightToLeft) TextFlags |= win::DT_RTLREADING | win::DT_RIGHT;
-  else if (BidiMode == forms::TBiDiMode::bdRightToLeftNoAlign) TextFlags |= win::DT_RTLREADING;
+  if (BidiMode == forms::TBiDiMode::bdRightToLeft)
+    TextFlags |= win::DT_RTLREADING | win::DT_RIGHT;
+  else if (BidiMode == forms::TBiDiMode::bdRightToLeftNoAlign)
+    TextFlags |= win::DT_RTLREADING;
 }
 
 void TsHtml::HTMLText(TacLinks& ALinks, bool CalcOnly, TRect& R) {
@@ -382,8 +381,10 @@ void TsHtml::StartLine() {
     using forms::TAlignment;
     TAlignment side = Alignment;
     if (BidiMode == forms::TBiDiMode::bdRightToLeft) {
-      if (Alignment == TAlignment::taLeftJustify) side = TAlignment::taRightJustify;
-      else if (Alignment == TAlignment::taRightJustify) side = TAlignment::taLeftJustify;
+      if (Alignment == TAlignment::taLeftJustify)
+        side = TAlignment::taRightJustify;
+      else if (Alignment == TAlignment::taRightJustify)
+        side = TAlignment::taLeftJustify;
     }
     const int width = Area.right - Area.left;
     switch (side) {
@@ -403,8 +404,10 @@ bool TsHtml::HandleTag(std::u16string_view Tag, int TagPos) {
   TFont* font = Canvas()->Font();
   auto addStyle = [&](TFontStyle s, bool on) {
     forms::TFontStyles styles = font->Style();
-    if (on) styles.Include(s);
-    else styles.Exclude(s);
+    if (on)
+      styles.Include(s);
+    else
+      styles.Exclude(s);
     font->SetStyle(styles);
   };
   auto lineBreak = [&] {
@@ -412,10 +415,14 @@ bool TsHtml::HandleTag(std::u16string_view Tag, int TagPos) {
     EnsureRowHeight();
   };
   if (Tag.size() > 1 && Tag[1] == u'/') {
-    if (IsCloseTag(Tag, u"B")) addStyle(TFontStyle::fsBold, false);
-    else if (IsCloseTag(Tag, u"I")) addStyle(TFontStyle::fsItalic, false);
-    else if (IsCloseTag(Tag, u"U")) addStyle(TFontStyle::fsUnderline, false);
-    else if (IsCloseTag(Tag, u"FONT")) PopFont();
+    if (IsCloseTag(Tag, u"B"))
+      addStyle(TFontStyle::fsBold, false);
+    else if (IsCloseTag(Tag, u"I"))
+      addStyle(TFontStyle::fsItalic, false);
+    else if (IsCloseTag(Tag, u"U"))
+      addStyle(TFontStyle::fsUnderline, false);
+    else if (IsCloseTag(Tag, u"FONT"))
+      PopFont();
     else if (IsCloseTag(Tag, u"A")) {
       if (!Links.empty()) {
         TacLink& link = Links.back();
@@ -467,9 +474,9 @@ void TsHtml::PushFont(const String& Tag, bool IsLink, int LinkState) {
       case 0: font->SetColor(manager->PaletteColor(TacPaletteColors::pcWebText)); break;
       case 1: font->SetColor(manager->PaletteColor(TacPaletteColors::pcWebTextHot)); break;
       default:
-        font->SetColor(TColor(MixColorsWeighted(std::uint32_t(manager->PaletteColor(TacPaletteColors::pcWebTextHot)),
-                                                std::uint32_t(manager->PaletteColor(TacPaletteColors::pcLabelText)),
-                                                127)));
+        font->SetColor(
+            TColor(MixColorsWeighted(std::uint32_t(manager->PaletteColor(TacPaletteColors::pcWebTextHot)),
+                                     std::uint32_t(manager->PaletteColor(TacPaletteColors::pcLabelText)), 127)));
         break;
     }
   } else {

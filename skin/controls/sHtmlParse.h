@@ -39,7 +39,7 @@ class TsHtml : public rtl::TObject {
   // The skin manager whose palette colours links (nil or inactive: blue, red when pressed and hot).
   rtl::TComponent* SkinManager = nullptr;
   forms::TAlignment Alignment = forms::TAlignment::taLeftJustify;
-  bool AlphaChannel = false;  // text is painted keeping the bitmap's alpha
+  bool AlphaChannel = false;                              // text is painted keeping the bitmap's alpha
   forms::TTextLayout Layout = forms::TTextLayout::tlTop;  // stored only
   forms::TBiDiMode BidiMode = forms::TBiDiMode::bdLeftToRight;
 

@@ -71,8 +71,8 @@ TColor TsCustomLabel::CurrentFontColor() {
   const bool active = m && m->IsActive();
   TColor c = active ? m->GetGlobalFontColor() : Font()->Color();
   if (!IsEnabledInParents() && active)
-    c = static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(c), forms::ColorToRGB(m->GetGlobalColor()),
-                                              DisabledBlendValue));
+    c = static_cast<TColor>(
+        MixColorsWeighted(forms::ColorToRGB(c), forms::ColorToRGB(m->GetGlobalColor()), DisabledBlendValue));
   return c;
 }
 
@@ -216,8 +216,8 @@ TColor TsLabel::CurrentFontColor() {
   if (!m || !m->IsActive()) return Font()->Color();
   TColor c = FUseSkinColor ? GetSectionFontColor(this, CurrentSkinIndex(), m, 0, nullptr) : Font()->Color();
   if (!IsEnabledInParents())
-    c = static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(c), forms::ColorToRGB(GetControlBgColor(this)),
-                                              DisabledBlendValue));
+    c = static_cast<TColor>(
+        MixColorsWeighted(forms::ColorToRGB(c), forms::ColorToRGB(GetControlBgColor(this)), DisabledBlendValue));
   return c;
 }
 
@@ -273,8 +273,7 @@ void TsHTMLLabel::SetHotLink(int Index) {
 void TsHTMLLabel::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_MOUSEMOVE: {
-      const int i = LinkAtCursor(win::GET_X_LPARAM(Message.LParam),
-                                 win::GET_Y_LPARAM(Message.LParam));
+      const int i = LinkAtCursor(win::GET_X_LPARAM(Message.LParam), win::GET_Y_LPARAM(Message.LParam));
       if (i < 0) {
         if (HotLink >= 0) SetHotLink(-1);
       } else if (i != HotLink) {

@@ -121,8 +121,8 @@ String TsCustomListBox::GetItemText(int Index) {
   const auto len = SendMessageDirect(Handle(), forms::LB_GETTEXTLEN, static_cast<win::WPARAM>(Index), 0);
   if (len < 0) return String();
   String s(static_cast<std::size_t>(len) + 1, u'\0');
-  const auto got =
-      SendMessageDirect(Handle(), forms::LB_GETTEXT, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(s.data()));
+  const auto got = SendMessageDirect(Handle(), forms::LB_GETTEXT, static_cast<win::WPARAM>(Index),
+                                     reinterpret_cast<win::LPARAM>(s.data()));
   s.resize(static_cast<std::size_t>(std::clamp<win::LRESULT>(got, 0, len)));
   return s;
 }
@@ -141,7 +141,8 @@ TBitmap* TsCustomListBox::ItemBackground(const TRect& Rect, TOwnerDrawState Stat
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
   if (w <= 0 || h <= 0) return nullptr;
   TsCommonData* d = FCommonData;
-  if ((d->BGChanged || !d->FCacheBmp || d->FCacheBmp->Empty()) && HandleAllocated()) PrepareCtrlCache(d, Handle(), false);
+  if ((d->BGChanged || !d->FCacheBmp || d->FCacheBmp->Empty()) && HandleAllocated())
+    PrepareCtrlCache(d, Handle(), false);
   TBitmap* bmp = NewBitmap32(w, h);
   const int p = HorzScrollPos() * (State.Bits() & odReserved1 ? 2 : 1);
   const TPoint off = CacheOffset();
@@ -155,8 +156,10 @@ TBitmap* TsCustomListBox::ItemBackground(const TRect& Rect, TOwnerDrawState Stat
 
 void TsCustomListBox::DrawItem(int Index, TRect Rect, TOwnerDrawState State) {
   if (Index < 0) return;
-  if (Skinned()) DrawSkinnedItem(Index, Rect, State);
-  else DrawStdItem(Index, Rect, State);
+  if (Skinned())
+    DrawSkinnedItem(Index, Rect, State);
+  else
+    DrawStdItem(Index, Rect, State);
 }
 
 void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawState State) {
@@ -221,15 +224,18 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
                       tr);
     } else {
       TColor c;
-      if (selected) c = m ? m->GetHighLightFontColor(focused) : forms::clHighlightText;
-      else if (d->CustomFont()) c = Font()->Color();
+      if (selected)
+        c = m ? m->GetHighLightFontColor(focused) : forms::clHighlightText;
+      else if (d->CustomFont())
+        c = Font()->Color();
       else {
         const TsGeneralData* own = Section(sd, d->SkinIndex);
         const int st = GetCtrlState(d) == 1 && own && own->States > 1 ? 1 : 0;
         c = own ? own->Props[static_cast<std::size_t>(st)].FontColor.Color : Font()->Color();
       }
       if (State.Contains(TOwnerDrawStateFlag::odDisabled))
-        c = static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(Color()), forms::ColorToRGB(c), DisabledBlendValue));
+        c = static_cast<TColor>(
+            MixColorsWeighted(forms::ColorToRGB(Color()), forms::ColorToRGB(c), DisabledBlendValue));
       cv->Font()->SetColor(c);
       if (OnBeforeItemDraw) OnBeforeItemDraw(cv->Handle(), Index, tr);
       listpaint::DrawText(cv, text, cv->Font()->Color(), tr, flags);
@@ -279,8 +285,8 @@ void TsCustomListBox::DrawStdItem(int Index, const TRect& Rect, TOwnerDrawState 
     win::UINT flags = kItemTextFlags;
     if (BiDiMode() != forms::TBiDiMode::bdLeftToRight) flags |= win::DT_RTLREADING | win::DT_RIGHT;
     cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
-    listpaint::DrawText(cv, GetItemText(Index), cv->Font()->Color(), TRect{Rect.left + 1, Rect.top, Rect.right - 1, Rect.bottom},
-                        flags);
+    listpaint::DrawText(cv, GetItemText(Index), cv->Font()->Color(),
+                        TRect{Rect.left + 1, Rect.top, Rect.right - 1, Rect.bottom}, flags);
   }
   if (focused) win::DrawFocusRect(cv->Handle(), &fr);
 }
@@ -337,8 +343,9 @@ void TsCustomListBox::PaintFull(win::HDC DC) {
   const int w = Width(), h = Height();
   if (w <= 0 || h <= 0) return;
   if (skinned && d->BGChanged) PrepareCtrlCache(d, Handle(), false);
-  const TPoint off = BorderStyle() != forms::TBorderStyle::bsNone && ListSW ? TPoint{ListSW->cxLeftEdge, ListSW->cyTopEdge}
-                                                                            : TPoint{0, 0};
+  const TPoint off = BorderStyle() != forms::TBorderStyle::bsNone && ListSW
+                         ? TPoint{ListSW->cxLeftEdge, ListSW->cyTopEdge}
+                         : TPoint{0, 0};
   TBitmap* bmp = NewBitmap32(w, h);
   if (d->FCacheBmp && !d->FCacheBmp->Empty())
     win::BitBlt(bmp->Canvas()->Handle(), 0, 0, w, h, d->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
@@ -361,7 +368,8 @@ void TsCustomListBox::PaintFull(win::HDC DC) {
     dis.hwndItem = Handle();
     dis.hDC = bmp->Canvas()->Handle();
     dis.rcItem = r;
-    dis.itemData = static_cast<win::ULONG_PTR>(SendMessageDirect(Handle(), forms::LB_GETITEMDATA, static_cast<win::WPARAM>(i), 0));
+    dis.itemData =
+        static_cast<win::ULONG_PTR>(SendMessageDirect(Handle(), forms::LB_GETITEMDATA, static_cast<win::WPARAM>(i), 0));
     TMessage m{forms::CN_DRAWITEM, 0, reinterpret_cast<win::LPARAM>(&dis), 1};
     DrawItemMessage(m);
   }

@@ -20,9 +20,7 @@ bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csLo
 bool Designing(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDesigning) != 0; }
 
 bool fullYearDates = false;
-void StartMaskEdits() {
-  fullYearDates = rtl::Pos(u"YYYY", rtl::UpperCase(rtl::FormatSettings().ShortDateFormat)) > 0;
-}
+void StartMaskEdits() { fullYearDates = rtl::Pos(u"YYYY", rtl::UpperCase(rtl::FormatSettings().ShortDateFormat)) > 0; }
 }  // namespace
 
 bool ShortDateHasFullYear() { return fullYearDates; }

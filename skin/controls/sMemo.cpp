@@ -17,7 +17,7 @@ using forms::TMessage;
 namespace {
 
 constexpr std::uint32_t kApplyingColors = 0x2000 | 0x20000;  // CtrlSkinState: the data is setting skin colours
-constexpr win::UINT kStreamIn = 0x449;  // EM_STREAMIN: the text was loaded from a stream
+constexpr win::UINT kStreamIn = 0x449;                       // EM_STREAMIN: the text was loaded from a stream
 
 bool Loading(const rtl::TComponent* C) { return (C->ComponentState() & (rtl::csLoading | rtl::csReading)) != 0; }
 bool IsDestroying(const rtl::TComponent* C) { return (C->ComponentState() & rtl::csDestroying) != 0; }
@@ -42,8 +42,7 @@ void SetFontColorQuietly(forms::TControl* Control, TColor Value) {
 }
 
 void Redraw(forms::TWinControl* C) {
-  if (C->HandleAllocated() && C->Showing())
-    win::RedrawWindow(C->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
+  if (C->HandleAllocated() && C->Showing()) win::RedrawWindow(C->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
 }
 
 }  // namespace
@@ -267,8 +266,8 @@ void TsRichEdit::PrintFormatted(TMessage& Message) {
   if (d->BGChanged) PrepareCtrlCache(d, Handle(), false);
   if (BorderStyle() != forms::TBorderStyle::bsNone && d->FCacheBmp) {
     PaintBorderCorners(d, GetCtrlState(d), ListSW);
-    CopyBorderStrips(dc, 0, 0, d->FCacheBmp->Width(), d->FCacheBmp->Height(), d->FCacheBmp->Canvas()->Handle(), 0, 0,
-                     2, 2, 2, 2);
+    CopyBorderStrips(dc, 0, 0, d->FCacheBmp->Width(), d->FCacheBmp->Height(), d->FCacheBmp->Canvas()->Handle(), 0, 0, 2,
+                     2, 2, 2);
   }
   ListSW->PaintScrollBars(Handle(), -1, dc);
   Message.Result = 2;
@@ -286,9 +285,9 @@ void TsRichEdit::EnabledChanged() {
   if (!d->CustomColor() && g) {
     SetColor(g->Props[0].Color);
     const TColor font = g->Props[0].FontColor.Color;
-    SetFontColorQuietly(this, Enabled() ? font
-                                        : static_cast<TColor>(AverageColorsRGB(forms::ColorToRGB(font),
-                                                                               forms::ColorToRGB(Color()))));
+    SetFontColorQuietly(
+        this,
+        Enabled() ? font : static_cast<TColor>(AverageColorsRGB(forms::ColorToRGB(font), forms::ColorToRGB(Color()))));
     DefAttributes()->SetColor(Font()->Color());
   }
   d->Invalidate(false);
@@ -334,7 +333,8 @@ void TsRichEdit::WndProc(TMessage& Message) {
         return;
       case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
       case skcGetDisabledKind:  // asked for by a painter
-        if (Message.LParam) *reinterpret_cast<std::uint8_t*>(Message.LParam) = static_cast<std::uint8_t>(FDisabledKind.Bits());
+        if (Message.LParam)
+          *reinterpret_cast<std::uint8_t*>(Message.LParam) = static_cast<std::uint8_t>(FDisabledKind.Bits());
         break;
       case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return;
       default: break;

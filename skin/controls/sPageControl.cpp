@@ -50,8 +50,9 @@ int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 // The part R of Src into a new 32-bit bitmap.
 TBitmap* CopyPart(TBitmap* Src, const TRect& R) {
   TBitmap* b = NewBitmap32(std::max(0, RectWidth(R)), std::max(0, RectHeight(R)));
-  if (Src) win::BitBlt(b->Canvas()->Handle(), 0, 0, b->Width(), b->Height(), Src->Canvas()->Handle(), R.left, R.top,
-                       win::SRCCOPY);
+  if (Src)
+    win::BitBlt(b->Canvas()->Handle(), 0, 0, b->Width(), b->Height(), Src->Canvas()->Handle(), R.left, R.top,
+                win::SRCCOPY);
   return b;
 }
 
@@ -75,8 +76,7 @@ void TsTabSkinData::SetCustomFont(bool Value) {
   TsPageControl* pc = FPage ? FPage->SkinnedPageControl() : nullptr;
   if (pc && !(pc->ComponentState() & rtl::csLoading)) {
     pc->SkinData()->SetBGChanged(true);
-    if (pc->HandleAllocated())
-      win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
+    if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwPaintFrameNowNoErase);
   }
 }
 
@@ -249,9 +249,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
   const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == m;
   switch (code) {
     case skcSkinLoaded:
-    case skcFontChanged:
-      BroadcastToChildControls(this, Message);
-      return false;
+    case skcFontChanged: BroadcastToChildControls(this, Message); return false;
     case skcSkinRemoved:
       if (own) {
         Repaint();
@@ -268,14 +266,11 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
         win::SetClassLongPtrW(Handle(), win::GCLP_HBRBACKGROUND, reinterpret_cast<win::LONG_PTR>(m->Brushes[0]));
       return false;
     case skcParentUpdated:
-      if (HandleAllocated())
-        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
+      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
       RefreshChildControls(this);
       return true;
     case skcIsSkinned:
-    case skcSetPrintDC:
-      Message.Result = 1;
-      return true;
+    case skcSetPrintDC: Message.Result = 1; return true;
     case skcGetDefaultSection:
       if (!m) return false;
       Message.Result = m->GetSkinIndex(u"TABSHEET") + 1;
@@ -319,9 +314,7 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       if (!d->Skinned()) return false;
       AnswerBackground(Message);
       return true;
-    case skcGetApplication:
-      Message.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-      return true;
+    case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return true;
     case skcGetBGSection:
       if (!d->Skinned()) return false;
       if (auto* q = reinterpret_cast<TacBGSectionQuery*>(Message.LParam)) {
@@ -334,12 +327,8 @@ bool TsTabSheet::HandleSkinCommandOfSheet(TMessage& Message) {
       }
       Message.Result = 1;
       return true;
-    case skcDrawsOverParent:
-      Message.Result = 1;
-      return true;
-    case skcSetPPI:
-      BroadcastToChildControls(this, Message);
-      return false;
+    case skcDrawsOverParent: Message.Result = 1; return true;
+    case skcSetPPI: BroadcastToChildControls(this, Message); return false;
   }
   return false;
 }
@@ -411,9 +400,7 @@ void TsTabSheet::WndProc(TMessage& Message) {
         Message.Result = 0;
         return;
       }
-      case forms::CM_TEXTCHANGED:
-        d->SetBGChanged(true);
-        break;
+      case forms::CM_TEXTCHANGED: d->SetBGChanged(true); break;
     }
   }
   forms::TTabSheet::WndProc(Message);
@@ -428,9 +415,7 @@ void TsTabSheet::WndProc(TMessage& Message) {
         if (pc->HandleAllocated()) win::RedrawWindow(pc->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
       }
       break;
-    case forms::CM_TEXTCHANGED:
-      pc->StopTabAnimations();
-      break;
+    case forms::CM_TEXTCHANGED: pc->StopTabAnimations(); break;
   }
 }
 
@@ -500,13 +485,13 @@ void TacDropBtn::PaintGlyph(rtl::TObject*, TBitmap* Bmp) {
   if (SkinData()->Skinned()) {
     TacSkinData* sd = SkinData()->CommonSkinData();
     const int state = std::min(CurrentState(), 2);
-    const TColor c = IsValidSection(sd, SkinData()->SkinIndex)
-                         ? sd->gd[static_cast<size_t>(SkinData()->SkinIndex)].Props[static_cast<size_t>(state)]
-                               .FontColor.Color
-                         : forms::ColorToRGB(forms::clBtnText);
+    const TColor c =
+        IsValidSection(sd, SkinData()->SkinIndex)
+            ? sd->gd[static_cast<size_t>(SkinData()->SkinIndex)].Props[static_cast<size_t>(state)].FontColor.Color
+            : forms::ColorToRGB(forms::clBtnText);
     TsSkinManager* m = SkinData()->SkinManager();
-    PaintArrow(Bmp, c, forms::clNone, ppi, m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, 0, 0, 0,
-               3, all);
+    PaintArrow(Bmp, c, forms::clNone, ppi, m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, 0, 0, 0, 3,
+               all);
   } else {
     PaintArrow(Bmp, forms::ColorToRGB(forms::clBtnText), forms::clNone, ppi, TacArrowsStyle::arsSolid1, 0, 0, 0, 3,
                all);
@@ -520,9 +505,8 @@ TRect TacDropBtn::GetBtnBounds(bool CheckVisibility) {
     return r;
   }
   const bool rtl = FOwner->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
-  win::HWND arrows = FOwner->HandleAllocated()
-                         ? win::FindWindowExW(FOwner->Handle(), nullptr, u"msctls_updown32", nullptr)
-                         : nullptr;
+  win::HWND arrows =
+      FOwner->HandleAllocated() ? win::FindWindowExW(FOwner->Handle(), nullptr, u"msctls_updown32", nullptr) : nullptr;
   if (FOwner->ShowNextPrev() && arrows && win::IsWindowVisible(arrows)) {
     win::RECT wr{};
     win::GetWindowRect(arrows, &wr);
@@ -560,8 +544,7 @@ TsPageControl::TsPageControl(rtl::TComponent* AOwner)
     if (ComponentState() & rtl::csLoading) return;
     FCommonData->CtrlSkinState |= ACS_FRAMECHANGED;
     FCommonData->Invalidate(true);
-    if (HandleAllocated())
-      win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
+    if (HandleAllocated()) win::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, win::swpFrameChanged);
   });
 }
 
@@ -841,8 +824,7 @@ int TsPageControl::GetTabSection(int PageIndex) const {
   if (p->TabType() != TacTabType::ttTab) {
     int i = p->TabSkin().empty() ? -1 : sd->SectionIndex(p->TabSkin());
     if (i < 0) i = standard(TacSection::ssMenuButton);
-    if (i < 0)
-      i = standard(p->TabType() == TacTabType::ttMenu ? TacSection::ssMenuItem : TacSection::ssSpeedButton);
+    if (i < 0) i = standard(p->TabType() == TacTabType::ttMenu ? TacSection::ssMenuItem : TacSection::ssSpeedButton);
     return i;
   }
   if (!p->TabSkin().empty()) return sd->SectionIndex(p->TabSkin());
@@ -897,9 +879,7 @@ TRect TsPageControl::GetTabsAreaRect() {
   return TRect{0, 0, 0, 0};
 }
 
-TRect TsPageControl::GetTabsBGRect() {
-  return MovedRect(GetTabsAreaRect(), FAddedPadding.left, FAddedPadding.top);
-}
+TRect TsPageControl::GetTabsBGRect() { return MovedRect(GetTabsAreaRect(), FAddedPadding.left, FAddedPadding.top); }
 
 bool TsPageControl::TabsOverflow() {
   if (MultiLine() || SideTabs(TabPosition()) || PageCount() == 0 || !HandleAllocated() ||
@@ -971,8 +951,8 @@ void TsPageControl::UpdateCloseBtnSize() {
   UpdatePadding();
 }
 
-TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSheet* Sheet, bool IsButtonTab,
-                                                 int State, const TRect& RIn) {
+TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSheet* Sheet, bool IsButtonTab, int State,
+                                                 const TRect& RIn) {
   TacTabContentLayout out;
   TRect R = RIn;
   TacSkinData* sd = FCommonData->Skinned() ? FCommonData->CommonSkinData() : nullptr;
@@ -1067,8 +1047,8 @@ TacTabContentLayout TsPageControl::CalcTabLayout(forms::TCanvas* Canvas, TsTabSh
   out.Text.right = std::max<int>(out.Text.left, std::min<int>(out.Text.right, out.Arrow.left - arrow_gap));
   // A hidden close button still has its place where the mouse may find it, without reserving room.
   if (!shown && may_close &&
-      (State == 1 || (State == 2 && FCloseBtnVisibility == TacCloseBtnVisibility::cvMouseHovered &&
-                      index == FCurItem))) {
+      (State == 1 ||
+       (State == 2 && FCloseBtnVisibility == TacCloseBtnVisibility::cvMouseHovered && index == FCurItem))) {
     out.Close = close_rect(BtnWidth, BtnHeight);
     out.CloseShown = true;
   }
@@ -1209,7 +1189,8 @@ void TsPageControl::PaintTabContent(TBitmap* Bmp, TsTabSheet* Sheet, int PageInd
     TColor color = c->Font()->Color();
     TacArrowsStyle style = TacArrowsStyle::arsSolid1;
     if (!Standard) {
-      color = FCommonData->CommonSkinData()->gd[static_cast<size_t>(TextSection)]
+      color = FCommonData->CommonSkinData()
+                  ->gd[static_cast<size_t>(TextSection)]
                   .Props[static_cast<size_t>(std::min(State, 2))]
                   .FontColor.Color;
       style = m->Options()->ActualArrowStyle();
@@ -1267,8 +1248,8 @@ void TsPageControl::PaintTab(int PageIndex, int State, win::HDC DC) {
       PaintSection(sec, BitmapToCacheInfo(TabsBG, -bg.left, -bg.top), -1, -1, sd, bmp.get(), at, TRect{0, 0, w, h},
                    state);
     } else {
-      PaintSection(sec, BitmapToCacheInfo(FCommonData->FCacheBmp, 0, 0), -1, -1, sd, bmp.get(), at,
-                   TRect{0, 0, w, h}, state);
+      PaintSection(sec, BitmapToCacheInfo(FCommonData->FCacheBmp, 0, 0), -1, -1, sd, bmp.get(), at, TRect{0, 0, w, h},
+                   state);
     }
   }
   TRect content{0, 0, w, h};
@@ -1342,8 +1323,9 @@ void TsPageControl::PaintStdTab(int PageIndex, int State, win::HDC DC) {
   }
   TColor text = sheet->SkinData()->CustomFont() ? sheet->Font()->Color() : forms::clBtnText;
   if (!sheet->Enabled() || !Enabled())
-    text = static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(forms::ColorToRGB(forms::clBtnFace)),
-                                                  static_cast<std::uint32_t>(forms::ColorToRGB(text)), DisabledBlendValue));
+    text =
+        static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(forms::ColorToRGB(forms::clBtnFace)),
+                                              static_cast<std::uint32_t>(forms::ColorToRGB(text)), DisabledBlendValue));
   if (btn && sheet->TabType() == TacTabType::ttMenu && (State == 1 || State == 2)) text = forms::clHighlightText;
   c->Font()->SetColor(text);
   PaintTabContent(bmp.get(), sheet, PageIndex, State, -1, -1, all, true);
@@ -1409,8 +1391,8 @@ bool TsPageControl::PreparePageCache() {
     FillFromBackground(cache, all, ci);
     TacSkinData* sd = FCommonData->CommonSkinData();
     if (IsValidSection(sd, FCommonData->SkinIndex)) {
-      PaintSection(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), -1, -1, sd, cache, TPoint{F.left, F.top},
-                   F, 0);
+      PaintSection(FCommonData->SkinIndex, BitmapToCacheInfo(cache, 0, 0), -1, -1, sd, cache, TPoint{F.left, F.top}, F,
+                   0);
     }
     if (TsTabSheet* p = ActivePage(); p && !p->SkinData()->SkinSection().empty()) {
       const int s = sd->SectionIndex(p->SkinData()->SkinSection());
@@ -1491,13 +1473,13 @@ bool TabAnimationStepProc(rtl::TObject* Data, int /*Iteration*/) {
   return pc && pc->TabAnimationStep(sheet);
 }
 
-void TsPageControl::InitTabAnimation(TacThreadedTimer* Timer, TsTabSheet* Sheet, int Steps, bool Fast,
-                                     int NewState) {
+void TsPageControl::InitTabAnimation(TacThreadedTimer* Timer, TsTabSheet* Sheet, int Steps, bool Fast, int NewState) {
   Timer->SetEnabled(false);
   int iterations = NewState == 0 ? 18 : 6;
   if (Fast) iterations /= 2;
-  if (Timer->BmpOut) TacThreadedTimer::CopyFrom(Timer->BmpFrom, Timer->BmpOut,
-                                                TRect{0, 0, Timer->BmpOut->Width(), Timer->BmpOut->Height()});
+  if (Timer->BmpOut)
+    TacThreadedTimer::CopyFrom(Timer->BmpFrom, Timer->BmpOut,
+                               TRect{0, 0, Timer->BmpOut->Width(), Timer->BmpOut->Height()});
   int start = 0;
   if (NewState == 0)
     start = Timer->State == 1 ? std::max(0, 12 - 2 * Timer->Iteration) : 0;
@@ -1521,7 +1503,7 @@ bool TsPageControl::TabAnimationStep(TsTabSheet* Sheet) {
   if (!t || !t->BmpFrom || !t->BmpTo || !HandleAllocated()) return false;
   const int index = Sheet->PageIndex();
   const TRect R = MovedRect(GetTabRect(index, index == ActivePageIndex() && !IsButtonTab(index)), FAddedPadding.left,
-                        FAddedPadding.top);
+                            FAddedPadding.top);
   auto frame = [&]() {
     if (!t->BmpOut) t->BmpOut = NewBitmap32(t->BmpFrom->Width(), t->BmpFrom->Height());
     TacThreadedTimer::CopyFrom(t->BmpOut, t->BmpFrom, TRect{0, 0, t->BmpFrom->Width(), t->BmpFrom->Height()});
@@ -1546,8 +1528,7 @@ bool TsPageControl::TabAnimationStep(TsTabSheet* Sheet) {
 
 void TsPageControl::RepaintTab(int PageIndex, bool Animate) {
   const bool skinned = FCommonData->Skinned();
-  if ((skinned && FCommonData->Updating()) || PageIndex < 0 || PageIndex >= PageCount() || !HandleAllocated())
-    return;
+  if ((skinned && FCommonData->Updating()) || PageIndex < 0 || PageIndex >= PageCount() || !HandleAllocated()) return;
   TsTabSheet* sheet = GetPage(PageIndex);
   if (!sheet || !sheet->TabVisible()) return;
   if (!skinned) {
@@ -1819,9 +1800,9 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
           HookControlMenu(menu, FCommonData->SkinManager());
           const TRect r = GetItemRect(page->TabIndex());
           const bool turned = SideTabs(TabPosition()) != FRotateCaptions;
-          TPoint at = turned ? TPoint{r.right, r.top}
-                             : BiDiMode() == forms::TBiDiMode::bdRightToLeft ? TPoint{r.right, r.bottom - 2}
-                                                                             : TPoint{r.left, r.bottom - 2};
+          TPoint at = turned                                          ? TPoint{r.right, r.top}
+                      : BiDiMode() == forms::TBiDiMode::bdRightToLeft ? TPoint{r.right, r.bottom - 2}
+                                                                      : TPoint{r.left, r.bottom - 2};
           at = ClientToScreen(at);
           menu->Popup(at.x, at.y);
           menu->SetPopupComponent(nullptr);
@@ -1839,8 +1820,7 @@ bool TsPageControl::HandleLeftButton(TMessage& Message) {
       FCommonData->SetBGChanged(true);
       win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNoChildren);
       return true;
-    case TacTabType::ttTab:
-      break;
+    case TacTabType::ttTab: break;
   }
   const TRect c = FShowCloseBtns && page->UseCloseBtn() ? CloseRectOnControl(i) : TRect{0, 0, 0, 0};
   if (!IsEmpty(c) && win::PtInRect(&c, P)) {
@@ -1989,7 +1969,8 @@ void TsPageControl::StartTabDragging() {
   PremultiplyBitmap(DraggedBmp);
   DraggedForm = NewClickThroughForm();
   const TPoint at = ClientToScreen(TPoint{r.left, r.top});
-  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RectWidth(r), RectHeight(r), win::swpShowOverlayAt);
+  win::SetWindowPos(DraggedForm->Handle(), win::HWND_TOPMOST, at.x, at.y, RectWidth(r), RectHeight(r),
+                    win::swpShowOverlayAt);
   PushLayered(DraggedForm, DraggedBmp);
   win::SetCapture(Handle());
 }
@@ -2164,8 +2145,7 @@ void TsPageControl::SetShowCloseBtns(bool Value) {
     StopTabAnimations();
     Perform(win::WM_SIZE, 0, win::MAKELPARAM(Width(), Height()));
     FCommonData->SetBGChanged(true);
-    if (FCommonData->Skinned())
-      win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
+    if (FCommonData->Skinned()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
   }
 }
 
@@ -2297,9 +2277,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
     case skcPrepareCache:
       if (!CheckUpdating(FCommonData)) PreparePageCache();
       return true;
-    case skcMouseLeave:
-      Perform(win::WM_MOUSELEAVE, 0, 0);
-      return true;
+    case skcMouseLeave: Perform(win::WM_MOUSELEAVE, 0, 0); return true;
     case skcEndUpdate:
       if (!FCommonData->Updating() && HandleAllocated()) {
         win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawAll);
@@ -2313,9 +2291,7 @@ bool TsPageControl::HandlePageCommand(TMessage& Message) {
     case skcGetBounds:
       if (auto* r = reinterpret_cast<TRect*>(Message.LParam)) *r = MovedRect(GetPageFrameRect(), Left(), Top());
       return true;
-    case skcCheckUpDown:
-      CheckUpDown();
-      return true;
+    case skcCheckUpDown: CheckUpDown(); return true;
     case skcSetPPI:
       FCommonData->CtrlSkinState |= ACS_FRAMECHANGED;
       StopTabAnimations();
@@ -2342,9 +2318,7 @@ void TsPageControl::WndProc(TMessage& Message) {
     case win::WM_SIZE:
     case win::WM_WINDOWPOSCHANGED:
     case 0x1307:  // an item inserted
-    case forms::TCM_INSERTITEMW:
-      FCommonData->SetBGChanged(true);
-      break;
+    case forms::TCM_INSERTITEMW: FCommonData->SetBGChanged(true); break;
     case win::WM_SETFOCUS:
     case win::WM_KILLFOCUS:
       if (Designing()) return;
@@ -2369,9 +2343,7 @@ void TsPageControl::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case win::WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case win::WM_ERASEBKGND: Message.Result = 1; return;
     case win::WM_NCCALCSIZE: {
       CallInherited(Message);
       if (!(ComponentState() & rtl::csLoading)) {
@@ -2386,8 +2358,7 @@ void TsPageControl::WndProc(TMessage& Message) {
       }
       return;
     }
-    case win::WM_NCPAINT:
-      return;
+    case win::WM_NCPAINT: return;
     case win::WM_STYLECHANGING:
     case win::WM_STYLECHANGED:
       if (!(ComponentState() & rtl::csLoading)) {
@@ -2529,9 +2500,7 @@ void TsPageControl::WndProc(TMessage& Message) {
         CheckUpDown();
       }
       break;
-    case win::WM_SIZE:
-      CheckUpDown();
-      break;
+    case win::WM_SIZE: CheckUpDown(); break;
     case win::WM_WINDOWPOSCHANGED:
       if (DropBtn) DropBtn->UpdatePosition(true);
       break;

@@ -94,7 +94,7 @@ class TsTabSheet : public forms::TTabSheet {
   int BorderWidth() const { return FBorderWidth; }
   void SetBorderWidth(int Value);
 
-  forms::TNotifyEvent OnClickBtn;  // click on a ttButton tab
+  forms::TNotifyEvent OnClickBtn;         // click on a ttButton tab
   TacThreadedTimer* AnimTimer = nullptr;  // the tab's fade timer, made by the page control on demand
 
  protected:
@@ -322,9 +322,9 @@ class TsPageControl : public forms::TPageControl {
   TacPadding* FPadding;
   TacAnimatEvents FAnimatEvents{TacAnimatEvent::aeGlobalDef};
   String FCloseBtnSkin, FTabsLineSkin;
-  bool FWordWrap = false, FShowCloseBtns = false, FAllowAnimSwitching = true, FShowFocus = true,
-       FActiveIsBold = false, FAllowTabsDrag = false, FRotateCaptions = false, FReflectedGlyphs = false,
-       FActiveTabEnlarged = true, FAccessibleDisabledPages = true, FShowDropDownBtn = true, FShowNextPrev = true;
+  bool FWordWrap = false, FShowCloseBtns = false, FAllowAnimSwitching = true, FShowFocus = true, FActiveIsBold = false,
+       FAllowTabsDrag = false, FRotateCaptions = false, FReflectedGlyphs = false, FActiveTabEnlarged = true,
+       FAccessibleDisabledPages = true, FShowDropDownBtn = true, FShowNextPrev = true;
   bool FClosePressed = false, FInPadding = false, FPageFrozen = false;
   int FTabMargin = 3, FTabPadding = 0, FTabSpacing = 6;
   TacCloseBtnVisibility FCloseBtnVisibility = TacCloseBtnVisibility::cvAlways;

@@ -109,8 +109,8 @@ void TsCustomPanel::Loaded() {
 
 TRect TsCustomPanel::TextRect() {
   TRect r = ClientRect();
-  const int d = BevelWidth() * ((BevelInner() != TPanelBevel::bvNone) + (BevelOuter() != TPanelBevel::bvNone)) +
-                BorderWidth();
+  const int d =
+      BevelWidth() * ((BevelInner() != TPanelBevel::bvNone) + (BevelOuter() != TPanelBevel::bvNone)) + BorderWidth();
   win::InflateRect(&r, -d, -d);
   return r;
 }
@@ -155,8 +155,10 @@ void TsCustomPanel::PaintShadow() {
   const int sw = strip.right - strip.left, sh = strip.bottom - strip.top;
   if (sw <= 0 || sh <= 0) return;
   if (!ShadowBmp || ShadowBmp->Width() != sw || ShadowBmp->Height() != sh) {
-    if (!ShadowBmp) ShadowBmp = NewBitmap32(sw, sh);
-    else ShadowBmp->SetSize(sw, sh);
+    if (!ShadowBmp)
+      ShadowBmp = NewBitmap32(sw, sh);
+    else
+      ShadowBmp->SetSize(sw, sh);
     PaintSideShadow(ShadowBmp, static_cast<TColor>(static_cast<std::uint32_t>(FSideShadow->Blend() & 0xFF) << 24),
                     FSideShadow->Side());
   }
@@ -219,8 +221,8 @@ void TsCustomPanel::PaintToDC(win::HDC DC, bool RefreshChildren) {
     bool rebuilt = false;
     if (!CheckUpdating(FCommonData) || ControlState().Contains(TControlStateFlag::csPaintCopy)) {
       TBitmap* cache = FCommonData->FCacheBmp;
-      const bool rebuild = FCommonData->HalfVisible || FCommonData->BGChanged || !cache || cache->Width() == 0 ||
-                           cache->Height() == 0;
+      const bool rebuild =
+          FCommonData->HalfVisible || FCommonData->BGChanged || !cache || cache->Width() == 0 || cache->Height() == 0;
       FCommonData->HalfVisible = FCommonData->RepaintIfMoved() &&
                                  !ControlState().Contains(TControlStateFlag::csPaintCopy) &&
                                  (clip.right - clip.left < Width() || clip.bottom - clip.top < Height());
@@ -248,8 +250,8 @@ void TsCustomPanel::PaintToDC(win::HDC DC, bool RefreshChildren) {
       win::InflateRect(&inner, -b, -b);
       // A see-through section whose border leaves the middle alone shows its whole cache; any other gets the
       // border of width b from the skin and the colour inside it.
-      const bool seeThrough = g.Props[0].Transparency == 100 &&
-                              (!IsValidImage(sd, g.BorderIndex) || (sd->ma[g.BorderIndex].DrawMode & 4));
+      const bool seeThrough =
+          g.Props[0].Transparency == 100 && (!IsValidImage(sd, g.BorderIndex) || (sd->ma[g.BorderIndex].DrawMode & 4));
       if (seeThrough) {
         PaintControlBorder(DC, all, 0, inner, 0, FCommonData);
         TBitmap* cache = FCommonData->FCacheBmp;
@@ -302,9 +304,7 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       }
       break;
     case win::WM_SETFOCUS:
-    case win::WM_KILLFOCUS:
-      forms::TCustomPanel::WndProc(Message);
-      return true;
+    case win::WM_KILLFOCUS: forms::TCustomPanel::WndProc(Message); return true;
     case win::WM_PAINT: {
       if (Visible() || (ComponentState() & rtl::csDesigning)) {
         win::PAINTSTRUCT ps{};
@@ -330,7 +330,8 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
       return true;
     }
     case win::WM_ERASEBKGND:
-      if (!ControlState().Contains(TControlStateFlag::csPaintCopy) && Message.WParam != static_cast<win::WPARAM>(Message.LParam)) {
+      if (!ControlState().Contains(TControlStateFlag::csPaintCopy) &&
+          Message.WParam != static_cast<win::WPARAM>(Message.LParam)) {
         Message.Result = 1;
         return true;
       }
@@ -376,8 +377,7 @@ bool TsCustomPanel::HandleSkinnedMessage(TMessage& Message) {
         case skcPrepareCache:
           if (!CheckUpdating(FCommonData) && FCommonData->BGChanged && !PrepareCache()) FCommonData->SetUpdating(true);
           return true;
-        default:
-          return HandleSkinCommand(Message, FCommonData);
+        default: return HandleSkinCommand(Message, FCommonData);
       }
   }
   return false;
@@ -408,9 +408,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
         if (passOn) BroadcastToChildControls(this, Message);
         return;
       }
-      case skcIsSkinned:
-        Message.Result = 1;
-        return;
+      case skcIsSkinned: Message.Result = 1; return;
       case skcGetDefaultSection: {
         TacSection s = TacSection::ssPanel;
         switch (BevelOuter()) {
@@ -428,9 +426,7 @@ void TsCustomPanel::WndProc(TMessage& Message) {
           return;
         }
         break;
-      case skcSetPPI:
-        HandleSkinCommand(Message, FCommonData);
-        return;
+      case skcSetPPI: HandleSkinCommand(Message, FCommonData); return;
     }
   }
   if (ControlIsReady(this) && FCommonData->Skinned()) {
@@ -447,18 +443,14 @@ void TsCustomPanel::WndProc(TMessage& Message) {
       case win::WM_SIZE:
         if (!CheckUpdating(FCommonData)) Resize();
         break;
-      case win::WM_WINDOWPOSCHANGED:
-        Resize();
-        break;
+      case win::WM_WINDOWPOSCHANGED: Resize(); break;
       case win::WM_SETFONT:
         if (!Text().empty()) {
           FCommonData->SetBGChanged(true);
           Repaint();
         }
         break;
-      case forms::CM_ENABLEDCHANGED:
-        FCommonData->Invalidate(false);
-        break;
+      case forms::CM_ENABLEDCHANGED: FCommonData->Invalidate(false); break;
     }
     return;
   }

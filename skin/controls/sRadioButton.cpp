@@ -17,9 +17,7 @@ namespace skin {
 using forms::TAlignment;
 using forms::TMessage;
 
-TsRadioButton::TsRadioButton(rtl::TComponent* AOwner) : TacSkinnedCheck(AOwner, COC_TsRadioButton) {
-  AdjustSize();
-}
+TsRadioButton::TsRadioButton(rtl::TComponent* AOwner) : TacSkinnedCheck(AOwner, COC_TsRadioButton) { AdjustSize(); }
 
 void TsRadioButton::SetChecked(bool Value) {
   const bool was = Checked();
@@ -129,8 +127,8 @@ void TsRadioButton::DrawCheck() {
   if (HasCustomGlyph()) {
     TBitmap* glyph = CustomGlyph();
     const bool normal = FReadOnly || GetCtrlState(d) == 0;
-    checkface::DrawGlyphFrame(d->FCacheBmp, glyph, checkface::FrameIndex(checkface::FrameCount(glyph), FPressed, normal),
-                              CheckRect());
+    checkface::DrawGlyphFrame(d->FCacheBmp, glyph,
+                              checkface::FrameIndex(checkface::FrameCount(glyph), FPressed, normal), CheckRect());
   } else if (d->Skinned() && d->CommonSkinData()) {
     const int index = d->CommonSkinData()->RadioButton[Checked() ? 1 : 0];
     const TRect r = SkinCheckRect(index);
@@ -173,13 +171,9 @@ void TsRadioButton::SpaceReleased(bool Pressed) {
 bool TsRadioButton::SkinnedMessage(TMessage& M) {
   TsCommonData* d = FCommonData;
   switch (M.Msg) {
-    case win::BM_SETSTATE:
-      return true;
-    case win::WM_PAINT:
-      PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true);
-      return !Designing();
-    case win::WM_ERASEBKGND:
-      return EraseFromCache(M);
+    case win::BM_SETSTATE: return true;
+    case win::WM_PAINT: PaintHandler(reinterpret_cast<win::HDC>(M.WParam), true); return !Designing();
+    case win::WM_ERASEBKGND: return EraseFromCache(M);
     case win::BM_SETCHECK:
       if (!WindowVisible()) return false;
       Perform(win::WM_SETREDRAW, 0, 0);
@@ -190,13 +184,10 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       StopStateAnimation(d);
       if (!FPressed) d->Invalidate(false);
       return true;
-    case win::WM_KEYDOWN:
-      return SkinnedSpaceDown(M);
-    case win::WM_KEYUP:
-      return SkinnedSpaceUp(M);
+    case win::WM_KEYDOWN: return SkinnedSpaceDown(M);
+    case win::WM_KEYUP: return SkinnedSpaceUp(M);
     case win::WM_LBUTTONDOWN:
-    case win::WM_LBUTTONDBLCLK:
-      return WindowVisible() && SkinnedButtonDown(M, false);
+    case win::WM_LBUTTONDBLCLK: return WindowVisible() && SkinnedButtonDown(M, false);
     case win::WM_LBUTTONUP:
       if (!Enabled() || Designing()) return false;
       if (!FReadOnly && CanModify() && FPressed) {
@@ -223,11 +214,8 @@ bool TsRadioButton::SkinnedMessage(TMessage& M) {
       }
       return false;
     case forms::CM_FONTCHANGED:
-    case forms::CM_TEXTCHANGED:
-      d->Invalidate(false);
-      return false;
-    default:
-      return false;
+    case forms::CM_TEXTCHANGED: d->Invalidate(false); return false;
+    default: return false;
   }
 }
 
@@ -238,8 +226,10 @@ bool TsRadioButton::OwnMessage(TMessage& M) {
 
 bool TsRadioButton::SkinnedHover(TMessage& M) {
   if (Enabled() && !Designing() && WindowVisible()) {
-    if (M.Msg == forms::CM_MOUSELEAVE) MouseLeft();
-    else if (!FCommonData->FMouseAbove) MouseEntered();
+    if (M.Msg == forms::CM_MOUSELEAVE)
+      MouseLeft();
+    else if (!FCommonData->FMouseAbove)
+      MouseEntered();
   }
   return false;
 }
@@ -260,8 +250,7 @@ bool TsRadioButton::UnskinnedMessage(TMessage& M) {
         Repaint();
       }
       return true;
-    default:
-      return TacSkinnedCheck::UnskinnedMessage(M);
+    default: return TacSkinnedCheck::UnskinnedMessage(M);
   }
 }
 

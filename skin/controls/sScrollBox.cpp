@@ -247,14 +247,13 @@ bool TsScrollBox::SkinCommand(TMessage& Message) {
     case skcIsSkinned: Message.Result = 1; return true;
     case skcGetDefaultSection:
       if (TsSkinManager* m = d->SkinManager())
-        Message.Result = m->SkinCommonInfo.Sections[static_cast<std::size_t>(
-                             BorderStyle() == forms::TBorderStyle::bsNone ? TacSection::ssTransparent
-                                                                          : TacSection::ssPanelLow)] +
-                         1;
+        Message.Result =
+            m->SkinCommonInfo.Sections[static_cast<std::size_t>(
+                BorderStyle() == forms::TBorderStyle::bsNone ? TacSection::ssTransparent : TacSection::ssPanelLow)] +
+            1;
       return true;
     case skcInvalidate:
-      if (HandleAllocated())
-        win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
+      if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
       return false;
     case skcPrepareCache:
       if (d->Skinned() && !CheckUpdating(d)) PrepareCache();
@@ -405,9 +404,7 @@ void TsScrollBox::WndProc(TMessage& Message) {
   forms::TScrollBox::WndProc(Message);
   if (!FCommonData || !HandleAllocated() || Message.Result < 0) return;
   switch (Message.Msg) {
-    case win::WM_SIZE:
-      win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll);
-      break;
+    case win::WM_SIZE: win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateAll); break;
     case win::WM_WINDOWPOSCHANGING:
     case win::WM_MOUSEWHEEL:
     case forms::CM_CONTROLLISTCHANGE:

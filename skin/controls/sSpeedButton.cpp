@@ -70,13 +70,15 @@ TsSpeedButton::~TsSpeedButton() {
 void TsSpeedButton::AfterConstruction() {
   forms::TSpeedButton::AfterConstruction();
   FCommonData->Loaded(true);
-  if (FCommonData->Skinned()) SetControlStyle(ControlStyle() + forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
+  if (FCommonData->Skinned())
+    SetControlStyle(ControlStyle() + forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
 }
 
 void TsSpeedButton::Loaded() {
   forms::TSpeedButton::Loaded();
   FCommonData->Loaded(true);
-  if (FCommonData->Skinned()) SetControlStyle(ControlStyle() + forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
+  if (FCommonData->Skinned())
+    SetControlStyle(ControlStyle() + forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
   if (HasImage()) Glyph()->Assign(nullptr);
 }
 
@@ -117,7 +119,12 @@ void TsSpeedButton::SetBoolProp(int Index, bool Value) {
 }
 
 void TsSpeedButton::SetIntProp(int Index, int Value) {
-  int* fields[] = {&FBlend, &FImageIndex, &FOffset, &FImageIndexHot, &FImageIndexPressed, &FImageIndexDisabled,
+  int* fields[] = {&FBlend,
+                   &FImageIndex,
+                   &FOffset,
+                   &FImageIndexHot,
+                   &FImageIndexPressed,
+                   &FImageIndexDisabled,
                    &FImageIndexSelected};
   if (Index == 0) Value = std::clamp(Value, 0, 100);
   if (*fields[Index] == Value) return;
@@ -352,7 +359,8 @@ TRect TsSpeedButton::ImgRect(bool ShiftClicked) {
   const forms::TSize t = TextRectSize();
   int A1, A2;
   ArrowParts(A1, A2);
-  const int sp = FShowCaption && gw > 0 && !Caption().empty() ? forms::MulDiv(Spacing(), FCommonData->CurrentPPI, 96) : 0;
+  const int sp =
+      FShowCaption && gw > 0 && !Caption().empty() ? forms::MulDiv(Spacing(), FCommonData->CurrentPPI, 96) : 0;
   const int hx = (W - A1 - A2 - gw - sp - t.cx) / 2 - m;
   const int vy = (H - gh - sp - t.cy) / 2 - m;
   TRect r{};
@@ -421,7 +429,8 @@ void TsSpeedButton::DrawArrow(const TRect& R, int State) {
     const int index = GetBGSectionIndex(Parent(), d->SkinIndex, m, State);
     TacSkinData* sd = d->CommonSkinData();
     if (IsValidSection(sd, index)) {
-      const TColor c = sd->gd[static_cast<size_t>(index)].Props[static_cast<size_t>(std::min(State, 2))].FontColor.Color;
+      const TColor c =
+          sd->gd[static_cast<size_t>(index)].Props[static_cast<size_t>(std::min(State, 2))].FontColor.Color;
       PaintArrow(bmp, c, forms::clNone, GetSkinDataPPI(d), m->Options()->ActualArrowStyle(), 0, 0, 0, 3, R);
       return;
     }
@@ -826,13 +835,12 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
     case skcParentUpdated:
       if (!CheckUpdating(d, true) && d->Skinned()) PaintNow();
       return true;
-    case skcIsSkinned:
-      M.Result = 1;
-      return true;
+    case skcIsSkinned: M.Result = 1; return true;
     case skcGetDefaultSection:
       if (TsSkinManager* m = d->SkinManager())
-        M.Result = 1 + m->SkinCommonInfo.Sections[static_cast<size_t>(Flat() ? TacSection::ssToolButton
-                                                                                : TacSection::ssSpeedButton)];
+        M.Result =
+            1 + m->SkinCommonInfo
+                    .Sections[static_cast<size_t>(Flat() ? TacSection::ssToolButton : TacSection::ssSpeedButton)];
       return true;
     case skcInvalidate:
       d->SetUpdating(false);
@@ -854,8 +862,7 @@ bool TsSpeedButton::HandleCommand(forms::TMessage& M) {
       if (!d->Skinned()) return false;
       PrepareCache();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -890,16 +897,14 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
       if (shown) d->SetBGChanged(true);
       break;
     case win::WM_ERASEBKGND:
-    case win::WM_NCPAINT:
-      return;
+    case win::WM_NCPAINT: return;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
       if (FMenuOwnerMode && !Designing()) return;
       break;
     case win::WM_LBUTTONUP:
       if (FMenuOwnerMode) return;
-      if (StateAnimationActive(d) && d->AnimTimer && d->AnimTimer->BmpOut &&
-          d->AnimTimer->BmpOut->Width() == Width()) {
+      if (StateAnimationActive(d) && d->AnimTimer && d->AnimTimer->BmpOut && d->AnimTimer->BmpOut->Width() == Width()) {
         PrepareCache();
         PaintNow();
       }
@@ -929,8 +934,7 @@ void TsSpeedButton::WndProc(forms::TMessage& M) {
     case SM_ALPHACMD:
       if (HandleSkinCommand(M, d)) return;
       break;
-    default:
-      break;
+    default: break;
   }
   CommonPath(M);
 }
@@ -988,8 +992,7 @@ void TsSpeedButton::CommonPath(forms::TMessage& M) {
       d->SetBGChanged(true);
       PaintNow();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -67,8 +67,8 @@ void TsBaseSpinEdit::Loaded() {
 void TsBaseSpinEdit::UpdateBtnSkinIndex(bool Skinned) {
   TsSkinManager* m = SkinData()->SkinManager();
   if (Skinned && m)
-    BtnSkinNdx = m->SkinCommonInfo.Sections[static_cast<size_t>(FFlatSpinButtons ? TacSection::ssToolButton
-                                                                                   : TacSection::ssUpDown)];
+    BtnSkinNdx = m->SkinCommonInfo
+                     .Sections[static_cast<size_t>(FFlatSpinButtons ? TacSection::ssToolButton : TacSection::ssUpDown)];
   else
     BtnSkinNdx = -1;
 }
@@ -154,8 +154,10 @@ void TsBaseSpinEdit::CreateParams(forms::TCreateParams& Params) {
   TsEdit::CreateParams(Params);
   Params.Style &= ~static_cast<win::DWORD>(forms::ES_CENTER | forms::ES_RIGHT);
   Params.Style |= forms::ES_MULTILINE | win::WS_CLIPCHILDREN;
-  if (FAlignment == forms::TAlignment::taRightJustify) Params.Style |= forms::ES_RIGHT;
-  else if (FAlignment == forms::TAlignment::taCenter) Params.Style |= forms::ES_CENTER;
+  if (FAlignment == forms::TAlignment::taRightJustify)
+    Params.Style |= forms::ES_RIGHT;
+  else if (FAlignment == forms::TAlignment::taCenter)
+    Params.Style |= forms::ES_CENTER;
 }
 
 void TsBaseSpinEdit::CreateWnd() {
@@ -453,8 +455,10 @@ void TsBaseSpinEdit::Dispatch(forms::TMessage& Message) {
       const int b = ButtonAt(Message.LParam);
       if (b == 1 || b == 2) {
         MousePressed = true;
-        if (b == 1) SetBtn1State(2);
-        else SetBtn2State(2);
+        if (b == 1)
+          SetBtn1State(2);
+        else
+          SetBtn2State(2);
         StartRepeatTimer();
         return;
       }
@@ -534,8 +538,10 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
     case SM_ALPHACMD: {
       const int code = AlphaCmdOf(Message);
       const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
-      if (code == skcSkinLoaded && own) UpdateBtnSkinIndex(true);
-      else if (code == skcSkinRemoved && own) UpdateBtnSkinIndex(false);
+      if (code == skcSkinLoaded && own)
+        UpdateBtnSkinIndex(true);
+      else if (code == skcSkinRemoved && own)
+        UpdateBtnSkinIndex(false);
       else if (code == skcMouseLeave) {
         Perform(forms::CM_MOUSELEAVE, 0);
         return;
@@ -592,8 +598,7 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
     case forms::CM_COLORCHANGED:
       if (d->CustomColor()) {
         PrepareCache();
-        if (HandleAllocated())
-          win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_INVALIDATE);
+        if (HandleAllocated()) win::RedrawWindow(Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_INVALIDATE);
       }
       break;
     default: break;

@@ -43,9 +43,7 @@ void RestoreHints() {
   if (forms::Application) forms::Application->SetShowHint(SavedShowHint);
 }
 
-int SectionIndex(TsSkinManager* m, TacSection s) {
-  return m ? m->SkinCommonInfo.Sections[static_cast<size_t>(s)] : -1;
-}
+int SectionIndex(TsSkinManager* m, TacSection s) { return m ? m->SkinCommonInfo.Sections[static_cast<size_t>(s)] : -1; }
 
 }  // namespace
 
@@ -395,12 +393,14 @@ void TsSplitter::PaintCache(const TCacheInfo& Background) {
       color = sd->gd[static_cast<size_t>(btn)].Props[static_cast<size_t>(s)].FontColor.Color;
       if (SectionIsTransparent(m, btn, FGripState, this)) {
         const int bg = GetBGSectionIndex(this, btn, m, FGripState);
-        color = bg >= 0 && bg < static_cast<int>(sd->gd.size()) ? sd->gd[static_cast<size_t>(bg)].Props[static_cast<size_t>(s)].FontColor.Color
-                                                                 : (Parent() ? Parent()->Font()->Color() : color);
+        color = bg >= 0 && bg < static_cast<int>(sd->gd.size())
+                    ? sd->gd[static_cast<size_t>(bg)].Props[static_cast<size_t>(s)].FontColor.Color
+                    : (Parent() ? Parent()->Font()->Color() : color);
       }
     }
-    PaintArrow(bmp, color, forms::clNone, GetSkinDataPPI(d), m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1,
-               std::min(std::min(w, h) - 2, 5), 0, 0, ArrowDirection(), grip);
+    PaintArrow(bmp, color, forms::clNone, GetSkinDataPPI(d),
+               m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, std::min(std::min(w, h) - 2, 5), 0, 0,
+               ArrowDirection(), grip);
   } else if (FShowGrip) {
     const int img = sd ? (Vertical() ? sd->GripVertical : sd->GripHorizontal) : -1;
     if (img >= 0 && img < static_cast<int>(sd->ma.size())) {
@@ -452,8 +452,8 @@ void TsSplitter::Paint() {
     FillRectWithColor(dc, grip, fill);
     TsSkinManager* m = d->SkinManager();
     PaintArrowOnDC(dc, forms::ColorToRGB(forms::clBtnText), forms::clNone, GetSkinDataPPI(d),
-                   m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1, std::min(std::min(Width(), Height()) - 2, 5),
-                   0, 0, ArrowDirection(), grip);
+                   m ? m->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1,
+                   std::min(std::min(Width(), Height()) - 2, 5), 0, 0, ArrowDirection(), grip);
   } else if (FShowGrip) {
     PaintDottedGrip(Canvas(), GetGripRect(false));
   }
@@ -477,20 +477,14 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
           return;
         }
         break;
-      case skcIsSkinned:
-        Message.Result = 1;
-        return;
+      case skcIsSkinned: Message.Result = 1; return;
       case skcGetDefaultSection: {
         TsSkinManager* m = d->SkinManager();
         Message.Result = m ? SectionIndex(m, TacSection::ssSplitter) + 1 : 0;
         return;
       }
-      case skcInvalidate:
-        Repaint();
-        break;
-      case skcPrepareCache:
-        PrepareCache();
-        return;
+      case skcInvalidate: Repaint(); break;
+      case skcPrepareCache: PrepareCache(); return;
     }
   }
   // A drag ended by losing the mouse gets no button-up: the hints come back all the same.
@@ -506,13 +500,9 @@ void TsSplitter::WndProc(forms::TMessage& Message) {
     case win::WM_SIZE:
     case win::WM_MOUSEWHEEL:
     case forms::CM_VISIBLECHANGED:
-    case forms::CM_ENABLEDCHANGED:
-      d->SetBGChanged(true);
-      break;
+    case forms::CM_ENABLEDCHANGED: d->SetBGChanged(true); break;
     case win::WM_ERASEBKGND:
-    case win::WM_NCPAINT:
-      Message.Result = 1;
-      return;
+    case win::WM_NCPAINT: Message.Result = 1; return;
     case win::WM_WINDOWPOSCHANGING:
     case win::WM_WINDOWPOSCHANGED:
       d->SetBGChanged(true);

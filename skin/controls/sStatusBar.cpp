@@ -25,16 +25,14 @@ namespace {
 constexpr int kGripSpace = 18;  // kept free for the size grip at the right end
 constexpr win::UINT SB_SETTEXTA = 0x401, SB_GETRECT = 0x40A, SB_SIMPLE = 0x409, SB_SETTEXTW = 0x40B;
 
-int StandardSection(TsSkinManager* m, TacSection s) {
-  return m ? m->SkinCommonInfo.Sections[static_cast<int>(s)] : -1;
-}
+int StandardSection(TsSkinManager* m, TacSection s) { return m ? m->SkinCommonInfo.Sections[static_cast<int>(s)] : -1; }
 }  // namespace
 
 TsStatusBar::TsStatusBar(rtl::TComponent* AOwner)
     : forms::TStatusBar(AOwner), FCommonData(new TsCommonData(this, true)) {
   FCommonData->COC = COC_TsStatusBar;
-  SetControlStyle(ControlStyle() + forms::TControlStyle{TControlStyleFlag::csAcceptsControls,
-                                                        TControlStyleFlag::csOpaque});
+  SetControlStyle(ControlStyle() +
+                  forms::TControlStyle{TControlStyleFlag::csAcceptsControls, TControlStyleFlag::csOpaque});
 }
 
 TsStatusBar::~TsStatusBar() {
@@ -165,8 +163,7 @@ void TsStatusBar::PaintPanel(TStatusPanel* Panel, const String& Text, const TRec
   if (IsValidImage(sd, mask)) {
     const TRect d = Panel ? R : TRect{0, 0, Width(), Height()};
     PaintSkinImage(cache, d, acEmptyCacheInfo, true, 1, sd->ma[mask]);
-  } else if (Panel && Panel->Index() < Panels()->Count() - 1 &&
-             Panel->Bevel() != forms::TStatusPanelBevel::pbNone) {
+  } else if (Panel && Panel->Index() < Panels()->Count() - 1 && Panel->Bevel() != forms::TStatusPanelBevel::pbNone) {
     const int div = StandardSection(FCommonData->SkinManager(), TacSection::ssDivider);
     const int divMask = IsValidSection(sd, div) ? sd->MaskIndex(div, u"BORDERSMASK") : -1;
     if (IsValidImage(sd, divMask)) {
@@ -280,9 +277,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
           BroadcastToChildControls(this, Message);
         }
         return;
-      case skcIsSkinned:
-        Message.Result = 1;
-        return;
+      case skcIsSkinned: Message.Result = 1; return;
       case skcGetDefaultSection:
         Message.Result = manager ? StandardSection(manager, TacSection::ssStatusBar) + 1 : 0;
         return;
@@ -331,9 +326,7 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
     case SB_SETTEXTA:
     case SB_SIMPLE:
     case SB_GETRECT:
-    case SB_SETTEXTW:
-      FCommonData->SetBGChanged(true);
-      break;
+    case SB_SETTEXTW: FCommonData->SetBGChanged(true); break;
   }
 }
 

@@ -37,22 +37,22 @@ std::vector<Unit>& Registered() {
 // The library's own units in their order; the numbers leave room for the units of the higher layers.
 std::vector<Unit> OwnUnits() {
   return {
-      {0, RegisterLibraryResources, nullptr},      // the library's own pictures and fonts
-      {1, StartConstants, StopConstants},          // system version, localized captions, DPI awareness
-      {3, StartSharedTypes, StopSharedTypes},      // shared captions
-      {5, StartGdiPlusUnit, StopGdiPlusUnit},      // GDI+ entry points
-      {6, StartGradients, StopGradients},          // GradientFill
-      {7, StartGlows, StopGlows},                  // glow effects
+      {0, RegisterLibraryResources, nullptr},                  // the library's own pictures and fonts
+      {1, StartConstants, StopConstants},                      // system version, localized captions, DPI awareness
+      {3, StartSharedTypes, StopSharedTypes},                  // shared captions
+      {5, StartGdiPlusUnit, StopGdiPlusUnit},                  // GDI+ entry points
+      {6, StartGradients, StopGradients},                      // GradientFill
+      {7, StartGlows, StopGlows},                              // glow effects
       {8, fontstore::StartIconFont, fontstore::StopIconFont},  // the icon font of the standard glyphs
-      {16, StartGlyphUtils, StopGlyphUtils},       // standard glyph lists
-      {19, StartGlyphPainter, StopGlyphPainter},   // forms left alone by form skinning
-      {22, StartPngUnit, StopPngUnit},             // the PNG reader for pictures loaded by extension
-      {24, StartVclUtils, StopVclUtils},           // style services, visual-style and monitor PPI entry points
-      {25, StartStyleSimply, StopStyleSimply},     // the program's icons, the registry of skinned forms
-      {26, StartDCUtils, StopDCUtils},             // layout and layered-window entry points, check-box size
-      {28, StartColorUnit, StopColorUnit},         // eyedropper cursor, custom colours
-      {30, InitGeneralHelpers, nullptr},           // process and WOW64 queries, shell icons
-      {31, StartSkinManager, StopSkinManager},     // default skin data, "/acver"
+      {16, StartGlyphUtils, StopGlyphUtils},                   // standard glyph lists
+      {19, StartGlyphPainter, StopGlyphPainter},               // forms left alone by form skinning
+      {22, StartPngUnit, StopPngUnit},                         // the PNG reader for pictures loaded by extension
+      {24, StartVclUtils, StopVclUtils},        // style services, visual-style and monitor PPI entry points
+      {25, StartStyleSimply, StopStyleSimply},  // the program's icons, the registry of skinned forms
+      {26, StartDCUtils, StopDCUtils},          // layout and layered-window entry points, check-box size
+      {28, StartColorUnit, StopColorUnit},      // eyedropper cursor, custom colours
+      {30, InitGeneralHelpers, nullptr},        // process and WOW64 queries, shell icons
+      {31, StartSkinManager, StopSkinManager},  // default skin data, "/acver"
   };
 }
 

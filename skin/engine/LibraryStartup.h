@@ -13,25 +13,39 @@ void RegisterSkinUnit(int Position, std::function<void()> Start, std::function<v
 
 // Places of the units of the higher layers in the order.
 enum TacSkinUnitPosition {
-  supMaskEdit = 9, supPanel = 10, supPopupController = 11, supPopupObjects = 12, supShellControls = 13,
-  supHtmlParse = 14, supLabel = 15, supSkinMenus = 17, supButton = 18, supDialogs = 20, supScrollBars = 21,
-  supAlphaHints = 23, supVclUtils = 24, supBitBtn = 27, supCheckBox = 29, supSkinProvider = 32, supSpinEdit = 33
+  supMaskEdit = 9,
+  supPanel = 10,
+  supPopupController = 11,
+  supPopupObjects = 12,
+  supShellControls = 13,
+  supHtmlParse = 14,
+  supLabel = 15,
+  supSkinMenus = 17,
+  supButton = 18,
+  supDialogs = 20,
+  supScrollBars = 21,
+  supAlphaHints = 23,
+  supVclUtils = 24,
+  supBitBtn = 27,
+  supCheckBox = 29,
+  supSkinProvider = 32,
+  supSpinEdit = 33
 };
 
 // Each unit of the higher layers that has start-up or shutdown code joins the order through its register function,
 // and each layer names its units in one list, which takes the list of the layer below first. A program registers
 // the top layer's list once before starting the library: nothing depends on which object files the linker pulls in.
-void RegisterScrollBarUnit();        // skin/handlers
+void RegisterScrollBarUnit();  // skin/handlers
 void RegisterMenuWndUnit();
 void RegisterPageHandlerUnit();
-void RegisterHandlerUnits();         // the list of skin/handlers
-void RegisterMaskEditUnit();         // skin/controls
+void RegisterHandlerUnits();  // the list of skin/handlers
+void RegisterMaskEditUnit();  // skin/controls
 void RegisterPanelUnit();
 void RegisterPopupControllerUnit();
 void RegisterShellControlsUnit();
 void RegisterAlphaHintsUnit();
-void RegisterControlUnits();         // the list of skin/controls
-void RegisterSkinMenusUnit();        // skin/forms
+void RegisterControlUnits();   // the list of skin/controls
+void RegisterSkinMenusUnit();  // skin/forms
 void RegisterSystemMenusUnit();
 void RegisterDialogsUnit();
 void RegisterSkinProviderUnit();
@@ -39,7 +53,7 @@ void RegisterProviderCommandsUnit();
 void RegisterFormAnimationsUnit();
 void RegisterBorderFormsUnit();
 void RegisterCtrlAdapterUnit();
-void RegisterSkinUnits();            // the list of skin/forms: every unit of the library
+void RegisterSkinUnits();  // the list of skin/forms: every unit of the library
 
 // Calls may nest: only the first start-up and the matching last shutdown do the work.
 void StartSkinLibrary();

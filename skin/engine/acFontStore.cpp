@@ -152,9 +152,8 @@ bool LoadIconFont(std::span<const std::uint8_t> Bytes) {
     UnloadIconFont();
     return false;
   }
-  return InstallIconFont(u"", [&](rtl::TMemoryStream* Data) {
-    Data->WriteBuffer(Bytes.data(), std::int64_t(Bytes.size()));
-  });
+  return InstallIconFont(
+      u"", [&](rtl::TMemoryStream* Data) { Data->WriteBuffer(Bytes.data(), std::int64_t(Bytes.size())); });
 }
 
 void UnloadIconFont() {

@@ -39,8 +39,7 @@ bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
 }
 
 // Inflates the zlib stream at data[pos..size) into exactly `expected` bytes; pos moves past the stream.
-bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected,
-                  rtl::TMemoryStream* out) {
+bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
   const size_t available = size - pos;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
@@ -76,10 +75,10 @@ AnsiString StreamBytes(rtl::TStream* Stream) {
 
 }  // namespace
 
-std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError =
-    [](TObject*, const String& Message) {
-      forms::MessageDlg(Message, forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
-    };
+std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError = [](TObject*,
+                                                                                        const String& Message) {
+  forms::MessageDlg(Message, forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
+};
 
 TacSkinConvertor::~TacSkinConvertor() { Clear(); }
 
@@ -128,15 +127,24 @@ bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
   size_t pos = 8;
   bool complete = true;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (size - pos < 4) { complete = false; break; }
+    if (size - pos < 4) {
+      complete = false;
+      break;
+    }
     const std::uint32_t nameLength = ReadLE32(data + pos);
     pos += 4;
-    if (nameLength > size - pos || size - pos - nameLength < 4) { complete = false; break; }
+    if (nameLength > size - pos || size - pos - nameLength < 4) {
+      complete = false;
+      break;
+    }
     AnsiString rawName(reinterpret_cast<const char*>(data + pos), nameLength);
     pos += nameLength;
     const std::uint32_t unpacked = ReadLE32(data + pos);
     pos += 4;
-    if (!PlausibleEntrySize(size, pos, unpacked)) { complete = false; break; }
+    if (!PlausibleEntrySize(size, pos, unpacked)) {
+      complete = false;
+      break;
+    }
     // A file unpacking to more than any skin is refused whole, before the entry that passes the limit is read.
     total += unpacked;
     if (total > maxTotal) {

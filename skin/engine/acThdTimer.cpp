@@ -229,7 +229,8 @@ void StartStateTransition(TsCommonData* Data, int AState, TacAnimProc AnimProc, 
     PaintGraphicChildren(cache->Canvas()->Handle(), button, false, TPoint{0, 0});
     cache->Canvas()->Unlock();
   }
-  TacThreadedTimer::CopyFrom(t->BmpTo, Data->FCacheBmp, TRect{0, 0, Data->FCacheBmp->Width(), Data->FCacheBmp->Height()});
+  TacThreadedTimer::CopyFrom(t->BmpTo, Data->FCacheBmp,
+                             TRect{0, 0, Data->FCacheBmp->Width(), Data->FCacheBmp->Height()});
   t->InitData(Data, start, AnimProc, AState, AFast);
   t->TimeHandler();
 }
@@ -379,8 +380,7 @@ bool WindowBlendStep(rtl::TObject* Data, int) {
   if (wnd) {
     win::HDC dc = win::GetWindowDC(wnd);
     if (d->FOwnerControl && d->FOwnerControl->BiDiMode() == forms::TBiDiMode::bdRightToLeft) CallSetLayout(dc, 0);
-    win::BitBlt(dc, 0, 0, t->BmpOut->Width(), t->BmpOut->Height(), t->BmpOut->Canvas()->Handle(), 0, 0,
-                win::SRCCOPY);
+    win::BitBlt(dc, 0, 0, t->BmpOut->Width(), t->BmpOut->Height(), t->BmpOut->Canvas()->Handle(), 0, 0, win::SRCCOPY);
     win::ReleaseDC(wnd, dc);
   }
   return FinishBlendStep(d, a, WindowBlendStep);

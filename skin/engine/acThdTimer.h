@@ -91,8 +91,7 @@ int PrepareAnimTimer(TacThreadedTimer*& Timer, rtl::TComponent* AOwner, int ASta
 void StartStateTransition(TsCommonData* Data, int AState, TacAnimProc AnimProc, bool AFast);
 // A state change of a control: animated when allowed, else the control is invalidated at once; the hover glow
 // follows the mouse when ShowGlow.
-void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, bool ShowGlow, bool AFast,
-                         bool Animate);
+void AnimateControlState(TsCommonData* Data, int AState, TacAnimProc AnimProc, bool ShowGlow, bool AFast, bool Animate);
 // Step procedures: the hover glow's alpha; the blend of a graphic control; the blend of a windowed control.
 bool GlowFadeStep(rtl::TObject* Data, int Iteration);
 bool GraphicBlendStep(rtl::TObject* Data, int Iteration);

@@ -33,8 +33,6 @@ bool DefaultControlIsReady(forms::TControl* c) {
          !c->ControlState().Contains(forms::TControlStateFlag::csCreating);
 }
 
-
-
 int ScaleStepOf(int PPI) {
   if (PPI >= 192) return 3;
   if (PPI >= 144) return 2;
@@ -82,8 +80,8 @@ bool SetOwnerColor(TsCommonData* d, TColor c) {
 }
 
 // Kinds whose section is found by UpdateIndexes (their own default section or a named one).
-constexpr TacKindSet kIndexedKinds{{2, 10},   {12, 14},   {32, 34},   {50, 51},   {53, 54},   {57, 59},
-                                   {74, 76},  {78, 78},   {81, 85},   {92, 94},   {132, 141}, {143, 143},
+constexpr TacKindSet kIndexedKinds{{2, 10},    {12, 14},   {32, 34},   {50, 51},   {53, 54},   {57, 59},
+                                   {74, 76},   {78, 78},   {81, 85},   {92, 94},   {132, 141}, {143, 143},
                                    {151, 151}, {161, 161}, {165, 165}, {224, 224}, {226, 227}};
 
 void SetClassBrush(forms::TWinControl* w, win::HBRUSH b) {
@@ -172,8 +170,8 @@ forms::TWinControl* TsCommonData::OwnerWinControl() const { return dynamic_cast<
 
 win::HWND TsCommonData::OwnerHandle() {
   try {
-    if (TacSkinnedFormProvider* p = OwnerProvider(); p && !HasState(dynamic_cast<rtl::TComponent*>(FOwnerObject),
-                                                                      rtl::csDestroying)) {
+    if (TacSkinnedFormProvider* p = OwnerProvider();
+        p && !HasState(dynamic_cast<rtl::TComponent*>(FOwnerObject), rtl::csDestroying)) {
       forms::TCustomForm* f = p->Form();
       if (f && !HasState(f, rtl::csDestroying)) return f->HandleAllocated() ? f->Handle() : nullptr;
     }

@@ -49,8 +49,8 @@ inline constexpr TacKindSet acKindsEditHover{{2, 18}, {76, 85}, {132, 140}, {231
 // Kinds whose Color and Font.Color follow their section's state (edit-like kinds).
 inline constexpr TacKindSet acKindsStateColors{{2, 18}, {76, 84}, {132, 140}, {231, 231}};
 // Containers: hovering does not make their background hot; no hover glow.
-inline constexpr TacKindSet acKindsContainers{{51, 51},   {54, 54},   {56, 59},   {74, 74},   {110, 110}, {141, 141},
-                                              {143, 143}, {151, 151}, {161, 161}, {226, 226}};
+inline constexpr TacKindSet acKindsContainers{{51, 51},   {54, 54},   {56, 59},   {74, 74},   {110, 110},
+                                              {141, 141}, {143, 143}, {151, 151}, {161, 161}, {226, 226}};
 // Buttons run their own hover glow.
 inline constexpr TacKindSet acKindsButtons{{92, 94}};
 // Kinds whose frame is recalculated when a skin is applied.
@@ -59,10 +59,9 @@ inline constexpr TacKindSet acKindsFramed{{7, 8}, {10, 10}, {14, 14}, {78, 78}, 
 // Kind codes the library's own classes set.
 constexpr int COC_TsEdit = 3, COC_TsMemo = 7, COC_TsCustomListBox = 8, COC_ListViewHandler = 10,
               COC_TsCustomComboBox = 13, COC_TsCheckBox = 32, COC_TsRadioButton = 33, COC_TsCustomPanel = 51,
-              COC_TsScrollBox = 58, COC_TsGroupBox = 74, COC_TsSplitter = 75, COC_TsSpeedButton = 92,
-              COC_TsButton = 93, COC_TsBitBtn = 94, COC_TsPageControl = 141, COC_TsStatusBar = 151,
-              COC_TsSkinProvider = 224, COC_TsFrameAdapter = 226, COC_TacGraphItem = 230, COC_TacEditWnd = 231,
-              COC_VirtualTreeHandler = 232;
+              COC_TsScrollBox = 58, COC_TsGroupBox = 74, COC_TsSplitter = 75, COC_TsSpeedButton = 92, COC_TsButton = 93,
+              COC_TsBitBtn = 94, COC_TsPageControl = 141, COC_TsStatusBar = 151, COC_TsSkinProvider = 224,
+              COC_TsFrameAdapter = 226, COC_TacGraphItem = 230, COC_TacEditWnd = 231, COC_VirtualTreeHandler = 232;
 
 // CtrlSkinState bits.
 constexpr std::uint32_t ACS_PRINTING = 0x200, ACS_LOCKED = 0x800, ACS_CHANGING = 0x2000, ACS_WIDTHCHANGING = 0x8000,

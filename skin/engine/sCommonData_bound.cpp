@@ -17,8 +17,6 @@ namespace {
 
 bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C && (C->ComponentState() & Bits) != 0; }
 
-
-
 // Click is the control's own business; the label's click hands it on.
 struct ClickAccess : forms::TControl {
   static void ClickOf(forms::TControl* c) { (c->*(&ClickAccess::Click))(); }
@@ -109,8 +107,8 @@ void TsBoundLabel::UpdateVisibility() {
       if (FCommonData && (!m || m->Options()->ScaleMode() == TacScaleMode::smOldMode)) {
         FTheLabel->Font()->SetHeight(ScaleByCommonData(FTheLabel->Font()->Height(), FCommonData));
         CurrentPPI = GetSkinDataPPI(FCommonData);
-      } else if (!FCommonData && (!DefaultManager() ||
-                                  DefaultManager()->Options()->ScaleMode() == TacScaleMode::smOldMode)) {
+      } else if (!FCommonData &&
+                 (!DefaultManager() || DefaultManager()->Options()->ScaleMode() == TacScaleMode::smOldMode)) {
         CurrentPPI = GetMainFormPPI();
         FTheLabel->Font()->SetHeight(forms::MulDiv(FTheLabel->Font()->Height(), CurrentPPI, 96));
       }
@@ -276,9 +274,7 @@ void TsBoundLabel::HandleOwnerMsg(const forms::TMessage& Message, forms::TContro
     case SM_ALPHACMD:
       if (AlphaCmdOf(Message) == skcSetPPI) UpdateScale(static_cast<int>(Message.LParam));
       return;
-    case forms::CM_VISIBLECHANGED:
-      UpdateVisibility();
-      return;
+    case forms::CM_VISIBLECHANGED: UpdateVisibility(); return;
     case forms::CM_ENABLEDCHANGED:
       FTheLabel->SetEnabled(FOwnerControl->Enabled() || FEnabledAlways);
       AlignLabel();
@@ -294,8 +290,7 @@ void TsBoundLabel::HandleOwnerMsg(const forms::TMessage& Message, forms::TContro
       FTheLabel->SetBiDiMode(FOwnerControl->BiDiMode());
       AlignLabel();
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

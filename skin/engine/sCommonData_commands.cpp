@@ -216,7 +216,8 @@ struct ChildEnum {
 
 win::BOOL SendToChildEnumProc(win::HWND Child, win::LPARAM Data) {
   auto* e = reinterpret_cast<ChildEnum*>(Data);
-  if (win::GetParent(Child) == e->Parent) SendMessageDirect(Child, e->Message->Msg, e->Message->WParam, e->Message->LParam);
+  if (win::GetParent(Child) == e->Parent)
+    SendMessageDirect(Child, e->Message->Msg, e->Message->WParam, e->Message->LParam);
   return win::TRUE;
 }
 
@@ -303,12 +304,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         }
       }
       return true;
-    case skcIsSkinned:
-      Message.Result = 1;
-      return true;
-    case skcSetUpdating:
-      d->SetUpdating(CommandParam(Message) == 1);
-      return true;
+    case skcIsSkinned: Message.Result = 1; return true;
+    case skcSetUpdating: d->SetUpdating(CommandParam(Message) == 1); return true;
     case skcIsUpdating:
       if (CheckUpdating(d)) {
         Message.Result = 1;
@@ -321,9 +318,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         Message.Result = d->FCacheBmp->Width() != w->Width() || d->FCacheBmp->Height() != w->Height() ? 1 : 0;
       }
       return true;
-    case skcGetHalfVisible:
-      Message.Result = d->HalfVisible ? 1 : 0;
-      return true;
+    case skcGetHalfVisible: Message.Result = d->HalfVisible ? 1 : 0; return true;
     case skcSectionChanged:
       // The manager sends the name as characters, already in upper case (not as a string object).
       if (Message.LParam) {
@@ -339,19 +334,13 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         Message.Result = 0;
       }
       return true;
-    case skcStopAnimation:
-      detail::StopAnimation(d);
-      return true;
+    case skcStopAnimation: detail::StopAnimation(d); return true;
     case skcSetBGChanged:
       d->SetBGChanged(true);
       if (w) w->Broadcast(Message);
       return true;
-    case skcInvalidate:
-      d->Invalidate(false);
-      return true;
-    case skcChildMoved:
-      Message.Result = 1;
-      return true;
+    case skcInvalidate: d->Invalidate(false); return true;
+    case skcChildMoved: Message.Result = 1; return true;
     case skcCheckRepaint: {
       const bool moved = d->RepaintIfMoved();
       d->SetBGChanged(d->BGChanged || moved);
@@ -366,12 +355,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
     case skcGetBGColor:
       if (owner) Message.Result = static_cast<win::LRESULT>(static_cast<std::uint32_t>(detail::BGColorAnswer(d)));
       return true;
-    case skcSetHalfVisible:
-      d->HalfVisible = true;
-      return true;
-    case skcPrepareCache:
-      d->SetBGChanged(false);
-      return true;
+    case skcSetHalfVisible: d->HalfVisible = true; return true;
+    case skcPrepareCache: d->SetBGChanged(false); return true;
     case skcGetSkinIndex:
       if (Message.LParam) *reinterpret_cast<int*>(Message.LParam) = d->SkinIndex;
       return true;
@@ -403,9 +388,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         if (w) BroadcastToChildControls(w, Message);
       }
       return true;
-    case skcGetSkinData:
-      Message.Result = reinterpret_cast<win::LRESULT>(d);
-      return true;
+    case skcGetSkinData: Message.Result = reinterpret_cast<win::LRESULT>(d); return true;
     case skcSetPrintDC:
       if (Message.LParam)
         d->CtrlSkinState |= ACS_PRINTING;
@@ -422,9 +405,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         BroadcastToChildControls(w, Message);
       }
       return true;
-    case skcGetApplication:
-      Message.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-      return true;
+    case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return true;
     case skcGetBGSection: {
       if (!Message.LParam || !d->Skinned()) return true;
       auto& q = *reinterpret_cast<TacBGSectionQuery*>(Message.LParam);
@@ -449,9 +430,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
         d->SetCommonSkinData(nullptr);
       if (w) BroadcastToChildControls(w, Message);
       return false;
-    case skcGetPPI:
-      Message.Result = d->CurrentPPI;
-      return true;
+    case skcGetPPI: Message.Result = d->CurrentPPI; return true;
     case skcGetBounds:
       if (Message.LParam) *reinterpret_cast<TRect*>(Message.LParam) = owner ? owner->BoundsRect() : TRect{};
       return true;
@@ -469,8 +448,7 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
       Message.LParam = reinterpret_cast<win::LPARAM>(sd);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -483,9 +461,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
   TsSkinManager* m = d->SkinManager();
   switch (Message.Msg) {
     case win::WM_CREATE:
-    case win::WM_NCCREATE:
-      d->InitCommonProp();
-      return false;
+    case win::WM_NCCREATE: d->InitCommonProp(); return false;
     case win::WM_MOVE:
       if (d->Skinned()) {
         RefreshParentImage(d);
@@ -544,9 +520,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
         }
       }
       return false;
-    case win::WM_SHOWWINDOW:
-      detail::StopAnimation(d);
-      return false;
+    case win::WM_SHOWWINDOW: detail::StopAnimation(d); return false;
     case kWmFontChange:
     case forms::CM_ENABLEDCHANGED:
       d->FMouseAbove = false;
@@ -554,15 +528,14 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
       d->SetBGChanged(true);
       if (owner && !owner->Enabled()) HideHoverGlow(d, false);
       return false;
-    case win::WM_UPDATEUISTATE:
-      return d->Skinned();
+    case win::WM_UPDATEUISTATE: return d->Skinned();
     case win::WM_PARENTNOTIFY:
       if ((Message.WParam & 0xFFFF) == win::WM_CREATE && w) AdaptChildControls(w);
       return false;
     case win::WM_PRINT:
       if (!d->Skinned() && Message.WParam && w) {
-        const bool edge = w->HandleAllocated() &&
-                          (win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE) & win::WS_EX_CLIENTEDGE) != 0;
+        const bool edge =
+            w->HandleAllocated() && (win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE) & win::WS_EX_CLIENTEDGE) != 0;
         const TPoint offset{edge ? 2 : 0, edge ? 2 : 0};
         const auto dc = reinterpret_cast<win::HDC>(Message.WParam);
         if (auto& paint = CommonDataServices().PaintGraphicChildren) {
@@ -576,8 +549,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
         return true;
       }
       return false;
-    case SM_ALPHACMD:
-      return HandleSkinCommand(Message, d);
+    case SM_ALPHACMD: return HandleSkinCommand(Message, d);
     case forms::CM_VISIBLECHANGED:
       d->FCommonSkinData = nullptr;
       if (d->GlowID >= 0 && Message.WParam == 0) HideHoverGlow(d, false);
@@ -609,7 +581,8 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
             forms::TControl* c = w->Controls(i);
             if (c->Visible() && c->ClassName() == u"TsSpeedButton" &&
                 reinterpret_cast<win::LPARAM>(c) != Message.LParam)
-              if (auto* cd = reinterpret_cast<TsCommonData*>(c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
+              if (auto* cd =
+                      reinterpret_cast<TsCommonData*>(c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
                   cd && cd->FMouseAbove)
                 c->Perform(forms::CM_MOUSELEAVE, 0, 0);
           }
@@ -641,8 +614,7 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
     case forms::CM_SHOWINGCHANGED:
       if (owner && owner->Visible()) d->Loaded(true);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

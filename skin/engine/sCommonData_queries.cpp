@@ -146,9 +146,9 @@ void FillBackgroundInfo(TsCommonData* Data, TacBackgroundQuery& Query, int State
   }
   TsSkinManager* m = d->SkinManager();
   Query.Color = m ? m->GetGlobalColor() : RGBOf(forms::clBtnFace);
-  const bool sizeDiffers = d->FCacheBmp && d->FOwnerControl &&
-                           (d->FCacheBmp->Width() != d->FOwnerControl->Width() ||
-                            d->FCacheBmp->Height() != d->FOwnerControl->Height());
+  const bool sizeDiffers =
+      d->FCacheBmp && d->FOwnerControl &&
+      (d->FCacheBmp->Width() != d->FOwnerControl->Width() || d->FCacheBmp->Height() != d->FOwnerControl->Height());
   if (d->BGChanged || !d->FCacheBmp || CacheEmpty(d) || sizeDiffers) {
     TacSkinnedFormProvider* p = d->OwnerProvider();
     if (!(p && (p->FormState() & 0x80) != 0 && d->FCacheBmp && !CacheEmpty(d))) {
@@ -269,7 +269,8 @@ int GetBGSectionIndex(forms::TControl* Control, int SkinIndex, TsSkinManager* Ma
   }
   if (!Control) return SkinIndex;
   TacBGSectionQuery q{State, 0, Control->BoundsRect(), Manager};
-  const win::LRESULT r = Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetBGSection), reinterpret_cast<win::LPARAM>(&q));
+  const win::LRESULT r =
+      Control->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetBGSection), reinterpret_cast<win::LPARAM>(&q));
   if (r == -1) return SkinIndex;
   if (r == 0) return -1;
   return q.SkinIndex >= 0 ? q.SkinIndex : SkinIndex;

@@ -99,8 +99,8 @@ TColor ReadColor64(const TMemIniFile& Ini, const String& Section, const String& 
 TColor OpaqueColor(TColor C) { return static_cast<TColor>(static_cast<std::uint32_t>(C) | 0xFF000000u); }
 
 TColor Mix(TColor A, TColor B, int W) {
-  return static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B),
-                                               static_cast<std::uint8_t>(W)));
+  return static_cast<TColor>(
+      MixColorsWeighted(static_cast<std::uint32_t>(A), static_cast<std::uint32_t>(B), static_cast<std::uint8_t>(W)));
 }
 
 // ---- Pixels ----------------------------------------------------------------------------------------------------
@@ -112,8 +112,7 @@ TBitmap* CopyBlock(TBitmap* Src, int X, int Y, int W, int H) {
   if (!s.Open(Src) || !d.Open(out)) return out;
   for (int y = 0; y < d.height; ++y) {
     std::uint32_t* row = d.Row(y);
-    for (int x = 0; x < d.width; ++x)
-      row[x] = s.Contains(X + x, Y + y) ? s.At(X + x, Y + y) : 0;
+    for (int x = 0; x < d.width; ++x) row[x] = s.Contains(X + x, Y + y) ? s.At(X + x, Y + y) : 0;
   }
   return out;
 }
@@ -283,8 +282,8 @@ struct SectionReader {
 
 // Keys of the three states: normal, hot, second hot.
 struct StateKeys {
-  const char16_t *Color, *FontColor, *Left, *Top, *Right, *Bottom, *GlowColor, *GlowSize, *GradientPercent,
-      *Gradient, *ImagePercent, *Transparency;
+  const char16_t *Color, *FontColor, *Left, *Top, *Right, *Bottom, *GlowColor, *GlowSize, *GradientPercent, *Gradient,
+      *ImagePercent, *Transparency;
 };
 constexpr StateKeys acStateKeys[3] = {
     {u"COLOR", u"FONTCOLOR", u"TCLEFT", u"TCTOP", u"TCRIGHT", u"TCBOTTOM", u"GCOL", u"GSIZE", u"GRADIENTPERCENT",
@@ -510,8 +509,7 @@ bool IsImageValue(const String& Value) {
   const String v = rtl::UpperCase(Value);
   if (v.empty()) return false;
   const char16_t c = v[0];
-  return c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~' || Contains(v, u".JPG") ||
-         Contains(v, u".BMP");
+  return c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~' || Contains(v, u".JPG") || Contains(v, u".BMP");
 }
 
 int DescriptorField(const AnsiString& Text, int Pos, int Count) {
@@ -586,10 +584,8 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
   if (first == '@') return "&" + w(1) + w(2) + w(3) + w(4) + zeros(16) + w(5) + w(6) + T + "00000000";
   // The '!' forms.
   switch (type) {
-    case 0:
-      return bang0();
-    case 1:
-      return "&" + zeros(32) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
+    case 0: return bang0();
+    case 1: return "&" + zeros(32) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
     case 3:
       if (words < 5) return "&" + zeros(32) + "10" + T + "00" + "000000" + file;
       return bang0();
@@ -663,9 +659,7 @@ TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream)
         bmp = std::make_unique<TBitmap>();
         bmp->LoadFromStream(Stream);
         break;
-      case ImageKind::Jpeg:
-        bmp.reset(DecodeJpeg(StreamData(Stream)));
-        break;
+      case ImageKind::Jpeg: bmp.reset(DecodeJpeg(StreamData(Stream))); break;
       default:
         bmp = std::make_unique<TBitmap>();
         LoadBitmapFromPngStream(bmp.get(), Stream);
@@ -703,8 +697,7 @@ bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* S
     const TColor keyFill =
         Owner ? Owner->SkinPalette()[Ord(TacPaletteColors::pcMainColor)] : static_cast<TColor>(0xFFFFFF);
     ScaleSkinImage(Mask, Owner ? Owner->SkinMasterBitmap() : nullptr,
-                   KeepColors || Mask.ImgType == TacImgType::itisaTexture ||
-                       Mask.ImgType == TacImgType::itisaPngGlyph,
+                   KeepColors || Mask.ImgType == TacImgType::itisaTexture || Mask.ImgType == TacImgType::itisaPngGlyph,
                    keyFill);
   }
   if (Data)
@@ -843,9 +836,8 @@ void ReadSkinPalette(const TMemIniFile& Ini, const TacSkinData& Data, std::array
        u"COLORTONEGREENACTIVE", u"COLORTONEGREENTEXT", u"COLORTONEGREENTEXTACTIVE", 0xE1FFD2, 0x28851A},
       {P::pcBtnToneBlue, P::pcBtnToneBlueActive, P::pcBtnBlueText, P::pcBtnBlueTextActive, u"COLORTONEBLUE",
        u"COLORTONEBLUEACTIVE", u"COLORTONEBLUETEXT", u"COLORTONEBLUETEXTActive", 0xFFEDC9, 0xAE7400},
-      {P::pcBtnToneYellow, P::pcBtnToneYellowActive, P::pcBtnYellowText, P::pcBtnYellowTextActive,
-       u"COLORTONEYELLOW", u"COLORTONEYELLOWACTIVE", u"COLORTONEYELLOWTEXT", u"COLORTONEYELLOWTEXTActive", 0xCAF3FF,
-       0x00A5D7},
+      {P::pcBtnToneYellow, P::pcBtnToneYellowActive, P::pcBtnYellowText, P::pcBtnYellowTextActive, u"COLORTONEYELLOW",
+       u"COLORTONEYELLOWACTIVE", u"COLORTONEYELLOWTEXT", u"COLORTONEYELLOWTEXTActive", 0xCAF3FF, 0x00A5D7},
   };
   for (const Tone& t : tones) {
     set(t.tone, num(t.toneKey, t.toneDefault));
@@ -1114,9 +1106,9 @@ void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Section, const
   const AnsiString n = ReadScaledImageKey(*ini, Section, Key, ScaleValue, PPI, sourcePPI);
   if (n.empty()) return;
   const int type = std::min(DescriptorField(n, 36, 1), 4);
-  const int d = AddMask(SectionIndex, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2),
-                        DescriptorField(n, 34, 1), DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)),
-                        Section);
+  const int d =
+      AddMask(SectionIndex, Key, DescriptorField(n, 35, 1), DescriptorField(n, 37, 2), DescriptorField(n, 34, 1),
+              DescriptorRect4(n), static_cast<TacImgType>(std::max(type, 0)), Section);
   TsMaskData& m = ma[d];
   m.DivPPI = sourcePPI;
   m.WL = static_cast<rtl::SmallInt>(DescriptorField(n, 18, 4));
@@ -1431,10 +1423,9 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
     Effect.Mask = d;
     return;
   }
-  std::unique_ptr<TBitmap> shadow(CreateShadowBitmap(static_cast<TColor>(0xFF000000u), ShadowExtent(Effect.Radius), 0,
-                                                     1, ShadowExtent(Effect.Blur),
-                                                     ShadowExtent(Effect.OffsetL + Effect.OffsetR),
-                                                     ShadowExtent(Effect.OffsetT + Effect.OffsetB)));
+  std::unique_ptr<TBitmap> shadow(
+      CreateShadowBitmap(static_cast<TColor>(0xFF000000u), ShadowExtent(Effect.Radius), 0, 1, ShadowExtent(Effect.Blur),
+                         ShadowExtent(Effect.OffsetL + Effect.OffsetR), ShadowExtent(Effect.OffsetT + Effect.OffsetB)));
   const int sw = shadow->Width(), sh = shadow->Height();
   if (Effect.WidthL == -1) Effect.WidthL = (sw + Effect.OffsetL - Effect.OffsetR - 1) / 2;
   if (Effect.WidthR == -1) Effect.WidthR = (sw + Effect.OffsetR - Effect.OffsetL - 1) / 2;
@@ -1521,7 +1512,8 @@ void TacSkinData::InitConstantIndexes() {
     FillElement(Scrolls[side], {ScrollBarImageNames[side].c_str()});
     FillElement(UpDownBtns[side], {UpDownBtnImageNames[side].c_str(), u"UPDOWNBTN", u"BUTTON"});
   }
-  for (int i = 0; i < 13; ++i) TitleGlyphs[i] = TitleGlyphNames[i].empty() ? -1 : MaskIndex(kGlobalInfo, TitleGlyphNames[i]);
+  for (int i = 0; i < 13; ++i)
+    TitleGlyphs[i] = TitleGlyphNames[i].empty() ? -1 : MaskIndex(kGlobalInfo, TitleGlyphNames[i]);
   if (TitleGlyphs[0] < 0) TitleGlyphs[0] = TitleGlyphs[1];
   for (int i = 6; i <= 10; ++i)
     if (TitleGlyphs[i] < 0) TitleGlyphs[i] = TitleGlyphs[i - 5];
@@ -1548,8 +1540,8 @@ void TacSkinData::MakeOuterImage(int SectionIndex) {
   else
     FillFrameImage(bmp, TRect{0, 0, sw, sh}, g.OuterColorL, g.OuterColorB, g.OuterColorR, g.OuterColorT);
   PutBlock(bmp, shadow.get(), 0, sh);
-  const int d = AddMask(SectionIndex, u"OUTERMASK", 1, 1, 1, TRect{0, 0, sw, 2 * sh}, TacImgType::itisaBorder,
-                        g.ClassName);
+  const int d =
+      AddMask(SectionIndex, u"OUTERMASK", 1, 1, 1, TRect{0, 0, sw, 2 * sh}, TacImgType::itisaBorder, g.ClassName);
   TsMaskData& m = ma[d];
   m.Bmp = bmp;
   m.DivPPI = PPI;
@@ -1574,34 +1566,28 @@ void TacSkinData::InitMaskIndexes() {
     g.ImgBL = MaskIndex(s, u"IMGBTMLEFT");
     g.ImgBR = MaskIndex(s, u"IMGBTMRIGHT");
     switch (g.OuterMode) {
-      case 0:
-        g.OuterMask = -1;
-        break;
+      case 0: g.OuterMask = -1; break;
       case 1:
-      case 2:
-        g.OuterMask = MaskIndex(s, u"OUTERMASK");
-        break;
+      case 2: g.OuterMask = MaskIndex(s, u"OUTERMASK"); break;
       case 3:
       case 4:
         g.OuterMask = MaskIndex(s, u"OUTERMASK");
         if (g.OuterMask < 0) MakeOuterImage(s);
         break;
-      default:
-        break;
+      default: break;
     }
     TsGeneralData& h = gd[s];
     h.Props[0].TextureIndex = TextureIndex(s, u"PATTERN");
     if (h.States > 1) h.Props[1].TextureIndex = TextureIndex(s, u"HOTPATTERN");
-    h.Props[2].TextureIndex =
-        h.States > 2 && h.UseState2 ? TextureIndex(s, u"PATTERN2") : h.Props[1].TextureIndex;
+    h.Props[2].TextureIndex = h.States > 2 && h.UseState2 ? TextureIndex(s, u"PATTERN2") : h.Props[1].TextureIndex;
     if (h.BorderIndex < 0) {
       h.ScrollBorderOffset = -2;
     } else {
       const TsMaskData& b = ma[h.BorderIndex];
-      h.ScrollBorderOffset = (h.ClassName == u"EDIT" || h.ClassName == u"ALPHAEDIT") && b.WL == 1 && b.WT == 1 &&
-                                     b.WR == 1 && b.WB == 1
-                                 ? -1
-                                 : 0;
+      h.ScrollBorderOffset =
+          (h.ClassName == u"EDIT" || h.ClassName == u"ALPHAEDIT") && b.WL == 1 && b.WT == 1 && b.WR == 1 && b.WB == 1
+              ? -1
+              : 0;
     }
   }
   for (TsMaskData& m : ma) {

@@ -141,7 +141,13 @@ using TacTitleGlowArray = std::array<std::vector<int>, 7>;
 enum class TacFileType { ftBmp, ftFont, ftOther };
 enum class TacSkinMode { smInternal, smExtPacked, smExtUnpacked };
 enum class TacManagerStateValue {
-  msFontChanging, msScaleChanging, msSkinRemoving, msSkinChanging, msBroadCasting, msAnimScaling, msFormScaling
+  msFontChanging,
+  msScaleChanging,
+  msSkinRemoving,
+  msSkinChanging,
+  msBroadCasting,
+  msAnimScaling,
+  msFormScaling
 };
 using TacManagerState = forms::TSet<TacManagerStateValue>;
 enum class TacSkinTypes { stUnpacked, stPacked, stAllSkins };
@@ -287,11 +293,11 @@ class TacSkinData : public TacObject {
   void InitMaskParams();
   void CheckShadows();
 
-  int AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount,
-              const TRect& R, TacImgType ImgType, const String& SectionName);
+  int AddMask(int SectionIndex, const String& PropertyName, int MaskType, int DrawMode, int ImageCount, const TRect& R,
+              TacImgType ImgType, const String& SectionName);
   int AddSection(const String& Name, int CopyFrom, TColor FontColor, TColor Color, int Transparency, int States);
-  void AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect,
-                  const TRect& R, const String& Path);
+  void AddBmpData(TBitmap* Bmp, const String& FileName, int MaskType, int DivPPI, const TRect& SrcRect, const TRect& R,
+                  const String& Path);
   int FindBmpData(const String& FileName, const TRect& R) const;
   void UseBmpData(TsMaskData& Mask, int Index) const;
   void ClearBmpArray();

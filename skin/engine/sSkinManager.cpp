@@ -125,7 +125,6 @@ win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::L
   return SendToControl(Control, Code, LParam, false);
 }
 
-
 // ---- System-colour redirection --------------------------------------------------------------------------------------
 // The platform lets the three routines be replaced outright, so a replacement reaches the system's answer through
 // the platform's Real... routine instead of unpatching and patching code.
@@ -318,7 +317,10 @@ void TacOptions::ChangeScaleMode(TacScaleMode OldMode, TacScaleMode NewMode, int
   if (NewMode == TacScaleMode::smCustomPPI) {
     if (OldMode == TacScaleMode::smCustomPPI) {
       OldPPI = FPixelsPerInch;
-      if (NewPPI) FPixelsPerInch = static_cast<std::uint16_t>(NewPPI); else NewPPI = OldPPI;
+      if (NewPPI)
+        FPixelsPerInch = static_cast<std::uint16_t>(NewPPI);
+      else
+        NewPPI = OldPPI;
       oldPercent = OldPPI * 100 / 96;
       newPercent = NewPPI * 100 / 96;
     } else {
@@ -331,8 +333,10 @@ void TacOptions::ChangeScaleMode(TacScaleMode OldMode, TacScaleMode NewMode, int
     oldPercent = ScaleMode() == TacScaleMode::smCustomPPI ? FPixelsPerInch * 100 / 96
                                                           : acScalePercent[static_cast<size_t>(m->GetScale())];
     size_t step = 0;
-    if (NewMode == TacScaleMode::smAuto) step = static_cast<size_t>(std::min(3, m->SysFontScale));
-    else if (NewMode != TacScaleMode::smOldMode) step = static_cast<size_t>(NewMode);
+    if (NewMode == TacScaleMode::smAuto)
+      step = static_cast<size_t>(std::min(3, m->SysFontScale));
+    else if (NewMode != TacScaleMode::smOldMode)
+      step = static_cast<size_t>(NewMode);
     newPercent = acScalePercent[step];
     NewPPI = acScalePPI[step];
   }
@@ -360,22 +364,28 @@ void TacOptions::ApplyScaleMode(TacScaleMode NewMode, bool Decreasing) {
   const bool wasNoUpdate = m->NoAutoUpdate;
   m->BeginUpdate();
   const std::intptr_t v = Decreasing ? 2 : 0;
-  EnumSkinnedForms(m, [](TacSkinnedFormProvider* p, std::intptr_t) {
-    p->SetFormState(p->FormState() | 0x1180);
-    p->SetFormState(p->FormState() | 0x10000);
-    if (p->Form()->BorderStyle() != forms::TFormBorderStyle::bsNone)
-      win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 0, 0);
-  }, v);
+  EnumSkinnedForms(
+      m,
+      [](TacSkinnedFormProvider* p, std::intptr_t) {
+        p->SetFormState(p->FormState() | 0x1180);
+        p->SetFormState(p->FormState() | 0x10000);
+        if (p->Form()->BorderStyle() != forms::TFormBorderStyle::bsNone)
+          win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 0, 0);
+      },
+      v);
   FScaleMode = NewMode;
   m->RefreshSkinData(true);
   m->UpdateAllScale();
-  EnumSkinnedForms(m, [](TacSkinnedFormProvider* p, std::intptr_t) {
-    p->SetFormState(p->FormState() & ~0x11180);
-    SendSkinCommand(p->Form()->Handle(), skcPrepareCache, 0);
-    p->SetFormState(0);
-    win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 1, 0);
-    win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, win::rdwRedrawAll);
-  }, v + 1);
+  EnumSkinnedForms(
+      m,
+      [](TacSkinnedFormProvider* p, std::intptr_t) {
+        p->SetFormState(p->FormState() & ~0x11180);
+        SendSkinCommand(p->Form()->Handle(), skcPrepareCache, 0);
+        p->SetFormState(0);
+        win::SendMessageW(p->Form()->Handle(), win::WM_SETREDRAW, 1, 0);
+        win::RedrawWindow(p->Form()->Handle(), nullptr, nullptr, win::rdwRedrawAll);
+      },
+      v + 1);
   if (!wasNoUpdate) m->EndUpdate(true, false);
   if (m->OnScaleChanged) m->OnScaleChanged(this);
   m->ManagerState.Exclude(MS::msScaleChanging).Exclude(MS::msAnimScaling);
@@ -468,7 +478,6 @@ void TsStoredSkins::Update(rtl::TCollectionItem* Item) {
   rtl::TCollection::Update(Item);
   if (FOwner && FOwner->OnSkinListChanged) FOwner->OnSkinListChanged(FOwner);
 }
-
 
 // ---- The skin list ---------------------------------------------------------------------------------------------
 TacAddThread::TacAddThread(TacSkinListController* Owner)
@@ -917,8 +926,7 @@ void TsSkinManager::SetSkinName(const String& Value) {
   const bool wasActive = IsActive();
   if (FActive) {
     FireEvent(OnBeforeChange);
-    if (GetExtendedBorders() && !NoAutoUpdate && FAnimEffects->SkinChanging()->Active() &&
-        FEffects->AllowAnimation())
+    if (GetExtendedBorders() && !NoAutoUpdate && FAnimEffects->SkinChanging()->Active() && FEffects->AllowAnimation())
       CaptureSkinnedForms(this);
     {
       StateScope changing(this, MS::msSkinChanging);
@@ -975,7 +983,10 @@ void TsSkinManager::SetSkinnedPopups(bool Value) {
   if (FSkinnedPopups == Value) return;
   FSkinnedPopups = Value;
   if (IsDesigning() || defaultManager != this) return;
-  if (Value) FSkinableMenus->UpdateMenus(); else FSkinableMenus->InitItems(false);
+  if (Value)
+    FSkinableMenus->UpdateMenus();
+  else
+    FSkinableMenus->InitItems(false);
 }
 
 void TsSkinManager::SetSkinningRules(TacSkinningRules Value) {
@@ -1145,9 +1156,9 @@ void TsSkinManager::LoadCommonData() {
   SkinCommonInfo.BIKeepHUE = ini.ReadInteger(g, u"BIKEEPHUE", 0);
   SkinCommonInfo.Shadow1Color = ini.ReadInteger(g, u"SHADOW1COLOR", 0);
   const int arrows = ini.ReadInteger(g, u"ARROWSTYLE", 0);
-  SkinCommonInfo.ArrowStyle =
-      arrows >= 0 && arrows < static_cast<int>(TacArrowsStyle::arsDefault) ? static_cast<TacArrowsStyle>(arrows)
-                                                                            : TacArrowsStyle::arsSolid1;
+  SkinCommonInfo.ArrowStyle = arrows >= 0 && arrows < static_cast<int>(TacArrowsStyle::arsDefault)
+                                  ? static_cast<TacArrowsStyle>(arrows)
+                                  : TacArrowsStyle::arsSolid1;
   SkinCommonInfo.Version = ReadSkinVersion(ini);
   CheckVersion();
 }
@@ -1162,9 +1173,10 @@ void TsSkinManager::CheckVersion() {
   } else if (v > 14.99 && !(rtl::ParamCount() >= 1 && rtl::ParamStr(1) == u"/acpreview")) {
     const bool dialogs = FSkinningRules.Contains(TacSkinningRule::srStdDialogs);
     FSkinningRules.Exclude(TacSkinningRule::srStdDialogs);
-    forms::MessageDlg(u"This version of the skin has not complete support by used Tesselux package release.\r\n"
-                      u"Components must be updated to latest version for using this skin.",
-                      forms::TMsgDlgType::mtWarning, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
+    forms::MessageDlg(
+        u"This version of the skin has not complete support by used Tesselux package release.\r\n"
+        u"Components must be updated to latest version for using this skin.",
+        forms::TMsgDlgType::mtWarning, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
     if (dialogs) FSkinningRules.Include(TacSkinningRule::srStdDialogs);
   }
 }
@@ -1300,8 +1312,7 @@ bool TsSkinManager::UpdateFontName(forms::TControl* Ctrl) {
 }
 
 void TsSkinManager::UpdateDialogFlag() {
-  if (defaultManager == this)
-    acDialogsUnskinned = !(FSkinningRules.Contains(TacSkinningRule::srStdDialogs) && FActive);
+  if (defaultManager == this) acDialogsUnskinned = !(FSkinningRules.Contains(TacSkinningRule::srStdDialogs) && FActive);
 }
 
 void TsSkinManager::LoadThirdLists(bool Overwrite) {
@@ -1485,8 +1496,7 @@ int TsSkinManager::GetScrollWidth(int PPI) const {
     case TacScaleMode::smAuto:
     case TacScaleMode::smOldMode: return system;
     case TacScaleMode::smCustomPPI: return forms::MulDiv(system, FOptions->PixelsPerInch(), acScalePPI[sys]);
-    default:
-      return forms::MulDiv(system, acScalePercent[static_cast<size_t>(GetScale())], acScalePercent[sys]);
+    default: return forms::MulDiv(system, acScalePercent[static_cast<size_t>(GetScale())], acScalePercent[sys]);
   }
 }
 
@@ -1587,8 +1597,7 @@ int TsSkinManager::GetBorderImageFlags(const TsMaskData& MD) {
   };
   for (int f = 0; f < count; ++f) {
     const int x = R.left + f * frameW;
-    if (keyed(x, x + MD.WL, R.top, R.top + MD.WT) ||
-        keyed(x + frameW - MD.WR, x + frameW, R.top, R.top + MD.WT) ||
+    if (keyed(x, x + MD.WL, R.top, R.top + MD.WT) || keyed(x + frameW - MD.WR, x + frameW, R.top, R.top + MD.WT) ||
         keyed(x, x + MD.WL, R.top + frameH - MD.WB, R.top + frameH) ||
         keyed(x + frameW - MD.WR, x + frameW, R.top + frameH - MD.WB, R.top + frameH))
       return 1;
@@ -1692,7 +1701,10 @@ void TsSkinManager::SetIsDefault(bool Value) {
   defaultManager = this;
   RegisterRegistryServices();
   if (Value) LibraryScaleMode = FOptions->ScaleMode();
-  if (FActive) SendNewSkin(true); else SendRemoveSkin();
+  if (FActive)
+    SendNewSkin(true);
+  else
+    SendRemoveSkin();
 }
 
 bool TsSkinManager::GetExtendedBorders() const {
@@ -1714,7 +1726,8 @@ void TsSkinManager::SetExtendedBorders(bool Value) {
 // ---- Colour settings -----------------------------------------------------------------------------------------------
 void TsSkinManager::MakeBrushes() {
   FreeBrushes();
-  for (size_t i = 0; i < Brushes.size(); ++i) Brushes[i] = win::CreateSolidBrush(static_cast<win::COLORREF>(Palette[i]));
+  for (size_t i = 0; i < Brushes.size(); ++i)
+    Brushes[i] = win::CreateSolidBrush(static_cast<win::COLORREF>(Palette[i]));
   SysBrushes[0] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcEditText)));
   SysBrushes[1] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcSelectionBG_Focused)));
   SysBrushes[2] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcSelectionText_Focused)));
@@ -1740,12 +1753,31 @@ void TsSkinManager::InitSkinParams() {
 namespace {
 
 // The palette entries the hue and saturation filters change.
-constexpr std::array<P, 25> kFilteredPalette{
-    P::pcMainColor, P::pcLabelText, P::pcWebText, P::pcEditText, P::pcEditBG, P::pcSelectionBG,
-    P::pcSelectionText, P::pcSelectionBG_Focused, P::pcSelectionText_Focused, P::pcEditBG_Inverted,
-    P::pcEditText_Inverted, P::pcEditBG_OddRow, P::pcEditBG_EvenRow, P::pcBtnColor1Active, P::pcBtnColor2Active,
-    P::pcBtnBorderActive, P::pcBtnFontActive, P::pcBtnColor1Normal, P::pcBtnColor2Normal, P::pcBtnBorderNormal,
-    P::pcBtnFontNormal, P::pcBtnColor1Pressed, P::pcBtnColor2Pressed, P::pcBtnBorderPressed, P::pcBtnFontPressed};
+constexpr std::array<P, 25> kFilteredPalette{P::pcMainColor,
+                                             P::pcLabelText,
+                                             P::pcWebText,
+                                             P::pcEditText,
+                                             P::pcEditBG,
+                                             P::pcSelectionBG,
+                                             P::pcSelectionText,
+                                             P::pcSelectionBG_Focused,
+                                             P::pcSelectionText_Focused,
+                                             P::pcEditBG_Inverted,
+                                             P::pcEditText_Inverted,
+                                             P::pcEditBG_OddRow,
+                                             P::pcEditBG_EvenRow,
+                                             P::pcBtnColor1Active,
+                                             P::pcBtnColor2Active,
+                                             P::pcBtnBorderActive,
+                                             P::pcBtnFontActive,
+                                             P::pcBtnColor1Normal,
+                                             P::pcBtnColor2Normal,
+                                             P::pcBtnBorderNormal,
+                                             P::pcBtnFontNormal,
+                                             P::pcBtnColor1Pressed,
+                                             P::pcBtnColor2Pressed,
+                                             P::pcBtnBorderPressed,
+                                             P::pcBtnFontPressed};
 constexpr std::array<P, 4> kFilteredPaletteTail{P::pcBorder, P::pcGrid, P::pcHintBG, P::pcHintText};
 
 TColor ColorSaturated(TColor c, int amount) {
@@ -1791,8 +1823,8 @@ void TsSkinManager::ApplyHueOffset(int H) {
     if (SkinCommonInfo.BIKeepHUE >= 1) {
       std::vector<String> names{u"BICONCLOSE", u"BICLOSEALONE", u"SICONCLOSE"};
       if (SkinCommonInfo.BIKeepHUE == 1)
-        names.insert(names.end(), {u"BICONMAX", u"BICONMIN", u"BICONNORM", u"BICONHELP", u"SICONMAX", u"SICONMIN",
-                                   u"SICONNORM"});
+        names.insert(names.end(),
+                     {u"BICONMAX", u"BICONMIN", u"BICONNORM", u"BICONHELP", u"SICONMAX", u"SICONMIN", u"SICONNORM"});
       for (const TsMaskData& m : d->ma) {
         if (m.ClassName != u"GLOBALINFO" || std::find(names.begin(), names.end(), m.PropertyName) == names.end())
           continue;
@@ -1817,7 +1849,8 @@ void TsSkinManager::ApplyHueOffset(int H) {
     for (TacBmpData& b : d->BmpArray)
       if (b.Bmp && std::find(keptOwn.begin(), keptOwn.end(), b.Bmp) == keptOwn.end())
         FilterBitmapPixels(b.Bmp, HuePixelFilter, H, forms::clFuchsia);
-    FilterSectionColors(d, [H](TColor c) { return ShiftColorHue(H, c); }, true);
+    FilterSectionColors(
+        d, [H](TColor c) { return ShiftColorHue(H, c); }, true);
   }
   SkinCommonInfo.Shadow1Color = ShiftColorHue(H, SkinCommonInfo.Shadow1Color);
   FilterPalette(Palette, [H](TColor c) { return ShiftColorHue(H, c); });
@@ -1832,7 +1865,8 @@ void TsSkinManager::ApplySaturation(int S) {
       FilterBitmapPixels(MasterBitmap, SaturationPixelFilter, amount, forms::clFuchsia);
     for (TacBmpData& b : d->BmpArray)
       if (b.Bmp) FilterBitmapPixels(b.Bmp, SaturationPixelFilter, amount, forms::clFuchsia);
-    FilterSectionColors(d, [amount](TColor c) { return ColorSaturated(c, amount); }, false);
+    FilterSectionColors(
+        d, [amount](TColor c) { return ColorSaturated(c, amount); }, false);
   }
   SkinCommonInfo.Shadow1Color = ColorSaturated(SkinCommonInfo.Shadow1Color, amount);
   FilterPalette(Palette, [amount](TColor c) { return ColorSaturated(c, amount); });
@@ -1862,7 +1896,8 @@ void TsSkinManager::ApplyBrightness(int B) {
         if (B > 0 && rtl::Pos(u".PNG", rtl::UpperCase(b.FileName)) > 0) PremultiplyBitmap(b.Bmp);
       }
     }
-    FilterSectionColors(d, [B](TColor c) { return ColorBrightened(c, B); }, false);
+    FilterSectionColors(
+        d, [B](TColor c) { return ColorBrightened(c, B); }, false);
   }
 }
 
@@ -1954,8 +1989,7 @@ void TsSkinManager::SetActiveControl(win::HWND Value) {
 void TsSkinManager::SetActiveGraphControl(forms::TGraphicControl* Value) {
   if ((ComponentState() & rtl::csDestroying) || Value == FActiveGraphControl) return;
   forms::TGraphicControl* previous = FActiveGraphControl;
-  if (!Value && previous && ManagerServices().MouseStillAbove && ManagerServices().MouseStillAbove(previous))
-    return;
+  if (!Value && previous && ManagerServices().MouseStillAbove && ManagerServices().MouseStillAbove(previous)) return;
   FActiveGraphControl = Value;
   if (previous) SendSkinCommandToControl(previous, skcMouseLeave, reinterpret_cast<win::LPARAM>(this));
 }

@@ -41,7 +41,7 @@ win::LRESULT SendSkinCommand(win::HWND Wnd, int Code, win::LPARAM LParam);
 win::LRESULT SendSkinCommandToControl(forms::TControl* Control, int Code, win::LPARAM LParam);
 
 // Messages of the default manager's application-window hook.
-constexpr win::UINT WM_ACREPAINTALL = 0xB000;    // every form repaints
+constexpr win::UINT WM_ACREPAINTALL = 0xB000;      // every form repaints
 constexpr win::UINT WM_ACMENUITEMBORDER = 0xBCB3;  // LParam: a menu item whose popup window gets its border
 constexpr win::UINT WM_ACMENUWNDBORDER = 0xBCB4;   // LParam: a popup menu window
 constexpr std::int32_t acPreviewMagic = 0xA400;
@@ -52,9 +52,9 @@ constexpr win::WPARAM acPreviewCopyDataId = 7;
 // ManagerServices; without one the manager keeps this plain object, which skins no menus.
 class TacMenuPainter : public TacObject {
  public:
-  virtual void ForgetSkinData() {}           // the cached skin data is stale
-  virtual void ResetBorderWidth() {}         // a new skin is about to be broadcast
-  virtual void UpdateMenus() {}              // apply the manager's active state to all menus
+  virtual void ForgetSkinData() {}            // the cached skin data is stale
+  virtual void ResetBorderWidth() {}          // a new skin is about to be broadcast
+  virtual void UpdateMenus() {}               // apply the manager's active state to all menus
   virtual void InitItems(bool /*Active*/) {}  // false: remove skinned painting from all menus
   // Gives a popup menu window ("#32768") its skinned border; Item (a menu item) or Wnd names the menu.
   virtual bool DrawPopupBorder(win::HWND /*Wnd*/, void* /*Item*/) { return false; }
@@ -102,12 +102,12 @@ TsSkinManager* DefaultManager();
 // without one the monitor PPI of Control, or of the main form when Control is nil.
 int GetScaledPPI(rtl::TComponent* Component, forms::TControl* Control, bool RequireActive);
 extern rtl::TStringList* acPreviewList;  // the live-preview options text while it is applied, else nil
-extern bool acDialogsUnskinned;           // read by dialog skinning
-extern bool acPreviewMode;                // set once live-preview data arrived
-extern bool acIconicThumbnails;           // taskbar thumbnails through the desktop window manager (off)
-extern bool acDefaultCharset;             // skinned captions take the system default charset, not the form's (off)
-extern bool acSkinChanging;               // set while a new skin is announced to the forms
-extern bool acOldGlyphsMode;              // ButtonsOptions.OldGlyphsMode
+extern bool acDialogsUnskinned;          // read by dialog skinning
+extern bool acPreviewMode;               // set once live-preview data arrived
+extern bool acIconicThumbnails;          // taskbar thumbnails through the desktop window manager (off)
+extern bool acDefaultCharset;            // skinned captions take the system default charset, not the form's (off)
+extern bool acSkinChanging;              // set while a new skin is announced to the forms
+extern bool acOldGlyphsMode;             // ButtonsOptions.OldGlyphsMode
 
 // Start-up and shutdown of the unit: the default skin data objects, and the version text for "/acver".
 void StartSkinManager();
@@ -207,7 +207,8 @@ class TacSkinEffects : public rtl::TPersistent {
 // One animation setting; the values are read by form skinning, the page control and the buttons.
 class TacFormAnimation : public rtl::TPersistent {
  public:
-  TacFormAnimation(bool AActive, std::uint16_t ATime, TacAnimType AMode) : FTime(ATime), FActive(AActive), FMode(AMode) {}
+  TacFormAnimation(bool AActive, std::uint16_t ATime, TacAnimType AMode)
+      : FTime(ATime), FActive(AActive), FMode(AMode) {}
   bool Active() const { return FActive; }
   void SetActive(bool Value) { FActive = Value; }
   std::uint16_t Time() const { return FTime; }
@@ -461,8 +462,8 @@ class TacSkinListController : public rtl::TObject {
   void StopThread();
   void ReapThreads();
   void FinishSearch();
-  bool stepping_ = false;                 // a step of the adder runs on the main thread now
-  std::vector<TacAddThread*> retired_;    // stopped during a step; freed once that step has returned
+  bool stepping_ = false;               // a step of the adder runs on the main thread now
+  std::vector<TacAddThread*> retired_;  // stopped during a step; freed once that step has returned
 };
 
 // ---- The skin manager --------------------------------------------------------------------------------------------

@@ -393,8 +393,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
   for (int i = 0; i < Control->ControlCount(); ++i) {
     forms::TControl* c = Control->Controls(i);
     if (!IsPaintableGraphicChild(c, DC)) continue;
-    if (mdiFrame && c->Align() != forms::TAlign::alNone)
-      c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
+    if (mdiFrame && c->Align() != forms::TAlign::alNone) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
     if (!mem) {
       TRect area{};
       for (int k = 0; k < Control->ControlCount(); ++k) {
@@ -417,8 +416,8 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
         if (o->ControlStyle().Contains(forms::TControlStyleFlag::csOpaque)) {
           FillRectWithColor(md, m, GetControlBgColor(o));
         } else if (bg.AnswerType == 2 && bg.Bmp) {
-          win::BitBlt(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
-                      b.left + bg.X, b.top + bg.Y, win::SRCCOPY);
+          win::BitBlt(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(), b.left + bg.X,
+                      b.top + bg.Y, win::SRCCOPY);
         } else {
           FillRectWithColor(md, m, bg.Color);
           if (bg.Bmp && !win::IsRectEmpty(&bg.FillRect))
@@ -451,8 +450,8 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
       if (x < 0 || y < 0 || x >= mem->Width() || y >= mem->Height()) continue;  // wholly outside the control
       const auto topLeft = static_cast<const std::uint32_t*>(mem->ScanLine(y))[x];
       if ((topLeft & 0xFFFFFF) == 0xFF00FF) continue;
-      win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top,
-                  mem->Canvas()->Handle(), b.left - at.x, b.top - at.y, win::SRCCOPY);
+      win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top, mem->Canvas()->Handle(),
+                  b.left - at.x, b.top - at.y, win::SRCCOPY);
     }
     delete mem;
   }
@@ -463,7 +462,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
 TRect GetFormWorkArea(forms::TCustomForm* Form) {
   win::MONITORINFO info;
   win::HMONITOR mon = Form && Form->HandleAllocated() ? win::MonitorFromWindow(Form->Handle(), 2)
-                                                       : win::MonitorFromPoint(TPoint{0, 0}, 1);
+                                                      : win::MonitorFromPoint(TPoint{0, 0}, 1);
   if (!mon || !win::GetMonitorInfoW(mon, &info)) return forms::Screen->WorkAreaRect();
   return info.rcWork;
 }
@@ -526,8 +525,7 @@ bool FontDiffersFromParent(forms::TControl* Control, forms::TFont* Font, bool Ch
   if (!Font) return false;
   forms::TFont fresh;
   forms::TFont* parent = Control && Control->Parent() ? Control->Parent()->Font() : &fresh;
-  if (Font->Style() != parent->Style() || Font->Size() != parent->Size() || Font->Name() != parent->Name())
-    return true;
+  if (Font->Style() != parent->Style() || Font->Size() != parent->Size() || Font->Name() != parent->Name()) return true;
   return CheckColor || !Control ? Font->Color() != parent->Color() : parent->Color() != Control->Font()->Color();
 }
 
@@ -553,8 +551,10 @@ std::uint32_t GetDrawTextFlags(forms::TControl* Control, forms::TAlignment Align
   // Right-to-left reading, with the horizontal alignment mirrored.
   if (Control && Control->BiDiMode() != forms::TBiDiMode::bdLeftToRight) {
     if (Control->BiDiMode() == forms::TBiDiMode::bdRightToLeft) {
-      if (Alignment == forms::TAlignment::taLeftJustify) f = (f & ~win::DT_LEFT) | win::DT_RIGHT;
-      else if (Alignment == forms::TAlignment::taRightJustify) f = f & ~win::DT_RIGHT;
+      if (Alignment == forms::TAlignment::taLeftJustify)
+        f = (f & ~win::DT_LEFT) | win::DT_RIGHT;
+      else if (Alignment == forms::TAlignment::taRightJustify)
+        f = f & ~win::DT_RIGHT;
     }
     f |= win::DT_RTLREADING;
   }

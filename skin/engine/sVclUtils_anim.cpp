@@ -249,9 +249,9 @@ void AnimateWindowChange(forms::TControl* Control, int Time, std::uint8_t MaxAlp
     }
     win::RedrawWindow(w->Handle(), nullptr, nullptr, win::rdwRedrawAll);
   }
-  const bool layeredForm = dynamic_cast<forms::TCustomForm*>(Control) &&
-                           (static_cast<std::uint32_t>(win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE)) &
-                            win::WS_EX_LAYERED);
+  const bool layeredForm =
+      dynamic_cast<forms::TCustomForm*>(Control) &&
+      (static_cast<std::uint32_t>(win::GetWindowLongW(w->Handle(), win::GWL_EXSTYLE)) & win::WS_EX_LAYERED);
   if (!layeredForm) win::ShowWindow(out, win::SW_HIDE);
   delete mix;
   delete fresh;
@@ -325,9 +325,8 @@ void AnimShowForm(TacSkinnedFormProvider* Provider, int Time, std::uint8_t MaxAl
   win::SetWindowLongW(cw, win::GWL_EXSTYLE,
                       static_cast<win::LONG>(static_cast<std::uint32_t>(win::GetWindowLongW(cw, win::GWL_EXSTYLE)) |
                                              win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE));
-  const bool topmost =
-      (static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST) ||
-      form->FormState().Contains(forms::TFormStateFlag::fsModal);
+  const bool topmost = (static_cast<std::uint32_t>(win::GetWindowLongW(fw, win::GWL_EXSTYLE)) & win::WS_EX_TOPMOST) ||
+                       form->FormState().Contains(forms::TFormStateFlag::fsModal);
   TBitmap* frame = NewBitmap32(width, height);
   FillColorRect(frame, TRect{0, 0, width, height}, 0, 0);
   const int n = Time / 12;
@@ -471,9 +470,7 @@ bool TacHideTimer::NextStep() {
       r += dx;
       b += dy;
       return true;
-    case TacAnimType::atDropDown:
-      b /= 2;
-      return b >= 2;
+    case TacAnimType::atDropDown: b /= 2; return b >= 2;
     default: return true;
   }
 }

@@ -31,10 +31,13 @@ win::DWORD StyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWin
 win::DWORD ExStyleOf(win::HWND h) { return h ? static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) : 0; }
 
 win::LPARAM MakePoint(int X, int Y) {
-  return static_cast<win::LPARAM>(static_cast<std::uint16_t>(X) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16));
+  return static_cast<win::LPARAM>(static_cast<std::uint16_t>(X) |
+                                  (static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16));
 }
 
-bool InRect(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool InRect(const TRect& r, const TPoint& p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
@@ -55,7 +58,9 @@ TRect PlaceOf(TacGlowForm* f) {
 
 // ---- Life cycle ------------------------------------------------------------------------------------------------------
 TacBorderForm::TacBorderForm(rtl::TObject* AOwner)
-    : FOwner(AOwner), sp(dynamic_cast<TsSkinProvider*>(AOwner)), dlg_(sp ? nullptr : dynamic_cast<TacBorderOwner*>(AOwner)) {
+    : FOwner(AOwner),
+      sp(dynamic_cast<TsSkinProvider*>(AOwner)),
+      dlg_(sp ? nullptr : dynamic_cast<TacBorderOwner*>(AOwner)) {
   CreateNewForm();
 }
 
@@ -128,13 +133,17 @@ bool TacBorderForm::PaintAll() {
 }
 
 void TacBorderForm::KillAnimations() {
-  if (sp) sp->KillAnimations();
-  else if (dlg_) dlg_->KillAnimations();
+  if (sp)
+    sp->KillAnimations();
+  else if (dlg_)
+    dlg_->KillAnimations();
 }
 
 void TacBorderForm::SetHotHT(int Code, bool Repaint) {
-  if (sp) sp->SetHotHitCode(Code, Repaint);
-  else if (dlg_) dlg_->SetHotHT(Code, Repaint);
+  if (sp)
+    sp->SetHotHitCode(Code, Repaint);
+  else if (dlg_)
+    dlg_->SetHotHT(Code, Repaint);
 }
 
 int TacBorderForm::OwnerCaptionHeight(bool WithExTitle) {
@@ -222,12 +231,18 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
       const int cw = f->ClientWidth(), ch = f->ClientHeight();
       const TRect& last = sp->LastClientRect;
       // A form that has not been sized since it showed has no last client size yet.
-      if (last.right > 0 && last.right < cw) X1 = X0 + last.right;
-      else if (NewWidth != 0 && NewWidth > f->Constraints()->MinWidth()) X1 = X0 + cw + NewWidth - f->Width();
-      else X1 = X0 + cw;
-      if (last.bottom > 0 && last.bottom < ch) Y1 = Y0 + last.bottom;
-      else if (NewHeight != 0 && NewHeight > f->Constraints()->MinHeight()) Y1 = Y0 + ch + NewHeight - f->Height();
-      else Y1 = Y0 + ch;
+      if (last.right > 0 && last.right < cw)
+        X1 = X0 + last.right;
+      else if (NewWidth != 0 && NewWidth > f->Constraints()->MinWidth())
+        X1 = X0 + cw + NewWidth - f->Width();
+      else
+        X1 = X0 + cw;
+      if (last.bottom > 0 && last.bottom < ch)
+        Y1 = Y0 + last.bottom;
+      else if (NewHeight != 0 && NewHeight > f->Constraints()->MinHeight())
+        Y1 = Y0 + ch + NewHeight - f->Height();
+      else
+        Y1 = Y0 + ch;
     }
   } else if (dlg_) {
     const TPoint o = dlg_->ClientOffset();
@@ -236,9 +251,12 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
     if (resizing) {
       const int cw = GetClientWidth(owner), ch = GetClientHeight(owner);
       const TRect last = dlg_->LastClientRect();
-      X1 = X0 + (last.right > 0 && last.right < cw ? last.right : NewWidth != 0 ? cw + NewWidth - GetWindowWidth(owner) : cw);
+      X1 = X0 + (last.right > 0 && last.right < cw ? last.right
+                 : NewWidth != 0                   ? cw + NewWidth - GetWindowWidth(owner)
+                                                   : cw);
       Y1 = Y0 + (last.bottom > 0 && last.bottom < ch ? last.bottom
-                                                     : NewHeight != 0 ? ch + NewHeight - GetWindowHeight(owner) : ch);
+                 : NewHeight != 0                    ? ch + NewHeight - GetWindowHeight(owner)
+                                                     : ch);
     } else {
       const int ex = GetExBorderWidth(this);
       X0 = sh.left + ex;
@@ -246,8 +264,10 @@ win::HRGN TacBorderForm::MakeRgn(int NewWidth, int NewHeight) {
       Y1 = H - ex - sh.bottom;
     }
   }
-  if (X1 > X0 && Y1 > Y0) cut(X0, Y0, X1, Y1);
-  else whole();
+  if (X1 > X0 && Y1 > Y0)
+    cut(X0, Y0, X1, Y1);
+  else
+    whole();
   return rgn;
 }
 
@@ -288,14 +308,15 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       ExBorderShowing = false;
       return;
     }
-    if (S & fsResizing) anchored = false;
-    else A = InsertAfterWnd();
+    if (S & fsResizing)
+      anchored = false;
+    else
+      A = InsertAfterWnd();
   } else {
     if (!win::IsWindowVisible(owner)) return;
     ExBorderShowing = true;
     if (ExStyleOf(owner) & win::WS_EX_TOPMOST) {
-      if (win::GetActiveWindow() == owner)
-        win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::swpZOrderOnly);
+      if (win::GetActiveWindow() == owner) win::SetWindowPos(owner, win::HWND_TOPMOST, 0, 0, 0, 0, win::swpZOrderOnly);
       A = win::HWND_TOPMOST;
     } else {
       anchored = false;
@@ -321,8 +342,8 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       const TRect c = GetClientRectInWindow(owner);
       const win::HDC dc = win::GetWindowDC(owner);
       if (dc) {
-        win::BitBlt(image->Canvas()->Handle(), offX + c.left, offY + c.top, c.right - c.left, c.bottom - c.top, dc, c.left,
-                    c.top, win::SRCCOPY);
+        win::BitBlt(image->Canvas()->Handle(), offX + c.left, offY + c.top, c.right - c.left, c.bottom - c.top, dc,
+                    c.left, c.top, win::SRCCOPY);
         win::ReleaseDC(owner, dc);
       }
       FillAlphaRect(image, TRect{offX + c.left, offY + c.top, offX + c.right, offY + c.bottom}, 255);
@@ -369,7 +390,8 @@ void TacBorderForm::UpdateExBordersPos(bool Redraw, std::uint8_t Blend) {
       const win::DWORD style = StyleOf(owner);
       if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
       win::SetWindowPos(bw, A, 0, 0, 0, 0, win::swpShowInPlace);
-      if (Blend == 0) win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(StyleOf(owner) | win::WS_VISIBLE));
+      if (Blend == 0)
+        win::SetWindowLongW(owner, win::GWL_STYLE, static_cast<win::LONG>(StyleOf(owner) | win::WS_VISIBLE));
     }
     if (!MainRgnReady && Blend == 255 && !(S & fsResizing)) {
       if (sp)
@@ -454,8 +476,10 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
     }
     switch (which) {
       case kClose:
-        if (sp) code = sp->SystemMenu->EnabledClose() ? win::HTCLOSE : sp->SystemMenu->VisibleClose() ? win::HTCAPTION : 0;
-        else code = dlg_->CloseEnabled() ? win::HTCLOSE : 0;
+        if (sp)
+          code = sp->SystemMenu->EnabledClose() ? win::HTCLOSE : sp->SystemMenu->VisibleClose() ? win::HTCAPTION : 0;
+        else
+          code = dlg_->CloseEnabled() ? win::HTCLOSE : 0;
         break;
       case kMax:
         code = menu->EnabledMax() || (menu->EnabledRestore() && !iconic) ? win::HTMAXBUTTON : win::HTCAPTION;
@@ -465,7 +489,8 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
       default:
         if (sp) {
           const int i = n - k - 1;
-          if (i >= 0 && i < sp->TitleButtons()->Count()) code = sp->TitleButtons()->Items(i)->Enabled ? HTUDBTN + i : -1;
+          if (i >= 0 && i < sp->TitleButtons()->Count())
+            code = sp->TitleButtons()->Items(i)->Enabled ? HTUDBTN + i : -1;
         }
         break;
     }
@@ -483,10 +508,14 @@ int TacBorderForm::Ex_WMNCHitTest(const forms::TMessage& Message) {
       const TRect z = SizingZone();
       const int f = SysBorderWidth(owner, this, false);
       if (p.x >= z.left && p.x <= z.right && p.y >= z.top && p.y <= z.bottom) {
-        if (p.y >= z.bottom - f) bottom = true;
-        else if (p.y <= z.top + 4) top = true;
-        if (p.x <= z.left + f) left = true;
-        else if (p.x >= z.right - f) right = true;
+        if (p.y >= z.bottom - f)
+          bottom = true;
+        else if (p.y <= z.top + 4)
+          top = true;
+        if (p.x <= z.left + f)
+          left = true;
+        else if (p.x >= z.right - f)
+          right = true;
       }
     } else {
       const int d = std::max(sd->ExBorderWidth, 6);
@@ -572,11 +601,16 @@ bool TacBorderForm::UpdateCursor(forms::TMessage& Message) {
   if (IsMouseOutside(q)) return false;
   win::UINT_PTR shape = 0;
   switch (code) {
-    case win::HTCAPTION: case win::HTMENU: shape = win::IDC_ARROW; break;
-    case win::HTLEFT: case win::HTRIGHT: shape = win::IDC_SIZEWE; break;
-    case win::HTTOP: case win::HTBOTTOM: shape = win::IDC_SIZENS; break;
-    case win::HTTOPLEFT: case win::HTBOTTOMRIGHT: shape = win::IDC_SIZENWSE; break;
-    case win::HTTOPRIGHT: case win::HTBOTTOMLEFT: shape = win::IDC_SIZENESW; break;
+    case win::HTCAPTION:
+    case win::HTMENU: shape = win::IDC_ARROW; break;
+    case win::HTLEFT:
+    case win::HTRIGHT: shape = win::IDC_SIZEWE; break;
+    case win::HTTOP:
+    case win::HTBOTTOM: shape = win::IDC_SIZENS; break;
+    case win::HTTOPLEFT:
+    case win::HTBOTTOMRIGHT: shape = win::IDC_SIZENWSE; break;
+    case win::HTTOPRIGHT:
+    case win::HTBOTTOMLEFT: shape = win::IDC_SIZENESW; break;
     default: return false;
   }
   win::SetCursor(win::LoadCursorW(nullptr, reinterpret_cast<win::LPCWSTR>(shape)));
@@ -593,7 +627,8 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
   switch (Message.Msg) {
     case win::WM_MOVE:
       if (!sp) return;
-      if ((OwnerFormState() & fsBlendMoving) && AForm && (PlaceOf(AForm).top < GetFormWorkArea(AForm).top || MovRgnChanged)) {
+      if ((OwnerFormState() & fsBlendMoving) && AForm &&
+          (PlaceOf(AForm).top < GetFormWorkArea(AForm).top || MovRgnChanged)) {
         ResetRgn = true;
         CheckResetRgn();
       }
@@ -604,7 +639,9 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
           sp->FForm->CanFocus() && sp->FForm->Enabled() && sp->FForm->Visible())
         sp->FForm->SetFocus();
       return;
-    case win::WM_ERASEBKGND: case win::WM_NCPAINT: case win::WM_DPICHANGED: return;
+    case win::WM_ERASEBKGND:
+    case win::WM_NCPAINT:
+    case win::WM_DPICHANGED: return;
     case win::WM_SHOWWINDOW: HandleShowWindow(Message); return;
     case win::WM_SETCURSOR:
       if (sp && sp->TitleBar() && sp->CurrentHT >= HTITEM && sp->CurrentHT < HTITEM + 256) return;
@@ -630,7 +667,8 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
         wp->y = y - o.y;
       }
       pass();
-      if (sp && (OwnerFormState() & fsBlendMoving) && wp && !(wp->flags & win::SWP_NOMOVE)) LastTopLeft = TPoint{wp->x, wp->y};
+      if (sp && (OwnerFormState() & fsBlendMoving) && wp && !(wp->flags & win::SWP_NOMOVE))
+        LastTopLeft = TPoint{wp->x, wp->y};
       return;
     }
     case win::WM_WINDOWPOSCHANGED: {
@@ -645,10 +683,12 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
       }
       // A form that stays on top keeps its border window right under it; the re-ordering reports back here.
       static bool reordering = false;
-      if (sp->FForm->FormStyle() == forms::TFormStyle::fsStayOnTop && AForm && AForm->HandleAllocated() && !reordering) {
+      if (sp->FForm->FormStyle() == forms::TFormStyle::fsStayOnTop && AForm && AForm->HandleAllocated() &&
+          !reordering) {
         win::BOOL composition = win::FALSE;
         win::DwmIsCompositionEnabled(&composition);
-        const bool activeMain = forms::Application && forms::Application->MainForm() == sp->FForm && forms::Application->Active();
+        const bool activeMain =
+            forms::Application && forms::Application->MainForm() == sp->FForm && forms::Application->Active();
         reordering = true;
         win::SetWindowPos(AForm->Handle(), composition && activeMain ? InsertAfterWnd() : owner, 0, 0, 0, 0,
                           win::swpShowOverlay);
@@ -718,7 +758,8 @@ void TacBorderForm::BorderWndProc(forms::TMessage& Message) {
     case win::WM_NCLBUTTONDBLCLK: HandleDoubleClick(Message); return;
     case win::WM_NCRBUTTONDOWN:
       if (IsMouseOutside(Message) || !owner) return;
-      win::SendMessageW(owner, win::WM_NCRBUTTONDOWN, static_cast<win::WPARAM>(Ex_WMNCHitTest(Message)), Message.LParam);
+      win::SendMessageW(owner, win::WM_NCRBUTTONDOWN, static_cast<win::WPARAM>(Ex_WMNCHitTest(Message)),
+                        Message.LParam);
       return;
     case win::WM_NCRBUTTONUP:
       if (IsMouseOutside(Message) || !owner) return;
@@ -793,14 +834,16 @@ void TacBorderForm::HandleDoubleClick(forms::TMessage& Message) {
                             (menu->EnabledMax() || menu->EnabledRestore())) ||
                            (f->BorderStyle() == forms::TFormBorderStyle::bsNone && iconic);
       if (toggles || iconic) {
-        win::SendMessageW(owner, win::WM_SYSCOMMAND, toggles && !zoomed && !iconic ? win::SC_MAXIMIZE : win::SC_RESTORE, 0);
+        win::SendMessageW(owner, win::WM_SYSCOMMAND, toggles && !zoomed && !iconic ? win::SC_MAXIMIZE : win::SC_RESTORE,
+                          0);
         if (sp->SystemMenu) sp->SystemMenu->UpdateItems(false);
       }
       Message.WParam = 0;
       return;
     }
     case win::HTSYSMENU: win::SendMessageW(owner, win::WM_SYSCOMMAND, win::SC_CLOSE, 0); return;
-    case win::HTLEFT: case win::HTRIGHT:
+    case win::HTLEFT:
+    case win::HTRIGHT:
       if (!sizeable) return;
       if (sp->FFormState & fsStretchedH) {
         f->SetBounds(sp->NormalBounds.left, f->Top(), sp->NormalBounds.right, f->Height());
@@ -813,7 +856,8 @@ void TacBorderForm::HandleDoubleClick(forms::TMessage& Message) {
         sp->FFormState |= fsStretchedH;
       }
       return;
-    case win::HTTOP: case win::HTBOTTOM:
+    case win::HTTOP:
+    case win::HTBOTTOM:
       if (!sizeable) return;
       if (sp->FFormState & fsStretchedV) {
         f->SetBounds(f->Left(), sp->NormalBounds.top, f->Width(), sp->NormalBounds.bottom);
@@ -959,8 +1003,12 @@ void PaintExBorderShadow(TacBorderForm* Border, bool Active, int SkinIndex, form
     const TsMaskData& e = sd->ma[static_cast<size_t>(sd->ExBorder)];
     rim = TRect{e.WL, std::min<int>(e.WT, H / 2), e.WR, std::min<int>(e.WB, H / 2)};
   }
-  auto templateX = [&](int x) { return std::clamp(x < rim.left ? x : x >= W - rim.right ? tw - (W - x) : rim.left, 0, tw - 1); };
-  auto templateY = [&](int y) { return std::clamp(y < rim.top ? y : y >= H - rim.bottom ? th - (H - y) : rim.top, 0, th - 1); };
+  auto templateX = [&](int x) {
+    return std::clamp(x < rim.left ? x : x >= W - rim.right ? tw - (W - x) : rim.left, 0, tw - 1);
+  };
+  auto templateY = [&](int y) {
+    return std::clamp(y < rim.top ? y : y >= H - rim.bottom ? th - (H - y) : rim.top, 0, th - 1);
+  };
   PixelRows img, tpl;
   if (!img.Open(Image) || !tpl.Open(t)) return;
   for (int y = 0; y < H; ++y) {

@@ -21,7 +21,7 @@ class TacBorderOwner {
  public:
   virtual ~TacBorderOwner() = default;
   virtual win::HWND BorderOwnerHandle() = 0;
-  virtual std::uint32_t BorderOwnerState() = 0;           // the owner's form-state bits (as a provider's FFormState)
+  virtual std::uint32_t BorderOwnerState() = 0;  // the owner's form-state bits (as a provider's FFormState)
   virtual void KillAnimations() = 0;
   virtual void SetHotHT(int Code, bool Repaint) = 0;
   virtual int OwnerCaptionHeight(bool WithExTitle) = 0;
@@ -30,11 +30,11 @@ class TacBorderOwner {
   virtual TsCustomSysMenu* SysMenu() = 0;                   // nil: no system menu
   virtual bool HasHelp() = 0;
   virtual bool CloseEnabled() = 0;
-  virtual bool PaintAll() = 0;                              // the owner's image (with frame, caption and shadow)
+  virtual bool PaintAll() = 0;  // the owner's image (with frame, caption and shadow)
   virtual void UpdateFormRgn(bool Redraw) = 0;
   virtual void StartBlendMove() = 0;
-  virtual TPoint ClientOffset() = 0;                        // where the client area starts in the owner's image
-  virtual TRect LastClientRect() = 0;                       // the client rectangle after the last WM_SIZE
+  virtual TPoint ClientOffset() = 0;   // where the client area starts in the owner's image
+  virtual TRect LastClientRect() = 0;  // the client rectangle after the last WM_SIZE
 };
 
 class TacBorderForm : public rtl::TPersistent {

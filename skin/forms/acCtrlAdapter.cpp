@@ -41,13 +41,29 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params) {
 
 // The handler class of each class list, in the lists' order. Speed buttons are hooked through graphic items; their
 // slot keeps the edit handler for a windowed control of a listed name.
-const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {
-    Make<TacEditWnd>,       Make<TacButtonWnd>,     Make<TacBitBtnWnd>,          Make<TacCheckBoxWnd>,
-    Make<TacComboBoxWnd>,   Make<TacGridWnd>,       Make<TacGroupBoxWnd>,        Make<TacListViewWnd>,
-    Make<TacPanelWnd>,      Make<TacTreeViewWnd>,   Make<TacWWComboBoxWnd>,      Make<TacGridEhWnd>,
-    Make<TacVirtualTreeViewWnd>, Make<TacPageControlWnd>, Make<TacTabControlWnd>, Make<TacToolBarVCLWnd>,
-    Make<TacStatusBarWnd>,  Make<TacEditWnd>,       Make<TacScrollBoxWnd>,       Make<TacSpinWnd>,
-    Make<TacSBWnd>,         Make<TacStaticTextWnd>, Make<TacNativePaint>};
+const std::array<HandlerFactory, TsThirdPartyList::Count> kFactories = {Make<TacEditWnd>,
+                                                                        Make<TacButtonWnd>,
+                                                                        Make<TacBitBtnWnd>,
+                                                                        Make<TacCheckBoxWnd>,
+                                                                        Make<TacComboBoxWnd>,
+                                                                        Make<TacGridWnd>,
+                                                                        Make<TacGroupBoxWnd>,
+                                                                        Make<TacListViewWnd>,
+                                                                        Make<TacPanelWnd>,
+                                                                        Make<TacTreeViewWnd>,
+                                                                        Make<TacWWComboBoxWnd>,
+                                                                        Make<TacGridEhWnd>,
+                                                                        Make<TacVirtualTreeViewWnd>,
+                                                                        Make<TacPageControlWnd>,
+                                                                        Make<TacTabControlWnd>,
+                                                                        Make<TacToolBarVCLWnd>,
+                                                                        Make<TacStatusBarWnd>,
+                                                                        Make<TacEditWnd>,
+                                                                        Make<TacScrollBoxWnd>,
+                                                                        Make<TacSpinWnd>,
+                                                                        Make<TacSBWnd>,
+                                                                        Make<TacStaticTextWnd>,
+                                                                        Make<TacNativePaint>};
 
 bool Tagged(rtl::TComponent* c) { return c && SkipSkinning(static_cast<int>(c->Tag())); }
 
@@ -69,7 +85,8 @@ forms::TLabel* PlainLabel(rtl::TComponent* c) {
 }  // namespace
 
 // ---- Items ------------------------------------------------------------------------------------------------------
-TacAdapterItem::TacAdapterItem(TacCtrlAdapter* AAdapter, forms::TWinControl* ACtrl) : Adapter(AAdapter), WinCtrl(ACtrl) {}
+TacAdapterItem::TacAdapterItem(TacCtrlAdapter* AAdapter, forms::TWinControl* ACtrl)
+    : Adapter(AAdapter), WinCtrl(ACtrl) {}
 
 TacAdapterItem::~TacAdapterItem() { FreeWndHandler(ScrollWnd); }
 

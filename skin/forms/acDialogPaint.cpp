@@ -56,13 +56,9 @@ int TacDialogWnd::CaptionHeight(bool WithExtra) {
 int TacDialogWnd::FrameWidth() { return SysBorderWidth(CtrlHandle, BorderForm, true); }
 int TacDialogWnd::FrameTop() { return BorderForm ? 0 : FrameWidth(); }
 
-int TacDialogWnd::SizeFrameWidth() {
-  return GetSysMetricsForPPI(win::SM_CXFRAME, GetWindowPPI(CtrlHandle));
-}
+int TacDialogWnd::SizeFrameWidth() { return GetSysMetricsForPPI(win::SM_CXFRAME, GetWindowPPI(CtrlHandle)); }
 
-int TacDialogWnd::FixedFrameWidth() {
-  return GetSysMetricsForPPI(win::SM_CXFIXEDFRAME, GetWindowPPI(CtrlHandle));
-}
+int TacDialogWnd::FixedFrameWidth() { return GetSysMetricsForPPI(win::SM_CXFIXEDFRAME, GetWindowPPI(CtrlHandle)); }
 
 int TacDialogWnd::PaddedBorder() {
   if (BorderStyle != TacBorderStyle::acbsSizeable && BorderStyle != TacBorderStyle::acbsSizeToolWin) return 0;
@@ -173,7 +169,8 @@ void TacDialogWnd::UpdateFormRgn(bool Redraw) {
   win::HRGN rgn;
   if (BorderForm) {
     const int f = SysBorderWidth(CtrlHandle, BorderForm, false);
-    rgn = win::CreateRectRgn(f, CaptionHeight(false) + f, GetWindowWidth(CtrlHandle) - f, GetWindowHeight(CtrlHandle) - f);
+    rgn = win::CreateRectRgn(f, CaptionHeight(false) + f, GetWindowWidth(CtrlHandle) - f,
+                             GetWindowHeight(CtrlHandle) - f);
   } else {
     rgn = MakeRgn(0, 0);
   }
@@ -223,7 +220,8 @@ bool TacDialogWnd::PaintAll() {
     if (CaptionHeight() != 0) {
       // The caption strip as it is under the buttons, kept so that one button can be repainted alone.
       TempBmp->SetSize(w, FrameTop() + CaptionHeight() + sh.top);
-      win::BitBlt(TempBmp->Canvas()->Handle(), 0, 0, w, TempBmp->Height(), image->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+      win::BitBlt(TempBmp->Canvas()->Handle(), 0, 0, w, TempBmp->Height(), image->Canvas()->Handle(), 0, 0,
+                  win::SRCCOPY);
       PaintCaptionButtons();
     }
   }
@@ -273,15 +271,16 @@ void TacDialogWnd::PaintCaption() {
   r.top = mid - ext.cy / 2;
   r.bottom = r.top + ext.cy;
   win::UINT flags = win::DT_SINGLELINE | win::DT_VCENTER | win::DT_NOPREFIX | win::DT_END_ELLIPSIS;
-  if (ExStyleOf(CtrlHandle) & (win::WS_EX_LAYOUTRTL | win::WS_EX_RTLREADING)) flags |= win::DT_RIGHT | win::DT_RTLREADING;
+  if (ExStyleOf(CtrlHandle) & (win::WS_EX_LAYOUTRTL | win::WS_EX_RTLREADING))
+    flags |= win::DT_RIGHT | win::DT_RTLREADING;
   const int wanted = FFormActive ? 1 : 0;
   int section = ValidSection(TitleIndex) ? TitleIndex : -1;
   if (ValidSection(FCaptionSkinIndex)) {
     section = FCaptionSkinIndex;
     TRect calc = r;
     win::RECT cr{calc.left, calc.top, calc.right, calc.bottom};
-    win::DrawTextW(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(text.c_str()), static_cast<int>(text.size()), &cr,
-                   flags | win::DT_CALCRECT);
+    win::DrawTextW(canvas->Handle(), reinterpret_cast<const win::WCHAR*>(text.c_str()), static_cast<int>(text.size()),
+                   &cr, flags | win::DT_CALCRECT);
     TRect behind{cr.left - 4, cr.top - 2, std::min<int>(cr.right, r.right) + 4, cr.bottom + 2};
     behind.left = std::max<int>(behind.left, 0);
     behind.top = std::max<int>(behind.top, 0);
@@ -380,14 +379,22 @@ void TacDialogWnd::PaintCaptionButtons() {
     if (!HasSysMenu()) b->cpState = -1;
   }
   if (!HasSysMenu()) return;
-  if (GlyphImage(ButtonClose.cpGlyphType)) place(ButtonClose, ButtonClose.cpGlyphType, CloseEnabled());
-  else ButtonClose.cpState = -1;
-  if (HasMaxBox()) place(ButtonMax, ButtonMax.cpGlyphType, MaxEnabled() || RestoreEnabled());
-  else ButtonMax.cpState = -1;
-  if (HasMinBox()) place(ButtonMin, ButtonMin.cpGlyphType, MinEnabled());
-  else ButtonMin.cpState = -1;
-  if (HasHelp()) place(ButtonHelp, ButtonHelp.cpGlyphType, true);
-  else ButtonHelp.cpState = -1;
+  if (GlyphImage(ButtonClose.cpGlyphType))
+    place(ButtonClose, ButtonClose.cpGlyphType, CloseEnabled());
+  else
+    ButtonClose.cpState = -1;
+  if (HasMaxBox())
+    place(ButtonMax, ButtonMax.cpGlyphType, MaxEnabled() || RestoreEnabled());
+  else
+    ButtonMax.cpState = -1;
+  if (HasMinBox())
+    place(ButtonMin, ButtonMin.cpGlyphType, MinEnabled());
+  else
+    ButtonMin.cpState = -1;
+  if (HasHelp())
+    place(ButtonHelp, ButtonHelp.cpGlyphType, true);
+  else
+    ButtonHelp.cpState = -1;
 }
 
 // ---- Screen output -------------------------------------------------------------------------------------------------------------
@@ -464,7 +471,8 @@ void TacDialogWnd::PaintClientArea(win::HDC DC) {
   if (!image) return;
   win::RECT c{};
   win::GetClientRect(CtrlHandle, &c);
-  win::BitBlt(DC, 0, 0, c.right - c.left, c.bottom - c.top, image->Canvas()->Handle(), OffsetX(), OffsetY(), win::SRCCOPY);
+  win::BitBlt(DC, 0, 0, c.right - c.left, c.bottom - c.top, image->Canvas()->Handle(), OffsetX(), OffsetY(),
+              win::SRCCOPY);
 }
 
 void TacDialogWnd::RepaintButton(int Code) {
@@ -497,7 +505,8 @@ void TacDialogWnd::RepaintButton(int Code) {
   const TRect r = b->cpRect;
   const int saved = win::SaveDC(dc);
   MirrorForApp(dc);
-  win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
+  win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image->Canvas()->Handle(), r.left, r.top,
+              win::SRCCOPY);
   win::RestoreDC(dc, saved);
   win::ReleaseDC(CtrlHandle, dc);
 }

@@ -137,7 +137,10 @@ void TacDialogWnd::InitButtons() {
   ButtonHelp.cpHitCode = win::HTHELP;
   const bool big = BorderStyle == TacBorderStyle::acbsDialog || BorderStyle == TacBorderStyle::acbsSingle ||
                    BorderStyle == TacBorderStyle::acbsSizeable;
-  struct Row { TsCaptionButton* b; G normal, small; };
+  struct Row {
+    TsCaptionButton* b;
+    G normal, small;
+  };
   const G close = HasMinBox() || HasMaxBox() ? G::tgClose : G::tgCloseAlone;
   for (const Row& r : {Row{&ButtonClose, close, G::tgSmallClose}, Row{&ButtonMax, G::tgMax, G::tgSmallMax},
                        Row{&ButtonMin, G::tgMin, G::tgSmallMin}, Row{&ButtonHelp, G::tgHelp, G::tgSmallHelp}}) {
@@ -464,7 +467,8 @@ void TacDialogWnd::Shown(forms::TMessage& Message) {
   // Under a compositor the window becomes layered while it appears, so that it is not shown before it is painted.
   const bool composition = IsDwmCompositionEnabled();
   const auto exStyle = static_cast<win::DWORD>(win::GetWindowLongW(CtrlHandle, win::GWL_EXSTYLE));
-  if (composition) win::SetWindowLongW(CtrlHandle, win::GWL_EXSTYLE, static_cast<win::LONG>(exStyle | win::WS_EX_LAYERED));
+  if (composition)
+    win::SetWindowLongW(CtrlHandle, win::GWL_EXSTYLE, static_cast<win::LONG>(exStyle | win::WS_EX_LAYERED));
   Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
   if (composition) RemoveLayeredStyle(CtrlHandle);
   if (NCSkinned()) SetDwmTransitions(CtrlHandle, true);
@@ -571,10 +575,11 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       }
       return;
     case skcGetBGColor:
-      Message.Result = ValidSection(SkinData->SkinIndex)
-                           ? static_cast<win::LRESULT>(
-                                 SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color)
-                           : static_cast<win::LRESULT>(forms::ColorToRGB(forms::clBtnFace));
+      Message.Result =
+          ValidSection(SkinData->SkinIndex)
+              ? static_cast<win::LRESULT>(
+                    SkinData->CommonSkinData()->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color)
+              : static_cast<win::LRESULT>(forms::ColorToRGB(forms::clBtnFace));
       return;
     case skcNewChildren:
       SkinNewChildren();
@@ -602,7 +607,8 @@ void TacDialogWnd::Command(forms::TMessage& Message) {
       Message.Result = static_cast<win::LRESULT>((OffsetX() & 0xFFFF) | ((OffsetY() & 0xFFFF) << 16));
       return;
     case skcGetBGSection:
-      if (auto* q = reinterpret_cast<TacBGSectionQuery*>(Message.LParam); q && SkinData) q->SkinIndex = SkinData->SkinIndex;
+      if (auto* q = reinterpret_cast<TacBGSectionQuery*>(Message.LParam); q && SkinData)
+        q->SkinIndex = SkinData->SkinIndex;
       Message.Result = 1;
       return;
     case skcGetFormMetric: {

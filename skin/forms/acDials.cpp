@@ -300,9 +300,9 @@ TacMainWnd* Make(win::HWND Wnd, TsSkinManager* Manager, TacSkinParams& Params, b
 
 // Windows of the shell's dialogs that only carry others: rebars, progress bars, address and search bands.
 bool IsContainerClass(const String& LowerName) {
-  static const char16_t* const names[] = {u"rebarwindow32", u"msctls_progress32", u"universalsearchband",
-                                          u"address band root", u"workerw", u"search box", u"travelband",
-                                          u"breadcrumb parent"};
+  static const char16_t* const names[] = {u"rebarwindow32",     u"msctls_progress32", u"universalsearchband",
+                                          u"address band root", u"workerw",           u"search box",
+                                          u"travelband",        u"breadcrumb parent"};
   return std::any_of(std::begin(names), std::end(names), [&](const char16_t* n) { return LowerName == n; });
 }
 

@@ -42,7 +42,7 @@ class TacProvider : public rtl::TComponent {
   rtl::TList* acSkinnedCtrls = nullptr;  // TacMainWnd*, owned
   TsSkinProvider* sp = nullptr;          // owned by the form
   win::HWND CtrlHandle = nullptr;
-  TacDialogWnd* ListSW = nullptr;        // owned
+  TacDialogWnd* ListSW = nullptr;  // owned
 };
 
 // ---- The dialog system menu -----------------------------------------------------------------------------------------
@@ -97,8 +97,8 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
 
   // Geometry of the window image.
   int CaptionHeight(bool WithExtra = true);
-  int FrameWidth();       // the frame at the sides and the bottom
-  int FrameTop();         // the frame above the caption
+  int FrameWidth();  // the frame at the sides and the bottom
+  int FrameTop();    // the frame above the caption
   int SizeFrameWidth();
   int FixedFrameWidth();
   int PaddedBorder();
@@ -191,7 +191,7 @@ class TacDialogWnd : public TacScrollWnd, public TacBorderOwner {
   const TsMaskData* GlyphImage(TacTitleGlyph Glyph);
   win::HBRUSH DialogBrush();
 
-  win::HBRUSH FBrush = nullptr;     // the client colour's brush, answered to WM_CTLCOLORDLG
+  win::HBRUSH FBrush = nullptr;  // the client colour's brush, answered to WM_CTLCOLORDLG
   TColor FBrushColor = forms::clNone;
 };
 

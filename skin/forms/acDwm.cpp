@@ -31,8 +31,8 @@ using CompositionProc = win::HRESULT (*)(win::BOOL*);
 
 struct DwmState {
   win::HMODULE module = nullptr;
-  win::FARPROC setAttribute = nullptr, blur = nullptr, thumbnail = nullptr, livePreview = nullptr,
-               invalidate = nullptr, composition = nullptr;
+  win::FARPROC setAttribute = nullptr, blur = nullptr, thumbnail = nullptr, livePreview = nullptr, invalidate = nullptr,
+               composition = nullptr;
   int compositionAnswer = -1;  // -1 not asked yet
 };
 DwmState dwm;

@@ -130,7 +130,8 @@ bool TacFadeAnimation::MakeForm() {
   AForm = new TacGlowForm();
   const win::HWND h = AForm->Handle();
   auto ex = win::GetWindowLongPtrW(h, win::GWL_EXSTYLE) | win::WS_EX_TRANSPARENT;
-  if (const win::HWND ref = ReferenceWindow(); ref && (win::GetWindowLongPtrW(ref, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST))
+  if (const win::HWND ref = ReferenceWindow();
+      ref && (win::GetWindowLongPtrW(ref, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST))
     ex |= win::WS_EX_TOPMOST;
   win::SetWindowLongPtrW(h, win::GWL_EXSTYLE, ex);
   return true;
@@ -158,8 +159,9 @@ void TacFadeAnimation::UpdateForm(std::uint8_t Blend) {
   win::UINT flags = win::swpRestackQuietly;
   if (!RedrawOnMove()) flags |= win::SWP_NOREDRAW;
   win::SetWindowPos(h, anchor, 0, 0, 0, 0, flags);
-  win::SetWindowLongPtrW(h, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h, win::GWL_EXSTYLE) | win::WS_EX_NOACTIVATE |
-                                                  win::WS_EX_LAYERED | win::WS_EX_TRANSPARENT);
+  win::SetWindowLongPtrW(h, win::GWL_EXSTYLE,
+                         win::GetWindowLongPtrW(h, win::GWL_EXSTYLE) | win::WS_EX_NOACTIVATE | win::WS_EX_LAYERED |
+                             win::WS_EX_TRANSPARENT);
   const win::HDC screen = win::GetDC(nullptr);
   win::SIZE size{ABmp->Width(), ABmp->Height()};
   win::POINT src{0, 0};

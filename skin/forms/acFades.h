@@ -34,12 +34,12 @@ class TacFadeAnimation : public forms::TTimer {
   virtual bool MakeForm();
 
   forms::TBitmap* ABmp = nullptr;  // the picture shown on the window
-  TacGlowForm* AForm = nullptr;     // the window
+  TacGlowForm* AForm = nullptr;    // the window
   int CurrentLevel = 0;
-  int CurrentState = 0;  // 0 normal, 1 hot, 2 pressed; -1 after a finished fade-out
-  int MaxIterations = 0;  // steps of a full fade; -1 once a fade-in has reached full opacity
+  int CurrentState = 0;            // 0 normal, 1 hot, 2 pressed; -1 after a finished fade-out
+  int MaxIterations = 0;           // steps of a full fade; -1 once a fade-in has reached full opacity
   win::HWND FormHandle = nullptr;  // the owner window
-  bool Up = false;  // fading in
+  bool Up = false;                 // fading in
 
  protected:
   void OnAnimTimer();

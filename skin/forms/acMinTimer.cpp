@@ -39,10 +39,10 @@ int MinimizingTime(TsSkinProvider* p) {
 }  // namespace
 
 TRect GetTaskbarButtonRect(win::HWND Form) {
-  win::HWND main = forms::Application && forms::Application->MainForm() &&
-                           forms::Application->MainForm()->HandleAllocated()
-                       ? forms::Application->MainForm()->Handle()
-                       : nullptr;
+  win::HWND main =
+      forms::Application && forms::Application->MainForm() && forms::Application->MainForm()->HandleAllocated()
+          ? forms::Application->MainForm()->Handle()
+          : nullptr;
   for (win::HWND h : {Form, main}) {
     win::RECT r{};
     if (h && win::GetTaskbarButtonGeometry(h, &r) && r.right > r.left && r.bottom > r.top) return r;
@@ -229,7 +229,8 @@ bool TacMinTimer::FlyOut() {
     EndFlightOut();
     return false;
   }
-  const int w = std::max(static_cast<int>(CurRight - CurLeft), 0), h = std::max(static_cast<int>(CurBottom - CurTop), 0);
+  const int w = std::max(static_cast<int>(CurRight - CurLeft), 0),
+            h = std::max(static_cast<int>(CurBottom - CurTop), 0);
   if (w > 0 && h > 0 && SavedImage && SavedImage->Width() > 0 && SavedImage->Height() > 0)
     StretchAlphaBitmap(AlphaBmp, SavedImage, TRect{0, 0, w, h}, TRect{0, 0, SavedImage->Width(), SavedImage->Height()});
   return true;

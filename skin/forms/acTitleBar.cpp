@@ -24,9 +24,7 @@ bool Has(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentSta
 // A drop-down of a title-bar item is open (its menu runs modally), or was just closed over its own item.
 bool titleDropped = false;
 
-bool RightToLeft(const forms::TCustomForm* Form) {
-  return Form && Form->BiDiMode() == forms::TBiDiMode::bdRightToLeft;
-}
+bool RightToLeft(const forms::TCustomForm* Form) { return Form && Form->BiDiMode() == forms::TBiDiMode::bdRightToLeft; }
 
 // The default image of drop-down menu buttons, drawn here: three frames side by side (normal, hot, pressed) of a
 // rounded, premultiplied bevel whose cut corners are keyed out with 0x00FF00FF.
@@ -142,7 +140,8 @@ void TacTitleBarItem::AssignTo(rtl::TPersistent* Dest) {
 }
 
 int TacTitleBarItem::State() const {
-  const bool latching = FStyle == TacBtnStyle::bsButton || FStyle == TacBtnStyle::bsMenu || FStyle == TacBtnStyle::bsTab;
+  const bool latching =
+      FStyle == TacBtnStyle::bsButton || FStyle == TacBtnStyle::bsMenu || FStyle == TacBtnStyle::bsTab;
   if (FDroppedDown || (FDown && latching)) return 2;
   return FState;
 }
@@ -382,14 +381,16 @@ void TacTitleBarItem::DoMouseDown(forms::TMouseButton Button, forms::TShiftState
         bar->FUpdating = true;
         for (int i = 0; i < bar->Items()->Count(); ++i) {
           TacTitleBarItem* other = bar->Items()->Items(i);
-          if (other != this && other->FVisible && other->FGroupIndex == FGroupIndex && other->FDown) other->SetDown(false);
+          if (other != this && other->FVisible && other->FGroupIndex == FGroupIndex && other->FDown)
+            other->SetDown(false);
         }
         bar->FUpdating = false;
       }
       SetDown(true);
       return;
     }
-    case TacBtnStyle::bsSpacing: case TacBtnStyle::bsInfo: return;
+    case TacBtnStyle::bsSpacing:
+    case TacBtnStyle::bsInfo: return;
     default: break;
   }
   if (!HasDropdownItems() || !bar || !bar->Form || !bar->Form->HandleAllocated()) return;
@@ -645,8 +646,7 @@ void TsTitleBar::CalcSizes() {
       FBarRect.left,
       FBarRect.right - FRightWidth,
       FBarRect.left + (FFullRight - FBarRect.left - FCenterWidth) / 2,
-      FBarRect.left + FLeftWidth +
-          (FBarRect.right - FBarRect.left - FRightWidth - FLeftWidth - FCenterWidthS) / 2,
+      FBarRect.left + FLeftWidth + (FBarRect.right - FBarRect.left - FRightWidth - FLeftWidth - FCenterWidthS) / 2,
   };
   const bool reversed = RightToLeft(Form);
   const int n = FItems->Count();

@@ -58,8 +58,8 @@ class TacFontData : public rtl::TPersistent {
   void Invalidate();
 
   win::HWND WndHandle = nullptr;
-  forms::TFont* UsedFont;               // the font built for painting
-  forms::TBitmap* GlowMask = nullptr;   // the blurred text mask of the glow, kept between paintings
+  forms::TFont* UsedFont;              // the font built for painting
+  forms::TBitmap* GlowMask = nullptr;  // the blurred text mask of the glow, kept between paintings
 
  private:
   forms::TFont* FFont;
@@ -159,7 +159,6 @@ class TacTitleBarItem : public rtl::TCollectionItem {
   void AssignTo(rtl::TPersistent* Dest) override;
 
  public:
-
   bool FDroppedDown = false;
   bool FPressed = false;  // a press is in progress
   forms::TSize FContentSize{};
@@ -247,7 +246,7 @@ class TsTitleBar : public rtl::TComponent {
   bool FUpdating = false;
   bool Initialized = false;
   forms::TBitmap* FDefaultMenuBtn = nullptr;  // three frames side by side: normal, hot, pressed
-  rtl::TObject* SP = nullptr;                  // the form's provider
+  rtl::TObject* SP = nullptr;                 // the form's provider
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;

@@ -19,7 +19,6 @@ using namespace win;
 
 namespace {
 
-
 bool HasState(const rtl::TComponent* c, unsigned bits) { return c && (c->ComponentState() & bits) != 0; }
 
 }  // namespace
@@ -66,8 +65,7 @@ void TsFrameAdapter::Loaded() {
   FCommonData->UpdateIndexes(true);
   if (m->IsActive() && !Designing()) {
     if (m->SkinnedPopups()) HookPopupMenus(true);
-    if (FCommonData->Skinned() && m->SkinningRules().Contains(TacSkinningRule::srThirdParty))
-      AdaptChildControls(Frame);
+    if (FCommonData->Skinned() && m->SkinningRules().Contains(TacSkinningRule::srThirdParty)) AdaptChildControls(Frame);
   }
   FCommonData->InitCommonProp();
 }
@@ -118,9 +116,7 @@ bool TsFrameAdapter::PreCommand(TMessage& Message) {
       }
       BroadcastToChildControls(Frame, Message);
       return true;
-    case skcStopAnimation:
-      BroadcastToChildControls(Frame, Message);
-      return true;
+    case skcStopAnimation: BroadcastToChildControls(Frame, Message); return true;
     case skcSkinApplied:
       if (!own) return false;
       HandleSkinCommand(Message, d);
@@ -179,8 +175,8 @@ void TsFrameAdapter::FrameWndProc(TMessage& Message) {
   if (Message.Msg == WM_SIZE) d->SetBGChanged(true);
   if (Message.Msg == SM_ALPHACMD && PreCommand(Message)) return;
   TsSkinManager* m = d->SkinManager();
-  const bool skinned = !HasState(this, rtl::csDestroying) && !HasState(Frame, rtl::csDestroying) && d->Skinned() &&
-                       m && m->IsActive();
+  const bool skinned =
+      !HasState(this, rtl::csDestroying) && !HasState(Frame, rtl::csDestroying) && d->Skinned() && m && m->IsActive();
   if (!skinned) {
     if (m && m->IsActive() && Frame->HandleAllocated() &&
         (Message.Msg == forms::CM_VISIBLECHANGED || Message.Msg == forms::CM_SHOWINGCHANGED)) {
@@ -329,9 +325,7 @@ void TsFrameAdapter::SkinnedCommand(TMessage& Message) {
     case skcPrepareCache:
       if (!PrepareCache()) d->SetUpdating(true);
       return;
-    default:
-      try {
-        HandleSkinCommand(Message, d);
+    default: try { HandleSkinCommand(Message, d);
       } catch (...) {
       }
   }
@@ -348,8 +342,7 @@ void TsFrameAdapter::Print(HDC DC) {
     ListSW->PaintScrollBars(Frame->Handle(), -1, DC);
     const bool vert = ListSW->sBarVert && ListSW->sBarVert->fScrollVisible;
     const bool horz = ListSW->sBarHorz && ListSW->sBarHorz->fScrollVisible;
-    if (vert && ListSW->fLeftScrollbar)
-      OffsetWindowOrgEx(DC, -GetScrollBarSize(ListSW->sBarVert, true), 0, nullptr);
+    if (vert && ListSW->fLeftScrollbar) OffsetWindowOrgEx(DC, -GetScrollBarSize(ListSW->sBarVert, true), 0, nullptr);
     if (horz) {
       RECT c{};
       GetClientRect(Frame->Handle(), &c);

@@ -147,7 +147,8 @@ String StripAmpersands(String s) {
 }
 
 int StateOf(TOwnerDrawState State) {
-  const bool enabled = !State.Contains(TOwnerDrawStateFlag::odDisabled) && !State.Contains(TOwnerDrawStateFlag::odGrayed);
+  const bool enabled =
+      !State.Contains(TOwnerDrawStateFlag::odDisabled) && !State.Contains(TOwnerDrawStateFlag::odGrayed);
   return enabled && (State.Contains(TOwnerDrawStateFlag::odSelected) || State.Contains(TOwnerDrawStateFlag::odHotLight))
              ? 1
              : 0;
@@ -184,7 +185,9 @@ TsSkinableMenus::TsSkinableMenus(TsSkinManager* AOwner) : FCaptionFont(new forms
 TsSkinableMenus::~TsSkinableMenus() { FCaptionFont->Free(); }
 
 int TsSkinableMenus::GetMargin() { return FOwner && FOwner->IsActive() && sd ? sd->ScaleIntValue(FMargin) : FMargin; }
-int TsSkinableMenus::GetSpacing() { return FOwner && FOwner->IsActive() && sd ? sd->ScaleIntValue(FSpacing) : FSpacing; }
+int TsSkinableMenus::GetSpacing() {
+  return FOwner && FOwner->IsActive() && sd ? sd->ScaleIntValue(FSpacing) : FSpacing;
+}
 int TsSkinableMenus::GetBorderWidth() {
   return FOwner && FOwner->IsActive() && sd ? sd->ScaleIntValue(FBorderWidth) : FBorderWidth;
 }
@@ -285,7 +288,8 @@ void TsSkinableMenus::InitItem(TMenuItem* Item, bool Active) {
     ClearHandlers(Item);
     return;
   }
-  const bool top = Item->Parent() && !Item->Parent()->Parent() && dynamic_cast<forms::TMainMenu*>(Item->GetParentMenu());
+  const bool top =
+      Item->Parent() && !Item->Parent()->Parent() && dynamic_cast<forms::TMainMenu*>(Item->GetParentMenu());
   if (top) {
     Item->OnAdvancedDrawItem = LineDraw{this};
     Item->OnMeasureItem = LineMeasure{this};
@@ -433,7 +437,8 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
   PaintSectionBackground(menuIndex, acEmptyCacheInfo, 0, 0xFF00FF, -1, -1, sd, Info.Bmp, TPoint{0, 0},
                          TRect{0, 0, Width, Height});
   const int extra = ExtraLineWidth(&Info, nullptr);
-  const int icoIndex = FOwner->MenuSupport()->IcoLineSkin().empty() ? -1 : sd->SectionIndex(FOwner->MenuSupport()->IcoLineSkin());
+  const int icoIndex =
+      FOwner->MenuSupport()->IcoLineSkin().empty() ? -1 : sd->SectionIndex(FOwner->MenuSupport()->IcoLineSkin());
   if (IsValidSection(sd, icoIndex) && GlyphColumnWidth > 0 && Height - 2 * B > 0) {
     forms::TBitmap* col = NewBitmap32(GlyphColumnWidth, Height - 2 * B);
     PaintSection(icoIndex, self, -1, -1, sd, col, TPoint{extra + B, B}, TRect{0, 0, col->Width(), col->Height()}, 0);
@@ -451,8 +456,8 @@ void TsSkinableMenus::BuildMenuImage(TacMenuInfo& Info, TMenuItem* FirstItem, HW
       offset += ExtraGlyph->Height() + 8;
       const int gx = B + (extra - ExtraGlyph->Width()) / 2, gy = Height - B - sd->Spacing - ExtraGlyph->Height();
       if (ExtraGlyph->PixelFormat() == forms::TPixelFormat::pf32bit)
-        BlendBitmapRectAlpha(Info.Bmp, ExtraGlyph, TRect{0, 0, ExtraGlyph->Width() - 1, ExtraGlyph->Height() - 1},
-                             255, TPoint{gx, gy});
+        BlendBitmapRectAlpha(Info.Bmp, ExtraGlyph, TRect{0, 0, ExtraGlyph->Width() - 1, ExtraGlyph->Height() - 1}, 255,
+                             TPoint{gx, gy});
       else
         CopyRect(ExtraGlyph, 0, 0, Info.Bmp->Canvas()->Handle(), gx, gy, ExtraGlyph->Width(), ExtraGlyph->Height());
     }
@@ -573,7 +578,10 @@ void TsSkinableMenus::PrepareFont(TCanvas* Canvas, TMenuItem* Item, bool Caption
   if (owner) f->SetCharset(owner->Font()->Charset());
   f->SetHeight(f->Height() * PPI / 96);
   forms::TFontStyles s = f->Style();
-  if (Bold) s.Include(forms::TFontStyle::fsBold); else s.Exclude(forms::TFontStyle::fsBold);
+  if (Bold)
+    s.Include(forms::TFontStyle::fsBold);
+  else
+    s.Exclude(forms::TFontStyle::fsBold);
   f->SetStyle(s);
 }
 
@@ -625,7 +633,8 @@ void TsSkinableMenus::sMeasureItem(TObject* Sender, TCanvas* ACanvas, int& Width
     Width = 2 * g.cx + 3 * GetMargin() + GetSpacing();
   } else {
     RECT r{0, 0, 800, 0};
-    DrawTextW(ACanvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE);
+    DrawTextW(ACanvas->Handle(), text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE);
     Width = 2 * g.cx + (r.right - r.left) + 3 * GetMargin() + GetSpacing();
     if (!BorderOf(sd, menuIndex)) Width -= 2 * GetBorderWidth();
   }
@@ -745,8 +754,8 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
     return TRect{x, y, x + gw, y + gh};
   };
   forms::TCustomImageList* images = parent && parent->SubMenuImages() ? parent->SubMenuImages()
-                                    : Item->GetParentMenu()                ? Item->GetParentMenu()->Images()
-                                                                           : nullptr;
+                                    : Item->GetParentMenu()           ? Item->GetParentMenu()->Images()
+                                                                      : nullptr;
   forms::TBitmap* own = Item->Bitmap();
   const bool hasOwn = own && !own->Empty();
   const bool hasImage = images && Item->ImageIndex() >= 0 && Item->ImageIndex() < images->Count();
@@ -850,8 +859,7 @@ void TsSkinableMenus::PaintNormalItem(TMenuItem* Item, TCanvas* Canvas, const TR
     DrawSectionText(c, afterTab, enabled, FOwner, textState, itemIndex, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, ar);
   }
   if (OnDrawItem) OnDrawItem(Item, c, TRect{0, 0, w, h}, State, it);
-  if (!enabled)
-    BlendBitmapRectKeyed(work, 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, w - 1, h - 1}, bg);
+  if (!enabled) BlendBitmapRectKeyed(work, 0, 0, 0xFF00FF, DisabledBlendValue, TRect{0, 0, w - 1, h - 1}, bg);
   CopyRect(work, 0, 0, dc, R.left, R.top, w, h);
   bg->Free();
   work->Free();

@@ -27,13 +27,13 @@ struct TacMenuInfo {
   forms::TBitmap* Bmp = nullptr;  // 32-bit background image of the whole popup window
   win::HWND Wnd = nullptr;        // the menu window, nil when not found
   bool HaveExtraLine = false;
-  bool ItemsIterated = false;     // the last item was painted: the column separators are done
+  bool ItemsIterated = false;  // the last item was painted: the column separators are done
 };
 
 // Process-wide state of the skinned menus.
 extern std::vector<TacMenuInfo*> MenuInfos;
-extern int GlyphColumnWidth;       // glyph width + margin + spacing of the popup image built last
-extern bool ReplaceMenuHandlers;   // the painter replaces handlers that items already have (off)
+extern int GlyphColumnWidth;      // glyph width + margin + spacing of the popup image built last
+extern bool ReplaceMenuHandlers;  // the painter replaces handlers that items already have (off)
 // The extra line of the popup being built (the manager's OnGetMenuExtraLineData may change caption and glyph).
 extern String ExtraSection, ExtraCaption;
 extern forms::TBitmap* ExtraGlyph;

@@ -46,7 +46,9 @@ win::HWND PreviewHandle = nullptr;
 TacProviderServices& ProviderServices() {
   static TacProviderServices services = [] {
     TacProviderServices s;
-    s.StartButtonFade = [](TsSkinProvider* p, TsCaptionButton& b, int steps, bool up) { StartButtonFade(p, b, steps, up); };
+    s.StartButtonFade = [](TsSkinProvider* p, TsCaptionButton& b, int steps, bool up) {
+      StartButtonFade(p, b, steps, up);
+    };
     s.ShowButtonGlow = [](TsSkinProvider* p, TsCaptionButton& b, const TRect& R) {
       // The skin's first title glow of the button's glyph, around the button on the border window when there is
       // one; the glow the button showed before goes.
@@ -80,7 +82,8 @@ forms::TWinControl* FindComponentByCtrlID(int Id, rtl::TComponent* Component) {
   if (!Component) return nullptr;
   for (int i = 0; i < Component->ComponentCount(); ++i) {
     rtl::TComponent* c = Component->Components(i);
-    if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && w->HandleAllocated() && win::GetDlgCtrlID(w->Handle()) == Id)
+    if (auto* w = dynamic_cast<forms::TWinControl*>(c);
+        w && w->HandleAllocated() && win::GetDlgCtrlID(w->Handle()) == Id)
       return w;
     if (forms::TWinControl* found = FindComponentByCtrlID(Id, c)) return found;
   }
@@ -323,7 +326,8 @@ void TsSkinProvider::ApplySysMenuRule() {
   const win::HWND h = FForm->Handle();
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
   if (NonClientSkinned()) {
-    if (style & win::WS_SYSMENU) win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_SYSMENU));
+    if (style & win::WS_SYSMENU)
+      win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_SYSMENU));
   } else if (!(style & win::WS_SYSMENU) && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu)) {
     // Only a form that asks for a system menu gets it back.
     win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_SYSMENU));
@@ -434,8 +438,8 @@ void TsSkinProvider::Notification(rtl::TComponent* AComponent, rtl::TOperation O
   // A title bar placed on the form is linked when none is; a bar that goes takes its link along.
   if (Operation == rtl::opRemove && FTitleBar && AComponent == static_cast<rtl::TComponent*>(FTitleBar))
     FTitleBar = nullptr;
-  else if (auto* bar = dynamic_cast<TsTitleBar*>(AComponent); bar && Operation == rtl::opInsert && !FTitleBar &&
-                                                             AComponent->Owner() == FForm)
+  else if (auto* bar = dynamic_cast<TsTitleBar*>(AComponent);
+           bar && Operation == rtl::opInsert && !FTitleBar && AComponent->Owner() == FForm)
     SetTitleBar(bar);
 }
 
@@ -461,8 +465,7 @@ void TsSkinProvider::ApplyNonClientSwitch(bool On) {
   ReleaseSysMenuRule();
   if (handle && FForm->Showing()) win::SetWindowRgn(FForm->Handle(), nullptr, win::TRUE);
   FCommonData->SetBGChanged(true);
-  if (handle)
-    win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateAll);
+  if (handle) win::RedrawWindow(FForm->Handle(), nullptr, nullptr, win::rdwInvalidateAll);
 }
 
 void TsSkinProvider::InitMenus() {
@@ -546,9 +549,9 @@ void TsSkinProvider::ShowNewSkin() {
       const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
       win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
       win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
-      win::SetWindowLongW(h, win::GWL_STYLE,
-                          static_cast<win::LONG>(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) |
-                                                 win::WS_VISIBLE));
+      win::SetWindowLongW(
+          h, win::GWL_STYLE,
+          static_cast<win::LONG>(static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) | win::WS_VISIBLE));
       if (active && active != win::GetActiveWindow()) win::SetActiveWindow(active);
     }
   }
@@ -619,33 +622,65 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
     return;
   }
   switch (Message.Msg) {
-    case win::WM_ACTIVATE: case win::WM_NCACTIVATE: case win::WM_PAINT: case win::WM_ERASEBKGND:
-    case win::WM_NCPAINT: case win::WM_PRINT: case win::WM_SETTEXT: case win::WM_SETICON: case win::WM_SETREDRAW:
-    case win::WM_SYSCOLORCHANGE: case win::WM_ACTIVATEAPP: case forms::CM_ENABLEDCHANGED: case forms::CM_MENUCHANGED:
-      PaintMessage(Message);
-      return;
-    case win::WM_NCHITTEST: case win::WM_NCMOUSEMOVE: case win::WM_NCLBUTTONDOWN: case win::WM_NCLBUTTONDBLCLK:
-    case win::WM_NCRBUTTONDOWN: case win::WM_NCRBUTTONUP: case win::WM_MOUSEMOVE: case forms::CM_MOUSEENTER:
-      CaptionMouseMessage(Message);
-      return;
-    case win::WM_NCLBUTTONUP: case win::WM_LBUTTONUP: ButtonReleaseMessage(Message); return;
-    case win::WM_MOUSELEAVE: case forms::CM_MOUSELEAVE: MouseLeaveMessage(Message); return;
-    case SM_ALPHACMD: case SM_ALPHAFORM: case win::WM_COPYDATA: CommandMessage(Message); return;
-    case win::WM_MOVE: case win::WM_SIZE: case win::WM_SIZING: case win::WM_EXITSIZEMOVE: case win::WM_GETMINMAXINFO:
-    case win::WM_WINDOWPOSCHANGING: case win::WM_WINDOWPOSCHANGED: case win::WM_SYSCOMMAND:
-      SizeMoveMessage(Message);
-      return;
-    case win::WM_CREATE: case win::WM_NCCREATE: case win::WM_SHOWWINDOW: case win::WM_CLOSE:
-    case win::WM_QUERYENDSESSION: case win::WM_SETTINGCHANGE: case win::WM_STYLECHANGED:
-    case forms::CM_VISIBLECHANGED: case forms::CM_SHOWINGCHANGED:
-      ShowCloseMessage(Message);
-      return;
-    case win::WM_INITMENUPOPUP: case win::WM_ENTERMENULOOP: case win::WM_EXITMENULOOP: case win::WM_MEASUREITEM:
-    case win::WM_CONTEXTMENU: case win::WM_CHILDACTIVATE: case win::WM_PARENTNOTIFY: case win::WM_NOTIFY:
-    case forms::CM_CONTROLLISTCHANGE: case forms::CM_RECREATEWND: case forms::CM_FLOAT: case forms::CM_MOUSEWHEEL:
-      MenuMessage(Message);
-      return;
-    case win::WM_MDIDESTROY: case win::WM_MDIACTIVATE: MDIMessage(Message); return;
+    case win::WM_ACTIVATE:
+    case win::WM_NCACTIVATE:
+    case win::WM_PAINT:
+    case win::WM_ERASEBKGND:
+    case win::WM_NCPAINT:
+    case win::WM_PRINT:
+    case win::WM_SETTEXT:
+    case win::WM_SETICON:
+    case win::WM_SETREDRAW:
+    case win::WM_SYSCOLORCHANGE:
+    case win::WM_ACTIVATEAPP:
+    case forms::CM_ENABLEDCHANGED:
+    case forms::CM_MENUCHANGED: PaintMessage(Message); return;
+    case win::WM_NCHITTEST:
+    case win::WM_NCMOUSEMOVE:
+    case win::WM_NCLBUTTONDOWN:
+    case win::WM_NCLBUTTONDBLCLK:
+    case win::WM_NCRBUTTONDOWN:
+    case win::WM_NCRBUTTONUP:
+    case win::WM_MOUSEMOVE:
+    case forms::CM_MOUSEENTER: CaptionMouseMessage(Message); return;
+    case win::WM_NCLBUTTONUP:
+    case win::WM_LBUTTONUP: ButtonReleaseMessage(Message); return;
+    case win::WM_MOUSELEAVE:
+    case forms::CM_MOUSELEAVE: MouseLeaveMessage(Message); return;
+    case SM_ALPHACMD:
+    case SM_ALPHAFORM:
+    case win::WM_COPYDATA: CommandMessage(Message); return;
+    case win::WM_MOVE:
+    case win::WM_SIZE:
+    case win::WM_SIZING:
+    case win::WM_EXITSIZEMOVE:
+    case win::WM_GETMINMAXINFO:
+    case win::WM_WINDOWPOSCHANGING:
+    case win::WM_WINDOWPOSCHANGED:
+    case win::WM_SYSCOMMAND: SizeMoveMessage(Message); return;
+    case win::WM_CREATE:
+    case win::WM_NCCREATE:
+    case win::WM_SHOWWINDOW:
+    case win::WM_CLOSE:
+    case win::WM_QUERYENDSESSION:
+    case win::WM_SETTINGCHANGE:
+    case win::WM_STYLECHANGED:
+    case forms::CM_VISIBLECHANGED:
+    case forms::CM_SHOWINGCHANGED: ShowCloseMessage(Message); return;
+    case win::WM_INITMENUPOPUP:
+    case win::WM_ENTERMENULOOP:
+    case win::WM_EXITMENULOOP:
+    case win::WM_MEASUREITEM:
+    case win::WM_CONTEXTMENU:
+    case win::WM_CHILDACTIVATE:
+    case win::WM_PARENTNOTIFY:
+    case win::WM_NOTIFY:
+    case forms::CM_CONTROLLISTCHANGE:
+    case forms::CM_RECREATEWND:
+    case forms::CM_FLOAT:
+    case forms::CM_MOUSEWHEEL: MenuMessage(Message); return;
+    case win::WM_MDIDESTROY:
+    case win::WM_MDIACTIVATE: MDIMessage(Message); return;
     case win::WM_SETFOCUS:
       PassOn(Message);
       if (FForm->Visible() && BorderForm) {
@@ -672,7 +707,8 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
       DropSysMenu(p.x, p.y);
       return;
     }
-    case win::WM_PRINTCLIENT: case forms::CM_COLORCHANGED: return;
+    case win::WM_PRINTCLIENT:
+    case forms::CM_COLORCHANGED: return;
     case WM_DWMSENDICONICTHUMBNAIL: {
       // Thumbnails are handed over only while the library's switch is on; nothing in this program sets it.
       const int maxWidth = win::HIWORD(static_cast<win::DWORD>(Message.LParam));
@@ -684,13 +720,15 @@ void TsSkinProvider::NewWndProc(forms::TMessage& Message) {
     case WM_DWMSENDICONICLIVEPREVIEWBITMAP:
       if (acIconicThumbnails) Message.Result = SetIconicLivePreview(FForm->Handle(), this) ? 1 : 0;
       return;
-    case forms::CM_WININICHANGE: case forms::CM_BIDIMODECHANGED:
+    case forms::CM_WININICHANGE:
+    case forms::CM_BIDIMODECHANGED:
       PassOn(Message);
       if (BorderForm)
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
       return;
     case forms::CM_SYSFONTCHANGED: DoReinit = true; return;
-    case forms::CM_CONTROLLISTCHANGING: case WM_ACNOREGION: Message.Result = 0; return;
+    case forms::CM_CONTROLLISTCHANGING:
+    case WM_ACNOREGION: Message.Result = 0; return;
     default: PassOn(Message); return;
   }
 }
@@ -797,8 +835,7 @@ bool TsSystemMenu::EnabledMin() { return HasIcon(forms::TBorderIcon::biMinimize)
 bool TsSystemMenu::EnabledMove() { return !(FForm->HandleAllocated() && win::IsZoomed(FForm->Handle())); }
 
 bool TsSystemMenu::EnabledRestore() {
-  return (HasIcon(forms::TBorderIcon::biMaximize) && FForm->WindowState() != forms::TWindowState::wsNormal) ||
-         Iconic();
+  return (HasIcon(forms::TBorderIcon::biMaximize) && FForm->WindowState() != forms::TWindowState::wsNormal) || Iconic();
 }
 
 bool TsSystemMenu::EnabledSize() { return !(FForm->BorderStyle() == forms::TFormBorderStyle::bsSingle || Iconic()); }
@@ -822,7 +859,8 @@ void TsTitleIcon::SetVisible(bool Value) {
   FOwner->RepaintFormFrame();
 }
 
-TsTitleButton::TsTitleButton(rtl::TCollection* Collection) : rtl::TCollectionItem(Collection), FGlyph(new forms::TBitmap()) {
+TsTitleButton::TsTitleButton(rtl::TCollection* Collection)
+    : rtl::TCollectionItem(Collection), FGlyph(new forms::TBitmap()) {
   FGlyph->OnChange = [this](TObject*) { GlyphChanged(); };
   if (FName.empty()) FName = u"TsTitleButton";
 }

@@ -26,12 +26,12 @@
 namespace skin {
 
 class TsSkinProvider;
-class TacBorderForm;    // the extended-border and shadow window
-class TacCtrlAdapter;   // skins the plain controls of a form
-class TacScrollWnd;     // the form's own scroll-bar handler
-class TsTitleBar;       // the title-bar component
-class TsMDIForm;        // the companion of an MDI main form
-class TacSBAnimation;   // the fade of a caption button
+class TacBorderForm;   // the extended-border and shadow window
+class TacCtrlAdapter;  // skins the plain controls of a form
+class TacScrollWnd;    // the form's own scroll-bar handler
+class TsTitleBar;      // the title-bar component
+class TsMDIForm;       // the companion of an MDI main form
+class TacSBAnimation;  // the fade of a caption button
 class TacGlowForm;
 class TacThreadedTimer;  // the running minimise, restore or drag-blend timer
 class TacScaleThread;    // the ticks of an animated rescale
@@ -44,17 +44,17 @@ constexpr int HTMDICLOSE = 101, HTMDIMAX = 102, HTMDIMIN = 103, HTUDBTN = 1000, 
 
 // Private messages of the form.
 constexpr win::UINT SM_ALPHAFORM = 0xA400;  // closes, passes on or answers (see the command handler)
-constexpr win::UINT WM_ACNOREGION = 0xBC4D;  // a window answering acNoRegionAnswer before its first image keeps no region
+constexpr win::UINT WM_ACNOREGION =
+    0xBC4D;  // a window answering acNoRegionAnswer before its first image keeps no region
 constexpr win::WPARAM acNoRegionAnswer = 16802;
 constexpr win::UINT WM_POPUPSYSMENU = 0x313;  // the system's request to pop up the window menu
 
 // Bits of the provider's FFormState.
 constexpr std::uint32_t fsResizing = 0x1, fsBlendMoving = 0x80, fsMinimizing = 0x100, fsSnapshot = 0x200,
-                        fsRestoring = 0x400, fsThumbnail = 0x800, fsSkinChangeCover = 0x1000,
-                        fsShowingChange = 0x2000, fsStretchedV = 0x4000, fsStretchedH = 0x8000,
-                        fsScrollHandler = 0x20000, fsGluedMove = 0x40000, fsMaximizing = 0x80000,
-                        fsDisabledCover = 0x100000, fsInNCActivate = 0x200000, fsRestoringState = 0x400000,
-                        fsRescaling = 0x1000000;
+                        fsRestoring = 0x400, fsThumbnail = 0x800, fsSkinChangeCover = 0x1000, fsShowingChange = 0x2000,
+                        fsStretchedV = 0x4000, fsStretchedH = 0x8000, fsScrollHandler = 0x20000, fsGluedMove = 0x40000,
+                        fsMaximizing = 0x80000, fsDisabledCover = 0x100000, fsInNCActivate = 0x200000,
+                        fsRestoringState = 0x400000, fsRescaling = 0x1000000;
 
 // One caption button: cpState -1 absent, 0 normal, 1 hot, 2 pressed; cpRect in form-image coordinates.
 struct TsCaptionButton {
@@ -230,11 +230,11 @@ using TacAfterAnimation = std::function<void(TacAnimType Animation)>;
 // Every unset entry means "none": no border window exists, buttons change state without a fade, no glow shows.
 struct TacProviderServices {
   // Measures of an extended-border window (nil Border never reaches them).
-  std::function<int(TacBorderForm* Border)> ExBorderWidth;       // the skin's extended border width, 0 none
-  std::function<int(TacBorderForm* Border)> ExTitleHeight;       // the skin's extended title height for the state
-  std::function<int(TacBorderForm* Border)> ExtraTitleHeight;    // title height beyond the system caption
-  std::function<bool(TacBorderForm* Border)> HasSkinManager;     // its skin data has a manager
-  std::function<TRect(TsSkinProvider* Provider)> ShadowSize;     // shadow widths on the four sides
+  std::function<int(TacBorderForm* Border)> ExBorderWidth;     // the skin's extended border width, 0 none
+  std::function<int(TacBorderForm* Border)> ExTitleHeight;     // the skin's extended title height for the state
+  std::function<int(TacBorderForm* Border)> ExtraTitleHeight;  // title height beyond the system caption
+  std::function<bool(TacBorderForm* Border)> HasSkinManager;   // its skin data has a manager
+  std::function<TRect(TsSkinProvider* Provider)> ShadowSize;   // shadow widths on the four sides
   // Creates or frees the extended-border window per the manager's setting; repaints it.
   std::function<void(TsSkinProvider* Provider)> CheckExBorders;
   std::function<void(TsSkinProvider* Provider)> FreeExBorders;
@@ -412,8 +412,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
 
   // Caption layout.
   void UpdateCaptionLayout();
-  void PlaceCaptionButton(TsCaptionButton& Button, bool UserButton, int& LeftCursor, int& RightCursor,
-                          bool Reversed, int Top);
+  void PlaceCaptionButton(TsCaptionButton& Button, bool UserButton, int& LeftCursor, int& RightCursor, bool Reversed,
+                          int Top);
   void InitTitleItems();
   void InitCaptionButtons();
   int SystemButtonWidth(const TsCaptionButton& Button);
@@ -515,7 +515,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void FreeUWPTemplates();
   forms::TBitmap* FGlow1 = nullptr;  // blurred caption-text masks, active and inactive
   forms::TBitmap* FGlow2 = nullptr;
-  String FGlowText;                  // the caption they were made for
+  String FGlowText;  // the caption they were made for
   TRects Rects;
 
   // Flags.
@@ -588,22 +588,22 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
 
   // Handlers of the skinned form's messages, by group. Each decides whether the message is passed on (PassOn);
   // until a group's handling is built they pass every message on.
-  virtual void PaintMessage(forms::TMessage& Message);         // activation, painting, text, icon, redraw
-  virtual void CaptionMouseMessage(forms::TMessage& Message);  // hit test, non-client mouse, mouse move
-  virtual void ButtonReleaseMessage(forms::TMessage& Message); // WM_NCLBUTTONUP, WM_LBUTTONUP
-  virtual void MouseLeaveMessage(forms::TMessage& Message);    // WM_MOUSELEAVE, CM_MOUSELEAVE
-  virtual void CommandMessage(forms::TMessage& Message);       // 0xA100, 0xA400, WM_COPYDATA
-  virtual void SizeMoveMessage(forms::TMessage& Message);      // size, position and system commands
-  virtual void ShowCloseMessage(forms::TMessage& Message);     // creation, show, close, style, settings
-  virtual void MenuMessage(forms::TMessage& Message);          // menus, children, wheel
-  virtual void MDIMessage(forms::TMessage& Message);           // WM_MDIDESTROY, WM_MDIACTIVATE
+  virtual void PaintMessage(forms::TMessage& Message);          // activation, painting, text, icon, redraw
+  virtual void CaptionMouseMessage(forms::TMessage& Message);   // hit test, non-client mouse, mouse move
+  virtual void ButtonReleaseMessage(forms::TMessage& Message);  // WM_NCLBUTTONUP, WM_LBUTTONUP
+  virtual void MouseLeaveMessage(forms::TMessage& Message);     // WM_MOUSELEAVE, CM_MOUSELEAVE
+  virtual void CommandMessage(forms::TMessage& Message);        // 0xA100, 0xA400, WM_COPYDATA
+  virtual void SizeMoveMessage(forms::TMessage& Message);       // size, position and system commands
+  virtual void ShowCloseMessage(forms::TMessage& Message);      // creation, show, close, style, settings
+  virtual void MenuMessage(forms::TMessage& Message);           // menus, children, wheel
+  virtual void MDIMessage(forms::TMessage& Message);            // WM_MDIDESTROY, WM_MDIACTIVATE
   // The library command before anything else; true when it was answered.
   virtual bool PreFilterCommand(forms::TMessage& Message);
   // Messages of the idle (not skinned) path.
-  virtual bool NotSkinnedCommand(forms::TMessage& Message);   // true: answered
-  virtual void RedrawMessage(forms::TMessage& Message);       // WM_SETREDRAW, before it is passed on
-  virtual void VisibilityMessage(forms::TMessage& Message);   // CM_VISIBLECHANGED, before it is passed on
-  virtual void WheelMessage(forms::TMessage& Message);        // CM_MOUSEWHEEL (not passed on by itself)
+  virtual bool NotSkinnedCommand(forms::TMessage& Message);  // true: answered
+  virtual void RedrawMessage(forms::TMessage& Message);      // WM_SETREDRAW, before it is passed on
+  virtual void VisibilityMessage(forms::TMessage& Message);  // CM_VISIBLECHANGED, before it is passed on
+  virtual void WheelMessage(forms::TMessage& Message);       // CM_MOUSEWHEEL (not passed on by itself)
   virtual void AfterWindowPosChanged(forms::TMessage& Message);
   virtual void AfterNCDestroy(forms::TMessage& Message);
 

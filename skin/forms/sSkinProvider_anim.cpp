@@ -30,8 +30,8 @@ namespace skin {
 namespace {
 
 constexpr std::uint32_t kRescaling = 0x1000000;  // CtrlSkinState bit while an animated rescale runs
-constexpr win::UINT kNoSizeMoveZ = win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW |
-                                   win::SWP_NOACTIVATE;
+constexpr win::UINT kNoSizeMoveZ =
+    win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOACTIVATE;
 
 std::uint32_t ExStyle(win::HWND h) { return static_cast<std::uint32_t>(win::GetWindowLongW(h, win::GWL_EXSTYLE)); }
 
@@ -69,7 +69,9 @@ TRect WindowRect(win::HWND h) {
 // Copies Src over Dst everywhere except Hole.
 void CopyAround(forms::TBitmap* Dst, forms::TBitmap* Src, const TRect& Hole) {
   const int w = std::min(Dst->Width(), Src->Width()), h = std::min(Dst->Height(), Src->Height());
-  const TRect parts[] = {{0, 0, w, Hole.top}, {0, Hole.bottom, w, h}, {0, Hole.top, Hole.left, Hole.bottom},
+  const TRect parts[] = {{0, 0, w, Hole.top},
+                         {0, Hole.bottom, w, h},
+                         {0, Hole.top, Hole.left, Hole.bottom},
                          {Hole.right, Hole.top, w, Hole.bottom}};
   for (const TRect& r : parts)
     if (r.right > r.left && r.bottom > r.top)
@@ -88,13 +90,15 @@ void RemoveSlavePairs(forms::TCustomForm* Slave) {
 
 void SetLayeredAlpha(win::HWND Wnd, std::uint8_t Alpha) {
   const std::uint32_t ex = ExStyle(Wnd);
-  if (!(ex & win::WS_EX_LAYERED)) win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
+  if (!(ex & win::WS_EX_LAYERED))
+    win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
   win::SetLayeredWindowAttributes(Wnd, 0x1FFFFFFF, Alpha, win::LWA_ALPHA);
 }
 
 void RemoveLayeredStyle(win::HWND Wnd) {
   const std::uint32_t ex = ExStyle(Wnd);
-  if (ex & win::WS_EX_LAYERED) win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex & ~win::WS_EX_LAYERED));
+  if (ex & win::WS_EX_LAYERED)
+    win::SetWindowLongW(Wnd, win::GWL_EXSTYLE, static_cast<win::LONG>(ex & ~win::WS_EX_LAYERED));
 }
 
 // ---- Pictures of a form ----------------------------------------------------------------------------------------
@@ -119,7 +123,8 @@ TacGlowForm* CreateSnapshotForm(win::HWND Handle, TsSkinProvider* Provider) {
     TacSkinData* sd = data->CommonSkinData();
     win::HRGN rgn = MakeCornersRegion(data->SkinIndex, f->AlphaBmp, sd);
     const int title = data->SkinManager()->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssFormTitle)];
-    if (rgn && title >= 0 && (static_cast<std::uint32_t>(win::GetWindowLongW(Handle, win::GWL_STYLE)) & win::WS_CAPTION) == win::WS_CAPTION)
+    if (rgn && title >= 0 &&
+        (static_cast<std::uint32_t>(win::GetWindowLongW(Handle, win::GWL_STYLE)) & win::WS_CAPTION) == win::WS_CAPTION)
       if (win::HRGN t = MakeCornersRegion(title, f->AlphaBmp, sd)) {
         win::CombineRgn(rgn, rgn, t, win::RGN_OR);
         win::DeleteObject(t);
@@ -149,8 +154,8 @@ forms::TBitmap* MakeFormImage(TsSkinProvider* Provider, bool FreeCache) {
   win::RestoreDC(dc, saved);
   image->Canvas()->Unlock();
   if (!Provider->BorderForm)
-    FillAlphaRect(image, Provider->UWPActive() ? Provider->UWPClientRect() : TRect{0, 0, image->Width(), image->Height()},
-                  255);
+    FillAlphaRect(
+        image, Provider->UWPActive() ? Provider->UWPClientRect() : TRect{0, 0, image->Width(), image->Height()}, 255);
   if (FreeCache) {
     cache->Free();
     data->FCacheBmp = nullptr;
@@ -218,7 +223,8 @@ bool StartMinimizeAnimation(TsSkinProvider* Provider) {
           FillAlphaRect(timer->SavedImage, TRect{0, 0, timer->SavedImage->Width(), Provider->CaptionHeight(true)}, 255);
       }
     }
-    if (Provider->LayerForm && Provider->LayerForm->HandleAllocated() && win::IsWindowVisible(Provider->LayerForm->Handle()))
+    if (Provider->LayerForm && Provider->LayerForm->HandleAllocated() &&
+        win::IsWindowVisible(Provider->LayerForm->Handle()))
       win::ShowWindow(Provider->LayerForm->Handle(), win::SW_HIDE);
     SetLayeredAlpha(h, 0);
     if (timer->StepCount > 1)
@@ -317,7 +323,8 @@ void StartBlendOnMoving(TsSkinProvider* Provider, bool Drag) {
   timer->CurrentBlendValue = form->AlphaBlend() ? form->AlphaBlendValue() : 255;
   timer->FormHandle = h;
   timer->BlendValue = Provider->AllowBlendOnMoving ? blend->BlendValue : 255;
-  timer->BlendStep = blend->Time() < 13 ? 255.0 - timer->BlendValue : (255.0 - timer->BlendValue) / (blend->Time() / 12.0);
+  timer->BlendStep =
+      blend->Time() < 13 ? 255.0 - timer->BlendValue : (255.0 - timer->BlendValue) / (blend->Time() / 12.0);
   timer->SetInterval(12);
   TacBorderForm* border = Provider->BorderForm;
   if (border && border->AForm && border->AForm->HandleAllocated()) {
@@ -482,7 +489,8 @@ TRect AdjustForExtBorders(TsSkinProvider* Provider, int ExtraBorder, const TRect
                Rect.right + s * (a + sd->ExShadowOffsR), Rect.bottom + s * (a + sd->ExShadowOffsB)};
 }
 
-bool SnapToForm(TsSkinProvider* Provider, forms::TCustomForm* Other, const TRect& WorkArea, int X, int Y, TacSnap& Snap) {
+bool SnapToForm(TsSkinProvider* Provider, forms::TCustomForm* Other, const TRect& WorkArea, int X, int Y,
+                TacSnap& Snap) {
   const win::HWND h = Provider->Form()->Handle();
   const int extra = GetExtraBorderWidth(Provider->BorderForm, h);
   const TRect WR = WindowRect(h);
@@ -494,8 +502,8 @@ bool SnapToForm(TsSkinProvider* Provider, forms::TCustomForm* Other, const TRect
   for (int i = 0; i < 4 && !(Snap.dx && Snap.dy); ++i) {
     const TRect band = AdjustForExtBorders(Provider, extra, bands[i], false);
     const bool sideBand = i == 0 || i == 2;
-    const bool overlaps = sideBand ? (WR.top < band.bottom && WR.bottom > band.top)
-                                   : (WR.left < band.right && WR.right > band.left);
+    const bool overlaps =
+        sideBand ? (WR.top < band.bottom && WR.bottom > band.top) : (WR.left < band.right && WR.right > band.left);
     if (!overlaps) continue;
     const TacSnap s = SnapToRect(Provider, band, WR, X, Y);
     if (!Snap.dx) Snap.dx = s.dx;
@@ -540,7 +548,8 @@ void UpdateGluedForms(TsSkinProvider* Provider) {
   for (int n = 0; n < Provider->GluedForms->Count(); ++n) {
     const String name = Provider->GluedForms->Strings(n);
     for (forms::TCustomForm* other : SkinnedForms) {
-      if (other == form || !dynamic_cast<forms::TForm*>(other) || !FormVisible(other) || other->Name() != name) continue;
+      if (other == form || !dynamic_cast<forms::TForm*>(other) || !FormVisible(other) || other->Name() != name)
+        continue;
       const TRect it = AdjustForExtBorders(Provider, extra, WindowRect(other->Handle()), true);
       const bool touch = it.top == me.bottom || it.left == me.right || me.top == it.bottom || me.left == it.right;
       if (!touch) continue;
@@ -692,10 +701,12 @@ void StartAnimatedRescale(TsSkinProvider* Provider, int NewPPI, bool CanRecreate
                 win::SRCCOPY);
     const int cw = form->ClientWidth(), ch = form->ClientHeight();
     if (const win::HDC dc = win::GetDC(h)) {
-      win::BitBlt(t->SrcBmp->Canvas()->Handle(), Provider->OffsetX(), Provider->OffsetY(), cw, ch, dc, 0, 0, win::SRCCOPY);
+      win::BitBlt(t->SrcBmp->Canvas()->Handle(), Provider->OffsetX(), Provider->OffsetY(), cw, ch, dc, 0, 0,
+                  win::SRCCOPY);
       win::ReleaseDC(h, dc);
     }
-    FillAlphaRect(t->SrcBmp, TRect{Provider->OffsetX(), Provider->OffsetY(), Provider->OffsetX() + cw, Provider->OffsetY() + ch},
+    FillAlphaRect(t->SrcBmp,
+                  TRect{Provider->OffsetX(), Provider->OffsetY(), Provider->OffsetX() + cw, Provider->OffsetY() + ch},
                   255);
     const TRect at = WindowRect(border->AForm->Handle()), fr = WindowRect(h);
     t->DeltaX = fr.left - at.left;
@@ -768,7 +779,8 @@ void RescaleStep(TsSkinProvider* Provider) {
   const int nw = bmp->Width() + (tw - bmp->Width()) / 2, nh = bmp->Height() + (th - bmp->Height()) / 2;
   bmp->SetSize(nw, nh);
   FillColorRect(bmp, TRect{0, 0, nw, nh}, 0, 0);
-  if (t->SrcBmp) StretchAlphaBitmap(bmp, t->SrcBmp, TRect{0, 0, nw, nh}, TRect{0, 0, t->SrcBmp->Width(), t->SrcBmp->Height()});
+  if (t->SrcBmp)
+    StretchAlphaBitmap(bmp, t->SrcBmp, TRect{0, 0, nw, nh}, TRect{0, 0, t->SrcBmp->Width(), t->SrcBmp->Height()});
   ShowBitmapOnLayeredWindow(t->ThreadCoverForm->Handle(), bmp, 255, &t->p);
 }
 

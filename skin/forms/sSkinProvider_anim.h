@@ -73,7 +73,8 @@ TacSnap SnapToRect(TsSkinProvider* Provider, const TRect& Area, const TRect& Win
 // Rect grown (Grow) or shrunk by the invisible parts of the form's extended-border window.
 TRect AdjustForExtBorders(TsSkinProvider* Provider, int ExtraBorder, const TRect& Rect, bool Grow);
 // Fills the missing corrections of Snap from the free bands around Other; true when both are found.
-bool SnapToForm(TsSkinProvider* Provider, forms::TCustomForm* Other, const TRect& WorkArea, int X, int Y, TacSnap& Snap);
+bool SnapToForm(TsSkinProvider* Provider, forms::TCustomForm* Other, const TRect& WorkArea, int X, int Y,
+                TacSnap& Snap);
 // Snaps a proposed position (the frame's left and top) of the provider's form.
 void SnapPosition(TsSkinProvider* Provider, int& X, int& Y);
 

@@ -302,7 +302,8 @@ void TsSkinProvider::PaintCaptionButtons(int ImageWidth) {
   };
   if (SystemMenu && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu)) {
     paint(ButtonClose, SystemMenu->VisibleClose() && SysMenuEnablesClose());
-    if (SystemMenu->VisibleMax()) paint(ButtonMax, SystemMenu->EnabledMax() || (Zoomed() && SystemMenu->EnabledRestore()));
+    if (SystemMenu->VisibleMax())
+      paint(ButtonMax, SystemMenu->EnabledMax() || (Zoomed() && SystemMenu->EnabledRestore()));
     if (SystemMenu->VisibleMin()) paint(ButtonMin, SystemMenu->EnabledMin());
     if (FForm->BorderIcons().Contains(forms::TBorderIcon::biHelp)) paint(ButtonHelp, true);
   }
@@ -349,8 +350,8 @@ void TsSkinProvider::RepaintCaptionButton(int Code) {
   TsCaptionButton* b = ButtonOfHitCode(Code);
   if (!b) return;
   const bool mdi = Code == HTMDICLOSE || Code == HTMDIMAX || Code == HTMDIMIN;
-  const bool animated = !mdi && (m->Effects()->AllowGlowing() || BorderForm) && FFormState == 0 && !FForm->Parent() &&
-                        !IsMDIChild();
+  const bool animated =
+      !mdi && (m->Effects()->AllowGlowing() || BorderForm) && FFormState == 0 && !FForm->Parent() && !IsMDIChild();
   if (animated && b->cpState != -1)
     if (auto& fade = ProviderServices().StartButtonFade) {
       const int steps = m->Effects()->AllowAnimation() ? 10 : 1;
@@ -383,11 +384,15 @@ void TsSkinProvider::RepaintCaptionButton(int Code) {
       enabled = SystemMenu && SystemMenu->EnabledMax();
     }
   }
-  if (b == &ButtonClose) enabled = SysMenuEnablesClose();
-  else if (b == &ButtonMax && !Iconic()) enabled = SystemMenu && (SystemMenu->EnabledMax() || (Zoomed() && SystemMenu->EnabledRestore()));
-  else if (b == &ButtonMin) enabled = SystemMenu && SystemMenu->EnabledMin();
+  if (b == &ButtonClose)
+    enabled = SysMenuEnablesClose();
+  else if (b == &ButtonMax && !Iconic())
+    enabled = SystemMenu && (SystemMenu->EnabledMax() || (Zoomed() && SystemMenu->EnabledRestore()));
+  else if (b == &ButtonMin)
+    enabled = SystemMenu && SystemMenu->EnabledMin();
   const bool user = Code >= HTUDBTN;
-  const bool faded = (!user && (!enabled || (b->cpState == 0 && !FormActive))) || (user && b->cpState == 0 && !FormActive);
+  const bool faded =
+      (!user && (!enabled || (b->cpState == 0 && !FormActive))) || (user && b->cpState == 0 && !FormActive);
   if (!user || FTitleButtons->Items(Code - HTUDBTN)->UseSkinData)
     DrawButtonGlyph(image, *b, glyph, true, b->cpState, faded);
   if (user) {
@@ -431,7 +436,8 @@ void TsSkinProvider::DropSysMenu(int X, int Y) {
   const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
   win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_VISIBLE));
   auto enable = [menu](win::WPARAM cmd, bool on) {
-    win::EnableMenuItem(menu, static_cast<win::UINT>(cmd), win::MF_BYCOMMAND | (on ? win::MF_ENABLED : win::MF_GRAYED | win::MF_DISABLED));
+    win::EnableMenuItem(menu, static_cast<win::UINT>(cmd),
+                        win::MF_BYCOMMAND | (on ? win::MF_ENABLED : win::MF_GRAYED | win::MF_DISABLED));
   };
   TsSystemMenu* s = SystemMenu;
   enable(win::SC_RESTORE, s->VisibleRestore() && s->EnabledRestore());

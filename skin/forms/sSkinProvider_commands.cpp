@@ -132,8 +132,7 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
     win::SetWindowLongW(h, win::GWL_EXSTYLE, static_cast<win::LONG>(ex | win::WS_EX_LAYERED));
     win::SetLayeredWindowAttributes(h, 0, FForm->AlphaBlendValue(), win::LWA_ALPHA);
   }
-  if (FForm->ClientHandle())
-    win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwRedrawAll);
+  if (FForm->ClientHandle()) win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwRedrawAll);
   // Every label the skin coloured gets its own look back, also those the adapter reached on panels or as owned
   // components: left in the skin's text colour they could not be read on the standard face.
   const std::vector<TacLabelsColors> coloured = SavedLabelColors;
@@ -143,7 +142,8 @@ void TsSkinProvider::SkinRemovedCommand(forms::TMessage& Message) {
     FCommonData->FCacheBmp = nullptr;
   }
   if (!h) return;
-  win::SetClassLongPtrW(h, win::GCLP_HBRBACKGROUND, reinterpret_cast<win::LONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE)));
+  win::SetClassLongPtrW(h, win::GCLP_HBRBACKGROUND,
+                        reinterpret_cast<win::LONG_PTR>(win::GetSysColorBrush(win::COLOR_BTNFACE)));
   SendSkinCommand(h, skcFormChanged, 0);
 }
 
@@ -241,8 +241,9 @@ bool TsSkinProvider::SkinnedCommand(forms::TMessage& Message) {
       if (BorderForm)
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);
       SendSkinCommand(h, skcFormChanged, 0);
-      win::SetClassLongPtrW(h, win::GCLP_HBRBACKGROUND,
-                            reinterpret_cast<win::LONG_PTR>(m->Brushes[static_cast<size_t>(TacPaletteColors::pcMainColor)]));
+      win::SetClassLongPtrW(
+          h, win::GCLP_HBRBACKGROUND,
+          reinterpret_cast<win::LONG_PTR>(m->Brushes[static_cast<size_t>(TacPaletteColors::pcMainColor)]));
       return true;
     }
     case skcSetFormMoving:

@@ -287,8 +287,7 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
     case skcEndScroll:
       if (FCommonData->RepaintIfMoved()) {
         FForm->Perform(win::WM_SETREDRAW, 1, 0);
-        if (h)
-          win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
+        if (h) win::RedrawWindow(h, nullptr, nullptr, win::rdwRedrawAll);
         if (MainMDIProvider == this && FForm->ClientHandle())
           win::RedrawWindow(FForm->ClientHandle(), nullptr, nullptr, win::rdwPaintAllNow);
       }
@@ -313,8 +312,8 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
       return true;
     }
     case skcGetFormMetric:
-      Message.Result = FrameWidth(static_cast<int>(Message.LParam & 0xFFFF),
-                                  static_cast<int>((Message.LParam >> 16) & 0xFFFF));
+      Message.Result =
+          FrameWidth(static_cast<int>(Message.LParam & 0xFFFF), static_cast<int>((Message.LParam >> 16) & 0xFFFF));
       return true;
     case skcNonClientAreaChanged: SetDrawNonClientArea(Message.LParam != 0); return true;
     default: return false;

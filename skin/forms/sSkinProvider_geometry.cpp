@@ -85,7 +85,8 @@ int SysCaptionHeight(TsSkinProvider* Provider, int PPI) {
   int index = win::SM_CYCAPTION;
   switch (f->BorderStyle()) {
     case B::bsDialog: index = iconic ? win::SM_CYCAPTION : win::SM_CYSMCAPTION; break;
-    case B::bsToolWindow: case B::bsSizeToolWin: index = iconic ? win::SM_CYCAPTION : win::SM_CYSMCAPTION; break;
+    case B::bsToolWindow:
+    case B::bsSizeToolWin: index = iconic ? win::SM_CYCAPTION : win::SM_CYSMCAPTION; break;
     default: break;
   }
   if (PPI == 0) PPI = f->HandleAllocated() ? GetWindowPPI(f->Handle()) : 96;
@@ -184,7 +185,8 @@ forms::TBitmap* TsSkinProvider::UWPShadowTemplate(bool Active) {
     auto copy = [](forms::TBitmap* Src) -> forms::TBitmap* {
       if (!Src) return nullptr;
       forms::TBitmap* b = NewBitmap32(Src->Width(), Src->Height());
-      win::BitBlt(b->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0, win::SRCCOPY);
+      win::BitBlt(b->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0,
+                  win::SRCCOPY);
       return b;
     };
     UWPTemplates[0] = copy(sd->GetActiveShadow());
@@ -253,9 +255,7 @@ bool TsSkinProvider::MenuLineVisible() {
   return false;
 }
 
-int TsSkinProvider::MenuLineHeight() {
-  return HasMenuLine() ? GetSysMetricsForPPI(win::SM_CYMENU, FormPPI()) - 1 : 0;
-}
+int TsSkinProvider::MenuLineHeight() { return HasMenuLine() ? GetSysMetricsForPPI(win::SM_CYMENU, FormPPI()) - 1 : 0; }
 
 int TsSkinProvider::GetLinesCount() {
   if (FLinesCount != -1) return FLinesCount;
@@ -292,7 +292,8 @@ int TsSkinProvider::FormImageHeight() {
     h = SysFrameOrNone(FForm->Handle(), BorderForm, true) + CaptionHeight(true) + 2;
   else
     h = FForm->Height();
-  if (BorderForm) h += GetExtraTitleHeight(BorderForm) + GetExtraBorderWidth(BorderForm, FForm->Handle()) + sh.top + sh.bottom;
+  if (BorderForm)
+    h += GetExtraTitleHeight(BorderForm) + GetExtraBorderWidth(BorderForm, FForm->Handle()) + sh.top + sh.bottom;
   return h;
 }
 
@@ -321,7 +322,8 @@ TPoint TsSkinProvider::GripPos(int ImageIndex) {
   if (!image || image->Width() == 0 || !grip) return TPoint{0, 0};
   const TRect sh = ShadowSize();
   const int frame = SysBorderWidth(FForm->Handle(), BorderForm, true);
-  return TPoint{image->Width() - grip->Width - frame - sh.right - 1, image->Height() - grip->Height - frame - sh.bottom - 1};
+  return TPoint{image->Width() - grip->Width - frame - sh.right - 1,
+                image->Height() - grip->Height - frame - sh.bottom - 1};
 }
 
 bool TsSkinProvider::ExtBordersAllowed(bool Check) {
@@ -381,7 +383,8 @@ void TsSkinProvider::UpdateFormRgn(bool Repaint, bool Direct) {
   if (!NonClientSkinned() || !FForm || !FForm->HandleAllocated() || InMenu) return;
   const win::HWND h = FForm->Handle();
   if (!FormHasBorder(this) && !Iconic() && !IsSizeableWindow(h)) return;
-  if (!FirstInitialized && win::SendMessageW(h, WM_ACNOREGION, acNoRegionAnswer, 0) == static_cast<win::LRESULT>(acNoRegionAnswer))
+  if (!FirstInitialized &&
+      win::SendMessageW(h, WM_ACNOREGION, acNoRegionAnswer, 0) == static_cast<win::LRESULT>(acNoRegionAnswer))
     return;
   if (FForm->Parent() && FForm->DragKind() == forms::TDragKind::dkDock) {
     win::SetWindowRgn(h, nullptr, win::TRUE);
@@ -399,7 +402,8 @@ void TsSkinProvider::UpdateFormRgn(bool Repaint, bool Direct) {
     const int c = SysCaptionHeight(this);
     const int top = FUWPMode && zoomed ? f : f + c;
     rgn = win::CreateRectRgn(f, top, FForm->Width() - f, FForm->Height() - f);
-  } else if (!zoomed || FForm->Constraints()->MaxWidth() != 0 || FForm->Constraints()->MaxHeight() != 0 || IsMDIChild()) {
+  } else if (!zoomed || FForm->Constraints()->MaxWidth() != 0 || FForm->Constraints()->MaxHeight() != 0 ||
+             IsMDIChild()) {
     rgn = MakeFormRgn(0, 0);
   } else {
     const int f = SysBorderWidth(h, BorderForm, true);
@@ -599,8 +603,8 @@ void TsSkinProvider::UpdateCaptionLayout() {
   const bool icon = IconVisible();
   const int iw = icon ? TitleIconWidth() : 0, ih = icon ? TitleIconHeight() : 0;
   TsSkinManager* m = SkinManager();
-  const bool reversed = FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m &&
-                        m->ButtonsOptions()->AllowRTLSysButtons();
+  const bool reversed =
+      FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m && m->ButtonsOptions()->AllowRTLSysButtons();
   int left, right;
   if (!reversed) {
     FIconRect = TRect{L, VCenter - ih / 2, L + iw, VCenter - ih / 2 + ih};
@@ -615,11 +619,17 @@ void TsSkinProvider::UpdateCaptionLayout() {
   const bool sysButtons = SystemMenu && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu);
   if (sysButtons) {
     const bool visMax = SystemMenu->VisibleMax(), visMin = SystemMenu->VisibleMin();
-    ButtonMax.cpGlyphType = zoomed ? TacTitleGlyph::tgNormal : (BigButtons ? TacTitleGlyph::tgMax : TacTitleGlyph::tgSmallMax);
+    ButtonMax.cpGlyphType =
+        zoomed ? TacTitleGlyph::tgNormal : (BigButtons ? TacTitleGlyph::tgMax : TacTitleGlyph::tgSmallMax);
     const bool iconicChild = Iconic() && forms::Application && forms::Application->MainForm() != FForm;
-    ButtonMin.cpGlyphType = iconicChild ? TacTitleGlyph::tgNormal : (BigButtons ? TacTitleGlyph::tgMin : TacTitleGlyph::tgSmallMin);
-    auto placeMax = [&] { visMax ? PlaceCaptionButton(ButtonMax, false, left, right, reversed, top) : empty(ButtonMax); };
-    auto placeMin = [&] { visMin ? PlaceCaptionButton(ButtonMin, false, left, right, reversed, top) : empty(ButtonMin); };
+    ButtonMin.cpGlyphType =
+        iconicChild ? TacTitleGlyph::tgNormal : (BigButtons ? TacTitleGlyph::tgMin : TacTitleGlyph::tgSmallMin);
+    auto placeMax = [&] {
+      visMax ? PlaceCaptionButton(ButtonMax, false, left, right, reversed, top) : empty(ButtonMax);
+    };
+    auto placeMin = [&] {
+      visMin ? PlaceCaptionButton(ButtonMin, false, left, right, reversed, top) : empty(ButtonMin);
+    };
     if (!reversed) {
       PlaceCaptionButton(ButtonClose, false, left, right, reversed, top);
       placeMax();
@@ -630,7 +640,10 @@ void TsSkinProvider::UpdateCaptionLayout() {
       PlaceCaptionButton(ButtonClose, false, left, right, reversed, top);
     }
     if (FForm->BorderIcons().Contains(forms::TBorderIcon::biHelp)) {
-      if (reversed) left += sd->Spacing; else right -= sd->Spacing;
+      if (reversed)
+        left += sd->Spacing;
+      else
+        right -= sd->Spacing;
       PlaceCaptionButton(ButtonHelp, false, left, right, reversed, top);
     } else {
       empty(ButtonHelp);
@@ -642,7 +655,10 @@ void TsSkinProvider::UpdateCaptionLayout() {
     empty(ButtonHelp);
   }
   if (FTitleButtons->Count() > 0) {
-    if (reversed) left += sd->Spacing; else right -= sd->Spacing;
+    if (reversed)
+      left += sd->Spacing;
+    else
+      right -= sd->Spacing;
     for (int i = 0; i < FTitleButtons->Count(); ++i) {
       TsTitleButton* b = FTitleButtons->Items(i);
       if (!b->Visible()) {

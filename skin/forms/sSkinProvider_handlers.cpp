@@ -150,7 +150,8 @@ void TsSkinProvider::AfterNCDestroy(forms::TMessage&) {
     forms::TCustomForm* frame = mp->Form();
     if (frame && !frame->ActiveMDIChild() && frame->ClientHandle())
       win::RedrawWindow(frame->ClientHandle(), nullptr, nullptr,
-                        win::RDW_INVALIDATE | win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW | win::RDW_FRAME);
+                        win::RDW_INVALIDATE | win::RDW_INTERNALPAINT | win::RDW_ERASE | win::RDW_UPDATENOW |
+                            win::RDW_FRAME);
   }
   FreeHideCover();
 }

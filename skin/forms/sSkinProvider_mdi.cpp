@@ -93,7 +93,8 @@ void TsSkinProvider::MDIChildItemClick(rtl::TObject* Sender) {
 }
 
 bool TsSkinProvider::DropMDIChildSysMenu(int X, int Y) {
-  forms::TCustomForm* child = FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIForm ? FForm->ActiveMDIChild() : nullptr;
+  forms::TCustomForm* child =
+      FForm && FForm->FormStyle() == forms::TFormStyle::fsMDIForm ? FForm->ActiveMDIChild() : nullptr;
   TsSkinProvider* cp = child ? GetFormProvider(child) : nullptr;
   if (!cp || !child->HandleAllocated() || !win::IsZoomed(child->Handle())) return false;
   // The icon item is the bar's first place while the child is maximised.
@@ -117,9 +118,8 @@ void PaintMDIIconsCover(TsSkinProvider* Provider, forms::TCanvas* Canvas) {
   if (!image || !form || !form->HandleAllocated()) return;
   const TRect sh = Provider->ShadowSize();
   const int frame = SysBorderWidth(form->Handle(), Provider->BorderForm, false);
-  win::BitBlt(Canvas->Handle(), 0, 0, kCoverWidth, win::GetSystemMetrics(win::SM_CYMENU) + 3,
-              image->Canvas()->Handle(), frame + form->Width() - sh.right - kCoverWidth,
-              Provider->CaptionHeight() + sh.top, win::SRCCOPY);
+  win::BitBlt(Canvas->Handle(), 0, 0, kCoverWidth, win::GetSystemMetrics(win::SM_CYMENU) + 3, image->Canvas()->Handle(),
+              frame + form->Width() - sh.right - kCoverWidth, Provider->CaptionHeight() + sh.top, win::SRCCOPY);
 }
 
 // Takes the platform's entries for the children and its separators without item data out of the popup; the
@@ -159,8 +159,7 @@ bool TsSkinProvider::MDIMenuMessage(TMessage& Message) {
       if (wm)
         for (int i = wm->Count() - 1; i >= 0; --i)
           if (wm->Items(i)->Tag() & kWindowListTag) delete wm->Items(i);
-      if (!wm || FForm->FormStyle() != forms::TFormStyle::fsMDIForm || FForm->MDIChildCount() == 0 ||
-          popup != wmHandle)
+      if (!wm || FForm->FormStyle() != forms::TFormStyle::fsMDIForm || FForm->MDIChildCount() == 0 || popup != wmHandle)
         return false;
       for (int i = 0; i < wm->Count(); ++i) wm->Items(i)->InitiateAction();
       RemovePlatformWindowList(wm, popup);

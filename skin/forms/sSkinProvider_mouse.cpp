@@ -26,7 +26,9 @@ bool IsHotCode(int Code) {
          (Code >= HTITEM && Code < HTITEM + 256);
 }
 
-bool Contains(const TRect& r, const TPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool Contains(const TRect& r, const TPoint& p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 // A non-client message the extended-border window forwards carries -1: its hit code comes from the border window,
 // and the message goes on with it (the platform's own move and size loops read it there).
@@ -65,7 +67,8 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
       }
       const int code = HitTest(X, Y);
       Message.Result = code;
-      if ((code == win::HTMINBUTTON || code == win::HTMAXBUTTON || code == win::HTCLOSE) && IsMDIChild()) ApplySysMenuRule();
+      if ((code == win::HTMINBUTTON || code == win::HTMAXBUTTON || code == win::HTCLOSE) && IsMDIChild())
+        ApplySysMenuRule();
       if (IsPlatformCode(code)) {
         // The grip is already answered by the hit test; the rest is the platform's own result.
         if (code == win::HTBOTTOMRIGHT && GripMode == TsGripMode::gmRightBottom) return;
@@ -92,10 +95,9 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
       const int code = static_cast<int>(Message.WParam);
       if (code == win::HTCAPTION) {
         const bool iconic = Iconic();
-        const bool mayToggle =
-            (FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) && SystemMenu &&
-             (SystemMenu->EnabledMax() || SystemMenu->EnabledRestore())) ||
-            (FForm->BorderStyle() == forms::TFormBorderStyle::bsNone && !FForm->Parent() && iconic);
+        const bool mayToggle = (FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) && SystemMenu &&
+                                (SystemMenu->EnabledMax() || SystemMenu->EnabledRestore())) ||
+                               (FForm->BorderStyle() == forms::TFormBorderStyle::bsNone && !FForm->Parent() && iconic);
         if (mayToggle) {
           FForm->Perform(win::WM_SYSCOMMAND, Zoomed() || iconic ? win::SC_RESTORE : win::SC_MAXIMIZE, 0);
           if (SystemMenu) SystemMenu->UpdateItems(false);
@@ -132,8 +134,9 @@ void TsSkinProvider::CaptionMouseMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
-      const int code = BorderForm && Message.WParam == static_cast<win::WPARAM>(-1) ? BorderForm->Ex_WMNCHitTest(Message)
-                                                                                   : HitTest(X, Y);
+      const int code = BorderForm && Message.WParam == static_cast<win::WPARAM>(-1)
+                           ? BorderForm->Ex_WMNCHitTest(Message)
+                           : HitTest(X, Y);
       if ((code == win::HTCAPTION || code == win::HTSYSMENU) && RightPressed) {
         SetHotHitCode(0, true);
         biClicked = false;
@@ -173,8 +176,9 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     biClicked = false;
     const TPoint o = ImageOrigin();
     if (!IsMDIChild())
-      DropSysMenu(o.x + SysBorderWidth(h, BorderForm, true),
-                  o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) + SysFrameOrNone(h, BorderForm, false));
+      DropSysMenu(o.x + SysBorderWidth(h, BorderForm, true), o.y + FrameOrNoneAndBorder(true) +
+                                                                 (FIconRect.bottom - FIconRect.top) +
+                                                                 SysFrameOrNone(h, BorderForm, false));
     else if (MainMDIProvider)
       DropSysMenu(o.x, o.y + CaptionHeight(true) + 4);
     return;
@@ -196,7 +200,8 @@ void TsSkinProvider::LeftButtonDown(forms::TMessage& Message) {
     }
     const TPoint o = ImageOrigin();
     if (!IsMDIChild()) {
-      const int y = o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) + SysFrameOrNone(h, BorderForm, false);
+      const int y =
+          o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) + SysFrameOrNone(h, BorderForm, false);
       const int x = o.x + SysBorderWidth(h, BorderForm, false);
       DropSysMenu(x, y);
     } else if (MainMDIProvider) {
@@ -341,12 +346,16 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
         SetHotHitCode(0, true);
       }
       return;
-    case HTMDICLOSE: case HTMDIMAX: case HTMDIMIN: {
+    case HTMDICLOSE:
+    case HTMDIMAX:
+    case HTMDIMIN: {
       const bool clicked = biClicked;
       biClicked = false;
       forms::TCustomForm* child = FForm->ActiveMDIChild();
       if (clicked && child && child->HandleAllocated()) {
-        const win::WPARAM cmd = code == HTMDICLOSE ? win::SC_CLOSE : code == HTMDIMAX ? win::SC_RESTORE : win::SC_MINIMIZE;
+        const win::WPARAM cmd = code == HTMDICLOSE ? win::SC_CLOSE
+                                : code == HTMDIMAX ? win::SC_RESTORE
+                                                   : win::SC_MINIMIZE;
         const bool hold = code == HTMDIMIN && MainMDIProvider && MainMDIProvider->SkinData();
         if (hold) MainMDIProvider->SkinData()->BeginUpdate();
         SendMessageDirect(child->Handle(), win::WM_SYSCOMMAND, cmd, 0);
@@ -379,8 +388,8 @@ void TsSkinProvider::ButtonReleaseMessage(forms::TMessage& Message) {
         TPoint c{};
         GetMouseCursorPos(c);
         const win::LPARAM at = static_cast<win::LPARAM>((c.y & 0xFFFF) << 16 | (c.x & 0xFFFF));
-        const int again = BorderForm ? BorderForm->Ex_WMNCHitTest(forms::TMessage{win::WM_NCHITTEST, 0, at, 0})
-                                     : HitTest(c.x, c.y);
+        const int again =
+            BorderForm ? BorderForm->Ex_WMNCHitTest(forms::TMessage{win::WM_NCHITTEST, 0, at, 0}) : HitTest(c.x, c.y);
         if (again == code) {
           item->SetState(1);
           StartItemAnimation(item, 1, false, BorderWindowOf(BorderForm));

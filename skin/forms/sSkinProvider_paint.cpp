@@ -129,14 +129,18 @@ bool TsSkinProvider::PaintAll() {
       } else {
         PaintSectionBackground(index, ci, bandState, 0xFF00FF, -1, -1, sd, image, TPoint{0, 0}, formRect);
         const TCacheInfo self = BitmapToCacheInfo(image, 0, 0);
-        if (const TsMaskData* m = ImageOf(sd, g.ImgTL)) PaintSkinGlyph(image, TPoint{formRect.left, formRect.top}, bandState, self, *m, 1);
-        if (const TsMaskData* m = ImageOf(sd, g.ImgTR)) PaintSkinGlyph(image, TPoint{formRect.right - m->Width, formRect.top}, bandState, self, *m, 1);
-        if (const TsMaskData* m = ImageOf(sd, g.ImgBL)) PaintSkinGlyph(image, TPoint{formRect.left, formRect.bottom - m->Height}, bandState, self, *m, 1);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgTL))
+          PaintSkinGlyph(image, TPoint{formRect.left, formRect.top}, bandState, self, *m, 1);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgTR))
+          PaintSkinGlyph(image, TPoint{formRect.right - m->Width, formRect.top}, bandState, self, *m, 1);
+        if (const TsMaskData* m = ImageOf(sd, g.ImgBL))
+          PaintSkinGlyph(image, TPoint{formRect.left, formRect.bottom - m->Height}, bandState, self, *m, 1);
         if (const TsMaskData* m = ImageOf(sd, g.ImgBR))
           PaintSkinGlyph(image, TPoint{formRect.right - m->Width, formRect.bottom - m->Height}, bandState, self, *m, 1);
       }
       if (!extDrawing) PaintTitleBand(image, formRect, captionBottom, bandState);
-      if (HasMenuLine() && MenuLineVisible() && MenuLineHeight() != 0 && NonClientSkinned() && SkinManager()->SkinnedPopups())
+      if (HasMenuLine() && MenuLineVisible() && MenuLineHeight() != 0 && NonClientSkinned() &&
+          SkinManager()->SkinnedPopups())
         PaintMenuLine(image, formRect, captionBottom);
       if (!BorderForm || !extDrawing) PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
       if (MDIForm && FForm->FormStyle() == forms::TFormStyle::fsMDIForm) PaintMDIArea(image);
@@ -148,7 +152,8 @@ bool TsSkinProvider::PaintAll() {
           PaintCaptionText(image, captionBottom, FormActive ? 1 : 0);
         }
       }
-      if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) && ImageOf(sd, sd->GripRightBottom)) {
+      if (GripMode == TsGripMode::gmRightBottom && !Zoomed() && IsSizeableWindow(h) &&
+          ImageOf(sd, sd->GripRightBottom)) {
         FCommonData->SetBGChanged(false);
         PaintGripImage(image);
       }
@@ -226,7 +231,8 @@ void TsSkinProvider::PaintTitleBand(forms::TBitmap* Image, const TRect& FormRect
     const TRect r{FormRect.left, CaptionBottom, FormRect.right,
                   CaptionBottom + ScaleByCommonData(FormHeader->AdditionalHeight, FCommonData)};
     if (r.bottom <= Image->Height())
-      PaintSection(FHeaderIndex, self, -1, -1, sd, Image, TPoint{r.left, r.top}, r, SectionState(sd, FHeaderIndex, FormActive ? 1 : 0));
+      PaintSection(FHeaderIndex, self, -1, -1, sd, Image, TPoint{r.left, r.top}, r,
+                   SectionState(sd, FHeaderIndex, FormActive ? 1 : 0));
   }
   DrawTitleIcon(Image);
   if (SystemButtonCount() > 0)
@@ -261,8 +267,8 @@ void TsSkinProvider::DrawTitleIcon(forms::TBitmap* Image) {
   win::HICON icon = nullptr;
   if (FForm->Icon() && !FForm->Icon()->Empty()) icon = FForm->Icon()->Handle();
   if (!icon && forms::Application && forms::Application->Icon() && !forms::Application->Icon()->Empty())
-    icon = reinterpret_cast<win::HICON>(win::SendMessageW(forms::Application->Handle(), win::WM_GETICON,
-                                                          h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
+    icon = reinterpret_cast<win::HICON>(
+        win::SendMessageW(forms::Application->Handle(), win::WM_GETICON, h > 16 ? win::ICON_BIG : win::ICON_SMALL2, 0));
   if (!icon) icon = win::LoadIconW(nullptr, win::IDI_APPLICATION);
   DrawIconOpaque(Image, r, icon);
 }
@@ -279,7 +285,8 @@ void TsSkinProvider::PaintCaptionText(forms::TBitmap* Image, int CaptionBottom, 
   const bool icon = IconVisible();
   const int iconW = icon ? TitleIconWidth() : 0;
   const bool captionSection = IsValidSection(sd, FCaptionSkinIndex);
-  const bool rtlButtons = FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
+  const bool rtlButtons =
+      FForm->BiDiMode() == forms::TBiDiMode::bdRightToLeft && m->ButtonsOptions()->AllowRTLSysButtons();
   // The room between the icon and the buttons (their sides swapped with right-to-left buttons).
   int textLeft, textRight;
   if (rtlButtons) {
@@ -420,8 +427,8 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
   if (IsValidSection(sd, index) && r.right > r.left && r.bottom > r.top)
     PaintSection(index, BitmapToCacheInfo(Image, 0, 0), -1, -1, sd, Image, TPoint{r.left, r.top}, r, 0);
   MenuLineBmp->SetSize(std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-  win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(), Image->Canvas()->Handle(),
-              r.left, r.top, win::SRCCOPY);
+  win::BitBlt(MenuLineBmp->Canvas()->Handle(), 0, 0, MenuLineBmp->Width(), MenuLineBmp->Height(),
+              Image->Canvas()->Handle(), r.left, r.top, win::SRCCOPY);
   forms::TMainMenu* menu = FForm->Menu();
   if (!menu || !menu->Items()) return;
   const win::HWND h = FForm->Handle();
@@ -440,7 +447,8 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
     if (icon)
       win::DrawIconEx(canvas->Handle(), frame + sh.left + 1, CaptionBottom + 1, icon, lineH - 2, lineH - 2, 0, nullptr,
                       win::DI_NORMAL);
-    FillAlphaRect(Image, TRect{frame + sh.left + 1, CaptionBottom + 1, frame + sh.left + lineH - 1, CaptionBottom + lineH - 1},
+    FillAlphaRect(Image,
+                  TRect{frame + sh.left + 1, CaptionBottom + 1, frame + sh.left + lineH - 1, CaptionBottom + lineH - 1},
                   255);
   }
   // An item's place in the window's menu, which starts with the child's icon item then and holds the child's
@@ -482,12 +490,14 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
       cursorX = lineLeft;
       cursorY += lineH;
     }
-    item->OnAdvancedDrawItem(item, canvas, TRect{cursorX, cursorY, cursorX + iw, cursorY + lineH}, forms::TOwnerDrawState{});
+    item->OnAdvancedDrawItem(item, canvas, TRect{cursorX, cursorY, cursorX + iw, cursorY + lineH},
+                             forms::TOwnerDrawState{});
     cursorX += iw;
     lastMerged = std::max<int>(lastMerged, item->GroupIndex());
   };
   auto childHasGroup = [&](int Group) {
-    return std::any_of(childItems.begin(), childItems.end(), [Group](forms::TMenuItem* c) { return c->GroupIndex() == Group; });
+    return std::any_of(childItems.begin(), childItems.end(),
+                       [Group](forms::TMenuItem* c) { return c->GroupIndex() == Group; });
   };
   for (int i = 0; i < menu->Items()->Count(); ++i) {
     forms::TMenuItem* item = menu->Items()->Items(i);
@@ -516,8 +526,9 @@ void TsSkinProvider::PaintMenuLine(forms::TBitmap* Image, const TRect& FormRect,
         InitMenus();
     }
     if (item->OnAdvancedDrawItem) {
-      item->OnAdvancedDrawItem(item, canvas, r,
-                               forms::TOwnerDrawState{forms::TOwnerDrawStateFlag::odNoAccel, forms::TOwnerDrawStateFlag::odReserved1});
+      item->OnAdvancedDrawItem(
+          item, canvas, r,
+          forms::TOwnerDrawState{forms::TOwnerDrawStateFlag::odNoAccel, forms::TOwnerDrawStateFlag::odReserved1});
     } else {
       win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
       DrawSectionText(canvas, forms::StripHotkey(item->Caption()), item->Enabled(), SkinManager(), 0,
@@ -541,8 +552,8 @@ void TsSkinProvider::RepaintMenuItem(forms::TMenuItem* Item, const TRect& Rect, 
   Item->OnAdvancedDrawItem(Item, image->Canvas(), Rect, State);
   const win::HDC dc = win::GetWindowDC(FForm->Handle());
   if (!dc) return;
-  win::BitBlt(dc, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, image->Canvas()->Handle(), Rect.left,
-              Rect.top, win::SRCCOPY);
+  win::BitBlt(dc, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top, image->Canvas()->Handle(),
+              Rect.left, Rect.top, win::SRCCOPY);
   win::ReleaseDC(FForm->Handle(), dc);
 }
 
@@ -617,7 +628,8 @@ void TsSkinProvider::PaintNonClient() {
   if (FCommonData->BGChanged && !PaintAll()) return;
   const win::HWND h = FForm->Handle();
   if (RgnChanged && !RgnChanging) {
-    const bool iconicApp = Iconic() && (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_APPWINDOW);
+    const bool iconicApp =
+        Iconic() && (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_EXSTYLE)) & win::WS_EX_APPWINDOW);
     if (FormHasBorder(this) || IsSizeableWindow(h) || Iconic()) {
       if (!BorderForm) CalcRgnRects();
       if (iconicApp) return;
@@ -639,8 +651,8 @@ void TsSkinProvider::PaintNonClient() {
       const int lines = GetLinesCount() * MenuLineHeight() + 1;
       const int frame = SysBorderWidth(h, BorderForm, false);
       const int y = frame + SysCaptionHeight(this);
-      win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(), OffsetX() - FForm->BorderWidth(),
-                  OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
+      win::BitBlt(dc, frame, y, FForm->Width() - 2 * frame, lines, image->Canvas()->Handle(),
+                  OffsetX() - FForm->BorderWidth(), OffsetY() - lines - FForm->BorderWidth(), win::SRCCOPY);
     }
   } else if (FormHasBorder(this) || !IsSizeableWindow(h) || Iconic()) {
     PaintNonClientFromCache(dc);
@@ -711,12 +723,13 @@ void TsSkinProvider::DrawGrip(win::HDC DC) {
   forms::TBitmap* image = FCommonData->FCacheBmp;
   if (!grip || !image) return;
   const TPoint p = GripPos(sd->GripRightBottom);
-  win::BitBlt(DC, p.x - OffsetX(), p.y - OffsetY(), grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y, win::SRCCOPY);
+  win::BitBlt(DC, p.x - OffsetX(), p.y - OffsetY(), grip->Width, grip->Height, image->Canvas()->Handle(), p.x, p.y,
+              win::SRCCOPY);
 }
 
 void TsSkinProvider::RepaintFormFrame() {
-  if (fAnimating || !FForm || !FForm->HandleAllocated() || !FForm->Visible() || !NonClientSkinned() ||
-      !FCommonData || !FCommonData->Skinned())
+  if (fAnimating || !FForm || !FForm->HandleAllocated() || !FForm->Visible() || !NonClientSkinned() || !FCommonData ||
+      !FCommonData->Skinned())
     return;
   if (IsMDIChild() && Zoomed()) {
     // A maximised child's caption is the main form's menu line.

@@ -160,7 +160,8 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
       return;
     case win::WM_SETICON:
       PassOn(Message);
-      if (Message.LParam == 0 || WindowAnimationActive || !Showing(FForm) || (this->ComponentState() & rtl::csLoading)) return;
+      if (Message.LParam == 0 || WindowAnimationActive || !Showing(FForm) || (this->ComponentState() & rtl::csLoading))
+        return;
       RepaintFormFrame();
       return;
     case win::WM_SETREDRAW:
@@ -339,8 +340,7 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
 void TsSkinProvider::NCPaint(forms::TMessage& Message) {
   if (!SystemMenu) PrepareForm();
   const bool skinned = NonClientSkinned();
-  if (skinned && (FCommonData->CtrlSkinState & (0x400 | ACS_LOCKED)) &&
-      (FFormState & (fsSnapshot | fsShowingChange)))
+  if (skinned && (FCommonData->CtrlSkinState & (0x400 | ACS_LOCKED)) && (FFormState & (fsSnapshot | fsShowingChange)))
     return;
   if (CheckUpdating(FCommonData)) {
     if (!skinned) PassOn(Message);
@@ -380,7 +380,8 @@ void TsSkinProvider::EraseBackground(forms::TMessage& Message) {
   if (FForm->ControlState().Contains(forms::TControlStateFlag::csPaintCopy) ||
       Message.WParam == static_cast<win::WPARAM>(Message.LParam)) {
     if (dc && image && !FCommonData->BGChanged)
-      win::BitBlt(dc, 0, 0, FForm->Width(), FForm->Height(), image->Canvas()->Handle(), OffsetX(), OffsetY(), win::SRCCOPY);
+      win::BitBlt(dc, 0, 0, FForm->Width(), FForm->Height(), image->Canvas()->Handle(), OffsetX(), OffsetY(),
+                  win::SRCCOPY);
     Message.Result = 1;
     return;
   }

@@ -112,7 +112,8 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         if (FForm->Parent()) RefreshChildControls(FForm);
       } else {
         // A hidden form is built again from the skin when it shows next.
-        if (!(FForm->ComponentState() & rtl::csDestroying) && FCommonData->FCacheBmp) FCommonData->FCacheBmp->SetSize(0, 0);
+        if (!(FForm->ComponentState() & rtl::csDestroying) && FCommonData->FCacheBmp)
+          FCommonData->FCacheBmp->SetSize(0, 0);
         KillAnimations();
       }
       return;
@@ -152,8 +153,8 @@ void TsSkinProvider::ShowCloseMessage(forms::TMessage& Message) {
         RepaintFormFrame();
         return;
       }
-      if (static_cast<int>(Message.WParam) != win::GWL_EXSTYLE || (FFormState & (fsBlendMoving | fsMinimizing | fsRestoring)) ||
-          !NonClientSkinned())
+      if (static_cast<int>(Message.WParam) != win::GWL_EXSTYLE ||
+          (FFormState & (fsBlendMoving | fsMinimizing | fsRestoring)) || !NonClientSkinned())
         return;
       const auto* ss = reinterpret_cast<const win::STYLESTRUCT*>(Message.LParam);
       bool update = false;
@@ -236,7 +237,8 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
   }
   const win::HWND h = FForm->Handle();
   TsSkinManager* m = SkinManager();
-  if (m && MayRescale(this) && m->Options()->ScaleMode() != TacScaleMode::smOldMode && m->Options()->ScaleMode() != TacScaleMode::smVCL)
+  if (m && MayRescale(this) && m->Options()->ScaleMode() != TacScaleMode::smOldMode &&
+      m->Options()->ScaleMode() != TacScaleMode::smVCL)
     m->UpdateScale(FForm, 96);
   if (m && m->UpdateFontName(FForm)) {
     // The form took the skin's font: its children that follow it hear of the new name.
@@ -259,7 +261,8 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
     delete FormTimer;
     FormTimer = nullptr;
   }
-  if (PreviewRequested && (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
+  if (PreviewRequested &&
+      (!forms::Application || !forms::Application->MainForm() || forms::Application->MainForm() == FForm))
     NotifySkinEditor(h);
   InitMenus();
   adaptControls();

@@ -126,8 +126,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
       // screen for the hide animation, once per hide.
       if (SkinManager() && NonClientSkinned() && !SkipAnimation &&
           ((wp->flags & win::SWP_HIDEWINDOW) || wp->x == -32000) && FCommonData->FCacheBmp && !Iconic() &&
-          win::IsWindowVisible(FForm->Handle()) &&
-          !(FFormState & fsSnapshot) && HideAnimationApplies())
+          win::IsWindowVisible(FForm->Handle()) && !(FFormState & fsSnapshot) && HideAnimationApplies())
         TakeHideSnapshot(true);
       PassOn(Message);
       return;
@@ -152,7 +151,8 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
           FreeBorder(this);
         return;
       }
-      if (!(wp->flags & (win::SWP_NOREDRAW | win::SWP_FRAMECHANGED)) && !(FFormState & (fsBlendMoving | fsDisabledCover))) {
+      if (!(wp->flags & (win::SWP_NOREDRAW | win::SWP_FRAMECHANGED)) &&
+          !(FFormState & (fsBlendMoving | fsDisabledCover))) {
         if ((wp->flags & win::SWP_NOSIZE) && (wp->flags & win::SWP_NOMOVE) && BorderForm->AForm &&
             BorderForm->AForm->HandleAllocated()) {
           // Only the form's place in the z-order changed: its border window stays right behind it. (A border
@@ -176,7 +176,8 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
-      if (ExtBordersAllowed(false) && !(FForm->ComponentState() & rtl::csLoading) && !(FFormState & (fsMinimizing | fsRestoring)) && !Iconic())
+      if (ExtBordersAllowed(false) && !(FForm->ComponentState() & rtl::csLoading) &&
+          !(FFormState & (fsMinimizing | fsRestoring)) && !Iconic())
         CheckBorder(this);
       PassOn(Message);
       if (forms::TWinControl* parent = FForm->Parent(); parent && parent->HandleAllocated())
@@ -327,8 +328,8 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
     BorderForm->FreeForm();
     BorderForm->ExBorderShowing = false;
   }
-  if (cmd == win::SC_KEYMENU && Message.LParam == 32 && FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) &&
-      FormHasBorder(this)) {
+  if (cmd == win::SC_KEYMENU && Message.LParam == 32 &&
+      FForm->BorderIcons().Contains(forms::TBorderIcon::biSystemMenu) && FormHasBorder(this)) {
     const TPoint o = ImageOrigin();
     DropSysMenu(o.x + SysBorderWidth(h, BorderForm, true),
                 o.y + FrameOrNoneAndBorder(true) + (FIconRect.bottom - FIconRect.top) - (Iconic() ? 16 : 0));
@@ -513,8 +514,8 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           FFormState &= ~fsResizing;
           // The form's own code may name a window the border window belongs behind and hears when the border
           // window is in place.
-          const auto after =
-              reinterpret_cast<win::HWND>(win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcGetBorderInsertAfter), 0));
+          const auto after = reinterpret_cast<win::HWND>(
+              win::SendMessageW(h, SM_ALPHACMD, AlphaCmdWParam(skcGetBorderInsertAfter), 0));
           if (after && BorderForm->AForm && BorderForm->AForm->HandleAllocated()) {
             BorderForm->ExBorderShowing = true;
             win::SetWindowPos(BorderForm->AForm->Handle(), after, 0, 0, 0, 0, win::swpShowOverlay);
@@ -534,7 +535,8 @@ void TsSkinProvider::Sized(forms::TMessage& Message) {
           BroadcastToChildControls(FForm, m);
         }
         if (!BorderForm || ClientScrollBarsVisible()) {
-          win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_NOFRAME);
+          win::RedrawWindow(h, nullptr, nullptr,
+                            win::RDW_INVALIDATE | win::RDW_NOERASE | win::RDW_UPDATENOW | win::RDW_NOFRAME);
         } else {
           if (!BorderForm->AForm) BorderForm->CreateNewForm();
           if (FForm->BorderWidth() > 0 || FForm->Menu())

@@ -41,7 +41,9 @@ bool HasBorderImage(TacSkinData* sd, int Index) {
   return b >= 0 && b < static_cast<int>(sd->ma.size());
 }
 
-TRect Mirrored(const TRect& r, const TRect& Q) { return TRect{Q.left + Q.right - r.right, r.top, Q.left + Q.right - r.left, r.bottom}; }
+TRect Mirrored(const TRect& r, const TRect& Q) {
+  return TRect{Q.left + Q.right - r.right, r.top, Q.left + Q.right - r.left, r.bottom};
+}
 
 // The look an item's caption is written in.
 struct ItemLook {
@@ -58,8 +60,8 @@ void DrawTitleItemBackground(TacSkinData* sd, int S, int State, forms::TBitmap* 
   if (!IsValidSection(sd, S)) return;
   const int st = StateOf(sd, S, State);
   if (Props(sd, S, st).Transparency == 100) {
-    const bool border = HasBorderImage(sd, S) &&
-                        (st > 0 || !(sd->ma[static_cast<size_t>(Section(sd, S).BorderIndex)].DrawMode & 2));
+    const bool border =
+        HasBorderImage(sd, S) && (st > 0 || !(sd->ma[static_cast<size_t>(Section(sd, S).BorderIndex)].DrawMode & 2));
     if (!border) {
       PaintSectionToDC(S, Bg ? BitmapToCacheInfo(Bg, 0, 0) : acEmptyCacheInfo, sd, Target->Canvas()->Handle(), BgOffset,
                        R, st);
@@ -82,21 +84,22 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
   if (!caption.empty())
     GetFontTextSize(canvas->Font()->Handle(), caption, win::DT_SINGLELINE, cap,
                     canvas->Font()->Style().Contains(forms::TFontStyle::fsItalic), 0, false);
-  const bool arrow = (Item->Style() == TacBtnStyle::bsButton || Item->Style() == TacBtnStyle::bsMenu) &&
-                     Item->DropdownMenu();
+  const bool arrow =
+      (Item->Style() == TacBtnStyle::bsButton || Item->Style() == TacBtnStyle::bsMenu) && Item->DropdownMenu();
   const int arrowW = arrow ? 2 * sd->ArrowSize : 0, arrowReserve = arrow ? Item->Spacing() + arrowW : 0;
 
   // The image of the state; a negative index falls back to the normal image.
   const bool enabled = Item->Enabled() && p->Form()->Enabled();
-  int index = !enabled ? Item->DisabledImageIndex()
+  int index = !enabled     ? Item->DisabledImageIndex()
               : state == 1 ? Item->HotImageIndex()
               : state == 2 ? Item->PressedImageIndex()
                            : Item->ImageIndex();
   if (index < 0) index = Item->ImageIndex();
   TColor tone = forms::clNone;
   if (state == 0 && m->Effects()->DiscoloredGlyphs())
-    tone = valid ? Props(sd, Look.S, 0).Color
-                 : IsValidSection(sd, p->FTitleSkinIndex) ? Props(sd, p->FTitleSkinIndex, 0).Color : 0xFFFFFF;
+    tone = valid                                    ? Props(sd, Look.S, 0).Color
+           : IsValidSection(sd, p->FTitleSkinIndex) ? Props(sd, p->FTitleSkinIndex, 0).Color
+                                                    : 0xFFFFFF;
   forms::TCustomImageList* images = bar->Images();
   const bool listImage = images && index >= 0 && index < GetImageCount(images);
   forms::TBitmap* glyph = Item->Glyph();
@@ -324,15 +327,19 @@ void DrawTitleItem(TsSkinProvider* Provider, TacTitleBarItem* Item, const TRect&
   TRect Q = R;
   const int band = bar->FBarRect.bottom - bar->FBarRect.top, itemH = R.bottom - R.top;
   switch (Item->Style()) {
-    case TacBtnStyle::bsButton: case TacBtnStyle::bsInfo: {
+    case TacBtnStyle::bsButton:
+    case TacBtnStyle::bsInfo: {
       DrawTitleItemBackground(sd, look.S, state, T, R, Bmp, TPoint{R.left, R.top});
       // Without a section of its own a resting item reads like the caption.
       if (Item->SkinSection().empty() && state == 0) {
         const int title = Provider->FTitleSkinIndex;
         const bool titleValid = IsValidSection(sd, title);
-        look.StateIndex = titleValid ? StateOf(sd, title, Provider->FormActive ? 1 : 0) : (Provider->FormActive ? 1 : 0);
-        look.FontColor = fd->UseSysColor() && titleValid ? Props(sd, title, look.StateIndex).FontColor.Color : fd->Font()->Color();
-        look.GlowSize = fd->UseSysGlowing() && titleValid ? std::min(48, Props(sd, title, look.StateIndex).GlowSize) : 0;
+        look.StateIndex =
+            titleValid ? StateOf(sd, title, Provider->FormActive ? 1 : 0) : (Provider->FormActive ? 1 : 0);
+        look.FontColor =
+            fd->UseSysColor() && titleValid ? Props(sd, title, look.StateIndex).FontColor.Color : fd->Font()->Color();
+        look.GlowSize =
+            fd->UseSysGlowing() && titleValid ? std::min(48, Props(sd, title, look.StateIndex).GlowSize) : 0;
         look.GlowColor = titleValid ? Props(sd, title, look.StateIndex).GlowColor : 0;
         look.S = title;
       }

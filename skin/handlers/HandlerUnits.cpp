@@ -8,7 +8,7 @@ void RegisterHandlerUnits() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  RegisterScrollBarUnit();    // the entry points first: the menu and page handlers use them
+  RegisterScrollBarUnit();  // the entry points first: the menu and page handlers use them
   RegisterMenuWndUnit();
   RegisterPageHandlerUnit();
 }

@@ -83,9 +83,9 @@ bool HasSiblingButton(forms::TButton* Btn, std::initializer_list<forms::TModalRe
 // The parent's image under the button blended into the cache, or the fill colour mixed in.
 void FadeDisabled(TBitmap* Cache, const TCacheInfo& CI, const TPoint& Pos) {
   if (CI.Ready && CI.Bmp) {
-    BlendBitmapRectKeyed(Cache, 0, 0, 0xFF00FF, kDisabledBlend,
-                         TRect{Pos.x + CI.X, Pos.y + CI.Y, Pos.x + CI.X + Cache->Width(), Pos.y + CI.Y + Cache->Height()},
-                         CI.Bmp);
+    BlendBitmapRectKeyed(
+        Cache, 0, 0, 0xFF00FF, kDisabledBlend,
+        TRect{Pos.x + CI.X, Pos.y + CI.Y, Pos.x + CI.X + Cache->Width(), Pos.y + CI.Y + Cache->Height()}, CI.Bmp);
   } else {
     BlendBitmapWithColor(Cache, kDisabledBlend, CI.FillColor);
   }
@@ -131,8 +131,7 @@ bool AnswerHoverCommand(TMessage& Message, TsCommonData* SkinData, HWND CtrlHand
       SkinData->SetBGChanged(false);
       AnimateWindowState(SkinData, CtrlHandle, 0, LeaveAnimated, false);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -220,15 +219,10 @@ bool TacBtnWnd::TintApplies(bool& NoVariant) {
   NoVariant = false;
   switch (ID) {
     case 1:
-    case 6:
-      return true;
-    case 7:
-      return true;
-    case 2:
-      NoVariant = SiblingHasID(CtrlHandle, {7});
-      return SiblingHasID(CtrlHandle, {1, 6});
-    default:
-      return false;
+    case 6: return true;
+    case 7: return true;
+    case 2: NoVariant = SiblingHasID(CtrlHandle, {7}); return SiblingHasID(CtrlHandle, {1, 6});
+    default: return false;
   }
 }
 
@@ -351,8 +345,8 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
   };
   switch (Message.Msg) {
     case WM_MOVE:
-      if (SkinData->Skinned() && (IsTransparentState(SkinData, 0) ||
-                                  (IsTransparentState(SkinData, 1) && GetCtrlState(SkinData) != 0))) {
+      if (SkinData->Skinned() &&
+          (IsTransparentState(SkinData, 0) || (IsTransparentState(SkinData, 1) && GetCtrlState(SkinData) != 0))) {
         SkinData->SetBGChanged(true);
         Repaint();
       }
@@ -389,16 +383,10 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
       PaintHandler(Message);
       Message.Result = 0;
       return;
-    case WM_PRINTCLIENT:
-      PaintHandler(Message);
-      return;
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case WM_PRINTCLIENT: PaintHandler(Message); return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_NCPAINT:
-    case WM_UPDATEUISTATE:
-      Message.Result = 0;
-      return;
+    case WM_UPDATEUISTATE: Message.Result = 0; return;
     case BM_SETSTATE:
       if (!visible) break;
       SendSetRedraw(CtrlHandle, 0);
@@ -413,8 +401,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         StopStateAnimation(SkinData);
         SkinData->FMouseAbove = false;
         TacMainWnd::acWndProc(Message);
-        if (IsWindowVisible(CtrlHandle))
-          SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0);
+        if (IsWindowVisible(CtrlHandle)) SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0);
       } else {
         TacMainWnd::acWndProc(Message);
         StopStateAnimation(SkinData);
@@ -422,9 +409,7 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         AnimateWindowState(SkinData, CtrlHandle, 0, true, true);
       }
       return;
-    case WM_MOUSEHOVER:
-      SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0);
-      break;
+    case WM_MOUSEHOVER: SendMessageW(CtrlHandle, SM_ALPHACMD, AlphaCmdWParam(skcMouseEnter), 0); break;
     case WM_MOUSELEAVE:
       if (TsSkinManager* dm = DefaultManager(); dm && dm->ActiveControl() == CtrlHandle) dm->SetActiveControl(nullptr);
       break;
@@ -450,7 +435,9 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
         case skcPrepareCache:
         case skcMouseEnter:
         case skcMouseLeave:
-          if (AnswerHoverCommand(Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, true, false)) return;
+          if (AnswerHoverCommand(
+                  Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, true, false))
+            return;
           break;
         case skcGetGlowTone: {
           bool noVariant = false;
@@ -463,12 +450,10 @@ void TacBtnWnd::acWndProc(TMessage& Message) {
           }
           break;
         }
-        default:
-          break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
 }
@@ -521,11 +506,26 @@ TRect TacButtonWnd::ImageRect() {
   const forms::TImageMargins& mg = Btn->ImageMargins();
   int l = 0, t = 0;
   switch (Btn->ImageAlignment()) {
-    case forms::TImageAlignment::iaLeft: l = mg.Left + 3; t = (H - ih) / 2; break;
-    case forms::TImageAlignment::iaRight: l = W - mg.Right - 3 - iw; t = (H - ih) / 2; break;
-    case forms::TImageAlignment::iaTop: l = (W - iw) / 2; t = mg.Top + 3; break;
-    case forms::TImageAlignment::iaBottom: l = (W - iw) / 2; t = H - mg.Bottom - 3 - ih; break;
-    case forms::TImageAlignment::iaCenter: l = (W - iw) / 2; t = (H - ih) / 2; break;
+    case forms::TImageAlignment::iaLeft:
+      l = mg.Left + 3;
+      t = (H - ih) / 2;
+      break;
+    case forms::TImageAlignment::iaRight:
+      l = W - mg.Right - 3 - iw;
+      t = (H - ih) / 2;
+      break;
+    case forms::TImageAlignment::iaTop:
+      l = (W - iw) / 2;
+      t = mg.Top + 3;
+      break;
+    case forms::TImageAlignment::iaBottom:
+      l = (W - iw) / 2;
+      t = H - mg.Bottom - 3 - ih;
+      break;
+    case forms::TImageAlignment::iaCenter:
+      l = (W - iw) / 2;
+      t = (H - ih) / 2;
+      break;
   }
   TRect r{l, t, l + iw, t + ih};
   if (IsPressed() && ContentShifts()) OffsetRect(&r, 1, 1);
@@ -656,10 +656,22 @@ TRect TacBitBtnWnd::GlyphRect() {
   const int s = (g.cx > 0 && !Caption.empty()) ? b->Spacing() : 0;
   int x = 0, y = 0;
   switch (b->Layout()) {
-    case forms::TButtonLayout::blGlyphLeft: x = (W - g.cx - t.cx - s) / 2; y = (H - g.cy) / 2; break;
-    case forms::TButtonLayout::blGlyphRight: x = (W - g.cx + s + t.cx) / 2; y = (H - g.cy) / 2; break;
-    case forms::TButtonLayout::blGlyphTop: x = (W - g.cx) / 2 + 1; y = (H - g.cy - t.cy - s) / 2; break;
-    case forms::TButtonLayout::blGlyphBottom: x = (W - g.cx) / 2 + 1; y = H - (H - g.cy - t.cy - s) / 2 - g.cy; break;
+    case forms::TButtonLayout::blGlyphLeft:
+      x = (W - g.cx - t.cx - s) / 2;
+      y = (H - g.cy) / 2;
+      break;
+    case forms::TButtonLayout::blGlyphRight:
+      x = (W - g.cx + s + t.cx) / 2;
+      y = (H - g.cy) / 2;
+      break;
+    case forms::TButtonLayout::blGlyphTop:
+      x = (W - g.cx) / 2 + 1;
+      y = (H - g.cy - t.cy - s) / 2;
+      break;
+    case forms::TButtonLayout::blGlyphBottom:
+      x = (W - g.cx) / 2 + 1;
+      y = H - (H - g.cy - t.cy - s) / 2 - g.cy;
+      break;
   }
   if (CurrentState() == 2 && ContentShifts()) {
     ++x;
@@ -878,33 +890,27 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
       }
       Message.Result = 1;
       return;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return;
+    case WM_NCPAINT: Message.Result = 0; return;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      StopStateAnimation(SkinData);
-      break;
+    case WM_LBUTTONDBLCLK: StopStateAnimation(SkinData); break;
     case SM_ALPHACMD:
       switch (AlphaCmdOf(Message)) {
         case skcPrepareCache:
         case skcMouseEnter:
         case skcMouseLeave:
-          if (AnswerHoverCommand(Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, false, true)) return;
+          if (AnswerHoverCommand(
+                  Message, SkinData, CtrlHandle, [this] { PrepareCache(); }, false, true))
+            return;
           break;
-        default:
-          break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
   switch (Message.Msg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      SendMessageW(CtrlHandle, WM_PAINT, 0, 0);
-      break;
+    case WM_KILLFOCUS: SendMessageW(CtrlHandle, WM_PAINT, 0, 0); break;
     case WM_KEYDOWN:
     case WM_KEYUP:
       if (Message.WParam == 32) SendMessageW(CtrlHandle, WM_PAINT, 0, 0);
@@ -914,8 +920,7 @@ void TacCheckBoxWnd::acWndProc(TMessage& Message) {
         if (TsSkinManager* dm = DefaultManager(); dm && dm->ActiveControl() != CtrlHandle)
           dm->SetActiveControl(CtrlHandle);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -140,9 +140,8 @@ void TacComboBoxWnd::PaintButton(HDC DC) {
         PaintArrowTriangle(bmp.get(), PixelColor(fc), r, GetSkinDataPPI(SkinData), adDown);
       } else {
         const TsMaskData& g = sd->ma[static_cast<size_t>(e.GlyphIndex)];
-        PaintSkinGlyph(bmp.get(),
-                       TPoint{r.left + (r.right - r.left - g.Width) / 2, (WndSize.cy - GlyphHeight()) / 2}, state,
-                       BitmapToCacheInfo(bmp.get(), 0, 0), g, 1);
+        PaintSkinGlyph(bmp.get(), TPoint{r.left + (r.right - r.left - g.Width) / 2, (WndSize.cy - GlyphHeight()) / 2},
+                       state, BitmapToCacheInfo(bmp.get(), 0, 0), g, 1);
       }
       BitBlt(DC, r.left, r.top, r.right - r.left, r.bottom - r.top, bmp->Canvas()->Handle(), r.left, r.top, SRCCOPY);
     }
@@ -201,8 +200,8 @@ void TacComboBoxWnd::PaintText() {
     const auto len = SendMessageW(CtrlHandle, WM_GETTEXTLENGTH, 0, 0);
     if (len > 0) {
       text.assign(static_cast<size_t>(len) + 1, u'\0');
-      const auto got = SendMessageW(CtrlHandle, WM_GETTEXT, static_cast<WPARAM>(len + 1),
-                                    reinterpret_cast<LPARAM>(text.data()));
+      const auto got =
+          SendMessageW(CtrlHandle, WM_GETTEXT, static_cast<WPARAM>(len + 1), reinterpret_cast<LPARAM>(text.data()));
       text.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, len)));
     }
   } else {
@@ -211,8 +210,8 @@ void TacComboBoxWnd::PaintText() {
     const auto len = SendMessageW(CtrlHandle, forms::CB_GETLBTEXTLEN, static_cast<WPARAM>(cur), 0);
     if (len > 0) {
       String buf(static_cast<size_t>(std::max<LRESULT>(len, kMaxItemText)) + 1, u'\0');
-      const auto got = SendMessageW(CtrlHandle, forms::CB_GETLBTEXT, static_cast<WPARAM>(cur),
-                                    reinterpret_cast<LPARAM>(buf.data()));
+      const auto got =
+          SendMessageW(CtrlHandle, forms::CB_GETLBTEXT, static_cast<WPARAM>(cur), reinterpret_cast<LPARAM>(buf.data()));
       if (got > 0) text = buf.substr(0, static_cast<size_t>(std::min<LRESULT>(got, kMaxItemText)));
     }
   }
@@ -265,7 +264,8 @@ void TacComboBoxWnd::PaintItem(int Index, const TRect& R, HDC DC, UINT State) {
     if (IsValidSection(sd, sel))
       PaintSection(sel, BitmapToCacheInfo(bmp.get(), 0, 0), -1, -1, sd, bmp.get(), TPoint{R.left, R.top}, R, 1);
     else
-      FillColorRect(bmp.get(), R, static_cast<TColor>(forms::ColorToRGB(m ? m->GetHighLightColor(true) : forms::clHighlight)), 255);
+      FillColorRect(bmp.get(), R,
+                    static_cast<TColor>(forms::ColorToRGB(m ? m->GetHighLightColor(true) : forms::clHighlight)), 255);
     const TColor fc = m ? m->GetHighLightFontColor(true) : forms::clHighlightText;
     bmp->Canvas()->Font()->SetColor(fc);
     cb->Canvas()->Font()->SetColor(fc);
@@ -318,9 +318,8 @@ void TacComboBoxWnd::PaintItem(int Index, const TRect& R, HDC DC, UINT State) {
 void TacComboBoxWnd::PaintDrawItem(TMessage& Message) {
   const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
   if (!dis) return;
-  PaintItem(static_cast<int>(dis->itemID), TRect{dis->rcItem.left, dis->rcItem.top, dis->rcItem.right,
-                                                   dis->rcItem.bottom},
-            dis->hDC, dis->itemState);
+  PaintItem(static_cast<int>(dis->itemID),
+            TRect{dis->rcItem.left, dis->rcItem.top, dis->rcItem.right, dis->rcItem.bottom}, dis->hDC, dis->itemState);
   Message.Result = 1;
 }
 
@@ -428,7 +427,8 @@ void TacComboBoxWnd::acWndProc(TMessage& Message) {
       Message.Result = prev();
       if (Message.WParam) {
         SkinData->FUpdateCount = std::max(SkinData->FUpdateCount - 1, 0);
-        if (ListSW && ListSW->SkinData) ListSW->SkinData->FUpdateCount = std::max(ListSW->SkinData->FUpdateCount - 1, 0);
+        if (ListSW && ListSW->SkinData)
+          ListSW->SkinData->FUpdateCount = std::max(ListSW->SkinData->FUpdateCount - 1, 0);
       } else {
         ++SkinData->FUpdateCount;
         if (ListSW && ListSW->SkinData) ++ListSW->SkinData->FUpdateCount;
@@ -755,8 +755,8 @@ void TacWWComboBoxWnd::AfterCreation() {
   ListBox = nullptr;
   ListBoxSkinData = nullptr;
   if (auto* cb = dynamic_cast<forms::TComboBox*>(SkinData ? SkinData->FOwnerControl : nullptr))
-    FShowButton = cb->Style() == forms::TComboBoxStyle::csDropDown ||
-                  cb->Style() == forms::TComboBoxStyle::csDropDownList;
+    FShowButton =
+        cb->Style() == forms::TComboBoxStyle::csDropDown || cb->Style() == forms::TComboBoxStyle::csDropDownList;
   TacComboBoxWnd::AfterCreation();
 }
 

@@ -24,7 +24,6 @@ namespace {
 constexpr DWORD kExRtlReading = 0x2000;
 constexpr UINT kVisibleChanged = 0xB00B, kTextChanged = 0xB012, kShowingChanged = 0xB019;
 
-
 bool HasCtrlState(forms::TControl* C, forms::TControlStateFlag F) { return C && C->ControlState().Contains(F); }
 
 // The cache rebuilt for its window size (32 bits per pixel).
@@ -133,9 +132,8 @@ void TacGroupBoxWnd::PaintHandler(TMessage& Message) {
     const int saved = SaveDC(dc);
     if (DlgMode) {
       TacSkinData* sd = SkinData->CommonSkinData();
-      const TsGeneralData* g = IsValidSection(sd, SkinData->SkinIndex)
-                                   ? &sd->gd[static_cast<std::size_t>(SkinData->SkinIndex)]
-                                   : nullptr;
+      const TsGeneralData* g =
+          IsValidSection(sd, SkinData->SkinIndex) ? &sd->gd[static_cast<std::size_t>(SkinData->SkinIndex)] : nullptr;
       if (g && IsValidImage(sd, g->BorderIndex)) {
         const TsMaskData& b = sd->ma[static_cast<std::size_t>(g->BorderIndex)];
         const TRect cr = CaptionRect();
@@ -183,7 +181,8 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
       return;
     case WM_ERASEBKGND:
       if (DlgMode) break;
-      if (owner && !HasCtrlState(owner, forms::TControlStateFlag::csPaintCopy) && Message.WParam != static_cast<win::WPARAM>(Message.LParam)) {
+      if (owner && !HasCtrlState(owner, forms::TControlStateFlag::csPaintCopy) &&
+          Message.WParam != static_cast<win::WPARAM>(Message.LParam)) {
         if (owner->ComponentState() & rtl::csDesigning) TacMainWnd::acWndProc(Message);
       } else if (Message.WParam) {
         if (SkinData->BGChanged) {
@@ -229,8 +228,7 @@ void TacGroupBoxWnd::acWndProc(TMessage& Message) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
 }
@@ -254,9 +252,7 @@ void TacPanelWnd::AfterCreation() {
           case TPanelBevel::bvRaised:
             section = Panel->BevelInner() == TPanelBevel::bvLowered ? u"GROUPBOX" : u"PANEL";
             break;
-          default:
-            section = Panel->BorderStyle() == forms::TBorderStyle::bsNone ? u"TRANSPARENT" : u"PANEL_LOW";
-            break;
+          default: section = Panel->BorderStyle() == forms::TBorderStyle::bsNone ? u"TRANSPARENT" : u"PANEL_LOW"; break;
         }
       }
       SkinData->SetSkinSection(section);
@@ -305,8 +301,8 @@ void TacPanelWnd::DrawCaption(const TRect& Rect, forms::TCanvas* Canvas) {
   TRect r = Rect;
   r.top = Rect.top + (Rect.bottom - Rect.top - th) / 2;
   r.bottom = r.top + th;
-  const UINT flags = Panel ? (DT_VCENTER | GetDrawTextFlags(Panel, Panel->Alignment()) | DT_WORDBREAK)
-                           : (DT_VCENTER | DT_CENTER);
+  const UINT flags =
+      Panel ? (DT_VCENTER | GetDrawTextFlags(Panel, Panel->Alignment()) | DT_WORDBREAK) : (DT_VCENTER | DT_CENTER);
   WriteControlText(Canvas, text, owner ? owner->Enabled() : true, true, nullptr, 0, SkinData, flags, r);
 }
 
@@ -398,18 +394,13 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
           }
           PassToChildren(SkinData, CtrlHandle, skcParentUpdated, 0);
           return;
-        case skcIsSkinned:
-          Message.Result = 1;
-          return;
+        case skcIsSkinned: Message.Result = 1; return;
         case skcPrepareCache:
           PrepareCache();
           Message.Result = 0;  // a non-zero answer would tell the state transition not to run
           return;
-        case skcGetApplication:
-          Message.Result = reinterpret_cast<LRESULT>(forms::Application);
-          return;
-        default:
-          break;
+        case skcGetApplication: Message.Result = reinterpret_cast<LRESULT>(forms::Application); return;
+        default: break;
       }
       break;
     case WM_SETTEXT:
@@ -432,9 +423,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
       if (visible) PaintPanel(reinterpret_cast<HDC>(Message.WParam));
       Message.Result = 1;
       return;
-    case WM_UPDATEUISTATE:
-      Message.Result = 1;
-      return;
+    case WM_UPDATEUISTATE: Message.Result = 1; return;
     case WM_WINDOWPOSCHANGING:
     case WM_WINDOWPOSCHANGED:
       if (IsTransparentState(SkinData, 0)) SkinData->SetBGChanged(true);
@@ -471,9 +460,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
         return;
       }
       break;
-    case kTextChanged:
-      SkinData->SetBGChanged(true);
-      break;
+    case kTextChanged: SkinData->SetBGChanged(true); break;
     case kShowingChanged:
       if (owner->Visible()) {
         if (m && m->Options()->OptimizingPriority() == TacOptimizingPriority::opMemory) SkinData->SetUpdating(false);
@@ -482,8 +469,7 @@ void TacPanelWnd::acWndProc(TMessage& Message) {
         PassToChildren(SkinData, CtrlHandle, skcSkinApplied, reinterpret_cast<LPARAM>(m));
       }
       break;
-    default:
-      break;
+    default: break;
   }
   base();
 }
@@ -511,8 +497,7 @@ void TacSizerWnd::PaintGrip() {
     q.X = WndPos.x;
     q.Y = WndPos.y;
     q.DrawNow = true;
-    if (ParentWnd)
-      SendMessageW(ParentWnd, SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<LPARAM>(&q));
+    if (ParentWnd) SendMessageW(ParentWnd, SM_ALPHACMD, AlphaCmdWParam(skcGetBackground), reinterpret_cast<LPARAM>(&q));
     const TsMaskData& img = sd->ma[static_cast<std::size_t>(grip)];
     PaintSkinGlyph(work, TPoint{std::max(W - img.Width, 0), std::max(H - img.Height, 0)}, 0, acEmptyCacheInfo, img, 1);
     HDC dc = GetWindowDC(CtrlHandle);
@@ -530,11 +515,8 @@ void TacSizerWnd::acWndProc(TMessage& Message) {
       Message.Result = 0;
       return;
     case WM_ERASEBKGND:
-    case WM_NCPAINT:
-      Message.Result = 1;
-      return;
-    default:
-      break;
+    case WM_NCPAINT: Message.Result = 1; return;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
   if (Message.Msg == WM_NCHITTEST) {
@@ -582,11 +564,8 @@ void TacTransPanelWnd::acWndProc(TMessage& Message) {
       PaintPanel(Message);
       Message.Result = 1;
       return;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return;
-    default:
-      break;
+    case WM_NCPAINT: Message.Result = 0; return;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
 }

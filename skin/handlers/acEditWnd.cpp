@@ -145,7 +145,8 @@ void TacEditWnd::Create(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* AS
   InitScrollWndHandler(this, AHandle, Repaint);
   if (forms::TControl* owner = SkinData->FOwnerControl) {
     OldCtrlStyle = owner->ControlStyle();
-    SingleLineEdit = dynamic_cast<forms::TCustomEdit*>(owner) && !(GetWindowLongW(AHandle, GWL_STYLE) & forms::ES_MULTILINE);
+    SingleLineEdit =
+        dynamic_cast<forms::TCustomEdit*>(owner) && !(GetWindowLongW(AHandle, GWL_STYLE) & forms::ES_MULTILINE);
     forms::TControlStyle s = OldCtrlStyle;
     owner->SetControlStyle(s.Include(forms::TControlStyleFlag::csOpaque));
   } else {
@@ -165,8 +166,7 @@ void TacEditWnd::SaveStdParams() {
   }
   StdColor = owner->Color();
   StdFontColor = owner->Font()->Color();
-  if (HasPublishedProp(owner, u"FocusColor"))
-    FocusColor = static_cast<TColor>(GetOrdPropByName(owner, u"FocusColor"));
+  if (HasPublishedProp(owner, u"FocusColor")) FocusColor = static_cast<TColor>(GetOrdPropByName(owner, u"FocusColor"));
 }
 
 void TacEditWnd::RestoreStdParams() {
@@ -195,7 +195,8 @@ void TacEditWnd::SetSkinParams() {
   TacMainWnd::SetSkinParams();
   forms::TControl* owner = SkinData->FOwnerControl;
   TsSkinManager* m = SkinData->SkinManager();
-  if (auto* g = dynamic_cast<forms::TCustomGrid*>(owner); g && m && DrawingStyle != forms::TGridDrawingStyle::gdsClassic) {
+  if (auto* g = dynamic_cast<forms::TCustomGrid*>(owner);
+      g && m && DrawingStyle != forms::TGridDrawingStyle::gdsClassic) {
     g->SetDrawingStyle(forms::TGridDrawingStyle::gdsGradient);
     g->SetGradientStartColor(static_cast<TColor>(
         MixColorsWeighted(forms::ColorToRGB(m->GetGlobalColor()), forms::ColorToRGB(m->GetActiveEditColor()), 127)));
@@ -325,8 +326,7 @@ void TacEditWnd::EraseBkgndMsg(TMessage& Message) {
     if (CheckUpdating(SkinData)) return;  // swallowed without an answer: the paint comes later
     CtrlState = CtrlState - TacCtrlState{TacCtrlStateItem::csPaintNeeded};
     if (!ParamsChanged) SetSkinParams();
-    const bool keep = (SingleLineEdit && !IsWindowEnabled(CtrlHandle)) ||
-                      (WindowAnimationActive && !SkinData->PrintDC);
+    const bool keep = (SingleLineEdit && !IsWindowEnabled(CtrlHandle)) || (WindowAnimationActive && !SkinData->PrintDC);
     if (!keep) {
       TacBaseWnd::acWndProc(Message);
       return;
@@ -423,8 +423,7 @@ bool EditSkinCommand(TacEditWnd* Handler, TMessage& Message) {
   auto prev = [&] { return Handler->CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam); };
   switch (AlphaCmdOf(Message)) {
     case skcParentUpdated:
-      if (data && data->FUpdating && !CheckUpdating(data))
-        RedrawWindow(wnd, nullptr, nullptr, rdwRedrawAll);
+      if (data && data->FUpdating && !CheckUpdating(data)) RedrawWindow(wnd, nullptr, nullptr, rdwRedrawAll);
       return false;
     case skcIsSkinned: Message.Result = 1; return true;
     case skcPrepareCache:

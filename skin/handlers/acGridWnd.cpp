@@ -286,8 +286,7 @@ void TacGridWnd::acWndProc(TMessage& Message) {
       if (IsWindowVisible(CtrlHandle)) ProcessMessage(WM_NCPAINT, 0, 0);
       break;
     case SM_ALPHACMD:
-      if (AlphaCmdOf(Message) == skcSkinRemoved &&
-          Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager()))
+      if (AlphaCmdOf(Message) == skcSkinRemoved && Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager()))
         if (auto* g = dynamic_cast<forms::TCustomGrid*>(owner)) {
           // The grid rebuilds its own bars.
           const forms::TScrollStyle old = g->ScrollBars();
@@ -464,19 +463,16 @@ void TacVirtualTreeViewWnd::SetSkinParams() {
     if (FocusedSelectionColor == clHighlightDefault) Put(c, u"FocusedSelectionColor", m->GetHighLightColor(true));
     if (FocusedSelectionBorderColor == clHighlightDefault)
       Put(c, u"FocusedSelectionBorderColor", m->GetHighLightColor(true));
-    if (UnfocusedSelectionColor == clHighlightDefault)
-      Put(c, u"UnfocusedSelectionColor", m->GetHighLightColor(false));
+    if (UnfocusedSelectionColor == clHighlightDefault) Put(c, u"UnfocusedSelectionColor", m->GetHighLightColor(false));
     if (UnfocusedSelectionBorderColor == clHighlightDefault)
       Put(c, u"UnfocusedSelectionBorderColor", m->GetHighLightColor(false));
-    if (SelectionTextColor == clHighlightTextDefault)
-      Put(c, u"SelectionTextColor", m->GetHighLightFontColor(true));
+    if (SelectionTextColor == clHighlightTextDefault) Put(c, u"SelectionTextColor", m->GetHighLightFontColor(true));
     Put(c, u"HotColor", m->GetActiveEditFontColor());
   }
   if (Has(o, u"OnAdvancedHeaderDraw") && !forms::GetMethodProp(o, u"OnAdvancedHeaderDraw").has_value()) {
-    forms::SetMethodProp(o, u"OnAdvancedHeaderDraw",
-                         TVTAdvancedHeaderPaintEvent([this](rtl::TObject* s, TacVTHeaderPaintInfo& p, int e) {
-                           HeaderDraw(s, p, e);
-                         }));
+    forms::SetMethodProp(
+        o, u"OnAdvancedHeaderDraw",
+        TVTAdvancedHeaderPaintEvent([this](rtl::TObject* s, TacVTHeaderPaintInfo& p, int e) { HeaderDraw(s, p, e); }));
     FHeaderDrawSet = true;
   }
   if (Has(o, u"OnHeaderDrawQueryElements")) {
@@ -592,11 +588,12 @@ void TacVirtualTreeViewWnd::HeaderDraw(rtl::TObject*, TacVTHeaderPaintInfo& Pain
       const int btn = sections[static_cast<size_t>(TacSection::ssButton)];
       const int scrollBtn = sd->ScrollBtns[static_cast<size_t>(TacSide::asTop)].SkinIndex;
       const int fs = IsValidSection(sd, scrollBtn) ? scrollBtn : btn;
-      const TColor fc = IsValidSection(sd, fs)
-                            ? sd->gd[static_cast<size_t>(fs)].Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color
-                            : 0;
-      PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(forms::ColorToRGB(fc)), TRect{gx, y, gx + 6, y + 3}, GetSkinDataPPI(SkinData),
-                         ascending ? 1 : 3);
+      const TColor fc =
+          IsValidSection(sd, fs)
+              ? sd->gd[static_cast<size_t>(fs)].Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color
+              : 0;
+      PaintArrowTriangle(bmp, 0xFF000000u | SwapRedBlue(forms::ColorToRGB(fc)), TRect{gx, y, gx + 6, y + 3},
+                         GetSkinDataPPI(SkinData), ascending ? 1 : 3);
     }
   }
   if (Elements & hpeDropMark) {
@@ -650,8 +647,8 @@ void TacVirtualTreeViewWnd::PrintTree(TMessage& Message) {
   CallPrevWndProc(CtrlHandle, WM_PRINT, lp, Message.WParam);
   PaintBorderCorners(SkinData, GetCtrlState(SkinData), this);
   if (TBitmap* cache = SkinData->FCacheBmp)
-    CopyBorderStrips(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, cxLeftEdge,
-                     cxLeftEdge, cxLeftEdge, cxLeftEdge);
+    CopyBorderStrips(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0, cxLeftEdge, cxLeftEdge,
+                     cxLeftEdge, cxLeftEdge);
   PaintScrollBars(CtrlHandle, -1, dc);
   Message.Result = 0;
 }

@@ -20,12 +20,11 @@ class TacGridWnd : public TacEditWnd {
   bool IsGridHandler() const override { return true; }
 
   // The owner's values before skinning.
-  TColor IndColor = forms::clNone, FixedColor = forms::clNone, TitleColor = forms::clNone,
-         EvenRowColor = forms::clNone, OddRowColor = forms::clNone, FooterColor = forms::clNone,
-         GridLineColor = forms::clNone, TitleFontColor = forms::clNone, SelectionColor = forms::clNone,
-         FooterCellColor = forms::clNone, SelectionTextColor = forms::clNone, GridFixedLineColor = forms::clNone,
-         FixedGradientMirrorTo = forms::clNone, FixedGradientMirrorFrom = forms::clNone,
-         ShadowColor = forms::clNone;
+  TColor IndColor = forms::clNone, FixedColor = forms::clNone, TitleColor = forms::clNone, EvenRowColor = forms::clNone,
+         OddRowColor = forms::clNone, FooterColor = forms::clNone, GridLineColor = forms::clNone,
+         TitleFontColor = forms::clNone, SelectionColor = forms::clNone, FooterCellColor = forms::clNone,
+         SelectionTextColor = forms::clNone, GridFixedLineColor = forms::clNone, FixedGradientMirrorTo = forms::clNone,
+         FixedGradientMirrorFrom = forms::clNone, ShadowColor = forms::clNone;
 
  protected:
   void PrintGrid(forms::TMessage& Message);
@@ -76,9 +75,9 @@ class TacVirtualTreeViewWnd : public TacEditWnd {
   void HeaderQueryElements(rtl::TObject* Sender, TacVTHeaderPaintInfo& PaintInfo, int& Elements);
 
   TColor HotColor = forms::clNone, FileTextColor = forms::clNone, FolderTextColor = forms::clNone,
-         SelectionTextColor = forms::clNone, CompressedTextColor = forms::clNone,
-         FocusedSelectionColor = forms::clNone, UnfocusedSelectionColor = forms::clNone,
-         FocusedSelectionBorderColor = forms::clNone, UnfocusedSelectionBorderColor = forms::clNone;
+         SelectionTextColor = forms::clNone, CompressedTextColor = forms::clNone, FocusedSelectionColor = forms::clNone,
+         UnfocusedSelectionColor = forms::clNone, FocusedSelectionBorderColor = forms::clNone,
+         UnfocusedSelectionBorderColor = forms::clNone;
   bool OwnerDraw = false;
 
  private:

@@ -84,8 +84,8 @@ void PaintDisabledEditText(TsCommonData* Data, forms::TCustomEdit* Edit, HWND Wn
   if (text.empty()) {
     const String& hint = Edit->TextHint();
     if (hint.empty()) return;
-    const TColor c = static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(Edit->Font()->Color()),
-                                                           forms::ColorToRGB(Edit->Color()), 180));
+    const TColor c = static_cast<TColor>(
+        MixColorsWeighted(forms::ColorToRGB(Edit->Font()->Color()), forms::ColorToRGB(Edit->Color()), 180));
     HDC dc = cv->Handle();
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, static_cast<COLORREF>(c));
@@ -217,8 +217,8 @@ void GetWindowAndParentRects(HWND Wnd, HWND& ParentWnd, TRect& WndRect, TPoint& 
 
 void GetWindowAndParentRects(TacMainWnd* Handler) {
   if (!Handler) return;
-  GetWindowAndParentRects(Handler->CtrlHandle, Handler->ParentWnd, Handler->WndRect, Handler->WndPos,
-                          Handler->WndSize, Handler->ParentRect);
+  GetWindowAndParentRects(Handler->CtrlHandle, Handler->ParentWnd, Handler->WndRect, Handler->WndPos, Handler->WndSize,
+                          Handler->ParentRect);
 }
 
 // ---- Border states ------------------------------------------------------------------------------------------------
@@ -242,7 +242,8 @@ void PrepareCtrlCache(TsCommonData* Data, HWND Wnd, bool DlgMode) {
   if (!Data || !Data->BGChanged || !Wnd) return;
   RECT wr{};
   GetWindowRect(Wnd, &wr);
-  const int w = std::max(0, static_cast<int>(wr.right - wr.left)), h = std::max(0, static_cast<int>(wr.bottom - wr.top));
+  const int w = std::max(0, static_cast<int>(wr.right - wr.left)),
+            h = std::max(0, static_cast<int>(wr.bottom - wr.top));
   PrepareCacheBitmap(Data);
   const HWND parent = GetParent(Wnd);
   TCacheInfo ci = acEmptyCacheInfo;

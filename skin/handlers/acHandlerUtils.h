@@ -30,8 +30,8 @@ int GetCtrlOrdProp(forms::TControl* Control, const String& PropName);
 void SetCtrlOrdProp(forms::TControl* Control, const String& PropName, int Value);
 TColor GetCtrlColorProp(forms::TControl* Control, const String& PropName);
 
-void GetWindowAndParentRects(win::HWND Wnd, win::HWND& ParentWnd, TRect& WndRect, TPoint& WndPos,
-                             forms::TSize& WndSize, TRect& ParentRect);
+void GetWindowAndParentRects(win::HWND Wnd, win::HWND& ParentWnd, TRect& WndRect, TPoint& WndPos, forms::TSize& WndSize,
+                             TRect& ParentRect);
 // The handler's window fields, refreshed.
 void GetWindowAndParentRects(TacMainWnd* Handler);
 bool BorderHasStates(TsCommonData* Data, bool ForHover);

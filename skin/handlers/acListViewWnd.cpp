@@ -189,9 +189,9 @@ void TacListViewWnd::PaintHeaderSection(const TRect& R, int Column, HDC DC) {
     state = Column == FPressedColumn ? 2 : 0;
   forms::TControl* owner = SkinData->FOwnerControl;
   const TColor fill = owner ? owner->Color() : forms::clWindow;
-  const int used = PaintSectionOverDC(bmp.get(), ManagerSection(m, TacSection::ssColHeader),
-                                      ManagerSection(m, TacSection::ssButton), nullptr,
-                                      static_cast<TColor>(forms::ColorToRGB(fill)), R, sd, state);
+  const int used =
+      PaintSectionOverDC(bmp.get(), ManagerSection(m, TacSection::ssColHeader), ManagerSection(m, TacSection::ssButton),
+                         nullptr, static_cast<TColor>(forms::ColorToRGB(fill)), R, sd, state);
   TCanvas* cv = bmp->Canvas();
   const HDC bdc = cv->Handle();
   HGDIOBJ oldFont = nullptr;
@@ -255,9 +255,10 @@ void TacListViewWnd::PaintHeaderSection(const TRect& R, int Column, HDC DC) {
           PaintSkinGlyph(bmp.get(), TPoint{mx, my}, state, BitmapToCacheInfo(bmp.get(), 0, 0),
                          sd->ma[static_cast<size_t>(glyph)], 1);
         } else {
-          const TColor fc = IsValidSection(sd, used)
-                                ? sd->gd[static_cast<size_t>(used)].Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color
-                                : forms::clWindowText;
+          const TColor fc =
+              IsValidSection(sd, used)
+                  ? sd->gd[static_cast<size_t>(used)].Props[static_cast<size_t>(std::min(state, 2))].FontColor.Color
+                  : forms::clWindowText;
           PaintArrowTriangle(bmp.get(), 0xFF000000u | SwapRedBlue(static_cast<std::uint32_t>(forms::ColorToRGB(fc))),
                              TRect{mx, my, mx + 6, my + 3}, GetSkinDataPPI(SkinData), dir);
         }
@@ -290,8 +291,8 @@ void TacListViewWnd::PaintHeader(HDC DC) {
   for (int i = 0; i < n; ++i) {
     const TRect r = HeaderItemRect(i);
     if (r.right > r.left && r.bottom > r.top) {
-      PaintHeaderSection(r, static_cast<int>(SendMessageW(FhWndHeader, forms::HDM_ORDERTOINDEX, static_cast<WPARAM>(i), 0)),
-                         DC);
+      PaintHeaderSection(
+          r, static_cast<int>(SendMessageW(FhWndHeader, forms::HDM_ORDERTOINDEX, static_cast<WPARAM>(i), 0)), DC);
       right = std::max(right, static_cast<int>(r.right));
     }
   }
@@ -341,9 +342,10 @@ void TacListViewWnd::HeaderWndProc(TMessage& Message) {
         const int pos = HeaderColumnAt(p);
         if (pos != HoverColIndex) {
           // The hot section is the column under the mouse, whatever its place after reordering.
-          HoverColIndex = pos >= 0 && FhWndHeader
-                              ? static_cast<int>(SendMessageW(FhWndHeader, forms::HDM_ORDERTOINDEX, static_cast<WPARAM>(pos), 0))
-                              : pos;
+          HoverColIndex =
+              pos >= 0 && FhWndHeader
+                  ? static_cast<int>(SendMessageW(FhWndHeader, forms::HDM_ORDERTOINDEX, static_cast<WPARAM>(pos), 0))
+                  : pos;
           PaintHeader(nullptr);
         }
         return;
@@ -554,8 +556,8 @@ void TacTreeViewWnd::acWndProc(TMessage& Message) {
     return;
   }
   forms::TControl* owner = SkinData->FOwnerControl;
-  const bool ownBackground = owner && TreeViewServices().PaintsOwnBackground &&
-                             TreeViewServices().PaintsOwnBackground(owner);
+  const bool ownBackground =
+      owner && TreeViewServices().PaintsOwnBackground && TreeViewServices().PaintsOwnBackground(owner);
   if (ownBackground || !SkinData->Skinned()) {
     Message.Result = CallPrevWndProc(CtrlHandle, Message.Msg, Message.LParam, Message.WParam);
     return;

@@ -95,9 +95,7 @@ void TacMDIWnd::acWndProc(TMessage& Message) {
         if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) Message.Result = 1;
         return;
       }
-      case skcEndScroll:
-        UpdateScrolls(true);
-        return;
+      case skcEndScroll: UpdateScrolls(true); return;
       default: break;
     }
   } else if (MDISkinData && !Destroyed) {

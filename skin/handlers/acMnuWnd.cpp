@@ -107,9 +107,7 @@ void TacMnuWnd::Teardown(TMessage& Message) {
 void TacMnuWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_DESTROY:
-    case WM_NCDESTROY:
-      Teardown(Message);
-      return;
+    case WM_NCDESTROY: Teardown(Message); return;
     case SM_ALPHACMD:
       switch (AlphaCmdOf(Message)) {
         case skcIsSkinned: Message.Result = 1; break;
@@ -188,8 +186,7 @@ void TacMnuWnd::acWndProc(TMessage& Message) {
       }
       BOOL composition = FALSE;
       DwmIsCompositionEnabled(&composition);
-      if (composition && !Shown)
-        RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
+      if (composition && !Shown) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawNow);
       Show();
       Message.Result = 0;
       return;
@@ -200,7 +197,9 @@ void TacMnuWnd::acWndProc(TMessage& Message) {
 }
 
 namespace {
-void StartMenuWnds() { ManagerServices().FreeMenuWnds = [] { FreeMenuWnds(); }; }
+void StartMenuWnds() {
+  ManagerServices().FreeMenuWnds = [] { FreeMenuWnds(); };
+}
 void StopMenuWnds() {
   FreeMenuWnds();
   acSkinnedMenuShowing = false;

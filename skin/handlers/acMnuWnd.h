@@ -29,9 +29,9 @@ class TacMnuWnd : public TacScrollWnd {
   // the background changed.
   void PrepareCache();
 
-  bool Shown = false;   // the window has been through its first frame paint
-  bool bFlag = false;   // the handler itself changes the window's layered state now
-  int RgnChanged = 0;   // 1: the window's region was changed while it was visible (skin command 14)
+  bool Shown = false;  // the window has been through its first frame paint
+  bool bFlag = false;  // the handler itself changes the window's layered state now
+  int RgnChanged = 0;  // 1: the window's region was changed while it was visible (skin command 14)
 
  private:
   // The window was made see-through to wait for its first frame paint.

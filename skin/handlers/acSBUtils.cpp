@@ -117,9 +117,9 @@ void HookControlMenu(forms::TPopupMenu* Menu, TsSkinManager* Manager) {
 struct TacMainWnd::InstanceTarget {
   TacMainWnd* Handler = nullptr;
   HWND Wnd = nullptr;
-  WNDPROC Prev = nullptr;           // raw mode, once the handler is gone
-  forms::TWndMethod PrevMethod;     // control mode, once the handler is gone
-  WNDPROC Instance = nullptr;       // the raw-mode object instance
+  WNDPROC Prev = nullptr;        // raw mode, once the handler is gone
+  forms::TWndMethod PrevMethod;  // control mode, once the handler is gone
+  WNDPROC Instance = nullptr;    // the raw-mode object instance
 };
 
 // ---- Construction and destruction -------------------------------------------------------------------------------
@@ -487,9 +487,7 @@ void TacMainWnd::acWndProc(TMessage& Message) {
       if (SkinData) SkinData->InitCommonProp();
       return;
     case WM_DESTROY:
-    case WM_NCDESTROY:
-      DoTeardown(Message);
-      return;
+    case WM_NCDESTROY: DoTeardown(Message); return;
     case WM_SIZE:
       if (SkinData) SkinData->SetBGChanged(true);
       break;
@@ -506,11 +504,8 @@ void TacMainWnd::acWndProc(TMessage& Message) {
         if (!m->IsDesigning() && IsWindowEnabled(CtrlHandle) && m->ActiveControl() != CtrlHandle)
           m->SetActiveControl(CtrlHandle);
       break;
-    case WM_PRINT:
-      Message.Result = SendMessageW(CtrlHandle, WM_PAINT, Message.WParam, Message.LParam);
-      return;
-    case kUpdateUIState:
-      return;
+    case WM_PRINT: Message.Result = SendMessageW(CtrlHandle, WM_PAINT, Message.WParam, Message.LParam); return;
+    case kUpdateUIState: return;
     case SM_ALPHACMD:
       if (AlphaCmdOf(Message) == skcSkinRemoved && SkinData &&
           Message.LParam == reinterpret_cast<LPARAM>(SkinData->SkinManager())) {
@@ -518,8 +513,7 @@ void TacMainWnd::acWndProc(TMessage& Message) {
         BroadcastSkinCommand(SkinData->FOwnerControl, CtrlHandle, Message);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   DefaultWndProc(Message);
 }
@@ -570,18 +564,14 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
       }
       passOn();
       return;
-    case skcIsSkinned:
-      Message.Result = 1;
-      return;
+    case skcIsSkinned: Message.Result = 1; return;
     case skcIsUpdating:
       if (SkinData)
         Message.Result = SkinData->Updating() ? 1 : 0;
       else
         passOn();
       return;
-    case skcGetHandler:
-      Message.Result = reinterpret_cast<LRESULT>(this);
-      return;
+    case skcGetHandler: Message.Result = reinterpret_cast<LRESULT>(this); return;
     case skcSetSection:
       if (SkinData && Message.LParam) {
         SkinData->SetSkinSection(*reinterpret_cast<const String*>(Message.LParam));
@@ -611,9 +601,7 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
       else
         passOn();
       return;
-    case skcGetSkinData:
-      Message.Result = reinterpret_cast<LRESULT>(SkinData);
-      return;
+    case skcGetSkinData: Message.Result = reinterpret_cast<LRESULT>(SkinData); return;
     case skcSetPrintDC:
       if (SkinData) {
         if (Message.LParam == 0)
@@ -624,9 +612,7 @@ void TacMainWnd::HandleCommand(TMessage& Message) {
       }
       passOn();
       return;
-    case skcGetApplication:
-      Message.Result = reinterpret_cast<LRESULT>(forms::Application);
-      return;
+    case skcGetApplication: Message.Result = reinterpret_cast<LRESULT>(forms::Application); return;
     default:
       if (!(SkinData && HandleSkinCommand(Message, SkinData))) passOn();
       return;

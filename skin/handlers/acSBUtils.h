@@ -224,5 +224,4 @@ void BroadcastSkinCommand(forms::TControl* OwnerControl, win::HWND Wnd, forms::T
 // Skin command 25 to the top window above Wnd.
 void AdaptTopParent(win::HWND Wnd);
 
-
 }  // namespace skin

@@ -248,8 +248,7 @@ class NoRepaint {
 
 }  // namespace
 
-void PaintScrollBarButton(TBitmap* Bmp, TsSkinManager* Manager, TacSkinData* sd, int Side, const TRect& R,
-                          int State) {
+void PaintScrollBarButton(TBitmap* Bmp, TsSkinManager* Manager, TacSkinData* sd, int Side, const TRect& R, int State) {
   if (sd) PaintScrollButton(Bmp, Manager, sd, Side, R, State);
 }
 
@@ -328,8 +327,8 @@ void GetThumbRect(TacScrollBar* Bar, const TRect& BarRect, int& ThumbLength, int
   int offset = 0;
   if (range > 0) {
     // A zero divisor (the page covers the range) gives -1 and so the start of the track.
-    offset = forms::MulDiv(ClampToInt(static_cast<long long>(si.nPos) - si.nMin), track - length,
-                           range - std::max(1, page));
+    offset =
+        forms::MulDiv(ClampToInt(static_cast<long long>(si.nPos) - si.nMin), track - length, range - std::max(1, page));
     offset = std::max(0, std::min(offset, track - length));
   }
   ThumbLength = length;
@@ -359,8 +358,7 @@ int ScrollBarHitTest(TacScrollBar* Bar, win::HWND, const TRect& BarRect, const w
     part = sbpPageBefore;
   else if (p >= start + length && p < to - e)
     part = sbpPageAfter;
-  if ((part == sbpPageBefore || part == sbpPageAfter) && win::GetAsyncKeyState(win::VK_SHIFT) < 0)
-    part = sbpPageJump;
+  if ((part == sbpPageBefore || part == sbpPageAfter) && win::GetAsyncKeyState(win::VK_SHIFT) < 0) part = sbpPageJump;
   return part;
 }
 
@@ -380,8 +378,7 @@ bool IsScrollEnabled(TacScrollBar* Bar) {
 namespace {
 
 // The look a bar is to be painted with now (its SCROLLINFO read again); false when the bar is not painted at all.
-bool BarLookNow(TacScrollBar* Bar, win::HWND Wnd, int ThumbPos, int PressedPart, const TRect& BarRect,
-                TacBarLook& L) {
+bool BarLookNow(TacScrollBar* Bar, win::HWND Wnd, int ThumbPos, int PressedPart, const TRect& BarRect, TacBarLook& L) {
   TacScrollWnd* sw = Bar ? Bar->sw : nullptr;
   if (!sw || sw->fThumbTracking || (!Bar->IsHorz() && sw->DontRepaint) || !Bar->fScrollVisible) return false;
   TacSkinData* sd = SkinDataOf(sw);
@@ -453,8 +450,7 @@ bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos,
 }
 
 void SendScrollMessage(win::HWND Wnd, win::UINT Msg, int ScrollCode, int Position) {
-  const win::LPARAM code =
-      win::MAKELPARAM(static_cast<win::WORD>(ScrollCode), static_cast<win::WORD>(Msg));
+  const win::LPARAM code = win::MAKELPARAM(static_cast<win::WORD>(ScrollCode), static_cast<win::WORD>(Msg));
   win::LPARAM lParam = 0;
   if (SendSkinCommand(Wnd, skcBeginScroll, code) == 1) {
     lParam = Position;
@@ -642,8 +638,7 @@ win::LRESULT TacScrollWnd::NCCalcSize(win::HWND Wnd, win::WPARAM WParam, win::LP
 }
 
 bool TacScrollWnd::CornerAtParentGrip() {
-  if (!sBarHorz || !sBarVert || !sBarHorz->fScrollVisible || !sBarVert->fScrollVisible || fLeftScrollbar)
-    return false;
+  if (!sBarHorz || !sBarVert || !sBarHorz->fScrollVisible || !sBarVert->fScrollVisible || fLeftScrollbar) return false;
   const win::HWND parent = win::GetParent(CtrlHandle);
   if (!parent) return true;
   if (win::GetWindowLongW(parent, win::GWL_STYLE) & win::WS_CHILD) return false;
@@ -717,7 +712,8 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
             own = g.Props[static_cast<size_t>(std::clamp(GetCtrlState(SkinData), 0, std::max(0, g.States - 1)) % 3)]
                       .Color;
           }
-          c = static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(c), 100));
+          c = static_cast<TColor>(
+              MixColorsWeighted(static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(c), 100));
         }
         look.Color = c;
       }
@@ -733,8 +729,8 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
           PaintSkinGlyph(work.get(), TPoint{RectWidth(corner) - g.Width, RectHeight(corner) - g.Height}, 0,
                          BitmapToCacheInfo(work.get(), 0, 0), g, 1);
         }
-        win::BitBlt(target(), corner.left, corner.top, RectWidth(corner), RectHeight(corner), work->Canvas()->Handle(), 0, 0,
-                    win::SRCCOPY);
+        win::BitBlt(target(), corner.left, corner.top, RectWidth(corner), RectHeight(corner), work->Canvas()->Handle(),
+                    0, 0, win::SRCCOPY);
         if (ownSurface) {
           FShownCorner = look;
           FCornerShown = true;
@@ -926,8 +922,7 @@ void TacScrollWnd::LButtonUp(forms::TMessage& Message) {
   }
   EndPress(!(IsDropDownListHandler() && Tag != -1));
   const bool passOn = static_cast<win::LONG_PTR>(Message.WParam) != -1 &&
-                      !KeepsReleaseForItself(SkinData ? SkinData->FOwnerControl : nullptr) &&
-                      !IsDropDownListHandler();
+                      !KeepsReleaseForItself(SkinData ? SkinData->FOwnerControl : nullptr) && !IsDropDownListHandler();
   Message.Result = passOn ? CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam) : 0;
 }
 
@@ -1121,16 +1116,12 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       }
       return true;
     case skcIsSkinned:
-    case skcChildMoved:
-      Message.Result = 1;
-      return true;
+    case skcChildMoved: Message.Result = 1; return true;
     case skcSetUpdating:
       if (d) d->SetUpdating(win::LOWORD(Message.WParam) == 1);
       passOn();
       return true;
-    case skcGetHandler:
-      Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacMainWnd*>(this));
-      return true;
+    case skcGetHandler: Message.Result = reinterpret_cast<win::LRESULT>(static_cast<TacMainWnd*>(this)); return true;
     case skcSetSection:
       if (Message.LParam && d) {
         d->SetSkinSection(*reinterpret_cast<const String*>(Message.LParam));
@@ -1154,8 +1145,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
     case skcMouseEnter:
     case skcMouseLeave: {
       if (d) {
-        forms::TMessage m{AlphaCmdOf(Message) == skcMouseEnter ? forms::CM_MOUSEENTER : forms::CM_MOUSELEAVE,
-                          0, 0, 0};
+        forms::TMessage m{AlphaCmdOf(Message) == skcMouseEnter ? forms::CM_MOUSEENTER : forms::CM_MOUSELEAVE, 0, 0, 0};
         HandleCommonMessage(m, d);
       }
       return true;
@@ -1169,18 +1159,10 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       if (auto* q = reinterpret_cast<TacBackgroundQuery*>(Message.LParam); q && q->AnswerType == 0)
         FillBackgroundInfo(d, *q, 0, nullptr);
       return true;
-    case skcGetSkinData:
-      Message.Result = reinterpret_cast<win::LRESULT>(d);
-      return true;
-    case skcGetApplication:
-      Message.Result = reinterpret_cast<win::LRESULT>(forms::Application);
-      return true;
-    case skcGetPPI:
-      Message.Result = d ? d->CurrentPPI : 96;
-      return true;
-    default:
-      passOn();
-      return true;
+    case skcGetSkinData: Message.Result = reinterpret_cast<win::LRESULT>(d); return true;
+    case skcGetApplication: Message.Result = reinterpret_cast<win::LRESULT>(forms::Application); return true;
+    case skcGetPPI: Message.Result = d ? d->CurrentPPI : 96; return true;
+    default: passOn(); return true;
   }
 }
 
@@ -1210,8 +1192,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       }
       if (SkinData && SkinData->FCacheBmp) SkinData->FCacheBmp->SetSize(0, 0);
       return;
-    case win::WM_UPDATEUISTATE:
-      return;
+    case win::WM_UPDATEUISTATE: return;
     case win::WM_CONTEXTMENU:
       if (owner) HookControlMenu(owner->PopupMenu(), SkinData->SkinManager());
       break;
@@ -1247,9 +1228,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
   }
   // Step 3: skinned.
   switch (Message.Msg) {
-    case win::WM_NOTIFY:
-      Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
-      return;
+    case win::WM_NOTIFY: Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam); return;
     case win::WM_STYLECHANGED:
       if (bPreventStyleChange) {
         Message.Result = 0;
@@ -1261,9 +1240,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       Message.Result = NCCalcSize(wnd, Message.WParam, Message.LParam);
       ScrollsInitialized = true;
       return;
-    case win::WM_NCHITTEST:
-      NCHitTest(Message);
-      return;
+    case win::WM_NCHITTEST: NCHitTest(Message); return;
     case win::WM_NCPAINT:
       if (win::IsWindowVisible(wnd) && !ScrollsInitialized)
         win::SetWindowPos(wnd, nullptr, 0, 0, 0, 0, win::swpFrameChanged);
@@ -1273,9 +1250,7 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       if (win::IsWindowVisible(wnd) && !CheckUpdating(SkinData) && !DontRepaint && ScrollsInitialized)
         PaintScrollBars(wnd, -1, nullptr);
       return;
-    case win::WM_NCMOUSEMOVE:
-      NCMouseMove(Message);
-      return;
+    case win::WM_NCMOUSEMOVE: NCMouseMove(Message); return;
     case win::WM_NCLBUTTONDOWN:
     case win::WM_NCLBUTTONDBLCLK:
       if (Message.WParam == win::HTHSCROLL || Message.WParam == win::HTVSCROLL)
@@ -1311,15 +1286,9 @@ void TacScrollWnd::acWndProc(forms::TMessage& Message) {
       Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);
       return;
     }
-    case win::WM_MOUSEMOVE:
-      MouseMove(Message);
-      return;
-    case win::WM_LBUTTONUP:
-      LButtonUp(Message);
-      return;
-    case SM_ALPHACMD:
-      CommandSwitch(Message);
-      return;
+    case win::WM_MOUSEMOVE: MouseMove(Message); return;
+    case win::WM_LBUTTONUP: LButtonUp(Message); return;
+    case SM_ALPHACMD: CommandSwitch(Message); return;
     default: break;
   }
   Message.Result = CallPrevWndProc(wnd, Message.Msg, Message.LParam, Message.WParam);

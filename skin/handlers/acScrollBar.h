@@ -16,8 +16,8 @@ class TacScrollWnd;
 class TsScrollWndData;
 
 // Part codes of a bar; the first four double as the scroll codes of WM_HSCROLL and WM_VSCROLL.
-constexpr int sbpNone = -1, sbpFirstArrow = 0, sbpSecondArrow = 1, sbpPageBefore = 2, sbpPageAfter = 3,
-              sbpPageJump = 4, sbpThumb = 5;
+constexpr int sbpNone = -1, sbpFirstArrow = 0, sbpSecondArrow = 1, sbpPageBefore = 2, sbpPageAfter = 3, sbpPageJump = 4,
+              sbpThumb = 5;
 
 // Timer identifiers of the handlers: hover check, first auto-repeat, further auto-repeats.
 constexpr win::UINT_PTR acHoverTimerID = 0xFFF2, acFirstRepeatTimerID = 0xFFFD, acRepeatTimerID = 0xFFFE;
@@ -73,12 +73,10 @@ int ScrollBarHitTest(TacScrollBar* Bar, win::HWND Wnd, const TRect& BarRect, con
 bool IsScrollEnabled(TacScrollBar* Bar);
 // Paints one bar into DC at BarRect (window coordinates). ThumbPos other than -1 replaces the thumb's start
 // (window coordinates along the bar); PressedPart is drawn pressed while the mouse is over it. True when painted.
-bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos, int PressedPart,
-                    const TRect& BarRect);
+bool PaintScrollBar(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, int ThumbPos, int PressedPart, const TRect& BarRect);
 // An arrow button of a side (TacSide) or a thumb, painted from the skin into Bmp at R; Manager gives the style of
 // drawn arrows (nil: the plain style).
-void PaintScrollBarButton(TBitmap* Bmp, TsSkinManager* Manager, TacSkinData* sd, int Side, const TRect& R,
-                          int State);
+void PaintScrollBarButton(TBitmap* Bmp, TsSkinManager* Manager, TacSkinData* sd, int Side, const TRect& R, int State);
 void PaintScrollBarThumb(TBitmap* Bmp, TacSkinData* sd, bool Vertical, const TRect& R, int State);
 // Sends a scroll message as the standard bar would, asking the control first (skcBeginScroll) whether it
 // positions itself, and telling it afterwards (skcEndScroll).

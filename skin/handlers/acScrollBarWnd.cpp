@@ -100,8 +100,9 @@ int TacSBWnd::ThumbCentre() const {
   const int len = BarLength();
   if (r == q) return len / 2;
   const int L = ButtonLength(), t = ThumbLength();
-  return L + t / 2 + RoundEven(static_cast<double>(len - 2 * L - t) / static_cast<double>(r - q) *
-                               (static_cast<double>(FCurrPos) - FSI.nMin));
+  return L + t / 2 +
+         RoundEven(static_cast<double>(len - 2 * L - t) / static_cast<double>(r - q) *
+                   (static_cast<double>(FCurrPos) - FSI.nMin));
 }
 
 TRect TacSBWnd::Span(int From, int To) const {
@@ -343,8 +344,7 @@ void TacSBWnd::PaintHandler(TMessage& Message) {
         PaintConstElement(e.SkinIndex, e.MaskIndex, e.BGIndex[0], sd, cache, TPoint{areas[i].left, areas[i].top},
                           areas[i], state, under, e.BGIndex[1]);
       }
-      if (bmp != cache)
-        BitBlt(bmp->Canvas()->Handle(), 0, 0, w, h, cache->Canvas()->Handle(), 0, 0, SRCCOPY);
+      if (bmp != cache) BitBlt(bmp->Canvas()->Handle(), 0, 0, w, h, cache->Canvas()->Handle(), 0, 0, SRCCOPY);
       CI = BitmapToCacheInfo(bmp, 0, 0);
       FBtn1Rect = Btn1Rect();
       FBtn2Rect = Btn2Rect();
@@ -441,17 +441,10 @@ void TacSBWnd::acWndProc(TMessage& Message) {
           }
         }
         return;
-      case skcIsSkinned:
-        Message.Result = 1;
-        return;
-      case skcInvalidate:
-        Control->Repaint();
-        break;
-      case skcGetApplication:
-        Message.Result = reinterpret_cast<LRESULT>(forms::Application);
-        return;
-      default:
-        break;
+      case skcIsSkinned: Message.Result = 1; return;
+      case skcInvalidate: Control->Repaint(); break;
+      case skcGetApplication: Message.Result = reinterpret_cast<LRESULT>(forms::Application); return;
+      default: break;
     }
   }
   if (!SkinData) {
@@ -459,17 +452,12 @@ void TacSBWnd::acWndProc(TMessage& Message) {
     return;
   }
   switch (Message.Msg) {
-    case WM_PAINT:
-      PaintHandler(Message);
-      return;
-    case WM_NCPAINT:
-      return;
+    case WM_PAINT: PaintHandler(Message); return;
+    case WM_NCPAINT: return;
     case WM_SETREDRAW:
       if (!FRepainting) FLockCount += Message.WParam == 0 ? 1 : -1;
       break;
-    case WM_NCHITTEST:
-      HitTrack(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
-      break;
+    case WM_NCHITTEST: HitTrack(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}); break;
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
       MouseDown(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
@@ -484,9 +472,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
       }
       return;
     case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP:
-      MouseUp(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
-      break;
+    case WM_NCLBUTTONUP: MouseUp(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}); break;
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDBLCLK: {
       if (ControlVisible()) {
@@ -507,9 +493,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
         return;
       }
       break;
-    case WM_CAPTURECHANGED:
-      MouseUp(CursorInClient());
-      break;
+    case WM_CAPTURECHANGED: MouseUp(CursorInClient()); break;
     case WM_PRINT: {
       TsSkinManager* def = DefaultManager();
       if (def && def->IsActive()) {
@@ -523,12 +507,8 @@ void TacSBWnd::acWndProc(TMessage& Message) {
       TacMainWnd::acWndProc(Message);
       SkinData->Invalidate();
       return;
-    case forms::CM_MOUSEENTER:
-      MouseEnter();
-      return;
-    case forms::CM_MOUSELEAVE:
-      MouseLeave();
-      return;
+    case forms::CM_MOUSEENTER: MouseEnter(); return;
+    case forms::CM_MOUSELEAVE: MouseLeave(); return;
     case forms::CM_CHANGED:
       if (ControlVisible())
         RedrawLockedPass(Message);
@@ -541,8 +521,7 @@ void TacSBWnd::acWndProc(TMessage& Message) {
       ExcludeClipRect(reinterpret_cast<HDC>(Message.WParam), 0, 0, r.right - r.left, r.bottom - r.top);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   PassOn(Message);
 }

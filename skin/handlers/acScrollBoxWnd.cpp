@@ -37,7 +37,8 @@ void PaintContainerBackground(TacMainWnd* H, HDC DC, int B, const std::function<
   TsCommonData* d = H->SkinData;
   forms::TControl* owner = d ? d->FOwnerControl : nullptr;
   if (!d || Destroying(owner)) return;
-  if (owner && owner->Parent() && owner->Parent()->ControlState().Contains(forms::TControlStateFlag::csAligning)) return;
+  if (owner && owner->Parent() && owner->Parent()->ControlState().Contains(forms::TControlStateFlag::csAligning))
+    return;
   if (CheckUpdating(d)) return;
   GetWindowAndParentRects(H);
   const HDC dc = DC ? DC : GetWindowDC(H->CtrlHandle);
@@ -197,8 +198,8 @@ void TacScrollBoxWnd::acWndProc(TMessage& Message) {
   const bool container = owner && owner->ControlStyle().Contains(forms::TControlStyleFlag::csAcceptsControls);
   if (container && SkinData->Skinned()) {
     auto base = [this](TMessage& m) { TacScrollWnd::acWndProc(m); };
-    if (CommonContainerMessage(this, Message, base, [this](HDC dc) { PaintBackground(dc); },
-                               [this](HDC dc) { PaintBorder(dc); }))
+    if (CommonContainerMessage(
+            this, Message, base, [this](HDC dc) { PaintBackground(dc); }, [this](HDC dc) { PaintBorder(dc); }))
       return;
     switch (Message.Msg) {
       case WM_NCPAINT: {
@@ -337,7 +338,8 @@ void TacStaticTextWnd::DrawCaption() {
   GetClientRect(CtrlHandle, &r);
   const int b = (WndSize.cx - (r.right - r.left)) / 2;
   OffsetRect(&r, b, b);
-  WriteControlText(c, Caption, enabled, true, SkinData->SkinManager(), 0, SkinData, flags, TRect{r.left, r.top, r.right, r.bottom});
+  WriteControlText(c, Caption, enabled, true, SkinData->SkinManager(), 0, SkinData, flags,
+                   TRect{r.left, r.top, r.right, r.bottom});
 }
 
 void TacStaticTextWnd::PaintBackground(HDC DC) {
@@ -382,8 +384,8 @@ void TacStaticTextWnd::acWndProc(TMessage& Message) {
     }
   }
   if (SkinData->Skinned()) {
-    if (CommonContainerMessage(this, Message, base, [this](HDC dc) { PaintBackground(dc); },
-                               [this](HDC dc) { PaintBorder(dc); }))
+    if (CommonContainerMessage(
+            this, Message, base, [this](HDC dc) { PaintBackground(dc); }, [this](HDC dc) { PaintBorder(dc); }))
       return;
     switch (Message.Msg) {
       case WM_NCPAINT:
@@ -407,7 +409,8 @@ void TacStaticTextWnd::acWndProc(TMessage& Message) {
     }
   }
   base(Message);
-  if (!Destroyed && Message.Msg == WM_WINDOWPOSCHANGING && SkinData->Skinned()) SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
+  if (!Destroyed && Message.Msg == WM_WINDOWPOSCHANGING && SkinData->Skinned())
+    SendMessageW(CtrlHandle, WM_NCPAINT, 0, 0);
 }
 
 }  // namespace skin

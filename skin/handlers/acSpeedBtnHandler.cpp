@@ -118,7 +118,8 @@ void TacSpeedButtonHandler::PrepareCache() {
     forms::TWinControl* spin = Ctrl->Parent();
     forms::TWinControl* edit = spin ? spin->Parent() : nullptr;
     QueryControlBackground(q, edit ? static_cast<forms::TControl*>(edit) : Ctrl->Parent(), false);
-    if (SkinManager) SkinData->SkinIndex = SkinManager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssSpeedButton)];
+    if (SkinManager)
+      SkinData->SkinIndex = SkinManager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssSpeedButton)];
     if (spin) pos = TPoint{spin->Left() + Ctrl->Left(), spin->Top() + Ctrl->Top()};
   } else {
     QueryControlBackground(q, Ctrl->Parent(), false);
@@ -165,10 +166,22 @@ TRect TacSpeedButtonHandler::GlyphRect() {
   int x = 0, y = 0;
   using L = forms::TButtonLayout;
   switch (b->Layout()) {
-    case L::blGlyphLeft: x = hasMargin ? m : x0; y = (b->Height() - gh) / 2; break;
-    case L::blGlyphRight: x = b->Width() - gw - (hasMargin ? m : x0); y = (b->Height() - gh) / 2; break;
-    case L::blGlyphTop: x = (b->Width() - gw) / 2; y = hasMargin ? m : y0; break;
-    case L::blGlyphBottom: x = (b->Width() - gw) / 2; y = b->Height() - gh - (hasMargin ? m : y0); break;
+    case L::blGlyphLeft:
+      x = hasMargin ? m : x0;
+      y = (b->Height() - gh) / 2;
+      break;
+    case L::blGlyphRight:
+      x = b->Width() - gw - (hasMargin ? m : x0);
+      y = (b->Height() - gh) / 2;
+      break;
+    case L::blGlyphTop:
+      x = (b->Width() - gw) / 2;
+      y = hasMargin ? m : y0;
+      break;
+    case L::blGlyphBottom:
+      x = (b->Width() - gw) / 2;
+      y = b->Height() - gh - (hasMargin ? m : y0);
+      break;
   }
   if (CurrentState() == 2 && ContentShifts()) {
     ++x;
@@ -240,8 +253,8 @@ void TacSpeedButtonHandler::DrawGlyph() {
     const TacArrowsStyle style = SkinManager ? SkinManager->Options()->ActualArrowStyle() : TacArrowsStyle::arsSolid1;
     const int size = sd ? sd->SmallArrowSize : 0;
     // The upper arrow button of a spin sits at the top of it.
-    PaintArrow(cache, color, forms::clNone, ppi, style, size, 0, 0,
-               Ctrl->Top() < 4 ? 1 : 3, TRect{0, 0, Ctrl->Width(), Ctrl->Height()});
+    PaintArrow(cache, color, forms::clNone, ppi, style, size, 0, 0, Ctrl->Top() < 4 ? 1 : 3,
+               TRect{0, 0, Ctrl->Width(), Ctrl->Height()});
     return;
   }
   forms::TSpeedButton* b = Button();
@@ -261,7 +274,8 @@ void TacSpeedButtonHandler::DrawGlyph() {
   if (d.CurrentState == 0 && SkinManager && SkinManager->Effects()->DiscoloredGlyphs() && SkinData->Skinned()) {
     d.Grayed = true;
     TacSkinData* sd = SkinData->CommonSkinData();
-    if (IsValidSection(sd, SkinData->SkinIndex)) d.ToneSource = sd->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color;
+    if (IsValidSection(sd, SkinData->SkinIndex))
+      d.ToneSource = sd->gd[static_cast<size_t>(SkinData->SkinIndex)].Props[0].Color;
   }
   PaintGlyph(d);
 }

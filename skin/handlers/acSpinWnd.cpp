@@ -23,7 +23,9 @@ namespace {
 
 constexpr DWORD kUdsHorz = 0x0040, kExLayoutRtl = 0x00400000;
 
-bool Inside(const TRect& R, const TPoint& P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
+bool Inside(const TRect& R, const TPoint& P) {
+  return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom;
+}
 
 }  // namespace
 
@@ -119,7 +121,8 @@ void TacSpinWnd::PrepareCache() {
     if (states[i] == 2 && ContentShiftsOnClick(SkinData->SkinIndex, sd)) OffsetRect(&ar, 1, 1);
     const int bg = GetBGSectionIndex(nullptr, SkinData->SkinIndex, m, states[i]);
     TColor color = 0;
-    if (IsValidSection(sd, bg)) color = sd->gd[static_cast<std::size_t>(bg)].Props[states[i] == 0 ? 0 : 1].FontColor.Color;
+    if (IsValidSection(sd, bg))
+      color = sd->gd[static_cast<std::size_t>(bg)].Props[states[i] == 0 ? 0 : 1].FontColor.Color;
     const int ppi = GetSkinDataPPI(SkinData);
     if (vert) {
       PaintArrowTriangle(cache, forms::ColorToRGB(color) & 0xFFFFFF, ar, ppi, i == 0 ? 1 : 3);
@@ -148,23 +151,14 @@ void TacSpinWnd::acWndProc(TMessage& Message) {
         SendMessageW(OwnerWnd->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcCheckUpDown), 0);
       return;
     case WM_ERASEBKGND:
-    case WM_NCPAINT:
-      Message.Result = 1;
-      return;
-    case WM_LBUTTONDOWN:
-      bMousePressed = true;
-      break;
-    case WM_LBUTTONUP:
-      bMousePressed = false;
-      break;
-    case WM_MOUSELEAVE:
-      InvalidateRect(CtrlHandle, nullptr, FALSE);
-      break;
+    case WM_NCPAINT: Message.Result = 1; return;
+    case WM_LBUTTONDOWN: bMousePressed = true; break;
+    case WM_LBUTTONUP: bMousePressed = false; break;
+    case WM_MOUSELEAVE: InvalidateRect(CtrlHandle, nullptr, FALSE); break;
     case SM_ALPHACMD:
       if (AlphaCmdOf(Message) == skcMouseLeave) RedrawWindow(CtrlHandle, nullptr, nullptr, rdwRedrawAll);
       break;
-    default:
-      break;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
   switch (Message.Msg) {
@@ -185,17 +179,13 @@ void TacSpinWnd::acWndProc(TMessage& Message) {
       break;
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-      RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      break;
+    case WM_LBUTTONUP: RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); break;
     case WM_LBUTTONDBLCLK:
       bMousePressed = true;
       RedrawWindow(CtrlHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       bMousePressed = false;
       break;
-    default:
-      after();
-      break;
+    default: after(); break;
   }
 }
 

@@ -130,14 +130,9 @@ void TacStaticWnd::StaticWndProc(TMessage& Message) {
       if (!visible) break;
       Message.Result = 1;
       return;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return;
-    case WM_PRINTCLIENT:
-      PaintWnd(Message);
-      return;
-    default:
-      break;
+    case WM_NCPAINT: Message.Result = 0; return;
+    case WM_PRINTCLIENT: PaintWnd(Message); return;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
 }
@@ -153,11 +148,8 @@ void TacEdgeWnd::acWndProc(TMessage& Message) {
       return;
     }
     case WM_ERASEBKGND:
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return;
-    default:
-      StaticWndProc(Message);
+    case WM_NCPAINT: Message.Result = 0; return;
+    default: StaticWndProc(Message);
   }
 }
 
@@ -212,8 +204,8 @@ bool TacIconWnd::PaintContent() {
     BlendImageRect(TRect{0, 0, WndSize.cx, WndSize.cy}, TRect{0, 0, w, h}, cache, false, 0, forms::clNone, false,
                    acEmptyCacheInfo, FBmp);
   } else {
-    BitBlt(cache->Canvas()->Handle(), 0, 0, std::min(w, WndSize.cx), std::min(h, WndSize.cy),
-           FBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
+    BitBlt(cache->Canvas()->Handle(), 0, 0, std::min(w, WndSize.cx), std::min(h, WndSize.cy), FBmp->Canvas()->Handle(),
+           0, 0, SRCCOPY);
   }
   return true;
 }
@@ -263,17 +255,14 @@ void TacLinkWnd::acWndProc(TMessage& Message) {
       PaintWnd(Message);
       Message.Result = 1;
       return;
-    case WM_NCPAINT:
-      Message.Result = 0;
-      return;
+    case WM_NCPAINT: Message.Result = 0; return;
     case WM_UPDATEUISTATE:
       if (!visible) {
         Message.Result = 0;
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   StaticWndProc(Message);
 }

@@ -100,9 +100,8 @@ void TacStatusBarWnd::PaintPanel(int Index, const TRect& R) {
       }
     }
   }
-  forms::TStatusPanel* panel = StatusBar && Index >= 0 && Index < StatusBar->Panels()->Count()
-                                   ? StatusBar->Panels()->Items(Index)
-                                   : nullptr;
+  forms::TStatusPanel* panel =
+      StatusBar && Index >= 0 && Index < StatusBar->Panels()->Count() ? StatusBar->Panels()->Items(Index) : nullptr;
   if (panel && panel->Style() == forms::TStatusPanelStyle::psOwnerDraw && StatusBar->OnDrawPanel) {
     TCanvas* cv = StatusBar->Canvas();
     const HDC old = cv->Handle();
@@ -139,8 +138,7 @@ void TacStatusBarWnd::PaintBar(HDC DC) {
   HDC dc = DC ? DC : GetWindowDC(CtrlHandle);
   if (!dc) return;
   PrepareCache();
-  if (TBitmap* c = SkinData->FCacheBmp)
-    BitBlt(dc, 0, 0, WndSize.cx, WndSize.cy, c->Canvas()->Handle(), 0, 0, SRCCOPY);
+  if (TBitmap* c = SkinData->FCacheBmp) BitBlt(dc, 0, 0, WndSize.cx, WndSize.cy, c->Canvas()->Handle(), 0, 0, SRCCOPY);
   if (!DC) ReleaseDC(CtrlHandle, dc);
 }
 

@@ -262,7 +262,8 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
   item.dwStateMask = 0x10;
   item.pszText = text.data();
   item.cchTextMax = kMaxTabText;
-  if (!ProcessMessage(forms::TCM_GETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item))) item.iImage = -1;
+  if (!ProcessMessage(forms::TCM_GETITEMW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
+    item.iImage = -1;
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
 
   const int tabSection = TabSection();
@@ -325,7 +326,9 @@ void TacTabControlWnd::PaintTab(int Index, int State, const TPoint& Offset, TBit
       ImageList_Draw(images, item.iImage, dc, x, y, style);
     } else if (dynamic_cast<TsAlphaImageList*>(ownerImages) && m->Effects() && m->Effects()->DiscoloredGlyphs()) {
       TColor tone = forms::clNone;
-      if (State == 0) tone = tabSection < 0 ? static_cast<TColor>(0xFF00000F) : sd->gd[static_cast<size_t>(tabSection)].Props[0].Color;
+      if (State == 0)
+        tone =
+            tabSection < 0 ? static_cast<TColor>(0xFF00000F) : sd->gd[static_cast<size_t>(tabSection)].Props[0].Color;
       forms::TSize sz{};
       PaintImageItem(ownerImages, Bmp, x, y, item.iImage, 0, tone, 0, 1, false, GetSkinDataPPI(SkinData), sz);
     } else {

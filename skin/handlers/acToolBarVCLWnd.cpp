@@ -49,9 +49,8 @@ void TacToolBarVCLWnd::HookEvents() {
     DrawBar(s, r, st, d);
   };
   ToolBar->OnAdvancedCustomDrawButton = [this](forms::TToolBar* s, forms::TToolButton* b, forms::TCustomDrawState st,
-                                               forms::TCustomDrawStage stage, forms::TTBCustomDrawFlags& f, bool& d) {
-    DrawButton(s, b, st, stage, f, d);
-  };
+                                               forms::TCustomDrawStage stage, forms::TTBCustomDrawFlags& f,
+                                               bool& d) { DrawButton(s, b, st, stage, f, d); };
 }
 
 bool TacToolBarVCLWnd::Flat() const { return !ToolBar || ToolBar->Flat(); }
@@ -173,8 +172,9 @@ TRect TacToolBarVCLWnd::TextRect(forms::TToolButton* Button, int PaintState) {
     }
     r.bottom = Button->Height() - t;
   }
-  if (PaintState == 2 && ContentShiftsOnClick(SkinManager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssToolButton)],
-                                              SkinData->CommonSkinData()))
+  if (PaintState == 2 &&
+      ContentShiftsOnClick(SkinManager->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssToolButton)],
+                           SkinData->CommonSkinData()))
     OffsetRect(&r, 1, 1);
   return r;
 }
@@ -184,8 +184,8 @@ void TacToolBarVCLWnd::DrawDropDown(forms::TToolButton* Button, forms::TCustomDr
   const TacConstElementData& e = sd->ScrollBtns[static_cast<size_t>(TacSide::asBottom)];
   if (e.GlyphIndex < 0) return;
   const int state = (Button == DroppedButton && Button->DropdownMenu()) || Button->Down() ? 2
-                    : State.Contains(Flag::cdsHot)                                   ? 1
-                                                                                     : 0;
+                    : State.Contains(Flag::cdsHot)                                        ? 1
+                                                                                          : 0;
   const int d = GetSystemMetrics(SM_CXVSCROLL) - 2;
   const int cw = Button->Width() - d;
   const TRect part{cw, 0, Button->Width(), Bmp->Height()};
@@ -216,7 +216,8 @@ void TacToolBarVCLWnd::DrawButton(forms::TToolBar* Sender, forms::TToolButton* B
   TBitmap* bmp = NewBitmap32(w, h);
   bmp->Canvas()->Font()->Assign(Sender->Font());
   int state = 0;
-  if (Button->Marked() || Button->Indeterminate() || State.Contains(Flag::cdsSelected) || State.Contains(Flag::cdsChecked))
+  if (Button->Marked() || Button->Indeterminate() || State.Contains(Flag::cdsSelected) ||
+      State.Contains(Flag::cdsChecked))
     state = 2;
   else if (!(State - forms::TCustomDrawState{Flag::cdsDisabled, Flag::cdsGrayed}).Empty())
     state = 1;  // a disabled button comes greyed as well: neither makes it hot
@@ -232,7 +233,8 @@ void TacToolBarVCLWnd::DrawButton(forms::TToolBar* Sender, forms::TToolButton* B
                          TRect{0, 0, w, Button->Height()});
   parent.X += Button->Left();
   parent.Y += Button->Top();
-  if (const TsMaskData* border = BorderOf(sd, section)) PaintSkinImage(bmp, TRect{0, 0, w, h}, parent, true, state, *border);
+  if (const TsMaskData* border = BorderOf(sd, section))
+    PaintSkinImage(bmp, TRect{0, 0, w, h}, parent, true, state, *border);
   if (Sender->ShowCaptions()) {
     const int under = GetBGSectionIndex(Button, section, SkinManager, 0);
     DrawSectionText(bmp->Canvas(), Button->Caption(), true, SkinManager, state > 0 ? 1 : 0, under,

@@ -202,8 +202,7 @@ void TacToolBarWnd::PaintButton(int Index, const TRect& R, HDC DC) {
   }
 
   if (!enabled)
-    BlendBitmapRectKeyed(bmp.get(), 0, 0, 0xFF00FF, DisabledBlendValue, TRect{R.left, R.top, R.right, R.bottom},
-                         cache);
+    BlendBitmapRectKeyed(bmp.get(), 0, 0, 0xFF00FF, DisabledBlendValue, TRect{R.left, R.top, R.right, R.bottom}, cache);
   BitBlt(DC, R.left, R.top, w, h, bdc, 0, 0, SRCCOPY);
 }
 

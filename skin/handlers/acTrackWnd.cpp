@@ -197,10 +197,9 @@ void TacTrackWnd::PrepareCache() {
   PaintThumb();
   if (!IsWindowEnabled(CtrlHandle)) {
     if (ci.Ready && ci.Bmp)
-      BlendBitmapRectKeyed(cache, 0, 0, 0xFF00FF, kDisabledBlend,
-                           TRect{WndPos.x + ci.X, WndPos.y + ci.Y, WndPos.x + ci.X + WndSize.cx,
-                                 WndPos.y + ci.Y + WndSize.cy},
-                           ci.Bmp);
+      BlendBitmapRectKeyed(
+          cache, 0, 0, 0xFF00FF, kDisabledBlend,
+          TRect{WndPos.x + ci.X, WndPos.y + ci.Y, WndPos.x + ci.X + WndSize.cx, WndPos.y + ci.Y + WndSize.cy}, ci.Bmp);
     else
       BlendBitmapWithColor(cache, kDisabledBlend, ci.FillColor);
   }
@@ -226,20 +225,12 @@ void TacTrackWnd::PaintHandler(TMessage& Message) {
 
 void TacTrackWnd::acWndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_PAINT:
-      PaintHandler(Message);
-      return;
+    case WM_PAINT: PaintHandler(Message); return;
     case WM_ERASEBKGND:
-    case WM_NCPAINT:
-      return;
-    case WM_LBUTTONDOWN:
-      bMousePressed = true;
-      break;
-    case WM_LBUTTONUP:
-      bMousePressed = false;
-      break;
-    default:
-      break;
+    case WM_NCPAINT: return;
+    case WM_LBUTTONDOWN: bMousePressed = true; break;
+    case WM_LBUTTONUP: bMousePressed = false; break;
+    default: break;
   }
   TacMainWnd::acWndProc(Message);
 }

@@ -119,9 +119,7 @@ void PremultiplyRect(TBitmap* Bmp, const TRect& R) {
   });
 }
 
-std::uint32_t GetPixel32(TBitmap* Bmp, int X, int Y) {
-  return static_cast<const std::uint32_t*>(Bmp->ScanLine(Y))[X];
-}
+std::uint32_t GetPixel32(TBitmap* Bmp, int X, int Y) { return static_cast<const std::uint32_t*>(Bmp->ScanLine(Y))[X]; }
 
 void SetPixel32(TBitmap* Bmp, int X, int Y, std::uint32_t Pixel) {
   static_cast<std::uint32_t*>(Bmp->ScanLine(Y))[X] = Pixel;

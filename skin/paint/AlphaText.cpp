@@ -63,8 +63,8 @@ void PaintAlphaText(TBitmap* Bmp, const String& Text, bool AlphaMode, TColor Col
   }
 }
 
-void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const TsFontColor& Colors,
-                         win::UINT Flags, const TRect& R) {
+void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const TsFontColor& Colors, win::UINT Flags,
+                         const TRect& R) {
   if (AlphaMode) {
     const struct {
       TColor color;
@@ -76,8 +76,8 @@ void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const
   PaintAlphaText(Bmp, Text, AlphaMode, Colors.Color, Flags, R);
 }
 
-void PaintSkinText(TBitmap* Bmp, const String& Text, bool AlphaMode, TsSkinManager* Manager, int State,
-                   int SkinIndex, win::UINT Flags, const TRect& R) {
+void PaintSkinText(TBitmap* Bmp, const String& Text, bool AlphaMode, TsSkinManager* Manager, int State, int SkinIndex,
+                   win::UINT Flags, const TRect& R) {
   if (!Bmp || Text.empty() || R.right <= R.left || R.bottom <= R.top) return;
   if (!Manager) Manager = DefaultManager();
   TacSkinData* data = Manager && Manager->IsValidSkinIndex(SkinIndex) ? Manager->CommonSkinData(96) : nullptr;

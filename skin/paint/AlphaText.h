@@ -16,11 +16,11 @@ struct TsFontColor;
 void PaintAlphaText(TBitmap* Bmp, const String& Text, bool AlphaMode, TColor Color, win::UINT Flags, const TRect& R);
 // Text in the colours of state State of section SkinIndex (nil Manager: the default manager); without a manager
 // or such a section, in the canvas font's colour. Contours are painted only in alpha mode.
-void PaintSkinText(TBitmap* Bmp, const String& Text, bool AlphaMode, TsSkinManager* Manager, int State,
-                   int SkinIndex, win::UINT Flags, const TRect& R);
+void PaintSkinText(TBitmap* Bmp, const String& Text, bool AlphaMode, TsSkinManager* Manager, int State, int SkinIndex,
+                   win::UINT Flags, const TRect& R);
 // The same with the colours given: the contours (-1 none; alpha mode only) one pixel off to the left, top, right
 // and bottom, then the text in the main colour.
-void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const TsFontColor& Colors,
-                         win::UINT Flags, const TRect& R);
+void PaintSkinTextColors(TBitmap* Bmp, const String& Text, bool AlphaMode, const TsFontColor& Colors, win::UINT Flags,
+                         const TRect& R);
 
 }  // namespace skin

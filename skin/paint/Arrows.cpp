@@ -193,8 +193,8 @@ TBitmap* RotateBitmapQuarter(TBitmap*& Bitmap, int Angle, bool FreeSource) {
 }
 
 // ---- Arrows ------------------------------------------------------------------------------------------------------
-void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size,
-                double Angle, int Thickness, int Direction, const TRect& Rect) {
+void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size, double Angle,
+                int Thickness, int Direction, const TRect& Rect) {
   if (!Bitmap || Bitmap->Empty()) return;
   if (Style == TacArrowsStyle::arsDefault) Style = TacArrowsStyle::arsSolid1;  // the caller normally resolves it
   if (Size == 0) Size = DefaultArrowSize;
@@ -233,8 +233,8 @@ void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArr
   }
 }
 
-void PaintArrowOnDC(win::HDC DC, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size,
-                    double Angle, int Thickness, int Direction, const TRect& Rect) {
+void PaintArrowOnDC(win::HDC DC, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size, double Angle,
+                    int Thickness, int Direction, const TRect& Rect) {
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
   if (w <= 0 || h <= 0) return;
   std::unique_ptr<TBitmap> work(NewBitmap32(w, h));

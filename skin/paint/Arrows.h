@@ -55,11 +55,11 @@ TBitmap* RotateBitmapQuarter(TBitmap*& Bitmap, int Angle, bool FreeSource);
 
 // An arrow centred in Rect of a 32-bit bitmap. Size 0 and Thickness 0 take the defaults; sizes are at 96 PPI and
 // scaled to PPI. FillColor fills line-style arrows (clNone: none). A non-zero Angle then turns the whole bitmap.
-void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size,
-                double Angle, int Thickness, int Direction, const TRect& Rect);
+void PaintArrow(TBitmap* Bitmap, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size, double Angle,
+                int Thickness, int Direction, const TRect& Rect);
 // The same over the DC's pixels at Rect.
-void PaintArrowOnDC(win::HDC DC, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size,
-                    double Angle, int Thickness, int Direction, const TRect& Rect);
+void PaintArrowOnDC(win::HDC DC, TColor Color, TColor FillColor, int PPI, TacArrowsStyle Style, int Size, double Angle,
+                    int Thickness, int Direction, const TRect& Rect);
 // A small filled triangle written pixel by pixel (Color in pixel order, alpha included), centred in Rect.
 void PaintArrowTriangle(TBitmap* Bitmap, std::uint32_t Color, const TRect& Rect, int PPI, int Direction);
 void PaintArrowTriangleOnCanvas(TCanvas* Canvas, TColor Color, const TRect& Rect, int PPI, int Direction);

@@ -90,11 +90,10 @@ void PaintSectionBgAlpha(int SkinIndex, int State, const TRect& R, TColor Color,
     return;
   }
   if (share != 0) return;
-  const std::uint32_t first =
-      (R.left >= 0 && R.top >= 0 && R.left < Bmp->Width() && R.top < Bmp->Height() &&
-       Bmp->PixelFormat() == forms::TPixelFormat::pf32bit)
-          ? GetPixel32(Bmp, R.left, R.top)
-          : 0;
+  const std::uint32_t first = (R.left >= 0 && R.top >= 0 && R.left < Bmp->Width() && R.top < Bmp->Height() &&
+                               Bmp->PixelFormat() == forms::TPixelFormat::pf32bit)
+                                  ? GetPixel32(Bmp, R.left, R.top)
+                                  : 0;
   if (first == 0)
     FillColorRect(Bmp, R, c, alpha);
   else if (t == 0)

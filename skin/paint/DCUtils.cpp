@@ -34,9 +34,7 @@ class SolidFill {
 };
 
 // Pixels of a 32-bit bitmap as 32-bit values, nullptr for any other format or an empty bitmap.
-const std::uint32_t* Row(TBitmap* bmp, int y) {
-  return static_cast<const std::uint32_t*>(bmp->ScanLine(y));
-}
+const std::uint32_t* Row(TBitmap* bmp, int y) { return static_cast<const std::uint32_t*>(bmp->ScanLine(y)); }
 bool Is32Bit(TBitmap* bmp) {
   return bmp && bmp->Width() > 0 && bmp->Height() > 0 && bmp->PixelFormat() == forms::TPixelFormat::pf32bit;
 }
@@ -224,9 +222,8 @@ bool QueryControlBackground(TacBackgroundQuery& Query, forms::TControl* Control,
   SendSkinCommandToControl(Control, skcGetBackground, reinterpret_cast<win::LPARAM>(&Query));
   if (Query.AnswerType != 0) return true;
   if (DrawNow) {
-    PaintIntoQueryDC(Query, [&](win::UINT msg) {
-      Control->Perform(msg, reinterpret_cast<win::WPARAM>(Query.DrawDC), 0);
-    });
+    PaintIntoQueryDC(Query,
+                     [&](win::UINT msg) { Control->Perform(msg, reinterpret_cast<win::WPARAM>(Query.DrawDC), 0); });
   } else {
     Query.AnswerType = 1;
     Query.Color = static_cast<TColor>(SendSkinCommandToControl(Control, skcGetBGColor, 0));
@@ -240,9 +237,8 @@ bool QueryWindowBackground(TacBackgroundQuery& Query, win::HWND Wnd, bool DrawNo
   SendSkinCommand(Wnd, skcGetBackground, reinterpret_cast<win::LPARAM>(&Query));
   if (Query.AnswerType != 0) return true;
   if (DrawNow) {
-    PaintIntoQueryDC(Query, [&](win::UINT msg) {
-      win::SendMessageW(Wnd, msg, reinterpret_cast<win::WPARAM>(Query.DrawDC), 0);
-    });
+    PaintIntoQueryDC(
+        Query, [&](win::UINT msg) { win::SendMessageW(Wnd, msg, reinterpret_cast<win::WPARAM>(Query.DrawDC), 0); });
   } else {
     TsSkinManager* manager = DefaultManager();
     Query.Color = manager && manager->IsActive() ? manager->GetGlobalColor() : forms::clBtnFace;
@@ -257,8 +253,8 @@ TCacheInfo BitmapToCacheInfo(TBitmap* Bitmap, int X, int Y) {
 
 TCacheInfo BackgroundQueryToCacheInfo(const TacBackgroundQuery& Query) {
   if (Query.AnswerType == 2) return BitmapToCacheInfo(Query.Bmp, Query.X, Query.Y);
-  return TCacheInfo{Query.Bmp, Query.X, Query.Y, static_cast<TColor>(forms::ColorToRGB(Query.Color)), Query.FillRect,
-                    false};
+  return TCacheInfo{Query.Bmp,      Query.X, Query.Y, static_cast<TColor>(forms::ColorToRGB(Query.Color)),
+                    Query.FillRect, false};
 }
 
 bool LayeredWindowsSupported() { return gUpdateLayeredWindow != nullptr; }

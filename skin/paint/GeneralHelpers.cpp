@@ -80,8 +80,7 @@ bool IsWinXPOrLater() { return VersionAbove(5, 0); }
 bool IsWin81OrLater() { return VersionAbove(6, 2); }
 
 bool SystemParametersForPPI(win::UINT Action, win::UINT Param, void* Data, int PPI) {
-  if (IsWin81OrLater() && gEntries.spiForDpi && gEntries.spiForDpi(Action, Param, Data, 0, win::UINT(PPI)))
-    return true;
+  if (IsWin81OrLater() && gEntries.spiForDpi && gEntries.spiForDpi(Action, Param, Data, 0, win::UINT(PPI))) return true;
   return win::SystemParametersInfoW(Action, Param, Data, 0) != 0;
 }
 
@@ -125,7 +124,8 @@ bool SetMinAnimate(bool On) {
 
 bool RunningUnderWow64() {
   win::BOOL wow = win::FALSE;
-  return gEntries.isWow64Process && gEntries.isWow64Process(reinterpret_cast<win::HANDLE>(std::intptr_t(-1)), &wow) && wow;
+  return gEntries.isWow64Process && gEntries.isWow64Process(reinterpret_cast<win::HANDLE>(std::intptr_t(-1)), &wow) &&
+         wow;
 }
 
 bool IsDebuggerAttached() { return gEntries.isDebuggerPresent ? gEntries.isDebuggerPresent() != 0 : true; }
@@ -182,8 +182,8 @@ int WordStart(int N, const S& Text, const TSysCharSet& Delims) {
   int count = 0;
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const bool delim = IsDelimiterChar(static_cast<std::make_unsigned_t<typename S::value_type>>(Text[i]), Delims);
-    const bool prevDelim = i == 0 || IsDelimiterChar(
-                                         static_cast<std::make_unsigned_t<typename S::value_type>>(Text[i - 1]), Delims);
+    const bool prevDelim =
+        i == 0 || IsDelimiterChar(static_cast<std::make_unsigned_t<typename S::value_type>>(Text[i - 1]), Delims);
     if (!delim && prevDelim && ++count == N) return int(i) + 1;
   }
   return 0;
@@ -212,9 +212,7 @@ int WordCount(const S& Text, const TSysCharSet& Delims) {
 int FindWordStart(int N, const String& Text, const TSysCharSet& Delims) { return WordStart(N, Text, Delims); }
 int FindWordStartAnsi(int N, const AnsiString& Text, const TSysCharSet& Delims) { return WordStart(N, Text, Delims); }
 String GetNthWord(int N, const String& Text, const TSysCharSet& Delims) { return NthWord(N, Text, Delims); }
-AnsiString GetNthWordAnsi(int N, const AnsiString& Text, const TSysCharSet& Delims) {
-  return NthWord(N, Text, Delims);
-}
+AnsiString GetNthWordAnsi(int N, const AnsiString& Text, const TSysCharSet& Delims) { return NthWord(N, Text, Delims); }
 int CountWords(const String& Text, const TSysCharSet& Delims) { return WordCount(Text, Delims); }
 int CountWordsAnsi(const AnsiString& Text, const TSysCharSet& Delims) { return WordCount(Text, Delims); }
 
@@ -259,8 +257,7 @@ void SplitIniSections(rtl::TStringList* Lines, rtl::TStringList* Sections) {
   }
 }
 
-String ReadSectionString(rtl::TStringList* Sections, const String& Section, const String& Name,
-                         const String& Default) {
+String ReadSectionString(rtl::TStringList* Sections, const String& Section, const String& Name, const String& Default) {
   const int i = Sections->IndexOf(Section);
   if (i < 0) return Default;
   auto* list = dynamic_cast<rtl::TStringList*>(Sections->Objects(i));
@@ -321,9 +318,7 @@ TPoint MakePoint(int X, int Y) { return TPoint{X, Y}; }
 TSize MakeSize(int cx, int cy) { return TSize{cx, cy}; }
 TPoint PosOfControl(forms::TControl* Control) { return TPoint{Control->Left(), Control->Top()}; }
 TRect ShiftRect(const TRect& R, int D) { return TRect{R.left + D, R.top + D, R.right + D, R.bottom + D}; }
-TRect MovedRect(const TRect& R, int DX, int DY) {
-  return TRect{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY};
-}
+TRect MovedRect(const TRect& R, int DX, int DY) { return TRect{R.left + DX, R.top + DY, R.right + DX, R.bottom + DY}; }
 TRect& ShrinkRectBy(TRect& R, const TRect& Margins) {
   R.left += Margins.left;
   R.top += Margins.top;
@@ -340,8 +335,8 @@ TRect RectsUnion(const TRect& A, const TRect& B) {
                std::max(A.bottom, B.bottom)};
 }
 bool IsRectVisible(const TRect& Area, const TRect& R) {
-  return R.left < R.right && R.top < R.bottom && R.bottom > Area.top && R.right > Area.left &&
-         R.left < Area.right && R.top < Area.bottom;
+  return R.left < R.right && R.top < R.bottom && R.bottom > Area.top && R.right > Area.left && R.left < Area.right &&
+         R.top < Area.bottom;
 }
 bool IsRectInArea(const TRect& Area, const TRect& R, bool Entirely) {
   auto in = [&](int x, int y) { return Area.left <= x && x <= Area.right && Area.top <= y && y <= Area.bottom; };
@@ -460,8 +455,8 @@ bool DirectoryExistsEx(const String& Path, bool FollowLink) {
   if (ec || st.type() == fs::file_type::not_found) {
     // Only "not there" answers false; any other failure (no access, for one) may hide an existing folder.
     const int e = ec.value();
-    return !(st.type() == fs::file_type::not_found || e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG ||
-             e == EINVAL || e == ELOOP);
+    return !(st.type() == fs::file_type::not_found || e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == EINVAL ||
+             e == ELOOP);
   }
   if (st.type() != fs::file_type::symlink) return st.type() == fs::file_type::directory;
   const bool targetIsDir = fs::is_directory(fs::status(path, ec));

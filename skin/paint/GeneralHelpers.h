@@ -31,13 +31,13 @@ void DoneGeneralHelpers();
 bool IsWinXPOrLater();
 bool IsWin81OrLater();
 bool SystemParametersForPPI(win::UINT Action, win::UINT Param, void* Data, int PPI);
-int GetCaptionFontHeight(int PPI);       // at most -11; 0 when the metrics cannot be read
-win::HFONT CreateCaptionFont(int PPI);   // owned by the caller; 0 on failure
+int GetCaptionFontHeight(int PPI);      // at most -11; 0 when the metrics cannot be read
+win::HFONT CreateCaptionFont(int PPI);  // owned by the caller; 0 on failure
 bool IsMinAnimateOn();
-bool SetMinAnimate(bool On);             // for this session only
+bool SetMinAnimate(bool On);  // for this session only
 bool RunningUnderWow64();
-bool IsDebuggerAttached();               // true when the system cannot tell
-extern bool GlowsDisabled;               // set by InitGeneralHelpers
+bool IsDebuggerAttached();  // true when the system cannot tell
+extern bool GlowsDisabled;  // set by InitGeneralHelpers
 
 // Desktop composition as form skinning reports it. Form skinning registers its own query; until then the
 // platform is asked once and the answer kept.
@@ -74,8 +74,7 @@ inline String ChooseStr(bool Condition, const String& A, const String& B) { retu
 
 // ---- Ini-style text: Sections holds section names with a TStringList of lines each as its object -----------------
 void SplitIniSections(rtl::TStringList* Lines, rtl::TStringList* Sections);
-String ReadSectionString(rtl::TStringList* Sections, const String& Section, const String& Name,
-                         const String& Default);
+String ReadSectionString(rtl::TStringList* Sections, const String& Section, const String& Name, const String& Default);
 int ReadSectionInteger(rtl::TStringList* Sections, const String& Section, const String& Name, int Default);
 
 // ---- Integers, messages, choices ---------------------------------------------------------------------------------
@@ -84,7 +83,11 @@ bool IntBetween(int Value, int Min, int Max, bool AllowReversed);
 inline int IntMax(int A, int B) { return A > B ? A : B; }
 inline int IntMin(int A, int B) { return A < B ? A : B; }
 inline int IntClamp(int Value, int Min, int Max) { return Value < Min ? Min : (Value > Max ? Max : Value); }
-inline void IntSwap(int& A, int& B) { int t = A; A = B; B = t; }
+inline void IntSwap(int& A, int& B) {
+  int t = A;
+  A = B;
+  B = t;
+}
 inline bool IndexInRange(int Index, int High, int Low) { return Low <= Index && Index < High; }
 forms::TMessage MakeWndMessage(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam, win::LRESULT Result);
 void InitBlendFunction(win::BLENDFUNCTION& BF, std::uint8_t Alpha);
@@ -115,7 +118,7 @@ void MirrorRect(TRect& R, int Width, int Height, bool Horizontal);
 void MirrorRectIn(TRect& R, const TRect& Bounds, bool Horizontal);
 
 // ---- Waits ---------------------------------------------------------------------------------------------------------
-void DelayWithMessages(int Ms);                                    // keeps the message loop running
+void DelayWithMessages(int Ms);                                   // keeps the message loop running
 void WaitUntilTick(std::uint32_t Start, std::uint32_t Interval);  // tick counts of GetTickCount
 
 // ---- Published properties by name -------------------------------------------------------------------------------

@@ -81,8 +81,7 @@ std::unique_ptr<TBitmap> GlyphFrame(TBitmap* Glyph, int Count, int Index, bool K
   const int fw = Glyph->Width() / std::max(1, Count);
   std::unique_ptr<TBitmap> f(NewBitmap32(fw, Glyph->Height()));
   if (!Keep32) f->SetPixelFormat(forms::TPixelFormat::pf24bit);
-  win::BitBlt(f->Canvas()->Handle(), 0, 0, fw, Glyph->Height(), Glyph->Canvas()->Handle(), fw * Index, 0,
-              win::SRCCOPY);
+  win::BitBlt(f->Canvas()->Handle(), 0, 0, fw, Glyph->Height(), Glyph->Canvas()->Handle(), fw * Index, 0, win::SRCCOPY);
   return f;
 }
 
@@ -150,8 +149,8 @@ void PaintGlyph(const TacGlyphPaintData& Data) {
     if (d.CurrentState == 2 && d.ImageCount < 3) d.CurrentState = 0;
     if (d.CurrentState == 0 && !d.Enabled) d.CurrentState = 1;
   }
-  const int blend = std::max(d.CurrentState == 0 ? d.Blend : 0,
-                             !d.Enabled && d.DisabledGlyphKind.Contains(DGK::dgBlended) ? 50 : 0);
+  const int blend =
+      std::max(d.CurrentState == 0 ? d.Blend : 0, !d.Enabled && d.DisabledGlyphKind.Contains(DGK::dgBlended) ? 50 : 0);
 
   if (d.Images && d.ImageIndex >= 0 && d.ImageIndex < GetImageCount(d.Images)) {
     auto* lib = dynamic_cast<TacImageList*>(d.Images);
@@ -163,8 +162,7 @@ void PaintGlyph(const TacGlyphPaintData& Data) {
         PaintImageItem(d.Images, d.DstBmp, d.R.left, d.R.top, d.ImageIndex, blend, tone, state, d.ImageCount,
                        d.Reflected, d.PPI, size);
       } else if (d.Canvas) {
-        if (chars)
-          chars->SetCharColor(Resolve(d.Canvas->Font()->Color()), d.ImageIndex, d.Canvas->Font()->Size() == 0);
+        if (chars) chars->SetCharColor(Resolve(d.Canvas->Font()->Color()), d.ImageIndex, d.Canvas->Font()->Size() == 0);
         PaintImageItemToDC(d.Images, d.Canvas->Handle(), d.R.left, d.R.top, d.ImageIndex, blend, tone, state,
                            d.ImageCount, d.Reflected, d.PPI);
         if (chars) chars->SetCharColor(forms::clNone, d.ImageIndex, true);
@@ -230,12 +228,11 @@ void PaintToolButtonGlyph(forms::TToolBar* ToolBar, forms::TToolButton* Button, 
   if (!ToolBar || !Button || !Bmp) return;
   using forms::TCustomDrawStateFlag;
   TacGlyphPaintData d;
-  d.CurrentState = State.Contains(TCustomDrawStateFlag::cdsSelected) ? 2
-                   : State.Contains(TCustomDrawStateFlag::cdsHot)    ? 1
+  d.CurrentState = State.Contains(TCustomDrawStateFlag::cdsSelected)  ? 2
+                   : State.Contains(TCustomDrawStateFlag::cdsHot)     ? 1
                    : State.Contains(TCustomDrawStateFlag::cdsChecked) ? 2
                                                                       : 0;
-  auto* data = reinterpret_cast<TsCommonData*>(
-      ToolBar->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
+  auto* data = reinterpret_cast<TsCommonData*>(ToolBar->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetSkinData), 0));
   TsSkinManager* m = data ? data->SkinManager() : nullptr;
   const bool skinned = data && m && data->Skinned();
   int rectPPI = 96;

@@ -55,7 +55,8 @@ struct Ramp {
   }
   // The current value as an opaque pixel, then one step on.
   std::uint32_t Next() {
-    const std::uint32_t p = MakePixel(int(std::nearbyint(c[0])), int(std::nearbyint(c[1])), int(std::nearbyint(c[2])), 255);
+    const std::uint32_t p =
+        MakePixel(int(std::nearbyint(c[0])), int(std::nearbyint(c[1])), int(std::nearbyint(c[2])), 255);
     for (int k = 0; k < 3; ++k) c[k] += d[k];
     return p;
   }
@@ -108,13 +109,12 @@ void PaintCorners(TBitmap* Bmp, const TRect& R, const TsGradArray& Points) {
   }
   if (!GradientFillProc) return;
   auto vertex = [&](int x, int y, const TsGradPoint& p) {
-    return win::TRIVERTEX{x, y, win::USHORT(p.Color.R << 8), win::USHORT(p.Color.G << 8), win::USHORT(p.Color.B << 8),
-                          0xFF00};
+    return win::TRIVERTEX{
+        x, y, win::USHORT(p.Color.R << 8), win::USHORT(p.Color.G << 8), win::USHORT(p.Color.B << 8), 0xFF00};
   };
-  const win::TRIVERTEX v[5] = {vertex(R.left, R.top, Points[0]),
-                               vertex((R.left + R.right) / 2, (R.top + R.bottom) / 2, Points[1]),
-                               vertex(R.right, R.top, Points[2]), vertex(R.right, R.bottom, Points[3]),
-                               vertex(R.left, R.bottom, Points[4])};
+  const win::TRIVERTEX v[5] = {
+      vertex(R.left, R.top, Points[0]), vertex((R.left + R.right) / 2, (R.top + R.bottom) / 2, Points[1]),
+      vertex(R.right, R.top, Points[2]), vertex(R.right, R.bottom, Points[3]), vertex(R.left, R.bottom, Points[4])};
   const win::GRADIENT_TRIANGLE t[4] = {{0, 1, 2}, {1, 2, 3}, {0, 1, 4}, {4, 1, 3}};
   GradientFillProc(dc, v, 5, t, 4, win::GRADIENT_FILL_TRIANGLE);
 }
@@ -123,7 +123,8 @@ void PaintCorners(TBitmap* Bmp, const TRect& R, const TsGradArray& Points) {
 
 void StartGradients() {
   if (!gMsImg) gMsImg = win::LoadLibraryW(u"msimg32.dll");
-  GradientFillProc = gMsImg ? reinterpret_cast<TGradientFillProc>(win::GetProcAddress(gMsImg, "GradientFill")) : nullptr;
+  GradientFillProc =
+      gMsImg ? reinterpret_cast<TGradientFillProc>(win::GetProcAddress(gMsImg, "GradientFill")) : nullptr;
 }
 
 void StopGradients() {
@@ -211,16 +212,14 @@ void PaintGradArray(TBitmap* Bmp, const TRect& Rect, const TsGradArray& Points) 
         Ramp ramp(a.Color, b.Color, columns);
         std::uint32_t* row = p.Row(R.top);
         for (int x = start; x <= end; ++x) row[x] = ramp.Next();
-        for (int y = R.top + 1; y < R.bottom; ++y)
-          std::copy(row + start, row + end + 1, p.Row(y) + start);
+        for (int y = R.top + 1; y < R.bottom; ++y) std::copy(row + start, row + end + 1, p.Row(y) + start);
       });
       break;
     }
     case gmCorners:
       if (Points.size() >= 5) PaintCorners(Bmp, R, Points);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -273,8 +272,7 @@ void PaintGradientOverTexture(TBitmap* Bmp, const TRect& Rect, const TsGradArray
     std::copy(p.Row(y - block) + R.left, p.Row(y - block) + R.right, p.Row(y) + R.left);
 }
 
-TBitmap* CreateShadowBitmap(TColor Color, int Radius, int Offset, int Mode, int Blur, int ExtraWidth,
-                            int ExtraHeight) {
+TBitmap* CreateShadowBitmap(TColor Color, int Radius, int Offset, int Mode, int Blur, int ExtraWidth, int ExtraHeight) {
   Radius = std::max(Radius, 0);
   Offset = std::max(Offset, 0);
   ExtraWidth = std::max(ExtraWidth, 0);

@@ -11,8 +11,8 @@ namespace skin {
 
 // Mode flags of gradient points. The two lowest bits of the first point give the kind of the whole array.
 constexpr int gmVertical = 0, gmHorizontal = 1, gmCorners = 2, gmNone = 3, gmKindMask = 3;
-constexpr int gmUseAlpha = 16;     // the point's alpha byte counts
-constexpr int gmArrayAlpha = 32;   // on the first point: some point has gmUseAlpha
+constexpr int gmUseAlpha = 16;    // the point's alpha byte counts
+constexpr int gmArrayAlpha = 32;  // on the first point: some point has gmUseAlpha
 
 // The platform's GradientFill, bound from msimg32.dll at start; nil when the library lacks it.
 using TGradientFillProc = win::BOOL (*)(win::HDC, const win::TRIVERTEX*, win::ULONG, const void*, win::ULONG,
@@ -34,8 +34,7 @@ void PaintGradientOverTexture(TBitmap* Bmp, const TRect& R, const TsGradArray& P
                               std::uint8_t TextureShare, const TRect& TextureRect, TBitmap* TextureBmp);
 // A rounded rectangle of Radius whose edge fades out, moved down by Offset; Mode 0 premultiplied colour with alpha,
 // Mode 1 a grey mask on white. New bitmap owned by the caller.
-TBitmap* CreateShadowBitmap(TColor Color, int Radius, int Offset, int Mode, int Blur, int ExtraWidth,
-                            int ExtraHeight);
+TBitmap* CreateShadowBitmap(TColor Color, int Radius, int Offset, int Mode, int Blur, int ExtraWidth, int ExtraHeight);
 // Fills Bmp with Color (alpha in the top byte) fading to transparent away from Side.
 void PaintSideShadow(TBitmap* Bmp, TColor Color, TacSide Side);
 // Stores Value in N consecutive integers (nothing for N below 1).

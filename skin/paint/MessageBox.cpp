@@ -87,7 +87,8 @@ void CreateCustomColors() {
 }
 
 void StartColorUnit() {
-  if (forms::Screen) forms::Screen->SetCursors(crEyedropper, win::LoadCursorW(win::GetModuleHandleW(nullptr), u"CRASPIPETTE"));
+  if (forms::Screen)
+    forms::Screen->SetCursors(crEyedropper, win::LoadCursorW(win::GetModuleHandleW(nullptr), u"CRASPIPETTE"));
   CreateCustomColors();
 }
 

@@ -47,13 +47,32 @@ struct Run {
 };
 
 inline bool ClipRun(const TRect& DstRect, const TRect& SrcRect, int dw, int dh, int sw, int sh, Run& r) {
-  r = {DstRect.left, DstRect.top, SrcRect.left, SrcRect.top,
+  r = {DstRect.left,
+       DstRect.top,
+       SrcRect.left,
+       SrcRect.top,
        std::min(DstRect.right - DstRect.left, SrcRect.right - SrcRect.left),
        std::min(DstRect.bottom - DstRect.top, SrcRect.bottom - SrcRect.top)};
-  if (r.dx < 0) { r.sx -= r.dx; r.w += r.dx; r.dx = 0; }
-  if (r.sx < 0) { r.dx -= r.sx; r.w += r.sx; r.sx = 0; }
-  if (r.dy < 0) { r.sy -= r.dy; r.h += r.dy; r.dy = 0; }
-  if (r.sy < 0) { r.dy -= r.sy; r.h += r.sy; r.sy = 0; }
+  if (r.dx < 0) {
+    r.sx -= r.dx;
+    r.w += r.dx;
+    r.dx = 0;
+  }
+  if (r.sx < 0) {
+    r.dx -= r.sx;
+    r.w += r.sx;
+    r.sx = 0;
+  }
+  if (r.dy < 0) {
+    r.sy -= r.dy;
+    r.h += r.dy;
+    r.dy = 0;
+  }
+  if (r.sy < 0) {
+    r.dy -= r.sy;
+    r.h += r.sy;
+    r.sy = 0;
+  }
   r.w = std::min({r.w, dw - r.dx, sw - r.sx});
   r.h = std::min({r.h, dh - r.dy, sh - r.sy});
   return r.w > 0 && r.h > 0;
@@ -63,8 +82,14 @@ inline bool ClipRun(const TRect& DstRect, const TRect& SrcRect, int dw, int dh, 
 // its pixel (Left + i, Top + j) lands on (X + i, Y + j); destination positions outside are skipped.
 inline bool ClipKeyed(const PixelRows& s, int& X, int& Y, const TRect& SrcRect, Span& r) {
   int l = SrcRect.left, t = SrcRect.top;
-  if (l < 0) { X -= l; l = 0; }
-  if (t < 0) { Y -= t; t = 0; }
+  if (l < 0) {
+    X -= l;
+    l = 0;
+  }
+  if (t < 0) {
+    Y -= t;
+    t = 0;
+  }
   r = {X, Y, l, t, std::min(int(SrcRect.right), s.width - 1), std::min(int(SrcRect.bottom), s.height - 1)};
   return r.left <= r.right && r.top <= r.bottom;
 }
@@ -94,6 +119,5 @@ inline std::uint32_t Mix3(std::uint32_t a, std::uint32_t b, int wa, int wb, int 
   return MakePixel((ByteOf(a, 0) * wa + ByteOf(b, 0) * wb) >> 8, (ByteOf(a, 1) * wa + ByteOf(b, 1) * wb) >> 8,
                    (ByteOf(a, 2) * wa + ByteOf(b, 2) * wb) >> 8, alpha);
 }
-
 
 }  // namespace skin

@@ -142,7 +142,8 @@ void PaintParentBands(TBitmap* Bmp, const TRect& Rect, const TCacheInfo& ci, con
   if (fr.left > ci.X && Offset.x < fr.left) lw = std::min(w, int(fr.left) - Offset.x);
   if (fr.top > ci.Y && Offset.y < fr.top) th = std::min(h, int(fr.top) - Offset.y);
   const int bw = ci.Bmp->Width(), bhgt = ci.Bmp->Height();
-  if (fr.right > 0 && bw - fr.right < Offset.x + w && Offset.x + w < bw) rw = std::min(w, Offset.x + w + int(fr.right) - bw);
+  if (fr.right > 0 && bw - fr.right < Offset.x + w && Offset.x + w < bw)
+    rw = std::min(w, Offset.x + w + int(fr.right) - bw);
   if (fr.bottom > 0 && bhgt - fr.bottom < Offset.y + h && Offset.y + h < bhgt)
     bh = std::min(h, Offset.y + h + int(fr.bottom) - bhgt);
   CopyFrom(Bmp, TRect{Rect.left, Rect.top, Rect.left + lw, Rect.bottom}, ci.Bmp, sx, sy);
@@ -191,8 +192,8 @@ void PaintBackground(bool constElement, const Look& k, TacSkinData* sd, TBitmap*
     } else if (ready || k.image > 0 || k.gradient > 0) {
       mixOverParent();
     } else {
-      const std::uint32_t mixed = MixColorsWeighted(forms::ColorToRGB(ci.FillColor), forms::ColorToRGB(k.color),
-                                                    std::uint8_t(t * 255 / 100));
+      const std::uint32_t mixed =
+          MixColorsWeighted(forms::ColorToRGB(ci.FillColor), forms::ColorToRGB(k.color), std::uint8_t(t * 255 / 100));
       FillSolid(Bmp, Rect, TColor(mixed & 0xFFFFFF));
     }
   } else {
@@ -261,8 +262,8 @@ void PaintSection(int SkinIndex, const TCacheInfo& CacheInfo, int HotTextureInde
   if (!InsideBitmap(Bitmap, Rect) || !IsValidSection(SkinData, SkinIndex) || !SkinData->FOwner) return;
   const TsGeneralData& s = SkinData->gd[SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));
-  PaintSectionBackground(SkinIndex, CacheInfo, state, kNoColor, HotTextureIndex, TextureIndex, SkinData, Bitmap,
-                         Offset, Rect);
+  PaintSectionBackground(SkinIndex, CacheInfo, state, kNoColor, HotTextureIndex, TextureIndex, SkinData, Bitmap, Offset,
+                         Rect);
   PaintCornerImages(s, SkinData, Bitmap, Rect, state);
   if (IsValidImage(SkinData, s.BorderIndex))
     PaintSkinImage(Bitmap, Rect, Moved(CacheInfo, Offset), true, state, SkinData->ma[s.BorderIndex]);
@@ -320,8 +321,7 @@ void PaintConstElement(int SkinIndex, int BorderImage, int NormalTexture, TacSki
 TColor ControlCustomColor(TsCommonData* Data) {
   if (!Data || !Data->CustomColor()) return 0xFF00FF;
   forms::TControl* owner = Data->FOwnerControl;
-  if (TacSkinnedFormProvider* provider = Data->OwnerProvider())
-    owner = provider->Form();
+  if (TacSkinnedFormProvider* provider = Data->OwnerProvider()) owner = provider->Form();
   if (!owner) return 0xFF00FF;
   return ResolveSkinColor(owner->Color(), Data->SkinManager());
 }
@@ -331,8 +331,7 @@ void PaintControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int
   TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
   if (!IsValidSection(sd, Data->SkinIndex)) return;
   const int state = std::max(0, std::min(State, sd->gd[Data->SkinIndex].States - 1));
-  PaintSectionBackground(Data->SkinIndex, CacheInfo, state, ControlCustomColor(Data), -1, -1, sd, Bitmap, Offset,
-                         Rect);
+  PaintSectionBackground(Data->SkinIndex, CacheInfo, state, ControlCustomColor(Data), -1, -1, sd, Bitmap, Offset, Rect);
 }
 
 void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
@@ -459,7 +458,10 @@ void PaintTextureFill(TCanvas* Canvas, TRect& Rect, TBitmap* Texture, int Mode, 
       Rect = TRect{R.left, R.top, R.right - w, R.bottom};
       break;
     case 10:
-      Tile(R.left, R.right, w, [&](int x, int cw) { WholeTiles(R.top, R.bottom, h, [&](int y, int) { blt(x, y, cw, h); }, end); });
+      Tile(R.left, R.right, w, [&](int x, int cw) {
+        WholeTiles(
+            R.top, R.bottom, h, [&](int y, int) { blt(x, y, cw, h); }, end);
+      });
       break;
     case 11: {
       int y = R.top;
@@ -500,10 +502,19 @@ void PaintMaskedTextureFill(TBitmap* Bitmap, TRect& Rect, const TCacheInfo& Cach
   };
   int rowsEnd = R.top, colsEnd = R.left;
   if (Mode == 0) {
-    Tile(R.left, R.right, w, [&](int x, int cw) { WholeTiles(R.top, R.bottom, h, [&](int y, int) { tile(x, y, cw, h); }, rowsEnd); });
+    Tile(R.left, R.right, w, [&](int x, int cw) {
+      WholeTiles(
+          R.top, R.bottom, h, [&](int y, int) { tile(x, y, cw, h); }, rowsEnd);
+    });
     return;
   }
-  WholeTiles(R.left, R.right, w, [&](int x, int) { WholeTiles(R.top, R.bottom, h, [&](int y, int) { tile(x, y, w, h); }, rowsEnd); }, colsEnd);
+  WholeTiles(
+      R.left, R.right, w,
+      [&](int x, int) {
+        WholeTiles(
+            R.top, R.bottom, h, [&](int y, int) { tile(x, y, w, h); }, rowsEnd);
+      },
+      colsEnd);
   // What the whole tiles leave (all of it when not one tile fits across) shows the parent: its cache where it
   // has one, its fill colour otherwise.
   auto parent = [&](const TRect& b) {

@@ -45,8 +45,7 @@ void PaintConstElementBackground(int SkinIndex, int NormalTexture, int OtherText
                                  const TCacheInfo& CacheInfo);
 // Background plus BorderImage.
 void PaintConstElement(int SkinIndex, int BorderImage, int NormalTexture, TacSkinData* SkinData, TBitmap* Bitmap,
-                       const TPoint& Offset, const TRect& Rect, int State, const TCacheInfo& CacheInfo,
-                       int HotTexture);
+                       const TPoint& Offset, const TRect& Rect, int State, const TCacheInfo& CacheInfo, int HotTexture);
 
 // The colour a control asks for instead of its section's look, resolved through the skin: with the skin data's
 // CustomColor the colour of its owner (the form's for a form's skin provider, else the owner control's), else (and

@@ -45,7 +45,7 @@ struct NineSlice {
   const TCacheInfo& cache;  // the corners' background
   bool cornersTakeParent;
   bool stretch;
-  int opacity;  // 255 except for the blended painter
+  int opacity;     // 255 except for the blended painter
   int maskOffset;  // rows from an image pixel to its mask pixel in unscaled pieces
 
   void Paint(const Piece& p) const;
@@ -111,9 +111,7 @@ void NineSlice::MaskedBlock(int dx, int dy, int w, int h, int sx, int sy, bool c
 void NineSlice::PutBlock(int dx, int dy, int w, int h, int sx, int sy, bool corner) const {
   if (w <= 0 || h <= 0) return;
   switch (mode) {
-    case CopyMode::Masked:
-      MaskedBlock(dx, dy, w, h, sx, sy, corner);
-      return;
+    case CopyMode::Masked: MaskedBlock(dx, dy, w, h, sx, sy, corner); return;
     case CopyMode::Alpha:
       // The alpha painter copies its tiled sides and centre as they are; everything else is composited.
       if (painter == Painter::Alpha && !corner)
@@ -377,8 +375,7 @@ void PaintNineSlice(Painter painter, TBitmap* Bmp, const TRect& D, const TCacheI
   const CopyMode mode = M.MaskType != 0 ? CopyMode::Masked : ((M.DrawMode & 16) ? CopyMode::Alpha : CopyMode::Plain);
   const bool keyedCorners = (M.Cfg & 3) != 0;
   const bool takeParent = painter == Painter::Normal ? UpdateCorners && keyedCorners : true;
-  const NineSlice ns{painter, mode, Bmp, src, M, CacheInfo, takeParent, stretch, Opacity,
-                     (M.R.bottom - M.R.top) / 2};
+  const NineSlice ns{painter, mode, Bmp, src, M, CacheInfo, takeParent, stretch, Opacity, (M.R.bottom - M.R.top) / 2};
   const int x0 = M.R.left + state * M.Width, y0 = M.R.top;
   // The blended painter keeps only the outer part of each side strip.
   int ml = wl, mt = wt, mr = wr, mb = wb;

@@ -160,8 +160,7 @@ void WriteControlText(TCanvas* Canvas, const String& Text, bool Enabled, bool Al
   if (!Canvas || Text.empty()) return;
   TsSkinManager* manager = Data.Manager;
   const bool skinned = Data.Skinned && manager;
-  if (State != 0 && skinned &&
-      Data.SkinIndex == manager->SkinCommonInfo.Sections[std::size_t(TacSection::ssWebBtn)]) {
+  if (State != 0 && skinned && Data.SkinIndex == manager->SkinCommonInfo.Sections[std::size_t(TacSection::ssWebBtn)]) {
     forms::TFontStyles style = Canvas->Font()->Style();
     style.Include(forms::TFontStyle::fsUnderline);
     Canvas->Font()->SetStyle(style);
@@ -217,8 +216,8 @@ void DrawSectionText(TCanvas* Canvas, const String& Text, bool Enabled, TsSkinMa
   if (!Manager) Manager = DefaultManager();
   const TsGenState* st = SectionState(Manager, SkinIndex, Enabled ? State : 0);
   if (st && !Enabled) {
-    Canvas->Font()->SetColor(TColor(MixColorsWeighted(std::uint32_t(st->FontColor.Color), std::uint32_t(st->Color),
-                                                      DisabledBlendValue)));
+    Canvas->Font()->SetColor(
+        TColor(MixColorsWeighted(std::uint32_t(st->FontColor.Color), std::uint32_t(st->Color), DisabledBlendValue)));
   }
   const win::HDC dc = TextDC(Canvas);
   win::SetBkMode(dc, win::TRANSPARENT);
@@ -253,9 +252,7 @@ void PaintTextGlow(TBitmap* Bitmap, const String& Text, const TRect& Rect, TBitm
     const win::HDC dc = TextDC(c);
     win::SetBkMode(dc, win::TRANSPARENT);
     const TRect local{margin, margin, margin + (text.right - text.left), margin + (text.bottom - text.top)};
-    const struct {
-      int bit, dx, dy;
-    } shifts[4] = {{goLeft, -1, 0}, {goTop, 0, -1}, {goRight, 1, 0}, {goBottom, 0, 1}};
+    const struct { int bit, dx, dy; } shifts[4] = {{goLeft, -1, 0}, {goTop, 0, -1}, {goRight, 1, 0}, {goBottom, 0, 1}};
     for (const auto& s : shifts)
       if (Offsets & s.bit) {
         TRect r = MovedRect(local, s.dx, s.dy);

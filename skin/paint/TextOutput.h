@@ -22,8 +22,8 @@ struct TacCtrlTextData {
   TsSkinManager* Manager = nullptr;
   int SkinIndex = -1;
   bool Skinned = false;
-  bool CustomFont = false;          // the control keeps its own font and paints in the standard look
-  TBitmap* CacheBmp = nullptr;      // the control's cache bitmap; the glow is painted into it
+  bool CustomFont = false;      // the control keeps its own font and paints in the standard look
+  TBitmap* CacheBmp = nullptr;  // the control's cache bitmap; the glow is painted into it
   forms::TControl* Owner = nullptr;
   TColor ColorTone = forms::clNone;
   int HUEOffset = 0;

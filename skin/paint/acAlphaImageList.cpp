@@ -257,9 +257,7 @@ void TsAlphaImageList::AfterConstruction() {
   if (!Loading()) FLoaded = true;
 }
 
-bool TsAlphaImageList::KeepsItemData() const {
-  return DoubleData || (ComponentState() & rtl::csDesigning) != 0;
-}
+bool TsAlphaImageList::KeepsItemData() const { return DoubleData || (ComponentState() & rtl::csDesigning) != 0; }
 
 void TsAlphaImageList::Loaded() {
   TacImageList::Loaded();
@@ -311,9 +309,7 @@ void TsAlphaImageList::DefineProperties(rtl::TFiler* Filer) {
       [this](rtl::TWriter* w) { w->WriteBoolean(FUseCache); }, !FUseCache);
 }
 
-TColor TsAlphaImageList::BkColor() const {
-  return FBkColor != forms::clNone ? FBkColor : forms::TImageList::BkColor();
-}
+TColor TsAlphaImageList::BkColor() const { return FBkColor != forms::clNone ? FBkColor : forms::TImageList::BkColor(); }
 
 void TsAlphaImageList::SetBkColor(TColor Value) {
   FBkColor = Value;
@@ -335,8 +331,8 @@ bool TsAlphaImageList::CreateImgListHandle() {
     if (SavedHeight == 0) SavedHeight = Height();
   }
   if (SavedWidth <= 0 || SavedHeight <= 0) return false;
-  const win::HIMAGELIST h = win::ImageList_Create(
-      SavedWidth, SavedHeight, win::ILC_COLOR32 | (Masked() ? win::ILC_MASK : 0), 0, AllocBy());
+  const win::HIMAGELIST h =
+      win::ImageList_Create(SavedWidth, SavedHeight, win::ILC_COLOR32 | (Masked() ? win::ILC_MASK : 0), 0, AllocBy());
   if (!h) return false;
   SetHandle(h);
   return true;
@@ -532,8 +528,8 @@ bool TsAlphaImageList::TryLoadFromPngStream(rtl::TStream* Stream) {
 
 void TsAlphaImageList::LoadFromPngStream(rtl::TStream* Stream) {
   if (!TryLoadFromPngStream(Stream))
-    forms::MessageDlg(u"Cannot load from stream\r\nInvalid or unexpected image format.",
-                      forms::TMsgDlgType::mtError, forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
+    forms::MessageDlg(u"Cannot load from stream\r\nInvalid or unexpected image format.", forms::TMsgDlgType::mtError,
+                      forms::TMsgDlgButtons{forms::TMsgDlgBtn::mbOK});
 }
 
 int TsAlphaImageList::Add(TBitmap* Image, TBitmap*) {
@@ -852,8 +848,8 @@ int GetImageCount(forms::TCustomImageList* ImageList) { return ImageList ? Image
 int GetImageWidth(forms::TCustomImageList* ImageList, int Index, int PPI) {
   if (!ImageList) return 0;
   if (auto* chars = dynamic_cast<TsCharImageList*>(ImageList)) {
-    const int width = Index >= 0 && Index < chars->Count() ? chars->Items()->Items(Index)->ActualWidth(false)
-                                                           : chars->DesignWidth();
+    const int width =
+        Index >= 0 && Index < chars->Count() ? chars->Items()->Items(Index)->ActualWidth(false) : chars->DesignWidth();
     return chars->AllowScale ? width * PPI / 96 : width;
   }
   return ImageList->Width() * PPI / 96;
@@ -913,8 +909,7 @@ void PaintImageItem(forms::TCustomImageList* ImageList, TBitmap* Bmp, int X, int
     const win::HDC wdc = work->Canvas()->Handle();
     win::BitBlt(wdc, s.left, s.top, fw, h, Bmp->Canvas()->Handle(), d.left, d.top, win::SRCCOPY);
     ImageList->Draw(work->Canvas(), 0, 0, ImageIndex, true);
-    win::BitBlt(Bmp->Canvas()->Handle(), d.left, d.top, fw, h, work->Canvas()->Handle(), s.left, s.top,
-                win::SRCCOPY);
+    win::BitBlt(Bmp->Canvas()->Handle(), d.left, d.top, fw, h, work->Canvas()->Handle(), s.left, s.top, win::SRCCOPY);
   }
   SetImagePPI(ImageList, 96);
 }

@@ -142,7 +142,7 @@ class TsAlphaImageList : public TacImageList {
   // Item data is kept while DoubleData is set (or while designing).
   bool KeepsItemData() const;
 
-  bool StdMode = false;   // the platform list is never regenerated from the items
+  bool StdMode = false;  // the platform list is never regenerated from the items
   bool DoubleData = true;
   int SavedHeight = 0, SavedWidth = 0;
 
@@ -174,10 +174,10 @@ class TsAlphaImageList : public TacImageList {
 // Services of the skin engine the character list asks for. The engine sets them when it starts; the defaults serve
 // a program without a skin manager.
 struct TacImageListServices {
-  std::function<int()> MainFormPPI;              // the main form's density
-  std::function<int()> ManagerPPI;               // the skin manager's density, 0 without one (or when it scales as
-                                                 // the class library does)
-  std::function<TColor(TColor)> ResolveColor;    // skin and system colours to RGB
+  std::function<int()> MainFormPPI;            // the main form's density
+  std::function<int()> ManagerPPI;             // the skin manager's density, 0 without one (or when it scales as
+                                               // the class library does)
+  std::function<TColor(TColor)> ResolveColor;  // skin and system colours to RGB
 };
 TacImageListServices& ImageListServices();
 
@@ -306,7 +306,7 @@ class TacEmbeddedFont : public rtl::TCollectionItem {
  public:
   explicit TacEmbeddedFont(rtl::TCollection* Collection) : rtl::TCollectionItem(Collection) {}
   void Assign(rtl::TPersistent* Source) override;
-  void LoadFont();    // no bytes: no handle
+  void LoadFont();  // no bytes: no handle
   void UnLoadFont();
 
   String FileName, FontName;

@@ -82,8 +82,7 @@ TacImageListServices& ImageListServices() {
 
 // ---- Strokes -------------------------------------------------------------------------------------------------------
 const TacStroke& TacStrokeCollection::GetFontStroke(int Idx) const {
-  if (Idx < 0 || Idx >= Count())
-    throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Idx) + u")");
+  if (Idx < 0 || Idx >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Idx) + u")");
   return strokes_[static_cast<std::size_t>(Idx)];
 }
 
@@ -98,8 +97,8 @@ int TacStrokeCollection::StartOfGlyph(int GlyphNumber) const {
 
 int TacStrokeCollection::GlyphNumStrokes(int GlyphNumber) const {
   if (GlyphNumber < 0 || GlyphNumber >= GetNumGlyphs()) return -1;
-  return static_cast<int>(std::count_if(strokes_.begin(), strokes_.end(),
-                                        [&](const TacStroke& s) { return s.Contour == GlyphNumber; }));
+  return static_cast<int>(
+      std::count_if(strokes_.begin(), strokes_.end(), [&](const TacStroke& s) { return s.Contour == GlyphNumber; }));
 }
 
 TRect TacStrokeCollection::GetBounds() const {
@@ -146,7 +145,9 @@ std::unique_ptr<TacStrokeCollection> BuildGlyphStrokes(std::uint16_t Char, forms
   struct PointD {
     double x, y;
   };
-  auto rounded = [](const PointD& p) { return TPoint{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))}; };
+  auto rounded = [](const PointD& p) {
+    return TPoint{static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+  };
   auto fromFx = [](const win::POINTFX& p) { return PointD{FixedToFloat(p.x), FixedToFloat(p.y)}; };
   std::size_t at = 0;
   for (int contour = 0; at + sizeof(win::TTPOLYGONHEADER) <= buffer.size(); ++contour) {
@@ -181,8 +182,8 @@ std::unique_ptr<TacStrokeCollection> BuildGlyphStrokes(std::uint16_t Char, forms
         // Between two off-curve points the on-curve point is their midpoint; each piece is flattened in 7 steps.
         for (std::size_t k = 0; k + 1 < count; ++k) {
           const PointD from = previous, control = pts[k];
-          const PointD to = k + 2 == count ? pts[k + 1]
-                                           : PointD{(pts[k].x + pts[k + 1].x) / 2, (pts[k].y + pts[k + 1].y) / 2};
+          const PointD to =
+              k + 2 == count ? pts[k + 1] : PointD{(pts[k].x + pts[k + 1].x) / 2, (pts[k].y + pts[k + 1].y) / 2};
           for (int step = 1; step <= 7; ++step) {
             const double t = step / 7.0, u = 1 - t;
             segmentTo(PointD{u * u * from.x + 2 * u * t * control.x + t * t * to.x,
@@ -332,7 +333,8 @@ int TacCharListItem::ActualWidth(bool UseAngle) const {
   if (!UseAngle || FAngle == 0) return width;
   const double a = FAngle * M_PI / 180;
   return static_cast<int>(std::fabs(std::cos(a) * width) +
-                          std::fabs(list->DesignHeight() * FScalingFactor * std::sin(a))) + 1;
+                          std::fabs(list->DesignHeight() * FScalingFactor * std::sin(a))) +
+         1;
 }
 
 TBitmap* TacCharListItem::CachedBitmap(int GlyphHeight) {
@@ -429,8 +431,7 @@ void TacEmbeddedFonts::Assign(rtl::TPersistent* Source) {
 }
 
 // ---- TsCharImageList -----------------------------------------------------------------------------------------------
-TsCharImageList::TsCharImageList(rtl::TComponent* AOwner)
-    : TacImageList(AOwner), FItems(this), FEmbeddedFonts(this) {
+TsCharImageList::TsCharImageList(rtl::TComponent* AOwner) : TacImageList(AOwner), FItems(this), FEmbeddedFonts(this) {
   forms::TImageList::SetSize(26, 24);
   PixelsPerInch = ImageListServices().MainFormPPI();
 }
@@ -657,8 +658,7 @@ void TsCharImageList::SetCharColor(TColor AColor, int AIndex, bool IgnoreDefault
     ForeColor = AColor;
 }
 
-TBitmap* TsCharImageList::CreateBitmap32Color(int Index, int aWidth, int aHeight, TColor CharColor,
-                                              int GlyphHeight) {
+TBitmap* TsCharImageList::CreateBitmap32Color(int Index, int aWidth, int aHeight, TColor CharColor, int GlyphHeight) {
   if (!HandleAllocated() || Index < 0 || Index >= FItems.Count() || aWidth <= 0 || aHeight <= 0) return nullptr;
   ForeColor = CharColor;
   if (GlyphHeight == 0) GlyphHeight = GetImageHeight(this, -1, PixelsPerInch);
@@ -774,10 +774,9 @@ void TsCharImageList::RenderItem(TBitmap* Bmp, int Index, int OffsetY, int Glyph
   const TColor own = item->Color();
   const TColor main = ForeColor != forms::clNone ? ForeColor : own != forms::clNone ? own : forms::clBlack;
   const std::uint32_t m = ToPixel(main);
-  const bool gradient =
-      item->SecondColor() != forms::clNone &&
-      !(ForeColor != forms::clNone && own != forms::clNone &&
-        ImageListServices().ResolveColor(ForeColor) == ImageListServices().ResolveColor(own));
+  const bool gradient = item->SecondColor() != forms::clNone &&
+                        !(ForeColor != forms::clNone && own != forms::clNone &&
+                          ImageListServices().ResolveColor(ForeColor) == ImageListServices().ResolveColor(own));
   const std::uint32_t s = gradient ? ToPixel(item->SecondColor()) : 0;
   for (int y = 0; y < bh; ++y) {
     std::uint32_t rowColour = m;
@@ -798,8 +797,7 @@ void TsCharImageList::RenderItem(TBitmap* Bmp, int Index, int OffsetY, int Glyph
   DrawAddedChar(Bmp, item, Rect, m);
 }
 
-void TsCharImageList::DrawAddedChar(TBitmap* Bmp, TacCharListItem* Item, const TRect& Rect,
-                                    std::uint32_t MainPixel) {
+void TsCharImageList::DrawAddedChar(TBitmap* Bmp, TacCharListItem* Item, const TRect& Rect, std::uint32_t MainPixel) {
   if (Item->AddedChar() == 0) return;
   forms::TFont font;
   font.SetCharset(Item->AddedCharset());

@@ -19,22 +19,21 @@ constexpr win::WPARAM AlphaCmdWParam(int Code, int Param = 0) {
 constexpr int AlphaCmdOf(const forms::TMessage& Message) { return static_cast<int>((Message.WParam >> 16) & 0xFFFF); }
 
 // ---- Codes the skin manager sends ----------------------------------------------------------------------------------
-constexpr int skcSkinLoaded = 1, skcSkinRemoved = 2, skcSkinApplied = 3, skcSectionChanged = 13,
-              skcStopAnimation = 16, skcInvalidate = 18, skcPrepareCache = 23, skcMouseEnter = 29,
-              skcMouseLeave = 30, skcFontChanged = 36, skcGetSkinData = 37, skcScrollBarsChanged = 53,
-              skcSetPPI = 68, skcGetPPI = 69, skcPreviewData = 71, skcSkinListSkinChanged = 74,
-              skcSkinListChanged = 75, skcNonClientAreaChanged = 83;
+constexpr int skcSkinLoaded = 1, skcSkinRemoved = 2, skcSkinApplied = 3, skcSectionChanged = 13, skcStopAnimation = 16,
+              skcInvalidate = 18, skcPrepareCache = 23, skcMouseEnter = 29, skcMouseLeave = 30, skcFontChanged = 36,
+              skcGetSkinData = 37, skcScrollBarsChanged = 53, skcSetPPI = 68, skcGetPPI = 69, skcPreviewData = 71,
+              skcSkinListSkinChanged = 74, skcSkinListChanged = 75, skcNonClientAreaChanged = 83;
 
 // ---- Codes between controls, their parents and their skin data ------------------------------------------------
-constexpr int skcChildPainted = 5, skcParentUpdated = 6, skcIsSkinned = 7, skcSetUpdating = 8,
-              skcGetDefaultSection = 9, skcIsUpdating = 10, skcGetHalfVisible = 11, skcGetHandler = 12,
-              skcMenuBorderDrawn = 14, skcSetSection = 15, skcSetBGChanged = 17, skcChildMoved = 19,
-              skcCheckRepaint = 20, skcSetHalfVisible = 22, skcAdaptControl = 25, skcGetSkinIndex = 26,
-              skcGetCaptionHeight = 27, skcBeginUpdate = 31, skcEndUpdate = 32, skcDropCache = 33,
-              skcSetPrintDC = 38, skcPaintOuterEffect = 40, skcBeginScroll = 51, skcEndScroll = 52,
-              skcGetApplication = 60, skcGetFormOffset = 61, skcTitleChanged = 62, skcSetFormMoving = 63,
-              skcIsFormMoving = 64, skcSetFormAlpha = 65, skcGetBGSection = 66, skcGetFormMetric = 67,
-              skcGetBounds = 70, skcDrawsOverParent = 85, skcGetCommonSkinData = 86;
+constexpr int skcChildPainted = 5, skcParentUpdated = 6, skcIsSkinned = 7, skcSetUpdating = 8, skcGetDefaultSection = 9,
+              skcIsUpdating = 10, skcGetHalfVisible = 11, skcGetHandler = 12, skcMenuBorderDrawn = 14,
+              skcSetSection = 15, skcSetBGChanged = 17, skcChildMoved = 19, skcCheckRepaint = 20,
+              skcSetHalfVisible = 22, skcAdaptControl = 25, skcGetSkinIndex = 26, skcGetCaptionHeight = 27,
+              skcBeginUpdate = 31, skcEndUpdate = 32, skcDropCache = 33, skcSetPrintDC = 38, skcPaintOuterEffect = 40,
+              skcBeginScroll = 51, skcEndScroll = 52, skcGetApplication = 60, skcGetFormOffset = 61,
+              skcTitleChanged = 62, skcSetFormMoving = 63, skcIsFormMoving = 64, skcSetFormAlpha = 65,
+              skcGetBGSection = 66, skcGetFormMetric = 67, skcGetBounds = 70, skcDrawsOverParent = 85,
+              skcGetCommonSkinData = 86;
 // The background a child asks its parent for: the colour (answered as the result) and the whole query (LParam:
 // the record's address).
 constexpr int skcGetBGColor = 21, skcGetBackground = 34;

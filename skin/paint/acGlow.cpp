@@ -53,9 +53,7 @@ int AddGlow(const TRect& R, int MaskIndex, TacGlowSkinData* SkinData, win::HWND 
   return static_cast<int>(GlowEffects.size()) - 1;
 }
 
-bool GlowPossible(TacGlowSkinData* SkinData) {
-  return LayeredWindowsSupported() && SkinData && !win::GetCapture();
-}
+bool GlowPossible(TacGlowSkinData* SkinData) { return LayeredWindowsSupported() && SkinData && !win::GetCapture(); }
 
 }  // namespace
 
@@ -115,9 +113,8 @@ void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha
   // top, and taking the control's window itself for that place would put the glow beneath it.
   win::HWND h_ = Wnd->Handle();
   win::HWND after;
-  const bool topmost =
-      (WndHandle && (win::GetWindowLongPtrW(WndHandle, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST)) ||
-      !SkinData->HasOwnerObject();
+  const bool topmost = (WndHandle && (win::GetWindowLongPtrW(WndHandle, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST)) ||
+                       !SkinData->HasOwnerObject();
   if (topmost) {
     after = win::HWND_TOPMOST;
   } else {
@@ -125,8 +122,8 @@ void TacGlowEffect::Show(const TRect& R, win::HWND WndHandle, std::uint8_t Alpha
     if (!after) after = WndHandle;
   }
 
-  win::SetWindowLongPtrW(h_, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h_, win::GWL_EXSTYLE) | win::WS_EX_LAYERED |
-                                                   win::WS_EX_TRANSPARENT);
+  win::SetWindowLongPtrW(h_, win::GWL_EXSTYLE,
+                         win::GetWindowLongPtrW(h_, win::GWL_EXSTYLE) | win::WS_EX_LAYERED | win::WS_EX_TRANSPARENT);
   PushImage(Wnd, AlphaBmp, Alpha);
   win::SetWindowPos(h_, after, Wnd->Left(), Wnd->Top(), 0, 0, win::swpShowOverlayAt);
 }
@@ -144,8 +141,8 @@ int ShowGlow(const TRect& R, const String& SkinSection, const String& BaseName, 
   return AddGlow(R, mask, SkinData, WndHandle, Alpha, Margin);
 }
 
-int ShowGlowByIndex(const TRect& R, int MaskIndex, TacGlowSkinData* SkinData, win::HWND WndHandle,
-                    std::uint8_t Alpha, int Margin) {
+int ShowGlowByIndex(const TRect& R, int MaskIndex, TacGlowSkinData* SkinData, win::HWND WndHandle, std::uint8_t Alpha,
+                    int Margin) {
   if (MaskIndex < 0 || !GlowPossible(SkinData) || !GlowImage(SkinData, MaskIndex)) return -1;
   return AddGlow(R, MaskIndex, SkinData, WndHandle, Alpha, Margin);
 }

@@ -17,10 +17,10 @@ class TacSkinData;
 class TacGlowSkinData {
  public:
   virtual ~TacGlowSkinData() = default;
-  virtual TsSkinManager* GlowManager() = 0;   // the manager whose skin the control shows, or nullptr
-  virtual TacSkinData* GlowSkinData() = 0;    // that skin's data at the control's display density, or nullptr
-  virtual int GlowSkinIndex() = 0;            // the control's own section
-  virtual bool HasOwnerObject() = 0;          // false: the glow stays above every window
+  virtual TsSkinManager* GlowManager() = 0;  // the manager whose skin the control shows, or nullptr
+  virtual TacSkinData* GlowSkinData() = 0;   // that skin's data at the control's display density, or nullptr
+  virtual int GlowSkinIndex() = 0;           // the control's own section
+  virtual bool HasOwnerObject() = 0;         // false: the glow stays above every window
   virtual void SetGlowID(int ID) = 0;
   // Applies the control's colour filters to the glow image, tinted with Tone (clNone: none).
   virtual void ApplyGlowColorFilters(TBitmap* Bmp, TColor Tone) = 0;
@@ -63,8 +63,8 @@ extern bool GlowWindowFreeing;
 int ShowGlow(const TRect& R, const String& SkinSection, const String& BaseName, TacGlowSkinData* SkinData,
              win::HWND WndHandle, std::uint8_t Alpha, int Margin);
 // The same with the image given by its index (title buttons of window handlers); -1 for a negative index.
-int ShowGlowByIndex(const TRect& R, int MaskIndex, TacGlowSkinData* SkinData, win::HWND WndHandle,
-                    std::uint8_t Alpha, int Margin);
+int ShowGlowByIndex(const TRect& R, int MaskIndex, TacGlowSkinData* SkinData, win::HWND WndHandle, std::uint8_t Alpha,
+                    int Margin);
 // Removes the glow Index, fading it out first with Animate when the control can; Index becomes -1.
 void HideGlow(int& Index, bool Animate);
 // Shows the glow image again with another constant alpha.

@@ -212,9 +212,8 @@ bool TPNGGraphic::ReadImageProperties(TStream* Stream, unsigned) {
   FImageProperties.Compression = d[10] == 0 ? TCompressionType::ctLZ77 : TCompressionType::ctUnknown;
   FImageProperties.BitsPerSample = d[8];
   static constexpr std::pair<TColorScheme, std::uint8_t> kSchemes[7] = {
-      {TColorScheme::csG, 1},       {TColorScheme::csUnknown, 1}, {TColorScheme::csRGB, 3},
-      {TColorScheme::csIndexed, 1}, {TColorScheme::csGA, 2},      {TColorScheme::csUnknown, 1},
-      {TColorScheme::csRGBA, 4}};
+      {TColorScheme::csG, 1},  {TColorScheme::csUnknown, 1}, {TColorScheme::csRGB, 3}, {TColorScheme::csIndexed, 1},
+      {TColorScheme::csGA, 2}, {TColorScheme::csUnknown, 1}, {TColorScheme::csRGBA, 4}};
   std::tie(FImageProperties.ColorScheme, FImageProperties.SamplesPerPixel) =
       d[9] < 7 ? kSchemes[d[9]] : std::pair{TColorScheme::csUnknown, std::uint8_t{1}};
   for (;;) {
@@ -311,13 +310,15 @@ void TPNGGraphic::TakeBackgroundChunk() {
     return v;
   };
   switch (header_.colorType) {
-    case 0: case 4:
+    case 0:
+    case 4:
       if (n >= 2) {
         const unsigned v = level(d);
         FBackgroundColor = RGBColor(v, v, v);
       }
       break;
-    case 2: case 6:
+    case 2:
+    case 6:
       if (n >= 6) {
         unsigned c[3];
         for (int i = 0; i < 3; ++i)
@@ -343,8 +344,10 @@ void TPNGGraphic::TakeTransparencyChunk() {
     case 0:
       if (n >= 2) {
         std::uint16_t v = BigEndian16(d);
-        if (header_.bitDepth == 2) v = MulDivWord(v, 15, 3);
-        else if (header_.bitDepth == 16) v = MulDivWord(v, 255, 65535);
+        if (header_.bitDepth == 2)
+          v = MulDivWord(v, 15, 3);
+        else if (header_.bitDepth == 16)
+          v = MulDivWord(v, 255, 65535);
         FTransparentColor = RGBColor(v, v, v);
       }
       break;
@@ -426,7 +429,8 @@ void TPNGGraphic::DecodeImageData() {
 
   const std::size_t width = header_.width, height = header_.height, bpp = static_cast<std::size_t>(FSourceBPP);
   const std::size_t rowBytes = (width * depth + 7) / 8 * samples;
-  std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(rowBytes + 1), std::vector<std::uint8_t>(rowBytes + 1)};
+  std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(rowBytes + 1),
+                                       std::vector<std::uint8_t>(rowBytes + 1)};
   int current = 0;
   auto decodeRow = [&](std::size_t bytes, int y, std::uint8_t mask) {
     std::uint8_t* row = rows[current].data();
@@ -520,7 +524,8 @@ void TPNGGraphic::LoadFromStream(TStream* Stream) {
         ReadDataAndCheckCRC();
         if (FRawBuffer.size() >= 4) {
           FColorManager->SetGamma(static_cast<float>(BigEndian32(FRawBuffer.data()) / 100000.0), 2.2f);
-          FColorManager->SetTargetOptions(FColorManager->TargetOptions() + TConvertOptions{TConvertOption::coApplyGamma});
+          FColorManager->SetTargetOptions(FColorManager->TargetOptions() +
+                                          TConvertOptions{TConvertOption::coApplyGamma});
           FImageProperties.Options.Include(TImageOption::ioUseGamma);
         }
         ReadChunkHeader();
@@ -664,9 +669,8 @@ void LoadBitmapFromPngStream(TBitmap* Bitmap, TStream* Stream) {
   } else {
     // Bitmap takes the decoded image with what Assign would copy of it (format, transparent colour, alpha
     // format), and the pixels are not copied: skins load many images, and the largest several megabytes.
-    const TColor key = png.TransparentMode() == forms::TTransparentMode::tmFixed
-                           ? png.TransparentColor() & 0xFFFFFF
-                           : forms::clDefault;
+    const TColor key = png.TransparentMode() == forms::TTransparentMode::tmFixed ? png.TransparentColor() & 0xFFFFFF
+                                                                                 : forms::clDefault;
     Bitmap->SetHandle(png.ReleaseHandle());
     Bitmap->SetTransparentColor(key);
     Bitmap->SetAlphaFormat(png.AlphaFormat());

@@ -24,7 +24,19 @@ LTR_EXCEPTION_CLASS(EGraphicCompression, Exception);
 
 // ---- Colour manager ------------------------------------------------------------------------------------------------
 enum class TColorScheme {
-  csUnknown, csIndexed, csG, csGA, csRGB, csRGBA, csBGR, csBGRA, csCMY, csCMYK, csCIELab, csYCbCr, csPhotoYCC
+  csUnknown,
+  csIndexed,
+  csG,
+  csGA,
+  csRGB,
+  csRGBA,
+  csBGR,
+  csBGRA,
+  csCMY,
+  csCMYK,
+  csCIELab,
+  csYCbCr,
+  csPhotoYCC
 };
 
 enum class TConvertOption {
@@ -38,8 +50,14 @@ using TConvertOptions = forms::TSet<TConvertOption>;
 
 // Layouts of the colour data handed to CreateColorPalette.
 enum class TRawPaletteFormat {
-  pfInterlaced8Triple, pfInterlaced8Quad, pfPlane8Triple, pfPlane8Quad,
-  pfInterlaced16Triple, pfInterlaced16Quad, pfPlane16Triple, pfPlane16Quad
+  pfInterlaced8Triple,
+  pfInterlaced8Quad,
+  pfPlane8Triple,
+  pfPlane8Quad,
+  pfInterlaced16Triple,
+  pfInterlaced16Quad,
+  pfPlane16Triple,
+  pfPlane16Quad
 };
 
 class TColorManager : public rtl::TObject {
@@ -53,8 +71,8 @@ class TColorManager : public rtl::TObject {
   // Values of 0 or less are replaced by 1 (main) and 2.2 (display).
   void SetGamma(float MainGamma, float DisplayGamma = 2.2f);
   // At most 256 entries; Data holds one pointer (interleaved) or one per plane.
-  win::HPALETTE CreateColorPalette(std::span<const void* const> Data, TRawPaletteFormat DataFormat,
-                                   unsigned ColorCount, bool RGB);
+  win::HPALETTE CreateColorPalette(std::span<const void* const> Data, TRawPaletteFormat DataFormat, unsigned ColorCount,
+                                   bool RGB);
   win::HPALETTE CreateGrayscalePalette(bool MinimumIsWhite);
   // 0 the source, 1 the target.
   TPixelFormat PixelFormatOf(int Which) const;
@@ -80,7 +98,7 @@ class TColorManager : public rtl::TObject {
 
  private:
   using TConversionMethod = void (TColorManager::*)(std::span<const void* const>, std::uint8_t*, unsigned,
-                                                   std::uint8_t);
+                                                    std::uint8_t);
   void SelectRowConverter();
   void BuildYCbCrTables();
   void SetByte(std::uint8_t& field, std::uint8_t value);

@@ -22,7 +22,9 @@ bool PackedDepth(int bps) { return bps == 1 || bps == 2 || bps == 4 || bps == 8 
 // Colour samples per pixel of a source scheme, alpha included.
 int SchemeChannels(CS s) {
   switch (s) {
-    case CS::csRGBA: case CS::csBGRA: case CS::csCMYK: return 4;
+    case CS::csRGBA:
+    case CS::csBGRA:
+    case CS::csCMYK: return 4;
     default: return 3;
   }
 }
@@ -206,24 +208,27 @@ void TColorManager::SelectRowConverter() {
     case CS::csGA:
       if ((s == 8 || s == 16) && (t == 8 || t == 16)) FRowConversion = &TColorManager::RowGray;
       break;
-    case CS::csRGB: case CS::csRGBA: case CS::csBGR: case CS::csBGRA:
-    case CS::csCMYK: case CS::csCIELab: case CS::csYCbCr: case CS::csPhotoYCC:
+    case CS::csRGB:
+    case CS::csRGBA:
+    case CS::csBGR:
+    case CS::csBGRA:
+    case CS::csCMYK:
+    case CS::csCIELab:
+    case CS::csYCbCr:
+    case CS::csPhotoYCC:
       if ((IsRgbKind(FTargetScheme) || IsBgrKind(FTargetScheme)) && (s == 8 || s == 16) && (t == 8 || t == 16)) {
         if (FSourceScheme == CS::csYCbCr || FSourceScheme == CS::csPhotoYCC) BuildYCbCrTables();
         FRowConversion = &TColorManager::RowColor;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   FChanged = false;
 }
 
-void TColorManager::ConvertRow(std::span<const void* const> Source, void* Target, unsigned Count,
-                               std::uint8_t Mask) {
+void TColorManager::ConvertRow(std::span<const void* const> Source, void* Target, unsigned Count, std::uint8_t Mask) {
   if (FChanged) SelectRowConverter();
-  if (!FRowConversion || Source.empty())
-    Error(u"Color conversion failed. Could not find a proper method.");
+  if (!FRowConversion || Source.empty()) Error(u"Color conversion failed. Could not find a proper method.");
   (this->*FRowConversion)(Source, static_cast<std::uint8_t*>(Target), Count, Mask);
 }
 
@@ -261,8 +266,10 @@ void TColorManager::RowGray(std::span<const void* const> Source, std::uint8_t* T
   for (unsigned i = 0, j = 0; i < Count; ++i) {
     if (!walk.Next()) continue;
     unsigned v = ReadBits(src, j++ * step, FSourceBPS, swap);
-    if (FSourceBPS == 16 && FTargetBPS == 8) v = To8(v);
-    else if (FSourceBPS == 8 && FTargetBPS == 16) v = v * 65535u / 255u;
+    if (FSourceBPS == 16 && FTargetBPS == 8)
+      v = To8(v);
+    else if (FSourceBPS == 8 && FTargetBPS == 16)
+      v = v * 65535u / 255u;
     WriteBits(Target, i, FTargetBPS, v, false);
   }
 }
@@ -319,8 +326,10 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
       v = FGammaTable[bytes == 2 ? To8(v) : v];
       bytes = 1;
     }
-    if (bytes == 2 && tBytes == 1) v = To8(v);
-    else if (bytes == 1 && tBytes == 2) v = v * 65535u / 255u;
+    if (bytes == 2 && tBytes == 1)
+      v = To8(v);
+    else if (bytes == 1 && tBytes == 2)
+      v = v * 65535u / 255u;
     WriteBits(p, 0, FTargetBPS, v, false);
   };
 
@@ -337,8 +346,8 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
     } else if (FSourceScheme == CS::csCMYK) {
       const unsigned k = sample8(px, 3);
       for (int c = 0; c < 3; ++c) {
-        const int v = 255 - static_cast<int>(sample8(px, c)) - static_cast<int>(k) +
-                      static_cast<int>(sample8(px, c) * k / 255u);
+        const int v =
+            255 - static_cast<int>(sample8(px, c)) - static_cast<int>(k) + static_cast<int>(sample8(px, c) * k / 255u);
         rgb[c] = static_cast<unsigned>(std::clamp(v, 0, 255));
       }
     } else if (FSourceScheme == CS::csCIELab) {

@@ -107,7 +107,9 @@ Integer TZDecompressionStream::Read(void* Buffer, Integer Count) {
   return Count - static_cast<Integer>(FZStream.avail_out);
 }
 
-Integer TZDecompressionStream::Write(const void*, Integer) { throw EZDecompressionError(Z_STREAM_ERROR, kInvalidOperation); }
+Integer TZDecompressionStream::Write(const void*, Integer) {
+  throw EZDecompressionError(Z_STREAM_ERROR, kInvalidOperation);
+}
 
 Int64 TZDecompressionStream::Seek(Int64 Offset, rtl::TSeekOrigin Origin) {
   const Int64 total = static_cast<Int64>(FZStream.total_out);

@@ -67,8 +67,8 @@ class TCustomZStream : public TStream {
  protected:
   explicit TCustomZStream(TStream* source);
 
-  TStream* FStream;   // not owned
-  Int64 FStreamPos;   // where in the source the next compressed bytes are
+  TStream* FStream;  // not owned
+  Int64 FStreamPos;  // where in the source the next compressed bytes are
   TZStreamRec FZStream{};
   std::unique_ptr<Byte[]> FBuffer;
 };

@@ -124,7 +124,8 @@ win::ARGB ToOpaqueArgb(TColor Color) {
   return (c >> 24) == 0 ? c | 0xFF000000u : c;
 }
 
-void DrawWithPen(win::HDC DC, TColor Color, float PenWidth, const std::function<void(win::GpGraphics*, win::GpPen*)>& draw) {
+void DrawWithPen(win::HDC DC, TColor Color, float PenWidth,
+                 const std::function<void(win::GpGraphics*, win::GpPen*)>& draw) {
   if (!gApi.CreatePen1 || !gApi.DeletePen) return;
   WithGraphics(DC, [&](win::GpGraphics* g) {
     if (gApi.SetSmoothingMode) gApi.SetSmoothingMode(g, win::SmoothingMode(GdiPlusSmoothingMode));
@@ -147,8 +148,7 @@ void PaintLineGradient(win::HDC DC, TColor Color1, TColor Color2, float Height, 
     const win::GpPointF p1{Left, Top};
     const win::GpPointF p2 = Horizontal ? win::GpPointF{Left + Width, Top} : win::GpPointF{Left, Top + Height};
     win::GpLineGradient* brush = nullptr;
-    if (gApi.CreateLineBrush(&p1, &p2, ToArgb(Color1), ToArgb(Color2), win::WrapModeTile, &brush) != win::Ok ||
-        !brush)
+    if (gApi.CreateLineBrush(&p1, &p2, ToArgb(Color1), ToArgb(Color2), win::WrapModeTile, &brush) != win::Ok || !brush)
       return;
     FillWithBrush(g, reinterpret_cast<win::GpBrush*>(brush), Height, Width, Top, Left);
   });
@@ -248,7 +248,8 @@ void StretchAlphaBitmap(TBitmap* Dst, TBitmap* Src, const TRect& DstRect, const 
       return;
     for (int y = 0; y < h; ++y) {
       const std::uint32_t* in = src.Row(y);
-      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride);
+      auto* out =
+          reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride);
       for (int x = 0; x < w; ++x) out[x] = (in[x] & 0xFFFFFF) | (((in[x] >> 24) / 2 + 127) << 24);
     }
     gApi.BitmapUnlockBits(image, &data);

@@ -8,8 +8,11 @@ TacPadding::TacPadding(forms::TControl* Control, rtl::TNotifyEvent ChangeEvent)
     : FControl(Control), FOnChange(std::move(ChangeEvent)) {}
 
 void TacPadding::SetPadding(int Index, TacIntProperty Value) {
-  TacIntProperty* field = Index == 0 ? &FLeft : Index == 1 ? &FTop : Index == 2 ? &FRight : Index == 3 ? &FBottom
-                                                                                                       : nullptr;
+  TacIntProperty* field = Index == 0   ? &FLeft
+                          : Index == 1 ? &FTop
+                          : Index == 2 ? &FRight
+                          : Index == 3 ? &FBottom
+                                       : nullptr;
   if (!field || *field == Value) return;
   *field = Value;
   if (FOnChange && !(FControl && (FControl->ComponentState() & rtl::csLoading))) FOnChange(FControl);

@@ -68,7 +68,7 @@ class TacGlowForm : public forms::TCustomForm {
   ~TacGlowForm() override;
   void Loaded() override;
 
-  TBitmap* AlphaBmp = nullptr;  // the image shown on the layered window, freed with the form
+  TBitmap* AlphaBmp = nullptr;   // the image shown on the layered window, freed with the form
   bool TransparentMouse = true;  // hit tests fall through to the window below
 
  protected:

@@ -64,8 +64,7 @@ const DllCaption kCaptions[] = {
     {&CaptionSkinDirectory, nullptr, 0, nullptr, u"Directory with skins:"},
     {&CaptionSelectSkin, nullptr, 0, nullptr, u"Select skin"},
     {&CaptionSkinPreview, nullptr, 0, nullptr, u"Skin preview"},
-    {&MessageFrameAdapterPlacement, nullptr, 0, nullptr,
-     u"TsFrameAdapter adapter must be placed on the handled frame"},
+    {&MessageFrameAdapterPlacement, nullptr, 0, nullptr, u"TsFrameAdapter adapter must be placed on the handled frame"},
 };
 
 void LoadCaptions() {

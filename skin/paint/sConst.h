@@ -35,12 +35,31 @@ enum class TvaAlign { vaTop, vaMiddle, vaBottom };
 enum class TacScaleMode { sm100, sm125, sm150, sm200, smAuto, smOldMode, smVCL, smCustomPPI };
 // Same order and numbers as the platform's SW_ show commands 0..10.
 enum class TsWindowShowMode {
-  soHide, soNormal, soShowMinimized, soMaximize, soShowNoActivate, soShow, soMinimize, soShowMinNoActive, soShowNA,
-  soRestore, soDefault
+  soHide,
+  soNormal,
+  soShowMinimized,
+  soMaximize,
+  soShowNoActivate,
+  soShow,
+  soMinimize,
+  soShowMinNoActive,
+  soShowNA,
+  soRestore,
+  soDefault
 };
 enum class TsCaptionLayout {
-  sclLeft, sclTopLeft, sclTopCenter, sclTopRight, sclLeftTop, sclBottomLeft, sclBottomCenter, sclBottomRight,
-  sclRight, sclRightTop, sclLeftLeft, sclRightRight
+  sclLeft,
+  sclTopLeft,
+  sclTopCenter,
+  sclTopRight,
+  sclLeftTop,
+  sclBottomLeft,
+  sclBottomCenter,
+  sclBottomRight,
+  sclRight,
+  sclRightTop,
+  sclLeftLeft,
+  sclRightRight
 };
 enum class TacOptimizingPriority { opSpeed, opMemory };
 enum class TsDisabledKindItem { dkBlended, dkGrayed };
@@ -48,7 +67,7 @@ using TsDisabledKind = forms::TSet<TsDisabledKindItem>;
 enum class TsDisabledGlyphKindItem { dgBlended, dgGrayed };
 using TsDisabledGlyphKind = forms::TSet<TsDisabledGlyphKindItem>;
 
-using TacIntProperty = int;   // 0..2147483647
+using TacIntProperty = int;     // 0..2147483647
 using TPercent = std::uint8_t;  // 0..100
 using TacIntArray = std::vector<int>;
 
@@ -95,12 +114,12 @@ inline const std::array<String, 4> ScaleSuffixes{u"", u"*125", u"*150", u"*200"}
 
 // ---- Process-wide values --------------------------------------------------------------------------------------
 extern std::uint8_t DisabledBlendValue;  // 100
-extern int DisabledGrayPercent;           // -90
+extern int DisabledGrayPercent;          // -90
 // A component whose Tag holds all bits of this value is left alone by automatic skinning.
-extern int SkipSkinTag;  // 256
+extern int SkipSkinTag;                // 256
 extern TacScaleMode LibraryScaleMode;  // smVCL
-extern int ScrollArrowWidth;  // -1 until the library starts
-extern int OSMajorVersion;    // the platform's major version, 8 for 6.2 and later
+extern int ScrollArrowWidth;           // -1 until the library starts
+extern int OSMajorVersion;             // the platform's major version, 8 for 6.2 and later
 // Default texts of the skin manager's 23 lists of foreign control classes.
 extern std::array<String, 23> ThirdPartyDefaults;
 

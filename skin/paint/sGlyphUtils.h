@@ -31,7 +31,7 @@ class TacAddedGlyph : public rtl::TPersistent {
 
   // Frames in the image: a strip of square frames gives its width by its height, anything else 1.
   int ImageCount() const;
-  int Width() const;   // of one frame, at the owner's density
+  int Width() const;  // of one frame, at the owner's density
   int Height() const;
   // The list the glyph is taken from: Images when it holds ImageIndex, else the standard glyph list.
   forms::TCustomImageList* GlyphList() const;

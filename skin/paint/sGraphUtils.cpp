@@ -39,9 +39,7 @@ TBitmap* NewBitmap32ForRect(const TRect& R) {
 TBitmap* NewBitmap32OfSize(const TSize& Size) { return NewBitmap32(Size.cx, Size.cy); }
 TBitmap* NewBitmap32OfSize(const TPoint& Size) { return NewBitmap32(Size.x, Size.y); }
 TBitmap* NewBitmap32Like(TBitmap* Bmp) { return NewBitmap32(Bmp->Width(), Bmp->Height()); }
-TBitmap* NewBitmap32ForControl(forms::TControl* Control) {
-  return NewBitmap32(Control->Width(), Control->Height());
-}
+TBitmap* NewBitmap32ForControl(forms::TControl* Control) { return NewBitmap32(Control->Width(), Control->Height()); }
 
 TBitmap* NewBitmapLike(TBitmap* Bmp) {
   TBitmap* b = NewBitmap32(0, 0);
@@ -56,8 +54,7 @@ void CopyBitmap(TBitmap* Dst, TBitmap* Src) {
   Dst->SetPixelFormat(Src->PixelFormat() == TPixelFormat::pfDevice ? TPixelFormat::pf32bit : Src->PixelFormat());
   Dst->SetSize(Src->Width(), Src->Height());
   if (Src->Empty()) return;
-  win::BitBlt(Dst->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0,
-              win::SRCCOPY);
+  win::BitBlt(Dst->Canvas()->Handle(), 0, 0, Src->Width(), Src->Height(), Src->Canvas()->Handle(), 0, 0, win::SRCCOPY);
 }
 
 bool GetScanLineInfo(TBitmap* Bmp, std::uint8_t*& FirstLine, std::ptrdiff_t& Stride) {
@@ -140,10 +137,22 @@ namespace {
 // negative destination position moves the source start, and the run ends at the last destination column and row.
 bool ClipInclusive(const PixelRows& d, const PixelRows& s, TPoint DstPoint, const TRect& SrcRect, Span& r) {
   int x = DstPoint.x, y = DstPoint.y, l = SrcRect.left, t = SrcRect.top, rt = SrcRect.right, b = SrcRect.bottom;
-  if (x < 0) { l -= x; x = 0; }
-  if (y < 0) { t -= y; y = 0; }
-  if (l < 0) { x -= l; l = 0; }
-  if (t < 0) { y -= t; t = 0; }
+  if (x < 0) {
+    l -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    t -= y;
+    y = 0;
+  }
+  if (l < 0) {
+    x -= l;
+    l = 0;
+  }
+  if (t < 0) {
+    y -= t;
+    t = 0;
+  }
   if (l >= rt || t >= b || x >= d.width || y >= d.height || l >= s.width || t >= s.height) return false;
   rt = std::min(rt, s.width - 1);
   b = std::min(b, s.height - 1);
@@ -199,11 +208,10 @@ void BlendBitmapRectAlpha(TBitmap* Dst, TBitmap* Src, const TRect& SrcRect, std:
   }
 }
 
-void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, int SrcHeight, int SrcWidth,
-                              int SrcY, int SrcX, TBitmap* Src, int NewHeight, int NewWidth) {
+void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, int SrcHeight, int SrcWidth, int SrcY,
+                              int SrcX, TBitmap* Src, int NewHeight, int NewWidth) {
   if (!Dst || !Src || SrcWidth <= 0 || SrcHeight <= 0 || NewWidth <= 0 || NewHeight <= 0) return;
-  if (X >= Dst->Width() || Y >= Dst->Height() || SrcX < 0 || SrcY < 0 || SrcX >= Src->Width() ||
-      SrcY >= Src->Height())
+  if (X >= Dst->Width() || Y >= Dst->Height() || SrcX < 0 || SrcY < 0 || SrcX >= Src->Width() || SrcY >= Src->Height())
     return;
   std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, NewHeight));
   const bool whole = SrcX == 0 && SrcY == 0 && SrcWidth == Src->Width() && SrcHeight == Src->Height();
@@ -341,8 +349,8 @@ double MitchellFilter(double x) {
   return 0;
 }
 
-constexpr FilterDef kFilters[] = {{BoxFilter, 0.51},    {TriangleFilter, 1}, {HermiteFilter, 1}, {BellFilter, 1.5},
-                                  {BSplineFilter, 2},   {SineFilter, 3},     {MitchellFilter, 2}};
+constexpr FilterDef kFilters[] = {{BoxFilter, 0.51},  {TriangleFilter, 1}, {HermiteFilter, 1}, {BellFilter, 1.5},
+                                  {BSplineFilter, 2}, {SineFilter, 3},     {MitchellFilter, 2}};
 
 struct Contributor {
   int index;   // source index
@@ -362,8 +370,10 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f) {
       const double u = f.value((c - j) * s);
       if (u == 0) continue;
       int k = j;
-      if (k < 0) k = -k;
-      else if (k >= n) k = 2 * n - 1 - k;
+      if (k < 0)
+        k = -k;
+      else if (k >= n)
+        k = 2 * n - 1 - k;
       if (k >= n) k = j + 2 * n - 1;
       k = std::clamp(k, 0, n - 1);  // a support wider than the image would otherwise still mirror outside it
       list[i].push_back({k, int(rtl::Round(u * s * 65536))});
@@ -549,8 +559,7 @@ void DrawBitmapOnCanvas(TCanvas* Canvas, TBitmap* Bitmap, const TRect& Rect, boo
     std::unique_ptr<TBitmap> sized(NewBitmap32(w, h));
     win::HDC sdc = sized->Canvas()->Handle();
     win::SetStretchBltMode(sdc, win::HALFTONE);
-    win::StretchBlt(sdc, 0, 0, w, h, Bitmap->Canvas()->Handle(), 0, 0, Bitmap->Width(), Bitmap->Height(),
-                    win::SRCCOPY);
+    win::StretchBlt(sdc, 0, 0, w, h, Bitmap->Canvas()->Handle(), 0, 0, Bitmap->Width(), Bitmap->Height(), win::SRCCOPY);
     BlendImageRect(full, full, work.get(), false, 0, forms::clNone, false, acEmptyCacheInfo, sized.get());
   }
   win::BitBlt(Canvas->Handle(), Rect.left, Rect.top, w, workH, wdc, 0, 0, win::SRCCOPY);

@@ -58,8 +58,8 @@ void BlendBitmapRectKeyed(TBitmap* Dst, int X, int Y, std::uint32_t Key, std::ui
 // Mixes by the source's alpha (scaled by Opacity); never lowers the destination's alpha.
 void BlendBitmapRectAlpha(TBitmap* Dst, TBitmap* Src, const TRect& SrcRect, std::uint8_t Opacity,
                           const TPoint& DstPoint);
-void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, int SrcHeight, int SrcWidth,
-                              int SrcY, int SrcX, TBitmap* Src, int NewHeight, int NewWidth);
+void BlendStretchedBitmapRect(TBitmap* Dst, int X, int Y, std::uint8_t Opacity, int SrcHeight, int SrcWidth, int SrcY,
+                              int SrcX, TBitmap* Src, int NewHeight, int NewWidth);
 void BlendBitmapRectOverCache(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, bool UseParent,
                               const TCacheInfo& CacheInfo, TBitmap* Src);
 // The equal-size mixes do nothing when the sizes differ.
@@ -116,8 +116,7 @@ void BlendMaskedImage(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, 
 void CopyKeyedOverCache(TBitmap* Dst, TBitmap* Src, int X, bool UseParent, const TCacheInfo& CacheInfo, TColor Key,
                         const TRect& SrcRect, int Y);
 void BlendKeyedRect(TBitmap* Dst, TBitmap* Src, int X, std::uint8_t Weight, TColor Key, const TRect& SrcRect, int Y);
-void PaintReflection(TBitmap* Dst, TBitmap* Src, const TPoint& Pos, int Transparency, TColor Key,
-                     const TRect& SrcRect);
+void PaintReflection(TBitmap* Dst, TBitmap* Src, const TPoint& Pos, int Transparency, TColor Key, const TRect& SrcRect);
 // One frame of a strip of Count glyph frames.
 void PaintStripGlyph(TBitmap* Src, TBitmap* Dst, const TRect& Rect, bool Reflection, int Index, int Transparency,
                      int Kind, bool UseFrames, int Count);

@@ -117,8 +117,8 @@ void BlendMaskedImage(const TRect& DstRect, const TRect& SrcRect, TBitmap* Dst, 
   if (maskTop < 0) return;
   const bool ready = CacheInfo.Ready;
   const bool parent = ready && UseParent && c.Open(CacheInfo.Bmp);
-  const std::uint32_t fill = SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) |
-                             (std::uint32_t(CacheInfo.FillColor) & 0xFF000000u);
+  const std::uint32_t fill =
+      SwapRedBlue(std::uint32_t(CacheInfo.FillColor) & 0xFFFFFF) | (std::uint32_t(CacheInfo.FillColor) & 0xFF000000u);
   // A fill colour that is the key itself (the empty cache record's) fills nothing: the key never reaches the target.
   const bool fills = (fill & 0xFFFFFF) != kMagentaPixel;
   for (int j = 0; j < r.h; ++j) {
@@ -178,8 +178,7 @@ void CopyKeyedOverCache(TBitmap* Dst, TBitmap* Src, int X, bool UseParent, const
   });
 }
 
-void BlendKeyedRect(TBitmap* Dst, TBitmap* Src, int X, std::uint8_t Weight, TColor Key, const TRect& SrcRect,
-                    int Y) {
+void BlendKeyedRect(TBitmap* Dst, TBitmap* Src, int X, std::uint8_t Weight, TColor Key, const TRect& SrcRect, int Y) {
   PixelRows d, s;
   Span r;
   if (!d.Open(Dst) || !s.Open(Src) || !ClipKeyed(s, X, Y, SrcRect, r)) return;
@@ -255,8 +254,8 @@ void PaintStripGlyph(TBitmap* Src, TBitmap* Dst, const TRect& Rect, bool Reflect
   if (UseFrames || Transparency == 0)
     BlendKeyedRect(Dst, copy.get(), rect.left, 0, key, frame, rect.top);
   else
-    BlendBitmapRectKeyed(Dst, rect.left, rect.top, kMagentaPixel, std::uint8_t(std::clamp(Transparency, 0, 255)),
-                         frame, copy.get());
+    BlendBitmapRectKeyed(Dst, rect.left, rect.top, kMagentaPixel, std::uint8_t(std::clamp(Transparency, 0, 255)), frame,
+                         copy.get());
   if (Reflection) {
     const int hgt = rect.bottom - rect.top;
     PaintReflection(Dst, copy.get(), TPoint{rect.left, rect.top + hgt}, Transparency, key, frame);

@@ -11,15 +11,20 @@ using forms::TFormStyle;
 using forms::TWindowState;
 
 const std::array<String, kSectionCount> SectionNames{
-    u"MENUITEM",    u"CHECKBOX",   u"SPEEDBUTTON", u"SPEEDBUTTON_SMALL", u"TOOLBUTTON",  u"TRANSPARENT",
-    u"GROUPBOX",    u"DIVIDER",    u"WEBBUTTON",   u"BUTTON",            u"COMBONOEDIT", u"BUTTON_HUGE",
-    u"TOOLBAR",     u"EDIT",       u"GAUGE",       u"SELECTION",         u"STATUSBAR",   u"PANEL",
-    u"PANEL_LOW",   u"TRACKBAR",   u"PROGRESSV",   u"DRAGBAR",           u"GRIPH",       u"GRIPV",
-    u"PROGRESSH",   u"TABSHEET",   u"UPDOWNBTN",   u"COMBOBOX",          u"CAPTION",     u"MAINMENU",
-    u"SPLITTER",    u"COMBOBTN",   u"FORMTITLE",   u"HINT",              u"DIVIDERV",    u"PAGECONTROL",
-    u"TABTOP",      u"BARPANEL",   u"BARTITLE",    u"MENUCAPTION",       u"DIALOGTITLE", u"MENUBTN",
-    u"MENULINE",    u"FORMHEADER", u"TB_BTN",      u"TB_MENUBTN",        u"TB_TAB",      u"COLHEADER",
-    u"COLHEADERA",  u"COLHEADERL", u"COLHEADERR",  u"SLIDER_OFF",        u"SLIDER_ON"};
+    u"MENUITEM",    u"CHECKBOX",    u"SPEEDBUTTON", u"SPEEDBUTTON_SMALL",
+    u"TOOLBUTTON",  u"TRANSPARENT", u"GROUPBOX",    u"DIVIDER",
+    u"WEBBUTTON",   u"BUTTON",      u"COMBONOEDIT", u"BUTTON_HUGE",
+    u"TOOLBAR",     u"EDIT",        u"GAUGE",       u"SELECTION",
+    u"STATUSBAR",   u"PANEL",       u"PANEL_LOW",   u"TRACKBAR",
+    u"PROGRESSV",   u"DRAGBAR",     u"GRIPH",       u"GRIPV",
+    u"PROGRESSH",   u"TABSHEET",    u"UPDOWNBTN",   u"COMBOBOX",
+    u"CAPTION",     u"MAINMENU",    u"SPLITTER",    u"COMBOBTN",
+    u"FORMTITLE",   u"HINT",        u"DIVIDERV",    u"PAGECONTROL",
+    u"TABTOP",      u"BARPANEL",    u"BARTITLE",    u"MENUCAPTION",
+    u"DIALOGTITLE", u"MENUBTN",     u"MENULINE",    u"FORMHEADER",
+    u"TB_BTN",      u"TB_MENUBTN",  u"TB_TAB",      u"COLHEADER",
+    u"COLHEADERA",  u"COLHEADERL",  u"COLHEADERR",  u"SLIDER_OFF",
+    u"SLIDER_ON"};
 
 namespace {
 constexpr std::array<TacSection, kSectionCount> MakeFallbacks() {
@@ -49,8 +54,8 @@ void ApplySectionFallbacks(std::array<int, kSectionCount>& Sections) {
     if (Sections[i] < 0) Sections[i] = Sections[static_cast<int>(SectionFallbacks[i])];
 }
 
-const std::array<String, 13> TitleGlyphNames{u"BICLOSEALONE", u"BICONCLOSE", u"BICONMAX",  u"BICONMIN", u"BICONNORM",
-                                             u"BICONHELP",    u"SICONCLOSE", u"SICONMAX",  u"SICONMIN", u"SICONNORM",
+const std::array<String, 13> TitleGlyphNames{u"BICLOSEALONE", u"BICONCLOSE",  u"BICONMAX", u"BICONMIN", u"BICONNORM",
+                                             u"BICONHELP",    u"SICONCLOSE",  u"SICONMAX", u"SICONMIN", u"SICONNORM",
                                              u"SICONHELP",    u"TITLEBUTTON", u""};
 const std::array<std::array<String, 4>, 4> TabImageNames{{
     {u"TABLEFTFIRST", u"TABTOPFIRST", u"TABRIGHTFIRST", u"TABBOTTOMFIRST"},
@@ -89,25 +94,21 @@ namespace {
 bool ApplicationMinimized() {
   if (!forms::Application) return false;
   forms::TCustomForm* main = forms::Application->MainForm();
-  return win::IsIconic(forms::Application->Handle()) ||
-         (main && main->WindowState() == TWindowState::wsMinimized);
+  return win::IsIconic(forms::Application->Handle()) || (main && main->WindowState() == TWindowState::wsMinimized);
 }
 
-bool Service(const std::function<bool(TsSkinManager*)>& fn, TsSkinManager* Manager) {
-  return fn && fn(Manager);
-}
+bool Service(const std::function<bool(TsSkinManager*)>& fn, TsSkinManager* Manager) { return fn && fn(Manager); }
 
 // The providers of Manager's eligible forms, collected first so that a form leaving the registry meanwhile does
 // not disturb the walk.
 std::vector<TacSkinnedFormProvider*> EligibleProviders(TsSkinManager* Manager) {
   std::vector<TacSkinnedFormProvider*> list;
-  EnumSkinnedForms(Manager, [&list](TacSkinnedFormProvider* p, std::intptr_t) { list.push_back(p); }, 0);
+  EnumSkinnedForms(
+      Manager, [&list](TacSkinnedFormProvider* p, std::intptr_t) { list.push_back(p); }, 0);
   return list;
 }
 
-void SetRedraw(TCustomForm* Form, bool On) {
-  win::SendMessageW(Form->Handle(), win::WM_SETREDRAW, On ? 1 : 0, 0);
-}
+void SetRedraw(TCustomForm* Form, bool On) { win::SendMessageW(Form->Handle(), win::WM_SETREDRAW, On ? 1 : 0, 0); }
 
 void SetStateBit(TacSkinnedFormProvider* p, int Bit, bool On) {
   p->SetFormState(On ? p->FormState() | Bit : p->FormState() & ~Bit);

@@ -16,12 +16,59 @@ namespace skin {
 class TsSkinManager;
 
 enum class TacSection {
-  ssMenuItem, ssCheckBox, ssSpeedButton, ssSpeedButton_Small, ssToolButton, ssTransparent, ssGroupBox, ssDivider,
-  ssWebBtn, ssButton, ssComboNoEdit, ssButtonHuge, ssToolBar, ssEdit, ssGauge, ssSelection, ssStatusBar, ssPanel,
-  ssPanelLow, ssTrackBar, ssProgressV, ssDragBar, ssGripH, ssGripV, ssProgressH, ssTabSheet, ssUpDown, ssComboBox,
-  ssCaption, ssMainMenu, ssSplitter, ssComboBtn, ssFormTitle, ssHint, ssDividerV, ssPageControl, ssTabTop,
-  ssBarPanel, ssBarTitle, ssMenuCaption, ssDialogTitle, ssMenuButton, ssMenuLine, ssFormHeader, ssTBBtn,
-  ssTBMenuBtn, ssTBTab, ssColHeader, ssColHeaderA, ssColHeaderL, ssColHeaderR, ssSlider_Off, ssSlider_On
+  ssMenuItem,
+  ssCheckBox,
+  ssSpeedButton,
+  ssSpeedButton_Small,
+  ssToolButton,
+  ssTransparent,
+  ssGroupBox,
+  ssDivider,
+  ssWebBtn,
+  ssButton,
+  ssComboNoEdit,
+  ssButtonHuge,
+  ssToolBar,
+  ssEdit,
+  ssGauge,
+  ssSelection,
+  ssStatusBar,
+  ssPanel,
+  ssPanelLow,
+  ssTrackBar,
+  ssProgressV,
+  ssDragBar,
+  ssGripH,
+  ssGripV,
+  ssProgressH,
+  ssTabSheet,
+  ssUpDown,
+  ssComboBox,
+  ssCaption,
+  ssMainMenu,
+  ssSplitter,
+  ssComboBtn,
+  ssFormTitle,
+  ssHint,
+  ssDividerV,
+  ssPageControl,
+  ssTabTop,
+  ssBarPanel,
+  ssBarTitle,
+  ssMenuCaption,
+  ssDialogTitle,
+  ssMenuButton,
+  ssMenuLine,
+  ssFormHeader,
+  ssTBBtn,
+  ssTBMenuBtn,
+  ssTBTab,
+  ssColHeader,
+  ssColHeaderA,
+  ssColHeaderL,
+  ssColHeaderR,
+  ssSlider_Off,
+  ssSlider_On
 };
 constexpr int kSectionCount = 53;
 extern const std::array<String, kSectionCount> SectionNames;
@@ -34,8 +81,19 @@ constexpr TacSection kFirstFallbackSection = TacSection::ssMenuCaption;
 void ApplySectionFallbacks(std::array<int, kSectionCount>& Sections);
 
 enum class TacTitleGlyph {
-  tgCloseAlone, tgClose, tgMax, tgMin, tgNormal, tgHelp, tgSmallClose, tgSmallMax, tgSmallMin, tgSmallNormal,
-  tgSmallHelp, tgUser, tgNone
+  tgCloseAlone,
+  tgClose,
+  tgMax,
+  tgMin,
+  tgNormal,
+  tgHelp,
+  tgSmallClose,
+  tgSmallMax,
+  tgSmallMin,
+  tgSmallNormal,
+  tgSmallHelp,
+  tgUser,
+  tgNone
 };
 extern const std::array<String, 13> TitleGlyphNames;
 
@@ -53,16 +111,65 @@ extern const std::array<String, 2> TickImageNames;      // vertical, horizontal
 
 // The order of the skin palette.
 enum class TacPaletteColors {
-  pcMainColor, pcLabelText, pcWebText, pcWebTextHot, pcEditText, pcEditBG, pcSelectionBG, pcSelectionText,
-  pcSelectionBG_Focused, pcSelectionText_Focused, pcEditBG_Inverted, pcEditText_Inverted, pcEditBG_OddRow,
-  pcEditBG_EvenRow, pcEditText_Ok, pcEditText_Warning, pcEditText_Alert, pcEditText_Caution, pcEditText_Bypassed,
-  pcEditBG_Ok, pcEditBG_Warning, pcEditBG_Alert, pcEditBG_Caution, pcEditBG_Bypassed, pcEditText_Highlight1,
-  pcEditText_Highlight2, pcEditText_Highlight3, pcBtnColor1Active, pcBtnColor2Active, pcBtnBorderActive,
-  pcBtnFontActive, pcBtnColor1Normal, pcBtnColor2Normal, pcBtnBorderNormal, pcBtnFontNormal, pcBtnColor1Pressed,
-  pcBtnColor2Pressed, pcBtnBorderPressed, pcBtnFontPressed, pcBtnToneRed, pcBtnToneRedActive, pcBtnToneGreen,
-  pcBtnToneGreenActive, pcBtnToneBlue, pcBtnToneBlueActive, pcBtnToneYellow, pcBtnToneYellowActive, pcBtnRedText,
-  pcBtnRedTextActive, pcBtnGreenText, pcBtnGreenTextActive, pcBtnBlueText, pcBtnBlueTextActive, pcBtnYellowText,
-  pcBtnYellowTextActive, pcBorder, pcGrid, pcHintBG, pcHintText
+  pcMainColor,
+  pcLabelText,
+  pcWebText,
+  pcWebTextHot,
+  pcEditText,
+  pcEditBG,
+  pcSelectionBG,
+  pcSelectionText,
+  pcSelectionBG_Focused,
+  pcSelectionText_Focused,
+  pcEditBG_Inverted,
+  pcEditText_Inverted,
+  pcEditBG_OddRow,
+  pcEditBG_EvenRow,
+  pcEditText_Ok,
+  pcEditText_Warning,
+  pcEditText_Alert,
+  pcEditText_Caution,
+  pcEditText_Bypassed,
+  pcEditBG_Ok,
+  pcEditBG_Warning,
+  pcEditBG_Alert,
+  pcEditBG_Caution,
+  pcEditBG_Bypassed,
+  pcEditText_Highlight1,
+  pcEditText_Highlight2,
+  pcEditText_Highlight3,
+  pcBtnColor1Active,
+  pcBtnColor2Active,
+  pcBtnBorderActive,
+  pcBtnFontActive,
+  pcBtnColor1Normal,
+  pcBtnColor2Normal,
+  pcBtnBorderNormal,
+  pcBtnFontNormal,
+  pcBtnColor1Pressed,
+  pcBtnColor2Pressed,
+  pcBtnBorderPressed,
+  pcBtnFontPressed,
+  pcBtnToneRed,
+  pcBtnToneRedActive,
+  pcBtnToneGreen,
+  pcBtnToneGreenActive,
+  pcBtnToneBlue,
+  pcBtnToneBlueActive,
+  pcBtnToneYellow,
+  pcBtnToneYellowActive,
+  pcBtnRedText,
+  pcBtnRedTextActive,
+  pcBtnGreenText,
+  pcBtnGreenTextActive,
+  pcBtnBlueText,
+  pcBtnBlueTextActive,
+  pcBtnYellowText,
+  pcBtnYellowTextActive,
+  pcBorder,
+  pcGrid,
+  pcHintBG,
+  pcHintText
 };
 constexpr int kPaletteColorCount = 59;
 
@@ -113,7 +220,7 @@ struct TacFormRegistryServices {
 TacFormRegistryServices& FormRegistryServices();
 
 extern std::vector<forms::TCustomForm*> SkinnedForms;  // unordered, one entry per provider
-extern bool WindowAnimationActive;  // set while a window or skin-change animation runs
+extern bool WindowAnimationActive;                     // set while a window or skin-change animation runs
 extern forms::TIcon* AppIconSmall;
 extern forms::TIcon* AppIconLarge;
 

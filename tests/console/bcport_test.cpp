@@ -187,7 +187,8 @@ TEST_F(ComPortTest, ReceiveEventWithEmptyQueueCallsNoHandler) {
   port->Open();
   peer.Write("ab");
   std::unique_lock lk(m);
-  ASSERT_TRUE(clk::WaitUntil(lk, cv, [&] { return txEmpty; }, clk::DeadlineAfter(5000)));
+  ASSERT_TRUE(clk::WaitUntil(
+      lk, cv, [&] { return txEmpty; }, clk::DeadlineAfter(5000)));
   EXPECT_EQ(counts, std::vector<Integer>{2});
   EXPECT_EQ(got, "abcd");
 }
@@ -207,7 +208,8 @@ TEST_F(ComPortTest, CloseDuringAPendingDeliveryRunsItAndReturns) {
   peer.Write("x");
   {
     std::unique_lock lk(m);
-    ASSERT_TRUE(clk::WaitUntil(lk, cv, [&] { return posted; }, clk::DeadlineAfter(5000)));
+    ASSERT_TRUE(clk::WaitUntil(
+        lk, cv, [&] { return posted; }, clk::DeadlineAfter(5000)));
   }
   port->Close();  // the event thread waits inside Synchronize for this thread
   rtl::SetWakeMainThread(nullptr);

@@ -101,7 +101,11 @@ TEST_F(DispatchTest, FAndFRepliesByPage) {
       {2, "$LTRf1", {}, {}, true},
       {3, "$LTVF<brn>1", {"Form3.RasDrn($LTVF<brn>1)"}, {"Уставки для управления дренажом установленны"}, true},
       {3, "$LTRf18900", {"Form3.TelefonDR($LTRf18900)"}, {}, false},
-      {4, "$LTVF<options>", {"Form3.RasUpr6($LTVF<options>)"}, {"Уставки для управления 6 скважинами установленны"}, true},
+      {4,
+       "$LTVF<options>",
+       {"Form3.RasUpr6($LTVF<options>)"},
+       {"Уставки для управления 6 скважинами установленны"},
+       true},
       {4, "$LTVf<options>1", {"Form3.RasUpr6($LTVf<options>1)"}, {}, true},
       {4, "$LTVf", {}, {}, false},
       {5, "$LTVF", {}, {}, false},
@@ -222,7 +226,7 @@ TEST_F(DispatchTest, ClockCheckMatrix) {
       {10, 14, false, "$LTRT00101500\r", ""},
       {10, 12, false, "$LTRT00101500\r", "!LTRt101200"},  // controller 3 minutes ahead
       {10, 12, true, "$LTRT00101500\r", "!LTRt101200"},
-      {10, 17, false, "$LTRT00101500\r", ""},             // 2 behind: only with the box
+      {10, 17, false, "$LTRT00101500\r", ""},  // 2 behind: only with the box
       {10, 17, true, "$LTRT00101500\r", "!LTRt101700"},
       {11, 15, false, "$LTRT00101500\r", "!LTRt111500"},  // hours differ
       {11, 15, false, "$LTVT00101500\r", "!LTVD240307111500"},

@@ -14,7 +14,7 @@ TEST(FileText, TakenFromTheReplyBetweenTheTags) {
   } cases[] = {
       {u"$LTVf<sms>+7916;on\r</sms>", u"<sms>", "+7916;on\r"},
       {u"$LTVf<options>a=1\rb=<2>\r</options>", u"<options>", "a=1\rb=<2>\r"},  // "<" in the file survives
-      {u"$LTVf<sms>text cut off<", u"<sms>", "text cut off<"},                    // no closing tag: all of it
+      {u"$LTVf<sms>text cut off<", u"<sms>", "text cut off<"},                  // no closing tag: all of it
       {u"$LTVF<sms>x</sms>", u"<sms>", "x"},
       {u"$LTVf<restart>1", u"<restart>", "restart>1"},  // "restart": the reply without its first six characters
       {u"no tag at all", u"<sms>", "no tag at all"},
@@ -56,7 +56,10 @@ TEST_F(FileEditorTest, NothingWithoutAControllerAndAWarningWithoutAName) {
 
 TEST_F(FileEditorTest, ReadsAndWritesAFileThroughTheLink) {
   sim::Simulator s;
-  s.WithController([](sim::Controller& c) { c.blocks["<options>"] = "a=1\rlimit<5\r"; return 0; });
+  s.WithController([](sim::Controller& c) {
+    c.blocks["<options>"] = "a=1\rlimit<5\r";
+    return 0;
+  });
   s.Start();
   simulator = &s;
   tools::UsePorts({s.PortPath()});
@@ -79,9 +82,8 @@ TEST_F(FileEditorTest, ReadsAndWritesAFileThroughTheLink) {
   Form7->sRichEdit1->SetText(u"a=2\r\nlimit<6\r\n");
   Form7->sButton2->Click();
   EXPECT_EQ(u8(podgotovlennaya_komanda), "!LTVF<options>a=2\rlimit<6\r</options>");
-  ASSERT_TRUE(RunUntil([&] {
-    return s.WithController([](sim::Controller& c) { return c.blocks["<options>"] == "a=2\rlimit<6\r"; });
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return s.WithController([](sim::Controller& c) { return c.blocks["<options>"] == "a=2\rlimit<6\r"; }); }));
   ASSERT_TRUE(RunUntil([] { return rtl::Pos(u"Файл изменён", Form1->sMemo1->Text()) > 0; }));
   s.Stop();
 }

@@ -76,8 +76,10 @@ class FtpWindowTest : public ModelTest {
         ADD_FAILURE() << "the session did not end with QUIT";
         return;
       }
-      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessageW(&m);
-      else win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
+        win::DispatchMessageW(&m);
+      else
+        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
     }
   }
   std::vector<String> FtpLog() const {
@@ -98,13 +100,13 @@ class FtpWindowTest : public ModelTest {
 };
 
 TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhenAsked) {
-  server->Write("dev1-231005143000.mtc", kStatus);     // old; the same second as the event list
-  server->Write("dev1-231005143000.err", kEvents);     // old
-  server->Write("dev1-231005155900.mtc", kStatus);     // under an hour old
-  server->Write("DEV1-231005143000.mtc", kStatus);     // another device (names are case-sensitive)
-  server->Write("dev1.mtc", kStatus);                  // no time stamp
-  server->Write("dev1-231005143000.txt", kStatus);     // neither kind
-  server->Write("dev1-23100514300x.err", kEvents);     // time stamp that does not convert
+  server->Write("dev1-231005143000.mtc", kStatus);  // old; the same second as the event list
+  server->Write("dev1-231005143000.err", kEvents);  // old
+  server->Write("dev1-231005155900.mtc", kStatus);  // under an hour old
+  server->Write("DEV1-231005143000.mtc", kStatus);  // another device (names are case-sensitive)
+  server->Write("dev1.mtc", kStatus);               // no time stamp
+  server->Write("dev1-231005143000.txt", kStatus);  // neither kind
+  server->Write("dev1-23100514300x.err", kEvents);  // time stamp that does not convert
 
   Poll(10000);  // the first tick comes 10 s after start-up
   auto log = FtpLog();
@@ -119,11 +121,12 @@ TEST_F(FtpWindowTest, PollFetchesTheDevicesFilesInOrderAndDeletesOldOnesOnlyWhen
   EXPECT_EQ(panel6, u"");
   EXPECT_EQ(panel7, u"");
   // The status reached the model and the tiles.
-  EXPECT_EQ(devices(), "9:,0:001");  // the later status replaced the device of the event list
+  EXPECT_EQ(devices(), "9:,0:001");                   // the later status replaced the device of the event list
   EXPECT_EQ(value(ustroistvo(1).id, 0), "12:00:05");  // the Дилок 7Т tile shows the controller time
   EXPECT_GE(view.rebuilds, 2);
   // Deletion off: everything stays.
-  for (auto* n : {"dev1-231005143000.mtc", "dev1-231005143000.err", "dev1-231005155900.mtc"}) EXPECT_TRUE(server->Exists(n));
+  for (auto* n : {"dev1-231005143000.mtc", "dev1-231005143000.err", "dev1-231005155900.mtc"})
+    EXPECT_TRUE(server->Exists(n));
 
   // The next session fetches nothing new; with deletion on it removes the old files it has read, only those.
   nastroiki_ftp.stirat_prochitannye = true;
@@ -355,8 +358,10 @@ TEST_F(FtpWindowTest, EscClosesTheSettingsDialogWithoutStoring) {
 }
 
 TEST(FtpWindowNames, TimeStampsOfNames) {
-  EXPECT_EQ(TForm6::FileTimeFromName(u"dev-231005143000.mtc"), rtl::EncodeDate(2023, 10, 5) + rtl::EncodeTime(14, 30, 0, 0));
-  for (const char16_t* bad : {u"dev-231305143000.mtc", u"dev-2310051430.mtc", u"dev-23100514300x.mtc", u"dev-231005253000.err"})
+  EXPECT_EQ(TForm6::FileTimeFromName(u"dev-231005143000.mtc"),
+            rtl::EncodeDate(2023, 10, 5) + rtl::EncodeTime(14, 30, 0, 0));
+  for (const char16_t* bad :
+       {u"dev-231305143000.mtc", u"dev-2310051430.mtc", u"dev-23100514300x.mtc", u"dev-231005253000.err"})
     EXPECT_EQ(TForm6::FileTimeFromName(bad), 0) << rtl::StringToUtf8(bad);
 }
 

@@ -13,7 +13,9 @@ class Controller : public ModelTest {
     SozdatLTR(u"89001234567");
   }
   // "value/state" of a controller row, "-" when the row does not exist.
-  static std::string row(int r) { return naiti_parametr(1, r) < 0 ? "-" : value(1, r) + "/" + std::to_string(state(1, r)); }
+  static std::string row(int r) {
+    return naiti_parametr(1, r) < 0 ? "-" : value(1, r) + "/" + std::to_string(state(1, r));
+  }
 };
 
 TEST_F(Controller, CreationRows) {
@@ -34,7 +36,7 @@ TEST_F(Controller, StatusLineFlags) {
       {u"LTRT20120005\r", "Норма/0", "Закрыто/0", "Выключена/0"},
       {u"LTRT3x120005\r", "Авария/1", "Открыто/1", "Выключена/0"},
       {u"LTRT90120005\r", "Норма/0", "н/д/0", "н/д/0"},  // unknown guard flags leave both guard rows
-      {u"LTRT1\r", "н/д/0", "Открыто/1", "Включена/0"},   // cut before the power flag: power unknown
+      {u"LTRT1\r", "н/д/0", "Открыто/1", "Включена/0"},  // cut before the power flag: power unknown
   };
   for (const Case& c : cases) {
     SozdatLTR(u"8");

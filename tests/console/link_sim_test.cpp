@@ -86,9 +86,13 @@ TEST_F(LinkSimTest, FaultScripts) {
       {"split with a pause inside the window", {{.chunks = {5, 5}, .chunkDelayMs = 200}}, 1, 0},
       {"silence until the time-out", {{.silent = true}}, 1, 0},
       {"checksum errors that do not stop",
-       {{.badChecksum = true}, {.badChecksum = true}, {.badChecksum = true}, {.badChecksum = true},
+       {{.badChecksum = true},
+        {.badChecksum = true},
+        {.badChecksum = true},
+        {.badChecksum = true},
         {.badChecksum = true}},
-       1 + TForm2::kMaxPovtorovSummy, 1 + TForm2::kMaxPovtorovSummy},
+       1 + TForm2::kMaxPovtorovSummy,
+       1 + TForm2::kMaxPovtorovSummy},
   };
   for (const Case& c : cases) {
     view.lines.clear();

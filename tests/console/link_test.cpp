@@ -52,7 +52,8 @@ TEST_F(LinkTest, ChunksWithinTheSilenceWindowAreJudgedTogether) {
     std::vector<std::string> judged;
     for (auto& [log, text] : view.lines)
       if (log == Log::Obmen) judged.push_back(u8(text));
-    const std::vector<std::string> want = gap == 200 ? std::vector<std::string>{"ABCD"} : std::vector<std::string>{"AB", "CD"};
+    const std::vector<std::string> want =
+        gap == 200 ? std::vector<std::string>{"ABCD"} : std::vector<std::string>{"AB", "CD"};
     EXPECT_EQ(judged, want) << gap;
   }
 }
@@ -62,11 +63,8 @@ TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
     const char* answer;
     const char* status;
   } cases[] = {
-      {"\r\nBUSY\r\n", " Занято"},
-      {"\r\nNO CARRIER\r\n", " Нет связи"},
-      {"\r\nNO DIALTONE\r\n", " Нет связи"},
-      {"\r\nERROR\r\n", " Ошибка"},
-      {"\r\nOK\r\n\r\nBUSY\r\n", " Занято"},
+      {"\r\nBUSY\r\n", " Занято"},  {"\r\nNO CARRIER\r\n", " Нет связи"},  {"\r\nNO DIALTONE\r\n", " Нет связи"},
+      {"\r\nERROR\r\n", " Ошибка"}, {"\r\nOK\r\n\r\nBUSY\r\n", " Занято"},
   };
   Ready();
   for (const Case& c : cases) {

@@ -57,7 +57,13 @@ TEST_F(Ltr40Test, TelephoneSlotsAreBuiltAndSentOnePerAcknowledgement) {
 
 TEST_F(Ltr40Test, TelephoneListReadIsNormalised) {
   f->cbCsd[2]->SetChecked(true);
-  f->ras_telefon(u"$LTRf89001111111" "10\r89002222222" "10\r89003333333" "10\r89004444444" "10\r89005555555" "10");
+  f->ras_telefon(
+      u"$LTRf89001111111"
+      "10\r89002222222"
+      "10\r89003333333"
+      "10\r89004444444"
+      "10\r89005555555"
+      "10");
   EXPECT_EQ(checks(f->cbSms), "11111");
   EXPECT_EQ(checks(f->cbCsd), "00000");
   EXPECT_EQ(utf8(f->meTelefon[2]->Text()), "9003333333");
@@ -210,8 +216,9 @@ TEST_F(Ltr40Test, ConfigurationRepliesThatDoNotFit) {
 TEST_F(Ltr40Test, FtpBlockReply) {
   f->cbFtp->SetChecked(true);
   f->edFtpFolder->SetText(u"old");
-  f->OtvetKonfig(u"$LTVf<ftp><enable>0\r<period>abc\r<name>PUMP1\r<host>h.example\r<port>2121\r<profile>apn\r"
-                 u"<user>u\r<pass>p\r</ftp>");
+  f->OtvetKonfig(
+      u"$LTVf<ftp><enable>0\r<period>abc\r<name>PUMP1\r<host>h.example\r<port>2121\r<profile>apn\r"
+      u"<user>u\r<pass>p\r</ftp>");
   EXPECT_FALSE(f->cbFtp->Checked());
   EXPECT_EQ(f->seFtpPeriod->Value(), 1);
   EXPECT_EQ(f->seFtpPort->Value(), 2121);
@@ -234,30 +241,35 @@ TEST_F(Ltr40Test, LevelMasksFollowTheAnalogueDecimalPoint) {
     const char* skv;
     const char* drn;
   };
-  for (const Case& c : {Case{-1, "0000;0;*", "9999;0;*"}, Case{0, "0000;0;*", "9999;0;*"}, Case{1, ",000;0;*", ",999;0;*"},
-                        Case{2, "0,00;0;*", "9,99;0;*"}, Case{3, "00,0;0;*", "99,9;0;*"}, Case{4, "000,;0;*", "999,;0;*"}}) {
+  for (const Case& c :
+       {Case{-1, "0000;0;*", "9999;0;*"}, Case{0, "0000;0;*", "9999;0;*"}, Case{1, ",000;0;*", ",999;0;*"},
+        Case{2, "0,00;0;*", "9,99;0;*"}, Case{3, "00,0;0;*", "99,9;0;*"}, Case{4, "000,;0;*", "999,;0;*"}}) {
     sostoyanie_gelta = c.gelta;
     f->OchistitVSE();
     for (auto* e : f->meUrovni) EXPECT_EQ(utf8(e->EditMask()), c.skv) << c.gelta;
-    for (auto* e : {f->meMin[0], f->meMax[6], f->meAvarNizh, f->meAvarVerh}) EXPECT_EQ(utf8(e->EditMask()), c.drn) << c.gelta;
+    for (auto* e : {f->meMin[0], f->meMax[6], f->meAvarNizh, f->meAvarVerh})
+      EXPECT_EQ(utf8(e->EditMask()), c.drn) << c.gelta;
   }
   // The level digits travel with one "0" appended: shown as 1,25 (digits 125) they go out as 1250, and back.
   sostoyanie_gelta = 2;
   f->OchistitVSE();
-  f->RasUpr(u"$LTVf<water><type>bsn\r<mode>mixed\r<dilok>2\r<sms>2,4\r<levels>1250;50;00;10;0;9990\r<rot>1\r"
-            u"<discrLevels>0\r</water>");
+  f->RasUpr(
+      u"$LTVf<water><type>bsn\r<mode>mixed\r<dilok>2\r<sms>2,4\r<levels>1250;50;00;10;0;9990\r<rot>1\r"
+      u"<discrLevels>0\r</water>");
   EXPECT_EQ(utf8(f->meUrovni[0]->Text()), "125");
   EXPECT_EQ(utf8(f->meUrovni[1]->Text()), "005");
   EXPECT_EQ(utf8(f->meUrovni[5]->Text()), "999");
   EXPECT_EQ(utf8(f->S_upr[4] + f->S_upr[5]), "24");
   f->SkvUstanovit();
-  EXPECT_EQ(cmd(), "!LTVF<water><type>bsn\r<mode>mixed\r<dilok>2\r<sms>2,4\r<levels>1250;50;00;10;00;9990\r<rot>1\r"
-                   "<discrLevels>0\r</water>");
+  EXPECT_EQ(cmd(),
+            "!LTVF<water><type>bsn\r<mode>mixed\r<dilok>2\r<sms>2,4\r<levels>1250;50;00;10;00;9990\r<rot>1\r"
+            "<discrLevels>0\r</water>");
 }
 
 TEST_F(Ltr40Test, WellBlockReplyAndRules) {
-  f->RasUpr(u"$LTVF<water><type>skv\r<mode>double\r<dilok>3\r<sms>2,4\r<levels>10;20;30;40;50;60\r<rot>0\r"
-            u"<discrLevels>1\r</water>");
+  f->RasUpr(
+      u"$LTVF<water><type>skv\r<mode>double\r<dilok>3\r<sms>2,4\r<levels>10;20;30;40;50;60\r<rot>0\r"
+      u"<discrLevels>1\r</water>");
   EXPECT_EQ(f->rgRol->ItemIndex(), 1);
   EXPECT_EQ(f->rgSistema->ItemIndex(), 2);
   EXPECT_EQ(f->rgTipDiloka->ItemIndex(), 1);
@@ -296,7 +308,13 @@ TEST_F(Ltr40Test, WellBlockReplyAndRules) {
 }
 
 TEST_F(Ltr40Test, WellAndDrainageReadsContinueTheCall) {
-  const String reply = u"$LTRf89001111111" "10\r89002222222" "01\r89003333333" "00\r89004444444" "00\r89005555555" "11";
+  const String reply =
+      u"$LTRf89001111111"
+      "10\r89002222222"
+      "01\r89003333333"
+      "00\r89004444444"
+      "00\r89005555555"
+      "11";
   f->Telefon(reply);
   EXPECT_EQ(tip_adresata, 5);
   EXPECT_EQ(tekushchaya_stroka, rtl::StringToAnsi(u"!" + kontr_summa_cr(u"#GLT000u1")));
@@ -314,8 +332,9 @@ TEST_F(Ltr40Test, WellAndDrainageReadsContinueTheCall) {
 }
 
 TEST_F(Ltr40Test, DrainageBlockReply) {
-  f->RasDrn(u"$LTVf<brn><enable>1\r<level>1000;2500\r<level>50;990\r<lowEmerg>40\r<hiEmerg>\r<water_hammer>15\r"
-            u"<sms>1;3\r<auto>0101111111\r<channel>1\r<rot>1\r</brn>");
+  f->RasDrn(
+      u"$LTVf<brn><enable>1\r<level>1000;2500\r<level>50;990\r<lowEmerg>40\r<hiEmerg>\r<water_hammer>15\r"
+      u"<sms>1;3\r<auto>0101111111\r<channel>1\r<rot>1\r</brn>");
   EXPECT_TRUE(f->cbDrenazh->Checked());
   EXPECT_EQ(utf8(f->meMin[0]->Text()) + "/" + utf8(f->meMax[0]->Text()), "100/250");
   EXPECT_EQ(utf8(f->meMin[1]->Text()) + "/" + utf8(f->meMax[1]->Text()), "005/099");
@@ -345,9 +364,10 @@ TEST_F(Ltr40Test, DrainageBlockReply) {
 }
 
 TEST_F(Ltr40Test, SixWellBlockReplyAndRules) {
-  f->RasUpr6(u"$LTVf<options><mode>0\r<auto>100100\r<ltrNumber1>9001234567\r<pressureType1>5\r<pressureType2>125\r"
-             u"<analogChannel>2\r<lowLevels>10;20\r<hiLevels>1;2;3;4;5;6\r<lowEmerg>7\r<hiEmerg>8\r"
-             u"<rotationEnable>0\r<discreteActive>1000001\r<smsEnable>1\r</options>");
+  f->RasUpr6(
+      u"$LTVf<options><mode>0\r<auto>100100\r<ltrNumber1>9001234567\r<pressureType1>5\r<pressureType2>125\r"
+      u"<analogChannel>2\r<lowLevels>10;20\r<hiLevels>1;2;3;4;5;6\r<lowEmerg>7\r<hiEmerg>8\r"
+      u"<rotationEnable>0\r<discreteActive>1000001\r<smsEnable>1\r</options>");
   EXPECT_EQ(f->rgRezhim6->ItemIndex(), 0);
   EXPECT_EQ(checks(f->cbSkv6), "100100");
   EXPECT_EQ(utf8(f->meTel6[0]->Text()), "9001234567");
@@ -394,7 +414,18 @@ TEST_F(Ltr40Test, ToriKReplyThresholdsAndEnabling) {
   std::string levels;  // 0010, 0011, ..., 0023
   for (int i = 0; i < 14; ++i) levels += "00" + std::to_string(10 + i);
   const std::string head = "11125" + levels + "1";  // 62 characters
-  auto text = [&](int n) { return utf8(u"$LTRm") + (head + "1111" "1" "1" "8" "1" "007" "1111" "04").substr(0, n); };
+  auto text = [&](int n) {
+    return utf8(u"$LTRm") + (head +
+                             "1111"
+                             "1"
+                             "1"
+                             "8"
+                             "1"
+                             "007"
+                             "1111"
+                             "04")
+                                .substr(0, n);
+  };
   auto reply = [&](int n) { return rtl::Utf8ToString(text(n)); };
   auto group = [&] {
     return enabled(std::vector<forms::TControl*>{f->gbUrovniK, f->gbDatchikK, f->gbRezhimK, f->gbPeredachaK,
@@ -459,7 +490,19 @@ TEST_F(Ltr40Test, ToriKReplyThresholdsAndEnabling) {
 }
 
 TEST_F(Ltr40Test, ToriPCReply) {
-  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "3" "030" "05" "234" "01" "15" "03");
+  f->RasPC(
+      u"$LTRp1016"
+      "0015"
+      "0100"
+      "0200"
+      "0300"
+      "3"
+      "030"
+      "05"
+      "234"
+      "01"
+      "15"
+      "03");
   EXPECT_TRUE(f->cbRotaciyaPC->Checked());
   std::string m;
   for (auto* e : f->mePC) m += utf8(e->Text()) + " ";
@@ -475,13 +518,49 @@ TEST_F(Ltr40Test, ToriPCReply) {
   // Channel digit - 1 is the list index; a digit naming no item leaves the list without a choice and the fields
   // after it are read; a letter there is the read error.
   messages.clear();
-  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "9" "031" "05" "234" "01" "15" "03");
+  f->RasPC(
+      u"$LTRp1016"
+      "0015"
+      "0100"
+      "0200"
+      "0300"
+      "9"
+      "031"
+      "05"
+      "234"
+      "01"
+      "15"
+      "03");
   EXPECT_EQ(f->cbKanalPC->ItemIndex(), -1);
   EXPECT_EQ(utf8(f->edPC[0]->Text()), "031");
-  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "0" "030" "05" "234" "01" "15" "03");
+  f->RasPC(
+      u"$LTRp1016"
+      "0015"
+      "0100"
+      "0200"
+      "0300"
+      "0"
+      "030"
+      "05"
+      "234"
+      "01"
+      "15"
+      "03");
   EXPECT_EQ(f->cbKanalPC->ItemIndex(), -1);
   EXPECT_TRUE(messages.empty());
-  f->RasPC(u"$LTRp1016" "0015" "0100" "0200" "0300" "z" "030" "05" "234" "01" "15" "03");
+  f->RasPC(
+      u"$LTRp1016"
+      "0015"
+      "0100"
+      "0200"
+      "0300"
+      "z"
+      "030"
+      "05"
+      "234"
+      "01"
+      "15"
+      "03");
   EXPECT_EQ(messages, std::vector<std::string>{"Ошибка чтения уставок"});
 }
 

@@ -121,11 +121,21 @@ TEST_F(Ltr40SimTest, FiveTelephoneSlotsInOneCall) {
   bad.badChecksum = true;
   sim_.QueueReply(bad);
   const Cmds sent = Call([&] { f->TelefonyUstanovit(); });
-  EXPECT_EQ(sent, (Cmds{"!LTRF1890011111111" "0", "!LTRF2890022222220" "0", "!LTRF30000000000000",
-                        "!LTRF30000000000000", "!LTRF40000000000000", "!LTRF5890055555550" "1"}));
+  EXPECT_EQ(sent, (Cmds{"!LTRF1890011111111"
+                        "0",
+                        "!LTRF2890022222220"
+                        "0",
+                        "!LTRF30000000000000", "!LTRF30000000000000", "!LTRF40000000000000",
+                        "!LTRF5890055555550"
+                        "1"}));
   EXPECT_EQ(Ctl([](sim::Controller& c) { return c.phones; }),
-            (std::array<std::string, 5>{"890011111111" "0", "890022222220" "0", "0000000000000", "0000000000000",
-                                        "890055555550" "1"}));
+            (std::array<std::string, 5>{"890011111111"
+                                        "0",
+                                        "890022222220"
+                                        "0",
+                                        "0000000000000", "0000000000000",
+                                        "890055555550"
+                                        "1"}));
   EXPECT_TRUE(Logged("Номера телефонов для ЛТР40 установлены"));
 
   f->OchistitVSE();
@@ -201,14 +211,20 @@ TEST_F(Ltr40SimTest, FtpAndNtpBlocks) {
 
 TEST_F(Ltr40SimTest, WellPageReadCrossesIntoTheAnalogueBlockOnce) {
   Ctl([](sim::Controller& c) {
-    c.phones = {"890011111111" "0", "890022222221" "0", "0000000000000", "0000000000000", "0000000000000"};
-    c.blocks["<water>"] = "<type>bsn\r<mode>single\r<dilok>3\r<sms>2,0\r<levels>1250;0;300;900;0;5000\r<rot>1\r"
-                          "<discrLevels>0\r";
-    c.OnDevice("#GLT", [](sim::Controller&, std::string_view number, std::string_view body)
-                           -> std::optional<std::string> {
-      if (number != "000" || body != "u1") return std::nullopt;
-      return std::string("000u2;+001.25");
-    });
+    c.phones = {
+        "890011111111"
+        "0",
+        "890022222221"
+        "0",
+        "0000000000000", "0000000000000", "0000000000000"};
+    c.blocks["<water>"] =
+        "<type>bsn\r<mode>single\r<dilok>3\r<sms>2,0\r<levels>1250;0;300;900;0;5000\r<rot>1\r"
+        "<discrLevels>0\r";
+    c.OnDevice("#GLT",
+               [](sim::Controller&, std::string_view number, std::string_view body) -> std::optional<std::string> {
+                 if (number != "000" || body != "u1") return std::nullopt;
+                 return std::string("000u2;+001.25");
+               });
   });
   ASSERT_EQ(sostoyanie_gelta, -1);
   const Cmds first = Call([&] { f->SkvProchitat(); });

@@ -189,8 +189,8 @@ TEST_F(MainWindowTest, DoubleClickOnATileOpensTheWindowOfItsKind) {
     int tile;
     bool onPanel;
     std::vector<int> opens;
-  } cases[] = {{0, false, {9}}, {1, true, {0}}, {2, false, {1}}, {3, true, {}}, {4, false, {3}},
-               {5, false, {}}, {6, true, {5}}, {7, false, {6}}};
+  } cases[] = {{0, false, {9}}, {1, true, {0}}, {2, false, {1}}, {3, true, {}},
+               {4, false, {3}}, {5, false, {}}, {6, true, {5}},  {7, false, {6}}};
   for (const Case& c : cases) {
     shown.clear();
     TFrame2* tile = Form1->plitki[c.tile];
@@ -206,7 +206,10 @@ TEST_F(MainWindowTest, DoubleClickOnATileOpensTheWindowOfItsKind) {
 
 TEST_F(MainWindowTest, PuskOpensTheSimulatorPortAndOprosFillsTheControllerTile) {
   sim::Simulator s;
-  s.WithController([](sim::Controller& c) { c.statusLines.push_back("0001"); return 0; });
+  s.WithController([](sim::Controller& c) {
+    c.statusLines.push_back("0001");
+    return 0;
+  });
   s.Start();
   simulator = &s;
   tools::UsePorts({s.PortPath()});
@@ -236,9 +239,11 @@ TEST_F(MainWindowTest, SkinnedControlsBuiltInCodeAreLoaded) {
   Form1->sButton1->Click();
   ASSERT_EQ(Form1->plitki.size(), 1u);
   const std::pair<const char*, skin::TsCommonData*> data[] = {
-      {"top panel", Form1->sPanel1->SkinData()},       {"bottom panel", Form1->sPanel2->SkinData()},
+      {"top panel", Form1->sPanel1->SkinData()},
+      {"bottom panel", Form1->sPanel2->SkinData()},
       {"phone edit", Form1->sMaskEdit1->SkinData()},
-      {"status bar", Form1->sStatusBar1->SkinData()},  {"tile panel", Form1->plitki[0]->sPanel1->SkinData()},
+      {"status bar", Form1->sStatusBar1->SkinData()},
+      {"tile panel", Form1->plitki[0]->sPanel1->SkinData()},
   };
   for (const auto& [name, d] : data) {
     ASSERT_NE(d, nullptr) << name;

@@ -85,7 +85,7 @@ TEST_F(Parsing, ControllerLinesRunEveryMatchingParser) {
   EXPECT_EQ(value(1, 1), "Авария");
   EXPECT_EQ(value(1, 3), "10:10:10");
   EXPECT_EQ(value(1, 6), "Вкл. нет запрета дат");  // values keep 20 characters
-  EXPECT_EQ(value(1, 5), "Запрещена");  // the last line matched both LEE and "u"
+  EXPECT_EQ(value(1, 5), "Запрещена");             // the last line matched both LEE and "u"
   EXPECT_EQ(value(1, 8), "1:2:5");
   EXPECT_EQ(value(1, 10), "Замкнут");
   EXPECT_EQ(value(1, 11), "Разомкнут");
@@ -96,8 +96,8 @@ TEST_F(Parsing, EventListOfEveryKind) {
   recordParsers();
   vremya_kontrollera = u"09:00:00";
   razbor_sobytii(u"1200050011\r1200061022\r1200073033\r1200085044\r12000960FF\r120010LTR10\r120011X\r12\r");
-  EXPECT_EQ(calls, (std::vector<std::string>{"0|0011|12:00:05", "1|1022|12:00:06", "3|3033|12:00:07",
-                                             "5|5044|12:00:08", "6|60FF|12:00:09"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"0|0011|12:00:05", "1|1022|12:00:06", "3|3033|12:00:07", "5|5044|12:00:08",
+                                             "6|60FF|12:00:09"}));
   // The ВЛ1 parser adds no device; the others do.
   EXPECT_EQ(devices(), "9:,0:011,3:033,5:044,6:15");
   EXPECT_EQ(value(2, 0), "12:00:05");

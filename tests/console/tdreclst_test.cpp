@@ -154,8 +154,8 @@ TEST(RecordList, MisuseRaisesWithItsValuesAndChangesNothing) {
       {"move from bad", [](TtdRecordList& l) { l.Move(5, 9); }, "Move", 5},
       {"move to bad", [](TtdRecordList& l) { l.Move(0, 3); }, "Move", 3},
       {"exchange with Count", [](TtdRecordList& l) { l.Exchange(1, 3); }, "Exchange", 3},
-      {"capacity above the maximum", [](TtdRecordList& l) { l.SetCapacity(l.MaxElementCount() + 1); },
-       "rlSetCapacity", 0},
+      {"capacity above the maximum", [](TtdRecordList& l) { l.SetCapacity(l.MaxElementCount() + 1); }, "rlSetCapacity",
+       0},
   };
   for (const Case& c : cases) {
     TtdRecordList l(sizeof(Rec));

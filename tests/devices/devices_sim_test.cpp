@@ -49,8 +49,7 @@ class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindow
   // The relayed lines the controller executed, without "!#", the prefix and number, the inner sum and CR.
   std::vector<std::string> Relayed() {
     std::vector<std::string> out;
-    for (const std::string& c : Commands())
-      out.push_back(c.size() > 10 ? c.substr(8, c.size() - 11) : c);
+    for (const std::string& c : Commands()) out.push_back(c.size() > 10 ? c.substr(8, c.size() - 11) : c);
     return out;
   }
   bool HasEvent(const std::string& e) const {
@@ -137,7 +136,8 @@ TEST_F(DevicesSimTest, WritesDuringACallLeaveItsQueue) {
   EXPECT_EQ(messages, (std::vector<std::string>{"Терминал занят, попробуйте позвонить позже",
                                                 "Терминал занят, попробуйте позвонить позже"}));
   // Opening windows meanwhile does not take the call's replies either.
-  for (forms::TForm* f : {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
+  for (forms::TForm* f :
+       {static_cast<forms::TForm*>(f4), static_cast<forms::TForm*>(f8), static_cast<forms::TForm*>(f16)})
     f->OnShow(f);
   ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
   EXPECT_EQ(Relayed(), (std::vector<std::string>{"U01200", "U02060", "u"}));
@@ -201,9 +201,11 @@ TEST_F(DevicesSimTest, Dilok7tStartAndStopSequences) {
 
 TEST_F(DevicesSimTest, StatusMessageFillsTheTilesOfEveryKind) {
   sim_.WithController([](sim::Controller& c) {
-    c.statusLines = {"0001 N01230118012038038137904561234004201050\x8D" "0",
-                     "5002 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000",
-                     "1003 11006720160800NS", "3004 2010101010101010101010101010102"};
+    c.statusLines = {
+        "0001 N01230118012038038137904561234004201050\x8D"
+        "0",
+        "5002 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000", "1003 11006720160800NS",
+        "3004 2010101010101010101010101010102"};
   });
   ASSERT_TRUE(console::Form2->nabor_nomera(u"89001234567", 3));
   ASSERT_TRUE(RunUntil([] { return !console::Form2->zanayt; }, 120000));
@@ -246,8 +248,8 @@ TEST_F(DevicesSimTest, GeltaWriteAndChannelOneRead) {
 // The well page's read asks block 000 for its channel 1 while the level format is unknown: the ГЕЛТА reply is
 // parsed (with the window closed) and the same call goes on with the page's block.
 TEST_F(DevicesSimTest, WellPageReadCrossesIntoTheGeltaQuery) {
-  for (auto [stranitsa, blok] : {std::pair{console::stranitsa::Skvazhiny, "!LTVf<water>"},
-                                 {console::stranitsa::Drenazh, "!LTVf<brn>"}}) {
+  for (auto [stranitsa, blok] :
+       {std::pair{console::stranitsa::Skvazhiny, "!LTVf<water>"}, {console::stranitsa::Drenazh, "!LTVf<brn>"}}) {
     console::sostoyanie_gelta = -1;
     console::kod_stranitsy = stranitsa;
     console::tip_adresata = console::kind::GELTA;
@@ -289,7 +291,8 @@ TEST_F(DevicesSimTest, CirnQueueOfSixteenThenReadBack) {
   for (int k = 0; k < 16; ++k) f16->kanaly[k]->SetItemIndex(k == 0 || k == 15 ? 1 : 0);
   ASSERT_TRUE(Zvonok([&] { f16->Ustanovit(); }));
   std::vector<std::string> want;
-  for (int k = 1; k <= 16; ++k) want.push_back((k < 10 ? "U0" : "U") + std::to_string(k) + (k == 1 || k == 16 ? "1" : "0"));
+  for (int k = 1; k <= 16; ++k)
+    want.push_back((k < 10 ? "U0" : "U") + std::to_string(k) + (k == 1 || k == 16 ? "1" : "0"));
   want.push_back("u");
   EXPECT_EQ(Relayed(), want);
   EXPECT_EQ(sim_.WithController([this](sim::Controller&) { return devs_.cirn["006"]; }), "1000000000000001");

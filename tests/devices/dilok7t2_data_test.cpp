@@ -74,14 +74,14 @@ class Dk72DataTest : public Dk72Test {
 TEST_F(Dk72DataTest, OldMapSettingsShownAndWrittenBack) {
   Show("26");
   auto r = Block(36);
-  r[9] = 1234;     // П10 hundredths
-  r[13] = 45;      // П14 tenths
-  r[15] = 0;       // П16 flag
-  r[16] = 1;       // П17 flag
-  r[28] = 3;       // П29 choice
-  r[29] = 9;       // П30 out of the list
-  r[0] = 0x8000;   // П01
-  r[35] = 7;       // password
+  r[9] = 1234;    // П10 hundredths
+  r[13] = 45;     // П14 tenths
+  r[15] = 0;      // П16 flag
+  r[16] = 1;      // П17 flag
+  r[28] = 3;      // П29 choice
+  r[29] = 9;      // П30 out of the list
+  r[0] = 0x8000;  // П01
+  r[35] = 7;      // password
   form->sButton[1]->Click();
   form->RazbotOtveta(ReadReply(3, r));
   EXPECT_EQ(link.otboi_count, 1);
@@ -102,7 +102,9 @@ TEST_F(Dk72DataTest, OldMapSettingsShownAndWrittenBack) {
   form->sButton[2]->Click();
   ASSERT_EQ(link.dials.size(), 2u);
   EXPECT_EQ(form->Komanda, zapros::ZapisUstavok);
-  EXPECT_EQ(link.dials[1].prepared.substr(0, 17), "!#:111000000024" "48");
+  EXPECT_EQ(link.dials[1].prepared.substr(0, 17),
+            "!#:111000000024"
+            "48");
   r[29] = 1;
   EXPECT_EQ(Written(), r) << "every register written back as read";
   form->RazbotOtveta(Reply({17, 16, 0, 0, 0, 36}));
@@ -132,7 +134,9 @@ TEST_F(Dk72DataTest, NewMapPutsTheLinkSettingsFirst) {
   r[2] = 7;
   form->sButton[2]->Click();
   ASSERT_EQ(link.dials.size(), 2u);
-  EXPECT_EQ(link.dials[1].prepared.substr(0, 17), "!#:111000000027" "4E");
+  EXPECT_EQ(link.dials[1].prepared.substr(0, 17),
+            "!#:111000000027"
+            "4E");
   EXPECT_EQ(Written(), r);
 }
 
@@ -145,9 +149,9 @@ TEST_F(Dk72DataTest, SettingErrorsNameTheFieldAndSendNothing) {
       {"27", [](TForm9* f) { f->sComboBox1->SetItemIndex(-1); }, 29},
       {"27", [](TForm9* f) { f->sEdit[11]->SetText(u"1,2,3"); }, 11},
       {"27", [](TForm9* f) { f->sEdit[25]->SetText(u""); }, 39},
-      {"26", [](TForm9* f) { f->sEdit[23]->SetText(u""); }, 33},  // the speed shares П33's number
-      {"26", [](TForm9* f) { f->sEdit[5]->SetText(u"70000"); }, 5},   // does not fit a register
-      {"26", [](TForm9* f) { f->sEdit[13]->SetText(u"700"); }, 13},   // 70000 hundredths: too big
+      {"26", [](TForm9* f) { f->sEdit[23]->SetText(u""); }, 33},     // the speed shares П33's number
+      {"26", [](TForm9* f) { f->sEdit[5]->SetText(u"70000"); }, 5},  // does not fit a register
+      {"26", [](TForm9* f) { f->sEdit[13]->SetText(u"700"); }, 13},  // 70000 hundredths: too big
   };
   for (const Case& c : cases) {
     Show(c.version);

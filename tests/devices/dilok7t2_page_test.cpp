@@ -27,8 +27,8 @@ TEST(Dk72Modbus, FramesAndHexValues) {
   struct {
     const char16_t* text;
     int want;
-  } cases[] = {{u"FFFF", -1}, {u"8000", -32768}, {u"00ff", 255}, {u"7FFF", 32767}, {u"12G4", 0},
-               {u"", 0},      {u"12345", 0},    {u"1A", 26}};
+  } cases[] = {{u"FFFF", -1}, {u"8000", -32768}, {u"00ff", 255}, {u"7FFF", 32767},
+               {u"12G4", 0},  {u"", 0},          {u"12345", 0},  {u"1A", 26}};
   for (auto& c : cases) EXPECT_EQ(modbus::hex_v_chislo(c.text), c.want) << u8(c.text);
   EXPECT_EQ(modbus::hex_cifra(u'B'), 11);
   EXPECT_EQ(modbus::hex_cifra(u'b'), 0);

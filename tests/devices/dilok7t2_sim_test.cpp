@@ -112,14 +112,14 @@ TEST(Dk72SimUnit, ExceptionRepliesAndSilence) {
     B request;
     std::optional<B> answer;
   } cases[] = {
-      {{17, 5, 0, 1, 0xFF, 0}, B{17, 0x85, 1}},           // function not supported
-      {{17, 3, 0, 88, 0, 3}, B{17, 0x83, 2}},             // past the register file
-      {{17, 4, 0, 0, 0, 0}, B{17, 0x84, 3}},              // count 0
-      {{17, 16, 0, 0, 0, 1, 4, 0, 1}, B{17, 0x90, 3}},    // byte count does not match
+      {{17, 5, 0, 1, 0xFF, 0}, B{17, 0x85, 1}},         // function not supported
+      {{17, 3, 0, 88, 0, 3}, B{17, 0x83, 2}},           // past the register file
+      {{17, 4, 0, 0, 0, 0}, B{17, 0x84, 3}},            // count 0
+      {{17, 16, 0, 0, 0, 1, 4, 0, 1}, B{17, 0x90, 3}},  // byte count does not match
       {{17, 6, 0, 90, 0, 1}, B{17, 0x86, 2}},
-      {{18, 3, 0, 0, 0, 1}, std::nullopt},               // another unit's frame
+      {{18, 3, 0, 0, 0, 1}, std::nullopt},  // another unit's frame
       {{17, 6, 0, 64, 0x12, 0x34}, B{17, 6, 0, 64, 0x12, 0x34}},
-      {{17, 4, 0, 10, 0, 1}, B{17, 4, 2, 0x12, 0x34}},   // the meter mirrored into the input registers
+      {{17, 4, 0, 10, 0, 1}, B{17, 4, 2, 0x12, 0x34}},  // the meter mirrored into the input registers
   };
   for (const Case& c : cases) EXPECT_EQ(unit.Answer(c.request), c.answer) << int(c.request[1]);
 }

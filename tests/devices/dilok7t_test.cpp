@@ -22,10 +22,14 @@ TEST_F(Dilok7tTest, StatusLineRowsAndColours) {
   Rszbor_DK7(stroka(' ', 'N', "012301180120"), u"");
   const rtl::Integer id = console::naiti_ustroistvo(u"001", Dilok7T);
   ASSERT_GT(id, 0) << "the unit is created by its first status line";
-  const std::vector<std::pair<std::string, int>> want{
-      {"10:00:00", 0}, {"Двигатель работает", 0}, {"012,3", 0}, {"011,8", 0}, {"012,0", 0},
-      {"380", 0},      {"381", 0},                {"379", 0},   {"04,56", 0}, {"123,4", 0},
-      {"0042", 0},     {"010,5", 0},              {"закрыт", 0}, {"Вкл, без аварии, д з", 0}, {"Автоматический", 0}};
+  const std::vector<std::pair<std::string, int>> want{{"10:00:00", 0},      {"Двигатель работает", 0},
+                                                      {"012,3", 0},         {"011,8", 0},
+                                                      {"012,0", 0},         {"380", 0},
+                                                      {"381", 0},           {"379", 0},
+                                                      {"04,56", 0},         {"123,4", 0},
+                                                      {"0042", 0},          {"010,5", 0},
+                                                      {"закрыт", 0},        {"Вкл, без аварии, д з", 0},
+                                                      {"Автоматический", 0}};
   for (int row = 0; row < 15; ++row) {
     EXPECT_EQ(value(id, row), want[row].first) << "row " << row;
     EXPECT_EQ(state(id, row), want[row].second) << "row " << row;
@@ -83,7 +87,8 @@ TEST_F(Dilok7tTest, ErrorLettersTouchRowOneOnlyAndAreLogged) {
 }
 
 TEST_F(Dilok7tTest, ShortLinesAreSafe) {
-  for (const char* s : {"0", "0002", "0002 N", "0002 N01", "0002 N0123011801200380"}) Rszbor_DK7(rtl::Utf8ToString(s), u"");
+  for (const char* s : {"0", "0002", "0002 N", "0002 N01", "0002 N0123011801200380"})
+    Rszbor_DK7(rtl::Utf8ToString(s), u"");
   const rtl::Integer id = console::naiti_ustroistvo(u"002", Dilok7T);
   EXPECT_EQ(value(id, 2), "012,3");
   EXPECT_EQ(value(id, 8), "");
@@ -91,8 +96,8 @@ TEST_F(Dilok7tTest, ShortLinesAreSafe) {
 }
 
 // A settings reply of unit 001 with the given data (reply positions 6 to 67).
-const std::string kDannye = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" + "15" + "100" +
-                            "20" + "1" + "0" + "00001234";
+const std::string kDannye = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" + "15" +
+                            "100" + "20" + "1" + "0" + "00001234";
 
 // The window as described: a table with the headers "Уставки", "Память", "Устройство" over its three columns,
 // and the start, stop and reset buttons with the settings-control box on the panel "Управление".
@@ -134,7 +139,8 @@ TEST_F(Dilok7tTest, ReadParseAndQueuedWrite) {
   f5->edits[11]->SetText(u"125");
   f5->edits[21]->SetText(u"00002000");
   f5->Ustanovit();
-  EXPECT_EQ(queue(), (std::vector<std::string>{ramka("#DK7001U05120"), ramka("#DK7001U12125"), ramka("#DK7001I00002000")}));
+  EXPECT_EQ(queue(),
+            (std::vector<std::string>{ramka("#DK7001U05120"), ramka("#DK7001U12125"), ramka("#DK7001I00002000")}));
   EXPECT_EQ(utf8(f5->edits[4]->Text()), "") << "queued fields are cleared";
   EXPECT_EQ(console::tip_adresata, 0);
 }

@@ -16,8 +16,10 @@ TEST_F(GeltaTest, KindsRegisteredByTheWindows) {
     int kind;
     int rows;
     const char* last_caption;
-  } cases[] = {{console::kind::Dilok7T, 15, "Режим работы"}, {console::kind::DilokVL1, 5, "Разгермет. №2"},
-               {console::kind::CIRN16, 17, "Канал №16"}, {console::kind::GELTA, 17, "Канал диск. №8"}};
+  } cases[] = {{console::kind::Dilok7T, 15, "Режим работы"},
+               {console::kind::DilokVL1, 5, "Разгермет. №2"},
+               {console::kind::CIRN16, 17, "Канал №16"},
+               {console::kind::GELTA, 17, "Канал диск. №8"}};
   for (const Case& c : cases) {
     console::deviceKind(c.kind)->Sozdat(u"007");
     const rtl::Integer id = console::schetchik_ustroistv;
@@ -38,15 +40,15 @@ TEST_F(GeltaTest, KindsRegisteredByTheWindows) {
 
 TEST_F(GeltaTest, StatusLineRows) {
   console::vremya_kontrollera = u"09:30:00";
-  const std::string analog = std::string("N012.34") + "M-12.34" + "o123456" + "E000000" + "e000000" + "m0001.5" +
-                             "N-001.0" + "X000000";
+  const std::string analog =
+      std::string("N012.34") + "M-12.34" + "o123456" + "E000000" + "e000000" + "m0001.5" + "N-001.0" + "X000000";
   SostoiynGELTA(rtl::Utf8ToString("5007 " + analog + "0012102011203000"), u"");
   const rtl::Integer id = console::naiti_ustroistvo(u"007", GELTA);
   ASSERT_GT(id, 0);
   const std::vector<std::pair<std::string, int>> want{
-      {"09:30:00", 0}, {"12.34 ", 0}, {"-12.34 > max", 1}, {" Отключен", 0}, {" >> max", 1}, {" << min", 1},
-      {"001.5 < min", 1}, {"-001.0 ", 0}, {" ", 0},
-      {"Замкнут", 0}, {"Разомкнут", 0}, {"Разомкнут", 0}, {"Замкнут", 0}, {"Разомкнут", 0}, {"Замкнут", 0},
+      {"09:30:00", 0},  {"12.34 ", 0},      {"-12.34 > max", 1}, {" Отключен", 0}, {" >> max", 1},
+      {" << min", 1},   {"001.5 < min", 1}, {"-001.0 ", 0},      {" ", 0},         {"Замкнут", 0},
+      {"Разомкнут", 0}, {"Разомкнут", 0},   {"Замкнут", 0},      {"Разомкнут", 0}, {"Замкнут", 0},
       {"Разомкнут", 0}, {"Замкнут", 0}};
   for (int row = 0; row < 17; ++row) {
     EXPECT_EQ(value(id, row), want[row].first) << "row " << row;
@@ -99,7 +101,8 @@ TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {
       {{u"+10.", u"+00.0", u"-05.0", u"+09.5"}, "Предельные значения и аварийные уровни должны состоять из 5 символов"},
       {{u"+10.0", u"100.0", u"-05.0", u"+09.5"},
        "Первым символом в предельных значениях датчика должен быть знак \"+\" или \"-\" "},
-      {{u"+10.0", u"+0000", u"-05.0", u"+09.5"}, "Предельные значения и аварийные уровни должны иметь знак \".\" точку "},
+      {{u"+10.0", u"+0000", u"-05.0", u"+09.5"},
+       "Предельные значения и аварийные уровни должны иметь знак \".\" точку "},
       // The mask keeps five characters: "+1.000" arrives as "+1.00".
       {{u"+10.0", u"+1.000", u"-05.0", u"+09.5"},
        "Знак \"точка\" должен быть расположен одинакого во всех введённых значениях"},
@@ -115,7 +118,8 @@ TEST_F(GeltaTest, AnalogueWriteChecksInOrder) {
     EXPECT_EQ(messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     EXPECT_EQ(prepared(), *c.message ? "" : ramka("#GLT004U2219010.0000.0-05.0009.5"));
     // The change is logged once the write is prepared, whether or not the link takes the call (here it refuses).
-    EXPECT_EQ(log(), *c.message ? std::vector<std::string>{} : std::vector<std::string>{"Изменение уставок ГЕЛТА № 004"});
+    EXPECT_EQ(log(),
+              *c.message ? std::vector<std::string>{} : std::vector<std::string>{"Изменение уставок ГЕЛТА № 004"});
   }
   EXPECT_EQ(utf8(f4->povtor_zvon), ramka("#GLT004u2"));
   EXPECT_EQ(console::kod_stranitsy, 0);
@@ -160,7 +164,8 @@ TEST_F(GeltaTest, CirnStatusAndSettings) {
   EXPECT_EQ(value(id, 1), "Разомкнут");
   EXPECT_EQ(value(id, 2), "Разомкнут") << "a missing character reads as open";
   SostoiynCIRN16(u"3009C", u"");
-  for (int row = 0; row < 17; ++row) EXPECT_EQ(value(id, row) + std::to_string(state(id, row)), "Неверный код команды1");
+  for (int row = 0; row < 17; ++row)
+    EXPECT_EQ(value(id, row) + std::to_string(state(id, row)), "Неверный код команды1");
 
   vybrat(CIRN16, u"009");
   f16->FormShow(nullptr);

@@ -11,7 +11,9 @@ TEST_F(ObrezkiTest, EveryPrefixOfEveryLine) {
   vybrat(console::kind::DilokVL1, u"005");
   vybrat(console::kind::Dilok7T, u"001");
   const std::pair<std::function<void(const rtl::String&)>, std::string> cases[] = {
-      {[](const rtl::String& s) { Rszbor_DK7(s, u""); }, "0001 N01230118012038038137904561234004201050\x8D" "0\r"},
+      {[](const rtl::String& s) { Rszbor_DK7(s, u""); },
+       "0001 N01230118012038038137904561234004201050\x8D"
+       "0\r"},
       {[](const rtl::String& s) { SostoiynGELTA(s, u""); },
        "5002 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000\r"},
       {[](const rtl::String& s) { ras_VL(s, u""); }, "1005 11006720160800NS\r"},

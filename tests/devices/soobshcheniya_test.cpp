@@ -72,8 +72,8 @@ TEST_F(SoobshcheniyaTest, ButtonsBelowTheTextByItsLines) {
   struct Case {
     const char16_t* text;
     int gap;
-  } cases[] = {{u"одна строка", 20}, {u"две\r\nстроки", 12}, {u"три\r\nстроки\r\nтекста", 10},
-               {u"перенос в конце\r\n", 20}};
+  } cases[] = {
+      {u"одна строка", 20}, {u"две\r\nстроки", 12}, {u"три\r\nстроки\r\nтекста", 10}, {u"перенос в конце\r\n", 20}};
   for (const Case& c : cases) {
     shots.clear();
     pokazat_soobshchenie(c.text);
@@ -107,7 +107,8 @@ TEST_F(SoobshcheniyaTest, CentredOnTheActiveWindowAndKeptOnTheScreen) {
 }
 
 TEST_F(SoobshcheniyaTest, ConfirmationIsTrueOnlyForYes) {
-  for (auto [a, want] : {std::pair{int(forms::mrYes), true}, {int(forms::mrNo), false}, {int(forms::mrCancel), false}}) {
+  for (auto [a, want] :
+       {std::pair{int(forms::mrYes), true}, {int(forms::mrNo), false}, {int(forms::mrCancel), false}}) {
     answer = a;
     EXPECT_EQ(zaprosit_podtverzhdenie(u"?"), want) << a;
   }

@@ -14,14 +14,12 @@ TEST(MinMax, CodesOfLimits) {
     long double min, max, range;
     const char* codes;
   } cases[] = {
-      {1, 1, 0.20L, 0.80L, 1.00L, "672288"},  // MPa, 4-20 mA
-      {1, 0, 0.20L, 0.80L, 1.00L, "640160"},  // MPa, 0-5 mA
-      {3, 1, 4, 20, 1.00L, "800160"},         // mA
-      {3, 0, 0, 5, 1.00L, "800000"},
-      {0, 1, 0, 102, 1.00L, "800160"},        // metres: 102 m of water is 1 MPa
-      {2, 1, 0, 10.2L, 1.00L, "800160"},      // "атм"
-      {1, 1, 0.05L, 0.10L, 1.00L, "224192"},
-      {7, 1, 0.20L, 0.80L, 1.00L, "000000"},  // no unit
+      {1, 1, 0.20L, 0.80L, 1.00L, "672288"},                                         // MPa, 4-20 mA
+      {1, 0, 0.20L, 0.80L, 1.00L, "640160"},                                         // MPa, 0-5 mA
+      {3, 1, 4, 20, 1.00L, "800160"},                                                // mA
+      {3, 0, 0, 5, 1.00L, "800000"},         {0, 1, 0, 102, 1.00L, "800160"},        // metres: 102 m of water is 1 MPa
+      {2, 1, 0, 10.2L, 1.00L, "800160"},                                             // "атм"
+      {1, 1, 0.05L, 0.10L, 1.00L, "224192"}, {7, 1, 0.20L, 0.80L, 1.00L, "000000"},  // no unit
   };
   for (const Case& c : cases) EXPECT_EQ(utf8(Min_Max(c.t, c.td, c.min, c.max, c.range)), c.codes) << c.t << c.td;
   EXPECT_EQ(kod_predela(1, 1, 2.0L, 1.00L), 1440) << "beyond the scale the code has four digits";
@@ -33,10 +31,16 @@ TEST(VTriTsifry, EditTexts) {
     long double x;
     const char* text;
   } cases[] = {
-      {false, 0.80004L, "080"}, {true, 81.604L, "816"}, {false, 8.16L, "816"}, {true, 4, "040"},
-      {true, 20, "200"},        {false, 0, "000"},      {true, 0, "000"},
+      {false, 0.80004L, "080"},
+      {true, 81.604L, "816"},
+      {false, 8.16L, "816"},
+      {true, 4, "040"},
+      {true, 20, "200"},
+      {false, 0, "000"},
+      {true, 0, "000"},
       // Values with more whole digits than the mask are not shown cut (they would be written back tenfold small).
-      {false, 10.2L, ""},       {true, 122.4L, ""},
+      {false, 10.2L, ""},
+      {true, 122.4L, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(utf8(v_tri_tsifry(c.dve, c.x)), c.text) << double(c.x);
 }

@@ -27,7 +27,9 @@ std::uint32_t U32(const std::string& m, std::size_t at) {
   return std::uint8_t(m[at]) | std::uint8_t(m[at + 1]) << 8 | std::uint8_t(m[at + 2]) << 16 |
          std::uint32_t(std::uint8_t(m[at + 3])) << 24;
 }
-std::uint16_t U16(const std::string& m, std::size_t at) { return std::uint16_t(std::uint8_t(m[at]) | std::uint8_t(m[at + 1]) << 8); }
+std::uint16_t U16(const std::string& m, std::size_t at) {
+  return std::uint16_t(std::uint8_t(m[at]) | std::uint8_t(m[at + 1]) << 8);
+}
 // The bytes a buffer field of a message points at.
 std::string Field(const std::string& m, std::size_t at) { return m.substr(U32(m, at + 4), U16(m, at)); }
 
@@ -49,8 +51,14 @@ const std::string kTargetInfo = std::string("\x02\x00\x0c\x00", 4) + Le16("Domai
 
 std::string ChallengeMessage(std::uint32_t flags, const std::string& target, const std::string& targetInfo) {
   std::string m = std::string("NTLMSSP\0", 8) + std::string(40, '\0');
-  auto put16 = [&](std::size_t at, std::uint32_t v) { m[at] = char(v & 0xFF); m[at + 1] = char(v >> 8 & 0xFF); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+  auto put16 = [&](std::size_t at, std::uint32_t v) {
+    m[at] = char(v & 0xFF);
+    m[at + 1] = char(v >> 8 & 0xFF);
+  };
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
   put32(8, 2);
   put16(12, std::uint32_t(target.size()));
   put16(14, std::uint32_t(target.size()));
@@ -68,9 +76,18 @@ rtl::String ToBase64(const std::string& bytes) { return Wide(Base64EncodeA(bytes
 }  // namespace
 
 TEST(Base64, Rfc4648VectorsBothWays) {
-  struct { std::string plain, coded; } cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"ab", "YWI="}, {std::string("\xff\xfe\x00", 3), "//4A"},
+  struct {
+    std::string plain, coded;
+  } cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"ab", "YWI="},
+      {std::string("\xff\xfe\x00", 3), "//4A"},
   };
   for (auto& c : cases) {
     EXPECT_EQ(Base64EncodeA(c.plain), c.coded);
@@ -81,7 +98,7 @@ TEST(Base64, Rfc4648VectorsBothWays) {
 TEST(Base64, DecodingSkipsLineBreaksBetweenGroupsAndNeverReadsOutsideItsTable) {
   EXPECT_EQ(Base64DecodeBytes(u"YWJj\r\nZGVm"), "abcdef");
   EXPECT_EQ(Base64DecodeBytes(u"YWJj\r\n"), "abc");
-  EXPECT_EQ(Base64DecodeBytes(u"YWJjZA"), "abc");                  // incomplete final group ignored
+  EXPECT_EQ(Base64DecodeBytes(u"YWJjZA"), "abc");                        // incomplete final group ignored
   EXPECT_EQ(Base64DecodeBytes(u"\u0441\u0442\u0443\u0444").size(), 3u);  // non-ASCII: wrong bytes, no fault
   EXPECT_EQ(Base64Decode(u"YWI="), u"ab");
 }
@@ -139,21 +156,24 @@ TEST(Digest, ParseAndCheckChallenges) {
 
 TEST(Digest, AuthorizationHeaderCarriesAMatchingResponse) {
   TAuthDigestResponseInfo info;
-  DigestParseChallenge(u"realm=\"testrealm@host.com\", qop=\"auth\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
-                       u"opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"",
-                       info);
+  DigestParseChallenge(
+      u"realm=\"testrealm@host.com\", qop=\"auth\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+      u"opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"",
+      info);
   ASSERT_TRUE(DigestCheckChallenge(info));
   info.Nc = 1;
   std::string v = DigestBuildAuthorization(u"Mufasa", u"Circle Of Life", u"GET", u"/dir/index.html", info, "");
   auto cnoncePos = v.find(",cnonce=\"");
   ASSERT_NE(cnoncePos, std::string::npos);
   std::string cnonce = v.substr(cnoncePos + 9, 8);
-  std::string expectedResponse = DigestCalcResponse("939e7578ed9e3c518a452acee763bce9",
-                                                    "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001", cnonce, "auth",
-                                                    "GET", "/dir/index.html", "");
-  EXPECT_EQ(v, "username=\"Mufasa\",realm=\"testrealm@host.com\",nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\","
-               "uri=\"/dir/index.html\",response=\"" + expectedResponse +
-               "\",opaque=\"5ccc069c403ebaf9f0171e9517f40e41\",qop=auth,nc=00000001,cnonce=\"" + cnonce + "\"");
+  std::string expectedResponse =
+      DigestCalcResponse("939e7578ed9e3c518a452acee763bce9", "dcd98b7102dd2f0e8b11d0f600bfb0c093", "00000001", cnonce,
+                         "auth", "GET", "/dir/index.html", "");
+  EXPECT_EQ(v,
+            "username=\"Mufasa\",realm=\"testrealm@host.com\",nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\","
+            "uri=\"/dir/index.html\",response=\"" +
+                expectedResponse + "\",opaque=\"5ccc069c403ebaf9f0171e9517f40e41\",qop=auth,nc=00000001,cnonce=\"" +
+                cnonce + "\"");
   EXPECT_EQ(cnonce.find_first_not_of("0123456789ABCDEF"), std::string::npos);
 }
 
@@ -217,7 +237,10 @@ TEST(Ntlm, ChallengeParsing) {
   EXPECT_EQ(info.Target, u"DOM");
   EXPECT_TRUE(info.TargetInfoBlock.empty());
 
-  struct { const char* what; std::string message; } bad[] = {
+  struct {
+    const char* what;
+    std::string message;
+  } bad[] = {
       {"empty", ""},
       {"short", std::string("NTLMSSP\0\2\0\0\0", 12)},
       {"odd unicode target", ChallengeMessage(1, "abc", "")},
@@ -272,8 +295,8 @@ TEST(Ntlm, AuthenticateMessageLayoutAndResponsesPerLevel) {
   std::uint64_t stamp = 0;
   for (int i = 7; i >= 0; --i) stamp = stamp << 8 | std::uint8_t(nt[24 + i]);
   rtl::AnsiString expectLm, expectNt;
-  NtlmV2Responses(NtlmV2Hash(u"Password", u"User", u"Domain"), kServerChallenge, v2Client, stamp, kTargetInfo,
-                  expectLm, expectNt);
+  NtlmV2Responses(NtlmV2Hash(u"Password", u"User", u"Domain"), kServerChallenge, v2Client, stamp, kTargetInfo, expectLm,
+                  expectNt);
   EXPECT_EQ(Field(m, 20), expectNt);
   EXPECT_EQ(Field(m, 12), expectLm);
 }

@@ -147,7 +147,7 @@ TEST(AvlTree, SuccessorMovedIntoAnotherNodeKeepsTheCursor) {
   TTmxAvlPointerTree tree;
   for (int i = 1; i <= 7; ++i) tree.Add(P(i));  // root 4, right subtree 6 with 5 and 7
   ASSERT_TRUE(tree.SetCurrent(P(5)));
-  EXPECT_TRUE(tree.Remove(P(4)));               // 5's node is freed, its element moves to the root
+  EXPECT_TRUE(tree.Remove(P(4)));  // 5's node is freed, its element moves to the root
   EXPECT_EQ(V(tree.GetCurrent()), 5);
   EXPECT_EQ(V(tree.Root()->Data), 5);
   EXPECT_TRUE(tree.MoveNext());

@@ -48,11 +48,13 @@ TEST_F(BufferedStreamTest, RandomReadsWritesSeeksAndSizesMatchAPlainFile) {
   std::int64_t pos = 0;
   for (int step = 0; step < 4000; ++step) {
     switch (rng() % 6) {
-      case 0: case 1: {  // read
+      case 0:
+      case 1: {  // read
         int count = int(rng() % 400);
         std::string got(std::size_t(count), '\0');
         int n = s->Read(got.data(), count);
-        std::int64_t expect = std::max<std::int64_t>(0, std::min<std::int64_t>(count, std::int64_t(model.size()) - pos));
+        std::int64_t expect =
+            std::max<std::int64_t>(0, std::min<std::int64_t>(count, std::int64_t(model.size()) - pos));
         ASSERT_EQ(n, expect) << "step " << step;
         if (n > 0) {
           ASSERT_EQ(got.substr(0, std::size_t(n)), model.substr(std::size_t(pos), std::size_t(n))) << step;
@@ -60,7 +62,8 @@ TEST_F(BufferedStreamTest, RandomReadsWritesSeeksAndSizesMatchAPlainFile) {
         pos += n;
         break;
       }
-      case 2: case 3: {  // write
+      case 2:
+      case 3: {  // write
         int count = int(rng() % 300) + 1;
         std::string data(std::size_t(count), '\0');
         for (auto& c : data) c = char(rng());
@@ -98,7 +101,9 @@ TEST_F(BufferedStreamTest, RandomReadsWritesSeeksAndSizesMatchAPlainFile) {
 
 TEST_F(BufferedStreamTest, BufferSizeIsRounded) {
   Put("x");
-  struct { int asked, used; } cases[] = {{100, 128}, {1000, 896}, {100000, 65536}, {-5, 128}, {65536, 65536}};
+  struct {
+    int asked, used;
+  } cases[] = {{100, 128}, {1000, 896}, {100000, 65536}, {-5, 128}, {65536, 65536}};
   for (auto& c : cases) EXPECT_EQ(TTmxBufferedFileStream(Name(), rtl::fmOpenRead, c.asked).BufferSize(), c.used);
 }
 

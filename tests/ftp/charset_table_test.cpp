@@ -27,10 +27,13 @@ TEST(MimeCharsetTable, BuiltForTheSystemCodePage) {
 TEST(MimeCharsetTable, CodePageToCharsetAndBack) {
   BuildMimeCharsetTable();
   const auto& t = MimeCharsetTable();
-  struct { std::uint32_t codePage; TMimeCharset expected; } cases[] = {
-      {0, TMimeCharset::CS_DEFAULT},        {708, TMimeCharset::ISO_8859_6}, {28596, TMimeCharset::ISO_8859_6},
-      {1, TMimeCharset::CS_NOTMAPPED},      {65001, TMimeCharset::UTF_8},    {20866, TMimeCharset::KOI8_R},
-      {866, TMimeCharset::IBM_866},         {20261, TMimeCharset::T_61},     {1251, TMimeCharset::WIN_1251},
+  struct {
+    std::uint32_t codePage;
+    TMimeCharset expected;
+  } cases[] = {
+      {0, TMimeCharset::CS_DEFAULT},   {708, TMimeCharset::ISO_8859_6}, {28596, TMimeCharset::ISO_8859_6},
+      {1, TMimeCharset::CS_NOTMAPPED}, {65001, TMimeCharset::UTF_8},    {20866, TMimeCharset::KOI8_R},
+      {866, TMimeCharset::IBM_866},    {20261, TMimeCharset::T_61},     {1251, TMimeCharset::WIN_1251},
   };
   for (auto& c : cases) EXPECT_EQ(CodePageToMimeCharset(c.codePage), c.expected) << c.codePage;
   for (std::size_t i = 2; i < t.size(); ++i)

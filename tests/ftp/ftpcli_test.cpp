@@ -41,9 +41,7 @@ class FtpCliTest : public sockettest::LibraryTest {
     server.reset();
     LibraryTest::TearDown();
   }
-  void Login() {
-    ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage());
-  }
+  void Login() { ASSERT_TRUE(cli->Connect()) << rtl::StringToAnsi(cli->ErrorMessage()); }
   std::unique_ptr<ftptest::FtpServer> server;
   TFtpClient* cli = nullptr;
   std::vector<std::pair<TFtpRequest, int>> done;
@@ -282,8 +280,10 @@ TEST_P(FtpTransferTest, LocalWriteFailureFailsTheDownload) {
                                                              {"file on a disk full after 100000 bytes", nullptr}};
   for (const auto& [what, stream] : targets) {
     SCOPED_TRACE(what);
-    if (stream) cli->SetLocalStream(stream);
-    else cli->SetLocalFileName(rtl::AnsiToString(local));
+    if (stream)
+      cli->SetLocalStream(stream);
+    else
+      cli->SetLocalFileName(rtl::AnsiToString(local));
     done.clear();
     writeErrors = 0;
     {
@@ -323,7 +323,8 @@ TEST_P(FtpTransferTest, LocalWriteFailureOutranksTheServersAbortReply) {
   done.clear();
   EXPECT_FALSE(cli->Get());
   EXPECT_NE(std::find_if(replies.begin(), replies.end(), [](const String& m) { return m.starts_with(u"< 426"); }),
-            replies.end()) << "the server did not abort the transfer: the case is not reached";
+            replies.end())
+      << "the server did not abort the transfer: the case is not reached";
   EXPECT_EQ(cli->StatusCode(), 550);
   EXPECT_EQ(cli->ErrorMessage(), u"550 Error writing local file");
   EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpGetAsync, 550}}));
@@ -388,7 +389,8 @@ TEST_F(FtpCliTest, KeepAliveOnTheControlConnection) {
   auto keepAlive = [&] {
     int on = 0, len = sizeof on;
     EXPECT_EQ(win::getsockopt(cli->ControlSocket()->HSocket(), win::SOL_SOCKET, win::SO_KEEPALIVE,
-                              reinterpret_cast<char*>(&on), &len), 0);
+                              reinterpret_cast<char*>(&on), &len),
+              0);
     return on != 0;
   };
   Login();
@@ -473,8 +475,10 @@ TEST_F(FtpCliTest, ListingsOnTheControlConnection) {
     ASSERT_EQ(lines.size(), 3u) << list.DataString();
     const char* names[] = {"a.txt", "b.mtc", "sub"};
     for (int i = 0; i < 3; ++i) {
-      if (!c.facts) EXPECT_EQ(lines[i], names[i]);
-      else EXPECT_TRUE(lines[i].starts_with("modify=") && lines[i].ends_with(std::string("; ") + names[i])) << lines[i];
+      if (!c.facts)
+        EXPECT_EQ(lines[i], names[i]);
+      else
+        EXPECT_TRUE(lines[i].starts_with("modify=") && lines[i].ends_with(std::string("; ") + names[i])) << lines[i];
     }
     EXPECT_EQ(cli->LastMultiResponse().find(u"a.txt"), String::npos) << rtl::StringToAnsi(cli->LastMultiResponse());
     cli->HostFileName = u"/missing";
@@ -505,7 +509,7 @@ TEST_F(FtpCliTest, ListingsOnTheControlConnection) {
   EXPECT_TRUE(sent.empty());
   ASSERT_TRUE(cli->Pwd());  // its notification comes first, and alone
   EXPECT_EQ(done, (std::vector<std::pair<TFtpRequest, int>>{{TFtpRequest::ftpSiteIndexAsync, 550},
-                                                             {TFtpRequest::ftpPwdAsync, 0}}));
+                                                            {TFtpRequest::ftpPwdAsync, 0}}));
 
   // A target that refuses the entries fails the request; the rest of the reply is still read.
   RefusingStream full;
@@ -547,8 +551,10 @@ TEST_F(FtpCliOwnServerTest, TransfersUseExtendedPassiveAndActive) {
       ASSERT_TRUE(cli->Get()) << rtl::StringToAnsi(cli->ErrorMessage());
       EXPECT_EQ(data.DataString(), std::string(70000, 'q'));
       ASSERT_FALSE(sent.empty());
-      if (passive) EXPECT_EQ(sent[0], u"EPSV");
-      else EXPECT_EQ(sent[0].substr(0, 12), u"EPRT |2|::1|") << rtl::StringToAnsi(sent[0]);
+      if (passive)
+        EXPECT_EQ(sent[0], u"EPSV");
+      else
+        EXPECT_EQ(sent[0].substr(0, 12), u"EPRT |2|::1|") << rtl::StringToAnsi(sent[0]);
       rtl::TStringStream up("up6");
       cli->SetLocalStream(&up);
       cli->HostFileName = passive ? u"p.bin" : u"a2.bin";
@@ -662,7 +668,7 @@ TEST_F(FtpCliTest, ChainFailureRunsQuitAndReportsTheFirstFailure) {
   EXPECT_EQ(cli->StatusCode(), 550);  // restored from the failing step, not QUIT's 221
   EXPECT_EQ(cli->LastResponse().substr(0, 3), u"550");
   EXPECT_EQ(cli->ErrorMessage(), cli->LastResponse());  // the first failure's text, kept past QUIT
-  EXPECT_FALSE(cli->Connected());  // QUIT ran
+  EXPECT_FALSE(cli->Connected());                       // QUIT ran
 
   // A step that cannot start (no local target for the download) fails the chain the same way.
   cli->HostDirName = u"/";
@@ -934,7 +940,7 @@ TEST(FtpCliText, MdtmTimes) {
   EXPECT_NEAR(MdtmToDateTime(u"20231005143000.5"), base + 500.0 / 86400000, 1e-9);
   EXPECT_NEAR(MdtmToDateTime(u"20231005143000"), base, 1e-9);
   EXPECT_EQ(MdtmToDateTime(u"2023"), 0);
-  EXPECT_EQ(MdtmToDateTime(u"20231305143000"), 0);  // month 13
+  EXPECT_EQ(MdtmToDateTime(u"20231305143000"), 0);   // month 13
   EXPECT_EQ(MdtmToDateTime(u"20230231143000"), -1);  // 31 February
   EXPECT_EQ(MdtmToDateTime(u"20231005253000"), -1);  // hour 25
   EXPECT_EQ(FtpRequestName(TFtpRequest::ftpSiteMsgAsync), u"SiteMagAsync");

@@ -44,8 +44,10 @@ class FtpServer {
       dup2(fds[1], 1);
       close(fds[0]);
       std::string arg = mode.empty() ? root_ : mode, script = ScriptPath();
-      if (pasv.empty()) execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), (char*)nullptr);
-      else execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), pasv.c_str(), (char*)nullptr);
+      if (pasv.empty())
+        execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), (char*)nullptr);
+      else
+        execl("/usr/bin/python3", "python3", script.c_str(), arg.c_str(), pasv.c_str(), (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);

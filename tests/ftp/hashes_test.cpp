@@ -36,7 +36,9 @@ const std::string kMillionA(1000000, 'a');
 }  // namespace
 
 TEST(MD5, Rfc1321Suite) {
-  struct { std::string in, hex; } cases[] = {
+  struct {
+    std::string in, hex;
+  } cases[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"a", "0cc175b9c0f1b6a831c399e269772661"},
       {"abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -66,7 +68,9 @@ TEST(MD5, ByteWiseUpdatesMatchOneShotAndFinalClearsContext) {
 }
 
 TEST(HmacMD5, Rfc2202VectorsAndLongKeyIsHashedFirst) {
-  struct { std::string key, data, hex; } cases[] = {
+  struct {
+    std::string key, data, hex;
+  } cases[] = {
       {std::string(16, '\x0b'), "Hi There", "9294727a3638bb1c13f48ef8158bfc9d"},
       {"Jefe", "what do ya want for nothing?", "750c783e6ab0b503eaa86e310a5db738"},
       {std::string(16, '\xaa'), std::string(50, '\xdd'), "56be34521d144c88dbb8c733f0e8b3f6"},
@@ -84,7 +88,9 @@ TEST(HmacMD5, Rfc2202VectorsAndLongKeyIsHashedFirst) {
 }
 
 TEST(MD4, Rfc1320Suite) {
-  struct { std::string in, hex; } cases[] = {
+  struct {
+    std::string in, hex;
+  } cases[] = {
       {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
       {"a", "bde52cb31de33e46245e05fbdbd6fb24"},
       {"abc", "a448017aaf21d8525fc10ae87aa6729d"},
@@ -113,7 +119,9 @@ TEST(MD4, UseWithoutInitialisationRaises) {
 }
 
 TEST(SHA1, Fips180Vectors) {
-  struct { std::string in, hex; } cases[] = {
+  struct {
+    std::string in, hex;
+  } cases[] = {
       {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
       {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
@@ -141,7 +149,9 @@ TEST(SHA1, StatusCodes) {
 }
 
 TEST(DES, KnownAnswersEncryptAndDecrypt) {
-  struct { std::string key, plain, cipher; } cases[] = {
+  struct {
+    std::string key, plain, cipher;
+  } cases[] = {
       {"133457799bbcdff1", "0123456789abcdef", "85e813540f0ab405"},  // the classic worked example
       {"0e329232ea6d0d73", "8787878787878787", "0000000000000000"},
       {"0101010101010101", "95f8a5e5dd31d900", "8000000000000000"},  // NIST variable-plaintext test
@@ -151,7 +161,8 @@ TEST(DES, KnownAnswersEncryptAndDecrypt) {
     auto& c = cases[i];
     std::string key = Unhex(c.key), plain = Unhex(c.plain);
     std::uint8_t out[8], back[8];
-    DesBlock(reinterpret_cast<const std::uint8_t*>(plain.data()), out, reinterpret_cast<const std::uint8_t*>(key.data()), true);
+    DesBlock(reinterpret_cast<const std::uint8_t*>(plain.data()), out,
+             reinterpret_cast<const std::uint8_t*>(key.data()), true);
     EXPECT_EQ(Hex(out, 8), c.cipher) << c.key;
     DesBlock(out, back, reinterpret_cast<const std::uint8_t*>(key.data()), false);
     EXPECT_EQ(Hex(back, 8), c.plain) << c.key;

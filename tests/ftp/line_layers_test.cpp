@@ -55,8 +55,11 @@ TEST_F(Layers, LineModeCutsAndJoinsLines) {
       {"marker split over two receives", {"ab\r", "\n"}, "\r\n", 100, {"4"}, {"ab\r\n"}},
       {"two lines in one receive", {"one\r\ntwo\r\n"}, "\r\n", 100, {"5", "5"}, {"one\r\n", "two\r\n"}},
       {"a line read in pieces, the next intact",
-       {"01234567\r\nnext\r\n"}, "\r\n", 4,
-       {"10", "6", "2", "6", "2"}, {"0123", "4567", "\r\n", "next", "\r\n"}},
+       {"01234567\r\nnext\r\n"},
+       "\r\n",
+       4,
+       {"10", "6", "2", "6", "2"},
+       {"0123", "4567", "\r\n", "next", "\r\n"}},
       {"line joined from three receives", {"he", "ll", "o\n"}, "\n", 100, {"6"}, {"hello\n"}},
       {"empty marker passes bytes unsplit", {"a\r\nb"}, "", 100, {"0"}, {"a\r\nb"}},
   };
@@ -364,7 +367,8 @@ TEST_F(Layers, EveryLayerPassesDataUnchangedWhenOff) {
   for (int i = 0; i < 100000; ++i) data += static_cast<char>((i * 7 + i / 256) & 0xFF);
   client.s->Send(data.data(), static_cast<int>(data.size()));
   server.Send(data);
-  ASSERT_TRUE(PumpUntil([&] { return server.received.size() == data.size() && client.received.size() == data.size(); }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return server.received.size() == data.size() && client.received.size() == data.size(); }));
   EXPECT_EQ(server.received, data);
   EXPECT_EQ(client.received, data);
   EXPECT_EQ(client.s->ReadCount(), 100000);

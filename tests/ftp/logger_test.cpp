@@ -34,9 +34,7 @@ class LoggerTest : public testing::Test {
     std::ifstream f(Path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  void Write(const char* name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
+  void Write(const char* name, const std::string& bytes) const { std::ofstream(Path(name), std::ios::binary) << bytes; }
 
   std::string dir_;
   TTmxLogger* logger_ = nullptr;
@@ -80,8 +78,7 @@ TEST_F(LoggerTest, FileEncodingFollowsWhatTheFileAlreadyHolds) {
       {"empty, UTF-16", true, "", TLogFileOption::lfoAppend, TLogFileEncoding::lfeUtf16, "\xFF\xFE" + Utf16("x\r\n")},
       {"marked file stays UTF-16", true, "\xFF\xFE" + Utf16("a\r\n"), TLogFileOption::lfoAppend,
        TLogFileEncoding::lfeUtf8, "\xFF\xFE" + Utf16("a\r\nx\r\n")},
-      {"unmarked file stays UTF-8", true, "a\r\n", TLogFileOption::lfoAppend, TLogFileEncoding::lfeUtf16,
-       "a\r\nx\r\n"},
+      {"unmarked file stays UTF-8", true, "a\r\n", TLogFileOption::lfoAppend, TLogFileEncoding::lfeUtf16, "a\r\nx\r\n"},
       {"one byte file stays UTF-8", true, "\xFF", TLogFileOption::lfoAppend, TLogFileEncoding::lfeUtf16, "\xFFx\r\n"},
       {"overwrite, UTF-16", true, "old text", TLogFileOption::lfoOverwrite, TLogFileEncoding::lfeUtf16,
        "\xFF\xFE" + Utf16("x\r\n")},
@@ -106,7 +103,7 @@ TEST_F(LoggerTest, ChangingTheFileNameClosesTheOpenFile) {
   logger_->SetLogOptions({TLogOption::loDestFile});
   logger_->SetLogFileName(Name("1.log"));
   logger_->DoDebugLog(nullptr, TLogOption::loWsockInfo, u"one");
-  unlink(Path("1.log").c_str());  // the open file lives on while its handle is open
+  unlink(Path("1.log").c_str());           // the open file lives on while its handle is open
   logger_->SetLogFileName(Name("1.log"));  // the same name: nothing changes
   logger_->DoDebugLog(nullptr, TLogOption::loWsockInfo, u"two");
   EXPECT_EQ(Read("1.log"), "");
@@ -133,7 +130,7 @@ TEST_F(LoggerTest, EventDestinationAndErrors) {
   EXPECT_EQ(seenOption, TLogOption::loProtSpecInfo);
   EXPECT_EQ(seenMsg, u"hello");
   EXPECT_THROW(logger_->DoDebugLog(nullptr, TLogOption::loWsockErr, u"boom"), rtl::Exception);
-  logger_->CloseLogFile();  // the lock was released by the failed line
+  logger_->CloseLogFile();                 // the lock was released by the failed line
   EXPECT_EQ(Read("ev.log"), "hello\r\n");  // the file after the failing handler was skipped
 
   logger_->SetLogFileName(u"");

@@ -60,7 +60,7 @@ TEST(Otp, ParsesChallenges) {
       {u"331 otp-md5 499 ke1234 ext", true, TOtpMethod::Md5, 499, u"ke1234"},
       {u"331 Response to otp-sha1 42 AbC9 required", true, TOtpMethod::Sha1, 42, u"abc9"},
       {u"331 otp-md4 7 seed", true, TOtpMethod::Md4, 7, u"seed"},
-      {u"331 otp-md5 499 ke1234 none", false, TOtpMethod::None, 0, u""},  // "none" anywhere wins
+      {u"331 otp-md5 499 ke1234 none", false, TOtpMethod::None, 0, u""},          // "none" anywhere wins
       {u"331 otp-md5 499 abcdefghijklmnopq", false, TOtpMethod::None, 499, u""},  // 17 characters
       {u"331 otp-md5 499 ke-12", false, TOtpMethod::None, 499, u""},
       {u"331 otp-md5 499", false, TOtpMethod::None, 0, u""},

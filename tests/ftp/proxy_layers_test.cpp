@@ -52,8 +52,8 @@ struct Proxies {
           std::vector<std::string>{kDanted, "-f", dir + "/danted.conf", "-N", "1", "-p", dir + "/danted.pid"});
     });
     microsocks = layertest::StartListening(socksAuth, [&](int port) {
-      return std::make_unique<ChildProcess>(std::vector<std::string>{
-          kMicrosocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "bob", "-P", "pw"});
+      return std::make_unique<ChildProcess>(std::vector<std::string>{kMicrosocks, "-i", "127.0.0.1", "-p",
+                                                                     std::to_string(port), "-u", "bob", "-P", "pw"});
     });
     tinyproxy = layertest::StartListening(http, [&](int port) {
       std::ofstream(dir + "/tinyproxy.conf") << "Port " << port << "\nListen 127.0.0.1\nTimeout 60\n"
@@ -66,17 +66,18 @@ struct Proxies {
     std::ofstream(dir + "/digest.pw") << "dora:pa55\n";
     std::ofstream(dir + "/cache.log");
     chmod((dir + "/cache.log").c_str(), 0666);
-    squid = layertest::StartListening(httpDigestNtlm, [&](int port) {
-      std::ofstream(dir + "/squid.conf")
-          << "http_port 127.0.0.1:" << port << "\npid_filename " << dir << "/squid.pid\n"
-          << "cache_log " << dir << "/cache.log\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
-          << "coredump_dir " << dir << "\nnetdb_filename none\npinger_enable off\nshutdown_lifetime 0 seconds\n"
-          << "auth_param digest program /usr/lib/squid/digest_file_auth " << dir << "/digest.pw\n"
-          << "auth_param digest realm proxy\nauth_param digest children 1 startup=1 idle=1\n"
-          << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 1 startup=1 idle=1\n"
-          << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
-      return std::make_unique<ChildProcess>(std::vector<std::string>{kSquid, "-N", "-f", dir + "/squid.conf"});
-    });
+    squid =
+        layertest::StartListening(httpDigestNtlm, [&](int port) {
+          std::ofstream(dir + "/squid.conf")
+              << "http_port 127.0.0.1:" << port << "\npid_filename " << dir << "/squid.pid\n"
+              << "cache_log " << dir << "/cache.log\naccess_log none\ncache deny all\ncache_mem 8 MB\n"
+              << "coredump_dir " << dir << "\nnetdb_filename none\npinger_enable off\nshutdown_lifetime 0 seconds\n"
+              << "auth_param digest program /usr/lib/squid/digest_file_auth " << dir << "/digest.pw\n"
+              << "auth_param digest realm proxy\nauth_param digest children 1 startup=1 idle=1\n"
+              << "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\nauth_param ntlm children 1 startup=1 idle=1\n"
+              << "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
+          return std::make_unique<ChildProcess>(std::vector<std::string>{kSquid, "-N", "-f", dir + "/squid.conf"});
+        });
     if (!danted) problem += "danted did not start; ";
     if (!microsocks) problem += "microsocks did not start; ";
     if (!tinyproxy) problem += "tinyproxy did not start; ";
@@ -129,21 +130,45 @@ TEST_F(ProxyLayers, SocksConnectsOrReportsTheProxysAnswer) {
     const char* addr;
     const char* user;
     const char* password;
-    int code;      // in OnSessionConnected
-    Log events;    // socks events in order
+    int code;    // in OnSessionConnected
+    Log events;  // socks events in order
   };
   const Case cases[] = {
       {"SOCKS 4 to an address", false, "4", "127.0.0.1", "", "", 0, {"socks connected 0"}},
       {"SOCKS 4 to a name resolved here", false, "4", "localhost", "someone", "", 0, {"socks connected 0"}},
       {"SOCKS 5 to an address", false, "5", "127.0.0.1", "", "", 0, {"socks connected 0"}},
       {"SOCKS 5 to a name resolved by the proxy", false, "5", "localhost", "", "", 0, {"socks connected 0"}},
-      {"SOCKS 4A refused by this proxy", false, "4A", "localhost", "", "", 20016,
+      {"SOCKS 4A refused by this proxy",
+       false,
+       "4A",
+       "localhost",
+       "",
+       "",
+       20016,
        {"socks connected 0", "socks error 20016 request rejected or failed"}},
-      {"SOCKS 5 with user name and password", true, "5", "127.0.0.1", "bob", "pw", 0,
+      {"SOCKS 5 with user name and password",
+       true,
+       "5",
+       "127.0.0.1",
+       "bob",
+       "pw",
+       0,
        {"socks connected 0", "auth start", "auth success"}},
-      {"SOCKS 5 with a wrong password", true, "5", "127.0.0.1", "bob", "nope", 20015,
+      {"SOCKS 5 with a wrong password",
+       true,
+       "5",
+       "127.0.0.1",
+       "bob",
+       "nope",
+       20015,
        {"socks connected 0", "auth start", "socks error 20015 socks authentication failed"}},
-      {"SOCKS 5 without credentials to a proxy that wants them", true, "5", "127.0.0.1", "", "", 20003,
+      {"SOCKS 5 without credentials to a proxy that wants them",
+       true,
+       "5",
+       "127.0.0.1",
+       "",
+       "",
+       20003,
        {"socks connected 0", "socks error 20003 authentification method not acceptable"}},
   };
   for (const auto& c : cases) {
@@ -152,7 +177,9 @@ TEST_F(ProxyLayers, SocksConnectsOrReportsTheProxysAnswer) {
     Client client;
     Log events;
     TWSocket* s = client.s;
-    s->OnSocksConnected = [&](rtl::TObject*, std::uint16_t e) { events.push_back("socks connected " + std::to_string(e)); };
+    s->OnSocksConnected = [&](rtl::TObject*, std::uint16_t e) {
+      events.push_back("socks connected " + std::to_string(e));
+    };
     s->OnSocksError = [&](rtl::TObject*, std::int32_t e, const String& m) {
       events.push_back("socks error " + std::to_string(e) + " " + AnsiFromUnicode(m));
     };
@@ -197,10 +224,23 @@ TEST_F(ProxyLayers, HttpTunnelWithBasicAuthentication) {
       {"Basic with a wrong password", THttpTunnelAuthType::htatBasic, "user", "wrong", 21401, 1,
        "21401 0 HTTP/1.0 401"},
       {"no user code", THttpTunnelAuthType::htatDetect, "", "", 21407, 1, "21407 1 HTTP/1.0 407"},
-      {"HTTP/1.1 required", THttpTunnelAuthType::htatBasic, "user", "secret", 21002, 1, "21002 0 Proxy server",
+      {"HTTP/1.1 required",
+       THttpTunnelAuthType::htatBasic,
+       "user",
+       "secret",
+       21002,
+       1,
+       "21002 0 Proxy server",
        {TWSocketOption::wsoNoHttp10Tunnel}},
-      {"reply header longer than the buffer", THttpTunnelAuthType::htatBasic, "user", "secret", 21000, 1,
-       "21000 0 Received hea", {}, 20},
+      {"reply header longer than the buffer",
+       THttpTunnelAuthType::htatBasic,
+       "user",
+       "secret",
+       21000,
+       1,
+       "21000 0 Received hea",
+       {},
+       20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +371,11 @@ TEST_F(ScriptedProxy, Socks5RequestByNameAndALongBoundNameWithDataBehind) {
   client.ConnectTo("21", "ftphost");
   std::string bound(200, 'b');
   Expect(proxy, std::string("\x05\x01\x00", 3), std::string("\x05\x00", 2));
-  Expect(proxy, std::string("\x05\x01\x00\x03\x07" "ftphost" "\x00\x15", 14),
+  Expect(proxy,
+         std::string("\x05\x01\x00\x03\x07"
+                     "ftphost"
+                     "\x00\x15",
+                     14),
          std::string("\x05\x00\x00\x03\xC8", 5) + bound + std::string("\x12\x34", 2) + "DATA");
   ASSERT_TRUE(PumpUntil([&] { return client.received == "DATA"; }));
   EXPECT_EQ(client.log, Log{"connected 0"});
@@ -348,7 +392,11 @@ TEST_F(ScriptedProxy, SocksRequestsAndAProxyClosingDuringAuthentication) {
     client.s->SetSocksPort(UnicodeFromAnsi(proxy.Port()));
     client.s->SetSocksLevel(u"4A");
     client.ConnectTo("21", "ftphost");
-    Expect(proxy, std::string("\x04\x01\x00\x15\x00\x00\x00\x01\x00" "ftphost" "\x00", 17),
+    Expect(proxy,
+           std::string("\x04\x01\x00\x15\x00\x00\x00\x01\x00"
+                       "ftphost"
+                       "\x00",
+                       17),
            std::string("\x00\x5A\x00\x00\x00\x00\x00\x00", 8));
     ASSERT_TRUE(PumpUntil([&] { return client.Has("connected 0"); }));
   }
@@ -399,8 +447,7 @@ TEST_F(ScriptedProxy, TunnelSkipsReplyBodiesBeforeAnsweringOnTheSameConnection) 
   };
   const Case cases[] = {
       {"body with a length, split over two receives",
-       {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 12\r\n\r\nabcdef",
-        "ghijkl"}},
+       {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 12\r\n\r\nabcdef", "ghijkl"}},
       {"repeated length header",
        {"HTTP/1.1 407 Auth\r\nProxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 5\r\n"
         "Content-Length: 5\r\n\r\nabcde"}},
@@ -450,8 +497,10 @@ TEST(TunnelReply, ChunkSizesUpToTheLargestThatCanBeCounted) {
     const R::TBody r =
         reply.SkipBody(reinterpret_cast<const std::uint8_t*>(body.data()), std::int32_t(body.size()), pos);
     EXPECT_EQ(r, c.refused ? R::TBody::tbBadChunk : R::TBody::tbMore);
-    if (c.refused) EXPECT_EQ(reply.LastResponse, "Invalid chunk size");
-    else EXPECT_EQ(pos, std::int32_t(body.size())) << "the chunk's first bytes are taken";
+    if (c.refused)
+      EXPECT_EQ(reply.LastResponse, "Invalid chunk size");
+    else
+      EXPECT_EQ(pos, std::int32_t(body.size())) << "the chunk's first bytes are taken";
   }
 }
 

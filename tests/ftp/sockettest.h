@@ -44,7 +44,9 @@ class LibraryTest : public ::testing::Test {
     }
     return true;
   }
-  static void Pump(win::DWORD ms = 200) { PumpUntil([] { return false; }, ms); }
+  static void Pump(win::DWORD ms = 200) {
+    PumpUntil([] { return false; }, ms);
+  }
 };
 
 }  // namespace sockettest

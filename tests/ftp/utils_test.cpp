@@ -15,9 +15,13 @@
 using namespace tmx;
 
 TEST(Utils, CheckUtf8Bytes) {
-  struct { std::string bytes; int expected; } cases[] = {
-      {"abc", 0}, {"", 0}, {"\xC3\xA9", 1}, {"\xC0\x80", 2}, {"\xE0\x80\x80", 2}, {"\xE0\xA0\x80", 1},
-      {"a\xC3", 2}, {"\xFF", 2}, {"\xF0\x90\x80\x80", 1}, {"\xF0\x80\x80\x80", 2}, {"\xC3\x28", 2},
+  struct {
+    std::string bytes;
+    int expected;
+  } cases[] = {
+      {"abc", 0},          {"", 0},      {"\xC3\xA9", 1}, {"\xC0\x80", 2},         {"\xE0\x80\x80", 2},
+      {"\xE0\xA0\x80", 1}, {"a\xC3", 2}, {"\xFF", 2},     {"\xF0\x90\x80\x80", 1}, {"\xF0\x80\x80\x80", 2},
+      {"\xC3\x28", 2},
   };
   for (auto& c : cases) EXPECT_EQ(CheckUtf8Bytes(c.bytes.data(), int(c.bytes.size())), c.expected) << c.bytes;
 }
@@ -71,10 +75,14 @@ TEST(Utils, StringsAndCodePages) {
 TEST(Utils, FormatByteCount) {
   rtl::Char saved = rtl::FormatSettings().DecimalSeparator;
   rtl::FormatSettings().DecimalSeparator = u'.';
-  struct { bool unit; std::int64_t count; std::u16string text; } cases[] = {
-      {true, 1536, u"1.50 Kbytes"}, {false, 1536, u"1.50K"},    {false, 1023, u"1023"},
-      {true, 512, u"512 bytes"},    {false, 10240, u"10.0K"},   {false, 102400, u"100K"},
-      {false, 1048576, u"1.00M"},   {false, 10485760, u"10.0M"}, {false, 104857600, u"100M"},
+  struct {
+    bool unit;
+    std::int64_t count;
+    std::u16string text;
+  } cases[] = {
+      {true, 1536, u"1.50 Kbytes"},  {false, 1536, u"1.50K"},        {false, 1023, u"1023"},
+      {true, 512, u"512 bytes"},     {false, 10240, u"10.0K"},       {false, 102400, u"100K"},
+      {false, 1048576, u"1.00M"},    {false, 10485760, u"10.0M"},    {false, 104857600, u"100M"},
       {false, 1073741824, u"1.00G"}, {false, 10737418240, u"10.0G"}, {false, 107374182400, u"100G"},
   };
   for (auto& c : cases) EXPECT_EQ(FormatByteCount(c.unit, c.count), c.text) << c.count;

@@ -18,8 +18,8 @@ namespace {
 using Log = std::vector<std::string>;
 
 std::string StateName(TSocketState s) {
-  static const char* names[] = {"invalid", "opened", "bound", "connecting", "socksconnected", "connected",
-                                "accepting", "listening", "closed", "dnslookup"};
+  static const char* names[] = {"invalid",   "opened",    "bound",     "connecting", "socksconnected",
+                                "connected", "accepting", "listening", "closed",     "dnslookup"};
   return names[static_cast<int>(s)];
 }
 
@@ -144,8 +144,8 @@ TEST_F(WSocket, RefusedConnectIsReportedThroughSessionConnected) {
   Connect(client);
   ASSERT_TRUE(PumpUntil([&] { return client.s->State() == TSocketState::wsClosed; }));
   Pump();
-  EXPECT_EQ(client.log, (Log{"state opened", "state connecting", "state connected", "connected 10061",
-                             "state closed", "closed 0"}));
+  EXPECT_EQ(client.log, (Log{"state opened", "state connecting", "state connected", "connected 10061", "state closed",
+                             "closed 0"}));
 }
 
 TEST_F(WSocket, PeerResetEndsTheSessionOnceWith10054) {
@@ -355,8 +355,9 @@ TEST_F(WSocket, NameLookupsAndConnectingByName) {
     bad.s->Connect();
     FAIL();
   } catch (ESocketException& e) {
-    EXPECT_EQ(e.Message(), u"connect: Winsock Resolve Host: Cannot convert host address 'no-such-host.invalid' - "
-                           u"Host not found (#11001)");
+    EXPECT_EQ(e.Message(),
+              u"connect: Winsock Resolve Host: Cannot convert host address 'no-such-host.invalid' - "
+              u"Host not found (#11001)");
   }
 }
 

@@ -51,7 +51,9 @@ std::string Sample(std::size_t size) {
   return s;
 }
 
-std::string Bytes(rtl::TMemoryStream& m) { return std::string(static_cast<const char*>(m.Memory()), std::size_t(m.Size())); }
+std::string Bytes(rtl::TMemoryStream& m) {
+  return std::string(static_cast<const char*>(m.Memory()), std::size_t(m.Size()));
+}
 
 void Load(rtl::TMemoryStream& m, const std::string& bytes) {
   m.Clear();
@@ -168,7 +170,11 @@ TEST(ZlibStreams, CorruptInputIsRejected) {
   badTrailer.back() ^= 1;
   std::string badData = good;
   badData[good.size() / 2] ^= 0x55;
-  struct { const char* what; std::string input; const char16_t* message; } cases[] = {
+  struct {
+    const char* what;
+    std::string input;
+    const char16_t* message;
+  } cases[] = {
       {"garbage", std::string(200, '\xA5'), u"Data error"},
       {"check value", badTrailer, u"Data error"},
       {"truncated", good.substr(0, good.size() / 2), u"Buffer error"},
@@ -201,9 +207,9 @@ TEST(ZlibStreams, CallbackExceptionsComeBackUnchanged) {
   EXPECT_THROW(InflateStreamToStream(&packed, &out, nullptr, kNoProgress), rtl::EWriteError);
   packed.Seek(rtl::Int64(0), rtl::soBeginning);
   PlainStream out2;
-  EXPECT_THROW(InflateStreamToStream(&packed, &out2, nullptr,
-                                     [](void*, bool&, std::int64_t) { throw rtl::EAbort(u"stop"); }),
-               rtl::EAbort);
+  EXPECT_THROW(
+      InflateStreamToStream(&packed, &out2, nullptr, [](void*, bool&, std::int64_t) { throw rtl::EAbort(u"stop"); }),
+      rtl::EAbort);
 }
 
 TEST(ZlibStreams, ErrorTexts) {

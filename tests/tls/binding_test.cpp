@@ -78,7 +78,8 @@ TEST_F(Binding, UnsupportedVersionsAreRefusedAndTheFileFreed) {
   for (unsigned long v : {0x1000107FUL, 0x1010200FUL, 0x40000000UL}) {
     UseFake(v);
     String msg = MessageOf<ETmxLibeayException>([] { LoadSslLibraries(); });
-    EXPECT_EQ(msg.substr(0, 42), u"Unsupported OpenSSL version (0x" + rtl::IntToHex(static_cast<rtl::Cardinal>(v), 8) + u") !");
+    EXPECT_EQ(msg.substr(0, 42),
+              u"Unsupported OpenSSL version (0x" + rtl::IntToHex(static_cast<rtl::Cardinal>(v), 8) + u") !");
     EXPECT_NE(msg.find(u"\r\nSupported versions are 0x10002000 - 0x30FFFFFF\r\n"), String::npos);
     EXPECT_NE(msg.find(u"\r\nFileName: "), String::npos);
     EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
@@ -93,7 +94,7 @@ TEST_F(Binding, MissingEntryPointsAreListedEachFollowedByAComma) {
       << rtl::StringToUtf8(msg);
   EXPECT_EQ(msg.back(), u',');
   EXPECT_EQ(msg.find(u"ERR_get_error,"), String::npos);  // exported, so bound
-  EXPECT_EQ(msg.find(u"sk_num,"), String::npos);  // the new name is exported; the old one is out of window
+  EXPECT_EQ(msg.find(u"sk_num,"), String::npos);         // the new name is exported; the old one is out of window
   EXPECT_NE(msg.find(u"OPENSSL_sk_value,"), String::npos);
   // The crypto library stays loaded without a user; the next attempt reuses it.
   EXPECT_NE(GLIBEAY_DLL_Handle, nullptr);
@@ -193,17 +194,16 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
   EXPECT_EQ(Addr(f_EVP_MD_CTX_new), crypto.Sym("EVP_MD_CTX_create"));
   EXPECT_EQ(Addr(f_EVP_MD_CTX_free), crypto.Sym("EVP_MD_CTX_destroy"));
   // Its own functions, which the later generations dropped, are its own.
-  const std::pair<void*, const char*> own[] = {
-      {Addr(f_CRYPTO_THREADID_set_numeric), "CRYPTO_THREADID_set_numeric"},
-      {Addr(f_CRYPTO_THREADID_set_pointer), "CRYPTO_THREADID_set_pointer"},
-      {Addr(f_CRYPTO_THREADID_set_callback), "CRYPTO_THREADID_set_callback"},
-      {Addr(f_CRYPTO_THREADID_get_callback), "CRYPTO_THREADID_get_callback"},
-      {Addr(f_CRYPTO_THREADID_current), "CRYPTO_THREADID_current"},
-      {Addr(f_CRYPTO_THREADID_cmp), "CRYPTO_THREADID_cmp"},
-      {Addr(f_CRYPTO_THREADID_cpy), "CRYPTO_THREADID_cpy"},
-      {Addr(f_CRYPTO_THREADID_hash), "CRYPTO_THREADID_hash"},
-      {Addr(f_ERR_load_crypto_strings), "ERR_load_crypto_strings"},
-      {Addr(f_RAND_cleanup), "RAND_cleanup"}};
+  const std::pair<void*, const char*> own[] = {{Addr(f_CRYPTO_THREADID_set_numeric), "CRYPTO_THREADID_set_numeric"},
+                                               {Addr(f_CRYPTO_THREADID_set_pointer), "CRYPTO_THREADID_set_pointer"},
+                                               {Addr(f_CRYPTO_THREADID_set_callback), "CRYPTO_THREADID_set_callback"},
+                                               {Addr(f_CRYPTO_THREADID_get_callback), "CRYPTO_THREADID_get_callback"},
+                                               {Addr(f_CRYPTO_THREADID_current), "CRYPTO_THREADID_current"},
+                                               {Addr(f_CRYPTO_THREADID_cmp), "CRYPTO_THREADID_cmp"},
+                                               {Addr(f_CRYPTO_THREADID_cpy), "CRYPTO_THREADID_cpy"},
+                                               {Addr(f_CRYPTO_THREADID_hash), "CRYPTO_THREADID_hash"},
+                                               {Addr(f_ERR_load_crypto_strings), "ERR_load_crypto_strings"},
+                                               {Addr(f_RAND_cleanup), "RAND_cleanup"}};
   for (const auto& [bound, name] : own) {
     EXPECT_NE(bound, nullptr) << name;
     EXPECT_EQ(bound, crypto.Sym(name)) << name;
@@ -231,7 +231,8 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
   auto* pkey = reinterpret_cast<EVP_PKEY*>(&key);
   EXPECT_EQ(Tmx_Ssl_EVP_PKEY_IncRefCnt(pkey), pkey);
   EXPECT_EQ(key.references, 2);
-  EXPECT_EQ(crypto.Calls(), "CRYPTO_lock(1 10 Tmx_Ssl_EVP_PKEY_IncRefCnt 0),CRYPTO_lock(2 10 Tmx_Ssl_EVP_PKEY_IncRefCnt 0),");
+  EXPECT_EQ(crypto.Calls(),
+            "CRYPTO_lock(1 10 Tmx_Ssl_EVP_PKEY_IncRefCnt 0),CRYPTO_lock(2 10 Tmx_Ssl_EVP_PKEY_IncRefCnt 0),");
   int t1 = 0, t2 = 0;
   ASN1_TIME* validity[2] = {reinterpret_cast<ASN1_TIME*>(&t1), reinterpret_cast<ASN1_TIME*>(&t2)};
   void* certInfo[5] = {nullptr, nullptr, nullptr, nullptr, validity};
@@ -242,8 +243,9 @@ TEST_F(Binding, Generation102LoadsByItsOldNamesAndInitialisesAndCleansUpItself) 
   // The last user cleans the library up before the files are freed.
   crypto.ClearCalls();
   UnloadSslLibraries();
-  EXPECT_EQ(crypto.Calls(), "ERR_remove_thread_state,CONF_modules_unload(1),ENGINE_cleanup,ERR_free_strings,EVP_cleanup,"
-                            "CRYPTO_cleanup_all_ex_data,");
+  EXPECT_EQ(crypto.Calls(),
+            "ERR_remove_thread_state,CONF_modules_unload(1),ENGINE_cleanup,ERR_free_strings,EVP_cleanup,"
+            "CRYPTO_cleanup_all_ex_data,");
   EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
   EXPECT_EQ(GSSLEAY_DLL_Handle, nullptr);
 }
@@ -279,13 +281,26 @@ TEST_F(Binding, Generation11PairIsTriedAfterTheNewestAndPairedByName) {
     EXPECT_EQ(m, server);
   // Removed functions are the stub, which does nothing; the cipher context set-up is its successor.
   void* stub = Addr(&SslRemovedFunctionStub);
-  for (void* f : {Addr(f_SSL_library_init), Addr(f_SSL_load_error_strings), Addr(f_SSL_state), Addr(f_CRYPTO_lock),
-                  Addr(f_CRYPTO_num_locks), Addr(f_CRYPTO_set_locking_callback), Addr(f_ERR_free_strings),
-                  Addr(f_EVP_cleanup), Addr(f_ENGINE_cleanup), Addr(f_X509_STORE_CTX_get_chain),
-                  Addr(f_CRYPTO_THREADID_set_numeric), Addr(f_CRYPTO_THREADID_set_pointer),
-                  Addr(f_CRYPTO_THREADID_set_callback), Addr(f_CRYPTO_THREADID_get_callback),
-                  Addr(f_CRYPTO_THREADID_current), Addr(f_CRYPTO_THREADID_cmp), Addr(f_CRYPTO_THREADID_cpy),
-                  Addr(f_CRYPTO_THREADID_hash), Addr(f_ERR_load_crypto_strings), Addr(f_RAND_cleanup)})
+  for (void* f : {Addr(f_SSL_library_init),
+                  Addr(f_SSL_load_error_strings),
+                  Addr(f_SSL_state),
+                  Addr(f_CRYPTO_lock),
+                  Addr(f_CRYPTO_num_locks),
+                  Addr(f_CRYPTO_set_locking_callback),
+                  Addr(f_ERR_free_strings),
+                  Addr(f_EVP_cleanup),
+                  Addr(f_ENGINE_cleanup),
+                  Addr(f_X509_STORE_CTX_get_chain),
+                  Addr(f_CRYPTO_THREADID_set_numeric),
+                  Addr(f_CRYPTO_THREADID_set_pointer),
+                  Addr(f_CRYPTO_THREADID_set_callback),
+                  Addr(f_CRYPTO_THREADID_get_callback),
+                  Addr(f_CRYPTO_THREADID_current),
+                  Addr(f_CRYPTO_THREADID_cmp),
+                  Addr(f_CRYPTO_THREADID_cpy),
+                  Addr(f_CRYPTO_THREADID_hash),
+                  Addr(f_ERR_load_crypto_strings),
+                  Addr(f_RAND_cleanup)})
     EXPECT_EQ(f, stub);
   EXPECT_EQ(Addr(f_EVP_MD_CTX_new), crypto.Sym("EVP_MD_CTX_new"));
   EXPECT_EQ(Addr(f_EVP_MD_CTX_free), crypto.Sym("EVP_MD_CTX_free"));
@@ -317,9 +332,9 @@ TEST_F(Binding, Asn1TimesAndStrings) {
       {V_ASN1_UTCTIME, "2301011200+0300", true, 2023, 1, 1, 9, 0, 0},
       {V_ASN1_UTCTIME, "2301011200-0130", true, 2023, 1, 1, 13, 30, 0},
       {V_ASN1_GENERALIZEDTIME, "20240229120102Z", true, 2024, 2, 29, 12, 1, 2},
-      {V_ASN1_UTCTIME, "231301000000Z", false},    // month 13
-      {V_ASN1_UTCTIME, "230230000000Z", false},    // 30 February
-      {V_ASN1_UTCTIME, "2301011", false},          // too short
+      {V_ASN1_UTCTIME, "231301000000Z", false},  // month 13
+      {V_ASN1_UTCTIME, "230230000000Z", false},  // 30 February
+      {V_ASN1_UTCTIME, "2301011", false},        // too short
       {V_ASN1_GENERALIZEDTIME, "2024022912Z", false},
       {V_ASN1_UTF8STRING, "230101000000Z", false},
   };

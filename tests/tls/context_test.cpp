@@ -83,8 +83,10 @@ TEST_F(Context, DefaultsOnTheRunningLibrary) {
   EXPECT_EQ(SSL_CTX_get_options(c) & 0x3E000000, 0u);  // no protocol switched off by option bits
   EXPECT_EQ(ctx->SslCipherList(), u"ALL:!ADH:RC4+RSA:+SSLv2:@STRENGTH");
   // The steps write their lines in order.
-  std::size_t a = LogIndex("Init SSL Context, OpenSSL version: OpenSSL 3"), b = LogIndex("Set Security Level: sslSecLevel80bits"),
-              m = LogIndex("SslMinVersion: sslVerSSL3, SslMaxVersion: sslVerMax"), s = LogIndex("Set sslSESS_CACHE_SERVER");
+  std::size_t a = LogIndex("Init SSL Context, OpenSSL version: OpenSSL 3"),
+              b = LogIndex("Set Security Level: sslSecLevel80bits"),
+              m = LogIndex("SslMinVersion: sslVerSSL3, SslMaxVersion: sslVerMax"),
+              s = LogIndex("Set sslSESS_CACHE_SERVER");
   EXPECT_TRUE(a < b && b < m && m < s && s != std::string::npos);
   EXPECT_NE(LogIndex("SSL Ciphers Available: \r\n"), std::string::npos);
 

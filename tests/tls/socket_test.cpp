@@ -297,7 +297,7 @@ TEST_F(TlsSocket, AFatalRecordErrorEndsTheConnectionOrFallsBackToPlainInExplicit
       ASSERT_TRUE(PumpUntil([&] { return received == "after"; })) << received;
       EXPECT_EQ(plain, "ok");
       s->Close();
-  ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
+      ASSERT_TRUE(PumpUntil([&] { return peer.done.load() && closedWith >= 0; }));
     }
     ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
     EXPECT_EQ(peer.received, "hi");
@@ -325,7 +325,7 @@ TEST_F(TlsSocket, RenegotiationOnTls12HoldsDataUntilItEnds) {
   EXPECT_TRUE(s->SslRenegotiatePending());
   EXPECT_FALSE(s->SslStartRenegotiation());  // one at a time
   s->Send(data.data(), static_cast<int>(data.size()));
-  EXPECT_FALSE(s->SslBufList()->IsEmpty());  // held back while the renegotiation runs
+  EXPECT_FALSE(s->SslBufList()->IsEmpty());                 // held back while the renegotiation runs
   ASSERT_TRUE(PumpUntil([&] { return handshakes == 2; }));  // the renegotiation's end is reported too
   EXPECT_EQ(handshakeErr, 0);
   EXPECT_FALSE(s->SslInRenegotiation());

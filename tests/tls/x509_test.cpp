@@ -32,11 +32,16 @@ class X509Test : public ::testing::Test {
     pki = new Pki;
     Pki& p = *pki;
     p.dir = certs::TempDir("x509");
-    p.root = certs::Make({{{"C", "RU"}, {"O", "Test Root Org"}, {"CN", "Test Root CA"}}, {}, -10, 3650, true, 1}, nullptr);
-    p.inter = certs::Make({{{"O", "Test Inter Org"}, {"OU", "Ops"}, {"CN", "Test Intermediate"}}, {}, -10, 1000, true, 2}, &p.root);
+    p.root =
+        certs::Make({{{"C", "RU"}, {"O", "Test Root Org"}, {"CN", "Test Root CA"}}, {}, -10, 3650, true, 1}, nullptr);
+    p.inter = certs::Make(
+        {{{"O", "Test Inter Org"}, {"OU", "Ops"}, {"CN", "Test Intermediate"}}, {}, -10, 1000, true, 2}, &p.root);
     p.leaf = certs::Make({{{"C", "DE"}, {"O", "Leaf Org"}, {"CN", "www.example.test"}},
                           {"DNS:*.example.test", "DNS:example.test", "IP:127.0.0.1", "email:ops@example.test"},
-                          -1, 365, false, 0x1234},
+                          -1,
+                          365,
+                          false,
+                          0x1234},
                          &p.inter);
     p.direct = certs::Make({{{"CN", "direct.example.test"}}, {"DNS:direct.example.test"}}, &p.root);
     p.expired = certs::Make({{{"CN", "old.example.test"}}, {"DNS:old.example.test"}, -100, -5}, &p.root);
@@ -47,14 +52,15 @@ class X509Test : public ::testing::Test {
     certs::Cert fakeRoot =
         certs::Make({{{"C", "RU"}, {"O", "Test Root Org"}, {"CN", "Test Root CA"}}, {}, -10, 3650, true, 1}, nullptr);
     p.forged = certs::Make({{{"CN", "forged.example.test"}}, {"DNS:forged.example.test"}}, &fakeRoot);
-    p.multi = certs::Make({{{"CN", "first"}, {"CN", "second"}, {"O", "Multi"}},
-                           {},
-                           -1,
-                           30,
-                           false,
-                           7,
-                           {{"1.2.3.4.5", "DER:68:69"}, {"certificatePolicies", "DER:30:0E:30:0C:06:0A:2B:06:01:04:01:82:8F:09:02:01"}}},
-                          &p.root);
+    p.multi = certs::Make(
+        {{{"CN", "first"}, {"CN", "second"}, {"O", "Multi"}},
+         {},
+         -1,
+         30,
+         false,
+         7,
+         {{"1.2.3.4.5", "DER:68:69"}, {"certificatePolicies", "DER:30:0E:30:0C:06:0A:2B:06:01:04:01:82:8F:09:02:01"}}},
+        &p.root);
     certs::Free(otherRoot);
     certs::Free(fakeRoot);
   }
@@ -190,9 +196,8 @@ TEST_F(X509Test, FormatsByExtension) {
 
   x.SaveToFile(Path("bundle.p12"), false, false, true, u"pfx-pass", TSslPrivKeyCipher::PrivKeyEncTripleDES);
   TX509Base p12(nullptr);
-  EXPECT_EQ(MessageOf<EX509Exception>([&] {
-              p12.LoadFromFile(Path("bundle.p12"), TCertReadOpt::croYes, TCertReadOpt::croYes, u"bad");
-            }),
+  EXPECT_EQ(MessageOf<EX509Exception>(
+                [&] { p12.LoadFromFile(Path("bundle.p12"), TCertReadOpt::croYes, TCertReadOpt::croYes, u"bad"); }),
             u"Error PKCS12 Certificate password invalid for  " + Path("bundle.p12"));
   p12.LoadFromFile(Path("bundle.p12"), TCertReadOpt::croYes, TCertReadOpt::croYes, u"pfx-pass");
   EXPECT_TRUE(p12.CheckCertAndPKey());
@@ -225,8 +230,9 @@ TEST_F(X509Test, FormatsByExtension) {
   EXPECT_THROW(text.LoadFromText(u"no markers"), ESslContextException);
   // A cipher the library does not have is refused rather than writing the key in the clear.
   EXPECT_THROW(x.SavePKeyToText(u"k", TSslPrivKeyCipher::PrivKeyEncIDEA), EX509Exception);
-  EXPECT_EQ(x.ListInters().rfind(u"Total 1\r\n#1 Issued to (CN): Test Intermediate, (O): Test Inter Org, (OU): Ops\r\n", 0),
-            0u);
+  EXPECT_EQ(
+      x.ListInters().rfind(u"Total 1\r\n#1 Issued to (CN): Test Intermediate, (O): Test Inter Org, (OU): Ops\r\n", 0),
+      0u);
 }
 
 // Where the library cannot load its legacy provider (no RC2 then), the certificates are encrypted like the key
@@ -322,7 +328,8 @@ TEST_F(X509Test, FieldsAndExtensions) {
 
   TX509Base m(nullptr, p.multi.x509);
   EXPECT_EQ(m.SubjectCName(), u"first\r\nsecond");
-  EXPECT_EQ(m.CertInfo(true).rfind(u"Issued to (CN): first, second, (O): Multi\r\nIssued by (CN): Test Root CA", 0), 0u);
+  EXPECT_EQ(m.CertInfo(true).rfind(u"Issued to (CN): first, second, (O): Multi\r\nIssued by (CN): Test Root CA", 0),
+            0u);
   TExtension unknown = m.GetExtensionByName(u"1.2.3.4.5");
   EXPECT_EQ(unknown.ShortName, u"1.2.3.4.5");
   EXPECT_EQ(unknown.Value, u"68:69");
@@ -342,9 +349,9 @@ TEST_F(X509Test, HostEmailAndAddressChecks) {
   struct {
     const char16_t* host;
     bool match;
-  } hosts[] = {{u"www.example.test", true}, {u"ftp.example.test", true}, {u"EXAMPLE.test", true},
-               {u"a.b.example.test", false}, {u"example.test.evil", false}, {u"127.0.0.1", true},
-               {u"127.0.0.2", false}, {u"", false}};
+  } hosts[] = {
+      {u"www.example.test", true},   {u"ftp.example.test", true}, {u"EXAMPLE.test", true}, {u"a.b.example.test", false},
+      {u"example.test.evil", false}, {u"127.0.0.1", true},        {u"127.0.0.2", false},   {u"", false}};
   for (auto& h : hosts) EXPECT_EQ(x.PostConnectionCheck(h.host), h.match) << rtl::StringToUtf8(h.host);
   EXPECT_EQ(x.CheckHost(u"ftp.example.test", 0), u"*.example.test");
   EXPECT_EQ(x.CheckHost(u"other.test", 0), u"");
@@ -425,7 +432,9 @@ TEST_F(X509Test, ListClassChecksAndOwnership) {
       list.SetX509Class(TX509Class::Of<TX509Base>());
       ADD_FAILURE() << "class changed on a filled list";
     } catch (const rtl::EAssertionFailed& e) {
-      EXPECT_EQ(e.Message().rfind(u"The X509 class should only be set when the list is empty (TamrelixWSocket, line ", 0), 0u);
+      EXPECT_EQ(
+          e.Message().rfind(u"The X509 class should only be set when the list is empty (TamrelixWSocket, line ", 0),
+          0u);
     }
     EXPECT_TRUE(list.X509Class() == tagged);
 

@@ -90,11 +90,14 @@ Controller::Controller() {
 
 void Controller::On(std::string prefix, Handler handler) { handlers_[std::move(prefix)] = std::move(handler); }
 
-void Controller::OnDevice(std::string prefix, DeviceHandler handler) { devices_[std::move(prefix)] = std::move(handler); }
+void Controller::OnDevice(std::string prefix, DeviceHandler handler) {
+  devices_[std::move(prefix)] = std::move(handler);
+}
 
 void Controller::AddSetting(const std::string& readPrefix, const std::string& writePrefix, std::string initial) {
   values[readPrefix] = std::move(initial);
-  On(readPrefix, [readPrefix](Controller& c, std::string_view) { return "$" + readPrefix.substr(1) + c.values[readPrefix]; });
+  On(readPrefix,
+     [readPrefix](Controller& c, std::string_view) { return "$" + readPrefix.substr(1) + c.values[readPrefix]; });
   On(writePrefix, [readPrefix](Controller& c, std::string_view text) {
     c.values[readPrefix] = std::string(text.substr(readPrefix.size()));
     return "$" + std::string(text.substr(1));
@@ -110,7 +113,8 @@ std::vector<std::string> Controller::Receive(std::string_view bytes) {
       continue;
     }
     std::size_t start = line_.find('!');
-    if (start != std::string::npos && line_.compare(start, 3, "!#:") == 0 && line_.find('\n', start) == std::string::npos) {
+    if (start != std::string::npos && line_.compare(start, 3, "!#:") == 0 &&
+        line_.find('\n', start) == std::string::npos) {
       line_ += c;  // the Modbus frame's own CR LF: the controller's checksum and LF follow
       continue;
     }

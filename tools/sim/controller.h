@@ -37,11 +37,13 @@ using Handler = std::function<std::optional<std::string>(Controller&, std::strin
 // A relayed field-device frame: prefix "#DK7", number "001", body the command letters and data after the number
 // (inner checksum and CR removed). Returns the device's part of the reply, after "$~" ("001u..."); nothing makes
 // the controller report the device as silent ("$~S").
-using DeviceHandler = std::function<std::optional<std::string>(Controller&, std::string_view number, std::string_view body)>;
+using DeviceHandler =
+    std::function<std::optional<std::string>(Controller&, std::string_view number, std::string_view body)>;
 
 // A relayed Modbus ASCII request: the bytes from the address to the last data byte (LRC checked and removed).
 // Returns the unit's answer in the same form (the controller adds ":" and the LRC); nothing: the unit is silent.
-using ModbusHandler = std::function<std::optional<std::vector<std::uint8_t>>(Controller&, const std::vector<std::uint8_t>& request)>;
+using ModbusHandler =
+    std::function<std::optional<std::vector<std::uint8_t>>(Controller&, const std::vector<std::uint8_t>& request)>;
 // ":" + the bytes as upper-case hex pairs + the LRC pair (two's complement of their 8-bit sum); no CR LF.
 std::string ModbusFrame(const std::vector<std::uint8_t>& bytes);
 
@@ -102,7 +104,7 @@ class Controller {
   std::map<std::string, Handler, std::less<>> handlers_;
   std::map<std::string, DeviceHandler, std::less<>> devices_;
   ModbusHandler modbus_;
-  double clockOffset_ = 0;  // days
+  double clockOffset_ = 0;            // days
   std::vector<std::string> packets_;  // the event list being sent
   int packetSent_ = 0;                // number of the last packet sent
   std::deque<std::vector<std::string>> eventLists_;

@@ -40,8 +40,8 @@ class Dilok7t2Unit {
   int firmware;
   std::array<std::uint16_t, kRegistrov> holding{};
   std::array<std::uint16_t, kRegistrov> input{};
-  std::vector<int> calibrations;  // registers 80, 79, 78 in the order their reads ran a calibration
-  int resets = 0, clears = 0;     // full resets and statistics clears done
+  std::vector<int> calibrations;               // registers 80, 79, 78 in the order their reads ran a calibration
+  int resets = 0, clears = 0;                  // full resets and statistics clears done
   std::optional<std::uint8_t> forceException;  // the next request is refused with this code
 
  private:

@@ -4,10 +4,25 @@ namespace sim {
 namespace {
 
 // Fields 1-13 (three digits each), 14 to 21, the unread position 59, field 22.
-const std::string kDk7Factory = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" + "15" +
-                                "100" + "20" + "1" + "0" + "00001234";
-const std::string kGeltaChannel = "1" "00" "010.0" "000.0" "009.0" "001.0";  // 4-20 mA, unit "A"
-const std::string kVlFactory = "1" "100" "672" "288" "1" "100" "800" "160" "0";
+const std::string kDk7Factory = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" +
+                                "15" + "100" + "20" + "1" + "0" + "00001234";
+const std::string kGeltaChannel =
+    "1"
+    "00"
+    "010.0"
+    "000.0"
+    "009.0"
+    "001.0";  // 4-20 mA, unit "A"
+const std::string kVlFactory =
+    "1"
+    "100"
+    "672"
+    "288"
+    "1"
+    "100"
+    "800"
+    "160"
+    "0";
 
 std::string& Dk7(FieldDevices& s, const std::string& n) {
   auto [it, fresh] = s.dk7.try_emplace(n, kDk7Factory);
@@ -34,7 +49,9 @@ void AddFieldDevices(Controller& c, FieldDevices& s) {
       case 'u': return n + "u" + u;
       case 't': return n + "t" + "000100020003";
       case 'T': return n + "T" + s.Dk7Status(n);
-      case 'W': case 'w': case 'r':
+      case 'W':
+      case 'w':
+      case 'r':
         if (!refuse && letter != 'r') s.dk7Running[n] = letter == 'W';
         return n + letter + (refuse ? "N" : "Y");
       case 'I':

@@ -15,7 +15,8 @@ bool StartsWith(const std::string& s, std::string_view prefix) { return s.compar
 // Whether the text after prefix is a non-empty list of digits and commas.
 bool Arguments(const std::string& cmd, std::string_view prefix) {
   std::string_view args = std::string_view(cmd).substr(prefix.size());
-  return !args.empty() && std::all_of(args.begin(), args.end(), [](char c) { return (c >= '0' && c <= '9') || c == ','; });
+  return !args.empty() &&
+         std::all_of(args.begin(), args.end(), [](char c) { return (c >= '0' && c <= '9') || c == ','; });
 }
 
 const char* ResultText(DialResult r) {
@@ -62,7 +63,8 @@ void Modem::Command(std::string_view bytes, std::uint64_t now) {
 
 void Modem::Execute(const std::string& line, std::uint64_t now) {
   std::string lower = line;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   std::size_t at = lower.rfind("at");
   if (at == std::string::npos) return;
   std::string cmd = lower.substr(at);
@@ -171,9 +173,13 @@ void Modem::Enter(State next, std::uint64_t due) {
 
 std::uint64_t Modem::NextDeadline() const { return silent ? kNever : due_; }
 
-void Modem::QueueDial(DialResult result, int times) { dials_.insert(dials_.end(), static_cast<std::size_t>(std::max(times, 0)), result); }
+void Modem::QueueDial(DialResult result, int times) {
+  dials_.insert(dials_.end(), static_cast<std::size_t>(std::max(times, 0)), result);
+}
 
-void Modem::QueueAtReply(const std::string& command, std::string result) { atReplies_[command].push_back(std::move(result)); }
+void Modem::QueueAtReply(const std::string& command, std::string result) {
+  atReplies_[command].push_back(std::move(result));
+}
 
 void Modem::Ring(std::string number, std::uint64_t now, int rings, std::uint32_t intervalMs) {
   if (state_ != State::Command) return;  // busy with a call: the caller hears the busy tone

@@ -32,8 +32,8 @@ class Modem {
   explicit Modem(Hooks hooks) : hooks_(std::move(hooks)) {}
 
   void Receive(std::string_view bytes, std::uint64_t now);
-  void Tick(std::uint64_t now);             // runs what is due
-  std::uint64_t NextDeadline() const;       // when Tick has something to do (kNever: nothing)
+  void Tick(std::uint64_t now);        // runs what is due
+  std::uint64_t NextDeadline() const;  // when Tick has something to do (kNever: nothing)
 
   // ---- scripting ----
   void QueueDial(DialResult result, int times = 1);
@@ -75,13 +75,13 @@ class Modem {
   std::string dialled_;
   std::deque<DialResult> dials_;
   std::map<std::string, std::deque<std::string>> atReplies_;
-  std::uint64_t due_ = UINT64_MAX;   // dial result, answer, next ring, or end of the escape guard
+  std::uint64_t due_ = UINT64_MAX;  // dial result, answer, next ring, or end of the escape guard
   DialResult pending_ = DialResult::Connect;
   std::string caller_;
   int ringsLeft_ = 0;
   std::uint32_t ringInterval_ = 0;
-  std::uint64_t lastData_ = 0;       // when the last byte of the call came from the console
-  int pluses_ = 0;                   // escape characters held back
+  std::uint64_t lastData_ = 0;  // when the last byte of the call came from the console
+  int pluses_ = 0;              // escape characters held back
 };
 
 }  // namespace sim

@@ -20,15 +20,14 @@ namespace clk = rtl::clock;
 
 Simulator::Simulator(Options options)
     : options_(std::move(options)),
-      modem_(Modem::Hooks{
-          [this](std::string_view bytes, std::uint32_t delayMs) { Enqueue(bytes, delayMs); },
-          [this](std::string_view bytes) {
-            for (auto& reply : controller_.Receive(bytes)) SendReply(std::move(reply));
-          },
-          [this](bool incoming) {
-            if (incoming) SendReply(controller_.OnAnsweredCall());
-          },
-          [this] { controller_.Reset(); }}) {
+      modem_(Modem::Hooks{[this](std::string_view bytes, std::uint32_t delayMs) { Enqueue(bytes, delayMs); },
+                          [this](std::string_view bytes) {
+                            for (auto& reply : controller_.Receive(bytes)) SendReply(std::move(reply));
+                          },
+                          [this](bool incoming) {
+                            if (incoming) SendReply(controller_.OnAnsweredCall());
+                          },
+                          [this] { controller_.Reset(); }}) {
   if (options_.port.empty()) {
     pty_.emplace();
     fd_ = pty_->MasterFd();
@@ -222,7 +221,8 @@ std::string Simulator::TranscriptText() const {
   std::string text;
   for (const auto& e : transcript_) {
     char head[32];
-    std::snprintf(head, sizeof head, "%8llu %c ", static_cast<unsigned long long>(e.ms), e.dir == Direction::In ? '<' : '>');
+    std::snprintf(head, sizeof head, "%8llu %c ", static_cast<unsigned long long>(e.ms),
+                  e.dir == Direction::In ? '<' : '>');
     text += head + Escape(e.bytes) + "\n";
   }
   return text;

@@ -28,16 +28,16 @@ namespace sim {
 
 // How one controller reply goes out; scripts are used one per reply, in the order queued.
 struct ReplyScript {
-  std::optional<std::string> text;   // sent instead of the reply (unframed: "$LTRVERROR")
-  bool silent = false;               // no reply at all
-  bool badChecksum = false;          // wrong checksum digits
-  bool lowerHex = false;             // checksum digits in lower case
-  std::string before, after;         // noise around the framed reply
+  std::optional<std::string> text;        // sent instead of the reply (unframed: "$LTRVERROR")
+  bool silent = false;                    // no reply at all
+  bool badChecksum = false;               // wrong checksum digits
+  bool lowerHex = false;                  // checksum digits in lower case
+  std::string before, after;              // noise around the framed reply
   std::size_t cutAt = std::string::npos;  // only this many bytes go out (noise included)
-  int copies = 1;                    // sent this many times back to back
-  std::uint32_t delayMs = 0;         // extra delay before the first byte
-  std::vector<std::size_t> chunks;   // sizes of the leading chunks; the rest is one more chunk
-  std::uint32_t chunkDelayMs = 0;    // gap between chunks
+  int copies = 1;                         // sent this many times back to back
+  std::uint32_t delayMs = 0;              // extra delay before the first byte
+  std::vector<std::size_t> chunks;        // sizes of the leading chunks; the rest is one more chunk
+  std::uint32_t chunkDelayMs = 0;         // gap between chunks
 };
 
 enum class Direction { In, Out };  // In: from the console; Out: to the console

@@ -80,17 +80,10 @@ Canvas Turned(const Canvas& up, Side side) {
     for (int x = 0; x < up.Width(); ++x) {
       int tx = x, ty = y;
       switch (side) {
-        case kTop:
-          break;
-        case kBottom:
-          ty = up.Height() - 1 - y;
-          break;
-        case kLeft:
-          tx = y, ty = x;
-          break;
-        case kRight:
-          tx = up.Height() - 1 - y, ty = x;
-          break;
+        case kTop: break;
+        case kBottom: ty = up.Height() - 1 - y; break;
+        case kLeft: tx = y, ty = x; break;
+        case kRight: tx = up.Height() - 1 - y, ty = x; break;
       }
       out.CopyPixel(up, x, y, tx, ty);
     }
@@ -119,14 +112,10 @@ void Outline(Canvas& c, double l, double t, double r, double b, double radius, R
 Shape Chevron(double x, double y, double w, double h, Side side, double size, double width) {
   const double cx = x + w / 2, cy = y + h / 2, a = size / 2, b = size / 4;
   switch (side) {
-    case kTop:
-      return Stroke({{cx - a, cy + b}, {cx, cy - b}, {cx + a, cy + b}}, width);
-    case kBottom:
-      return Stroke({{cx - a, cy - b}, {cx, cy + b}, {cx + a, cy - b}}, width);
-    case kLeft:
-      return Stroke({{cx + b, cy - a}, {cx - b, cy}, {cx + b, cy + a}}, width);
-    default:
-      return Stroke({{cx - b, cy - a}, {cx + b, cy}, {cx - b, cy + a}}, width);
+    case kTop: return Stroke({{cx - a, cy + b}, {cx, cy - b}, {cx + a, cy + b}}, width);
+    case kBottom: return Stroke({{cx - a, cy - b}, {cx, cy + b}, {cx + a, cy - b}}, width);
+    case kLeft: return Stroke({{cx + b, cy - a}, {cx - b, cy}, {cx + b, cy + a}}, width);
+    default: return Stroke({{cx - b, cy - a}, {cx + b, cy}, {cx - b, cy + a}}, width);
   }
 }
 
@@ -136,10 +125,8 @@ enum class Symbol { Close, Max, Restore, Min, Help, None };
 Shape SymbolShape(Symbol s, double x, double y, double size) {
   const double w = 1.4, l = x, t = y, r = x + size, b = y + size;
   switch (s) {
-    case Symbol::Close:
-      return Union(Stroke({{l, t}, {r, b}}, w), Stroke({{r, t}, {l, b}}, w));
-    case Symbol::Max:
-      return Minus(RoundRect(l, t, r, b, 1.5), RoundRect(l + w, t + w, r - w, b - w, 0.5));
+    case Symbol::Close: return Union(Stroke({{l, t}, {r, b}}, w), Stroke({{r, t}, {l, b}}, w));
+    case Symbol::Max: return Minus(RoundRect(l, t, r, b, 1.5), RoundRect(l + w, t + w, r - w, b - w, 0.5));
     case Symbol::Restore: {
       const double d = size * 0.3;
       const Shape front = Minus(RoundRect(l, t + d, r - d, b, 1.5), RoundRect(l + w, t + d + w, r - d - w, b - w, 0.5));
@@ -148,8 +135,7 @@ Shape SymbolShape(Symbol s, double x, double y, double size) {
                 RoundRect(l - 1, t + d - 1, r - d + 1, b + 1, 1.5));
       return Union(front, back);
     }
-    case Symbol::Min:
-      return Stroke({{l, b - 1.5}, {r, b - 1.5}}, w);
+    case Symbol::Min: return Stroke({{l, b - 1.5}, {r, b - 1.5}}, w);
     case Symbol::Help: {
       // A question mark: an arc over a short stem, and the dot.
       const double cx = (l + r) / 2, rad = size * 0.27;
@@ -161,8 +147,7 @@ Shape SymbolShape(Symbol s, double x, double y, double size) {
       arc.push_back({cx, t + size * 0.68});
       return Union(Stroke(arc, w), Circle(cx, b - 0.6, 1.1));
     }
-    case Symbol::None:
-      break;
+    case Symbol::None: break;
   }
   return [](double, double) { return 1e9; };
 }
@@ -204,14 +189,9 @@ Image CheckImage(Mark mark, int size, bool round) {
       case Mark::Check:
         c.Fill(Stroke({{s * 0.26, s * 0.52}, {s * 0.43, s * 0.69}, {s * 0.75, s * 0.33}}, s >= 16 ? 2.1 : 1.8), ink);
         break;
-      case Mark::Grayed:
-        c.Fill(RoundRect(s * 0.28, s * 0.28, s * 0.72, s * 0.72, 1.5), Mix(ink, kWhite, 0.25));
-        break;
-      case Mark::Dot:
-        c.Fill(Circle(s / 2, s / 2, s * 0.22), ink);
-        break;
-      case Mark::None:
-        break;
+      case Mark::Grayed: c.Fill(RoundRect(s * 0.28, s * 0.28, s * 0.72, s * 0.72, 1.5), Mix(ink, kWhite, 0.25)); break;
+      case Mark::Dot: c.Fill(Circle(s / 2, s / 2, s * 0.22), ink); break;
+      case Mark::None: break;
     }
   });
 }
@@ -317,12 +297,9 @@ std::string Descriptor(const Image& m) {
     return m.kind == Kind::Glyph ? head : head + " " + margins + " " + dm;
   }
   switch (m.kind) {
-    case Kind::Border:
-      return "^" + rect + " " + margins + " " + n + " " + mask + " " + dm;
-    case Kind::Glyph:
-      return "@" + rect + " " + n + " " + mask;
-    default:
-      return "~" + rect + " " + dm + " " + mask;
+    case Kind::Border: return "^" + rect + " " + margins + " " + n + " " + mask + " " + dm;
+    case Kind::Glyph: return "@" + rect + " " + n + " " + mask;
+    default: return "~" + rect + " " + dm + " " + mask;
   }
 }
 

@@ -22,10 +22,12 @@ void HeadlessBackend::Inject(Event e) {
   {
     std::lock_guard lk(mu_);
     switch (e.kind) {
-      case EventKind::MouseMove: case EventKind::ButtonDown: case EventKind::ButtonUp: case EventKind::Wheel:
-      case EventKind::Enter: case EventKind::Leave:
-        pointer_ = {e.x, e.y};
-        break;
+      case EventKind::MouseMove:
+      case EventKind::ButtonDown:
+      case EventKind::ButtonUp:
+      case EventKind::Wheel:
+      case EventKind::Enter:
+      case EventKind::Leave: pointer_ = {e.x, e.y}; break;
       default: break;
     }
     events_.push_back(std::move(e));
@@ -123,7 +125,8 @@ void HeadlessBackend::Configure(SurfaceId id, const SurfaceConfig& config) {
   if (it == surfaces_.end()) return;
   auto& s = it->second;
   if (config.width != s.config.width || config.height != s.config.height) {
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
+    std::vector<std::uint8_t> image(
+        static_cast<std::size_t>(std::max(config.width, 0)) * std::max(config.height, 0) * 4, 0);
     int w = std::min(config.width, s.config.width), h = std::min(config.height, s.config.height);
     for (int y = 0; y < h; ++y)
       std::memcpy(image.data() + static_cast<std::size_t>(y) * config.width * 4,
@@ -161,7 +164,8 @@ void HeadlessBackend::Present(SurfaceId id, const ImageView& image, const std::v
   ++s.presents;
 }
 
-void HeadlessBackend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) {
+void HeadlessBackend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding,
+                               const std::vector<win::RECT>* input) {
   std::lock_guard lk(mu_);
   auto it = surfaces_.find(id);
   if (it == surfaces_.end()) return;

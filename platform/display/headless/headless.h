@@ -76,7 +76,7 @@ class HeadlessBackend : public Backend {
   SurfaceId next_ = 1;
   std::map<SurfaceId, SurfaceState> surfaces_;
   std::map<SurfaceId, win::RECT> iconGeometry_;
-  std::vector<SurfaceId> stack_;  // topmost first
+  std::vector<SurfaceId> stack_;                // topmost first
   void Restack(SurfaceId id, SurfaceId below);  // called with mu_ held
   std::deque<Event> events_;
   win::SIZE screen_{1920, 1080};

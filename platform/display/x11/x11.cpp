@@ -46,32 +46,83 @@ int CountError(Display*, XErrorEvent*) {
   return 0;
 }
 
-constexpr const char* kAtomNames[] = {
-    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "_NET_WM_PING", "_NET_WM_NAME", "UTF8_STRING",
-    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-    "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_PID",
-    "_MOTIF_WM_HINTS", "CLIPBOARD", "TARGETS", "INCR", "TEXT", "LTR40_SELECTION", "_NET_WM_ICON_GEOMETRY"};
+constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
+                                      "WM_DELETE_WINDOW",
+                                      "WM_STATE",
+                                      "_NET_WM_PING",
+                                      "_NET_WM_NAME",
+                                      "UTF8_STRING",
+                                      "_NET_WM_WINDOW_TYPE",
+                                      "_NET_WM_WINDOW_TYPE_NORMAL",
+                                      "_NET_WM_WINDOW_TYPE_DIALOG",
+                                      "_NET_WM_WINDOW_TYPE_UTILITY",
+                                      "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                                      "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                                      "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                                      "_NET_WM_STATE",
+                                      "_NET_WM_STATE_ABOVE",
+                                      "_NET_WM_STATE_SKIP_TASKBAR",
+                                      "_NET_WM_STATE_SKIP_PAGER",
+                                      "_NET_WM_STATE_MAXIMIZED_VERT",
+                                      "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                      "_NET_ACTIVE_WINDOW",
+                                      "_NET_WORKAREA",
+                                      "_NET_CURRENT_DESKTOP",
+                                      "_NET_SUPPORTING_WM_CHECK",
+                                      "_NET_WM_PID",
+                                      "_MOTIF_WM_HINTS",
+                                      "CLIPBOARD",
+                                      "TARGETS",
+                                      "INCR",
+                                      "TEXT",
+                                      "LTR40_SELECTION",
+                                      "_NET_WM_ICON_GEOMETRY"};
 enum AtomId {
-  kWmProtocols, kWmDeleteWindow, kWmState, kNetWmPing, kNetWmName, kUtf8String, kNetWmWindowType, kTypeNormal,
-  kTypeDialog, kTypeUtility, kTypePopupMenu, kTypeTooltip, kTypeNotification, kNetWmState, kStateAbove,
-  kStateSkipTaskbar, kStateSkipPager, kStateMaxVert, kStateMaxHorz, kNetActiveWindow, kNetWorkarea,
-  kNetCurrentDesktop, kNetSupportingWmCheck, kNetWmPid, kMotifWmHints, kClipboard, kTargets, kIncr, kText,
-  kSelectionProperty, kNetWmIconGeometry, kAtomCount
+  kWmProtocols,
+  kWmDeleteWindow,
+  kWmState,
+  kNetWmPing,
+  kNetWmName,
+  kUtf8String,
+  kNetWmWindowType,
+  kTypeNormal,
+  kTypeDialog,
+  kTypeUtility,
+  kTypePopupMenu,
+  kTypeTooltip,
+  kTypeNotification,
+  kNetWmState,
+  kStateAbove,
+  kStateSkipTaskbar,
+  kStateSkipPager,
+  kStateMaxVert,
+  kStateMaxHorz,
+  kNetActiveWindow,
+  kNetWorkarea,
+  kNetCurrentDesktop,
+  kNetSupportingWmCheck,
+  kNetWmPid,
+  kMotifWmHints,
+  kClipboard,
+  kTargets,
+  kIncr,
+  kText,
+  kSelectionProperty,
+  kNetWmIconGeometry,
+  kAtomCount
 };
 
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
                             StructureNotifyMask | PropertyChangeMask;
 constexpr auto kPeerTimeout = std::chrono::seconds(2);  // for a clipboard owner that never answers
-constexpr std::size_t kChunk = 256 * 1024;               // clipboard bytes per property write
+constexpr std::size_t kChunk = 256 * 1024;              // clipboard bytes per property write
 
 bool OverrideRedirect(WindowType t) { return t == WindowType::Menu || t == WindowType::Tooltip; }
 
 unsigned ModifiersOf(unsigned state) {
-  return ((state & ShiftMask) ? kShift : 0u) | ((state & ControlMask) ? kControl : 0u) | ((state & Mod1Mask) ? kAlt : 0u);
+  return ((state & ShiftMask) ? kShift : 0u) | ((state & ControlMask) ? kControl : 0u) |
+         ((state & Mod1Mask) ? kAlt : 0u);
 }
 
 // Clipboard text travels with LF line ends on X and CR LF inside the platform.
@@ -132,8 +183,8 @@ class X11Backend final : public Backend {
     bool mapped = false, iconic = false;
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
     bool inputShaped = false;
-    std::deque<win::RECT> requested;  // geometries asked of the server whose ConfigureNotify is still due
-    Window parent = 0;                // a window manager's frame; 0 while the window sits on the root
+    std::deque<win::RECT> requested;     // geometries asked of the server whose ConfigureNotify is still due
+    Window parent = 0;                   // a window manager's frame; 0 while the window sits on the root
     std::vector<std::uint32_t> beneath;  // keepBeneath: the screen under beneathArea before the window showed there
     win::RECT beneathArea{};
   };
@@ -192,10 +243,10 @@ class X11Backend final : public Backend {
   std::deque<Event> ready_;
   std::set<unsigned> keysDown_;
   win::RECT work_{};
-  bool wm_ = false;                  // a window manager runs (EWMH check window present)
-  Window focused_ = 0;               // our window holding the X focus, as the last focus event said
+  bool wm_ = false;     // a window manager runs (EWMH check window present)
+  Window focused_ = 0;  // our window holding the X focus, as the last focus event said
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
-  SurfaceId pendingActivate_ = 0;   // activation asked for while the surface was unmapped
+  SurfaceId pendingActivate_ = 0;  // activation asked for while the surface was unmapped
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
   int cursorId_ = 0;
   std::map<int, Cursor> cursors_;
@@ -280,8 +331,9 @@ void X11Backend::CheckWindowManager() {
     unsigned long n, after;
     unsigned char* data = nullptr;
     Window result = 0;
-    if (XGetWindowProperty(dpy_, w, atoms_[kNetSupportingWmCheck], 0, 1, False, XA_WINDOW, &type, &format, &n,
-                           &after, &data) == Success && data && n == 1 && format == 32)
+    if (XGetWindowProperty(dpy_, w, atoms_[kNetSupportingWmCheck], 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                           &data) == Success &&
+        data && n == 1 && format == 32)
       result = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
     if (data) XFree(data);
     return result;
@@ -398,9 +450,11 @@ void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
   x = std::max(x, 0), y = std::max(y, 0);  // an exposed area may reach past an image not yet resized
   width = std::min(width, s.image->width - x), height = std::min(height, s.image->height - y);
   if (width <= 0 || height <= 0) return;
-  if (s.shm.shmaddr) XShmPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), False);
-  else XPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (s.shm.shmaddr)
+    XShmPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                 False);
+  else
+    XPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XCopyArea(dpy_, s.pixmap, s.window, gc_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
@@ -447,8 +501,8 @@ void X11Backend::ApplyInputShape(Surface& s) {
     std::vector<XRectangle> xr;
     for (const win::RECT& r : s.input)
       if (r.right > r.left && r.bottom > r.top)
-        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.right - r.left),
-                      static_cast<unsigned short>(r.bottom - r.top)});
+        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                      static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
     XShapeCombineRectangles(dpy_, s.window, ShapeInput, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
                             Unsorted);
   } else {
@@ -471,11 +525,10 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   a.event_mask = kEventMask;
   a.bit_gravity = NorthWestGravity;
   a.cursor = CursorFor(cursorId_);
-  s.window = XCreateWindow(dpy_, root_, s.config.x, s.config.y, static_cast<unsigned>(s.config.width),
-                           static_cast<unsigned>(s.config.height), 0, depth_, InputOutput, visual_,
-                           CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect | CWEventMask | CWBitGravity |
-                               CWCursor,
-                           &a);
+  s.window = XCreateWindow(
+      dpy_, root_, s.config.x, s.config.y, static_cast<unsigned>(s.config.width),
+      static_cast<unsigned>(s.config.height), 0, depth_, InputOutput, visual_,
+      CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect | CWEventMask | CWBitGravity | CWCursor, &a);
   byWindow_[s.window] = id;
 
   // Window-manager hints: our own position and size, no decoration, the window type and the protocols.
@@ -546,8 +599,10 @@ void X11Backend::Show(Surface& s) {
   bool wantMapped = c.visible && !(c.minimized && (!wm_ || override));
   if (c.visible && c.minimized && wm_ && !override) {
     if (!s.iconic) {
-      if (!s.mapped) XMapWindow(dpy_, s.window);  // the initial state hint makes it iconic
-      else XIconifyWindow(dpy_, s.window, screen_);
+      if (!s.mapped)
+        XMapWindow(dpy_, s.window);  // the initial state hint makes it iconic
+      else
+        XIconifyWindow(dpy_, s.window, screen_);
       s.iconic = true;
     }
     s.mapped = true;
@@ -557,13 +612,16 @@ void X11Backend::Show(Surface& s) {
     s.iconic = false;
     if (pendingActivate_ && pendingActivate_ == IdOf(s.window)) Activate(pendingActivate_);
   } else if (!wantMapped && s.mapped) {
-    if (wm_ && !override) XWithdrawWindow(dpy_, s.window, screen_);
-    else XUnmapWindow(dpy_, s.window);
+    if (wm_ && !override)
+      XWithdrawWindow(dpy_, s.window, screen_);
+    else
+      XUnmapWindow(dpy_, s.window);
     s.mapped = s.iconic = false;
   }
   if (c.type == WindowType::Menu) {
     SurfaceId id = IdOf(s.window);
-    if (s.mapped) menuGrab_ = id;
+    if (s.mapped)
+      menuGrab_ = id;
     else if (menuGrab_ == id) {
       menuGrab_ = 0;
       for (auto& [other, o] : surfaces_)
@@ -598,8 +656,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.owner != old.owner) {
-    if (Surface* o = Find(c.owner)) XSetTransientForHint(dpy_, s->window, o->window);
-    else XDeleteProperty(dpy_, s->window, XA_WM_TRANSIENT_FOR);
+    if (Surface* o = Find(c.owner))
+      XSetTransientForHint(dpy_, s->window, o->window);
+    else
+      XDeleteProperty(dpy_, s->window, XA_WM_TRANSIENT_FOR);
   }
   if (c.acceptsFocus != old.acceptsFocus) {
     XWMHints hints{};
@@ -654,7 +714,8 @@ void X11Backend::CaptureBeneath(Surface& s, const SurfaceConfig& old) {
   if (!root.empty())
     for (int y = top; y < bottom; ++y)
       std::memcpy(&pixels[static_cast<std::size_t>(y - area.top) * c.width + (left - area.left)],
-                  &root[static_cast<std::size_t>(y - top) * (right - left)], static_cast<std::size_t>(right - left) * 4);
+                  &root[static_cast<std::size_t>(y - top) * (right - left)],
+                  static_cast<std::size_t>(right - left) * 4);
   if (s.mapped && !s.iconic) {  // a window made layered while shown hides what lies beneath it: black there
     const win::RECT was{old.x, old.y, old.x + old.width, old.y + old.height};
     const win::RECT& kept = s.beneathArea;
@@ -679,9 +740,8 @@ void X11Backend::Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out,
   for (int y = area.top; y < area.bottom; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - area.top) * stride);
     for (int x = area.left; x < area.right; ++x)
-      row[x - area.left] = s && x >= 0 && y >= 0 && x < bw && y < bh
-                               ? s->beneath[static_cast<std::size_t>(y) * bw + x]
-                               : 0xFF000000u;
+      row[x - area.left] =
+          s && x >= 0 && y >= 0 && x < bw && y < bh ? s->beneath[static_cast<std::size_t>(y) * bw + x] : 0xFF000000u;
   }
 }
 
@@ -704,7 +764,8 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
     if (right <= left) continue;
     for (int y = top; y < bottom; ++y) {
       const std::uint8_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4;
-      auto* dst = reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;
+      auto* dst =
+          reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;
       for (int x = left; x < right; ++x, src += 4, dst += 4) {
         // The image's alpha is not coverage (painting leaves it 0) unless the surface says so: windows are opaque
         // unless layered, a layered window's constant alpha is applied premultiplied, as a compositor expects, a
@@ -742,8 +803,8 @@ void X11Backend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, 
     std::vector<XRectangle> xr;
     for (const win::RECT& r : *bounding)
       if (r.right > r.left && r.bottom > r.top)
-        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.right - r.left),
-                      static_cast<unsigned short>(r.bottom - r.top)});
+        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                      static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
     XShapeCombineRectangles(dpy_, s->window, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
                             Unsorted);
   } else {
@@ -811,7 +872,8 @@ Cursor X11Backend::CursorFor(int cursorId) {
   unsigned shape = XC_left_ptr;
   switch (cursorId) {  // IDC_* numbers
     case 32513: shape = XC_xterm; break;
-    case 32514: case 32650: shape = XC_watch; break;
+    case 32514:
+    case 32650: shape = XC_watch; break;
     case 32515: shape = XC_crosshair; break;
     case 32516: shape = XC_center_ptr; break;
     case 32642: shape = XC_bottom_right_corner; break;
@@ -970,14 +1032,15 @@ std::vector<std::uint32_t> X11Backend::ReadRoot(int left, int top, int width, in
   for (int y = 0; y < height; ++y) {
     std::uint32_t* row = &out[static_cast<std::size_t>(y) * width];
     if (direct) {  // the usual 24-bit screen: a row at a time
-      std::memcpy(row, img->data + static_cast<std::size_t>(y) * img->bytes_per_line, static_cast<std::size_t>(width) * 4);
+      std::memcpy(row, img->data + static_cast<std::size_t>(y) * img->bytes_per_line,
+                  static_cast<std::size_t>(width) * 4);
       for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
       continue;
     }
     for (int x = 0; x < width; ++x) {
       const unsigned long v = XGetPixel(img, x, y);
-      row[x] = 0xFF000000u | channel(v, img->red_mask) << 16 | channel(v, img->green_mask) << 8 |
-               channel(v, img->blue_mask);
+      row[x] =
+          0xFF000000u | channel(v, img->red_mask) << 16 | channel(v, img->green_mask) << 8 | channel(v, img->blue_mask);
     }
   }
   XDestroyImage(img);
@@ -1022,7 +1085,8 @@ bool X11Backend::WaitFor(XEvent& out, const std::function<bool(const XEvent&)>& 
   };
   auto deadline = std::chrono::steady_clock::now() + kPeerTimeout;
   for (;;) {
-    if (XCheckIfEvent(dpy_, &out, predicate, reinterpret_cast<XPointer>(const_cast<std::function<bool(const XEvent&)>*>(&match))))
+    if (XCheckIfEvent(dpy_, &out, predicate,
+                      reinterpret_cast<XPointer>(const_cast<std::function<bool(const XEvent&)>*>(&match))))
       return true;
     XFlush(dpy_);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -1039,7 +1103,8 @@ std::string X11Backend::ReadProperty(Window w, Atom prop, Atom* type) {
   unsigned char* data = nullptr;
   *type = None;
   if (XGetWindowProperty(dpy_, w, prop, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format, &n, &after, &data) ==
-          Success && data && format == 8)
+          Success &&
+      data && format == 8)
     out.assign(reinterpret_cast<char*>(data), n);
   if (data) XFree(data);
   return out;
@@ -1055,25 +1120,27 @@ void X11Backend::DropPropertyNotices(Atom prop) {
     int deletes = 0;
   } scan{helper_, prop};
   XEvent ev;
-  XCheckIfEvent(dpy_, &ev,
-                [](Display*, XEvent* e, XPointer arg) -> Bool {
-                  auto* s = reinterpret_cast<Scan*>(arg);
-                  if (e->type == PropertyNotify && e->xproperty.window == s->window && e->xproperty.atom == s->prop &&
-                      e->xproperty.state == PropertyDelete)
-                    ++s->deletes;
-                  return False;  // count only
-                },
-                reinterpret_cast<XPointer>(&scan));
-  while (scan.deletes > 0 &&
-         XCheckIfEvent(dpy_, &ev,
-                       [](Display*, XEvent* e, XPointer arg) -> Bool {
-                         auto* s = reinterpret_cast<Scan*>(arg);
-                         if (e->type != PropertyNotify || e->xproperty.window != s->window || e->xproperty.atom != s->prop)
-                           return False;
-                         if (e->xproperty.state == PropertyDelete) --s->deletes;
-                         return True;
-                       },
-                       reinterpret_cast<XPointer>(&scan))) {
+  XCheckIfEvent(
+      dpy_, &ev,
+      [](Display*, XEvent* e, XPointer arg) -> Bool {
+        auto* s = reinterpret_cast<Scan*>(arg);
+        if (e->type == PropertyNotify && e->xproperty.window == s->window && e->xproperty.atom == s->prop &&
+            e->xproperty.state == PropertyDelete)
+          ++s->deletes;
+        return False;  // count only
+      },
+      reinterpret_cast<XPointer>(&scan));
+  while (scan.deletes > 0 && XCheckIfEvent(
+                                 dpy_, &ev,
+                                 [](Display*, XEvent* e, XPointer arg) -> Bool {
+                                   auto* s = reinterpret_cast<Scan*>(arg);
+                                   if (e->type != PropertyNotify || e->xproperty.window != s->window ||
+                                       e->xproperty.atom != s->prop)
+                                     return False;
+                                   if (e->xproperty.state == PropertyDelete) --s->deletes;
+                                   return True;
+                                 },
+                                 reinterpret_cast<XPointer>(&scan))) {
   }
 }
 
@@ -1082,7 +1149,8 @@ std::optional<std::string> X11Backend::Convert(Atom target, bool& answered) {
   XDeleteProperty(dpy_, helper_, prop);
   XConvertSelection(dpy_, atoms_[kClipboard], target, prop, helper_, CurrentTime);
   XEvent ev;
-  answered = WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; });
+  answered =
+      WaitFor(ev, [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == helper_; });
   if (!answered || ev.xselection.property == None) return std::nullopt;
   Atom type;
   std::string data = ReadProperty(helper_, prop, &type);
@@ -1131,7 +1199,8 @@ void X11Backend::Serve(const XSelectionRequestEvent& r) {
     };
     if (r.target == atoms_[kTargets]) {
       Atom targets[] = {atoms_[kTargets], atoms_[kUtf8String], XA_STRING, atoms_[kText]};
-      XChangeProperty(dpy_, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(targets), 4);
+      XChangeProperty(dpy_, r.requestor, prop, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(targets),
+                      4);
       reply.xselection.property = prop;
     } else if (r.target == atoms_[kUtf8String] || r.target == atoms_[kText]) {
       put(atoms_[kUtf8String], ToX(*clipboard_));
@@ -1189,15 +1258,16 @@ bool X11Backend::FocusInPending() {
   } scan{this};
   XEvent dummy;
   XEventsQueued(dpy_, QueuedAfterReading);
-  XCheckIfEvent(dpy_, &dummy,
-                [](Display*, XEvent* e, XPointer arg) -> Bool {
-                  auto* sc = reinterpret_cast<Scan*>(arg);
-                  if (e->type == FocusIn && e->xfocus.mode != NotifyGrab && e->xfocus.mode != NotifyUngrab &&
-                      sc->self->IdOf(e->xfocus.window))
-                    sc->found = true;
-                  return False;  // look only
-                },
-                reinterpret_cast<XPointer>(&scan));
+  XCheckIfEvent(
+      dpy_, &dummy,
+      [](Display*, XEvent* e, XPointer arg) -> Bool {
+        auto* sc = reinterpret_cast<Scan*>(arg);
+        if (e->type == FocusIn && e->xfocus.mode != NotifyGrab && e->xfocus.mode != NotifyUngrab &&
+            sc->self->IdOf(e->xfocus.window))
+          sc->found = true;
+        return False;  // look only
+      },
+      reinterpret_cast<XPointer>(&scan));
   return scan.found;
 }
 
@@ -1258,8 +1328,10 @@ void X11Backend::TranslateKey(XKeyEvent& k) {
   e.x = k.x_root, e.y = k.y_root;
   e.vk = vk;
   e.repeat = down && keysDown_.count(k.keycode);
-  if (down) keysDown_.insert(k.keycode);
-  else keysDown_.erase(k.keycode);
+  if (down)
+    keysDown_.insert(k.keycode);
+  else
+    keysDown_.erase(k.keycode);
   // The state is that before the event: a modifier key's own press or release shows in the result.
   unsigned mods = ModifiersOf(k.state);
   unsigned own = vk == 0x10 ? kShift : vk == 0x11 ? kControl : vk == 0x12 && sym != XK_ISO_Level3_Shift ? kAlt : 0u;
@@ -1314,8 +1386,7 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     }
     case KeyPress:
-    case KeyRelease:
-      return TranslateKey(ev.xkey);
+    case KeyRelease: return TranslateKey(ev.xkey);
     case EnterNotify:
     case LeaveNotify:
       if (ev.xcrossing.mode != NotifyNormal || ev.xcrossing.detail == NotifyInferior) return;
@@ -1332,17 +1403,14 @@ void X11Backend::Translate(XEvent& ev) {
         e.kind = kFocusInEvent;
       } else {
         if (focused_ == s->window) focused_ = 0;
-        keysDown_.clear();  // releases now go elsewhere: the next press is no repeat
+        keysDown_.clear();             // releases now go elsewhere: the next press is no repeat
         if (FocusInPending()) return;  // the focus stays with us: no deactivation in between
         e.kind = kFocusOutEvent;
       }
       break;
     }
-    case ConfigureNotify:
-      return OnConfigure(*s, ev.xconfigure);
-    case ReparentNotify:
-      s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
-      return;
+    case ConfigureNotify: return OnConfigure(*s, ev.xconfigure);
+    case ReparentNotify: s->parent = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent; return;
     case Expose:  // the server showed the background image already
       return;
     case ClientMessage:
@@ -1364,7 +1432,8 @@ void X11Backend::Translate(XEvent& ev) {
       unsigned char* data = nullptr;
       long state = -1;
       if (XGetWindowProperty(dpy_, s->window, atoms_[kWmState], 0, 2, False, atoms_[kWmState], &type, &format, &n,
-                             &after, &data) == Success && data && n >= 1 && format == 32)
+                             &after, &data) == Success &&
+          data && n >= 1 && format == 32)
         state = reinterpret_cast<long*>(data)[0];
       if (data) XFree(data);
       if (state == IconicState && !s->iconic) {
@@ -1378,8 +1447,7 @@ void X11Backend::Translate(XEvent& ev) {
       }
       break;
     }
-    default:
-      return;
+    default: return;
   }
   ready_.push_back(std::move(e));
 }

@@ -46,8 +46,8 @@ void CollectPlain(forms::TWinControl* Parent, std::string& Plain, int& Seen) {
     ++Seen;
     const std::string cls = ClassName(*c);
     if (cls.rfind("skin::", 0) != 0 && !PlainByDescription(c))
-      Plain += cls + " at " + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " in " +
-               ClassName(*Parent) + "\n";
+      Plain += cls + " at " + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " in " + ClassName(*Parent) +
+               "\n";
     if (auto* w = dynamic_cast<forms::TWinControl*>(c)) CollectPlain(w, Plain, Seen);
   }
 }
@@ -65,9 +65,9 @@ TEST_F(ConsoleControls, EveryControlOfEveryWindowIsOfASkinnedClass) {
     const char* window;
     forms::TCustomForm* form;
   } windows[] = {
-      {"main window", console::Form1},   {"controller window", console::Form3}, {"FTP window", console::Form6},
-      {"text dialog", console::Form10},  {"file editor", console::Form7},       {"ГЕЛТА", devices::Form4},
-      {"Дилок 7Т", devices::Form5},      {"Дилок ВЛ1", devices::Form8},         {"ЦИРН16", devices::F_CIRN16},
+      {"main window", console::Form1},  {"controller window", console::Form3}, {"FTP window", console::Form6},
+      {"text dialog", console::Form10}, {"file editor", console::Form7},       {"ГЕЛТА", devices::Form4},
+      {"Дилок 7Т", devices::Form5},     {"Дилок ВЛ1", devices::Form8},         {"ЦИРН16", devices::F_CIRN16},
       {"Дилок 7Т2", devices::Form9},
   };
   for (const auto& w : windows) {

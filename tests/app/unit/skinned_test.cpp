@@ -158,8 +158,8 @@ TEST_F(Skinned, TilesMadeWhileTheSkinIsActiveAndTheControllersGridAreSkinned) {
   console::Form3->Show();
   forms::Application->ProcessMessages();
   auto gridHandler = [](forms::TWinControl* c) {
-    return dynamic_cast<skin::TacGridWnd*>(reinterpret_cast<skin::TacMainWnd*>(win::SendMessageW(
-        c->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetHandler), 0)));
+    return dynamic_cast<skin::TacGridWnd*>(reinterpret_cast<skin::TacMainWnd*>(
+        win::SendMessageW(c->Handle(), skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetHandler), 0)));
   };
   ASSERT_EQ(console::Form1->plitki.size(), 2u);
   for (console::TFrame2* tile : console::Form1->plitki) {

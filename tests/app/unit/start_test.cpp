@@ -18,10 +18,17 @@ using StartUp = apptest::StartedApp;
 TEST_F(StartUp, CreatesTheElevenWindowsInOrderWithTheirCaptionsAndTheTitle) {
   EXPECT_EQ(rtl::StringToUtf8(forms::Application->Title()), "Тест ЛТР40  - 0.53");
   EXPECT_EQ(forms::Application->MainForm(), console::Form1);
-  const char* captions[] = {"Тест ЛТР40 - 0.54", "Редактор файлов",  "",
-                            "ЛТР40",             "ГЕЛТА",            "Дилок 7т",
-                            "Соеденение с FTP сервером", "Уставки Дилок ВЛ1", "ЦИРН16",
-                            "Дилок7т2",          "Разбор текстового сообщения"};
+  const char* captions[] = {"Тест ЛТР40 - 0.54",
+                            "Редактор файлов",
+                            "",
+                            "ЛТР40",
+                            "ГЕЛТА",
+                            "Дилок 7т",
+                            "Соеденение с FTP сервером",
+                            "Уставки Дилок ВЛ1",
+                            "ЦИРН16",
+                            "Дилок7т2",
+                            "Разбор текстового сообщения"};
   std::vector<forms::TCustomForm*> forms;
   for (int i = 0; i < forms::Application->ComponentCount(); ++i)
     if (auto* f = dynamic_cast<forms::TCustomForm*>(forms::Application->Components(i))) forms.push_back(f);

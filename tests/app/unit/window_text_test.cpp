@@ -51,7 +51,8 @@ int Lines(forms::TControl* c, const rtl::String& text, int width) {
   win::TEXTMETRICW tm{};
   win::GetTextMetricsW(dc, &tm);
   win::RECT r{0, 0, width, 0};
-  win::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r, win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_EXPANDTABS);
+  win::DrawTextW(dc, text.data(), static_cast<int>(text.size()), &r,
+                 win::DT_CALCRECT | win::DT_WORDBREAK | win::DT_EXPANDTABS);
   win::SelectObject(dc, old);
   win::DeleteDC(dc);
   return (r.bottom - r.top) / std::max(1, static_cast<int>(tm.tmHeight));
@@ -86,7 +87,8 @@ void Check(forms::TWinControl* parent, const std::string& where, std::ostringstr
       if (w > Room(c)) out << where << ": " << Name(c) << " needs " << w << " px\n";
       // A skinned button breaks its caption at the right of its text rectangle, which runs from the content
       // margin to the width less two margins: one line is all it shows.
-      if (auto* b = dynamic_cast<skin::TsButton*>(c); b && Lines(c, c->Caption(), b->Width() - 3 * b->ContentMargin()) > 1)
+      if (auto* b = dynamic_cast<skin::TsButton*>(c);
+          b && Lines(c, c->Caption(), b->Width() - 3 * b->ContentMargin()) > 1)
         out << where << ": " << Name(c) << " breaks its caption into lines\n";
     }
     // A scroll box shows what lies beyond its edge by scrolling; any other parent cuts it off. An empty label
@@ -105,7 +107,8 @@ void Check(forms::TWinControl* parent, const std::string& where, std::ostringstr
         out << where << ": " << Name(c) << " overlaps " << Name(d) << "\n";
     }
     // An edit's own parts (a spin edit's buttons) are the edit's affair.
-    if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && !dynamic_cast<forms::TCustomEdit*>(c)) Check(w, where, out);
+    if (auto* w = dynamic_cast<forms::TWinControl*>(c); w && !dynamic_cast<forms::TCustomEdit*>(c))
+      Check(w, where, out);
   }
 }
 

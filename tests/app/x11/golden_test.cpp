@@ -65,7 +65,7 @@ using console::Form1;
 constexpr int kChannelTolerance = 8;
 constexpr double kDifferingShare = 0.002;
 constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
-constexpr int kAnimationMs = 600;  // platform time let pass before a shot: the skin's fades and showing animations end
+constexpr int kAnimationMs = 600;   // platform time let pass before a shot: the skin's fades and showing animations end
 constexpr int kGiveUpSeconds = 10;  // of real time, for a scenario whose window, box or state never comes up
 
 // ---- The private X server and the input through it ----------------------------------------------------------------
@@ -75,8 +75,8 @@ class PrivateX : public ::testing::Environment {
   void SetUp() override {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]), screen = std::to_string(kScreenWidth) + "x" +
-                                                             std::to_string(kScreenHeight) + "x24";
+    const std::string fd = std::to_string(fds[1]),
+                      screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
     std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -138,8 +138,7 @@ void Idle() {
 // rounds. The virtual clock stands still meanwhile, so a caret or an animation is where the last Pass left it.
 void Settle() {
   for (int i = 0, idle = 0; i < 400 && idle < 4; ++i) {
-    const bool busy =
-        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT) != win::WAIT_TIMEOUT;
+    const bool busy = win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT) != win::WAIT_TIMEOUT;
     forms::Application->ProcessMessages();
     idle = busy ? 0 : idle + 1;
     if (!busy) Idle();
@@ -186,7 +185,9 @@ win::RECT Around(forms::TControl* c, int margin) {
   return {p.x - margin, p.y - margin, p.x + c->Width() + margin, p.y + c->Height() + margin};
 }
 // The area from a point of the screen, `w` wide and `h` high, `back` pixels up and left of it.
-win::RECT From(win::POINT p, int w, int h, int back = 16) { return {p.x - back, p.y - back, p.x - back + w, p.y - back + h}; }
+win::RECT From(win::POINT p, int w, int h, int back = 16) {
+  return {p.x - back, p.y - back, p.x - back + w, p.y - back + h};
+}
 
 // The right end of a window's caption, where its caption buttons are.
 win::RECT CaptionButtons(forms::TWinControl* f) {
@@ -368,12 +369,10 @@ struct Scenario {
 };
 
 // Closes the active window as its close box would (a modal form answers mrCancel, a box its cancel answer).
-void CloseActive() {
-  win::PostMessageW(win::GetActiveWindow(), win::WM_CLOSE, 0, 0);
-}
+void CloseActive() { win::PostMessageW(win::GetActiveWindow(), win::WM_CLOSE, 0, 0); }
 void Nothing() {}
 
-bool gOpened = false;  // open has returned
+bool gOpened = false;      // open has returned
 int gTopLevelsBefore = 0;  // visible top-level windows before the scenario opened anything
 int VisibleTopLevels();
 // Ready once open has brought up a window, a box, a menu or a list.
@@ -410,19 +409,23 @@ std::vector<Scenario> Scenarios() {
   // The windows, each opened from the console as the operator opens it.
   auto* ltr = console::Form3;
   for (int i = 0; i < ltr->sPageControl1->PageCount(); ++i)
-    s.push_back({"controller_page" + std::to_string(i), NewWindow, OpenDevice(0), Page(ltr, ltr->sPageControl1, i), CloseActive});
+    s.push_back({"controller_page" + std::to_string(i), NewWindow, OpenDevice(0), Page(ltr, ltr->sPageControl1, i),
+                 CloseActive});
   s.push_back({"dilok7t", NewWindow, OpenDevice(1), Whole(devices::Form5), CloseActive});
   s.push_back({"dilok_vl1", NewWindow, OpenDevice(2), Whole(devices::Form8), CloseActive});
   s.push_back({"cirn16", NewWindow, OpenDevice(3), Whole(devices::F_CIRN16), CloseActive});
   auto* gelta = devices::Form4;
   for (int i = 0; i < (gelta->stranitsy ? gelta->stranitsy->PageCount() : 1); ++i)
-    s.push_back({"gelta_page" + std::to_string(i), NewWindow, OpenDevice(4), Page(gelta, gelta->stranitsy, i), CloseActive});
+    s.push_back(
+        {"gelta_page" + std::to_string(i), NewWindow, OpenDevice(4), Page(gelta, gelta->stranitsy, i), CloseActive});
   auto* dk72 = devices::Form9;
   for (int i = 0; i < dk72->sPageControl1->PageCount(); ++i)
-    s.push_back({"dilok7t2_page" + std::to_string(i), NewWindow, OpenDevice(5), Page(dk72, dk72->sPageControl1, i), CloseActive});
+    s.push_back({"dilok7t2_page" + std::to_string(i), NewWindow, OpenDevice(5), Page(dk72, dk72->sPageControl1, i),
+                 CloseActive});
   s.push_back({"ftp", NewWindow, [main] { main->sButton3->Click(); }, Whole(console::Form6), CloseActive});
   s.push_back({"text_dialog", NewWindow, [main] { main->sButton5->Click(); }, Whole(console::Form10), CloseActive});
-  s.push_back({"file_editor", NewWindow, [] { console::Form7->Show(); }, Whole(console::Form7), [] { console::Form7->Hide(); }});
+  s.push_back({"file_editor", NewWindow, [] { console::Form7->Show(); }, Whole(console::Form7),
+               [] { console::Form7->Hide(); }});
 
   // Boxes: the FTP settings' warning about a missing address, and a unit command's confirmation.
   s.push_back({"warning_box", NewWindow,
@@ -442,20 +445,56 @@ std::vector<Scenario> Scenarios() {
                [main] { return From(At(main, 600, -12), 320, 300); }, [] { win::EndMenu(); }});
   s.push_back({"combo_list", NewWindow, [main] { Click(At(main->sComboBox1, main->sComboBox1->Width() - 6, 6)); },
                [main] { return From(At(main->sComboBox1, 0, 0), 240, 200, 8); }, [] { Key("Escape"); }});
-  s.push_back({"hint", nullptr, [main] { MoveTo(Centre(main->SpinEdit1)); Pass(1000); },
-               [main] { return From(Centre(main->SpinEdit1), 200, 110, 30); }, [] { MoveTo({5, 1070}); }});
+  s.push_back({"hint", nullptr,
+               [main] {
+                 MoveTo(Centre(main->SpinEdit1));
+                 Pass(1000);
+               },
+               [main] { return From(Centre(main->SpinEdit1), 200, 110, 30); },
+               [] {
+                 MoveTo({5, 1070});
+               }});
 
   // States of controls the mouse and keys produce, cropped to the control and its surroundings.
   auto* button = main->sButton4;  // "Отбой": nothing happens without a link
-  s.push_back({"button_hover", nullptr, [button] { MoveTo(Centre(button)); Pass(400); },
-               [button] { return Around(button, 6); }, [] { MoveTo({5, 1070}); }});
-  s.push_back({"button_pressed", nullptr, [button] { MoveTo(Centre(button)); Xdo({"mousedown", "1"}); Pass(400); },
+  s.push_back({"button_hover", nullptr,
+               [button] {
+                 MoveTo(Centre(button));
+                 Pass(400);
+               },
                [button] { return Around(button, 6); },
-               [] { MoveTo({5, 1070}); Xdo({"mouseup", "1"}); Settle(); }});
+               [] {
+                 MoveTo({5, 1070});
+               }});
+  s.push_back({"button_pressed", nullptr,
+               [button] {
+                 MoveTo(Centre(button));
+                 Xdo({"mousedown", "1"});
+                 Pass(400);
+               },
+               [button] { return Around(button, 6); },
+               [] {
+                 MoveTo({5, 1070});
+                 Xdo({"mouseup", "1"});
+                 Settle();
+               }});
   auto* ftp = console::Form6;
-  const auto closeBox = [ftp] { win::RECT r = WindowArea(ftp); return win::POINT{r.right - 14, r.top + 14}; };
-  s.push_back({"caption_button_hover", nullptr, [ftp, closeBox] { ftp->Show(); Settle(); MoveTo(closeBox()); Pass(400); },
-               [ftp] { return CaptionButtons(ftp); }, [ftp] { MoveTo({5, 1070}); ftp->Hide(); }});
+  const auto closeBox = [ftp] {
+    win::RECT r = WindowArea(ftp);
+    return win::POINT{r.right - 14, r.top + 14};
+  };
+  s.push_back({"caption_button_hover", nullptr,
+               [ftp, closeBox] {
+                 ftp->Show();
+                 Settle();
+                 MoveTo(closeBox());
+                 Pass(400);
+               },
+               [ftp] { return CaptionButtons(ftp); },
+               [ftp] {
+                 MoveTo({5, 1070});
+                 ftp->Hide();
+               }});
   s.push_back({"caption_button_pressed", [] { return Held() || gOpened; },
                [ftp, closeBox] {
                  ftp->Show();
@@ -470,12 +509,20 @@ std::vector<Scenario> Scenarios() {
                  ftp->Hide();
                }});
   auto* check = main->sCheckBox1;
-  s.push_back({"check_box_checked", nullptr, [check] { Click(Centre(check)); MoveTo({5, 1070}); },
+  s.push_back({"check_box_checked", nullptr,
+               [check] {
+                 Click(Centre(check));
+                 MoveTo({5, 1070});
+               },
                [check] { return Around(check, 6); }, [check] { check->SetChecked(false); }});
   s.push_back({"check_box_grayed", nullptr, [check] { check->SetState(forms::TCheckBoxState::cbGrayed); },
                [check] { return Around(check, 6); }, [check] { check->SetChecked(false); }});
   auto* edit = main->sMaskEdit1;
-  s.push_back({"edit_focused", nullptr, [edit] { Click(At(edit, 4, edit->Height() / 2)); MoveTo({5, 1070}); },
+  s.push_back({"edit_focused", nullptr,
+               [edit] {
+                 Click(At(edit, 4, edit->Height() / 2));
+                 MoveTo({5, 1070});
+               },
                [edit] { return Around(edit, 6); }, [main] { main->sButton4->SetFocus(); }});
   auto* memo = main->sMemo1;
   const auto thumb = [memo] { return At(memo, memo->ClientWidth() + 8, 17 + 6); };
@@ -543,10 +590,12 @@ bool Chosen(const std::string& name) {
 
 int VisibleTopLevels() {
   int n = 0;
-  win::EnumWindows([](win::HWND w, win::LPARAM p) {
-    if (win::IsWindowVisible(w)) ++*reinterpret_cast<int*>(p);
-    return win::TRUE;
-  }, reinterpret_cast<win::LPARAM>(&n));
+  win::EnumWindows(
+      [](win::HWND w, win::LPARAM p) {
+        if (win::IsWindowVisible(w)) ++*reinterpret_cast<int*>(p);
+        return win::TRUE;
+      },
+      reinterpret_cast<win::LPARAM>(&n));
   return n;
 }
 
@@ -584,8 +633,10 @@ void RunScenarios(const std::string& look) {
       Settle();
       const Picture actual = Screen(area);
       const fs::path golden = GoldenPath(look, sc.name);
-      if (!Updating() && !fs::exists(golden)) missing.push_back(sc.name);
-      else EXPECT_TRUE(MatchesGolden(actual, golden, look, sc.name));
+      if (!Updating() && !fs::exists(golden))
+        missing.push_back(sc.name);
+      else
+        EXPECT_TRUE(MatchesGolden(actual, golden, look, sc.name));
       sc.close();
     });
     std::thread poster([&] {

@@ -37,8 +37,8 @@ void NamedWindows(Display* d, Window w, const std::string& title, std::vector<Wi
   unsigned long count, after;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 256, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) == Success && data &&
-      std::string(reinterpret_cast<char*>(data), count) == title)
+                         &count, &after, &data) == Success &&
+      data && std::string(reinterpret_cast<char*>(data), count) == title)
     out.push_back(w);
   if (data) XFree(data);
   Window root, parent, *children = nullptr;

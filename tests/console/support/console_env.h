@@ -19,10 +19,11 @@ inline void StartConsoleEnv(std::vector<std::string>& messages) {
   rtl::clock::UseVirtualTime(true);
   rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
   rtl::clock::SetAutoAdvance(true);
-  forms::SetMessageDlgHook([&messages](forms::TForm*, const rtl::String& msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
-    messages.push_back(u8(msg));
-    return forms::mrOk;
-  });
+  forms::SetMessageDlgHook(
+      [&messages](forms::TForm*, const rtl::String& msg, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+        messages.push_back(u8(msg));
+        return forms::mrOk;
+      });
 }
 
 inline void StopConsoleEnv() {

@@ -143,10 +143,12 @@ class LinkTest : public ::testing::Test {
   // Runs until the link has sent a line ending in end; returns everything sent up to then (and prints why, when
   // the line did not come).
   std::string WaitSent(char end = '\r', std::uint32_t ms = 60000) {
-    Waited got = RunUntil([&] {
-      sent_ += peer.Read();
-      return sent_.find(end) != std::string::npos;
-    }, ms);
+    Waited got = RunUntil(
+        [&] {
+          sent_ += peer.Read();
+          return sent_.find(end) != std::string::npos;
+        },
+        ms);
     if (!got) std::fprintf(stderr, "WaitSent: %s", got.Why().c_str());
     std::string out;
     out.swap(sent_);

@@ -132,8 +132,10 @@ class MainWindowTest : public ::testing::Test {
     };
     const auto want = read(golden);
     const bool same = !want.empty() && read(own) == want;
-    if (same) std::remove(own.c_str());
-    else std::rename(own.c_str(), actual.c_str());
+    if (same)
+      std::remove(own.c_str());
+    else
+      std::rename(own.c_str(), actual.c_str());
     if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
     if (!same) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
     return ::testing::AssertionSuccess();

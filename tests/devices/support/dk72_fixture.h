@@ -91,7 +91,9 @@ class Dk72Test : public ::testing::Test {
     return Reply(b);
   }
   // The prepared command of a request of these bytes.
-  static std::string Prepared(const std::vector<std::uint8_t>& bytes) { return "!#" + sim::ModbusFrame(bytes) + "\r\n"; }
+  static std::string Prepared(const std::vector<std::uint8_t>& bytes) {
+    return "!#" + sim::ModbusFrame(bytes) + "\r\n";
+  }
 
   std::vector<std::string> Events() const {
     std::vector<std::string> out;

@@ -70,8 +70,7 @@ class StalledListener {
 int FreeLoopbackPort();
 // Runs start(port) for a free loopback port until the program it starts listens there (another run of the tests
 // may take the port first; then the program ends and another port is tried). Sets port; null when it never did.
-std::unique_ptr<ChildProcess> StartListening(int& port,
-                                             const std::function<std::unique_ptr<ChildProcess>(int)>& start);
+std::unique_ptr<ChildProcess> StartListening(int& port, const std::function<std::unique_ptr<ChildProcess>(int)>& start);
 std::string TempDir();  // a fresh folder for config files
 bool ProgramInstalled(const char* path);
 

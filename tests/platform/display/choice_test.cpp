@@ -29,8 +29,10 @@ TEST_F(BackEndChoice, WithoutAReachableDisplayTheProgramSaysWhyAndFails) {
     EXPECT_EXIT(
         {
           ::unsetenv("LTR40_HEADLESS");
-          if (c.display) ::setenv("DISPLAY", c.display, 1);
-          else ::unsetenv("DISPLAY");
+          if (c.display)
+            ::setenv("DISPLAY", c.display, 1);
+          else
+            ::unsetenv("DISPLAY");
           display::Current();
           std::exit(0);
         },

@@ -60,11 +60,16 @@ LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_CHAR:
-      if (wp == 0x1B) DestroyWindow(GetAncestor(h, GA_ROOT));
-      else if (wp == 0x03) Copy(h);
-      else if (wp == 0x16) Paste(h);
-      else if (wp == 0x08 && !gTyped.empty()) gTyped.pop_back();
-      else if (wp >= 0x20) gTyped += static_cast<char16_t>(wp);
+      if (wp == 0x1B)
+        DestroyWindow(GetAncestor(h, GA_ROOT));
+      else if (wp == 0x03)
+        Copy(h);
+      else if (wp == 0x16)
+        Paste(h);
+      else if (wp == 0x08 && !gTyped.empty())
+        gTyped.pop_back();
+      else if (wp >= 0x20)
+        gTyped += static_cast<char16_t>(wp);
       InvalidateRect(gLine, nullptr, TRUE);
       return 0;
     case WM_DESTROY:
@@ -83,8 +88,8 @@ int main() {
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW));
   wc.lpszClassName = u"DisplayDemo";
   RegisterClassExW(&wc);
-  HWND top = CreateWindowExW(0, u"DisplayDemo", u"ЛТР40: display demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                             520, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND top = CreateWindowExW(0, u"DisplayDemo", u"ЛТР40: display demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 520,
+                             300, nullptr, nullptr, nullptr, nullptr);
   for (int i = 0; i < 4; ++i) {
     HWND c = CreateWindowExW(0, u"DisplayDemo", u"", WS_CHILD | WS_VISIBLE, 10 + i * 125, 10, 115, 150, top, nullptr,
                              nullptr, nullptr);

@@ -20,8 +20,7 @@ void Paint(TBitmap& b, bool mono = false) {
 void ExpectPicture(TBitmap& b, bool mono = false) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(b.Canvas()->Pixels(x, y), mono ? kPalette[(x + y) % 2] : kPalette[(x + 2 * y) % 8])
-          << x << "," << y;
+      EXPECT_EQ(b.Canvas()->Pixels(x, y), mono ? kPalette[(x + y) % 2] : kPalette[(x + 2 * y) % 8]) << x << "," << y;
 }
 
 TEST(Bitmap, NewBitmapIsAnEmptyDeviceBitmap) {
@@ -37,8 +36,8 @@ TEST(Bitmap, NewBitmapIsAnEmptyDeviceBitmap) {
 }
 
 TEST(Bitmap, PixelFormatConversionsKeepThePicture) {
-  const TPixelFormat chain[] = {TPixelFormat::pf32bit, TPixelFormat::pf24bit, TPixelFormat::pf8bit,
-                                TPixelFormat::pf4bit,  TPixelFormat::pf16bit, TPixelFormat::pf15bit,
+  const TPixelFormat chain[] = {TPixelFormat::pf32bit,  TPixelFormat::pf24bit, TPixelFormat::pf8bit,
+                                TPixelFormat::pf4bit,   TPixelFormat::pf16bit, TPixelFormat::pf15bit,
                                 TPixelFormat::pfDevice, TPixelFormat::pf32bit};
   const int bits[] = {32, 24, 8, 4, 16, 16, 32, 32};
   TBitmap b(4, 3);
@@ -191,7 +190,7 @@ TEST(Bitmap, ScanLinesOfABottomUpDib) {
   b.SetPixelFormat(TPixelFormat::pf24bit);
   auto* row0 = static_cast<std::uint8_t*>(b.ScanLine(0));
   auto* row1 = static_cast<std::uint8_t*>(b.ScanLine(1));
-  EXPECT_EQ(row0 - row1, 16);  // 5 * 3 bytes rounded to 4, rows stored bottom first
+  EXPECT_EQ(row0 - row1, 16);                      // 5 * 3 bytes rounded to 4, rows stored bottom first
   row1[3] = 0x10, row1[4] = 0x20, row1[5] = 0x30;  // B, G, R of pixel (1, 1)
   EXPECT_EQ(b.Canvas()->Pixels(1, 1), 0x102030);
   EXPECT_THROW(b.ScanLine(4), EInvalidGraphicOperation);
@@ -296,9 +295,9 @@ TEST(Bitmap, StretchDrawAndAlphaFormats) {
   src.SetAlphaFormat(TAlphaFormat::afDefined);
   dst.Canvas()->Draw(0, 0, &src);
   const std::uint32_t p = *static_cast<std::uint32_t*>(dst.ScanLine(0)) & 0xFFFFFF;
-  EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xFF, 1);            // blue stays full
-  EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x7F, 2);    // red halves
-  src.SetAlphaFormat(TAlphaFormat::afPremultiplied);  // premultiplies the pixels
+  EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xFF, 1);          // blue stays full
+  EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x7F, 2);  // red halves
+  src.SetAlphaFormat(TAlphaFormat::afPremultiplied);         // premultiplies the pixels
   EXPECT_EQ(*static_cast<std::uint32_t*>(src.ScanLine(0)), 0x80000080u);
   src.SetAlphaFormat(TAlphaFormat::afDefined);
   EXPECT_EQ(*static_cast<std::uint32_t*>(src.ScanLine(0)), 0x800000FFu);
@@ -344,22 +343,55 @@ TEST(Bitmap, OnChangeCounts) {
   } cases[] = {
       {"size", [](TBitmap& b) { b.SetSize(5, 5); }, 1},
       {"same size", [](TBitmap& b) { b.SetSize(4, 4); }, 0},
-      {"width and height", [](TBitmap& b) { b.SetWidth(1); b.SetHeight(1); }, 2},
+      {"width and height",
+       [](TBitmap& b) {
+         b.SetWidth(1);
+         b.SetHeight(1);
+       },
+       2},
       {"pixel format", [](TBitmap& b) { b.SetPixelFormat(TPixelFormat::pf24bit); }, 1},
       {"same pixel format", [](TBitmap& b) { b.SetPixelFormat(TPixelFormat::pfDevice); }, 0},
-      {"canvas drawing", [](TBitmap& b) { b.Canvas()->FillRect(TRect{0, 0, 2, 2}); b.Canvas()->SetPixels(0, 0, clRed); }, 2},
-      {"canvas measuring", [](TBitmap& b) { b.Canvas()->TextWidth(u"abc"); b.Canvas()->Pixels(0, 0); }, 0},
-      {"transparent", [](TBitmap& b) { b.SetTransparent(true); b.SetTransparent(true); }, 1},
+      {"canvas drawing",
+       [](TBitmap& b) {
+         b.Canvas()->FillRect(TRect{0, 0, 2, 2});
+         b.Canvas()->SetPixels(0, 0, clRed);
+       },
+       2},
+      {"canvas measuring",
+       [](TBitmap& b) {
+         b.Canvas()->TextWidth(u"abc");
+         b.Canvas()->Pixels(0, 0);
+       },
+       0},
+      {"transparent",
+       [](TBitmap& b) {
+         b.SetTransparent(true);
+         b.SetTransparent(true);
+       },
+       1},
       {"transparent colour", [](TBitmap& b) { b.SetTransparentColor(clRed); }, 1},
-      {"assign", [](TBitmap& b) { TBitmap o(2, 2); b.Assign(&o); }, 1},
+      {"assign",
+       [](TBitmap& b) {
+         TBitmap o(2, 2);
+         b.Assign(&o);
+       },
+       1},
       {"handle type", [](TBitmap& b) { b.SetHandleType(TBitmapHandleType::bmDIB); }, 1},
-      {"dormant", [](TBitmap& b) { b.Dormant(); b.Canvas()->Pixels(0, 0); }, 0},
+      {"dormant",
+       [](TBitmap& b) {
+         b.Dormant();
+         b.Canvas()->Pixels(0, 0);
+       },
+       0},
   };
   for (const Case& c : cases) {
     TBitmap b(4, 4);
     b.SetModified(false);
     int n = 0;
-    b.OnChange = [&](TObject* s) { ++n; EXPECT_EQ(s, &b); };
+    b.OnChange = [&](TObject* s) {
+      ++n;
+      EXPECT_EQ(s, &b);
+    };
     c.act(b);
     EXPECT_EQ(n, c.changes) << c.what;
     EXPECT_EQ(b.Modified(), c.changes > 0) << c.what;

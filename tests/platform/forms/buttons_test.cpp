@@ -15,7 +15,6 @@ using ctltest::MouseAt;
 
 class Buttons : public ctltest::ControlTest {};
 
-
 TEST_F(Buttons, PushButtonClicksByMouseSpaceEnterAndEsc) {
   TForm* form = NewForm();
   auto* ok = Put<TButton>(form, 10, 10, 75, 25, u"OK");
@@ -368,8 +367,8 @@ TEST_F(Buttons, AcceleratorChars) {
   struct Case {
     const char16_t* caption;
     Char accel;
-  } cases[] = {{u"&Open", u'O'}, {u"Save &as", u'A'}, {u"A && B", 0}, {u"&& &x", u'X'}, {u"Файл &поиск", u'П'},
-               {u"End&", 0}};
+  } cases[] = {{u"&Open", u'O'}, {u"Save &as", u'A'},    {u"A && B", 0},
+               {u"&& &x", u'X'}, {u"Файл &поиск", u'П'}, {u"End&", 0}};
   for (const Case& c : cases) EXPECT_EQ(stdpaint::AccelOf(c.caption), c.accel) << int(&c - cases);
 }
 

@@ -312,8 +312,9 @@ TEST_F(ComCtrls, StatusBarPanels) {
   EXPECT_EQ(win::SendMessageW(h, win::WM_NCHITTEST, 0, static_cast<win::LPARAM>((corner.y << 16) | corner.x)),
             win::HTBOTTOMRIGHT);
   bar->SetSizeGrip(false);
-  EXPECT_EQ(win::SendMessageW(bar->Handle(), win::WM_NCHITTEST, 0, static_cast<win::LPARAM>((corner.y << 16) | corner.x)),
-            win::HTCLIENT);
+  EXPECT_EQ(
+      win::SendMessageW(bar->Handle(), win::WM_NCHITTEST, 0, static_cast<win::LPARAM>((corner.y << 16) | corner.x)),
+      win::HTCLIENT);
   // The simple mode shows one text.
   bar->SetSimpleText(u"Busy");
   bar->SetSimplePanel(true);
@@ -342,7 +343,7 @@ TEST_F(ComCtrls, TrackBarKeys) {
   Pump();
   struct Case {
     int vk, pos;
-  } cases[] = {{win::VK_RIGHT, 11}, {win::VK_LEFT, 10}, {win::VK_UP, 9},   {win::VK_NEXT, 14},
+  } cases[] = {{win::VK_RIGHT, 11}, {win::VK_LEFT, 10}, {win::VK_UP, 9},     {win::VK_NEXT, 14},
                {win::VK_PRIOR, 9},  {win::VK_END, 20},  {win::VK_RIGHT, 20}, {win::VK_HOME, 0}};
   for (const Case& c : cases) {
     Key(c.vk);
@@ -425,7 +426,7 @@ TEST_F(ComCtrls, ToolBarButtons) {
   EXPECT_EQ(r.left, 2 * 23 + 8);
   EXPECT_EQ(b[1]->Left(), 23);
 
-  b[0]->Perform(CM_MOUSEENTER);  // what the application's idle sends under the mouse
+  b[0]->Perform(CM_MOUSEENTER);         // what the application's idle sends under the mouse
   EXPECT_TRUE(b[0]->MouseInControl());  // the flat button's hot look
   b[0]->Perform(CM_MOUSELEAVE);
   EXPECT_FALSE(b[0]->MouseInControl());

@@ -36,11 +36,11 @@ TEST_F(Containers, SplitterDragKeepsMinSizeAndCollapses) {
     bool snap;
     int start, dx, width;
   } cases[] = {
-      {true, 100, 50, 150},    // wider
-      {true, 150, -80, 70},    // narrower, above MinSize
-      {false, 70, -60, 40},    // held at MinSize
-      {true, 80, -60, 0},      // collapses at MinSize
-      {true, 100, 1000, -1},   // the rest keeps MinSize beside the left strips (panel and splitter)
+      {true, 100, 50, 150},   // wider
+      {true, 150, -80, 70},   // narrower, above MinSize
+      {false, 70, -60, 40},   // held at MinSize
+      {true, 80, -60, 0},     // collapses at MinSize
+      {true, 100, 1000, -1},  // the rest keeps MinSize beside the left strips (panel and splitter)
   };
   for (const Case& c : cases) {
     left->SetWidth(c.start);

@@ -73,7 +73,8 @@ class TestButton : public TWinControl {
     TWinControl::Click();
   }
   void Dispatch(TMessage& m) override {
-    if (m.Msg == CM_DIALOGKEY && ((m.WParam == win::VK_RETURN && is_default) || (m.WParam == win::VK_ESCAPE && is_cancel))) {
+    if (m.Msg == CM_DIALOGKEY &&
+        ((m.WParam == win::VK_RETURN && is_default) || (m.WParam == win::VK_ESCAPE && is_cancel))) {
       Click();
       m.Result = 1;
       return;
@@ -112,12 +113,9 @@ TEST_F(FormsCore, AlignLaysOutInThePlatformOrder) {
     TAlign align;
     TRect start, expected;
   } cases[] = {
-      {TAlign::alClient, {5, 5, 10, 10}, {30, 10, 160, 80}},
-      {TAlign::alTop, {0, 0, 50, 10}, {0, 0, 200, 10}},
-      {TAlign::alBottom, {0, 0, 50, 20}, {0, 80, 200, 100}},
-      {TAlign::alLeft, {0, 0, 30, 5}, {0, 10, 30, 80}},
-      {TAlign::alRight, {0, 0, 40, 5}, {160, 10, 200, 80}},
-      {TAlign::alNone, {7, 8, 9, 10}, {7, 8, 9, 10}},
+      {TAlign::alClient, {5, 5, 10, 10}, {30, 10, 160, 80}}, {TAlign::alTop, {0, 0, 50, 10}, {0, 0, 200, 10}},
+      {TAlign::alBottom, {0, 0, 50, 20}, {0, 80, 200, 100}}, {TAlign::alLeft, {0, 0, 30, 5}, {0, 10, 30, 80}},
+      {TAlign::alRight, {0, 0, 40, 5}, {160, 10, 200, 80}},  {TAlign::alNone, {7, 8, 9, 10}, {7, 8, 9, 10}},
   };
   std::vector<TControl*> controls;
   host.DisableAlign();
@@ -269,7 +267,11 @@ TEST_F(FormsCore, ShowModalReturnsModalResultWhileTimersAndPostsRun) {
   EXPECT_EQ(rtl::clock::NowMs() - start, 500u);
   EXPECT_FALSE(form->Visible());
   EXPECT_EQ(Application->ModalLevel(), 0);
-  EXPECT_THROW(([&] { form->Show(); form->ShowModal(); })(), EInvalidOperation);
+  EXPECT_THROW(([&] {
+                 form->Show();
+                 form->ShowModal();
+               })(),
+               EInvalidOperation);
   DeallocateHWnd(sink);
 }
 
@@ -871,12 +873,21 @@ TEST_F(FormsCore, BorderStyleAndIconsGiveTheWindowStyles) {
     TBorderIcons icons;
     win::DWORD present, absent, ex_present;
   } cases[] = {
-      {B::bsSizeable, {I::biSystemMenu, I::biMinimize, I::biMaximize},
-       win::WS_CAPTION | win::WS_THICKFRAME | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX, 0, 0},
-      {B::bsSingle, {I::biSystemMenu}, win::WS_CAPTION | win::WS_SYSMENU,
-       win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX, 0},
-      {B::bsDialog, {I::biSystemMenu, I::biMinimize, I::biMaximize}, win::WS_CAPTION | win::WS_SYSMENU,
-       win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX, win::WS_EX_DLGMODALFRAME},
+      {B::bsSizeable,
+       {I::biSystemMenu, I::biMinimize, I::biMaximize},
+       win::WS_CAPTION | win::WS_THICKFRAME | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX,
+       0,
+       0},
+      {B::bsSingle,
+       {I::biSystemMenu},
+       win::WS_CAPTION | win::WS_SYSMENU,
+       win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX,
+       0},
+      {B::bsDialog,
+       {I::biSystemMenu, I::biMinimize, I::biMaximize},
+       win::WS_CAPTION | win::WS_SYSMENU,
+       win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX,
+       win::WS_EX_DLGMODALFRAME},
       {B::bsToolWindow, {I::biSystemMenu}, win::WS_CAPTION, win::WS_THICKFRAME, win::WS_EX_TOOLWINDOW},
       {B::bsSizeToolWin, {}, win::WS_THICKFRAME, win::WS_SYSMENU, win::WS_EX_TOOLWINDOW},
       {B::bsNone, {I::biSystemMenu}, win::WS_POPUP, win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME, 0},
@@ -963,8 +974,9 @@ TEST_F(FormsCore, ClientSizeSetBeforeShowIsTheClientAreaShown) {
 TEST_F(FormsCore, StandardControlClassesExistWithoutRegistering) {
   auto* form = new TForm(nullptr);
   form->Show();
-  const char16_t* classes[] = {u"Edit", u"ListBox", u"ComboBox", u"SysTabControl32", u"msctls_statusbar32",
-                               u"msctls_trackbar32", u"msctls_updown32"};
+  const char16_t* classes[] = {
+      u"Edit",           u"ListBox", u"ComboBox", u"SysTabControl32", u"msctls_statusbar32", u"msctls_trackbar32",
+      u"msctls_updown32"};
   for (int i = 0; i < static_cast<int>(std::size(classes)); ++i) {
     win::HWND h = win::CreateWindowExW(0, classes[i], u"", win::WS_CHILD, 0, 0, 50, 20, form->Handle(), nullptr,
                                        nullptr, nullptr);

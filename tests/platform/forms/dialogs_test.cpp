@@ -74,8 +74,8 @@ TEST_F(Dialogs, TheLayoutHoldsTheCaptionAndKeepsMargins) {
   TBitmap measure;
   measure.Canvas()->Font()->Assign(Screen->CaptionFont());
   const int cap = Screen->Width() * 2 / 3;
-  for (const String& caption : {String(u"Тест ЛТР40 - 0.54"), String(u"A console with a long title - 0.54"),
-                               String(300, u'W')}) {
+  for (const String& caption :
+       {String(u"Тест ЛТР40 - 0.54"), String(u"A console with a long title - 0.54"), String(300, u'W')}) {
     SCOPED_TRACE(rtl::StringToUtf8(caption.substr(0, 20)));
     Application->SetTitle(caption);
     for (int height : {-11, -16}) {

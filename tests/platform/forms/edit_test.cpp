@@ -19,7 +19,7 @@ TEST(TextBuffer, SelectionAndReplace) {
   EXPECT_EQ(b.SelText(), u"hello world");
   b.SetSel(6, 999);  // an end past the text is the end
   EXPECT_EQ(b.SelText(), u"world");
-  b.SetSel(-1, 0);   // start -1 deselects, caret stays
+  b.SetSel(-1, 0);  // start -1 deselects, caret stays
   EXPECT_EQ(b.SelLength(), 0);
   EXPECT_EQ(b.Caret(), 11);
   // A reversed selection keeps the caret at the end given last; Shift+move extends from the anchor.
@@ -45,7 +45,7 @@ TEST(TextBuffer, MaxLengthCutsInsertedText) {
   EXPECT_TRUE(b.ReplaceSel(u"12345"));
   EXPECT_EQ(b.Text(), u"abc12");
   EXPECT_FALSE(b.ReplaceSel(u"x", true));  // full: refused
-  b.SetSel(0, 2);                           // a selection frees its room
+  b.SetSel(0, 2);                          // a selection frees its room
   EXPECT_TRUE(b.ReplaceSel(u"XYZ"));
   EXPECT_EQ(b.Text(), u"XYc12");
   // A multi-line edit never keeps half of a CR LF.
@@ -89,12 +89,9 @@ TEST(TextBuffer, MovesOverWordsAndBreaks) {
   struct Case {
     int from, wordRight, wordLeft, charRight, charLeft;
   } cases[] = {
-      {0, 5, 0, 1, 0},
-      {1, 5, 0, 2, 0},
-      {5, 8, 0, 6, 4},
-      {8, 10, 5, 10, 7},  // at the line end: the break is one step
-      {10, 15, 8, 11, 8},
-      {15, 15, 10, 15, 14},
+      {0, 5, 0, 1, 0},    {1, 5, 0, 2, 0},
+      {5, 8, 0, 6, 4},    {8, 10, 5, 10, 7},  // at the line end: the break is one step
+      {10, 15, 8, 11, 8}, {15, 15, 10, 15, 14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
@@ -147,7 +144,6 @@ TEST(TextBuffer, ClipboardRoundTrip) {
   ASSERT_TRUE(SetClipboardText(nullptr, u"копия\r\nтекста"));
   EXPECT_EQ(GetClipboardText(nullptr), String(u"копия\r\nтекста"));
 }
-
 
 // ---- the edit windows and their class-library wrappers ------------------------------------------------------------
 

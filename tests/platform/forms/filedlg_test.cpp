@@ -95,8 +95,12 @@ TEST(FileMasks, Matching) {
     const char16_t* name;
     const char16_t* masks;
     bool match;
-  } cases[] = {{u"a.TXT", u"*.txt", true},     {u"a.txt.bak", u"*.txt", false}, {u"noext", u"*.*", true},
-               {u"b.log", u"*.txt;*.log", true}, {u"ab1.cfg", u"ab?.cfg", true}, {u"ab12.cfg", u"ab?.cfg", false},
+  } cases[] = {{u"a.TXT", u"*.txt", true},
+               {u"a.txt.bak", u"*.txt", false},
+               {u"noext", u"*.*", true},
+               {u"b.log", u"*.txt;*.log", true},
+               {u"ab1.cfg", u"ab?.cfg", true},
+               {u"ab12.cfg", u"ab?.cfg", false},
                {u"\u0444\u0430\u0439\u043B.TXT", u"\u0424\u0410\u0419\u041B.txt", true}};
   for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.masks), c.match) << rtl::StringToUtf8(c.name);
 }

@@ -23,7 +23,7 @@ TEST(Colors, SystemColoursResolveAndOthersPassThrough) {
 }
 
 TEST(Colors, MulDivRoundsHalvesAwayFromZero) {
-  EXPECT_EQ(MulDiv(8, 96, 72), 11);   // 10.67
+  EXPECT_EQ(MulDiv(8, 96, 72), 11);    // 10.67
   EXPECT_EQ(MulDiv(-11, 72, 96), -8);  // -8.25
   EXPECT_EQ(MulDiv(3, 1, 2), 2);
   EXPECT_EQ(MulDiv(-3, 1, 2), -2);
@@ -112,23 +112,60 @@ TEST(GraphicsObjects, OnChangeCounts) {
       {"font same name", [](TFont& f, TPen&, TBrush&) { f.SetName(f.Name()); }, 0, 0, 0},
       {"font size", [](TFont& f, TPen&, TBrush&) { f.SetSize(14); }, 1, 0, 0},
       {"font colour", [](TFont& f, TPen&, TBrush&) { f.SetColor(clRed); }, 1, 0, 0},
-      {"font style twice", [](TFont& f, TPen&, TBrush&) { f.SetStyle({TFontStyle::fsBold}); f.SetStyle({TFontStyle::fsBold}); }, 1, 0, 0},
-      {"font pitch, charset", [](TFont& f, TPen&, TBrush&) { f.SetPitch(TFontPitch::fpFixed); f.SetCharset(204); }, 2, 0, 0},
-      {"pen colour, width", [](TFont&, TPen& p, TBrush&) { p.SetColor(clRed); p.SetWidth(3); }, 0, 2, 0},
+      {"font style twice",
+       [](TFont& f, TPen&, TBrush&) {
+         f.SetStyle({TFontStyle::fsBold});
+         f.SetStyle({TFontStyle::fsBold});
+       },
+       1, 0, 0},
+      {"font pitch, charset",
+       [](TFont& f, TPen&, TBrush&) {
+         f.SetPitch(TFontPitch::fpFixed);
+         f.SetCharset(204);
+       },
+       2, 0, 0},
+      {"pen colour, width",
+       [](TFont&, TPen& p, TBrush&) {
+         p.SetColor(clRed);
+         p.SetWidth(3);
+       },
+       0, 2, 0},
       {"pen same width", [](TFont&, TPen& p, TBrush&) { p.SetWidth(1); }, 0, 0, 0},
       {"pen negative width", [](TFont&, TPen& p, TBrush&) { p.SetWidth(-2); }, 0, 0, 0},
-      {"pen style, mode", [](TFont&, TPen& p, TBrush&) { p.SetStyle(TPenStyle::psDot); p.SetMode(TPenMode::pmXor); }, 0, 2, 0},
+      {"pen style, mode",
+       [](TFont&, TPen& p, TBrush&) {
+         p.SetStyle(TPenStyle::psDot);
+         p.SetMode(TPenMode::pmXor);
+       },
+       0, 2, 0},
       {"brush colour", [](TFont&, TPen&, TBrush& b) { b.SetColor(clBlue); }, 0, 0, 1},
       {"brush same colour", [](TFont&, TPen&, TBrush& b) { b.SetColor(clWhite); }, 0, 0, 0},
-      {"brush clear, same colour", [](TFont&, TPen&, TBrush& b) { b.SetStyle(TBrushStyle::bsClear); b.SetColor(clWhite); }, 0, 0, 2},
-      {"assign", [](TFont& f, TPen& p, TBrush& b) { TFont f2; f.Assign(&f2); TPen p2; p.Assign(&p2); TBrush b2; b.Assign(&b2); }, 1, 1, 1},
+      {"brush clear, same colour",
+       [](TFont&, TPen&, TBrush& b) {
+         b.SetStyle(TBrushStyle::bsClear);
+         b.SetColor(clWhite);
+       },
+       0, 0, 2},
+      {"assign",
+       [](TFont& f, TPen& p, TBrush& b) {
+         TFont f2;
+         f.Assign(&f2);
+         TPen p2;
+         p.Assign(&p2);
+         TBrush b2;
+         b.Assign(&b2);
+       },
+       1, 1, 1},
   };
   for (const Case& c : cases) {
     TFont f;
     TPen p;
     TBrush b;
     int nf = 0, np = 0, nb = 0;
-    f.OnChange = [&](TObject* s) { ++nf; EXPECT_EQ(s, &f); };
+    f.OnChange = [&](TObject* s) {
+      ++nf;
+      EXPECT_EQ(s, &f);
+    };
     p.OnChange = [&](TObject*) { ++np; };
     b.OnChange = [&](TObject*) { ++nb; };
     c.act(f, p, b);

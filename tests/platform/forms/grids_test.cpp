@@ -121,8 +121,10 @@ TEST_F(Grids, SelectCellByMouseAndKeys) {
     int vk;
     unsigned mods;
     int col, row;
-  } keys[] = {{win::VK_UP, 0, 2, 2},   {win::VK_LEFT, 0, 1, 2},  {win::VK_LEFT, 0, 1, 2},  // stops at the fixed column
-              {win::VK_END, 0, 3, 2},  {win::VK_HOME, display::kControl, 1, 1}, {win::VK_DOWN, 0, 1, 2}};
+  } keys[] = {{win::VK_UP, 0, 2, 2},   {win::VK_LEFT, 0, 1, 2},
+              {win::VK_LEFT, 0, 1, 2},  // stops at the fixed column
+              {win::VK_END, 0, 3, 2},  {win::VK_HOME, display::kControl, 1, 1},
+              {win::VK_DOWN, 0, 1, 2}};
   for (const Case& k : keys) {
     Key(k.vk, k.mods);
     EXPECT_EQ(g->Col(), k.col) << k.vk;
@@ -294,8 +296,8 @@ TEST_F(Grids, GradientFixedCells) {
   TRect head = g->CellRect(1, 0);
   win::HDC dc = win::GetDC(g->Handle());
   auto grey = [&](int y) { return static_cast<int>(win::GetPixel(dc, head.right - 3, y) & 0xFF); };
-  EXPECT_GT(grey(head.top + 1), 200);     // near the start colour
-  EXPECT_LT(grey(head.bottom - 2), 60);   // near the end colour
+  EXPECT_GT(grey(head.top + 1), 200);    // near the start colour
+  EXPECT_LT(grey(head.bottom - 2), 60);  // near the end colour
   win::ReleaseDC(g->Handle(), dc);
 }
 

@@ -36,7 +36,10 @@ struct ImageListTest : ::testing::Test {
   TChangeLink link;
   int changes = 0;
   void SetUp() override {
-    link.OnChange = [this](TObject* s) { ++changes; EXPECT_EQ(s, &list); };
+    link.OnChange = [this](TObject* s) {
+      ++changes;
+      EXPECT_EQ(s, &list);
+    };
     list.RegisterChanges(&link);
   }
 };

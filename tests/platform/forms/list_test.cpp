@@ -56,12 +56,12 @@ TEST_F(Lists, ItemsIndexAndClicks) {
   EXPECT_TRUE(l->Focused());
   ClickAt(l, 20, Row(l, 2));  // the second click on the same item is a double click
   EXPECT_EQ(dbl, 1);
-  EXPECT_EQ(clicks, 1);       // the selection did not change
+  EXPECT_EQ(clicks, 1);  // the selection did not change
   Press(win::VK_UP);
   Press(win::VK_HOME);
   EXPECT_EQ(l->ItemIndex(), 0);
   EXPECT_EQ(clicks, 3);
-  Press(win::VK_HOME);        // no change, no click
+  Press(win::VK_HOME);  // no change, no click
   EXPECT_EQ(clicks, 3);
 
   // Items written in place keep their objects; bad indexes raise the list error.
@@ -86,8 +86,8 @@ TEST_F(Lists, TypeAhead) {
     const char16_t* keys;
     int index;
   } steps[] = {
-      {u"b", 1},    // first item starting with b
-      {u"l", 2},    // "bl" continues the search
+      {u"b", 1},  // first item starting with b
+      {u"l", 2},  // "bl" continues the search
   };
   for (const auto& s : steps) {
     Type(s.keys);
@@ -175,7 +175,7 @@ TEST_F(Lists, MultiColumn) {
   l->SetItemIndex(0);
   Press(win::VK_RIGHT);  // across the columns
   EXPECT_EQ(l->ItemIndex(), rows);
-  Press(win::VK_END);    // the last item's column comes into view, whole columns at a time
+  Press(win::VK_END);  // the last item's column comes into view, whole columns at a time
   EXPECT_EQ(l->ItemIndex(), 29);
   EXPECT_EQ(l->TopIndex() % rows, 0);
   EXPECT_LT(l->ItemRect(29).right, l->ClientWidth() + 1);

@@ -17,11 +17,16 @@ int Play(const EditMask& m, MaskEditState& s, const String& keys) {
   int refused = 0;
   for (Char k : keys) {
     bool ok = true;
-    if (k == u'\b') ok = m.Backspace(s);
-    else if (k == 0x7F) ok = m.Delete(s);
-    else if (k == 1) s.selStart = 0;
-    else if (k == 2) s.selStart = std::max(0, s.selStart - 1);
-    else ok = m.TypeChar(s, k);
+    if (k == u'\b')
+      ok = m.Backspace(s);
+    else if (k == 0x7F)
+      ok = m.Delete(s);
+    else if (k == 1)
+      s.selStart = 0;
+    else if (k == 2)
+      s.selStart = std::max(0, s.selStart - 1);
+    else
+      ok = m.TypeChar(s, k);
     refused += ok ? 0 : 1;
   }
   return refused;
@@ -112,11 +117,11 @@ TEST(EditMask, AssignedTextPutsLiteralsBack) {
       {u"9,99;0;*", u"102", u"1,02"},
       {u"999;0;*", u"12", u"12*"},
       {u"999;0;*", u"", u"***"},
-      {u"999;0;*", u"12345", u"123"},     // extra characters are dropped
-      {u"999;0;*", u"1x3", u"1*3"},       // a character the place refuses becomes a blank
+      {u"999;0;*", u"12345", u"123"},  // extra characters are dropped
+      {u"999;0;*", u"1x3", u"1*3"},    // a character the place refuses becomes a blank
       {u"999;0;*", u"1 3", u"1*3"},
       {u"!\\8\\(999\\)999-99-99;0;*", u"9161234567", u"8(916)123-45-67"},
-      {u"!999;0;*", u"12", u"*12"},      // '!' fills from the right
+      {u"!999;0;*", u"12", u"*12"},  // '!' fills from the right
       {u"\\(999\\)99;1;_", u"(12 )34", u"(12_)34"},
       {u"\\(999\\)99;1;_", u"12", u"(12_)__"},
       {u">LLL;0;_", u"abc", u"ABC"},

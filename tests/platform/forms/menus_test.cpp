@@ -53,8 +53,7 @@ TEST_F(Menus, PopupRunsModallyAndClicksTheChosenItem) {
   // The handle follows the tree: a hidden item leaves the menu.
   menu.Items()->Items(0)->SetVisible(false);
   EXPECT_EQ(win::GetMenuItemCount(menu.Handle()), 3);
-  EXPECT_EQ(win::GetMenuState(menu.Handle(), disabled->Command(), win::MF_BYCOMMAND) & win::MF_GRAYED,
-            win::MF_GRAYED);
+  EXPECT_EQ(win::GetMenuState(menu.Handle(), disabled->Command(), win::MF_BYCOMMAND) & win::MF_GRAYED, win::MF_GRAYED);
 }
 
 TEST_F(Menus, RadioItemsOfAGroupExcludeEachOther) {

@@ -77,7 +77,10 @@ TEST(Icon, SizeIsFixedAndBadDataRaises) {
 TEST(Picture, HoldsOneGraphicAndReportsChanges) {
   TPicture p;
   int changes = 0;
-  p.OnChange = [&](TObject* s) { ++changes; EXPECT_EQ(s, &p); };
+  p.OnChange = [&](TObject* s) {
+    ++changes;
+    EXPECT_EQ(s, &p);
+  };
   TBitmap* b = p.Bitmap();  // made on demand
   EXPECT_EQ(changes, 1);
   b->SetSize(4, 4);  // changes of the graphic reach the picture

@@ -33,11 +33,11 @@ TEST_F(Spins, SpinEditLimitsArrowsAndKeys) {
   s->SetMaxValue(5);
   std::vector<rtl::Int64> seen;
   s->OnChange = [&](TObject*) { seen.push_back(s->Value()); };
-  s->SetValue(3);                 // from code: OnChange, as a text set from code
-  s->SetValue(99);                // clamped
+  s->SetValue(3);   // from code: OnChange, as a text set from code
+  s->SetValue(99);  // clamped
   EXPECT_EQ(s->Value(), 5);
   s->SetFocus();
-  Press(win::VK_UP);              // at the limit: the text does not change
+  Press(win::VK_UP);  // at the limit: the text does not change
   Press(win::VK_DOWN);
   Press(win::VK_DOWN);
   EXPECT_EQ(s->Value(), 3);

@@ -35,9 +35,11 @@ TEST(TypInfo, OrdinalEnumSetStringAndObjectProperties) {
 }
 
 TEST(TypInfo, ClassesSeeTheirOwnAndInheritedProperties) {
-  RegisterOrdProp<Flat>(u"Flat", TTypeKind::tkEnumeration, [](Flat* c) { return c->flat; },
-                        [](Flat* c, std::int64_t v) { c->flat = v != 0; }, {u"False", u"True"});
-  RegisterOrdProp<Flat>(u"Color", TTypeKind::tkInteger, [](Flat*) { return 7; }, nullptr);  // read-only here
+  RegisterOrdProp<Flat>(
+      u"Flat", TTypeKind::tkEnumeration, [](Flat* c) { return c->flat; },
+      [](Flat* c, std::int64_t v) { c->flat = v != 0; }, {u"False", u"True"});
+  RegisterOrdProp<Flat>(
+      u"Color", TTypeKind::tkInteger, [](Flat*) { return 7; }, nullptr);  // read-only here
   Flat flat(nullptr);
   TWinControl plain(nullptr);
   SetEnumProp(&flat, u"Flat", u"true");
@@ -62,8 +64,8 @@ class Evented : public TWinControl {
 };
 
 TEST(TypInfo, EventPropertiesReadAssignAndClear) {
-  RegisterMethodProp<Evented, Evented::Handler>(u"OnProbe", [](Evented* e) { return e->OnProbe; },
-                                               [](Evented* e, const Evented::Handler& h) { e->OnProbe = h; });
+  RegisterMethodProp<Evented, Evented::Handler>(
+      u"OnProbe", [](Evented* e) { return e->OnProbe; }, [](Evented* e, const Evented::Handler& h) { e->OnProbe = h; });
   Evented e(nullptr);
   EXPECT_EQ(PropType(&e, u"OnProbe"), TTypeKind::tkMethod);
   EXPECT_FALSE(GetMethodProp(&e, u"OnProbe").has_value()) << "an unassigned event reads empty";

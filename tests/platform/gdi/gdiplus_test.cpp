@@ -105,8 +105,8 @@ TEST_F(GdiPlus, PolygonOutlineClosesAndRespectsTheClip) {
   EXPECT_EQ(cv.at(10, 4), 0xFF00FF00u);  // top edge
   EXPECT_EQ(cv.at(4, 8), 0xFF00FF00u);   // left edge, the closing side
   EXPECT_EQ(cv.at(15, 8), 0xFF00FF00u);
-  EXPECT_EQ(cv.at(10, 8), 0u);           // inside stays untouched
-  EXPECT_EQ(cv.at(4, 12), 0u);           // clipped away
+  EXPECT_EQ(cv.at(10, 8), 0u);  // inside stays untouched
+  EXPECT_EQ(cv.at(4, 12), 0u);  // clipped away
 }
 
 TEST_F(GdiPlus, LineGradientRunsBetweenItsPointsAndCarriesAlpha) {
@@ -193,7 +193,7 @@ TEST_F(GdiPlus, PathGradientGoesFromCentreToSurroundColours) {
   ASSERT_EQ(GdipFillRectangle(g, reinterpret_cast<GpBrush*>(brush), 0, 0, 41, 41), Ok);
   GdipDeleteBrush(reinterpret_cast<GpBrush*>(brush));
   EXPECT_EQ(cv.at(20, 20), 0xFFFFFFFFu);
-  EXPECT_GE(R(cv.at(0, 0)), 240);   // red corner
+  EXPECT_GE(R(cv.at(0, 0)), 240);  // red corner
   EXPECT_LE(B(cv.at(0, 0)), 15);
   EXPECT_GE(B(cv.at(40, 40)), 240);  // blue corner
   EXPECT_LE(R(cv.at(40, 40)), 15);

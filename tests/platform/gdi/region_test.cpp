@@ -66,8 +66,8 @@ TEST(Region, CombinationsOfEveryShapeAgreeWithThePixels) {
         for (int y = -1; y < 13; ++y)
           for (int x = -1; x < 13; ++x) {
             const bool inA = a->Contains(x, y), inB = b->Contains(x, y);
-            const bool want = op == Region::Op::And ? inA && inB
-                              : op == Region::Op::Or ? inA || inB
+            const bool want = op == Region::Op::And   ? inA && inB
+                              : op == Region::Op::Or  ? inA || inB
                               : op == Region::Op::Xor ? inA != inB
                                                       : inA && !inB;
             EXPECT_EQ(got.Contains(x, y), want) << an << " " << opName << " " << bn << " at " << x << "," << y;

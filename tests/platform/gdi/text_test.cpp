@@ -171,8 +171,17 @@ TEST_F(TextTest, ClippingKeepsInkInsideTheRectangle) {
   const Case cases[] = {
       {"ExtTextOut ETO_CLIPPED",
        [&] { ExtTextOutW(dc_, 20, 20, ETO_CLIPPED, &box, text.data(), UINT(text.size()), nullptr); }, true},
-      {"DrawText", [&] { RECT r = box; DrawTextW(dc_, text.data(), -1, &r, DT_SINGLELINE); }, true},
-      {"DrawText DT_NOCLIP", [&] { RECT r = box; DrawTextW(dc_, text.data(), -1, &r, DT_SINGLELINE | DT_NOCLIP); },
+      {"DrawText",
+       [&] {
+         RECT r = box;
+         DrawTextW(dc_, text.data(), -1, &r, DT_SINGLELINE);
+       },
+       true},
+      {"DrawText DT_NOCLIP",
+       [&] {
+         RECT r = box;
+         DrawTextW(dc_, text.data(), -1, &r, DT_SINGLELINE | DT_NOCLIP);
+       },
        false},
   };
   for (const Case& c : cases) {
@@ -216,9 +225,18 @@ TEST_F(TextTest, QuarterTurnEscapementRotatesTheInkExactly) {
     std::pair<int, int> (*turn)(int dx, int dy);  // where an unrotated pixel offset lands
   };
   const Case cases[] = {
-      {900, [](int dx, int dy) { return std::pair{dy, -dx - 1}; }},
-      {1800, [](int dx, int dy) { return std::pair{-dx - 1, -dy - 1}; }},
-      {-900, [](int dx, int dy) { return std::pair{-dy - 1, dx}; }},
+      {900,
+       [](int dx, int dy) {
+         return std::pair{dy, -dx - 1};
+       }},
+      {1800,
+       [](int dx, int dy) {
+         return std::pair{-dx - 1, -dy - 1};
+       }},
+      {-900,
+       [](int dx, int dy) {
+         return std::pair{-dy - 1, dx};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.escapement);
@@ -272,8 +290,10 @@ TEST_F(TextTest, HeightRulesFollowTheSign) {
     Use(Logfont(h));
     const TEXTMETRICW tm = Metrics();
     EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
-    if (h < 0) EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -h);  // em height
-    else EXPECT_EQ(tm.tmHeight, h);                                 // cell height
+    if (h < 0)
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -h);  // em height
+    else
+      EXPECT_EQ(tm.tmHeight, h);  // cell height
     EXPECT_GT(tm.tmInternalLeading, 0);
   }
   Use(Logfont(0));
@@ -343,13 +363,20 @@ TEST(FontEngine, AliasesReachCyrillicFamilies) {
     const char16_t* family;
   };
   const Case cases[] = {
-      {u"Verdana", 0, u"DejaVu Sans"},         {u"tahoma", 0, u"DejaVu Sans"},
-      {u"MS Sans Serif", 0, u"DejaVu Sans"},   {u"MS Shell Dlg 2", 0, u"DejaVu Sans"},
-      {u"Segoe UI", 0, u"DejaVu Sans"},        {u"Arial", 0, u"DejaVu Sans"},
-      {u"", 0, u"DejaVu Sans"},                {u"Times New Roman", 0, u"DejaVu Serif"},
-      {u"Courier New", 0, u"DejaVu Sans Mono"}, {u"Consolas", 0, u"DejaVu Sans Mono"},
-      {u"", FIXED_PITCH, u"DejaVu Sans Mono"}, {u"", FF_ROMAN, u"DejaVu Serif"},
-      {u"Terminal", 0, u"DejaVu Sans Mono"},   {u"NoSuchFaceAnywhere", FIXED_PITCH, u"DejaVu Sans Mono"},
+      {u"Verdana", 0, u"DejaVu Sans"},
+      {u"tahoma", 0, u"DejaVu Sans"},
+      {u"MS Sans Serif", 0, u"DejaVu Sans"},
+      {u"MS Shell Dlg 2", 0, u"DejaVu Sans"},
+      {u"Segoe UI", 0, u"DejaVu Sans"},
+      {u"Arial", 0, u"DejaVu Sans"},
+      {u"", 0, u"DejaVu Sans"},
+      {u"Times New Roman", 0, u"DejaVu Serif"},
+      {u"Courier New", 0, u"DejaVu Sans Mono"},
+      {u"Consolas", 0, u"DejaVu Sans Mono"},
+      {u"", FIXED_PITCH, u"DejaVu Sans Mono"},
+      {u"", FF_ROMAN, u"DejaVu Serif"},
+      {u"Terminal", 0, u"DejaVu Sans Mono"},
+      {u"NoSuchFaceAnywhere", FIXED_PITCH, u"DejaVu Sans Mono"},
       {u"NoSuchFaceAnywhere", FF_ROMAN, u"DejaVu Serif"},
   };
   for (const Case& c : cases) {
@@ -693,8 +720,7 @@ TEST_F(TextTest, DrawTextPrefixes) {
       {u"&Файл", DT_NOPREFIX, u"&Файл"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Calc(c.text, c.format | DT_SINGLELINE).right, Extent(c.shown).cx)
-        << rtl::StringToUtf8(c.text);
+    EXPECT_EQ(Calc(c.text, c.format | DT_SINGLELINE).right, Extent(c.shown).cx) << rtl::StringToUtf8(c.text);
 
   // "&x" underlines x below the baseline; DT_HIDEPREFIX hides the line, DT_PREFIXONLY draws nothing else.
   auto draw = [&](std::u16string_view s, UINT format) {
@@ -706,8 +732,7 @@ TEST_F(TextTest, DrawTextPrefixes) {
   const auto plain = draw(u"Шум", 0);
   const auto prefixed = draw(u"&Шум", 0);
   std::set<std::pair<int, int>> line;
-  std::set_difference(prefixed.begin(), prefixed.end(), plain.begin(), plain.end(),
-                      std::inserter(line, line.end()));
+  std::set_difference(prefixed.begin(), prefixed.end(), plain.begin(), plain.end(), std::inserter(line, line.end()));
   ASSERT_FALSE(line.empty());
   EXPECT_TRUE(std::includes(prefixed.begin(), prefixed.end(), plain.begin(), plain.end()));
   const int baseline = 10 + Metrics().tmAscent, widthOfSh = Extent(u"Ш").cx;
@@ -723,7 +748,7 @@ TEST_F(TextTest, DrawTextEllipsisVariants) {
   struct Case {
     std::u16string text;
     UINT format;
-    std::u16string_view fit;  // the rectangle is as wide as this text
+    std::u16string_view fit;   // the rectangle is as wide as this text
     std::u16string_view kept;  // the shown text ends with "..." followed by this
   };
   const Case cases[] = {
@@ -775,8 +800,7 @@ TEST_F(TextTest, DrawTextTabsMarginsAndVerticalPlacement) {
     int width;
   };
   const Case cases[] = {
-      {DT_EXPANDTABS, 8 * tm.tmAveCharWidth + b},
-      {0, Extent(u"ab").cx},  // an unexpanded tab takes no room
+      {DT_EXPANDTABS, 8 * tm.tmAveCharWidth + b}, {0, Extent(u"ab").cx},  // an unexpanded tab takes no room
   };
   for (const Case& c : cases) EXPECT_EQ(Calc(u"a\tb", DT_SINGLELINE | c.format).right, c.width) << c.format;
   // DT_TABSTOP takes the tab length from the high byte, so it cannot go with DT_CALCRECT: compare pixels.

@@ -30,9 +30,12 @@ std::vector<Event> gEvents;
 std::vector<std::pair<WPARAM, LPARAM>> gLookups;
 
 LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kSelect) gEvents.push_back({wp, WSAGETSELECTEVENT(lp), WSAGETSELECTERROR(lp)});
-  else if (m == kLookup) gLookups.push_back({wp, lp});
-  else return DefWindowProcW(h, m, wp, lp);
+  if (m == kSelect)
+    gEvents.push_back({wp, WSAGETSELECTEVENT(lp), WSAGETSELECTERROR(lp)});
+  else if (m == kLookup)
+    gLookups.push_back({wp, lp});
+  else
+    return DefWindowProcW(h, m, wp, lp);
   return 0;
 }
 
@@ -77,7 +80,9 @@ class Sockets : public ::testing::Test {
     }
     return true;
   }
-  void Settle(DWORD ms = 200) { PumpUntil([] { return false; }, ms); }
+  void Settle(DWORD ms = 200) {
+    PumpUntil([] { return false; }, ms);
+  }
   std::vector<Event> EventsOf(SOCKET s) {
     std::vector<Event> v;
     for (auto& e : gEvents)
@@ -439,7 +444,8 @@ TEST_F(Sockets, BlockingLookups) {
   EXPECT_EQ(res->ai_addr->sa_family, AF_INET6);
   EXPECT_EQ(reinterpret_cast<sockaddr_in6*>(res->ai_addr)->sin6_addr.s6_addr[15], 1);
   WCHAR host[NI_MAXHOST];
-  ASSERT_EQ(GetNameInfoW(res->ai_addr, static_cast<int>(res->ai_addrlen), host, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST), 0);
+  ASSERT_EQ(GetNameInfoW(res->ai_addr, static_cast<int>(res->ai_addrlen), host, NI_MAXHOST, nullptr, 0, NI_NUMERICHOST),
+            0);
   EXPECT_EQ(std::u16string(host), u"::1");
   FreeAddrInfoW(res);
   EXPECT_EQ(GetAddrInfoW(u"no-such-host.invalid", nullptr, nullptr, &res), WSAHOST_NOT_FOUND);

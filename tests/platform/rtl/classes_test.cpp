@@ -90,10 +90,9 @@ TEST_F(ComponentTest, OwnerFreesEverythingItOwnsAndAFreedChildLeavesItsOwner) {
 TEST_F(ComponentTest, NamesAreUniquePerOwnerIgnoringCase) {
   TProbe root(nullptr, "root");
   auto* a = new TProbe(&root, "Button1");
-  ExpectRaises<EComponentError>([&] { new TProbe(&root, "button1"); },
-                                u"A component named button1 already exists");
+  ExpectRaises<EComponentError>([&] { new TProbe(&root, "button1"); }, u"A component named button1 already exists");
   EXPECT_EQ(root.ComponentCount(), 1);  // the refused one left its owner again
-  a->SetName(u"Button1");  // its own name again
+  a->SetName(u"Button1");               // its own name again
   a->SetName(u"BUTTON1");
   EXPECT_EQ(root.FindComponent(u"button1"), a);
   TProbe other(nullptr, "other");
@@ -212,7 +211,8 @@ TEST(ListTest, EditingOperations) {
   for (int v : {5, 0, 3, 0, 1}) list.Add(P(v));
   list.Pack();
   ASSERT_EQ(list.Count(), 3);
-  list.Sort([](void* a, void* b) { return static_cast<int>(reinterpret_cast<intptr_t>(a) - reinterpret_cast<intptr_t>(b)); });
+  list.Sort(
+      [](void* a, void* b) { return static_cast<int>(reinterpret_cast<intptr_t>(a) - reinterpret_cast<intptr_t>(b)); });
   EXPECT_THAT(std::vector<void*>(list.begin(), list.end()), ::testing::ElementsAre(P(1), P(3), P(5)));
   list.Move(0, 2);
   list.Exchange(0, 1);

@@ -50,7 +50,8 @@ struct Never {
   std::condition_variable cv;
   bool Wait(std::uint64_t deadline) {
     std::unique_lock lk(m);
-    return clk::WaitUntil(lk, cv, [] { return false; }, deadline);
+    return clk::WaitUntil(
+        lk, cv, [] { return false; }, deadline);
   }
 };
 
@@ -236,7 +237,8 @@ TEST(VirtualClockSwitch, IdleWaitersNeverStopAutoAdvance) {
     workers.emplace_back([&w] {
       clk::ThreadScope participant;
       std::unique_lock lk(w.m);
-      clk::WaitUntil(lk, w.cv, [&] { return w.stop; }, clk::kNever);
+      clk::WaitUntil(
+          lk, w.cv, [&] { return w.stop; }, clk::kNever);
     });
   constexpr int kRounds = 2000;
   std::atomic<int> rounds{0};

@@ -21,9 +21,8 @@ TEST(Dates, EncodeAndDecode) {
     Word y, m, d;
     double serial;
     Word dayOfWeek;
-  } cases[] = {{1899, 12, 30, 0, 7},      {1900, 1, 1, 2, 2},          {1970, 1, 1, 25569, 5},
-               {2000, 2, 29, 36585, 3},   {2026, 12, 12, 46368, 7},    {1, 1, 1, -693593, 2},
-               {9999, 12, 31, 2958465, 6}};
+  } cases[] = {{1899, 12, 30, 0, 7},     {1900, 1, 1, 2, 2},    {1970, 1, 1, 25569, 5},    {2000, 2, 29, 36585, 3},
+               {2026, 12, 12, 46368, 7}, {1, 1, 1, -693593, 2}, {9999, 12, 31, 2958465, 6}};
   for (const auto& c : cases) {
     EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial);
     Word y, m, d;
@@ -140,11 +139,11 @@ TEST_F(DateParsing, StrToDateTimeIsDayFirst) {
       {u"  05.03.2026   07:08  ", At(2026, 3, 5, 7, 8)},
       {u"5.3.26", EncodeDate(2026, 3, 5)},
       {u"25.12.26 23:59:59", At(2026, 12, 25, 23, 59, 59)},  // a time stamp rebuilt from a file name
-      {u"5.3.76", EncodeDate(1976, 3, 5)},  // 50 years back from 2026 ...
-      {u"5.3.75", EncodeDate(2075, 3, 5)},  // ... and 49 ahead
+      {u"5.3.76", EncodeDate(1976, 3, 5)},                   // 50 years back from 2026 ...
+      {u"5.3.75", EncodeDate(2075, 3, 5)},                   // ... and 49 ahead
       {u"5.3.00", EncodeDate(2000, 3, 5)},
-      {u"5.3.126", EncodeDate(126, 3, 5)},   // three digits are a year as written
-      {u"5.3", EncodeDate(2026, 3, 5)},      // this year
+      {u"5.3.126", EncodeDate(126, 3, 5)},  // three digits are a year as written
+      {u"5.3", EncodeDate(2026, 3, 5)},     // this year
       {u"29.02.2024 23:59:59,999", At(2024, 2, 29, 23, 59, 59, 999)},
       {u"7:08:09", EncodeTime(7, 8, 9, 0)},  // a time alone
       {u"7 PM", EncodeTime(19, 0, 0, 0)},
@@ -157,10 +156,23 @@ TEST_F(DateParsing, StrToDateTimeIsDayFirst) {
     EXPECT_EQ(Text(v), Text(c.expected)) << StringToUtf8(c.text);
   }
 
-  const char16_t* bad[] = {u"",          u"abc",           u"31.02.2026",     u"2026-03-05",   u"05/03/2026",
-                           u"05.03.2026x", u"05.03.2026 25:00", u"05.03.2026 7:60", u"1.2.3.4", u"5.13.2026",
-                           u"7",         u"13 PM",         u"0 AM",           u"99999.1.1",    u"05.03.2026 7:",
-                           u"05..2026",  u"1234567890123.1.2026"};
+  const char16_t* bad[] = {u"",
+                           u"abc",
+                           u"31.02.2026",
+                           u"2026-03-05",
+                           u"05/03/2026",
+                           u"05.03.2026x",
+                           u"05.03.2026 25:00",
+                           u"05.03.2026 7:60",
+                           u"1.2.3.4",
+                           u"5.13.2026",
+                           u"7",
+                           u"13 PM",
+                           u"0 AM",
+                           u"99999.1.1",
+                           u"05.03.2026 7:",
+                           u"05..2026",
+                           u"1234567890123.1.2026"};
   for (const char16_t* text : bad) {
     TDateTime v = -1;
     EXPECT_FALSE(TryStrToDateTime(text, v)) << StringToUtf8(text);

@@ -72,23 +72,19 @@ class TSample : public TComponent {
         },
         [this](TWriter* w) { w->WriteInteger(Small); }, true);
     Filer->DefineProperty(
-        u"Ratio", [this](TReader* r) { Ratio = r->ReadFloat(); }, [this](TWriter* w) { w->WriteFloat(Ratio); },
-        true);
+        u"Ratio", [this](TReader* r) { Ratio = r->ReadFloat(); }, [this](TWriter* w) { w->WriteFloat(Ratio); }, true);
     Filer->DefineProperty(
-        u"Flag", [this](TReader* r) { Flag = r->ReadBoolean(); }, [this](TWriter* w) { w->WriteBoolean(Flag); },
-        true);
+        u"Flag", [this](TReader* r) { Flag = r->ReadBoolean(); }, [this](TWriter* w) { w->WriteBoolean(Flag); }, true);
     Filer->DefineProperty(
         u"Shape", [this](TReader* r) { Shape = r->ReadEnum(kShapes); },
         [this](TWriter* w) { w->WriteEnum(Shape, kShapes); }, true);
     Filer->DefineProperty(
-        u"Styles", [this](TReader* r) { Styles = r->ReadSet(); }, [this](TWriter* w) { w->WriteSet(Styles); },
-        true);
+        u"Styles", [this](TReader* r) { Styles = r->ReadSet(); }, [this](TWriter* w) { w->WriteSet(Styles); }, true);
     Filer->DefineProperty(
-        u"Text", [this](TReader* r) { Text = r->ReadString(); }, [this](TWriter* w) { w->WriteString(Text); },
-        true);
+        u"Text", [this](TReader* r) { Text = r->ReadString(); }, [this](TWriter* w) { w->WriteString(Text); }, true);
     Filer->DefineProperty(
-        u"Parts", [this](TReader* r) { r->ReadCollection(&Parts); },
-        [this](TWriter* w) { w->WriteCollection(&Parts); }, Parts.Count() > 0);
+        u"Parts", [this](TReader* r) { r->ReadCollection(&Parts); }, [this](TWriter* w) { w->WriteCollection(&Parts); },
+        Parts.Count() > 0);
   }
 };
 
@@ -167,7 +163,12 @@ TEST(FilerTest, ABinaryPropertyIsItsNameThenTheByteCountThenTheBytes) {
   TMemoryStream m;
   TWriter(&m).WriteProperties(p);
   EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size())),
-            std::string("\x04" "Blob" "\x0A" "\x03\x00\x00\x00" "abc", 13));
+            std::string("\x04"
+                        "Blob"
+                        "\x0A"
+                        "\x03\x00\x00\x00"
+                        "abc",
+                        13));
 }
 
 TEST(FilerTest, ADescendantsDefinitionReplacesTheBasesOfTheSameName) {

@@ -65,7 +65,8 @@ class FilesTest : public ::testing::Test {
   std::vector<std::string> Find(const String& pattern, Integer attr) {
     std::vector<std::string> names;
     TSearchRec sr;
-    for (Integer r = FindFirst(base_ + pattern, attr, sr); r == 0; r = FindNext(sr)) names.push_back(StringToUtf8(sr.Name));
+    for (Integer r = FindFirst(base_ + pattern, attr, sr); r == 0; r = FindNext(sr))
+      names.push_back(StringToUtf8(sr.Name));
     FindClose(sr);
     return names;
   }
@@ -182,7 +183,12 @@ TEST_F(FilesTest, FileSystemOperationsSetThePlatformErrors) {
          return ok;
        },
        5},
-      {"read a closed handle", [&] { char c; return FileRead(12345, &c, 1) >= 0; }, 6},
+      {"read a closed handle",
+       [&] {
+         char c;
+         return FileRead(12345, &c, 1) >= 0;
+       },
+       6},
   };
   for (const Case& c : cases) {
     SetLastError(0);

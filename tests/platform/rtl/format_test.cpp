@@ -105,8 +105,8 @@ TEST(Format, MismatchesRaiseWithThePlatformTexts) {
     const char16_t* fmt;
     std::initializer_list<FormatArg> args;
   } invalid[] = {
-      {u"%d", {u"x"}}, {u"%s", {1}},   {u"%f", {1}},       {u"%x", {1.5}}, {u"%p", {1}},
-      {u"%", {1}},     {u"%5", {1}},   {u"%q", {1}},       {u"%*d", {u"x", 1}},
+      {u"%d", {u"x"}}, {u"%s", {1}}, {u"%f", {1}}, {u"%x", {1.5}},      {u"%p", {1}},
+      {u"%", {1}},     {u"%5", {1}}, {u"%q", {1}}, {u"%*d", {u"x", 1}},
   };
   for (const auto& c : invalid) {
     try {
@@ -163,13 +163,21 @@ TEST(StrToFloat, AcceptsOnlyTheSettingsDecimalSeparator) {
   struct Case {
     const char16_t* text;
     double value;
-  } good[] = {{u"1,5", 1.5},     {u"  1,5  ", 1.5}, {u"-1,5e3", -1500}, {u"1E-2", 0.01}, {u",5", 0.5},
-              {u"5,", 5},        {u"+2", 2},        {u"007", 7},        {u"1e-400", 0},  {u"0,000", 0},
+  } good[] = {{u"1,5", 1.5},
+              {u"  1,5  ", 1.5},
+              {u"-1,5e3", -1500},
+              {u"1E-2", 0.01},
+              {u",5", 0.5},
+              {u"5,", 5},
+              {u"+2", 2},
+              {u"007", 7},
+              {u"1e-400", 0},
+              {u"0,000", 0},
               {u"1,7976931348623157E308", DBL_MAX}};
   for (const auto& c : good) EXPECT_EQ(StrToFloat(c.text), c.value) << StringToUtf8(c.text);
 
-  const char16_t* bad[] = {u"",   u" ",   u"1.5", u"1,5,", u"e5",    u"1e",  u"1e+", u"abc",
-                           u",",  u"-",   u"1 000", u"1e400", u"NAN", u"1,5x", u"--1", u"1\u00A0000"};
+  const char16_t* bad[] = {u"",  u" ", u"1.5",   u"1,5,",  u"e5",  u"1e",   u"1e+", u"abc",
+                           u",", u"-", u"1 000", u"1e400", u"NAN", u"1,5x", u"--1", u"1\u00A0000"};
   for (const char16_t* text : bad) {
     double v = 42;
     EXPECT_FALSE(TryStrToFloat(text, v)) << StringToUtf8(text);
@@ -188,8 +196,7 @@ TEST(StrToFloat, AcceptsOnlyTheSettingsDecimalSeparator) {
   EXPECT_EQ(StrToFloat(u"1.5", dot), 1.5);
   EXPECT_THROW(StrToFloat(u"1,5", dot), EConvertError);
   // Whatever FloatToStr writes, StrToFloat reads back.
-  for (double v : {0.1, -2.0 / 3, 1e-5, 1.5e300, 123456.789})
-    EXPECT_DOUBLE_EQ(StrToFloat(FloatToStr(v)), v);
+  for (double v : {0.1, -2.0 / 3, 1e-5, 1.5e300, 123456.789}) EXPECT_DOUBLE_EQ(StrToFloat(FloatToStr(v)), v);
 }
 
 }  // namespace

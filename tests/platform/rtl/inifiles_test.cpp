@@ -110,9 +110,9 @@ TEST(MemIniFile, SectionReadsGiveWhatNamedReadsGive) {
     const char16_t *section, *key, *value;  // value null: no such section or key
   };
   const Case cases[] = {
-      {false, u"SEC", u"key", u"1"},   {false, u"sec", u"KEY", u"1"},   {false, u"Other", u"Key", u"3"},
+      {false, u"SEC", u"key", u"1"},   {false, u"sec", u"KEY", u"1"},     {false, u"Other", u"Key", u"3"},
       {false, u"Sec", u"Ke", nullptr}, {false, u"Nope", u"key", nullptr}, {true, u"Sec", u"Key", u"1"},
-      {true, u"Sec", u"KEY", u"2"},    {true, u"Sec", u"key", nullptr}, {true, u"SEC", u"Key", nullptr},
+      {true, u"Sec", u"KEY", u"2"},    {true, u"Sec", u"key", nullptr},   {true, u"SEC", u"Key", nullptr},
       {true, u"Sec", u"\x7F", u"del"},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,10 @@
 namespace rtl {
 namespace {
 
-const std::string kGreeting("Embedded bytes\0\xff\x01" "end", 20);
+const std::string kGreeting(
+    "Embedded bytes\0\xff\x01"
+    "end",
+    20);
 
 TEST(ResourcesTest, AnEmbeddedFileIsFoundByNameInAnyLetterCase) {
   for (const char16_t* name : {u"Greeting", u"GREETING", u"greeting"}) {
@@ -41,7 +44,7 @@ TEST(ResourcesTest, WhatTheProgramDoesNotHoldIsNotFound) {
     Cardinal error;
   } cases[] = {
       {nullptr, u"Missing", win::RT_RCDATA, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {nullptr, u"Greet", win::RT_RCDATA, ERROR_RESOURCE_NAME_NOT_FOUND},   // no prefix match
+      {nullptr, u"Greet", win::RT_RCDATA, ERROR_RESOURCE_NAME_NOT_FOUND},  // no prefix match
       {nullptr, win::MAKEINTRESOURCEW(1), win::RT_RCDATA, ERROR_RESOURCE_NAME_NOT_FOUND},
       {nullptr, u"Greeting", win::MAKEINTRESOURCEW(2), ERROR_RESOURCE_TYPE_NOT_FOUND},  // a bitmap
       {reinterpret_cast<win::HINSTANCE>(0x1001), u"Greeting", win::RT_RCDATA, ERROR_RESOURCE_NAME_NOT_FOUND},

@@ -26,7 +26,7 @@ TEST(MemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   EXPECT_EQ(m.Capacity(), 8192);  // grows in 8 KB steps
 
   EXPECT_EQ(m.Seek(-3, soFromEnd), 6);  // the 32-bit form
-  m.SetSize(2);  // the position follows a shrink
+  m.SetSize(2);                         // the position follows a shrink
   EXPECT_EQ(m.Position(), 2);
   m.SetSize(4);  // growing again shows zeros, not the old bytes
   EXPECT_EQ(std::string(static_cast<char*>(m.Memory()), 4), std::string("ab\0\0", 4));
@@ -137,12 +137,14 @@ TEST_F(FileStreamTest, ShareModesRefuseConflictingOpens) {
     if (c.allowed) {
       TFileStream second(path_, c.second);
     } else if (c.second == fmCreate) {
-      ExpectRaises<EFCreateError>([&] { TFileStream s(path_, c.second); }, u"Cannot create file \"" + path_ + u"\". " + busy);
+      ExpectRaises<EFCreateError>([&] { TFileStream s(path_, c.second); },
+                                  u"Cannot create file \"" + path_ + u"\". " + busy);
     } else {
-      ExpectRaises<EFOpenError>([&] { TFileStream s(path_, c.second); }, u"Cannot open file \"" + path_ + u"\". " + busy);
+      ExpectRaises<EFOpenError>([&] { TFileStream s(path_, c.second); },
+                                u"Cannot open file \"" + path_ + u"\". " + busy);
     }
   }
-  EXPECT_EQ(Contents(), "keep");  // a refused create does not empty the file
+  EXPECT_EQ(Contents(), "keep");                                 // a refused create does not empty the file
   TFileStream again(path_, fmOpenReadWrite | fmShareExclusive);  // every handle above is closed
 }
 

@@ -58,7 +58,9 @@ TEST(CodePage, TablesAgreeWithIconvForEveryByte) {
 
 TEST(CodePage, UnmappableAndMalformedInputIsReplacedNeverLost) {
   // Characters a page cannot hold become '?'; a surrogate pair is one character.
-  EXPECT_EQ(StringToAnsi(u"a€b中c😀d"), "a\x88" "b?c?d");
+  EXPECT_EQ(StringToAnsi(u"a€b中c😀d"),
+            "a\x88"
+            "b?c?d");
   EXPECT_EQ(StringToAnsi(u"中😀", CP_OEMCP), "??");
   EXPECT_EQ(StringToAnsi(u"Ωé", 28595), "??");  // ISO-8859-5 through iconv
   EXPECT_EQ(StringToAnsi(u"Жж", 28595), Bytes({0xB6, 0xD6}));
@@ -68,11 +70,15 @@ TEST(CodePage, UnmappableAndMalformedInputIsReplacedNeverLost) {
     std::string utf8;
     String expected;
   } cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},                   // byte that never starts a sequence
-      {"\xC3", u"\uFFFD"},                          // cut off at the end
-      {"\xE2\x82" "x", u"\uFFFDx"},                 // cut off in the middle
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                // overlong
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},      // encoded surrogate
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},        // byte that never starts a sequence
+      {"\xC3", u"\uFFFD"},  // cut off at the end
+      {"\xE2\x82"
+       "x",
+       u"\uFFFDx"},                                       // cut off in the middle
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xF0\x9F\x98\x80", u"😀"},
       {std::string("a\0b", 3), String(u"a\0b", 3)},
@@ -81,7 +87,10 @@ TEST(CodePage, UnmappableAndMalformedInputIsReplacedNeverLost) {
   EXPECT_EQ(StringToUtf8(String(1, 0xD800) + u"x"), "\xEF\xBF\xBDx");  // lone surrogate
 
   // A multi-byte page through iconv: bad and truncated sequences are replaced, the rest kept.
-  EXPECT_EQ(AnsiToString("\x82\xA0" "a\x82", 932), u"あa\uFFFD");
+  EXPECT_EQ(AnsiToString("\x82\xA0"
+                         "a\x82",
+                         932),
+            u"あa\uFFFD");
   // An unknown page converts as the ANSI page.
   EXPECT_EQ(AnsiToString(Bytes({0xC0}), 54321), u"А");
 }
@@ -107,7 +116,6 @@ TEST(CodePage, LongTextsConvertCompletely) {
   EXPECT_EQ(Utf8ToString(StringToUtf8(text)), text);
 }
 
-
 // ---- 1-based helpers ---------------------------------------------------------------------------------
 
 TEST(Strings, CopyPosDeleteInsertClampAsThePlatformDoes) {
@@ -115,7 +123,7 @@ TEST(Strings, CopyPosDeleteInsertClampAsThePlatformDoes) {
     int index, count;
     const char* expected;
   } copies[] = {{1, 2, "ab"}, {0, 2, "ab"}, {-5, 2, "ab"}, {2, 100, "bc"}, {3, 100, "c"},
-                {4, 1, ""},   {5, 1, ""},   {2, -1, ""},   {2, 0, ""},    {1, INT_MAX, "abc"}};
+                {4, 1, ""},   {5, 1, ""},   {2, -1, ""},   {2, 0, ""},     {1, INT_MAX, "abc"}};
   for (const auto& c : copies) {
     EXPECT_EQ(Copy(AnsiString("abc"), c.index, c.count), c.expected) << c.index << "," << c.count;
     EXPECT_EQ(Copy(String(u"abc"), c.index, c.count), AnsiToString(c.expected)) << c.index << "," << c.count;
@@ -155,7 +163,9 @@ TEST(Strings, TrimCaseAndComparison) {
   EXPECT_EQ(Trim(padded), u"x y");
   EXPECT_EQ(TrimLeft(padded), String(u"x y\x01 ", 5));
   EXPECT_EQ(TrimRight(padded), u"\t \r\n x y");
-  EXPECT_EQ(Trim(AnsiString("  \x1F" "a b\x7F  ")), "a b\x7F");  // 0x7F is not <= ' '
+  EXPECT_EQ(Trim(AnsiString("  \x1F"
+                            "a b\x7F  ")),
+            "a b\x7F");  // 0x7F is not <= ' '
   EXPECT_EQ(Trim(String(u"   ")), u"");
   EXPECT_EQ(Trim(String(u"\u00A0x")), u"\u00A0x");  // only characters up to the space
 
@@ -208,17 +218,27 @@ TEST(Numbers, StrToIntAcceptsWhatThePlatformAccepts) {
   struct Case {
     const char* text;
     Int64 value;
-  } good[] = {{"0", 0},          {"42", 42},           {"  7", 7},         {"+5", 5},
-              {"-0", 0},         {" -$1F", -31},       {"$ff", 255},       {"0x1F", 31},
-              {"x10", 16},       {"-0X10", -16},       {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
-              {"$FFFFFFFF", -1}, {"$80000000", INT_MIN}, {"007", 7}};
+  } good[] = {{"0", 0},
+              {"42", 42},
+              {"  7", 7},
+              {"+5", 5},
+              {"-0", 0},
+              {" -$1F", -31},
+              {"$ff", 255},
+              {"0x1F", 31},
+              {"x10", 16},
+              {"-0X10", -16},
+              {"2147483647", INT_MAX},
+              {"-2147483648", INT_MIN},
+              {"$FFFFFFFF", -1},
+              {"$80000000", INT_MIN},
+              {"007", 7}};
   for (const auto& c : good) {
     EXPECT_EQ(StrToInt(AnsiString(c.text)), c.value) << c.text;
     EXPECT_EQ(StrToInt(AnsiToString(c.text)), c.value) << c.text;
   }
-  const char* bad[] = {"",    " ",        "12 ",        "1 2",        "-",          "$",
-                       "0x",  "1.5",      "\t1",        "2147483648", "-2147483649", "$100000000",
-                       "1e3", "--1",      "+-1",        "12a",        "٣"};
+  const char* bad[] = {"",           " ",           "12 ",        "1 2", "-",   "$",   "0x",  "1.5", "\t1",
+                       "2147483648", "-2147483649", "$100000000", "1e3", "--1", "+-1", "12a", "٣"};
   for (const char* text : bad) {
     Integer v = 99;
     EXPECT_FALSE(TryStrToInt(U(text), v)) << text;
@@ -272,8 +292,17 @@ TEST(Numbers, RoundSendsHalvesToEven) {
   struct Case {
     double v;
     Int64 expected;
-  } cases[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},   {1.5, 2},  {2.4999, 2},
-               {2.5001, 3}, {-0.4, 0}, {1e15 + 0.5, 1000000000000000}, {4503599627370497.0, 4503599627370497}};
+  } cases[] = {{2.5, 2},
+               {3.5, 4},
+               {-2.5, -2},
+               {-3.5, -4},
+               {0.5, 0},
+               {1.5, 2},
+               {2.4999, 2},
+               {2.5001, 3},
+               {-0.4, 0},
+               {1e15 + 0.5, 1000000000000000},
+               {4503599627370497.0, 4503599627370497}};
   for (const auto& c : cases) EXPECT_EQ(Round(c.v), c.expected) << c.v;
   EXPECT_EQ(Trunc(-2.9), -2);
   EXPECT_EQ(Trunc(2.9), 2);

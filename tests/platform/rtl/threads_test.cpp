@@ -20,8 +20,7 @@ namespace {
 // A thread whose Execute is a lambda.
 class LambdaThread : public TThread {
  public:
-  LambdaThread(bool suspended, std::function<void(LambdaThread&)> body)
-      : TThread(suspended), body_(std::move(body)) {}
+  LambdaThread(bool suspended, std::function<void(LambdaThread&)> body) : TThread(suspended), body_(std::move(body)) {}
   ~LambdaThread() override {
     Terminate();
     if (!Suspended() && !FreeOnTerminate()) WaitFor();
@@ -184,7 +183,8 @@ TEST(Thread, MainThreadWaitHookIsUsedAndWoken) {
   rtl::SetMainThreadWait([&](std::uint64_t deadline) {
     go.SetEvent();  // the worker synchronises only once the main thread blocks here
     std::unique_lock lk(m);
-    rtl::clock::WaitUntil(lk, cv, [&] { return woken; }, deadline);
+    rtl::clock::WaitUntil(
+        lk, cv, [&] { return woken; }, deadline);
     woken = false;
     ++waits;
   });
@@ -249,10 +249,10 @@ TEST(KernelWait, ManualAndAutoResetEventsUnderWaitForMultipleObjects) {
     bool all;
     win::DWORD expected;
   } steps[] = {
-      {{manual_on, auto_on}, false, win::WAIT_OBJECT_0},              // the lowest signalled index wins ...
-      {{auto_on}, false, win::WAIT_OBJECT_0},                         // ... and the auto event was not taken
-      {{auto_on}, false, win::WAIT_TIMEOUT},                          // now it was
-      {{manual_on}, false, win::WAIT_OBJECT_0},                       // manual reset stays signalled
+      {{manual_on, auto_on}, false, win::WAIT_OBJECT_0},  // the lowest signalled index wins ...
+      {{auto_on}, false, win::WAIT_OBJECT_0},             // ... and the auto event was not taken
+      {{auto_on}, false, win::WAIT_TIMEOUT},              // now it was
+      {{manual_on}, false, win::WAIT_OBJECT_0},           // manual reset stays signalled
       {{manual_off, manual_on}, false, win::WAIT_OBJECT_0 + 1},
       {{manual_off, manual_on}, true, win::WAIT_TIMEOUT},
   };
@@ -400,7 +400,10 @@ TEST(KernelWait, DescriptorObjectsWaitTogetherWithEvents) {
     SCOPED_TRACE(signalled);
     win::DWORD result = win::WAIT_FAILED;
     std::thread waiter([&] { result = win::WaitForMultipleObjects(2, handles, FALSE, win::INFINITE); });
-    if (signalled == 1) pipe_object->Send(); else win::SetEvent(handles[0]);
+    if (signalled == 1)
+      pipe_object->Send();
+    else
+      win::SetEvent(handles[0]);
     waiter.join();
     EXPECT_EQ(result, win::WAIT_OBJECT_0 + signalled);
   }

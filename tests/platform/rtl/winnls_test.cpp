@@ -14,7 +14,7 @@ TEST(WinNls, SizeQueriesAndTerminatorFollowThePlatform) {
   EXPECT_EQ(GetACP(), 1251u);
   EXPECT_EQ(GetOEMCP(), 866u);
 
-  const char* ansi = "\xD2\xE5\xF1\xF2";  // "Тест"
+  const char* ansi = "\xD2\xE5\xF1\xF2";                               // "Тест"
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0), 5);  // counts the terminator
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, ansi, 4, nullptr, 0), 4);
   WCHAR wide[8] = {};

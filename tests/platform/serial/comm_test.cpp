@@ -230,12 +230,12 @@ TEST_F(Port, ReadTimeoutsOnTheClock) {
     std::uint64_t ms;  // virtual time the read took
   };
   const Case cases[] = {
-      {{0, 0, 500}, "abc", 10, "abc", 500},            // total constant: ends with what came
-      {{0, 100, 200}, "", 3, "", 500},                 // multiplier * count + constant
-      {{0, 0, 500}, "abcdefghij", 4, "abcd", 0},       // enough bytes: at once
-      {{MAXDWORD, MAXDWORD, 700}, "", 5, "", 700},     // wait for any byte up to the constant
-      {{MAXDWORD, MAXDWORD, 700}, "xy", 5, "xy", 0},   // ... which is there already
-      {{50, 0, 0}, "pq", 10, "pq", 50},                // interval after the last byte
+      {{0, 0, 500}, "abc", 10, "abc", 500},           // total constant: ends with what came
+      {{0, 100, 200}, "", 3, "", 500},                // multiplier * count + constant
+      {{0, 0, 500}, "abcdefghij", 4, "abcd", 0},      // enough bytes: at once
+      {{MAXDWORD, MAXDWORD, 700}, "", 5, "", 700},    // wait for any byte up to the constant
+      {{MAXDWORD, MAXDWORD, 700}, "xy", 5, "xy", 0},  // ... which is there already
+      {{50, 0, 0}, "pq", 10, "pq", 50},               // interval after the last byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.got + "/" + std::to_string(c.ms));

@@ -341,7 +341,6 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
   }
 }
 
-
 // A box's measures as it comes to the screen: window, client, the message's right edge.
 struct BoxSize {
   RECT window{}, client{};
@@ -441,7 +440,8 @@ COLORREF ScreenColor(display::HeadlessBackend& screen, display::SurfaceId id, in
 TEST_F(Dialogs, ButtonClassChecksAndPaintsByStyle) {
   std::vector<int> clicked;
   wintest::SetHandler([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-    if (msg == WM_COMMAND && HIWORD(static_cast<DWORD>(wp)) == BN_CLICKED) clicked.push_back(LOWORD(static_cast<DWORD>(wp)));
+    if (msg == WM_COMMAND && HIWORD(static_cast<DWORD>(wp)) == BN_CLICKED)
+      clicked.push_back(LOWORD(static_cast<DWORD>(wp)));
     return std::nullopt;
   });
   HWND top = Top(u"buttons", WS_POPUP | WS_VISIBLE, 50, 50, 300, 240);

@@ -46,12 +46,16 @@ TEST_F(Input, ActivationMessagesComeInThePlatformOrder) {
   Pump();
   Taken();
   EXPECT_EQ(SetActiveWindow(a), b);
-  EXPECT_EQ(Taken({a, b}, {WM_NCPAINT, WM_ERASEBKGND}),
-            (std::vector<Msg>{{b, WM_NCACTIVATE}, {b, WM_ACTIVATE}, {a, WM_WINDOWPOSCHANGING},
-                              {a, WM_WINDOWPOSCHANGED}, {a, WM_NCACTIVATE}, {a, WM_ACTIVATE}, {b, WM_KILLFOCUS},
-                              {a, WM_SETFOCUS}}));
-  EXPECT_EQ(activateParams, (std::vector<std::pair<HWND, LPARAM>>{{b, reinterpret_cast<LPARAM>(a)},
-                                                                  {a, reinterpret_cast<LPARAM>(b)}}));
+  EXPECT_EQ(Taken({a, b}, {WM_NCPAINT, WM_ERASEBKGND}), (std::vector<Msg>{{b, WM_NCACTIVATE},
+                                                                          {b, WM_ACTIVATE},
+                                                                          {a, WM_WINDOWPOSCHANGING},
+                                                                          {a, WM_WINDOWPOSCHANGED},
+                                                                          {a, WM_NCACTIVATE},
+                                                                          {a, WM_ACTIVATE},
+                                                                          {b, WM_KILLFOCUS},
+                                                                          {a, WM_SETFOCUS}}));
+  EXPECT_EQ(activateParams,
+            (std::vector<std::pair<HWND, LPARAM>>{{b, reinterpret_cast<LPARAM>(a)}, {a, reinterpret_cast<LPARAM>(b)}}));
   EXPECT_EQ(GetTopWindow(nullptr), a);
   EXPECT_EQ(GetFocus(), a);
 }
@@ -81,8 +85,8 @@ TEST_F(Input, ClickingAnInactiveWindowAsksMouseActivate) {
     bool activates, delivered;
   };
   std::uint32_t t = 1000;
-  for (const Case& c : {Case{MA_NOACTIVATE, false, true}, Case{MA_ACTIVATEANDEAT, true, false},
-                        Case{MA_ACTIVATE, true, true}}) {
+  for (const Case& c :
+       {Case{MA_NOACTIVATE, false, true}, Case{MA_ACTIVATEANDEAT, true, false}, Case{MA_ACTIVATE, true, true}}) {
     t += 10000;  // far apart: no double clicks
     SetActiveWindow(b);
     Pump();
@@ -125,12 +129,16 @@ TEST_F(Input, ClicksInChildrenNotifyParentsAndRightClicksAskForAContextMenu) {
   Mouse(display::EventKind::ButtonDown, 30, 30, display::Button::Right, 5000);
   Mouse(display::EventKind::ButtonUp, 30, 30, display::Button::Right, 5001);
   Pump();
-  EXPECT_EQ(Taken({}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP,
-                       WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCPAINT,
-                       WM_ERASEBKGND, WM_PAINT}),
-            (std::vector<Msg>{{mid, WM_PARENTNOTIFY}, {top, WM_PARENTNOTIFY}, {leaf, WM_RBUTTONDOWN},
-                              {leaf, WM_RBUTTONUP}, {leaf, WM_CONTEXTMENU}, {mid, WM_CONTEXTMENU},
-                              {top, WM_CONTEXTMENU}}));
+  EXPECT_EQ(
+      Taken({}, {WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_SETFOCUS,
+                 WM_KILLFOCUS, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT}),
+      (std::vector<Msg>{{mid, WM_PARENTNOTIFY},
+                        {top, WM_PARENTNOTIFY},
+                        {leaf, WM_RBUTTONDOWN},
+                        {leaf, WM_RBUTTONUP},
+                        {leaf, WM_CONTEXTMENU},
+                        {mid, WM_CONTEXTMENU},
+                        {top, WM_CONTEXTMENU}}));
   ASSERT_EQ(menus.size(), 1u);
   EXPECT_EQ(menus[0].first, leaf);  // the window clicked, passed up the parents
   EXPECT_EQ(menus[0].second, MAKELPARAM(30, 30));
@@ -138,8 +146,8 @@ TEST_F(Input, ClicksInChildrenNotifyParentsAndRightClicksAskForAContextMenu) {
 
 TEST_F(Input, ADisabledOwnerBeepsAndBringsItsModalPopupForward) {
   HWND owner = Top(u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
-  HWND dialog = CreateWindowExW(0, wintest::kClass, u"dialog", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, owner,
-                                nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExW(0, wintest::kClass, u"dialog", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, owner, nullptr,
+                                nullptr, nullptr);
   EnableWindow(owner, FALSE);
   SetActiveWindow(owner);  // activation may still land on it (another program's window, say)
   std::vector<UINT> beeps;
@@ -168,8 +176,10 @@ TEST_F(Input, DoubleClicksNeedTheClassStyleTimeAndPlace) {
     std::uint32_t gap;
     UINT second;
   };
-  const Case cases[] = {{10, 10, 100, WM_LBUTTONDBLCLK}, {12, 8, 500, WM_LBUTTONDBLCLK},
-                        {10, 10, 501, WM_LBUTTONDOWN},    {13, 10, 100, WM_LBUTTONDOWN},
+  const Case cases[] = {{10, 10, 100, WM_LBUTTONDBLCLK},
+                        {12, 8, 500, WM_LBUTTONDBLCLK},
+                        {10, 10, 501, WM_LBUTTONDOWN},
+                        {13, 10, 100, WM_LBUTTONDOWN},
                         {210, 10, 100, WM_LBUTTONDOWN}};
   std::uint32_t t = 100000;
   for (const Case& c : cases) {
@@ -387,8 +397,15 @@ TEST_F(Input, HooksCanSwallowKeysAndSeeTheMouse) {
   HWND h = Top(u"hooks", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300);
   static int mouseSeen;
   mouseSeen = 0;
-  HHOOK kb = SetWindowsHookExW(WH_KEYBOARD, [](int, WPARAM vk, LPARAM) -> LRESULT { return vk == 'Q'; }, nullptr, 0);
-  HHOOK ms = SetWindowsHookExW(WH_MOUSE, [](int, WPARAM, LPARAM) -> LRESULT { ++mouseSeen; return 0; }, nullptr, 0);
+  HHOOK kb = SetWindowsHookExW(
+      WH_KEYBOARD, [](int, WPARAM vk, LPARAM) -> LRESULT { return vk == 'Q'; }, nullptr, 0);
+  HHOOK ms = SetWindowsHookExW(
+      WH_MOUSE,
+      [](int, WPARAM, LPARAM) -> LRESULT {
+        ++mouseSeen;
+        return 0;
+      },
+      nullptr, 0);
   Key(display::EventKind::KeyDown, 'Q');
   Key(display::EventKind::KeyDown, 'W');
   Mouse(display::EventKind::MouseMove, 100, 100);

@@ -335,14 +335,20 @@ TEST_F(Messages, HooksSeeRetrievedAndSentMessages) {
   static std::vector<UINT> got, sent;
   got.clear();
   sent.clear();
-  HHOOK gm = SetWindowsHookExW(WH_GETMESSAGE, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    got.push_back(reinterpret_cast<MSG*>(lp)->message);
-    return CallNextHookEx(nullptr, code, wp, lp);
-  }, nullptr, 0);
-  HHOOK cw = SetWindowsHookExW(WH_CALLWNDPROC, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    sent.push_back(reinterpret_cast<CWPSTRUCT*>(lp)->message);
-    return 0;
-  }, nullptr, 0);
+  HHOOK gm = SetWindowsHookExW(
+      WH_GETMESSAGE,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        got.push_back(reinterpret_cast<MSG*>(lp)->message);
+        return CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, 0);
+  HHOOK cw = SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        sent.push_back(reinterpret_cast<CWPSTRUCT*>(lp)->message);
+        return 0;
+      },
+      nullptr, 0);
   PostMessageW(h, WM_USER + 1, 0, 0);
   SendMessageW(h, WM_USER + 2, 0, 0);
   Pump();

@@ -77,8 +77,10 @@ TEST_F(Painting, PaintsOfAWindowAndItsChildrenArePresentedTogether) {
     fills[left] = fills[right] = synchronous ? kBlue : kRed;
     const int before = screen().State(s)->presents;
     const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
-    if (synchronous) RedrawWindow(top, nullptr, nullptr, flags | RDW_UPDATENOW);
-    else RedrawWindow(top, nullptr, nullptr, flags), Pump();
+    if (synchronous)
+      RedrawWindow(top, nullptr, nullptr, flags | RDW_UPDATENOW);
+    else
+      RedrawWindow(top, nullptr, nullptr, flags), Pump();
     EXPECT_EQ(screen().State(s)->presents, before + 1) << "synchronous " << synchronous;
     EXPECT_EQ(At(s, 100, 100), fills[top]) << "synchronous " << synchronous;
     EXPECT_EQ(At(s, 30, 30), fills[left]) << "synchronous " << synchronous;
@@ -96,8 +98,7 @@ TEST_F(Painting, ParentsPaintBeforeChildrenAndClipChildrenProtectsThem) {
     Taken();
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     Pump();
-    EXPECT_EQ(Taken({}, {WM_NCPAINT, WM_ERASEBKGND}),
-              (std::vector<wintest::Msg>{{top, WM_PAINT}, {child, WM_PAINT}}));
+    EXPECT_EQ(Taken({}, {WM_NCPAINT, WM_ERASEBKGND}), (std::vector<wintest::Msg>{{top, WM_PAINT}, {child, WM_PAINT}}));
     auto s = SurfaceOf();
     EXPECT_EQ(At(s, 10, 10), kRed);
     EXPECT_EQ(At(s, 75, 75), clip ? kWhite : kRed) << "clip children " << clip;
@@ -377,8 +378,8 @@ TEST_F(Painting, LayeredWindowsAreBlendedOverWhatLiesBeneath) {
   fills[aside] = kBlue;
   Pump();
   // A glow: half-transparent red with fully transparent corners, reaching past the window beneath.
-  HWND glow = CreateWindowExW(WS_EX_LAYERED | WS_EX_NOACTIVATE, wintest::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 0,
-                              0, nullptr, nullptr, nullptr, nullptr);
+  HWND glow = CreateWindowExW(WS_EX_LAYERED | WS_EX_NOACTIVATE, wintest::kClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0,
+                              nullptr, nullptr, nullptr, nullptr);
   gdi_test::Canvas32 mem(20, 20);
   mem.fill(0x80800000);
   for (auto [x, y] : {std::pair{0, 0}, {19, 0}, {0, 19}, {19, 19}}) mem.at(x, y) = 0;
@@ -406,7 +407,12 @@ TEST_F(Painting, LayeredWindowsAreBlendedOverWhatLiesBeneath) {
     std::function<void()> change;
     std::uint32_t corner, middle;
   } cases[] = {
-      {"repainted", [&] { fills[under] = kGreen; InvalidateRect(under, nullptr, TRUE); }, 0xFF00FF00u, 0xFF807F00u},
+      {"repainted",
+       [&] {
+         fills[under] = kGreen;
+         InvalidateRect(under, nullptr, TRUE);
+       },
+       0xFF00FF00u, 0xFF807F00u},
       {"moved away", [&] { SetWindowPos(under, nullptr, 0, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },
        0xFF000000u, 0xFF800000u},
       {"moved back", [&] { SetWindowPos(under, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); },

@@ -231,7 +231,8 @@ TEST_F(Positions, OwnedWindowsHideWhileTheirOwnerIsMinimised) {
   HWND owner = Top(u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND owned = CreateWindowExW(WS_EX_TOOLWINDOW, wintest::kClass, u"glow", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, owner,
                                nullptr, nullptr, nullptr);
-  HWND hidden = CreateWindowExW(0, wintest::kClass, u"hidden", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+  HWND hidden =
+      CreateWindowExW(0, wintest::kClass, u"hidden", WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
   ShowWindow(owner, SW_MINIMIZE);
   EXPECT_FALSE(IsWindowVisible(owned));
   ShowWindow(owner, SW_RESTORE);
@@ -295,7 +296,8 @@ TEST_F(Positions, ClientAreasFollowTheStyles) {
       {WS_POPUP | WS_VSCROLL, WS_EX_LEFTSCROLLBAR, {17, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    HWND h = CreateWindowExW(c.ex, wintest::kClass, u"", c.style, 100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND h =
+        CreateWindowExW(c.ex, wintest::kClass, u"", c.style, 100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
     RECT w, cl;
     GetWindowRect(h, &w);
     GetClientRect(h, &cl);
@@ -344,11 +346,12 @@ TEST_F(Positions, SystemMetricsTable) {
   struct Case {
     int index, value;
   };
-  const Case cases[] = {{SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080}, {SM_CYCAPTION, 23}, {SM_CYSMCAPTION, 23},
-                        {SM_CXFRAME, 4}, {SM_CXPADDEDBORDER, 4}, {SM_CXFIXEDFRAME, 3}, {SM_CXBORDER, 1},
-                        {SM_CXEDGE, 2}, {SM_CYMENU, 20}, {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17},
-                        {SM_CXSMICON, 16}, {SM_CXICON, 32}, {SM_CXSIZE, 36}, {SM_CYSIZE, 22}, {SM_CXSMSIZE, 22}, {SM_CYSMSIZE, 22},
-                        {SM_CXMINTRACK, 136}, {SM_CYMINTRACK, 39}, {SM_CXDOUBLECLK, 4}, {SM_CMONITORS, 1}};
+  const Case cases[] = {{SM_CXSCREEN, 1920}, {SM_CYSCREEN, 1080},    {SM_CYCAPTION, 23},   {SM_CYSMCAPTION, 23},
+                        {SM_CXFRAME, 4},     {SM_CXPADDEDBORDER, 4}, {SM_CXFIXEDFRAME, 3}, {SM_CXBORDER, 1},
+                        {SM_CXEDGE, 2},      {SM_CYMENU, 20},        {SM_CXVSCROLL, 17},   {SM_CYHSCROLL, 17},
+                        {SM_CXSMICON, 16},   {SM_CXICON, 32},        {SM_CXSIZE, 36},      {SM_CYSIZE, 22},
+                        {SM_CXSMSIZE, 22},   {SM_CYSMSIZE, 22},      {SM_CXMINTRACK, 136}, {SM_CYMINTRACK, 39},
+                        {SM_CXDOUBLECLK, 4}, {SM_CMONITORS, 1}};
   for (const Case& c : cases) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
   EXPECT_EQ(GetSystemMetricsForDpi(SM_CYCAPTION, 192), 46);
   EXPECT_EQ(GetSystemMetricsForDpi(SM_CMONITORS, 192), 1);

@@ -13,9 +13,8 @@ TEST_F(Windows, CreatingAVisibleOverlappedWindowSendsThePlatformSequence) {
   HWND h = Top(u"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   ASSERT_TRUE(h);
   EXPECT_EQ(Ids({h}), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW,
-                                         WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE,
-                                         WM_SETFOCUS, WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED, WM_SIZE,
-                                         WM_MOVE}));
+                                         WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
+                                         WM_NCPAINT, WM_ERASEBKGND, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE}));
   EXPECT_EQ(GetActiveWindow(), h);
   EXPECT_EQ(GetFocus(), h);
   EXPECT_TRUE(IsWindowVisible(h));
@@ -25,8 +24,10 @@ TEST_F(Windows, ChildCreationNotifiesTheParentAndSizesAtOnce) {
   HWND top = Top(u"p", WS_OVERLAPPEDWINDOW);
   Taken();
   HWND c = Child(top, 10, 10, 50, 20, 0, 7);
-  EXPECT_EQ(Taken(), (std::vector<Msg>{{c, WM_NCCREATE}, {c, WM_NCCALCSIZE}, {c, WM_CREATE}, {c, WM_SIZE},
-                                       {c, WM_MOVE}, {top, WM_PARENTNOTIFY}}));
+  EXPECT_EQ(
+      Taken(),
+      (std::vector<Msg>{
+          {c, WM_NCCREATE}, {c, WM_NCCALCSIZE}, {c, WM_CREATE}, {c, WM_SIZE}, {c, WM_MOVE}, {top, WM_PARENTNOTIFY}}));
   EXPECT_EQ(GetDlgCtrlID(c), 7);
   EXPECT_EQ(GetDlgItem(top, 7), c);
 }
@@ -54,8 +55,12 @@ TEST_F(Windows, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) {
   ASSERT_TRUE(DestroyWindow(top));
   EXPECT_EQ(Taken({}, {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP,
                        WM_KILLFOCUS, WM_PARENTNOTIFY}),
-            (std::vector<Msg>{{top, WM_DESTROY}, {c, WM_DESTROY}, {g, WM_DESTROY}, {g, WM_NCDESTROY},
-                              {c, WM_NCDESTROY}, {top, WM_NCDESTROY}}));
+            (std::vector<Msg>{{top, WM_DESTROY},
+                              {c, WM_DESTROY},
+                              {g, WM_DESTROY},
+                              {g, WM_NCDESTROY},
+                              {c, WM_NCDESTROY},
+                              {top, WM_NCDESTROY}}));
   EXPECT_FALSE(IsWindow(top) || IsWindow(c) || IsWindow(g));
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
@@ -139,8 +144,13 @@ TEST_F(Windows, TreeNavigationFollowsCreationOrderAndZOrder) {
   EXPECT_TRUE(IsChild(top, a1));
   EXPECT_FALSE(IsChild(a, b));
   std::vector<HWND> seen;
-  EnumChildWindows(top, [](HWND h, LPARAM p) { reinterpret_cast<std::vector<HWND>*>(p)->push_back(h); return TRUE; },
-                   reinterpret_cast<LPARAM>(&seen));
+  EnumChildWindows(
+      top,
+      [](HWND h, LPARAM p) {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
   EXPECT_EQ(seen, (std::vector<HWND>{a, a1, b}));
   SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(GetWindow(top, GW_CHILD), b);
@@ -234,15 +244,18 @@ TEST_F(Windows, CbtHookSeesClassAtomsAndCanRefuse) {
   static Seen seen;
   seen = {};
   static HHOOK hook;
-  hook = SetWindowsHookExW(WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    seen.codes.push_back(code);
-    if (code == HCBT_CREATEWND) {
-      auto* cbt = reinterpret_cast<CBT_CREATEWNDW*>(lp);
-      seen.classes.push_back(reinterpret_cast<UINT_PTR>(cbt->lpcs->lpszClass));
-      if (seen.refuse) return 1;
-    }
-    return CallNextHookEx(hook, code, wp, lp);
-  }, nullptr, GetCurrentThreadId());
+  hook = SetWindowsHookExW(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        seen.codes.push_back(code);
+        if (code == HCBT_CREATEWND) {
+          auto* cbt = reinterpret_cast<CBT_CREATEWNDW*>(lp);
+          seen.classes.push_back(reinterpret_cast<UINT_PTR>(cbt->lpcs->lpszClass));
+          if (seen.refuse) return 1;
+        }
+        return CallNextHookEx(hook, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
   HWND dlg = CreateWindowExW(0, MAKEINTATOM(32770), u"d", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND plain = Top(u"plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   ASSERT_EQ(seen.classes.size(), 2u);

@@ -169,7 +169,8 @@ TEST_F(HintTemplates, AllFourPicturesMakeTheRoundTripByteForByte) {
       const TacBordersSizes* x = (a->*pick)();
       const TacBordersSizes* y = (b->*pick)();
       EXPECT_EQ((std::vector{x->FTop, x->FLeft, x->FRight, x->FBottom}),
-                (std::vector{y->FTop, y->FLeft, y->FRight, y->FBottom})) << i;
+                (std::vector{y->FTop, y->FLeft, y->FRight, y->FBottom}))
+          << i;
     }
   }
   EXPECT_EQ(t->Img_LeftBottom()->ImageWidth(), 27);

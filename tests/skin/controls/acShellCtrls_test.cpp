@@ -262,8 +262,10 @@ TEST_F(ShellFolders, DetailColumnsComeFromTheFolder) {
     item->LoadColumnDetails(2);
     EXPECT_EQ(item->Details()->Count(), 1) << c.name;
   }
-  if (tz) ::setenv("TZ", savedTz.c_str(), 1);
-  else ::unsetenv("TZ");
+  if (tz)
+    ::setenv("TZ", savedTz.c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
 }
 

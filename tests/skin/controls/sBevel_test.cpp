@@ -86,8 +86,8 @@ TEST_F(SkinnedBevel, ShapesShowOnlyTheirStripsOfTheSection) {
 
 TEST_F(SkinnedBevel, WithoutSkinPaintsAsTheClassLibrarysBevel) {
   Start(false);
-  for (TBevelShape shape : {TBevelShape::bsBox, TBevelShape::bsFrame, TBevelShape::bsLeftLine,
-                            TBevelShape::bsBottomLine}) {
+  for (TBevelShape shape :
+       {TBevelShape::bsBox, TBevelShape::bsFrame, TBevelShape::bsLeftLine, TBevelShape::bsBottomLine}) {
     SCOPED_TRACE(static_cast<int>(shape));
     skin::TsBevel* b = NewBevel(shape, TBevelStyle::bsRaised, 24, 18);
     auto* plain = new forms::TBevel(form);

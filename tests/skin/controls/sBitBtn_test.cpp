@@ -229,8 +229,8 @@ TEST_F(BitBtnTest, SkinnedModalColouringAndPressedChildren) {
   TsBitBtn* b = NewButton();
   b->SetModalResult(forms::mrCancel);
   TacColoring c{};
-  EXPECT_EQ(b->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetGlowTone), reinterpret_cast<win::LPARAM>(&c)),
-            1);
+  EXPECT_EQ(
+      b->Perform(skin::SM_ALPHACMD, skin::AlphaCmdWParam(skin::skcGetGlowTone), reinterpret_cast<win::LPARAM>(&c)), 1);
   EXPECT_EQ(c.ColorGlyph, static_cast<TColor>(0xFF0000B4));
 
   // Child controls move with the pressed face once and back when it is released.

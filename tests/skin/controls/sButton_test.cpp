@@ -107,7 +107,7 @@ TEST_F(ButtonTest, ImageForTheStateFallsBackToImageIndex) {
   b->SetImages(NewImages(3));
   b->SetImageIndex(-1);
   b->SetHotImageIndex(2);
-  b->SetPressedImageIndex(7);  // beyond the list
+  b->SetPressedImageIndex(7);      // beyond the list
   EXPECT_EQ(b->GlyphIndex(), -1);  // state 0: no image
   b->SkinData()->FMouseAbove = true;
   b->SkinData()->FFocused = true;
@@ -159,10 +159,9 @@ TEST_F(ButtonTest, ModalResultColouring) {
     bool down;
     TColor glyph;
   } cases[] = {
-      {forms::mrOk, false, static_cast<TColor>(0xFF28851A)}, {forms::mrOk, true, static_cast<TColor>(0xFF008E00)},
-      {forms::mrYes, false, static_cast<TColor>(0xFF28851A)},
-      {forms::mrCancel, false, static_cast<TColor>(0xFF0000B4)},
-      {forms::mrNo, true, static_cast<TColor>(0xFF0000A2)}, {forms::mrAbort, false, forms::clNone},
+      {forms::mrOk, false, static_cast<TColor>(0xFF28851A)},  {forms::mrOk, true, static_cast<TColor>(0xFF008E00)},
+      {forms::mrYes, false, static_cast<TColor>(0xFF28851A)}, {forms::mrCancel, false, static_cast<TColor>(0xFF0000B4)},
+      {forms::mrNo, true, static_cast<TColor>(0xFF0000A2)},   {forms::mrAbort, false, forms::clNone},
   };
   for (const Case& k : cases) {
     b->SetModalResult(k.result);
@@ -312,8 +311,10 @@ TEST_F(ButtonTest, CommandLinkWritesItsHintUnderTheCaptionAfterTheGap) {
   for (int y = 0; y < b->Height(); ++y) {
     if (!rows[static_cast<size_t>(y)]) continue;
     if (first < 0) first = y;
-    if (y < caption.bottom) captionEnd = y;
-    else if (hintStart < 0) hintStart = y;
+    if (y < caption.bottom)
+      captionEnd = y;
+    else if (hintStart < 0)
+      hintStart = y;
   }
   EXPECT_GE(first, caption.top);
   ASSERT_GE(hintStart, 0);  // the hint is written
@@ -558,11 +559,12 @@ class GlowTest : public ButtonTest {
 TEST_F(GlowTest, AnImageWithAlphaIsPremultipliedAndEmptyInside) {
   // A halo of 8 pixels around an 8 x 8 hole: straight (not premultiplied) colour, alpha falling outward.
   constexpr std::uint32_t kRgb = 0x2080FF;
-  TBitmap* img = Glow("!GLOW.PNG 1 0 3 0008 0008 0008 0008 01", {{"GLOW.PNG", testskin::Png32(24, 24, [](int x, int y) {
-                                                                      const int d = std::max({8 - x, x - 15, 8 - y, y - 15, 0});
-                                                                      const std::uint32_t a = d == 0 ? 0 : 240 - 28 * (d - 1);
-                                                                      return (a << 24) | kRgb;
-                                                                    })}});
+  TBitmap* img =
+      Glow("!GLOW.PNG 1 0 3 0008 0008 0008 0008 01", {{"GLOW.PNG", testskin::Png32(24, 24, [](int x, int y) {
+                                                         const int d = std::max({8 - x, x - 15, 8 - y, y - 15, 0});
+                                                         const std::uint32_t a = d == 0 ? 0 : 240 - 28 * (d - 1);
+                                                         return (a << 24) | kRgb;
+                                                       })}});
   ASSERT_NE(img, nullptr);
   ASSERT_EQ(img->Width(), 75 + 16);
   Opaque(img, 8);

@@ -189,8 +189,8 @@ TEST_F(ComboTest, AClickAnywhereOnThePaintedButtonDropsTheList) {
     int x;
     bool drops;
   };
-  for (const Case& k : {Case{b.left, true}, Case{(b.left + b.right) / 2, true}, Case{b.right - 1, true},
-                        Case{b.left / 2, false}}) {
+  for (const Case& k :
+       {Case{b.left, true}, Case{(b.left + b.right) / 2, true}, Case{b.right - 1, true}, Case{b.left / 2, false}}) {
     SCOPED_TRACE(k.x);
     win::POINT p{k.x, c->Height() / 2};
     win::ClientToScreen(c->Handle(), &p);

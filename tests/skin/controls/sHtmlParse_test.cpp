@@ -63,18 +63,18 @@ TEST(HtmlLayout, OneLineCaptionsMeasureAsTheTextTheyShow) {
     const char16_t* shown;
   } cases[] = {
       {u"Plain text", u"Plain text"},
-      {u"a&&b", u"a&b"},              // two '&' show one
-      {u"a<<b", u"a<b"},              // two '<' show one
-      {u"a<b", u"ab"},                // a '<' without '>' is dropped
+      {u"a&&b", u"a&b"},  // two '&' show one
+      {u"a<<b", u"a<b"},  // two '<' show one
+      {u"a<b", u"ab"},    // a '<' without '>' is dropped
       {u"x &amp; y", u"x & y"},
       {u"&lt;&gt;", u"<>"},
       {u"1&#8211;2", u"1\u20132"},
       {u"&trade;", u"\u2122"},
       {u"&Aacute;&aacute;", u"\u00C1\u00E1"},
-      {u"&AACUTE;", u"\u00E1"},        // a spelling of no row matches ignoring case
+      {u"&AACUTE;", u"\u00E1"},  // a spelling of no row matches ignoring case
       {u"&nosuch; & x", u"&nosuch; & x"},
-      {u"&am p;", u"&am p;"},          // a space before the ';' is no entity
-      {u"<X>y", u"<X>y"},             // unknown tags show as text
+      {u"&am p;", u"&am p;"},  // a space before the ';' is no entity
+      {u"<X>y", u"<X>y"},      // unknown tags show as text
       {u"<TABLE>t</TABLE>", u"<TABLE>t</TABLE>"},
       {u"</BIG>z", u"</BIG>z"},
       {u"line\r\nnext", u"linenext"},  // CR LF are never drawn and never break a line
@@ -223,7 +223,7 @@ TEST(HtmlFont, SizeAndColourAttributesFollowTheirOrder) {
       {u"<FONT SIZE=\"+6\">Wide</FONT>", sized(base + 6)},
       {u"<FONT SIZE=-2>Wide</FONT>", sized(base - 2)},
       {u"<FONT SIZE=big>Wide</FONT>", sized(8)},
-      {u"<FONT SIZE=+x>Wide</FONT>", plain},  // a relative size that is no number is left out
+      {u"<FONT SIZE=+x>Wide</FONT>", plain},            // a relative size that is no number is left out
       {u"<FONT COLOR=RED SIZE=20>Wide</FONT>", plain},  // a colour name ends the attributes
       {u"<FONT SIZE=20 COLOR=RED>Wide</FONT>", sized(20)},
       // Sizes are held to 1000 points either way, and no sum of sizes overflows.
@@ -329,10 +329,38 @@ TEST(HtmlPaint, AlphaChannelModeKeepsTheAlphaOfATransparentBitmap) {
 TEST(HtmlLayout, MalformedMarkupLaysOutWithoutFault) {
   Bmp b = Canvas32(120, 120);
   const char16_t* captions[] = {
-      u"", u"<", u">", u"&", u"&&&", u"<<<", u"<<", u"</>", u"<>", u"<A", u"</A>", u"</A></A></FONT></FONT>",
-      u"<FONT", u"<FONT >x", u"<FONT SIZE>x", u"<FONT SIZE=>x", u"<FONT COLOR=#>x", u"<FONT COLOR=#GGGGGG>x",
-      u"<FONT COLOR=123456789>x", u"<FONT FACE=\">x", u"<FONT FACE=\"\">x", u"&#;", u"&;", u"a&", u"\r", u"\r\n\r\n",
-      u"<BR", u"<P></P></P></P>", u"<A HREF>", u"<A HREF=>x</A>", u"   ", u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
+      u"",
+      u"<",
+      u">",
+      u"&",
+      u"&&&",
+      u"<<<",
+      u"<<",
+      u"</>",
+      u"<>",
+      u"<A",
+      u"</A>",
+      u"</A></A></FONT></FONT>",
+      u"<FONT",
+      u"<FONT >x",
+      u"<FONT SIZE>x",
+      u"<FONT SIZE=>x",
+      u"<FONT COLOR=#>x",
+      u"<FONT COLOR=#GGGGGG>x",
+      u"<FONT COLOR=123456789>x",
+      u"<FONT FACE=\">x",
+      u"<FONT FACE=\"\">x",
+      u"&#;",
+      u"&;",
+      u"a&",
+      u"\r",
+      u"\r\n\r\n",
+      u"<BR",
+      u"<P></P></P></P>",
+      u"<A HREF>",
+      u"<A HREF=>x</A>",
+      u"   ",
+      u"&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;",
   };
   for (const char16_t* c : captions) {
     for (TRect area : {TRect{}, TRect{0, 0, 30, 0}, TRect{0, 0, 1, 0}}) {

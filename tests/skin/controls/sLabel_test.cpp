@@ -153,8 +153,7 @@ void ExpectSamePixels(forms::TBitmap* A, forms::TBitmap* B) {
   ASSERT_EQ(A->Width(), B->Width());
   ASSERT_EQ(A->Height(), B->Height());
   for (int y = 0; y < A->Height(); ++y)
-    for (int x = 0; x < A->Width(); ++x)
-      ASSERT_EQ(At(A, x, y), At(B, x, y)) << x << "," << y;
+    for (int x = 0; x < A->Width(); ++x) ASSERT_EQ(At(A, x, y), At(B, x, y)) << x << "," << y;
 }
 
 TEST_F(SkinnedLabel, CaptionThatDoesNotFitIsShortenedWithAnEllipsis) {
@@ -240,8 +239,7 @@ TEST(HtmlLabelCaption, PlainCaptionDropsEveryTag) {
     const char16_t* plain;
   };
   for (const Case& c : {Case{u"Порт <b>COM1</b> открыт", u"Порт COM1 открыт"},
-                        Case{u"<a href=\"x\">ссылка</a>", u"ссылка"},
-                        Case{u"a < b", u"a < b"},  // no '>' after the '<'
+                        Case{u"<a href=\"x\">ссылка</a>", u"ссылка"}, Case{u"a < b", u"a < b"},  // no '>' after the '<'
                         Case{u"a <", u"a <"}, Case{u"<>x<i>y", u"xy"}, Case{u"", u""}}) {
     skin::TsHTMLLabel l(nullptr);
     l.SetCaption(c.caption);
@@ -267,8 +265,8 @@ TEST_F(SkinnedLabel, LinkFollowsTheMouseAndAClickHandsItsAddressToTheOpenerWhole
   Start(false);
   controlstest::OpenerStub opener(rtl::StringToUtf8(TempFolder()));
   const std::string url = "https://host.test/a b;c|d&e$(touch x)`id`*?";
-  auto* l = NewLabel<skin::TsHTMLLabel>(
-      rtl::Utf8ToString("Журнал: <a href=\"" + url + "\">открыть</a> сейчас").c_str(), 20, 30);
+  auto* l = NewLabel<skin::TsHTMLLabel>(rtl::Utf8ToString("Журнал: <a href=\"" + url + "\">открыть</a> сейчас").c_str(),
+                                        20, 30);
   form->Repaint();
   Pump();
   ASSERT_EQ(l->LinkList().size(), 1u);

@@ -19,7 +19,7 @@ using skin::TsListBox;
 
 namespace {
 
-constexpr std::uint32_t kSelectionRgb = 0x333399;  // the test skin's SELECTION colour 10040115 as 0xRRGGBB
+constexpr std::uint32_t kSelectionRgb = 0x333399;     // the test skin's SELECTION colour 10040115 as 0xRRGGBB
 constexpr std::uint32_t kHotSelectionRgb = 0x0066CC;  // its HOTCOLOR 13395456
 
 class ListBoxTest : public checktest::CheckForm {

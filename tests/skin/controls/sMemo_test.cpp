@@ -28,9 +28,8 @@ class MemoTest : public checktest::CheckForm {
   void StartSkinned() {
     testskin::Skin s = testskin::StandardSkin();
     const std::string edit = "[EDIT]\r\n";
-    s.options.insert(s.options.find(edit) + edit.size(),
-                     "HOTCOLOR=" + std::to_string(kFocusColor) + "\r\nHOTFONTCOLOR=" + std::to_string(kFocusFont) +
-                         "\r\n");
+    s.options.insert(s.options.find(edit) + edit.size(), "HOTCOLOR=" + std::to_string(kFocusColor) +
+                                                             "\r\nHOTFONTCOLOR=" + std::to_string(kFocusFont) + "\r\n");
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Memo");
     manager = NewManager();

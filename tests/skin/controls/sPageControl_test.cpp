@@ -40,7 +40,8 @@ class PageControlTest : public controltest::SkinnedForm {
     }
     // The standard skin's top tabs have a border image; these tests want plain colours per state.
     testskin::Skin s = testskin::StandardSkin();
-    const std::string old = "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
+    const std::string old =
+        "[TABTOP]\r\nTABSCOVERING=2\r\nBORDERSMASK=^0064^0016^0094^0026^0002^0002^0002^0002^3^0^01\r\n";
     const std::string now = "[TABTOP]\r\nTABSCOVERING=2\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + Num(kTab0) +
                             "\r\nHOTCOLOR=" + Num(kTab1) + "\r\nCOLOR2=" + Num(kTab2) +
                             "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
@@ -84,7 +85,9 @@ class PageControlTest : public controltest::SkinnedForm {
     win::SendMessageW(pc->Handle(), win::WM_MOUSEMOVE, 0, win::MAKELPARAM(P.x, P.y));
   }
   // The centre of a page's tab in client coordinates.
-  static TPoint TabCentre(TsPageControl* pc, int Page) { return Centre(pc->GetItemRect(pc->GetPage(Page)->TabIndex())); }
+  static TPoint TabCentre(TsPageControl* pc, int Page) {
+    return Centre(pc->GetItemRect(pc->GetPage(Page)->TabIndex()));
+  }
   // What the window shows at a point of its window rectangle.
   static TColor WindowPixel(forms::TWinControl* c, int x, int y) {
     win::HDC dc = win::GetWindowDC(c->Handle());
@@ -283,10 +286,12 @@ TEST_F(PageControlTest, SkinnedFaceHasThePageSectionAndTabsInTheirStates) {
   ASSERT_TRUE(pc->SkinData()->Skinned());
   // The default section follows the tab position.
   EXPECT_EQ(pc->SkinData()->SkinIndex, manager->GetSkinIndex(u"PAGECONTROL"));
-  EXPECT_EQ(pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0), manager->GetSkinIndex(u"PAGECONTROL") + 1);
+  EXPECT_EQ(pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0),
+            manager->GetSkinIndex(u"PAGECONTROL") + 1);
   // A side without its own section takes the top one (this skin has none for the bottom).
   pc->SetTabPosition(forms::TTabPosition::tpBottom);
-  EXPECT_EQ(pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0), manager->GetSkinIndex(u"PAGECONTROL") + 1);
+  EXPECT_EQ(pc->Perform(SM_ALPHACMD, AlphaCmdWParam(skcGetDefaultSection), 0),
+            manager->GetSkinIndex(u"PAGECONTROL") + 1);
   EXPECT_TRUE(pc->SkinData()->Skinned());
   pc->SetTabPosition(forms::TTabPosition::tpTop);
   ASSERT_TRUE(pc->PreparePageCache());
@@ -706,8 +711,8 @@ TEST_F(PageControlTest, DropDownButtonShowsWhileTabsOverflowAndListsOrdinaryVisi
     forms::TMenuItem* root = pc->DropBtn->Menu->Items();
     for (int i = 0; i < root->Count(); ++i) {
       forms::TMenuItem* it = root->Items(i);
-      out.push_back(rtl::StringToUtf8(it->Caption()) + ":" + std::to_string(it->Tag()) + (it->Checked() ? " checked" : "") +
-                    (it->Enabled() ? "" : " grey"));
+      out.push_back(rtl::StringToUtf8(it->Caption()) + ":" + std::to_string(it->Tag()) +
+                    (it->Checked() ? " checked" : "") + (it->Enabled() ? "" : " grey"));
     }
     return out;
   };

@@ -130,7 +130,7 @@ TEST_F(SkinnedPanel, SideShadowDarkensTheInnerSideAndFadesAway) {
   forms::TBitmap* bmp = Printed(p);
   const auto red = [&](int x) { return static_cast<int>(Pixel(bmp, x, 20) & 0xFF); };
   const int face = static_cast<int>(controltest::kPanelColor & 0xFF);
-  EXPECT_EQ(red(53), face);                     // left of the strip
+  EXPECT_EQ(red(53), face);                    // left of the strip
   EXPECT_LT(red(59), face - face * 40 / 255);  // the edge is darkened by about 48/255
   for (int x = 55; x <= 59; ++x) EXPECT_LE(red(x), red(x - 1)) << x;
   bmp->Free();

@@ -245,8 +245,11 @@ TEST_F(SpeedButtonTest, SkinnedFaceOfEachState) {
     bool flat, hot, down;
     int state;  // expected frame
   } cases[] = {
-      {"normal", false, false, false, 0}, {"hot", false, true, false, 1}, {"down", false, false, true, 2},
-      {"flat normal", true, false, false, 0}, {"flat down: two states only", true, false, true, 1},
+      {"normal", false, false, false, 0},
+      {"hot", false, true, false, 1},
+      {"down", false, false, true, 2},
+      {"flat normal", true, false, false, 0},
+      {"flat down: two states only", true, false, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

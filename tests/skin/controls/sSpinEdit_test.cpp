@@ -61,8 +61,9 @@ class SpinTest : public managertest::ManagerTest {
   // The test skin with an UPDOWNBTN section (and Extra lines after it); Files are added to the skin's folder.
   void LoadSkin(const std::string& Extra = "", const std::vector<testskin::File>& Files = {}) {
     testskin::Skin s = testskin::StandardSkin();
-    s.options += "[UPDOWNBTN]\r\nSTATES=3\r\nCOLOR=255\r\nFONTCOLOR=16776960\r\nHOTCOLOR=65280\r\nHOTFONTCOLOR=16711680\r\n" +
-                 Extra;
+    s.options +=
+        "[UPDOWNBTN]\r\nSTATES=3\r\nCOLOR=255\r\nFONTCOLOR=16776960\r\nHOTCOLOR=65280\r\nHOTFONTCOLOR=16711680\r\n" +
+        Extra;
     for (const testskin::File& f : Files) s.files.push_back(f);
     manager = NewManagerWith(s);
     ASSERT_TRUE(manager->IsActive());
@@ -102,10 +103,11 @@ TEST_F(SpinTest, ValueIsBroughtIntoTheBounds) {
     Int64 set;
     const char16_t* shown;
   } cases[] = {
-      {1, 9999, true, 0, u"1"},         {1, 9999, true, 12000, u"9999"},   {1, 9999, true, 500, u"500"},
-      {0, 0, true, -70000, u"-70000"},  {0, 0, false, -5, u"0"},           {5, 0, true, 1000000, u"1000000"},
-      {5, 0, true, 2, u"5"},            {-10, 10, true, -11, u"-10"},      {3, 3, false, -5, u"3"},
-      {0, 0, true, 9000000000LL, u"9000000000"},  // 64-bit
+      {1, 9999, true, 0, u"1"},     {1, 9999, true, 12000, u"9999"},
+      {1, 9999, true, 500, u"500"}, {0, 0, true, -70000, u"-70000"},
+      {0, 0, false, -5, u"0"},      {5, 0, true, 1000000, u"1000000"},
+      {5, 0, true, 2, u"5"},        {-10, 10, true, -11, u"-10"},
+      {3, 3, false, -5, u"3"},      {0, 0, true, 9000000000LL, u"9000000000"},  // 64-bit
   };
   for (const Case& c : cases) {
     TsSpinEdit* e = NewSpin(c.min, c.max);
@@ -190,15 +192,12 @@ TEST_F(SpinTest, TypedKeysAreThoseOfAWholeNumber) {
     const char16_t* after;
     bool beep;
   } cases[] = {
-      {u"12", 2, 0, u'3', u"123", false},
-      {u"12", 2, 0, u'a', u"12", true},    // refused keys are not typed
-      {u"12", 2, 0, u',', u"12", true},    // no decimal separator in a whole number
-      {u"12", 2, 0, u'-', u"-12", false},  // a sign goes in front
-      {u"12", 1, 0, u'+', u"+12", false},
-      {u"-12", 3, 0, u'+', u"+12", false},  // replacing the other sign
-      {u"+12", 3, 0, u'-', u"-12", false},
-      {u"-12", 3, 0, u'-', u"-12", true},   // a second sign
-      {u"12", 1, 1, u'-', u"12", true},     // a selection not at the start
+      {u"12", 2, 0, u'3', u"123", false},  {u"12", 2, 0, u'a', u"12", true},  // refused keys are not typed
+      {u"12", 2, 0, u',', u"12", true},                                       // no decimal separator in a whole number
+      {u"12", 2, 0, u'-', u"-12", false},                                     // a sign goes in front
+      {u"12", 1, 0, u'+', u"+12", false},  {u"-12", 3, 0, u'+', u"+12", false},  // replacing the other sign
+      {u"+12", 3, 0, u'-', u"-12", false}, {u"-12", 3, 0, u'-', u"-12", true},   // a second sign
+      {u"12", 1, 1, u'-', u"12", true},                                          // a selection not at the start
       {u"12", 0, 1, u'-', u"-2", false},
   };
   TsSpinEdit* e = NewSpin(-100, 100);
@@ -415,7 +414,8 @@ TEST_F(SpinTest, ArrowsAreTheSkinsGlyphImagesInTheButtonsState) {
   };
   const Case cases[] = {
       {"up-down glyph", "GLYPHMASK=!ARROW.BMP!3!0!2\r\n"},
-      {"scroll button glyphs", "[SCROLLBTNTOP]\r\nGLYPHMASK=!ARROW.BMP!3!0!2\r\n[SCROLLBTNBOTTOM]\r\nGLYPHMASK=!ARROW.BMP!3!0!2\r\n"},
+      {"scroll button glyphs",
+       "[SCROLLBTNTOP]\r\nGLYPHMASK=!ARROW.BMP!3!0!2\r\n[SCROLLBTNBOTTOM]\r\nGLYPHMASK=!ARROW.BMP!3!0!2\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

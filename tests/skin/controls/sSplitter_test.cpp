@@ -19,21 +19,23 @@ using skin::TacSplitterState;
 
 namespace {
 
-constexpr TColor kSplitterColor = 0x3060C0;     // "SPLITTER" normal
-constexpr TColor kSplitterHotColor = 0x60C030;  // "SPLITTER" hot
-constexpr TColor kSplitterDownColor = 0xA02080; // "SPLITTER" pressed
-constexpr TColor kUnder = 0x00FF00;             // the target's pixels before painting
+constexpr TColor kSplitterColor = 0x3060C0;      // "SPLITTER" normal
+constexpr TColor kSplitterHotColor = 0x60C030;   // "SPLITTER" hot
+constexpr TColor kSplitterDownColor = 0xA02080;  // "SPLITTER" pressed
+constexpr TColor kUnder = 0x00FF00;              // the target's pixels before painting
 
-const std::string kSections =
-    "[SPLITTER]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + std::to_string(kSplitterColor) + "\r\nHOTCOLOR=" +
-    std::to_string(kSplitterHotColor) + "\r\nCOLOR2=" + std::to_string(kSplitterDownColor) + "\r\n";
+const std::string kSections = "[SPLITTER]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + std::to_string(kSplitterColor) +
+                              "\r\nHOTCOLOR=" + std::to_string(kSplitterHotColor) +
+                              "\r\nCOLOR2=" + std::to_string(kSplitterDownColor) + "\r\n";
 
 constexpr win::WPARAM kLeftButton = 0x0001;
 win::LPARAM At(int X, int Y) { return static_cast<win::LPARAM>((Y << 16) | (X & 0xFFFF)); }
 
 // A splitter being read from a stream.
 struct LoadingSplitter : skin::TsSplitter {
-  explicit LoadingSplitter(rtl::TComponent* Owner) : TsSplitter(Owner) { rtl::TComponent::SetState(rtl::csLoading, true); }
+  explicit LoadingSplitter(rtl::TComponent* Owner) : TsSplitter(Owner) {
+    rtl::TComponent::SetState(rtl::csLoading, true);
+  }
 };
 
 class SkinnedSplitter : public controltest::SkinnedForm {
@@ -90,7 +92,7 @@ class SkinnedSplitter : public controltest::SkinnedForm {
 TEST_F(SkinnedSplitter, GripRectangleIsTheMiddleThirdAlongTheSplitter) {
   Start(false);
   skin::TsSplitter s(nullptr);  // no parent: nothing aligns it
-  s.SetBounds(0, 0, 6, 91);  // a third of 91 is 30, centred at 30
+  s.SetBounds(0, 0, 6, 91);     // a third of 91 is 30, centred at 30
   EXPECT_EQ(s.GetGripRect(true), (forms::TRect{0, 30, 6, 60}));
   EXPECT_EQ(s.GetGripRect(false), (forms::TRect{1, 30, 5, 60}));
   s.SetAlign(TAlign::alTop);

@@ -76,9 +76,9 @@ TEST_F(SkinnedStatusBar, CacheShowsTheSectionWithTextsButNotInOwnerDrawnPanels) 
   b->SkinData()->SetBGChanged(true);
   forms::TBitmap* bmp = Painted(b);
   EXPECT_EQ(Pixel(bmp, 2, 2), controltest::kStatusBarColor);
-  EXPECT_GT(Differing(bmp, {1, 1, 79, 21}, controltest::kStatusBarColor), 0);   // the text of panel 0
-  EXPECT_EQ(Differing(bmp, {81, 1, 159, 21}, controltest::kStatusBarColor), 0); // left to its handler
-  ASSERT_FALSE(drawn.empty());  // once per cache rebuild
+  EXPECT_GT(Differing(bmp, {1, 1, 79, 21}, controltest::kStatusBarColor), 0);    // the text of panel 0
+  EXPECT_EQ(Differing(bmp, {81, 1, 159, 21}, controltest::kStatusBarColor), 0);  // left to its handler
+  ASSERT_FALSE(drawn.empty());                                                   // once per cache rebuild
   for (const TRect& r : drawn) EXPECT_EQ(r, (TRect{81, 1, 159, 21}));
   bmp->Free();
 }
@@ -93,8 +93,8 @@ TEST_F(SkinnedStatusBar, PanelImageCornersKeyedOutShowTheBar) {
   for (int i = 0; i < 2; ++i) {
     TRect r = b->SkinnedPanelRect(i);
     win::InflateRect(&r, -1, -1);
-    for (const auto& [x, y] : {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1},
-                               {r.right - 1, r.bottom - 1}})
+    for (const auto& [x, y] :
+         {std::pair{r.left, r.top}, {r.right - 1, r.top}, {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
       EXPECT_EQ(Pixel(bmp, x, y), controltest::kStatusBarColor) << i << ": " << x << "," << y;
     EXPECT_EQ(Pixel(bmp, r.left + 1, r.top), 0x806040);  // the frame's own pixels next to the corner
   }

@@ -22,17 +22,14 @@ TEST(SpinEditValue, WrittenValueFollowsTheLimitRules) {
     bool negatives;
     rtl::Int64 shown;
   } cases[] = {
-      {0, 1, 9999, false, 1},        // a received 0 shows as the minimum
-      {12345, 1, 9999, false, 9999},
-      {500, 1, 9999, false, 500},
-      {-5, 1, 99999, false, 1},      // negative: max(MinValue, 0)
-      {-5, -10, 0, false, 0},        // ... which is 0 here, and a MaxValue of 0 does not limit
-      {-5, -10, 10, true, -5},
-      {-50, -10, 10, true, -10},
-      {7, 0, 5, false, 5},           // MinValue 0 does not limit
-      {1000, 0, 0, false, 1000},
-      {1000, 5, 5, false, 1000},     // equal bounds: no limit
-      {-3, 5, 5, false, 5},          // the negative rule still applies
+      {0, 1, 9999, false, 1},  // a received 0 shows as the minimum
+      {12345, 1, 9999, false, 9999}, {500, 1, 9999, false, 500},
+      {-5, 1, 99999, false, 1},  // negative: max(MinValue, 0)
+      {-5, -10, 0, false, 0},    // ... which is 0 here, and a MaxValue of 0 does not limit
+      {-5, -10, 10, true, -5},       {-50, -10, 10, true, -10},
+      {7, 0, 5, false, 5},                                       // MinValue 0 does not limit
+      {1000, 0, 0, false, 1000},     {1000, 5, 5, false, 1000},  // equal bounds: no limit
+      {-3, 5, 5, false, 5},                                      // the negative rule still applies
   };
   for (const Case& c : cases)
     EXPECT_EQ(spinLimitedValue(c.value, c.min, c.max, c.negatives), c.shown)

@@ -37,10 +37,14 @@ std::string Seen(const char* name) {
 }
 
 TEST_F(LibraryStartup, UnitsStartInTheLibraryOrderAndStopInReverse) {
-  RegisterSkinUnit(supSpinEdit, [] { log.push_back(Seen("start 33")); }, [] { log.push_back(Seen("stop 33")); });
-  RegisterSkinUnit(supMaskEdit, [] { log.push_back(Seen("start 9")); }, [] { log.push_back(Seen("stop 9")); });
-  RegisterSkinUnit(supSkinMenus, [] { log.push_back(Seen("start 17")); }, nullptr);
-  RegisterSkinUnit(16, [] { log.push_back(Seen("start 16")); }, [] { log.push_back(Seen("stop 16")); });
+  RegisterSkinUnit(
+      supSpinEdit, [] { log.push_back(Seen("start 33")); }, [] { log.push_back(Seen("stop 33")); });
+  RegisterSkinUnit(
+      supMaskEdit, [] { log.push_back(Seen("start 9")); }, [] { log.push_back(Seen("stop 9")); });
+  RegisterSkinUnit(
+      supSkinMenus, [] { log.push_back(Seen("start 17")); }, nullptr);
+  RegisterSkinUnit(
+      16, [] { log.push_back(Seen("start 16")); }, [] { log.push_back(Seen("stop 16")); });
 
   StartSkinLibrary();
   EXPECT_TRUE(SkinLibraryStarted());
@@ -50,17 +54,19 @@ TEST_F(LibraryStartup, UnitsStartInTheLibraryOrderAndStopInReverse) {
   StopSkinLibrary();
   EXPECT_FALSE(SkinLibraryStarted());
 
-  const std::vector<std::string> expected = {
-      "start 9",                   // before the standard glyphs are made
-      "start 16 glyphs",           // right after the library's own unit at the same place
-      "start 17 glyphs",           // before the glyph painter's table
-      "start 33 glyphs excluded",  // last
-      "stop 33 glyphs excluded",   "stop 16 glyphs", "stop 9"};
+  const std::vector<std::string> expected = {"start 9",          // before the standard glyphs are made
+                                             "start 16 glyphs",  // right after the library's own unit at the same place
+                                             "start 17 glyphs",  // before the glyph painter's table
+                                             "start 33 glyphs excluded",  // last
+                                             "stop 33 glyphs excluded",
+                                             "stop 16 glyphs",
+                                             "stop 9"};
   EXPECT_EQ(log, expected);
 }
 
 TEST_F(LibraryStartup, NestedStartsRunTheUnitsOnceAndShutdownFreesWhatStartUpMade) {
-  RegisterSkinUnit(supButton, [] { ++starts; }, [] { ++stops; });
+  RegisterSkinUnit(
+      supButton, [] { ++starts; }, [] { ++stops; });
   StartSkinLibrary();
   TsCharImageList* glyphs = StdCharGlyphs;
   StartSkinLibrary();
@@ -98,12 +104,15 @@ TEST_F(LibraryStartup, StandardGlyphsShowTheirIconsAndCaptionSymbols) {
       // A box outline (the missing glyph) would ink the top-left corner.
       {6, "check mark", {{21, 6, 26, 10}, {4, 11, 9, 15}, {12, 19, 16, 23}}, {{3, 3, 10, 9}, {20, 18, 28, 24}}},
       // A letter would leave the corners empty.
-      {24, "close: an X", {{6, 4, 8, 6}, {24, 4, 26, 6}, {6, 21, 8, 23}, {24, 21, 26, 23}, {14, 12, 18, 15}},
+      {24,
+       "close: an X",
+       {{6, 4, 8, 6}, {24, 4, 26, 6}, {6, 21, 8, 23}, {24, 21, 26, 23}, {14, 12, 18, 15}},
        {{12, 3, 20, 7}, {5, 10, 10, 16}, {22, 10, 27, 16}, {12, 19, 20, 24}}},
       {21, "minimise: a bar at the bottom", {{6, 22, 20, 24}}, {{0, 0, 32, 22}, {22, 22, 32, 24}}},
-      {22, "maximise: a window", {{6, 4, 26, 6}, {6, 8, 7, 20}, {25, 8, 26, 20}, {6, 23, 26, 24}},
-       {{8, 7, 24, 22}}},
-      {23, "restore: two windows", {{6, 11, 19, 13}, {13, 4, 26, 6}, {25, 6, 26, 16}},
+      {22, "maximise: a window", {{6, 4, 26, 6}, {6, 8, 7, 20}, {25, 8, 26, 20}, {6, 23, 26, 24}}, {{8, 7, 24, 22}}},
+      {23,
+       "restore: two windows",
+       {{6, 11, 19, 13}, {13, 4, 26, 6}, {25, 6, 26, 16}},
        {{8, 14, 18, 22}, {20, 17, 26, 24}, {15, 7, 24, 10}}},
   };
   for (const auto& c : cases) {

@@ -321,8 +321,8 @@ TEST(SkinData, OuterEffectFromASkinImage) {
   for (const char* drawMode : {"00", "08"}) {
     testskin::Skin skin = testskin::StandardSkin();
     skin.options.insert(skin.options.find("TITLEHEIGHT"),
-                        std::string("SH_SOURCE=1\r\nSH_MASK=^0064^0000^0070^0012^0002^0002^0002^0002^1^1^") +
-                            drawMode + "\r\nLO_SOURCE=0\r\n");
+                        std::string("SH_SOURCE=1\r\nSH_MASK=^0064^0000^0070^0012^0002^0002^0002^0002^1^1^") + drawMode +
+                            "\r\nLO_SOURCE=0\r\n");
     for (int ppi : {96, 144}) {
       SCOPED_TRACE(std::string(drawMode) + " at " + std::to_string(ppi));
       Loaded l(skin, ppi == 144, ppi);
@@ -427,7 +427,7 @@ TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
   EXPECT_EQ(g.Props[0].Color, 255);
   EXPECT_EQ(g.Props[1].Color, 16777215);  // the parent's
   EXPECT_EQ(g.States, 3);
-  EXPECT_EQ(g.GlowCount, 1);              // not a number: the parent's
+  EXPECT_EQ(g.GlowCount, 1);  // not a number: the parent's
   EXPECT_EQ(g.BorderIndex, -2);
   EXPECT_EQ(data->gd[data->SectionIndex(u"FORM")].Props[0].Color, 15790320);
   const int image = data->MaskIndex(String(u"EXTRA"), String(u"IMG"));

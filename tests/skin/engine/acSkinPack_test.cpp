@@ -134,8 +134,8 @@ TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
       {"bomb", ZeroEntries(150, 1u << 20, 1u << 20)},
       // 300 KB of garbage claiming 250 MB.
       {"garbage claiming much", "ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
-                                    testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" +
-                                    testskin::LE32(250u << 20) + junk},
+                                    testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(250u << 20) +
+                                    junk},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +205,7 @@ TEST(PackedSkin, FindBytes) {
   struct Case {
     const char *pattern, *text;
     int pos;
-  } cases[] = {{"abc", "xxabc", 3}, {"abc", "abc", 1}, {"aab", "aaab", 2}, {"abcd", "abc", 0},
+  } cases[] = {{"abc", "xxabc", 3}, {"abc", "abc", 1},    {"aab", "aaab", 2},  {"abcd", "abc", 0},
                {"", "abc", 0},      {"xyz", "abcabc", 0}, {"bcb", "abcbcb", 2}};
   for (const Case& c : cases) EXPECT_EQ(FindBytes(c.pattern, c.text), c.pos) << c.pattern << " in " << c.text;
 }
@@ -278,7 +278,11 @@ TEST(SkinFonts, FontDataStreamsWithTheFormAndCopies) {
   rtl::TMemoryStream stored;
   rtl::TWriter(&stored).WriteProperties(font);
   // The font's bytes stand as they are behind the binary property's byte count.
-  EXPECT_NE(Text(&stored).find(std::string("\x08" "FontData\x0A\x05\0\0\0" "bytes", 19)), std::string::npos);
+  EXPECT_NE(Text(&stored).find(std::string("\x08"
+                                           "FontData\x0A\x05\0\0\0"
+                                           "bytes",
+                                           19)),
+            std::string::npos);
 
   fontstore::TacEmbeddedFonts copy(nullptr);
   fontstore::TacEmbeddedFont* read = copy.Add();
@@ -290,7 +294,10 @@ TEST(SkinFonts, FontDataStreamsWithTheFormAndCopies) {
   EXPECT_EQ(read->FileName(), u"a.ttf");
   // A stored size beyond the stream is a read error, not a read past it.
   rtl::TMemoryStream damaged;
-  damaged.WriteBuffer("\x08" "FontData\x0A", 10);
+  damaged.WriteBuffer(
+      "\x08"
+      "FontData\x0A",
+      10);
   damaged.WriteBuffer(testskin::LE32(1000).data(), 4);
   damaged.WriteBuffer("abc", 3);
   damaged.SetPosition(0);

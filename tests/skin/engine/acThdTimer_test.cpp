@@ -51,15 +51,15 @@ TEST_F(AnimTimer, InitDataSetsStepsFromTheStateAndTheRemainingGlow) {
     double glowStep;
     int iteration;
   } cases[] = {
-      {-1, 255, 0, false, 18, 255.0 / 18, 7},      // fade-out: three times the steps; AIteration kept
-      {-1, 255, 0, true, 9, 255.0 / 9, 7},         // fast
-      {-1, 0, 2, false, 6, 0, 7},                  // blend
-      {-1, 0, 1, false, 6, 42.5, 0},               // fade-in from nothing
-      {0, 127.5, 1, false, 3, 42.5, 0},            // fade-in interrupting a fade-out goes on from its Glow
-      {0, 1, 1, false, 6, 254.0 / 6, 0},           // at least one step; round((254) * 6 / 255) = 6
-      {1, 102, 0, false, 18, 102.0 / 18, 11},      // fade-out after a fade-in: round(153 * 18 / 255) = 11
-      {2, 60, 1, false, 6, 32.5, 7},               // a running blend: 6 steps
-      {0, 300, 1, false, 1, 0, 0},                 // Glow clamped to 255: at least one step
+      {-1, 255, 0, false, 18, 255.0 / 18, 7},  // fade-out: three times the steps; AIteration kept
+      {-1, 255, 0, true, 9, 255.0 / 9, 7},     // fast
+      {-1, 0, 2, false, 6, 0, 7},              // blend
+      {-1, 0, 1, false, 6, 42.5, 0},           // fade-in from nothing
+      {0, 127.5, 1, false, 3, 42.5, 0},        // fade-in interrupting a fade-out goes on from its Glow
+      {0, 1, 1, false, 6, 254.0 / 6, 0},       // at least one step; round((254) * 6 / 255) = 6
+      {1, 102, 0, false, 18, 102.0 / 18, 11},  // fade-out after a fade-in: round(153 * 18 / 255) = 11
+      {2, 60, 1, false, 6, 32.5, 7},           // a running blend: 6 steps
+      {0, 300, 1, false, 1, 0, 0},             // Glow clamped to 255: at least one step
   };
   for (const Case& c : cases) {
     TacThreadedTimer t(nullptr);
@@ -156,8 +156,7 @@ TEST_F(AnimTimer, AnimationEventsFollowTheManagersButtonEventsForGlobalDefaults)
       {E::aeMouseDown, TacAnimatEvents{E::aeGlobalDef}, false},
       {E::aeGlobalDef, TacAnimatEvents{E::aeGlobalDef}, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(AnimEventAllowed(c.event, c.events, m), c.allowed) << static_cast<int>(c.event);
+  for (const Case& c : cases) EXPECT_EQ(AnimEventAllowed(c.event, c.events, m), c.allowed) << static_cast<int>(c.event);
 }
 
 // ---- State transitions of a skinned control ---------------------------------------------------------------------

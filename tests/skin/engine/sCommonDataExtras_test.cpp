@@ -55,8 +55,8 @@ TEST_F(BoundLabel, PlacedAroundTheControlByLayout) {
   struct Case {
     CL layout;
     int Off, Ind;
-  } cases[] = {{CL::sclLeft, 2, 4},       {CL::sclTopLeft, 2, 4},  {CL::sclTopCenter, 0, 1},
-               {CL::sclBottomRight, 3, 2}, {CL::sclRight, 1, 5},    {CL::sclRightTop, 2, 0}};
+  } cases[] = {{CL::sclLeft, 2, 4},        {CL::sclTopLeft, 2, 4}, {CL::sclTopCenter, 0, 1},
+               {CL::sclBottomRight, 3, 2}, {CL::sclRight, 1, 5},   {CL::sclRightTop, 2, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout));
     TsBoundLabel* b = LabelFor(p, c.layout);

@@ -52,16 +52,16 @@ class CommonData : public managertest::ManagerTest {
 TEST_F(CommonData, SectionFollowsNameKindAndDefault) {
   struct Case {
     int kind;
-    const char16_t* section;     // set before the control is loaded
-    const char16_t* stored;      // SkinSection afterwards
-    const char16_t* expected;    // section whose index the data takes; nullptr: none
+    const char16_t* section;   // set before the control is loaded
+    const char16_t* stored;    // SkinSection afterwards
+    const char16_t* expected;  // section whose index the data takes; nullptr: none
   } cases[] = {
-      {COC_TsCustomPanel, u"", u"", u"PANEL"},                 // asks the control for its default section
-      {COC_TsEdit, u"edit", u"EDIT", u"EDIT"},                 // a name is stored upper-case
+      {COC_TsCustomPanel, u"", u"", u"PANEL"},  // asks the control for its default section
+      {COC_TsEdit, u"edit", u"EDIT", u"EDIT"},  // a name is stored upper-case
       {COC_TsCustomPanel, u"Panel_Low", u"PANEL_LOW", u"PANEL_LOW"},
-      {98, u"", u"TOOLBUTTON", u"TOOLBUTTON"},                 // fixed sections of some kinds
+      {98, u"", u"TOOLBUTTON", u"TOOLBUTTON"},  // fixed sections of some kinds
       {COC_TacGraphItem, u"", u"EDIT", u"EDIT"},
-      {200, u"", u"TESTSKIN::SKINNEDCONTROL", nullptr},        // other kinds: the owner's class name
+      {200, u"", u"TESTSKIN::SKINNEDCONTROL", nullptr},  // other kinds: the owner's class name
       {COC_TsCustomPanel, u"NoSuchSection", u"NOSUCHSECTION", nullptr},
   };
   for (const Case& c : cases) {
@@ -231,7 +231,7 @@ TEST_F(CommonData, MouseAboveFollowsTheKind) {
     int state;   // GetCtrlState then
   } cases[] = {
       {COC_TsButton, u"BUTTON", true, 1},
-      {COC_TsEdit, u"EDIT", true, 0},          // edits are never hot from the mouse alone
+      {COC_TsEdit, u"EDIT", true, 0},           // edits are never hot from the mouse alone
       {COC_TsCustomPanel, u"PANEL", false, 0},  // containers never mark the mouse
       {COC_TsPageControl, u"PANEL", false, 0},
   };
@@ -279,7 +279,7 @@ TEST_F(CommonData, GraphicButtonHandingTheRepaintBackIsRepaintedOnce) {
 TEST_F(CommonData, CustomColorRestoresTheColourTheControlHad) {
   SkinnedControl* c = NewControl(COC_TsEdit, {0, 0, 40, 20}, nullptr, u"EDIT");
   const TColor skin = c->Color();
-  c->SkinData->SetCustomColor(true);   // remembers nothing yet: keeps the current colour
+  c->SkinData->SetCustomColor(true);  // remembers nothing yet: keeps the current colour
   c->SetColor(forms::clLime);
   c->SkinData->SetCustomColor(false);  // remembers lime; the skin colour comes back
   EXPECT_EQ(c->Color(), skin);
@@ -386,7 +386,10 @@ TEST_F(CommonData, DirectDeliveryAndSkinnedQuestion) {
 
   c->Codes.clear();
   std::vector<win::UINT> direct;
-  c->SkinData->WndProc = [&](forms::TMessage& m) { direct.push_back(m.Msg); m.Result = 77; };
+  c->SkinData->WndProc = [&](forms::TMessage& m) {
+    direct.push_back(m.Msg);
+    m.Result = 77;
+  };
   EXPECT_EQ(SendMessageDirect(c->Handle(), 0x7001, 0, 0), 77);
   EXPECT_EQ(direct, std::vector<win::UINT>{0x7001});
   EXPECT_TRUE(c->Codes.empty()) << "the window manager is bypassed";
@@ -520,8 +523,8 @@ TEST_F(CommonData, BackgroundColourMixesBySectionTransparency) {
   plain->SetColor(kParentColor);
   plain->HandleNeeded();
   auto mix = [](TColor p, TColor c, int w) {
-    return static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(c),
-                                                 static_cast<std::uint8_t>(w)));
+    return static_cast<TColor>(
+        MixColorsWeighted(static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(c), static_cast<std::uint8_t>(w)));
   };
   struct Case {
     const char16_t* section;

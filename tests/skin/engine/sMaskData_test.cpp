@@ -36,28 +36,108 @@ TEST(ImageDescriptor, EveryFormBecomesTheFixedColumnForm) {
       {"~", "&" + Zeros(32) + "30" + "1" + "01" + "000000"},
       {"!AB", "&" + Zeros(32) + "30" + "0" + "01" + "000000" + "AB"},
       {"^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01",
-       "&0000001600600056" "0003000300030003" "3" "1" "0" "01" "000000"},
+       "&0000001600600056"
+       "0003000300030003"
+       "3"
+       "1"
+       "0"
+       "01"
+       "000000"},
       // All borders 0000: a common border from word 12, else half a frame minus half a pixel.
       {"^0000^0000^0060^0020^0000^0000^0000^0000^3^0^01^0005",
-       "&0000000000600020" "0005000500050005" "3" "0" "0" "01" "000000"},
+       "&0000000000600020"
+       "0005000500050005"
+       "3"
+       "0"
+       "0"
+       "01"
+       "000000"},
       {"^0000^0000^0060^0020^0000^0000^0000^0000^3^0^01^0000",
-       "&0000000000600020" "0009000900090009" "3" "0" "0" "01" "000000"},
-      {"@0000@0000@0016@0016@1@0", "&0000000000160016" + Zeros(16) + "1" "0" "2" "00000000"},
+       "&0000000000600020"
+       "0009000900090009"
+       "3"
+       "0"
+       "0"
+       "01"
+       "000000"},
+      {"@0000@0000@0016@0016@1@0", "&0000000000160016" + Zeros(16) +
+                                       "1"
+                                       "0"
+                                       "2"
+                                       "00000000"},
       // Mask type from the 25th character, file from word 7.
-      {"~0010~0020~0030~0040~01~1~TEX.BMP", "&0010002000300040" + Zeros(16) + "1" "1" "1" "01" "00" "0000" "TEX.BMP"},
-      {"~0010~0020~0030~0040~02", "&0010002000300040" + Zeros(16) + "1" "0" "1" "02" "00" "0000"},
-      {"!B.BMP!3!1!0!0004!0005!0006!0007!02", "&" + Zeros(16) + "0004000500060007" "3" "1" "0" "02" "000000" "B.BMP"},
-      {"!P.PNG!1!0!1", "&" + Zeros(32) + "1" "0" "1" "00" "000000" "P.PNG"},
-      {"!G.PNG!2!0!2!0001!0002!0003!0004!05", "&0001000200030004" + Zeros(16) + "2" "0" "2" "05" "000000" "G.PNG"},
-      {"!G.PNG!1!0!7", "&" + Zeros(32) + "1" "0" "4" "00" "000000" "G.PNG"},
-      {"!GL.BMP!2!0!3", "&" + Zeros(32) + "10" "3" "00" "000000" "GL.BMP"},
-      {"!GL.BMP!2!0!3!0001!0002!0003!0004!01", "&" + Zeros(16) + "0001000200030004" "2" "0" "3" "01" "000000" "GL.BMP"},
+      {"~0010~0020~0030~0040~01~1~TEX.BMP", "&0010002000300040" + Zeros(16) +
+                                                "1"
+                                                "1"
+                                                "1"
+                                                "01"
+                                                "00"
+                                                "0000"
+                                                "TEX.BMP"},
+      {"~0010~0020~0030~0040~02", "&0010002000300040" + Zeros(16) +
+                                      "1"
+                                      "0"
+                                      "1"
+                                      "02"
+                                      "00"
+                                      "0000"},
+      {"!B.BMP!3!1!0!0004!0005!0006!0007!02", "&" + Zeros(16) +
+                                                  "0004000500060007"
+                                                  "3"
+                                                  "1"
+                                                  "0"
+                                                  "02"
+                                                  "000000"
+                                                  "B.BMP"},
+      {"!P.PNG!1!0!1", "&" + Zeros(32) +
+                           "1"
+                           "0"
+                           "1"
+                           "00"
+                           "000000"
+                           "P.PNG"},
+      {"!G.PNG!2!0!2!0001!0002!0003!0004!05", "&0001000200030004" + Zeros(16) +
+                                                  "2"
+                                                  "0"
+                                                  "2"
+                                                  "05"
+                                                  "000000"
+                                                  "G.PNG"},
+      {"!G.PNG!1!0!7", "&" + Zeros(32) +
+                           "1"
+                           "0"
+                           "4"
+                           "00"
+                           "000000"
+                           "G.PNG"},
+      {"!GL.BMP!2!0!3", "&" + Zeros(32) +
+                            "10"
+                            "3"
+                            "00"
+                            "000000"
+                            "GL.BMP"},
+      {"!GL.BMP!2!0!3!0001!0002!0003!0004!01", "&" + Zeros(16) +
+                                                   "0001000200030004"
+                                                   "2"
+                                                   "0"
+                                                   "3"
+                                                   "01"
+                                                   "000000"
+                                                   "GL.BMP"},
   };
   for (const Case& c : cases) EXPECT_EQ(NormalizeImageDescriptor(c.value), c.expected) << c.value;
 }
 
 TEST(ImageDescriptor, FieldsAreReadByPosition) {
-  const std::string d = "&0001000200030004" "0005000600070008" "3" "1" "2" "16" "000000" "F.BMP";
+  const std::string d =
+      "&0001000200030004"
+      "0005000600070008"
+      "3"
+      "1"
+      "2"
+      "16"
+      "000000"
+      "F.BMP";
   EXPECT_EQ(DescriptorRect4(d), (TRect{1, 2, 3, 4}));
   EXPECT_EQ(DescriptorField(d, 18, 4), 5);
   EXPECT_EQ(DescriptorField(d, 34, 1), 3);
@@ -74,19 +154,20 @@ TEST(ImageDescriptor, NonNumericFieldsRaiseTheConversionError) {
 }
 
 TEST(ImageDescriptor, ImageValues) {
-  for (const char16_t* v : {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG"}) EXPECT_TRUE(IsImageValue(v)) << rtl::StringToAnsi(v);
+  for (const char16_t* v : {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG"})
+    EXPECT_TRUE(IsImageValue(v)) << rtl::StringToAnsi(v);
   for (const char16_t* v : {u"", u"A.PNG", u"12", u"TRUE"}) EXPECT_FALSE(IsImageValue(v)) << rtl::StringToAnsi(v);
 }
 
 TEST(OptionsReading, InheritedValuesFollowParentsAndStop) {
-  auto ini = Ini(
-      u"[BASE]\nSTATES=2\nCOLOR=100\nFLAG=TRUE\nTEXT=base\nBIG=900\n"
-      u"[MID]\nPARENTCLASS=BASE\nCOLOR=-5\n"
-      u"[LEAF]\nPARENTCLASS=MID\nFLAG=true\n"
-      u"[SELF]\nPARENTCLASS=SELF\n"
-      u"[CYCA]\nPARENTCLASS=CYCB\n"
-      u"[CYCB]\nPARENTCLASS=CYCA\n"
-      u"[BAD]\nSTATES=many\nPARENTCLASS=BASE\n");
+  auto ini =
+      Ini(u"[BASE]\nSTATES=2\nCOLOR=100\nFLAG=TRUE\nTEXT=base\nBIG=900\n"
+          u"[MID]\nPARENTCLASS=BASE\nCOLOR=-5\n"
+          u"[LEAF]\nPARENTCLASS=MID\nFLAG=true\n"
+          u"[SELF]\nPARENTCLASS=SELF\n"
+          u"[CYCA]\nPARENTCLASS=CYCB\n"
+          u"[CYCB]\nPARENTCLASS=CYCA\n"
+          u"[BAD]\nSTATES=many\nPARENTCLASS=BASE\n");
   EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"STATES", 3, 255), 2);
   EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"COLOR", 7, 1000), 100);  // -5 in MID counts as absent
   EXPECT_EQ(ReadInheritedInt(*ini, u"LEAF", u"BIG", 0, 255), 255);
@@ -108,9 +189,12 @@ String Chain(int length, int cycleTo = -1) {
   String text;
   for (int i = 0; i < length; ++i) {
     text += u"[C" + rtl::IntToStr(i) + u"]\n";
-    if (i + 1 < length) text += u"PARENTCLASS=C" + rtl::IntToStr(i + 1) + u"\n";
-    else if (cycleTo >= 0) text += u"PARENTCLASS=C" + rtl::IntToStr(cycleTo) + u"\nVALUE=7\n";
-    else text += u"VALUE=7\n";
+    if (i + 1 < length)
+      text += u"PARENTCLASS=C" + rtl::IntToStr(i + 1) + u"\n";
+    else if (cycleTo >= 0)
+      text += u"PARENTCLASS=C" + rtl::IntToStr(cycleTo) + u"\nVALUE=7\n";
+    else
+      text += u"VALUE=7\n";
   }
   return text;
 }
@@ -216,8 +300,8 @@ TEST(ScaleSkinImage, MaskedFramesGrowWithBordersKeptInsideTheFrame) {
   EXPECT_EQ(m.Width, 45);
   EXPECT_EQ(m.Height, 30);
   EXPECT_EQ(m.WL, 15);
-  EXPECT_EQ(m.WT, 8);               // 7.5 rounded
-  EXPECT_EQ(m.WR, 45 - 15 - 1);     // 60 would pass the frame
+  EXPECT_EQ(m.WT, 8);            // 7.5 rounded
+  EXPECT_EQ(m.WR, 45 - 15 - 1);  // 60 would pass the frame
   EXPECT_EQ(m.WB, 30 - 8 - 1);
   delete m.Bmp;
 }

@@ -55,8 +55,8 @@ TEST_F(VclUtils, ColoursUnderAnActiveSkinComeFromItsPaletteAndSections) {
       {forms::clActiveCaption, main},  // the skin has no title section
       {forms::clWindow, m->PaletteColor(P::pcEditBG)},
       {forms::clHighlightText, m->PaletteColor(P::pcSelectionText_Focused)},
-      {forms::clInfoBk, 14745599},    // the hint section's colour
-      {forms::clInfoText, 4210752},   // and its font colour
+      {forms::clInfoBk, 14745599},   // the hint section's colour
+      {forms::clInfoText, 4210752},  // and its font colour
       {forms::clBtnShadow, static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(main), 0, 180))},
       {static_cast<TColor>(0xFF0000B4u), m->PaletteColor(P::pcBtnRedText)},
       {static_cast<TColor>(0xFFC9FFD2u), m->PaletteColor(P::pcEditBG_Ok)},
@@ -73,8 +73,8 @@ TEST_F(VclUtils, ClassNamesAreCutTo127Characters) {
   wc.lpfnWndProc = win::DefWindowProcW;
   wc.lpszClassName = name.c_str();
   ASSERT_NE(win::RegisterClassW(&wc), 0);
-  win::HWND w = win::CreateWindowExW(0, name.c_str(), u"", win::WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                     nullptr);
+  win::HWND w =
+      win::CreateWindowExW(0, name.c_str(), u"", win::WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(GetWindowClassName(w), name.substr(0, 127));
   win::SetWindowTextW(w, u"Some text");
@@ -259,8 +259,8 @@ TEST_F(VclUtils, GraphicChildrenApartAndOverTheEdgeLandAtTheirPlaces) {
     const char* what;
   } cases[] = {
       {13, 14, 0x00FF00u, "under the first child"}, {15, 16, 0xFF0000u, "the first child"},
-      {27, 28, 0xFFFFFFu, "between the children"},   {37, 34, 0x00FF00u, "under the child at the edge"},
-      {41, 38, 0xFF0000u, "the child at the edge"},  {42, 38, 0xFFFFFFu, "beyond the container"},
+      {27, 28, 0xFFFFFFu, "between the children"},  {37, 34, 0x00FF00u, "under the child at the edge"},
+      {41, 38, 0xFF0000u, "the child at the edge"}, {42, 38, 0xFFFFFFu, "beyond the container"},
   };
   for (const Case& c : cases) EXPECT_EQ(animtest::Rgb(target, c.x, c.y), c.rgb) << c.what;
   delete target;
@@ -439,9 +439,9 @@ TEST_F(VclUtils, SectionsShowTheirParentByTransparencyAndBorderDrawMode) {
     int state;
     bool transparent;
   } cases[] = {
-      {u"CHECKBOX", 0, true},  {u"CHECKBOX", 1, true},  {u"BUTTON", 0, false}, {u"BUTTON", 2, false},
-      {u"SEETHRU", 0, true},   {u"SEETHRU", 1, true},   {u"SEETHRU", 9, true},
-      {u"SEETHRUC", 0, false}, {u"SEETHRUC", 1, false}, {u"FAINT", 0, false},
+      {u"CHECKBOX", 0, true},  {u"CHECKBOX", 1, true}, {u"BUTTON", 0, false}, {u"BUTTON", 2, false},
+      {u"SEETHRU", 0, true},   {u"SEETHRU", 1, true},  {u"SEETHRU", 9, true}, {u"SEETHRUC", 0, false},
+      {u"SEETHRUC", 1, false}, {u"FAINT", 0, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SectionIsTransparent(m, m->GetSkinIndex(c.section), c.state, &child), c.transparent)

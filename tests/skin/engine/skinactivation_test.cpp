@@ -333,12 +333,12 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
     g.ParentClass = parent;
     d.gd.push_back(g);
   };
-  section(u"BUTTON", u"");         // 0
-  section(u"SPEEDBUTTON", u"BUTTON");  // 1
+  section(u"BUTTON", u"");                 // 0
+  section(u"SPEEDBUTTON", u"BUTTON");      // 1
   section(u"TOOLBUTTON", u"SPEEDBUTTON");  // 2
-  section(u"SELFREF", u"SELFREF");  // 3
-  section(u"CYCA", u"CYCB");       // 4
-  section(u"CYCB", u"CYCA");       // 5
+  section(u"SELFREF", u"SELFREF");         // 3
+  section(u"CYCA", u"CYCB");               // 4
+  section(u"CYCB", u"CYCA");               // 5
   auto image = [&](int index, const char16_t* name, const char16_t* prop, TacImgType type) {
     TsMaskData md;
     md.SkinIndex = index;
@@ -347,8 +347,8 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
     md.ImgType = type;
     d.ma.push_back(md);
   };
-  image(0, u"BUTTON", u"BORDERSMASK", TacImgType::itisaBorder);  // 0
-  image(0, u"BUTTON", u"PATTERN", TacImgType::itisaTexture);     // 1
+  image(0, u"BUTTON", u"BORDERSMASK", TacImgType::itisaBorder);    // 0
+  image(0, u"BUTTON", u"PATTERN", TacImgType::itisaTexture);       // 1
   image(1, u"SPEEDBUTTON", u"GLYPHMASK", TacImgType::itisaGlyph);  // 2
 
   EXPECT_EQ(m->GetSkinIndex(u"TOOLBUTTON", &d), 2);
@@ -364,8 +364,8 @@ TEST_F(SkinActivation, LookupsFollowParentSectionsAndStopAtCycles) {
     int index;
     const char16_t* section;
   };
-  for (const Miss& c : {Miss{3, u"SELFREF"}, Miss{4, u"CYCA"}, Miss{5, u"CYCB"}, Miss{-1, u"BUTTON"},
-                        Miss{99, u"BUTTON"}}) {
+  for (const Miss& c :
+       {Miss{3, u"SELFREF"}, Miss{4, u"CYCA"}, Miss{5, u"CYCB"}, Miss{-1, u"BUTTON"}, Miss{99, u"BUTTON"}}) {
     EXPECT_EQ(m->GetMaskIndex(c.index, c.section, u"NOSUCH", &d), -1) << rtl::StringToUtf8(c.section);
     EXPECT_EQ(m->GetMaskIndex(c.index, u"NOSUCH", &d), -1);
     EXPECT_EQ(m->GetTextureIndex(c.index, c.section, u"NOSUCH", &d), -1);
@@ -507,7 +507,7 @@ TEST_F(SkinActivation, ScaledPPIFollowsTheScaleModeNotTheMonitor) {
   const struct {
     TacScaleMode mode;
     int ppi;
-  } cases[] = {{TacScaleMode::sm100, 96},  {TacScaleMode::sm125, 120},     {TacScaleMode::sm150, 144},
+  } cases[] = {{TacScaleMode::sm100, 96},  {TacScaleMode::sm125, 120},       {TacScaleMode::sm150, 144},
                {TacScaleMode::sm200, 192}, {TacScaleMode::smCustomPPI, 168}, {TacScaleMode::smOldMode, 96}};
   for (const auto& c : cases) {
     m->Options()->SetPixelsPerInch(168);

@@ -146,10 +146,14 @@ TEST_F(SkinManager, FullSkinDirectoryIsResolvedAgainstTheProgramFolder) {
     std::u16string dir, full;
   };
   const Case cases[] = {
-      {u"..\\Skins", parent + u"Skins/"}, {u"../Skins", parent + u"Skins/"},
-      {u".\\Skins", prog + u"Skins/"},    {u"./Skins", prog + u"Skins/"},
-      {u".", prog},                       {u"Skins", prog + u"Skins/"},
-      {u"/srv/skins", u"/srv/skins/"},    {u"/srv/skins/", u"/srv/skins/"},
+      {u"..\\Skins", parent + u"Skins/"},
+      {u"../Skins", parent + u"Skins/"},
+      {u".\\Skins", prog + u"Skins/"},
+      {u"./Skins", prog + u"Skins/"},
+      {u".", prog},
+      {u"Skins", prog + u"Skins/"},
+      {u"/srv/skins", u"/srv/skins/"},
+      {u"/srv/skins/", u"/srv/skins/"},
       {u"c:\\Skins", u"c:/Skins/"},
   };
   TsSkinManager* m = NewManager();

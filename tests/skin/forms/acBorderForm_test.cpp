@@ -77,7 +77,9 @@ class BorderFormTest : public FormTest {
     forms::TMessage m{win::WM_NCHITTEST, 0, At(r.left + X, r.top + Y), 0};
     return p->BorderForm->Ex_WMNCHitTest(m);
   }
-  static std::uint32_t Shown(win::HWND h, int X, int Y) { return display::Headless().Pixel(win::DisplaySurfaceOf(h), X, Y); }
+  static std::uint32_t Shown(win::HWND h, int X, int Y) {
+    return display::Headless().Pixel(win::DisplaySurfaceOf(h), X, Y);
+  }
   static void Mouse(display::EventKind Kind, int X, int Y) { formstest::InjectMouse(Kind, X, Y); }
   static bool InRegion(win::HWND h, int X, int Y) {
     win::HRGN r = win::CreateRectRgn(0, 0, 0, 0);
@@ -261,19 +263,26 @@ TEST_F(BorderFormTest, HitCodesAtCharacteristicPoints) {
     int x, y, code;
   } cases[] = {
       // The sizing bands lie in the shadow, max(10, 6) pixels out from the frame.
-      {W / 2, st - 5, win::HTTOP},           {W / 2, st - 10, win::HTTOP},
-      {W / 2, H - sb + 5, win::HTBOTTOM},    {sl - 5, H / 2, win::HTLEFT},
-      {W - sr + 5, H / 2, win::HTRIGHT},     {sl - 5, st - 5, win::HTTOPLEFT},
-      {W - sr + 5, st - 5, win::HTTOPRIGHT}, {sl - 5, H - sb + 5, win::HTBOTTOMLEFT},
+      {W / 2, st - 5, win::HTTOP},
+      {W / 2, st - 10, win::HTTOP},
+      {W / 2, H - sb + 5, win::HTBOTTOM},
+      {sl - 5, H / 2, win::HTLEFT},
+      {W - sr + 5, H / 2, win::HTRIGHT},
+      {sl - 5, st - 5, win::HTTOPLEFT},
+      {W - sr + 5, st - 5, win::HTTOPRIGHT},
+      {sl - 5, H - sb + 5, win::HTBOTTOMLEFT},
       {W - sr + 5, H - sb + 5, win::HTBOTTOMRIGHT},
-      {W / 2, st + 20, win::HTCAPTION},      {icon.x, icon.y, win::HTSYSMENU},
-      {close.x, close.y, win::HTCLOSE},      {max.x, max.y, win::HTMAXBUTTON},
+      {W / 2, st + 20, win::HTCAPTION},
+      {icon.x, icon.y, win::HTSYSMENU},
+      {close.x, close.y, win::HTCLOSE},
+      {max.x, max.y, win::HTMAXBUTTON},
       {min.x, min.y, win::HTMINBUTTON},
       {sl + 3, H / 2, -1},  // the frame below the caption takes nothing
   };
   for (const auto& c : cases) EXPECT_EQ(HitAt(p, c.x, c.y), c.code) << c.x << "," << c.y;
   // The window itself answers the platform: the object code inside, see-through in the outer shadow.
-  EXPECT_EQ(win::SendMessageW(BorderWnd(p), win::WM_NCHITTEST, 0, At(br.left + W / 2, br.top + st + 20)), win::HTOBJECT);
+  EXPECT_EQ(win::SendMessageW(BorderWnd(p), win::WM_NCHITTEST, 0, At(br.left + W / 2, br.top + st + 20)),
+            win::HTOBJECT);
   EXPECT_EQ(win::SendMessageW(BorderWnd(p), win::WM_NCHITTEST, 0, At(br.left + 1, br.top + H / 2)), win::HTTRANSPARENT);
   // A disabled form makes the border window inert.
   f->SetEnabled(false);
@@ -293,15 +302,18 @@ TEST_F(BorderFormTest, TheCursorShowsTheSizingDirectionOfTheBand) {
   struct {
     int x, y;
     win::UINT_PTR shape;
-  } cases[] = {{kShadowLeft - 5, H / 2, win::IDC_SIZEWE},           {W / 2, kShadowTop - 5, win::IDC_SIZENS},
-               {kShadowLeft - 5, kShadowTop - 5, win::IDC_SIZENWSE}, {W - kShadowRight + 5, kShadowTop - 5, win::IDC_SIZENESW},
+  } cases[] = {{kShadowLeft - 5, H / 2, win::IDC_SIZEWE},
+               {W / 2, kShadowTop - 5, win::IDC_SIZENS},
+               {kShadowLeft - 5, kShadowTop - 5, win::IDC_SIZENWSE},
+               {W - kShadowRight + 5, kShadowTop - 5, win::IDC_SIZENESW},
                {W / 2, kShadowTop + 20, win::IDC_ARROW}};
   for (const auto& c : cases) {
     win::SetCursor(nullptr);
     win::SetCursorPos(br.left + c.x, br.top + c.y);
     const win::LPARAM why = static_cast<win::LPARAM>(win::HTOBJECT | (win::WM_MOUSEMOVE << 16));
     win::SendMessageW(b, win::WM_SETCURSOR, reinterpret_cast<win::WPARAM>(b), why);
-    EXPECT_EQ(win::GetCursor(), win::LoadCursorW(nullptr, reinterpret_cast<win::LPCWSTR>(c.shape))) << c.x << "," << c.y;
+    EXPECT_EQ(win::GetCursor(), win::LoadCursorW(nullptr, reinterpret_cast<win::LPCWSTR>(c.shape)))
+        << c.x << "," << c.y;
   }
 }
 
@@ -317,14 +329,15 @@ TEST_F(BorderFormTest, WithTheSkinsOwnBorderModeTheBandsAreMeasuredFromTheAlignO
   struct {
     int x, y, code;
   } cases[] = {
-      {W / 2, T, win::HTTOP},         {W / 2, T + 4, win::HTTOP},     {W / 2, T + 5, win::HTCAPTION},
-      {W / 2, B, win::HTBOTTOM},      {W / 2, B - F, win::HTBOTTOM},  {L, H / 2, win::HTLEFT},
-      {L + F, H / 2, win::HTLEFT},    {L + F + 1, H / 2, -1},         {R - F, H / 2, win::HTRIGHT},
-      {L, T, win::HTTOPLEFT},         {R, B, win::HTBOTTOMRIGHT},
+      {W / 2, T, win::HTTOP},      {W / 2, T + 4, win::HTTOP},    {W / 2, T + 5, win::HTCAPTION},
+      {W / 2, B, win::HTBOTTOM},   {W / 2, B - F, win::HTBOTTOM}, {L, H / 2, win::HTLEFT},
+      {L + F, H / 2, win::HTLEFT}, {L + F + 1, H / 2, -1},        {R - F, H / 2, win::HTRIGHT},
+      {L, T, win::HTTOPLEFT},      {R, B, win::HTBOTTOMRIGHT},
   };
   for (const auto& c : cases) EXPECT_EQ(HitAt(p, c.x, c.y), c.code) << c.x << "," << c.y;
   // Outside the zone the mouse falls through.
-  EXPECT_EQ(win::SendMessageW(BorderWnd(p), win::WM_NCHITTEST, 0, At(br.left + W / 2, br.top + T - 1)), win::HTTRANSPARENT);
+  EXPECT_EQ(win::SendMessageW(BorderWnd(p), win::WM_NCHITTEST, 0, At(br.left + W / 2, br.top + T - 1)),
+            win::HTTRANSPARENT);
 }
 
 TEST_F(BorderFormTest, CaptionDragMovesTheFormAndBorderDragSizesIt) {
@@ -513,7 +526,8 @@ TEST_P(BorderCaptionText, TheCaptionTextIsOpaqueInTheTitlesFontColour) {
   EXPECT_EQ(holes, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Borders, BorderCaptionText,
-                         ::testing::Values("", "FORMOFFSET=2\r\nEXBORDER=^0000^0016^0060^0056^0008^0008^0008^0008^3^1^01\r\n"));
+INSTANTIATE_TEST_SUITE_P(
+    Borders, BorderCaptionText,
+    ::testing::Values("", "FORMOFFSET=2\r\nEXBORDER=^0000^0016^0060^0056^0008^0008^0008^0008^3^1^01\r\n"));
 
 }  // namespace

@@ -47,8 +47,7 @@ class CtrlAdapterTest : public formtest::FormTest {
   }
   void List(int Index, const String& Name) { manager->ThirdLists[static_cast<size_t>(Index)]->Add(Name); }
   static TacMainWnd* HandlerOf(forms::TWinControl* c) {
-    return reinterpret_cast<TacMainWnd*>(
-        win::SendMessageW(c->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcGetHandler), 0));
+    return reinterpret_cast<TacMainWnd*>(win::SendMessageW(c->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcGetHandler), 0));
   }
   forms::TForm* form = nullptr;
 };

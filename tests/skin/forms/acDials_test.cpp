@@ -89,8 +89,8 @@ win::INT_PTR CALLBACK_Recorder(win::HWND, win::UINT Msg, win::WPARAM W, win::LPA
 }
 
 constexpr win::DWORD kFixed = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME;
-constexpr win::DWORD kSizeable = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME |
-                                 win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX;
+constexpr win::DWORD kSizeable =
+    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME | win::WS_MINIMIZEBOX | win::WS_MAXIMIZEBOX;
 
 class DialogTest : public formtest::FormTest {
  protected:
@@ -113,14 +113,15 @@ class DialogTest : public formtest::FormTest {
     testskin::Skin s = testskin::StandardSkin();
     s.options = formtest::Replace(s.options, "TITLEHEIGHT=24\r\n",
                                   Metrics +
-                                  "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
-                                  "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
-                                  "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
-                                  "BICONHELP=@0000@0016@0060@0036@3@0\r\n");
+                                      "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
+                                      "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
+                                      "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
+                                      "BICONHELP=@0000@0016@0060@0036@3@0\r\n");
     s.options += "[DIALOG]\r\nCOLOR=" + formtest::Bgr(kDialogColor) +
                  "\r\nFONTCOLOR=0\r\nSTATES=1\r\nBORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n"
-                 "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" + formtest::Bgr(formtest::kTitleInactive) +
-                 "\r\nHOTCOLOR=" + formtest::Bgr(formtest::kTitleActive) + "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
+                 "[FORMTITLE]\r\nSTATES=2\r\nCOLOR=" +
+                 formtest::Bgr(formtest::kTitleInactive) + "\r\nHOTCOLOR=" + formtest::Bgr(formtest::kTitleActive) +
+                 "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=16777215\r\n";
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Dialogs");
     manager = NewManager();
@@ -357,7 +358,8 @@ TEST_F(DialogTest, SystemMenuOfAFixedDialog) {
   EXPECT_FALSE(menu->ItemMinimize->Visible());
   EXPECT_FALSE(menu->ItemMaximize->Visible());
   EXPECT_TRUE(menu->ItemClose->Visible());
-  EXPECT_EQ(menu->ItemClose->ShortCut(), forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
+  EXPECT_EQ(menu->ItemClose->ShortCut(),
+            forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
   const int max = menu->ItemMaximize->MenuIndex();
   EXPECT_EQ(menu->Items()->Items(max + 1)->Caption(), u"-");
   EXPECT_EQ(menu->Items()->Items(max + 2), menu->ItemClose);
@@ -425,8 +427,8 @@ TEST_F(DialogTest, WhichForeignWindowsAreTaken) {
   // A dialog owned by a window is a top-level window of its own and is skinned.
   EXPECT_NE(Handler(NewDialog(Template(kFixed, u"Owned"), true, host)), nullptr);
   // A window of another class is not a dialog.
-  win::HWND other = win::CreateWindowExW(0, u"Static", u"x", win::WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr,
-                                         nullptr, nullptr, nullptr);
+  win::HWND other = win::CreateWindowExW(0, u"Static", u"x", win::WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr,
+                                         nullptr, nullptr);
   EXPECT_TRUE(skin::SkinNewWindow(other));
   EXPECT_EQ(skin::FindProvider(other), nullptr);
   win::DestroyWindow(other);
@@ -451,7 +453,8 @@ TEST_F(DialogTest, AThirdVisibleDialogIsTakenOnlyWithAToolBar) {
   EXPECT_EQ(skin::FindProvider(third), nullptr);
   // The tool bar is found at any depth.
   win::HWND fourth = Fixed(false);
-  win::HWND pane = win::CreateWindowExW(0, u"Static", u"", win::WS_CHILD, 0, 0, 10, 10, fourth, nullptr, nullptr, nullptr);
+  win::HWND pane =
+      win::CreateWindowExW(0, u"Static", u"", win::WS_CHILD, 0, 0, 10, 10, fourth, nullptr, nullptr, nullptr);
   win::WNDCLASSW wc{};
   wc.lpfnWndProc = win::DefWindowProcW;
   wc.lpszClassName = u"ToolbarWindow32";
@@ -648,7 +651,7 @@ TEST_F(DialogTest, ControlsPrintIntoABitmapAtTheirPlaces) {
   win::GetWindowRect(win::GetDlgItem(d, 100), &e);
   win::POINT at{e.right - 4, (e.top + e.bottom) / 2};
   win::ScreenToClient(d, &at);
-  EXPECT_EQ(formtest::FormTest::Pixel(bmp, at.x, at.y), 0xFFFFFFu);  // the edit's white client area
+  EXPECT_EQ(formtest::FormTest::Pixel(bmp, at.x, at.y), 0xFFFFFFu);          // the edit's white client area
   EXPECT_EQ(formtest::FormTest::Pixel(bmp, c.right - 2, c.bottom - 2), 0u);  // nothing painted beside it
   bmp->Free();
 }
@@ -685,7 +688,8 @@ TEST_F(DialogTest, ExtendedBordersPutTheFrameOnABorderWindow) {
   forms::TBitmap* image = h->SkinData->FCacheBmp;
   bool opaqueText = false;
   for (int y = 0; y < 60 && !opaqueText; ++y)
-    for (int x = 0; x < image->Width() / 2 && !opaqueText; ++x) opaqueText = skin::GetPixel32(image, x, y) == 0xFFFFFFFFu;
+    for (int x = 0; x < image->Width() / 2 && !opaqueText; ++x)
+      opaqueText = skin::GetPixel32(image, x, y) == 0xFFFFFFFFu;
   EXPECT_TRUE(opaqueText);
   // The border window answers the caption's codes for the dialog.
   const skin::TRect close = h->ButtonClose.cpRect;
@@ -1057,9 +1061,7 @@ TEST_F(DialogTest, FrameOfARightToLeftApplicationIsMirrored) {
   win::RECT w{};
   win::GetWindowRect(d, &w);
   const int W = w.right - w.left;
-  auto shown = [&](int X) {
-    return display::Headless().Pixel(win::DisplaySurfaceOf(d), X, y) & 0xFFFFFF;
-  };
+  auto shown = [&](int X) { return display::Headless().Pixel(win::DisplaySurfaceOf(d), X, y) & 0xFFFFFF; };
   const int x = (close.left + close.right) / 2;
   ASSERT_EQ(shown(x), formtest::CloseGlyphColor(0));
   forms::Application->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);

@@ -161,7 +161,7 @@ TEST_F(MDIFormTest, ChildrenOutsideScrollOnlyWhenTheThumbIsReleased) {
   win::SCROLLINFO si;
   si.fMask = win::SIF_ALL;
   win::GetScrollInfo(client, win::SB_HORZ, &si);
-  EXPECT_EQ(si.nPos, 0);  // the bar shows the new view
+  EXPECT_EQ(si.nPos, 0);                // the bar shows the new view
   EXPECT_EQ(si.nMin, start - dragged);  // the leftmost child is the view's left end
 }
 
@@ -275,7 +275,7 @@ TEST_F(MDIFormTest, ActivatingASkinnedChildRecountsTheMainMenuLine) {
   provider->SkinData()->SetBGChanged(false);
   win::SendMessageW(main->ClientHandle(), win::WM_MDIACTIVATE, reinterpret_cast<win::WPARAM>(a->Handle()), 0);
   EXPECT_EQ(skin::MaxChildProvider, pa);  // the activated child's provider speaks last
-  EXPECT_EQ(provider->FLinesCount, 1);     // the main form was painted again with its lines counted
+  EXPECT_EQ(provider->FLinesCount, 1);    // the main form was painted again with its lines counted
 }
 
 TEST_F(MDIFormTest, TheSystemMenuOpensWithSizeGrayed) {

@@ -87,7 +87,9 @@ class TitleBarTest : public formtest::FormTest {
     const win::RECT w = Window();
     win::SetCursorPos(w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2);
   }
-  win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) { return win::SendMessageW(form->Handle(), Msg, W, L); }
+  win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) {
+    return win::SendMessageW(form->Handle(), Msg, W, L);
+  }
   static int ShownAlpha(skin::TacGlowForm* W) {
     if (!W || !W->HandleAllocated() || !win::IsWindowVisible(W->Handle())) return -1;
     const auto st = display::Headless().State(win::DisplaySurfaceOf(W->Handle()));

@@ -26,7 +26,7 @@ namespace {
 // Section colours as 0xRRGGBB; the skin's files take them as TColor (see formtest::Bgr).
 constexpr std::uint32_t kMenuRgb = 0x336699, kIcoRgb = 0x88AA44, kCaptionRgb = 0x5522CC, kLineRgb = 0x224466;
 constexpr std::uint32_t kItemRgb = 0xF0F0F0, kItemHotRgb = 0x333399;  // the test skin's MENUITEM
-constexpr std::uint32_t kBorderRgb = 0x808080;                         // its BORDERCOLOR (pcBorder)
+constexpr std::uint32_t kBorderRgb = 0x808080;                        // its BORDERCOLOR (pcBorder)
 
 class MenuTest : public formtest::FormTest {
  protected:
@@ -35,8 +35,8 @@ class MenuTest : public formtest::FormTest {
     // The check mark: the master bitmap's 16 x 16 navy square.
     s.options = formtest::Replace(s.options, "[GLOBALINFO]\r\n", "[GLOBALINFO]\r\nCHECK=@0000@0000@0016@0016@1@0\r\n");
     s.options += "[MAINMENU]\r\nCOLOR=" + formtest::Bgr(kMenuRgb) + "\r\n[ICOLINE]\r\nCOLOR=" + formtest::Bgr(kIcoRgb) +
-                 "\r\n[MENUCAPTION]\r\nCOLOR=" + formtest::Bgr(kCaptionRgb) + "\r\nFONTCOLOR=0\r\n[MENULINE]\r\nCOLOR=" +
-                 formtest::Bgr(kLineRgb) + "\r\nFONTCOLOR=0\r\n" + Extra;
+                 "\r\n[MENUCAPTION]\r\nCOLOR=" + formtest::Bgr(kCaptionRgb) +
+                 "\r\nFONTCOLOR=0\r\n[MENULINE]\r\nCOLOR=" + formtest::Bgr(kLineRgb) + "\r\nFONTCOLOR=0\r\n" + Extra;
     const std::u16string dir = TempFolder();
     testskin::WriteFolder(s, rtl::StringToUtf8(dir), "Menus");
     manager = NewManager();
@@ -299,7 +299,9 @@ TEST_F(PopupPaintTest, PaintingLetsGoOfTheControlThatOpenedTheMenu) {
 
 TEST_F(PopupPaintTest, ItemTextTakesTheColourOfItsState) {
   // The test skin's MENUITEM: text black normally, white on the hot (selected) item; a short cut's text too.
-  for (int i : {0, 1}) menu->Items()->Items(i)->SetShortCut(forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
+  for (int i : {0, 1})
+    menu->Items()->Items(i)->SetShortCut(
+        forms::ShortCut(win::VK_F4, forms::TShiftState{forms::TShiftStateFlag::ssAlt}));
   Draw(0, {TOwnerDrawStateFlag::odSelected});
   Draw(1);
   struct Case {
@@ -338,8 +340,9 @@ TEST_F(PopupPaintTest, CacheEntryOfAFreedMenuGoesWithItsFirstItem) {
 
 TEST_F(MenuTest, MenuBarItemIsPaintedOverTheFormsMenuLineInItsState) {
   // Menu items see-through when normal: a normal bar item shows the menu line under it.
-  StartMenus("[MENUITEM]\r\nSTATES=2\r\nCOLOR=15790320\r\nTRANSPARENCY=100\r\nHOTCOLOR=10040115\r\n"
-             "HOTFONTCOLOR=16777215\r\n");
+  StartMenus(
+      "[MENUITEM]\r\nSTATES=2\r\nCOLOR=15790320\r\nTRANSPARENCY=100\r\nHOTCOLOR=10040115\r\n"
+      "HOTFONTCOLOR=16777215\r\n");
   forms::TForm* form = NewForm();
   auto* bar = new forms::TMainMenu(form);
   TMenuItem* file = Add(bar->Items(), u"&File");

@@ -179,7 +179,8 @@ TEST_F(AnimTest, AFormWithABorderWindowFliesItToItsTaskbarButtonAndBack) {
   EXPECT_EQ(t->SavedImage->Width(), from.right - from.left);
   EXPECT_EQ(t->SavedImage->Height(), from.bottom - from.top);
   bool title = false;
-  for (int y = 0; y < p->OffsetY() && !title; ++y) title = Pixel(t->SavedImage, t->SavedImage->Width() / 2, y) == formtest::kTitleActive;
+  for (int y = 0; y < p->OffsetY() && !title; ++y)
+    title = Pixel(t->SavedImage, t->SavedImage->Width() / 2, y) == formtest::kTitleActive;
   EXPECT_TRUE(title);
 
   // Over virtual time the border window moves towards the button.
@@ -514,14 +515,14 @@ TEST_F(AnimTest, SnapsToWorkAreaEdgesAndOtherFormsWithinTheBuffer) {
     int x, y, w;
     int wantX, wantY;
   } cases[] = {
-      {10, 100, 300, 0, 100},            // within the buffer of the left edge
-      {11, 100, 300, 11, 100},           // one pixel beyond it
-      {-10, 100, 300, 0, 100},           // past the edge, still within
+      {10, 100, 300, 0, 100},                 // within the buffer of the left edge
+      {11, 100, 300, 11, 100},                // one pixel beyond it
+      {-10, 100, 300, 0, 100},                // past the edge, still within
       {1920 - 300 + 8, 100, 300, 1620, 100},  // the right edge
       {200, 1040 - 200 + 5, 300, 200, 840},   // the bottom edge
-      {0, 100, 1915, 0, 100},            // already on the left edge: the right edge in reach does not move it
-      {805, 350, 300, 800, 350},         // against the other form's right side
-      {200, 350, 396, 204, 350},         // its right edge meets the other form's left side
+      {0, 100, 1915, 0, 100},                 // already on the left edge: the right edge in reach does not move it
+      {805, 350, 300, 800, 350},              // against the other form's right side
+      {200, 350, 396, 204, 350},              // its right edge meets the other form's left side
   };
   for (const auto& c : cases) {
     // Snapping measures the window where it is, so it comes from close by as in a drag.
@@ -551,7 +552,7 @@ TEST_F(AnimTest, GluedFormsFollowTheirMaster) {
   forms::TForm* slave = NewForm();
   slave->SetName(u"Slave");
   slave->SetBounds(400, 150, 200, 100);  // touching the master's right edge
-  Attach(slave)->ScreenSnap = true;     // a slave carried along does not snap itself loose
+  Attach(slave)->ScreenSnap = true;      // a slave carried along does not snap itself loose
   forms::TForm* apart = NewForm();
   apart->SetName(u"Slave2");
   apart->SetBounds(410, 400, 200, 100);

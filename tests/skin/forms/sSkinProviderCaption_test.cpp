@@ -172,7 +172,7 @@ TEST_F(CaptionTest, ImageHoldsFrameTitleClientAndButtons) {
   EXPECT_EQ(image->Height(), form->Height());
   const int F = skin::SysBorderWidth(form->Handle(), nullptr), C = skin::SysCaptionHeight(p);
   EXPECT_EQ(Pixel(image, form->Width() / 2, F + 2), formtest::kTitleActive);
-  EXPECT_EQ(Pixel(image, form->Width() / 2, form->Height() / 2), 0xF0F0F0u);  // the form section's colour
+  EXPECT_EQ(Pixel(image, form->Width() / 2, form->Height() / 2), 0xF0F0F0u);     // the form section's colour
   EXPECT_EQ(Pixel(image, 2, form->Height() / 2), testskin::MasterPixel(2, 26));  // left side of the frame image
   const win::POINT close = Centre(p->ButtonClose.cpRect), max = Centre(p->ButtonMax.cpRect);
   EXPECT_EQ(Pixel(image, close.x, close.y), formtest::CloseGlyphColor(0));
@@ -252,7 +252,7 @@ TEST_F(CaptionTest, AddedTitleFollowsTheCaptionWhenWideEnough) {
       first = std::min(first, static_cast<int>(i % form->Width()));
       whites += added[i] == 0xFFFFFFu;
     }
-  EXPECT_GT(whites, 0);  // in the title's active font colour
+  EXPECT_GT(whites, 0);                       // in the title's active font colour
   EXPECT_GT(first, p->FIconRect.right + 10);  // after the form's own caption
   EXPECT_LT(first, p->ButtonMin.cpRect.left);
 }
@@ -375,7 +375,8 @@ TEST_F(CaptionTest, RepaintedButtonShowsTheBackgroundExactlyUnderIt) {
   // Vertical stripes one pixel wide behind the buttons: a background copied from one column off shows at once.
   const int band = skin::SysBorderWidth(form->Handle(), nullptr) + skin::SysCaptionHeight(p);
   for (int y = 0; y < band; ++y)
-    for (int x = form->Width() / 2; x < form->Width(); ++x) skin::SetPixel32(image, x, y, x % 2 ? 0xFF000000u : 0xFFFFFFFFu);
+    for (int x = form->Width() / 2; x < form->Width(); ++x)
+      skin::SetPixel32(image, x, y, x % 2 ? 0xFF000000u : 0xFFFFFFFFu);
   p->SaveButtonStrip(image->Width(), true);
   const win::RECT help = p->ButtonHelp.cpRect;
   p->SetHotHitCode(win::HTHELP);

@@ -266,8 +266,8 @@ TEST_F(FormMsgsTest, SizingTellsTheChildrenWhoseBackgroundFollowsTheChangedDimen
     int dw, dh;
     bool told;
   };
-  const Case cases[] = {{0x4, 0, 10, true},   {0x1, 10, 0, true}, {0x1, 0, 10, false},
-                        {0x2, 0, 10, true},   {0x2, 10, 0, false}, {0x0, 10, 10, false}};
+  const Case cases[] = {{0x4, 0, 10, true}, {0x1, 10, 0, true},  {0x1, 0, 10, false},
+                        {0x2, 0, 10, true}, {0x2, 10, 0, false}, {0x0, 10, 10, false}};
   for (const Case& c : cases) {
     p->SkinData()->BGType = c.bgType;
     child->Heard.clear();

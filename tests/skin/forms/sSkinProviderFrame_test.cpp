@@ -217,7 +217,8 @@ TEST_F(MDIFrameTest, RepaintingAMaximisedChildsFrameRepaintsTheMainForm) {
   const win::HDC dc = win::GetWindowDC(main->Handle());
   const win::COLORREF shown = win::GetPixel(dc, x, y);
   win::ReleaseDC(main->Handle(), dc);
-  EXPECT_EQ(((shown & 0xFF) << 16) | (shown & 0xFF00) | ((shown >> 16) & 0xFF), Pixel(provider->SkinData()->FCacheBmp, x, y));
+  EXPECT_EQ(((shown & 0xFF) << 16) | (shown & 0xFF00) | ((shown >> 16) & 0xFF),
+            Pixel(provider->SkinData()->FCacheBmp, x, y));
 }
 
 // An item added after the menu line was set up gets the skinned painter when the line is painted.
@@ -248,9 +249,8 @@ TEST_F(MDIFrameTest, TheClientShowsTheMDIAreaSection) {
   Pump();
   win::RECT client{};
   win::GetWindowRect(main->ClientHandle(), &client);
-  const std::uint32_t shown =
-      display::Headless().Pixel(win::DisplaySurfaceOf(main->Handle()), client.right - 20 - main->Left(),
-                                client.bottom - 20 - main->Top());
+  const std::uint32_t shown = display::Headless().Pixel(
+      win::DisplaySurfaceOf(main->Handle()), client.right - 20 - main->Left(), client.bottom - 20 - main->Top());
   EXPECT_EQ(shown & 0xFFFFFF, kMDIArea);
 }
 
@@ -327,7 +327,8 @@ TEST_F(FrameTest, AMenuItemAfterAHiddenOneIsDrawnInItsPlace) {
 // Where system fonts keep their size (scale step 0) while the skin is drawn a step larger, the caption's text
 // rectangle (and the caption section behind it) is one row higher.
 TEST_F(FrameTest, TheCaptionGetsOneRowMoreWhereSystemFontsKeepTheirSize) {
-  TsSkinProvider* p = Skinned("TITLEHEIGHT=24\r\n", "[CAPTION]\r\nSTATES=1\r\nCOLOR=" + formtest::Bgr(kCaptionSection) + "\r\n");
+  TsSkinProvider* p =
+      Skinned("TITLEHEIGHT=24\r\n", "[CAPTION]\r\nSTATES=1\r\nCOLOR=" + formtest::Bgr(kCaptionSection) + "\r\n");
   manager->Options()->SetScaleMode(skin::TacScaleMode::sm125);
   // The skin drawn at the new scale: its section indexes, as a new skin gives them to the form.
   p->SkinData()->UpdateIndexes(true);
@@ -378,8 +379,9 @@ TEST_F(FrameTest, ATitleGlyphShowsTheCaptionThroughItsKeyColour) {
 
 // A button that changes without a fade (a glued form being moved along) still shows its glow while hot.
 TEST_F(FrameTest, TheHoverGlowShowsWithoutAFade) {
-  TsSkinProvider* p = Skinned("TITLEHEIGHT=24\r\nBICONCLOSEGLOW=1\r\nBICONCLOSEGLOWMARGIN=3\r\n"
-                              "BICONCLOSEGLOW0=@0000@0000@0016@0016@1@0\r\n");
+  TsSkinProvider* p = Skinned(
+      "TITLEHEIGHT=24\r\nBICONCLOSEGLOW=1\r\nBICONCLOSEGLOWMARGIN=3\r\n"
+      "BICONCLOSEGLOW0=@0000@0000@0016@0016@1@0\r\n");
   ASSERT_TRUE(manager->Effects()->AllowGlowing());
   p->FFormState |= skin::fsGluedMove;
   p->SetHotHitCode(win::HTCLOSE);

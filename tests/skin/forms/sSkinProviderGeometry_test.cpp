@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"SizeToolWin", TFormBorderStyle::bsSizeToolWin, TWindowState::wsNormal, 23, -1},
                       GeometryCase{"Maximized", TFormBorderStyle::bsSizeable, TWindowState::wsMaximized, 23, -1},
                       GeometryCase{"MinimizedDialog", TFormBorderStyle::bsDialog, TWindowState::wsMinimized, 23, 160},
-                      GeometryCase{"MinimizedTool", TFormBorderStyle::bsToolWindow, TWindowState::wsMinimized, 23, 160}),
+                      GeometryCase{"MinimizedTool", TFormBorderStyle::bsToolWindow, TWindowState::wsMinimized, 23,
+                                   160}),
     [](const ::testing::TestParamInfo<GeometryCase>& i) { return std::string(i.param.name); });
 
 TEST_F(FormTest, FrameWidthsComeFromTheFormsAnswers) {
@@ -72,8 +73,8 @@ TEST_F(FormTest, FrameWidthsComeFromTheFormsAnswers) {
   Attach(sizeable);
   Attach(single);
   // Sizing frame plus the padded border; a fixed frame has no padding.
-  EXPECT_EQ(skin::SysBorderWidth(sizeable->Handle(), nullptr), win::GetSystemMetrics(win::SM_CXFRAME) +
-                                                                    win::GetSystemMetrics(win::SM_CXPADDEDBORDER));
+  EXPECT_EQ(skin::SysBorderWidth(sizeable->Handle(), nullptr),
+            win::GetSystemMetrics(win::SM_CXFRAME) + win::GetSystemMetrics(win::SM_CXPADDEDBORDER));
   EXPECT_EQ(skin::SysBorderWidth(single->Handle(), nullptr), win::GetSystemMetrics(win::SM_CXFIXEDFRAME));
   EXPECT_EQ(ClientOrigin(sizeable->Handle()).x, skin::SysBorderWidth(sizeable->Handle(), nullptr));
   EXPECT_EQ(ClientOrigin(single->Handle()).x, skin::SysBorderWidth(single->Handle(), nullptr));
@@ -187,10 +188,9 @@ TEST_F(ProviderRegion, CornerRunsOfTheFrameImageAreCutAway) {
   struct {
     int x, y;
     bool inside;
-  } points[] = {{0, 0, false}, {W - 1, 0, false}, {0, H - 1, false}, {W - 1, H - 1, false},
+  } points[] = {{0, 0, false}, {W - 1, 0, false}, {0, H - 1, false},    {W - 1, H - 1, false},
                 {1, 0, true},  {0, 1, true},      {W - 2, H - 1, true}, {W / 2, H / 2, true}};
-  for (const auto& pt : points)
-    EXPECT_EQ(win::PtInRegion(r, pt.x, pt.y) != 0, pt.inside) << pt.x << "," << pt.y;
+  for (const auto& pt : points) EXPECT_EQ(win::PtInRegion(r, pt.x, pt.y) != 0, pt.inside) << pt.x << "," << pt.y;
   EXPECT_FALSE(p->RgnChanged);
 }
 

@@ -74,7 +74,8 @@ class HideTest : public formtest::FormTest {
   // A colour (0xRRGGBB) as a picture at the alpha shows it over the black desktop.
   static std::uint32_t Faded(std::uint32_t rgb, int alpha) {
     std::uint32_t c = 0;
-    for (int shift : {0, 8, 16}) c |= (((rgb >> shift) & 0xFF) * static_cast<std::uint32_t>(alpha) + 127) / 255 << shift;
+    for (int shift : {0, 8, 16})
+      c |= (((rgb >> shift) & 0xFF) * static_cast<std::uint32_t>(alpha) + 127) / 255 << shift;
     return c;
   }
   // The window the running hide plays on, nil when none runs.
@@ -115,7 +116,8 @@ TEST_P(HidePlays, ThePictureFadesAwayWhereTheFormWasAndNothingStays) {
   const std::uint32_t title =
       display::Headless().Pixel(win::DisplaySurfaceOf(cw), 150, skin::SysBorderWidth(h, nullptr) + 2) & 0xFFFFFF;
   const int shownAlpha = composition ? 255 : SurfaceAlpha(cw);
-  EXPECT_TRUE(title == Faded(formtest::kTitleActive, shownAlpha) || title == Faded(formtest::kTitleInactive, shownAlpha))
+  EXPECT_TRUE(title == Faded(formtest::kTitleActive, shownAlpha) ||
+              title == Faded(formtest::kTitleInactive, shownAlpha))
       << std::hex << title;
 
   // One sample per frame shown.
@@ -303,7 +305,8 @@ TEST_F(HideTest, ShowingPlaysTheFramesAndEndsOpaque) {
     int time;
     TacAnimType mode;
   };
-  for (const Case c : {Case{120, TacAnimType::atAero}, Case{120, TacAnimType::atFading}, Case{0, TacAnimType::atAero}}) {
+  for (const Case c :
+       {Case{120, TacAnimType::atAero}, Case{120, TacAnimType::atFading}, Case{0, TacAnimType::atAero}}) {
     SCOPED_TRACE(c.time);
     TsSkinProvider* p = Skinned(0);
     manager->AnimEffects()->FormShow()->SetTime(static_cast<std::uint16_t>(c.time));

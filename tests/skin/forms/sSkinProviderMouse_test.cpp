@@ -39,7 +39,9 @@ class MouseTest : public formtest::FormTest {
     return static_cast<win::LPARAM>(((w.top + Y) & 0xFFFF) << 16 | ((w.left + X) & 0xFFFF));
   }
   win::LPARAM Centre(const skin::TRect& r) { return At((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-  win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) { return win::SendMessageW(form->Handle(), Msg, W, L); }
+  win::LRESULT Send(win::UINT Msg, win::WPARAM W, win::LPARAM L) {
+    return win::SendMessageW(form->Handle(), Msg, W, L);
+  }
 
   forms::TForm* form = nullptr;
   int closeQueries = 0;

@@ -46,8 +46,8 @@ TEST_F(SysMenuTest, ItemsFollowTheWindowMenuWithItsExtraCommandsBeforeClose) {
   m->UpdateItems(true);
   std::vector<String> all;
   for (int i = 0; i < m->Items()->Count(); ++i) all.push_back(forms::StripHotkey(m->Items()->Items(i)->Caption()));
-  const std::vector<String> want{u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Extra", u"-",
-                                 u"Close"};
+  const std::vector<String> want{u"Restore", u"Move",  u"Size", u"Minimize", u"Maximize",
+                                 u"-",       u"Extra", u"-",    u"Close"};
   EXPECT_EQ(all, want);
   EXPECT_EQ(m->ExtItemsCount, 1);
   EXPECT_EQ(m->ItemClose->ShortCut(), forms::TextToShortCut(u"Alt+F4"));
@@ -58,7 +58,8 @@ TEST_F(SysMenuTest, ItemsFollowTheWindowMenuWithItsExtraCommandsBeforeClose) {
 
   // Choosing the extra command posts it to the window.
   win::MSG msg{};
-  while (win::PeekMessageW(&msg, form->Handle(), win::WM_SYSCOMMAND, win::WM_SYSCOMMAND, win::PM_REMOVE)) {}
+  while (win::PeekMessageW(&msg, form->Handle(), win::WM_SYSCOMMAND, win::WM_SYSCOMMAND, win::PM_REMOVE)) {
+  }
   extra->Click();
   ASSERT_TRUE(win::PeekMessageW(&msg, form->Handle(), win::WM_SYSCOMMAND, win::WM_SYSCOMMAND, win::PM_REMOVE));
   EXPECT_EQ(msg.wParam, 100u);
@@ -84,10 +85,18 @@ TEST_F(SysMenuTest, ItemsByWindowStateAndStyle) {
     bool restore, move, maximize;  // enabled
   };
   const std::vector<Case> cases{
-      {TFormBorderStyle::bsSizeable, forms::TWindowState::wsNormal,
-       {u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Close"}, false, true, true},
-      {TFormBorderStyle::bsSizeable, forms::TWindowState::wsMaximized,
-       {u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Close"}, true, false, true},
+      {TFormBorderStyle::bsSizeable,
+       forms::TWindowState::wsNormal,
+       {u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Close"},
+       false,
+       true,
+       true},
+      {TFormBorderStyle::bsSizeable,
+       forms::TWindowState::wsMaximized,
+       {u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Close"},
+       true,
+       false,
+       true},
       {TFormBorderStyle::bsDialog, forms::TWindowState::wsNormal, {u"Move", u"-", u"Close"}, false, true, false},
   };
   for (const Case& c : cases) {
@@ -126,8 +135,9 @@ TEST_F(SysMenuTest, ProvidersSubMenuIsCopiedAtItsPlace) {
     int index;  // of the sub-menu item among all items
     const char16_t* divider;
   };
-  for (const Case c : {Case{TacMenuItemPos::ipTop, 0, u"ac_TopDiv"}, Case{TacMenuItemPos::ipBeforeClose, 6, u"ac_TopDiv"},
-                       Case{TacMenuItemPos::ipBottom, 8, u"ac_BtmDiv"}}) {
+  for (const Case c :
+       {Case{TacMenuItemPos::ipTop, 0, u"ac_TopDiv"}, Case{TacMenuItemPos::ipBeforeClose, 6, u"ac_TopDiv"},
+        Case{TacMenuItemPos::ipBottom, 8, u"ac_BtmDiv"}}) {
     SCOPED_TRACE(static_cast<int>(c.pos));
     p->SysSubMenu->Position = c.pos;
     TsSystemMenu* m = p->SystemMenu;

@@ -58,8 +58,8 @@ TEST_F(TitleTest, TitleButtonsStandLeftOfTheSystemButtonsWithTheirOwnCodes) {
 }
 
 TEST_F(TitleTest, RightToLeftButtonsStartAtTheLeft) {
-  TsSkinProvider* p = Skinned({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize,
-                               TBorderIcon::biHelp});
+  TsSkinProvider* p =
+      Skinned({TBorderIcon::biSystemMenu, TBorderIcon::biMinimize, TBorderIcon::biMaximize, TBorderIcon::biHelp});
   manager->ButtonsOptions()->SetAllowRTLSysButtons(true);
   form->SetBiDiMode(forms::TBiDiMode::bdRightToLeft);
   Rebuild(p);
@@ -68,7 +68,7 @@ TEST_F(TitleTest, RightToLeftButtonsStartAtTheLeft) {
   EXPECT_EQ(p->ButtonMax.cpRect.left, p->ButtonMin.cpRect.right);
   EXPECT_EQ(p->ButtonClose.cpRect.left, p->ButtonMax.cpRect.right);
   EXPECT_GT(p->ButtonHelp.cpRect.left, p->ButtonClose.cpRect.right);  // after a gap
-  EXPECT_GT(p->FIconRect.left, form->Width() / 2);                       // the icon at the right end
+  EXPECT_GT(p->FIconRect.left, form->Width() / 2);                    // the icon at the right end
   EXPECT_EQ(Hit(p, p->ButtonClose.cpRect), win::HTCLOSE);
 }
 

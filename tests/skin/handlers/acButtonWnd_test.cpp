@@ -35,9 +35,9 @@ class ButtonWndTest : public handlertest::HandlerForm {
   // A raw push button of the form, without text so that the centre shows the section colour.
   win::HWND MakeButton(int Id, win::DWORD Type = win::BS_PUSHBUTTON, const char16_t* Text = u"", int X = 10,
                        int Y = 10) {
-    win::HWND h = win::CreateWindowExW(0, u"Button", Text, win::WS_CHILD | win::WS_VISIBLE | Type, X, Y, 80, 26,
-                                       form->Handle(), reinterpret_cast<win::HMENU>(static_cast<std::intptr_t>(Id)),
-                                       nullptr, nullptr);
+    win::HWND h =
+        win::CreateWindowExW(0, u"Button", Text, win::WS_CHILD | win::WS_VISIBLE | Type, X, Y, 80, 26, form->Handle(),
+                             reinterpret_cast<win::HMENU>(static_cast<std::intptr_t>(Id)), nullptr, nullptr);
     EXPECT_NE(h, nullptr);
     return h;
   }
@@ -167,12 +167,12 @@ TEST_F(ButtonWndTest, DialogButtonsTakeTheTintOfTheirRole) {
   };
   const TColor none = forms::clNone;
   const Case cases[] = {
-      {{2}, 1, static_cast<TColor>(0xFFE1FFD2), static_cast<TColor>(0xFF28851A)},    // OK
-      {{1}, 2, static_cast<TColor>(0xFFD5D5FF), static_cast<TColor>(0xFF0000B4)},    // Cancel beside OK
-      {{1, 7}, 2, static_cast<TColor>(0xFFFFEDC9), static_cast<TColor>(0xFFAE7400)}, // Cancel beside OK and No
-      {{1, 2}, 7, static_cast<TColor>(0xFFD5D5FF), static_cast<TColor>(0xFF0000B4)}, // No
-      {{}, 2, none, none},                                                           // Cancel alone
-      {{1}, 9, none, none},                                                          // no role
+      {{2}, 1, static_cast<TColor>(0xFFE1FFD2), static_cast<TColor>(0xFF28851A)},     // OK
+      {{1}, 2, static_cast<TColor>(0xFFD5D5FF), static_cast<TColor>(0xFF0000B4)},     // Cancel beside OK
+      {{1, 7}, 2, static_cast<TColor>(0xFFFFEDC9), static_cast<TColor>(0xFFAE7400)},  // Cancel beside OK and No
+      {{1, 2}, 7, static_cast<TColor>(0xFFD5D5FF), static_cast<TColor>(0xFF0000B4)},  // No
+      {{}, 2, none, none},                                                            // Cancel alone
+      {{1}, 9, none, none},                                                           // no role
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

@@ -40,8 +40,9 @@ class ComboWndTest : public handlertest::HandlerForm {
                     "\r\nFONTCOLOR=" + std::to_string(kComboBtnFont) + "\r\nSTATES=1\r\n");
   }
   win::HWND MakeCombo(win::DWORD Style, int Y = 10, win::DWORD ExStyle = 0) {
-    win::HWND h = win::CreateWindowExW(ExStyle, u"ComboBox", u"", win::WS_CHILD | win::WS_VISIBLE | win::WS_VSCROLL | Style,
-                                       10, Y, 120, 24, form->Handle(), nullptr, nullptr, nullptr);
+    win::HWND h =
+        win::CreateWindowExW(ExStyle, u"ComboBox", u"", win::WS_CHILD | win::WS_VISIBLE | win::WS_VSCROLL | Style, 10,
+                             Y, 120, 24, form->Handle(), nullptr, nullptr, nullptr);
     EXPECT_NE(h, nullptr);
     return h;
   }
@@ -79,9 +80,9 @@ TEST_F(ComboWndTest, ButtonPlaceByStyleDialogModeAndReadingOrder) {
   } cases[] = {
       {acCbsDropDown, false, 0, 120 - (bw + 1) - m, bw + 1},
       {acCbsDropDownList, false, 0, 120 - (bw + 1) - m, bw + 1},
-      {acCbsDropDown, true, 0, 120 - bw - m, bw},          // dialogs: no extra pixel
+      {acCbsDropDown, true, 0, 120 - bw - m, bw},  // dialogs: no extra pixel
       {acCbsDropDownList, true, 0, 120 - (bw + 1) - m, bw + 1},
-      {acCbsSimple, true, 0, 120 - m, 0},                   // a simple combo box in a dialog has no button
+      {acCbsSimple, true, 0, 120 - m, 0},                        // a simple combo box in a dialog has no button
       {acCbsDropDown, false, win::WS_EX_RTLREADING, m, bw + 1},  // right-to-left: at the left margin
   };
   int y = 10;
@@ -167,7 +168,7 @@ TEST_F(ComboWndTest, DroppedListGetsOneHandlerWithFrameAndSkinnedBarsAndLosesItW
   TacComboListWnd* first = h->ListSW;
   win::SendMessageW(cb, forms::CB_SHOWDROPDOWN, win::TRUE, 0);
   Pump();
-  EXPECT_EQ(h->ListSW, first);  // made once
+  EXPECT_EQ(h->ListSW, first);    // made once
   EXPECT_TRUE(h->ListSW->Shown);  // the list's tracking reaches the handler now
   win::SendMessageW(cb, forms::CB_SHOWDROPDOWN, win::FALSE, 0);
   Pump();
@@ -245,7 +246,7 @@ TEST_F(ComboWndTest, OwnListBoxGetsAScrollHandlerAndKeepsTheControlsColours) {
   // The list box's colour request reaches the control untouched.
   win::HDC dc = win::GetDC(lb->Handle());
   win::SendMessageW(combo->Handle(), forms::WM_CTLCOLORLISTBOX, reinterpret_cast<win::WPARAM>(dc),
-                        reinterpret_cast<win::LPARAM>(lb->Handle()));
+                    reinterpret_cast<win::LPARAM>(lb->Handle()));
   win::ReleaseDC(lb->Handle(), dc);
   EXPECT_EQ(h->ListSW, nullptr);
   EXPECT_EQ(h->FListHandle, nullptr);

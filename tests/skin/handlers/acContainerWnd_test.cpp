@@ -81,8 +81,7 @@ TEST_F(ContainerWndTest, GroupBoxFrameStartsHalfACaptionBandDown) {
 
 TEST_F(ContainerWndTest, NarrowGroupBoxCutsItsCaptionAtTheRightEdge) {
   Start(true);
-  TacGroupBoxWnd* g =
-      Attach<TacGroupBoxWnd>(MakeWindow(u"Button", u"A rather long caption", win::BS_GROUPBOX, 40, 40));
+  TacGroupBoxWnd* g = Attach<TacGroupBoxWnd>(MakeWindow(u"Button", u"A rather long caption", win::BS_GROUPBOX, 40, 40));
   Redraw(g->CtrlHandle);
   EXPECT_EQ(g->CaptionRect().right, 39);
 }

@@ -84,7 +84,7 @@ TEST_F(EditWndTest, ColoursFollowTheSectionByStateAndComeBackAfterwards) {
   form->Show();
   Pump();
   EXPECT_TRUE(h->ParamsChanged);  // the first paint applied the skin
-  other->SetFocus();  // showing the form focused the memo
+  other->SetFocus();              // showing the form focused the memo
   Pump();
   EXPECT_EQ(memo->Color(), kButtonColor);
   EXPECT_EQ(memo->Font()->Color(), 0);

@@ -28,8 +28,9 @@ TEST_F(FramedWndTest, ContainerClientFromTheCacheFrameOnlyWithAClientEdge) {
   const std::uint32_t panelRgb = Rgb(static_cast<win::COLORREF>(controltest::kPanelColor));
   for (bool edge : {false, true}) {
     SCOPED_TRACE(edge);
-    win::HWND w = win::CreateWindowExW(edge ? win::WS_EX_CLIENTEDGE : 0, u"Static", u"", win::WS_CHILD | win::WS_VISIBLE,
-                                       10, edge ? 80 : 10, 120, 40, form->Handle(), nullptr, nullptr, nullptr);
+    win::HWND w =
+        win::CreateWindowExW(edge ? win::WS_EX_CLIENTEDGE : 0, u"Static", u"", win::WS_CHILD | win::WS_VISIBLE, 10,
+                             edge ? 80 : 10, 120, 40, form->Handle(), nullptr, nullptr, nullptr);
     TacSkinParams p;
     p.SkinSection = u"PANEL";
     p.UseSkinColor = true;

@@ -25,10 +25,10 @@ class Bag : public rtl::TPersistent {
   std::map<String, std::int64_t> ord;
   std::map<String, rtl::TObject*> obj;
 };
-class LookBag : public Bag {};      // "ControlLook", "LineColors", "TitleParams" and the like
-class FontBag : public Bag {};      // "TitleFont", "FixedFont": a Color
-class HeaderBag : public Bag {};    // a tree header: Options, Height, SortDirection, Font, Color
-class ColumnBag : public Bag {};    // "PaintInfoColumn"
+class LookBag : public Bag {};    // "ControlLook", "LineColors", "TitleParams" and the like
+class FontBag : public Bag {};    // "TitleFont", "FixedFont": a Color
+class HeaderBag : public Bag {};  // a tree header: Options, Height, SortDirection, Font, Color
+class ColumnBag : public Bag {};  // "PaintInfoColumn"
 
 // A grid of another library: the class library's grid (it scrolls and paints) with the extra properties.
 class TProbeGrid : public forms::TStringGrid {
@@ -65,13 +65,14 @@ class TProbeTree : public forms::TStringGrid {
 template <class T>
 void Ord(const char16_t* Name, forms::TTypeKind Kind = forms::TTypeKind::tkInteger, std::vector<String> Names = {}) {
   const String n = Name;
-  forms::RegisterOrdProp<T>(n, Kind, [n](T* t) { return t->ord[n]; },
-                            [n](T* t, std::int64_t v) { t->ord[n] = v; }, std::move(Names));
+  forms::RegisterOrdProp<T>(
+      n, Kind, [n](T* t) { return t->ord[n]; }, [n](T* t, std::int64_t v) { t->ord[n] = v; }, std::move(Names));
 }
 template <class T>
 void Obj(const char16_t* Name) {
   const String n = Name;
-  forms::RegisterObjectProp<T>(n, [n](T* t) { return t->obj[n]; }, [n](T* t, rtl::TObject* v) { t->obj[n] = v; });
+  forms::RegisterObjectProp<T>(
+      n, [n](T* t) { return t->obj[n]; }, [n](T* t, rtl::TObject* v) { t->obj[n] = v; });
 }
 
 void RegisterProbes() {
@@ -79,13 +80,35 @@ void RegisterProbes() {
   if (done) return;
   done = true;
   using K = forms::TTypeKind;
-  for (const char16_t* n : {u"FixedGradientFrom", u"FixedGradientTo", u"FixedGradientMirrorFrom",
-                            u"FixedGradientMirrorTo", u"FixedColor", u"DataColor", u"ShadowColor", u"Color",
-                            u"SecondColor", u"FillStyle", u"VertLineColor", u"ParentColor", u"BrightColor",
-                            u"DarkColor", u"DataHorzColor", u"DataVertColor", u"HorzLines", u"VertLines",
-                            u"StartColor", u"EndColor", u"CompressedTextColor", u"FileTextColor", u"FolderTextColor",
-                            u"FocusedSelectionColor", u"FocusedSelectionBorderColor", u"UnfocusedSelectionColor",
-                            u"UnfocusedSelectionBorderColor", u"SelectionTextColor", u"HotColor"})
+  for (const char16_t* n : {u"FixedGradientFrom",
+                            u"FixedGradientTo",
+                            u"FixedGradientMirrorFrom",
+                            u"FixedGradientMirrorTo",
+                            u"FixedColor",
+                            u"DataColor",
+                            u"ShadowColor",
+                            u"Color",
+                            u"SecondColor",
+                            u"FillStyle",
+                            u"VertLineColor",
+                            u"ParentColor",
+                            u"BrightColor",
+                            u"DarkColor",
+                            u"DataHorzColor",
+                            u"DataVertColor",
+                            u"HorzLines",
+                            u"VertLines",
+                            u"StartColor",
+                            u"EndColor",
+                            u"CompressedTextColor",
+                            u"FileTextColor",
+                            u"FolderTextColor",
+                            u"FocusedSelectionColor",
+                            u"FocusedSelectionBorderColor",
+                            u"UnfocusedSelectionColor",
+                            u"UnfocusedSelectionBorderColor",
+                            u"SelectionTextColor",
+                            u"HotColor"})
     Ord<LookBag>(n);
   Obj<LookBag>(u"Font");
   Ord<FontBag>(u"Color");
@@ -93,9 +116,9 @@ void RegisterProbes() {
   for (const char16_t* n : {u"Color", u"Height", u"SortDirection"}) Ord<HeaderBag>(n);
   Ord<HeaderBag>(u"Options", K::tkSet, {u"hoVisible", u"hoOwnerDraw", u"hoHotTrack"});
   Obj<HeaderBag>(u"Font");
-  for (const char16_t* n : {u"GridFixedLineColor", u"GridLineColor", u"SelectionColor", u"SelectionTextColor",
-                            u"FooterColor", u"FooterCellColor", u"TitleColor", u"IndicatorIconColor",
-                            u"EvenRowColor", u"OddRowColor", u"DataSource"})
+  for (const char16_t* n :
+       {u"GridFixedLineColor", u"GridLineColor", u"SelectionColor", u"SelectionTextColor", u"FooterColor",
+        u"FooterCellColor", u"TitleColor", u"IndicatorIconColor", u"EvenRowColor", u"OddRowColor", u"DataSource"})
     Ord<TProbeGrid>(n);
   for (const char16_t* n : {u"ControlLook", u"TitleFont", u"FixedFont", u"LineColors", u"GridLineParams",
                             u"IndicatorParams", u"TitleParams", u"DataGrouping", u"RowCategories", u"RowDetailPanel"})
@@ -153,7 +176,8 @@ class GridWndTest : public controltest::SkinnedForm {
   }
   TColor Pal(TacPaletteColors c) { return manager->PaletteColor(c); }
   static TColor Mix(TColor a, TColor b, int w) {
-    return static_cast<TColor>(MixColorsWeighted(forms::ColorToRGB(a), forms::ColorToRGB(b), static_cast<std::uint8_t>(w)));
+    return static_cast<TColor>(
+        MixColorsWeighted(forms::ColorToRGB(a), forms::ColorToRGB(b), static_cast<std::uint8_t>(w)));
   }
   TacMainWnd* handler = nullptr;
   std::vector<Bag*> bags;

@@ -129,11 +129,11 @@ TEST_F(HandlerUtilsTest, WhichBordersRepaintOnStateChanges) {
     bool forHover;
     bool expected;
   } cases[] = {
-      {u"EDIT", 0, false, true},                 // one frame, two states
-      {u"EDIT", COC_TacEditWnd, true, false},    // edit handlers do not take hover from the mouse
-      {u"BUTTON", 0, true, true},                // three frames
-      {u"PANEL", 0, false, false},               // no border image
-      {u"", 0, false, false},                    // not skinned
+      {u"EDIT", 0, false, true},               // one frame, two states
+      {u"EDIT", COC_TacEditWnd, true, false},  // edit handlers do not take hover from the mouse
+      {u"BUTTON", 0, true, true},              // three frames
+      {u"PANEL", 0, false, false},             // no border image
+      {u"", 0, false, false},                  // not skinned
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(rtl::StringToUtf8(c.section));
@@ -161,7 +161,7 @@ TEST_F(HandlerUtilsTest, ParentNotReadyLeavesTheCacheStaleAndTheWindowWaiting) {
   PrepareCtrlCache(d.get(), child, false);
   EXPECT_FALSE(d->BGChanged);
   ASSERT_EQ(d->FCacheBmp->Width(), 40);
-  EXPECT_EQ(GetPixel32(d->FCacheBmp, 0, 10) & 0xFFFFFF, 0x808080u);  // the EDIT border
+  EXPECT_EQ(GetPixel32(d->FCacheBmp, 0, 10) & 0xFFFFFF, 0x808080u);   // the EDIT border
   EXPECT_EQ(GetPixel32(d->FCacheBmp, 20, 15) & 0xFFFFFF, 0xFFFFFFu);  // its background
 }
 

@@ -83,9 +83,7 @@ win::LRESULT HeaderProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM 
 win::LRESULT ListProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
   switch (msg) {
     case forms::LVM_GETVIEW: return g.view;
-    case forms::LVM_GETITEMRECT:
-      *reinterpret_cast<win::RECT*>(lp) = win::RECT{0, 0, kItemWidth, kItemHeight};
-      return 1;
+    case forms::LVM_GETITEMRECT: *reinterpret_cast<win::RECT*>(lp) = win::RECT{0, 0, kItemWidth, kItemHeight}; return 1;
     case forms::LVM_SCROLL: g.scrolls.emplace_back(static_cast<int>(wp), static_cast<int>(lp)); return 1;
     case forms::LVM_ISGROUPVIEWENABLED: return 0;
     case forms::LVM_SETBKCOLOR:
@@ -124,8 +122,8 @@ class ListViewWndTest : public controltest::SkinnedForm {
   }
   // A list with its header child, made before (Early) or after the handler.
   void MakeList(bool HeaderFirst = true, win::DWORD HeaderStyle = forms::HDS_DRAGDROP) {
-    list = win::CreateWindowExW(0, u"TestListView", u"", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN, 10, 10, 240, 120,
-                                form->Handle(), nullptr, nullptr, nullptr);
+    list = win::CreateWindowExW(0, u"TestListView", u"", win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPCHILDREN, 10, 10,
+                                240, 120, form->Handle(), nullptr, nullptr, nullptr);
     ASSERT_NE(list, nullptr);
     if (HeaderFirst) MakeHeader(HeaderStyle);
   }

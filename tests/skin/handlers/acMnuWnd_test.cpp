@@ -143,9 +143,9 @@ TEST_F(MnuWndTest, ClosingASubmenuRedrawsTheParentAndTheLastMenuFreesAllHandlers
   win::trace::Enable(false);
   EXPECT_TRUE(sub->Destroyed);
   EXPECT_EQ(MenuWnds.size(), 2u) << "handlers stay while a menu window is open";
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
-                          [pw](const win::trace::Entry& e) { return e.hwnd == pw && e.message == win::WM_NCPAINT; }))
-      << "the parent menu's frame is painted again at once";
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [pw](const win::trace::Entry& e) {
+    return e.hwnd == pw && e.message == win::WM_NCPAINT;
+  })) << "the parent menu's frame is painted again at once";
   EXPECT_FALSE(acSkinnedMenuShowing);
   acSkinnedMenuShowing = true;
   win::DestroyWindow(pw);

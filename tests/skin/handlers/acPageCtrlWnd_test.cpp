@@ -50,13 +50,13 @@ class PageCtrlWndTest : public controltest::SkinnedForm {
   }
   static int HandlersOf(forms::TTabSheet* page) {
     const auto& all = PageHandlers();
-    return static_cast<int>(std::count_if(all.begin(), all.end(), [page](TacPageWnd* h) {
-      return !h->Destroyed && h->CtrlHandle == page->Handle();
-    }));
+    return static_cast<int>(std::count_if(
+        all.begin(), all.end(), [page](TacPageWnd* h) { return !h->Destroyed && h->CtrlHandle == page->Handle(); }));
   }
   void Repaint(win::HWND h) {
     win::RedrawWindow(h, nullptr, nullptr,
-                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_ALLCHILDREN |
+                          win::RDW_UPDATENOW);
     Pump();
   }
   TacPageControlWnd* handler = nullptr;
@@ -74,7 +74,8 @@ TEST_F(PageCtrlWndTest, EveryPageGetsOneHandlerAndAlreadySkinnedPagesNone) {
   EXPECT_EQ(HandlersOf(pc->Pages(0)), 1);
   EXPECT_EQ(HandlersOf(pc->Pages(1)), 0);
   const auto& all = PageHandlers();
-  auto first = std::find_if(all.begin(), all.end(), [&](TacPageWnd* h) { return h->CtrlHandle == pc->Pages(0)->Handle(); });
+  auto first =
+      std::find_if(all.begin(), all.end(), [&](TacPageWnd* h) { return h->CtrlHandle == pc->Pages(0)->Handle(); });
   ASSERT_NE(first, all.end());
   EXPECT_EQ((*first)->Page, pc->Pages(0));
   EXPECT_EQ((*first)->SkinData->SkinSection(), u"TRANSPARENT");
@@ -106,8 +107,8 @@ TEST_F(PageCtrlWndTest, PagePaintedWithThePageControlsBackground) {
     forms::TBitmap* shot = FilledBitmap(page->Width(), page->Height(), 0x123456);
     win::SendMessageW(page->Handle(), win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(shot->Canvas()->Handle()), 0);
     for (const TPoint& at : {TPoint{5, 5}, TPoint{page->Width() / 2, page->Height() - 2}}) {
-      const forms::TColor expected =
-          static_cast<forms::TColor>(GetPixel32(handler->SkinData->FCacheBmp, page->Left() + at.x, page->Top() + at.y) & 0xFFFFFF);
+      const forms::TColor expected = static_cast<forms::TColor>(
+          GetPixel32(handler->SkinData->FCacheBmp, page->Left() + at.x, page->Top() + at.y) & 0xFFFFFF);
       EXPECT_EQ(Pixel(shot, at.x, at.y), SwapRedBlue(static_cast<std::uint32_t>(expected)) & 0xFFFFFF);
     }
     shot->Free();

@@ -125,7 +125,7 @@ TEST_F(HandlerBaseTest, RawModeStandsInFrontOfTheProcedureAndDetachPutsItBack) {
   ActivateSkin();
   ProbeWnd* h = AttachRaw();
   EXPECT_EQ(ProcOf(raw), h->WndProcInstance());
-  EXPECT_NE(GetWndCommonData(raw), nullptr);  // "ACSDATA" names the handler's own data
+  EXPECT_NE(GetWndCommonData(raw), nullptr);                // "ACSDATA" names the handler's own data
   EXPECT_EQ(win::SendMessageW(raw, kAnswerMsg, 0, 0), 42);  // ordinary messages reach the window's procedure
   EXPECT_TRUE(Saw(gRaw.msgs, kAnswerMsg));
 
@@ -233,8 +233,9 @@ TEST_F(HandlerBaseTest, ALaterProcedureIsLeftInPlaceAndKeepsWorkingAfterTheHandl
                                  form->Handle(), nullptr, nullptr, nullptr);
     gLaterCalls = 0;
     TacSkinParams p;
-    TacMainWnd* h = scrollFamily ? static_cast<TacMainWnd*>(NewWndHandler<TacScrollWnd>(raw, nullptr, manager, p, false))
-                                 : NewWndHandler<ProbeWnd>(raw, nullptr, manager, p, false);
+    TacMainWnd* h = scrollFamily
+                        ? static_cast<TacMainWnd*>(NewWndHandler<TacScrollWnd>(raw, nullptr, manager, p, false))
+                        : NewWndHandler<ProbeWnd>(raw, nullptr, manager, p, false);
     gLaterPrev = reinterpret_cast<win::WNDPROC>(
         win::SetWindowLongPtrW(raw, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&LaterProc)));
     EXPECT_EQ(gLaterPrev, h->WndProcInstance());

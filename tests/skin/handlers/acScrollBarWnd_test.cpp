@@ -37,7 +37,6 @@ std::string ScrollSections() {
   return s;
 }
 
-
 class SBWndTest : public controltest::SkinnedForm {
  protected:
   void TearDown() override {
@@ -145,8 +144,8 @@ TEST_F(SBWndTest, ClickOnThePageAreaScrollsNativelyAndEndsNormal) {
   bar->SetPosition(45);
   win::POINT pt{200 + L - 5, 8};
   win::ClientToScreen(bar->Handle(), &pt);
-  for (display::EventKind k : {display::EventKind::MouseMove, display::EventKind::ButtonDown,
-                               display::EventKind::ButtonUp}) {
+  for (display::EventKind k :
+       {display::EventKind::MouseMove, display::EventKind::ButtonDown, display::EventKind::ButtonUp}) {
     display::Event e;
     e.kind = k;
     e.x = pt.x;

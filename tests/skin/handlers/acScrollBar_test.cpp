@@ -79,11 +79,11 @@ TEST(ScrollBarGeometry, HitTestParts) {
   struct Case {
     int x, y, part;
   };
-  for (const Case& c : {Case{10, 5, sbpFirstArrow}, Case{26, 5, sbpFirstArrow}, Case{27, 5, sbpPageBefore},
-                        Case{101, 5, sbpPageBefore}, Case{102, 5, sbpThumb}, Case{118, 5, sbpThumb},
-                        Case{119, 5, sbpPageAfter}, Case{192, 5, sbpPageAfter}, Case{193, 5, sbpSecondArrow},
-                        Case{209, 5, sbpSecondArrow}, Case{210, 5, sbpNone}, Case{100, 17, sbpNone},
-                        Case{100, -1, sbpNone}}) {
+  for (const Case& c :
+       {Case{10, 5, sbpFirstArrow}, Case{26, 5, sbpFirstArrow}, Case{27, 5, sbpPageBefore}, Case{101, 5, sbpPageBefore},
+        Case{102, 5, sbpThumb}, Case{118, 5, sbpThumb}, Case{119, 5, sbpPageAfter}, Case{192, 5, sbpPageAfter},
+        Case{193, 5, sbpSecondArrow}, Case{209, 5, sbpSecondArrow}, Case{210, 5, sbpNone}, Case{100, 17, sbpNone},
+        Case{100, -1, sbpNone}}) {
     SCOPED_TRACE(testing::Message() << "x " << c.x << ", y " << c.y);
     EXPECT_EQ(ScrollBarHitTest(b.get(), nullptr, r, win::POINT{c.x, c.y}), c.part);
   }
@@ -144,21 +144,22 @@ LRESULT RawProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 // Section colours of the bars (TColor).
 constexpr TColor kPageBefore = 0x0000F0, kPageBefore2 = 0x000080, kPageAfter = 0x00F000, kPageAfter2 = 0x008000,
-                 kButton = 0xF00000,
-                 kButtonHot = 0xF0F000, kButtonPressed = 0x800000, kThumb = 0x00F0F0, kThumbHot = 0x808000;
+                 kButton = 0xF00000, kButtonHot = 0xF0F000, kButtonPressed = 0x800000, kThumb = 0x00F0F0,
+                 kThumbHot = 0x808000;
 
 std::string ScrollSections() {
   auto d = [](TColor c) { return std::to_string(static_cast<long>(c)); };
   std::string s;
   for (const char* n : {"SCROLLBAR1H", "SCROLLBAR1V"})
-    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kPageBefore) + "\r\nHOTCOLOR=" + d(kPageBefore) +
-         "\r\nCOLOR2=" + d(kPageBefore2) + "\r\n";
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kPageBefore) +
+         "\r\nHOTCOLOR=" + d(kPageBefore) + "\r\nCOLOR2=" + d(kPageBefore2) + "\r\n";
   for (const char* n : {"SCROLLBAR2H", "SCROLLBAR2V"})
-    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kPageAfter) + "\r\nHOTCOLOR=" + d(kPageAfter) +
-         "\r\nCOLOR2=" + d(kPageAfter2) + "\r\n";
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kPageAfter) +
+         "\r\nHOTCOLOR=" + d(kPageAfter) + "\r\nCOLOR2=" + d(kPageAfter2) + "\r\n";
   for (const char* n : {"SCROLLBTNLEFT", "SCROLLBTNTOP", "SCROLLBTNRIGHT", "SCROLLBTNBOTTOM"})
-    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kButton) + "\r\nHOTCOLOR=" + d(kButtonHot) +
-         "\r\nCOLOR2=" + d(kButtonPressed) + "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
+    s += std::string("[") + n + "]\r\nSTATES=3\r\nUSESTATE2=1\r\nCOLOR=" + d(kButton) +
+         "\r\nHOTCOLOR=" + d(kButtonHot) + "\r\nCOLOR2=" + d(kButtonPressed) +
+         "\r\nFONTCOLOR=0\r\nHOTFONTCOLOR=0\r\nFONTCOLOR2=0\r\n";
   for (const char* n : {"SCROLLSLIDERH", "SCROLLSLIDERV"})
     s += std::string("[") + n + "]\r\nSTATES=3\r\nCOLOR=" + d(kThumb) + "\r\nHOTCOLOR=" + d(kThumbHot) + "\r\n";
   return s;
@@ -193,8 +194,8 @@ class ScrollWndTest : public controltest::SkinnedForm {
   }
   void MakeWindow(win::DWORD Style, win::DWORD ExStyle, int W, int H, int X, int Y, HWND Parent = nullptr) {
     raw = win::CreateWindowExW(ExStyle, u"ScrollBarTestRaw", u"raw",
-                               win::WS_CHILD | win::WS_VISIBLE | win::WS_HSCROLL | win::WS_VSCROLL | Style, X, Y, W,
-                               H, Parent ? Parent : form->Handle(), nullptr, nullptr, nullptr);
+                               win::WS_CHILD | win::WS_VISIBLE | win::WS_HSCROLL | win::WS_VSCROLL | Style, X, Y, W, H,
+                               Parent ? Parent : form->Handle(), nullptr, nullptr, nullptr);
     ASSERT_NE(raw, nullptr);
     SetRange(win::SB_VERT, 0, 99, 10, 0);
     SetRange(win::SB_HORZ, 0, 199, 20, 0);
@@ -338,7 +339,8 @@ TEST_F(ScrollWndTest, HitTestAnswersTheBarsAndNothingForADisabledBar) {
   Make();
   const TRect v = BarRect(1), h = BarRect(0);
   auto hit = [&](int x, int y) {
-    return win::SendMessageW(raw, win::WM_NCHITTEST, 0, win::MAKELPARAM(static_cast<win::WORD>(x), static_cast<win::WORD>(y)));
+    return win::SendMessageW(raw, win::WM_NCHITTEST, 0,
+                             win::MAKELPARAM(static_cast<win::WORD>(x), static_cast<win::WORD>(y)));
   };
   EXPECT_EQ(hit(v.left + 2, v.top + 30), win::HTVSCROLL);
   EXPECT_EQ(hit(h.left + 30, h.top + 2), win::HTHSCROLL);
@@ -649,8 +651,8 @@ TEST_F(ScrollWndTest, ARestingPointerRepaintsTheBarOnlyWhenItsHotPartChanges) {
   // A window over the lower half of the bar: the pointer moved onto it leaves the bar.
   win::POINT coverAt{v.left - 10, (v.top + v.bottom) / 2};
   win::ScreenToClient(form->Handle(), &coverAt);
-  const HWND cover = win::CreateWindowExW(0, u"ScrollBarTestRaw", u"cover", win::WS_CHILD | win::WS_VISIBLE,
-                                          coverAt.x, coverAt.y, 40, 60, form->Handle(), nullptr, nullptr, nullptr);
+  const HWND cover = win::CreateWindowExW(0, u"ScrollBarTestRaw", u"cover", win::WS_CHILD | win::WS_VISIBLE, coverAt.x,
+                                          coverAt.y, 40, 60, form->Handle(), nullptr, nullptr, nullptr);
   ASSERT_NE(cover, nullptr);
   win::SetWindowPos(cover, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);  // new children go below
   Pump();
@@ -704,9 +706,19 @@ TEST_F(ScrollWndTest, ABarIsRepaintedWhenItsLookChangesOrItsFrameIsPainted) {
   } cases[] = {
       {"nothing changed", [&] { handler->UpdateScrolls(true); }, false},
       {"a timer of the control", [&] { win::SendMessageW(raw, win::WM_TIMER, kControlTimer, 0); }, false},
-      {"a position that moves the thumb", [&] { setPos(500); handler->UpdateScrolls(true); }, true},
+      {"a position that moves the thumb",
+       [&] {
+         setPos(500);
+         handler->UpdateScrolls(true);
+       },
+       true},
       {"the same position again", [&] { handler->UpdateScrolls(true); }, false},
-      {"a position the thumb cannot show", [&] { setPos(samePlace); handler->UpdateScrolls(true); }, false},
+      {"a position the thumb cannot show",
+       [&] {
+         setPos(samePlace);
+         handler->UpdateScrolls(true);
+       },
+       false},
       {"a page that lengthens the thumb",
        [&] {
          SetRange(win::SB_VERT, 0, 999, 400, samePlace);
@@ -815,8 +827,9 @@ TEST_F(ScrollWndTest, CornerAtTheFormsBottomRightShowsTheGripAndSizesTheForm) {
     ASSERT_GE(sd->CheckBox[1], 0);
     sd->GripRightBottom = sd->CheckBox[1];  // a 16 x 16 image of one colour stands in for the grip
     const TRect v = BarRect(1), h = BarRect(0);
-    const LRESULT hit = win::SendMessageW(
-        raw, win::WM_NCHITTEST, 0, win::MAKELPARAM(static_cast<win::WORD>(v.right - 2), static_cast<win::WORD>(h.bottom - 2)));
+    const LRESULT hit =
+        win::SendMessageW(raw, win::WM_NCHITTEST, 0,
+                          win::MAKELPARAM(static_cast<win::WORD>(v.right - 2), static_cast<win::WORD>(h.bottom - 2)));
     EXPECT_EQ(hit == win::HTBOTTOMRIGHT, atGrip);
     const TColor grip = PixelAt(Snapshot().get(), v.right - 2, h.bottom - 2);
     EXPECT_EQ(grip == 0x800000, atGrip);  // the master bitmap's check-box block

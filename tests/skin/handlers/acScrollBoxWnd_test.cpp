@@ -63,9 +63,9 @@ TEST(StaticTextSection, ChosenByTheBevels) {
     const char16_t* section;
   };
   const Case cases[] = {
-      {3, 1, 2, u"GROUPBOX"},    // flat kind, lowered outside, raised inside
-      {0, 1, 2, u"TRANSPARENT"}, // no bevel kind
-      {3, 1, 0, u"PANEL_LOW"},  {3, 2, 1, u"GROUPBOX"}, {3, 2, 0, u"PANEL"},
+      {3, 1, 2, u"GROUPBOX"},     // flat kind, lowered outside, raised inside
+      {0, 1, 2, u"TRANSPARENT"},  // no bevel kind
+      {3, 1, 0, u"PANEL_LOW"},   {3, 2, 1, u"GROUPBOX"},    {3, 2, 0, u"PANEL"},
       {3, 3, 0, u"TRANSPARENT"}, {3, 0, 0, u"TRANSPARENT"},
   };
   TProbeStaticText t(nullptr);

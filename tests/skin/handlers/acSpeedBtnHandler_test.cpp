@@ -120,10 +120,8 @@ TEST_F(SpeedBtnHandlerTest, GlyphPlacementByLayoutAndMargin) {
   const Case cases[] = {
       {L::blGlyphLeft, -1, {32, 12, 48, 28}},   // centred without text
       {L::blGlyphRight, -1, {32, 12, 48, 28}},  // the mirror of the left placement
-      {L::blGlyphLeft, 4, {4, 12, 20, 28}},
-      {L::blGlyphRight, 4, {60, 12, 76, 28}},
-      {L::blGlyphTop, 3, {32, 3, 48, 19}},
-      {L::blGlyphBottom, 3, {32, 21, 48, 37}},
+      {L::blGlyphLeft, 4, {4, 12, 20, 28}},    {L::blGlyphRight, 4, {60, 12, 76, 28}},
+      {L::blGlyphTop, 3, {32, 3, 48, 19}},     {L::blGlyphBottom, 3, {32, 21, 48, 37}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout) * 100 + c.margin);

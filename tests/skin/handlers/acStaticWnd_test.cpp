@@ -55,9 +55,7 @@ class StaticWndTest : public handlertest::HandlerForm {
     win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_FRAME | win::RDW_UPDATENOW);
     Pump();
   }
-  void StartSkinned() {
-    Start(true, kStaticSections);
-  }
+  void StartSkinned() { Start(true, kStaticSections); }
   // Pixels of the window that differ from the skin background, and the first column holding one (-1: none).
   std::pair<int, int> Ink(win::HWND h, int W, int H) {
     const std::uint32_t bg = FormBackground();

@@ -84,7 +84,9 @@ TEST_F(StatusWndTest, PanelImageCornersKeyedOutShowTheBar) {
   for (int i = 0; i < 2; ++i) {
     const TRect r = PartRect(bar->Handle(), i);
     const TRect in{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-    for (const auto& [x, y] : {std::pair{in.left, in.top}, {in.right - 1, in.top}, {in.left, in.bottom - 1},
+    for (const auto& [x, y] : {std::pair{in.left, in.top},
+                               {in.right - 1, in.top},
+                               {in.left, in.bottom - 1},
                                {in.right - 1, in.bottom - 1}}) {
       EXPECT_EQ(CachePixel(h, x, y), kBarRgb) << i << ": " << x << "," << y;
       if (i == 0) {  // the last panel reaches the window's edge, where the bar's border lies over it

@@ -69,7 +69,7 @@ TEST_F(TabWndTest, PageSectionFollowsTheSideOfTheTabs) {
       {forms::TCS_VERTICAL | forms::TCS_MULTILINE, 2, u"", u"PAGECONTROLLEFT"},
       {forms::TCS_VERTICAL | forms::TCS_RIGHT | forms::TCS_MULTILINE, 2, u"", u"PAGECONTROLRIGHT"},
       {forms::TCS_BOTTOM, 2, u"PANEL", u"PANEL"},  // a section set otherwise is kept
-      {0, 0, u"", u"TRANSPARENT"},                  // no tabs: one see-through area
+      {0, 0, u"", u"TRANSPARENT"},                 // no tabs: one see-through area
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(rtl::StringToUtf8(c.expected));

@@ -12,7 +12,7 @@ using namespace skin;
 
 namespace {
 
-constexpr std::uint32_t kBarRgb = 0x2060A0;           // the TOOLBAR section (0xRRGGBB)
+constexpr std::uint32_t kBarRgb = 0x2060A0;                         // the TOOLBAR section (0xRRGGBB)
 constexpr std::uint32_t kNormalRgb = 0xE0E0E0, kHotRgb = 0xFFFFFF;  // the tool-button section
 const std::string kToolBar = "[TOOLBAR]\r\nCOLOR=" + std::to_string(0xA06020) + "\r\n";
 
@@ -106,9 +106,8 @@ TEST_F(ToolBarVCLWndTest, HotTrackingOfANonFlatBarRepaintsOnlyTheChangedButtons)
   MakeBar(4, false);
   std::vector<forms::TToolButton*> painted;
   bar->OnAdvancedCustomDrawButton = [&](forms::TToolBar*, forms::TToolButton* b, forms::TCustomDrawState,
-                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&, bool&) {
-    painted.push_back(b);
-  };
+                                        forms::TCustomDrawStage, forms::TTBCustomDrawFlags&,
+                                        bool&) { painted.push_back(b); };
   Attach();
   Repaint();
   auto move = [&](const TPoint& p) {

@@ -140,7 +140,8 @@ TEST_P(ToolBarSeparatorTest, SeparatorNeedsTheDividerImage) {
   // The strip in the middle of the separator.
   const std::uint32_t p = ClientPixel(bar->Handle(), r.left + w / 2 + 1, (r.top + r.bottom) / 2);
   const std::uint32_t want = withDivider ? kDividerRgb : kBarRgb;
-  for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 2);
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 2);
 }
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDivider, ToolBarSeparatorTest, testing::Bool());
 

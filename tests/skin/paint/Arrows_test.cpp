@@ -42,8 +42,7 @@ TEST_F(Arrows, TrianglesArePaintedPixelByPixelInEachDirection) {
   } cases[] = {
       {adDown, 96,
        ".........\n.........\n.........\n..#####..\n...###...\n....#....\n.........\n.........\n.........\n"},
-      {adUp, 96,
-       ".........\n.........\n.........\n....#....\n...###...\n..#####..\n.........\n.........\n.........\n"},
+      {adUp, 96, ".........\n.........\n.........\n....#....\n...###...\n..#####..\n.........\n.........\n.........\n"},
       {adRight, 96,
        ".........\n.........\n...#.....\n...##....\n...###...\n...##....\n...#.....\n.........\n.........\n"},
       {adLeft, 96,
@@ -67,7 +66,9 @@ TEST_F(Arrows, TrianglesOutsideTheBitmapAreNotDrawnButOneThatJustFitsIs) {
   struct Case {
     TRect r;
     int direction;
-  } outside[] = {{TRect{-4, 0, 1, 3}, adDown}, {TRect{0, -2, 5, 1}, adUp}, {TRect{2, 0, 7, 3}, adDown},
+  } outside[] = {{TRect{-4, 0, 1, 3}, adDown},
+                 {TRect{0, -2, 5, 1}, adUp},
+                 {TRect{2, 0, 7, 3}, adDown},
                  {TRect{0, 0, 5, 3}, adLeft}};
   for (const Case& c : outside) {
     Bitmap b = Filled(5, 3, 0);
@@ -113,7 +114,9 @@ TEST_F(Arrows, UpIsTheMirrorOfDownAndLeftAndRightAreQuarterTurns) {
   struct Case {
     TacArrowsStyle style;
     int size;
-  } cases[] = {{TacArrowsStyle::arsSolid1, 15}, {TacArrowsStyle::arsLines1, 16}, {TacArrowsStyle::arsSolid2, 15},
+  } cases[] = {{TacArrowsStyle::arsSolid1, 15},
+               {TacArrowsStyle::arsLines1, 16},
+               {TacArrowsStyle::arsSolid2, 15},
                {TacArrowsStyle::arsLines2, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.style));
@@ -124,7 +127,8 @@ TEST_F(Arrows, UpIsTheMirrorOfDownAndLeftAndRightAreQuarterTurns) {
     };
     Bitmap down = arrow(adDown), up = arrow(adUp);
     for (int y = 0; y < c.size; ++y)
-      for (int x = 0; x < c.size; ++x) ASSERT_EQ(At(up.get(), x, y), At(down.get(), x, c.size - 1 - y)) << x << "," << y;
+      for (int x = 0; x < c.size; ++x)
+        ASSERT_EQ(At(up.get(), x, y), At(down.get(), x, c.size - 1 - y)) << x << "," << y;
     EXPECT_TRUE(SamePixels(arrow(adLeft).get(), Turned(down, 90).get()));
     EXPECT_TRUE(SamePixels(arrow(adRight).get(), Turned(down, 270).get()));
     EXPECT_FALSE(SamePixels(down.get(), Filled(c.size, c.size, kWhite).get()));
@@ -143,8 +147,10 @@ TEST_F(Arrows, ArrowsGrowWithTheDisplayDensity) {
   struct Case {
     TacArrowsStyle style;
     int ppi, width, height;  // of the inked box
-  } cases[] = {{TacArrowsStyle::arsSolid1, 96, 9, 5}, {TacArrowsStyle::arsSolid1, 144, 13, 7},
-               {TacArrowsStyle::arsSolid2, 96, 9, 3}, {TacArrowsStyle::arsLines1, 96, 12, 7}};
+  } cases[] = {{TacArrowsStyle::arsSolid1, 96, 9, 5},
+               {TacArrowsStyle::arsSolid1, 144, 13, 7},
+               {TacArrowsStyle::arsSolid2, 96, 9, 3},
+               {TacArrowsStyle::arsLines1, 96, 12, 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.style) * 1000 + c.ppi);
     Bitmap b = ArrowOnWhite(c.style, adDown, 0, c.ppi);
@@ -289,7 +295,7 @@ TEST_F(Arrows, SineTableCountsAnglesModulo360) {
   struct Case {
     int angle;
     double sin, cos;
-  } cases[] = {{0, 0, 1},    {-360, 0, 1}, {360, 0, 1},    {90, 1, 0},           {-90, -1, 0},
+  } cases[] = {{0, 0, 1},    {-360, 0, 1}, {360, 0, 1},      {90, 1, 0},         {-90, -1, 0},
                {180, 0, -1}, {270, -1, 0}, {30, 0.5, 0.866}, {-330, 0.5, 0.866}, {725, 0.0872, 0.9962}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);

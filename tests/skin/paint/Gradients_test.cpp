@@ -75,14 +75,14 @@ TEST_F(Gradients, NewFormatCarriesAlphaAndMarksTheArray) {
 
 TEST_F(Gradients, MalformedTextsGiveNoPoints) {
   const char16_t* texts[] = {
-      u"",                                 // nothing
-      u"1;2B",                             // four characters or fewer
-      u"255;0;1;16711680;100;1;Z",         // 26 points announced, two given
-      u"255;zero;1;16711680;100;1;B",      // a field that is not a number
-      u"255;0;1;16711680;100;1;",          // a count letter below "A"
-      u"255;0;50;0;0;16711680;0;x;0;0",    // old form with a bad share
-      u"99999999999;0;1;1;100;1;B",        // a colour out of range
-      u";;;;;;;;;;0",                      // empty fields
+      u"",                               // nothing
+      u"1;2B",                           // four characters or fewer
+      u"255;0;1;16711680;100;1;Z",       // 26 points announced, two given
+      u"255;zero;1;16711680;100;1;B",    // a field that is not a number
+      u"255;0;1;16711680;100;1;",        // a count letter below "A"
+      u"255;0;50;0;0;16711680;0;x;0;0",  // old form with a bad share
+      u"99999999999;0;1;1;100;1;B",      // a colour out of range
+      u";;;;;;;;;;0",                    // empty fields
   };
   for (const char16_t* t : texts) {
     SCOPED_TRACE(std::u16string(t).size());
@@ -157,7 +157,9 @@ TEST_F(Gradients, NothingIsPaintedForEmptyOrUnpaintableGradients) {
       {"empty array", {}, TRect{0, 0, 6, 6}},
       {"single point", {Point(0x0000FF, 100, 0)}, TRect{0, 0, 6, 6}},
       {"kind 3", {Point(0x0000FF, 0, 3), Point(0x00FF00, 100, 3)}, TRect{0, 0, 6, 6}},
-      {"corners with four points", {Point(1, 0, 2), Point(2, 0, 2), Point(3, 0, 2), Point(4, 100, 2)}, TRect{0, 0, 6, 6}},
+      {"corners with four points",
+       {Point(1, 0, 2), Point(2, 0, 2), Point(3, 0, 2), Point(4, 100, 2)},
+       TRect{0, 0, 6, 6}},
       {"empty rectangle", {Point(0x0000FF, 0, 0), Point(0x00FF00, 100, 0)}, TRect{3, 3, 3, 6}},
       {"rectangle outside", {Point(0x0000FF, 0, 0), Point(0x00FF00, 100, 0)}, TRect{7, 0, 12, 6}},
   };
@@ -289,8 +291,8 @@ TEST_F(Gradients, TextureGradientsIgnoreOtherKindsAndMissingTextures) {
   PaintGradientOverTexture(b.get(), TRect{0, 0, 3, 3}, corners, 255, 100, TRect{}, tex.get());
   PaintGradientOverTexture(b.get(), TRect{0, 0, 3, 3}, {Point(1, 0, 0), Point(2, 100, 0)}, 255, 100, TRect{},
                            empty.get());
-  PaintGradientOverTexture(b.get(), TRect{0, 0, 3, 3}, {Point(1, 0, 0), Point(2, 100, 0)}, 255, 100,
-                           TRect{5, 5, 9, 9}, tex.get());  // a cell outside the texture
+  PaintGradientOverTexture(b.get(), TRect{0, 0, 3, 3}, {Point(1, 0, 0), Point(2, 100, 0)}, 255, 100, TRect{5, 5, 9, 9},
+                           tex.get());  // a cell outside the texture
   EXPECT_EQ(Picture(b.get(), [](std::uint32_t p) { return p != 0x00FFFFFF; }), "...\n...\n...\n");
 }
 
@@ -347,8 +349,10 @@ TEST_F(Gradients, SideShadowsFadeAwayFromTheirSide) {
   struct Case {
     TacSide side;
     int fromX, fromY, dx, dy;  // start at the strong side, step away from it
-  } cases[] = {{TacSide::asLeft, 0, 3, 1, 0}, {TacSide::asRight, 19, 3, -1, 0},
-               {TacSide::asTop, 3, 0, 0, 1},  {TacSide::asBottom, 3, 19, 0, -1}};
+  } cases[] = {{TacSide::asLeft, 0, 3, 1, 0},
+               {TacSide::asRight, 19, 3, -1, 0},
+               {TacSide::asTop, 3, 0, 0, 1},
+               {TacSide::asBottom, 3, 19, 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.side));
     Bitmap b = Filled(20, 20, 0x00FFFFFF);

@@ -123,7 +123,7 @@ TEST_F(LibraryMessages, AShownBoxIsModalOverTheTaskAndGivesTheFocusBack) {
   ASSERT_NE(during.box, nullptr);
   EXPECT_EQ(during.caption, u"Confirm");
   EXPECT_EQ(during.owner, main->Handle());  // the application's active form owns the box
-  EXPECT_EQ(during.posX, 120);             // the place the dialog skinning reads
+  EXPECT_EQ(during.posX, 120);              // the place the dialog skinning reads
   EXPECT_EQ(during.posY, 80);
   EXPECT_EQ(during.modalLevel, 1);
   EXPECT_FALSE(during.ownerEnabled);
@@ -140,8 +140,7 @@ TEST_F(LibraryMessages, AShownBoxIsModalOverTheTaskAndGivesTheFocusBack) {
 }
 
 win::LRESULT PressHelp(int code, win::WPARAM wp, win::LPARAM lp) {
-  if (code == win::HCBT_ACTIVATE)
-    win::PostMessageW(reinterpret_cast<win::HWND>(wp), win::WM_COMMAND, win::IDHELP, 0);
+  if (code == win::HCBT_ACTIVATE) win::PostMessageW(reinterpret_cast<win::HWND>(wp), win::WM_COMMAND, win::IDHELP, 0);
   return win::CallNextHookEx(nullptr, code, wp, lp);
 }
 

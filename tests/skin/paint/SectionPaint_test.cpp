@@ -69,8 +69,7 @@ TEST(SectionBackground, ParentWithoutBitmapUnderTheControl) {
   auto bmp = testpx::Make(8, 2, kOld);
   PaintSectionBackground(s, bands, 0, 0xFF00FF, -1, -1, &skin.data, bmp.get(), TPoint{1, 0}, TRect{0, 0, 8, 2});
   // left band: 4 - 1 = 3 columns; right band: 1 + 8 + 3 - 10 = 2 columns; the rest the fill colour
-  for (int x = 0; x < 8; ++x)
-    EXPECT_EQ(At(bmp, x, 1), x < 3 || x >= 6 ? Px(7, 7, 7, 7) : Px(0, 255, 0, 255)) << x;
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(bmp, x, 1), x < 3 || x >= 6 ? Px(7, 7, 7, 7) : Px(0, 255, 0, 255)) << x;
 }
 
 TEST(SectionBackground, CustomColourAndStateClamping) {
@@ -89,15 +88,15 @@ TEST(SectionBackground, CustomColourAndStateClamping) {
     TColor custom;
     std::uint32_t expected;
   } cases[] = {
-      {0, 5, 0xFF00FF, Px(3, 0, 0, 255)},  // state 2 of three (transparent 40 % but no parent: straight)
-      {1, 5, 0xFF00FF, Px(1, 0, 0, 255)},  // the only state
+      {0, 5, 0xFF00FF, Px(3, 0, 0, 255)},    // state 2 of three (transparent 40 % but no parent: straight)
+      {1, 5, 0xFF00FF, Px(1, 0, 0, 255)},    // the only state
       {0, 2, 0x00FF00, Px(0, 255, 0, 255)},  // the control's colour, opaque
-      {7, 0, 0xFF00FF, kOld},              // no such section
+      {7, 0, 0xFF00FF, kOld},                // no such section
   };
   for (const Case& c : cases) {
     auto bmp = testpx::Make(2, 2, kOld);
-    PaintSectionBackground(c.section, acEmptyCacheInfo, c.state, c.custom, -1, -1, &skin.data, bmp.get(),
-                           TPoint{0, 0}, TRect{0, 0, 2, 2});
+    PaintSectionBackground(c.section, acEmptyCacheInfo, c.state, c.custom, -1, -1, &skin.data, bmp.get(), TPoint{0, 0},
+                           TRect{0, 0, 2, 2});
     EXPECT_EQ(At(bmp, 1, 1), c.expected) << c.section << " " << c.state;
   }
 }
@@ -139,8 +138,8 @@ TEST(TextureFill, Layouts) {
   } cases[] = {
       {0, 5, 4, {-1, 0, -1, 4}, {{4, 3, 0, 1}, {3, 2, 1, 0}}},
       {2, 5, 5, {0, 2, 5, 5}, {{4, 1, 0, 1}, {4, 2, -1, 0}}},
-      {7, 5, 2, {0, 0, 3, 2}, {{3, 0, 1, 0}, {4, 1, 0, 1}}},        // tiled from the left edge; the right strip kept
-      {10, 3, 4, {-1, 0, -1, 4}, {{2, 1, 0, 1}, {0, 2, -1, 0}}},    // two tiles high: one row, the lower band kept
+      {7, 5, 2, {0, 0, 3, 2}, {{3, 0, 1, 0}, {4, 1, 0, 1}}},      // tiled from the left edge; the right strip kept
+      {10, 3, 4, {-1, 0, -1, 4}, {{2, 1, 0, 1}, {0, 2, -1, 0}}},  // two tiles high: one row, the lower band kept
       {13, 3, 3, {-1, 0, -1, 3}, {{0, 0, 1, 1}, {1, 1, 0, 0}, {2, 2, 1, 1}}},  // aligned to the bottom-right
       {9, 4, 2, {2, 0, 4, 2}, {{3, 1, 1, 1}}},
   };
@@ -313,9 +312,9 @@ TEST(SectionAlpha, BorderOverTheSavedPixelsAndPremultiplied) {
   skin.data.gd[s].BorderIndex = border;
   auto bmp = testpx::Make(6, 6, Px(50, 0, 0, 128));
   PaintSectionAlpha(s, 5, &skin.data, bmp.get(), TRect{0, 0, 6, 6});  // state 5 -> the last state, 1
-  EXPECT_EQ(At(bmp, 0, 0), Px(25, 0, 0, 128));      // what lay there before, premultiplied
-  EXPECT_EQ(At(bmp, 1, 0), Px(99, 99, 99, 255));    // the border
-  EXPECT_EQ(At(bmp, 3, 3), Px(0, 254, 0, 255));     // the background
+  EXPECT_EQ(At(bmp, 0, 0), Px(25, 0, 0, 128));                        // what lay there before, premultiplied
+  EXPECT_EQ(At(bmp, 1, 0), Px(99, 99, 99, 255));                      // the border
+  EXPECT_EQ(At(bmp, 3, 3), Px(0, 254, 0, 255));                       // the background
   // A part of the bitmap is not premultiplied; a rectangle outside it paints nothing.
   auto part = testpx::Make(6, 6, kOld);
   PaintSectionAlpha(s, 0, &skin.data, part.get(), TRect{1, 1, 5, 5});

@@ -223,7 +223,7 @@ TEST(NineSlice, RepaintsOfStretchedPiecesFollowTheirImage) {
     const auto first = pixels(paint(img));
     EXPECT_EQ(pixels(paint(img)), first);
     testpx::Fill(img.bmp, 2, 2, 4, 4, Px(10, 220, 30, 255));  // the centre piece changes
-    testpx::Fill(img.bmp, 0, 8, 6, 12, Px(40, 40, 40, 255));   // and so does the mask of every piece
+    testpx::Fill(img.bmp, 0, 8, 6, 12, Px(40, 40, 40, 255));  // and so does the mask of every piece
     Image fresh(1, 6, 6, 2, 2, 2, 2, 1, 1 | 4, mask);
     testpx::Fill(fresh.bmp, 2, 2, 4, 4, Px(10, 220, 30, 255));
     testpx::Fill(fresh.bmp, 0, 8, 6, 12, Px(40, 40, 40, 255));

@@ -26,8 +26,8 @@ using forms::TPixelFormat;
 class Files {
  public:
   Files() {
-    dir_ = std::filesystem::temp_directory_path() / ("ltr-imglist-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(counter_++));
+    dir_ = std::filesystem::temp_directory_path() /
+           ("ltr-imglist-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
     std::filesystem::create_directories(dir_);
   }
   ~Files() { std::filesystem::remove_all(dir_); }
@@ -508,7 +508,11 @@ TEST(AlphaImageList, EveryLiveListIsEnumeratedInOrder) {
   auto a = std::make_unique<TsAlphaImageList>(nullptr);
   auto b = std::make_unique<TsAlphaImageList>(nullptr);
   std::vector<TacImageList*> seen;
-  EnumImageLists([&](TacImageList* l, NativeInt v) { if (v == 7) seen.push_back(l); }, 7);
+  EnumImageLists(
+      [&](TacImageList* l, NativeInt v) {
+        if (v == 7) seen.push_back(l);
+      },
+      7);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], a.get());
   a.reset();
@@ -525,7 +529,7 @@ TEST(ImageItems, SizesScaleByDensityWithTruncation) {
   const struct {
     forms::TCustomImageList* list;
     int ppi, width, height;
-  } cases[] = {{&alpha, 96, 16, 16}, {&alpha, 120, 20, 20}, {&alpha, 144, 24, 24}, {&alpha, 100, 16, 16},
+  } cases[] = {{&alpha, 96, 16, 16},  {&alpha, 120, 20, 20}, {&alpha, 144, 24, 24}, {&alpha, 100, 16, 16},
                {&plain, 192, 48, 24}, {&plain, 100, 25, 12}, {nullptr, 144, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetImageWidth(c.list, 0, c.ppi), c.width) << c.ppi;

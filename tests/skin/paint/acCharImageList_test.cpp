@@ -68,8 +68,8 @@ TEST(CharImageList, SizesFollowScalingOffsetAndAllowScale) {
 
 TEST(CharImageList, CharacterColourComesFromTheListTheItemOrBlack) {
   CharList c;
-  c.Add(kFullBlock);                // no colour of its own
-  c.Add(kFullBlock, 0xFF0000);      // blue
+  c.Add(kFullBlock);            // no colour of its own
+  c.Add(kFullBlock, 0xFF0000);  // blue
   std::unique_ptr<TBitmap> own(c.list.CreateBitmap32Color(1, 26, 24, forms::clNone, 24));
   ASSERT_TRUE(own);
   EXPECT_EQ(Pixel(own.get(), 13, 12), 0xFF0000FFu);
@@ -98,7 +98,7 @@ TEST(CharImageList, CharacterColourComesFromTheListTheItemOrBlack) {
 
 TEST(CharImageList, SecondColourMakesAVerticalGradientUnlessTheListColourIsTheItemsOwn) {
   CharList c;
-  c.Add(kFullBlock, 0x0000FF);  // red
+  c.Add(kFullBlock, 0x0000FF);          // red
   c.Item(0)->SetSecondColor(0xFF0000);  // to blue
   c.list.SetHeight(40), c.list.SetWidth(40);
   std::unique_ptr<TBitmap> bmp(c.list.CreateBitmap32Color(0, 40, 40, forms::clNone, 40));
@@ -110,8 +110,8 @@ TEST(CharImageList, SecondColourMakesAVerticalGradientUnlessTheListColourIsTheIt
   ASSERT_GE(top, 0);
   const std::uint32_t upper = Pixel(bmp.get(), 20, top), lower = Pixel(bmp.get(), 20, bottom);
   EXPECT_GT(upper >> 16 & 0xFF, lower >> 16 & 0xFF);  // red fades
-  EXPECT_LT(upper & 0xFF, lower & 0xFF);               // blue grows
-  EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0u);               // uncovered pixels are empty
+  EXPECT_LT(upper & 0xFF, lower & 0xFF);              // blue grows
+  EXPECT_EQ(Pixel(bmp.get(), 0, 0), 0u);              // uncovered pixels are empty
 
   std::unique_ptr<TBitmap> plain(c.list.CreateBitmap32Color(0, 40, 40, 0x0000FF, 40));
   EXPECT_EQ(Pixel(plain.get(), 20, top), 0xFFFF0000u);
@@ -233,7 +233,12 @@ TEST(CharImageList, GlyphStrokesDescribeTheOutline) {
   EXPECT_GT(b.bottom - b.top, 100);
   EXPECT_THROW(strokes->GetFontStroke(strokes->Count()), rtl::EListError);
   int seen = 0;
-  strokes->EnumStrokes([&](NativeInt v, int i, const TacStroke&) { ++seen; return v == 1 && i < 4; }, 1);
+  strokes->EnumStrokes(
+      [&](NativeInt v, int i, const TacStroke&) {
+        ++seen;
+        return v == 1 && i < 4;
+      },
+      1);
   EXPECT_EQ(seen, 5);
   // Every contour closes on itself.
   for (int g = 0; g < 2; ++g) {
@@ -292,7 +297,9 @@ TEST(CharImageList, AListStoredWithAFormComesBackWithItsCharactersAndFonts) {
   // The font file is stored as it is: the byte count, then the bytes.
   const std::string font = Bytes(c.list.EmbeddedFonts()->Items(0)->FontData);
   const auto n = static_cast<std::uint32_t>(font.size());
-  EXPECT_NE(stored.find("\x08" "FontData\x0A" + std::string(reinterpret_cast<const char*>(&n), 4) + font),
+  EXPECT_NE(stored.find("\x08"
+                        "FontData\x0A" +
+                        std::string(reinterpret_cast<const char*>(&n), 4) + font),
             std::string::npos);
 
   CharList copy;

@@ -213,7 +213,7 @@ TEST_F(Glows, ClearingRemovesEveryGlowAndResetsTheControlsIds) {
   EXPECT_TRUE(GlowEffects.empty());
   EXPECT_EQ(control.glowIDs, std::vector<int>{-1});
   EXPECT_FALSE(win::IsWindow(w));  // freed at once
-  GlowWindowFreeing = true;  // while a window is being freed nothing is cleared
+  GlowWindowFreeing = true;        // while a window is being freed nothing is cleared
   ShowGlowByIndex(TRect{10, 10, 60, 40}, 0, &control, below->Handle(), 255, 0);
   ClearGlows(true);
   EXPECT_EQ(GlowEffects.size(), 1u);

@@ -70,7 +70,9 @@ std::string Palette(int entries) {
   }
   return d;
 }
-std::uint32_t PaletteColour(unsigned i) { return Bgra((i * 37 + 5) & 0xFF, (i * 11 + 100) & 0xFF, (255 - i * 3) & 0xFF); }
+std::uint32_t PaletteColour(unsigned i) {
+  return Bgra((i * 37 + 5) & 0xFF, (i * 11 + 100) & 0xFF, (255 - i * 3) & 0xFF);
+}
 
 std::uint32_t Expected(testpng::Image& im, int x, int y) {
   const int d = im.depth;
@@ -112,8 +114,8 @@ TEST_P(PngDecoding, EveryPixelMatchesTheSamplesForEveryFilterAndInterlacing) {
       for (int y = 0; y < size.h; ++y)
         for (int x = 0; x < size.w; ++x)
           if (Pixel(bmp.get(), x, y) != Expected(im, x, y) && ++wrong < 4)
-            ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is " << Pixel(bmp.get(), x, y)
-                          << " expected " << Expected(im, x, y);
+            ADD_FAILURE() << "pixel " << x << "," << y << std::hex << " is " << Pixel(bmp.get(), x, y) << " expected "
+                          << Expected(im, x, y);
       EXPECT_EQ(wrong, 0);
     }
 }
@@ -339,13 +341,11 @@ TEST(PngReader, DamagedFilesRaiseTheirErrors) {
       {"IDAT CRC", badIdatCrc, kCrc},
       {"tRNS CRC", WithChunkAfterIhdr(ok, testpng::ChunkBytes("tRNS", "ab").substr(0, 10) + "XXXX"), kCrc},
       {"RGB depth 4", Assemble(testpng::Ihdr(7, 5, 4, 2, 0), testpng::ChunkBytes("IDAT", Rows(5, 11))), kColour},
-      {"indexed depth 16", Assemble(testpng::Ihdr(7, 5, 16, 3, 0), testpng::ChunkBytes("IDAT", Rows(5, 14))),
-       kColour},
+      {"indexed depth 16", Assemble(testpng::Ihdr(7, 5, 16, 3, 0), testpng::ChunkBytes("IDAT", Rows(5, 14))), kColour},
       {"colour type 5", Assemble(testpng::Ihdr(7, 5, 8, 5, 0), testpng::ChunkBytes("IDAT", Rows(5, 7))), kColour},
       {"unknown critical chunk", WithChunkAfterIhdr(ok, testpng::ChunkBytes("ABCD", "x")),
        "Cannot load PNG image. Unexpected but critical chunk detected."},
-      {"second IHDR", WithChunkAfterIhdr(ok, ihdr),
-       "Cannot load PNG image. Unexpected but critical chunk detected."},
+      {"second IHDR", WithChunkAfterIhdr(ok, ihdr), "Cannot load PNG image. Unexpected but critical chunk detected."},
       {"image data not zlib", Assemble(ihdr, testpng::ChunkBytes("IDAT", std::string(40, '\x17'))),
        "Cannot load image. Compression error found in PNG file."},
       {"zlib stream of fewer rows", Assemble(ihdr, testpng::ChunkBytes("IDAT", Rows(3, 28))), kExtra},
@@ -370,10 +370,10 @@ TEST(PngReader, TruncatedAndOversizedChunksStopWithAReadErrorNotAnOverrun) {
   const std::string ok = ValidRgba();
   const std::string ihdr = testpng::Ihdr(7, 5, 8, 6, 0);
   const std::string cases[] = {
-      ok.substr(0, ok.size() - 30),                                         // cut inside the IDAT chunk
-      ok.substr(0, ok.size() - 12),                                         // no IEND
-      ok.substr(0, kAfterIhdr + 3),                                         // cut inside a chunk header
-      WithChunkAfterIhdr(ok, testpng::BigEndian(0x7FFFFFF0u) + "tEXtabc"),  // length past the end, skipped
+      ok.substr(0, ok.size() - 30),                                                      // cut inside the IDAT chunk
+      ok.substr(0, ok.size() - 12),                                                      // no IEND
+      ok.substr(0, kAfterIhdr + 3),                                                      // cut inside a chunk header
+      WithChunkAfterIhdr(ok, testpng::BigEndian(0x7FFFFFF0u) + "tEXtabc"),               // length past the end, skipped
       Assemble(ihdr, testpng::BigEndian(0x7FFFFFF0u) + "IDAT" + std::string(100, 'x')),  // read
       Assemble(ihdr, testpng::BigEndian(0xFFFFFFF0u) + "IDAT" + std::string(100, 'x')),
   };
@@ -388,9 +388,9 @@ TEST(PngReader, TruncatedAndOversizedChunksStopWithAReadErrorNotAnOverrun) {
 TEST(PngReader, ImageDataEndingBeforeTheLastRowIsNoError) {
   auto im = testpng::Pattern(9, 40, 6, 8, false);
   const std::string data = testpng::ImageData(im);
-  const std::string file = Assemble(testpng::Ihdr(9, 40, 8, 6, 0),
-                                    testpng::ChunkBytes("IDAT", data.substr(0, data.size() / 3)) +
-                                        testpng::ChunkBytes("IDAT", ""));
+  const std::string file =
+      Assemble(testpng::Ihdr(9, 40, 8, 6, 0),
+               testpng::ChunkBytes("IDAT", data.substr(0, data.size() / 3)) + testpng::ChunkBytes("IDAT", ""));
   auto bmp = Decode32(file);
   ASSERT_EQ(bmp->Height(), 40);
   EXPECT_EQ(Pixel(bmp.get(), 0, 0), Expected(im, 0, 0));
@@ -460,7 +460,9 @@ TEST(PngReader, CanLoadNeedsTheSignatureAndMoreAndRestoresThePosition) {
   const struct {
     std::string bytes;
     bool result;
-  } cases[] = {{testpng::Signature(), false}, {testpng::Signature() + "x", true}, {"\x89PNG", false},
+  } cases[] = {{testpng::Signature(), false},
+               {testpng::Signature() + "x", true},
+               {"\x89PNG", false},
                {"\x89PNX\r\n\x1a\nmore", false}};
   for (const auto& c : cases) {
     Stream in("ab" + c.bytes);

@@ -163,9 +163,9 @@ TEST(ZDecompressionStream, WindowBitsSelectTheFraming) {
 }
 
 TEST(ZLibError, TextsAndCodes) {
-  const std::pair<int, const char16_t*> cases[] = {{2, u"need dictionary"}, {1, u"stream end"}, {0, u"ok"},
-                                                   {-1, u"file error"}, {-3, u"data error"},
-                                                   {-6, u"incompatible version"}};
+  const std::pair<int, const char16_t*> cases[] = {
+      {2, u"need dictionary"}, {1, u"stream end"},  {0, u"ok"},
+      {-1, u"file error"},     {-3, u"data error"}, {-6, u"incompatible version"}};
   for (auto [code, text] : cases) {
     EZLibError e(code);
     EXPECT_EQ(e.Message(), text);

@@ -88,8 +88,7 @@ TEST_F(GdiPlusDrawing, LineGradientsRunAcrossTheirRectangleWithAlpha) {
 TEST_F(GdiPlusDrawing, PathGradientGoesFromTheCentreToTheCorners) {
   Bitmap b = Filled(21, 21, 0);
   const std::array<TPoint, 4> corners{TPoint{0, 0}, TPoint{21, 0}, TPoint{21, 21}, TPoint{0, 21}};
-  const std::array<TColor, 4> surround{TColor(0xFF0000FF), TColor(0xFF0000FF), TColor(0xFF00FF00),
-                                       TColor(0xFF00FF00)};
+  const std::array<TColor, 4> surround{TColor(0xFF0000FF), TColor(0xFF0000FF), TColor(0xFF00FF00), TColor(0xFF00FF00)};
   PaintPathGradient(DC(b), corners, surround, TColor(0xFFFF0000), 21, 21, 0, 0);
   EXPECT_GT(Blue(At(b.get(), 10, 10)), 230);
   EXPECT_GT(Red(At(b.get(), 0, 0)), 200);
@@ -182,8 +181,8 @@ TEST(GdiPlusMissing, EveryRoutineDrawsNothingWithoutTheLibrary) {
   PaintSmoothLine(dc, 0xFF, 2, 0, 0, 8, 8);
   DrawSmoothPolygon(dc, 0xFF, pts, 1, 3);
   PaintLineGradientH(dc, TColor(0xFF0000FF), TColor(0xFF00FF00), 8, 8, 0, 0);
-  PaintPathGradient(dc, {TPoint{0, 0}, TPoint{8, 0}, TPoint{8, 8}, TPoint{0, 8}},
-                    {TColor(0xFF0000FF), 0, 0, 0}, TColor(0xFF00FF00), 8, 8, 0, 0);
+  PaintPathGradient(dc, {TPoint{0, 0}, TPoint{8, 0}, TPoint{8, 8}, TPoint{0, 8}}, {TColor(0xFF0000FF), 0, 0, 0},
+                    TColor(0xFF00FF00), 8, 8, 0, 0);
   Bitmap src = Filled(2, 2, 0xFFFF0000);
   StretchAlphaBitmap(b.get(), src.get(), TRect{0, 0, 4, 4}, TRect{0, 0, 2, 2});
   DrawRotatedBitmap(b->Canvas()->Handle(), src.get(), TRect{0, 0, 2, 2}, 45);

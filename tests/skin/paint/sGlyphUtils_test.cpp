@@ -46,7 +46,7 @@ TEST_F(StdGlyphs, TheCharacterListHoldsTheIconAndSymbolGlyphs) {
     double scaling;
     int offset;
     const char16_t* font;
-  } cases[] = {{0, 0xF016, 1.0, 0, u"FontAwesome"}, {3, 0xF141, 1.0, 4, u"FontAwesome"},
+  } cases[] = {{0, 0xF016, 1.0, 0, u"FontAwesome"},  {3, 0xF141, 1.0, 4, u"FontAwesome"},
                {5, 0xF111, 0.75, 0, u"FontAwesome"}, {12, 0xF0D8, 1.3, 0, u"FontAwesome"},
                {20, 0xF00D, 0.8, 0, u"FontAwesome"}, {21, u'0', 1.0, 0, u"Marlett"},
                {24, u'r', 1.0, 0, u"Marlett"}};
@@ -208,15 +208,16 @@ TEST_F(AddedGlyphOwner, ImageChangesLayTheFrameOutAgainButLookChangesDoNot) {
     const char* name;
     std::function<void()> change;
     int frames;
-  } steps[] = {{"a list", [&] { glyph.SetImages(&a); }, 1},
-               {"the same list", [&] { glyph.SetImages(&a); }, 0},
-               {"another list", [&] { glyph.SetImages(&b); }, 1},
-               {"an index", [&] { glyph.SetImageIndex(2); }, 1},
-               {"the same index", [&] { glyph.SetImageIndex(2); }, 0},
-               {"blend, grey and tone", [&] { glyph.SetBlend(40), glyph.SetGrayed(true), glyph.SetColorTone(0xFF); }, 0},
-               {"the list changing", [&] { b.Change(); }, 1},
-               {"the old list changing", [&] { a.Change(); }, 0},
-               {"no list", [&] { glyph.SetImages(nullptr); }, 1}};
+  } steps[] = {
+      {"a list", [&] { glyph.SetImages(&a); }, 1},
+      {"the same list", [&] { glyph.SetImages(&a); }, 0},
+      {"another list", [&] { glyph.SetImages(&b); }, 1},
+      {"an index", [&] { glyph.SetImageIndex(2); }, 1},
+      {"the same index", [&] { glyph.SetImageIndex(2); }, 0},
+      {"blend, grey and tone", [&] { glyph.SetBlend(40), glyph.SetGrayed(true), glyph.SetColorTone(0xFF); }, 0},
+      {"the list changing", [&] { b.Change(); }, 1},
+      {"the old list changing", [&] { a.Change(); }, 0},
+      {"no list", [&] { glyph.SetImages(nullptr); }, 1}};
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
     edit->frames = 0;

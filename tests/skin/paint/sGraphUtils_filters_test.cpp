@@ -33,11 +33,11 @@ TEST(ColourArithmetic, HueRotation) {
     int angle;
     std::uint32_t pixel, expected;
   } cases[] = {
-      {120, 0x00FF0000, 0x0000FF00},    // red to green
-      {240, 0x00FF0000, 0x000000FF},    // red to blue
-      {90, 0x44808080, 0x44808080},     // grey unchanged
-      {-200, 0x00FF0000, 0x00FF00FF},   // a negative sector counts as the last one
-      {0, 0x00FF8000, 0x00FF7F00},      // the hue is cut to whole degrees (30.1 -> 30)
+      {120, 0x00FF0000, 0x0000FF00},   // red to green
+      {240, 0x00FF0000, 0x000000FF},   // red to blue
+      {90, 0x44808080, 0x44808080},    // grey unchanged
+      {-200, 0x00FF0000, 0x00FF00FF},  // a negative sector counts as the last one
+      {0, 0x00FF8000, 0x00FF7F00},     // the hue is cut to whole degrees (30.1 -> 30)
   };
   for (const Case& c : cases) EXPECT_EQ(RotateHue(c.angle, c.pixel), c.expected) << c.angle;
   EXPECT_EQ(ShiftColorHue(120, 0x0000FF), 0x00FF00);  // TColor red to green
@@ -81,7 +81,7 @@ TEST(BitmapFilters, MaskedTintAndColouring) {
   auto src = testpx::Make(2, 1, Px(255, 255, 255, 0));
   testpx::Set(src, 1, 0, Px(0, 0, 0, 0));
   ColorizeByBrightness(dst.get(), src.get(), TPoint{0, 0}, 0x0000FF, 0xFF0000);
-  EXPECT_EQ(At(dst, 0, 0), Px(255, 0, 0, 77));                                    // white: Color1
+  EXPECT_EQ(At(dst, 0, 0), Px(255, 0, 0, 77));                                           // white: Color1
   EXPECT_EQ(At(dst, 1, 0), Px((-255 * 255 + 255 * 256) >> 8, 0, (255 * 255) >> 8, 77));  // black: nearly Color2
 }
 
@@ -95,13 +95,13 @@ TEST(ImageDrawers, BlendImageRectOverTheParent) {
   testpx::Set(src, 1, 0, Px(200, 0, 0, 17));
   auto dst = testpx::Make(2, 1, Px(0, 0, 0, 5));
   BlendImageRect(TRect{0, 0, 2, 1}, TRect{0, 0, 2, 1}, dst.get(), false, 0, forms::clNone, true, ready, src.get());
-  EXPECT_EQ(At(dst, 0, 0), Px(50, 60, 70, 5));                   // alpha 16 is transparent: the parent shows
-  EXPECT_EQ(At(dst, 1, 0), Px((200 * 17) >> 8, 0, 0, 17));       // alpha 17 is composited
+  EXPECT_EQ(At(dst, 0, 0), Px(50, 60, 70, 5));              // alpha 16 is transparent: the parent shows
+  EXPECT_EQ(At(dst, 1, 0), Px((200 * 17) >> 8, 0, 0, 17));  // alpha 17 is composited
   // Half transparent without a cache: w = (127 * 200) >> 8, alpha kept.
   auto half = testpx::Make(1, 1, Px(0, 0, 0, 5));
   auto opaque = testpx::Make(1, 1, Px(200, 0, 0, 200));
-  BlendImageRect(TRect{0, 0, 1, 1}, TRect{0, 0, 1, 1}, half.get(), false, 50, forms::clNone, false,
-                 acEmptyCacheInfo, opaque.get());
+  BlendImageRect(TRect{0, 0, 1, 1}, TRect{0, 0, 1, 1}, half.get(), false, 50, forms::clNone, false, acEmptyCacheInfo,
+                 opaque.get());
   const int w = (128 * 200) >> 8;
   EXPECT_EQ(At(half, 0, 0), Px((200 * w) >> 8, 0, 0, 5));
 }
@@ -124,8 +124,8 @@ TEST(ImageDrawers, BlendImageRectWithToneAndReflection) {
   // div P and by a level that starts at 255 and drops 255 div 8 a row.
   auto tall = testpx::Make(1, 8, Px(200, 200, 200, 255));
   auto mirror = testpx::Make(1, 16, Px(0, 0, 0, 0));
-  BlendImageRect(TRect{0, 0, 1, 8}, TRect{0, 0, 1, 8}, mirror.get(), true, 0, forms::clNone, false,
-                 acEmptyCacheInfo, tall.get());
+  BlendImageRect(TRect{0, 0, 1, 8}, TRect{0, 0, 1, 8}, mirror.get(), true, 0, forms::clNone, false, acEmptyCacheInfo,
+                 tall.get());
   const int w1 = (255 * 2 / 3 * 255) >> 9, w2 = (255 * 1 / 3 * (255 - 31)) >> 9;
   EXPECT_EQ(At(mirror, 0, 8), Px(0, 0, 0, 0));
   EXPECT_EQ(At(mirror, 0, 9), Px((200 * w1) >> 8, (200 * w1) >> 8, (200 * w1) >> 8, 0));

@@ -65,11 +65,11 @@ TEST(Blends, SourceRectanglesHaveInclusiveRightAndBottom) {
     TPoint at;
     int covered;
   } cases[] = {
-      {{0, 0, 20, 20}, {0, 0}, 400},    // the whole bitmap, no more
-      {{0, 0, 10, 10}, {0, 0}, 121},    // 11 x 11
+      {{0, 0, 20, 20}, {0, 0}, 400},      // the whole bitmap, no more
+      {{0, 0, 10, 10}, {0, 0}, 121},      // 11 x 11
       {{0, 0, 10, 10}, {-3, -5}, 8 * 6},  // a negative position moves the source start
-      {{0, 0, 10, 10}, {15, 15}, 25},   // the run ends at the last destination column and row
-      {{5, 5, 5, 9}, {0, 0}, 0},        // Left = Right draws nothing
+      {{0, 0, 10, 10}, {15, 15}, 25},     // the run ends at the last destination column and row
+      {{5, 5, 5, 9}, {0, 0}, 0},          // Left = Right draws nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.srcRect.right << " at " << c.at.x << "," << c.at.y);
@@ -117,8 +117,8 @@ TEST(Blends, KeyedBlendsAndCopies) {
   testpx::Set(src, 1, 1, Px(255, 255, 255, 0));
   BlendBitmapRectKeyed(dst.get(), -1, 2, 0x00FF00FF, 100, TRect{0, 0, 3, 3}, src.get());
   // (src * 155 + dst * 100) >> 8 at (0, 3); the rest of the walk stays inside the target
-  EXPECT_EQ(At(dst, 0, 3), Px((255 * 155 + 10 * 100) >> 8, (255 * 155 + 20 * 100) >> 8,
-                             (255 * 155 + 30 * 100) >> 8, (40 * 100) >> 8));
+  EXPECT_EQ(At(dst, 0, 3),
+            Px((255 * 155 + 10 * 100) >> 8, (255 * 155 + 20 * 100) >> 8, (255 * 155 + 30 * 100) >> 8, (40 * 100) >> 8));
   EXPECT_EQ(CountChanged(dst, kBack), 1);
 
   auto keyed = testpx::Make(4, 4, kBack);

@@ -25,8 +25,7 @@ TEST(Sections, NamesInTheOrderTheLoaderResolvesThem) {
   EXPECT_EQ(static_cast<int>(S::ssSlider_On), 52);
   EXPECT_EQ(std::set<String>(SectionNames.begin(), SectionNames.end()).size(), 53u);  // no name twice
   EXPECT_EQ(UpDownBtnImageNames[static_cast<int>(TacSide::asRight)], u"UPDOWNBTNRIGHT");
-  EXPECT_EQ(TabImageNames[static_cast<int>(TacTabLayout::tlSingle)][static_cast<int>(TacSide::asBottom)],
-            u"TABBOTTOM");
+  EXPECT_EQ(TabImageNames[static_cast<int>(TacTabLayout::tlSingle)][static_cast<int>(TacSide::asBottom)], u"TABBOTTOM");
   EXPECT_EQ(TitleGlyphNames[static_cast<int>(TacTitleGlyph::tgNone)], u"");
 }
 
@@ -188,9 +187,12 @@ class RegistryForms : public skintest::HeadlessFormsTest {
   }
   std::vector<std::string> Names(TsSkinManager* m) {
     std::vector<std::string> names;
-    EnumSkinnedForms(m, [&](TacSkinnedFormProvider* p, std::intptr_t v) {
-      names.push_back(static_cast<FakeProvider*>(p)->name + ":" + std::to_string(v));
-    }, 7);
+    EnumSkinnedForms(
+        m,
+        [&](TacSkinnedFormProvider* p, std::intptr_t v) {
+          names.push_back(static_cast<FakeProvider*>(p)->name + ":" + std::to_string(v));
+        },
+        7);
     return names;
   }
 

@@ -29,7 +29,8 @@ void AddExt(X509* cert, X509* issuer, const std::string& name, const std::string
       // An object the library does not know: raw octets after "DER:" as the extension's data.
       std::string hex = value.substr(4);
       std::string bytes;
-      for (std::size_t i = 0; i + 1 < hex.size(); i += 3) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      for (std::size_t i = 0; i + 1 < hex.size(); i += 3)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
       ASN1_OCTET_STRING* os = ASN1_OCTET_STRING_new();
       ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
       ext = X509_EXTENSION_create_by_OBJ(nullptr, obj, 0, os);
@@ -56,8 +57,8 @@ Cert Make(const CertRecipe& recipe, const Cert* issuer, EVP_PKEY* key) {
   X509_set_pubkey(c.x509, c.key);
   X509_NAME* name = X509_get_subject_name(c.x509);
   for (auto& [k, v] : recipe.subject)
-    X509_NAME_add_entry_by_txt(name, k.c_str(), MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(v.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, k.c_str(), MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(v.c_str()), -1,
+                               -1, 0);
   X509* issuerCert = issuer ? issuer->x509 : c.x509;
   X509_set_issuer_name(c.x509, X509_get_subject_name(issuerCert));
   AddExt(c.x509, issuerCert, "basicConstraints", recipe.ca ? "critical,CA:TRUE" : "CA:FALSE");

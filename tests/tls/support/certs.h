@@ -17,11 +17,12 @@ struct Cert {
 
 struct CertRecipe {
   std::vector<std::pair<std::string, std::string>> subject;  // {"CN", "host"}, {"O", "Org"}, ...
-  std::vector<std::string> san;                               // "DNS:*.example.test", "IP:127.0.0.1", "email:a@b"
-  long fromDays = -1, toDays = 365;                           // validity relative to now, in days
+  std::vector<std::string> san;                              // "DNS:*.example.test", "IP:127.0.0.1", "email:a@b"
+  long fromDays = -1, toDays = 365;                          // validity relative to now, in days
   bool ca = false;
   long serial = 1;
-  std::vector<std::pair<std::string, std::string>> extraExt;  // {"1.2.3.4", "DER:04:02:68:69"}, {"certificatePolicies", ...}
+  std::vector<std::pair<std::string, std::string>>
+      extraExt;  // {"1.2.3.4", "DER:04:02:68:69"}, {"certificatePolicies", ...}
 };
 
 EVP_PKEY* NewRsaKey(int bits = 2048);

@@ -34,8 +34,10 @@ TlsPeer::TlsPeer(X509* cert, EVP_PKEY* key, Script script) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) script(ssl, *this);
-    else acceptFailed = true;
+    if (SSL_accept(ssl) == 1)
+      script(ssl, *this);
+    else
+      acceptFailed = true;
     SSL_free(ssl);
     ::close(fd);
     done = true;

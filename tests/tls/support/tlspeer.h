@@ -17,8 +17,8 @@ class TlsPeer {
   ~TlsPeer();
   std::string Port() const { return std::to_string(port_); }
   static std::string ReadExactly(SSL* ssl, std::size_t n);  // until n bytes arrived or the connection ends
-  static bool ReadCloseNotify(SSL* ssl);                     // the next read finds the peer's close notification
-  static std::string ReadRaw(int fd, std::size_t n);         // plain bytes from the socket itself
+  static bool ReadCloseNotify(SSL* ssl);                    // the next read finds the peer's close notification
+  static std::string ReadRaw(int fd, std::size_t n);        // plain bytes from the socket itself
   static void SendRaw(int fd, const std::string& bytes);
 
   std::string received;

@@ -19,17 +19,17 @@ TEST(SimControllerPages, DeviceListBlockAndGuard) {
       {"!LTRc", "$LTRc00V"},
       {"!LTRC020001150022V10", "$LTRC020001150022V10"},
       {"!LTRc", "$LTRc020001150022V10"},
-      {"!LTRC0200011V10", "$LTRN"},                // one entry short
-      {"!LTRC020001150022X10", "$LTRN"},           // no "V"
-      {"!LTRC020001150022V1", "$LTRN"},            // one flag short
+      {"!LTRC0200011V10", "$LTRN"},       // one entry short
+      {"!LTRC020001150022X10", "$LTRN"},  // no "V"
+      {"!LTRC020001150022V1", "$LTRN"},   // one flag short
       {"!LTRb15002", "$LTRb1"},
       {"!LTRb05002", "$LTRb0"},
-      {"!LTRb15003", "$LTRbN"},                     // not configured
+      {"!LTRb15003", "$LTRbN"},  // not configured
       {"!LTRb1500", "$LTRN"},
       {"!LTRo10001", "$LTRo1"},
       {"!LTRo00001", "$LTRo0"},
-      {"!LTRo05002", "$LTRoN"},                     // guard only for the kind-0 units
-      {"!LTRc", "$LTRc020001150022V10"},           // refused writes changed nothing
+      {"!LTRo05002", "$LTRoN"},           // guard only for the kind-0 units
+      {"!LTRc", "$LTRc020001150022V10"},  // refused writes changed nothing
   };
   for (const auto& s : steps) EXPECT_EQ(Ask(c, s.command), s.reply) << s.command;
 }

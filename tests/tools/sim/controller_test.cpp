@@ -18,9 +18,9 @@ std::string Ask(Controller& c, std::string_view text) {
 }
 
 TEST(SimChecksum, SumOfBytesAsTwoUpperCaseDigits) {
-  EXPECT_EQ(sim::Checksum("\n"), "0A");          // 10
-  EXPECT_EQ(sim::Checksum("\x80\x80"), "00");    // 256 wraps
-  EXPECT_EQ(sim::Checksum("!LTRT"), "67");       // 0x21+0x4C+0x54+0x52+0x54 = 0x167
+  EXPECT_EQ(sim::Checksum("\n"), "0A");        // 10
+  EXPECT_EQ(sim::Checksum("\x80\x80"), "00");  // 256 wraps
+  EXPECT_EQ(sim::Checksum("!LTRT"), "67");     // 0x21+0x4C+0x54+0x52+0x54 = 0x167
   EXPECT_EQ(Frame("!LTRT"), "!LTRT67\n");
   EXPECT_EQ(Frame("#DK7001u1", '\r'), "#DK7001u1" + sim::Checksum("#DK7001u1") + "\r");
   EXPECT_TRUE(sim::ChecksumOk("$LTRA007EE"));
@@ -35,10 +35,10 @@ TEST(SimController, BadLinesAnswerKAndExecuteNothing) {
     std::string line;
     std::string reply;
   } cases[] = {
-      {"!LTRA00700\n", "$LTRK"},                                  // wrong sum
+      {"!LTRA00700\n", "$LTRK"},                                        // wrong sum
       {"!LTVR111111" + sim::Checksum("!LTVR111111") + "x\n", "$LTVK"},  // garbage after the digits
-      {"!\n", "$LTRK"},                                           // too short to carry a sum
-      {"!LTRa" + std::string("1d") + "\n", "$LTRK"},              // lower-case digits
+      {"!\n", "$LTRK"},                                                 // too short to carry a sum
+      {"!LTRa" + std::string("1d") + "\n", "$LTRK"},                    // lower-case digits
   };
   for (const auto& k : cases) {
     auto replies = c.Receive(k.line);
@@ -69,11 +69,21 @@ TEST(SimController, SettingsGuardChannelsVersionAndUnknownCommands) {
     const char* command;
     const char* reply;
   } cases[] = {
-      {"!LTVR101001", "$LTVR101001"}, {"!LTVr", "$LTVr101001"},   {"!LTRE0600500", "$LTRE0600500"},
-      {"!LTRe", "$LTRe0600500"},      {"!LTRX2", "$LTRX2"},       {"!LTRx", "$LTRx2"},
-      {"!LTRW10000001", "$LTRW10000001"}, {"!LTRw", "$LTRw10000001"}, {"!LTRO1", "$LTRO1"},
-      {"!LTVW31", "$LTVW31Y"},        {"!LTVW9", "$LTVW9N"},     {"!LTRV", "$LTRVLTR40 v1.0"},
-      {"!LTRI", "$LTRI"},             {"!LTRQ", "$LTRN"},         {"!LTVQ", "$LTVN"},
+      {"!LTVR101001", "$LTVR101001"},
+      {"!LTVr", "$LTVr101001"},
+      {"!LTRE0600500", "$LTRE0600500"},
+      {"!LTRe", "$LTRe0600500"},
+      {"!LTRX2", "$LTRX2"},
+      {"!LTRx", "$LTRx2"},
+      {"!LTRW10000001", "$LTRW10000001"},
+      {"!LTRw", "$LTRw10000001"},
+      {"!LTRO1", "$LTRO1"},
+      {"!LTVW31", "$LTVW31Y"},
+      {"!LTVW9", "$LTVW9N"},
+      {"!LTRV", "$LTRVLTR40 v1.0"},
+      {"!LTRI", "$LTRI"},
+      {"!LTRQ", "$LTRN"},
+      {"!LTVQ", "$LTVN"},
       {"!LTR1Y", ""},  // an acknowledgement with no event list under way: no reply
   };
   for (const auto& k : cases) {
@@ -87,10 +97,17 @@ TEST(SimController, SettingsGuardChannelsVersionAndUnknownCommands) {
 
 TEST(SimController, TelephoneSlotsAndPermissions) {
   Controller c;
-  EXPECT_EQ(Ask(c, "!LTRF1890012345671" "1"), "$LTRF1890012345671" "1");
+  EXPECT_EQ(Ask(c,
+                "!LTRF1890012345671"
+                "1"),
+            "$LTRF1890012345671"
+            "1");
   EXPECT_EQ(Ask(c, "!LTRF30000000000000"), "$LTRF30000000000000");
-  EXPECT_EQ(Ask(c, "!LTRF6890012345670" "0"), "$LTRN");  // no slot 6
-  EXPECT_EQ(Ask(c, "!LTRF18900"), "$LTRN");               // short slot
+  EXPECT_EQ(Ask(c,
+                "!LTRF6890012345670"
+                "0"),
+            "$LTRN");                        // no slot 6
+  EXPECT_EQ(Ask(c, "!LTRF18900"), "$LTRN");  // short slot
   EXPECT_EQ(Ask(c, "!LTRf"), "$LTRf8900123456711\r0000000000000\r0000000000000\r0000000000000\r0000000000000");
   EXPECT_EQ(Ask(c, "!LTVU2TS"), "$LTVU2TS");
   EXPECT_EQ(Ask(c, "!LTVu2"), "$LTVu2TS");
@@ -167,9 +184,9 @@ TEST(SimController, RelayedModbusFramesKeepTheirCrLf) {
   EXPECT_EQ(Ask(c, "!#:020300000024D7\r\n"), "$~S");  // unit 2 is silent
   EXPECT_EQ(Ask(c, "!#:010300000024D9\r\n"), "$~S");  // LRC wrong
   EXPECT_EQ(Ask(c, "!#:010300000024d8\r\n"), "$~S");  // lower-case hex
-  EXPECT_EQ(Ask(c, "!#:0103000000\r\n"), "$~S");       // LRC wrong (no LRC at all)
-  EXPECT_EQ(Ask(c, "!#:01030\r\n"), "$~S");            // odd number of digits
-  EXPECT_EQ(Ask(c, "!LTRa"), "$LTRa005");               // ordinary lines still end at their LF
+  EXPECT_EQ(Ask(c, "!#:0103000000\r\n"), "$~S");      // LRC wrong (no LRC at all)
+  EXPECT_EQ(Ask(c, "!#:01030\r\n"), "$~S");           // odd number of digits
+  EXPECT_EQ(Ask(c, "!LTRa"), "$LTRa005");             // ordinary lines still end at their LF
 }
 
 TEST(SimController, HandlersByLongestPrefix) {

@@ -100,8 +100,7 @@ class OpusSkin : public managertest::ManagerTest {
 TEST_F(OpusSkin, LoadsAsFolderAndAsPackedFileWithEverySectionAndImage) {
   const Written written = ReadOptions();
   const std::set<std::string> sections(written.sections.begin(), written.sections.end());
-  for (const String& name : skin::SectionNames)
-    EXPECT_TRUE(sections.count(Utf8(name))) << Utf8(name) << " not written";
+  for (const String& name : skin::SectionNames) EXPECT_TRUE(sections.count(Utf8(name))) << Utf8(name) << " not written";
 
   for (bool packed : {false, true}) {
     SCOPED_TRACE(packed ? "packed file" : "folder");

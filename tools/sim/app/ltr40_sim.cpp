@@ -34,10 +34,11 @@ bool Command(sim::Simulator& s, const std::string& line) {
   std::string word, arg;
   in >> word;
   std::getline(in >> std::ws, arg);
-  static const std::map<std::string, sim::DialResult> kDial = {
-      {"busy", sim::DialResult::Busy},       {"nocarrier", sim::DialResult::NoCarrier},
-      {"nodialtone", sim::DialResult::NoDialtone}, {"error", sim::DialResult::Error},
-      {"silent", sim::DialResult::Silent}};
+  static const std::map<std::string, sim::DialResult> kDial = {{"busy", sim::DialResult::Busy},
+                                                               {"nocarrier", sim::DialResult::NoCarrier},
+                                                               {"nodialtone", sim::DialResult::NoDialtone},
+                                                               {"error", sim::DialResult::Error},
+                                                               {"silent", sim::DialResult::Silent}};
   if (word == "quit") return false;
   if (word == "ring") {
     s.Ring(arg);

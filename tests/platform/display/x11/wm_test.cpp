@@ -45,8 +45,9 @@ class UnderManager : public X11 {
   static void SetUpTestSuite() {
     int fds[2];
     if (::pipe(fds) != 0) return;
-    server_ = Spawn("", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "+extension",
-                         "MIT-SHM", "-nolisten", "tcp"},
+    server_ = Spawn("",
+                    {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "+extension",
+                     "MIT-SHM", "-nolisten", "tcp"},
                     fds[1]);
     ::close(fds[1]);
     std::string number;
@@ -144,8 +145,8 @@ TEST_F(UnderManager, AModalWindowStaysAboveItsOwnerAfterAClickOnTheOwner) {
   ASSERT_TRUE(mainX);
   ASSERT_TRUE(Pump([&] { return Focus() == mainX; }));
   HWND modal = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"modal",
-                                    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 300, 200, 300, 150, app,
-                                    nullptr, nullptr, nullptr);
+                                    win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 300, 200, 300, 150, app, nullptr,
+                                    nullptr, nullptr);
   tops_.insert(tops_.begin(), modal);
   win::EnableWindow(main, win::FALSE);
   win::ShowWindow(modal, win::SW_SHOW);
@@ -183,7 +184,8 @@ TEST_F(UnderManager, AWindowShowsItsImageFromItsFirstMap) {
   win::RECT r = RectOf(box), client{};
   win::GetClientRect(box, &client);
   win::HDC dc = win::GetWindowDC(box);
-  for (win::POINT p : {win::POINT{30, 10}, win::POINT{1, 1}, win::POINT{r.right - r.left - 20, r.bottom - r.top - 20}}) {
+  for (win::POINT p :
+       {win::POINT{30, 10}, win::POINT{1, 1}, win::POINT{r.right - r.left - 20, r.bottom - r.top - 20}}) {
     unsigned long painted = win::GetPixel(dc, p.x, p.y);
     painted = ((painted & 0xFF) << 16) | (painted & 0xFF00) | ((painted >> 16) & 0xFF);
     unsigned long shown = ~0ul;

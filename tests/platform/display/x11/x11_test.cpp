@@ -36,7 +36,8 @@ TEST_F(X11, PresentedPixelsEqualTheHeadlessImage) {
   const int width = expected->config.width, height = expected->config.height;
   int differing = -1;
   auto compare = [&] {
-    XImage* img = XGetImage(peer_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(peer_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!img) return false;
     differing = 0;
     for (int y = 0; y < height; ++y)
@@ -150,8 +151,8 @@ TEST_F(X11, ClicksFallThroughCutRegionsAndClickThroughWindows) {
   EXPECT_FALSE(PeerPressed(below));
 
   win::DestroyWindow(cut);
-  HWND through = Top(u"through", win::WS_POPUP | win::WS_VISIBLE, 400, 400, 200, 200,
-                     win::WS_EX_LAYERED | win::WS_EX_TRANSPARENT);
+  HWND through =
+      Top(u"through", win::WS_POPUP | win::WS_VISIBLE, 400, 400, 200, 200, win::WS_EX_LAYERED | win::WS_EX_TRANSPARENT);
   ASSERT_TRUE(Shown("through"));
   Run("xdotool mousemove 410 410 click 1");
   EXPECT_TRUE(Pump([&] { return PeerPressed(below); })) << "a click-through window lets the click pass";
@@ -371,8 +372,7 @@ TEST_F(X11, MessageBeepRingsTheBell) {
     XSync(peer_, False);
     XEvent e;
     bool any = false;
-    while (XCheckTypedEvent(peer_, eventBase, &e))
-      any |= reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify;
+    while (XCheckTypedEvent(peer_, eventBase, &e)) any |= reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify;
     return any;
   };
   EXPECT_TRUE(Pump(rang));
@@ -504,15 +504,17 @@ TEST_F(X11, WindowManagerActionsBecomePlatformMessages) {
   ASSERT_TRUE(w);
   EXPECT_TRUE(Pump([&] { return asked(w, "_NET_ACTIVE_WINDOW", 1, 0); })) << "activation is asked for";
   win::SetWindowPos(h, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
-  EXPECT_TRUE(Pump([&] { return asked(w, "_NET_WM_STATE", 1, static_cast<long>(XInternAtom(peer_, "_NET_WM_STATE_ABOVE", False))); }))
-      << "staying on top is asked for";
+  EXPECT_TRUE(Pump([&] {
+    return asked(w, "_NET_WM_STATE", 1, static_cast<long>(XInternAtom(peer_, "_NET_WM_STATE_ABOVE", False)));
+  })) << "staying on top is asked for";
   XMoveResizeWindow(peer_, w, 250, 260, 320, 210);
   XSync(peer_, False);
   win::RECT r{};
   EXPECT_TRUE(Pump([&] {
     win::GetWindowRect(h, &r);
     return r.left == 250 && r.top == 260 && r.right == 570 && r.bottom == 470;
-  })) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+  })) << r.left
+      << "," << r.top << " " << r.right << "," << r.bottom;
 
   SetLongs(w, "WM_STATE", "WM_STATE", {3, 0});  // IconicState
   EXPECT_TRUE(Pump([&] { return win::IsIconic(h); }));
@@ -551,8 +553,8 @@ TEST_F(X11, WindowsShownLaterStackAboveAMaximisedOne) {
   EXPECT_TRUE(Pump([&] { return TopAt(150, 150) == secondX; })) << "the second window is under the maximised one";
   EXPECT_EQ(TopAt(50, 50), mainX);
 
-  HWND dialog = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"modal", win::WS_POPUP | win::WS_CAPTION,
-                                     200, 200, 200, 100, second, nullptr, nullptr, nullptr);
+  HWND dialog = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"modal", win::WS_POPUP | win::WS_CAPTION, 200,
+                                     200, 200, 100, second, nullptr, nullptr, nullptr);
   tops_.insert(tops_.begin(), dialog);
   win::EnableWindow(second, win::FALSE);
   win::ShowWindow(dialog, win::SW_SHOW);
@@ -580,8 +582,8 @@ TEST_F(X11, AFormShownAfterAModalDialogClosedIsOnTopOfTheMaximisedWindow) {
   Window mainX = Shown("main");
   ASSERT_TRUE(mainX);
   HWND form = Top(u"form", win::WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);  // made, not shown yet
-  HWND dialog = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"dialog", win::WS_POPUP | win::WS_CAPTION,
-                                     600, 500, 200, 100, main, nullptr, nullptr, nullptr);
+  HWND dialog = win::CreateWindowExW(win::WS_EX_DLGMODALFRAME, kClass, u"dialog", win::WS_POPUP | win::WS_CAPTION, 600,
+                                     500, 200, 100, main, nullptr, nullptr, nullptr);
   tops_.insert(tops_.begin(), dialog);
   win::EnableWindow(main, win::FALSE);
   win::ShowWindow(dialog, win::SW_SHOW);
@@ -637,15 +639,15 @@ TEST_F(X11, TheTaskbarButtonIsReadFromTheWindowsIconGeometry) {
   EXPECT_FALSE(win::GetTaskbarButtonGeometry(h, &r));
   const Atom geometry = XInternAtom(peer_, "_NET_WM_ICON_GEOMETRY", False);
   auto publish = [&](std::vector<long> Values) {
-    XChangeProperty(peer_, w, geometry, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(Values.data()),
-                    static_cast<int>(Values.size()));
+    XChangeProperty(peer_, w, geometry, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(Values.data()), static_cast<int>(Values.size()));
     XSync(peer_, False);
   };
   publish({640, 1040, 160, 40});
   ASSERT_TRUE(win::GetTaskbarButtonGeometry(h, &r));
   EXPECT_EQ(r, (win::RECT{640, 1040, 800, 1080}));
-  for (const std::vector<long>& bad : {std::vector<long>{0, 0, 0, 0}, std::vector<long>{640, 1040, 160},
-                                       std::vector<long>{640, 1040, -5, 40}}) {
+  for (const std::vector<long>& bad :
+       {std::vector<long>{0, 0, 0, 0}, std::vector<long>{640, 1040, 160}, std::vector<long>{640, 1040, -5, 40}}) {
     publish(bad);
     EXPECT_FALSE(win::GetTaskbarButtonGeometry(h, &r)) << bad.size();
   }

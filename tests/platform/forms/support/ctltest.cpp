@@ -22,8 +22,10 @@ void Press(int vk, unsigned mods, std::u16string text) {
 void Type(const std::u16string& text) {
   for (char16_t c : text) {
     int vk = 0;
-    if (c >= u'a' && c <= u'z') vk = c - u'a' + 'A';
-    else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') vk = c;
+    if (c >= u'a' && c <= u'z')
+      vk = c - u'a' + 'A';
+    else if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ')
+      vk = c;
     Press(vk, 0, std::u16string(1, c));
   }
 }
@@ -71,8 +73,10 @@ std::vector<char> ReadFile(const std::string& path) {
   if (!screen.WriteSnapshot(id, own)) return ::testing::AssertionFailure() << "cannot write " << own;
   const auto want = ReadFile(golden);
   const bool same = !want.empty() && ReadFile(own) == want;
-  if (same) std::remove(own.c_str());
-  else std::rename(own.c_str(), actual.c_str());
+  if (same)
+    std::remove(own.c_str());
+  else
+    std::rename(own.c_str(), actual.c_str());
   if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
   if (!same) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
   return ::testing::AssertionSuccess();

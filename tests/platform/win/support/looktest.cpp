@@ -49,18 +49,10 @@ std::vector<std::uint8_t> DecodePng(const std::vector<std::uint8_t>& f, int* w, 
       int c = up && i >= static_cast<std::size_t>(bpp) ? up[i - bpp] : 0;
       int v = src[1 + i];
       switch (src[0]) {
-        case 1:
-          v += a;
-          break;
-        case 2:
-          v += b;
-          break;
-        case 3:
-          v += (a + b) / 2;
-          break;
-        case 4:
-          v += Paeth(a, b, c);
-          break;
+        case 1: v += a; break;
+        case 2: v += b; break;
+        case 3: v += (a + b) / 2; break;
+        case 4: v += Paeth(a, b, c); break;
       }
       dst[i] = static_cast<std::uint8_t>(v);
     }

@@ -24,10 +24,10 @@
 namespace controltest {
 
 // Colours (TColor, 0xBBGGRR) of the sections the fixture's skin adds or recolours.
-constexpr forms::TColor kPanelColor = 0x00C0C0;     // "PANEL"
-constexpr forms::TColor kPanelLowColor = 0x0000C0;  // "PANEL_LOW"
-constexpr forms::TColor kGroupBoxColor = 0xC00000;  // "GROUPBOX"
-constexpr forms::TColor kStatusBarColor = 0x40A040; // "STATUSBAR"
+constexpr forms::TColor kPanelColor = 0x00C0C0;      // "PANEL"
+constexpr forms::TColor kPanelLowColor = 0x0000C0;   // "PANEL_LOW"
+constexpr forms::TColor kGroupBoxColor = 0xC00000;   // "GROUPBOX"
+constexpr forms::TColor kStatusBarColor = 0x40A040;  // "STATUSBAR"
 constexpr forms::TColor kStatusFontColor = 0x000000;
 
 class SkinnedForm : public managertest::ManagerTest {
@@ -145,12 +145,14 @@ inline std::string Decimal(forms::TColor c) { return std::to_string(static_cast<
 inline void SkinnedForm::Start(bool Active, const std::string& ExtraOptions) {
   if (Active) {
     testskin::Skin s = testskin::StandardSkin();
-    s.options = detail::Replace(s.options, "[PANEL]\r\nCOLOR=13421772\r\nPATTERN=!Panel.png!1!0!1\r\nIMAGEPERCENT=100\r\n",
+    s.options =
+        detail::Replace(s.options, "[PANEL]\r\nCOLOR=13421772\r\nPATTERN=!Panel.png!1!0!1\r\nIMAGEPERCENT=100\r\n",
                         "[PANEL]\r\nCOLOR=" + detail::Decimal(kPanelColor) + "\r\n");
     s.options = detail::Replace(s.options, "[PANEL_LOW]\r\nPARENTCLASS=PANEL\r\n",
-                        "[PANEL_LOW]\r\nCOLOR=" + detail::Decimal(kPanelLowColor) + "\r\n");
-    s.options += "[GROUPBOX]\r\nCOLOR=" + detail::Decimal(kGroupBoxColor) + "\r\n[STATUSBAR]\r\nCOLOR=" +
-                 detail::Decimal(kStatusBarColor) + "\r\nFONTCOLOR=" + detail::Decimal(kStatusFontColor) + "\r\n" + ExtraOptions;
+                                "[PANEL_LOW]\r\nCOLOR=" + detail::Decimal(kPanelLowColor) + "\r\n");
+    s.options += "[GROUPBOX]\r\nCOLOR=" + detail::Decimal(kGroupBoxColor) +
+                 "\r\n[STATUSBAR]\r\nCOLOR=" + detail::Decimal(kStatusBarColor) +
+                 "\r\nFONTCOLOR=" + detail::Decimal(kStatusFontColor) + "\r\n" + ExtraOptions;
     StartWith(s);
     return;
   }

@@ -72,8 +72,8 @@ skin::TsSkinManager* ManagerTest::NewManager() {
 
 std::u16string ManagerTest::TempFolder() {
   static int counter = 0;
-  const std::string path = std::filesystem::temp_directory_path().string() + "/skinmgr-" +
-                           std::to_string(::getpid()) + "-" + std::to_string(++counter) + "/";
+  const std::string path = std::filesystem::temp_directory_path().string() + "/skinmgr-" + std::to_string(::getpid()) +
+                           "-" + std::to_string(++counter) + "/";
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
   temp_.push_back(rtl::Utf8ToString(path));

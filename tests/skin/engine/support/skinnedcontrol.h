@@ -22,7 +22,7 @@ class SkinnedControl : public forms::TCustomPanel {
 
   skin::TsCommonData* SkinData;
   skin::String DefaultSection;
-  bool CanPrepareCache = true;        // false: the cache cannot be built yet
+  bool CanPrepareCache = true;         // false: the cache cannot be built yet
   skin::TColor CacheColor = 0x336699;  // the colour its cache is painted in (RGB)
   std::vector<int> Codes;              // commands received, in order
 };

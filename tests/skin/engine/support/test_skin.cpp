@@ -100,7 +100,7 @@ std::uint32_t MasterPixel(int x, int y) {
   if (x < 16 && y < 16) return 0x000080;
   if (x < 60 && y >= 16 && y < 56) {
     const int fx = x % 20, fy = (y - 16) % 20;
-    if (y >= 36) return fx == 0 || fy == 0 ? 0xFFFFFF : 0x000000;  // mask half
+    if (y >= 36) return fx == 0 || fy == 0 ? 0xFFFFFF : 0x000000;         // mask half
     if ((fx == 0 || fx == 19) && (fy == 0 || fy == 19)) return 0xFF00FF;  // keyed corners
     return 0x406080 + 0x202020 * (x / 20);
   }

@@ -48,11 +48,11 @@ class FormTest : public managertest::ManagerTest {
     testskin::Skin s = testskin::StandardSkin();
     s.options = Replace(s.options, "TITLEHEIGHT=24\r\n",
                         Metrics +
-                        "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
-                        "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
-                        "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
-                        "BICONHELP=@0000@0016@0060@0036@3@0\r\n"
-                        "GRIPIMAGE=@0000@0000@0016@0016@1@0\r\n");
+                            "BICONCLOSE=@0064@0016@0094@0026@3@0\r\n"
+                            "BICONMAX=@0000@0000@0016@0016@1@0\r\n"
+                            "BICONMIN=@0000@0000@0016@0016@1@0\r\n"
+                            "BICONHELP=@0000@0016@0060@0036@3@0\r\n"
+                            "GRIPIMAGE=@0000@0000@0016@0016@1@0\r\n");
     s.options = Replace(s.options, "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\nPATTERN=FORMBG.BMP\r\n",
                         "[FORM]\r\nCOLOR=15790320\r\nFONTCOLOR=0\r\nSTATES=1\r\n"
                         "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n");

@@ -17,9 +17,9 @@ struct Image {
   int colorType = 6;  // 0 grey, 2 RGB, 3 indexed, 4 grey + alpha, 6 RGBA
   int depth = 8;
   bool interlaced = false;
-  std::vector<unsigned> samples;    // width * height * Channels()
-  std::vector<Chunk> before;        // chunks between IHDR and IDAT (PLTE, tRNS, gAMA, bKGD, ...)
-  int idatChunks = 1;               // the compressed data split over this many IDAT chunks
+  std::vector<unsigned> samples;  // width * height * Channels()
+  std::vector<Chunk> before;      // chunks between IHDR and IDAT (PLTE, tRNS, gAMA, bKGD, ...)
+  int idatChunks = 1;             // the compressed data split over this many IDAT chunks
   std::string idatName = "IDAT";
 
   int Channels() const;

@@ -56,7 +56,8 @@ inline win::LRESULT Proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     win::RECT r;
     win::GetClientRect(h, &r);
     int id = win::GetDlgCtrlID(h);
-    win::COLORREF colours[] = {win::RGB(30, 60, 200), win::RGB(200, 40, 40), win::RGB(20, 160, 60), win::RGB(240, 200, 0)};
+    win::COLORREF colours[] = {win::RGB(30, 60, 200), win::RGB(200, 40, 40), win::RGB(20, 160, 60),
+                               win::RGB(240, 200, 0)};
     if (win::GetWindowLongW(h, win::GWL_STYLE) & win::WS_CHILD) {
       win::HBRUSH b = win::CreateSolidBrush(colours[id % 4]);
       win::FillRect(dc, &r, b);
@@ -180,8 +181,8 @@ class X11 : public ::testing::Test {
       unsigned long count, after;
       unsigned char* data = nullptr;
       if (XGetWindowProperty(peer_, children[i], netName, 0, 256, False, AnyPropertyType, &type, &format, &count,
-                             &after, &data) == Success && data &&
-          std::string(reinterpret_cast<char*>(data), count) == title)
+                             &after, &data) == Success &&
+          data && std::string(reinterpret_cast<char*>(data), count) == title)
         found = children[i];
       if (data) XFree(data);
     }
@@ -197,8 +198,8 @@ class X11 : public ::testing::Test {
     XQueryTree(peer_, root, &root, &parent, &children, &n);
     for (unsigned i = n; i-- > 0 && !found;) {
       XWindowAttributes a;
-      if (XGetWindowAttributes(peer_, children[i], &a) && a.map_state == IsViewable && x >= a.x &&
-          x < a.x + a.width && y >= a.y && y < a.y + a.height)
+      if (XGetWindowAttributes(peer_, children[i], &a) && a.map_state == IsViewable && x >= a.x && x < a.x + a.width &&
+          y >= a.y && y < a.y + a.height)
         found = children[i];
     }
     if (children) XFree(children);
@@ -224,9 +225,9 @@ class X11 : public ::testing::Test {
     a.override_redirect = True;
     a.event_mask = ButtonPressMask;
     a.background_pixel = BlackPixel(peer_, DefaultScreen(peer_));
-    Window win = XCreateWindow(peer_, DefaultRootWindow(peer_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                               0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
+    Window win =
+        XCreateWindow(peer_, DefaultRootWindow(peer_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel, &a);
     XMapWindow(peer_, win);
     XSync(peer_, False);
     peerWindows_.push_back(win);
@@ -249,7 +250,8 @@ class X11 : public ::testing::Test {
     unsigned long n, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(peer_, w, XInternAtom(peer_, property, False), 0, 64, False, XA_ATOM, &type, &format, &n,
-                           &after, &data) == Success && data && format == 32)
+                           &after, &data) == Success &&
+        data && format == 32)
       for (unsigned long i = 0; i < n; ++i) {
         char* name = XGetAtomName(peer_, reinterpret_cast<Atom*>(data)[i]);
         out.push_back(name ? name : "");
@@ -260,8 +262,8 @@ class X11 : public ::testing::Test {
   }
 
   void SetLongs(Window w, const char* property, const char* type, std::vector<long> values) {
-    XChangeProperty(peer_, w, XInternAtom(peer_, property, False), XInternAtom(peer_, type, False), 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(values.data()), static_cast<int>(values.size()));
+    XChangeProperty(peer_, w, XInternAtom(peer_, property, False), XInternAtom(peer_, type, False), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(values.data()), static_cast<int>(values.size()));
     XSync(peer_, False);
   }
 

@@ -100,6 +100,34 @@ void ForEachPixel(const PixelRows& p, F f) {
   }
 }
 
+// The hue filter's memory of the colours it has turned. RotateHue is the one floating-point filter, about a
+// hundred times the cost of a table look-up, while a skin's bitmaps hold few distinct colours (some hundreds
+// among hundreds of thousands of pixels). Its result's colour depends only on the pixel's colour and the angle,
+// and the alpha byte passes through, so a colour turned once for an angle is looked up afterwards. Direct-mapped:
+// a colliding colour replaces the one in its slot.
+class HueMemo {
+ public:
+  std::uint32_t Rotate(int Angle, std::uint32_t Pixel) {
+    if (Angle != angle_) {
+      for (Slot& s : slots_) s.colour = kEmpty;
+      angle_ = Angle;
+    }
+    const std::uint32_t colour = Pixel & 0xFFFFFF;
+    Slot& s = slots_[(colour * 2654435761u) >> (32 - kBits)];
+    if (s.colour != colour) s = {colour, RotateHue(Angle, colour)};
+    return s.turned | (Pixel & 0xFF000000u);
+  }
+
+ private:
+  static constexpr int kBits = 12;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // no colour has a top byte
+  struct Slot {
+    std::uint32_t colour = kEmpty, turned = 0;
+  };
+  int angle_ = 0;
+  Slot slots_[1 << kBits];
+};
+
 std::uint32_t Gray(std::uint32_t p) {
   const int l = int(rtl::Round(0.299 * ByteOf(p, 2) + 0.587 * ByteOf(p, 1) + 0.114 * ByteOf(p, 0)));
   return MakePixel(l, l, l, ByteOf(p, 3));
@@ -119,7 +147,11 @@ void FilterBitmapPixels(TBitmap* Bitmap, TPixelProc PixelProc, int Param, TColor
 
 void BrightnessPixelFilter(std::uint32_t& Pixel, int Param) { Pixel = AdjustColorBrightness(Pixel, Param); }
 void SaturationPixelFilter(std::uint32_t& Pixel, int Param) { Pixel = SaturateColor(Param, Pixel); }
-void HuePixelFilter(std::uint32_t& Pixel, int Param) { Pixel = RotateHue(Param, Pixel); }
+void HuePixelFilter(std::uint32_t& Pixel, int Param) {
+  thread_local std::unique_ptr<HueMemo> memo;  // made by the threads that turn hues only
+  if (!memo) memo = std::make_unique<HueMemo>();
+  Pixel = memo->Rotate(Param, Pixel);
+}
 void TonePixelFilter(std::uint32_t& Pixel, int Param) { Pixel = ApplyToneColor(Pixel, std::uint32_t(Param)); }
 void OpaquePixelFilter(std::uint32_t& Pixel, int) { Pixel |= 0xFF000000u; }
 

@@ -44,6 +44,29 @@ TEST(ColourArithmetic, HueRotation) {
   EXPECT_EQ(ShiftColorHue(0, 0x123456), 0x123456);
 }
 
+// The hue filter remembers the colours it has turned: over a bitmap with more colours than it keeps (so that
+// colours collide), the same colours at other alphas, greys and black, and angles that change back and forth, each
+// pixel must be what the rotation of that pixel alone gives.
+TEST(BitmapFilters, HueFilterTurnsEachPixelAsTheRotationDoes) {
+  constexpr int kW = 128, kH = 96;
+  auto original = [](int x, int y) {
+    if (x % 16 == 15) return Px(y * 2, y * 2, y * 2, x);  // greys, the first black
+    // Some 5800 colours; each odd row repeats the row above at other alphas.
+    const std::uint32_t colour = std::uint32_t((y / 2 * kW + x) * 2654435761u) & 0xFFFFFF;
+    return colour | std::uint32_t(y % 2 ? x : 255 - x) << 24;
+  };
+  for (int angle : {30, -30, 30, 0, 359, -400, 721, 1}) {
+    auto b = testpx::Make(kW, kH, 0);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) testpx::Set(b, x, y, original(x, y));
+    FilterBitmapPixels(b.get(), HuePixelFilter, angle);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) wrong += At(b, x, y) != RotateHue(angle, original(x, y));
+    EXPECT_EQ(wrong, 0) << "angle " << angle;
+  }
+}
+
 TEST(BitmapFilters, KeyedPixelsAreSkipped) {
   auto b = testpx::Make(2, 1, Px(128, 128, 128, 5));
   testpx::Set(b, 1, 0, 0x00FF00FF);

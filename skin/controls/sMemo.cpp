@@ -45,6 +45,22 @@ void Redraw(forms::TWinControl* C) {
   if (C->HandleAllocated() && C->Showing()) win::RedrawWindow(C->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
 }
 
+// The skin commands the memo and the rich edit answer alike: a skin loaded by their own manager, whether they are
+// skinned and their default section. True when answered.
+bool AnswerSkinCommand(TMessage& Message, TsScrollWndData* d, bool own) {
+  switch (AlphaCmdOf(Message)) {
+    case skcSkinLoaded:
+      if (!own) return false;
+      HandleSkinCommand(Message, d);
+      return true;
+    case skcIsSkinned: Message.Result = 1; return true;
+    case skcGetDefaultSection:
+      if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---- TsMemo ---------------------------------------------------------------------------------------------------------
@@ -118,11 +134,8 @@ void TsMemo::WndProc(TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
     const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+    if (AnswerSkinCommand(Message, d, own)) return;
     switch (code) {
-      case skcSkinLoaded:
-        if (!own) break;
-        HandleSkinCommand(Message, d);
-        return;
       case skcSkinRemoved:
         if (!own) break;
         if (ListSW) {
@@ -135,10 +148,6 @@ void TsMemo::WndProc(TMessage& Message) {
         RefreshEditWnd(d, ListSW);
         HandleSkinCommand(Message, d);
         Redraw(this);
-        return;
-      case skcIsSkinned: Message.Result = 1; return;
-      case skcGetDefaultSection:
-        if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
         return;
       default: break;
     }
@@ -302,11 +311,8 @@ void TsRichEdit::WndProc(TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
     const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+    if (AnswerSkinCommand(Message, d, own)) return;
     switch (code) {
-      case skcSkinLoaded:
-        if (!own) break;
-        HandleSkinCommand(Message, d);
-        return;
       case skcSkinRemoved:
         if (!own) break;
         if (!IsDestroying(this) && ListSW) {
@@ -326,10 +332,6 @@ void TsRichEdit::WndProc(TMessage& Message) {
               DefAttributes()->SetColor(g->Props[0].FontColor.Color);
           Perform(win::WM_NCPAINT, 0, 0);
         }
-        return;
-      case skcIsSkinned: Message.Result = 1; return;
-      case skcGetDefaultSection:
-        if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
         return;
       case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
       case skcGetDisabledKind:  // asked for by a painter

@@ -1083,10 +1083,8 @@ void TCustomFtpCli::RestAsync() {
 
 // ---- chains ----------------------------------------------------------------------------------------------------------
 
-void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps) {
-  TFtpFctSet set = 0;
-  for (TFtpFct f : Steps) set |= Bit(f);
-  if (FConnected && (set & Bit(TFtpFct::ftpFctOpen))) return HandleError(u"FTP component already connected");
+void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet) {
+  if (FConnected && (StepSet & Bit(TFtpFct::ftpFctOpen))) return HandleError(u"FTP component already connected");
   if (!Ready()) {
     Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
     return;
@@ -1095,7 +1093,7 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
   FStatusCodeSave = -1;
   FRequestType = RqType;
   FRequestResult = 0;
-  FFctSet = set;
+  FFctSet = StepSet;
   FFctPrv = TFtpFct::ftpFctNone;
   FHighLevelResult = 0;
   FHighLevelFlag = true;
@@ -1209,99 +1207,87 @@ void TCustomFtpCli::HighLevelAsync() {
 }
 
 using F = TFtpFct;
-void TCustomFtpCli::ConnectAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+namespace {
+// A chain's steps as a set: the chain runs them in its own fixed order, whatever the order written here.
+constexpr TFtpFctSet Steps(std::initializer_list<TFtpFct> Fcts) {
+  TFtpFctSet set = 0;
+  for (TFtpFct f : Fcts) set |= Bit(f);
+  return set;
 }
-void TCustomFtpCli::ConnectHostAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectHostAsync,
-                 {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+// Connected and logged in, then Fcts.
+constexpr TFtpFctSet LoggedIn(std::initializer_list<TFtpFct> Fcts) {
+  return Steps({F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct}) | Steps(Fcts);
 }
-void TCustomFtpCli::ConnectFeatAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectFeatAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
-}
+// A whole session: logged in, Fcts, then quit.
+constexpr TFtpFctSet Session(std::initializer_list<TFtpFct> Fcts) { return LoggedIn(Fcts) | Bit(F::ftpFctQuit); }
+}  // namespace
+
+void TCustomFtpCli::ConnectAsync() { HighLevelStart(TFtpRequest::ftpConnectAsync, LoggedIn({})); }
+void TCustomFtpCli::ConnectHostAsync() { HighLevelStart(TFtpRequest::ftpConnectHostAsync, LoggedIn({F::ftpFctHost})); }
+void TCustomFtpCli::ConnectFeatAsync() { HighLevelStart(TFtpRequest::ftpConnectFeatAsync, LoggedIn({F::ftpFctFeat})); }
 void TCustomFtpCli::ConnectFeatHostAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectFeatHostAsync,
-                 {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
+  HighLevelStart(TFtpRequest::ftpConnectFeatHostAsync, LoggedIn({F::ftpFctHost, F::ftpFctFeat}));
 }
 void TCustomFtpCli::ReceiveAsync() {
-  HighLevelStart(TFtpRequest::ftpReceiveAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctGet, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpReceiveAsync, Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctGet}));
 }
 void TCustomFtpCli::RestartGetAsync() {
   HighLevelStart(TFtpRequest::ftpRestartGetAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctRest, F::ftpFctGet, F::ftpFctQuit});
+                 Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest, F::ftpFctGet}));
 }
 void TCustomFtpCli::RestartPutAsync() {
   HighLevelStart(TFtpRequest::ftpRestartPutAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctRest, F::ftpFctPut, F::ftpFctQuit});
+                 Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest, F::ftpFctPut}));
 }
 void TCustomFtpCli::TransmitAsync() {
-  HighLevelStart(TFtpRequest::ftpTransmitAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctPut, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpTransmitAsync, Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctPut}));
 }
 void TCustomFtpCli::AppendFileAsync() {
   HighLevelStart(TFtpRequest::ftpTransmitAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctAppend, F::ftpFctQuit});
+                 Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctAppend}));
 }
 void TCustomFtpCli::DirectoryAsync() {
-  HighLevelStart(TFtpRequest::ftpDirectoryAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                  F::ftpFctCwd, F::ftpFctPort, F::ftpFctDir, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDirectoryAsync, Session({F::ftpFctCwd, F::ftpFctPort, F::ftpFctDir}));
 }
 void TCustomFtpCli::ListAsync() {
-  HighLevelStart(TFtpRequest::ftpListAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                             F::ftpFctPort, F::ftpFctLs, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpListAsync, Session({F::ftpFctCwd, F::ftpFctPort, F::ftpFctLs}));
 }
-void TCustomFtpCli::SystemAsync() {
-  HighLevelStart(TFtpRequest::ftpSystemAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctSyst, F::ftpFctQuit});
-}
+void TCustomFtpCli::SystemAsync() { HighLevelStart(TFtpRequest::ftpSystemAsync, Session({F::ftpFctSyst})); }
 void TCustomFtpCli::FileSizeAsync() {
-  HighLevelStart(TFtpRequest::ftpSizeAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                             F::ftpFctSize, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpSizeAsync, Session({F::ftpFctCwd, F::ftpFctSize}));
 }
-void TCustomFtpCli::MkdirAsync() {
-  HighLevelStart(TFtpRequest::ftpMkdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                              F::ftpFctMkd, F::ftpFctQuit});
-}
-void TCustomFtpCli::RmdirAsync() {
-  HighLevelStart(TFtpRequest::ftpRmdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                              F::ftpFctRmd, F::ftpFctQuit});
-}
+void TCustomFtpCli::MkdirAsync() { HighLevelStart(TFtpRequest::ftpMkdirAsync, Session({F::ftpFctCwd, F::ftpFctMkd})); }
+void TCustomFtpCli::RmdirAsync() { HighLevelStart(TFtpRequest::ftpRmdirAsync, Session({F::ftpFctCwd, F::ftpFctRmd})); }
 void TCustomFtpCli::DeleteAsync() {
-  HighLevelStart(TFtpRequest::ftpDeleteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                               F::ftpFctDele, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDeleteAsync, Session({F::ftpFctCwd, F::ftpFctDele}));
 }
 void TCustomFtpCli::DoQuoteAsync() {
-  HighLevelStart(TFtpRequest::ftpDoQuoteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                F::ftpFctCwd, F::ftpFctQuote, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDoQuoteAsync, Session({F::ftpFctCwd, F::ftpFctQuote}));
 }
 void TCustomFtpCli::RenameAsync() {
-  HighLevelStart(TFtpRequest::ftpRenameAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                               F::ftpFctRenFrom, F::ftpFctRenTo, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpRenameAsync, Session({F::ftpFctCwd, F::ftpFctRenFrom, F::ftpFctRenTo}));
 }
-void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, {F::ftpFctRenFrom, F::ftpFctRenTo}); }
-void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, {F::ftpFctPort, F::ftpFctGet}); }
+void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, Steps({F::ftpFctRenFrom, F::ftpFctRenTo})); }
+void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, Steps({F::ftpFctPort, F::ftpFctGet})); }
 void TCustomFtpCli::RestGetAsync() {
-  HighLevelStart(TFtpRequest::ftpRestGetAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctGet});
+  HighLevelStart(TFtpRequest::ftpRestGetAsync, Steps({F::ftpFctPort, F::ftpFctRest, F::ftpFctGet}));
 }
 void TCustomFtpCli::RestPutAsync() {
-  HighLevelStart(TFtpRequest::ftpRestPutAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctPut});
+  HighLevelStart(TFtpRequest::ftpRestPutAsync, Steps({F::ftpFctPort, F::ftpFctRest, F::ftpFctPut}));
 }
-void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, {F::ftpFctPort, F::ftpFctPut}); }
-void TCustomFtpCli::AppendAsync() { HighLevelStart(TFtpRequest::ftpAppendAsync, {F::ftpFctPort, F::ftpFctAppend}); }
-void TCustomFtpCli::DirAsync() { HighLevelStart(TFtpRequest::ftpDirAsync, {F::ftpFctPort, F::ftpFctDir}); }
-void TCustomFtpCli::LsAsync() { HighLevelStart(TFtpRequest::ftpLsAsync, {F::ftpFctPort, F::ftpFctLs}); }
-void TCustomFtpCli::MlsdAsync() { HighLevelStart(TFtpRequest::ftpMlsdAsync, {F::ftpFctPort, F::ftpFctMlsd}); }
+void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, Steps({F::ftpFctPort, F::ftpFctPut})); }
+void TCustomFtpCli::AppendAsync() {
+  HighLevelStart(TFtpRequest::ftpAppendAsync, Steps({F::ftpFctPort, F::ftpFctAppend}));
+}
+void TCustomFtpCli::DirAsync() { HighLevelStart(TFtpRequest::ftpDirAsync, Steps({F::ftpFctPort, F::ftpFctDir})); }
+void TCustomFtpCli::LsAsync() { HighLevelStart(TFtpRequest::ftpLsAsync, Steps({F::ftpFctPort, F::ftpFctLs})); }
+void TCustomFtpCli::MlsdAsync() { HighLevelStart(TFtpRequest::ftpMlsdAsync, Steps({F::ftpFctPort, F::ftpFctMlsd})); }
 void TCustomFtpCli::SiteDmlsdAsync() {
-  HighLevelStart(TFtpRequest::ftpSiteDmlsdAsync, {F::ftpFctPort, F::ftpFctSiteDmlsd});
+  HighLevelStart(TFtpRequest::ftpSiteDmlsdAsync, Steps({F::ftpFctPort, F::ftpFctSiteDmlsd}));
 }
-void TCustomFtpCli::XDmlsdAsync() { HighLevelStart(TFtpRequest::ftpXDmlsdAsync, {F::ftpFctPort, F::ftpFctXDmlsd}); }
+void TCustomFtpCli::XDmlsdAsync() {
+  HighLevelStart(TFtpRequest::ftpXDmlsdAsync, Steps({F::ftpFctPort, F::ftpFctXDmlsd}));
+}
 
 // ---- data connection -------------------------------------------------------------------------------------------------
 

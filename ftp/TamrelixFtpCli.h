@@ -510,7 +510,7 @@ class TCustomFtpCli : public TTmxWndControl {
   String QuotedNameAndRange();
 
   // chains
-  void HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps);
+  void HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet);
   void HighLevelAsync();
 
   // data connection

@@ -1376,19 +1376,34 @@ bool TCustomFtpCli::ControlIsIPv6() {
          FControlSocket->CurrentSocketFamily() == TSocketFamily::sfIPv6;
 }
 
-// Opens the passive data connection to the server's announced address; the caller handles a refusal.
-void TCustomFtpCli::ConnectPassiveData(const String& Addr, const String& PortText, TSessionEvent OnConnected) {
-  FDataSocket->SetAddr(Addr);
-  FDataSocket->SetPort(PortText);
-  FDataSocket->SetProto(u"tcp");
-  FDataSocket->SetLocalAddr(LocalAddr);
-  FDataSocket->SetLocalAddr6(LocalAddr6);
-  ApplyProxy(FDataSocket);
-  FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
-  FDataSocket->LingerTimeout = 0;
-  FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
-  FDataSocket->OnSessionConnected = std::move(OnConnected);
-  FDataSocket->Connect();
+// Opens the passive data connection to the server's announced address. False, with the data socket closed and the
+// request ended with Code, when the announcement is bad or the connection cannot be started.
+bool TCustomFtpCli::ConnectPassiveData(int Code, TSessionEvent OnConnected) {
+  const String code = Str(Code);
+  String addr, port;
+  if (!PassiveTarget(addr, port)) {
+    CloseDataSocket();
+    EndWithError(Code, code + u" Bad passive reply: " + FPasvResponse);
+    return false;
+  }
+  try {
+    FDataSocket->SetAddr(addr);
+    FDataSocket->SetPort(port);
+    FDataSocket->SetProto(u"tcp");
+    FDataSocket->SetLocalAddr(LocalAddr);
+    FDataSocket->SetLocalAddr6(LocalAddr6);
+    ApplyProxy(FDataSocket);
+    FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+    FDataSocket->LingerTimeout = 0;
+    FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+    FDataSocket->OnSessionConnected = std::move(OnConnected);
+    FDataSocket->Connect();
+  } catch (rtl::Exception& E) {
+    CloseDataSocket();
+    EndWithError(Code, code + u" " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
+    return false;
+  }
+  return true;
 }
 
 bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
@@ -1496,19 +1511,9 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
     }
   }
-  if (FPassive) {
-    String addr, port;
-    if (!PassiveTarget(addr, port)) {
-      CloseDataSocket();
-      return EndWithError(550, u"550 Bad passive reply: " + FPasvResponse);
-    }
-    try {
-      ConnectPassiveData(addr, port, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); });
-    } catch (rtl::Exception& E) {
-      CloseDataSocket();
-      return EndWithError(550, u"550 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
-    }
-  }
+  if (FPassive &&
+      !ConnectPassiveData(550, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); }))
+    return;
   StateChange(TFtpState::ftpWaitingResponse);
   FNext = &TCustomFtpCli::Next1GetAsync;
   SendCommand(HostFileName.empty() ? FGetCommand : FGetCommand + u" " + HostFileName);
@@ -1715,17 +1720,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     Display(u"! Upload Size " + FormatByteCount(false, size));
   }
   if (!FPassive) return SendPutCommand();
-  String addr, port;
-  if (!PassiveTarget(addr, port)) {
-    CloseDataSocket();
-    return EndWithError(426, u"426 Bad passive reply: " + FPasvResponse);
-  }
-  try {
-    ConnectPassiveData(addr, port, [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); });
-  } catch (rtl::Exception& E) {
-    CloseDataSocket();
-    EndWithError(426, u"426 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
-  }
+  ConnectPassiveData(426, [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); });
 }
 
 void TCustomFtpCli::SendPutCommand() {

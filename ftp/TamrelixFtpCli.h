@@ -517,7 +517,7 @@ class TCustomFtpCli : public TTmxWndControl {
   void ExecGetCommon(TFtpRequest RqType, const char16_t* Command);
   void ExecPutCommon(bool Append);
   bool PassiveTarget(String& Addr, String& PortText);
-  void ConnectPassiveData(const String& Addr, const String& PortText, TSessionEvent OnConnected);
+  bool ConnectPassiveData(int Code, TSessionEvent OnConnected);
   bool ControlIsIPv6();
   void DataSocketGetSessionAvailable(std::uint16_t Error);
   void DataSocketGetSessionConnected(std::uint16_t Error);

@@ -1291,6 +1291,17 @@ void TCustomFtpCli::XDmlsdAsync() {
 
 // ---- data connection -------------------------------------------------------------------------------------------------
 
+// A data connection that could not be made ends the request with 550; true then.
+bool TCustomFtpCli::DataConnectFailed(std::uint16_t Error) {
+  if (Error == 0) return false;
+  FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
+  FStatusCode = FRequestResult = 550;
+  SetErrorMessage();
+  CloseDataSocket();
+  TriggerRequestDone(550);
+  return true;
+}
+
 // A new data connection gets the client's buffer size, when one was set and the system gave it another.
 void TCustomFtpCli::ApplyDataBufSize(bool Send) {
   const std::int32_t want = Send ? FDSocketSndBufSize : FDSocketRcvBufSize;
@@ -1537,13 +1548,7 @@ void TCustomFtpCli::DataSocketGetSessionConnected(std::uint16_t Error) {
   FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
   FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
   FStartTime = rtl::clock::NowMs();
-  if (Error != 0) {
-    FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
-    FStatusCode = FRequestResult = 550;
-    SetErrorMessage();
-    CloseDataSocket();
-    return TriggerRequestDone(550);
-  }
+  if (DataConnectFailed(Error)) return;
   ApplyDataBufSize(false);
 }
 
@@ -1733,13 +1738,7 @@ void TCustomFtpCli::DataSocketPutSessionConnected(std::uint16_t Error) {
   FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionClosed(e); };
   FPutSessionOpened = true;
   FStartTime = rtl::clock::NowMs();
-  if (Error != 0) {
-    FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
-    FStatusCode = FRequestResult = 550;
-    SetErrorMessage();
-    CloseDataSocket();
-    return TriggerRequestDone(550);
-  }
+  if (DataConnectFailed(Error)) return;
   ApplyDataBufSize(true);
   SendPutCommand();
 }

@@ -544,6 +544,7 @@ class TCustomFtpCli : public TTmxWndControl {
   String FZCompFileName, FZError;
   void CloseDataSocket();
   void ApplyDataBufSize(bool Send);
+  bool DataConnectFailed(std::uint16_t Error);
   rtl::Word ShareFlags() const;  // ShareMode as the file-open share bits
 
   TWSocket* FControlSocket = nullptr;

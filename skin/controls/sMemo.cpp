@@ -63,21 +63,38 @@ bool AnswerSkinCommand(TMessage& Message, TsScrollWndData* d, bool own) {
 
 }  // namespace
 
-// ---- TsMemo ---------------------------------------------------------------------------------------------------------
+// ---- TacSkinnedMemo -------------------------------------------------------------------------------------------------
 
-TsMemo::TsMemo(rtl::TComponent* AOwner) : forms::TMemo(AOwner) {
+template <class Base>
+TacSkinnedMemo<Base>::TacSkinnedMemo(rtl::TComponent* AOwner) : Base(AOwner) {
   FCommonData = new TsScrollWndData(this, true);
   FCommonData->COC = COC_TsMemo;
-  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
   FBoundLabel = new TsBoundLabel(this, FCommonData);
 }
 
-TsMemo::~TsMemo() {
+template <class Base>
+TacSkinnedMemo<Base>::~TacSkinnedMemo() {
   FreeWndHandler(ListSW);
   delete FBoundLabel;
   FBoundLabel = nullptr;
   delete FCommonData;
   FCommonData = nullptr;
+}
+
+template <class Base>
+void TacSkinnedMemo<Base>::SetDisabledKind(TsDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+template class TacSkinnedMemo<forms::TMemo>;
+template class TacSkinnedMemo<forms::TRichEdit>;
+
+// ---- TsMemo ---------------------------------------------------------------------------------------------------------
+
+TsMemo::TsMemo(rtl::TComponent* AOwner) : TacSkinnedMemo<forms::TMemo>(AOwner) {
+  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
 }
 
 void TsMemo::AfterConstruction() {
@@ -89,12 +106,6 @@ void TsMemo::AfterConstruction() {
 void TsMemo::Loaded() {
   forms::TMemo::Loaded();
   FCommonData->Loaded(false);
-}
-
-void TsMemo::SetDisabledKind(TsDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
 }
 
 void TsMemo::KeyDown(win::WORD& Key, forms::TShiftState Shift) {
@@ -194,19 +205,7 @@ void TsMemo::WndProc(TMessage& Message) {
 
 // ---- TsRichEdit -----------------------------------------------------------------------------------------------------
 
-TsRichEdit::TsRichEdit(rtl::TComponent* AOwner) : forms::TRichEdit(AOwner) {
-  FCommonData = new TsScrollWndData(this, true);
-  FCommonData->COC = COC_TsMemo;
-  FBoundLabel = new TsBoundLabel(this, FCommonData);
-}
-
-TsRichEdit::~TsRichEdit() {
-  FreeWndHandler(ListSW);
-  delete FBoundLabel;
-  FBoundLabel = nullptr;
-  delete FCommonData;
-  FCommonData = nullptr;
-}
+TsRichEdit::TsRichEdit(rtl::TComponent* AOwner) : TacSkinnedMemo<forms::TRichEdit>(AOwner) {}
 
 void TsRichEdit::AfterConstruction() {
   forms::TRichEdit::AfterConstruction();
@@ -280,12 +279,6 @@ void TsRichEdit::PrintFormatted(TMessage& Message) {
   }
   ListSW->PaintScrollBars(Handle(), -1, dc);
   Message.Result = 2;
-}
-
-void TsRichEdit::SetDisabledKind(TsDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
 }
 
 void TsRichEdit::EnabledChanged() {

@@ -1083,10 +1083,8 @@ void TCustomFtpCli::RestAsync() {
 
 // ---- chains ----------------------------------------------------------------------------------------------------------
 
-void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps) {
-  TFtpFctSet set = 0;
-  for (TFtpFct f : Steps) set |= Bit(f);
-  if (FConnected && (set & Bit(TFtpFct::ftpFctOpen))) return HandleError(u"FTP component already connected");
+void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet) {
+  if (FConnected && (StepSet & Bit(TFtpFct::ftpFctOpen))) return HandleError(u"FTP component already connected");
   if (!Ready()) {
     Display(u"Not ready for Request, Req=" + FtpRequestName(RqType));
     return;
@@ -1095,7 +1093,7 @@ void TCustomFtpCli::HighLevelStart(TFtpRequest RqType, std::initializer_list<TFt
   FStatusCodeSave = -1;
   FRequestType = RqType;
   FRequestResult = 0;
-  FFctSet = set;
+  FFctSet = StepSet;
   FFctPrv = TFtpFct::ftpFctNone;
   FHighLevelResult = 0;
   FHighLevelFlag = true;
@@ -1209,101 +1207,100 @@ void TCustomFtpCli::HighLevelAsync() {
 }
 
 using F = TFtpFct;
-void TCustomFtpCli::ConnectAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+namespace {
+// A chain's steps as a set: the chain runs them in its own fixed order, whatever the order written here.
+constexpr TFtpFctSet Steps(std::initializer_list<TFtpFct> Fcts) {
+  TFtpFctSet set = 0;
+  for (TFtpFct f : Fcts) set |= Bit(f);
+  return set;
 }
-void TCustomFtpCli::ConnectHostAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectHostAsync,
-                 {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct});
+// Connected and logged in, then Fcts.
+constexpr TFtpFctSet LoggedIn(std::initializer_list<TFtpFct> Fcts) {
+  return Steps({F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct}) | Steps(Fcts);
 }
-void TCustomFtpCli::ConnectFeatAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectFeatAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
-}
+// A whole session: logged in, Fcts, then quit.
+constexpr TFtpFctSet Session(std::initializer_list<TFtpFct> Fcts) { return LoggedIn(Fcts) | Bit(F::ftpFctQuit); }
+}  // namespace
+
+void TCustomFtpCli::ConnectAsync() { HighLevelStart(TFtpRequest::ftpConnectAsync, LoggedIn({})); }
+void TCustomFtpCli::ConnectHostAsync() { HighLevelStart(TFtpRequest::ftpConnectHostAsync, LoggedIn({F::ftpFctHost})); }
+void TCustomFtpCli::ConnectFeatAsync() { HighLevelStart(TFtpRequest::ftpConnectFeatAsync, LoggedIn({F::ftpFctFeat})); }
 void TCustomFtpCli::ConnectFeatHostAsync() {
-  HighLevelStart(TFtpRequest::ftpConnectFeatHostAsync,
-                 {F::ftpFctOpen, F::ftpFctHost, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctFeat});
+  HighLevelStart(TFtpRequest::ftpConnectFeatHostAsync, LoggedIn({F::ftpFctHost, F::ftpFctFeat}));
 }
 void TCustomFtpCli::ReceiveAsync() {
-  HighLevelStart(TFtpRequest::ftpReceiveAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctGet, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpReceiveAsync, Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctGet}));
 }
 void TCustomFtpCli::RestartGetAsync() {
   HighLevelStart(TFtpRequest::ftpRestartGetAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctRest, F::ftpFctGet, F::ftpFctQuit});
+                 Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest, F::ftpFctGet}));
 }
 void TCustomFtpCli::RestartPutAsync() {
   HighLevelStart(TFtpRequest::ftpRestartPutAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctRest, F::ftpFctPut, F::ftpFctQuit});
+                 Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctRest, F::ftpFctPut}));
 }
 void TCustomFtpCli::TransmitAsync() {
-  HighLevelStart(TFtpRequest::ftpTransmitAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctPut, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpTransmitAsync, Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctPut}));
 }
 void TCustomFtpCli::AppendFileAsync() {
   HighLevelStart(TFtpRequest::ftpTransmitAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd, F::ftpFctTypeSet,
-                  F::ftpFctPort, F::ftpFctAppend, F::ftpFctQuit});
+                 Session({F::ftpFctCwd, F::ftpFctTypeSet, F::ftpFctPort, F::ftpFctAppend}));
 }
 void TCustomFtpCli::DirectoryAsync() {
-  HighLevelStart(TFtpRequest::ftpDirectoryAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                  F::ftpFctCwd, F::ftpFctPort, F::ftpFctDir, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDirectoryAsync, Session({F::ftpFctCwd, F::ftpFctPort, F::ftpFctDir}));
 }
 void TCustomFtpCli::ListAsync() {
-  HighLevelStart(TFtpRequest::ftpListAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                             F::ftpFctPort, F::ftpFctLs, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpListAsync, Session({F::ftpFctCwd, F::ftpFctPort, F::ftpFctLs}));
 }
-void TCustomFtpCli::SystemAsync() {
-  HighLevelStart(TFtpRequest::ftpSystemAsync,
-                 {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctSyst, F::ftpFctQuit});
-}
+void TCustomFtpCli::SystemAsync() { HighLevelStart(TFtpRequest::ftpSystemAsync, Session({F::ftpFctSyst})); }
 void TCustomFtpCli::FileSizeAsync() {
-  HighLevelStart(TFtpRequest::ftpSizeAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                             F::ftpFctSize, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpSizeAsync, Session({F::ftpFctCwd, F::ftpFctSize}));
 }
-void TCustomFtpCli::MkdirAsync() {
-  HighLevelStart(TFtpRequest::ftpMkdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                              F::ftpFctMkd, F::ftpFctQuit});
-}
-void TCustomFtpCli::RmdirAsync() {
-  HighLevelStart(TFtpRequest::ftpRmdirAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                              F::ftpFctRmd, F::ftpFctQuit});
-}
+void TCustomFtpCli::MkdirAsync() { HighLevelStart(TFtpRequest::ftpMkdirAsync, Session({F::ftpFctCwd, F::ftpFctMkd})); }
+void TCustomFtpCli::RmdirAsync() { HighLevelStart(TFtpRequest::ftpRmdirAsync, Session({F::ftpFctCwd, F::ftpFctRmd})); }
 void TCustomFtpCli::DeleteAsync() {
-  HighLevelStart(TFtpRequest::ftpDeleteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                               F::ftpFctDele, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDeleteAsync, Session({F::ftpFctCwd, F::ftpFctDele}));
 }
 void TCustomFtpCli::DoQuoteAsync() {
-  HighLevelStart(TFtpRequest::ftpDoQuoteAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct,
-                                                F::ftpFctCwd, F::ftpFctQuote, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpDoQuoteAsync, Session({F::ftpFctCwd, F::ftpFctQuote}));
 }
 void TCustomFtpCli::RenameAsync() {
-  HighLevelStart(TFtpRequest::ftpRenameAsync, {F::ftpFctOpen, F::ftpFctUser, F::ftpFctPass, F::ftpFctAcct, F::ftpFctCwd,
-                                               F::ftpFctRenFrom, F::ftpFctRenTo, F::ftpFctQuit});
+  HighLevelStart(TFtpRequest::ftpRenameAsync, Session({F::ftpFctCwd, F::ftpFctRenFrom, F::ftpFctRenTo}));
 }
-void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, {F::ftpFctRenFrom, F::ftpFctRenTo}); }
-void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, {F::ftpFctPort, F::ftpFctGet}); }
+void TCustomFtpCli::RenAsync() { HighLevelStart(TFtpRequest::ftpRenAsync, Steps({F::ftpFctRenFrom, F::ftpFctRenTo})); }
+void TCustomFtpCli::GetAsync() { HighLevelStart(TFtpRequest::ftpGetAsync, Steps({F::ftpFctPort, F::ftpFctGet})); }
 void TCustomFtpCli::RestGetAsync() {
-  HighLevelStart(TFtpRequest::ftpRestGetAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctGet});
+  HighLevelStart(TFtpRequest::ftpRestGetAsync, Steps({F::ftpFctPort, F::ftpFctRest, F::ftpFctGet}));
 }
 void TCustomFtpCli::RestPutAsync() {
-  HighLevelStart(TFtpRequest::ftpRestPutAsync, {F::ftpFctPort, F::ftpFctRest, F::ftpFctPut});
+  HighLevelStart(TFtpRequest::ftpRestPutAsync, Steps({F::ftpFctPort, F::ftpFctRest, F::ftpFctPut}));
 }
-void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, {F::ftpFctPort, F::ftpFctPut}); }
-void TCustomFtpCli::AppendAsync() { HighLevelStart(TFtpRequest::ftpAppendAsync, {F::ftpFctPort, F::ftpFctAppend}); }
-void TCustomFtpCli::DirAsync() { HighLevelStart(TFtpRequest::ftpDirAsync, {F::ftpFctPort, F::ftpFctDir}); }
-void TCustomFtpCli::LsAsync() { HighLevelStart(TFtpRequest::ftpLsAsync, {F::ftpFctPort, F::ftpFctLs}); }
-void TCustomFtpCli::MlsdAsync() { HighLevelStart(TFtpRequest::ftpMlsdAsync, {F::ftpFctPort, F::ftpFctMlsd}); }
+void TCustomFtpCli::PutAsync() { HighLevelStart(TFtpRequest::ftpPutAsync, Steps({F::ftpFctPort, F::ftpFctPut})); }
+void TCustomFtpCli::AppendAsync() {
+  HighLevelStart(TFtpRequest::ftpAppendAsync, Steps({F::ftpFctPort, F::ftpFctAppend}));
+}
+void TCustomFtpCli::DirAsync() { HighLevelStart(TFtpRequest::ftpDirAsync, Steps({F::ftpFctPort, F::ftpFctDir})); }
+void TCustomFtpCli::LsAsync() { HighLevelStart(TFtpRequest::ftpLsAsync, Steps({F::ftpFctPort, F::ftpFctLs})); }
+void TCustomFtpCli::MlsdAsync() { HighLevelStart(TFtpRequest::ftpMlsdAsync, Steps({F::ftpFctPort, F::ftpFctMlsd})); }
 void TCustomFtpCli::SiteDmlsdAsync() {
-  HighLevelStart(TFtpRequest::ftpSiteDmlsdAsync, {F::ftpFctPort, F::ftpFctSiteDmlsd});
+  HighLevelStart(TFtpRequest::ftpSiteDmlsdAsync, Steps({F::ftpFctPort, F::ftpFctSiteDmlsd}));
 }
-void TCustomFtpCli::XDmlsdAsync() { HighLevelStart(TFtpRequest::ftpXDmlsdAsync, {F::ftpFctPort, F::ftpFctXDmlsd}); }
+void TCustomFtpCli::XDmlsdAsync() {
+  HighLevelStart(TFtpRequest::ftpXDmlsdAsync, Steps({F::ftpFctPort, F::ftpFctXDmlsd}));
+}
 
 // ---- data connection -------------------------------------------------------------------------------------------------
+
+// A data connection that could not be made ends the request with 550; true then.
+bool TCustomFtpCli::DataConnectFailed(std::uint16_t Error) {
+  if (Error == 0) return false;
+  FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
+  FStatusCode = FRequestResult = 550;
+  SetErrorMessage();
+  CloseDataSocket();
+  TriggerRequestDone(550);
+  return true;
+}
 
 // A new data connection gets the client's buffer size, when one was set and the system gave it another.
 void TCustomFtpCli::ApplyDataBufSize(bool Send) {
@@ -1390,19 +1387,34 @@ bool TCustomFtpCli::ControlIsIPv6() {
          FControlSocket->CurrentSocketFamily() == TSocketFamily::sfIPv6;
 }
 
-// Opens the passive data connection to the server's announced address; the caller handles a refusal.
-void TCustomFtpCli::ConnectPassiveData(const String& Addr, const String& PortText, TSessionEvent OnConnected) {
-  FDataSocket->SetAddr(Addr);
-  FDataSocket->SetPort(PortText);
-  FDataSocket->SetProto(u"tcp");
-  FDataSocket->SetLocalAddr(LocalAddr);
-  FDataSocket->SetLocalAddr6(LocalAddr6);
-  ApplyProxy(FDataSocket);
-  FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
-  FDataSocket->LingerTimeout = 0;
-  FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
-  FDataSocket->OnSessionConnected = std::move(OnConnected);
-  FDataSocket->Connect();
+// Opens the passive data connection to the server's announced address. False, with the data socket closed and the
+// request ended with Code, when the announcement is bad or the connection cannot be started.
+bool TCustomFtpCli::ConnectPassiveData(int Code, TSessionEvent OnConnected) {
+  const String code = Str(Code);
+  String addr, port;
+  if (!PassiveTarget(addr, port)) {
+    CloseDataSocket();
+    EndWithError(Code, code + u" Bad passive reply: " + FPasvResponse);
+    return false;
+  }
+  try {
+    FDataSocket->SetAddr(addr);
+    FDataSocket->SetPort(port);
+    FDataSocket->SetProto(u"tcp");
+    FDataSocket->SetLocalAddr(LocalAddr);
+    FDataSocket->SetLocalAddr6(LocalAddr6);
+    ApplyProxy(FDataSocket);
+    FDataSocket->LingerOnOff = TSocketLingerOnOff::wsLingerOff;
+    FDataSocket->LingerTimeout = 0;
+    FDataSocket->SetComponentOptions({TWSocketOption::wsoNoReceiveLoop});
+    FDataSocket->OnSessionConnected = std::move(OnConnected);
+    FDataSocket->Connect();
+  } catch (rtl::Exception& E) {
+    CloseDataSocket();
+    EndWithError(Code, code + u" " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
+    return false;
+  }
+  return true;
 }
 
 bool TCustomFtpCli::PassiveTarget(String& Addr, String& PortText) {
@@ -1510,19 +1522,9 @@ void TCustomFtpCli::ExecGetCommon(TFtpRequest RqType, const char16_t* Command) {
       return EndWithError(550, u"Unable to open local file " + FLocalFileName + u": " + String(E.Message()));
     }
   }
-  if (FPassive) {
-    String addr, port;
-    if (!PassiveTarget(addr, port)) {
-      CloseDataSocket();
-      return EndWithError(550, u"550 Bad passive reply: " + FPasvResponse);
-    }
-    try {
-      ConnectPassiveData(addr, port, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); });
-    } catch (rtl::Exception& E) {
-      CloseDataSocket();
-      return EndWithError(550, u"550 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
-    }
-  }
+  if (FPassive &&
+      !ConnectPassiveData(550, [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionConnected(e); }))
+    return;
   StateChange(TFtpState::ftpWaitingResponse);
   FNext = &TCustomFtpCli::Next1GetAsync;
   SendCommand(HostFileName.empty() ? FGetCommand : FGetCommand + u" " + HostFileName);
@@ -1546,13 +1548,7 @@ void TCustomFtpCli::DataSocketGetSessionConnected(std::uint16_t Error) {
   FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetSessionClosed(e); };
   FDataSocket->OnDataAvailable = [this](rtl::TObject*, std::uint16_t e) { DataSocketGetDataAvailable(e); };
   FStartTime = rtl::clock::NowMs();
-  if (Error != 0) {
-    FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
-    FStatusCode = FRequestResult = 550;
-    SetErrorMessage();
-    CloseDataSocket();
-    return TriggerRequestDone(550);
-  }
+  if (DataConnectFailed(Error)) return;
   ApplyDataBufSize(false);
 }
 
@@ -1729,17 +1725,7 @@ void TCustomFtpCli::ExecPutCommon(bool Append) {
     Display(u"! Upload Size " + FormatByteCount(false, size));
   }
   if (!FPassive) return SendPutCommand();
-  String addr, port;
-  if (!PassiveTarget(addr, port)) {
-    CloseDataSocket();
-    return EndWithError(426, u"426 Bad passive reply: " + FPasvResponse);
-  }
-  try {
-    ConnectPassiveData(addr, port, [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); });
-  } catch (rtl::Exception& E) {
-    CloseDataSocket();
-    EndWithError(426, u"426 " + rtl::AnsiToString(E.ClassName()) + u": " + String(E.Message()));
-  }
+  ConnectPassiveData(426, [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionConnected(e); });
 }
 
 void TCustomFtpCli::SendPutCommand() {
@@ -1752,13 +1738,7 @@ void TCustomFtpCli::DataSocketPutSessionConnected(std::uint16_t Error) {
   FDataSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { DataSocketPutSessionClosed(e); };
   FPutSessionOpened = true;
   FStartTime = rtl::clock::NowMs();
-  if (Error != 0) {
-    FLastResponse = u"Unable to establish data connection - " + SocketErrorTextWithCode(Error);
-    FStatusCode = FRequestResult = 550;
-    SetErrorMessage();
-    CloseDataSocket();
-    return TriggerRequestDone(550);
-  }
+  if (DataConnectFailed(Error)) return;
   ApplyDataBufSize(true);
   SendPutCommand();
 }

@@ -510,14 +510,14 @@ class TCustomFtpCli : public TTmxWndControl {
   String QuotedNameAndRange();
 
   // chains
-  void HighLevelStart(TFtpRequest RqType, std::initializer_list<TFtpFct> Steps);
+  void HighLevelStart(TFtpRequest RqType, TFtpFctSet StepSet);
   void HighLevelAsync();
 
   // data connection
   void ExecGetCommon(TFtpRequest RqType, const char16_t* Command);
   void ExecPutCommon(bool Append);
   bool PassiveTarget(String& Addr, String& PortText);
-  void ConnectPassiveData(const String& Addr, const String& PortText, TSessionEvent OnConnected);
+  bool ConnectPassiveData(int Code, TSessionEvent OnConnected);
   bool ControlIsIPv6();
   void DataSocketGetSessionAvailable(std::uint16_t Error);
   void DataSocketGetSessionConnected(std::uint16_t Error);
@@ -544,6 +544,7 @@ class TCustomFtpCli : public TTmxWndControl {
   String FZCompFileName, FZError;
   void CloseDataSocket();
   void ApplyDataBufSize(bool Send);
+  bool DataConnectFailed(std::uint16_t Error);
   rtl::Word ShareFlags() const;  // ShareMode as the file-open share bits
 
   TWSocket* FControlSocket = nullptr;

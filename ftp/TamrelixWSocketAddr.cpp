@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ftp/TamrelixWSocket.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
 
 namespace tmx {
@@ -439,15 +440,19 @@ void TCustomWSocket::ReverseDnsLookup(const String& HostAddr) { ReverseDnsLookup
 void TCustomWSocket::ReverseDnsLookupSync(const String& HostAddr) { ReverseDnsLookupSync(HostAddr, win::IPPROTO_TCP); }
 void TCustomWSocket::CancelDnsLookup() { CancelPendingDnsLookup(false); }
 
+namespace {
+// Raises the invalid-host error; the lookup is then done with WSAEINVAL, also when the raise throws.
+void RaiseInvalidHost(TCustomWSocket* s, const String& text) {
+  rtl::ScopeExit done([s] { s->TriggerDnsLookupDone(win::WSAEINVAL); });
+  s->RaiseMessageException(text);
+}
+}  // namespace
+
 // Drops the lookup in progress and its results; false, with the lookup done with WSAEINVAL and the error raised,
 // when there is no host to look up.
 bool TCustomWSocket::StartLookup(const String& host, const char16_t* invalidText) {
   if (host.empty()) {
-    struct Done {
-      TCustomWSocket* s;
-      ~Done() { s->TriggerDnsLookupDone(win::WSAEINVAL); }
-    } done{this};
-    RaiseMessageException(invalidText);
+    RaiseInvalidHost(this, invalidText);
     return false;
   }
   if (FDnsLookupHandle) {
@@ -579,11 +584,7 @@ void TCustomWSocket::WMAsyncGetHostByAddr(TMessage& MsgRec) {
 
 void TCustomWSocket::ReverseDnsLookupSync(const String& HostAddr, int AProtocol) {
   if (HostAddr.empty() || HostAddr.size() > 256) {
-    struct Done {
-      TCustomWSocket* s;
-      ~Done() { s->TriggerDnsLookupDone(win::WSAEINVAL); }
-    } done{this};
-    RaiseMessageException(u"Reverse DNS Lookup: Invalid host name.");
+    RaiseInvalidHost(this, u"Reverse DNS Lookup: Invalid host name.");
     return;
   }
   CancelPendingDnsLookup(true);

@@ -6,6 +6,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/rtl/strings.h"
+#include "platform/rtl/syncobjs.h"
 #include "platform/win/winuser.h"
 
 namespace tmx {
@@ -34,11 +35,6 @@ Binding& B() {
   static Binding* b = new Binding;
   return *b;
 }
-
-struct Hold {
-  Hold() { B().lock.Enter(); }
-  ~Hold() { B().lock.Leave(); }
-};
 
 String SystemText() { return rtl::SysErrorMessage(win::GetLastError()); }
 
@@ -76,7 +72,7 @@ win::FARPROC WinsockEntry(int id) {
 }
 
 win::FARPROC LoadWinsockProc(const AnsiString& name) {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   auto& b = B();
   if (!b.wsock32) {
     b.wsock32 = LoadOrFail(u"wsock32.dll");
@@ -89,7 +85,7 @@ win::FARPROC LoadWinsockProc(const AnsiString& name) {
 }
 
 win::FARPROC LoadWinsock2Proc(const AnsiString& name) {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   auto& b = B();
   if (!b.ws2_32) {
     LoadWinsockProc("");
@@ -100,7 +96,7 @@ win::FARPROC LoadWinsock2Proc(const AnsiString& name) {
 }
 
 win::FARPROC LoadIPv6Proc(const AnsiString& name) {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   auto& b = B();
   if (!b.ipv6) {
     LoadWinsock2Proc("");
@@ -111,7 +107,7 @@ win::FARPROC LoadIPv6Proc(const AnsiString& name) {
 }
 
 bool IsWinsockLoaded() {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   return B().wsock32 != nullptr;
 }
 
@@ -124,7 +120,7 @@ bool IsIPv6ApiAvailable() {
 }
 
 void UnloadWinsock() {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   auto& b = B();
   if (!b.wsock32 || b.useCount != 0) return;
   reinterpret_cast<decltype(&win::WSACleanup)>(win::GetProcAddress(b.wsock32, "WSACleanup"))();
@@ -138,19 +134,19 @@ void UnloadWinsock() {
 }
 
 void IncWinsockUseCount() {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   ++B().useCount;
 }
 void DecWinsockUseCount() {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   --B().useCount;
 }
 void ReleaseWinsockUse() {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   if (--B().useCount <= 0) UnloadWinsock();
 }
 int WinsockUseCount() {
-  Hold h;
+  rtl::TCriticalSectionLock h(B().lock);
   return B().useCount;
 }
 std::uint8_t& ReqVerLow() { return B().verLow; }

@@ -117,20 +117,21 @@ OPENSSL_STACK* ReadInfoStack(BIO* Bio, TInfoKind Kind, const String& Name) {
 }
 
 OPENSSL_STACK* LoadCertStackFromFile(const String& FileName, TInfoKind Kind) {
-  BIO* bio = OpenFileBio(FileName, 2);
-  rtl::ScopeExit freeBio([bio] { f_BIO_free(bio); });
-  return ReadInfoStack(bio, Kind, FileName);
+  BioGuard bio{OpenFileBio(FileName, 2)};
+  return ReadInfoStack(bio.b, Kind, FileName);
+}
+
+bool HasPemMarkers(const String& Text) {
+  return Text.find(u"-----BEGIN ") != String::npos || Text.find(u"-----END ") != String::npos;
 }
 
 BIO* MemBioFromText(const AnsiString& Text) { return f_BIO_new_mem_buf(Text.data(), static_cast<int>(Text.size())); }
 
 OPENSSL_STACK* LoadCertStackFromText(const String& Text, TInfoKind Kind) {
-  if (Text.find(u"-----BEGIN ") == String::npos && Text.find(u"-----END ") == String::npos)
-    throw ESslContextException(u"Expected Base64 encoded PEM certificates");
+  if (!HasPemMarkers(Text)) throw ESslContextException(u"Expected Base64 encoded PEM certificates");
   AnsiString bytes = rtl::StringToAnsi(Text);
-  BIO* bio = MemBioFromText(bytes);
-  rtl::ScopeExit freeBio([bio] { f_BIO_free(bio); });
-  return ReadInfoStack(bio, Kind, u"Lines");
+  BioGuard bio{MemBioFromText(bytes)};
+  return ReadInfoStack(bio.b, Kind, u"Lines");
 }
 
 void FreeInfoStack(OPENSSL_STACK* Stack, TInfoKind Kind) {

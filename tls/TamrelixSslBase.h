@@ -84,5 +84,15 @@ String X509SubjectOneLine(X509* Cert);
 String CrlfToCommaList(const String& Text);
 BIO* MemBioFromText(const AnsiString& Text);
 AnsiString ReadAllBio(BIO* Bio);
+// True when the text carries a PEM begin or end line.
+bool HasPemMarkers(const String& Text);
+
+// Frees the BIO it holds (if any) when the scope ends.
+struct BioGuard {
+  BIO* b;
+  ~BioGuard() {
+    if (b) f_BIO_free(b);
+  }
+};
 
 }  // namespace tmx

@@ -32,15 +32,6 @@ bool DirExists(const String& d) {
   struct stat st {};
   return ::stat(rtl::StringToUtf8(d).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-bool HasPemMarkers(const String& s) {
-  return s.find(u"-----BEGIN ") != String::npos || s.find(u"-----END ") != String::npos;
-}
-struct BioGuard {
-  BIO* b;
-  ~BioGuard() {
-    if (b) f_BIO_free(b);
-  }
-};
 
 // Option words by member ordinal: below 1.1.0, and from 1.1.0 (0: dropped).
 constexpr std::uint64_t kOptions102[] = {

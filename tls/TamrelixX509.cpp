@@ -40,10 +40,6 @@ String JoinLines(const std::vector<String>& v) {
 
 String BioText(BIO* bio) { return rtl::AnsiToString(ReadAllBio(bio)); }
 
-bool HasPemMarkers(const String& s) {
-  return s.find(u"-----BEGIN ") != String::npos || s.find(u"-----END ") != String::npos;
-}
-
 // Host names compare by labels: a "*" that is the whole leftmost label of the pattern stands for exactly one
 // label of the host; everything else must be equal, ignoring case.
 bool HostMatches(const String& Pattern, const String& Host) {
@@ -54,13 +50,6 @@ bool HostMatches(const String& Pattern, const String& Host) {
   }
   return !p.empty() && p == h;
 }
-
-struct BioGuard {
-  BIO* b;
-  ~BioGuard() {
-    if (b) f_BIO_free(b);
-  }
-};
 
 }  // namespace
 

@@ -145,15 +145,6 @@ struct Registration {
   }
 };
 
-int EventFdOfThisThread() {
-  struct Fd {
-    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ~Fd() { close(fd); }
-  };
-  thread_local Fd fd;
-  return fd.fd;
-}
-
 // Days from 1970-01-01 to a proleptic Gregorian date.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -316,10 +307,23 @@ void NotifyAll(std::condition_variable& cv) {
   cv.notify_all();
 }
 
+int WakeFdOfThisThread(WakeFdUser user) {
+  struct Fd {
+    int fd = -1;
+    ~Fd() {
+      if (fd >= 0) close(fd);
+    }
+  };
+  thread_local Fd fds[2];
+  Fd& f = fds[user == WakeFdUser::Clock ? 0 : 1];
+  if (f.fd < 0) f.fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return f.fd;
+}
+
 int PollUntil(pollfd* fds, std::size_t count, std::uint64_t deadline) {
   State& s = S();
   std::vector<pollfd> set(fds, fds + count);
-  set.push_back({EventFdOfThisThread(), POLLIN, 0});
+  set.push_back({WakeFdOfThisThread(WakeFdUser::Clock), POLLIN, 0});
   Waiter w;
   w.deadline = deadline;
   w.fds = fds;

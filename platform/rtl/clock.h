@@ -88,6 +88,12 @@ void NotifyAll(std::condition_variable& cv);
 // number of ready descriptors, 0 at the deadline, -1 with errno on failure (EINTR is retried).
 int PollUntil(pollfd* fds, std::size_t count, std::uint64_t deadline);
 
+// The calling thread's wake descriptor (an eventfd) for one user, made on first use and closed when the thread
+// ends. Each user has its own, so that one's wake-ups are never drained by the other's wait: PollUntil polls the
+// clock's, and the kernel's object waits pass theirs to PollUntil among the descriptors they wait for.
+enum class WakeFdUser { Clock, Kernel };
+int WakeFdOfThisThread(WakeFdUser user);
+
 // Registers the calling thread as one whose activity auto-advance waits for (TThread does this itself).
 class ThreadScope {
  public:

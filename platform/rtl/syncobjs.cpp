@@ -1,7 +1,6 @@
 #include "platform/rtl/syncobjs.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -120,15 +119,6 @@ win::DWORD TryTake(std::span<const std::shared_ptr<KernelObject>> objects, bool 
   return kNotReady;
 }
 
-int WakeFdOfThisThread() {
-  struct Fd {
-    int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ~Fd() { close(fd); }
-  };
-  thread_local Fd fd;
-  return fd.fd;
-}
-
 // Waits for objects exposing descriptors: polls them together with this thread's wake descriptor, which
 // Changed() writes, so state changes of the other objects end the poll too. Called with the kernel lock held, so
 // that no change slips in before the wake descriptor is registered; returns with it held again.
@@ -138,7 +128,7 @@ void PollObjects(std::unique_lock<std::mutex>& lk, std::span<const std::shared_p
   std::vector<pollfd> set;
   for (auto& o : objects)
     if (o->Fd() >= 0) set.push_back({o->Fd(), POLLIN, 0});
-  int wake = WakeFdOfThisThread();
+  int wake = clock::WakeFdOfThisThread(clock::WakeFdUser::Kernel);
   set.push_back({wake, POLLIN, 0});
   {
     std::lock_guard g(k.fd_m);

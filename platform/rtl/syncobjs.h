@@ -60,6 +60,20 @@ class TCriticalSection {
   std::recursive_mutex m_;
 };
 
+// Holds a critical section (this one, or any lock with Enter and Leave) from its declaration to the end of the
+// scope.
+template <class Section = TCriticalSection>
+class TCriticalSectionLock {
+ public:
+  explicit TCriticalSectionLock(Section& cs) : cs_(cs) { cs_.Enter(); }
+  ~TCriticalSectionLock() { cs_.Leave(); }
+  TCriticalSectionLock(const TCriticalSectionLock&) = delete;
+  TCriticalSectionLock& operator=(const TCriticalSectionLock&) = delete;
+
+ private:
+  Section& cs_;
+};
+
 // Owner of one kernel handle, closed on destruction.
 class THandleObject {
  public:

@@ -274,6 +274,9 @@ class TsAlphaHints : public rtl::TComponent {
   void StartHideTimer(int HideTime);
   void StartCheckTimer();
   void FreeHintFrame();
+  // Asks OnShowHint (which is set) about a hint, the frame of the previous ask freed first; keeps the frame it
+  // gives, scaled to the skin.
+  void AskShowHint(String& Text, bool& CanShow, forms::THintInfo& Info);
   TacCustomHintWindow* CreateHintWindow();
 
   // Reads one template stream from the start of AStream and appends the template; nil (with the message

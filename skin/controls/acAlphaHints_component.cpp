@@ -270,6 +270,17 @@ void TsAlphaHints::FreeHintFrame() {
   if (acCurrentHints) acCurrentHints->HintShowing = false;
 }
 
+void TsAlphaHints::AskShowHint(String& Text, bool& CanShow, forms::THintInfo& Info) {
+  FreeHintFrame();
+  forms::TFrame* frame = nullptr;
+  OnShowHint(Text, CanShow, Info, frame);
+  HintFrame = frame;
+  if (HintFrame) {
+    HintFrame->FreeNotification(this);
+    if (TsSkinManager* m = DefaultManager()) m->UpdateScale(HintFrame, 96);
+  }
+}
+
 void TsAlphaHints::OnShowHintApp(String& HintStr, bool& CanShow, forms::THintInfo& HintInfo) {
   FHintPos = HintInfo.HintPos;
   if (FAutoAlignment) {
@@ -278,16 +289,7 @@ void TsAlphaHints::OnShowHintApp(String& HintStr, bool& CanShow, forms::THintInf
     CheckAutoHintPos();
     HintInfo.HintPos = FHintPos;
   }
-  if (OnShowHint) {
-    FreeHintFrame();
-    forms::TFrame* frame = nullptr;
-    OnShowHint(HintStr, CanShow, HintInfo, frame);
-    HintFrame = frame;
-    if (HintFrame) {
-      HintFrame->FreeNotification(this);
-      if (TsSkinManager* m = DefaultManager()) m->UpdateScale(HintFrame, 96);
-    }
-  }
+  if (OnShowHint) AskShowHint(HintStr, CanShow, HintInfo);
   CurrentHintInfo = HintInfo;
   if (CurrentHintInfo.HintControl) CurrentHintInfo.HintControl->FreeNotification(this);
   FHintPos = HintInfo.HintPos;
@@ -345,18 +347,11 @@ void TsAlphaHints::ShowHint(forms::TControl* TheControl, const String& HintText,
   FHintLocation = TPoint{cr.left + TheControl->Width() / 2, cr.top + TheControl->Height() / 3};
   if (OnShowHint) {
     bool canShow = true;
-    FreeHintFrame();
     forms::THintInfo info;
     info.HintControl = TheControl;
     info.HintPos = FHintLocation;
     HintWindow->Text = HintText;
-    forms::TFrame* frame = nullptr;
-    OnShowHint(text, canShow, info, frame);
-    HintFrame = frame;
-    if (HintFrame) {
-      HintFrame->FreeNotification(this);
-      if (TsSkinManager* m = DefaultManager()) m->UpdateScale(HintFrame, 96);
-    }
+    AskShowHint(text, canShow, info);
     // A handler that refuses the hint is heard: nothing is shown.
     if (!canShow) {
       FreeHintFrame();
@@ -395,14 +390,7 @@ void TsAlphaHints::ShowHint(const TPoint& Position, const String& HintText, int 
     info.HintControl = nullptr;
     info.HintPos = Position;
     HintWindow->Text = HintText;
-    FreeHintFrame();
-    forms::TFrame* frame = nullptr;
-    OnShowHint(text, canShow, info, frame);
-    HintFrame = frame;
-    if (HintFrame) {
-      HintFrame->FreeNotification(this);
-      if (TsSkinManager* m = DefaultManager()) m->UpdateScale(HintFrame, 96);
-    }
+    AskShowHint(text, canShow, info);
     if (!canShow) {
       FreeHintFrame();
       return;

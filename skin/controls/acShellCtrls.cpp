@@ -313,18 +313,12 @@ int GetShellImageIndex(const ITEMIDLIST* PIDL, bool Large, bool Open) {
 }
 
 // ---- Change thread ---------------------------------------------------------------------------------------------
-namespace {
-struct ChangeLock {
-  ChangeLock() { ShellChangeLock.Enter(); }
-  ~ChangeLock() { ShellChangeLock.Leave(); }
-};
-}  // namespace
 
 TacShellChangeThread::TacShellChangeThread(rtl::TThreadMethod ChangeEvent)
     : rtl::TThread(true),
       FWakeEvent(win::CreateEventW(nullptr, win::FALSE, win::FALSE, nullptr)),
       FChangeEvent(std::move(ChangeEvent)) {
-  ChangeLock lock;
+  rtl::TCriticalSectionLock lock(ShellChangeLock);
   for (TacShellChangeThread*& slot : ShellChangeThreads)
     if (!slot) {
       slot = this;
@@ -341,7 +335,7 @@ void TacShellChangeThread::BeforeDestruction() {
 
 TacShellChangeThread::~TacShellChangeThread() {
   {
-    ChangeLock lock;
+    rtl::TCriticalSectionLock lock(ShellChangeLock);
     for (TacShellChangeThread*& slot : ShellChangeThreads)
       if (slot == this) slot = nullptr;
   }
@@ -352,7 +346,7 @@ TacShellChangeThread::~TacShellChangeThread() {
 
 void TacShellChangeThread::SetDirectoryOptions(const String& Directory, bool WatchSubTree,
                                                win::DWORD NotifyOptionFlags) {
-  ChangeLock lock;
+  rtl::TCriticalSectionLock lock(ShellChangeLock);
   FDirectory = Directory;
   FWatchSubTree = WatchSubTree;
   FNotifyOptionFlags = NotifyOptionFlags;
@@ -365,7 +359,7 @@ void TacShellChangeThread::SetDirectoryOptions(const String& Directory, bool Wat
 }
 
 bool TacShellChangeThread::TakeNextWatch() {
-  ChangeLock lock;
+  rtl::TCriticalSectionLock lock(ShellChangeLock);
   if (!FWaitChanged) return true;
   if (FWaitHandle && FWaitHandle != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(FWaitHandle);
   FWaitHandle = FNextHandle;
@@ -423,7 +417,7 @@ void StartShellControls() {
 void StopShellControls() {
   std::vector<TacShellChangeThread*> left;
   {
-    ChangeLock lock;
+    rtl::TCriticalSectionLock lock(ShellChangeLock);
     left = ShellChangeThreads;
   }
   for (TacShellChangeThread* t : left)

@@ -275,6 +275,80 @@ void TacSkinnedEdit<Base>::PaintStdGlyph() {
   win::ReleaseDC(this->Handle(), dc);
 }
 
+template <class Base>
+bool TacSkinnedEdit<Base>::HandleEditCommon(forms::TMessage& Message) {
+  if (!FCommonData) {
+    Base::WndProc(Message);
+    return true;
+  }
+  switch (Message.Msg) {
+    case win::WM_SIZE:
+    case win::WM_WINDOWPOSCHANGED: FAddedGlyphRect.left = -1; return false;
+    case forms::CM_ENABLEDCHANGED:
+      FCommonData->Invalidate(false);
+      Base::WndProc(Message);
+      return true;
+    default: return false;
+  }
+}
+
+template <class Base>
+bool TacSkinnedEdit<Base>::HandleEditSkinCommand(forms::TMessage& Message) {
+  switch (AlphaCmdOf(Message)) {
+    case skcGetDefaultSection:
+      if (TsSkinManager* m = FCommonData->SkinManager()) {
+        Message.Result = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssEdit)] + 1;
+        return true;
+      }
+      return false;
+    case skcSetPPI:
+      FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      HandleSkinCommand(Message, FCommonData);
+      FrameChanged();
+      return true;
+    default: return HandleSkinCommand(Message, FCommonData);
+  }
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::RecalcFrameForAlignment() {
+  if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::PaintHandler(win::HDC DC) {
+  win::PAINTSTRUCT ps{};
+  const bool ownPaint = !WindowAnimationActive && DC == nullptr;
+  if (ownPaint) win::BeginPaint(this->Handle(), &ps);
+  if (!CheckUpdating(FCommonData)) {
+    win::HDC dc = DC ? DC : win::GetWindowDC(this->Handle());
+    const int saved = win::SaveDC(dc);
+    BeforeFacePaint();
+    if (FCommonData->BGChanged && !PrepareCache()) {
+      FCommonData->SetUpdating(true);
+    } else {
+      PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
+      win::BitBlt(dc, 0, 0, this->Width(), this->Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0,
+                  win::SRCCOPY);
+    }
+    win::RestoreDC(dc, saved);
+    if (!DC) win::ReleaseDC(this->Handle(), dc);
+  }
+  if (ownPaint) win::EndPaint(this->Handle(), &ps);
+}
+
+template <class Base>
+void TacSkinnedEdit<Base>::PaintFrame(win::HDC DC, int Width) {
+  win::HDC dc = DC ? DC : win::GetWindowDC(this->Handle());
+  const int saved = win::SaveDC(dc);
+  if (FCommonData->BGChanged && !PrepareCache())
+    FCommonData->SetUpdating(true);
+  else
+    CopyFrameFromCache(dc, Width);
+  win::RestoreDC(dc, saved);
+  if (!DC) win::ReleaseDC(this->Handle(), dc);
+}
+
 template class TacSkinnedEdit<forms::TEdit>;
 template class TacSkinnedEdit<forms::TMaskEdit>;
 
@@ -345,46 +419,18 @@ void TsEdit::PaintText() {
                    FCommonData->SkinManager(), GetCtrlState(FCommonData), FCommonData, flags, r);
 }
 
-void TsEdit::PaintHandler(win::HDC DC) {
-  win::PAINTSTRUCT ps{};
-  const bool ownPaint = !WindowAnimationActive && (DC == nullptr || DC != FCommonData->PrintDC) && DC == nullptr;
-  if (ownPaint) win::BeginPaint(Handle(), &ps);
-  if (!CheckUpdating(FCommonData)) {
-    win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
-    const int saved = win::SaveDC(dc);
-    FCommonData->SetBGChanged(FCommonData->BGChanged || FCommonData->HalfVisible ||
-                              (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0));
-    if (Parent()) {
-      const TRect pr = Parent()->ClientRect(), b = BoundsRect();
-      FCommonData->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
-    }
-    bool ok = true;
-    if (FCommonData->BGChanged && !PrepareCache()) {
-      FCommonData->SetUpdating(true);
-      ok = false;
-    }
-    if (ok) {
-      PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
-      win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
-    }
-    win::RestoreDC(dc, saved);
-    if (!DC) win::ReleaseDC(Handle(), dc);
+void TsEdit::BeforeFacePaint() {
+  FCommonData->SetBGChanged(FCommonData->BGChanged || FCommonData->HalfVisible ||
+                            (Parent() && SendSkinCommandToControl(Parent(), skcGetHalfVisible, 0) != 0));
+  if (Parent()) {
+    const TRect pr = Parent()->ClientRect(), b = BoundsRect();
+    FCommonData->HalfVisible = b.left < pr.left || b.top < pr.top || b.right > pr.right || b.bottom > pr.bottom;
   }
-  if (ownPaint) win::EndPaint(Handle(), &ps);
 }
 
 void TsEdit::PaintBorder(win::HDC DC) {
   if (CheckUpdating(FCommonData)) return;
-  win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
-  const int saved = win::SaveDC(dc);
-  bool ok = true;
-  if (FCommonData->BGChanged && !PrepareCache()) {
-    FCommonData->SetUpdating(true);
-    ok = false;
-  }
-  if (ok) CopyFrameFromCache(dc, BorderWidth() == 0 ? 1 : BorderWidth());
-  win::RestoreDC(dc, saved);
-  if (!DC) win::ReleaseDC(Handle(), dc);
+  PaintFrame(DC, BorderWidth() == 0 ? 1 : BorderWidth());
 }
 
 void TsEdit::Redraw() {
@@ -429,18 +475,9 @@ void TsEdit::Dispatch(forms::TMessage& Message) {
 }
 
 void TsEdit::EditWndProc(forms::TMessage& Message) {
-  if (!FCommonData) {
-    forms::TEdit::WndProc(Message);
-    return;
-  }
   // Stage 1: in every state.
+  if (HandleEditCommon(Message)) return;
   switch (Message.Msg) {
-    case win::WM_SIZE:
-    case win::WM_WINDOWPOSCHANGED: FAddedGlyphRect.left = -1; break;
-    case forms::CM_ENABLEDCHANGED:
-      FCommonData->Invalidate(false);
-      forms::TEdit::WndProc(Message);
-      return;
     case SM_ALPHACMD: {
       const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
       switch (AlphaCmdOf(Message)) {
@@ -453,12 +490,6 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
           if (AlphaCmdOf(Message) == skcSkinApplied && !WindowAnimationActive && HandleAllocated() && Visible())
             win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
           return;
-        case skcGetDefaultSection:
-          if (TsSkinManager* m = FCommonData->SkinManager()) {
-            Message.Result = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssEdit)] + 1;
-            return;
-          }
-          break;
         case skcChildMoved: Message.LParam = 0; return;
         case skcGetBGColor:
           if (!FCommonData->Skinned()) {
@@ -467,17 +498,12 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
           }
           break;
         case skcPrepareCache: PrepareCache(); return;
-        case skcSetPPI:
-          FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
-          HandleSkinCommand(Message, FCommonData);
-          FrameChanged();
-          return;
         case skcParentUpdated:
           if (FCommonData->Skinned() && ControlIsReady(this)) break;  // handled after the inherited call below
           if (HandleSkinCommand(Message, FCommonData)) return;
           break;
         default:
-          if (HandleSkinCommand(Message, FCommonData)) return;
+          if (HandleEditSkinCommand(Message)) return;
       }
       break;
     }
@@ -567,7 +593,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
 
   switch (Message.Msg) {
     case win::WM_SIZE:
-      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      RecalcFrameForAlignment();
       if (HandleAllocated()) win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
       break;
     case win::WM_SETTEXT:
@@ -579,7 +605,7 @@ void TsEdit::EditWndProc(forms::TMessage& Message) {
       }
       break;
     case win::WM_SETFONT:
-      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      RecalcFrameForAlignment();
       FCommonData->Invalidate(false);
       break;
     case SM_ALPHACMD:

@@ -81,6 +81,21 @@ class TacSkinnedEdit : public Base {
   void CopyFrameFromCache(win::HDC DC, int Width);
   // Unskinned, after the platform's frame: the glyph column copied from the cache into the window.
   void PaintStdGlyph();
+  // The first stage of the edits' message handling, in every state: without skin data the platform edit alone,
+  // sizing forgets the glyph's place, a change of the enabled state repaints. True when the message is done.
+  bool HandleEditCommon(forms::TMessage& Message);
+  // The skin commands both edits answer alike: their default section and a new density; the rest go to the common
+  // handler. True when answered.
+  bool HandleEditSkinCommand(forms::TMessage& Message);
+  // Text not at the top: the frame is laid out again before the next painting.
+  void RecalcFrameForAlignment();
+  // The face from the cache, rebuilt first when stale, into DC (the window's, between BeginPaint and EndPaint,
+  // when null), unless the skin data is updating.
+  void PaintHandler(win::HDC DC);
+  // Just before the face is copied (the DC saved): the edit notes what it needs.
+  virtual void BeforeFacePaint() {}
+  // The frame of width Width from the cache, rebuilt first when stale, into DC (the window's when null).
+  void PaintFrame(win::HDC DC, int Width);
 
   TsCtrlSkinData* FCommonData = nullptr;
   TacAddedGlyph* FAddedGlyph = nullptr;
@@ -113,7 +128,7 @@ class TsEdit : public TacSkinnedEdit<forms::TEdit> {
   void Dispatch(forms::TMessage& Message) override;
 
  private:
-  void PaintHandler(win::HDC DC);
+  void BeforeFacePaint() override;
   void PaintBorder(win::HDC DC);
   void Redraw();
 

@@ -108,38 +108,11 @@ void TsMaskEdit::PaintText() {
   }
 }
 
-void TsMaskEdit::PaintHandler(win::HDC DC) {
-  win::PAINTSTRUCT ps{};
-  const bool ownPaint = !WindowAnimationActive && DC == nullptr;
-  if (ownPaint) win::BeginPaint(Handle(), &ps);
-  if (!CheckUpdating(FCommonData)) {
-    win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
-    const int saved = win::SaveDC(dc);
-    if (FCommonData->BGChanged && !PrepareCache()) {
-      FCommonData->SetUpdating(true);
-    } else {
-      PaintTransparentCorners(FCommonData, GetCtrlState(FCommonData), 15);
-      win::BitBlt(dc, 0, 0, Width(), Height(), FCommonData->FCacheBmp->Canvas()->Handle(), 0, 0, win::SRCCOPY);
-    }
-    win::RestoreDC(dc, saved);
-    if (!DC) win::ReleaseDC(Handle(), dc);
-  }
-  if (ownPaint) win::EndPaint(Handle(), &ps);
-}
-
 void TsMaskEdit::PaintBorder(win::HDC DC) {
   if (CheckUpdating(FCommonData) || !Parent() || !Visible() || !Parent()->Visible() ||
       BorderStyle() == forms::TBorderStyle::bsNone)
     return;
-  win::HDC dc = DC ? DC : win::GetWindowDC(Handle());
-  const int saved = win::SaveDC(dc);
-  if (FCommonData->BGChanged && !PrepareCache()) {
-    FCommonData->SetUpdating(true);
-  } else {
-    CopyFrameFromCache(dc, BorderWidth());
-  }
-  win::RestoreDC(dc, saved);
-  if (!DC) win::ReleaseDC(Handle(), dc);
+  PaintFrame(DC, BorderWidth());
 }
 
 void TsMaskEdit::Dispatch(forms::TMessage& Message) {
@@ -168,17 +141,8 @@ void TsMaskEdit::PaintStdFace() {
 }
 
 void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
-  if (!FCommonData) {
-    forms::TMaskEdit::WndProc(Message);
-    return;
-  }
+  if (HandleEditCommon(Message)) return;
   switch (Message.Msg) {
-    case win::WM_SIZE:
-    case win::WM_WINDOWPOSCHANGED: FAddedGlyphRect.left = -1; break;
-    case forms::CM_ENABLEDCHANGED:
-      FCommonData->Invalidate(false);
-      forms::TMaskEdit::WndProc(Message);
-      return;
     case SM_ALPHACMD: {
       const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == FCommonData->SkinManager();
       const int code = AlphaCmdOf(Message);
@@ -205,19 +169,8 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
           }
           break;
         case skcIsSkinned: Message.Result = 1; return;
-        case skcGetDefaultSection:
-          if (TsSkinManager* m = FCommonData->SkinManager()) {
-            Message.Result = m->SkinCommonInfo.Sections[static_cast<size_t>(TacSection::ssEdit)] + 1;
-            return;
-          }
-          break;
-        case skcSetPPI:
-          FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
-          HandleSkinCommand(Message, FCommonData);
-          FrameChanged();
-          return;
         default:
-          if (HandleSkinCommand(Message, FCommonData)) return;
+          if (HandleEditSkinCommand(Message)) return;
       }
       break;
     }
@@ -292,12 +245,12 @@ void TsMaskEdit::EditWndProc(forms::TMessage& Message) {
   forms::TMaskEdit::WndProc(Message);
   switch (Message.Msg) {
     case win::WM_SIZE:
-      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      RecalcFrameForAlignment();
       if (HandleAllocated()) win::SendMessageW(Handle(), win::WM_NCPAINT, 0, 0);
       break;
     case win::WM_SETFONT:
     case forms::CM_VISIBLECHANGED:
-      if (FVerticalAlignment != forms::TVerticalAlignment::taAlignTop) FCommonData->CtrlSkinState |= ACS_FRAMERECALC;
+      RecalcFrameForAlignment();
       FCommonData->Invalidate(false);
       break;
     default: break;

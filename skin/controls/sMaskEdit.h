@@ -34,7 +34,6 @@ class TsMaskEdit : public TacSkinnedEdit<forms::TMaskEdit> {
   void Change() override;
 
  private:
-  void PaintHandler(win::HDC DC);
   void PaintBorder(win::HDC DC);
   // Unskinned WM_PAINT of the unfocused edit: its face from the cache inside the platform's frame.
   void PaintStdFace();

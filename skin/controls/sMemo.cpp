@@ -45,23 +45,56 @@ void Redraw(forms::TWinControl* C) {
   if (C->HandleAllocated() && C->Showing()) win::RedrawWindow(C->Handle(), nullptr, nullptr, win::rdwInvalidateFrame);
 }
 
+// The skin commands the memo and the rich edit answer alike: a skin loaded by their own manager, whether they are
+// skinned and their default section. True when answered.
+bool AnswerSkinCommand(TMessage& Message, TsScrollWndData* d, bool own) {
+  switch (AlphaCmdOf(Message)) {
+    case skcSkinLoaded:
+      if (!own) return false;
+      HandleSkinCommand(Message, d);
+      return true;
+    case skcIsSkinned: Message.Result = 1; return true;
+    case skcGetDefaultSection:
+      if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
-// ---- TsMemo ---------------------------------------------------------------------------------------------------------
+// ---- TacSkinnedMemo -------------------------------------------------------------------------------------------------
 
-TsMemo::TsMemo(rtl::TComponent* AOwner) : forms::TMemo(AOwner) {
+template <class Base>
+TacSkinnedMemo<Base>::TacSkinnedMemo(rtl::TComponent* AOwner) : Base(AOwner) {
   FCommonData = new TsScrollWndData(this, true);
   FCommonData->COC = COC_TsMemo;
-  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
   FBoundLabel = new TsBoundLabel(this, FCommonData);
 }
 
-TsMemo::~TsMemo() {
+template <class Base>
+TacSkinnedMemo<Base>::~TacSkinnedMemo() {
   FreeWndHandler(ListSW);
   delete FBoundLabel;
   FBoundLabel = nullptr;
   delete FCommonData;
   FCommonData = nullptr;
+}
+
+template <class Base>
+void TacSkinnedMemo<Base>::SetDisabledKind(TsDisabledKind Value) {
+  if (Value == FDisabledKind) return;
+  FDisabledKind = Value;
+  FCommonData->Invalidate(false);
+}
+
+template class TacSkinnedMemo<forms::TMemo>;
+template class TacSkinnedMemo<forms::TRichEdit>;
+
+// ---- TsMemo ---------------------------------------------------------------------------------------------------------
+
+TsMemo::TsMemo(rtl::TComponent* AOwner) : TacSkinnedMemo<forms::TMemo>(AOwner) {
+  SetControlStyle(ControlStyle() - forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
 }
 
 void TsMemo::AfterConstruction() {
@@ -73,12 +106,6 @@ void TsMemo::AfterConstruction() {
 void TsMemo::Loaded() {
   forms::TMemo::Loaded();
   FCommonData->Loaded(false);
-}
-
-void TsMemo::SetDisabledKind(TsDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
 }
 
 void TsMemo::KeyDown(win::WORD& Key, forms::TShiftState Shift) {
@@ -118,11 +145,8 @@ void TsMemo::WndProc(TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
     const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+    if (AnswerSkinCommand(Message, d, own)) return;
     switch (code) {
-      case skcSkinLoaded:
-        if (!own) break;
-        HandleSkinCommand(Message, d);
-        return;
       case skcSkinRemoved:
         if (!own) break;
         if (ListSW) {
@@ -135,10 +159,6 @@ void TsMemo::WndProc(TMessage& Message) {
         RefreshEditWnd(d, ListSW);
         HandleSkinCommand(Message, d);
         Redraw(this);
-        return;
-      case skcIsSkinned: Message.Result = 1; return;
-      case skcGetDefaultSection:
-        if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
         return;
       default: break;
     }
@@ -185,19 +205,7 @@ void TsMemo::WndProc(TMessage& Message) {
 
 // ---- TsRichEdit -----------------------------------------------------------------------------------------------------
 
-TsRichEdit::TsRichEdit(rtl::TComponent* AOwner) : forms::TRichEdit(AOwner) {
-  FCommonData = new TsScrollWndData(this, true);
-  FCommonData->COC = COC_TsMemo;
-  FBoundLabel = new TsBoundLabel(this, FCommonData);
-}
-
-TsRichEdit::~TsRichEdit() {
-  FreeWndHandler(ListSW);
-  delete FBoundLabel;
-  FBoundLabel = nullptr;
-  delete FCommonData;
-  FCommonData = nullptr;
-}
+TsRichEdit::TsRichEdit(rtl::TComponent* AOwner) : TacSkinnedMemo<forms::TRichEdit>(AOwner) {}
 
 void TsRichEdit::AfterConstruction() {
   forms::TRichEdit::AfterConstruction();
@@ -273,12 +281,6 @@ void TsRichEdit::PrintFormatted(TMessage& Message) {
   Message.Result = 2;
 }
 
-void TsRichEdit::SetDisabledKind(TsDisabledKind Value) {
-  if (Value == FDisabledKind) return;
-  FDisabledKind = Value;
-  FCommonData->Invalidate(false);
-}
-
 void TsRichEdit::EnabledChanged() {
   TsCommonData* d = FCommonData;
   const TsGeneralData* g = OwnSection(d);
@@ -302,11 +304,8 @@ void TsRichEdit::WndProc(TMessage& Message) {
   if (Message.Msg == SM_ALPHACMD) {
     const int code = AlphaCmdOf(Message);
     const bool own = reinterpret_cast<TsSkinManager*>(Message.LParam) == d->SkinManager();
+    if (AnswerSkinCommand(Message, d, own)) return;
     switch (code) {
-      case skcSkinLoaded:
-        if (!own) break;
-        HandleSkinCommand(Message, d);
-        return;
       case skcSkinRemoved:
         if (!own) break;
         if (!IsDestroying(this) && ListSW) {
@@ -326,10 +325,6 @@ void TsRichEdit::WndProc(TMessage& Message) {
               DefAttributes()->SetColor(g->Props[0].FontColor.Color);
           Perform(win::WM_NCPAINT, 0, 0);
         }
-        return;
-      case skcIsSkinned: Message.Result = 1; return;
-      case skcGetDefaultSection:
-        if (TsSkinManager* m = d->SkinManager()) Message.Result = EditSection(m) + 1;
         return;
       case skcEndUpdate: Perform(forms::CM_INVALIDATE, 0, 0); break;
       case skcGetDisabledKind:  // asked for by a painter

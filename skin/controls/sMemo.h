@@ -10,21 +10,35 @@
 
 namespace skin {
 
-class TsMemo : public forms::TMemo {
+// What the memo and the rich edit share over their platform control: the skin data, the bound label and the
+// disabled look with their life, and the scroll handler.
+template <class Base>
+class TacSkinnedMemo : public Base {
  public:
-  explicit TsMemo(rtl::TComponent* AOwner);
-  ~TsMemo() override;
-  void AfterConstruction() override;
-  void Loaded() override;
+  explicit TacSkinnedMemo(rtl::TComponent* AOwner);
+  ~TacSkinnedMemo() override;
 
   TsScrollWndData* SkinData() const { return FCommonData; }
   TsBoundLabel* BoundLabel() const { return FBoundLabel; }
   TsDisabledKind DisabledKind() const { return FDisabledKind; }
   void SetDisabledKind(TsDisabledKind Value);
 
-  forms::TNotifyEvent OnVScroll, OnScrollCaret;
   // The scroll handler while skinned, nil otherwise.
   TacEditWnd* ListSW = nullptr;
+
+ protected:
+  TsScrollWndData* FCommonData = nullptr;
+  TsBoundLabel* FBoundLabel = nullptr;
+  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
+};
+
+class TsMemo : public TacSkinnedMemo<forms::TMemo> {
+ public:
+  explicit TsMemo(rtl::TComponent* AOwner);
+  void AfterConstruction() override;
+  void Loaded() override;
+
+  forms::TNotifyEvent OnVScroll, OnScrollCaret;
 
  protected:
   void WndProc(forms::TMessage& Message) override;
@@ -33,25 +47,13 @@ class TsMemo : public forms::TMemo {
  private:
   // Takes the section's background and font colours for the control's state (unless the application set its own).
   void FollowStateColors();
-
-  TsScrollWndData* FCommonData = nullptr;
-  TsBoundLabel* FBoundLabel = nullptr;
-  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
 };
 
-class TsRichEdit : public forms::TRichEdit {
+class TsRichEdit : public TacSkinnedMemo<forms::TRichEdit> {
  public:
   explicit TsRichEdit(rtl::TComponent* AOwner);
-  ~TsRichEdit() override;
   void AfterConstruction() override;
   void Loaded() override;
-
-  TsScrollWndData* SkinData() const { return FCommonData; }
-  TsBoundLabel* BoundLabel() const { return FBoundLabel; }
-  TsDisabledKind DisabledKind() const { return FDisabledKind; }
-  void SetDisabledKind(TsDisabledKind Value);
-
-  TacEditWnd* ListSW = nullptr;
 
   // While the skin manager rescales, the skin data takes the new PPI with the font.
   void ChangeScale(int M, int D) override;
@@ -65,10 +67,9 @@ class TsRichEdit : public forms::TRichEdit {
   void EnabledChanged();
   // WM_PRINT while skinned: frame, background, the text as a formatted range and the scroll bars into the DC.
   void PrintFormatted(forms::TMessage& Message);
-
-  TsScrollWndData* FCommonData = nullptr;
-  TsDisabledKind FDisabledKind{TsDisabledKindItem::dkBlended};
-  TsBoundLabel* FBoundLabel = nullptr;
 };
+
+extern template class TacSkinnedMemo<forms::TMemo>;
+extern template class TacSkinnedMemo<forms::TRichEdit>;
 
 }  // namespace skin

@@ -46,6 +46,27 @@ const TsGeneralData* SectionOf(TsCommonData* d) {
   return &sd->gd[static_cast<std::size_t>(d->SkinIndex)];
 }
 
+// The state animation's current frame for the data, nil when no animation runs.
+TBitmap* AnimationFrame(TsCommonData* d) {
+  return d && StateAnimationActive(d) && CommonDataServices().AnimationImage ? CommonDataServices().AnimationImage(d)
+                                                                             : nullptr;
+}
+
+// An animation frame over the whole window.
+void PaintFrameToWindow(HWND Wnd, TBitmap* Frame) {
+  HDC dc = GetWindowDC(Wnd);
+  BitBlt(dc, 0, 0, Frame->Width(), Frame->Height(), Frame->Canvas()->Handle(), 0, 0, SRCCOPY);
+  ReleaseDC(Wnd, dc);
+}
+
+// The handler's cache into Given, or into the window's own DC when Given is nil.
+void PaintCacheTo(TacMainWnd& W, HDC Given) {
+  HDC dc = Given ? Given : GetWindowDC(W.CtrlHandle);
+  if (!dc) return;
+  BitBlt(dc, 0, 0, W.WndSize.cx, W.WndSize.cy, W.SkinData->FCacheBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
+  if (!Given) ReleaseDC(W.CtrlHandle, dc);
+}
+
 bool CursorInside(HWND Wnd) {
   POINT p{};
   RECT r{};
@@ -307,25 +328,16 @@ void TacBtnWnd::PaintHandler(TMessage& Message) {
   PAINTSTRUCT ps{};
   BeginPaint(CtrlHandle, &ps);
   if (SkinData && SkinData->Skinned()) {
-    TBitmap* frame = StateAnimationActive(SkinData) && CommonDataServices().AnimationImage
-                         ? CommonDataServices().AnimationImage(SkinData)
-                         : nullptr;
-    if (frame) {
-      HDC dc = GetWindowDC(CtrlHandle);
-      BitBlt(dc, 0, 0, frame->Width(), frame->Height(), frame->Canvas()->Handle(), 0, 0, SRCCOPY);
-      ReleaseDC(CtrlHandle, dc);
+    if (TBitmap* frame = AnimationFrame(SkinData)) {
+      PaintFrameToWindow(CtrlHandle, frame);
     } else {
       GetWindowAndParentRects(this);
       const HDC printDC = reinterpret_cast<HDC>(Message.WParam);
       if (!(WindowAnimationActive && !printDC)) SkinData->SetUpdating(SkinData->Updating() && !WindowAnimationActive);
       if (!SkinData->FUpdating) {
-        HDC dc = printDC ? printDC : GetWindowDC(CtrlHandle);
         SkinData->SetBGChanged(true);
         PrepareCache();
-        if (dc) {
-          BitBlt(dc, 0, 0, WndSize.cx, WndSize.cy, SkinData->FCacheBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
-          if (!printDC) ReleaseDC(CtrlHandle, dc);
-        }
+        PaintCacheTo(*this, printDC);
       }
     }
   }
@@ -828,24 +840,15 @@ void TacCheckBoxWnd::PrepareCache() {
 void TacCheckBoxWnd::PaintHandler(TMessage& Message) {
   PAINTSTRUCT ps{};
   BeginPaint(CtrlHandle, &ps);
-  TBitmap* frame = SkinData && StateAnimationActive(SkinData) && CommonDataServices().AnimationImage
-                       ? CommonDataServices().AnimationImage(SkinData)
-                       : nullptr;
-  if (frame) {
-    HDC dc = GetWindowDC(CtrlHandle);
-    BitBlt(dc, 0, 0, frame->Width(), frame->Height(), frame->Canvas()->Handle(), 0, 0, SRCCOPY);
-    ReleaseDC(CtrlHandle, dc);
+  if (TBitmap* frame = AnimationFrame(SkinData)) {
+    PaintFrameToWindow(CtrlHandle, frame);
   } else if (SkinData) {
     GetWindowAndParentRects(this);
     TsSkinManager* m = SkinData->SkinManager();
     const HDC given = reinterpret_cast<HDC>(Message.WParam);
     if (!CheckUpdating(SkinData) && m && m->IsActive() && !OwnerDraw && (IsWindowVisible(CtrlHandle) || given)) {
       PrepareCache();
-      HDC dc = given ? given : GetWindowDC(CtrlHandle);
-      if (dc) {
-        BitBlt(dc, 0, 0, WndSize.cx, WndSize.cy, SkinData->FCacheBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
-        if (!given) ReleaseDC(CtrlHandle, dc);
-      }
+      PaintCacheTo(*this, given);
     }
   }
   EndPaint(CtrlHandle, &ps);

@@ -427,23 +427,31 @@ void TacVirtualTreeViewWnd::CreateSkinData() {
   if (SkinData) SkinData->COC = 232;
 }
 
+namespace {
+// The tree's colours the skin paints over: read at SaveStdParams, written back as read at RestoreStdParams.
+struct TreeColor {
+  const char16_t* Group;
+  const char16_t* Name;
+  TColor TacVirtualTreeViewWnd::*Field;
+};
+constexpr TreeColor kTreeColors[] = {
+    {u"VETColors", u"CompressedTextColor", &TacVirtualTreeViewWnd::CompressedTextColor},
+    {u"VETColors", u"FileTextColor", &TacVirtualTreeViewWnd::FileTextColor},
+    {u"VETColors", u"FolderTextColor", &TacVirtualTreeViewWnd::FolderTextColor},
+    {u"Colors", u"FocusedSelectionBorderColor", &TacVirtualTreeViewWnd::FocusedSelectionBorderColor},
+    {u"Colors", u"FocusedSelectionColor", &TacVirtualTreeViewWnd::FocusedSelectionColor},
+    {u"Colors", u"UnfocusedSelectionBorderColor", &TacVirtualTreeViewWnd::UnfocusedSelectionBorderColor},
+    {u"Colors", u"UnfocusedSelectionColor", &TacVirtualTreeViewWnd::UnfocusedSelectionColor},
+    {u"Colors", u"SelectionTextColor", &TacVirtualTreeViewWnd::SelectionTextColor},
+    {u"Colors", u"HotColor", &TacVirtualTreeViewWnd::HotColor},
+};
+}  // namespace
+
 void TacVirtualTreeViewWnd::SaveStdParams() {
   TacEditWnd::SaveStdParams();
   forms::TControl* o = SkinData ? SkinData->FOwnerControl : nullptr;
   if (!o) return;
-  if (rtl::TObject* v = ObjectAt(o, {u"VETColors"})) {
-    SaveOrd(v, u"CompressedTextColor", CompressedTextColor);
-    SaveOrd(v, u"FileTextColor", FileTextColor);
-    SaveOrd(v, u"FolderTextColor", FolderTextColor);
-  }
-  if (rtl::TObject* c = ObjectAt(o, {u"Colors"})) {
-    SaveOrd(c, u"FocusedSelectionBorderColor", FocusedSelectionBorderColor);
-    SaveOrd(c, u"FocusedSelectionColor", FocusedSelectionColor);
-    SaveOrd(c, u"UnfocusedSelectionBorderColor", UnfocusedSelectionBorderColor);
-    SaveOrd(c, u"UnfocusedSelectionColor", UnfocusedSelectionColor);
-    SaveOrd(c, u"SelectionTextColor", SelectionTextColor);
-    SaveOrd(c, u"HotColor", HotColor);
-  }
+  for (const TreeColor& t : kTreeColors) SaveOrd(ObjectAt(o, {t.Group}), t.Name, this->*t.Field);
   OwnerDraw = SetPropContains(ObjectAt(o, {u"Header"}), u"Options", u"hoOwnerDraw");
 }
 
@@ -501,19 +509,7 @@ void TacVirtualTreeViewWnd::RestoreStdParams() {
   TacEditWnd::RestoreStdParams();
   if (!SkinData || OwnerGone(SkinData)) return;
   forms::TControl* o = SkinData->FOwnerControl;
-  if (rtl::TObject* v = ObjectAt(o, {u"VETColors"})) {
-    Put(v, u"CompressedTextColor", CompressedTextColor);
-    Put(v, u"FileTextColor", FileTextColor);
-    Put(v, u"FolderTextColor", FolderTextColor);
-  }
-  if (rtl::TObject* c = ObjectAt(o, {u"Colors"})) {
-    Put(c, u"FocusedSelectionBorderColor", FocusedSelectionBorderColor);
-    Put(c, u"FocusedSelectionColor", FocusedSelectionColor);
-    Put(c, u"UnfocusedSelectionBorderColor", UnfocusedSelectionBorderColor);
-    Put(c, u"UnfocusedSelectionColor", UnfocusedSelectionColor);
-    Put(c, u"SelectionTextColor", SelectionTextColor);
-    Put(c, u"HotColor", HotColor);
-  }
+  for (const TreeColor& t : kTreeColors) Put(ObjectAt(o, {t.Group}), t.Name, this->*t.Field);
   // Only the events this handler hooked are cleared: the application's own header painting stays.
   if (FHeaderDrawSet && Has(o, u"OnAdvancedHeaderDraw")) forms::SetMethodProp(o, u"OnAdvancedHeaderDraw", std::any());
   if (FQueryElementsSet && Has(o, u"OnHeaderDrawQueryElements"))

@@ -4,10 +4,10 @@
 // library's lock object and the length-prefixed protocol list of TLS application-layer negotiation.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "platform/rtl/files.h"
+#include "platform/rtl/syncobjs.h"
 #include "platform/rtl/types.h"
 
 namespace tmx {
@@ -86,15 +86,7 @@ String FormatByteCount(bool withUnitWord, std::int64_t count);
 int ParseAlpnList(const std::uint8_t* data, int size, std::vector<String>* list);
 int BuildAlpnList(const std::vector<String>* list, std::vector<std::uint8_t>& data);
 
-// The library's lock: re-entrant for the owning thread, like the platform's critical section.
-class TTmxCriticalSection {
- public:
-  void Enter() { FSection.lock(); }
-  void Leave() { FSection.unlock(); }
-  bool TryEnter() { return FSection.try_lock(); }
-
- private:
-  std::recursive_mutex FSection;
-};
+// The library's lock: the platform's re-entrant critical section.
+using TTmxCriticalSection = rtl::TCriticalSection;
 
 }  // namespace tmx

@@ -226,7 +226,9 @@ void TsStatusBar::CopyCache(win::HDC DC) {
 
 void TsStatusBar::PaintHandler(win::HDC DC) {
   win::PAINTSTRUCT ps{};
+  FPaintFollows = !DC;
   win::BeginPaint(Handle(), &ps);
+  FPaintFollows = false;
   win::HDC dc = DC ? DC : win::GetDC(Handle());
   const int saved = win::SaveDC(dc);
   if (!CheckUpdating(FCommonData)) {
@@ -234,7 +236,10 @@ void TsStatusBar::PaintHandler(win::HDC DC) {
     CopyCache(dc);
     RefreshChildControls(this);
     FCommonData->SetBGChanged(false);
+  } else if (FEraseSkipped) {
+    CopyCache(ps.hdc);
   }
+  FEraseSkipped = false;
   win::RestoreDC(dc, saved);
   if (!DC) win::ReleaseDC(Handle(), dc);
   win::EndPaint(Handle(), &ps);
@@ -307,7 +312,12 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
       }
       return;
     case win::WM_ERASEBKGND:
-      if (!FCommonData->Updating() && !FCommonData->BGChanged) CopyCache(reinterpret_cast<win::HDC>(Message.WParam));
+      if (!FCommonData->Updating() && !FCommonData->BGChanged) {
+        if (FPaintFollows)
+          FEraseSkipped = true;
+        else
+          CopyCache(reinterpret_cast<win::HDC>(Message.WParam));
+      }
       Message.Result = 1;
       return;
     case win::WM_NCPAINT:

@@ -15,6 +15,7 @@
 #include "skin/paint/AlphaGraphics.h"
 #include "skin/paint/acAlphaImageList.h"
 #include "skin/paint/DCUtils.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/sGraphUtils.h"
 #include "skin/paint/sStyleSimply.h"
 
@@ -25,6 +26,26 @@ namespace {
 using GetDpiForMonitorProc = long (*)(win::HMONITOR, int, unsigned*, unsigned*);
 GetDpiForMonitorProc getDpiForMonitor = nullptr;
 bool paintingGraphicChildren = false;
+
+// The bitmap the graphic children are painted in. A container with graphic children asks for one on every paint,
+// so it is kept while the size asked for stays the same, and filled with a new bitmap's pixels before each use so
+// that the children are painted over the same pixels as in a new one. It lives as long as the program.
+TBitmap* ChildrenBitmap(int Width, int Height) {
+  static TBitmap* kept = nullptr;
+  static std::uint32_t blank = 0;
+  if (kept && kept->Width() == Width && kept->Height() == Height) {
+    PixelRows rows;
+    if (rows.Open(kept)) {
+      for (int y = 0; y < rows.height; ++y) std::fill_n(rows.Row(y), rows.width, blank);
+      return kept;
+    }
+  }
+  delete kept;
+  kept = NewBitmap32(Width, Height);
+  PixelRows rows;
+  if (rows.Open(kept)) blank = rows.At(0, 0);
+  return kept;
+}
 
 bool HasState(const rtl::TComponent* C, rtl::TComponentState Bits) { return C && (C->ComponentState() & Bits) != 0; }
 bool Designing(const rtl::TComponent* C) { return HasState(C, rtl::csDesigning); }
@@ -405,7 +426,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
       const TRect whole{0, 0, Control->Width(), Control->Height()};
       win::IntersectRect(&area, &area, &whole);
       at = TPoint{area.left, area.top};
-      mem = NewBitmap32(area.right - area.left, area.bottom - area.top);
+      mem = ChildrenBitmap(area.right - area.left, area.bottom - area.top);
       // The background under every paintable child.
       for (int k = 0; k < Control->ControlCount(); ++k) {
         forms::TControl* o = Control->Controls(k);
@@ -453,7 +474,6 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
       win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top, mem->Canvas()->Handle(),
                   b.left - at.x, b.top - at.y, win::SRCCOPY);
     }
-    delete mem;
   }
   paintingGraphicChildren = false;
 }

@@ -38,18 +38,25 @@ inline std::uint32_t AddSaturated(std::uint32_t a, std::uint32_t b) {
 // each takes and their weights. Only the visible part is mapped, so a huge destination costs nothing extra.
 struct AxisMap {
   int first = 0;
-  std::vector<int> nearest;                              // source index or -1 when outside the source
+  int count = 0;
+  // Same size without flip or HALFTONE: pixel i takes source pixel srcStart + i where that lies in [srcMin,
+  // srcMax), so nothing per pixel is stored or computed up front (a 1920-pixel strip costs as little as a dot).
+  bool shifted = false;
+  int srcStart = 0, srcMin = 0, srcMax = 0;
+  std::vector<int> nearest;                              // otherwise: source index or -1 when outside the source
   std::vector<std::vector<std::pair<int, float>>> area;  // HALFTONE: covered source pixels with weights
 
   AxisMap(int dstLen, int firstIndex, int count, int srcStart, int srcLen, bool flip, int srcMin, int srcMax,
           bool halftone)
-      : first(firstIndex) {
+      : first(firstIndex), count(count), srcStart(srcStart), srcMin(srcMin), srcMax(srcMax) {
+    if (!halftone && srcLen == dstLen && !flip) {
+      shifted = true;
+      return;
+    }
     nearest.resize(count);
     if (!halftone && srcLen == dstLen) {
-      // Same size: pixel k takes source pixel k, as the scaled rule below gives, without its per-pixel arithmetic.
       for (int n = 0; n < count; ++n) {
-        const int i = first + n;
-        const int s = srcStart + (flip ? dstLen - 1 - i : i);
+        const int s = srcStart + dstLen - 1 - (first + n);
         nearest[n] = s >= srcMin && s < srcMax ? s : -1;
       }
       return;
@@ -72,25 +79,38 @@ struct AxisMap {
     }
   }
   // Source index of destination pixel i (counted from the start of the whole run).
-  int Nearest(int i) const { return nearest[i - first]; }
+  int Nearest(int i) const {
+    if (!shifted) return nearest[i - first];
+    const int s = srcStart + i;
+    return s >= srcMin && s < srcMax ? s : -1;
+  }
   const std::vector<std::pair<int, float>>& Area(int i) const { return area[i - first]; }
-  bool Identity(int srcStart) const {
-    for (std::size_t n = 0; n < nearest.size(); ++n)
-      if (nearest[n] != srcStart + first + static_cast<int>(n)) return false;
+  // Whether every pixel takes source pixel start + i.
+  bool Identity(int start) const {
+    if (count == 0) return true;
+    if (shifted) return start == srcStart && Nearest(first) >= 0 && Nearest(first + count - 1) >= 0;
+    for (int n = 0; n < count; ++n)
+      if (nearest[n] != start + first + n) return false;
     return true;
   }
   // Whether the pixels that have a source map straight across and lie in one run, [*lo, *hi) counted like
   // Nearest(); an empty run when none has a source.
-  bool StraightRun(int srcStart, int* lo, int* hi) const {
+  bool StraightRun(int start, int* lo, int* hi) const {
     *lo = *hi = first;
+    if (shifted) {
+      const int l = std::max(first, srcMin - srcStart), h = std::min(first + count, srcMax - srcStart);
+      if (l >= h) return true;
+      *lo = l, *hi = h;
+      return start == srcStart;
+    }
     bool seen = false, ended = false;
-    for (std::size_t n = 0; n < nearest.size(); ++n) {
-      const int i = first + static_cast<int>(n);
+    for (int n = 0; n < count; ++n) {
+      const int i = first + n;
       if (nearest[n] < 0) {
         ended = seen;
         continue;
       }
-      if (ended || nearest[n] != srcStart + i) return false;
+      if (ended || nearest[n] != start + i) return false;
       if (!seen) *lo = i;
       seen = true;
       *hi = i + 1;

@@ -73,11 +73,16 @@ SIZE DC::Extent() const {
 
 DC* FindDC(HDC h) { return Table().Find(h); }
 
-Region DeviceClip(const DC& dc) {
+const Region& DeviceClip(const DC& dc) {
   const SIZE e = dc.Extent();
+  DC::ClipMemo& m = dc.clipMemo;
+  if (m.valid && m.clip == dc.state.clip && m.extent.cx == e.cx && m.extent.cy == e.cy && m.mirrored == dc.Mirrored())
+    return m.device;
   Region base = dc.kind == DcKind::Surface ? (dc.Mirrored() ? dc.visible.Mirrored(e.cx) : dc.visible)
                                            : Region(RECT{0, 0, e.cx, e.cy});
-  return dc.state.clip ? Region::Combine(base, *dc.state.clip, Region::Op::And) : base;
+  m.device = dc.state.clip ? Region::Combine(base, *dc.state.clip, Region::Op::And) : std::move(base);
+  m.clip = dc.state.clip, m.extent = e, m.mirrored = dc.Mirrored(), m.valid = true;
+  return m.device;
 }
 
 HDC CreateSurfaceDC(Surface* surface, POINT origin, const Region& visible, SIZE size) {
@@ -92,6 +97,7 @@ void SetSurfaceDC(HDC hdc, Surface* surface, POINT origin, const Region& visible
   DC* dc = FindDC(hdc);
   if (!dc || dc->kind != DcKind::Surface) return;
   dc->surface = surface, dc->origin = origin, dc->visible = visible, dc->size = size;
+  dc->clipMemo.valid = false;
 }
 
 void ResetDC(HDC hdc) {
@@ -497,7 +503,7 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
 int GetClipBox(HDC hdc, RECT* out) {
   DC* dc = FindDC(hdc);
   if (!dc || !out) return ERROR;
-  const Region r = DeviceClip(*dc);
+  const Region& r = DeviceClip(*dc);
   const RECT box = r.Box();
   const POINT a = dc->ToLogical(POINT{box.left, box.top}), b = dc->ToLogical(POINT{box.right, box.bottom});
   *out = r.Empty() ? RECT{} : RECT{a.x, a.y, b.x, b.y};

@@ -250,6 +250,16 @@ struct DC {
   Region visible;
   SIZE size;
   HWND window = nullptr;  // for the window manager's WindowFromDC
+  // DeviceClip's last answer and what it was made of. The clip region is never changed in place (a new one is
+  // set), so holding it keeps its address from being reused while it serves as the key.
+  struct ClipMemo {
+    bool valid = false;
+    std::shared_ptr<const Region> clip;
+    SIZE extent{};
+    bool mirrored = false;
+    Region device;
+  };
+  mutable ClipMemo clipMemo;
 
   // Logical to device coordinates (origins). Device coordinates are what clip regions use; under LAYOUT_RTL
   // PaintAccess mirrors them into physical pixels.
@@ -262,8 +272,9 @@ struct DC {
 };
 
 DC* FindDC(HDC h);
-// Where a DC may paint, in device coordinates: its picture (or visible region) cut by the clip region.
-Region DeviceClip(const DC& dc);
+// Where a DC may paint, in device coordinates: its picture (or visible region) cut by the clip region. The answer
+// lasts until the DC's clip, picture or visible region changes.
+const Region& DeviceClip(const DC& dc);
 // Selection bookkeeping: a DC state holding an object keeps it alive past DeleteObject.
 void HoldObject(HGDIOBJ h);
 void ReleaseObject(HGDIOBJ h);

@@ -401,6 +401,7 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     return;
   }
   paintingGraphicChildren = true;
+  rtl::ScopeExit done([] { paintingGraphicChildren = false; });
   TacBackgroundQuery bg;
   QueryControlBackground(bg, Control, false);
   const bool mdiFrame = [&] {
@@ -408,51 +409,43 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     return f && f->FormStyle() == forms::TFormStyle::fsMDIForm;
   }();
   // The children are painted in a bitmap over the part of the control they cover, at their places less `at`.
-  TBitmap* mem = nullptr;
-  TPoint at{};
   std::vector<forms::TControl*> painted;
-  for (int i = 0; i < Control->ControlCount(); ++i) {
-    forms::TControl* c = Control->Controls(i);
-    if (!IsPaintableGraphicChild(c, DC)) continue;
-    if (mdiFrame && c->Align() != forms::TAlign::alNone) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
-    if (!mem) {
-      TRect area{};
-      for (int k = 0; k < Control->ControlCount(); ++k) {
-        forms::TControl* o = Control->Controls(k);
-        if (!IsPaintableGraphicChild(o, DC)) continue;
-        const TRect b = o->BoundsRect();
-        win::UnionRect(&area, &area, &b);
-      }
-      const TRect whole{0, 0, Control->Width(), Control->Height()};
-      win::IntersectRect(&area, &area, &whole);
-      at = TPoint{area.left, area.top};
-      mem = ChildrenBitmap(area.right - area.left, area.bottom - area.top);
-      // The background under every paintable child.
-      for (int k = 0; k < Control->ControlCount(); ++k) {
-        forms::TControl* o = Control->Controls(k);
-        if (!IsPaintableGraphicChild(o, DC)) continue;
-        const TRect b = o->BoundsRect();
-        const TRect m{b.left - at.x, b.top - at.y, b.right - at.x, b.bottom - at.y};
-        win::HDC md = mem->Canvas()->Handle();
-        if (o->ControlStyle().Contains(forms::TControlStyleFlag::csOpaque)) {
-          FillRectWithColor(md, m, GetControlBgColor(o));
-        } else if (bg.AnswerType == 2 && bg.Bmp) {
-          win::BitBlt(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(), b.left + bg.X,
-                      b.top + bg.Y, win::SRCCOPY);
-        } else {
-          FillRectWithColor(md, m, bg.Color);
-          if (bg.Bmp && !win::IsRectEmpty(&bg.FillRect))
-            CopyBorderStrips(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
-                             b.left + bg.X, b.top + bg.Y, bg.FillRect.left, bg.FillRect.top, bg.FillRect.right,
-                             bg.FillRect.bottom);
-        }
-      }
+  for (int i = 0; i < Control->ControlCount(); ++i)
+    if (forms::TControl* c = Control->Controls(i); IsPaintableGraphicChild(c, DC)) painted.push_back(c);
+  if (painted.empty()) return;
+  TRect area{};
+  for (forms::TControl* o : painted) {
+    const TRect b = o->BoundsRect();
+    win::UnionRect(&area, &area, &b);
+  }
+  const TRect whole{0, 0, Control->Width(), Control->Height()};
+  win::IntersectRect(&area, &area, &whole);
+  const TPoint at{area.left, area.top};
+  TBitmap* mem = ChildrenBitmap(area.right - area.left, area.bottom - area.top);
+  const win::HDC md = mem->Canvas()->Handle();
+  // The background under every paintable child.
+  for (forms::TControl* o : painted) {
+    const TRect b = o->BoundsRect();
+    const TRect m{b.left - at.x, b.top - at.y, b.right - at.x, b.bottom - at.y};
+    if (o->ControlStyle().Contains(forms::TControlStyleFlag::csOpaque)) {
+      FillRectWithColor(md, m, GetControlBgColor(o));
+    } else if (bg.AnswerType == 2 && bg.Bmp) {
+      win::BitBlt(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(), b.left + bg.X,
+                  b.top + bg.Y, win::SRCCOPY);
+    } else {
+      FillRectWithColor(md, m, bg.Color);
+      if (bg.Bmp && !win::IsRectEmpty(&bg.FillRect))
+        CopyBorderStrips(md, m.left, m.top, b.right - b.left, b.bottom - b.top, bg.Bmp->Canvas()->Handle(),
+                         b.left + bg.X, b.top + bg.Y, bg.FillRect.left, bg.FillRect.top, bg.FillRect.right,
+                         bg.FillRect.bottom);
     }
+  }
+  for (forms::TControl* c : painted) {
+    if (mdiFrame && c->Align() != forms::TAlign::alNone) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcInvalidate), 0);
     TRect b = c->BoundsRect();
     TRect vis{};
     win::IntersectRect(&vis, &b, &clip);
     if (!win::EqualRect(&vis, &b)) c->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSetHalfVisible), 0);
-    win::HDC md = mem->Canvas()->Handle();
     const int saved = win::SaveDC(md);
     win::SetViewportOrgEx(md, b.left - at.x, b.top - at.y, nullptr);
     win::IntersectClipRect(md, 0, 0, c->Width(), c->Height());
@@ -462,20 +455,16 @@ void PaintGraphicChildren(win::HDC DC, forms::TWinControl* Control, bool Flag, c
     c->Perform(win::WM_PAINT, reinterpret_cast<win::WPARAM>(md));
     if (copyState) c->SetControlState(cs);
     win::RestoreDC(md, saved);
-    painted.push_back(c);
   }
-  if (mem) {
-    for (forms::TControl* c : painted) {
-      const TRect b = c->BoundsRect();
-      const int x = std::max(0, int(b.left)) - at.x, y = std::max(0, int(b.top)) - at.y;
-      if (x < 0 || y < 0 || x >= mem->Width() || y >= mem->Height()) continue;  // wholly outside the control
-      const auto topLeft = static_cast<const std::uint32_t*>(mem->ScanLine(y))[x];
-      if ((topLeft & 0xFFFFFF) == 0xFF00FF) continue;
-      win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top, mem->Canvas()->Handle(),
-                  b.left - at.x, b.top - at.y, win::SRCCOPY);
-    }
+  for (forms::TControl* c : painted) {
+    const TRect b = c->BoundsRect();
+    const int x = std::max(0, int(b.left)) - at.x, y = std::max(0, int(b.top)) - at.y;
+    if (x < 0 || y < 0 || x >= mem->Width() || y >= mem->Height()) continue;  // wholly outside the control
+    const auto topLeft = static_cast<const std::uint32_t*>(mem->ScanLine(y))[x];
+    if ((topLeft & 0xFFFFFF) == 0xFF00FF) continue;
+    win::BitBlt(DC, b.left + Offset.x, b.top + Offset.y, b.right - b.left, b.bottom - b.top, md, b.left - at.x,
+                b.top - at.y, win::SRCCOPY);
   }
-  paintingGraphicChildren = false;
 }
 
 // ---- Densities, areas and small questions ---------------------------------------------------------------------

@@ -137,6 +137,40 @@ TEST(SurfaceDc, PaintsOnlyTheVisibleRegionAtItsOrigin) {
   DeleteDC(dc);
 }
 
+TEST(DcState, ClipQueriesFollowEveryChangeOfClipBitmapAndVisibleRegion) {
+  Canvas32 c(10, 10);
+  const RECT corner{8, 8, 9, 9};
+  EXPECT_TRUE(RectVisible(c.dc, &corner));
+  const int level = SaveDC(c.dc);
+  IntersectClipRect(c.dc, 0, 0, 5, 5);
+  EXPECT_FALSE(RectVisible(c.dc, &corner));
+  OffsetClipRgn(c.dc, 4, 4);
+  EXPECT_TRUE(RectVisible(c.dc, &corner));
+  ExcludeClipRect(c.dc, 8, 8, 9, 9);
+  EXPECT_FALSE(PtVisible(c.dc, 8, 8));
+  EXPECT_TRUE(PtVisible(c.dc, 7, 8));
+  RestoreDC(c.dc, level);
+  EXPECT_TRUE(PtVisible(c.dc, 8, 8));
+  // Another bitmap of another size: the picture's edge moves with it.
+  HBITMAP small = CreateCompatibleBitmap(c.dc, 4, 4);
+  HGDIOBJ old = SelectObject(c.dc, small);
+  RECT box;
+  GetClipBox(c.dc, &box);
+  EXPECT_EQ(box, (RECT{0, 0, 4, 4}));
+  EXPECT_FALSE(RectVisible(c.dc, &corner));
+  SelectObject(c.dc, old);
+  EXPECT_TRUE(RectVisible(c.dc, &corner));
+  DeleteObject(small);
+  // A surface DC keeps its size while the window manager gives it another visible region.
+  gdi::OwnedSurface img(8, 8);
+  HDC dc = gdi::CreateSurfaceDC(&img.surface(), POINT{0, 0}, gdi::Region(RECT{0, 0, 8, 8}), SIZE{8, 8});
+  EXPECT_TRUE(PtVisible(dc, 6, 6));
+  gdi::SetSurfaceDC(dc, &img.surface(), POINT{0, 0}, gdi::Region(RECT{0, 0, 4, 4}), SIZE{8, 8});
+  EXPECT_FALSE(PtVisible(dc, 6, 6));
+  EXPECT_TRUE(PtVisible(dc, 3, 3));
+  DeleteDC(dc);
+}
+
 TEST(SurfaceDc, CoverageBlendsColourAndWritesAlphaZero) {
   Canvas32 c(4, 1);
   c.fill(0x80FFFFFF);

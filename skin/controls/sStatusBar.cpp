@@ -226,9 +226,11 @@ void TsStatusBar::CopyCache(win::HDC DC) {
 
 void TsStatusBar::PaintHandler(win::HDC DC) {
   win::PAINTSTRUCT ps{};
-  FPaintFollows = !DC;
-  win::BeginPaint(Handle(), &ps);
-  FPaintFollows = false;
+  if (DC)
+    win::BeginPaint(Handle(), &ps);
+  else
+    FCommonData->BeginOwnPaint(Handle(), ps);
+  const bool eraseOwed = FCommonData->TakeDeferredErase();
   win::HDC dc = DC ? DC : win::GetDC(Handle());
   const int saved = win::SaveDC(dc);
   if (!CheckUpdating(FCommonData)) {
@@ -236,10 +238,9 @@ void TsStatusBar::PaintHandler(win::HDC DC) {
     CopyCache(dc);
     RefreshChildControls(this);
     FCommonData->SetBGChanged(false);
-  } else if (FEraseSkipped) {
+  } else if (eraseOwed) {
     CopyCache(ps.hdc);
   }
-  FEraseSkipped = false;
   win::RestoreDC(dc, saved);
   if (!DC) win::ReleaseDC(Handle(), dc);
   win::EndPaint(Handle(), &ps);
@@ -312,12 +313,8 @@ void TsStatusBar::WndProc(forms::TMessage& Message) {
       }
       return;
     case win::WM_ERASEBKGND:
-      if (!FCommonData->Updating() && !FCommonData->BGChanged) {
-        if (FPaintFollows)
-          FEraseSkipped = true;
-        else
-          CopyCache(reinterpret_cast<win::HDC>(Message.WParam));
-      }
+      if (!FCommonData->Updating() && !FCommonData->BGChanged && !FCommonData->EraseDeferred())
+        CopyCache(reinterpret_cast<win::HDC>(Message.WParam));
       Message.Result = 1;
       return;
     case win::WM_NCPAINT:

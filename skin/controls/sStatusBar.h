@@ -47,11 +47,6 @@ class TsStatusBar : public forms::TStatusBar {
   Built Current() const;
   Built FBuilt;
   TacBackgroundMemo FBuiltOver;
-  // Set while the paint handler's own BeginPaint erases the window: the handler copies the same cache over the
-  // whole window right after, so the erase only notes that it was asked and paints if the handler does not.
-  bool FPaintFollows = false;
-  bool FEraseSkipped = false;
-
   TsCommonData* FCommonData;
 };
 

@@ -463,6 +463,17 @@ void TsCommonData::EndUpdate(bool Repaint) {
   if (Repaint) Invalidate(true);
 }
 
+win::HDC TsCommonData::BeginOwnPaint(win::HWND Wnd, win::PAINTSTRUCT& PS) {
+  paintFollows_ = true;
+  rtl::ScopeExit done([this] { paintFollows_ = false; });
+  return win::BeginPaint(Wnd, &PS);
+}
+
+bool TsCommonData::EraseDeferred() {
+  if (paintFollows_) eraseDeferred_ = true;
+  return paintFollows_;
+}
+
 bool TsCommonData::Updating() {
   TsSkinManager* m = SkinManager();
   if (!m || m->IsDesigning()) return false;

@@ -152,6 +152,12 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   // on or trace a change.
   void SetBGChanged(bool Value) { BGChanged = Value; }
   void SetUpdating(bool Value) { FUpdating = Value; }
+  // The owner's own WM_PAINT draws the picture its erase would: BeginOwnPaint is BeginPaint under which the
+  // owner's erase, asking EraseDeferred() where it would paint, leaves that to the paint. After painting,
+  // TakeDeferredErase() tells whether such an erase is still owed (the paint drew nothing after all) and forgets it.
+  win::HDC BeginOwnPaint(win::HWND Wnd, win::PAINTSTRUCT& PS);
+  bool EraseDeferred();
+  bool TakeDeferredErase() { return std::exchange(eraseDeferred_, false); }
   bool IsSkinChanging() const;
   TacOuterEffects* OuterEffects() const { return FOuterEffects; }
   int HUEOffset() const { return FHUEOffset; }
@@ -218,6 +224,8 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
 
  private:
   bool invalidating_ = false;  // a graphic owner is being told to repaint itself
+  bool paintFollows_ = false;  // inside BeginOwnPaint
+  bool eraseDeferred_ = false;
 };
 
 // The data of controls whose image can be colour-filtered; it publishes HUEOffset, Saturation and ColorTone.

@@ -221,18 +221,20 @@ void TsFrameAdapter::SkinnedMessage(TMessage& Message) {
     case WM_PAINT: {
       if (Designing() || !Frame->Parent() || HasState(this, rtl::csDestroying)) break;
       PAINTSTRUCT ps;
-      FPaintPass = TPaintPass::Painting;
-      const HDC painting = BeginPaint(Frame->Handle(), &ps);
+      const HDC painting = Message.WParam ? BeginPaint(Frame->Handle(), &ps) : d->BeginOwnPaint(Frame->Handle(), ps);
       const HDC dc = Message.WParam ? reinterpret_cast<HDC>(Message.WParam) : painting;
-      if (!CheckUpdating(d)) PaintFrame(dc);
+      const bool eraseOwed = d->TakeDeferredErase();
+      if (!CheckUpdating(d))
+        PaintFrame(dc);
+      else if (eraseOwed)
+        PaintFrame(painting);
       EndPaint(Frame->Handle(), &ps);
-      FPaintPass = TPaintPass::None;
       Message.Result = 0;
       return;
     }
     case WM_ERASEBKGND:
       if (Designing() || !Frame->Showing()) break;
-      if (!WindowAnimationActive && !CheckUpdating(d) && !d->BGChanged)
+      if (!WindowAnimationActive && !CheckUpdating(d) && !d->BGChanged && !d->EraseDeferred())
         PaintFrame(reinterpret_cast<HDC>(Message.WParam));
       Message.Result = 1;
       return;
@@ -371,15 +373,12 @@ void TsFrameAdapter::PaintFrame(HDC DC) {
       GetClipBox(DC, &clip);
       d->HalfVisible =
           d->RepaintIfMoved() && Frame->Parent() && (clip.right - clip.left < w || clip.bottom - clip.top < h);
-      // A partly covered frame rebuilds on each paint, as what lies under it may have changed unseen; the erase
-      // and the paint of one WM_PAINT share that rebuild.
-      const bool partly = wasHalf && FPaintPass != TPaintPass::Rebuilt;
-      if (d->BGChanged || partly || !d->FCacheBmp || d->FCacheBmp->Empty()) {
+      // A partly covered frame rebuilds on each paint, as what lies under it may have changed unseen.
+      if (d->BGChanged || wasHalf || !d->FCacheBmp || d->FCacheBmp->Empty()) {
         if (!PrepareCache()) {
           RestoreDC(DC, saved);
           return;
         }
-        if (FPaintPass == TPaintPass::Painting) FPaintPass = TPaintPass::Rebuilt;
       }
       CopyCacheExcludingChildren(Frame, d, TRect{0, 0, w, h}, TRect{0, 0, w, h}, DC, false);
     } else {

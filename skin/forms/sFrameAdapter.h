@@ -48,11 +48,6 @@ class TsFrameAdapter : public rtl::TComponent {
   // Marks the background changed when a move or size calls for it and tells the direct children.
   void Moved(forms::TMessage& Message);
   void Print(win::HDC DC);
-
-  // Where the frame's WM_PAINT stands: the erase sent by its BeginPaint and the paint after it show the same
-  // background, so a cache rebuilt for the one serves the other.
-  enum class TPaintPass { None, Painting, Rebuilt };
-  TPaintPass FPaintPass = TPaintPass::None;
 };
 
 }  // namespace skin

@@ -617,6 +617,7 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   bool LookFollowsActivity();
   void NCPaint(forms::TMessage& Message);
   void EraseBackground(forms::TMessage& Message);
+  void EraseClientFromCache(win::HDC DC);  // the client's part of the form image, less the child windows
   void PrintWindow(forms::TMessage& Message);
   void SystemCommand(forms::TMessage& Message);
   void MDIChildCommand(forms::TMessage& Message);  // WM_SYSCOMMAND of an MDI child

@@ -705,14 +705,20 @@ void TsSkinProvider::PaintFormClient(forms::TMessage& Message) {
   const bool capturing = WindowAnimationActive;
   win::HDC dc = Message.WParam ? reinterpret_cast<win::HDC>(Message.WParam) : nullptr;
   if (!capturing) {
-    const win::HDC painted = win::BeginPaint(h, &ps);
+    // The client paint below copies the form's image as the erase would, except on an MDI frame, whose client
+    // only the erase paints.
+    const bool paintFollows = !dc && FForm->FormStyle() != forms::TFormStyle::fsMDIForm;
+    const win::HDC painted = paintFollows ? FCommonData->BeginOwnPaint(h, ps) : win::BeginPaint(h, &ps);
     if (!dc) dc = painted;
   }
+  const bool eraseOwed = FCommonData->TakeDeferredErase();
   if (FForm->Parent()) FCommonData->SetUpdating(FCommonData->Updating());
   if (!FCommonData->FUpdating && dc) {
     const TRect r = capturing ? TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()}
                               : TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom};
     PaintClientArea(dc, r, true);
+  } else if (eraseOwed && FCommonData->FCacheBmp) {
+    EraseClientFromCache(ps.hdc);
   }
   if (!capturing) win::EndPaint(h, &ps);
 }

@@ -389,13 +389,17 @@ void TsSkinProvider::EraseBackground(forms::TMessage& Message) {
   if (child && child->WindowState() == forms::TWindowState::wsMaximized) {
     PaintFormBackground(dc);
     MDIRestoreGuard = false;
-  } else if (dc && image && !FCommonData->BGChanged) {
-    const int W = FForm->ClientWidth(), H = FForm->ClientHeight();
-    CopyCacheExcludingChildWnds(h, FCommonData, TRect{OffsetX(), OffsetY(), OffsetX() + W, OffsetY() + H},
-                                TRect{0, 0, W, H}, dc, false);
-    RefreshChildControls(FForm);
+  } else if (dc && image && !FCommonData->BGChanged && !FCommonData->EraseDeferred()) {
+    EraseClientFromCache(dc);
   }
   Message.Result = 1;
+}
+
+void TsSkinProvider::EraseClientFromCache(win::HDC DC) {
+  const int W = FForm->ClientWidth(), H = FForm->ClientHeight();
+  CopyCacheExcludingChildWnds(FForm->Handle(), FCommonData, TRect{OffsetX(), OffsetY(), OffsetX() + W, OffsetY() + H},
+                              TRect{0, 0, W, H}, DC, false);
+  RefreshChildControls(FForm);
 }
 
 void TsSkinProvider::PrintWindow(forms::TMessage& Message) {

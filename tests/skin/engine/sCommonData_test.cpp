@@ -198,6 +198,39 @@ TEST_F(CommonData, NestedUpdatesEndWithTheLastEndUpdate) {
   EXPECT_EQ(c->Codes.back(), skcEndUpdate);
 }
 
+// A control's erase is left to its paint only when its own BeginOwnPaint sent it; the note of that is taken once.
+TEST_F(CommonData, EraseIsLeftToThePaintOnlyInsideTheOwnersOwnPaint) {
+  struct EraseProbe : SkinnedControl {
+    using SkinnedControl::SkinnedControl;
+    std::vector<bool> deferred;  // per erase received: whether it was left to a paint
+    void WndProc(forms::TMessage& Message) override {
+      if (Message.Msg != win::WM_ERASEBKGND) return SkinnedControl::WndProc(Message);
+      deferred.push_back(SkinData->EraseDeferred());
+      Message.Result = 1;
+    }
+  };
+  auto* c = new EraseProbe(form, COC_TsCustomPanel);
+  c->PlaceOn(form, {0, 0, 40, 20});
+  form->Show();
+  c->deferred.clear();  // the erase of showing
+  const win::HWND h = c->Handle();
+  TsCommonData* d = c->SkinData;
+  win::PAINTSTRUCT ps{};
+  win::InvalidateRect(h, nullptr, win::TRUE);
+  d->BeginOwnPaint(h, ps);
+  win::EndPaint(h, &ps);
+  EXPECT_EQ(c->deferred, std::vector<bool>{true});
+  EXPECT_TRUE(d->TakeDeferredErase());
+  EXPECT_FALSE(d->TakeDeferredErase());
+  // A plain BeginPaint and an erase asked for outside any paint are done where they are asked.
+  win::InvalidateRect(h, nullptr, win::TRUE);
+  win::BeginPaint(h, &ps);
+  win::EndPaint(h, &ps);
+  win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ERASENOW);
+  EXPECT_EQ(c->deferred, (std::vector<bool>{true, false, false}));
+  EXPECT_FALSE(d->TakeDeferredErase());
+}
+
 TEST_F(CommonData, ControlState) {
   SkinnedControl* panel = NewControl(COC_TsCustomPanel, {0, 0, 40, 20});
   SkinnedControl* button = NewControl(COC_TsButton, {0, 30, 40, 50}, nullptr, u"BUTTON");

@@ -10,6 +10,7 @@
 #include <climits>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/gdi/image_limits.h"
 #include "platform/rtl/files.h"
@@ -533,7 +534,15 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
   if (first == '&') return Value;
   const char delimiters[3] = {first, ' ', '\0'};
   const TSysCharSet delims = MakeCharSet(first ? delimiters : " ");
-  auto w = [&](int n) { return GetNthWordAnsi(n, Value, delims); };
+  // The words (runs without delimiters) taken once; w(n) is the n-th of them from 1, empty past the last.
+  std::vector<AnsiString> split;
+  for (std::size_t i = 0; i < Value.size();) {
+    while (i < Value.size() && IsDelimiterChar(static_cast<unsigned char>(Value[i]), delims)) ++i;
+    const std::size_t start = i;
+    while (i < Value.size() && !IsDelimiterChar(static_cast<unsigned char>(Value[i]), delims)) ++i;
+    if (i > start) split.push_back(Value.substr(start, i - start));
+  }
+  auto w = [&](int n) { return n >= 1 && n <= int(split.size()) ? split[n - 1] : AnsiString(); };
   auto p2 = [](const AnsiString& s) { return PadLeftAnsi('0', s, 2); };
   auto zeros = [](int n) { return AnsiString(static_cast<size_t>(n), '0'); };
   const bool bang = first == '!';
@@ -554,7 +563,7 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
   const AnsiString T(1, static_cast<char>('0' + std::max(type, 0)));
   if (Value.size() < 4) return "&" + zeros(32) + "30" + T + "01" + "00" + "0000" + file;
   if (plain) return "&" + zeros(32) + "10" + T + "00" + "000000" + file;
-  const int words = CountWordsAnsi(Value, delims);
+  const int words = static_cast<int>(split.size());
   auto bang0 = [&] {
     return "&" + zeros(16) + w(5) + w(6) + w(7) + w(8) + w(2) + w(3) + T + p2(w(9)) + "000000" + file;
   };

@@ -110,6 +110,13 @@ TEST(ImageDescriptor, EveryFormBecomesTheFixedColumnForm) {
                            "00"
                            "000000"
                            "G.PNG"},
+      {"!G.PNG!!1 0!7", "&" + Zeros(32) +  // empty words are skipped and a blank also separates
+                            "1"
+                            "0"
+                            "4"
+                            "00"
+                            "000000"
+                            "G.PNG"},
       {"!GL.BMP!2!0!3", "&" + Zeros(32) +
                             "10"
                             "3"

@@ -299,6 +299,16 @@ void TColorManager::RowColor(std::span<const void* const> Source, std::uint8_t* 
       from[c] = sBgr ? 2 - k : k;
     }
     const bool alpha = sAlpha && tAlpha;
+    if (alpha && !gamma && channels == 4 && from[0] == 2 && from[1] == 1 && from[2] == 0) {
+      // RGBA into BGRA: red and blue trade places, four bytes at a time.
+      for (unsigned i = 0; i < Count; ++i, src += 4, Target += 4) {
+        std::uint32_t p;
+        std::memcpy(&p, src, 4);
+        p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+        std::memcpy(Target, &p, 4);
+      }
+      return;
+    }
     const std::uint8_t* g = FGammaTable.data();
     for (unsigned i = 0; i < Count; ++i, src += channels, Target += tStep) {
       if (gamma) {

@@ -29,7 +29,8 @@ run() {  # run NAME [benchmark arguments...]: the program's figures as JSON in $
 }
 run win_bench --benchmark_filter='Posted|Send'
 if [ $quick = 0 ]; then
-  run net_bench
+  # Loopback throughput varies from run to run more than the rest: the median of three runs of each side.
+  run net_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   run skin_bench
   run skinpaint_bench
 fi
@@ -46,6 +47,8 @@ for f in os.listdir(out):
             except json.JSONDecodeError:
                 continue
         for b in data.get("benchmarks", []):
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
             name = re.sub(r"/(iterations|real_time|manual_time).*$", "", b["name"])
             results[name] = b
 

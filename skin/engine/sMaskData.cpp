@@ -534,14 +534,7 @@ AnsiString NormalizeImageDescriptor(const AnsiString& Value) {
   if (first == '&') return Value;
   const char delimiters[3] = {first, ' ', '\0'};
   const TSysCharSet delims = MakeCharSet(first ? delimiters : " ");
-  // The words (runs without delimiters) taken once; w(n) is the n-th of them from 1, empty past the last.
-  std::vector<AnsiString> split;
-  for (std::size_t i = 0; i < Value.size();) {
-    while (i < Value.size() && IsDelimiterChar(static_cast<unsigned char>(Value[i]), delims)) ++i;
-    const std::size_t start = i;
-    while (i < Value.size() && !IsDelimiterChar(static_cast<unsigned char>(Value[i]), delims)) ++i;
-    if (i > start) split.push_back(Value.substr(start, i - start));
-  }
+  const std::vector<AnsiString> split = SplitWordsAnsi(Value, delims);  // w(n): word n, empty past the last
   auto w = [&](int n) { return n >= 1 && n <= int(split.size()) ? split[n - 1] : AnsiString(); };
   auto p2 = [](const AnsiString& s) { return PadLeftAnsi('0', s, 2); };
   auto zeros = [](int n) { return AnsiString(static_cast<size_t>(n), '0'); };

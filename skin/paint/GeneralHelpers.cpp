@@ -216,6 +216,18 @@ AnsiString GetNthWordAnsi(int N, const AnsiString& Text, const TSysCharSet& Deli
 int CountWords(const String& Text, const TSysCharSet& Delims) { return WordCount(Text, Delims); }
 int CountWordsAnsi(const AnsiString& Text, const TSysCharSet& Delims) { return WordCount(Text, Delims); }
 
+std::vector<AnsiString> SplitWordsAnsi(const AnsiString& Text, const TSysCharSet& Delims) {
+  std::vector<AnsiString> words;
+  auto delim = [&](std::size_t i) { return IsDelimiterChar(static_cast<unsigned char>(Text[i]), Delims); };
+  for (std::size_t i = 0; i < Text.size();) {
+    while (i < Text.size() && delim(i)) ++i;
+    const std::size_t start = i;
+    while (i < Text.size() && !delim(i)) ++i;
+    if (i > start) words.push_back(Text.substr(start, i - start));
+  }
+  return words;
+}
+
 String RemoveChar(const String& Text, char16_t Ch) {
   String r = Text;
   r.erase(std::remove(r.begin(), r.end(), Ch), r.end());

@@ -5,6 +5,7 @@
 // library's start-up calls it once and DoneGeneralHelpers at shutdown.
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/graphics.h"
@@ -64,6 +65,8 @@ String GetNthWord(int N, const String& Text, const TSysCharSet& Delims);
 AnsiString GetNthWordAnsi(int N, const AnsiString& Text, const TSysCharSet& Delims);
 int CountWords(const String& Text, const TSysCharSet& Delims);
 int CountWordsAnsi(const AnsiString& Text, const TSysCharSet& Delims);
+// All the words at once, in order (word N is element N - 1): for a caller that asks for many of them.
+std::vector<AnsiString> SplitWordsAnsi(const AnsiString& Text, const TSysCharSet& Delims);
 String RemoveChar(const String& Text, char16_t Ch);
 // Appends Text with every Old replaced by New to Result (which is not cleared first).
 void ReplaceSubstr(const String& Text, const String& Old, const String& New, String& Result);

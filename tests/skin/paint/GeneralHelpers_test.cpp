@@ -38,6 +38,8 @@ TEST(TextHelpers, HexWordsAndPadding) {
   EXPECT_EQ(GetNthWord(3, text, delims), u"");
   EXPECT_EQ(GetNthWordAnsi(2, "x;yy;z", MakeCharSet(";")), "yy");
   EXPECT_EQ(CountWordsAnsi(";;", MakeCharSet(";")), 0);
+  EXPECT_EQ(SplitWordsAnsi(";x;;yy; z;", MakeCharSet("; ")), (std::vector<AnsiString>{"x", "yy", "z"}));
+  EXPECT_TRUE(SplitWordsAnsi(";;", MakeCharSet(";")).empty());
 
   String result = u">";
   ReplaceSubstr(u"aXbXX", u"X", u"--", result);

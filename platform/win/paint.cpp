@@ -46,9 +46,11 @@ Region VisibleRegion(const Window& w, bool windowArea, DWORD flags) {
   std::vector<const Window*> shaped;
   std::vector<RECT> cut;
   if (w.windowRgn) shaped.push_back(&w);
+  // A child shows only inside this window's client area: the part of it that reaches under the frame (a tile
+  // scrolled half out of a box) leaves the frame's scroll bars and border to be painted.
   if ((flags & DCX_CLIPCHILDREN) || (w.style & WS_CLIPCHILDREN && !(flags & DCX_PARENTCLIP)))
     for (Window* c : w.children)
-      if (c->style & WS_VISIBLE) cut.push_back(ScreenRect(*c));
+      if (c->style & WS_VISIBLE) cut.push_back(Intersect(ScreenRect(*c), ScreenClient(w)));
   const Window* cur = &w;
   while (cur->parent && !IsRoot(cur->parent)) {
     const Window* p = cur->parent;

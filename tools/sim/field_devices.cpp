@@ -3,8 +3,9 @@
 namespace sim {
 namespace {
 
-// Fields 1-13 (three digits each), 14 to 21, the unread position 59, field 22.
-const std::string kDk7Factory = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" +
+// Fields 1-13 (three digits each), 14 to 21, the unread position 59, field 22: a three-phase pump on a 1.00 MPa
+// pressure sensor.
+const std::string kDk7Factory = std::string("100050080020005420340100020060100030050") + "05" + "1" + "3" + "10" +
                                 "15" + "100" + "20" + "1" + "0" + "00001234";
 const std::string kGeltaChannel =
     "1"
@@ -116,7 +117,7 @@ void AddFieldDevices(Controller& c, FieldDevices& s) {
   });
   c.OnDevice("#CRN", [&s](Controller&, std::string_view num, std::string_view body) -> std::optional<std::string> {
     const std::string n(num);
-    auto [it, fresh] = s.cirn.try_emplace(n, std::string(16, '0'));
+    auto [it, fresh] = s.cirn.try_emplace(n, "1111000000000000");  // four inputs in use
     (void)fresh;
     std::string& v = it->second;
     if (body == "u") return n + "u" + v;

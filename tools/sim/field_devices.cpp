@@ -129,4 +129,9 @@ void AddFieldDevices(Controller& c, FieldDevices& s) {
   });
 }
 
+void AddAllFieldDevices(Controller& c, AllFieldDevices& state) {
+  AddFieldDevices(c, state);
+  state.dk72.Attach(c);
+}
+
 }  // namespace sim

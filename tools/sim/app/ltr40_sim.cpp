@@ -26,7 +26,6 @@
 #include <sstream>
 #include <string>
 
-#include "tools/sim/dilok7t2.h"
 #include "tools/sim/field_devices.h"
 #include "tools/sim/simulator.h"
 
@@ -102,13 +101,9 @@ int main(int argc, char** argv) {
   options.keepTranscript = false;  // printed as it happens instead
   try {
     // Every field device the console has a window for answers its relayed settings reads and writes.
-    sim::FieldDevices devices;
-    sim::Dilok7t2Units dk72;
+    sim::AllFieldDevices devices;
     sim::Simulator s(options);
-    s.WithController([&](sim::Controller& c) {
-      sim::AddFieldDevices(c, devices);
-      dk72.Attach(c);
-    });
+    s.WithController([&](sim::Controller& c) { sim::AddAllFieldDevices(c, devices); });
     if (!quiet)
       s.OnEntry([](const sim::Entry& e) {
         std::printf("%8llu %c %s\n", static_cast<unsigned long long>(e.ms), e.dir == sim::Direction::In ? '<' : '>',

@@ -28,8 +28,8 @@ void Dilok7t2Unit::FactorySettings() {
   holding[86] = 2;  // dead zone, %
   // Statistics: extreme currents, voltages (tenths), pressure (hundredths) and level (tenths), guard closed; one
   // dry-run stop and one overcurrent of phase A in the error buffer and the error register.
-  static const std::uint16_t kStatistics[20] = {152, 149, 155, 98,  101, 97,  0,   0,  0,  401,
-                                                398, 404, 362, 365, 360, 412, 135, 85, 18, 0};
+  static const std::uint16_t kStatistics[20] = {152,  149,  155,  98,   101,  97,  0,   0,  0,  4010,
+                                                3980, 4040, 3620, 3650, 3600, 412, 135, 85, 18, 0};
   for (int i = 0; i < 20; ++i) input[36 + i] = kStatistics[i];
   input[56] = 17 << 8 | 4;
   input[66] = 1 << 3;

@@ -8,12 +8,13 @@ namespace {
 const std::string kDk7Factory = std::string("100050080020005420340100020060100030050") + "05" + "1" + "3" + "10" +
                                 "15" + "100" + "20" + "1" + "0" + "00001234";
 const std::string kGeltaChannel =
-    "1"
+    "2"
     "00"
     "010.0"
     "000.0"
     "009.0"
     "001.0";  // 4-20 mA, unit "A"
+// Two 4-20 mA sensors of 1.00 MPa: limits 0.80 and 0.20 MPa, 0.60 and 0.10 MPa.
 const std::string kVlFactory =
     "1"
     "100"
@@ -21,8 +22,8 @@ const std::string kVlFactory =
     "288"
     "1"
     "100"
-    "800"
-    "160"
+    "544"
+    "224"
     "0";
 
 std::string& Dk7(FieldDevices& s, const std::string& n) {

@@ -1,6 +1,6 @@
-// A field device tried as the README shows it with ltr40-sim: the port chosen, "Пуск", "Опрос", the device's tile
-// double-clicked, its settings read into the window, one changed with the keys, written, and read back; the
-// simulated device holds the change.
+// Field devices tried as the README shows them with ltr40-sim: the port chosen, "Пуск", "Опрос", a device's tile
+// double-clicked, its settings read into the window, one typed over, written, and read back; the simulated device
+// holds the change.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -11,6 +11,7 @@
 #include "console/Port.h"
 #include "console/Unit1.h"
 #include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
 #include "tools/sim/field_devices.h"
@@ -29,7 +30,10 @@ class DeviceWindow : public Desktop {
     ASSERT_TRUE(peer.Connected());
     sim_.WithController([this](sim::Controller& c) {
       sim::AddAllFieldDevices(c, devices_);
-      c.statusLines = {"0001 N012301180120380381379045612340042010501 0"};
+      c.statusLines = {
+          "0001 N012301180120380381379045612340042010501 0",
+          "611 000001B0099009A00980ED80EE20ECE00E600370064E2400001C9200043010101010000000001000000000F003C0003"
+          "0005000A000A01000005000A0000001E"};
     });
     sim_.Start();
     console.Start(GetParam(), {sim_.PortPath()});
@@ -49,10 +53,11 @@ class DeviceWindow : public Desktop {
     return done();
   }
   static bool LinkFree() { return console::Form2->algoritm == 2 && !console::Form2->zanayt; }
-  // Types into an edit from its first position, as a user replaces its text.
+  // Types over the text of an edit, as a user replaces it: selected from its start to its end.
   static void TypeInto(forms::TControl* edit, const std::string& text) {
     Click(At(edit, 6, edit->Height() / 2));
     Key("Home");
+    Key("shift+End");
     Xdo({"type", "--delay", "30", text});
     Settle();
   }
@@ -86,7 +91,8 @@ void InWindow(forms::TForm* window, const std::function<void()>& open, const std
   forms::DeallocateHWnd(helper);
 }
 
-TEST_P(DeviceWindow, Dilok7tSettingsReadChangedWrittenAndReadBack) {
+// The README's Дилок 7Т and Дилок 7Т2 (firmware 27, the newer register map): text frames and Modbus frames.
+TEST_P(DeviceWindow, SettingsReadChangedWrittenAndReadBack) {
   Click(Centre(Form1->sComboBox1));
   Key("Down");
   Key("Return");
@@ -95,29 +101,56 @@ TEST_P(DeviceWindow, Dilok7tSettingsReadChangedWrittenAndReadBack) {
   Click(Centre(Form1->sButton1));  // "Пуск"
   ASSERT_TRUE(Wait(LinkFree)) << "the modem was not initialised";
   Click(Centre(Form1->sButton2));  // "Опрос"
-  ASSERT_TRUE(Wait([] { return Form1->plitki.size() == 2 && LinkFree(); })) << "no tile of the Дилок 7Т";
-  console::TFrame2* tile = Form1->plitki[1];
-  ASSERT_EQ(Utf8(tile->sPanel1->Caption()), "Дилок 7Т - 001");
+  ASSERT_TRUE(Wait([] { return Form1->plitki.size() == 3 && LinkFree(); })) << "no tiles of the devices";
 
-  devices::TForm5* window = devices::Form5;
-  InWindow(
-      window, [&] { DoubleClick(Centre(tile->sPanel1)); },
-      [&] {
-        Click(Centre(window->bProchitat));
-        EXPECT_TRUE(Wait([&] { return Utf8(window->edits[5]->Text()) == "420"; }))
-            << "П-06 read: " << Utf8(window->edits[5]->Text());
-        EXPECT_TRUE(Wait(LinkFree));
-        TypeInto(window->edits[5], "400");
-        Click(Centre(window->bUstanovit));
-        EXPECT_TRUE(Wait([&] { return Held([](auto& d) { return d.dk7["001"].substr(15, 3); }) == "400"; }))
-            << "the device holds " << Held([](auto& d) { return d.dk7["001"].substr(15, 3); });
-        EXPECT_TRUE(Wait(LinkFree));
-        window->edits[5]->SetText(u"");
-        Click(Centre(window->bProchitat));
-        EXPECT_TRUE(Wait([&] { return Utf8(window->edits[5]->Text()) == "400"; })) << "read back";
-        EXPECT_TRUE(Wait(LinkFree));
-        Click(Centre(window->bVykhod));
-      });
+  devices::TForm5* dk7 = devices::Form5;
+  devices::TForm9* dk72 = devices::Form9;
+  const struct {
+    const char* caption;  // of the tile
+    forms::TForm* window;
+    std::function<void()> prepare;  // what the user does in the window first
+    forms::TControl *read, *write, *edit;
+    std::string factory, typed;
+    std::function<std::string(sim::AllFieldDevices&)> held;  // the setting as the device holds it
+    std::string heldAfter;
+    std::function<void()> close;
+  } cases[] = {
+      {"Дилок 7Т - 001", dk7, [] {}, dk7->bProchitat, dk7->bUstanovit, dk7->edits[5], "420", "400",
+       [](sim::AllFieldDevices& d) { return d.dk7["001"].substr(15, 3); }, "400",
+       [dk7] { Click(Centre(dk7->bVykhod)); }},
+      {"Дилок 7Т2 - 17", dk72,
+       [dk72] {
+         const forms::TRect tab = dk72->sPageControl1->TabRect(0);  // "Уставки"
+         Click(At(dk72->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+       },
+       dk72->sButton[1], dk72->sButton[2], dk72->sEdit[2], "25", "30",
+       [](sim::AllFieldDevices& d) { return std::to_string(d.dk72.units.at(17).holding[4]); }, "30",
+       [dk72] { dk72->Close(); }},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.caption);
+    console::TFrame2* tile = Form1->plitki[i + 1];
+    ASSERT_EQ(Utf8(tile->sPanel1->Caption()), c.caption);
+    auto text = [&] { return Utf8(c.edit->Text()); };
+    InWindow(
+        c.window, [&] { DoubleClick(Centre(tile->sPanel1)); },
+        [&] {
+          c.prepare();
+          Click(Centre(c.read));
+          EXPECT_TRUE(Wait([&] { return text() == c.factory; })) << "read: " << text();
+          EXPECT_TRUE(Wait(LinkFree));
+          TypeInto(c.edit, c.typed);
+          Click(Centre(c.write));
+          EXPECT_TRUE(Wait([&] { return Held(c.held) == c.heldAfter; })) << "the device holds " << Held(c.held);
+          EXPECT_TRUE(Wait(LinkFree));
+          c.edit->SetText(u"");
+          Click(Centre(c.read));
+          EXPECT_TRUE(Wait([&] { return text() == c.typed; })) << "read back: " << text();
+          EXPECT_TRUE(Wait(LinkFree));
+          c.close();
+        });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DeviceWindow, ::testing::Values(Look::Opus, Look::Standard),

@@ -2,7 +2,9 @@
 // table of optional entry points.
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "platform/display/display.h"
@@ -208,6 +210,7 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<FARPROC>(&SetLayout));
     RegisterEntryPoint("gdi32", "GetLayout", reinterpret_cast<FARPROC>(&GetLayout));
     RegisterEntryPoint("shell32", "SHGetFileInfoW", reinterpret_cast<FARPROC>(&SHGetFileInfoW));
+    RegisterEntryPoint("kernel32", "IsDebuggerPresent", reinterpret_cast<FARPROC>(&IsDebuggerPresent));
   });
 }
 
@@ -383,6 +386,15 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
   info->dwPlatformId = 2;  // VER_PLATFORM_WIN32_NT
   info->szCSDVersion[0] = 0;
   return TRUE;
+}
+
+BOOL IsDebuggerPresent() {
+  // The kernel names the tracer of the process (a debugger, strace) in its status; 0 when none is attached.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("TracerPid:", 0) == 0) return std::strtol(line.c_str() + 10, nullptr, 10) != 0 ? TRUE : FALSE;
+  return FALSE;
 }
 
 // ---- Cursors and the beep -----------------------------------------------------------------------------------------

@@ -1,5 +1,9 @@
 // System information: monitors and the work area, system parameters, the version, cursors and the module table
 // of optional entry points.
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/gdi/gdiplus.h"
 #include "platform/win/dwmapi.h"
 #include "tests/platform/win/support/wintest.h"
@@ -78,6 +82,24 @@ TEST_F(System, VersionAndCursors) {
   POINT p;
   GetCursorPos(&p);
   EXPECT_EQ(p, (POINT{40, 50}));
+}
+
+TEST_F(System, DebuggerPresentWhenTheProcessIsTraced) {
+  EXPECT_FALSE(IsDebuggerPresent()) << "the tests run untraced";
+  EXPECT_EQ(GetProcAddress(LoadLibraryW(u"kernel32.dll"), "IsDebuggerPresent"),
+            reinterpret_cast<FARPROC>(&IsDebuggerPresent));
+  // A child that asks its parent to trace it has a tracer, as under a debugger.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(2);
+    _exit(IsDebuggerPresent() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this machine allows no tracing";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 void Provided() {}

@@ -867,8 +867,10 @@ bool TCustomSslWSocket::TriggerEvent(TSslEvent Event, std::uint16_t ErrCode) {
 
 void TCustomSslWSocket::SslAsyncSelect(TMessage& Msg) {
   auto ev = win::WSAGETSELECTEVENT(Msg.LParam);
-  SslDevelLine(u" SslAsyncSelect " + rtl::IntToStr(static_cast<std::int64_t>(Msg.WParam)) + u", " +
-               rtl::IntToStr(static_cast<int>(ev)) + SelectEventNames(ev));
+  SslDevelLine(
+      (FtpClientDataSocket == dynamic_cast<const void*>(this) ? u" SslAsyncSelect DataSocket " : u" SslAsyncSelect ") +
+      rtl::IntToStr(static_cast<std::int64_t>(Msg.WParam)) + u", " + rtl::IntToStr(static_cast<int>(ev)) +
+      SelectEventNames(ev));
   if (static_cast<win::SOCKET>(Msg.WParam) != FHSocket) return;
   auto clear = [&](TSslEvent e) { FPendingSslEvents &= static_cast<TSslPendingEvents>(~(1u << static_cast<int>(e))); };
   if (ev & win::FD_READ) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ftp/TamrelixFtpCli.h"
+#include "ftp/TamrelixUtils.h"
 #include "ftp/TamrelixWSocketLayers.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -170,6 +172,41 @@ TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
   EXPECT_EQ(peer.received, "hello");
   EXPECT_TRUE(peer.closeNotifyReceived);
   EXPECT_EQ(s->State(), TSocketState::wsClosed);
+}
+
+TEST_F(TlsSocket, TheFtpClientsDataSocketIsNamedInItsSelectLines) {
+  TFtpClient* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  EXPECT_EQ(FtpClientDataSocket, dynamic_cast<const void*>(cli->DataSocket()));
+  cli->Free();
+  EXPECT_EQ(FtpClientDataSocket, nullptr);
+
+  auto* logger = new TTmxLogger(nullptr);
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslDevel});
+  std::vector<std::string> lines;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& t) {
+    if (t.find(u" SslAsyncSelect ") != String::npos) lines.push_back(rtl::StringToUtf8(t));
+  });
+  s->SetTmxLogger(logger);
+  auto* other = TTmxWndControl::Create<TWSocket>(nullptr);
+  for (const void* data : {dynamic_cast<const void*>(other), dynamic_cast<const void*>(s)}) {
+    SCOPED_TRACE(data == other ? "another data socket" : "this is the data socket");
+    FtpClientDataSocket = data;
+    lines.clear();
+    handshakeErr = -1;
+    TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) { p.received = TlsPeer::ReadExactly(ssl, 1); });
+    Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+    ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+    s->SendStr(AnsiString("."));
+    ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
+    s->Abort();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& l : lines)
+      EXPECT_EQ(l.find(" SslAsyncSelect DataSocket ") != std::string::npos, data == s) << l;
+  }
+  FtpClientDataSocket = nullptr;
+  s->SetTmxLogger(nullptr);
+  other->Free();
+  logger->Free();
 }
 
 TEST_F(TlsSocket, OurShutdownSendsACloseNotificationAndEndsReading) {

@@ -143,7 +143,7 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
     EXPECT_EQ(prepared(), c.messages.empty() ? ramka("#VLN005D11100") : "");
     // Logged once the write is prepared, whether or not the link takes the call (here it refuses).
     EXPECT_EQ(log(), c.messages.empty() ? std::vector<std::string>{"Изменение уставок ВЛ-1 № 005"}
-                                         : std::vector<std::string>{});
+                                        : std::vector<std::string>{});
   }
   EXPECT_EQ(utf8(f8->stroka_dlia_vtoroi_peredachi()), ramka("#VLN005W1672288"));
 

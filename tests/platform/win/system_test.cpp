@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "platform/gdi/gdiplus.h"
+#include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
+#include "tests/platform/gdi/support/gdi_fixture.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -82,6 +84,34 @@ TEST_F(System, VersionAndCursors) {
   POINT p;
   GetCursorPos(&p);
   EXPECT_EQ(p, (POINT{40, 50}));
+}
+
+TEST_F(System, ProgramCursorsAreFoundByNameAmongTheResources) {
+  static const std::vector<std::uint8_t> cursor = gdi_test::CursorFile(), icon = gdi_test::CursorFile(true);
+  static const rtl::TResourceEntry entries[] = {{u"TESTPOINTER", cursor.data(), cursor.size()},
+                                                {u"TESTPICTURE", icon.data(), icon.size()}};
+  rtl::RegisterResources(entries);
+  const HINSTANCE program = GetModuleHandleW(nullptr);
+  HCURSOR pointer = LoadCursorW(program, u"TestPointer");
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(LoadCursorW(program, u"TESTPOINTER"), pointer) << "loaded once, names in any case";
+  EXPECT_EQ(LoadCursorW(program, u"NOSUCHCURSOR"), nullptr);
+  EXPECT_EQ(LoadCursorW(program, u"TESTPICTURE"), nullptr) << "an icon is no cursor";
+  EXPECT_EQ(LoadCursorW(nullptr, u"TESTPOINTER"), nullptr) << "the system has no cursors by name";
+
+  SetCursor(pointer);
+  const int shown = screen().CursorShape();
+  EXPECT_GE(shown, display::kFirstProgramCursor);
+  const auto picture = screen().CursorPicture(shown);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, 2);
+  EXPECT_EQ(picture->height, 2);
+  EXPECT_EQ(picture->hotX, 1);
+  EXPECT_EQ(picture->hotY, 0);
+  const std::vector<std::uint8_t> bgra = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0};
+  EXPECT_EQ(picture->pixels, bgra);
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  EXPECT_EQ(screen().CursorShape(), static_cast<int>(IDC_ARROW));
 }
 
 TEST_F(System, DebuggerPresentWhenTheProcessIsTraced) {

@@ -1,6 +1,6 @@
 // The X11 back end against a real X server: presented pixels, typed keys in Latin and Cyrillic layouts, clicks on
-// child windows and through cut regions, and the clipboard shared with another X client. Every wait is a bounded
-// loop on a condition.
+// child windows and through cut regions, the clipboard shared with another X client, and the program's own cursors.
+// Every wait is a bounded loop on a condition.
 #include "platform/rtl/resources.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/win/host.h"

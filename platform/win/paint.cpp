@@ -280,6 +280,8 @@ void Push(Window& w) {
     PresentLayeredAbove(nullptr, w.shownRect);
   }
   if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
+  // A window that was never shown holds no image, unless one was given to it (a layered window's picture).
+  if (!w.backing && !c.visible && !w.pushedImage) return;
   if (!w.backing)
     w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)

@@ -268,7 +268,9 @@ bool TsSkinProvider::SkinnedFormCommand(forms::TMessage& Message) {
     }
     case skcGetBGColor: Message.Result = static_cast<win::LRESULT>(GetStateBgColor(FCommonData, 0, h)); return true;
     case skcPrepareCache:
-      if (FCommonData->IsSkinChanging() || !FCommonData->BGChanged || FCommonData->FUpdating) {
+      // A form not on the screen paints its picture when it shows: a window created and never shown holds none.
+      if (FCommonData->IsSkinChanging() || !FCommonData->BGChanged || FCommonData->FUpdating ||
+          !win::IsWindowVisible(h)) {
         Message.Result = -2;
         return true;
       }

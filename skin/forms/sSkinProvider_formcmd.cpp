@@ -208,6 +208,8 @@ bool TsSkinProvider::BackgroundQuery(TacBackgroundQuery& Query) {
     TsSkinManager* m = SkinManager();
     // The image is built once the border window that carries its shadow exists.
     if (m && m->ExtendedBorders() && !BorderForm && !Zoomed() && FormHasBorder(this)) return false;
+    // Nor is it built for a form that is not on the screen: it would be built again as the form shows.
+    if (FForm->HandleAllocated() && !win::IsWindowVisible(FForm->Handle())) return false;
     PaintAll();
   }
   if (Query.DrawNow) {

@@ -662,6 +662,12 @@ std::uint64_t DisplaySurfaceOf(HWND hwnd) {
   return w ? w->surface : 0;
 }
 
+SIZE ImageSizeOf(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || !w->backing) return SIZE{0, 0};
+  return SIZE{w->backing->surface().width, w->backing->surface().height};
+}
+
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {
   auto w = Find(hwnd);
   if (!w || !w->surface || !rect) return FALSE;

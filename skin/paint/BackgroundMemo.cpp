@@ -22,24 +22,26 @@ TRect Under(const TCacheInfo& Background, const PixelRows& Rows, const TRect& Ar
 bool HasPixels(const TCacheInfo& Background) { return Background.Ready && Background.Bmp; }
 
 // A 64-bit digest of the pixels in r and of r's size: a change anywhere in the pixels changes it, but for a
-// vanishing chance.
+// vanishing chance. Four lanes of a row are mixed apart (no lane waits for another's multiplication), then joined.
 std::uint64_t Digest(const PixelRows& Rows, const TRect& r) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = (static_cast<std::uint64_t>(std::max(r.right - r.left, 0)) << 32) ^
-                    static_cast<std::uint64_t>(std::max(r.bottom - r.top, 0));
-  auto mix = [&](std::uint64_t v) {
+  auto mix = [](std::uint64_t h, std::uint64_t v) {
     h = (h ^ v) * kMul;
-    h ^= h >> 29;
+    return h ^ (h >> 29);
   };
+  const int w = std::max(r.right - r.left, 0);
+  std::uint64_t lane[4] = {static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(std::max(r.bottom - r.top, 0)),
+                           kMul, ~kMul};
   for (int y = r.top; y < r.bottom; ++y) {
     const std::uint32_t* p = Rows.Row(y) + r.left;
-    int x = r.left;
-    for (; x + 1 < r.right; x += 2, p += 2)
-      mix(static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[1]) << 32);
-    if (x < r.right) mix(*p);
-    mix(static_cast<std::uint64_t>(y) * kMul);  // rows end where they end
+    int x = 0;
+    for (; x + 8 <= w; x += 8, p += 8)
+      for (int k = 0; k < 4; ++k)
+        lane[k] = mix(lane[k], static_cast<std::uint64_t>(p[2 * k]) | static_cast<std::uint64_t>(p[2 * k + 1]) << 32);
+    for (; x < w; ++x, ++p) lane[x & 3] = mix(lane[x & 3], *p);
+    lane[0] = mix(lane[0], static_cast<std::uint64_t>(y));  // rows end where they end
   }
-  return h;
+  return mix(mix(mix(lane[0], lane[1]), lane[2]), lane[3]);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "console/Kontroller.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t2.h"
@@ -79,24 +81,25 @@ class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindow
   sim::AllFieldDevices devs_;  // as ltr40-sim serves them
 };
 
-// The status lines the README gives for trying every device window with ltr40-sim.
-const std::vector<std::string> kReadmeLines = {
-    "0001 N012301180120380381379045612340042010501 0",
-    "1002 11006720160800NS",
-    "3003 2010101010101010101010101010102",
-    "5004 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000",
-    "611 000001B0099009A00980ED80EE20ECE00E600370064E2400001C9200043010101010000000001000000000F003C00030005000A000A"
-    "01000005000A0000001E",
-};
+// The status lines the README gives to type into ltr40-sim ("    line <text>"), one device of each kind.
+std::vector<std::string> ReadmeLines() {
+  std::ifstream readme(std::string(LTR_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(readme, l);)
+    if (l.rfind("    line ", 0) == 0) lines.push_back(l.substr(9));
+  return lines;
+}
 
-// As a user tries ltr40-sim: "Опрос" brings the tiles of the devices the controller reports; the window of each
-// (opened for its tile) reads the device's factory settings into its fields; one field is changed and written,
-// the device holds it, and a read brings it back.
+// As a user tries ltr40-sim by the README: "Опрос" brings the tiles of the devices the controller reports; the
+// window of each (opened for its tile) reads the device's factory settings into its fields; one field is changed
+// and written, the device holds it, and a read brings it back.
 TEST_F(DevicesSimTest, EveryReportedDeviceReadsAndKeepsItsSettings) {
   sbrosit_DK72();
   auto* f9 = new TForm9(nullptr);
   f9->AfterConstruction();
-  sim_.WithController([](sim::Controller& c) { c.statusLines = kReadmeLines; });
+  const std::vector<std::string> lines = ReadmeLines();
+  ASSERT_EQ(lines.size(), 5u) << "a line for each kind";
+  sim_.WithController([&](sim::Controller& c) { c.statusLines = lines; });
   ASSERT_TRUE(Zvonok([] { console::Form2->nabor_nomera(u"89001234567", 3); }));
   for (const std::string& e : Events()) EXPECT_EQ(e.find("Ошибка"), std::string::npos) << e;
   auto held = [this](auto f) { return sim_.WithController([&](sim::Controller&) { return f(devs_); }); };

@@ -52,7 +52,7 @@ class DeviceWindow : public Desktop {
     }
     return done();
   }
-  static bool LinkFree() { return console::Form2->algoritm == 2 && !console::Form2->zanayt; }
+  static bool LinkFree() { return console::Form2->algoritm == console::etap::Gotov && !console::Form2->zanayt; }
   // Types over the text of an edit, as a user replaces it: selected from its start to its end.
   static void TypeInto(forms::TControl* edit, const std::string& text) {
     Click(At(edit, 6, edit->Height() / 2));

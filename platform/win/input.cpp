@@ -141,6 +141,23 @@ void BringModalForward(HWND popup, bool mouse) {
   if (auto w = Find(popup); w && w->surface) display::Current().Activate(w->surface);
 }
 
+// The window manager gave a top-level another place. A maximised window's surface is only the part of it within
+// the work area: that part given again changes nothing, and a new work area (a panel came or went) makes the
+// window take its maximised place anew.
+void PlaceByManager(HWND h, const RECT& r) {
+  auto w = Find(h);
+  if (!w || EqualRect(&r, &w->shownRect)) return;
+  RECT place = r;
+  const RECT work = WorkArea();
+  if (IsZoomed(h) && EqualRect(&r, &work)) {
+    const MINMAXINFO mmi = MinMaxInfo(*w);
+    place = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
+             mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
+  }
+  SetWindowPos(h, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Handles a display event that is not input for a window procedure; true when the event was consumed that way.
 bool HandleWindowEvent(const display::Event& e) {
   HWND h = WindowOfSurface(e.surface);
@@ -166,7 +183,7 @@ bool HandleWindowEvent(const display::Event& e) {
       if (h && IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
       return true;
     case display::EventKind::Configure:
-      if (h) SetWindowPos(h, nullptr, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (h) PlaceByManager(h, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
       return true;
     case display::EventKind::Leave: CheckLeave(nullptr, false); return true;
     case display::EventKind::Enter: return true;

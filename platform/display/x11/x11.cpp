@@ -76,7 +76,8 @@ constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
                                       "INCR",
                                       "TEXT",
                                       "LTR40_SELECTION",
-                                      "_NET_WM_ICON_GEOMETRY"};
+                                      "_NET_WM_ICON_GEOMETRY",
+                                      "_NET_WM_ICON"};
 enum AtomId {
   kWmProtocols,
   kWmDeleteWindow,
@@ -109,6 +110,7 @@ enum AtomId {
   kText,
   kSelectionProperty,
   kNetWmIconGeometry,
+  kNetWmIcon,
   kAtomCount
 };
 
@@ -203,6 +205,8 @@ class X11Backend final : public Backend {
   void FreeImage(Surface& s);
   void PutImage(Surface& s, int x, int y, int width, int height);
   void SetTitle(Window w, const std::u16string& title);
+  void SetIcon(Surface& s);
+  void SetType(Surface& s);
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
@@ -465,10 +469,31 @@ void X11Backend::SetTitle(Window w, const std::u16string& title) {
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
+void X11Backend::SetType(Surface& s) {
+  Atom type = atoms_[kTypeNormal];
+  switch (s.config.type) {
+    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
+    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
+    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
+    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
+    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
+    default: break;
+  }
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+void X11Backend::SetIcon(Surface& s) {
+  if (!s.config.icon) return (void)XDeleteProperty(dpy_, s.window, atoms_[kNetWmIcon]);
+  std::vector<long> data(s.config.icon->begin(), s.config.icon->end());  // format 32 travels as longs
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
 // _NET_WM_STATE: written as a property before the window is managed, asked of the window manager afterwards.
 void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) {
   const SurfaceConfig& c = s.config;
-  bool skip = c.owner || !c.acceptsFocus || (c.type != WindowType::Normal && c.type != WindowType::Dialog);
+  const bool skip = !c.taskbar || !c.acceptsFocus;
   if (!s.mapped || !wm_ || initial) {
     std::vector<Atom> list;
     if (c.topmost) list.push_back(atoms_[kStateAbove]);
@@ -491,6 +516,7 @@ void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) 
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   };
   if (c.topmost != old.topmost) ask(c.topmost, atoms_[kStateAbove], 0);
+  if (skip != (!old.taskbar || !old.acceptsFocus)) ask(skip, atoms_[kStateSkipTaskbar], atoms_[kStateSkipPager]);
   if (c.maximized != old.maximized) ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
 }
 
@@ -548,21 +574,12 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   long motif[5] = {2, 0, 0, 0, 0};  // flags: decorations given; decorations: none
   XChangeProperty(dpy_, s.window, atoms_[kMotifWmHints], atoms_[kMotifWmHints], 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
-  Atom type = atoms_[kTypeNormal];
-  switch (config.type) {
-    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
-    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
-    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
-    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
-    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
-    default: break;
-  }
-  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+  SetType(s);
   long pid = ::getpid();
   XChangeProperty(dpy_, s.window, atoms_[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
   SetTitle(s.window, config.title);
+  SetIcon(s);
   if (Surface* o = Find(config.owner)) XSetTransientForHint(dpy_, s.window, o->window);
   SetWmState(s, s.config, true);
   ApplyInputShape(s);
@@ -655,6 +672,8 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
+  if (c.icon != old.icon) SetIcon(*s);
+  if (c.type != old.type && !OverrideRedirect(c.type) && !OverrideRedirect(old.type)) SetType(*s);
   if (c.owner != old.owner) {
     if (Surface* o = Find(c.owner))
       XSetTransientForHint(dpy_, s->window, o->window);
@@ -667,7 +686,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     hints.input = c.acceptsFocus;
     XSetWMHints(dpy_, s->window, &hints);
   }
-  if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
+  if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.taskbar != old.taskbar ||
                       c.acceptsFocus != old.acceptsFocus))
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);

@@ -328,6 +328,21 @@ bool Peer::PropertyPresent(unsigned long window, const char* property) {
   return type != 0;
 }
 
+std::vector<long> Peer::Longs(unsigned long window, const char* property) {
+  Display* d = X(display_);
+  std::vector<long> items;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 1 << 20, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 32)
+    items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+  if (data) XFree(data);
+  return items;
+}
+
 int Peer::WmState(unsigned long window) {
   Display* d = X(display_);
   const Atom wmState = XInternAtom(d, "WM_STATE", False);

@@ -87,6 +87,8 @@ class Peer {
   bool Has(unsigned long window, const char* property, const char* atom);
   unsigned long TransientFor(unsigned long window);  // 0: none
   bool PropertyPresent(unsigned long window, const char* property);
+  // The 32-bit items of a property of any type (CARDINAL lists such as _NET_WM_ICON, WM_NORMAL_HINTS).
+  std::vector<long> Longs(unsigned long window, const char* property);
   int WmState(unsigned long window);  // ICCCM WM_STATE: 0 withdrawn, 1 normal, 3 iconic; -1 none
   bool Viewable(unsigned long window);
   win::RECT ScreenRect(unsigned long window);  // where the server shows it, frame of a manager excluded

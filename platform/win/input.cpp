@@ -146,7 +146,7 @@ void BringModalForward(HWND popup, bool mouse) {
 // window take its maximised place anew.
 void PlaceByManager(HWND h, const RECT& r) {
   auto w = Find(h);
-  if (!w || EqualRect(&r, &w->shownRect)) return;
+  if (!w || EqualRect(&r, &w->shownRect) || IsIconic(h)) return;  // a minimised window's place is its own
   RECT place = r;
   const RECT work = WorkArea();
   if (IsZoomed(h) && EqualRect(&r, &work)) {
@@ -455,7 +455,10 @@ void ActivateOther(Window& w) {
 void ForgetWindowInput(Window& w) {
   auto& s = S();
   auto inside = [&](HWND h) { return h && (h == w.hwnd || IsChild(w.hwnd, h)); };
-  if (inside(s.capture)) s.capture = nullptr;
+  if (inside(s.capture)) {  // the capture ends with its window, and the display's grab with it
+    s.capture = nullptr;
+    display::Current().GrabPointer(0);
+  }
   if (s.tracked && inside(s.tracked)) s.tracked = nullptr;
   if (s.hoverHwnd && inside(s.hoverHwnd)) StopHover();
   if (auto& c = Current().caret; c.hwnd && inside(c.hwnd) && w.destroying) c = ThreadState::Caret{};

@@ -92,6 +92,7 @@ struct Window : std::enable_shared_from_this<Window> {
   // the desktop cuts it off, so its surface is the part within (the place a window manager gives it) and the
   // display is handed the image and areas from this corner on.
   POINT surfaceOffset{};
+  RECT surfaceRect{};           // the screen area the display was last told the surface covers
   HICON desktopIcon = nullptr;  // the icon a desktop panel was last handed, and its pixels
   std::shared_ptr<const std::vector<std::uint32_t>> desktopIconImage;
   std::unique_ptr<gdi::OwnedSurface> backing;

@@ -291,7 +291,9 @@ display::SurfaceId SurfaceAbove(const Window& w) {
 // work area (its frame goes beyond, as the maximised place has it, and the desktop cuts it off there).
 RECT ShownPart(const Window& w) {
   const RECT r = ScreenRect(w);
-  if (!(w.style & WS_MAXIMIZE) || (w.style & WS_MINIMIZE)) return r;
+  // Minimised, the window keeps the place it showed in: the manager shows it as an icon and maps it there again.
+  if ((w.style & WS_MINIMIZE) && w.surface) return w.surfaceRect;
+  if (!(w.style & WS_MAXIMIZE)) return r;
   const RECT cut = Intersect(r, WorkArea());
   return Empty(cut) ? r : cut;
 }
@@ -337,7 +339,8 @@ void Push(Window& w) {
     w.surface = d.Create(c);
   else
     d.Configure(w.surface, c);
-  const POINT offset{r.left - whole.left, r.top - whole.top};
+  w.surfaceRect = RECT{c.x, c.y, c.x + c.width, c.y + c.height};
+  const POINT offset = c.minimized ? w.surfaceOffset : POINT{r.left - whole.left, r.top - whole.top};
   const bool offsetMoved = offset.x != w.surfaceOffset.x || offset.y != w.surfaceOffset.y;
   w.surfaceOffset = offset;
   if (offsetMoved && w.windowRgn) ApplyShape(w);

@@ -199,8 +199,8 @@ class X11Backend final : public Backend {
     auto it = byWindow_.find(w);
     return it == byWindow_.end() ? 0 : it->second;
   }
-  void Settle();
-  void Wake();
+  void Settle() const;
+  void Wake() const;
   void MakeImage(Surface& s, int width, int height);
   void FreeImage(Surface& s);
   void PutImage(Surface& s, int x, int y, int width, int height);
@@ -250,6 +250,7 @@ class X11Backend final : public Backend {
   bool wm_ = false;     // a window manager runs (EWMH check window present)
   Window focused_ = 0;  // our window holding the X focus, as the last focus event said
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  unsigned buttons_ = 0;           // the pointer buttons held (X button masks), as the last button event left them
   SurfaceId pendingActivate_ = 0;  // activation asked for while the surface was unmapped
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
   int cursorId_ = 0;
@@ -317,13 +318,15 @@ X11Backend::~X11Backend() {
 }
 
 // Sends what Xlib buffered and makes the descriptor readable when events already sit in Xlib's queue (a round
-// trip reads them from the socket, where poll() would no longer see them).
-void X11Backend::Settle() {
+// trip reads them from the socket, where poll() would no longer see them). Every call that waits for a reply ends
+// with it: an event read on the way (a button's release during a drag) would otherwise wait in Xlib's queue, unseen,
+// until some later event woke the loop.
+void X11Backend::Settle() const {
   XFlush(dpy_);
   if (!ready_.empty() || XEventsQueued(dpy_, QueuedAlready) > 0) Wake();
 }
 
-void X11Backend::Wake() {
+void X11Backend::Wake() const {
   std::uint64_t one = 1;
   [[maybe_unused]] auto r = ::write(wake_, &one, sizeof one);
 }
@@ -634,6 +637,8 @@ void X11Backend::Show(Surface& s) {
     else
       XUnmapWindow(dpy_, s.window);
     s.mapped = s.iconic = false;
+    if (grabbedPointer_ == s.window) grabbedPointer_ = 0;  // the server ended the grabs of a window it hid
+    if (grabbedKeyboard_ == s.window) grabbedKeyboard_ = 0;
   }
   if (c.type == WindowType::Menu) {
     SurfaceId id = IdOf(s.window);
@@ -837,14 +842,16 @@ void X11Backend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, 
 
 // ---- Grabs, cursor, pointer, bell ---------------------------------------------------------------------------------
 
-// The explicit grab (capture) wins; otherwise an open menu holds pointer and keyboard.
+// The explicit grab (capture) wins while a button is held; otherwise an open menu holds pointer and keyboard.
+// A capture reaches other programs' windows only while a button is down, as on the platform: the server's grab
+// ends with the button's release, whatever loop the program is in then and whether it ever releases the capture.
 bool X11Backend::ApplyGrabs() {
   auto windowOf = [&](SurfaceId id) -> Window {
     Surface* s = Find(id);
     return s && s->mapped ? s->window : 0;
   };
   bool ok = true;
-  Window pointer = windowOf(pointerGrab_ ? pointerGrab_ : menuGrab_);
+  Window pointer = windowOf(pointerGrab_ && buttons_ ? pointerGrab_ : menuGrab_);
   if (pointer != grabbedPointer_) {
     if (pointer) {
       ok = XGrabPointer(dpy_, pointer, True,
@@ -872,6 +879,13 @@ bool X11Backend::ApplyGrabs() {
 bool X11Backend::GrabPointer(SurfaceId id) {
   std::lock_guard lk(mu_);
   pointerGrab_ = Find(id) ? id : 0;
+  if (pointerGrab_) {  // the buttons held now, wherever they were pressed
+    ::Window root = 0, child = 0;
+    int x, y, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+    buttons_ = mask & (Button1Mask | Button2Mask | Button3Mask);
+  }
   bool ok = ApplyGrabs();
   Settle();
   return ok;
@@ -930,6 +944,7 @@ win::POINT X11Backend::PointerPosition() {
   int x = 0, y = 0, wx = 0, wy = 0;
   unsigned mask = 0;
   XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+  Settle();
   return {x, y};
 }
 
@@ -990,7 +1005,9 @@ void X11Backend::Activate(SurfaceId id) {
 
 bool X11Backend::CompositionEnabled() const {
   std::lock_guard lk(mu_);
-  return XGetSelectionOwner(dpy_, compositor_) != None;
+  const bool owned = XGetSelectionOwner(dpy_, compositor_) != None;
+  Settle();
+  return owned;
 }
 
 // Panels publish where they show a window's button as _NET_WM_ICON_GEOMETRY (x, y, width, height) on the window.
@@ -1014,6 +1031,7 @@ std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {
                     static_cast<int>(v[1] + v[3])};
   }
   if (data) XFree(data);
+  Settle();
   return r;
 }
 
@@ -1028,6 +1046,7 @@ std::vector<std::uint8_t> X11Backend::ReadScreen(const win::RECT& area, win::REC
   const std::vector<std::uint32_t> root = ReadRoot(a.left, a.top, a.right - a.left, a.bottom - a.top);
   std::vector<std::uint8_t> out(root.size() * 4);
   std::memcpy(out.data(), root.data(), out.size());  // 0xAARRGGBB words are B, G, R, A bytes here
+  Settle();
   return out;
 }
 
@@ -1399,6 +1418,10 @@ void X11Backend::Translate(XEvent& ev) {
       } else if (b.button >= Button1 && b.button <= Button3) {
         e.kind = ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
         e.button = b.button == Button1 ? Button::Left : b.button == Button2 ? Button::Middle : Button::Right;
+        const unsigned mask = Button1Mask << (b.button - Button1),
+                       held = b.state & (Button1Mask | Button2Mask | Button3Mask);
+        buttons_ = ev.type == ButtonPress ? held | mask : held & ~mask;
+        if (pointerGrab_ && !buttons_) ApplyGrabs();  // the capture's grab ends with the release
       } else {
         return;  // horizontal wheel and extra buttons
       }

@@ -335,8 +335,8 @@ std::vector<long> Peer::Longs(unsigned long window, const char* property) {
   int format;
   unsigned long count = 0, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 1 << 20, False, AnyPropertyType, &type,
-                         &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
       data && format == 32)
     items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
   if (data) XFree(data);

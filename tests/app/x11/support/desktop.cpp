@@ -358,6 +358,21 @@ int Peer::WmState(unsigned long window) {
   return state;
 }
 
+void Peer::AskState(unsigned long window, bool add, const char* state, const char* second) {
+  Display* d = X(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
+  e.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(d, second, False)) : 0;
+  e.xclient.data.l[3] = 2;  // from a pager or panel
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
+}
+
 bool Peer::Viewable(unsigned long window) {
   XWindowAttributes a;
   return XGetWindowAttributes(X(display_), window, &a) && a.map_state == IsViewable;

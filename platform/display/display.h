@@ -62,7 +62,9 @@ enum class EventKind {
   CloseRequest,
   Configure,
   Minimize,
-  Restore,
+  Restore,   // from minimised
+  Maximize,  // the window manager maximised the surface (a panel's menu, a key of its own)
+  Unmaximize,
   Enter,
   Leave
 };

@@ -182,6 +182,12 @@ bool HandleWindowEvent(const display::Event& e) {
     case display::EventKind::Restore:
       if (h && IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
       return true;
+    case display::EventKind::Maximize:
+      if (h && !IsZoomed(h) && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      return true;
+    case display::EventKind::Unmaximize:
+      if (h && IsZoomed(h) && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+      return true;
     case display::EventKind::Configure:
       if (h) PlaceByManager(h, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
       return true;

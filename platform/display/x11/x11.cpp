@@ -183,6 +183,9 @@ class X11Backend final : public Backend {
     Pixmap pixmap = 0;
     XShmSegmentInfo shm{};
     bool mapped = false, iconic = false;
+    // The maximised state last asked of the window manager while its answer (the state property) is due: the
+    // property's changes in between are not the manager's own doing.
+    std::optional<bool> maximizeAsked;
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
     bool inputShaped = false;
     std::deque<win::RECT> requested;     // geometries asked of the server whose ConfigureNotify is still due
@@ -520,7 +523,10 @@ void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) 
   };
   if (c.topmost != old.topmost) ask(c.topmost, atoms_[kStateAbove], 0);
   if (skip != (!old.taskbar || !old.acceptsFocus)) ask(skip, atoms_[kStateSkipTaskbar], atoms_[kStateSkipPager]);
-  if (c.maximized != old.maximized) ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
+  if (c.maximized != old.maximized) {
+    ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
+    s.maximizeAsked = c.maximized;
+  }
 }
 
 void X11Backend::ApplyInputShape(Surface& s) {
@@ -1467,6 +1473,31 @@ void X11Backend::Translate(XEvent& ev) {
       e.kind = EventKind::CloseRequest;
       break;
     case PropertyNotify: {
+      if (ev.xproperty.atom == atoms_[kNetWmState]) {
+        bool vert = false, horz = false;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, s->window, atoms_[kNetWmState], 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32)
+          for (unsigned long i = 0; i < n; ++i) {
+            const Atom a = static_cast<Atom>(reinterpret_cast<unsigned long*>(data)[i]);
+            vert = vert || a == atoms_[kStateMaxVert];
+            horz = horz || a == atoms_[kStateMaxHorz];
+          }
+        if (data) XFree(data);
+        const bool maximized = vert && horz;
+        if (s->maximizeAsked) {  // our own request: done once the manager shows the state asked
+          if (maximized == *s->maximizeAsked) s->maximizeAsked.reset();
+          return;
+        }
+        if (!s->mapped || s->iconic || maximized == s->config.maximized) return;
+        s->config.maximized = maximized;
+        e.kind = maximized ? EventKind::Maximize : EventKind::Unmaximize;
+        break;
+      }
       if (ev.xproperty.atom != atoms_[kWmState]) return;
       Atom type;
       int format;

@@ -100,8 +100,8 @@ void ExpectRestored(Peer& peer, unsigned long x, const char* stage) {
   EXPECT_TRUE(SettleUntil([&] { return (differ = EdgesDiffer(main, WindowArea(main))).empty(); }, 100)) << differ;
 }
 
-// The main window opens maximised; a double-click on its caption restores it and maximises it again; minimised
-// through the manager and brought back by it, it is maximised as before. Each time the manager's place, the
+// The main window opens maximised; a double-click on its caption restores it and maximises it again, and so does
+// the manager when a panel asks; minimised through the manager and brought back by it, it is maximised as before. Each time the manager's place, the
 // program's and the pixels along the window's edges agree.
 TEST_P(Desktop, TheMainWindowMaximisedFillsTheWorkAreaToItsFirstRowAndColumn) {
   const win::HWND main = console::Form1->Handle();
@@ -115,6 +115,11 @@ TEST_P(Desktop, TheMainWindowMaximisedFillsTheWorkAreaToItsFirstRowAndColumn) {
 
   DoubleClick(CaptionPoint(main, WindowArea(main)));
   ExpectMaximised(peer, x, "maximised again by a double-click on the caption");
+
+  peer.AskState(x, false, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  ExpectRestored(peer, x, "restored by the manager (a panel's menu)");
+  peer.AskState(x, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+  ExpectMaximised(peer, x, "maximised by the manager");
 
   Xdo({"windowminimize", std::to_string(x)});
   EXPECT_TRUE(SettleUntil([&] { return win::IsIconic(main) && peer.WmState(x) == 3; }));

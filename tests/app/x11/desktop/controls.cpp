@@ -1,7 +1,11 @@
 // The console's controls under a window manager, in both looks: a port chosen in the open list of "Порт" by a click
-// anywhere on its item; the Дилок 7Т2 save and load buttons show their pictures.
+// anywhere on its item; the Дилок 7Т2 save and load buttons show their pictures; controls disabled by themselves or
+// through a parent look disabled, and look enabled again once enabled.
 #include "console/Unit1.h"
+#include "console/ltr40.h"
 #include "devices/Dilok7t2.h"
+#include "platform/forms/grids.h"
+#include "platform/rtl/strings.h"
 #include "platform/forms/lists.h"
 #include "skin/controls/sComboBox.h"
 #include "tests/app/x11/support/desktop.h"
@@ -101,6 +105,89 @@ TEST_P(Desktop, TheDilok7T2SaveAndLoadButtonsShowTheirPictures) {
   }
   f->Hide();
   devices::rezhim_yustirovki = false;
+  Settle();
+}
+
+// What a control shows on the screen.
+Picture Shown(forms::TControl* c) {
+  const win::POINT o = At(c, 0, 0);
+  return Screen({o.x, o.y, o.x + c->Width(), o.y + c->Height()});
+}
+
+// The controller window's row editor and the Дилок 7Т guard buttons are disabled through their group boxes until
+// "Добавить" (or a Дилок 7Т row) enables them; each control paints otherwise while disabled, takes its enabled face
+// when its group is enabled, and its disabled face again when the group is disabled again.
+TEST_P(Desktop, ControlsDisabledThroughTheirGroupLookDisabled) {
+  console::TForm3* f = console::Form3;
+  f->Show();
+  f->sPageControl1->SetActivePageIndex(0);
+  MoveTo({1360, 890});
+  ASSERT_TRUE(SettleUntil([&] { return f->Visible(); }));
+  std::vector<std::pair<std::string, forms::TControl*>> controls{
+      {"type", f->cbTip}, {"speed", f->cbSkorost}, {"number", f->meNomer}, {"active", f->cbAktivnost}};
+  forms::TControl* add = nullptr;
+  for (forms::TWinControl* group : std::initializer_list<forms::TWinControl*>{f->gbRedaktor, f->gbOhranaDK7})
+    for (int i = 0; i < group->ControlCount(); ++i)
+      if (auto* b = dynamic_cast<skin::TsButton*>(group->Controls(i)))
+        controls.emplace_back(rtl::StringToUtf8(b->Caption()), b);
+  forms::TWinControl* konfig = f->gbRedaktor->Parent();
+  for (int i = 0; i < konfig->ControlCount(); ++i)
+    if (auto* b = dynamic_cast<skin::TsButton*>(konfig->Controls(i)); b && b->Caption() == u"Добавить") add = b;
+  ASSERT_EQ(controls.size(), 7u);
+  ASSERT_NE(add, nullptr);
+  ASSERT_FALSE(f->gbRedaktor->Enabled());
+  ASSERT_FALSE(f->gbOhranaDK7->Enabled());
+
+  auto pictures = [&] {
+    std::vector<Picture> p;
+    for (auto& [name, c] : controls) p.push_back(Shown(c));
+    return p;
+  };
+  auto differ = [](const Picture& a, const Picture& b) { return a.bgra != b.bgra; };
+  const std::vector<Picture> disabled = pictures();
+  Click(Centre(add));
+  f->gbOhranaDK7->SetEnabled(true);  // as choosing a Дилок 7Т row does
+  ASSERT_TRUE(SettleUntil([&] { return f->gbRedaktor->Enabled(); }));
+  MoveTo({1360, 890});
+  Settle();
+  const std::vector<Picture> enabled = pictures();
+  f->gbRedaktor->SetEnabled(false);
+  f->gbOhranaDK7->SetEnabled(false);
+  Settle();
+  const std::vector<Picture> again = pictures();
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(controls[i].first);
+    EXPECT_TRUE(differ(disabled[i], enabled[i])) << "looks the same disabled and enabled";
+    EXPECT_FALSE(differ(disabled[i], again[i])) << "does not look disabled again";
+  }
+  f->Hide();
+  Settle();
+}
+
+// A disabled string grid shows no selected cell: no pixel of the selection colour is left.
+TEST_P(Desktop, ADisabledGridShowsNoSelection) {
+  forms::TStringGrid* grid = console::Form3->sgKonfig;
+  console::Form3->Show();
+  console::Form3->sPageControl1->SetActivePageIndex(0);
+  MoveTo({1360, 890});
+  ASSERT_TRUE(SettleUntil([&] { return console::Form3->Visible(); }));
+  auto highlighted = [&] {
+    const Picture p = Shown(grid);
+    const std::uint32_t selection = static_cast<std::uint32_t>(win::GetSysColor(win::COLOR_HIGHLIGHT));
+    const std::uint32_t rgb = ((selection & 0xFF) << 16) | (selection & 0xFF00) | ((selection >> 16) & 0xFF);
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) n += p.Pixel(x, y) == rgb;
+    return n;
+  };
+  if (GetParam() == Look::Standard) {
+    EXPECT_GT(highlighted(), 100);  // the skin paints its own selection colour
+  }
+  grid->SetEnabled(false);
+  Settle();
+  EXPECT_EQ(highlighted(), 0);
+  grid->SetEnabled(true);
+  console::Form3->Hide();
   Settle();
 }
 

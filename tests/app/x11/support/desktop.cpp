@@ -93,8 +93,10 @@ void XdoServing(std::vector<std::string> args) {
   int status = 0;
   for (;;) {
     if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5, win::QS_ALLINPUT);
     forms::Application->ProcessMessages();
+    // In real time: a time-out of the program's own wait is on the virtual clock, which stands still here, so
+    // waiting there for input that has all come already would never end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
   Settle();

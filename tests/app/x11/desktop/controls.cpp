@@ -33,24 +33,36 @@ win::RECT ItemOnScreen(forms::TCustomComboBox* combo, int index) {
   return r;
 }
 
+// "Порт" opened with a click (quick or held on the arrow) takes the item clicked, wherever on the item, quick or held;
+// a press on an item whose release comes a pixel or two off the list (a hand moving on the button) takes it too.
 TEST_P(PortChoice, AClickAnywhereOnAnItemChoosesIt) {
   skin::TsComboBox* port = console::Form1->sComboBox1;
   ASSERT_EQ(port->Items()->Count(), 2);
   const win::POINT arrow = At(port, port->Width() - 8, port->Height() / 2);
+  enum class How { Quick, Held, SlipOff };
   struct Try {
-    const char* where;
+    const char* what;
+    bool heldOpen;  // the arrow held 300 ms
     int index;
     int x;  // 0 left, 1 middle, 2 right
     int y;  // 0 top, 1 middle, 2 bottom
-    bool held;
+    How how;
   };
-  const Try tries[] = {{"COM2 middle, quick", 1, 1, 1, false},     {"COM1 left, quick", 0, 0, 1, false},
-                       {"COM2 right, quick", 1, 2, 1, false},      {"COM1 middle, held", 0, 1, 1, true},
-                       {"COM2 left top, held", 1, 0, 0, true},     {"COM1 right bottom, quick", 0, 2, 2, false},
-                       {"COM2 middle bottom, held", 1, 1, 2, true}};
+  const Try tries[] = {{"COM2 middle, quick", false, 1, 1, 1, How::Quick},
+                       {"COM1 left, quick", false, 0, 0, 1, How::Quick},
+                       {"COM2 right, quick", true, 1, 2, 1, How::Quick},
+                       {"COM1 middle, held", false, 0, 1, 1, How::Held},
+                       {"COM2 left top, held", true, 1, 0, 0, How::Held},
+                       {"COM1 right bottom, quick", false, 0, 2, 2, How::Quick},
+                       {"COM2 middle bottom, held", false, 1, 1, 2, How::Held},
+                       {"COM1 left, released left of the list", false, 0, 0, 1, How::SlipOff},
+                       {"COM2 bottom, released below the list", true, 1, 1, 2, How::SlipOff}};
   for (const Try& t : tries) {
-    SCOPED_TRACE(t.where);
-    Click(arrow);
+    SCOPED_TRACE(t.what);
+    if (t.heldOpen)
+      Hold(arrow, 300);
+    else
+      Click(arrow);
     ASSERT_TRUE(SettleUntil([&] { return port->DroppedDown(); }));
     const win::RECT item = ItemOnScreen(port, t.index);
     const win::POINT p{t.x == 0   ? item.left + 2
@@ -59,13 +71,15 @@ TEST_P(PortChoice, AClickAnywhereOnAnItemChoosesIt) {
                        t.y == 0   ? item.top + 1
                        : t.y == 1 ? (item.top + item.bottom) / 2
                                   : item.bottom - 2};
-    if (t.held)
-      Hold(p, 300);
-    else
-      Click(p);
+    switch (t.how) {
+      case How::Quick: Click(p); break;
+      case How::Held: Hold(p, 300); break;
+      case How::SlipOff: Drag(p, {t.y == 2 ? p.x : item.left - 4, t.y == 2 ? item.bottom + 3 : p.y}); break;
+    }
     EXPECT_TRUE(SettleUntil([&] { return !port->DroppedDown(); }));
     EXPECT_EQ(port->ItemIndex(), t.index);
     EXPECT_EQ(port->Text(), t.index == 0 ? u"COM1" : u"COM2");
+    if (port->DroppedDown()) Key("Escape");
   }
 }
 

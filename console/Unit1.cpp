@@ -61,6 +61,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Plain controls draw their selections and edges in the system colours (the grids' selected row): while a skin
   // is active those answer with the skin's colours.
   sSkinManager1->Options()->SetChangeSysColors(true);
+  if (BezSkina()) sSkinManager1->SetActive(false);  // it then only keeps the folder and name below
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
   sSkinManager1->SetSkinName(kImyaSkina);
@@ -288,9 +289,10 @@ void TForm1::dobavit_plitku() {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }
-  frame->SetParent(sScrollBox1);
+  // Placed before it is shown: shown first, it would paint at the box's corner and again in its place.
   frame->SetBounds(frame->Width() * (kolonka_plitki - 1), frame->Height() * (ryad_plitki - 1), frame->Width(),
                    frame->Height());
+  frame->SetParent(sScrollBox1);
   plitki.push_back(frame);
 }
 

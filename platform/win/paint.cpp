@@ -46,9 +46,11 @@ Region VisibleRegion(const Window& w, bool windowArea, DWORD flags) {
   std::vector<const Window*> shaped;
   std::vector<RECT> cut;
   if (w.windowRgn) shaped.push_back(&w);
+  // A child shows only inside this window's client area: the part of it that reaches under the frame (a tile
+  // scrolled half out of a box) leaves the frame's scroll bars and border to be painted.
   if ((flags & DCX_CLIPCHILDREN) || (w.style & WS_CLIPCHILDREN && !(flags & DCX_PARENTCLIP)))
     for (Window* c : w.children)
-      if (c->style & WS_VISIBLE) cut.push_back(ScreenRect(*c));
+      if (c->style & WS_VISIBLE) cut.push_back(Intersect(ScreenRect(*c), ScreenClient(w)));
   const Window* cur = &w;
   while (cur->parent && !IsRoot(cur->parent)) {
     const Window* p = cur->parent;
@@ -280,6 +282,8 @@ void Push(Window& w) {
     PresentLayeredAbove(nullptr, w.shownRect);
   }
   if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
+  // A window that was never shown holds no image, unless one was given to it (a layered window's picture).
+  if (!w.backing && !c.visible && !w.pushedImage) return;
   if (!w.backing)
     w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
@@ -658,6 +662,12 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 std::uint64_t DisplaySurfaceOf(HWND hwnd) {
   auto w = Find(hwnd);
   return w ? w->surface : 0;
+}
+
+SIZE ImageSizeOf(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || !w->backing) return SIZE{0, 0};
+  return SIZE{w->backing->surface().width, w->backing->surface().height};
 }
 
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {

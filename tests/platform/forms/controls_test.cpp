@@ -208,6 +208,12 @@ TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
   EXPECT_FALSE(win::IsWindowEnabled(child->Handle())) << "a child disabled of its own stays disabled";
   child->SetEnabled(true);
   box->SetEnabled(false);
+  auto* late = new Panel(form);  // its window is made inside the disabled box
+  late->SetParent(box);
+  EXPECT_FALSE(win::IsWindowEnabled(late->Handle()));
+  box->SetEnabled(true);
+  EXPECT_TRUE(win::IsWindowEnabled(late->Handle()));
+  box->SetEnabled(false);
   t.seen.clear();
 
   form->Show();

@@ -5,7 +5,10 @@
 #                              it lists a folder on the control connection (SITE INDEX: "200-" and a name per
 #                              entry; SITE CMLSD and XCMLSD: "250-" and the MLSD line per entry) and on the data
 #                              connection (SITE DMLSD and XDMLSD: as MLSD), and names these in FEAT
+#                              When ROOT holds a file ".nlst", NLST sends its bytes as they are instead of the
+#                              folder's names (names no file system can hold, listings of any size)
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
+#   ftpserver.py --close       takes every connection and closes it at once, without a greeting
 #   ftpserver.py --login       a scripted peer for the login steps, one connection after another, by user name:
 #                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
 #                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
@@ -14,6 +17,7 @@
 #                              keeps stored files in memory; "fixed.bin" holds bytes i*7+i//1000 (i < 100000),
 #                              "bad.bin" sends bytes that are not zlib data
 import logging
+import os
 import socket
 import sys
 
@@ -28,6 +32,14 @@ if sys.argv[1] == "--longline":
     conn.sendall(b"331 " + b"x" * 40000)
     conn.recv(1000)  # holds the connection until the client drops it
     sys.exit(0)
+
+if sys.argv[1] == "--close":
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(4)
+    print(srv.getsockname()[1], flush=True)
+    while True:
+        srv.accept()[0].close()
 
 if sys.argv[1] == "--login":
     srv = socket.socket()
@@ -137,6 +149,14 @@ class Handler(FTPHandler):
 
     def ftp_SITE_CMLSD(self, path):
         self._list_on_control(path, 250, True)
+
+    def ftp_NLST(self, path):
+        scripted = os.path.join(self.fs.root, ".nlst")
+        if not os.path.isfile(scripted):
+            return FTPHandler.ftp_NLST(self, path)
+        with open(scripted, "rb") as f:
+            self.push_dtp_data(f.read(), cmd="NLST")
+        return path
 
     ftp_XCMLSD = ftp_SITE_CMLSD
     ftp_SITE_DMLSD = FTPHandler.ftp_MLSD

@@ -229,7 +229,7 @@ bool TForm6::IsPlainFileName(const String& Name) {
                       [](char16_t c) { return c < u' ' || c == u'\x7F' || c == u'/' || c == u'\\'; });
 }
 
-void TForm6::HandleListing(const rtl::AnsiString& Listing) {
+void TForm6::HandleListing(std::string_view Listing) {
   Spis->SetText(rtl::AnsiToString(Listing));
   FilterFileList();
   ProcessNextFile();
@@ -240,15 +240,20 @@ void TForm6::FilterFileList() {
   // The kept names are gathered and the list refilled once: deleting each dropped name in place would move the
   // names after it every time.
   const String device = Widen(nastroiki_ftp.imya_ustroistva.s);
-  std::vector<String> kept;
+  std::vector<int> kept;
   for (int i = 0; i < Spis->Count(); ++i) {
     const String& name = Spis->Strings(i);
     if ((Contains(name, u".mtc") || Contains(name, u".err")) && NameMatchesDevice(name, device) &&
         IsPlainFileName(name))
-      kept.push_back(name);
+      kept.push_back(i);
   }
-  Spis->Clear();
-  for (String& name : kept) Spis->Add(std::move(name));
+  if (kept.size() < std::size_t(Spis->Count())) {
+    std::vector<String> names;
+    names.reserve(kept.size());
+    for (int i : kept) names.push_back(Spis->Strings(i));
+    Spis->Clear();
+    for (String& name : names) Spis->Add(std::move(name));
+  }
   Spis->Sort();
   FSled = 0;
   std::set<String> naServere;
@@ -396,7 +401,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
       case TFtpRequest::ftpTypeSetAsync: StartListing(); break;
       case TFtpRequest::ftpLsAsync:
         Lampa(forms::clLime);
-        HandleListing(Data->DataString());
+        HandleListing(std::string_view(static_cast<const char*>(Data->Memory()), std::size_t(Data->Size())));
         break;
       case TFtpRequest::ftpGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.

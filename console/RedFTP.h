@@ -13,6 +13,7 @@
 // folder (a path separator, "..", a control character) is never fetched or deleted.
 #include <functional>
 #include <set>
+#include <string_view>
 
 #include "ftp/TamrelixFtpCli.h"
 #include "platform/forms/forms.h"
@@ -81,7 +82,7 @@ class TForm6 : public forms::TForm {
   static bool IsPlainFileName(const rtl::String& Name);
   rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
   // A received listing: the device's names are kept in order and the first newer file is fetched.
-  void HandleListing(const rtl::AnsiString& Listing);
+  void HandleListing(std::string_view Listing);
 
   // The bounds of one session (bytes of a listing, bytes of a file, milliseconds from the open to the end).
   static constexpr std::int64_t kMaxListingBytes = 2 << 20;

@@ -258,8 +258,9 @@ void TForm6::FilterFileList() {
   FSled = 0;
   std::set<String> naServere;
   for (int i = 0; i < Spis->Count(); ++i) {
-    v_zhurnal_ftp(Spis->Strings(i));
-    if (FProchitannye.count(rtl::Trim(Spis->Strings(i)))) naServere.insert(rtl::Trim(Spis->Strings(i)));
+    const String name = Spis->Strings(i);
+    v_zhurnal_ftp(name);
+    if (!FProchitannye.empty() && FProchitannye.count(rtl::Trim(name))) naServere.insert(rtl::Trim(name));
   }
   FProchitannye.swap(naServere);  // a name gone from the server is forgotten: the record stays as small as the folder
 }
@@ -268,7 +269,7 @@ rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
   // A fixed reading of the digits, whatever the system's date order: a name read with the wrong order would
   // have time 0 and never be fetched.
   auto dash = Name.find(u'-');
-  String t = Name.substr(dash == String::npos ? 0 : dash + 1, 12);
+  const std::u16string_view t = std::u16string_view(Name).substr(dash == String::npos ? 0 : dash + 1, 12);
   if (t.size() != 12) return 0;
   int v[6];
   for (int i = 0; i < 6; ++i) {

@@ -487,6 +487,7 @@ String TStrings::Text() const {
 void TStrings::SetText(const String& Value) {
   WhileUpdating(*this, [&] {
     Clear();
+    SetCapacity(int(std::min<size_t>(std::count(Value.begin(), Value.end(), u'\n') + 1, INT32_MAX)));
     size_t p = 0, n = Value.size();
     while (p < n) {
       size_t start = p;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "console/Kontroller.h"
@@ -65,11 +66,11 @@ class FtpWindowTest : public ModelTest {
     ModelTest::TearDown();
   }
   // Lets the poll timer fire and runs the session it starts until QUIT has turned the lamp red.
-  // A session still open ten (virtual) minutes later, while the clock runs for a frozen server, fails the test.
-  void Poll(std::uint64_t ms) {
+  // A session still open giveUpMs (virtual) later, while the clock runs for a frozen server, fails the test.
+  void Poll(std::uint64_t ms, std::uint64_t giveUpMs = 600000) {
     std::size_t reds = std::count(lamp.begin(), lamp.end(), forms::clRed);
     clk::Advance(ms);
-    const std::uint64_t giveUp = clk::NowMs() + 600000;
+    const std::uint64_t giveUp = clk::NowMs() + giveUpMs;
     win::MSG m;
     while (std::count(lamp.begin(), lamp.end(), forms::clRed) == std::ptrdiff_t(reds)) {
       if (clk::NowMs() > giveUp) {
@@ -373,6 +374,27 @@ TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
   EXPECT_EQ(devices(), "9:,0:001");
   for (const char16_t* good : {u"dev1-231005143000.mtc", u"a b.mtc", u"dev1-2310051430.mtc"})
     EXPECT_TRUE(TForm6::IsPlainFileName(good)) << rtl::StringToUtf8(good);
+}
+
+// A server that sends a byte now and then, each restarting the client's time-out, is cut when the whole session
+// has lasted its bound. Virtual time moves only after a byte has come, so no gap reaches the time-out.
+TEST_F(FtpWindowTest, ASessionThatNeverEndsIsCutAtItsBound) {
+  ftptest::FtpServer trickle("--trickle");
+  nastroiki_ftp.port.set(rtl::StringToAnsi(trickle.PortText()));
+  server->AllowTime(true);
+  std::int64_t seen = 0;
+  trickle.AllowTimeWhen([&] {
+    const std::int64_t now = Form6->FtpClient1->ByteCount();
+    return std::exchange(seen, now) < now;
+  });
+  const std::uint64_t start = clk::NowMs();
+  Poll(10000, 2 * TForm6::kMaxSessionMs);
+  EXPECT_EQ(Count(u"Сеанс длится дольше 15 минут: он прерван"), 1);
+  EXPECT_EQ(Count(u"Запрос LsAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 0);
+  EXPECT_GE(clk::NowMs() - start, TForm6::kMaxSessionMs);
+  EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clRed}));
+  EXPECT_FALSE(Form6->FtpClient1->Connected());
 }
 
 TEST_F(FtpWindowTest, TicksDoNothingWhenPollingIsOffOrSettingsAreIncomplete) {

@@ -33,6 +33,7 @@ if [ $quick = 0 ]; then
   run net_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   run skin_bench
   run skinpaint_bench
+  run ftp_poll_bench --benchmark_filter=Listing
 fi
 python3 - "$out" "$strict" "$quick" <<'EOF'
 import json, os, re, sys
@@ -80,6 +81,10 @@ plain = time_of("PlainBlockingPair")
 for size, aim, label in (("65536", 1.2, "64 KB buffers"), ("1460", 2, "default buffers")):
     comp = time_of(f"Components/{size}")
     report(f"socket components / plain blocking pair, {label}", comp / plain if comp and plain else None, aim)
+listing, plain_listing = time_of("ListingPoll"), time_of("ListingPlainRead")
+report("32 MB FTP listing polled / read into one buffer", listing / plain_listing if listing and plain_listing else None, 3)
+if listing:
+    print("    (the window's 2 MB listing bound lifted for this measure: receiving and processing the listing)")
 report("skinned main window repaint / standard look", counter("MainWindowRepaint", "ratio"), 2)
 controls = {n: b["ratio"] for n, b in results.items() if n.startswith("ControlPaint/") and "ratio" in b}
 if controls:

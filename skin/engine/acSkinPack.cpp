@@ -19,11 +19,12 @@ constexpr char kPreviewMarker[] = "previewimg";
 constexpr size_t kMarkerLength = sizeof(kPreviewMarker) - 1;
 // Deflate cannot expand data more than about 1032 times; a larger stated size is a damaged file.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-// No skin file comes near these; they keep damaged or hostile sizes from asking for gigabytes. A skin's images
-// and options pack to a few times smaller at most; one unpacking to 32 times its size, beyond the first
-// megabyte, is a bomb.
-constexpr std::uint32_t kMaxEntrySize = 256u << 20;
-constexpr std::uint64_t kMaxTotalSize = std::uint64_t{256} << 20;
+// No skin file comes near these; they keep damaged or hostile sizes from asking for memory no skin needs. The
+// largest entry of a skin is its master bitmap, a few megapixels even as an unpacked BMP; a skin's images and
+// options pack to a few times smaller at most, so one unpacking to 32 times its size, beyond the first megabyte,
+// is a bomb.
+constexpr std::uint32_t kMaxEntrySize = static_cast<std::uint32_t>(kMaxSkinImagePixels * 4 + (1u << 20));
+constexpr std::uint64_t kMaxTotalSize = std::uint64_t{32} << 20;
 constexpr std::uint64_t kMaxPackingRatio = 32;
 constexpr std::uint64_t kAlwaysUnpackable = std::uint64_t{1} << 20;
 // Output is inflated in steps of this size, so a stream that fails early has not made room for its stated size.
@@ -38,29 +39,29 @@ bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
   return expected <= kMaxEntrySize && expected <= (size - pos) * kMaxInflateRatio + 64;
 }
 
-// Inflates the zlib stream at data[pos..size) into exactly `expected` bytes; pos moves past the stream.
+// Inflates the zlib stream at data[pos..size) into exactly `expected` bytes of `out`; pos moves past the stream.
 bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
   const size_t available = size - pos;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   z.next_in = const_cast<Bytef*>(data + pos);
   z.avail_in = static_cast<uInt>(std::min<size_t>(available, UINT32_MAX));
-  // The room grows with what really comes out; one spare byte tells a stream that inflates to more than stated.
-  std::vector<std::uint8_t> buffer;
+  // The entry's own stream grows with what really comes out, so that no second copy of it is made; one spare byte
+  // tells a stream that inflates to more than stated.
   int rc = Z_OK;
   while (rc == Z_OK && z.total_out <= expected) {
     const size_t done = z.total_out;
-    buffer.resize(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep)));
-    z.next_out = buffer.data() + done;
-    z.avail_out = static_cast<uInt>(buffer.size() - done);
+    out->SetSize(static_cast<rtl::Int64>(
+        std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
+    z.next_out = static_cast<Bytef*>(out->Memory()) + done;
+    z.avail_out = static_cast<uInt>(static_cast<size_t>(out->Size()) - done);
     rc = inflate(&z, Z_NO_FLUSH);
   }
-  bool ok = rc == Z_STREAM_END && z.total_out == expected;
-  size_t consumed = z.total_in;
+  const bool ok = rc == Z_STREAM_END && z.total_out == expected;
+  const size_t consumed = z.total_in;
   inflateEnd(&z);
   if (!ok) return false;
   out->SetSize(expected);
-  if (expected) std::memcpy(out->Memory(), buffer.data(), expected);
   out->SetPosition(0);
   pos += consumed;
   return true;
@@ -74,6 +75,8 @@ AnsiString StreamBytes(rtl::TStream* Stream) {
 }
 
 }  // namespace
+
+const char16_t* const acNotPackedMessage = u"Loaded data is not a packed Vennhide file";
 
 std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError = [](TObject*,
                                                                                         const String& Message) {
@@ -110,53 +113,41 @@ TacFileType PackedFileType(const String& Name) {
   return TacFileType::ftOther;
 }
 
-bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
+std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
   rtl::TMemoryStream* packed = Convertor->PackedData;
-  if (!packed) return false;
+  if (!packed) return TacSkinFault::sfNotPacked;
   const auto* data = static_cast<const std::uint8_t*>(packed->Memory());
   const size_t size = static_cast<size_t>(packed->Size());
   packed->SetPosition(0);
-  auto refuse = [&] {
-    if (acShowPackedSkinError) acShowPackedSkinError(Manager, u"Loaded data is not a packed Vennhide file");
-    return false;
-  };
-  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) return refuse();
+  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) return TacSkinFault::sfNotPacked;
   const std::uint32_t count = ReadLE32(data + 4);
   const std::uint64_t maxTotal = std::min(kMaxTotalSize, std::max(kAlwaysUnpackable, size * kMaxPackingRatio));
   std::uint64_t total = 0;
   size_t pos = 8;
-  bool complete = true;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (size - pos < 4) {
-      complete = false;
-      break;
-    }
+  std::optional<TacSkinFault> fault;
+  for (std::uint32_t i = 0; i < count && !fault; ++i) {
+    fault = TacSkinFault::sfDamagedPack;
+    if (size - pos < 4) break;
     const std::uint32_t nameLength = ReadLE32(data + pos);
     pos += 4;
-    if (nameLength > size - pos || size - pos - nameLength < 4) {
-      complete = false;
-      break;
-    }
+    if (nameLength > size - pos || size - pos - nameLength < 4) break;
     AnsiString rawName(reinterpret_cast<const char*>(data + pos), nameLength);
     pos += nameLength;
     const std::uint32_t unpacked = ReadLE32(data + pos);
     pos += 4;
-    if (!PlausibleEntrySize(size, pos, unpacked)) {
-      complete = false;
-      break;
-    }
+    if (!PlausibleEntrySize(size, pos, unpacked)) break;
     // A file unpacking to more than any skin is refused whole, before the entry that passes the limit is read.
     total += unpacked;
     if (total > maxTotal) {
       Convertor->ClearEntries();
-      return refuse();
+      return TacSkinFault::sfPackTooLarge;
     }
     auto* stream = new rtl::TMemoryStream;
     if (!InflateEntry(data, size, pos, unpacked, stream)) {
       delete stream;
-      complete = false;
       break;
     }
+    fault.reset();
     String name = rtl::AnsiToString(rawName);
     if (rtl::SameText(name, u"Options.dat")) {
       delete Convertor->Options;  // a second options entry replaces the first
@@ -167,20 +158,23 @@ bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
   }
   Convertor->FileCount = static_cast<int>(Convertor->Files.size());
   packed->SetPosition(static_cast<rtl::Int64>(pos));
-  return complete;
+  return fault;
 }
 
-void LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor, TObject* Manager) {
-  if (!rtl::FileExists(FileName)) return;
+std::optional<TacSkinFault> LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor) {
+  if (!rtl::FileExists(FileName)) return std::nullopt;
   if (Convertor)
     Convertor->Clear();
   else
     Convertor = new TacSkinConvertor;
+  Convertor->FileName = FileName;
   Convertor->PackedData = new rtl::TMemoryStream;
-  Convertor->PackedData->LoadFromFile(FileName);
-  ReadPackedSkin(Convertor, Manager);
+  const TacFileRead read = ReadSkinFile(FileName, *Convertor->PackedData);
+  const std::optional<TacSkinFault> fault =
+      read == TacFileRead::frRead ? ReadPackedSkin(Convertor) : std::optional(FaultOfRead(read));
   delete Convertor->PackedData;
   Convertor->PackedData = nullptr;
+  return fault;
 }
 
 int FindBytes(const AnsiString& Pattern, const AnsiString& Text) {
@@ -226,9 +220,8 @@ bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
 }
 
 bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName) {
-  if (!rtl::FileExists(FileName)) return false;
   rtl::TMemoryStream file;
-  file.LoadFromFile(FileName);
+  if (ReadSkinFile(FileName, file) != TacFileRead::frRead) return false;
   return ExtractPreviewImage(Stream, &file);
 }
 

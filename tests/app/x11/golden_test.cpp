@@ -9,14 +9,9 @@
 // LTR_GOLDEN_ONLY=<parts of names, separated by commas> runs only the scenarios whose names contain one of them.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/Start.h"
 #include "console/Kontroller.h"
 #include "console/Peremennie.h"
 #include "console/Razbor.h"
@@ -42,18 +36,12 @@
 #include "devices/Soobshcheniya.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/display/display.h"
-#include "platform/display/headless/headless.h"
 #include "platform/gdi/image_file.h"
-#include "platform/rtl/clock.h"
-#include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/menu.h"
 #include "platform/win/winuser.h"
-#include "skin/engine/sSkinManager.h"
 #include "skin/paint/acPNG.h"
-#include "tools/pty_peer.h"
-
-extern char** environ;
+#include "tests/app/x11/support/desktop.h"
 
 namespace {
 
@@ -68,116 +56,23 @@ constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr int kAnimationMs = 600;   // platform time let pass before a shot: the skin's fades and showing animations end
 constexpr int kGiveUpSeconds = 10;  // of real time, for a scenario whose window, box or state never comes up
 
-// ---- The private X server and the input through it ----------------------------------------------------------------
+using xtest::At;
+using xtest::Centre;
+using xtest::Click;
+using xtest::Key;
+using xtest::MoveTo;
+using xtest::Pass;
+using xtest::Picture;
+using xtest::Screen;
+using xtest::Settle;
+using xtest::WindowArea;
+using xtest::Xdo;
 
-class PrivateX : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const std::string fd = std::to_string(fds[1]),
-                      screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ASSERT_EQ(::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ), 0) << "Xvfb is not installed";
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    ::unsetenv("LTR40_HEADLESS");
-  }
-  void TearDown() override {
-    display::Install(std::make_unique<display::HeadlessBackend>());  // closes the connection before the server goes
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-const auto* const kPrivateX = ::testing::AddGlobalTestEnvironment(new PrivateX);
-
-// Runs xdotool with the arguments on the private server; its input reaches the server before it returns.
-void Xdo(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0) << "xdotool is not installed";
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
-}
-
-win::HWND gWaker = nullptr;  // a window that only receives the message ending an idle wait
-
-// One round of the program's loop with nothing queued: its idle work (the control under the mouse hears that the
-// mouse entered, a hint is timed, OnIdle runs), then the wait for a message, which a moment later ends.
-void Idle() {
-  constexpr win::UINT kWake = win::WM_APP + 1;
-  std::thread waker([] {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    win::PostMessageW(gWaker, kWake, 0, 0);
-  });
-  forms::Application->HandleMessage();
-  waker.join();
-  win::MSG m;
-  while (win::PeekMessageW(&m, gWaker, kWake, kWake, win::PM_REMOVE)) {
-  }
-}
-
-// Handles what is queued (input from the server, posted messages, painting) until nothing has come for a few
-// rounds. The virtual clock stands still meanwhile, so a caret or an animation is where the last Pass left it.
-void Settle() {
-  for (int i = 0, idle = 0; i < 400 && idle < 4; ++i) {
-    const bool busy = win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT) != win::WAIT_TIMEOUT;
-    forms::Application->ProcessMessages();
-    idle = busy ? 0 : idle + 1;
-    if (!busy) Idle();
-  }
-}
-// Lets ms of platform time pass in small steps (timers of hints and animations fire on the way).
-void Pass(int ms) {
-  for (int t = 0; t < ms; t += 20) {
-    rtl::clock::Advance(20);
-    Settle();
-  }
-}
-
-win::POINT At(forms::TControl* c, int x, int y) {
-  const forms::TPoint p = c->ClientToScreen({x, y});
-  return {p.x, p.y};
-}
-win::POINT Centre(forms::TControl* c) { return At(c, c->Width() / 2, c->Height() / 2); }
-void MoveTo(win::POINT p) {
-  Xdo({"mousemove", std::to_string(p.x), std::to_string(p.y)});
-  Settle();
-}
-void Click(win::POINT p, int button = 1) {
-  MoveTo(p);
-  Xdo({"click", std::to_string(button)});
-  Settle();
-}
-void Key(const std::string& keys) {
-  Xdo({"key", keys});
-  Settle();
-}
+const auto* const kPrivateX =
+    ::testing::AddGlobalTestEnvironment(new xtest::PrivateServer(kScreenWidth, kScreenHeight, false));
 
 // ---- What to crop ---------------------------------------------------------------------------------------------------
 
-win::RECT WindowArea(win::HWND w) {
-  win::RECT r{};
-  win::GetWindowRect(w, &r);
-  return r;
-}
 win::RECT WindowArea(forms::TWinControl* f) { return WindowArea(f->Handle()); }
 // A control and `margin` pixels around it, on the screen.
 win::RECT Around(forms::TControl* c, int margin) {
@@ -196,20 +91,6 @@ win::RECT CaptionButtons(forms::TWinControl* f) {
 }
 
 // ---- Pictures -------------------------------------------------------------------------------------------------------
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bgra;  // rows top-down
-};
-
-Picture Screen(const win::RECT& area) {
-  Picture p;
-  win::RECT shown{};
-  p.bgra = display::Current().ReadScreen(area, &shown);
-  p.width = shown.right - shown.left;
-  p.height = shown.bottom - shown.top;
-  return p;
-}
 
 bool Write(const Picture& p, const fs::path& path) {
   fs::create_directories(path.parent_path());
@@ -293,37 +174,16 @@ const char16_t* const kStatus =
 class Console {
  public:
   void Start() {
-    rtl::clock::UseVirtualTime(true);
-    rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
-    tools::UsePorts({peer_.SlavePath()});
-    app::Initialize();
-    app::CreateForms();
-    gWaker = forms::AllocateHWnd([](forms::TMessage&) {});
-    Form1->Show();
-    Settle();
+    console_.Start(xtest::Look::Standard);
     Fill();
   }
-  void Stop() {
-    forms::DeallocateHWnd(gWaker);
-    app::Finish();
-    rtl::clock::UseVirtualTime(false);
-  }
+  void Stop() { console_.Stop(); }
 
   // The look for the next scenarios: "opus" loads the skin as the main window's manager does, "standard" has none.
   void Look(const std::string& look) {
-    if (look == look_) return;
-    look_ = look;
-    skin::TsSkinManager* m = Form1->sSkinManager1;
-    if (look == "standard") {
-      m->SetActive(false);
-    } else {
-      m->SetSkinDirectory(rtl::Utf8ToString(OpusFolder()));
-      m->SetSkinName(u"Opus");
-      m->SetActive(true);
-    }
-    Settle();
+    console_.SetLook(look == "standard" ? xtest::Look::Standard : xtest::Look::Opus);
   }
-  bool Skinned() const { return Form1->sSkinManager1->IsActive(); }
+  bool Skinned() const { return console_.Skinned(); }
 
  private:
   // Tiles of every device kind with values, three logs with lines.
@@ -347,11 +207,7 @@ class Console {
     Settle();
   }
 
-  // The skin "Opus" as the build's generator wrote it beside the program.
-  static std::string OpusFolder() { return LTR_SKINS_DIR; }
-
-  tools::PtyPeer peer_;
-  std::string look_ = "standard";
+  xtest::Console console_;
 };
 Console* gConsole = nullptr;
 

@@ -1,0 +1,406 @@
+#include "tests/app/x11/support/desktop.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "app/Start.h"
+#include "console/Unit1.h"
+#include "platform/display/display.h"
+#include "platform/display/headless/headless.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/dates.h"
+#include "platform/rtl/strings.h"
+#include "skin/engine/sSkinManager.h"
+
+// X headers last: they define macros (None, True, Bool) the platform headers must not see.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace xtest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t Spawn(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+// Whether a window manager runs on the server: it takes a window of ours into a frame of its own.
+bool Managed(Display* d) {
+  Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(d, probe);
+  bool managed = false;
+  for (int i = 0; i < 200 && !managed; ++i) {
+    XSync(d, False);
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
+    if (children) XFree(children);
+    if (!managed) ::usleep(50000);
+  }
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  return managed;
+}
+
+win::HWND gWaker = nullptr;  // a window that only receives the message ending an idle wait
+
+// One round of the program's loop with nothing queued: its idle work (the control under the mouse hears that the
+// mouse entered, a hint is timed, OnIdle runs), then the wait for a message, which a moment later ends.
+void Idle() {
+  constexpr win::UINT kWake = win::WM_APP + 1;
+  if (!gWaker) gWaker = forms::AllocateHWnd([](forms::TMessage&) {});
+  std::thread waker([] {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    win::PostMessageW(gWaker, kWake, 0, 0);
+  });
+  forms::Application->HandleMessage();
+  waker.join();
+  win::MSG m;
+  while (win::PeekMessageW(&m, gWaker, kWake, kWake, win::PM_REMOVE)) {
+  }
+}
+
+// Runs xdotool while this process keeps serving its windows (the input may start a loop of the program that only
+// the rest of the input ends: a button held, a drag).
+void XdoServing(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  const pid_t pid = Spawn(args);
+  ASSERT_GT(pid, 0) << "xdotool is not installed";
+  int status = 0;
+  for (;;) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5, win::QS_ALLINPUT);
+    forms::Application->ProcessMessages();
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
+  Settle();
+}
+
+std::string Num(int v) { return std::to_string(v); }
+
+}  // namespace
+
+// ---- The private X server -------------------------------------------------------------------------------------------
+
+void PrivateServer::SetUp() {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  server_ = Spawn({"Xvfb", "-displayfd", Num(fds[1]), "-screen", "0", Num(width_) + "x" + Num(height_) + "x24",
+                   "+extension", "MIT-SHM", "-nolisten", "tcp", "-noreset"});
+  ::close(fds[1]);
+  ASSERT_GT(server_, 0) << "Xvfb is not installed";
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  ::unsetenv("LTR40_HEADLESS");
+  if (!windowManager_) return;
+  manager_ = Spawn({"openbox", "--sm-disable"});
+  ASSERT_GT(manager_, 0) << "openbox is not installed";
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  const bool managed = Managed(d);
+  XCloseDisplay(d);
+  ASSERT_TRUE(managed) << "openbox did not take a window";
+}
+
+void PrivateServer::TearDown() {
+  display::Install(std::make_unique<display::HeadlessBackend>());  // closes the connection before the server goes
+  Stop(manager_);
+  Stop(server_);
+}
+
+// ---- Input, and the program's loop ----------------------------------------------------------------------------------
+
+void Xdo(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  const pid_t pid = Spawn(args);
+  ASSERT_GT(pid, 0) << "xdotool is not installed";
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
+}
+
+void Settle() {
+  for (int i = 0, idle = 0; i < 400 && idle < 4; ++i) {
+    const bool busy = win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT) != win::WAIT_TIMEOUT;
+    forms::Application->ProcessMessages();
+    idle = busy ? 0 : idle + 1;
+    if (!busy) Idle();
+  }
+}
+
+void Pass(int ms) {
+  for (int t = 0; t < ms; t += 20) {
+    rtl::clock::Advance(20);
+    Settle();
+  }
+}
+
+bool SettleUntil(const std::function<bool()>& done, int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    Settle();
+    if (done()) return true;
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 0, win::QS_ALLINPUT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the server and the manager, in real time
+    rtl::clock::Advance(10);
+  }
+  Settle();
+  return done();
+}
+
+win::POINT At(forms::TControl* c, int x, int y) {
+  const forms::TPoint p = c->ClientToScreen({x, y});
+  return {p.x, p.y};
+}
+win::POINT Centre(forms::TControl* c) { return At(c, c->Width() / 2, c->Height() / 2); }
+
+void MoveTo(win::POINT p) {
+  Xdo({"mousemove", Num(p.x), Num(p.y)});
+  Settle();
+}
+void Click(win::POINT p, int button) {
+  MoveTo(p);
+  Xdo({"click", Num(button)});
+  Settle();
+}
+void DoubleClick(win::POINT p) {
+  MoveTo(p);
+  Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+  Settle();
+}
+void Hold(win::POINT p, int ms) {
+  MoveTo(p);
+  XdoServing({"mousedown", "1", "sleep", std::to_string(ms / 1000.0), "mouseup", "1"});
+}
+void Drag(win::POINT from, win::POINT to) {
+  MoveTo(from);
+  const int midX = (from.x + to.x) / 2, midY = (from.y + to.y) / 2;
+  XdoServing({"mousedown", "1", "sleep", "0.1", "mousemove", Num(midX), Num(midY), "sleep", "0.1", "mousemove",
+              Num(to.x), Num(to.y), "sleep", "0.1", "mouseup", "1"});
+}
+void Key(const std::string& keys) {
+  Xdo({"key", keys});
+  Settle();
+}
+
+// ---- What the screen shows ------------------------------------------------------------------------------------------
+
+std::uint32_t Picture::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
+  const std::uint8_t* p = &bgra[(static_cast<std::size_t>(y) * width + x) * 4];
+  return (static_cast<std::uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];
+}
+
+Picture Screen(const win::RECT& area) {
+  Picture p;
+  win::RECT shown{};
+  p.bgra = display::Current().ReadScreen(area, &shown);
+  p.width = shown.right - shown.left;
+  p.height = shown.bottom - shown.top;
+  return p;
+}
+
+win::RECT WindowArea(win::HWND w) {
+  win::RECT r{};
+  win::GetWindowRect(w, &r);
+  return r;
+}
+
+// ---- The window manager's view --------------------------------------------------------------------------------------
+
+namespace {
+
+Display* X(void* d) { return static_cast<Display*>(d); }
+
+std::string Title(Display* d, Window w) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data)
+    title.assign(reinterpret_cast<char*>(data), count);
+  if (data) XFree(data);
+  return title;
+}
+
+// The server's windows with that title: children of the root and, under a window manager, inside its frames.
+void Titled(Display* d, Window under, const std::string& title, int depth, std::vector<Window>& out) {
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, under, &root, &parent, &children, &n)) return;
+  for (unsigned i = 0; i < n; ++i) {
+    if (Title(d, children[i]) == title) out.push_back(children[i]);
+    if (depth < 3) Titled(d, children[i], title, depth + 1, out);
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+Peer::Peer() : display_(XOpenDisplay(nullptr)) {}
+Peer::~Peer() {
+  if (display_) XCloseDisplay(X(display_));
+}
+
+unsigned long Peer::WindowOf(win::HWND h) {
+  Display* d = X(display_);
+  XSync(d, False);
+  std::u16string text(512, u'\0');
+  text.resize(static_cast<std::size_t>(win::GetWindowTextW(h, text.data(), 512)));
+  std::vector<Window> found;
+  Titled(d, DefaultRootWindow(d), rtl::StringToUtf8(text), 0, found);
+  const win::RECT r = WindowArea(h);
+  for (Window w : found) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, w, &a) && a.width == r.right - r.left && a.height == r.bottom - r.top) return w;
+  }
+  return found.empty() ? 0 : found.front();
+}
+
+std::vector<std::string> Peer::Atoms(unsigned long window, const char* property) {
+  Display* d = X(display_);
+  std::vector<std::string> names;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32)
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
+      if (name) names.emplace_back(name), XFree(name);
+    }
+  if (data) XFree(data);
+  return names;
+}
+
+bool Peer::Has(unsigned long window, const char* property, const char* atom) {
+  for (const std::string& a : Atoms(window, property))
+    if (a == atom) return true;
+  return false;
+}
+
+unsigned long Peer::TransientFor(unsigned long window) {
+  Window owner = 0;
+  return XGetTransientForHint(X(display_), window, &owner) ? owner : 0;
+}
+
+bool Peer::PropertyPresent(unsigned long window, const char* property) {
+  Display* d = X(display_);
+  Atom type = 0;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 1, False, AnyPropertyType, &type, &format, &count,
+                     &after, &data);
+  if (data) XFree(data);
+  return type != 0;
+}
+
+int Peer::WmState(unsigned long window) {
+  Display* d = X(display_);
+  const Atom wmState = XInternAtom(d, "WM_STATE", False);
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  int state = -1;
+  if (XGetWindowProperty(d, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) == Success &&
+      data && count >= 1)
+    state = static_cast<int>(reinterpret_cast<long*>(data)[0]);
+  if (data) XFree(data);
+  return state;
+}
+
+bool Peer::Viewable(unsigned long window) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(X(display_), window, &a) && a.map_state == IsViewable;
+}
+
+win::RECT Peer::ScreenRect(unsigned long window) {
+  Display* d = X(display_);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, window, &a)) return {};
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, x + a.width, y + a.height};
+}
+
+// ---- The console ----------------------------------------------------------------------------------------------------
+
+std::string NameOf(Look look) { return look == Look::Opus ? "Opus" : "Standard"; }
+
+std::string OpusFolder() { return LTR_SKINS_DIR; }
+
+void Console::Start(Look look, std::vector<std::string> ports) {
+  // The program finds its skin itself, in the user's data folder: the build's Opus, or nothing.
+  data_ = (fs::temp_directory_path() / ("ltr40-desktop-" + std::to_string(::getpid()))).string();
+  fs::remove_all(data_);
+  fs::create_directories(fs::path(data_) / "ltr40/skins");
+  if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", fs::path(data_) / "ltr40/skins/Opus");
+  ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
+  rtl::clock::UseVirtualTime(true);
+  rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
+  tools::UsePorts(ports.empty() ? std::vector<std::string>{peer_.SlavePath()} : ports);
+  app::Initialize();
+  app::CreateForms();
+  console::Form1->Show();
+  Settle();
+}
+
+void Console::Stop() {
+  if (gWaker) forms::DeallocateHWnd(gWaker);
+  gWaker = nullptr;
+  app::Finish();
+  rtl::clock::UseVirtualTime(false);
+  ::unsetenv("XDG_DATA_HOME");
+  fs::remove_all(data_);
+}
+
+void Console::SetLook(Look look) {
+  skin::TsSkinManager* m = console::Form1->sSkinManager1;
+  if (look == Look::Standard) {
+    m->SetActive(false);
+  } else if (!m->IsActive()) {
+    m->SetSkinDirectory(rtl::Utf8ToString(OpusFolder()));
+    m->SetSkinName(u"Opus");
+    m->SetActive(true);
+  }
+  Settle();
+}
+
+bool Console::Skinned() const { return console::Form1->sSkinManager1->IsActive(); }
+
+}  // namespace xtest

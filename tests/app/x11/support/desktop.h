@@ -1,0 +1,136 @@
+#pragma once
+// The console on an X server of the test's own, driven as a person drives it: the pointer and the keys go through
+// the server with xdotool, the program's loop runs in this process until what the input should bring about holds,
+// and a second X client (the peer) reads what the server and a window manager see (properties, geometry, pixels).
+//
+// The program runs on the virtual clock: it stands still while input is handled, and Pass lets platform time go by
+// so that the program's own timers (hints, fades, animations, time-outs) fire as they would.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/win/winuser.h"
+#include "tools/pty_peer.h"
+
+namespace xtest {
+
+// ---- The private X server -------------------------------------------------------------------------------------------
+
+// Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program.
+class PrivateServer : public ::testing::Environment {
+ public:
+  PrivateServer(int width, int height, bool windowManager)
+      : width_(width), height_(height), windowManager_(windowManager) {}
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  int width_, height_;
+  bool windowManager_;
+  pid_t server_ = -1, manager_ = -1;
+};
+
+// ---- Input, and the program's loop ----------------------------------------------------------------------------------
+
+// Runs xdotool with the arguments on the private server; its input reaches the server before it returns.
+void Xdo(std::vector<std::string> args);
+
+// Handles what is queued (input from the server, posted messages, painting) until nothing has come for a few
+// rounds. The virtual clock stands still meanwhile.
+void Settle();
+// Lets ms of platform time pass in small steps (timers fire on the way).
+void Pass(int ms);
+// Settles and lets platform time pass until done() holds, for at most `rounds` rounds of real waiting (a window
+// manager answers in its own time); whether it held.
+bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
+
+win::POINT At(forms::TControl* c, int x, int y);  // a point of a control, on the screen
+win::POINT Centre(forms::TControl* c);
+void MoveTo(win::POINT p);
+void Click(win::POINT p, int button = 1);
+void DoubleClick(win::POINT p);
+// Presses at p, keeps the button down for ms of real time (the server's and the manager's), releases it there.
+void Hold(win::POINT p, int ms);
+void Drag(win::POINT from, win::POINT to);
+void Key(const std::string& keys);
+
+// ---- What the screen shows ------------------------------------------------------------------------------------------
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bgra;           // rows top-down
+  std::uint32_t Pixel(int x, int y) const;  // 0xRRGGBB
+};
+Picture Screen(const win::RECT& area);
+win::RECT WindowArea(win::HWND w);
+
+// ---- The window manager's view, through a second X client -----------------------------------------------------------
+
+class Peer {
+ public:
+  Peer();
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  bool Connected() const { return display_ != nullptr; }
+
+  // The X window showing a top-level of the program (by its title and size); 0 when the server has none.
+  unsigned long WindowOf(win::HWND h);
+  // Names of the atoms in an ATOM-list property (_NET_WM_STATE, _NET_WM_WINDOW_TYPE).
+  std::vector<std::string> Atoms(unsigned long window, const char* property);
+  bool Has(unsigned long window, const char* property, const char* atom);
+  unsigned long TransientFor(unsigned long window);  // 0: none
+  bool PropertyPresent(unsigned long window, const char* property);
+  int WmState(unsigned long window);  // ICCCM WM_STATE: 0 withdrawn, 1 normal, 3 iconic; -1 none
+  bool Viewable(unsigned long window);
+  win::RECT ScreenRect(unsigned long window);  // where the server shows it, frame of a manager excluded
+
+ private:
+  void* display_ = nullptr;  // Display*: no X header leaks into the tests that include this
+};
+
+// ---- The console ----------------------------------------------------------------------------------------------------
+
+enum class Look { Opus, Standard };
+std::string NameOf(Look look);
+
+// The program assembled as at start-up, on the virtual clock from a fixed morning, its serial ports pseudo-terminals
+// (or the given devices), finding the skin of the given look in the user's data folder as it does at start, its main
+// window shown; taken down again by Stop. SetLook changes the look of a running console.
+class Console {
+ public:
+  void Start(Look look, std::vector<std::string> ports = {});
+  void Stop();
+  void SetLook(Look look);
+  bool Skinned() const;
+
+ private:
+  tools::PtyPeer peer_;
+  std::string data_;  // the user's data folder of the run
+};
+
+// The skin "Opus" as the build's generator wrote it beside the program.
+std::string OpusFolder();
+
+// The acting tests of the console under a window manager, in each look: the console started afresh for each test,
+// the peer connected. (The program that holds them starts its own server and manager: desktop_test.cpp.)
+class Desktop : public ::testing::TestWithParam<Look> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.Connected());
+    console.Start(GetParam());
+    ASSERT_EQ(console.Skinned(), GetParam() == Look::Opus);
+  }
+  void TearDown() override { console.Stop(); }
+
+  Console console;
+  Peer peer;
+};
+
+}  // namespace xtest

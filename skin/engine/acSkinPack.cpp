@@ -36,7 +36,7 @@ std::uint32_t ReadLE32(const std::uint8_t* p) {
 
 // Whether `expected` bytes can come from the rest of the data, from pos on.
 bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
-  return expected <= kMaxEntrySize && expected <= (size - pos) * kMaxInflateRatio + 64;
+  return expected <= (size - pos) * kMaxInflateRatio + 64;
 }
 
 // Inflates the zlib stream at data[pos..size) into exactly `expected` bytes of `out`; pos moves past the stream.
@@ -136,9 +136,10 @@ std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
     const std::uint32_t unpacked = ReadLE32(data + pos);
     pos += 4;
     if (!PlausibleEntrySize(size, pos, unpacked)) break;
-    // A file unpacking to more than any skin is refused whole, before the entry that passes the limit is read.
+    // A file unpacking to more than any skin, or an entry larger than any picture of one, is refused whole, before
+    // the entry that passes the limit is read.
     total += unpacked;
-    if (total > maxTotal) {
+    if (unpacked > kMaxEntrySize || total > maxTotal) {
       Convertor->ClearEntries();
       return TacSkinFault::sfPackTooLarge;
     }

@@ -179,12 +179,13 @@ TEST_F(SkinActivation, PackedFileWithoutOptionsIsReportedAndNotLoaded) {
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0], u"Internal format error in the \"Bad\" skin. Please, update this skin to latest version.");
   EXPECT_FALSE(m->IsActive());
-  // The forms hear of a skin without sections, which they draw in the standard look.
-  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinLoaded, skcStopAnimation, skcSkinApplied}));
+  EXPECT_FALSE(m->Active()) << "switched off, as when no skin is found";
+  // The forms hear that the skin is gone, and draw themselves in the standard look.
+  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinRemoved}));
   EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
 }
 
-TEST_F(SkinActivation, MalformedDescriptorRestoresTheOldNameAndShowsTheError) {
+TEST_F(SkinActivation, MalformedDescriptorRefusesTheSkinWithOneMessage) {
   testskin::Skin broken = testskin::StandardSkin();
   broken.options += "[BROKEN]\r\nBORDERSMASK=^00x0^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
   const std::u16string dir = SkinsWith(true, false);
@@ -193,9 +194,10 @@ TEST_F(SkinActivation, MalformedDescriptorRestoresTheOldNameAndShowsTheError) {
   m->SetSkinName(u"Std");
   ASSERT_TRUE(m->IsActive());
   m->SetSkinName(u"Broken");
-  EXPECT_EQ(m->SkinName(), u"Std");
-  EXPECT_EQ(dialogs_.size(), 1u);
+  EXPECT_EQ(dialogs_, std::vector<std::u16string>{
+                          u"Internal format error in the \"Broken\" skin. Please, update this skin to latest version."});
   EXPECT_FALSE(m->IsActive()) << "the skin data stays reset";
+  EXPECT_FALSE(m->Active());
   EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
 }
 
@@ -293,10 +295,9 @@ TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) 
   EXPECT_NE(pixel(30, 20), testskin::MasterPixel(30, 20));
   m->SetBrightness(0);
   EXPECT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20));
-  // Another skin is read from its own files: without a master bitmap it has none.
+  // Another skin is read from its own files: one whose master bitmap is gone cannot be shown and is refused.
   m->SetSkinName(u"Bare");
-  ASSERT_TRUE(m->IsActive());
-  EXPECT_TRUE(m->MasterBitmap->Empty());
+  EXPECT_FALSE(m->IsActive());
 }
 
 TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {

@@ -51,8 +51,8 @@ bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint3
   int rc = Z_OK;
   while (rc == Z_OK && z.total_out <= expected) {
     const size_t done = z.total_out;
-    out->SetSize(static_cast<rtl::Int64>(
-        std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
+    out->SetSize(
+        static_cast<rtl::Int64>(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
     z.next_out = static_cast<Bytef*>(out->Memory()) + done;
     z.avail_out = static_cast<uInt>(static_cast<size_t>(out->Size()) - done);
     rc = inflate(&z, Z_NO_FLUSH);

@@ -648,3 +648,43 @@ TEST(SkinData, DefaultObjectsHoldMetricsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standard skin with `count` more sections, each the child of the one before and with an image of its own.
+testskin::Skin ChainedSections(int count) {
+  testskin::Skin skin = testskin::StandardSkin();
+  for (int i = 0; i < count; ++i) {
+    skin.options += "[CHAIN" + std::to_string(i) + "]\r\n";
+    if (i > 0) skin.options += "PARENTCLASS=CHAIN" + std::to_string(i - 1) + "\r\n";
+    skin.options += "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
+  }
+  return skin;
+}
+
+}  // namespace
+
+// Loading costs lookups in proportion to the sections and images: four times the chained sections, each with an
+// image, take about four times the lookup steps (not sixteen, as a search of every image of every parent would).
+TEST(SkinData, SectionsAndImagesLoadInLinearSteps) {
+  std::uint64_t steps[2] = {};
+  const int counts[2] = {500, 2000};
+  for (int i = 0; i < 2; ++i) {
+    Loaded l(ChainedSections(counts[i]), false);
+    ASSERT_GE(l.data->SectionIndex(u"CHAIN" + rtl::IntToStr(counts[i] - 1)), 0);
+    steps[i] = l.data->LookupSteps;
+  }
+  EXPECT_GT(steps[0], std::uint64_t(counts[0]));
+  EXPECT_LT(double(steps[1]) / double(steps[0]), 4.5) << steps[0] << " then " << steps[1];
+}
+
+// A metric of the skin's options far beyond any window (here a title of two thousand million pixels at 144 PPI)
+// is scaled without overflow and held within a window's range.
+TEST(SkinData, HugeMetricsAreScaledWithoutOverflow) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.replace(skin.options.find("[GLOBALINFO]\r\n"), 14,
+                       "[GLOBALINFO]\r\nTITLEHEIGHT=2000000000\r\nMAXHEIGHT=-2000000000\r\n");
+  Loaded l(skin, false, 144);
+  EXPECT_EQ(l.data->ExTitleHeight, 32767);
+  EXPECT_EQ(l.data->ExMaxHeight, l.data->ExTitleHeight) << "a negative height is absent";
+}

@@ -252,7 +252,7 @@ AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, con
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
 // damaged or hostile, and is refused before a byte of it is read. Options texts are smaller still.
 constexpr std::int64_t kMaxSkinFileSize = std::int64_t{16} << 20;
-constexpr std::int64_t kMaxOptionsFileSize = std::int64_t{4} << 20;
+constexpr std::int64_t kMaxOptionsFileSize = std::int64_t{2} << 20;
 // The largest picture of a skin is its master bitmap of a few megapixels; an image stating more is refused before
 // its pixels are made.
 constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;

@@ -267,6 +267,7 @@ enum class TacSkinFault {
   sfNoOptions,      // a packed skin without its options
   sfBadOptions,     // options without the skin-wide section, or with a value that cannot be read
   sfCutShort,       // options that end in the middle of a line
+  sfIncomplete,     // options without a standard section, when the manager needs every one
   sfBadImage,       // an image that cannot be decoded (damaged, cut short, or not of its kind)
   sfImageTooLarge,  // an image of more pixels than any skin picture
   sfMissingImage,   // the master bitmap named by the options is not there

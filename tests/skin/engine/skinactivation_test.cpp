@@ -643,3 +643,23 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
       delete form;
     }
 }
+
+// A program that needs every standard section refuses a skin without one (as an options file cut short at the end
+// of a line reads); other programs take it.
+TEST_F(SkinActivation, ASkinWithoutAStandardSectionIsRefusedWhereEveryOneIsNeeded) {
+  const std::u16string dir = SkinsWith(true, false);
+  for (bool needed : {false, true}) {
+    SCOPED_TRACE(needed);
+    TsSkinManager* m = ManagerIn(dir);
+    m->RequireStandardSections = needed;
+    std::vector<TacSkinRefusal> refusals;
+    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    m->SetSkinName(u"Std");
+    EXPECT_EQ(m->IsActive(), !needed);
+    ASSERT_EQ(refusals.size(), needed ? 1u : 0u);
+    if (needed) {
+      EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfIncomplete);
+      EXPECT_EQ(Utf8(refusals[0].FileName), Utf8(dir) + "Std/Options.dat");
+    }
+  }
+}

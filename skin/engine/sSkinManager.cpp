@@ -1714,8 +1714,19 @@ void TsSkinManager::RefreshSkinData(bool SameFiles) {
     ResetSkinData();
     ReloadSameFiles = SameFiles;
     rtl::ScopeExit sameFiles([this] { ReloadSameFiles = false; });
-    LoadSkin();
-    if (!HasState(this, MS::msScaleChanging)) SendNewSkin(true);
+    // The files are read again: damaged since they were taken, they are refused as at the first load.
+    std::optional<TacSkinRefusal> refused;
+    try {
+      LoadSkin();
+    } catch (const ESkinRefused& e) {
+      refused = e.Refusal;
+    }
+    if (refused) {
+      RefuseSkin(*refused);
+      SendRemoveSkin();
+    } else if (!HasState(this, MS::msScaleChanging)) {
+      SendNewSkin(true);
+    }
   }
   if (!NoAutoUpdate) {
     FireEvent(OnAfterChange);

@@ -663,3 +663,19 @@ TEST_F(SkinActivation, ASkinWithoutAStandardSectionIsRefusedWhereEveryOneIsNeede
     }
   }
 }
+
+// The skin's files are read again on a colour change: damaged since the skin was taken, they are refused as at the
+// first load.
+TEST_F(SkinActivation, ASkinDamagedAfterItWasTakenIsRefusedOnAColourChange) {
+  const std::u16string dir = SkinsWith(true, false);
+  TsSkinManager* m = ManagerIn(dir);
+  std::vector<TacSkinRefusal> refusals;
+  m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  testskin::WriteFile(Utf8(dir) + "Std/Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=MASTER.BMP\r\n[A]\r\nX=^00H0");
+  m->SetHueOffset(60);
+  EXPECT_FALSE(m->IsActive());
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfCutShort);
+}

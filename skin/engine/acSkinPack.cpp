@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/files.h"
@@ -178,7 +179,7 @@ std::optional<TacSkinFault> LoadPackedSkinFile(const String& FileName, TacSkinCo
   return fault;
 }
 
-int FindBytes(const AnsiString& Pattern, const AnsiString& Text) {
+int FindBytes(std::string_view Pattern, std::string_view Text) {
   const size_t m = Pattern.size(), n = Text.size();
   if (m == 0 || m > n) return 0;
   std::array<size_t, 256> shift;
@@ -198,10 +199,11 @@ int FindBytes(const AnsiString& Pattern, const AnsiString& Text) {
 
 bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
   const AnsiString text = StreamBytes(Packed);
-  const AnsiString marker(kPreviewMarker);
+  const std::string_view marker(kPreviewMarker), rest(text);
   size_t from = 0;
+  // Each candidate is searched for in a view of the rest: a file of many marker bytes is not copied once for each.
   while (from < text.size()) {
-    int found = FindBytes(marker, text.substr(from));
+    int found = FindBytes(marker, rest.substr(from));
     if (found == 0) return false;
     const size_t at = from + static_cast<size_t>(found) - 1;
     const size_t sizeAt = at + kMarkerLength;

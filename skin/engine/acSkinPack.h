@@ -3,6 +3,7 @@
 // preview image. The reader inflates every entry into its own memory stream.
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/streams.h"
@@ -59,6 +60,6 @@ bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName);
 // block fits and ends the data counts, so marker bytes inside entry names or compressed data are passed over.
 bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed);
 // 1-based position of the first occurrence of Pattern in Text, 0 when none.
-int FindBytes(const AnsiString& Pattern, const AnsiString& Text);
+int FindBytes(std::string_view Pattern, std::string_view Text);
 
 }  // namespace skin

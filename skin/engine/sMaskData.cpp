@@ -10,7 +10,6 @@
 #include <climits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "platform/gdi/image_limits.h"
@@ -466,9 +465,10 @@ String ParentOf(const TMemIniFile& Ini, const String& Section) {
 // Section and its parents, nearest first, each section once and at most kMaxParentDepth of them. A reader of many
 // keys of one section walks the parents once, not once per key.
 std::vector<String> ParentChain(const TMemIniFile& Ini, String Section) {
+  // The chain is short: it is its own record of the sections visited.
   std::vector<String> chain;
-  std::set<String> visited;
-  while (!Section.empty() && visited.size() < kMaxParentDepth && visited.insert(Section).second) {
+  while (!Section.empty() && chain.size() < kMaxParentDepth &&
+         std::find(chain.begin(), chain.end(), Section) == chain.end()) {
     chain.push_back(Section);
     Section = ParentOf(Ini, Section);
   }
@@ -1119,6 +1119,7 @@ bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool K
 
 void TacSkinData::ForgetIndexes() {
   sectionByName_.clear();
+  parentOf_.clear();
   imagesBySection_.clear();
   sectionsIndexed_ = imagesIndexed_ = 0;
 }
@@ -1126,8 +1127,10 @@ void TacSkinData::ForgetIndexes() {
 void TacSkinData::CatchUpIndexes() const {
   // Cleared or cut from outside: indexed again from the start.
   if (gd.size() < sectionsIndexed_ || ma.size() < imagesIndexed_) const_cast<TacSkinData*>(this)->ForgetIndexes();
-  for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_)
+  for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_) {
     sectionByName_.emplace(gd[sectionsIndexed_].ClassName, static_cast<int>(sectionsIndexed_));
+    parentOf_.push_back(-1);
+  }
   for (; imagesIndexed_ < ma.size(); ++imagesIndexed_) {
     const int section = ma[imagesIndexed_].SkinIndex;
     if (section < 0) continue;
@@ -1143,6 +1146,16 @@ void TacSkinData::DropImagesFrom(int Index) {
     if (const int section = ma[i].SkinIndex; section >= 0) imagesBySection_[section].pop_back();
   ma.resize(Index);
   imagesIndexed_ = ma.size();
+}
+
+int TacSkinData::ParentIndex(int Index) const {
+  if (Index < 0 || Index >= static_cast<int>(gd.size())) return -1;
+  CatchUpIndexes();
+  // A parent once found stays the one: sections are only appended, and the first of a name is the one found.
+  if (parentOf_[Index] >= 0) return parentOf_[Index];
+  const int parent = SectionIndex(gd[Index].ParentClass);
+  if (parent >= 0) parentOf_[Index] = parent;
+  return parent;
 }
 
 int TacSkinData::SectionIndex(const String& Name) const {
@@ -1169,7 +1182,7 @@ int FindAlongParents(const TacSkinData& D, int Index, const std::vector<std::vec
         ++D.LookupSteps;
         if (match(D.ma[i])) return i;
       }
-    Index = D.SectionIndex(D.gd[Index].ParentClass);
+    Index = D.ParentIndex(Index);
   }
   return -1;
 }

@@ -356,6 +356,8 @@ class TacSkinData : public TacObject {
 
   // Lookups by name (own section, then along ParentClass); -1 when none.
   int SectionIndex(const String& Name) const;
+  // The section named by section Index's ParentClass, -1 when none.
+  int ParentIndex(int Index) const;
   int MaskIndex(int SectionIndex, const String& PropertyName) const;
   int MaskIndex(const String& SectionName, const String& PropertyName) const;
 
@@ -411,6 +413,7 @@ class TacSkinData : public TacObject {
   void DropImagesFrom(int Index);
   mutable std::unordered_map<String, int> sectionByName_;
   mutable std::vector<std::vector<int>> imagesBySection_;
+  mutable std::vector<int> parentOf_;  // by section: its parent once found, else -1 (looked up again)
   mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
 
   void LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key);

@@ -81,6 +81,7 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Plain controls draw their selections and edges in the system colours (the grids' selected row): while a skin
   // is active those answer with the skin's colours.
   sSkinManager1->Options()->SetChangeSysColors(true);
+  if (BezSkina()) sSkinManager1->SetActive(false);  // it then only keeps the folder and name below
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
   // A damaged skin is not used: the windows keep the standard look, and the user is told once which file was

@@ -297,11 +297,13 @@ void TCustomFtpCli::AfterConstruction() {
   FControlSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { ControlSocketSessionClosed(e); };
   FControlSocket->OnDnsLookupDone = [this](rtl::TObject*, std::uint16_t e) { ControlSocketDnsLookupDone(e); };
   FDataSocket = TTmxWndControl::Create<TWSocket>(nullptr);
+  FtpClientDataSocket = dynamic_cast<const void*>(FDataSocket);
   for (TWSocket* s : {FControlSocket, FDataSocket}) s->ExceptAbortProc = [this] { AbortAfterException(); };
 }
 
 void TCustomFtpCli::BeforeDestruction() {
   DestroyLocalStream();
+  if (FDataSocket && FtpClientDataSocket == dynamic_cast<const void*>(FDataSocket)) FtpClientDataSocket = nullptr;
   for (TWSocket** s : {&FDataSocket, &FControlSocket}) {
     if (*s) {
       (*s)->OnSessionClosed = nullptr;

@@ -46,6 +46,16 @@ struct ImageView {
   int width = 0, height = 0, stride = 0;
 };
 
+// A cursor of the program's own: B G R A rows top-down, alpha below 128 where the screen shows through; the hot
+// spot lies inside. The X back end shows it in two colours (dark pixels black, light ones white).
+struct CursorImage {
+  int width = 0, height = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<std::uint8_t> pixels;
+};
+// Cursor ids: the standard cursors keep their platform numbers (IDC_*); program cursors are numbered from here.
+constexpr int kFirstProgramCursor = 0x10000;
+
 enum class EventKind {
   MouseMove,
   ButtonDown,
@@ -93,6 +103,8 @@ class Backend {
   virtual bool GrabPointer(SurfaceId id) = 0;  // 0 releases
   virtual bool GrabKeyboard(SurfaceId id) = 0;
   virtual void SetCursorShape(int cursorId) = 0;
+  // Gives a program cursor id (kFirstProgramCursor and up) its picture, before SetCursorShape shows it.
+  virtual void DefineCursor(int cursorId, const CursorImage& image) = 0;
   virtual void WarpPointer(int x, int y) = 0;
   // Where the pointer is now, in screen coordinates: off the program's windows no event tells it.
   virtual win::POINT PointerPosition() = 0;

@@ -280,6 +280,8 @@ void Push(Window& w) {
     PresentLayeredAbove(nullptr, w.shownRect);
   }
   if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
+  // A window that was never shown holds no image, unless one was given to it (a layered window's picture).
+  if (!w.backing && !c.visible && !w.pushedImage) return;
   if (!w.backing)
     w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
   else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
@@ -658,6 +660,12 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 std::uint64_t DisplaySurfaceOf(HWND hwnd) {
   auto w = Find(hwnd);
   return w ? w->surface : 0;
+}
+
+SIZE ImageSizeOf(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || !w->backing) return SIZE{0, 0};
+  return SIZE{w->backing->surface().width, w->backing->surface().height};
 }
 
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {

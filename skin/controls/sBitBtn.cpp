@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "skin/controls/sButton.h"
@@ -75,6 +76,15 @@ void TsBitBtn::Loaded() {
   if (FCommonData->FCacheBmp) FCommonData->FCacheBmp->Canvas()->Font()->Assign(Font());
   FCommonData->Loaded(true);
   if (HasImage()) Glyph()->Assign(nullptr);
+}
+
+void TsBitBtn::ActionChange(rtl::TObject* Sender, bool CheckDefaults) {
+  forms::TBitBtn::ActionChange(Sender, CheckDefaults);
+  auto* a = dynamic_cast<forms::TCustomAction*>(Sender);
+  if (!a || (ComponentState() & rtl::csLoading)) return;
+  if (!FImages && a->ActionList()) SetImages(a->ActionList()->Images());
+  if (FImageIndex < 0) SetImageIndex(a->ImageIndex());
+  if (!(ComponentState() & rtl::csDestroying) && FCommonData) FCommonData->Invalidate(false);
 }
 
 void TsBitBtn::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {

@@ -51,8 +51,6 @@ void FreeShield() {
   shieldTried = false;
 }
 
-const bool registered = (RegisterSkinUnit(supButton, nullptr, FreeShield), true);
-
 // The push button's part of PaintButtonGlyph.
 bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
   auto* b = dynamic_cast<TsButton*>(Control);
@@ -75,6 +73,8 @@ bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
 }
 
 }  // namespace
+
+void RegisterButtonUnit() { RegisterSkinUnit(supButton, nullptr, FreeShield); }
 
 TsButton::TsButton(rtl::TComponent* AOwner)
     : forms::TButton(AOwner),

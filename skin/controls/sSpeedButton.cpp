@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "skin/controls/sButton.h"
@@ -80,6 +81,16 @@ void TsSpeedButton::Loaded() {
   if (FCommonData->Skinned())
     SetControlStyle(ControlStyle() + forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
   if (HasImage()) Glyph()->Assign(nullptr);
+}
+
+void TsSpeedButton::ActionChange(rtl::TObject* Sender, bool CheckDefaults) {
+  forms::TSpeedButton::ActionChange(Sender, CheckDefaults);
+  auto* a = dynamic_cast<forms::TCustomAction*>(Sender);
+  if (!a || (ComponentState() & rtl::csLoading)) return;
+  if (a->ActionList() && a->ActionList()->Images() != FImages) SetImages(a->ActionList()->Images());
+  if (a->ImageIndex() != FImageIndex) SetImageIndex(a->ImageIndex());
+  if (FImages && FImageIndex >= 0 && FImageIndex < FImages->Count()) Glyph()->Assign(nullptr);
+  if (!(a->ComponentState() & rtl::csDestroying)) FCommonData->Invalidate(false);
 }
 
 void TsSpeedButton::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {

@@ -595,6 +595,13 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
       break;
     case win::WM_MOUSEMOVE:
     case forms::CM_MOUSELEAVE: ResetButtons(); break;
+    case win::WM_PRINT: {
+      // What the caller prints next (the edit's children) belongs inside the frame, right of a button column that
+      // stands on the left.
+      const int dx = BorderWidth() + (editpaint::RightToLeft(this) && FShowSpinButtons ? SpinButtonWidth() : 0);
+      win::OffsetWindowOrgEx(reinterpret_cast<win::HDC>(Message.WParam), -dx, -BorderWidth(), nullptr);
+      break;
+    }
     case forms::CM_COLORCHANGED:
       if (d->CustomColor()) {
         PrepareCache();

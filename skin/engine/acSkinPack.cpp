@@ -1,7 +1,5 @@
 #include "skin/engine/acSkinPack.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
+#include "skin/paint/acZLibEx.h"
 
 namespace skin {
 
@@ -40,31 +39,32 @@ bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
   return expected <= (size - pos) * kMaxInflateRatio + 64;
 }
 
-// Inflates the zlib stream at data[pos..size) into exactly `expected` bytes of `out`; pos moves past the stream.
-bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
-  const size_t available = size - pos;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(data + pos);
-  z.avail_in = static_cast<uInt>(std::min<size_t>(available, UINT32_MAX));
+// Inflates the zlib stream that starts at pos of Packed into exactly `expected` bytes of `out`; pos moves past the
+// stream.
+bool InflateEntry(rtl::TStream* Packed, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
+  Packed->SetPosition(static_cast<rtl::Int64>(pos));
   // The entry's own stream grows with what really comes out, so that no second copy of it is made; one spare byte
   // tells a stream that inflates to more than stated.
-  int rc = Z_OK;
-  while (rc == Z_OK && z.total_out <= expected) {
-    const size_t done = z.total_out;
-    out->SetSize(
-        static_cast<rtl::Int64>(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
-    z.next_out = static_cast<Bytef*>(out->Memory()) + done;
-    z.avail_out = static_cast<uInt>(static_cast<size_t>(out->Size()) - done);
-    rc = inflate(&z, Z_NO_FLUSH);
+  size_t done = 0;
+  try {
+    TZDecompressionStream z(Packed);
+    while (!z.Ended() && done <= expected) {
+      if (done == static_cast<size_t>(out->Size()))
+        out->SetSize(
+            static_cast<rtl::Int64>(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
+      const rtl::Integer got = z.Read(static_cast<std::uint8_t*>(out->Memory()) + done,
+                                      static_cast<rtl::Integer>(static_cast<size_t>(out->Size()) - done));
+      if (got <= 0) break;  // the data ran out before the stream's end
+      done += static_cast<size_t>(got);
+    }
+    if (!z.Ended() || done != expected) return false;
+  } catch (const EZLibError&) {
+    return false;
   }
-  const bool ok = rc == Z_STREAM_END && z.total_out == expected;
-  const size_t consumed = z.total_in;
-  inflateEnd(&z);
-  if (!ok) return false;
+  // Freed, the inflate stream has left Packed right after the compressed data.
   out->SetSize(expected);
   out->SetPosition(0);
-  pos += consumed;
+  pos = static_cast<size_t>(Packed->Position());
   return true;
 }
 
@@ -145,7 +145,7 @@ std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
       return TacSkinFault::sfPackTooLarge;
     }
     auto* stream = new rtl::TMemoryStream;
-    if (!InflateEntry(data, size, pos, unpacked, stream)) {
+    if (!InflateEntry(packed, pos, unpacked, stream)) {
       delete stream;
       break;
     }

@@ -156,6 +156,7 @@ class X11Backend final : public Backend {
   bool GrabPointer(SurfaceId id) override;
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
+  void DefineCursor(int cursorId, const CursorImage& image) override;
   void WarpPointer(int x, int y) override;
   win::POINT PointerPosition() override;
   void Bell() override;
@@ -250,6 +251,7 @@ class X11Backend final : public Backend {
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
   int cursorId_ = 0;
   std::map<int, Cursor> cursors_;
+  std::map<int, CursorImage> cursorPictures_;  // program cursors, made into X cursors when first shown
   std::optional<std::u16string> clipboard_;
   bool ownsClipboard_ = false;
   struct Transfer {  // clipboard contents going to a requestor piece by piece
@@ -869,6 +871,31 @@ bool X11Backend::GrabKeyboard(SurfaceId id) {
 Cursor X11Backend::CursorFor(int cursorId) {
   auto it = cursors_.find(cursorId);
   if (it != cursors_.end()) return it->second;
+  if (auto picture = cursorPictures_.find(cursorId); picture != cursorPictures_.end()) {
+    // The core protocol's two-colour cursor: a bitmap of the dark pixels (shown black) and a mask of the opaque ones
+    // (the rest shown white), both one bit a pixel, rows padded to bytes, the lowest bit first.
+    const CursorImage& p = picture->second;
+    const int rowBytes = (p.width + 7) / 8;
+    std::vector<char> dark(static_cast<std::size_t>(rowBytes) * p.height), opaque(dark.size());
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint8_t* px = p.pixels.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
+        const std::size_t at = static_cast<std::size_t>(y) * rowBytes + x / 8;
+        const char bit = static_cast<char>(1 << (x % 8));
+        if (px[3] < 128) continue;
+        opaque[at] |= bit;
+        if (px[0] * 114 + px[1] * 587 + px[2] * 299 < 128000) dark[at] |= bit;
+      }
+    Pixmap source = XCreateBitmapFromData(dpy_, root_, dark.data(), p.width, p.height);
+    Pixmap mask = XCreateBitmapFromData(dpy_, root_, opaque.data(), p.width, p.height);
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor c = XCreatePixmapCursor(dpy_, source, mask, &black, &white, p.hotX, p.hotY);
+    XFreePixmap(dpy_, source);
+    XFreePixmap(dpy_, mask);
+    cursors_[cursorId] = c;
+    return c;
+  }
   unsigned shape = XC_left_ptr;
   switch (cursorId) {  // IDC_* numbers
     case 32513: shape = XC_xterm; break;
@@ -897,6 +924,23 @@ void X11Backend::SetCursorShape(int cursorId) {
   Cursor c = CursorFor(cursorId);
   for (auto& [id, s] : surfaces_) XDefineCursor(dpy_, s.window, c);
   Settle();
+}
+
+void X11Backend::DefineCursor(int cursorId, const CursorImage& image) {
+  std::lock_guard lk(mu_);
+  if (cursorId < kFirstProgramCursor || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+    return;
+  cursorPictures_[cursorId] = image;
+  if (auto it = cursors_.find(cursorId); it != cursors_.end()) {
+    XFreeCursor(dpy_, it->second);
+    cursors_.erase(it);
+  }
+  if (cursorId == cursorId_) {
+    Cursor c = CursorFor(cursorId);
+    for (auto& [id, s] : surfaces_) XDefineCursor(dpy_, s.window, c);
+    Settle();
+  }
 }
 
 void X11Backend::WarpPointer(int x, int y) {

@@ -321,6 +321,35 @@ TEST_F(Painting, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
   EXPECT_EQ(u, exposed);
 }
 
+// A window holds an image for the display from the moment it is first shown, and keeps it while hidden again (so a
+// window shown again presents at once); one never shown holds none, but for a layered window given its picture.
+TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldAnImage) {
+  HWND h = Top(u"hidden", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
+  fills[h] = kRed;
+  UpdateWindow(h);
+  SetWindowPos(h, nullptr, 10, 10, 200, 100, SWP_NOZORDER);
+  Pump();
+  EXPECT_EQ(ImageSizeOf(h), (SIZE{0, 0}));
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  EXPECT_EQ(ImageSizeOf(h), (SIZE{200, 100}));
+  EXPECT_EQ(At(SurfaceOf(), 100, 50), kRed);
+  ShowWindow(h, SW_HIDE);
+  Pump();
+  EXPECT_EQ(ImageSizeOf(h), (SIZE{200, 100}));
+
+  HWND layered =
+      CreateWindowExW(WS_EX_LAYERED, wintest::kClass, u"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ImageSizeOf(layered), (SIZE{0, 0}));
+  gdi_test::Canvas32 mem(30, 30);
+  SIZE size{30, 30};
+  POINT src{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem.dc, &src, 0, &blend, ULW_ALPHA));
+  EXPECT_EQ(ImageSizeOf(layered), (SIZE{30, 30}));
+  DestroyWindow(layered);
+}
+
 TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   screen().SetCompositionEnabled(true);  // a compositing manager is handed the image with its layered attributes
   HWND plain = Top(u"plain", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);

@@ -318,9 +318,10 @@ void TForm1::dobavit_plitku() {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }
-  frame->SetParent(sScrollBox1);
+  // Placed before it is shown: shown first, it would paint at the box's corner and again in its place.
   frame->SetBounds(frame->Width() * (kolonka_plitki - 1), frame->Height() * (ryad_plitki - 1), frame->Width(),
                    frame->Height());
+  frame->SetParent(sScrollBox1);
   plitki.push_back(frame);
 }
 

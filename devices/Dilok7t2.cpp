@@ -484,6 +484,8 @@ const char16_t* const kOshibki[26] = {u"1. Ошибка по минимальн�
 TForm9::TForm9(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок7т2");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   postroit();
   OnCreate = [this](rtl::TObject* s) { FormCreate(s); };
   OnShow = [this](rtl::TObject* s) { FormShow(s); };

@@ -338,10 +338,15 @@ bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
   return true;
 }
 
-void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool Realigning) {
   bool resized = AWidth != width_ || AHeight != height_;
   left_ = ALeft, top_ = ATop, width_ = AWidth, height_ = AHeight;
-  if (auto* self = dynamic_cast<TWinControl*>(this); self && resized) self->Realign();
+  if (auto* self = dynamic_cast<TWinControl*>(this); self && resized) {
+    if (Realigning)
+      self->Realign();
+    else
+      self->realign_pending_ = true;
+  }
   if (resized && !(ComponentState() & rtl::csLoading)) Resize();
 }
 
@@ -888,7 +893,10 @@ void TWinControl::EnableAlign() {
     Realign();
 }
 
-void TWinControl::Realign() { AlignNow(nullptr); }
+void TWinControl::Realign() {
+  realign_pending_ = false;
+  AlignNow(nullptr);
+}
 
 void TWinControl::AlignNow(TControl* AControl) {
   if (ComponentState() & rtl::csDestroying) return;
@@ -1209,6 +1217,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case win::WM_SIZE:
       if (handle_) {
         UpdateBounds();
+        if (realign_pending_) Realign();
         DefaultHandler(m);
       }
       return;
@@ -1260,7 +1269,9 @@ void TWinControl::Dispatch(TMessage& m) {
       return;
     }
     case win::WM_MOVE:
-      if (handle_) UpdateBounds();
+      // The children are laid out for a new size at WM_SIZE, which follows: laid out here, they would paint at the
+      // new size before the window's own WM_SIZE handler is heard.
+      if (handle_) UpdateBounds(false);
       DefaultHandler(m);
       return;
     case win::WM_WINDOWPOSCHANGED:
@@ -1361,14 +1372,14 @@ void TWinControl::DefaultHandler(TMessage& m) {
   TControl::DefaultHandler(m);
 }
 
-void TWinControl::UpdateBounds() {
+void TWinControl::UpdateBounds(bool Realigning) {
   win::RECT r;
   win::GetWindowRect(handle_, &r);
   win::HWND parent = win::GetParent(handle_);
   if (parent && (win::GetWindowLongPtrW(handle_, win::GWL_STYLE) & win::WS_CHILD))
     win::MapWindowPoints(nullptr, parent, reinterpret_cast<win::POINT*>(&r), 2);
   if (r.left != left_ || r.top != top_ || r.right - r.left != width_ || r.bottom - r.top != height_) {
-    StoreBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    StoreBounds(r.left, r.top, r.right - r.left, r.bottom - r.top, Realigning);
     if (!parent_ || !parent_->ControlState().Contains(TControlStateFlag::csAligning)) UpdateAnchorRules();
     RequestAlign();
   }

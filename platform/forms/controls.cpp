@@ -651,7 +651,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.Caption = text_;
   p.Style = win::WS_CHILD | win::WS_CLIPSIBLINGS;
   if (ControlStyle().Contains(TControlStyleFlag::csAcceptsControls)) p.Style |= win::WS_CLIPCHILDREN;
-  if (!Enabled()) p.Style |= win::WS_DISABLED;
+  if (!IsEnabledInParents()) p.Style |= win::WS_DISABLED;
   if (tab_stop_) p.Style |= win::WS_TABSTOP;
   if (border_style_ == TBorderStyle::bsSingle) p.ExStyle |= win::WS_EX_CLIENTEDGE;
   p.X = left_, p.Y = top_, p.Width = width_, p.Height = height_;
@@ -1344,7 +1344,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_ENABLEDCHANGED:
       if (!Enabled() && parent_)
         if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(this, false);
-      if (handle_) win::EnableWindow(handle_, Enabled());
+      // The window of a control in a disabled parent is disabled too, so that it paints as disabled in every
+      // look; the children hear of the change and follow (their own Enabled stays as it was set).
+      if (handle_) win::EnableWindow(handle_, IsEnabledInParents());
+      NotifyControls(CM_ENABLEDCHANGED);
       return;
     case CM_COLORCHANGED:
       brush_->SetColor(Color());

@@ -398,10 +398,19 @@ std::string OpusFolder() { return LTR_SKINS_DIR; }
 
 void Console::Start(Look look, std::vector<std::string> ports) {
   // The program finds its skin itself, in the user's data folder: the build's Opus, or nothing.
+  StartWithSkins(
+      [look](const std::string& folder) {
+        if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", folder + "Opus");
+      },
+      std::move(ports));
+}
+
+void Console::StartWithSkins(const std::function<void(const std::string& Folder)>& place,
+                             std::vector<std::string> ports) {
   data_ = (fs::temp_directory_path() / ("ltr40-desktop-" + std::to_string(::getpid()))).string();
   fs::remove_all(data_);
   fs::create_directories(fs::path(data_) / "ltr40/skins");
-  if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", fs::path(data_) / "ltr40/skins/Opus");
+  place((fs::path(data_) / "ltr40/skins").string() + "/");
   ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
   rtl::clock::UseVirtualTime(true);
   rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));

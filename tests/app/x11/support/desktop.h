@@ -110,6 +110,9 @@ std::string NameOf(Look look);
 class Console {
  public:
   void Start(Look look, std::vector<std::string> ports = {});
+  // As Start, with the user's skin folder (given to `place`, ending with '/') filled by `place` instead of holding
+  // a look's skin: a skin of the test's own where the console looks for its skin.
+  void StartWithSkins(const std::function<void(const std::string& Folder)>& place, std::vector<std::string> ports = {});
   void Stop();
   void SetLook(Look look);
   bool Skinned() const;

@@ -776,6 +776,13 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
       const std::uint8_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4;
       auto* dst =
           reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;
+      if (direct && alpha == 255 && !keyed) {  // the common case, a row at a time: the same bytes as below
+        const std::size_t n = static_cast<std::size_t>(right - left);
+        std::memcpy(dst, src, n * 4);
+        if (!perPixel)
+          for (std::size_t i = 0; i < n; ++i) dst[i * 4 + 3] = 255;
+        continue;
+      }
       for (int x = left; x < right; ++x, src += 4, dst += 4) {
         // The image's alpha is not coverage (painting leaves it 0) unless the surface says so: windows are opaque
         // unless layered, a layered window's constant alpha is applied premultiplied, as a compositor expects, a

@@ -91,7 +91,7 @@ def ratio_of(a, b):
 plain64 = time_of("PlainBlockingPair/65536")
 report("socket components / plain blocking pair, 64 KB buffers",
        ratio_of(time_of("Components/65536"), plain64), 1.2)
-report("socket components / bare loop of 1460-byte sends, default buffers",
+report("socket components / bare loop alike, default buffers",
        ratio_of(time_of("Components/1460"), time_of("PlainBlockingPair/1460")), 1.2)
 default_vs_plain = ratio_of(time_of("Components/1460"), plain64)
 if default_vs_plain is not None:

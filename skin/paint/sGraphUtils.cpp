@@ -358,11 +358,13 @@ struct Contributor {
 };
 using ContributorList = std::vector<std::vector<Contributor>>;
 
-ContributorList MakeContributors(int n, int m, const FilterDef& f) {
-  ContributorList list(m);
+// The contributors of targets [first, first + count) of m (all of them by default), from index 0 of the list.
+ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0, int count = -1) {
+  if (count < 0) count = m - first;
+  ContributorList list(count);
   const double s = m < n ? double(m) / n : 1.0;
   const double hw = f.support / s;
-  for (int i = 0; i < m; ++i) {
+  for (int i = first; i < first + count; ++i) {
     const double c = double(n) * i / m;
     for (int j = int(std::ceil(c + hw)); j >= int(std::floor(c - hw)); --j) {
       const double x = std::fabs(c - j) * s;
@@ -376,7 +378,7 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f) {
         k = 2 * n - 1 - k;
       if (k >= n) k = j + 2 * n - 1;
       k = std::clamp(k, 0, n - 1);  // a support wider than the image would otherwise still mirror outside it
-      list[i].push_back({k, int(rtl::Round(u * s * 65536))});
+      list[i - first].push_back({k, int(rtl::Round(u * s * 65536))});
     }
   }
   return list;
@@ -419,10 +421,10 @@ void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int
   if (!s.Open(Src)) return;
   const FilterDef& f = kFilters[std::clamp(Filter, 0, 6)];
   // The source rows the wanted rows are made of: only those go through the pass across.
-  const ContributorList cy = MakeContributors(s.height, NewHeight, f);
+  const ContributorList cy = MakeContributors(s.height, NewHeight, f, FirstRow, Rows);
   int lo = s.height, hi = -1;
-  for (int y = FirstRow; y < FirstRow + Rows; ++y)
-    for (const Contributor& c : cy[y]) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
+  for (const std::vector<Contributor>& cs : cy)
+    for (const Contributor& c : cs) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
   const std::size_t rowBytes = std::size_t(NewWidth) * 4;
   // Dst may be Src: it is resized once the pass across has read the source.
   std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, std::max(hi - lo + 1, 1)));
@@ -457,7 +459,7 @@ void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int
   std::vector<int> sum(rowBytes);
   for (int y = FirstRow; y < FirstRow + Rows; ++y) {
     terms.clear();
-    for (const Contributor& c : cy[y]) {
+    for (const Contributor& c : cy[y - FirstRow]) {
       const int row = runStart[c.index - lo];
       auto t = std::find_if(terms.begin(), terms.end(), [&](const Contributor& e) { return e.index == row; });
       if (t != terms.end())

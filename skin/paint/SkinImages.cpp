@@ -332,15 +332,24 @@ void NineSlice::PutStretched(const Piece& p) const {
     const std::unique_ptr<TBitmap> imgPiece = CutPiece(s, p.sx, p.sy, p.sw, p.sh);
     const std::unique_ptr<TBitmap> mskPiece = CutPiece(s, p.sx, maskRow, p.sw, p.sh);
     if (imgPiece->Width() != p.dw || imgPiece->Height() != p.dh) {
+      // A mask without colour (the piece wholly image) resamples to rows without colour, whose mix only reads
+      // that colour: those rows are given instead of made.
+      PixelRows mp;
+      if (!mp.Open(mskPiece.get())) return;
+      bool maskClear = true;
+      for (int y = 0; y < mp.height && maskClear; ++y)
+        maskClear = std::all_of(mp.Row(y), mp.Row(y) + mp.width, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; });
+      const std::vector<std::uint32_t> clearRow(maskClear ? std::size_t(std::max(cols, 0)) : 0, 0);
       const int band = std::max(1, int(kBandBytes / (std::size_t(p.dw) * 4)));
       std::unique_ptr<TBitmap> img(NewBitmap32(0, 0)), msk(NewBitmap32(0, 0));
       for (int first = 0; first < rows; first += band) {
         const int n = std::min(band, rows - first);
         SmoothStretchRows(imgPiece.get(), img.get(), p.dw, 6, p.dh, first, n);
-        SmoothStretchRows(mskPiece.get(), msk.get(), p.dw, maskFilter, p.dh, first, n);
+        if (!maskClear) SmoothStretchRows(mskPiece.get(), msk.get(), p.dw, maskFilter, p.dh, first, n);
         PixelRows ir, mr;
-        if (!ir.Open(img.get()) || !mr.Open(msk.get())) return;
-        for (int j = 0; j < n; ++j) MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j), mr.Row(j), cols, mix);
+        if (!ir.Open(img.get()) || (!maskClear && !mr.Open(msk.get()))) return;
+        for (int j = 0; j < n; ++j)
+          MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j), maskClear ? clearRow.data() : mr.Row(j), cols, mix);
       }
       return;
     }

@@ -35,6 +35,14 @@ if [ $quick = 0 ]; then
   run skin_files_bench
   run skinpaint_bench
   run ftp_poll_bench --benchmark_filter=Listing
+  # Start-up and memory of the console under an X server (its own Xvfb when none is given): the figures it prints
+  # beside their aims are taken over as they are.
+  if [ -x "$build/bench/app_startup" ] && [ -x "$build/bench/x11_reference" ]; then
+    bash "$(dirname "$0")/app_bench.sh" "$build" 7 >"$out/app_bench.txt" 2>"$out/app_bench.err" ||
+      { echo "app_bench.sh failed:" >&2; tail -5 "$out/app_bench.err" >&2; }
+  else
+    echo "app_startup, x11_reference: not built in $build (make bench)" >&2
+  fi
 fi
 python3 - "$out" "$strict" "$quick" <<'EOF'
 import json, os, re, sys
@@ -78,10 +86,18 @@ def time_of(name):
 posted = counter("PostedDispatched", "items_per_second")
 report("posted messages dispatched (million/s)", posted / 1e6 if posted else None, 2, True, "M/s")
 report("same-thread SendMessage / virtual call", counter("SendVersusVirtual", "ratio"), 10)
-plain = time_of("PlainBlockingPair")
-for size, aim, label in (("65536", 1.2, "64 KB buffers"), ("1460", 2, "default buffers")):
-    comp = time_of(f"Components/{size}")
-    report(f"socket components / plain blocking pair, {label}", comp / plain if comp and plain else None, aim)
+# Each side sends by the same rule: the default buffers go one 1460-byte call each, in the components and in the
+# bare loop alike; against the pair that sends 64 KB a call the default buffers are shown for information only.
+def ratio_of(a, b):
+    return a / b if a and b else None
+plain64 = time_of("PlainBlockingPair/65536")
+report("socket components / plain blocking pair, 64 KB buffers",
+       ratio_of(time_of("Components/65536"), plain64), 1.2)
+report("socket components / bare loop alike, default buffers",
+       ratio_of(time_of("Components/1460"), time_of("PlainBlockingPair/1460")), 1.2)
+default_vs_plain = ratio_of(time_of("Components/1460"), plain64)
+if default_vs_plain is not None:
+    print(f"{'    default buffers / plain pair of 64 KB sends (no aim)':<58} {default_vs_plain:>10.2f}")
 listing, plain_listing = time_of("ListingPoll"), time_of("ListingPlainRead")
 report("32 MB FTP listing polled / read into one buffer", listing / plain_listing if listing and plain_listing else None, 3)
 if listing:
@@ -121,10 +137,24 @@ gradient = counter("GradientAlphaAgainstPlainFill", "ratio")
 if gradient is not None:
     print(f"{'alpha gradient / plain fill of the rectangle (no aim)':<58} {gradient:>10.2f}")
 hover = results.get("HoverChanges")
+report("100 hover changes, skinned / standard", hover["ratio"] if hover else None, 2)
 if hover:
-    print(f"{'100 hover changes, skinned / standard (no aim)':<58} {hover['ratio']:>10.2f}   "
-          f"{hover['skinned_ms']:.2f} ms and {hover['skinned_messages']:.0f} messages against "
-          f"{hover['standard_ms']:.2f} ms and {hover['standard_messages']:.0f}")
+    print(f"{'    time and messages':<58} {hover['skinned_ms']:>7.2f} ms   {hover['skinned_messages']:.0f} messages "
+          f"against {hover['standard_ms']:.2f} ms and {hover['standard_messages']:.0f}")
+startup = os.path.join(out, "app_bench.txt")
+if not quick:
+    lines = open(startup).read().splitlines() if os.path.exists(startup) else []
+    figures = [l for l in lines if re.search(r"aim <= [0-9.]+x  (met|MISSED)$", l)]
+    for l in lines:
+        if l.startswith(("start to the first frame (median", "memory: ")) or l in figures:
+            print(l)
+    missed += sum(l.endswith("MISSED") for l in figures)
+    if not figures:
+        for label, aim in (("start to the first frame, skinned / unskinned", 1.3),
+                           ("start to the first frame, unskinned / minimal Xlib", 2.5),
+                           ("peak resident memory, skinned / unskinned", 1.5),
+                           ("idle resident memory, skinned / unskinned", 1.5)):
+            report(label, None, aim)
 print(f"{missed} aim(s) missed")
 sys.exit(1 if strict and missed else 0)
 EOF

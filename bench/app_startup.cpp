@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
     win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 10, win::QS_ALLINPUT);
     forms::Application->ProcessMessages();
   }
-  std::printf("memory: peak_kb %ld idle_kb %ld\n", StatusKb("VmHWM:"), StatusKb("VmRSS:"));
+  std::printf("memory: peak_kb %ld idle_kb %ld (anonymous %ld, files %ld, shared with the server %ld)\n",
+              StatusKb("VmHWM:"), StatusKb("VmRSS:"), StatusKb("RssAnon:"), StatusKb("RssFile:"),
+              StatusKb("RssShmem:"));
   PrintMemory();
   return 0;
 }

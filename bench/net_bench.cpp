@@ -1,8 +1,11 @@
 // Bulk transfer over loopback: 256 MB through two asynchronous socket components in one thread (events by message,
-// send queue, receive loop), against a plain blocking send/recv pair on two threads, in the same run.
+// send queue, receive loop), against a plain blocking send/recv pair on two threads, in the same run. Each side runs
+// with the send rule of the components' buffer size: the components send a queue of 1460-byte buffers one call per
+// buffer, and so does the bare loop measured against them (the pair sending 64 KB a call is kept for information).
 // Counter "MBps" is the throughput; compare the two benchmarks' real times for the ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -71,6 +74,7 @@ BENCHMARK(Components)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->Use
 
 void PlainBlockingPair(benchmark::State& state) {
   StartOnce();
+  const int perCall = static_cast<int>(state.range(0));  // bytes a send call hands over
   std::vector<char> chunk(kChunk, 'x');
   std::int64_t total = 0;
   for (auto _ : state) {
@@ -94,7 +98,7 @@ void PlainBlockingPair(benchmark::State& state) {
     win::SOCKET c = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
     win::connect(c, reinterpret_cast<win::sockaddr*>(&a), sizeof(a));
     for (std::int64_t sent = 0; sent < kTotal;) {
-      int n = win::send(c, chunk.data(), kChunk, 0);
+      int n = win::send(c, chunk.data(), static_cast<int>(std::min<std::int64_t>(perCall, kTotal - sent)), 0);
       if (n <= 0) break;
       sent += n;
     }
@@ -106,7 +110,7 @@ void PlainBlockingPair(benchmark::State& state) {
   state.counters["MBps"] =
       benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PlainBlockingPair)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainBlockingPair)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -63,7 +63,8 @@ class NearestIndex {
 
 // Storage of deleted bitmaps, kept for the next ones: painting makes and drops work bitmaps of the same few sizes
 // all the time, and fresh memory costs the system a page fault on each page's first touch. Small storage comes
-// cheaply from the allocator and is not kept; the oldest storage goes first when the pool is full.
+// cheaply from the allocator and is not kept, nor is storage as large as a window's picture (made once, for a first
+// paint, and kept would be memory the program holds for nothing); the oldest storage goes first when the pool is full.
 class StoragePool {
  public:
   // Storage with room for n bytes (its contents are left over from before), or none.
@@ -82,7 +83,7 @@ class StoragePool {
   }
   void Give(std::vector<std::uint8_t>&& v) {
     const std::size_t n = v.capacity();
-    if (n < kSmallest || n > kBudget / 4) return;
+    if (n < kSmallest || n > kLargest) return;
     const std::lock_guard<std::mutex> lock(mutex_);
     while (!kept_.empty() && bytes_ + n > kBudget) {
       bytes_ -= kept_.front().capacity();
@@ -94,7 +95,8 @@ class StoragePool {
 
  private:
   static constexpr std::size_t kSmallest = std::size_t(64) << 10;
-  static constexpr std::size_t kBudget = std::size_t(64) << 20;
+  static constexpr std::size_t kLargest = std::size_t(2) << 20;
+  static constexpr std::size_t kBudget = std::size_t(8) << 20;
   std::mutex mutex_;
   std::deque<std::vector<std::uint8_t>> kept_;
   std::size_t bytes_ = 0;

@@ -86,13 +86,15 @@ bool SetStateColors(TsCommonData* d, int State) {
 
 void HideHoverGlow(TsCommonData* d, bool Animate) { HideGlow(d->GlowID, Animate); }
 
-// The parent's image is renewed around a moved or resized control that has an outer effect.
+// The parent's image is renewed around a moved or resized control that has an outer effect. A parent not on the
+// screen (its form not shown yet) only learns that its image is stale: it builds the image when it is painted.
 void RefreshParentImage(TsCommonData* d) {
   auto* w = d->OwnerWinControl();
   if (!OuterEffectsAllowed(d) || !w || !w->Visible() || !w->Parent() || !w->Parent()->HandleAllocated()) return;
   if (CheckUpdating(d)) return;
-  SendMessageDirect(w->Parent()->Handle(), SM_ALPHACMD, AlphaCmdWParam(skcSetBGChanged), 0);
-  SendSkinCommand(w->Parent()->Handle(), skcPrepareCache, 0);
+  const win::HWND parent = w->Parent()->Handle();
+  SendMessageDirect(parent, SM_ALPHACMD, AlphaCmdWParam(skcSetBGChanged), 0);
+  if (win::IsWindowVisible(parent)) SendSkinCommand(parent, skcPrepareCache, 0);
 }
 
 void CheckRepaintChildren(forms::TWinControl* w) {
@@ -309,8 +311,8 @@ bool HandleSkinCommand(forms::TMessage& Message, TsCommonData* Data) {
     case skcIsUpdating:
       if (CheckUpdating(d)) {
         Message.Result = 1;
-      } else if (d->FCustomColor || !w) {
-        Message.Result = 0;
+      } else if (d->FCustomColor || !w || !w->HandleAllocated() || !win::IsWindowVisible(w->Handle())) {
+        Message.Result = 0;  // a control not on the screen builds no image to answer: it builds it when painted
       } else if (CacheEmpty(d) || d->BGChanged) {
         SendSkinCommandToControl(w, skcPrepareCache, 0);
         Message.Result = CacheEmpty(d) ? 1 : 0;

@@ -181,6 +181,8 @@ std::unique_ptr<TBitmap> Resample(const std::vector<std::uint32_t>& px, int sw, 
 // budget.
 class ResampledPieces {
  public:
+  // A piece larger than this is not kept: see Get.
+  static constexpr std::size_t kLargest = std::size_t(512) << 10;
   std::shared_ptr<TBitmap> Get(const PixelRows& s, int sx, int sy, int sw, int sh, int w, int h, bool smooth,
                                int filter) {
     Key key{PiecePixels(s, sx, sy, sw, sh), sw, sh, w, h, smooth ? filter : -1};
@@ -201,7 +203,6 @@ class ResampledPieces {
 
  private:
   static constexpr std::size_t kBudget = std::size_t(4) << 20;
-  static constexpr std::size_t kLargest = std::size_t(512) << 10;
   struct Key {
     std::vector<std::uint32_t> pixels;
     int sw, sh, w, h;
@@ -222,9 +223,68 @@ class ResampledPieces {
   std::size_t bytes_ = 0;
 };
 
+// Rows of a large stretched piece resampled at a time (of the image and of its mask each).
+constexpr std::size_t kBandBytes = std::size_t(256) << 10;
+
 ResampledPieces& Pieces() {
   static ResampledPieces* pieces = new ResampledPieces;  // lives to the end of the program, painting included
   return *pieces;
+}
+
+// A row of the target through a row of the resampled image and of its mask.
+void MixRow(std::uint32_t* trow, const std::uint32_t* irow, const std::uint32_t* mrow, int cols, const MaskMix& mix) {
+  const Painter painter = mix.painter;
+  if (painter != Painter::Blended &&
+      std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; })) {
+    // A row the mask leaves wholly to the image (the common case) is the image, opaque, for both painters.
+    for (int i = 0; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
+    return;
+  }
+  if (painter == Painter::Normal) {
+    // Each channel of the image through the same channel of the mask, a row at a time; opaque.
+    auto* t8 = reinterpret_cast<std::uint8_t*>(trow);
+    const auto* i8 = reinterpret_cast<const std::uint8_t*>(irow);
+    const auto* m8 = reinterpret_cast<const std::uint8_t*>(mrow);
+    int i = 0;
+#ifdef __SSE2__
+    // Four pixels at a time in 16-bit lanes: t m + c (256 - m) stays below 65536.
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(256);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 16 <= cols * 4; i += 16) {
+      const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t8 + i));
+      const __m128i iv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i8 + i));
+      const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m8 + i));
+      auto half = [&](__m128i t, __m128i c, __m128i m) {
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(t, m), _mm_mullo_epi16(c, _mm_sub_epi16(all, m)));
+        return _mm_srli_epi16(v, 8);
+      };
+      const __m128i lo = half(_mm_unpacklo_epi8(tv, zero), _mm_unpacklo_epi8(iv, zero), _mm_unpacklo_epi8(mv, zero));
+      const __m128i hi = half(_mm_unpackhi_epi8(tv, zero), _mm_unpackhi_epi8(iv, zero), _mm_unpackhi_epi8(mv, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(t8 + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; i < cols * 4; i += 4) {
+      for (int k = 0; k < 3; ++k) {
+        const int m = m8[i + k], c = i8[i + k];
+        t8[i + k] = std::uint8_t(((t8[i + k] - c) * m + c * 256) >> 8);  // t m + c (256 - m): never negative
+      }
+      t8[i + 3] = 255;
+    }
+    return;
+  }
+  for (int i = 0; i < cols; ++i) {
+    std::uint32_t& t = trow[i];
+    const std::uint32_t iv = irow[i], mv = mrow[i];
+    if (painter == Painter::Alpha) {
+      const int m = ByteOf(mv, 2);
+      if (m == 0)
+        t = (iv & 0xFFFFFF) | 0xFF000000u;
+      else if (m != 255)
+        t = mix.Mix(t, iv, mv);
+    } else {
+      t = mix.Mix(t, iv, mv);
+    }
+  }
 }
 
 void NineSlice::PutStretched(const Piece& p) const {
@@ -264,68 +324,41 @@ void NineSlice::PutStretched(const Piece& p) const {
   const bool shrinkOneAxis = (p.sw > p.dw && p.sh == p.dh) || (p.sw == p.dw && p.sh > p.dh);
   const bool smooth = (shrinkOneAxis || p.centre) && p.dw > 1 && p.dh > 1;
   const int maskFilter = painter == Painter::Normal ? 6 : 2;
+  const MaskMix mix{painter, opacity, false};
+  const int rows = std::min(p.dh, d.height - p.dy), cols = std::min(p.dw, d.width - p.dx);
+  if (smooth && std::size_t(p.dw) * p.dh * 4 > ResampledPieces::kLargest) {
+    // As large as a window's background (a scroll box's centre): resampled and mixed a band of rows at a time, the
+    // same pixels without holding two window-sized pictures for one paint.
+    const std::unique_ptr<TBitmap> imgPiece = CutPiece(s, p.sx, p.sy, p.sw, p.sh);
+    const std::unique_ptr<TBitmap> mskPiece = CutPiece(s, p.sx, maskRow, p.sw, p.sh);
+    if (imgPiece->Width() != p.dw || imgPiece->Height() != p.dh) {
+      // A mask without colour (the piece wholly image) resamples to rows without colour, whose mix only reads
+      // that colour: those rows are given instead of made.
+      PixelRows mp;
+      if (!mp.Open(mskPiece.get())) return;
+      bool maskClear = true;
+      for (int y = 0; y < mp.height && maskClear; ++y)
+        maskClear = std::all_of(mp.Row(y), mp.Row(y) + mp.width, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; });
+      const std::vector<std::uint32_t> clearRow(maskClear ? std::size_t(std::max(cols, 0)) : 0, 0);
+      const int band = std::max(1, int(kBandBytes / (std::size_t(p.dw) * 4)));
+      std::unique_ptr<TBitmap> img(NewBitmap32(0, 0)), msk(NewBitmap32(0, 0));
+      for (int first = 0; first < rows; first += band) {
+        const int n = std::min(band, rows - first);
+        SmoothStretchRows(imgPiece.get(), img.get(), p.dw, 6, p.dh, first, n);
+        if (!maskClear) SmoothStretchRows(mskPiece.get(), msk.get(), p.dw, maskFilter, p.dh, first, n);
+        PixelRows ir, mr;
+        if (!ir.Open(img.get()) || (!maskClear && !mr.Open(msk.get()))) return;
+        for (int j = 0; j < n; ++j)
+          MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j), maskClear ? clearRow.data() : mr.Row(j), cols, mix);
+      }
+      return;
+    }
+  }
   const std::shared_ptr<TBitmap> img = Pieces().Get(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
   const std::shared_ptr<TBitmap> msk = Pieces().Get(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
   PixelRows ir, mr;
   if (!ir.Open(img.get()) || !mr.Open(msk.get())) return;
-  const MaskMix mix{painter, opacity, false};
-  const int rows = std::min(p.dh, d.height - p.dy), cols = std::min(p.dw, d.width - p.dx);
-  for (int j = 0; j < rows; ++j) {
-    std::uint32_t* trow = d.Row(p.dy + j) + p.dx;
-    const std::uint32_t* irow = ir.Row(j);
-    const std::uint32_t* mrow = mr.Row(j);
-    if (painter != Painter::Blended &&
-        std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; })) {
-      // A row the mask leaves wholly to the image (the common case) is the image, opaque, for both painters.
-      for (int i = 0; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
-      continue;
-    }
-    if (painter == Painter::Normal) {
-      // Each channel of the image through the same channel of the mask, a row at a time; opaque.
-      auto* t8 = reinterpret_cast<std::uint8_t*>(trow);
-      const auto* i8 = reinterpret_cast<const std::uint8_t*>(irow);
-      const auto* m8 = reinterpret_cast<const std::uint8_t*>(mrow);
-      int i = 0;
-#ifdef __SSE2__
-      // Four pixels at a time in 16-bit lanes: t m + c (256 - m) stays below 65536.
-      const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(256);
-      const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-      for (; i + 16 <= cols * 4; i += 16) {
-        const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t8 + i));
-        const __m128i iv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i8 + i));
-        const __m128i mv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m8 + i));
-        auto half = [&](__m128i t, __m128i c, __m128i m) {
-          const __m128i v = _mm_add_epi16(_mm_mullo_epi16(t, m), _mm_mullo_epi16(c, _mm_sub_epi16(all, m)));
-          return _mm_srli_epi16(v, 8);
-        };
-        const __m128i lo = half(_mm_unpacklo_epi8(tv, zero), _mm_unpacklo_epi8(iv, zero), _mm_unpacklo_epi8(mv, zero));
-        const __m128i hi = half(_mm_unpackhi_epi8(tv, zero), _mm_unpackhi_epi8(iv, zero), _mm_unpackhi_epi8(mv, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t8 + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-      }
-#endif
-      for (; i < cols * 4; i += 4) {
-        for (int k = 0; k < 3; ++k) {
-          const int m = m8[i + k], c = i8[i + k];
-          t8[i + k] = std::uint8_t(((t8[i + k] - c) * m + c * 256) >> 8);  // t m + c (256 - m): never negative
-        }
-        t8[i + 3] = 255;
-      }
-      continue;
-    }
-    for (int i = 0; i < cols; ++i) {
-      std::uint32_t& t = trow[i];
-      const std::uint32_t iv = irow[i], mv = mrow[i];
-      if (painter == Painter::Alpha) {
-        const int m = ByteOf(mv, 2);
-        if (m == 0)
-          t = (iv & 0xFFFFFF) | 0xFF000000u;
-        else if (m != 255)
-          t = mix.Mix(t, iv, mv);
-      } else {
-        t = mix.Mix(t, iv, mv);
-      }
-    }
-  }
+  for (int j = 0; j < rows; ++j) MixRow(d.Row(p.dy + j) + p.dx, ir.Row(j), mr.Row(j), cols, mix);
 }
 
 // Lays whole tiles of length len from start while one still ends before far, then the leading part of one more.

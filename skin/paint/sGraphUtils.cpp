@@ -358,11 +358,13 @@ struct Contributor {
 };
 using ContributorList = std::vector<std::vector<Contributor>>;
 
-ContributorList MakeContributors(int n, int m, const FilterDef& f) {
-  ContributorList list(m);
+// The contributors of targets [first, first + count) of m (all of them by default), from index 0 of the list.
+ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0, int count = -1) {
+  if (count < 0) count = m - first;
+  ContributorList list(count);
   const double s = m < n ? double(m) / n : 1.0;
   const double hw = f.support / s;
-  for (int i = 0; i < m; ++i) {
+  for (int i = first; i < first + count; ++i) {
     const double c = double(n) * i / m;
     for (int j = int(std::ceil(c + hw)); j >= int(std::floor(c - hw)); --j) {
       const double x = std::fabs(c - j) * s;
@@ -376,7 +378,7 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f) {
         k = 2 * n - 1 - k;
       if (k >= n) k = j + 2 * n - 1;
       k = std::clamp(k, 0, n - 1);  // a support wider than the image would otherwise still mirror outside it
-      list[i].push_back({k, int(rtl::Round(u * s * 65536))});
+      list[i - first].push_back({k, int(rtl::Round(u * s * 65536))});
     }
   }
   return list;
@@ -407,50 +409,67 @@ void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, i
     if (Dst != Src) Dst->Assign(Src);
     return;
   }
+  SmoothStretchRows(Src, Dst, NewWidth, Filter, NewHeight, 0, NewHeight);
+}
+
+void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight, int FirstRow, int Rows) {
+  if (!Src || !Dst || NewWidth <= 0 || NewHeight <= 0 || Src->Width() < 2 || Src->Height() < 2) return;
+  FirstRow = std::clamp(FirstRow, 0, NewHeight);
+  Rows = std::clamp(Rows, 0, NewHeight - FirstRow);
+  if (Rows == 0) return;
   PixelRows s;
   if (!s.Open(Src)) return;
   const FilterDef& f = kFilters[std::clamp(Filter, 0, 6)];
-  std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, s.height));
+  // The source rows the wanted rows are made of: only those go through the pass across.
+  const ContributorList cy = MakeContributors(s.height, NewHeight, f, FirstRow, Rows);
+  int lo = s.height, hi = -1;
+  for (const std::vector<Contributor>& cs : cy)
+    for (const Contributor& c : cs) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
+  const std::size_t rowBytes = std::size_t(NewWidth) * 4;
+  // Dst may be Src: it is resized once the pass across has read the source.
+  std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, std::max(hi - lo + 1, 1)));
   PixelRows w;
   if (!w.Open(work.get())) return;
   const ContributorList cx = MakeContributors(s.width, NewWidth, f);
-  for (int y = 0; y < s.height; ++y) {
+  for (int y = lo; y <= hi; ++y) {
     const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
-    std::uint32_t* out = w.Row(y);
-    if (y > 0 && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {  // a row like the last
-      std::memcpy(out, w.Row(y - 1), std::size_t(NewWidth) * 4);
+    std::uint32_t* out = w.Row(y - lo);
+    if (y > lo && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {  // a row like the last
+      std::memcpy(out, w.Row(y - lo - 1), rowBytes);
       continue;
     }
     for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cx[x], row, 4);
   }
   MakeBitmap32(Dst);
-  Dst->SetSize(NewWidth, NewHeight);
+  Dst->SetSize(NewWidth, Rows);
   PixelRows d;
   if (!d.Open(Dst)) return;
+  if (hi < lo) {  // no source row weighs on them: rows of zero sums
+    for (int y = 0; y < Rows; ++y) std::memset(d.Row(y), 0, rowBytes);
+    return;
+  }
   // Down the columns a row at a time: the sums of Accumulate, taken over whole rows of the work bitmap. A run of
   // equal work rows (a flat or evenly shaded piece is nothing else) is one row whose weights are added first, which
   // gives the same sums; an output row made of the same rows and weights as the row above is that row again.
-  const ContributorList cy = MakeContributors(s.height, NewHeight, f);
-  const std::size_t rowBytes = std::size_t(NewWidth) * 4;
-  std::vector<int> runStart(s.height);
-  for (int j = 0; j < s.height; ++j)
+  std::vector<int> runStart(static_cast<std::size_t>(hi - lo + 1));
+  for (int j = 0; j <= hi - lo; ++j)
     runStart[j] = j > 0 && std::memcmp(w.Row(j), w.Row(j - 1), rowBytes) == 0 ? runStart[j - 1] : j;
   auto same = [](const Contributor& a, const Contributor& b) { return a.index == b.index && a.weight == b.weight; };
   std::vector<Contributor> terms, above;
   std::vector<int> sum(rowBytes);
-  for (int y = 0; y < NewHeight; ++y) {
+  for (int y = FirstRow; y < FirstRow + Rows; ++y) {
     terms.clear();
-    for (const Contributor& c : cy[y]) {
-      const int row = runStart[c.index];
+    for (const Contributor& c : cy[y - FirstRow]) {
+      const int row = runStart[c.index - lo];
       auto t = std::find_if(terms.begin(), terms.end(), [&](const Contributor& e) { return e.index == row; });
       if (t != terms.end())
         t->weight += c.weight;
       else
         terms.push_back({row, c.weight});
     }
-    auto* out = reinterpret_cast<std::uint8_t*>(d.Row(y));
-    if (y > 0 && std::equal(terms.begin(), terms.end(), above.begin(), above.end(), same)) {
-      std::memcpy(out, d.Row(y - 1), rowBytes);
+    auto* out = reinterpret_cast<std::uint8_t*>(d.Row(y - FirstRow));
+    if (y > FirstRow && std::equal(terms.begin(), terms.end(), above.begin(), above.end(), same)) {
+      std::memcpy(out, d.Row(y - FirstRow - 1), rowBytes);
       continue;
     }
     std::fill(sum.begin(), sum.end(), 0);

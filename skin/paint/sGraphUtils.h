@@ -72,6 +72,9 @@ void CopyBitmapKeyed(TBitmap* Dst, TBitmap* Src, int X, TColor Key, int Y);
 // ---- Resampling and drawing ------------------------------------------------------------------------------------
 // Filters: 0 box, 1 triangle, 2 Hermite, 3 bell, 4 B-spline, 5 windowed sine, 6 Mitchell.
 void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight);
+// Rows [FirstRow, FirstRow + Rows) of what SmoothStretchBitmap makes of Src at NewWidth x NewHeight, the same pixels,
+// into Dst (NewWidth x Rows): a large stretch done a band at a time never holds the whole result.
+void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight, int FirstRow, int Rows);
 // A bordered image from S of Src into D of Dst: corners copied, sides and centre tiled or stretched. SideModes
 // holds a stretch flag per side in bit 0 of each field; Outer and Inner hold border widths.
 void CopyBitmapNineSlice(TBitmap* Dst, TBitmap* Src, const TRect& D, bool PaintCentre, bool StretchCentre,

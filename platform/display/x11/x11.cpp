@@ -242,6 +242,7 @@ class X11Backend final : public Backend {
   Colormap colormap_;
   GC gc_;
   bool shm_;
+  bool shmVerified_ = false;  // an attach has succeeded: the server reaches our memory
   Atom atoms_[kAtomCount];
   Atom compositor_;
   int epoll_ = -1, wake_ = -1;
@@ -313,7 +314,7 @@ X11Backend::~X11Backend() {
   for (auto& [id, s] : surfaces_) {
     FreeImage(s);
     XDestroyWindow(dpy_, s.window);
-    XFreePixmap(dpy_, s.pixmap);
+    if (s.pixmap) XFreePixmap(dpy_, s.pixmap);
   }
   for (auto& [id, c] : cursors_) XFreeCursor(dpy_, c);
   XFreeGC(dpy_, gc_);
@@ -400,7 +401,7 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
         info.readOnly = False;
         unsigned long before = gXErrors;
         XShmAttach(dpy_, &info);
-        XSync(dpy_, False);
+        if (!shmVerified_) XSync(dpy_, False);    // the first attach shows whether the server reaches our memory
         ::shmctl(info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
         if (gXErrors != before) {  // a server that cannot reach our memory (remote display): plain images
           ::shmdt(info.shmaddr);
@@ -409,6 +410,8 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
           img = nullptr;
           shm_ = false;
           info = {};
+        } else {
+          shmVerified_ = true;
         }
       }
     }
@@ -447,8 +450,8 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
 void X11Backend::FreeImage(Surface& s) {
   if (!s.image) return;
   if (s.shm.shmaddr) {
+    // No round trip: the server reads the segment through its own attachment, which outlives ours.
     XShmDetach(dpy_, &s.shm);
-    XSync(dpy_, False);
     ::shmdt(s.shm.shmaddr);
     s.image->data = nullptr;
   }
@@ -594,7 +597,9 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   if (Surface* o = Find(config.owner)) XSetTransientForHint(dpy_, s.window, o->window);
   SetWmState(s, s.config, true);
   ApplyInputShape(s);
-  MakeImage(s, s.config.width, s.config.height);
+  // A window that is never shown holds no image, here or on the server: it is made when the window first maps or
+  // is first given a picture.
+  if (s.config.visible) MakeImage(s, s.config.width, s.config.height);
   if (s.config.below) Restack(s);  // created on top of the server's stack
   if (s.config.keepBeneath && s.config.visible) CaptureBeneath(s, s.config);
   Show(s);
@@ -613,7 +618,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (grabbedPointer_ == s->window) grabbedPointer_ = 0;  // destroying the window ended its grabs
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
   FreeImage(*s);
-  XFreePixmap(dpy_, s->pixmap);
+  if (s->pixmap) XFreePixmap(dpy_, s->pixmap);
   byWindow_.erase(s->window);
   surfaces_.erase(id);
   ApplyGrabs();
@@ -625,6 +630,7 @@ void X11Backend::Show(Surface& s) {
   const SurfaceConfig& c = s.config;
   bool override = OverrideRedirect(c.type);
   bool wantMapped = c.visible && !(c.minimized && (!wm_ || override));
+  if (c.visible && !s.image) MakeImage(s, c.width, c.height);
   if (c.visible && c.minimized && wm_ && !override) {
     if (!s.iconic) {
       if (!s.mapped)
@@ -682,7 +688,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   if (moved) {
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     ExpectEcho(*s);
-    if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
+    if (s->image && (c.width != old.width || c.height != old.height)) MakeImage(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
@@ -780,7 +786,9 @@ void X11Backend::Beneath(SurfaceId id, const win::RECT& area, std::uint8_t* out,
 void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
-  if (!s || !s->image || !image.pixels) return;
+  if (!s || !image.pixels) return;
+  if (!s->image) MakeImage(*s, s->config.width, s->config.height);
+  if (!s->image) return;
   XImage* img = s->image;
   const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
   const unsigned alpha = opaque ? 255 : s->config.alpha;
@@ -798,6 +806,13 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
       const std::uint8_t* src = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride + left * 4;
       auto* dst =
           reinterpret_cast<std::uint8_t*>(img->data) + static_cast<std::size_t>(y) * img->bytes_per_line + left * 4;
+      if (direct && alpha == 255 && !keyed) {  // the common case, a row at a time: the same bytes as below
+        const std::size_t n = static_cast<std::size_t>(right - left);
+        std::memcpy(dst, src, n * 4);
+        if (!perPixel)
+          for (std::size_t i = 0; i < n; ++i) dst[i * 4 + 3] = 255;
+        continue;
+      }
       for (int x = left; x < right; ++x, src += 4, dst += 4) {
         // The image's alpha is not coverage (painting leaves it 0) unless the surface says so: windows are opaque
         // unless layered, a layered window's constant alpha is applied premultiplied, as a compositor expects, a

@@ -62,7 +62,7 @@ class HandlerUtilsTest : public managertest::ManagerTest {
     }
     form = new forms::TForm(nullptr);
     form->SetBounds(0, 0, 300, 200);
-    form->HandleNeeded();
+    form->Show();  // controls are painted on a form on the screen
     parent = win::CreateWindowExW(0, u"HandlerTestParent", u"", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 200, 150,
                                   form->Handle(), nullptr, nullptr, nullptr);
     child = win::CreateWindowExW(0, u"HandlerTestPlain", u"", win::WS_CHILD | win::WS_VISIBLE, 10, 10, 40, 30, parent,
@@ -152,7 +152,14 @@ TEST_F(HandlerUtilsTest, WhichBordersRepaintOnStateChanges) {
 TEST_F(HandlerUtilsTest, ParentNotReadyLeavesTheCacheStaleAndTheWindowWaiting) {
   ActivateSkin();
   auto d = DataFor(u"EDIT", child);
+  // Off the screen nothing is built (no image, the parent not asked) and the cache stays stale for the first paint.
+  form->Hide();
   gParentAnswer = 3;
+  PrepareCtrlCache(d.get(), child, false);
+  EXPECT_TRUE(d->BGChanged);
+  EXPECT_FALSE(d->FUpdating);
+  EXPECT_EQ(d->FCacheBmp->Width(), 0);
+  form->Show();
   PrepareCtrlCache(d.get(), child, false);
   EXPECT_TRUE(d->BGChanged);
   EXPECT_TRUE(d->FUpdating);

@@ -203,6 +203,42 @@ TEST(Resampling, WideSupportsOnTinySourcesStayInside) {
   }
 }
 
+TEST(Resampling, BandsOfRowsAreTheRowsOfTheWholeStretch) {
+  // A source with flat runs and changing rows (both shortcuts of the pass down), shrunk and enlarged, every filter;
+  // the bands are uneven and one is a single row; the source itself may receive the band.
+  auto src = testpx::Make(5, 7, 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 5; ++x) testpx::Set(src, x, y, Px(y < 3 ? 40 : 13 * x + 29 * y, 200 - 20 * y, 7 * x, 255 - y));
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{11, 23}, Size{3, 4}, Size{9, 2}})
+    for (int filter = 0; filter <= 6; ++filter) {
+      auto whole = testpx::Make(1, 1, 0);
+      SmoothStretchBitmap(src.get(), whole.get(), size.w, filter, size.h);
+      int first = 0;
+      for (int rows : {1, 5, 100}) {
+        if (first == size.h) break;
+        auto band = testpx::Make(1, 1, kBack);
+        SmoothStretchRows(src.get(), band.get(), size.w, filter, size.h, first, rows);
+        const int n = std::min(rows, size.h - first);
+        ASSERT_EQ(band->Height(), n);
+        for (int y = 0; y < n; ++y)
+          for (int x = 0; x < size.w; ++x)
+            ASSERT_EQ(At(band, x, y), At(whole, x, first + y)) << size.w << "x" << size.h << " filter " << filter;
+        first += n;
+      }
+    }
+  auto self = testpx::Make(5, 7, 0);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 5; ++x) testpx::Set(self, x, y, At(src, x, y));
+  auto whole = testpx::Make(1, 1, 0);
+  SmoothStretchBitmap(src.get(), whole.get(), 8, 6, 10);
+  SmoothStretchRows(self.get(), self.get(), 8, 6, 10, 4, 3);
+  ASSERT_EQ(self->Width(), 8);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(At(self, x, 0), At(whole, x, 4));
+}
+
 TEST(Resampling, StretchedAlphaBlend) {
   auto src = testpx::Make(2, 2, Px(200, 0, 0, 255));
   auto dst = testpx::Make(6, 6, Px(0, 0, 0, 0));

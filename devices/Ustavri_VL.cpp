@@ -113,6 +113,8 @@ void ras_VL(const String& s, const String& vr) {
 TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Уставки Дилок ВЛ1");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(820, 420);
   // Each channel's rows: the caption, the value of the stored reply ("Память"), the value read from and written
   // to the unit ("Устройство").

@@ -604,6 +604,9 @@ void TCustomFtpCli::OpenAsync() {
   }
   if (FConnected) return HandleError(u"FTP component already connected");
   if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpOpenAsync;
+  // The step now under way is the open: a close before the greeting must not pass for the QUIT of the session
+  // before, which would end this open without an error.
+  FFctPrv = TFtpFct::ftpFctOpen;
   FRequestDoneFlag = false;
   FReceiveLen = 0;
   FRequestResult = 0;

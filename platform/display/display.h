@@ -26,6 +26,10 @@ struct SurfaceConfig {
   bool maximized = false;     // a hint for task bars; the geometry stays the window manager core's
   bool clickThrough = false;  // input passes to what lies below (an empty input shape)
   WindowType type = WindowType::Normal;
+  bool taskbar = true;  // has a button of its own on a desktop panel (else only its owner shows there)
+  // The icon a panel shows for it: images of width, height, then width x height 0xAARRGGBB pixels (straight
+  // alpha), one after the other; null for none.
+  std::shared_ptr<const std::vector<std::uint32_t>> icon;
   SurfaceId owner = 0;  // transient-for
   SurfaceId below = 0;  // stack directly below this surface (0 = top of its layer)
   std::u16string title;
@@ -68,7 +72,9 @@ enum class EventKind {
   CloseRequest,
   Configure,
   Minimize,
-  Restore,
+  Restore,   // from minimised
+  Maximize,  // the window manager maximised the surface (a panel's menu, a key of its own)
+  Unmaximize,
   Enter,
   Leave
 };

@@ -200,7 +200,7 @@ int TsSpeedButton::CurrentState() {
 
 int TsSpeedButton::CurrentImageIndex() {
   int index;
-  if (!Enabled())
+  if (!IsEnabledInParents())
     index = FImageIndexDisabled;
   else if ((IsDownState(FState) || FMenuVisible) && !FMenuOwnerMode)
     index = FState == TButtonState::bsExclusive ? FImageIndexSelected : FImageIndexPressed;
@@ -465,7 +465,7 @@ void TsSpeedButton::DrawCaption() {
     WriteControlText(canvas, Caption(), true, true, d->SkinManager(), CurrentState(), d, flags, r);
     if (FButtonStyle == TToolButtonStyle::tbsDropDown) DrawArrow(ArrowRect(), CurrentState());
   } else {
-    DrawStdControlText(canvas, Caption(), Enabled(), flags, r);
+    DrawStdControlText(canvas, Caption(), IsEnabledInParents(), flags, r);
   }
 }
 
@@ -474,8 +474,8 @@ bool TsSpeedButton::GlyphGrayed() {
   bool grayed = m ? FGrayedMode == TacGrayedMode::gmAlways ||
                         ((FGrayed || m->Effects()->DiscoloredGlyphs()) && CurrentState() == 0)
                   : FGrayed;
-  if (!Enabled() && (FDisabledKind.Contains(TsDisabledKindItem::dkGrayed) ||
-                     FDisabledGlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)))
+  if (!IsEnabledInParents() && (FDisabledKind.Contains(TsDisabledKindItem::dkGrayed) ||
+                                FDisabledGlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)))
     grayed = true;
   return grayed;
 }
@@ -579,7 +579,7 @@ void TsSpeedButton::DoPrepareCache(const TCacheInfo& ci) {
       if (OnPaint) OnPaint(this, bmp);
       if (border) PaintSkinImage(bmp, face, moved, true, s, *border);
     }
-    if (!Enabled()) {
+    if (!IsEnabledInParents()) {
       TCacheInfo parent;
       QueryParentBackground(d, parent);
       ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, parent);
@@ -667,7 +667,7 @@ void TsSpeedButton::StdPaint(bool PaintButton) {
   TsCommonData* d = FCommonData;
   const int W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  if (!Enabled())
+  if (!IsEnabledInParents())
     FState = TButtonState::bsDisabled;
   else if (FState == TButtonState::bsDisabled)
     FState = Down() && GroupIndex() != 0 ? TButtonState::bsExclusive : TButtonState::bsUp;

@@ -96,16 +96,7 @@ class MainWindowTest : public ::testing::Test {
     return display::Headless().Pixel(id, p.x - st->config.x, p.y - st->config.y) & 0xFFFFFF;
   }
 
-  display::SurfaceId Surface() {
-    win::RECT r;
-    win::GetWindowRect(Form1->Handle(), &r);
-    auto& screen = display::Headless();
-    for (auto s : screen.Surfaces())
-      if (auto st = screen.State(s); st && st->config.visible && st->config.x == r.left && st->config.y == r.top &&
-                                     st->config.width == r.right - r.left)
-        return s;
-    return 0;
-  }
+  display::SurfaceId Surface() { return win::DisplaySurfaceOf(Form1->Handle()); }
 
   std::vector<std::string> messages;
   std::vector<win::UINT> beeps;

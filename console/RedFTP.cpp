@@ -47,6 +47,10 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
 
   const char16_t* labels[] = {u"Адрес", u"Порт", u"Папка", u"Логин", u"Пароль", u"Имя устройства"};
   skin::TsEdit** edits[] = {&sEdit1, &sEdit2, &sEdit3, &sEdit4, &sEdit5, &sEdit6};
+  // Each field takes no more than its setting keeps: a longer password or name would be cut unseen on "ОК" and
+  // the server would refuse it without a word of why.
+  const int longest[] = {nastroiki_ftp.adres.kMax, nastroiki_ftp.port.kMax,  nastroiki_ftp.papka.kMax,
+                         nastroiki_ftp.login.kMax, nastroiki_ftp.parol.kMax, nastroiki_ftp.imya_ustroistva.kMax};
   for (int i = 0; i < 6; ++i) {
     auto* label = rtl::CreateObject<skin::TsLabel>(this);
     label->SetParent(this);
@@ -55,6 +59,7 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     *edits[i] = rtl::CreateObject<skin::TsEdit>(this);
     (*edits[i])->SetParent(this);
     (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
+    (*edits[i])->SetMaxLength(longest[i]);
   }
   sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(this);

@@ -27,6 +27,7 @@ namespace console {
 
 template <int N>
 struct FtpText {  // 8-bit text in the system code page, at most N characters
+  static constexpr int kMax = N;
   rtl::AnsiString s;
   void set(const rtl::AnsiString& v) { s = v.substr(0, N); }
 };

@@ -26,6 +26,7 @@ TForm10::TForm10(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sButton2->SetParent(this);
   sButton2->SetBounds(427, 324, 85, 27);
   sButton2->SetCaption(u"Отмена");
+  sButton2->SetCancel(true);  // Esc closes the dialog without parsing, as in any dialog with "Отмена"
   sButton2->OnClick = [this](rtl::TObject* s) { sButton2Click(s); };
 
   OnShow = [this](rtl::TObject*) { sMemo1->Clear(); };

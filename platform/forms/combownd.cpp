@@ -514,6 +514,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_MOUSEWHEEL:
       if (c.dropped) return SendMessageW(c.list, msg, wp, lp);
+      // The wheel turned over a combo box the user is not working in scrolls what holds it: a choice changed
+      // on the way down a column of settings would be written to the device unnoticed.
+      if (HWND f = GetFocus(); f != hwnd && !IsChild(hwnd, f)) return DefWindowProcW(hwnd, msg, wp, lp);
       Choose(c, c.Cur() - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
     case WM_CAPTURECHANGED:

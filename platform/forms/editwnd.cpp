@@ -631,8 +631,9 @@ LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LineBreaks breaks) {
       Redraw(e);
       return 0;
     }
-    case WM_MOUSEWHEEL:
-      if (e.Multi()) SetTopLine(e, e.topLine - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
+    case WM_MOUSEWHEEL:  // a one-line edit has nothing to scroll: its parent may
+      if (!e.Multi()) return DefWindowProcW(hwnd, msg, wp, lp);
+      SetTopLine(e, e.topLine - 3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA);
       return 0;
     case WM_VSCROLL:
     case EM_SCROLL: {

@@ -485,11 +485,10 @@ void TCustomGrid::Dispatch(TMessage& m) {
       }
       break;
     case win::WM_MOUSEWHEEL:
-      // The wheel moves the current row, before any parent sees it; an OnMouseWheel handler comes first.
-      if (!OnMouseWheel) {
-        int notches = win::GET_WHEEL_DELTA_WPARAM(m.WParam) / win::WHEEL_DELTA;
-        int r = std::clamp(cur_.Y - notches, rows_.fixed, rows_.count - 1);
-        if (notches && r != cur_.Y) FocusCell(cur_.X, r);
+      // The wheel scrolls the rows, three a notch, and leaves the current cell where the user put it; a grid
+      // whose rows all show leaves the wheel to what holds it. An OnMouseWheel handler comes first.
+      if (!OnMouseWheel && rows_.MaxFirst(ClientHeight()) > rows_.fixed) {
+        MoveTopLeft(top_left_.X, top_left_.Y - 3 * win::GET_WHEEL_DELTA_WPARAM(m.WParam) / win::WHEEL_DELTA);
         m.Result = 1;
         return;
       }

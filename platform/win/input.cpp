@@ -224,7 +224,19 @@ bool MouseMessage(const display::Event& e, MSG* out, bool remove) {
   LRESULT ht = HTCLIENT;
   HWND target = s.capture;
   if (!target) target = HitWindow(pt, &ht);
-  if (e.kind == display::EventKind::Wheel) target = s.focus ? s.focus : target;
+  if (e.kind == display::EventKind::Wheel && !s.capture && target && ht == HTERROR) {
+    // The wheel goes to the window under the pointer, whichever has the focus (a box scrolls while an edit
+    // elsewhere keeps the caret); over a disabled control it is its nearest enabled parent's, as a disabled group
+    // in a scroll box must not stop the box. A disabled top-level (behind a modal dialog) takes none.
+    for (HWND up = target; up && !IsWindowEnabled(up);) {
+      auto w = Find(up);
+      up = w && w->IsChild() && w->parent && !IsRoot(w->parent) ? w->parent->hwnd : nullptr;
+      if (up && IsWindowEnabled(up)) {
+        target = up;
+        ht = HTCLIENT;
+      }
+    }
+  }
   if (!target) {
     CheckLeave(nullptr, false);
     return false;

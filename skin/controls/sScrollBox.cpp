@@ -205,9 +205,13 @@ bool TsScrollBox::DoMouseWheel(forms::TShiftState Shift, int Delta, TPoint Mouse
     WheelForwarding = false;
     if (r != 0) return true;
   }
+  WheelScroll(VertScrollBar()->Position() - (d / 14400) * VertScrollBar()->Increment());
+  return true;
+}
+
+void TsScrollBox::WheelScroll(int target) {
   if (OnBeforeScroll) OnBeforeScroll(this);
   forms::TControlScrollBar* vb = VertScrollBar();
-  const int target = vb->Position() - (d / 14400) * vb->Increment();
   // Announced as a thumb track, so that the box and its children are redrawn in one piece; the bar is moved
   // here, as the class library's bar follows a track message only while a thumb is dragged.
   const win::LPARAM code = win::MAKELPARAM(win::SB_THUMBTRACK, static_cast<win::WORD>(win::WM_VSCROLL));
@@ -216,7 +220,6 @@ bool TsScrollBox::DoMouseWheel(forms::TShiftState Shift, int Delta, TPoint Mouse
   SendSkinCommand(Handle(), skcEndScroll, code);
   if (OnAfterScroll) OnAfterScroll(this);
   if (!FCommonData->Skinned()) Perform(win::WM_NCPAINT, 0, 0);
-  return true;
 }
 
 void TsScrollBox::AnswerBackground(TMessage& Message) {
@@ -388,6 +391,16 @@ void TsScrollBox::WndProc(TMessage& Message) {
   }
   if (!ControlIsReady(this) || !d->Skinned()) {
     forms::TScrollBox::WndProc(Message);
+    return;
+  }
+  // The wheel turned over the box or a child that did not take it: the box scrolls as its thumb does, repainted
+  // in one piece (moved by the class library's bar alone, the skinned children would leave their old pixels).
+  if ((Message.Msg == win::WM_MOUSEWHEEL || Message.Msg == forms::CM_MOUSEWHEEL) && !OnMouseWheel &&
+      VertScrollBar()->IsScrollBarVisible()) {
+    const int notches = win::GET_WHEEL_DELTA_WPARAM(Message.WParam) / win::WHEEL_DELTA;
+    WheelScroll(VertScrollBar()->Position() - 3 * notches * VertScrollBar()->Increment());
+    if (ListSW) ListSW->UpdateScrolls(true);
+    Message.Result = 1;
     return;
   }
   switch (Message.Msg) {

@@ -54,6 +54,9 @@ class TsScrollBox : public forms::TScrollBox {
   // The wheel with AutoMouseWheel: offered to the form's active control first, else the box scrolls by
   // WheelDelta per notch. True when the wheel is used up.
   virtual bool DoMouseWheel(forms::TShiftState Shift, int WheelDelta, TPoint MousePos);
+  // Scrolls the box to the vertical position target (clamped) as the wheel does: announced to the skin as a
+  // thumb track, so that the box and its children are redrawn in one piece.
+  void WheelScroll(int target);
 
   int acTrackPos = 0;  // the scroll position when a scroll began
 

@@ -692,7 +692,9 @@ void TsSpinEdit::WndProc(forms::TMessage& Message) {
       return;
     }
     case win::WM_MOUSEWHEEL:
-      // The wheel over the edit is the control's own wheel message.
+      // The wheel over the edit the user works in is the control's own wheel message; over another it scrolls
+      // what holds it, so that no value changes unseen.
+      if (!Focused()) break;
       Message.Msg = forms::CM_MOUSEWHEEL;
       [[fallthrough]];
     case forms::CM_MOUSEWHEEL: {

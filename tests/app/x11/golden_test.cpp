@@ -166,10 +166,15 @@ fs::path GoldenPath(const std::string& look, const std::string& name) {
 
 // ---- The program, its data and its look ---------------------------------------------------------------------------
 
-// A status message: the controller's line, then a line of each field device (a Дилок 7Т with its motor running,
-// currents, voltages and counters; a Дилок ВЛ1, a ЦИРН16, a ГЕЛТА and a Дилок 7Т2 with their addresses).
+// A status message: the controller's line, then a whole line of each field device, so that every tile shows a
+// state a reference picture can be read by (a Дилок 7Т with its motor running, currents, voltages and counters;
+// a Дилок ВЛ1, a ЦИРН16, a ГЕЛТА and a Дилок 7Т2 at address 1F, as the README's lines give them).
 const char16_t* const kStatus =
-    u"$LTRT00101500\r\n0001 N012301180120380381379045612340042010501 0\r\n1002\r\n3003\r\n5005\r\n61F\r\n";
+    u"$LTRT00101500\r\n0001 N012301180120380381379045612340042010501 0\r\n1002 11006720160800NS\r\n"
+    u"3003 2010101010101010101010101010102\r\n"
+    u"5005 N012.34M-12.34o123456E000000e000000m0001.5N-001.0X0000000012102011203000\r\n"
+    u"61F 000001B0099009A00980ED80EE20ECE00E600370064E2400001C9200043010101010000000001000000000F003C00030005000A000A"
+    u"01000005000A0000001E\r\n";
 
 class Console {
  public:

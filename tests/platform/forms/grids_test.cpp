@@ -175,10 +175,11 @@ TEST_F(Grids, RowSelectAndScrolling) {
   EXPECT_GT(last.bottom, last.top);
   Key(win::VK_HOME);
   EXPECT_EQ(g->TopRow(), 1);
-  // The wheel moves the current row (towards the user: down).
+  // The wheel scrolls three rows a notch (towards the user: down) and leaves the current row.
   win::SendMessageW(g->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(-win::WHEEL_DELTA) << 16, 0);
-  EXPECT_EQ(g->Row(), 2);
+  EXPECT_EQ(g->TopRow(), 4);
   win::SendMessageW(g->Handle(), win::WM_MOUSEWHEEL, static_cast<win::WPARAM>(win::WHEEL_DELTA) << 16, 0);
+  EXPECT_EQ(g->TopRow(), 1);
   EXPECT_EQ(g->Row(), 1);
   win::SendMessageW(g->Handle(), win::WM_VSCROLL, win::SB_PAGEDOWN, 0);
   EXPECT_EQ(g->TopRow(), 1 + g->VisibleRowCount());

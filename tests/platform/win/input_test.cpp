@@ -385,18 +385,38 @@ TEST_F(Input, AltF4AndTheDisplayCloseRequestCloseTheWindow) {
   EXPECT_FALSE(IsWindow(g));
 }
 
-TEST_F(Input, WheelGoesToTheFocusAndUpToTheParent) {
+// The wheel goes to the window under the pointer, not to the focus; a window with nothing to scroll hands it to
+// its parent; over a disabled child the parent has it; a disabled top-level takes none.
+TEST_F(Input, WheelGoesToTheWindowUnderThePointerAndUpToItsParent) {
   HWND h = Top(u"wheel", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-  HWND c = Child(h, 0, 0, 10, 10);
-  SetFocus(c);
+  HWND focused = Child(h, 0, 0, 20, 20);
+  HWND under = Child(h, 100, 100, 40, 40);
+  HWND off = Child(h, 200, 100, 40, 40);
+  EnableWindow(off, FALSE);
+  SetFocus(focused);
+  std::vector<HWND> heard;
   int delta = 0;
   wintest::SetHandler([&](HWND hwnd, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
-    if (hwnd == h && m == WM_MOUSEWHEEL) delta = static_cast<SHORT>(HIWORD(wp));
+    if (m != WM_MOUSEWHEEL) return std::nullopt;
+    heard.push_back(hwnd);
+    delta = static_cast<SHORT>(HIWORD(wp));
     return std::nullopt;
   });
-  Mouse(display::EventKind::Wheel, 500, 500, display::Button::None, 0, -2);
-  Pump();
+  const auto turn = [&](HWND over) {
+    heard.clear();
+    POINT p{10, 10};
+    ClientToScreen(over, &p);
+    Mouse(display::EventKind::Wheel, p.x, p.y, display::Button::None, 0, -2);
+    Pump();
+  };
+  turn(under);
+  EXPECT_EQ(heard, (std::vector<HWND>{under, h}));
   EXPECT_EQ(delta, -240);
+  turn(off);
+  EXPECT_EQ(heard, (std::vector<HWND>{h}));
+  EnableWindow(h, FALSE);
+  turn(under);
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(Input, HooksCanSwallowKeysAndSeeTheMouse) {

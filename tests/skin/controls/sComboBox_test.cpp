@@ -231,10 +231,14 @@ TEST_F(ComboTest, ListItemsAreAsHighAsTheFontNeeds) {
   EXPECT_EQ(c->Perform(forms::CB_GETITEMHEIGHT, 0), sz.cy + 2);
 }
 
-TEST_F(ComboTest, WheelChoosesItemsOnlyWhenAllowed) {
+// The wheel chooses in the combo box the user works in; over another one it is its parent's.
+TEST_F(ComboTest, WheelChoosesItemsOnlyWhenAllowedAndFocused) {
   TsComboBox* c = NewCombo(TComboBoxStyle::csDropDownList);
   c->SetItemIndex(0);
   const win::WPARAM down = win::MAKEWPARAM(0, static_cast<win::WORD>(-120));
+  win::SendMessageW(c->Handle(), win::WM_MOUSEWHEEL, down, 0);
+  EXPECT_EQ(c->ItemIndex(), 0);
+  c->SetFocus();
   c->SetAllowMouseWheel(false);
   win::SendMessageW(c->Handle(), win::WM_MOUSEWHEEL, down, 0);
   EXPECT_EQ(c->ItemIndex(), 0);

@@ -245,10 +245,14 @@ TEST_F(SpinTest, TabAndEnterGoToTheNamedControls) {
   EXPECT_TRUE(next->Focused());
 }
 
-TEST_F(SpinTest, WheelStepsByIncrementPerNotch) {
+// In the spin edit the user works in; over another one the wheel is its parent's.
+TEST_F(SpinTest, WheelStepsByIncrementPerNotchWhenFocused) {
   TsSpinEdit* e = NewSpin(1, 9999);
   e->SetIncrement(2);
   e->SetValue(10);
+  win::SendMessageW(e->Handle(), win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, 240), 0);
+  EXPECT_EQ(e->Value(), 10);
+  e->SetFocus();
   win::SendMessageW(e->Handle(), win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, 240), 0);
   EXPECT_EQ(e->Value(), 14);
   win::SendMessageW(e->Handle(), win::WM_MOUSEWHEEL, win::MAKEWPARAM(0, static_cast<win::WORD>(-120)), 0);

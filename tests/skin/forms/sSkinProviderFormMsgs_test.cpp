@@ -247,10 +247,13 @@ TEST_F(FormMsgsTest, TheWheelOverASkinnedScrollBoxScrollsItWhateverControlHasThe
   Pump();
   EXPECT_GT(box->VertScrollBar()->Position(), before);
 
-  // Without AutoMouseWheel the box is left to the class library.
+  // Without AutoMouseWheel the wheel under the pointer is still the box's own: it scrolls, and back.
   box->SetAutoMouseWheel(false);
   const int kept = box->VertScrollBar()->Position();
   Inject(display::EventKind::Wheel, over.x, over.y, -1);
+  Pump();
+  EXPECT_GT(box->VertScrollBar()->Position(), kept);
+  Inject(display::EventKind::Wheel, over.x, over.y, 1);
   Pump();
   EXPECT_EQ(box->VertScrollBar()->Position(), kept);
 }

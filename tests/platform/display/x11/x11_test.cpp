@@ -156,9 +156,9 @@ TEST_F(X11, AClickOnAChildReachesIt) {
   Run("xdotool mousemove 1000 900");  // off our windows: the X leave event ends the tracking
   EXPECT_TRUE(Pump([&] { return !Of(child, win::WM_MOUSELEAVE).empty(); }));
 
-  Run("xdotool mousemove 160 170 click 4 click 5");  // the wheel, away from the user and back
-  EXPECT_TRUE(Pump([&] { return Of(nullptr, win::WM_MOUSEWHEEL).size() == 2; }));
-  auto wheel = Of(nullptr, win::WM_MOUSEWHEEL);
+  Run("xdotool mousemove 160 170 click 4 click 5");  // the wheel over the child, away from the user and back
+  EXPECT_TRUE(Pump([&] { return Of(child, win::WM_MOUSEWHEEL).size() == 2; }));
+  auto wheel = Of(child, win::WM_MOUSEWHEEL);
   ASSERT_EQ(wheel.size(), 2u);
   EXPECT_EQ(static_cast<short>(win::HIWORD(wheel[0].wParam)), 120);
   EXPECT_EQ(static_cast<short>(win::HIWORD(wheel[1].wParam)), -120);

@@ -203,6 +203,8 @@ class X11Backend final : public Backend {
   void FreeImage(Surface& s);
   void PutImage(Surface& s, int x, int y, int width, int height);
   void SetTitle(Window w, const std::u16string& title);
+  void SetWindowType(Surface& s);
+  void ChangeWindowType(Surface& s, WindowType old);
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
@@ -548,17 +550,7 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   long motif[5] = {2, 0, 0, 0, 0};  // flags: decorations given; decorations: none
   XChangeProperty(dpy_, s.window, atoms_[kMotifWmHints], atoms_[kMotifWmHints], 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
-  Atom type = atoms_[kTypeNormal];
-  switch (config.type) {
-    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
-    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
-    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
-    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
-    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
-    default: break;
-  }
-  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
+  SetWindowType(s);
   long pid = ::getpid();
   XChangeProperty(dpy_, s.window, atoms_[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
@@ -572,6 +564,41 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   Show(s);
   Settle();
   return id;
+}
+
+// The type a window manager reads, for the window's type as the configuration names it.
+void X11Backend::SetWindowType(Surface& s) {
+  Atom type = atoms_[kTypeNormal];
+  switch (s.config.type) {
+    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
+    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
+    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
+    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
+    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
+    default: break;
+  }
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+// A window whose styles change after it was made (a glow or fade window becomes a click-through tool window right
+// after its creation) changes its kind on the server too. A window the manager took stays in its frame, catching
+// the clicks meant for what lies below: whether the manager takes it is decided when it maps, so a window that
+// changes between managed and unmanaged is taken off the screen first and mapped again by Show.
+void X11Backend::ChangeWindowType(Surface& s, WindowType old) {
+  SetWindowType(s);
+  const bool override = OverrideRedirect(s.config.type);
+  if (override == OverrideRedirect(old)) return;
+  if (s.mapped) {
+    if (wm_ && !OverrideRedirect(old))
+      XWithdrawWindow(dpy_, s.window, screen_);
+    else
+      XUnmapWindow(dpy_, s.window);
+    s.mapped = s.iconic = false;
+  }
+  XSetWindowAttributes a{};
+  a.override_redirect = override;
+  XChangeWindowAttributes(dpy_, s.window, CWOverrideRedirect, &a);
 }
 
 void X11Backend::Destroy(SurfaceId id) {
@@ -655,6 +682,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
+  if (c.type != old.type) ChangeWindowType(*s, old.type);
   if (c.owner != old.owner) {
     if (Surface* o = Find(c.owner))
       XSetTransientForHint(dpy_, s->window, o->window);

@@ -9,6 +9,9 @@
 #include "console/Unit10.h"
 #include "console/ltr40.h"
 #include "devices/Dilok7t.h"
+#include "devices/Ustavri_VL.h"
+#include "platform/rtl/strings.h"
+#include "skin/forms/sSkinProvider.h"
 
 namespace xtest {
 namespace {
@@ -112,6 +115,45 @@ TEST_P(Desktop, TheCloseButtonClosesADialog) {
       EXPECT_EQ(result, forms::mrCancel);
       EXPECT_FALSE(d.form->Visible());
     }
+}
+
+// The window's frame above its client area (caption and top border), as the screen shows it.
+Picture TitleBar(forms::TCustomForm* form) {
+  win::RECT r = WindowArea(form->Handle());
+  r.bottom = At(form, 0, 0).y;
+  return Screen(r);
+}
+
+// The title bar painted afresh from the window's present state: the skin's image of it made anew, then the frame.
+Picture RepaintedTitleBar(forms::TCustomForm* form) {
+  if (skin::TsSkinProvider* p = skin::GetFormProvider(form)) p->SkinData()->SetBGChanged(true);
+  win::RedrawWindow(form->Handle(), nullptr, nullptr, win::RDW_FRAME | win::RDW_INVALIDATE | win::RDW_UPDATENOW);
+  Settle();
+  return TitleBar(form);
+}
+
+// A window whose title is set as it opens shows that title, and a title changed while it is open shows at once:
+// what the title bar shows is what painting it afresh gives.
+TEST_P(Desktop, TheTitleBarShowsTheTitleAsItIsSet) {
+  MoveTo({2, 898});  // nothing hovered on the caption
+  forms::TCustomForm* const forms[] = {devices::Form5, devices::Form8};
+  for (forms::TCustomForm* f : forms) {
+    WhileModal(f, [&] {
+      SCOPED_TRACE(rtl::StringToUtf8(f->Caption()));
+      ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+      Pass(1000);  // any opening animation has ended
+      const Picture opened = TitleBar(f);
+      const Picture fresh = RepaintedTitleBar(f);
+      EXPECT_TRUE(opened.bgra == fresh.bgra) << "the title set as the window opened shows";
+
+      f->SetCaption(f->Caption() + u" (2)");
+      Settle();
+      const Picture changed = TitleBar(f);
+      EXPECT_FALSE(changed.bgra == fresh.bgra) << "the new title shows without another cause to repaint";
+      EXPECT_TRUE(changed.bgra == RepaintedTitleBar(f).bgra);
+      f->SetModalResult(forms::mrCancel);
+    });
+  }
 }
 
 // The close button of the main window ends the program's main form, and with it the program.

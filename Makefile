@@ -2,13 +2,15 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test deps configure build bench clean
+.PHONY: run sim test deps configure build bench clean
 
 deps:
 	@bash tools/install-deps.sh
 
+# cmake runs once for a build folder: after that the build runs it again by itself when a CMakeLists.txt changed
+# or a source file came or went.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -16,9 +18,15 @@ build: configure
 test: build
 	@bash tools/run-tests.sh $(BUILD) $(JOBS)
 
-run: build
-	@if [ -x $(BUILD)/app/ltr40 ]; then exec $(BUILD)/app/ltr40; \
-	 else echo "The console program is not built yet: only the platform libraries and their tests exist."; fi
+# Only the console and its skin: the tests are built by `make test` (or `make build`).
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ltr40
+	@exec $(BUILD)/app/ltr40
+
+# The simulated modem and controller of the README's "Trying it without hardware".
+sim: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ltr40-sim
+	@exec $(BUILD)/tools/sim/ltr40-sim
 
 bench: deps
 	@cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLTR_BENCH=ON >/dev/null

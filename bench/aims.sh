@@ -32,7 +32,9 @@ if [ $quick = 0 ]; then
   # Loopback throughput varies from run to run more than the rest: the median of three runs of each side.
   run net_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   run skin_bench
+  run skin_files_bench
   run skinpaint_bench
+  run ftp_poll_bench --benchmark_filter=Listing
 fi
 python3 - "$out" "$strict" "$quick" <<'EOF'
 import json, os, re, sys
@@ -80,6 +82,10 @@ plain = time_of("PlainBlockingPair")
 for size, aim, label in (("65536", 1.2, "64 KB buffers"), ("1460", 2, "default buffers")):
     comp = time_of(f"Components/{size}")
     report(f"socket components / plain blocking pair, {label}", comp / plain if comp and plain else None, aim)
+listing, plain_listing = time_of("ListingPoll"), time_of("ListingPlainRead")
+report("32 MB FTP listing polled / read into one buffer", listing / plain_listing if listing and plain_listing else None, 3)
+if listing:
+    print("    (the window's 2 MB listing bound lifted for this measure: receiving and processing the listing)")
 report("skinned main window repaint / standard look", counter("MainWindowRepaint", "ratio"), 2)
 controls = {n: b["ratio"] for n, b in results.items() if n.startswith("ControlPaint/") and "ratio" in b}
 if controls:
@@ -103,6 +109,14 @@ report("nine-slice stretched masked / tiled (after the first paint)", counter("N
 report("skin load / zlib + libpng of the same entries", counter("SkinLoadAgainstZlibLibpng", "ratio"), 3)
 report("hue change with a loaded skin / first load", counter("HueChangeAgainstFirstLoad", "ratio"), 1.5)
 report("brightness change with a loaded skin / first load", counter("BrightnessChangeAgainstFirstLoad", "ratio"), 1.5)
+hostile = {n[17:]: b for n, b in results.items() if n.startswith("HostileSkinStart/") and "ratio" in b}
+if hostile:
+    for n, b in sorted(hostile.items(), key=lambda i: i[1]["ratio"], reverse=True):
+        state = "loaded" if b.get("loaded") else "refused"
+        report(f"skin start, {n} ({state}) / normal", b["ratio"], 1.5)
+        report(f"    peak memory beyond the normal skin's", b["extra_mb"], 64, unit=" MB")
+else:
+    report("skin start with a hostile skin file / normal", None, 1.5)
 gradient = counter("GradientAlphaAgainstPlainFill", "ratio")
 if gradient is not None:
     print(f"{'alpha gradient / plain fill of the rectangle (no aim)':<58} {gradient:>10.2f}")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Console start-up under Xvfb: the program's start to the main window's first frame on the server without a skin,
-# with the skin "Opus", and a minimal Xlib program (median of N runs each). Figures: the unskinned start-up against
-# the minimal Xlib program, and what the skin adds against what the unskinned start-up adds over the minimal
-# program (aim: below 1). Then the headless repaint of the main window with 40 tiles.
+# with the skin "Opus", and a minimal Xlib program (median of N runs each). Figures, each beside its aim: the skinned
+# start against the unskinned one, the unskinned start against the minimal Xlib program, and the peak and idle
+# resident memory skinned against unskinned, with the account of the pictures each run holds. Then the headless
+# repaint of the main window with 40 tiles.
 # The skin is the folder of skins given (holding Opus/ or Opus.asz), else the build's app/skins beside the console
 # program, else the stand-in packed skin of skin_bench. For the skinned run it is linked beside the start-up
 # program (bench/skins), where the console looks for its skins; the unskinned run has no such folder.
@@ -57,8 +58,27 @@ expect_skin on
 skinned=$(LTR40_HEADLESS=0 median_ms "$program")
 rm -f "$beside"
 ref=$(median_ms "$build/bench/x11_reference")
-echo "console startup_ms: $plain   minimal Xlib: $ref   ratio: $(awk -v a="$plain" -v b="$ref" 'BEGIN {printf "%.1f", a/b}')"
-echo "console startup_ms with the skin: $skinned   skin adds: $(awk -v a="$skinned" -v b="$plain" 'BEGIN {printf "%.2f", a-b}')" \
-     "  unskinned adds over minimal Xlib: $(awk -v a="$plain" -v b="$ref" 'BEGIN {printf "%.2f", a-b}')" \
-     "  ratio: $(awk -v s="$skinned" -v p="$plain" -v r="$ref" 'BEGIN {printf "%.2f", (s-p)/(p-r)}')   aim: below 1"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
+verdict() { awk -v r="$1" -v aim="$2" 'BEGIN {print (r <= aim) ? "met" : "MISSED"}'; }
+figure() {  # figure LABEL RATIO AIM: one line, as bench/aims.sh prints its figures
+  printf '%-58s %10s   aim <= %sx  %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"
+}
+echo "start to the first frame (median of $runs): unskinned $plain ms, skinned $skinned ms, minimal Xlib $ref ms"
+figure "start to the first frame, skinned / unskinned" "$(ratio "$skinned" "$plain")" 1.3
+figure "start to the first frame, unskinned / minimal Xlib" "$(ratio "$plain" "$ref")" 2.5
+# Memory as the kernel counts it, read by the program itself after its first frame and half a second idle.
+memory() { LTR40_HEADLESS=0 timeout 60 "$program" --memory; }
+plain_mem=$(memory)
+ln -s "$skins" "$beside"
+skinned_mem=$(memory)
+rm -f "$beside"
+kb() { sed -n "s/^memory: .*$1_kb \([0-9]*\).*/\1/p" <<<"$2"; }
+echo "memory: unskinned peak $(kb peak "$plain_mem") KB, idle $(kb idle "$plain_mem") KB;" \
+     "skinned peak $(kb peak "$skinned_mem") KB, idle $(kb idle "$skinned_mem") KB"
+figure "peak resident memory, skinned / unskinned" "$(ratio "$(kb peak "$skinned_mem")" "$(kb peak "$plain_mem")")" 1.5
+figure "idle resident memory, skinned / unskinned" "$(ratio "$(kb idle "$skinned_mem")" "$(kb idle "$plain_mem")")" 1.5
+echo "pictures held, skinned:"
+grep '^  ' <<<"$skinned_mem"
+echo "pictures held, unskinned:"
+grep '^  ' <<<"$plain_mem"
 LTR40_HEADLESS=1 "$build/bench/app_bench"

@@ -1,19 +1,103 @@
 // Start-up of the console under X11 (run by bench/app_bench.sh under Xvfb): the program's start (title and the
 // eleven windows), the main window shown and painted; exits once its first frame is on the server. It prints
 // whether the main window's skin manager found a skin, so that the script can tell its two runs apart.
+//
+// With --memory it then idles a moment (half a second of its loop, nothing to do) and prints its peak and idle
+// resident memory as the kernel counts them, and where the pictures it holds went: each top-level window's image
+// for the display and the caches of its skinned controls.
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
 
 #include "app/Start.h"
 #include "console/Unit1.h"
 #include "platform/display/display.h"
 #include "platform/forms/forms.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/host.h"
+#include "platform/win/winuser.h"
+#include "skin/engine/sCommonData.h"
+#include "skin/engine/sSkinManager.h"
+#include "skin/paint/acCommands.h"
 
-int main() {
+namespace {
+
+// A line of /proc/self/status in kilobytes (VmHWM: the peak, VmRSS: now).
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key) + 1));
+  return -1;
+}
+
+struct Held {
+  long image = 0, caches = 0;  // bytes
+  int cached = 0;              // controls with a cache
+};
+
+long CacheBytes(win::HWND h) {
+  skin::TsCommonData* d = skin::GetWndCommonData(h);
+  if (!d && skin::WndIsSkinned(h))  // a window handler answers with its data
+    d = reinterpret_cast<skin::TsCommonData*>(skin::SendSkinCommand(h, skin::skcGetSkinData, 0));
+  if (!d || !d->FCacheBmp) return 0;
+  return static_cast<long>(d->FCacheBmp->Width()) * d->FCacheBmp->Height() * 4;
+}
+
+void PrintMemory() {
+  std::map<std::string, Held> account;
+  win::EnumWindows(
+      [](win::HWND top, win::LPARAM p) {
+        auto& account = *reinterpret_cast<std::map<std::string, Held>*>(p);
+        std::u16string title(256, u'\0');
+        title.resize(static_cast<std::size_t>(win::GetWindowTextW(top, title.data(), 256)));
+        Held& held = account[rtl::StringToUtf8(title) + (win::IsWindowVisible(top) ? " (shown)" : "")];
+        const win::SIZE image = win::ImageSizeOf(top);
+        held.image += static_cast<long>(image.cx) * image.cy * 4;
+        held.caches += CacheBytes(top);
+        win::EnumChildWindows(
+            top,
+            [](win::HWND child, win::LPARAM q) {
+              Held& held = *reinterpret_cast<Held*>(q);
+              const long bytes = CacheBytes(child);
+              held.caches += bytes;
+              held.cached += bytes > 0;
+              return win::TRUE;
+            },
+            reinterpret_cast<win::LPARAM>(&held));
+        return win::TRUE;
+      },
+      reinterpret_cast<win::LPARAM>(&account));
+  long images = 0, caches = 0;
+  for (const auto& [name, held] : account) {
+    if (!held.image && !held.caches) continue;
+    std::printf("  %-40s image %7.2f MB   control caches %7.2f MB in %d controls\n", name.c_str(),
+                held.image / 1048576.0, held.caches / 1048576.0, held.cached);
+    images += held.image;
+    caches += held.caches;
+  }
+  std::printf("  %-40s image %7.2f MB   control caches %7.2f MB\n", "all windows", images / 1048576.0,
+              caches / 1048576.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool memory = argc > 1 && std::strcmp(argv[1], "--memory") == 0;
   app::Initialize();
   app::CreateForms();
   forms::Application->MainForm()->Show();
   forms::Application->ProcessMessages();  // paints everything once and presents it
   display::Current().ScreenSize();        // a round trip: every request before it has reached the server
   std::puts(console::Form1->sSkinManager1->IsActive() ? "skin: on" : "skin: off");
+  if (!memory) return 0;
+  for (int i = 0; i < 50; ++i) {  // idle: the loop waits for what comes (timers, the server) and handles it
+    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 10, win::QS_ALLINPUT);
+    forms::Application->ProcessMessages();
+  }
+  std::printf("memory: peak_kb %ld idle_kb %ld\n", StatusKb("VmHWM:"), StatusKb("VmRSS:"));
+  PrintMemory();
   return 0;
 }

@@ -7,17 +7,25 @@
 // some runs before most files; its trace shows the pause between "ftp_perform ends" and "Trying". The server is
 // idle then. In active mode it never pauses, so the comparison takes curl's active transfers (CurlActive);
 // CurlPassive is kept to show the pause.
+//
+// A 32 MB listing (ListingPoll): one poll of the window against a server whose folder lists 1.4 million names of
+// the device, received into the window's stream and walked by its name loop (none has a valid time stamp, so none
+// is fetched), against reading the same listing from the same server with plain blocking sockets into one buffer
+// (ListingPlainRead, the same commands). The window refuses a listing over 2 MB; for this measure its bound is
+// lifted (TForm6::MaxListingBytes), so the receiving and processing path itself is what is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "console/Kontroller.h"
 #include "console/RedFTP.h"
 #include "console/Upravlenie_Spiskom.h"
 #include "platform/display/headless/headless.h"
+#include "platform/net/winsock.h"
 #include "platform/win/winuser.h"
 #include "tests/ftp/ftpserver.h"
 
@@ -74,6 +82,123 @@ void WindowPoll(benchmark::State& state) {
   state.counters["files"] = benchmark::Counter(fetched, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(WindowPoll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+constexpr std::size_t kListingBytes = 32u << 20, kNameBytes = 23;
+constexpr std::size_t kNames = kListingBytes / kNameBytes;
+
+ftptest::FtpServer& ListingServer() {
+  static ftptest::FtpServer server;
+  static bool filled = [] {
+    std::string listing;
+    listing.reserve(kListingBytes);
+    char name[64];
+    for (unsigned i = 0; i < kNames; ++i) {
+      std::snprintf(name, sizeof name, "dev1-00%010u.mtc\r\n", i);  // month 00: no valid time stamp
+      listing += name;
+    }
+    server.Write(".nlst", listing);
+    return true;
+  }();
+  (void)filled;
+  return server;
+}
+
+void ListingPoll(benchmark::State& state) {
+  display::Headless();
+  forms::Application->Initialize();
+  static bool started = [] { return tmx::StartSocketLibrary(), true; }();
+  (void)started;
+  console::resetProcessState();
+  auto& server = ListingServer();
+  for (auto _ : state) {
+    bool done = false;
+    console::ftp_status.lampa = [&](forms::TColor c) { done = c == forms::clRed; };
+    console::ftp_status.panel = nullptr;
+    auto* form = new console::TForm6(nullptr);
+    form->AfterConstruction();
+    form->MaxListingBytes = std::int64_t(kListingBytes) * 2;  // the window's bound lifted for this measure
+    console::nastroiki_ftp.adres.set("127.0.0.1");
+    console::nastroiki_ftp.port.set(std::to_string(server.Port()));
+    console::nastroiki_ftp.login.set("user");
+    console::nastroiki_ftp.parol.set("secret");
+    console::nastroiki_ftp.papka.set("/");
+    console::nastroiki_ftp.imya_ustroistva.set("dev1");
+    console::nastroiki_ftp.razreshit_chtenie = true;
+    form->FtpClient1->OnRequestDone = [&, form](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
+      if (rq == tmx::TFtpRequest::ftpLsAsync && e != 0) state.SkipWithError("the listing failed");
+      form->FtpClient1RequestDone(s, rq, e);
+    };
+    form->Timer1Timer(nullptr);
+    win::MSG m;
+    while (!done) {
+      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
+        win::DispatchMessageW(&m);
+      else
+        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+    }
+    form->Free();
+  }
+  state.counters["names"] = double(kNames);
+}
+BENCHMARK(ListingPoll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The reference: the same session's commands on plain blocking sockets, the listing read into one buffer.
+win::SOCKET Connect(int port) {
+  win::SOCKET fd = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
+  win::sockaddr_in a{};
+  a.sin_family = win::AF_INET;
+  a.sin_port = win::htons(std::uint16_t(port));
+  a.sin_addr.s_addr = win::htonl(win::INADDR_LOOPBACK);
+  win::connect(fd, reinterpret_cast<win::sockaddr*>(&a), sizeof a);
+  return fd;
+}
+std::string Reply(win::SOCKET fd) {  // one reply line (the server's replies here are single lines)
+  std::string line;
+  char c;
+  while (win::recv(fd, &c, 1, 0) == 1) {
+    line += c;
+    if (c == '\n') break;
+  }
+  return line;
+}
+std::string Command(win::SOCKET fd, const std::string& cmd) {
+  std::string line = cmd + "\r\n";
+  win::send(fd, line.data(), int(line.size()), 0);
+  return Reply(fd);
+}
+
+void ListingPlainRead(benchmark::State& state) {
+  static bool started = [] {
+    win::WSADATA d;
+    return win::WSAStartup(0x0202, &d) == 0;
+  }();
+  (void)started;
+  auto& server = ListingServer();
+  std::string buffer(kListingBytes + 65536, '\0');
+  std::size_t got = 0;
+  for (auto _ : state) {
+    win::SOCKET ctl = Connect(server.Port());
+    Reply(ctl);
+    Command(ctl, "USER user");
+    Command(ctl, "PASS secret");
+    Command(ctl, "CWD /");
+    Command(ctl, "TYPE I");
+    std::string pasv = Command(ctl, "PASV");
+    unsigned h1, h2, h3, h4, p1 = 0, p2 = 0;
+    std::sscanf(pasv.c_str() + pasv.find('(') + 1, "%u,%u,%u,%u,%u,%u", &h1, &h2, &h3, &h4, &p1, &p2);
+    win::SOCKET data = Connect(int(p1 * 256 + p2));
+    Command(ctl, "NLST");
+    got = 0;
+    for (int n; (n = win::recv(data, buffer.data() + got, int(buffer.size() - got), 0)) > 0;) got += std::size_t(n);
+    win::closesocket(data);
+    Reply(ctl);
+    Command(ctl, "QUIT");
+    win::closesocket(ctl);
+    if (got != kNames * kNameBytes) state.SkipWithError("short listing");
+  }
+  state.counters["MB"] = double(got) / (1 << 20);
+}
+BENCHMARK(ListingPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void RunCurl(benchmark::State& state, const std::string& mode) {
   auto& server = Server();

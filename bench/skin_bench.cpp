@@ -277,7 +277,7 @@ double ManagerLoad() {
 double PackedReader() {
   const auto t0 = Clock::now();
   skin::TacSkinConvertor* convertor = nullptr;
-  skin::LoadPackedSkinFile(rtl::Utf8ToString(gSkinFile.string()), convertor, nullptr);
+  skin::LoadPackedSkinFile(rtl::Utf8ToString(gSkinFile.string()), convertor);
   const auto t1 = Clock::now();
   delete convertor;
   return std::chrono::duration<double>(t1 - t0).count();

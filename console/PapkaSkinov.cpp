@@ -35,4 +35,6 @@ String PapkaSkina(const std::vector<String>& papki, const String& imya) {
   return papki.empty() ? String() : papki.front();
 }
 
+bool BezSkina() { return Okruzhenie("LTR40_SKIN") == u"0"; }
+
 }  // namespace console

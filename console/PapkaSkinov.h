@@ -16,5 +16,8 @@ std::vector<String> PapkiSkinov(const String& papkaProgrammy);
 // The first folder holding the skin, as a folder with "Options.dat" or as a packed file; the first folder of the
 // list when none holds it, where the skin manager finds nothing and switches itself off (the standard look).
 String PapkaSkina(const std::vector<String>& papki, const String& imya);
+// Whether the user asked for the standard look (LTR40_SKIN=0): a build draws the skin beside the program again, so
+// moving it away is no way to try the console without it.
+bool BezSkina();
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "console/Port.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/DeviceKinds.h"
 #include "console/Hooks.h"
@@ -180,7 +181,12 @@ bool TForm2::nabor_nomera(const String& nomer, Integer kod) {
 
 void TForm2::otpravit(const AnsiString& line) {
   Timer2->SetEnabled(false);
-  BComPort1->WriteStr(line);
+  try {
+    BComPort1->WriteStr(line);
+  } catch (EComPort& E) {
+    port_poteryan(E.Message(), true);
+    throw;  // the operator sees the component's error, once: nothing is written to the port any more
+  }
   v_zhurnal_obmena(AnsiToString(line));
   Timer2->SetEnabled(true);
   zapomnit_marshrut();
@@ -220,10 +226,39 @@ void TForm2::BComPort1RxChar(rtl::TObject*, Integer Count) {
   Timer3->SetEnabled(false);
   Timer2->SetEnabled(false);
   AnsiString chunk;
-  BComPort1->ReadStr(chunk, Count);
-  buf += chunk;
+  try {
+    BComPort1->ReadStr(chunk, Count);
+  } catch (EComPort& E) {
+    if (algoritm == etap::PortZakryt) return;  // lost already, and said so
+    // The port is closed by "Пуск": closing waits for the event thread, which waits for this delivery.
+    port_poteryan(E.Message(), false);
+    throw;
+  }
+  if (musor_ || buf.size() + chunk.size() > kPredelBufera) {
+    musor_ = true;
+    buf.clear();
+  } else {
+    buf += chunk;
+  }
   Timer3->SetEnabled(true);
   Timer2->SetEnabled(true);
+}
+
+// The port failed under the link: whatever it was doing ends, as after a hang-up, and the link waits for "Пуск"
+// as before the first one, with the port closed so that the device, once back, can be opened again.
+void TForm2::port_poteryan(const String& prichina, bool zakryt) {
+  for (forms::TTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5}) t->SetEnabled(false);
+  buf.clear();
+  musor_ = false;
+  ustanovit_svyaz(false);
+  ustanovit_zanyatost(true);
+  ustanovit_etap(etap::PortZakryt);
+  a = 0;
+  net_otveta = 0;
+  if (zakryt) BComPort1->Close();
+  status(u"");
+  lampa(false);
+  v_zhurnal(S("Порт для работы с терминалом потерян: ") + prichina);
 }
 
 // ---- initialisation and hang-up -----------------------------------------------------------------------------
@@ -287,6 +322,11 @@ void TForm2::Timer5Timer(rtl::TObject*) {
 
 void TForm2::Timer3Timer(rtl::TObject*) {
   Timer3->SetEnabled(false);
+  if (std::exchange(musor_, false)) {
+    v_zhurnal_obmena(S("Принято больше ") + rtl::IntToStr(Integer(kPredelBufera)) + S(" байт без паузы: отброшено"));
+    buf.clear();
+    return;
+  }
   v_zhurnal_obmena(AnsiToString(buf));
   otrabotat(klassificirovat());
   zapomnit_marshrut();

@@ -21,7 +21,12 @@
 //  - a controller "F" reply without its block tag ends the call without logging success;
 //  - an acknowledged ГЕЛТА write is read back in the same call, as the queued writes of the other blocks are;
 //  - a field device's write acknowledgement ("U", "I", "D", "B", "W") counts only in the reply letter's place,
-//    and one followed by "N" is logged as not done and ends the call instead of going on as a success.
+//    and one followed by "N" is logged as not done and ends the call instead of going on as a success;
+//  - a port that fails a write or a read (its device gone, a USB modem pulled out) ends whatever the link was
+//    doing: the port is closed, the link is back where it was before "Пуск" (red lamp, busy), the event log
+//    says so and the component's error is shown once; "Пуск" opens the port again once the device is back;
+//  - bytes arriving without a pause are held up to kPredelBufera; a longer run is no reply but garbage, and is
+//    dropped whole when the pause comes.
 #include <array>
 
 #include "console/BCPort.h"
@@ -48,6 +53,7 @@ class TForm2 : public forms::TForm {
  public:
   skin::TsSkinProvider* sSkinProvider1;  // the window's frame and caption in the active skin
   static constexpr int kMaxPovtorovSummy = 3;
+  static constexpr std::size_t kPredelBufera = 32768;  // far above the longest reply (a few kilobytes)
 
   explicit TForm2(rtl::TComponent* AOwner);
   ~TForm2() override;
@@ -116,6 +122,7 @@ class TForm2 : public forms::TForm {
   void Timer4Timer(rtl::TObject* Sender);
   void Timer5Timer(rtl::TObject* Sender);
 
+  void port_poteryan(const String& prichina, bool zakryt);
   void nachat_inicializaciyu();
   void sled_komanda_inicializacii();
   void vkhodyashchii_vyzov(const AnsiString& tekst);
@@ -132,6 +139,7 @@ class TForm2 : public forms::TForm {
   void vosstanovit_marshrut();
 
   int oshibok_summy_ = 0;
+  bool musor_ = false;  // the run being received outgrew kPredelBufera: dropped when its pause comes
   Marshrut marshrut_;
 };
 

@@ -1,7 +1,11 @@
 #include "console/RedFTP.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "console/Hooks.h"
 #include "console/Razbor.h"
+#include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
 #include "platform/rtl/strings.h"
 #include "platform/win/winuser.h"
@@ -80,6 +84,7 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   FtpClient1->OnSessionConnected = [this](rtl::TObject* s, std::uint16_t e) { FtpClient1SessionConnected(s, e); };
   FtpClient1->OnSessionClosed = [this](rtl::TObject* s, std::uint16_t e) { FtpClient1SessionClosed(s, e); };
   FtpClient1->OnDisplayFile = [this](rtl::TObject* s, String& m) { FtpClient1DisplayFile(s, m); };
+  FtpClient1->OnProgress64 = [this](rtl::TObject*, std::int64_t n, bool& abort) { TransferProgress(n, abort); };
   FtpClient1->OnRequestDone = [this](rtl::TObject* s, TFtpRequest rq, std::uint16_t e) {
     FtpClient1RequestDone(s, rq, e);
   };
@@ -174,7 +179,10 @@ bool TForm6::SettingsComplete() {
 void TForm6::Timer1Timer(rtl::TObject*) {
   Timer1->SetEnabled(false);
   Timer1->SetInterval(30000);
-  if (SettingsComplete() && nastroiki_ftp.razreshit_chtenie) StartPoll();
+  if (SessionOverdue())
+    FtpClient1->AbortAsync();  // the request under way ends as failed, and the session with it
+  else if (SettingsComplete() && nastroiki_ftp.razreshit_chtenie)
+    StartPoll();
   Timer1->SetEnabled(true);
 }
 
@@ -187,6 +195,7 @@ void TForm6::StartPoll() {
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
   FtpClient1->SetBinary(true);
   FtpClient1->SetPassive(true);
+  FSessionStart = rtl::clock::NowMs();
   FtpClient1->OpenAsync();
 }
 
@@ -201,6 +210,7 @@ void TForm6::NewData() {
 void TForm6::StartListing() {
   TekUrl.clear();
   Spis->Clear();
+  FSled = 0;
   NewData();
   FtpClient1->HostFileName = TekUrl;
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
@@ -208,23 +218,49 @@ void TForm6::StartListing() {
   FtpClient1->LsAsync();
 }
 
-bool TForm6::NameMatchesDevice(const String& Name) {
+bool TForm6::NameMatchesDevice(const String& Name, const String& Device) {
   auto dash = Name.find(u'-');
-  String device = dash == String::npos ? String() : Name.substr(0, dash);
-  return device == Widen(nastroiki_ftp.imya_ustroistva.s);
+  return dash == String::npos ? Device.empty() : Name.compare(0, dash, Device) == 0;
+}
+
+bool TForm6::IsPlainFileName(const String& Name) {
+  if (Name.find(u"..") != String::npos) return false;
+  return std::none_of(Name.begin(), Name.end(),
+                      [](char16_t c) { return c < u' ' || c == u'\x7F' || c == u'/' || c == u'\\'; });
+}
+
+void TForm6::HandleListing(std::string_view Listing) {
+  Spis->SetText(rtl::AnsiToString(Listing));
+  FilterFileList();
+  ProcessNextFile();
 }
 
 void TForm6::FilterFileList() {
   TekUrl.clear();
-  for (int i = Spis->Count() - 1; i >= 0; --i) {
-    String name = Spis->Strings(i);
-    if ((!Contains(name, u".mtc") && !Contains(name, u".err")) || !NameMatchesDevice(name)) Spis->Delete(i);
+  // The kept names are gathered and the list refilled once: deleting each dropped name in place would move the
+  // names after it every time.
+  const String device = Widen(nastroiki_ftp.imya_ustroistva.s);
+  std::vector<int> kept;
+  for (int i = 0; i < Spis->Count(); ++i) {
+    const String& name = Spis->Strings(i);
+    if ((Contains(name, u".mtc") || Contains(name, u".err")) && NameMatchesDevice(name, device) &&
+        IsPlainFileName(name))
+      kept.push_back(i);
+  }
+  if (kept.size() < std::size_t(Spis->Count())) {
+    std::vector<String> names;
+    names.reserve(kept.size());
+    for (int i : kept) names.push_back(Spis->Strings(i));
+    Spis->Clear();
+    for (String& name : names) Spis->Add(std::move(name));
   }
   Spis->Sort();
+  FSled = 0;
   std::set<String> naServere;
   for (int i = 0; i < Spis->Count(); ++i) {
-    v_zhurnal_ftp(Spis->Strings(i));
-    if (FProchitannye.count(rtl::Trim(Spis->Strings(i)))) naServere.insert(rtl::Trim(Spis->Strings(i)));
+    const String name = Spis->Strings(i);
+    v_zhurnal_ftp(name);
+    if (!FProchitannye.empty() && FProchitannye.count(rtl::Trim(name))) naServere.insert(rtl::Trim(name));
   }
   FProchitannye.swap(naServere);  // a name gone from the server is forgotten: the record stays as small as the folder
 }
@@ -233,7 +269,7 @@ rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
   // A fixed reading of the digits, whatever the system's date order: a name read with the wrong order would
   // have time 0 and never be fetched.
   auto dash = Name.find(u'-');
-  String t = Name.substr(dash == String::npos ? 0 : dash + 1, 12);
+  const std::u16string_view t = std::u16string_view(Name).substr(dash == String::npos ? 0 : dash + 1, 12);
   if (t.size() != 12) return 0;
   int v[6];
   for (int i = 0; i < 6; ++i) {
@@ -268,17 +304,17 @@ void TForm6::ProcessNextFile() {
     if (Contains(name, u".err")) razbor_sobytii(text);
     if (DeleteIfOld(name)) return;
   }
-  while (Spis->Count() > 0) {
-    String name = Spis->Strings(0);
+  // The names are taken in order by an index: removing each from the front would move all the others.
+  while (FSled < Spis->Count()) {
+    String name = Spis->Strings(FSled++);
     rtl::TDateTime t = FileTimeFromName(name);
     bool newer =
         t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);
-    Spis->Delete(0);
     if (newer) {
       FTekVremiy = t;
       NewData();
       TekUrl = rtl::Trim(name);
-      Panel(6, u" " + Num(Spis->Count()));
+      Panel(6, u" " + Num(Spis->Count() - FSled));
       Panel(7, u" " + TekUrl);
       FtpClient1->HostFileName = TekUrl;
       FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
@@ -302,10 +338,45 @@ void TForm6::FetchRefused() {
   if (++FOtkazov < kOtkazovDoPropuska) return;
   v_zhurnal_ftp(u"Файл " + TekUrl + u" не удаётся прочитать " + Num(FOtkazov) +
                 u" раза подряд: он пропущен и оставлен на сервере");
+  PassOver();
+}
+
+// The file being fetched counts as read for the order of the poll: newer files are read next, and this one,
+// never fetched, is never deleted.
+void TForm6::PassOver() {
   FPosledneiVremiy = FTekVremiy;
   FPosledneeImya = TekUrl;
   FOtkazImya.clear();
   FOtkazov = 0;
+}
+
+// Every block of a listing or file passes here before it is read. A server that keeps sending is cut off at the
+// bound: a file too long to be a controller's is passed over at once (it would be too long on every try), a
+// listing too long ends the session; either way the session ends as for a failed request.
+void TForm6::TransferProgress(std::int64_t Count, bool& Abort) {
+  if (SessionOverdue()) {
+    Abort = true;
+    return;
+  }
+  const bool listing = TekUrl.empty();
+  const std::int64_t bound = listing ? MaxListingBytes : MaxFileBytes;
+  if (Count <= bound) return;
+  const String kb = Num(bound / 1024) + u" КБ";
+  if (listing) {
+    v_zhurnal_ftp(u"Список файлов длиннее " + kb + u": сеанс прерван");
+  } else {
+    v_zhurnal_ftp(u"Файл " + TekUrl + u" длиннее " + kb + u": он пропущен и оставлен на сервере");
+    PassOver();
+  }
+  Abort = true;
+}
+
+// A session still open past its bound (a server that trickles bytes, each of which restarts the client's
+// time-out) is logged once; the caller cuts it.
+bool TForm6::SessionOverdue() {
+  if (!FtpClient1->Connected() || rtl::clock::NowMs() - FSessionStart <= kMaxSessionMs) return false;
+  v_zhurnal_ftp(u"Сеанс длится дольше " + Num(kMaxSessionMs / 60000) + u" минут: он прерван");
+  return true;
 }
 
 void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint16_t ErrCode) {
@@ -331,9 +402,7 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
       case TFtpRequest::ftpTypeSetAsync: StartListing(); break;
       case TFtpRequest::ftpLsAsync:
         Lampa(forms::clLime);
-        Spis->SetText(rtl::AnsiToString(Data->DataString()));
-        FilterFileList();
-        ProcessNextFile();
+        HandleListing(std::string_view(static_cast<const char*>(Data->Memory()), std::size_t(Data->Size())));
         break;
       case TFtpRequest::ftpGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.

@@ -6,8 +6,14 @@
 // parser, deletes hour-old files when asked, and quits. Everything is logged in the main window's FTP log.
 //
 // File names: device name, "-", YYMMDDhhmmss (local time), then an extension containing ".mtc" or ".err".
+//
+// What the server sends is bounded: a listing, a file and a whole session each have a limit far above what a
+// controller's folder needs (a state file or event list is a few kilobytes, a listing a few thousand names);
+// past it the session is logged and ended like any failed request. A name that is not a plain file name of the
+// folder (a path separator, "..", a control character) is never fetched or deleted.
 #include <functional>
 #include <set>
+#include <string_view>
 
 #include "ftp/TamrelixFtpCli.h"
 #include "platform/forms/forms.h"
@@ -71,7 +77,19 @@ class TForm6 : public forms::TForm {
 
   // Time stamp of a file name; 0 when the twelve digits after the first "-" are not a valid moment.
   static rtl::TDateTime FileTimeFromName(const rtl::String& Name);
+  // Whether a listed name names a file of the listed folder and nothing else: no path separator, no "..", no
+  // NUL or other control character. Only such names go back to the server.
+  static bool IsPlainFileName(const rtl::String& Name);
   rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
+  // A received listing: the device's names are kept in order and the first newer file is fetched.
+  void HandleListing(std::string_view Listing);
+
+  // The bounds of one session (bytes of a listing, bytes of a file, milliseconds from the open to the end).
+  static constexpr std::int64_t kMaxListingBytes = 2 << 20;
+  static constexpr std::int64_t kMaxFileBytes = 1 << 20;
+  static constexpr std::uint64_t kMaxSessionMs = 15 * 60 * 1000;
+  std::int64_t MaxListingBytes = kMaxListingBytes;  // a benchmark lifts it to measure the listing's path itself
+  std::int64_t MaxFileBytes = kMaxFileBytes;
 
  private:
   bool SettingsComplete();
@@ -79,14 +97,19 @@ class TForm6 : public forms::TForm {
   void QuitSession();
   void StartListing();
   void FilterFileList();
-  bool NameMatchesDevice(const rtl::String& Name);
+  static bool NameMatchesDevice(const rtl::String& Name, const rtl::String& Device);
   void ProcessNextFile();
   bool DeleteIfOld(const rtl::String& Name);
   void FetchRefused();
+  void PassOver();
+  void TransferProgress(std::int64_t Count, bool& Abort);
+  bool SessionOverdue();
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
   rtl::TStringList* Spis = nullptr;
+  int FSled = 0;                    // index in Spis of the next name to handle: the names before it are done
+  std::uint64_t FSessionStart = 0;  // clock reading when the session was opened
   rtl::TStringStream* Data = nullptr;
   rtl::String TekUrl;
   // The newest file read so far: its time stamp and name. A fetch moves it only once it has succeeded, and a

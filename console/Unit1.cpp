@@ -34,6 +34,26 @@ constexpr std::array<int, 8> kShirinaPaneley = {80, 24, 200, 50, 300, 24, 40, 50
 // message arriving while that window is open rebuilds (frees) every tile.
 constexpr win::UINT WM_UPRAVLENIE = win::WM_USER + 1;
 
+// Why a skin file was refused, said to the user.
+String prichinaOtkaza(const skin::TacSkinRefusal& o) {
+  using F = skin::TacSkinFault;
+  switch (o.Fault) {
+    case F::sfTooLarge: return u"он больше, чем бывает файл оформления";
+    case F::sfUnreadable: return u"он не читается с диска";
+    case F::sfNotPacked: return u"это не упакованное оформление";
+    case F::sfDamagedPack: return u"он повреждён: упакованные в нём файлы обрываются или не распаковываются";
+    case F::sfPackTooLarge: return u"он распаковывается в объём больше, чем бывает у оформления";
+    case F::sfNoOptions: return u"в нём нет описания оформления (Options.dat)";
+    case F::sfBadOptions: return u"описание оформления в нём не удаётся прочитать";
+    case F::sfCutShort: return u"описание оформления в нём обрывается на середине строки";
+    case F::sfIncomplete: return u"описание оформления в нём неполное: в нём нет разделов, нужных окнам";
+    case F::sfBadImage: return u"изображение в нём повреждено или обрывается";
+    case F::sfImageTooLarge: return u"изображение в нём больше, чем бывает в оформлении";
+    case F::sfMissingImage: return u"не найдено основное изображение оформления";
+  }
+  return String();
+}
+
 void otkaz(const String& soobshchenie) {
   win::MessageBeep(0x10);
   forms::ShowMessage(soobshchenie);
@@ -61,8 +81,18 @@ TForm1::TForm1(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   // Plain controls draw their selections and edges in the system colours (the grids' selected row): while a skin
   // is active those answer with the skin's colours.
   sSkinManager1->Options()->SetChangeSysColors(true);
+  if (BezSkina()) sSkinManager1->SetActive(false);  // it then only keeps the folder and name below
   // The manager takes the packed file's folder as written: it is given absolute.
   sSkinManager1->SetSkinDirectory(PapkaSkina(PapkiSkinov(rtl::ExtractFilePath(rtl::ParamStr(0))), kImyaSkina));
+  // A damaged skin is not used: the windows keep the standard look, and the user is told once which file was
+  // refused and why. The windows hold every kind of control: a skin without one of the standard sections (an
+  // options file cut short) would leave some of them bare.
+  sSkinManager1->RequireStandardSections = true;
+  sSkinManager1->OnSkinRefused = [](rtl::TObject*, const skin::TacSkinRefusal& o) {
+    const String chast = o.Detail.empty() ? String() : u" (" + o.Detail + u")";
+    otkaz(u"Оформление «" + String(kImyaSkina) + u"» не загружено: файл «" + o.FileName + u"»" + chast +
+          u" не принят — " + prichinaOtkaza(o) + u". Окна показаны в стандартном виде.");
+  };
   sSkinManager1->SetSkinName(kImyaSkina);
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
 
@@ -288,9 +318,10 @@ void TForm1::dobavit_plitku() {
     kolonka_plitki = 1;
     ++ryad_plitki;
   }
-  frame->SetParent(sScrollBox1);
+  // Placed before it is shown: shown first, it would paint at the box's corner and again in its place.
   frame->SetBounds(frame->Width() * (kolonka_plitki - 1), frame->Height() * (ryad_plitki - 1), frame->Width(),
                    frame->Height());
+  frame->SetParent(sScrollBox1);
   plitki.push_back(frame);
 }
 

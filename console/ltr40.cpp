@@ -178,6 +178,8 @@ skin::TsTabSheet* TForm3::stranica(const String& nadpis) {
 TForm3::TForm3(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"ЛТР40");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(1000, 640);
   nabor = [](const String& nomer, Integer kod) { return Form2 && Form2->nabor_nomera(nomer, kod); };
   sPageControl1 = rtl::CreateObject<skin::TsPageControl>(this);

@@ -34,6 +34,8 @@ void SostoiynCIRN16(const String& s, const String& vr) {
 TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"ЦИРН16");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(420, 470);
   for (int k = 0; k < 16; ++k) {
     const int left = 8 + (k / 8) * 200, top = 8 + (k % 8) * 48;

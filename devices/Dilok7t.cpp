@@ -142,6 +142,8 @@ void Rszbor_DK7(const String& s, const String& vr) {
 TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок 7т");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(670, 676);
   // The table: the settings' captions, the values of the stored reply, the unit's values to read and write.
   constexpr int kPodpis = 8, kPamyat = 440, kUstroistvo = 550, kVerkh = 32;

@@ -478,12 +478,41 @@ const char16_t* const kOshibki[26] = {u"1. Ошибка по минимальн�
                                       u"25. Блокировка 2",
                                       u"26. Обратный ход воды (от счетчика воды)"};
 
+// The 16 x 16 pictures of the save and load buttons: a diskette and an open folder, on olive, the colour the
+// buttons leave out (the bottom-left pixel names it).
+void NarisovatZnachok(forms::TBitmap* b, bool sokhranit) {
+  constexpr int kRazmer = 16;
+  b->SetSize(kRazmer, kRazmer);
+  forms::TCanvas* c = b->Canvas();
+  auto zalit = [c](forms::TColor cvet, int x1, int y1, int x2, int y2) {
+    c->Brush()->SetColor(cvet);
+    c->FillRect({x1, y1, x2, y2});
+  };
+  auto mnogougolnik = [c](forms::TColor cvet, forms::TColor kontur, const std::vector<forms::TPoint>& tochki) {
+    c->Brush()->SetColor(cvet);
+    c->Pen()->SetColor(kontur);
+    c->Polygon(tochki);
+  };
+  zalit(forms::clOlive, 0, 0, kRazmer, kRazmer);
+  if (sokhranit) {
+    mnogougolnik(forms::clNavy, forms::clBlack, {{1, 1}, {14, 1}, {14, 14}, {2, 14}, {1, 13}});
+    zalit(forms::clWhite, 4, 2, 12, 8);     // the label
+    zalit(forms::clSilver, 4, 10, 12, 14);  // the shutter
+    zalit(forms::clNavy, 9, 11, 11, 13);    // its window
+  } else {
+    mnogougolnik(0x00389CC8, forms::clBlack, {{1, 3}, {5, 3}, {6, 4}, {12, 4}, {12, 13}, {1, 13}});  // the back
+    mnogougolnik(0x0060D8F8, forms::clBlack, {{1, 13}, {4, 7}, {15, 7}, {12, 13}});                  // the front
+  }
+}
+
 }  // namespace
 
 // ---- the form -----------------------------------------------------------------------------------------------
 TForm9::TForm9(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Дилок7т2");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   postroit();
   OnCreate = [this](rtl::TObject* s) { FormCreate(s); };
   OnShow = [this](rtl::TObject* s) { FormShow(s); };
@@ -545,6 +574,9 @@ void TForm9::postroit() {
     b->SetParent(parent);
     b->SetBounds(x, y, 25, 25);
     b->SetHint(hint);
+    forms::TBitmap znachok;
+    NarisovatZnachok(&znachok, n % 2 == 1);  // 1 and 3 save, 2 and 4 load
+    b->SetGlyph(&znachok);
     b->OnClick = [this, h](rtl::TObject* s) { (this->*h)(s); };
     sSpeedButton[n] = b;
   };

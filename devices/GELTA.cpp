@@ -78,6 +78,8 @@ void SostoiynGELTA(const String& s, const String& vr) {
 TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"ГЕЛТА");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(520, 360);
   stranitsy = new skin::TsPageControl(this);
   stranitsy->SetParent(this);

@@ -113,6 +113,8 @@ void ras_VL(const String& s, const String& vr) {
 TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   sSkinProvider1 = rtl::CreateObject<skin::TsSkinProvider>(this);
   SetCaption(u"Уставки Дилок ВЛ1");
+  // Opened from a tile of the main window: centred on it, clear of its caption and buttons.
+  SetPosition(forms::TPosition::poMainFormCenter);
   SetClientSize(820, 420);
   // Each channel's rows: the caption, the value of the stored reply ("Память"), the value read from and written
   // to the unit ("Устройство").
@@ -292,9 +294,8 @@ void TForm8::Ustanovit() {
   if (chto_peredaem == -1) return oshibka_vvoda(u"Не выбран параметр для установки");
   if (chto_peredaem == 1) {
     if (tip_avarii->ItemIndex() < 0) return oshibka_vvoda(u"Не указан тип аварии");
-    if (otpravit(komanda(u"VLN", nomer_, u"B" + rtl::IntToStr(tip_avarii->ItemIndex()))))
-      v_zhurnal(u"Изменение уставок ВЛ-1 № " + nomer_);
-    return;
+    otpravit(komanda(u"VLN", nomer_, u"B" + rtl::IntToStr(tip_avarii->ItemIndex())));
+    return zhurnal_izmeneniya();
   }
   const int k = chto_peredaem == 3 ? 1 : 2;
   Kanal& c = kanaly[k - 1];
@@ -322,11 +323,15 @@ void TForm8::Ustanovit() {
   // The second line of a channel write still waiting in a call under way is not replaced; the link refuses.
   if (link_zanyat()) {
     nabrat(telefon, deistviya::Komanda);
-    return;
+  } else {
+    vtoraya_ = komanda(u"VLN", nomer_, u"W" + n + kody);
+    otpravit(komanda(u"VLN", nomer_, u"D" + n + rtl::IntToStr(tip) + c.predel->Text()));
   }
-  vtoraya_ = komanda(u"VLN", nomer_, u"W" + n + kody);
-  if (otpravit(komanda(u"VLN", nomer_, u"D" + n + rtl::IntToStr(tip) + c.predel->Text())))
-    v_zhurnal(u"Изменение уставок ВЛ-1 № " + nomer_);
+  zhurnal_izmeneniya();
 }
+
+// The operator's change is logged as made, also when the link refuses the dial (it says so itself), as the other
+// device windows do.
+void TForm8::zhurnal_izmeneniya() { v_zhurnal(u"Изменение уставок ВЛ-1 № " + nomer_); }
 
 }  // namespace devices

@@ -66,6 +66,7 @@ class TForm8 : public forms::TForm, public console::OknoVL {
 
  private:
   void ustanovit_masku(int kanal);
+  void zhurnal_izmeneniya();
   String nomer_;
   String vtoraya_;
 };

@@ -297,11 +297,13 @@ void TCustomFtpCli::AfterConstruction() {
   FControlSocket->OnSessionClosed = [this](rtl::TObject*, std::uint16_t e) { ControlSocketSessionClosed(e); };
   FControlSocket->OnDnsLookupDone = [this](rtl::TObject*, std::uint16_t e) { ControlSocketDnsLookupDone(e); };
   FDataSocket = TTmxWndControl::Create<TWSocket>(nullptr);
+  FtpClientDataSocket = dynamic_cast<const void*>(FDataSocket);
   for (TWSocket* s : {FControlSocket, FDataSocket}) s->ExceptAbortProc = [this] { AbortAfterException(); };
 }
 
 void TCustomFtpCli::BeforeDestruction() {
   DestroyLocalStream();
+  if (FDataSocket && FtpClientDataSocket == dynamic_cast<const void*>(FDataSocket)) FtpClientDataSocket = nullptr;
   for (TWSocket** s : {&FDataSocket, &FControlSocket}) {
     if (*s) {
       (*s)->OnSessionClosed = nullptr;
@@ -602,6 +604,9 @@ void TCustomFtpCli::OpenAsync() {
   }
   if (FConnected) return HandleError(u"FTP component already connected");
   if (!FHighLevelFlag) FRequestType = TFtpRequest::ftpOpenAsync;
+  // The step now under way is the open: a close before the greeting must not pass for the QUIT of the session
+  // before, which would end this open without an error.
+  FFctPrv = TFtpFct::ftpFctOpen;
   FRequestDoneFlag = false;
   FReceiveLen = 0;
   FRequestResult = 0;

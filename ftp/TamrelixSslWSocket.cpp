@@ -402,6 +402,7 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
   FMayTriggerFD_Read = FMayTriggerFD_Write = FMayTriggerDoRecv = FMayTriggerSslTryToSend = true;
   InitializeSsl();
   std::lock_guard lock(gSetupLock);
+  bool innerEndAttached = false;  // until then the session does not own the pair's inner end
   try {
     FSsl = f_SSL_new(Ctx);
     if (!FSsl) StoreSslErrorText(false, u"Error on creating the Ssl object");
@@ -465,6 +466,7 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
       f_SSL_set_accept_state(FSsl);
     }
     f_SSL_set_bio(FSsl, FIBio, FIBio);
+    innerEndAttached = true;
     f_SSL_set_info_callback(FSsl, InfoCallback);
     if (LogOptionEnabled(TLogOption::loSslInfo) || OnSslProtoMsg) f_SSL_set_msg_callback(FSsl, ProtoMsgCallback);
     f_ERR_clear_error();
@@ -491,6 +493,8 @@ void TCustomSslWSocket::InitSSLConnection(bool ClientMode, SSL_CTX* Ctx) {
     FSSLState = TSslState::sslHandshakeStarted;
   } catch (...) {
     FSSLState = TSslState::sslHandshakeFailed;
+    if (FIBio && !innerEndAttached) f_BIO_free(FIBio);
+    FIBio = nullptr;
     ResetSSL();
     FSSLState = TSslState::sslHandshakeFailed;
     throw;
@@ -863,8 +867,10 @@ bool TCustomSslWSocket::TriggerEvent(TSslEvent Event, std::uint16_t ErrCode) {
 
 void TCustomSslWSocket::SslAsyncSelect(TMessage& Msg) {
   auto ev = win::WSAGETSELECTEVENT(Msg.LParam);
-  SslDevelLine(u" SslAsyncSelect " + rtl::IntToStr(static_cast<std::int64_t>(Msg.WParam)) + u", " +
-               rtl::IntToStr(static_cast<int>(ev)) + SelectEventNames(ev));
+  SslDevelLine(
+      (FtpClientDataSocket == dynamic_cast<const void*>(this) ? u" SslAsyncSelect DataSocket " : u" SslAsyncSelect ") +
+      rtl::IntToStr(static_cast<std::int64_t>(Msg.WParam)) + u", " + rtl::IntToStr(static_cast<int>(ev)) +
+      SelectEventNames(ev));
   if (static_cast<win::SOCKET>(Msg.WParam) != FHSocket) return;
   auto clear = [&](TSslEvent e) { FPendingSslEvents &= static_cast<TSslPendingEvents>(~(1u << static_cast<int>(e))); };
   if (ev & win::FD_READ) {

@@ -17,6 +17,8 @@
 
 namespace tmx {
 
+const void* FtpClientDataSocket = nullptr;
+
 // ---- clock and thread --------------------------------------------------------------------------------
 
 std::uint32_t ReadTickCount() { return rtl::clock::TickCount(); }

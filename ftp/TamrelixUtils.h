@@ -86,6 +86,10 @@ String FormatByteCount(bool withUnitWord, std::int64_t count);
 int ParseAlpnList(const std::uint8_t* data, int size, std::vector<String>* list);
 int BuildAlpnList(const std::vector<String>* list, std::vector<std::uint8_t>& data);
 
+// The data socket of the FTP client made last (nil when none lives): the TLS layer names it in its debug lines.
+// Only compared, never used through.
+extern const void* FtpClientDataSocket;
+
 // The library's lock: the platform's re-entrant critical section.
 using TTmxCriticalSection = rtl::TCriticalSection;
 

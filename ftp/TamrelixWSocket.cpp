@@ -377,6 +377,9 @@ void TCustomWSocket::Do_FD_CLOSE(TMessage& MsgRec) {
     TWSocketOptions opts = FComponentOptions;
     opts.Exclude(TWSocketOption::wsoNoReceiveLoop);
     ReceiveLoop(0, opts);
+    // A handler that closed the socket while it drained has had its close reported, and the socket is reset
+    // for its next use: reporting again would leave it marked closed, and its next close would go unreported.
+    if (FHSocket == win::INVALID_SOCKET) return;
   }
   if (!FCloseInvoked) {
     FCloseInvoked = true;

@@ -117,8 +117,9 @@ bool LoadLibCrypto() {
     win::FreeLibrary(GLIBEAY_DLL_Handle);
     GLIBEAY_DLL_Handle = nullptr;
     throw ETmxLibeayException(u"Unsupported OpenSSL version (0x" + Hex8(SslLibraryVersion) + u") !\r\n" +
-                              u"Supported versions are 0x" + Hex8(kSslMinVersion) + u" - 0x" + Hex8(kSslMaxVersion) +
-                              u"\r\nFileName: " + GLIBEAY_DLL_FileName);
+                              u"Supported versions are 0x" + Hex8(kSslMinVersion) + u" - 0x" + Hex8(kSslMaxVersion1x) +
+                              u" and 0x" + Hex8(kOssl300) + u" - 0x" + Hex8(kSslMaxVersion) + u"\r\nFileName: " +
+                              GLIBEAY_DLL_FileName);
   }
   if (SslCheckSignature) CheckSslLibrarySignature(GLIBEAY_DLL_FileName);
   String missing =

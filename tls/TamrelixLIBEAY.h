@@ -335,8 +335,8 @@ extern bool SslCheckSignature, SslCheckSignatureStrict;
 extern win::HMODULE GLIBEAY_DLL_Handle;
 extern std::uint32_t SslLibraryVersion;  // the crypto library's packed version; 0 while none was read
 
-// Signature check of a library file: (file name, hash only, lifetime signing, out text) -> trust result. The
-// socket unit registers the platform's check; without one every file passes.
+// Signature check of a library file: (file name, hash only, lifetime signing, out text) -> trust result. Nil
+// lets every file pass; nothing in this system sets one, since the platform has no trust check for library files.
 using TSslSignatureCheck = int (*)(const String&, bool, bool, String&);
 extern TSslSignatureCheck SslSignatureCheck;
 

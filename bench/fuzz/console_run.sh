@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds the fuzz target of one reader of the console's windows with clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs it: "link" (the modem link's reply assembly and dispatch), "dk72" (the
-# Дилок 7Т2 page: Modbus reply parsing, status lines, reply-file check) or "redaktor" (the controller file editor's
-# replies).
-# Usage: bench/fuzz/console_run.sh link|dk72|redaktor [seconds]   (default 600). The reader's own sources are built
+# UndefinedBehaviorSanitizer, and runs it: "parsers" (the status-message and event-list parsers), "link" (the modem
+# link's reply assembly and dispatch), "dk72" (the Дилок 7Т2 page: Modbus reply parsing, status lines, reply-file
+# check), "redaktor" (the controller file editor's replies) or "ftplist" (the FTP window's reading of a listing).
+# Usage: bench/fuzz/console_run.sh parsers|link|dk72|redaktor|ftplist [seconds]   (default 600). The reader's own sources are built
 # with the fuzzer's instrumentation and sanitizers; the libraries under them come from the plain build (BUILD,
 # default build/, which must hold the console, devices and tools targets), so that any clang with libFuzzer will
 # do. CLANG_CXX chooses the compiler. Findings go to bench/fuzz/out/, the corpus to bench/fuzz/corpus/<target>/;
@@ -14,10 +14,12 @@ target=$1
 seconds=${2:-600}
 out=${FUZZ_BUILD:-$root/build-console-fuzz}
 case $target in
+  parsers) sources="console/Razbor.cpp"; supp=link_lsan.supp ;;
   link) sources="console/Port.cpp"; supp=link_lsan.supp ;;
   dk72) sources="devices/Dilok7t2.cpp devices/Obshchee.cpp"; supp=dk72_lsan.supp ;;
   redaktor) sources="console/Port.cpp console/RedaktorSMS.cpp"; supp=dk72_lsan.supp ;;
-  *) echo "usage: $0 link|dk72|redaktor [seconds]" >&2; exit 2 ;;
+  ftplist) sources="console/RedFTP.cpp"; supp=dk72_lsan.supp ;;
+  *) echo "usage: $0 parsers|link|dk72|redaktor|ftplist [seconds]" >&2; exit 2 ;;
 esac
 cmake --build "$b" -j3 --target devices console tools
 fuzz_run "$target" "$seconds" "$out" 4096 $supp "$sources" \

@@ -26,6 +26,10 @@ struct SurfaceConfig {
   bool maximized = false;     // a hint for task bars; the geometry stays the window manager core's
   bool clickThrough = false;  // input passes to what lies below (an empty input shape)
   WindowType type = WindowType::Normal;
+  bool taskbar = true;  // has a button of its own on a desktop panel (else only its owner shows there)
+  // The icon a panel shows for it: images of width, height, then width x height 0xAARRGGBB pixels (straight
+  // alpha), one after the other; null for none.
+  std::shared_ptr<const std::vector<std::uint32_t>> icon;
   SurfaceId owner = 0;  // transient-for
   SurfaceId below = 0;  // stack directly below this surface (0 = top of its layer)
   std::u16string title;
@@ -46,6 +50,16 @@ struct ImageView {
   int width = 0, height = 0, stride = 0;
 };
 
+// A cursor of the program's own: B G R A rows top-down, alpha below 128 where the screen shows through; the hot
+// spot lies inside. The X back end shows it in two colours (dark pixels black, light ones white).
+struct CursorImage {
+  int width = 0, height = 0;
+  int hotX = 0, hotY = 0;
+  std::vector<std::uint8_t> pixels;
+};
+// Cursor ids: the standard cursors keep their platform numbers (IDC_*); program cursors are numbered from here.
+constexpr int kFirstProgramCursor = 0x10000;
+
 enum class EventKind {
   MouseMove,
   ButtonDown,
@@ -58,7 +72,9 @@ enum class EventKind {
   CloseRequest,
   Configure,
   Minimize,
-  Restore,
+  Restore,   // from minimised
+  Maximize,  // the window manager maximised the surface (a panel's menu, a key of its own)
+  Unmaximize,
   Enter,
   Leave
 };
@@ -93,6 +109,8 @@ class Backend {
   virtual bool GrabPointer(SurfaceId id) = 0;  // 0 releases
   virtual bool GrabKeyboard(SurfaceId id) = 0;
   virtual void SetCursorShape(int cursorId) = 0;
+  // Gives a program cursor id (kFirstProgramCursor and up) its picture, before SetCursorShape shows it.
+  virtual void DefineCursor(int cursorId, const CursorImage& image) = 0;
   virtual void WarpPointer(int x, int y) = 0;
   // Where the pointer is now, in screen coordinates: off the program's windows no event tells it.
   virtual win::POINT PointerPosition() = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/forms/imglist.h"
+
 namespace forms {
 
 TBasicAction::~TBasicAction() {
@@ -49,6 +51,31 @@ void TCustomAction::SetImageIndex(int Value) {
   if (image_index_ == Value) return;
   image_index_ = Value;
   Change();
+}
+
+void TCustomAction::SetActionList(TCustomActionList* Value) {
+  if (action_list_ == Value) return;
+  if (action_list_) std::erase(action_list_->actions_, this);
+  SetLinked<TCustomActionList>(this, action_list_, Value);
+  if (action_list_) action_list_->actions_.push_back(this);
+  Change();
+}
+
+void TCustomAction::Notification(TComponent* AComponent, TOperation Operation) {
+  TBasicAction::Notification(AComponent, Operation);
+  if (Operation == rtl::opRemove && AComponent == action_list_) action_list_ = nullptr;
+}
+
+void TCustomActionList::SetImages(TCustomImageList* Value) {
+  if (!SetLinked<TCustomImageList>(this, images_, Value)) return;
+  for (TCustomAction* a : std::vector<TCustomAction*>(actions_)) a->Change();
+}
+
+void TCustomActionList::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != rtl::opRemove) return;
+  if (AComponent == images_) images_ = nullptr;
+  std::erase(actions_, AComponent);
 }
 
 }  // namespace forms

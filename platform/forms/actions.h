@@ -1,7 +1,8 @@
 #pragma once
 // Actions: a command's caption, enabled state, hint, visibility and handler kept in one component and shown by every
 // control linked to it (TControl::SetAction). A change of the action reaches each linked control's ActionChange; a
-// click on a linked control without its own OnClick executes the action.
+// click on a linked control without its own OnClick executes the action. An action list gives its actions the
+// image list their image indexes point into.
 #include <vector>
 
 #include "platform/forms/controls.h"
@@ -26,9 +27,14 @@ class TBasicAction : public TComponent {
   std::vector<TControl*> clients_;
 };
 
+class TCustomImageList;
+class TCustomActionList;
+
 class TCustomAction : public TBasicAction {
  public:
   using TBasicAction::TBasicAction;
+  TCustomActionList* ActionList() const { return action_list_; }
+  void SetActionList(TCustomActionList* Value);
   const String& Caption() const { return caption_; }
   void SetCaption(const String& Value);
   bool Enabled() const { return enabled_; }
@@ -40,10 +46,36 @@ class TCustomAction : public TBasicAction {
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int Value);
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   String caption_, hint_;
   bool enabled_ = true, visible_ = true;
   int image_index_ = -1;
+  TCustomActionList* action_list_ = nullptr;
+  friend class TCustomActionList;
+};
+
+class TCustomActionList : public TComponent {
+ public:
+  using TComponent::TComponent;
+  TCustomImageList* Images() const { return images_; }
+  // Its actions' linked controls hear of the change.
+  void SetImages(TCustomImageList* Value);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  friend class TCustomAction;
+  TCustomImageList* images_ = nullptr;
+  std::vector<TCustomAction*> actions_;
+};
+
+class TActionList : public TCustomActionList {
+ public:
+  using TCustomActionList::TCustomActionList;
 };
 
 class TAction : public TCustomAction {

@@ -28,10 +28,11 @@ struct ComboWnd {
   int itemHeight = 0;  // 0: from the font
   int minVisible = 8;  // items the dropped list shows
   bool dropped = false, focused = false, pressed = false;
-  bool openingClick = false;  // the button press that dropped the list is still held
-  bool settingText = false;   // the edit's text changes by code: no CBN_EDITCHANGE
-  int selBeforeDrop = -1;     // to go back to when a dropped list is abandoned
-  int shown = -1;             // the item the text shows (the list may point at another while dropped)
+  bool openingClick = false;   // the button press that dropped the list is still held
+  bool pressedInList = false;  // a press in the dropped list whose release is still to come
+  bool settingText = false;    // the edit's text changes by code: no CBN_EDITCHANGE
+  int selBeforeDrop = -1;      // to go back to when a dropped list is abandoned
+  int shown = -1;              // the item the text shows (the list may point at another while dropped)
   String search;
   DWORD searchTime = 0;
 
@@ -138,6 +139,7 @@ void Close(ComboWnd& c, bool take) {
   if (!c.dropped) return;
   c.dropped = false;
   c.openingClick = false;
+  c.pressedInList = false;
   c.pressed = false;
   ShowWindow(c.list, SW_HIDE);
   if (GetCapture() == c.hwnd) ReleaseCapture();
@@ -291,10 +293,24 @@ void MouseWhileDropped(ComboWnd& c, UINT msg, LPARAM lp) {
       if (inList && item >= 0 && item != c.Cur()) c.L(LB_SETCURSEL, static_cast<WPARAM>(item));
       return;
     case WM_LBUTTONDOWN:
-      // A press outside the list abandons it (the press is not passed on).
-      if (!inList) Close(c, false);
+      // A press outside the list abandons it (the press is not passed on). A press in it points the list at the
+      // item under it; its release takes what the list then points at wherever it comes, so that a hand slipping
+      // off the item (off the list's edge) between press and release still chooses.
+      if (!inList) {
+        Close(c, false);
+        return;
+      }
+      if (item < 0) return;  // the list's edge or scroll bar
+      c.pressedInList = true;
+      if (item != c.Cur()) c.L(LB_SETCURSEL, static_cast<WPARAM>(item));
       return;
     case WM_LBUTTONUP:
+      if (c.pressedInList) {
+        c.pressedInList = false;
+        if (inList && item >= 0) c.L(LB_SETCURSEL, static_cast<WPARAM>(item));
+        Close(c, true);
+        return;
+      }
       if (c.openingClick && !inList) {
         c.openingClick = false;  // the release of the click that opened the list
         c.pressed = false;

@@ -338,10 +338,15 @@ bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
   return true;
 }
 
-void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+void TControl::StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool Realigning) {
   bool resized = AWidth != width_ || AHeight != height_;
   left_ = ALeft, top_ = ATop, width_ = AWidth, height_ = AHeight;
-  if (auto* self = dynamic_cast<TWinControl*>(this); self && resized) self->Realign();
+  if (auto* self = dynamic_cast<TWinControl*>(this); self && resized) {
+    if (Realigning)
+      self->Realign();
+    else
+      self->realign_pending_ = true;
+  }
   if (resized && !(ComponentState() & rtl::csLoading)) Resize();
 }
 
@@ -646,7 +651,7 @@ void TWinControl::CreateParams(TCreateParams& p) {
   p.Caption = text_;
   p.Style = win::WS_CHILD | win::WS_CLIPSIBLINGS;
   if (ControlStyle().Contains(TControlStyleFlag::csAcceptsControls)) p.Style |= win::WS_CLIPCHILDREN;
-  if (!Enabled()) p.Style |= win::WS_DISABLED;
+  if (!IsEnabledInParents()) p.Style |= win::WS_DISABLED;
   if (tab_stop_) p.Style |= win::WS_TABSTOP;
   if (border_style_ == TBorderStyle::bsSingle) p.ExStyle |= win::WS_EX_CLIENTEDGE;
   p.X = left_, p.Y = top_, p.Width = width_, p.Height = height_;
@@ -888,7 +893,10 @@ void TWinControl::EnableAlign() {
     Realign();
 }
 
-void TWinControl::Realign() { AlignNow(nullptr); }
+void TWinControl::Realign() {
+  realign_pending_ = false;
+  AlignNow(nullptr);
+}
 
 void TWinControl::AlignNow(TControl* AControl) {
   if (ComponentState() & rtl::csDestroying) return;
@@ -1209,6 +1217,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case win::WM_SIZE:
       if (handle_) {
         UpdateBounds();
+        if (realign_pending_) Realign();
         DefaultHandler(m);
       }
       return;
@@ -1260,7 +1269,9 @@ void TWinControl::Dispatch(TMessage& m) {
       return;
     }
     case win::WM_MOVE:
-      if (handle_) UpdateBounds();
+      // The children are laid out for a new size at WM_SIZE, which follows: laid out here, they would paint at the
+      // new size before the window's own WM_SIZE handler is heard.
+      if (handle_) UpdateBounds(false);
       DefaultHandler(m);
       return;
     case win::WM_WINDOWPOSCHANGED:
@@ -1333,7 +1344,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_ENABLEDCHANGED:
       if (!Enabled() && parent_)
         if (TCustomForm* f = GetParentForm(this)) f->DefocusControl(this, false);
-      if (handle_) win::EnableWindow(handle_, Enabled());
+      // The window of a control in a disabled parent is disabled too, so that it paints as disabled in every
+      // look; the children hear of the change and follow (their own Enabled stays as it was set).
+      if (handle_) win::EnableWindow(handle_, IsEnabledInParents());
+      NotifyControls(CM_ENABLEDCHANGED);
       return;
     case CM_COLORCHANGED:
       brush_->SetColor(Color());
@@ -1361,14 +1375,14 @@ void TWinControl::DefaultHandler(TMessage& m) {
   TControl::DefaultHandler(m);
 }
 
-void TWinControl::UpdateBounds() {
+void TWinControl::UpdateBounds(bool Realigning) {
   win::RECT r;
   win::GetWindowRect(handle_, &r);
   win::HWND parent = win::GetParent(handle_);
   if (parent && (win::GetWindowLongPtrW(handle_, win::GWL_STYLE) & win::WS_CHILD))
     win::MapWindowPoints(nullptr, parent, reinterpret_cast<win::POINT*>(&r), 2);
   if (r.left != left_ || r.top != top_ || r.right - r.left != width_ || r.bottom - r.top != height_) {
-    StoreBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    StoreBounds(r.left, r.top, r.right - r.left, r.bottom - r.top, Realigning);
     if (!parent_ || !parent_->ControlState().Contains(TControlStateFlag::csAligning)) UpdateAnchorRules();
     RequestAlign();
   }

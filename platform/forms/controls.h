@@ -358,8 +358,9 @@ class TControl : public TComponent {
   // Parent chain: the rectangle to invalidate in the parent for a graphic control.
   void InvalidateControl(bool IsVisible, bool IsOpaque);
   virtual bool CheckNewSize(int& NewWidth, int& NewHeight);
-  // Stores new bounds and tells the parent (no window call).
-  void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  // Stores new bounds and tells the parent (no window call); a windowed control lays its children out for a new
+  // size, or, not Realigning, at its next WM_SIZE.
+  void StoreBounds(int ALeft, int ATop, int AWidth, int AHeight, bool Realigning = true);
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
   String text_;
@@ -510,7 +511,7 @@ class TWinControl : public TControl {
   void UpdateShowing();
   void UpdateControlState();
   // Reads the window's bounds back into the fields after the window manager moved it.
-  void UpdateBounds();
+  void UpdateBounds(bool Realigning = true);
   // The window to put this control's window after in z-order (the previous windowed sibling).
   win::HWND PrecedingWindow(TWinControl* Control);
   void SetBorderStyleOfControl(TBorderStyle Value);
@@ -533,6 +534,7 @@ class TWinControl : public TControl {
   bool tab_stop_ = false;
   bool double_buffered_ = false;
   int align_level_ = 0;
+  bool realign_pending_ = false;  // a new size was stored at WM_MOVE: the children are laid out at WM_SIZE
   TBrush* brush_;
   TBorderStyle border_style_ = TBorderStyle::bsNone;
   TControl* mouse_control_ = nullptr;    // graphic child under the mouse (CM_MOUSEENTER/LEAVE)

@@ -180,6 +180,8 @@ void TCustomForm::CreateParams(TCreateParams& p) {
         p.ExStyle |= win::WS_EX_APPWINDOW;
     } else {
       p.WndParent = Application->Handle();
+      // The application's window never shows on this desktop: its button is the main form's.
+      if (main == this) p.ExStyle |= win::WS_EX_APPWINDOW;
     }
   }
   p.WindowClass.style = win::CS_DBLCLKS;
@@ -885,6 +887,12 @@ void TApplication::Initialize() {
     }
   });
   Handle();
+}
+
+void TApplication::StandForTheApplication(TCustomForm* Main) {
+  if (main_form_on_task_bar_ || !Main->HandleAllocated()) return;
+  const win::HWND h = Main->Handle();
+  win::SetWindowLongPtrW(h, win::GWL_EXSTYLE, win::GetWindowLongPtrW(h, win::GWL_EXSTYLE) | win::WS_EX_APPWINDOW);
 }
 
 win::LRESULT TApplication::AppWndProc(win::HWND h, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {

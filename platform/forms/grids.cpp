@@ -499,7 +499,8 @@ void TCustomGrid::Dispatch(TMessage& m) {
       UpdateScrollBars();
       return;
     case win::WM_SETFOCUS:
-    case win::WM_KILLFOCUS: Invalidate(); break;
+    case win::WM_KILLFOCUS:
+    case CM_ENABLEDCHANGED: Invalidate(); break;
     case win::WM_CANCELMODE:
       sizing_index_ = -1;
       selecting_ = false;
@@ -517,6 +518,8 @@ void TCustomGrid::Paint() {
   TCanvas* c = Canvas();
   win::HDC dc = c->Handle();
   TRect client = ClientRect();
+  // A disabled grid shows no selection and greys its text, as the other controls do.
+  const bool enabled = IsEnabledInParents();
   bool focused = Focused(), row_select = options_.Contains(TGridOption::goRowSelect);
   TColor line_color = ColorToRGB(Color()) == ColorToRGB(clSilver) ? clGray : clSilver;
   c->Brush()->SetColor(Color());
@@ -541,13 +544,14 @@ void TCustomGrid::Paint() {
         TRect rect{x, y, x + cols_.Size(col), y + rows_.Size(r)};
         bool fixed = col < cols_.fixed || r < rows_.fixed;
         TGridRect sel = Selection();
-        bool selected = !fixed && col >= sel.Left && col <= sel.Right && r >= sel.Top && r <= sel.Bottom;
+        bool selected = enabled && !fixed && col >= sel.Left && col <= sel.Right && r >= sel.Top && r <= sel.Bottom;
         bool is_current = col == cur_.X && r == cur_.Y;
         TGridDrawState state;
         if (fixed) state.Include(TGridDrawStateFlag::gdFixed);
         if (selected) state.Include(TGridDrawStateFlag::gdSelected);
         if (focused && is_current) state.Include(TGridDrawStateFlag::gdFocused);
         c->Font()->Assign(Font());
+        if (!enabled) c->Font()->SetColor(clGrayText);
         if (fixed) {
           c->Brush()->SetColor(fixed_color_);
         } else if (selected &&

@@ -158,6 +158,45 @@ std::unique_ptr<BitmapObject> CopyBitmap(const BitmapObject& b) {
 
 HICON AddIcon(std::unique_ptr<IconObject> icon) { return reinterpret_cast<HICON>(Icons().Add(std::move(icon))); }
 
+std::vector<std::uint32_t> IconPixels(HICON icon, int side) {
+  if (!FindIcon(icon) || side <= 0) return {};
+  auto over = [&](COLORREF background) {
+    HBITMAP handle = nullptr;
+    BitmapObject* b = NewBitmap(side, side, 32, true, true, &handle);
+    std::vector<std::uint32_t> out;
+    if (!b) return out;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, handle);
+    HBRUSH brush = CreateSolidBrush(background);
+    const RECT all{0, 0, side, side};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(dc, 0, 0, icon, side, side, 0, nullptr, DI_NORMAL);
+    for (int y = 0; y < side; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(b->Row(y));
+      out.insert(out.end(), row, row + side);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(handle);
+    return out;
+  };
+  const std::vector<std::uint32_t> black = over(RGB(0, 0, 0)), white = over(RGB(255, 255, 255));
+  if (black.size() != white.size()) return {};
+  std::vector<std::uint32_t> out(black.size());
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    // Over black a pixel is its colour times its alpha; over white that plus (1 - alpha) of white.
+    // (Inverting pixels of a masked icon come out as a grey of some coverage.)
+    const std::uint32_t b = black[i], w = white[i];
+    int seen = 0;
+    for (int k = 0; k < 24; k += 8) seen += static_cast<int>(w >> k & 0xFF) - static_cast<int>(b >> k & 0xFF);
+    const auto a = static_cast<std::uint32_t>(255 - std::clamp((seen + 1) / 3, 0, 255));
+    auto straight = [a](std::uint32_t c) { return a ? std::min(255u, (c * 255 + a / 2) / a) : 0u; };
+    out[i] = a << 24 | straight(b >> 16 & 0xFF) << 16 | straight(b >> 8 & 0xFF) << 8 | straight(b & 0xFF);
+  }
+  return out;
+}
+
 IconObject* FindIcon(HICON h) { return Icons().Find(h); }
 
 }  // namespace win::gdi

@@ -1,6 +1,8 @@
 #pragma once
 // Icons: a colour bitmap plus a monochrome mask, owned by the icon (GetIconInfo hands out copies).
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -19,5 +21,8 @@ struct IconObject {
 std::unique_ptr<BitmapObject> CopyBitmap(const BitmapObject& b);
 HICON AddIcon(std::unique_ptr<IconObject> icon);
 IconObject* FindIcon(HICON h);
+// The icon drawn at side x side as 0xAARRGGBB pixels with straight alpha, rows top-down (empty for no icon): what
+// a desktop panel is handed. Drawn over black and over white, so masked icons come out as alpha icons do.
+std::vector<std::uint32_t> IconPixels(HICON icon, int side);
 
 }  // namespace win::gdi

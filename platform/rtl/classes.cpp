@@ -487,6 +487,7 @@ String TStrings::Text() const {
 void TStrings::SetText(const String& Value) {
   WhileUpdating(*this, [&] {
     Clear();
+    SetCapacity(int(std::min<size_t>(std::count(Value.begin(), Value.end(), u'\n') + 1, INT32_MAX)));
     size_t p = 0, n = Value.size();
     while (p < n) {
       size_t start = p;
@@ -807,7 +808,13 @@ void TStringList::CustomSort(const TStringListSortCompare& Compare) {
   // The comparer sees the items in their old places; the order found is applied afterwards.
   std::vector<int> order(items_.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Compare(this, a, b) < 0; });
+  const auto before = [&](int a, int b) { return Compare(this, a, b) < 0; };
+  // A list already in order (a server's listing often is) is left as it is after one pass.
+  if (std::is_sorted(order.begin(), order.end(), before)) {
+    Changed();
+    return;
+  }
+  std::stable_sort(order.begin(), order.end(), before);
   std::vector<Item> sorted;
   sorted.reserve(items_.size());
   for (int i : order) sorted.push_back(std::move(items_[i]));

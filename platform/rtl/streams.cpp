@@ -123,19 +123,34 @@ void TCustomMemoryStream::SaveToFile(const String& FileName) {
   SaveToStream(&stream);
 }
 
+namespace {
+constexpr Int64 kMemoryDelta = 0x2000;
+Int64 RoundToDelta(Int64 n) { return (n + kMemoryDelta - 1) & ~(kMemoryDelta - 1); }
+}  // namespace
+
 void TMemoryStream::SetCapacity(Int64 NewCapacity) {
-  constexpr Int64 kDelta = 0x2000;
-  if (NewCapacity > 0 && NewCapacity != size_) NewCapacity = (NewCapacity + kDelta - 1) & ~(kDelta - 1);
-  NewCapacity = std::max(NewCapacity, size_);
-  data_.resize(static_cast<size_t>(NewCapacity));
-  data_.shrink_to_fit();
+  if (NewCapacity > 0 && NewCapacity != size_) NewCapacity = RoundToDelta(NewCapacity);
+  Reallocate(std::max(NewCapacity, size_));
+}
+
+// One copy of the bytes in use into a block of exactly the new capacity.
+void TMemoryStream::Reallocate(Int64 NewCapacity) {
+  if (NewCapacity == Capacity()) return;
+  TBytes fresh(static_cast<size_t>(NewCapacity));
+  std::memcpy(fresh.data(), data_.data(), static_cast<size_t>(std::min(size_, NewCapacity)));
+  data_.swap(fresh);
+}
+
+// Growth by at least half the capacity: a stream written block by block copies each byte a bounded number of
+// times in all, where growing to each new end would copy the whole stream on every block.
+void TMemoryStream::GrowFor(Int64 End) {
+  if (End > Capacity()) Reallocate(RoundToDelta(std::max(End, Capacity() + Capacity() / 2)));
 }
 
 void TMemoryStream::SetSize(Int64 NewSize) {
   if (NewSize < 0) NewSize = 0;
-  Int64 old = size_;
-  if (NewSize > Capacity()) SetCapacity(NewSize);
-  if (NewSize > old) std::fill(data_.begin() + old, data_.begin() + NewSize, 0);
+  GrowFor(NewSize);
+  if (NewSize > size_) std::fill(data_.begin() + size_, data_.begin() + NewSize, 0);
   size_ = NewSize;
   if (position_ > NewSize) position_ = NewSize;
 }
@@ -144,9 +159,10 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
   if (Count <= 0 || position_ < 0) return 0;
   Int64 end = position_ + Count;
   if (end > size_) {
-    Int64 pos = position_;
-    SetSize(end);  // zero-fills a gap left by a seek past the end
-    position_ = pos;
+    GrowFor(end);
+    // A gap left by a seek past the end reads as zeros; the written bytes need no filling.
+    if (position_ > size_) std::fill(data_.begin() + size_, data_.begin() + position_, 0);
+    size_ = end;
   }
   std::memcpy(data_.data() + position_, Buffer, Count);
   position_ = end;

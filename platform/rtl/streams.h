@@ -83,9 +83,13 @@ class TMemoryStream : public TCustomMemoryStream {
   void SetSize(Int64 NewSize) override;  // new bytes are zero
   void Clear();
   Int64 Capacity() const { return static_cast<Int64>(data_.size()); }
-  void SetCapacity(Int64 NewCapacity);   // rounded up to 8 KB steps
+  void SetCapacity(Int64 NewCapacity);   // rounded up to 8 KB steps; writing past it grows it by half or more
   void LoadFromStream(TStream* Stream);  // all of Stream, from its start
   void LoadFromFile(const String& FileName);
+
+ private:
+  void Reallocate(Int64 NewCapacity);
+  void GrowFor(Int64 End);
 };
 
 class TBytesStream : public TMemoryStream {

@@ -639,6 +639,7 @@ int AnsiCompareText(const String& a, const String& b) {
   };
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // equal characters have equal keys: long common prefixes cost no case folding
     int d = key(a[i]) - key(b[i]);
     if (d) return d < 0 ? -1 : 1;
   }

@@ -59,6 +59,9 @@ void SetBeepHook(std::function<void(UINT type)> hook);
 // The display surface of a top-level window (0 for a child or a window without one), for tests that read what the
 // display was given (the constant alpha of a layered window, its image).
 std::uint64_t DisplaySurfaceOf(HWND hwnd);
+// The size of the image a top-level window holds for the display (0 x 0: none, as for a window never shown), for
+// tests and for the account of memory.
+SIZE ImageSizeOf(HWND hwnd);
 
 // The rectangle (screen coordinates) the desktop's panel published for a top-level window's taskbar button; FALSE
 // while no panel published one.

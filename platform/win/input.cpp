@@ -141,6 +141,23 @@ void BringModalForward(HWND popup, bool mouse) {
   if (auto w = Find(popup); w && w->surface) display::Current().Activate(w->surface);
 }
 
+// The window manager gave a top-level another place. A maximised window's surface is only the part of it within
+// the work area: that part given again changes nothing, and a new work area (a panel came or went) makes the
+// window take its maximised place anew.
+void PlaceByManager(HWND h, const RECT& r) {
+  auto w = Find(h);
+  if (!w || EqualRect(&r, &w->shownRect) || IsIconic(h)) return;  // a minimised window's place is its own
+  RECT place = r;
+  const RECT work = WorkArea();
+  if (IsZoomed(h) && EqualRect(&r, &work)) {
+    const MINMAXINFO mmi = MinMaxInfo(*w);
+    place = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
+             mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
+  }
+  SetWindowPos(h, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Handles a display event that is not input for a window procedure; true when the event was consumed that way.
 bool HandleWindowEvent(const display::Event& e) {
   HWND h = WindowOfSurface(e.surface);
@@ -165,8 +182,14 @@ bool HandleWindowEvent(const display::Event& e) {
     case display::EventKind::Restore:
       if (h && IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
       return true;
+    case display::EventKind::Maximize:
+      if (h && !IsZoomed(h) && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      return true;
+    case display::EventKind::Unmaximize:
+      if (h && IsZoomed(h) && !IsIconic(h)) Send(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+      return true;
     case display::EventKind::Configure:
-      if (h) SetWindowPos(h, nullptr, e.x, e.y, e.width, e.height, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (h) PlaceByManager(h, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
       return true;
     case display::EventKind::Leave: CheckLeave(nullptr, false); return true;
     case display::EventKind::Enter: return true;
@@ -438,7 +461,10 @@ void ActivateOther(Window& w) {
 void ForgetWindowInput(Window& w) {
   auto& s = S();
   auto inside = [&](HWND h) { return h && (h == w.hwnd || IsChild(w.hwnd, h)); };
-  if (inside(s.capture)) s.capture = nullptr;
+  if (inside(s.capture)) {  // the capture ends with its window, and the display's grab with it
+    s.capture = nullptr;
+    display::Current().GrabPointer(0);
+  }
   if (s.tracked && inside(s.tracked)) s.tracked = nullptr;
   if (s.hoverHwnd && inside(s.hoverHwnd)) StopHover();
   if (auto& c = Current().caret; c.hwnd && inside(c.hwnd) && w.destroying) c = ThreadState::Caret{};

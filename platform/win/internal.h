@@ -88,6 +88,13 @@ struct Window : std::enable_shared_from_this<Window> {
   // Layered where no compositing manager runs: presented blended over what lies beneath it (layered.cpp).
   bool composedHere = false;
   RECT shownRect{};  // the screen area the display shows it in; empty while unmapped or minimised
+  // Where the surface starts in the window's image: a maximised window's frame lies beyond the work area, where
+  // the desktop cuts it off, so its surface is the part within (the place a window manager gives it) and the
+  // display is handed the image and areas from this corner on.
+  POINT surfaceOffset{};
+  RECT surfaceRect{};           // the screen area the display was last told the surface covers
+  HICON desktopIcon = nullptr;  // the icon a desktop panel was last handed, and its pixels
+  std::shared_ptr<const std::vector<std::uint32_t>> desktopIconImage;
   std::unique_ptr<gdi::OwnedSurface> backing;
   std::shared_ptr<LookState> look;  // scroll bars, system menu, caption state, dialog data
 

@@ -18,6 +18,17 @@ namespace win::detail {
 namespace {
 
 bool Layered(const Window& w) { return w.exStyle & WS_EX_LAYERED; }
+// Hands the display the image from the surface's corner on, and the areas (window coordinates) as the surface's.
+void PresentFromOffset(const Window& top, display::ImageView view, std::vector<RECT> areas) {
+  const POINT o = top.surfaceOffset;
+  if (o.x || o.y) {
+    view.pixels += static_cast<std::ptrdiff_t>(o.y) * view.stride + static_cast<std::ptrdiff_t>(o.x) * 4;
+    view.width -= o.x, view.height -= o.y;
+    for (RECT& r : areas) r = Offset(r, -o.x, -o.y);
+  }
+  display::Current().Present(top.surface, view, areas);
+}
+
 bool PerPixel(const Window& w) { return Layered(w) && w.pushedImage && w.layerPerPixel; }
 bool Keyed(const Window& w) { return Layered(w) && w.layerKeyed; }
 BYTE ConstantAlpha(const Window& w) { return Layered(w) ? w.layerAlpha : 255; }
@@ -32,8 +43,9 @@ std::uint32_t Scale(std::uint32_t channel, std::uint32_t alpha) { return (channe
 // regions cut the window as they cut its surface.
 void LayOver(const Window& n, const RECT& screen, POINT origin, std::uint32_t* out, int outWidth) {
   const gdi::Surface& img = n.backing->surface();
-  const POINT at{n.shownRect.left, n.shownRect.top};
-  const RECT within = Intersect(Offset(screen, -at.x, -at.y), RECT{0, 0, img.width, img.height});
+  const POINT at{n.shownRect.left - n.surfaceOffset.x, n.shownRect.top - n.surfaceOffset.y};  // the image's corner
+  const RECT within =
+      Intersect(Offset(Intersect(screen, n.shownRect), -at.x, -at.y), RECT{0, 0, img.width, img.height});
   if (Empty(within)) return;
   const bool layered = Layered(n), perPixel = PerPixel(n), keyed = Keyed(n);
   const std::uint32_t key = KeyRgb(n), alpha = ConstantAlpha(n);
@@ -75,9 +87,9 @@ void PresentComposed(Window& top, const RECT& area) {
     r = Intersect(area, RECT{0, 0, s.width, s.height});
     if (Empty(r)) return;
     image.resize(static_cast<std::size_t>(s.width) * s.height);
-    const POINT origin{top.shownRect.left, top.shownRect.top};
-    display::Current().Beneath(top.surface, r, reinterpret_cast<std::uint8_t*>(image.data() + r.top * s.width + r.left),
-                               s.width * 4);
+    const POINT origin{top.shownRect.left - top.surfaceOffset.x, top.shownRect.top - top.surfaceOffset.y};
+    display::Current().Beneath(top.surface, Offset(r, -top.surfaceOffset.x, -top.surfaceOffset.y),
+                               reinterpret_cast<std::uint8_t*>(image.data() + r.top * s.width + r.left), s.width * 4);
     const RECT screen = Offset(r, origin.x, origin.y);
     const auto& list = Desktop()->children;  // topmost first: laid from the bottom up to the window itself
     auto self = std::find(list.begin(), list.end(), &top);
@@ -89,7 +101,7 @@ void PresentComposed(Window& top, const RECT& area) {
     }
     view = {reinterpret_cast<const std::uint8_t*>(image.data()), s.width, s.height, s.width * 4};
   }
-  display::Current().Present(top.surface, view, {r});
+  PresentFromOffset(top, view, {r});
 }
 
 }  // namespace
@@ -113,11 +125,12 @@ void PresentArea(Window& top, const std::vector<RECT>& windowAreas) {
     for (const RECT& r : windowAreas) PresentComposed(top, r);
   } else {
     const auto& s = top.backing->surface();
-    display::ImageView view{s.data, s.width, s.height, static_cast<int>(s.stride)};
-    display::Current().Present(top.surface, view, windowAreas);
+    PresentFromOffset(top, {s.data, s.width, s.height, static_cast<int>(s.stride)}, windowAreas);
   }
+  const POINT corner{top.shownRect.left - top.surfaceOffset.x, top.shownRect.top - top.surfaceOffset.y};
   if (!Empty(top.shownRect))
-    for (const RECT& r : windowAreas) PresentLayeredAbove(&top, Offset(r, top.shownRect.left, top.shownRect.top));
+    for (const RECT& r : windowAreas)
+      PresentLayeredAbove(&top, Intersect(Offset(r, corner.x, corner.y), top.shownRect));
 }
 
 // The window below changed inside the area: the layered windows above it there show it blended, so they are
@@ -133,7 +146,9 @@ void PresentLayeredAbove(const Window* below, const RECT& screenArea) {
       const Window* n = *it;
       if (!n->composedHere || n->destroyed) continue;
       const RECT o = Intersect(n->shownRect, screenArea);
-      if (!Empty(o)) again.emplace_back(n->hwnd, Offset(o, -n->shownRect.left, -n->shownRect.top));
+      if (!Empty(o))
+        again.emplace_back(n->hwnd,
+                           Offset(o, n->surfaceOffset.x - n->shownRect.left, n->surfaceOffset.y - n->shownRect.top));
     }
   }
   for (auto& [hwnd, area] : again)

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/gdi/icon.h"
+
 #include "platform/win/flagsets.h"
 #include "platform/win/host.h"
 #include "platform/win/internal.h"
+#include "platform/win/look_internal.h"
 
 namespace win::detail {
 namespace {
@@ -46,9 +49,11 @@ Region VisibleRegion(const Window& w, bool windowArea, DWORD flags) {
   std::vector<const Window*> shaped;
   std::vector<RECT> cut;
   if (w.windowRgn) shaped.push_back(&w);
+  // A child shows only inside this window's client area: the part of it that reaches under the frame (a tile
+  // scrolled half out of a box) leaves the frame's scroll bars and border to be painted.
   if ((flags & DCX_CLIPCHILDREN) || (w.style & WS_CLIPCHILDREN && !(flags & DCX_PARENTCLIP)))
     for (Window* c : w.children)
-      if (c->style & WS_VISIBLE) cut.push_back(ScreenRect(*c));
+      if (c->style & WS_VISIBLE) cut.push_back(Intersect(ScreenRect(*c), ScreenClient(w)));
   const Window* cur = &w;
   while (cur->parent && !IsRoot(cur->parent)) {
     const Window* p = cur->parent;
@@ -218,13 +223,61 @@ void WriteRegion(const Region& r, HRGN out, RECT* outRect) {
   if (outRect) *outRect = r.Empty() ? RECT{} : r.Box();
 }
 
-display::WindowType TypeOf(const Window& w) {
+display::WindowType TypeOf(const Window& w, bool owned) {
   if (w.cls->atom == 32768) return display::WindowType::Menu;
   if (w.exStyle & WS_EX_TOOLWINDOW)
     return (w.style & WS_CAPTION) == WS_CAPTION ? display::WindowType::Utility : display::WindowType::Tooltip;
-  if (w.cls->atom == 32770 || (w.owner && (w.style & WS_CAPTION) == WS_CAPTION)) return display::WindowType::Dialog;
+  if (w.cls->atom == 32770 || (owned && (w.style & WS_CAPTION) == WS_CAPTION)) return display::WindowType::Dialog;
   if (w.style & WS_POPUP) return display::WindowType::Popup;
   return display::WindowType::Normal;
+}
+
+// The desktop panel's rules are the platform's: a window has a button of its own when it is unowned and no tool
+// window, or marked WS_EX_APPWINDOW; the windows it owns show there through it and stay above it.
+bool OnTaskbar(const Window& w) {
+  return !(w.exStyle & WS_EX_TOOLWINDOW) && ((w.exStyle & WS_EX_APPWINDOW) || !w.owner);
+}
+
+// The top-level the display keeps w above (transient for): the window it was shown modally over while its owner is
+// off screen, else its owner. An owner that is not shown (the application's hidden window, which stands for the
+// program on the platform's panel but never shows here) is stood for by the window it owns that carries the
+// program's button (the main form, marked WS_EX_APPWINDOW); that window itself is kept above nothing.
+Window* KeptAbove(const Window& w) {
+  if (auto m = Find(w.modalOver); m && m->mapped) return m.get();
+  auto o = Find(w.owner);
+  if (!o) return nullptr;
+  Window* top = TopLevelOf(o.get());
+  if (top->style & WS_VISIBLE) return top;
+  if (w.exStyle & WS_EX_APPWINDOW) return nullptr;
+  std::lock_guard lk(Lock());
+  for (Window* n : Desktop()->children)
+    if (n != &w && n->owner == top->hwnd && (n->exStyle & WS_EX_APPWINDOW) && !n->destroyed) return n;
+  return top;
+}
+
+// The icon a panel shows for the window: the big icon it was given, its class's, the small ones, the default.
+HICON DesktopIconOf(const Window& w) {
+  for (HICON i : {w.look ? w.look->bigIcon : nullptr, w.cls->info.hIcon, w.look ? w.look->smallIcon : nullptr,
+                  w.cls->info.hIconSm})
+    if (i) return i;
+  return LoadIconW(nullptr, IDI_APPLICATION);
+}
+
+// The icon in the panels' layout, made again only when the window shows another icon.
+std::shared_ptr<const std::vector<std::uint32_t>> DesktopIcon(Window& w) {
+  const HICON icon = DesktopIconOf(w);
+  if (icon == w.desktopIcon && w.desktopIconImage) return w.desktopIconImage;
+  auto image = std::make_shared<std::vector<std::uint32_t>>();
+  for (int side : {16, 32, 48}) {
+    const std::vector<std::uint32_t> pixels = gdi::IconPixels(icon, side);
+    if (pixels.empty()) continue;
+    image->push_back(static_cast<std::uint32_t>(side));
+    image->push_back(static_cast<std::uint32_t>(side));
+    image->insert(image->end(), pixels.begin(), pixels.end());
+  }
+  w.desktopIcon = icon;
+  w.desktopIconImage = image->empty() ? nullptr : std::move(image);
+  return w.desktopIconImage;
 }
 
 // The surface of the nearest top-level above this one that has a surface (0 = none: top of the list).
@@ -236,9 +289,29 @@ display::SurfaceId SurfaceAbove(const Window& w) {
   return 0;
 }
 
+// The screen part of a top-level the display shows: all of it, but for a maximised window the part within the
+// work area (its frame goes beyond, as the maximised place has it, and the desktop cuts it off there).
+RECT ShownPart(const Window& w) {
+  const RECT r = ScreenRect(w);
+  // Minimised, the window keeps the place it showed in: the manager shows it as an icon and maps it there again.
+  if ((w.style & WS_MINIMIZE) && w.surface) return w.surfaceRect;
+  if (!(w.style & WS_MAXIMIZE)) return r;
+  const RECT cut = Intersect(r, WorkArea());
+  return Empty(cut) ? r : cut;
+}
+
+// The window region in surface coordinates (the surface may start inside the window's image).
+void ApplyShape(const Window& w) {
+  std::vector<RECT> rects;
+  if (w.windowRgn)
+    for (const RECT& r : RegionOf(w.windowRgn).Rects())
+      rects.push_back(Offset(r, -w.surfaceOffset.x, -w.surfaceOffset.y));
+  display::Current().SetShape(w.surface, w.windowRgn ? &rects : nullptr, w.windowRgn ? &rects : nullptr);
+}
+
 void Push(Window& w) {
   display::SurfaceConfig c;
-  RECT r = ScreenRect(w);
+  const RECT whole = ScreenRect(w), r = ShownPart(w);
   c.x = r.left;
   c.y = r.top;
   c.width = std::max<int>(r.right - r.left, 1);
@@ -250,15 +323,13 @@ void Push(Window& w) {
   c.enabled = !(w.style & WS_DISABLED);
   c.maximized = w.style & WS_MAXIMIZE;
   c.clickThrough = (w.exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT);
-  c.type = TypeOf(w);
+  const Window* above = KeptAbove(w);
+  c.owner = above ? above->surface : 0;
+  c.type = TypeOf(w, above);
+  c.taskbar = OnTaskbar(w);
+  if (c.taskbar) c.icon = DesktopIcon(w);
   c.title = w.text;
   ConfigureLayered(w, c);
-  // The window manager keeps a window above the one it is transient for: the owner, or the window a modal
-  // window was shown over while its owner is off screen.
-  if (auto m = Find(w.modalOver); m && m->mapped)
-    c.owner = m->surface;
-  else if (auto o = Find(w.owner))
-    c.owner = TopLevelOf(o.get())->surface;
   {
     std::lock_guard lk(Lock());
     c.below = SurfaceAbove(w);
@@ -270,6 +341,11 @@ void Push(Window& w) {
     w.surface = d.Create(c);
   else
     d.Configure(w.surface, c);
+  w.surfaceRect = RECT{c.x, c.y, c.x + c.width, c.y + c.height};
+  const POINT offset = c.minimized ? w.surfaceOffset : POINT{r.left - whole.left, r.top - whole.top};
+  const bool offsetMoved = offset.x != w.surfaceOffset.x || offset.y != w.surfaceOffset.y;
+  w.surfaceOffset = offset;
+  if (offsetMoved && w.windowRgn) ApplyShape(w);
   const RECT was = w.shownRect;
   w.shownRect = c.visible && !c.minimized ? RECT{c.x, c.y, c.x + c.width, c.y + c.height} : RECT{};
   const bool shownMoved = !EqualRect(&was, &w.shownRect);
@@ -280,17 +356,20 @@ void Push(Window& w) {
     PresentLayeredAbove(nullptr, w.shownRect);
   }
   if (w.style & WS_MINIMIZE) return;  // the minimised window keeps its image for the restore
+  // A window that was never shown holds no image, unless one was given to it (a layered window's picture).
+  if (!w.backing && !c.visible && !w.pushedImage) return;
+  const int width = std::max<int>(whole.right - whole.left, 1), height = std::max<int>(whole.bottom - whole.top, 1);
   if (!w.backing)
-    w.backing = std::make_unique<gdi::OwnedSurface>(c.width, c.height);
-  else if (w.backing->surface().width != c.width || w.backing->surface().height != c.height)
-    w.backing->Resize(c.width, c.height);
+    w.backing = std::make_unique<gdi::OwnedSurface>(width, height);
+  else if (w.backing->surface().width != width || w.backing->surface().height != height)
+    w.backing->Resize(width, height);
   // The display applies the layered look as it presents: a new look shows only with the image presented again (a
   // form made layered at alpha 1 around a maximise would stay dark once the layered style goes). A window blended
   // here is blended again over what lies beneath its new place.
   const std::uint64_t look = LayeredLook(c);
-  if (look != w.surfaceLook || (w.composedHere && shownMoved)) {
+  if (look != w.surfaceLook || (w.composedHere && shownMoved) || offsetMoved) {
     w.surfaceLook = look;
-    PresentTop(w, RECT{0, 0, c.width, c.height});
+    PresentTop(w, RECT{0, 0, width, height});
   }
 }
 
@@ -617,11 +696,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
     if (w->windowRgn && w->windowRgn != rgn) DeleteObject(w->windowRgn);
     w->windowRgn = rgn;  // the window owns the region from now on
   }
-  if (w->parent == Desktop() && w->surface) {
-    std::vector<RECT> rects;
-    if (rgn) rects = RegionOf(rgn).Rects();
-    display::Current().SetShape(w->surface, rgn ? &rects : nullptr, rgn ? &rects : nullptr);
-  }
+  if (w->parent == Desktop() && w->surface) ApplyShape(*w);
   if (redraw && (w->style & WS_VISIBLE)) {
     if (w->IsChild() && w->parent && !IsRoot(w->parent)) {
       RECT pr = w->rect;
@@ -658,6 +733,12 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
 std::uint64_t DisplaySurfaceOf(HWND hwnd) {
   auto w = Find(hwnd);
   return w ? w->surface : 0;
+}
+
+SIZE ImageSizeOf(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w || !w->backing) return SIZE{0, 0};
+  return SIZE{w->backing->surface().width, w->backing->surface().height};
 }
 
 BOOL GetTaskbarButtonGeometry(HWND hwnd, RECT* rect) {

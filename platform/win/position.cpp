@@ -306,7 +306,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER)) && GetActiveWindow() != hwnd)
     ActivateWindow(hwnd, false);
   if (!Find(hwnd)) return TRUE;
-  if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) && ((flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized)) {
+  // A child's pixels live in its top-level's image: moved, it has none at its new place until it paints there
+  // (its contents are not carried along, as with SWP_NOCOPYBITS). A top-level's image moves with it.
+  const bool movedChild = !topLevel && !(flags & SWP_NOMOVE);
+  if ((w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) &&
+      ((flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED)) || sized || movedChild)) {
     UINT rdw = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
     if ((flags & SWP_SHOWWINDOW) && topLevel) rdw |= RDW_ERASENOW;  // a top-level is erased as it appears
     RedrawWindow(hwnd, nullptr, nullptr, rdw);

@@ -2,11 +2,14 @@
 // table of optional entry points.
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "platform/display/display.h"
 #include "platform/gdi/gdiplus.h"
+#include "platform/gdi/image_file.h"
 #include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
 #include "platform/win/internal.h"
@@ -208,6 +211,7 @@ void RegisterOwnEntries() {
     RegisterEntryPoint("gdi32", "SetLayout", reinterpret_cast<FARPROC>(&SetLayout));
     RegisterEntryPoint("gdi32", "GetLayout", reinterpret_cast<FARPROC>(&GetLayout));
     RegisterEntryPoint("shell32", "SHGetFileInfoW", reinterpret_cast<FARPROC>(&SHGetFileInfoW));
+    RegisterEntryPoint("kernel32", "IsDebuggerPresent", reinterpret_cast<FARPROC>(&IsDebuggerPresent));
   });
 }
 
@@ -385,10 +389,124 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
   return TRUE;
 }
 
+BOOL IsDebuggerPresent() {
+  // The kernel names the tracer of the process (a debugger, strace) in its status; 0 when none is attached.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("TracerPid:", 0) == 0) return std::strtol(line.c_str() + 10, nullptr, 10) != 0 ? TRUE : FALSE;
+  return FALSE;
+}
+
 // ---- Cursors and the beep -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The program's own cursors: cursor files compiled in as resources of the main module, loaded once by name.
+struct ProgramCursor {
+  HCURSOR handle;
+  display::CursorImage picture;
+  int id;                                 // the display's number for it
+  display::Backend* definedOn = nullptr;  // the back end that has its picture
+};
+std::map<std::u16string, ProgramCursor>& ProgramCursors() {
+  static auto* cursors = new std::map<std::u16string, ProgramCursor>;
+  return *cursors;
+}
+
+// The cursor's pixels as B G R A rows top-down; a cursor without alpha takes its opacity from the mask.
+std::optional<display::CursorImage> CursorPicture(HCURSOR cursor) {
+  ICONINFO info;
+  if (!GetIconInfo(cursor, &info)) return std::nullopt;
+  auto rows = [](HBITMAP bmp, int& w, int& h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    GetDIBits(nullptr, bmp, 0, 0, nullptr, &bi, DIB_RGB_COLORS);
+    w = bi.bmiHeader.biWidth, h = std::abs(bi.bmiHeader.biHeight);
+    bi.bmiHeader.biHeight = -h, bi.bmiHeader.biBitCount = 32, bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
+    if (w > 0 && h > 0) GetDIBits(nullptr, bmp, 0, h, px.data(), &bi, DIB_RGB_COLORS);
+    return px;
+  };
+  int mw = 0, mh = 0, cw = 0, ch = 0;
+  const std::vector<std::uint8_t> mask = rows(info.hbmMask, mw, mh);
+  display::CursorImage p;
+  if (info.hbmColor) {
+    p.pixels = rows(info.hbmColor, cw, ch);
+    p.width = cw, p.height = ch;
+    bool alpha = false;
+    for (std::size_t i = 3; i < p.pixels.size(); i += 4) alpha |= p.pixels[i] != 0;
+    if (!alpha)  // a white AND-mask pixel leaves the screen as it is
+      for (std::size_t i = 0; i + 3 < p.pixels.size() && i < mask.size(); i += 4) p.pixels[i + 3] = mask[i] ? 0 : 255;
+  } else {
+    // Monochrome: the AND mask above the XOR picture; what the screen would show inverted stays see-through.
+    p.width = mw, p.height = mh / 2;
+    p.pixels.assign(std::size_t(p.width) * p.height * 4, 0);
+    const std::size_t half = std::size_t(p.width) * p.height * 4;
+    for (std::size_t i = 0; i < half; i += 4)
+      if (!mask[i]) std::fill_n(p.pixels.begin() + i, 4, mask[half + i] ? 255 : 0), p.pixels[i + 3] = 255;
+  }
+  p.hotX = static_cast<int>(info.xHotspot), p.hotY = static_cast<int>(info.yHotspot);
+  DeleteObject(info.hbmMask);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (p.width <= 0 || p.height <= 0) return std::nullopt;
+  return p;
+}
+
+// The display's number for a cursor handle (0, the arrow, for one it does not know), its picture given to the
+// back end in use first when that has not seen it.
+int DisplayCursorId(HCURSOR cursor) {
+  auto v = reinterpret_cast<UINT_PTR>(cursor);
+  if (v > 0x70000 && v <= 0x70000 + IDC_HELP) return static_cast<int>(v - 0x70000);
+  if (!cursor) return 0;
+  display::Backend& backend = display::Current();
+  std::lock_guard lk(gSysMu);
+  for (auto& [name, c] : ProgramCursors()) {
+    if (c.handle != cursor) continue;
+    if (c.definedOn != &backend) {
+      backend.DefineCursor(c.id, c.picture);
+      c.definedOn = &backend;
+    }
+    return c.id;
+  }
+  return 0;
+}
+
+}  // namespace
+
 HCURSOR LoadCursorW(HINSTANCE inst, LPCWSTR name) {
-  if (inst || !IS_INTRESOURCE(name)) return nullptr;  // only the standard cursors exist
+  if (!IS_INTRESOURCE(name)) {
+    // A program cursor: a cursor file among the main module's resources, names compared without regard to case.
+    if (inst != kMainModule || !name) return nullptr;
+    std::u16string key(name);
+    for (char16_t& c : key)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    {
+      std::lock_guard lk(gSysMu);
+      if (auto it = ProgramCursors().find(key); it != ProgramCursors().end()) return it->second.handle;
+    }
+    HRSRC res = FindResourceW(inst, name, RT_RCDATA);
+    if (!res) return nullptr;
+    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(inst, res)));
+    HICON cursor = bytes ? gdi::ReadIco(std::span(bytes, SizeofResource(inst, res))) : nullptr;
+    ICONINFO info;
+    const bool isCursor = cursor && GetIconInfo(cursor, &info) && !info.fIcon;
+    if (cursor && isCursor) {
+      DeleteObject(info.hbmMask);
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+    }
+    std::optional<display::CursorImage> picture = isCursor ? CursorPicture(cursor) : std::nullopt;
+    if (!picture) {
+      if (cursor) DestroyIcon(cursor);
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    std::lock_guard lk(gSysMu);
+    auto& all = ProgramCursors();
+    const int id = display::kFirstProgramCursor + static_cast<int>(all.size());
+    return all.emplace(key, ProgramCursor{cursor, std::move(*picture), id}).first->second.handle;
+  }
+  if (inst) return nullptr;
   auto id = reinterpret_cast<UINT_PTR>(name);
   if (id < IDC_ARROW || id > IDC_HELP) return nullptr;
   return reinterpret_cast<HCURSOR>(0x70000 + id);
@@ -401,10 +519,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     old = gCursor;
     gCursor = cursor;
   }
-  if (old != cursor) {
-    auto v = reinterpret_cast<UINT_PTR>(cursor);
-    display::Current().SetCursorShape(v > 0x70000 && v <= 0x70000 + IDC_HELP ? static_cast<int>(v - 0x70000) : 0);
-  }
+  if (old != cursor) display::Current().SetCursorShape(DisplayCursorId(cursor));
   return old;
 }
 

@@ -512,6 +512,8 @@ HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 HMONITOR MonitorFromRect(const RECT* rc, DWORD flags);
 BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info);
 BOOL GetVersionExW(OSVERSIONINFOW* info);
+// Whether a debugger (any tracer of the process) is attached.
+BOOL IsDebuggerPresent();
 HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE GetModuleHandleW(LPCWSTR name);
 FARPROC GetProcAddress(HMODULE module, const char* name);

@@ -12,6 +12,8 @@ void RegisterControlUnits() {
   RegisterPanelUnit();
   RegisterPopupControllerUnit();
   RegisterShellControlsUnit();
+  RegisterLabelUnit();
+  RegisterButtonUnit();
   RegisterAlphaHintsUnit();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "skin/controls/sButton.h"
@@ -75,6 +76,15 @@ void TsBitBtn::Loaded() {
   if (FCommonData->FCacheBmp) FCommonData->FCacheBmp->Canvas()->Font()->Assign(Font());
   FCommonData->Loaded(true);
   if (HasImage()) Glyph()->Assign(nullptr);
+}
+
+void TsBitBtn::ActionChange(rtl::TObject* Sender, bool CheckDefaults) {
+  forms::TBitBtn::ActionChange(Sender, CheckDefaults);
+  auto* a = dynamic_cast<forms::TCustomAction*>(Sender);
+  if (!a || (ComponentState() & rtl::csLoading)) return;
+  if (!FImages && a->ActionList()) SetImages(a->ActionList()->Images());
+  if (FImageIndex < 0) SetImageIndex(a->ImageIndex());
+  if (!(ComponentState() & rtl::csDestroying) && FCommonData) FCommonData->Invalidate(false);
 }
 
 void TsBitBtn::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
@@ -284,7 +294,7 @@ void TsBitBtn::DrawCaption(const TacColoring& Coloring, TCanvas* Canvas) {
   const win::UINT flags = GetDrawTextFlags(this, FTextAlignment) | win::DT_EXPANDTABS | win::DT_END_ELLIPSIS |
                           (WordWrap() ? win::DT_WORDBREAK : 0);
   if (!d->Skinned()) {
-    DrawStdControlText(canvas, Caption(), Enabled(), flags, r);
+    DrawStdControlText(canvas, Caption(), IsEnabledInParents(), flags, r);
     return;
   }
   TsSkinManager* m = d->SkinManager();
@@ -325,7 +335,7 @@ bool TsBitBtn::PrepareCache() {
   if (OnPaint) OnPaint(this, bmp);
   // Content under the border: the border image is laid over everything.
   if (!FDrawOverBorder && paintBorder) PaintSkinImage(bmp, all, ci, true, s, *border);
-  if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
+  if (!IsEnabledInParents()) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
   d->SetBGChanged(false);
   if (s == 2 && !ControlsShifted) {
     ControlsShifted = true;
@@ -395,7 +405,7 @@ void TsBitBtn::StdDrawItem(const win::DRAWITEMSTRUCT& Item) {
   TsSkinManager* m = d->SkinManager();
   const bool focusRect = focused && (!m || (m->ButtonsOptions()->ShowFocusRect() && FShowFocus));
   const TRect all{0, 0, Width(), Height()};
-  PaintStdPushButton(canvas, all, Enabled(), state, focusRect);
+  PaintStdPushButton(canvas, all, IsEnabledInParents(), state, focusRect);
   TacColoring coloring;
   GetColoring(coloring);
   if (FFocusedColor != forms::clBtnFace && focused) {

@@ -91,6 +91,8 @@ class TsBitBtn : public forms::TBitBtn {
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+  // A button without images takes the action list's, and without an image index the action's.
+  void ActionChange(rtl::TObject* Sender, bool CheckDefaults) override;
   void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
   void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
 

@@ -51,8 +51,6 @@ void FreeShield() {
   shieldTried = false;
 }
 
-const bool registered = (RegisterSkinUnit(supButton, nullptr, FreeShield), true);
-
 // The push button's part of PaintButtonGlyph.
 bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
   auto* b = dynamic_cast<TsButton*>(Control);
@@ -65,7 +63,7 @@ bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
   gd.ImageIndex = b->CurrentImageIndex();
   gd.CurrentState = std::min(b->CurrentState(), 2);
   gd.R = b->GlyphRect();
-  gd.Enabled = b->Enabled();
+  gd.Enabled = b->IsEnabledInParents();
   gd.Down = b->CurrentState() == 2;
   gd.Grayed = b->CurrentState() == 0 && data->Skinned() && m && m->Effects()->DiscoloredGlyphs();
   gd.Reflected = b->Reflected();
@@ -75,6 +73,8 @@ bool PaintPushButtonGlyph(forms::TControl* Control, TCanvas* Canvas) {
 }
 
 }  // namespace
+
+void RegisterButtonUnit() { RegisterSkinUnit(supButton, nullptr, FreeShield); }
 
 TsButton::TsButton(rtl::TComponent* AOwner)
     : forms::TButton(AOwner),
@@ -188,7 +188,7 @@ int TsButton::CurrentState() {
 
 int TsButton::GlyphIndex() {
   int slot;
-  if (!Enabled())
+  if (!IsEnabledInParents())
     slot = 4;
   else if (CurrentState() == 2)
     slot = 2;
@@ -380,7 +380,8 @@ bool TsButton::PrepareCache() {
                        {Width() - SplitWidth(), 0, Width(), Height()}, GetSkinDataPPI(d), 3);
   }
   forms::TBasicAction* action = Action();
-  if (!Enabled() || (action && !action->OnExecute)) ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
+  if (!IsEnabledInParents() || (action && !action->OnExecute))
+    ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, ci);
   d->SetBGChanged(false);
   return true;
 }
@@ -397,10 +398,10 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
   const auto write = [&](const String& Text, TRect R, win::UINT Flags) {
     if (TextColor == forms::clNone) {
       if (skinned)
-        WriteControlText(canvas, Text, Enabled() || skinned, false, FCommonData->SkinManager(), CurrentState(),
-                         FCommonData, Flags, R);
+        WriteControlText(canvas, Text, IsEnabledInParents() || skinned, false, FCommonData->SkinManager(),
+                         CurrentState(), FCommonData, Flags, R);
       else
-        DrawStdControlText(canvas, Text, Enabled(), Flags, R);
+        DrawStdControlText(canvas, Text, IsEnabledInParents(), Flags, R);
     } else {
       canvas->Font()->SetColor(ResolveSkinColor(TextColor, FCommonData->SkinManager()) & 0xFFFFFF);
       win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
@@ -416,10 +417,10 @@ void TsButton::DrawCaption(TColor TextColor, TCanvas* Canvas) {
       if (FCustomCommandLinkFont) {
         canvas->Font()->Assign(FCommandLinkFont);
         if (skinned)
-          DrawSectionText(canvas, CommandLinkHint(), Enabled(), FCommonData->SkinManager(), CurrentState(),
+          DrawSectionText(canvas, CommandLinkHint(), IsEnabledInParents(), FCommonData->SkinManager(), CurrentState(),
                           FCommonData->SkinIndex, kLinkFlags, hint);
         else
-          DrawStdControlText(canvas, CommandLinkHint(), Enabled(), kLinkFlags, hint);
+          DrawStdControlText(canvas, CommandLinkHint(), IsEnabledInParents(), kLinkFlags, hint);
       } else {
         write(CommandLinkHint(), hint, kLinkFlags);
       }

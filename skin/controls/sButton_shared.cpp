@@ -388,7 +388,7 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     gd.CurrentState = std::min(state, 2);
     gd.Glyph = b->Glyph();
     gd.ImageCount = std::max(1, b->NumGlyphs() & 0x7F);
-    gd.Enabled = b->Enabled();
+    gd.Enabled = b->IsEnabledInParents();
     gd.Blend = b->Blend();
     gd.Down = b->Down();
     gd.DisabledGlyphKind = b->DisabledGlyphKind();
@@ -401,7 +401,7 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
     TsSkinManager* m = data->SkinManager();
     gd.R = b->ImgRect();
     gd.Grayed = state == 0 && (b->Grayed() || (m && m->Effects()->DiscoloredGlyphs()));
-    gd.Grayed = grayedWhenDisabled(b->Enabled(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
+    gd.Grayed = grayedWhenDisabled(b->IsEnabledInParents(), state == 0 ? b->DisabledKind() : TsDisabledKind{},
                                    b->DisabledGlyphKind(), gd.Grayed);
   } else if (auto* b = dynamic_cast<TsSpeedButton*>(Control)) {
     const int state = fromButton(b);
@@ -412,7 +412,7 @@ void PaintButtonGlyph(forms::TControl* Control, TCanvas* Canvas, TColor Color) {
                   ((b->Grayed() || m->Effects()->DiscoloredGlyphs()) && state == 0);
     else
       gd.Grayed = b->Grayed();
-    gd.Grayed = grayedWhenDisabled(b->Enabled(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
+    gd.Grayed = grayedWhenDisabled(b->IsEnabledInParents(), b->DisabledKind(), b->DisabledGlyphKind(), gd.Grayed);
   } else {
     return;
   }

@@ -160,8 +160,8 @@ void TsCheckBox::DrawCaption() {
     if (WordWrap()) win::OffsetRect(&r, -1, 0);
     if (GetControlsAlignment() == TAlignment::taLeftJustify) MirrorRect(r, Width(), Height(), true);
     const win::UINT flags = wrap | (BiDiMode() == forms::TBiDiMode::bdRightToLeft ? win::DT_RTLREADING : 0);
-    WriteControlText(canvas, caption, Enabled() || d->Skinned(), true, d->SkinManager(), CurrentState() > 0 ? 1 : 0, d,
-                     flags, r);
+    WriteControlText(canvas, caption, IsEnabledInParents() || d->Skinned(), true, d->SkinManager(),
+                     CurrentState() > 0 ? 1 : 0, d, flags, r);
   }
   if (Focused() && FShowFocus) checkface::DrawFocusFrame(canvas, r, d);
 }

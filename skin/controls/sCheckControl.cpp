@@ -115,7 +115,7 @@ bool PrepareFace(forms::TWinControl* Control, TsCommonData* Data, int State, TsD
     FillRectWithColor(cache->Canvas()->Handle(), all, Control->Color());
   }
   Content();
-  if (!Control->Enabled()) ApplyDisabledKind(cache, Kind, Control, at, ci);
+  if (!Control->IsEnabledInParents()) ApplyDisabledKind(cache, Kind, Control, at, ci);
   // The section's see-through corners show the parent.
   if (Data->Skinned()) PaintTransparentCorners(Data, 0, 15);
   Data->SetBGChanged(false);

@@ -352,7 +352,7 @@ void TsCheckListBox::DrawCheck(int Index, const TRect& Rect) {
   const int cw = CheckWidth(), h = Rect.bottom - Rect.top;
   if (h <= 0) return;
   const bool rtl = BiDiMode() != forms::TBiDiMode::bdLeftToRight;
-  const bool enabled = Enabled() && ItemEnabled(Index);
+  const bool enabled = IsEnabledInParents() && ItemEnabled(Index);
   const int state = static_cast<int>(State(Index));
   TCanvas* cv = Canvas();
   if (Skinned()) {

@@ -329,7 +329,7 @@ bool TsCustomComboBox::PrepareCache() {
     win::RestoreDC(bmp->Canvas()->Handle(), saved);
     if (FShowButton) PaintButton();
   }
-  if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
+  if (!IsEnabledInParents()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
   d->SetBGChanged(false);
   return true;
 }
@@ -541,7 +541,7 @@ void TsCustomComboBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawS
       const String text = Items()->Strings(Index);
       if (selected && selSection) {
         GetItemDrawData(cv->Font(), Index, State);
-        DrawSectionText(cv, text, Enabled(), m, 1, selIndex, flags, r);
+        DrawSectionText(cv, text, IsEnabledInParents(), m, 1, selIndex, flags, r);
       } else {
         cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
         GetItemDrawData(cv->Font(), Index, State);

@@ -57,8 +57,8 @@ void PaintAddedGlyph(TsCommonData* Data, TacAddedGlyph* Glyph, forms::TControl* 
   FillGlyphDataFromSkin(Data, d);
   d.Images = Glyph->Images();
   d.ImageIndex = Glyph->ImageIndex();
-  d.Blend = Control->Enabled() ? Glyph->Blend() : Glyph->Blend() + (100 - Glyph->Blend()) / 2;
-  d.Enabled = Control->Enabled();
+  d.Blend = Control->IsEnabledInParents() ? Glyph->Blend() : Glyph->Blend() + (100 - Glyph->Blend()) / 2;
+  d.Enabled = Control->IsEnabledInParents();
   d.DstBmp = Data->FCacheBmp;
   d.Canvas = Data->FCacheBmp->Canvas();
   d.CurrentState = 0;
@@ -392,7 +392,7 @@ bool TsEdit::PrepareCache() {
     else
       PaintControlBackground(FCommonData, ci, state, bmp, TPoint{Left(), Top()}, all);
     PaintText();
-    if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
+    if (!IsEnabledInParents()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
     FCommonData->SetBGChanged(false);
   } else {
     FillRectWithColor(bmp->Canvas()->Handle(), all, Color());

@@ -348,7 +348,7 @@ void TsGroupBox::DrawCaption(const TRect& R, const TCacheInfo& Background, int S
       DrawSectionText(canvas, text, true, d->SkinManager(), CheckHot ? 1 : 0, TextIndex, flags, tr);
     }
   }
-  if (!Enabled()) {
+  if (!IsEnabledInParents()) {
     if (Background.Ready && Background.Bmp) {
       TRect src = R;
       win::OffsetRect(&src, Background.X + Left(), Background.Y + Top());

@@ -368,8 +368,8 @@ void StartLabels() {
 }
 void StopLabels() { CreateBoundLabelControl = nullptr; }
 
-const bool registered = (RegisterSkinUnit(supLabel, StartLabels, StopLabels), true);
-
 }  // namespace
+
+void RegisterLabelUnit() { RegisterSkinUnit(supLabel, StartLabels, StopLabels); }
 
 }  // namespace skin

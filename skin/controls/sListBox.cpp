@@ -245,7 +245,7 @@ void TsCustomListBox::DrawSkinnedItem(int Index, const TRect& Rect, TOwnerDrawSt
       }
     }
   }
-  if (!Enabled()) {
+  if (!IsEnabledInParents()) {
     TCacheInfo ci;
     ci.Bmp = d->FCacheBmp;
     ci.Ready = d->FCacheBmp != nullptr;

@@ -71,7 +71,7 @@ bool TsMaskEdit::PrepareCache() {
     else
       PaintControlBackground(FCommonData, ci, 0, bmp, TPoint{Left(), Top()}, all);
     PaintText();
-    if (!Enabled()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
+    if (!IsEnabledInParents()) ApplyDisabledKind(bmp, FDisabledKind, this, TPoint{Left(), Top()}, ci);
   } else {
     // Style services are off on this platform: the background colour, then the text.
     FillRectWithColor(bmp->Canvas()->Handle(), all, Color());
@@ -101,10 +101,10 @@ void TsMaskEdit::PaintText() {
   const String shown = password ? editpaint::PasswordText(text, PasswordChar()) : text;
   const win::UINT flags = align | win::DT_NOPREFIX | (password ? 0 : win::DT_EXTERNALLEADING);
   if (skinned) {
-    WriteControlText(cv, shown, Enabled(), true, FCommonData->SkinManager(), 0, FCommonData, flags, r);
+    WriteControlText(cv, shown, IsEnabledInParents(), true, FCommonData->SkinManager(), 0, FCommonData, flags, r);
   } else {
     cv->Brush()->SetStyle(forms::TBrushStyle::bsClear);
-    DrawStdControlText(cv, shown, Enabled(), flags, r);
+    DrawStdControlText(cv, shown, IsEnabledInParents(), flags, r);
   }
 }
 

@@ -287,9 +287,9 @@ void TsRichEdit::EnabledChanged() {
   if (!d->CustomColor() && g) {
     SetColor(g->Props[0].Color);
     const TColor font = g->Props[0].FontColor.Color;
-    SetFontColorQuietly(
-        this,
-        Enabled() ? font : static_cast<TColor>(AverageColorsRGB(forms::ColorToRGB(font), forms::ColorToRGB(Color()))));
+    SetFontColorQuietly(this, IsEnabledInParents() ? font
+                                                   : static_cast<TColor>(AverageColorsRGB(forms::ColorToRGB(font),
+                                                                                          forms::ColorToRGB(Color()))));
     DefAttributes()->SetColor(Font()->Color());
   }
   d->Invalidate(false);

@@ -116,7 +116,7 @@ void TsRadioButton::DrawCaption() {
   if (WordWrap()) win::OffsetRect(&r, -1, 0);
   const int state = GetCtrlState(d) != 0 && !FReadOnly ? 1 : 0;
   const win::UINT flags = wrap | extra | (BiDiMode() == forms::TBiDiMode::bdRightToLeft ? win::DT_RTLREADING : 0);
-  WriteControlText(canvas, caption, Enabled() || d->Skinned(), true, d->SkinManager(), state, d, flags, r);
+  WriteControlText(canvas, caption, IsEnabledInParents() || d->Skinned(), true, d->SkinManager(), state, d, flags, r);
   canvas->Pen()->SetStyle(forms::TPenStyle::psClear);
   canvas->Brush()->SetStyle(forms::TBrushStyle::bsSolid);
   if (Focused() && FShowFocus) checkface::DrawFocusFrame(canvas, r, d);

@@ -127,11 +127,40 @@ void TsScrollBox::Paint(win::HDC DC, bool SendUpdated) {
   win::HDC dc = DC ? DC : win::GetDC(Handle());
   const int fw = FrameWidth(), w = Width(), h = Height();
   if (d->CustomColor() && !OnPaint) {
+    // The box's own colour inside the section's border; a wholly see-through section shows the parent's picture.
+    const int a = GetMaxBorderWidth(d);
     const int saved = win::SaveDC(dc);
     ExcludeChildrenClip(dc, this, 0, 0);
-    FillRectWithColor(dc, TRect{0, 0, w, h}, forms::ColorToRGB(Color()));
+    win::OffsetWindowOrgEx(dc, fw, fw, nullptr);
+    const TColor color = forms::ColorToRGB(ResolveSkinColor(Color(), d->SkinManager()));
+    const TRect all{0, 0, w, h};
+    TRect inner = all;
+    win::InflateRect(&inner, -a, -a);
+    TacSkinData* sd = d->CommonSkinData();
+    TacBackgroundQuery under;
+    if (IsValidSection(sd, d->SkinIndex) && sd->gd[static_cast<size_t>(d->SkinIndex)].Props[0].Transparency == 100) {
+      under.X = Left();
+      under.Y = Top();
+      under.R = all;
+      QueryControlBackground(under, Parent(), false);
+    }
+    if (under.AnswerType != 2 || !under.Bmp) {
+      if (a > 0) {
+        if (!d->FCacheBmp) d->FCacheBmp = NewBitmap32(w, h);
+        PaintControlBorder(dc, all, a, inner, 0, d);
+        FillRectWithColor(dc, inner, color);
+      } else {
+        FillRectWithColor(dc, all, color);
+      }
+    } else if (!CheckUpdating(d)) {
+      const TRect r = a > 0 ? inner : all;
+      win::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, under.Bmp->Canvas()->Handle(),
+                  under.X + r.left, under.Y + r.top, win::SRCCOPY);
+    }
     win::RestoreDC(dc, saved);
     PaintGraphicChildren(dc, this, false, TPoint{0, 0});
+    if (d->FCacheBmp) d->FCacheBmp->Free();
+    d->FCacheBmp = nullptr;
   } else if (!CheckUpdating(d)) {
     const bool changed = d->HalfVisible || d->BGChanged;
     win::RECT clip{};

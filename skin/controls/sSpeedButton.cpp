@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/forms.h"
 #include "platform/gdi/gdi.h"
 #include "skin/controls/sButton.h"
@@ -80,6 +81,16 @@ void TsSpeedButton::Loaded() {
   if (FCommonData->Skinned())
     SetControlStyle(ControlStyle() + forms::TControlStyle{forms::TControlStyleFlag::csOpaque});
   if (HasImage()) Glyph()->Assign(nullptr);
+}
+
+void TsSpeedButton::ActionChange(rtl::TObject* Sender, bool CheckDefaults) {
+  forms::TSpeedButton::ActionChange(Sender, CheckDefaults);
+  auto* a = dynamic_cast<forms::TCustomAction*>(Sender);
+  if (!a || (ComponentState() & rtl::csLoading)) return;
+  if (a->ActionList() && a->ActionList()->Images() != FImages) SetImages(a->ActionList()->Images());
+  if (a->ImageIndex() != FImageIndex) SetImageIndex(a->ImageIndex());
+  if (FImages && FImageIndex >= 0 && FImageIndex < FImages->Count()) Glyph()->Assign(nullptr);
+  if (!(a->ComponentState() & rtl::csDestroying)) FCommonData->Invalidate(false);
 }
 
 void TsSpeedButton::Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) {
@@ -189,7 +200,7 @@ int TsSpeedButton::CurrentState() {
 
 int TsSpeedButton::CurrentImageIndex() {
   int index;
-  if (!Enabled())
+  if (!IsEnabledInParents())
     index = FImageIndexDisabled;
   else if ((IsDownState(FState) || FMenuVisible) && !FMenuOwnerMode)
     index = FState == TButtonState::bsExclusive ? FImageIndexSelected : FImageIndexPressed;
@@ -454,7 +465,7 @@ void TsSpeedButton::DrawCaption() {
     WriteControlText(canvas, Caption(), true, true, d->SkinManager(), CurrentState(), d, flags, r);
     if (FButtonStyle == TToolButtonStyle::tbsDropDown) DrawArrow(ArrowRect(), CurrentState());
   } else {
-    DrawStdControlText(canvas, Caption(), Enabled(), flags, r);
+    DrawStdControlText(canvas, Caption(), IsEnabledInParents(), flags, r);
   }
 }
 
@@ -463,8 +474,8 @@ bool TsSpeedButton::GlyphGrayed() {
   bool grayed = m ? FGrayedMode == TacGrayedMode::gmAlways ||
                         ((FGrayed || m->Effects()->DiscoloredGlyphs()) && CurrentState() == 0)
                   : FGrayed;
-  if (!Enabled() && (FDisabledKind.Contains(TsDisabledKindItem::dkGrayed) ||
-                     FDisabledGlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)))
+  if (!IsEnabledInParents() && (FDisabledKind.Contains(TsDisabledKindItem::dkGrayed) ||
+                                FDisabledGlyphKind.Contains(TsDisabledGlyphKindItem::dgGrayed)))
     grayed = true;
   return grayed;
 }
@@ -568,7 +579,7 @@ void TsSpeedButton::DoPrepareCache(const TCacheInfo& ci) {
       if (OnPaint) OnPaint(this, bmp);
       if (border) PaintSkinImage(bmp, face, moved, true, s, *border);
     }
-    if (!Enabled()) {
+    if (!IsEnabledInParents()) {
       TCacheInfo parent;
       QueryParentBackground(d, parent);
       ApplyDisabledKind(bmp, FDisabledKind, this, {Left(), Top()}, parent);
@@ -656,7 +667,7 @@ void TsSpeedButton::StdPaint(bool PaintButton) {
   TsCommonData* d = FCommonData;
   const int W = Width(), H = Height();
   if (W <= 0 || H <= 0) return;
-  if (!Enabled())
+  if (!IsEnabledInParents())
     FState = TButtonState::bsDisabled;
   else if (FState == TButtonState::bsDisabled)
     FState = Down() && GroupIndex() != 0 ? TButtonState::bsExclusive : TButtonState::bsUp;

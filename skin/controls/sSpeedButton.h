@@ -113,6 +113,8 @@ class TsSpeedButton : public forms::TSpeedButton {
 
  protected:
   void Notification(rtl::TComponent* AComponent, rtl::TOperation Operation) override;
+  // The action's image list and image index become the button's; a usable image replaces the glyph.
+  void ActionChange(rtl::TObject* Sender, bool CheckDefaults) override;
   void Paint() override;
   void MouseDown(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;
   void MouseUp(forms::TMouseButton Button, forms::TShiftState Shift, int X, int Y) override;

@@ -194,7 +194,7 @@ bool TsBaseSpinEdit::PrepareCache() {
   }
   PaintText();
   if (FShowSpinButtons) PaintButtons(bmp);
-  if (!Enabled()) ApplyDisabledKind(bmp, DisabledKind(), this, TPoint{Left(), Top()}, ci);
+  if (!IsEnabledInParents()) ApplyDisabledKind(bmp, DisabledKind(), this, TPoint{Left(), Top()}, ci);
   if (GlyphVisible()) editpaint::PaintAddedGlyph(d, AddedGlyph(), this, GlyphRect());
   return true;
 }
@@ -242,7 +242,7 @@ void TsBaseSpinEdit::PaintSkinButton(const TRect& R, bool Up) {
       if (!FFlatSpinButtons && !SectionIsTransparent(m, BtnSkinNdx, 0, this)) c = g->Props[0].FontColor.Color;
     } else if (d->CustomFont()) {
       const TsGeneralData* edit = SectionAt(sd, d->SkinIndex);
-      c = Enabled() ? (edit ? edit->Props[0].FontColor.Color : Font()->Color()) : forms::clGrayText;
+      c = IsEnabledInParents() ? (edit ? edit->Props[0].FontColor.Color : Font()->Color()) : forms::clGrayText;
     } else if (!SectionIsTransparent(m, BtnSkinNdx, s, this)) {
       c = g->Props[static_cast<size_t>(std::min(s, 2))].FontColor.Color;
     }
@@ -267,7 +267,7 @@ void TsBaseSpinEdit::PaintStdButton(TBitmap* Bmp, TRect R, bool Up) {
   win::HDC dc = Bmp->Canvas()->Handle();
   if (!FFlatSpinButtons) R = {R.left - 1, R.top - 1, R.right + 1, R.bottom + 1};
   const int s = Up ? FBtn1State : FBtn2State;
-  const bool pressed = Enabled() && s == 2;
+  const bool pressed = IsEnabledInParents() && s == 2;
   win::RECT r{R.left, R.top, R.right, R.bottom};
   if (!FFlatSpinButtons) {
     win::DrawFrameControl(dc, &r, win::DFC_BUTTON,
@@ -595,6 +595,13 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
       break;
     case win::WM_MOUSEMOVE:
     case forms::CM_MOUSELEAVE: ResetButtons(); break;
+    case win::WM_PRINT: {
+      // What the caller prints next (the edit's children) belongs inside the frame, right of a button column that
+      // stands on the left.
+      const int dx = BorderWidth() + (editpaint::RightToLeft(this) && FShowSpinButtons ? SpinButtonWidth() : 0);
+      win::OffsetWindowOrgEx(reinterpret_cast<win::HDC>(Message.WParam), -dx, -BorderWidth(), nullptr);
+      break;
+    }
     case forms::CM_COLORCHANGED:
       if (d->CustomColor()) {
         PrepareCache();

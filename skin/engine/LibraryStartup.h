@@ -43,6 +43,8 @@ void RegisterMaskEditUnit();  // skin/controls
 void RegisterPanelUnit();
 void RegisterPopupControllerUnit();
 void RegisterShellControlsUnit();
+void RegisterLabelUnit();
+void RegisterButtonUnit();
 void RegisterAlphaHintsUnit();
 void RegisterControlUnits();   // the list of skin/controls
 void RegisterSkinMenusUnit();  // skin/forms

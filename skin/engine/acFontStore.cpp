@@ -113,7 +113,9 @@ void LoadSkinFonts(TacEmbeddedFonts* Fonts, const skin::TacSkinConvertor* Packed
     if (!rtl::FileExists(file)) continue;
     font->FFileName = file;
     font->FFontName = Options->ReadString(u"GLOBALINFO", u"FontName" + rtl::IntToStr(i), String());
-    font->FontData->LoadFromFile(file);
+    // A skin's font is a file of the skin, bounded as the others.
+    if (const TacFileRead read = ReadSkinFile(file, *font->FontData); read != TacFileRead::frRead)
+      throw ESkinRefused(TacSkinRefusal{file, FaultOfRead(read), String()});
     font->LoadFont();
   }
 }

@@ -1,14 +1,14 @@
 #include "skin/engine/acSkinPack.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "platform/forms/dialogs.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strings.h"
+#include "skin/paint/acZLibEx.h"
 
 namespace skin {
 
@@ -19,11 +19,12 @@ constexpr char kPreviewMarker[] = "previewimg";
 constexpr size_t kMarkerLength = sizeof(kPreviewMarker) - 1;
 // Deflate cannot expand data more than about 1032 times; a larger stated size is a damaged file.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-// No skin file comes near these; they keep damaged or hostile sizes from asking for gigabytes. A skin's images
-// and options pack to a few times smaller at most; one unpacking to 32 times its size, beyond the first
-// megabyte, is a bomb.
-constexpr std::uint32_t kMaxEntrySize = 256u << 20;
-constexpr std::uint64_t kMaxTotalSize = std::uint64_t{256} << 20;
+// No skin file comes near these; they keep damaged or hostile sizes from asking for memory no skin needs. The
+// largest entry of a skin is its master bitmap, a few megapixels even as an unpacked BMP; a skin's images and
+// options pack to a few times smaller at most, so one unpacking to 32 times its size, beyond the first megabyte,
+// is a bomb.
+constexpr std::uint32_t kMaxEntrySize = static_cast<std::uint32_t>(kMaxSkinImagePixels * 4 + (1u << 20));
+constexpr std::uint64_t kMaxTotalSize = std::uint64_t{32} << 20;
 constexpr std::uint64_t kMaxPackingRatio = 32;
 constexpr std::uint64_t kAlwaysUnpackable = std::uint64_t{1} << 20;
 // Output is inflated in steps of this size, so a stream that fails early has not made room for its stated size.
@@ -35,34 +36,35 @@ std::uint32_t ReadLE32(const std::uint8_t* p) {
 
 // Whether `expected` bytes can come from the rest of the data, from pos on.
 bool PlausibleEntrySize(size_t size, size_t pos, std::uint32_t expected) {
-  return expected <= kMaxEntrySize && expected <= (size - pos) * kMaxInflateRatio + 64;
+  return expected <= (size - pos) * kMaxInflateRatio + 64;
 }
 
-// Inflates the zlib stream at data[pos..size) into exactly `expected` bytes; pos moves past the stream.
-bool InflateEntry(const std::uint8_t* data, size_t size, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
-  const size_t available = size - pos;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(data + pos);
-  z.avail_in = static_cast<uInt>(std::min<size_t>(available, UINT32_MAX));
-  // The room grows with what really comes out; one spare byte tells a stream that inflates to more than stated.
-  std::vector<std::uint8_t> buffer;
-  int rc = Z_OK;
-  while (rc == Z_OK && z.total_out <= expected) {
-    const size_t done = z.total_out;
-    buffer.resize(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep)));
-    z.next_out = buffer.data() + done;
-    z.avail_out = static_cast<uInt>(buffer.size() - done);
-    rc = inflate(&z, Z_NO_FLUSH);
+// Inflates the zlib stream that starts at pos of Packed into exactly `expected` bytes of `out`; pos moves past the
+// stream.
+bool InflateEntry(rtl::TStream* Packed, size_t& pos, std::uint32_t expected, rtl::TMemoryStream* out) {
+  Packed->SetPosition(static_cast<rtl::Int64>(pos));
+  // The entry's own stream grows with what really comes out, so that no second copy of it is made; one spare byte
+  // tells a stream that inflates to more than stated.
+  size_t done = 0;
+  try {
+    TZDecompressionStream z(Packed);
+    while (!z.Ended() && done <= expected) {
+      if (done == static_cast<size_t>(out->Size()))
+        out->SetSize(
+            static_cast<rtl::Int64>(std::min<size_t>(size_t(expected) + 1, std::max(done * 2, done + kInflateStep))));
+      const rtl::Integer got = z.Read(static_cast<std::uint8_t*>(out->Memory()) + done,
+                                      static_cast<rtl::Integer>(static_cast<size_t>(out->Size()) - done));
+      if (got <= 0) break;  // the data ran out before the stream's end
+      done += static_cast<size_t>(got);
+    }
+    if (!z.Ended() || done != expected) return false;
+  } catch (const EZLibError&) {
+    return false;
   }
-  bool ok = rc == Z_STREAM_END && z.total_out == expected;
-  size_t consumed = z.total_in;
-  inflateEnd(&z);
-  if (!ok) return false;
+  // Freed, the inflate stream has left Packed right after the compressed data.
   out->SetSize(expected);
-  if (expected) std::memcpy(out->Memory(), buffer.data(), expected);
   out->SetPosition(0);
-  pos += consumed;
+  pos = static_cast<size_t>(Packed->Position());
   return true;
 }
 
@@ -74,6 +76,8 @@ AnsiString StreamBytes(rtl::TStream* Stream) {
 }
 
 }  // namespace
+
+const char16_t* const acNotPackedMessage = u"Loaded data is not a packed Vennhide file";
 
 std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError = [](TObject*,
                                                                                         const String& Message) {
@@ -110,53 +114,42 @@ TacFileType PackedFileType(const String& Name) {
   return TacFileType::ftOther;
 }
 
-bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
+std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor) {
   rtl::TMemoryStream* packed = Convertor->PackedData;
-  if (!packed) return false;
+  if (!packed) return TacSkinFault::sfNotPacked;
   const auto* data = static_cast<const std::uint8_t*>(packed->Memory());
   const size_t size = static_cast<size_t>(packed->Size());
   packed->SetPosition(0);
-  auto refuse = [&] {
-    if (acShowPackedSkinError) acShowPackedSkinError(Manager, u"Loaded data is not a packed Vennhide file");
-    return false;
-  };
-  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) return refuse();
+  if (size < 8 || std::memcmp(data, kMagic, 4) != 0) return TacSkinFault::sfNotPacked;
   const std::uint32_t count = ReadLE32(data + 4);
   const std::uint64_t maxTotal = std::min(kMaxTotalSize, std::max(kAlwaysUnpackable, size * kMaxPackingRatio));
   std::uint64_t total = 0;
   size_t pos = 8;
-  bool complete = true;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (size - pos < 4) {
-      complete = false;
-      break;
-    }
+  std::optional<TacSkinFault> fault;
+  for (std::uint32_t i = 0; i < count && !fault; ++i) {
+    fault = TacSkinFault::sfDamagedPack;
+    if (size - pos < 4) break;
     const std::uint32_t nameLength = ReadLE32(data + pos);
     pos += 4;
-    if (nameLength > size - pos || size - pos - nameLength < 4) {
-      complete = false;
-      break;
-    }
+    if (nameLength > size - pos || size - pos - nameLength < 4) break;
     AnsiString rawName(reinterpret_cast<const char*>(data + pos), nameLength);
     pos += nameLength;
     const std::uint32_t unpacked = ReadLE32(data + pos);
     pos += 4;
-    if (!PlausibleEntrySize(size, pos, unpacked)) {
-      complete = false;
-      break;
-    }
-    // A file unpacking to more than any skin is refused whole, before the entry that passes the limit is read.
+    if (!PlausibleEntrySize(size, pos, unpacked)) break;
+    // A file unpacking to more than any skin, or an entry larger than any picture of one, is refused whole, before
+    // the entry that passes the limit is read.
     total += unpacked;
-    if (total > maxTotal) {
+    if (unpacked > kMaxEntrySize || total > maxTotal) {
       Convertor->ClearEntries();
-      return refuse();
+      return TacSkinFault::sfPackTooLarge;
     }
     auto* stream = new rtl::TMemoryStream;
-    if (!InflateEntry(data, size, pos, unpacked, stream)) {
+    if (!InflateEntry(packed, pos, unpacked, stream)) {
       delete stream;
-      complete = false;
       break;
     }
+    fault.reset();
     String name = rtl::AnsiToString(rawName);
     if (rtl::SameText(name, u"Options.dat")) {
       delete Convertor->Options;  // a second options entry replaces the first
@@ -167,23 +160,26 @@ bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager) {
   }
   Convertor->FileCount = static_cast<int>(Convertor->Files.size());
   packed->SetPosition(static_cast<rtl::Int64>(pos));
-  return complete;
+  return fault;
 }
 
-void LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor, TObject* Manager) {
-  if (!rtl::FileExists(FileName)) return;
+std::optional<TacSkinFault> LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor) {
+  if (!rtl::FileExists(FileName)) return std::nullopt;
   if (Convertor)
     Convertor->Clear();
   else
     Convertor = new TacSkinConvertor;
+  Convertor->FileName = FileName;
   Convertor->PackedData = new rtl::TMemoryStream;
-  Convertor->PackedData->LoadFromFile(FileName);
-  ReadPackedSkin(Convertor, Manager);
+  const TacFileRead read = ReadSkinFile(FileName, *Convertor->PackedData);
+  const std::optional<TacSkinFault> fault =
+      read == TacFileRead::frRead ? ReadPackedSkin(Convertor) : std::optional(FaultOfRead(read));
   delete Convertor->PackedData;
   Convertor->PackedData = nullptr;
+  return fault;
 }
 
-int FindBytes(const AnsiString& Pattern, const AnsiString& Text) {
+int FindBytes(std::string_view Pattern, std::string_view Text) {
   const size_t m = Pattern.size(), n = Text.size();
   if (m == 0 || m > n) return 0;
   std::array<size_t, 256> shift;
@@ -203,10 +199,11 @@ int FindBytes(const AnsiString& Pattern, const AnsiString& Text) {
 
 bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
   const AnsiString text = StreamBytes(Packed);
-  const AnsiString marker(kPreviewMarker);
+  const std::string_view marker(kPreviewMarker), rest(text);
   size_t from = 0;
+  // Each candidate is searched for in a view of the rest: a file of many marker bytes is not copied once for each.
   while (from < text.size()) {
-    int found = FindBytes(marker, text.substr(from));
+    int found = FindBytes(marker, rest.substr(from));
     if (found == 0) return false;
     const size_t at = from + static_cast<size_t>(found) - 1;
     const size_t sizeAt = at + kMarkerLength;
@@ -226,9 +223,8 @@ bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed) {
 }
 
 bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName) {
-  if (!rtl::FileExists(FileName)) return false;
   rtl::TMemoryStream file;
-  file.LoadFromFile(FileName);
+  if (ReadSkinFile(FileName, file) != TacFileRead::frRead) return false;
   return ExtractPreviewImage(Stream, &file);
 }
 

@@ -2,6 +2,8 @@
 // The packed skin file: "ASzf", the entry count, then entries (name, unpacked size, zlib stream) and an optional
 // preview image. The reader inflates every entry into its own memory stream.
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/streams.h"
@@ -28,6 +30,7 @@ class TacSkinConvertor : public rtl::TPersistent {
 
   rtl::TMemoryStream* Options = nullptr;     // the inflated "Options.dat", nil when the file has none
   rtl::TMemoryStream* PackedData = nullptr;  // the whole packed file while it is read
+  String FileName;                           // the packed file read last, empty for a stored skin's data
   bool OwnsPackedData = true;                // false when the bytes belong to an internal skin
   int FileCount = 0;                         // the number of entries in Files
   std::vector<TacFileItem> Files;            // the other entries in file order
@@ -36,22 +39,27 @@ class TacSkinConvertor : public rtl::TPersistent {
 // The file type by the upper-cased extension: ".BMP" bitmap, ".TTF"/".OTF" font, else other.
 TacFileType PackedFileType(const String& Name);
 
-// Nothing when the file does not exist; else (re)fills Convertor (made when nil) from the file's bytes.
-void LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor, TObject* Manager);
-// Reads Convertor->PackedData from its start. Bad magic shows the format message and gives false. Reading stops
-// at the first entry that runs past the end of the data or does not inflate to its stated size (false; the
-// entries read before it stay).
-bool ReadPackedSkin(TacSkinConvertor* Convertor, TObject* Manager);
+// Nothing when the file does not exist; else (re)fills Convertor (made when nil) from the file's bytes, read only
+// when the file is within a skin file's size. Gives what kept it from being read whole, nothing when it was.
+std::optional<TacSkinFault> LoadPackedSkinFile(const String& FileName, TacSkinConvertor*& Convertor);
+// Reads Convertor->PackedData from its start; nothing when every entry was read. A file that is not a packed skin
+// (sfNotPacked) or that unpacks to more than any skin (sfPackTooLarge, found before the entry that passes the
+// limit is inflated) leaves nothing read. Otherwise reading stops at the first entry that runs past the end of the
+// data or does not inflate to its stated size (sfDamagedPack; the entries read before it stay).
+std::optional<TacSkinFault> ReadPackedSkin(TacSkinConvertor* Convertor);
 // Shows the message of a packed skin in the wrong format; the skin manager replaces it to show it with its own
 // rules in force. The default is an error box with an OK button.
 extern std::function<void(TObject* Manager, const String& Message)> acShowPackedSkinError;
+// The message of a packed skin in the wrong format.
+extern const char16_t* const acNotPackedMessage;
 
-// Nothing (false) when the file does not exist; else reads it and extracts its preview image into Stream.
+// Nothing (false) when the file does not exist or is larger than a skin file; else reads it and extracts its
+// preview image into Stream.
 bool LoadPreviewFromFile(rtl::TStream* Stream, const String& FileName);
 // Copies the preview image of a packed skin into Target (rewound); false when there is none. Only a marker whose
 // block fits and ends the data counts, so marker bytes inside entry names or compressed data are passed over.
 bool ExtractPreviewImage(rtl::TStream* Target, rtl::TStream* Packed);
 // 1-based position of the first occurrence of Pattern in Text, 0 when none.
-int FindBytes(const AnsiString& Pattern, const AnsiString& Text);
+int FindBytes(std::string_view Pattern, std::string_view Text);
 
 }  // namespace skin

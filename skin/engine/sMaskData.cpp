@@ -9,7 +9,7 @@
 #include <csetjmp>
 #include <climits>
 #include <memory>
-#include <set>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/image_limits.h"
@@ -29,6 +29,33 @@ namespace skin {
 namespace {
 bool PathExists(const String& Path) { return rtl::FileExists(Path) || rtl::DirectoryExists(Path); }
 }  // namespace
+
+ESkinRefused::ESkinRefused(TacSkinRefusal ARefusal)
+    : rtl::Exception(u"The skin file \"" + ARefusal.FileName + u"\" cannot be used"), Refusal(std::move(ARefusal)) {}
+
+TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit) {
+  Stream.Clear();
+  if (!rtl::FileExists(FileName)) return TacFileRead::frMissing;
+  try {
+    rtl::TFileStream file(FileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    // The size comes from the end of the file, before any byte of it is read.
+    const rtl::Int64 size = file.Size();
+    if (size > Limit) return TacFileRead::frTooLarge;
+    if (size < 0) return TacFileRead::frUnreadable;
+    Stream.SetSize(size);
+    file.SetPosition(0);
+    if (size > 0) file.ReadBuffer(Stream.Memory(), size);
+  } catch (const rtl::Exception&) {
+    Stream.Clear();
+    return TacFileRead::frUnreadable;
+  }
+  Stream.SetPosition(0);
+  return TacFileRead::frRead;
+}
+
+TacSkinFault FaultOfRead(TacFileRead Read) {
+  return Read == TacFileRead::frTooLarge ? TacSkinFault::sfTooLarge : TacSkinFault::sfUnreadable;
+}
 
 String FindSkinFile(const String& Path) {
   if (Path.empty() || PathExists(Path)) return Path;
@@ -191,21 +218,22 @@ void JpegFail(j_common_ptr Info) { std::longjmp(reinterpret_cast<JpegError*>(Inf
 
 // A header asking for more than any image reader takes is damaged or hostile.
 constexpr JDIMENSION kMaxJpegSide = win::gdi::kMaxImageSide;
-constexpr std::uint64_t kMaxJpegPixels = win::gdi::kMaxImagePixels;
 // The decoder's own buffers (a progressive image keeps all its coefficients) beside the image it makes.
-constexpr long kMaxJpegDecoderMemory = static_cast<long>(2 * win::gdi::kMaxImageBytes);
+constexpr long kMaxJpegDecoderMemory = static_cast<long>(2 * 4 * kMaxSkinImagePixels);
 
-// Decodes a JPEG with the fastest settings into RGB triples. Errors of the decoder jump back here, so this
-// function keeps no objects of its own that need destroying: the results go to the caller's variables.
-bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsigned char>& Pixels, int& Width,
-                      int& Height) {
+// Decodes a JPEG with the fastest settings straight into the rows of a 32-bit opaque bitmap made in Out, through
+// the one-row buffer Row. TooLarge tells an image of more pixels than a skin picture, refused from its header.
+// Errors of the decoder jump back here, so this function keeps no objects of its own that need destroying: the
+// results go to the caller's variables.
+bool DecodeJpegInto(const unsigned char* Data, std::size_t Size, std::unique_ptr<TBitmap>& Out,
+                    std::vector<unsigned char>& Row, bool& TooLarge) {
   jpeg_decompress_struct info;
   JpegError err;
+  PixelRows d;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
   err.mgr.output_message = [](j_common_ptr) {};
-  // Data that ends before the last row is refused rather than decoded on into rows of nothing: a few bytes could
-  // otherwise ask for the largest image.
+  // Data that ends before the last row is refused rather than decoded on into rows of nothing.
   err.mgr.emit_message = [](j_common_ptr Info, int Level) {
     if (Level < 0 && (Info->err->msg_code == JWRN_JPEG_EOF || Info->err->msg_code == JWRN_HIT_MARKER)) JpegFail(Info);
   };
@@ -215,10 +243,11 @@ bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsign
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kMaxJpegDecoderMemory;
-  jpeg_mem_src(&info, Data.data(), static_cast<unsigned long>(Data.size()));
+  jpeg_mem_src(&info, Data, static_cast<unsigned long>(Size));
   jpeg_read_header(&info, TRUE);
-  if (info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide ||
-      std::uint64_t(info.image_width) * info.image_height > kMaxJpegPixels) {
+  TooLarge = info.image_width > kMaxJpegSide || info.image_height > kMaxJpegSide ||
+             std::uint64_t(info.image_width) * info.image_height > kMaxSkinImagePixels;
+  if (TooLarge) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -226,39 +255,25 @@ bool DecodeJpegPixels(const std::vector<unsigned char>& Data, std::vector<unsign
   info.dct_method = JDCT_IFAST;
   info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&info);
-  Width = static_cast<int>(info.output_width);
-  Height = static_cast<int>(info.output_height);
-  if (Width <= 0 || Height <= 0 || info.output_components != 3) {
+  if (info.output_width == 0 || info.output_height == 0 || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  // The pixels grow with the rows decoded, so that data ending early has not made room for the whole image.
-  const std::size_t rowBytes = std::size_t(Width) * 3;
+  Out.reset(NewBitmap32(static_cast<int>(info.output_width), static_cast<int>(info.output_height)));
+  Row.resize(std::size_t(info.output_width) * 3);
+  if (!d.Open(Out.get())) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   while (info.output_scanline < info.output_height) {
-    Pixels.resize(Pixels.size() + rowBytes);
-    JSAMPROW row = Pixels.data() + std::size_t(info.output_scanline) * rowBytes;
+    std::uint32_t* target = d.Row(static_cast<int>(info.output_scanline));
+    JSAMPROW row = Row.data();
     jpeg_read_scanlines(&info, &row, 1);
+    for (int x = 0; x < d.width; ++x) target[x] = MakePixel(Row[x * 3 + 2], Row[x * 3 + 1], Row[x * 3], 255);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
-}
-
-// A JPEG as a 32-bit opaque bitmap; nil for data that is not a JPEG image.
-TBitmap* DecodeJpeg(const std::vector<unsigned char>& Data) {
-  if (Data.empty()) return nullptr;
-  std::vector<unsigned char> pixels;
-  int width = 0, height = 0;
-  if (!DecodeJpegPixels(Data, pixels, width, height)) return nullptr;
-  TBitmap* bmp = NewBitmap32(width, height);
-  PixelRows d;
-  if (!d.Open(bmp)) return bmp;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned char* p = &pixels[(std::size_t(y) * width + x) * 3];
-      d.At(x, y) = MakePixel(p[2], p[1], p[0], 255);
-    }
-  return bmp;
 }
 
 std::vector<unsigned char> StreamData(rtl::TStream* Stream) {
@@ -450,9 +465,10 @@ String ParentOf(const TMemIniFile& Ini, const String& Section) {
 // Section and its parents, nearest first, each section once and at most kMaxParentDepth of them. A reader of many
 // keys of one section walks the parents once, not once per key.
 std::vector<String> ParentChain(const TMemIniFile& Ini, String Section) {
+  // The chain is short: it is its own record of the sections visited.
   std::vector<String> chain;
-  std::set<String> visited;
-  while (!Section.empty() && visited.size() < kMaxParentDepth && visited.insert(Section).second) {
+  while (!Section.empty() && chain.size() < kMaxParentDepth &&
+         std::find(chain.begin(), chain.end(), Section) == chain.end()) {
     chain.push_back(Section);
     Section = ParentOf(Ini, Section);
   }
@@ -643,34 +659,87 @@ ImageKind KindOfName(const String& FileName) {
   return ImageKind::None;
 }
 
-// The stream's image as a 32-bit bitmap; nil when it cannot be read. Stream nil: the file FileName.
-TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream) {
-  if (Kind == ImageKind::None) return nullptr;
-  std::unique_ptr<rtl::TMemoryStream> file;
+std::uint32_t ReadBE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint32_t ReadLE(const std::uint8_t* p, int Bytes) {
+  std::uint32_t v = 0;
+  for (int i = Bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+std::uint64_t Side(std::uint32_t Stored) { return Stored > INT32_MAX ? 0x100000000ull - Stored : Stored; }
+
+// Whether the header of a PNG or BMP image states more pixels than a skin picture has, told before any pixel is
+// made (JPEG headers are read by their decoder). A header too short to say is left to the reader.
+bool StatesTooManyPixels(ImageKind Kind, const std::uint8_t* Data, std::size_t Size) {
+  std::uint64_t width = 0, height = 0;
+  if (Kind == ImageKind::Png && Size >= 24) {
+    width = ReadBE32(Data + 16);
+    height = ReadBE32(Data + 20);
+  } else if (Kind == ImageKind::Bmp && Size >= 26) {
+    if (ReadLE(Data + 14, 4) == 12) {  // the old core header: 16-bit sides
+      width = ReadLE(Data + 18, 2);
+      height = ReadLE(Data + 20, 2);
+    } else {  // the sides are signed: a negative height is a top-down image
+      width = Side(ReadLE(Data + 18, 4));
+      height = Side(ReadLE(Data + 22, 4));
+    }
+  }
+  return width * height > kMaxSkinImagePixels;
+}
+
+// The stream's image as a 32-bit bitmap; nil when it cannot be read, with Fault telling why (left alone for a file
+// that is not there). Stream nil: the file FileName, read whole only when it is within a skin file's size.
+TBitmap* ReadImage(ImageKind Kind, const String& FileName, rtl::TStream* Stream,
+                   std::optional<TacSkinFault>* Fault = nullptr) {
+  auto fail = [&](TacSkinFault F) -> TBitmap* {
+    if (Fault) *Fault = F;
+    return nullptr;
+  };
+  if (Kind == ImageKind::None) return fail(TacSkinFault::sfBadImage);
+  rtl::TMemoryStream file;
+  if (!Stream) {
+    const TacFileRead read = ReadSkinFile(FileName, file);
+    if (read == TacFileRead::frMissing) return nullptr;
+    if (read != TacFileRead::frRead) return fail(FaultOfRead(read));
+    Stream = &file;
+  }
+  // Images come from a skin file or a packed entry, both whole in memory: they are decoded where they lie.
+  auto* memory = dynamic_cast<rtl::TCustomMemoryStream*>(Stream);
+  std::vector<unsigned char> copied;
+  if (!memory) {
+    Stream->SetPosition(0);
+    copied = StreamData(Stream);
+  }
+  const auto* data = memory ? static_cast<const std::uint8_t*>(memory->Memory()) : copied.data();
+  const std::size_t size = memory ? static_cast<std::size_t>(memory->Size()) : copied.size();
+  if (StatesTooManyPixels(Kind, data, size)) return fail(TacSkinFault::sfImageTooLarge);
   std::unique_ptr<TBitmap> bmp;
   try {
-    if (!Stream) {
-      if (!rtl::FileExists(FileName)) return nullptr;
-      file = std::make_unique<rtl::TMemoryStream>();
-      file->LoadFromFile(FileName);
-      Stream = file.get();
-    }
     Stream->SetPosition(0);
     switch (Kind) {
       case ImageKind::Bmp:
         bmp = std::make_unique<TBitmap>();
         bmp->LoadFromStream(Stream);
         break;
-      case ImageKind::Jpeg: bmp.reset(DecodeJpeg(StreamData(Stream))); break;
+      case ImageKind::Jpeg: {
+        std::vector<unsigned char> row;
+        bool tooLarge = false;
+        if (size == 0 || !DecodeJpegInto(data, size, bmp, row, tooLarge)) {
+          if (tooLarge) return fail(TacSkinFault::sfImageTooLarge);
+          bmp.reset();
+        }
+        break;
+      }
       default:
         bmp = std::make_unique<TBitmap>();
         LoadBitmapFromPngStream(bmp.get(), Stream);
         break;
     }
   } catch (const rtl::Exception&) {
-    return nullptr;
+    return fail(TacSkinFault::sfBadImage);
   }
-  if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0) return nullptr;
+  if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0) return fail(TacSkinFault::sfBadImage);
   MakeAlphaOpaque(bmp.get());
   return bmp.release();
 }
@@ -681,11 +750,19 @@ TBitmap* LoadImageFile(const String& FileName, rtl::TStream* Stream) {
   return ReadImage(KindOfName(FileName), FileName, Stream);
 }
 
+namespace {
+[[noreturn]] void Refuse(const String& FileName, TacSkinFault Fault, const String& Detail = String()) {
+  throw ESkinRefused(TacSkinRefusal{FileName, Fault, Detail});
+}
+}  // namespace
+
 bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* Stream, TacSkinData* Data,
-                       TacSkinDataOwner* Owner, bool KeepColors) {
+                       TacSkinDataOwner* Owner, bool KeepColors, const String& Source) {
   Mask.Bmp = nullptr;
   const String path = Stream ? FileName : SkinFilePath(Owner ? Owner->SkinInfo().SkinPath : String(), FileName);
-  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream);
+  std::optional<TacSkinFault> fault;
+  TBitmap* bmp = ReadImage(KindOfName(FileName), path, Stream, &fault);
+  if (fault) Stream ? Refuse(Source.empty() ? FileName : Source, *fault, FileName) : Refuse(path, *fault);
   if (!bmp) return false;
   // PNG images carry alpha; they are premultiplied for the painters unless brightness does it later.
   if (Contains(rtl::UpperCase(FileName), u".PNG") && (!Owner || Owner->SkinBrightness() <= 0) &&
@@ -712,13 +789,20 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
   const String name = Ini.ReadString(kGlobalInfo, u"MASTERBITMAP", String());
   std::unique_ptr<TBitmap> loaded;
   if (!name.empty()) {
-    // Read as PNG when the name says so, else as BMP.
+    // Read as PNG when the name says so, else as BMP. Every picture of the skin is cut from it: a skin without it
+    // cannot be shown.
     const bool png = Contains(rtl::UpperCase(name), u".PNG");
     const ImageKind kind = png ? ImageKind::Png : ImageKind::Bmp;
+    std::optional<TacSkinFault> fault;
     if (Packed) {
-      if (rtl::TStream* stream = Packed->FindFile(rtl::UpperCase(name))) loaded.reset(ReadImage(kind, name, stream));
+      rtl::TStream* stream = Packed->FindFile(rtl::UpperCase(name));
+      if (!stream) Refuse(Packed->FileName, TacSkinFault::sfMissingImage, name);
+      loaded.reset(ReadImage(kind, name, stream, &fault));
+      if (!loaded) Refuse(Packed->FileName, fault.value_or(TacSkinFault::sfBadImage), name);
     } else {
-      loaded.reset(ReadImage(kind, SkinFilePath(SkinPath, name), nullptr));
+      const String path = SkinFilePath(SkinPath, name);
+      loaded.reset(ReadImage(kind, path, nullptr, &fault));
+      if (!loaded) Refuse(path, fault.value_or(TacSkinFault::sfMissingImage));
     }
     PixelRows d;
     if (png && loaded && d.Open(loaded.get()))
@@ -874,6 +958,7 @@ void TacSkinData::Reset() {
   ClearBmpArray();
   gd.clear();
   ma.clear();
+  ForgetIndexes();
   oe.clear();
   delete rsta;
   rsta = nullptr;
@@ -1020,7 +1105,8 @@ bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool K
       stream = packed->FindFile(rtl::UpperCase(FileName));
       if (!stream) return false;
     }
-    if (!LoadSkinImageFile(Mask, FileName, stream, this, FOwner, KeepColors)) return false;
+    if (!LoadSkinImageFile(Mask, FileName, stream, this, FOwner, KeepColors, packed ? packed->FileName : String()))
+      return false;
   } else if (Mask.MulPPi != Mask.DivPPI && (Mask.DrawMode & 8) == 0) {
     const TRect source = Mask.R;
     if (ScaleSkinImage(Mask, FOwner ? FOwner->SkinMasterBitmap() : nullptr, false, KeyFill()))
@@ -1031,33 +1117,81 @@ bool TacSkinData::LoadMaskImage(TsMaskData& Mask, const String& FileName, bool K
   return true;
 }
 
+void TacSkinData::ForgetIndexes() {
+  sectionByName_.clear();
+  parentOf_.clear();
+  imagesBySection_.clear();
+  sectionsIndexed_ = imagesIndexed_ = 0;
+}
+
+void TacSkinData::CatchUpIndexes() const {
+  // Cleared or cut from outside: indexed again from the start.
+  if (gd.size() < sectionsIndexed_ || ma.size() < imagesIndexed_) const_cast<TacSkinData*>(this)->ForgetIndexes();
+  for (; sectionsIndexed_ < gd.size(); ++sectionsIndexed_) {
+    sectionByName_.emplace(gd[sectionsIndexed_].ClassName, static_cast<int>(sectionsIndexed_));
+    parentOf_.push_back(-1);
+  }
+  for (; imagesIndexed_ < ma.size(); ++imagesIndexed_) {
+    const int section = ma[imagesIndexed_].SkinIndex;
+    if (section < 0) continue;
+    if (static_cast<std::size_t>(section) >= imagesBySection_.size()) imagesBySection_.resize(section + 1);
+    imagesBySection_[section].push_back(static_cast<int>(imagesIndexed_));
+  }
+}
+
+void TacSkinData::DropImagesFrom(int Index) {
+  CatchUpIndexes();
+  // Each section's images are listed in ascending order: the dropped ones are at the ends of their lists.
+  for (std::size_t i = static_cast<std::size_t>(Index); i < ma.size(); ++i)
+    if (const int section = ma[i].SkinIndex; section >= 0) imagesBySection_[section].pop_back();
+  ma.resize(Index);
+  imagesIndexed_ = ma.size();
+}
+
+int TacSkinData::ParentIndex(int Index) const {
+  if (Index < 0 || Index >= static_cast<int>(gd.size())) return -1;
+  CatchUpIndexes();
+  // A parent once found stays the one: sections are only appended, and the first of a name is the one found.
+  if (parentOf_[Index] >= 0) return parentOf_[Index];
+  const int parent = SectionIndex(gd[Index].ParentClass);
+  if (parent >= 0) parentOf_[Index] = parent;
+  return parent;
+}
+
 int TacSkinData::SectionIndex(const String& Name) const {
   if (Name.empty()) return -1;
-  for (size_t i = 0; i < gd.size(); ++i)
-    if (gd[i].ClassName == Name) return static_cast<int>(i);
-  return -1;
+  CatchUpIndexes();
+  ++LookupSteps;
+  const auto it = sectionByName_.find(Name);
+  return it == sectionByName_.end() ? -1 : it->second;
 }
 
 namespace {
 // The first image of section Index (or of its parents, each once) that Match accepts.
 template <class Match>
-int FindAlongParents(const TacSkinData& D, int Index, const Match& match) {
+int FindAlongParents(const TacSkinData& D, int Index, const std::vector<std::vector<int>>& ImagesBySection,
+                     const Match& match) {
   // Called for every image key of every section while a skin loads: the few sections walked are kept in place.
   std::array<int, kMaxParentDepth> visited;
   std::size_t count = 0;
   while (Index >= 0 && Index < static_cast<int>(D.gd.size()) && count < kMaxParentDepth &&
          std::find(visited.begin(), visited.begin() + count, Index) == visited.begin() + count) {
     visited[count++] = Index;
-    for (size_t i = 0; i < D.ma.size(); ++i)
-      if (D.ma[i].SkinIndex == Index && match(D.ma[i])) return static_cast<int>(i);
-    Index = D.SectionIndex(D.gd[Index].ParentClass);
+    if (static_cast<std::size_t>(Index) < ImagesBySection.size())
+      for (const int i : ImagesBySection[Index]) {
+        ++D.LookupSteps;
+        if (match(D.ma[i])) return i;
+      }
+    Index = D.ParentIndex(Index);
   }
   return -1;
 }
 }  // namespace
 
 int TacSkinData::MaskIndex(int SectionIndex, const String& PropertyName) const {
-  return FindAlongParents(*this, SectionIndex, [&](const TsMaskData& m) { return m.PropertyName == PropertyName; });
+  CatchUpIndexes();
+  return FindAlongParents(*this, SectionIndex, imagesBySection_,
+                          [&](const TsMaskData& m) { return m.PropertyName == PropertyName; });
 }
 
 int TacSkinData::MaskIndex(const String& SectionName, const String& PropertyName) const {
@@ -1068,7 +1202,8 @@ int TacSkinData::MaskIndex(const String& SectionName, const String& PropertyName
 }
 
 int TacSkinData::TextureIndex(int SectionIndex, const String& PropertyName) const {
-  return FindAlongParents(*this, SectionIndex, [&](const TsMaskData& m) {
+  CatchUpIndexes();
+  return FindAlongParents(*this, SectionIndex, imagesBySection_, [&](const TsMaskData& m) {
     return m.ImgType == TacImgType::itisaTexture && m.PropertyName == PropertyName;
   });
 }
@@ -1077,6 +1212,7 @@ int TacSkinData::TextureIndex(int SectionIndex, const String& PropertyName) cons
 
 void TacSkinData::LoadAllMasks() {
   ma.clear();  // the records point into the cache
+  ForgetIndexes();
   ClearBmpArray();
   if (const TMemIniFile* ini = Options()) {
     if (FOwner)
@@ -1119,7 +1255,7 @@ void TacSkinData::LoadMaskFromKey(int SectionIndex, const String& Section, const
   m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
   const String file = rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString());
   if (!LoadMaskImage(m, file, m.ImgType == TacImgType::itisaTexture || m.ImgType == TacImgType::itisaGlow)) {
-    ma.resize(d);
+    DropImagesFrom(d);
     return;
   }
   if (m.ImgType == TacImgType::itisaBorder && FOwner) m.Cfg |= FOwner->GetBorderImageFlags(m);
@@ -1212,6 +1348,7 @@ void TacSkinData::AppendCommonSections() {
 
 void TacSkinData::LoadAllGeneralData() {
   gd.clear();
+  ForgetIndexes();
   const TMemIniFile* ini = Options();
   if (!ini) return;
   TabsCovering = static_cast<rtl::Byte>(ini->ReadInteger(u"TABTOP", u"TABSCOVERING", 0));
@@ -1263,6 +1400,16 @@ void TacSkinData::LoadAllGeneralData() {
   LoadGlobalMetrics();
 }
 
+namespace {
+// No metric of a window comes near this; a larger one read from the options is damaged, and is held to it so that
+// the sums painting makes of it stay in range.
+constexpr std::int64_t kMaxMetric = 32767;
+// A metric of the options at another PPI, computed without overflow for any value the text may hold.
+int ScaledMetric(int Value, int Mul, int Div) {
+  return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{Value} * Mul / Div, -kMaxMetric, kMaxMetric));
+}
+}  // namespace
+
 int TacSkinData::ReadScaledMetric(const String& Key, int Default, int ImageIndex, bool ByImage) const {
   const TMemIniFile* ini = Options();
   if (!ini) return Default;
@@ -1275,22 +1422,22 @@ int TacSkinData::ReadScaledMetric(const String& Key, int Default, int ImageIndex
       value = ini->ReadInteger(kGlobalInfo, Key, Default);
       divisor = 96;
     }
-    return value * PPI / divisor;
+    return ScaledMetric(value, PPI, divisor);
   }
   const int step = std::clamp(ScaleValue, 0, 3);
   const String scaledKey = Key + acScaleSuffix[step];
   if (ini->ValueExists(kGlobalInfo, scaledKey)) {
     const int value = ini->ReadInteger(kGlobalInfo, scaledKey, Default);
     if (FOwner && FOwner->CurrentScaleMode() == TacScaleMode::smCustomPPI && FOwner->CustomPixelsPerInch() < 96)
-      return value * FOwner->CustomPixelsPerInch() / 96;
-    return value;
+      return ScaledMetric(value, FOwner->CustomPixelsPerInch(), 96);
+    return ScaledMetric(value, 1, 1);
   }
   if (step == 0) return Default;
   const int value = ini->ReadInteger(kGlobalInfo, Key, Default);
-  if (!ByImage) return value;
+  if (!ByImage) return ScaledMetric(value, 1, 1);
   if (ImageIndex >= 0 && ImageIndex < static_cast<int>(ma.size()) && ma[ImageIndex].DivPPI > 0)
-    return value * ma[ImageIndex].MulPPi / ma[ImageIndex].DivPPI;
-  return value * PPI / 96;
+    return ScaledMetric(value, ma[ImageIndex].MulPPi, ma[ImageIndex].DivPPI);
+  return ScaledMetric(value, PPI, 96);
 }
 
 void TacSkinData::LoadGlobalMetrics() {
@@ -1395,7 +1542,7 @@ void TacSkinData::LoadOuterEffect(TacOutEffData& Effect, const String& Key) {
     m.WR = static_cast<rtl::SmallInt>(DescriptorField(n, 26, 4));
     m.WB = static_cast<rtl::SmallInt>(DescriptorField(n, 30, 4));
     if (!LoadMaskImage(m, rtl::AnsiToString(n.size() > 44 ? n.substr(44) : AnsiString()), false)) {
-      ma.resize(d);
+      DropImagesFrom(d);
       return;
     }
     TBitmap* source = m.Bmp ? m.Bmp : (FOwner ? FOwner->SkinMasterBitmap() : nullptr);

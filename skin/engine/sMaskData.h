@@ -5,9 +5,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/forms/graphics.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/inifiles.h"
 #include "skin/paint/acntTypes.h"
 #include "skin/paint/sConst.h"
@@ -245,24 +248,71 @@ TRect DescriptorRect5(const AnsiString& Text);
 AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, const String& Key, int Step, int PPI,
                               int& SourcePPI);
 
+// ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
+// A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
+// damaged or hostile, and is refused before a byte of it is read. Options texts are smaller still.
+constexpr std::int64_t kMaxSkinFileSize = std::int64_t{16} << 20;
+constexpr std::int64_t kMaxOptionsFileSize = std::int64_t{2} << 20;
+// The largest picture of a skin is its master bitmap of a few megapixels; an image stating more is refused before
+// its pixels are made.
+constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;
+
+// Why a skin file was refused.
+enum class TacSkinFault {
+  sfTooLarge,       // larger than any skin file
+  sfUnreadable,     // cannot be read from the disk
+  sfNotPacked,      // a packed skin that is not in the packed format
+  sfDamagedPack,    // a packed skin whose entries are cut short or do not unpack
+  sfPackTooLarge,   // a packed skin that unpacks to more than any skin
+  sfNoOptions,      // a packed skin without its options
+  sfBadOptions,     // options without the skin-wide section, or with a value that cannot be read
+  sfCutShort,       // options that end in the middle of a line
+  sfIncomplete,     // options without a standard section, when the manager needs every one
+  sfBadImage,       // an image that cannot be decoded (damaged, cut short, or not of its kind)
+  sfImageTooLarge,  // an image of more pixels than any skin picture
+  sfMissingImage,   // the master bitmap named by the options is not there
+};
+struct TacSkinRefusal {
+  String FileName;  // the file as found on disk; for an entry of a packed skin, the packed file
+  TacSkinFault Fault = TacSkinFault::sfBadOptions;
+  String Detail;  // the entry of a packed skin the fault lies in, else empty
+};
+// Raised by the loading steps for a skin that cannot be read whole; the skin manager then does not use the skin.
+class ESkinRefused : public rtl::Exception {
+ public:
+  explicit ESkinRefused(TacSkinRefusal ARefusal);
+  const char* ClassName() const override { return "ESkinRefused"; }
+  TacSkinRefusal Refusal;
+};
+
+enum class TacFileRead { frRead, frMissing, frTooLarge, frUnreadable };
+// Reads a whole file into Stream (rewound) as one copy, after checking its size against Limit: a larger file is
+// not read at all. Stream is left empty unless the file is read.
+TacFileRead ReadSkinFile(const String& FileName, rtl::TMemoryStream& Stream, std::int64_t Limit = kMaxSkinFileSize);
+// The fault of a file that was not read (frTooLarge or frUnreadable).
+TacSkinFault FaultOfRead(TacFileRead Read);
+
 // Path as found on disk: as written when it exists, else with each name that is missing as written matched in its
 // folder without regard to case (skins name their files as a case-blind file system finds them). Path unchanged
 // when some name has no match.
 String FindSkinFile(const String& Path);
 // Reads an image file (from Stream when given, else SkinPath + Name or Name when it holds ':' or starts with '/')
 // into Mask.Bmp; rescales it when MulPPi differs from DivPPI; enters it in Data's cache when Data is given.
-// Returns false (Mask.Bmp nil) when the file is missing or unreadable.
+// Returns false (Mask.Bmp nil) when the file is missing; raises ESkinRefused (naming Source, or the file) when it
+// is there but cannot be read whole or states more pixels than a skin picture.
 bool LoadSkinImageFile(TsMaskData& Mask, const String& FileName, rtl::TStream* Stream, TacSkinData* Data,
-                       TacSkinDataOwner* Owner, bool KeepColors);
-// Reads a BMP, JPEG or PNG image (by the name's extension) into a new 32-bit bitmap, nil when it cannot.
+                       TacSkinDataOwner* Owner, bool KeepColors, const String& Source = String());
+// Reads a BMP, JPEG or PNG image (by the name's extension) into a new 32-bit bitmap, nil when it cannot or when it
+// states more pixels than a skin picture.
 TBitmap* LoadImageFile(const String& FileName, rtl::TStream* Stream);
 // Makes a non-32-bit bitmap 32-bit with alpha 255 except on keyed-transparent pixels.
 void MakeAlphaOpaque(TBitmap* Bmp);
 // Reads the master bitmap named by MASTERBITMAP (packed entry, or SkinPath + name) into Master; empty 32-bit
 // without one.
 void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
-// Its two steps: the decoded image (nil without one or when it cannot be read), and Master made from it (a copy,
-// or empty for nil) with the master bitmap's format and key colour.
+// Its two steps: the decoded image (nil when the options name none), and Master made from it (a copy, or empty for
+// nil) with the master bitmap's format and key colour. A named master bitmap that is missing or cannot be read
+// whole raises ESkinRefused naming the file (the packed file for a packed skin).
 TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
 void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded);
 
@@ -306,6 +356,8 @@ class TacSkinData : public TacObject {
 
   // Lookups by name (own section, then along ParentClass); -1 when none.
   int SectionIndex(const String& Name) const;
+  // The section named by section Index's ParentClass, -1 when none.
+  int ParentIndex(int Index) const;
   int MaskIndex(int SectionIndex, const String& PropertyName) const;
   int MaskIndex(const String& SectionName, const String& PropertyName) const;
 
@@ -347,8 +399,23 @@ class TacSkinData : public TacObject {
   std::vector<TsMaskData> ma;
   std::vector<TacOutEffData> oe;
   std::vector<TsGeneralData> gd;
+  // Records (sections and images) the lookups by name have looked at since the data was made: what loading costs
+  // beside reading the options, which grows with the skin's sections and images, not with their square.
+  mutable std::uint64_t LookupSteps = 0;
 
  private:
+  // Sections by name and images by section, caught up with gd and ma as they grow (records are appended, and
+  // only this unit removes any): a lookup costs the images of the sections it walks, not every image of the skin.
+  // The first section of a name is the one found.
+  void CatchUpIndexes() const;
+  void ForgetIndexes();
+  // Removes the images from Index on, as the load does with an image it could not read.
+  void DropImagesFrom(int Index);
+  mutable std::unordered_map<String, int> sectionByName_;
+  mutable std::vector<std::vector<int>> imagesBySection_;
+  mutable std::vector<int> parentOf_;  // by section: its parent once found, else -1 (looked up again)
+  mutable std::size_t sectionsIndexed_ = 0, imagesIndexed_ = 0;
+
   void LoadMaskFromKey(int SectionIndex, const String& Section, const String& Key);
   void LoadCommonSectionImages();
   void AppendCommonSections();

@@ -1,6 +1,7 @@
 #include "skin/engine/sSkinManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <cstdio>
 #include <memory>
@@ -51,13 +52,31 @@ String SkinFolderPath(String Path) {
 
 String ProgramFolder() { return rtl::ExtractFilePath(rtl::ParamStr(0)); }
 
-// The options text of a packed or internal skin: its "Options.dat" entry, case-sensitive.
+// The options text of a skin (its "Options.dat" file or entry), case-sensitive.
 void OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
   rtl::TStringList lines;
   lines.SetCaseSensitive(true);
   Stream->SetPosition(0);
   lines.LoadFromStream(Stream);
   Options->SetStrings(&lines);
+}
+
+// What makes a skin's options text, read whole, unusable: an end inside a line (skin editors end every line, so
+// the text was cut short; the zero bytes of a 16-bit text's last character aside), no skin-wide section (not a
+// skin's options at all), or, when every standard section is needed, a missing one.
+std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemIniFile& Options, bool AllSections) {
+  const auto* bytes = static_cast<const char*>(Stream->Memory());
+  rtl::Int64 last = Stream->Size() - 1;
+  while (last > 0 && bytes[last] == 0) --last;
+  if (last >= 0 && bytes[last] != '\n') return TacSkinFault::sfCutShort;
+  if (!Options.SectionExists(u"GLOBALINFO")) return TacSkinFault::sfBadOptions;
+  for (int i = 0; AllSections && i < static_cast<int>(kFirstFallbackSection); ++i)
+    if (!Options.SectionExists(SectionNames[i])) return TacSkinFault::sfIncomplete;
+  return std::nullopt;
+}
+
+[[noreturn]] void ThrowRefusal(const String& FileName, TacSkinFault Fault, const String& Detail = String()) {
+  throw ESkinRefused(TacSkinRefusal{FileName, Fault, Detail});
 }
 
 win::LRESULT SendToControl(forms::TControl* Control, int Code, win::LPARAM LParam, bool Post) {
@@ -933,12 +952,16 @@ void TsSkinManager::SetSkinName(const String& Value) {
       if (Value.size() > 4 && rtl::UpperCase(Value.substr(Value.size() - 4)) == u".ASZ")
         FSkinName = Value.substr(0, Value.size() - 4);
       ResetSkinData();
+      std::optional<TacSkinRefusal> refused;
       try {
         LoadSkin();
+      } catch (const ESkinRefused& e) {
+        refused = e.Refusal;
       } catch (const rtl::Exception& e) {
         FSkinName = oldName;
         ShowError(e.Message());
       }
+      if (refused) RefuseSkin(*refused);
       if (!FActive) {
         SendRemoveSkin();
       } else if (!NoAutoUpdate) {
@@ -1032,23 +1055,25 @@ bool TsSkinManager::InitSkinFile() {
   // relative to the process's current folder.
   const String packed = FindSkinFile(GetFullSkinDirectory() + FSkinName + u".asz");
   const String optionsFile = FindSkinFile(SkinCommonInfo.SkinPath + u"Options.dat");
+  OptionsSource.clear();
+  // A skin is used only when it can be read whole: any file of it that cannot refuses the skin (ESkinRefused).
   if (acPreviewList) {
     options->SetStrings(acPreviewList);
   } else if (!FSkinName.empty() && rtl::FileExists(optionsFile)) {
-    rtl::TStringList lines;
-    lines.SetCaseSensitive(true);
-    lines.LoadFromFile(optionsFile);
-    options->SetStrings(&lines);
+    OptionsSource = optionsFile;
+    rtl::TMemoryStream text;
+    if (const TacFileRead read = ReadSkinFile(optionsFile, text, kMaxOptionsFileSize); read != TacFileRead::frRead)
+      ThrowRefusal(optionsFile, FaultOfRead(read));
+    OptionsFromStream(&text, options);
+    if (const auto fault = OptionsFault(&text, *options, RequireStandardSections)) ThrowRefusal(optionsFile, *fault);
   } else if (!FSkinName.empty() && rtl::FileExists(packed)) {
-    LoadPackedSkinFile(packed, sc, this);
-    if (!sc || !sc->Options) {
-      StateScope changing(this, MS::msSkinChanging);
-      forms::ShowMessage(u"Internal format error in the \"" + FSkinName +
-                         u"\" skin. Please, update this skin to latest version.");
-      return false;
-    }
+    OptionsSource = packed;
+    if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
+    if (!sc->Options) ThrowRefusal(packed, TacSkinFault::sfNoOptions);
     SkinIsPacked = true;
     OptionsFromStream(sc->Options, options);
+    if (const auto fault = OptionsFault(sc->Options, *options, RequireStandardSections))
+      ThrowRefusal(packed, *fault, u"Options.dat");
   } else {
     SkinCommonInfo.SkinPath.clear();
     int index = FBuiltInSkins->IndexOf(FSkinName);
@@ -1066,7 +1091,7 @@ bool TsSkinManager::InitSkinFile() {
       sc = new TacSkinConvertor;
       sc->OwnsPackedData = false;
       sc->PackedData = stored->PackedData;
-      const bool read = ReadPackedSkin(sc, this);
+      const bool read = !ReadPackedSkin(sc);
       sc->PackedData = nullptr;
       if (!read || !sc->Options) {
         SkinIsPacked = false;
@@ -1086,18 +1111,45 @@ bool TsSkinManager::InitSkinFile() {
 
 void TsSkinManager::ReloadSkin(int PPI) {
   if (!FActive || !InitSkinFile()) return;
-  LoadFonts();
-  LoadCommonData();
-  TacSkinData* d = CommonSkinData(PPI);
-  d->LoadParams();
-  d->LoadAllMasks();
-  d->LoadAllGeneralData();
-  d->InitConstantIndexes();
-  d->InitMaskIndexes();
-  d->InitMaskParams();
-  InitSkinParams();
-  d->CheckShadows();
+  try {
+    LoadFonts();
+    LoadCommonData();
+    TacSkinData* d = CommonSkinData(PPI);
+    d->LoadParams();
+    d->LoadAllMasks();
+    d->LoadAllGeneralData();
+    d->InitConstantIndexes();
+    d->InitMaskIndexes();
+    d->InitMaskParams();
+    InitSkinParams();
+    d->CheckShadows();
+  } catch (const ESkinRefused&) {
+    throw;
+  } catch (const rtl::Exception& e) {
+    // A value of the options the loader cannot read (an image descriptor with a field that is not a number).
+    if (OptionsSource.empty()) throw;
+    ThrowRefusal(OptionsSource, TacSkinFault::sfBadOptions, SkinIsPacked ? String(u"Options.dat") : String());
+  }
   FireEvent(OnSkinLoading);
+}
+
+void TsSkinManager::RefuseSkin(const TacSkinRefusal& Refusal) {
+  // The standard look, as when no skin is found.
+  ResetSkinData();
+  CloseSkinFile();
+  delete sc;
+  sc = nullptr;
+  SkinIsPacked = false;
+  SkinCommonInfo.SkinPath.clear();
+  FActive = false;
+  if (OnSkinRefused) {
+    OnSkinRefused(this, Refusal);
+  } else if (Refusal.Fault == TacSkinFault::sfNotPacked || Refusal.Fault == TacSkinFault::sfPackTooLarge) {
+    if (acShowPackedSkinError) acShowPackedSkinError(this, acNotPackedMessage);
+  } else {
+    forms::ShowMessage(u"Internal format error in the \"" + FSkinName +
+                       u"\" skin. Please, update this skin to latest version.");
+  }
 }
 
 void TsSkinManager::LoadSkin() {
@@ -1376,29 +1428,13 @@ int TsSkinManager::LengthOfGD() {
 
 int TsSkinManager::GetSkinIndex(const String& SkinSection, TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
-  if (!d || SkinSection.empty()) return -1;
-  for (size_t i = 0; i < d->gd.size(); ++i)
-    if (d->gd[i].ClassName == SkinSection) return static_cast<int>(i);
-  return -1;
+  return d ? d->SectionIndex(SkinSection) : -1;
 }
 
-int TsSkinManager::GetMaskIndex(int SkinIndex, const String& SkinSection, const String& Mask, TacSkinData* SkinData) {
+int TsSkinManager::GetMaskIndex(int SkinIndex, const String& /*SkinSection*/, const String& Mask,
+                                TacSkinData* SkinData) {
   TacSkinData* d = DataOr(this, SkinData);
-  if (!d) return -1;
-  std::vector<int> visited;
-  String section = SkinSection;
-  while (SkinIndex >= 0 && visited.size() < kMaxParentDepth) {
-    for (size_t i = 0; i < d->ma.size(); ++i)
-      if (d->ma[i].SkinIndex == SkinIndex && d->ma[i].PropertyName == Mask) return static_cast<int>(i);
-    if (SkinIndex >= static_cast<int>(d->gd.size())) return -1;
-    visited.push_back(SkinIndex);
-    const String parent = d->gd[static_cast<size_t>(SkinIndex)].ParentClass;
-    if (parent.empty() || parent == section) return -1;
-    section = parent;
-    SkinIndex = GetSkinIndex(parent, d);
-    if (std::find(visited.begin(), visited.end(), SkinIndex) != visited.end()) return -1;
-  }
-  return -1;
+  return d ? d->MaskIndex(SkinIndex, Mask) : -1;
 }
 
 int TsSkinManager::GetMaskIndex(const String& SkinSection, const String& Mask, TacSkinData* SkinData) {
@@ -1678,8 +1714,19 @@ void TsSkinManager::RefreshSkinData(bool SameFiles) {
     ResetSkinData();
     ReloadSameFiles = SameFiles;
     rtl::ScopeExit sameFiles([this] { ReloadSameFiles = false; });
-    LoadSkin();
-    if (!HasState(this, MS::msScaleChanging)) SendNewSkin(true);
+    // The files are read again: damaged since they were taken, they are refused as at the first load.
+    std::optional<TacSkinRefusal> refused;
+    try {
+      LoadSkin();
+    } catch (const ESkinRefused& e) {
+      refused = e.Refusal;
+    }
+    if (refused) {
+      RefuseSkin(*refused);
+      SendRemoveSkin();
+    } else if (!HasState(this, MS::msScaleChanging)) {
+      SendNewSkin(true);
+    }
   }
   if (!NoAutoUpdate) {
     FireEvent(OnAfterChange);

@@ -520,6 +520,13 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
       OnScaleChanged;
   TFontChanged OnFontChanged;
   TScaleChangeEvent OnScaleModeChange;
+  // A skin that cannot be read whole is not used: the manager switches itself off (the standard look) and tells
+  // which file it refused and why, through this event when it is set, else in a box of its own.
+  std::function<void(TObject* Sender, const TacSkinRefusal& Refusal)> OnSkinRefused;
+  // A program whose windows use every kind of control needs every standard section (those without a fallback) of
+  // a skin: with this on, a skin lacking one is refused as incomplete (an options text cut short at the end of a
+  // line reads whole otherwise). Off by default: a skin may leave out the controls a program does not have.
+  bool RequireStandardSections = false;
   TacSysDlgInit OnSysDlgInit;
   TacGetExtraLineData OnGetMenuExtraLineData;
   TacGetPopupItemData OnGetPopupItemData;
@@ -537,6 +544,8 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   void ResetSkinData();
   void ClearSkinData();
   void CloseSkinFile();
+  // Drops the skin being loaded, switches the manager off and tells of the refusal once.
+  void RefuseSkin(const TacSkinRefusal& Refusal);
   void BeginUpdate() { NoAutoUpdate = true; }
   void EndUpdate(bool Repaint = false, bool AllowAnimation = true);
   void ChangeAppFont(const String& FontName, bool DoLockForms);
@@ -656,6 +665,7 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   TacFonts* FFonts;
   TMemIniFile* SkinFile = nullptr;
   TacSkinConvertor* sc = nullptr;
+  String OptionsSource;  // the file the loaded options came from (the packed file for a packed skin)
   String DefStoredFontName, DefOldFontName, DefNewFontName;
   forms::TGraphicControl* FActiveGraphControl = nullptr;
   forms::TTimer* TimerCheckHot;

@@ -407,6 +407,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   win::HRGN MakeFormRgn(int X, int Y);
   void UpdateFormRgn(bool Repaint, bool Direct);
   bool UWPActive();
+  // UWP mode: a maximised form goes without its caption (Remove), any other form with a border gets it back.
+  void SetUWPCaptionStyle(bool Remove);
   int SkinTitleHeight(bool Maximized);
   virtual int TitleButtonsTop();
 

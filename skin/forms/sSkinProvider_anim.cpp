@@ -622,7 +622,8 @@ void UpdateDisabledCover(TsSkinProvider* Provider) {
   }
   TPoint at{form->Left(), form->Top()};
   const TRect whole{0, 0, image->Width(), image->Height()};
-  // With a border window the cover lies over it, its shadow left clear; in UWP mode only the client part shows.
+  // With a border window the cover lies over it, its shadow left clear; in UWP mode, with a border window or
+  // without, only the client part shows.
   const TacBorderForm* border = Provider->BorderForm;
   const bool overBorder = border && border->AForm && border->AForm->HandleAllocated();
   std::optional<TRect> shown;
@@ -632,9 +633,8 @@ void UpdateDisabledCover(TsSkinProvider* Provider) {
     at = TPoint{b.left, b.top};
     const TRect sh = Provider->ShadowSize();
     shown = TRect{sh.left, sh.top, whole.right - sh.right, whole.bottom - sh.bottom};
-  } else if (Provider->UWPActive()) {
-    shown = Provider->UWPClientRect();
   }
+  if (Provider->UWPMode()) shown = Provider->UWPClientRect();
   const std::uint8_t v = Provider->DisabledBlendValue;
   const auto rgb = static_cast<std::uint32_t>(forms::ColorToRGB(Provider->DisabledBlendColor));
   auto part = [&](int shift) { return (((rgb >> shift) & 0xFF) * (255u - v) / 256u) << shift; };

@@ -219,6 +219,20 @@ TRect TsSkinProvider::UWPClientRect() {
 
 bool TsSkinProvider::UWPActive() { return FUWPMode && !BorderForm; }
 
+void TsSkinProvider::SetUWPCaptionStyle(bool Remove) {
+  if (!FUWPMode || !FForm->HandleAllocated()) return;
+  const win::HWND h = FForm->Handle();
+  const auto style = static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE));
+  const bool has = (style & win::WS_CAPTION) == win::WS_CAPTION;
+  if (Remove) {
+    if (style & win::WS_CAPTION)
+      win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style & ~win::WS_CAPTION));
+  } else if (!has && FForm->BorderStyle() != forms::TFormBorderStyle::bsNone) {
+    win::SetWindowLongW(h, win::GWL_STYLE, static_cast<win::LONG>(style | win::WS_CAPTION));
+    UpdateFormRgn(true, false);
+  }
+}
+
 int TsSkinProvider::TopAreaHeight() {
   const win::HWND h = FForm->Handle();
   int result;

@@ -1,5 +1,6 @@
-// The message handlers of a skinned form, by group. Until a group's handling is built its messages reach the
-// form's previous window method unchanged, so the form keeps the platform's own behaviour for them.
+// The message handlers of a skinned form, by group: the library's commands, menu and child notices, the wheel, and
+// what follows a position change or the end of the window. What the skinned form does not answer itself goes on to
+// the form's previous window method, so the form keeps the platform's own behaviour for it.
 #include "skin/forms/sSkinProvider.h"
 
 #include "platform/win/winuser.h"

@@ -184,6 +184,17 @@ bool TsSkinProvider::PaintAll() {
       canvas->Unlock();
       win::SetViewportOrgEx(dc, old.x, old.y, nullptr);
     }
+    if (UWPActive() && FForm->BorderStyle() == forms::TFormBorderStyle::bsSizeable) {
+      // A sizeable UWP form without a border window: a thin frame in the skin's border colour around the client
+      // area, and nothing of the image outside it.
+      const TRect frame = UWPClientRect();
+      TRect client = frame;
+      win::InflateRect(&client, -2, -2);
+      TsSkinManager* m = SkinManager();
+      const TColor colour = m ? m->PaletteColor(TacPaletteColors::pcBorder) : 0;
+      FillColorAround(image, frame, client, 255, colour);
+      FillColorAround(image, TRect{0, 0, image->Width(), image->Height()}, frame, 0, 0);
+    }
     FCommonData->PaintOuterEffects(FForm, TPoint{OffsetX(), OffsetY()});
     FirstInitialized = true;
     FCommonData->SetBGChanged(false);

@@ -138,6 +138,7 @@ void TsSkinProvider::SizeMoveMessage(forms::TMessage& Message) {
         PassOn(Message);
         return;
       }
+      SetUWPCaptionStyle(Zoomed());
       FSysExHeight = BorderForm && Zoomed() && SkinTitleHeight(true) > SysCaptionHeight(this) + 4;
       if (HideWindowChanged(Message)) return;
       PassOn(Message);
@@ -217,6 +218,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
       if ((Message.WParam & 0xFFFF) == 0xF012) FForm->Repaint();
       break;
     case win::SC_MINIMIZE:
+      SetUWPCaptionStyle(false);
       MaxRestore = Zoomed();
       if (!mainForm && MinimizingAnimated(this)) {
         WithoutMinAnimate([&] {
@@ -237,6 +239,7 @@ void TsSkinProvider::SystemCommand(forms::TMessage& Message) {
         FFormState &= ~fsMaximizing;
         return;
       }
+      SetUWPCaptionStyle(true);
       break;
     case win::SC_RESTORE:
       if (FFormState & fsSnapshot) {

@@ -182,14 +182,20 @@ void DrawTitleItemContent(TsSkinProvider* p, TacTitleBarItem* Item, TacSkinData*
     if (Look.GlowSize > 0)
       PaintTextGlow(T, caption, textRect, Item->FontData()->GlowMask, Look.GlowColor, Look.GlowSize, goAll, flags);
     // The item lands on the border window's or a fade's image, whose alpha shows: its text keeps the alpha (ink
-    // opaque). A disabled item's dimmed colour comes from the section painter.
+    // opaque), enabled or not.
     win::SetBkMode(canvas->Handle(), win::TRANSPARENT);
     const bool sectionColors = Item->FontData()->UseSysColor() && !titleColors && valid;
     if (!sectionColors) canvas->Font()->SetColor(fontColor);
-    if (!Item->Enabled())
-      DrawSectionText(canvas, caption, false, sectionColors ? m : nullptr, 0, sectionColors ? Look.S : -1, flags,
-                      textRect);
-    else if (sectionColors)
+    if (!Item->Enabled()) {
+      // Dimmed: the normal state's font colour mixed towards the section's own colour.
+      TColor dimmed = fontColor;
+      if (sectionColors) {
+        const auto& normal = Props(sd, Look.S, 0);
+        dimmed = static_cast<TColor>(MixColorsWeighted(static_cast<std::uint32_t>(normal.FontColor.Color),
+                                                       static_cast<std::uint32_t>(normal.Color), DisabledBlendValue));
+      }
+      PaintAlphaText(T, caption, false, dimmed, flags, textRect);
+    } else if (sectionColors)
       PaintSkinText(T, caption, false, m, Look.StateIndex, Look.S, flags, textRect);
     else
       PaintSkinText(T, caption, false, nullptr, 0, -1, flags, textRect);

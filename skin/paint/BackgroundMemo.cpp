@@ -1,7 +1,6 @@
 #include "skin/paint/BackgroundMemo.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "skin/paint/PixelRows.h"
 
@@ -22,12 +21,35 @@ TRect Under(const TCacheInfo& Background, const PixelRows& Rows, const TRect& Ar
 
 bool HasPixels(const TCacheInfo& Background) { return Background.Ready && Background.Bmp; }
 
+// A 64-bit digest of the pixels in r and of r's size: a change anywhere in the pixels changes it, but for a
+// vanishing chance. Four lanes of a row are mixed apart (no lane waits for another's multiplication), then joined.
+std::uint64_t Digest(const PixelRows& Rows, const TRect& r) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto mix = [](std::uint64_t h, std::uint64_t v) {
+    h = (h ^ v) * kMul;
+    return h ^ (h >> 29);
+  };
+  const int w = std::max(r.right - r.left, 0);
+  std::uint64_t lane[4] = {static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(std::max(r.bottom - r.top, 0)),
+                           kMul, ~kMul};
+  for (int y = r.top; y < r.bottom; ++y) {
+    const std::uint32_t* p = Rows.Row(y) + r.left;
+    int x = 0;
+    for (; x + 8 <= w; x += 8, p += 8)
+      for (int k = 0; k < 4; ++k)
+        lane[k] = mix(lane[k], static_cast<std::uint64_t>(p[2 * k]) | static_cast<std::uint64_t>(p[2 * k + 1]) << 32);
+    for (; x < w; ++x, ++p) lane[x & 3] = mix(lane[x & 3], *p);
+    lane[0] = mix(lane[0], static_cast<std::uint64_t>(y));  // rows end where they end
+  }
+  return mix(mix(mix(lane[0], lane[1]), lane[2]), lane[3]);
+}
+
 }  // namespace
 
 void TacBackgroundMemo::Remember(const TCacheInfo& Background, const TRect& Area) {
   FBackground = Background;
   FArea = Area;
-  FPixels.clear();
+  FDigest = 0;
   FValid = true;
   if (!HasPixels(Background)) return;
   PixelRows rows;
@@ -35,9 +57,7 @@ void TacBackgroundMemo::Remember(const TCacheInfo& Background, const TRect& Area
     FValid = false;  // a background that cannot be read is never taken as the same
     return;
   }
-  const TRect r = Under(Background, rows, Area);
-  if (r.right <= r.left) return;
-  for (int y = r.top; y < r.bottom; ++y) FPixels.insert(FPixels.end(), rows.Row(y) + r.left, rows.Row(y) + r.right);
+  FDigest = Digest(rows, Under(Background, rows, Area));
 }
 
 bool TacBackgroundMemo::Same(const TCacheInfo& Background, const TRect& Area) const {
@@ -45,14 +65,7 @@ bool TacBackgroundMemo::Same(const TCacheInfo& Background, const TRect& Area) co
   if (!HasPixels(Background)) return true;
   PixelRows rows;
   if (!rows.Open(Background.Bmp)) return false;
-  const TRect r = Under(Background, rows, Area);
-  const std::size_t w = r.right > r.left ? static_cast<std::size_t>(r.right - r.left) : 0;
-  const std::size_t h = r.bottom > r.top ? static_cast<std::size_t>(r.bottom - r.top) : 0;
-  if (FPixels.size() != w * h) return false;
-  const std::uint32_t* kept = FPixels.data();
-  for (int y = r.top; y < r.bottom; ++y, kept += w)
-    if (std::memcmp(rows.Row(y) + r.left, kept, w * sizeof(std::uint32_t)) != 0) return false;
-  return true;
+  return Digest(rows, Under(Background, rows, Area)) == FDigest;
 }
 
 }  // namespace skin

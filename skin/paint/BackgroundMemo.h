@@ -1,10 +1,9 @@
 #pragma once
 // What a control's cache was last built over: the parent's answer to the background query and, when that answer
-// is a bitmap, its pixels under the control. Controls that are asked to rebuild on every paint (a half-visible
+// is a bitmap, a digest of its pixels under the control (a copy would double the memory of a large control). Controls that are asked to rebuild on every paint (a half-visible
 // bar, a graphic control painted with its parent) keep their cache while the background is the same, as the
 // rebuild would paint the same pixels; a change of the parent's image under the control is still seen.
 #include <cstdint>
-#include <vector>
 
 #include "skin/paint/sConst.h"
 
@@ -21,7 +20,7 @@ class TacBackgroundMemo {
   TCacheInfo FBackground{};
   TRect FArea{};
   bool FValid = false;
-  std::vector<std::uint32_t> FPixels;
+  std::uint64_t FDigest = 0;
 };
 
 }  // namespace skin

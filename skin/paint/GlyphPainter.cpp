@@ -61,7 +61,8 @@ void RepairGlyphFormat(const TacGlyphPaintData& D) {
   const auto onChange = g->OnChange;
   g->OnChange = nullptr;
   g->SetHandleType(forms::TBitmapHandleType::bmDIB);
-  if (is32) {
+  // A device bitmap comes out of that as 32 bits whose alpha GDI drawing left at 0: it is keyed like any other.
+  if (g->PixelFormat() == forms::TPixelFormat::pf32bit) {
     bool anyAlpha = false;
     for (int y = 0; y < g->Height() && !anyAlpha; ++y) {
       const auto* row = static_cast<const std::uint32_t*>(g->ScanLine(y));

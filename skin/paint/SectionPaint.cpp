@@ -329,7 +329,7 @@ TColor ControlCustomColor(TsCommonData* Data) {
 void PaintControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int State, TBitmap* Bitmap,
                             const TPoint& Offset, const TRect& Rect) {
   TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
-  if (!IsValidSection(sd, Data->SkinIndex)) return;
+  if (!sd || !IsValidSection(sd, Data->SkinIndex)) return;
   const int state = std::max(0, std::min(State, sd->gd[Data->SkinIndex].States - 1));
   PaintSectionBackground(Data->SkinIndex, CacheInfo, state, ControlCustomColor(Data), -1, -1, sd, Bitmap, Offset, Rect);
 }
@@ -337,7 +337,7 @@ void PaintControlBackground(TsCommonData* Data, const TCacheInfo& CacheInfo, int
 void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool UpdateCorners, TBitmap* Bitmap,
                       const TPoint& Offset, const TRect& Rect, int State) {
   TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
-  if (!Bitmap || !IsValidSection(sd, Data->SkinIndex) || !sd->FOwner) return;
+  if (!Bitmap || !sd || !IsValidSection(sd, Data->SkinIndex) || !sd->FOwner) return;
   if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return;
   const TsGeneralData& s = sd->gd[Data->SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));
@@ -361,7 +361,7 @@ void PaintControlSkin(TsCommonData* Data, const TCacheInfo& CacheInfo, bool Upda
 bool PaintControlSkinOverParent(TsCommonData* Data, forms::TControl* Parent, bool UpdateCorners, TBitmap* Bitmap,
                                 const TPoint& Offset, const TRect& Rect, int State) {
   TacSkinData* sd = Data ? Data->CommonSkinData() : nullptr;
-  if (!Bitmap || !IsValidSection(sd, Data->SkinIndex) || !sd->FOwner) return true;
+  if (!Bitmap || !sd || !IsValidSection(sd, Data->SkinIndex) || !sd->FOwner) return true;
   if (Rect.left < 0 || Rect.top < 0 || Rect.right > Bitmap->Width() || Rect.bottom > Bitmap->Height()) return true;
   const TsGeneralData& s = sd->gd[Data->SkinIndex];
   const int state = std::max(0, std::min(State, s.States - 1));

@@ -190,7 +190,9 @@ class ResampledPieces {
     }
     std::shared_ptr<TBitmap> made = Resample(key.pixels, sw, sh, w, h, smooth, filter);
     const std::size_t bytes = (std::size_t(w) * h + key.pixels.size()) * 4;
-    if (bytes > kBudget / 4) return made;  // a huge piece would push out everything else
+    // A piece as large as a window's background is painted into that window's own cache, which keeps it; kept
+    // here too it would only double the memory (and push out the small pieces that controls share).
+    if (bytes > kLargest) return made;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (bytes_ + bytes > kBudget) pieces_.clear(), bytes_ = 0;
     if (pieces_.emplace(std::move(key), made).second) bytes_ += bytes;
@@ -198,7 +200,8 @@ class ResampledPieces {
   }
 
  private:
-  static constexpr std::size_t kBudget = std::size_t(48) << 20;
+  static constexpr std::size_t kBudget = std::size_t(4) << 20;
+  static constexpr std::size_t kLargest = std::size_t(512) << 10;
   struct Key {
     std::vector<std::uint32_t> pixels;
     int sw, sh, w, h;

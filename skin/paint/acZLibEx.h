@@ -87,6 +87,8 @@ class TZDecompressionStream : public TCustomZStream {
   // "Invalid ZStream operation!". Returns the position in the inflated data.
   using TStream::Seek;
   Int64 Seek(Int64 Offset, rtl::TSeekOrigin Origin) override;
+  // The compressed data has ended: everything it holds was read.
+  bool Ended() const { return last_result_ == Z_STREAM_END; }
 
  private:
   int last_result_ = Z_OK;

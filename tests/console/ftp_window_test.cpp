@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "console/Kontroller.h"
@@ -65,11 +66,11 @@ class FtpWindowTest : public ModelTest {
     ModelTest::TearDown();
   }
   // Lets the poll timer fire and runs the session it starts until QUIT has turned the lamp red.
-  // A session still open ten (virtual) minutes later, while the clock runs for a frozen server, fails the test.
-  void Poll(std::uint64_t ms) {
+  // A session still open giveUpMs (virtual) later, while the clock runs for a frozen server, fails the test.
+  void Poll(std::uint64_t ms, std::uint64_t giveUpMs = 600000) {
     std::size_t reds = std::count(lamp.begin(), lamp.end(), forms::clRed);
     clk::Advance(ms);
-    const std::uint64_t giveUp = clk::NowMs() + 600000;
+    const std::uint64_t giveUp = clk::NowMs() + giveUpMs;
     win::MSG m;
     while (std::count(lamp.begin(), lamp.end(), forms::clRed) == std::ptrdiff_t(reds)) {
       if (clk::NowMs() > giveUp) {
@@ -283,6 +284,117 @@ TEST_F(FtpWindowTest, AFailedLoginEndsTheSessionAndTheLampGoesRed) {
   EXPECT_EQ(Count(u"Код состояния = 530"), 1);
   EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clRed}));
   EXPECT_EQ(Count(u"Запрос CwdAsync Конец."), 0);
+}
+
+// A server that sends without end is cut off: a listing over its bound ends the session, a file over its bound is
+// passed over at once (it would be as long on every try) and left on the server; newer files are still read.
+TEST_F(FtpWindowTest, AListingOrFileOverTheBoundIsRefusedAndLogged) {
+  std::string longListing;
+  while (longListing.size() <= std::size_t(TForm6::kMaxListingBytes)) longListing += "dev1-231005143000.mtc\r\n";
+  server->Write(".nlst", longListing);
+  Poll(10000);
+  EXPECT_EQ(Count(u"Список файлов длиннее 2048 КБ: сеанс прерван"), 1);
+  EXPECT_EQ(Count(u"Запрос LsAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Нет ошибок"), 6) << "every step succeeds but the listing";
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 0);
+  EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clRed}));
+
+  std::filesystem::remove(server->Root() + "/.nlst");
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005143000.mtc", std::string(std::size_t(TForm6::kMaxFileBytes) + 40000, 'x'));
+  server->Write("dev1-231005150000.mtc", kStatus);
+  view.lines.clear();
+  Poll(30000);
+  EXPECT_EQ(Count(u"Файл dev1-231005143000.mtc длиннее 1024 КБ: он пропущен и оставлен на сервере"), 1);
+  EXPECT_EQ(devices(), "9:");
+  Poll(30000);
+  EXPECT_EQ(devices(), "9:,0:001");
+  EXPECT_EQ(Count(u"Запрос GetAsync Конец."), 2);  // the long file once, the newer one once
+  EXPECT_TRUE(server->Exists("dev1-231005143000.mtc"));
+  EXPECT_FALSE(server->Exists("dev1-231005150000.mtc"));  // read, an hour old: deleted
+}
+
+// After a session that ended with QUIT, a server that closes without a greeting or never greets: the second
+// session is logged as failed, not as a success, and ends as the first did (QUIT completes, the lamp turns red);
+// no login is tried on the dead connection.
+TEST_F(FtpWindowTest, ASecondSessionThatFailsIsLoggedAsFailedAndEndsAsTheFirst) {
+  for (bool closes : {true, false}) {
+    SCOPED_TRACE(closes ? "closes without a greeting" : "never greets");
+    view.lines.clear();
+    lamp.clear();
+    Poll(closes ? 10000 : 30000);
+    ASSERT_EQ(lamp, (std::vector<forms::TColor>{forms::clLime, forms::clRed}));
+    std::unique_ptr<ftptest::FtpServer> closer;
+    if (closes) {
+      closer = std::make_unique<ftptest::FtpServer>("--close");
+      nastroiki_ftp.port.set(rtl::StringToAnsi(closer->PortText()));
+    } else {
+      server->Freeze();
+      server->AllowTime(true);
+    }
+    Poll(30000);
+    EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clLime, forms::clRed, forms::clRed}));
+    auto log = FtpLog();
+    auto second = std::find(std::find(log.begin(), log.end(), u"Запрос OpenAsync Конец.") + 1, log.end(),
+                            u"Запрос OpenAsync Конец.");
+    ASSERT_LT(second + 3, log.end());
+    EXPECT_EQ(second[0], u"Запрос OpenAsync Конец.");
+    EXPECT_EQ(second[1], closes ? u"Код состояния = 500" : u"Код состояния = 426");
+    EXPECT_TRUE(second[3].starts_with(u"Ошибка = ")) << rtl::StringToUtf8(second[3]);
+    EXPECT_EQ(Count(u"Запрос UserAsync Конец."), 1);
+    EXPECT_EQ(std::count(second, log.end(), u"Запрос QuitAsync Конец."), 1);
+    EXPECT_FALSE(Form6->FtpClient1->Connected());
+    server->AllowTime(false);
+    server->Resume();
+    nastroiki_ftp.port.set(rtl::StringToAnsi(server->PortText()));
+  }
+}
+
+// A listed name goes back to the server only when it is a plain file name of the folder: with a path separator,
+// "..", NUL or another control character it is neither fetched nor deleted, though it matches the device and
+// its time stamp is an hour old.
+TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
+  nastroiki_ftp.stirat_prochitannye = true;
+  server->Write("dev1-231005143000.mtc", kStatus);
+  using namespace std::string_literals;  // the NUL stays in the name
+  server->Write(".nlst",
+                "dev1-231005143000.mtc/../../../../x\r\n"
+                "dev1-231005143001.mtc\\..\\x\r\n"
+                "dev1-231005143002.mtc\0x\r\n"s
+                "dev1-231005143003.\x01mtc\r\n"
+                "dev1-231005143004.err\x7f\r\n"
+                "dev1-231005143005..mtc\r\n"
+                "dev1-231005143000.mtc\r\n");
+  std::vector<String> sent;
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
+    if (cmd.starts_with(u"RETR") || cmd.starts_with(u"DELE")) sent.push_back(cmd);
+  };
+  Poll(10000);
+  EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.mtc", u"DELE dev1-231005143000.mtc"}));
+  EXPECT_EQ(devices(), "9:,0:001");
+  for (const char16_t* good : {u"dev1-231005143000.mtc", u"a b.mtc", u"dev1-2310051430.mtc"})
+    EXPECT_TRUE(TForm6::IsPlainFileName(good)) << rtl::StringToUtf8(good);
+}
+
+// A server that sends a byte now and then, each restarting the client's time-out, is cut when the whole session
+// has lasted its bound. Virtual time moves only after a byte has come, so no gap reaches the time-out.
+TEST_F(FtpWindowTest, ASessionThatNeverEndsIsCutAtItsBound) {
+  ftptest::FtpServer trickle("--trickle");
+  nastroiki_ftp.port.set(rtl::StringToAnsi(trickle.PortText()));
+  server->AllowTime(true);
+  std::int64_t seen = 0;
+  trickle.AllowTimeWhen([&] {
+    const std::int64_t now = Form6->FtpClient1->ByteCount();
+    return std::exchange(seen, now) < now;
+  });
+  const std::uint64_t start = clk::NowMs();
+  Poll(10000, 2 * TForm6::kMaxSessionMs);
+  EXPECT_EQ(Count(u"Сеанс длится дольше 15 минут: он прерван"), 1);
+  EXPECT_EQ(Count(u"Запрос LsAsync Конец."), 1);
+  EXPECT_EQ(Count(u"Ошибка = 426 (426 Timeout)"), 0);
+  EXPECT_GE(clk::NowMs() - start, TForm6::kMaxSessionMs);
+  EXPECT_EQ(lamp, (std::vector<forms::TColor>{forms::clRed}));
+  EXPECT_FALSE(Form6->FtpClient1->Connected());
 }
 
 TEST_F(FtpWindowTest, TicksDoNothingWhenPollingIsOffOrSettingsAreIncomplete) {

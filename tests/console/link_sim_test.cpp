@@ -117,10 +117,13 @@ TEST_F(LinkSimTest, FaultScripts) {
   }
 }
 
-TEST_F(LinkSimTest, PortVanishingMidCall) {
-  int errors = 0;
+// The port's device vanishes in a call (a USB modem pulled out): the next write fails, the operator is told once,
+// and the call ends as a hang-up does, with the port closed and the model as it was. Once the device is back,
+// "Пуск" opens it and a call goes through.
+TEST_F(LinkSimTest, APortVanishingMidCallEndsTheCallAndPuskBringsTheLinkBack) {
+  int boxes = 0;
   win::SetMessageBoxHook([&](const win::MessageBoxRequest&) {
-    ++errors;
+    ++boxes;
     return win::IDOK;
   });
   sim_.QueueReply({.silent = true});
@@ -130,12 +133,27 @@ TEST_F(LinkSimTest, PortVanishingMidCall) {
   sim_.Vanish();
   RunFor(120000);
   win::SetMessageBoxHook(nullptr);
-  // The write into the vanished port fails once and the operator is told; the link stays busy (no more writes
-  // into a dead port) until "Пуск" opens the port again, and the model is as it was.
-  EXPECT_EQ(errors, 1);
-  EXPECT_TRUE(Form2->zanayt);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(w.status2, "");
+  EXPECT_EQ(w.lamp, forms::clRed);
+  EXPECT_FALSE(Form2->Sviaz);
+  EXPECT_FALSE(Form2->BComPort1->Connected());
+  const std::vector<std::string> e = Events();
+  EXPECT_NE(std::find(e.begin(), e.end(), "Порт для работы с терминалом потерян: Ошибка записи в порт"), e.end());
   EXPECT_EQ(spisok_ustroistv.Count(), 1);
   EXPECT_EQ(value(1, 0), "89001234567");
+
+  sim::Simulator back;  // the device is back (as a new pseudo-terminal under the same port name)
+  back.Start();
+  tools::UsePorts({back.PortPath()});
+  Form2->pusk_terminala();
+  ASSERT_TRUE(RunUntil([] { return Form2->algoritm == 2 && !Form2->zanayt; }, 20000));
+  ASSERT_TRUE(Form2->nabor_nomera(u"89001234567", 3));
+  EXPECT_TRUE(RunUntil([] { return !Form2->zanayt; }, 120000));
+  EXPECT_EQ(back.WithController([](sim::Controller& c) { return c.commands; }), std::vector<std::string>{"!LTRT"});
+  EXPECT_EQ(w.status2, " Готов к работе");
+  Form2->BComPort1->Close();
+  back.Stop();
 }
 
 }  // namespace

@@ -58,6 +58,49 @@ TEST_F(LinkTest, ChunksWithinTheSilenceWindowAreJudgedTogether) {
   }
 }
 
+// A run of bytes with no pause longer than any reply is garbage: the buffer never holds more than its bound, the
+// run is dropped whole when the pause comes, and the next buffer is judged as usual.
+TEST_F(LinkTest, AnOverlongRunIsCappedAndDroppedAsGarbage) {
+  Ready();
+  view.lines.clear();
+  std::size_t most = 0;
+  for (int i = 0; i < 40; ++i) {
+    Modem(std::string(1000, 'x'));
+    RunFor(100);
+    most = std::max(most, Form2->buf.size());
+  }
+  Modem("\r\nOK\r\n");  // still inside the run
+  RunFor(1000);
+  EXPECT_LE(most, TForm2::kPredelBufera);
+  EXPECT_TRUE(Form2->buf.empty());
+  Modem("\r\nBUSY\r\n");
+  RunFor(1000);
+  std::vector<std::string> judged;
+  for (auto& [log, text] : view.lines)
+    if (log == Log::Obmen) judged.push_back(u8(text));
+  EXPECT_EQ(judged, (std::vector<std::string>{"Принято больше 32768 байт без паузы: отброшено", "\r\nBUSY\r\n"}));
+}
+
+// The port fails while the modem is being initialised: the operator is told once, not once per retry, and the
+// link waits for "Пуск" with the port closed.
+TEST_F(LinkTest, APortLostDuringInitialisationIsReportedOnce) {
+  int boxes = 0;
+  win::SetMessageBoxHook([&](const win::MessageBoxRequest&) {
+    ++boxes;
+    return win::IDOK;
+  });
+  Form2->pusk_terminala();
+  EXPECT_EQ(WaitSent(), "at+gmm\r");
+  peer.Hangup();
+  RunFor(10000);
+  win::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(w.lamp, forms::clRed);
+  EXPECT_EQ(w.status2, "");
+  EXPECT_FALSE(Form2->BComPort1->Connected());
+  EXPECT_TRUE(Form2->zanayt);
+}
+
 TEST_F(LinkTest, DialFailuresRepeatThenHangUp) {
   struct Case {
     const char* answer;

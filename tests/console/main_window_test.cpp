@@ -146,19 +146,30 @@ TEST_F(MainWindowTest, TileCellsAreColouredByStateAndAKindWithoutRowsShowsTwoEmp
   EXPECT_EQ(Form1->plitki[1]->StringGrid1->RowCount(), 2);  // kind 4: no rows
 }
 
-TEST_F(MainWindowTest, TilesFromAPastedStatusAndEventListMatchTheGoldenImage) {
+// What the tiles show of a pasted status message and event list: a tile per device in the order the texts name
+// them, each stamped with the time its text gave. (The picture of such tiles, whose rows are named by the device
+// windows this library does not hold, is the program's golden main_window in both looks.)
+TEST_F(MainWindowTest, TilesFromAPastedStatusAndEventList) {
   Form1->Show();
   Form1->sComboBox1->SetText(u"COM1");
   Form1->sMaskEdit1->SetText(u"9161234567");
   Form1->sButton1->Click();
   razobratTekstSoobshcheniya(u"$LTRT00101500\r\n0001\r\n1002\r\n3003\r\n5005\r\n61F\r\n");
   razobratTekstSoobshcheniya(u"101502LTR20\r\n1015030004\r\n");
-  zapisat_parametr(1, 1, u"Авария", 1);
-  zapisat_parametr(1, 2, u"снята", 2);
-  zapisat_parametr(1, 3, u"10:15:03", 3);
-  zapisat_parametr(1, 4, u"есть", 4);
-  Form1->sScrollBox1->Invalidate();
-  EXPECT_TRUE(MatchesGolden("main_window_tiles"));
+  const struct {
+    const char* caption;
+    const char* time;
+  } tiles[] = {{"ЛТР - ", "10:15:02"},        {"Дилок 7Т - 001", "10:15:00"}, {"Дилок ВЛ1 - 002", "10:15:00"},
+               {"ЦИРН16 - 003", "10:15:00"},  {"ГЕЛТА - 005", "10:15:00"},    {"Дилок 7Т2 - 31", "10:15:00"},
+               {"Дилок 7Т - 004", "10:15:03"}};
+  ASSERT_EQ(Form1->plitki.size(), std::size(tiles));
+  for (std::size_t i = 0; i < std::size(tiles); ++i) {
+    EXPECT_EQ(u8(Form1->plitki[i]->sPanel1->Caption()), tiles[i].caption);
+    zapolnit_plitku(static_cast<rtl::Integer>(i));
+    ASSERT_GT(spisok_plitki.Count(), 0) << tiles[i].caption;
+    EXPECT_EQ(u8(stroka_plitki(0).nazvanie), "Время") << tiles[i].caption;
+    EXPECT_EQ(u8(stroka_plitki(0).data.str()), tiles[i].time) << tiles[i].caption;
+  }
 }
 
 // A form standing for the window of one device kind: records that it was shown and closes as its loop starts.

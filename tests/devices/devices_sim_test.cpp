@@ -3,6 +3,8 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "console/Kontroller.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t2.h"
@@ -26,7 +28,7 @@ class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindow
     CreateDeviceWindows();
     ustanovit_otvet_dialoga([](forms::TForm*) { return forms::mrYes; });
     sim_.Start();
-    sim_.WithController([this](sim::Controller& c) { sim::AddFieldDevices(c, devs_); });
+    sim_.WithController([this](sim::Controller& c) { sim::AddAllFieldDevices(c, devs_); });
     ASSERT_TRUE(StartTerminal());
   }
   void TearDown() override {
@@ -76,8 +78,83 @@ class DevicesSimTest : public console::test::SimLinkTest, protected DeviceWindow
     return id;
   }
 
-  sim::FieldDevices devs_;
+  sim::AllFieldDevices devs_;  // as ltr40-sim serves them
 };
+
+// The status lines the README gives to type into ltr40-sim ("    line <text>"), one device of each kind.
+std::vector<std::string> ReadmeLines() {
+  std::ifstream readme(std::string(LTR_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(readme, l);)
+    if (l.rfind("    line ", 0) == 0) lines.push_back(l.substr(9));
+  return lines;
+}
+
+// As a user tries ltr40-sim by the README: "Опрос" brings the tiles of the devices the controller reports; the
+// window of each (opened for its tile) reads the device's factory settings into its fields; one field is changed
+// and written, the device holds it, and a read brings it back.
+TEST_F(DevicesSimTest, EveryReportedDeviceReadsAndKeepsItsSettings) {
+  sbrosit_DK72();
+  auto* f9 = new TForm9(nullptr);
+  f9->AfterConstruction();
+  const std::vector<std::string> lines = ReadmeLines();
+  ASSERT_EQ(lines.size(), 5u) << "a line for each kind";
+  sim_.WithController([&](sim::Controller& c) { c.statusLines = lines; });
+  ASSERT_TRUE(Zvonok([] { console::Form2->nabor_nomera(u"89001234567", 3); }));
+  for (const std::string& e : Events()) EXPECT_EQ(e.find("Ошибка"), std::string::npos) << e;
+  auto held = [this](auto f) { return sim_.WithController([&](sim::Controller&) { return f(devs_); }); };
+  const struct Case {
+    const char* what;
+    int kind;
+    const char16_t* number;
+    forms::TForm* window;
+    std::function<void()> prepare;  // the window's own choices before a read (the ГЕЛТА channel, the ВЛ1 one)
+    skin::TsButton *read, *write;
+    std::function<std::string()> field;
+    std::string factory, changed;
+    std::function<void(const std::string&)> change;
+    std::function<std::string(sim::AllFieldDevices&)> stored;  // the setting as the device holds it
+    std::string held;                                          // ... after the write
+  } cases[] = {
+      {"Дилок 7Т, П-06", console::kind::Dilok7T, u"001", f5, [] {}, f5->bProchitat, f5->bUstanovit,
+       [this] { return u8(f5->edits[5]->Text()); }, "420", "400",
+       [this](const std::string& v) { f5->edits[5]->SetText(rtl::Utf8ToString(v)); },
+       [](sim::AllFieldDevices& d) { return d.dk7["001"].substr(15, 3); }, "400"},
+      {"Дилок ВЛ1, channel 1 maximum in metres", console::kind::DilokVL1, u"002", f8,
+       [this] { f8->kanaly[0].vybor->SetChecked(true); }, f8->bProchitat, f8->bUstanovit,
+       [this] { return u8(f8->kanaly[0].maks->Text()); }, "816", "714",
+       [this](const std::string& v) { f8->kanaly[0].maks->SetText(rtl::Utf8ToString(v)); },
+       [](sim::AllFieldDevices& d) { return d.vl["002"].substr(4, 3); }, "608"},
+      {"ЦИРН16, channel 16", console::kind::CIRN16, u"003", f16, [] {}, f16->bProchitat, f16->bUstanovit,
+       [this] { return std::to_string(f16->kanaly[15]->ItemIndex()); }, "0", "1",
+       [this](const std::string& v) { f16->kanaly[15]->SetItemIndex(std::stoi(v)); },
+       [](sim::AllFieldDevices& d) { return d.cirn["003"].substr(15); }, "1"},
+      {"ГЕЛТА, channel 1 upper limit", console::kind::GELTA, u"004", f4, [this] { f4->kanal->SetItemIndex(0); },
+       f4->bProchitat, f4->bUstanovit, [this] { return u8(f4->predely[0]->Text()); }, "+10.0", "+12.5",
+       [this](const std::string& v) { f4->predely[0]->SetText(rtl::Utf8ToString(v)); },
+       [](sim::AllFieldDevices& d) { return d.gelta["004"]['1'].substr(3, 5); }, "012.5"},
+      {"Дилок 7Т2 (firmware 27), П02", console::kind::Dilok7T2, u"17", f9, [] {}, f9->sButton[1], f9->sButton[2],
+       [f9] { return u8(f9->sEdit[2]->Text()); }, "25", "30",
+       [f9](const std::string& v) { f9->sEdit[2]->SetText(rtl::Utf8ToString(v)); },
+       [](sim::AllFieldDevices& d) { return std::to_string(d.dk72.units.at(17).holding[4]); }, "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console::vybrannoe_ustroistvo = console::naiti_po_id(console::naiti_ustroistvo(c.number, c.kind));
+    ASSERT_GE(console::vybrannoe_ustroistvo, 0) << "no tile";
+    c.window->OnShow(c.window);
+    c.prepare();
+    ASSERT_TRUE(Zvonok([&] { c.read->Click(); }));
+    EXPECT_EQ(c.field(), c.factory);
+    c.change(c.changed);
+    ASSERT_TRUE(Zvonok([&] { c.write->Click(); }));
+    EXPECT_EQ(held(c.stored), c.held);
+    c.change(c.factory);
+    ASSERT_TRUE(Zvonok([&] { c.read->Click(); }));
+    EXPECT_EQ(c.field(), c.changed) << "read back";
+  }
+  f9->Free();
+}
 
 TEST_F(DevicesSimTest, Dilok7tReadWriteAndReadBackInOneCall) {
   const rtl::Integer id = vybrat(console::kind::Dilok7T, u"001");

@@ -137,9 +137,13 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
     f8->kanaly[0].predel->SetText(c.range);
     f8->kanaly[0].maks->SetText(c.max);
     f8->kanaly[0].min->SetText(c.min);
+    view.lines.clear();
     f8->Ustanovit();
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(prepared(), c.messages.empty() ? ramka("#VLN005D11100") : "");
+    // Logged once the write is prepared, whether or not the link takes the call (here it refuses).
+    EXPECT_EQ(log(), c.messages.empty() ? std::vector<std::string>{"Изменение уставок ВЛ-1 № 005"}
+                                        : std::vector<std::string>{});
   }
   EXPECT_EQ(utf8(f8->stroka_dlia_vtoroi_peredachi()), ramka("#VLN005W1672288"));
 
@@ -148,8 +152,10 @@ TEST_F(VlTest, ChannelWriteAndItsChecks) {
   f8->Ustanovit();
   EXPECT_EQ(messages, std::vector<std::string>{"Не указан тип аварии"});
   f8->tip_avarii->SetItemIndex(0);
+  view.lines.clear();
   f8->Ustanovit();
   EXPECT_EQ(prepared(), ramka("#VLN005B0"));
+  EXPECT_EQ(log(), std::vector<std::string>{"Изменение уставок ВЛ-1 № 005"});
   EXPECT_EQ(f8->chto_peredaem, 1);
 }
 

@@ -80,7 +80,9 @@ TEST_F(Binding, UnsupportedVersionsAreRefusedAndTheFileFreed) {
     String msg = MessageOf<ETmxLibeayException>([] { LoadSslLibraries(); });
     EXPECT_EQ(msg.substr(0, 42),
               u"Unsupported OpenSSL version (0x" + rtl::IntToHex(static_cast<rtl::Cardinal>(v), 8) + u") !");
-    EXPECT_NE(msg.find(u"\r\nSupported versions are 0x10002000 - 0x30FFFFFF\r\n"), String::npos);
+    // Both accepted ranges, so that the gap between them (where 0x1010200F falls) is not read as supported.
+    EXPECT_NE(msg.find(u"\r\nSupported versions are 0x10002000 - 0x10101FFF and 0x30000000 - 0x30FFFFFF\r\n"),
+              String::npos);
     EXPECT_NE(msg.find(u"\r\nFileName: "), String::npos);
     EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
     EXPECT_EQ(SslLoadCount, 0);

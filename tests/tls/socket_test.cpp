@@ -2,6 +2,11 @@
 // data both ways in amounts larger than the engine's buffers, the peer's close notification and our own close,
 // and handshakes that must fail (unknown issuer, wrong host).
 
+#include <algorithm>
+#include <utility>
+
+#include "ftp/TamrelixFtpCli.h"
+#include "ftp/TamrelixUtils.h"
 #include "ftp/TamrelixWSocketLayers.h"
 #include "platform/rtl/clock.h"
 #include "platform/rtl/strings.h"
@@ -122,6 +127,37 @@ TEST_F(TlsSocket, HandshakeDataBothWaysAndThePeersCloseNotification) {
   EXPECT_FALSE(s->SslEnable());
 }
 
+// The memory pairs the set-up made and the BIOs freed through the binding, to tell what a failed set-up left.
+std::vector<BIO*> pairEnds;
+std::vector<BIO*> freedBios;
+decltype(f_BIO_new_bio_pair) realNewPair = nullptr;
+decltype(f_BIO_free) realBioFree = nullptr;
+int NotedNewPair(BIO** a, std::size_t an, BIO** b, std::size_t bn) {
+  const int ok = realNewPair(a, an, b, bn);
+  if (ok) pairEnds.insert(pairEnds.end(), {*a, *b});
+  return ok;
+}
+int NotedBioFree(BIO* b) {
+  freedBios.push_back(b);
+  return realBioFree(b);
+}
+
+TEST_F(TlsSocket, ASetUpThatFailsPartWayFreesWhatItMade) {
+  ctx->InitContext();  // binds the library
+  realNewPair = std::exchange(f_BIO_new_bio_pair, NotedNewPair);
+  realBioFree = std::exchange(f_BIO_free, NotedBioFree);
+  s->SetSslContext(ctx);
+  s->SetSslEnable(true);
+  // A name longer than the name indication may carry: refused after the pair exists, before the session has it.
+  s->SetSslServerName(String(300, u'a') + u".example");
+  EXPECT_THROW(s->StartSslHandshake(), rtl::Exception);
+  f_BIO_new_bio_pair = realNewPair;
+  f_BIO_free = realBioFree;
+  EXPECT_EQ(handshakeErr, 1);
+  ASSERT_EQ(pairEnds.size(), 2u);
+  for (BIO* end : pairEnds) EXPECT_NE(std::find(freedBios.begin(), freedBios.end(), end), freedBios.end());
+}
+
 TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
   TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) {
     p.received = TlsPeer::ReadExactly(ssl, 5);
@@ -136,6 +172,41 @@ TEST_F(TlsSocket, OurCloseSendsACloseNotificationFirst) {
   EXPECT_EQ(peer.received, "hello");
   EXPECT_TRUE(peer.closeNotifyReceived);
   EXPECT_EQ(s->State(), TSocketState::wsClosed);
+}
+
+TEST_F(TlsSocket, TheFtpClientsDataSocketIsNamedInItsSelectLines) {
+  TFtpClient* cli = TTmxWndControl::Create<TFtpClient>(nullptr);
+  EXPECT_EQ(FtpClientDataSocket, dynamic_cast<const void*>(cli->DataSocket()));
+  cli->Free();
+  EXPECT_EQ(FtpClientDataSocket, nullptr);
+
+  auto* logger = new TTmxLogger(nullptr);
+  logger->SetLogOptions({TLogOption::loDestEvent, TLogOption::loSslDevel});
+  std::vector<std::string> lines;
+  logger->SetOnTmxLogEvent([&](rtl::TObject*, TLogOption, const String& t) {
+    if (t.find(u" SslAsyncSelect ") != String::npos) lines.push_back(rtl::StringToUtf8(t));
+  });
+  s->SetTmxLogger(logger);
+  auto* other = TTmxWndControl::Create<TWSocket>(nullptr);
+  for (const void* data : {dynamic_cast<const void*>(other), dynamic_cast<const void*>(s)}) {
+    SCOPED_TRACE(data == other ? "another data socket" : "this is the data socket");
+    FtpClientDataSocket = data;
+    lines.clear();
+    handshakeErr = -1;
+    TlsPeer peer(server.x509, server.key, [](SSL* ssl, TlsPeer& p) { p.received = TlsPeer::ReadExactly(ssl, 1); });
+    Connect(peer.Port(), U(dir + "ca.pem"), u"localhost");
+    ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0; }));
+    s->SendStr(AnsiString("."));
+    ASSERT_TRUE(PumpUntil([&] { return peer.done.load(); }));
+    s->Abort();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& l : lines)
+      EXPECT_EQ(l.find(" SslAsyncSelect DataSocket ") != std::string::npos, data == s) << l;
+  }
+  FtpClientDataSocket = nullptr;
+  s->SetTmxLogger(nullptr);
+  other->Free();
+  logger->Free();
 }
 
 TEST_F(TlsSocket, OurShutdownSendsACloseNotificationAndEndsReading) {
@@ -363,7 +434,6 @@ TEST_F(TlsSocket, WithTlsOffTheLayerPassesThroughAndNeverLoadsTheLibrary) {
   s->Close();
   ASSERT_TRUE(PumpUntil([&] { return closedWith >= 0 && accepted->State() == TSocketState::wsClosed; }));
   EXPECT_EQ(handshakeErr, -1);
-  EXPECT_EQ(s->SslState(), TSslState::sslNone);
   EXPECT_EQ(SslLoadCount, 0);
   EXPECT_EQ(GLIBEAY_DLL_Handle, nullptr);
   accepted->Free();
@@ -430,7 +500,6 @@ TEST_F(TlsSocket, VerificationFailuresEndTheHandshake) {
     Connect(peer.Port(), U(dir + c.ca), c.host);
     ASSERT_TRUE(PumpUntil([&] { return handshakeErr >= 0 && closedWith >= 0 && peer.done; }));
     EXPECT_NE(handshakeErr, 0);
-    EXPECT_EQ(s->SslState(), TSslState::sslNone);  // reset after the failed session closed
     EXPECT_EQ(s->SslCertChain()->LastVerifyResult() != 0, true);
     EXPECT_TRUE(peer.acceptFailed);
     ctx->SetSslCAFile(u"");

@@ -12,6 +12,7 @@
 // address get no answer.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ class Dilok7t2Unit {
   static constexpr int kRegistrov = 90;
 
   Dilok7t2Unit(std::uint8_t address, int firmware);
+
+  // The registers of a unit as commissioned on a pump: settings, meters, calibration, dead zone and statistics.
+  void FactorySettings();
 
   std::optional<std::vector<std::uint8_t>> Answer(const std::vector<std::uint8_t>& request);
   // Makes this unit the controller's Modbus handler.
@@ -46,6 +50,18 @@ class Dilok7t2Unit {
 
  private:
   void Mirror();  // input meters from the holding meters
+};
+
+// The Дилок 7Т2 units on the controller's device line, one per Modbus address, each made with factory settings on
+// its first request. A unit's firmware is the version its line in the controller's status reports (hexadecimal,
+// characters 8..11 of a line "6" + address), so it answers in the register map the console chose from that line;
+// with no version there it is 0, which the console too serves with the older map.
+class Dilok7t2Units {
+ public:
+  // Makes these units the controller's Modbus handler; they must outlive the controller's use of them.
+  void Attach(Controller& controller);
+
+  std::map<std::uint8_t, Dilok7t2Unit> units;
 };
 
 }  // namespace sim

@@ -3,16 +3,18 @@
 namespace sim {
 namespace {
 
-// Fields 1-13 (three digits each), 14 to 21, the unread position 59, field 22.
-const std::string kDk7Factory = std::string("100050080020005250180001000100200030050") + "05" + "1" + "3" + "10" +
+// Fields 1-13 (three digits each), 14 to 21, the unread position 59, field 22: a three-phase pump on a 1.00 MPa
+// pressure sensor.
+const std::string kDk7Factory = std::string("100050080020005420340100020060100030050") + "05" + "1" + "3" + "10" +
                                 "15" + "100" + "20" + "1" + "0" + "00001234";
 const std::string kGeltaChannel =
-    "1"
+    "2"
     "00"
     "010.0"
     "000.0"
     "009.0"
     "001.0";  // 4-20 mA, unit "A"
+// Two 4-20 mA sensors of 1.00 MPa: limits 0.80 and 0.20 MPa, 0.60 and 0.10 MPa.
 const std::string kVlFactory =
     "1"
     "100"
@@ -20,8 +22,8 @@ const std::string kVlFactory =
     "288"
     "1"
     "100"
-    "800"
-    "160"
+    "544"
+    "224"
     "0";
 
 std::string& Dk7(FieldDevices& s, const std::string& n) {
@@ -116,7 +118,7 @@ void AddFieldDevices(Controller& c, FieldDevices& s) {
   });
   c.OnDevice("#CRN", [&s](Controller&, std::string_view num, std::string_view body) -> std::optional<std::string> {
     const std::string n(num);
-    auto [it, fresh] = s.cirn.try_emplace(n, std::string(16, '0'));
+    auto [it, fresh] = s.cirn.try_emplace(n, "1111000000000000");  // four inputs in use
     (void)fresh;
     std::string& v = it->second;
     if (body == "u") return n + "u" + v;
@@ -126,6 +128,11 @@ void AddFieldDevices(Controller& c, FieldDevices& s) {
     v[k - 1] = body[3];
     return n + "U";
   });
+}
+
+void AddAllFieldDevices(Controller& c, AllFieldDevices& state) {
+  AddFieldDevices(c, state);
+  state.dk72.Attach(c);
 }
 
 }  // namespace sim

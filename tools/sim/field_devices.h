@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/sim/controller.h"
+#include "tools/sim/dilok7t2.h"
 
 namespace sim {
 
@@ -28,5 +29,12 @@ struct FieldDevices {
 
 // Registers the devices' handlers; state must outlive the controller's use of them.
 void AddFieldDevices(Controller& c, FieldDevices& state);
+
+// Every field device the console has a window for, as ltr40-sim serves them: the four above and the Дилок 7Т2
+// units.
+struct AllFieldDevices : FieldDevices {
+  Dilok7t2Units dk72;
+};
+void AddAllFieldDevices(Controller& c, AllFieldDevices& state);
 
 }  // namespace sim

@@ -94,6 +94,12 @@ int HeadlessBackend::CursorShape() const {
   std::lock_guard lk(mu_);
   return cursor_;
 }
+std::optional<CursorImage> HeadlessBackend::CursorPicture(int cursorId) const {
+  std::lock_guard lk(mu_);
+  auto it = cursorPictures_.find(cursorId);
+  if (it == cursorPictures_.end()) return std::nullopt;
+  return it->second;
+}
 int HeadlessBackend::Bells() const {
   std::lock_guard lk(mu_);
   return bells_;
@@ -190,6 +196,11 @@ bool HeadlessBackend::GrabKeyboard(SurfaceId id) {
 void HeadlessBackend::SetCursorShape(int cursorId) {
   std::lock_guard lk(mu_);
   cursor_ = cursorId;
+}
+
+void HeadlessBackend::DefineCursor(int cursorId, const CursorImage& image) {
+  std::lock_guard lk(mu_);
+  cursorPictures_[cursorId] = image;
 }
 
 void HeadlessBackend::WarpPointer(int x, int y) {

@@ -40,6 +40,8 @@ class HeadlessBackend : public Backend {
   bool WriteSnapshot(SurfaceId id, const std::string& path) const;
   SurfaceId PointerGrab() const;
   int CursorShape() const;
+  // The picture a program cursor id was given; nullopt for any other id.
+  std::optional<CursorImage> CursorPicture(int cursorId) const;
   int Bells() const;
   SurfaceId Activated() const;  // the last surface Activate asked for
   // Every surface, shown or not, topmost first: created on top, then directly under the surface its configuration
@@ -55,6 +57,7 @@ class HeadlessBackend : public Backend {
   bool GrabPointer(SurfaceId id) override;
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
+  void DefineCursor(int cursorId, const CursorImage& image) override;
   void WarpPointer(int x, int y) override;
   win::POINT PointerPosition() override;
   void Bell() override;
@@ -83,6 +86,7 @@ class HeadlessBackend : public Backend {
   win::RECT work_{0, 0, 1920, 1080};
   SurfaceId grab_ = 0, keyboardGrab_ = 0;
   int cursor_ = 0, bells_ = 0;
+  std::map<int, CursorImage> cursorPictures_;
   SurfaceId activated_ = 0;
   win::POINT pointer_{0, 0};  // where the injected pointer events and warps left the pointer
   bool composition_ = false;

@@ -76,7 +76,8 @@ constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
                                       "INCR",
                                       "TEXT",
                                       "LTR40_SELECTION",
-                                      "_NET_WM_ICON_GEOMETRY"};
+                                      "_NET_WM_ICON_GEOMETRY",
+                                      "_NET_WM_ICON"};
 enum AtomId {
   kWmProtocols,
   kWmDeleteWindow,
@@ -109,6 +110,7 @@ enum AtomId {
   kText,
   kSelectionProperty,
   kNetWmIconGeometry,
+  kNetWmIcon,
   kAtomCount
 };
 
@@ -156,6 +158,7 @@ class X11Backend final : public Backend {
   bool GrabPointer(SurfaceId id) override;
   bool GrabKeyboard(SurfaceId id) override;
   void SetCursorShape(int cursorId) override;
+  void DefineCursor(int cursorId, const CursorImage& image) override;
   void WarpPointer(int x, int y) override;
   win::POINT PointerPosition() override;
   void Bell() override;
@@ -181,6 +184,9 @@ class X11Backend final : public Backend {
     Pixmap pixmap = 0;
     XShmSegmentInfo shm{};
     bool mapped = false, iconic = false;
+    // The maximised state last asked of the window manager while its answer (the state property) is due: the
+    // property's changes in between are not the manager's own doing.
+    std::optional<bool> maximizeAsked;
     std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
     bool inputShaped = false;
     std::deque<win::RECT> requested;     // geometries asked of the server whose ConfigureNotify is still due
@@ -197,14 +203,15 @@ class X11Backend final : public Backend {
     auto it = byWindow_.find(w);
     return it == byWindow_.end() ? 0 : it->second;
   }
-  void Settle();
-  void Wake();
+  void Settle() const;
+  void Wake() const;
   void MakeImage(Surface& s, int width, int height);
   void FreeImage(Surface& s);
   void PutImage(Surface& s, int x, int y, int width, int height);
   void SetTitle(Window w, const std::u16string& title);
-  void SetWindowType(Surface& s);
-  void ChangeWindowType(Surface& s, WindowType old);
+  void SetIcon(Surface& s);
+  void SetType(Surface& s);
+  void ChangeType(Surface& s, WindowType old);
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
@@ -248,10 +255,12 @@ class X11Backend final : public Backend {
   bool wm_ = false;     // a window manager runs (EWMH check window present)
   Window focused_ = 0;  // our window holding the X focus, as the last focus event said
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  unsigned buttons_ = 0;           // the pointer buttons held (X button masks), as the last button event left them
   SurfaceId pendingActivate_ = 0;  // activation asked for while the surface was unmapped
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
   int cursorId_ = 0;
   std::map<int, Cursor> cursors_;
+  std::map<int, CursorImage> cursorPictures_;  // program cursors, made into X cursors when first shown
   std::optional<std::u16string> clipboard_;
   bool ownsClipboard_ = false;
   struct Transfer {  // clipboard contents going to a requestor piece by piece
@@ -315,13 +324,15 @@ X11Backend::~X11Backend() {
 }
 
 // Sends what Xlib buffered and makes the descriptor readable when events already sit in Xlib's queue (a round
-// trip reads them from the socket, where poll() would no longer see them).
-void X11Backend::Settle() {
+// trip reads them from the socket, where poll() would no longer see them). Every call that waits for a reply ends
+// with it: an event read on the way (a button's release during a drag) would otherwise wait in Xlib's queue, unseen,
+// until some later event woke the loop.
+void X11Backend::Settle() const {
   XFlush(dpy_);
   if (!ready_.empty() || XEventsQueued(dpy_, QueuedAlready) > 0) Wake();
 }
 
-void X11Backend::Wake() {
+void X11Backend::Wake() const {
   std::uint64_t one = 1;
   [[maybe_unused]] auto r = ::write(wake_, &one, sizeof one);
 }
@@ -467,10 +478,31 @@ void X11Backend::SetTitle(Window w, const std::u16string& title) {
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
+void X11Backend::SetType(Surface& s) {
+  Atom type = atoms_[kTypeNormal];
+  switch (s.config.type) {
+    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
+    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
+    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
+    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
+    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
+    default: break;
+  }
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+}
+
+void X11Backend::SetIcon(Surface& s) {
+  if (!s.config.icon) return (void)XDeleteProperty(dpy_, s.window, atoms_[kNetWmIcon]);
+  std::vector<long> data(s.config.icon->begin(), s.config.icon->end());  // format 32 travels as longs
+  XChangeProperty(dpy_, s.window, atoms_[kNetWmIcon], XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
 // _NET_WM_STATE: written as a property before the window is managed, asked of the window manager afterwards.
 void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) {
   const SurfaceConfig& c = s.config;
-  bool skip = c.owner || !c.acceptsFocus || (c.type != WindowType::Normal && c.type != WindowType::Dialog);
+  const bool skip = !c.taskbar || !c.acceptsFocus;
   if (!s.mapped || !wm_ || initial) {
     std::vector<Atom> list;
     if (c.topmost) list.push_back(atoms_[kStateAbove]);
@@ -493,7 +525,11 @@ void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) 
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   };
   if (c.topmost != old.topmost) ask(c.topmost, atoms_[kStateAbove], 0);
-  if (c.maximized != old.maximized) ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
+  if (skip != (!old.taskbar || !old.acceptsFocus)) ask(skip, atoms_[kStateSkipTaskbar], atoms_[kStateSkipPager]);
+  if (c.maximized != old.maximized) {
+    ask(c.maximized, atoms_[kStateMaxVert], atoms_[kStateMaxHorz]);
+    s.maximizeAsked = c.maximized;
+  }
 }
 
 void X11Backend::ApplyInputShape(Surface& s) {
@@ -550,11 +586,12 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   long motif[5] = {2, 0, 0, 0, 0};  // flags: decorations given; decorations: none
   XChangeProperty(dpy_, s.window, atoms_[kMotifWmHints], atoms_[kMotifWmHints], 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
-  SetWindowType(s);
+  SetType(s);
   long pid = ::getpid();
   XChangeProperty(dpy_, s.window, atoms_[kNetWmPid], XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
   SetTitle(s.window, config.title);
+  SetIcon(s);
   if (Surface* o = Find(config.owner)) XSetTransientForHint(dpy_, s.window, o->window);
   SetWmState(s, s.config, true);
   ApplyInputShape(s);
@@ -566,27 +603,12 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   return id;
 }
 
-// The type a window manager reads, for the window's type as the configuration names it.
-void X11Backend::SetWindowType(Surface& s) {
-  Atom type = atoms_[kTypeNormal];
-  switch (s.config.type) {
-    case WindowType::Dialog: type = atoms_[kTypeDialog]; break;
-    case WindowType::Utility: type = atoms_[kTypeUtility]; break;
-    case WindowType::Menu: type = atoms_[kTypePopupMenu]; break;
-    case WindowType::Tooltip: type = atoms_[kTypeTooltip]; break;
-    case WindowType::Notification: type = atoms_[kTypeNotification]; break;
-    default: break;
-  }
-  XChangeProperty(dpy_, s.window, atoms_[kNetWmWindowType], XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&type), 1);
-}
-
 // A window whose styles change after it was made (a glow or fade window becomes a click-through tool window right
 // after its creation) changes its kind on the server too. A window the manager took stays in its frame, catching
 // the clicks meant for what lies below: whether the manager takes it is decided when it maps, so a window that
 // changes between managed and unmanaged is taken off the screen first and mapped again by Show.
-void X11Backend::ChangeWindowType(Surface& s, WindowType old) {
-  SetWindowType(s);
+void X11Backend::ChangeType(Surface& s, WindowType old) {
+  SetType(s);
   const bool override = OverrideRedirect(s.config.type);
   if (override == OverrideRedirect(old)) return;
   if (s.mapped) {
@@ -644,6 +666,8 @@ void X11Backend::Show(Surface& s) {
     else
       XUnmapWindow(dpy_, s.window);
     s.mapped = s.iconic = false;
+    if (grabbedPointer_ == s.window) grabbedPointer_ = 0;  // the server ended the grabs of a window it hid
+    if (grabbedKeyboard_ == s.window) grabbedKeyboard_ = 0;
   }
   if (c.type == WindowType::Menu) {
     SurfaceId id = IdOf(s.window);
@@ -682,7 +706,8 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     if (c.width != old.width || c.height != old.height) MakeImage(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
-  if (c.type != old.type) ChangeWindowType(*s, old.type);
+  if (c.icon != old.icon) SetIcon(*s);
+  if (c.type != old.type) ChangeType(*s, old.type);
   if (c.owner != old.owner) {
     if (Surface* o = Find(c.owner))
       XSetTransientForHint(dpy_, s->window, o->window);
@@ -695,7 +720,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
     hints.input = c.acceptsFocus;
     XSetWMHints(dpy_, s->window, &hints);
   }
-  if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.owner != old.owner ||
+  if (!stateFirst && (c.topmost != old.topmost || c.maximized != old.maximized || c.taskbar != old.taskbar ||
                       c.acceptsFocus != old.acceptsFocus))
     SetWmState(*s, old, false);
   if (c.clickThrough != old.clickThrough) ApplyInputShape(*s);
@@ -846,14 +871,16 @@ void X11Backend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, 
 
 // ---- Grabs, cursor, pointer, bell ---------------------------------------------------------------------------------
 
-// The explicit grab (capture) wins; otherwise an open menu holds pointer and keyboard.
+// The explicit grab (capture) wins while a button is held; otherwise an open menu holds pointer and keyboard.
+// A capture reaches other programs' windows only while a button is down, as on the platform: the server's grab
+// ends with the button's release, whatever loop the program is in then and whether it ever releases the capture.
 bool X11Backend::ApplyGrabs() {
   auto windowOf = [&](SurfaceId id) -> Window {
     Surface* s = Find(id);
     return s && s->mapped ? s->window : 0;
   };
   bool ok = true;
-  Window pointer = windowOf(pointerGrab_ ? pointerGrab_ : menuGrab_);
+  Window pointer = windowOf(pointerGrab_ && buttons_ ? pointerGrab_ : menuGrab_);
   if (pointer != grabbedPointer_) {
     if (pointer) {
       ok = XGrabPointer(dpy_, pointer, True,
@@ -881,6 +908,13 @@ bool X11Backend::ApplyGrabs() {
 bool X11Backend::GrabPointer(SurfaceId id) {
   std::lock_guard lk(mu_);
   pointerGrab_ = Find(id) ? id : 0;
+  if (pointerGrab_) {  // the buttons held now, wherever they were pressed
+    ::Window root = 0, child = 0;
+    int x, y, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+    buttons_ = mask & (Button1Mask | Button2Mask | Button3Mask);
+  }
   bool ok = ApplyGrabs();
   Settle();
   return ok;
@@ -897,6 +931,31 @@ bool X11Backend::GrabKeyboard(SurfaceId id) {
 Cursor X11Backend::CursorFor(int cursorId) {
   auto it = cursors_.find(cursorId);
   if (it != cursors_.end()) return it->second;
+  if (auto picture = cursorPictures_.find(cursorId); picture != cursorPictures_.end()) {
+    // The core protocol's two-colour cursor: a bitmap of the dark pixels (shown black) and a mask of the opaque ones
+    // (the rest shown white), both one bit a pixel, rows padded to bytes, the lowest bit first.
+    const CursorImage& p = picture->second;
+    const int rowBytes = (p.width + 7) / 8;
+    std::vector<char> dark(static_cast<std::size_t>(rowBytes) * p.height), opaque(dark.size());
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const std::uint8_t* px = p.pixels.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
+        const std::size_t at = static_cast<std::size_t>(y) * rowBytes + x / 8;
+        const char bit = static_cast<char>(1 << (x % 8));
+        if (px[3] < 128) continue;
+        opaque[at] |= bit;
+        if (px[0] * 114 + px[1] * 587 + px[2] * 299 < 128000) dark[at] |= bit;
+      }
+    Pixmap source = XCreateBitmapFromData(dpy_, root_, dark.data(), p.width, p.height);
+    Pixmap mask = XCreateBitmapFromData(dpy_, root_, opaque.data(), p.width, p.height);
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor c = XCreatePixmapCursor(dpy_, source, mask, &black, &white, p.hotX, p.hotY);
+    XFreePixmap(dpy_, source);
+    XFreePixmap(dpy_, mask);
+    cursors_[cursorId] = c;
+    return c;
+  }
   unsigned shape = XC_left_ptr;
   switch (cursorId) {  // IDC_* numbers
     case 32513: shape = XC_xterm; break;
@@ -927,6 +986,23 @@ void X11Backend::SetCursorShape(int cursorId) {
   Settle();
 }
 
+void X11Backend::DefineCursor(int cursorId, const CursorImage& image) {
+  std::lock_guard lk(mu_);
+  if (cursorId < kFirstProgramCursor || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+    return;
+  cursorPictures_[cursorId] = image;
+  if (auto it = cursors_.find(cursorId); it != cursors_.end()) {
+    XFreeCursor(dpy_, it->second);
+    cursors_.erase(it);
+  }
+  if (cursorId == cursorId_) {
+    Cursor c = CursorFor(cursorId);
+    for (auto& [id, s] : surfaces_) XDefineCursor(dpy_, s.window, c);
+    Settle();
+  }
+}
+
 void X11Backend::WarpPointer(int x, int y) {
   std::lock_guard lk(mu_);
   XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, x, y);
@@ -939,6 +1015,7 @@ win::POINT X11Backend::PointerPosition() {
   int x = 0, y = 0, wx = 0, wy = 0;
   unsigned mask = 0;
   XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
+  Settle();
   return {x, y};
 }
 
@@ -999,7 +1076,9 @@ void X11Backend::Activate(SurfaceId id) {
 
 bool X11Backend::CompositionEnabled() const {
   std::lock_guard lk(mu_);
-  return XGetSelectionOwner(dpy_, compositor_) != None;
+  const bool owned = XGetSelectionOwner(dpy_, compositor_) != None;
+  Settle();
+  return owned;
 }
 
 // Panels publish where they show a window's button as _NET_WM_ICON_GEOMETRY (x, y, width, height) on the window.
@@ -1023,6 +1102,7 @@ std::optional<win::RECT> X11Backend::IconGeometry(SurfaceId id) {
                     static_cast<int>(v[1] + v[3])};
   }
   if (data) XFree(data);
+  Settle();
   return r;
 }
 
@@ -1037,6 +1117,7 @@ std::vector<std::uint8_t> X11Backend::ReadScreen(const win::RECT& area, win::REC
   const std::vector<std::uint32_t> root = ReadRoot(a.left, a.top, a.right - a.left, a.bottom - a.top);
   std::vector<std::uint8_t> out(root.size() * 4);
   std::memcpy(out.data(), root.data(), out.size());  // 0xAARRGGBB words are B, G, R, A bytes here
+  Settle();
   return out;
 }
 
@@ -1408,6 +1489,10 @@ void X11Backend::Translate(XEvent& ev) {
       } else if (b.button >= Button1 && b.button <= Button3) {
         e.kind = ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
         e.button = b.button == Button1 ? Button::Left : b.button == Button2 ? Button::Middle : Button::Right;
+        const unsigned mask = Button1Mask << (b.button - Button1),
+                       held = b.state & (Button1Mask | Button2Mask | Button3Mask);
+        buttons_ = ev.type == ButtonPress ? held | mask : held & ~mask;
+        if (pointerGrab_ && !buttons_) ApplyGrabs();  // the capture's grab ends with the release
       } else {
         return;  // horizontal wheel and extra buttons
       }
@@ -1453,6 +1538,31 @@ void X11Backend::Translate(XEvent& ev) {
       e.kind = EventKind::CloseRequest;
       break;
     case PropertyNotify: {
+      if (ev.xproperty.atom == atoms_[kNetWmState]) {
+        bool vert = false, horz = false;
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy_, s->window, atoms_[kNetWmState], 0, 64, False, XA_ATOM, &type, &format, &n, &after,
+                               &data) == Success &&
+            data && format == 32)
+          for (unsigned long i = 0; i < n; ++i) {
+            const Atom a = static_cast<Atom>(reinterpret_cast<unsigned long*>(data)[i]);
+            vert = vert || a == atoms_[kStateMaxVert];
+            horz = horz || a == atoms_[kStateMaxHorz];
+          }
+        if (data) XFree(data);
+        const bool maximized = vert && horz;
+        if (s->maximizeAsked) {  // our own request: done once the manager shows the state asked
+          if (maximized == *s->maximizeAsked) s->maximizeAsked.reset();
+          return;
+        }
+        if (!s->mapped || s->iconic || maximized == s->config.maximized) return;
+        s->config.maximized = maximized;
+        e.kind = maximized ? EventKind::Maximize : EventKind::Unmaximize;
+        break;
+      }
       if (ev.xproperty.atom != atoms_[kWmState]) return;
       Atom type;
       int format;

@@ -142,12 +142,31 @@ TEST_F(ConsoleSkin, TheControllerWindowsTabsShowEveryCaptionWhole) {
   console::Form3->Hide();
 }
 
-TEST_F(ConsoleSkin, WithTheSkinMovedAwayTheConsoleKeepsTheStandardLook) {
-  Start(nullptr);
+// With the skin moved away, or with the skin there and LTR40_SKIN=0 (how a user leaves out the skin the build
+// draws beside the program).
+struct BezSkina {
+  const char* skinFile;  // in the user's data folder, or nullptr
+  const char* env;       // LTR40_SKIN, or nullptr
+};
+class ConsoleWithoutSkin : public ConsoleSkin, public ::testing::WithParamInterface<BezSkina> {
+ protected:
+  void TearDown() override {
+    ::unsetenv("LTR40_SKIN");
+    ConsoleSkin::TearDown();
+  }
+};
+
+TEST_P(ConsoleWithoutSkin, TheConsoleKeepsTheStandardLook) {
+  if (GetParam().env) ::setenv("LTR40_SKIN", GetParam().env, 1);
+  Start(GetParam().skinFile);
   EXPECT_FALSE(console::Form1->sSkinManager1->IsActive());
   console::Form1->Show();
   forms::Application->ProcessMessages();
   EXPECT_FALSE(console::Form1->sButton1->SkinData()->Skinned());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConsoleWithoutSkin,
+                         ::testing::Values(BezSkina{nullptr, nullptr}, BezSkina{"Opus", "0"},
+                                           BezSkina{"Opus.asz", "0"}));
 
 }  // namespace

@@ -3,11 +3,7 @@
 // beeps recorded, the model emptied, and the main window (with the link window when a test needs the serial
 // line) created as the program creates them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,46 +96,7 @@ class MainWindowTest : public ::testing::Test {
     return display::Headless().Pixel(id, p.x - st->config.x, p.y - st->config.y) & 0xFFFFFF;
   }
 
-  display::SurfaceId Surface() {
-    win::RECT r;
-    win::GetWindowRect(Form1->Handle(), &r);
-    auto& screen = display::Headless();
-    for (auto s : screen.Surfaces())
-      if (auto st = screen.State(s); st && st->config.visible && st->config.x == r.left && st->config.y == r.top &&
-                                     st->config.width == r.right - r.left)
-        return s;
-    return 0;
-  }
-
-  // Compares the main window's image with golden/<name>.png; LTR_UPDATE_GOLDEN=1 writes it instead (on purpose).
-  ::testing::AssertionResult MatchesGolden(const std::string& name) {
-    Settle();
-    const display::SurfaceId id = Surface();
-    if (!id) return ::testing::AssertionFailure() << "the main window shows no surface";
-    const std::string golden = std::string(LTR_TEST_DIR) + "/golden/" + name + ".png";
-    auto& screen = display::Headless();
-    if (const char* u = std::getenv("LTR_UPDATE_GOLDEN"); u && *u == '1')
-      return screen.WriteSnapshot(id, golden) ? ::testing::AssertionSuccess()
-                                              : ::testing::AssertionFailure() << "cannot write " << golden;
-    // Written under a name of this process first: other runs of the test (another build, parallel copies) share
-    // the temporary folder, and reading back a file another run is rewriting shows a difference that is not there.
-    const std::string actual = ::testing::TempDir() + name + ".actual.png";
-    const std::string own = actual + "." + std::to_string(::getpid());
-    if (!screen.WriteSnapshot(id, own)) return ::testing::AssertionFailure() << "cannot write " << own;
-    auto read = [](const std::string& path) {
-      std::ifstream in(path, std::ios::binary);
-      return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const auto want = read(golden);
-    const bool same = !want.empty() && read(own) == want;
-    if (same)
-      std::remove(own.c_str());
-    else
-      std::rename(own.c_str(), actual.c_str());
-    if (want.empty()) return ::testing::AssertionFailure() << "missing golden image " << golden;
-    if (!same) return ::testing::AssertionFailure() << "differs from " << golden << "; see " << actual;
-    return ::testing::AssertionSuccess();
-  }
+  display::SurfaceId Surface() { return win::DisplaySurfaceOf(Form1->Handle()); }
 
   std::vector<std::string> messages;
   std::vector<win::UINT> beeps;

@@ -5,7 +5,12 @@
 #                              it lists a folder on the control connection (SITE INDEX: "200-" and a name per
 #                              entry; SITE CMLSD and XCMLSD: "250-" and the MLSD line per entry) and on the data
 #                              connection (SITE DMLSD and XDMLSD: as MLSD), and names these in FEAT
+#                              When ROOT holds a file ".nlst", NLST sends its bytes as they are instead of the
+#                              folder's names (names no file system can hold, listings of any size)
 #   ftpserver.py --longline    answers the first command with a 40000-byte line and no line end
+#   ftpserver.py --close       takes every connection and closes it at once, without a greeting
+#   ftpserver.py --trickle     logs anyone in and answers NLST with one byte every 5 ms, for as long as the client
+#                              reads
 #   ftpserver.py --login       a scripted peer for the login steps, one connection after another, by user name:
 #                              "direct" is in after USER (230); "otp" gets a one-time-password challenge for
 #                              "otp-md5 99 TeSt" and is in after PASS; "acct" is asked for an account after PASS (332)
@@ -14,6 +19,7 @@
 #                              keeps stored files in memory; "fixed.bin" holds bytes i*7+i//1000 (i < 100000),
 #                              "bad.bin" sends bytes that are not zlib data
 import logging
+import os
 import socket
 import sys
 
@@ -27,6 +33,48 @@ if sys.argv[1] == "--longline":
     conn.recv(1000)
     conn.sendall(b"331 " + b"x" * 40000)
     conn.recv(1000)  # holds the connection until the client drops it
+    sys.exit(0)
+
+if sys.argv[1] == "--close":
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(4)
+    print(srv.getsockname()[1], flush=True)
+    while True:
+        srv.accept()[0].close()
+
+if sys.argv[1] == "--trickle":
+    import time
+    srv = socket.socket()
+    srv.bind(("127.0.0.1", 0))
+    srv.listen(1)
+    print(srv.getsockname()[1], flush=True)
+    conn, _ = srv.accept()
+    conn.sendall(b"220 trickle peer\r\n")
+    data_srv = None
+    replies = {"USER": b"331 password\r\n", "PASS": b"230 in\r\n", "CWD": b"250 here\r\n", "TYPE": b"200 ok\r\n"}
+    for raw in conn.makefile("rb"):
+        cmd = raw.decode("latin-1").strip().partition(" ")[0].upper()
+        if cmd == "PASV":
+            data_srv = socket.socket()
+            data_srv.bind(("127.0.0.1", 0))
+            data_srv.listen(1)
+            p = data_srv.getsockname()[1]
+            conn.sendall(b"227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p >> 8, p & 255))
+        elif cmd == "NLST":
+            conn.sendall(b"150 data\r\n")
+            d, _ = data_srv.accept()
+            try:
+                while True:
+                    d.sendall(b"x")
+                    time.sleep(0.005)
+            except OSError:
+                break
+        elif cmd == "QUIT":
+            conn.sendall(b"221 bye\r\n")
+            break
+        else:
+            conn.sendall(replies.get(cmd, b"502 not here\r\n"))
     sys.exit(0)
 
 if sys.argv[1] == "--login":
@@ -137,6 +185,14 @@ class Handler(FTPHandler):
 
     def ftp_SITE_CMLSD(self, path):
         self._list_on_control(path, 250, True)
+
+    def ftp_NLST(self, path):
+        scripted = os.path.join(self.fs.root, ".nlst")
+        if not os.path.isfile(scripted):
+            return FTPHandler.ftp_NLST(self, path)
+        with open(scripted, "rb") as f:
+            self.push_dtp_data(f.read(), cmd="NLST")
+        return path
 
     ftp_XCMLSD = ftp_SITE_CMLSD
     ftp_SITE_DMLSD = FTPHandler.ftp_MLSD

@@ -89,6 +89,22 @@ TEST_F(Combos, DropDownByMouse) {
   EXPECT_FALSE(c->DroppedDown());
   EXPECT_EQ(c->ItemIndex(), 2);
   EXPECT_EQ(events, u"drop close ");
+
+  // A press on an item takes it though the release comes off the list (the hand slipped), without a move first.
+  for (const bool below : {false, true}) {
+    ClickButton(c);
+    const int last = c->Items()->Count() - 1;
+    const TPoint r = ListPoint(c, below ? last : 1);
+    ctltest::MouseAt(display::EventKind::ButtonDown, c, r.x, r.y, display::Button::Left);
+    win::RECT lr;
+    win::GetWindowRect(c->ListHandle(), &lr);
+    const TPoint off =
+        below ? c->ScreenToClient({lr.left + 10, lr.bottom + 2}) : c->ScreenToClient({lr.left - 3, lr.top + 5});
+    ctltest::MouseAt(display::EventKind::MouseMove, c, off.x, off.y, display::Button::Left);
+    ctltest::MouseAt(display::EventKind::ButtonUp, c, off.x, off.y, display::Button::Left);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_EQ(c->ItemIndex(), below ? last : 1);
+  }
 }
 
 TEST_F(Combos, DropDownByKeys) {

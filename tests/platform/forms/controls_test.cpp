@@ -194,9 +194,26 @@ TEST_F(FormsCore, NotificationsOnVisibleEnabledFontAndText) {
   EXPECT_EQ(t.seen, (Seen{{box, win::WM_SETTEXT}, {box, CM_TEXTCHANGED}}));
   t.seen.clear();
 
+  // The children hear of it and their windows follow, so that they paint disabled; their own Enabled stays.
   box->SetEnabled(false);
-  EXPECT_EQ(t.seen, (Seen{{box, CM_ENABLEDCHANGED}}));
+  EXPECT_EQ(t.seen, (Seen{{box, CM_ENABLEDCHANGED}, {child, CM_ENABLEDCHANGED}}));
   EXPECT_FALSE(child->IsEnabledInParents());
+  EXPECT_TRUE(child->Enabled());
+  EXPECT_FALSE(win::IsWindowEnabled(child->Handle()));
+  box->SetEnabled(true);
+  EXPECT_TRUE(win::IsWindowEnabled(child->Handle()));
+  child->SetEnabled(false);
+  box->SetEnabled(false);
+  box->SetEnabled(true);
+  EXPECT_FALSE(win::IsWindowEnabled(child->Handle())) << "a child disabled of its own stays disabled";
+  child->SetEnabled(true);
+  box->SetEnabled(false);
+  auto* late = new Panel(form);  // its window is made inside the disabled box
+  late->SetParent(box);
+  EXPECT_FALSE(win::IsWindowEnabled(late->Handle()));
+  box->SetEnabled(true);
+  EXPECT_TRUE(win::IsWindowEnabled(late->Handle()));
+  box->SetEnabled(false);
   t.seen.clear();
 
   form->Show();

@@ -38,6 +38,29 @@ TEST(MemoryStreamTest, SeekPastTheEndThenWriteFillsTheGapWithZeros) {
   EXPECT_EQ(m.Capacity(), 0);
 }
 
+// A stream written block by block (a transfer landing in memory) grows geometrically: few reallocations, and the
+// bytes moved by all of them together stay within a small multiple of the final size.
+TEST(MemoryStreamTest, GrowthByBlocksIsAmortised) {
+  TMemoryStream m;
+  const std::string block(32768, 'x');
+  constexpr Int64 kTotal = Int64(32) << 20;
+  int reallocations = 0;
+  Int64 copied = 0;
+  while (m.Size() < kTotal) {
+    const Int64 capacity = m.Capacity(), size = m.Size();
+    m.WriteBuffer(block.data(), Int64(block.size()));
+    if (m.Capacity() != capacity) {
+      ++reallocations;
+      copied += size;  // each reallocation copies the bytes in use
+    }
+  }
+  EXPECT_EQ(m.Size(), kTotal);
+  EXPECT_LE(reallocations, 30);
+  EXPECT_LE(copied, 3 * kTotal);
+  EXPECT_LE(m.Capacity(), kTotal + kTotal / 2);
+  EXPECT_EQ(static_cast<char*>(m.Memory())[kTotal - 1], 'x');
+}
+
 TEST(MemoryStreamTest, ShortReadBufferRaisesAndCopyFromZeroCopiesAll) {
   TStringStream src("0123456789");
   char buf[8];

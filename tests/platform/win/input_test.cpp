@@ -336,6 +336,12 @@ TEST_F(Input, NonClientLeaveTrackingAndDisplayRequests) {
   Window(display::EventKind::Restore, h);
   Pump();
   EXPECT_FALSE(IsIconic(h));
+  Window(display::EventKind::Maximize, h);
+  Pump();
+  EXPECT_TRUE(IsZoomed(h));
+  Window(display::EventKind::Unmaximize, h);
+  Pump();
+  EXPECT_FALSE(IsZoomed(h));
   (void)other;
 }
 

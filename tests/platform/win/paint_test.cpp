@@ -147,6 +147,40 @@ TEST_F(Painting, UncoveredChildrenGetTheirFramesPaintedAgain) {
   }
 }
 
+// A child's pixels are kept in its top-level's image, not carried along when it moves: moved, it and its children
+// paint again at the new place (over whatever the parent had there). Moved without redrawing, as scrolling moves
+// children whose pixels it has shifted itself, it is left alone.
+TEST_F(Painting, AMovedChildPaintsItselfAtItsNewPlace) {
+  constexpr COLORREF kGreen = RGB(0, 255, 0);
+  for (bool redraw : {true, false}) {
+    SCOPED_TRACE(redraw ? "redrawn" : "no redraw");
+    HWND top = Top(u"move", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 300, 200);
+    HWND child = Child(top, 0, 0, 100, 100, WS_VISIBLE, 1);
+    HWND grand = Child(child, 10, 10, 30, 30, WS_VISIBLE, 2);
+    fills[top] = kRed;
+    fills[child] = kBlue;
+    fills[grand] = kGreen;
+    Pump();
+    Taken();
+    SetWindowPos(child, nullptr, 150, 50, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (redraw ? 0 : SWP_NOREDRAW));
+    Pump();
+    std::vector<HWND> painted;
+    for (const wintest::Msg& m : Taken({child, grand}))
+      if (m.message == WM_PAINT) painted.push_back(m.hwnd);
+    if (redraw) {
+      EXPECT_EQ(painted, (std::vector<HWND>{child, grand}));
+      auto s = SurfaceOf();
+      EXPECT_EQ(At(s, 230, 130), kBlue);
+      EXPECT_EQ(At(s, 170, 70), kGreen);
+      EXPECT_EQ(At(s, 50, 50), kRed);  // the place it left
+    } else {
+      EXPECT_TRUE(painted.empty());
+    }
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(Painting, UpdateRegionsAndRedrawFlags) {
   HWND h = Top(u"upd", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
   HWND c = Child(h, 0, 0, 50, 50, WS_VISIBLE);
@@ -205,8 +239,9 @@ TEST_F(Painting, WindowRegionClipsPainting) {
 
 // The pixels a window DC may touch, for every window of an overlapping tree and every clipping flag, against a
 // pixel by pixel reading of the rules: inside the window (or client) rectangle, its own shape and every ancestor's
-// client area and shape; outside the visible children when children clip, and outside the visible siblings above
-// when siblings clip.
+// client area and shape; outside the visible children, where they show inside its client area, when children clip
+// (a child reaching under the frame leaves the frame to the window), and outside the visible siblings above when
+// siblings clip.
 TEST_F(Painting, VisibleRegionsOfOverlappingClippedWindows) {
   HWND top = Top(u"vis", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 240, 180);
   HWND a = Child(top, 10, 10, 90, 70, WS_VISIBLE | WS_BORDER | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 1);
@@ -247,7 +282,8 @@ TEST_F(Painting, VisibleRegionsOfOverlappingClippedWindows) {
     if (!IsWindowVisible(h) || !inside(screenRect(h, flags & DCX_WINDOW), x, y) || !inShape(h, x, y)) return false;
     if ((flags & DCX_CLIPCHILDREN) || ((styleOf(h) & WS_CLIPCHILDREN) && !(flags & DCX_PARENTCLIP)))
       for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if ((styleOf(c) & WS_VISIBLE) && inside(screenRect(c, true), x, y)) return false;
+        if ((styleOf(c) & WS_VISIBLE) && inside(screenRect(c, true), x, y) && inside(screenRect(h, false), x, y))
+          return false;
     for (HWND cur = h, p; (p = GetAncestor(cur, GA_PARENT)) && p != GetDesktopWindow(); cur = p) {
       if ((styleOf(cur) & WS_CLIPSIBLINGS) || ((flags & DCX_CLIPSIBLINGS) && cur == h))
         for (HWND s = GetWindow(cur, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
@@ -319,6 +355,35 @@ TEST_F(Painting, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredStrip) {
   RECT u;
   ASSERT_TRUE(GetUpdateRect(top, &u, FALSE));
   EXPECT_EQ(u, exposed);
+}
+
+// A window holds an image for the display from the moment it is first shown, and keeps it while hidden again (so a
+// window shown again presents at once); one never shown holds none, but for a layered window given its picture.
+TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldAnImage) {
+  HWND h = Top(u"hidden", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
+  fills[h] = kRed;
+  UpdateWindow(h);
+  SetWindowPos(h, nullptr, 10, 10, 200, 100, SWP_NOZORDER);
+  Pump();
+  EXPECT_EQ(ImageSizeOf(h), (SIZE{0, 0}));
+  ShowWindow(h, SW_SHOW);
+  Pump();
+  EXPECT_EQ(ImageSizeOf(h), (SIZE{200, 100}));
+  EXPECT_EQ(At(SurfaceOf(), 100, 50), kRed);
+  ShowWindow(h, SW_HIDE);
+  Pump();
+  EXPECT_EQ(ImageSizeOf(h), (SIZE{200, 100}));
+
+  HWND layered =
+      CreateWindowExW(WS_EX_LAYERED, wintest::kClass, u"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ImageSizeOf(layered), (SIZE{0, 0}));
+  gdi_test::Canvas32 mem(30, 30);
+  SIZE size{30, 30};
+  POINT src{0, 0};
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, mem.dc, &src, 0, &blend, ULW_ALPHA));
+  EXPECT_EQ(ImageSizeOf(layered), (SIZE{30, 30}));
+  DestroyWindow(layered);
 }
 
 TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {

@@ -1,7 +1,13 @@
 // System information: monitors and the work area, system parameters, the version, cursors and the module table
 // of optional entry points.
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/gdi/gdiplus.h"
+#include "platform/rtl/resources.h"
 #include "platform/win/dwmapi.h"
+#include "tests/platform/gdi/support/gdi_fixture.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -78,6 +84,52 @@ TEST_F(System, VersionAndCursors) {
   POINT p;
   GetCursorPos(&p);
   EXPECT_EQ(p, (POINT{40, 50}));
+}
+
+TEST_F(System, ProgramCursorsAreFoundByNameAmongTheResources) {
+  static const std::vector<std::uint8_t> cursor = gdi_test::CursorFile(), icon = gdi_test::CursorFile(true);
+  static const rtl::TResourceEntry entries[] = {{u"TESTPOINTER", cursor.data(), cursor.size()},
+                                                {u"TESTPICTURE", icon.data(), icon.size()}};
+  rtl::RegisterResources(entries);
+  const HINSTANCE program = GetModuleHandleW(nullptr);
+  HCURSOR pointer = LoadCursorW(program, u"TestPointer");
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_EQ(LoadCursorW(program, u"TESTPOINTER"), pointer) << "loaded once, names in any case";
+  EXPECT_EQ(LoadCursorW(program, u"NOSUCHCURSOR"), nullptr);
+  EXPECT_EQ(LoadCursorW(program, u"TESTPICTURE"), nullptr) << "an icon is no cursor";
+  EXPECT_EQ(LoadCursorW(nullptr, u"TESTPOINTER"), nullptr) << "the system has no cursors by name";
+
+  SetCursor(pointer);
+  const int shown = screen().CursorShape();
+  EXPECT_GE(shown, display::kFirstProgramCursor);
+  const auto picture = screen().CursorPicture(shown);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, 2);
+  EXPECT_EQ(picture->height, 2);
+  EXPECT_EQ(picture->hotX, 1);
+  EXPECT_EQ(picture->hotY, 0);
+  const std::vector<std::uint8_t> bgra = {0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0};
+  EXPECT_EQ(picture->pixels, bgra);
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_ARROW)));
+  EXPECT_EQ(screen().CursorShape(), static_cast<int>(IDC_ARROW));
+}
+
+TEST_F(System, DebuggerPresentWhenTheProcessIsTraced) {
+  EXPECT_FALSE(IsDebuggerPresent()) << "the tests run untraced";
+  EXPECT_EQ(GetProcAddress(LoadLibraryW(u"kernel32.dll"), "IsDebuggerPresent"),
+            reinterpret_cast<FARPROC>(&IsDebuggerPresent));
+  // A child that asks its parent to trace it has a tracer, as under a debugger.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(2);
+    _exit(IsDebuggerPresent() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this machine allows no tracing";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 void Provided() {}

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/edits.h"
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
@@ -119,6 +120,30 @@ TEST_F(BitBtnTest, DefaultButtonStateByTheFocusedWindow) {
   }
   b->SetDown(true);
   EXPECT_EQ(b->CurrentState(), 2);
+}
+
+TEST_F(BitBtnTest, AnActionFillsOnlyWhatTheButtonLacks) {
+  Start(true);
+  auto* list = new forms::TActionList(form);
+  list->SetImages(NewImages(3, 16));
+  auto* action = new forms::TAction(form);
+  action->SetActionList(list);
+  action->SetImageIndex(2);
+  TsBitBtn* bare = NewButton();
+  bare->SetAction(action);
+  EXPECT_EQ(bare->Images(), list->Images());
+  EXPECT_EQ(bare->ImageIndex(), 2);
+  // A button with its own images and index keeps them.
+  forms::TCustomImageList* own = NewImages(2, 16);
+  TsBitBtn* set = NewButton({10, 40, 85, 65});
+  set->SetImages(own);
+  set->SetImageIndex(0);
+  set->SetAction(action);
+  EXPECT_EQ(set->Images(), own);
+  EXPECT_EQ(set->ImageIndex(), 0);
+  bare->SetAction(nullptr);
+  set->SetAction(nullptr);
+  delete action;
 }
 
 TEST_F(BitBtnTest, GlyphSizesAndContentPlaces) {

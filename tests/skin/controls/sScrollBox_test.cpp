@@ -5,6 +5,7 @@
 
 #include "platform/forms/edits.h"
 #include "skin/controls/sScrollBox.h"
+#include "skin/engine/sVclUtils.h"
 #include "skin/paint/DCUtils.h"
 #include "tests/skin/controls/support/skinnedform.h"
 
@@ -67,6 +68,20 @@ TEST_F(ScrollBoxTest, ChildBackgroundIsTheCacheOffsetByTheFrame) {
   EXPECT_EQ(q.Bmp, b->SkinData()->CacheBmp());
   EXPECT_EQ(q.X, b->ListSW->cxLeftEdge);
   EXPECT_EQ(q.Y, b->ListSW->cyTopEdge);
+}
+
+TEST_F(ScrollBoxTest, ACustomColourIsTheSkinsReadingOfTheColourInsideTheBorder) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  const forms::TColor skinFace = forms::ColorToRGB(skin::ResolveSkinColor(forms::clBtnFace, manager));
+  ASSERT_NE(skinFace, forms::ColorToRGB(forms::clBtnFace)) << "the skin gives the system colour its own value";
+  b->SetColor(forms::clBtnFace);
+  b->SkinData()->SetCustomColor(true);
+  forms::TBitmap* bmp = FilledBitmap(b->Width(), b->Height(), 0x00FF00);
+  b->Paint(bmp->Canvas()->Handle(), true);
+  EXPECT_EQ(Pixel(bmp, 20, 20), skinFace);
+  EXPECT_EQ(b->SkinData()->CacheBmp(), nullptr) << "the cache made for the border goes";
+  delete bmp;
 }
 
 TEST_F(ScrollBoxTest, AutoMouseWheelScrollsByWheelDeltaAfterTheFocusedChild) {

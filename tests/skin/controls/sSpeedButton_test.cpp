@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/forms/actions.h"
 #include "platform/forms/imglist.h"
 #include "platform/gdi/gdi.h"
 #include "skin/controls/sButton.h"
@@ -132,6 +133,30 @@ TEST_F(SpeedButtonTest, GroupedButtonsAndTheirImages) {
   c->SetEnabled(false);
   EXPECT_EQ(c->CurrentImageIndex(), 9);
   EXPECT_FALSE(c->HasImage());  // a disabled image out of range shows none
+}
+
+TEST_F(SpeedButtonTest, AnActionGivesItsListsImagesAndItsImageIndex) {
+  Start(true);
+  TsSpeedButton* b = NewButton();
+  b->Glyph()->SetSize(8, 8);
+  auto* list = new forms::TActionList(form);
+  auto* action = new forms::TAction(form);
+  action->SetActionList(list);
+  action->SetImageIndex(1);
+  action->SetCaption(u"Пуск");
+  b->SetAction(action);
+  EXPECT_EQ(b->Caption(), u"Пуск");
+  EXPECT_EQ(b->Images(), nullptr) << "the list has no images yet";
+  EXPECT_EQ(b->ImageIndex(), 1);
+  EXPECT_FALSE(b->Glyph()->Empty()) << "no usable image: the glyph stays";
+  forms::TCustomImageList* images = NewImages(2);
+  list->SetImages(images);
+  EXPECT_EQ(b->Images(), images);
+  EXPECT_TRUE(b->Glyph()->Empty()) << "a usable image takes the glyph's place";
+  action->SetImageIndex(0);
+  EXPECT_EQ(b->ImageIndex(), 0);
+  b->SetAction(nullptr);
+  delete action;
 }
 
 TEST_F(SpeedButtonTest, MeasuresAndContentPlaces) {

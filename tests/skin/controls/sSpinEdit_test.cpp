@@ -402,6 +402,39 @@ TEST_F(SpinTest, SkinnedButtonsTakeTheirSectionByStateAndFlatness) {
   EXPECT_EQ(e->BtnSkinIndex(), -1);
 }
 
+TEST_F(SpinTest, PrintingMovesTheOriginInsideTheFrameAndPastALeftButtonColumn) {
+  LoadSkin();
+  TsSpinEdit* e = NewSpin();
+  e->Loaded();
+  const int b = e->BorderWidth();
+  ASSERT_GT(b, 0);
+  struct Case {
+    forms::TBiDiMode mode;
+    bool buttons;
+    int dx;
+  } cases[] = {
+      {forms::TBiDiMode::bdLeftToRight, true, b},
+      {forms::TBiDiMode::bdRightToLeft, true, b + e->SpinButtonWidth()},
+      {forms::TBiDiMode::bdRightToLeft, false, b},
+  };
+  for (const Case& c : cases) {
+    e->SetBiDiMode(c.mode);
+    e->SetShowSpinButtons(c.buttons);
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HBITMAP bmp = win::CreateCompatibleBitmap(dc, 80, 23);
+    win::HGDIOBJ old = win::SelectObject(dc, bmp);
+    win::SendMessageW(e->Handle(), win::WM_PRINT, reinterpret_cast<win::WPARAM>(dc),
+                      win::PRF_CLIENT | win::PRF_NONCLIENT);
+    win::POINT org{};
+    win::GetWindowOrgEx(dc, &org);
+    EXPECT_EQ(org.x, -c.dx) << int(c.mode) << c.buttons;
+    EXPECT_EQ(org.y, -b);
+    win::SelectObject(dc, old);
+    win::DeleteObject(bmp);
+    win::DeleteDC(dc);
+  }
+}
+
 // The arrows are the skin's images: the up-down section's own glyph, else the scroll buttons' of the same sides,
 // in the button's state; a spin edit built in code (never loaded) takes them as well.
 TEST_F(SpinTest, ArrowsAreTheSkinsGlyphImagesInTheButtonsState) {

@@ -154,6 +154,17 @@ TEST_F(ControlSkinPainting, OverTheParentsAnswer) {
   delete parent;
 }
 
+TEST_F(ControlSkinPainting, WithoutSkinDataNothingIsPainted) {
+  SkinnedManager();
+  auto bmp = Filled(4, 4, 0x030303);
+  const TRect all{0, 0, 4, 4};
+  PaintControlBackground(nullptr, acEmptyCacheInfo, 0, bmp.get(), TPoint{0, 0}, all);
+  PaintControlSkin(nullptr, acEmptyCacheInfo, true, bmp.get(), TPoint{0, 0}, all, 0);
+  EXPECT_TRUE(PaintControlSkinOverParent(nullptr, nullptr, true, bmp.get(), TPoint{0, 0}, all, 0))
+      << "nothing to wait for";
+  EXPECT_EQ(animtest::Rgb(bmp.get(), 1, 1), 0x030303u);
+}
+
 TEST_F(ControlSkinPainting, ControlBorderWithImageBordersAndWiderBorderWidths) {
   SkinnedManager();
   FaceControl* c = ControlOnForm(u"FRAMED", TRect{10, 10, 30, 30});

@@ -128,8 +128,9 @@ TEST_F(LibraryStartup, StandardGlyphsShowTheirIconsAndCaptionSymbols) {
 
 TEST_F(LibraryStartup, TheIconFontComesFromTheProgramWhenTheBuildEmbeddedIt) {
   const auto bytes = LibraryResource(u"awFont");
-  if (!rtl::FileExists(u"" LTR_ICON_FONT_FILE)) {
-    EXPECT_TRUE(bytes.empty()) << "nothing to embed on a build machine without the font";
+  // The build decided once, when it was configured, whether the font was there to embed.
+  if (!LTR_ICON_FONT_EMBEDDED) {
+    EXPECT_TRUE(bytes.empty()) << "the build had no font to embed";
     return;
   }
   ASSERT_FALSE(bytes.empty());

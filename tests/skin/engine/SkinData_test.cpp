@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -438,18 +439,95 @@ TEST(SkinData, CommonSectionsAreMergedIntoTheLoad) {
 
 // ---- Damaged skins ---------------------------------------------------------------------------------------------
 
-TEST(SkinData, MissingOrUnreadableImagesAddNoRecord) {
+TEST(SkinData, MissingImagesAddNoRecord) {
   for (bool packed : {false, true}) {
     testskin::Skin skin = testskin::StandardSkin();
-    skin.files.erase(skin.files.begin() + 1);           // FORMBG.BMP
-    skin.Find("Panel.png")->data = "not a png at all";  // unreadable
+    skin.files.erase(skin.files.begin() + 1);  // FORMBG.BMP
     Loaded l(skin, packed);
     EXPECT_EQ(l.image(u"FORM", u"PATTERN"), nullptr);
     EXPECT_EQ(l.image(u"HINT", u"PATTERN"), nullptr);
-    EXPECT_EQ(l.image(u"PANEL", u"PATTERN"), nullptr);
     EXPECT_EQ(l.gd(u"FORM").Props[0].TextureIndex, -1);
     EXPECT_NE(l.image(u"BUTTON", u"BORDERSMASK"), nullptr);
   }
+}
+
+// What refused the skin while it was opened and loaded as the manager does it; nothing when it loaded.
+std::optional<TacSkinRefusal> RefusalOf(const testskin::Skin& skin, bool packed) {
+  try {
+    Loaded l(skin, packed);
+  } catch (const ESkinRefused& e) {
+    return e.Refusal;
+  }
+  return std::nullopt;
+}
+
+// A PNG whose header states the given sides over the pixels of a 1 x 1 image.
+std::string PngStating(std::uint32_t width, std::uint32_t height) {
+  std::string png = testskin::Png32(1, 1, [](int, int) { return 0xFF808080u; });
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  return png;
+}
+
+// An image that is there but cannot be read whole, or that states more pixels than a skin's pictures (a few
+// megapixels; here from its header, before a pixel is made), refuses the skin, naming the file: the image itself
+// in a folder skin, the packed file and its entry in a packed one. The master bitmap is needed by every picture.
+TEST(SkinData, ImagesThatCannotBeReadWholeRefuseTheSkinNamingTheFile) {
+  const auto grey = [](int, int) { return 0x808080u; };
+  std::string claimed = testskin::Jpeg(16, 8, grey);
+  const size_t sof = claimed.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  claimed.replace(sof + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));  // 4000 x 4000
+  std::string cut = testskin::Jpeg(64, 64, [](int x, int y) { return 0x010203u * ((x * y) & 0x3F); });
+  cut.resize(cut.size() * 2 / 3);
+  const struct {
+    const char* what;
+    std::string name, data;
+    TacSkinFault fault;
+  } cases[] = {
+      {"not a PNG", "Panel.png", "not a png at all", TacSkinFault::sfBadImage},
+      {"a JPEG cut short", "Panel.png", "", TacSkinFault::sfBadImage},
+      {"a PNG of 4096 x 4096", "Panel.png", PngStating(4096, 4096), TacSkinFault::sfImageTooLarge},
+      {"a JPEG of 4000 x 4000", "Panel.png", claimed, TacSkinFault::sfImageTooLarge},
+      {"a JPEG wider than any image", "Panel.png", testskin::Jpeg(16385, 1, grey), TacSkinFault::sfImageTooLarge},
+      {"a master bitmap cut short", "MASTER.BMP", "", TacSkinFault::sfBadImage},
+  };
+  for (const auto& c : cases)
+    for (bool packed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (packed ? ", packed" : ", folder"));
+      testskin::Skin skin = testskin::StandardSkin();
+      testskin::File* file = skin.Find(c.name);
+      ASSERT_NE(file, nullptr);
+      if (std::string(c.what) == "a JPEG cut short") {
+        skin.options.replace(skin.options.find("Panel.png"), 9, "Panel.jpg");
+        file->name = "Panel.jpg";
+        file->data = cut;
+      } else if (c.data.empty()) {
+        file->data.resize(file->data.size() / 2);
+      } else {
+        file->data = c.data;
+      }
+      const std::optional<TacSkinRefusal> r = RefusalOf(skin, packed);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->Fault, c.fault);
+      const std::string named = rtl::StringToUtf8(r->FileName), entry = rtl::StringToUtf8(r->Detail);
+      if (packed) {
+        EXPECT_TRUE(named.ends_with("/Test.asz")) << named;
+        EXPECT_TRUE(rtl::SameText(r->Detail, rtl::Utf8ToString(file->name))) << entry;
+      } else {
+        EXPECT_TRUE(named.ends_with("/Test/" + file->name)) << named;
+      }
+    }
+  // The largest side within the limits still loads.
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options += "[PHOTO]\r\nSLIDERMASK=EDGE.JPG\r\n";
+  skin.files.push_back({"EDGE.JPG", testskin::Jpeg(16384, 1, grey)});
+  Loaded l(skin, false);
+  const TsMaskData* edge = l.image(u"PHOTO", u"SLIDERMASK");
+  ASSERT_TRUE(edge && edge->Bmp);
+  EXPECT_EQ(edge->Bmp->Width(), 16384);
 }
 
 TEST(SkinData, JpegImages) {
@@ -473,27 +551,6 @@ TEST(SkinData, JpegImages) {
   }
 }
 
-// JPEG images beyond 16384 pixels a side, and ones whose data ends before their last row (here a 16 x 8 image
-// whose header claims 4000 x 4000), leave no record; they are refused before room is made for the whole image.
-TEST(SkinData, JpegImagesBeyondTheLimitsOrTheirDataAreRefused) {
-  const auto grey = [](int, int) { return 0x808080u; };
-  std::string claimed = testskin::Jpeg(16, 8, grey);
-  const size_t sof = claimed.find("\xFF\xC0");
-  ASSERT_NE(sof, std::string::npos);
-  claimed.replace(sof + 5, 4, std::string("\x0F\xA0\x0F\xA0", 4));
-  testskin::Skin skin = testskin::StandardSkin();
-  skin.options += "[PHOTO]\r\nPATTERN=WIDE.JPG\r\nHOTPATTERN=CLAIMED.JPG\r\nSLIDERMASK=EDGE.JPG\r\n";
-  skin.files.push_back({"WIDE.JPG", testskin::Jpeg(16385, 1, grey)});
-  skin.files.push_back({"CLAIMED.JPG", claimed});
-  skin.files.push_back({"EDGE.JPG", testskin::Jpeg(16384, 1, grey)});
-  Loaded l(skin, false);
-  EXPECT_EQ(l.image(u"PHOTO", u"PATTERN"), nullptr);
-  EXPECT_EQ(l.image(u"PHOTO", u"HOTPATTERN"), nullptr);
-  const TsMaskData* edge = l.image(u"PHOTO", u"SLIDERMASK");
-  ASSERT_TRUE(edge && edge->Bmp);
-  EXPECT_EQ(edge->Bmp->Width(), 16384);
-}
-
 TEST(SkinData, ImagesInSubfoldersOfAFolderSkin) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.options += "[COMBOBOX]\r\nPARENTCLASS=EDIT\r\nGLYPHMASK=!Sub\\Arrow.bmp!2!0!2\r\n";
@@ -507,12 +564,15 @@ TEST(SkinData, ImagesInSubfoldersOfAFolderSkin) {
   EXPECT_EQ(l.data->ComboBtn.SkinIndex, -1);  // no COMBOBTN section
 }
 
-TEST(SkinData, MissingMasterBitmapLeavesAnEmptyOne) {
+TEST(SkinData, AMissingMasterBitmapRefusesTheSkin) {
   testskin::Skin skin = testskin::StandardSkin();
   skin.files.erase(skin.files.begin());
-  Loaded l(skin, true, 120);
-  EXPECT_TRUE(l.owner.master->Empty());
-  EXPECT_NE(l.image(u"BUTTON", u"BORDERSMASK"), nullptr);  // painters skip an image they cannot reach
+  for (bool packed : {false, true}) {
+    const std::optional<TacSkinRefusal> r = RefusalOf(skin, packed);
+    ASSERT_TRUE(r) << packed;
+    EXPECT_EQ(r->Fault, TacSkinFault::sfMissingImage);
+    EXPECT_TRUE(rtl::StringToUtf8(r->FileName).ends_with(packed ? "/Test.asz" : "/Test/MASTER.BMP"));
+  }
 }
 
 TEST(SkinData, BadNumbers) {
@@ -548,21 +608,16 @@ TEST(SkinData, ParentCyclesAndDamagedImageCounts) {
   EXPECT_EQ((std::array<int, 4>{zero->WL, zero->WT, zero->WR, zero->WB}), (std::array<int, 4>{37, 6, 37, 6}));
 }
 
-TEST(SkinData, TruncatedPackedSkinLoadsWhatItHolds) {
+TEST(SkinData, ATruncatedPackedSkinIsDamaged) {
   const std::string full = testskin::Pack(testskin::StandardSkin());
   for (size_t keep : {full.size() - 10, full.size() * 2 / 3, size_t(40)}) {
     SCOPED_TRACE(keep);
     testskin::TempDir dir;
     const std::string file = dir.path() + "Cut.asz";
     testskin::WriteFile(file, full.substr(0, keep));
-    Owner owner;
-    owner.OpenPacked(file);
-    std::unique_ptr<TacSkinData> data(owner.Load(144));
-    if (keep == full.size() - 10) {
-      // Only the last image is lost.
-      EXPECT_EQ(data->MaskIndex(data->SectionIndex(u"PANEL"), u"PATTERN"), -1);
-      EXPECT_GE(data->MaskIndex(data->SectionIndex(u"FORM"), u"PATTERN"), 0);
-    }
+    TacSkinConvertor* convertor = nullptr;
+    EXPECT_EQ(LoadPackedSkinFile(rtl::Utf8ToString(file), convertor), TacSkinFault::sfDamagedPack);
+    delete convertor;
   }
 }
 
@@ -593,3 +648,43 @@ TEST(SkinData, DefaultObjectsHoldMetricsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The standard skin with `count` more sections, each the child of the one before and with an image of its own.
+testskin::Skin ChainedSections(int count) {
+  testskin::Skin skin = testskin::StandardSkin();
+  for (int i = 0; i < count; ++i) {
+    skin.options += "[CHAIN" + std::to_string(i) + "]\r\n";
+    if (i > 0) skin.options += "PARENTCLASS=CHAIN" + std::to_string(i - 1) + "\r\n";
+    skin.options += "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
+  }
+  return skin;
+}
+
+}  // namespace
+
+// Loading costs lookups in proportion to the sections and images: four times the chained sections, each with an
+// image, take about four times the lookup steps (not sixteen, as a search of every image of every parent would).
+TEST(SkinData, SectionsAndImagesLoadInLinearSteps) {
+  std::uint64_t steps[2] = {};
+  const int counts[2] = {500, 2000};
+  for (int i = 0; i < 2; ++i) {
+    Loaded l(ChainedSections(counts[i]), false);
+    ASSERT_GE(l.data->SectionIndex(u"CHAIN" + rtl::IntToStr(counts[i] - 1)), 0);
+    steps[i] = l.data->LookupSteps;
+  }
+  EXPECT_GT(steps[0], std::uint64_t(counts[0]));
+  EXPECT_LT(double(steps[1]) / double(steps[0]), 4.5) << steps[0] << " then " << steps[1];
+}
+
+// A metric of the skin's options far beyond any window (here a title of two thousand million pixels at 144 PPI)
+// is scaled without overflow and held within a window's range.
+TEST(SkinData, HugeMetricsAreScaledWithoutOverflow) {
+  testskin::Skin skin = testskin::StandardSkin();
+  skin.options.replace(skin.options.find("[GLOBALINFO]\r\n"), 14,
+                       "[GLOBALINFO]\r\nTITLEHEIGHT=2000000000\r\nMAXHEIGHT=-2000000000\r\n");
+  Loaded l(skin, false, 144);
+  EXPECT_EQ(l.data->ExTitleHeight, 32767);
+  EXPECT_EQ(l.data->ExMaxHeight, l.data->ExTitleHeight) << "a negative height is absent";
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/strings.h"
@@ -19,19 +20,17 @@ std::string Text(rtl::TMemoryStream* s) {
   return s ? std::string(static_cast<const char*>(s->Memory()), static_cast<size_t>(s->Size())) : std::string("<nil>");
 }
 
-// Reads the bytes as a packed skin; the format message is collected instead of shown.
+// Reads the bytes as a packed skin.
 struct Reader {
   TacSkinConvertor convertor;
-  std::vector<std::u16string> messages;
+  std::optional<TacSkinFault> fault;
   bool ok = false;
 
   explicit Reader(const std::string& bytes) {
-    auto saved = acShowPackedSkinError;
-    acShowPackedSkinError = [this](TObject*, const String& m) { messages.push_back(m); };
     convertor.PackedData = new rtl::TMemoryStream;
     convertor.PackedData->WriteBuffer(bytes.data(), static_cast<rtl::Int64>(bytes.size()));
-    ok = ReadPackedSkin(&convertor, nullptr);
-    acShowPackedSkinError = saved;
+    fault = ReadPackedSkin(&convertor);
+    ok = !fault;
   }
 };
 
@@ -40,7 +39,6 @@ TEST(PackedSkin, EntriesAreReadInFileOrder) {
   const std::string preview = "PNGDATA";
   Reader r(testskin::Pack(skin, &preview));
   ASSERT_TRUE(r.ok);
-  EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(Text(r.convertor.Options), skin.options);
   ASSERT_EQ(r.convertor.Files.size(), skin.files.size());
   EXPECT_EQ(r.convertor.FileCount, 3);
@@ -63,17 +61,15 @@ TEST(PackedSkin, NamesKeepTheirCaseAndOptionsMatchInAnyCase) {
   EXPECT_EQ(r.convertor.FindFile(u"Master.Bmp"), nullptr);  // lookups give upper-case names
 }
 
-TEST(PackedSkin, BadMagicShowsTheMessageAndLoadsNothing) {
+TEST(PackedSkin, BadMagicIsNotAPackedSkinAndLoadsNothing) {
   std::string bytes = testskin::Pack(testskin::StandardSkin());
   bytes[3] = 'x';
   Reader r(bytes);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.messages, std::vector<std::u16string>{u"Loaded data is not a packed Vennhide file"});
+  EXPECT_EQ(r.fault, TacSkinFault::sfNotPacked);
   EXPECT_EQ(r.convertor.Options, nullptr);
   EXPECT_TRUE(r.convertor.Files.empty());
   Reader tiny("ASz");
-  EXPECT_FALSE(tiny.ok);
-  EXPECT_EQ(tiny.messages.size(), 1u);
+  EXPECT_EQ(tiny.fault, TacSkinFault::sfNotPacked);
 }
 
 TEST(PackedSkin, DamagedFilesStopAtTheDamage) {
@@ -96,7 +92,7 @@ TEST(PackedSkin, DamagedFilesStopAtTheDamage) {
   };
   for (const Case& c : cases) {
     Reader r(c.bytes);
-    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.fault, TacSkinFault::sfDamagedPack) << c.what;
     EXPECT_EQ(Text(r.convertor.Options), "[A]") << c.what;
     EXPECT_EQ(r.convertor.Files.size(), c.filesKept) << c.what;
     EXPECT_EQ(r.convertor.FileCount, static_cast<int>(c.filesKept)) << c.what;
@@ -122,8 +118,8 @@ std::string ZeroEntries(int count, std::uint32_t size, std::uint32_t statedSize)
   return bytes;
 }
 
-// A file unpacking to more than 32 times its size (beyond the first megabyte) or to more than 256 MB is refused
-// whole, as a file that is not a packed skin, before the entry that passes the limit is inflated.
+// A file unpacking to more than 32 times its size (beyond the first megabyte), to more than 32 MB, or with an entry
+// larger than a skin's master bitmap is refused whole before the entry that passes the limit is inflated.
 TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
   const std::string junk(300 * 1024, '\x5A');
   const struct {
@@ -140,8 +136,7 @@ TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Reader r(c.bytes);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.messages, std::vector<std::u16string>{u"Loaded data is not a packed Vennhide file"});
+    EXPECT_EQ(r.fault, TacSkinFault::sfPackTooLarge);
     EXPECT_EQ(r.convertor.Options, nullptr);
     EXPECT_TRUE(r.convertor.Files.empty());
     EXPECT_EQ(r.convertor.FileCount, 0);
@@ -149,8 +144,7 @@ TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
   // Within the ratio, garbage stops at the damage like any damaged file.
   Reader damaged("ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
                  testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(8u << 20) + junk);
-  EXPECT_FALSE(damaged.ok);
-  EXPECT_TRUE(damaged.messages.empty());
+  EXPECT_EQ(damaged.fault, TacSkinFault::sfDamagedPack);
   EXPECT_EQ(Text(damaged.convertor.Options), "[A]");
 }
 
@@ -163,7 +157,7 @@ TEST(PackedSkin, TheFirstMegabyteUnpacksWhateverItsRatio) {
 
 TEST(PackedSkin, MissingFileLeavesTheConvertorAsItWas) {
   TacSkinConvertor* convertor = nullptr;
-  LoadPackedSkinFile(u"/nonexistent/skin.asz", convertor, nullptr);
+  EXPECT_FALSE(LoadPackedSkinFile(u"/nonexistent/skin.asz", convertor));
   EXPECT_EQ(convertor, nullptr);
 }
 

@@ -3,10 +3,13 @@
 // scaled images of the loaded skin.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/gdi/gdi.h"
@@ -179,12 +182,13 @@ TEST_F(SkinActivation, PackedFileWithoutOptionsIsReportedAndNotLoaded) {
   ASSERT_EQ(dialogs_.size(), 1u);
   EXPECT_EQ(dialogs_[0], u"Internal format error in the \"Bad\" skin. Please, update this skin to latest version.");
   EXPECT_FALSE(m->IsActive());
-  // The forms hear of a skin without sections, which they draw in the standard look.
-  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinLoaded, skcStopAnimation, skcSkinApplied}));
+  EXPECT_FALSE(m->Active()) << "switched off, as when no skin is found";
+  // The forms hear that the skin is gone, and draw themselves in the standard look.
+  EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinRemoved}));
   EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
 }
 
-TEST_F(SkinActivation, MalformedDescriptorRestoresTheOldNameAndShowsTheError) {
+TEST_F(SkinActivation, MalformedDescriptorRefusesTheSkinWithOneMessage) {
   testskin::Skin broken = testskin::StandardSkin();
   broken.options += "[BROKEN]\r\nBORDERSMASK=^00x0^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
   const std::u16string dir = SkinsWith(true, false);
@@ -193,9 +197,11 @@ TEST_F(SkinActivation, MalformedDescriptorRestoresTheOldNameAndShowsTheError) {
   m->SetSkinName(u"Std");
   ASSERT_TRUE(m->IsActive());
   m->SetSkinName(u"Broken");
-  EXPECT_EQ(m->SkinName(), u"Std");
-  EXPECT_EQ(dialogs_.size(), 1u);
+  EXPECT_EQ(dialogs_,
+            std::vector<std::u16string>{
+                u"Internal format error in the \"Broken\" skin. Please, update this skin to latest version."});
   EXPECT_FALSE(m->IsActive()) << "the skin data stays reset";
+  EXPECT_FALSE(m->Active());
   EXPECT_FALSE(m->ManagerState.Contains(TacManagerStateValue::msSkinChanging));
 }
 
@@ -293,10 +299,9 @@ TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) 
   EXPECT_NE(pixel(30, 20), testskin::MasterPixel(30, 20));
   m->SetBrightness(0);
   EXPECT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20));
-  // Another skin is read from its own files: without a master bitmap it has none.
+  // Another skin is read from its own files: one whose master bitmap is gone cannot be shown and is refused.
   m->SetSkinName(u"Bare");
-  ASSERT_TRUE(m->IsActive());
-  EXPECT_TRUE(m->MasterBitmap->Empty());
+  EXPECT_FALSE(m->IsActive());
 }
 
 TEST_F(SkinActivation, ScaledImagesAreMadeForAnyPPI) {
@@ -529,3 +534,148 @@ TEST_F(SkinActivation, StoredSkinWithoutDataDoesNotInheritThePreviousSkin) {
 }
 
 }  // namespace
+
+// ---- Skins that cannot be read whole ---------------------------------------------------------------------------
+
+namespace {
+
+// The highest resident memory of the process so far, in bytes.
+std::uint64_t PeakMemory() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return std::uint64_t(u.ru_maxrss) * 1024;
+}
+
+struct Damage {
+  const char* what;
+  bool packed;         // the skin as its packed file, else as its folder
+  const char* file;    // the file refused: "" for the packed file, else one of the folder
+  TacSkinFault fault;  // why
+  std::function<void(const std::string& Path)> spoil;
+};
+
+// Cuts the file to the given part of its size.
+std::function<void(const std::string&)> CutTo(double Part) {
+  return [Part](const std::string& path) {
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(std::filesystem::file_size(path) * Part));
+  };
+}
+
+}  // namespace
+
+// A skin file larger than any skin's (a sparse file of 600 MB here) is refused from its size: it is never read, so
+// the process's memory does not grow by it.
+TEST_F(SkinActivation, OversizedSkinFilesAreRefusedBeforeTheyAreRead) {
+  const auto huge = [](const std::string& path) { std::filesystem::resize_file(path, std::uintmax_t{600} << 20); };
+  const Damage cases[] = {
+      {"options", false, "Options.dat", TacSkinFault::sfTooLarge, huge},
+      {"master bitmap", false, "MASTER.BMP", TacSkinFault::sfTooLarge, huge},
+      {"separate image", false, "FORMBG.BMP", TacSkinFault::sfTooLarge, huge},
+      {"packed file", true, "", TacSkinFault::sfTooLarge, huge},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string dir = SkinsWith(!c.packed, c.packed);
+    const std::string path = Utf8(dir) + (c.packed ? std::string("Std.asz") : std::string("Std/") + c.file);
+    c.spoil(path);
+    TsSkinManager* m = ManagerIn(dir);
+    std::vector<TacSkinRefusal> refusals;
+    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    const std::uint64_t before = PeakMemory();
+    m->SetSkinName(u"Std");
+    EXPECT_LT(PeakMemory() - before, std::uint64_t{64} << 20);
+    EXPECT_FALSE(m->IsActive());
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].Fault, c.fault);
+    EXPECT_EQ(Utf8(refusals[0].FileName), path);
+  }
+}
+
+// A damaged skin is not used: the manager switches itself off (the standard look, as without a skin) and tells once
+// which file it refused and why; without a handler of its refusals it shows one box of its own.
+TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
+  const auto overwrite = [](std::string text) {
+    return [text](const std::string& path) { testskin::WriteFile(path, text); };
+  };
+  std::string random(4000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 11);
+  const std::string options = testskin::StandardSkin().options;
+  const Damage cases[] = {
+      {"options cut inside a line", false, "Options.dat", TacSkinFault::sfCutShort, CutTo(0.6)},
+      {"options of random bytes", false, "Options.dat", TacSkinFault::sfCutShort, overwrite(random)},
+      {"options of random lines", false, "Options.dat", TacSkinFault::sfBadOptions, overwrite(random + "\r\n")},
+      {"a descriptor that is not numbers", false, "Options.dat", TacSkinFault::sfBadOptions,
+       overwrite(options + "[BROKEN]\r\nBORDERSMASK=^00H0^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n")},
+      {"master bitmap cut short", false, "MASTER.BMP", TacSkinFault::sfBadImage, CutTo(0.5)},
+      {"master bitmap missing", false, "MASTER.BMP", TacSkinFault::sfMissingImage,
+       [](const std::string& path) { std::filesystem::remove(path); }},
+      {"packed file cut short", true, "", TacSkinFault::sfDamagedPack, CutTo(0.7)},
+      {"packed file of random bytes", true, "", TacSkinFault::sfNotPacked, overwrite(random)},
+  };
+  for (const Damage& c : cases)
+    for (bool handled : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (handled ? ", told through the event" : ", told by the manager"));
+      auto* form = new CommandForm;
+      form->HandleNeeded();
+      const std::u16string dir = SkinsWith(!c.packed, c.packed);
+      const std::string path = Utf8(dir) + (c.packed ? std::string("Std.asz") : std::string("Std/") + c.file);
+      c.spoil(path);
+      TsSkinManager* m = ManagerIn(dir);
+      std::vector<TacSkinRefusal> refusals;
+      if (handled) m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+      dialogs_.clear();
+      m->SetSkinName(u"Std");
+      EXPECT_FALSE(m->IsActive());
+      EXPECT_FALSE(m->Active());
+      EXPECT_EQ(form->Codes, (std::vector<int>{skcSkinRemoved})) << "the forms take the standard look";
+      if (handled) {
+        EXPECT_TRUE(dialogs_.empty());
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].Fault, c.fault);
+        EXPECT_EQ(Utf8(refusals[0].FileName), path);
+      } else {
+        ASSERT_EQ(dialogs_.size(), 1u);
+        EXPECT_EQ(dialogs_[0], c.fault == TacSkinFault::sfNotPacked
+                                   ? u"Loaded data is not a packed Vennhide file"
+                                   : u"Internal format error in the \"Std\" skin. Please, update this skin to latest "
+                                     u"version.");
+      }
+      delete form;
+    }
+}
+
+// A program that needs every standard section refuses a skin without one (as an options file cut short at the end
+// of a line reads); other programs take it.
+TEST_F(SkinActivation, ASkinWithoutAStandardSectionIsRefusedWhereEveryOneIsNeeded) {
+  const std::u16string dir = SkinsWith(true, false);
+  for (bool needed : {false, true}) {
+    SCOPED_TRACE(needed);
+    TsSkinManager* m = ManagerIn(dir);
+    m->RequireStandardSections = needed;
+    std::vector<TacSkinRefusal> refusals;
+    m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+    m->SetSkinName(u"Std");
+    EXPECT_EQ(m->IsActive(), !needed);
+    ASSERT_EQ(refusals.size(), needed ? 1u : 0u);
+    if (needed) {
+      EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfIncomplete);
+      EXPECT_EQ(Utf8(refusals[0].FileName), Utf8(dir) + "Std/Options.dat");
+    }
+  }
+}
+
+// The skin's files are read again on a colour change: damaged since the skin was taken, they are refused as at the
+// first load.
+TEST_F(SkinActivation, ASkinDamagedAfterItWasTakenIsRefusedOnAColourChange) {
+  const std::u16string dir = SkinsWith(true, false);
+  TsSkinManager* m = ManagerIn(dir);
+  std::vector<TacSkinRefusal> refusals;
+  m->OnSkinRefused = [&](rtl::TObject*, const TacSkinRefusal& r) { refusals.push_back(r); };
+  m->SetSkinName(u"Std");
+  ASSERT_TRUE(m->IsActive());
+  testskin::WriteFile(Utf8(dir) + "Std/Options.dat", "[GLOBALINFO]\r\nMASTERBITMAP=MASTER.BMP\r\n[A]\r\nX=^00H0");
+  m->SetHueOffset(60);
+  EXPECT_FALSE(m->IsActive());
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].Fault, TacSkinFault::sfCutShort);
+}

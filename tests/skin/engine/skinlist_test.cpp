@@ -170,11 +170,18 @@ TEST_F(SkinList, ControlsHearOfSkinChangesAndLeaveTheList) {
 
 TEST_F(SkinList, ManagerFreedDuringABuildStopsItsThread) {
   TsSkinManager* m = NewManager();
+  auto* picker = new CommandForm;
+  picker->HandleNeeded();
+  m->SkinListController->AddControl(picker);
   m->SetSkinDirectory(SkinFolder({u"a.asz", u"b.asz", u"c.asz"}));
   RunFor(13);
+  ASSERT_NE(m->SkinListController->Thread, nullptr) << "the build is still under way";
+  ASSERT_LT(m->SkinListController->SkinList.size(), 3u);
   m->Free();
   managers_.clear();
-  RunFor(100);  // nothing runs on freed objects
+  picker->Codes.clear();
+  RunFor(100);  // a build that went on would finish here and tell its controls
+  EXPECT_EQ(Count(picker->Codes, skcSkinListChanged), 0);
 }
 
 TEST_F(SkinList, PreviewPicturesOfPackedSkinsAreListedAndShared) {

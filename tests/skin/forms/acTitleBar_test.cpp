@@ -473,6 +473,21 @@ TEST_F(TitleBarTest, ADisabledItemShowsAtHalfOpacityOverTheCaption) {
   }
 }
 
+// The caption of a disabled item is written with its alpha like any other, so the image stays opaque under it.
+TEST_F(TitleBarTest, ADisabledItemsCaptionKeepsTheImageOpaque) {
+  Skinned();
+  TacTitleBarItem* item = Add(TacBtnStyle::bsButton, TacItemAlign::tbaLeft, 60, 20);
+  item->SetCaption(u"Menu");
+  item->SetEnabled(false);
+  Paint();
+  forms::TBitmap* image = provider->SkinData()->FCacheBmp;
+  const TRect& r = item->Rect;
+  int seeThrough = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) seeThrough += skin::GetPixel32(image, x, y) >> 24 != 0xFF;
+  EXPECT_EQ(seeThrough, 0);
+}
+
 TEST_F(TitleBarTest, AMenuButtonWithoutASectionTakesTheDefaultPictureAndWhiteText) {
   Skinned();
   ASSERT_LT(manager->SkinCommonInfo.Sections[static_cast<size_t>(skin::TacSection::ssTBMenuBtn)], 0);

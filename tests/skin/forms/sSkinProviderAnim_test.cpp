@@ -609,6 +609,69 @@ TEST_F(AnimTest, DisabledCoverFollowsTheEnabledState) {
   EXPECT_EQ(win::GetWindow(p->LayerForm->Handle(), win::GW_HWNDPREV), dialog->Handle());
 }
 
+// UWP mode: a maximised form goes without its caption and gets it back otherwise, by system command or by a
+// change of state; a sizeable form without a border window is framed in the skin's border colour with nothing
+// outside.
+TEST_F(AnimTest, UWPModeCaptionFollowsTheMaximisedStateAndTheFormIsFramed) {
+  TsSkinProvider* p = Skinned(false);
+  p->SetUWPMode(true);
+  const win::HWND h = form->Handle();
+  auto captioned = [&] {
+    return (static_cast<win::DWORD>(win::GetWindowLongW(h, win::GWL_STYLE)) & win::WS_CAPTION) == win::WS_CAPTION;
+  };
+  ASSERT_TRUE(captioned());
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  Pump();
+  EXPECT_TRUE(win::IsZoomed(h));
+  EXPECT_FALSE(captioned());
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MINIMIZE, 0);
+  Pump();
+  EXPECT_TRUE(captioned());
+  win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
+  Pump();
+  EXPECT_FALSE(captioned()) << "the style follows the maximised state";
+  win::ShowWindow(h, win::SW_RESTORE);
+  Pump();
+  EXPECT_TRUE(captioned());
+  p->SetUWPMode(false);
+  win::SendMessageW(h, win::WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  Pump();
+  EXPECT_TRUE(captioned()) << "only in UWP mode";
+  win::ShowWindow(h, win::SW_RESTORE);
+  Pump();
+
+  p->SetUWPMode(true);
+  ASSERT_EQ(p->BorderForm, nullptr);
+  p->SkinData()->SetBGChanged(true);
+  ASSERT_TRUE(p->PaintAll());
+  forms::TBitmap* image = p->SkinData()->FCacheBmp;
+  const skin::TRect u = p->UWPClientRect();
+  ASSERT_GT(u.left, 0) << "room outside the frame";
+  const int midY = (u.top + u.bottom) / 2;
+  const auto border = static_cast<std::uint32_t>(manager->PaletteColor(skin::TacPaletteColors::pcBorder));
+  const std::uint32_t frame = skin::GetPixel32(image, u.left + 1, midY);
+  EXPECT_EQ(frame >> 24, 0xFFu);
+  EXPECT_EQ(frame & 0xFFFFFF, ((border & 0xFF) << 16) | (border & 0xFF00) | ((border >> 16) & 0xFF));
+  EXPECT_EQ(skin::GetPixel32(image, u.left - 1, midY) >> 24, 0u);
+  EXPECT_EQ(skin::GetPixel32(image, (u.left + u.right) / 2, 0) >> 24, 0u) << "the caption band is outside too";
+}
+
+// In UWP mode the disabled cover shows the client part only, with a border window too: not the caption band.
+TEST_F(AnimTest, UWPModeDisabledCoverOverABorderWindowShowsTheClientPartOnly) {
+  TsSkinProvider* bordered = ComposedBorderedForm();
+  ASSERT_NE(bordered->BorderForm, nullptr);
+  bordered->SetUWPMode(true);
+  bordered->SetDisabledBlendValue(128);
+  form->SetEnabled(false);
+  ASSERT_NE(bordered->LayerForm, nullptr);
+  const skin::TRect c = bordered->UWPClientRect();
+  const auto surface = win::DisplaySurfaceOf(bordered->LayerForm->Handle());
+  const int midX = (c.left + c.right) / 2;
+  EXPECT_EQ(display::Headless().Pixel(surface, midX, c.top - 1) >> 24, 0u);
+  EXPECT_EQ(display::Headless().Pixel(surface, midX, (c.top + c.bottom) / 2) >> 24, 0xFFu);
+  form->SetEnabled(true);
+}
+
 // With a border window the cover lies over it; its shadow margins stay clear, blurred or not.
 TEST_F(AnimTest, DisabledCoverOfAFormWithABorderWindowLiesOverTheBorderWindow) {
   TsSkinProvider* p = ComposedBorderedForm();

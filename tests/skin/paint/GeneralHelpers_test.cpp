@@ -118,6 +118,7 @@ TEST(SystemHelpers, CaptionFontAndOptionalEntries) {
   win::DeleteObject(font);
   EXPECT_FALSE(RunningUnderWow64());
   EXPECT_FALSE(GlowsDisabled);
+  EXPECT_FALSE(IsDebuggerAttached()) << "the system tells, and no debugger runs the tests";
   DoneGeneralHelpers();
 }
 

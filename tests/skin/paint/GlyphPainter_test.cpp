@@ -120,20 +120,33 @@ TEST(GlyphPainter, AnIndexOutsideTheListFallsBackToTheGlyphBitmap) {
   EXPECT_EQ(testpx::At(untouched, 0, 0), kWhite);
 }
 
-TEST(GlyphPainter, A32BitGlyphWithoutAlphaIsDrawnAsAKeyedGlyph) {
-  // One 4 x 4 frame, red, with the key colour (its bottom-left pixel, magenta) in the bottom row; no alpha at all.
-  testpx::Bmp glyph(NewBitmap32(4, 4));
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) SetPixel32(glyph.get(), x, y, y == 3 ? Px(255, 0, 255, 0) : Px(255, 0, 0, 0));
-  auto target = testpx::Make(6, 6, kWhite);
-  TacGlyphPaintData d;
-  d.Glyph = glyph.get(), d.ImageCount = 1;
-  d.DstBmp = target.get(), d.R = TRect{1, 1, 5, 5};
-  PaintGlyph(d);
-  EXPECT_EQ(glyph->PixelFormat(), forms::TPixelFormat::pf24bit);
-  EXPECT_EQ(testpx::At(target, 1, 1) & 0xFFFFFF, Px(255, 0, 0, 0));
-  EXPECT_EQ(testpx::At(target, 4, 3) & 0xFFFFFF, Px(255, 0, 0, 0));
-  EXPECT_EQ(testpx::At(target, 1, 4), kWhite);  // key pixels are skipped
+TEST(GlyphPainter, AGlyphWithoutAlphaIsDrawnAsAKeyedGlyph) {
+  // One 4 x 4 frame, red, with the key colour (its bottom-left pixel, magenta) in the bottom row; no alpha at all:
+  // a 32-bit bitmap so written, or a device bitmap drawn through its canvas (a glyph a program draws itself).
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "device bitmap" : "32-bit bitmap");
+    testpx::Bmp glyph(device ? new forms::TBitmap : NewBitmap32(4, 4));
+    if (device) {
+      glyph->SetSize(4, 4);
+      forms::TCanvas* c = glyph->Canvas();
+      c->Brush()->SetColor(0x0000FF);
+      c->FillRect({0, 0, 4, 3});
+      c->Brush()->SetColor(0xFF00FF);
+      c->FillRect({0, 3, 4, 4});
+    } else {
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) SetPixel32(glyph.get(), x, y, y == 3 ? Px(255, 0, 255, 0) : Px(255, 0, 0, 0));
+    }
+    auto target = testpx::Make(6, 6, kWhite);
+    TacGlyphPaintData d;
+    d.Glyph = glyph.get(), d.ImageCount = 1;
+    d.DstBmp = target.get(), d.R = TRect{1, 1, 5, 5};
+    PaintGlyph(d);
+    EXPECT_EQ(glyph->PixelFormat(), forms::TPixelFormat::pf24bit);
+    EXPECT_EQ(testpx::At(target, 1, 1) & 0xFFFFFF, Px(255, 0, 0, 0));
+    EXPECT_EQ(testpx::At(target, 4, 3) & 0xFFFFFF, Px(255, 0, 0, 0));
+    EXPECT_EQ(testpx::At(target, 1, 4), kWhite);  // key pixels are skipped
+  }
 }
 
 TEST(GlyphPainter, KeyedGlyphsTurnGreyWhenDiscolouredOrDisabledGrey) {

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/display/headless/headless.h"
 #include "platform/win/dialog.h"
+#include "skin/engine/LibraryResources.h"
 #include "tests/skin/paint/support/headless_forms.h"
 
 namespace skin {
@@ -161,8 +163,27 @@ TEST_F(LibraryMessages, TheHelpButtonAsksTheApplicationForTheBoxsContext) {
   EXPECT_EQ(asked, std::vector<rtl::NativeInt>{77});
 }
 
-TEST(CustomColors, EighteenWhiteEntries) {
+TEST(CustomColors, TheEyedropperCursorAndEighteenWhiteEntries) {
+  RegisterLibraryResources();
   StartColorUnit();
+  ASSERT_NE(forms::Screen, nullptr);
+  const win::HCURSOR eyedropper = forms::Screen->Cursors(crEyedropper);
+  ASSERT_NE(eyedropper, nullptr);
+  EXPECT_EQ(eyedropper, win::LoadCursorW(win::GetModuleHandleW(nullptr), u"CRASPIPETTE"));
+  win::SetCursor(eyedropper);
+  const auto picture = display::Headless().CursorPicture(display::Headless().CursorShape());
+  ASSERT_TRUE(picture.has_value());
+  // The pipette's tip, at the bottom left, is the hot spot; the opposite corners show the screen.
+  EXPECT_EQ(picture->width, 32);
+  EXPECT_EQ(picture->height, 32);
+  EXPECT_EQ(picture->hotX, 1);
+  EXPECT_EQ(picture->hotY, 30);
+  auto alpha = [&](int x, int y) { return picture->pixels[(static_cast<std::size_t>(y) * 32 + x) * 4 + 3]; };
+  EXPECT_GE(alpha(picture->hotX, picture->hotY), 128);
+  EXPECT_EQ(alpha(0, 0), 0);
+  EXPECT_EQ(alpha(31, 31), 0);
+  win::SetCursor(nullptr);
+
   ASSERT_NE(CustomColors, nullptr);
   EXPECT_EQ(CustomColors->Count(), 18);
   for (int i = 0; i < CustomColors->Count(); ++i) EXPECT_EQ(CustomColors->Strings(i), u"FFFFFF");

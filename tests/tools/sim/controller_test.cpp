@@ -1,10 +1,12 @@
-// The controller alone: framing, checksum judgement, the built-in commands and the handler registry.
+// The controller alone: framing, checksum judgement, the built-in commands and the handler registry; the Дилок 7Т2
+// units behind it.
 #include "tools/sim/controller.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/rtl/clock.h"
 #include "platform/rtl/dates.h"
+#include "tools/sim/dilok7t2.h"
 
 namespace {
 
@@ -187,6 +189,39 @@ TEST(SimController, RelayedModbusFramesKeepTheirCrLf) {
   EXPECT_EQ(Ask(c, "!#:0103000000\r\n"), "$~S");      // LRC wrong (no LRC at all)
   EXPECT_EQ(Ask(c, "!#:01030\r\n"), "$~S");           // odd number of digits
   EXPECT_EQ(Ask(c, "!LTRa"), "$LTRa005");             // ordinary lines still end at their LF
+}
+
+// ltr40-sim's Дилок 7Т2 units: one per address, made on its first request, answering in the register map of the
+// firmware version the controller's status line of that address gives (register 1 holds the unit's RS-485 address
+// in the newer map, П02 in the older one).
+TEST(SimController, Dilok7t2UnitsAnswerEveryAddressInTheMapTheirStatusLineGives) {
+  const struct {
+    const char* line;
+    std::uint8_t address;
+    std::uint16_t register1;
+  } cases[] = {
+      {"611 000001B0099", 0x11, 0x11},  // version 27
+      {"611 000001A0099", 0x11, 25},    // version 26
+      {"6A1", 0xA1, 25},                // no version
+      {"611 0000zz1B", 0x11, 25},       // a version that is no number
+      {"0011 N0123", 0x11, 25},         // a Дилок 7Т of that number is another device
+  };
+  for (const auto& c : cases) {
+    Controller controller;
+    sim::Dilok7t2Units units;
+    units.Attach(controller);
+    controller.statusLines = {c.line};
+    const std::vector<std::uint8_t> read1 = {c.address, 3, 0, 1, 0, 1};
+    EXPECT_EQ(Ask(controller, "!#" + sim::ModbusFrame(read1) + "\r\n"),
+              "$~" + sim::ModbusFrame({c.address, 3, 2, std::uint8_t(c.register1 >> 8), std::uint8_t(c.register1)}))
+        << c.line;
+    // Later status lines do not remake a unit: what was written stays.
+    controller.statusLines.clear();
+    EXPECT_EQ(Ask(controller, "!#" + sim::ModbusFrame({c.address, 6, 0, 1, 0, 9}) + "\r\n"),
+              "$~" + sim::ModbusFrame({c.address, 6, 0, 1, 0, 9}));
+    EXPECT_EQ(Ask(controller, "!#" + sim::ModbusFrame(read1) + "\r\n"),
+              "$~" + sim::ModbusFrame({c.address, 3, 2, 0, 9}));
+  }
 }
 
 TEST(SimController, HandlersByLongestPrefix) {

@@ -11,7 +11,8 @@
 //   dial <result> [n]     the next n dials end in busy, nocarrier, nodialtone, error or silent
 //   silent on|off         the modem stops (starts) answering
 //   guard <0..3>          the controller's guard flags; power <0|1>: its power flag
-//   line <text>           adds a line to the controller's status reply
+//   line <text>           adds a line to the controller's status reply (a field device: "0001" a Дилок 7Т
+//                         number 001; the devices answer the console's settings reads and writes)
 //   quit
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include <sstream>
 #include <string>
 
+#include "tools/sim/field_devices.h"
 #include "tools/sim/simulator.h"
 
 namespace {
@@ -98,7 +100,10 @@ int main(int argc, char** argv) {
 
   options.keepTranscript = false;  // printed as it happens instead
   try {
+    // Every field device the console has a window for answers its relayed settings reads and writes.
+    sim::AllFieldDevices devices;
     sim::Simulator s(options);
+    s.WithController([&](sim::Controller& c) { sim::AddAllFieldDevices(c, devices); });
     if (!quiet)
       s.OnEntry([](const sim::Entry& e) {
         std::printf("%8llu %c %s\n", static_cast<unsigned long long>(e.ms), e.dir == sim::Direction::In ? '<' : '>',

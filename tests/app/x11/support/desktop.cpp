@@ -93,8 +93,10 @@ void XdoServing(std::vector<std::string> args) {
   int status = 0;
   for (;;) {
     if (::waitpid(pid, &status, WNOHANG) == pid) break;
-    win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5, win::QS_ALLINPUT);
     forms::Application->ProcessMessages();
+    // In real time: a time-out of the program's own wait is on the virtual clock, which stands still here, so
+    // waiting there for input that has all come already would never end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool " << args[1] << " failed";
   Settle();
@@ -328,6 +330,21 @@ bool Peer::PropertyPresent(unsigned long window, const char* property) {
   return type != 0;
 }
 
+std::vector<long> Peer::Longs(unsigned long window, const char* property) {
+  Display* d = X(display_);
+  std::vector<long> items;
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, window, XInternAtom(d, property, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success &&
+      data && format == 32)
+    items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+  if (data) XFree(data);
+  return items;
+}
+
 int Peer::WmState(unsigned long window) {
   Display* d = X(display_);
   const Atom wmState = XInternAtom(d, "WM_STATE", False);
@@ -341,6 +358,21 @@ int Peer::WmState(unsigned long window) {
     state = static_cast<int>(reinterpret_cast<long*>(data)[0]);
   if (data) XFree(data);
   return state;
+}
+
+void Peer::AskState(unsigned long window, bool add, const char* state, const char* second) {
+  Display* d = X(display_);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, state, False));
+  e.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(d, second, False)) : 0;
+  e.xclient.data.l[3] = 2;  // from a pager or panel
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(d, False);
 }
 
 bool Peer::Viewable(unsigned long window) {
@@ -366,10 +398,19 @@ std::string OpusFolder() { return LTR_SKINS_DIR; }
 
 void Console::Start(Look look, std::vector<std::string> ports) {
   // The program finds its skin itself, in the user's data folder: the build's Opus, or nothing.
+  StartWithSkins(
+      [look](const std::string& folder) {
+        if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", folder + "Opus");
+      },
+      std::move(ports));
+}
+
+void Console::StartWithSkins(const std::function<void(const std::string& Folder)>& place,
+                             std::vector<std::string> ports) {
   data_ = (fs::temp_directory_path() / ("ltr40-desktop-" + std::to_string(::getpid()))).string();
   fs::remove_all(data_);
   fs::create_directories(fs::path(data_) / "ltr40/skins");
-  if (look == Look::Opus) fs::create_directory_symlink(OpusFolder() + "Opus", fs::path(data_) / "ltr40/skins/Opus");
+  place((fs::path(data_) / "ltr40/skins").string() + "/");
   ::setenv("XDG_DATA_HOME", data_.c_str(), 1);
   rtl::clock::UseVirtualTime(true);
   rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));

@@ -87,7 +87,11 @@ class Peer {
   bool Has(unsigned long window, const char* property, const char* atom);
   unsigned long TransientFor(unsigned long window);  // 0: none
   bool PropertyPresent(unsigned long window, const char* property);
+  // The 32-bit items of a property of any type (CARDINAL lists such as _NET_WM_ICON, WM_NORMAL_HINTS).
+  std::vector<long> Longs(unsigned long window, const char* property);
   int WmState(unsigned long window);  // ICCCM WM_STATE: 0 withdrawn, 1 normal, 3 iconic; -1 none
+  // Asks the window manager, as a panel or a pager does, to add or remove states of the window (_NET_WM_STATE).
+  void AskState(unsigned long window, bool add, const char* state, const char* second = nullptr);
   bool Viewable(unsigned long window);
   win::RECT ScreenRect(unsigned long window);  // where the server shows it, frame of a manager excluded
 
@@ -106,6 +110,9 @@ std::string NameOf(Look look);
 class Console {
  public:
   void Start(Look look, std::vector<std::string> ports = {});
+  // As Start, with the user's skin folder (given to `place`, ending with '/') filled by `place` instead of holding
+  // a look's skin: a skin of the test's own where the console looks for its skin.
+  void StartWithSkins(const std::function<void(const std::string& Folder)>& place, std::vector<std::string> ports = {});
   void Stop();
   void SetLook(Look look);
   bool Skinned() const;

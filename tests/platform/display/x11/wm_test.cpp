@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/win/host.h"
 #include "tests/platform/display/x11/support/x11_fixture.h"
 
@@ -205,8 +207,9 @@ win::RECT ServerRect(Display* d, Window w) {
   return {x, y, x + a.width, y + a.height};
 }
 
-// Maximised, the window takes the place the manager gives it (the work area, not the frame's 8 pixels beyond the
-// screen) and shows its image there to the last pixel; restored, it has its normal size again.
+// Maximised, the window's frame lies beyond the work area as on the platform, and the X window is the part within
+// (the place the manager gives a maximised window): it shows the image there to the first and the last pixel.
+// Restored, it has its normal size again.
 TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
   HWND h = Top(u"big", win::WS_OVERLAPPEDWINDOW, 100, 100, 1114, 695);
   win::ShowWindow(h, win::SW_SHOWMAXIMIZED);
@@ -214,25 +217,27 @@ TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
   ASSERT_TRUE(x);
   win::RECT work{};
   win::SystemParametersInfoW(win::SPI_GETWORKAREA, 0, &work, 0);
-  auto placed = [&](const win::RECT& want) {
-    return Pump([&] {
-      win::RECT ours = RectOf(h), server = ServerRect(peer_, x);
-      return Text(ours) == Text(want) && Text(server) == Text(want);
-    });
+  auto placed = [&](const win::RECT& ours, const win::RECT& server) {
+    return Pump([&] { return Text(RectOf(h)) == Text(ours) && Text(ServerRect(peer_, x)) == Text(server); });
   };
-  EXPECT_TRUE(placed(work)) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
+  const int frame = work.left - RectOf(h).left;
+  EXPECT_GT(frame, 0);
+  const win::RECT beyond{work.left - frame, work.top - frame, work.right + frame, work.bottom + frame};
+  EXPECT_TRUE(placed(beyond, work)) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
   EXPECT_TRUE(win::IsZoomed(h));
   win::UpdateWindow(h);
   win::HDC dc = win::GetWindowDC(h);
-  for (win::POINT p : {win::POINT{work.right - 3, work.bottom - 3}, win::POINT{work.left + 200, work.top + 2}}) {
-    unsigned long painted = win::GetPixel(dc, p.x - work.left, p.y - work.top);
+  for (win::POINT p : {win::POINT{work.right - 1, work.bottom - 1}, win::POINT{work.left + 200, work.top},
+                       win::POINT{work.left, work.top + 200}}) {
+    unsigned long painted = win::GetPixel(dc, p.x - beyond.left, p.y - beyond.top);
     painted = ((painted & 0xFF) << 16) | (painted & 0xFF00) | ((painted >> 16) & 0xFF);
     EXPECT_TRUE(Pump([&] { return ScreenPixel(p.x, p.y) == painted; })) << p.x << "," << p.y;
   }
   win::ReleaseDC(h, dc);
 
   win::ShowWindow(h, win::SW_RESTORE);
-  EXPECT_TRUE(placed({100, 100, 1214, 795})) << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
+  EXPECT_TRUE(placed({100, 100, 1214, 795}, {100, 100, 1214, 795}))
+      << Text(RectOf(h)) << " / " << Text(ServerRect(peer_, x));
   EXPECT_FALSE(win::IsZoomed(h));
 }
 
@@ -275,6 +280,86 @@ TEST_F(UnderManager, AWindowMadeClickThroughAfterItsCreationLetsTheClickThrough)
   Run("xdotool mousemove 320 265 click 1");
   EXPECT_TRUE(Pump([&] { return !Of(main, win::WM_LBUTTONUP).empty(); }));
   EXPECT_TRUE(Of(fade, win::WM_LBUTTONDOWN).empty());
+}
+
+// Whether another client can take the pointer now (no grab of ours holds it).
+bool OthersCanGrab(Display* d) {
+  const bool ok = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                               None, CurrentTime) == GrabSuccess;
+  if (ok) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return ok;
+}
+
+// A capture taken at a button press holds the server's pointer while the button is held. However the drag ends,
+// the server's grab ends with it at the latest: the button released while the program keeps the capture (a loop
+// that takes only keys runs meanwhile, so no mouse message is ever handled), the capture released from code, the
+// window holding it or its top-level destroyed mid-drag. Other programs then take the pointer again.
+TEST_F(UnderManager, APointerGrabEndsWithTheButtonTheCaptureOrTheWindow) {
+  struct Road {
+    const char* name;
+    std::function<void(HWND top, HWND child)> end;
+    bool capturedAfter;  // the platform's capture outlives the drag (nothing released it)
+  };
+  const Road roads[] = {
+      {"button released while a loop takes only keys", [](HWND, HWND) {}, true},
+      {"capture released from code", [](HWND, HWND) { win::ReleaseCapture(); }, false},
+      {"capturing child destroyed", [](HWND, HWND child) { win::DestroyWindow(child); }, false},
+      {"top-level destroyed", [](HWND top, HWND) { win::DestroyWindow(top); }, false},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    HWND top = Top(u"dragged", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 400, 300);
+    HWND child = Child(top, 1, 20, 20, 200, 100);
+    ASSERT_TRUE(Shown("dragged"));
+    win::RECT r = RectOf(child);
+    gMessages.clear();
+    Run("xdotool mousemove " + std::to_string(r.left + 50) + " " + std::to_string(r.top + 30) + " mousedown 1");
+    ASSERT_TRUE(Pump([&] { return !Of(child, win::WM_LBUTTONDOWN).empty(); }));
+    win::SetCapture(child);
+    EXPECT_FALSE(OthersCanGrab(peer_)) << "the drag holds the pointer";
+    road.end(top, child);
+    // Sent without serving the windows: the release reaches the program inside the loop below.
+    const std::string up =
+        "xdotool mousemove " + std::to_string(r.left + 300) + " " + std::to_string(r.top + 250) + " mouseup 1";
+    ASSERT_EQ(std::system(up.c_str()), 0);
+    bool free = false;
+    for (int i = 0; i < 100 && !(free = OthersCanGrab(peer_)); ++i) {
+      win::MSG m;  // a loop of the program's own that leaves the mouse input queued
+      while (win::PeekMessageW(&m, nullptr, win::WM_KEYFIRST, win::WM_KEYLAST, win::PM_REMOVE))
+        win::DispatchMessageW(&m);
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 20, win::QS_ALLINPUT);
+    }
+    EXPECT_TRUE(free) << "another program cannot take the pointer";
+    EXPECT_EQ(win::GetCapture() != nullptr, road.capturedAfter);
+    win::ReleaseCapture();
+    Pump([] { return false; }, 2);
+    if (win::IsWindow(top)) win::DestroyWindow(top);
+    tops_.clear();
+  }
+}
+
+// A drag's release may reach the program while it waits for a reply of the server (the position of the pointer,
+// asked while tracking a scroll thumb): the release is then read with the reply. The loop's wait must still wake
+// for it, not sit in poll() until some later event; the drag would go on, the pointer grabbed, meanwhile.
+TEST_F(UnderManager, AReleaseReadWithAReplyWakesTheLoop) {
+  HWND top = Top(u"tracked", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 200, 400, 300);
+  ASSERT_TRUE(Shown("tracked"));
+  win::RECT r = RectOf(top);
+  gMessages.clear();
+  Run("xdotool mousemove " + std::to_string(r.left + 100) + " " + std::to_string(r.top + 100) + " mousedown 1");
+  ASSERT_TRUE(Pump([&] { return !Of(top, win::WM_LBUTTONDOWN).empty(); }));
+  win::SetCapture(top);
+  ASSERT_EQ(std::system("xdotool mouseup 1"), 0);  // queued for the program before the question below
+  win::POINT p;
+  win::GetCursorPos(&p);  // a round trip: its reply comes after the release
+  EXPECT_NE(win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 5000, win::QS_ALLINPUT), win::WAIT_TIMEOUT)
+      << "the loop was not woken for the release";
+  win::MSG m;
+  bool released = false;
+  while (win::PeekMessageW(&m, top, win::WM_LBUTTONUP, win::WM_LBUTTONUP, win::PM_REMOVE)) released = true;
+  EXPECT_TRUE(released);
+  win::ReleaseCapture();
 }
 
 }  // namespace

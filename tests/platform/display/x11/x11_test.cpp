@@ -1,9 +1,14 @@
 // The X11 back end against a real X server: presented pixels, typed keys in Latin and Cyrillic layouts, clicks on
-// child windows and through cut regions, and the clipboard shared with another X client. Every wait is a bounded
-// loop on a condition.
+// child windows and through cut regions, the clipboard shared with another X client, and the program's own cursors.
+// Every wait is a bounded loop on a condition.
+#include "platform/rtl/resources.h"
 #include "platform/rtl/scopeexit.h"
 #include "platform/win/host.h"
 #include "tests/platform/display/x11/support/x11_fixture.h"
+#include "tests/platform/gdi/support/gdi_fixture.h"
+
+// After the fixture, which brings gtest in before the X headers.
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -53,6 +58,40 @@ TEST_F(X11, PresentedPixelsEqualTheHeadlessImage) {
   // Not a blank image that matches by accident: the children's colours are there.
   const std::uint8_t* child = expected->image.data() + (static_cast<std::size_t>(45) * width + 100) * 4;
   EXPECT_EQ((child[2] << 16) | (child[1] << 8) | child[0], 0x1E3CC8);
+}
+
+// A program cursor, found by name among the resources, shows over our window in two colours: black where its picture
+// is dark, white where it is light, nothing where it is see-through; its hot spot where the picture has it.
+TEST_F(X11, AProgramCursorShowsItsPictureOverOurWindow) {
+  int event = 0, error = 0;
+  ASSERT_TRUE(XFixesQueryExtension(peer_, &event, &error));
+  static const std::vector<std::uint8_t> file = gdi_test::CursorFile();
+  static const rtl::TResourceEntry entries[] = {{u"X11TESTPOINTER", file.data(), file.size()}};
+  rtl::RegisterResources(entries);
+  Top(u"cursor", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  ASSERT_TRUE(Shown("cursor"));
+  Run("xdotool mousemove 180 160");
+  Pump([] { return false; }, 3);  // the window sets its class cursor as the pointer comes in
+  win::HCURSOR pointer = win::LoadCursorW(win::GetModuleHandleW(nullptr), u"X11TESTPOINTER");
+  ASSERT_NE(pointer, nullptr);
+  win::SetCursor(pointer);
+  XFixesCursorImage* shown = nullptr;
+  auto arrived = [&] {
+    if (shown) XFree(shown);
+    shown = XFixesGetCursorImage(peer_);
+    return shown && shown->width == 2 && shown->height == 2;
+  };
+  EXPECT_TRUE(Pump(arrived));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->xhot, 1);
+  EXPECT_EQ(shown->yhot, 0);
+  if (shown->width == 2 && shown->height == 2) {
+    std::vector<std::uint32_t> argb;  // 32-bit values, each carried in a long
+    for (int i = 0; i < 4; ++i) argb.push_back(static_cast<std::uint32_t>(shown->pixels[i]));
+    EXPECT_EQ(argb, (std::vector<std::uint32_t>{0xFF000000, 0, 0xFFFFFFFF, 0}));  // red is dark, green light
+  }
+  XFree(shown);
+  win::SetCursor(win::LoadCursorW(nullptr, win::MAKEINTRESOURCEW(win::IDC_ARROW)));
 }
 
 // Keys typed by another client arrive as the virtual keys and characters of the active layout.

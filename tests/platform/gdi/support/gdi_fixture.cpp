@@ -1,5 +1,7 @@
 #include "gdi_fixture.h"
 
+#include "platform/gdi/image_file.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -41,6 +43,21 @@ std::uint32_t& Canvas32::at(int x, int y) {
 void Canvas32::fill(std::uint32_t v) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) at(x, y) = v;
+}
+
+std::vector<std::uint8_t> CursorFile(bool icon) {
+  std::uint32_t px[4] = {0xFFFF0000, 0x00000000, 0xFF00FF00, 0x00000000};
+  win::HBITMAP color = win::CreateBitmap(2, 2, 1, 32, px);
+  const std::uint8_t maskRows[4] = {0x40, 0, 0x40, 0};
+  win::HBITMAP mask = win::CreateBitmap(2, 2, 1, 1, maskRows);
+  win::ICONINFO ii{win::TRUE, 0, 0, mask, color};
+  win::HICON h = win::CreateIconIndirect(&ii);
+  std::vector<std::uint8_t> file = win::gdi::WriteIco(h);
+  win::DestroyIcon(h);
+  win::DeleteObject(color);
+  win::DeleteObject(mask);
+  if (!icon) file[2] = 2, file[10] = 1, file[12] = 0;  // the directory's type, the entry's hot spot
+  return file;
 }
 
 }  // namespace gdi_test

@@ -1,6 +1,7 @@
 #pragma once
 // A memory DC over a 32-bit top-down DIB section, with direct pixel access for assertions.
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -27,5 +28,9 @@ struct Canvas32 {
 // A DIB section of any depth; `bits` points at the first stored row.
 win::HBITMAP MakeDib(int w, int h, int bitCount, bool topDown, void** bits, const win::RGBQUAD* colors = nullptr,
                      int colorCount = 0);
+
+// A cursor file of a 2 x 2 picture: the left column opaque red above opaque green, the right column see-through;
+// its hot spot at (1, 0). With `icon`, the same picture as an icon file.
+std::vector<std::uint8_t> CursorFile(bool icon = false);
 
 }  // namespace gdi_test

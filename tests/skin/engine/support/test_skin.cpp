@@ -256,7 +256,7 @@ void Owner::OpenFolder(const std::string& folder) {
 
 void Owner::OpenPacked(const std::string& file) {
   skin::TacSkinConvertor* convertor = nullptr;
-  skin::LoadPackedSkinFile(rtl::AnsiToString(file, rtl::CP_UTF8), convertor, nullptr);
+  skin::LoadPackedSkinFile(rtl::AnsiToString(file, rtl::CP_UTF8), convertor);
   packed.reset(convertor);
   options = std::make_unique<rtl::TMemIniFile>();
   options->SetCaseSensitive(true);

@@ -1,0 +1,42 @@
+// Fuzz target for the FTP window's reading of a listing: the bytes as the server sent them are split into names,
+// kept when they are the device's, ordered by time stamp and handed to the name loop, which starts the first fetch
+// on a client that is not connected (it fails at once, as on a dropped session). A name the window asks the
+// client to fetch must be one of the device's and a plain file name of the folder.
+#include <cstddef>
+#include <cstdint>
+
+#include "bench/fuzz/fuzz_check.h"
+#include "console/RedFTP.h"
+#include "platform/display/headless/headless.h"
+
+namespace {
+
+console::TForm6* Window() {
+  static console::TForm6* form = [] {
+    display::Headless();
+    forms::Application->Initialize();
+    auto* f = new console::TForm6(nullptr);
+    f->AfterConstruction();
+    f->Timer1->SetEnabled(false);
+    console::nastroiki_ftp.imya_ustroistva.set("dev1");
+    console::nastroiki_ftp.papka.set("/");
+    console::nastroiki_ftp.stirat_prochitannye = true;
+    return f;
+  }();
+  return form;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  console::TForm6* w = Window();
+  w->FtpClient1->HostFileName.clear();
+  try {
+    w->HandleListing(rtl::AnsiString(reinterpret_cast<const char*>(data), size));
+  } catch (rtl::Exception&) {
+    // the fetch on the unconnected client
+  }
+  const rtl::String& name = w->FtpClient1->HostFileName;
+  if (!name.empty()) check(console::TForm6::IsPlainFileName(name) && name.starts_with(u"dev1-"));
+  return 0;
+}

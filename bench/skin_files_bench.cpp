@@ -1,0 +1,259 @@
+// Skin start with a hostile skin file against the start with the normal skin "Opus": oversized files, bombs within
+// and beyond the readers' bounds, a long options line, and ten thousand sections chained by their parents. Each start
+// runs in a fresh process of this program (--start=<skins folder>): a skin manager made headless, pointed at the
+// folder and given the skin "Opus", as the console's start does; the process reports its peak memory and the time
+// the manager took. The start's time is the program's, from its launch to the skin taken or refused, as a user
+// waits for it; the manager's part is printed beside it. Each figure is the median of several starts, alternating
+// with starts of the normal skin of the same form (packed or folder). Aims: the start's time within 1.5x of the
+// normal start, the peak memory within +64 MB of it.
+// Usage: skin_files_bench [--skins=<folder with Opus and Opus.asz>] [benchmark flags]
+//   --skins   the build's skins beside the console program by default (../app/skins from this program).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless/headless.h"
+#include "platform/forms/dialogs.h"
+#include "platform/forms/forms.h"
+#include "platform/rtl/strings.h"
+#include "platform/win/dialog.h"
+#include "skin/engine/LibraryStartup.h"
+#include "skin/engine/sSkinManager.h"
+#include "tests/skin/engine/support/test_skin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kTimeAim = 1.5;
+constexpr double kMemoryAimMB = 64;
+constexpr int kStarts = 5;
+
+// ---- One start, in a process of its own ---------------------------------------------------------------------------
+
+int StartOnce(const std::string& folder) {
+  display::Headless();
+  forms::Application->Initialize();
+  // The refusal of a hostile skin is counted, not shown: it would wait for a person.
+  int messages = 0;
+  forms::SetMessageDlgHook([&](forms::TForm*, const rtl::String&, forms::TMsgDlgType, forms::TMsgDlgButtons) {
+    ++messages;
+    return 1;
+  });
+  win::SetMessageBoxHook([&](const win::MessageBoxRequest&) {
+    ++messages;
+    return 1;
+  });
+  skin::StartSkinLibrary();
+  const auto t0 = Clock::now();
+  auto* manager = rtl::CreateObject<skin::TsSkinManager>(nullptr);
+  manager->SetSkinDirectory(rtl::Utf8ToString(folder));
+  manager->SetSkinName(u"Opus");
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  const bool active = manager->IsActive();
+  manager->Free();
+  skin::StopSkinLibrary();
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  std::printf("%.6f %ld %d %d\n", seconds, u.ru_maxrss, active ? 1 : 0, messages);
+  return 0;
+}
+
+struct Start {
+  double seconds = 0;  // the program's, launch to skin
+  double manager = 0;  // the skin manager's part
+  double peakMB = 0;
+  bool active = false;
+  int messages = 0;
+};
+
+std::string gSelf;
+
+Start RunStart(const fs::path& folder) {
+  const std::string command = "'" + gSelf + "' --start='" + folder.string() + "'";
+  const auto t0 = Clock::now();
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot start " + command);
+  Start s;
+  long kb = 0;
+  int active = 0;
+  const int read = std::fscanf(p, "%lf %ld %d %d", &s.manager, &kb, &active, &s.messages);
+  s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (::pclose(p) != 0 || read != 4) throw std::runtime_error("the start failed: " + command);
+  s.peakMB = kb / 1024.0;
+  s.active = active != 0;
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ---- The skins ----------------------------------------------------------------------------------------------------
+
+fs::path gSkins;  // the build's skins: Opus and Opus.asz
+fs::path gWork;   // the folders made here, one per case
+
+struct Case {
+  const char* name;
+  bool packed;  // compared with the packed normal skin, else with the folder
+  // Spoils the copy of the normal skin in the folder (Opus/ or Opus.asz in it).
+  std::function<void(const fs::path& Skins)> spoil;
+};
+
+std::string ReadAll(const fs::path& path) { return testskin::ReadFile(path.string()); }
+
+void Sparse(const fs::path& path, std::uintmax_t size) {
+  testskin::WriteFile(path.string(), "");
+  fs::resize_file(path, size);
+}
+
+void AppendOptions(const fs::path& skins, const std::string& text) {
+  const fs::path options = skins / "Opus/Options.dat";
+  testskin::WriteFile(options.string(), ReadAll(options) + text);
+}
+
+std::string ChainedSections(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "[CHAIN" + std::to_string(i) + "]\r\n";
+    if (i > 0) text += "PARENTCLASS=CHAIN" + std::to_string(i - 1) + "\r\n";
+    text += "BORDERSMASK=^0000^0016^0060^0056^0003^0003^0003^0003^3^1^01\r\n";
+  }
+  return text;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"packed file of 600 MB", true, [](const fs::path& s) { fs::resize_file(s / "Opus.asz", 600u << 20); }},
+      {"packed file with a 240 MB entry", true,
+       [](const fs::path& s) {
+         const std::string options = ReadAll(gSkins / "Opus/Options.dat");
+         const std::string master = ReadAll(gSkins / "Opus/MASTER.PNG");
+         testskin::WriteFile(
+             (s / "Opus.asz").string(),
+             testskin::PackEntries(
+                 {{"Options.dat", options}, {"MASTER.PNG", master}, {"HUGE.BMP", std::string(240u << 20, '\0')}}));
+       }},
+      {"options with one line of 100 MB", false, [](const fs::path& s) { Sparse(s / "Opus/Options.dat", 100u << 20); }},
+      {"options with one line of 1.9 MB (at the bound)", false,
+       [](const fs::path& s) { AppendOptions(s, "[LONG]\r\nVALUE=" + std::string(1900u << 10, 'A') + "\r\n"); }},
+      {"options with 10,000 chained sections", false,
+       [](const fs::path& s) { AppendOptions(s, ChainedSections(10000)); }},
+      {"master bitmap of 600 MB", false, [](const fs::path& s) { Sparse(s / "Opus/MASTER.PNG", 600u << 20); }},
+      {"master PNG of 4096 x 4096", false,
+       [](const fs::path& s) {
+         testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
+                             testskin::Png32(4096, 4096, [](int, int) { return 0xFF808080u; }));
+       }},
+      {"master PNG of 2048 x 2048 (at the bound)", false,
+       [](const fs::path& s) {
+         testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
+                             testskin::Png32(2048, 2048, [](int, int) { return 0xFF808080u; }));
+       }},
+      {"JPEG image of 4096 x 4096", false,
+       [](const fs::path& s) {
+         testskin::WriteFile((s / "Opus/BOMB.JPG").string(),
+                             testskin::Jpeg(4096, 4096, [](int, int) { return 0x808080u; }));
+         AppendOptions(s, "[BOMB]\r\nPATTERN=BOMB.JPG\r\n");
+       }},
+  };
+  return cases;
+}
+
+// A skins folder holding a copy of the normal skin in the given form, spoilt by `spoil` when given.
+fs::path MakeSkins(const std::string& name, bool packed, const std::function<void(const fs::path&)>& spoil) {
+  const fs::path dir = gWork / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (packed)
+    fs::copy_file(gSkins / "Opus.asz", dir / "Opus.asz");
+  else
+    fs::copy(gSkins / "Opus", dir / "Opus", fs::copy_options::recursive);
+  if (spoil) spoil(dir);
+  return dir;
+}
+
+void HostileSkinStart(benchmark::State& state, const Case& c) {
+  const fs::path normal = MakeSkins(std::string("normal-") + (c.packed ? "packed" : "folder"), c.packed, nullptr);
+  const fs::path hostile = MakeSkins(std::to_string(&c - Cases().data()), c.packed, c.spoil);
+  std::vector<double> normalTimes, hostileTimes, normalPeaks, hostilePeaks, normalManager, hostileManager;
+  Start last;
+  for (auto _ : state) {
+    const Start n = RunStart(normal);
+    last = RunStart(hostile);
+    if (!n.active) throw std::runtime_error("the normal skin did not load");
+    normalTimes.push_back(n.seconds);
+    hostileTimes.push_back(last.seconds);
+    normalPeaks.push_back(n.peakMB);
+    hostilePeaks.push_back(last.peakMB);
+    normalManager.push_back(n.manager);
+    hostileManager.push_back(last.manager);
+    state.SetIterationTime(n.seconds + last.seconds);
+  }
+  const double ratio = Median(hostileTimes) / Median(normalTimes);
+  const double extra = Median(hostilePeaks) - Median(normalPeaks);
+  state.counters["ratio"] = ratio;
+  state.counters["extra_mb"] = extra;
+  state.counters["hostile_ms"] = Median(hostileTimes) * 1e3;
+  state.counters["normal_ms"] = Median(normalTimes) * 1e3;
+  state.counters["manager_ratio"] = Median(hostileManager) / Median(normalManager);
+  state.counters["loaded"] = last.active;
+  std::printf(
+      "%-44s %s, %d message(s); start %.1f ms against %.1f ms: %.2fx (aim %.1fx, %s); peak %+.1f MB "
+      "(aim %+.0f MB, %s); the manager's part %.2f ms against %.2f ms\n",
+      c.name, last.active ? "loaded" : "refused", last.messages, Median(hostileTimes) * 1e3, Median(normalTimes) * 1e3,
+      ratio, kTimeAim, ratio <= kTimeAim ? "met" : "missed", extra, kMemoryAimMB,
+      extra <= kMemoryAimMB ? "met" : "missed", Median(hostileManager) * 1e3, Median(normalManager) * 1e3);
+}
+
+std::string TakeArgument(int& argc, char** argv, const char* prefix) {
+  std::string value;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) {
+      value = argv[i] + std::strlen(prefix);
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string start = TakeArgument(argc, argv, "--start=");
+  if (!start.empty()) return StartOnce(start);
+  gSelf = fs::read_symlink("/proc/self/exe").string();
+  const std::string given = TakeArgument(argc, argv, "--skins=");
+  gSkins = given.empty() ? fs::path(gSelf).parent_path() / "../app/skins" : fs::path(given);
+  if (!fs::exists(gSkins / "Opus.asz") || !fs::exists(gSkins / "Opus/Options.dat")) {
+    std::fprintf(stderr, "no skin Opus (folder and packed file) in %s\n", gSkins.c_str());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  testskin::TempDir temp;
+  gWork = temp.path();
+  for (const Case& c : Cases())
+    benchmark::RegisterBenchmark((std::string("HostileSkinStart/") + c.name).c_str(),
+                                 [&c](benchmark::State& s) { HostileSkinStart(s, c); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kStarts);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -181,13 +181,7 @@ bool ParseInteger(std::basic_string_view<C> s, int bits, Int64& out) {
   return true;
 }
 
-}  // namespace
-
-[[noreturn]] void NotAnInteger(const String& s) {
-  throw EConvertError(u"'" + s + u"' не является допустимым целым значением");
-}
-
-namespace {
+[[noreturn]] void NotAnInteger(const String& s) { throw EConvertError(u"'" + s + u"' is not a valid integer value"); }
 
 template <typename C>
 std::basic_string<C> Hex(UInt64 v, int digits) {
@@ -455,11 +449,11 @@ class Formatter {
 
  private:
   [[noreturn]] void Invalid() const {
-    throw EConvertError(u"Формат '" + fmt_ + u"' недопустим или несовместим с аргументом");
+    throw EConvertError(u"Format '" + fmt_ + u"' invalid or incompatible with argument");
   }
 
   const FormatArg& Next() {
-    if (next_ >= args_.size()) throw EConvertError(u"Нет аргумента для формата '" + fmt_ + u"'");
+    if (next_ >= args_.size()) throw EConvertError(u"No argument for format '" + fmt_ + u"'");
     return args_[next_++];
   }
 
@@ -721,7 +715,7 @@ AnsiString IntToHexA(Int64 v, int digits) { return Hex<char>(static_cast<UInt64>
 Int64 Round(double v) {
   double r = std::nearbyint(v);  // the default rounding mode sends halves to even
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
-    throw ERangeError(u"Недопустимая операция с плавающей точкой");
+    throw ERangeError(u"Invalid floating point operation");
   return static_cast<Int64>(r);
 }
 
@@ -746,7 +740,7 @@ bool TryStrToFloat(const String& s, double& value) { return ParseFloat(s, value,
 double StrToFloat(const String& s) { return StrToFloat(s, FormatSettings()); }
 double StrToFloat(const String& s, const TFormatSettings& fs) {
   double v;
-  if (!ParseFloat(s, v, fs)) throw EConvertError(u"'" + s + u"' не является допустимым значением с плавающей точкой");
+  if (!ParseFloat(s, v, fs)) throw EConvertError(u"'" + s + u"' is not a valid floating point value");
   return v;
 }
 double StrToFloatDef(const String& s, double def) {

@@ -88,8 +88,7 @@ rtl::String nomerIzStroki(int kod, const rtl::String& stroka) {
   const rtl::String s = bez_cr(stroka);  // the closing CR of a short line is no part of its number
   if (kod != kind::Dilok7T2) return rtl::Copy(s, 2, 3);
   rtl::String hex = rtl::Copy(s, 2, 2);
-  if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1]))
-    throw rtl::EConvertError(u"'" + hex + u"' is not a valid integer value");
+  if (hex.size() != 2 || !isHexDigit(hex[0]) || !isHexDigit(hex[1])) rtl::NotAnInteger(hex);
   return rtl::IntToStr(rtl::StrToInt(u"$" + hex));
 }
 

@@ -15,9 +15,9 @@ namespace rtl {
 
 namespace {
 
-const char16_t kListIndexError[] = u"List index out of bounds (%d)";
-const char16_t kListCapacityError[] = u"List capacity out of bounds (%d)";
-const char16_t kListCountError[] = u"List count out of bounds (%d)";
+const char16_t kListIndexError[] = u"Индекс списка вне допустимых границ (%d)";
+const char16_t kListCapacityError[] = u"Ёмкость списка вне допустимых границ (%d)";
+const char16_t kListCountError[] = u"Число элементов списка вне допустимых границ (%d)";
 
 // "ns::Outer::TForm3" -> "TForm3"; template arguments are kept as they are.
 std::string UnqualifiedName(const std::string& name) {
@@ -77,7 +77,7 @@ void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
 
 void TPersistent::AssignError(TPersistent* Source) {
   String source = Source ? Source->ClassName() : String(u"nil");
-  throw EConvertError(Format(u"Cannot assign a %s to a %s", {source, ClassName()}));
+  throw EConvertError(Format(u"Невозможно присвоить %s объекту %s", {source, ClassName()}));
 }
 
 // ---- TComponent ------------------------------------------------------------------------------------------
@@ -137,7 +137,7 @@ void TComponent::SetName(const String& NewName) {
   if (NewName == name_) return;
   if (owner_ && !NewName.empty()) {
     TComponent* other = owner_->FindComponent(NewName);
-    if (other && other != this) throw EComponentError(Format(u"A component named %s already exists", {NewName}));
+    if (other && other != this) throw EComponentError(Format(u"Компонент с именем %s уже существует", {NewName}));
   }
   name_ = NewName;
 }
@@ -146,7 +146,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
   if (AComponent->owner_ == this) return;
   if (!AComponent->name_.empty()) {
     TComponent* other = FindComponent(AComponent->name_);
-    if (other) throw EComponentError(Format(u"A component named %s already exists", {AComponent->name_}));
+    if (other) throw EComponentError(Format(u"Компонент с именем %s уже существует", {AComponent->name_}));
   }
   if (AComponent->owner_) AComponent->owner_->RemoveComponent(AComponent);
   components_.push_back(AComponent);
@@ -307,7 +307,7 @@ void TThreadList::Add(void* Item) {
   if (duplicates_ == dupAccept || list_.IndexOf(Item) < 0)
     list_.Add(Item);
   else if (duplicates_ == dupError)
-    TList::Error(u"List does not allow duplicates ($0%x)", static_cast<int>(reinterpret_cast<NativeInt>(Item)));
+    TList::Error(u"Список не допускает повторов ($0%x)", static_cast<int>(reinterpret_cast<NativeInt>(Item)));
 }
 
 void TThreadList::Remove(void* Item) {
@@ -659,7 +659,7 @@ TStringList::~TStringList() {
 }
 
 void TStringList::CheckIndex(int Index) const {
-  if (Index < 0 || Index >= Count()) Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= Count()) Error(kListIndexError, Index);
 }
 
 void TStringList::Changed() {
@@ -684,7 +684,7 @@ int TStringList::AddObject(const String& S, TObject* AObject) {
   if (sorted_) {
     if (Find(S, index)) {
       if (duplicates_ == dupIgnore) return index;
-      if (duplicates_ == dupError) throw EStringListError(u"String list does not allow duplicates");
+      if (duplicates_ == dupError) throw EStringListError(u"Список строк не допускает повторов");
     }
   }
   InsertItem(index, S, AObject);
@@ -694,8 +694,8 @@ int TStringList::AddObject(const String& S, TObject* AObject) {
 void TStringList::Insert(int Index, const String& S) { InsertObject(Index, S, nullptr); }
 
 void TStringList::InsertObject(int Index, const String& S, TObject* AObject) {
-  if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
-  if (Index < 0 || Index > Count()) Error(u"List index out of bounds (%d)", Index);
+  if (sorted_) throw EStringListError(u"Операция недопустима для отсортированного списка");
+  if (Index < 0 || Index > Count()) Error(kListIndexError, Index);
   InsertItem(Index, S, AObject);
 }
 
@@ -738,7 +738,7 @@ String TStringList::Get(int Index) const {
 }
 
 void TStringList::Put(int Index, const String& S) {
-  if (sorted_) throw EStringListError(u"Operation not allowed on sorted list");
+  if (sorted_) throw EStringListError(u"Операция недопустима для отсортированного списка");
   CheckIndex(Index);
   Changing();
   items_[Index].text = S;
@@ -758,7 +758,7 @@ void TStringList::PutObject(int Index, TObject* AObject) {
 }
 
 void TStringList::SetCapacity(int NewCapacity) {
-  if (NewCapacity < Count()) Error(u"List capacity out of bounds (%d)", NewCapacity);
+  if (NewCapacity < Count()) Error(kListCapacityError, NewCapacity);
   items_.reserve(NewCapacity);
 }
 

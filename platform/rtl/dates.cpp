@@ -344,7 +344,7 @@ class Scanner {
 };
 
 [[noreturn]] void NotValid(const String& s, const char16_t* what) {
-  throw EConvertError(u"'" + s + u"' is not a valid " + what);
+  throw EConvertError(u"'" + s + u"' не является " + what);
 }
 
 }  // namespace
@@ -371,13 +371,13 @@ bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& time) {
 
 TDateTime EncodeDate(Word year, Word month, Word day) {
   TDateTime d;
-  if (!TryEncodeDate(year, month, day, d)) throw EConvertError(u"Invalid argument to date encode");
+  if (!TryEncodeDate(year, month, day, d)) throw EConvertError(u"Недопустимый аргумент кодирования даты");
   return d;
 }
 
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec) {
   TDateTime t;
-  if (!TryEncodeTime(hour, min, sec, msec, t)) throw EConvertError(u"Invalid argument to time encode");
+  if (!TryEncodeTime(hour, min, sec, msec, t)) throw EConvertError(u"Недопустимый аргумент кодирования времени");
   return t;
 }
 
@@ -449,17 +449,17 @@ bool TryStrToDateTime(const String& s, TDateTime& value) { return TryStrToDateTi
 
 TDateTime StrToDate(const String& s) {
   TDateTime v;
-  if (!TryStrToDate(s, v)) NotValid(s, u"date");
+  if (!TryStrToDate(s, v)) NotValid(s, u"допустимой датой");
   return v;
 }
 TDateTime StrToTime(const String& s) {
   TDateTime v;
-  if (!TryStrToTime(s, v)) NotValid(s, u"time");
+  if (!TryStrToTime(s, v)) NotValid(s, u"допустимым временем");
   return v;
 }
 TDateTime StrToDateTime(const String& s) {
   TDateTime v;
-  if (!TryStrToDateTime(s, v)) NotValid(s, u"date and time");
+  if (!TryStrToDateTime(s, v)) NotValid(s, u"допустимыми датой и временем");
   return v;
 }
 

@@ -49,7 +49,7 @@ String DateTimeToStr(TDateTime dt, const TFormatSettings& fs);
 // Parsing: day, month, year in the order of the short date format with the date separator ("1.2.26",
 // "01.02.2026"; a missing year is this year; two-digit years fall into the century window of the settings),
 // then optionally the time "h:mm[:ss[,zzz]]" with the time separator and an optional AM/PM. Blanks around are
-// ignored. The Str* forms raise EConvertError "'%s' is not a valid date" / "... time" / "... date and time".
+// ignored. The Str* forms raise EConvertError "'%s' не является допустимой датой" (временем, датой и временем).
 bool TryStrToDate(const String& s, TDateTime& value);
 bool TryStrToTime(const String& s, TDateTime& value);
 bool TryStrToDateTime(const String& s, TDateTime& value);

@@ -9,6 +9,6 @@ const char* Exception::what() const noexcept {
   return what_.c_str();
 }
 
-void Abort() { throw EAbort(u"Operation aborted"); }
+void Abort() { throw EAbort(u"Операция прервана"); }
 
 }  // namespace rtl

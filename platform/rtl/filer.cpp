@@ -194,7 +194,7 @@ void TReader::ReadListEnd() {
 Integer TReader::ReadCount(Int64 Unit) {
   Integer n = 0;
   stream_->ReadBuffer(&n, 4);
-  if (n < 0 || Int64(n) * Unit > stream_->Size() - stream_->Position()) throw EReadError(u"Stream read error");
+  if (n < 0 || Int64(n) * Unit > stream_->Size() - stream_->Position()) throw EReadError(u"Ошибка чтения из потока");
   return n;
 }
 

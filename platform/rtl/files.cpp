@@ -320,78 +320,80 @@ Cardinal SetLastErrorFromErrno(int err, const String& path) {
 }
 
 String SysErrorMessage(Cardinal code) {
+  // In the workstation's language, as the platform gives them there.
   static const std::map<Cardinal, const char*> texts = {
-      {0, "The operation completed successfully."},
-      {1, "Incorrect function."},
-      {2, "The system cannot find the file specified."},
-      {3, "The system cannot find the path specified."},
-      {4, "The system cannot open the file."},
-      {5, "Access is denied."},
-      {6, "The handle is invalid."},
-      {8, "Not enough memory resources are available to process this command."},
-      {17, "The system cannot move the file to a different disk drive."},
-      {18, "There are no more files."},
-      {21, "The device is not ready."},
-      {31, "A device attached to the system is not functioning."},
-      {32, "The process cannot access the file because it is being used by another process."},
-      {38, "Reached the end of the file."},
-      {50, "The request is not supported."},
-      {53, "The network path was not found."},
-      {80, "The file exists."},
-      {87, "The parameter is incorrect."},
-      {109, "The pipe has been ended."},
-      {112, "There is not enough space on the disk."},
-      {121, "The semaphore timeout period has expired."},
-      {123, "The filename, directory name, or volume label syntax is incorrect."},
-      {131, "An attempt was made to move the file pointer before the beginning of the file."},
-      {145, "The directory is not empty."},
-      {183, "Cannot create a file when that file already exists."},
-      {206, "The filename or extension is too long."},
-      {267, "The directory name is invalid."},
-      {995, "The I/O operation has been aborted because of either a thread exit or an application request."},
-      {997, "Overlapped I/O operation is in progress."},
-      {1117, "The request could not be performed because of an I/O device error."},
-      {1167, "The device is not connected."},
-      {1460, "This operation returned because the timeout period expired."},
-      {10004, "A blocking operation was interrupted by a call to WSACancelBlockingCall."},
-      {10013, "An attempt was made to access a socket in a way forbidden by its access permissions."},
-      {10014, "The system detected an invalid pointer address in attempting to use a pointer argument in a call."},
-      {10022, "An invalid argument was supplied."},
-      {10024, "Too many open sockets."},
-      {10035, "A non-blocking socket operation could not be completed immediately."},
-      {10036, "A blocking operation is currently executing."},
-      {10037, "An operation was attempted on a non-blocking socket that already had an operation in progress."},
-      {10038, "An operation was attempted on something that is not a socket."},
-      {10047, "An address incompatible with the requested protocol was used."},
-      {10048, "Only one usage of each socket address (protocol/network address/port) is normally permitted."},
-      {10049, "The requested address is not valid in its context."},
-      {10050, "A socket operation encountered a dead network."},
-      {10051, "A socket operation was attempted to an unreachable network."},
-      {10053, "An established connection was aborted by the software in your host machine."},
-      {10054, "An existing connection was forcibly closed by the remote host."},
+      {0, "Операция успешно завершена."},
+      {1, "Неверная функция."},
+      {2, "Не удается найти указанный файл."},
+      {3, "Системе не удается найти указанный путь."},
+      {4, "Системе не удается открыть файл."},
+      {5, "Отказано в доступе."},
+      {6, "Неверный дескриптор."},
+      {8, "Недостаточно ресурсов памяти для обработки команды."},
+      {17, "Системе не удается переместить файл на другой диск."},
+      {18, "Больше файлов нет."},
+      {21, "Устройство не готово."},
+      {31, "Присоединенное к системе устройство не работает."},
+      {32, "Процесс не может получить доступ к файлу, так как этот файл занят другим процессом."},
+      {38, "Достигнут конец файла."},
+      {50, "Запрос не поддерживается."},
+      {53, "Не найден сетевой путь."},
+      {80, "Файл существует."},
+      {87, "Параметр задан неверно."},
+      {109, "Канал был закрыт."},
+      {112, "Недостаточно места на диске."},
+      {121, "Превышен таймаут семафора."},
+      {123, "Синтаксическая ошибка в имени файла, имени папки или метке тома."},
+      {131, "Попытка установить указатель файла перед началом файла."},
+      {145, "Папка не пуста."},
+      {183, "Невозможно создать файл, так как он уже существует."},
+      {206, "Имя файла или его расширение имеет слишком большую длину."},
+      {267, "Неверно задано имя папки."},
+      {995, "Операция ввода/вывода была прервана из-за завершения потока команд или по запросу приложения."},
+      {997, "Идет наложенное событие ввода/вывода."},
+      {1117, "Запрос не был выполнен из-за ошибки ввода/вывода на устройстве."},
+      {1167, "Устройство не подключено."},
+      {1460, "Операция возвратила результат из-за истечения периода ожидания."},
+      {10004, "Операция блокирования была прервана вызовом WSACancelBlockingCall."},
+      {10013, "Сделана попытка доступа к сокету методом, запрещенным правами доступа."},
+      {10014, "При попытке использования для вызова аргумента указателя обнаружен недопустимый адрес указателя."},
+      {10022, "Получен недопустимый аргумент."},
+      {10024, "Слишком много открытых сокетов."},
+      {10035, "Операция на незаблокированном сокете не может быть завершена немедленно."},
+      {10036, "Операция блокирования выполняется в настоящее время."},
+      {10037, "Сделана попытка выполнения операции на незаблокированном сокете, на котором уже выполняется операция."},
+      {10038, "Сделана попытка выполнить операцию на объекте, не являющемся сокетом."},
+      {10047, "Использован адрес, несовместимый с запрашиваемым протоколом."},
+      {10048, "Обычно разрешается одно использование адреса сокета (протокол/сетевой адрес/порт)."},
+      {10049, "Требуемый адрес для своего контекста неверен."},
+      {10050, "Сокет обнаружил, что сеть не работает."},
+      {10051, "Сделана попытка выполнить операцию на сокете при отключенной сети."},
+      {10053, "Программа на вашем хост-компьютере разорвала установленное подключение."},
+      {10054, "Удаленный хост принудительно разорвал существующее подключение."},
       {10055,
-       "An operation on a socket could not be performed because the system lacked sufficient buffer space "
-       "or because a queue was full."},
-      {10056, "A connect request was made on an already connected socket."},
+       "Операция на сокете не может быть выполнена, так как в системе недостаточно места в буфере или очередь "
+       "переполнена."},
+      {10056, "Запрос на подключение сделан для уже подключенного сокета."},
       {10057,
-       "A request to send or receive data was disallowed because the socket is not connected and (when "
-       "sending on a datagram socket using a sendto call) no address was supplied."},
+       "Запрос на отправку или получение данных был отклонен, так как сокет не подключен и (при отправке через "
+       "сокет датаграмм вызовом sendto) не был указан адрес."},
       {10058,
-       "A request to send or receive data was disallowed because the socket had already been shut down in "
-       "that direction with a previous shutdown call."},
+       "Запрос на отправку или получение данных отклонен, так как сокет уже был закрыт в этом направлении "
+       "предыдущим вызовом shutdown."},
       {10060,
-       "A connection attempt failed because the connected party did not properly respond after a period of "
-       "time, or established connection failed because connected host has failed to respond."},
-      {10061, "No connection could be made because the target machine actively refused it."},
-      {10064, "A socket operation failed because the destination host was down."},
-      {10065, "A socket operation was attempted to an unreachable host."},
-      {10093, "Either the application has not called WSAStartup, or WSAStartup failed."},
-      {11001, "No such host is known."},
+       "Попытка установить соединение была безуспешной, т.к. от другого компьютера за требуемое время не получен "
+       "нужный отклик, или было разорвано уже установленное соединение из-за неверного отклика уже подключенного "
+       "компьютера."},
+      {10061, "Подключение не установлено, т.к. конечный компьютер отверг запрос на подключение."},
+      {10064, "Операция на сокете не выполнена, так как целевой узел не работает."},
+      {10065, "Сделана попытка выполнить операцию на сокете для недоступного узла."},
+      {10093, "Либо приложение не вызвало WSAStartup, либо выполнение WSAStartup не удалось."},
+      {11001, "Этот хост неизвестен."},
       {11002,
-       "This is usually a temporary error during hostname resolution and means that the local server did "
-       "not receive a response from an authoritative server."},
-      {11003, "A non-recoverable error occurred during a database lookup."},
-      {11004, "The requested name is valid, but no data of the requested type was found."},
+       "Обычно это временная ошибка, возникающая при разрешении имени узла и означающая, что локальный сервер не "
+       "получил ответа от полномочного сервера."},
+      {11003, "Во время поиска в базе данных произошла неустранимая ошибка."},
+      {11004, "Запрошенное имя верно, но данные запрошенного типа не найдены."},
   };
   auto it = texts.find(code);
   if (it == texts.end()) return String();
@@ -404,8 +406,8 @@ String SysErrorMessage(Cardinal code) {
 void RaiseLastOSError() { RaiseLastOSError(GetLastError()); }
 
 void RaiseLastOSError(Cardinal code) {
-  if (code == 0) throw EOSError(u"A call to an OS function failed");
-  throw EOSError(Format(u"System Error.  Code: %d.\r\n%s", {Int64(code), SysErrorMessage(code)}));
+  if (code == 0) throw EOSError(u"Ошибка при вызове функции операционной системы");
+  throw EOSError(Format(u"Системная ошибка. Код: %d.\r\n%s", {Int64(code), SysErrorMessage(code)}));
 }
 
 // ---- handles ---------------------------------------------------------------------------------------------

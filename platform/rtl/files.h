@@ -47,7 +47,7 @@ void SetLastError(Cardinal code);
 // Sets the last error from errno (2, 3, 5, 32, 80 ... as the platform reports them); path, when given,
 // tells a missing file (2) from a missing folder (3).
 Cardinal SetLastErrorFromErrno(int err, const String& path = String());
-// The platform's English text without the final period ("The system cannot find the file specified");
+// The platform's text in the workstation's language, without the final period ("Не удается найти указанный файл");
 // an empty String for a code without text.
 String SysErrorMessage(Cardinal code);
 // Raises EOSError "System Error.  Code: %d.\n%s" for the last error.

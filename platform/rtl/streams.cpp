@@ -16,7 +16,7 @@ constexpr Int64 kPiece = 0x40000000;
 void TStream::ReadBuffer(void* Buffer, Int64 Count) {
   for (Int64 done = 0; done < Count;) {
     auto n = static_cast<Integer>(std::min(Count - done, kPiece));
-    if (Read(static_cast<char*>(Buffer) + done, n) != n) throw EReadError(u"Stream read error");
+    if (Read(static_cast<char*>(Buffer) + done, n) != n) throw EReadError(u"Ошибка чтения из потока");
     done += n;
   }
 }
@@ -24,7 +24,7 @@ void TStream::ReadBuffer(void* Buffer, Int64 Count) {
 void TStream::WriteBuffer(const void* Buffer, Int64 Count) {
   for (Int64 done = 0; done < Count;) {
     auto n = static_cast<Integer>(std::min(Count - done, kPiece));
-    if (Write(static_cast<const char*>(Buffer) + done, n) != n) throw EWriteError(u"Stream write error");
+    if (Write(static_cast<const char*>(Buffer) + done, n) != n) throw EWriteError(u"Ошибка записи в поток");
     done += n;
   }
 }
@@ -89,8 +89,8 @@ TFileStream::TFileStream(const String& AFileName, Word Mode)
   }
   if (handle_ != INVALID_FILE_HANDLE) return;
   String reason = SysErrorMessage(GetLastError());
-  if (create) throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {ExpandFileName(AFileName), reason}));
-  throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {ExpandFileName(AFileName), reason}));
+  if (create) throw EFCreateError(Format(u"Невозможно создать файл \"%s\". %s", {ExpandFileName(AFileName), reason}));
+  throw EFOpenError(Format(u"Невозможно открыть файл \"%s\". %s", {ExpandFileName(AFileName), reason}));
 }
 
 TFileStream::~TFileStream() {

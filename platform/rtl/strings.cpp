@@ -181,7 +181,13 @@ bool ParseInteger(std::basic_string_view<C> s, int bits, Int64& out) {
   return true;
 }
 
-[[noreturn]] void NotAnInteger(const String& s) { throw EConvertError(u"'" + s + u"' is not a valid integer value"); }
+}  // namespace
+
+[[noreturn]] void NotAnInteger(const String& s) {
+  throw EConvertError(u"'" + s + u"' не является допустимым целым значением");
+}
+
+namespace {
 
 template <typename C>
 std::basic_string<C> Hex(UInt64 v, int digits) {
@@ -449,11 +455,11 @@ class Formatter {
 
  private:
   [[noreturn]] void Invalid() const {
-    throw EConvertError(u"Format '" + fmt_ + u"' invalid or incompatible with argument");
+    throw EConvertError(u"Формат '" + fmt_ + u"' недопустим или несовместим с аргументом");
   }
 
   const FormatArg& Next() {
-    if (next_ >= args_.size()) throw EConvertError(u"No argument for format '" + fmt_ + u"'");
+    if (next_ >= args_.size()) throw EConvertError(u"Нет аргумента для формата '" + fmt_ + u"'");
     return args_[next_++];
   }
 
@@ -715,7 +721,7 @@ AnsiString IntToHexA(Int64 v, int digits) { return Hex<char>(static_cast<UInt64>
 Int64 Round(double v) {
   double r = std::nearbyint(v);  // the default rounding mode sends halves to even
   if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
-    throw ERangeError(u"Invalid floating point operation");
+    throw ERangeError(u"Недопустимая операция с плавающей точкой");
   return static_cast<Int64>(r);
 }
 
@@ -740,7 +746,7 @@ bool TryStrToFloat(const String& s, double& value) { return ParseFloat(s, value,
 double StrToFloat(const String& s) { return StrToFloat(s, FormatSettings()); }
 double StrToFloat(const String& s, const TFormatSettings& fs) {
   double v;
-  if (!ParseFloat(s, v, fs)) throw EConvertError(u"'" + s + u"' is not a valid floating point value");
+  if (!ParseFloat(s, v, fs)) throw EConvertError(u"'" + s + u"' не является допустимым значением с плавающей точкой");
   return v;
 }
 double StrToFloatDef(const String& s, double def) {

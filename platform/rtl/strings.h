@@ -69,9 +69,11 @@ AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, cons
 
 // ---- numbers ------------------------------------------------------------------------------------------
 // StrToInt: optional leading spaces, sign, "$", "x" or "0x" hexadecimal, digits to the end; anything else
-// (trailing blanks too) raises EConvertError "'%s' is not a valid integer value". Decimal text must fit the
-// signed range; hexadecimal may use the whole unsigned width ("$FFFFFFFF" = -1).
+// (trailing blanks too) raises EConvertError "'%s' не является допустимым целым значением" (the workstation's
+// language). Decimal text must fit the signed range; hexadecimal may use the whole unsigned width ("$FFFFFFFF" = -1).
 Integer StrToInt(const String& s);
+// Raises the EConvertError StrToInt raises for text that is no integer.
+[[noreturn]] void NotAnInteger(const String& s);
 Integer StrToInt(const AnsiString& s);
 Integer StrToIntDef(const String& s, Integer def);
 Integer StrToIntDef(const AnsiString& s, Integer def);
@@ -128,7 +130,7 @@ TFormatSettings& FormatSettings();  // the process-wide settings
 
 String FloatToStr(double v);
 String FloatToStr(double v, const TFormatSettings& fs);
-double StrToFloat(const String& s);  // raises EConvertError "'%s' is not a valid floating point value"
+double StrToFloat(const String& s);  // raises EConvertError "'%s' не является допустимым значением ..."
 double StrToFloat(const String& s, const TFormatSettings& fs);
 double StrToFloatDef(const String& s, double def);
 bool TryStrToFloat(const String& s, double& value);

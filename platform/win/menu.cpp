@@ -1139,13 +1139,14 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   }
   if (!look->sysMenu) {
     HMENU m = CreatePopupMenu();
-    AppendMenuW(m, MF_STRING, SC_RESTORE, u"&Restore");
-    AppendMenuW(m, MF_STRING, SC_MOVE, u"&Move");
-    AppendMenuW(m, MF_STRING, SC_SIZE, u"&Size");
-    AppendMenuW(m, MF_STRING, SC_MINIMIZE, u"Mi&nimize");
-    AppendMenuW(m, MF_STRING, SC_MAXIMIZE, u"Ma&ximize");
+    // In the workstation's language, as the platform shows it there.
+    AppendMenuW(m, MF_STRING, SC_RESTORE, u"&Восстановить");
+    AppendMenuW(m, MF_STRING, SC_MOVE, u"&Переместить");
+    AppendMenuW(m, MF_STRING, SC_SIZE, u"&Размер");
+    AppendMenuW(m, MF_STRING, SC_MINIMIZE, u"&Свернуть");
+    AppendMenuW(m, MF_STRING, SC_MAXIMIZE, u"Р&азвернуть");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(m, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
+    AppendMenuW(m, MF_STRING, SC_CLOSE, u"&Закрыть\tAlt+F4");
     SetMenuDefaultItem(m, SC_CLOSE, FALSE);
     look->sysMenu = m;
   }

@@ -20,21 +20,24 @@ struct Button {
   const char16_t* text;
 };
 
+// The captions of the workstation's language, as the platform's own boxes show them there.
 std::vector<Button> ButtonsOf(UINT style) {
   std::vector<Button> b;
   switch (style & MB_TYPEMASK) {
-    case MB_OK: b = {{IDOK, u"OK"}}; break;
-    case MB_OKCANCEL: b = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}; break;
-    case MB_ABORTRETRYIGNORE: b = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}}; break;
-    case MB_YESNOCANCEL: b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}}; break;
-    case MB_YESNO: b = {{IDYES, u"&Yes"}, {IDNO, u"&No"}}; break;
-    case MB_RETRYCANCEL: b = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}}; break;
+    case MB_OK: b = {{IDOK, u"ОК"}}; break;
+    case MB_OKCANCEL: b = {{IDOK, u"ОК"}, {IDCANCEL, u"Отмена"}}; break;
+    case MB_ABORTRETRYIGNORE:
+      b = {{IDABORT, u"&Прервать"}, {IDRETRY, u"П&овторить"}, {IDIGNORE, u"Пр&опустить"}};
+      break;
+    case MB_YESNOCANCEL: b = {{IDYES, u"&Да"}, {IDNO, u"&Нет"}, {IDCANCEL, u"Отмена"}}; break;
+    case MB_YESNO: b = {{IDYES, u"&Да"}, {IDNO, u"&Нет"}}; break;
+    case MB_RETRYCANCEL: b = {{IDRETRY, u"П&овторить"}, {IDCANCEL, u"Отмена"}}; break;
     case MB_CANCELTRYCONTINUE:
-      b = {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}};
+      b = {{IDCANCEL, u"Отмена"}, {IDTRYAGAIN, u"&Повторить"}, {IDCONTINUE, u"&Продолжить"}};
       break;
     default: return {};
   }
-  if (style & MB_HELP) b.push_back({IDHELP, u"Help"});
+  if (style & MB_HELP) b.push_back({IDHELP, u"Справка"});
   return b;
 }
 
@@ -205,7 +208,7 @@ int MessageBoxIndirectW(const MSGBOXPARAMSW* params) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::u16string caption = params->lpszCaption ? params->lpszCaption : u"Error";
+  std::u16string caption = params->lpszCaption ? params->lpszCaption : u"Ошибка";
   if (UINT icon = params->dwStyle & MB_ICONMASK; icon && !(params->dwStyle & MB_USERICON)) MessageBeep(icon);
   if (BoxHook()) {
     if (int answer = BoxHook()(MessageBoxRequest{params->hwndOwner, box.text, caption, params->dwStyle})) return answer;

@@ -159,6 +159,10 @@ HWND HitWindow(POINT pt, LRESULT* hitCode) {
       if (c->destroyed || !(c->style & WS_VISIBLE) || (!IsRoot(&parent) && !c->IsChild())) continue;
       if (IsRoot(&parent) && !c->mapped) continue;
       if (c->exStyle & WS_EX_TRANSPARENT && !IsRoot(&parent)) continue;
+      // A layered top-level that lets the mouse through is click-through on the server too (an empty input shape):
+      // the click belongs to what lies below it.
+      constexpr DWORD kClickThrough = WS_EX_LAYERED | WS_EX_TRANSPARENT;
+      if (IsRoot(&parent) && (c->exStyle & kClickThrough) == kClickThrough) continue;
       RECT sr = ScreenRect(*c);
       if (!Contains(sr, p)) continue;
       if (c->windowRgn && !PtInRegion(c->windowRgn, p.x - sr.left, p.y - sr.top)) continue;

@@ -141,19 +141,22 @@ void TsSkinProvider::PaintMessage(forms::TMessage& Message) {
     case win::WM_ERASEBKGND: EraseBackground(Message); return;
     case win::WM_PRINT: PrintWindow(Message); return;
     case win::WM_SETTEXT:
-      if (!FForm->HandleAllocated() || !win::IsWindowVisible(FForm->Handle()) ||
-          FForm->FormState().Contains(forms::TFormStateFlag::fsCreating) || !NonClientSkinned()) {
+      if (!FForm->HandleAllocated() || FForm->FormState().Contains(forms::TFormStateFlag::fsCreating) ||
+          !NonClientSkinned()) {
         PassOn(Message);
         return;
       }
-      // The blurred caption masks were made for the old text.
+      // The blurred caption masks and the form's image were made for the old text. A title set while the window
+      // is still hidden (a window that names its device as it opens) is drawn into the image the window shows
+      // with: the image made before for its opening is stale too.
       if (FGlow1) FGlow1->Free();
       if (FGlow2) FGlow2->Free();
       FGlow1 = FGlow2 = nullptr;
       FGlowText.clear();
       FCommonData->SetBGChanged(true);
-      // The platform repaints the caption through WM_NCPAINT only, which paints from the rebuilt image.
       PassOn(Message);
+      if (!win::IsWindowVisible(FForm->Handle())) return;
+      // The platform repaints the caption through WM_NCPAINT only, which paints from the rebuilt image.
       ProcessMessage(win::WM_NCPAINT);
       if (BorderForm)
         if (auto& f = ProviderServices().UpdateExBorders) f(this, true, 255);

@@ -211,6 +211,7 @@ class X11Backend final : public Backend {
   void SetTitle(Window w, const std::u16string& title);
   void SetIcon(Surface& s);
   void SetType(Surface& s);
+  void ChangeType(Surface& s, WindowType old);
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
@@ -607,6 +608,26 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   return id;
 }
 
+// A window whose styles change after it was made (a glow or fade window becomes a click-through tool window right
+// after its creation) changes its kind on the server too. A window the manager took stays in its frame, catching
+// the clicks meant for what lies below: whether the manager takes it is decided when it maps, so a window that
+// changes between managed and unmanaged is taken off the screen first and mapped again by Show.
+void X11Backend::ChangeType(Surface& s, WindowType old) {
+  SetType(s);
+  const bool override = OverrideRedirect(s.config.type);
+  if (override == OverrideRedirect(old)) return;
+  if (s.mapped) {
+    if (wm_ && !OverrideRedirect(old))
+      XWithdrawWindow(dpy_, s.window, screen_);
+    else
+      XUnmapWindow(dpy_, s.window);
+    s.mapped = s.iconic = false;
+  }
+  XSetWindowAttributes a{};
+  a.override_redirect = override;
+  XChangeWindowAttributes(dpy_, s.window, CWOverrideRedirect, &a);
+}
+
 void X11Backend::Destroy(SurfaceId id) {
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
@@ -692,7 +713,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
-  if (c.type != old.type && !OverrideRedirect(c.type) && !OverrideRedirect(old.type)) SetType(*s);
+  if (c.type != old.type) ChangeType(*s, old.type);
   if (c.owner != old.owner) {
     if (Surface* o = Find(c.owner))
       XSetTransientForHint(dpy_, s->window, o->window);

@@ -425,12 +425,12 @@ TEST_F(FormsCore, ExceptionsInHandlersShowTheErrorBox) {
   timer.SetInterval(10);
   timer.SetOnTimer([&](TObject*) {
     timer.SetEnabled(false);
-    throw rtl::EConvertError(u"'x' is not a valid integer value");
+    throw rtl::EConvertError(u"'x' не является допустимым целым значением");
   });
   rtl::clock::Advance(10);
   Pump();
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, u"'x' is not a valid integer value.");
+  EXPECT_EQ(boxes_[0].text, u"'x' не является допустимым целым значением.");
   EXPECT_EQ(boxes_[0].caption, u"Console");
   EXPECT_EQ(boxes_[0].style & win::MB_ICONMASK, win::MB_ICONSTOP);
 

@@ -59,8 +59,9 @@ TEST(ObjectTest, ClassNameIsTheUnqualifiedDynamicClass) {
 TEST(ObjectTest, AssignBetweenUnrelatedClassesRaisesConvertError) {
   TStringList list;
   TCollection collection(TCollection::ItemClassOf<TCollectionItem>());
-  ExpectRaises<EConvertError>([&] { list.Assign(&collection); }, u"Cannot assign a TCollection to a TStringList");
-  ExpectRaises<EConvertError>([&] { list.Assign(nullptr); }, u"Cannot assign a nil to a TStringList");
+  ExpectRaises<EConvertError>([&] { list.Assign(&collection); },
+                              u"Невозможно присвоить TCollection объекту TStringList");
+  ExpectRaises<EConvertError>([&] { list.Assign(nullptr); }, u"Невозможно присвоить nil объекту TStringList");
 }
 
 TEST_F(ComponentTest, OwnerFreesEverythingItOwnsAndAFreedChildLeavesItsOwner) {
@@ -77,7 +78,7 @@ TEST_F(ComponentTest, OwnerFreesEverythingItOwnsAndAFreedChildLeavesItsOwner) {
   EXPECT_EQ(destroyed, 1);
   ASSERT_EQ(root->ComponentCount(), 2);
   EXPECT_EQ(StringToUtf8(root->Components(1)->Name()), "c");
-  ExpectRaises<EListError>([&] { root->Components(2); }, u"List index out of bounds (2)");
+  ExpectRaises<EListError>([&] { root->Components(2); }, u"Индекс списка вне допустимых границ (2)");
 
   events.clear();
   root->Free();
@@ -90,7 +91,7 @@ TEST_F(ComponentTest, OwnerFreesEverythingItOwnsAndAFreedChildLeavesItsOwner) {
 TEST_F(ComponentTest, NamesAreUniquePerOwnerIgnoringCase) {
   TProbe root(nullptr, "root");
   auto* a = new TProbe(&root, "Button1");
-  ExpectRaises<EComponentError>([&] { new TProbe(&root, "button1"); }, u"A component named button1 already exists");
+  ExpectRaises<EComponentError>([&] { new TProbe(&root, "button1"); }, u"Компонент с именем button1 уже существует");
   EXPECT_EQ(root.ComponentCount(), 1);  // the refused one left its owner again
   a->SetName(u"Button1");               // its own name again
   a->SetName(u"BUTTON1");
@@ -179,15 +180,15 @@ TEST(ListTest, IndexErrorsNameTheIndex) {
     const char16_t* message;
   };
   const Case cases[] = {
-      {[&] { list.Items(-1); }, u"List index out of bounds (-1)"},
-      {[&] { list.Items(2); }, u"List index out of bounds (2)"},
-      {[&] { list.SetItems(5, nullptr); }, u"List index out of bounds (5)"},
-      {[&] { list.Delete(2); }, u"List index out of bounds (2)"},
-      {[&] { list.Insert(3, nullptr); }, u"List index out of bounds (3)"},
-      {[&] { list.Exchange(0, 2); }, u"List index out of bounds (2)"},
-      {[&] { list.Move(0, 9); }, u"List index out of bounds (9)"},
-      {[&] { list.Move(-1, 0); }, u"List index out of bounds (-1)"},
-      {[&] { list.SetCapacity(1); }, u"List capacity out of bounds (1)"},
+      {[&] { list.Items(-1); }, u"Индекс списка вне допустимых границ (-1)"},
+      {[&] { list.Items(2); }, u"Индекс списка вне допустимых границ (2)"},
+      {[&] { list.SetItems(5, nullptr); }, u"Индекс списка вне допустимых границ (5)"},
+      {[&] { list.Delete(2); }, u"Индекс списка вне допустимых границ (2)"},
+      {[&] { list.Insert(3, nullptr); }, u"Индекс списка вне допустимых границ (3)"},
+      {[&] { list.Exchange(0, 2); }, u"Индекс списка вне допустимых границ (2)"},
+      {[&] { list.Move(0, 9); }, u"Индекс списка вне допустимых границ (9)"},
+      {[&] { list.Move(-1, 0); }, u"Индекс списка вне допустимых границ (-1)"},
+      {[&] { list.SetCapacity(1); }, u"Ёмкость списка вне допустимых границ (1)"},
   };
   for (const Case& c : cases) ExpectRaises<EListError>(c.op, c.message);
   EXPECT_EQ(list.Count(), 2);
@@ -243,7 +244,7 @@ TEST(ThreadListTest, LockedAddsFromTwoThreadsAreAllKeptAndDuplicatesIgnored) {
   EXPECT_EQ(list.LockList()->Count(), 2000);
   list.UnlockList();
   list.SetDuplicates(dupError);
-  ExpectRaises<EListError>([&] { list.Add(P(0x1F)); }, u"List does not allow duplicates ($01F)");
+  ExpectRaises<EListError>([&] { list.Add(P(0x1F)); }, u"Список не допускает повторов ($01F)");
 }
 
 // ---- TCollection -----------------------------------------------------------------------------------------
@@ -281,7 +282,7 @@ TEST(CollectionTest, ItemsJoinWithIdsMoveAndLeave) {
     b->SetIndex(0);
     EXPECT_EQ(columns.Items(0), b);
     EXPECT_EQ(columns.FindItemID(2), c);
-    ExpectRaises<EListError>([&] { columns.Items(3); }, u"List index out of bounds (3)");
+    ExpectRaises<EListError>([&] { columns.Items(3); }, u"Индекс списка вне допустимых границ (3)");
 
     updates.clear();
     a->Touch();

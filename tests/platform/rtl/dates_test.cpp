@@ -42,7 +42,7 @@ TEST(Dates, EncodeAndDecode) {
       EncodeDate(b.y, b.m, b.d);
       ADD_FAILURE();
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), u"Invalid argument to date encode");
+      EXPECT_EQ(e.Message(), u"Недопустимый аргумент кодирования даты");
     }
   }
   EXPECT_TRUE(IsLeapYear(2000) && IsLeapYear(2024) && !IsLeapYear(1900) && !IsLeapYear(2026));
@@ -56,7 +56,7 @@ TEST(Dates, EncodeAndDecode) {
       EncodeTime(t[0], t[1], t[2], t[3]);
       ADD_FAILURE();
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), u"Invalid argument to time encode");
+      EXPECT_EQ(e.Message(), u"Недопустимый аргумент кодирования времени");
     }
   }
 
@@ -182,19 +182,19 @@ TEST_F(DateParsing, StrToDateTimeIsDayFirst) {
     StrToDateTime(u"31.02.2026");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'31.02.2026' is not a valid date and time");
+    EXPECT_EQ(e.Message(), u"'31.02.2026' не является допустимыми датой и временем");
   }
   try {
     StrToDate(u"05.03.2026 7:00");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'05.03.2026 7:00' is not a valid date");
+    EXPECT_EQ(e.Message(), u"'05.03.2026 7:00' не является допустимой датой");
   }
   try {
     StrToTime(u"25:00");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'25:00' is not a valid time");
+    EXPECT_EQ(e.Message(), u"'25:00' не является допустимым временем");
   }
   EXPECT_EQ(StrToTime(u"7:08"), EncodeTime(7, 8, 0, 0));
 

@@ -243,9 +243,10 @@ TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {
     SetLastError(32);
   }).join();
   EXPECT_EQ(GetLastError(), 5u);
-  EXPECT_EQ(SysErrorMessage(2), u"The system cannot find the file specified");
-  EXPECT_EQ(SysErrorMessage(32), u"The process cannot access the file because it is being used by another process");
-  EXPECT_EQ(SysErrorMessage(10061), u"No connection could be made because the target machine actively refused it");
+  EXPECT_EQ(SysErrorMessage(2), u"Не удается найти указанный файл");
+  EXPECT_EQ(SysErrorMessage(32), u"Процесс не может получить доступ к файлу, так как этот файл занят другим процессом");
+  EXPECT_EQ(SysErrorMessage(10061),
+            u"Подключение не установлено, т.к. конечный компьютер отверг запрос на подключение");
   EXPECT_EQ(SysErrorMessage(999999), u"");
   EXPECT_EQ(SetLastErrorFromErrno(EEXIST), 80u);
   EXPECT_EQ(SetLastErrorFromErrno(EACCES), 5u);
@@ -253,7 +254,7 @@ TEST(LastErrorTest, IsKeptPerThreadAndHasEnglishTexts) {
     RaiseLastOSError(5);
     ADD_FAILURE();
   } catch (const EOSError& e) {
-    EXPECT_EQ(e.Message(), u"System Error.  Code: 5.\r\nAccess is denied");
+    EXPECT_EQ(e.Message(), u"Системная ошибка. Код: 5.\r\nОтказано в доступе");
   }
 }
 

@@ -113,14 +113,14 @@ TEST(Format, MismatchesRaiseWithThePlatformTexts) {
       Format(c.fmt, c.args);
       ADD_FAILURE() << StringToUtf8(c.fmt);
     } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), u"Format '" + String(c.fmt) + u"' invalid or incompatible with argument");
+      EXPECT_EQ(e.Message(), u"Формат '" + String(c.fmt) + u"' недопустим или несовместим с аргументом");
     }
   }
   try {
     Format(u"%d %d", {1});
     ADD_FAILURE();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"No argument for format '%d %d'");
+    EXPECT_EQ(e.Message(), u"Нет аргумента для формата '%d %d'");
   }
   EXPECT_THROW(Format(u"%2:d", {1, 2}), EConvertError);
 }
@@ -188,7 +188,7 @@ TEST(StrToFloat, AcceptsOnlyTheSettingsDecimalSeparator) {
     StrToFloat(u"1.5");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'1.5' is not a valid floating point value");
+    EXPECT_EQ(e.Message(), u"'1.5' не является допустимым значением с плавающей точкой");
   }
 
   TFormatSettings dot;

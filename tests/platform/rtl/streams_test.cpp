@@ -65,7 +65,7 @@ TEST(MemoryStreamTest, ShortReadBufferRaisesAndCopyFromZeroCopiesAll) {
   TStringStream src("0123456789");
   char buf[8];
   src.SetPosition(6);
-  ExpectRaises<EReadError>([&] { src.ReadBuffer(buf, 5); }, u"Stream read error");
+  ExpectRaises<EReadError>([&] { src.ReadBuffer(buf, 5); }, u"Ошибка чтения из потока");
   src.SetPosition(6);
   src.ReadBuffer(buf, 4);  // exactly what is left
 
@@ -75,7 +75,7 @@ TEST(MemoryStreamTest, ShortReadBufferRaisesAndCopyFromZeroCopiesAll) {
   EXPECT_EQ(dst.CopyFrom(&src, 2), 2);
   EXPECT_EQ(std::string(static_cast<char*>(dst.Memory()), dst.Size()), "012345678978");
   src.SetPosition(8);
-  ExpectRaises<EReadError>([&] { dst.CopyFrom(&src, 3); }, u"Stream read error");
+  ExpectRaises<EReadError>([&] { dst.CopyFrom(&src, 3); }, u"Ошибка чтения из потока");
 }
 
 TEST(MemoryStreamTest, StringStreamKeepsEightBitBytes) {
@@ -116,7 +116,7 @@ TEST_F(FileStreamTest, CreateWriteReopenReadAndResize) {
   char buf[16] = {};
   EXPECT_EQ(f.Read(buf, 16), 8);
   EXPECT_EQ(f.Write("x", 1), 0);  // opened for reading only
-  ExpectRaises<EWriteError>([&] { f.WriteBuffer("x", 1); }, u"Stream write error");
+  ExpectRaises<EWriteError>([&] { f.WriteBuffer("x", 1); }, u"Ошибка записи в поток");
   EXPECT_EQ(f.Seek(Int64(5) << 32, soBeginning), Int64(5) << 32);  // 64-bit positions
   EXPECT_EQ(f.Read(buf, 1), 0);
 }
@@ -124,14 +124,14 @@ TEST_F(FileStreamTest, CreateWriteReopenReadAndResize) {
 TEST_F(FileStreamTest, MissingFilesRaiseWithTheSystemText) {
   String missing = Utf8ToString(dir_ + "/none.txt");
   ExpectRaises<EFOpenError>([&] { TFileStream f(missing, fmOpenRead); },
-                            u"Cannot open file \"" + missing + u"\". The system cannot find the file specified");
+                            u"Невозможно открыть файл \"" + missing + u"\". Не удается найти указанный файл");
   String no_dir = Utf8ToString(dir_ + "/no/such/dir/x.txt");
   ExpectRaises<EFCreateError>([&] { TFileStream f(no_dir, fmCreate); },
-                              u"Cannot create file \"" + no_dir + u"\". The system cannot find the path specified");
+                              u"Невозможно создать файл \"" + no_dir + u"\". Системе не удается найти указанный путь");
   // The message carries the expanded name.
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   ExpectRaises<EFOpenError>([&] { TFileStream f(u"./sub/../none.txt", fmOpenReadWrite); },
-                            u"Cannot open file \"" + missing + u"\". The system cannot find the file specified");
+                            u"Невозможно открыть файл \"" + missing + u"\". Не удается найти указанный файл");
   ASSERT_EQ(chdir("/"), 0);
 }
 
@@ -153,7 +153,7 @@ TEST_F(FileStreamTest, ShareModesRefuseConflictingOpens) {
       {fmOpenWrite | fmShareDenyRead, fmOpenWrite | fmShareDenyRead, true},
       {fmOpenRead | fmShareDenyNone, fmCreate, false},
   };
-  const String busy = u"The process cannot access the file because it is being used by another process";
+  const String busy = u"Процесс не может получить доступ к файлу, так как этот файл занят другим процессом";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
     TFileStream first(path_, c.first);
@@ -161,10 +161,10 @@ TEST_F(FileStreamTest, ShareModesRefuseConflictingOpens) {
       TFileStream second(path_, c.second);
     } else if (c.second == fmCreate) {
       ExpectRaises<EFCreateError>([&] { TFileStream s(path_, c.second); },
-                                  u"Cannot create file \"" + path_ + u"\". " + busy);
+                                  u"Невозможно создать файл \"" + path_ + u"\". " + busy);
     } else {
       ExpectRaises<EFOpenError>([&] { TFileStream s(path_, c.second); },
-                                u"Cannot open file \"" + path_ + u"\". " + busy);
+                                u"Невозможно открыть файл \"" + path_ + u"\". " + busy);
     }
   }
   EXPECT_EQ(Contents(), "keep");                                 // a refused create does not empty the file

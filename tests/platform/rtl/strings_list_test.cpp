@@ -29,14 +29,14 @@ TEST(StringListTest, IndexErrorsNameTheIndex) {
     const char16_t* message;
   };
   const Case cases[] = {
-      {[&] { list.Strings(-1); }, u"List index out of bounds (-1)"},
-      {[&] { list.Strings(2); }, u"List index out of bounds (2)"},
-      {[&] { list.SetStrings(2, u"x"); }, u"List index out of bounds (2)"},
-      {[&] { list.Objects(5); }, u"List index out of bounds (5)"},
-      {[&] { list.Delete(2); }, u"List index out of bounds (2)"},
-      {[&] { list.Insert(3, u"x"); }, u"List index out of bounds (3)"},
-      {[&] { list.Exchange(0, 9); }, u"List index out of bounds (9)"},
-      {[&] { list.Names(2); }, u"List index out of bounds (2)"},
+      {[&] { list.Strings(-1); }, u"Индекс списка вне допустимых границ (-1)"},
+      {[&] { list.Strings(2); }, u"Индекс списка вне допустимых границ (2)"},
+      {[&] { list.SetStrings(2, u"x"); }, u"Индекс списка вне допустимых границ (2)"},
+      {[&] { list.Objects(5); }, u"Индекс списка вне допустимых границ (5)"},
+      {[&] { list.Delete(2); }, u"Индекс списка вне допустимых границ (2)"},
+      {[&] { list.Insert(3, u"x"); }, u"Индекс списка вне допустимых границ (3)"},
+      {[&] { list.Exchange(0, 9); }, u"Индекс списка вне допустимых границ (9)"},
+      {[&] { list.Names(2); }, u"Индекс списка вне допустимых границ (2)"},
   };
   for (const Case& c : cases) ExpectRaises<EStringListError>(c.op, c.message);
   EXPECT_THAT(Lines(list), ::testing::ElementsAre("a", "b"));
@@ -68,15 +68,16 @@ TEST(StringListTest, SortedListRulesAndDuplicates) {
   Fill(list, {"b", "a"});
   list.SetSorted(true);  // sorts what is there
   EXPECT_THAT(Lines(list), ::testing::ElementsAre("a", "b"));
-  ExpectRaises<EStringListError>([&] { list.Insert(0, u"c"); }, u"Operation not allowed on sorted list");
-  ExpectRaises<EStringListError>([&] { list.SetStrings(0, u"c"); }, u"Operation not allowed on sorted list");
+  ExpectRaises<EStringListError>([&] { list.Insert(0, u"c"); }, u"Операция недопустима для отсортированного списка");
+  ExpectRaises<EStringListError>([&] { list.SetStrings(0, u"c"); },
+                                 u"Операция недопустима для отсортированного списка");
 
   TObject marker;
   list.AddObject(u"A", &marker);  // dupIgnore: the existing entry stays as it was
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.Objects(0), nullptr);
   list.SetDuplicates(dupError);
-  ExpectRaises<EStringListError>([&] { list.Add(u"B"); }, u"String list does not allow duplicates");
+  ExpectRaises<EStringListError>([&] { list.Add(u"B"); }, u"Список строк не допускает повторов");
   list.SetDuplicates(dupAccept);
   EXPECT_EQ(list.Add(u"B"), 1);
   EXPECT_EQ(list.Count(), 3);

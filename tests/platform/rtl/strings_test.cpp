@@ -249,13 +249,13 @@ TEST(Numbers, StrToIntAcceptsWhatThePlatformAccepts) {
     StrToInt(String(u"12 "));
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'12 ' is not a valid integer value");
+    EXPECT_EQ(e.Message(), u"'12 ' не является допустимым целым значением");
   }
   try {
     StrToInt(AnsiString("\xC0"));  // the message shows the text as the ANSI page reads it
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), u"'А' is not a valid integer value");
+    EXPECT_EQ(e.Message(), u"'А' не является допустимым целым значением");
   }
 
   EXPECT_EQ(StrToInt64(u"9223372036854775807"), INT64_MAX);

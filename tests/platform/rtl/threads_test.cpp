@@ -80,14 +80,14 @@ TEST(Thread, ExceptionsAreRaisedAgainInTheCallerOrKeptAsFatal) {
   rtl::String caught;
   auto* t = TThread::Create<LambdaThread>(false, [&](LambdaThread& self) {
     try {
-      self.Synchronize([] { throw rtl::EConvertError(u"'x' is not a valid integer value"); });
+      self.Synchronize([] { throw rtl::EConvertError(u"'x' не является допустимым целым значением"); });
     } catch (const rtl::EConvertError& e) {
       caught = e.Message();
     }
     throw rtl::EAbort(u"stop");
   });
   t->WaitFor();
-  EXPECT_EQ(caught, u"'x' is not a valid integer value");
+  EXPECT_EQ(caught, u"'x' не является допустимым целым значением");
   ASSERT_TRUE(t->FatalException());
   EXPECT_THROW(std::rethrow_exception(t->FatalException()), rtl::EAbort);
   delete t;

@@ -270,7 +270,7 @@ TEST_F(Dialogs, MessageBoxAnsweredByTheTestHook) {
   EXPECT_EQ(seen[0].text, u"Delete the site?");
   EXPECT_EQ(seen[0].caption, u"Console");
   EXPECT_EQ(seen[0].style, MB_YESNO | MB_ICONQUESTION);
-  EXPECT_EQ(seen[1].caption, u"Error");  // the platform's caption when none is given
+  EXPECT_EQ(seen[1].caption, u"Ошибка");  // the platform's caption when none is given
   EXPECT_EQ(beeps, std::vector<UINT>{MB_ICONQUESTION});
   EXPECT_EQ(MessageBoxW(owner, u"x", u"y", 0x7), 0);  // an unknown button set fails
 }
@@ -307,18 +307,21 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
     std::vector<std::u16string> buttons;
   };
   for (const Case& c : {
-           Case{MB_YESNO | MB_ICONWARNING, {{VK_RETURN, u""}}, IDYES, {u"&Yes", u"&No"}},
-           Case{MB_YESNO | MB_DEFBUTTON2, {{VK_RETURN, u""}}, IDNO, {u"&Yes", u"&No"}},
-           Case{MB_YESNO, {{VK_ESCAPE, u""}, {'Y', u"y"}}, IDYES, {u"&Yes", u"&No"}},  // Esc is ignored without Cancel
-           Case{MB_OK, {{VK_ESCAPE, u""}}, IDOK, {u"OK"}},
-           Case{MB_OKCANCEL, {{VK_ESCAPE, u""}}, IDCANCEL, {u"OK", u"Cancel"}},
-           Case{MB_YESNOCANCEL, {{'N', u"n"}}, IDNO, {u"&Yes", u"&No", u"Cancel"}},
-           Case{MB_ABORTRETRYIGNORE, {{VK_TAB, u""}, {VK_RETURN, u""}}, IDRETRY, {u"&Abort", u"&Retry", u"&Ignore"}},
+           Case{MB_YESNO | MB_ICONWARNING, {{VK_RETURN, u""}}, IDYES, {u"&Да", u"&Нет"}},
+           Case{MB_YESNO | MB_DEFBUTTON2, {{VK_RETURN, u""}}, IDNO, {u"&Да", u"&Нет"}},
+           Case{MB_YESNO, {{VK_ESCAPE, u""}, {'L', u"д"}}, IDYES, {u"&Да", u"&Нет"}},  // Esc is ignored without Cancel
+           Case{MB_OK, {{VK_ESCAPE, u""}}, IDOK, {u"ОК"}},
+           Case{MB_OKCANCEL, {{VK_ESCAPE, u""}}, IDCANCEL, {u"ОК", u"Отмена"}},
+           Case{MB_YESNOCANCEL, {{'Y', u"н"}}, IDNO, {u"&Да", u"&Нет", u"Отмена"}},
+           Case{MB_ABORTRETRYIGNORE,
+                {{VK_TAB, u""}, {VK_RETURN, u""}},
+                IDRETRY,
+                {u"&Прервать", u"П&овторить", u"Пр&опустить"}},
            Case{MB_CANCELTRYCONTINUE | MB_DEFBUTTON3,
                 {{VK_SPACE, u" "}},
                 IDCONTINUE,
-                {u"Cancel", u"&Try Again", u"&Continue"}},
-           Case{MB_RETRYCANCEL, {{VK_RIGHT, u""}, {VK_RETURN, u""}}, IDCANCEL, {u"&Retry", u"Cancel"}},
+                {u"Отмена", u"&Повторить", u"&Продолжить"}},
+           Case{MB_RETRYCANCEL, {{VK_RIGHT, u""}, {VK_RETURN, u""}}, IDCANCEL, {u"П&овторить", u"Отмена"}},
        }) {
     SCOPED_TRACE(c.style);
     BoxView view;
@@ -335,7 +338,7 @@ TEST_F(Dialogs, MessageBoxAnsweredByKeys) {
       if (std::find(c.buttons.begin(), c.buttons.end(), t) != c.buttons.end()) buttons.push_back(t);
     EXPECT_EQ(buttons, c.buttons);
     EXPECT_NE(std::find(view.texts.begin(), view.texts.end(), u"Line one of the text.\nLine two."), view.texts.end());
-    bool hasCancel = std::find(c.buttons.begin(), c.buttons.end(), u"Cancel") != c.buttons.end();
+    bool hasCancel = std::find(c.buttons.begin(), c.buttons.end(), u"Отмена") != c.buttons.end();
     EXPECT_EQ(view.closeGrayed, !hasCancel && c.buttons.size() > 1);
     EXPECT_TRUE(IsWindowEnabled(owner));
   }

@@ -241,9 +241,14 @@ TEST_F(Menus, SystemMenuStatesFollowTheWindow) {
   ASSERT_EQ(GetMenuItemCount(sys), 7);
   UINT ids[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0, SC_CLOSE};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(GetMenuItemID(sys, i), i == 5 ? 0u : ids[i]);
-  WCHAR text[32];
-  GetMenuStringW(sys, SC_CLOSE, text, 32, MF_BYCOMMAND);
-  EXPECT_EQ(std::u16string(text), u"&Close\tAlt+F4");
+  // In the workstation's language.
+  const std::u16string texts[] = {u"&Восстановить",   u"&Переместить", u"&Размер", u"&Свернуть", u"Р&азвернуть", u"",
+                                  u"&Закрыть\tAlt+F4"};
+  for (int i = 0; i < 7; ++i) {
+    WCHAR text[32]{};
+    GetMenuStringW(sys, static_cast<UINT>(i), text, 32, MF_BYPOSITION);
+    EXPECT_EQ(std::u16string(text), texts[i]);
+  }
   auto grayed = [&](UINT cmd) { return (GetMenuState(sys, cmd, MF_BYCOMMAND) & MF_GRAYED) != 0; };
   bool initSystem = false;
   wintest::SetHandler([&](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
@@ -273,7 +278,7 @@ TEST_F(Menus, SystemMenuStatesFollowTheWindow) {
   RECT r;
   GetWindowRect(owner, &r);
   Click(r.left + 10, r.top + 10);
-  Key('N', 0, u"n");
+  Key('C', 0, u"с");  // "&Свернуть" by its mnemonic, the key C on the Russian layout
   Pump();
   EXPECT_TRUE(IsIconic(owner));
   auto cmds = SysCommands(owner);

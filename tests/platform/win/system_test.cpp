@@ -189,13 +189,13 @@ TEST_F(System, TransitionsAttributeIsKeptPerWindowAndReachedByName) {
 TEST_F(System, StringTablesOfBuiltinLibraries) {
   HMODULE user = LoadLibraryW(u"user32.dll");
   char16_t buf[16];
-  EXPECT_EQ(LoadStringW(user, 805, buf, 16), 4);
-  EXPECT_EQ(std::u16string(buf), u"&Yes");
+  EXPECT_EQ(LoadStringW(user, 805, buf, 16), 3);
+  EXPECT_EQ(std::u16string(buf), u"&Да");
   EXPECT_EQ(LoadStringW(user, 801, buf, 4), 3);  // cut to the buffer, terminated
-  EXPECT_EQ(std::u16string(buf), u"Can");
+  EXPECT_EQ(std::u16string(buf), u"Отм");
   LPCWSTR text = nullptr;
-  EXPECT_EQ(LoadStringW(LoadLibraryW(u"COMDLG32.DLL"), 1049, reinterpret_cast<LPWSTR>(&text), 0), 3);
-  EXPECT_EQ(std::u16string(text, 3), u"Red");
+  EXPECT_EQ(LoadStringW(LoadLibraryW(u"COMDLG32.DLL"), 1049, reinterpret_cast<LPWSTR>(&text), 0), 7);
+  EXPECT_EQ(std::u16string(text, 7), u"Красный");
   // A string the library does not have, the program's own module and a missing library give nothing.
   EXPECT_EQ(LoadStringW(user, 1049, buf, 16), 0);
   EXPECT_EQ(buf[0], 0);

@@ -46,8 +46,8 @@ TEST_F(SysMenuTest, ItemsFollowTheWindowMenuWithItsExtraCommandsBeforeClose) {
   m->UpdateItems(true);
   std::vector<String> all;
   for (int i = 0; i < m->Items()->Count(); ++i) all.push_back(forms::StripHotkey(m->Items()->Items(i)->Caption()));
-  const std::vector<String> want{u"Restore", u"Move",  u"Size", u"Minimize", u"Maximize",
-                                 u"-",       u"Extra", u"-",    u"Close"};
+  const std::vector<String> want{u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-",
+                                 u"Extra",        u"-",           u"Закрыть"};
   EXPECT_EQ(all, want);
   EXPECT_EQ(m->ExtItemsCount, 1);
   EXPECT_EQ(m->ItemClose->ShortCut(), forms::TextToShortCut(u"Alt+F4"));
@@ -87,17 +87,22 @@ TEST_F(SysMenuTest, ItemsByWindowStateAndStyle) {
   const std::vector<Case> cases{
       {TFormBorderStyle::bsSizeable,
        forms::TWindowState::wsNormal,
-       {u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Close"},
+       {u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-", u"Закрыть"},
        false,
        true,
        true},
       {TFormBorderStyle::bsSizeable,
        forms::TWindowState::wsMaximized,
-       {u"Restore", u"Move", u"Size", u"Minimize", u"Maximize", u"-", u"Close"},
+       {u"Восстановить", u"Переместить", u"Размер", u"Свернуть", u"Развернуть", u"-", u"Закрыть"},
        true,
        false,
        true},
-      {TFormBorderStyle::bsDialog, forms::TWindowState::wsNormal, {u"Move", u"-", u"Close"}, false, true, false},
+      {TFormBorderStyle::bsDialog,
+       forms::TWindowState::wsNormal,
+       {u"Переместить", u"-", u"Закрыть"},
+       false,
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style) * 10 + static_cast<int>(c.state));

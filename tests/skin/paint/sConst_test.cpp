@@ -21,28 +21,28 @@ TEST_F(Constants, CaptionsComeFromTheSystemStringTablesWithTheirSuffixes) {
     const char16_t* want;
   };
   const Case cases[] = {
-      {&CaptionOK, u"OK"},
-      {&CaptionCancel, u"Cancel"},
-      {&CaptionHelp, u"&Help"},
-      {&CaptionClose, u"Close"},
-      {&CaptionAddToCustomColors, u"Add to custom colors set"},
-      {&CaptionDefineColors, u"Define colors"},
-      {&CaptionAdditionalColors, u"Additional colors:"},  // the system text gets ":" without a blank
-      {&CaptionDecimal, u"Decimal - "},
-      {&CaptionRoot, u"Root:"},
-      {&CaptionRestore, u"Restore"},
-      {&CaptionSize, u"Size"},
-      {&CaptionMove, u"Move"},
-      {&CaptionMaximize, u"Maximize"},
-      {&CaptionMinimize, u"Minimize"},
-      {&CaptionFileOpen, u"File open"},
-      {&CaptionSelectDirectory, u"Select directory"},
-      {&CaptionRed, u"Red:"},
-      {&CaptionGreen, u"Green:"},
-      {&CaptionBlue, u"Blue:"},
-      {&CaptionColor, u"Color"},
-      {&CaptionFont, u"Font"},
-      {&CaptionFontColor, u"Font color:"},
+      {&CaptionOK, u"ОК"},
+      {&CaptionCancel, u"Отмена"},
+      {&CaptionHelp, u"&Справка"},
+      {&CaptionClose, u"Закрыть"},
+      {&CaptionAddToCustomColors, u"Добавить в набор"},
+      {&CaptionDefineColors, u"Определить цвет"},
+      {&CaptionAdditionalColors, u"Дополнительные цвета:"},  // the system text gets ":" without a blank
+      {&CaptionDecimal, u"Десятичный - "},
+      {&CaptionRoot, u"Корень:"},
+      {&CaptionRestore, u"Восстановить"},
+      {&CaptionSize, u"Размер"},
+      {&CaptionMove, u"Переместить"},
+      {&CaptionMaximize, u"Развернуть"},
+      {&CaptionMinimize, u"Свернуть"},
+      {&CaptionFileOpen, u"Открытие файла"},
+      {&CaptionSelectDirectory, u"Выбор папки"},
+      {&CaptionRed, u"Красный:"},
+      {&CaptionGreen, u"Зеленый:"},
+      {&CaptionBlue, u"Синий:"},
+      {&CaptionColor, u"Цвет"},
+      {&CaptionFont, u"Шрифт"},
+      {&CaptionFontColor, u"Цвет шрифта:"},
       // The shell's string under the create caption's id is the "define colors" text: the library's own word is
       // shown instead.
       {&CaptionCreate, u"Create"},
@@ -68,9 +68,9 @@ TEST_F(Constants, LoadDllStringTakesTheFallbackOnlyFromALoadedLibrary) {
   EXPECT_EQ(caption, u"Red :");
   // A found string gets the suffix.
   LoadDllStringDef(caption, comdlg, 1049, u":", u"Red :");
-  EXPECT_EQ(caption, u"Red:");
+  EXPECT_EQ(caption, u"Красный:");
   LoadDllStringDef(caption, comdlg, 1049, nullptr, u"Red :");
-  EXPECT_EQ(caption, u"Red");
+  EXPECT_EQ(caption, u"Красный");
   win::FreeLibrary(comdlg);
   // A library that could not be loaded (colorui on a system without it) leaves the caption as it was.
   String missing;

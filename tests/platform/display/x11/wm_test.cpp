@@ -259,6 +259,29 @@ TEST_F(UnderManager, MovingAndResizingThroughTheManagerReachTheWindow) {
   EXPECT_EQ(win::LOWORD(static_cast<win::DWORD>(Of(h, win::WM_SIZE).back().lParam)), client.right);
 }
 
+// A window made a click-through tool window after its creation (the fade shown over a hovered caption button) is
+// no window of the manager's: nothing frames it, and a click on it reaches the window below.
+TEST_F(UnderManager, AWindowMadeClickThroughAfterItsCreationLetsTheClickThrough) {
+  HWND main = Top(u"under", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 100, 100, 600, 400);
+  ASSERT_TRUE(Shown("under"));
+  HWND fade = Top(u"fade", win::WS_POPUP, 300, 250, 60, 40);
+  win::SetWindowLongW(fade, win::GWL_EXSTYLE,
+                      static_cast<win::LONG>(win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE | win::WS_EX_LAYERED |
+                                             win::WS_EX_TRANSPARENT));
+  win::SetLayeredWindowAttributes(fade, 0, 128, win::LWA_ALPHA);
+  win::ShowWindow(fade, win::SW_SHOWNOACTIVATE);
+  Window fadeX = Shown("fade");
+  ASSERT_TRUE(fadeX);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(peer_, fadeX, &a));
+  EXPECT_TRUE(a.override_redirect);
+  EXPECT_EQ(FrameOf(fadeX), fadeX) << "no frame of the manager's around it";
+  gMessages.clear();
+  Run("xdotool mousemove 320 265 click 1");
+  EXPECT_TRUE(Pump([&] { return !Of(main, win::WM_LBUTTONUP).empty(); }));
+  EXPECT_TRUE(Of(fade, win::WM_LBUTTONDOWN).empty());
+}
+
 // Whether another client can take the pointer now (no grab of ours holds it).
 bool OthersCanGrab(Display* d) {
   const bool ok = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,

@@ -604,6 +604,9 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), brush_(new TBru
 
 TWinControl::~TWinControl() {
   if (handle_) win::DestroyWindow(handle_);
+  // Deleted without Free, it leaves its parent here, while still windowed: past this destructor it no longer is,
+  // and its parent would keep it in its tab order and its form in focus.
+  if (parent_) parent_->RemoveControl(this);
   while (!controls_.empty()) controls_.back()->SetParent(nullptr);
   delete brush_;
 }
@@ -845,7 +848,8 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (mouse_control_ == AControl) mouse_control_ = nullptr;
   if (capture_control_ == AControl) capture_control_ = nullptr;
   std::erase(controls_, AControl);
-  std::erase(tab_list_, static_cast<TWinControl*>(dynamic_cast<TWinControl*>(AControl)));
+  // By address: a control on its way out may no longer cast to what it was.
+  std::erase_if(tab_list_, [AControl](TWinControl* w) { return w == AControl; });
   AControl->parent_ = nullptr;
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<win::WPARAM>(AControl), 0);
   if (!(ComponentState() & rtl::csDestroying)) Realign();

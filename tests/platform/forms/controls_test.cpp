@@ -1,7 +1,9 @@
 // Controls, forms, the application loop and timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/forms/edits.h"
 #include "platform/forms/forms.h"
@@ -373,6 +375,40 @@ TEST_F(FormsCore, TabMovesFocusAndDialogKeysClickDefaultAndCancel) {
   EXPECT_EQ(b->clicks, 1);
   EXPECT_EQ(c->clicks, 1);
   EXPECT_EQ(a->clicks, 0);
+}
+
+// A windowed control deleted without Free (as a helper window is by whoever made it) leaves every list that held it:
+// its parent's controls and tab order, its owner's components and its form's focus; Tab then walks only the living.
+TEST_F(FormsCore, ControlDeletedWithoutFreeLeavesEveryList) {
+  auto* form = new TForm(nullptr);
+  auto* panel = new Panel(form);
+  panel->SetParent(form);
+  auto* a = new TestButton(form, panel);
+  auto* b = new TestButton(form, panel);
+  auto* c = new TestButton(form, panel);
+  form->Show();
+  Pump();
+  b->SetFocus();
+  Pump();
+  ASSERT_EQ(form->ActiveControl(), b);
+  const int components = form->ComponentCount();
+
+  delete b;
+  EXPECT_EQ(panel->ControlCount(), 2);
+  EXPECT_EQ(c->TabOrder(), 1) << "the tab order still holds the deleted control";
+  EXPECT_EQ(form->ComponentCount(), components - 1);
+  const std::vector<TWinControl*> living{nullptr, form, panel, a, c};
+  EXPECT_NE(std::find(living.begin(), living.end(), form->ActiveControl()), living.end())
+      << "the form's focus is on the deleted control";
+
+  a->SetFocus();
+  Pump();
+  for (TWinControl* next : {static_cast<TWinControl*>(c), static_cast<TWinControl*>(a)}) {
+    PressKey(win::VK_TAB);
+    Pump();
+    EXPECT_EQ(form->ActiveControl(), next);
+  }
+  form->Free();
 }
 
 TEST_F(FormsCore, KeyPressCanSwallowTheCharacter) {

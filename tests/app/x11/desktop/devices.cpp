@@ -64,6 +64,18 @@ class DeviceWindow : public Desktop {
   std::string Held(const std::function<std::string(sim::AllFieldDevices&)>& f) {
     return sim_.WithController([&](sim::Controller&) { return f(devices_); });
   }
+  // The port chosen, "Пуск", "Опрос": the tiles of the controller and of the two devices filled.
+  static void Poll() {
+    Click(Centre(Form1->sComboBox1));
+    Key("Down");
+    Key("Return");
+    ASSERT_EQ(Utf8(Form1->sComboBox1->Text()), "COM1");
+    TypeInto(Form1->sMaskEdit1, "9161234567");
+    Click(Centre(Form1->sButton1));  // "Пуск"
+    ASSERT_TRUE(Wait(LinkFree)) << "the modem was not initialised";
+    Click(Centre(Form1->sButton2));  // "Опрос"
+    ASSERT_TRUE(Wait([] { return Form1->plitki.size() == 3 && LinkFree(); })) << "no tiles of the devices";
+  }
 
   sim::Simulator sim_;
   sim::AllFieldDevices devices_;
@@ -91,17 +103,14 @@ void InWindow(forms::TForm* window, const std::function<void()>& open, const std
   forms::DeallocateHWnd(helper);
 }
 
+void ShowSettingsPage(devices::TForm9* dk72) {
+  const forms::TRect tab = dk72->sPageControl1->TabRect(0);  // "Уставки"
+  Click(At(dk72->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+}
+
 // The README's Дилок 7Т and Дилок 7Т2 (firmware 27, the newer register map): text frames and Modbus frames.
 TEST_P(DeviceWindow, SettingsReadChangedWrittenAndReadBack) {
-  Click(Centre(Form1->sComboBox1));
-  Key("Down");
-  Key("Return");
-  ASSERT_EQ(Utf8(Form1->sComboBox1->Text()), "COM1");
-  TypeInto(Form1->sMaskEdit1, "9161234567");
-  Click(Centre(Form1->sButton1));  // "Пуск"
-  ASSERT_TRUE(Wait(LinkFree)) << "the modem was not initialised";
-  Click(Centre(Form1->sButton2));  // "Опрос"
-  ASSERT_TRUE(Wait([] { return Form1->plitki.size() == 3 && LinkFree(); })) << "no tiles of the devices";
+  ASSERT_NO_FATAL_FAILURE(Poll());
 
   devices::TForm5* dk7 = devices::Form5;
   devices::TForm9* dk72 = devices::Form9;
@@ -118,13 +127,8 @@ TEST_P(DeviceWindow, SettingsReadChangedWrittenAndReadBack) {
       {"Дилок 7Т - 001", dk7, [] {}, dk7->bProchitat, dk7->bUstanovit, dk7->edits[5], "420", "400",
        [](sim::AllFieldDevices& d) { return d.dk7["001"].substr(15, 3); }, "400",
        [dk7] { Click(Centre(dk7->bVykhod)); }},
-      {"Дилок 7Т2 - 17", dk72,
-       [dk72] {
-         const forms::TRect tab = dk72->sPageControl1->TabRect(0);  // "Уставки"
-         Click(At(dk72->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
-       },
-       dk72->sButton[1], dk72->sButton[2], dk72->sEdit[2], "25", "30",
-       [](sim::AllFieldDevices& d) { return std::to_string(d.dk72.units.at(17).holding[4]); }, "30",
+      {"Дилок 7Т2 - 17", dk72, [dk72] { ShowSettingsPage(dk72); }, dk72->sButton[1], dk72->sButton[2], dk72->sEdit[2],
+       "25", "30", [](sim::AllFieldDevices& d) { return std::to_string(d.dk72.units.at(17).holding[4]); }, "30",
        [dk72] { dk72->Close(); }},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -151,6 +155,40 @@ TEST_P(DeviceWindow, SettingsReadChangedWrittenAndReadBack) {
           c.close();
         });
   }
+}
+
+// Tab walks the settings of the Дилок 7Т2 after a read, from П01 down the page: each press moves the focus on to
+// another field of the window, as the user sees it.
+TEST_P(DeviceWindow, TabWalksTheSettingsAfterARead) {
+  ASSERT_NO_FATAL_FAILURE(Poll());
+  devices::TForm9* dk72 = devices::Form9;
+  console::TFrame2* tile = Form1->plitki[2];
+  ASSERT_EQ(Utf8(tile->sPanel1->Caption()), "Дилок 7Т2 - 17");
+  InWindow(
+      dk72, [&] { DoubleClick(Centre(tile->sPanel1)); },
+      [&] {
+        ShowSettingsPage(dk72);
+        Click(Centre(dk72->sButton[1]));  // "Прочитать"
+        EXPECT_TRUE(Wait([&] { return Utf8(dk72->sEdit[2]->Text()) == "25"; }))
+            << "read: " << Utf8(dk72->sEdit[2]->Text());
+        EXPECT_TRUE(Wait(LinkFree));
+        Click(At(dk72->sEdit[1], 6, dk72->sEdit[1]->Height() / 2));  // П01
+        Settle();
+        forms::TWinControl* was = dk72->ActiveControl();
+        ASSERT_EQ(was, dk72->sEdit[1]);
+        for (int i = 1; i <= 20; ++i) {
+          SCOPED_TRACE("Tab " + std::to_string(i));
+          Key("Tab");
+          Settle();
+          forms::TWinControl* now = dk72->ActiveControl();
+          ASSERT_NE(now, nullptr);
+          EXPECT_NE(now, was);
+          EXPECT_EQ(now->Owner(), dk72);
+          EXPECT_TRUE(now->Focused());
+          was = now;
+        }
+        dk72->Close();
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DeviceWindow, ::testing::Values(Look::Opus, Look::Standard),

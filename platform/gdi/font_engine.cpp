@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -197,10 +198,20 @@ Glyph RotateQuarter(const Glyph& g, int quarter) {
 class Engine;
 Engine& TheEngine();
 
-// What every realised font shares: the turn of its escapement and its smoothing.
+// What a cached rendering costs: its coverage, the glyph and the shared pointer's block.
+std::size_t CacheCost(const Glyph& g) {
+  return sizeof(Glyph) + 2 * sizeof(void*) + std::size_t(g.width) * std::size_t(g.height) * std::size_t(g.channels);
+}
+
+// What every realised font shares: the turn of its escapement and its smoothing, and the share of the engine's
+// glyph budget its cached renderings take.
 class TurnedFont : public Font {
  public:
   explicit TurnedFont(const FontRequest& rq);
+  ~TurnedFont() override;
+
+  // Drops the cached renderings (advances and widths stay) and gives their bytes back to the budget.
+  virtual void DropGlyphs() const = 0;
 
   Smoothing Quality() const override { return smoothing_; }
   int Escapement() const override { return escapement_; }
@@ -211,10 +222,16 @@ class TurnedFont : public Font {
   }
 
  protected:
+  // Count a rendering put into or taken out of the cache, under the font's own lock. Cached() tells whether the
+  // engine's budget is now spent: the caller then drops every font's renderings once it let go of its lock.
+  bool Cached(const Glyph& g) const;
+  void Uncached(const Glyph& g) const;
+
   Smoothing smoothing_;
   int escapement_;
   int quarter_;  // 0..3 for exact quarter turns, -1 for any other angle
   double cos_, sin_;
+  mutable std::size_t glyphBytes_ = 0;  // guarded by the subclass's lock
 };
 
 class FontImpl final : public TurnedFont {
@@ -240,6 +257,7 @@ class FontImpl final : public TurnedFont {
   std::shared_ptr<const Glyph> Render(char32_t ch) const override;
   bool Outline(std::uint32_t code, bool glyphIndex, bool hinted, const std::int32_t matrix[4],
                GlyphOutline& out) const override;
+  void DropGlyphs() const override;
 
  private:
   struct Entry {
@@ -251,6 +269,8 @@ class FontImpl final : public TurnedFont {
   };
 
   Entry& EntryFor(char32_t ch) const;
+  std::shared_ptr<Glyph> Rasterise(const Entry& e, char32_t ch) const;
+  void Forget(Entry& e) const;
   // Loads the outline unrotated, with synthetic bold/italic applied.
   bool Load(FT_UInt index, FT_Int32 extraFlags = 0) const;
 
@@ -284,6 +304,7 @@ class SymbolFont final : public TurnedFont {
   std::shared_ptr<const Glyph> Render(char32_t ch) const override;
   // Shapes made of pixels have no outline to give.
   bool Outline(std::uint32_t, bool, bool, const std::int32_t[4], GlyphOutline&) const override { return false; }
+  void DropGlyphs() const override;
 
  private:
   static constexpr char32_t kChars[] = {U'0', U'1', U'2', U'r'};
@@ -318,10 +339,10 @@ class Engine {
            std::to_string(rq.weight) + '|' + char('0' + rq.italic) + char('0' + rq.underline) +
            char('0' + rq.strikeOut) + '|' + std::to_string(rq.charSet) + '|' +
            std::to_string(int(SmoothingFor(rq.quality))) + '|' + std::to_string(rq.pitchAndFamily);
-    std::vector<std::shared_ptr<const Font>> evicted;  // destroyed after the lock is released
+    std::vector<std::shared_ptr<const TurnedFont>> evicted;  // destroyed after the lock is released
     std::lock_guard lock(mutex_);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    std::shared_ptr<const Font> font;
+    std::shared_ptr<const TurnedFont> font;
     FaceMatch match = FromMemory(rq.face, bold, rq.italic);
     if (!match.memory && SameAscii(rq.face, kSymbolFace)) {
       font = std::make_shared<const SymbolFont>(rq);
@@ -348,6 +369,22 @@ class Engine {
     }
     fonts_.emplace(key, font);
     return font;
+  }
+
+  // The glyph budget: true when a rendering just counted spends it.
+  bool Charge(std::size_t bytes) { return glyphBytes_.fetch_add(bytes) + bytes > kGlyphCacheBytes; }
+  void Refund(std::size_t bytes) { glyphBytes_.fetch_sub(bytes); }
+  std::size_t GlyphBytes() const { return glyphBytes_; }
+  // Every font's renderings go, as the skin's resampled pieces do: the text on screen renders its few glyphs again,
+  // and a run through hundreds of sizes (a hostile caption) keeps to the budget. Called with no font's lock held.
+  void DropGlyphs() {
+    std::vector<std::shared_ptr<const TurnedFont>> fonts;  // released after the engine's lock
+    {
+      std::lock_guard lock(mutex_);
+      fonts.reserve(fonts_.size());
+      for (const auto& [key, font] : fonts_) fonts.push_back(font);
+    }
+    for (const auto& font : fonts) font->DropGlyphs();
   }
 
   // FreeType's library is not thread-safe for opening and closing faces.
@@ -462,7 +499,8 @@ class Engine {
   std::mutex mutex_;
   FT_Library library_ = nullptr;
   std::unordered_map<std::string, FaceMatch> matches_;
-  std::unordered_map<std::string, std::shared_ptr<const Font>> fonts_;
+  std::unordered_map<std::string, std::shared_ptr<const TurnedFont>> fonts_;
+  std::atomic<std::size_t> glyphBytes_{0};
   std::map<std::uintptr_t, std::vector<FaceMatch>> memory_;
   std::uintptr_t lastMemoryId_ = 0;
 };
@@ -471,6 +509,20 @@ class Engine {
 Engine& TheEngine() {
   static Engine* engine = new Engine;
   return *engine;
+}
+
+TurnedFont::~TurnedFont() { TheEngine().Refund(glyphBytes_); }
+
+bool TurnedFont::Cached(const Glyph& g) const {
+  const std::size_t bytes = CacheCost(g);
+  glyphBytes_ += bytes;
+  return TheEngine().Charge(bytes);
+}
+
+void TurnedFont::Uncached(const Glyph& g) const {
+  const std::size_t bytes = CacheCost(g);
+  glyphBytes_ -= bytes;
+  TheEngine().Refund(bytes);
 }
 
 TurnedFont::TurnedFont(const FontRequest& rq) : smoothing_(SmoothingFor(rq.quality)) {
@@ -586,7 +638,10 @@ FontImpl::Entry& FontImpl::EntryFor(char32_t ch) const {
   if (ch < low_.size()) {
     e = &low_[ch];
   } else {
-    if (high_.size() >= kMaxCachedCodePoints) high_.clear();
+    if (high_.size() >= kMaxCachedCodePoints) {
+      for (auto& [code, entry] : high_) Forget(entry);
+      high_.clear();
+    }
     e = &high_[ch];
   }
   if (e->measured) return *e;
@@ -606,10 +661,32 @@ FontImpl::Entry& FontImpl::EntryFor(char32_t ch) const {
   return *e;
 }
 
-std::shared_ptr<const Glyph> FontImpl::Render(char32_t ch) const {
+void FontImpl::Forget(Entry& e) const {
+  if (e.glyph) Uncached(*e.glyph);
+  e.glyph.reset();
+}
+
+void FontImpl::DropGlyphs() const {
   std::lock_guard lock(mutex_);
-  Entry& e = EntryFor(ch);
-  if (e.glyph) return e.glyph;
+  for (Entry& e : low_) Forget(e);
+  for (auto& [code, e] : high_) Forget(e);
+}
+
+std::shared_ptr<const Glyph> FontImpl::Render(char32_t ch) const {
+  std::shared_ptr<const Glyph> glyph;
+  bool spent;
+  {
+    std::lock_guard lock(mutex_);
+    Entry& e = EntryFor(ch);
+    if (e.glyph) return e.glyph;
+    glyph = e.glyph = Rasterise(e, ch);
+    spent = Cached(*glyph);
+  }
+  if (spent) TheEngine().DropGlyphs();
+  return glyph;
+}
+
+std::shared_ptr<Glyph> FontImpl::Rasterise(const Entry& e, char32_t ch) const {
   auto glyph = std::make_shared<Glyph>();
   if (!IsControl(ch) && Load(e.index)) {
     FT_GlyphSlot slot = face_->glyph;
@@ -639,8 +716,7 @@ std::shared_ptr<const Glyph> FontImpl::Render(char32_t ch) const {
     }
   }
   if (quarter_ > 0 && glyph->width > 0) *glyph = RotateQuarter(*glyph, quarter_);
-  e.glyph = std::move(glyph);
-  return e.glyph;
+  return glyph;
 }
 
 std::shared_ptr<const Glyph> TurnedFont::RenderBar(int length, int offset, int thickness) const {
@@ -748,7 +824,7 @@ AbcWidths SymbolFont::Abc(char32_t ch) const {
 std::shared_ptr<const Glyph> SymbolFont::Render(char32_t ch) const {
   const int slot = Slot(ch);
   if (slot < 0) return std::make_shared<const Glyph>();
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (glyphs_[slot]) return glyphs_[slot];
   const int side = Side(), inset = (metrics_.height - side) / 2;
   Glyph g;
@@ -760,9 +836,20 @@ std::shared_ptr<const Glyph> SymbolFont::Render(char32_t ch) const {
     for (int y = r.top; y < r.bottom; ++y)
       std::fill_n(&g.coverage[std::size_t(y) * side + r.left], r.right - r.left, 255);
   });
-  auto glyph = std::make_shared<Glyph>(quarter_ > 0 ? RotateQuarter(g, quarter_) : std::move(g));
+  auto glyph = std::make_shared<const Glyph>(quarter_ > 0 ? RotateQuarter(g, quarter_) : std::move(g));
   glyphs_[slot] = glyph;
+  const bool spent = Cached(*glyph);
+  lock.unlock();
+  if (spent) TheEngine().DropGlyphs();
   return glyph;
+}
+
+void SymbolFont::DropGlyphs() const {
+  std::lock_guard lock(mutex_);
+  for (auto& glyph : glyphs_) {
+    if (glyph) Uncached(*glyph);
+    glyph.reset();
+  }
 }
 
 }  // namespace
@@ -795,6 +882,8 @@ LOGFONTW SystemFont(SystemFontKind kind, int ppi) {
 }
 
 std::shared_ptr<const Font> Realize(const FontRequest& request) { return TheEngine().Realize(request); }
+
+std::size_t CachedGlyphBytes() { return TheEngine().GlyphBytes(); }
 
 std::uintptr_t AddMemoryFont(const void* data, std::size_t size, int* faces) {
   return TheEngine().AddMemory(data, size, faces);

@@ -94,6 +94,11 @@ class Font {
 // Realises a logical font; equal requests give the same Font.
 std::shared_ptr<const Font> Realize(const FontRequest& request);
 
+// The renderings every font caches share this many bytes; past it they are all dropped and rendered again.
+inline constexpr std::size_t kGlyphCacheBytes = std::size_t(16) << 20;
+// The bytes the cached renderings take now.
+std::size_t CachedGlyphBytes();
+
 // Fonts the process adds from memory (AddFontMemResourceEx), reachable by their family name until removed.
 // Returns an id (0 when the bytes hold no scalable face) and the number of faces added.
 std::uintptr_t AddMemoryFont(const void* data, std::size_t size, int* faces);

@@ -15,10 +15,15 @@ namespace skin {
 
 void PaintAlphaText(TBitmap* Bmp, const String& Text, bool AlphaMode, TColor Color, win::UINT Flags, const TRect& R) {
   PixelRows dst;
-  const int w = R.right - R.left, h = R.bottom - R.top;
-  if (Text.empty() || w <= 0 || h <= 0 || !dst.Open(Bmp)) return;
-  // The coverage map: black text on white, in the target's font.
-  std::unique_ptr<TBitmap> cover(NewBitmap32ForRect(R));
+  if (Text.empty() || R.right <= R.left || R.bottom <= R.top || !dst.Open(Bmp)) return;
+  // Only the part of the text's rectangle on the bitmap is drawn: a long run or a large font reaches far past a
+  // caption's bitmap, and a coverage map of the whole rectangle would cost tens of megabytes for nothing.
+  const TRect on{std::max<int>(R.left, 0), std::max<int>(R.top, 0), std::min<int>(R.right, dst.width),
+                 std::min<int>(R.bottom, dst.height)};
+  const int w = on.right - on.left, h = on.bottom - on.top;
+  if (w <= 0 || h <= 0) return;
+  // The coverage map: black text on white, in the target's font, laid out in the whole rectangle.
+  std::unique_ptr<TBitmap> cover(NewBitmap32(w, h));
   PixelRows cov;
   TCanvas* c = cover->Canvas();
   c->Font()->Assign(Bmp->Canvas()->Font());
@@ -30,21 +35,19 @@ void PaintAlphaText(TBitmap* Bmp, const String& Text, bool AlphaMode, TColor Col
   win::SelectObject(dc, c->Font()->Handle());
   win::SetTextColor(dc, 0);
   win::SetBkMode(dc, win::TRANSPARENT);
-  TRect local{0, 0, w, h};
+  TRect local = MovedRect(R, -on.left, -on.top);
   DrawTextCapped(dc, Text, local, Flags);
   if (!cov.Open(cover.get()) || !dst.Open(Bmp)) return;
 
   const std::uint32_t rgb = std::uint32_t(forms::ColorToRGB(Color));
   const int col[3] = {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};  // blue, green, red
-  const int j0 = std::max(0, -int(R.top)), j1 = std::min(h, dst.height - int(R.top));
-  const int i0 = std::max(0, -int(R.left)), i1 = std::min(w, dst.width - int(R.left));
-  for (int j = j0; j < j1; ++j) {
+  for (int j = 0; j < h; ++j) {
     const std::uint32_t* crow = cov.Row(j);
-    std::uint32_t* row = dst.Row(R.top + j);
-    for (int i = i0; i < i1; ++i) {
+    std::uint32_t* row = dst.Row(on.top + j) + on.left;
+    for (int i = 0; i < w; ++i) {
       const std::uint32_t t = crow[i];
       if (t == 0x00FFFFFF || t == 0xFFFFFFFF) continue;
-      std::uint32_t& p = row[R.left + i];
+      std::uint32_t& p = row[i];
       int ch[3];
       int a;
       if (!AlphaMode) {

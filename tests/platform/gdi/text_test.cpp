@@ -419,6 +419,31 @@ TEST(FontEngine, VerdanaStandInTakesVerdanasRoom) {
   EXPECT_NEAR(font->Render(U'H')->height / 1489.0, 1.0, 0.02);
 }
 
+// A caption that runs through hundreds of sizes (a hostile hint or skin) renders far more than the glyph cache
+// may hold: the cache keeps to its budget while every font stays realised, and below it a rendering is reused.
+TEST(FontEngine, GlyphCacheKeepsToItsBudgetOverManySizes) {
+  std::vector<std::shared_ptr<const fonts::Font>> held;
+  std::size_t rendered = 0, most = 0;
+  for (int size = 20; size <= 1000; size += 8) {
+    fonts::FontRequest rq;
+    rq.height = -size;
+    rq.quality = 5;  // subpixel: three bytes of coverage a pixel
+    rq.face = u"Verdana";
+    held.push_back(fonts::Realize(rq));
+    ASSERT_TRUE(held.back());
+    for (char32_t ch : {U'Ж', U'W'}) {
+      auto glyph = held.back()->Render(ch);
+      rendered += std::size_t(glyph->width) * glyph->height * glyph->channels;
+      most = std::max(most, fonts::CachedGlyphBytes());
+    }
+  }
+  EXPECT_GT(rendered, 3 * fonts::kGlyphCacheBytes);
+  EXPECT_LE(most, fonts::kGlyphCacheBytes);
+  EXPECT_GT(most, fonts::kGlyphCacheBytes / 2);
+  auto first = held.front()->Render(U'Я');
+  EXPECT_EQ(held.front()->Render(U'Я'), first);
+}
+
 TEST_F(TextTest, CyrillicDrawsItsOwnGlyphsNotTheMissingBox) {
   // U+E000 is in no installed font: it draws the missing-glyph box. Cyrillic letters must differ from it.
   auto inkOf = [&](std::u16string_view s) {

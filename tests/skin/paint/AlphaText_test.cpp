@@ -78,13 +78,33 @@ TEST(AlphaText, AlphaModeOnATransparentTargetPremultiplies) {
     }
 }
 
-TEST(AlphaText, RectanglesStartingOutsideTheTargetAreClipped) {
-  Bitmap big = WithFont(Filled(60, 30, 0xFFFFFFFF));
-  PaintAlphaText(big.get(), kText, false, 0xFF0000, win::DT_SINGLELINE, TRect{0, 0, 40, 22});
-  Bitmap small = WithFont(Filled(30, 15, 0xFFFFFFFF));
-  PaintAlphaText(small.get(), kText, false, 0xFF0000, win::DT_SINGLELINE, TRect{-5, -3, 35, 19});
-  for (int y = 0; y < 15; ++y)
-    for (int x = 0; x < 30; ++x) ASSERT_EQ(At(small.get(), x, y), At(big.get(), x + 5, y + 3)) << x << "," << y;
+// Only the part of the rectangle on the target is drawn, yet the text is laid out in the whole rectangle: the
+// small target shows exactly its window of the same text painted whole into a bitmap of the rectangle's size.
+TEST(AlphaText, RectanglesReachingPastTheTargetAreClipped) {
+  const struct {
+    TRect r;
+    win::UINT flags;
+  } cases[] = {
+      {{-5, -3, 35, 19}, win::DT_SINGLELINE},
+      {{-400, -293, 430, 308}, win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER},  // a long run, a large font
+      {{10, 5, 900, 700}, win::DT_SINGLELINE},
+  };
+  for (const auto& c : cases) {
+    Bitmap whole = WithFont(Filled(c.r.right - c.r.left, c.r.bottom - c.r.top, 0xFFFFFFFF));
+    PaintAlphaText(whole.get(), kText, false, 0xFF0000, c.flags, TRect{0, 0, whole->Width(), whole->Height()});
+    Bitmap small = WithFont(Filled(30, 15, 0xFFFFFFFF));
+    PaintAlphaText(small.get(), kText, false, 0xFF0000, c.flags, c.r);
+    int ink = 0;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const int wx = x - c.r.left, wy = y - c.r.top;
+        const bool inside = wx >= 0 && wy >= 0 && wx < whole->Width() && wy < whole->Height();
+        const std::uint32_t expected = inside ? At(whole.get(), wx, wy) : 0xFFFFFFFF;
+        ASSERT_EQ(At(small.get(), x, y), expected) << c.r.left << ": " << x << "," << y;
+        ink += expected != 0xFFFFFFFF;
+      }
+    EXPECT_GT(ink, 10) << c.r.left;
+  }
 }
 
 TEST(AlphaText, NothingForEmptyTextsRectanglesOrOtherFormats) {

@@ -24,33 +24,6 @@ namespace {
 
 using console::Form1;
 
-// Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
-// as soon as ready() holds. Whether act ran.
-bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
-               const std::function<void()>& act) {
-  bool acted = false;
-  std::atomic<bool> stop{false};
-  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_USER || acted || !ready()) return;
-    acted = true;
-    act();
-  });
-  // Posted again and again: the first ones are taken before the input that opens the window.
-  std::thread poster([&] {
-    while (!stop) {
-      win::PostMessageW(helper, win::WM_USER, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  open();
-  SettleUntil([&] { return acted; });
-  stop = true;
-  poster.join();
-  Settle();
-  forms::DeallocateHWnd(helper);
-  return acted;
-}
-
 // "Текст": the lines typed into the dialog's memo, then "ОК".
 void Paste(const std::vector<std::string>& lines) {
   const bool typed = WhileOpen([] { Click(Centre(Form1->sButton5)); }, [] { return console::Form10->Visible(); },

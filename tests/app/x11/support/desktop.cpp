@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -175,6 +176,31 @@ bool SettleUntil(const std::function<bool()>& done, int rounds) {
   }
   Settle();
   return done();
+}
+
+bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
+               const std::function<void()>& act) {
+  bool acted = false;
+  std::atomic<bool> stop{false};
+  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_USER || acted || !ready()) return;
+    acted = true;
+    act();
+  });
+  // Posted again and again: the first ones are taken before the input that opens the window.
+  std::thread poster([&] {
+    while (!stop) {
+      win::PostMessageW(helper, win::WM_USER, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  open();
+  SettleUntil([&] { return acted; });
+  stop = true;
+  poster.join();
+  Settle();
+  forms::DeallocateHWnd(helper);
+  return acted;
 }
 
 win::POINT At(forms::TControl* c, int x, int y) {

@@ -49,6 +49,9 @@ void Pass(int ms);
 // Settles and lets platform time pass until done() holds, for at most `rounds` rounds of real waiting (a window
 // manager answers in its own time); whether it held.
 bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
+// Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
+// as soon as ready() holds. Whether act ran.
+bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready, const std::function<void()>& act);
 
 win::POINT At(forms::TControl* c, int x, int y);  // a point of a control, on the screen
 win::POINT Centre(forms::TControl* c);

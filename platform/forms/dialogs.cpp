@@ -205,7 +205,7 @@ class TDlgEdit : public TCustomControl {
  public:
   explicit TDlgEdit(TComponent* owner) : TCustomControl(owner) {
     SetTabStop(true);
-    SetColor(clWindow);
+    SetParentColor(false);  // its own window colour, not the dialog's face: a field that reads as enabled
     SetBorderStyleOfControl(TBorderStyle::bsSingle);
   }
   void Dispatch(TMessage& m) override {
@@ -240,7 +240,7 @@ class TDlgList : public TCustomControl {
  public:
   explicit TDlgList(TComponent* owner) : TCustomControl(owner) {
     SetTabStop(true);
-    SetColor(clWindow);
+    SetParentColor(false);  // its own window colour, not the dialog's face: a field that reads as enabled
     SetBorderStyleOfControl(TBorderStyle::bsSingle);
   }
   std::vector<String> rows;

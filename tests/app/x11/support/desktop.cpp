@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/Start.h"
@@ -107,6 +110,69 @@ std::string Num(int v) { return std::to_string(v); }
 }  // namespace
 
 // ---- The private X server -------------------------------------------------------------------------------------------
+
+namespace {
+
+// Arms at each test's start and is disarmed at its end; past the limit it calls stuck from its own thread.
+class Watchdog : public ::testing::EmptyTestEventListener {
+ public:
+  explicit Watchdog(std::function<void()> stuck) : stuck_(std::move(stuck)), thread_([this] { Watch(); }) {}
+  ~Watchdog() override {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::chrono::minutes kLimit{4};
+
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    std::lock_guard lock(mutex_);
+    test_ = std::string(test.test_suite_name()) + "." + test.name();
+    deadline_ = std::chrono::steady_clock::now() + kLimit;
+    wake_.notify_all();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::lock_guard lock(mutex_);
+    test_.clear();
+    wake_.notify_all();
+  }
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      if (test_.empty()) {
+        wake_.wait(lock);
+      } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && !test_.empty() &&
+                 std::chrono::steady_clock::now() >= deadline_) {
+        std::fprintf(stderr, "\n%s: still running after %d minutes of real time, stuck; stopping the program\n",
+                     test_.c_str(), static_cast<int>(kLimit.count()));
+        stuck_();
+        std::_Exit(1);
+      }
+    }
+  }
+
+  std::function<void()> stuck_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string test_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+PrivateServer::PrivateServer(int width, int height, bool windowManager)
+    : width_(width), height_(height), windowManager_(windowManager) {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog([this] {
+    for (const pid_t child : {manager_, server_})
+      if (child > 0) ::kill(child, SIGKILL);
+  }));
+}
 
 void PrivateServer::SetUp() {
   int fds[2];
@@ -415,6 +481,8 @@ void Console::StartWithSkins(const std::function<void(const std::string& Folder)
   rtl::clock::UseVirtualTime(true);
   rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
   tools::UsePorts(ports.empty() ? std::vector<std::string>{peer_.SlavePath()} : ports);
+  // A test that ended the program (its main window closed) left the application terminated.
+  forms::Application->ResetTerminated();
   app::Initialize();
   app::CreateForms();
   console::Form1->Show();

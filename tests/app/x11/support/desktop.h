@@ -34,7 +34,7 @@ class PrivateServer : public ::testing::Environment {
  private:
   int width_, height_;
   bool windowManager_;
-  pid_t server_ = -1, manager_ = -1;
+  pid_t server_ = 0, manager_ = 0;
 };
 
 // ---- Input, and the program's loop ----------------------------------------------------------------------------------

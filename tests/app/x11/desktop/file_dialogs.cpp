@@ -39,15 +39,21 @@ TEST_P(Desktop, TheDilok7T2FileDialogsAreRussianAndShowTheirTextsWhole) {
       {"Открыть", dk72->sSpeedButton[4], dk72->OpenDialog1, "Открыть", "&Открыть"},
       {"Сохранить", dk72->sSpeedButton[3], dk72->SaveDialog1, "Сохранить как", "&Сохранить"},
   };
+  // Clicks and keys go where the server shows windows: a window is acted on once the manager shows it and it is
+  // the active one.
+  auto up = [&](forms::TForm* f) {
+    return f && f->Visible() && win::GetActiveWindow() == f->Handle() && peer.Viewable(peer.WindowOf(f->Handle()));
+  };
   const bool shown = WhileOpen(
-      [&] { dk72->ShowModal(); }, [&] { return dk72->Visible(); },
+      [&] { dk72->ShowModal(); }, [&] { return up(dk72); },
       [&] {
         const forms::TRect tab = dk72->sPageControl1->TabRect(0);  // "Уставки", where the two buttons are
         Click(At(dk72->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        ASSERT_TRUE(SettleUntil([&] { return dk72->sPageControl1->ActivePage() == dk72->tabUstavki; }));
         for (const auto& c : cases) {
           SCOPED_TRACE(c.button);
           const bool open = WhileOpen(
-              [&] { Click(Centre(c.speed)); }, [&] { return c.dialog->Dialog() && c.dialog->Dialog()->Visible(); },
+              [&] { Click(Centre(c.speed)); }, [&] { return up(c.dialog->Dialog()); },
               [&] {
                 forms::TForm* d = c.dialog->Dialog();
                 EXPECT_EQ(Utf8(d->Caption()), c.title);

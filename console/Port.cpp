@@ -790,7 +790,11 @@ void TForm2::mnogo_paketov(const AnsiString& otvet) {
 }
 
 void TForm2::proverka_chasov(const AnsiString& otvet) {
-  razbor_sostoyaniya(AnsiToString(otvet));
+  // A status whose time is not six digits is refused whole, before it replaces the devices: the conversion error
+  // stops its handling as a bad hour would, and the reply time-out ends the call.
+  const String o = AnsiToString(otvet);
+  if (vremya_iz_cifr(o, 8).empty()) rtl::NotAnInteger(rtl::Copy(o, 8, 6));
+  razbor_sostoyaniya(o);
   rtl::Word H, M, s, ms;
   rtl::DecodeTime(rtl::Now(), H, M, s, ms);
   const Integer h = rtl::StrToInt(otvet.substr(std::min<std::size_t>(7, otvet.size()), 2));

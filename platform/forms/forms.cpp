@@ -727,6 +727,16 @@ void TCustomForm::Dispatch(TMessage& m) {
       }
       return;  // not DefWindowProc: it would put the focus on the form itself
     case win::WM_CLOSE: Close(); return;
+    case win::WM_GETMINMAXINFO:
+      // The form's constraints bound what the user can drag it to, by its frame or through the window manager.
+      if (auto* mmi = reinterpret_cast<win::MINMAXINFO*>(m.LParam)) {
+        const TSizeConstraints& c = *Constraints();
+        if (c.MinWidth() > 0) mmi->ptMinTrackSize.x = c.MinWidth();
+        if (c.MinHeight() > 0) mmi->ptMinTrackSize.y = c.MinHeight();
+        if (c.MaxWidth() > 0) mmi->ptMaxTrackSize.x = c.MaxWidth();
+        if (c.MaxHeight() > 0) mmi->ptMaxTrackSize.y = c.MaxHeight();
+      }
+      break;
     case win::WM_MDIACTIVATE:
       // The active child's menu shows in the main form's bar, its items among the main form's by group index.
       if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated())

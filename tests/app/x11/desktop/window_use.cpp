@@ -1,0 +1,51 @@
+// What a user meets using the console's windows with the mouse and the keys: a window cannot be dragged smaller
+// than its controls need.
+#include <string>
+
+#include "console/ltr40.h"
+#include "platform/rtl/strings.h"
+#include "tests/app/x11/support/desktop.h"
+
+namespace xtest {
+namespace {
+
+std::string Size(const win::RECT& r) {
+  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// The controller window's corner dragged far up and to the left, then down and to the right: it stops at the size
+// it opened with (its pages' groups fill that size), and grows again as the user wants.
+TEST_P(Desktop, TheControllerWindowIsNotDraggedSmallerThanItsDesignSize) {
+  console::TForm3* f = console::Form3;
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        const win::HWND h = f->Handle();
+        const win::RECT opened = WindowArea(h);
+        Drag({opened.right - 3, opened.bottom - 3}, {opened.left + 40, opened.top + 40});
+        EXPECT_TRUE(SettleUntil([&] { return Size(WindowArea(h)) == Size(opened); }))
+            << Size(WindowArea(h)) << ", opened " << Size(opened);
+        EXPECT_EQ(f->Width(), opened.right - opened.left);
+        EXPECT_EQ(f->Height(), opened.bottom - opened.top);
+        // Nor by the window manager (as a keyboard resize or a tiling command asks it).
+        const unsigned long x = peer.WindowOf(h);
+        ASSERT_NE(x, 0u);
+        Xdo({"windowsize", std::to_string(x), "200", "100"});
+        Pass(100);
+        EXPECT_TRUE(SettleUntil([&] {
+          return Size(WindowArea(h)) == Size(opened) && Size(peer.ScreenRect(x)) == Size(opened);
+        })) << Size(WindowArea(h))
+            << ", shown " << Size(peer.ScreenRect(x)) << ", opened " << Size(opened);
+        Pass(1000);  // not a double-click on the border
+        Drag({opened.right - 3, opened.bottom - 3}, {opened.right + 37, opened.bottom + 17});
+        EXPECT_TRUE(SettleUntil([&] {
+          const win::RECT now = WindowArea(h);
+          return now.right - now.left == opened.right - opened.left + 40 &&
+                 now.bottom - now.top == opened.bottom - opened.top + 20;
+        })) << Size(WindowArea(h))
+            << ", opened " << Size(opened);
+      });
+}
+
+}  // namespace
+}  // namespace xtest

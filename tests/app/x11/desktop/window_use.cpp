@@ -1,8 +1,12 @@
 // What a user meets using the console's windows with the mouse and the keys: a window cannot be dragged smaller
-// than its controls need.
+// than its controls need; Esc leaves a device window as it leaves any dialog.
 #include <string>
 
 #include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/GELTA.h"
+#include "devices/Ustavri_VL.h"
 #include "platform/rtl/strings.h"
 #include "tests/app/x11/support/desktop.h"
 
@@ -45,6 +49,28 @@ TEST_P(Desktop, TheControllerWindowIsNotDraggedSmallerThanItsDesignSize) {
         })) << Size(WindowArea(h))
             << ", opened " << Size(opened);
       });
+}
+
+// Esc in a device window presses its "Выход", as it presses the Cancel button of a dialog: the window closes,
+// whichever of its fields has the focus.
+TEST_P(Desktop, EscLeavesEachDeviceWindowAsItLeavesADialog) {
+  const struct {
+    forms::TCustomForm* window;
+    forms::TWinControl* field;  // where the user was typing
+  } cases[] = {
+      {devices::Form4, devices::Form4->predely[0]},     {devices::Form5, devices::Form5->edits[5]},
+      {devices::Form8, devices::Form8->kanaly[1].maks}, {devices::F_CIRN16, nullptr},  // its first list, closed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
+    WhileModal(
+        c.window, [&] { c.window->ShowModal(); },
+        [&] {
+          if (c.field) Click(At(c.field, 4, c.field->Height() / 2));
+          Key("Escape");
+          EXPECT_EQ(c.window->ModalResult(), forms::mrCancel);
+        });
+  }
 }
 
 }  // namespace

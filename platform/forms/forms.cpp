@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
@@ -646,6 +647,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
       c->Perform(CM_ENTER);
     }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(Control));
+    // The control the focus reached (by Tab, a click or from code) is shown: each scroll box it lies in scrolls it
+    // into its view, so the user sees the field he types into.
+    for (TWinControl* p = Control->Parent(); p && p != this; p = p->Parent())
+      if (auto* box = dynamic_cast<TScrollBox*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
   }
   return true;
 }

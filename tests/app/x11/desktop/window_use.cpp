@@ -1,10 +1,13 @@
 // What a user meets using the console's windows with the mouse and the keys: a window cannot be dragged smaller
-// than its controls need; Esc leaves a device window as it leaves any dialog.
+// than its controls need; Esc leaves a device window as it leaves any dialog; Tab through a long list of settings
+// keeps the field it reaches in view.
+#include <algorithm>
 #include <string>
 
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
 #include "devices/GELTA.h"
 #include "devices/Ustavri_VL.h"
 #include "platform/rtl/strings.h"
@@ -58,8 +61,10 @@ TEST_P(Desktop, EscLeavesEachDeviceWindowAsItLeavesADialog) {
     forms::TCustomForm* window;
     forms::TWinControl* field;  // where the user was typing
   } cases[] = {
-      {devices::Form4, devices::Form4->predely[0]},     {devices::Form5, devices::Form5->edits[5]},
-      {devices::Form8, devices::Form8->kanaly[1].maks}, {devices::F_CIRN16, nullptr},  // its first list, closed
+      {devices::Form4, devices::Form4->predely[0]},
+      {devices::Form5, devices::Form5->edits[5]},
+      {devices::Form8, devices::Form8->kanaly[1].maks},
+      {devices::F_CIRN16, nullptr},  // its first list, closed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
@@ -71,6 +76,38 @@ TEST_P(Desktop, EscLeavesEachDeviceWindowAsItLeavesADialog) {
           EXPECT_EQ(c.window->ModalResult(), forms::mrCancel);
         });
   }
+}
+
+// Tab and Shift+Tab through the Дилок 7Т2 settings, longer than the window: each field the focus reaches is
+// scrolled into the list's view, where the user sees what he types.
+TEST_P(Desktop, TabScrollsTheFieldItReachesIntoView) {
+  devices::TForm9* f = devices::Form9;
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        const forms::TRect tab = f->sPageControl1->TabRect(0);  // "Уставки"
+        Click(At(f->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        forms::TWinControl* box = f->sEdit[1]->Parent();
+        int bottom = 0;
+        for (int i = 0; i < box->ControlCount(); ++i)
+          bottom = std::max(bottom, box->Controls(i)->Top() + box->Controls(i)->Height());
+        ASSERT_LT(box->ClientHeight(), bottom) << "the list fits the window: nothing to scroll";
+        Click(At(f->sEdit[1], 6, f->sEdit[1]->Height() / 2));
+        ASSERT_EQ(f->ActiveControl(), f->sEdit[1]);
+        int walked = 0;
+        for (const char* key : {"Tab", "shift+Tab"}) {
+          for (int i = 0; i < 60; ++i) {
+            Key(key);
+            forms::TWinControl* now = f->ActiveControl();
+            ASSERT_NE(now, nullptr);
+            if (now->Parent() != box) break;  // out of the list, to the buttons below it
+            ++walked;
+            EXPECT_GE(now->Top(), 0) << key << " " << i;
+            EXPECT_LE(now->Top() + now->Height(), box->ClientHeight()) << key << " " << i;
+          }
+        }
+        EXPECT_GT(walked, 40);
+      });
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
     (*edits[i])->SetMaxLength(longest[i]);
   }
+  // The account's password is not shown to whoever looks at the operator's screen.
+  sEdit5->SetPasswordChar(u'*');
   sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(this);
   sCheckBox1->SetBounds(8, 190, 310, 20);

@@ -1,9 +1,10 @@
 // What a user meets using the console's windows with the mouse and the keys: a window cannot be dragged smaller
 // than its controls need; Esc leaves a device window as it leaves any dialog; Tab through a long list of settings
-// keeps the field it reaches in view.
+// keeps the field it reaches in view; a password typed is not shown.
 #include <algorithm>
 #include <string>
 
+#include "console/RedFTP.h"
 #include "console/ltr40.h"
 #include "devices/CIRN16.h"
 #include "devices/Dilok7t.h"
@@ -108,6 +109,42 @@ TEST_P(Desktop, TabScrollsTheFieldItReachesIntoView) {
         }
         EXPECT_GT(walked, 40);
       });
+}
+
+// The FTP account's password is typed unseen: the field shows that something was typed, and the same whatever
+// was typed (of one length); "ОК" keeps the password itself.
+TEST_P(Desktop, TheFtpPasswordIsTypedUnseen) {
+  console::TForm6* f = console::Form6;
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        auto type = [](skin::TsEdit* edit, const std::string& text) {
+          Click(At(edit, 6, edit->Height() / 2));
+          Key("ctrl+a");
+          Xdo({"type", "--delay", "20", text});
+          Settle();
+          ASSERT_EQ(rtl::StringToUtf8(edit->Text()), text);
+        };
+        // What the password field shows with the focus elsewhere (in the device name's field).
+        auto shown = [&] {
+          Click(At(f->sEdit6, 6, f->sEdit6->Height() / 2));
+          Settle();
+          return Screen(WindowArea(f->sEdit5->Handle())).bgra;
+        };
+        type(f->sEdit1, "127.0.0.1");
+        type(f->sEdit2, "21");
+        type(f->sEdit4, "pump");
+        type(f->sEdit6, "PUMP1");
+        const auto empty = shown();
+        type(f->sEdit5, "secret7");
+        const auto secret = shown();
+        type(f->sEdit5, "Zq0Wm1X");
+        EXPECT_TRUE(shown() == secret) << "the field shows what was typed";
+        EXPECT_TRUE(secret != empty) << "the field shows nothing of what was typed";
+        Click(Centre(f->sButton1));  // "ОК"
+        EXPECT_EQ(f->ModalResult(), forms::mrOk);
+      });
+  EXPECT_EQ(console::nastroiki_ftp.parol.s, "Zq0Wm1X");
 }
 
 }  // namespace

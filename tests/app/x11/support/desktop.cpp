@@ -253,6 +253,26 @@ void Key(const std::string& keys) {
   Xdo({"key", keys});
   Settle();
 }
+void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
+  const auto shown = f->OnShow;
+  bool ran = false;
+  win::HWND runner = forms::AllocateHWnd([&](forms::TMessage&) {
+    if (ran) return;
+    ran = true;
+    inside();
+    f->SetModalResult(forms::mrCancel);
+  });
+  f->OnShow = [&](rtl::TObject* sender) {
+    if (shown) shown(sender);
+    win::PostMessageW(runner, win::WM_APP, 0, 0);
+  };
+  open();
+  Settle();
+  f->OnShow = shown;
+  forms::DeallocateHWnd(runner);
+  EXPECT_TRUE(ran) << "the window did not open";
+  EXPECT_FALSE(f->Visible());
+}
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------
 

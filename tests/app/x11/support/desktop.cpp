@@ -254,22 +254,12 @@ void Key(const std::string& keys) {
   Settle();
 }
 void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
-  const auto shown = f->OnShow;
-  bool ran = false;
-  win::HWND runner = forms::AllocateHWnd([&](forms::TMessage&) {
-    if (ran) return;
-    ran = true;
-    inside();
-    f->SetModalResult(forms::mrCancel);
-  });
-  f->OnShow = [&](rtl::TObject* sender) {
-    if (shown) shown(sender);
-    win::PostMessageW(runner, win::WM_APP, 0, 0);
-  };
-  open();
-  Settle();
-  f->OnShow = shown;
-  forms::DeallocateHWnd(runner);
+  const bool ran = WhileOpen(
+      open, [f] { return f->Visible(); },
+      [&] {
+        inside();
+        if (f->ModalResult() == forms::mrNone) f->SetModalResult(forms::mrCancel);
+      });
   EXPECT_TRUE(ran) << "the window did not open";
   EXPECT_FALSE(f->Visible());
 }

@@ -126,17 +126,17 @@ const std::vector<Tile> kSevenTiles = {{"Дилок 7Т - 001"}, {"Дилок В
 const std::vector<std::string> kTwoDevices = {"$LTRT00120000", "0009", "5010"};
 
 TEST_P(Desktop, TilesNameTheirDevicesOnTheScreenAndOpenTheirWindowsAfterTheDeviceSetChanges) {
-  Paste(kSevenDevices);
+  ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   {
     SCOPED_TRACE("seven devices");
-    ExpectTilesName(kSevenTiles);
+    ASSERT_NO_FATAL_FAILURE(ExpectTilesName(kSevenTiles));
     EXPECT_GT(Form1->plitki.back()->Top(), Form1->plitki.front()->Top()) << "a second row of tiles";
   }
-  Paste(kTwoDevices);
+  ASSERT_NO_FATAL_FAILURE(Paste(kTwoDevices));
   const std::vector<Tile> two = {{"Дилок 7Т - 009", devices::Form5}, {"ГЕЛТА - 010", devices::Form4}};
   {
     SCOPED_TRACE("two devices");
-    ExpectTilesName(two);
+    ASSERT_NO_FATAL_FAILURE(ExpectTilesName(two));
   }
   for (std::size_t i = 0; i < two.size(); ++i) {
     SCOPED_TRACE(two[i].caption);
@@ -165,7 +165,7 @@ BarStrip HorizontalBar(forms::TWinControl* box) {
 }
 
 TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) {
-  Paste(kSevenDevices);
+  ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   win::ShowWindow(Form1->Handle(), win::SW_RESTORE);
   ASSERT_TRUE(SettleUntil([] { return !win::IsZoomed(Form1->Handle()); }));
   // Smaller, so that the rows of tiles reach out of the box, then somewhat larger again: the logs move twice.

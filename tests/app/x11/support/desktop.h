@@ -23,17 +23,18 @@ namespace xtest {
 // ---- The private X server -------------------------------------------------------------------------------------------
 
 // Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program.
+// A test still running after a few minutes of real time is stuck (a loop waiting for input that was lost): the
+// program then says which test it was, takes the server and the manager down and ends, instead of hanging.
 class PrivateServer : public ::testing::Environment {
  public:
-  PrivateServer(int width, int height, bool windowManager)
-      : width_(width), height_(height), windowManager_(windowManager) {}
+  PrivateServer(int width, int height, bool windowManager);
   void SetUp() override;
   void TearDown() override;
 
  private:
   int width_, height_;
   bool windowManager_;
-  pid_t server_ = -1, manager_ = -1;
+  pid_t server_ = 0, manager_ = 0;
 };
 
 // ---- Input, and the program's loop ----------------------------------------------------------------------------------

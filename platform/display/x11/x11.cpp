@@ -201,6 +201,7 @@ class X11Backend final : public Backend {
     int pixmapWidth = 0, pixmapHeight = 0;
     XShmSegmentInfo shm{};
     bool mapped = false, iconic = false;
+    bool everMapped = false;  // until it first maps no window manager has taken it: it sits on the root
     // The maximised state last asked of the window manager while its answer (the state property) is due: the
     // property's changes in between are not the manager's own doing.
     std::optional<bool> maximizeAsked;
@@ -743,10 +744,10 @@ void X11Backend::Show(Surface& s) {
         XIconifyWindow(dpy_, s.window, screen_);
       s.iconic = true;
     }
-    s.mapped = true;
+    s.mapped = s.everMapped = true;
   } else if (wantMapped && (!s.mapped || s.iconic)) {
     XMapWindow(dpy_, s.window);  // where the window list put it, which shown windows are stacked by
-    s.mapped = true;
+    s.mapped = s.everMapped = true;
     s.iconic = false;
     if (pendingActivate_ && pendingActivate_ == IdOf(s.window)) Activate(pendingActivate_);
   } else if (!wantMapped && s.mapped) {
@@ -834,7 +835,12 @@ void X11Backend::Restack(Surface& s) {
     XWindowChanges ch{};
     ch.sibling = b->window;
     ch.stack_mode = Below;
-    XReconfigureWMWindow(dpy_, s.window, screen_, CWSibling | CWStackMode, &ch);
+    // Hidden windows made at start are stacked among each other many times over: two windows no manager has seen
+    // are siblings on the root, so their order needs no round trip to learn whether a manager must be asked.
+    if (!s.everMapped && !b->everMapped)
+      XConfigureWindow(dpy_, s.window, CWSibling | CWStackMode, &ch);
+    else
+      XReconfigureWMWindow(dpy_, s.window, screen_, CWSibling | CWStackMode, &ch);
     ExpectEcho(s);
   } else if (!s.config.below) {
     XRaiseWindow(dpy_, s.window);
@@ -1656,6 +1662,9 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     case PropertyNotify: {
       if (ev.xproperty.atom == atoms_[kNetWmState]) {
+        // The state we set on hidden windows comes back as notices: what it says matters only for our own request
+        // or a window on the screen, and reading it costs a round trip.
+        if (!s->maximizeAsked && (!s->mapped || s->iconic)) return;
         bool vert = false, horz = false;
         Atom type;
         int format;

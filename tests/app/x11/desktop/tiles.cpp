@@ -1,13 +1,11 @@
 // The device tiles as the operator meets them: filled through "Текст" with one set of devices, then with another,
 // each tile names its device in the model and on the screen, a double-click on it opens the window of the device it
 // names, and the main window resized by the status bar's grip shows no pixels of what it showed before.
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/Ob_Fr.h"
@@ -23,33 +21,6 @@ namespace xtest {
 namespace {
 
 using console::Form1;
-
-// Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
-// as soon as ready() holds. Whether act ran.
-bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
-               const std::function<void()>& act) {
-  bool acted = false;
-  std::atomic<bool> stop{false};
-  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_USER || acted || !ready()) return;
-    acted = true;
-    act();
-  });
-  // Posted again and again: the first ones are taken before the input that opens the window.
-  std::thread poster([&] {
-    while (!stop) {
-      win::PostMessageW(helper, win::WM_USER, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  open();
-  SettleUntil([&] { return acted; });
-  stop = true;
-  poster.join();
-  Settle();
-  forms::DeallocateHWnd(helper);
-  return acted;
-}
 
 // "Текст": the lines typed into the dialog's memo, then "ОК".
 void Paste(const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -193,6 +194,31 @@ bool SettleUntil(const std::function<bool()>& done, int rounds) {
   return done();
 }
 
+bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
+               const std::function<void()>& act) {
+  bool acted = false;
+  std::atomic<bool> stop{false};
+  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_USER || acted || !ready()) return;
+    acted = true;
+    act();
+  });
+  // Posted again and again: the first ones are taken before the input that opens the window.
+  std::thread poster([&] {
+    while (!stop) {
+      win::PostMessageW(helper, win::WM_USER, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  open();
+  SettleUntil([&] { return acted; });
+  stop = true;
+  poster.join();
+  Settle();
+  forms::DeallocateHWnd(helper);
+  return acted;
+}
+
 win::POINT At(forms::TControl* c, int x, int y) {
   const forms::TPoint p = c->ClientToScreen({x, y});
   return {p.x, p.y};
@@ -226,6 +252,16 @@ void Drag(win::POINT from, win::POINT to) {
 void Key(const std::string& keys) {
   Xdo({"key", keys});
   Settle();
+}
+void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
+  const bool ran = WhileOpen(
+      open, [f] { return f->Visible(); },
+      [&] {
+        inside();
+        if (f->ModalResult() == forms::mrNone) f->SetModalResult(forms::mrCancel);
+      });
+  EXPECT_TRUE(ran) << "the window did not open";
+  EXPECT_FALSE(f->Visible());
 }
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------

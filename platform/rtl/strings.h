@@ -67,6 +67,24 @@ String StringReplace(const String& s, const String& oldPattern, const String& ne
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          unsigned flags);
 
+// Hands each line of text to line, in order: CR LF, a lone CR and a lone LF each end one line, and a last line
+// without an end counts too (an empty text has no lines). String lists split their text this way, and a received
+// listing is split the same way while still in bytes, without a converted copy of the whole.
+template <class C, class F>
+void ForEachLine(std::basic_string_view<C> text, F&& line) {
+  const std::size_t n = text.size();
+  std::size_t p = 0;
+  while (p < n) {
+    const std::size_t start = p;
+    while (p < n && text[p] != C('\r') && text[p] != C('\n')) ++p;
+    line(text.substr(start, p - start));
+    if (p + 1 < n && text[p] == C('\r') && text[p + 1] == C('\n'))
+      p += 2;
+    else if (p < n)
+      ++p;
+  }
+}
+
 // ---- numbers ------------------------------------------------------------------------------------------
 // StrToInt: optional leading spaces, sign, "$", "x" or "0x" hexadecimal, digits to the end; anything else
 // (trailing blanks too) raises EConvertError "'%s' не является допустимым целым значением" (the workstation's

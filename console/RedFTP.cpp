@@ -1,7 +1,6 @@
 #include "console/RedFTP.h"
 
-#include <algorithm>
-#include <vector>
+#include <utility>
 
 #include "console/Hooks.h"
 #include "console/Razbor.h"
@@ -229,41 +228,38 @@ bool TForm6::NameMatchesDevice(const String& Name, const String& Device) {
 }
 
 bool TForm6::IsPlainFileName(const String& Name) {
-  if (Name.find(u"..") != String::npos) return false;
-  return std::none_of(Name.begin(), Name.end(),
-                      [](char16_t c) { return c < u' ' || c == u'\x7F' || c == u'/' || c == u'\\'; });
+  // One pass: every name of a listing comes through here.
+  char16_t previous = 0;
+  for (char16_t c : Name) {
+    if (c < u' ' || c == u'\x7F' || c == u'/' || c == u'\\' || (c == u'.' && previous == u'.')) return false;
+    previous = c;
+  }
+  return true;
 }
 
 void TForm6::HandleListing(std::string_view Listing) {
-  Spis->SetText(rtl::AnsiToString(Listing));
-  FilterFileList();
+  // Names are sorted out while the listing is split, still in bytes: only this device's state and event files
+  // become list entries, and a folder full of other files costs neither a converted copy of the whole listing nor
+  // an entry for each of its names.
+  Spis->Clear();
+  const String device = Widen(nastroiki_ftp.imya_ustroistva.s);
+  rtl::ForEachLine(Listing, [&](std::string_view line) {
+    String name = rtl::AnsiToString(line);
+    if ((Contains(name, u".mtc") || Contains(name, u".err")) && NameMatchesDevice(name, device) &&
+        IsPlainFileName(name))
+      Spis->Add(std::move(name));
+  });
+  SortFileList();
   ProcessNextFile();
 }
 
-void TForm6::FilterFileList() {
+void TForm6::SortFileList() {
   TekUrl.clear();
-  // The kept names are gathered and the list refilled once: deleting each dropped name in place would move the
-  // names after it every time.
-  const String device = Widen(nastroiki_ftp.imya_ustroistva.s);
-  std::vector<int> kept;
-  for (int i = 0; i < Spis->Count(); ++i) {
-    const String& name = Spis->Strings(i);
-    if ((Contains(name, u".mtc") || Contains(name, u".err")) && NameMatchesDevice(name, device) &&
-        IsPlainFileName(name))
-      kept.push_back(i);
-  }
-  if (kept.size() < std::size_t(Spis->Count())) {
-    std::vector<String> names;
-    names.reserve(kept.size());
-    for (int i : kept) names.push_back(Spis->Strings(i));
-    Spis->Clear();
-    for (String& name : names) Spis->Add(std::move(name));
-  }
   Spis->Sort();
   FSled = 0;
   std::set<String> naServere;
   for (int i = 0; i < Spis->Count(); ++i) {
-    const String name = Spis->Strings(i);
+    const String& name = Spis->StringRef(i);
     v_zhurnal_ftp(name);
     if (!FProchitannye.empty() && FProchitannye.count(rtl::Trim(name))) naServere.insert(rtl::Trim(name));
   }
@@ -311,7 +307,7 @@ void TForm6::ProcessNextFile() {
   }
   // The names are taken in order by an index: removing each from the front would move all the others.
   while (FSled < Spis->Count()) {
-    String name = Spis->Strings(FSled++);
+    const String& name = Spis->StringRef(FSled++);
     rtl::TDateTime t = FileTimeFromName(name);
     bool newer =
         t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);

@@ -97,7 +97,7 @@ class TForm6 : public forms::TForm {
   void StartPoll();
   void QuitSession();
   void StartListing();
-  void FilterFileList();
+  void SortFileList();
   static bool NameMatchesDevice(const rtl::String& Name, const rtl::String& Device);
   void ProcessNextFile();
   bool DeleteIfOld(const rtl::String& Name);

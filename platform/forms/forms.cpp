@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
@@ -17,6 +18,10 @@ namespace forms {
 // Created before main and kept to the end, as the platform's; nothing here touches the window manager.
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
+
+namespace {
+const char16_t kCannotFocus[] = u"Невозможно передать фокус ввода недоступному или невидимому окну";
+}  // namespace
 
 String GetShortHint(const String& Hint) {
   auto p = Hint.find(u'|');
@@ -215,7 +220,7 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& p) {
     return;
   }
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
-  if (!main || !main->client_handle_) throw EInvalidOperation(u"Cannot create form. No MDI forms are currently active");
+  if (!main || !main->client_handle_) throw EInvalidOperation(u"Невозможно создать форму. Нет активных MDI-форм");
   win::MDICREATESTRUCTW mcs;
   mcs.szClass = p.WinClassName.c_str();
   mcs.szTitle = p.Caption.c_str();
@@ -531,7 +536,7 @@ void TCustomForm::CloseModal() {
 
 int TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || form_state_.Contains(TFormStateFlag::fsModal) || form_style_ == TFormStyle::fsMDIChild)
-    throw EInvalidOperation(u"Cannot make a visible window modal");
+    throw EInvalidOperation(u"Невозможно сделать видимое окно модальным");
   if (win::HWND cap = win::GetCapture()) {
     win::SendMessageW(cap, win::WM_CANCELMODE, 0, 0);
     win::ReleaseCapture();
@@ -578,7 +583,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (active_control_ == Control) return;
   if (Control && (Control == this || GetParentForm(Control) != this ||
                   !(Control->ControlState().Contains(TControlStateFlag::csFocusing) || Control->CanFocus())))
-    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    throw EInvalidOperation(kCannotFocus);
   active_control_ = Control;
   if (active_) SetWindowFocus();
 }
@@ -597,7 +602,7 @@ void TCustomForm::FocusControl(TWinControl* Control) {
 }
 
 void TCustomForm::SetFocus() {
-  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (!CanFocus()) throw EInvalidOperation(kCannotFocus);
   if (HandleAllocated()) {
     win::SetActiveWindow(Handle());
     if (!active_)
@@ -1133,27 +1138,27 @@ void TApplication::Terminate() { win::PostQuitMessage(0); }
 void TApplication::HandleException(TObject* Sender) {
   std::exception_ptr e = std::current_exception();
   if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (rtl::EAbort&) {
-  } catch (rtl::Exception& ex) {
+  auto report = [&](rtl::Exception& ex) {
     if (OnException)
       OnException(Sender, ex);
     else
       ShowException(ex);
+  };
+  try {
+    std::rethrow_exception(e);
+  } catch (rtl::EAbort&) {
+  } catch (rtl::Exception& ex) {
+    report(ex);
+  } catch (std::bad_alloc&) {
+    // The one library exception a user can meet in a sound program: said as the platform says it.
+    rtl::EOutOfMemory wrapped(u"Недостаточно памяти");
+    report(wrapped);
   } catch (std::exception& ex) {
-    std::string what = ex.what();
-    rtl::Exception wrapped(String(what.begin(), what.end()));
-    if (OnException)
-      OnException(Sender, wrapped);
-    else
-      ShowException(wrapped);
+    rtl::Exception wrapped(rtl::Utf8ToString(ex.what()));  // UTF-8, as the library writes its texts
+    report(wrapped);
   } catch (...) {
-    rtl::Exception wrapped(u"Unknown exception");
-    if (OnException)
-      OnException(Sender, wrapped);
-    else
-      ShowException(wrapped);
+    rtl::Exception wrapped(u"Неизвестное исключение");
+    report(wrapped);
   }
 }
 
@@ -1223,7 +1228,7 @@ void TScreen::ResetFonts() {
 }
 
 TCustomForm* TScreen::Forms(int Index) const {
-  if (Index < 0 || Index >= FormCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= FormCount()) rtl::TList::Error(rtl::kListIndexError, Index);
   return forms_[Index];
 }
 

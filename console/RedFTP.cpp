@@ -1,6 +1,6 @@
 #include "console/RedFTP.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "console/Hooks.h"
 #include "console/Razbor.h"
@@ -222,32 +222,28 @@ void TForm6::StartListing() {
   FtpClient1->LsAsync();
 }
 
-bool TForm6::NameMatchesDevice(const String& Name, const String& Device) {
-  auto dash = Name.find(u'-');
-  return dash == String::npos ? Device.empty() : Name.compare(0, dash, Device) == 0;
+bool TForm6::NameMatchesDevice(std::string_view Name, std::string_view Device) {
+  auto dash = Name.find('-');
+  return dash == std::string_view::npos ? Device.empty() : Name.substr(0, dash) == Device;
 }
 
-bool TForm6::IsPlainFileName(const String& Name) {
-  // One pass: every name of a listing comes through here.
-  char16_t previous = 0;
-  for (char16_t c : Name) {
-    if (c < u' ' || c == u'\x7F' || c == u'/' || c == u'\\' || (c == u'.' && previous == u'.')) return false;
-    previous = c;
-  }
-  return true;
+bool TForm6::IsPlainFileName(std::string_view Name) {
+  if (Name.find("..") != std::string_view::npos) return false;
+  return std::none_of(Name.begin(), Name.end(),
+                      [](unsigned char c) { return c < ' ' || c == 0x7F || c == '/' || c == '\\'; });
 }
 
 void TForm6::HandleListing(std::string_view Listing) {
-  // Names are sorted out while the listing is split, still in bytes: only this device's state and event files
-  // become list entries, and a folder full of other files costs neither a converted copy of the whole listing nor
-  // an entry for each of its names.
+  // Names are sorted out while the listing is split, on their bytes as they came (the code page maps the ASCII
+  // bytes looked for, and the device's name, one to one): only this device's state and event files are converted
+  // and become list entries, and a folder full of other files costs neither a converted copy of the whole listing
+  // nor an entry for each of its names.
   Spis->Clear();
-  const String device = Widen(nastroiki_ftp.imya_ustroistva.s);
-  rtl::ForEachLine(Listing, [&](std::string_view line) {
-    String name = rtl::AnsiToString(line);
-    if ((Contains(name, u".mtc") || Contains(name, u".err")) && NameMatchesDevice(name, device) &&
-        IsPlainFileName(name))
-      Spis->Add(std::move(name));
+  const std::string_view device = nastroiki_ftp.imya_ustroistva.s;
+  rtl::ForEachLine(Listing, [&](std::string_view name) {
+    if ((name.find(".mtc") != std::string_view::npos || name.find(".err") != std::string_view::npos) &&
+        NameMatchesDevice(name, device) && IsPlainFileName(name))
+      Spis->Add(rtl::AnsiToString(name));
   });
   SortFileList();
   ProcessNextFile();

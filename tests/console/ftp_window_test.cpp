@@ -398,8 +398,8 @@ TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
   Poll(10000);
   EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.mtc", u"DELE dev1-231005143000.mtc"}));
   EXPECT_EQ(devices(), "9:,0:001");
-  for (const char16_t* good : {u"dev1-231005143000.mtc", u"a b.mtc", u"dev1-2310051430.mtc"})
-    EXPECT_TRUE(TForm6::IsPlainFileName(good)) << rtl::StringToUtf8(good);
+  for (const char* good : {"dev1-231005143000.mtc", "a b.mtc", "dev1-2310051430.mtc", "\xEF\xF3\xF1\xEA.mtc"})
+    EXPECT_TRUE(TForm6::IsPlainFileName(good)) << good;
 }
 
 // A server that sends a byte now and then, each restarting the client's time-out, is cut when the whole session

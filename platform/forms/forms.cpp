@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
@@ -651,6 +652,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
       c->Perform(CM_ENTER);
     }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(Control));
+    // The control the focus reached (by Tab, a click or from code) is shown: each scroll box it lies in scrolls it
+    // into its view, so the user sees the field he types into.
+    for (TWinControl* p = Control->Parent(); p && p != this; p = p->Parent())
+      if (auto* box = dynamic_cast<TScrollBox*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
   }
   return true;
 }
@@ -732,6 +737,16 @@ void TCustomForm::Dispatch(TMessage& m) {
       }
       return;  // not DefWindowProc: it would put the focus on the form itself
     case win::WM_CLOSE: Close(); return;
+    case win::WM_GETMINMAXINFO:
+      // The form's constraints bound what the user can drag it to, by its frame or through the window manager.
+      if (auto* mmi = reinterpret_cast<win::MINMAXINFO*>(m.LParam)) {
+        const TSizeConstraints& c = *Constraints();
+        if (c.MinWidth() > 0) mmi->ptMinTrackSize.x = c.MinWidth();
+        if (c.MinHeight() > 0) mmi->ptMinTrackSize.y = c.MinHeight();
+        if (c.MaxWidth() > 0) mmi->ptMaxTrackSize.x = c.MaxWidth();
+        if (c.MaxHeight() > 0) mmi->ptMaxTrackSize.y = c.MaxHeight();
+      }
+      break;
     case win::WM_MDIACTIVATE:
       // The active child's menu shows in the main form's bar, its items among the main form's by group index.
       if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated())

@@ -1,13 +1,11 @@
 // The device tiles as the operator meets them: filled through "Текст" with one set of devices, then with another,
 // each tile names its device in the model and on the screen, a double-click on it opens the window of the device it
 // names, and the main window resized by the status bar's grip shows no pixels of what it showed before.
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/Ob_Fr.h"

@@ -253,6 +253,16 @@ void Key(const std::string& keys) {
   Xdo({"key", keys});
   Settle();
 }
+void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
+  const bool ran = WhileOpen(
+      open, [f] { return f->Visible(); },
+      [&] {
+        inside();
+        if (f->ModalResult() == forms::mrNone) f->SetModalResult(forms::mrCancel);
+      });
+  EXPECT_TRUE(ran) << "the window did not open";
+  EXPECT_FALSE(f->Visible());
+}
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------
 

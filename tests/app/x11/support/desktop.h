@@ -63,6 +63,9 @@ void DoubleClick(win::POINT p);
 void Hold(win::POINT p, int ms);
 void Drag(win::POINT from, win::POINT to);
 void Key(const std::string& keys);
+// Runs `inside` from the loop of the modal window f once open() has shown it, and expects f closed afterwards:
+// closed by `inside`, or else with mrCancel.
+void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside);
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------
 

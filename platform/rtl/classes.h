@@ -307,6 +307,7 @@ class TStringList : public TStrings {
   ~TStringList() override;
 
   int Add(const String& S) override;
+  int Add(String&& S);  // takes the text over instead of copying it
   int AddObject(const String& S, TObject* AObject) override;
   void Clear() override;
   void Delete(int Index) override;
@@ -315,6 +316,9 @@ class TStringList : public TStrings {
   void Exchange(int Index1, int Index2) override;
   int IndexOf(const String& S) const override;
   int Count() const override { return static_cast<int>(items_.size()); }
+  // The entry itself, where Strings gives a copy: a walk over a long list allocates nothing. Valid until the list
+  // changes.
+  const String& StringRef(int Index) const;
   int Capacity() const override { return static_cast<int>(items_.capacity()); }
   void SetCapacity(int NewCapacity) override;
 
@@ -345,7 +349,7 @@ class TStringList : public TStrings {
   int CompareStrings(const String& S1, const String& S2) const override;
   virtual void Changed();
   virtual void Changing();
-  void InsertItem(int Index, const String& S, TObject* AObject);
+  void InsertItem(int Index, String S, TObject* AObject);
 
  private:
   struct Item {
@@ -353,6 +357,7 @@ class TStringList : public TStrings {
     TObject* object = nullptr;
   };
   void CheckIndex(int Index) const;
+  int AddItem(String S, TObject* AObject);
 
   std::vector<Item> items_;
   bool sorted_ = false;

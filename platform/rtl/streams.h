@@ -1,6 +1,8 @@
 #pragma once
 // Streams with the platform's semantics: TStream and its handle, file, memory, bytes and 8-bit string
 // streams. Seeking is 64-bit; a seek past the end is allowed and a later write fills the gap with zeros.
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -65,6 +67,26 @@ class TFileStream : public THandleStream {
   String file_name_;
 };
 
+// The block of a memory stream; its size is the stream's capacity. Resizing keeps the bytes below the new size and
+// leaves the rest uncleared (the stream writes or zero-fills every byte below its own size before it is read), and
+// a large block grows in place where the allocator can remap it: a stream written block by block neither clears
+// nor copies its whole length at each growth.
+class TStreamBlock {
+ public:
+  Byte* data() { return bytes_.get(); }
+  const Byte* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  void resize(std::size_t n);  // std::bad_alloc when the memory is not there, the block unchanged
+  void assign(const Byte* first, const Byte* last);
+
+ private:
+  struct Free {
+    void operator()(Byte* p) const { std::free(p); }
+  };
+  std::unique_ptr<Byte, Free> bytes_;
+  std::size_t size_ = 0;
+};
+
 class TCustomMemoryStream : public TStream {
  public:
   Integer Read(void* Buffer, Integer Count) override;
@@ -76,7 +98,7 @@ class TCustomMemoryStream : public TStream {
   void SaveToFile(const String& FileName);
 
  protected:
-  TBytes data_;  // its length is the capacity
+  TStreamBlock data_;
   Int64 size_ = 0;
   Int64 position_ = 0;
 };

@@ -13,26 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileDialogs : public formstest::FormsTest {
+class FileDialogs : public formstest::FolderTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("formsdlg-" + std::to_string(::getpid()));
+    FolderTest::SetUp();
     fs::create_directories(dir_ / "sub");
     for (const char* name : {"a.txt", "b.log", "sub/inner.txt"}) std::ofstream(dir_ / name) << "x";
     host_ = new TForm(nullptr);
     host_->Show();
     Pump();
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    FormsTest::TearDown();
-  }
-  void Type(const std::u16string& text) {
-    for (char16_t c : text) Key(c >= u'a' && c <= u'z' ? c - 32 : c, 0, std::u16string(1, c));
-  }
-  String Dir() const { return rtl::Utf8ToString(dir_.string()); }
-  fs::path dir_;
   TForm* host_ = nullptr;
 };
 

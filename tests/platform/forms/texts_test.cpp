@@ -3,8 +3,6 @@
 // of an exception the C++ library threw, and every text of the open and save dialogs.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,23 +40,12 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-class PlatformTexts : public formstest::FormsTest {
+class PlatformTexts : public formstest::FolderTest {
  protected:
   void SetUp() override {
-    FormsTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("formstexts-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    FolderTest::SetUp();
     std::ofstream(dir_ / "есть.txt") << "x";
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    FormsTest::TearDown();
-  }
-  void Type(const std::u16string& text) {
-    for (char16_t c : text) Key(c >= u'a' && c <= u'z' ? c - 32 : c, 0, std::u16string(1, c));
-  }
-  String Dir() const { return rtl::Utf8ToString(dir_.string()); }
-  fs::path dir_;
 };
 
 TEST_F(PlatformTexts, RaisedMessagesAreRussian) {

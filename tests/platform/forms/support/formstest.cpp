@@ -1,5 +1,7 @@
 #include "tests/platform/forms/support/formstest.h"
 
+#include <unistd.h>
+
 #include "platform/display/headless/headless.h"
 #include "platform/rtl/clock.h"
 
@@ -39,6 +41,19 @@ void FormsTest::PressKey(int vk) {
   win::HWND target = win::GetFocus();
   win::PostMessageW(target, win::WM_KEYDOWN, static_cast<win::WPARAM>(vk), 1);
   win::PostMessageW(target, win::WM_KEYUP, static_cast<win::WPARAM>(vk), static_cast<win::LPARAM>(0xC0000001u));
+}
+
+void FolderTest::SetUp() {
+  FormsTest::SetUp();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = std::filesystem::temp_directory_path() /
+         (std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir_);
+}
+
+void FolderTest::TearDown() {
+  std::filesystem::remove_all(dir_);
+  FormsTest::TearDown();
 }
 
 }  // namespace formstest

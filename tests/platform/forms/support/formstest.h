@@ -3,11 +3,13 @@
 // answered by a hook that records them, and every form freed afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/display/display.h"
 #include "platform/forms/forms.h"
+#include "platform/rtl/strings.h"
 #include "platform/win/dialog.h"
 #include "tests/platform/forms/support/inject.h"
 
@@ -32,6 +34,19 @@ class FormsTest : public ::testing::Test {
   win::HWND watchdog_ = nullptr;  // ends a loop that never finishes (a failing test) after ten virtual minutes
   std::vector<win::MessageBoxRequest> boxes_;  // message boxes shown, in order
   int box_answer_ = win::IDOK;                 // what the hook answers
+};
+
+// With a scratch folder of the test's own (emptied away afterwards), and typing into the focused window.
+class FolderTest : public FormsTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Types the text as keys (a-z on their letter keys, anything else as the key's character).
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) Key(c >= u'a' && c <= u'z' ? c - 32 : c, 0, std::u16string(1, c));
+  }
+  rtl::String Dir() const { return rtl::Utf8ToString(dir_.string()); }
+  std::filesystem::path dir_;
 };
 
 }  // namespace formstest

@@ -18,7 +18,6 @@
 #include "tests/platform/forms/support/formstest.h"
 
 using namespace forms;
-namespace fs = std::filesystem;
 
 namespace {
 

@@ -63,13 +63,14 @@ void OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
 
 // What makes a skin's options text, read whole, unusable: an end inside a line (skin editors end every line, so
 // the text was cut short; the zero bytes of a 16-bit text's last character aside), no skin-wide section (not a
-// skin's options at all), or, when every standard section is needed, a missing one.
+// skin's options at all), more sections than a skin has, or, when every standard section is needed, a missing one.
 std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemIniFile& Options, bool AllSections) {
   const auto* bytes = static_cast<const char*>(Stream->Memory());
   rtl::Int64 last = Stream->Size() - 1;
   while (last > 0 && bytes[last] == 0) --last;
   if (last >= 0 && bytes[last] != '\n') return TacSkinFault::sfCutShort;
   if (!Options.SectionExists(u"GLOBALINFO")) return TacSkinFault::sfBadOptions;
+  if (Options.SectionCount() > kMaxSkinSections) return TacSkinFault::sfTooManySections;
   for (int i = 0; AllSections && i < static_cast<int>(kFirstFallbackSection); ++i)
     if (!Options.SectionExists(SectionNames[i])) return TacSkinFault::sfIncomplete;
   return std::nullopt;
@@ -1070,6 +1071,8 @@ bool TsSkinManager::InitSkinFile() {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
     if (!sc->Options) ThrowRefusal(packed, TacSkinFault::sfNoOptions);
+    // The packed options are held to the options file's bound as well.
+    if (sc->Options->Size() > kMaxOptionsFileSize) ThrowRefusal(packed, TacSkinFault::sfTooLarge, u"Options.dat");
     SkinIsPacked = true;
     OptionsFromStream(sc->Options, options);
     if (const auto fault = OptionsFault(sc->Options, *options, RequireStandardSections))

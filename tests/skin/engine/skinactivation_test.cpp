@@ -600,7 +600,16 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
   std::string random(4000, '\0');
   for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 11);
   const std::string options = testskin::StandardSkin().options;
+  // Options just past what a skin's come to: in bytes, and in sections.
+  const std::string overlong = options + "[PAD]\r\nVALUE=" + std::string(kMaxOptionsFileSize, 'A') + "\r\n";
+  std::string sections = options;
+  for (int i = 0; i < kMaxSkinSections; ++i) sections += "[MORE" + std::to_string(i) + "]\r\nCOLOR=1\r\n";
   const Damage cases[] = {
+      {"options longer than a skin's", false, "Options.dat", TacSkinFault::sfTooLarge, overwrite(overlong)},
+      {"packed options longer than a skin's", true, "", TacSkinFault::sfTooLarge,
+       overwrite(testskin::PackEntries({{"Options.dat", overlong}}))},
+      {"options of more sections than a skin has", false, "Options.dat", TacSkinFault::sfTooManySections,
+       overwrite(sections)},
       {"options cut inside a line", false, "Options.dat", TacSkinFault::sfCutShort, CutTo(0.6)},
       {"options of random bytes", false, "Options.dat", TacSkinFault::sfCutShort, overwrite(random)},
       {"options of random lines", false, "Options.dat", TacSkinFault::sfBadOptions, overwrite(random + "\r\n")},

@@ -883,17 +883,34 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
   return loaded.release();
 }
 
-void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
-  Master->Assign(Decoded);
+namespace {
+void MakeMasterForm(TBitmap* Master) {
   Master->SetPixelFormat(forms::TPixelFormat::pf32bit);
   Master->SetTransparent(true);
   Master->SetTransparentColor(0xFF00FF);
   Master->SetHandleType(forms::TBitmapHandleType::bmDIB);
 }
+}  // namespace
+
+void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
+  Master->Assign(Decoded);
+  MakeMasterForm(Master);
+}
+
+void TakeMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
+  if (Decoded && !Decoded->Empty()) {
+    const forms::TAlphaFormat alpha = Decoded->AlphaFormat();
+    Master->SetHandle(Decoded->ReleaseHandle());
+    Master->SetAlphaFormat(alpha);
+  } else {
+    Master->Assign(Decoded);
+  }
+  MakeMasterForm(Master);
+}
 
 void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed) {
   const std::unique_ptr<TBitmap> decoded(DecodeMasterBitmap(Ini, SkinPath, Packed));
-  AssignMasterBitmap(Master, decoded.get());
+  TakeMasterBitmap(Master, decoded.get());
 }
 
 // ---- Palette ----------------------------------------------------------------------------------------------------

@@ -319,6 +319,8 @@ void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& Ski
 // whole raises ESkinRefused naming the file (the packed file for a packed skin).
 TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
 void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded);
+// As AssignMasterBitmap, Master taking Decoded's pixels instead of a copy of them (Decoded is left empty).
+void TakeMasterBitmap(TBitmap* Master, TBitmap* Decoded);
 
 // Fills the palette from GLOBALINFO and the skin's sections (gd of Data for the section colours).
 void ReadSkinPalette(const TMemIniFile& Ini, const TacSkinData& Data, std::array<TColor, kPaletteColorCount>& Palette);

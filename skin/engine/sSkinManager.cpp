@@ -1190,16 +1190,25 @@ void TsSkinManager::LoadFonts() {
 
 void TsSkinManager::LoadCommonData() {
   const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
-  delete MasterBitmap;
-  MasterBitmap = new TBitmap;
-  // The colour filters change MasterBitmap, never the decoded image: a reload of the same files starts from it.
+  // The colour filters change MasterBitmap, never the decoded image: a reload of the same files starts from it. A
+  // master no filter has changed is the decoded image itself (the copy is made before a filter changes it, see
+  // KeepDecodedMaster): a skin's largest picture is held once.
   const String source = SkinCommonInfo.SkinPath + u"|" + FSkinName + u"|" + (SkinIsPacked ? u"packed|" : u"|") +
                         ini.ReadString(u"GLOBALINFO", u"MASTERBITMAP", String());
-  if (!ReloadSameFiles || source != DecodedMasterSource) {
-    DecodedMaster.reset(DecodeMasterBitmap(ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr));
+  const bool same = ReloadSameFiles && source == DecodedMasterSource && MasterBitmap;
+  if (same && DecodedMaster) {
+    delete MasterBitmap;
+    MasterBitmap = new TBitmap;
+    AssignMasterBitmap(MasterBitmap, DecodedMaster.get());
+  } else if (!same) {
+    delete MasterBitmap;
+    MasterBitmap = new TBitmap;
+    DecodedMaster.reset();
+    const std::unique_ptr<TBitmap> decoded(
+        DecodeMasterBitmap(ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr));
+    TakeMasterBitmap(MasterBitmap, decoded.get());
     DecodedMasterSource = source;
   }
-  AssignMasterBitmap(MasterBitmap, DecodedMaster.get());
   const String g = u"GLOBALINFO";
   SkinCommonInfo.Author = ini.ReadString(g, u"AUTHOR", String());
   SkinCommonInfo.Description = ini.ReadString(g, u"DESCRIPTION", String());
@@ -1783,6 +1792,12 @@ void TsSkinManager::MakeBrushes() {
   SysBrushes[2] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcSelectionText_Focused)));
 }
 
+void TsSkinManager::KeepDecodedMaster() {
+  if (DecodedMaster || !MasterBitmap) return;
+  DecodedMaster = std::make_unique<TBitmap>();
+  DecodedMaster->Assign(MasterBitmap);
+}
+
 void TsSkinManager::FreeBrushes() {
   for (auto& b : Brushes)
     if (b) win::DeleteObject(std::exchange(b, nullptr));
@@ -1793,6 +1808,7 @@ void TsSkinManager::FreeBrushes() {
 void TsSkinManager::InitSkinParams() {
   TacSkinData* d = !SkinDataArray.empty() && SkinDataArray[0] ? SkinDataArray[0] : nullptr;
   if (d) ReadSkinPalette(*SkinCommonInfo.OptionsDat, *d, Palette);
+  if (FHueOffset != 0 || FSaturation != 0 || FBrightness != 0) KeepDecodedMaster();
   ApplyHueOffset(FHueOffset);
   ApplySaturation(FSaturation);
   ApplyBrightness(FBrightness);

@@ -287,6 +287,7 @@ TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) 
   ASSERT_TRUE(m->IsActive());
   auto pixel = [&](int x, int y) { return static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(y))[x] & 0xFFFFFF; };
   ASSERT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20));
+  EXPECT_EQ(m->DecodedMaster, nullptr) << "unfiltered, the master bitmap is the decoded image: held once";
   // Gone from the disk: a colour change works from the image decoded by the load, not from the file.
   std::filesystem::remove(Utf8(dir) + "Std/MASTER.BMP");
   m->SetHueOffset(120);

@@ -48,7 +48,7 @@ class TMemIniFile : public TObject {
   // value without a string made for its name. Null when there is no such section or key. A section stays valid
   // until sections are added or removed.
   struct Section;
-  const Section* FindSection(const String& Name) const { return Find(Name); }
+  const Section* FindSection(std::u16string_view Name) const;
   static const String* FindValue(const Section* S, std::u16string_view Ident);
 
  private:

@@ -526,7 +526,7 @@ IniSections ChainSections(const TMemIniFile& Ini, const String& Section,
   std::size_t walked = 0;
   while (!name.empty() && walked < kMaxParentDepth) {
     ++walked;
-    const TMemIniFile::Section* s = Ini.FindSection(String(name));
+    const TMemIniFile::Section* s = Ini.FindSection(name);
     // A section not in the text has no parent; one met again closes a loop.
     if (!s) break;
     if (std::any_of(chain.begin(), chain.end(), [&](const ChainSection& c) { return c.section == s; })) break;
@@ -589,10 +589,17 @@ double ReadSkinVersion(const TMemIniFile& Ini) {
 }
 
 bool IsImageValue(const String& Value) {
-  const String v = rtl::UpperCase(Value);
-  if (v.empty()) return false;
-  const char16_t c = v[0];
-  return c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~' || Contains(v, u".JPG") || Contains(v, u".BMP");
+  if (Value.empty()) return false;
+  const char16_t c = Value[0];
+  if (c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~') return true;
+  // The extension in any letter case (only ASCII letters have these capitals), found without a copy of the value:
+  // every value of the options is asked, and one may be long.
+  auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
+  auto has = [&](std::u16string_view Ext) {
+    return std::search(Value.begin(), Value.end(), Ext.begin(), Ext.end(),
+                       [&](char16_t a, char16_t b) { return upper(a) == b; }) != Value.end();
+  };
+  return has(u".JPG") || has(u".BMP");
 }
 
 int DescriptorField(const AnsiString& Text, int Pos, int Count) {
@@ -1306,6 +1313,7 @@ void TacSkinData::LoadAllMasks() {
     for (int i = 0; i < sections.Count(); ++i) {
       const String section = sections[i];
       ini->ReadSection(section, &keys);
+      const TMemIniFile::Section* values = ini->FindSection(section);
       bool masterSeen = false;
       for (int k = 0; k < keys.Count(); ++k) {
         const String key = keys[k];
@@ -1314,7 +1322,8 @@ void TacSkinData::LoadAllMasks() {
           masterSeen = true;
           continue;
         }
-        if (IsImageValue(ini->ReadString(section, key, String()))) LoadMaskFromKey(i, section, key);
+        if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value))
+          LoadMaskFromKey(i, section, key);
       }
     }
   }

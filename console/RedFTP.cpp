@@ -61,6 +61,9 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
     (*edits[i])->SetMaxLength(longest[i]);
   }
+  // The account's password is not shown to whoever looks at the operator's screen. A dot, as the skin draws the
+  // mask of a field without the focus: the field shows the same whether or not it has the focus.
+  sEdit5->SetPasswordChar(u'\u25CF');
   sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(this);
   sCheckBox1->SetBounds(8, 190, 310, 20);

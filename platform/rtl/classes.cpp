@@ -13,9 +13,10 @@
 
 namespace rtl {
 
+const char16_t kListIndexError[] = u"Индекс списка вне допустимых границ (%d)";
+
 namespace {
 
-const char16_t kListIndexError[] = u"Индекс списка вне допустимых границ (%d)";
 const char16_t kListCapacityError[] = u"Ёмкость списка вне допустимых границ (%d)";
 const char16_t kListCountError[] = u"Число элементов списка вне допустимых границ (%d)";
 

@@ -58,7 +58,7 @@ class TFiler;
 class TPersistent : public TObject {
  public:
   // Copies Source into this object; the default asks Source to AssignTo this object, and raises
-  // EConvertError "Cannot assign a <source class> to a <this class>" when neither side knows how.
+  // EConvertError "Невозможно присвоить <source class> объекту <this class>" when neither side knows how.
   virtual void Assign(TPersistent* Source);
 
  protected:
@@ -104,7 +104,7 @@ class TComponent : public TPersistent {
   TComponent* FindComponent(const String& AName) const;  // case-insensitive, nullptr if absent
 
   const String& Name() const { return name_; }
-  // Raises EComponentError "A component named %s already exists" when a sibling has that name.
+  // Raises EComponentError "Компонент с именем %s уже существует" when a sibling has that name.
   virtual void SetName(const String& NewName);
   NativeInt Tag() const { return tag_; }
   void SetTag(NativeInt v) { tag_ = v; }
@@ -148,6 +148,10 @@ class TComponent : public TPersistent {
 };
 
 // ---- TList -----------------------------------------------------------------------------------------------
+// The message of an index outside a list (%d: the index), for TList::Error and TStrings::Error: every list, the
+// class library's and its controls' alike, says it in the same words.
+extern const char16_t kListIndexError[];
+
 using TListSortCompare = std::function<int(void* Item1, void* Item2)>;
 
 class TList : public TObject {

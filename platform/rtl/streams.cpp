@@ -13,10 +13,12 @@ namespace {
 constexpr Int64 kPiece = 0x40000000;
 }  // namespace
 
+void ReadError() { throw EReadError(u"Ошибка чтения из потока"); }
+
 void TStream::ReadBuffer(void* Buffer, Int64 Count) {
   for (Int64 done = 0; done < Count;) {
     auto n = static_cast<Integer>(std::min(Count - done, kPiece));
-    if (Read(static_cast<char*>(Buffer) + done, n) != n) throw EReadError(u"Ошибка чтения из потока");
+    if (Read(static_cast<char*>(Buffer) + done, n) != n) ReadError();
     done += n;
   }
 }

@@ -10,6 +10,10 @@ namespace rtl {
 
 using TBytes = std::vector<Byte>;
 
+// Raises the EReadError of a stream that holds less than its reader needs ("Ошибка чтения из потока"): also
+// for counts read from a stream that promise more than it holds.
+[[noreturn]] void ReadError();
+
 class TStream : public TObject {
  public:
   // The number of bytes moved (0 at the end or on failure).
@@ -20,8 +24,8 @@ class TStream : public TObject {
   // brings the other into scope with `using TStream::Seek;`.
   virtual Integer Seek(Integer Offset, Word Origin);
 
-  // Raise EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer. Counts
-  // beyond the range of Read and Write are moved in pieces.
+  // Raise EReadError (ReadError) / EWriteError "Ошибка записи в поток" on a short transfer. Counts beyond the
+  // range of Read and Write are moved in pieces.
   void ReadBuffer(void* Buffer, Int64 Count);
   void WriteBuffer(const void* Buffer, Int64 Count);
   // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
@@ -49,8 +53,8 @@ class THandleStream : public TStream {
 };
 
 // Opens (fmOpenRead/Write/ReadWrite with share bits) or creates (fmCreate | share bits) the file; raises
-// EFCreateError "Cannot create file \"%s\". %s" or EFOpenError "Cannot open file \"%s\". %s" with the
-// expanded name and the system's text.
+// EFCreateError "Невозможно создать файл \"%s\". %s" or EFOpenError "Невозможно открыть файл \"%s\". %s" with
+// the expanded name and the system's text.
 class TFileStream : public THandleStream {
  public:
   TFileStream(const String& AFileName, Word Mode);

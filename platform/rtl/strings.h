@@ -96,7 +96,7 @@ AnsiString IntToStrA(Int64 v);
 AnsiString IntToHexA(Int64 v, int digits);
 
 // Banker's rounding as the platform rounds: halves to even. Round(2.5) = 2, Round(3.5) = 4. A value outside
-// the 64-bit range (or NaN) raises ERangeError "Invalid floating point operation".
+// the 64-bit range (or NaN) raises ERangeError "Недопустимая операция с плавающей точкой".
 Int64 Round(double v);
 Int64 Trunc(double v);
 
@@ -138,7 +138,7 @@ bool TryStrToFloat(const String& s, double& value, const TFormatSettings& fs);
 
 // Format with the platform's directives: %d %u %s %x %X %e %f %g %n %m %p %%, index, width, precision,
 // "-" alignment, "*" arguments. Hexadecimal is always upper case. Raises EConvertError on a mismatch
-// ("Format '%s' invalid or incompatible with argument") or a missing argument ("No argument for format '%s'").
+// ("Формат '%s' недопустим или несовместим с аргументом") or a missing argument ("Нет аргумента для формата '%s'").
 // One argument: integers keep their width (a negative 32-bit value prints as 8 hexadecimal digits), text is
 // UTF-16 (an AnsiString argument is taken as code page 1251), pointers only through %p.
 struct FormatArg {

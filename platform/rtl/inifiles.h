@@ -30,7 +30,7 @@ class TMemIniFile : public TObject {
   void ReadSection(const String& Section, TStrings* Strings) const;        // key names in order
   void ReadSectionValues(const String& Section, TStrings* Strings) const;  // "name=value" lines in order
   bool SectionExists(const String& Section) const;
-  int SectionCount() const { return static_cast<int>(sections_.size()); }
+  int SectionCount() const;
   bool ValueExists(const String& Section, const String& Ident) const;
 
   String ReadString(const String& Section, const String& Ident, const String& Default) const;

@@ -148,20 +148,29 @@ const std::vector<Case>& Cases() {
                  {{"Options.dat", options}, {"MASTER.PNG", master}, {"HUGE.BMP", std::string(240u << 20, '\0')}}));
        }},
       {"options with one line of 100 MB", false, [](const fs::path& s) { Sparse(s / "Opus/Options.dat", 100u << 20); }},
-      {"options with one line of 1.9 MB (at the bound)", false,
+      {"options with one line of 1.9 MB", false,
        [](const fs::path& s) { AppendOptions(s, "[LONG]\r\nVALUE=" + std::string(1900u << 10, 'A') + "\r\n"); }},
+      {"options with one line of 230 KB (at the bound)", false,
+       [](const fs::path& s) { AppendOptions(s, "[LONG]\r\nVALUE=" + std::string(230u << 10, 'A') + "\r\n"); }},
       {"options with 10,000 chained sections", false,
        [](const fs::path& s) { AppendOptions(s, ChainedSections(10000)); }},
+      {"options with 420 chained sections (at the bound)", false,
+       [](const fs::path& s) { AppendOptions(s, ChainedSections(420)); }},
       {"master bitmap of 600 MB", false, [](const fs::path& s) { Sparse(s / "Opus/MASTER.PNG", 600u << 20); }},
       {"master PNG of 4096 x 4096", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
                              testskin::Png32(4096, 4096, [](int, int) { return 0xFF808080u; }));
        }},
-      {"master PNG of 2048 x 2048 (at the bound)", false,
+      {"master PNG of 2048 x 2048", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
                              testskin::Png32(2048, 2048, [](int, int) { return 0xFF808080u; }));
+       }},
+      {"master PNG of 1024 x 1024 (at the bound)", false,
+       [](const fs::path& s) {
+         testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
+                             testskin::Png32(1024, 1024, [](int, int) { return 0xFF808080u; }));
        }},
       {"JPEG image of 4096 x 4096", false,
        [](const fs::path& s) {

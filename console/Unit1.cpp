@@ -47,6 +47,7 @@ String prichinaOtkaza(const skin::TacSkinRefusal& o) {
     case F::sfBadOptions: return u"описание оформления в нём не удаётся прочитать";
     case F::sfCutShort: return u"описание оформления в нём обрывается на середине строки";
     case F::sfIncomplete: return u"описание оформления в нём неполное: в нём нет разделов, нужных окнам";
+    case F::sfTooManySections: return u"в описании оформления больше разделов, чем бывает у оформления";
     case F::sfBadImage: return u"изображение в нём повреждено или обрывается";
     case F::sfImageTooLarge: return u"изображение в нём больше, чем бывает в оформлении";
     case F::sfMissingImage: return u"не найдено основное изображение оформления";

@@ -66,6 +66,13 @@ const TMemIniFile::Section* TMemIniFile::Find(const String& name) const {
   return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
+int TMemIniFile::SectionCount() const { return static_cast<int>(sections_.size()); }
+
+const TMemIniFile::Section* TMemIniFile::FindSection(std::u16string_view Name) const {
+  const auto it = index_.find(Name);
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
 const TMemIniFile::Line* TMemIniFile::FindLine(const String& section, const String& ident) const {
   const Section* s = Find(section);
   if (!s) return nullptr;

@@ -30,6 +30,7 @@ class TMemIniFile : public TObject {
   void ReadSection(const String& Section, TStrings* Strings) const;        // key names in order
   void ReadSectionValues(const String& Section, TStrings* Strings) const;  // "name=value" lines in order
   bool SectionExists(const String& Section) const;
+  int SectionCount() const;
   bool ValueExists(const String& Section, const String& Ident) const;
 
   String ReadString(const String& Section, const String& Ident, const String& Default) const;
@@ -47,7 +48,7 @@ class TMemIniFile : public TObject {
   // value without a string made for its name. Null when there is no such section or key. A section stays valid
   // until sections are added or removed.
   struct Section;
-  const Section* FindSection(const String& Name) const { return Find(Name); }
+  const Section* FindSection(std::u16string_view Name) const;
   static const String* FindValue(const Section* S, std::u16string_view Ident);
 
  private:

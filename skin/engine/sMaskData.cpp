@@ -10,6 +10,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/image_limits.h"
@@ -455,46 +456,111 @@ bool ScaleSkinImage(TsMaskData& Mask, TBitmap* Master, bool KeepColors, TColor K
 
 namespace {
 
-// The parent of Section, or empty when it has none or names itself.
-String ParentOf(const TMemIniFile& Ini, const String& Section) {
-  String parent = Ini.ReadString(Section, u"PARENTCLASS", String());
-  if (parent == u"?" || parent == Section) return String();
-  return parent;
-}
+// The keys the section table reads along a chain of parents, each with a bit of its own. A section's bits tell which
+// of them it holds, so that a key is looked up only in the sections of the chain that have it: a skin of many
+// sections chained deep costs a bit test for each section a key passes, not a lookup.
+class ChainKeys {
+ public:
+  static const ChainKeys& Get() {
+    static const ChainKeys keys;
+    return keys;
+  }
+  // The bit of Key (as the loader writes it, in capitals). Keys outside the table share the last bit, which every
+  // section has: they are looked up in every section.
+  std::uint64_t Bit(std::u16string_view Key) const {
+    const auto it = bits_.find(Key);
+    return it == bits_.end() ? kOthers : it->second;
+  }
+  // The bits of the keys S holds, its names matched as the options text matches them: ignoring the case of ASCII
+  // letters.
+  std::uint64_t BitsOf(const TMemIniFile::Section& S) const {
+    std::uint64_t bits = kOthers;
+    std::array<char16_t, kLongest> upper;
+    for (const auto& line : S.lines) {
+      const String& name = line.name;
+      if (name.size() > kLongest) continue;
+      for (std::size_t i = 0; i < name.size(); ++i)
+        upper[i] = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - u'a' + u'A') : name[i];
+      if (const auto it = bits_.find(std::u16string_view(upper.data(), name.size())); it != bits_.end())
+        bits |= it->second;
+    }
+    return bits;
+  }
 
-// Section and its parents, nearest first, each section once and at most kMaxParentDepth of them. A reader of many
-// keys of one section walks the parents once, not once per key.
-std::vector<String> ParentChain(const TMemIniFile& Ini, String Section) {
-  // The chain is short: it is its own record of the sections visited.
-  std::vector<String> chain;
-  while (!Section.empty() && chain.size() < kMaxParentDepth &&
-         std::find(chain.begin(), chain.end(), Section) == chain.end()) {
-    chain.push_back(Section);
-    Section = ParentOf(Ini, Section);
+ private:
+  static constexpr std::size_t kLongest = 24;
+  static constexpr std::uint64_t kOthers = std::uint64_t{1} << 63;
+  ChainKeys() {
+    for (const StateKeys& k : acStateKeys)
+      for (const char16_t* key : {k.Color, k.FontColor, k.Left, k.Top, k.Right, k.Bottom, k.GlowColor, k.GlowSize,
+                                  k.GradientPercent, k.Gradient, k.ImagePercent, k.Transparency})
+        Add(key);
+    for (const char16_t* key : {u"RESERVEDBOOLEAN", u"GIVEOWNFONT", u"SHIFTCLICK", u"GLOW", u"GLOWMARGIN", u"STATES",
+                                u"OUTOFFSL", u"OUTOFFST", u"OUTOFFSR", u"OUTOFFSB", u"OUTOPACITY", u"OUTERMODE",
+                                u"OUTBLUR", u"OUTRADIUS", u"OUTCOLL", u"OUTCOLT", u"OUTCOLR", u"OUTCOLB", u"USESTATE2"})
+      Add(key);
+  }
+  // The literals live as long as the program: the table holds views of them.
+  void Add(std::u16string_view Key) {
+    if (bits_.size() == 63 || Key.size() > kLongest) return;  // looked up in every section
+    bits_.emplace(Key, std::uint64_t{1} << bits_.size());
+  }
+  std::unordered_map<std::u16string_view, std::uint64_t> bits_;
+};
+
+// A section of a chain and the keys of the table it holds.
+struct ChainSection {
+  const TMemIniFile::Section* section;
+  std::uint64_t bits;
+};
+using IniSections = std::vector<ChainSection>;
+
+// Section and its parents that the text has, nearest first, each once and at most kMaxParentDepth names walked;
+// the parent named "?", none, or the section's own name ends the chain. A reader of many keys of one section walks
+// the parents once, not once per key. Bits: the sections' key bits known so far, kept across the sections of a
+// load (null: worked out here).
+IniSections ChainSections(const TMemIniFile& Ini, const String& Section,
+                          std::unordered_map<const TMemIniFile::Section*, std::uint64_t>* Bits = nullptr) {
+  IniSections chain;
+  std::u16string_view name = Section;
+  std::size_t walked = 0;
+  while (!name.empty() && walked < kMaxParentDepth) {
+    ++walked;
+    const TMemIniFile::Section* s = Ini.FindSection(name);
+    // A section not in the text has no parent; one met again closes a loop.
+    if (!s) break;
+    if (std::any_of(chain.begin(), chain.end(), [&](const ChainSection& c) { return c.section == s; })) break;
+    std::uint64_t bits;
+    if (Bits) {
+      const auto [it, added] = Bits->try_emplace(s, 0);
+      if (added) it->second = ChainKeys::Get().BitsOf(*s);
+      bits = it->second;
+    } else {
+      bits = ChainKeys::Get().BitsOf(*s);
+    }
+    chain.push_back({s, bits});
+    const String* parent = TMemIniFile::FindValue(s, u"PARENTCLASS");
+    if (!parent || *parent == u"?" || *parent == name) break;
+    name = *parent;
   }
   return chain;
 }
 
-// The sections of a chain that the text has, nearest first: each looked up once for the reads of all its keys.
-using IniSections = std::vector<const TMemIniFile::Section*>;
-IniSections ChainSections(const TMemIniFile& Ini, const std::vector<String>& Chain) {
-  IniSections sections;
-  for (const String& name : Chain)
-    if (const TMemIniFile::Section* s = Ini.FindSection(name)) sections.push_back(s);
-  return sections;
-}
-
 // Key in the first section of Chain that has it (a number of 0 or more, or any text but "?").
 int ChainInt(const IniSections& Chain, std::u16string_view Key, int Default, int Max, bool NoDefault = false) {
-  for (const TMemIniFile::Section* s : Chain)
-    if (const String* text = TMemIniFile::FindValue(s, Key))
-      if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
+  const std::uint64_t bit = ChainKeys::Get().Bit(Key);
+  for (const ChainSection& s : Chain)
+    if (s.bits & bit)
+      if (const String* text = TMemIniFile::FindValue(s.section, Key))
+        if (const int value = rtl::StrToIntDef(*text, -1); value >= 0) return std::min(value, Max);
   return std::min(NoDefault ? -1 : Default, Max);
 }
 
 String ChainString(const IniSections& Chain, std::u16string_view Key, const String& Default) {
-  for (const TMemIniFile::Section* s : Chain)
-    if (const String* value = TMemIniFile::FindValue(s, Key); value && *value != u"?") return *value;
+  const std::uint64_t bit = ChainKeys::Get().Bit(Key);
+  for (const ChainSection& s : Chain)
+    if (s.bits & bit)
+      if (const String* value = TMemIniFile::FindValue(s.section, Key); value && *value != u"?") return *value;
   return Default;
 }
 
@@ -502,11 +568,11 @@ String ChainString(const IniSections& Chain, std::u16string_view Key, const Stri
 
 int ReadInheritedInt(const TMemIniFile& Ini, const String& Section, const String& Key, int Default, int Max,
                      bool NoDefault) {
-  return ChainInt(ChainSections(Ini, ParentChain(Ini, Section)), Key, Default, Max, NoDefault);
+  return ChainInt(ChainSections(Ini, Section), Key, Default, Max, NoDefault);
 }
 
 String ReadInheritedString(const TMemIniFile& Ini, const String& Section, const String& Key, const String& Default) {
-  return ChainString(ChainSections(Ini, ParentChain(Ini, Section)), Key, Default);
+  return ChainString(ChainSections(Ini, Section), Key, Default);
 }
 
 bool ReadInheritedBool(const TMemIniFile& Ini, const String& Section, const String& Key, bool Default) {
@@ -523,10 +589,17 @@ double ReadSkinVersion(const TMemIniFile& Ini) {
 }
 
 bool IsImageValue(const String& Value) {
-  const String v = rtl::UpperCase(Value);
-  if (v.empty()) return false;
-  const char16_t c = v[0];
-  return c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~' || Contains(v, u".JPG") || Contains(v, u".BMP");
+  if (Value.empty()) return false;
+  const char16_t c = Value[0];
+  if (c == u'!' || c == u'&' || c == u'@' || c == u'^' || c == u'~') return true;
+  // The extension in any letter case (only ASCII letters have these capitals), found without a copy of the value:
+  // every value of the options is asked, and one may be long.
+  auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - u'a' + u'A') : x; };
+  auto has = [&](std::u16string_view Ext) {
+    return std::search(Value.begin(), Value.end(), Ext.begin(), Ext.end(),
+                       [&](char16_t a, char16_t b) { return upper(a) == b; }) != Value.end();
+  };
+  return has(u".JPG") || has(u".BMP");
 }
 
 int DescriptorField(const AnsiString& Text, int Pos, int Count) {
@@ -817,17 +890,34 @@ TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacS
   return loaded.release();
 }
 
-void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
-  Master->Assign(Decoded);
+namespace {
+void MakeMasterForm(TBitmap* Master) {
   Master->SetPixelFormat(forms::TPixelFormat::pf32bit);
   Master->SetTransparent(true);
   Master->SetTransparentColor(0xFF00FF);
   Master->SetHandleType(forms::TBitmapHandleType::bmDIB);
 }
+}  // namespace
+
+void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
+  Master->Assign(Decoded);
+  MakeMasterForm(Master);
+}
+
+void TakeMasterBitmap(TBitmap* Master, TBitmap* Decoded) {
+  if (Decoded && !Decoded->Empty()) {
+    const forms::TAlphaFormat alpha = Decoded->AlphaFormat();
+    Master->SetHandle(Decoded->ReleaseHandle());
+    Master->SetAlphaFormat(alpha);
+  } else {
+    Master->Assign(Decoded);
+  }
+  MakeMasterForm(Master);
+}
 
 void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed) {
   const std::unique_ptr<TBitmap> decoded(DecodeMasterBitmap(Ini, SkinPath, Packed));
-  AssignMasterBitmap(Master, decoded.get());
+  TakeMasterBitmap(Master, decoded.get());
 }
 
 // ---- Palette ----------------------------------------------------------------------------------------------------
@@ -1223,6 +1313,7 @@ void TacSkinData::LoadAllMasks() {
     for (int i = 0; i < sections.Count(); ++i) {
       const String section = sections[i];
       ini->ReadSection(section, &keys);
+      const TMemIniFile::Section* values = ini->FindSection(section);
       bool masterSeen = false;
       for (int k = 0; k < keys.Count(); ++k) {
         const String key = keys[k];
@@ -1231,7 +1322,8 @@ void TacSkinData::LoadAllMasks() {
           masterSeen = true;
           continue;
         }
-        if (IsImageValue(ini->ReadString(section, key, String()))) LoadMaskFromKey(i, section, key);
+        if (const String* value = TMemIniFile::FindValue(values, key); value && IsImageValue(*value))
+          LoadMaskFromKey(i, section, key);
       }
     }
   }
@@ -1357,12 +1449,13 @@ void TacSkinData::LoadAllGeneralData() {
   ini->ReadSections(&sections);
   TsProps defaults;
   for (TsGenState& s : defaults) CopyGenState(s, acDefaultState);
+  std::unordered_map<const TMemIniFile::Section*, std::uint64_t> keyBits;
   for (int i = 0; i < sections.Count(); ++i) {
     const String section = sections[i];
     TsGeneralData g;
     g.ClassName = section;
     g.ParentClass = ini->ReadString(section, u"PARENTCLASS", String());
-    const IniSections chain = ChainSections(*ini, ParentChain(*ini, section));
+    const IniSections chain = ChainSections(*ini, section, &keyBits);
     SectionReader rd{[&](std::u16string_view Key, int Default, int Max) { return ChainInt(chain, Key, Default, Max); },
                      [&](std::u16string_view Key, const String& Default) { return ChainString(chain, Key, Default); }};
     g.ReservedBoolean = rd.Bool(u"RESERVEDBOOLEAN", false);

@@ -250,27 +250,31 @@ AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, con
 
 // ---- Bounds of skin files and the refusal of a damaged skin --------------------------------------------------
 // A skin is a few megabytes: a packed skin or any one file of a skin folder (an image, a font) larger than this is
-// damaged or hostile, and is refused before a byte of it is read. Options texts are smaller still.
+// damaged or hostile, and is refused before a byte of it is read. Options texts are smaller still: a skin's is
+// some tens of kilobytes (the console's own 16 KB), of a hundred sections or so.
 constexpr std::int64_t kMaxSkinFileSize = std::int64_t{16} << 20;
-constexpr std::int64_t kMaxOptionsFileSize = std::int64_t{2} << 20;
-// The largest picture of a skin is its master bitmap of a few megapixels; an image stating more is refused before
-// its pixels are made.
-constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;
+constexpr std::int64_t kMaxOptionsFileSize = std::int64_t{256} << 10;
+constexpr int kMaxSkinSections = 512;
+// The largest picture of a skin is its master bitmap, well under a megapixel (the console's own is 512 x 218); an
+// image stating more is refused before its pixels are made. The bounds keep the start with any skin they let in
+// near the start with a real one.
+constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{1} << 20;
 
 // Why a skin file was refused.
 enum class TacSkinFault {
-  sfTooLarge,       // larger than any skin file
-  sfUnreadable,     // cannot be read from the disk
-  sfNotPacked,      // a packed skin that is not in the packed format
-  sfDamagedPack,    // a packed skin whose entries are cut short or do not unpack
-  sfPackTooLarge,   // a packed skin that unpacks to more than any skin
-  sfNoOptions,      // a packed skin without its options
-  sfBadOptions,     // options without the skin-wide section, or with a value that cannot be read
-  sfCutShort,       // options that end in the middle of a line
-  sfIncomplete,     // options without a standard section, when the manager needs every one
-  sfBadImage,       // an image that cannot be decoded (damaged, cut short, or not of its kind)
-  sfImageTooLarge,  // an image of more pixels than any skin picture
-  sfMissingImage,   // the master bitmap named by the options is not there
+  sfTooLarge,         // larger than any skin file
+  sfUnreadable,       // cannot be read from the disk
+  sfNotPacked,        // a packed skin that is not in the packed format
+  sfDamagedPack,      // a packed skin whose entries are cut short or do not unpack
+  sfPackTooLarge,     // a packed skin that unpacks to more than any skin
+  sfNoOptions,        // a packed skin without its options
+  sfBadOptions,       // options without the skin-wide section, or with a value that cannot be read
+  sfCutShort,         // options that end in the middle of a line
+  sfIncomplete,       // options without a standard section, when the manager needs every one
+  sfTooManySections,  // options of more sections than any skin has
+  sfBadImage,         // an image that cannot be decoded (damaged, cut short, or not of its kind)
+  sfImageTooLarge,    // an image of more pixels than any skin picture
+  sfMissingImage,     // the master bitmap named by the options is not there
 };
 struct TacSkinRefusal {
   String FileName;  // the file as found on disk; for an entry of a packed skin, the packed file
@@ -315,6 +319,8 @@ void LoadMasterBitmap(TBitmap* Master, const TMemIniFile& Ini, const String& Ski
 // whole raises ESkinRefused naming the file (the packed file for a packed skin).
 TBitmap* DecodeMasterBitmap(const TMemIniFile& Ini, const String& SkinPath, TacSkinConvertor* Packed);
 void AssignMasterBitmap(TBitmap* Master, TBitmap* Decoded);
+// As AssignMasterBitmap, Master taking Decoded's pixels instead of a copy of them (Decoded is left empty).
+void TakeMasterBitmap(TBitmap* Master, TBitmap* Decoded);
 
 // Fills the palette from GLOBALINFO and the skin's sections (gd of Data for the section colours).
 void ReadSkinPalette(const TMemIniFile& Ini, const TacSkinData& Data, std::array<TColor, kPaletteColorCount>& Palette);

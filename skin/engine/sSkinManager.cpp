@@ -63,13 +63,14 @@ void OptionsFromStream(rtl::TStream* Stream, TMemIniFile* Options) {
 
 // What makes a skin's options text, read whole, unusable: an end inside a line (skin editors end every line, so
 // the text was cut short; the zero bytes of a 16-bit text's last character aside), no skin-wide section (not a
-// skin's options at all), or, when every standard section is needed, a missing one.
+// skin's options at all), more sections than a skin has, or, when every standard section is needed, a missing one.
 std::optional<TacSkinFault> OptionsFault(rtl::TMemoryStream* Stream, const TMemIniFile& Options, bool AllSections) {
   const auto* bytes = static_cast<const char*>(Stream->Memory());
   rtl::Int64 last = Stream->Size() - 1;
   while (last > 0 && bytes[last] == 0) --last;
   if (last >= 0 && bytes[last] != '\n') return TacSkinFault::sfCutShort;
   if (!Options.SectionExists(u"GLOBALINFO")) return TacSkinFault::sfBadOptions;
+  if (Options.SectionCount() > kMaxSkinSections) return TacSkinFault::sfTooManySections;
   for (int i = 0; AllSections && i < static_cast<int>(kFirstFallbackSection); ++i)
     if (!Options.SectionExists(SectionNames[i])) return TacSkinFault::sfIncomplete;
   return std::nullopt;
@@ -1070,6 +1071,8 @@ bool TsSkinManager::InitSkinFile() {
     OptionsSource = packed;
     if (const auto fault = LoadPackedSkinFile(packed, sc)) ThrowRefusal(packed, *fault);
     if (!sc->Options) ThrowRefusal(packed, TacSkinFault::sfNoOptions);
+    // The packed options are held to the options file's bound as well.
+    if (sc->Options->Size() > kMaxOptionsFileSize) ThrowRefusal(packed, TacSkinFault::sfTooLarge, u"Options.dat");
     SkinIsPacked = true;
     OptionsFromStream(sc->Options, options);
     if (const auto fault = OptionsFault(sc->Options, *options, RequireStandardSections))
@@ -1187,16 +1190,25 @@ void TsSkinManager::LoadFonts() {
 
 void TsSkinManager::LoadCommonData() {
   const TMemIniFile& ini = *SkinCommonInfo.OptionsDat;
-  delete MasterBitmap;
-  MasterBitmap = new TBitmap;
-  // The colour filters change MasterBitmap, never the decoded image: a reload of the same files starts from it.
+  // The colour filters change MasterBitmap, never the decoded image: a reload of the same files starts from it. A
+  // master no filter has changed is the decoded image itself (the copy is made before a filter changes it, see
+  // KeepDecodedMaster): a skin's largest picture is held once.
   const String source = SkinCommonInfo.SkinPath + u"|" + FSkinName + u"|" + (SkinIsPacked ? u"packed|" : u"|") +
                         ini.ReadString(u"GLOBALINFO", u"MASTERBITMAP", String());
-  if (!ReloadSameFiles || source != DecodedMasterSource) {
-    DecodedMaster.reset(DecodeMasterBitmap(ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr));
+  const bool same = ReloadSameFiles && source == DecodedMasterSource && MasterBitmap;
+  if (same && DecodedMaster) {
+    delete MasterBitmap;
+    MasterBitmap = new TBitmap;
+    AssignMasterBitmap(MasterBitmap, DecodedMaster.get());
+  } else if (!same) {
+    delete MasterBitmap;
+    MasterBitmap = new TBitmap;
+    DecodedMaster.reset();
+    const std::unique_ptr<TBitmap> decoded(
+        DecodeMasterBitmap(ini, SkinCommonInfo.SkinPath, SkinIsPacked ? sc : nullptr));
+    TakeMasterBitmap(MasterBitmap, decoded.get());
     DecodedMasterSource = source;
   }
-  AssignMasterBitmap(MasterBitmap, DecodedMaster.get());
   const String g = u"GLOBALINFO";
   SkinCommonInfo.Author = ini.ReadString(g, u"AUTHOR", String());
   SkinCommonInfo.Description = ini.ReadString(g, u"DESCRIPTION", String());
@@ -1780,6 +1792,12 @@ void TsSkinManager::MakeBrushes() {
   SysBrushes[2] = win::CreateSolidBrush(static_cast<win::COLORREF>(PaletteColor(P::pcSelectionText_Focused)));
 }
 
+void TsSkinManager::KeepDecodedMaster() {
+  if (DecodedMaster || !MasterBitmap) return;
+  DecodedMaster = std::make_unique<TBitmap>();
+  DecodedMaster->Assign(MasterBitmap);
+}
+
 void TsSkinManager::FreeBrushes() {
   for (auto& b : Brushes)
     if (b) win::DeleteObject(std::exchange(b, nullptr));
@@ -1790,6 +1808,7 @@ void TsSkinManager::FreeBrushes() {
 void TsSkinManager::InitSkinParams() {
   TacSkinData* d = !SkinDataArray.empty() && SkinDataArray[0] ? SkinDataArray[0] : nullptr;
   if (d) ReadSkinPalette(*SkinCommonInfo.OptionsDat, *d, Palette);
+  if (FHueOffset != 0 || FSaturation != 0 || FBrightness != 0) KeepDecodedMaster();
   ApplyHueOffset(FHueOffset);
   ApplySaturation(FSaturation);
   ApplyBrightness(FBrightness);

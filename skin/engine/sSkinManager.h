@@ -610,6 +610,8 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   bool GetExtendedBorders() const;
   int GetBorderImageFlags(const TsMaskData& MD) override;
   void InitSkinParams();
+  // Keeps the decoded master bitmap apart before a colour filter changes MasterBitmap.
+  void KeepDecodedMaster();
   void ApplyHueOffset(int H);
   void ApplySaturation(int S);
   void ApplyBrightness(int B);
@@ -683,7 +685,8 @@ class TsSkinManager : public rtl::TComponent, public TacSkinDataOwner {
   TacSkinListController* SkinListController;
   TBitmap* MasterBitmap;
   // The master bitmap as decoded, before the colour filters change MasterBitmap, and where it came from (skin
-  // path, name, master file); kept for reloads of the same files.
+  // path, name, master file); kept for reloads of the same files. Null while no filter has changed MasterBitmap,
+  // which then is the decoded image.
   std::unique_ptr<TBitmap> DecodedMaster;
   String DecodedMasterSource;
   bool ReloadSameFiles = false;

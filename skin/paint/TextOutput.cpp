@@ -1,7 +1,9 @@
 #include "skin/paint/TextOutput.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -232,12 +234,23 @@ void PaintTextGlow(TBitmap* Bitmap, const String& Text, const TRect& Rect, TBitm
                    int Offsets, win::UINT Flags) {
   PixelRows dst;
   if (!dst.Open(Bitmap) || Size < 0) return;
-  const TRect text = MovedRect(Rect, 1, 1);
-  const int margin = Size + 4;
-  const TRect g{text.left - margin, text.top - margin, text.right + margin, text.bottom + margin};
+  // The glow lies around the text moved by (1, 1), Size + 4 wide. Only its part that can reach the bitmap is drawn
+  // and blurred: the bitmap's part of the glow's rectangle and the blur's reach around it. A long run, a large font
+  // or a large glow size would otherwise ask for a mask of the whole rectangle, however little of it shows; the
+  // pixels painted are the same.
+  using I64 = std::int64_t;
+  const I64 margin = I64{Size} + 4;
+  const I64 gl = I64{Rect.left} + 1 - margin, gt = I64{Rect.top} + 1 - margin;
+  const I64 gr = I64{Rect.right} + 1 + margin, gb = I64{Rect.bottom} + 1 + margin;
+  if (gr <= std::max<I64>(gl, 0) || gb <= std::max<I64>(gt, 0) || gl >= dst.width || gt >= dst.height) return;
+  constexpr int kReach = 16;  // the blur kernel's half-width at most
+  const I64 ml = std::max<I64>(gl, -kReach), mt = std::max<I64>(gt, -kReach);
+  const I64 mr = std::min<I64>(gr, dst.width + kReach), mb = std::min<I64>(gb, dst.height + kReach);
+  const TRect g{int(ml), int(mt), int(mr), int(mb)};
   const int gw = g.right - g.left, gh = g.bottom - g.top;
-  if (gw <= 0 || gh <= 0) return;
-  if (!Mask || Mask->Width() != gw || Mask->Height() != gh || !IsByteBitmap(Mask)) {
+  // A mask of part of the glow is drawn each time: the part shown may move while its size stays.
+  const bool whole = ml == gl && mt == gt && mr == gr && mb == gb;
+  if (!whole || !Mask || Mask->Width() != gw || Mask->Height() != gh || !IsByteBitmap(Mask)) {
     if (!Mask) Mask = NewBitmap32(0, 0);
     Mask->SetPixelFormat(forms::TPixelFormat::pf8bit);
     Mask->SetPalette(GreyPalette());
@@ -251,7 +264,10 @@ void PaintTextGlow(TBitmap* Bitmap, const String& Text, const TRect& Rect, TBitm
     c->Brush()->SetStyle(forms::TBrushStyle::bsClear);
     const win::HDC dc = TextDC(c);
     win::SetBkMode(dc, win::TRANSPARENT);
-    const TRect local{margin, margin, margin + (text.right - text.left), margin + (text.bottom - text.top)};
+    // The text's rectangle on the mask, held within the coordinates a rectangle takes.
+    auto at = [](I64 v) { return int(std::clamp<I64>(v, INT_MIN / 2, INT_MAX / 2)); };
+    const TRect local{at(I64{Rect.left} + 1 - ml), at(I64{Rect.top} + 1 - mt), at(I64{Rect.right} + 1 - ml),
+                      at(I64{Rect.bottom} + 1 - mt)};
     const struct { int bit, dx, dy; } shifts[4] = {{goLeft, -1, 0}, {goTop, 0, -1}, {goRight, 1, 0}, {goBottom, 0, 1}};
     for (const auto& s : shifts)
       if (Offsets & s.bit) {

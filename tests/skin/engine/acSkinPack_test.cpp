@@ -143,7 +143,7 @@ TEST(PackedSkin, BombsAreRefusedWholeBeforeTheyAreUnpacked) {
   }
   // Within the ratio, garbage stops at the damage like any damaged file.
   Reader damaged("ASzf" + testskin::LE32(2) + testskin::LE32(11) + "Options.dat" + testskin::LE32(3) +
-                 testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(8u << 20) + junk);
+                 testskin::Zlib("[A]") + testskin::LE32(5) + "Z.BMP" + testskin::LE32(4u << 20) + junk);
   EXPECT_EQ(damaged.fault, TacSkinFault::sfDamagedPack);
   EXPECT_EQ(Text(damaged.convertor.Options), "[A]");
 }

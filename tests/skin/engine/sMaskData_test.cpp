@@ -161,7 +161,7 @@ TEST(ImageDescriptor, NonNumericFieldsRaiseTheConversionError) {
 }
 
 TEST(ImageDescriptor, ImageValues) {
-  for (const char16_t* v : {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG"})
+  for (const char16_t* v : {u"!x", u"&x", u"@x", u"^x", u"~", u"a.bmp", u"A.JPG", u"back.Jpg.old"})
     EXPECT_TRUE(IsImageValue(v)) << rtl::StringToAnsi(v);
   for (const char16_t* v : {u"", u"A.PNG", u"12", u"TRUE"}) EXPECT_FALSE(IsImageValue(v)) << rtl::StringToAnsi(v);
 }

@@ -287,6 +287,7 @@ TEST_F(SkinActivation, ColourChangesFilterACopyOfTheMasterBitmapTheLoadDecoded) 
   ASSERT_TRUE(m->IsActive());
   auto pixel = [&](int x, int y) { return static_cast<std::uint32_t*>(m->MasterBitmap->ScanLine(y))[x] & 0xFFFFFF; };
   ASSERT_EQ(pixel(30, 20), testskin::MasterPixel(30, 20));
+  EXPECT_EQ(m->DecodedMaster, nullptr) << "unfiltered, the master bitmap is the decoded image: held once";
   // Gone from the disk: a colour change works from the image decoded by the load, not from the file.
   std::filesystem::remove(Utf8(dir) + "Std/MASTER.BMP");
   m->SetHueOffset(120);
@@ -600,7 +601,16 @@ TEST_F(SkinActivation, DamagedSkinsAreRefusedWholeAndToldOnce) {
   std::string random(4000, '\0');
   for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 11);
   const std::string options = testskin::StandardSkin().options;
+  // Options just past what a skin's come to: in bytes, and in sections.
+  const std::string overlong = options + "[PAD]\r\nVALUE=" + std::string(kMaxOptionsFileSize, 'A') + "\r\n";
+  std::string sections = options;
+  for (int i = 0; i < kMaxSkinSections; ++i) sections += "[MORE" + std::to_string(i) + "]\r\nCOLOR=1\r\n";
   const Damage cases[] = {
+      {"options longer than a skin's", false, "Options.dat", TacSkinFault::sfTooLarge, overwrite(overlong)},
+      {"packed options longer than a skin's", true, "", TacSkinFault::sfTooLarge,
+       overwrite(testskin::PackEntries({{"Options.dat", overlong}}))},
+      {"options of more sections than a skin has", false, "Options.dat", TacSkinFault::sfTooManySections,
+       overwrite(sections)},
       {"options cut inside a line", false, "Options.dat", TacSkinFault::sfCutShort, CutTo(0.6)},
       {"options of random bytes", false, "Options.dat", TacSkinFault::sfCutShort, overwrite(random)},
       {"options of random lines", false, "Options.dat", TacSkinFault::sfBadOptions, overwrite(random + "\r\n")},

@@ -151,6 +151,49 @@ TEST(TextGlow, TheGlowMixesIntoWhatIsThereAndRaisesAlpha) {
   delete mask;
 }
 
+// The glow of a text whose rectangle (or glow) reaches past the bitmap is the part of the glow the whole
+// rectangle would give; its mask covers that part and the blur's reach, not the whole rectangle.
+TEST(TextGlow, RectanglesReachingPastTheTargetAreClipped) {
+  const struct {
+    TRect r;
+    int size;
+    win::UINT flags;
+  } cases[] = {
+      {{-5, -3, 35, 19}, 3, win::DT_SINGLELINE},
+      {{-400, -293, 430, 308}, 3, win::DT_SINGLELINE | win::DT_CENTER | win::DT_VCENTER},  // a long run, a large font
+      {{10, 5, 900, 700}, 2, win::DT_SINGLELINE},
+      {{2, 1, 30, 16}, 600, win::DT_SINGLELINE},  // a glow far larger than the bitmap
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.r.left);
+    // The whole glow on a bitmap that holds it, the text's rectangle moved in by the glow's margin.
+    const int margin = c.size + 4 + 1;
+    Bitmap whole = WithFont(Filled(c.r.right - c.r.left + 2 * margin, c.r.bottom - c.r.top + 2 * margin, 0xFF000000),
+                            c.size == 3 ? -16 : -12);
+    TBitmap* wholeMask = nullptr;
+    PaintTextGlow(whole.get(), u"Глоу",
+                  TRect{margin, margin, margin + c.r.right - c.r.left, margin + c.r.bottom - c.r.top}, wholeMask,
+                  0x0000FF, c.size, goAll, c.flags);
+    Bitmap small = WithFont(Filled(30, 15, 0xFF000000), c.size == 3 ? -16 : -12);
+    TBitmap* mask = nullptr;
+    PaintTextGlow(small.get(), u"Глоу", c.r, mask, 0x0000FF, c.size, goAll, c.flags);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_LE(mask->Width(), 30 + 2 * 16);
+    EXPECT_LE(mask->Height(), 15 + 2 * 16);
+    int glow = 0;
+    for (int y = 0; y < 15; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const int wx = x - c.r.left + margin, wy = y - c.r.top + margin;
+        const bool inside = wx >= 0 && wy >= 0 && wx < whole->Width() && wy < whole->Height();
+        ASSERT_EQ(At(small.get(), x, y), inside ? At(whole.get(), wx, wy) : 0xFF000000u) << x << "," << y;
+        glow += At(small.get(), x, y) != 0xFF000000;
+      }
+    EXPECT_GT(glow, 10);
+    delete mask;
+    delete wholeMask;
+  }
+}
+
 // ---- Contours, section colours, standard look ------------------------------------------------------------------
 TEST(TextColours, ContoursGoOnePixelOffTheirSideBeforeTheText) {
   Bitmap b = WithFont(Filled(40, 40, 0x00FFFFFF), -24);

@@ -162,12 +162,12 @@ const std::vector<Case>& Cases() {
          testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
                              testskin::Png32(4096, 4096, [](int, int) { return 0xFF808080u; }));
        }},
-      {"master PNG of 2048 x 2048", false,
+      {"master PNG of 2048 x 2048 (at the bound)", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
                              testskin::Png32(2048, 2048, [](int, int) { return 0xFF808080u; }));
        }},
-      {"master PNG of 1024 x 1024 (at the bound)", false,
+      {"master PNG of 1024 x 1024", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
                              testskin::Png32(1024, 1024, [](int, int) { return 0xFF808080u; }));

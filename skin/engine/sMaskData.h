@@ -255,10 +255,9 @@ AnsiString ReadScaledImageKey(const TMemIniFile& Ini, const String& Section, con
 constexpr std::int64_t kMaxSkinFileSize = std::int64_t{16} << 20;
 constexpr std::int64_t kMaxOptionsFileSize = std::int64_t{256} << 10;
 constexpr int kMaxSkinSections = 512;
-// The largest picture of a skin is its master bitmap, well under a megapixel (the console's own is 512 x 218); an
-// image stating more is refused before its pixels are made. The bounds keep the start with any skin they let in
-// near the start with a real one.
-constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{1} << 20;
+// The largest picture of a skin is its master bitmap, of a few megapixels in the skins people draw (the console's
+// own is 512 x 218); an image stating more is refused before its pixels are made.
+constexpr std::uint64_t kMaxSkinImagePixels = std::uint64_t{4} << 20;
 
 // Why a skin file was refused.
 enum class TacSkinFault {

@@ -95,15 +95,14 @@ TBitmap* ReadImageOf(int W, int H) {
 }
 
 // Whether DstDC holds at X, Y the W x H pixels of Src at SrcX, SrcY (inside Src). They are read through the DC's
-// own mapping, as a copy would write them; where a copy could not write (outside the window's image) they count as
-// shown.
+// own mapping, as a copy would write them. Pixels the read cannot reach (outside the window's image) keep what the
+// work image held; a copy could not reach them either, so whatever they compare as changes nothing.
 bool ShowsAlready(win::HDC DstDC, int X, int Y, int W, int H, const PixelRows& Src, int SrcX, int SrcY) {
   TBitmap* read = ReadImageOf(W, H);
   PixelRows have;
   if (!have.Open(read)) return false;
-  const std::size_t row = static_cast<std::size_t>(W) * 4;
-  for (int y = 0; y < H; ++y) std::memcpy(have.Row(y), Src.Row(SrcY + y) + SrcX, row);
   win::BitBlt(read->Canvas()->Handle(), 0, 0, W, H, DstDC, X, Y, win::SRCCOPY);
+  const std::size_t row = static_cast<std::size_t>(W) * 4;
   for (int y = 0; y < H; ++y)
     if (std::memcmp(Src.Row(SrcY + y) + SrcX, have.Row(y), row) != 0) return false;
   return true;

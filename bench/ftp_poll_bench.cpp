@@ -47,12 +47,43 @@ ftptest::FtpServer& Server() {
   return server;
 }
 
-void WindowPoll(benchmark::State& state) {
+// The console's process state for one benchmark: headless display, socket library, an empty model.
+void StartConsole() {
   display::Headless();
   forms::Application->Initialize();
   static bool started = [] { return tmx::StartSocketLibrary(), true; }();
   (void)started;
   console::resetProcessState();
+}
+
+// A new FTP window whose settings poll the loopback server at port for device "dev1", reading allowed.
+console::TForm6* NewPollingWindow(int port) {
+  auto* form = new console::TForm6(nullptr);
+  form->AfterConstruction();
+  console::nastroiki_ftp.adres.set("127.0.0.1");
+  console::nastroiki_ftp.port.set(std::to_string(port));
+  console::nastroiki_ftp.login.set("user");
+  console::nastroiki_ftp.parol.set("secret");
+  console::nastroiki_ftp.papka.set("/");
+  console::nastroiki_ftp.imya_ustroistva.set("dev1");
+  console::nastroiki_ftp.razreshit_chtenie = true;
+  return form;
+}
+
+// Starts the window's poll and runs the loop until done is set (by the lamp turning red after QUIT).
+void Poll(console::TForm6* form, const bool& done) {
+  form->Timer1Timer(nullptr);
+  win::MSG m;
+  while (!done) {
+    if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
+      win::DispatchMessageW(&m);
+    else
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
+  }
+}
+
+void WindowPoll(benchmark::State& state) {
+  StartConsole();
   console::SozdatLTR(u"89161234567");
   auto& server = Server();
   int fetched = 0;
@@ -60,23 +91,8 @@ void WindowPoll(benchmark::State& state) {
     bool done = false;
     console::ftp_status.lampa = [&](forms::TColor c) { done = c == forms::clRed; };
     console::ftp_status.panel = [&](int i, const rtl::String& t) { fetched += i == 7 && !t.empty(); };
-    auto* form = new console::TForm6(nullptr);
-    form->AfterConstruction();
-    console::nastroiki_ftp.adres.set("127.0.0.1");
-    console::nastroiki_ftp.port.set(std::to_string(server.Port()));
-    console::nastroiki_ftp.login.set("user");
-    console::nastroiki_ftp.parol.set("secret");
-    console::nastroiki_ftp.papka.set("/");
-    console::nastroiki_ftp.imya_ustroistva.set("dev1");
-    console::nastroiki_ftp.razreshit_chtenie = true;
-    form->Timer1Timer(nullptr);
-    win::MSG m;
-    while (!done) {
-      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
-        win::DispatchMessageW(&m);
-      else
-        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
-    }
+    auto* form = NewPollingWindow(server.Port());
+    Poll(form, done);
     form->Free();
   }
   state.counters["files"] = benchmark::Counter(fetched, benchmark::Counter::kAvgIterations);
@@ -104,41 +120,23 @@ ftptest::FtpServer& ListingServer() {
 }
 
 void ListingPoll(benchmark::State& state) {
-  display::Headless();
-  forms::Application->Initialize();
-  static bool started = [] { return tmx::StartSocketLibrary(), true; }();
-  (void)started;
-  console::resetProcessState();
+  StartConsole();
   auto& server = ListingServer();
   for (auto _ : state) {
     bool done = false;
     console::ftp_status.lampa = [&](forms::TColor c) { done = c == forms::clRed; };
     console::ftp_status.panel = nullptr;
-    auto* form = new console::TForm6(nullptr);
-    form->AfterConstruction();
+    auto* form = NewPollingWindow(server.Port());
     form->MaxListingBytes = std::int64_t(kListingBytes) * 2;  // the window's bound lifted for this measure
-    console::nastroiki_ftp.adres.set("127.0.0.1");
-    console::nastroiki_ftp.port.set(std::to_string(server.Port()));
-    console::nastroiki_ftp.login.set("user");
-    console::nastroiki_ftp.parol.set("secret");
-    console::nastroiki_ftp.papka.set("/");
-    console::nastroiki_ftp.imya_ustroistva.set("dev1");
-    console::nastroiki_ftp.razreshit_chtenie = true;
     form->FtpClient1->OnRequestDone = [&, form](rtl::TObject* s, tmx::TFtpRequest rq, std::uint16_t e) {
       if (rq == tmx::TFtpRequest::ftpLsAsync && e != 0) state.SkipWithError("the listing failed");
       form->FtpClient1RequestDone(s, rq, e);
     };
-    form->Timer1Timer(nullptr);
-    win::MSG m;
-    while (!done) {
-      if (win::PeekMessageW(&m, nullptr, 0, 0, win::PM_REMOVE))
-        win::DispatchMessageW(&m);
-      else
-        win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 1000, win::QS_ALLINPUT);
-    }
+    Poll(form, done);
     form->Free();
   }
   state.counters["names"] = double(kNames);
+  state.SetLabel("the window's listing bound lifted from 2 MB to 64 MB");
 }
 BENCHMARK(ListingPoll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

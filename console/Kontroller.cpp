@@ -50,7 +50,8 @@ void SostoiynLTR40(const rtl::String& stroka, const rtl::String& vremya) {
   const rtl::String s = bez_cr(stroka);
   rtl::String t = vremya;
   if (t.empty()) {
-    t = rtl::Copy(s, 7, 2) + u":" + rtl::Copy(s, 9, 2) + u":" + rtl::Copy(s, 11, 2);
+    // A damaged time field is no time: the row and the time of the message's devices stay empty.
+    t = vremya_iz_cifr(s, 7);
     vremya_kontrollera = t;
   }
   if (!estKontroller()) return;

@@ -291,7 +291,13 @@ void TForm2::sled_komanda_inicializacii() {
 void TForm2::Timer1Timer(rtl::TObject*) {
   Timer1->SetEnabled(false);
   Timer2->SetEnabled(false);
+  // The hang-up of a call left up got no answer either: the attempts go on.
+  if (tekushchaya_stroka == "ath\r") return nachat_inicializaciyu();
   if (++net_otveta <= 3) {
+    // A modem still in a data call (the console ended or was stopped during one, and the modem holds the line
+    // without DTR) passes commands on to the far end and answers none: the first silence ends such a call as
+    // every call is ended, with the escape after the guard time and "ath", before the next attempt.
+    if (net_otveta == 1) return Timer4->SetEnabled(true);
     nachat_inicializaciyu();
     return;
   }
@@ -316,6 +322,7 @@ void TForm2::Timer5Timer(rtl::TObject*) {
   Timer5->SetEnabled(false);
   tekushchaya_stroka = "ath";
   poslat_stroku();
+  if (algoritm == etap::Inicializaciya) Timer1->SetEnabled(true);  // a silent modem: on with the attempts
 }
 
 // ---- judging the buffer ---------------------------------------------------------------------------------------
@@ -353,9 +360,17 @@ TForm2::Bufer TForm2::klassificirovat() const {
 void TForm2::otrabotat(Bufer vid) {
   switch (vid) {
     case Bufer::OkInicializacii:
-      net_otveta = 0;
-      sled_komanda_inicializacii();
       buf.clear();
+      if (tekushchaya_stroka == "+++") {  // the call left up is back in commands: end it at once
+        Timer5->SetEnabled(false);
+        Timer5Timer(nullptr);
+      } else if (tekushchaya_stroka == "ath\r") {  // and ended: the initialisation starts again
+        Timer1->SetEnabled(false);
+        nachat_inicializaciyu();
+      } else {
+        net_otveta = 0;
+        sled_komanda_inicializacii();
+      }
       break;
     case Bufer::Perezapusk:
       buf.clear();
@@ -790,7 +805,11 @@ void TForm2::mnogo_paketov(const AnsiString& otvet) {
 }
 
 void TForm2::proverka_chasov(const AnsiString& otvet) {
-  razbor_sostoyaniya(AnsiToString(otvet));
+  // A status whose time is not six digits is refused whole, before it replaces the devices: the conversion error
+  // stops its handling as a bad hour would, and the reply time-out ends the call.
+  const String o = AnsiToString(otvet);
+  if (vremya_iz_cifr(o, 8).empty()) rtl::NotAnInteger(rtl::Copy(o, 8, 6));
+  razbor_sostoyaniya(o);
   rtl::Word H, M, s, ms;
   rtl::DecodeTime(rtl::Now(), H, M, s, ms);
   const Integer h = rtl::StrToInt(otvet.substr(std::min<std::size_t>(7, otvet.size()), 2));

@@ -6,6 +6,7 @@
 #include "console/Hooks.h"
 #include "console/Kontroller.h"
 #include "console/Upravlenie_Spiskom.h"
+#include "platform/rtl/strings.h"
 
 namespace console {
 
@@ -57,12 +58,17 @@ void strokaSostoyaniya(const rtl::String& stroka) {
 }
 
 void strokaSobytiya(const rtl::String& stroka) {
-  const rtl::String vremya = rtl::Copy(stroka, 1, 2) + u":" + rtl::Copy(stroka, 3, 2) + u":" + rtl::Copy(stroka, 5, 2);
   const rtl::String sobytie = rtl::Copy(stroka, 7, static_cast<int>(stroka.size()));
-  if (int tip = tipStroki(sobytie); tip >= 0) {
-    if (const DeviceKind& k = *deviceKind(tip); k.Sostoyanie) k.Sostoyanie(sobytie, vremya);
-  } else if (!sobytie.empty() && sobytie[0] == u'L') {
+  const int tip = tipStroki(sobytie);
+  const bool kontroller = tip < 0 && !sobytie.empty() && sobytie[0] == u'L';
+  if (tip < 0 && !kontroller) return;
+  // An event without its time cannot be told from a status line, whose parsers take an empty time as "now".
+  const rtl::String vremya = vremya_iz_cifr(stroka, 1);
+  if (vremya.empty()) rtl::NotAnInteger(rtl::Copy(stroka, 1, 6));
+  if (kontroller) {
     SostoiynLTR40(u"L" + sobytie, vremya);
+  } else if (const DeviceKind& k = *deviceKind(tip); k.Sostoyanie) {
+    k.Sostoyanie(sobytie, vremya);
   }
 }
 

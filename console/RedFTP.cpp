@@ -1,7 +1,6 @@
 #include "console/RedFTP.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "console/Hooks.h"
 #include "console/Razbor.h"
@@ -61,6 +60,9 @@ TForm6::TForm6(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
     (*edits[i])->SetBounds(120, 8 + i * 30, 200, 24);
     (*edits[i])->SetMaxLength(longest[i]);
   }
+  // The account's password is not shown to whoever looks at the operator's screen. A dot, as the skin draws the
+  // mask of a field without the focus: the field shows the same whether or not it has the focus.
+  sEdit5->SetPasswordChar(u'\u25CF');
   sCheckBox1 = rtl::CreateObject<skin::TsCheckBox>(this);
   sCheckBox1->SetParent(this);
   sCheckBox1->SetBounds(8, 190, 310, 20);
@@ -223,47 +225,40 @@ void TForm6::StartListing() {
   FtpClient1->LsAsync();
 }
 
-bool TForm6::NameMatchesDevice(const String& Name, const String& Device) {
-  auto dash = Name.find(u'-');
-  return dash == String::npos ? Device.empty() : Name.compare(0, dash, Device) == 0;
+bool TForm6::NameMatchesDevice(std::string_view Name, std::string_view Device) {
+  auto dash = Name.find('-');
+  return dash == std::string_view::npos ? Device.empty() : Name.substr(0, dash) == Device;
 }
 
-bool TForm6::IsPlainFileName(const String& Name) {
-  if (Name.find(u"..") != String::npos) return false;
+bool TForm6::IsPlainFileName(std::string_view Name) {
+  if (Name.find("..") != std::string_view::npos) return false;
   return std::none_of(Name.begin(), Name.end(),
-                      [](char16_t c) { return c < u' ' || c == u'\x7F' || c == u'/' || c == u'\\'; });
+                      [](unsigned char c) { return c < ' ' || c == 0x7F || c == '/' || c == '\\'; });
 }
 
 void TForm6::HandleListing(std::string_view Listing) {
-  Spis->SetText(rtl::AnsiToString(Listing));
-  FilterFileList();
+  // Names are sorted out while the listing is split, on their bytes as they came (the code page maps the ASCII
+  // bytes looked for, and the device's name, one to one): only this device's state and event files are converted
+  // and become list entries, and a folder full of other files costs neither a converted copy of the whole listing
+  // nor an entry for each of its names.
+  Spis->Clear();
+  const std::string_view device = nastroiki_ftp.imya_ustroistva.s;
+  rtl::ForEachLine(Listing, [&](std::string_view name) {
+    if ((name.find(".mtc") != std::string_view::npos || name.find(".err") != std::string_view::npos) &&
+        NameMatchesDevice(name, device) && IsPlainFileName(name))
+      Spis->Add(rtl::AnsiToString(name));
+  });
+  SortFileList();
   ProcessNextFile();
 }
 
-void TForm6::FilterFileList() {
+void TForm6::SortFileList() {
   TekUrl.clear();
-  // The kept names are gathered and the list refilled once: deleting each dropped name in place would move the
-  // names after it every time.
-  const String device = Widen(nastroiki_ftp.imya_ustroistva.s);
-  std::vector<int> kept;
-  for (int i = 0; i < Spis->Count(); ++i) {
-    const String& name = Spis->Strings(i);
-    if ((Contains(name, u".mtc") || Contains(name, u".err")) && NameMatchesDevice(name, device) &&
-        IsPlainFileName(name))
-      kept.push_back(i);
-  }
-  if (kept.size() < std::size_t(Spis->Count())) {
-    std::vector<String> names;
-    names.reserve(kept.size());
-    for (int i : kept) names.push_back(Spis->Strings(i));
-    Spis->Clear();
-    for (String& name : names) Spis->Add(std::move(name));
-  }
   Spis->Sort();
   FSled = 0;
   std::set<String> naServere;
   for (int i = 0; i < Spis->Count(); ++i) {
-    const String name = Spis->Strings(i);
+    const String& name = Spis->StringRef(i);
     v_zhurnal_ftp(name);
     if (!FProchitannye.empty() && FProchitannye.count(rtl::Trim(name))) naServere.insert(rtl::Trim(name));
   }
@@ -311,7 +306,7 @@ void TForm6::ProcessNextFile() {
   }
   // The names are taken in order by an index: removing each from the front would move all the others.
   while (FSled < Spis->Count()) {
-    String name = Spis->Strings(FSled++);
+    const String& name = Spis->StringRef(FSled++);
     rtl::TDateTime t = FileTimeFromName(name);
     bool newer =
         t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);

@@ -78,9 +78,9 @@ class TForm6 : public forms::TForm {
 
   // Time stamp of a file name; 0 when the twelve digits after the first "-" are not a valid moment.
   static rtl::TDateTime FileTimeFromName(const rtl::String& Name);
-  // Whether a listed name names a file of the listed folder and nothing else: no path separator, no "..", no
-  // NUL or other control character. Only such names go back to the server.
-  static bool IsPlainFileName(const rtl::String& Name);
+  // Whether a listed name, as its bytes came from the server, names a file of the listed folder and nothing else:
+  // no path separator, no "..", no NUL or other control character. Only such names go back to the server.
+  static bool IsPlainFileName(std::string_view Name);
   rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
   // A received listing: the device's names are kept in order and the first newer file is fetched.
   void HandleListing(std::string_view Listing);
@@ -97,8 +97,8 @@ class TForm6 : public forms::TForm {
   void StartPoll();
   void QuitSession();
   void StartListing();
-  void FilterFileList();
-  static bool NameMatchesDevice(const rtl::String& Name, const rtl::String& Device);
+  void SortFileList();
+  static bool NameMatchesDevice(std::string_view Name, std::string_view Device);
   void ProcessNextFile();
   bool DeleteIfOld(const rtl::String& Name);
   void FetchRefused();

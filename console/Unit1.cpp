@@ -59,10 +59,28 @@ void otkaz(const String& soobshchenie) {
   forms::ShowMessage(soobshchenie);
 }
 
+// The memo breaks lines only at CR LF, while the traffic holds lone CRs (the lines of a status reply) and lone
+// LFs: each of the text's line ends becomes CR LF, so every line of a reply shows on a line of its own. The last
+// one is dropped: the log line ends there anyway, and it would leave an empty line after every command sent.
+String stroki(const String& text) {
+  String out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c != u'\r' && c != u'\n') {
+      out += c;
+      continue;
+    }
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    if (i + 1 < text.size()) out += u"\r\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 void dobavitVZhurnal(rtl::TStrings* lines, const String& text) {
-  lines->Add(rtl::TimeToStr(rtl::Now()) + u" " + text);
+  lines->Add(rtl::TimeToStr(rtl::Now()) + u" " + stroki(text));
   // A text with line breaks of its own (a received buffer) adds several lines: drop as many as needed.
   while (lines->Count() > TForm1::kStrokZhurnala) lines->Delete(0);
 }

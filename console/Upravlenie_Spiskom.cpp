@@ -1,5 +1,7 @@
 #include "console/Upravlenie_Spiskom.h"
 
+#include <algorithm>
+
 #include "console/DeviceKinds.h"
 
 namespace console {
@@ -108,6 +110,13 @@ rtl::String v_dvoichnyi_kod(rtl::Integer v) {
   for (; v > 0; v /= 2) cifry.insert(cifry.begin(), v % 2 ? u'1' : u'0');
   if (cifry.size() < 16) cifry.insert(0, 16 - cifry.size(), u'0');
   return cifry;
+}
+
+rtl::String vremya_iz_cifr(const rtl::String& s, int poz) {
+  const rtl::String cifry = rtl::Copy(s, poz, 6);
+  if (cifry.size() != 6 || !std::all_of(cifry.begin(), cifry.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+    return {};
+  return cifry.substr(0, 2) + u":" + cifry.substr(2, 2) + u":" + cifry.substr(4, 2);
 }
 
 }  // namespace console

@@ -44,7 +44,7 @@ TF_CIRN16::TF_CIRN16(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   }
   bProchitat = knopka(this, u"Прочитать", 8, 400, [this] { Prochitat(); });
   bUstanovit = knopka(this, u"Установить", 116, 400, [this] { Ustanovit(); });
-  bVykhod = knopka(this, u"Выход", 224, 400, [this] { Close(); });
+  bVykhod = knopka_vykhod(this, 224, 400);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 
   DeviceKind& k = *deviceKind(kind::CIRN16);

@@ -160,7 +160,7 @@ TForm5::TForm5(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   bProchitat = knopka(this, u"Прочитать", 8, niz, [this] { Prochitat(); });
   bUstanovit = knopka(this, u"Установить", 116, niz, [this] { Ustanovit(); });
   bStatistika = knopka(this, u"Статистика", 224, niz, [this] { Statistika(); });
-  bVykhod = knopka(this, u"Выход", 332, niz, [this] { Close(); });
+  bVykhod = knopka_vykhod(this, 332, niz);
   auto* upravlenie = new skin::TsGroupBox(this);
   upravlenie->SetParent(this);
   upravlenie->SetBounds(8, niz + 34, 654, 58);

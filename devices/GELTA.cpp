@@ -122,7 +122,7 @@ TForm4::TForm4(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   }
   bProchitat = knopka(this, u"Прочитать", 8, 320, [this] { Prochitat(); });
   bUstanovit = knopka(this, u"Установить", 116, 320, [this] { Ustanovit(); });
-  bVykhod = knopka(this, u"Выход", 224, 320, [this] { Close(); });
+  bVykhod = knopka_vykhod(this, 224, 320);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 
   DeviceKind& k = *deviceKind(kind::GELTA);

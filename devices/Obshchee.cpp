@@ -130,4 +130,10 @@ skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int le
   return b;
 }
 
+skin::TsButton* knopka_vykhod(forms::TCustomForm* okno, int left, int top) {
+  skin::TsButton* b = knopka(okno, u"Выход", left, top, [okno] { okno->Close(); });
+  b->SetCancel(true);
+  return b;
+}
+
 }  // namespace devices

@@ -65,5 +65,8 @@ skin::TsComboBox* vybor(forms::TWinControl* parent, int left, int top, int width
 skin::TsMaskEdit* pole_vvoda(forms::TWinControl* parent, const String& mask, int left, int top, int width);
 skin::TsButton* knopka(forms::TWinControl* parent, const String& caption, int left, int top,
                        std::function<void()> click);
+// "Выход", which closes the window. The windows are modal: Esc presses it, as it does the Cancel button of any
+// dialog.
+skin::TsButton* knopka_vykhod(forms::TCustomForm* okno, int left, int top);
 
 }  // namespace devices

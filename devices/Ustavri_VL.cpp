@@ -159,7 +159,7 @@ TForm8::TForm8(rtl::TComponent* AOwner) : forms::TForm(AOwner) {
   vybor_avarii->SetHint(u"Установить тип сигнала аварии");
   bUstanovit = knopka(this, u"Установить", 8, 380, [this] { Ustanovit(); });
   bProchitat = knopka(this, u"Прочитать", 116, 380, [this] { komandaProchitat(); });
-  bVykhod = knopka(this, u"Выход", 224, 380, [this] { Close(); });
+  bVykhod = knopka_vykhod(this, 224, 380);
   OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
   OnHide = [this](rtl::TObject* Sender) { FormHide(Sender); };
 

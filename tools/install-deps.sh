@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   fonts-font-awesome
-  libx11-dev libxext-dev libxfixes-dev
+  libx11-dev libxext-dev libxfixes-dev libxrender-dev
   xvfb xauth x11-utils xdotool xclip x11-xkb-utils
   openbox
   zlib1g-dev libjpeg-dev libpng-dev libssl-dev

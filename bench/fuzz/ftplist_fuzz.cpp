@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the fetch on the unconnected client
   }
   const rtl::String& name = w->FtpClient1->HostFileName;
-  if (!name.empty()) check(console::TForm6::IsPlainFileName(name) && name.starts_with(u"dev1-"));
+  if (!name.empty()) check(console::TForm6::IsPlainFileName(rtl::StringToAnsi(name)) && name.starts_with(u"dev1-"));
   return 0;
 }

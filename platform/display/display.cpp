@@ -26,16 +26,16 @@ Backend& Current() {
   auto& b = Slot();
   if (!b) {
     // The headless display only when asked for (tests, scripted runs). A program that cannot reach its X server
-    // would otherwise run on unseen for ever: it says so and ends, as X programs do.
+    // would otherwise run on unseen for ever: it says so, in the workstation's language, and ends, as X programs do.
     const char* headless = std::getenv("LTR40_HEADLESS");
     if (headless && std::string_view(headless) == "1") {
       b = std::make_unique<HeadlessBackend>();
     } else if (const char* name = std::getenv("DISPLAY"); !name || !*name) {
-      std::fprintf(stderr, "%s: no X display: DISPLAY is not set (LTR40_HEADLESS=1 runs without one)\n",
+      std::fprintf(stderr, "%s: нет X-дисплея: переменная DISPLAY не задана (LTR40_HEADLESS=1 работает без него)\n",
                    program_invocation_short_name);
       std::exit(1);
     } else if (!(b = OpenX11())) {
-      std::fprintf(stderr, "%s: cannot open display \"%s\"\n", program_invocation_short_name, name);
+      std::fprintf(stderr, "%s: невозможно открыть дисплей \"%s\"\n", program_invocation_short_name, name);
       std::exit(1);
     } else {
       win::gdi::SetScreenSize(b->ScreenSize());

@@ -96,12 +96,23 @@ struct Event {
   std::uint32_t time = 0;  // milliseconds of the platform clock; 0 = stamp on arrival
 };
 
+// Memory for a window's image that the display server reads straight from: an image painted there is shown without
+// being copied first. Rows top-down, 4 bytes a pixel (B, G, R, A), width * 4 bytes apart; it starts zeroed.
+class SharedImage {
+ public:
+  virtual ~SharedImage() = default;
+  virtual std::uint8_t* Pixels() = 0;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual SurfaceId Create(const SurfaceConfig& config) = 0;
   virtual void Destroy(SurfaceId id) = 0;
   virtual void Configure(SurfaceId id, const SurfaceConfig& config) = 0;
+  // Memory for an image of the given size that Present shows without a copy, or null where the back end has none
+  // (the image then lives in the caller's memory and Present copies it). It may outlive the back end.
+  virtual std::unique_ptr<SharedImage> NewSharedImage(int width, int height) { return nullptr; }
   // Copies the damaged rectangles (window coordinates) of image to the surface.
   virtual void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) = 0;
   // Bounding and input shapes in window coordinates; an empty optional list (nullptr) removes the shape.

@@ -100,7 +100,7 @@ std::vector<win::RGBQUAD> ColorTable(win::HBITMAP h, int bits) {
 // The painting stand-in refuses bitmaps beyond 512 MB; the working pixels are refused before they are allocated.
 void CheckArea(int w, int h) {
   if (static_cast<std::int64_t>(w) * h > (std::int64_t{512} << 20) / 4)
-    throw EOutOfResources(u"Out of system resources");
+    throw EOutOfResources(u"Недостаточно системных ресурсов");
 }
 
 win::HBITMAP MakeBitmap(int w, int h, TPixelFormat format, int bits, const std::vector<win::RGBQUAD>& colors) {
@@ -263,7 +263,7 @@ void TBitmap::Adopt(win::HBITMAP bmp) {
 void TBitmap::Rebuild(int width, int height, TPixelFormat format, int bits, win::HBITMAP source,
                       const std::vector<win::RGBQUAD>& colors) {
   win::HBITMAP h = MakeBitmap(width, height, format, bits, colors);
-  if (!h) throw EOutOfResources(u"Out of system resources");
+  if (!h) throw EOutOfResources(u"Недостаточно системных ресурсов");
   CopyInto(Object(source), *Object(h));
   Clear();
   handle_ = h;
@@ -413,7 +413,7 @@ void* TBitmap::ScanLine(int Row) {
   // The stand-in draws at once (nothing to flush) and its DIBs are plain memory: the row is found directly.
   BitmapObject* b = Object(handle_);
   if (Row < 0 || Row >= height_ || !b || !b->dib || Row >= b->height)
-    throw EInvalidGraphicOperation(u"Scan line index out of range");
+    throw EInvalidGraphicOperation(u"Индекс строки растра вне допустимого диапазона");
   return b->Row(Row);
 }
 
@@ -464,7 +464,7 @@ void TBitmap::Assign(TPersistent* Source) {
     // copied as it is: one copy of its storage.
     if (from && format_ != TPixelFormat::pfCustom && from->topDown == (format_ == TPixelFormat::pfDevice)) {
       handle_ = win::gdi::CloneBitmap(*from);
-      if (!handle_) throw EOutOfResources(u"Out of system resources");
+      if (!handle_) throw EOutOfResources(u"Недостаточно системных ресурсов");
     } else if (from) {
       Rebuild(b->width_, b->height_, b->format_, b->bits_, b->handle_, ColorTable(b->handle_, b->bits_));
     }
@@ -522,7 +522,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     return;
   }
   win::BITMAPFILEHEADER fh;
-  if (remaining < static_cast<rtl::Int64>(sizeof fh)) throw EInvalidGraphic(u"Bitmap image is not valid");
+  if (remaining < static_cast<rtl::Int64>(sizeof fh)) throw EInvalidGraphic(u"Недопустимое растровое изображение");
   const rtl::Int64 limit = std::min(remaining, kMaxImageStreamBytes);
   Stream->ReadBuffer(&fh, sizeof fh);
   // The header's size tells where the bitmap ends inside a longer stream; a wrong one is not trusted.
@@ -534,7 +534,7 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   win::HBITMAP bmp = win::gdi::ReadBmp(data);
   if (!bmp) {
     Stream->SetPosition(start);
-    throw EInvalidGraphic(u"Bitmap image is not valid");
+    throw EInvalidGraphic(u"Недопустимое растровое изображение");
   }
   Adopt(bmp);
   Changed(this);

@@ -331,7 +331,7 @@ void TPageControl::BeforeDestruction() {
 }
 
 TTabSheet* TPageControl::Pages(int Index) const {
-  if (Index < 0 || Index >= PageCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= PageCount()) rtl::TList::Error(rtl::kListIndexError, Index);
   return pages_[static_cast<std::size_t>(Index)];
 }
 
@@ -505,7 +505,7 @@ void TStatusPanels::Clear() {
 }
 
 TStatusPanel* TStatusPanels::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= Count()) rtl::TList::Error(rtl::kListIndexError, Index);
   return items_[static_cast<std::size_t>(Index)];
 }
 
@@ -756,7 +756,7 @@ void TScrollBar::SetKind(TScrollBarKind Value) {
 }
 
 void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
-  if (AMax < AMin) throw rtl::EInvalidOperation(u"Scroll bar property out of range");
+  if (AMax < AMin) throw rtl::EInvalidOperation(u"Значение свойства полосы прокрутки вне допустимого диапазона");
   int top = page_size_ > 0 ? AMax - page_size_ + 1 : AMax;
   APosition = std::clamp(APosition, AMin, std::max(top, AMin));
   bool changed = APosition != position_;

@@ -628,7 +628,10 @@ void TScrollBox::ScrollBy(int DeltaX, int DeltaY) {
 }
 
 void TScrollBox::ScrollInView(TControl* AControl) {
-  if (!AControl || !ContainsControl(AControl)) return;
+  if (!AControl || AControl == this || !ContainsControl(AControl)) return;
+  // Where the control lies in this box's client area, through the panels and groups between them.
+  int left = 0, top = 0;
+  for (TControl* c = AControl; c != this; c = c->Parent()) left += c->Left(), top += c->Top();
   TRect r = ClientRect();
   auto follow = [](TControlScrollBar* bar, int lo, int hi, int extent) {
     if (lo < 0)
@@ -636,8 +639,8 @@ void TScrollBox::ScrollInView(TControl* AControl) {
     else if (hi > extent)
       bar->SetPosition(bar->Position() + std::min(hi - extent, lo));
   };
-  follow(horz_, AControl->Left(), AControl->Left() + AControl->Width(), r.right);
-  follow(vert_, AControl->Top(), AControl->Top() + AControl->Height(), r.bottom);
+  follow(horz_, left, left + AControl->Width(), r.right);
+  follow(vert_, top, top + AControl->Height(), r.bottom);
 }
 
 void TScrollBox::UpdateScrollBars() {

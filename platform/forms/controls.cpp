@@ -25,6 +25,10 @@ void LoadBuiltInCode(rtl::TComponent* c) {
 // CreateWindowEx, e.g. WM_CREATE handlers, already sees Handle).
 thread_local TWinControl* gCreating = nullptr;
 
+[[noreturn]] void NoParentWindow(const String& name) {
+  throw EInvalidOperation(u"Элемент управления '" + name + u"' не имеет родительского окна");
+}
+
 win::LPARAM PointParam(int x, int y) {
   return static_cast<win::LPARAM>((static_cast<std::uint16_t>(y) << 16) | static_cast<std::uint16_t>(x));
 }
@@ -295,7 +299,7 @@ void TControl::DefaultHandler(TMessage& m) {
 
 void TControl::SetParent(TWinControl* AParent) {
   if (parent_ == AParent) return;
-  if (AParent == this) throw EInvalidOperation(u"A control cannot have itself as its parent");
+  if (AParent == this) throw EInvalidOperation(u"Элемент управления не может быть родителем самому себе");
   if (parent_) parent_->RemoveControl(this);
   if (AParent) {
     AParent->InsertControl(this);
@@ -670,7 +674,7 @@ void TWinControl::CreateSubClass(TCreateParams& Params, const String& ClassName)
   RegisterControlClasses();
   win::WNDCLASSW wc;
   if (!win::GetClassInfoW(nullptr, ClassName.c_str(), &wc))
-    throw rtl::EOSError(u"Window class " + ClassName + u" is not registered");
+    throw rtl::EOSError(u"Класс окна " + ClassName + u" не зарегистрирован");
   win::UINT keep = Params.WindowClass.style & (win::CS_DBLCLKS);
   Params.WindowClass = wc;
   Params.WindowClass.style =
@@ -680,8 +684,7 @@ void TWinControl::CreateSubClass(TCreateParams& Params, const String& ClassName)
 void TWinControl::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
-  if (!p.WndParent && (p.Style & win::WS_CHILD))
-    throw EInvalidOperation(u"Control '" + Name() + u"' has no parent window");
+  if (!p.WndParent && (p.Style & win::WS_CHILD)) NoParentWindow(Name());
   def_wnd_proc_ = p.WindowClass.lpfnWndProc;
   win::WNDCLASSW existing;
   bool have = win::GetClassInfoW(nullptr, p.WinClassName.c_str(), &existing);
@@ -691,7 +694,7 @@ void TWinControl::CreateWnd() {
     wc.lpfnWndProc = ControlWndProc;
     wc.lpszClassName = p.WinClassName.c_str();
     wc.hInstance = nullptr;
-    if (!win::RegisterClassW(&wc)) throw rtl::EOSError(u"Cannot register window class " + p.WinClassName);
+    if (!win::RegisterClassW(&wc)) throw rtl::EOSError(u"Невозможно зарегистрировать класс окна " + p.WinClassName);
   }
   TWinControl* outer = gCreating;
   gCreating = this;
@@ -699,7 +702,7 @@ void TWinControl::CreateWnd() {
     rtl::ScopeExit restore([outer] { gCreating = outer; });
     CreateWindowHandle(p);
   }
-  if (!handle_) throw rtl::EOSError(u"Error creating window " + p.WinClassName);
+  if (!handle_) throw rtl::EOSError(u"Ошибка создания окна " + p.WinClassName);
 }
 
 void TWinControl::CreateWindowHandle(const TCreateParams& p) {
@@ -811,7 +814,7 @@ void TWinControl::UpdateControlState() {
 }
 
 TControl* TWinControl::Controls(int Index) const {
-  if (Index < 0 || Index >= ControlCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= ControlCount()) rtl::TList::Error(rtl::kListIndexError, Index);
   return controls_[Index];
 }
 
@@ -1060,7 +1063,7 @@ void TWinControl::SetFocus() {
   } else if (parent_window_) {
     win::SetFocus(Handle());
   } else {
-    throw EInvalidOperation(u"Control '" + Name() + u"' has no parent window");
+    NoParentWindow(Name());
   }
 }
 
@@ -1543,7 +1546,7 @@ void TControlCanvas::CreateHandle() {
     win::SetViewportOrgEx(device_context_, control_->Left(), control_->Top(), nullptr);
     win::IntersectClipRect(device_context_, 0, 0, control_->Width(), control_->Height());
   } else {
-    throw EInvalidOperation(u"Control '" + control_->Name() + u"' has no parent window");
+    NoParentWindow(control_->Name());
   }
   SetHandle(device_context_);
 }
@@ -1608,7 +1611,7 @@ win::HWND AllocateHWnd(TWndMethod Method) {
   (void)registered;
   win::HWND h = win::CreateWindowExW(win::WS_EX_TOOLWINDOW, kUtilClass, u"", win::WS_POPUP, 0, 0, 0, 0, nullptr,
                                      nullptr, nullptr, nullptr);
-  if (!h) throw rtl::EOSError(u"Cannot create a hidden window");
+  if (!h) throw rtl::EOSError(u"Невозможно создать скрытое окно");
   if (Method) win::SetPropW(h, kUtilProp, new TWndMethod(std::move(Method)));
   return h;
 }

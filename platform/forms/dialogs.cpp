@@ -205,7 +205,7 @@ class TDlgEdit : public TCustomControl {
  public:
   explicit TDlgEdit(TComponent* owner) : TCustomControl(owner) {
     SetTabStop(true);
-    SetColor(clWindow);
+    SetParentColor(false);  // its own window colour, not the dialog's face: a field that reads as enabled
     SetBorderStyleOfControl(TBorderStyle::bsSingle);
   }
   void Dispatch(TMessage& m) override {
@@ -240,7 +240,7 @@ class TDlgList : public TCustomControl {
  public:
   explicit TDlgList(TComponent* owner) : TCustomControl(owner) {
     SetTabStop(true);
-    SetColor(clWindow);
+    SetParentColor(false);  // its own window colour, not the dialog's face: a field that reads as enabled
     SetBorderStyleOfControl(TBorderStyle::bsSingle);
   }
   std::vector<String> rows;
@@ -348,13 +348,15 @@ bool MatchesMask(const String& FileName, const String& Masks) {
   return false;
 }
 
+// Its texts (caption, labels, buttons, prompts) are the workstation's language, as the platform's own file dialogs
+// show them there; the program gives only its title and filters.
 class FileDialogForm : public TForm {
  public:
   FileDialogForm(TOpenDialog* owner_dialog) : TForm(nullptr), d_(owner_dialog) {
     AfterConstruction();
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poScreenCenter);
-    SetCaption(!d_->Title().empty() ? d_->Title() : d_->IsSave() ? String(u"Save As") : String(u"Open"));
+    SetCaption(!d_->Title().empty() ? d_->Title() : d_->IsSave() ? String(u"Сохранить как") : String(u"Открыть"));
     if (Screen) Font()->Assign(Screen->MessageFont());
     SetClientSize(440, 300);
     auto label = [&](const String& text, int x, int y, int w) {
@@ -364,32 +366,32 @@ class FileDialogForm : public TForm {
       l->SetBounds(x, y, w, 18);
       return l;
     };
-    label(d_->IsSave() ? u"Save in:" : u"Look in:", 8, 10, 70);
+    label(u"Папка:", 8, 10, 70);
     folder_ = label(u"", 80, 10, 350);
     list_ = new TDlgList(this);
     list_->SetName(u"FileList");
     list_->SetParent(this);
     list_->SetBounds(8, 34, 424, 180);
-    label(u"File name:", 8, 226, 80);
+    label(u"Имя файла:", 8, 226, 80);
     edit_ = new TDlgEdit(this);
     edit_->SetName(u"FileNameEdit");
     edit_->SetParent(this);
     edit_->SetBounds(92, 222, 250, 22);
-    label(u"Files of type:", 8, 258, 80);
+    label(u"Тип файлов:", 8, 258, 80);
     types_ = new TDlgList(this);
     types_->SetName(u"FilterList");
     types_->SetParent(this);
     types_->SetBounds(92, 254, 250, 22);
     ok_ = new TButton(this);
     ok_->SetName(u"OK");
-    ok_->SetCaption(d_->IsSave() ? u"&Save" : u"&Open");
+    ok_->SetCaption(d_->IsSave() ? u"&Сохранить" : u"&Открыть");
     ok_->SetDefault(true);
     ok_->SetParent(this);
     ok_->SetBounds(352, 221, 80, 25);
     ok_->OnClick = [this](TObject*) { Accept(list_->Focused()); };
     auto* cancel = new TButton(this);
     cancel->SetName(u"Cancel");
-    cancel->SetCaption(u"Cancel");
+    cancel->SetCaption(u"Отмена");
     cancel->SetModalResult(mrCancel);
     cancel->SetCancel(true);
     cancel->SetParent(this);
@@ -411,7 +413,7 @@ class FileDialogForm : public TForm {
       masks_.push_back(parts[i + 1]);
     }
     if (masks_.empty()) {
-      names.push_back(u"All files");
+      names.push_back(u"Все файлы");
       masks_.push_back(u"*");
     }
     types_->SetRows(names);
@@ -516,18 +518,18 @@ class FileDialogForm : public TForm {
     bool exists = fs::exists(p, ec);
     if (d_->IsSave()) {
       if (!fs::is_directory(p.parent_path(), ec)) {
-        Application->MessageBox(path + u"\r\nPath does not exist.\r\nCheck the path and try again.", Caption(),
-                                win::MB_OK | win::MB_ICONWARNING);
+        Application->MessageBox(path + u"\r\nПуть не найден.\r\nПроверьте правильность пути и повторите попытку.",
+                                Caption(), win::MB_OK | win::MB_ICONWARNING);
         return;
       }
       if (exists && d_->Options().Contains(TOpenOption::ofOverwritePrompt) &&
-          Application->MessageBox(path + u" already exists.\r\nDo you want to replace it?", Caption(),
+          Application->MessageBox(path + u" уже существует.\r\nВы хотите заменить его?", Caption(),
                                   win::MB_YESNO | win::MB_ICONWARNING) != win::IDYES)
         return;
     } else if (!exists && (d_->Options().Contains(TOpenOption::ofFileMustExist) ||
                            d_->Options().Contains(TOpenOption::ofPathMustExist))) {
-      Application->MessageBox(path + u"\r\nFile not found.\r\nCheck the file name and try again.", Caption(),
-                              win::MB_OK | win::MB_ICONWARNING);
+      Application->MessageBox(path + u"\r\nФайл не найден.\r\nПроверьте правильность имени файла и повторите попытку.",
+                              Caption(), win::MB_OK | win::MB_ICONWARNING);
       return;
     }
     result = path;

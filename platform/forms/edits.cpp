@@ -328,7 +328,7 @@ int TMemoStrings::Count() const {
 
 String TMemoStrings::Get(int Index) const {
   const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
-  if (Index < 0 || start < 0) Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || start < 0) Error(rtl::kListIndexError, Index);
   const auto len = static_cast<std::size_t>(Send(EM_LINELENGTH, static_cast<win::WPARAM>(start)));
   String s(std::max<std::size_t>(len, 1), u'\0');
   s[0] = static_cast<Char>(std::min<std::size_t>(len, 0xFFFF));
@@ -339,7 +339,7 @@ String TMemoStrings::Get(int Index) const {
 
 void TMemoStrings::Put(int Index, const String& S) {
   const win::LRESULT start = Send(EM_LINEINDEX, static_cast<win::WPARAM>(Index));
-  if (Index < 0 || start < 0) Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || start < 0) Error(rtl::kListIndexError, Index);
   const win::LRESULT len = Send(EM_LINELENGTH, static_cast<win::WPARAM>(start));
   Send(EM_SETSEL, static_cast<win::WPARAM>(start), start + len);
   Send(EM_REPLACESEL, 0, reinterpret_cast<win::LPARAM>(S.c_str()));

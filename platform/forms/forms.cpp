@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
+#include "platform/forms/containers.h"
 #include "platform/forms/menus.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
@@ -17,6 +19,10 @@ namespace forms {
 // Created before main and kept to the end, as the platform's; nothing here touches the window manager.
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
+
+namespace {
+const char16_t kCannotFocus[] = u"Невозможно передать фокус ввода недоступному или невидимому окну";
+}  // namespace
 
 String GetShortHint(const String& Hint) {
   auto p = Hint.find(u'|');
@@ -215,7 +221,7 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& p) {
     return;
   }
   TCustomForm* main = Application ? Application->MainForm() : nullptr;
-  if (!main || !main->client_handle_) throw EInvalidOperation(u"Cannot create form. No MDI forms are currently active");
+  if (!main || !main->client_handle_) throw EInvalidOperation(u"Невозможно создать форму. Нет активных MDI-форм");
   win::MDICREATESTRUCTW mcs;
   mcs.szClass = p.WinClassName.c_str();
   mcs.szTitle = p.Caption.c_str();
@@ -531,7 +537,7 @@ void TCustomForm::CloseModal() {
 
 int TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || form_state_.Contains(TFormStateFlag::fsModal) || form_style_ == TFormStyle::fsMDIChild)
-    throw EInvalidOperation(u"Cannot make a visible window modal");
+    throw EInvalidOperation(u"Невозможно сделать видимое окно модальным");
   if (win::HWND cap = win::GetCapture()) {
     win::SendMessageW(cap, win::WM_CANCELMODE, 0, 0);
     win::ReleaseCapture();
@@ -578,7 +584,7 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (active_control_ == Control) return;
   if (Control && (Control == this || GetParentForm(Control) != this ||
                   !(Control->ControlState().Contains(TControlStateFlag::csFocusing) || Control->CanFocus())))
-    throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+    throw EInvalidOperation(kCannotFocus);
   active_control_ = Control;
   if (active_) SetWindowFocus();
 }
@@ -597,7 +603,7 @@ void TCustomForm::FocusControl(TWinControl* Control) {
 }
 
 void TCustomForm::SetFocus() {
-  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  if (!CanFocus()) throw EInvalidOperation(kCannotFocus);
   if (HandleAllocated()) {
     win::SetActiveWindow(Handle());
     if (!active_)
@@ -646,6 +652,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
       c->Perform(CM_ENTER);
     }
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<win::LPARAM>(Control));
+    // The control the focus reached (by Tab, a click or from code) is shown: each scroll box it lies in scrolls it
+    // into its view, so the user sees the field he types into.
+    for (TWinControl* p = Control->Parent(); p && p != this; p = p->Parent())
+      if (auto* box = dynamic_cast<TScrollBox*>(p); box && box->AutoScroll()) box->ScrollInView(Control);
   }
   return true;
 }
@@ -727,6 +737,16 @@ void TCustomForm::Dispatch(TMessage& m) {
       }
       return;  // not DefWindowProc: it would put the focus on the form itself
     case win::WM_CLOSE: Close(); return;
+    case win::WM_GETMINMAXINFO:
+      // The form's constraints bound what the user can drag it to, by its frame or through the window manager.
+      if (auto* mmi = reinterpret_cast<win::MINMAXINFO*>(m.LParam)) {
+        const TSizeConstraints& c = *Constraints();
+        if (c.MinWidth() > 0) mmi->ptMinTrackSize.x = c.MinWidth();
+        if (c.MinHeight() > 0) mmi->ptMinTrackSize.y = c.MinHeight();
+        if (c.MaxWidth() > 0) mmi->ptMaxTrackSize.x = c.MaxWidth();
+        if (c.MaxHeight() > 0) mmi->ptMaxTrackSize.y = c.MaxHeight();
+      }
+      break;
     case win::WM_MDIACTIVATE:
       // The active child's menu shows in the main form's bar, its items among the main form's by group index.
       if (form_style_ == TFormStyle::fsMDIChild && HandleAllocated())
@@ -1133,27 +1153,27 @@ void TApplication::Terminate() { win::PostQuitMessage(0); }
 void TApplication::HandleException(TObject* Sender) {
   std::exception_ptr e = std::current_exception();
   if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (rtl::EAbort&) {
-  } catch (rtl::Exception& ex) {
+  auto report = [&](rtl::Exception& ex) {
     if (OnException)
       OnException(Sender, ex);
     else
       ShowException(ex);
+  };
+  try {
+    std::rethrow_exception(e);
+  } catch (rtl::EAbort&) {
+  } catch (rtl::Exception& ex) {
+    report(ex);
+  } catch (std::bad_alloc&) {
+    // The one library exception a user can meet in a sound program: said as the platform says it.
+    rtl::EOutOfMemory wrapped(u"Недостаточно памяти");
+    report(wrapped);
   } catch (std::exception& ex) {
-    std::string what = ex.what();
-    rtl::Exception wrapped(String(what.begin(), what.end()));
-    if (OnException)
-      OnException(Sender, wrapped);
-    else
-      ShowException(wrapped);
+    rtl::Exception wrapped(rtl::Utf8ToString(ex.what()));  // UTF-8, as the library writes its texts
+    report(wrapped);
   } catch (...) {
-    rtl::Exception wrapped(u"Unknown exception");
-    if (OnException)
-      OnException(Sender, wrapped);
-    else
-      ShowException(wrapped);
+    rtl::Exception wrapped(u"Неизвестное исключение");
+    report(wrapped);
   }
 }
 
@@ -1223,7 +1243,7 @@ void TScreen::ResetFonts() {
 }
 
 TCustomForm* TScreen::Forms(int Index) const {
-  if (Index < 0 || Index >= FormCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= FormCount()) rtl::TList::Error(rtl::kListIndexError, Index);
   return forms_[Index];
 }
 

@@ -309,7 +309,7 @@ void TCanvas::RequiredState(TCanvasState State) {
   if (needed.Empty()) return;
   if (needed.Contains(CS::csHandleValid)) {
     CreateHandle();
-    if (!handle_) throw rtl::EInvalidOperation(u"Canvas does not allow drawing");
+    if (!handle_) throw rtl::EInvalidOperation(u"Холст не допускает рисования");
   }
   if (needed.Contains(CS::csFontValid)) {
     win::SelectObject(handle_, font_->Handle());

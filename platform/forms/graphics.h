@@ -285,7 +285,7 @@ class TCanvas : public TPersistent {
   ~TCanvas() override;
 
   // Getting the handle makes one when the canvas has none (CreateHandle); drawing without one raises
-  // EInvalidOperation "Canvas does not allow drawing".
+  // EInvalidOperation "Холст не допускает рисования".
   win::HDC Handle();
   void SetHandle(win::HDC Value);
   bool HandleAllocated() const { return handle_ != nullptr; }
@@ -470,7 +470,7 @@ class TBitmapCanvas;
 
 // An image held as a GDI bitmap: a device bitmap (pfDevice, the screen's depth) until a DIB format is asked for.
 // Resizing and format changes keep the picture; new area is white. A size the platform cannot hold raises
-// EOutOfResources "Out of system resources" and leaves the bitmap as it was.
+// EOutOfResources "Недостаточно системных ресурсов" and leaves the bitmap as it was.
 class TBitmap : public TGraphic {
  public:
   TBitmap();
@@ -512,7 +512,7 @@ class TBitmap : public TGraphic {
   // Hands the handle to the caller; the bitmap becomes empty.
   win::HBITMAP ReleaseHandle();
   // First byte of picture row Row (0 = top) of the DIB; a device bitmap becomes a DIB first.
-  // Raises EInvalidGraphicOperation "Scan line index out of range" for rows outside the picture.
+  // Raises EInvalidGraphicOperation "Индекс строки растра вне допустимого диапазона" for rows outside the picture.
   void* ScanLine(int Row);
 
   TCanvas* Canvas();
@@ -570,7 +570,7 @@ class TIcon : public TGraphic {
   bool Empty() const override { return handle_ == nullptr; }
   int Width() const override;
   int Height() const override;
-  // Raise EInvalidGraphicOperation "Cannot change the size of an icon".
+  // Raise EInvalidGraphicOperation "Невозможно изменить размер значка".
   void SetWidth(int Value) override;
   void SetHeight(int Value) override;
   bool Transparent() const override { return true; }
@@ -609,7 +609,7 @@ class TPicture : public TPersistent {
   int Height() const { return graphic_ ? graphic_->Height() : 0; }
 
   // The kind is chosen by the file's extension (bmp, ico and registered ones); EInvalidGraphic
-  // "Unknown picture file extension (.xxx)" for others.
+  // "Неизвестное расширение файла изображения (.xxx)" for others.
   void LoadFromFile(const String& FileName);
   void SaveToFile(const String& FileName);
   // The kind is chosen by the data's signature (BMP or ICO).

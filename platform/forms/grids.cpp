@@ -129,14 +129,15 @@ void TCustomGrid::SetRowCount(int Value) {
 // A new number of fixed columns or rows starts the view and the current cell at the first scrolling one.
 void TCustomGrid::SetFixedCols(int Value) {
   if (Value < 0 || Value >= cols_.count)
-    throw EInvalidGridOperation(u"Fixed column count must be less than column count");
+    throw EInvalidGridOperation(u"Число фиксированных столбцов должно быть меньше числа столбцов");
   cols_.fixed = Value;
   top_left_.X = cur_.X = anchor_.X = Value;
   ChangeSize(cols_.count, rows_.count);
 }
 
 void TCustomGrid::SetFixedRows(int Value) {
-  if (Value < 0 || Value >= rows_.count) throw EInvalidGridOperation(u"Fixed row count must be less than row count");
+  if (Value < 0 || Value >= rows_.count)
+    throw EInvalidGridOperation(u"Число фиксированных строк должно быть меньше числа строк");
   rows_.fixed = Value;
   top_left_.Y = cur_.Y = anchor_.Y = Value;
   ChangeSize(cols_.count, rows_.count);
@@ -236,7 +237,7 @@ bool TCustomGrid::SelectCell(int ACol, int ARow) {
 
 bool TCustomGrid::MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show) {
   if (ACol < 0 || ARow < 0 || ACol >= cols_.count || ARow >= rows_.count)
-    throw EInvalidGridOperation(u"Grid index out of range");
+    throw EInvalidGridOperation(u"Индекс сетки вне допустимого диапазона");
   if (options_.Contains(TGridOption::goRowSelect)) ACol = cols_.fixed;
   if (!SelectCell(ACol, ARow)) return false;
   cur_ = {ACol, ARow};

@@ -47,7 +47,7 @@ win::UINT TCustomImageList::CreateFlags() const {
 win::HIMAGELIST TCustomImageList::Handle() {
   if (!handle_) {
     handle_ = win::ImageList_Create(width_, height_, CreateFlags(), alloc_by_, alloc_by_);
-    if (!handle_) throw rtl::EInvalidOperation(u"Unable to create image list");
+    if (!handle_) throw rtl::EInvalidOperation(u"Невозможно создать список изображений");
     win::ImageList_SetBkColor(handle_, ListColor(bk_color_));
   }
   return handle_;
@@ -139,13 +139,14 @@ void TCustomImageList::DefineProperties(rtl::TFiler* Filer) {
 
 void TCustomImageList::ReadData(rtl::TStream* Stream) {
   win::HIMAGELIST h = win::ImageList_Read(Stream);
-  if (!h) throw rtl::EReadError(u"Failed to read ImageList data from stream");
+  if (!h) throw rtl::EReadError(u"Не удалось прочитать список изображений из потока");
   SetHandle(h);
   Change();
 }
 
 void TCustomImageList::WriteData(rtl::TStream* Stream) {
-  if (!win::ImageList_Write(Handle(), Stream)) throw rtl::EWriteError(u"Failed to write ImageList data to stream");
+  if (!win::ImageList_Write(Handle(), Stream))
+    throw rtl::EWriteError(u"Не удалось записать список изображений в поток");
 }
 
 void TCustomImageList::CheckIndex(int Index, const char16_t* Operation) {
@@ -155,7 +156,7 @@ void TCustomImageList::CheckIndex(int Index, const char16_t* Operation) {
 int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
   if (!Image || Image->Empty()) return -1;
   const int r = win::ImageList_Add(Handle(), Image->Handle(), Mask && !Mask->Empty() ? Mask->Handle() : nullptr);
-  if (r < 0) throw rtl::EInvalidOperation(u"Failed to add image to image list");
+  if (r < 0) throw rtl::EInvalidOperation(u"Не удалось добавить изображение в список");
   Change();
   return r;
 }
@@ -165,7 +166,7 @@ int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
   const int r = masked_ && MaskColor != clNone
                     ? win::ImageList_AddMasked(Handle(), Image->Handle(), ColorToRGB(MaskColor))
                     : win::ImageList_Add(Handle(), Image->Handle(), nullptr);
-  if (r < 0) throw rtl::EInvalidOperation(u"Failed to add image to image list");
+  if (r < 0) throw rtl::EInvalidOperation(u"Не удалось добавить изображение в список");
   Change();
   return r;
 }
@@ -173,7 +174,7 @@ int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
 int TCustomImageList::AddIcon(TIcon* Image) {
   if (!Image || Image->Empty()) return -1;
   const int r = win::ImageList_AddIcon(Handle(), Image->Handle());
-  if (r < 0) throw rtl::EInvalidOperation(u"Failed to add image to image list");
+  if (r < 0) throw rtl::EInvalidOperation(u"Не удалось добавить изображение в список");
   Change();
   return r;
 }
@@ -195,22 +196,22 @@ void TCustomImageList::AddImages(TCustomImageList* Value) {
 }
 
 void TCustomImageList::Replace(int Index, TBitmap* Image, TBitmap* Mask) {
-  CheckIndex(Index, u"Invalid ImageList Index");
+  CheckIndex(Index, u"Недопустимый индекс списка изображений");
   if (!Image ||
       !win::ImageList_Replace(Handle(), Index, Image->Handle(), Mask && !Mask->Empty() ? Mask->Handle() : nullptr))
-    throw rtl::EInvalidOperation(u"Failed to replace image in image list");
+    throw rtl::EInvalidOperation(u"Не удалось заменить изображение в списке");
   Change();
 }
 
 void TCustomImageList::ReplaceIcon(int Index, TIcon* Image) {
-  CheckIndex(Index, u"Invalid ImageList Index");
+  CheckIndex(Index, u"Недопустимый индекс списка изображений");
   if (!Image || win::ImageList_ReplaceIcon(Handle(), Index, Image->Handle()) < 0)
-    throw rtl::EInvalidOperation(u"Failed to replace image in image list");
+    throw rtl::EInvalidOperation(u"Не удалось заменить изображение в списке");
   Change();
 }
 
 void TCustomImageList::Delete(int Index) {
-  CheckIndex(Index, u"Failed to remove image from image list");
+  CheckIndex(Index, u"Не удалось удалить изображение из списка");
   win::ImageList_Remove(handle_, Index);
   Change();
 }

@@ -76,7 +76,7 @@ class TCustomImageList : public rtl::TComponent {
   void AddImages(TCustomImageList* Value);
   void Replace(int Index, TBitmap* Image, TBitmap* Mask);
   void ReplaceIcon(int Index, TIcon* Image);
-  // Raise EInvalidOperation "Invalid ImageList Index" / "Failed to ... image list" for bad indexes.
+  // Raise EInvalidOperation "Недопустимый индекс списка изображений" / "Не удалось ..." for bad indexes.
   void Delete(int Index);
   void Clear();
 

@@ -17,7 +17,7 @@ win::LRESULT TListWindowStrings::Send(win::UINT Msg, win::WPARAM W, win::LPARAM 
 }
 
 void TListWindowStrings::Check(int Index) const {
-  if (Index < 0 || Index >= Count()) Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= Count()) Error(rtl::kListIndexError, Index);
 }
 
 int TListWindowStrings::Count() const { return static_cast<int>(Send(m_.count)); }
@@ -33,13 +33,13 @@ String TListWindowStrings::Get(int Index) const {
 
 int TListWindowStrings::Add(const String& S) {
   const auto i = Send(m_.add, 0, reinterpret_cast<win::LPARAM>(S.c_str()));
-  if (i < 0) Error(u"Insufficient space for list item (%d)", Count());
+  if (i < 0) Error(u"Недостаточно места для элемента списка (%d)", Count());
   return static_cast<int>(i);
 }
 
 void TListWindowStrings::Insert(int Index, const String& S) {
   if (Send(m_.insert, static_cast<win::WPARAM>(Index), reinterpret_cast<win::LPARAM>(S.c_str())) < 0)
-    Error(u"List index out of bounds (%d)", Index);
+    Error(rtl::kListIndexError, Index);
 }
 
 void TListWindowStrings::Delete(int Index) {
@@ -251,12 +251,12 @@ void TCustomListBox::SetItemIndex(int Value) {
 
 bool TCustomListBox::Selected(int Index) {
   const auto r = Perform(LB_GETSEL, static_cast<win::WPARAM>(Index));
-  if (r < 0) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  if (r < 0) rtl::TList::Error(rtl::kListIndexError, Index);
   return r != 0;
 }
 
 void TCustomListBox::SetSelected(int Index, bool Value) {
-  if (Index < 0 || Index >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  if (Index < 0 || Index >= Count()) rtl::TList::Error(rtl::kListIndexError, Index);
   if (multi_select_)
     Perform(LB_SETSEL, Value, Index);
   else if (Value)
@@ -353,7 +353,7 @@ void TCheckListBox::CreateWnd() {
 int TCheckListBox::CheckWidth() const { return 13; }
 
 TCheckListBox::ItemState* TCheckListBox::StateOf(int Index, bool create) {
-  if (Index < 0 || Index >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  if (Index < 0 || Index >= Count()) rtl::TList::Error(rtl::kListIndexError, Index);
   const auto data = static_cast<win::ULONG_PTR>(Perform(LB_GETITEMDATA, static_cast<win::WPARAM>(Index)));
   for (const auto& s : states_)
     if (reinterpret_cast<win::ULONG_PTR>(s.get()) == data) return s.get();

@@ -178,7 +178,7 @@ std::optional<int> EditMask::FirstInvalid(const String& editText) const {
 }
 
 void EditMask::Validate(const String& editText) const {
-  if (FirstInvalid(editText)) throw EDBEditError(u"Invalid input value.  Use escape key to abandon changes");
+  if (FirstInvalid(editText)) throw EDBEditError(u"Недопустимое значение. Нажмите Esc для отмены изменений");
 }
 
 void EditMask::ClearRange(String& text, int from, int to) const {

@@ -28,7 +28,7 @@ win::UINT NextCommand() {
     last = last % 0xFFFE + 1;
     if (!Commands().count(last)) return last;
   }
-  throw rtl::EOutOfMemory(u"Too many menu items");
+  throw rtl::EOutOfMemory(u"Слишком много пунктов меню");
 }
 
 struct KeyName {
@@ -182,7 +182,7 @@ void TMenuItem::SetBitmap(TBitmap* Value) {
 }
 
 TMenuItem* TMenuItem::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) throw rtl::EListError(u"Menu index out of range");
+  if (Index < 0 || Index >= Count()) throw rtl::EListError(u"Индекс меню вне допустимого диапазона");
   return items_[Index];
 }
 
@@ -203,8 +203,8 @@ void TMenuItem::SetMenuIndex(int Value) {
 void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
 
 void TMenuItem::Insert(int Index, TMenuItem* Item) {
-  if (Item->parent_) throw rtl::EInvalidOperation(u"Menu inserted twice");
-  if (Index < 0 || Index > Count()) throw rtl::EListError(u"Menu index out of range");
+  if (Item->parent_) throw rtl::EInvalidOperation(u"Пункт меню вставлен дважды");
+  if (Index < 0 || Index > Count()) throw rtl::EListError(u"Индекс меню вне допустимого диапазона");
   items_.insert(items_.begin() + Index, Item);
   Item->parent_ = this;
   MenuChanged();
@@ -219,7 +219,7 @@ void TMenuItem::Delete(int Index) {
 
 void TMenuItem::Remove(TMenuItem* Item) {
   int i = IndexOf(Item);
-  if (i < 0) throw rtl::EListError(u"Menu item not found");
+  if (i < 0) throw rtl::EListError(u"Пункт меню не найден");
   Delete(i);
 }
 

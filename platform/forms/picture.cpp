@@ -34,8 +34,8 @@ static win::SIZE IconSize(win::HICON h) {
 int TIcon::Width() const { return IconSize(handle_).cx; }
 int TIcon::Height() const { return IconSize(handle_).cy; }
 
-void TIcon::SetWidth(int) { throw EInvalidGraphicOperation(u"Cannot change the size of an icon"); }
-void TIcon::SetHeight(int) { throw EInvalidGraphicOperation(u"Cannot change the size of an icon"); }
+void TIcon::SetWidth(int) { throw EInvalidGraphicOperation(u"Невозможно изменить размер значка"); }
+void TIcon::SetHeight(int) { throw EInvalidGraphicOperation(u"Невозможно изменить размер значка"); }
 
 void TIcon::SetHandle(win::HICON Value) {
   if (Value == handle_) return;
@@ -75,7 +75,7 @@ void TIcon::LoadFromStream(TStream* Stream) {
   win::HICON icon = win::gdi::ReadIco(data);
   if (!icon) {
     Stream->SetPosition(start);
-    throw EInvalidGraphic(u"Icon image is not valid");
+    throw EInvalidGraphic(u"Недопустимое изображение значка");
   }
   SetHandle(icon);
 }
@@ -97,8 +97,8 @@ struct FileFormat {
 struct FormatRegistry {
   std::mutex lock;
   std::map<String, FileFormat> byExtension{
-      {u"bmp", {u"Bitmaps", &NewGraphic<TBitmap>}},
-      {u"ico", {u"Icons", &NewGraphic<TIcon>}},
+      {u"bmp", {u"Точечные рисунки", &NewGraphic<TBitmap>}},
+      {u"ico", {u"Значки", &NewGraphic<TIcon>}},
   };
 };
 
@@ -190,7 +190,7 @@ void TPicture::LoadFromFile(const String& FileName) {
     auto it = r.byExtension.find(ext);
     if (it != r.byExtension.end()) make = it->second.graphicClass;
   }
-  if (!make) throw EInvalidGraphic(u"Unknown picture file extension (." + ext + u")");
+  if (!make) throw EInvalidGraphic(u"Неизвестное расширение файла изображения (." + ext + u")");
   TGraphic* g = make();
   Hook(g);
   rtl::ScopeExit unloaded([g] { delete g; });
@@ -214,7 +214,7 @@ void TPicture::LoadFromStream(TStream* Stream) {
   else if (n == 4 && sig[0] == 0 && sig[1] == 0 && (sig[2] == 1 || sig[2] == 2) && sig[3] == 0)
     g = new TIcon;
   else
-    throw EInvalidGraphic(u"Unsupported stream format");
+    throw EInvalidGraphic(u"Неподдерживаемый формат потока");
   Hook(g);
   rtl::ScopeExit unloaded([g] { delete g; });
   g->LoadFromStream(Stream);

@@ -24,7 +24,7 @@ void TTimer::UpdateTimer() {
   if (window_) win::KillTimer(window_, 1);
   if (interval_ == 0 || !enabled_ || !on_timer_) return;
   if (!window_) window_ = AllocateHWnd([this](TMessage& m) { WndProc(m); });
-  if (!win::SetTimer(window_, 1, interval_, nullptr)) throw ETimerError(u"Not enough timers available");
+  if (!win::SetTimer(window_, 1, interval_, nullptr)) throw ETimerError(u"Недостаточно свободных таймеров");
 }
 
 void TTimer::SetEnabled(bool Value) {

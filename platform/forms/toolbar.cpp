@@ -284,7 +284,7 @@ void TToolBar::PaintWindow(win::HDC DC) {
 }
 
 TToolButton* TToolBar::Buttons(int Index) const {
-  if (Index < 0 || Index >= ButtonCount()) rtl::TList::Error(u"List index out of bounds (%d)", Index);
+  if (Index < 0 || Index >= ButtonCount()) rtl::TList::Error(rtl::kListIndexError, Index);
   return buttons_[static_cast<std::size_t>(Index)];
 }
 

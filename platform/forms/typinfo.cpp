@@ -36,15 +36,17 @@ const std::vector<TPropInfo>& Standard() {
 
 const TPropInfo& Need(const TObject* o, const String& name) {
   if (const TPropInfo* p = GetPropInfo(o, name)) return *p;
-  throw EPropertyError(u"Property " + name + u" does not exist");
+  throw EPropertyError(u"Свойство " + name + u" не существует");
 }
 
-[[noreturn]] void ReadOnly(const String& name) { throw EPropertyError(u"Property " + name + u" is read-only"); }
+[[noreturn]] void ReadOnly(const String& name) {
+  throw EPropertyError(u"Свойство " + name + u" доступно только для чтения");
+}
 
 int NameIndex(const TPropInfo& p, const String& name) {
   for (std::size_t i = 0; i < p.Names.size(); ++i)
     if (rtl::SameText(p.Names[i], name)) return static_cast<int>(i);
-  throw EPropertyConvertError(u"Invalid property element: " + name);
+  throw EPropertyConvertError(u"Недопустимый элемент свойства: " + name);
 }
 
 const std::vector<String> kBool{u"False", u"True"};
@@ -195,13 +197,13 @@ std::vector<String> GetPropList(const TObject* Instance) {
 
 std::int64_t GetOrdProp(TObject* Instance, const String& PropName) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetOrd) throw EPropertyError(u"Property " + PropName + u" is not ordinal");
+  if (!p.GetOrd) throw EPropertyError(u"Свойство " + PropName + u" не является порядковым");
   return p.GetOrd(Instance);
 }
 
 void SetOrdProp(TObject* Instance, const String& PropName, std::int64_t Value) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetOrd) throw EPropertyError(u"Property " + PropName + u" is not ordinal");
+  if (!p.GetOrd) throw EPropertyError(u"Свойство " + PropName + u" не является порядковым");
   if (!p.SetOrd) ReadOnly(PropName);
   p.SetOrd(Instance, Value);
 }
@@ -220,7 +222,7 @@ void SetEnumProp(TObject* Instance, const String& PropName, const String& Value)
 
 String GetSetProp(TObject* Instance, const String& PropName, bool Brackets) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (p.Kind != TTypeKind::tkSet) throw EPropertyError(u"Property " + PropName + u" is not a set");
+  if (p.Kind != TTypeKind::tkSet) throw EPropertyError(u"Свойство " + PropName + u" не является множеством");
   auto bits = static_cast<std::uint64_t>(GetOrdProp(Instance, PropName));
   String out;
   for (std::size_t i = 0; i < p.Names.size() && i < 64; ++i)
@@ -230,7 +232,7 @@ String GetSetProp(TObject* Instance, const String& PropName, bool Brackets) {
 
 void SetSetProp(TObject* Instance, const String& PropName, const String& Value) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (p.Kind != TTypeKind::tkSet) throw EPropertyError(u"Property " + PropName + u" is not a set");
+  if (p.Kind != TTypeKind::tkSet) throw EPropertyError(u"Свойство " + PropName + u" не является множеством");
   String v = rtl::Trim(Value);
   if (!v.empty() && v.front() == u'[') v.erase(0, 1);
   if (!v.empty() && v.back() == u']') v.pop_back();
@@ -248,39 +250,39 @@ void SetSetProp(TObject* Instance, const String& PropName, const String& Value) 
 
 String GetStrProp(TObject* Instance, const String& PropName) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetStr) throw EPropertyError(u"Property " + PropName + u" is not a string");
+  if (!p.GetStr) throw EPropertyError(u"Свойство " + PropName + u" не является строкой");
   return p.GetStr(Instance);
 }
 
 void SetStrProp(TObject* Instance, const String& PropName, const String& Value) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetStr) throw EPropertyError(u"Property " + PropName + u" is not a string");
+  if (!p.GetStr) throw EPropertyError(u"Свойство " + PropName + u" не является строкой");
   if (!p.SetStr) ReadOnly(PropName);
   p.SetStr(Instance, Value);
 }
 
 TObject* GetObjectProp(TObject* Instance, const String& PropName) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetObj) throw EPropertyError(u"Property " + PropName + u" is not an object");
+  if (!p.GetObj) throw EPropertyError(u"Свойство " + PropName + u" не является объектом");
   return p.GetObj(Instance);
 }
 
 void SetObjectProp(TObject* Instance, const String& PropName, TObject* Value) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetObj) throw EPropertyError(u"Property " + PropName + u" is not an object");
+  if (!p.GetObj) throw EPropertyError(u"Свойство " + PropName + u" не является объектом");
   if (!p.SetObj) ReadOnly(PropName);
   p.SetObj(Instance, Value);
 }
 
 std::any GetMethodProp(TObject* Instance, const String& PropName) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetMethod) throw EPropertyError(u"Property " + PropName + u" is not an event");
+  if (!p.GetMethod) throw EPropertyError(u"Свойство " + PropName + u" не является событием");
   return p.GetMethod(Instance);
 }
 
 void SetMethodProp(TObject* Instance, const String& PropName, const std::any& Value) {
   const TPropInfo& p = Need(Instance, PropName);
-  if (!p.GetMethod) throw EPropertyError(u"Property " + PropName + u" is not an event");
+  if (!p.GetMethod) throw EPropertyError(u"Свойство " + PropName + u" не является событием");
   if (!p.SetMethod) ReadOnly(PropName);
   p.SetMethod(Instance, Value);
 }

@@ -118,7 +118,7 @@ void RegisterMethodProp(const String& Name, G Get, S Set) {
         return;
       }
       const F* f = std::any_cast<F>(&v);
-      if (!f) throw EPropertyConvertError(u"Invalid event handler type");
+      if (!f) throw EPropertyConvertError(u"Недопустимый тип обработчика события");
       Set(static_cast<T*>(o), *f);
     };
   RegisterPropInfo(std::move(p));

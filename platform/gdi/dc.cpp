@@ -124,17 +124,39 @@ void SetScreenSize(SIZE s) { g_screen = s; }
 
 void OwnedSurface::Bind(int width, int height) {
   surface_.width = width, surface_.height = height;
-  surface_.data = reinterpret_cast<std::uint8_t*>(pixels_.data());
+  surface_.data = reinterpret_cast<std::uint8_t*>(memory_ ? memory_->Pixels() : pixels_.data());
   surface_.stride = static_cast<std::ptrdiff_t>(width) * 4;
+}
+
+OwnedSurface& OwnedSurface::operator=(const OwnedSurface& o) {
+  if (this == &o) return *this;
+  const Surface& from = o.surface_;
+  const std::size_t n = std::size_t(std::max(from.width, 0)) * std::max(from.height, 0);
+  const auto* first = reinterpret_cast<const std::uint32_t*>(from.data);
+  source_ = {};
+  memory_.reset();
+  pixels_.assign(first, first + (first ? n : 0));
+  Bind(from.width, from.height);
+  return *this;
 }
 
 void OwnedSurface::Resize(int width, int height, std::uint32_t fill) {
   width = std::max(0, width), height = std::max(0, height);
-  std::vector<std::uint32_t> next(std::size_t(width) * height, fill);
+  const std::size_t n = std::size_t(width) * height;
+  std::unique_ptr<PixelMemory> memory = source_ && n ? source_(width, height) : nullptr;
+  std::vector<std::uint32_t> pixels;
+  if (!memory) pixels.assign(n, fill);
+  std::uint32_t* next = memory ? memory->Pixels() : pixels.data();
+  // Given memory gets each pixel written once: the old content where it reaches, the fill beside and below it.
   const int w = std::min(width, surface_.width), h = std::min(height, surface_.height);
-  for (int y = 0; y < h; ++y)
-    std::copy_n(pixels_.data() + std::size_t(y) * surface_.width, w, next.data() + std::size_t(y) * width);
-  pixels_ = std::move(next);
+  for (int y = 0; y < (memory ? height : h); ++y) {
+    std::uint32_t* row = next + std::size_t(y) * width;
+    const int kept = y < h ? w : 0;
+    if (kept) std::copy_n(surface_.Row(y), kept, row);
+    if (memory) std::fill(row + kept, row + width, fill);
+  }
+  memory_ = std::move(memory);
+  pixels_ = std::move(pixels);
   Bind(width, height);
 }
 

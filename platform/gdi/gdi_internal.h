@@ -4,6 +4,7 @@
 // a DC's pixels (origin, clip region, layout and the "GDI writes alpha 0" rule applied in one place).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,27 +33,37 @@ struct Surface {
   bool Empty() const { return width <= 0 || height <= 0 || !data; }
 };
 
+// Pixel memory a surface can be handed instead of its own: memory a display server reads straight from, so that
+// what is painted there needs no copy to be shown. Rows top-down, the width apart.
+class PixelMemory {
+ public:
+  virtual ~PixelMemory() = default;
+  virtual std::uint32_t* Pixels() = 0;
+};
+// Memory for a surface of the given size, or null where none is to be had (the surface then keeps its own).
+using PixelMemorySource = std::function<std::unique_ptr<PixelMemory>(int width, int height)>;
+
 // A surface with its own storage: backing images of top-level windows, scratch images.
 class OwnedSurface {
  public:
   OwnedSurface() = default;
-  OwnedSurface(int width, int height, std::uint32_t fill = kNewBitmapPixel) { Resize(width, height, fill); }
-  OwnedSurface(const OwnedSurface& o) : pixels_(o.pixels_) { Bind(o.surface_.width, o.surface_.height); }
-  OwnedSurface& operator=(const OwnedSurface& o) {
-    pixels_ = o.pixels_;
-    Bind(o.surface_.width, o.surface_.height);
-    return *this;
+  OwnedSurface(int width, int height, std::uint32_t fill = kNewBitmapPixel, PixelMemorySource source = {})
+      : source_(std::move(source)) {
+    Resize(width, height, fill);
   }
+  // A copy keeps its pixels in its own storage.
+  OwnedSurface(const OwnedSurface& o) { *this = o; }
+  OwnedSurface& operator=(const OwnedSurface& o);
   // Keeps the old content at the top left; new area gets `fill`. The Surface object's address never changes,
   // so a DC made over surface() stays valid.
   void Resize(int width, int height, std::uint32_t fill = kNewBitmapPixel);
   Surface& surface() { return surface_; }
   const Surface& surface() const { return surface_; }
-  std::uint32_t* pixels() { return pixels_.data(); }
-  const std::uint32_t* pixels() const { return pixels_.data(); }
 
  private:
   void Bind(int width, int height);
+  PixelMemorySource source_;
+  std::unique_ptr<PixelMemory> memory_;  // when given, the pixels live there and pixels_ stays empty
   std::vector<std::uint32_t> pixels_;
   Surface surface_;
 };

@@ -434,7 +434,7 @@ HIMAGELIST ImageList_Read(rtl::TStream* stream) {
   // Counts come from outside: nothing is allocated for pixels the stream does not hold.
   if (rtl::Int64(n) * (masked ? 5 : 4) > stream->Size() - stream->Position()) {
     ImageList_Destroy(h);
-    throw rtl::EReadError(u"Stream read error");
+    rtl::ReadError();
   }
   std::vector<std::uint32_t> pixels(n);
   std::vector<std::uint8_t> mask(n, 0);

@@ -13,9 +13,10 @@
 
 namespace rtl {
 
+const char16_t kListIndexError[] = u"Индекс списка вне допустимых границ (%d)";
+
 namespace {
 
-const char16_t kListIndexError[] = u"Индекс списка вне допустимых границ (%d)";
 const char16_t kListCapacityError[] = u"Ёмкость списка вне допустимых границ (%d)";
 const char16_t kListCountError[] = u"Число элементов списка вне допустимых границ (%d)";
 
@@ -488,17 +489,7 @@ void TStrings::SetText(const String& Value) {
   WhileUpdating(*this, [&] {
     Clear();
     SetCapacity(int(std::min<size_t>(std::count(Value.begin(), Value.end(), u'\n') + 1, INT32_MAX)));
-    size_t p = 0, n = Value.size();
-    while (p < n) {
-      size_t start = p;
-      while (p < n && Value[p] != u'\r' && Value[p] != u'\n') ++p;
-      Add(Value.substr(start, p - start));
-      // CR LF, a lone CR and a lone LF each end one line.
-      if (p < n && Value[p] == u'\r' && p + 1 < n && Value[p + 1] == u'\n')
-        p += 2;
-      else if (p < n)
-        ++p;
-    }
+    ForEachLine(std::u16string_view(Value), [&](std::u16string_view line) { Add(String(line)); });
   });
 }
 
@@ -679,7 +670,11 @@ void TStringList::SetUpdateState(bool Updating) {
 
 int TStringList::Add(const String& S) { return AddObject(S, nullptr); }
 
-int TStringList::AddObject(const String& S, TObject* AObject) {
+int TStringList::Add(String&& S) { return AddItem(std::move(S), nullptr); }
+
+int TStringList::AddObject(const String& S, TObject* AObject) { return AddItem(S, AObject); }
+
+int TStringList::AddItem(String S, TObject* AObject) {
   int index = Count();
   if (sorted_) {
     if (Find(S, index)) {
@@ -687,7 +682,7 @@ int TStringList::AddObject(const String& S, TObject* AObject) {
       if (duplicates_ == dupError) throw EStringListError(u"Список строк не допускает повторов");
     }
   }
-  InsertItem(index, S, AObject);
+  InsertItem(index, std::move(S), AObject);
   return index;
 }
 
@@ -699,9 +694,9 @@ void TStringList::InsertObject(int Index, const String& S, TObject* AObject) {
   InsertItem(Index, S, AObject);
 }
 
-void TStringList::InsertItem(int Index, const String& S, TObject* AObject) {
+void TStringList::InsertItem(int Index, String S, TObject* AObject) {
   Changing();
-  items_.insert(items_.begin() + Index, Item{S, AObject});
+  items_.insert(items_.begin() + Index, Item{std::move(S), AObject});
   Changed();
 }
 
@@ -732,7 +727,9 @@ void TStringList::Exchange(int Index1, int Index2) {
   Changed();
 }
 
-String TStringList::Get(int Index) const {
+String TStringList::Get(int Index) const { return StringRef(Index); }
+
+const String& TStringList::StringRef(int Index) const {
   CheckIndex(Index);
   return items_[Index].text;
 }

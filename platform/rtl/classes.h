@@ -58,7 +58,7 @@ class TFiler;
 class TPersistent : public TObject {
  public:
   // Copies Source into this object; the default asks Source to AssignTo this object, and raises
-  // EConvertError "Cannot assign a <source class> to a <this class>" when neither side knows how.
+  // EConvertError "Невозможно присвоить <source class> объекту <this class>" when neither side knows how.
   virtual void Assign(TPersistent* Source);
 
  protected:
@@ -104,7 +104,7 @@ class TComponent : public TPersistent {
   TComponent* FindComponent(const String& AName) const;  // case-insensitive, nullptr if absent
 
   const String& Name() const { return name_; }
-  // Raises EComponentError "A component named %s already exists" when a sibling has that name.
+  // Raises EComponentError "Компонент с именем %s уже существует" when a sibling has that name.
   virtual void SetName(const String& NewName);
   NativeInt Tag() const { return tag_; }
   void SetTag(NativeInt v) { tag_ = v; }
@@ -148,6 +148,10 @@ class TComponent : public TPersistent {
 };
 
 // ---- TList -----------------------------------------------------------------------------------------------
+// The message of an index outside a list (%d: the index), for TList::Error and TStrings::Error: every list, the
+// class library's and its controls' alike, says it in the same words.
+extern const char16_t kListIndexError[];
+
 using TListSortCompare = std::function<int(void* Item1, void* Item2)>;
 
 class TList : public TObject {
@@ -303,6 +307,7 @@ class TStringList : public TStrings {
   ~TStringList() override;
 
   int Add(const String& S) override;
+  int Add(String&& S);  // takes the text over instead of copying it
   int AddObject(const String& S, TObject* AObject) override;
   void Clear() override;
   void Delete(int Index) override;
@@ -311,6 +316,9 @@ class TStringList : public TStrings {
   void Exchange(int Index1, int Index2) override;
   int IndexOf(const String& S) const override;
   int Count() const override { return static_cast<int>(items_.size()); }
+  // The entry itself, where Strings gives a copy: a walk over a long list allocates nothing. Valid until the list
+  // changes.
+  const String& StringRef(int Index) const;
   int Capacity() const override { return static_cast<int>(items_.capacity()); }
   void SetCapacity(int NewCapacity) override;
 
@@ -341,7 +349,7 @@ class TStringList : public TStrings {
   int CompareStrings(const String& S1, const String& S2) const override;
   virtual void Changed();
   virtual void Changing();
-  void InsertItem(int Index, const String& S, TObject* AObject);
+  void InsertItem(int Index, String S, TObject* AObject);
 
  private:
   struct Item {
@@ -349,6 +357,7 @@ class TStringList : public TStrings {
     TObject* object = nullptr;
   };
   void CheckIndex(int Index) const;
+  int AddItem(String S, TObject* AObject);
 
   std::vector<Item> items_;
   bool sorted_ = false;

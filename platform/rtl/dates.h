@@ -19,7 +19,7 @@ constexpr TDateTime UnixDateDelta = 25569;  // 1970-01-01
 bool IsLeapYear(Word year);
 Word DaysInAMonth(Word year, Word month);  // 0 for a month outside 1..12
 
-// Raise EConvertError "Invalid argument to date encode" / "Invalid argument to time encode".
+// Raise EConvertError "Недопустимый аргумент кодирования даты" / "... времени".
 TDateTime EncodeDate(Word year, Word month, Word day);
 TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date);

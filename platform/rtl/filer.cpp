@@ -116,7 +116,8 @@ void TWriter::WriteIdent(const String& Ident) {
 }
 
 void TWriter::WriteEnum(int Value, std::span<const char16_t* const> Names) {
-  if (Value < 0 || static_cast<std::size_t>(Value) >= Names.size()) throw EWriteError(u"Invalid property value");
+  if (Value < 0 || static_cast<std::size_t>(Value) >= Names.size())
+    throw EWriteError(u"Недопустимое значение свойства");
   WriteIdent(Names[static_cast<std::size_t>(Value)]);
 }
 
@@ -166,7 +167,7 @@ void TWriter::WriteRootComponent(TComponent* Root) {
 }
 
 // ---- TReader -----------------------------------------------------------------------------------------------------
-void TReader::InvalidValue() { throw EReadError(u"Invalid property value"); }
+void TReader::InvalidValue() { throw EReadError(u"Недопустимое значение свойства"); }
 
 TValueType TReader::ReadValue() {
   Byte b = 0;
@@ -194,7 +195,7 @@ void TReader::ReadListEnd() {
 Integer TReader::ReadCount(Int64 Unit) {
   Integer n = 0;
   stream_->ReadBuffer(&n, 4);
-  if (n < 0 || Int64(n) * Unit > stream_->Size() - stream_->Position()) throw EReadError(u"Ошибка чтения из потока");
+  if (n < 0 || Int64(n) * Unit > stream_->Size() - stream_->Position()) ReadError();
   return n;
 }
 
@@ -335,8 +336,8 @@ void TReader::ReadProperties(TPersistent* Instance) {
     auto d =
         std::find_if(defs.begin(), defs.end(), [&](const Definition& def) { return CompareText(def.Name, name) == 0; });
     if (d == defs.end() || (!d->Read && !d->ReadBinary))
-      throw EReadError(u"Error reading " + String(Instance->ClassName()) + u"." + name + u": Property " + name +
-                       u" does not exist");
+      throw EReadError(u"Ошибка чтения " + String(Instance->ClassName()) + u"." + name + u": свойство " + name +
+                       u" не существует");
     if (d->Read) {
       d->Read(this);
       continue;
@@ -353,13 +354,13 @@ void TReader::ReadProperties(TPersistent* Instance) {
 void TReader::ReadRootComponent(TComponent* Root) {
   char signature[4] = {};
   stream_->ReadBuffer(signature, 4);
-  if (std::memcmp(signature, kSignature, 4) != 0) throw EReadError(u"Invalid stream format");
+  if (std::memcmp(signature, kSignature, 4) != 0) throw EReadError(u"Недопустимый формат потока");
   Root->SetState(csLoading | csReading, true);
   ScopeExit failed([Root] { Root->SetState(csLoading | csReading, false); });  // a failed read ends both
   ReadStr();                                                                   // class name
   ReadStr();                                                                   // component name
   ReadProperties(Root);
-  if (!EndOfList()) throw EReadError(u"Invalid stream format");  // this stand-in stores no child components
+  if (!EndOfList()) throw EReadError(u"Недопустимый формат потока");  // this stand-in stores no child components
   ReadListEnd();
   failed.Dismiss();
   Root->SetState(csReading, false);

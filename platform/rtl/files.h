@@ -50,7 +50,7 @@ Cardinal SetLastErrorFromErrno(int err, const String& path = String());
 // The platform's text in the workstation's language, without the final period ("Не удается найти указанный файл");
 // an empty String for a code without text.
 String SysErrorMessage(Cardinal code);
-// Raises EOSError "System Error.  Code: %d.\n%s" for the last error.
+// Raises EOSError "Системная ошибка. Код: %d.\r\n%s" for the last error.
 [[noreturn]] void RaiseLastOSError();
 [[noreturn]] void RaiseLastOSError(Cardinal code);
 

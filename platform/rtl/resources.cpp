@@ -33,14 +33,14 @@ void RegisterResources(std::span<const TResourceEntry> Entries) {
 
 TResourceStream::TResourceStream(win::HINSTANCE Instance, const String& ResName, win::LPCWSTR ResType) {
   win::HRSRC res = win::FindResourceW(Instance, ResName.c_str(), ResType);
-  if (!res) throw EResNotFound(u"Resource " + ResName + u" not found");
+  if (!res) throw EResNotFound(u"Ресурс " + ResName + u" не найден");
   const auto* bytes = static_cast<const Byte*>(win::LockResource(win::LoadResource(Instance, res)));
   data_.assign(bytes, bytes + win::SizeofResource(Instance, res));
   size_ = static_cast<Int64>(data_.size());
 }
 
 Integer TResourceStream::Write(const void*, Integer) {
-  throw EStreamError(u"Can't write to a read-only resource stream");
+  throw EStreamError(u"Запись в поток ресурса невозможна: он только для чтения");
 }
 
 }  // namespace rtl

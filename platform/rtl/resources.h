@@ -45,8 +45,8 @@ void RegisterResources(std::span<const TResourceEntry> Entries);
 
 LTR_EXCEPTION_CLASS(EResNotFound, Exception);
 
-// A read-only stream over a resource's bytes. Raises EResNotFound "Resource %s not found" for a name the module
-// does not hold, EStreamError "Can't write to a read-only resource stream" on Write.
+// A read-only stream over a resource's bytes. Raises EResNotFound "Ресурс %s не найден" for a name the module
+// does not hold, EStreamError "Запись в поток ресурса невозможна: ..." on Write.
 class TResourceStream : public TCustomMemoryStream {
  public:
   TResourceStream(win::HINSTANCE Instance, const String& ResName, win::LPCWSTR ResType);

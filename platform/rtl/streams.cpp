@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/rtl/strings.h"
 
@@ -13,10 +14,12 @@ namespace {
 constexpr Int64 kPiece = 0x40000000;
 }  // namespace
 
+void ReadError() { throw EReadError(u"Ошибка чтения из потока"); }
+
 void TStream::ReadBuffer(void* Buffer, Int64 Count) {
   for (Int64 done = 0; done < Count;) {
     auto n = static_cast<Integer>(std::min(Count - done, kPiece));
-    if (Read(static_cast<char*>(Buffer) + done, n) != n) throw EReadError(u"Ошибка чтения из потока");
+    if (Read(static_cast<char*>(Buffer) + done, n) != n) ReadError();
     done += n;
   }
 }
@@ -99,6 +102,23 @@ TFileStream::~TFileStream() {
 
 // ---- memory streams --------------------------------------------------------------------------------------
 
+void TStreamBlock::resize(std::size_t n) {
+  if (n == 0) {
+    bytes_.reset();
+  } else {
+    auto* grown = static_cast<Byte*>(std::realloc(bytes_.get(), n));
+    if (!grown) throw std::bad_alloc();
+    (void)bytes_.release();
+    bytes_.reset(grown);
+  }
+  size_ = n;
+}
+
+void TStreamBlock::assign(const Byte* first, const Byte* last) {
+  resize(static_cast<std::size_t>(last - first));
+  if (first != last) std::memcpy(data(), first, size_);
+}
+
 Integer TCustomMemoryStream::Read(void* Buffer, Integer Count) {
   if (Count <= 0 || position_ < 0 || position_ >= size_) return 0;
   auto n = static_cast<Integer>(std::min<Int64>(Count, size_ - position_));
@@ -133,12 +153,8 @@ void TMemoryStream::SetCapacity(Int64 NewCapacity) {
   Reallocate(std::max(NewCapacity, size_));
 }
 
-// One copy of the bytes in use into a block of exactly the new capacity.
 void TMemoryStream::Reallocate(Int64 NewCapacity) {
-  if (NewCapacity == Capacity()) return;
-  TBytes fresh(static_cast<size_t>(NewCapacity));
-  std::memcpy(fresh.data(), data_.data(), static_cast<size_t>(std::min(size_, NewCapacity)));
-  data_.swap(fresh);
+  if (NewCapacity != Capacity()) data_.resize(static_cast<size_t>(NewCapacity));
 }
 
 // Growth by at least half the capacity: a stream written block by block copies each byte a bounded number of
@@ -150,7 +166,7 @@ void TMemoryStream::GrowFor(Int64 End) {
 void TMemoryStream::SetSize(Int64 NewSize) {
   if (NewSize < 0) NewSize = 0;
   GrowFor(NewSize);
-  if (NewSize > size_) std::fill(data_.begin() + size_, data_.begin() + NewSize, 0);
+  if (NewSize > size_) std::memset(data_.data() + size_, 0, static_cast<size_t>(NewSize - size_));
   size_ = NewSize;
   if (position_ > NewSize) position_ = NewSize;
 }
@@ -161,7 +177,7 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
   if (end > size_) {
     GrowFor(end);
     // A gap left by a seek past the end reads as zeros; the written bytes need no filling.
-    if (position_ > size_) std::fill(data_.begin() + size_, data_.begin() + position_, 0);
+    if (position_ > size_) std::memset(data_.data() + size_, 0, static_cast<size_t>(position_ - size_));
     size_ = end;
   }
   std::memcpy(data_.data() + position_, Buffer, Count);
@@ -172,8 +188,7 @@ Integer TMemoryStream::Write(const void* Buffer, Integer Count) {
 void TMemoryStream::Clear() {
   size_ = 0;
   position_ = 0;
-  data_.clear();
-  data_.shrink_to_fit();
+  data_.resize(0);
 }
 
 void TMemoryStream::LoadFromStream(TStream* Stream) {
@@ -190,14 +205,16 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
 
 TBytesStream::TBytesStream(const TBytes& ABytes) {
   SetSize(static_cast<Int64>(ABytes.size()));
-  std::copy(ABytes.begin(), ABytes.end(), data_.begin());
+  std::copy(ABytes.begin(), ABytes.end(), data_.data());
 }
 
-TBytes TBytesStream::Bytes() const { return TBytes(data_.begin(), data_.begin() + size_); }
+TBytes TBytesStream::Bytes() const { return TBytes(data_.data(), data_.data() + size_); }
 
 TStringStream::TStringStream(const AnsiString& AString) : TBytesStream(TBytes(AString.begin(), AString.end())) {}
 
-AnsiString TStringStream::DataString() const { return AnsiString(data_.begin(), data_.begin() + size_); }
+AnsiString TStringStream::DataString() const {
+  return AnsiString(reinterpret_cast<const char*>(data_.data()), static_cast<size_t>(size_));
+}
 
 AnsiString TStringStream::ReadString(Integer Count) {
   AnsiString s(static_cast<size_t>(std::max(0, Count)), '\0');

@@ -1,6 +1,8 @@
 #pragma once
 // Streams with the platform's semantics: TStream and its handle, file, memory, bytes and 8-bit string
 // streams. Seeking is 64-bit; a seek past the end is allowed and a later write fills the gap with zeros.
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -9,6 +11,10 @@
 namespace rtl {
 
 using TBytes = std::vector<Byte>;
+
+// Raises the EReadError of a stream that holds less than its reader needs ("Ошибка чтения из потока"): also
+// for counts read from a stream that promise more than it holds.
+[[noreturn]] void ReadError();
 
 class TStream : public TObject {
  public:
@@ -20,8 +26,8 @@ class TStream : public TObject {
   // brings the other into scope with `using TStream::Seek;`.
   virtual Integer Seek(Integer Offset, Word Origin);
 
-  // Raise EReadError "Stream read error" / EWriteError "Stream write error" on a short transfer. Counts
-  // beyond the range of Read and Write are moved in pieces.
+  // Raise EReadError (ReadError) / EWriteError "Ошибка записи в поток" on a short transfer. Counts beyond the
+  // range of Read and Write are moved in pieces.
   void ReadBuffer(void* Buffer, Int64 Count);
   void WriteBuffer(const void* Buffer, Int64 Count);
   // Copies Count bytes from Source's position; Count 0 copies all of Source from its start.
@@ -49,8 +55,8 @@ class THandleStream : public TStream {
 };
 
 // Opens (fmOpenRead/Write/ReadWrite with share bits) or creates (fmCreate | share bits) the file; raises
-// EFCreateError "Cannot create file \"%s\". %s" or EFOpenError "Cannot open file \"%s\". %s" with the
-// expanded name and the system's text.
+// EFCreateError "Невозможно создать файл \"%s\". %s" or EFOpenError "Невозможно открыть файл \"%s\". %s" with
+// the expanded name and the system's text.
 class TFileStream : public THandleStream {
  public:
   TFileStream(const String& AFileName, Word Mode);
@@ -59,6 +65,26 @@ class TFileStream : public THandleStream {
 
  private:
   String file_name_;
+};
+
+// The block of a memory stream; its size is the stream's capacity. Resizing keeps the bytes below the new size and
+// leaves the rest uncleared (the stream writes or zero-fills every byte below its own size before it is read), and
+// a large block grows in place where the allocator can remap it: a stream written block by block neither clears
+// nor copies its whole length at each growth.
+class TStreamBlock {
+ public:
+  Byte* data() { return bytes_.get(); }
+  const Byte* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  void resize(std::size_t n);  // std::bad_alloc when the memory is not there, the block unchanged
+  void assign(const Byte* first, const Byte* last);
+
+ private:
+  struct Free {
+    void operator()(Byte* p) const { std::free(p); }
+  };
+  std::unique_ptr<Byte, Free> bytes_;
+  std::size_t size_ = 0;
 };
 
 class TCustomMemoryStream : public TStream {
@@ -72,7 +98,7 @@ class TCustomMemoryStream : public TStream {
   void SaveToFile(const String& FileName);
 
  protected:
-  TBytes data_;  // its length is the capacity
+  TStreamBlock data_;
   Int64 size_ = 0;
   Int64 position_ = 0;
 };

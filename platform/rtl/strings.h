@@ -67,6 +67,30 @@ String StringReplace(const String& s, const String& oldPattern, const String& ne
 AnsiString StringReplace(const AnsiString& s, const AnsiString& oldPattern, const AnsiString& newPattern,
                          unsigned flags);
 
+// Hands each line of text to line, in order: CR LF, a lone CR and a lone LF each end one line, and a last line
+// without an end counts too (an empty text has no lines). String lists split their text this way, and a received
+// listing is split the same way while still in bytes, without a converted copy of the whole. The next CR and the
+// next LF are each found by the character search (memchr for bytes) and kept until passed, so every character is
+// searched once.
+template <class C, class F>
+void ForEachLine(std::basic_string_view<C> text, F&& line) {
+  const C* p = text.data();
+  const C* const end = p + text.size();
+  auto next = [&](C c) {
+    const C* at = std::char_traits<C>::find(p, std::size_t(end - p), c);
+    return at ? at : end;
+  };
+  const C* cr = next(C('\r'));
+  const C* lf = next(C('\n'));
+  while (p < end) {
+    if (cr < p) cr = next(C('\r'));
+    if (lf < p) lf = next(C('\n'));
+    const C* stop = cr < lf ? cr : lf;
+    line(std::basic_string_view<C>(p, std::size_t(stop - p)));
+    p = stop == end ? end : stop + (stop == cr && stop + 1 == lf ? 2 : 1);
+  }
+}
+
 // ---- numbers ------------------------------------------------------------------------------------------
 // StrToInt: optional leading spaces, sign, "$", "x" or "0x" hexadecimal, digits to the end; anything else
 // (trailing blanks too) raises EConvertError "'%s' не является допустимым целым значением" (the workstation's
@@ -96,7 +120,7 @@ AnsiString IntToStrA(Int64 v);
 AnsiString IntToHexA(Int64 v, int digits);
 
 // Banker's rounding as the platform rounds: halves to even. Round(2.5) = 2, Round(3.5) = 4. A value outside
-// the 64-bit range (or NaN) raises ERangeError "Invalid floating point operation".
+// the 64-bit range (or NaN) raises ERangeError "Недопустимая операция с плавающей точкой".
 Int64 Round(double v);
 Int64 Trunc(double v);
 
@@ -138,7 +162,7 @@ bool TryStrToFloat(const String& s, double& value, const TFormatSettings& fs);
 
 // Format with the platform's directives: %d %u %s %x %X %e %f %g %n %m %p %%, index, width, precision,
 // "-" alignment, "*" arguments. Hexadecimal is always upper case. Raises EConvertError on a mismatch
-// ("Format '%s' invalid or incompatible with argument") or a missing argument ("No argument for format '%s'").
+// ("Формат '%s' недопустим или несовместим с аргументом") or a missing argument ("Нет аргумента для формата '%s'").
 // One argument: integers keep their width (a negative 32-bit value prints as 8 hexadecimal digits), text is
 // UTF-16 (an AnsiString argument is taken as code page 1251), pointers only through %p.
 struct FormatArg {

@@ -228,7 +228,7 @@ void TThread::AfterConstruction() {
 void TThread::Start() {
   {
     auto lk = kernel::Lock();
-    if (object_->started || finished_) throw EThread(u"Cannot call Start on a running or finished thread");
+    if (object_->started || finished_) throw EThread(u"Невозможно запустить выполняющийся или завершённый поток");
     object_->started = true;
   }
   kernel::Changed();
@@ -240,8 +240,8 @@ void TThread::Terminate() {
 }
 
 Cardinal TThread::WaitFor() {
-  if (CurrentThread() == this) throw EThread(u"Thread cannot wait for itself");
-  if (Suspended()) throw EThread(u"Cannot wait for a thread that was never started");
+  if (CurrentThread() == this) throw EThread(u"Поток не может ожидать сам себя");
+  if (Suspended()) throw EThread(u"Невозможно ожидать поток, который не был запущен");
   std::shared_ptr<ThreadObject> object = object_;
   std::shared_ptr<KernelObject> waitable = object;
   kernel::Wait(std::span(&waitable, 1), false, clock::kNever);
@@ -258,7 +258,7 @@ void TThread::SetSuspended(bool value) {
   if (!value) {
     if (Suspended()) Start();
   } else if (!Suspended()) {
-    throw EThread(u"Cannot suspend a running thread");
+    throw EThread(u"Невозможно приостановить выполняющийся поток");
   }
 }
 

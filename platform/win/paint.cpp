@@ -310,6 +310,19 @@ void ApplyShape(const Window& w) {
   display::Current().SetShape(w.surface, w.windowRgn ? &rects : nullptr, w.windowRgn ? &rects : nullptr);
 }
 
+// A top-level's image lives where the display reads it: painting is then all it takes to show it, and the process
+// holds the one picture of the window.
+std::unique_ptr<gdi::PixelMemory> SharedBacking(int width, int height) {
+  struct Shared : gdi::PixelMemory {
+    std::unique_ptr<display::SharedImage> image;
+    std::uint32_t* Pixels() override { return reinterpret_cast<std::uint32_t*>(image->Pixels()); }
+  };
+  auto memory = std::make_unique<Shared>();
+  memory->image = display::Current().NewSharedImage(width, height);
+  if (!memory->image) return nullptr;
+  return memory;
+}
+
 void Push(Window& w) {
   display::SurfaceConfig c;
   const RECT whole = ScreenRect(w), r = ShownPart(w);
@@ -361,7 +374,7 @@ void Push(Window& w) {
   if (!w.backing && !c.visible && !w.pushedImage) return;
   const int width = std::max<int>(whole.right - whole.left, 1), height = std::max<int>(whole.bottom - whole.top, 1);
   if (!w.backing)
-    w.backing = std::make_unique<gdi::OwnedSurface>(width, height);
+    w.backing = std::make_unique<gdi::OwnedSurface>(width, height, gdi::kNewBitmapPixel, SharedBacking);
   else if (w.backing->surface().width != width || w.backing->surface().height != height)
     w.backing->Resize(width, height);
   // The display applies the layered look as it presents: a new look shows only with the image presented again (a

@@ -163,10 +163,11 @@ class FileSystemFolder : public IShellFolder {
       const char* heading;
       int fmt, width;
     };
-    static constexpr Column kColumns[] = {{"Name", LVCFMT_LEFT, 30},
-                                          {"Size", LVCFMT_RIGHT, 10},
-                                          {"Type", LVCFMT_LEFT, 20},
-                                          {"Date modified", LVCFMT_LEFT, 16}};
+    // Headings and kinds in the workstation's language, as the platform's folders show them there.
+    static constexpr Column kColumns[] = {{"Имя", LVCFMT_LEFT, 30},
+                                          {"Размер", LVCFMT_RIGHT, 10},
+                                          {"Тип", LVCFMT_LEFT, 20},
+                                          {"Дата изменения", LVCFMT_LEFT, 16}};
     if (column >= std::size(kColumns)) return E_FAIL;
     details.fmt = kColumns[column].fmt;
     details.cxChar = kColumns[column].width;
@@ -184,17 +185,18 @@ class FileSystemFolder : public IShellFolder {
       switch (column) {
         case 0: text = name.empty() ? "/" : name; break;
         case 1:  // whole kilobytes, rounded up; folders have no size
-          if (!dir) text = std::to_string((static_cast<unsigned long long>(st.st_size) + 1023) / 1024) + " KB";
+          if (!dir) text = std::to_string((static_cast<unsigned long long>(st.st_size) + 1023) / 1024) + " КБ";
           break;
         case 2: {
           const std::size_t dot = name.find_last_of('.');
           if (dir)
-            text = "File folder";
+            text = "Папка с файлами";
           else if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-            text = "File";
+            text = "Файл";
           else {
+            text = "Файл \"";
             for (char c : name.substr(dot + 1)) text += char(std::toupper(static_cast<unsigned char>(c)));
-            text += " File";
+            text += "\"";
           }
           break;
         }

@@ -60,8 +60,7 @@ void TsCheckListBox::FreeWrapper(win::ULONG_PTR Data) {
 TsCheckListBoxDataWrapper* TsCheckListBox::GetWrapper(int Index) {
   if (Index < 0) return nullptr;
   const win::ULONG_PTR data = InternalGetItemData(Index);
-  if (static_cast<win::LRESULT>(data) == kListError)
-    throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Index) + u")");
+  if (static_cast<win::LRESULT>(data) == kListError) rtl::TList::Error(rtl::kListIndexError, Index);
   return IsWrapper(data) ? reinterpret_cast<TsCheckListBoxDataWrapper*>(data) : nullptr;
 }
 

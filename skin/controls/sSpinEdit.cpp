@@ -100,12 +100,10 @@ void TsBaseSpinEdit::SetAlignment(forms::TAlignment Value) {
 
 // ---- Geometry ------------------------------------------------------------------------------------------------------
 
-int TsBaseSpinEdit::SpinButtonWidth(bool TextArea) {
+int TsBaseSpinEdit::SpinButtonWidth() {
   TacSkinData* sd = SkinData()->CommonSkinData();
-  int w = FButtonWidth > 0 ? ScaleByCommonData(FButtonWidth, SkinData())
-                           : (sd ? sd->ScrollBtnLength : win::GetSystemMetrics(win::SM_CXVSCROLL));
-  if (TextArea && sd) w += sd->Spacing;
-  return w;
+  return FButtonWidth > 0 ? ScaleByCommonData(FButtonWidth, SkinData())
+                          : (sd ? sd->ScrollBtnLength : win::GetSystemMetrics(win::SM_CXVSCROLL));
 }
 
 TRect TsBaseSpinEdit::SpinButtonRect(bool Up) {
@@ -122,31 +120,37 @@ TRect TsBaseSpinEdit::SpinButtonRect(bool Up) {
   return r;
 }
 
-TRect TsBaseSpinEdit::SpinTextRect() {
-  TacSkinData* sd = SkinData()->CommonSkinData();
-  const int spacing = sd ? sd->Spacing : 0;
-  const int a = BorderStyle() != forms::TBorderStyle::bsNone ? BorderWidth() : 0;
-  const int c = BorderStyle() == forms::TBorderStyle::bsSingle ? 1 : 0;
-  const int buttons = FShowSpinButtons ? SpinButtonWidth() + spacing : 0;
-  TRect r;
-  if (BiDiMode() == forms::TBiDiMode::bdLeftToRight)
-    r = {a + GlyphSpace() + c, a + c, Width() - a - c - buttons, Height() - a};
-  else
-    r = {a + buttons, a, Width() - a - GlyphSpace() - spacing / 2, Height() - a};
-  r.left += FAddedPadding.left;
-  r.top += FAddedPadding.top;
-  r.right -= FAddedPadding.right;
-  r.bottom -= FAddedPadding.bottom;
+TRect TsBaseSpinEdit::ClientInWindow() {
+  const int a = BorderWidth(), buttons = FShowSpinButtons ? SpinButtonWidth() : 0;
+  TRect r{a + FAddedPadding.left, a + FAddedPadding.top, Width() - a - FAddedPadding.right,
+          Height() - a - FAddedPadding.bottom};
+  if (BiDiMode() == forms::TBiDiMode::bdLeftToRight) {
+    r.left += GlyphSpace();
+    r.right -= buttons;
+  } else {
+    r.left += buttons;
+    r.right -= GlyphSpace();
+  }
   return r;
+}
+
+TRect TsBaseSpinEdit::FormatRect(const TRect& Client) const {
+  // Without the margins the edit keeps by itself: a short field has room for every digit.
+  if (BiDiMode() == forms::TBiDiMode::bdLeftToRight)
+    return {Client.left, Client.top, Client.right + 1, Client.bottom + 1};
+  return {Client.left + 1, Client.top, Client.right, Client.bottom + 1};
+}
+
+TRect TsBaseSpinEdit::SpinTextRect() {
+  // Painted without the focus, the text stands where the edit writes it with the focus, clipped as it is there.
+  const TRect c = ClientInWindow(), f = FormatRect(c);
+  return {std::max(f.left, c.left), std::max(f.top, c.top), std::min(f.right, c.right), std::min(f.bottom, c.bottom)};
 }
 
 void TsBaseSpinEdit::SetEditRect() {
   if (!HandleAllocated()) return;
-  win::RECT r{};
-  Perform(forms::EM_GETRECT, 0, reinterpret_cast<win::LPARAM>(&r));
-  const TRect c = ClientRect();
-  r = BiDiMode() == forms::TBiDiMode::bdLeftToRight ? win::RECT{0, 0, c.right + 1, c.bottom + 1}
-                                                    : win::RECT{1, 0, c.right, c.bottom + 1};
+  const TRect f = FormatRect(ClientRect());
+  win::RECT r{f.left, f.top, f.right, f.bottom};
   Perform(forms::EM_SETRECTNP, 0, reinterpret_cast<win::LPARAM>(&r));
 }
 
@@ -596,10 +600,10 @@ void TsBaseSpinEdit::WndProc(forms::TMessage& Message) {
     case win::WM_MOUSEMOVE:
     case forms::CM_MOUSELEAVE: ResetButtons(); break;
     case win::WM_PRINT: {
-      // What the caller prints next (the edit's children) belongs inside the frame, right of a button column that
-      // stands on the left.
-      const int dx = BorderWidth() + (editpaint::RightToLeft(this) && FShowSpinButtons ? SpinButtonWidth() : 0);
-      win::OffsetWindowOrgEx(reinterpret_cast<win::HDC>(Message.WParam), -dx, -BorderWidth(), nullptr);
+      // What the caller prints next (the edit's children) belongs in the client area: inside the frame, right of a
+      // button column that stands on the left.
+      const TRect c = ClientInWindow();
+      win::OffsetWindowOrgEx(reinterpret_cast<win::HDC>(Message.WParam), -c.left, -c.top, nullptr);
       break;
     }
     case forms::CM_COLORCHANGED:

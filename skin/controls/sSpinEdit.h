@@ -42,8 +42,9 @@ class TsBaseSpinEdit : public TsEdit {
   // The repeat timer: it exists from a press on a button to the release.
   forms::TTimer* RepeatTimer() const { return FRepeatTimer; }
 
-  // Measures in window coordinates.
-  int SpinButtonWidth(bool TextArea = false);
+  // Measures in window coordinates. The text rectangle is where the edit writes its text with the focus, and where
+  // the skin paints it without: the inside of the frame less the button column.
+  int SpinButtonWidth();
   TRect SpinButtonRect(bool Up);
   TRect SpinTextRect();
 
@@ -81,6 +82,11 @@ class TsBaseSpinEdit : public TsEdit {
   // The button under a screen point: 1 up, 2 down, 0 none.
   int ButtonAt(win::LPARAM ScreenPoint);
   void PaintButtonColumn();
+  // The client area as WM_NCCALCSIZE leaves it, in window coordinates: inside the frame, the padding and the
+  // glyph's room, beside the button column.
+  TRect ClientInWindow();
+  // The edit's text rectangle within a client rectangle (in the same coordinates).
+  TRect FormatRect(const TRect& Client) const;
 
   int FBtn1State = 0;
   int FBtn2State = 0;

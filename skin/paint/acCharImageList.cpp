@@ -82,7 +82,7 @@ TacImageListServices& ImageListServices() {
 
 // ---- Strokes -------------------------------------------------------------------------------------------------------
 const TacStroke& TacStrokeCollection::GetFontStroke(int Idx) const {
-  if (Idx < 0 || Idx >= Count()) throw rtl::EListError(u"List index out of bounds (" + rtl::IntToStr(Idx) + u")");
+  if (Idx < 0 || Idx >= Count()) rtl::TList::Error(rtl::kListIndexError, Idx);
   return strokes_[static_cast<std::size_t>(Idx)];
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -356,14 +357,25 @@ struct Contributor {
   int index;   // source index
   int weight;  // 16.16 fixed point, not normalised
 };
-using ContributorList = std::vector<std::vector<Contributor>>;
+// The contributors of each target, one run after the other (a window-wide stretch has thousands of targets: one
+// list keeps their making to a few allocations).
+struct ContributorList {
+  std::vector<Contributor> all;
+  std::vector<std::size_t> starts{0};  // target i's contributors are all[starts[i]] up to all[starts[i + 1]]
+  std::size_t size() const { return starts.size() - 1; }
+  std::span<const Contributor> operator[](std::size_t i) const {
+    return {all.data() + starts[i], all.data() + starts[i + 1]};
+  }
+};
 
 // The contributors of targets [first, first + count) of m (all of them by default), from index 0 of the list.
 ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0, int count = -1) {
   if (count < 0) count = m - first;
-  ContributorList list(count);
+  ContributorList list;
   const double s = m < n ? double(m) / n : 1.0;
   const double hw = f.support / s;
+  list.starts.reserve(std::size_t(count) + 1);
+  list.all.reserve(std::size_t(count) * std::size_t(2 * std::ceil(hw) + 2));
   for (int i = first; i < first + count; ++i) {
     const double c = double(n) * i / m;
     for (int j = int(std::ceil(c + hw)); j >= int(std::floor(c - hw)); --j) {
@@ -378,8 +390,9 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0
         k = 2 * n - 1 - k;
       if (k >= n) k = j + 2 * n - 1;
       k = std::clamp(k, 0, n - 1);  // a support wider than the image would otherwise still mirror outside it
-      list[i - first].push_back({k, int(rtl::Round(u * s * 65536))});
+      list.all.push_back({k, int(rtl::Round(u * s * 65536))});
     }
+    list.starts.push_back(list.all.size());
   }
   return list;
 }
@@ -387,7 +400,7 @@ ContributorList MakeContributors(int n, int m, const FilterDef& f, int first = 0
 // A 16.16 sum of weighted samples as a byte.
 inline std::uint8_t ClampSum(int sum) { return std::uint8_t(sum < 0 ? 0 : (sum < 0xFF0001 ? sum >> 16 : 255)); }
 
-inline std::uint32_t Accumulate(const std::vector<Contributor>& cs, const std::uint8_t* base, std::ptrdiff_t step) {
+inline std::uint32_t Accumulate(std::span<const Contributor> cs, const std::uint8_t* base, std::ptrdiff_t step) {
   int sum[4] = {0, 0, 0, 0};
   for (const Contributor& c : cs) {
     const std::uint8_t* p = base + c.index * step;
@@ -423,8 +436,7 @@ void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int
   // The source rows the wanted rows are made of: only those go through the pass across.
   const ContributorList cy = MakeContributors(s.height, NewHeight, f, FirstRow, Rows);
   int lo = s.height, hi = -1;
-  for (const std::vector<Contributor>& cs : cy)
-    for (const Contributor& c : cs) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
+  for (const Contributor& c : cy.all) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
   const std::size_t rowBytes = std::size_t(NewWidth) * 4;
   // Dst may be Src: it is resized once the pass across has read the source.
   std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, std::max(hi - lo + 1, 1)));

@@ -242,7 +242,25 @@ TEST_F(DispatchTest, ClockCheckMatrix) {
     EXPECT_EQ(Ended(), !*c.sent);
   }
   EXPECT_FALSE(Form2->pervai_data);
-  EXPECT_THROW(Reply("$LTRT00xx"), rtl::EConvertError);
+}
+
+// A status whose time is not six digits is refused as a bad hour is, before it touches the model: the devices and
+// the controller's time stay as the last good status left them, nothing is sent and the call is left to the reply
+// time-out.
+TEST_F(DispatchTest, AStatusWithADamagedTimeIsRefusedWhole) {
+  SozdatLTR(u"89001234567");
+  clk::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 15, 0, 0));
+  Reply("$LTRT00101500\r5004d\r");
+  Clear();
+  for (const char* reply : {"$LTRT001zz\r", "$LTRT00xx", "$LTRT0010150x\r3003c\r", "$LTRT0010 500\r", "$LTRT00"}) {
+    EXPECT_THROW(Reply(reply), rtl::EConvertError) << reply;
+    EXPECT_EQ(u8(poluchit_parametr(1, 3)), "10:15:00") << reply;
+    EXPECT_EQ(u8(vremya_kontrollera), "10:15:00") << reply;
+    ASSERT_EQ(spisok_ustroistv.Count(), 2) << reply;
+    EXPECT_EQ(ustroistvo(1).tip, kind::GELTA) << reply;
+    EXPECT_EQ(Sent(), "") << reply;
+    EXPECT_FALSE(Ended()) << reply;
+  }
 }
 
 TEST_F(DispatchTest, RelayedReplies) {

@@ -353,6 +353,32 @@ TEST_F(FtpWindowTest, ASecondSessionThatFailsIsLoggedAsFailedAndEndsAsTheFirst) 
 // A listed name goes back to the server only when it is a plain file name of the folder: with a path separator,
 // "..", NUL or another control character it is neither fetched nor deleted, though it matches the device and
 // its time stamp is an hour old.
+// A listing split on every kind of line end, with blank lines, other files and no end after its last name: the
+// device's names alone are logged, in order, and fetched in that order.
+TEST_F(FtpWindowTest, AListingIsSplitOnEveryLineEndAndOnlyTheDevicesNamesAreKept) {
+  for (const char* name : {"dev1-231005143000.err", "dev1-231005143000.mtc", "dev1-231005150000.mtc"})
+    server->Write(name, std::string(name).ends_with(".err") ? kEvents : kStatus);
+  server->Write(".nlst",
+                "dev1-231005150000.mtc\n"
+                "\r\n"
+                "other-231005140000.mtc\r"
+                "dev1-231005143000.err\r\n"
+                "readme.txt\n\n"
+                "dev1-231005143000.mtc");
+  std::vector<String> sent;
+  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
+    if (cmd.starts_with(u"RETR")) sent.push_back(cmd);
+  };
+  Poll(10000);
+  const auto log = FtpLog();
+  const auto listed = std::find(log.begin(), log.end(), u"Запрос LsAsync Конец.") - log.begin() + 4;
+  ASSERT_LE(listed + 3, std::ptrdiff_t(log.size()));
+  EXPECT_EQ(std::vector<String>(log.begin() + listed, log.begin() + listed + 3),
+            (std::vector<String>{u"dev1-231005143000.err", u"dev1-231005143000.mtc", u"dev1-231005150000.mtc"}));
+  EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.err", u"RETR dev1-231005143000.mtc",
+                                       u"RETR dev1-231005150000.mtc"}));
+}
+
 TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
   nastroiki_ftp.stirat_prochitannye = true;
   server->Write("dev1-231005143000.mtc", kStatus);
@@ -372,8 +398,8 @@ TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
   Poll(10000);
   EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.mtc", u"DELE dev1-231005143000.mtc"}));
   EXPECT_EQ(devices(), "9:,0:001");
-  for (const char16_t* good : {u"dev1-231005143000.mtc", u"a b.mtc", u"dev1-2310051430.mtc"})
-    EXPECT_TRUE(TForm6::IsPlainFileName(good)) << rtl::StringToUtf8(good);
+  for (const char* good : {"dev1-231005143000.mtc", "a b.mtc", "dev1-2310051430.mtc", "\xEF\xF3\xF1\xEA.mtc"})
+    EXPECT_TRUE(TForm6::IsPlainFileName(good)) << good;
 }
 
 // A server that sends a byte now and then, each restarting the client's time-out, is cut when the whole session

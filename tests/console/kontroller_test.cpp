@@ -57,6 +57,19 @@ TEST_F(Controller, StatusTimeComesFromTheLineOnlyWhenNoneIsGiven) {
   EXPECT_EQ(vremya_kontrollera, u"23:59:59");
 }
 
+// A time field with anything but six digits shows no time, neither in the controller's row nor on the devices of
+// the same message; the flags of the line still count.
+TEST_F(Controller, ADamagedStatusTimeShowsNoTime) {
+  for (const char16_t* line :
+       {u"LTRT001zz\r", u"LTRT0012345x\r", u"LTRT00 12345\r", u"LTRT00+12345\r", u"LTRT10\r", u"LTRT0012345\r"}) {
+    SostoiynLTR40(u"LTRT10235959\r", u"");
+    SostoiynLTR40(line, u"");
+    EXPECT_EQ(row(3), "/0") << utf8(line);
+    EXPECT_EQ(vremya_kontrollera, u"") << utf8(line);
+    EXPECT_EQ(row(1), "Норма/0") << utf8(line);
+  }
+}
+
 TEST_F(Controller, OtherLines) {
   struct Case {
     void (*parse)(const rtl::String&, const rtl::String&);

@@ -96,6 +96,28 @@ TEST_F(MainWindowTest, LogsKeepTheLast500LinesWithTheTime) {
   EXPECT_EQ(u8(Form1->sMemo3->Lines()->Text()), "10:14:00 ftp\r\n");
 }
 
+// Every line of what went over the link shows on a line of its own in the traffic log, whichever line ends it
+// came with (the controller's status lines end in a lone CR), and the log stays free of empty lines that the text
+// did not hold.
+TEST_F(MainWindowTest, TrafficLogShowsEachLineOfTheTextOnALineOfItsOwn) {
+  const struct {
+    const char16_t* text;
+    const char* shown;
+  } cases[] = {
+      {u"$LTRT00101500\r0001 N0123\r5004 N012.34\r", "10:14:00 $LTRT00101500\r\n0001 N0123\r\n5004 N012.34\r\n"},
+      {u"at+clip=1\r", "10:14:00 at+clip=1\r\n"},
+      {u"\r\nOK\r\n", "10:14:00 \r\nOK\r\n"},
+      {u"a\nb\n\rc", "10:14:00 a\r\nb\r\n\r\nc\r\n"},
+      {u"a\r\r\nb", "10:14:00 a\r\n\r\nb\r\n"},
+      {u"", "10:14:00 \r\n"},
+  };
+  for (const auto& c : cases) {
+    Form1->sMemo2->Clear();
+    v_zhurnal_obmena(c.text);
+    EXPECT_EQ(u8(Form1->sMemo2->Lines()->Text()), c.shown) << u8(c.text);
+  }
+}
+
 // A status message with the controller's line and devices of kinds 0, 1, 3, 5 and 6 (Дилок 7Т2 number 0A).
 const char16_t kStatus[] = u"$LTRT00101500\r0001\r1002\r3003\r5005\r60A\r";
 

@@ -129,9 +129,16 @@ TEST_F(Parsing, MalformedLinesLeaveTheModelConsistent) {
   expectConsistent();
 
   view = {};
-  razbor_sobytii(u"\r1\r12\r1234560\r1234566\r1234566Zx\rabcdefL\r");
+  calls.clear();
+  const std::string vremya = value(1, 3);
+  razbor_sobytii(u"\r1\r12\r1234560\r1234566\r1234566Zx\rabcdefL\r12z0000011\r12 3451022\r");
   EXPECT_EQ(view.rebuilds, 1);
-  EXPECT_EQ(view.lines.size(), 2u);  // "6" and "6Zx"
+  // "6" and "6Zx"; and the events whose time is no six digits, which are skipped rather than shown at a garbled
+  // time (the controller's, or the device's).
+  ASSERT_EQ(view.lines.size(), 5u);
+  EXPECT_NE(utf8(view.lines[2].second).find("\"abcdefL\""), std::string::npos);
+  EXPECT_EQ(calls, (std::vector<std::string>{"0|0|12:34:56", "6|6|12:34:56", "6|6Zx|12:34:56"}));
+  EXPECT_EQ(value(1, 3), vremya);
   expectConsistent();
 }
 

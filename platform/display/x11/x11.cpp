@@ -15,6 +15,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -153,6 +154,7 @@ class X11Backend final : public Backend {
   SurfaceId Create(const SurfaceConfig& config) override;
   void Destroy(SurfaceId id) override;
   void Configure(SurfaceId id, const SurfaceConfig& config) override;
+  std::unique_ptr<SharedImage> NewSharedImage(int width, int height) override;
   void Present(SurfaceId id, const ImageView& image, const std::vector<win::RECT>& damage) override;
   void SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, const std::vector<win::RECT>* input) override;
   bool GrabPointer(SurfaceId id) override;
@@ -175,15 +177,31 @@ class X11Backend final : public Backend {
   bool NextEvent(Event& out) override;
 
  private:
+  // A window's image in memory the server reads as a pixmap of its own: presenting composes the damaged areas from
+  // it onto the window's pixmap, which takes their alpha as opaque, so the picture itself is never copied here.
+  struct Shared : SharedImage {
+    X11Backend* owner = nullptr;  // null once the back end is gone: the memory then only stays ours until freed
+    XShmSegmentInfo shm{};
+    Pixmap pixmap = 0;
+    Picture picture = 0;
+    int width = 0, height = 0;
+    std::uint8_t* Pixels() override { return reinterpret_cast<std::uint8_t*>(shm.shmaddr); }
+    ~Shared() override;
+  };
   struct Surface {
     Window window = 0;
     SurfaceConfig config;
-    XImage* image = nullptr;  // the presented pixels
-    // The same pixels on the server, as the window's background: the server shows them wherever the window is
+    // The presented pixels of an image that must be converted on the way (a layered window's alpha, its key
+    // colour) or that lies in our own memory; made when first needed.
+    XImage* image = nullptr;
+    // The pixels on the server, as the window's background: the server shows them wherever the window is
     // exposed (its first map by a window manager, a window moved off it) without waiting for us.
     Pixmap pixmap = 0;
+    Picture picture = 0;  // the pixmap as a source of compositing, for shared images
+    int pixmapWidth = 0, pixmapHeight = 0;
     XShmSegmentInfo shm{};
     bool mapped = false, iconic = false;
+    bool everMapped = false;  // until it first maps no window manager has taken it: it sits on the root
     // The maximised state last asked of the window manager while its answer (the state property) is due: the
     // property's changes in between are not the manager's own doing.
     std::optional<bool> maximizeAsked;
@@ -205,8 +223,12 @@ class X11Backend final : public Backend {
   }
   void Settle() const;
   void Wake() const;
+  bool Attach(XShmSegmentInfo& info, std::size_t bytes);
+  void MakePixmap(Surface& s, int width, int height);
+  void FreePixmap(Surface& s);
   void MakeImage(Surface& s, int width, int height);
   void FreeImage(Surface& s);
+  Shared* SharedHolding(const ImageView& image);
   void PutImage(Surface& s, int x, int y, int width, int height);
   void SetTitle(Window w, const std::u16string& title);
   void SetIcon(Surface& s);
@@ -244,6 +266,11 @@ class X11Backend final : public Backend {
   GC gc_;
   bool shm_;
   bool shmVerified_ = false;  // an attach has succeeded: the server reaches our memory
+  // Formats for composing shared images (24-bit, the fourth byte unused) onto the windows' pixmaps; null where the
+  // server cannot (no shared pixmaps, no compositing extension, another byte order): images are then copied.
+  XRenderPictFormat* sharedFormat_ = nullptr;
+  XRenderPictFormat* windowFormat_ = nullptr;
+  std::set<Shared*> shared_;
   Atom atoms_[kAtomCount];
   Atom compositor_;
   int epoll_ = -1, wake_ = -1;
@@ -293,6 +320,13 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   gc_ = XCreateGC(dpy_, p, 0, nullptr);
   XFreePixmap(dpy_, p);
   shm_ = XShmQueryExtension(dpy_);
+  int major = 0, minor = 0, renderEvent = 0, renderError = 0;
+  Bool pixmaps = False;
+  if (shm_ && XShmQueryVersion(dpy_, &major, &minor, &pixmaps) && pixmaps && XShmPixmapFormat(dpy_) == ZPixmap &&
+      ImageByteOrder(dpy_) == LSBFirst && XRenderQueryExtension(dpy_, &renderEvent, &renderError)) {
+    sharedFormat_ = XRenderFindStandardFormat(dpy_, PictStandardRGB24);
+    windowFormat_ = XRenderFindVisualFormat(dpy_, visual_);
+  }
   Bool detectable;
   XkbSetDetectableAutoRepeat(dpy_, True, &detectable);  // held keys repeat as presses without releases
   XSelectInput(dpy_, root_, PropertyChangeMask);
@@ -315,8 +349,9 @@ X11Backend::~X11Backend() {
   for (auto& [id, s] : surfaces_) {
     FreeImage(s);
     XDestroyWindow(dpy_, s.window);
-    if (s.pixmap) XFreePixmap(dpy_, s.pixmap);
+    FreePixmap(s);
   }
+  for (Shared* image : shared_) image->owner = nullptr;  // the server's side goes with the connection
   for (auto& [id, c] : cursors_) XFreeCursor(dpy_, c);
   XFreeGC(dpy_, gc_);
   XCloseDisplay(dpy_);
@@ -384,37 +419,103 @@ void X11Backend::ReadWorkArea() {
 
 // ---- Surfaces -----------------------------------------------------------------------------------------------------
 
+// Attaches a new segment of the given size (info.shmaddr null when none could be had). The first attach shows
+// whether the server reaches our memory at all (not on a remote display): if not, shared memory is not tried again.
+bool X11Backend::Attach(XShmSegmentInfo& info, std::size_t bytes) {
+  info = {};
+  info.shmid = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  void* addr = info.shmid >= 0 ? ::shmat(info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+  if (addr == reinterpret_cast<void*>(-1)) {
+    if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
+    info = {};
+    return false;
+  }
+  info.shmaddr = static_cast<char*>(addr);
+  info.readOnly = False;
+  unsigned long before = gXErrors;
+  XShmAttach(dpy_, &info);
+  if (!shmVerified_) XSync(dpy_, False);
+  ::shmctl(info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
+  if (gXErrors != before) {
+    ::shmdt(info.shmaddr);
+    info = {};
+    shm_ = false;
+    return false;
+  }
+  shmVerified_ = true;
+  return true;
+}
+
+std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
+  std::lock_guard lk(mu_);
+  if (!shm_ || !sharedFormat_ || !windowFormat_ || width <= 0 || height <= 0 || width > SHRT_MAX || height > SHRT_MAX)
+    return nullptr;
+  auto image = std::make_unique<Shared>();
+  if (!Attach(image->shm, static_cast<std::size_t>(width) * height * 4)) return nullptr;
+  image->owner = this;
+  image->width = width, image->height = height;
+  image->pixmap = XShmCreatePixmap(dpy_, root_, image->shm.shmaddr, &image->shm, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 24);
+  image->picture = XRenderCreatePicture(dpy_, image->pixmap, sharedFormat_, 0, nullptr);
+  shared_.insert(image.get());
+  return image;
+}
+
+X11Backend::Shared::~Shared() {
+  if (owner) {
+    std::lock_guard lk(owner->mu_);
+    XRenderFreePicture(owner->dpy_, picture);
+    XFreePixmap(owner->dpy_, pixmap);
+    // No round trip: the server reads the segment through its own attachment, which outlives ours.
+    XShmDetach(owner->dpy_, &shm);
+    owner->shared_.erase(this);
+  }
+  ::shmdt(shm.shmaddr);
+}
+
+X11Backend::Shared* X11Backend::SharedHolding(const ImageView& image) {
+  for (Shared* s : shared_) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(s->shm.shmaddr);
+    if (image.pixels >= first && image.pixels < first + static_cast<std::size_t>(s->width) * s->height * 4 &&
+        image.stride == s->width * 4)
+      return s;
+  }
+  return nullptr;
+}
+
+// The window's pixmap (made when the window first maps or is first given a picture) keeps what it showed where
+// the old and new sizes overlap.
+void X11Backend::MakePixmap(Surface& s, int width, int height) {
+  Pixmap p = XCreatePixmap(dpy_, s.window, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                           static_cast<unsigned>(depth_));
+  XFillRectangle(dpy_, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));  // gc_ fills 0
+  if (s.pixmap)
+    XCopyArea(dpy_, s.pixmap, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
+  FreePixmap(s);
+  s.pixmap = p;
+  s.pixmapWidth = width, s.pixmapHeight = height;
+  if (windowFormat_) s.picture = XRenderCreatePicture(dpy_, p, windowFormat_, 0, nullptr);
+  XSetWindowBackgroundPixmap(dpy_, s.window, p);
+}
+
+void X11Backend::FreePixmap(Surface& s) {
+  if (s.picture) XRenderFreePicture(dpy_, s.picture);
+  if (s.pixmap) XFreePixmap(dpy_, s.pixmap);
+  s.picture = 0, s.pixmap = 0;
+}
+
 void X11Backend::MakeImage(Surface& s, int width, int height) {
+  FreeImage(s);
   XImage* img = nullptr;
   XShmSegmentInfo info{};
   if (shm_) {
     img = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &info,
                           static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (img) {
-      info.shmid = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(img->bytes_per_line) * img->height, IPC_CREAT | 0600);
-      void* addr = info.shmid >= 0 ? ::shmat(info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-      if (addr == reinterpret_cast<void*>(-1)) {
-        if (info.shmid >= 0) ::shmctl(info.shmid, IPC_RMID, nullptr);
-        XDestroyImage(img);
-        img = nullptr;
-      } else {
-        info.shmaddr = img->data = static_cast<char*>(addr);
-        info.readOnly = False;
-        unsigned long before = gXErrors;
-        XShmAttach(dpy_, &info);
-        if (!shmVerified_) XSync(dpy_, False);    // the first attach shows whether the server reaches our memory
-        ::shmctl(info.shmid, IPC_RMID, nullptr);  // freed once both sides detach
-        if (gXErrors != before) {  // a server that cannot reach our memory (remote display): plain images
-          ::shmdt(info.shmaddr);
-          img->data = nullptr;
-          XDestroyImage(img);
-          img = nullptr;
-          shm_ = false;
-          info = {};
-        } else {
-          shmVerified_ = true;
-        }
-      }
+    if (img && Attach(info, static_cast<std::size_t>(img->bytes_per_line) * img->height)) {
+      img->data = info.shmaddr;
+    } else if (img) {  // a server that cannot reach our memory (remote display): plain images
+      XDestroyImage(img);
+      img = nullptr;
     }
   }
   if (!img) {
@@ -426,26 +527,9 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
       img = nullptr;
     }
   }
-  if (s.image && img) {  // keep what was shown where the sizes overlap
-    int w = std::min(width, s.image->width), h = std::min(height, s.image->height);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(img->data + static_cast<std::size_t>(y) * img->bytes_per_line,
-                  s.image->data + static_cast<std::size_t>(y) * s.image->bytes_per_line,
-                  static_cast<std::size_t>(w) * (img->bits_per_pixel / 8));
-  }
-  FreeImage(s);
   s.image = img;
   s.shm = info;
   if (s.shm.shmaddr) img->obdata = reinterpret_cast<char*>(&s.shm);  // the image names its segment by pointer
-  Pixmap p = XCreatePixmap(dpy_, s.window, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                           static_cast<unsigned>(depth_));
-  XFillRectangle(dpy_, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));  // gc_ fills 0
-  if (s.pixmap) {
-    XCopyArea(dpy_, s.pixmap, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    XFreePixmap(dpy_, s.pixmap);
-  }
-  s.pixmap = p;
-  XSetWindowBackgroundPixmap(dpy_, s.window, p);
 }
 
 void X11Backend::FreeImage(Surface& s) {
@@ -600,7 +684,7 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   ApplyInputShape(s);
   // A window that is never shown holds no image, here or on the server: it is made when the window first maps or
   // is first given a picture.
-  if (s.config.visible) MakeImage(s, s.config.width, s.config.height);
+  if (s.config.visible) MakePixmap(s, s.config.width, s.config.height);
   if (s.config.below) Restack(s);  // created on top of the server's stack
   if (s.config.keepBeneath && s.config.visible) CaptureBeneath(s, s.config);
   Show(s);
@@ -639,7 +723,7 @@ void X11Backend::Destroy(SurfaceId id) {
   if (grabbedPointer_ == s->window) grabbedPointer_ = 0;  // destroying the window ended its grabs
   if (grabbedKeyboard_ == s->window) grabbedKeyboard_ = 0;
   FreeImage(*s);
-  if (s->pixmap) XFreePixmap(dpy_, s->pixmap);
+  FreePixmap(*s);
   byWindow_.erase(s->window);
   surfaces_.erase(id);
   ApplyGrabs();
@@ -651,7 +735,7 @@ void X11Backend::Show(Surface& s) {
   const SurfaceConfig& c = s.config;
   bool override = OverrideRedirect(c.type);
   bool wantMapped = c.visible && !(c.minimized && (!wm_ || override));
-  if (c.visible && !s.image) MakeImage(s, c.width, c.height);
+  if (c.visible && !s.pixmap) MakePixmap(s, c.width, c.height);
   if (c.visible && c.minimized && wm_ && !override) {
     if (!s.iconic) {
       if (!s.mapped)
@@ -660,10 +744,10 @@ void X11Backend::Show(Surface& s) {
         XIconifyWindow(dpy_, s.window, screen_);
       s.iconic = true;
     }
-    s.mapped = true;
+    s.mapped = s.everMapped = true;
   } else if (wantMapped && (!s.mapped || s.iconic)) {
     XMapWindow(dpy_, s.window);  // where the window list put it, which shown windows are stacked by
-    s.mapped = true;
+    s.mapped = s.everMapped = true;
     s.iconic = false;
     if (pendingActivate_ && pendingActivate_ == IdOf(s.window)) Activate(pendingActivate_);
   } else if (!wantMapped && s.mapped) {
@@ -709,7 +793,7 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   if (moved) {
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     ExpectEcho(*s);
-    if (s->image && (c.width != old.width || c.height != old.height)) MakeImage(*s, c.width, c.height);
+    if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
@@ -751,7 +835,12 @@ void X11Backend::Restack(Surface& s) {
     XWindowChanges ch{};
     ch.sibling = b->window;
     ch.stack_mode = Below;
-    XReconfigureWMWindow(dpy_, s.window, screen_, CWSibling | CWStackMode, &ch);
+    // Hidden windows made at start are stacked among each other many times over: two windows no manager has seen
+    // are siblings on the root, so their order needs no round trip to learn whether a manager must be asked.
+    if (!s.everMapped && !b->everMapped)
+      XConfigureWindow(dpy_, s.window, CWSibling | CWStackMode, &ch);
+    else
+      XReconfigureWMWindow(dpy_, s.window, screen_, CWSibling | CWStackMode, &ch);
     ExpectEcho(s);
   } else if (!s.config.below) {
     XRaiseWindow(dpy_, s.window);
@@ -808,17 +897,36 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s || !image.pixels) return;
-  if (!s->image) MakeImage(*s, s->config.width, s->config.height);
-  if (!s->image) return;
-  XImage* img = s->image;
+  if (!s->pixmap) MakePixmap(*s, s->config.width, s->config.height);
   const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
   const unsigned alpha = opaque ? 255 : s->config.alpha;
   const bool perPixel = !opaque && s->config.perPixelAlpha;
   const bool keyed = !opaque && s->config.colorKey;
   const std::uint32_t key = s->config.colorKey.value_or(0);
+  bool put = false;
+  // An opaque image in shared memory is composed onto the window's pixmap by the server, which reads it there.
+  if (Shared* shared = alpha == 255 && !perPixel && !keyed && s->picture ? SharedHolding(image) : nullptr) {
+    const std::ptrdiff_t at = image.pixels - reinterpret_cast<const std::uint8_t*>(shared->shm.shmaddr);
+    const int ox = static_cast<int>(at % image.stride / 4), oy = static_cast<int>(at / image.stride);
+    for (const win::RECT& d : damage) {
+      const win::RECT c = ClipDamage(d, image, s->pixmapWidth, s->pixmapHeight);
+      if (c.right <= c.left) continue;
+      const unsigned width = static_cast<unsigned>(c.right - c.left), height = static_cast<unsigned>(c.bottom - c.top);
+      XRenderComposite(dpy_, PictOpSrc, shared->picture, None, s->picture, ox + c.left, oy + c.top, 0, 0, c.left, c.top,
+                       width, height);
+      XCopyArea(dpy_, s->pixmap, s->window, gc_, c.left, c.top, width, height, c.left, c.top);
+      put = true;
+    }
+    if (put) XSync(dpy_, False);  // the server has read the image before it is painted again
+    Settle();
+    return;
+  }
+  if (!s->image || s->image->width != s->pixmapWidth || s->image->height != s->pixmapHeight)
+    MakeImage(*s, s->pixmapWidth, s->pixmapHeight);
+  if (!s->image) return;
+  XImage* img = s->image;
   const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
                       img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
-  bool put = false;
   for (const win::RECT& d : damage) {
     const win::RECT c = ClipDamage(d, image, img->width, img->height);
     const int left = c.left, top = c.top, right = c.right, bottom = c.bottom;
@@ -1418,7 +1526,7 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   s.config.x = x, s.config.y = y;
   if (c.width != k.width || c.height != k.height) {
     s.config.width = c.width, s.config.height = c.height;
-    MakeImage(s, c.width, c.height);
+    MakePixmap(s, c.width, c.height);
   }
   Event e;
   e.kind = EventKind::Configure;
@@ -1554,6 +1662,9 @@ void X11Backend::Translate(XEvent& ev) {
       break;
     case PropertyNotify: {
       if (ev.xproperty.atom == atoms_[kNetWmState]) {
+        // The state we set on hidden windows comes back as notices: what it says matters only for our own request
+        // or a window on the screen, and reading it costs a round trip.
+        if (!s->maximizeAsked && (!s->mapped || s->iconic)) return;
         bool vert = false, horz = false;
         Atom type;
         int format;

@@ -23,11 +23,39 @@ import os
 import socket
 import sys
 
+
+def listener(backlog=1):
+    """A socket listening on a free loopback port."""
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    s.listen(backlog)
+    return s
+
+
+def served(backlog=1):
+    """The listener the client under test connects to; its port is printed for the test."""
+    s = listener(backlog)
+    print(s.getsockname()[1], flush=True)
+    return s
+
+
+def commands(conn):
+    """The commands arriving on a control connection, as (VERB, argument)."""
+    for raw in conn.makefile("rb"):
+        cmd, _, arg = raw.decode("latin-1").strip().partition(" ")
+        yield cmd.upper(), arg
+
+
+def passive(conn):
+    """A data listener, announced to the client in a 227 reply."""
+    d = listener()
+    p = d.getsockname()[1]
+    conn.sendall(b"227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p >> 8, p & 255))
+    return d
+
+
 if sys.argv[1] == "--longline":
-    srv = socket.socket()
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(1)
-    print(srv.getsockname()[1], flush=True)
+    srv = served(1)
     conn, _ = srv.accept()
     conn.sendall(b"220 ready\r\n")
     conn.recv(1000)
@@ -36,31 +64,20 @@ if sys.argv[1] == "--longline":
     sys.exit(0)
 
 if sys.argv[1] == "--close":
-    srv = socket.socket()
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(4)
-    print(srv.getsockname()[1], flush=True)
+    srv = served(4)
     while True:
         srv.accept()[0].close()
 
 if sys.argv[1] == "--trickle":
     import time
-    srv = socket.socket()
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(1)
-    print(srv.getsockname()[1], flush=True)
+    srv = served(1)
     conn, _ = srv.accept()
     conn.sendall(b"220 trickle peer\r\n")
     data_srv = None
     replies = {"USER": b"331 password\r\n", "PASS": b"230 in\r\n", "CWD": b"250 here\r\n", "TYPE": b"200 ok\r\n"}
-    for raw in conn.makefile("rb"):
-        cmd = raw.decode("latin-1").strip().partition(" ")[0].upper()
+    for cmd, _ in commands(conn):
         if cmd == "PASV":
-            data_srv = socket.socket()
-            data_srv.bind(("127.0.0.1", 0))
-            data_srv.listen(1)
-            p = data_srv.getsockname()[1]
-            conn.sendall(b"227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p >> 8, p & 255))
+            data_srv = passive(conn)
         elif cmd == "NLST":
             conn.sendall(b"150 data\r\n")
             d, _ = data_srv.accept()
@@ -78,17 +95,12 @@ if sys.argv[1] == "--trickle":
     sys.exit(0)
 
 if sys.argv[1] == "--login":
-    srv = socket.socket()
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(4)
-    print(srv.getsockname()[1], flush=True)
+    srv = served(4)
     while True:
         conn, _ = srv.accept()
         conn.sendall(b"220 login peer\r\n")
         user = ""
-        for raw in conn.makefile("rb"):
-            cmd, _, arg = raw.decode("latin-1").strip().partition(" ")
-            cmd = cmd.upper()
+        for cmd, arg in commands(conn):
             if cmd == "USER":
                 user = arg
                 conn.sendall({"direct": b"230 in without a password\r\n",
@@ -107,18 +119,12 @@ if sys.argv[1] == "--login":
 if sys.argv[1] == "--modez":
     import zlib
     files = {"fixed.bin": bytes((i * 7 + i // 1000) & 255 for i in range(100000))}
-    srv = socket.socket()
-    srv.bind(("127.0.0.1", 0))
-    srv.listen(1)
-    print(srv.getsockname()[1], flush=True)
+    srv = served(1)
     conn, _ = srv.accept()
-    ctl = conn.makefile("rb")
     conn.sendall(b"220 modez peer\r\n")
     data_srv = None
     zmode = False
-    for raw in ctl:
-        cmd, _, arg = raw.decode("latin-1").strip().partition(" ")
-        cmd = cmd.upper()
+    for cmd, arg in commands(conn):
         if cmd == "USER":
             conn.sendall(b"331 password\r\n")
         elif cmd == "PASS":
@@ -127,11 +133,7 @@ if sys.argv[1] == "--modez":
             zmode = arg.upper() == "Z"
             conn.sendall(b"200 mode set\r\n")
         elif cmd == "PASV":
-            data_srv = socket.socket()
-            data_srv.bind(("127.0.0.1", 0))
-            data_srv.listen(1)
-            p = data_srv.getsockname()[1]
-            conn.sendall(b"227 Entering Passive Mode (127,0,0,1,%d,%d)\r\n" % (p >> 8, p & 255))
+            data_srv = passive(conn)
         elif cmd in ("RETR", "STOR"):
             conn.sendall(b"150 data\r\n")
             d, _ = data_srv.accept()

@@ -20,9 +20,9 @@ TEST_F(BackEndChoice, WithoutAReachableDisplayTheProgramSaysWhyAndFails) {
     const char* display;  // nullptr: unset
     const char* says;
   } cases[] = {
-      {nullptr, "DISPLAY is not set"},
-      {"", "DISPLAY is not set"},
-      {":4093", "cannot open display \":4093\""},  // no server there
+      {nullptr, "DISPLAY не задана"},
+      {"", "DISPLAY не задана"},
+      {":4093", "невозможно открыть дисплей \":4093\""},  // no server there
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.display ? c.display : "(unset)");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/forms/containers.h"
+#include "platform/forms/edits.h"
 #include "platform/win/scrollbar.h"
 #include "tests/platform/forms/support/ctlfixture.h"
 
@@ -98,6 +99,36 @@ TEST_F(Containers, SplitterAboveABottomPanel) {
   EXPECT_EQ(splitter->Top() + splitter->Height(), logs->Top());
   Drag(splitter, 50, 1, 50, 500);  // far down: MinSize, then collapsed
   EXPECT_EQ(logs->Height(), 0);
+}
+
+// A control that gets the focus is scrolled into the view of the scroll box around it, also from inside a panel
+// of the box, whichever way it lies out of view; one already in view moves nothing.
+TEST_F(Containers, FocusScrollsTheControlIntoTheBoxsView) {
+  TForm* form = NewForm(400, 300);
+  auto* box = Put<TScrollBox>(form, 10, 10, 200, 150);
+  auto* panel = Put<TPanel>(box, 0, 200, 600, 300);
+  auto* below = Put<TEdit>(panel, 400, 60, 80, 20);  // 260 down and 400 right in the content
+  auto* top = Put<TEdit>(box, 4, 4, 80, 20);
+  auto* elsewhere = Put<TEdit>(form, 250, 10, 80, 20);  // outside the box
+  Pump();
+  ASSERT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
+  auto inView = [&](TControl* c) {
+    const TPoint p = c->Parent()->ClientToScreen({c->Left(), c->Top()}), b = box->ClientToScreen({0, 0});
+    return p.x >= b.x && p.y >= b.y && p.x + c->Width() <= b.x + box->ClientWidth() &&
+           p.y + c->Height() <= b.y + box->ClientHeight();
+  };
+  ASSERT_FALSE(inView(below));
+  below->SetFocus();
+  Pump();
+  EXPECT_TRUE(inView(below));
+  const int v = box->VertScrollBar()->Position(), h = box->HorzScrollBar()->Position();
+  elsewhere->SetFocus();
+  Pump();
+  EXPECT_EQ(box->VertScrollBar()->Position(), v);
+  EXPECT_EQ(box->HorzScrollBar()->Position(), h);
+  top->SetFocus();
+  Pump();
+  EXPECT_TRUE(inView(top));
 }
 
 TEST_F(Containers, ScrollBoxBarsFollowTheChildren) {

@@ -292,7 +292,7 @@ TEST_F(EditControls, MaskedTypingAndValidation) {
   other->SetFocus();
   Pump();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].substr(0, 19), u"Invalid input value");
+  EXPECT_EQ(errors[0].substr(0, 21), u"Недопустимое значение");
   EXPECT_TRUE(limit->Focused());
   EXPECT_EQ(limit->EditText(), u"+1***");
   // Esc abandons the typing since the focus came back; the unchanged edit may be left.

@@ -72,7 +72,7 @@ TEST_F(FileDialogs, OpenListsTheFilteredFolderAndNavigates) {
   ASSERT_TRUE(dlg.Execute());
   EXPECT_EQ(dlg.FileName(), Dir() + u"/sub/inner.txt");
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].text.find(u"File not found"), String::npos);
+  EXPECT_NE(boxes_[0].text.find(u"Файл не найден"), String::npos);
 }
 
 TEST_F(FileDialogs, OverwritePromptAndCancel) {
@@ -86,7 +86,7 @@ TEST_F(FileDialogs, OverwritePromptAndCancel) {
   Key(win::VK_ESCAPE);
   EXPECT_FALSE(dlg.Execute());
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].text.find(u"already exists"), String::npos);
+  EXPECT_NE(boxes_[0].text.find(u"уже существует"), String::npos);
   EXPECT_TRUE(dlg.FileName().empty());
 }
 

@@ -150,7 +150,7 @@ TEST(EditMask, ValidationOfRequiredPlaces) {
     limit.Validate(u"+0***");
     FAIL() << "no error";
   } catch (const EDBEditError& e) {
-    EXPECT_EQ(e.Message().substr(0, 19), u"Invalid input value");
+    EXPECT_EQ(e.Message().substr(0, 21), u"Недопустимое значение");
   }
   // Optional digits never fail.
   EXPECT_EQ(EditMask(u"999;0;*").FirstInvalid(u"***"), std::nullopt);

@@ -137,6 +137,44 @@ TEST(SurfaceDc, PaintsOnlyTheVisibleRegionAtItsOrigin) {
   DeleteDC(dc);
 }
 
+// A window's image may live in memory a display server reads (which comes zeroed): painting lands there, a resize
+// moves the picture to new memory of the new size keeping its top left, and a copy is the surface's own.
+TEST(SurfaceDc, ASurfaceOnGivenMemoryPaintsThereAndKeepsItsPictureAcrossResizes) {
+  struct Memory : gdi::PixelMemory {
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t* Pixels() override { return pixels.data(); }
+  };
+  std::vector<SIZE> asked;
+  const std::uint32_t* given = nullptr;
+  gdi::OwnedSurface img(4, 3, gdi::kNewBitmapPixel, [&](int w, int h) -> std::unique_ptr<gdi::PixelMemory> {
+    asked.push_back({w, h});
+    if (w > 6) return nullptr;  // none to be had: the surface keeps its own
+    auto m = std::make_unique<Memory>();
+    m->pixels.assign(std::size_t(w) * h, 0);
+    given = m->pixels.data();
+    return m;
+  });
+  auto px = [&](int x, int y) { return img.surface().Row(y)[x]; };
+  ASSERT_EQ(reinterpret_cast<const std::uint32_t*>(img.surface().data), given);
+  EXPECT_EQ(px(3, 2), 0x00FFFFFFu);  // a new bitmap's white, not the memory's zeros
+  HDC dc = gdi::CreateSurfaceDC(&img.surface(), POINT{0, 0}, gdi::Region(RECT{0, 0, 4, 3}), SIZE{4, 3});
+  gdi::FillSolid(*gdi::FindDC(dc), RECT{0, 0, 2, 2}, RGB(0, 0, 255));
+  EXPECT_EQ(given[1 * 4 + 1], 0x000000FFu);
+  for (const SIZE s : {SIZE{6, 2}, SIZE{7, 4}}) {
+    img.Resize(s.cx, s.cy);
+    EXPECT_EQ(img.surface().width, s.cx);
+    EXPECT_EQ(px(1, 1), 0x000000FFu) << s.cx;
+    EXPECT_EQ(px(2, 1), 0x00FFFFFFu) << s.cx;
+    EXPECT_EQ(px(s.cx - 1, s.cy - 1), 0x00FFFFFFu) << s.cx;
+  }
+  EXPECT_NE(reinterpret_cast<const std::uint32_t*>(img.surface().data), given);  // 7 wide: its own storage
+  EXPECT_EQ(asked, (std::vector<SIZE>{{4, 3}, {6, 2}, {7, 4}}));
+  const gdi::OwnedSurface copy = img;
+  EXPECT_NE(copy.surface().data, img.surface().data);
+  EXPECT_EQ(copy.surface().Row(1)[1], 0x000000FFu);
+  DeleteDC(dc);
+}
+
 TEST(DcState, ClipQueriesFollowEveryChangeOfClipBitmapAndVisibleRegion) {
   Canvas32 c(10, 10);
   const RECT corner{8, 8, 9, 9};

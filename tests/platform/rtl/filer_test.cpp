@@ -209,8 +209,8 @@ TEST(FilerTest, ACutOrDamagedStreamIsRefusedWithoutReadingPastIt) {
   }
   TSample t;
   rtl_test::ExpectRaises<EReadError>([&] { Read(unknown, &t); },
-                                     u"Error reading TSample.Ratia: Property Ratia does not exist");
-  rtl_test::ExpectRaises<EReadError>([&] { Read("TPF1" + good.substr(4), &t); }, u"Invalid stream format");
+                                     u"Ошибка чтения TSample.Ratia: свойство Ratia не существует");
+  rtl_test::ExpectRaises<EReadError>([&] { Read("TPF1" + good.substr(4), &t); }, u"Недопустимый формат потока");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(ResourcesTest, AnEmbeddedFileIsFoundByNameInAnyLetterCase) {
   stream.ReadBuffer(read.data(), Int64(read.size()));
   EXPECT_EQ(read, kGreeting);
   rtl_test::ExpectRaises<EStreamError>([&] { stream.WriteBuffer("x", 1); },
-                                       u"Can't write to a read-only resource stream");
+                                       u"Запись в поток ресурса невозможна: он только для чтения");
 
   TResourceStream empty(HInstance, u"Empty", win::RT_RCDATA);
   EXPECT_EQ(empty.Size(), 0);
@@ -57,7 +57,7 @@ TEST(ResourcesTest, WhatTheProgramDoesNotHoldIsNotFound) {
   EXPECT_EQ(win::SizeofResource(nullptr, nullptr), 0u);
   EXPECT_EQ(win::LoadResource(nullptr, nullptr), nullptr);
   rtl_test::ExpectRaises<EResNotFound>([] { TResourceStream s(HInstance, u"Missing", win::RT_RCDATA); },
-                                       u"Resource Missing not found");
+                                       u"Ресурс Missing не найден");
 }
 
 }  // namespace

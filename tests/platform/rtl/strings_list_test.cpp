@@ -93,6 +93,8 @@ TEST(StringListTest, CustomSortAndUnsortedIndexOf) {
   EXPECT_THAT(Lines(list), ::testing::ElementsAre("a", "A", "bb", "ccc"));
 }
 
+// SetText and a split of the same text's bytes (a received listing is split before it is converted) give the
+// same lines.
 TEST(StringListTest, TextJoinsWithCrLfAndSplitsOnEveryBreak) {
   using namespace std::string_literals;
   struct Case {
@@ -111,11 +113,18 @@ TEST(StringListTest, TextJoinsWithCrLfAndSplitsOnEveryBreak) {
       {u"\r\n", {""}},
       {u"x\r\r\ny", {"x", "", "y"}},
       {u"nul\0inside"s, {"nul\0inside"s}},
+      {u"\n\n", {"", ""}},
+      {u"\r", {""}},
+      {u"ends\r\n\r", {"ends", ""}},
   };
   for (const Case& c : cases) {
     TStringList list;
     list.SetText(c.text);
     EXPECT_EQ(Lines(list), c.lines) << StringToUtf8(c.text);
+    std::vector<std::string> bytes;
+    const std::string utf8 = StringToUtf8(c.text);
+    ForEachLine(std::string_view(utf8), [&](std::string_view line) { bytes.emplace_back(line); });
+    EXPECT_EQ(bytes, c.lines) << utf8;
   }
   TStringList list;
   Fill(list, {"one", "", "три"});

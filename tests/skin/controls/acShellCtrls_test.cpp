@@ -235,7 +235,7 @@ TEST_F(ShellFolders, DetailColumnsComeFromTheFolder) {
     const timeval times[2] = {{1767323040, 0}, {1767323040, 0}};  // 02.01.2026 03:04 UTC
     ASSERT_EQ(::utimes((root / "docs" / name).c_str(), times), 0);
   }
-  const char16_t* headings[] = {u"Name", u"Size", u"Type", u"Date modified"};
+  const char16_t* headings[] = {u"Имя", u"Размер", u"Тип", u"Дата изменения"};
   for (win::UINT c = 0; c < 4; ++c) {
     win::SHELLDETAILS d;
     ASSERT_EQ(docsFolder->GetDetailsOf(nullptr, c, d), win::S_OK);
@@ -250,9 +250,9 @@ TEST_F(ShellFolders, DetailColumnsComeFromTheFolder) {
     const char* name;
     std::vector<String> details;  // columns 1 to 3
   } cases[] = {
-      {"big.Data", {u"2 KB", u"DATA File", u"02.01.2026 03:04"}},  // 1025 bytes round up
-      {"README", {u"1 KB", u"File", u"02.01.2026 03:04"}},
-      {"inner", {u"", u"File folder", u"02.01.2026 03:04"}},
+      {"big.Data", {u"2 КБ", u"Файл \"DATA\"", u"02.01.2026 03:04"}},  // 1025 bytes round up
+      {"README", {u"1 КБ", u"Файл", u"02.01.2026 03:04"}},
+      {"inner", {u"", u"Папка с файлами", u"02.01.2026 03:04"}},
   };
   for (const Case& c : cases) {
     TacShellFolder* item = Item(c.name);

@@ -102,7 +102,7 @@ TEST_F(ScrollBoxTest, AutoMouseWheelScrollsByWheelDeltaAfterTheFocusedChild) {
   // A focused child that takes the wheel keeps it from the box.
   auto* edit = new forms::TEdit(form);
   edit->SetParent(b);
-  edit->SetBounds(5, 5 - vb->Position(), 80, 20);
+  edit->SetBounds(5, 5, 80, 20);  // in view: focusing it scrolls nothing
   int seen = 0;
   edit->OnMouseWheel = [&](rtl::TObject*, forms::TShiftState, int, forms::TPoint, bool& handled) {
     ++seen;

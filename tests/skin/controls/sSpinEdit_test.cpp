@@ -2,6 +2,7 @@
 // paste and leaving, the button column in its frame, and with the generated test skin the buttons' sections.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -404,6 +405,52 @@ TEST_F(SpinTest, SkinnedButtonsTakeTheirSectionByStateAndFlatness) {
   manager->SetActive(false);
   e->Perform(SM_ALPHACMD, AlphaCmdWParam(skcSkinRemoved), reinterpret_cast<win::LPARAM>(manager));
   EXPECT_EQ(e->BtnSkinIndex(), -1);
+}
+
+// Without the focus the skin paints the text where the edit writes it with the focus: the edit's text rectangle,
+// clipped to its client area (the inside of the frame and the padding, less the button column).
+TEST_F(SpinTest, PaintedTextStandsWhereTheEditWritesIt) {
+  LoadSkin();
+  struct Case {
+    forms::TBiDiMode mode;
+    bool buttons;
+    int padding;
+  } cases[] = {
+      {forms::TBiDiMode::bdLeftToRight, true, 0},  {forms::TBiDiMode::bdRightToLeft, true, 0},
+      {forms::TBiDiMode::bdRightToLeft, false, 0}, {forms::TBiDiMode::bdLeftToRight, true, 3},
+      {forms::TBiDiMode::bdRightToLeft, true, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "right to left " << (c.mode != forms::TBiDiMode::bdLeftToRight) << ", buttons "
+                                    << c.buttons << ", padding " << c.padding);
+    // Set up before its window exists, as a form builds it.
+    auto* e = new TsSpinEdit(form);
+    e->SetBounds(10, 10, 80, 23);
+    e->SetBiDiMode(c.mode);
+    e->SetShowSpinButtons(c.buttons);
+    for (int side = 0; side < 4; ++side) e->Padding()->SetPadding(side, c.padding);
+    e->Loaded();
+    e->SetParent(form);
+    e->HandleNeeded();
+    // The client area and the edit's text rectangle, in window coordinates, as the window has them.
+    win::RECT wr{}, cr{}, fr{};
+    win::GetWindowRect(e->Handle(), &wr);
+    win::GetClientRect(e->Handle(), &cr);
+    win::POINT o{0, 0};
+    win::ClientToScreen(e->Handle(), &o);
+    o = {o.x - wr.left, o.y - wr.top};
+    e->Perform(forms::EM_GETRECT, 0, reinterpret_cast<win::LPARAM>(&fr));
+    const std::array<int, 4> expected{o.x + std::max<int>(fr.left, 0), o.y + std::max<int>(fr.top, 0),
+                                      o.x + std::min(fr.right, cr.right), o.y + std::min(fr.bottom, cr.bottom)};
+    const TRect t = e->SpinTextRect();
+    EXPECT_EQ((std::array<int, 4>{t.left, t.top, t.right, t.bottom}), expected);
+    // Left to right: every column from the frame (and the padding) to the buttons, with no gap kept before them.
+    if (c.mode == forms::TBiDiMode::bdLeftToRight) {
+      EXPECT_EQ(t.left, e->BorderWidth() + c.padding);
+      EXPECT_EQ(t.right, e->SpinButtonRect(true).left - c.padding);
+    }
+    delete e;
+  }
 }
 
 TEST_F(SpinTest, PrintingMovesTheOriginInsideTheFrameAndPastALeftButtonColumn) {

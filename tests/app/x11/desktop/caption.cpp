@@ -53,24 +53,6 @@ void PressButton(forms::TCustomForm* form, int code, Press press) {
     Hold(p, 300);
 }
 
-// Opens the form modally and runs act inside its modal loop (posted, so that it does not wait for time to pass);
-// ShowModal's result. A form act left open is ended with mrAbort, so that the test goes on.
-int WhileModal(forms::TCustomForm* form, const std::function<void()>& act) {
-  constexpr win::UINT kAct = win::WM_APP + 7;
-  bool started = false;
-  win::HWND poster = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != kAct || started) return;
-    started = true;
-    act();
-    if (form->ModalResult() == forms::mrNone) form->SetModalResult(forms::mrAbort);
-  });
-  win::PostMessageW(poster, kAct, 0, 0);
-  const int result = form->ShowModal();
-  forms::DeallocateHWnd(poster);
-  EXPECT_TRUE(started);
-  return result;
-}
-
 TEST_P(Desktop, TheMainWindowsCaptionButtonsMaximiseRestoreAndMinimiseIt) {
   forms::TCustomForm* f = console::Form1;
   const win::HWND h = f->Handle();
@@ -107,13 +89,13 @@ TEST_P(Desktop, TheCloseButtonClosesADialog) {
   for (const Dialog& d : dialogs)
     for (Press press : kPresses) {
       SCOPED_TRACE(std::string(d.name) + ", " + NameOf(press));
-      const int result = WhileModal(d.form, [&] {
-        ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(d.form->Handle())); }));
-        PressButton(d.form, win::HTCLOSE, press);
-        SettleUntil([&] { return d.form->ModalResult() != forms::mrNone; });
-      });
-      EXPECT_EQ(result, forms::mrCancel);
-      EXPECT_FALSE(d.form->Visible());
+      WhileModal(
+          d.form, [&] { d.form->ShowModal(); },
+          [&] {
+            ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(d.form->Handle())); }));
+            PressButton(d.form, win::HTCLOSE, press);
+            EXPECT_TRUE(SettleUntil([&] { return d.form->ModalResult() == forms::mrCancel; }));
+          });
     }
 }
 
@@ -138,21 +120,22 @@ TEST_P(Desktop, TheTitleBarShowsTheTitleAsItIsSet) {
   MoveTo({2, 898});  // nothing hovered on the caption
   forms::TCustomForm* const forms[] = {devices::Form5, devices::Form8};
   for (forms::TCustomForm* f : forms) {
-    WhileModal(f, [&] {
-      SCOPED_TRACE(rtl::StringToUtf8(f->Caption()));
-      ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
-      Pass(1000);  // any opening animation has ended
-      const Picture opened = TitleBar(f);
-      const Picture fresh = RepaintedTitleBar(f);
-      EXPECT_TRUE(opened.bgra == fresh.bgra) << "the title set as the window opened shows";
+    WhileModal(
+        f, [&] { f->ShowModal(); },
+        [&] {
+          SCOPED_TRACE(rtl::StringToUtf8(f->Caption()));
+          ASSERT_TRUE(SettleUntil([&] { return peer.Viewable(peer.WindowOf(f->Handle())); }));
+          Pass(1000);  // any opening animation has ended
+          const Picture opened = TitleBar(f);
+          const Picture fresh = RepaintedTitleBar(f);
+          EXPECT_TRUE(opened.bgra == fresh.bgra) << "the title set as the window opened shows";
 
-      f->SetCaption(f->Caption() + u" (2)");
-      Settle();
-      const Picture changed = TitleBar(f);
-      EXPECT_FALSE(changed.bgra == fresh.bgra) << "the new title shows without another cause to repaint";
-      EXPECT_TRUE(changed.bgra == RepaintedTitleBar(f).bgra);
-      f->SetModalResult(forms::mrCancel);
-    });
+          f->SetCaption(f->Caption() + u" (2)");
+          Settle();
+          const Picture changed = TitleBar(f);
+          EXPECT_FALSE(changed.bgra == fresh.bgra) << "the new title shows without another cause to repaint";
+          EXPECT_TRUE(changed.bgra == RepaintedTitleBar(f).bgra);
+        });
   }
 }
 

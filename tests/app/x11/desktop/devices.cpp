@@ -1,7 +1,6 @@
 // Field devices tried as the README shows them with ltr40-sim: the port chosen, "Пуск", "Опрос", a device's tile
 // double-clicked, its settings read into the window, one typed over, written, and read back; the simulated device
 // holds the change.
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -81,28 +80,6 @@ class DeviceWindow : public Desktop {
   sim::AllFieldDevices devices_;
 };
 
-// Runs steps inside the modal loop of the window that open brings up, once it shows; steps end by closing it. A
-// thread keeps asking for them now and then, so that they run in whatever loop is turning by then.
-void InWindow(forms::TForm* window, const std::function<void()>& open, const std::function<void()>& steps) {
-  std::atomic<bool> ran{false};
-  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_USER || ran || !window->Visible()) return;
-    ran = true;
-    steps();
-  });
-  std::thread asker([&] {
-    for (int i = 0; i < 3000 && !ran; ++i) {
-      win::PostMessageW(helper, win::WM_USER, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  open();
-  EXPECT_TRUE(SettleUntil([&] { return ran && !window->Visible(); })) << "the window did not open and close";
-  ran = true;
-  asker.join();
-  forms::DeallocateHWnd(helper);
-}
-
 void ShowSettingsPage(devices::TForm9* dk72) {
   const forms::TRect tab = dk72->sPageControl1->TabRect(0);  // "Уставки"
   Click(At(dk72->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
@@ -137,7 +114,7 @@ TEST_P(DeviceWindow, SettingsReadChangedWrittenAndReadBack) {
     console::TFrame2* tile = Form1->plitki[i + 1];
     ASSERT_EQ(Utf8(tile->sPanel1->Caption()), c.caption);
     auto text = [&] { return Utf8(c.edit->Text()); };
-    InWindow(
+    WhileModal(
         c.window, [&] { DoubleClick(Centre(tile->sPanel1)); },
         [&] {
           c.prepare();
@@ -164,7 +141,7 @@ TEST_P(DeviceWindow, TabWalksTheSettingsAfterARead) {
   devices::TForm9* dk72 = devices::Form9;
   console::TFrame2* tile = Form1->plitki[2];
   ASSERT_EQ(Utf8(tile->sPanel1->Caption()), "Дилок 7Т2 - 17");
-  InWindow(
+  WhileModal(
       dk72, [&] { DoubleClick(Centre(tile->sPanel1)); },
       [&] {
         ShowSettingsPage(dk72);

@@ -1,13 +1,11 @@
 // The device tiles as the operator meets them: filled through "Текст" with one set of devices, then with another,
 // each tile names its device in the model and on the screen, a double-click on it opens the window of the device it
 // names, and the main window resized by the status bar's grip shows no pixels of what it showed before.
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/Ob_Fr.h"
@@ -23,33 +21,6 @@ namespace xtest {
 namespace {
 
 using console::Form1;
-
-// Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
-// as soon as ready() holds. Whether act ran.
-bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
-               const std::function<void()>& act) {
-  bool acted = false;
-  std::atomic<bool> stop{false};
-  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
-    if (m.Msg != win::WM_USER || acted || !ready()) return;
-    acted = true;
-    act();
-  });
-  // Posted again and again: the first ones are taken before the input that opens the window.
-  std::thread poster([&] {
-    while (!stop) {
-      win::PostMessageW(helper, win::WM_USER, 0, 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  open();
-  SettleUntil([&] { return acted; });
-  stop = true;
-  poster.join();
-  Settle();
-  forms::DeallocateHWnd(helper);
-  return acted;
-}
 
 // "Текст": the lines typed into the dialog's memo, then "ОК".
 void Paste(const std::vector<std::string>& lines) {
@@ -126,17 +97,17 @@ const std::vector<Tile> kSevenTiles = {{"Дилок 7Т - 001"}, {"Дилок В
 const std::vector<std::string> kTwoDevices = {"$LTRT00120000", "0009", "5010"};
 
 TEST_P(Desktop, TilesNameTheirDevicesOnTheScreenAndOpenTheirWindowsAfterTheDeviceSetChanges) {
-  Paste(kSevenDevices);
+  ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   {
     SCOPED_TRACE("seven devices");
-    ExpectTilesName(kSevenTiles);
+    ASSERT_NO_FATAL_FAILURE(ExpectTilesName(kSevenTiles));
     EXPECT_GT(Form1->plitki.back()->Top(), Form1->plitki.front()->Top()) << "a second row of tiles";
   }
-  Paste(kTwoDevices);
+  ASSERT_NO_FATAL_FAILURE(Paste(kTwoDevices));
   const std::vector<Tile> two = {{"Дилок 7Т - 009", devices::Form5}, {"ГЕЛТА - 010", devices::Form4}};
   {
     SCOPED_TRACE("two devices");
-    ExpectTilesName(two);
+    ASSERT_NO_FATAL_FAILURE(ExpectTilesName(two));
   }
   for (std::size_t i = 0; i < two.size(); ++i) {
     SCOPED_TRACE(two[i].caption);
@@ -165,7 +136,7 @@ BarStrip HorizontalBar(forms::TWinControl* box) {
 }
 
 TEST_P(Desktop, ResizingByTheGripLeavesNoOldPixelsAndTheTileBoxsBarSpansTheBox) {
-  Paste(kSevenDevices);
+  ASSERT_NO_FATAL_FAILURE(Paste(kSevenDevices));
   win::ShowWindow(Form1->Handle(), win::SW_RESTORE);
   ASSERT_TRUE(SettleUntil([] { return !win::IsZoomed(Form1->Handle()); }));
   // Smaller, so that the rows of tiles reach out of the box, then somewhat larger again: the logs move twice.

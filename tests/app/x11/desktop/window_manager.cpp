@@ -155,28 +155,6 @@ TEST_P(Desktop, TheMainWindowIsTheProgramsTaskbarEntryWithItsIcon) {
   EXPECT_NE(std::count(want.begin(), want.end(), 0u), static_cast<std::ptrdiff_t>(want.size())) << "an empty icon";
 }
 
-// Runs `inside` while the modal window is up (from its own loop), once open() has shown it; then closes it.
-void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
-  const auto shown = f->OnShow;
-  bool ran = false;
-  win::HWND runner = forms::AllocateHWnd([&](forms::TMessage&) {
-    if (ran) return;
-    ran = true;
-    inside();
-    f->SetModalResult(forms::mrCancel);
-  });
-  f->OnShow = [&](rtl::TObject* sender) {
-    if (shown) shown(sender);
-    win::PostMessageW(runner, win::WM_APP, 0, 0);
-  };
-  open();
-  Settle();
-  f->OnShow = shown;
-  forms::DeallocateHWnd(runner);
-  EXPECT_TRUE(ran) << "the window did not open";
-  EXPECT_FALSE(f->Visible());
-}
-
 // Every other window of the program opens centred on the main window (the file editor, the text dialog and the
 // FTP window as they are described; the controller and device windows, of which nothing is said, as a program's
 // new window is expected to), where the program put it: the manager moves none (the hints say the program chose

@@ -1,14 +1,17 @@
 #include "tests/app/x11/support/desktop.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/Start.h"
@@ -24,47 +27,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
+#include "tests/platform/display/x11/support/private_server.h"
 
 namespace xtest {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-pid_t Spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
-// Whether a window manager runs on the server: it takes a window of ours into a frame of its own.
-bool Managed(Display* d) {
-  Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-  XMapWindow(d, probe);
-  bool managed = false;
-  for (int i = 0; i < 200 && !managed; ++i) {
-    XSync(d, False);
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
-    if (children) XFree(children);
-    if (!managed) ::usleep(50000);
-  }
-  XDestroyWindow(d, probe);
-  XSync(d, False);
-  return managed;
-}
 
 win::HWND gWaker = nullptr;  // a window that only receives the message ending an idle wait
 
@@ -88,7 +57,7 @@ void Idle() {
 // the rest of the input ends: a button held, a drag).
 void XdoServing(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  const pid_t pid = Spawn(args);
+  const pid_t pid = x11test::Spawn(args, -1, false);
   ASSERT_GT(pid, 0) << "xdotool is not installed";
   int status = 0;
   for (;;) {
@@ -108,41 +77,89 @@ std::string Num(int v) { return std::to_string(v); }
 
 // ---- The private X server -------------------------------------------------------------------------------------------
 
+namespace {
+
+// Arms at each test's start and is disarmed at its end; past the limit it calls stuck from its own thread.
+class Watchdog : public ::testing::EmptyTestEventListener {
+ public:
+  explicit Watchdog(std::function<void()> stuck) : stuck_(std::move(stuck)), thread_([this] { Watch(); }) {}
+  ~Watchdog() override {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  static constexpr std::chrono::minutes kLimit{4};
+
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    std::lock_guard lock(mutex_);
+    test_ = std::string(test.test_suite_name()) + "." + test.name();
+    deadline_ = std::chrono::steady_clock::now() + kLimit;
+    wake_.notify_all();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    std::lock_guard lock(mutex_);
+    test_.clear();
+    wake_.notify_all();
+  }
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    while (!done_) {
+      if (test_.empty()) {
+        wake_.wait(lock);
+      } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && !test_.empty() &&
+                 std::chrono::steady_clock::now() >= deadline_) {
+        std::fprintf(stderr, "\n%s: still running after %d minutes of real time, stuck; stopping the program\n",
+                     test_.c_str(), static_cast<int>(kLimit.count()));
+        stuck_();
+        std::_Exit(1);
+      }
+    }
+  }
+
+  std::function<void()> stuck_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::string test_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
+PrivateServer::PrivateServer(int width, int height, bool windowManager)
+    : width_(width), height_(height), windowManager_(windowManager) {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog([this] {
+    for (const pid_t child : {manager_, server_})
+      if (child > 0) ::kill(child, SIGKILL);
+  }));
+}
+
 void PrivateServer::SetUp() {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  server_ = Spawn({"Xvfb", "-displayfd", Num(fds[1]), "-screen", "0", Num(width_) + "x" + Num(height_) + "x24",
-                   "+extension", "MIT-SHM", "-nolisten", "tcp", "-noreset"});
-  ::close(fds[1]);
-  ASSERT_GT(server_, 0) << "Xvfb is not installed";
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-  ::setenv("DISPLAY", (":" + number).c_str(), 1);
+  const std::string display = x11test::StartXvfb(width_, height_, server_);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start (tools/install-deps.sh installs it)";
+  ::setenv("DISPLAY", display.c_str(), 1);
   ::unsetenv("LTR40_HEADLESS");
   if (!windowManager_) return;
-  manager_ = Spawn({"openbox", "--sm-disable"});
-  ASSERT_GT(manager_, 0) << "openbox is not installed";
-  Display* d = XOpenDisplay(nullptr);
-  ASSERT_TRUE(d);
-  const bool managed = Managed(d);
-  XCloseDisplay(d);
-  ASSERT_TRUE(managed) << "openbox did not take a window";
+  ASSERT_TRUE(x11test::StartManager(manager_)) << "openbox did not take a window";
 }
 
 void PrivateServer::TearDown() {
   display::Install(std::make_unique<display::HeadlessBackend>());  // closes the connection before the server goes
-  Stop(manager_);
-  Stop(server_);
+  x11test::Stop(manager_);
+  x11test::Stop(server_);
 }
 
 // ---- Input, and the program's loop ----------------------------------------------------------------------------------
 
 void Xdo(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  const pid_t pid = Spawn(args);
+  const pid_t pid = x11test::Spawn(args, -1, false);
   ASSERT_GT(pid, 0) << "xdotool is not installed";
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -175,6 +192,31 @@ bool SettleUntil(const std::function<bool()>& done, int rounds) {
   }
   Settle();
   return done();
+}
+
+bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready,
+               const std::function<void()>& act) {
+  bool acted = false;
+  std::atomic<bool> stop{false};
+  const win::HWND helper = forms::AllocateHWnd([&](forms::TMessage& m) {
+    if (m.Msg != win::WM_USER || acted || !ready()) return;
+    acted = true;
+    act();
+  });
+  // Posted again and again: the first ones are taken before the input that opens the window.
+  std::thread poster([&] {
+    while (!stop) {
+      win::PostMessageW(helper, win::WM_USER, 0, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  open();
+  SettleUntil([&] { return acted; });
+  stop = true;
+  poster.join();
+  Settle();
+  forms::DeallocateHWnd(helper);
+  return acted;
 }
 
 win::POINT At(forms::TControl* c, int x, int y) {
@@ -210,6 +252,16 @@ void Drag(win::POINT from, win::POINT to) {
 void Key(const std::string& keys) {
   Xdo({"key", keys});
   Settle();
+}
+void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside) {
+  const bool ran = WhileOpen(
+      open, [f] { return f->Visible(); },
+      [&] {
+        inside();
+        if (f->ModalResult() == forms::mrNone) f->SetModalResult(forms::mrCancel);
+      });
+  EXPECT_TRUE(ran) << "the window did not open";
+  EXPECT_FALSE(f->Visible());
 }
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------
@@ -415,6 +467,8 @@ void Console::StartWithSkins(const std::function<void(const std::string& Folder)
   rtl::clock::UseVirtualTime(true);
   rtl::clock::SetVirtualLocalTime(rtl::EncodeDate(2024, 3, 7) + rtl::EncodeTime(10, 14, 0, 0));
   tools::UsePorts(ports.empty() ? std::vector<std::string>{peer_.SlavePath()} : ports);
+  // A test that ended the program (its main window closed) left the application terminated.
+  forms::Application->ResetTerminated();
   app::Initialize();
   app::CreateForms();
   console::Form1->Show();

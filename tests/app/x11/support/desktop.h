@@ -23,17 +23,18 @@ namespace xtest {
 // ---- The private X server -------------------------------------------------------------------------------------------
 
 // Xvfb of the given screen, and openbox on it when asked; DISPLAY names it for the rest of the program.
+// A test still running after a few minutes of real time is stuck (a loop waiting for input that was lost): the
+// program then says which test it was, takes the server and the manager down and ends, instead of hanging.
 class PrivateServer : public ::testing::Environment {
  public:
-  PrivateServer(int width, int height, bool windowManager)
-      : width_(width), height_(height), windowManager_(windowManager) {}
+  PrivateServer(int width, int height, bool windowManager);
   void SetUp() override;
   void TearDown() override;
 
  private:
   int width_, height_;
   bool windowManager_;
-  pid_t server_ = -1, manager_ = -1;
+  pid_t server_ = 0, manager_ = 0;
 };
 
 // ---- Input, and the program's loop ----------------------------------------------------------------------------------
@@ -49,6 +50,9 @@ void Pass(int ms);
 // Settles and lets platform time pass until done() holds, for at most `rounds` rounds of real waiting (a window
 // manager answers in its own time); whether it held.
 bool SettleUntil(const std::function<bool()>& done, int rounds = 200);
+// Runs open, which brings up a modal window and runs its loop until the window goes, and act once inside that loop
+// as soon as ready() holds. Whether act ran.
+bool WhileOpen(const std::function<void()>& open, const std::function<bool()>& ready, const std::function<void()>& act);
 
 win::POINT At(forms::TControl* c, int x, int y);  // a point of a control, on the screen
 win::POINT Centre(forms::TControl* c);
@@ -59,6 +63,9 @@ void DoubleClick(win::POINT p);
 void Hold(win::POINT p, int ms);
 void Drag(win::POINT from, win::POINT to);
 void Key(const std::string& keys);
+// Runs `inside` from the loop of the modal window f once open() has shown it, and expects f closed afterwards:
+// closed by `inside`, or else with mrCancel.
+void WhileModal(forms::TCustomForm* f, const std::function<void()>& open, const std::function<void()>& inside);
 
 // ---- What the screen shows ------------------------------------------------------------------------------------------
 

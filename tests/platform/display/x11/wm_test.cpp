@@ -1,65 +1,26 @@
 // The X11 back end under a real window manager (openbox), on an X server of the test's own with a 1280 x 1024
 // screen: modal windows stay above the window they were opened from, a window shows its image as it first maps,
 // and maximising, restoring, moving and resizing through the manager reach the windows.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "platform/win/host.h"
 #include "tests/platform/display/x11/support/x11_fixture.h"
 
+// After the platform's headers: it brings the X headers' macros.
+#include "tests/platform/display/x11/support/private_server.h"
+
 namespace {
 
 using namespace x11test;
 
-// Starts a program with DISPLAY set to the server; its process id (0 when it could not start).
-pid_t Spawn(const std::string& display, const std::vector<std::string>& argv, int keepFd = -1) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid < 0 ? 0 : pid;
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // ends with the test, however the test ends
-  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-  int null = ::open("/dev/null", O_RDWR);  // nor does it hold the test's output open
-  ::dup2(null, 1);
-  ::dup2(null, 2);
-  for (int fd = 3; fd < 256; ++fd)
-    if (fd != keepFd) ::close(fd);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
-  ::_exit(127);
-}
-
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  pid = 0;
-}
-
 class UnderManager : public X11 {
  protected:
-  // One server and one manager for the suite: Xvfb names its free display through a pipe.
+  // One server and one manager for the suite.
   static void SetUpTestSuite() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    server_ = Spawn("",
-                    {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "+extension",
-                     "MIT-SHM", "-nolisten", "tcp"},
-                    fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;  // ends early when the server could not start
-    ::close(fds[0]);
-    if (number.empty()) return Stop(server_);
-    name_ = ":" + number;
+    name_ = StartXvfb(1280, 1024, server_);
+    if (name_.empty()) return;
     ::setenv("DISPLAY", name_.c_str(), 1);  // the program's own display is this one
-    manager_ = Spawn(name_, {"openbox", "--sm-disable"});
+    managed_ = StartManager(manager_);
   }
   static void TearDownTestSuite() {
     Stop(manager_);
@@ -68,24 +29,7 @@ class UnderManager : public X11 {
 
   void SetUp() override {
     ASSERT_FALSE(name_.empty()) << "Xvfb did not start";
-    ASSERT_NE(manager_, 0) << "openbox did not start (tools/install-deps.sh installs it)";
-    Display* d = XOpenDisplay(name_.c_str());
-    ASSERT_TRUE(d);
-    // The manager runs once it takes a window of ours into a frame of its own.
-    Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-    XMapWindow(d, probe);
-    bool managed = false;
-    for (int i = 0; i < 200 && !managed; ++i) {
-      XSync(d, False);
-      Window root, parent, *children = nullptr;
-      unsigned n = 0;
-      managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
-      if (children) XFree(children);
-      if (!managed) ::usleep(50000);
-    }
-    XDestroyWindow(d, probe);
-    XCloseDisplay(d);
-    ASSERT_TRUE(managed) << "openbox runs";
+    ASSERT_TRUE(managed_) << "openbox did not start (tools/install-deps.sh installs it)";
     Connect(name_.c_str());
     win::SetBeepHook([this](UINT type) { beeps_.push_back(type); });
   }
@@ -130,6 +74,7 @@ class UnderManager : public X11 {
 
   inline static std::string name_;
   inline static pid_t server_ = 0, manager_ = 0;
+  inline static bool managed_ = false;
   std::vector<UINT> beeps_;
 };
 

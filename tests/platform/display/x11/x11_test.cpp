@@ -14,7 +14,8 @@ namespace {
 
 using namespace x11test;
 
-// A top-level with children painted through the stand-in, headless and under X: the same pixels.
+// A top-level with children painted through the stand-in, headless and under X: the same pixels, opaque on the
+// server whether the image was handed over in shared memory or copied (a server without MIT-SHM).
 TEST_F(X11, PresentedPixelsEqualTheHeadlessImage) {
   auto scene = [&](const char16_t* title) {
     HWND top = Top(title, win::WS_POPUP | win::WS_VISIBLE, 40, 60, 260, 170);
@@ -45,11 +46,13 @@ TEST_F(X11, PresentedPixelsEqualTheHeadlessImage) {
         XGetImage(peer_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!img) return false;
     differing = 0;
+    // Painting leaves alpha 0 in the image; the window is opaque all the same, or a compositor would show nothing.
+    const unsigned long opaque = img->depth == 32 ? 0xFF000000ul : 0;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const std::uint8_t* p = expected->image.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-        unsigned long want = (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
-        if ((XGetPixel(img, x, y) & 0xFFFFFF) != want) ++differing;
+        unsigned long want = opaque | (static_cast<unsigned long>(p[2]) << 16) | (p[1] << 8) | p[0];
+        if ((XGetPixel(img, x, y) & (opaque | 0xFFFFFF)) != want) ++differing;
       }
     XDestroyImage(img);
     return differing == 0;

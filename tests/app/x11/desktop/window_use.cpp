@@ -1,0 +1,151 @@
+// What a user meets using the console's windows with the mouse and the keys: a window cannot be dragged smaller
+// than its controls need; Esc leaves a device window as it leaves any dialog; Tab through a long list of settings
+// keeps the field it reaches in view; a password typed is not shown.
+#include <algorithm>
+#include <string>
+
+#include "console/RedFTP.h"
+#include "console/ltr40.h"
+#include "devices/CIRN16.h"
+#include "devices/Dilok7t.h"
+#include "devices/Dilok7t2.h"
+#include "devices/GELTA.h"
+#include "devices/Ustavri_VL.h"
+#include "platform/rtl/strings.h"
+#include "tests/app/x11/support/desktop.h"
+
+namespace xtest {
+namespace {
+
+std::string Size(const win::RECT& r) {
+  return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// The controller window's corner dragged far up and to the left, then down and to the right: it stops at the size
+// it opened with (its pages' groups fill that size), and grows again as the user wants.
+TEST_P(Desktop, TheControllerWindowIsNotDraggedSmallerThanItsDesignSize) {
+  console::TForm3* f = console::Form3;
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        const win::HWND h = f->Handle();
+        const win::RECT opened = WindowArea(h);
+        Drag({opened.right - 3, opened.bottom - 3}, {opened.left + 40, opened.top + 40});
+        EXPECT_TRUE(SettleUntil([&] { return Size(WindowArea(h)) == Size(opened); }))
+            << Size(WindowArea(h)) << ", opened " << Size(opened);
+        EXPECT_EQ(f->Width(), opened.right - opened.left);
+        EXPECT_EQ(f->Height(), opened.bottom - opened.top);
+        // Nor by the window manager (as a keyboard resize or a tiling command asks it).
+        const unsigned long x = peer.WindowOf(h);
+        ASSERT_NE(x, 0u);
+        Xdo({"windowsize", std::to_string(x), "200", "100"});
+        Pass(100);
+        EXPECT_TRUE(SettleUntil([&] {
+          return Size(WindowArea(h)) == Size(opened) && Size(peer.ScreenRect(x)) == Size(opened);
+        })) << Size(WindowArea(h))
+            << ", shown " << Size(peer.ScreenRect(x)) << ", opened " << Size(opened);
+        Pass(1000);  // not a double-click on the border
+        Drag({opened.right - 3, opened.bottom - 3}, {opened.right + 37, opened.bottom + 17});
+        EXPECT_TRUE(SettleUntil([&] {
+          const win::RECT now = WindowArea(h);
+          return now.right - now.left == opened.right - opened.left + 40 &&
+                 now.bottom - now.top == opened.bottom - opened.top + 20;
+        })) << Size(WindowArea(h))
+            << ", opened " << Size(opened);
+      });
+}
+
+// Esc in a device window presses its "Выход", as it presses the Cancel button of a dialog: the window closes,
+// whichever of its fields has the focus.
+TEST_P(Desktop, EscLeavesEachDeviceWindowAsItLeavesADialog) {
+  const struct {
+    forms::TCustomForm* window;
+    forms::TWinControl* field;  // where the user was typing
+  } cases[] = {
+      {devices::Form4, devices::Form4->predely[0]},
+      {devices::Form5, devices::Form5->edits[5]},
+      {devices::Form8, devices::Form8->kanaly[1].maks},
+      {devices::F_CIRN16, nullptr},  // its first list, closed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::StringToUtf8(c.window->Caption()));
+    WhileModal(
+        c.window, [&] { c.window->ShowModal(); },
+        [&] {
+          if (c.field) Click(At(c.field, 4, c.field->Height() / 2));
+          Key("Escape");
+          EXPECT_EQ(c.window->ModalResult(), forms::mrCancel);
+        });
+  }
+}
+
+// Tab and Shift+Tab through the Дилок 7Т2 settings, longer than the window: each field the focus reaches is
+// scrolled into the list's view, where the user sees what he types.
+TEST_P(Desktop, TabScrollsTheFieldItReachesIntoView) {
+  devices::TForm9* f = devices::Form9;
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        const forms::TRect tab = f->sPageControl1->TabRect(0);  // "Уставки"
+        Click(At(f->sPageControl1, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        forms::TWinControl* box = f->sEdit[1]->Parent();
+        int bottom = 0;
+        for (int i = 0; i < box->ControlCount(); ++i)
+          bottom = std::max(bottom, box->Controls(i)->Top() + box->Controls(i)->Height());
+        ASSERT_LT(box->ClientHeight(), bottom) << "the list fits the window: nothing to scroll";
+        Click(At(f->sEdit[1], 6, f->sEdit[1]->Height() / 2));
+        ASSERT_EQ(f->ActiveControl(), f->sEdit[1]);
+        int walked = 0;
+        for (const char* key : {"Tab", "shift+Tab"}) {
+          for (int i = 0; i < 60; ++i) {
+            Key(key);
+            forms::TWinControl* now = f->ActiveControl();
+            ASSERT_NE(now, nullptr);
+            if (now->Parent() != box) break;  // out of the list, to the buttons below it
+            ++walked;
+            EXPECT_GE(now->Top(), 0) << key << " " << i;
+            EXPECT_LE(now->Top() + now->Height(), box->ClientHeight()) << key << " " << i;
+          }
+        }
+        EXPECT_GT(walked, 40);
+      });
+}
+
+// The FTP account's password is typed unseen: the field shows that something was typed, and the same whatever
+// was typed (of one length); "ОК" keeps the password itself.
+TEST_P(Desktop, TheFtpPasswordIsTypedUnseen) {
+  console::TForm6* f = console::Form6;
+  WhileModal(
+      f, [&] { f->ShowModal(); },
+      [&] {
+        auto type = [](skin::TsEdit* edit, const std::string& text) {
+          Click(At(edit, 6, edit->Height() / 2));
+          Key("ctrl+a");
+          Xdo({"type", "--delay", "20", text});
+          Settle();
+          ASSERT_EQ(rtl::StringToUtf8(edit->Text()), text);
+        };
+        // What the password field shows with the focus elsewhere (in the device name's field).
+        auto shown = [&] {
+          Click(At(f->sEdit6, 6, f->sEdit6->Height() / 2));
+          Settle();
+          return Screen(WindowArea(f->sEdit5->Handle())).bgra;
+        };
+        type(f->sEdit1, "127.0.0.1");
+        type(f->sEdit2, "21");
+        type(f->sEdit4, "pump");
+        type(f->sEdit6, "PUMP1");
+        const auto empty = shown();
+        type(f->sEdit5, "secret7");
+        const auto secret = shown();
+        type(f->sEdit5, "Zq0Wm1X");
+        EXPECT_TRUE(shown() == secret) << "the field shows what was typed";
+        EXPECT_TRUE(secret != empty) << "the field shows nothing of what was typed";
+        Click(Centre(f->sButton1));  // "ОК"
+        EXPECT_EQ(f->ModalResult(), forms::mrOk);
+      });
+  EXPECT_EQ(console::nastroiki_ftp.parol.s, "Zq0Wm1X");
+}
+
+}  // namespace
+}  // namespace xtest

@@ -1,0 +1,89 @@
+#pragma once
+// An X server of a test program's own, on a display no one else uses, and a window manager on it: the desktop the
+// tests under a manager act on, started and ended by the test program.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace x11test {
+
+// Starts a program (its environment is ours, DISPLAY included), holding none of our descriptors but keepFd, its
+// output to /dev/null when quiet; it ends with the test program however that ends. Its process id, 0 when it could
+// not start.
+inline pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1, bool quiet = true) {
+  std::vector<char*> args;  // built before the fork: the child of a program with threads may not allocate
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid < 0 ? 0 : pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (quiet) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+  }
+  for (int fd = 3; fd < 256; ++fd)
+    if (fd != keepFd) ::close(fd);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+inline void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  pid = 0;
+}
+
+// Xvfb with a screen of the size, MIT-SHM on, on a free display (the server names it through a pipe); the display's
+// name (":N"), empty when the server did not start.
+inline std::string StartXvfb(int width, int height, pid_t& server) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  server = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                  std::to_string(width) + "x" + std::to_string(height) + "x24", "+extension", "MIT-SHM", "-nolisten",
+                  "tcp", "-noreset"},
+                 fds[1]);
+  ::close(fds[1]);
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;  // ends early when the server could not start
+  ::close(fds[0]);
+  if (number.empty()) {
+    Stop(server);
+    return {};
+  }
+  return ":" + number;
+}
+
+// openbox on the display DISPLAY names, and whether it runs: it takes a window of ours into a frame of its own
+// within ten seconds.
+inline bool StartManager(pid_t& manager) {
+  manager = Spawn({"openbox", "--sm-disable"});
+  if (manager <= 0) return false;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(d, probe);
+  bool managed = false;
+  for (int i = 0; i < 200 && !managed; ++i) {
+    XSync(d, False);
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    managed = XQueryTree(d, probe, &root, &parent, &children, &n) && parent != root;
+    if (children) XFree(children);
+    if (!managed) ::usleep(50000);
+  }
+  XDestroyWindow(d, probe);
+  XCloseDisplay(d);
+  return managed;
+}
+
+}  // namespace x11test

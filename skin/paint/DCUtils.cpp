@@ -1,7 +1,7 @@
 #include "skin/paint/DCUtils.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 
 #include "platform/forms/containers.h"
@@ -102,9 +102,10 @@ bool ShowsAlready(win::HDC DstDC, int X, int Y, int W, int H, const PixelRows& S
   PixelRows have;
   if (!have.Open(read)) return false;
   win::BitBlt(read->Canvas()->Handle(), 0, 0, W, H, DstDC, X, Y, win::SRCCOPY);
-  const std::size_t row = static_cast<std::size_t>(W) * 4;
-  for (int y = 0; y < H; ++y)
-    if (std::memcmp(Src.Row(SrcY + y) + SrcX, have.Row(y), row) != 0) return false;
+  for (int y = 0; y < H; ++y) {
+    const std::uint32_t* want = Src.Row(SrcY + y) + SrcX;
+    if (!std::equal(want, want + W, have.Row(y))) return false;
+  }
   return true;
 }
 

@@ -185,6 +185,7 @@ PaintAccess::PaintAccess(DC& dc, bool write, std::optional<Rows> rows) : dc_(dc)
     }
   } else {
     if (!dc.surface || dc.surface->Empty()) return;
+    dc.painted = dc.painted || write;
     surface_ = *dc.surface;
     offset_ = dc.origin;
     extent_ = dc.size;

@@ -261,6 +261,9 @@ struct DC {
   Region visible;
   SIZE size;
   HWND window = nullptr;  // for the window manager's WindowFromDC
+  // Whether anything was drawn through the DC: the window manager shows a window DC's pixels again only then (a DC
+  // taken to read pixels or its clip box changes nothing on the screen).
+  bool painted = false;
   // DeviceClip's last answer and what it was made of. The clip region is never changed in place (a new one is
   // set), so holding it keeps its address from being reused while it serves as the key.
   struct ClipMemo {

@@ -109,7 +109,7 @@ void PresentDc(HDC dc) {
   }
   auto w = Find(rec.hwnd);
   gdi::DC* d = gdi::FindDC(dc);
-  if (!w || !d) return;
+  if (!w || !d || !d->painted) return;
   Window* top = TopLevelOf(w.get());
   RECT box = d->visible.Box();
   PresentTop(*top, Offset(box, d->origin.x, d->origin.y));
@@ -186,6 +186,7 @@ Region MovePixels(HDC hdc, const RECT& area, const RECT& clip, int dx, int dy) {
   gdi::DC* d = gdi::FindDC(hdc);
   Region exposed(Intersect(area, clip));
   if (!d || !d->surface || d->surface->Empty()) return exposed;
+  d->painted = true;
   const auto& s = *d->surface;
   Region vis = Region::Combine(d->visible, Region(area), Region::Op::And);
   Region dest = vis;

@@ -371,8 +371,8 @@ void TacEditWnd::NCPaintMsg(TMessage& Message) {
   }
   PaintScrollBars(CtrlHandle, -1, dc);
   if (TBitmap* cache = SkinData->FCacheBmp) {
-    CopyBorderStrips(dc, 0, 0, cache->Width(), cache->Height(), cache->Canvas()->Handle(), 0, 0,
-                     cxLeftEdge < 0 ? 2 : cxLeftEdge, cyTopEdge, cxRightEdge, cyBottomEdge);
+    CopyChangedBorderStrips(dc, 0, 0, cache->Width(), cache->Height(), cache, cxLeftEdge < 0 ? 2 : cxLeftEdge,
+                            cyTopEdge, cxRightEdge, cyBottomEdge);
   }
   RestoreDC(dc, saved);
   ReleaseDC(CtrlHandle, dc);

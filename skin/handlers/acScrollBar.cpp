@@ -412,7 +412,31 @@ bool BarLookNow(TacScrollBar* Bar, win::HWND Wnd, int ThumbPos, int PressedPart,
   return true;
 }
 
-// Paints a bar of the given look into DC.
+// What a bar of the look would be painted from now. Behind it lies a colour, or the pixels of the parent's picture;
+// a picture that does not cover the bar leaves it unknown (Valid false), and the bar is painted.
+TacScrollBar::PaintedFrom PaintSources(const TacBarLook& L, const TacSkinData* sd, const TsSkinManager* m,
+                                       const ParentBackground& B) {
+  TacScrollBar::PaintedFrom f;
+  f.Look = L;
+  f.Skin = sd;
+  f.ArrowStyle = m ? static_cast<int>(m->Options()->ActualArrowStyle()) : -1;
+  if (!(B.Info.Ready && B.Info.Bmp)) {
+    f.Color = B.Color;
+    f.Valid = true;
+    return f;
+  }
+  const int w = RectWidth(L.Rect), h = RectHeight(L.Rect), x = B.Info.X, y = B.Info.Y;
+  PixelRows rows;
+  if (!rows.Open(B.Info.Bmp) || x < 0 || y < 0 || x + w > rows.width || y + h > rows.height) return f;
+  f.Pixels = true;
+  f.Behind.resize(static_cast<std::size_t>(w) * h);
+  for (int i = 0; i < h; ++i)
+    std::copy_n(rows.Row(y + i) + x, w, f.Behind.begin() + static_cast<std::ptrdiff_t>(i) * w);
+  f.Valid = true;
+  return f;
+}
+
+// Paints a bar of the given look into DC; the image painted last serves again when it was painted from the same.
 void PaintBarLook(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, const TacBarLook& L) {
   TacScrollWnd* sw = Bar->sw;
   TacSkinData* sd = SkinDataOf(sw);
@@ -423,6 +447,12 @@ void PaintBarLook(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, const TacBarLoo
   if (work->Empty()) return;
   TsSkinManager* m = ManagerOf(sw);
   const ParentBackground bg = QueryBackground(Wnd, r, sw->ParentBackgroundOffset(), m);
+  TacScrollBar::PaintedFrom from = PaintSources(L, sd, m, bg);
+  if (from.Valid && Bar->Painted == from) {
+    CopyUnlessShown(DC, r.left, r.top, local.right, local.bottom, work, 0, 0);
+    return;
+  }
+  Bar->Painted = std::move(from);
   FillWithBackground(work, bg);
   PaintBarImage(work, Bar, sd, L);
 
@@ -729,8 +759,7 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
           PaintSkinGlyph(work.get(), TPoint{RectWidth(corner) - g.Width, RectHeight(corner) - g.Height}, 0,
                          BitmapToCacheInfo(work.get(), 0, 0), g, 1);
         }
-        win::BitBlt(target(), corner.left, corner.top, RectWidth(corner), RectHeight(corner), work->Canvas()->Handle(),
-                    0, 0, win::SRCCOPY);
+        CopyUnlessShown(target(), corner.left, corner.top, RectWidth(corner), RectHeight(corner), work.get(), 0, 0);
         if (ownSurface) {
           FShownCorner = look;
           FCornerShown = true;
@@ -744,6 +773,11 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
 void TacScrollWnd::FrameRepainted() {
   FLookShown[0] = FLookShown[1] = false;
   FCornerShown = false;
+}
+
+void TacScrollWnd::ForgetBarImages() {
+  for (TacScrollBar* b : {sBarHorz, sBarVert})
+    if (b) b->Painted = {};
 }
 
 void TacScrollWnd::UpdateScrolls(bool Repaint) {
@@ -1038,6 +1072,7 @@ void TacScrollWnd::PaintTrackedThumb(int BarCode, int ThumbStart) {
   look.ShowThumb = 2 * GetScrollBarSize(b, false) < along;
   PaintBarImage(work, b, sd, look);
   FLookShown[BarCode] = false;  // the dragged thumb is no look a later paint compares with
+  b->Painted = {};
   const win::HDC dc = win::GetWindowDC(CtrlHandle);
   win::BitBlt(dc, local.left, local.top, RectWidth(local), RectHeight(local), work->Canvas()->Handle(), 0, 0,
               win::SRCCOPY);
@@ -1087,6 +1122,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
   switch (AlphaCmdOf(Message)) {
     case skcSkinLoaded:
       FrameRepainted();  // the bars take the new skin's pictures
+      ForgetBarImages();
       if (ownManager) {
         d->UpdateIndexes(true);
         passOn();
@@ -1101,6 +1137,7 @@ bool TacScrollWnd::CommandSwitch(forms::TMessage& Message) {
       return true;
     case skcSkinApplied:
       FrameRepainted();
+      ForgetBarImages();
       if (ownManager) {
         d->UpdateIndexes(true);
         d->SetBGChanged(true);

@@ -4,7 +4,9 @@
 // bars, the corner and the size grip from the skin; and the scroll-window handler that takes over the window's
 // non-client messages and drives the bars with the mouse (hover, pressed arrows and pages with auto-repeat, thumb
 // dragging, Shift jumps), sending WM_HSCROLL and WM_VSCROLL as the standard bars would.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/forms/controls.h"
 #include "platform/win/scrollbar.h"
@@ -24,6 +26,17 @@ constexpr win::UINT_PTR acHoverTimerID = 0xFFF2, acFirstRepeatTimerID = 0xFFFD, 
 constexpr win::UINT acHoverInterval = 20, acFirstRepeatDelay = 300, acRepeatInterval = 55;
 
 // One skinned bar of a scroll-window handler.
+// What a painted bar shows, apart from the skin and what lies behind it: its place (window coordinates), its thumb
+// and the states of its parts. The same look over the same background gives the same pixels.
+struct TacBarLook {
+  TRect Rect{};
+  int ThumbStart = 0, ThumbLength = 0;
+  bool ShowThumb = false, Enabled = false;
+  int FirstArrow = 0, SecondArrow = 0, PageBefore = 0, PageAfter = 0, Thumb = 0;
+  int ArrowLength = 0;
+  bool operator==(const TacBarLook&) const = default;
+};
+
 class TacScrollBar : public rtl::TObject {
  public:
   TacScrollBar();
@@ -46,17 +59,18 @@ class TacScrollBar : public rtl::TObject {
 
   // Work bitmaps of the bar's paints, kept while their sizes stay: the bar's image and an arrow button's.
   std::unique_ptr<TBitmap> BarBmp, ButtonBmp;
-};
-
-// What a painted bar shows, apart from the skin and what lies behind it: its place (window coordinates), its thumb
-// and the states of its parts. The same look over the same background gives the same pixels.
-struct TacBarLook {
-  TRect Rect{};
-  int ThumbStart = 0, ThumbLength = 0;
-  bool ShowThumb = false, Enabled = false;
-  int FirstArrow = 0, SecondArrow = 0, PageBefore = 0, PageAfter = 0, Thumb = 0;
-  int ArrowLength = 0;
-  bool operator==(const TacBarLook&) const = default;
+  // What BarBmp was painted from, so that the same look over the same background in the same skin takes the image
+  // again instead of painting it: the skin's data, the arrow style, and the colour or the pixels behind the bar.
+  struct PaintedFrom {
+    bool Valid = false;
+    TacBarLook Look;
+    const void* Skin = nullptr;
+    int ArrowStyle = 0;
+    bool Pixels = false;
+    TColor Color = 0;
+    std::vector<std::uint32_t> Behind;
+    bool operator==(const PaintedFrom&) const = default;
+  } Painted;
 };
 
 // The bar (0 horizontal, 1 vertical) of the scroll-window handler of Wnd; nil for another code or no handler.
@@ -133,6 +147,8 @@ class TacScrollWnd : public TacMainWnd {
   void PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC);
   // The window shows no skinned bar until they are painted anew.
   void FrameRepainted() override;
+  // The kept bar images are painted again: the skin's pictures behind them changed.
+  void ForgetBarImages();
   void UpdateScrolls(bool Repaint);
   // The corner between the bars lies at the bottom-right of a top-level parent's client area.
   bool CornerAtParentGrip();

@@ -1,9 +1,15 @@
 #include "skin/paint/DCUtils.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
 #include "platform/forms/containers.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
+#include "skin/paint/PixelRows.h"
 #include "skin/paint/StdLook.h"
+#include "skin/paint/sGraphUtils.h"
 
 namespace skin {
 
@@ -71,21 +77,74 @@ void FillBorderWithColor(win::HDC DC, const TRect& Rect, int Left, int Top, int 
   if (Right > 0) f.Fill(r.right - Right, r.top + Top, r.right, r.bottom - Bottom);
 }
 
-void CopyBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, win::HDC SrcDC, int SrcX, int SrcY, int L,
-                      int T, int R, int B) {
+namespace {
+
+// Work images for reading a window's pixels, kept for the sizes met last (a frame's strips, its bars and their
+// corner, for the few controls a hover change goes between).
+TBitmap* ReadImageOf(int W, int H) {
+  constexpr std::size_t kSlots = 16;
+  // Never freed: the images would outlive the painting library at exit.
+  static auto* slots = new std::array<std::unique_ptr<TBitmap>, kSlots>;
+  static std::size_t next = 0;
+  for (std::unique_ptr<TBitmap>& b : *slots)
+    if (b && b->Width() == W && b->Height() == H) return b.get();
+  std::unique_ptr<TBitmap>& b = (*slots)[next];
+  next = (next + 1) % kSlots;
+  b.reset(NewBitmap32(W, H));
+  return b.get();
+}
+
+// Whether DstDC holds at X, Y the W x H pixels of Src at SrcX, SrcY (inside Src). They are read through the DC's
+// own mapping, as a copy would write them. Pixels the read cannot reach (outside the window's image) keep what the
+// work image held; a copy could not reach them either, so whatever they compare as changes nothing.
+bool ShowsAlready(win::HDC DstDC, int X, int Y, int W, int H, const PixelRows& Src, int SrcX, int SrcY) {
+  TBitmap* read = ReadImageOf(W, H);
+  PixelRows have;
+  if (!have.Open(read)) return false;
+  win::BitBlt(read->Canvas()->Handle(), 0, 0, W, H, DstDC, X, Y, win::SRCCOPY);
+  for (int y = 0; y < H; ++y) {
+    const std::uint32_t* want = Src.Row(SrcY + y) + SrcX;
+    if (!std::equal(want, want + W, have.Row(y))) return false;
+  }
+  return true;
+}
+
+// The four border strips of an area X, Y, Width x Height (left, top, right, bottom), as CopyBorderStrips takes the
+// widths.
+std::array<TRect, 4> BorderStrips(int X, int Y, int Width, int Height, int L, int T, int R, int B) {
   L = std::max(L, 0);
   if (B < 1) {
     B = L;
     if (T < 1) T = L;
     if (R < 1) R = L;
   }
-  auto copy = [&](int x, int y, int w, int h) {
-    if (w > 0 && h > 0) win::BitBlt(DstDC, x, y, w, h, SrcDC, SrcX + x - X, SrcY + y - Y, win::SRCCOPY);
-  };
-  copy(X, Y, L, Height);
-  copy(X + L, Y, Width - L, T);
-  copy(X + Width - R, Y + T, R, Height - T);
-  copy(X + L, Y + Height - B, Width - L - R, B);
+  return {TRect{X, Y, X + L, Y + Height}, TRect{X + L, Y, X + Width, Y + T},
+          TRect{X + Width - R, Y + T, X + Width, Y + Height}, TRect{X + L, Y + Height - B, X + Width - R, Y + Height}};
+}
+
+}  // namespace
+
+void CopyUnlessShown(win::HDC DstDC, int X, int Y, int W, int H, TBitmap* Src, int SrcX, int SrcY) {
+  if (W <= 0 || H <= 0 || !Src) return;
+  PixelRows src;
+  const bool readable = win::WindowFromDC(DstDC) && src.Open(Src) && SrcX >= 0 && SrcY >= 0 && SrcX + W <= src.width &&
+                        SrcY + H <= src.height;
+  if (readable && ShowsAlready(DstDC, X, Y, W, H, src, SrcX, SrcY)) return;
+  win::BitBlt(DstDC, X, Y, W, H, Src->Canvas()->Handle(), SrcX, SrcY, win::SRCCOPY);
+}
+
+void CopyBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, win::HDC SrcDC, int SrcX, int SrcY, int L,
+                      int T, int R, int B) {
+  for (const TRect& s : BorderStrips(X, Y, Width, Height, L, T, R, B))
+    if (s.right > s.left && s.bottom > s.top)
+      win::BitBlt(DstDC, s.left, s.top, s.right - s.left, s.bottom - s.top, SrcDC, SrcX + s.left - X, SrcY + s.top - Y,
+                  win::SRCCOPY);
+}
+
+void CopyChangedBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, TBitmap* Src, int L, int T, int R,
+                             int B) {
+  for (const TRect& s : BorderStrips(X, Y, Width, Height, L, T, R, B))
+    CopyUnlessShown(DstDC, s.left, s.top, s.right - s.left, s.bottom - s.top, Src, s.left - X, s.top - Y);
 }
 
 void ExcludeChildrenClip(win::HDC DC, forms::TWinControl* Container, int X, int Y) {

@@ -23,6 +23,13 @@ void FillBorderWithColor(win::HDC DC, const TRect& Rect, int Left, int Top, int 
 // B below 1 every strip width below 1 takes L's.
 void CopyBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, win::HDC SrcDC, int SrcX, int SrcY, int L,
                       int T, int R, int B);
+// A copy of W x H of Src (at SrcX, SrcY) to DstDC at X, Y, left out where DstDC is a window DC that shows those very
+// pixels already: a window's pixels drawn again, even unchanged, go to the display again (a hover change repaints a
+// control's frame and bars with nothing in them changed).
+void CopyUnlessShown(win::HDC DstDC, int X, int Y, int W, int H, TBitmap* Src, int SrcX, int SrcY);
+// CopyBorderStrips from Src's corner, each strip as CopyUnlessShown copies it.
+void CopyChangedBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, TBitmap* Src, int L, int T, int R,
+                             int B);
 // Clips the rectangles of Container's visible children, moved by X, Y, out of the DC. Splitters are never clipped
 // out, nor graphic children while no default manager exists or its StdImgTransparency option is on (they are
 // painted into their parent's image then).

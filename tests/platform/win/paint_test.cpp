@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/gdi/gdi_internal.h"
@@ -86,6 +87,51 @@ TEST_F(Painting, PaintsOfAWindowAndItsChildrenArePresentedTogether) {
     EXPECT_EQ(At(s, 30, 30), fills[left]) << "synchronous " << synchronous;
     EXPECT_EQ(At(s, 160, 160), fills[right]) << "synchronous " << synchronous;
   }
+}
+
+// A window DC reaches the display when something was drawn through it, and only then: a DC taken to read pixels
+// or a clip box leaves the screen as it is (a hover test of the skin asks that of a large control many times).
+TEST_F(Painting, OnlyADcDrawnThroughIsPresented) {
+  HWND top = Top(u"drawn", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+  fills[top] = kBlue;
+  Pump();
+  auto s = SurfaceOf();
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(mem, 10, 10);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  HBRUSH red = CreateSolidBrush(kRed);
+  const RECT part{0, 0, 10, 10};
+  struct Case {
+    const char* name;
+    std::function<void(HDC)> use;
+    bool presented;
+  };
+  const Case cases[] = {
+      {"clip box",
+       [](HDC dc) {
+         RECT r;
+         GetClipBox(dc, &r);
+       },
+       false},
+      {"pixels read", [&](HDC dc) { BitBlt(mem, 0, 0, 10, 10, dc, 0, 0, SRCCOPY); }, false},
+      {"pixel read", [](HDC dc) { GetPixel(dc, 5, 5); }, false},
+      {"filled", [&](HDC dc) { FillRect(dc, &part, red); }, true},
+      {"blitted to", [&](HDC dc) { BitBlt(dc, 20, 0, 10, 10, mem, 0, 0, SRCCOPY); }, true},
+      {"scrolled", [](HDC dc) { ScrollDC(dc, 0, 5, nullptr, nullptr, nullptr, nullptr); }, true},
+  };
+  for (const Case& c : cases)
+    for (bool window : {false, true}) {
+      const int before = screen().State(s)->presents;
+      HDC dc = window ? GetWindowDC(top) : GetDC(top);
+      c.use(dc);
+      ReleaseDC(top, dc);
+      EXPECT_EQ(screen().State(s)->presents > before, c.presented) << c.name << " window " << window;
+    }
+  EXPECT_EQ(At(s, 5, 5), kRed);
+  DeleteObject(red);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
 }
 
 TEST_F(Painting, ParentsPaintBeforeChildrenAndClipChildrenProtectsThem) {

@@ -621,7 +621,7 @@ TEST_F(TitleBarTest, AnItemFadesInOnHoverAndOutWhenTheMouseLeaves) {
   // Leaving is noticed on the next tick; the picture then fades out from full and goes.
   win::SetCursorPos(0, 0);
   shown.clear();
-  for (int i = 0; i < 12 && item->Timer->AForm; ++i) {
+  for (int i = 0; i < 12 && (shown.empty() || shown.back() != -1); ++i) {
     RunFor(12);
     shown.push_back(ShownAlpha(item->Timer->AForm));
   }
@@ -690,7 +690,8 @@ TEST_F(TitleBarTest, AButtonsFadeShowsItsGlyphInTheNewStateOpaque) {
   EXPECT_EQ(centre(), premultiplied(formtest::CloseGlyphColor(2)));
 }
 
-TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {
+// The fade-out ends with the fade's window hidden, not destroyed: the next hover fades in on it again.
+TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTickAndTheNextHoverReusesItsWindow) {
   Skinned();
   skin::TsCaptionButton& close = provider->ButtonClose;
   MouseTo(close.cpRect);
@@ -705,7 +706,15 @@ TEST_F(TitleBarTest, LeavingAFullyShownButtonIsNoticedWithinOneTick) {
   EXPECT_EQ(provider->CurrentHT, -1);
   RunFor(200);
   EXPECT_EQ(close.cpTimer->CurrentState, -1);
-  EXPECT_EQ(close.cpTimer->AForm, nullptr);
+  ASSERT_NE(close.cpTimer->AForm, nullptr);
+  const win::HWND kept = close.cpTimer->AForm->Handle();
+  EXPECT_FALSE(win::IsWindowVisible(kept));
+  MouseTo(close.cpRect);
+  Send(win::WM_NCMOUSEMOVE, win::HTCLOSE, Centre(close.cpRect));
+  RunFor(20);
+  ASSERT_NE(close.cpTimer->AForm, nullptr);
+  EXPECT_EQ(close.cpTimer->AForm->Handle(), kept);
+  EXPECT_GT(ShownAlpha(close.cpTimer->AForm), 0);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // the empty list's top index, and the refresh entry points of the skinned controls.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/forms/edits.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/lists.h"
+#include "platform/display/headless/headless.h"
 #include "platform/rtl/strings.h"
+#include "platform/win/host.h"
 #include "skin/handlers/acEditWnd.h"
 #include <memory>
 
@@ -121,6 +125,34 @@ TEST_F(EditWndTest, FrameIsPaintedFromTheBorderImageOfTheState) {
   other->SetFocus();
   Pump();
   EXPECT_EQ(WindowPixel(memo->Handle(), 1, 30), kButtonFrame0);
+  FreeWndHandler(h);
+}
+
+// The frame painted again (as a hover change leaving the control does) goes to the display only where the window
+// no longer shows it: unchanged it is not presented at all; a strip drawn over is put back.
+TEST_F(EditWndTest, AFramePaintedAgainIsPresentedOnlyWhereItChanged) {
+  ActivateSkin();
+  auto* memo = NewControl<forms::TMemo>({10, 10, 110, 70});
+  TacEditWnd* h = Attach(memo, memo->Handle(), u"BUTTON");
+  form->Show();
+  Pump();
+  const win::HWND w = memo->Handle();
+  const display::SurfaceId surface = win::DisplaySurfaceOf(form->Handle());
+  const std::vector<win::POINT> strips{{1, 30}, {50, 1}, {98, 30}, {50, 58}};
+  std::vector<std::uint32_t> shown;
+  for (const win::POINT& p : strips) shown.push_back(WindowPixel(w, p.x, p.y));
+  for (std::size_t marked = 0; marked <= strips.size(); ++marked) {
+    if (marked < strips.size()) {
+      win::HDC dc = win::GetWindowDC(w);
+      win::SetPixel(dc, strips[marked].x, strips[marked].y, 0x123456);
+      win::ReleaseDC(w, dc);
+    }
+    const int before = display::Headless().State(surface)->presents;
+    win::SendMessageW(w, win::WM_NCPAINT, 0, 0);
+    EXPECT_EQ(display::Headless().State(surface)->presents > before, marked < strips.size()) << marked;
+    for (std::size_t i = 0; i < strips.size(); ++i)
+      EXPECT_EQ(WindowPixel(w, strips[i].x, strips[i].y), shown[i]) << marked << " " << i;
+  }
   FreeWndHandler(h);
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/display/headless/headless.h"
 #include "platform/forms/forms.h"
+#include "platform/win/host.h"
 #include "platform/win/scrollbar.h"
 #include "skin/handlers/acScrollBar.h"
 #include "skin/paint/AlphaGraphics.h"
@@ -736,6 +737,36 @@ TEST_F(ScrollWndTest, ABarIsRepaintedWhenItsLookChangesOrItsFrameIsPainted) {
       {"still disabled", [&] { handler->UpdateScrolls(true); }, false},
   };
   for (const Case& c : cases) EXPECT_EQ(repainted(c.action), c.repaints) << c.what;
+}
+
+// Bars painted again with their frame take their kept images and draw only what the window no longer shows:
+// nothing changed, nothing goes to the display; a bar or the corner drawn over is put back.
+TEST_F(ScrollWndTest, BarsPaintedAgainUnchangedAreNotPresented) {
+  Make();
+  const TRect v = BarRect(1), hz = BarRect(0);
+  const std::vector<win::POINT> marks{InWindow(v.left + 1, v.top + 30), InWindow(hz.left + 30, hz.top + 1),
+                                      InWindow(v.left + 1, hz.top + 1)};
+  const display::SurfaceId surface = win::DisplaySurfaceOf(form->Handle());
+  auto pixel = [&](const win::POINT& p) {
+    const win::HDC dc = win::GetWindowDC(raw);
+    const win::COLORREF c = win::GetPixel(dc, p.x, p.y);
+    win::ReleaseDC(raw, dc);
+    return c;
+  };
+  std::vector<win::COLORREF> shown;
+  for (const win::POINT& p : marks) shown.push_back(pixel(p));
+  for (std::size_t marked = 0; marked <= marks.size(); ++marked) {
+    if (marked < marks.size()) {
+      const win::HDC dc = win::GetWindowDC(raw);
+      win::SetPixel(dc, marks[marked].x, marks[marked].y, 0x123456);
+      win::ReleaseDC(raw, dc);
+    }
+    const int before = display::Headless().State(surface)->presents;
+    handler->FrameRepainted();  // as a frame painted again: the bars are drawn whatever they showed
+    handler->UpdateScrolls(true);
+    EXPECT_EQ(display::Headless().State(surface)->presents > before, marked < marks.size()) << marked;
+    for (std::size_t i = 0; i < marks.size(); ++i) EXPECT_EQ(pixel(marks[i]), shown[i]) << marked << " " << i;
+  }
 }
 
 TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentAndHasNoThumb) {

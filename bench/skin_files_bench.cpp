@@ -135,6 +135,14 @@ std::string ChainedSections(int count) {
   return text;
 }
 
+// A grey master bitmap of side x side pixels in place of the skin's own.
+std::function<void(const fs::path&)> GreyMaster(int side) {
+  return [side](const fs::path& s) {
+    testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
+                        testskin::Png32(side, side, [](int, int) { return 0xFF808080u; }));
+  };
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"packed file of 600 MB", true, [](const fs::path& s) { fs::resize_file(s / "Opus.asz", 600u << 20); }},
@@ -157,21 +165,9 @@ const std::vector<Case>& Cases() {
       {"options with 420 chained sections (at the bound)", false,
        [](const fs::path& s) { AppendOptions(s, ChainedSections(420)); }},
       {"master bitmap of 600 MB", false, [](const fs::path& s) { Sparse(s / "Opus/MASTER.PNG", 600u << 20); }},
-      {"master PNG of 4096 x 4096", false,
-       [](const fs::path& s) {
-         testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
-                             testskin::Png32(4096, 4096, [](int, int) { return 0xFF808080u; }));
-       }},
-      {"master PNG of 2048 x 2048 (at the bound)", false,
-       [](const fs::path& s) {
-         testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
-                             testskin::Png32(2048, 2048, [](int, int) { return 0xFF808080u; }));
-       }},
-      {"master PNG of 1024 x 1024", false,
-       [](const fs::path& s) {
-         testskin::WriteFile((s / "Opus/MASTER.PNG").string(),
-                             testskin::Png32(1024, 1024, [](int, int) { return 0xFF808080u; }));
-       }},
+      {"master PNG of 4096 x 4096", false, GreyMaster(4096)},
+      {"master PNG of 2048 x 2048 (at the bound)", false, GreyMaster(2048)},
+      {"master PNG of 1024 x 1024", false, GreyMaster(1024)},
       {"JPEG image of 4096 x 4096", false,
        [](const fs::path& s) {
          testskin::WriteFile((s / "Opus/BOMB.JPG").string(),

@@ -65,6 +65,16 @@ class FtpWindowTest : public ModelTest {
     clk::UseVirtualTime(false);
     ModelTest::TearDown();
   }
+  // From now on, the commands the client sends that begin with one of the verbs, in order.
+  const std::vector<String>& RecordCommands(std::vector<String> verbs) {
+    Form6->FtpClient1->OnCommand = [this, verbs = std::move(verbs)](rtl::TObject*, String& cmd) {
+      for (const String& verb : verbs)
+        if (cmd.starts_with(verb)) sent_.push_back(cmd);
+    };
+    return sent_;
+  }
+  std::vector<String> sent_;
+
   // Lets the poll timer fire and runs the session it starts until QUIT has turned the lamp red.
   // A session still open giveUpMs (virtual) later, while the clock runs for a frozen server, fails the test.
   void Poll(std::uint64_t ms, std::uint64_t giveUpMs = 600000) {
@@ -365,10 +375,7 @@ TEST_F(FtpWindowTest, AListingIsSplitOnEveryLineEndAndOnlyTheDevicesNamesAreKept
                 "dev1-231005143000.err\r\n"
                 "readme.txt\n\n"
                 "dev1-231005143000.mtc");
-  std::vector<String> sent;
-  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
-    if (cmd.starts_with(u"RETR")) sent.push_back(cmd);
-  };
+  const std::vector<String>& sent = RecordCommands({u"RETR"});
   Poll(10000);
   const auto log = FtpLog();
   const auto listed = std::find(log.begin(), log.end(), u"Запрос LsAsync Конец.") - log.begin() + 4;
@@ -391,10 +398,7 @@ TEST_F(FtpWindowTest, ANameThatIsNotAPlainFileNameIsNeverSent) {
                 "dev1-231005143004.err\x7f\r\n"
                 "dev1-231005143005..mtc\r\n"
                 "dev1-231005143000.mtc\r\n");
-  std::vector<String> sent;
-  Form6->FtpClient1->OnCommand = [&](rtl::TObject*, String& cmd) {
-    if (cmd.starts_with(u"RETR") || cmd.starts_with(u"DELE")) sent.push_back(cmd);
-  };
+  const std::vector<String>& sent = RecordCommands({u"RETR", u"DELE"});
   Poll(10000);
   EXPECT_EQ(sent, (std::vector<String>{u"RETR dev1-231005143000.mtc", u"DELE dev1-231005143000.mtc"}));
   EXPECT_EQ(devices(), "9:,0:001");

@@ -87,17 +87,20 @@ posted = counter("PostedDispatched", "items_per_second")
 report("posted messages dispatched (million/s)", posted / 1e6 if posted else None, 2, True, "M/s")
 report("same-thread SendMessage / virtual call", counter("SendVersusVirtual", "ratio"), 10)
 # Each side sends by the same rule: the default buffers go one 1460-byte call each, in the components and in the
-# bare loop alike; against the pair that sends 64 KB a call the default buffers are shown for information only.
+# bare loop alike, both keeping both ends on one thread. The plain pair receives on a second thread beside the
+# sending; against it the default buffers are shown for information only.
 def ratio_of(a, b):
     return a / b if a and b else None
 plain64 = time_of("PlainBlockingPair/65536")
 report("socket components / plain blocking pair, 64 KB buffers",
        ratio_of(time_of("Components/65536"), plain64), 1.2)
 report("socket components / bare loop alike, default buffers",
-       ratio_of(time_of("Components/1460"), time_of("PlainBlockingPair/1460")), 1.2)
-default_vs_plain = ratio_of(time_of("Components/1460"), plain64)
-if default_vs_plain is not None:
-    print(f"{'    default buffers / plain pair of 64 KB sends (no aim)':<58} {default_vs_plain:>10.2f}")
+       ratio_of(time_of("Components/1460"), time_of("BareLoop/1460")), 1.2)
+for label, other in (("plain pair of 1460-byte sends", "PlainBlockingPair/1460"),
+                     ("plain pair of 64 KB sends", "PlainBlockingPair/65536")):
+    r = ratio_of(time_of("Components/1460"), time_of(other))
+    if r is not None:
+        print(f"{'    default buffers / ' + label + ' (no aim)':<58} {r:>10.2f}")
 listing, plain_listing = time_of("ListingPoll"), time_of("ListingPlainRead")
 report("32 MB FTP listing polled / read into one buffer", listing / plain_listing if listing and plain_listing else None, 3)
 if listing:

@@ -1,8 +1,10 @@
 // Bulk transfer over loopback: 256 MB through two asynchronous socket components in one thread (events by message,
-// send queue, receive loop), against a plain blocking send/recv pair on two threads, in the same run. Each side runs
-// with the send rule of the components' buffer size: the components send a queue of 1460-byte buffers one call per
-// buffer, and so does the bare loop measured against them (the pair sending 64 KB a call is kept for information).
-// Counter "MBps" is the throughput; compare the two benchmarks' real times for the ratio.
+// send queue, receive loop), against a bare loop of the same socket calls, in the same run. Both sides keep both
+// ends on one thread, send each buffer of the components' buffer size with its own call while the socket takes it,
+// and receive up to 64 KB a call while bytes wait: the components' queue of 1460-byte buffers is measured against
+// the bare loop sending 1460 bytes a call. A plain blocking pair (sender and receiver on two threads, so that the
+// receiving runs beside the sending) is kept for information.
+// Counter "MBps" is the throughput; compare the benchmarks' real times for the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +30,19 @@ void StartOnce() {
     return true;
   }();
   (void)started;
+}
+
+// A listening socket on a free loopback port, and its address.
+win::SOCKET ListenOnLoopback(win::sockaddr_in& a) {
+  win::SOCKET l = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
+  a = win::sockaddr_in();
+  a.sin_family = win::AF_INET;
+  a.sin_addr.s_addr = win::htonl(win::INADDR_LOOPBACK);
+  win::bind(l, reinterpret_cast<win::sockaddr*>(&a), sizeof(a));
+  win::listen(l, 1);
+  int len = sizeof(a);
+  win::getsockname(l, reinterpret_cast<win::sockaddr*>(&a), &len);
+  return l;
 }
 
 void Components(benchmark::State& state) {
@@ -78,14 +93,8 @@ void PlainBlockingPair(benchmark::State& state) {
   std::vector<char> chunk(kChunk, 'x');
   std::int64_t total = 0;
   for (auto _ : state) {
-    win::SOCKET l = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
     win::sockaddr_in a;
-    a.sin_family = win::AF_INET;
-    a.sin_addr.s_addr = win::htonl(win::INADDR_LOOPBACK);
-    win::bind(l, reinterpret_cast<win::sockaddr*>(&a), sizeof(a));
-    win::listen(l, 1);
-    int len = sizeof(a);
-    win::getsockname(l, reinterpret_cast<win::sockaddr*>(&a), &len);
+    win::SOCKET l = ListenOnLoopback(a);
     std::thread receiver([l, &total] {
       win::SOCKET s = win::accept(l, nullptr, nullptr);
       std::vector<char> in(kChunk);
@@ -111,6 +120,50 @@ void PlainBlockingPair(benchmark::State& state) {
       benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
 }
 BENCHMARK(PlainBlockingPair)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare loop alike: what the components do, written out with the socket calls. Both ends non-blocking on one
+// thread; sends of perCall bytes while the socket takes them, receives of up to 64 KB while bytes wait, then a wait
+// until either end can go on.
+void BareLoop(benchmark::State& state) {
+  StartOnce();
+  const int perCall = static_cast<int>(state.range(0));
+  std::vector<char> chunk(kChunk, 'x'), in(kChunk);
+  for (auto _ : state) {
+    win::sockaddr_in a;
+    win::SOCKET l = ListenOnLoopback(a);
+    win::SOCKET c = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
+    win::connect(c, reinterpret_cast<win::sockaddr*>(&a), sizeof(a));  // the backlog completes it
+    win::SOCKET s = win::accept(l, nullptr, nullptr);
+    win::u_long on = 1;
+    win::ioctlsocket(c, win::FIONBIO, &on);
+    win::ioctlsocket(s, win::FIONBIO, &on);
+    std::int64_t sent = 0, received = 0;
+    bool failed = false;
+    while (received < kTotal && !failed) {
+      int n = 0;
+      while (sent < kTotal &&
+             (n = win::send(c, chunk.data(), static_cast<int>(std::min<std::int64_t>(perCall, kTotal - sent)), 0)) > 0)
+        sent += n;
+      failed = n < 0 && win::WSAGetLastError() != win::WSAEWOULDBLOCK;
+      while ((n = win::recv(s, in.data(), kChunk, 0)) > 0) received += n;
+      failed = failed || n == 0 || (n < 0 && win::WSAGetLastError() != win::WSAEWOULDBLOCK);
+      if (failed || received >= kTotal) break;
+      win::fd_set r, w;
+      win::FD_ZERO(&r);
+      win::FD_ZERO(&w);
+      win::FD_SET(s, &r);
+      if (sent < kTotal) win::FD_SET(c, &w);
+      failed = win::select(0, &r, &w, nullptr, nullptr) <= 0;
+    }
+    win::closesocket(c);
+    win::closesocket(s);
+    win::closesocket(l);
+    if (received != kTotal) state.SkipWithError("transfer incomplete");
+  }
+  state.counters["MBps"] =
+      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BareLoop)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1331,6 +1331,13 @@ void TCustomSslWSocket::PutDataInSendBuffer(const void* Data, int Len) {
   TCustomWSocket::PutDataInSendBuffer(Data, Len);
 }
 
+// Encrypted bytes go through the SSL queue, and the logs of the queue's sends are kept.
+bool TCustomSslWSocket::SendInPlace(const void* Data, int Len) {
+  if (!SslInactive() || LogOptionEnabled(TLogOption::loSslDevel) || LogOptionEnabled(TLogOption::loSslDump))
+    return false;
+  return TCustomWSocket::SendInPlace(Data, Len);
+}
+
 void TCustomSslWSocket::TryToSend() {
   if (SslInactive()) {
     SslDebugLine(TLogOption::loSslDevel, u" TryToSend handle=" + HandleText(FHSocket));

@@ -141,6 +141,7 @@ class TCustomSslWSocket : public TCustomSocksWSocket, public TSslCallbackTarget 
   void Shutdown(int How) override;
   void Resume() override;
   void PutDataInSendBuffer(const void* Data, int Len) override;
+  bool SendInPlace(const void* Data, int Len) override;
 
   virtual void TriggerSslShutDownComplete(int ErrCode);
   virtual void TriggerSslHandshakeDone(std::uint16_t ErrCode);

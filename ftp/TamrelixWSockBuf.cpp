@@ -125,6 +125,14 @@ void TTmxBufferHandler::DeleteAllData() {
   }
 }
 
+std::int32_t TTmxBufferHandler::UniformBlockSize() const {
+  if (FInUseList.Head) return 0;
+  const std::int32_t size = FBufSize > 0 ? FBufSize : kDefaultBufSize;  // as a new TTmxBuffer takes it
+  for (const TTmxBuffer* b = FFreeList.Head; b; b = b->FNext)
+    if (b->BufSize() != size) return 0;
+  return size;
+}
+
 bool TTmxBufferHandler::IsEmpty() const { return !FInUseList.Head || FInUseList.Head->DataCount() == 0; }
 
 }  // namespace tmx

@@ -52,6 +52,9 @@ class TTmxBufferHandler : public rtl::TComponent {
   std::int32_t Remove(std::int32_t Len);
   void DeleteAllData();
   bool IsEmpty() const;
+  // The capacity of every buffer the next Write would fill, or 0 when they are not all alike: data already queued,
+  // or a free buffer of another capacity (kept from before a change of BufSize).
+  std::int32_t UniformBlockSize() const;
   std::int32_t BufSize() const { return FBufSize; }
   void SetBufSize(std::int32_t Value) { FBufSize = Value; }
   const TTmxBufferLinkedList& InUse() const { return FInUseList; }

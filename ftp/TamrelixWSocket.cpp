@@ -538,11 +538,15 @@ int TCustomWSocket::Send(const void* Data, int Len) {
     return -1;
   }
   bAllSent = false;
-  if (Len > 0)
-    PutDataInSendBuffer(Data, Len);
-  else
+  if (Len <= 0) {
     Len = 0;
-  if (bAllSent) return Len;
+  } else if (SendInPlace(Data, Len)) {
+    if (bAllSent) PostWriteEvent();
+    return Len;
+  } else {
+    PutDataInSendBuffer(Data, Len);
+    if (bAllSent) return Len;
+  }
   TryToSend();
   if (bAllSent) PostWriteEvent();  // OnDataSent comes from the message loop, after Send returned
   return Len;
@@ -586,10 +590,15 @@ void TCustomWSocket::DeleteBufferedData() {
 void TCustomWSocket::TryToSend() {
   FBufHandler->Lock();
   rtl::ScopeExit unlock([h = FBufHandler] { h->UnLock(); });
+  // Called again from a handler of this loop's events (a Send in OnSendData): the head block is on its way and
+  // not yet removed, so sending from here would send it twice. The running loop sends the new bytes after it.
+  if (FSending) return;
   if (FHSocket == win::INVALID_SOCKET || FBufHandler->IsEmpty()) {
     bAllSent = true;
     return;
   }
+  FSending = true;
+  rtl::ScopeExit sent([this] { FSending = false; });
   for (;;) {
     std::int32_t len;
     const std::uint8_t* data = FBufHandler->Peek(len);
@@ -600,17 +609,7 @@ void TCustomWSocket::TryToSend() {
     int count = SendRaw(data, len);
     if (count == 0) return;
     if (count < 0) {
-      int err = WinsockWSAGetLastError();
-      if (err == win::WSAECONNRESET || err == win::WSAENOTSOCK || err == win::WSAENOTCONN || err == win::WSAEINVAL ||
-          err == win::WSAECONNABORTED || err == win::WSAESHUTDOWN) {
-        if (LogOptionEnabled(TLogOption::loWsockErr))
-          WriteDebugLog(TLogOption::loWsockErr, Name() + u" Winsock Send failed - " + WinsockErrorTextWithCode(err));
-        FCloseInvoked = true;
-        Close();
-        TriggerSessionClosed(static_cast<std::uint16_t>(err));
-      } else if (err != win::WSAEWOULDBLOCK) {
-        ReportSocketError(u"TryToSend failed", err);
-      }
+      SendFailed();
       return;
     }
     FBufferedByteCount = std::max(0, FBufferedByteCount - count);
@@ -618,6 +617,54 @@ void TCustomWSocket::TryToSend() {
     FBufHandler->Remove(count);
     if (count < len) return;  // the system's buffer is full: FD_WRITE resumes
   }
+}
+
+// A lost connection closes the socket and ends the session; other errors than "would block" are reported. The
+// bytes not sent stay queued.
+void TCustomWSocket::SendFailed() {
+  int err = WinsockWSAGetLastError();
+  if (err == win::WSAECONNRESET || err == win::WSAENOTSOCK || err == win::WSAENOTCONN || err == win::WSAEINVAL ||
+      err == win::WSAECONNABORTED || err == win::WSAESHUTDOWN) {
+    if (LogOptionEnabled(TLogOption::loWsockErr))
+      WriteDebugLog(TLogOption::loWsockErr, Name() + u" Winsock Send failed - " + WinsockErrorTextWithCode(err));
+    FCloseInvoked = true;
+    Close();
+    TriggerSessionClosed(static_cast<std::uint16_t>(err));
+  } else if (err != win::WSAEWOULDBLOCK) {
+    ReportSocketError(u"TryToSend failed", err);
+  }
+}
+
+bool TCustomWSocket::SendInPlace(const void* Data, int Len) {
+  // A handler of OnSendData may send again, and those bytes must queue behind the rest of these.
+  if (OnSendData) return false;
+  FBufHandler->Lock();
+  rtl::ScopeExit unlock([h = FBufHandler] { h->UnLock(); });
+  const int block = FBufHandler->UniformBlockSize();
+  if (FHSocket == win::INVALID_SOCKET || block == 0) return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(Data);
+  for (int done = 0; done < Len;) {
+    const int len = std::min(block, Len - done);
+    const int count = SendRaw(bytes + done, len);
+    if (count == len) {
+      FWriteCount += count;
+      done += len;
+      continue;
+    }
+    // The system's buffer is full (or the send failed): the bytes from this block on are queued, less what the
+    // socket took of it.
+    FBufHandler->Write(bytes + done, Len - done);
+    FBufferedByteCount += Len - done;
+    if (count > 0) {
+      FBufHandler->Remove(count);
+      FBufferedByteCount -= count;
+      FWriteCount += count;
+    }
+    if (count < 0) SendFailed();
+    return true;
+  }
+  bAllSent = true;
+  return true;
 }
 
 int TCustomWSocket::SendRaw(const void* Data, int Len) {
@@ -648,7 +695,8 @@ int TCustomWSocket::SendTo6(const win::sockaddr_in6& Dest, int DestLen, const vo
 }
 
 void TCustomWSocket::Flush() {
-  while (FHSocket != win::INVALID_SOCKET && !bAllSent) {
+  // Inside a running send (a handler of its events) the send itself goes on once the handler returns.
+  while (FHSocket != win::INVALID_SOCKET && !bAllSent && !FSending) {
     TryToSend();
     MessagePump();
   }

@@ -301,6 +301,11 @@ class TCustomWSocket : public TTmxWndControl {
   virtual void Pause();
   virtual void Resume();
   virtual void PutDataInSendBuffer(const void* Data, int Len);
+  // Send's way around the copy into the queue when nothing waits there: the socket gets the caller's own bytes in
+  // the blocks the queue would have handed out, and only what it does not take is queued, left as sending from the
+  // queue would have left it. False when the bytes are to go through the queue: a layer that transforms or logs
+  // them answers false.
+  virtual bool SendInPlace(const void* Data, int Len);
   virtual void CreateCounter();
 
   void WndProc(TMessage& MsgRec) override;
@@ -336,6 +341,7 @@ class TCustomWSocket : public TTmxWndControl {
   void TriggerAddressListChanged(std::uint16_t Error);
   void TriggerRoutingInterfaceChanged(std::uint16_t Error);
   void PostWriteEvent();
+  void SendFailed();
   int AddrLen() const { return Fsin.sin6_family == win::AF_INET6 ? 28 : 16; }
   int SelectMaskWithNotifications(int mask) const;
   bool Select(int mask, const char16_t* failure);
@@ -395,6 +401,7 @@ class TCustomWSocket : public TTmxWndControl {
   int FType = win::SOCK_STREAM;
   TTmxBufferHandler* FBufHandler = nullptr;
   bool bAllSent = true;
+  bool FSending = false;  // TryToSend is under way: what its events send goes behind, from the same loop
   std::int64_t FReadCount = 0, FWriteCount = 0;
   bool FPaused = false;
   bool FCloseInvoked = false;

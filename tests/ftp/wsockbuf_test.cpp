@@ -67,6 +67,21 @@ TEST(SendBuffers, FillConsumeAndReuse) {
   }
 }
 
+// What the socket's sends in place rely on: the size of every buffer the next write fills, or 0 when they differ.
+TEST(SendBuffers, UniformBlockSizeIsWhatTheNextWriteFills) {
+  TTmxBufferHandler h(nullptr);
+  EXPECT_EQ(h.UniformBlockSize(), 1460);
+  h.SetBufSize(0);
+  EXPECT_EQ(h.UniformBlockSize(), 1460) << "a new buffer of size 0 takes the default";
+  h.SetBufSize(512);
+  h.Write(std::string(1000, 'q').data(), 1000);
+  EXPECT_EQ(h.UniformBlockSize(), 0) << "bytes queued: new bytes go behind them";
+  h.DeleteAllData();
+  EXPECT_EQ(h.UniformBlockSize(), 512) << "the two free buffers are of the size";
+  h.SetBufSize(1460);
+  EXPECT_EQ(h.UniformBlockSize(), 0) << "free buffers of 512 would be filled first";
+}
+
 TEST(SendBuffers, ResizingKeepsWrittenBytes) {
   TTmxBuffer b(0);
   EXPECT_EQ(b.BufSize(), 1460);

@@ -149,17 +149,25 @@ TEST_F(WSocket, RefusedConnectIsReportedThroughSessionConnected) {
 }
 
 TEST_F(WSocket, PeerResetEndsTheSessionOnceWith10054) {
-  Probe listener(false), client, server;
-  Session(listener, client, server);
-  server.s->LingerOnOff = TSocketLingerOnOff::wsLingerOn;  // on with 0 s: closing resets
-  server.s->SetLingerOption();
-  server.s->CloseSocketHandle(false, 0);
-  EXPECT_EQ(server.log, (Log{"state closed", "closed 0"}));
-  ASSERT_TRUE(PumpUntil([&] { return client.Has("closed 10054"); }));
-  Pump();
-  EXPECT_EQ(client.Count("closed 10054"), 1);
-  EXPECT_EQ(client.s->State(), TSocketState::wsClosed);
-  EXPECT_EQ(client.Count("closed 0"), 0);
+  for (bool sendFirst : {false, true}) {  // the reset noticed by the loop, or by a send before the loop sees it
+    SCOPED_TRACE(sendFirst ? "by a send" : "by the loop");
+    Probe listener(false), client, server;
+    Session(listener, client, server);
+    server.s->LingerOnOff = TSocketLingerOnOff::wsLingerOn;  // on with 0 s: closing resets
+    server.s->SetLingerOption();
+    server.s->CloseSocketHandle(false, 0);
+    EXPECT_EQ(server.log, (Log{"state closed", "closed 0"}));
+    if (sendFirst) {
+      client.s->SendStr(AnsiString("too late"));
+      EXPECT_EQ(client.log, (Log{"state closed", "closed 10054"}));
+      EXPECT_EQ(client.s->WriteCount(), 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return client.Has("closed 10054"); }));
+    Pump();
+    EXPECT_EQ(client.Count("closed 10054"), 1);
+    EXPECT_EQ(client.s->State(), TSocketState::wsClosed);
+    EXPECT_EQ(client.Count("closed 0"), 0);
+  }
 }
 
 TEST_F(WSocket, PartialSendsQueueTheRestUntilThePeerReads) {
@@ -181,6 +189,46 @@ TEST_F(WSocket, PartialSendsQueueTheRestUntilThePeerReads) {
   EXPECT_EQ(client.s->BufferedByteCount(), 0);
   EXPECT_EQ(client.Count("sent 0"), 1);
   EXPECT_EQ(client.s->WriteCount(), static_cast<std::int64_t>(big.size()));
+}
+
+// A send goes straight to the system while nothing is queued; bytes sent behind queued ones, and bytes an
+// OnSendData handler sends while a send is under way, still arrive in the order they were sent.
+TEST_F(WSocket, SendsArriveInTheOrderTheyWereMade) {
+  Probe listener(false), client, server;
+  Session(listener, client, server);
+  auto pattern = [](std::size_t n, int seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * seed + (i >> 11));
+    return s;
+  };
+  server.s->Pause();
+  const std::string first = pattern(8 << 20, 7), behind = pattern(100000, 13);
+  client.s->Send(first.data(), static_cast<int>(first.size()));
+  ASSERT_GT(client.s->BufferedByteCount(), 0) << "the peer does not read: part of the first send is queued";
+  client.s->Send(behind.data(), static_cast<int>(behind.size()));
+  server.s->Resume();
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("sent 0"); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return server.received.size() == first.size() + behind.size(); }));
+  EXPECT_TRUE(server.received == first + behind);
+  EXPECT_EQ(client.Count("sent 0"), 1);
+
+  server.received.clear();
+  client.log.clear();
+  const std::string more = pattern(50000, 3), echo = "sent from OnSendData";
+  std::vector<int> counts;
+  client.s->OnSendData = [&](rtl::TObject*, int n) {
+    if (counts.empty()) client.s->SendStr(AnsiString(echo));
+    counts.push_back(n);
+  };
+  client.s->Send(more.data(), static_cast<int>(more.size()));
+  ASSERT_TRUE(PumpUntil([&] { return server.received.size() == more.size() + echo.size(); }));
+  EXPECT_TRUE(server.received == more + echo) << "each byte once, in order";
+  EXPECT_EQ(counts.front(), 1460) << "the default buffers go one call each";
+  ASSERT_TRUE(PumpUntil([&] { return client.Has("sent 0"); }));
+  Pump();
+  EXPECT_EQ(client.Count("sent 0"), 1);
+  EXPECT_EQ(client.s->WriteCount(),
+            static_cast<std::int64_t>(first.size() + behind.size() + more.size() + echo.size()));
 }
 
 TEST_F(WSocket, AHandlerThatReadsNothingIsNotCalledAgainAndAgain) {

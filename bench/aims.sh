@@ -96,11 +96,12 @@ report("socket components / plain blocking pair, 64 KB buffers",
        ratio_of(time_of("Components/65536"), plain64), 1.2)
 report("socket components / bare loop alike, default buffers",
        ratio_of(time_of("Components/1460"), time_of("BareLoop/1460")), 1.2)
-for label, other in (("plain pair of 1460-byte sends", "PlainBlockingPair/1460"),
-                     ("plain pair of 64 KB sends", "PlainBlockingPair/65536")):
-    r = ratio_of(time_of("Components/1460"), time_of(other))
+for label, mine, other in (("default buffers / plain pair of 1460-byte sends", "Components/1460", "PlainBlockingPair/1460"),
+                           ("default buffers / plain pair of 64 KB sends", "Components/1460", "PlainBlockingPair/65536"),
+                           ("64 KB buffers / bare loop alike of 64 KB sends", "Components/65536", "BareLoop/65536")):
+    r = ratio_of(time_of(mine), time_of(other))
     if r is not None:
-        print(f"{'    default buffers / ' + label + ' (no aim)':<58} {r:>10.2f}")
+        print(f"{'    ' + label + ' (no aim)':<58} {r:>10.2f}")
 listing, plain_listing = time_of("ListingPoll"), time_of("ListingPlainRead")
 report("32 MB FTP listing polled / read into one buffer", listing / plain_listing if listing and plain_listing else None, 3)
 if listing:

@@ -26,7 +26,7 @@ void StartOnce() {
   static bool started = [] {
     StartSocketLibrary();
     win::WSADATA d;
-    win::WSAStartup(0x0202, &d);  // for the plain pair; the components start through the binding
+    win::WSAStartup(0x0202, &d);  // for the plain pair and the bare loop; the components start through the binding
     return true;
   }();
   (void)started;

@@ -128,8 +128,9 @@ void TTmxBufferHandler::DeleteAllData() {
 std::int32_t TTmxBufferHandler::UniformBlockSize() const {
   if (FInUseList.Head) return 0;
   const std::int32_t size = FBufSize > 0 ? FBufSize : kDefaultBufSize;  // as a new TTmxBuffer takes it
-  for (const TTmxBuffer* b = FFreeList.Head; b; b = b->FNext)
-    if (b->BufSize() != size) return 0;
+  if (FSizeChanged)  // only then can a free buffer differ: the free list is not walked on every send
+    for (const TTmxBuffer* b = FFreeList.Head; b; b = b->FNext)
+      if (b->BufSize() != size) return 0;
   return size;
 }
 

@@ -56,7 +56,10 @@ class TTmxBufferHandler : public rtl::TComponent {
   // or a free buffer of another capacity (kept from before a change of BufSize).
   std::int32_t UniformBlockSize() const;
   std::int32_t BufSize() const { return FBufSize; }
-  void SetBufSize(std::int32_t Value) { FBufSize = Value; }
+  void SetBufSize(std::int32_t Value) {
+    if (Value != FBufSize && (FInUseList.Head || FFreeList.Head)) FSizeChanged = true;
+    FBufSize = Value;
+  }
   const TTmxBufferLinkedList& InUse() const { return FInUseList; }
   const TTmxBufferLinkedList& FreeList() const { return FFreeList; }
 
@@ -64,6 +67,7 @@ class TTmxBufferHandler : public rtl::TComponent {
   TTmxBufferLinkedList FInUseList;
   TTmxBufferLinkedList FFreeList;
   std::int32_t FBufSize = kDefaultBufSize;
+  bool FSizeChanged = false;  // buffers may exist of a size made before the last change
   TTmxCriticalSection FCritSect;
 };
 

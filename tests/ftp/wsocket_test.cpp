@@ -112,6 +112,11 @@ TEST_F(WSocket, SessionInBothDirectionsWithTheEventsInOrder) {
   EXPECT_EQ(client.s->SendStr(AnsiString()), 0);
   Pump();
   EXPECT_EQ(client.log, (Log{"sent 0"}));
+  client.log.clear();
+  EXPECT_EQ(client.s->Send(nullptr, 3), 3) << "no bytes: nothing is queued or sent";
+  Pump();
+  EXPECT_EQ(client.log, (Log{"sent 0"}));
+  EXPECT_EQ(client.s->WriteCount(), 5);
 
   // The client closes: its own events at once, the server's after the loop saw the end.
   client.log.clear();

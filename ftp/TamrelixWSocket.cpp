@@ -636,8 +636,8 @@ void TCustomWSocket::SendFailed() {
 }
 
 bool TCustomWSocket::SendInPlace(const void* Data, int Len) {
-  // No bytes go the queue's way (which takes none). A handler of OnSendData may send again, and those bytes must
-  // queue behind the rest of these.
+  // A null Data goes the queue's way, which ignores it. A handler of OnSendData may send again, and those bytes
+  // must queue behind the rest of these.
   if (!Data || OnSendData) return false;
   FBufHandler->Lock();
   rtl::ScopeExit unlock([h = FBufHandler] { h->UnLock(); });

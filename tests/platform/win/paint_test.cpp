@@ -432,6 +432,27 @@ TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldAnImage) {
   DestroyWindow(layered);
 }
 
+// A new image holds only the fill of a new bitmap: a window shown reaches the display erased as it appears, then
+// painted, never with that fill first (a whole, needless picture for the server). A maximised window, whose frame
+// the work area cuts off, shows its image from an offset.
+TEST_F(Painting, AShownWindowPresentsOnlyWhatItPainted) {
+  for (int show : {SW_SHOW, SW_SHOWMAXIMIZED}) {
+    HWND h = Top(u"new", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
+    fills[h] = kBlue;
+    ShowWindow(h, show);
+    const auto s = SurfaceOf();
+    EXPECT_EQ(screen().State(s)->presents, 1) << "erased; show " << show;
+    Pump();
+    EXPECT_EQ(screen().State(s)->presents, 2) << "painted; show " << show;
+    RECT client;
+    GetClientRect(h, &client);
+    POINT middle{client.right / 2, client.bottom / 2};
+    ClientToScreen(h, &middle);
+    EXPECT_EQ(At(s, middle.x - screen().State(s)->config.x, middle.y - screen().State(s)->config.y), kBlue);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   screen().SetCompositionEnabled(true);  // a compositing manager is handed the image with its layered attributes
   HWND plain = Top(u"plain", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);

@@ -21,6 +21,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -451,7 +452,13 @@ std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
   if (!shm_ || !sharedFormat_ || !windowFormat_ || width <= 0 || height <= 0 || width > SHRT_MAX || height > SHRT_MAX)
     return nullptr;
   auto image = std::make_unique<Shared>();
-  if (!Attach(image->shm, static_cast<std::size_t>(width) * height * 4)) return nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  if (!Attach(image->shm, bytes)) return nullptr;
+    // The image is written whole at once (its first picture, or the fill of a new one): its pages are made present
+    // in one call rather than one fault each. A kernel without this leaves them to the faults.
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(image->shm.shmaddr, bytes, MADV_POPULATE_WRITE);
+#endif
   image->owner = this;
   image->width = width, image->height = height;
   image->pixmap = XShmCreatePixmap(dpy_, root_, image->shm.shmaddr, &image->shm, static_cast<unsigned>(width),

@@ -325,6 +325,36 @@ TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
   XSync(peer_, False);
 }
 
+// Opaque windows take the screen's own depth, so that the server shows them as they are instead of composing them a
+// second time. One that becomes translucent while shown under a compositing manager (a form that fades) is made
+// again with alpha, and shows the image it had, blended by its constant alpha.
+TEST_F(X11, AShownWindowMadeTranslucentUnderACompositorCarriesItsAlpha) {
+  Window owner = PeerWindow(0, 0, 1, 1);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(display::Current().CompositionEnabled());
+  HWND h = Top(u"fade", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  Window w = Shown("fade");
+  ASSERT_TRUE(w);
+  XWindowAttributes a{};
+  XGetWindowAttributes(peer_, w, &a);
+  EXPECT_EQ(a.depth, DefaultDepth(peer_, DefaultScreen(peer_)));
+  auto pixel = [&] {
+    w = XWindowOf("fade");
+    XImage* img = Viewable(w) ? XGetImage(peer_, w, 100, 75, 1, 1, AllPlanes, ZPixmap) : nullptr;
+    if (!img) return 0xDEADul;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFFFF;
+    XDestroyImage(img);
+    return p;
+  };
+  ASSERT_TRUE(Pump([&] { return pixel() == 0xFFFFFF; })) << std::hex << pixel();
+  win::SetWindowLongW(h, win::GWL_EXSTYLE, win::GetWindowLongW(h, win::GWL_EXSTYLE) | win::WS_EX_LAYERED);
+  win::SetLayeredWindowAttributes(h, 0, 128, win::LWA_ALPHA);
+  EXPECT_TRUE(Pump([&] { return pixel() == 0x80808080; })) << std::hex << pixel();
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
+  XSync(peer_, False);
+}
+
 // Text copied here pastes in another client and the other way round, CR LF inside and LF outside.
 TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   HWND h = Top(u"clip", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 50, 50);

@@ -196,7 +196,8 @@ class X11Backend final : public Backend {
     // colour) or that lies in our own memory; made when first needed.
     XImage* image = nullptr;
     // The pixels on the server, as the window's background: the server shows them wherever the window is
-    // exposed (its first map by a window manager, a window moved off it) without waiting for us.
+    // exposed (its first map by a window manager, a window moved off it) without waiting for us. Made with the
+    // window's first picture: a window never given one holds none, here or on the server.
     Pixmap pixmap = 0;
     Picture picture = 0;  // the pixmap as a source of compositing, for shared images
     int pixmapWidth = 0, pixmapHeight = 0;
@@ -229,7 +230,7 @@ class X11Backend final : public Backend {
   bool Attach(XShmSegmentInfo& info, std::size_t bytes);
   void MakeWindow(Surface& s, SurfaceId id);
   void Remake(Surface& s, SurfaceId id);
-  void MakePixmap(Surface& s, int width, int height);
+  void MakePixmap(Surface& s, int width, int height, bool covered = false);
   void FreePixmap(Surface& s);
   void MakeImage(Surface& s, int width, int height);
   void FreeImage(Surface& s);
@@ -504,20 +505,35 @@ X11Backend::Shared* X11Backend::SharedHolding(const ImageView& image) {
   return nullptr;
 }
 
-// The window's pixmap (made when the window first maps or is first given a picture) keeps what it showed where
-// the old and new sizes overlap.
-void X11Backend::MakePixmap(Surface& s, int width, int height) {
+// The window's pixmap (made when the window is first given a picture) keeps what it showed where the old and new
+// sizes overlap. The rest is cleared, unless the picture about to be put there covers the pixmap whole: the server
+// then writes each pixel once.
+void X11Backend::MakePixmap(Surface& s, int width, int height, bool covered) {
   const Look& look = LookOf(s);
   Pixmap p = XCreatePixmap(dpy_, s.window, static_cast<unsigned>(width), static_cast<unsigned>(height),
                            static_cast<unsigned>(look.depth));
-  XFillRectangle(dpy_, p, look.gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));  // fills 0
-  if (s.pixmap)
-    XCopyArea(dpy_, s.pixmap, p, look.gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
+  const int keptWidth = s.pixmap ? std::min(width, s.pixmapWidth) : 0;
+  const int keptHeight = s.pixmap ? std::min(height, s.pixmapHeight) : 0;
+  if (!covered) {  // the gc fills 0: beside the kept part, then below it
+    if (width > keptWidth)
+      XFillRectangle(dpy_, p, look.gc, keptWidth, 0, static_cast<unsigned>(width - keptWidth),
+                     static_cast<unsigned>(height));
+    if (height > keptHeight && keptWidth > 0)
+      XFillRectangle(dpy_, p, look.gc, 0, keptHeight, static_cast<unsigned>(keptWidth),
+                     static_cast<unsigned>(height - keptHeight));
+  }
+  if (keptWidth > 0 && keptHeight > 0)
+    XCopyArea(dpy_, s.pixmap, p, look.gc, 0, 0, static_cast<unsigned>(keptWidth), static_cast<unsigned>(keptHeight), 0,
+              0);
   FreePixmap(s);
   s.pixmap = p;
   s.pixmapWidth = width, s.pixmapHeight = height;
   if (look.format) s.picture = XRenderCreatePicture(dpy_, p, look.format, 0, nullptr);
   XSetWindowBackgroundPixmap(dpy_, s.window, p);
+  // A window the manager made larger was painted there from the old background, repeated: that part is painted
+  // again from the new one.
+  if (keptWidth > 0 && width > keptWidth) XClearArea(dpy_, s.window, keptWidth, 0, 0, 0, False);
+  if (keptWidth > 0 && height > keptHeight) XClearArea(dpy_, s.window, 0, keptHeight, 0, 0, False);
 }
 
 void X11Backend::FreePixmap(Surface& s) {
@@ -682,9 +698,6 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   s.config.height = std::max(config.height, 1);
   s.translucent = Translucent(s.config);
   MakeWindow(s, id);
-  // A window that is never shown holds no image, here or on the server: it is made when the window first maps or
-  // is first given a picture.
-  if (s.config.visible) MakePixmap(s, s.config.width, s.config.height);
   if (s.config.below) Restack(s);  // created on top of the server's stack
   if (s.config.keepBeneath && s.config.visible) CaptureBeneath(s, s.config);
   Show(s);
@@ -699,7 +712,7 @@ void X11Backend::MakeWindow(Surface& s, SurfaceId id) {
   XSetWindowAttributes a{};
   a.colormap = look.colormap;
   a.border_pixel = 0;
-  a.background_pixmap = None;
+  a.background_pixel = 0;  // black until the window's first picture, which becomes its background
   a.override_redirect = OverrideRedirect(config.type);
   a.event_mask = kEventMask;
   a.bit_gravity = NorthWestGravity;
@@ -707,7 +720,7 @@ void X11Backend::MakeWindow(Surface& s, SurfaceId id) {
   s.window = XCreateWindow(
       dpy_, root_, s.config.x, s.config.y, static_cast<unsigned>(s.config.width),
       static_cast<unsigned>(s.config.height), 0, look.depth, InputOutput, look.visual,
-      CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect | CWEventMask | CWBitGravity | CWCursor, &a);
+      CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask | CWBitGravity | CWCursor, &a);
   byWindow_[s.window] = id;
 
   // Window-manager hints: our own position and size, no decoration, the window type and the protocols.
@@ -807,7 +820,6 @@ void X11Backend::Show(Surface& s) {
   const SurfaceConfig& c = s.config;
   bool override = OverrideRedirect(c.type);
   bool wantMapped = c.visible && !(c.minimized && (!wm_ || override));
-  if (c.visible && !s.pixmap) MakePixmap(s, c.width, c.height);
   if (c.visible && c.minimized && wm_ && !override) {
     if (!s.iconic) {
       if (!s.mapped)
@@ -867,9 +879,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   else if (!c.keepBeneath)
     s->beneath = {}, s->beneathArea = {};
   if (moved) {
+    // The new background first: the server paints the part a larger window gains from it as it resizes.
+    if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     ExpectEcho(*s);
-    if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
@@ -973,7 +986,14 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s || !image.pixels) return;
-  if (!s->pixmap) MakePixmap(*s, s->config.width, s->config.height);
+  if (!s->pixmap) {
+    const int width = s->config.width, height = s->config.height;
+    const bool covered = std::any_of(damage.begin(), damage.end(), [&](const win::RECT& d) {
+      const win::RECT c = ClipDamage(d, image, width, height);
+      return c.left == 0 && c.top == 0 && c.right == width && c.bottom == height;
+    });
+    MakePixmap(*s, width, height, covered);
+  }
   const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
   const unsigned alpha = opaque ? 255 : s->config.alpha;
   const bool perPixel = !opaque && s->config.perPixelAlpha;
@@ -1596,7 +1616,7 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   s.config.x = x, s.config.y = y;
   if (c.width != k.width || c.height != k.height) {
     s.config.width = c.width, s.config.height = c.height;
-    MakePixmap(s, c.width, c.height);
+    if (s.pixmap) MakePixmap(s, c.width, c.height);
   }
   Event e;
   e.kind = EventKind::Configure;

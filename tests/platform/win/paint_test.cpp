@@ -432,13 +432,31 @@ TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldAnImage) {
   DestroyWindow(layered);
 }
 
-// A new image holds only the fill of a new bitmap: a window shown reaches the display erased as it appears, then
-// painted, never with that fill first (a whole, needless picture for the server). A maximised window, whose frame
-// the work area cuts off, shows its image from an offset.
+// A new image holds only the fill of a new bitmap: a window shown reaches the display erased as it appears, with
+// what it drew as it was activated (a caret), then painted; never with that fill first, nor in pieces (whole,
+// needless pictures for the server). A maximised window, whose frame the work area cuts off, shows its image from
+// an offset.
 TEST_F(Painting, AShownWindowPresentsOnlyWhatItPainted) {
   for (int show : {SW_SHOW, SW_SHOWMAXIMIZED}) {
     HWND h = Top(u"new", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
-    fills[h] = kBlue;
+    wintest::SetHandler([&](HWND w, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (w != h || (m != WM_PAINT && !(m == WM_ACTIVATE && wp != WA_INACTIVE))) return std::nullopt;
+      const bool paint = m == WM_PAINT;
+      PAINTSTRUCT ps;
+      HDC dc = paint ? BeginPaint(h, &ps) : GetDC(h);
+      HBRUSH b = CreateSolidBrush(paint ? kBlue : kRed);
+      const RECT caret{2, 2, 4, 14};
+      if (paint)
+        FillRect(dc, &ps.rcPaint, b);
+      else
+        FillRect(dc, &caret, b);
+      DeleteObject(b);
+      if (paint)
+        EndPaint(h, &ps);
+      else
+        ReleaseDC(h, dc);
+      return paint ? std::optional<LRESULT>(0) : std::nullopt;
+    });
     ShowWindow(h, show);
     const auto s = SurfaceOf();
     EXPECT_EQ(screen().State(s)->presents, 1) << "erased; show " << show;

@@ -469,9 +469,9 @@ std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
   auto image = std::make_unique<Shared>();
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (!Attach(image->shm, bytes)) return nullptr;
-    // The image is written whole at once (its first picture, or the fill of a new one): its pages are made present
-    // in one call rather than one fault each. A kernel without this leaves them to the faults.
 #ifdef MADV_POPULATE_WRITE
+  // The image is written whole at once (its first picture, or the fill of a new one): its pages are made present in
+  // one call rather than one fault each. A kernel without this leaves them to the faults.
   ::madvise(image->shm.shmaddr, bytes, MADV_POPULATE_WRITE);
 #endif
   image->owner = this;

@@ -160,8 +160,8 @@ struct Blit {
   bool monoToColor = false, colorToMono = false;
   std::uint32_t srcBk = 0;
 
-  // A blit that only compares (Write false) leaves the destination DC unpainted.
-  Blit(DC& d, DC& s, bool Write = true) : dst(d), src(s), dpa(d, Write), spa(s, false) {}
+  // A blit that only compares (write false) leaves the destination DC unpainted.
+  Blit(DC& d, DC& s, bool write = true) : dst(d), src(s), dpa(d, write), spa(s, false) {}
 
   // Sets up the mapping; false when nothing is to be drawn. The source rectangle is cut to the source pixels.
   bool Map(int x, int y, int w, int h, int xs0, int ys0, int ws, int hs, bool ignoreLayout = false) {

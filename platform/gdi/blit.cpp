@@ -160,7 +160,8 @@ struct Blit {
   bool monoToColor = false, colorToMono = false;
   std::uint32_t srcBk = 0;
 
-  Blit(DC& d, DC& s) : dst(d), src(s), dpa(d), spa(s, false) {}
+  // A blit that only compares (write false) leaves the destination DC unpainted.
+  Blit(DC& d, DC& s, bool write = true) : dst(d), src(s), dpa(d, write), spa(s, false) {}
 
   // Sets up the mapping; false when nothing is to be drawn. The source rectangle is cut to the source pixels.
   bool Map(int x, int y, int w, int h, int xs0, int ys0, int ws, int hs, bool ignoreLayout = false) {
@@ -356,6 +357,25 @@ using namespace gdi;
 
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, DWORD rop) {
   return RopBlit(dst, x, y, w, h, src, xs, ys, w, h, rop);
+}
+
+BOOL BitBltChangesNothing(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys) {
+  DC* dst = FindDC(hdst);
+  DC* src = FindDC(hsrc);
+  if (!dst || !src) return FALSE;
+  Blit b(*dst, *src, false);
+  if (!b.Map(x, y, w, h, xs, ys, w, h)) return TRUE;
+  // A copy writes each pixel that has a source as the source has it, alpha included.
+  bool same = true;
+  b.Run([&](const std::uint32_t* d, const std::uint32_t* s, const char* valid, int n, int, int) {
+    if (!same) return;
+    if (!valid) {
+      same = std::memcmp(d, s, std::size_t(n) * 4) == 0;
+      return;
+    }
+    for (int i = 0; same && i < n; ++i) same = !valid[i] || d[i] == s[i];
+  });
+  return same;
 }
 
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, int ws, int hs, DWORD rop) {

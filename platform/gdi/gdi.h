@@ -515,6 +515,10 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT type, UINT state);
 
 // ---- Blits ---------------------------------------------------------------------------------------------------------
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc, DWORD rop);
+// Whether BitBlt with SRCCOPY would leave every pixel of dst as it is: a read of both, nothing drawn. A window's
+// pixels drawn again, even unchanged, go to the display again; a caller that often draws what is shown already asks
+// first.
+BOOL BitBltChangesNothing(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc);
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
 BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC src, int xSrc, int ySrc, HBITMAP mask, int xMask, int yMask,
              DWORD rop);

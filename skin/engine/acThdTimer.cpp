@@ -265,8 +265,8 @@ namespace {
 // The data of a step, or nil when the step cannot run.
 TsCommonData* StepData(rtl::TObject* Data) {
   auto* d = dynamic_cast<TsCommonData*>(Data);
-  if (!d || !d->FOwnerObject) return nullptr;
-  if (auto* c = dynamic_cast<rtl::TComponent*>(d->FOwnerObject); c && HasState(c, rtl::csDestroying)) return nullptr;
+  if (!d || !d->OwnerObject()) return nullptr;
+  if (rtl::TComponent* c = d->OwnerComponent(); c && HasState(c, rtl::csDestroying)) return nullptr;
   TacThreadedTimer* t = d->AnimTimer;
   if (!t || t->Iterations == 0 || t->Destroyed) return nullptr;
   return d;

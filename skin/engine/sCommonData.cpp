@@ -115,7 +115,7 @@ void StopAnimation(TsCommonData* d) {
 // ---- Life --------------------------------------------------------------------------------------------------------
 TsCommonData::TsCommonData(rtl::TObject* AOwner, bool CreateCacheBmp) {
   StartCommonData();
-  FOwnerObject = AOwner;
+  SetOwnerObject(AOwner);
   FOwnerControl = dynamic_cast<forms::TControl*>(AOwner);
   if (auto* w = dynamic_cast<forms::TWinControl*>(FOwnerControl)) WndProc = w->WindowProc;
   InvalidRectH.right = InvalidRectH.bottom = 0;
@@ -143,9 +143,14 @@ TsCommonData::~TsCommonData() {
   delete FOuterCache;
 }
 
+void TsCommonData::SetOwnerObject(rtl::TObject* Value) {
+  FOwnerObject = Value;
+  ownerComponent_ = dynamic_cast<rtl::TComponent*>(Value);
+}
+
 void TsCommonData::ClearLinks() {
   FOwnerControl = nullptr;
-  FOwnerObject = nullptr;
+  SetOwnerObject(nullptr);
   FSWHandle = nullptr;
 }
 
@@ -170,8 +175,7 @@ forms::TWinControl* TsCommonData::OwnerWinControl() const { return dynamic_cast<
 
 win::HWND TsCommonData::OwnerHandle() {
   try {
-    if (TacSkinnedFormProvider* p = OwnerProvider();
-        p && !HasState(dynamic_cast<rtl::TComponent*>(FOwnerObject), rtl::csDestroying)) {
+    if (TacSkinnedFormProvider* p = OwnerProvider(); p && !HasState(ownerComponent_, rtl::csDestroying)) {
       forms::TCustomForm* f = p->Form();
       if (f && !HasState(f, rtl::csDestroying)) return f->HandleAllocated() ? f->Handle() : nullptr;
     }
@@ -279,7 +283,7 @@ bool TsCommonData::Skinned(bool CheckSkinActive) {
     if (!m || ManagerDestroying(m) || SkinIndex < 0) return false;
     TacSkinData* sd = CommonSkinData();
     if (!sd || SkinIndex >= static_cast<int>(sd->gd.size())) return false;
-    if (auto* c = dynamic_cast<rtl::TComponent*>(FOwnerObject); c && HasState(c, rtl::csDestroying)) return false;
+    if (ownerComponent_ && HasState(ownerComponent_, rtl::csDestroying)) return false;
     return !CheckSkinActive || m->IsActive();
   } catch (...) {
     return false;
@@ -301,7 +305,7 @@ void SetDefaultSection(TsCommonData* Data) {
     case 98: Data->SetSkinSection(u"TOOLBUTTON"); break;
     case 230: Data->SetSkinSection(u"EDIT"); break;
     default:
-      if (Data->FOwnerObject) Data->SetSkinSection(Data->FOwnerObject->ClassName());
+      if (Data->OwnerObject()) Data->SetSkinSection(Data->OwnerObject()->ClassName());
       break;
   }
 }
@@ -353,9 +357,8 @@ void TsCommonData::SetSkinSection(const String& Value) {
     UpdateIndexes(true);
   else
     SkinIndex = -1;
-  auto* ownerComp = dynamic_cast<rtl::TComponent*>(FOwnerObject);
   const bool noParent = !FOwnerControl || !FOwnerControl->Parent();
-  if (noParent || HasState(ownerComp, rtl::csLoading | rtl::csReading | rtl::csDestroying)) {
+  if (noParent || HasState(ownerComponent_, rtl::csLoading | rtl::csReading | rtl::csDestroying)) {
     if (OwnerProvider()) SetBGChanged(true);
     return;
   }

@@ -170,6 +170,10 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   bool MouseAbove() const { return FMouseAbove; }
   TBitmap* CacheBmp() const { return FCacheBmp; }
   rtl::TObject* OwnerObject() const { return FOwnerObject; }
+  // The owner as a component, found when the owner is set: every message a skinned control handles asks whether
+  // its owner is being destroyed.
+  rtl::TComponent* OwnerComponent() const { return ownerComponent_; }
+  void SetOwnerObject(rtl::TObject* Value);
   forms::TControl* OwnerControl() const { return FOwnerControl; }
   // The owner when it is a form's skin provider.
   TacSkinnedFormProvider* OwnerProvider() const;
@@ -213,7 +217,6 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   TBitmap* FCacheBmp = nullptr;
   win::HWND FSWHandle = nullptr;
   forms::TWndMethod WndProc;
-  rtl::TObject* FOwnerObject = nullptr;
   TacThreadedTimer* AnimTimer = nullptr;
   std::uint16_t BGType = 0;
   std::uint32_t CtrlSkinState = 0;
@@ -223,6 +226,8 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   forms::TControl* FOwnerControl = nullptr;
 
  private:
+  rtl::TObject* FOwnerObject = nullptr;
+  rtl::TComponent* ownerComponent_ = nullptr;
   bool invalidating_ = false;  // a graphic owner is being told to repaint itself
   bool paintFollows_ = false;  // inside BeginOwnPaint
   bool eraseDeferred_ = false;

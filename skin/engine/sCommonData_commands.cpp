@@ -459,7 +459,20 @@ bool HandleCommonMessage(forms::TMessage& Message, TsCommonData* Data) {
   if (!Data) return false;
   TsCommonData* d = Data;
   forms::TControl* owner = d->FOwnerControl;
-  auto* w = d->OwnerWinControl();
+  // The owner as a windowed control, looked up when a message first asks: most messages pass by without, and the
+  // look-up is a dynamic cast through a deep class tree.
+  struct {
+    TsCommonData* data;
+    forms::TWinControl* found = nullptr;
+    bool looked = false;
+    forms::TWinControl* get() {
+      if (!looked) found = data->OwnerWinControl();
+      looked = true;
+      return found;
+    }
+    operator forms::TWinControl*() { return get(); }
+    forms::TWinControl* operator->() { return get(); }
+  } w{d};
   TsSkinManager* m = d->SkinManager();
   switch (Message.Msg) {
     case win::WM_CREATE:

@@ -185,6 +185,8 @@ bool IsMouseOverWindow(win::HWND Wnd) {
   GetMouseCursorPos(cursor);
   TRect wr{};
   win::GetWindowRect(Wnd, &wr);
+  // What the window shows lies within its rectangle: a cursor outside needs no look at its visible part.
+  if (!win::PtInRect(&wr, cursor)) return false;
   win::HDC dc = win::GetWindowDC(Wnd);
   TRect clip{};
   const int kind = win::GetClipBox(dc, &clip);

@@ -119,7 +119,7 @@ TacGraphItem::~TacGraphItem() {
   Handler = nullptr;
   if (SkinData) {
     SkinData->FOwnerControl = nullptr;
-    SkinData->FOwnerObject = nullptr;
+    SkinData->SetOwnerObject(nullptr);
     delete SkinData;
   }
   SkinData = nullptr;
@@ -131,7 +131,7 @@ void TacGraphItem::DoHook(forms::TControl* Control) {
   if (!Control || Tagged(Control)) return;
   Ctrl = Control;
   SkinData->FOwnerControl = Control;
-  SkinData->FOwnerObject = Control;
+  SkinData->SetOwnerObject(Control);
   auto* a = dynamic_cast<TacCtrlAdapter*>(Adapter);
   Handler = new TacSpeedButtonHandler(Control, true, SkinData->SkinSection(), a ? a->SkinManager() : nullptr, SkinData);
 }

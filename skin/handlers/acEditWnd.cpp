@@ -121,7 +121,7 @@ void TacEditWnd::Create(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* AS
     SkinData->SetUpdating(true);
     if (!SkinParams.SkinSection.empty()) SkinData->SetSkinSection(SkinParams.SkinSection);
     SkinData->FOwnerControl = SkinParams.Control;
-    SkinData->FOwnerObject = SkinParams.Control;
+    SkinData->SetOwnerObject(SkinParams.Control);
     if (SkinParams.Control && HasPublishedProp(SkinParams.Control, u"PanelBorder"))
       SkinData->SetSkinSection(u"TRANSPARENT");
     SkinData->SetCustomProp(1, !SkinParams.UseSkinFontColor);

@@ -142,7 +142,7 @@ void TacMainWnd::Create(HWND AHandle, TsCommonData* ASkinData, TsSkinManager* AS
     CreateSkinData();
     if (!SkinParams.SkinSection.empty()) SkinData->SetSkinSection(SkinParams.SkinSection);
     SkinData->FOwnerControl = SkinParams.Control;
-    SkinData->FOwnerObject = SkinParams.Control;
+    SkinData->SetOwnerObject(SkinParams.Control);
     SkinData->SetCustomProp(1, !SkinParams.UseSkinFontColor);
     SkinData->SetCustomProp(0, !SkinParams.UseSkinColor);
   }

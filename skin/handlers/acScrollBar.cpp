@@ -412,28 +412,42 @@ bool BarLookNow(TacScrollBar* Bar, win::HWND Wnd, int ThumbPos, int PressedPart,
   return true;
 }
 
-// What a bar of the look would be painted from now. Behind it lies a colour, or the pixels of the parent's picture;
-// a picture that does not cover the bar leaves it unknown (Valid false), and the bar is painted.
-TacScrollBar::PaintedFrom PaintSources(const TacBarLook& L, const TacSkinData* sd, const TsSkinManager* m,
-                                       const ParentBackground& B) {
-  TacScrollBar::PaintedFrom f;
-  f.Look = L;
-  f.Skin = sd;
-  f.ArrowStyle = m ? static_cast<int>(m->Options()->ActualArrowStyle()) : -1;
-  if (!(B.Info.Ready && B.Info.Bmp)) {
-    f.Color = B.Color;
-    f.Valid = true;
-    return f;
-  }
+// Brings F to what a bar of the look would be painted from now: the skin, the arrow style, and behind the bar a
+// colour or the pixels of the parent's picture (a picture that does not cover the bar leaves it unknown, Valid
+// false, and the bar is painted). True when F held that already; the pixels are compared where they lie, so a bar
+// repainted unchanged copies nothing.
+bool SamePaintSources(TacScrollBar::PaintedFrom& F, const TacBarLook& L, const TacSkinData* sd, const TsSkinManager* m,
+                      const ParentBackground& B) {
+  const int arrowStyle = m ? static_cast<int>(m->Options()->ActualArrowStyle()) : -1;
+  const bool pixels = B.Info.Ready && B.Info.Bmp;
   const int w = RectWidth(L.Rect), h = RectHeight(L.Rect), x = B.Info.X, y = B.Info.Y;
   PixelRows rows;
-  if (!rows.Open(B.Info.Bmp) || x < 0 || y < 0 || x + w > rows.width || y + h > rows.height) return f;
-  f.Pixels = true;
-  f.Behind.resize(static_cast<std::size_t>(w) * h);
-  for (int i = 0; i < h; ++i)
-    std::copy_n(rows.Row(y + i) + x, w, f.Behind.begin() + static_cast<std::ptrdiff_t>(i) * w);
-  f.Valid = true;
-  return f;
+  const bool known =
+      !pixels || (rows.Open(B.Info.Bmp) && x >= 0 && y >= 0 && x + w <= rows.width && y + h <= rows.height);
+  const TColor color = pixels ? 0 : B.Color;
+  bool same = F.Valid && known && F.Look == L && F.Skin == sd && F.ArrowStyle == arrowStyle && F.Pixels == pixels &&
+              F.Color == color;
+  if (same && pixels) {
+    same = F.Behind.size() == static_cast<std::size_t>(w) * h;
+    for (int i = 0; same && i < h; ++i) {
+      const std::uint32_t* row = rows.Row(y + i) + x;
+      same = std::equal(row, row + w, F.Behind.begin() + static_cast<std::ptrdiff_t>(i) * w);
+    }
+  }
+  if (same) return true;
+  F.Look = L;
+  F.Skin = sd;
+  F.ArrowStyle = arrowStyle;
+  F.Valid = known;
+  F.Pixels = pixels && known;
+  F.Color = color;
+  F.Behind.clear();
+  if (F.Pixels) {
+    F.Behind.resize(static_cast<std::size_t>(w) * h);
+    for (int i = 0; i < h; ++i)
+      std::copy_n(rows.Row(y + i) + x, w, F.Behind.begin() + static_cast<std::ptrdiff_t>(i) * w);
+  }
+  return false;
 }
 
 // Paints a bar of the given look into DC; the image painted last serves again when it was painted from the same.
@@ -447,12 +461,10 @@ void PaintBarLook(TacScrollBar* Bar, win::HWND Wnd, win::HDC DC, const TacBarLoo
   if (work->Empty()) return;
   TsSkinManager* m = ManagerOf(sw);
   const ParentBackground bg = QueryBackground(Wnd, r, sw->ParentBackgroundOffset(), m);
-  TacScrollBar::PaintedFrom from = PaintSources(L, sd, m, bg);
-  if (from.Valid && Bar->Painted == from) {
+  if (SamePaintSources(Bar->Painted, L, sd, m, bg)) {
     CopyUnlessShown(DC, r.left, r.top, local.right, local.bottom, work, 0, 0);
     return;
   }
-  Bar->Painted = std::move(from);
   FillWithBackground(work, bg);
   PaintBarImage(work, Bar, sd, L);
 

@@ -69,7 +69,6 @@ class TacScrollBar : public rtl::TObject {
     bool Pixels = false;
     TColor Color = 0;
     std::vector<std::uint32_t> Behind;
-    bool operator==(const PaintedFrom&) const = default;
   } Painted;
 };
 

@@ -33,7 +33,7 @@ class TacSpeedButtonHandler::Watcher : public rtl::TComponent {
     if (Operation == rtl::opRemove && handler->Ctrl == AComponent) {
       if (handler->SkinData && handler->SkinData->FOwnerControl == handler->Ctrl) {
         handler->SkinData->FOwnerControl = nullptr;
-        handler->SkinData->FOwnerObject = nullptr;
+        handler->SkinData->SetOwnerObject(nullptr);
       }
       handler->Destroyed = true;
       handler->Ctrl = nullptr;

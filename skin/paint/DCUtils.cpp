@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 #include "platform/forms/containers.h"
 #include "skin/engine/sMaskData.h"
 #include "skin/engine/sSkinManager.h"
-#include "skin/paint/PixelRows.h"
 #include "skin/paint/StdLook.h"
 #include "skin/paint/sGraphUtils.h"
 
@@ -79,36 +77,6 @@ void FillBorderWithColor(win::HDC DC, const TRect& Rect, int Left, int Top, int 
 
 namespace {
 
-// Work images for reading a window's pixels, kept for the sizes met last (a frame's strips, its bars and their
-// corner, for the few controls a hover change goes between).
-TBitmap* ReadImageOf(int W, int H) {
-  constexpr std::size_t kSlots = 16;
-  // Never freed: the images would outlive the painting library at exit.
-  static auto* slots = new std::array<std::unique_ptr<TBitmap>, kSlots>;
-  static std::size_t next = 0;
-  for (std::unique_ptr<TBitmap>& b : *slots)
-    if (b && b->Width() == W && b->Height() == H) return b.get();
-  std::unique_ptr<TBitmap>& b = (*slots)[next];
-  next = (next + 1) % kSlots;
-  b.reset(NewBitmap32(W, H));
-  return b.get();
-}
-
-// Whether DstDC holds at X, Y the W x H pixels of Src at SrcX, SrcY (inside Src). They are read through the DC's
-// own mapping, as a copy would write them. Pixels the read cannot reach (outside the window's image) keep what the
-// work image held; a copy could not reach them either, so whatever they compare as changes nothing.
-bool ShowsAlready(win::HDC DstDC, int X, int Y, int W, int H, const PixelRows& Src, int SrcX, int SrcY) {
-  TBitmap* read = ReadImageOf(W, H);
-  PixelRows have;
-  if (!have.Open(read)) return false;
-  win::BitBlt(read->Canvas()->Handle(), 0, 0, W, H, DstDC, X, Y, win::SRCCOPY);
-  for (int y = 0; y < H; ++y) {
-    const std::uint32_t* want = Src.Row(SrcY + y) + SrcX;
-    if (!std::equal(want, want + W, have.Row(y))) return false;
-  }
-  return true;
-}
-
 // The four border strips of an area X, Y, Width x Height (left, top, right, bottom), as CopyBorderStrips takes the
 // widths.
 std::array<TRect, 4> BorderStrips(int X, int Y, int Width, int Height, int L, int T, int R, int B) {
@@ -126,11 +94,9 @@ std::array<TRect, 4> BorderStrips(int X, int Y, int Width, int Height, int L, in
 
 void CopyUnlessShown(win::HDC DstDC, int X, int Y, int W, int H, TBitmap* Src, int SrcX, int SrcY) {
   if (W <= 0 || H <= 0 || !Src) return;
-  PixelRows src;
-  const bool readable = win::WindowFromDC(DstDC) && src.Open(Src) && SrcX >= 0 && SrcY >= 0 && SrcX + W <= src.width &&
-                        SrcY + H <= src.height;
-  if (readable && ShowsAlready(DstDC, X, Y, W, H, src, SrcX, SrcY)) return;
-  win::BitBlt(DstDC, X, Y, W, H, Src->Canvas()->Handle(), SrcX, SrcY, win::SRCCOPY);
+  const win::HDC src = Src->Canvas()->Handle();
+  if (win::WindowFromDC(DstDC) && win::BitBltChangesNothing(DstDC, X, Y, W, H, src, SrcX, SrcY)) return;
+  win::BitBlt(DstDC, X, Y, W, H, src, SrcX, SrcY, win::SRCCOPY);
 }
 
 void CopyBorderStrips(win::HDC DstDC, int X, int Y, int Width, int Height, win::HDC SrcDC, int SrcX, int SrcY, int L,

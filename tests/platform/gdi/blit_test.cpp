@@ -97,6 +97,40 @@ TEST(BitBlt, PixelsWithoutSourceKeepTheirValue) {
   }
 }
 
+// The question asked before a copy agrees with the copy: a difference counts only where the copy would write it
+// (inside the clip, where the source has a pixel), alpha included; the answer draws nothing.
+TEST(BitBltChangesNothing, AgreesWithTheCopy) {
+  struct Case {
+    const char* what;
+    int dx, dy;           // the destination pixel made different
+    std::uint32_t value;  // what it holds instead
+    int clipRight;        // the clip's right edge on the destination
+    int xs;               // the source's left pixel for the copy's first column
+    bool changesNothing;
+  } cases[] = {
+      {"the same pixels", 0, 0, 0x80102030, 5, 0, true},
+      {"a pixel of another colour", 2, 1, 0x80102031, 5, 0, false},
+      {"a pixel of another alpha", 3, 2, 0x81102030, 5, 0, false},
+      {"a difference outside the clip", 4, 1, 0x00FFFFFF, 4, 0, true},
+      {"a difference where the source has no pixel", 4, 2, 0x00FFFFFF, 5, 1, true},
+      {"a difference beside the source's edge", 3, 2, 0x00FFFFFF, 5, 1, false},
+  };
+  Canvas32 src(5, 3), dst(5, 3);
+  src.fill(0x80102030);
+  for (const Case& c : cases) {
+    dst.fill(0x80102030);
+    dst.at(c.dx, c.dy) = c.value;
+    HRGN clip = CreateRectRgn(0, 0, c.clipRight, 3);
+    SelectClipRgn(dst.dc, clip);
+    EXPECT_EQ(BitBltChangesNothing(dst.dc, 0, 0, 5, 3, src.dc, c.xs, 0) != FALSE, c.changesNothing) << c.what;
+    EXPECT_EQ(dst.at(c.dx, c.dy), c.value) << c.what;
+    BitBlt(dst.dc, 0, 0, 5, 3, src.dc, c.xs, 0, SRCCOPY);
+    EXPECT_EQ(dst.at(c.dx, c.dy) == c.value, c.changesNothing) << c.what;
+    SelectClipRgn(dst.dc, nullptr);
+    DeleteObject(clip);
+  }
+}
+
 TEST(BitBlt, MonochromeMapsThroughTextAndBackgroundColours) {
   const std::uint8_t rows[4] = {0x40, 0, 0x80, 0};  // row 0: pixel 1 set; row 1: pixel 0 set (word-aligned rows)
   HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);

@@ -825,20 +825,29 @@ TEST_F(ScrollWndTest, DisabledBarIsFadedTowardTheParentsPictureUnderTheBar) {
   const TRect v = BarRect(1);
   std::unique_ptr<forms::TBitmap> enabled = Snapshot();
   win::EnableScrollBar(raw, win::SB_VERT, win::ESB_DISABLE_BOTH);
-  std::unique_ptr<forms::TBitmap> disabled = Snapshot();
   // The arrows at both ends: (155 x the parent's pixel under it + 100 x the bar's) / 256.
-  for (int y : {v.top + 1, v.bottom - 2}) {
-    SCOPED_TRACE(y);
-    const win::POINT w = InWindow(v.left + 1, y);
-    win::POINT p{v.left + 1, y};
-    win::ScreenToClient(parent, &p);
-    const std::uint32_t under = PicturePixel(p.x, p.y), bar = GetPixel32(enabled.get(), w.x, w.y);
-    const std::uint32_t got = GetPixel32(disabled.get(), w.x, w.y);
-    for (int shift : {0, 8, 16}) {
-      const int expected = (int((under >> shift) & 0xFF) * 155 + int((bar >> shift) & 0xFF) * 100) >> 8;
-      EXPECT_EQ(int((got >> shift) & 0xFF), expected) << std::hex << got << " under " << under << " bar " << bar;
+  auto expectFaded = [&](int Shift) {
+    std::unique_ptr<forms::TBitmap> disabled = Snapshot();
+    for (int y : {v.top + 1, v.bottom - 2}) {
+      SCOPED_TRACE(y);
+      const win::POINT w = InWindow(v.left + 1, y);
+      win::POINT p{v.left + 1, y};
+      win::ScreenToClient(parent, &p);
+      const std::uint32_t under = PicturePixel(p.x + Shift, p.y), bar = GetPixel32(enabled.get(), w.x, w.y);
+      const std::uint32_t got = GetPixel32(disabled.get(), w.x, w.y);
+      for (int shift : {0, 8, 16}) {
+        const int expected = (int((under >> shift) & 0xFF) * 155 + int((bar >> shift) & 0xFF) * 100) >> 8;
+        EXPECT_EQ(int((got >> shift) & 0xFF), expected) << std::hex << got << " under " << under << " bar " << bar;
+      }
     }
-  }
+  };
+  expectFaded(0);
+  // The picture changes under the bar, nothing else does: the bar painted again is faded toward the new pixels.
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 280; ++x) SetPixel32(picture.get(), x, y, PicturePixel(x + 5, y));
+  handler->FrameRepainted();
+  handler->UpdateScrolls(true);
+  expectFaded(5);
   FreeWndHandler(handler);
   handler = nullptr;
   win::DestroyWindow(raw);

@@ -43,7 +43,7 @@ class SpeedBtnHandlerTest : public controltest::SkinnedForm {
   void Attach(forms::TControl* Btn) {
     data = std::make_unique<TsCommonData>(nullptr, true);
     data->FOwnerControl = Btn;
-    data->FOwnerObject = Btn;
+    data->SetOwnerObject(Btn);
     data->SetSkinManager(manager);
     handler = std::make_unique<TacSpeedButtonHandler>(Btn, false, u"SPEEDBUTTON", manager, data.get());
     data->UpdateIndexes(true);

@@ -688,9 +688,12 @@ void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
   if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;
   if (SkinData->BGChanged) {
-    // The control's look changed: what the window shows is no longer known to match.
+    // The control's look changed: what the window shows is no longer known to match. The cache is made here only
+    // for bars painted over it; without a bar shown it waits for the control's own paint, which comes once the
+    // window has its size (a window being shown takes the focus before it is sized and its children aligned).
     FrameRepainted();
-    SendSkinCommand(Wnd, skcPrepareCache, 0);
+    const bool barShown = (sBarHorz && sBarHorz->fScrollVisible) || (sBarVert && sBarVert->fScrollVisible);
+    if (barShown) SendSkinCommand(Wnd, skcPrepareCache, 0);
   }
   TacSkinData* sd = SkinData->CommonSkinData();
   if (!sd || !sBarHorz || !sBarVert) return;

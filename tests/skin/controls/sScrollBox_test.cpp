@@ -137,6 +137,26 @@ TEST_F(ScrollBoxTest, TrackedScrollIsAnnouncedAndTheTrackDistanceKept) {
   EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
 }
 
+// The bars of a box whose look changed are painted over its cache, which they make first; a box that shows no bar
+// leaves its cache to its own paint (a window being shown hears of the focus before it is sized).
+TEST_F(ScrollBoxTest, BarsMakeTheCacheOnlyWhenOneIsShown) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  ASSERT_NE(b->ListSW, nullptr);
+  forms::TControl* tall = b->Controls(0);
+  for (bool barShown : {true, false}) {
+    SCOPED_TRACE(barShown);
+    tall->SetTop(barShown ? 400 : 0);
+    b->UpdateScrollBars();
+    forms::Application->ProcessMessages();
+    ASSERT_EQ(b->ListSW->sBarVert->fScrollVisible, barShown);
+    b->SkinData()->SetBGChanged(true);
+    b->SkinData()->CacheBmp()->SetSize(0, 0);
+    b->ListSW->PaintScrollBars(b->Handle(), -1, nullptr);
+    EXPECT_EQ(b->SkinData()->CacheBmp()->Width(), barShown ? b->Width() : 0);
+  }
+}
+
 // A disabled box counts as half visible whenever the DC shows less than all of it: it keeps its cache while the
 // background under it stays the same, and shows a change of its parent's image under it on the next paint.
 TEST_F(ScrollBoxTest, HalfVisibleBoxRepaintsWhenTheBackgroundUnderItChanges) {

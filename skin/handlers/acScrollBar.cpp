@@ -683,7 +683,10 @@ bool TacScrollWnd::CornerAtParentGrip() {
 
 void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   TsSkinManager* m = ManagerOf(this);
-  if (!m || !m->IsActive() || !SkinData || CheckUpdating(SkinData)) return;
+  if (!m || !m->IsActive() || !SkinData) return;
+  // A window whose frame was never painted has no bars on the screen to bring up to date: its first frame paint
+  // draws them whole, at the size it then has (a window being shown hears of the focus before it is sized).
+  if ((!DC && !FramePainted()) || CheckUpdating(SkinData)) return;
   forms::TControl* owner = SkinData->FOwnerControl;
   if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
   if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;

@@ -137,23 +137,33 @@ TEST_F(ScrollBoxTest, TrackedScrollIsAnnouncedAndTheTrackDistanceKept) {
   EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
 }
 
-// The bars of a box whose look changed are painted over its cache, which they make first; a box that shows no bar
-// leaves its cache to its own paint (a window being shown hears of the focus before it is sized).
-TEST_F(ScrollBoxTest, BarsMakeTheCacheOnlyWhenOneIsShown) {
+// The bars of a box whose look changed are painted over its cache, which they make first. A box that shows no bar
+// leaves its cache to its own paint, and so do the bars of a box whose frame was never painted, which have nothing
+// on the screen to bring up to date (a window being shown hears of the focus before it is sized).
+TEST_F(ScrollBoxTest, BarsRepaintedInPlaceMakeTheCacheOnlyOverAShownFrame) {
   Start(true);
   TsScrollBox* b = NewBox();
   ASSERT_NE(b->ListSW, nullptr);
+  ASSERT_TRUE(b->ListSW->sBarVert->fScrollVisible);
+  auto made = [&] {
+    forms::TBitmap* cache = b->SkinData()->CacheBmp();
+    if (cache) win::SetPixel(cache->Canvas()->Handle(), 100, 50, 0x123456);
+    b->SkinData()->SetBGChanged(true);
+    b->ListSW->PaintScrollBars(b->Handle(), -1, nullptr);
+    cache = b->SkinData()->CacheBmp();
+    return cache && cache->Width() == b->Width() && Pixel(cache, 100, 50) != 0x123456;
+  };
+  ASSERT_FALSE(b->ListSW->FramePainted());
+  EXPECT_FALSE(made());
   forms::TControl* tall = b->Controls(0);
   for (bool barShown : {true, false}) {
     SCOPED_TRACE(barShown);
     tall->SetTop(barShown ? 400 : 0);
     b->UpdateScrollBars();
     forms::Application->ProcessMessages();
+    ASSERT_TRUE(b->ListSW->FramePainted());
     ASSERT_EQ(b->ListSW->sBarVert->fScrollVisible, barShown);
-    b->SkinData()->SetBGChanged(true);
-    b->SkinData()->CacheBmp()->SetSize(0, 0);
-    b->ListSW->PaintScrollBars(b->Handle(), -1, nullptr);
-    EXPECT_EQ(b->SkinData()->CacheBmp()->Width(), barShown ? b->Width() : 0);
+    EXPECT_EQ(made(), barShown);
   }
 }
 

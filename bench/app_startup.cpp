@@ -4,12 +4,14 @@
 //
 // With --memory it then idles a moment (half a second of its loop, nothing to do) and prints its peak and idle
 // resident memory as the kernel counts them, and where the pictures it holds went: each top-level window's image
-// for the display and the caches of its skinned controls.
+// for the display and the caches of its skinned controls, the larger ones each on a line of its own.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/Start.h"
 #include "console/Unit1.h"
@@ -33,17 +35,32 @@ long StatusKb(const char* key) {
   return -1;
 }
 
+struct Cache {
+  std::string owner;  // the window class of the control that keeps it
+  int width = 0, height = 0;
+  long Bytes() const { return static_cast<long>(width) * height * 4; }
+};
+
 struct Held {
   long image = 0, caches = 0;  // bytes
   int cached = 0;              // controls with a cache
+  std::vector<Cache> large;    // the caches worth a line of their own
 };
 
-long CacheBytes(win::HWND h) {
+Cache CacheOf(win::HWND h) {
   skin::TsCommonData* d = skin::GetWndCommonData(h);
   if (!d && skin::WndIsSkinned(h))  // a window handler answers with its data
     d = reinterpret_cast<skin::TsCommonData*>(skin::SendSkinCommand(h, skin::skcGetSkinData, 0));
-  if (!d || !d->FCacheBmp) return 0;
-  return static_cast<long>(d->FCacheBmp->Width()) * d->FCacheBmp->Height() * 4;
+  if (!d || !d->FCacheBmp) return {};
+  std::u16string owner(64, u'\0');
+  owner.resize(static_cast<std::size_t>(win::GetClassNameW(h, owner.data(), 64)));
+  return Cache{rtl::StringToUtf8(owner), d->FCacheBmp->Width(), d->FCacheBmp->Height()};
+}
+
+void Count(Held& held, const Cache& c) {
+  constexpr long kLineOfItsOwn = 100 << 10;
+  held.caches += c.Bytes();
+  if (c.Bytes() >= kLineOfItsOwn) held.large.push_back(c);
 }
 
 void PrintMemory() {
@@ -56,14 +73,14 @@ void PrintMemory() {
         Held& held = account[rtl::StringToUtf8(title) + (win::IsWindowVisible(top) ? " (shown)" : "")];
         const win::SIZE image = win::ImageSizeOf(top);
         held.image += static_cast<long>(image.cx) * image.cy * 4;
-        held.caches += CacheBytes(top);
+        Count(held, CacheOf(top));
         win::EnumChildWindows(
             top,
             [](win::HWND child, win::LPARAM q) {
               Held& held = *reinterpret_cast<Held*>(q);
-              const long bytes = CacheBytes(child);
-              held.caches += bytes;
-              held.cached += bytes > 0;
+              const Cache c = CacheOf(child);
+              Count(held, c);
+              held.cached += c.Bytes() > 0;
               return win::TRUE;
             },
             reinterpret_cast<win::LPARAM>(&held));
@@ -71,10 +88,14 @@ void PrintMemory() {
       },
       reinterpret_cast<win::LPARAM>(&account));
   long images = 0, caches = 0;
-  for (const auto& [name, held] : account) {
+  for (auto& [name, held] : account) {
     if (!held.image && !held.caches) continue;
     std::printf("  %-40s image %7.2f MB   control caches %7.2f MB in %d controls\n", name.c_str(),
                 held.image / 1048576.0, held.caches / 1048576.0, held.cached);
+    std::sort(held.large.begin(), held.large.end(),
+              [](const Cache& a, const Cache& b) { return a.Bytes() > b.Bytes(); });
+    for (const Cache& c : held.large)
+      std::printf("    %-24s %5d x %-5d %7.2f MB\n", c.owner.c_str(), c.width, c.height, c.Bytes() / 1048576.0);
     images += held.image;
     caches += held.caches;
   }

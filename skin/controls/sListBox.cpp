@@ -464,9 +464,11 @@ void TsCustomListBox::WndProc(TMessage& Message) {
     forms::TListBox::WndProc(Message);
     if (!FCommonData || !HandleAllocated()) return;
     const bool live = Visible() && !Loading(this);
+    // Only a list on the screen is painted at once: one in a window not shown yet paints as the window shows.
+    const bool onScreen = live && Showing();
     switch (msg) {
       case win::WM_SIZE:
-        if (live) {
+        if (onScreen) {
           Perform(win::WM_NCPAINT, 0, 0);
           Perform(win::WM_ERASEBKGND, 0, 0);
         }
@@ -474,7 +476,7 @@ void TsCustomListBox::WndProc(TMessage& Message) {
       case win::WM_SETREDRAW:
         if (live && Message.WParam) {
           d->SetBGChanged(true);
-          win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
+          if (onScreen) win::RedrawWindow(Handle(), nullptr, nullptr, win::rdwRedrawNow);
         }
         break;
       case win::WM_HSCROLL:

@@ -398,7 +398,10 @@ void AdaptTopParent(HWND Wnd) {
 // ---- The window procedure ---------------------------------------------------------------------------------------
 
 void TacMainWnd::DispatchMessage(TMessage& Message) {
-  if (Message.Msg == WM_NCPAINT) FrameRepainted();
+  if (Message.Msg == WM_NCPAINT) {
+    FFramePainted = true;
+    FrameRepainted();
+  }
   ++FCallDepth;
   rtl::ScopeExit leave([this] {
     if (--FCallDepth == 0 && FFreePending) Free();

@@ -119,6 +119,8 @@ class TacMainWnd : public rtl::TObject {
   void Release();
   // One of the handler's window procedures is running.
   bool InWndProc() const { return FCallDepth > 0; }
+  // The window's frame has been painted (a WM_NCPAINT came) since the handler was attached.
+  bool FramePainted() const { return FFramePainted; }
   // The raw window procedure the handler installed (raw mode), else nil.
   win::WNDPROC WndProcInstance() const { return NewWndProcInstance; }
 
@@ -172,6 +174,7 @@ class TacMainWnd : public rtl::TObject {
   void ForgetInstance();
   int FCallDepth = 0;
   bool FFreePending = false;
+  bool FFramePainted = false;
   struct InstanceTarget;
   std::shared_ptr<InstanceTarget> FTarget;  // shared with the installed procedure
 };

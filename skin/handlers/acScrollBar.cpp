@@ -695,14 +695,20 @@ bool TacScrollWnd::CornerAtParentGrip() {
 
 void TacScrollWnd::PaintScrollBars(win::HWND Wnd, int ThumbPos, win::HDC DC) {
   TsSkinManager* m = ManagerOf(this);
-  if (!m || !m->IsActive() || !SkinData || CheckUpdating(SkinData)) return;
+  if (!m || !m->IsActive() || !SkinData) return;
+  // A window whose frame was never painted has no bars on the screen to bring up to date: its first frame paint
+  // draws them whole, at the size it then has (a window being shown hears of the focus before it is sized).
+  if ((!DC && !FramePainted()) || CheckUpdating(SkinData)) return;
   forms::TControl* owner = SkinData->FOwnerControl;
   if (owner && owner->ControlState().Contains(forms::TControlStateFlag::csCreating)) return;
   if (!win::IsWindowVisible(Wnd) && !(owner && owner->Showing())) return;
   if (SkinData->BGChanged) {
-    // The control's look changed: what the window shows is no longer known to match.
+    // The control's look changed: what the window shows is no longer known to match. The cache is made here only
+    // for bars painted over it; without a bar shown it waits for the control's own paint, which comes once the
+    // window has its size (a window being shown takes the focus before it is sized and its children aligned).
     FrameRepainted();
-    SendSkinCommand(Wnd, skcPrepareCache, 0);
+    const bool barShown = (sBarHorz && sBarHorz->fScrollVisible) || (sBarVert && sBarVert->fScrollVisible);
+    if (barShown) SendSkinCommand(Wnd, skcPrepareCache, 0);
   }
   TacSkinData* sd = SkinData->CommonSkinData();
   if (!sd || !sBarHorz || !sBarVert) return;

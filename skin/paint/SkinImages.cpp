@@ -174,6 +174,33 @@ std::unique_ptr<TBitmap> Resample(const std::vector<std::uint32_t>& px, int sw, 
   return out;
 }
 
+// A resampled piece as painting reads it, a row at a time. A piece whose rows are all alike (one colour, or a side
+// strip stretched along itself) keeps one row for all of them: most pieces are of that kind, and the pictures they
+// are painted into keep the full rows anyway.
+class ResampledPiece {
+ public:
+  explicit ResampledPiece(std::unique_ptr<TBitmap> Made) {
+    if (!rows_.Open(Made.get())) return;
+    const auto same = [&](int y) { return std::equal(rows_.Row(y), rows_.Row(y) + rows_.width, rows_.Row(0)); };
+    int y = 1;
+    while (y < rows_.height && same(y)) ++y;
+    if (y < rows_.height) {
+      bitmap_ = std::move(Made);
+      return;
+    }
+    row_.assign(rows_.Row(0), rows_.Row(0) + rows_.width);
+    rows_ = PixelRows{};
+  }
+  bool Empty() const { return !bitmap_ && row_.empty(); }
+  const std::uint32_t* Row(int Y) const { return bitmap_ ? rows_.Row(Y) : row_.data(); }
+  std::size_t Bytes() const { return bitmap_ ? std::size_t(rows_.width) * rows_.height * 4 : row_.size() * 4; }
+
+ private:
+  std::unique_ptr<TBitmap> bitmap_;  // a piece whose rows differ
+  PixelRows rows_;
+  std::vector<std::uint32_t> row_;  // the one row of a piece whose rows are all alike
+};
+
 // Resampled pieces, kept by what they are made from: the piece's own pixels, its size, the target size and the way
 // of resampling. Controls repaint their frames again and again at the same sizes, and many controls share a size;
 // each piece is resampled once. As the key holds the pixels themselves, an image changed in place (another skin,
@@ -183,18 +210,18 @@ class ResampledPieces {
  public:
   // A piece larger than this is not kept: see Get.
   static constexpr std::size_t kLargest = std::size_t(512) << 10;
-  std::shared_ptr<TBitmap> Get(const PixelRows& s, int sx, int sy, int sw, int sh, int w, int h, bool smooth,
-                               int filter) {
+  std::shared_ptr<const ResampledPiece> Get(const PixelRows& s, int sx, int sy, int sw, int sh, int w, int h,
+                                            bool smooth, int filter) {
     Key key{PiecePixels(s, sx, sy, sw, sh), sw, sh, w, h, smooth ? filter : -1};
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       if (auto it = pieces_.find(key); it != pieces_.end()) return it->second;
     }
-    std::shared_ptr<TBitmap> made = Resample(key.pixels, sw, sh, w, h, smooth, filter);
-    const std::size_t bytes = (std::size_t(w) * h + key.pixels.size()) * 4;
+    auto made = std::make_shared<const ResampledPiece>(Resample(key.pixels, sw, sh, w, h, smooth, filter));
     // A piece as large as a window's background is painted into that window's own cache, which keeps it; kept
     // here too it would only double the memory (and push out the small pieces that controls share).
-    if (bytes > kLargest) return made;
+    if (std::size_t(w) * h * 4 > kLargest) return made;
+    const std::size_t bytes = made->Bytes() + key.pixels.size() * 4;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (bytes_ + bytes > kBudget) pieces_.clear(), bytes_ = 0;
     if (pieces_.emplace(std::move(key), made).second) bytes_ += bytes;
@@ -219,7 +246,7 @@ class ResampledPieces {
     }
   };
   std::mutex mutex_;
-  std::unordered_map<Key, std::shared_ptr<TBitmap>, KeyHash> pieces_;
+  std::unordered_map<Key, std::shared_ptr<const ResampledPiece>, KeyHash> pieces_;
   std::size_t bytes_ = 0;
 };
 
@@ -354,11 +381,10 @@ void NineSlice::PutStretched(const Piece& p) const {
       return;
     }
   }
-  const std::shared_ptr<TBitmap> img = Pieces().Get(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
-  const std::shared_ptr<TBitmap> msk = Pieces().Get(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
-  PixelRows ir, mr;
-  if (!ir.Open(img.get()) || !mr.Open(msk.get())) return;
-  for (int j = 0; j < rows; ++j) MixRow(d.Row(p.dy + j) + p.dx, ir.Row(j), mr.Row(j), cols, mix);
+  const auto img = Pieces().Get(s, p.sx, p.sy, p.sw, p.sh, p.dw, p.dh, smooth, 6);
+  const auto msk = Pieces().Get(s, p.sx, maskRow, p.sw, p.sh, p.dw, p.dh, smooth, maskFilter);
+  if (img->Empty() || msk->Empty()) return;
+  for (int j = 0; j < rows; ++j) MixRow(d.Row(p.dy + j) + p.dx, img->Row(j), msk->Row(j), cols, mix);
 }
 
 // Lays whole tiles of length len from start while one still ends before far, then the leading part of one more.

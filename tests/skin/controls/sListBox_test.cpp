@@ -132,6 +132,23 @@ TEST_F(ListBoxTest, EmptySkinnedListShowsTheCachedBackground) {
   EXPECT_EQ(ScreenPixel(l, 30, 30), 0xFFFFFFu);
 }
 
+// A list in a window not shown yet is sized and filled without painting: it keeps no cache until the window shows.
+TEST_F(ListBoxTest, ListInAWindowNotShownYetKeepsNoCacheUntilItShows) {
+  Start(true);
+  auto* hidden = new forms::TForm(forms::Application);
+  hidden->SetBounds(0, 0, 300, 200);
+  TsListBox* l = New<TsListBox>(TRect{10, 10, 160, 130}, hidden);
+  for (int i = 0; i < 20; ++i) l->Items()->Add(u"Пункт " + rtl::IntToStr(i + 1));
+  l->SetBounds(10, 10, 170, 140);
+  Pump();
+  auto cached = [&] { return l->SkinData()->CacheBmp() && !l->SkinData()->CacheBmp()->Empty(); };
+  EXPECT_FALSE(cached());
+  hidden->Show();
+  Pump();
+  EXPECT_TRUE(cached());
+  delete hidden;
+}
+
 // ---- Check-list box: item state --------------------------------------------------------------------------------------
 
 TEST_F(ListBoxTest, ItemStateIsWrittenOnlyWhenItDiffersFromTheDefault) {

@@ -137,6 +137,36 @@ TEST_F(ScrollBoxTest, TrackedScrollIsAnnouncedAndTheTrackDistanceKept) {
   EXPECT_EQ(Pixel(b->SkinData()->CacheBmp(), 100, 50), controltest::kPanelLowColor);
 }
 
+// The bars of a box whose look changed are painted over its cache, which they make first. A box that shows no bar
+// leaves its cache to its own paint, and so do the bars of a box whose frame was never painted, which have nothing
+// on the screen to bring up to date (a window being shown hears of the focus before it is sized).
+TEST_F(ScrollBoxTest, BarsRepaintedInPlaceMakeTheCacheOnlyOverAShownFrame) {
+  Start(true);
+  TsScrollBox* b = NewBox();
+  ASSERT_NE(b->ListSW, nullptr);
+  ASSERT_TRUE(b->ListSW->sBarVert->fScrollVisible);
+  auto made = [&] {
+    forms::TBitmap* cache = b->SkinData()->CacheBmp();
+    if (cache) win::SetPixel(cache->Canvas()->Handle(), 100, 50, 0x123456);
+    b->SkinData()->SetBGChanged(true);
+    b->ListSW->PaintScrollBars(b->Handle(), -1, nullptr);
+    cache = b->SkinData()->CacheBmp();
+    return cache && cache->Width() == b->Width() && Pixel(cache, 100, 50) != 0x123456;
+  };
+  ASSERT_FALSE(b->ListSW->FramePainted());
+  EXPECT_FALSE(made());
+  forms::TControl* tall = b->Controls(0);
+  for (bool barShown : {true, false}) {
+    SCOPED_TRACE(barShown);
+    tall->SetTop(barShown ? 400 : 0);
+    b->UpdateScrollBars();
+    forms::Application->ProcessMessages();
+    ASSERT_TRUE(b->ListSW->FramePainted());
+    ASSERT_EQ(b->ListSW->sBarVert->fScrollVisible, barShown);
+    EXPECT_EQ(made(), barShown);
+  }
+}
+
 // A disabled box counts as half visible whenever the DC shows less than all of it: it keeps its cache while the
 // background under it stays the same, and shows a change of its parent's image under it on the next paint.
 TEST_F(ScrollBoxTest, HalfVisibleBoxRepaintsWhenTheBackgroundUnderItChanges) {

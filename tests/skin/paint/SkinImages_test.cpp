@@ -233,6 +233,25 @@ TEST(NineSlice, RepaintsOfStretchedPiecesFollowTheirImage) {
   }
 }
 
+// A stretched piece whose rows are all alike is kept as one row: a side strip whose rows are alike but the last must
+// still show that last row, on the first paint and on a repaint from the kept pieces.
+TEST(NineSlice, StretchedSidesWhoseRowsAreAlikeButTheLast) {
+  const std::uint32_t a = Px(200, 100, 50, 9), b = Px(10, 220, 30, 9);
+  const auto opaque = [](std::uint32_t p) { return p | 0xFF000000u; };
+  Image img(1, 11, 11, 2, 2, 2, 2, 1, 1, 0);
+  testpx::Fill(img.bmp, 0, 0, 11, 11, a);
+  testpx::Fill(img.bmp, 0, 8, 2, 9, b);  // the last of the left side's 7 rows differs; the right side is all alike
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    auto dst = testpx::Make(12, 12, kBack);  // the sides stretched to 8 rows: only the last shows that row
+    PaintSkinImage(dst.get(), TRect{0, 0, 12, 12}, acEmptyCacheInfo, false, 0, img.m);
+    for (int y = 2; y < 10; ++y) {
+      EXPECT_EQ(At(dst, 0, y), opaque(y < 9 ? a : b)) << y;
+      EXPECT_EQ(At(dst, 11, y), opaque(a)) << y;
+    }
+  }
+}
+
 TEST(NineSlice, TransparentCornerPixels) {
   auto parent = testpx::Make(20, 20, Px(9, 9, 9, 255));
   testpx::Set(parent, 3 + 0, 4 + 0, Px(50, 60, 70, 255));

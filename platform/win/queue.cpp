@@ -282,6 +282,7 @@ LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t time
 
 ThreadHolder::~ThreadHolder() {
   if (!state) return;
+  tCurrent = nullptr;
   std::deque<std::shared_ptr<SentMessage>> pending;
   {
     std::lock_guard lk(state->mu);
@@ -324,6 +325,7 @@ const std::shared_ptr<ThreadState>& CurrentShared() {
     st = std::make_shared<ThreadState>();
     st->id = GetCurrentThreadId();
     st->eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    tCurrent = st.get();
     {
       std::lock_guard lk(RegistryMu());
       Registry()[st->id] = st;
@@ -346,10 +348,7 @@ const std::shared_ptr<ThreadState>& CurrentShared() {
   return st;
 }
 
-ThreadState& Current() {
-  auto& st = tHolder.state;
-  return st ? *st : *CurrentShared();
-}
+constinit thread_local ThreadState* tCurrent = nullptr;
 
 std::shared_ptr<ThreadState> FindThread(DWORD id) {
   std::lock_guard lk(RegistryMu());
@@ -361,55 +360,72 @@ std::uint64_t Now() { return rtl::clock::NowMs(); }
 DWORD Tick() { return rtl::clock::TickCount(); }
 
 namespace {
-// The window's procedure is running: the window is on the thread's delivering list, and a window destroyed
-// meanwhile is freed when the last delivery to it ends.
-struct Delivering {
-  ThreadState& ts;
-  Window& w;
-  Delivering(ThreadState& t, Window& win) : ts(t), w(win) {
-    ++ts.procDepth;
-    ts.delivering.push_back(&w);
+bool Delivering(const ThreadState& ts, const Window* w) {
+  for (auto* d = ts.delivering; d; d = d->outer)
+    if (d->w == w) return true;
+  return false;
+}
+
+// The trace and the WM_CALLWNDPROC hooks see a message before the procedure does.
+[[gnu::noinline]] void BeforeDelivery(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
+  if (gTraceOn) {
+    int depth = 1;
+    for (auto* d = ts.delivering; d; d = d->outer) ++depth;
+    std::lock_guard lk(gTraceMu);
+    gTrace.push_back({w.hwnd, msg, wp, lp, kind, depth});
   }
-  ~Delivering() {
-    ts.delivering.pop_back();
-    --ts.procDepth;
-    if (ts.keptDestroyed.empty() || std::find(ts.delivering.begin(), ts.delivering.end(), &w) != ts.delivering.end())
-      return;
-    auto it = std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(),
-                           [&](const WindowPtr& k) { return k.get() == &w; });
-    if (it == ts.keptDestroyed.end()) return;
-    WindowPtr last = std::move(*it);  // freed after it has left the list
-    ts.keptDestroyed.erase(it);
+  if (kind == trace::Kind::Sent && !ts.hooks.empty() && HasHooks(WH_CALLWNDPROC)) {
+    CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
+  }
+}
+
+// A window destroyed while its procedure ran is freed when the last delivery to it ends.
+[[gnu::noinline]] void ReleaseIfDestroyed(ThreadState& ts, const Window& w) {
+  if (Delivering(ts, &w)) return;
+  auto it =
+      std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(), [&](const WindowPtr& k) { return k.get() == &w; });
+  if (it == ts.keptDestroyed.end()) return;
+  WindowPtr last = std::move(*it);  // freed after it has left the list
+  ts.keptDestroyed.erase(it);
+}
+
+[[gnu::noinline, gnu::cold]] void HandOver(std::exception_ptr e) {
+  auto& h = ExceptionHandler();
+  if (h) h(std::move(e));
+}
+
+// The window's procedure is running: the window is on the thread's delivering list.
+struct InDelivery {
+  ThreadState& ts;
+  ThreadState::Delivery entry;
+  InDelivery(ThreadState& t, Window& w) : ts(t), entry{&w, t.delivering} { ts.delivering = &entry; }
+  ~InDelivery() {
+    ts.delivering = entry.outer;
+    if (!ts.keptDestroyed.empty()) [[unlikely]]
+      ReleaseIfDestroyed(ts, *entry.w);
   }
 };
 }  // namespace
 
 LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
   auto& ts = Current();
-  if (gTraceOn) {
-    std::lock_guard lk(gTraceMu);
-    gTrace.push_back({w.hwnd, msg, wp, lp, kind, ts.procDepth + 1});
-  }
-  if (kind == trace::Kind::Sent && !ts.hooks.empty() && HasHooks(WH_CALLWNDPROC)) {
-    CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
-    CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
-  }
+  if (gTraceOn || !ts.hooks.empty()) [[unlikely]]
+    BeforeDelivery(ts, w, msg, wp, lp, kind);
   WNDPROC proc = w.proc;
   if (!proc) return 0;
-  Delivering during(ts, w);
+  InDelivery during(ts, w);
   try {
     return proc(w.hwnd, msg, wp, lp);
   } catch (...) {
-    auto& h = ExceptionHandler();
-    if (h) h(std::current_exception());
+    HandOver(std::current_exception());
   }
   return 0;
 }
 
 void KeepWhileDelivered(const WindowPtr& w) {
   auto& ts = Current();
-  if (std::find(ts.delivering.begin(), ts.delivering.end(), w.get()) != ts.delivering.end())
-    ts.keptDestroyed.push_back(w);
+  if (Delivering(ts, w.get())) ts.keptDestroyed.push_back(w);
 }
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(hwnd, msg, wp, lp); }
@@ -501,18 +517,28 @@ HANDLE FdWaitHandle(int fd) { return rtl::kernel::Add(std::make_shared<FdObject>
 
 // ---- Sending and posting ------------------------------------------------------------------------------------------
 
-LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+namespace {
+// Every road of SendMessageW but the window of this thread found last.
+[[gnu::noinline]] LRESULT SendOther(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
     for (HWND h : tops) SendMessageW(h, msg, wp, lp);
     return 0;
   }
-  if (Window* own = FindOwn(hwnd)) return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
+  if (Window* own = FindOwnInTable(hwnd)) return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
   auto w = Get(hwnd);
   if (!w) return 0;
   if (w->thread.get() == &Current()) return Deliver(*w, msg, wp, lp, trace::Kind::Sent);
   return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
+}
+}  // namespace
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // The cached handle is always a window's, never HWND_BROADCAST.
+  if (hwnd && hwnd == tOwnLast.hwnd) [[likely]]
+    return Deliver(*tOwnLast.w, msg, wp, lp, trace::Kind::Sent);
+  return SendOther(hwnd, msg, wp, lp);
 }
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, DWORD_PTR* result) {

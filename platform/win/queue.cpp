@@ -366,20 +366,6 @@ bool Delivering(const ThreadState& ts, const Window* w) {
   return false;
 }
 
-// The trace and the WM_CALLWNDPROC hooks see a message before the procedure does.
-[[gnu::noinline]] void BeforeDelivery(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
-  if (gTraceOn) {
-    int depth = 1;
-    for (auto* d = ts.delivering; d; d = d->outer) ++depth;
-    std::lock_guard lk(gTraceMu);
-    gTrace.push_back({w.hwnd, msg, wp, lp, kind, depth});
-  }
-  if (kind == trace::Kind::Sent && !ts.hooks.empty() && HasHooks(WH_CALLWNDPROC)) {
-    CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
-    CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
-  }
-}
-
 // A window destroyed while its procedure ran is freed when the last delivery to it ends.
 [[gnu::noinline]] void ReleaseIfDestroyed(ThreadState& ts, const Window& w) {
   if (Delivering(ts, &w)) return;
@@ -406,12 +392,8 @@ struct InDelivery {
       ReleaseIfDestroyed(ts, *entry.w);
   }
 };
-}  // namespace
 
-LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
-  auto& ts = Current();
-  if (gTraceOn || !ts.hooks.empty()) [[unlikely]]
-    BeforeDelivery(ts, w, msg, wp, lp, kind);
+inline LRESULT CallProcedure(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC proc = w.proc;
   if (!proc) return 0;
   InDelivery during(ts, w);
@@ -421,6 +403,29 @@ LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
     HandOver(std::current_exception());
   }
   return 0;
+}
+
+// The trace and the WM_CALLWNDPROC hooks see a message before the procedure does.
+[[gnu::noinline]] LRESULT DeliverNoted(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
+  if (gTraceOn) {
+    int depth = 1;
+    for (auto* d = ts.delivering; d; d = d->outer) ++depth;
+    std::lock_guard lk(gTraceMu);
+    gTrace.push_back({w.hwnd, msg, wp, lp, kind, depth});
+  }
+  if (kind == trace::Kind::Sent && !ts.hooks.empty() && HasHooks(WH_CALLWNDPROC)) {
+    CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
+  }
+  return CallProcedure(ts, w, msg, wp, lp);
+}
+}  // namespace
+
+LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
+  auto& ts = Current();
+  if (gTraceOn || !ts.hooks.empty()) [[unlikely]]
+    return DeliverNoted(ts, w, msg, wp, lp, kind);
+  return CallProcedure(ts, w, msg, wp, lp);
 }
 
 void KeepWhileDelivered(const WindowPtr& w) {

@@ -523,27 +523,24 @@ HANDLE FdWaitHandle(int fd) { return rtl::kernel::Add(std::make_shared<FdObject>
 // ---- Sending and posting ------------------------------------------------------------------------------------------
 
 namespace {
-// Every road of SendMessageW but the window of this thread found last.
-[[gnu::noinline]] LRESULT SendOther(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// A send to every top-level window, or to another thread's window (or to no window).
+[[gnu::noinline]] LRESULT SendNotOwn(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
     for (HWND h : tops) SendMessageW(h, msg, wp, lp);
     return 0;
   }
-  if (Window* own = FindOwnInTable(hwnd)) return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
   auto w = Get(hwnd);
   if (!w) return 0;
-  if (w->thread.get() == &Current()) return Deliver(*w, msg, wp, lp, trace::Kind::Sent);
   return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
 }
 }  // namespace
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  // The cached handle is always a window's, never HWND_BROADCAST.
-  if (hwnd && hwnd == tOwnLast.hwnd) [[likely]]
-    return Deliver(*tOwnLast.w, msg, wp, lp, trace::Kind::Sent);
-  return SendOther(hwnd, msg, wp, lp);
+  if (Window* own = FindOwn(hwnd)) [[likely]]  // no window has HWND_BROADCAST's handle
+    return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
+  return SendNotOwn(hwnd, msg, wp, lp);
 }
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, DWORD_PTR* result) {

@@ -416,6 +416,22 @@ TEST_F(Messages, AWindowDestroyedInsideItsOwnSendGetsNothingMore) {
   EXPECT_EQ(SendMessageW(other, WM_GETTEXTLENGTH, 0, 0), 5);
 }
 
+// A broadcast goes to every top-level window and to no child, also while another window is the one messages went
+// to last.
+TEST_F(Messages, ABroadcastReachesEachTopLevelWindowOnce) {
+  HWND a = Top(u"a"), b = Top(u"b");
+  HWND child = Child(a, 0, 0, 10, 10);
+  Taken();
+  EXPECT_EQ(SendMessageW(a, WM_NULL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(HWND_BROADCAST, WM_APP + 5, 0, 0), 0);
+  std::vector<HWND> reached;
+  for (auto& m : Taken({a, b, child}, {WM_NULL})) reached.push_back(m.hwnd);
+  std::sort(reached.begin(), reached.end());
+  std::vector<HWND> tops{a, b};
+  std::sort(tops.begin(), tops.end());
+  EXPECT_EQ(reached, tops);
+}
+
 // A window destroyed while a delivery to it is under way stays allocated until the outermost one returns, however
 // deep and through whichever window the destroying call came; one that no procedure of it runs in goes at once.
 TEST_F(Messages, ADestroyedWindowIsFreedWhenTheOutermostDeliveryToItReturns) {

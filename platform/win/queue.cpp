@@ -381,22 +381,28 @@ bool Delivering(const ThreadState& ts, const Window* w) {
   if (h) h(std::move(e));
 }
 
-// The window's procedure is running: the window is on the thread's delivering list.
+// The window's procedure is running: its entry is on the thread's delivering list. The list's previous head is
+// kept here too, apart from the entry, whose address the list hands out: so it stays in a register across the
+// procedure instead of making a round trip through memory on every send.
 struct InDelivery {
   ThreadState& ts;
-  ThreadState::Delivery entry;
-  InDelivery(ThreadState& t, Window& w) : ts(t), entry{&w, t.delivering} { ts.delivering = &entry; }
+  Window& w;
+  ThreadState::Delivery* outer;
+  InDelivery(ThreadState& t, ThreadState::Delivery& entry) : ts(t), w(*entry.w), outer(entry.outer) {
+    ts.delivering = &entry;
+  }
   ~InDelivery() {
-    ts.delivering = entry.outer;
+    ts.delivering = outer;
     if (!ts.keptDestroyed.empty()) [[unlikely]]
-      ReleaseIfDestroyed(ts, *entry.w);
+      ReleaseIfDestroyed(ts, w);
   }
 };
 
 inline LRESULT CallProcedure(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC proc = w.proc;
   if (!proc) return 0;
-  InDelivery during(ts, w);
+  ThreadState::Delivery entry{&w, ts.delivering};
+  InDelivery during(ts, entry);
   try {
     return proc(w.hwnd, msg, wp, lp);
   } catch (...) {

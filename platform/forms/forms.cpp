@@ -8,6 +8,7 @@
 
 #include "platform/forms/containers.h"
 #include "platform/forms/menus.h"
+#include "platform/gdi/font_engine.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/threads.h"
 #include "platform/win/dialog.h"
@@ -898,6 +899,7 @@ void TApplication::SetHintWindowClass(THintWindowClass Value) {
 TApplication::~TApplication() { delete icon_; }
 
 void TApplication::Initialize() {
+  win::fonts::PrepareFonts();
   RegisterControlClasses();
   win::SetDispatchExceptionHandler([this](std::exception_ptr e) {
     try {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -322,9 +323,16 @@ class SymbolFont final : public TurnedFont {
   mutable std::array<std::shared_ptr<const Glyph>, std::size(kChars)> glyphs_;
 };
 
+// The font configuration as read by PrepareFonts, on a thread of its own.
+std::shared_future<void>& ConfigurationRead() {
+  static std::shared_future<void> read;
+  return read;
+}
+
 class Engine {
  public:
   Engine() {
+    if (ConfigurationRead().valid()) ConfigurationRead().wait();
     FcInit();
     FT_Init_FreeType(&library_);
     FT_Library_SetLcdFilter(library_, FT_LCD_FILTER_DEFAULT);
@@ -853,6 +861,11 @@ void SymbolFont::DropGlyphs() const {
 }
 
 }  // namespace
+
+void PrepareFonts() {
+  static std::once_flag once;
+  std::call_once(once, [] { ConfigurationRead() = std::async(std::launch::async, [] { FcInit(); }).share(); });
+}
 
 std::string FamilyFor(std::u16string_view face, std::uint8_t pitchAndFamily) {
   if (face.empty()) {

@@ -373,17 +373,19 @@ void Push(Window& w) {
   // A window that was never shown holds no image, unless one was given to it (a layered window's picture).
   if (!w.backing && !c.visible && !w.pushedImage) return;
   const int width = std::max<int>(whole.right - whole.left, 1), height = std::max<int>(whole.bottom - whole.top, 1);
-  if (!w.backing)
+  const bool fresh = !w.backing;
+  if (fresh)
     w.backing = std::make_unique<gdi::OwnedSurface>(width, height, gdi::kNewBitmapPixel, SharedBacking);
   else if (w.backing->surface().width != width || w.backing->surface().height != height)
     w.backing->Resize(width, height);
   // The display applies the layered look as it presents: a new look shows only with the image presented again (a
   // form made layered at alpha 1 around a maximise would stay dark once the layered style goes). A window blended
-  // here is blended again over what lies beneath its new place.
+  // here is blended again over what lies beneath its new place. A new image holds no picture yet, only the fill:
+  // the painting a shown window is due, or the image pushed to a layered one, presents it once it has one.
   const std::uint64_t look = LayeredLook(c);
   if (look != w.surfaceLook || (w.composedHere && shownMoved) || offsetMoved) {
     w.surfaceLook = look;
-    PresentTop(w, RECT{0, 0, width, height});
+    if (!fresh) PresentTop(w, RECT{0, 0, width, height});
   }
 }
 

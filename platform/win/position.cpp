@@ -1,6 +1,7 @@
 // Window geometry and state: SetWindowPos, ShowWindow, minimise/maximise/restore, coordinate mapping, hit testing
 // of windows, deferred positioning and placement.
 #include "platform/display/display.h"
+#include "platform/rtl/scopeexit.h"
 #include "platform/win/flagsets.h"
 #include "platform/win/internal.h"
 #include "platform/win/look_internal.h"
@@ -292,6 +293,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     }
   }
   bool topLevel = w->parent == Desktop();
+  // A top-level appearing is activated (a caret drawn in it) and erased: what that draws reaches the display as
+  // one picture, the window's first, instead of a caret over the image's fill and then the whole window again.
+  ThreadState& ts = Current();
+  const bool appearing =
+      topLevel && (flags & SWP_SHOWWINDOW) && (w->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW) && !ts.holdPresents;
+  if (appearing) ts.holdPresents = true;
+  const rtl::ScopeExit flush([&] {
+    if (appearing) FlushPresents(ts);
+  });
   if (topLevel) SyncSurface(*w);
   if (flags & SWP_HIDEWINDOW) {
     InvalidateUncovered(*w, oldScreen);

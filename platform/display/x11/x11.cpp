@@ -21,6 +21,7 @@ constexpr EventKind kFocusInEvent = EventKind::FocusIn, kFocusOutEvent = EventKi
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -195,17 +196,20 @@ class X11Backend final : public Backend {
     // colour) or that lies in our own memory; made when first needed.
     XImage* image = nullptr;
     // The pixels on the server, as the window's background: the server shows them wherever the window is
-    // exposed (its first map by a window manager, a window moved off it) without waiting for us.
+    // exposed (its first map by a window manager, a window moved off it) without waiting for us. Made with the
+    // window's first picture: a window never given one holds none, here or on the server.
     Pixmap pixmap = 0;
     Picture picture = 0;  // the pixmap as a source of compositing, for shared images
     int pixmapWidth = 0, pixmapHeight = 0;
     XShmSegmentInfo shm{};
+    bool translucent = false;  // made with the look for translucent windows
     bool mapped = false, iconic = false;
     bool everMapped = false;  // until it first maps no window manager has taken it: it sits on the root
     // The maximised state last asked of the window manager while its answer (the state property) is due: the
     // property's changes in between are not the manager's own doing.
     std::optional<bool> maximizeAsked;
-    std::vector<win::RECT> input;  // the input shape asked for, kept for click-through changes
+    std::vector<win::RECT> input;                    // the input shape asked for, kept for click-through changes
+    std::optional<std::vector<win::RECT>> bounding;  // the bounding shape asked for, kept for a window made again
     bool inputShaped = false;
     std::deque<win::RECT> requested;     // geometries asked of the server whose ConfigureNotify is still due
     Window parent = 0;                   // a window manager's frame; 0 while the window sits on the root
@@ -224,7 +228,9 @@ class X11Backend final : public Backend {
   void Settle() const;
   void Wake() const;
   bool Attach(XShmSegmentInfo& info, std::size_t bytes);
-  void MakePixmap(Surface& s, int width, int height);
+  void MakeWindow(Surface& s, SurfaceId id);
+  void Remake(Surface& s, SurfaceId id);
+  void MakePixmap(Surface& s, int width, int height, bool covered = false);
   void FreePixmap(Surface& s);
   void MakeImage(Surface& s, int width, int height);
   void FreeImage(Surface& s);
@@ -235,6 +241,7 @@ class X11Backend final : public Backend {
   void SetType(Surface& s);
   void ChangeType(Surface& s, WindowType old);
   void SetWmState(Surface& s, const SurfaceConfig& old, bool initial);
+  void ApplyBounding(Surface& s);
   void ApplyInputShape(Surface& s);
   void Show(Surface& s);
   void CaptureBeneath(Surface& s, const SurfaceConfig& old);
@@ -260,16 +267,23 @@ class X11Backend final : public Backend {
   Display* dpy_;
   int screen_;
   Window root_, helper_;
-  Visual* visual_;
-  int depth_;
-  Colormap colormap_;
-  GC gc_;
+  // How a window is made and drawn: opaque windows take the screen's own visual, so that the server shows them as
+  // they are; translucent ones the visual with alpha where the server has one (a window of another depth than the
+  // root's is redirected to a picture of its own and composed onto the screen at each change, twice the work).
+  struct Look {
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    GC gc = nullptr;
+    XRenderPictFormat* format = nullptr;  // the windows' pictures for composing shared images; null: copied
+  };
+  Look looks_[2];  // opaque, translucent
+  const Look& LookOf(const Surface& s) const { return looks_[s.translucent]; }
   bool shm_;
   bool shmVerified_ = false;  // an attach has succeeded: the server reaches our memory
-  // Formats for composing shared images (24-bit, the fourth byte unused) onto the windows' pixmaps; null where the
-  // server cannot (no shared pixmaps, no compositing extension, another byte order): images are then copied.
+  // The format for composing shared images (24-bit, the fourth byte unused) onto the windows' pixmaps; null where
+  // the server cannot (no shared pixmaps, no compositing extension, another byte order): images are then copied.
   XRenderPictFormat* sharedFormat_ = nullptr;
-  XRenderPictFormat* windowFormat_ = nullptr;
   std::set<Shared*> shared_;
   Atom atoms_[kAtomCount];
   Atom compositor_;
@@ -306,26 +320,26 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
   root_ = RootWindow(dpy_, screen_);
   XInternAtoms(dpy_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
   compositor_ = XInternAtom(dpy_, ("_NET_WM_CM_S" + std::to_string(screen_)).c_str(), False);
+  looks_[0] = {DefaultVisual(dpy_, screen_), DefaultDepth(dpy_, screen_), DefaultColormap(dpy_, screen_)};
   XVisualInfo vi;
-  if (XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &vi)) {  // ARGB, so layered windows can be translucent
-    visual_ = vi.visual;
-    depth_ = 32;
-    colormap_ = XCreateColormap(dpy_, root_, visual_, AllocNone);
-  } else {
-    visual_ = DefaultVisual(dpy_, screen_);
-    depth_ = DefaultDepth(dpy_, screen_);
-    colormap_ = DefaultColormap(dpy_, screen_);
-  }
-  Pixmap p = XCreatePixmap(dpy_, root_, 1, 1, static_cast<unsigned>(depth_));
-  gc_ = XCreateGC(dpy_, p, 0, nullptr);
-  XFreePixmap(dpy_, p);
+  if (looks_[0].depth != 32 && XMatchVisualInfo(dpy_, screen_, 32, TrueColor, &vi))
+    looks_[1] = {vi.visual, 32, XCreateColormap(dpy_, root_, vi.visual, AllocNone)};
   shm_ = XShmQueryExtension(dpy_);
   int major = 0, minor = 0, renderEvent = 0, renderError = 0;
   Bool pixmaps = False;
+  const bool render = XRenderQueryExtension(dpy_, &renderEvent, &renderError);
   if (shm_ && XShmQueryVersion(dpy_, &major, &minor, &pixmaps) && pixmaps && XShmPixmapFormat(dpy_) == ZPixmap &&
-      ImageByteOrder(dpy_) == LSBFirst && XRenderQueryExtension(dpy_, &renderEvent, &renderError)) {
+      ImageByteOrder(dpy_) == LSBFirst && render)
     sharedFormat_ = XRenderFindStandardFormat(dpy_, PictStandardRGB24);
-    windowFormat_ = XRenderFindVisualFormat(dpy_, visual_);
+  for (Look& look : looks_) {
+    if (!look.visual) {  // no visual with alpha: translucent windows are made as opaque ones
+      look = looks_[0];
+      break;
+    }
+    Pixmap p = XCreatePixmap(dpy_, root_, 1, 1, static_cast<unsigned>(look.depth));
+    look.gc = XCreateGC(dpy_, p, 0, nullptr);
+    XFreePixmap(dpy_, p);
+    if (sharedFormat_) look.format = XRenderFindVisualFormat(dpy_, look.visual);
   }
   Bool detectable;
   XkbSetDetectableAutoRepeat(dpy_, True, &detectable);  // held keys repeat as presses without releases
@@ -353,7 +367,8 @@ X11Backend::~X11Backend() {
   }
   for (Shared* image : shared_) image->owner = nullptr;  // the server's side goes with the connection
   for (auto& [id, c] : cursors_) XFreeCursor(dpy_, c);
-  XFreeGC(dpy_, gc_);
+  XFreeGC(dpy_, looks_[0].gc);
+  if (looks_[1].gc != looks_[0].gc) XFreeGC(dpy_, looks_[1].gc);
   XCloseDisplay(dpy_);
   ::close(epoll_);
   ::close(wake_);
@@ -448,10 +463,17 @@ bool X11Backend::Attach(XShmSegmentInfo& info, std::size_t bytes) {
 
 std::unique_ptr<SharedImage> X11Backend::NewSharedImage(int width, int height) {
   std::lock_guard lk(mu_);
-  if (!shm_ || !sharedFormat_ || !windowFormat_ || width <= 0 || height <= 0 || width > SHRT_MAX || height > SHRT_MAX)
+  if (!shm_ || !sharedFormat_ || !looks_[0].format || width <= 0 || height <= 0 || width > SHRT_MAX ||
+      height > SHRT_MAX)
     return nullptr;
   auto image = std::make_unique<Shared>();
-  if (!Attach(image->shm, static_cast<std::size_t>(width) * height * 4)) return nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  if (!Attach(image->shm, bytes)) return nullptr;
+#ifdef MADV_POPULATE_WRITE
+  // The image is written whole at once (its first picture, or the fill of a new one): its pages are made present in
+  // one call rather than one fault each. A kernel without this leaves them to the faults.
+  ::madvise(image->shm.shmaddr, bytes, MADV_POPULATE_WRITE);
+#endif
   image->owner = this;
   image->width = width, image->height = height;
   image->pixmap = XShmCreatePixmap(dpy_, root_, image->shm.shmaddr, &image->shm, static_cast<unsigned>(width),
@@ -483,19 +505,35 @@ X11Backend::Shared* X11Backend::SharedHolding(const ImageView& image) {
   return nullptr;
 }
 
-// The window's pixmap (made when the window first maps or is first given a picture) keeps what it showed where
-// the old and new sizes overlap.
-void X11Backend::MakePixmap(Surface& s, int width, int height) {
+// The window's pixmap (made when the window is first given a picture) keeps what it showed where the old and new
+// sizes overlap. The rest is cleared, unless the picture about to be put there covers the pixmap whole: the server
+// then writes each pixel once.
+void X11Backend::MakePixmap(Surface& s, int width, int height, bool covered) {
+  const Look& look = LookOf(s);
   Pixmap p = XCreatePixmap(dpy_, s.window, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                           static_cast<unsigned>(depth_));
-  XFillRectangle(dpy_, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));  // gc_ fills 0
-  if (s.pixmap)
-    XCopyArea(dpy_, s.pixmap, p, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
+                           static_cast<unsigned>(look.depth));
+  const int keptWidth = s.pixmap ? std::min(width, s.pixmapWidth) : 0;
+  const int keptHeight = s.pixmap ? std::min(height, s.pixmapHeight) : 0;
+  if (!covered) {  // the gc fills 0: beside the kept part, then below it
+    if (width > keptWidth)
+      XFillRectangle(dpy_, p, look.gc, keptWidth, 0, static_cast<unsigned>(width - keptWidth),
+                     static_cast<unsigned>(height));
+    if (height > keptHeight && keptWidth > 0)
+      XFillRectangle(dpy_, p, look.gc, 0, keptHeight, static_cast<unsigned>(keptWidth),
+                     static_cast<unsigned>(height - keptHeight));
+  }
+  if (keptWidth > 0 && keptHeight > 0)
+    XCopyArea(dpy_, s.pixmap, p, look.gc, 0, 0, static_cast<unsigned>(keptWidth), static_cast<unsigned>(keptHeight), 0,
+              0);
   FreePixmap(s);
   s.pixmap = p;
   s.pixmapWidth = width, s.pixmapHeight = height;
-  if (windowFormat_) s.picture = XRenderCreatePicture(dpy_, p, windowFormat_, 0, nullptr);
+  if (look.format) s.picture = XRenderCreatePicture(dpy_, p, look.format, 0, nullptr);
   XSetWindowBackgroundPixmap(dpy_, s.window, p);
+  // A window the manager made larger was painted there from the old background, repeated: that part is painted
+  // again from the new one.
+  if (keptWidth > 0 && width > keptWidth) XClearArea(dpy_, s.window, keptWidth, 0, 0, 0, False);
+  if (keptWidth > 0 && height > keptHeight) XClearArea(dpy_, s.window, 0, keptHeight, 0, 0, False);
 }
 
 void X11Backend::FreePixmap(Surface& s) {
@@ -509,7 +547,7 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
   XImage* img = nullptr;
   XShmSegmentInfo info{};
   if (shm_) {
-    img = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &info,
+    img = XShmCreateImage(dpy_, LookOf(s).visual, static_cast<unsigned>(LookOf(s).depth), ZPixmap, nullptr, &info,
                           static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (img && Attach(info, static_cast<std::size_t>(img->bytes_per_line) * img->height)) {
       img->data = info.shmaddr;
@@ -519,8 +557,8 @@ void X11Backend::MakeImage(Surface& s, int width, int height) {
     }
   }
   if (!img) {
-    img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr, static_cast<unsigned>(width),
-                       static_cast<unsigned>(height), 32, 0);
+    img = XCreateImage(dpy_, LookOf(s).visual, static_cast<unsigned>(LookOf(s).depth), ZPixmap, 0, nullptr,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     if (img) img->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(img->bytes_per_line) * height, 1));
     if (img && !img->data) {  // no memory for it: the surface shows nothing rather than fail
       XDestroyImage(img);
@@ -550,12 +588,13 @@ void X11Backend::PutImage(Surface& s, int x, int y, int width, int height) {
   x = std::max(x, 0), y = std::max(y, 0);  // an exposed area may reach past an image not yet resized
   width = std::min(width, s.image->width - x), height = std::min(height, s.image->height - y);
   if (width <= 0 || height <= 0) return;
+  GC gc = LookOf(s).gc;
   if (s.shm.shmaddr)
-    XShmPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+    XShmPutImage(dpy_, s.pixmap, gc, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                  False);
   else
-    XPutImage(dpy_, s.pixmap, gc_, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  XCopyArea(dpy_, s.pixmap, s.window, gc_, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
+    XPutImage(dpy_, s.pixmap, gc, s.image, x, y, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XCopyArea(dpy_, s.pixmap, s.window, gc, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
 }
 
 void X11Backend::SetTitle(Window w, const std::u16string& title) {
@@ -619,6 +658,17 @@ void X11Backend::SetWmState(Surface& s, const SurfaceConfig& old, bool initial) 
   }
 }
 
+void X11Backend::ApplyBounding(Surface& s) {
+  if (!s.bounding) return (void)XShapeCombineMask(dpy_, s.window, ShapeBounding, 0, 0, None, ShapeSet);
+  std::vector<XRectangle> xr;
+  for (const win::RECT& r : *s.bounding)
+    if (r.right > r.left && r.bottom > r.top)
+      xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
+                    static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
+  XShapeCombineRectangles(dpy_, s.window, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
+                          Unsorted);
+}
+
 void X11Backend::ApplyInputShape(Surface& s) {
   if (s.config.clickThrough) {
     XShapeCombineRectangles(dpy_, s.window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
@@ -635,6 +685,10 @@ void X11Backend::ApplyInputShape(Surface& s) {
   }
 }
 
+// Whether the server is to show the surface's image with its alpha: a layered window's look where a compositing
+// manager blends it (without one the window manager core blends it and presents it opaque).
+bool Translucent(const SurfaceConfig& c) { return !c.keepBeneath && (c.alpha != 255 || c.perPixelAlpha || c.colorKey); }
+
 SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   std::lock_guard lk(mu_);
   SurfaceId id = next_++;
@@ -642,18 +696,31 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   s.config = config;
   s.config.width = std::max(config.width, 1);
   s.config.height = std::max(config.height, 1);
+  s.translucent = Translucent(s.config);
+  MakeWindow(s, id);
+  if (s.config.below) Restack(s);  // created on top of the server's stack
+  if (s.config.keepBeneath && s.config.visible) CaptureBeneath(s, s.config);
+  Show(s);
+  Settle();
+  return id;
+}
+
+// The server's window of a surface as its configuration has it, unmapped, on top of the stack.
+void X11Backend::MakeWindow(Surface& s, SurfaceId id) {
+  const Look& look = LookOf(s);
+  const SurfaceConfig& config = s.config;
   XSetWindowAttributes a{};
-  a.colormap = colormap_;
+  a.colormap = look.colormap;
   a.border_pixel = 0;
-  a.background_pixmap = None;
+  a.background_pixel = 0;  // black until the window's first picture, which becomes its background
   a.override_redirect = OverrideRedirect(config.type);
   a.event_mask = kEventMask;
   a.bit_gravity = NorthWestGravity;
   a.cursor = CursorFor(cursorId_);
   s.window = XCreateWindow(
       dpy_, root_, s.config.x, s.config.y, static_cast<unsigned>(s.config.width),
-      static_cast<unsigned>(s.config.height), 0, depth_, InputOutput, visual_,
-      CWColormap | CWBorderPixel | CWBackPixmap | CWOverrideRedirect | CWEventMask | CWBitGravity | CWCursor, &a);
+      static_cast<unsigned>(s.config.height), 0, look.depth, InputOutput, look.visual,
+      CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask | CWBitGravity | CWCursor, &a);
   byWindow_[s.window] = id;
 
   // Window-manager hints: our own position and size, no decoration, the window type and the protocols.
@@ -681,15 +748,33 @@ SurfaceId X11Backend::Create(const SurfaceConfig& config) {
   SetIcon(s);
   if (Surface* o = Find(config.owner)) XSetTransientForHint(dpy_, s.window, o->window);
   SetWmState(s, s.config, true);
+  if (s.bounding) ApplyBounding(s);
   ApplyInputShape(s);
-  // A window that is never shown holds no image, here or on the server: it is made when the window first maps or
-  // is first given a picture.
-  if (s.config.visible) MakePixmap(s, s.config.width, s.config.height);
-  if (s.config.below) Restack(s);  // created on top of the server's stack
-  if (s.config.keepBeneath && s.config.visible) CaptureBeneath(s, s.config);
-  Show(s);
-  Settle();
-  return id;
+}
+
+// A window's visual is the server's to keep: a window that becomes translucent after it was made (a form that fades,
+// under a compositing manager) is made again with the visual that has alpha, in the old one's place. A window
+// manager lets the old one go and takes the new one as it maps.
+void X11Backend::Remake(Surface& s, SurfaceId id) {
+  const Window old = s.window;
+  FreeImage(s);
+  FreePixmap(s);
+  byWindow_.erase(old);
+  s.translucent = true;
+  s.mapped = s.iconic = s.everMapped = false;
+  s.parent = 0;
+  s.requested.clear();
+  s.maximizeAsked.reset();
+  MakeWindow(s, id);
+  if (s.config.below) Restack(s);
+  for (auto& [other, o] : surfaces_) {
+    if (o.config.owner == id) XSetTransientForHint(dpy_, o.window, s.window);
+    if (o.config.below == id) Restack(o);
+  }
+  if (focused_ == old) focused_ = 0, pendingActivate_ = id;  // the new window takes the focus as it maps
+  if (grabbedPointer_ == old) grabbedPointer_ = 0;           // the server ends the grabs of a window it destroys
+  if (grabbedKeyboard_ == old) grabbedKeyboard_ = 0;
+  XDestroyWindow(dpy_, old);
 }
 
 // A window whose styles change after it was made (a glow or fade window becomes a click-through tool window right
@@ -735,7 +820,6 @@ void X11Backend::Show(Surface& s) {
   const SurfaceConfig& c = s.config;
   bool override = OverrideRedirect(c.type);
   bool wantMapped = c.visible && !(c.minimized && (!wm_ || override));
-  if (c.visible && !s.pixmap) MakePixmap(s, c.width, c.height);
   if (c.visible && c.minimized && wm_ && !override) {
     if (!s.iconic) {
       if (!s.mapped)
@@ -781,6 +865,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   s->config.width = std::max(config.width, 1);
   s->config.height = std::max(config.height, 1);
   const SurfaceConfig& c = s->config;
+  if (Translucent(c) && !s->translucent && looks_[1].visual != looks_[0].visual) {
+    Remake(*s, id);
+    old = c;  // the new window is made as the configuration has it
+  }
   // A manager that restores a window puts back the place it had before it was maximised: the state is asked
   // first, so that the place the window asks for afterwards wins.
   const bool stateFirst = old.maximized && !c.maximized;
@@ -791,9 +879,10 @@ void X11Backend::Configure(SurfaceId id, const SurfaceConfig& config) {
   else if (!c.keepBeneath)
     s->beneath = {}, s->beneathArea = {};
   if (moved) {
+    // The new background first: the server paints the part a larger window gains from it as it resizes.
+    if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
     XMoveResizeWindow(dpy_, s->window, c.x, c.y, static_cast<unsigned>(c.width), static_cast<unsigned>(c.height));
     ExpectEcho(*s);
-    if (s->pixmap && (c.width != old.width || c.height != old.height)) MakePixmap(*s, c.width, c.height);
   }
   if (c.title != old.title) SetTitle(s->window, c.title);
   if (c.icon != old.icon) SetIcon(*s);
@@ -897,7 +986,14 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s || !image.pixels) return;
-  if (!s->pixmap) MakePixmap(*s, s->config.width, s->config.height);
+  if (!s->pixmap) {
+    const int width = s->config.width, height = s->config.height;
+    const bool covered = std::any_of(damage.begin(), damage.end(), [&](const win::RECT& d) {
+      const win::RECT c = ClipDamage(d, image, width, height);
+      return c.left == 0 && c.top == 0 && c.right == width && c.bottom == height;
+    });
+    MakePixmap(*s, width, height, covered);
+  }
   const bool opaque = s->config.keepBeneath;  // blended by the window manager core already
   const unsigned alpha = opaque ? 255 : s->config.alpha;
   const bool perPixel = !opaque && s->config.perPixelAlpha;
@@ -914,7 +1010,7 @@ void X11Backend::Present(SurfaceId id, const ImageView& image, const std::vector
       const unsigned width = static_cast<unsigned>(c.right - c.left), height = static_cast<unsigned>(c.bottom - c.top);
       XRenderComposite(dpy_, PictOpSrc, shared->picture, None, s->picture, ox + c.left, oy + c.top, 0, 0, c.left, c.top,
                        width, height);
-      XCopyArea(dpy_, s->pixmap, s->window, gc_, c.left, c.top, width, height, c.left, c.top);
+      XCopyArea(dpy_, s->pixmap, s->window, LookOf(*s).gc, c.left, c.top, width, height, c.left, c.top);
       put = true;
     }
     if (put) XSync(dpy_, False);  // the server has read the image before it is painted again
@@ -975,17 +1071,11 @@ void X11Backend::SetShape(SurfaceId id, const std::vector<win::RECT>* bounding, 
   std::lock_guard lk(mu_);
   Surface* s = Find(id);
   if (!s) return;
-  if (bounding) {
-    std::vector<XRectangle> xr;
-    for (const win::RECT& r : *bounding)
-      if (r.right > r.left && r.bottom > r.top)
-        xr.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
-                      static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
-    XShapeCombineRectangles(dpy_, s->window, ShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet,
-                            Unsorted);
-  } else {
-    XShapeCombineMask(dpy_, s->window, ShapeBounding, 0, 0, None, ShapeSet);
-  }
+  if (bounding)
+    s->bounding = *bounding;
+  else
+    s->bounding.reset();
+  ApplyBounding(*s);
   s->inputShaped = input != nullptr;
   s->input = input ? *input : std::vector<win::RECT>{};
   ApplyInputShape(*s);
@@ -1526,7 +1616,7 @@ void X11Backend::OnConfigure(Surface& s, const XConfigureEvent& c) {
   s.config.x = x, s.config.y = y;
   if (c.width != k.width || c.height != k.height) {
     s.config.width = c.width, s.config.height = c.height;
-    MakePixmap(s, c.width, c.height);
+    if (s.pixmap) MakePixmap(s, c.width, c.height);
   }
   Event e;
   e.kind = EventKind::Configure;

@@ -432,6 +432,45 @@ TEST_F(Painting, OnlyWindowsOnceShownOrGivenAPictureHoldAnImage) {
   DestroyWindow(layered);
 }
 
+// A new image holds only the fill of a new bitmap: a window shown reaches the display erased as it appears, with
+// what it drew as it was activated (a caret), then painted; never with that fill first, nor in pieces (whole,
+// needless pictures for the server). A maximised window, whose frame the work area cuts off, shows its image from
+// an offset.
+TEST_F(Painting, AShownWindowPresentsOnlyWhatItPainted) {
+  for (int show : {SW_SHOW, SW_SHOWMAXIMIZED}) {
+    HWND h = Top(u"new", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80);
+    wintest::SetHandler([&](HWND w, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (w != h || (m != WM_PAINT && !(m == WM_ACTIVATE && wp != WA_INACTIVE))) return std::nullopt;
+      const bool paint = m == WM_PAINT;
+      PAINTSTRUCT ps;
+      HDC dc = paint ? BeginPaint(h, &ps) : GetDC(h);
+      HBRUSH b = CreateSolidBrush(paint ? kBlue : kRed);
+      const RECT caret{2, 2, 4, 14};
+      if (paint)
+        FillRect(dc, &ps.rcPaint, b);
+      else
+        FillRect(dc, &caret, b);
+      DeleteObject(b);
+      if (paint)
+        EndPaint(h, &ps);
+      else
+        ReleaseDC(h, dc);
+      return paint ? std::optional<LRESULT>(0) : std::nullopt;
+    });
+    ShowWindow(h, show);
+    const auto s = SurfaceOf();
+    EXPECT_EQ(screen().State(s)->presents, 1) << "erased; show " << show;
+    Pump();
+    EXPECT_EQ(screen().State(s)->presents, 2) << "painted; show " << show;
+    RECT client;
+    GetClientRect(h, &client);
+    POINT middle{client.right / 2, client.bottom / 2};
+    ClientToScreen(h, &middle);
+    EXPECT_EQ(At(s, middle.x - screen().State(s)->config.x, middle.y - screen().State(s)->config.y), kBlue);
+    DestroyWindow(h);
+  }
+}
+
 TEST_F(Painting, LayeredWindowsKeepTheirAttributesAndImage) {
   screen().SetCompositionEnabled(true);  // a compositing manager is handed the image with its layered attributes
   HWND plain = Top(u"plain", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);

@@ -186,6 +186,34 @@ TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
   EXPECT_FALSE(win::IsZoomed(h));
 }
 
+// A window that becomes translucent while shown under a compositing manager (played by the peer holding its
+// selection) is made again with alpha: the manager takes the new window at the old one's place, and the old one is
+// gone.
+TEST_F(UnderManager, AWindowMadeTranslucentWhileShownIsManagedAgainInItsPlace) {
+  Window owner = PeerWindow(0, 0, 1, 1);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
+  XSync(peer_, False);
+  HWND h = Top(u"fading", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 150, 400, 300);
+  const Window before = Shown("fading");
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(Pump([&] { return FrameOf(before) != before; }));
+  const win::RECT was = ServerRect(peer_, before);
+  win::SetWindowLongW(h, win::GWL_EXSTYLE, win::GetWindowLongW(h, win::GWL_EXSTYLE) | win::WS_EX_LAYERED);
+  win::SetLayeredWindowAttributes(h, 0, 200, win::LWA_ALPHA);
+  Window after = 0;
+  EXPECT_TRUE(Pump([&] {
+    after = XWindowOf("fading");
+    return after && after != before && Viewable(after) && FrameOf(after) != after;
+  }));
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(peer_, after, &a));
+  EXPECT_EQ(a.depth, 32);
+  EXPECT_EQ(Text(ServerRect(peer_, after)), Text(was));
+  EXPECT_EQ(Text(RectOf(h)), Text(was));
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
+  XSync(peer_, False);
+}
+
 // The manager moves and resizes a window (as asked by another client, a pager or a script): the window hears it as
 // the platform's messages.
 TEST_F(UnderManager, MovingAndResizingThroughTheManagerReachTheWindow) {

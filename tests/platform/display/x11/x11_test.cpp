@@ -325,6 +325,78 @@ TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
   XSync(peer_, False);
 }
 
+// A window is black until its first picture, then shows the picture where it was put and black elsewhere; made
+// larger, it keeps what it showed and is black in the new part. Both for an image in memory shared with the server
+// and for one copied to it.
+TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
+  auto& d = display::Current();
+  for (bool shared : {true, false}) {
+    std::unique_ptr<display::SharedImage> memory = shared ? d.NewSharedImage(64, 48) : nullptr;
+    if (shared && !memory) continue;  // a server without shared memory
+    std::vector<std::uint8_t> own(64 * 48 * 4);
+    std::uint8_t* pixels = memory ? memory->Pixels() : own.data();
+    for (int i = 0; i < 64 * 48; ++i) std::memcpy(pixels + i * 4, "\x00\x00\xFF\x00", 4);  // red, B G R A
+    display::SurfaceConfig c;
+    c.x = 300, c.y = 200, c.width = 64, c.height = 48;
+    c.visible = true;
+    c.title = u"bare";
+    const display::SurfaceId id = d.Create(c);
+    Window w = Shown("bare");
+    ASSERT_TRUE(w);
+    auto pixel = [&](int x, int y) {
+      XImage* img = XGetImage(peer_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+      const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : 0xDEAD;
+      if (img) XDestroyImage(img);
+      return p;
+    };
+    EXPECT_EQ(pixel(10, 10), 0u) << shared;
+    d.Present(id, {pixels, 64, 48, 64 * 4}, {{0, 0, 32, 48}});
+    EXPECT_TRUE(Pump([&] { return pixel(10, 10) == 0xFF0000; })) << shared << std::hex << " " << pixel(10, 10);
+    EXPECT_EQ(pixel(50, 10), 0u) << shared;
+    c.width = 96, c.height = 72;
+    d.Configure(id, c);
+    EXPECT_TRUE(Pump([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(peer_, w, &a) && a.width == 96 && a.height == 72;
+    }));
+    for (auto [x, y, want] :
+         {std::tuple{10, 10, 0xFF0000ul}, {50, 10, 0ul}, {80, 10, 0ul}, {10, 60, 0ul}, {80, 60, 0ul}})
+      EXPECT_EQ(pixel(x, y), want) << shared << " at " << x << "," << y;
+    d.Destroy(id);
+    Pump([&] { return !Viewable(XWindowOf("bare")); });
+  }
+}
+
+// Opaque windows take the screen's own depth, so that the server shows them as they are instead of composing them a
+// second time. One that becomes translucent while shown under a compositing manager (a form that fades) is made
+// again with alpha, and shows the image it had, blended by its constant alpha.
+TEST_F(X11, AShownWindowMadeTranslucentUnderACompositorCarriesItsAlpha) {
+  Window owner = PeerWindow(0, 0, 1, 1);
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
+  XSync(peer_, False);
+  ASSERT_TRUE(display::Current().CompositionEnabled());
+  HWND h = Top(u"fade", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  Window w = Shown("fade");
+  ASSERT_TRUE(w);
+  XWindowAttributes a{};
+  XGetWindowAttributes(peer_, w, &a);
+  EXPECT_EQ(a.depth, DefaultDepth(peer_, DefaultScreen(peer_)));
+  auto pixel = [&] {
+    w = XWindowOf("fade");
+    XImage* img = Viewable(w) ? XGetImage(peer_, w, 100, 75, 1, 1, AllPlanes, ZPixmap) : nullptr;
+    if (!img) return 0xDEADul;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFFFF;
+    XDestroyImage(img);
+    return p;
+  };
+  ASSERT_TRUE(Pump([&] { return pixel() == 0xFFFFFF; })) << std::hex << pixel();
+  win::SetWindowLongW(h, win::GWL_EXSTYLE, win::GetWindowLongW(h, win::GWL_EXSTYLE) | win::WS_EX_LAYERED);
+  win::SetLayeredWindowAttributes(h, 0, 128, win::LWA_ALPHA);
+  EXPECT_TRUE(Pump([&] { return pixel() == 0x80808080; })) << std::hex << pixel();
+  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
+  XSync(peer_, False);
+}
+
 // Text copied here pastes in another client and the other way round, CR LF inside and LF outside.
 TEST_F(X11, ClipboardTextRoundTripsWithAnotherClient) {
   HWND h = Top(u"clip", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 50, 50);

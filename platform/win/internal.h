@@ -152,10 +152,14 @@ struct ThreadState {
   std::vector<Timer> timers;
   std::vector<Hook> hooks;                              // newest first
   std::vector<std::shared_ptr<SentMessage>> receiving;  // sent messages being processed, innermost last
-  std::vector<Window*> delivering;                      // windows whose procedure runs now, innermost last
-  std::vector<WindowPtr> keptDestroyed;                 // destroyed while in delivering: freed when their delivery ends
+  // Windows whose procedure runs now, innermost first: each delivery links an entry held on its own stack.
+  struct Delivery {
+    Window* w;
+    Delivery* outer;
+  };
+  Delivery* delivering = nullptr;
+  std::vector<WindowPtr> keptDestroyed;  // destroyed while in delivering: freed when their delivery ends
   std::vector<WatchedFd> fds;
-  int procDepth = 0;
   struct Caret {
     HWND hwnd = nullptr;
     int width = 0, height = 0;
@@ -181,15 +185,35 @@ struct ThreadState {
 
 // ---- shared state and helpers ----
 std::recursive_mutex& Lock();
-ThreadState& Current();
 const std::shared_ptr<ThreadState>& CurrentShared();
+// The calling thread's state, held as a plain pointer beside its owner so that the message calls reach it without
+// a call; null until the thread first needs it and again once the thread ends.
+extern constinit thread_local ThreadState* tCurrent;
+inline ThreadState& Current() {
+  if (ThreadState* ts = tCurrent) [[likely]]
+    return *ts;
+  return *CurrentShared();
+}
 std::shared_ptr<ThreadState> FindThread(DWORD id);
 WindowPtr Find(HWND hwnd);  // live window or nullptr (sets no error)
 WindowPtr Get(HWND hwnd);   // as Find, sets ERROR_INVALID_WINDOW_HANDLE when missing
+// The window of this thread that a message call found last. Only its own thread takes a window out of the table,
+// so the pointer stays good until that thread forgets it (window.cpp); plain data, so it is safe to touch while the
+// thread ends. The handle is null whenever the window is.
+struct OwnLast {
+  HWND hwnd = nullptr;
+  Window* w = nullptr;
+};
+extern constinit thread_local OwnLast tOwnLast;
+Window* FindOwnInTable(HWND hwnd);
 // A live window of the calling thread, or nullptr (also for other threads' windows), found without the lock or a
 // reference count when it is the one found last. The pointer is good while the calling thread does not destroy
 // the window; Deliver keeps it alive through its own procedure.
-Window* FindOwn(HWND hwnd);
+inline Window* FindOwn(HWND hwnd) {
+  if (hwnd == tOwnLast.hwnd) [[likely]]
+    return tOwnLast.w;
+  return FindOwnInTable(hwnd);
+}
 // A thread ended: its windows go away with it (no messages: nothing runs on that thread any more).
 void ForgetThreadWindows(const ThreadState& ts);
 Window* Desktop();

@@ -282,6 +282,7 @@ LRESULT SendAcross(Window& w, UINT msg, WPARAM wp, LPARAM lp, std::uint64_t time
 
 ThreadHolder::~ThreadHolder() {
   if (!state) return;
+  tCurrent = nullptr;
   std::deque<std::shared_ptr<SentMessage>> pending;
   {
     std::lock_guard lk(state->mu);
@@ -324,6 +325,7 @@ const std::shared_ptr<ThreadState>& CurrentShared() {
     st = std::make_shared<ThreadState>();
     st->id = GetCurrentThreadId();
     st->eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    tCurrent = st.get();
     {
       std::lock_guard lk(RegistryMu());
       Registry()[st->id] = st;
@@ -346,10 +348,7 @@ const std::shared_ptr<ThreadState>& CurrentShared() {
   return st;
 }
 
-ThreadState& Current() {
-  auto& st = tHolder.state;
-  return st ? *st : *CurrentShared();
-}
+constinit thread_local ThreadState* tCurrent = nullptr;
 
 std::shared_ptr<ThreadState> FindThread(DWORD id) {
   std::lock_guard lk(RegistryMu());
@@ -361,55 +360,83 @@ std::uint64_t Now() { return rtl::clock::NowMs(); }
 DWORD Tick() { return rtl::clock::TickCount(); }
 
 namespace {
-// The window's procedure is running: the window is on the thread's delivering list, and a window destroyed
-// meanwhile is freed when the last delivery to it ends.
-struct Delivering {
+bool Delivering(const ThreadState& ts, const Window* w) {
+  for (auto* d = ts.delivering; d; d = d->outer)
+    if (d->w == w) return true;
+  return false;
+}
+
+// A window destroyed while its procedure ran is freed when the last delivery to it ends.
+[[gnu::noinline]] void ReleaseIfDestroyed(ThreadState& ts, const Window& w) {
+  if (Delivering(ts, &w)) return;
+  auto it =
+      std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(), [&](const WindowPtr& k) { return k.get() == &w; });
+  if (it == ts.keptDestroyed.end()) return;
+  WindowPtr last = std::move(*it);  // freed after it has left the list
+  ts.keptDestroyed.erase(it);
+}
+
+[[gnu::noinline, gnu::cold]] void HandOver(std::exception_ptr e) {
+  auto& h = ExceptionHandler();
+  if (h) h(std::move(e));
+}
+
+// The window's procedure is running: its entry is on the thread's delivering list. The list's previous head is
+// kept here too, apart from the entry, whose address the list hands out: so it stays in a register across the
+// procedure instead of making a round trip through memory on every send.
+struct InDelivery {
   ThreadState& ts;
   Window& w;
-  Delivering(ThreadState& t, Window& win) : ts(t), w(win) {
-    ++ts.procDepth;
-    ts.delivering.push_back(&w);
+  ThreadState::Delivery* outer;
+  InDelivery(ThreadState& t, ThreadState::Delivery& entry) : ts(t), w(*entry.w), outer(entry.outer) {
+    ts.delivering = &entry;
   }
-  ~Delivering() {
-    ts.delivering.pop_back();
-    --ts.procDepth;
-    if (ts.keptDestroyed.empty() || std::find(ts.delivering.begin(), ts.delivering.end(), &w) != ts.delivering.end())
-      return;
-    auto it = std::find_if(ts.keptDestroyed.begin(), ts.keptDestroyed.end(),
-                           [&](const WindowPtr& k) { return k.get() == &w; });
-    if (it == ts.keptDestroyed.end()) return;
-    WindowPtr last = std::move(*it);  // freed after it has left the list
-    ts.keptDestroyed.erase(it);
+  ~InDelivery() {
+    ts.delivering = outer;
+    if (!ts.keptDestroyed.empty()) [[unlikely]]
+      ReleaseIfDestroyed(ts, w);
   }
 };
-}  // namespace
 
-LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
-  auto& ts = Current();
+inline LRESULT CallProcedure(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC proc = w.proc;
+  if (!proc) return 0;
+  ThreadState::Delivery entry{&w, ts.delivering};
+  InDelivery during(ts, entry);
+  try {
+    return proc(w.hwnd, msg, wp, lp);
+  } catch (...) {
+    HandOver(std::current_exception());
+  }
+  return 0;
+}
+
+// The trace and the WM_CALLWNDPROC hooks see a message before the procedure does.
+[[gnu::noinline]] LRESULT DeliverNoted(ThreadState& ts, Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
   if (gTraceOn) {
+    int depth = 1;
+    for (auto* d = ts.delivering; d; d = d->outer) ++depth;
     std::lock_guard lk(gTraceMu);
-    gTrace.push_back({w.hwnd, msg, wp, lp, kind, ts.procDepth + 1});
+    gTrace.push_back({w.hwnd, msg, wp, lp, kind, depth});
   }
   if (kind == trace::Kind::Sent && !ts.hooks.empty() && HasHooks(WH_CALLWNDPROC)) {
     CWPSTRUCT cwp{lp, wp, msg, w.hwnd};
     CallHooks(WH_CALLWNDPROC, HC_ACTION, ts.receiving.empty() ? 0 : 1, reinterpret_cast<LPARAM>(&cwp));
   }
-  WNDPROC proc = w.proc;
-  if (!proc) return 0;
-  Delivering during(ts, w);
-  try {
-    return proc(w.hwnd, msg, wp, lp);
-  } catch (...) {
-    auto& h = ExceptionHandler();
-    if (h) h(std::current_exception());
-  }
-  return 0;
+  return CallProcedure(ts, w, msg, wp, lp);
+}
+}  // namespace
+
+LRESULT Deliver(Window& w, UINT msg, WPARAM wp, LPARAM lp, trace::Kind kind) {
+  auto& ts = Current();
+  if (gTraceOn || !ts.hooks.empty()) [[unlikely]]
+    return DeliverNoted(ts, w, msg, wp, lp, kind);
+  return CallProcedure(ts, w, msg, wp, lp);
 }
 
 void KeepWhileDelivered(const WindowPtr& w) {
   auto& ts = Current();
-  if (std::find(ts.delivering.begin(), ts.delivering.end(), w.get()) != ts.delivering.end())
-    ts.keptDestroyed.push_back(w);
+  if (Delivering(ts, w.get())) ts.keptDestroyed.push_back(w);
 }
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(hwnd, msg, wp, lp); }
@@ -501,18 +528,25 @@ HANDLE FdWaitHandle(int fd) { return rtl::kernel::Add(std::make_shared<FdObject>
 
 // ---- Sending and posting ------------------------------------------------------------------------------------------
 
-LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+namespace {
+// A send to every top-level window, or to another thread's window (or to no window).
+[[gnu::noinline]] LRESULT SendNotOwn(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
     for (HWND h : tops) SendMessageW(h, msg, wp, lp);
     return 0;
   }
-  if (Window* own = FindOwn(hwnd)) return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
   auto w = Get(hwnd);
   if (!w) return 0;
-  if (w->thread.get() == &Current()) return Deliver(*w, msg, wp, lp, trace::Kind::Sent);
   return SendAcross(*w, msg, wp, lp, rtl::clock::kNever, nullptr);
+}
+}  // namespace
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (Window* own = FindOwn(hwnd)) [[likely]]  // no window has HWND_BROADCAST's handle
+    return Deliver(*own, msg, wp, lp, trace::Kind::Sent);
+  return SendNotOwn(hwnd, msg, wp, lp);
 }
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT flags, UINT timeoutMs, DWORD_PTR* result) {

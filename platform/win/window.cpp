@@ -151,14 +151,6 @@ void SendDestroy(Window& w) {
     if (auto c = Find(k)) SendDestroy(*c);
 }
 
-// The window of this thread that a message call found last. Only its own thread takes a window out of the table,
-// so the pointer stays good until that thread forgets it here; plain data, so it is safe to touch while the thread
-// ends.
-thread_local struct {
-  HWND hwnd = nullptr;
-  Window* w = nullptr;
-} tOwnLast;
-
 void ForgetOwnLast(const Window& w) {
   if (tOwnLast.w == &w) tOwnLast = {};
 }
@@ -243,8 +235,9 @@ void ForgetThreadWindows(const ThreadState& ts) {
   for (auto& w : gone) DestroySurface(*w);
 }
 
-Window* FindOwn(HWND hwnd) {
-  if (hwnd && hwnd == tOwnLast.hwnd) return tOwnLast.w;
+constinit thread_local OwnLast tOwnLast;
+
+Window* FindOwnInTable(HWND hwnd) {
   auto w = Find(hwnd);
   if (!w || w->thread.get() != &Current()) return nullptr;
   tOwnLast = {hwnd, w.get()};

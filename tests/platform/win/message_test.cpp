@@ -9,6 +9,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/threads.h"
 #include "platform/rtl/winbase.h"
+#include "platform/win/internal.h"
 #include "tests/platform/win/support/wintest.h"
 
 using namespace win;
@@ -413,6 +414,59 @@ TEST_F(Messages, AWindowDestroyedInsideItsOwnSendGetsNothingMore) {
   EXPECT_EQ(seen, (std::vector<UINT>{WM_USER, WM_USER + 1}));
   EXPECT_TRUE(IsWindow(other));
   EXPECT_EQ(SendMessageW(other, WM_GETTEXTLENGTH, 0, 0), 5);
+}
+
+// A broadcast goes to every top-level window and to no child, also while another window is the one messages went
+// to last.
+TEST_F(Messages, ABroadcastReachesEachTopLevelWindowOnce) {
+  HWND a = Top(u"a"), b = Top(u"b");
+  HWND child = Child(a, 0, 0, 10, 10);
+  Taken();
+  EXPECT_EQ(SendMessageW(a, WM_NULL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(HWND_BROADCAST, WM_APP + 5, 0, 0), 0);
+  std::vector<HWND> reached;
+  for (auto& m : Taken({a, b, child}, {WM_NULL})) reached.push_back(m.hwnd);
+  std::sort(reached.begin(), reached.end());
+  std::vector<HWND> tops{a, b};
+  std::sort(tops.begin(), tops.end());
+  EXPECT_EQ(reached, tops);
+}
+
+// A window destroyed while a delivery to it is under way stays allocated until the outermost one returns, however
+// deep and through whichever window the destroying call came; one that no procedure of it runs in goes at once.
+TEST_F(Messages, ADestroyedWindowIsFreedWhenTheOutermostDeliveryToItReturns) {
+  struct Case {
+    const char* name;
+    bool throughOther;  // destroyed by the other window's procedure, inside a send from the window's own
+  };
+  for (const Case& c : {Case{"nested send to itself", false}, Case{"send to another window", true}}) {
+    SCOPED_TRACE(c.name);
+    HWND h = Top(u"kept");
+    HWND other = Top(u"other");
+    HWND bystander = Top(u"bystander");
+    std::weak_ptr<detail::Window> kept = detail::Find(h), gone = detail::Find(bystander);
+    ASSERT_FALSE(kept.expired());
+    bool heldInside = false, bystanderFreed = false;
+    wintest::SetHandler([&](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_USER + 1) {  // the destroying call
+        DestroyWindow(h);
+        DestroyWindow(bystander);
+        bystanderFreed = gone.expired();
+        return 1;
+      }
+      if (w != h || m != WM_USER) return std::nullopt;
+      EXPECT_EQ(SendMessageW(c.throughOther ? other : h, WM_USER + 1, 0, 0), 1);
+      heldInside = !kept.expired();
+      return 2;
+    });
+    EXPECT_EQ(SendMessageW(h, WM_USER, 0, 0), 2);
+    EXPECT_TRUE(heldInside);
+    EXPECT_TRUE(bystanderFreed);
+    EXPECT_TRUE(kept.expired());
+    EXPECT_FALSE(IsWindow(h));
+    wintest::SetHandler(nullptr);
+    DestroyWindow(other);
+  }
 }
 
 TEST_F(Messages, ExceptionsEscapingAProcedureAreHandedToTheHandler) {

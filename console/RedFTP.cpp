@@ -1,6 +1,7 @@
 #include "console/RedFTP.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/Hooks.h"
 #include "console/Razbor.h"
@@ -232,9 +233,16 @@ bool TForm6::NameMatchesDevice(std::string_view Name, std::string_view Device) {
 }
 
 bool TForm6::IsPlainFileName(std::string_view Name) {
+  // Bytes no plain file name holds: control characters, DEL and the path separators. Looked up, as every name of
+  // a listing is checked.
+  static constexpr auto kRefused = [] {
+    std::array<bool, 256> refused{};
+    for (int c = 0; c < ' '; ++c) refused[c] = true;
+    refused[0x7F] = refused['/'] = refused['\\'] = true;
+    return refused;
+  }();
   if (Name.find("..") != std::string_view::npos) return false;
-  return std::none_of(Name.begin(), Name.end(),
-                      [](unsigned char c) { return c < ' ' || c == 0x7F || c == '/' || c == '\\'; });
+  return std::none_of(Name.begin(), Name.end(), [](unsigned char c) { return kRefused[c]; });
 }
 
 void TForm6::HandleListing(std::string_view Listing) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -638,9 +639,13 @@ int TextKey(char16_t c) {
 
 template <typename C, typename Key>
 int CompareByKey(std::basic_string_view<C> a, std::basic_string_view<C> b, Key key) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;  // equal characters have equal keys: long common prefixes cost no case folding
+  size_t n = std::min(a.size(), b.size()), i = 0;
+  // Equal characters have equal keys: a common prefix is passed eight bytes at a time and costs no case folding
+  // (names of one folder often share most of their length).
+  constexpr size_t kStep = 8 / sizeof(C);
+  while (i + kStep <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += kStep;
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     int d = key(a[i]) - key(b[i]);
     if (d) return d < 0 ? -1 : 1;
   }

@@ -251,6 +251,10 @@ void TForm6::HandleListing(std::string_view Listing) {
   // as a view of the listing, and a name is converted only where its text is needed (a file fetched, a log shown),
   // so a long listing costs no allocation per name.
   Spis.clear();
+  // A state or event file's name is at least 18 bytes (a device name, "-", twelve digits, the extension), 19 with
+  // its line end: sized so, the list takes a listing of the device's files without moving as it grows (shorter
+  // names only make it grow), and only the part filled is ever touched.
+  Spis.reserve(Listing.size() / 19);
   const std::string_view device = nastroiki_ftp.imya_ustroistva.s;
   rtl::ForEachLine(Listing, [&](std::string_view name) {
     if ((name.find(".mtc") != std::string_view::npos || name.find(".err") != std::string_view::npos) &&
@@ -289,8 +293,9 @@ rtl::TDateTime TimeFromName(std::basic_string_view<C> Name) {
   if (t.size() != 12) return 0;
   int v[6];
   for (int i = 0; i < 6; ++i) {
-    if (t[2 * i] < C('0') || t[2 * i] > C('9') || t[2 * i + 1] < C('0') || t[2 * i + 1] > C('9')) return 0;
-    v[i] = (t[2 * i] - C('0')) * 10 + (t[2 * i + 1] - C('0'));
+    const unsigned tens = unsigned(t[2 * i] - C('0')), ones = unsigned(t[2 * i + 1] - C('0'));  // > 9: no digit
+    if (tens > 9 || ones > 9) return 0;
+    v[i] = int(tens * 10 + ones);
   }
   rtl::TDateTime date, time;
   if (!rtl::TryEncodeDate(rtl::Word(2000 + v[0]), rtl::Word(v[1]), rtl::Word(v[2]), date) ||

@@ -10,15 +10,17 @@
 //
 // A 32 MB listing (ListingPoll): one poll of the window against a server whose folder lists 1.4 million names of
 // the device, received into the window's stream and walked by its name loop (none has a valid time stamp, so none
-// is fetched), against reading the same listing from the same server with plain blocking sockets into one buffer
-// (ListingPlainRead, the same commands). The window refuses a listing over 2 MB; for this measure its bound is
-// lifted (TForm6::MaxListingBytes), so the receiving and processing path itself is what is timed.
+// is fetched), against reading the same listing from the same server with plain blocking sockets into one buffer,
+// new for each read as the window's stream is (ListingPlainRead, the same commands). The window refuses a listing
+// over 2 MB; for this measure its bound is lifted (TForm6::MaxListingBytes), so the receiving and processing path
+// itself is what is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "console/Kontroller.h"
@@ -172,9 +174,12 @@ void ListingPlainRead(benchmark::State& state) {
   }();
   (void)started;
   auto& server = ListingServer();
-  std::string buffer(kListingBytes + 65536, '\0');
+  const std::size_t size = kListingBytes + 65536;
   std::size_t got = 0;
   for (auto _ : state) {
+    // A buffer of its own for each read, as the window's stream is: its pages are paid by the read that fills them
+    // (a buffer kept from the last read would be paid for once for all reads).
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     win::SOCKET ctl = Connect(server.Port());
     Reply(ctl);
     Command(ctl, "USER user");
@@ -187,7 +192,7 @@ void ListingPlainRead(benchmark::State& state) {
     win::SOCKET data = Connect(int(p1 * 256 + p2));
     Command(ctl, "NLST");
     got = 0;
-    for (int n; (n = win::recv(data, buffer.data() + got, int(buffer.size() - got), 0)) > 0;) got += std::size_t(n);
+    for (int n; (n = win::recv(data, buffer.get() + got, int(size - got), 0)) > 0;) got += std::size_t(n);
     win::closesocket(data);
     Reply(ctl);
     Command(ctl, "QUIT");

@@ -1,5 +1,7 @@
 #include "console/Hooks.h"
 
+#include "platform/rtl/strings.h"
+
 namespace console {
 
 namespace {
@@ -14,6 +16,9 @@ void setConsoleView(ConsoleView* v) { view = v; }
 void v_zhurnal(const rtl::String& text) { zhurnal(Log::Sobytiya, text); }
 void v_zhurnal_obmena(const rtl::String& text) { zhurnal(Log::Obmen, text); }
 void v_zhurnal_ftp(const rtl::String& text) { zhurnal(Log::Ftp, text); }
+void v_zhurnal_ftp(std::string_view bytes) {
+  if (view) view->Zhurnal(Log::Ftp, rtl::AnsiToString(bytes));
+}
 void perestroit_plitki() {
   if (view) view->PerestroitPlitki();
 }

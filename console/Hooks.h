@@ -1,6 +1,8 @@
 #pragma once
 // What the model needs from the main window: its three logs and the rebuild of the device tiles. The main
 // window installs its implementation; until then (and in tests without one) the calls do nothing.
+#include <string_view>
+
 #include "platform/rtl/types.h"
 
 namespace console {
@@ -19,6 +21,8 @@ void setConsoleView(ConsoleView* view);  // nullptr detaches
 void v_zhurnal(const rtl::String& text);
 void v_zhurnal_obmena(const rtl::String& text);
 void v_zhurnal_ftp(const rtl::String& text);
+// A line of bytes in the system code page (a name as the FTP server listed it), converted only when a log takes it.
+void v_zhurnal_ftp(std::string_view bytes);
 void perestroit_plitki();
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "console/RedFTP.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/Hooks.h"
 #include "console/Razbor.h"
@@ -111,7 +112,6 @@ TForm6::~TForm6() {
 
 void TForm6::FormCreate(rtl::TObject*) {
   nastroiki_ftp = {};
-  Spis = new rtl::TStringList();
   Data = new rtl::TStringStream();
   FPosledneiVremiy = 0;
   FPosledneeImya.clear();
@@ -125,8 +125,9 @@ void TForm6::FormDestroy(rtl::TObject*) {
     FtpClient1->Free();
     FtpClient1 = nullptr;
   }
+  Spis.clear();
+  rtl::FreeAndNil(SpisData);
   rtl::FreeAndNil(Data);
-  rtl::FreeAndNil(Spis);
 }
 
 void TForm6::FormShow(rtl::TObject*) {
@@ -216,7 +217,8 @@ void TForm6::NewData() {
 
 void TForm6::StartListing() {
   TekUrl.clear();
-  Spis->Clear();
+  Spis.clear();
+  rtl::FreeAndNil(SpisData);
   FSled = 0;
   NewData();
   FtpClient1->HostFileName = TekUrl;
@@ -231,22 +233,33 @@ bool TForm6::NameMatchesDevice(std::string_view Name, std::string_view Device) {
 }
 
 bool TForm6::IsPlainFileName(std::string_view Name) {
+  // Bytes no plain file name holds: control characters, DEL and the path separators. Looked up, as every name of
+  // a listing is checked.
+  static constexpr auto kRefused = [] {
+    std::array<bool, 256> refused{};
+    for (int c = 0; c < ' '; ++c) refused[c] = true;
+    refused[0x7F] = refused['/'] = refused['\\'] = true;
+    return refused;
+  }();
   if (Name.find("..") != std::string_view::npos) return false;
-  return std::none_of(Name.begin(), Name.end(),
-                      [](unsigned char c) { return c < ' ' || c == 0x7F || c == '/' || c == '\\'; });
+  return std::none_of(Name.begin(), Name.end(), [](unsigned char c) { return kRefused[c]; });
 }
 
 void TForm6::HandleListing(std::string_view Listing) {
   // Names are sorted out while the listing is split, on their bytes as they came (the code page maps the ASCII
-  // bytes looked for, and the device's name, one to one): only this device's state and event files are converted
-  // and become list entries, and a folder full of other files costs neither a converted copy of the whole listing
-  // nor an entry for each of its names.
-  Spis->Clear();
+  // bytes looked for, and the device's name, one to one): only this device's state and event files are kept, each
+  // as a view of the listing, and a name is converted only where its text is needed (a file fetched, a log shown),
+  // so a long listing costs no allocation per name.
+  Spis.clear();
+  // A state or event file's name is at least 18 bytes (a device name, "-", twelve digits, the extension), 19 with
+  // its line end: sized so, the list takes a listing of the device's files without moving as it grows (shorter
+  // names only make it grow), and only the part filled is ever touched.
+  Spis.reserve(Listing.size() / 19);
   const std::string_view device = nastroiki_ftp.imya_ustroistva.s;
   rtl::ForEachLine(Listing, [&](std::string_view name) {
     if ((name.find(".mtc") != std::string_view::npos || name.find(".err") != std::string_view::npos) &&
         NameMatchesDevice(name, device) && IsPlainFileName(name))
-      Spis->Add(rtl::AnsiToString(name));
+      Spis.push_back(name);
   });
   SortFileList();
   ProcessNextFile();
@@ -254,27 +267,35 @@ void TForm6::HandleListing(std::string_view Listing) {
 
 void TForm6::SortFileList() {
   TekUrl.clear();
-  Spis->Sort();
+  // The bytes order as their text does, without case; equal names keep the server's order. A listing is often in
+  // order already, and one pass finds it so.
+  const auto before = [](std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b) < 0; };
+  if (!std::is_sorted(Spis.begin(), Spis.end(), before)) std::stable_sort(Spis.begin(), Spis.end(), before);
   FSled = 0;
   std::set<String> naServere;
-  for (int i = 0; i < Spis->Count(); ++i) {
-    const String& name = Spis->StringRef(i);
+  for (std::string_view name : Spis) {
     v_zhurnal_ftp(name);
-    if (!FProchitannye.empty() && FProchitannye.count(rtl::Trim(name))) naServere.insert(rtl::Trim(name));
+    if (FProchitannye.empty()) continue;
+    String text = rtl::Trim(rtl::AnsiToString(name));
+    if (FProchitannye.count(text)) naServere.insert(std::move(text));
   }
   FProchitannye.swap(naServere);  // a name gone from the server is forgotten: the record stays as small as the folder
 }
 
-rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
-  // A fixed reading of the digits, whatever the system's date order: a name read with the wrong order would
-  // have time 0 and never be fetched.
-  auto dash = Name.find(u'-');
-  const std::u16string_view t = std::u16string_view(Name).substr(dash == String::npos ? 0 : dash + 1, 12);
+namespace {
+
+// A fixed reading of the digits, whatever the system's date order: a name read with the wrong order would have
+// time 0 and never be fetched. The same for a name's text and for its bytes as listed (digits and "-" are ASCII).
+template <class C>
+rtl::TDateTime TimeFromName(std::basic_string_view<C> Name) {
+  auto dash = Name.find(C('-'));
+  const std::basic_string_view<C> t = Name.substr(dash == Name.npos ? 0 : dash + 1, 12);
   if (t.size() != 12) return 0;
   int v[6];
   for (int i = 0; i < 6; ++i) {
-    if (t[2 * i] < u'0' || t[2 * i] > u'9' || t[2 * i + 1] < u'0' || t[2 * i + 1] > u'9') return 0;
-    v[i] = (t[2 * i] - u'0') * 10 + (t[2 * i + 1] - u'0');
+    const unsigned tens = unsigned(t[2 * i] - C('0')), ones = unsigned(t[2 * i + 1] - C('0'));  // > 9: no digit
+    if (tens > 9 || ones > 9) return 0;
+    v[i] = int(tens * 10 + ones);
   }
   rtl::TDateTime date, time;
   if (!rtl::TryEncodeDate(rtl::Word(2000 + v[0]), rtl::Word(v[1]), rtl::Word(v[2]), date) ||
@@ -283,8 +304,15 @@ rtl::TDateTime TForm6::FileTimeFromName(const String& Name) {
   return date + time;
 }
 
+}  // namespace
+
+rtl::TDateTime TForm6::FileTimeFromName(std::u16string_view Name) { return TimeFromName(Name); }
+rtl::TDateTime TForm6::FileTimeFromName(std::string_view Name) { return TimeFromName(Name); }
+
+bool TForm6::DeletesReadFiles() const { return nastroiki_ftp.stirat_prochitannye && !FProchitannye.empty(); }
+
 bool TForm6::DeleteIfOld(const String& Name) {
-  if (!nastroiki_ftp.stirat_prochitannye || !FProchitannye.count(rtl::Trim(Name))) return false;
+  if (!DeletesReadFiles() || !FProchitannye.count(rtl::Trim(Name))) return false;
   if (rtl::Now() - 1.0 / 24 < FileTimeFromName(Name)) return false;
   TekUrl.clear();
   FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
@@ -305,16 +333,16 @@ void TForm6::ProcessNextFile() {
     if (DeleteIfOld(name)) return;
   }
   // The names are taken in order by an index: removing each from the front would move all the others.
-  while (FSled < Spis->Count()) {
-    const String& name = Spis->StringRef(FSled++);
+  while (FSled < Spis.size()) {
+    const std::string_view name = Spis[FSled++];
     rtl::TDateTime t = FileTimeFromName(name);
-    bool newer =
-        t > FPosledneiVremiy || (t == FPosledneiVremiy && t != 0 && rtl::CompareText(name, FPosledneeImya) > 0);
+    bool newer = t > FPosledneiVremiy ||
+                 (t == FPosledneiVremiy && t != 0 && rtl::CompareText(rtl::AnsiToString(name), FPosledneeImya) > 0);
     if (newer) {
       FTekVremiy = t;
       NewData();
-      TekUrl = rtl::Trim(name);
-      Panel(6, u" " + Num(Spis->Count() - FSled));
+      TekUrl = rtl::Trim(rtl::AnsiToString(name));
+      Panel(6, u" " + Num(std::int64_t(Spis.size() - FSled)));
       Panel(7, u" " + TekUrl);
       FtpClient1->HostFileName = TekUrl;
       FtpClient1->HostDirName = Widen(nastroiki_ftp.papka.s);
@@ -322,7 +350,8 @@ void TForm6::ProcessNextFile() {
       FtpClient1->GetAsync();
       return;
     }
-    if (DeleteIfOld(name)) return;
+    // A name is converted to be looked up only when some read file may be deleted.
+    if (DeletesReadFiles() && DeleteIfOld(rtl::AnsiToString(name))) return;
   }
   v_zhurnal_ftp(u"Всё прочитано");
   QuitSession();
@@ -402,7 +431,11 @@ void TForm6::FtpClient1RequestDone(rtl::TObject*, TFtpRequest RqType, std::uint1
       case TFtpRequest::ftpTypeSetAsync: StartListing(); break;
       case TFtpRequest::ftpLsAsync:
         Lampa(forms::clLime);
-        HandleListing(std::string_view(static_cast<const char*>(Data->Memory()), std::size_t(Data->Size())));
+        // The listing's bytes stay with the window while its names are handled; files are fetched into a new
+        // stream.
+        std::swap(SpisData, Data);
+        NewData();
+        HandleListing(std::string_view(static_cast<const char*>(SpisData->Memory()), std::size_t(SpisData->Size())));
         break;
       case TFtpRequest::ftpGetAsync:
         // Only a fetch that completed moves the marker; a failed one is fetched again by the next session.

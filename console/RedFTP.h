@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "ftp/TamrelixFtpCli.h"
 #include "platform/forms/forms.h"
@@ -76,13 +77,17 @@ class TForm6 : public forms::TForm {
   void FtpClient1DisplayFile(rtl::TObject* Sender, rtl::String& Msg);
   void FtpClient1RequestDone(rtl::TObject* Sender, tmx::TFtpRequest RqType, std::uint16_t ErrCode);
 
-  // Time stamp of a file name; 0 when the twelve digits after the first "-" are not a valid moment.
-  static rtl::TDateTime FileTimeFromName(const rtl::String& Name);
+  // Time stamp of a file name (its text, or its bytes as listed); 0 when the twelve digits after the first "-" are
+  // not a valid moment.
+  static rtl::TDateTime FileTimeFromName(std::u16string_view Name);
+  static rtl::TDateTime FileTimeFromName(std::string_view Name);
   // Whether a listed name, as its bytes came from the server, names a file of the listed folder and nothing else:
   // no path separator, no "..", no NUL or other control character. Only such names go back to the server.
   static bool IsPlainFileName(std::string_view Name);
   rtl::TDateTime PosledneiVremiy() const { return FPosledneiVremiy; }
-  // A received listing: the device's names are kept in order and the first newer file is fetched.
+  // A received listing: the device's names are kept in order and the first newer file is fetched. The names are
+  // kept as views of Listing, which must stay unchanged until the next listing or the window's end (the window's
+  // own received listing does).
   void HandleListing(std::string_view Listing);
 
   // The bounds of one session (bytes of a listing, bytes of a file, milliseconds from the open to the end).
@@ -100,6 +105,7 @@ class TForm6 : public forms::TForm {
   void SortFileList();
   static bool NameMatchesDevice(std::string_view Name, std::string_view Device);
   void ProcessNextFile();
+  bool DeletesReadFiles() const;  // read files are to be deleted, and some have been read
   bool DeleteIfOld(const rtl::String& Name);
   void FetchRefused();
   void PassOver();
@@ -108,9 +114,10 @@ class TForm6 : public forms::TForm {
   void NewData();
   void Zakryt(forms::TModalResult Rezultat);
 
-  rtl::TStringList* Spis = nullptr;
-  int FSled = 0;                    // index in Spis of the next name to handle: the names before it are done
-  std::uint64_t FSessionStart = 0;  // clock reading when the session was opened
+  std::vector<std::string_view> Spis;      // the device's names of the last listing, views of SpisData
+  rtl::TStringStream* SpisData = nullptr;  // the last listing's bytes
+  std::size_t FSled = 0;                   // index in Spis of the next name to handle: the names before it are done
+  std::uint64_t FSessionStart = 0;         // clock reading when the session was opened
   rtl::TStringStream* Data = nullptr;
   rtl::String TekUrl;
   // The newest file read so far: its time stamp and name. A fetch moves it only once it has succeeded, and a

@@ -28,4 +28,4 @@ fuzz_run "$target" "$seconds" "$out" 4096 $supp "$sources" \
   $b/skin/handlers/libskinhandlers.a $b/skin/engine/libskincore.a $b/ftp/libftp.a $b/tls/libtls.a \
   $b/platform/net/libnet.a $b/platform/forms/libforms.a $b/platform/win/libwin.a $b/platform/display/libdisplay.a \
   $b/platform/gdi/libgdi.a $b/tools/libtools.a $b/platform/serial/libserial.a $b/platform/rtl/librtl.a \
-  -Wl,--end-group -lX11 -lXext -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread
+  -Wl,--end-group -lX11 -lXext -lXrender -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread

@@ -25,4 +25,4 @@ fuzz_run "$target" "$seconds" "$out" $max_len dk72_lsan.supp "$sources" \
   -Wl,--start-group \
   $b/ftp/libftp.a $b/tls/libtls.a $b/platform/net/libnet.a $b/platform/win/libwin.a \
   $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a -Wl,--end-group \
-  -lX11 -lXext -lfontconfig -lfreetype -lz -ldl -lpthread
+  -lX11 -lXext -lXrender -lfontconfig -lfreetype -lz -ldl -lpthread

@@ -31,8 +31,10 @@ console::TForm6* Window() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   console::TForm6* w = Window();
   w->FtpClient1->HostFileName.clear();
+  static rtl::AnsiString listing;  // the window keeps views of it until the next listing
+  listing.assign(reinterpret_cast<const char*>(data), size);
   try {
-    w->HandleListing(rtl::AnsiString(reinterpret_cast<const char*>(data), size));
+    w->HandleListing(listing);
   } catch (rtl::Exception&) {
     // the fetch on the unconnected client
   }

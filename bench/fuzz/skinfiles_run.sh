@@ -33,4 +33,4 @@ fuzz_run "$target" "$seconds" "$out" $max_len dk72_lsan.supp "$sources" \
   $(for l in $above; do echo "$b/$(dirname "$l")/lib$(basename "$l").a"; done) \
   $b/skin/engine/libskincore.a $b/platform/forms/libforms.a $b/platform/win/libwin.a \
   $b/platform/display/libdisplay.a $b/platform/gdi/libgdi.a $b/platform/rtl/librtl.a \
-  -lX11 -lXext -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread
+  -lX11 -lXext -lXrender -lfontconfig -lfreetype -ljpeg -lz -ldl -lpthread

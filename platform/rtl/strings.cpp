@@ -2,9 +2,11 @@
 #include "platform/rtl/strings.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -627,23 +629,47 @@ int CompareText(const String& a, const String& b) { return CompareAsciiText(a, b
 int CompareText(const AnsiString& a, const AnsiString& b) { return CompareAsciiText(a, b); }
 bool SameText(const String& a, const String& b) { return CompareText(a, b) == 0; }
 bool SameText(const AnsiString& a, const AnsiString& b) { return CompareText(a, b) == 0; }
-int AnsiCompareText(const AnsiString& a, const AnsiString& b) {
-  return AnsiCompareText(AnsiToString(a), AnsiToString(b));
+namespace {
+
+// Letters compare without case; Ё sorts right after Е as in the Russian alphabet.
+int TextKey(char16_t c) {
+  char16_t u = UpperChar(c);
+  return u == 0x401 ? 0x415 * 2 + 1 : u * 2;
 }
 
-int AnsiCompareText(const String& a, const String& b) {
-  // Letters compare without case; Ё sorts right after Е as in the Russian alphabet.
-  auto key = [](char16_t c) {
-    char16_t u = UpperChar(c);
-    return u == 0x401 ? 0x415 * 2 + 1 : u * 2;
-  };
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;  // equal characters have equal keys: long common prefixes cost no case folding
+template <typename C, typename Key>
+int CompareByKey(std::basic_string_view<C> a, std::basic_string_view<C> b, Key key) {
+  size_t n = std::min(a.size(), b.size()), i = 0;
+  // Equal characters have equal keys: a common prefix is passed eight bytes at a time and costs no case folding
+  // (names of one folder often share most of their length).
+  constexpr size_t kStep = 8 / sizeof(C);
+  while (i + kStep <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) i += kStep;
+  for (; i < n; ++i) {
+    if (a[i] == b[i]) continue;
     int d = key(a[i]) - key(b[i]);
     if (d) return d < 0 ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+}  // namespace
+
+int AnsiCompareText(std::string_view a, std::string_view b) {
+  // The system code page gives each byte one character, so the bytes compare as their text does, through the
+  // key of each byte's character, without converting either text.
+  static const auto keys = [] {
+    std::array<int, 256> k{};
+    for (int i = 0; i < 256; ++i) {
+      const char byte = static_cast<char>(i);
+      k[i] = TextKey(AnsiToString(std::string_view(&byte, 1))[0]);
+    }
+    return k;
+  }();
+  return CompareByKey(a, b, [](char c) { return keys[static_cast<unsigned char>(c)]; });
+}
+
+int AnsiCompareText(const String& a, const String& b) {
+  return CompareByKey(std::u16string_view(a), std::u16string_view(b), TextKey);
 }
 
 String StringOfChar(Char c, int count) { return String(static_cast<size_t>(std::max(count, 0)), c); }

@@ -58,8 +58,8 @@ int CompareText(const String& a, const String& b);         // ASCII case-insensi
 int CompareText(const AnsiString& a, const AnsiString& b);
 bool SameText(const String& a, const String& b);
 bool SameText(const AnsiString& a, const AnsiString& b);
-int AnsiCompareText(const String& a, const String& b);  // case-insensitive for every letter, Ё after Е
-int AnsiCompareText(const AnsiString& a, const AnsiString& b);
+int AnsiCompareText(const String& a, const String& b);        // case-insensitive for every letter, Ё after Е
+int AnsiCompareText(std::string_view a, std::string_view b);  // bytes of the system code page, as their text
 String StringOfChar(Char c, int count);
 
 enum ReplaceFlags : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };

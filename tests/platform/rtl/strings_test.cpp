@@ -189,6 +189,14 @@ TEST(Strings, TrimCaseAndComparison) {
   EXPECT_TRUE(SameText(AnsiString("Port"), AnsiString("PORT")));
   EXPECT_LT(AnsiCompareText(u"ель", u"ёж"), 0);  // Ё after Е
   EXPECT_LT(AnsiCompareText(u"ёж", u"жук"), 0);  // and before Ж
+  // Bytes of the code page order as their converted text, for every pair of bytes and after a common prefix.
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const AnsiString a{'n', char(x)}, b{'n', char(y)}, longer{'n', char(y), 'z'};
+      ASSERT_EQ(AnsiCompareText(a, b), AnsiCompareText(AnsiToString(a), AnsiToString(b))) << x << ' ' << y;
+      ASSERT_EQ(AnsiCompareText(a, longer), AnsiCompareText(AnsiToString(a), AnsiToString(longer))) << x << ' ' << y;
+    }
+  }
   EXPECT_EQ(StringOfChar(u'-', 3), u"---");
   EXPECT_EQ(StringOfChar(u'-', -1), u"");
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -438,19 +440,67 @@ void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int
   int lo = s.height, hi = -1;
   for (const Contributor& c : cy.all) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
   const std::size_t rowBytes = std::size_t(NewWidth) * 4;
+  const ContributorList cx = MakeContributors(s.width, NewWidth, f);
+  // Target columns made of the same source columns with the same weights are the same column: a source column
+  // equal to the one before it (over the rows read) counts as that one, and each distinct column is resampled once.
+  // A flat piece, or one shaded from top to bottom only, stretched to a window's width is a handful of distinct
+  // columns, then copies; a piece whose columns all differ keeps one column per target column.
+  std::vector<int> colRun(static_cast<std::size_t>(s.width));
+  bool runs = false;
+  for (int x = 0; x < s.width; ++x) {
+    bool same = x > 0 && hi >= lo;
+    for (int y = lo; y <= hi && same; ++y) same = s.At(x, y) == s.At(x - 1, y);
+    colRun[x] = same ? colRun[x - 1] : x;
+    runs = runs || same;
+  }
+  // Weights onto the same row or column are added first: the same integer sums.
+  auto merge = [](std::span<const Contributor> cs, const std::vector<int>& run, int base,
+                  std::vector<Contributor>& out) {
+    out.clear();
+    for (const Contributor& c : cs) {
+      const int k = run[c.index - base];
+      auto t = std::find_if(out.begin(), out.end(), [&](const Contributor& e) { return e.index == k; });
+      if (t != out.end())
+        t->weight += c.weight;
+      else
+        out.push_back({k, c.weight});
+    }
+  };
+  ContributorList columns;  // the distinct target columns, made of distinct source columns
+  std::vector<int> columnOf;
+  if (runs) {
+    std::map<std::vector<std::pair<int, int>>, int> seen;
+    std::vector<Contributor> terms;
+    std::vector<std::pair<int, int>> key;
+    columnOf.resize(std::size_t(NewWidth));
+    for (int x = 0; x < NewWidth; ++x) {
+      merge(cx[std::size_t(x)], colRun, 0, terms);
+      key.clear();
+      for (const Contributor& c : terms) key.emplace_back(c.index, c.weight);
+      std::sort(key.begin(), key.end());
+      const auto [it, added] = seen.try_emplace(key, int(columns.size()));
+      if (added) {
+        columns.all.insert(columns.all.end(), terms.begin(), terms.end());
+        columns.starts.push_back(columns.all.size());
+      }
+      columnOf[std::size_t(x)] = it->second;
+    }
+  }
+  const ContributorList& cu = runs ? columns : cx;
+  const int width = int(cu.size());
+  const std::size_t workBytes = std::size_t(width) * 4;
   // Dst may be Src: it is resized once the pass across has read the source.
-  std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, std::max(hi - lo + 1, 1)));
+  std::unique_ptr<TBitmap> work(NewBitmap32(width, std::max(hi - lo + 1, 1)));
   PixelRows w;
   if (!w.Open(work.get())) return;
-  const ContributorList cx = MakeContributors(s.width, NewWidth, f);
   for (int y = lo; y <= hi; ++y) {
     const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
     std::uint32_t* out = w.Row(y - lo);
     if (y > lo && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {  // a row like the last
-      std::memcpy(out, w.Row(y - lo - 1), rowBytes);
+      std::memcpy(out, w.Row(y - lo - 1), workBytes);
       continue;
     }
-    for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cx[x], row, 4);
+    for (int x = 0; x < width; ++x) out[x] = Accumulate(cu[std::size_t(x)], row, 4);
   }
   MakeBitmap32(Dst);
   Dst->SetSize(NewWidth, Rows);
@@ -465,21 +515,14 @@ void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int
   // gives the same sums; an output row made of the same rows and weights as the row above is that row again.
   std::vector<int> runStart(static_cast<std::size_t>(hi - lo + 1));
   for (int j = 0; j <= hi - lo; ++j)
-    runStart[j] = j > 0 && std::memcmp(w.Row(j), w.Row(j - 1), rowBytes) == 0 ? runStart[j - 1] : j;
+    runStart[j] = j > 0 && std::memcmp(w.Row(j), w.Row(j - 1), workBytes) == 0 ? runStart[j - 1] : j;
   auto same = [](const Contributor& a, const Contributor& b) { return a.index == b.index && a.weight == b.weight; };
   std::vector<Contributor> terms, above;
-  std::vector<int> sum(rowBytes);
+  std::vector<int> sum(workBytes);
+  std::vector<std::uint32_t> distinct(runs ? std::size_t(width) : 0);
   for (int y = FirstRow; y < FirstRow + Rows; ++y) {
-    terms.clear();
-    for (const Contributor& c : cy[y - FirstRow]) {
-      const int row = runStart[c.index - lo];
-      auto t = std::find_if(terms.begin(), terms.end(), [&](const Contributor& e) { return e.index == row; });
-      if (t != terms.end())
-        t->weight += c.weight;
-      else
-        terms.push_back({row, c.weight});
-    }
-    auto* out = reinterpret_cast<std::uint8_t*>(d.Row(y - FirstRow));
+    merge(cy[y - FirstRow], runStart, lo, terms);
+    std::uint32_t* out = d.Row(y - FirstRow);
     if (y > FirstRow && std::equal(terms.begin(), terms.end(), above.begin(), above.end(), same)) {
       std::memcpy(out, d.Row(y - FirstRow - 1), rowBytes);
       continue;
@@ -487,9 +530,12 @@ void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int
     std::fill(sum.begin(), sum.end(), 0);
     for (const Contributor& c : terms) {
       const auto* row = reinterpret_cast<const std::uint8_t*>(w.Row(c.index));
-      for (std::size_t i = 0; i < rowBytes; ++i) sum[i] += c.weight * row[i];
+      for (std::size_t i = 0; i < workBytes; ++i) sum[i] += c.weight * row[i];
     }
-    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = ClampSum(sum[i]);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(runs ? distinct.data() : out);
+    for (std::size_t i = 0; i < workBytes; ++i) bytes[i] = ClampSum(sum[i]);
+    if (runs)
+      for (int x = 0; x < NewWidth; ++x) out[x] = distinct[std::size_t(columnOf[std::size_t(x)])];
     above.swap(terms);
   }
 }

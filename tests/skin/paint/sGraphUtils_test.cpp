@@ -216,11 +216,12 @@ TEST(Resampling, BandsOfRowsAreTheRowsOfTheWholeStretch) {
     for (int filter = 0; filter <= 6; ++filter) {
       auto whole = testpx::Make(1, 1, 0);
       SmoothStretchBitmap(src.get(), whole.get(), size.w, filter, size.h);
+      const SmoothStretch stretch(src.get(), size.w, filter, size.h);
       int first = 0;
       for (int rows : {1, 5, 100}) {
         if (first == size.h) break;
         auto band = testpx::Make(1, 1, kBack);
-        SmoothStretchRows(src.get(), band.get(), size.w, filter, size.h, first, rows);
+        stretch.Rows(band.get(), first, rows);
         const int n = std::min(rows, size.h - first);
         ASSERT_EQ(band->Height(), n);
         for (int y = 0; y < n; ++y)
@@ -234,7 +235,7 @@ TEST(Resampling, BandsOfRowsAreTheRowsOfTheWholeStretch) {
     for (int x = 0; x < 5; ++x) testpx::Set(self, x, y, At(src, x, y));
   auto whole = testpx::Make(1, 1, 0);
   SmoothStretchBitmap(src.get(), whole.get(), 8, 6, 10);
-  SmoothStretchRows(self.get(), self.get(), 8, 6, 10, 4, 3);
+  SmoothStretch(self.get(), 8, 6, 10).Rows(self.get(), 4, 3);
   ASSERT_EQ(self->Width(), 8);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(At(self, x, 0), At(whole, x, 4));
 }

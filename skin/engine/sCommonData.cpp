@@ -162,16 +162,22 @@ void TsCommonData::Loaded(bool UpdateColors) {
     m->UpdateFontName(FOwnerControl);
 }
 
+// The data of every control asks these again and again while forms are made and painted: an owner control is
+// answered without a search of the class tree (a control is never a form's provider, and always a component).
 TacSkinnedFormProvider* TsCommonData::OwnerProvider() const {
-  return dynamic_cast<TacSkinnedFormProvider*>(FOwnerObject);
+  return FOwnerControl ? nullptr : dynamic_cast<TacSkinnedFormProvider*>(FOwnerObject);
+}
+
+rtl::TComponent* TsCommonData::OwnerComponent() const {
+  if (FOwnerControl && FOwnerObject == FOwnerControl) return FOwnerControl;
+  return dynamic_cast<rtl::TComponent*>(FOwnerObject);
 }
 
 forms::TWinControl* TsCommonData::OwnerWinControl() const { return dynamic_cast<forms::TWinControl*>(FOwnerControl); }
 
 win::HWND TsCommonData::OwnerHandle() {
   try {
-    if (TacSkinnedFormProvider* p = OwnerProvider();
-        p && !HasState(dynamic_cast<rtl::TComponent*>(FOwnerObject), rtl::csDestroying)) {
+    if (TacSkinnedFormProvider* p = OwnerProvider(); p && !HasState(OwnerComponent(), rtl::csDestroying)) {
       forms::TCustomForm* f = p->Form();
       if (f && !HasState(f, rtl::csDestroying)) return f->HandleAllocated() ? f->Handle() : nullptr;
     }
@@ -279,7 +285,7 @@ bool TsCommonData::Skinned(bool CheckSkinActive) {
     if (!m || ManagerDestroying(m) || SkinIndex < 0) return false;
     TacSkinData* sd = CommonSkinData();
     if (!sd || SkinIndex >= static_cast<int>(sd->gd.size())) return false;
-    if (auto* c = dynamic_cast<rtl::TComponent*>(FOwnerObject); c && HasState(c, rtl::csDestroying)) return false;
+    if (rtl::TComponent* c = OwnerComponent(); c && HasState(c, rtl::csDestroying)) return false;
     return !CheckSkinActive || m->IsActive();
   } catch (...) {
     return false;
@@ -353,7 +359,7 @@ void TsCommonData::SetSkinSection(const String& Value) {
     UpdateIndexes(true);
   else
     SkinIndex = -1;
-  auto* ownerComp = dynamic_cast<rtl::TComponent*>(FOwnerObject);
+  rtl::TComponent* ownerComp = OwnerComponent();
   const bool noParent = !FOwnerControl || !FOwnerControl->Parent();
   if (noParent || HasState(ownerComp, rtl::csLoading | rtl::csReading | rtl::csDestroying)) {
     if (OwnerProvider()) SetBGChanged(true);

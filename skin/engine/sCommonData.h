@@ -173,6 +173,8 @@ class TsCommonData : public rtl::TPersistent, public TacGlowSkinData {
   forms::TControl* OwnerControl() const { return FOwnerControl; }
   // The owner when it is a form's skin provider.
   TacSkinnedFormProvider* OwnerProvider() const;
+  // The owner as a component.
+  rtl::TComponent* OwnerComponent() const;
   // The owner as a windowed control.
   forms::TWinControl* OwnerWinControl() const;
 

@@ -167,8 +167,10 @@ void TsCommonData::Loaded(bool UpdateColors) {
     m->UpdateFontName(FOwnerControl);
 }
 
+// The data of every control asks this again and again while forms are made and painted: an owner control is
+// answered without a search of the class tree (a control is never a form's provider).
 TacSkinnedFormProvider* TsCommonData::OwnerProvider() const {
-  return dynamic_cast<TacSkinnedFormProvider*>(FOwnerObject);
+  return FOwnerControl ? nullptr : dynamic_cast<TacSkinnedFormProvider*>(FOwnerObject);
 }
 
 forms::TWinControl* TsCommonData::OwnerWinControl() const { return dynamic_cast<forms::TWinControl*>(FOwnerControl); }

@@ -617,6 +617,8 @@ class TsSkinProvider : public rtl::TComponent, public TacSkinnedFormProvider {
   void NCActivate(forms::TMessage& Message);
   // The frame's picture differs between the active and the inactive state.
   bool LookFollowsActivity();
+  // The window's size is not the form's yet: the size message of a change under way has still to come.
+  bool SizeUntold();
   void NCPaint(forms::TMessage& Message);
   void EraseBackground(forms::TMessage& Message);
   void EraseClientFromCache(win::HDC DC);  // the client's part of the form image, less the child windows

@@ -609,6 +609,12 @@ bool TsSkinProvider::LookFollowsActivity() {
   return (border->ImageCount > 1 || g.States > 1) && !(FFormState & fsRestoringState);
 }
 
+bool TsSkinProvider::SizeUntold() {
+  win::RECT r{};
+  if (!FForm->HandleAllocated() || !win::GetWindowRect(FForm->Handle(), &r)) return false;
+  return r.right - r.left != FForm->Width() || r.bottom - r.top != FForm->Height();
+}
+
 void TsSkinProvider::PaintNonClientFromCache(win::HDC DC) {
   if (FCommonData->BGChanged) {
     forms::TBitmap* b = FCommonData->FCacheBmp;

@@ -248,7 +248,10 @@ void TsSkinProvider::NCActivate(forms::TMessage& Message) {
     FCommonData->SetUpdating(!BorderForm);
   } else {
     if (changed && LookFollowsActivity()) FCommonData->SetBGChanged(true);
-    FCommonData->SetUpdating(false);
+    // Activated in the middle of a show that gives the window a size the form has not heard of yet (shown
+    // maximised, the size follows the activation): painted now, the form would be laid out at its old size only
+    // to be painted again at the new one. It paints once the show is done.
+    FCommonData->SetUpdating((FFormState & fsShowingChange) && !FForm->Parent() && SizeUntold());
   }
   if (Showing(FForm) && win::IsWindowVisible(h)) {
     if (active != FormActive) FCommonData->SetBGChanged(true);

@@ -299,9 +299,12 @@ void TsSkinProvider::ShowingChanged(forms::TMessage& Message) {
       RgnChanging = false;
     }
   } else {
+    // Held while the window took a size the form had not heard of (see NCActivate): the frame is painted too.
+    const bool held = FCommonData->FUpdating;
+    FCommonData->SetUpdating(false);
     RefreshChildControls(FForm);
     if (BorderForm) RgnChanged = true;
-    win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN);
+    win::RedrawWindow(h, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN | (held ? win::RDW_FRAME : 0));
   }
   LastClientRect = TRect{0, 0, FForm->ClientWidth(), FForm->ClientHeight()};
 }

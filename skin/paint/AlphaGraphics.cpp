@@ -37,7 +37,7 @@ void FillColorRect(TBitmap* Bmp, const TRect& R, TColor Color, std::uint8_t Alph
   int l, t, r, b;
   if (!p.Open(Bmp) || !ClipToBitmap(p, R, l, t, r, b)) return;
   const std::uint32_t v = SwapRedBlue(std::uint32_t(Color) & 0xFFFFFF) | std::uint32_t(Alpha) << 24;
-  ForRect(p, l, t, r, b, [v](std::uint32_t& px) { px = v; });
+  for (int y = t; y < b; ++y) std::fill_n(p.Row(y) + l, r - l, v);
 }
 
 void FillColorFrame(TBitmap* Bmp, const TRect& R, int Left, int Top, int Right, int Bottom, TColor Color) {

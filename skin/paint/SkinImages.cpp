@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 #ifdef __SSE2__
@@ -258,11 +259,12 @@ ResampledPieces& Pieces() {
   return *pieces;
 }
 
-// A row of the target through a row of the resampled image and of its mask.
+// A row of the target through a row of the resampled image and of its mask; no mask row stands for one without
+// colour, which the painters other than the blended one need not read.
 void MixRow(std::uint32_t* trow, const std::uint32_t* irow, const std::uint32_t* mrow, int cols, const MaskMix& mix) {
   const Painter painter = mix.painter;
   if (painter != Painter::Blended &&
-      std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; })) {
+      (!mrow || std::all_of(mrow, mrow + cols, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; }))) {
     // A row the mask leaves wholly to the image (the common case) is the image, opaque, for both painters.
     for (int i = 0; i < cols; ++i) trow[i] = irow[i] | 0xFF000000u;
     return;
@@ -366,17 +368,22 @@ void NineSlice::PutStretched(const Piece& p) const {
       bool maskClear = true;
       for (int y = 0; y < mp.height && maskClear; ++y)
         maskClear = std::all_of(mp.Row(y), mp.Row(y) + mp.width, [](std::uint32_t m) { return (m & 0xFFFFFF) == 0; });
-      const std::vector<std::uint32_t> clearRow(maskClear ? std::size_t(std::max(cols, 0)) : 0, 0);
+      const bool blended = painter == Painter::Blended;
+      const std::vector<std::uint32_t> clearRow(maskClear && blended ? std::size_t(std::max(cols, 0)) : 0, 0);
       const int band = std::max(1, int(kBandBytes / (std::size_t(p.dw) * 4)));
+      const SmoothStretch imgStretch(imgPiece.get(), p.dw, 6, p.dh);
+      const std::optional<SmoothStretch> mskStretch =
+          maskClear ? std::nullopt : std::make_optional<SmoothStretch>(mskPiece.get(), p.dw, maskFilter, p.dh);
       std::unique_ptr<TBitmap> img(NewBitmap32(0, 0)), msk(NewBitmap32(0, 0));
       for (int first = 0; first < rows; first += band) {
         const int n = std::min(band, rows - first);
-        SmoothStretchRows(imgPiece.get(), img.get(), p.dw, 6, p.dh, first, n);
-        if (!maskClear) SmoothStretchRows(mskPiece.get(), msk.get(), p.dw, maskFilter, p.dh, first, n);
+        imgStretch.Rows(img.get(), first, n);
+        if (mskStretch) mskStretch->Rows(msk.get(), first, n);
         PixelRows ir, mr;
         if (!ir.Open(img.get()) || (!maskClear && !mr.Open(msk.get()))) return;
         for (int j = 0; j < n; ++j)
-          MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j), maskClear ? clearRow.data() : mr.Row(j), cols, mix);
+          MixRow(d.Row(p.dy + first + j) + p.dx, ir.Row(j),
+                 maskClear ? (blended ? clearRow.data() : nullptr) : mr.Row(j), cols, mix);
       }
       return;
     }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -422,74 +424,134 @@ void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, i
     if (Dst != Src) Dst->Assign(Src);
     return;
   }
-  SmoothStretchRows(Src, Dst, NewWidth, Filter, NewHeight, 0, NewHeight);
+  SmoothStretch(Src, NewWidth, Filter, NewHeight).Rows(Dst, 0, NewHeight);
 }
 
-void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight, int FirstRow, int Rows) {
-  if (!Src || !Dst || NewWidth <= 0 || NewHeight <= 0 || Src->Width() < 2 || Src->Height() < 2) return;
-  FirstRow = std::clamp(FirstRow, 0, NewHeight);
-  Rows = std::clamp(Rows, 0, NewHeight - FirstRow);
-  if (Rows == 0) return;
+// The pass across, made once: every source row resampled to the distinct target columns.
+struct SmoothStretch::Across {
+  int srcHeight = 0, newWidth = 0, newHeight = 0, filter = 0;
+  int width = 0;                    // distinct target columns
+  std::vector<int> columnOf;        // the distinct column of each target column; empty: each is its own
+  std::vector<std::uint32_t> work;  // srcHeight rows of width pixels
+  std::vector<int> runStart;        // the first of the equal work rows each one belongs to
+  const std::uint32_t* Row(int y) const { return work.data() + std::size_t(y) * std::size_t(width); }
+};
+
+namespace {
+
+// Weights onto the same row or column (run[index] the first of those equal to it) are added first: the same
+// integer sums.
+void MergeTerms(std::span<const Contributor> cs, const std::vector<int>& run, std::vector<Contributor>& out) {
+  out.clear();
+  for (const Contributor& c : cs) {
+    const int k = run[std::size_t(c.index)];
+    auto t = std::find_if(out.begin(), out.end(), [&](const Contributor& e) { return e.index == k; });
+    if (t != out.end())
+      t->weight += c.weight;
+    else
+      out.push_back({k, c.weight});
+  }
+}
+
+}  // namespace
+
+SmoothStretch::SmoothStretch(TBitmap* Src, int NewWidth, int Filter, int NewHeight) {
+  if (!Src || NewWidth <= 0 || NewHeight <= 0 || Src->Width() < 2 || Src->Height() < 2) return;
   PixelRows s;
   if (!s.Open(Src)) return;
-  const FilterDef& f = kFilters[std::clamp(Filter, 0, 6)];
-  // The source rows the wanted rows are made of: only those go through the pass across.
-  const ContributorList cy = MakeContributors(s.height, NewHeight, f, FirstRow, Rows);
-  int lo = s.height, hi = -1;
-  for (const Contributor& c : cy.all) lo = std::min(lo, c.index), hi = std::max(hi, c.index);
-  const std::size_t rowBytes = std::size_t(NewWidth) * 4;
-  // Dst may be Src: it is resized once the pass across has read the source.
-  std::unique_ptr<TBitmap> work(NewBitmap32(NewWidth, std::max(hi - lo + 1, 1)));
-  PixelRows w;
-  if (!w.Open(work.get())) return;
-  const ContributorList cx = MakeContributors(s.width, NewWidth, f);
-  for (int y = lo; y <= hi; ++y) {
-    const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
-    std::uint32_t* out = w.Row(y - lo);
-    if (y > lo && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {  // a row like the last
-      std::memcpy(out, w.Row(y - lo - 1), rowBytes);
-      continue;
-    }
-    for (int x = 0; x < NewWidth; ++x) out[x] = Accumulate(cx[x], row, 4);
+  auto a = std::make_unique<Across>();
+  a->srcHeight = s.height, a->newWidth = NewWidth, a->newHeight = NewHeight, a->filter = std::clamp(Filter, 0, 6);
+  const ContributorList cx = MakeContributors(s.width, NewWidth, kFilters[a->filter]);
+  // Target columns made of the same source columns with the same weights are the same column: a source column
+  // equal to the one before it counts as that one, and each distinct column is resampled once. A flat piece, or
+  // one shaded from top to bottom only, stretched to a window's width is a handful of distinct columns, then
+  // copies; a piece whose columns all differ keeps one column per target column.
+  std::vector<int> colRun(std::size_t(s.width));
+  bool runs = false;
+  for (int x = 0; x < s.width; ++x) {
+    bool same = x > 0;
+    for (int y = 0; y < s.height && same; ++y) same = s.At(x, y) == s.At(x - 1, y);
+    colRun[std::size_t(x)] = same ? colRun[std::size_t(x) - 1] : x;
+    runs = runs || same;
   }
+  ContributorList columns;
+  if (runs) {
+    std::map<std::vector<std::pair<int, int>>, int> seen;
+    std::vector<Contributor> terms;
+    std::vector<std::pair<int, int>> key;
+    a->columnOf.resize(std::size_t(NewWidth));
+    for (int x = 0; x < NewWidth; ++x) {
+      MergeTerms(cx[std::size_t(x)], colRun, terms);
+      key.clear();
+      for (const Contributor& c : terms) key.emplace_back(c.index, c.weight);
+      std::sort(key.begin(), key.end());
+      const auto [it, added] = seen.try_emplace(key, int(columns.size()));
+      if (added) {
+        columns.all.insert(columns.all.end(), terms.begin(), terms.end());
+        columns.starts.push_back(columns.all.size());
+      }
+      a->columnOf[std::size_t(x)] = it->second;
+    }
+  }
+  const ContributorList& cu = runs ? columns : cx;
+  a->width = int(cu.size());
+  const std::size_t rowPixels = std::size_t(a->width);
+  a->work.resize(rowPixels * std::size_t(s.height));
+  a->runStart.resize(std::size_t(s.height));
+  for (int y = 0; y < s.height; ++y) {
+    std::uint32_t* out = a->work.data() + rowPixels * std::size_t(y);
+    // A source row like the last gives the same work row, and one equal work row stands for the run down.
+    if (y > 0 && std::memcmp(s.Row(y), s.Row(y - 1), std::size_t(s.width) * 4) == 0) {
+      std::copy_n(out - rowPixels, rowPixels, out);
+    } else {
+      const auto* row = reinterpret_cast<const std::uint8_t*>(s.Row(y));
+      for (std::size_t x = 0; x < rowPixels; ++x) out[x] = Accumulate(cu[x], row, 4);
+    }
+    a->runStart[std::size_t(y)] =
+        y > 0 && std::equal(out, out + rowPixels, out - rowPixels) ? a->runStart[std::size_t(y) - 1] : y;
+  }
+  across_ = std::move(a);
+}
+
+SmoothStretch::~SmoothStretch() = default;
+
+void SmoothStretch::Rows(TBitmap* Dst, int FirstRow, int Rows) const {
+  if (!across_ || !Dst) return;
+  const Across& a = *across_;
+  FirstRow = std::clamp(FirstRow, 0, a.newHeight);
+  Rows = std::clamp(Rows, 0, a.newHeight - FirstRow);
+  if (Rows == 0) return;
+  const ContributorList cy = MakeContributors(a.srcHeight, a.newHeight, kFilters[a.filter], FirstRow, Rows);
   MakeBitmap32(Dst);
-  Dst->SetSize(NewWidth, Rows);
+  Dst->SetSize(a.newWidth, Rows);
   PixelRows d;
   if (!d.Open(Dst)) return;
-  if (hi < lo) {  // no source row weighs on them: rows of zero sums
-    for (int y = 0; y < Rows; ++y) std::memset(d.Row(y), 0, rowBytes);
-    return;
-  }
-  // Down the columns a row at a time: the sums of Accumulate, taken over whole rows of the work bitmap. A run of
-  // equal work rows (a flat or evenly shaded piece is nothing else) is one row whose weights are added first, which
-  // gives the same sums; an output row made of the same rows and weights as the row above is that row again.
-  std::vector<int> runStart(static_cast<std::size_t>(hi - lo + 1));
-  for (int j = 0; j <= hi - lo; ++j)
-    runStart[j] = j > 0 && std::memcmp(w.Row(j), w.Row(j - 1), rowBytes) == 0 ? runStart[j - 1] : j;
-  auto same = [](const Contributor& a, const Contributor& b) { return a.index == b.index && a.weight == b.weight; };
+  const std::size_t rowBytes = std::size_t(a.newWidth) * 4, workBytes = std::size_t(a.width) * 4;
+  // Down the columns a row at a time: the sums of Accumulate, taken over whole work rows. A run of equal work
+  // rows (a flat or evenly shaded piece is nothing else) is one row whose weights are added first, which gives the
+  // same sums; an output row made of the same rows and weights as the row above is that row again. No source row
+  // weighing on a row gives zero sums.
+  auto same = [](const Contributor& x, const Contributor& y) { return x.index == y.index && x.weight == y.weight; };
   std::vector<Contributor> terms, above;
-  std::vector<int> sum(rowBytes);
+  std::vector<int> sum(workBytes);
+  const bool expand = !a.columnOf.empty();
+  std::vector<std::uint32_t> distinct(expand ? std::size_t(a.width) : 0);
   for (int y = FirstRow; y < FirstRow + Rows; ++y) {
-    terms.clear();
-    for (const Contributor& c : cy[y - FirstRow]) {
-      const int row = runStart[c.index - lo];
-      auto t = std::find_if(terms.begin(), terms.end(), [&](const Contributor& e) { return e.index == row; });
-      if (t != terms.end())
-        t->weight += c.weight;
-      else
-        terms.push_back({row, c.weight});
-    }
-    auto* out = reinterpret_cast<std::uint8_t*>(d.Row(y - FirstRow));
+    MergeTerms(cy[std::size_t(y - FirstRow)], a.runStart, terms);
+    std::uint32_t* out = d.Row(y - FirstRow);
     if (y > FirstRow && std::equal(terms.begin(), terms.end(), above.begin(), above.end(), same)) {
       std::memcpy(out, d.Row(y - FirstRow - 1), rowBytes);
       continue;
     }
     std::fill(sum.begin(), sum.end(), 0);
     for (const Contributor& c : terms) {
-      const auto* row = reinterpret_cast<const std::uint8_t*>(w.Row(c.index));
-      for (std::size_t i = 0; i < rowBytes; ++i) sum[i] += c.weight * row[i];
+      const auto* row = reinterpret_cast<const std::uint8_t*>(a.Row(c.index));
+      for (std::size_t i = 0; i < workBytes; ++i) sum[i] += c.weight * row[i];
     }
-    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = ClampSum(sum[i]);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(expand ? distinct.data() : out);
+    for (std::size_t i = 0; i < workBytes; ++i) bytes[i] = ClampSum(sum[i]);
+    if (expand)
+      for (int x = 0; x < a.newWidth; ++x) out[x] = distinct[std::size_t(a.columnOf[std::size_t(x)])];
     above.swap(terms);
   }
 }

@@ -6,6 +6,7 @@
 // geometry: empty or clipped runs draw nothing, and no write leaves the destination.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/graphics.h"
@@ -72,9 +73,20 @@ void CopyBitmapKeyed(TBitmap* Dst, TBitmap* Src, int X, TColor Key, int Y);
 // ---- Resampling and drawing ------------------------------------------------------------------------------------
 // Filters: 0 box, 1 triangle, 2 Hermite, 3 bell, 4 B-spline, 5 windowed sine, 6 Mitchell.
 void SmoothStretchBitmap(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight);
-// Rows [FirstRow, FirstRow + Rows) of what SmoothStretchBitmap makes of Src at NewWidth x NewHeight, the same pixels,
-// into Dst (NewWidth x Rows): a large stretch done a band at a time never holds the whole result.
-void SmoothStretchRows(TBitmap* Src, TBitmap* Dst, int NewWidth, int Filter, int NewHeight, int FirstRow, int Rows);
+// What SmoothStretchBitmap makes of Src at NewWidth x NewHeight, a band of rows at a time: a large stretch never
+// holds the whole result, and the pass across the source is made once for all bands. Src is read here; Rows may
+// write into it.
+class SmoothStretch {
+ public:
+  SmoothStretch(TBitmap* Src, int NewWidth, int Filter, int NewHeight);
+  ~SmoothStretch();
+  // Rows [FirstRow, FirstRow + Rows) of the result, the same pixels, into Dst (NewWidth x Rows).
+  void Rows(TBitmap* Dst, int FirstRow, int Rows) const;
+
+ private:
+  struct Across;
+  std::unique_ptr<Across> across_;  // null: nothing to stretch
+};
 // A bordered image from S of Src into D of Dst: corners copied, sides and centre tiled or stretched. SideModes
 // holds a stretch flag per side in bit 0 of each field; Outer and Inner hold border widths.
 void CopyBitmapNineSlice(TBitmap* Dst, TBitmap* Src, const TRect& D, bool PaintCentre, bool StretchCentre,

@@ -2,6 +2,8 @@
 // postpones the image, and a long caption stops short of the buttons.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/win/winuser.h"
 #include "skin/engine/sCommonData.h"
 #include "skin/forms/sSkinProvider.h"
@@ -135,6 +137,31 @@ TEST_F(PaintTest, TinyAndBorderlessFormsPaintAndAnswerWithoutHarm) {
     p->SetPressedHitCode(win::HTMAXBUTTON);
     p->SetHotHitCode(0);
   }
+}
+
+TEST_F(PaintTest, FormShownMaximisedPaintsLaidOutAtItsNewSizeOnly) {
+  // Shown maximised, the window takes its size before the form hears of it (the activation comes first): the
+  // form is painted laid out at the new size only, and the frame with the active caption is on the window once
+  // the show is done.
+  StartSkin(true);
+  auto* f = new forms::TForm(forms::Application);
+  f->AfterConstruction();
+  f->SetBounds(40, 30, 300, 200);
+  f->SetCaption(u"Form");
+  TsSkinProvider* p = Attach(f);
+  std::vector<int> painted;  // the form's width at each paint of its image
+  f->OnPaint = [&](rtl::TObject*) { painted.push_back(f->Width()); };
+  f->SetWindowState(forms::TWindowState::wsMaximized);
+  f->Show();
+  Pump();
+  ASSERT_TRUE(win::IsZoomed(f->Handle()));
+  ASSERT_GT(f->ClientWidth(), 300);
+  ASSERT_FALSE(painted.empty());
+  for (int w : painted) EXPECT_EQ(w, f->Width());
+  const win::HDC dc = win::GetWindowDC(f->Handle());
+  const win::COLORREF c = win::GetPixel(dc, f->Width() / 2, p->OffsetY() - 6);
+  win::ReleaseDC(f->Handle(), dc);
+  EXPECT_EQ(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF), formtest::kTitleActive);
 }
 
 }  // namespace

@@ -216,11 +216,12 @@ TEST(Resampling, BandsOfRowsAreTheRowsOfTheWholeStretch) {
     for (int filter = 0; filter <= 6; ++filter) {
       auto whole = testpx::Make(1, 1, 0);
       SmoothStretchBitmap(src.get(), whole.get(), size.w, filter, size.h);
+      const SmoothStretch stretch(src.get(), size.w, filter, size.h);
       int first = 0;
       for (int rows : {1, 5, 100}) {
         if (first == size.h) break;
         auto band = testpx::Make(1, 1, kBack);
-        SmoothStretchRows(src.get(), band.get(), size.w, filter, size.h, first, rows);
+        stretch.Rows(band.get(), first, rows);
         const int n = std::min(rows, size.h - first);
         ASSERT_EQ(band->Height(), n);
         for (int y = 0; y < n; ++y)
@@ -234,9 +235,49 @@ TEST(Resampling, BandsOfRowsAreTheRowsOfTheWholeStretch) {
     for (int x = 0; x < 5; ++x) testpx::Set(self, x, y, At(src, x, y));
   auto whole = testpx::Make(1, 1, 0);
   SmoothStretchBitmap(src.get(), whole.get(), 8, 6, 10);
-  SmoothStretchRows(self.get(), self.get(), 8, 6, 10, 4, 3);
+  SmoothStretch(self.get(), 8, 6, 10).Rows(self.get(), 4, 3);
   ASSERT_EQ(self->Width(), 8);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(At(self, x, 0), At(whole, x, 4));
+}
+
+TEST(Resampling, EqualColumnsAreResampledOnceWithTheSamePixels) {
+  // Equal source columns (a flat piece, one shaded from top to bottom, runs of equal columns) are resampled once
+  // per distinct target column. Channels are resampled apart, so the same source with an alpha that differs in
+  // every column and row (nothing equal to share) gives the colour channels the stretch must match.
+  struct Source {
+    const char* name;
+    std::uint32_t (*colour)(int x, int y);
+  };
+  const Source sources[] = {
+      {"flat", [](int, int) { return Px(200, 120, 7, 255); }},
+      {"shaded down", [](int, int y) { return Px(10 + 40 * y, 250 - 30 * y, 128, 255); }},
+      // columns 0-1 and 2-3 equal, column 4 like column 3 in the first row only
+      {"column runs",
+       [](int x, int y) { return Px(x < 2 ? 30 : 90 + (x == 4) * 20 * y, 17 * y, x < 5 ? 60 : 0, 255); }},
+  };
+  struct Size {
+    int w, h;
+  };
+  for (const Source& source : sources) {
+    auto shared = testpx::Make(6, 6, 0), apart = testpx::Make(6, 6, 0);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 6; ++x) {
+        testpx::Set(shared, x, y, source.colour(x, y));
+        testpx::Set(apart, x, y, (source.colour(x, y) & 0xFFFFFF) | std::uint32_t(20 + 6 * x + 37 * y) << 24);
+      }
+    for (const Size size : {Size{191, 23}, Size{37, 80}, Size{3, 4}, Size{9, 2}, Size{6, 9}})
+      for (int filter = 0; filter <= 6; ++filter) {
+        auto a = testpx::Make(1, 1, 0), b = testpx::Make(1, 1, 0);
+        SmoothStretchBitmap(shared.get(), a.get(), size.w, filter, size.h);
+        SmoothStretchBitmap(apart.get(), b.get(), size.w, filter, size.h);
+        ASSERT_EQ(a->Width(), size.w);
+        ASSERT_EQ(a->Height(), size.h);
+        for (int y = 0; y < size.h; ++y)
+          for (int x = 0; x < size.w; ++x)
+            ASSERT_EQ(At(a, x, y) & 0xFFFFFF, At(b, x, y) & 0xFFFFFF)
+                << source.name << " " << size.w << "x" << size.h << " filter " << filter << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(Resampling, StretchedAlphaBlend) {

@@ -79,7 +79,8 @@ constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
                                       "TEXT",
                                       "LTR40_SELECTION",
                                       "_NET_WM_ICON_GEOMETRY",
-                                      "_NET_WM_ICON"};
+                                      "_NET_WM_ICON",
+                                      "MANAGER"};
 enum AtomId {
   kWmProtocols,
   kWmDeleteWindow,
@@ -113,6 +114,7 @@ enum AtomId {
   kSelectionProperty,
   kNetWmIconGeometry,
   kNetWmIcon,
+  kManager,
   kAtomCount
 };
 
@@ -261,6 +263,7 @@ class X11Backend final : public Backend {
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
   void CheckWindowManager();
+  void WatchCompositor() const;
   Cursor CursorFor(int cursorId);
 
   mutable std::recursive_mutex mu_;
@@ -287,6 +290,9 @@ class X11Backend final : public Backend {
   std::set<Shared*> shared_;
   Atom atoms_[kAtomCount];
   Atom compositor_;
+  // The compositing manager's selection owner as last asked (None: none runs), watched for its end; nullopt until
+  // first asked. A manager announces itself on the root and its owner window goes when it ends.
+  mutable std::optional<Window> compositorOwner_;
   int epoll_ = -1, wake_ = -1;
   SurfaceId next_ = 1;
   std::map<SurfaceId, Surface> surfaces_;
@@ -342,8 +348,8 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
     if (sharedFormat_) look.format = XRenderFindVisualFormat(dpy_, look.visual);
   }
   Bool detectable;
-  XkbSetDetectableAutoRepeat(dpy_, True, &detectable);  // held keys repeat as presses without releases
-  XSelectInput(dpy_, root_, PropertyChangeMask);
+  XkbSetDetectableAutoRepeat(dpy_, True, &detectable);                  // held keys repeat as presses without releases
+  XSelectInput(dpy_, root_, PropertyChangeMask | StructureNotifyMask);  // StructureNotify: manager announcements
   helper_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);  // clipboard owner and requestor
   XSelectInput(dpy_, helper_, PropertyChangeMask);
   CheckWindowManager();
@@ -1287,11 +1293,21 @@ void X11Backend::Activate(SurfaceId id) {
   Settle();
 }
 
+// Asks who owns the compositing manager's selection and watches that window's end. The server is held meanwhile:
+// an owner that went between the question and the watch would otherwise never tell.
+void X11Backend::WatchCompositor() const {
+  XGrabServer(dpy_);
+  const Window owner = XGetSelectionOwner(dpy_, compositor_);
+  if (owner != None) XSelectInput(dpy_, owner, StructureNotifyMask);
+  XUngrabServer(dpy_);
+  compositorOwner_ = owner;
+  Settle();
+}
+
 bool X11Backend::CompositionEnabled() const {
   std::lock_guard lk(mu_);
-  const bool owned = XGetSelectionOwner(dpy_, compositor_) != None;
-  Settle();
-  return owned;
+  if (!compositorOwner_) WatchCompositor();
+  return *compositorOwner_ != None;
 }
 
 // Panels publish where they show a window's button as _NET_WM_ICON_GEOMETRY (x, y, width, height) on the window.
@@ -1679,6 +1695,13 @@ void X11Backend::Translate(XEvent& ev) {
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
     return;
   }
+  // A compositing manager that starts announces itself; one that ends takes its owner window with it (a manager
+  // replacing another may announce itself before the old window goes). Either way the owner is asked again.
+  if (compositorOwner_ &&
+      ((ev.type == ClientMessage && ev.xclient.window == root_ && ev.xclient.message_type == atoms_[kManager] &&
+        static_cast<Atom>(ev.xclient.data.l[1]) == compositor_) ||
+       (ev.type == DestroyNotify && ev.xdestroywindow.window == *compositorOwner_ && *compositorOwner_ != None)))
+    return WatchCompositor();
   SurfaceId id = IdOf(ev.xany.window);
   Surface* s = Find(id);
   if (!s) return;

@@ -166,6 +166,7 @@ class X11Backend final : public Backend {
   void DefineCursor(int cursorId, const CursorImage& image) override;
   void WarpPointer(int x, int y) override;
   win::POINT PointerPosition() override;
+  win::POINT ReportedPointerPosition() override;
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
@@ -303,6 +304,9 @@ class X11Backend final : public Backend {
   bool wm_ = false;     // a window manager runs (EWMH check window present)
   Window focused_ = 0;  // our window holding the X focus, as the last focus event said
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
+  // since, which may come after the pointer went where no event of ours tells.
+  std::optional<win::POINT> pointerAt_;
   unsigned buttons_ = 0;           // the pointer buttons held (X button masks), as the last button event left them
   SurfaceId pendingActivate_ = 0;  // activation asked for while the surface was unmapped
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
@@ -1133,6 +1137,7 @@ bool X11Backend::GrabPointer(SurfaceId id) {
     unsigned mask = 0;
     XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
     buttons_ = mask & (Button1Mask | Button2Mask | Button3Mask);
+    pointerAt_ = win::POINT{x, y};
   }
   bool ok = ApplyGrabs();
   Settle();
@@ -1224,6 +1229,7 @@ void X11Backend::DefineCursor(int cursorId, const CursorImage& image) {
 
 void X11Backend::WarpPointer(int x, int y) {
   std::lock_guard lk(mu_);
+  pointerAt_.reset();  // where it lands is the server's to say (a confined pointer, the screen's edge)
   XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, x, y);
   Settle();
 }
@@ -1235,7 +1241,13 @@ win::POINT X11Backend::PointerPosition() {
   unsigned mask = 0;
   XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
   Settle();
+  pointerAt_ = win::POINT{x, y};
   return {x, y};
+}
+
+win::POINT X11Backend::ReportedPointerPosition() {
+  std::lock_guard lk(mu_);
+  return pointerAt_ ? *pointerAt_ : PointerPosition();
 }
 
 void X11Backend::Bell() {
@@ -1679,6 +1691,17 @@ void X11Backend::TranslateKey(XKeyEvent& k) {
 }
 
 void X11Backend::Translate(XEvent& ev) {
+  // What the event says of the pointer (pointerAt_): its place, or that it may have gone anywhere meanwhile.
+  switch (ev.type) {
+    case MotionNotify: pointerAt_ = win::POINT{ev.xmotion.x_root, ev.xmotion.y_root}; break;
+    case ButtonPress:
+    case ButtonRelease: pointerAt_ = win::POINT{ev.xbutton.x_root, ev.xbutton.y_root}; break;
+    case KeyPress:
+    case KeyRelease: pointerAt_ = win::POINT{ev.xkey.x_root, ev.xkey.y_root}; break;
+    case EnterNotify:
+    case LeaveNotify: pointerAt_ = win::POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}; break;
+    default: pointerAt_.reset();
+  }
   if (ev.type == SelectionRequest) return Serve(ev.xselectionrequest);
   if (ev.type == SelectionClear) {
     if (ev.xselectionclear.selection == atoms_[kClipboard]) ownsClipboard_ = false, clipboard_.reset();

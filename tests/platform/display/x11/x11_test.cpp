@@ -97,6 +97,36 @@ TEST_F(X11, AProgramCursorShowsItsPictureOverOurWindow) {
   win::SetCursor(win::LoadCursorW(nullptr, win::MAKEINTRESOURCEW(win::IDC_ARROW)));
 }
 
+// A timer's message carries where the pointer was last seen over our window; the program's own question is answered
+// by the server, also when the pointer went where no event of ours tells it.
+TEST_F(X11, TimerMessagesCarryThePointersPlaceAndAskingGivesItAsItIsNow) {
+  HWND h = Top(u"pointer", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  ASSERT_TRUE(Shown("pointer"));
+  auto timerPoint = [&] {
+    win::SetTimer(h, 7, 1, nullptr);
+    win::MSG m{};
+    for (int i = 0; i < 50 && !win::PeekMessageW(&m, h, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE); ++i)
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 100, win::QS_ALLINPUT);
+    win::KillTimer(h, 7);
+    return m.message == win::WM_TIMER ? m.pt : win::POINT{-1, -1};
+  };
+  for (auto [x, y] : {std::pair{180, 160}, {250, 200}}) {
+    Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    const win::LPARAM at = win::MAKELPARAM(x - 100, y - 100);
+    ASSERT_TRUE(
+        Pump([&] { return !Of(h, win::WM_MOUSEMOVE).empty() && Of(h, win::WM_MOUSEMOVE).back().lParam == at; }));
+    const win::POINT pt = timerPoint();
+    EXPECT_EQ(pt.x, x);
+    EXPECT_EQ(pt.y, y);
+  }
+  XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, 700, 600);
+  XSync(peer_, False);
+  win::POINT now{};
+  ASSERT_TRUE(win::GetCursorPos(&now));
+  EXPECT_EQ(now.x, 700);
+  EXPECT_EQ(now.y, 600);
+}
+
 // Keys typed by another client arrive as the virtual keys and characters of the active layout.
 TEST_F(X11, TypedKeysGiveKeyDownAndCharInLatinAndCyrillicLayouts) {
   ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);

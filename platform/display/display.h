@@ -125,6 +125,9 @@ class Backend {
   virtual void WarpPointer(int x, int y) = 0;
   // Where the pointer is now, in screen coordinates: off the program's windows no event tells it.
   virtual win::POINT PointerPosition() = 0;
+  // Where the pointer was last reported, for the position that messages the program did not ask for carry (paint,
+  // timers): it may be as old as the last input read, and saves asking the server for each of them.
+  virtual win::POINT ReportedPointerPosition() { return PointerPosition(); }
   virtual void Bell() = 0;
   virtual win::SIZE ScreenSize() const = 0;
   virtual win::RECT WorkArea() const = 0;

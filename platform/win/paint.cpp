@@ -465,7 +465,7 @@ bool NextPaint(ThreadState& ts, MSG* out, HWND filter, bool remove) {
   if (!w) return false;
   if (remove) w->internalPaint = false;
   *out = MSG{w->hwnd, WM_PAINT, 0, 0, Tick(), {}};
-  GetCursorPos(&out->pt);
+  out->pt = display::Current().ReportedPointerPosition();
   return true;
 }
 

@@ -173,7 +173,7 @@ bool RetrieveTimer(ThreadState& ts, MSG* out, HWND filter, UINT min, UINT max, b
   }
   if (!best) return false;
   *out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), Tick(), {}};
-  GetCursorPos(&out->pt);
+  out->pt = display::Current().ReportedPointerPosition();
   if (remove) best->due = now + best->interval;
   return true;
 }

@@ -79,7 +79,8 @@ constexpr const char* kAtomNames[] = {"WM_PROTOCOLS",
                                       "TEXT",
                                       "LTR40_SELECTION",
                                       "_NET_WM_ICON_GEOMETRY",
-                                      "_NET_WM_ICON"};
+                                      "_NET_WM_ICON",
+                                      "MANAGER"};
 enum AtomId {
   kWmProtocols,
   kWmDeleteWindow,
@@ -113,6 +114,7 @@ enum AtomId {
   kSelectionProperty,
   kNetWmIconGeometry,
   kNetWmIcon,
+  kManager,
   kAtomCount
 };
 
@@ -164,6 +166,7 @@ class X11Backend final : public Backend {
   void DefineCursor(int cursorId, const CursorImage& image) override;
   void WarpPointer(int x, int y) override;
   win::POINT PointerPosition() override;
+  win::POINT ReportedPointerPosition() override;
   void Bell() override;
   win::SIZE ScreenSize() const override;
   win::RECT WorkArea() const override;
@@ -261,6 +264,7 @@ class X11Backend final : public Backend {
   void DropPropertyNotices(Atom prop);
   void ReadWorkArea();
   void CheckWindowManager();
+  void WatchCompositor() const;
   Cursor CursorFor(int cursorId);
 
   mutable std::recursive_mutex mu_;
@@ -287,6 +291,9 @@ class X11Backend final : public Backend {
   std::set<Shared*> shared_;
   Atom atoms_[kAtomCount];
   Atom compositor_;
+  // The compositing manager's selection owner as last asked (None: none runs), watched for its end; nullopt until
+  // first asked. A manager announces itself on the root and its owner window goes when it ends.
+  mutable std::optional<Window> compositorOwner_;
   int epoll_ = -1, wake_ = -1;
   SurfaceId next_ = 1;
   std::map<SurfaceId, Surface> surfaces_;
@@ -297,6 +304,9 @@ class X11Backend final : public Backend {
   bool wm_ = false;     // a window manager runs (EWMH check window present)
   Window focused_ = 0;  // our window holding the X focus, as the last focus event said
   SurfaceId pointerGrab_ = 0, keyboardGrab_ = 0, menuGrab_ = 0;
+  // The pointer's place as the server last told it (a pointer event, a query); unknown once another event was read
+  // since, which may come after the pointer went where no event of ours tells.
+  std::optional<win::POINT> pointerAt_;
   unsigned buttons_ = 0;           // the pointer buttons held (X button masks), as the last button event left them
   SurfaceId pendingActivate_ = 0;  // activation asked for while the surface was unmapped
   Window grabbedPointer_ = 0, grabbedKeyboard_ = 0;
@@ -342,8 +352,8 @@ X11Backend::X11Backend(Display* dpy) : dpy_(dpy) {
     if (sharedFormat_) look.format = XRenderFindVisualFormat(dpy_, look.visual);
   }
   Bool detectable;
-  XkbSetDetectableAutoRepeat(dpy_, True, &detectable);  // held keys repeat as presses without releases
-  XSelectInput(dpy_, root_, PropertyChangeMask);
+  XkbSetDetectableAutoRepeat(dpy_, True, &detectable);                  // held keys repeat as presses without releases
+  XSelectInput(dpy_, root_, PropertyChangeMask | StructureNotifyMask);  // StructureNotify: manager announcements
   helper_ = XCreateSimpleWindow(dpy_, root_, -10, -10, 1, 1, 0, 0, 0);  // clipboard owner and requestor
   XSelectInput(dpy_, helper_, PropertyChangeMask);
   CheckWindowManager();
@@ -1127,6 +1137,7 @@ bool X11Backend::GrabPointer(SurfaceId id) {
     unsigned mask = 0;
     XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
     buttons_ = mask & (Button1Mask | Button2Mask | Button3Mask);
+    pointerAt_ = win::POINT{x, y};
   }
   bool ok = ApplyGrabs();
   Settle();
@@ -1218,6 +1229,7 @@ void X11Backend::DefineCursor(int cursorId, const CursorImage& image) {
 
 void X11Backend::WarpPointer(int x, int y) {
   std::lock_guard lk(mu_);
+  pointerAt_.reset();  // where it lands is the server's to say (a confined pointer, the screen's edge)
   XWarpPointer(dpy_, None, root_, 0, 0, 0, 0, x, y);
   Settle();
 }
@@ -1229,7 +1241,13 @@ win::POINT X11Backend::PointerPosition() {
   unsigned mask = 0;
   XQueryPointer(dpy_, root_, &root, &child, &x, &y, &wx, &wy, &mask);
   Settle();
+  pointerAt_ = win::POINT{x, y};
   return {x, y};
+}
+
+win::POINT X11Backend::ReportedPointerPosition() {
+  std::lock_guard lk(mu_);
+  return pointerAt_ ? *pointerAt_ : PointerPosition();
 }
 
 void X11Backend::Bell() {
@@ -1287,11 +1305,21 @@ void X11Backend::Activate(SurfaceId id) {
   Settle();
 }
 
+// Asks who owns the compositing manager's selection and watches that window's end. The server is held meanwhile:
+// an owner that went between the question and the watch would otherwise never tell.
+void X11Backend::WatchCompositor() const {
+  XGrabServer(dpy_);
+  const Window owner = XGetSelectionOwner(dpy_, compositor_);
+  if (owner != None) XSelectInput(dpy_, owner, StructureNotifyMask);
+  XUngrabServer(dpy_);
+  compositorOwner_ = owner;
+  Settle();
+}
+
 bool X11Backend::CompositionEnabled() const {
   std::lock_guard lk(mu_);
-  const bool owned = XGetSelectionOwner(dpy_, compositor_) != None;
-  Settle();
-  return owned;
+  if (!compositorOwner_) WatchCompositor();
+  return *compositorOwner_ != None;
 }
 
 // Panels publish where they show a window's button as _NET_WM_ICON_GEOMETRY (x, y, width, height) on the window.
@@ -1663,6 +1691,17 @@ void X11Backend::TranslateKey(XKeyEvent& k) {
 }
 
 void X11Backend::Translate(XEvent& ev) {
+  // What the event says of the pointer (pointerAt_): its place, or that it may have gone anywhere meanwhile.
+  switch (ev.type) {
+    case MotionNotify: pointerAt_ = win::POINT{ev.xmotion.x_root, ev.xmotion.y_root}; break;
+    case ButtonPress:
+    case ButtonRelease: pointerAt_ = win::POINT{ev.xbutton.x_root, ev.xbutton.y_root}; break;
+    case KeyPress:
+    case KeyRelease: pointerAt_ = win::POINT{ev.xkey.x_root, ev.xkey.y_root}; break;
+    case EnterNotify:
+    case LeaveNotify: pointerAt_ = win::POINT{ev.xcrossing.x_root, ev.xcrossing.y_root}; break;
+    default: pointerAt_.reset();
+  }
   if (ev.type == SelectionRequest) return Serve(ev.xselectionrequest);
   if (ev.type == SelectionClear) {
     if (ev.xselectionclear.selection == atoms_[kClipboard]) ownsClipboard_ = false, clipboard_.reset();
@@ -1679,6 +1718,13 @@ void X11Backend::Translate(XEvent& ev) {
     if (ev.xproperty.atom == atoms_[kNetSupportingWmCheck]) CheckWindowManager();
     return;
   }
+  // A compositing manager that starts announces itself; one that ends takes its owner window with it (a manager
+  // replacing another may announce itself before the old window goes). Either way the owner is asked again.
+  if (compositorOwner_ &&
+      ((ev.type == ClientMessage && ev.xclient.window == root_ && ev.xclient.message_type == atoms_[kManager] &&
+        static_cast<Atom>(ev.xclient.data.l[1]) == compositor_) ||
+       (ev.type == DestroyNotify && ev.xdestroywindow.window == *compositorOwner_ && *compositorOwner_ != None)))
+    return WatchCompositor();
   SurfaceId id = IdOf(ev.xany.window);
   Surface* s = Find(id);
   if (!s) return;

@@ -190,9 +190,7 @@ TEST_F(UnderManager, MaximisingAndRestoringTakeThePlaceTheManagerGives) {
 // selection) is made again with alpha: the manager takes the new window at the old one's place, and the old one is
 // gone.
 TEST_F(UnderManager, AWindowMadeTranslucentWhileShownIsManagedAgainInItsPlace) {
-  Window owner = PeerWindow(0, 0, 1, 1);
-  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
-  XSync(peer_, False);
+  const Window compositor = StartCompositor();
   HWND h = Top(u"fading", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 200, 150, 400, 300);
   const Window before = Shown("fading");
   ASSERT_TRUE(before);
@@ -210,8 +208,7 @@ TEST_F(UnderManager, AWindowMadeTranslucentWhileShownIsManagedAgainInItsPlace) {
   EXPECT_EQ(a.depth, 32);
   EXPECT_EQ(Text(ServerRect(peer_, after)), Text(was));
   EXPECT_EQ(Text(RectOf(h)), Text(was));
-  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
-  XSync(peer_, False);
+  StopCompositor(compositor);
 }
 
 // The manager moves and resizes a window (as asked by another client, a pager or a script): the window hears it as

@@ -97,6 +97,36 @@ TEST_F(X11, AProgramCursorShowsItsPictureOverOurWindow) {
   win::SetCursor(win::LoadCursorW(nullptr, win::MAKEINTRESOURCEW(win::IDC_ARROW)));
 }
 
+// A timer's message carries where the pointer was last seen over our window; the program's own question is answered
+// by the server, also when the pointer went where no event of ours tells it.
+TEST_F(X11, TimerMessagesCarryThePointersPlaceAndAskingGivesItAsItIsNow) {
+  HWND h = Top(u"pointer", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
+  ASSERT_TRUE(Shown("pointer"));
+  auto timerPoint = [&] {
+    win::SetTimer(h, 7, 1, nullptr);
+    win::MSG m{};
+    for (int i = 0; i < 50 && !win::PeekMessageW(&m, h, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE); ++i)
+      win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 100, win::QS_ALLINPUT);
+    win::KillTimer(h, 7);
+    return m.message == win::WM_TIMER ? m.pt : win::POINT{-1, -1};
+  };
+  for (auto [x, y] : {std::pair{180, 160}, {250, 200}}) {
+    Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    const win::LPARAM at = win::MAKELPARAM(x - 100, y - 100);
+    ASSERT_TRUE(
+        Pump([&] { return !Of(h, win::WM_MOUSEMOVE).empty() && Of(h, win::WM_MOUSEMOVE).back().lParam == at; }));
+    const win::POINT pt = timerPoint();
+    EXPECT_EQ(pt.x, x);
+    EXPECT_EQ(pt.y, y);
+  }
+  XWarpPointer(peer_, None, DefaultRootWindow(peer_), 0, 0, 0, 0, 700, 600);
+  XSync(peer_, False);
+  win::POINT now{};
+  ASSERT_TRUE(win::GetCursorPos(&now));
+  EXPECT_EQ(now.x, 700);
+  EXPECT_EQ(now.y, 600);
+}
+
 // Keys typed by another client arrive as the virtual keys and characters of the active layout.
 TEST_F(X11, TypedKeysGiveKeyDownAndCharInLatinAndCyrillicLayouts) {
   ASSERT_EQ(std::system("setxkbmap -layout us,ru"), 0);
@@ -267,13 +297,28 @@ TEST_F(X11, ALayeredWindowShowsWhatLiesBeneathItWithoutACompositor) {
          {"the other client, unchanged", 619, 379, 0x3366CC}});
 }
 
+// Whether a compositing manager runs follows managers that start and end while the program runs, without asking
+// the server each time: one that replaces another announces itself before the old one's window goes.
+TEST_F(X11, TheCompositingManagersStartAndEndAreSeenWhileRunning) {
+  auto enabled = [] { return display::Current().CompositionEnabled(); };
+  if (enabled()) GTEST_SKIP() << "a compositing manager runs on this server";
+  const Window first = StartCompositor();
+  EXPECT_TRUE(Pump(enabled));
+  const Window second = StartCompositor();
+  StopCompositor(first);
+  Pump([] { return false; }, 2);
+  EXPECT_TRUE(enabled()) << "the replacing manager runs";
+  StopCompositor(second);
+  EXPECT_TRUE(Pump([&] { return !enabled(); }));
+  StartCompositor();
+  EXPECT_TRUE(Pump(enabled)) << "a manager started again";
+}
+
 // Where a compositing manager owns the screen (played by the other client holding its selection), a layered window
 // hands it its pixels with their alpha: premultiplied per pixel, holes where the colour key is, the constant alpha
 // applied.
 TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
-  Window owner = PeerWindow(0, 0, 1, 1);
-  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
-  XSync(peer_, False);
+  const Window compositor = StartCompositor();
   ASSERT_TRUE(display::Current().CompositionEnabled());
   win::BITMAPINFO bi{};
   bi.bmiHeader.biWidth = 4;
@@ -321,8 +366,7 @@ TEST_F(X11, WithACompositorALayeredWindowCarriesItsAlpha) {
   win::SelectObject(mem, old);
   win::DeleteDC(mem);
   win::DeleteObject(bmp);
-  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
-  XSync(peer_, False);
+  StopCompositor(compositor);
 }
 
 // A window is black until its first picture, then shows the picture where it was put and black elsewhere; made
@@ -371,9 +415,7 @@ TEST_F(X11, AWindowIsBlackWhereNoPictureReachedIt) {
 // second time. One that becomes translucent while shown under a compositing manager (a form that fades) is made
 // again with alpha, and shows the image it had, blended by its constant alpha.
 TEST_F(X11, AShownWindowMadeTranslucentUnderACompositorCarriesItsAlpha) {
-  Window owner = PeerWindow(0, 0, 1, 1);
-  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), owner, CurrentTime);
-  XSync(peer_, False);
+  const Window compositor = StartCompositor();
   ASSERT_TRUE(display::Current().CompositionEnabled());
   HWND h = Top(u"fade", win::WS_POPUP | win::WS_VISIBLE, 100, 100, 200, 150);
   Window w = Shown("fade");
@@ -393,8 +435,7 @@ TEST_F(X11, AShownWindowMadeTranslucentUnderACompositorCarriesItsAlpha) {
   win::SetWindowLongW(h, win::GWL_EXSTYLE, win::GetWindowLongW(h, win::GWL_EXSTYLE) | win::WS_EX_LAYERED);
   win::SetLayeredWindowAttributes(h, 0, 128, win::LWA_ALPHA);
   EXPECT_TRUE(Pump([&] { return pixel() == 0x80808080; })) << std::hex << pixel();
-  XSetSelectionOwner(peer_, XInternAtom(peer_, "_NET_WM_CM_S0", False), None, CurrentTime);
-  XSync(peer_, False);
+  StopCompositor(compositor);
 }
 
 // Text copied here pastes in another client and the other way round, CR LF inside and LF outside.

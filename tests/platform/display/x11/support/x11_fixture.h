@@ -234,6 +234,34 @@ class X11 : public ::testing::Test {
     return win;
   }
 
+  // A compositing manager played by the peer: it takes the screen's manager selection with a window of its own and
+  // announces itself on the root, as managers do. StopCompositor ends it as a manager's exit does: its window goes.
+  Window StartCompositor() {
+    const Window root = DefaultRootWindow(peer_);
+    const Atom selection = XInternAtom(peer_, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(peer_))).c_str(), False);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    Window owner = XCreateWindow(peer_, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect, &a);
+    XSetSelectionOwner(peer_, selection, owner, CurrentTime);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = root;
+    e.xclient.message_type = XInternAtom(peer_, "MANAGER", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = static_cast<long>(selection);
+    e.xclient.data.l[2] = static_cast<long>(owner);
+    XSendEvent(peer_, root, False, StructureNotifyMask, &e);
+    XSync(peer_, False);
+    peerWindows_.push_back(owner);
+    return owner;
+  }
+  void StopCompositor(Window owner) {
+    XDestroyWindow(peer_, owner);
+    XSync(peer_, False);
+    std::erase(peerWindows_, owner);
+  }
+
   bool PeerPressed(Window w) {
     XSync(peer_, False);
     XEvent e;

@@ -32,6 +32,12 @@ void StartOnce() {
   (void)started;
 }
 
+// Counter "MBps": the bytes every iteration moved, per second.
+void ReportThroughput(benchmark::State& state) {
+  state.counters["MBps"] =
+      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+}
+
 // A listening socket on a free loopback port, and its address.
 win::SOCKET ListenOnLoopback(win::sockaddr_in& a) {
   win::SOCKET l = win::socket(win::AF_INET, win::SOCK_STREAM, 0);
@@ -82,8 +88,7 @@ void Components(benchmark::State& state) {
     server->Free();
     listener->Free();
   }
-  state.counters["MBps"] =
-      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+  ReportThroughput(state);
 }
 BENCHMARK(Components)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -116,8 +121,7 @@ void PlainBlockingPair(benchmark::State& state) {
     win::closesocket(l);
     if (total != kTotal) state.SkipWithError("transfer incomplete");
   }
-  state.counters["MBps"] =
-      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+  ReportThroughput(state);
 }
 BENCHMARK(PlainBlockingPair)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -160,8 +164,7 @@ void BareLoop(benchmark::State& state) {
     win::closesocket(l);
     if (received != kTotal) state.SkipWithError("transfer incomplete");
   }
-  state.counters["MBps"] =
-      benchmark::Counter(double(kTotal) * state.iterations() / (1 << 20), benchmark::Counter::kIsRate);
+  ReportThroughput(state);
 }
 BENCHMARK(BareLoop)->Arg(65536)->Arg(1460)->Unit(benchmark::kMillisecond)->UseRealTime();
 
